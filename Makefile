@@ -1,0 +1,22 @@
+# The README's two commands.
+PRESET ?= default
+BUILD  := build/$(PRESET)
+JOBS   ?= $(shell nproc)
+
+.PHONY: demo test build setup clean
+
+setup:
+	bash scripts/setup
+
+build: setup
+	cmake --preset $(PRESET)
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+demo: build
+	$(BUILD)/src/app/ostrelole/ostrelole --demo --plimor $(BUILD)/src/app/plimor/plimor
+
+clean:
+	rm -rf build

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <compare>
+#include <optional>
+
+namespace vb {
+
+// A calendar date with an optional time of day, as VB's Date. The serial is VB's:
+// day 0 is 30/12/1899, the fraction is the time of day. The suite's no-date value is
+// 01/01/100, stored as Null.
+class Date {
+public:
+    Date() = default;  // 30/12/1899 00:00:00, serial 0
+    Date(int year, int month, int day);
+    Date(int year, int month, int day, int hour, int minute, int second);
+    explicit Date(const QDateTime& dt);
+    explicit Date(const QDate& d);
+
+    static Date fromSerial(double serial);
+    // VB's DateSerial: months and days out of range roll into the next/previous ones.
+    static Date DateSerial(int year, int month, int day);
+    static Date NessunaData();  // 01/01/100
+    static Date Oggi();
+
+    // "dd/mm/yyyy" (also d/m/yy, "-" or "." separators, optional " hh:mm[:ss]").
+    static std::optional<Date> parse(const QString& text);
+    // "yyyy-mm-dd" or "yyyy-mm-ddThh:mm:ss[.fff][Z|+hh:mm]"; the zone is dropped, the local time kept.
+    static std::optional<Date> parseXml(const QString& text);
+
+    double serial() const;
+    int year() const;
+    int month() const;
+    int day() const;
+    int hour() const;
+    int minute() const;
+    int second() const;
+    int weekday() const;  // VB's Weekday with Sunday = 1
+    bool haOra() const;   // a time of day other than midnight
+    bool isNessunaData() const;
+
+    Date addDays(int days) const;
+    Date addMonths(int months) const;  // VB's DateAdd("m"): clamps the day to the month end
+    Date fineMese() const;             // last day of this date's month
+    Date soloData() const;             // the time of day dropped
+    int daysTo(const Date& other) const;
+
+    QDate toQDate() const;
+    QDateTime toQDateTime() const;
+    QString toString() const;  // VB's CStr: "dd/mm/yyyy", with " hh:mm:ss" when there is a time
+    QString toXml() const;     // "yyyy-mm-dd"
+
+    auto operator<=>(const Date& o) const { return ms_ <=> o.ms_; }
+    bool operator==(const Date& o) const { return ms_ == o.ms_; }
+
+private:
+    qint64 ms_ = 0;  // milliseconds since 30/12/1899 00:00:00, calendar time (no zone)
+};
+
+} // namespace vb
