@@ -1,0 +1,279 @@
+#include "platform/vb/Date.h"
+
+#include "platform/vb/ErroreVb.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace vb {
+
+namespace {
+
+constexpr qint64 kMsGiorno = 86400000;
+
+qint64 giornoBase()
+{
+    static const qint64 jd = QDate(1899, 12, 30).toJulianDay();
+    return jd;
+}
+
+qint64 giorniDi(const QDate& d)
+{
+    return d.toJulianDay() - giornoBase();
+}
+
+// Floor division for negative serials.
+qint64 giornoDi(qint64 ms)
+{
+    return ms >= 0 ? ms / kMsGiorno : -((-ms + kMsGiorno - 1) / kMsGiorno);
+}
+
+qint64 oraDi(qint64 ms)
+{
+    return ms - giornoDi(ms) * kMsGiorno;
+}
+
+// VB's range: 01/01/100 .. 31/12/9999.
+void controllaAnno(int anno)
+{
+    if (anno < 100 || anno > 9999)
+        SollevaErrore(5);
+}
+
+qint64 msDa(const QDate& d, qint64 msOra)
+{
+    if (!d.isValid())
+        SollevaErrore(5);
+    controllaAnno(d.year());
+    return giorniDi(d) * kMsGiorno + msOra;
+}
+
+int annoDueCifre(int anno)
+{
+    return anno < 30 ? 2000 + anno : 1900 + anno;
+}
+
+std::optional<Date> costruisci(int anno, int mese, int giorno, int ora, int minuto, int secondo, int ms)
+{
+    if (anno < 100 || anno > 9999 || ora < 0 || ora > 23 || minuto < 0 || minuto > 59 || secondo < 0 || secondo > 59)
+        return std::nullopt;
+    const QDate d(anno, mese, giorno);
+    if (!d.isValid())
+        return std::nullopt;
+    return Date(QDateTime(d, QTime(ora, minuto, secondo, ms)));
+}
+
+} // namespace
+
+Date::Date(int year, int month, int day)
+{
+    ms_ = msDa(QDate(year, month, day), 0);
+}
+
+Date::Date(int year, int month, int day, int hour, int minute, int second)
+{
+    const QTime t(hour, minute, second);
+    if (!t.isValid())
+        SollevaErrore(5);
+    ms_ = msDa(QDate(year, month, day), t.msecsSinceStartOfDay());
+}
+
+Date::Date(const QDateTime& dt)
+{
+    if (!dt.isValid())
+        SollevaErrore(5);
+    ms_ = msDa(dt.date(), dt.time().msecsSinceStartOfDay());
+}
+
+Date::Date(const QDate& d)
+{
+    ms_ = msDa(d, 0);
+}
+
+Date Date::fromSerial(double serial)
+{
+    if (!std::isfinite(serial) || serial < -657434.0 || serial >= 2958466.0)
+        SollevaErrore(6);
+    // VB's negative serials keep the time as a positive fraction: -1.25 is 29/12/1899 06:00.
+    const double giorni = std::trunc(serial);
+    const double frazione = std::fabs(serial - giorni);
+    qint64 msOra = qint64(std::llround(frazione * double(kMsGiorno)));
+    qint64 g = qint64(giorni);
+    if (msOra >= kMsGiorno) {
+        msOra -= kMsGiorno;
+        g += serial < 0 ? -1 : 1;
+    }
+    Date d;
+    d.ms_ = g * kMsGiorno + msOra;
+    controllaAnno(d.year());
+    return d;
+}
+
+Date Date::DateSerial(int year, int month, int day)
+{
+    if (year >= 0 && year < 100)
+        year = annoDueCifre(year);
+    // Months out of range roll the year, days out of range roll the month.
+    int mesi0 = month - 1;
+    year += mesi0 >= 0 ? mesi0 / 12 : -((-mesi0 + 11) / 12);
+    mesi0 -= (mesi0 >= 0 ? mesi0 / 12 : -((-mesi0 + 11) / 12)) * 12;
+    if (year < 1 || year > 9999)
+        SollevaErrore(5);
+    const QDate primo(year, mesi0 + 1, 1);
+    return Date(primo.addDays(qint64(day) - 1));
+}
+
+Date Date::NessunaData()
+{
+    return Date(100, 1, 1);
+}
+
+Date Date::Oggi()
+{
+    return Date(QDate::currentDate());
+}
+
+std::optional<Date> Date::parse(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral(
+        R"(^\s*(\d{1,4})([/.-])(\d{1,2})\2(\d{1,4})(?:[ T]+(\d{1,2})[:.](\d{1,2})(?:[:.](\d{1,2}))?)?\s*$)"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    int anno, mese, giorno;
+    if (m.capturedLength(1) == 4) {  // yyyy-mm-dd
+        anno = m.captured(1).toInt();
+        mese = m.captured(3).toInt();
+        giorno = m.captured(4).toInt();
+        if (m.capturedLength(4) > 2)
+            return std::nullopt;
+    } else {
+        if (m.capturedLength(1) > 2)
+            return std::nullopt;
+        giorno = m.captured(1).toInt();
+        mese = m.captured(3).toInt();
+        anno = m.captured(4).toInt();
+        if (m.capturedLength(4) <= 2)
+            anno = annoDueCifre(anno);
+    }
+    const int ora = m.captured(5).isEmpty() ? 0 : m.captured(5).toInt();
+    const int minuto = m.captured(6).isEmpty() ? 0 : m.captured(6).toInt();
+    const int secondo = m.captured(7).isEmpty() ? 0 : m.captured(7).toInt();
+    return costruisci(anno, mese, giorno, ora, minuto, secondo, 0);
+}
+
+std::optional<Date> Date::parseXml(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral(
+        R"(^\s*(\d{4})-(\d{2})-(\d{2})(?:T(\d{2}):(\d{2}):(\d{2})(?:\.(\d+))?)?(?:Z|[+-]\d{2}:\d{2})?\s*$)"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    int ms = 0;
+    if (m.capturedLength(7) > 0)
+        ms = (m.captured(7) + QStringLiteral("00")).left(3).toInt();
+    return costruisci(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                      m.captured(4).isEmpty() ? 0 : m.captured(4).toInt(),
+                      m.captured(5).isEmpty() ? 0 : m.captured(5).toInt(),
+                      m.captured(6).isEmpty() ? 0 : m.captured(6).toInt(), ms);
+}
+
+double Date::serial() const
+{
+    const qint64 g = giornoDi(ms_);
+    const double frazione = double(oraDi(ms_)) / double(kMsGiorno);
+    return g >= 0 ? double(g) + frazione : double(g) - frazione;
+}
+
+int Date::year() const { return toQDate().year(); }
+int Date::month() const { return toQDate().month(); }
+int Date::day() const { return toQDate().day(); }
+int Date::hour() const { return int(oraDi(ms_) / 3600000); }
+int Date::minute() const { return int(oraDi(ms_) / 60000 % 60); }
+int Date::second() const { return int(oraDi(ms_) / 1000 % 60); }
+
+int Date::weekday() const
+{
+    return toQDate().dayOfWeek() % 7 + 1;
+}
+
+bool Date::haOra() const
+{
+    return oraDi(ms_) != 0;
+}
+
+bool Date::isNessunaData() const
+{
+    return soloData() == NessunaData();
+}
+
+Date Date::addDays(int days) const
+{
+    Date d;
+    d.ms_ = ms_ + qint64(days) * kMsGiorno;
+    controllaAnno(d.year());
+    return d;
+}
+
+Date Date::addMonths(int months) const
+{
+    return Date(QDateTime(toQDate().addMonths(months), QTime::fromMSecsSinceStartOfDay(int(oraDi(ms_)))));
+}
+
+Date Date::fineMese() const
+{
+    const QDate q = toQDate();
+    Date d;
+    d.ms_ = msDa(QDate(q.year(), q.month(), q.daysInMonth()), oraDi(ms_));
+    return d;
+}
+
+Date Date::soloData() const
+{
+    Date d;
+    d.ms_ = giornoDi(ms_) * kMsGiorno;
+    return d;
+}
+
+int Date::daysTo(const Date& other) const
+{
+    return int(giornoDi(other.ms_) - giornoDi(ms_));
+}
+
+QDate Date::toQDate() const
+{
+    return QDate::fromJulianDay(giornoBase() + giornoDi(ms_));
+}
+
+QDateTime Date::toQDateTime() const
+{
+    return QDateTime(toQDate(), QTime::fromMSecsSinceStartOfDay(int(oraDi(ms_))));
+}
+
+QString Date::toString() const
+{
+    const QDate q = toQDate();
+    const QString data = QStringLiteral("%1/%2/%3")
+                             .arg(q.day(), 2, 10, QLatin1Char('0'))
+                             .arg(q.month(), 2, 10, QLatin1Char('0'))
+                             .arg(q.year(), 4, 10, QLatin1Char('0'));
+    const QString ora = QStringLiteral("%1:%2:%3")
+                            .arg(hour(), 2, 10, QLatin1Char('0'))
+                            .arg(minute(), 2, 10, QLatin1Char('0'))
+                            .arg(second(), 2, 10, QLatin1Char('0'));
+    // As VB: day 0 shows as a time alone, midnight as a date alone.
+    if (giornoDi(ms_) == 0)
+        return ora;
+    return haOra() ? data + QLatin1Char(' ') + ora : data;
+}
+
+QString Date::toXml() const
+{
+    const QDate q = toQDate();
+    return QStringLiteral("%1-%2-%3")
+        .arg(q.year(), 4, 10, QLatin1Char('0'))
+        .arg(q.month(), 2, 10, QLatin1Char('0'))
+        .arg(q.day(), 2, 10, QLatin1Char('0'));
+}
+
+} // namespace vb

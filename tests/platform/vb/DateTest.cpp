@@ -1,0 +1,149 @@
+#include "platform/vb/Date.h"
+#include "platform/vb/ErroreVb.h"
+
+#include <gtest/gtest.h>
+
+using vb::Date;
+
+TEST(Date, SerialeComeVb)
+{
+    EXPECT_EQ(Date().serial(), 0);
+    EXPECT_EQ(Date(1900, 1, 1).serial(), 2);
+    EXPECT_EQ(Date(2024, 1, 1).serial(), 45292);
+    EXPECT_EQ(Date::NessunaData().serial(), -657434);
+    EXPECT_EQ(Date(1899, 12, 29, 6, 0, 0).serial(), -1.25);
+    EXPECT_EQ(Date::fromSerial(-1.25), Date(1899, 12, 29, 6, 0, 0));
+    EXPECT_EQ(Date::fromSerial(45292.5), Date(2024, 1, 1, 12, 0, 0));
+    EXPECT_EQ(Date::fromSerial(-657434), Date(100, 1, 1));
+    EXPECT_THROW(Date::fromSerial(-657435), vb::ErroreVb);
+}
+
+TEST(Date, NessunaData)
+{
+    const Date n = Date::NessunaData();
+    EXPECT_EQ(n.year(), 100);
+    EXPECT_EQ(n.month(), 1);
+    EXPECT_EQ(n.day(), 1);
+    EXPECT_TRUE(n.isNessunaData());
+    EXPECT_FALSE(Date(2024, 1, 1).isNessunaData());
+    EXPECT_EQ(Date::parse(QStringLiteral("01/01/100")), n);
+    EXPECT_EQ(Date::parse(QStringLiteral("1/1/0100")), n);
+    EXPECT_EQ(n.toString(), QStringLiteral("01/01/0100"));
+}
+
+TEST(Date, DateSerialNormalizza)
+{
+    struct Caso {
+        int a, m, g;
+        int ea, em, eg;
+    } casi[] = {
+        {2024, 13, 1, 2025, 1, 1},  {2024, 0, 1, 2023, 12, 1},   {2024, 3, 0, 2024, 2, 29},
+        {2023, 3, 0, 2023, 2, 28},  {2024, 2, 30, 2024, 3, 1},   {2024, -11, 1, 2023, 1, 1},
+        {2024, -12, 1, 2022, 12, 1}, {2024, 1, -30, 2023, 12, 1}, {2024, 25, 1, 2026, 1, 1},
+        {1900, 3, 0, 1900, 2, 28},  {2000, 3, 0, 2000, 2, 29},   {24, 1, 1, 2024, 1, 1},
+        {99, 1, 1, 1999, 1, 1},     {100, 1, 1, 100, 1, 1},
+    };
+    for (const auto& c : casi) {
+        const Date d = Date::DateSerial(c.a, c.m, c.g);
+        EXPECT_EQ(d, Date(c.ea, c.em, c.eg)) << c.a << "-" << c.m << "-" << c.g << " -> " << d.toString().toStdString();
+    }
+    EXPECT_THROW(Date::DateSerial(10000, 1, 1), vb::ErroreVb);
+}
+
+TEST(Date, FineMeseEMesiAggiunti)
+{
+    EXPECT_EQ(Date(2024, 2, 10).fineMese(), Date(2024, 2, 29));
+    EXPECT_EQ(Date(2023, 2, 10).fineMese(), Date(2023, 2, 28));
+    EXPECT_EQ(Date(1900, 2, 1).fineMese(), Date(1900, 2, 28));
+    EXPECT_EQ(Date(2000, 2, 1).fineMese(), Date(2000, 2, 29));
+    EXPECT_EQ(Date(2024, 4, 30).fineMese(), Date(2024, 4, 30));
+    EXPECT_EQ(Date(2024, 1, 31).addMonths(1), Date(2024, 2, 29));
+    EXPECT_EQ(Date(2023, 1, 31).addMonths(1), Date(2023, 2, 28));
+    EXPECT_EQ(Date(2024, 3, 31).addMonths(-1), Date(2024, 2, 29));
+    EXPECT_EQ(Date(2024, 12, 31).addDays(1), Date(2025, 1, 1));
+    EXPECT_EQ(Date(2024, 1, 1).daysTo(Date(2025, 1, 1)), 366);
+    EXPECT_EQ(Date(2024, 1, 1, 23, 0, 0).daysTo(Date(2024, 1, 2, 1, 0, 0)), 1);
+}
+
+TEST(Date, ParteDelGiorno)
+{
+    const Date d(2019, 5, 7, 10, 30, 15);
+    EXPECT_EQ(d.hour(), 10);
+    EXPECT_EQ(d.minute(), 30);
+    EXPECT_EQ(d.second(), 15);
+    EXPECT_TRUE(d.haOra());
+    EXPECT_EQ(d.soloData(), Date(2019, 5, 7));
+    EXPECT_FALSE(d.soloData().haOra());
+    EXPECT_EQ(d.weekday(), 3);                  // a Tuesday
+    EXPECT_EQ(Date(2024, 6, 2).weekday(), 1);   // a Sunday
+    EXPECT_EQ(Date(2024, 6, 1).weekday(), 7);   // a Saturday
+    EXPECT_EQ(d.toString(), QStringLiteral("07/05/2019 10:30:15"));
+    EXPECT_EQ(d.toXml(), QStringLiteral("2019-05-07"));
+    EXPECT_EQ(Date::fromSerial(0.5).toString(), QStringLiteral("12:00:00"));
+}
+
+TEST(Date, FormeXml)
+{
+    struct Caso {
+        const char* testo;
+        bool valida;
+        int a, m, g, h, n, s;
+    } casi[] = {
+        {"2019-05-07", true, 2019, 5, 7, 0, 0, 0},
+        {"2019-05-07T10:30:00", true, 2019, 5, 7, 10, 30, 0},
+        {"2019-05-07T10:30:00.123", true, 2019, 5, 7, 10, 30, 0},
+        {"2019-05-07T10:30:00Z", true, 2019, 5, 7, 10, 30, 0},
+        {"2019-05-07T23:59:59.5+02:00", true, 2019, 5, 7, 23, 59, 59},
+        {"2019-05-07T10:30:00-05:00", true, 2019, 5, 7, 10, 30, 0},
+        {"2019-05-07+01:00", true, 2019, 5, 7, 0, 0, 0},
+        {" 2024-02-29 ", true, 2024, 2, 29, 0, 0, 0},
+        {"2023-02-29", false, 0, 0, 0, 0, 0, 0},
+        {"2019-13-01", false, 0, 0, 0, 0, 0, 0},
+        {"2019-5-7", false, 0, 0, 0, 0, 0, 0},
+        {"07/05/2019", false, 0, 0, 0, 0, 0, 0},
+        {"2019-05-07T25:00:00", false, 0, 0, 0, 0, 0, 0},
+        {"2019-05-07T10:30", false, 0, 0, 0, 0, 0, 0},
+        {"", false, 0, 0, 0, 0, 0, 0},
+    };
+    for (const auto& c : casi) {
+        const auto d = Date::parseXml(QString::fromLatin1(c.testo));
+        ASSERT_EQ(d.has_value(), c.valida) << c.testo;
+        if (c.valida) {
+            EXPECT_EQ(d->soloData(), Date(c.a, c.m, c.g)) << c.testo;
+            EXPECT_EQ(d->hour(), c.h) << c.testo;
+            EXPECT_EQ(d->minute(), c.n) << c.testo;
+            EXPECT_EQ(d->second(), c.s) << c.testo;
+        }
+    }
+}
+
+TEST(Date, TestoItaliano)
+{
+    struct Caso {
+        const char* testo;
+        bool valida;
+        int a, m, g;
+    } casi[] = {
+        {"07/05/2019", true, 2019, 5, 7}, {"7/5/19", true, 2019, 5, 7},     {"7-5-2019", true, 2019, 5, 7},
+        {"07.05.2019", true, 2019, 5, 7}, {"1/1/30", true, 1930, 1, 1},     {"29/02/2024", true, 2024, 2, 29},
+        {"29/02/2023", false, 0, 0, 0},            {"31/04/2024", false, 0, 0, 0},            {"07/05", false, 0, 0, 0},
+        {"ab/cd/efgh", false, 0, 0, 0},            {"07/05-2019", false, 0, 0, 0},            {"", false, 0, 0, 0},
+    };
+    for (const auto& c : casi) {
+        const auto d = Date::parse(QString::fromLatin1(c.testo));
+        ASSERT_EQ(d.has_value(), c.valida) << c.testo;
+        if (c.valida) {
+            EXPECT_EQ(*d, Date(c.a, c.m, c.g)) << c.testo;
+        }
+    }
+    EXPECT_EQ(Date::parse(QStringLiteral("07/05/2019 10:30")), Date(2019, 5, 7, 10, 30, 0));
+    EXPECT_EQ(Date::parse(QStringLiteral("07/05/2019 10.30.15")), Date(2019, 5, 7, 10, 30, 15));
+}
+
+TEST(Date, ValoriNonValidiSollevano5)
+{
+    EXPECT_THROW(Date(2023, 2, 29), vb::ErroreVb);
+    EXPECT_THROW(Date(2023, 1, 1, 24, 0, 0), vb::ErroreVb);
+    EXPECT_THROW((void)Date{QDate()}, vb::ErroreVb);
+    EXPECT_THROW((void)Date{QDateTime()}, vb::ErroreVb);
+}
