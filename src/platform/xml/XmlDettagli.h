@@ -1,0 +1,27 @@
+#pragma once
+
+// Inside of the DOM, shared by its .cpp files only: the one place that sees libxml2.
+
+#include <QString>
+#include <libxml/tree.h>
+#include <unordered_map>
+
+namespace xml::detail {
+
+// One parsed document; nodes and lists keep it alive through a shared pointer.
+struct Documento {
+    explicit Documento(xmlDocPtr d) : doc(d) {}
+    ~Documento() { xmlFreeDoc(doc); }
+    Documento(const Documento&) = delete;
+    Documento& operator=(const Documento&) = delete;
+
+    xmlDocPtr doc;
+    std::unordered_map<xmlNodePtr, QString> tipiDato;  // data types set by setDataType
+};
+
+inline QString daXml(const xmlChar* s)
+{
+    return s ? QString::fromUtf8(reinterpret_cast<const char*>(s)) : QString();
+}
+
+} // namespace xml::detail

@@ -1,0 +1,267 @@
+#include "platform/xml/XmlDocument.h"
+
+#include "platform/vb/ErroreVb.h"
+#include "platform/xml/XmlDettagli.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+
+#include <mutex>
+
+namespace xml {
+
+namespace {
+
+// MSXML 6 refuses deeper documents by default; a bound also keeps the recursive walks safe.
+constexpr int ProfonditaMassima = 256;
+
+enum CodiceErrore : long {
+    ErroreFileMancante = 1,
+    ErroreTroppoGrande = 2,
+    ErroreDtd = 3,
+    ErroreProfondita = 4,
+    ErroreSintassi = 5,
+};
+
+// The refusal that a SAX hook decided, read back once the parse returns.
+struct StatoParse {
+    long rifiuto = 0;
+    int profondita = 0;
+};
+thread_local StatoParse* statoCorrente = nullptr;
+
+xmlParserInputPtr nessunaRisorsaEsterna(const char*, const char*, xmlParserCtxtPtr)
+{
+    return nullptr;
+}
+
+void inizializzaLibxml()
+{
+    static std::once_flag fatto;
+    std::call_once(fatto, [] {
+        xmlInitParser();
+        // Nothing outside the input is ever read, whatever a document asks for.
+        xmlSetExternalEntityLoader(&nessunaRisorsaEsterna);
+    });
+}
+
+void rifiutaDtd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    if (statoCorrente)
+        statoCorrente->rifiuto = ErroreDtd;
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+}
+
+void inizioElemento(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                    int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
+                    const xmlChar** attributes)
+{
+    if (statoCorrente && ++statoCorrente->profondita > ProfonditaMassima) {
+        statoCorrente->rifiuto = ErroreProfondita;
+        xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+        return;
+    }
+    xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes,
+                          nbDefaulted, attributes);
+}
+
+void fineElemento(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
+{
+    if (statoCorrente)
+        --statoCorrente->profondita;
+    xmlSAX2EndElementNs(ctx, localname, prefix, uri);
+}
+
+bool soloSpazi(const xmlChar* s)
+{
+    if (!s)
+        return true;
+    for (; *s; ++s) {
+        if (*s != ' ' && *s != '\t' && *s != '\r' && *s != '\n')
+            return false;
+    }
+    return true;
+}
+
+// Blank text beside elements, comments or instructions is layout, not content: MSXML drops
+// it by default. Blank text alone in an element (or beside CDATA) is the element's value.
+void togliSpaziDiImpaginazione(xmlNodePtr n)
+{
+    bool misto = false;
+    for (xmlNodePtr f = n->children; f; f = f->next) {
+        if (f->type != XML_TEXT_NODE && f->type != XML_CDATA_SECTION_NODE) {
+            misto = true;
+            break;
+        }
+    }
+    for (xmlNodePtr f = n->children; f;) {
+        xmlNodePtr prossimo = f->next;
+        if (misto && f->type == XML_TEXT_NODE && soloSpazi(f->content)) {
+            xmlUnlinkNode(f);
+            xmlFreeNode(f);
+        } else if (f->type == XML_ELEMENT_NODE) {
+            togliSpaziDiImpaginazione(f);
+        }
+        f = prossimo;
+    }
+}
+
+// MSXML shows the XML declaration as the document's first child, an instruction named "xml".
+void aggiungiDichiarazione(xmlDocPtr doc)
+{
+    if (doc->standalone == -1)  // the text had no declaration
+        return;
+    QByteArray testo = "version=\"";
+    testo.append(doc->version ? reinterpret_cast<const char*>(doc->version) : "1.0").append('"');
+    if (doc->encoding)
+        testo.append(" encoding=\"").append(reinterpret_cast<const char*>(doc->encoding)).append('"');
+    if (doc->standalone == 1)
+        testo.append(" standalone=\"yes\"");
+    else if (doc->standalone == 0)
+        testo.append(" standalone=\"no\"");
+    xmlNodePtr pi = xmlNewDocPI(doc, BAD_CAST "xml", BAD_CAST testo.constData());
+    if (!pi)
+        return;
+    if (doc->children)
+        xmlAddPrevSibling(doc->children, pi);
+    else
+        xmlAddChild(reinterpret_cast<xmlNodePtr>(doc), pi);
+}
+
+std::shared_ptr<detail::Documento> documentoVuoto()
+{
+    xmlDocPtr d = xmlNewDoc(BAD_CAST "1.0");
+    if (!d)
+        vb::SollevaErrore(7, QStringLiteral("XmlDocument"));
+    return std::make_shared<detail::Documento>(d);
+}
+
+} // namespace
+
+XmlDocument::XmlDocument()
+{
+    inizializzaLibxml();
+    svuota();
+}
+
+XmlDocument XmlDocument::create(const QString& progId)
+{
+    const QString id = progId.toLower();
+    if (id != QLatin1String("msxml2.domdocument") && !id.startsWith(QLatin1String("msxml2.domdocument."))
+        && id != QLatin1String("microsoft.xmldom")) {
+        vb::SollevaErrore(429, QStringLiteral("XmlDocument"),
+                          QStringLiteral("Impossibile creare l'oggetto %1").arg(progId));
+    }
+    return XmlDocument();
+}
+
+void XmlDocument::svuota()
+{
+    doc_ = documentoVuoto();
+    node_ = reinterpret_cast<xmlNodePtr>(doc_->doc);
+}
+
+bool XmlDocument::load(const QString& percorso)
+{
+    errore_ = {};
+    const QFileInfo info(percorso);
+    if (!info.isFile()) {
+        svuota();
+        errore_ = {ErroreFileMancante, QStringLiteral("File non trovato: %1").arg(percorso), 0, 0};
+        return false;
+    }
+    if (info.size() > DimensioneMassima) {
+        svuota();
+        errore_ = {ErroreTroppoGrande, QStringLiteral("Il file XML supera la dimensione massima consentita"), 0, 0};
+        return false;
+    }
+    QFile file(percorso);
+    if (!file.open(QIODevice::ReadOnly)) {
+        svuota();
+        errore_ = {ErroreFileMancante, QStringLiteral("Impossibile leggere il file: %1").arg(percorso), 0, 0};
+        return false;
+    }
+    return carica(file.read(DimensioneMassima + 1), info.absoluteFilePath(), false);
+}
+
+bool XmlDocument::loadXML(const QString& testo)
+{
+    errore_ = {};
+    return carica(testo.toUtf8(), QString(), true);
+}
+
+bool XmlDocument::carica(const QByteArray& dati, const QString& url, bool daTesto)
+{
+    svuota();
+    if (dati.size() > DimensioneMassima) {
+        errore_ = {ErroreTroppoGrande, QStringLiteral("Il documento XML supera la dimensione massima consentita"), 0, 0};
+        return false;
+    }
+
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt)
+        vb::SollevaErrore(7, QStringLiteral("XmlDocument"));
+    ctxt->sax->internalSubset = &rifiutaDtd;
+    ctxt->sax->startElementNs = &inizioElemento;
+    ctxt->sax->endElementNs = &fineElemento;
+
+    // No XML_PARSE_NOENT and no XML_PARSE_DTDLOAD: entities are never fetched. HUGE lifts the
+    // 10 MB cap on one text node (attachments); the size cap above bounds the whole input.
+    int opzioni = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
+    if (daTesto)
+        opzioni |= XML_PARSE_IGNORE_ENC;
+    const QByteArray nomeUrl = url.toUtf8();
+
+    StatoParse stato;
+    statoCorrente = &stato;
+    xmlDocPtr d = xmlCtxtReadMemory(ctxt, dati.constData(), int(dati.size()),
+                                    nomeUrl.isEmpty() ? nullptr : nomeUrl.constData(),
+                                    daTesto ? "UTF-8" : nullptr, opzioni);
+    statoCorrente = nullptr;
+
+    const bool riuscito = d && ctxt->wellFormed && stato.rifiuto == 0;
+    if (!riuscito) {
+        const xmlError* e = xmlCtxtGetLastError(ctxt);
+        const long riga = e ? e->line : 0;
+        const long colonna = e ? e->int2 : 0;
+        switch (stato.rifiuto) {
+        case ErroreDtd:
+            errore_ = {ErroreDtd, QStringLiteral("Il documento XML contiene una dichiarazione DOCTYPE, non consentita"),
+                       riga, colonna};
+            break;
+        case ErroreProfondita:
+            errore_ = {ErroreProfondita,
+                       QStringLiteral("Il documento XML supera la profondità massima di %1 elementi").arg(ProfonditaMassima),
+                       riga, colonna};
+            break;
+        default: {
+            QString dettaglio = e && e->message ? QString::fromUtf8(e->message).trimmed() : QString();
+            errore_ = {e && e->code ? long(e->code) : long(ErroreSintassi),
+                       QStringLiteral("Documento XML non valido: %1").arg(dettaglio), riga, colonna};
+        }
+        }
+        if (d)
+            xmlFreeDoc(d);
+        xmlFreeParserCtxt(ctxt);
+        return false;
+    }
+    xmlFreeParserCtxt(ctxt);
+
+    togliSpaziDiImpaginazione(reinterpret_cast<xmlNodePtr>(d));
+    aggiungiDichiarazione(d);
+    doc_ = std::make_shared<detail::Documento>(d);
+    node_ = reinterpret_cast<xmlNodePtr>(d);
+    return true;
+}
+
+XmlNode XmlDocument::documentElement() const
+{
+    xmlNodePtr radice = xmlDocGetRootElement(doc_->doc);
+    return radice ? XmlNode(doc_, radice) : XmlNode();
+}
+
+} // namespace xml

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/xml/XmlNode.h"
+#include "platform/xml/XmlNodeList.h"
+
+#include <QString>
+
+namespace xml {
+
+// Why the last load failed; errorCode 0 after a load that succeeded.
+struct XmlParseError {
+    long errorCode = 0;
+    QString reason;
+    long line = 0;
+    long linepos = 0;
+};
+
+// An MSXML-like document over libxml2. Loads never touch the network, never read a DTD or
+// an external entity, and refuse any document that declares a DOCTYPE (as MSXML 6 does by
+// default), which rules out entity expansion attacks; inputs above DimensioneMassima are
+// refused unread. Text nodes that hold only blanks beside other nodes are dropped, as
+// MSXML drops them by default, so child counts do not depend on indentation.
+// A failed load leaves an empty document and returns false: the caller's next access to
+// its first child meets the null node and raises 91.
+// A copy of the document taken before a load keeps the previous content.
+class XmlDocument : public XmlNode {
+public:
+    static constexpr qint64 DimensioneMassima = qint64(64) * 1024 * 1024;
+
+    XmlDocument();  // an empty document
+
+    // "Msxml2.DOMDocument.3.0", "MSXML2.DOMDocument.6.0", "MSXML2.DOMDocument" ...;
+    // any other class name raises 429.
+    static XmlDocument create(const QString& progId = QStringLiteral("MSXML2.DOMDocument.6.0"));
+
+    // A file, in the encoding it declares (UTF-8, UTF-16, ISO-8859-1, Windows-1252 ...).
+    bool load(const QString& percorso);
+    // A text; an encoding that its declaration names is ignored, the text being Unicode.
+    bool loadXML(const QString& testo);
+
+    XmlNode documentElement() const;  // the root element; null for an empty document
+    const XmlParseError& parseError() const { return errore_; }
+
+private:
+    bool carica(const QByteArray& dati, const QString& url, bool daTesto);
+    void svuota();
+
+    XmlParseError errore_;
+};
+
+} // namespace xml

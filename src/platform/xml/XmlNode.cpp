@@ -1,0 +1,413 @@
+#include "platform/xml/XmlNode.h"
+
+#include "platform/vb/ErroreVb.h"
+#include "platform/xml/XmlDettagli.h"
+#include "platform/xml/XmlNodeList.h"
+
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+#include <set>
+#include <vector>
+
+namespace xml {
+
+using detail::daXml;
+
+namespace {
+
+const char* const NsTipiDato = "urn:schemas-microsoft-com:datatypes";
+
+bool spazioXml(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Leading and trailing XML white space only (a no-break space is text).
+QString togliSpaziXml(const QByteArray& utf8)
+{
+    qsizetype inizio = 0;
+    qsizetype fine = utf8.size();
+    while (inizio < fine && spazioXml(utf8.at(inizio)))
+        ++inizio;
+    while (fine > inizio && spazioXml(utf8.at(fine - 1)))
+        --fine;
+    return QString::fromUtf8(utf8.constData() + inizio, fine - inizio);
+}
+
+QString nomeQualificato(const xmlNode* n)
+{
+    const QString locale = daXml(n->name);
+    if (n->ns && n->ns->prefix)
+        return daXml(n->ns->prefix) + QLatin1Char(':') + locale;
+    return locale;
+}
+
+bool haFigli(const xmlNode* n)
+{
+    switch (n->type) {
+    case XML_ELEMENT_NODE:
+    case XML_DOCUMENT_NODE:
+    case XML_ATTRIBUTE_NODE:
+        return n->children != nullptr;
+    default:
+        return false;
+    }
+}
+
+// The text of the descendants in document order; comments and instructions do not count.
+void raccogliTesto(const xmlNode* n, QByteArray& out)
+{
+    switch (n->type) {
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_COMMENT_NODE:
+    case XML_PI_NODE:
+        if (n->content)
+            out.append(reinterpret_cast<const char*>(n->content));
+        return;
+    default:
+        break;
+    }
+    for (const xmlNode* f = haFigli(n) ? n->children : nullptr; f; f = f->next) {
+        if (f->type == XML_TEXT_NODE || f->type == XML_CDATA_SECTION_NODE) {
+            if (f->content)
+                out.append(reinterpret_cast<const char*>(f->content));
+        } else if (f->type == XML_ELEMENT_NODE) {
+            raccogliTesto(f, out);
+        }
+    }
+}
+
+void scriviEscape(QByteArray& out, const xmlChar* s, bool inAttributo)
+{
+    if (!s)
+        return;
+    for (const char* p = reinterpret_cast<const char*>(s); *p; ++p) {
+        switch (*p) {
+        case '&': out.append("&amp;"); break;
+        case '<': out.append("&lt;"); break;
+        case '>': out.append("&gt;"); break;
+        case '\r': out.append("&#13;"); break;
+        case '"':
+            if (inAttributo) out.append("&quot;"); else out.append('"');
+            break;
+        case '\n':
+            if (inAttributo) out.append("&#10;"); else out.append('\n');
+            break;
+        case '\t':
+            if (inAttributo) out.append("&#9;"); else out.append('\t');
+            break;
+        default: out.append(*p);
+        }
+    }
+}
+
+void serializza(const xmlNode* n, QByteArray& out);
+
+void serializzaAttributo(const xmlNode* a, QByteArray& out)
+{
+    out.append(nomeQualificato(a).toUtf8());
+    out.append("=\"");
+    xmlChar* valore = xmlNodeGetContent(a);
+    scriviEscape(out, valore, true);
+    xmlFree(valore);
+    out.append('"');
+}
+
+void serializza(const xmlNode* n, QByteArray& out)
+{
+    switch (n->type) {
+    case XML_ELEMENT_NODE: {
+        const QByteArray nome = nomeQualificato(n).toUtf8();
+        out.append('<').append(nome);
+        for (const xmlNs* ns = n->nsDef; ns; ns = ns->next) {
+            out.append(" xmlns");
+            if (ns->prefix)
+                out.append(':').append(reinterpret_cast<const char*>(ns->prefix));
+            out.append("=\"");
+            scriviEscape(out, ns->href, true);
+            out.append('"');
+        }
+        for (const xmlAttr* a = n->properties; a; a = a->next) {
+            out.append(' ');
+            serializzaAttributo(reinterpret_cast<const xmlNode*>(a), out);
+        }
+        out.append('>');
+        for (const xmlNode* f = n->children; f; f = f->next)
+            serializza(f, out);
+        out.append("</").append(nome).append('>');
+        return;
+    }
+    case XML_TEXT_NODE:
+        scriviEscape(out, n->content, false);
+        return;
+    case XML_CDATA_SECTION_NODE:
+        out.append("<![CDATA[");
+        if (n->content)
+            out.append(reinterpret_cast<const char*>(n->content));
+        out.append("]]>");
+        return;
+    case XML_COMMENT_NODE:
+        out.append("<!--");
+        if (n->content)
+            out.append(reinterpret_cast<const char*>(n->content));
+        out.append("-->");
+        return;
+    case XML_PI_NODE:
+        out.append("<?").append(reinterpret_cast<const char*>(n->name));
+        if (n->content && *n->content)
+            out.append(' ').append(reinterpret_cast<const char*>(n->content));
+        out.append("?>");
+        return;
+    case XML_ATTRIBUTE_NODE:
+        serializzaAttributo(n, out);
+        return;
+    case XML_DOCUMENT_NODE:
+        for (const xmlNode* f = n->children; f; f = f->next) {
+            serializza(f, out);
+            out.append("\r\n");
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void cercaPerNome(xmlNode* n, const QByteArray& nome, bool tutti, std::vector<xmlNode*>& trovati)
+{
+    for (xmlNode* f = haFigli(n) ? n->children : nullptr; f; f = f->next) {
+        if (f->type != XML_ELEMENT_NODE)
+            continue;
+        if (tutti || nomeQualificato(f).toUtf8() == nome)
+            trovati.push_back(f);
+        cercaPerNome(f, nome, tutti, trovati);
+    }
+}
+
+// Prefixes declared anywhere in the document, the first declaration of each winning.
+void registraPrefissi(const xmlNode* n, xmlXPathContextPtr ctx, std::set<QByteArray>& visti)
+{
+    for (; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        for (const xmlNs* ns = n->nsDef; ns; ns = ns->next) {
+            if (!ns->prefix)
+                continue;
+            const QByteArray p(reinterpret_cast<const char*>(ns->prefix));
+            if (visti.insert(p).second)
+                xmlXPathRegisterNs(ctx, ns->prefix, ns->href);
+        }
+        registraPrefissi(n->children, ctx, visti);
+    }
+}
+
+void ignoraErrore(void*, xmlErrorPtr) {}
+
+} // namespace
+
+xmlNode* XmlNode::nodoValido() const
+{
+    if (!node_)
+        vb::SollevaErrore(91, QStringLiteral("XmlNode"));
+    return node_;
+}
+
+QString XmlNode::nodeName() const
+{
+    const xmlNode* n = nodoValido();
+    switch (n->type) {
+    case XML_TEXT_NODE: return QStringLiteral("#text");
+    case XML_CDATA_SECTION_NODE: return QStringLiteral("#cdata-section");
+    case XML_COMMENT_NODE: return QStringLiteral("#comment");
+    case XML_DOCUMENT_NODE: return QStringLiteral("#document");
+    case XML_ELEMENT_NODE:
+    case XML_ATTRIBUTE_NODE: return nomeQualificato(n);
+    default: return daXml(n->name);
+    }
+}
+
+QString XmlNode::baseName() const
+{
+    const xmlNode* n = nodoValido();
+    if (n->type == XML_ELEMENT_NODE || n->type == XML_ATTRIBUTE_NODE || n->type == XML_PI_NODE)
+        return daXml(n->name);
+    return QString();
+}
+
+QVariant XmlNode::nodeValue() const
+{
+    const xmlNode* n = nodoValido();
+    switch (n->type) {
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_COMMENT_NODE:
+    case XML_PI_NODE:
+        return daXml(n->content);
+    case XML_ATTRIBUTE_NODE: {
+        xmlChar* valore = xmlNodeGetContent(n);
+        QString s = daXml(valore);
+        xmlFree(valore);
+        return s;
+    }
+    default:
+        return QVariant();
+    }
+}
+
+QString XmlNode::text() const
+{
+    const xmlNode* n = nodoValido();
+    QByteArray utf8;
+    raccogliTesto(n, utf8);
+    return togliSpaziXml(utf8);
+}
+
+QString XmlNode::xml() const
+{
+    QByteArray out;
+    serializza(nodoValido(), out);
+    return QString::fromUtf8(out);
+}
+
+bool XmlNode::hasChildNodes() const
+{
+    return haFigli(nodoValido());
+}
+
+XmlNodeList XmlNode::childNodes() const
+{
+    xmlNode* n = nodoValido();
+    std::vector<xmlNode*> figli;
+    for (xmlNode* f = haFigli(n) ? n->children : nullptr; f; f = f->next) {
+        if (f->type != XML_DTD_NODE)
+            figli.push_back(f);
+    }
+    return XmlNodeList(doc_, std::move(figli));
+}
+
+XmlAttributes XmlNode::attributes() const
+{
+    xmlNode* n = nodoValido();
+    std::vector<xmlNode*> attr;
+    if (n->type == XML_ELEMENT_NODE) {
+        for (xmlAttr* a = n->properties; a; a = a->next)
+            attr.push_back(reinterpret_cast<xmlNode*>(a));
+    }
+    return XmlAttributes(doc_, std::move(attr));
+}
+
+XmlNode XmlNode::getAttributeNode(const QString& nome) const
+{
+    xmlNode* n = nodoValido();
+    if (n->type != XML_ELEMENT_NODE)
+        return XmlNode();
+    for (xmlAttr* a = n->properties; a; a = a->next) {
+        xmlNode* an = reinterpret_cast<xmlNode*>(a);
+        if (nomeQualificato(an) == nome)
+            return XmlNode(doc_, an);
+    }
+    return XmlNode();
+}
+
+QVariant XmlNode::dataType() const
+{
+    xmlNode* n = nodoValido();
+    const auto it = doc_->tipiDato.find(n);
+    if (it != doc_->tipiDato.end())
+        return it->second;
+    if (n->type == XML_ELEMENT_NODE) {
+        if (xmlChar* dichiarato = xmlGetNsProp(n, BAD_CAST "dt", BAD_CAST NsTipiDato)) {
+            const QString tipo = daXml(dichiarato);
+            xmlFree(dichiarato);
+            if (!tipo.isEmpty())
+                return tipo;
+        }
+    }
+    return QVariant();
+}
+
+void XmlNode::setDataType(const QString& tipo)
+{
+    xmlNode* n = nodoValido();
+    if (tipo.isEmpty()) {
+        doc_->tipiDato.erase(n);
+        return;
+    }
+    if (tipo.compare(QLatin1String("bin.base64"), Qt::CaseInsensitive) != 0)
+        vb::SollevaErrore(5, QStringLiteral("XmlNode"),
+                          QStringLiteral("Tipo di dato XML non gestito: %1").arg(tipo));
+    doc_->tipiDato[n] = QStringLiteral("bin.base64");
+}
+
+QVariant XmlNode::nodeTypedValue() const
+{
+    const xmlNode* n = nodoValido();
+    const QVariant tipo = dataType();
+    if (tipo.isNull() || tipo.toString().compare(QLatin1String("bin.base64"), Qt::CaseInsensitive) != 0) {
+        if (n->type == XML_ELEMENT_NODE || n->type == XML_DOCUMENT_NODE)
+            return text();
+        return nodeValue();
+    }
+    QByteArray grezzo;
+    raccogliTesto(n, grezzo);
+    QByteArray compatto;
+    compatto.reserve(grezzo.size());
+    for (char c : grezzo) {
+        if (!spazioXml(c))
+            compatto.append(c);
+    }
+    if (compatto.isEmpty())
+        return QVariant();
+    auto decodifica = QByteArray::fromBase64Encoding(compatto, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decodifica)
+        vb::SollevaErrore(5, QStringLiteral("XmlNode"),
+                          QStringLiteral("Il contenuto dell'elemento non è un testo Base64 valido"));
+    return *decodifica;
+}
+
+XmlNodeList XmlNode::getElementsByTagName(const QString& nome) const
+{
+    xmlNode* n = nodoValido();
+    std::vector<xmlNode*> trovati;
+    cercaPerNome(n, nome.toUtf8(), nome == QLatin1String("*"), trovati);
+    return XmlNodeList(doc_, std::move(trovati));
+}
+
+XmlNodeList XmlNode::selectNodes(const QString& xpath) const
+{
+    xmlNode* n = nodoValido();
+    xmlXPathContextPtr ctx = xmlXPathNewContext(doc_->doc);
+    if (!ctx)
+        vb::SollevaErrore(7, QStringLiteral("XmlNode"));
+    ctx->error = &ignoraErrore;
+    ctx->node = n;
+    std::set<QByteArray> visti;
+    registraPrefissi(doc_->doc->children, ctx, visti);
+
+    const QByteArray espressione = xpath.toUtf8();
+    xmlXPathObjectPtr ris = xmlXPathEvalExpression(BAD_CAST espressione.constData(), ctx);
+    xmlXPathFreeContext(ctx);
+    if (!ris || ris->type != XPATH_NODESET) {
+        xmlXPathFreeObject(ris);
+        vb::SollevaErrore(5, QStringLiteral("XmlNode"),
+                          QStringLiteral("Espressione XPath non valida: %1").arg(xpath));
+    }
+    std::vector<xmlNode*> nodi;
+    if (ris->nodesetval) {
+        for (int i = 0; i < ris->nodesetval->nodeNr; ++i) {
+            xmlNode* t = ris->nodesetval->nodeTab[i];
+            if (t && t->type != XML_NAMESPACE_DECL)
+                nodi.push_back(t);
+        }
+    }
+    xmlXPathFreeObject(ris);
+    return XmlNodeList(doc_, std::move(nodi));
+}
+
+XmlNode XmlNode::selectSingleNode(const QString& xpath) const
+{
+    return selectNodes(xpath).item(0);
+}
+
+} // namespace xml

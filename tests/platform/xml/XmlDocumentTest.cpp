@@ -1,0 +1,298 @@
+#include "platform/vb/ErroreVb.h"
+#include "platform/xml/XmlDocument.h"
+#include "support/TestKit.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using xml::XmlDocument;
+using xml::XmlNode;
+
+namespace {
+
+QString leggiFixture(const QString& nome)
+{
+    QFile f(testkit::fixture(QStringLiteral("xml/") + nome));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return QString::fromUtf8(f.readAll());
+}
+
+XmlDocument caricaFattura()
+{
+    XmlDocument d;
+    EXPECT_TRUE(d.load(testkit::fixture(QStringLiteral("xml/fattura_indentata.xml"))));
+    return d;
+}
+
+// The shape of a tree: every node's name and its children, recursively.
+QString forma(const XmlNode& n)
+{
+    QString s = n.nodeName() + QLatin1Char('(');
+    for (const XmlNode& f : n.childNodes())
+        s += forma(f);
+    return s + QLatin1Char(')');
+}
+
+long numeroErrore(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const vb::ErroreVb& e) {
+        return e.numero();
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(XmlDocument, IndentationDoesNotChangeChildCounts)
+{
+    const QString indentato = leggiFixture(QStringLiteral("fattura_indentata.xml"));
+    QString compatto = indentato;
+    compatto.replace(QRegularExpression(QStringLiteral(">\\s+<")), QStringLiteral("><"));
+    ASSERT_NE(indentato, compatto);
+
+    XmlDocument a, b;
+    ASSERT_TRUE(a.loadXML(indentato));
+    ASSERT_TRUE(b.loadXML(compatto));
+    EXPECT_EQ(forma(a), forma(b));
+
+    // Declaration, root; below the root: header, comment, two bodies.
+    ASSERT_EQ(a.childNodes().length(), 2);
+    EXPECT_EQ(a.childNodes().item(0).nodeName(), "xml");
+    const XmlNode radice = a.childNodes().item(1);
+    EXPECT_EQ(radice.nodeName(), "p:FatturaElettronica");
+    EXPECT_EQ(radice.baseName(), "FatturaElettronica");
+    EXPECT_EQ(radice, a.documentElement());
+    const auto figli = radice.childNodes();
+    ASSERT_EQ(figli.length(), 4);
+    EXPECT_EQ(figli.item(1).nodeName(), "#comment");
+    EXPECT_TRUE(figli.item(1).xml().trimmed().startsWith("<!--"));
+    EXPECT_TRUE(figli.item(4).isNull());
+}
+
+TEST(XmlDocument, BlankTextAloneInAnElementIsItsValue)
+{
+    XmlDocument d;
+    ASSERT_TRUE(d.loadXML(QStringLiteral("<a>\n  <b>  x  y  </b>\n  <c>   </c>\n</a>")));
+    const XmlNode a = d.documentElement();
+    ASSERT_EQ(a.childNodes().length(), 2);
+    const XmlNode b = a.childNodes().item(0);
+    EXPECT_EQ(b.childNodes().item(0).nodeValue().toString(), "  x  y  ");
+    EXPECT_EQ(b.text(), "x  y");
+    EXPECT_EQ(a.childNodes().item(1).childNodes().item(0).nodeValue().toString(), "   ");
+}
+
+TEST(XmlDocument, GetElementsByTagNameFindsDescendantsInOrder)
+{
+    const XmlDocument d = caricaFattura();
+    const auto numeri = d.getElementsByTagName(QStringLiteral("Numero"));
+    ASSERT_EQ(numeri.length(), 2);
+    EXPECT_EQ(numeri.item(0).text(), "A/17");
+    EXPECT_EQ(numeri.item(1).text(), "B/3");
+
+    const XmlNode secondoCorpo = d.getElementsByTagName(QStringLiteral("FatturaElettronicaBody")).item(1);
+    EXPECT_EQ(secondoCorpo.getElementsByTagName(QStringLiteral("NomeAttachment")).length(), 2);
+    EXPECT_EQ(d.getElementsByTagName(QStringLiteral("numero")).length(), 0);  // names are case-sensitive
+    EXPECT_GT(d.getElementsByTagName(QStringLiteral("*")).length(), 30);
+    EXPECT_EQ(d.getElementsByTagName(QStringLiteral("p:FatturaElettronica")).length(), 1);
+}
+
+TEST(XmlDocument, XPathOfTheAttachmentBlocks)
+{
+    const XmlDocument d = caricaFattura();
+    const XmlNode radice = d.documentElement();
+
+    const auto allegati = radice.selectNodes(QStringLiteral("FatturaElettronicaBody/Allegati"));
+    ASSERT_EQ(allegati.length(), 3);
+    QStringList nomi;
+    for (const XmlNode& a : allegati)
+        nomi << a.selectSingleNode(QStringLiteral("NomeAttachment")).text();
+    EXPECT_EQ(nomi, QStringList({"primo.txt", "secondo.pdf", "terzo.bin"}));
+
+    // The root's prefix is known to the expressions; its unqualified children need none.
+    EXPECT_EQ(d.selectNodes(QStringLiteral("p:FatturaElettronica/FatturaElettronicaBody")).length(), 2);
+    EXPECT_EQ(d.selectNodes(QStringLiteral("//DettaglioLinee")).length(), 2);
+    EXPECT_EQ(radice.selectSingleNode(QStringLiteral("@versione")).nodeValue().toString(), "FPR12");
+
+    const XmlNode mancante = allegati.item(0).selectSingleNode(QStringLiteral("Inesistente"));
+    EXPECT_TRUE(mancante.isNull());
+    EXPECT_EQ(numeroErrore([&] { (void)mancante.text(); }), 91);
+    EXPECT_EQ(numeroErrore([&] { (void)radice.selectNodes(QStringLiteral("Allegati[")); }), 5);
+    EXPECT_EQ(numeroErrore([&] { (void)radice.selectNodes(QStringLiteral("count(*)")); }), 5);
+}
+
+TEST(XmlDocument, Base64TypedValue)
+{
+    const XmlDocument d = caricaFattura();
+    const auto allegati = d.getElementsByTagName(QStringLiteral("Attachment"));
+    ASSERT_EQ(allegati.length(), 3);
+
+    XmlNode primo = allegati.item(0);
+    EXPECT_TRUE(primo.dataType().isNull());
+    EXPECT_EQ(primo.nodeTypedValue().toString(), "Y2lhbyBtb25kbw==");
+    primo.setDataType(QStringLiteral("bin.base64"));
+    EXPECT_EQ(primo.dataType().toString(), "bin.base64");
+    EXPECT_EQ(primo.nodeTypedValue().toByteArray(), QByteArray("ciao mondo"));
+
+    XmlNode vuoto = allegati.item(1);
+    vuoto.setDataType(QStringLiteral("bin.base64"));
+    EXPECT_TRUE(vuoto.nodeTypedValue().isNull());
+
+    XmlNode binario = allegati.item(2);
+    binario.setDataType(QStringLiteral("bin.base64"));
+    EXPECT_EQ(binario.nodeTypedValue().toByteArray(), QByteArray::fromHex("000102ff"));
+
+    XmlDocument errato;
+    ASSERT_TRUE(errato.loadXML(QStringLiteral("<base64>abc$def</base64>")));
+    XmlNode e = errato.documentElement();
+    e.setDataType(QStringLiteral("bin.base64"));
+    EXPECT_EQ(numeroErrore([&] { (void)e.nodeTypedValue(); }), 5);
+    EXPECT_EQ(numeroErrore([&] { e.setDataType(QStringLiteral("i4")); }), 5);
+}
+
+TEST(XmlDocument, DeclaredDataTypeIsKept)
+{
+    XmlDocument d;
+    ASSERT_TRUE(d.loadXML(QStringLiteral(
+        "<r xmlns:dt=\"urn:schemas-microsoft-com:datatypes\"><base64 dt:dt=\"bin.base64\">YQ==</base64></r>")));
+    const XmlNode n = d.getElementsByTagName(QStringLiteral("base64")).item(0);
+    EXPECT_EQ(n.dataType().toString(), "bin.base64");
+    EXPECT_EQ(n.nodeTypedValue().toByteArray(), QByteArray("a"));
+}
+
+TEST(XmlDocument, XmlSerialisation)
+{
+    XmlDocument d;
+    ASSERT_TRUE(d.loadXML(QStringLiteral(
+        "<r><Descrizione>A &amp; B &lt;c&gt; \"q\" caffè&#13;\nfine</Descrizione>"
+        "<Note><![CDATA[x < y]]></Note><Vuoto/><Con a=\"1 &amp; &quot;2&quot;\">t</Con></r>")));
+    const auto figli = d.documentElement().childNodes();
+    EXPECT_EQ(figli.item(0).xml(),
+              QString::fromUtf8("<Descrizione>A &amp; B &lt;c&gt; \"q\" caffè&#13;\nfine</Descrizione>"));
+    EXPECT_EQ(figli.item(1).xml(), "<Note><![CDATA[x < y]]></Note>");
+    EXPECT_EQ(figli.item(1).text(), "x < y");
+    EXPECT_EQ(figli.item(2).xml(), "<Vuoto></Vuoto>");
+    EXPECT_EQ(figli.item(3).xml(), "<Con a=\"1 &amp; &quot;2&quot;\">t</Con>");
+    EXPECT_EQ(figli.item(3).attributes().item(0).xml(), "a=\"1 &amp; &quot;2&quot;\"");
+}
+
+TEST(XmlDocument, ValuesAndAttributes)
+{
+    const XmlDocument d = caricaFattura();
+    const XmlNode radice = d.documentElement();
+    EXPECT_TRUE(radice.nodeValue().isNull());
+    EXPECT_FALSE(radice.nodeValue().toString().size());
+
+    const XmlNode denominazione = d.getElementsByTagName(QStringLiteral("Denominazione")).item(0);
+    EXPECT_TRUE(denominazione.hasChildNodes());
+    EXPECT_EQ(denominazione.childNodes().item(0).nodeName(), "#text");
+    EXPECT_EQ(denominazione.childNodes().item(0).nodeValue().toString(), "Fornitore di prova & figli");
+
+    const XmlNode descrizione = d.getElementsByTagName(QStringLiteral("Descrizione")).item(0);
+    EXPECT_EQ(descrizione.childNodes().item(0).nodeName(), "#cdata-section");
+    EXPECT_EQ(descrizione.childNodes().item(0).nodeValue().toString(), "Viti & bulloni");
+
+    // Text of all descendants.
+    const XmlNode idFiscale = d.getElementsByTagName(QStringLiteral("IdFiscaleIVA")).item(0);
+    EXPECT_EQ(idFiscale.text(), "IT11122233344");
+
+    const auto attributi = radice.attributes();
+    ASSERT_EQ(attributi.length(), 1);
+    EXPECT_EQ(attributi.item(0).baseName(), "versione");
+    EXPECT_EQ(attributi.item(0).nodeValue().toString(), "FPR12");
+    EXPECT_EQ(radice.getAttributeNode(QStringLiteral("versione")).text(), "FPR12");
+    EXPECT_TRUE(radice.getAttributeNode(QStringLiteral("id")).isNull());
+
+    XmlDocument vuoto;
+    ASSERT_TRUE(vuoto.loadXML(QStringLiteral("<a><b/></a>")));
+    EXPECT_FALSE(vuoto.documentElement().childNodes().item(0).hasChildNodes());
+}
+
+TEST(XmlDocument, HostileDocumentsAreRefused)
+{
+    for (const char* nome : {"xxe.xml", "billion_laughs.xml"}) {
+        SCOPED_TRACE(nome);
+        XmlDocument d;
+        QElapsedTimer t;
+        t.start();
+        EXPECT_FALSE(d.load(testkit::fixture(QStringLiteral("xml/") + QLatin1String(nome))));
+        EXPECT_LT(t.elapsed(), 5000);
+        EXPECT_NE(d.parseError().errorCode, 0);
+        EXPECT_TRUE(d.parseError().reason.contains(QStringLiteral("DOCTYPE")));
+        EXPECT_EQ(d.childNodes().length(), 0);
+        EXPECT_TRUE(d.documentElement().isNull());
+        EXPECT_FALSE(d.xml().contains(QStringLiteral("root:")));
+    }
+
+    // Nesting deeper than MSXML allows.
+    QString profondo;
+    for (int i = 0; i < 300; ++i)
+        profondo += QStringLiteral("<a>");
+    for (int i = 0; i < 300; ++i)
+        profondo += QStringLiteral("</a>");
+    XmlDocument d;
+    EXPECT_FALSE(d.loadXML(profondo));
+    EXPECT_NE(d.parseError().errorCode, 0);
+}
+
+TEST(XmlDocument, DeclaredEncodingsAreHonoured)
+{
+    XmlDocument d;
+    ASSERT_TRUE(d.load(testkit::fixture(QStringLiteral("xml/latin1.xml"))));
+    EXPECT_EQ(d.documentElement().text(), QString::fromUtf8("Perché è così"));
+    ASSERT_TRUE(d.load(testkit::fixture(QStringLiteral("xml/windows1252.xml"))));
+    EXPECT_EQ(d.documentElement().text(), QString::fromUtf8("10 €"));
+
+    // A text is Unicode already: the encoding its declaration names does not apply.
+    ASSERT_TRUE(d.loadXML(QString::fromUtf8("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>è</a>")));
+    EXPECT_EQ(d.documentElement().text(), QString::fromUtf8("è"));
+}
+
+TEST(XmlDocument, FailedLoadLeavesAnEmptyDocument)
+{
+    XmlDocument d;
+    ASSERT_TRUE(d.loadXML(QStringLiteral("<a><b>1</b></a>")));
+    const XmlNode vecchio = d.documentElement();
+
+    EXPECT_FALSE(d.loadXML(QStringLiteral("<a>\n<b>1</a>")));
+    EXPECT_EQ(d.parseError().line, 2);
+    EXPECT_FALSE(d.parseError().reason.isEmpty());
+    EXPECT_EQ(d.childNodes().length(), 0);
+    EXPECT_EQ(numeroErrore([&] { (void)d.childNodes().item(0).nodeName(); }), 91);
+    EXPECT_EQ(vecchio.text(), "1");  // nodes taken before keep their document
+
+    EXPECT_FALSE(d.load(QStringLiteral("/nessuna/cartella/file.xml")));
+    EXPECT_NE(d.parseError().errorCode, 0);
+    EXPECT_TRUE(d.loadXML(QStringLiteral("<ok/>")));
+    EXPECT_EQ(d.parseError().errorCode, 0);
+}
+
+TEST(XmlDocument, SizeLimits)
+{
+    testkit::CartellaTemp cartella;
+    QFile grande(cartella.file(QStringLiteral("grande.xml")));
+    ASSERT_TRUE(grande.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(grande.resize(XmlDocument::DimensioneMassima + 1));  // sparse: never read
+    grande.close();
+    XmlDocument d;
+    EXPECT_FALSE(d.load(grande.fileName()));
+    EXPECT_NE(d.parseError().errorCode, 0);
+
+    // A text node above libxml2's default 10 MB cap, as a large attachment makes.
+    const QByteArray contenuto(9 * 1024 * 1024, 'x');
+    const QString documento = QStringLiteral("<a><Attachment>") + QString::fromLatin1(contenuto.toBase64())
+        + QStringLiteral("</Attachment></a>");
+    ASSERT_TRUE(d.loadXML(documento));
+    XmlNode allegato = d.getElementsByTagName(QStringLiteral("Attachment")).item(0);
+    allegato.setDataType(QStringLiteral("bin.base64"));
+    EXPECT_EQ(allegato.nodeTypedValue().toByteArray(), contenuto);
+}
+
+TEST(XmlDocument, CreateByClassName)
+{
+    EXPECT_EQ(XmlDocument::create(QStringLiteral("Msxml2.DOMDocument.3.0")).childNodes().length(), 0);
+    EXPECT_EQ(numeroErrore([] { (void)XmlDocument::create(QStringLiteral("Excel.Application")); }), 429);
+}
