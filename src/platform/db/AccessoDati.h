@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/db/Field.h"
+#include "platform/vb/Variant.h"
+
+#include <QString>
+
+namespace db {
+
+class ConnessioneDb;
+class RecordsetModel;
+
+// The suite's recordset object. A recordset is opened by SQL and named by a text handle;
+// handles are valid through every AccessoDati object (one per routine, per grid, per job)
+// until closed. The rows are read when the recordset opens (and again on RieseguiQuery),
+// so walking it never loses or repeats a row that a write makes stop matching the query.
+//
+// Updatable recordsets (type 2) write back to the tables their columns come from: each
+// row knows the primary key of every table of the FROM clause, an edit updates each table
+// whose columns changed, a new row is inserted into the table(s) whose columns were
+// written. Queries with DISTINCT, GROUP BY or UNION, and computed columns, are read-only.
+// Field names are compared without regard to case and may carry their table
+// ("PianoConti.CodFisc") or be aliases of the query.
+//
+// Errors raised (vb::ErroreVb): 3420 closed handle or unknown id; 3001 open type other
+// than 2 or 4; 3265 unknown field; 3021 no current row; 3167 row deleted (here or by
+// another connection); 3020 write without ModificaRecord/NuovoRecord; 3027 read-only
+// recordset or table; 3164 computed field; 3163 text longer than the column; 13 a value
+// that the column's type cannot take; 3022 duplicate key; 3260 database locked; plus the
+// SQL errors of ConnessioneDb::EseguiSql when the query fails.
+class AccessoDati {
+public:
+    static constexpr int Dynaset = 2;   // updatable
+    static constexpr int Snapshot = 4;  // read-only
+
+    // Opens the query on the database of the id and answers the handle (also for no rows),
+    // with the first row current. A non-empty `riusa` names a handle to close and reuse.
+    QString ApriRecordset(ConnessioneDb& connessione, const QString& idDb, const QString& riusa,
+                          const QString& sql, bool riservato = false, int tipo = Dynaset);
+    // Closes and forgets the handle; a pending new or edited row is dropped. Does nothing
+    // for an empty or already closed handle.
+    void ChiudiRecordset(const QString& h);
+
+    bool NessunRecord(const QString& h);    // no rows
+    bool FineRecordset(const QString& h);   // past the last row
+    void PrimoRecord(const QString& h);
+    void RecordSuccessivo(const QString& h);
+    long ContaRecord(const QString& h);     // every row; the current row does not move
+    // 1-based position of the current row (0 when there is none); VaiAPosizione returns to
+    // it and raises 3021 out of range.
+    long PosizioneRecord(const QString& h);
+    void VaiAPosizione(const QString& h, long posizione);
+    // Runs the query again (rows added since become visible), first row current.
+    void RieseguiQuery(const QString& h);
+    // The row last added or edited becomes current.
+    void VaiUltimoModificato(const QString& h);
+
+    Field CampoDao(const QString& h, const QString& campo);
+    // The value as stored, Null kept. Null when there is no current row.
+    vb::Variant ValoreCampo(const QString& h, const QString& campo);
+    // Never Null: a Null (or no current row) reads as the empty value of the column's type:
+    // "" for text, 0 for numbers, the no-date value 01/01/100 for dates, False for
+    // booleans, an empty array for binary, Empty for a computed column.
+    vb::Variant LeggiCampo(const QString& h, const QString& campo);
+    // Writes into the pending row. "" (blanks only) or the no-date value into a date or
+    // number column stores Null.
+    void ScriviCampo(const QString& h, const QString& campo, const vb::Variant& valore);
+    // Starts a new pending row in `destinazione` holding every column of the current row
+    // of `origine` that the destination has (by name, without regard to case), except an
+    // auto-number column. The three flags of the suite's signature are ignored.
+    void CopiaRecord(const QString& origine, const QString& destinazione, bool = true, bool = false,
+                     bool = true);
+    // The recordset as a DAO recordset / table model for a data grid; owned by the handle.
+    RecordsetModel* RecordsetDao(const QString& h);
+
+    void ModificaRecord(const QString& h);   // the current row into edit (re-read first)
+    void CancellaRecord(const QString& h);   // deletes the current row
+    void NuovoRecord(const QString& h);      // starts a pending new row
+    // Saves the pending row. On failure (3022 ...) the pending row keeps its values, so the
+    // caller can change the key and call again. A saved new row goes to the end of the
+    // recordset; the current row stays the one before NuovoRecord.
+    void AggiornaRecord(const QString& h);
+};
+
+} // namespace db

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/db/Database.h"
+#include "platform/vb/Variant.h"
+
+#include <QString>
+
+namespace db {
+
+// The suite's connection object: opens databases and answers their text ids, runs action
+// statements, gives the DAO database of an id and keeps named settings. Every
+// ConnessioneDb works on the same set of open databases (the workspace), so an id opened
+// through one object is valid through every other, and all of them share one transaction
+// (see Transazione).
+//
+// SQL dialect. There is no translator: program code writes SQL that SQLite and PostgreSQL
+// both run (DELETE FROM, LIMIT 1, CASE WHEN, IS NULL, COALESCE, ||, % and _ in LIKE,
+// WHERE 1=0, explicit LEFT JOINs), with every literal made by UtilGenerali::FormattaSql.
+// Where a construct has no portable form, the layer registers a function of that name on
+// every connection:
+//   IsNumeric(x)  1 when x is a number or a text that reads as one (VB's rule), else 0;
+//   first(x)      aggregate: the value of the first row of the group;
+//   sum(x)        as the standard sum, but exact for amounts with up to four decimals
+//                 (0.10 added 1,000 times is 100), as NUMERIC sums are on a server.
+// Dates are stored as text 'YYYY-MM-DD', or 'YYYY-MM-DD HH:MM:SS' when they carry a time
+// of day; currency columns are NUMERIC(19,4) and read into vb::Currency.
+//
+// The members are virtual so that tests can record what a caller sends.
+class ConnessioneDb {
+public:
+    static constexpr int PassThrough = 64;  // EseguiSql option: sent to the engine as written
+    static constexpr int TipoVariant = 12;  // type code of the settings
+
+    ConnessioneDb() = default;
+    virtual ~ConnessioneDb() = default;
+    ConnessioneDb(const ConnessioneDb&) = delete;
+    ConnessioneDb& operator=(const ConnessioneDb&) = delete;
+
+    // Runs one action statement (INSERT, UPDATE, DELETE, or DDL) on the database of the id,
+    // inside the open transaction. The rows it touched are kept for Database::RecordsAffected.
+    // Raises 3420 (unknown id), 3142 (more than one statement), 3022, 3260, 3201, 3314,
+    // 3317, 3061, 3075, 3078, 3000.
+    virtual void EseguiSql(const QString& idDb, const QString& sql, int opzioni = 0);
+
+    // The DAO database of an open id. Raises 3420 for an id that is not open.
+    virtual Database DatabaseDao(const QString& idDb);
+
+    // Opens a database and answers its id, passed to every later call. A file path opens
+    // the SQLite file (it must exist). "ODBC;" connect strings and DSN names raise 3146:
+    // no server database is configured. Raises 3024 (no such file), 3343 (not a database),
+    // 3049 (damaged). The middle arguments of the suite's signature are accepted and ignored.
+    virtual QString ApriDatabase(const QString& nome, int riservato = 0,
+                                 const vb::Variant& opzioneApertura = false, bool sola = false,
+                                 const QString& connessione = {});
+
+    // Named settings of the connection object. db id + ":" + "DbTipoSql" answers False for
+    // the databases of this layer (no SQL Server); other names answer what was written, or
+    // Empty. Values are never logged.
+    virtual vb::Variant LeggiImpostazione(const QString& nome, int tipo = TipoVariant);
+    virtual void ScriviImpostazione(const QString& nome, int tipo, const vb::Variant& valore);
+
+    // Closes a database: its recordsets are closed and a transaction still open on it is
+    // rolled back. Nothing happens for an id that is not open.
+    void ChiudiDatabase(const QString& idDb);
+    // Closes every database (at the end of the run).
+    static void ChiudiTutti();
+
+    // How long a statement waits for a database locked by another connection before it
+    // raises 3260 (default 5000 ms). Applies to databases opened afterwards.
+    static void ImpostaAttesaBlocco(int millisecondi);
+};
+
+} // namespace db

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/db/TableDef.h"
+
+#include <QString>
+#include <QVector>
+
+namespace db {
+
+// The DAO database of an open id: its table definitions and the rows touched by the last
+// statement run through ConnessioneDb::EseguiSql. A light value: it reads the workspace
+// each time, so it never holds stale definitions; every member raises 3420 once the
+// database is closed.
+class Database {
+public:
+    Database() = default;
+    explicit Database(QString idDb) : id_(std::move(idDb)) {}
+
+    const QString& Id() const { return id_; }
+    QString Name() const;  // the file
+    // The table of that name, compared without regard to case; raises 3265 when missing.
+    TableDef TableDefs(const QString& nome) const;
+    QVector<TableDef> TableDefs() const;
+    long RecordsAffected() const;
+
+private:
+    QString id_;
+};
+
+} // namespace db

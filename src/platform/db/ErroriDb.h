@@ -1,0 +1,31 @@
+#pragma once
+
+// The numbers of the database errors that callers test, as the suite's DAO engine gives them.
+namespace db::errore {
+
+constexpr long Generico = 3000;             // any other engine failure, with its message
+constexpr long TroppeTransazioni = 3003;
+constexpr long TipoNonValido = 3001;        // an argument of the wrong kind (open type ...)
+constexpr long AggiornaSenzaModifica = 3020;  // field written or update without edit/new
+constexpr long NessunRecordCorrente = 3021;
+constexpr long ChiaveDuplicata = 3022;
+constexpr long FileNonTrovato = 3024;
+constexpr long SolaLettura = 3027;
+constexpr long DatabaseDanneggiato = 3049;
+constexpr long ParametriInsufficienti = 3061;  // a column the statement names does not exist
+constexpr long SintassiSql = 3075;
+constexpr long TabellaNonTrovata = 3078;
+constexpr long CaratteriDopoIstruzione = 3142;  // more than one statement in one text
+constexpr long ChiamataOdbc = 3146;
+constexpr long CampoTroppoPiccolo = 3163;
+constexpr long CampoNonAggiornabile = 3164;
+constexpr long RecordCancellato = 3167;
+constexpr long RecordCorrelatoRichiesto = 3201;  // foreign key
+constexpr long Bloccato = 3260;
+constexpr long ElementoNonTrovato = 3265;
+constexpr long CampoNonNullo = 3314;
+constexpr long RegolaValidazione = 3317;
+constexpr long FormatoNonRiconosciuto = 3343;
+constexpr long OggettoNonValido = 3420;     // unknown database id or recordset handle
+
+} // namespace db::errore

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/db/Field.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <memory>
+
+namespace db {
+
+namespace interno {
+class Recordset;
+}
+
+// The DAO recordset of a handle, as a table model that a data grid binds to. It shares the
+// handle's rows and current row: moving here moves AccessoDati's current row too. Edits
+// through setData save the row at once (as a bound grid does when it leaves the row).
+// After ChiudiRecordset the model is empty and every member raises 3420.
+class RecordsetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit RecordsetModel(std::shared_ptr<interno::Recordset> rs, QObject* parent = nullptr);
+    ~RecordsetModel() override;
+
+    long RecordCount() const;
+    // 0-based position of the current row, -1 when there is none; setting it raises 3021
+    // out of range.
+    long AbsolutePosition() const;
+    void SetAbsolutePosition(long posizione);
+    bool Bof() const;  // DAO's BOF and EOF (EOF is a C macro)
+    bool Eof() const;
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrevious();
+    Field Fields(const QString& nome) const;
+    int FieldCount() const;
+    Field Fields(int indice) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+private:
+    friend class interno::Recordset;
+    interno::Recordset& rs() const;
+    std::weak_ptr<interno::Recordset> rs_;
+};
+
+} // namespace db
