@@ -256,7 +256,7 @@ QString Date::toString() const
     const QString data = QStringLiteral("%1/%2/%3")
                              .arg(q.day(), 2, 10, QLatin1Char('0'))
                              .arg(q.month(), 2, 10, QLatin1Char('0'))
-                             .arg(q.year(), 4, 10, QLatin1Char('0'));
+                             .arg(q.year());
     const QString ora = QStringLiteral("%1:%2:%3")
                             .arg(hour(), 2, 10, QLatin1Char('0'))
                             .arg(minute(), 2, 10, QLatin1Char('0'))

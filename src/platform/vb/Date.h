@@ -48,7 +48,9 @@ public:
 
     QDate toQDate() const;
     QDateTime toQDateTime() const;
-    QString toString() const;  // VB's CStr: "dd/mm/yyyy", with " hh:mm:ss" when there is a time
+    // VB's CStr: "dd/mm/yyyy", with " hh:mm:ss" when there is a time; the year is not padded
+    // (the no-date value reads "01/01/100"); on day 0 (30/12/1899) the time alone, as VB.
+    QString toString() const;
     QString toXml() const;     // "yyyy-mm-dd"
 
     auto operator<=>(const Date& o) const { return ms_ <=> o.ms_; }

@@ -28,7 +28,7 @@ TEST(Date, NessunaData)
     EXPECT_FALSE(Date(2024, 1, 1).isNessunaData());
     EXPECT_EQ(Date::parse(QStringLiteral("01/01/100")), n);
     EXPECT_EQ(Date::parse(QStringLiteral("1/1/0100")), n);
-    EXPECT_EQ(n.toString(), QStringLiteral("01/01/0100"));
+    EXPECT_EQ(n.toString(), QStringLiteral("01/01/100"));
 }
 
 TEST(Date, DateSerialNormalizza)
