@@ -142,6 +142,8 @@ std::optional<Currency> Currency::parse(const QString& text)
         } else {
             intere = s.left(posDec);
             decimali = s.mid(posDec + 1);
+            if (intere.contains(sep))
+                return std::nullopt;  // "1.2.3": a decimal mark twice
         }
         intere.remove(QLatin1Char('.'));
         intere.remove(QLatin1Char(','));

@@ -46,6 +46,13 @@ Variant::Variant(long i)
     v_ = std::int32_t(i);
 }
 
+Variant::Variant(long long i)
+{
+    if (i < std::numeric_limits<std::int32_t>::min() || i > std::numeric_limits<std::int32_t>::max())
+        SollevaErrore(6);
+    v_ = std::int32_t(i);
+}
+
 TipoVar Variant::tipo() const
 {
     return std::visit(Visitatore{

@@ -32,6 +32,7 @@ public:
     Variant(std::int16_t i) : v_(i) {}
     Variant(int i) : v_(std::int32_t(i)) {}  // Long
     Variant(long i);                          // Long; raises 6 outside 32 bits
+    Variant(long long i);                     // Long; raises 6 outside 32 bits
     Variant(double d) : v_(d) {}
     Variant(Currency c) : v_(c) {}
     Variant(Date d) : v_(d) {}
@@ -46,7 +47,9 @@ public:
     bool IsNumeric() const;  // VB's IsNumeric of this value
     bool IsDate() const;     // a Date, or text that parses as one
 
-    // VB conversions; each raises 94 on Null and 13 on a value it cannot convert.
+    // VB conversions; each raises 94 on Null, 13 on a value it cannot convert and 6 on
+    // overflow. Text converts by the Italian rules of vb::IsNumeric (Testo.h) and "True"/"Vero",
+    // "False"/"Falso"; CDate of text takes "dd/mm/yyyy" and the XML forms.
     bool toBool() const;            // CBool
     std::int16_t toInt() const;     // CInt
     std::int32_t toLong() const;    // CLng
@@ -57,15 +60,21 @@ public:
     const Array& toArray() const;   // raises 13 when not an array
     Array& toArray();
 
-    // Qt SQL and Qt widgets speak QVariant: a null QVariant maps to Null.
+    // Qt SQL and Qt widgets speak QVariant: a null QVariant maps to Null. Out: Empty and Null give
+    // an invalid QVariant, Integer/Long int, Currency double (bind the Currency itself where the
+    // exact value matters), Date a QDate at midnight else a QDateTime, Array a QVariantList.
+    // In: integers that fit 32 bits give Long, wider ones Double; QDate/QDateTime/QTime give Date;
+    // texts (and byte arrays) String; anything else convertible to text String, else 13.
     QVariant toQVariant() const;
     static Variant fromQVariant(const QVariant& q);
 
-    // "&": Null and Empty count as "".
+    // "&": Null and Empty count as ""; only Null & Null stays Null, as VB.
     static Variant concat(const Variant& a, const Variant& b);
     // "+": Null if either side is Null; texts concatenate; numbers add in the wider type.
     static Variant add(const Variant& a, const Variant& b);
-    // VB's comparison: <0, 0, >0; numbers numerically, texts binary; raises 94 on Null.
+    // VB's comparison: <0, 0, >0; numbers numerically, texts binary; raises 94 on Null, 13 on an
+    // array. A numeric text beside a number compares as a number (as a date beside a date);
+    // other text is greater than any number. Empty is 0 beside numbers and "" beside texts.
     static int compare(const Variant& a, const Variant& b);
 
     // Equality as VB's "=" for non-Null values; Null equals only Null (so containers work).

@@ -101,6 +101,7 @@ TEST(Currency, LetturaDiTesto)
         {" -12,3 ", "-12.3"},  {"+7", "7"},          {"1.234.567", "1234567"}, {"0,00005", "0"},
         {"0,00015", "0.0002"}, {"0,000051", "0.0001"}, {"12-", "-12"},
         {"", nullptr},         {"abc", nullptr},     {"1,2x", nullptr},       {"-", nullptr},
+        {"1.234,5.6", nullptr}, {"1,2.3,4", nullptr},
     };
     for (const auto& c : casi) {
         const auto v = Currency::parse(QString::fromLatin1(c.testo));
