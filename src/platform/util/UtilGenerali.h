@@ -1,0 +1,159 @@
+#pragma once
+
+#include "platform/vb/Currency.h"
+#include "platform/vb/Date.h"
+#include "platform/vb/Variant.h"
+
+#include <QString>
+#include <QStringList>
+#include <initializer_list>
+#include <optional>
+
+namespace util {
+
+// The suite's utility object: SQL literals, emptiness test, conversions, rounding, text and
+// path helpers, INI reads, launch switches. One program-wide instance (Globale()); the
+// transaction helpers keep a private one. Members are stateless but for the line iterator
+// of RigaTestoSuccessiva.
+//
+// Numbers in text are read as the Italian locale writes them ("1.234,5"), whatever the
+// process locale is (vb::LeggiDouble); SQL literals are written with "." and no grouping.
+// Errors are vb::ErroreVb: 13 type mismatch, 6 overflow, 5 invalid argument, 75 path access.
+class UtilGenerali {
+public:
+    static UtilGenerali& Globale();
+
+    // ---- values and text ----
+
+    // The plain text of a number ("3059", "12,5"); Null gives "".
+    QString NumeroInTesto(const vb::Variant& numero) const;
+    // Splits at every `separatore`; `parti` is filled from index 1 (index 0 is an unused "").
+    // Parts are not trimmed; an empty text gives no parts. Answers the number of parts.
+    int Dividi(const QString& testo, const QString& separatore, QStringList& parti) const;
+    // Every `cerca` replaced by `nuovo`, exactly.
+    QString SostituisciTesto(const QString& testo, const QString& cerca, const QString& nuovo) const;
+    // Pairs find, new, find, new ... applied in order.
+    QString SostituisciTesto(const QString& testo, const QStringList& coppieCercaNuovo) const;
+    // From `inizio` (the text before it is kept); `confronto` 1 ignores case, 0 is exact.
+    QString SostituisciTesto(int inizio, const QString& testo, const QString& cerca, const QString& nuovo,
+                             int confronto) const;
+    // Last 1-based position of `cerca`, 0 when absent (or when `cerca` is empty).
+    int UltimaPosizione(const QString& testo, const QString& cerca, int confronto = 0) const;
+    // The greatest / smallest of the values, unchanged (the type is kept); Empty for no values.
+    vb::Variant Massimo(std::initializer_list<vb::Variant> valori) const;
+    vb::Variant Minimo(std::initializer_list<vb::Variant> valori) const;
+    // `testo` padded with the first character of `riempi` to `lunghezza`: "D" aligns it to the
+    // right (fill on the left), anything else to the left. A longer text is kept whole.
+    QString Riempi(const QString& testo, int lunghezza, const QString& riempi, const QString& allinea = {}) const;
+    // True when empty for the type: 8 (text) Null, Empty or only blanks; 7 (date) the same or the
+    // no-date value 01/01/100; 2, 3, 5, 6 Null, Empty or only blanks. The last two arguments are
+    // accepted for the callers' sake and play no part.
+    bool EVuoto(const vb::Variant& valore, int tipo = 8, int = 1, bool = false) const;
+
+    // Readers of numbers from text or values. Empty (Null, "", blanks) gives 0. Text that is not a
+    // number raises 13 when the first flag is given False and the second is not True; otherwise
+    // (no flags, first True, or second True) it gives 0. Out of range raises 6. Whole numbers are
+    // rounded half to even, as the language's conversions do.
+    std::int32_t ValoreLungo(const vb::Variant& valore, std::optional<bool> flag1 = {},
+                             std::optional<bool> flag2 = {}) const;
+    std::int16_t ValoreIntero(const vb::Variant& valore, std::optional<bool> flag1 = {},
+                              std::optional<bool> flag2 = {}) const;
+    // With the flag False a text that is not a number raises 13; with True it gives 0.
+    float ValoreSingolo(const vb::Variant& valore, bool flag = true) const;
+    double ValoreDoppio(const vb::Variant& valore, bool flag = true) const;
+    vb::Currency ValoreValuta(const vb::Variant& valore, bool flag = true) const;
+    // "yyyy-mm-dd[ hh:mm:ss]", "dd/mm/yyyy[ hh:mm[:ss]]", a bare time "hh:mm[:ss]" (a date of
+    // serial 0 plus the time, to be added to a date); empty gives the no-date value 01/01/100.
+    // Anything else raises 13, whatever the flag.
+    vb::Date ValoreData(const vb::Variant& valore, bool flag = true) const;
+    // Value of the switch "/" + `lettera` in a command-line text: from after the letters (blanks
+    // skipped) to the next " /" followed by a letter, or to the end; trimmed. Letters compare
+    // without regard to case; "" when the switch is absent. "RO" answers "/RO" when present.
+    QString ValoreSwitch(const QString& testo, const QString& lettera) const;
+
+    // `valore` rounded to a multiple of `unita` × 10^`esponente` (no exponent: 0): "A" nearest
+    // (half away from zero), "S" up, "I" down, "T" toward zero; an empty mode is "A". The
+    // arithmetic is decimal. Null gives Null; Currency stays Currency, whole numbers stay whole
+    // when they fit, anything else gives a Double. A unit of 0 leaves the value as it is.
+    // Raises 5 for an unknown mode, 13 for a value that is not a number.
+    vb::Variant Arrotonda(const vb::Variant& valore, const QString& modo, const vb::Variant& unita = 1,
+                          std::optional<int> esponente = {}) const;
+
+    // Account codes ("conto"): edit shape group+ledger+account with no separators; display shape
+    // "GG-MM-account". A code already holding "-" is split at its dashes. Other kinds give the
+    // text unchanged; CodiceVisualizzato with a numeric mask ("#,###.^^") formats the number.
+    QString CodiceInModifica(const vb::Variant& valore, const QString& tipo) const;
+    QString CodiceVisualizzato(const vb::Variant& valore, const QString& tipoOMaschera) const;
+
+    // Display masks. With `comeMaschera` True it answers the mask: `mascheraIntera`, then, when
+    // `decimali` > 0, "." and `decimali` times `carattereDecimale` ("0" always shown, "^" shown
+    // when needed): 2, "#,##0", "0" gives "#,##0.00". Otherwise it answers `valore` formatted with
+    // that mask, Italian style ("1.234,50"). Null gives "", a text that is no number itself.
+    QString FormattaNumero(const vb::Variant& valore, int decimali, const vb::Variant& = {},
+                           bool comeMaschera = false, const QString& mascheraIntera = QStringLiteral("#,##0"),
+                           const vb::Variant& = {}, const QString& = {},
+                           const QString& carattereDecimale = QStringLiteral("0")) const;
+    // A number formatted with a display mask: "," groups thousands, "." starts the decimals,
+    // "0" is a digit always shown, "#" and "^" digits shown when needed (a whole part shows at
+    // least "0"). Rounds half away from zero.
+    QString FormattaConMaschera(const vb::Variant& valore, const QString& maschera) const;
+
+    // The SQL literal of a value for the type code: 8 text (quotes doubled, "*" kept as data),
+    // 2/3 whole number (no 16-bit cut), 4/5 Double, 6 Currency (C-locale digits, no grouping),
+    // 7 date ('yyyy-mm-dd', or 'yyyy-mm-dd hh:mm:ss' with a time of day). Null, Empty or blanks
+    // give '' for type 8 and Null for the others, as does the no-date value for type 7. Raises
+    // 13 for a value that is not of the type (never pasting raw text), 6 out of range, 5 for an
+    // unknown type code.
+    QString FormattaSql(const vb::Variant& valore, int tipo) const;
+
+    vb::Date DataDa(int giorno, int mese, int anno) const;
+    vb::Date FineMese(const vb::Date& data) const;
+
+    // ---- paths, files, system ----
+    // Every path answered is a Linux path (ini::PercorsoLinux).
+
+    // `cartella` under `base` (a drive "X:" or a folder, usually [Base] "DriveDb"); an empty
+    // folder gives the base, an absolute folder is kept.
+    QString CompletaPercorso(const QString& vuoto, const QString& base, const QString& cartella) const;
+    // Folder part without the last separator ("" for a bare name, "/" for a file at the root).
+    QString CartellaDi(const QString& percorso) const;
+    QString NomeFileDi(const QString& percorso) const;
+    // A working folder of this user only (created with mode 0700), ending with "/". Raises 75
+    // when it cannot be made safe.
+    QString CartellaTemp() const;
+    // Where the suite's shared configuration lives ("/etc/zubarno").
+    QString CartellaSistema() const;
+    // -1 when a file (not a folder) exists at the path, 0 otherwise.
+    int EsisteFile(const QString& percorso) const;
+    // The start name of a file dialog for a folder: the folder, "/" and the pattern.
+    QString PercorsoFiltro(const QString& testo, const QString& modello) const;
+    // The Italian separators, whatever the process locale.
+    QString SeparatoreDecimali() const { return QStringLiteral(","); }
+    QString SeparatoreMigliaia() const { return QStringLiteral("."); }
+
+    // INI reads. `valore` receives the value, the result is its length. One file: the value when
+    // the key is present (even empty), else `predefinito`. Main and second file: the main file's
+    // value when not empty, else the second file's when not empty, else `predefinito`.
+    int LeggiValoreIni(const QString& sezione, const QString& chiave, const QString& predefinito,
+                       QString& valore, const QString& file) const;
+    int LeggiValoreIniPers(const QString& sezione, const QString& chiave, const QString& predefinito,
+                           QString& valore, const QString& filePrincipale, const QString& fileSecondo) const;
+
+    // Stateful: called again and again with the same text it gives the text's lines (breaks CR LF,
+    // LF or CR) one after another; the call after the last sets `fine` (and empties `riga`). A
+    // different text, or a call after the end, starts again from the first line.
+    void RigaTestoSuccessiva(const QString& testo, QString& riga, bool& fine);
+
+    template <class Collezione>
+    void SvuotaCollezione(Collezione& collezione) const
+    {
+        collezione.clear();
+    }
+
+private:
+    QString righeTesto_;
+    qsizetype righePosizione_ = 0;
+    bool righeFinite_ = true;
+};
+
+} // namespace util
