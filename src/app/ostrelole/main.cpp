@@ -1,23 +1,156 @@
+#include "ArchivioMenu.h"
+#include "AvvioProgrammi.h"
+#include "AziendaDemo.h"
+#include "FinestraMenu.h"
+#include "ServerMenu.h"
+#include "StatoMenu.h"
+#include "VociMenu.h"
+#include "platform/menu/CanaleSicuro.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QLabel>
-#include <QProcess>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QTextStream>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 
-// The menu stand-in: for now it only starts the program it is given.
+namespace {
+
+int gSegnale[2] = {-1, -1};
+
+void suSegnale(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const auto n = ::write(gSegnale[1], &c, 1);
+}
+
+// SIGTERM and SIGINT end the menu through the event loop, so its socket is removed.
+void gestisciSegnali(QApplication& app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSegnale) != 0)
+        return;
+    auto* notifica = new QSocketNotifier(gSegnale[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifica, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    struct sigaction sa {};
+    sa.sa_handler = suSegnale;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
+}
+
+int fallisci(const QString& testo)
+{
+    QTextStream(stderr) << "ostrelole: " << testo << Qt::endl;
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        QMessageBox::critical(nullptr, QStringLiteral("Ostrelole"), testo);
+    return 1;
+}
+
+QString nomeTerminale()
+{
+    const QString host = QSysInfo::machineHostName().section(u'.', 0, 0).toUpper();
+    return host.isEmpty() ? QStringLiteral("T01") : host;
+}
+
+} // namespace
+
+// The suite's menu, as far as Plimor needs it: the parameter store, the launch data, the
+// window list and the identities of the session; it starts the program and sends it
+// commands.
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ostrelole"));
     QCommandLineParser opzioni;
-    opzioni.addOption({QStringLiteral("demo"), QStringLiteral("Usa l'azienda dimostrativa.")});
-    opzioni.addOption({QStringLiteral("plimor"), QStringLiteral("Programma da avviare."), QStringLiteral("percorso")});
+    opzioni.setApplicationDescription(QStringLiteral("Menu principale (sostituto) per Plimor."));
+    opzioni.addHelpOption();
+    const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Crea o apre l'azienda dimostrativa."));
+    const QCommandLineOption cartella(QStringLiteral("cartella"),
+                                      QStringLiteral("Cartella dell'azienda (INI, database aziendale e comune)."),
+                                      QStringLiteral("cartella"));
+    const QCommandLineOption programma(QStringLiteral("plimor"), QStringLiteral("Programma da avviare."),
+                                       QStringLiteral("percorso"));
+    const QCommandLineOption nomeServer(QStringLiteral("nome-server"),
+                                        QStringLiteral("Nome del socket del menu (predefinito: menu-<pid>)."),
+                                        QStringLiteral("nome"));
+    const QCommandLineOption preparaLancio(
+        QStringLiteral("prepara-lancio"),
+        QStringLiteral("Prepara il lancio di una form senza avviare il programma e ne stampa gli switch."),
+        QStringLiteral("form"));
+    const QCommandLineOption terminale(QStringLiteral("terminale"), QStringLiteral("Nome del terminale."),
+                                       QStringLiteral("nome"));
+    const QCommandLineOption utente(QStringLiteral("utente"), QStringLiteral("Codice dell'utente."),
+                                    QStringLiteral("codice"));
+    const QCommandLineOption dataLavoro(QStringLiteral("data-lavoro"), QStringLiteral("Data di lavoro (gg/mm/aaaa)."),
+                                        QStringLiteral("data"));
+    opzioni.addOptions({demo, cartella, programma, nomeServer, preparaLancio, terminale, utente, dataLavoro});
     opzioni.process(app);
 
-    QLabel finestra(QStringLiteral("Menu principale (in costruzione)"));
-    finestra.setWindowTitle(QStringLiteral("Ostrelole"));
-    finestra.setMinimumSize(360, 100);
+    StatoMenu stato;
+    stato.terminale = opzioni.isSet(terminale) ? opzioni.value(terminale) : nomeTerminale();
+    stato.utente = opzioni.isSet(utente) ? opzioni.value(utente) : qEnvironmentVariable("USER", QStringLiteral("UT1"));
+    if (opzioni.isSet(dataLavoro)) {
+        const auto d = vb::Date::parse(opzioni.value(dataLavoro));
+        if (!d)
+            return fallisci(QStringLiteral("Data di lavoro non valida: %1").arg(opzioni.value(dataLavoro)));
+        stato.dataLavoro = d->soloData();
+    }
+
+    const QString dati = QDir::cleanPath(QDir::current().absoluteFilePath(
+        opzioni.isSet(cartella) ? opzioni.value(cartella)
+        : opzioni.isSet(demo)   ? AziendaDemo::CartellaPredefinita()
+                                : QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                                      .filePath(QStringLiteral("plimor/azienda"))));
+    ArchivioMenu archivio;
+    QString errore;
+    if (opzioni.isSet(demo)) {
+        if (!AziendaDemo::Prepara(dati, archivio, stato.terminale, &errore))
+            return fallisci(errore);
+    } else {
+        if (!QFileInfo::exists(AziendaDemo::FileComune(dati)))
+            return fallisci(QStringLiteral("Database comune non trovato in %1 (--demo crea l'azienda dimostrativa)").arg(dati));
+        if (!archivio.Apri(AziendaDemo::FileComune(dati), stato.terminale, &errore))
+            return fallisci(errore);
+    }
+    if (QFileInfo::exists(AziendaDemo::FileIni(dati)))
+        stato.fileIni = AziendaDemo::FileIni(dati);
+    archivio.Scrivi(QStringLiteral("MenuProcId"), vb::Variant(int(QCoreApplication::applicationPid())));
+    archivio.Scrivi(QStringLiteral("Login"), stato.utente);
+
+    const QString cartellaSocket = menu::canale::CartellaSocket(&errore);
+    if (cartellaSocket.isEmpty())
+        return fallisci(errore);
+    ServerMenu server(archivio, stato);
+    const QString nome = opzioni.isSet(nomeServer) ? opzioni.value(nomeServer)
+                                                   : QStringLiteral("menu-%1").arg(QCoreApplication::applicationPid());
+    if (!server.Avvia(cartellaSocket, nome, &errore))
+        return fallisci(QStringLiteral("Impossibile avviare il menu: %1").arg(errore));
+
+    QString percorsoProgramma = opzioni.value(programma);
+    if (!percorsoProgramma.isEmpty())
+        percorsoProgramma = QDir::current().absoluteFilePath(percorsoProgramma);
+    AvvioProgrammi avvio(server, stato, percorsoProgramma);
+    FinestraMenu finestra(server, stato, avvio, archivio.Leggi(QStringLiteral("DescAzie")).toString());
+
+    if (opzioni.isSet(preparaLancio)) {
+        const VoceMenu* voce = VociMenu::PerForm(opzioni.value(preparaLancio));
+        if (!voce)
+            return fallisci(QStringLiteral("Form sconosciuta: %1").arg(opzioni.value(preparaLancio)));
+        QTextStream out(stdout);
+        for (const QString& s : avvio.PreparaLancio(*voce))
+            out << s << '\n';
+        out << Qt::flush;
+    }
+    gestisciSegnali(app);
     finestra.show();
-    if (opzioni.isSet(QStringLiteral("plimor")))
-        QProcess::startDetached(opzioni.value(QStringLiteral("plimor")), {QStringLiteral("/M")});
-    return app.exec();
+    const int esito = app.exec();
+    server.Ferma();
+    return esito;
 }

@@ -1,0 +1,337 @@
+#include "ArchivioMenu.h"
+
+#include "ParametriPdfEmail.h"
+#include "platform/menu/MenuClient.h"
+#include "platform/menu/ProtocolloMenu.h"
+#include "platform/vb/ErroreVb.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+
+namespace {
+
+const QString kSorgente = QStringLiteral("Ostrelole");
+
+QString codificaValore(const vb::Variant& valore)
+{
+    QJsonObject o{{QStringLiteral("valore"), menu::protocollo::codifica(valore)}};
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+std::optional<vb::Variant> decodificaValore(const QString& testo)
+{
+    const QJsonDocument d = QJsonDocument::fromJson(testo.toUtf8());
+    if (!d.isObject())
+        return std::nullopt;
+    try {
+        return menu::protocollo::decodifica(d.object().value(QStringLiteral("valore")));
+    } catch (const vb::ErroreVb&) {  // 13: a damaged row is left out, the others still load
+        return std::nullopt;
+    }
+}
+
+[[noreturn]] void erroreDb(const QSqlError& e)
+{
+    throw vb::ErroreVb(3146, QStringLiteral("Errore del database comune: %1").arg(e.text()), kSorgente);
+}
+
+std::optional<int> intero(const vb::Variant& v)
+{
+    if (v.IsEmpty() || v.IsNull() || v.IsArray())
+        return std::nullopt;
+    bool ok = false;
+    const int n = v.toString().trimmed().toInt(&ok);
+    return ok ? std::optional<int>(n) : std::nullopt;
+}
+
+} // namespace
+
+ArchivioMenu::ArchivioMenu(QObject* parent)
+    : QObject(parent),
+      connessione_(QStringLiteral("ostrelole-") + QUuid::createUuid().toString(QUuid::Id128)),
+      connessioneLettura_(connessione_ + QStringLiteral("-lettura"))
+{
+}
+
+ArchivioMenu::~ArchivioMenu()
+{
+    for (const QString& nome : {connessione_, connessioneLettura_}) {
+        if (QSqlDatabase::contains(nome)) {
+            QSqlDatabase::database(nome, false).close();
+            QSqlDatabase::removeDatabase(nome);
+        }
+    }
+}
+
+bool ArchivioMenu::Apri(const QString& fileComune, const QString& terminale, QString* errore)
+{
+    file_ = fileComune;
+    terminale_ = terminale;
+    const bool nuovo = !QFile::exists(fileComune);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connessione_);
+    db.setDatabaseName(fileComune);
+    if (!db.open()) {
+        if (errore)
+            *errore = db.lastError().text();
+        return false;
+    }
+    if (nuovo)
+        QFile::setPermissions(fileComune, QFile::ReadOwner | QFile::WriteOwner);
+    QSqlQuery q(db);
+    const char* ddl[] = {
+        "CREATE TABLE IF NOT EXISTS ParametriMenu (Ambito VARCHAR(40) NOT NULL, "
+        "Chiave VARCHAR(255) NOT NULL COLLATE NOCASE, Valore TEXT NOT NULL, PRIMARY KEY (Ambito, Chiave))",
+        "CREATE TABLE IF NOT EXISTS MenuDett (Chiave VARCHAR(30) NOT NULL COLLATE NOCASE, "
+        "ChiaveSec VARCHAR(30) NOT NULL COLLATE NOCASE, Caption VARCHAR(80), DescPrg VARCHAR(255), "
+        "PRIMARY KEY (Chiave, ChiaveSec))",
+    };
+    for (const char* s : ddl) {
+        if (!q.exec(QString::fromLatin1(s))) {
+            if (errore)
+                *errore = q.lastError().text();
+            return false;
+        }
+    }
+    // The menu-database queries of the program run on a connection that cannot write.
+    QSqlDatabase lettura = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connessioneLettura_);
+    lettura.setDatabaseName(fileComune);
+    lettura.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!lettura.open()) {
+        if (errore)
+            *errore = lettura.lastError().text();
+        return false;
+    }
+    valori_.svuota();
+    try {
+        carica(QString(), false);
+        carica(QStringLiteral("g"), false);
+        carica(ambitoTerminale(), false);
+    } catch (const vb::ErroreVb& e) {
+        if (errore)
+            *errore = e.descrizione();
+        return false;
+    }
+    return true;
+}
+
+QString ArchivioMenu::ambitoTerminale() const
+{
+    return QStringLiteral("p:") + terminale_;
+}
+
+void ArchivioMenu::carica(const QString& ambito, bool soloPdfEmail)
+{
+    QSqlQuery q(QSqlDatabase::database(connessione_, false));
+    q.prepare(QStringLiteral("SELECT Chiave, Valore FROM ParametriMenu WHERE Ambito = ?"));
+    q.addBindValue(ambito);
+    if (!q.exec())
+        erroreDb(q.lastError());
+    const QStringList pdfEmail = soloPdfEmail ? ParametriPdfEmail::TutteLeChiavi() : QStringList();
+    while (q.next()) {
+        const QString chiave = q.value(0).toString();
+        if (soloPdfEmail && !pdfEmail.contains(chiave, Qt::CaseInsensitive))
+            continue;
+        if (const auto v = decodificaValore(q.value(1).toString()))
+            valori_.scrivi(chiave, *v);
+    }
+}
+
+vb::Variant ArchivioMenu::Leggi(const QString& chiave, const QString& predefinito)
+{
+    QString select, campi;
+    if (menu::ArchivioParametri::EInterrogazione(chiave, &select, &campi))
+        return interroga(select, campi);
+    // An unsuffixed key of the e-mail configurations answers the active configuration's.
+    if (ParametriPdfEmail::PerConfigurazione(chiave)) {
+        const auto n = intero(valori_.leggi(QStringLiteral("EmailTipoNum")));
+        const QString suffissata = chiave + QString::number(n.value_or(0));
+        if (n && *n >= 1 && *n <= 3 && valori_.contiene(suffissata))
+            return valori_.leggi(suffissata);
+    }
+    return valori_.leggi(chiave, predefinito);
+}
+
+vb::Variant ArchivioMenu::LeggiTipizzato(const QString& nome) const
+{
+    return valori_.contiene(nome) ? valori_.leggi(nome) : vb::Variant();
+}
+
+void ArchivioMenu::Scrivi(const QString& chiave, const vb::Variant& valore)
+{
+    if (chiave.compare(QStringLiteral("ScriviIniComuni"), Qt::CaseInsensitive) == 0) {
+        applicaMaschera(valore.IsArray() ? QString() : valore.toString());
+        return;
+    }
+    if (chiave.compare(QStringLiteral("LeggiIniComuni"), Qt::CaseInsensitive) == 0) {
+        ricaricaPdfEmail();
+        return;
+    }
+    valori_.scrivi(chiave, valore);
+    if (chiave.compare(QStringLiteral("FEAppo"), Qt::CaseInsensitive) == 0)
+        emit RispostaLavoro(valore);
+}
+
+void ArchivioMenu::applicaMaschera(const QString& testo)
+{
+    const auto maschera = ParametriPdfEmail::LeggiMaschera(testo);
+    if (!maschera)
+        throw vb::ErroreVb(5, QStringLiteral("Maschera dei parametri da salvare non valida"), kSorgente);
+    const QString ambito = maschera->comune ? QStringLiteral("g") : ambitoTerminale();
+    QSqlDatabase db = QSqlDatabase::database(connessione_, false);
+    if (!db.transaction())
+        erroreDb(db.lastError());
+    QSqlQuery q(db);
+    for (const QString& chiave : maschera->chiavi) {
+        bool ok = true;
+        if (maschera->salva) {
+            if (!valori_.contiene(chiave))
+                continue;
+            q.prepare(QStringLiteral("INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES (?, ?, ?) "
+                                     "ON CONFLICT (Ambito, Chiave) DO UPDATE SET Valore = excluded.Valore"));
+            q.addBindValue(ambito);
+            q.addBindValue(chiave);
+            q.addBindValue(codificaValore(valori_.leggi(chiave)));
+            ok = q.exec();
+        } else {
+            q.prepare(QStringLiteral("DELETE FROM ParametriMenu WHERE Ambito = ? AND Chiave = ?"));
+            q.addBindValue(ambito);
+            q.addBindValue(chiave);
+            ok = q.exec();
+        }
+        if (!ok) {
+            const QSqlError e = q.lastError();
+            db.rollback();
+            erroreDb(e);
+        }
+    }
+    if (!db.commit()) {
+        const QSqlError e = db.lastError();
+        db.rollback();
+        erroreDb(e);
+    }
+}
+
+void ArchivioMenu::ricaricaPdfEmail()
+{
+    const QStringList chiavi = ParametriPdfEmail::TutteLeChiavi();
+    // Keep the rest of the run's values; the PDF/e-mail ones come back as stored.
+    menu::ArchivioParametri precedenti = valori_;
+    try {
+        for (const QString& k : chiavi)
+            valori_.rimuovi(k);
+        carica(QString(), true);
+        carica(QStringLiteral("g"), true);
+        carica(ambitoTerminale(), true);
+    } catch (const vb::ErroreVb&) {
+        valori_ = precedenti;
+        throw;
+    }
+}
+
+vb::Variant ArchivioMenu::interroga(const QString& select, const QString& campi) const
+{
+    static const QRegularExpression nomeCampo(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    const QStringList nomi = campi.split(u',');
+    for (const QString& n : nomi)
+        if (!nomeCampo.match(n.trimmed()).hasMatch())
+            throw vb::ErroreVb(5, QStringLiteral("Campi richiesti non validi"), kSorgente);
+    if (!select.trimmed().startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive))
+        throw vb::ErroreVb(5, QStringLiteral("Interrogazione non ammessa"), kSorgente);
+
+    QSqlQuery q(QSqlDatabase::database(connessioneLettura_, false));
+    q.setForwardOnly(true);
+    if (!q.exec(select))
+        erroreDb(q.lastError());
+    if (!q.next())
+        return {};
+    vb::Variant::Array risultato;
+    risultato.append(vb::Variant());
+    for (const QString& n : nomi) {
+        const int i = q.record().indexOf(n.trimmed());
+        if (i < 0)
+            throw vb::ErroreVb(3265, QStringLiteral("Campo %1 non trovato").arg(n.trimmed()), kSorgente);
+        const QVariant v = q.value(i);
+        risultato.append(v.isNull() ? vb::Variant::Null() : vb::Variant(v.toString()));
+    }
+    return vb::Variant(risultato);
+}
+
+QString ArchivioMenu::RispostaTastoCtrl(const vb::Variant& codice) const
+{
+    const auto n = intero(codice);
+    if (!n)
+        return {};
+    const vb::Variant elenco = valori_.leggi(QStringLiteral("Personal.Tutti.§TastiCtrl"));
+    if (elenco.IsArray() || elenco.IsNull() || menu::EMarcatoreAssente(elenco))
+        return {};
+    const QStringList voci = elenco.toString().split(u';', Qt::SkipEmptyParts);
+    for (const QString& voce : voci) {
+        const qsizetype uguale = voce.indexOf(u'=');
+        if (uguale <= 0)
+            continue;
+        bool ok = false;
+        const int c = voce.left(uguale).trimmed().toInt(&ok);
+        if (ok && c == *n)
+            return QStringLiteral("D") + voce.mid(uguale + 1);
+    }
+    return {};
+}
+
+void ArchivioMenu::ImpostaPredefinito(const QString& chiave, const vb::Variant& valore)
+{
+    ImpostaPredefiniti({{chiave, valore}});
+}
+
+void ArchivioMenu::ImpostaPredefiniti(const QList<QPair<QString, vb::Variant>>& valori)
+{
+    QSqlDatabase db = QSqlDatabase::database(connessione_, false);
+    if (!db.transaction())
+        erroreDb(db.lastError());
+    QSqlQuery q(db);
+    for (const auto& [chiave, valore] : valori) {
+        q.prepare(QStringLiteral("INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', ?, ?) "
+                                 "ON CONFLICT (Ambito, Chiave) DO UPDATE SET Valore = excluded.Valore"));
+        q.addBindValue(chiave);
+        q.addBindValue(codificaValore(valore));
+        if (!q.exec()) {
+            const QSqlError e = q.lastError();
+            db.rollback();
+            erroreDb(e);
+        }
+    }
+    if (!db.commit()) {
+        const QSqlError e = db.lastError();
+        db.rollback();
+        erroreDb(e);
+    }
+    for (const auto& [chiave, valore] : valori)
+        valori_.scrivi(chiave, valore);
+}
+
+bool ArchivioMenu::SenzaPredefiniti() const
+{
+    QSqlQuery q(QSqlDatabase::database(connessione_, false));
+    return !q.exec(QStringLiteral("SELECT 1 FROM ParametriMenu WHERE Ambito = '' LIMIT 1")) || !q.next();
+}
+
+void ArchivioMenu::ImpostaVoceMenu(const QString& chiave, const QString& chiaveSec, const QString& caption,
+                                   const QString& descrizione)
+{
+    QSqlQuery q(QSqlDatabase::database(connessione_, false));
+    q.prepare(QStringLiteral("INSERT INTO MenuDett (Chiave, ChiaveSec, Caption, DescPrg) VALUES (?, ?, ?, ?) "
+                             "ON CONFLICT (Chiave, ChiaveSec) DO UPDATE SET Caption = excluded.Caption, "
+                             "DescPrg = excluded.DescPrg"));
+    q.addBindValue(chiave);
+    q.addBindValue(chiaveSec);
+    q.addBindValue(caption);
+    q.addBindValue(descrizione);
+    if (!q.exec())
+        erroreDb(q.lastError());
+}

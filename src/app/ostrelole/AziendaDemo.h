@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class ArchivioMenu;
+
+// The demo company in a folder of its own: the program's INI ("zubarno.ini"), the company
+// database ("azienda.db"), the menu's common database ("comune.db") with the menu's set-up,
+// and the working folders the INI names. What exists already is kept.
+namespace AziendaDemo {
+
+QString CartellaPredefinita();
+QString FileComune(const QString& cartella);
+QString FileIni(const QString& cartella);
+QString FileAzienda(const QString& cartella);
+
+// Creates what is missing; `archivio` must not be open yet and is opened on the common
+// database. False with the reason when something cannot be created.
+bool Prepara(const QString& cartella, ArchivioMenu& archivio, const QString& terminale, QString* errore);
+
+} // namespace AziendaDemo

@@ -1,0 +1,163 @@
+#include "FinestraMenu.h"
+
+#include "AvvioProgrammi.h"
+#include "ServerMenu.h"
+#include "StatoMenu.h"
+#include "VociMenu.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTime>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <memory>
+
+FinestraMenu::FinestraMenu(ServerMenu& server, StatoMenu& stato, AvvioProgrammi& avvio,
+                           const QString& descrizioneAzienda, QWidget* parent)
+    : QWidget(parent), server_(server), stato_(stato), avvio_(avvio)
+{
+    setWindowTitle(descrizioneAzienda.isEmpty() ? QStringLiteral("Ostrelole - Menu principale")
+                                                : QStringLiteral("Ostrelole - Menu principale - ") + descrizioneAzienda);
+    resize(560, 520);
+
+    sessione_ = new QLabel(QStringLiteral("Azienda: %1    Data di lavoro: %2    Terminale: %3    Utente: %4")
+                               .arg(descrizioneAzienda, stato_.dataLavoro.toString(), stato_.terminale, stato_.utente),
+                           this);
+    voci_ = new QListWidget(this);
+    voci_->setObjectName(QStringLiteral("voci"));
+    for (const VoceMenu& v : VociMenu::Tutte()) {
+        auto* item = new QListWidgetItem(v.caption, voci_);
+        item->setData(Qt::UserRole, v.nomeForm);
+        item->setToolTip(v.nomeForm);
+    }
+    finestre_ = new QListWidget(this);
+    finestre_->setObjectName(QStringLiteral("finestre"));
+    registro_ = new QPlainTextEdit(this);
+    registro_->setReadOnly(true);
+    registro_->setMaximumBlockCount(1000);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(sessione_);
+    layout->addWidget(new QLabel(QStringLiteral("Programmi (doppio clic per avviare):"), this));
+    layout->addWidget(voci_, 3);
+    layout->addWidget(new QLabel(QStringLiteral("Finestre aperte:"), this));
+    layout->addWidget(finestre_, 2);
+    layout->addWidget(new QLabel(QStringLiteral("Messaggi:"), this));
+    layout->addWidget(registro_, 2);
+
+    connect(voci_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        if (const VoceMenu* v = VociMenu::PerForm(item->data(Qt::UserRole).toString()))
+            avvio_.Apri(*v);
+    });
+    connect(finestre_, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { avvio_.PassaA(item->data(Qt::UserRole).toString()); });
+    connect(&server_, &ServerMenu::StatoCambiato, this, &FinestraMenu::aggiornaFinestre);
+    connect(&server_, &ServerMenu::Messaggio, this, &FinestraMenu::MostraMessaggio);
+    connect(&server_, &ServerMenu::Avviso, this, &FinestraMenu::Annota);
+    connect(&server_, &ServerMenu::MostraMenuRichiesto, this, &FinestraMenu::portaAvanti);
+    connect(&avvio_, &AvvioProgrammi::Avviso, this, &FinestraMenu::Annota);
+}
+
+QStringList FinestraMenu::Registro() const
+{
+    return registro_->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+}
+
+void FinestraMenu::Annota(const QString& testo)
+{
+    registro_->appendPlainText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss ")) + testo);
+}
+
+void FinestraMenu::MostraMessaggio(const QString& testo)
+{
+    Annota(testo);
+    // Not modal: the program that asked is waiting for the answer to its call.
+    auto* box = new QMessageBox(QMessageBox::Information, windowTitle(), testo, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
+void FinestraMenu::aggiornaFinestre()
+{
+    finestre_->clear();
+    for (const auto& f : stato_.Finestre()) {
+        auto* item = new QListWidgetItem(f.caption, finestre_);
+        item->setData(Qt::UserRole, f.keySec);
+        item->setToolTip(f.nomeForm);
+    }
+}
+
+void FinestraMenu::portaAvanti()
+{
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void FinestraMenu::closeEvent(QCloseEvent* evento)
+{
+    if (chiusuraConcessa_ || server_.Collegamenti().isEmpty()) {
+        evento->accept();
+        return;
+    }
+    evento->ignore();
+    if (!chiusuraInCorso_)
+        chiudiProgrammi();
+}
+
+// Each connected program is asked to end ("fine"); the menu closes when every one of them
+// answered "", else it says who refused and why.
+void FinestraMenu::chiudiProgrammi()
+{
+    chiusuraInCorso_ = true;
+    struct Raccolta {
+        int attese = 0;
+        bool conclusa = false;
+        QStringList rifiuti;
+    };
+    auto raccolta = std::make_shared<Raccolta>();
+    const auto programmi = server_.Collegamenti();
+    raccolta->attese = int(programmi.size());
+    QPointer<FinestraMenu> io(this);
+    auto concludi = [io, raccolta] {
+        if (!io || raccolta->attese > 0 || raccolta->conclusa)
+            return;
+        raccolta->conclusa = true;
+        io->chiusuraInCorso_ = false;
+        if (raccolta->rifiuti.isEmpty()) {
+            io->chiusuraConcessa_ = true;
+            io->close();
+            return;
+        }
+        const QString testo = QStringLiteral("Il menu non può chiudersi:\n") + raccolta->rifiuti.join(u'\n');
+        io->MostraMessaggio(testo);
+    };
+    for (CollegamentoProgramma* c : programmi) {
+        const QString chi = c->chiavePrg;
+        c->InviaComando(QString(), c->chiaveSec, QStringLiteral("fine"), QString(),
+                        [raccolta, concludi, chi](const vb::Variant& risposta, const QString& errore) {
+                            --raccolta->attese;
+                            if (!errore.isEmpty()) {
+                                if (errore != QLatin1String("Programma non più collegato"))
+                                    raccolta->rifiuti << chi + QStringLiteral(": ") + errore;
+                            } else if (!risposta.IsEmpty() && !risposta.IsNull() && !risposta.IsArray()
+                                       && !risposta.toString().isEmpty()) {
+                                raccolta->rifiuti << chi + QStringLiteral(": ") + risposta.toString();
+                            }
+                            QTimer::singleShot(0, concludi);
+                        });
+    }
+    // A program that does not answer does not keep the menu waiting for ever.
+    QTimer::singleShot(15000, this, [raccolta, concludi] {
+        if (raccolta->attese <= 0)
+            return;
+        raccolta->rifiuti << QStringLiteral("nessuna risposta da %1 programmi").arg(raccolta->attese);
+        raccolta->attese = 0;
+        concludi();
+    });
+}
