@@ -1,6 +1,7 @@
 #include "platform/ini/Cp1252.h"
 #include "platform/ini/PrivateProfile.h"
 #include "platform/ini/ScritturaAtomica.h"
+#include "platform/ini/WinIni.h"
 #include "support/TestKit.h"
 
 #include <QFile>
@@ -201,4 +202,25 @@ TEST_F(PrivateProfileTest, UnCrolloPrimaDellaRinominaLasciaIlVecchioFile)
     // The next write goes through normally.
     ASSERT_TRUE(PrivateProfile::WriteString(file, "Base", "DirFe", "nuova"));
     EXPECT_EQ(PrivateProfile::GetString("Base", "DirFe", "", file), QStringLiteral("nuova"));
+}
+
+TEST_F(PrivateProfileTest, WinIniDellUtente)
+{
+    ini::WinIni::ImpostaFile(cartella.file(QStringLiteral("conf/win.ini")));
+    QStringList avvisi;
+    const auto connessione = QObject::connect(&ini::WinIni::Istanza(), &ini::WinIni::ImpostazioniCambiate,
+                                              [&](const QString& sezione) { avvisi << sezione; });
+
+    EXPECT_EQ(ini::WinIni::GetProfileString("windows", "device", ",,,"), QStringLiteral(",,,"));
+    ASSERT_TRUE(ini::WinIni::WriteProfileString("PrinterPorts", "Ufficio", "winspool,lp0,15,45"));
+    ASSERT_TRUE(ini::WinIni::WriteProfileString("PrinterPorts", "Magazzino", "winspool,lp1"));
+    ASSERT_TRUE(ini::WinIni::WriteProfileString("windows", "Device", "Ufficio,winspool,lp0"));
+    ini::WinIni::BroadcastSettingChange("windows");
+
+    EXPECT_EQ(ini::WinIni::GetProfileString("Windows", "device", ",,,"), QStringLiteral("Ufficio,winspool,lp0"));
+    EXPECT_EQ(ini::WinIni::GetProfileKeys("PrinterPorts"), (QStringList{"Ufficio", "Magazzino"}));
+    EXPECT_EQ(avvisi, QStringList{"windows"});
+
+    QObject::disconnect(connessione);
+    ini::WinIni::ImpostaFile({});
 }
