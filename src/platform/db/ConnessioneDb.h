@@ -3,6 +3,7 @@
 #include "platform/db/Database.h"
 #include "platform/vb/Variant.h"
 
+#include <QHash>
 #include <QString>
 
 namespace db {
@@ -68,6 +69,9 @@ public:
     // How long a statement waits for a database locked by another connection before it
     // raises 3260 (default 5000 ms). Applies to databases opened afterwards.
     static void ImpostaAttesaBlocco(int millisecondi);
+
+private:
+    QHash<QString, vb::Variant> impostazioni_;  // by lower-case name
 };
 
 } // namespace db

@@ -44,6 +44,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
+signals:
+    // An edit through setData failed (the grid's error event): the row keeps its old values.
+    void ErroreDati(long numero, const QString& descrizione);
+
 private:
     friend class interno::Recordset;
     interno::Recordset& rs() const;

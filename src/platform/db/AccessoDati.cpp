@@ -1,0 +1,90 @@
+#include "platform/db/AccessoDati.h"
+
+#include "platform/db/ErroriDb.h"
+#include "platform/db/Recordset.h"
+#include "platform/db/Registro.h"
+#include "platform/vb/ErroreVb.h"
+
+namespace db {
+
+using interno::Registro;
+
+namespace {
+
+std::shared_ptr<interno::Recordset> rs(const QString& h) { return Registro::istanza().recordset(h); }
+
+} // namespace
+
+QString AccessoDati::ApriRecordset(ConnessioneDb&, const QString& idDb, const QString& riusa, const QString& sql, bool,
+                                   int tipo)
+{
+    // 1 (table) and 16 (dynamic) behave as a dynaset here; 8 (forward-only) as a snapshot.
+    if (tipo != 1 && tipo != Dynaset && tipo != Snapshot && tipo != 8 && tipo != 16)
+        throw vb::ErroreVb(errore::TipoNonValido,
+                           QStringLiteral("Argomento non valido: tipo di recordset %1.").arg(tipo),
+                           QStringLiteral("AccessoDati"));
+    Registro& registro = Registro::istanza();
+    if (!riusa.isEmpty())
+        registro.chiudiRecordset(riusa);
+    registro.database(idDb);
+    auto nuovo = std::make_shared<interno::Recordset>(idDb, sql, tipo != Snapshot && tipo != 8);
+    nuovo->carica();
+    const QString h = riusa.isEmpty() ? registro.nuovoHandle() : riusa;
+    registro.registra(h, nuovo);
+    return h;
+}
+
+void AccessoDati::ChiudiRecordset(const QString& h)
+{
+    if (!h.isEmpty())
+        Registro::istanza().chiudiRecordset(h);
+}
+
+bool AccessoDati::NessunRecord(const QString& h) { return rs(h)->nessunRecord(); }
+bool AccessoDati::FineRecordset(const QString& h) { return rs(h)->fine(); }
+void AccessoDati::PrimoRecord(const QString& h) { rs(h)->primo(); }
+void AccessoDati::RecordSuccessivo(const QString& h) { rs(h)->successivo(); }
+long AccessoDati::ContaRecord(const QString& h) { return rs(h)->conta(); }
+long AccessoDati::PosizioneRecord(const QString& h) { return rs(h)->posizione(); }
+void AccessoDati::VaiAPosizione(const QString& h, long posizione) { rs(h)->vaiA(posizione); }
+void AccessoDati::RieseguiQuery(const QString& h) { rs(h)->carica(); }
+void AccessoDati::VaiUltimoModificato(const QString& h) { rs(h)->vaiUltimoModificato(); }
+
+Field AccessoDati::CampoDao(const QString& h, const QString& campo)
+{
+    auto r = rs(h);
+    return r->campo(r->indice(campo));
+}
+
+vb::Variant AccessoDati::ValoreCampo(const QString& h, const QString& campo)
+{
+    auto r = rs(h);
+    return r->valore(r->indice(campo));
+}
+
+vb::Variant AccessoDati::LeggiCampo(const QString& h, const QString& campo)
+{
+    auto r = rs(h);
+    return r->leggi(r->indice(campo));
+}
+
+void AccessoDati::ScriviCampo(const QString& h, const QString& campo, const vb::Variant& valore)
+{
+    auto r = rs(h);
+    r->scrivi(r->indice(campo), valore);
+}
+
+void AccessoDati::CopiaRecord(const QString& origine, const QString& destinazione, bool, bool, bool)
+{
+    auto da = rs(origine);
+    rs(destinazione)->copiaDa(*da);
+}
+
+RecordsetModel* AccessoDati::RecordsetDao(const QString& h) { return rs(h)->modello(); }
+
+void AccessoDati::ModificaRecord(const QString& h) { rs(h)->modifica(); }
+void AccessoDati::CancellaRecord(const QString& h) { rs(h)->cancella(); }
+void AccessoDati::NuovoRecord(const QString& h) { rs(h)->nuovo(); }
+void AccessoDati::AggiornaRecord(const QString& h) { rs(h)->aggiorna(); }
+
+} // namespace db

@@ -1,0 +1,236 @@
+#include "platform/db/AnalisiSql.h"
+
+#include <QSet>
+
+namespace db::interno {
+namespace {
+
+enum class Genere { Parola, Nome, Stringa, Numero, Simbolo };
+
+struct Token {
+    Genere genere;
+    QString testo;  // words upper-cased are compared through `parola`; names unquoted
+    QString grezzo; // as written
+    int inizio;
+};
+
+bool inizioParola(QChar c) { return c.isLetter() || c == u'_'; }
+bool dentroParola(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+
+QVector<Token> tokenizza(const QString& s)
+{
+    QVector<Token> out;
+    const int n = s.size();
+    int i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
+            while (i < n && s[i] != u'\n')
+                ++i;
+        } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
+            const int fine = s.indexOf(QStringLiteral("*/"), i + 2);
+            i = fine < 0 ? n : fine + 2;
+        } else if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
+            const QChar chiusa = c == u'[' ? QChar(u']') : c;
+            const int inizio = i++;
+            QString testo;
+            while (i < n) {
+                if (s[i] == chiusa) {
+                    if (chiusa != u']' && i + 1 < n && s[i + 1] == chiusa) {  // doubled quote
+                        testo += chiusa;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                testo += s[i++];
+            }
+            out.push_back({c == u'\'' ? Genere::Stringa : Genere::Nome, testo, s.mid(inizio, i - inizio), inizio});
+        } else if (inizioParola(c)) {
+            const int inizio = i;
+            while (i < n && dentroParola(s[i]))
+                ++i;
+            const QString w = s.mid(inizio, i - inizio);
+            out.push_back({Genere::Parola, w, w, inizio});
+        } else if (c.isDigit()) {
+            const int inizio = i;
+            while (i < n && (s[i].isLetterOrNumber() || s[i] == u'.'))
+                ++i;
+            out.push_back({Genere::Numero, s.mid(inizio, i - inizio), s.mid(inizio, i - inizio), inizio});
+        } else {
+            out.push_back({Genere::Simbolo, QString(c), QString(c), i});
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool parola(const Token& t, const char* w)
+{
+    return t.genere == Genere::Parola && t.testo.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+}
+
+bool simbolo(const Token& t, char c) { return t.genere == Genere::Simbolo && t.testo[0] == QLatin1Char(c); }
+
+// Words that end a table reference instead of naming its alias.
+bool riservata(const Token& t)
+{
+    static const QSet<QString> parole = {
+        QStringLiteral("ON"),    QStringLiteral("USING"),  QStringLiteral("WHERE"),     QStringLiteral("LEFT"),
+        QStringLiteral("RIGHT"), QStringLiteral("INNER"),  QStringLiteral("OUTER"),     QStringLiteral("CROSS"),
+        QStringLiteral("FULL"),  QStringLiteral("JOIN"),   QStringLiteral("NATURAL"),   QStringLiteral("GROUP"),
+        QStringLiteral("ORDER"), QStringLiteral("LIMIT"),  QStringLiteral("HAVING"),    QStringLiteral("UNION"),
+        QStringLiteral("INTERSECT"), QStringLiteral("EXCEPT"), QStringLiteral("WINDOW"), QStringLiteral("AS"),
+        QStringLiteral("OFFSET"), QStringLiteral("INDEXED"), QStringLiteral("NOT"),     QStringLiteral("FOR"),
+    };
+    return t.genere == Genere::Parola && parole.contains(t.testo.toUpper());
+}
+
+bool fineClausolaFrom(const Token& t)
+{
+    return parola(t, "WHERE") || parola(t, "GROUP") || parola(t, "ORDER") || parola(t, "HAVING") ||
+           parola(t, "LIMIT") || parola(t, "UNION") || parola(t, "INTERSECT") || parola(t, "EXCEPT") ||
+           parola(t, "WINDOW") || parola(t, "OFFSET") || parola(t, "FOR") || simbolo(t, ';');
+}
+
+bool nome(const Token& t) { return t.genere == Genere::Nome || (t.genere == Genere::Parola && !riservata(t)); }
+
+// Index of the ")" that closes the "(" at `i`.
+int chiusura(const QVector<Token>& t, int i)
+{
+    int livello = 0;
+    for (; i < t.size(); ++i) {
+        if (simbolo(t[i], '('))
+            ++livello;
+        else if (simbolo(t[i], ')') && --livello == 0)
+            return i;
+    }
+    return t.size();
+}
+
+bool sottoquery(const QVector<Token>& t, int aperta)
+{
+    return aperta + 1 < t.size() &&
+           (parola(t[aperta + 1], "SELECT") || parola(t[aperta + 1], "WITH") || parola(t[aperta + 1], "VALUES"));
+}
+
+void leggiFrom(const QVector<Token>& t, int i, AnalisiSelect& a)
+{
+    // Parentheses are either join groupings (a table may follow) or parts of an ON expression.
+    QVector<bool> raggruppamenti;
+    bool attesaTabella = true;
+    while (i < t.size()) {
+        const Token& k = t[i];
+        if (raggruppamenti.isEmpty() && fineClausolaFrom(k))
+            return;
+        if (simbolo(k, '(')) {
+            if (sottoquery(t, i)) {
+                i = chiusura(t, i) + 1;
+                // A derived table is not a base table: skip its alias.
+                if (attesaTabella) {
+                    if (i < t.size() && parola(t[i], "AS"))
+                        ++i;
+                    if (i < t.size() && nome(t[i]))
+                        ++i;
+                    attesaTabella = false;
+                }
+                continue;
+            }
+            raggruppamenti.push_back(attesaTabella);
+            ++i;
+            continue;
+        }
+        if (simbolo(k, ')')) {
+            if (raggruppamenti.isEmpty())
+                return;
+            raggruppamenti.pop_back();
+            ++i;
+            continue;
+        }
+        if (parola(k, "JOIN")) {
+            attesaTabella = true;
+            ++i;
+            continue;
+        }
+        if (simbolo(k, ',') && (raggruppamenti.isEmpty() || raggruppamenti.last())) {
+            attesaTabella = true;
+            ++i;
+            continue;
+        }
+        if (attesaTabella && nome(k)) {
+            RiferimentoTabella r{k.testo, k.grezzo};
+            ++i;
+            if (i + 1 < t.size() && simbolo(t[i], '.') && nome(t[i + 1])) {  // schema.table
+                r = {t[i + 1].testo, k.grezzo + u'.' + t[i + 1].grezzo};
+                i += 2;
+            }
+            if (i < t.size() && parola(t[i], "AS"))
+                ++i;
+            if (i < t.size() && nome(t[i])) {
+                r.riferimento = t[i].grezzo;
+                ++i;
+            }
+            a.tabelle.push_back(r);
+            attesaTabella = false;
+            continue;
+        }
+        ++i;
+    }
+}
+
+} // namespace
+
+AnalisiSelect AnalizzaSelect(const QString& sql)
+{
+    AnalisiSelect a;
+    const QVector<Token> t = tokenizza(sql);
+    if (t.isEmpty())
+        return a;
+    if (parola(t[0], "WITH")) {
+        a.select = true;
+        return a;
+    }
+    if (!parola(t[0], "SELECT"))
+        return a;
+    a.select = true;
+    a.semplice = !(t.size() > 1 && parola(t[1], "DISTINCT"));
+    int livello = 0;
+    int indiceFrom = -1;
+    for (int i = 0; i < t.size(); ++i) {
+        if (simbolo(t[i], '('))
+            ++livello;
+        else if (simbolo(t[i], ')'))
+            --livello;
+        else if (livello == 0) {
+            if (parola(t[i], "GROUP") || parola(t[i], "HAVING") || parola(t[i], "UNION") ||
+                parola(t[i], "INTERSECT") || parola(t[i], "EXCEPT"))
+                a.semplice = false;
+            else if (indiceFrom < 0 && parola(t[i], "FROM"))
+                indiceFrom = i;
+        }
+    }
+    if (indiceFrom >= 0) {
+        a.posizioneFrom = t[indiceFrom].inizio;
+        leggiFrom(t, indiceFrom + 1, a);
+    }
+    return a;
+}
+
+bool SoloSpazi(const QString& testo)
+{
+    for (const Token& k : tokenizza(testo))
+        if (!simbolo(k, ';'))
+            return false;
+    return true;
+}
+
+bool Ddl(const QString& sql)
+{
+    const QVector<Token> t = tokenizza(sql.left(64));
+    return !t.isEmpty() && (parola(t[0], "CREATE") || parola(t[0], "ALTER") || parola(t[0], "DROP"));
+}
+
+} // namespace db::interno

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+// What the layer needs to know of an SQL text without translating it: whether it is a
+// plain SELECT that rows can be written back through, where its top-level FROM starts
+// (to add key columns) and how the FROM clause names its tables.
+namespace db::interno {
+
+struct RiferimentoTabella {
+    QString tabella;      // the table's name as the text writes it (unquoted)
+    QString riferimento;  // how the query refers to it: the alias, or the name as written
+};
+
+struct AnalisiSelect {
+    bool select = false;     // the text starts with SELECT
+    bool semplice = false;   // no DISTINCT, GROUP BY, HAVING, UNION/INTERSECT/EXCEPT, WITH
+    int posizioneFrom = -1;  // index of the top-level FROM in the text
+    QVector<RiferimentoTabella> tabelle;
+};
+
+AnalisiSelect AnalizzaSelect(const QString& sql);
+
+// True when the text holds nothing but blanks, ";" and comments (the tail after the
+// first statement).
+bool SoloSpazi(const QString& testo);
+
+// True for CREATE, ALTER and DROP statements (the table definitions change).
+bool Ddl(const QString& sql);
+
+} // namespace db::interno

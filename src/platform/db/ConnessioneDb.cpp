@@ -1,0 +1,73 @@
+#include "platform/db/ConnessioneDb.h"
+
+#include "platform/db/AnalisiSql.h"
+#include "platform/db/ErroriDb.h"
+#include "platform/db/Registro.h"
+#include "platform/vb/ErroreVb.h"
+
+#include <sqlite3.h>
+
+namespace db {
+
+using interno::Registro;
+
+void ConnessioneDb::EseguiSql(const QString& idDb, const QString& sql, int)
+{
+    Registro& registro = Registro::istanza();
+    interno::DatabaseAperto& d = registro.database(idDb);
+    registro.primaDiScrivere(d);
+    // Literal SQL rarely repeats: no cache.
+    interno::Istruzione st = d.prepara(sql, false);
+    const sqlite3_int64 prima = sqlite3_total_changes64(d.h);
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        interno::SollevaSqlite(d.h, rc, QStringLiteral("ConnessioneDb"));
+    d.recordsAffected = long(sqlite3_total_changes64(d.h) - prima);
+    if (interno::Ddl(sql))
+        d.schemaCambiato();
+}
+
+Database ConnessioneDb::DatabaseDao(const QString& idDb)
+{
+    Registro::istanza().database(idDb);
+    return Database(idDb);
+}
+
+QString ConnessioneDb::ApriDatabase(const QString& nome, int, const vb::Variant&, bool, const QString&)
+{
+    const QString n = nome.trimmed();
+    // A server database is named by an ODBC connect string or a DSN (a name with no
+    // extension and no folder); none is configured yet.
+    const bool odbc = n.startsWith(QLatin1String("ODBC;"), Qt::CaseInsensitive) ||
+                      (!n.contains(u'.') && !n.contains(u'/') && !n.contains(u'\\'));
+    if (odbc)
+        throw vb::ErroreVb(errore::ChiamataOdbc,
+                           QStringLiteral("Chiamata ODBC non riuscita: database server non configurato."),
+                           QStringLiteral("ConnessioneDb"));
+    return Registro::istanza().apri(n);
+}
+
+vb::Variant ConnessioneDb::LeggiImpostazione(const QString& nome, int)
+{
+    const QString chiave = nome.toLower();
+    if (auto it = impostazioni_.constFind(chiave); it != impostazioni_.cend())
+        return it.value();
+    if (chiave.endsWith(QLatin1String(":dbtiposql")))
+        return vb::Variant(false);  // every database of this layer is a file, never SQL Server
+    return vb::Variant();
+}
+
+void ConnessioneDb::ScriviImpostazione(const QString& nome, int, const vb::Variant& valore)
+{
+    impostazioni_.insert(nome.toLower(), valore);
+}
+
+void ConnessioneDb::ChiudiDatabase(const QString& idDb) { Registro::istanza().chiudi(idDb); }
+
+void ConnessioneDb::ChiudiTutti() { Registro::istanza().chiudiTutti(); }
+
+void ConnessioneDb::ImpostaAttesaBlocco(int millisecondi) { Registro::istanza().attesaBlocco = millisecondi; }
+
+} // namespace db

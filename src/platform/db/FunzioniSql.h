@@ -1,0 +1,11 @@
+#pragma once
+
+struct sqlite3;
+
+namespace db::interno {
+
+// Registers on a connection the functions that stand for constructs with no portable SQL
+// form (see ConnessioneDb.h): IsNumeric, first, and the exact sum.
+void RegistraFunzioni(sqlite3* h);
+
+} // namespace db::interno

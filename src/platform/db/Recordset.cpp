@@ -1,0 +1,661 @@
+#include "platform/db/Recordset.h"
+
+#include "platform/db/AnalisiSql.h"
+#include "platform/db/ErroriDb.h"
+#include "platform/db/RecordsetModel.h"
+#include "platform/db/Registro.h"
+#include "platform/vb/ErroreVb.h"
+
+#include <limits>
+#include <sqlite3.h>
+
+namespace db::interno {
+namespace {
+
+const QString Sorgente = QStringLiteral("AccessoDati");
+
+[[noreturn]] void solleva(long numero, const QString& descrizione) { throw vb::ErroreVb(numero, descrizione, Sorgente); }
+
+[[noreturn]] void nessunCorrente() { solleva(errore::NessunRecordCorrente, QStringLiteral("Nessun record corrente.")); }
+
+[[noreturn]] void cancellato() { solleva(errore::RecordCancellato, QStringLiteral("Il record è stato eliminato.")); }
+
+[[noreturn]] void solaLettura()
+{
+    solleva(errore::SolaLettura, QStringLiteral("Impossibile aggiornare. Il database o l'oggetto è di sola lettura."));
+}
+
+QString quota(const QString& nome) { return u'"' + QString(nome).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
+
+QString senzaVirgolette(QString s)
+{
+    if (s.size() >= 2 && (s.front() == u'"' || s.front() == u'[' || s.front() == u'`'))
+        return s.mid(1, s.size() - 2);
+    return s;
+}
+
+QString testo16(const void* p)
+{
+    return p ? QString::fromUtf16(static_cast<const char16_t*>(p)) : QString();
+}
+
+bool uguali(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+vb::Variant intero(sqlite3_int64 v)
+{
+    if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max())
+        return vb::Variant(int(v));
+    return vb::Variant(double(v));
+}
+
+} // namespace
+
+Recordset::Recordset(QString idDb, QString sql, bool aggiornabile)
+    : idDb_(std::move(idDb)), sql_(std::move(sql)), aggiornabile_(aggiornabile)
+{
+}
+
+Recordset::~Recordset() = default;
+
+DatabaseAperto& Recordset::db() const { return Registro::istanza().database(idDb_); }
+
+void Recordset::carica()
+{
+    DatabaseAperto& d = db();
+    d.verificaSchema();
+    QVector<Colonna> colonne;
+    {
+        Istruzione st = d.prepara(sql_);
+        const int n = sqlite3_column_count(st.get());
+        for (int i = 0; i < n; ++i) {
+            Colonna c;
+            c.nome = testo16(sqlite3_column_name16(st.get(), i));
+            c.tabella = testo16(sqlite3_column_table_name16(st.get(), i));
+            c.origine = testo16(sqlite3_column_origin_name16(st.get(), i));
+            c.tipo = TipoDaDichiarazione(testo16(sqlite3_column_decltype16(st.get(), i)));
+            colonne << c;
+        }
+    }
+    const int visibili = colonne.size();
+
+    // The tables the columns come from, and how the FROM clause names each of them.
+    const AnalisiSelect analisi = AnalizzaSelect(sql_);
+    QVector<TabellaBase> tabelle;
+    for (Colonna& c : colonne) {
+        if (c.tabella.isEmpty())
+            continue;
+        int b = 0;
+        while (b < tabelle.size() && !uguali(tabelle[b].nome, c.tabella))
+            ++b;
+        if (b == tabelle.size()) {
+            TabellaBase t;
+            t.nome = c.tabella;
+            int trovati = 0;
+            for (const RiferimentoTabella& r : analisi.tabelle)
+                if (uguali(r.tabella, c.tabella)) {
+                    ++trovati;
+                    t.riferimento = r.riferimento;
+                }
+            if (trovati != 1)
+                t.riferimento.clear();  // absent (a view, a derived table) or joined twice
+            t.alias = senzaVirgolette(t.riferimento);
+            tabelle << t;
+        }
+        c.base = b;
+    }
+
+    // Updatable: every table needs its primary key in the row; add the missing key columns.
+    QString sqlEffettivo = sql_;
+    const bool scrivibile = aggiornabile_ && analisi.semplice && analisi.posizioneFrom > 0;
+    if (scrivibile) {
+        QString aggiunte;
+        for (int b = 0; b < tabelle.size(); ++b) {
+            TabellaBase& t = tabelle[b];
+            const InfoTabella* info = d.tabella(t.nome);
+            if (!info)
+                continue;
+            t.inseribile = true;
+            t.autoNumero = info->autoNumero;
+            t.haPredefiniti = info->haPredefiniti;
+            for (Colonna& c : colonne)
+                if (c.base == b && info->autoNumero && uguali(c.origine, info->chiave.value(0)))
+                    c.autoNumero = true;
+            if (info->chiave.isEmpty() || t.riferimento.isEmpty())
+                continue;
+            t.modificabile = true;
+            t.nomiChiave = info->chiave;
+            for (const QString& k : info->chiave) {
+                int trovata = -1;
+                for (int i = 0; i < visibili && trovata < 0; ++i)
+                    if (colonne[i].base == b && uguali(colonne[i].origine, k))
+                        trovata = i;
+                if (trovata < 0) {
+                    Colonna c;
+                    c.nome = QStringLiteral("__chiave%1").arg(colonne.size());
+                    c.tabella = t.nome;
+                    c.origine = k;
+                    c.tipo = info->colonne[info->indice(k)].tipo;
+                    c.base = b;
+                    trovata = colonne.size();
+                    colonne << c;
+                    aggiunte += QStringLiteral(", %1.%2 AS %3").arg(t.riferimento, quota(k), quota(c.nome));
+                }
+                t.chiave << trovata;
+            }
+        }
+        if (!aggiunte.isEmpty())
+            sqlEffettivo = sql_.left(analisi.posizioneFrom) + aggiunte + u' ' + sql_.mid(analisi.posizioneFrom);
+    } else {
+        for (Colonna& c : colonne)
+            c.base = -1;
+        for (TabellaBase& t : tabelle)
+            t.modificabile = t.inseribile = false;
+    }
+
+    QVector<Riga> righe;
+    {
+        Istruzione st = d.prepara(sqlEffettivo);
+        if (sqlite3_column_count(st.get()) != colonne.size())
+            solleva(errore::Generico, QStringLiteral("Errore del database: colonne della query inattese."));
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+            Riga r{prossimoId_++, {}};
+            r.valori.reserve(colonne.size());
+            for (int i = 0; i < colonne.size(); ++i)
+                r.valori << LeggiValore(st.get(), i, colonne[i].tipo);
+            righe << std::move(r);
+        }
+        if (rc != SQLITE_DONE)
+            SollevaSqlite(d.h, rc, Sorgente);
+    }
+
+    if (modello_)
+        modello_->beginResetModel();
+    colonne_ = std::move(colonne);
+    visibili_ = visibili;
+    tabelle_ = std::move(tabelle);
+    righe_ = std::move(righe);
+    nomi_.clear();
+    modo_ = Modo::Nessuno;
+    ultimoModificato_ = 0;
+    suCancellato_ = false;
+    cur_ = 0;
+    bof_ = eof_ = righe_.isEmpty();
+    if (modello_)
+        modello_->endResetModel();
+}
+
+void Recordset::chiudi()
+{
+    if (chiuso_)
+        return;
+    if (modello_)
+        modello_->beginResetModel();
+    chiuso_ = true;
+    righe_.clear();
+    colonne_.clear();
+    visibili_ = 0;
+    modo_ = Modo::Nessuno;
+    if (modello_) {
+        modello_->endResetModel();
+        modello_->deleteLater();
+    }
+}
+
+void Recordset::annullaPendente()
+{
+    modo_ = Modo::Nessuno;
+    pendente_.clear();
+    scritto_.clear();
+    giaInserita_.clear();
+}
+
+void Recordset::primo()
+{
+    annullaPendente();
+    suCancellato_ = false;
+    cur_ = 0;
+    bof_ = eof_ = righe_.isEmpty();
+}
+
+void Recordset::ultimo()
+{
+    annullaPendente();
+    suCancellato_ = false;
+    cur_ = int(righe_.size()) - 1;
+    bof_ = eof_ = righe_.isEmpty();
+}
+
+void Recordset::successivo()
+{
+    if (eof_)
+        nessunCorrente();
+    annullaPendente();
+    if (suCancellato_)
+        suCancellato_ = false;  // the row after the deleted one is already at cur_
+    else if (bof_)
+        cur_ = 0;
+    else
+        ++cur_;
+    bof_ = false;
+    eof_ = cur_ >= righe_.size();
+}
+
+void Recordset::precedente()
+{
+    if (bof_)
+        nessunCorrente();
+    annullaPendente();
+    suCancellato_ = false;
+    if (eof_)
+        cur_ = int(righe_.size());
+    --cur_;
+    eof_ = false;
+    bof_ = cur_ < 0;
+}
+
+long Recordset::posizione() const { return haCorrente() ? cur_ + 1 : 0; }
+
+void Recordset::vaiA(long posizione)
+{
+    if (posizione < 1 || posizione > righe_.size())
+        nessunCorrente();
+    annullaPendente();
+    suCancellato_ = false;
+    cur_ = int(posizione - 1);
+    bof_ = eof_ = false;
+}
+
+void Recordset::vaiUltimoModificato()
+{
+    for (int i = 0; i < righe_.size(); ++i)
+        if (righe_[i].id == ultimoModificato_ && ultimoModificato_ != 0) {
+            vaiA(i + 1);
+            return;
+        }
+    nessunCorrente();
+}
+
+int Recordset::indiceSeEsiste(const QString& richiesto) const
+{
+    const QString chiave = richiesto.toLower();
+    if (auto it = nomi_.constFind(chiave); it != nomi_.cend())
+        return it.value();
+    const QString campo = senzaVirgolette(richiesto.trimmed());
+    int trovato = -1;
+    for (int i = 0; i < visibili_ && trovato < 0; ++i)
+        if (uguali(colonne_[i].nome, campo))
+            trovato = i;
+    const int punto = campo.indexOf(u'.');
+    if (trovato < 0 && punto > 0) {
+        const QString tabella = senzaVirgolette(campo.left(punto));
+        const QString nome = senzaVirgolette(campo.mid(punto + 1));
+        for (int i = 0; i < visibili_ && trovato < 0; ++i) {
+            const Colonna& c = colonne_[i];
+            const bool stessaTabella =
+                !c.tabella.isEmpty() &&
+                (uguali(c.tabella, tabella) || (c.base >= 0 && uguali(tabelle_[c.base].alias, tabella)));
+            if (stessaTabella && (uguali(c.origine, nome) || uguali(c.nome, nome)))
+                trovato = i;
+        }
+        for (int i = 0; i < visibili_ && trovato < 0; ++i)
+            if (uguali(colonne_[i].nome, nome))
+                trovato = i;
+    }
+    if (trovato >= 0)
+        nomi_.insert(chiave, trovato);
+    return trovato;
+}
+
+int Recordset::indice(const QString& campo) const
+{
+    const int i = indiceSeEsiste(campo);
+    if (i < 0)
+        solleva(errore::ElementoNonTrovato, QStringLiteral("Elemento non trovato in questo insieme: '%1'.").arg(campo));
+    return i;
+}
+
+Field Recordset::campo(int i) const
+{
+    const Colonna& c = colonne_[i];
+    return Field(c.nome, c.tipo.tipo == 0 ? int(dbText) : c.tipo.tipo, c.tipo.dimensione, c.tabella, c.origine,
+                 colonnaAggiornabile(i));
+}
+
+bool Recordset::colonnaAggiornabile(int i) const
+{
+    const Colonna& c = colonne_[i];
+    return c.base >= 0 && (tabelle_[c.base].modificabile || tabelle_[c.base].inseribile) && !c.autoNumero;
+}
+
+const QVector<vb::Variant>* Recordset::valoriCorrenti() const
+{
+    if (modo_ != Modo::Nessuno)
+        return &pendente_;
+    if (suCancellato_)
+        cancellato();
+    return haCorrente() ? &righe_[cur_].valori : nullptr;
+}
+
+vb::Variant Recordset::valore(int i) const
+{
+    const auto* v = valoriCorrenti();
+    return v ? (*v)[i] : vb::Variant::Null();
+}
+
+vb::Variant Recordset::leggi(int i) const
+{
+    const auto* v = valoriCorrenti();
+    if (!v || (*v)[i].IsNull())
+        return ValoreVuoto(colonne_[i].tipo);
+    return (*v)[i];
+}
+
+vb::Variant Recordset::valoreRiga(int riga, int i) const
+{
+    if (modo_ != Modo::Nessuno && haCorrente() && riga == cur_)
+        return pendente_[i];
+    return righe_[riga].valori[i];
+}
+
+void Recordset::modifica()
+{
+    if (!aggiornabile_)
+        solaLettura();
+    if (suCancellato_)
+        cancellato();
+    if (!haCorrente())
+        nessunCorrente();
+    annullaPendente();
+    // Another handle may have changed or deleted the row since it was read.
+    QVector<vb::Variant> valori = righe_[cur_].valori;
+    for (int b = 0; b < tabelle_.size(); ++b) {
+        if (!tabelle_[b].modificabile)
+            continue;
+        bool chiaveNulla = false;
+        for (int k : tabelle_[b].chiave)
+            chiaveNulla = chiaveNulla || valori[k].IsNull();
+        if (!chiaveNulla && !rileggi(valori, b)) {
+            if (modello_)
+                modello_->beginRemoveRows({}, cur_, cur_);
+            righe_.remove(cur_);
+            suCancellato_ = true;
+            if (modello_)
+                modello_->endRemoveRows();
+            cancellato();
+        }
+    }
+    righe_[cur_].valori = valori;
+    notificaRiga(cur_);
+    pendente_ = valori;
+    scritto_.fill(false, colonne_.size());
+    modo_ = Modo::Modifica;
+}
+
+void Recordset::nuovo()
+{
+    if (!aggiornabile_)
+        solaLettura();
+    bool inseribile = false;
+    for (const TabellaBase& t : tabelle_)
+        inseribile = inseribile || t.inseribile;
+    if (!inseribile)
+        solaLettura();
+    annullaPendente();
+    pendente_.fill(vb::Variant::Null(), colonne_.size());
+    scritto_.fill(false, colonne_.size());
+    giaInserita_.fill(false, tabelle_.size());
+    modo_ = Modo::Nuovo;
+}
+
+void Recordset::scrivi(int i, const vb::Variant& valore)
+{
+    if (modo_ == Modo::Nessuno)
+        solleva(errore::AggiornaSenzaModifica,
+                QStringLiteral("Aggiornamento senza NuovoRecord o ModificaRecord: il campo '%1' non è in modifica.")
+                    .arg(colonne_[i].nome));
+    const Colonna& c = colonne_[i];
+    if (c.base < 0)
+        solleva(errore::CampoNonAggiornabile, QStringLiteral("Impossibile aggiornare il campo '%1'.").arg(c.nome));
+    const TabellaBase& t = tabelle_[c.base];
+    if (modo_ == Modo::Modifica ? !t.modificabile : !t.inseribile)
+        solaLettura();
+    const vb::Variant v = ConvertiPerScrittura(valore, c.tipo, c.nome);
+    pendente_[i] = v;
+    scritto_[i] = true;
+    // The same column may appear twice in the query (SELECT *, Conto ...): keep them equal.
+    for (int j = 0; j < colonne_.size(); ++j)
+        if (j != i && colonne_[j].base == c.base && uguali(colonne_[j].origine, c.origine))
+            pendente_[j] = v;
+}
+
+bool Recordset::rileggi(QVector<vb::Variant>& valori, int b)
+{
+    const TabellaBase& t = tabelle_[b];
+    QStringList campi;
+    QVector<int> indici;
+    for (int i = 0; i < colonne_.size(); ++i)
+        if (colonne_[i].base == b) {
+            campi << quota(colonne_[i].origine);
+            indici << i;
+        }
+    QStringList condizioni;
+    for (int k = 0; k < t.nomiChiave.size(); ++k)
+        condizioni << QStringLiteral("%1 = ?%2").arg(quota(t.nomiChiave[k])).arg(k + 1);
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                            .arg(campi.join(u','), quota(t.nome), condizioni.join(QLatin1String(" AND ")));
+    DatabaseAperto& d = db();
+    Istruzione st = d.prepara(sql);
+    for (int k = 0; k < t.chiave.size(); ++k)
+        Lega(st.get(), k + 1, valori[t.chiave[k]]);
+    const int rc = sqlite3_step(st.get());
+    if (rc == SQLITE_DONE)
+        return false;
+    if (rc != SQLITE_ROW)
+        SollevaSqlite(d.h, rc, Sorgente);
+    for (int k = 0; k < indici.size(); ++k)
+        valori[indici[k]] = LeggiValore(st.get(), k, colonne_[indici[k]].tipo);
+    return true;
+}
+
+void Recordset::inserisci(int b, const QVector<int>& colonne)
+{
+    const TabellaBase& t = tabelle_[b];
+    QStringList campi;
+    QStringList segnaposto;
+    for (int i : colonne) {
+        campi << quota(colonne_[i].origine);
+        segnaposto << QStringLiteral("?%1").arg(segnaposto.size() + 1);
+    }
+    const QString sql = colonne.isEmpty()
+                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quota(t.nome))
+                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(quota(t.nome), campi.join(u','), segnaposto.join(u','));
+    DatabaseAperto& d = db();
+    Registro::istanza().primaDiScrivere(d);
+    {
+        Istruzione st = d.prepara(sql);
+        for (int k = 0; k < colonne.size(); ++k)
+            Lega(st.get(), k + 1, pendente_[colonne[k]]);
+        const int rc = sqlite3_step(st.get());
+        if (rc != SQLITE_DONE)
+            SollevaSqlite(d.h, rc, Sorgente);
+    }
+    giaInserita_[b] = true;
+    // The key the engine gave, then the defaults of the columns not written.
+    bool chiaveNota = !t.chiave.isEmpty();
+    for (int k : t.chiave) {
+        if (pendente_[k].IsNull() && t.autoNumero)
+            pendente_[k] = intero(sqlite3_last_insert_rowid(d.h));
+        chiaveNota = chiaveNota && !pendente_[k].IsNull();
+    }
+    if (chiaveNota && t.modificabile && (t.haPredefiniti || t.autoNumero))
+        rileggi(pendente_, b);
+}
+
+void Recordset::aggiorna()
+{
+    if (modo_ == Modo::Nessuno)
+        solleva(errore::AggiornaSenzaModifica, QStringLiteral("Aggiornamento senza NuovoRecord o ModificaRecord."));
+    DatabaseAperto& d = db();
+    if (modo_ == Modo::Modifica) {
+        if (!haCorrente())
+            nessunCorrente();
+        const QVector<vb::Variant>& originale = righe_[cur_].valori;
+        for (int b = 0; b < tabelle_.size(); ++b) {
+            QStringList assegnazioni;
+            QVector<int> colonne;
+            QStringList giaScritte;
+            for (int i = 0; i < colonne_.size(); ++i) {
+                if (!scritto_[i] || colonne_[i].base != b)
+                    continue;
+                if (giaScritte.contains(colonne_[i].origine, Qt::CaseInsensitive))
+                    continue;
+                giaScritte << colonne_[i].origine;
+                colonne << i;
+                assegnazioni << QStringLiteral("%1 = ?%2").arg(quota(colonne_[i].origine)).arg(colonne.size());
+            }
+            if (colonne.isEmpty())
+                continue;
+            const TabellaBase& t = tabelle_[b];
+            if (!t.modificabile)
+                solaLettura();
+            QStringList condizioni;
+            for (int k = 0; k < t.chiave.size(); ++k) {
+                if (originale[t.chiave[k]].IsNull())
+                    solaLettura();  // the outer join found no row of this table to update
+                condizioni << QStringLiteral("%1 = ?%2").arg(quota(t.nomiChiave[k])).arg(colonne.size() + k + 1);
+            }
+            const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                    .arg(quota(t.nome), assegnazioni.join(u','), condizioni.join(QLatin1String(" AND ")));
+            Registro::istanza().primaDiScrivere(d);
+            Istruzione st = d.prepara(sql);
+            for (int k = 0; k < colonne.size(); ++k)
+                Lega(st.get(), k + 1, pendente_[colonne[k]]);
+            for (int k = 0; k < t.chiave.size(); ++k)
+                Lega(st.get(), colonne.size() + k + 1, originale[t.chiave[k]]);
+            const int rc = sqlite3_step(st.get());
+            if (rc != SQLITE_DONE)
+                SollevaSqlite(d.h, rc, Sorgente);
+            if (sqlite3_changes(d.h) == 0)
+                cancellato();
+        }
+        righe_[cur_].valori = pendente_;
+        ultimoModificato_ = righe_[cur_].id;
+        const int riga = cur_;
+        annullaPendente();
+        notificaRiga(riga);
+        return;
+    }
+
+    // A new row: one INSERT into each table whose columns were written.
+    QVector<QVector<int>> perTabella(tabelle_.size());
+    for (int i = 0; i < colonne_.size(); ++i)
+        if (scritto_[i] && colonne_[i].base >= 0) {
+            bool doppia = false;
+            for (int j : perTabella[colonne_[i].base])
+                doppia = doppia || uguali(colonne_[j].origine, colonne_[i].origine);
+            if (!doppia)
+                perTabella[colonne_[i].base] << i;
+        }
+    bool qualcosa = false;
+    for (int b = 0; b < tabelle_.size(); ++b)
+        qualcosa = qualcosa || !perTabella[b].isEmpty();
+    for (int b = 0; b < tabelle_.size(); ++b) {
+        const bool daInserire = qualcosa ? !perTabella[b].isEmpty() : tabelle_[b].inseribile;
+        if (daInserire && !giaInserita_[b]) {
+            inserisci(b, perTabella[b]);
+            if (!qualcosa)
+                break;
+        }
+    }
+    Riga r{prossimoId_++, pendente_};
+    ultimoModificato_ = r.id;
+    if (modello_)
+        modello_->beginInsertRows({}, int(righe_.size()), int(righe_.size()));
+    righe_ << std::move(r);
+    annullaPendente();
+    if (modello_)
+        modello_->endInsertRows();
+}
+
+int Recordset::tabellaPerCancellare() const
+{
+    for (int i = 0; i < visibili_; ++i)
+        if (colonne_[i].base >= 0 && tabelle_[colonne_[i].base].modificabile)
+            return colonne_[i].base;
+    return -1;
+}
+
+void Recordset::cancella()
+{
+    if (!aggiornabile_)
+        solaLettura();
+    if (suCancellato_)
+        cancellato();
+    if (!haCorrente())
+        nessunCorrente();
+    annullaPendente();
+    const int b = tabellaPerCancellare();
+    if (b < 0)
+        solaLettura();
+    const TabellaBase& t = tabelle_[b];
+    QStringList condizioni;
+    for (int k = 0; k < t.chiave.size(); ++k)
+        condizioni << QStringLiteral("%1 = ?%2").arg(quota(t.nomiChiave[k])).arg(k + 1);
+    const QString sql =
+        QStringLiteral("DELETE FROM %1 WHERE %2").arg(quota(t.nome), condizioni.join(QLatin1String(" AND ")));
+    DatabaseAperto& d = db();
+    Registro::istanza().primaDiScrivere(d);
+    {
+        Istruzione st = d.prepara(sql);
+        for (int k = 0; k < t.chiave.size(); ++k)
+            Lega(st.get(), k + 1, righe_[cur_].valori[t.chiave[k]]);
+        const int rc = sqlite3_step(st.get());
+        if (rc != SQLITE_DONE)
+            SollevaSqlite(d.h, rc, Sorgente);
+        if (sqlite3_changes(d.h) == 0)
+            cancellato();
+    }
+    if (modello_)
+        modello_->beginRemoveRows({}, cur_, cur_);
+    righe_.remove(cur_);
+    suCancellato_ = true;
+    if (modello_)
+        modello_->endRemoveRows();
+}
+
+void Recordset::copiaDa(const Recordset& origine)
+{
+    const QVector<vb::Variant>* sorgente = origine.valoriCorrenti();
+    if (!sorgente)
+        nessunCorrente();
+    const QVector<vb::Variant> valori = *sorgente;  // the source may be this recordset
+    nuovo();
+    for (int j = 0; j < visibili_; ++j) {
+        const Colonna& c = colonne_[j];
+        if (c.base < 0 || c.autoNumero || !tabelle_[c.base].inseribile)
+            continue;
+        int i = origine.indiceSeEsiste(c.nome);
+        if (i < 0 && !uguali(c.nome, c.origine))
+            i = origine.indiceSeEsiste(c.origine);
+        if (i < 0)
+            continue;  // a column the source lacks keeps its default
+        scrivi(j, valori[i]);
+    }
+}
+
+RecordsetModel* Recordset::modello()
+{
+    if (!modello_)
+        modello_ = new RecordsetModel(shared_from_this());
+    return modello_;
+}
+
+void Recordset::notificaRiga(int riga)
+{
+    if (modello_ && visibili_ > 0)
+        emit modello_->dataChanged(modello_->index(riga, 0), modello_->index(riga, visibili_ - 1));
+}
+
+} // namespace db::interno

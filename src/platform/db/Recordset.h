@@ -1,0 +1,122 @@
+#pragma once
+
+#include "platform/db/Field.h"
+#include "platform/db/TipiColonna.h"
+#include "platform/vb/Variant.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+
+namespace db {
+class RecordsetModel;
+}
+
+namespace db::interno {
+
+class DatabaseAperto;
+
+// One open recordset: the rows of its query read into memory, the current row, the pending
+// new or edited row, and what is needed to write rows back (for each table of the FROM
+// clause, where its primary key sits in the row).
+class Recordset : public std::enable_shared_from_this<Recordset> {
+public:
+    Recordset(QString idDb, QString sql, bool aggiornabile);
+    ~Recordset();
+    void carica();  // runs the query; first row current
+    void chiudi();  // drops everything; the model is emptied and released
+
+    const QString& idDb() const { return idDb_; }
+    bool chiuso() const { return chiuso_; }
+
+    bool nessunRecord() const { return righe_.isEmpty(); }
+    bool inizio() const { return bof_; }
+    bool fine() const { return eof_; }
+    void primo();
+    void ultimo();
+    void successivo();
+    void precedente();
+    long conta() const { return righe_.size(); }
+    long posizione() const;  // 1-based; 0 when there is no current row
+    void vaiA(long posizione);
+    void vaiUltimoModificato();
+
+    int visibili() const { return visibili_; }
+    int indice(const QString& campo) const;  // raises 3265
+    Field campo(int indice) const;
+    vb::Variant valore(int indice) const;  // current (or pending) row, Null kept
+    vb::Variant leggi(int indice) const;   // never Null
+    vb::Variant valoreRiga(int riga, int indice) const;
+    bool colonnaAggiornabile(int indice) const;
+
+    void modifica();
+    void nuovo();
+    void scrivi(int indice, const vb::Variant& valore);
+    void aggiorna();
+    void cancella();
+    void annullaPendente();
+    void copiaDa(const Recordset& origine);
+
+    RecordsetModel* modello();
+
+private:
+    struct Colonna {
+        QString nome;      // as the query names it
+        QString tabella;   // the table it comes from, as stored; empty when computed
+        QString origine;   // its column in that table
+        TipoColonna tipo;
+        int base = -1;     // index into tabelle_ when rows can be written back through it
+        bool autoNumero = false;
+    };
+    struct TabellaBase {
+        QString nome;         // as stored
+        QString riferimento;  // how the query names it (alias or name), as written
+        QString alias;        // the same, unquoted, for qualified field names
+        QVector<int> chiave;  // row indexes of the primary key columns
+        QStringList nomiChiave;
+        bool modificabile = false;
+        bool inseribile = false;
+        bool autoNumero = false;
+        bool haPredefiniti = false;
+    };
+    struct Riga {
+        quint64 id;
+        QVector<vb::Variant> valori;
+    };
+    enum class Modo { Nessuno, Modifica, Nuovo };
+
+    DatabaseAperto& db() const;
+    bool haCorrente() const { return !bof_ && !eof_ && !suCancellato_ && cur_ < righe_.size(); }
+    const QVector<vb::Variant>* valoriCorrenti() const;  // pending or current; raises 3167
+    bool rileggi(QVector<vb::Variant>& valori, int base);
+    void inserisci(int base, const QVector<int>& colonne);
+    int indiceSeEsiste(const QString& campo) const;
+    int tabellaPerCancellare() const;
+    void notificaRiga(int riga);
+
+    QString idDb_;
+    QString sql_;
+    bool aggiornabile_;
+    bool chiuso_ = false;
+    QVector<Colonna> colonne_;
+    int visibili_ = 0;
+    QVector<TabellaBase> tabelle_;
+    QVector<Riga> righe_;
+    mutable QHash<QString, int> nomi_;
+    int cur_ = 0;
+    bool bof_ = true;
+    bool eof_ = true;
+    bool suCancellato_ = false;
+    Modo modo_ = Modo::Nessuno;
+    QVector<vb::Variant> pendente_;
+    QVector<bool> scritto_;
+    QVector<bool> giaInserita_;  // per base table, for a new row saved in more than one table
+    quint64 prossimoId_ = 1;
+    quint64 ultimoModificato_ = 0;
+    QPointer<RecordsetModel> modello_;
+};
+
+} // namespace db::interno

@@ -1,0 +1,99 @@
+#include "platform/db/RecordsetModel.h"
+
+#include "platform/db/ErroriDb.h"
+#include "platform/db/Recordset.h"
+#include "platform/vb/ErroreVb.h"
+
+namespace db {
+
+RecordsetModel::RecordsetModel(std::shared_ptr<interno::Recordset> rs, QObject* parent)
+    : QAbstractTableModel(parent), rs_(rs)
+{
+}
+
+RecordsetModel::~RecordsetModel() = default;
+
+interno::Recordset& RecordsetModel::rs() const
+{
+    auto r = rs_.lock();
+    if (!r || r->chiuso())
+        throw vb::ErroreVb(errore::OggettoNonValido, QStringLiteral("Oggetto non valido o non più impostato."),
+                           QStringLiteral("DAO.Recordset"));
+    return *r;  // the workspace keeps the recordset alive while its handle is open
+}
+
+long RecordsetModel::RecordCount() const { return rs().conta(); }
+long RecordsetModel::AbsolutePosition() const { return rs().posizione() - 1; }
+void RecordsetModel::SetAbsolutePosition(long posizione) { rs().vaiA(posizione + 1); }
+bool RecordsetModel::Bof() const { return rs().inizio(); }
+bool RecordsetModel::Eof() const { return rs().fine(); }
+void RecordsetModel::MoveFirst() { rs().primo(); }
+void RecordsetModel::MoveLast() { rs().ultimo(); }
+void RecordsetModel::MoveNext() { rs().successivo(); }
+void RecordsetModel::MovePrevious() { rs().precedente(); }
+Field RecordsetModel::Fields(const QString& nome) const { return rs().campo(rs().indice(nome)); }
+int RecordsetModel::FieldCount() const { return rs().visibili(); }
+
+Field RecordsetModel::Fields(int indice) const
+{
+    if (indice < 0 || indice >= rs().visibili())
+        throw vb::ErroreVb(errore::ElementoNonTrovato, QStringLiteral("Elemento non trovato in questo insieme."),
+                           QStringLiteral("DAO.Recordset"));
+    return rs().campo(indice);
+}
+
+int RecordsetModel::rowCount(const QModelIndex& parent) const
+{
+    auto r = rs_.lock();
+    return parent.isValid() || !r || r->chiuso() ? 0 : int(r->conta());
+}
+
+int RecordsetModel::columnCount(const QModelIndex& parent) const
+{
+    auto r = rs_.lock();
+    return parent.isValid() || !r || r->chiuso() ? 0 : r->visibili();
+}
+
+QVariant RecordsetModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+        return {};
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    return rs().valoreRiga(index.row(), index.column()).toQVariant();
+}
+
+QVariant RecordsetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return rs().campo(section).Name();
+}
+
+Qt::ItemFlags RecordsetModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() < columnCount() && rs().colonnaAggiornabile(index.column()))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool RecordsetModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+        return false;
+    interno::Recordset& r = rs();
+    try {
+        r.vaiA(index.row() + 1);
+        r.modifica();
+        r.scrivi(index.column(), vb::Variant::fromQVariant(value));
+        r.aggiorna();
+        return true;
+    } catch (const vb::ErroreVb& e) {
+        r.annullaPendente();
+        emit ErroreDati(e.numero(), e.descrizione());
+        return false;
+    }
+}
+
+} // namespace db

@@ -1,0 +1,495 @@
+#include "platform/db/Registro.h"
+
+#include "platform/db/AnalisiSql.h"
+#include "platform/db/ErroriDb.h"
+#include "platform/db/FunzioniSql.h"
+#include "platform/db/Recordset.h"
+#include "platform/vb/ErroreVb.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <sqlite3.h>
+
+namespace db::interno {
+namespace {
+
+constexpr int MassimoCache = 256;
+
+QString messaggio(sqlite3* h) { return QString::fromUtf8(sqlite3_errmsg(h)); }
+
+[[noreturn]] void solleva(long numero, const QString& descrizione, const QString& sorgente)
+{
+    throw vb::ErroreVb(numero, descrizione, sorgente);
+}
+
+QString dopo(const QString& testo, const QString& prefisso)
+{
+    const int i = testo.indexOf(prefisso);
+    return i < 0 ? testo : testo.mid(i + prefisso.size()).trimmed();
+}
+
+QString nomeQuotato(const QString& nome) { return u'"' + QString(nome).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
+
+void chiudiConnessioneQt(const QString& nomeConnessione)
+{
+    {
+        QSqlDatabase q = QSqlDatabase::database(nomeConnessione, false);
+        if (q.isValid())
+            q.close();
+    }
+    QSqlDatabase::removeDatabase(nomeConnessione);
+}
+
+} // namespace
+
+int InfoTabella::indice(const QString& colonna) const
+{
+    for (int i = 0; i < colonne.size(); ++i)
+        if (colonne[i].nome.compare(colonna, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void SollevaSqlite(sqlite3* h, int rc, const QString& sorgente)
+{
+    const int esteso = h ? sqlite3_extended_errcode(h) : rc;
+    const QString msg = h ? messaggio(h) : QString::fromUtf8(sqlite3_errstr(rc));
+    switch (esteso & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        solleva(errore::Bloccato, QStringLiteral("Impossibile aggiornare: il database è bloccato da un altro utente."),
+                sorgente);
+    case SQLITE_CONSTRAINT:
+        switch (esteso) {
+        case SQLITE_CONSTRAINT_PRIMARYKEY:
+        case SQLITE_CONSTRAINT_UNIQUE:
+            solleva(errore::ChiaveDuplicata,
+                    QStringLiteral("Le modifiche richieste non sono state apportate perché creerebbero valori "
+                                   "duplicati nell'indice o nella chiave primaria (%1).")
+                        .arg(dopo(msg, QStringLiteral("failed:"))),
+                    sorgente);
+        case SQLITE_CONSTRAINT_NOTNULL:
+            solleva(errore::CampoNonNullo,
+                    QStringLiteral("Il campo '%1' non può contenere un valore Null.")
+                        .arg(dopo(msg, QStringLiteral("failed:"))),
+                    sorgente);
+        case SQLITE_CONSTRAINT_FOREIGNKEY:
+            solleva(errore::RecordCorrelatoRichiesto,
+                    QStringLiteral("Impossibile aggiungere, modificare o eliminare il record: manca o esiste "
+                                   "un record correlato."),
+                    sorgente);
+        default:
+            solleva(errore::RegolaValidazione,
+                    QStringLiteral("Un valore non rispetta le regole di validazione della tabella (%1).").arg(msg),
+                    sorgente);
+        }
+    case SQLITE_NOTADB:
+        solleva(errore::FormatoNonRiconosciuto, QStringLiteral("Formato di database non riconosciuto."), sorgente);
+    case SQLITE_CORRUPT:
+        solleva(errore::DatabaseDanneggiato, QStringLiteral("Il database è danneggiato (%1).").arg(msg), sorgente);
+    case SQLITE_READONLY:
+        solleva(errore::SolaLettura, QStringLiteral("Impossibile aggiornare. Il database è di sola lettura."),
+                sorgente);
+    case SQLITE_CANTOPEN:
+        solleva(errore::FileNonTrovato, QStringLiteral("Impossibile aprire il file del database (%1).").arg(msg),
+                sorgente);
+    case SQLITE_ERROR:
+        if (msg.startsWith(QLatin1String("no such table")))
+            solleva(errore::TabellaNonTrovata,
+                    QStringLiteral("Il motore di database non trova la tabella '%1'.")
+                        .arg(dopo(msg, QStringLiteral("table:"))),
+                    sorgente);
+        if (msg.startsWith(QLatin1String("no such column")))
+            solleva(errore::ParametriInsufficienti,
+                    QStringLiteral("Parametri insufficienti: il campo '%1' non esiste.")
+                        .arg(dopo(msg, QStringLiteral("column:"))),
+                    sorgente);
+        if (msg.contains(QLatin1String("syntax error")) || msg.contains(QLatin1String("incomplete input")))
+            solleva(errore::SintassiSql, QStringLiteral("Errore di sintassi nell'istruzione SQL (%1).").arg(msg),
+                    sorgente);
+        break;
+    default:
+        break;
+    }
+    solleva(errore::Generico, QStringLiteral("Errore del database: %1").arg(msg), sorgente);
+}
+
+Istruzione::~Istruzione()
+{
+    if (!st_)
+        return;
+    if (inCache_) {
+        sqlite3_reset(st_);
+        sqlite3_clear_bindings(st_);
+        // The cache marks a statement free by its busy flag: see DatabaseAperto::prepara.
+    } else {
+        sqlite3_finalize(st_);
+    }
+}
+
+DatabaseAperto::DatabaseAperto(QString id_, QString percorso_, QString nomeConnessione_, sqlite3* h_)
+    : id(std::move(id_)), percorso(std::move(percorso_)), nomeConnessione(std::move(nomeConnessione_)), h(h_)
+{
+}
+
+DatabaseAperto::~DatabaseAperto()
+{
+    for (sqlite3_stmt* st : std::as_const(cache_))
+        sqlite3_finalize(st);
+}
+
+Istruzione DatabaseAperto::prepara(const QString& sql, bool inCache)
+{
+    if (inCache) {
+        auto it = cache_.constFind(sql);
+        // A statement still stepping belongs to an outer caller: prepare another.
+        if (it != cache_.cend() && !sqlite3_stmt_busy(it.value()))
+            return Istruzione(it.value(), true);
+        if (it != cache_.cend())
+            inCache = false;
+    }
+    sqlite3_stmt* st = nullptr;
+    const void* coda = nullptr;
+    const int rc = sqlite3_prepare16_v2(h, sql.utf16(), int(sql.size() * 2), &st, &coda);
+    if (rc != SQLITE_OK)
+        SollevaSqlite(h, rc, QStringLiteral("ConnessioneDb"));
+    const qsizetype consumati = (static_cast<const char16_t*>(coda) - reinterpret_cast<const char16_t*>(sql.utf16()));
+    if (!SoloSpazi(sql.mid(consumati))) {
+        sqlite3_finalize(st);
+        solleva(errore::CaratteriDopoIstruzione,
+                QStringLiteral("Caratteri trovati dopo la fine dell'istruzione SQL: si può eseguire "
+                               "una sola istruzione per volta."),
+                QStringLiteral("ConnessioneDb"));
+    }
+    if (!st)  // only blanks or comments
+        solleva(errore::SintassiSql, QStringLiteral("Istruzione SQL vuota."), QStringLiteral("ConnessioneDb"));
+    if (!inCache)
+        return Istruzione(st, false);
+    if (cache_.size() >= MassimoCache) {
+        for (auto i = cache_.begin(); i != cache_.end();) {
+            if (sqlite3_stmt_busy(i.value())) {
+                ++i;
+            } else {
+                sqlite3_finalize(i.value());
+                i = cache_.erase(i);
+            }
+        }
+    }
+    cache_.insert(sql, st);
+    return Istruzione(st, true);
+}
+
+void DatabaseAperto::esegui(const char* sql, const QString& sorgente)
+{
+    char* errore = nullptr;
+    const int rc = sqlite3_exec(h, sql, nullptr, nullptr, &errore);
+    sqlite3_free(errore);
+    if (rc != SQLITE_OK)
+        SollevaSqlite(h, rc, sorgente);
+}
+
+void DatabaseAperto::verificaSchema()
+{
+    Istruzione st = prepara(QStringLiteral("PRAGMA schema_version"));
+    if (sqlite3_step(st.get()) == SQLITE_ROW) {
+        const int v = sqlite3_column_int(st.get(), 0);
+        if (v != versioneSchema_) {
+            tabelle_.clear();
+            versioneSchema_ = v;
+        }
+    }
+}
+
+void DatabaseAperto::schemaCambiato()
+{
+    tabelle_.clear();
+    versioneSchema_ = -1;
+}
+
+const InfoTabella* DatabaseAperto::tabella(const QString& nome)
+{
+    const QString chiave = nome.toLower();
+    if (auto it = tabelle_.constFind(chiave); it != tabelle_.cend())
+        return it.value().get();
+    QString nomeVero;
+    QString ddl;
+    {
+        Istruzione st = prepara(QStringLiteral(
+            "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
+        Lega(st.get(), 1, vb::Variant(nome));
+        if (sqlite3_step(st.get()) != SQLITE_ROW)
+            return nullptr;
+        nomeVero = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+        ddl = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1)));
+    }
+    auto info = std::make_shared<InfoTabella>();
+    info->nome = nomeVero;
+    QVector<std::pair<int, QString>> chiave_;
+    {
+        Istruzione st = prepara(QStringLiteral("PRAGMA table_info(%1)").arg(nomeQuotato(nomeVero)), false);
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+            InfoColonnaTabella c;
+            c.nome = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1)));
+            const QString dichiarato =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 2)));
+            c.tipo = TipoDaDichiarazione(dichiarato);
+            c.haPredefinito = sqlite3_column_type(st.get(), 4) != SQLITE_NULL;
+            info->haPredefiniti = info->haPredefiniti || c.haPredefinito;
+            const int pk = sqlite3_column_int(st.get(), 5);
+            if (pk > 0)
+                chiave_.push_back({pk, c.nome});
+            info->colonne.push_back(c);
+            if (pk > 0 && dichiarato.trimmed().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+                info->autoNumero = true;
+        }
+        if (rc != SQLITE_DONE)
+            SollevaSqlite(h, rc, QStringLiteral("ConnessioneDb"));
+    }
+    std::sort(chiave_.begin(), chiave_.end());
+    for (const auto& [ordine, colonna] : chiave_)
+        info->chiave << colonna;
+    // Only a single INTEGER PRIMARY KEY is numbered by the engine (an alias of the rowid).
+    info->autoNumero = info->autoNumero && info->chiave.size() == 1 && !ddl.isEmpty();
+    tabelle_.insert(chiave, info);
+    return info.get();
+}
+
+QStringList DatabaseAperto::nomiTabelle()
+{
+    QStringList nomi;
+    Istruzione st = prepara(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
+    while (sqlite3_step(st.get()) == SQLITE_ROW)
+        nomi << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+    return nomi;
+}
+
+Registro& Registro::istanza()
+{
+    static Registro r;
+    return r;
+}
+
+Registro::Registro()
+{
+    // Close the databases while Qt SQL still exists (before static destructors run).
+    qAddPostRoutine([] { Registro::istanza().chiudiTutti(); });
+}
+
+Registro::~Registro() = default;
+
+QString Registro::apri(const QString& percorso)
+{
+    const QFileInfo fi(percorso);
+    if (!fi.exists() || !fi.isFile())
+        solleva(errore::FileNonTrovato, QStringLiteral("Impossibile trovare il file '%1'.").arg(percorso),
+                QStringLiteral("ConnessioneDb"));
+    const QString id = QString::number(prossimoId_++);
+    const QString nomeConnessione = QStringLiteral("plimor-db-%1").arg(id);
+    sqlite3* h = nullptr;
+    {
+        QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nomeConnessione);
+        q.setDatabaseName(fi.absoluteFilePath());
+        q.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(attesaBlocco));
+        const bool aperto = q.open();
+        const QString erroreQt = q.lastError().text();
+        const QVariant v = aperto ? q.driver()->handle() : QVariant();
+        if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+            h = *static_cast<sqlite3* const*>(v.constData());
+        if (!h) {
+            q = QSqlDatabase();
+            chiudiConnessioneQt(nomeConnessione);
+            solleva(aperto ? errore::Generico : errore::FileNonTrovato,
+                    QStringLiteral("Impossibile aprire il database '%1' (%2).").arg(percorso, erroreQt),
+                    QStringLiteral("ConnessioneDb"));
+        }
+    }
+    auto db = std::make_unique<DatabaseAperto>(id, fi.absoluteFilePath(), nomeConnessione, h);
+    try {
+        sqlite3_busy_timeout(h, attesaBlocco);
+        sqlite3_extended_result_codes(h, 1);
+        // Reading the catalogue tells a database from any other file.
+        Istruzione st = db->prepara(QStringLiteral("SELECT count(*) FROM sqlite_master"), false);
+        const int rc = sqlite3_step(st.get());
+        if (rc != SQLITE_ROW)
+            SollevaSqlite(h, rc, QStringLiteral("ConnessioneDb"));
+        RegistraFunzioni(h);
+    } catch (const vb::ErroreVb& e) {
+        db.reset();
+        chiudiConnessioneQt(nomeConnessione);
+        if (e.numero() == errore::FormatoNonRiconosciuto)
+            solleva(e.numero(), QStringLiteral("Formato di database non riconosciuto: '%1'.").arg(percorso),
+                    QStringLiteral("ConnessioneDb"));
+        throw;
+    }
+    databases_[id] = std::move(db);
+    return id;
+}
+
+void Registro::chiudi(const QString& id)
+{
+    auto it = databases_.find(id);
+    if (it == databases_.end())
+        return;
+    for (auto r = recordsets_.begin(); r != recordsets_.end();) {
+        if (r.value()->idDb() == id) {
+            r.value()->chiudi();
+            r = recordsets_.erase(r);
+        } else {
+            ++r;
+        }
+    }
+    DatabaseAperto& db = *it->second;
+    if (db.inTransazione && !sqlite3_get_autocommit(db.h))
+        sqlite3_exec(db.h, "ROLLBACK", nullptr, nullptr, nullptr);  // closing drops the open writes
+    const QString nomeConnessione = db.nomeConnessione;
+    databases_.erase(it);
+    chiudiConnessioneQt(nomeConnessione);
+    if (databases_.empty())
+        livello_ = 0;
+}
+
+void Registro::chiudiTutti()
+{
+    while (!databases_.empty())
+        chiudi(databases_.begin()->first);
+    for (auto& rs : recordsets_)
+        rs->chiudi();
+    recordsets_.clear();
+    livello_ = 0;
+}
+
+DatabaseAperto* Registro::trova(const QString& id)
+{
+    auto it = databases_.find(id);
+    return it == databases_.end() ? nullptr : it->second.get();
+}
+
+DatabaseAperto& Registro::database(const QString& id)
+{
+    if (DatabaseAperto* db = trova(id))
+        return *db;
+    solleva(errore::OggettoNonValido,
+            QStringLiteral("Oggetto non valido o non più impostato: il database '%1' non è aperto.").arg(id),
+            QStringLiteral("ConnessioneDb"));
+}
+
+void Registro::primaDiScrivere(DatabaseAperto& db)
+{
+    if (livello_ == 0)
+        return;
+    if (db.inTransazione) {
+        // The engine ends a transaction by itself on some failures (disk full, I/O):
+        // writing on in autocommit would break the all-or-nothing promise.
+        if (sqlite3_get_autocommit(db.h))
+            solleva(errore::Generico,
+                    QStringLiteral("La transazione è stata annullata dal motore del database: le modifiche "
+                                   "precedenti non sono state salvate."),
+                    QStringLiteral("ConnessioneDb"));
+        return;
+    }
+    db.esegui("BEGIN IMMEDIATE", QStringLiteral("ConnessioneDb"));
+    db.inTransazione = true;
+    db.livelloIngresso = livello_;
+}
+
+void Registro::avvia()
+{
+    const int nuovo = livello_ + 1;
+    if (nuovo > 1) {
+        const QByteArray sql = "SAVEPOINT livello" + QByteArray::number(nuovo);
+        for (auto& [id, db] : databases_)
+            if (db->inTransazione && !sqlite3_get_autocommit(db->h))
+                db->esegui(sql.constData(), QStringLiteral("UtilGenerali"));
+    }
+    livello_ = nuovo;
+}
+
+void Registro::consolida()
+{
+    if (livello_ == 0)
+        return;
+    if (livello_ > 1) {
+        const QByteArray sql = "RELEASE livello" + QByteArray::number(livello_);
+        for (auto& [id, db] : databases_)
+            if (db->inTransazione && db->livelloIngresso < livello_ && !sqlite3_get_autocommit(db->h))
+                db->esegui(sql.constData(), QStringLiteral("UtilGenerali"));
+        --livello_;
+        return;
+    }
+    bool persa = false;
+    for (auto& [id, db] : databases_) {
+        if (!db->inTransazione)
+            continue;
+        if (sqlite3_get_autocommit(db->h)) {
+            persa = true;
+        } else {
+            // A failed COMMIT leaves the transaction open: the caller may retry or roll back.
+            db->esegui("COMMIT", QStringLiteral("UtilGenerali"));
+        }
+        db->inTransazione = false;
+    }
+    livello_ = 0;
+    if (persa)
+        solleva(errore::Generico,
+                QStringLiteral("La transazione è stata annullata dal motore del database: le modifiche non sono "
+                               "state salvate."),
+                QStringLiteral("UtilGenerali"));
+}
+
+void Registro::ripristina()
+{
+    if (livello_ == 0)
+        return;
+    std::optional<vb::ErroreVb> primo;
+    for (auto& [id, db] : databases_) {
+        if (!db->inTransazione)
+            continue;
+        db->inTransazione = false;
+        if (sqlite3_get_autocommit(db->h))
+            continue;
+        try {
+            db->esegui("ROLLBACK", QStringLiteral("UtilGenerali"));
+        } catch (const vb::ErroreVb& e) {
+            if (!primo)
+                primo = e;
+        }
+    }
+    livello_ = 0;
+    if (primo)
+        throw *primo;
+}
+
+QString Registro::nuovoHandle()
+{
+    QString h;
+    do
+        h = QStringLiteral("RS%1").arg(prossimoHandle_++);
+    while (recordsets_.contains(h));
+    return h;
+}
+
+std::shared_ptr<Recordset> Registro::trovaRecordset(const QString& h) { return recordsets_.value(h); }
+
+std::shared_ptr<Recordset> Registro::recordset(const QString& h)
+{
+    if (auto rs = recordsets_.value(h))
+        return rs;
+    solleva(errore::OggettoNonValido,
+            QStringLiteral("Oggetto non valido o non più impostato: il recordset '%1' non è aperto.").arg(h),
+            QStringLiteral("AccessoDati"));
+}
+
+void Registro::registra(const QString& h, std::shared_ptr<Recordset> rs) { recordsets_.insert(h, std::move(rs)); }
+
+void Registro::chiudiRecordset(const QString& h)
+{
+    auto rs = recordsets_.take(h);
+    if (rs)
+        rs->chiudi();
+}
+
+} // namespace db::interno

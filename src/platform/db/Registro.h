@@ -1,0 +1,122 @@
+#pragma once
+
+#include "platform/db/TipiColonna.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The workspace: the open databases by id, the open recordsets by handle and the
+// transaction depth. One per process, used on the user-interface thread only.
+namespace db::interno {
+
+class Recordset;
+
+struct InfoColonnaTabella {
+    QString nome;
+    TipoColonna tipo;
+    bool haPredefinito = false;
+};
+
+struct InfoTabella {
+    QString nome;  // as stored
+    QVector<InfoColonnaTabella> colonne;
+    QStringList chiave;      // primary key columns in key order
+    bool autoNumero = false; // the key is one INTEGER column numbered by the engine
+    bool haPredefiniti = false;
+    int indice(const QString& colonna) const;
+};
+
+// [[noreturn]] raise of the engine's last error on `h` as the DAO number callers test.
+[[noreturn]] void SollevaSqlite(sqlite3* h, int rc, const QString& sorgente);
+
+// A prepared statement borrowed from a database's cache: reset and unbound on release.
+class Istruzione {
+public:
+    Istruzione(sqlite3_stmt* st, bool inCache) : st_(st), inCache_(inCache) {}
+    Istruzione(Istruzione&& o) noexcept : st_(o.st_), inCache_(o.inCache_) { o.st_ = nullptr; }
+    Istruzione(const Istruzione&) = delete;
+    Istruzione& operator=(const Istruzione&) = delete;
+    Istruzione& operator=(Istruzione&&) = delete;
+    ~Istruzione();
+    sqlite3_stmt* get() const { return st_; }
+
+private:
+    sqlite3_stmt* st_;
+    bool inCache_;
+};
+
+class DatabaseAperto {
+public:
+    DatabaseAperto(QString id, QString percorso, QString nomeConnessione, sqlite3* h);
+    ~DatabaseAperto();
+
+    const QString id;
+    const QString percorso;
+    const QString nomeConnessione;
+    sqlite3* const h;
+    long recordsAffected = 0;
+    bool inTransazione = false;
+    int livelloIngresso = 0;  // workspace depth when this database joined the transaction
+
+    // Prepares one statement; raises 3142 when the text holds more than one.
+    Istruzione prepara(const QString& sql, bool inCache = true);
+    // Runs a statement with no result (BEGIN, COMMIT ...).
+    void esegui(const char* sql, const QString& sorgente);
+    // The table's definition, read once (and again after a change of schema); nullptr
+    // when there is no such table.
+    const InfoTabella* tabella(const QString& nome);
+    QStringList nomiTabelle();
+    void schemaCambiato();
+    void verificaSchema();  // drops the definitions when another connection changed them
+
+private:
+    QHash<QString, sqlite3_stmt*> cache_;
+    QHash<QString, std::shared_ptr<InfoTabella>> tabelle_;  // by lower-case name
+    int versioneSchema_ = -1;
+};
+
+class Registro {
+public:
+    static Registro& istanza();
+
+    QString apri(const QString& percorso);
+    void chiudi(const QString& id);
+    void chiudiTutti();
+    DatabaseAperto& database(const QString& id);  // raises 3420
+    DatabaseAperto* trova(const QString& id);
+
+    // Called before every write: joins the database to the open transaction.
+    void primaDiScrivere(DatabaseAperto& db);
+
+    void avvia();
+    void consolida();
+    void ripristina();
+    int livello() const { return livello_; }
+
+    QString nuovoHandle();
+    std::shared_ptr<Recordset> recordset(const QString& h);  // raises 3420
+    std::shared_ptr<Recordset> trovaRecordset(const QString& h);
+    void registra(const QString& h, std::shared_ptr<Recordset> rs);
+    void chiudiRecordset(const QString& h);
+
+    int attesaBlocco = 5000;
+
+private:
+    Registro();
+    ~Registro();
+    std::map<QString, std::unique_ptr<DatabaseAperto>> databases_;
+    QHash<QString, std::shared_ptr<Recordset>> recordsets_;
+    int livello_ = 0;
+    quint64 prossimoId_ = 1;
+    quint64 prossimoHandle_ = 1;
+};
+
+} // namespace db::interno

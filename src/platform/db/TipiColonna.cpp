@@ -1,0 +1,347 @@
+#include "platform/db/TipiColonna.h"
+
+#include "platform/db/ErroriDb.h"
+#include "platform/db/Field.h"
+#include "platform/vb/ErroreVb.h"
+
+#include <QRegularExpression>
+#include <cmath>
+#include <limits>
+#include <sqlite3.h>
+
+namespace db::interno {
+namespace {
+
+long larghezzaDichiarata(const QString& d)
+{
+    static const QRegularExpression re(QStringLiteral("\\(\\s*(\\d+)"));
+    const auto m = re.match(d);
+    return m.hasMatch() ? m.captured(1).toLong() : -1;
+}
+
+vb::Variant intero(sqlite3_int64 v)
+{
+    if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max())
+        return vb::Variant(int(v));
+    return vb::Variant(double(v));
+}
+
+QString testo(sqlite3_stmt* st, int i)
+{
+    const auto* p = static_cast<const char16_t*>(sqlite3_column_text16(st, i));
+    return QString::fromUtf16(p, sqlite3_column_bytes16(st, i) / 2);
+}
+
+std::optional<vb::Date> dataIso(const QString& s)
+{
+    // 'YYYY-MM-DD' or 'YYYY-MM-DD HH:MM:SS' (also with 'T', fractions of a second).
+    if (s.size() < 10 || s[4] != u'-' || s[7] != u'-')
+        return std::nullopt;
+    QString t = s;
+    if (t.size() > 10 && t[10] == u' ')
+        t[10] = u'T';
+    return vb::Date::parseXml(t);
+}
+
+bool sembraData(const QString& s)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}([ T]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?)?$"));
+    return s.size() >= 10 && s.size() <= 26 && re.match(s).hasMatch();
+}
+
+vb::Variant byte(sqlite3_stmt* st, int i)
+{
+    const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(st, i));
+    vb::Variant::Array a;
+    const int n = sqlite3_column_bytes(st, i);
+    a.reserve(n);
+    for (int k = 0; k < n; ++k)
+        a.push_back(vb::Variant(std::int16_t(p[k])));
+    return vb::Variant(a);
+}
+
+bool vuotoONessunaData(const vb::Variant& v)
+{
+    if (v.IsNull() || v.IsEmpty())
+        return true;
+    if (v.tipo() == vb::TipoVar::String)
+        return v.toString().trimmed().isEmpty();
+    if (v.tipo() == vb::TipoVar::Date)
+        return v.toDate().isNessunaData();
+    return false;
+}
+
+} // namespace
+
+TipoColonna TipoDaDichiarazione(const QString& dichiarato)
+{
+    const QString d = dichiarato.trimmed().toUpper();
+    if (d.isEmpty())
+        return {};
+    const long n = larghezzaDichiarata(d);
+    auto ha = [&](const char* w) { return d.contains(QLatin1String(w)); };
+    auto inizia = [&](const char* w) { return d.startsWith(QLatin1String(w)); };
+    if (ha("BOOL") || ha("YESNO") || d == QLatin1String("BIT"))
+        return {dbBoolean, 1};
+    if (ha("TIMESTAMP") || ha("DATETIME"))
+        return {dbDate, 8};
+    if (inizia("DATE"))
+        return {dbDate, 8, true};
+    if (inizia("TIME"))
+        return {dbDate, 8};
+    if (ha("BLOB") || ha("BINARY") || ha("BYTEA") || ha("IMAGE"))
+        return {dbLongBinary, 0};
+    if (ha("CHAR") || ha("TEXT") || ha("CLOB") || ha("MEMO") || ha("STRING")) {
+        if (n > 0)
+            return {dbText, n};
+        if (inizia("CHAR") && !ha("VARYING"))
+            return {dbText, 1};
+        return {dbMemo, 0};
+    }
+    if (ha("TINYINT") || inizia("BYTE"))
+        return {dbByte, 1};
+    if (ha("SMALLINT") || ha("INT2") || ha("INTEGER16") || inizia("SHORT"))
+        return {dbInteger, 2};
+    if (ha("INT") || inizia("LONG") || ha("COUNTER") || ha("SERIAL"))
+        return {dbLong, 4};
+    if (ha("NUMERIC") || ha("DECIMAL") || ha("CURRENCY") || ha("MONEY"))
+        return {dbCurrency, 8};
+    if (inizia("SINGLE") || ha("FLOAT4"))
+        return {dbSingle, 4};
+    if (ha("DOUBLE") || ha("FLOAT") || ha("REAL"))
+        return {dbDouble, 8};
+    return {dbMemo, 0};
+}
+
+vb::Variant LeggiValore(sqlite3_stmt* st, int i, const TipoColonna& tipo)
+{
+    const int genere = sqlite3_column_type(st, i);
+    if (genere == SQLITE_NULL)
+        return vb::Variant::Null();
+    switch (tipo.tipo) {
+    case dbBoolean:
+        if (genere == SQLITE_INTEGER || genere == SQLITE_FLOAT)
+            return vb::Variant(sqlite3_column_double(st, i) != 0);
+        break;
+    case dbByte:
+    case dbInteger:
+        if (genere == SQLITE_INTEGER) {
+            const sqlite3_int64 v = sqlite3_column_int64(st, i);
+            if (v >= std::numeric_limits<std::int16_t>::min() && v <= std::numeric_limits<std::int16_t>::max())
+                return vb::Variant(std::int16_t(v));
+            return intero(v);
+        }
+        break;
+    case dbLong:
+        if (genere == SQLITE_INTEGER)
+            return intero(sqlite3_column_int64(st, i));
+        if (genere == SQLITE_FLOAT)
+            return vb::Variant(sqlite3_column_double(st, i));
+        break;
+    case dbCurrency:
+        if (genere == SQLITE_INTEGER) {
+            const sqlite3_int64 v = sqlite3_column_int64(st, i);
+            if (std::llabs(v) < std::numeric_limits<std::int64_t>::max() / vb::Currency::Scala)
+                return vb::Variant(vb::Currency::fromRaw(v * vb::Currency::Scala));
+            return vb::Variant(double(v));
+        }
+        if (genere == SQLITE_FLOAT) {
+            const double v = sqlite3_column_double(st, i);
+            if (std::isfinite(v) && std::fabs(v) < 9.2e14)
+                return vb::Variant(vb::Currency::fromDouble(v));
+            return vb::Variant(v);
+        }
+        if (genere == SQLITE_TEXT)
+            if (auto c = vb::Currency::parseXml(testo(st, i).trimmed()))
+                return vb::Variant(*c);
+        break;
+    case dbSingle:
+    case dbDouble:
+        if (genere == SQLITE_INTEGER || genere == SQLITE_FLOAT)
+            return vb::Variant(sqlite3_column_double(st, i));
+        break;
+    case dbDate:
+        if (genere == SQLITE_TEXT) {
+            const QString s = testo(st, i);
+            if (auto d = dataIso(s))
+                return vb::Variant(*d);
+            if (auto d = vb::Date::parse(s))
+                return vb::Variant(*d);
+            return vb::Variant(s);
+        }
+        if (genere == SQLITE_INTEGER || genere == SQLITE_FLOAT)
+            return vb::Variant(vb::Date::fromSerial(sqlite3_column_double(st, i)));
+        break;
+    case dbText:
+    case dbMemo:
+        if (genere != SQLITE_BLOB)
+            return vb::Variant(testo(st, i));
+        break;
+    case dbLongBinary:
+        return byte(st, i);
+    default:
+        break;
+    }
+    // A computed column, or a value whose storage does not match the declared type.
+    switch (genere) {
+    case SQLITE_INTEGER:
+        return intero(sqlite3_column_int64(st, i));
+    case SQLITE_FLOAT:
+        return vb::Variant(sqlite3_column_double(st, i));
+    case SQLITE_BLOB:
+        return byte(st, i);
+    default: {
+        const QString s = testo(st, i);
+        if (tipo.tipo == 0 && sembraData(s))
+            if (auto d = dataIso(s))
+                return vb::Variant(*d);
+        return vb::Variant(s);
+    }
+    }
+}
+
+vb::Variant ValoreVuoto(const TipoColonna& tipo)
+{
+    switch (tipo.tipo) {
+    case dbBoolean:
+        return vb::Variant(false);
+    case dbByte:
+    case dbInteger:
+        return vb::Variant(std::int16_t(0));
+    case dbLong:
+        return vb::Variant(0);
+    case dbCurrency:
+        return vb::Variant(vb::Currency());
+    case dbSingle:
+    case dbDouble:
+        return vb::Variant(0.0);
+    case dbDate:
+        return vb::Variant(vb::Date::NessunaData());
+    case dbText:
+    case dbMemo:
+        return vb::Variant(QString());
+    case dbLongBinary:
+        return vb::Variant(vb::Variant::Array());
+    default:
+        return vb::Variant();
+    }
+}
+
+vb::Variant ConvertiPerScrittura(const vb::Variant& valore, const TipoColonna& tipo, const QString& nomeCampo)
+{
+    if (valore.IsNull() || valore.IsEmpty())
+        return vb::Variant::Null();
+    switch (tipo.tipo) {
+    case dbText:
+    case dbMemo: {
+        const QString s = valore.toString();
+        if (tipo.tipo == dbText && tipo.dimensione > 0 && s.size() > tipo.dimensione)
+            throw vb::ErroreVb(errore::CampoTroppoPiccolo,
+                               QStringLiteral("Il campo '%1' è troppo piccolo per i dati che si tenta di inserire "
+                                              "(%2 caratteri, al massimo %3).")
+                                   .arg(nomeCampo)
+                                   .arg(s.size())
+                                   .arg(tipo.dimensione),
+                               QStringLiteral("AccessoDati"));
+        return vb::Variant(s);
+    }
+    case dbLongBinary:
+        if (valore.IsArray())
+            return valore;
+        return vb::Variant(valore.toString());
+    default:
+        break;
+    }
+    // Dates and numbers: a blank text (and the no-date value) means no value.
+    if (vuotoONessunaData(valore))
+        return vb::Variant::Null();
+    switch (tipo.tipo) {
+    case dbBoolean:
+        return vb::Variant(valore.toBool());
+    case dbByte: {
+        const std::int16_t v = valore.toInt();
+        if (v < 0 || v > 255)
+            vb::SollevaErrore(6, QStringLiteral("AccessoDati"));
+        return vb::Variant(v);
+    }
+    case dbInteger:
+        return vb::Variant(valore.toInt());
+    case dbLong:
+        return vb::Variant(valore.toLong());
+    case dbCurrency:
+        return vb::Variant(valore.toCurrency());
+    case dbSingle:
+    case dbDouble:
+        return vb::Variant(valore.toDouble());
+    case dbDate: {
+        const vb::Date d = valore.toDate();
+        if (d.isNessunaData())
+            return vb::Variant::Null();
+        return vb::Variant(tipo.soloData ? d.soloData() : d);
+    }
+    default:
+        return valore;  // no declared type: stored as given
+    }
+}
+
+QString TestoData(const vb::Date& d)
+{
+    QString s = QStringLiteral("%1-%2-%3")
+                    .arg(d.year(), 4, 10, QLatin1Char('0'))
+                    .arg(d.month(), 2, 10, QLatin1Char('0'))
+                    .arg(d.day(), 2, 10, QLatin1Char('0'));
+    if (d.haOra())
+        s += QStringLiteral(" %1:%2:%3")
+                 .arg(d.hour(), 2, 10, QLatin1Char('0'))
+                 .arg(d.minute(), 2, 10, QLatin1Char('0'))
+                 .arg(d.second(), 2, 10, QLatin1Char('0'));
+    return s;
+}
+
+void Lega(sqlite3_stmt* st, int p, const vb::Variant& v)
+{
+    switch (v.tipo()) {
+    case vb::TipoVar::Empty:
+    case vb::TipoVar::Null:
+        sqlite3_bind_null(st, p);
+        break;
+    case vb::TipoVar::Boolean:
+        sqlite3_bind_int(st, p, v.toBool() ? 1 : 0);
+        break;
+    case vb::TipoVar::Integer:
+    case vb::TipoVar::Long:
+        sqlite3_bind_int64(st, p, v.toLong());
+        break;
+    case vb::TipoVar::Double:
+        sqlite3_bind_double(st, p, v.toDouble());
+        break;
+    case vb::TipoVar::Currency: {
+        const vb::Currency c = v.toCurrency();
+        if (c.raw() % vb::Currency::Scala == 0)
+            sqlite3_bind_int64(st, p, c.raw() / vb::Currency::Scala);
+        else
+            sqlite3_bind_double(st, p, c.toDouble());
+        break;
+    }
+    case vb::TipoVar::Date: {
+        const QString s = TestoData(v.toDate());
+        sqlite3_bind_text16(st, p, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        break;
+    }
+    case vb::TipoVar::Array: {
+        QByteArray b;
+        for (const vb::Variant& e : v.toArray())
+            b.append(char(e.toInt()));
+        sqlite3_bind_blob(st, p, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QString s = v.toString();
+        sqlite3_bind_text16(st, p, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+}
+
+} // namespace db::interno

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/vb/Variant.h"
+
+#include <QString>
+
+struct sqlite3_stmt;
+
+// Column types: from the declared SQL type to the DAO type code, and the value conversions
+// between the engine, vb::Variant and the pending row.
+namespace db::interno {
+
+struct TipoColonna {
+    int tipo = 0;          // DAO type code; 0 = no declared type (a computed column)
+    long dimensione = 0;   // DAO Size; for text the declared width, 0 = no limit
+    bool soloData = false; // DATE: the time of day is not kept
+};
+
+TipoColonna TipoDaDichiarazione(const QString& dichiarato);
+
+// The value of column `i` of the current row of `st`, as a Variant of the column's type.
+vb::Variant LeggiValore(sqlite3_stmt* st, int i, const TipoColonna& tipo);
+
+// The empty value that LeggiCampo answers for Null.
+vb::Variant ValoreVuoto(const TipoColonna& tipo);
+
+// A value written into a column, converted to the column's type; raises 13 for a value the
+// type cannot take, 6 out of range, 3163 (with the column's name) for a text too long.
+vb::Variant ConvertiPerScrittura(const vb::Variant& valore, const TipoColonna& tipo, const QString& nomeCampo);
+
+// Binds a converted value to parameter `p` (1-based).
+void Lega(sqlite3_stmt* st, int p, const vb::Variant& valore);
+
+// The stored text of a date: 'YYYY-MM-DD', with ' HH:MM:SS' when it has a time of day.
+QString TestoData(const vb::Date& d);
+
+} // namespace db::interno
