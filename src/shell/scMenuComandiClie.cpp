@@ -1,0 +1,51 @@
+#include "shell/scMenuComandiClie.h"
+
+#include "platform/menu/MenuClientIpc.h"
+#include "shell/ComandiMenu.h"
+
+scMenuComandiClie::scMenuComandiClie(QObject* parent)
+    : QObject(parent), proprio_(std::make_unique<menu::MenuClientIpc>()), passaComando_(&ComandiMenu::EseguiComandoMenu)
+{
+    collega(proprio_.get());
+}
+
+scMenuComandiClie::scMenuComandiClie(menu::MenuClient* client, QObject* parent)
+    : QObject(parent), passaComando_(&ComandiMenu::EseguiComandoMenu)
+{
+    collega(client);
+}
+
+scMenuComandiClie::~scMenuComandiClie()
+{
+    QObject::disconnect(evento_);
+}
+
+void scMenuComandiClie::ogMenuClient(menu::MenuClient* client)
+{
+    collega(client);
+}
+
+void scMenuComandiClie::collega(menu::MenuClient* client)
+{
+    QObject::disconnect(evento_);
+    mgMenuClient_ = client;
+    if (client)
+        evento_ = connect(client, &menu::MenuClient::EseguiComando, this, &scMenuComandiClie::mgMenuClient_EseguiComando,
+                          Qt::DirectConnection);
+}
+
+void scMenuComandiClie::mgMenuClient_EseguiComando(const QString& testo, const QString& chiave,
+                                                   const QString& comando, vb::Variant& parametro,
+                                                   vb::Variant& risposta)
+{
+    ultCom_ = comando;
+    if (parametro.IsArray()) {
+        const auto& a = parametro.toArray();
+        ultParam_ = a.size() > 1 ? vb::Variant::concat(QString(), a[1]).toString() : QString();
+    } else {
+        ultParam_ = vb::Variant::concat(QString(), parametro).toString();
+    }
+    ultParamVar_ = parametro;
+    if (passaComando_)
+        passaComando_(testo, chiave, comando, parametro, risposta);
+}
