@@ -1,0 +1,298 @@
+#include "schema/CreaDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include <functional>
+
+namespace schema {
+
+namespace {
+
+const QString DriverSqlite = QStringLiteral("QSQLITE");
+
+// A private connection to one file, closed and unregistered when it goes out of scope.
+// Queries and QSqlDatabase copies made from it must die first.
+class Connessione {
+public:
+    Connessione(const QString& percorso, bool soloLettura)
+        : nome_(QStringLiteral("plimor_schema_") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(DriverSqlite, nome_);
+        db.setDatabaseName(percorso);
+        if (soloLettura)
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!db.open())
+            errore_ = db.lastError().text();
+    }
+    ~Connessione()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(nome_, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(nome_);
+    }
+    Connessione(const Connessione&) = delete;
+    Connessione& operator=(const Connessione&) = delete;
+
+    bool aperta() const { return errore_.isEmpty(); }
+    const QString& errore() const { return errore_; }
+    QSqlDatabase db() const { return QSqlDatabase::database(nome_, false); }
+
+private:
+    QString nome_;
+    QString errore_;
+};
+
+void impostaErrore(QString* errore, const QString& testo)
+{
+    if (errore)
+        *errore = testo;
+}
+
+// The beginning of a statement on one line, to say which one failed.
+QString inizioIstruzione(const QString& istruzione)
+{
+    QString testo = istruzione.simplified();
+    if (testo.size() > 120)
+        testo = testo.left(120) + QStringLiteral("...");
+    return testo;
+}
+
+// Runs the statements and the optional final step in one transaction on a new file;
+// answers the error text, empty on success. The file is removed on failure.
+QString crea(const QString& percorso, const QStringList& script,
+             const std::function<QString(QSqlDatabase&)>& passoFinale)
+{
+    if (!QSqlDatabase::isDriverAvailable(DriverSqlite))
+        return QStringLiteral("Il driver SQLite di Qt (QSQLITE) non è disponibile.");
+    if (percorso.isEmpty())
+        return QStringLiteral("Non è stato indicato il file dell'archivio da creare.");
+
+    QStringList istruzioni;
+    for (const QString& testo : script)
+        istruzioni += IstruzioniSql(testo);
+    if (istruzioni.isEmpty())
+        return QStringLiteral("Non ci sono istruzioni per creare l'archivio %1.").arg(percorso);
+
+    const QString nativo = QDir::toNativeSeparators(percorso);
+    if (QFileInfo::exists(percorso))
+        return QStringLiteral("Il file %1 esiste già: l'archivio non viene creato per non sovrascriverlo.").arg(nativo);
+    if (!QFileInfo(percorso).absoluteDir().exists())
+        return QStringLiteral("La cartella dell'archivio %1 non esiste.").arg(nativo);
+    {
+        // Created exclusively, so that a file appearing meanwhile is never overwritten.
+        QFile file(percorso);
+        if (!file.open(QIODevice::NewOnly | QIODevice::WriteOnly))
+            return QStringLiteral("Impossibile creare il file %1: %2").arg(nativo, file.errorString());
+    }
+
+    QString errore;
+    {
+        Connessione connessione(percorso, false);
+        if (!connessione.aperta()) {
+            errore = QStringLiteral("Impossibile aprire l'archivio %1: %2").arg(nativo, connessione.errore());
+        } else {
+            QSqlDatabase db = connessione.db();
+            if (!db.transaction()) {
+                errore = QStringLiteral("Impossibile iniziare la transazione sull'archivio %1: %2")
+                             .arg(nativo, db.lastError().text());
+            } else {
+                {
+                    QSqlQuery query(db);
+                    for (const QString& istruzione : istruzioni) {
+                        if (!query.exec(istruzione)) {
+                            errore = QStringLiteral("Errore nella creazione dell'archivio %1: %2\nIstruzione: %3")
+                                         .arg(nativo, query.lastError().text(), inizioIstruzione(istruzione));
+                            break;
+                        }
+                    }
+                }
+                if (errore.isEmpty() && passoFinale)
+                    errore = passoFinale(db);
+                if (errore.isEmpty() && !db.commit())
+                    errore = QStringLiteral("Impossibile confermare la creazione dell'archivio %1: %2")
+                                 .arg(nativo, db.lastError().text());
+                if (!errore.isEmpty())
+                    db.rollback();
+            }
+        }
+    }
+    if (!errore.isEmpty())
+        QFile::remove(percorso);
+    return errore;
+}
+
+// The embedded scripts of a database: schema, then the demo rows when asked.
+QStringList scriptDi(const QString& nome, Contenuto contenuto, QString& errore)
+{
+    QStringList nomi{nome};
+    if (contenuto == Contenuto::ConDemo)
+        nomi << QStringLiteral("demo/") + nome;
+    QStringList testi;
+    for (const QString& n : nomi) {
+        const QString testo = TestoScript(n);
+        if (testo.isEmpty()) {
+            errore = QStringLiteral("Lo script %1 non è presente nel programma.").arg(n);
+            return {};
+        }
+        testi << testo;
+    }
+    return testi;
+}
+
+} // namespace
+
+bool CreaDatabase(const QString& percorso, const QStringList& script, QString* errore)
+{
+    const QString testo = crea(percorso, script, {});
+    impostaErrore(errore, testo);
+    return testo.isEmpty();
+}
+
+bool CreaDatabaseDitta(const QString& percorso, Contenuto contenuto, QString* errore)
+{
+    QString testo;
+    const QStringList script = scriptDi(QStringLiteral("company.sql"), contenuto, testo);
+    if (testo.isEmpty())
+        testo = crea(percorso, script, {});
+    impostaErrore(errore, testo);
+    return testo.isEmpty();
+}
+
+bool CreaDatabaseComune(const QString& percorso, Contenuto contenuto, QString* errore, const QString& percorsoDitta)
+{
+    QString testo;
+    const QStringList script = scriptDi(QStringLiteral("common.sql"), contenuto, testo);
+    std::function<QString(QSqlDatabase&)> passoFinale;
+    if (contenuto == Contenuto::ConDemo && !percorsoDitta.isEmpty()) {
+        passoFinale = [percorsoDitta](QSqlDatabase& db) {
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("UPDATE Aziende SET NomeDB = ? WHERE Azienda = ?"));
+            query.addBindValue(QFileInfo(percorsoDitta).absoluteFilePath());
+            query.addBindValue(QString::fromLatin1(AziendaDemo));
+            if (!query.exec())
+                return QStringLiteral("Impossibile registrare l'archivio della ditta dimostrativa: %1")
+                    .arg(query.lastError().text());
+            return QString();
+        };
+    }
+    if (testo.isEmpty())
+        testo = crea(percorso, script, passoFinale);
+    impostaErrore(errore, testo);
+    return testo.isEmpty();
+}
+
+bool CreaDatabasi(const QString& percorsoDitta, const QString& percorsoComune, Contenuto contenuto, QString* errore)
+{
+    if (QFileInfo::exists(percorsoComune)) {
+        // Checked first, so that the company database is not created in vain.
+        impostaErrore(errore, QStringLiteral("Il file %1 esiste già: l'archivio non viene creato per non sovrascriverlo.")
+                                  .arg(QDir::toNativeSeparators(percorsoComune)));
+        return false;
+    }
+    if (!CreaDatabaseDitta(percorsoDitta, contenuto, errore))
+        return false;
+    if (!CreaDatabaseComune(percorsoComune, contenuto, errore, percorsoDitta)) {
+        QFile::remove(percorsoDitta);
+        return false;
+    }
+    return true;
+}
+
+QString TestoScript(const QString& nome)
+{
+    static const QStringList noti{QStringLiteral("company.sql"), QStringLiteral("common.sql"),
+                                  QStringLiteral("postgresql.sql"), QStringLiteral("demo/company.sql"),
+                                  QStringLiteral("demo/common.sql")};
+    if (!noti.contains(nome))
+        return {};
+    QFile file(QStringLiteral(":/schema/") + nome);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+QStringList IstruzioniSql(const QString& testo)
+{
+    QStringList istruzioni;
+    QString corrente;
+    const auto chiudi = [&]() {
+        const QString istruzione = corrente.trimmed();
+        if (!istruzione.isEmpty())
+            istruzioni << istruzione;
+        corrente.clear();
+    };
+    const qsizetype n = testo.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = testo.at(i);
+        const QChar dopo = i + 1 < n ? testo.at(i + 1) : QChar();
+        if (c == QLatin1Char('-') && dopo == QLatin1Char('-')) {
+            while (i < n && testo.at(i) != QLatin1Char('\n'))
+                ++i;
+            corrente += QLatin1Char('\n');
+        } else if (c == QLatin1Char('/') && dopo == QLatin1Char('*')) {
+            i += 2;
+            while (i + 1 < n && !(testo.at(i) == QLatin1Char('*') && testo.at(i + 1) == QLatin1Char('/')))
+                ++i;
+            ++i;
+            corrente += QLatin1Char(' ');
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // A quoted text or name, with the quote doubled inside it.
+            corrente += c;
+            for (++i; i < n; ++i) {
+                corrente += testo.at(i);
+                if (testo.at(i) == c) {
+                    if (i + 1 < n && testo.at(i + 1) == c) {
+                        corrente += c;
+                        ++i;
+                    } else {
+                        break;
+                    }
+                }
+            }
+        } else if (c == QLatin1Char(';')) {
+            chiudi();
+        } else {
+            corrente += c;
+        }
+    }
+    chiudi();
+    return istruzioni;
+}
+
+int LeggiVersione(const QString& percorso, QString* errore)
+{
+    const QString nativo = QDir::toNativeSeparators(percorso);
+    if (!QFileInfo(percorso).isFile()) {
+        impostaErrore(errore, QStringLiteral("L'archivio %1 non esiste.").arg(nativo));
+        return -1;
+    }
+    Connessione connessione(percorso, true);
+    if (!connessione.aperta()) {
+        impostaErrore(errore, QStringLiteral("Impossibile aprire l'archivio %1: %2").arg(nativo, connessione.errore()));
+        return -1;
+    }
+    QSqlDatabase db = connessione.db();
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND lower(name) = 'versioneschema'"))) {
+        impostaErrore(errore, QStringLiteral("Impossibile leggere l'archivio %1: %2").arg(nativo, query.lastError().text()));
+        return -1;
+    }
+    if (!query.next())
+        return 0;
+    if (!query.exec(QStringLiteral("SELECT MAX(Versione) FROM VersioneSchema"))) {
+        impostaErrore(errore, QStringLiteral("Impossibile leggere la versione dell'archivio %1: %2")
+                                  .arg(nativo, query.lastError().text()));
+        return -1;
+    }
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
+} // namespace schema

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Creation of the SQLite databases from the scripts of this folder, which the
+// library embeds: company.sql (the company database), common.sql (the menu's
+// common database) and, in demo/, the rows of the demo company.
+namespace schema {
+
+// Version that company.sql and common.sql record in VersioneSchema; a later
+// schema adds its row and a migration from the previous one.
+inline constexpr int VersioneCorrente = 1;
+
+enum class Contenuto { SoloSchema, ConDemo };
+
+// Code of the demo company in the common database (Aziende, Parametri).
+inline constexpr char AziendaDemo[] = "DEMO";
+
+// Creates a new SQLite file from the given script texts, every statement in one
+// transaction. A file that already exists is never touched; on failure nothing
+// is left behind and `errore` (when given) receives the Italian message.
+bool CreaDatabase(const QString& percorso, const QStringList& script, QString* errore = nullptr);
+
+// A company database from company.sql, with or without the demo company's rows.
+bool CreaDatabaseDitta(const QString& percorso, Contenuto contenuto, QString* errore = nullptr);
+
+// The menu's common database from common.sql, with or without the demo rows;
+// with them, a non-empty `percorsoDitta` becomes the demo company's NomeDB.
+bool CreaDatabaseComune(const QString& percorso, Contenuto contenuto, QString* errore = nullptr,
+                        const QString& percorsoDitta = {});
+
+// Both databases in one call; when the second fails the first is removed too.
+bool CreaDatabasi(const QString& percorsoDitta, const QString& percorsoComune, Contenuto contenuto,
+                  QString* errore = nullptr);
+
+// Text of an embedded script: "company.sql", "common.sql", "postgresql.sql",
+// "demo/company.sql", "demo/common.sql"; empty for any other name.
+QString TestoScript(const QString& nome);
+
+// The statements of a script, without comments; ";" inside quotes does not split.
+QStringList IstruzioniSql(const QString& testo);
+
+// Highest version recorded in a database file; 0 when it has none.
+// Answers -1, with the message in `errore`, when the file cannot be read.
+int LeggiVersione(const QString& percorso, QString* errore = nullptr);
+
+} // namespace schema

@@ -1,0 +1,67 @@
+-- Archivio comune del menu: il deposito dei parametri del menu, i caratteri
+-- di stampa dell'utente, i testi memorizzati e le voci del menu.
+-- Stesse regole di company.sql (su PostgreSQL eseguire prima postgresql.sql).
+
+CREATE TABLE VersioneSchema (
+    Versione    INTEGER NOT NULL,
+    Descrizione VARCHAR(255),
+    DataAgg     TIMESTAMP,
+    PRIMARY KEY (Versione)
+);
+INSERT INTO VersioneSchema (Versione, Descrizione, DataAgg) VALUES (1, 'Schema iniziale', CURRENT_TIMESTAMP);
+
+-- Ditte gestite dal menu: NomeDB e ConnectDB danno l'archivio della ditta.
+CREATE TABLE Aziende (
+    Azienda     VARCHAR(20) COLLATE NOCASE NOT NULL,
+    Descrizione VARCHAR(80),
+    NomeDB      VARCHAR(255),
+    ConnectDB   VARCHAR(255),
+    PRIMARY KEY (Azienda)
+);
+
+-- Deposito dei parametri, per ditta: parametri della ditta "Tabella.Campo",
+-- chiavi di sessione, parametri personali "Personal." + sezione + ".§" + chiave.
+-- Le chiavi si confrontano senza badare alle maiuscole.
+CREATE TABLE Parametri (
+    Azienda VARCHAR(20) COLLATE NOCASE NOT NULL,
+    Chiave  VARCHAR(255) COLLATE NOCASE NOT NULL,
+    Valore  TEXT,
+    PRIMARY KEY (Azienda, Chiave)
+);
+
+-- Caratteri di stampa personalizzati dell'utente.
+CREATE TABLE StaLasFontPers (
+    Progressivo SMALLINT NOT NULL,
+    Nome        VARCHAR(32),
+    Size        DOUBLE PRECISION,
+    Bold        VARCHAR(1),
+    Italic      VARCHAR(1),
+    Strike      VARCHAR(1),
+    Underline   VARCHAR(1),
+    PRIMARY KEY (Progressivo)
+);
+
+-- Testi memorizzati a coppie (descrizione breve e testo lungo), per codice.
+CREATE TABLE Appoggio (
+    Codice VARCHAR(20) COLLATE NOCASE NOT NULL,
+    Descr1 VARCHAR(255),
+    Descr2 VARCHAR(255),
+    Descr3 VARCHAR(255),
+    Descr4 VARCHAR(255),
+    Descr5 VARCHAR(255),
+    Memo1  TEXT,
+    Memo2  TEXT,
+    Memo3  TEXT,
+    Memo4  TEXT,
+    Memo5  TEXT,
+    PRIMARY KEY (Codice)
+);
+
+-- Voci del menu (titolo e descrizione del programma per chiave).
+CREATE TABLE MenuDett (
+    Chiave    VARCHAR(30) COLLATE NOCASE NOT NULL,
+    ChiaveSec VARCHAR(30) COLLATE NOCASE NOT NULL,
+    Caption   VARCHAR(80),
+    DescPrg   VARCHAR(255),
+    PRIMARY KEY (Chiave, ChiaveSec)
+);
