@@ -142,12 +142,16 @@ void sommaFine(sqlite3_context* ctx)
 
 } // namespace
 
-void RegistraFunzioni(sqlite3* h)
+int RegistraFunzioni(sqlite3* h)
 {
     constexpr int deterministica = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    sqlite3_create_function_v2(h, "IsNumeric", 1, deterministica, nullptr, isNumeric, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(h, "first", 1, SQLITE_UTF8, nullptr, nullptr, primoPasso, primoFine, nullptr);
-    sqlite3_create_function_v2(h, "sum", 1, deterministica, nullptr, nullptr, sommaPasso, sommaFine, nullptr);
+    int rc = sqlite3_create_function_v2(h, "IsNumeric", 1, deterministica, nullptr, isNumeric, nullptr, nullptr,
+                                        nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(h, "first", 1, SQLITE_UTF8, nullptr, nullptr, primoPasso, primoFine, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(h, "sum", 1, deterministica, nullptr, nullptr, sommaPasso, sommaFine, nullptr);
+    return rc;
 }
 
 } // namespace db::interno

@@ -5,7 +5,7 @@ struct sqlite3;
 namespace db::interno {
 
 // Registers on a connection the functions that stand for constructs with no portable SQL
-// form (see ConnessioneDb.h): IsNumeric, first, and the exact sum.
-void RegistraFunzioni(sqlite3* h);
+// form (see ConnessioneDb.h): IsNumeric, first, and the exact sum. Answers SQLite's code.
+int RegistraFunzioni(sqlite3* h);
 
 } // namespace db::interno

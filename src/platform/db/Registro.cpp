@@ -311,12 +311,16 @@ QString Registro::apri(const QString& percorso)
     try {
         sqlite3_busy_timeout(h, attesaBlocco);
         sqlite3_extended_result_codes(h, 1);
-        // Reading the catalogue tells a database from any other file.
-        Istruzione st = db->prepara(QStringLiteral("SELECT count(*) FROM sqlite_master"), false);
-        const int rc = sqlite3_step(st.get());
-        if (rc != SQLITE_ROW)
+        {
+            // Reading the catalogue tells a database from any other file.
+            Istruzione st = db->prepara(QStringLiteral("SELECT count(*) FROM sqlite_master"), false);
+            const int rc = sqlite3_step(st.get());
+            if (rc != SQLITE_ROW)
+                SollevaSqlite(h, rc, QStringLiteral("ConnessioneDb"));
+        }
+        // After the statement ends: a built-in cannot be redefined while one runs.
+        if (const int rc = RegistraFunzioni(h); rc != SQLITE_OK)
             SollevaSqlite(h, rc, QStringLiteral("ConnessioneDb"));
-        RegistraFunzioni(h);
     } catch (const vb::ErroreVb& e) {
         db.reset();
         chiudiConnessioneQt(nomeConnessione);

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/db/AccessoDati.h"
+#include "platform/db/ConnessioneDb.h"
+#include "platform/db/Transazione.h"
+#include "platform/vb/ErroreVb.h"
+#include "support/TestKit.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+// The error number an action raises, 0 when it raises none.
+template <class F>
+long numeroErrore(F&& azione)
+{
+    try {
+        azione();
+    } catch (const vb::ErroreVb& e) {
+        return e.numero();
+    }
+    return 0;
+}
+
+// A fresh SQLite file opened through the layer, with the small tables of the tests.
+class DbFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        percorso = cartella.file(QStringLiteral("ditta.db"));
+        QFile f(percorso);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        id = conn.ApriDatabase(percorso);
+        sql("CREATE TABLE Fatture (Anno SMALLINT NOT NULL, Numero INTEGER NOT NULL, Fornitore VARCHAR(10), "
+            "Importo NUMERIC(19,4), DataReg DATE, DataRic TIMESTAMP, Pagata BOOLEAN, Note TEXT, "
+            "Cambio DOUBLE PRECISION, Stato VARCHAR(1), PRIMARY KEY (Anno, Numero))");
+        sql("CREATE TABLE Conti (Gruppo VARCHAR(2) NOT NULL, Mastro VARCHAR(2) NOT NULL, Conto VARCHAR(6) NOT NULL, "
+            "Descrizione VARCHAR(30), CodPag VARCHAR(4), Saldo NUMERIC(19,4) DEFAULT 0, "
+            "PRIMARY KEY (Gruppo, Mastro, Conto))");
+        sql("CREATE TABLE Pagamenti (CodPag VARCHAR(4) PRIMARY KEY, Descrizione VARCHAR(30), Giorni SMALLINT)");
+        sql("CREATE TABLE Righe (Id INTEGER PRIMARY KEY, Anno SMALLINT, Numero INTEGER, Descrizione VARCHAR(20), "
+            "Importo NUMERIC(19,4))");
+    }
+
+    void TearDown() override
+    {
+        db::Transazione::Ripristina();
+        conn.ChiudiDatabase(id);
+    }
+
+    void sql(const char* testo) { conn.EseguiSql(id, QString::fromUtf8(testo)); }
+
+    QString apri(const char* select, int tipo = db::AccessoDati::Dynaset)
+    {
+        return ad.ApriRecordset(conn, id, {}, QString::fromUtf8(select), false, tipo);
+    }
+
+    // One value by plain SQL, through a snapshot of its own.
+    vb::Variant valore(const char* select)
+    {
+        const QString h = apri(select, db::AccessoDati::Snapshot);
+        const vb::Variant v = ad.ValoreCampo(h, QStringLiteral("v"));
+        ad.ChiudiRecordset(h);
+        return v;
+    }
+
+    long conta(const char* tabella)
+    {
+        return valore(QStringLiteral("SELECT count(*) AS v FROM %1").arg(QLatin1String(tabella)).toUtf8().constData())
+            .toLong();
+    }
+
+    testkit::CartellaTemp cartella;
+    db::ConnessioneDb conn;
+    db::AccessoDati ad;
+    QString percorso;
+    QString id;
+};

@@ -1,0 +1,443 @@
+#include "DbFixture.h"
+
+#include "platform/db/ErroriDb.h"
+
+using db::AccessoDati;
+using vb::Variant;
+
+namespace {
+
+QString s(const char* t) { return QString::fromUtf8(t); }
+
+class RecordsetTest : public DbFixture {
+protected:
+    void aggiungiFattura(int anno, int numero, const char* fornitore)
+    {
+        const QString h = apri("SELECT * FROM Fatture WHERE 1=0");
+        ad.NuovoRecord(h);
+        ad.ScriviCampo(h, s("Anno"), anno);
+        ad.ScriviCampo(h, s("Numero"), numero);
+        ad.ScriviCampo(h, s("Fornitore"), fornitore);
+        ad.AggiornaRecord(h);
+        ad.ChiudiRecordset(h);
+    }
+};
+
+TEST_F(RecordsetTest, EmptyResultGivesAValidHandleAndEmptyValues)
+{
+    const QString h = apri("SELECT * FROM Fatture WHERE 1=0");
+    EXPECT_FALSE(h.isEmpty());
+    EXPECT_TRUE(ad.NessunRecord(h));
+    EXPECT_TRUE(ad.FineRecordset(h));
+    EXPECT_EQ(ad.ContaRecord(h), 0);
+    EXPECT_EQ(ad.PosizioneRecord(h), 0);
+    // No current row: LeggiCampo answers the empty value of the column's type, ValoreCampo Null.
+    const struct {
+        const char* campo;
+        Variant atteso;
+        vb::TipoVar tipo;
+    } casi[] = {
+        {"Fornitore", Variant(""), vb::TipoVar::String},
+        {"Numero", Variant(0), vb::TipoVar::Long},
+        {"Anno", Variant(std::int16_t(0)), vb::TipoVar::Integer},
+        {"Importo", Variant(vb::Currency()), vb::TipoVar::Currency},
+        {"DataReg", Variant(vb::Date::NessunaData()), vb::TipoVar::Date},
+        {"Pagata", Variant(false), vb::TipoVar::Boolean},
+        {"Cambio", Variant(0.0), vb::TipoVar::Double},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.campo);
+        const Variant v = ad.LeggiCampo(h, s(c.campo));
+        EXPECT_EQ(v.tipo(), c.tipo);
+        EXPECT_TRUE(v == c.atteso);
+        EXPECT_TRUE(ad.ValoreCampo(h, s(c.campo)).IsNull());
+    }
+    EXPECT_EQ(numeroErrore([&] { ad.RecordSuccessivo(h); }), 3021);
+    ad.ChiudiRecordset(h);
+}
+
+TEST_F(RecordsetTest, LeggiCampoIsNeverNullValoreCampoKeepsNull)
+{
+    sql("INSERT INTO Fatture (Anno, Numero) VALUES (2024, 1)");
+    const QString h = apri("SELECT * FROM Fatture");
+    ASSERT_FALSE(ad.NessunRecord(h));
+    for (const char* campo : {"Fornitore", "Importo", "DataReg", "DataRic", "Pagata", "Note", "Cambio"}) {
+        SCOPED_TRACE(campo);
+        EXPECT_TRUE(ad.ValoreCampo(h, s(campo)).IsNull());
+        EXPECT_FALSE(ad.LeggiCampo(h, s(campo)).IsNull());
+    }
+    EXPECT_TRUE(ad.LeggiCampo(h, s("DataReg")).toDate().isNessunaData());
+    EXPECT_EQ(ad.LeggiCampo(h, s("note")).toString(), QString());  // names are case-blind
+    EXPECT_EQ(numeroErrore([&] { ad.LeggiCampo(h, s("NonEsiste")); }), 3265);
+    EXPECT_EQ(numeroErrore([&] { ad.ValoreCampo(h, s("Fatture.NonEsiste")); }), 3265);
+}
+
+TEST_F(RecordsetTest, ValuesRoundTripInTheirTypes)
+{
+    const QString h = apri("SELECT * FROM Fatture WHERE 1=0");
+    ad.NuovoRecord(h);
+    ad.ScriviCampo(h, s("Anno"), "2024");  // text converts to the column's type
+    ad.ScriviCampo(h, s("Numero"), 7);
+    ad.ScriviCampo(h, s("Importo"), *vb::Currency::parse(s("1234,5678")));
+    ad.ScriviCampo(h, s("DataReg"), vb::Date(2024, 1, 31, 15, 30, 0));  // DATE drops the time
+    ad.ScriviCampo(h, s("DataRic"), vb::Date(2024, 2, 1, 23, 59, 59));
+    ad.ScriviCampo(h, s("Pagata"), true);
+    ad.ScriviCampo(h, s("Note"), "àè §TD €");
+    ad.ScriviCampo(h, s("Cambio"), 1.95583);
+    ad.AggiornaRecord(h);
+    ad.ApriRecordset(conn, id, h, s("SELECT * FROM Fatture"), false, AccessoDati::Snapshot);
+    ASSERT_EQ(ad.ContaRecord(h), 1);
+    EXPECT_EQ(ad.LeggiCampo(h, s("Anno")).tipo(), vb::TipoVar::Integer);
+    EXPECT_EQ(ad.LeggiCampo(h, s("Anno")).toLong(), 2024);
+    EXPECT_EQ(ad.LeggiCampo(h, s("Importo")).toCurrency(), *vb::Currency::parse(s("1234.5678")));
+    EXPECT_TRUE(ad.LeggiCampo(h, s("DataReg")) == Variant(vb::Date(2024, 1, 31)));
+    EXPECT_TRUE(ad.LeggiCampo(h, s("DataRic")) == Variant(vb::Date(2024, 2, 1, 23, 59, 59)));
+    EXPECT_TRUE(ad.LeggiCampo(h, s("Pagata")).toBool());
+    EXPECT_EQ(ad.LeggiCampo(h, s("Note")).toString(), s("àè §TD €"));
+    EXPECT_DOUBLE_EQ(ad.LeggiCampo(h, s("Cambio")).toDouble(), 1.95583);
+    // Stored forms that literals of program code compare with.
+    EXPECT_EQ(valore("SELECT count(*) AS v FROM Fatture WHERE DataReg = '2024-01-31'").toLong(), 1);
+    EXPECT_EQ(valore("SELECT count(*) AS v FROM Fatture WHERE DataRic <= '2024-02-01 23:59:59' "
+                     "AND DataRic >= '2024-02-01'")
+                  .toLong(),
+              1);
+}
+
+TEST_F(RecordsetTest, EmptyTextOrNoDateIntoADateColumnStoresNull)
+{
+    sql("INSERT INTO Fatture (Anno, Numero, DataReg, Importo) VALUES (2024, 1, '2024-03-01', 5)");
+    const QString h = apri("SELECT * FROM Fatture");
+    const Variant vuoti[] = {Variant(""), Variant("  "), Variant(vb::Date::NessunaData()), Variant::Null()};
+    for (const Variant& v : vuoti) {
+        ad.ModificaRecord(h);
+        ad.ScriviCampo(h, s("DataReg"), v);
+        ad.ScriviCampo(h, s("Importo"), "");  // blank into a number: no value either
+        ad.AggiornaRecord(h);
+        EXPECT_EQ(valore("SELECT count(*) AS v FROM Fatture WHERE DataReg IS NULL AND Importo IS NULL").toLong(), 1);
+        ad.ModificaRecord(h);
+        ad.ScriviCampo(h, s("DataReg"), "02/03/2024");
+        ad.AggiornaRecord(h);
+        EXPECT_EQ(valore("SELECT DataReg AS v FROM Fatture").toString(), s("02/03/2024"));
+    }
+    EXPECT_EQ(numeroErrore([&] {
+                  ad.ModificaRecord(h);
+                  ad.ScriviCampo(h, s("DataReg"), "non è una data");
+              }),
+              13);
+}
+
+TEST_F(RecordsetTest, DuplicateKeyRaises3022AndKeepsThePendingRowForARetry)
+{
+    aggiungiFattura(2024, 1, "ROSSI");
+    const QString h = apri("SELECT * FROM Fatture WHERE Anno = -9999 AND Numero = -9999");
+    ad.NuovoRecord(h);
+    ad.ScriviCampo(h, s("Anno"), 2024);
+    ad.ScriviCampo(h, s("Numero"), 1);
+    ad.ScriviCampo(h, s("Fornitore"), "BIANCHI");
+    EXPECT_EQ(numeroErrore([&] { ad.AggiornaRecord(h); }), 3022);
+    // The pending row keeps its values: the caller only changes the key.
+    EXPECT_EQ(ad.LeggiCampo(h, s("Fornitore")).toString(), s("BIANCHI"));
+    ad.ScriviCampo(h, s("Numero"), 2);
+    ad.AggiornaRecord(h);
+    EXPECT_EQ(conta("Fatture"), 2);
+    EXPECT_EQ(valore("SELECT Fornitore AS v FROM Fatture WHERE Numero = 2").toString(), s("BIANCHI"));
+}
+
+TEST_F(RecordsetTest, PendingValuesAreReadBeforeTheyAreSaved)
+{
+    aggiungiFattura(2024, 1, "ROSSI");
+    const QString h = apri("SELECT * FROM Fatture");
+    ad.ModificaRecord(h);
+    ad.ScriviCampo(h, s("Fornitore"), "VERDI");
+    EXPECT_EQ(ad.LeggiCampo(h, s("Fornitore")).toString(), s("VERDI"));
+    EXPECT_EQ(valore("SELECT Fornitore AS v FROM Fatture").toString(), s("ROSSI"));
+    // Moving drops a pending edit, as closing does.
+    ad.PrimoRecord(h);
+    EXPECT_EQ(ad.LeggiCampo(h, s("Fornitore")).toString(), s("ROSSI"));
+    EXPECT_EQ(numeroErrore([&] { ad.AggiornaRecord(h); }), 3020);
+    EXPECT_EQ(numeroErrore([&] { ad.ScriviCampo(h, s("Fornitore"), "X"); }), 3020);
+    ad.ModificaRecord(h);
+    ad.ScriviCampo(h, s("Fornitore"), "VERDI");
+    ad.ChiudiRecordset(h);
+    EXPECT_EQ(valore("SELECT Fornitore AS v FROM Fatture").toString(), s("ROSSI"));
+}
+
+TEST_F(RecordsetTest, TextLongerThanTheColumnRaises3163)
+{
+    const QString h = apri("SELECT * FROM Fatture WHERE 1=0");
+    EXPECT_EQ(ad.CampoDao(h, s("Fornitore")).Size(), 10);
+    ad.NuovoRecord(h);
+    ad.ScriviCampo(h, s("Fornitore"), "1234567890");  // exactly the width
+    EXPECT_EQ(numeroErrore([&] { ad.ScriviCampo(h, s("Fornitore"), "12345678901"); }), 3163);
+    EXPECT_EQ(ad.LeggiCampo(h, s("Fornitore")).toString(), s("1234567890"));
+    ad.ScriviCampo(h, s("Note"), QString(5000, u'x'));  // unbounded text
+}
+
+TEST_F(RecordsetTest, FieldTypesAndSizesFromTheDeclaredTypes)
+{
+    sql("CREATE TABLE Tipi (a BOOLEAN, b TINYINT, c SMALLINT, d INTEGER, e NUMERIC(19,4), f REAL, "
+        "g DOUBLE PRECISION, h DATE, i TIMESTAMP, j VARCHAR(40), k CHAR(1), l TEXT, m BLOB, n FLOAT4)");
+    const QString h = apri("SELECT *, d + 1 AS calcolato FROM Tipi", AccessoDati::Snapshot);
+    const struct {
+        const char* campo;
+        int tipo;
+        long dimensione;
+    } casi[] = {{"a", 1, 1}, {"b", 2, 1},  {"c", 3, 2},  {"d", 4, 4},  {"e", 5, 8},  {"f", 7, 8},
+                {"g", 7, 8}, {"h", 8, 8},  {"i", 8, 8},  {"j", 10, 40}, {"k", 10, 1}, {"l", 12, 0},
+                {"m", 11, 0}, {"n", 6, 4}, {"calcolato", 10, 0}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.campo);
+        const db::Field f = ad.CampoDao(h, s(c.campo));
+        EXPECT_EQ(f.Type(), c.tipo);
+        EXPECT_EQ(f.Size(), c.dimensione);
+    }
+    EXPECT_EQ(ad.CampoDao(h, s("j")).SourceTable(), s("Tipi"));
+    EXPECT_TRUE(ad.LeggiCampo(h, s("calcolato")).IsEmpty());  // a computed Null reads as Empty
+}
+
+TEST_F(RecordsetTest, RequeryShowsRowsAddedSince)
+{
+    aggiungiFattura(2024, 1, "ROSSI");
+    const QString h = apri("SELECT * FROM Fatture ORDER BY Numero");
+    EXPECT_EQ(ad.ContaRecord(h), 1);
+    sql("INSERT INTO Fatture (Anno, Numero, Fornitore) VALUES (2024, 2, 'VERDI')");
+    EXPECT_EQ(ad.ContaRecord(h), 1);
+    ad.RieseguiQuery(h);
+    EXPECT_EQ(ad.ContaRecord(h), 2);
+    EXPECT_EQ(ad.LeggiCampo(h, s("Numero")).toLong(), 1);  // first row current again
+}
+
+TEST_F(RecordsetTest, CountKeepsTheCurrentRowAndPositionsRoundTrip)
+{
+    for (int n = 1; n <= 5; ++n)
+        aggiungiFattura(2024, n, "F");
+    const QString h = apri("SELECT * FROM Fatture ORDER BY Numero", AccessoDati::Snapshot);
+    EXPECT_EQ(ad.ContaRecord(h), 5);
+    EXPECT_EQ(ad.LeggiCampo(h, s("Numero")).toLong(), 1);
+    ad.RecordSuccessivo(h);
+    ad.RecordSuccessivo(h);
+    EXPECT_EQ(ad.ContaRecord(h), 5);
+    EXPECT_EQ(ad.LeggiCampo(h, s("Numero")).toLong(), 3);
+    const long posizione = ad.PosizioneRecord(h);
+    EXPECT_EQ(posizione, 3);
+    ad.PrimoRecord(h);
+    ad.VaiAPosizione(h, posizione);
+    EXPECT_EQ(ad.LeggiCampo(h, s("Numero")).toLong(), 3);
+    EXPECT_EQ(numeroErrore([&] { ad.VaiAPosizione(h, 0); }), 3021);
+    EXPECT_EQ(numeroErrore([&] { ad.VaiAPosizione(h, 6); }), 3021);
+    ad.VaiAPosizione(h, 5);
+    ad.RecordSuccessivo(h);
+    EXPECT_TRUE(ad.FineRecordset(h));
+    EXPECT_TRUE(ad.ValoreCampo(h, s("Numero")).IsNull());
+}
+
+TEST_F(RecordsetTest, RowsAddedToAnEmptySetAreWalkedAgainInTheOrderWritten)
+{
+    const QString h = apri("SELECT * FROM Righe WHERE 0");
+    for (const char* d : {"terza", "prima", "seconda"}) {
+        ad.NuovoRecord(h);
+        ad.ScriviCampo(h, s("Descrizione"), d);
+        ad.AggiornaRecord(h);
+    }
+    EXPECT_FALSE(ad.NessunRecord(h));
+    QStringList lette;
+    for (ad.PrimoRecord(h); !ad.FineRecordset(h); ad.RecordSuccessivo(h))
+        lette << ad.LeggiCampo(h, s("Descrizione")).toString();
+    EXPECT_EQ(lette, (QStringList{s("terza"), s("prima"), s("seconda")}));
+    // The engine numbered the rows; the recordset knows their keys and can edit them.
+    ad.VaiUltimoModificato(h);
+    EXPECT_EQ(ad.LeggiCampo(h, s("Id")).toLong(), 3);
+    ad.ModificaRecord(h);
+    ad.ScriviCampo(h, s("Descrizione"), "ultima");
+    ad.AggiornaRecord(h);
+    EXPECT_EQ(valore("SELECT Descrizione AS v FROM Righe WHERE Id = 3").toString(), s("ultima"));
+}
+
+TEST_F(RecordsetTest, IterationNeitherLosesNorRepeatsRowsThatStopMatching)
+{
+    for (int n = 1; n <= 6; ++n)
+        aggiungiFattura(2024, n, "F");
+    const QString h = apri("SELECT * FROM Fatture WHERE Stato IS NULL ORDER BY Numero");
+    QList<long> visti;
+    for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h)) {
+        const long n = ad.LeggiCampo(h, s("Numero")).toLong();
+        visti << n;
+        if (n % 2)  // marked through the recordset itself
+        {
+            ad.ModificaRecord(h);
+            ad.ScriviCampo(h, s("Stato"), "S");
+            ad.AggiornaRecord(h);
+        } else {  // marked by another statement on the same connection
+            conn.EseguiSql(id, QStringLiteral("UPDATE Fatture SET Stato = 'S' WHERE Numero = %1").arg(n));
+        }
+    }
+    EXPECT_EQ(visti, (QList<long>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(valore("SELECT count(*) AS v FROM Fatture WHERE Stato = 'S'").toLong(), 6);
+}
+
+TEST_F(RecordsetTest, EditReReadsTheRowAndWritesOnlyTheChangedColumns)
+{
+    aggiungiFattura(2024, 1, "ROSSI");
+    const QString h = apri("SELECT * FROM Fatture");
+    sql("UPDATE Fatture SET Stato = 'S'");  // another writer, after the read
+    ad.ModificaRecord(h);
+    EXPECT_EQ(ad.LeggiCampo(h, s("Stato")).toString(), s("S"));
+    ad.ScriviCampo(h, s("Fornitore"), "VERDI");
+    ad.AggiornaRecord(h);
+    EXPECT_EQ(valore("SELECT Stato || Fornitore AS v FROM Fatture").toString(), s("SVERDI"));
+    sql("DELETE FROM Fatture");
+    EXPECT_EQ(numeroErrore([&] { ad.ModificaRecord(h); }), 3167);
+}
+
+TEST_F(RecordsetTest, DeleteTheCurrentRow)
+{
+    for (int n = 1; n <= 3; ++n)
+        aggiungiFattura(2024, n, "F");
+    const QString h = apri("SELECT * FROM Fatture ORDER BY Numero");
+    ad.RecordSuccessivo(h);
+    ad.CancellaRecord(h);
+    EXPECT_EQ(numeroErrore([&] { ad.LeggiCampo(h, s("Numero")); }), 3167);
+    ad.RecordSuccessivo(h);
+    EXPECT_EQ(ad.LeggiCampo(h, s("Numero")).toLong(), 3);
+    EXPECT_EQ(ad.ContaRecord(h), 2);
+    EXPECT_EQ(conta("Fatture"), 2);
+}
+
+TEST_F(RecordsetTest, ReadOnlyRecordsetsAndColumns)
+{
+    aggiungiFattura(2024, 1, "ROSSI");
+    const QString snap = apri("SELECT * FROM Fatture", AccessoDati::Snapshot);
+    EXPECT_EQ(numeroErrore([&] { ad.ModificaRecord(snap); }), 3027);
+    EXPECT_EQ(numeroErrore([&] { ad.NuovoRecord(snap); }), 3027);
+    // Opened "updatable" but grouped: it can be read, not written.
+    const QString gruppo = apri("SELECT Anno, max(Numero) AS MaxNum, count(*) AS TotRighe FROM Fatture GROUP BY Anno");
+    EXPECT_EQ(ad.LeggiCampo(gruppo, s("MaxNum")).toLong(), 1);
+    EXPECT_EQ(numeroErrore([&] {
+                  ad.ModificaRecord(gruppo);
+                  ad.ScriviCampo(gruppo, s("Anno"), 2025);
+              }),
+              3164);
+    const QString calcolo = apri("SELECT Numero, Numero * 2 AS Doppio FROM Fatture");
+    ad.ModificaRecord(calcolo);
+    EXPECT_EQ(numeroErrore([&] { ad.ScriviCampo(calcolo, s("Doppio"), 4); }), 3164);
+    // An aggregate with no rows: no error, and not 1.
+    const QString vuoto = apri("SELECT count(*) AS TotRighe, max(Numero) AS MaxNum FROM Fatture WHERE Anno = 1900");
+    EXPECT_EQ(ad.LeggiCampo(vuoto, s("TotRighe")).toLong(), 0);
+    EXPECT_EQ(ad.LeggiCampo(vuoto, s("MaxNum")).toLong(), 0);
+}
+
+TEST_F(RecordsetTest, UpdatableJoinAddsTheRowToTheTableOwningTheColumns)
+{
+    sql("INSERT INTO Pagamenti VALUES ('RD30', 'Rimessa 30 gg', 30)");
+    sql("INSERT INTO Conti (Gruppo, Mastro, Conto, Descrizione, CodPag) VALUES ('40', '01', '0001', 'ROSSI', 'RD30')");
+    const QString h = apri("SELECT Conti.*, Pagamenti.Descrizione, Pagamenti.Giorni FROM Conti "
+                           "LEFT JOIN Pagamenti ON Conti.CodPag = Pagamenti.CodPag WHERE Conti.Gruppo = '40'");
+    EXPECT_EQ(ad.LeggiCampo(h, s("Pagamenti.Descrizione")).toString(), s("Rimessa 30 gg"));
+    EXPECT_EQ(ad.LeggiCampo(h, s("Conti.Descrizione")).toString(), s("ROSSI"));
+    EXPECT_EQ(ad.LeggiCampo(h, s("Giorni")).toLong(), 30);
+    ad.NuovoRecord(h);
+    ad.ScriviCampo(h, s("Gruppo"), "40");
+    ad.ScriviCampo(h, s("Mastro"), "01");
+    ad.ScriviCampo(h, s("Conti.Conto"), "0002");
+    ad.ScriviCampo(h, s("Conti.Descrizione"), "VERDI");
+    ad.ScriviCampo(h, s("CodPag"), "RD30");
+    ad.AggiornaRecord(h);
+    EXPECT_EQ(conta("Conti"), 2);
+    EXPECT_EQ(conta("Pagamenti"), 1);
+    EXPECT_EQ(valore("SELECT Saldo AS v FROM Conti WHERE Conto = '0002'").toCurrency(), vb::Currency(0));  // default
+    ad.RieseguiQuery(h);
+    EXPECT_EQ(ad.ContaRecord(h), 2);
+}
+
+TEST_F(RecordsetTest, EditsThroughAJoinWithoutKeyColumnsGoToEachTable)
+{
+    sql("INSERT INTO Pagamenti VALUES ('RD30', 'Rimessa', 30)");
+    sql("INSERT INTO Conti (Gruppo, Mastro, Conto, Descrizione, CodPag, Saldo) VALUES ('40', '01', '0001', 'A', 'RD30', 1)");
+    sql("INSERT INTO Conti (Gruppo, Mastro, Conto, Descrizione, CodPag, Saldo) VALUES ('40', '01', '0002', 'B', 'RD30', 2)");
+    // No key column in the select list, a computed column and aliases.
+    const QString h = apri("SELECT c.Saldo, c.Saldo * 2 AS Doppio, p.Giorni FROM Conti AS c "
+                           "INNER JOIN Pagamenti p ON c.CodPag = p.CodPag ORDER BY c.Conto");
+    ad.RecordSuccessivo(h);
+    ad.ModificaRecord(h);
+    ad.ScriviCampo(h, s("c.Saldo"), *vb::Currency::parse(s("10,50")));
+    ad.ScriviCampo(h, s("Giorni"), 60);
+    ad.AggiornaRecord(h);
+    EXPECT_EQ(valore("SELECT Saldo AS v FROM Conti WHERE Conto = '0002'").toCurrency(), *vb::Currency::parse(s("10.5")));
+    EXPECT_EQ(valore("SELECT Saldo AS v FROM Conti WHERE Conto = '0001'").toCurrency(), vb::Currency(1));
+    EXPECT_EQ(valore("SELECT Giorni AS v FROM Pagamenti").toLong(), 60);
+}
+
+TEST_F(RecordsetTest, CopiaRecordSkipsColumnsTheTargetLacks)
+{
+    sql("CREATE TABLE RigheStorico (Id INTEGER PRIMARY KEY, Anno SMALLINT, Numero INTEGER, Descrizione VARCHAR(20))");
+    sql("INSERT INTO Righe (Anno, Numero, Descrizione, Importo) VALUES (2024, 5, 'riga', 12.5)");
+    sql("INSERT INTO RigheStorico (Id, Descrizione) VALUES (40, 'occupa')");
+    // The source carries a joined column the target does not have.
+    const QString da = apri("SELECT Righe.*, 'N' AS RevCharge FROM Righe", AccessoDati::Snapshot);
+    const QString a = apri("SELECT * FROM RigheStorico WHERE 0");
+    ad.CopiaRecord(da, a, true, false, true);
+    EXPECT_EQ(ad.LeggiCampo(a, s("Descrizione")).toString(), s("riga"));
+    ad.ScriviCampo(a, s("Numero"), 6);  // overwritten by the caller before saving
+    ad.AggiornaRecord(a);
+    EXPECT_EQ(conta("RigheStorico"), 2);
+    // The auto-number key was not copied: the engine gave the next one.
+    EXPECT_EQ(valore("SELECT Id AS v FROM RigheStorico WHERE Descrizione = 'riga'").toLong(), 41);
+    EXPECT_EQ(valore("SELECT Anno * 1000 + Numero AS v FROM RigheStorico WHERE Id = 41").toLong(), 2024006);
+}
+
+TEST_F(RecordsetTest, CurrencySumsAreExact)
+{
+    const QString h = apri("SELECT * FROM Righe WHERE 0");
+    vb::Currency somma;
+    const vb::Currency dieciCent = *vb::Currency::parse(s("0,10"));
+    for (int i = 0; i < 1000; ++i) {
+        ad.NuovoRecord(h);
+        ad.ScriviCampo(h, s("Importo"), dieciCent);
+        ad.AggiornaRecord(h);
+    }
+    for (ad.PrimoRecord(h); !ad.FineRecordset(h); ad.RecordSuccessivo(h))
+        somma += ad.LeggiCampo(h, s("Importo")).toCurrency();
+    EXPECT_EQ(somma, vb::Currency(100));
+    const QString t = apri("SELECT sum(Importo) AS Totale, sum(Id) AS SommaId FROM Righe", AccessoDati::Snapshot);
+    const Variant totale = ad.LeggiCampo(t, s("Totale"));
+    EXPECT_EQ(totale.tipo(), vb::TipoVar::Double);
+    EXPECT_EQ(totale.toDouble(), 100.0) << totale.toDouble() - 100.0;  // exact, not 99.99999999999...
+    EXPECT_EQ(ad.LeggiCampo(t, s("SommaId")).toLong(), 500500);
+    EXPECT_TRUE(valore("SELECT sum(Importo) AS v FROM Righe WHERE 0").IsNull());
+}
+
+TEST_F(RecordsetTest, PortableFunctionsRegisteredOnTheConnection)
+{
+    sql("INSERT INTO Conti (Gruppo, Mastro, Conto) VALUES ('40', '01', '0007'), ('40', '01', 'ABC'), "
+        "('40', '01', '0012'), ('40', '02', '1')");
+    EXPECT_EQ(valore("SELECT max(CAST(Conto AS INTEGER)) AS v FROM Conti WHERE Gruppo = '40' AND Mastro = '01' "
+                     "AND IsNumeric(Conto) <> 0")
+                  .toLong(),
+              12);
+    EXPECT_EQ(valore("SELECT count(*) AS v FROM Conti WHERE IsNumeric(Conto) = 0").toLong(), 1);
+    EXPECT_EQ(valore("SELECT first(Conto) AS v FROM (SELECT Conto FROM Conti ORDER BY Conto DESC)").toString(),
+              s("ABC"));
+}
+
+TEST_F(RecordsetTest, HandlesAreSharedAndClosedHandlesAreHarmless)
+{
+    aggiungiFattura(2024, 1, "ROSSI");
+    const QString h = apri("SELECT * FROM Fatture");
+    AccessoDati altro;
+    EXPECT_EQ(altro.LeggiCampo(h, s("Fornitore")).toString(), s("ROSSI"));
+    // Reusing a handle closes the old recordset and keeps the text.
+    const QString riuso = ad.ApriRecordset(conn, id, h, s("SELECT * FROM Fatture WHERE 0"), false, 4);
+    EXPECT_EQ(riuso, h);
+    EXPECT_TRUE(ad.NessunRecord(h));
+    ad.ChiudiRecordset(h);
+    ad.ChiudiRecordset(h);
+    ad.ChiudiRecordset(QString());
+    EXPECT_EQ(numeroErrore([&] { ad.NessunRecord(h); }), 3420);
+    EXPECT_EQ(numeroErrore([&] { ad.ApriRecordset(conn, s("99"), {}, s("SELECT 1"), false, 4); }), 3420);
+    EXPECT_EQ(numeroErrore([&] { ad.ApriRecordset(conn, id, {}, s("SELECT * FROM Manca"), false, 4); }), 3078);
+    EXPECT_EQ(numeroErrore([&] { ad.ApriRecordset(conn, id, {}, s("SELECT 1; DELETE FROM Fatture"), false, 4); }),
+              3142);
+    EXPECT_EQ(conta("Fatture"), 1);
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+#include "DbFixture.h"
+
+#include <QElapsedTimer>
+
+using db::Transazione;
+
+namespace {
+
+QString s(const char* t) { return QString::fromUtf8(t); }
+
+class TransazioneTest : public DbFixture {
+protected:
+    void aggiungiRiga(const char* descrizione)
+    {
+        const QString h = apri("SELECT * FROM Righe WHERE 0");
+        ad.NuovoRecord(h);
+        ad.ScriviCampo(h, s("Descrizione"), descrizione);
+        ad.AggiornaRecord(h);
+        ad.ChiudiRecordset(h);
+    }
+};
+
+TEST_F(TransazioneTest, NestedLevelsCommitWithTheOutermost)
+{
+    Transazione::Avvia();
+    sql("INSERT INTO Righe (Descrizione) VALUES ('esterna')");
+    Transazione::Avvia();
+    aggiungiRiga("interna");
+    EXPECT_EQ(Transazione::Livello(), 2);
+    Transazione::Consolida();
+    EXPECT_EQ(Transazione::Livello(), 1);
+    Transazione::Consolida();
+    EXPECT_EQ(Transazione::Livello(), 0);
+    // Nothing open: both are no-ops.
+    Transazione::Consolida();
+    Transazione::Ripristina();
+    EXPECT_EQ(conta("Righe"), 2);
+}
+
+TEST_F(TransazioneTest, RollbackAfterNestedLevelsLeavesNothingOfEither)
+{
+    Transazione::Avvia();
+    aggiungiRiga("esterna");
+    Transazione::Avvia();
+    sql("INSERT INTO Righe (Descrizione) VALUES ('interna')");
+    Transazione::Consolida();  // the inner level closes; the outer one decides
+    Transazione::Avvia();
+    Transazione::Avvia();
+    aggiungiRiga("terza");
+    Transazione::Ripristina();
+    EXPECT_EQ(Transazione::Livello(), 0);
+    EXPECT_EQ(conta("Righe"), 0);
+    Transazione::Consolida();  // nothing left to commit
+    EXPECT_EQ(conta("Righe"), 0);
+}
+
+TEST_F(TransazioneTest, StatementsAndRecordsetEditsRollBackTogether)
+{
+    sql("INSERT INTO Fatture (Anno, Numero, Fornitore) VALUES (2024, 1, 'ROSSI')");
+    const QString h = apri("SELECT * FROM Fatture");
+    Transazione::Avvia();
+    ad.ModificaRecord(h);
+    ad.ScriviCampo(h, s("Fornitore"), "VERDI");
+    ad.AggiornaRecord(h);
+    sql("DELETE FROM Righe");
+    sql("INSERT INTO Righe (Descrizione) VALUES ('nuova')");
+    // Reads inside the transaction see its own writes.
+    EXPECT_EQ(valore("SELECT Fornitore AS v FROM Fatture").toString(), s("VERDI"));
+    Transazione::Ripristina();
+    EXPECT_EQ(valore("SELECT Fornitore AS v FROM Fatture").toString(), s("ROSSI"));
+    EXPECT_EQ(conta("Righe"), 0);
+}
+
+TEST_F(TransazioneTest, AFailedInsertKeepsTheTransactionForARetry)
+{
+    sql("INSERT INTO Fatture (Anno, Numero) VALUES (2024, 1)");
+    Transazione::Avvia();
+    sql("INSERT INTO Righe (Descrizione) VALUES ('prima')");
+    const QString h = apri("SELECT * FROM Fatture WHERE 0");
+    ad.NuovoRecord(h);
+    ad.ScriviCampo(h, s("Anno"), 2024);
+    ad.ScriviCampo(h, s("Numero"), 1);
+    EXPECT_EQ(numeroErrore([&] { ad.AggiornaRecord(h); }), 3022);
+    ad.ScriviCampo(h, s("Numero"), 2);
+    ad.AggiornaRecord(h);
+    Transazione::Consolida();
+    EXPECT_EQ(conta("Fatture"), 2);
+    EXPECT_EQ(conta("Righe"), 1);
+}
+
+TEST_F(TransazioneTest, ASecondConnectionWaitsThenGets3260AndNothingIsCorrupted)
+{
+    db::ConnessioneDb::ImpostaAttesaBlocco(200);
+    db::ConnessioneDb altra;
+    const QString id2 = altra.ApriDatabase(percorso);
+    db::ConnessioneDb::ImpostaAttesaBlocco(5000);
+
+    // The second connection writes first, outside any transaction of this workspace.
+    altra.EseguiSql(id2, s("INSERT INTO Righe (Descrizione) VALUES ('altra')"));
+    Transazione::Avvia();
+    sql("INSERT INTO Righe (Descrizione) VALUES ('mia')");
+    QElapsedTimer attesa;
+    attesa.start();
+    EXPECT_EQ(numeroErrore([&] { altra.EseguiSql(id2, s("INSERT INTO Righe (Descrizione) VALUES ('bloccata')")); }),
+              3260);
+    EXPECT_GE(attesa.elapsed(), 150);  // it waited before giving up
+    db::AccessoDati ad2;
+    const QString h2 = ad2.ApriRecordset(altra, id2, {}, s("SELECT * FROM Righe WHERE Id = 1"), false, 2);
+    ad2.ModificaRecord(h2);
+    ad2.ScriviCampo(h2, s("Descrizione"), "cambiata");
+    EXPECT_EQ(numeroErrore([&] { ad2.AggiornaRecord(h2); }), 3260);
+    Transazione::Consolida();
+    ad2.AggiornaRecord(h2);  // the lock is gone: the pending edit goes through
+    altra.EseguiSql(id2, s("INSERT INTO Righe (Descrizione) VALUES ('dopo')"));
+    altra.ChiudiDatabase(id2);
+    EXPECT_EQ(conta("Righe"), 3);
+    EXPECT_EQ(valore("SELECT group_concat(Descrizione, ',') AS v FROM (SELECT Descrizione FROM Righe ORDER BY Id)")
+                  .toString(),
+              s("cambiata,mia,dopo"));
+    EXPECT_EQ(valore("SELECT integrity_check AS v FROM pragma_integrity_check()").toString(), s("ok"));
+}
+
+TEST_F(TransazioneTest, ClosingADatabaseRollsBackItsOpenWrites)
+{
+    db::ConnessioneDb altra;
+    const QString id2 = altra.ApriDatabase(percorso);
+    Transazione::Avvia();
+    altra.EseguiSql(id2, s("INSERT INTO Righe (Descrizione) VALUES ('persa')"));
+    altra.ChiudiDatabase(id2);
+    Transazione::Consolida();
+    EXPECT_EQ(conta("Righe"), 0);
+}
+
+} // namespace
