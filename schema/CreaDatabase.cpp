@@ -171,15 +171,13 @@ bool CreaDatabaseComune(const QString& percorso, Contenuto contenuto, QString* e
     QString testo;
     const QStringList script = scriptDi(QStringLiteral("common.sql"), contenuto, testo);
     std::function<QString(QSqlDatabase&)> passoFinale;
-    if (contenuto == Contenuto::ConDemo && !percorsoDitta.isEmpty()) {
+    if (!percorsoDitta.isEmpty()) {
         passoFinale = [percorsoDitta](QSqlDatabase& db) {
             QSqlQuery query(db);
-            query.prepare(QStringLiteral("UPDATE Aziende SET NomeDB = ? WHERE Azienda = ?"));
+            query.prepare(QStringLiteral("INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'NomeDBAzie', ?)"));
             query.addBindValue(QFileInfo(percorsoDitta).absoluteFilePath());
-            query.addBindValue(QString::fromLatin1(AziendaDemo));
             if (!query.exec())
-                return QStringLiteral("Impossibile registrare l'archivio della ditta dimostrativa: %1")
-                    .arg(query.lastError().text());
+                return QStringLiteral("Impossibile registrare l'archivio della ditta: %1").arg(query.lastError().text());
             return QString();
         };
     }

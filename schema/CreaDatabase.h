@@ -14,9 +14,6 @@ inline constexpr int VersioneCorrente = 1;
 
 enum class Contenuto { SoloSchema, ConDemo };
 
-// Code of the demo company in the common database (Aziende, Parametri).
-inline constexpr char AziendaDemo[] = "DEMO";
-
 // Creates a new SQLite file from the given script texts, every statement in one
 // transaction. A file that already exists is never touched; on failure nothing
 // is left behind and `errore` (when given) receives the Italian message.
@@ -26,7 +23,8 @@ bool CreaDatabase(const QString& percorso, const QStringList& script, QString* e
 bool CreaDatabaseDitta(const QString& percorso, Contenuto contenuto, QString* errore = nullptr);
 
 // The menu's common database from common.sql, with or without the demo rows;
-// with them, a non-empty `percorsoDitta` becomes the demo company's NomeDB.
+// a non-empty `percorsoDitta` is stored, absolute, as the company parameter
+// "NomeDBAzie" (the company database the program opens).
 bool CreaDatabaseComune(const QString& percorso, Contenuto contenuto, QString* errore = nullptr,
                         const QString& percorsoDitta = {});
 

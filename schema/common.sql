@@ -1,4 +1,4 @@
--- Archivio comune del menu: il deposito dei parametri del menu, i caratteri
+-- Archivio comune del menu: il deposito dei suoi parametri, i caratteri
 -- di stampa dell'utente, i testi memorizzati e le voci del menu.
 -- Stesse regole di company.sql (su PostgreSQL eseguire prima postgresql.sql).
 
@@ -10,23 +10,16 @@ CREATE TABLE VersioneSchema (
 );
 INSERT INTO VersioneSchema (Versione, Descrizione, DataAgg) VALUES (1, 'Schema iniziale', CURRENT_TIMESTAMP);
 
--- Ditte gestite dal menu: NomeDB e ConnectDB danno l'archivio della ditta.
-CREATE TABLE Aziende (
-    Azienda     VARCHAR(20) COLLATE NOCASE NOT NULL,
-    Descrizione VARCHAR(80),
-    NomeDB      VARCHAR(255),
-    ConnectDB   VARCHAR(255),
-    PRIMARY KEY (Azienda)
-);
-
--- Deposito dei parametri, per ditta: parametri della ditta "Tabella.Campo",
--- chiavi di sessione, parametri personali "Personal." + sezione + ".§" + chiave.
--- Le chiavi si confrontano senza badare alle maiuscole.
-CREATE TABLE Parametri (
-    Azienda VARCHAR(20) COLLATE NOCASE NOT NULL,
-    Chiave  VARCHAR(255) COLLATE NOCASE NOT NULL,
-    Valore  TEXT,
-    PRIMARY KEY (Azienda, Chiave)
+-- Deposito dei parametri del menu. Ambito "" = la ditta e la sessione
+-- (parametri "Tabella.Campo", chiavi di sessione, parametri personali
+-- "Personal." + sezione + ".§" + chiave), "g" = i parametri comuni a tutti i
+-- terminali, "p:" + terminale = quelli di un terminale. Le chiavi si
+-- confrontano senza badare alle maiuscole.
+CREATE TABLE ParametriMenu (
+    Ambito VARCHAR(40) NOT NULL,
+    Chiave VARCHAR(255) COLLATE NOCASE NOT NULL,
+    Valore TEXT NOT NULL,
+    PRIMARY KEY (Ambito, Chiave)
 );
 
 -- Caratteri di stampa personalizzati dell'utente.

@@ -1,71 +1,70 @@
--- Ditta dimostrativa nell'archivio comune del menu e i suoi parametri.
--- I conti, le causali e l'esercizio indicati qui sono righe di
--- demo/company.sql. NomeDB lo scrive chi crea l'archivio della ditta.
+-- Parametri della ditta dimostrativa nel deposito del menu. I conti, le
+-- causali e l'esercizio indicati qui sono righe di demo/company.sql.
+-- NomeDBAzie lo scrive chi crea l'archivio della ditta, che ne conosce il file.
 
-INSERT INTO Aziende (Azienda, Descrizione, NomeDB, ConnectDB) VALUES ('DEMO', 'Plimor Demo S.r.l.', NULL, NULL);
-
--- Descrizione della ditta nei titoli delle finestre
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'DescAzie', 'Plimor Demo S.r.l.');
+-- La ditta: descrizione nei titoli delle finestre e codice
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'DescAzie', 'Azienda dimostrativa');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'codiceazie', 'DEMO');
 
 -- Ditta: moneta, partita IVA, numerazioni
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'Ditta.PartIva', '09876543210');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'Ditta.Moneta', 'Euro');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'Ditta.CodEuro', 'Euro');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'Ditta.CodLira', 'L.');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'Ditta.OperCambio', '/');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'Ditta.CambioLiraEuro', '1936,27');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'Ditta.NumNcSepar', 'N');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'Ditta.PercRitAccFor', '20');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'Ditta.RegIvaVen', 'R');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'Ditta.PartIva', '09876543210');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'Ditta.Moneta', 'Euro');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'Ditta.CodEuro', 'Euro');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'Ditta.CodLira', 'L.');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'Ditta.OperCambio', '/');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'Ditta.CambioLiraEuro', '1936,27');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'Ditta.NumNcSepar', 'N');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'Ditta.PercRitAccFor', '20');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'Ditta.RegIvaVen', 'R');
 
 -- Conti e causali della contabilizzazione
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'CauCon.GruppoFornitori', '40');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'CauCon.MastroFornitori', '01');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'CauCon.GruppoAcq', '60');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'CauCon.MastroAcq', '01');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'CauCon.ContoAcq', '0001');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'CauCon.GruppoIvaAcq', '02');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'CauCon.MastroIvaAcq', '01');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'CauCon.ContoIvaAcq', '0001');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'CauCon.GruppoIvaCassaF', '02');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'CauCon.MastroIvaCassaF', '01');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'CauCon.ContoIvaCassaF', '0002');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'CauCon.GruppoRitAcc', '02');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'CauCon.MastroRitAcc', '03');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'CauCon.ContoRitAcc', '0001');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'CauCon.GruppoOmaggi', '60');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'CauCon.MastroOmaggi', '03');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'CauCon.ContoOmaggi', '0001');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'CauCon.CausOmaggi', 'OM');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'CauCon.GruppoIvaVen', '02');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'CauCon.MastroIvaVen', '02');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'CauCon.ContoIvaVen', '0001');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'CauCon.SaldaCauPagamenti', 'PA');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'CauCon.GruppoCassaCont', '01');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'CauCon.MastroCassaCont', '01');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'CauCon.ContoCassaCont', '0001');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'CauCon.GruppoFornitori', '40');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'CauCon.MastroFornitori', '01');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'CauCon.GruppoAcq', '60');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'CauCon.MastroAcq', '01');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'CauCon.ContoAcq', '0001');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'CauCon.GruppoIvaAcq', '02');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'CauCon.MastroIvaAcq', '01');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'CauCon.ContoIvaAcq', '0001');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'CauCon.GruppoIvaCassaF', '02');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'CauCon.MastroIvaCassaF', '01');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'CauCon.ContoIvaCassaF', '0002');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'CauCon.GruppoRitAcc', '02');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'CauCon.MastroRitAcc', '03');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'CauCon.ContoRitAcc', '0001');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'CauCon.GruppoOmaggi', '60');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'CauCon.MastroOmaggi', '03');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'CauCon.ContoOmaggi', '0001');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'CauCon.CausOmaggi', 'OM');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'CauCon.GruppoIvaVen', '02');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'CauCon.MastroIvaVen', '02');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'CauCon.ContoIvaVen', '0001');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'CauCon.SaldaCauPagamenti', 'PA');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'CauCon.GruppoCassaCont', '01');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'CauCon.MastroCassaCont', '01');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'CauCon.ContoCassaCont', '0001');
 
 -- Esercizio contabile 2017 (la data delle fatture di prova), IVA per cassa spenta
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'CoGe.AnnoCorr', '2017');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'CoGe.DataInizCont', '01/01/2017');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'CoGe.DataFineCont', '31/12/2017');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'CoGe.ApertoPrec', 'N');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'CoGe.IvaCassaAttiva', 'N');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'CoGe.Azzera', 'S');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'CoGe.AnnoCorr', '2017');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'CoGe.DataInizCont', '01/01/2017');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'CoGe.DataFineCont', '31/12/2017');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'CoGe.ApertoPrec', 'N');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'CoGe.IvaCassaAttiva', 'N');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'CoGe.Azzera', 'S');
 
 -- Fatturazione e magazzino
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'Fat.FEHubAzie', '001');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'Mag.NumDecQta', '2');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'Fat.FEHubAzie', '001');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'Mag.NumDecQta', '2');
 
 -- Opzioni personali che guidano il percorso (i valori sono quelli predefiniti)
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'Personal.Plimor.§RigaZeroDescr', 'S');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'Personal.Plimor.§InvNotaCredNeg', 'N');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'Personal.Plimor.§DatiPagamAutom', 'S');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'Personal.Plimor.§FatPassDataReg', 'P');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'Personal.Plimor.§ScadNoData', 'N');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'Personal.Plimor.§CreaPagAut', 'A');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'Personal.Plimor.§PagAutomNoData', 'C');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'Personal.Plimor.§CassaPrevCreaReg', 'TC07');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'Personal.XML.§ContoPrior', 'F');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'Personal.Scadenze.§NotaCredInvSegno', 'N');
-INSERT INTO Parametri (Azienda, Chiave, Valore) VALUES ('DEMO', 'Personal.Articoli.§NoDecInattivi', 'N');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'Personal.Plimor.§RigaZeroDescr', 'S');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'Personal.Plimor.§InvNotaCredNeg', 'N');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'Personal.Plimor.§DatiPagamAutom', 'S');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'Personal.Plimor.§FatPassDataReg', 'P');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'Personal.Plimor.§ScadNoData', 'N');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'Personal.Plimor.§CreaPagAut', 'A');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'Personal.Plimor.§PagAutomNoData', 'C');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'Personal.Plimor.§CassaPrevCreaReg', 'TC07');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'Personal.XML.§ContoPrior', 'F');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'Personal.Scadenze.§NotaCredInvSegno', 'N');
+INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'Personal.Articoli.§NoDecInattivi', 'N');

@@ -38,8 +38,8 @@ TEST(CreaDatabase, OgniScriptSiApplicaAUnArchivioNuovo)
     const Caso casi[] = {
         {"ditta.db", &schema::CreaDatabaseDitta, schema::Contenuto::SoloSchema, "FatXmlTest"},
         {"ditta-demo.db", &schema::CreaDatabaseDitta, schema::Contenuto::ConDemo, "FatXmlTest"},
-        {"comune.db", comune, schema::Contenuto::SoloSchema, "Parametri"},
-        {"comune-demo.db", comune, schema::Contenuto::ConDemo, "Parametri"},
+        {"comune.db", comune, schema::Contenuto::SoloSchema, "ParametriMenu"},
+        {"comune-demo.db", comune, schema::Contenuto::ConDemo, "ParametriMenu"},
     };
     testkit::CartellaTemp cartella;
     for (const Caso& caso : casi) {
@@ -121,7 +121,8 @@ TEST(CreaDatabasi, DittaEArchivioComuneInUnaChiamata)
     QString errore;
     ASSERT_TRUE(schema::CreaDatabasi(ditta, comune, schema::Contenuto::ConDemo, &errore)) << errore.toStdString();
     Archivio archivio(comune);
-    EXPECT_EQ(archivio.valore(QStringLiteral("SELECT NomeDB FROM Aziende WHERE Azienda = 'DEMO'")).toString(),
+    EXPECT_EQ(archivio.valore(QStringLiteral("SELECT Valore FROM ParametriMenu WHERE Ambito = '' AND Chiave = 'nomedbazie'"))
+                  .toString(),
               QFileInfo(ditta).absoluteFilePath());
     Archivio archivioDitta(ditta);
     EXPECT_GT(archivioDitta.valore(QStringLiteral("SELECT COUNT(*) FROM PianoConti")).toInt(), 0);

@@ -2,6 +2,7 @@
 #include "schema/CreaDatabase.h"
 #include "support/TestKit.h"
 
+#include <QFileInfo>
 #include <QMap>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -26,7 +27,7 @@ protected:
         comune_ = std::make_unique<Archivio>(cartella_->file(QStringLiteral("comune.db")));
         parametri_.clear();
         QSqlQuery query(comune_->db());
-        query.exec(QStringLiteral("SELECT Chiave, Valore FROM Parametri WHERE Azienda = 'DEMO'"));
+        query.exec(QStringLiteral("SELECT Chiave, Valore FROM ParametriMenu WHERE Ambito = ''"));
         while (query.next())
             parametri_.insert(query.value(0).toString().toLower(), query.value(1).toString());
     }
@@ -40,7 +41,6 @@ protected:
     static QString parametro(const QString& chiave) { return parametri_.value(chiave.toLower()); }
     static QString parametro(const char* chiave) { return parametro(QString::fromUtf8(chiave)); }
     static Archivio& ditta() { return *ditta_; }
-    static Archivio& comune() { return *comune_; }
 
     // Rows of a query as "a|b|c" texts.
     static QStringList righe(const QString& sql)
@@ -95,8 +95,7 @@ TEST_F(Demo, IParametriLettiAllAvvioEInContabilizzazioneCiSono)
     };
     for (const char* chiave : chiavi)
         EXPECT_FALSE(parametro(chiave).isEmpty()) << chiave;
-    EXPECT_EQ(parametro("DescAzie"),
-              comune().valore(QStringLiteral("SELECT Descrizione FROM Aziende WHERE Azienda = 'DEMO'")).toString());
+    EXPECT_EQ(parametro("NomeDBAzie"), QFileInfo(cartella_->file(QStringLiteral("ditta.db"))).absoluteFilePath());
     EXPECT_EQ(parametro("Personal.Plimor.§RigaZeroDescr"), QStringLiteral("S"));
 }
 
