@@ -103,6 +103,7 @@ void FinestraMenu::closeEvent(QCloseEvent* evento)
 {
     if (chiusuraConcessa_ || server_.Collegamenti().isEmpty()) {
         evento->accept();
+        emit Chiusa();
         return;
     }
     evento->ignore();

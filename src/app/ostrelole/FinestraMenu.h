@@ -27,6 +27,10 @@ public:
     void Annota(const QString& testo);
     void MostraMessaggio(const QString& testo);
 
+signals:
+    // The menu closed: every program agreed to end, or none was connected.
+    void Chiusa();
+
 protected:
     void closeEvent(QCloseEvent* evento) override;
 

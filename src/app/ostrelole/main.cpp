@@ -30,13 +30,22 @@ void suSegnale(int)
     [[maybe_unused]] const auto n = ::write(gSegnale[1], &c, 1);
 }
 
-// SIGTERM and SIGINT end the menu through the event loop, so its socket is removed.
-void gestisciSegnali(QApplication& app)
+// SIGTERM and SIGINT close the menu as its window does (the programs are told "fine"); a
+// second one ends it at once. Either way the event loop ends and the socket is removed.
+void gestisciSegnali(QApplication& app, FinestraMenu& finestra)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSegnale) != 0)
         return;
     auto* notifica = new QSocketNotifier(gSegnale[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifica, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    QObject::connect(notifica, &QSocketNotifier::activated, &app, [&finestra] {
+        char c = 0;
+        [[maybe_unused]] const auto n = ::read(gSegnale[0], &c, 1);
+        static int volte = 0;
+        if (++volte == 1)
+            finestra.close();
+        else
+            QCoreApplication::quit();
+    });
     struct sigaction sa {};
     sa.sa_handler = suSegnale;
     sigemptyset(&sa.sa_mask);
@@ -148,7 +157,8 @@ int main(int argc, char** argv)
             out << s << '\n';
         out << Qt::flush;
     }
-    gestisciSegnali(app);
+    QObject::connect(&finestra, &FinestraMenu::Chiusa, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    gestisciSegnali(app, finestra);
     finestra.show();
     const int esito = app.exec();
     server.Ferma();
