@@ -91,6 +91,8 @@ QString crea(const QString& percorso, const QStringList& script,
         QFile file(percorso);
         if (!file.open(QIODevice::NewOnly | QIODevice::WriteOnly))
             return QStringLiteral("Impossibile creare il file %1: %2").arg(nativo, file.errorString());
+        // Company data and the menu's parameters are for the owner only.
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
 
     QString errore;

@@ -15,8 +15,9 @@ inline constexpr int VersioneCorrente = 1;
 enum class Contenuto { SoloSchema, ConDemo };
 
 // Creates a new SQLite file from the given script texts, every statement in one
-// transaction. A file that already exists is never touched; on failure nothing
-// is left behind and `errore` (when given) receives the Italian message.
+// transaction. The file is readable and writable by its owner only. A file that
+// already exists is never touched; on failure nothing is left behind and
+// `errore` (when given) receives the Italian message.
 bool CreaDatabase(const QString& percorso, const QStringList& script, QString* errore = nullptr);
 
 // A company database from company.sql, with or without the demo company's rows.

@@ -49,6 +49,8 @@ TEST(CreaDatabase, OgniScriptSiApplicaAUnArchivioNuovo)
         ASSERT_TRUE(caso.crea(percorso, caso.contenuto, &errore)) << errore.toStdString();
         EXPECT_TRUE(errore.isEmpty());
         EXPECT_EQ(schema::LeggiVersione(percorso), schema::VersioneCorrente);
+        EXPECT_EQ(QFile::permissions(percorso) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                  QFile::Permissions());
         Archivio archivio(percorso);
         EXPECT_TRUE(archivio.tabelle().contains(QString::fromLatin1(caso.tabellaAttesa)));
     }
