@@ -19,14 +19,22 @@ namespace {
 
 const QString kSorgente = QStringLiteral("Ostrelole");
 
+// A text is stored as it is, so the set-up can be written by hand; any other value (a number,
+// a date, an array) as its typed JSON form, which a stored text never starts with.
+const QString kPrefissoTipato = QStringLiteral("{\"valore\":");
+
 QString codificaValore(const vb::Variant& valore)
 {
+    if (valore.tipo() == vb::TipoVar::String && !valore.toString().startsWith(kPrefissoTipato))
+        return valore.toString();
     QJsonObject o{{QStringLiteral("valore"), menu::protocollo::codifica(valore)}};
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
 std::optional<vb::Variant> decodificaValore(const QString& testo)
 {
+    if (!testo.startsWith(kPrefissoTipato))
+        return vb::Variant(testo);
     const QJsonDocument d = QJsonDocument::fromJson(testo.toUtf8());
     if (!d.isObject())
         return std::nullopt;
@@ -129,7 +137,8 @@ QString ArchivioMenu::ambitoTerminale() const
 void ArchivioMenu::carica(const QString& ambito, bool soloPdfEmail)
 {
     QSqlQuery q(QSqlDatabase::database(connessione_, false));
-    q.prepare(QStringLiteral("SELECT Chiave, Valore FROM ParametriMenu WHERE Ambito = ?"));
+    // The set-up's scope is the empty text, never Null.
+    q.prepare(QStringLiteral("SELECT Chiave, Valore FROM ParametriMenu WHERE Ambito = COALESCE(?, '')"));
     q.addBindValue(ambito);
     if (!q.exec())
         erroreDb(q.lastError());
@@ -291,13 +300,25 @@ void ArchivioMenu::ImpostaPredefinito(const QString& chiave, const vb::Variant& 
 
 void ArchivioMenu::ImpostaPredefiniti(const QList<QPair<QString, vb::Variant>>& valori)
 {
+    scriviPredefiniti(valori, true);
+}
+
+void ArchivioMenu::AggiungiPredefinitiMancanti(const QList<QPair<QString, vb::Variant>>& valori)
+{
+    scriviPredefiniti(valori, false);
+}
+
+void ArchivioMenu::scriviPredefiniti(const QList<QPair<QString, vb::Variant>>& valori, bool sostituisci)
+{
     QSqlDatabase db = QSqlDatabase::database(connessione_, false);
     if (!db.transaction())
         erroreDb(db.lastError());
     QSqlQuery q(db);
     for (const auto& [chiave, valore] : valori) {
-        q.prepare(QStringLiteral("INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', ?, ?) "
-                                 "ON CONFLICT (Ambito, Chiave) DO UPDATE SET Valore = excluded.Valore"));
+        q.prepare(sostituisci ? QStringLiteral("INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', ?, ?) "
+                                               "ON CONFLICT (Ambito, Chiave) DO UPDATE SET Valore = excluded.Valore")
+                              : QStringLiteral("INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', ?, ?) "
+                                               "ON CONFLICT (Ambito, Chiave) DO NOTHING"));
         q.addBindValue(chiave);
         q.addBindValue(codificaValore(valore));
         if (!q.exec()) {
@@ -312,13 +333,8 @@ void ArchivioMenu::ImpostaPredefiniti(const QList<QPair<QString, vb::Variant>>& 
         erroreDb(e);
     }
     for (const auto& [chiave, valore] : valori)
-        valori_.scrivi(chiave, valore);
-}
-
-bool ArchivioMenu::SenzaPredefiniti() const
-{
-    QSqlQuery q(QSqlDatabase::database(connessione_, false));
-    return !q.exec(QStringLiteral("SELECT 1 FROM ParametriMenu WHERE Ambito = '' LIMIT 1")) || !q.next();
+        if (sostituisci || !valori_.contiene(chiave))
+            valori_.scrivi(chiave, valore);
 }
 
 void ArchivioMenu::ImpostaVoceMenu(const QString& chiave, const QString& chiaveSec, const QString& caption,

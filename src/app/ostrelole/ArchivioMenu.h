@@ -38,7 +38,8 @@ public:
     void ImpostaPredefinito(const QString& chiave, const vb::Variant& valore);
     // Several at once: all of them or none.
     void ImpostaPredefiniti(const QList<QPair<QString, vb::Variant>>& valori);
-    bool SenzaPredefiniti() const;
+    // Only the keys the set-up does not hold yet.
+    void AggiungiPredefinitiMancanti(const QList<QPair<QString, vb::Variant>>& valori);
     void ImpostaVoceMenu(const QString& chiave, const QString& chiaveSec, const QString& caption,
                          const QString& descrizione);
 
@@ -48,6 +49,7 @@ signals:
 private:
     QString ambitoTerminale() const;
     void carica(const QString& ambito, bool soloPdfEmail);
+    void scriviPredefiniti(const QList<QPair<QString, vb::Variant>>& valori, bool sostituisci);
     void ricaricaPdfEmail();
     void applicaMaschera(const QString& maschera);
     vb::Variant interroga(const QString& select, const QString& campi) const;
