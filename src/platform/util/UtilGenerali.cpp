@@ -1,5 +1,9 @@
 #include "platform/util/UtilGenerali.h"
 
+#include "platform/db/AccessoDati.h"
+#include "platform/db/ConnessioneDb.h"
+#include "platform/db/RecordsetModel.h"
+#include "platform/db/Transazione.h"
 #include "platform/ini/PercorsoLinux.h"
 #include "platform/ini/PrivateProfile.h"
 #include "platform/util/Decimale.h"
@@ -738,6 +742,56 @@ int UtilGenerali::LeggiValoreIniPers(const QString& sezione, const QString& chia
     }
     valore = predefinito;
     return int(valore.size());
+}
+
+int UtilGenerali::RiparaDatabase(const QString& nome) const
+{
+    db::ConnessioneDb connessione;
+    QString id;
+    int esito = 1;
+    try {
+        id = connessione.ApriDatabase(ini::PercorsoLinux(nome.trimmed()));
+        db::AccessoDati accesso;
+        const QString h = accesso.ApriRecordset(connessione, id, QString(), QStringLiteral("PRAGMA integrity_check"),
+                                                false, db::AccessoDati::Snapshot);
+        const QString risposta = accesso.NessunRecord(h) ? QString() : accesso.ValoreCampo(h, QStringLiteral("integrity_check")).toString();
+        accesso.ChiudiRecordset(h);
+        esito = risposta.compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0 ? 0 : 1;
+    } catch (const vb::ErroreVb&) {
+        esito = 1;  // any failure: the database stays unusable, the caller stops
+    }
+    if (!id.isEmpty())
+        connessione.ChiudiDatabase(id);
+    return esito;
+}
+
+long UtilGenerali::ValoreCampoRs(db::RecordsetModel* recordset, const QString& campo) const
+{
+    if (!recordset)
+        errore(91, "ValoreCampoRs");
+    return recordset->Fields(campo).Size();
+}
+
+long UtilGenerali::NumeroRecord(db::RecordsetModel* recordset) const
+{
+    if (!recordset)
+        errore(91, "NumeroRecord");
+    return recordset->RecordCount();
+}
+
+void UtilGenerali::AvviaTransazione(const vb::Variant&, bool)
+{
+    db::Transazione::Avvia();
+}
+
+void UtilGenerali::ConsolidaTransazione(const vb::Variant&, bool)
+{
+    db::Transazione::Consolida();
+}
+
+void UtilGenerali::RipristinaTransazione(const vb::Variant&, bool)
+{
+    db::Transazione::Ripristina();
 }
 
 void UtilGenerali::RigaTestoSuccessiva(const QString& testo, QString& riga, bool& fine)

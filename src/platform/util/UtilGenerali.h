@@ -9,6 +9,10 @@
 #include <initializer_list>
 #include <optional>
 
+namespace db {
+class RecordsetModel;
+}
+
 namespace util {
 
 // The suite's utility object: SQL literals, emptiness test, conversions, rounding, text and
@@ -143,6 +147,26 @@ public:
     // LF or CR) one after another; the call after the last sets `fine` (and empties `riga`). A
     // different text, or a call after the end, starts again from the first line.
     void RigaTestoSuccessiva(const QString& testo, QString& riga, bool& fine);
+
+    // Checks a database that failed to open: 0 when it now opens and its integrity check
+    // passes (the open may be tried again), non-zero otherwise. The file is not changed: an
+    // SQLite file that is damaged cannot be mended in place, only restored from a copy.
+    int RiparaDatabase(const QString& nome) const;
+
+    // ---- recordsets ----
+    // Declared size of a field of the recordset (the width of a text column); 91 without a
+    // recordset, 3265 for an unknown field.
+    long ValoreCampoRs(db::RecordsetModel* recordset, const QString& campo) const;
+    // Rows of the recordset; 91 without a recordset.
+    long NumeroRecord(db::RecordsetModel* recordset) const;
+
+    // ---- transactions ----
+    // Begin, commit, roll back the workspace transaction of the database layer (db::Transazione):
+    // levels nest, only the outermost commit commits, a rollback undoes the whole transaction.
+    // The level and the flag of the suite's signature play no part. Failures raise.
+    void AvviaTransazione(const vb::Variant& livello = 0, bool flag = true);
+    void ConsolidaTransazione(const vb::Variant& livello = 0, bool flag = true);
+    void RipristinaTransazione(const vb::Variant& livello = 0, bool flag = true);
 
     template <class Collezione>
     void SvuotaCollezione(Collezione& collezione) const
