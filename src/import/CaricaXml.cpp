@@ -1,0 +1,637 @@
+#include "import/CaricaXml.h"
+
+#include "common/TestoXml.h"
+#include "import/CausaleMonetaXml.h"
+#include "import/ConversioniXml.h"
+#include "import/DatiGenXml.h"
+#include "import/DoppioniXml.h"
+#include "import/FornitoreXml.h"
+#include "import/IvaXml.h"
+#include "import/LetturaBlocchi.h"
+#include "import/PagamentiXml.h"
+#include "import/RigheXml.h"
+#include "import/TestataCedente.h"
+#include "import/TestataSoggetti.h"
+#include "import/TrasportoVeicoli.h"
+#include "import/DatiGeneraliXml.h"
+#include "platform/db/AccessoDati.h"
+#include "platform/db/ConnessioneDb.h"
+#include "platform/db/ErroriDb.h"
+#include "platform/db/Transazione.h"
+#include "platform/util/UtilGenerali.h"
+#include "platform/vb/ErroreVb.h"
+#include "platform/vb/Testo.h"
+#include "platform/xml/XmlDocument.h"
+#include "platform/xml/XmlNodeList.h"
+#include "shell/Parametri.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <new>
+
+namespace CaricaXml {
+
+namespace {
+
+using TabelleFatXml::Tabella;
+
+const QString CrLf = QStringLiteral("\r\n");
+const QString SezioneProgramma = QStringLiteral("Plimor");
+
+// After the duplicate check, at most this many further numbers are tried.
+constexpr int TentativiChiaveDoppia = 20;
+
+util::UtilGenerali& ug()
+{
+    return util::UtilGenerali::Globale();
+}
+
+db::ConnessioneDb& connessione(ContestoCaricamento& ctx)
+{
+    if (!ctx.ambiente->connessione)
+        vb::SollevaErrore(91, QStringLiteral("CaricaFileXml"), QStringLiteral("Nessuna connessione all'archivio della ditta"));
+    return *ctx.ambiente->connessione;
+}
+
+struct Argomenti {
+    QString percorso;
+    bool sovrascrivi = false;
+    QString idHub;
+    QString dataRicSdi;
+    QString idSdi;
+    QString causale;
+    std::array<QString, 4> iva;
+    std::array<QString, 4> natura;
+    bool estraiAllegati = false;
+    QString gruppoFor;
+    QString mastroFor;
+    bool creaFornitore = false;
+};
+
+// The five recordsets and the transaction of one document. Whatever way the load leaves, the
+// handles are closed and a transaction not committed is rolled back.
+class Scrittura {
+public:
+    explicit Scrittura(ContestoCaricamento& ctx) : ctx_(ctx) {}
+    Scrittura(const Scrittura&) = delete;
+    Scrittura& operator=(const Scrittura&) = delete;
+    ~Scrittura()
+    {
+        chiudiRecordset();
+        if (aperta_) {
+            try {
+                db::Transazione::Ripristina();
+            } catch (const std::exception&) {  // a failed roll-back leaves nothing to undo here
+            }
+        }
+    }
+
+    void avvia()
+    {
+        db::Transazione::Avvia();
+        aperta_ = true;
+    }
+
+    void apriRecordset()
+    {
+        db::ConnessioneDb& conn = connessione(ctx_);
+        const QString& id = ctx_.ambiente->idDb;
+        auto apri = [&](Tabella t) {
+            return ctx_.AccessoXml.ApriRecordset(conn, id, QString(), TabelleFatXml::SelezioneVuota(t), false,
+                                                db::AccessoDati::Dynaset);
+        };
+        ctx_.RsTest = apri(Tabella::Test);
+        ctx_.RsDett = apri(Tabella::Dett);
+        ctx_.RsDatiGen = apri(Tabella::DatiGen);
+        ctx_.RsIva = apri(Tabella::Iva);
+        ctx_.RsPag = apri(Tabella::Pag);
+    }
+
+    void conferma()
+    {
+        chiudiRecordset();
+        db::Transazione::Consolida();
+        aperta_ = false;
+    }
+
+    void annulla()
+    {
+        chiudiRecordset();
+        aperta_ = false;
+        db::Transazione::Ripristina();
+    }
+
+private:
+    void chiudiRecordset()
+    {
+        for (QString* rs : {&ctx_.RsTest, &ctx_.RsDett, &ctx_.RsDatiGen, &ctx_.RsIva, &ctx_.RsPag}) {
+            try {
+                ctx_.AccessoXml.ChiudiRecordset(*rs);
+            } catch (const std::exception&) {  // a handle that will not close is dropped all the same
+            }
+            rs->clear();
+        }
+    }
+
+    ContestoCaricamento& ctx_;
+    bool aperta_ = false;
+};
+
+// The corrected copy of CorreggiEuroXml lives only while the DOM reads it.
+class CopiaTemporanea {
+public:
+    ~CopiaTemporanea()
+    {
+        if (!percorso.isEmpty())
+            QFile::remove(percorso);
+    }
+    QString percorso;
+};
+
+enum class EsitoSalvataggio { Salvato, Saltato, Fallito };
+
+class Caricamento {
+public:
+    Caricamento(ContestoCaricamento& ctx, const Argomenti& a) : ctx_(ctx), a_(a) {}
+
+    bool esegui(QString& psMessaggio, QString& psPartitaIva, std::int32_t& plXmlNumRif);
+
+private:
+    void leggiParametri();
+    QString leggiDocumento();
+    void preparaDocumento();
+    QString trovaRadice();
+    QString leggiDataNumero();
+    void iniziaTestata();
+    EsitoSalvataggio primoSalvataggio(Scrittura& scrittura);
+    void scriviColonneControllo();
+    void leggiBlocchiTestata();
+    void leggiBlocchiCorpo();
+    void invertiNotaCredito();
+    void scriviPrefisso();
+    void cercaCausale();
+    void completaTestata();
+
+    vb::Variant campoTestata(const QString& colonna)
+    {
+        return ctx_.AccessoXml.LeggiCampo(ctx_.RsTest, colonna);
+    }
+    void scriviTestata(const QString& colonna, const vb::Variant& valore)
+    {
+        ctx_.AccessoXml.ScriviCampo(ctx_.RsTest, colonna, valore);
+    }
+
+    ContestoCaricamento& ctx_;
+    const Argomenti& a_;
+    xml::XmlDocument documento_;
+};
+
+bool Caricamento::esegui(QString& psMessaggio, QString& psPartitaIva, std::int32_t& plXmlNumRif)
+{
+    leggiParametri();
+    ctx_.Messaggio = psMessaggio;
+    const QString messaggioIniziale = psMessaggio;
+
+    try {
+        ctx_.PercorsoFile = a_.percorso;
+        ctx_.CartellaFile = ug().CartellaDi(a_.percorso);
+        ctx_.NomeFileXml = ug().NomeFileDi(a_.percorso);
+
+        const QString rifiuto = leggiDocumento();
+        if (!rifiuto.isEmpty()) {
+            psMessaggio = messaggioIniziale + CrLf + QStringLiteral("File: ") + a_.percorso + rifiuto;
+            return false;
+        }
+
+        Scrittura scrittura(ctx_);
+        scrittura.avvia();
+        scrittura.apriRecordset();
+        iniziaTestata();
+
+        switch (primoSalvataggio(scrittura)) {
+        case EsitoSalvataggio::Salvato:
+            break;
+        case EsitoSalvataggio::Saltato:
+            psMessaggio = ctx_.Messaggio;
+            return true;
+        case EsitoSalvataggio::Fallito:
+            psMessaggio = ctx_.Messaggio;
+            return false;
+        }
+
+        leggiBlocchiTestata();
+        leggiBlocchiCorpo();
+        scriviPrefisso();
+        cercaCausale();
+        CausaleMonetaXml::CercaMonetaXml(ctx_);
+        PagamentiXml::CercaBancaXml(ctx_);
+        completaTestata();
+
+        const QString partitaIva = campoTestata(QStringLiteral("CP_DA_IdFiscaleIVA_IdCodice")).toString();
+        scrittura.conferma();
+        plXmlNumRif = ctx_.XmlNumRif;
+        psPartitaIva = partitaIva;
+        psMessaggio = ctx_.Messaggio;
+        return true;
+    } catch (const vb::ErroreVb& e) {
+        QString riga = QStringLiteral("Errore(") + ug().NumeroInTesto(vb::Variant(e.numero())) + QStringLiteral("): ")
+            + e.descrizione();
+        if (!e.sorgente().isEmpty())
+            riga += QStringLiteral(" - ") + e.sorgente();
+        psMessaggio = ctx_.Messaggio + CrLf + riga;
+        return false;
+    } catch (const std::bad_alloc&) {
+        psMessaggio = ctx_.Messaggio + CrLf + QStringLiteral("Errore(7): ") + vb::DescrizioneErrore(7);
+        return false;
+    }
+}
+
+// Step 1: the parameters and the per-document clearings. Errors of the menu reach the caller.
+void Caricamento::leggiParametri()
+{
+    const QString vuoto;
+    ctx_.CodStatoDef = Parametri::LeggiParPers(QStringLiteral("Clienti"), QStringLiteral("CodStatoDef"), vuoto).toString();
+    ctx_.ContoPrior = Parametri::LeggiParPers(QStringLiteral("XML"), QStringLiteral("ContoPrior"), QStringLiteral("F")).toString();
+    ctx_.RigaZeroDescr =
+        Parametri::LeggiParPers(SezioneProgramma, QStringLiteral("RigaZeroDescr"), QStringLiteral("S")).toString().toUpper()
+        == QLatin1String("S");
+    ctx_.GruppoAcq = Parametri::LeggiParametro(QStringLiteral("CauCon.GruppoAcq")).toString();
+    ctx_.MastroAcq = Parametri::LeggiParametro(QStringLiteral("CauCon.MastroAcq")).toString();
+    ctx_.ContoAcq = Parametri::LeggiParametro(QStringLiteral("CauCon.ContoAcq")).toString();
+    ctx_.AzzeraPerDocumento();
+}
+
+// Steps 3 to 8: the DOM document, its checks, the invoice date and number. Answers the text of
+// a refusal (after "File: " + path), empty when the document can be written.
+QString Caricamento::leggiDocumento()
+{
+    const QFileInfo info(a_.percorso);
+    if (info.exists() && info.size() > DimensioneMassimaFile)
+        return QStringLiteral(" File troppo grande (oltre 50 MB): non caricato");
+
+    {
+        CopiaTemporanea copia;
+        const bool corretto = CorreggiEuroXml(a_.percorso, copia.percorso);
+        documento_ = xml::XmlDocument::create();
+        // The DOM's own success flag is not looked at: a file that does not parse leaves an
+        // empty document, which the search of the document element refuses.
+        documento_.load(corretto ? copia.percorso : a_.percorso);
+    }
+
+    preparaDocumento();
+    const QString rifiuto = trovaRadice();
+    if (!rifiuto.isEmpty())
+        return rifiuto;
+    return leggiDataNumero();
+}
+
+// Steps 4 and 5: simplified invoice, the load's defaults and the default VAT pairs.
+void Caricamento::preparaDocumento()
+{
+    ctx_.NumRigaDett = 0;
+    ctx_.Semplificata = false;
+    bool trovato = false;
+    const xml::XmlNode tipo = TestoXml::TrovaNodoXml(
+        documento_, QStringLiteral("FatturaElettronicaBody/DatiGenerali/DatiGeneraliDocumento/TipoDocumento"), 0, -1, 0,
+        trovato);
+    if (trovato) {
+        const QString td = tipo.text().toUpper();
+        ctx_.Semplificata = td == QLatin1String("TD07") || td == QLatin1String("TD08") || td == QLatin1String("TD09");
+    }
+
+    ctx_.CausaleDef = a_.causale;
+    for (int i = 1; i <= 3; ++i) {
+        ctx_.IvaDef[i] = a_.iva[i];
+        ctx_.NaturaDef[i] = a_.natura[i];
+        ctx_.FENaturaIvaDef[i].clear();
+        ctx_.AliquotaIvaDef[i] = vb::Currency();
+        ctx_.AFEIvaEseIvaDef[i].clear();
+        if (!ug().EVuoto(ctx_.IvaDef[i], 8))
+            IvaXml::LeggiIvaDefault(ctx_, ctx_.IvaDef[i], std::int16_t(i));
+    }
+    ctx_.NotaCredInvertita = false;
+}
+
+// Step 6: the document element (its name holding "FatturaElettronica", any case, a namespace
+// prefix allowed), its header and its body.
+QString Caricamento::trovaRadice()
+{
+    const QString nonFattura = QStringLiteral(" File non di tipo FatturaElettronica");
+    xml::XmlNode radice;
+    for (const xml::XmlNode& nodo : documento_.childNodes()) {
+        if (nodo.nodeName().contains(QLatin1String("FatturaElettronica"), Qt::CaseInsensitive)) {
+            radice = nodo;
+            break;
+        }
+    }
+    for (QString& codice : ctx_.CodiciAswDoc)
+        codice.clear();
+    if (radice.isNull())
+        return nonFattura;
+
+    int corpi = 0;
+    for (const xml::XmlNode& nodo : radice.childNodes()) {
+        const QString nome = nodo.nodeName();
+        if (nome.contains(QLatin1String("FatturaElettronicaHeader"), Qt::CaseInsensitive)) {
+            ctx_.NodoHeader = nodo;
+        } else if (nome.contains(QLatin1String("FatturaElettronicaBody"), Qt::CaseInsensitive)) {
+            ctx_.NodoBody = nodo;
+            ++corpi;
+        }
+    }
+    // A lot holds several invoices; loading one of them would silently lose the others.
+    if (corpi > 1)
+        return QStringLiteral(" File con ") + QString::number(corpi)
+            + QStringLiteral(" fatture (lotto con più FatturaElettronicaBody): non caricato, caricare una fattura per file");
+    return QString();
+}
+
+// Steps 7 and 8.
+QString Caricamento::leggiDataNumero()
+{
+    bool trovato = false;
+    const xml::XmlNode data =
+        TestoXml::TrovaNodoXml(ctx_.NodoBody, QStringLiteral("DatiGenerali/DatiGeneraliDocumento/Data"), 0, -1, 0, trovato);
+    if (!trovato)
+        return QStringLiteral(" Manca la Data Fattura");
+    const vb::Variant valore = ConversioniXml::LeggiDataTag(data, QStringLiteral("DGD_Data"), ctx_.Messaggio, true);
+    ctx_.DataFattura = valore.IsNull() ? vb::Date::NessunaData() : valore.toDate();
+    if (ctx_.DataFattura.year() == 100)
+        return QStringLiteral(" Manca la Data Fattura");
+
+    const xml::XmlNode numero =
+        TestoXml::TrovaNodoXml(ctx_.NodoBody, QStringLiteral("DatiGenerali/DatiGeneraliDocumento/Numero"), 0, -1, 0, trovato);
+    ctx_.NumeroFattura = trovato ? numero.text() : QString();
+    return QString();
+}
+
+// Step 9: the new header row and its key.
+void Caricamento::iniziaTestata()
+{
+    ctx_.AccessoXml.NuovoRecord(ctx_.RsTest);
+    NuovoNumRifXml(ctx_);
+    for (const char* colonna : {"CP_REA_CapitaleSociale", "DGD_DR_ImportoRitenuta", "DGD_DR_AliquotaRitenuta",
+                                "DGD_DB_ImportoBollo", "DGD_ImportoTotaleDocumento", "DGD_DT_NumeroColli",
+                                "DGD_DT_PesoLordo", "DGD_DT_PesoNetto"})
+        scriviTestata(QString::fromLatin1(colonna), vb::Variant::Null());
+    scriviTestata(QStringLiteral("NomeFile"), ctx_.NomeFileXml);
+}
+
+void Caricamento::scriviColonneControllo()
+{
+    scriviTestata(QStringLiteral("XmlAnno"), vb::Variant(ctx_.XmlAnno));
+    scriviTestata(QStringLiteral("XmlNumRif"), vb::Variant(ctx_.XmlNumRif));
+    if (!ug().EVuoto(a_.dataRicSdi, 8))
+        scriviTestata(QStringLiteral("DataRicSdi"), ug().ValoreData(a_.dataRicSdi, true));
+    if (!ug().EVuoto(a_.idSdi, 8))
+        scriviTestata(QStringLiteral("identificativoSdi"), a_.idSdi);
+    if (!ug().EVuoto(a_.idHub, 8))
+        scriviTestata(QStringLiteral("FEIDHub"), a_.idHub);
+    scriviTestata(QStringLiteral("Stampato"), QStringLiteral("N"));
+    scriviTestata(QStringLiteral("Contabilizzato"), QStringLiteral("N"));
+}
+
+// Steps 10 and 11, with the duplicate-key retry: the first save meets a key, a file name or a
+// Hub id already stored. The first such refusal runs the duplicate check; later ones only
+// raise the number.
+EsitoSalvataggio Caricamento::primoSalvataggio(Scrittura& scrittura)
+{
+    int tentativi = 0;
+    for (;;) {
+        scriviColonneControllo();
+        try {
+            ctx_.AccessoXml.AggiornaRecord(ctx_.RsTest);
+            break;
+        } catch (const vb::ErroreVb& e) {
+            if (e.numero() != db::errore::ChiaveDuplicata)
+                throw;
+        }
+
+        if (tentativi == 0) {
+            QString testoErrore;
+            const QString codice =
+                DoppioniXml::VerificaFileCaricato(ctx_, ctx_.NomeFileXml, a_.idHub, a_.sovrascrivi, testoErrore);
+            tentativi = 1;
+            if (codice.isEmpty()) {
+                ++ctx_.XmlNumRif;
+                continue;
+            }
+            if (codice == QLatin1String("S")) {
+                // The earlier document goes; the new one takes its key (set by the check).
+                if (DoppioniXml::CancellaFatturaXml(ctx_, ctx_.XmlAnno, ctx_.XmlNumRif, true))
+                    continue;
+                scrittura.annulla();
+                ctx_.Messaggio += CrLf + DoppioniXml::RigaDoppione(codice, ctx_.NomeFileXml, a_.idHub);
+                return EsitoSalvataggio::Fallito;
+            }
+            ctx_.Messaggio += CrLf + DoppioniXml::RigaDoppione(codice, ctx_.NomeFileXml, a_.idHub) + testoErrore;
+            scrittura.annulla();
+            return EsitoSalvataggio::Saltato;
+        }
+        if (tentativi < TentativiChiaveDoppia) {
+            ++tentativi;
+            ++ctx_.XmlNumRif;
+            continue;
+        }
+        scrittura.annulla();
+        ctx_.Messaggio += QStringLiteral(" ") + QStringLiteral("Superati 20 tentativi di chiave doppia");
+        return EsitoSalvataggio::Fallito;
+    }
+
+    ctx_.Ufficio.clear();
+    ctx_.SpesaTrasporto = QStringLiteral("N");
+    ctx_.SpesaBollo = QStringLiteral("N");
+    ctx_.Ivata = QStringLiteral("N");
+    ctx_.AccessoXml.VaiUltimoModificato(ctx_.RsTest);
+    ctx_.AccessoXml.ModificaRecord(ctx_.RsTest);
+    return EsitoSalvataggio::Salvato;
+}
+
+// Step 12: the header blocks in document order; the supplier match right after its block.
+void Caricamento::leggiBlocchiTestata()
+{
+    for (const xml::XmlNode& blocco : LetturaBlocchi::FigliElemento(ctx_.NodoHeader)) {
+        const QString nome = blocco.nodeName();
+        if (nome == QLatin1String("DatiTrasmissione")) {
+            TestataCedente::LeggiDatiTrasmissione(ctx_, blocco);
+        } else if (nome == QLatin1String("CedentePrestatore")) {
+            TestataCedente::LeggiCedentePrestatore(ctx_, blocco);
+            FornitoreXml::CercaFornitoreXml(ctx_, a_.creaFornitore, a_.gruppoFor, a_.mastroFor, ctx_.AccessoXml,
+                                            ctx_.RsTest, false);
+        } else if (nome == QLatin1String("CessionarioCommittente")) {
+            TestataSoggetti::LeggiCessionarioCommittente(ctx_, blocco);
+        } else if (nome == QLatin1String("TerzoIntermediarioOSoggettoEmittente")) {
+            TestataSoggetti::LeggiTerzoIntermediario(ctx_, blocco);
+        } else if (nome == QLatin1String("SoggettoEmittente")) {
+            TestataSoggetti::LeggiSoggettoEmittente(ctx_, blocco);
+        } else if (nome == QLatin1String("RappresentanteFiscale")) {
+            TestataSoggetti::LeggiRappresentanteFiscale(ctx_, blocco);
+        }
+    }
+}
+
+// Step 13: the body blocks in document order. DatiGenerali comes before the lines and the
+// payments, so the credit-note inversion is settled before they are read.
+void Caricamento::leggiBlocchiCorpo()
+{
+    ctx_.NumBloccoPag = 0;
+    ctx_.NumCondPag = 0;
+    for (const xml::XmlNode& blocco : LetturaBlocchi::FigliElemento(ctx_.NodoBody)) {
+        const QString nome = blocco.nodeName();
+        if (nome == QLatin1String("DatiGenerali")) {
+            DatiGeneraliXml::LeggiDatiGenerali(ctx_, blocco);
+            invertiNotaCredito();
+        } else if (nome == QLatin1String("DatiBeniServizi")) {
+            RigheXml::LeggiDatiBeniServizi(ctx_, blocco);
+        } else if (nome == QLatin1String("DatiVeicoli")) {
+            TrasportoVeicoli::LeggiDatiVeicoli(ctx_, blocco);
+        } else if (nome == QLatin1String("DatiPagamento")) {
+            PagamentiXml::LeggiDatiPagamento(ctx_, blocco);
+        } else if (nome == QLatin1String("Allegati")) {
+            QString codiceTipo;
+            QString codiceValore;
+            DatiGenXml::ScriviDatiGen(ctx_, blocco, 9, 0, codiceTipo, codiceValore, a_.estraiAllegati);
+        }
+    }
+}
+
+// Step 14: a credit note with a negative total is stored positive, when the user asks.
+void Caricamento::invertiNotaCredito()
+{
+    const QString inverti =
+        Parametri::LeggiParPers(SezioneProgramma, QStringLiteral("InvNotaCredNeg"), QStringLiteral("N")).toString();
+    if (inverti.toUpper() != QLatin1String("S"))
+        return;
+    const QString tipo = campoTestata(QStringLiteral("DGD_TipoDocumento")).toString();
+    if (tipo != QLatin1String("TD08") && tipo != QLatin1String("TD04"))
+        return;
+    const vb::Variant totale = campoTestata(QStringLiteral("DGD_ImportoTotaleDocumento"));
+    if (totale.IsNull() || totale.IsEmpty() || totale.toCurrency() >= vb::Currency())
+        return;
+    ctx_.NotaCredInvertita = true;
+    scriviTestata(QStringLiteral("DGD_ImportoTotaleDocumento"), -totale.toCurrency());
+}
+
+// Step 15: "123/A" and "A/123" give the prefix A; "1/2" gives 2.
+void Caricamento::scriviPrefisso()
+{
+    const QString numero = campoTestata(QStringLiteral("DGD_Numero")).toString();
+    auto barra = [](QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); };
+    if (numero.size() > 2 && barra(numero.at(numero.size() - 2)))
+        scriviTestata(QStringLiteral("PreDoc"), numero.right(1));
+    else if (numero.size() >= 2 && barra(numero.at(1)))
+        scriviTestata(QStringLiteral("PreDoc"), numero.left(1));
+}
+
+// Step 16: a simplified document without a causale of its own type tries the ordinary one.
+void Caricamento::cercaCausale()
+{
+    const QString tipo = campoTestata(QStringLiteral("DGD_TipoDocumento")).toString();
+    if (CausaleMonetaXml::CercaCausaleXml(ctx_, tipo))
+        return;
+    if (tipo == QLatin1String("TD07"))
+        CausaleMonetaXml::CercaCausaleXml(ctx_, QStringLiteral("TD01"));
+    else if (tipo == QLatin1String("TD08"))
+        CausaleMonetaXml::CercaCausaleXml(ctx_, QStringLiteral("TD04"));
+    else if (tipo == QLatin1String("TD09"))
+        CausaleMonetaXml::CercaCausaleXml(ctx_, QStringLiteral("TD05"));
+}
+
+// Step 18: the closing columns, then the header is saved.
+void Caricamento::completaTestata()
+{
+    if (!(ctx_.AFETipPagDoc == ctx_.AFETipPagFor && ctx_.PagTipoConcorde < 0))
+        scriviTestata(QStringLiteral("Pagamento"), ctx_.PagamentoFor);
+    scriviTestata(QStringLiteral("Ufficio"), ctx_.Ufficio);
+    scriviTestata(QStringLiteral("Ivata"), ctx_.Ivata);
+    if (!ug().EVuoto(ctx_.GruppoCassaPrev, 8)) {
+        scriviTestata(QStringLiteral("GruppoCassaPrev"), ctx_.GruppoCassaPrev);
+        scriviTestata(QStringLiteral("MastroCassaPrev"), ctx_.MastroCassaPrev);
+        scriviTestata(QStringLiteral("ContoCassaPrev"), ctx_.ContoCassaPrev);
+    }
+    ctx_.AccessoXml.AggiornaRecord(ctx_.RsTest);
+}
+
+} // namespace
+
+bool CaricaFileXml(ContestoCaricamento& ctx, const QString& psPercorso, QString& psMessaggio, bool pbSovrascrivi,
+                   const QString& psFEIDHub, const QString& psDataRicSdi, const QString& psIdSdi,
+                   const QString& psCausale, const QString& psIva1, const QString& psNatura1, const QString& psIva2,
+                   const QString& psNatura2, const QString& psIva3, const QString& psNatura3,
+                   bool pbEstraiAllegati, const QString& psGruppoFor, const QString& psMastroFor,
+                   bool pbCreaFornitore, QString& psPartitaIva, std::int32_t& plXmlNumRif)
+{
+    Argomenti a;
+    a.percorso = psPercorso;
+    a.sovrascrivi = pbSovrascrivi;
+    a.idHub = psFEIDHub;
+    a.dataRicSdi = psDataRicSdi;
+    a.idSdi = psIdSdi;
+    a.causale = psCausale;
+    a.iva = {QString(), psIva1, psIva2, psIva3};
+    a.natura = {QString(), psNatura1, psNatura2, psNatura3};
+    a.estraiAllegati = pbEstraiAllegati;
+    a.gruppoFor = psGruppoFor;
+    a.mastroFor = psMastroFor;
+    a.creaFornitore = pbCreaFornitore;
+    Caricamento caricamento(ctx, a);
+    return caricamento.esegui(psMessaggio, psPartitaIva, plXmlNumRif);
+}
+
+bool CaricaFileXml(const QString& psPercorso, QString& psMessaggio, bool pbSovrascrivi, const QString& psFEIDHub,
+                   const QString& psDataRicSdi, const QString& psIdSdi, const QString& psCausale,
+                   const QString& psIva1, const QString& psNatura1, const QString& psIva2, const QString& psNatura2,
+                   const QString& psIva3, const QString& psNatura3, bool pbEstraiAllegati,
+                   const QString& psGruppoFor, const QString& psMastroFor, bool pbCreaFornitore,
+                   QString& psPartitaIva, std::int32_t& plXmlNumRif)
+{
+    return CaricaFileXml(ContestoCaricamento::Programma(), psPercorso, psMessaggio, pbSovrascrivi, psFEIDHub,
+                         psDataRicSdi, psIdSdi, psCausale, psIva1, psNatura1, psIva2, psNatura2, psIva3, psNatura3,
+                         pbEstraiAllegati, psGruppoFor, psMastroFor, pbCreaFornitore, psPartitaIva, plXmlNumRif);
+}
+
+void NuovoNumRifXml(ContestoCaricamento& ctx)
+{
+    ctx.XmlAnno = std::int16_t(ctx.DataFattura.year());
+    db::AccessoDati accesso;
+    const QString rs = accesso.ApriRecordset(
+        connessione(ctx), ctx.ambiente->idDb, QString(),
+        QStringLiteral("Select max(XmlNumRif) as Ultimo from FatXmlTest") + QStringLiteral(" Where XmlAnno = ")
+            + ug().FormattaSql(vb::Variant(ctx.XmlAnno), 2),
+        false, db::AccessoDati::Snapshot);
+    try {
+        const vb::Variant ultimo = accesso.ValoreCampo(rs, QStringLiteral("Ultimo"));
+        ctx.XmlNumRif = (ultimo.IsNull() || ultimo.IsEmpty() ? 0 : ultimo.toLong()) + 1;
+    } catch (...) {
+        accesso.ChiudiRecordset(rs);
+        throw;
+    }
+    accesso.ChiudiRecordset(rs);
+}
+
+bool CorreggiEuroXml(const QString& psPercorso, QString& psCopia)
+{
+    QFile file(psPercorso);
+    if (!file.open(QIODevice::ReadOnly))
+        vb::SollevaErrore(53, QStringLiteral("CorreggiEuroXml"), QStringLiteral("File non trovato: ") + psPercorso);
+    QByteArray dati = file.readAll();
+    file.close();
+    // Byte by byte, so that the copy keeps the file's own encoding.
+    if (!dati.contains("&#128;"))
+        return false;
+    dati.replace("&#128;", "&#8364;");
+
+    QTemporaryFile copia(ug().CartellaTemp() + QStringLiteral("fattura-euro-XXXXXX.xml"));
+    copia.setAutoRemove(false);
+    if (!copia.open() || copia.write(dati) != dati.size() || !copia.flush()) {
+        copia.remove();
+        vb::SollevaErrore(75, QStringLiteral("CorreggiEuroXml"),
+                          QStringLiteral("Impossibile scrivere la copia corretta di ") + psPercorso);
+    }
+    psCopia = copia.fileName();
+    copia.close();
+    return true;
+}
+
+} // namespace CaricaXml

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "import/ContestoCaricamento.h"
+
+#include <QString>
+#include <cstdint>
+
+// The load of one FatturaPA document into the five received-invoice tables, in one
+// transaction: the header row of FatXmlTest under a new key (XmlAnno, XmlNumRif) and the rows
+// of FatXmlDett, FatXmlIva, FatXmlPag and FatXmlDatiGen that the block readers add.
+namespace CaricaXml {
+
+// Files above this size are refused before they are read.
+inline constexpr qint64 DimensioneMassimaFile = qint64(50) * 1024 * 1024;
+
+// Loads the file `psPercorso` with the import defaults of the caller's run (the same for every
+// file of a run). True: the document was loaded, or it was recognised as loaded before and
+// skipped (the message says which); false: it could not be loaded and the caller stops.
+//
+// `psMessaggio` comes in with the caller's text and goes out with one line (each starting with
+// CR LF) per problem, on every return; a document loaded with such lines (unreadable dates and
+// amounts ...) still answers true. `psPartitaIva` (the supplier's VAT number) and
+// `plXmlNumRif` are written only when the document is loaded.
+//
+// A failure after the transaction began rolls everything back: a failed document leaves no
+// row in any of the five tables, and a replaced document comes back as it was. Refused before
+// anything is written: a file that is no FatturaElettronica document, one without an invoice
+// date, a lot of several invoices (more than one FatturaElettronicaBody), a file above
+// DimensioneMassimaFile. The file itself is never changed.
+//
+// `pbSovrascrivi`: replace a document loaded before from the same file when it is not posted.
+// `psFEIDHub`, `psDataRicSdi`, `psIdSdi`: Hub id, SdI reception date and SdI id, stored when
+// not empty. `psCausale`, `psIva1`..`psNatura3`: default causale and VAT pairs.
+// `pbEstraiAllegati`: write the attachments beside the file. `psGruppoFor`, `psMastroFor`,
+// `pbCreaFornitore`: where and whether a missing supplier is created.
+//
+// Personal parameters are read through Parametri (the program's menu client) before anything
+// else; their errors reach the caller.
+bool CaricaFileXml(ContestoCaricamento& ctx, const QString& psPercorso, QString& psMessaggio, bool pbSovrascrivi,
+                   const QString& psFEIDHub, const QString& psDataRicSdi, const QString& psIdSdi,
+                   const QString& psCausale, const QString& psIva1, const QString& psNatura1, const QString& psIva2,
+                   const QString& psNatura2, const QString& psIva3, const QString& psNatura3,
+                   bool pbEstraiAllegati, const QString& psGruppoFor, const QString& psMastroFor,
+                   bool pbCreaFornitore, QString& psPartitaIva, std::int32_t& plXmlNumRif);
+
+// The same on the program-wide load context.
+bool CaricaFileXml(const QString& psPercorso, QString& psMessaggio, bool pbSovrascrivi, const QString& psFEIDHub,
+                   const QString& psDataRicSdi, const QString& psIdSdi, const QString& psCausale,
+                   const QString& psIva1, const QString& psNatura1, const QString& psIva2, const QString& psNatura2,
+                   const QString& psIva3, const QString& psNatura3, bool pbEstraiAllegati,
+                   const QString& psGruppoFor, const QString& psMastroFor, bool pbCreaFornitore,
+                   QString& psPartitaIva, std::int32_t& plXmlNumRif);
+
+// XmlAnno = the year of ctx.DataFattura, XmlNumRif = the highest number of that year in
+// FatXmlTest + 1 (1 for the first document of a year). Runs inside the load's transaction.
+void NuovoNumRifXml(ContestoCaricamento& ctx);
+
+// A file that writes the euro sign as "&#128;" (its Windows-1252 code) gets a corrected copy
+// with "&#8364;" in its place: true, and `psCopia` names the copy, a private file of this user
+// in the working folder that the caller deletes after use. False when the file holds no
+// "&#128;": nothing is written. Every other byte of the copy is the file's own. Raises 53
+// when the file cannot be read, 75 when the copy cannot be written.
+bool CorreggiEuroXml(const QString& psPercorso, QString& psCopia);
+
+} // namespace CaricaXml

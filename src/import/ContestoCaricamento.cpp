@@ -1,0 +1,135 @@
+#include "import/ContestoCaricamento.h"
+
+#include "platform/db/ConnessioneDb.h"
+#include "platform/vb/ErroreVb.h"
+
+AmbienteImport& AmbienteImport::Programma()
+{
+    static AmbienteImport ambiente;
+    return ambiente;
+}
+
+ContestoCaricamento::ContestoCaricamento(AmbienteImport& amb) : ambiente(&amb)
+{
+    CombinazioniIva.append(RigaCombinazioneIva{});
+    AFETipPagRate.append(QString());
+}
+
+ContestoCaricamento& ContestoCaricamento::Programma()
+{
+    static ContestoCaricamento contesto;
+    return contesto;
+}
+
+const QString& ContestoCaricamento::Recordset(TabelleFatXml::Tabella tabella) const
+{
+    using TabelleFatXml::Tabella;
+    switch (tabella) {
+    case Tabella::Test: return RsTest;
+    case Tabella::Dett: return RsDett;
+    case Tabella::Iva: return RsIva;
+    case Tabella::Pag: return RsPag;
+    case Tabella::DatiGen: return RsDatiGen;
+    }
+    return RsTest;
+}
+
+void ContestoCaricamento::AzzeraFornitore()
+{
+    GruppoFor.clear();
+    MastroFor.clear();
+    ContoFor.clear();
+    GruppoContrFor.clear();
+    MastroContrFor.clear();
+    ContoContrFor.clear();
+    IvaFor.clear();
+    FENaturaFor.clear();
+    AliquotaFor = vb::Currency();
+    BancaFor.clear();
+    PagamentoFor.clear();
+    FETipPagFor.clear();
+    PagTipoFor.clear();
+    AFETipPagFor.clear();
+    ContoPriorFor.clear();
+    PagTipoConcorde = 0;
+}
+
+void ContestoCaricamento::AzzeraPerDocumento()
+{
+    NodoHeader = xml::XmlNode();
+    NodoBody = xml::XmlNode();
+    Semplificata = false;
+    DataFattura = vb::Date();
+    NumeroFattura.clear();
+    XmlAnno = 0;
+    XmlNumRif = 0;
+    NotaCredInvertita = false;
+
+    NumRigaDett = 0;
+    NumRigaIva = 0;
+    NumBloccoPag = 0;
+    NumCondPag = 0;
+    NumEleDatiGen.fill(0);
+
+    AzzeraFornitore();
+
+    for (QString& codice : CodiciAswDoc)
+        codice.clear();
+    AFETipPagDoc.clear();
+    AFETipPagRate = QStringList{QString()};
+    AbiPag.clear();
+    CabPag.clear();
+    ModalitaPagBanca.clear();
+    Ufficio.clear();
+    Ivata.clear();
+    ConNaturaN6 = false;
+    ConAltreNature = false;
+    GruppoCassaPrev.clear();
+    MastroCassaPrev.clear();
+    ContoCassaPrev.clear();
+    CombinazioniIva = QVector<RigaCombinazioneIva>{RigaCombinazioneIva{}};
+
+    ArticoloRiga.clear();
+    colonneDocumento_.clear();
+}
+
+void ContestoCaricamento::AzzeraValoriRiga()
+{
+    NumEleDatiGen[10] = 0;
+    NumEleDatiGen[11] = 0;
+    NumEleDatiGen[12] = 0;
+    ArticoloRiga.clear();
+    GruppoRiga.clear();
+    MastroRiga.clear();
+    ContoRiga.clear();
+    TipoRiga.clear();
+    KitPadreFiglio.clear();
+    TipoSpesaRiga.clear();
+    SM_Percentuale.clear();
+    AliquotaIvaRiga.clear();
+    NaturaRiga.clear();
+    AFEIvaEseRiga.clear();
+    KitRifRiga = 0;
+    NumIvaDoppia = 0;
+    AliquotaRiga = vb::Currency();
+    SpesaTrasporto = QStringLiteral("N");
+    SpesaBollo = QStringLiteral("N");
+    SpesaIncasso = QStringLiteral("N");
+    OmaggioAsw = QStringLiteral("N");
+    OmaggioDescr = QStringLiteral("N");
+    RigaConValori = true;
+}
+
+const QSet<QString>& ContestoCaricamento::ColonneDocumento(TabelleFatXml::Tabella tabella)
+{
+    const int chiave = int(tabella);
+    auto it = colonneDocumento_.find(chiave);
+    if (it == colonneDocumento_.end()) {
+        if (!ambiente->connessione)
+            vb::SollevaErrore(91, QStringLiteral("ContestoCaricamento"),
+                              QStringLiteral("Nessuna connessione all'archivio della ditta"));
+        const QStringList colonne = TabelleFatXml::ColonneDocumento(tabella, *ambiente->connessione, ambiente->idDb);
+        it = colonneDocumento_.insert(chiave, QSet<QString>(colonne.begin(), colonne.end()));
+    }
+    return *it;
+}

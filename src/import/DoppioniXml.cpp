@@ -1,0 +1,109 @@
+#include "import/DoppioniXml.h"
+
+#include "platform/db/AccessoDati.h"
+#include "platform/db/ConnessioneDb.h"
+#include "platform/util/UtilGenerali.h"
+#include "platform/vb/ErroreVb.h"
+
+namespace DoppioniXml {
+
+namespace {
+
+util::UtilGenerali& ug()
+{
+    return util::UtilGenerali::Globale();
+}
+
+db::ConnessioneDb& connessione(ContestoCaricamento& ctx)
+{
+    if (!ctx.ambiente->connessione)
+        vb::SollevaErrore(91, QStringLiteral("DoppioniXml"), QStringLiteral("Nessuna connessione all'archivio della ditta"));
+    return *ctx.ambiente->connessione;
+}
+
+} // namespace
+
+QString VerificaFileCaricato(ContestoCaricamento& ctx, const QString& psNomeFile, const QString& psFEIDHub,
+                             bool pbSovrascrivi, QString& psTestoErrore)
+{
+    psTestoErrore.clear();
+    QString codice;
+    db::AccessoDati accesso;
+    QString rs;
+    try {
+        QString sql = QStringLiteral("Select * from FatXmlTest") + QStringLiteral(" Where NomeFile = ")
+            + ug().FormattaSql(psNomeFile, 8);
+        if (!ug().EVuoto(psFEIDHub, 8))
+            sql += QStringLiteral(" or FEIDHub = ") + ug().FormattaSql(psFEIDHub, 8);
+        rs = accesso.ApriRecordset(connessione(ctx), ctx.ambiente->idDb, QString(), sql, false, db::AccessoDati::Dynaset);
+        if (!accesso.NessunRecord(rs)) {
+            if (accesso.ContaRecord(rs) > 1)
+                codice = QStringLiteral("M");
+            else if (!pbSovrascrivi)
+                codice = QStringLiteral("D");
+            else if (accesso.LeggiCampo(rs, QStringLiteral("NomeFile")).toString().toUpper() != psNomeFile.toUpper())
+                codice = QStringLiteral("F");
+            else if (accesso.LeggiCampo(rs, QStringLiteral("FEIDHub")).toString() != psFEIDHub)
+                codice = QStringLiteral("H");
+            else if (accesso.LeggiCampo(rs, QStringLiteral("Contabilizzato")).toString().toUpper() == QLatin1String("S"))
+                codice = QStringLiteral("C");
+            else {
+                ctx.XmlAnno = accesso.LeggiCampo(rs, QStringLiteral("XmlAnno")).toInt();
+                ctx.XmlNumRif = accesso.LeggiCampo(rs, QStringLiteral("XmlNumRif")).toLong();
+                codice = QStringLiteral("S");
+            }
+        }
+    } catch (const vb::ErroreVb& e) {
+        psTestoErrore = QStringLiteral("\r\nErrore ") + e.descrizione() + QStringLiteral(" - (")
+            + ug().NumeroInTesto(vb::Variant(e.numero())) + QStringLiteral(")");
+        codice = QStringLiteral("E");
+    }
+    try {
+        accesso.ChiudiRecordset(rs);
+    } catch (const vb::ErroreVb&) {  // any error of the closing: the answer is already known
+    }
+    return codice;
+}
+
+bool CancellaFatturaXml(ContestoCaricamento& ctx, std::int16_t piAnno, std::int32_t plNumRif, bool pbAncheTestata)
+{
+    try {
+        const QString condizione = QStringLiteral(" Where XmlAnno = ") + ug().FormattaSql(vb::Variant(piAnno), 2)
+            + QStringLiteral(" and XmlNumRif = ") + ug().FormattaSql(vb::Variant(plNumRif), 2);
+        db::ConnessioneDb& conn = connessione(ctx);
+        const QString& id = ctx.ambiente->idDb;
+        conn.EseguiSql(id, QStringLiteral("Delete from FatXmlDatiGen") + condizione);
+        conn.EseguiSql(id, QStringLiteral("Delete from FatXmlPag") + condizione);
+        conn.EseguiSql(id, QStringLiteral("Delete from FatXmlDett") + condizione);
+        conn.EseguiSql(id, QStringLiteral("Delete from FatXmlIva") + condizione);
+        if (pbAncheTestata)
+            conn.EseguiSql(id, QStringLiteral("Delete from FatXmlTest") + condizione);
+        return true;
+    } catch (const vb::ErroreVb& e) {
+        if (ctx.ambiente->mostraErrore)
+            ctx.ambiente->mostraErrore(e);
+        return false;
+    }
+}
+
+QString RigaDoppione(const QString& codice, const QString& nomeFile, const QString& idHub)
+{
+    if (codice == QLatin1String("M"))
+        return QStringLiteral("File ") + nomeFile + QStringLiteral(" e Id Hub ") + idHub
+            + QStringLiteral(" già caricati in file diversi");
+    if (codice == QLatin1String("D"))
+        return QStringLiteral("File ") + nomeFile + QStringLiteral(" già caricato");
+    if (codice == QLatin1String("F"))
+        return QStringLiteral("Id Hub ") + idHub + QStringLiteral(" già caricato con file diverso");
+    if (codice == QLatin1String("H"))
+        return QStringLiteral("File ") + nomeFile + QStringLiteral(" già caricato con Id Hub diverso");
+    if (codice == QLatin1String("C"))
+        return QStringLiteral("File ") + nomeFile + QStringLiteral(" già contabilizzato");
+    if (codice == QLatin1String("E"))
+        return QStringLiteral("File ") + nomeFile + QStringLiteral(" errore nella verifica di univocità: ");
+    if (codice == QLatin1String("S"))
+        return QStringLiteral("File ") + nomeFile + QStringLiteral(" errore nella cancellazione dati esistenti");
+    return QString();
+}
+
+} // namespace DoppioniXml

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "import/ContestoCaricamento.h"
+
+#include <QString>
+#include <cstdint>
+
+// A document that reaches the program again (the same file, the same Hub document, or both by
+// two roads) meets the unique keys of FatXmlTest when the load first saves its header. The
+// duplicate check then says what to do, and a replacement deletes the earlier document.
+// Both run only inside the load's transaction.
+namespace DoppioniXml {
+
+// Looks for earlier headers with this file name (letter case ignored) or, when given, this
+// Hub id, and answers:
+//   ""  none: the key itself was taken meanwhile, the load tries the next number;
+//   "M" more than one row;
+//   "D" one row and no replacement asked;
+//   "F" replacement asked, the row has another file name (found by its Hub id);
+//   "H" replacement asked, same file name, another Hub id;
+//   "C" replacement asked, same file and Hub id, already posted;
+//   "S" replacement asked and allowed: the row's XmlAnno and XmlNumRif go into ctx;
+//   "E" the check itself failed: `psTestoErrore` holds CR LF + "Errore " + description +
+//       " - (" + number + ")". Never raises.
+QString VerificaFileCaricato(ContestoCaricamento& ctx, const QString& psNomeFile, const QString& psFEIDHub,
+                             bool pbSovrascrivi, QString& psTestoErrore);
+
+// Deletes the document of the key from FatXmlDatiGen, FatXmlPag, FatXmlDett, FatXmlIva and,
+// with `pbAncheTestata`, FatXmlTest. On failure shows the standard error box and answers
+// false; the statements already run are undone only by the caller's transaction.
+bool CancellaFatturaXml(ContestoCaricamento& ctx, std::int16_t piAnno, std::int32_t plNumRif, bool pbAncheTestata);
+
+// The message line of a duplicate code (without the leading CR LF): "D" gives
+// "File " + name + " già caricato" and so on; "S" gives the line of a failed deletion.
+QString RigaDoppione(const QString& codice, const QString& nomeFile, const QString& idHub);
+
+} // namespace DoppioniXml

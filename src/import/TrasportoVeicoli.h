@@ -1,0 +1,15 @@
+#pragma once
+
+#include "import/ContestoCaricamento.h"
+#include "platform/xml/XmlNode.h"
+
+#include <QString>
+#include <cstdint>
+
+// Transport (DGD_DT_ columns, read from DatiGenerali) and vehicle (DV_ columns) data.
+namespace TrasportoVeicoli {
+
+// One DatiVeicoli block of the body.
+void LeggiDatiVeicoli(ContestoCaricamento& ctx, const xml::XmlNode& blocco);
+
+} // namespace TrasportoVeicoli
