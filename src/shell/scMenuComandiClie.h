@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/menu/MenuClient.h"
 #include "platform/vb/Variant.h"
 
 #include <QObject>
@@ -7,10 +8,6 @@
 #include <QString>
 #include <functional>
 #include <memory>
-
-namespace menu {
-class MenuClient;
-}
 
 // The menu link: owns the menu client of the run and receives its commands. It keeps the
 // last command and parameter, then hands the command to the program (PassaComando, by
