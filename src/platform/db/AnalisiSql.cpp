@@ -229,8 +229,29 @@ bool SoloSpazi(const QString& testo)
 
 bool Ddl(const QString& sql)
 {
-    const QVector<Token> t = tokenizza(sql.left(64));
-    return !t.isEmpty() && (parola(t[0], "CREATE") || parola(t[0], "ALTER") || parola(t[0], "DROP"));
+    // Only the first word counts; statements run often, so no tokenizing.
+    int i = 0;
+    const int n = int(sql.size());
+    while (i < n) {
+        if (sql[i].isSpace() || sql[i] == u'(') {
+            ++i;
+        } else if (sql[i] == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            while (i < n && sql[i] != u'\n')
+                ++i;
+        } else if (sql[i] == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            const int fine = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = fine < 0 ? n : fine + 2;
+        } else {
+            break;
+        }
+    }
+    int j = i;
+    while (j < n && sql[j].isLetter())
+        ++j;
+    const QStringView parola = QStringView(sql).mid(i, j - i);
+    return parola.compare(QLatin1String("CREATE"), Qt::CaseInsensitive) == 0 ||
+           parola.compare(QLatin1String("ALTER"), Qt::CaseInsensitive) == 0 ||
+           parola.compare(QLatin1String("DROP"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace db::interno

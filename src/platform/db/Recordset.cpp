@@ -176,6 +176,7 @@ void Recordset::carica()
     tabelle_ = std::move(tabelle);
     righe_ = std::move(righe);
     nomi_.clear();
+    sqlInserimento_.clear();
     modo_ = Modo::Nessuno;
     ultimoModificato_ = 0;
     suCancellato_ = false;
@@ -204,10 +205,8 @@ void Recordset::chiudi()
 
 void Recordset::annullaPendente()
 {
+    // The buffers are read only while a row is pending: keep them for the next one.
     modo_ = Modo::Nessuno;
-    pendente_.clear();
-    scritto_.clear();
-    giaInserita_.clear();
 }
 
 void Recordset::primo()
@@ -278,9 +277,10 @@ void Recordset::vaiUltimoModificato()
 
 int Recordset::indiceSeEsiste(const QString& richiesto) const
 {
-    const QString chiave = richiesto.toLower();
-    if (auto it = nomi_.constFind(chiave); it != nomi_.cend())
+    // Callers name a field the same way each time: the text as given is the cache key.
+    if (auto it = nomi_.constFind(richiesto); it != nomi_.cend())
         return it.value();
+    const QString& chiave = richiesto;
     const QString campo = senzaVirgolette(richiesto.trimmed());
     int trovato = -1;
     for (int i = 0; i < visibili_ && trovato < 0; ++i)
@@ -402,7 +402,8 @@ void Recordset::nuovo()
     if (!inseribile)
         solaLettura();
     annullaPendente();
-    pendente_.fill(vb::Variant::Null(), colonne_.size());
+    pendente_.resize(colonne_.size());
+    pendente_.fill(vb::Variant::Null());
     scritto_.fill(false, colonne_.size());
     giaInserita_.fill(false, tabelle_.size());
     modo_ = Modo::Nuovo;
@@ -461,16 +462,23 @@ bool Recordset::rileggi(QVector<vb::Variant>& valori, int b)
 void Recordset::inserisci(int b, const QVector<int>& colonne)
 {
     const TabellaBase& t = tabelle_[b];
-    QStringList campi;
-    QStringList segnaposto;
-    for (int i : colonne) {
-        campi << quota(colonne_[i].origine);
-        segnaposto << QStringLiteral("?%1").arg(segnaposto.size() + 1);
+    QString sql;
+    for (const auto& [insieme, testo] : std::as_const(sqlInserimento_))
+        if (insieme.first == b && insieme.second == colonne)
+            sql = testo;
+    if (sql.isEmpty()) {
+        QStringList campi;
+        QStringList segnaposto;
+        for (int i : colonne) {
+            campi << quota(colonne_[i].origine);
+            segnaposto << QStringLiteral("?%1").arg(segnaposto.size() + 1);
+        }
+        sql = colonne.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quota(t.nome))
+                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                      .arg(quota(t.nome), campi.join(u','), segnaposto.join(u','));
+        if (sqlInserimento_.size() < 16)
+            sqlInserimento_.push_back({{b, colonne}, sql});
     }
-    const QString sql = colonne.isEmpty()
-                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quota(t.nome))
-                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(quota(t.nome), campi.join(u','), segnaposto.join(u','));
     DatabaseAperto& d = db();
     Registro::istanza().primaDiScrivere(d);
     {
@@ -489,7 +497,7 @@ void Recordset::inserisci(int b, const QVector<int>& colonne)
             pendente_[k] = intero(sqlite3_last_insert_rowid(d.h));
         chiaveNota = chiaveNota && !pendente_[k].IsNull();
     }
-    if (chiaveNota && t.modificabile && (t.haPredefiniti || t.autoNumero))
+    if (chiaveNota && t.modificabile && t.haPredefiniti)
         rileggi(pendente_, b);
 }
 
@@ -569,7 +577,8 @@ void Recordset::aggiorna()
                 break;
         }
     }
-    Riga r{prossimoId_++, pendente_};
+    Riga r{prossimoId_++, std::move(pendente_)};
+    pendente_ = {};
     ultimoModificato_ = r.id;
     if (modello_)
         modello_->beginInsertRows({}, int(righe_.size()), int(righe_.size()));

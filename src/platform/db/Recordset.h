@@ -106,6 +106,8 @@ private:
     QVector<TabellaBase> tabelle_;
     QVector<Riga> righe_;
     mutable QHash<QString, int> nomi_;
+    // INSERT texts already built, by table and written columns.
+    QVector<std::pair<std::pair<int, QVector<int>>, QString>> sqlInserimento_;
     int cur_ = 0;
     bool bof_ = true;
     bool eof_ = true;

@@ -4,6 +4,7 @@
 #include "platform/db/Field.h"
 #include "platform/vb/ErroreVb.h"
 
+#include <QDate>
 #include <QRegularExpression>
 #include <cmath>
 #include <limits>
@@ -32,15 +33,42 @@ QString testo(sqlite3_stmt* st, int i)
     return QString::fromUtf16(p, sqlite3_column_bytes16(st, i) / 2);
 }
 
+int cifre(const QString& s, int da, int quante)
+{
+    int v = 0;
+    for (int i = da; i < da + quante; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+
+// 'YYYY-MM-DD' or 'YYYY-MM-DD HH:MM[:SS]' (also with 'T' and fractions of a second), read
+// directly: dates are read for every row of a recordset.
 std::optional<vb::Date> dataIso(const QString& s)
 {
-    // 'YYYY-MM-DD' or 'YYYY-MM-DD HH:MM:SS' (also with 'T', fractions of a second).
-    if (s.size() < 10 || s[4] != u'-' || s[7] != u'-')
+    const int n = int(s.size());
+    if (n < 10 || s[4] != u'-' || s[7] != u'-')
         return std::nullopt;
-    QString t = s;
-    if (t.size() > 10 && t[10] == u' ')
-        t[10] = u'T';
-    return vb::Date::parseXml(t);
+    const int anno = cifre(s, 0, 4), mese = cifre(s, 5, 2), giorno = cifre(s, 8, 2);
+    if (anno < 100 || mese < 1 || giorno < 1 || !QDate::isValid(anno, mese, giorno))
+        return std::nullopt;
+    if (n == 10)
+        return vb::Date(anno, mese, giorno);
+    if (n < 16 || (s[10] != u' ' && s[10] != u'T') || s[13] != u':')
+        return std::nullopt;
+    const int ora = cifre(s, 11, 2), minuto = cifre(s, 14, 2);
+    int secondo = 0;
+    if (n > 16) {
+        if (n < 19 || s[16] != u':' || (n > 19 && s[19] != u'.'))
+            return std::nullopt;
+        secondo = cifre(s, 17, 2);
+    }
+    if (ora < 0 || ora > 23 || minuto < 0 || minuto > 59 || secondo < 0 || secondo > 59)
+        return std::nullopt;
+    return vb::Date(anno, mese, giorno, ora, minuto, secondo);
 }
 
 bool sembraData(const QString& s)

@@ -390,11 +390,13 @@ TEST_F(RecordsetTest, CurrencySumsAreExact)
     const QString h = apri("SELECT * FROM Righe WHERE 0");
     vb::Currency somma;
     const vb::Currency dieciCent = *vb::Currency::parse(s("0,10"));
+    db::Transazione::Avvia();  // one commit, not a thousand
     for (int i = 0; i < 1000; ++i) {
         ad.NuovoRecord(h);
         ad.ScriviCampo(h, s("Importo"), dieciCent);
         ad.AggiornaRecord(h);
     }
+    db::Transazione::Consolida();
     for (ad.PrimoRecord(h); !ad.FineRecordset(h); ad.RecordSuccessivo(h))
         somma += ad.LeggiCampo(h, s("Importo")).toCurrency();
     EXPECT_EQ(somma, vb::Currency(100));

@@ -1,0 +1,130 @@
+// 100,000 single-row inserts in one transaction: through AccessoDati (new row, five fields,
+// update, as the program adds rows) and through a plain Qt SQL prepared statement.
+#include "platform/db/AccessoDati.h"
+#include "platform/db/ConnessioneDb.h"
+#include "platform/db/Transazione.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int Righe = 100000;
+const char* Tabella = "CREATE TABLE Righe (Id INTEGER PRIMARY KEY, Anno SMALLINT, Numero INTEGER, "
+                      "Descrizione VARCHAR(40), Importo NUMERIC(19,4), DataReg DATE)";
+
+QString fileVuoto(const QTemporaryDir& dir, const char* nome)
+{
+    const QString percorso = dir.filePath(QString::fromUtf8(nome));
+    QFile f(percorso);
+    f.open(QIODevice::WriteOnly);
+    return percorso;
+}
+
+double conLoStrato(const QString& percorso)
+{
+    db::ConnessioneDb conn;
+    db::AccessoDati ad;
+    const QString id = conn.ApriDatabase(percorso);
+    conn.EseguiSql(id, QString::fromUtf8(Tabella));
+    const QString campoAnno = QStringLiteral("Anno"), campoNumero = QStringLiteral("Numero"),
+                  campoDescr = QStringLiteral("Descrizione"), campoImporto = QStringLiteral("Importo"),
+                  campoData = QStringLiteral("DataReg");
+    const vb::Date data(2024, 3, 15);
+    QElapsedTimer t;
+    t.start();
+    db::Transazione::Avvia();
+    const QString h = ad.ApriRecordset(conn, id, {}, QStringLiteral("SELECT * FROM Righe WHERE 1=0"), false, 2);
+    for (int i = 0; i < Righe; ++i) {
+        ad.NuovoRecord(h);
+        ad.ScriviCampo(h, campoAnno, std::int16_t(2024));
+        ad.ScriviCampo(h, campoNumero, i);
+        ad.ScriviCampo(h, campoDescr, QStringLiteral("Riga di prova"));
+        ad.ScriviCampo(h, campoImporto, vb::Currency::fromRaw(123450 + i));
+        ad.ScriviCampo(h, campoData, data);
+        ad.AggiornaRecord(h);
+    }
+    ad.ChiudiRecordset(h);
+    db::Transazione::Consolida();
+    const double secondi = t.nsecsElapsed() / 1e9;
+    conn.ChiudiDatabase(id);
+    return secondi;
+}
+
+double conEseguiSql(const QString& percorso)
+{
+    db::ConnessioneDb conn;
+    const QString id = conn.ApriDatabase(percorso);
+    conn.EseguiSql(id, QString::fromUtf8(Tabella));
+    QElapsedTimer t;
+    t.start();
+    db::Transazione::Avvia();
+    for (int i = 0; i < Righe; ++i)
+        conn.EseguiSql(id, QStringLiteral("INSERT INTO Righe (Anno, Numero, Descrizione, Importo, DataReg) "
+                                          "VALUES (2024, %1, 'Riga di prova', %2, '2024-03-15')")
+                               .arg(i)
+                               .arg(vb::Currency::fromRaw(123450 + i).toXml(4)));
+    db::Transazione::Consolida();
+    const double secondi = t.nsecsElapsed() / 1e9;
+    conn.ChiudiDatabase(id);
+    return secondi;
+}
+
+double conQtSql(const QString& percorso)
+{
+    double secondi = 0;
+    {
+        QSqlDatabase qdb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
+        qdb.setDatabaseName(percorso);
+        qdb.open();
+        QSqlQuery q(qdb);
+        q.exec(QString::fromUtf8(Tabella));
+        QElapsedTimer t;
+        t.start();
+        qdb.transaction();
+        q.prepare(QStringLiteral("INSERT INTO Righe (Anno, Numero, Descrizione, Importo, DataReg) VALUES (?, ?, ?, ?, ?)"));
+        for (int i = 0; i < Righe; ++i) {
+            q.bindValue(0, 2024);
+            q.bindValue(1, i);
+            q.bindValue(2, QStringLiteral("Riga di prova"));
+            q.bindValue(3, (123450 + i) / 10000.0);
+            q.bindValue(4, QStringLiteral("2024-03-15"));
+            if (!q.exec())
+                std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+        }
+        qdb.commit();
+        secondi = t.nsecsElapsed() / 1e9;
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench"));
+    return secondi;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // Three rounds, alternated, each on a new file; the best time of each path counts, so
+    // that a busy machine penalises neither.
+    double strato = 1e9, testo = 1e9, qt = 1e9;
+    for (int giro = 0; giro < 3; ++giro) {
+        QTemporaryDir dir;
+        strato = std::min(strato, conLoStrato(fileVuoto(dir, "strato.db")));
+        testo = std::min(testo, conEseguiSql(fileVuoto(dir, "eseguisql.db")));
+        qt = std::min(qt, conQtSql(fileVuoto(dir, "qt.db")));
+    }
+    std::printf("%d inserimenti di una riga in una transazione (migliore di 3 giri)\n", Righe);
+    std::printf("  AccessoDati (NuovoRecord/ScriviCampo/AggiornaRecord): %9.0f righe/s\n", Righe / strato);
+    std::printf("  ConnessioneDb.EseguiSql (SQL testuale):               %9.0f righe/s\n", Righe / testo);
+    std::printf("  Qt SQL, istruzione preparata:                         %9.0f righe/s\n", Righe / qt);
+    std::printf("  costo di AccessoDati rispetto a Qt SQL: %.2fx\n", strato / qt);
+    db::ConnessioneDb::ChiudiTutti();
+    return 0;
+}
