@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/vb/Variant.h"
+
+#include <QString>
+
+namespace db {
+class ConnessioneDb;
+}
+
+// Begin, commit and roll back of the multi-table writes of the program. Each routine runs
+// the utility object's transaction operation (which nests; only the outermost commit
+// commits, a rollback undoes everything) and, on an SQL Server database (the connection
+// setting <database id>:DbTipoSql is True), then sets the connection's isolation level:
+// READ UNCOMMITTED while a transaction is open, READ COMMITTED after it ends.
+//
+// Arguments, as every caller passes them: level 0 (nothing = 0), flag True, no connection,
+// shared connection True (ggConnessioneDb), empty id (the company database IdDb). A failure
+// of the transaction operation reaches the caller and nothing is sent; failures of the
+// isolation statement are ignored.
+namespace Transazioni {
+
+void IniziaTransazione(const vb::Variant& livello = {}, bool flag = true, db::ConnessioneDb* connessione = nullptr,
+                       bool connessioneCondivisa = true, const QString& idDb = {});
+void ConfermaTransazione(const vb::Variant& livello = {}, bool flag = true, db::ConnessioneDb* connessione = nullptr,
+                         bool connessioneCondivisa = true, const QString& idDb = {});
+void AnnullaTransazione(const vb::Variant& livello = {}, bool flag = true, db::ConnessioneDb* connessione = nullptr,
+                        bool connessioneCondivisa = true, const QString& idDb = {});
+
+} // namespace Transazioni
