@@ -1,0 +1,121 @@
+#include "common/BancheIban.h"
+
+#include "platform/db/AccessoDati.h"
+#include "platform/db/ConnessioneDb.h"
+#include "platform/util/UtilGenerali.h"
+#include "platform/vb/ErroreVb.h"
+#include "platform/vb/Testo.h"
+
+namespace BancheIban {
+
+namespace {
+
+util::UtilGenerali& ug()
+{
+    return util::UtilGenerali::Globale();
+}
+
+// The standard error box. PENDING-MSGCOM
+void mostraErrore(const vb::ErroreVb&)
+{
+}
+
+struct Chiusura {
+    db::AccessoDati& ad;
+    const QString& h;
+    ~Chiusura() { ad.ChiudiRecordset(h); }
+};
+
+QString cercaBanca(db::ConnessioneDb& connessione, const QString& idDb, const QString& iban, const QString& abi,
+                   const QString& cab, QString& conto)
+{
+    conto = ug().EVuoto(iban, 8) ? QString() : vb::Mid(iban, 16);
+    QString codiceAbi = abi;
+    QString codiceCab = cab;
+    if (ug().EVuoto(abi, 8) || ug().EVuoto(cab, 8)) {
+        if (ug().EVuoto(iban, 8))
+            return QString();
+        codiceAbi = vb::Mid(iban, 6, 5);
+        codiceCab = vb::Mid(iban, 11, 5);
+    }
+
+    db::AccessoDati ad;
+    const QString h = ad.ApriRecordset(connessione, idDb, QString(),
+                                       QStringLiteral("Select * from Banche Where Abi = ") + ug().FormattaSql(codiceAbi, 8)
+                                           + QStringLiteral(" and Cab = ") + ug().FormattaSql(codiceCab, 8),
+                                       false, db::AccessoDati::Snapshot);
+    Chiusura chiusura{ad, h};
+    const bool ibanVuoto = ug().EVuoto(iban, 8);
+    for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h)) {
+        const QString contoRiga = ad.LeggiCampo(h, QStringLiteral("CCorrente")).toString();
+        if (ibanVuoto)
+            conto = contoRiga;
+        const QString composto = ComponiIban(ad.LeggiCampo(h, QStringLiteral("CodContrIban")).toString(),
+                                             ad.LeggiCampo(h, QStringLiteral("Cin")).toString(), codiceAbi, codiceCab,
+                                             contoRiga);
+        // Only the bank of this IBAN: another account at the same branch is not its bank.
+        if (ibanVuoto || composto.compare(iban, Qt::CaseInsensitive) == 0)
+            return ad.LeggiCampo(h, QStringLiteral("Banca")).toString();
+    }
+    return QString();
+}
+
+} // namespace
+
+QString LeggiBanca(db::ConnessioneDb& connessione, const QString& idDb, const QString& iban, const QString& abi,
+                   const QString& cab, QString& conto, std::int16_t intercettaErrori)
+{
+    if (intercettaErrori == 0)
+        return cercaBanca(connessione, idDb, iban, abi, cab, conto);
+    try {
+        return cercaBanca(connessione, idDb, iban, abi, cab, conto);
+    } catch (const vb::ErroreVb& e) {
+        mostraErrore(e);
+        return ErroreLettura;
+    }
+}
+
+QString ComponiIban(const QString& testa, const QString& cin, const QString& abi, const QString& cab,
+                    const QString& conto)
+{
+    if (ug().EVuoto(testa, 8))
+        return QString();
+    const QString iban = ug().SostituisciTesto(testa + cin + abi + cab + conto, QStringLiteral(" "), QString());
+    if (iban.startsWith(QLatin1String("IT"), Qt::CaseInsensitive) && iban.size() != 27)
+        return QString();
+    return iban;
+}
+
+QString IvaSostitutiva(db::ConnessioneDb& connessione, const QString& idDb, const QString& codiceIva,
+                       std::int16_t& flag)
+{
+    QString risultato = codiceIva;
+    flag = -1;
+    try {
+        db::AccessoDati ad;
+        QString h = ad.ApriRecordset(connessione, idDb, QString(),
+                                     QStringLiteral("Select CodSostScorp from Tabiva Where iva = ")
+                                         + ug().FormattaSql(codiceIva, 8),
+                                     false, db::AccessoDati::Snapshot);
+        Chiusura chiusura{ad, h};
+        if (ad.NessunRecord(h))
+            return risultato;
+        const QString sostituto = ad.LeggiCampo(h, QStringLiteral("CodSostScorp")).toString();
+        if (ug().EVuoto(sostituto, 8))
+            return risultato;
+        ad.ChiudiRecordset(h);
+        h = ad.ApriRecordset(connessione, idDb, QString(),
+                             QStringLiteral("Select TipoIva from Tabiva Where iva = ") + ug().FormattaSql(sostituto, 8),
+                             false, db::AccessoDati::Snapshot);
+        if (!ad.NessunRecord(h)) {
+            if (ad.LeggiCampo(h, QStringLiteral("TipoIva")).toString() != QLatin1String("1"))
+                flag = 0;
+            risultato = sostituto;
+        }
+    } catch (const vb::ErroreVb& e) {
+        mostraErrore(e);
+    }
+    return risultato;
+}
+
+} // namespace BancheIban

@@ -1,0 +1,370 @@
+#include "common/ComLock.h"
+
+#include "platform/db/AccessoDati.h"
+#include "platform/db/ConnessioneDb.h"
+#include "platform/db/ErroriDb.h"
+#include "platform/menu/MenuClient.h"
+#include "platform/util/UtilGenerali.h"
+#include "platform/vb/ErroreVb.h"
+#include "shell/Parametri.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <map>
+
+namespace ComLock {
+
+namespace {
+
+util::UtilGenerali& ug()
+{
+    return util::UtilGenerali::Globale();
+}
+
+struct ChiaveBlocco {
+    QString tipo;
+    std::int16_t anno = 0;
+    std::int32_t numero = 0;
+};
+
+// The module's state for the whole run.
+struct StatoModulo {
+    db::AccessoDati accesso;           // every lock recordset goes through it
+    QString chiaveStandard;            // the standard lock handle
+    std::int16_t numeroErrori = 0;     // the lock-error collector
+    QString errori;
+    long ultimoNumero = 0;             // the error the last BloccaRecord met
+    QString ultimaDescrizione;
+    std::map<QString, ChiaveBlocco> nostri;  // handles whose current row this program inserted
+};
+
+StatoModulo& modulo()
+{
+    static StatoModulo stato;
+    return stato;
+}
+
+const QString Acapo = QStringLiteral("\r\n");
+
+QString testoGestione(const QString& codice)
+{
+    static const std::pair<const char*, const char*> testi[] = {
+        {"M", "Movimenti Interrotti"},
+        {"D", "DDT Interrotti"},
+        {"F", "Fatture Interrotte"},
+        {"O", "Ordini Vendita Interrotti"},
+        {"A", "Ordini Acquisto Interrotti"},
+        {"P", "Preventivi Interrotti"},
+        {"E", "Evasione Ddt in fattura: Interrotta"},
+        {"0", "Evasione Ddt in fattura: Interrotta"},
+        {"1", "Ripristino Ddt da stampa: Interrotto"},
+        {"C", "Prima Nota Interrotti"},
+    };
+    for (const auto& [c, t] : testi) {
+        if (codice.compare(QLatin1String(c), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(t);
+    }
+    return QString();
+}
+
+// PENDING-MSGCOM: the question dialog with the single button "&Ok".
+void mostraOccupato(const QString&)
+{
+}
+// PENDING-MSGCOM: "Riprova" / "Esci"; answers the button pressed, 0 when not shown.
+int chiediRiprova(const QString&)
+{
+    return 2;
+}
+// PENDING-MSGCOM: system message box, critical icon.
+void mostraCritico(const QString&)
+{
+}
+// PENDING-MSGCOM: the plain error box MsgErrore.
+void mostraMsgErrore(const vb::ErroreVb&)
+{
+}
+
+QString sqlBlocco(const QString& tipo, std::int16_t anno, std::int32_t numero, const QString& e)
+{
+    return QStringLiteral("Select * from LockGest Where Tipo = ") + ug().FormattaSql(tipo, 8) + QLatin1Char(' ') + e
+        + QStringLiteral(" Anno = ") + ug().FormattaSql(anno, 2) + QLatin1Char(' ') + e
+        + QStringLiteral(" NumReg = ") + ug().FormattaSql(numero, 3);
+}
+
+QString codiceUtente()
+{
+    if (!ggMenuClient)
+        vb::SollevaErrore(91, QStringLiteral("ComLock"));
+    return ggMenuClient->CodiceUtente();
+}
+
+void verificaIdentificatore(const QString& nome)
+{
+    static const QRegularExpression valido(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!valido.match(nome).hasMatch())
+        vb::SollevaErrore(5, QStringLiteral("ProssimoNumero"), QStringLiteral("Nome non valido: %1").arg(nome));
+}
+
+} // namespace
+
+std::int16_t BloccaRecord(db::ConnessioneDb& connessione, const QString& idDb, const QString& stato,
+                          const QString& tipo, std::int16_t anno, std::int32_t numero, std::int16_t& modo,
+                          std::int16_t flagMessaggi, QString& handle, const QString& descrizione, QString& utente,
+                          QString& gestione, QString& varie, std::int16_t flagTest, const QString& padreTipo,
+                          std::int16_t padreAnno, std::int32_t padreNumero, std::int16_t flagStessoUtente,
+                          QString& statoDetentore)
+{
+    StatoModulo& m = modulo();
+    db::AccessoDati& ad = m.accesso;
+    if (flagTest == -1)
+        modo = ModoPrendi;
+    utente.clear();
+    statoDetentore.clear();
+    varie.clear();
+    const bool standard = handle.compare(HandleStandard, Qt::CaseInsensitive) == 0;
+    QString h = standard ? m.chiaveStandard : handle;
+    std::int16_t esito = BloccoOccupato;
+    m.ultimoNumero = 0;
+    m.ultimaDescrizione.clear();
+
+    try {
+        if (modo != ModoPrendi) {
+            // Only the lock row this program holds on the handle may change state.
+            if (m.nostri.find(h) == m.nostri.end())
+                vb::SollevaErrore(db::errore::NessunRecordCorrente, QStringLiteral("ComLock"),
+                                  QStringLiteral("Nessun blocco di questo programma sul riferimento indicato"));
+            ad.ModificaRecord(h);
+            ad.ScriviCampo(h, QStringLiteral("Stato"), stato);
+            ad.AggiornaRecord(h);
+            esito = BloccoPreso;
+        } else {
+            m.nostri.erase(h);
+            h = ad.ApriRecordset(connessione, idDb, h, sqlBlocco(tipo, anno, numero, QStringLiteral("AND")), false,
+                                 db::AccessoDati::Dynaset);
+            if (ad.NessunRecord(h)) {
+                if (flagTest == -1) {
+                    esito = BloccoAssente;
+                } else {
+                    ad.NuovoRecord(h);
+                    ad.ScriviCampo(h, QStringLiteral("Tipo"), tipo);
+                    ad.ScriviCampo(h, QStringLiteral("Anno"), anno);
+                    ad.ScriviCampo(h, QStringLiteral("NumReg"), numero);
+                    ad.ScriviCampo(h, QStringLiteral("Utente"), codiceUtente());
+                    ad.ScriviCampo(h, QStringLiteral("Stato"), stato);
+                    ad.ScriviCampo(h, QStringLiteral("Ora"), vb::Date(QDateTime::currentDateTime()));
+                    ad.ScriviCampo(h, QStringLiteral("Gestione"), gestione);
+                    ad.ScriviCampo(h, QStringLiteral("Varie"), QString());
+                    ad.ScriviCampo(h, QStringLiteral("PadreTipo"), padreTipo);
+                    ad.ScriviCampo(h, QStringLiteral("PadreAnno"), padreAnno);
+                    ad.ScriviCampo(h, QStringLiteral("PadreNumReg"), padreNumero);
+                    ad.AggiornaRecord(h);
+                    ad.VaiUltimoModificato(h);
+                    m.nostri[h] = ChiaveBlocco{tipo, anno, numero};
+                    esito = BloccoPreso;
+                }
+            } else {
+                utente = ad.LeggiCampo(h, QStringLiteral("Utente")).toString();
+                varie = ad.LeggiCampo(h, QStringLiteral("Varie")).toString();
+                statoDetentore = ad.LeggiCampo(h, QStringLiteral("Stato")).toString();
+                gestione = ad.LeggiCampo(h, QStringLiteral("Gestione")).toString();
+                if (flagStessoUtente > 0 && utente.compare(codiceUtente(), Qt::CaseInsensitive) == 0) {
+                    esito = BloccoStessoUtente;
+                } else if (flagMessaggi != 0 && flagTest == 0) {
+                    mostraOccupato(descrizione + QStringLiteral(" (anno: ") + QString::number(anno)
+                                   + QStringLiteral(" - Num.: ") + QString::number(numero)
+                                   + QStringLiteral(") è in uso da:") + Acapo + utente + Acapo
+                                   + QStringLiteral("Impossibile effettuare variazioni") + Acapo
+                                   + QStringLiteral("Se nessuno lo sta usando sbloccare con l'utility: ") + Acapo
+                                   + QStringLiteral("Gestione ") + testoGestione(gestione));
+                }
+                if (flagTest == -1)
+                    esito = BloccoPreso;
+            }
+        }
+    } catch (const vb::ErroreVb& e) {
+        m.ultimoNumero = e.numero();
+        m.ultimaDescrizione = e.descrizione();
+        const bool conteso = e.numero() == db::errore::ChiaveDuplicata || e.numero() == db::errore::ChiamataOdbc;
+        esito = conteso ? BloccoConteso : BloccoErrore;
+        if (flagMessaggi != 0) {
+            if (conteso)
+                mostraCritico(descrizione + QStringLiteral(" è in uso") + Acapo
+                              + QStringLiteral("Impossibile effettuare variazioni"));
+            else
+                mostraMsgErrore(e);
+        }
+    }
+    if (standard)
+        m.chiaveStandard = h;
+    else
+        handle = h;
+    return esito;
+}
+
+std::int16_t BloccaConRiprova(db::ConnessioneDb& connessione, const QString& idDb, std::int16_t& stop,
+                              const QString& stato, const QString& tipo, std::int16_t anno, std::int32_t numero,
+                              std::int16_t& modo, std::int16_t flagMessaggi, QString& handle,
+                              const QString& descrizione, QString& utente, QString& gestione, QString& varie,
+                              std::int16_t flagTest, const QString& padreTipo, std::int16_t padreAnno,
+                              std::int32_t padreNumero, std::int16_t& numeroErrori, QString& testoErrori)
+{
+    StatoModulo& m = modulo();
+    // Each operation reports its own errors, not those of earlier ones.
+    m.numeroErrori = 0;
+    m.errori.clear();
+
+    std::int16_t esito = BloccoPreso;
+    QString statoDetentore;
+    for (;;) {
+        esito = BloccaRecord(connessione, idDb, stato, tipo, anno, numero, modo, flagMessaggi, handle, descrizione,
+                             utente, gestione, varie, flagTest, padreTipo, padreAnno, padreNumero, 0, statoDetentore);
+        if (esito == BloccoOccupato || esito == BloccoConteso) {
+            const int risposta = chiediRiprova(descrizione + QStringLiteral(" in uso da ") + utente);
+            if (risposta == 2 || risposta == 0) {  // "Esci", or no answer possible: never loop blindly
+                stop = -1;
+                break;
+            }
+            continue;
+        }
+        if (esito == BloccoErrore) {
+            AccodaErroreBlocco(std::int32_t(m.ultimoNumero),
+                               descrizione + QStringLiteral(" n.rif ") + QString::number(numero)
+                                   + QStringLiteral(" anno ") + QString::number(anno)
+                                   + QStringLiteral(" errore nel loccaggio: ") + m.ultimaDescrizione);
+            stop = -1;
+            esito = BloccoPreso;
+        }
+        break;
+    }
+    numeroErrori = m.numeroErrori;
+    testoErrori = m.errori;
+    return esito;
+}
+
+void SbloccaRecord(QString* handle, std::int16_t chiudi)
+{
+    StatoModulo& m = modulo();
+    const bool standard = !handle || handle->compare(HandleStandard, Qt::CaseInsensitive) == 0;
+    const QString h = standard ? m.chiaveStandard : *handle;
+    try {
+        const auto it = m.nostri.find(h);
+        if (it != m.nostri.end()) {
+            const ChiaveBlocco chiave = it->second;
+            m.nostri.erase(it);
+            db::AccessoDati& ad = m.accesso;
+            // Delete the row only when it is still the one inserted here.
+            if (ad.LeggiCampo(h, QStringLiteral("Tipo")).toString().compare(chiave.tipo, Qt::CaseInsensitive) == 0
+                && ad.LeggiCampo(h, QStringLiteral("Anno")).toLong() == chiave.anno
+                && ad.LeggiCampo(h, QStringLiteral("NumReg")).toLong() == chiave.numero)
+                ad.CancellaRecord(h);
+        }
+    } catch (const vb::ErroreVb&) {
+        // Any error: a release never fails (the row may already be gone).
+    }
+    if (chiudi == -1) {
+        try {
+            m.accesso.ChiudiRecordset(h);
+        } catch (const vb::ErroreVb&) {
+            // An already closed handle: nothing to close.
+        }
+        if (standard)
+            m.chiaveStandard.clear();
+        else
+            handle->clear();
+    }
+}
+
+bool RecordBloccato(db::ConnessioneDb& connessione, const QString& idDb, std::int16_t anno, std::int32_t numero,
+                    const QString& tipo)
+{
+    db::AccessoDati ad;
+    const QString h = ad.ApriRecordset(connessione, idDb, QString(), sqlBlocco(tipo, anno, numero, QStringLiteral("and")),
+                                       false, db::AccessoDati::Snapshot);
+    bool bloccato = false;
+    try {
+        bloccato = !ad.NessunRecord(h);
+    } catch (...) {
+        ad.ChiudiRecordset(h);
+        throw;
+    }
+    ad.ChiudiRecordset(h);
+    return bloccato;
+}
+
+std::int32_t ProssimoNumero(db::ConnessioneDb& connessione, const QString& idDb, std::int16_t anno,
+                            const QString& tabella, const QString& colonna, std::int16_t finestra,
+                            std::int16_t massimo)
+{
+    verificaIdentificatore(tabella);
+    verificaIdentificatore(colonna);
+    QString sql = massimo != 0 ? QStringLiteral("Select max(") + colonna + QStringLiteral(") as MaxNum from ") + tabella
+                               : QStringLiteral("Select ") + colonna + QStringLiteral(" from ") + tabella;
+    if (finestra != 0) {
+        const std::int16_t azzera = ug().ValoreIntero(Parametri::LeggiParametro(QStringLiteral("Coge.AnnoAzzera")));
+        if (azzera != 0)
+            sql += QStringLiteral(" where anno ") + (anno < azzera ? QStringLiteral("<") : QStringLiteral(">="))
+                + ug().FormattaSql(azzera, 2);
+    } else {
+        sql += QStringLiteral(" where anno = ") + ug().FormattaSql(anno, 2);
+    }
+    if (massimo == 0)
+        sql += QStringLiteral(" order by ") + colonna + QStringLiteral(" DESC LIMIT 1");
+
+    db::AccessoDati ad;
+    const QString h = ad.ApriRecordset(connessione, idDb, QString(), sql, false, db::AccessoDati::Snapshot);
+    std::int32_t prossimo = 1;
+    try {
+        if (massimo != 0) {
+            const vb::Variant v = ad.ValoreCampo(h, QStringLiteral("MaxNum"));
+            if (!v.IsNull())
+                prossimo = v.toLong() + 1;
+        } else if (!ad.NessunRecord(h)) {
+            prossimo = ad.LeggiCampo(h, colonna).toLong() + 1;
+        }
+    } catch (...) {
+        ad.ChiudiRecordset(h);
+        throw;
+    }
+    ad.ChiudiRecordset(h);
+    return prossimo;
+}
+
+void AccodaErroreBlocco(std::int32_t numero, const QString& testo)
+{
+    StatoModulo& m = modulo();
+    if (m.numeroErrori < 30)
+        m.errori += QStringLiteral("Errore n°") + ug().NumeroInTesto(numero) + QStringLiteral(" : ") + testo;
+    else if (m.numeroErrori == 30)
+        m.errori += QStringLiteral("..............");
+    if (m.numeroErrori < INT16_MAX)
+        ++m.numeroErrori;
+}
+
+std::int16_t NumeroErroriBlocco()
+{
+    return modulo().numeroErrori;
+}
+
+QString ErroriBlocco()
+{
+    return modulo().errori;
+}
+
+long NumeroUltimoErrore()
+{
+    return modulo().ultimoNumero;
+}
+
+QString DescrizioneUltimoErrore()
+{
+    return modulo().ultimaDescrizione;
+}
+
+QString ChiaveBloccoStandard()
+{
+    return modulo().chiaveStandard;
+}
+
+} // namespace ComLock

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace db {
+class ConnessioneDb;
+}
+
+// The suite's cooperative record locks and the proposal of progressive numbers.
+//
+// A lock is a row of LockGest (kind, year, number), shared by every program and workstation:
+// whoever inserts the row holds the lock until the row is deleted; the others find it and
+// are told who holds it. The row is inserted through an updatable recordset that stays open
+// on it while the lock is held. A handle argument names that recordset: the text "Standard"
+// (any case) is the module's own standard lock handle, any other value is the caller's
+// variable (empty when it holds no recordset yet), which receives the handle.
+//
+// Releasing deletes only a row that this program inserted through that handle; a row found
+// held by someone else is never touched.
+namespace ComLock {
+
+inline const QString HandleStandard = QStringLiteral("Standard");
+
+// Results of BloccaRecord.
+enum EsitoBlocco : std::int16_t {
+    BloccoPreso = 0,      // taken (take mode), row exists (test mode), state written (update mode)
+    BloccoOccupato = 1,   // held by another user (or by this one without the same-user flag)
+    BloccoConteso = 2,    // the database refused a duplicate key: taken at the same moment elsewhere
+    BloccoErrore = 3,     // any other error
+    BloccoAssente = 4,    // test mode: no lock row
+    BloccoStessoUtente = 5,  // held by this same user, with the same-user flag positive
+};
+
+constexpr std::int16_t ModoPrendi = -1;  // `modo`: take or test; any other value updates the state
+
+// Takes (test flag 0), tests (test flag -1) or, with `modo` other than -1, changes the state of
+// the lock held on the handle. Traps every error (results 2 and 3, after a message when
+// `flagMessaggi` is non-zero). With a row found, `utente`, `gestione`, `varie` and
+// `statoDetentore` receive its columns; with `flagMessaggi` set, take mode shows who holds it.
+std::int16_t BloccaRecord(db::ConnessioneDb& connessione, const QString& idDb, const QString& stato,
+                          const QString& tipo, std::int16_t anno, std::int32_t numero, std::int16_t& modo,
+                          std::int16_t flagMessaggi, QString& handle, const QString& descrizione, QString& utente,
+                          QString& gestione, QString& varie, std::int16_t flagTest, const QString& padreTipo,
+                          std::int16_t padreAnno, std::int32_t padreNumero, std::int16_t flagStessoUtente,
+                          QString& statoDetentore);
+
+// Takes a lock and, while another holds it, asks "Riprova"/"Esci". The lock is taken exactly
+// when `stop` comes back 0; it is -1 after "Esci", after a dialog that could not be shown, or
+// after an error, which is collected (`numeroErrori`, `testoErrori`: the errors of this call).
+std::int16_t BloccaConRiprova(db::ConnessioneDb& connessione, const QString& idDb, std::int16_t& stop,
+                              const QString& stato, const QString& tipo, std::int16_t anno, std::int32_t numero,
+                              std::int16_t& modo, std::int16_t flagMessaggi, QString& handle,
+                              const QString& descrizione, QString& utente, QString& gestione, QString& varie,
+                              std::int16_t flagTest, const QString& padreTipo, std::int16_t padreAnno,
+                              std::int32_t padreNumero, std::int16_t& numeroErrori, QString& testoErrori);
+
+// Releases the lock held through the handle (the standard one when none is given): deletes the
+// row when this program inserted it there; with `chiudi` -1 also closes the recordset and
+// empties the handle. Never raises.
+void SbloccaRecord(QString* handle = nullptr, std::int16_t chiudi = 0);
+
+// True when LockGest holds a row of that kind, year and number. Raises database errors.
+bool RecordBloccato(db::ConnessioneDb& connessione, const QString& idDb, std::int16_t anno, std::int32_t numero,
+                    const QString& tipo);
+
+// The highest number of the column plus 1 (1 when there is none), within the year, or with
+// `finestra` non-zero across the years on the same side of "Coge.AnnoAzzera" (all years when
+// that is blank). A proposal: the table's unique key and the caller's retry make it unique.
+// Raises database errors, and 5 for a table or column name that is not a plain identifier.
+std::int32_t ProssimoNumero(db::ConnessioneDb& connessione, const QString& idDb, std::int16_t anno,
+                            const QString& tabella, const QString& colonna, std::int16_t finestra,
+                            std::int16_t massimo = -1);
+
+// Appends one entry to the lock-error collector: the first 30 as "Errore n°<n> : <text>",
+// then ".............." once; every call counts.
+void AccodaErroreBlocco(std::int32_t numero, const QString& testo);
+
+// The collector, and the error that the last BloccaRecord met (0 when none).
+std::int16_t NumeroErroriBlocco();
+QString ErroriBlocco();
+long NumeroUltimoErrore();
+QString DescrizioneUltimoErrore();
+
+// The standard lock handle (empty when no standard recordset is open).
+QString ChiaveBloccoStandard();
+
+} // namespace ComLock

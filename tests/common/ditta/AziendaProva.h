@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/db/ConnessioneDb.h"
+#include "platform/menu/MenuClientFinto.h"
+#include "schema/CreaDatabase.h"
+#include "shell/Parametri.h"
+#include "support/TestKit.h"
+
+#include <gtest/gtest.h>
+
+// A fresh company database (schema only) and the in-memory menu as the run's menu client.
+class AziendaProva : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        percorso = cartella.file(QStringLiteral("ditta.sqlite"));
+        QString errore;
+        ASSERT_TRUE(schema::CreaDatabaseDitta(percorso, schema::Contenuto::SoloSchema, &errore)) << errore.toStdString();
+        idDb = connessione.ApriDatabase(percorso);
+        menu.ImpostaCodiceUtente(QStringLiteral("MARIO"));
+        ggMenuClient = &menu;
+    }
+    void TearDown() override
+    {
+        ggMenuClient = nullptr;
+        connessione.ChiudiDatabase(idDb);
+    }
+    void esegui(const QString& sql) { connessione.EseguiSql(idDb, sql); }
+
+    testkit::CartellaTemp cartella;
+    QString percorso;
+    db::ConnessioneDb connessione;
+    QString idDb;
+    menu::MenuClientFinto menu;
+};

@@ -1,0 +1,239 @@
+#include "AziendaProva.h"
+
+#include "common/ComLock.h"
+#include "platform/db/AccessoDati.h"
+#include "platform/vb/ErroreVb.h"
+
+#include <QDateTime>
+
+using namespace ComLock;
+
+namespace {
+
+class Blocchi : public AziendaProva {
+protected:
+    void TearDown() override
+    {
+        SbloccaRecord(nullptr, -1);
+        AziendaProva::TearDown();
+    }
+
+    // One call of BloccaRecord with the arguments this program passes, the rest given.
+    std::int16_t blocca(QString& handle, std::int32_t numero, std::int16_t flagTest = 0,
+                        std::int16_t stessoUtente = 0, db::ConnessioneDb* cn = nullptr, const QString& id = {})
+    {
+        std::int16_t modo = ModoPrendi;
+        gestione = QStringLiteral("A");
+        return BloccaRecord(cn ? *cn : connessione, id.isEmpty() ? idDb : id, QStringLiteral("0"), QStringLiteral("T"),
+                            2024, numero, modo, 0, handle, QStringLiteral("Movimento"), utente, gestione, varie,
+                            flagTest, QString(), 0, 0, stessoUtente, statoDetentore);
+    }
+
+    int righe(const QString& where = QStringLiteral("1=1"))
+    {
+        db::AccessoDati ad;
+        const QString h = ad.ApriRecordset(connessione, idDb, QString(),
+                                           QStringLiteral("SELECT COUNT(*) AS N FROM LockGest WHERE ") + where, false,
+                                           db::AccessoDati::Snapshot);
+        const int n = ad.LeggiCampo(h, QStringLiteral("N")).toLong();
+        ad.ChiudiRecordset(h);
+        return n;
+    }
+
+    void bloccoAltrui(std::int32_t numero, const char* gestioneRiga = "F")
+    {
+        esegui(QStringLiteral("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato, Gestione, Varie) "
+                              "VALUES ('T', 2024, %1, 'LUCIA', '2', '%2', 'nota')")
+                   .arg(numero)
+                   .arg(QLatin1String(gestioneRiga)));
+    }
+
+    QString utente, gestione, varie, statoDetentore;
+};
+
+} // namespace
+
+TEST_F(Blocchi, TakingAFreeLockInsertsOneRow)
+{
+    QString handle;
+    const QDateTime prima = QDateTime::currentDateTime().addSecs(-1);
+    EXPECT_EQ(blocca(handle, 17), BloccoPreso);
+    EXPECT_FALSE(handle.isEmpty());
+    EXPECT_EQ(righe(), 1);
+
+    db::AccessoDati ad;
+    const QString h = ad.ApriRecordset(connessione, idDb, QString(), QStringLiteral("SELECT * FROM LockGest"), false,
+                                       db::AccessoDati::Snapshot);
+    EXPECT_EQ(ad.LeggiCampo(h, QStringLiteral("Utente")).toString(), "MARIO");
+    EXPECT_EQ(ad.LeggiCampo(h, QStringLiteral("Stato")).toString(), "0");
+    EXPECT_EQ(ad.LeggiCampo(h, QStringLiteral("Gestione")).toString(), "A");
+    EXPECT_EQ(ad.LeggiCampo(h, QStringLiteral("Varie")).toString(), "");
+    EXPECT_EQ(ad.LeggiCampo(h, QStringLiteral("PadreAnno")).toLong(), 0);
+    const QDateTime ora = ad.LeggiCampo(h, QStringLiteral("Ora")).toDate().toQDateTime();
+    EXPECT_GE(ora, prima);
+    EXPECT_LE(ora, QDateTime::currentDateTime().addSecs(1));
+    ad.ChiudiRecordset(h);
+
+    EXPECT_TRUE(RecordBloccato(connessione, idDb, 2024, 17, QStringLiteral("T")));
+    EXPECT_FALSE(RecordBloccato(connessione, idDb, 2024, 18, QStringLiteral("T")));
+
+    SbloccaRecord(&handle, -1);
+    EXPECT_TRUE(handle.isEmpty());
+    EXPECT_EQ(righe(), 0);
+}
+
+TEST_F(Blocchi, ALockHeldByAnotherIsReportedAndNeverReleasedHere)
+{
+    bloccoAltrui(5);
+    QString handle;
+    EXPECT_EQ(blocca(handle, 5), BloccoOccupato);
+    EXPECT_EQ(utente, "LUCIA");
+    EXPECT_EQ(gestione, "F");
+    EXPECT_EQ(varie, "nota");
+    EXPECT_EQ(statoDetentore, "2");
+
+    SbloccaRecord(&handle, 0);
+    SbloccaRecord(&handle, -1);
+    EXPECT_EQ(righe(QStringLiteral("Utente = 'LUCIA'")), 1);
+}
+
+TEST_F(Blocchi, SameUser)
+{
+    esegui(QStringLiteral("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente) VALUES ('T', 2024, 9, 'mario')"));
+    QString handle;
+    EXPECT_EQ(blocca(handle, 9, 0, 1), BloccoStessoUtente);
+    EXPECT_EQ(blocca(handle, 9, 0, 0), BloccoOccupato);
+    SbloccaRecord(&handle, -1);
+    EXPECT_EQ(righe(), 1);
+}
+
+TEST_F(Blocchi, TestModeNeverInserts)
+{
+    QString handle;
+    std::int16_t modo = 3;  // forced to take/test by the test flag
+    EXPECT_EQ(BloccaRecord(connessione, idDb, QStringLiteral("0"), QStringLiteral("T"), 2024, 1, modo, 0, handle,
+                           QStringLiteral("x"), utente, gestione, varie, -1, QString(), 0, 0, 0, statoDetentore),
+              BloccoAssente);
+    EXPECT_EQ(modo, ModoPrendi);
+    EXPECT_EQ(righe(), 0);
+    bloccoAltrui(1);
+    EXPECT_EQ(blocca(handle, 1, -1), BloccoPreso);
+    EXPECT_EQ(utente, "LUCIA");
+    EXPECT_EQ(righe(), 1);
+    SbloccaRecord(&handle, -1);
+    EXPECT_EQ(righe(), 1);
+}
+
+TEST_F(Blocchi, StandardHandleInAnyCase)
+{
+    QString handle = QStringLiteral("sTaNdArD");
+    EXPECT_EQ(blocca(handle, 3), BloccoPreso);
+    EXPECT_EQ(handle, "sTaNdArD");
+    EXPECT_FALSE(ChiaveBloccoStandard().isEmpty());
+
+    // A state change through the same handle, then the release of the row.
+    std::int16_t modo = 0;
+    EXPECT_EQ(BloccaRecord(connessione, idDb, QStringLiteral("5"), QStringLiteral("T"), 2024, 3, modo, 0, handle,
+                           QStringLiteral("x"), utente, gestione, varie, 0, QString(), 0, 0, 0, statoDetentore),
+              BloccoPreso);
+    EXPECT_EQ(righe(QStringLiteral("Stato = '5'")), 1);
+    SbloccaRecord();
+    EXPECT_EQ(righe(), 0);
+    SbloccaRecord(nullptr, -1);
+    EXPECT_TRUE(ChiaveBloccoStandard().isEmpty());
+}
+
+TEST_F(Blocchi, StateChangeOfALockNotHeldHereIsRefused)
+{
+    bloccoAltrui(4);
+    QString handle;
+    EXPECT_EQ(blocca(handle, 4), BloccoOccupato);
+    std::int16_t modo = 0;
+    EXPECT_EQ(BloccaRecord(connessione, idDb, QStringLiteral("9"), QStringLiteral("T"), 2024, 4, modo, 0, handle,
+                           QStringLiteral("x"), utente, gestione, varie, 0, QString(), 0, 0, 0, statoDetentore),
+              BloccoErrore);
+    EXPECT_EQ(righe(QStringLiteral("Stato = '2'")), 1);
+    SbloccaRecord(&handle, -1);
+}
+
+TEST_F(Blocchi, TwoConnectionsRaceForOneKey)
+{
+    db::ConnessioneDb altra;
+    const QString altroId = altra.ApriDatabase(percorso);
+    QString mio, suo;
+    EXPECT_EQ(blocca(mio, 11), BloccoPreso);
+    menu.ImpostaCodiceUtente(QStringLiteral("LUCIA"));
+    EXPECT_EQ(blocca(suo, 11, 0, 0, &altra, altroId), BloccoOccupato);
+    EXPECT_EQ(utente, "MARIO");
+    SbloccaRecord(&suo, -1);
+    EXPECT_EQ(righe(), 1);
+    SbloccaRecord(&mio, -1);
+    EXPECT_EQ(righe(), 0);
+
+    // Both find no row; the other workstation's insert lands first (a trigger plays it; the
+    // failed statement takes the trigger's row with it).
+    esegui(QStringLiteral("CREATE TRIGGER Concorrente BEFORE INSERT ON LockGest WHEN NEW.Utente = 'MARIO' BEGIN "
+                          "INSERT INTO LockGest (Tipo, Anno, NumReg, Utente) VALUES (NEW.Tipo, NEW.Anno, NEW.NumReg, 'LUCIA'); END"));
+    menu.ImpostaCodiceUtente(QStringLiteral("MARIO"));
+    EXPECT_EQ(blocca(mio, 12), BloccoConteso);
+    EXPECT_EQ(NumeroUltimoErrore(), 3022);
+    SbloccaRecord(&mio, -1);
+    EXPECT_EQ(righe(QStringLiteral("NumReg = 12")), 0);
+    altra.ChiudiDatabase(altroId);
+}
+
+TEST_F(Blocchi, ErrorCollector)
+{
+    std::int16_t stop = 0, numero = 0, modo = ModoPrendi;
+    QString testo, handle;
+    // A database id that is not open: the error is collected and the loop stops.
+    EXPECT_EQ(BloccaConRiprova(connessione, QStringLiteral("99"), stop, QStringLiteral("0"), QStringLiteral("T"), 2024,
+                               8, modo, 0, handle, QStringLiteral("Movimento"), utente, gestione, varie, 0, QString(),
+                               0, 0, numero, testo),
+              BloccoPreso);
+    EXPECT_EQ(stop, -1);
+    EXPECT_EQ(numero, 1);
+    EXPECT_TRUE(testo.startsWith(QStringLiteral("Errore n°3420 : Movimento n.rif 8 anno 2024 errore nel loccaggio: ")))
+        << testo.toStdString();
+
+    // Each operation starts a new collection.
+    stop = 0;
+    EXPECT_EQ(BloccaConRiprova(connessione, idDb, stop, QStringLiteral("0"), QStringLiteral("T"), 2024, 8, modo, 0,
+                               handle, QStringLiteral("Movimento"), utente, gestione, varie, 0, QString(), 0, 0, numero,
+                               testo),
+              BloccoPreso);
+    EXPECT_EQ(stop, 0);
+    EXPECT_EQ(numero, 0);
+    EXPECT_EQ(testo, "");
+    SbloccaRecord(&handle, -1);
+
+    for (int i = 1; i <= 32; ++i)
+        AccodaErroreBlocco(i, QStringLiteral("e"));
+    EXPECT_EQ(NumeroErroriBlocco(), 32);
+    EXPECT_EQ(ErroriBlocco().count(QStringLiteral("Errore n°")), 30);
+    EXPECT_TRUE(ErroriBlocco().endsWith(QStringLiteral("Errore n°30 : e..............")));
+}
+
+TEST_F(AziendaProva, ProssimoNumero)
+{
+    using ComLock::ProssimoNumero;
+    EXPECT_EQ(ProssimoNumero(connessione, idDb, 2024, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), 0, -1), 1);
+    EXPECT_EQ(ProssimoNumero(connessione, idDb, 2024, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), 0, 0), 1);
+    for (const auto& [anno, num] : {std::pair{2008, 50}, {2009, 7}, {2010, 3}, {2011, 20}, {2024, 41}})
+        esegui(QStringLiteral("INSERT INTO MovPnTesFatt (Anno, NumReg) VALUES (%1, %2)").arg(anno).arg(num));
+
+    EXPECT_EQ(ProssimoNumero(connessione, idDb, 2024, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), 0, -1), 42);
+    EXPECT_EQ(ProssimoNumero(connessione, idDb, 2009, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), 0, 0), 8);
+    EXPECT_EQ(ProssimoNumero(connessione, idDb, 2030, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), 0, -1), 1);
+
+    menu.ImpostaParametro(QStringLiteral("Coge.AnnoAzzera"), QStringLiteral("2010"));
+    EXPECT_EQ(ProssimoNumero(connessione, idDb, 2009, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), -1, -1), 51);
+    EXPECT_EQ(ProssimoNumero(connessione, idDb, 2011, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), -1, -1), 42);
+    EXPECT_EQ(ProssimoNumero(connessione, idDb, 2011, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), -1, 0), 42);
+    menu.ImpostaParametro(QStringLiteral("Coge.AnnoAzzera"), QStringLiteral(" "));
+    EXPECT_EQ(ProssimoNumero(connessione, idDb, 2011, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), -1, -1), 51);
+
+    EXPECT_THROW(ProssimoNumero(connessione, idDb, 2024, QStringLiteral("MovPnTesFatt; DROP TABLE x"),
+                                QStringLiteral("NumReg"), 0, -1),
+                 vb::ErroreVb);
+}
