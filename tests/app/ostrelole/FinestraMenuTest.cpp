@@ -1,0 +1,85 @@
+#include "ArchivioMenu.h"
+#include "AvvioProgrammi.h"
+#include "FinestraMenu.h"
+#include "ParametriPdfEmail.h"
+#include "ServerMenu.h"
+#include "StatoMenu.h"
+#include "support/TestKit.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+TEST(FinestraMenu, OttoVociEAttivarneUnaAvviaIlProgrammaConGliSwitch)
+{
+    testkit::CartellaTemp t;
+    // A program that writes down its command line.
+    const QString programma = t.file(QStringLiteral("programma.sh"));
+    const QString argomenti = t.file(QStringLiteral("argomenti.txt"));
+    {
+        QFile f(programma);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.tmp' && mv '%1.tmp' '%1'\n").arg(argomenti).toUtf8());
+    }
+    QFile::setPermissions(programma, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    ArchivioMenu archivio;
+    ASSERT_TRUE(archivio.Apri(t.file(QStringLiteral("comune.db")), QStringLiteral("T01")));
+    StatoMenu stato;
+    stato.fileIni = t.file(QStringLiteral("zubarno.ini"));
+    ServerMenu server(archivio, stato);
+    ASSERT_TRUE(server.Avvia(t.file(QStringLiteral("run")), QStringLiteral("menu-f")));
+    AvvioProgrammi avvio(server, stato, programma);
+    FinestraMenu finestra(server, stato, avvio, QStringLiteral("Azienda dimostrativa"));
+    finestra.show();
+
+    QStringList captions;
+    for (int i = 0; i < finestra.Voci()->count(); ++i)
+        captions << finestra.Voci()->item(i)->text();
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Lista Fatture Passive"), QStringLiteral("Lista Fatture Attive"),
+                                     QStringLiteral("Trasferimento dati per fattura elettronica"),
+                                     QStringLiteral("Caricamento XML fatture passive"),
+                                     QStringLiteral("Informazioni fatturazione elettronica per azienda corrente"),
+                                     QStringLiteral("Stampa Fatture Passive"),
+                                     QStringLiteral("Contabilizzazione Fatture Passive"),
+                                     QStringLiteral("Gestione archivio trasferimento fatture elettroniche passive")}));
+
+    // Enter on an entry activates it as a double click does.
+    finestra.Voci()->setCurrentRow(4);
+    QTest::keyClick(finestra.Voci(), Qt::Key_Return);
+
+    QDeadlineTimer scadenza(10000);
+    while (!QFile::exists(argomenti) && !scadenza.hasExpired())
+        testkit::eseguiEventi(20);
+    QFile f(argomenti);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList righe = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GE(righe.size(), 4);
+    EXPECT_TRUE(righe[0].startsWith(QStringLiteral("/Mmenu-f:")));
+    EXPECT_EQ(righe[1], QStringLiteral("/PPLIMOR FEINFO"));
+    EXPECT_EQ(righe[2], QStringLiteral("/FfrmFEInfo"));
+    EXPECT_EQ(righe[3], QStringLiteral("/I") + stato.fileIni);
+    EXPECT_EQ(stato.DatiLancio(QStringLiteral("feinfo")).osParam, QStringLiteral("/FfrmFEInfo"));
+}
+
+TEST(ParametriPdfEmail, LaMascheraNominaLeChiaviSegnate)
+{
+    QString m = QStringLiteral("+g") + QString(22, u'N') + QString(21, u'X') + QStringLiteral("X") + QString(21, u'X')
+        + QStringLiteral("XV");
+    m[2 + 0] = u'S';    // parameter 1 "UsaPdfCreator"
+    m[2 + 14] = u'S';   // parameter 15 "EmailPwd", per configuration
+    m[23] = u'S';       // parameter 22 "EmailTipoNum"
+    m[46 + 5] = u'S';   // configuration 3, parameter 6 "EmailTipoInvio"
+    const auto l = ParametriPdfEmail::LeggiMaschera(m);
+    ASSERT_TRUE(l.has_value());
+    EXPECT_TRUE(l->salva);
+    EXPECT_TRUE(l->comune);
+    EXPECT_EQ(l->chiavi, (QStringList{QStringLiteral("UsaPdfCreator"), QStringLiteral("EmailPwd"),
+                                      QStringLiteral("EmailPwd1"), QStringLiteral("EmailTipoInvio3"),
+                                      QStringLiteral("EmailTipoNum")}));
+    EXPECT_FALSE(ParametriPdfEmail::LeggiMaschera(m.left(68)).has_value());
+    m[1] = u'x';
+    EXPECT_FALSE(ParametriPdfEmail::LeggiMaschera(m).has_value());
+}
