@@ -1,5 +1,6 @@
 #include "common/BancheIban.h"
 
+#include "common/ConnessioneDitta.h"
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
 #include "platform/util/UtilGenerali.h"
@@ -26,7 +27,7 @@ struct Chiusura {
     ~Chiusura() { ad.ChiudiRecordset(h); }
 };
 
-QString cercaBanca(db::ConnessioneDb& connessione, const QString& idDb, const QString& iban, const QString& abi,
+QString cercaBanca(const QString& iban, const QString& abi,
                    const QString& cab, QString& conto)
 {
     conto = ug().EVuoto(iban, 8) ? QString() : vb::Mid(iban, 16);
@@ -40,7 +41,7 @@ QString cercaBanca(db::ConnessioneDb& connessione, const QString& idDb, const QS
     }
 
     db::AccessoDati ad;
-    const QString h = ad.ApriRecordset(connessione, idDb, QString(),
+    const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
                                        QStringLiteral("Select * from Banche Where Abi = ") + ug().FormattaSql(codiceAbi, 8)
                                            + QStringLiteral(" and Cab = ") + ug().FormattaSql(codiceCab, 8),
                                        false, db::AccessoDati::Snapshot);
@@ -62,13 +63,13 @@ QString cercaBanca(db::ConnessioneDb& connessione, const QString& idDb, const QS
 
 } // namespace
 
-QString LeggiBanca(db::ConnessioneDb& connessione, const QString& idDb, const QString& iban, const QString& abi,
+QString LeggiBanca(const QString& iban, const QString& abi,
                    const QString& cab, QString& conto, std::int16_t intercettaErrori)
 {
     if (intercettaErrori == 0)
-        return cercaBanca(connessione, idDb, iban, abi, cab, conto);
+        return cercaBanca(iban, abi, cab, conto);
     try {
-        return cercaBanca(connessione, idDb, iban, abi, cab, conto);
+        return cercaBanca(iban, abi, cab, conto);
     } catch (const vb::ErroreVb& e) {
         mostraErrore(e);
         return ErroreLettura;
@@ -86,14 +87,14 @@ QString ComponiIban(const QString& testa, const QString& cin, const QString& abi
     return iban;
 }
 
-QString IvaSostitutiva(db::ConnessioneDb& connessione, const QString& idDb, const QString& codiceIva,
+QString IvaSostitutiva(const QString& codiceIva,
                        std::int16_t& flag)
 {
     QString risultato = codiceIva;
     flag = -1;
     try {
         db::AccessoDati ad;
-        QString h = ad.ApriRecordset(connessione, idDb, QString(),
+        QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
                                      QStringLiteral("Select CodSostScorp from Tabiva Where iva = ")
                                          + ug().FormattaSql(codiceIva, 8),
                                      false, db::AccessoDati::Snapshot);
@@ -104,7 +105,7 @@ QString IvaSostitutiva(db::ConnessioneDb& connessione, const QString& idDb, cons
         if (ug().EVuoto(sostituto, 8))
             return risultato;
         ad.ChiudiRecordset(h);
-        h = ad.ApriRecordset(connessione, idDb, QString(),
+        h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
                              QStringLiteral("Select TipoIva from Tabiva Where iva = ") + ug().FormattaSql(sostituto, 8),
                              false, db::AccessoDati::Snapshot);
         if (!ad.NessunRecord(h)) {

@@ -1,5 +1,6 @@
 #include "common/ComLock.h"
 
+#include "common/ConnessioneDitta.h"
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
 #include "platform/db/ErroriDb.h"
@@ -109,7 +110,7 @@ void verificaIdentificatore(const QString& nome)
 
 } // namespace
 
-std::int16_t BloccaRecord(db::ConnessioneDb& connessione, const QString& idDb, const QString& stato,
+std::int16_t BloccaRecord(const QString& stato,
                           const QString& tipo, std::int16_t anno, std::int32_t numero, std::int16_t& modo,
                           std::int16_t flagMessaggi, QString& handle, const QString& descrizione, QString& utente,
                           QString& gestione, QString& varie, std::int16_t flagTest, const QString& padreTipo,
@@ -141,7 +142,7 @@ std::int16_t BloccaRecord(db::ConnessioneDb& connessione, const QString& idDb, c
             esito = BloccoPreso;
         } else {
             m.nostri.erase(h);
-            h = ad.ApriRecordset(connessione, idDb, h, sqlBlocco(tipo, anno, numero, QStringLiteral("AND")), false,
+            h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), h, sqlBlocco(tipo, anno, numero, QStringLiteral("AND")), false,
                                  db::AccessoDati::Dynaset);
             if (ad.NessunRecord(h)) {
                 if (flagTest == -1) {
@@ -203,7 +204,7 @@ std::int16_t BloccaRecord(db::ConnessioneDb& connessione, const QString& idDb, c
     return esito;
 }
 
-std::int16_t BloccaConRiprova(db::ConnessioneDb& connessione, const QString& idDb, std::int16_t& stop,
+std::int16_t BloccaConRiprova(std::int16_t& stop,
                               const QString& stato, const QString& tipo, std::int16_t anno, std::int32_t numero,
                               std::int16_t& modo, std::int16_t flagMessaggi, QString& handle,
                               const QString& descrizione, QString& utente, QString& gestione, QString& varie,
@@ -218,7 +219,7 @@ std::int16_t BloccaConRiprova(db::ConnessioneDb& connessione, const QString& idD
     std::int16_t esito = BloccoPreso;
     QString statoDetentore;
     for (;;) {
-        esito = BloccaRecord(connessione, idDb, stato, tipo, anno, numero, modo, flagMessaggi, handle, descrizione,
+        esito = BloccaRecord(stato, tipo, anno, numero, modo, flagMessaggi, handle, descrizione,
                              utente, gestione, varie, flagTest, padreTipo, padreAnno, padreNumero, 0, statoDetentore);
         if (esito == BloccoOccupato || esito == BloccoConteso) {
             const int risposta = chiediRiprova(descrizione + QStringLiteral(" in uso da ") + utente);
@@ -276,11 +277,11 @@ void SbloccaRecord(QString* handle, std::int16_t chiudi)
     }
 }
 
-bool RecordBloccato(db::ConnessioneDb& connessione, const QString& idDb, std::int16_t anno, std::int32_t numero,
+bool RecordBloccato(std::int16_t anno, std::int32_t numero,
                     const QString& tipo)
 {
     db::AccessoDati ad;
-    const QString h = ad.ApriRecordset(connessione, idDb, QString(), sqlBlocco(tipo, anno, numero, QStringLiteral("and")),
+    const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(), sqlBlocco(tipo, anno, numero, QStringLiteral("and")),
                                        false, db::AccessoDati::Snapshot);
     bool bloccato = false;
     try {
@@ -293,7 +294,7 @@ bool RecordBloccato(db::ConnessioneDb& connessione, const QString& idDb, std::in
     return bloccato;
 }
 
-std::int32_t ProssimoNumero(db::ConnessioneDb& connessione, const QString& idDb, std::int16_t anno,
+std::int32_t ProssimoNumero(std::int16_t anno,
                             const QString& tabella, const QString& colonna, std::int16_t finestra,
                             std::int16_t massimo)
 {
@@ -313,7 +314,7 @@ std::int32_t ProssimoNumero(db::ConnessioneDb& connessione, const QString& idDb,
         sql += QStringLiteral(" order by ") + colonna + QStringLiteral(" DESC LIMIT 1");
 
     db::AccessoDati ad;
-    const QString h = ad.ApriRecordset(connessione, idDb, QString(), sql, false, db::AccessoDati::Snapshot);
+    const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(), sql, false, db::AccessoDati::Snapshot);
     std::int32_t prossimo = 1;
     try {
         if (massimo != 0) {

@@ -3,10 +3,6 @@
 #include <QString>
 #include <cstdint>
 
-namespace db {
-class ConnessioneDb;
-}
-
 // The suite's cooperative record locks and the proposal of progressive numbers.
 //
 // A lock is a row of LockGest (kind, year, number), shared by every program and workstation:
@@ -38,7 +34,7 @@ constexpr std::int16_t ModoPrendi = -1;  // `modo`: take or test; any other valu
 // the lock held on the handle. Traps every error (results 2 and 3, after a message when
 // `flagMessaggi` is non-zero). With a row found, `utente`, `gestione`, `varie` and
 // `statoDetentore` receive its columns; with `flagMessaggi` set, take mode shows who holds it.
-std::int16_t BloccaRecord(db::ConnessioneDb& connessione, const QString& idDb, const QString& stato,
+std::int16_t BloccaRecord(const QString& stato,
                           const QString& tipo, std::int16_t anno, std::int32_t numero, std::int16_t& modo,
                           std::int16_t flagMessaggi, QString& handle, const QString& descrizione, QString& utente,
                           QString& gestione, QString& varie, std::int16_t flagTest, const QString& padreTipo,
@@ -48,7 +44,7 @@ std::int16_t BloccaRecord(db::ConnessioneDb& connessione, const QString& idDb, c
 // Takes a lock and, while another holds it, asks "Riprova"/"Esci". The lock is taken exactly
 // when `stop` comes back 0; it is -1 after "Esci", after a dialog that could not be shown, or
 // after an error, which is collected (`numeroErrori`, `testoErrori`: the errors of this call).
-std::int16_t BloccaConRiprova(db::ConnessioneDb& connessione, const QString& idDb, std::int16_t& stop,
+std::int16_t BloccaConRiprova(std::int16_t& stop,
                               const QString& stato, const QString& tipo, std::int16_t anno, std::int32_t numero,
                               std::int16_t& modo, std::int16_t flagMessaggi, QString& handle,
                               const QString& descrizione, QString& utente, QString& gestione, QString& varie,
@@ -61,14 +57,14 @@ std::int16_t BloccaConRiprova(db::ConnessioneDb& connessione, const QString& idD
 void SbloccaRecord(QString* handle = nullptr, std::int16_t chiudi = 0);
 
 // True when LockGest holds a row of that kind, year and number. Raises database errors.
-bool RecordBloccato(db::ConnessioneDb& connessione, const QString& idDb, std::int16_t anno, std::int32_t numero,
+bool RecordBloccato(std::int16_t anno, std::int32_t numero,
                     const QString& tipo);
 
 // The highest number of the column plus 1 (1 when there is none), within the year, or with
 // `finestra` non-zero across the years on the same side of "Coge.AnnoAzzera" (all years when
 // that is blank). A proposal: the table's unique key and the caller's retry make it unique.
 // Raises database errors, and 5 for a table or column name that is not a plain identifier.
-std::int32_t ProssimoNumero(db::ConnessioneDb& connessione, const QString& idDb, std::int16_t anno,
+std::int32_t ProssimoNumero(std::int16_t anno,
                             const QString& tabella, const QString& colonna, std::int16_t finestra,
                             std::int16_t massimo = -1);
 

@@ -1,5 +1,7 @@
 #include "common/EsercizioContabile.h"
 
+#include "common/ConnessioneDitta.h"
+#include "common/RecordETabelle.h"
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
 #include "platform/util/UtilGenerali.h"
@@ -31,32 +33,6 @@ struct Chiusura {
     const QString& h;
     ~Chiusura() { ad.ChiudiRecordset(h); }
 };
-
-// Each name of the list replaced by its column's value ("Null_" names keep Null).
-void leggiCampi(vb::Variant& colonne, db::AccessoDati& ad, const QString& h)
-{
-    if (colonne.IsArray()) {
-        for (vb::Variant& v : colonne.toArray()) {
-            const QString nome = v.toString();
-            if (nome.startsWith(QLatin1String("Null_"), Qt::CaseInsensitive))
-                v = ad.ValoreCampo(h, nome.mid(5));
-            else
-                v = ad.LeggiCampo(h, nome);
-        }
-    } else if (!colonne.toString().isEmpty()) {
-        colonne = ad.LeggiCampo(h, colonne.toString());
-    }
-}
-
-void pulisci(vb::Variant& colonne)
-{
-    if (colonne.IsArray()) {
-        for (vb::Variant& v : colonne.toArray())
-            v = QString();
-    } else {
-        colonne = QString();
-    }
-}
 
 } // namespace
 
@@ -113,7 +89,7 @@ std::int16_t InizioMeseContabile(const vb::Date& data)
     return std::int16_t(data.soloData() < costruita ? anno - 1 : anno);
 }
 
-vb::Variant LeggiEsercizio(db::ConnessioneDb& connessione, const QString& idDb, const QString& colonna,
+vb::Variant LeggiEsercizio(const QString& colonna,
                            std::int16_t& anno)
 {
     if (anno == 0)
@@ -122,7 +98,7 @@ vb::Variant LeggiEsercizio(db::ConnessioneDb& connessione, const QString& idDb, 
         return QString();
     try {
         db::AccessoDati ad;
-        const QString h = ad.ApriRecordset(connessione, idDb, QString(),
+        const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
                                            QStringLiteral("SELECT * FROM TabEseCoge WHERE Anno = ")
                                                + ug().FormattaSql(anno, 2),
                                            false, db::AccessoDati::Snapshot);
@@ -136,7 +112,7 @@ vb::Variant LeggiEsercizio(db::ConnessioneDb& connessione, const QString& idDb, 
     }
 }
 
-vb::Variant LeggiIvaRiep(db::ConnessioneDb& connessione, const QString& idDb, vb::Variant& colonne,
+vb::Variant LeggiIvaRiep(vb::Variant& colonne,
                          std::int16_t anno, const QString& ditAttivita, std::int16_t flagValore)
 {
     const vb::Variant predefinito = flagValore != 0 ? vb::Variant(QString()) : vb::Variant(false);
@@ -144,7 +120,7 @@ vb::Variant LeggiIvaRiep(db::ConnessioneDb& connessione, const QString& idDb, vb
         return predefinito;
     try {
         db::AccessoDati ad;
-        const QString h = ad.ApriRecordset(connessione, idDb, QString(),
+        const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
                                            QStringLiteral("SELECT * FROM IvaRiep WHERE Anno = ")
                                                + ug().FormattaSql(anno, 2) + QStringLiteral(" AND DitAttivita = ")
                                                + ug().FormattaSql(ditAttivita, 8),
@@ -153,15 +129,15 @@ vb::Variant LeggiIvaRiep(db::ConnessioneDb& connessione, const QString& idDb, vb
         if (ad.NessunRecord(h)) {
             if (flagValore != 0)
                 return QString();
-            pulisci(colonne);
+            RecordETabelle::PulisciArray(colonne);
             return false;
         }
         if (flagValore == 0) {
-            leggiCampi(colonne, ad, h);
+            RecordETabelle::LeggiCampiRs(colonne, ad, h);
             return true;
         }
         if (colonne.IsArray()) {
-            leggiCampi(colonne, ad, h);
+            RecordETabelle::LeggiCampiRs(colonne, ad, h);
             return colonne.toArray().isEmpty() ? vb::Variant(QString()) : colonne.toArray().first();
         }
         return ad.LeggiCampo(h, colonne.toString());

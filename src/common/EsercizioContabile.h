@@ -6,10 +6,6 @@
 #include <QString>
 #include <cstdint>
 
-namespace db {
-class ConnessioneDb;
-}
-
 // The company's accounting year, which need not start on 1 January: the year a date belongs
 // to, judged against the current period of the menu's company parameters ("CoGe.AnnoCorr",
 // "CoGe.DataInizCont", "CoGe.DataFineCont", "CoGe.ApertoPrec", read at every call), and the
@@ -33,12 +29,12 @@ std::int16_t AnnoContabile(const vb::Date& data, std::int16_t& anno);
 std::int16_t InizioMeseContabile(const vb::Date& data);
 // A column of TabEseCoge for the year (0 = the current one, written back); "" when there is
 // no row. A query failure shows the standard error box and gives "".
-vb::Variant LeggiEsercizio(db::ConnessioneDb& connessione, const QString& idDb, const QString& colonna,
+vb::Variant LeggiEsercizio(const QString& colonna,
                            std::int16_t& anno);
 // The row of IvaRiep for year and activity. `colonne` is one column name or an array of names,
 // replaced in place by the values. With `flagValore` 0: True when the row exists (else False and
 // the names emptied); otherwise the value (the first one for an array), or "" when no row.
-vb::Variant LeggiIvaRiep(db::ConnessioneDb& connessione, const QString& idDb, vb::Variant& colonne,
+vb::Variant LeggiIvaRiep(vb::Variant& colonne,
                          std::int16_t anno, const QString& ditAttivita, std::int16_t flagValore);
 
 } // namespace EsercizioContabile

@@ -1,5 +1,6 @@
 #include "common/ImportiIvaMonete.h"
 
+#include "common/ConnessioneDitta.h"
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
 #include "platform/util/UtilGenerali.h"
@@ -206,11 +207,11 @@ double ConvertiLireEuro(const vb::Variant& importo, const vb::Variant& cambioTer
     return uguali(imp.gsMoneta, imp.gsCodLira) ? importoLire : importoEuro;
 }
 
-std::int16_t LeggiMoneta(db::ConnessioneDb& connessione, const QString& idDb, const QString& codice,
+std::int16_t LeggiMoneta(const QString& codice,
                          std::int16_t* decimaliGestione, std::int16_t* decimali, QString& operatore, QString& cee)
 {
     db::AccessoDati ad;
-    const QString h = ad.ApriRecordset(connessione, idDb, QString(),
+    const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
                                        QStringLiteral("Select * from Monete where moneta = ")
                                            + ug().FormattaSql(codice, 8),
                                        false, db::AccessoDati::Snapshot);

@@ -6,10 +6,6 @@
 #include <cstdint>
 #include <optional>
 
-namespace db {
-class ConnessioneDb;
-}
-
 // The shared business arithmetic of amounts: VAT of a taxable amount and the taxable part of
 // a VAT-inclusive one under the company's rounding setting, conversions between lire, euro
 // and a third currency, the decimals of a currency, and the company suffix of form captions.
@@ -67,7 +63,7 @@ double ConvertiLireEuro(const vb::Variant& importo, const vb::Variant& cambioTer
                         const QString& lato, std::int16_t deriva);
 
 // The decimals of a currency of the table Monete (2, "/" and "N" when the code is not there).
-std::int16_t LeggiMoneta(db::ConnessioneDb& connessione, const QString& idDb, const QString& codice,
+std::int16_t LeggiMoneta(const QString& codice,
                          std::int16_t* decimaliGestione, std::int16_t* decimali, QString& operatore,
                          QString& cee);
 

@@ -1,5 +1,6 @@
 #include "common/IvaPerCassa.h"
 
+#include "common/ConnessioneDitta.h"
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
 #include "platform/util/UtilGenerali.h"
@@ -51,7 +52,7 @@ QString regolaFattura(const vb::Date& dataTest, const QString& periodoDa, const 
 
 } // namespace
 
-QString IvaPerCassaDoc(db::ConnessioneDb& connessione, const QString& idDb, const QString& esclusioneFornitore,
+QString IvaPerCassaDoc(const QString& esclusioneFornitore,
                        const QString& partitaIva, const QString& esclusione1, const QString& revCharge,
                        const QString& esclusione2, const QString& esclusione3, const QString& fattDett,
                        const QString& regimeMargine, const vb::Date& dataTest, const QString& periodoDa,
@@ -95,7 +96,7 @@ QString IvaPerCassaDoc(db::ConnessioneDb& connessione, const QString& idDb, cons
             + QStringLiteral(" And MovPnDett.ContoPartita = ") + ug().FormattaSql(conto, 8)
             + QStringLiteral(" And MovPnDett.RigReg = 1");
         db::AccessoDati ad;
-        const QString h = ad.ApriRecordset(connessione, idDb, QString(), sql, false, db::AccessoDati::Snapshot);
+        const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(), sql, false, db::AccessoDati::Snapshot);
         QString risposta;
         try {
             risposta = ad.NessunRecord(h) ? regolaFattura(dataTest, periodoDa, periodoA, esclusa)

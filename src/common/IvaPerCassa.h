@@ -5,10 +5,6 @@
 #include <QString>
 #include <cstdint>
 
-namespace db {
-class ConnessioneDb;
-}
-
 // Whether a posted document falls under the cash-basis VAT regime.
 namespace IvaPerCassa {
 
@@ -18,7 +14,7 @@ namespace IvaPerCassa {
 // "dd/mm/yyyy"; an empty period start means the company does not use the regime, an empty end
 // an open period, and an empty procedure end a procedure still open. After the supplier checks
 // every error shows the standard error box and answers "N".
-QString IvaPerCassaDoc(db::ConnessioneDb& connessione, const QString& idDb, const QString& esclusioneFornitore,
+QString IvaPerCassaDoc(const QString& esclusioneFornitore,
                        const QString& partitaIva, const QString& esclusione1, const QString& revCharge,
                        const QString& esclusione2, const QString& esclusione3, const QString& fattDett,
                        const QString& regimeMargine, const vb::Date& dataTest, const QString& periodoDa,

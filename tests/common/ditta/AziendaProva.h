@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ConnessioneDitta.h"
 #include "platform/db/ConnessioneDb.h"
 #include "platform/menu/MenuClientFinto.h"
 #include "schema/CreaDatabase.h"
@@ -8,7 +9,8 @@
 
 #include <gtest/gtest.h>
 
-// A fresh company database (schema only) and the in-memory menu as the run's menu client.
+// A fresh company database (schema only) as the run's company database, and the in-memory
+// menu as the run's menu client.
 class AziendaProva : public ::testing::Test {
 protected:
     void SetUp() override
@@ -17,12 +19,14 @@ protected:
         QString errore;
         ASSERT_TRUE(schema::CreaDatabaseDitta(percorso, schema::Contenuto::SoloSchema, &errore)) << errore.toStdString();
         idDb = connessione.ApriDatabase(percorso);
+        ConnessioneDitta::IdDb() = idDb;
         menu.ImpostaCodiceUtente(QStringLiteral("MARIO"));
         ggMenuClient = &menu;
     }
     void TearDown() override
     {
         ggMenuClient = nullptr;
+        ConnessioneDitta::IdDb().clear();
         connessione.ChiudiDatabase(idDb);
     }
     void esegui(const QString& sql) { connessione.EseguiSql(idDb, sql); }

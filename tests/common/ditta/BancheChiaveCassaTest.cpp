@@ -52,30 +52,31 @@ protected:
 TEST_F(Banche, LeggiBanca)
 {
     // By IBAN: the bank whose composed IBAN matches, the account from the IBAN.
-    EXPECT_EQ(LeggiBanca(connessione, idDb, QStringLiteral("it61x0542811101000000999999"), {}, {}, conto, 0), "BPER2");
+    EXPECT_EQ(LeggiBanca(QStringLiteral("it61x0542811101000000999999"), {}, {}, conto, 0), "BPER2");
     EXPECT_EQ(conto, "000000999999");
     // No bank has this IBAN at that branch: none, not the last one read.
-    EXPECT_EQ(LeggiBanca(connessione, idDb, QStringLiteral("IT99X0542811101000000555555"), {}, {}, conto, 0), "");
+    EXPECT_EQ(LeggiBanca(QStringLiteral("IT99X0542811101000000555555"), {}, {}, conto, 0), "");
     EXPECT_EQ(conto, "000000555555");
     // Empty IBAN with both codes: the first bank and its account.
-    EXPECT_EQ(LeggiBanca(connessione, idDb, QString(), QStringLiteral("05428"), QStringLiteral("11101"), conto, 0), "BPER1");
+    EXPECT_EQ(LeggiBanca(QString(), QStringLiteral("05428"), QStringLiteral("11101"), conto, 0), "BPER1");
     EXPECT_EQ(conto, "000000123456");
     // One code alone is ignored: with an empty IBAN nothing is looked up.
-    EXPECT_EQ(LeggiBanca(connessione, idDb, QString(), QStringLiteral("05428"), QString(), conto, 0), "");
+    EXPECT_EQ(LeggiBanca(QString(), QStringLiteral("05428"), QString(), conto, 0), "");
     EXPECT_EQ(conto, "");
     // No branch row.
-    EXPECT_EQ(LeggiBanca(connessione, idDb, QStringLiteral("IT60X0306911101000000123456"), {}, {}, conto, 0), "");
+    EXPECT_EQ(LeggiBanca(QStringLiteral("IT60X0306911101000000123456"), {}, {}, conto, 0), "");
     EXPECT_EQ(conto, "000000123456");
     // A quote in the input is data, never SQL.
-    EXPECT_EQ(LeggiBanca(connessione, idDb, QString(), QStringLiteral("0' OR '1'='1"), QStringLiteral("x"), conto, 0), "");
+    EXPECT_EQ(LeggiBanca(QString(), QStringLiteral("0' OR '1'='1"), QStringLiteral("x"), conto, 0), "");
 }
 
 TEST_F(Banche, LeggiBancaTrapsErrors)
 {
-    EXPECT_THROW(LeggiBanca(connessione, QStringLiteral("99"), QString(), QStringLiteral("05428"), QStringLiteral("11101"),
+    ConnessioneDitta::IdDb() = QStringLiteral("99");  // no such database
+    EXPECT_THROW(LeggiBanca(QString(), QStringLiteral("05428"), QStringLiteral("11101"),
                             conto, 0),
                  vb::ErroreVb);
-    EXPECT_EQ(LeggiBanca(connessione, QStringLiteral("99"), QString(), QStringLiteral("05428"), QStringLiteral("11101"),
+    EXPECT_EQ(LeggiBanca(QString(), QStringLiteral("05428"), QStringLiteral("11101"),
                          conto, -1),
               ErroreLettura);
 }
@@ -86,17 +87,18 @@ TEST_F(AziendaProva, IvaSostitutiva)
                           "('22', '1', ''), ('22S', '1', 'X22'), ('10S', '1', '10N'), ('10N', '2', NULL), "
                           "('X22', '1', NULL), ('05S', '1', 'MANCA')"));
     std::int16_t flag = 0;
-    EXPECT_EQ(IvaSostitutiva(connessione, idDb, QStringLiteral("22S"), flag), "X22");
+    EXPECT_EQ(IvaSostitutiva(QStringLiteral("22S"), flag), "X22");
     EXPECT_EQ(flag, -1);
-    EXPECT_EQ(IvaSostitutiva(connessione, idDb, QStringLiteral("10S"), flag), "10N");
+    EXPECT_EQ(IvaSostitutiva(QStringLiteral("10S"), flag), "10N");
     EXPECT_EQ(flag, 0);
     for (const char* codice : {"22", "NOROW", "05S"}) {
         flag = 0;
-        EXPECT_EQ(IvaSostitutiva(connessione, idDb, QLatin1String(codice), flag), QLatin1String(codice));
+        EXPECT_EQ(IvaSostitutiva(QLatin1String(codice), flag), QLatin1String(codice));
         EXPECT_EQ(flag, -1);
     }
     flag = 0;
-    EXPECT_EQ(IvaSostitutiva(connessione, QStringLiteral("99"), QStringLiteral("22S"), flag), "22S");
+    ConnessioneDitta::IdDb() = QStringLiteral("99");
+    EXPECT_EQ(IvaSostitutiva(QStringLiteral("22S"), flag), "22S");
     EXPECT_EQ(flag, -1);
 }
 
@@ -198,14 +200,14 @@ protected:
     QString fattura(const QString& escl, const QString& piva, const QString& rev, const char* data, const QString& da,
                     const QString& a)
     {
-        return IvaPerCassa::IvaPerCassaDoc(connessione, idDb, escl, piva, {}, rev, {}, {}, {}, {},
+        return IvaPerCassa::IvaPerCassaDoc(escl, piva, {}, rev, {}, {}, {}, {},
                                            *vb::Date::parse(QLatin1String(data)), da, a, 0, 0, {}, {}, {}, vb::Date(),
                                            {}, {});
     }
     QString nota(const char* data, const QString& da, const QString& a, const char* dataRif, const QString& procDa,
                  const QString& procA)
     {
-        return IvaPerCassa::IvaPerCassaDoc(connessione, idDb, {}, QStringLiteral("0123"), {}, {}, {}, {}, {}, {},
+        return IvaPerCassa::IvaPerCassaDoc({}, QStringLiteral("0123"), {}, {}, {}, {}, {}, {},
                                            *vb::Date::parse(QLatin1String(data)), da, a, -1, 0,
                                            QStringLiteral("04-01-000123"), QStringLiteral("A"), QStringLiteral("15"),
                                            *vb::Date::parse(QLatin1String(dataRif)), procDa, procA);

@@ -20,11 +20,11 @@ protected:
 
     // One call of BloccaRecord with the arguments this program passes, the rest given.
     std::int16_t blocca(QString& handle, std::int32_t numero, std::int16_t flagTest = 0,
-                        std::int16_t stessoUtente = 0, db::ConnessioneDb* cn = nullptr, const QString& id = {})
+                        std::int16_t stessoUtente = 0)
     {
         std::int16_t modo = ModoPrendi;
         gestione = QStringLiteral("A");
-        return BloccaRecord(cn ? *cn : connessione, id.isEmpty() ? idDb : id, QStringLiteral("0"), QStringLiteral("T"),
+        return BloccaRecord(QStringLiteral("0"), QStringLiteral("T"),
                             2024, numero, modo, 0, handle, QStringLiteral("Movimento"), utente, gestione, varie,
                             flagTest, QString(), 0, 0, stessoUtente, statoDetentore);
     }
@@ -74,8 +74,8 @@ TEST_F(Blocchi, TakingAFreeLockInsertsOneRow)
     EXPECT_LE(ora, QDateTime::currentDateTime().addSecs(1));
     ad.ChiudiRecordset(h);
 
-    EXPECT_TRUE(RecordBloccato(connessione, idDb, 2024, 17, QStringLiteral("T")));
-    EXPECT_FALSE(RecordBloccato(connessione, idDb, 2024, 18, QStringLiteral("T")));
+    EXPECT_TRUE(RecordBloccato(2024, 17, QStringLiteral("T")));
+    EXPECT_FALSE(RecordBloccato(2024, 18, QStringLiteral("T")));
 
     SbloccaRecord(&handle, -1);
     EXPECT_TRUE(handle.isEmpty());
@@ -111,7 +111,7 @@ TEST_F(Blocchi, TestModeNeverInserts)
 {
     QString handle;
     std::int16_t modo = 3;  // forced to take/test by the test flag
-    EXPECT_EQ(BloccaRecord(connessione, idDb, QStringLiteral("0"), QStringLiteral("T"), 2024, 1, modo, 0, handle,
+    EXPECT_EQ(BloccaRecord(QStringLiteral("0"), QStringLiteral("T"), 2024, 1, modo, 0, handle,
                            QStringLiteral("x"), utente, gestione, varie, -1, QString(), 0, 0, 0, statoDetentore),
               BloccoAssente);
     EXPECT_EQ(modo, ModoPrendi);
@@ -133,7 +133,7 @@ TEST_F(Blocchi, StandardHandleInAnyCase)
 
     // A state change through the same handle, then the release of the row.
     std::int16_t modo = 0;
-    EXPECT_EQ(BloccaRecord(connessione, idDb, QStringLiteral("5"), QStringLiteral("T"), 2024, 3, modo, 0, handle,
+    EXPECT_EQ(BloccaRecord(QStringLiteral("5"), QStringLiteral("T"), 2024, 3, modo, 0, handle,
                            QStringLiteral("x"), utente, gestione, varie, 0, QString(), 0, 0, 0, statoDetentore),
               BloccoPreso);
     EXPECT_EQ(righe(QStringLiteral("Stato = '5'")), 1);
@@ -149,7 +149,7 @@ TEST_F(Blocchi, StateChangeOfALockNotHeldHereIsRefused)
     QString handle;
     EXPECT_EQ(blocca(handle, 4), BloccoOccupato);
     std::int16_t modo = 0;
-    EXPECT_EQ(BloccaRecord(connessione, idDb, QStringLiteral("9"), QStringLiteral("T"), 2024, 4, modo, 0, handle,
+    EXPECT_EQ(BloccaRecord(QStringLiteral("9"), QStringLiteral("T"), 2024, 4, modo, 0, handle,
                            QStringLiteral("x"), utente, gestione, varie, 0, QString(), 0, 0, 0, statoDetentore),
               BloccoErrore);
     EXPECT_EQ(righe(QStringLiteral("Stato = '2'")), 1);
@@ -163,7 +163,9 @@ TEST_F(Blocchi, TwoConnectionsRaceForOneKey)
     QString mio, suo;
     EXPECT_EQ(blocca(mio, 11), BloccoPreso);
     menu.ImpostaCodiceUtente(QStringLiteral("LUCIA"));
-    EXPECT_EQ(blocca(suo, 11, 0, 0, &altra, altroId), BloccoOccupato);
+    ConnessioneDitta::IdDb() = altroId;
+    EXPECT_EQ(blocca(suo, 11), BloccoOccupato);
+    ConnessioneDitta::IdDb() = idDb;
     EXPECT_EQ(utente, "MARIO");
     SbloccaRecord(&suo, -1);
     EXPECT_EQ(righe(), 1);
@@ -187,7 +189,8 @@ TEST_F(Blocchi, ErrorCollector)
     std::int16_t stop = 0, numero = 0, modo = ModoPrendi;
     QString testo, handle;
     // A database id that is not open: the error is collected and the loop stops.
-    EXPECT_EQ(BloccaConRiprova(connessione, QStringLiteral("99"), stop, QStringLiteral("0"), QStringLiteral("T"), 2024,
+    ConnessioneDitta::IdDb() = QStringLiteral("99");
+    EXPECT_EQ(BloccaConRiprova(stop, QStringLiteral("0"), QStringLiteral("T"), 2024,
                                8, modo, 0, handle, QStringLiteral("Movimento"), utente, gestione, varie, 0, QString(),
                                0, 0, numero, testo),
               BloccoPreso);
@@ -197,8 +200,9 @@ TEST_F(Blocchi, ErrorCollector)
         << testo.toStdString();
 
     // Each operation starts a new collection.
+    ConnessioneDitta::IdDb() = idDb;
     stop = 0;
-    EXPECT_EQ(BloccaConRiprova(connessione, idDb, stop, QStringLiteral("0"), QStringLiteral("T"), 2024, 8, modo, 0,
+    EXPECT_EQ(BloccaConRiprova(stop, QStringLiteral("0"), QStringLiteral("T"), 2024, 8, modo, 0,
                                handle, QStringLiteral("Movimento"), utente, gestione, varie, 0, QString(), 0, 0, numero,
                                testo),
               BloccoPreso);
@@ -217,23 +221,23 @@ TEST_F(Blocchi, ErrorCollector)
 TEST_F(AziendaProva, ProssimoNumero)
 {
     using ComLock::ProssimoNumero;
-    EXPECT_EQ(ProssimoNumero(connessione, idDb, 2024, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), 0, -1), 1);
-    EXPECT_EQ(ProssimoNumero(connessione, idDb, 2024, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), 0, 0), 1);
+    EXPECT_EQ(ProssimoNumero(2024, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), 0, -1), 1);
+    EXPECT_EQ(ProssimoNumero(2024, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), 0, 0), 1);
     for (const auto& [anno, num] : {std::pair{2008, 50}, {2009, 7}, {2010, 3}, {2011, 20}, {2024, 41}})
         esegui(QStringLiteral("INSERT INTO MovPnTesFatt (Anno, NumReg) VALUES (%1, %2)").arg(anno).arg(num));
 
-    EXPECT_EQ(ProssimoNumero(connessione, idDb, 2024, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), 0, -1), 42);
-    EXPECT_EQ(ProssimoNumero(connessione, idDb, 2009, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), 0, 0), 8);
-    EXPECT_EQ(ProssimoNumero(connessione, idDb, 2030, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), 0, -1), 1);
+    EXPECT_EQ(ProssimoNumero(2024, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), 0, -1), 42);
+    EXPECT_EQ(ProssimoNumero(2009, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), 0, 0), 8);
+    EXPECT_EQ(ProssimoNumero(2030, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), 0, -1), 1);
 
     menu.ImpostaParametro(QStringLiteral("Coge.AnnoAzzera"), QStringLiteral("2010"));
-    EXPECT_EQ(ProssimoNumero(connessione, idDb, 2009, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), -1, -1), 51);
-    EXPECT_EQ(ProssimoNumero(connessione, idDb, 2011, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), -1, -1), 42);
-    EXPECT_EQ(ProssimoNumero(connessione, idDb, 2011, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), -1, 0), 42);
+    EXPECT_EQ(ProssimoNumero(2009, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), -1, -1), 51);
+    EXPECT_EQ(ProssimoNumero(2011, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), -1, -1), 42);
+    EXPECT_EQ(ProssimoNumero(2011, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), -1, 0), 42);
     menu.ImpostaParametro(QStringLiteral("Coge.AnnoAzzera"), QStringLiteral(" "));
-    EXPECT_EQ(ProssimoNumero(connessione, idDb, 2011, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), -1, -1), 51);
+    EXPECT_EQ(ProssimoNumero(2011, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), -1, -1), 51);
 
-    EXPECT_THROW(ProssimoNumero(connessione, idDb, 2024, QStringLiteral("MovPnTesFatt; DROP TABLE x"),
+    EXPECT_THROW(ProssimoNumero(2024, QStringLiteral("MovPnTesFatt; DROP TABLE x"),
                                 QStringLiteral("NumReg"), 0, -1),
                  vb::ErroreVb);
 }

@@ -80,12 +80,12 @@ TEST_F(Esercizio, LeggiEsercizio)
 {
     esegui(QStringLiteral("INSERT INTO TabEseCoge (Anno, TipoContabilita) VALUES (2024, 'O')"));
     std::int16_t anno = 0;
-    EXPECT_EQ(LeggiEsercizio(connessione, idDb, QStringLiteral("TipoContabilita"), anno).toString(), "O");
+    EXPECT_EQ(LeggiEsercizio(QStringLiteral("TipoContabilita"), anno).toString(), "O");
     EXPECT_EQ(anno, 2024);
     anno = 2023;
-    EXPECT_EQ(LeggiEsercizio(connessione, idDb, QStringLiteral("TipoContabilita"), anno).toString(), "");
+    EXPECT_EQ(LeggiEsercizio(QStringLiteral("TipoContabilita"), anno).toString(), "");
     anno = 2024;
-    EXPECT_EQ(LeggiEsercizio(connessione, idDb, QString(), anno).toString(), "");
+    EXPECT_EQ(LeggiEsercizio(QString(), anno).toString(), "");
 }
 
 TEST_F(Esercizio, LeggiIvaRiep)
@@ -93,23 +93,23 @@ TEST_F(Esercizio, LeggiIvaRiep)
     esegui(QStringLiteral("INSERT INTO IvaRiep (Anno, DitAttivita, TipoLiq) VALUES (2024, '01', 'M')"));
 
     vb::Variant colonne = vb::Variant::Array{QStringLiteral("TipoLiq"), QStringLiteral("Null_TipoLiq")};
-    EXPECT_TRUE(LeggiIvaRiep(connessione, idDb, colonne, 2024, QStringLiteral("01"), 0).toBool());
+    EXPECT_TRUE(LeggiIvaRiep(colonne, 2024, QStringLiteral("01"), 0).toBool());
     EXPECT_EQ(colonne.toArray().at(0).toString(), "M");
     EXPECT_EQ(colonne.toArray().at(1).toString(), "M");
 
     vb::Variant singola = QStringLiteral("TipoLiq");
-    EXPECT_EQ(LeggiIvaRiep(connessione, idDb, singola, 2024, QStringLiteral("01"), -1).toString(), "M");
+    EXPECT_EQ(LeggiIvaRiep(singola, 2024, QStringLiteral("01"), -1).toString(), "M");
 
     colonne = vb::Variant::Array{QStringLiteral("TipoLiq"), QStringLiteral("Anno")};
-    EXPECT_FALSE(LeggiIvaRiep(connessione, idDb, colonne, 2023, QStringLiteral("01"), 0).toBool());
+    EXPECT_FALSE(LeggiIvaRiep(colonne, 2023, QStringLiteral("01"), 0).toBool());
     EXPECT_EQ(colonne.toArray().at(0).toString(), "");
     EXPECT_EQ(colonne.toArray().at(1).toString(), "");
 
     singola = QStringLiteral("TipoLiq");
-    EXPECT_EQ(LeggiIvaRiep(connessione, idDb, singola, 2023, QStringLiteral("01"), 1).toString(), "");
+    EXPECT_EQ(LeggiIvaRiep(singola, 2023, QStringLiteral("01"), 1).toString(), "");
     // Nothing to look up.
-    EXPECT_EQ(LeggiIvaRiep(connessione, idDb, singola, 0, QStringLiteral("01"), 1).toString(), "");
-    EXPECT_FALSE(LeggiIvaRiep(connessione, idDb, singola, 2024, QString(), 0).toBool());
+    EXPECT_EQ(LeggiIvaRiep(singola, 0, QStringLiteral("01"), 1).toString(), "");
+    EXPECT_FALSE(LeggiIvaRiep(singola, 2024, QString(), 0).toBool());
 }
 
 TEST_F(AziendaProva, LeggiMoneta)
@@ -117,13 +117,13 @@ TEST_F(AziendaProva, LeggiMoneta)
     esegui(QStringLiteral("INSERT INTO Monete (Moneta, NumDec, NumDecGest, Operatore, Cee) VALUES ('L.', 0, 3, '*', 'S')"));
     std::int16_t dec = -1, decGest = -1;
     QString op, cee;
-    EXPECT_EQ(ImportiIvaMonete::LeggiMoneta(connessione, idDb, QStringLiteral("l."), &decGest, &dec, op, cee), 0);
+    EXPECT_EQ(ImportiIvaMonete::LeggiMoneta(QStringLiteral("l."), &decGest, &dec, op, cee), 0);
     EXPECT_EQ(dec, 0);
     EXPECT_EQ(decGest, 3);
     EXPECT_EQ(op, "*");
     EXPECT_EQ(cee, "S");
 
-    EXPECT_EQ(ImportiIvaMonete::LeggiMoneta(connessione, idDb, QStringLiteral("O'Neil"), &decGest, nullptr, op, cee), 2);
+    EXPECT_EQ(ImportiIvaMonete::LeggiMoneta(QStringLiteral("O'Neil"), &decGest, nullptr, op, cee), 2);
     EXPECT_EQ(decGest, 2);
     EXPECT_EQ(op, "/");
     EXPECT_EQ(cee, "N");
