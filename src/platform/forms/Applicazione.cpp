@@ -1,0 +1,150 @@
+#include "platform/forms/Applicazione.h"
+
+#include "platform/forms/Control.h"
+#include "platform/forms/Costanti.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Twips.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFileInfo>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+
+namespace forms {
+
+namespace {
+
+QString& titolo()
+{
+    static QString t;
+    return t;
+}
+
+QPointer<Form>& attiva()
+{
+    static QPointer<Form> f;
+    return f;
+}
+
+int& puntatore()
+{
+    static int p = vbDefault;
+    return p;
+}
+
+Qt::CursorShape formaCursore(int p)
+{
+    switch (p) {
+    case vbHourglass: return Qt::WaitCursor;
+    case vbArrowHourglass: return Qt::BusyCursor;
+    case 2: return Qt::CrossCursor;
+    case 3: return Qt::IBeamCursor;
+    case 5: case 15: return Qt::SizeAllCursor;
+    case 6: return Qt::SizeBDiagCursor;
+    case 7: return Qt::SizeVerCursor;
+    case 8: return Qt::SizeFDiagCursor;
+    case 9: return Qt::SizeHorCursor;
+    case 10: return Qt::UpArrowCursor;
+    case 12: return Qt::ForbiddenCursor;
+    case 99: return Qt::PointingHandCursor;
+    default: return Qt::ArrowCursor;
+    }
+}
+
+} // namespace
+
+const QList<Form*>& Forms() { return interno::formCaricate(); }
+
+void DoEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+QString App::Title()
+{
+    return titolo().isEmpty() ? QCoreApplication::applicationName() : titolo();
+}
+
+void App::setTitle(const QString& t) { titolo() = t; }
+
+QString App::Path() { return QCoreApplication::applicationDirPath(); }
+
+QString App::EXEName() { return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName(); }
+
+Form* Screen::ActiveForm()
+{
+    Form* f = attiva();
+    return f && f->Caricata() ? f : nullptr;
+}
+
+Control* Screen::ActiveControl()
+{
+    Form* f = ActiveForm();
+    return f ? f->ActiveControl() : nullptr;
+}
+
+int Screen::MousePointer() { return puntatore(); }
+
+void Screen::setMousePointer(int p)
+{
+    const bool avevaCursore = puntatore() != vbDefault;
+    puntatore() = p;
+    if (p == vbDefault) {
+        if (avevaCursore)
+            QApplication::restoreOverrideCursor();
+    } else if (avevaCursore) {
+        QApplication::changeOverrideCursor(QCursor(formaCursore(p)));
+    } else {
+        QApplication::setOverrideCursor(QCursor(formaCursore(p)));
+    }
+}
+
+int Screen::Width()
+{
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? TwipsDaPixelX(s->geometry().width()) : 800 * 15;
+}
+
+int Screen::Height()
+{
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? TwipsDaPixelY(s->geometry().height()) : 600 * 15;
+}
+
+int Screen::TwipsPerPixelX() { return forms::TwipsPerPixelX(); }
+int Screen::TwipsPerPixelY() { return forms::TwipsPerPixelY(); }
+
+namespace interno {
+
+QList<Form*>& formCaricate()
+{
+    static QList<Form*> l;
+    return l;
+}
+
+Form* formAttiva() { return attiva(); }
+
+void impostaFormAttiva(Form* f) { attiva() = f; }
+
+void formDistrutta(Form* f)
+{
+    formCaricate().removeAll(f);
+}
+
+void collegaFuoco()
+{
+    static bool fatto = false;
+    if (fatto || !qApp)
+        return;
+    fatto = true;
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* ora) {
+        if (Control* c = Control::DaWidget(ora))
+            c->Parent().fuocoA(c);
+    });
+}
+
+} // namespace interno
+
+} // namespace forms

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace forms {
+
+class Control;
+class Form;
+
+// The loaded forms in load order (the main form first), as VB's Forms collection.
+const QList<Form*>& Forms();
+
+// Lets pending events run once (repaints, timers, clicks), as VB's DoEvents. Guarding against
+// re-entry (a click arriving while the routine that called DoEvents still runs) is the caller's.
+void DoEvents();
+
+// The program as VB's App object.
+struct App {
+    // The application's title (the default caption of message boxes); the application name
+    // until set.
+    static QString Title();
+    static void setTitle(const QString& titolo);
+    // The folder of the program's executable.
+    static QString Path();
+    static QString EXEName();
+};
+
+// The screen as VB's Screen object. Sizes in twips.
+struct Screen {
+    // The form of the program that is active (or was active last), nullptr when none.
+    static Form* ActiveForm();
+    // The active control of the active form, nullptr when none.
+    static Control* ActiveControl();
+    // 0 default, 11 hourglass, 13 arrow and hourglass, 1 arrow.
+    static int MousePointer();
+    static void setMousePointer(int puntatore);
+    static int Width();
+    static int Height();
+    static int TwipsPerPixelX();
+    static int TwipsPerPixelY();
+};
+
+namespace interno {
+// For the runtime's own classes.
+QList<Form*>& formCaricate();
+Form* formAttiva();
+void impostaFormAttiva(Form* f);
+void formDistrutta(Form* f);
+void collegaFuoco();
+} // namespace interno
+
+} // namespace forms

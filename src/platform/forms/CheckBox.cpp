@@ -1,0 +1,77 @@
+#include "platform/forms/CheckBox.h"
+
+#include "platform/vb/ErroreVb.h"
+
+#include <QCheckBox>
+
+namespace forms {
+
+namespace {
+
+// A click moves between unchecked and checked only; grayed is for code.
+class CasellaVb : public QCheckBox {
+protected:
+    void nextCheckState() override
+    {
+        setCheckState(checkState() == Qt::Unchecked ? Qt::Checked : Qt::Unchecked);
+    }
+};
+
+} // namespace
+
+CheckBox::CheckBox(Form& form, const QString& nome, int indice, Control* contenitore)
+    : Control(form, nome, indice, contenitore), casella_(new CasellaVb)
+{
+    casella_->setFocusPolicy(Qt::StrongFocus);
+    impostaWidget(casella_);
+    connect(casella_, &QCheckBox::stateChanged, this, [this] {
+        if (!silenzio_)
+            scatena(eventi().Click);
+    });
+}
+
+int CheckBox::Value() const
+{
+    switch (casella_->checkState()) {
+    case Qt::Checked: return 1;
+    case Qt::PartiallyChecked: return 2;
+    default: return 0;
+    }
+}
+
+void CheckBox::setValue(int v)
+{
+    if (v < 0 || v > 2)
+        vb::SollevaErrore(380, Name());
+    casella_->setCheckState(v == 1 ? Qt::Checked : v == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+}
+
+QString CheckBox::Caption() const { return casella_->text(); }
+void CheckBox::setCaption(const QString& c) { casella_->setText(c); }
+
+void CheckBox::setAlignment(int a)
+{
+    if (a < 0 || a > 1)
+        vb::SollevaErrore(380, Name());
+    allineamento_ = a;
+    casella_->setLayoutDirection(a == 1 ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+void CheckBox::copiaDa(const Control& modello)
+{
+    Control::copiaDa(modello);
+    const auto& m = static_cast<const CheckBox&>(modello);
+    setCaption(m.Caption());
+    setAlignment(m.allineamento_);
+    silenzio_ = true;
+    setValue(m.Value());
+    silenzio_ = false;
+}
+
+void CheckBox::applicaDisegno(const Disegno& d)
+{
+    Control::applicaDisegno(d);
+    setCaption(d.Caption);
+}
+
+} // namespace forms

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/db/RecordsetModel.h"
+#include "platform/forms/Control.h"
+
+#include <QPointer>
+
+class QLabel;
+
+namespace forms {
+
+// VB's Data control: holds the recordset that data grids bound to it show. The program
+// assigns the recordset of a handle (AccessoDati) and empties DatabaseName/RecordSource;
+// the navigation members are the recordset's own (Recordset()->MoveLast() ...). After moving
+// the recordset by code, Refresh() brings the bound grids to its current row.
+class DataControl : public Control {
+    Q_OBJECT
+
+public:
+    DataControl(Form& form, const QString& nome, int indice, Control* contenitore);
+    QString TypeName() const override { return QStringLiteral("Data"); }
+
+    db::RecordsetModel* Recordset() const { return recordset_; }
+    void setRecordset(db::RecordsetModel* rs);
+    QString DatabaseName() const { return databaseName_; }
+    void setDatabaseName(const QString& n) { databaseName_ = n; }
+    QString RecordSource() const { return recordSource_; }
+    void setRecordSource(const QString& s) { recordSource_ = s; }
+    QString Connect() const { return connect_; }
+    void setConnect(const QString& c) { connect_ = c; }
+    QString Caption() const override;
+    void setCaption(const QString& c) override;
+    void Refresh();
+
+signals:
+    void recordsetCambiato();
+    void aggiornato();
+
+protected:
+    void applicaDisegno(const Disegno& d) override;
+
+private:
+    QLabel* etichetta_;
+    QPointer<db::RecordsetModel> recordset_;
+    QString databaseName_;
+    QString recordSource_;
+    QString connect_ = QStringLiteral("Access");
+};
+
+} // namespace forms

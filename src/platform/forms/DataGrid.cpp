@@ -1,0 +1,658 @@
+#include "platform/forms/DataGrid.h"
+
+#include "platform/db/RecordsetModel.h"
+#include "platform/forms/Colori.h"
+#include "platform/forms/DataControl.h"
+#include "platform/forms/Dialoghi.h"
+#include "platform/forms/Twips.h"
+#include "platform/vb/ErroreVb.h"
+#include "platform/vb/Formato.h"
+#include "platform/vb/Variant.h"
+
+#include <QAbstractProxyModel>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPalette>
+#include <QPointer>
+#include <QTableView>
+
+namespace forms {
+
+// The model the view shows: the grid's columns over the bound model's fields, the values
+// formatted by NumberFormat, and with AllowAddNew one empty row at the end for a new record.
+class ModelloGriglia : public QAbstractProxyModel {
+public:
+    explicit ModelloGriglia(DataGrid& g) : g_(g) {}
+
+    void impostaSorgente(QAbstractItemModel* m)
+    {
+        beginResetModel();
+        for (const auto& c : collegamenti_)
+            disconnect(c);
+        collegamenti_.clear();
+        sorgente_ = m;
+        if (m) {
+            collegamenti_ << connect(m, &QAbstractItemModel::dataChanged, this,
+                                     [this](const QModelIndex& a, const QModelIndex& b) {
+                                         if (columnCount() > 0)
+                                             emit dataChanged(index(a.row(), 0), index(b.row(), columnCount() - 1));
+                                     });
+            collegamenti_ << connect(m, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                                     [this](const QModelIndex&, int a, int b) { beginInsertRows({}, a, b); });
+            collegamenti_ << connect(m, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
+            collegamenti_ << connect(m, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                                     [this](const QModelIndex&, int a, int b) { beginRemoveRows({}, a, b); });
+            collegamenti_ << connect(m, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
+            collegamenti_ << connect(m, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+            collegamenti_ << connect(m, &QAbstractItemModel::modelReset, this, [this] {
+                endResetModel();
+                g_.abbinaColonne();
+            });
+            collegamenti_ << connect(m, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { emit layoutAboutToBeChanged(); });
+            collegamenti_ << connect(m, &QAbstractItemModel::layoutChanged, this, [this] { emit layoutChanged(); });
+            collegamenti_ << connect(m, &QAbstractItemModel::columnsAboutToBeInserted, this, [this] { beginResetModel(); });
+            collegamenti_ << connect(m, &QAbstractItemModel::columnsInserted, this, [this] { endResetModel(); g_.abbinaColonne(); });
+            collegamenti_ << connect(m, &QAbstractItemModel::columnsAboutToBeRemoved, this, [this] { beginResetModel(); });
+            collegamenti_ << connect(m, &QAbstractItemModel::columnsRemoved, this, [this] { endResetModel(); g_.abbinaColonne(); });
+        }
+        endResetModel();
+    }
+
+    void ricarica()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+
+    int righeSorgente() const { return sorgente_ ? sorgente_->rowCount() : 0; }
+    bool rigaNuova(int riga) const { return g_.allowAddNew_ && riga == righeSorgente(); }
+
+    int rowCount(const QModelIndex& p = {}) const override
+    {
+        return p.isValid() || !sorgente_ ? 0 : righeSorgente() + (g_.allowAddNew_ ? 1 : 0);
+    }
+    int columnCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : int(g_.colonne_.size()); }
+    QModelIndex index(int r, int c, const QModelIndex& p = {}) const override
+    {
+        return p.isValid() || r < 0 || c < 0 || r >= rowCount() || c >= columnCount() ? QModelIndex() : createIndex(r, c);
+    }
+    QModelIndex parent(const QModelIndex&) const override { return {}; }
+
+    QModelIndex mapToSource(const QModelIndex& i) const override
+    {
+        if (!i.isValid() || !sorgente_ || i.row() >= righeSorgente() || i.column() >= columnCount())
+            return {};
+        const int s = g_.colonne_[size_t(i.column())]->sorgente_;
+        return s < 0 ? QModelIndex() : sorgente_->index(i.row(), s);
+    }
+    QModelIndex mapFromSource(const QModelIndex& s) const override
+    {
+        if (!s.isValid())
+            return {};
+        for (size_t c = 0; c < g_.colonne_.size(); ++c)
+            if (g_.colonne_[c]->sorgente_ == s.column())
+                return index(s.row(), int(c));
+        return {};
+    }
+
+    QVariant data(const QModelIndex& i, int ruolo) const override
+    {
+        if (!i.isValid())
+            return {};
+        const ColonnaGriglia& col = *g_.colonne_[size_t(i.column())];
+        const QModelIndex s = mapToSource(i);
+        if (ruolo == Qt::TextAlignmentRole) {
+            int a = col.allineamento_;
+            if (a == 3) {
+                const QVariant v = s.isValid() ? sorgente_->data(s, Qt::EditRole) : QVariant();
+                a = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong ? 1 : 0;
+            }
+            return int((a == 1 ? Qt::AlignRight : a == 2 ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+        }
+        if (!s.isValid())
+            return {};
+        if (ruolo == Qt::EditRole)
+            return sorgente_->data(s, Qt::EditRole);
+        if (ruolo != Qt::DisplayRole)
+            return sorgente_->data(s, ruolo);
+        const QVariant v = sorgente_->data(s, Qt::DisplayRole);
+        if (col.numberFormat_.isEmpty() || v.isNull())
+            return v;
+        try {
+            return vb::Format(vb::Variant::fromQVariant(v), col.numberFormat_);
+        } catch (const vb::ErroreVb&) {
+            return v;  // 13: a value the mask cannot format is shown as it is
+        }
+    }
+
+    QVariant headerData(int sezione, Qt::Orientation verso, int ruolo) const override
+    {
+        if (ruolo != Qt::DisplayRole)
+            return {};
+        if (verso == Qt::Horizontal)
+            return sezione >= 0 && sezione < columnCount() ? g_.colonne_[size_t(sezione)]->caption_ : QString();
+        return rigaNuova(sezione) ? QStringLiteral("*") : QString();
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& i) const override
+    {
+        if (!i.isValid())
+            return Qt::NoItemFlags;
+        Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+        const ColonnaGriglia& col = *g_.colonne_[size_t(i.column())];
+        if (col.locked_ || col.sorgente_ < 0)
+            return f;
+        if (rigaNuova(i.row()))
+            return f | Qt::ItemIsEditable;
+        const QModelIndex s = mapToSource(i);
+        if (g_.allowUpdate_ && s.isValid() && sorgente_->flags(s).testFlag(Qt::ItemIsEditable))
+            f |= Qt::ItemIsEditable;
+        return f;
+    }
+
+    bool setData(const QModelIndex& i, const QVariant& valore, int ruolo) override
+    {
+        if (!i.isValid() || ruolo != Qt::EditRole || !sorgente_)
+            return false;
+        const int colonnaSorgente = g_.colonne_[size_t(i.column())]->sorgente_;
+        try {
+            if (rigaNuova(i.row())) {
+                const int riga = righeSorgente();
+                if (!sorgente_->insertRows(riga, 1))
+                    return false;
+                return sorgente_->setData(sorgente_->index(riga, colonnaSorgente), valore, Qt::EditRole);
+            }
+            return sorgente_->setData(mapToSource(i), valore, Qt::EditRole);
+        } catch (const vb::ErroreVb& e) {
+            g_.ErroreDati(e.numero(), e.descrizione());
+            return false;
+        }
+    }
+
+private:
+    DataGrid& g_;
+    QPointer<QAbstractItemModel> sorgente_;
+    QList<QMetaObject::Connection> collegamenti_;
+};
+
+// The view: Delete removes the rows chosen with the record selectors when AllowDelete is on.
+class VistaGriglia : public QTableView {
+public:
+    explicit VistaGriglia(DataGrid& g) : g_(g) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->key() == Qt::Key_Delete && e->modifiers() == Qt::NoModifier && g_.allowDelete_ && g_.SelBookmarksCount() > 0) {
+            g_.cancellaSelezionate();
+            return;
+        }
+        QTableView::keyPressEvent(e);
+    }
+
+private:
+    DataGrid& g_;
+};
+
+// ---- column
+
+void ColonnaGriglia::setDataField(const QString& campo)
+{
+    dataField_ = campo;
+    griglia_.abbinaColonne();
+}
+
+void ColonnaGriglia::setCaption(const QString& c)
+{
+    caption_ = c;
+    emit griglia_.modello_->headerDataChanged(Qt::Horizontal, indice_, indice_);
+}
+
+int ColonnaGriglia::Width() const
+{
+    const int px = griglia_.vista_->columnWidth(indice_);
+    return px > 0 ? TwipsDaPixelX(px) : larghezza_;
+}
+
+void ColonnaGriglia::setWidth(double twips)
+{
+    if (twips < 0)
+        vb::SollevaErrore(380, griglia_.Name());
+    larghezza_ = int(twips);
+    griglia_.ridimensionando_ = true;
+    griglia_.vista_->setColumnWidth(indice_, PixelDaTwipsX(larghezza_));
+    griglia_.ridimensionando_ = false;
+}
+
+void ColonnaGriglia::setNumberFormat(const QString& maschera)
+{
+    numberFormat_ = maschera;
+    griglia_.vista_->viewport()->update();
+}
+
+void ColonnaGriglia::setVisible(bool v)
+{
+    visibile_ = v;
+    griglia_.vista_->setColumnHidden(indice_, !v);
+}
+
+void ColonnaGriglia::setAlignment(int a)
+{
+    if (a < 0 || a > 3)
+        vb::SollevaErrore(380, griglia_.Name());
+    allineamento_ = a;
+    griglia_.vista_->viewport()->update();
+}
+
+QVariant ColonnaGriglia::Value() const
+{
+    const QModelIndex c = griglia_.vista_->currentIndex();
+    return c.isValid() ? griglia_.modello_->index(c.row(), indice_).data(Qt::EditRole) : QVariant();
+}
+
+QString ColonnaGriglia::Text() const
+{
+    const QModelIndex c = griglia_.vista_->currentIndex();
+    return c.isValid() ? griglia_.modello_->index(c.row(), indice_).data(Qt::DisplayRole).toString() : QString();
+}
+
+// ---- grid
+
+DataGrid::DataGrid(Form& form, const QString& nome, int indice, Control* contenitore)
+    : Control(form, nome, indice, contenitore), vista_(new VistaGriglia(*this)),
+      modello_(std::make_unique<ModelloGriglia>(*this))
+{
+    backColor_ = vbWindowBackground;
+    foreColor_ = vbWindowText;
+    vista_->setModel(modello_.get());
+    vista_->setTabKeyNavigation(false);
+    vista_->setFocusPolicy(Qt::StrongFocus);
+    vista_->setSelectionBehavior(QAbstractItemView::SelectItems);
+    vista_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    vista_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed);
+    vista_->verticalHeader()->setDefaultSectionSize(PixelDaTwipsY(240));
+    vista_->verticalHeader()->setFixedWidth(PixelDaTwipsX(240));
+    impostaWidget(vista_);
+    registraWidget(vista_->viewport());
+    vista_->viewport()->setMouseTracking(true);
+
+    connect(vista_->selectionModel(), &QItemSelectionModel::currentChanged, this, &DataGrid::rigaCorrenteCambiata);
+    connect(vista_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        bool cancel = false;
+        if (SelChange)
+            SelChange(cancel);
+    });
+    connect(vista_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
+        if (HeadClick)
+            HeadClick(c);
+    });
+    connect(vista_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int vecchia, int) {
+        if (ridimensionando_ || c < 0 || c >= ColumnsCount())
+            return;
+        bool cancel = false;
+        if (ColResize)
+            ColResize(c, cancel);
+        if (cancel) {
+            ridimensionando_ = true;
+            vista_->setColumnWidth(c, vecchia);
+            ridimensionando_ = false;
+        } else {
+            colonne_[size_t(c)]->larghezza_ = TwipsDaPixelX(vista_->columnWidth(c));
+        }
+    });
+}
+
+DataGrid::~DataGrid()
+{
+    vista_->setModel(nullptr);
+}
+
+void DataGrid::setDataSource(DataControl* dati)
+{
+    for (const auto& c : collegamenti_)
+        disconnect(c);
+    collegamenti_.clear();
+    dati_ = dati;
+    if (!dati) {
+        setDataSource(static_cast<QAbstractItemModel*>(nullptr));
+        return;
+    }
+    auto lega = [this] {
+        db::RecordsetModel* rs = dati_ ? dati_->Recordset() : nullptr;
+        if (sorgente_ && sorgente_ != rs)
+            disconnect(sorgente_, nullptr, this, nullptr);
+        sorgente_ = rs;
+        if (rs)
+            connect(rs, &db::RecordsetModel::ErroreDati, this, &DataGrid::ErroreDati, Qt::UniqueConnection);
+        modello_->impostaSorgente(rs);
+        abbinaColonne();
+        seguiRecordset();
+    };
+    collegamenti_ << connect(dati, &DataControl::recordsetCambiato, this, lega);
+    collegamenti_ << connect(dati, &DataControl::aggiornato, this, [this] {
+        modello_->ricarica();
+        applicaColonne();
+        seguiRecordset();
+    });
+    lega();
+}
+
+void DataGrid::setDataSource(QAbstractItemModel* modello)
+{
+    if (!dati_ || (dati_ && static_cast<QAbstractItemModel*>(dati_->Recordset()) != modello)) {
+        for (const auto& c : collegamenti_)
+            disconnect(c);
+        collegamenti_.clear();
+        dati_ = nullptr;
+    }
+    sorgente_ = modello;
+    modello_->impostaSorgente(modello);
+    abbinaColonne();
+}
+
+void DataGrid::colonneDaModello()
+{
+    colonne_.clear();
+    if (!sorgente_)
+        return;
+    for (int c = 0; c < sorgente_->columnCount(); ++c) {
+        auto col = std::unique_ptr<ColonnaGriglia>(new ColonnaGriglia(*this));
+        col->dataField_ = sorgente_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        col->caption_ = col->dataField_;
+        colonne_.push_back(std::move(col));
+    }
+}
+
+void DataGrid::abbinaColonne()
+{
+    if (colonneAutomatiche_)
+        colonneDaModello();
+    for (size_t i = 0; i < colonne_.size(); ++i) {
+        ColonnaGriglia& col = *colonne_[i];
+        col.indice_ = int(i);
+        col.sorgente_ = -1;
+        if (!sorgente_ || col.dataField_.isEmpty())
+            continue;
+        for (int c = 0; c < sorgente_->columnCount(); ++c)
+            if (sorgente_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().compare(col.dataField_, Qt::CaseInsensitive) == 0) {
+                col.sorgente_ = c;
+                break;
+            }
+    }
+    modello_->ricarica();
+    applicaColonne();
+}
+
+void DataGrid::applicaColonne()
+{
+    ridimensionando_ = true;
+    for (const auto& col : colonne_) {
+        vista_->setColumnWidth(col->indice_, PixelDaTwipsX(col->larghezza_));
+        vista_->setColumnHidden(col->indice_, !col->visibile_);
+    }
+    ridimensionando_ = false;
+}
+
+ColonnaGriglia& DataGrid::Columns(int indice) const
+{
+    if (indice < 0 || indice >= ColumnsCount())
+        vb::SollevaErrore(9, Name());
+    return *colonne_[size_t(indice)];
+}
+
+ColonnaGriglia& DataGrid::Columns(const QString& nome) const
+{
+    for (const auto& c : colonne_)
+        if (c->dataField_.compare(nome, Qt::CaseInsensitive) == 0)
+            return *c;
+    for (const auto& c : colonne_)
+        if (c->caption_.compare(nome, Qt::CaseInsensitive) == 0)
+            return *c;
+    vb::SollevaErrore(9, Name());
+}
+
+ColonnaGriglia& DataGrid::AddColumn(int indice, const QString& caption)
+{
+    if (indice < 0 || indice > ColumnsCount())
+        vb::SollevaErrore(9, Name());
+    colonneAutomatiche_ = false;
+    auto col = std::unique_ptr<ColonnaGriglia>(new ColonnaGriglia(*this));
+    col->caption_ = caption;
+    ColonnaGriglia& r = *col;
+    colonne_.insert(colonne_.begin() + indice, std::move(col));
+    abbinaColonne();
+    return r;
+}
+
+void DataGrid::RemoveColumn(int indice)
+{
+    Columns(indice);
+    colonneAutomatiche_ = false;
+    colonne_.erase(colonne_.begin() + indice);
+    abbinaColonne();
+}
+
+void DataGrid::ClearFields()
+{
+    colonne_.clear();
+    colonneAutomatiche_ = true;
+    modello_->ricarica();
+}
+
+void DataGrid::ReBind()
+{
+    abbinaColonne();
+    seguiRecordset();
+}
+
+void DataGrid::setAllowAddNew(bool v)
+{
+    allowAddNew_ = v;
+    modello_->ricarica();
+    applicaColonne();
+}
+
+void DataGrid::setAllowUpdate(bool v)
+{
+    allowUpdate_ = v;
+    vista_->viewport()->update();
+}
+
+bool DataGrid::RecordSelectors() const { return !vista_->verticalHeader()->isHidden(); }
+void DataGrid::setRecordSelectors(bool v) { vista_->verticalHeader()->setVisible(v); }
+bool DataGrid::ColumnHeaders() const { return !vista_->horizontalHeader()->isHidden(); }
+void DataGrid::setColumnHeaders(bool v) { vista_->horizontalHeader()->setVisible(v); }
+
+void DataGrid::setAllowRowResizing(bool v)
+{
+    allowRowResizing_ = v;
+    vista_->verticalHeader()->setSectionResizeMode(v ? QHeaderView::Interactive : QHeaderView::Fixed);
+}
+
+void DataGrid::setMarqueeStyle(int s)
+{
+    if (s < 0 || s > 7)
+        vb::SollevaErrore(380, Name());
+    marqueeStyle_ = s;
+    vista_->setSelectionBehavior(s == 3 ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+}
+
+void DataGrid::setTabAction(int a)
+{
+    if (a < 0 || a > 2)
+        vb::SollevaErrore(380, Name());
+    tabAction_ = a;
+    vista_->setTabKeyNavigation(a != 0);
+}
+
+QFont DataGrid::HeadFont() const { return vista_->horizontalHeader()->font(); }
+void DataGrid::setHeadFont(const QFont& f) { vista_->horizontalHeader()->setFont(f); }
+
+int DataGrid::FirstRow() const
+{
+    const int r = vista_->rowAt(0);
+    return r < 0 ? 0 : r;
+}
+
+int DataGrid::Row() const
+{
+    const QModelIndex c = vista_->currentIndex();
+    return c.isValid() ? c.row() - FirstRow() : -1;
+}
+
+void DataGrid::setRow(int riga)
+{
+    const int assoluta = FirstRow() + riga;
+    if (riga < 0 || assoluta >= modello_->rowCount())
+        vb::SollevaErrore(6148, Name(), QStringLiteral("Invalid row number"));
+    vista_->setCurrentIndex(modello_->index(assoluta, std::max(Col(), 0)));
+}
+
+int DataGrid::Col() const
+{
+    const QModelIndex c = vista_->currentIndex();
+    return c.isValid() ? c.column() : -1;
+}
+
+void DataGrid::setCol(int colonna)
+{
+    if (colonna < 0 || colonna >= ColumnsCount())
+        vb::SollevaErrore(6149, Name(), QStringLiteral("Invalid column number"));
+    const QModelIndex c = vista_->currentIndex();
+    vista_->setCurrentIndex(modello_->index(c.isValid() ? c.row() : 0, colonna));
+}
+
+QVariant DataGrid::Bookmark() const
+{
+    const QModelIndex c = vista_->currentIndex();
+    return c.isValid() ? QVariant(c.row()) : QVariant();
+}
+
+void DataGrid::setBookmark(const QVariant& riga)
+{
+    const int r = riga.toInt();
+    if (r < 0 || r >= modello_->rowCount())
+        vb::SollevaErrore(6148, Name(), QStringLiteral("Invalid row number"));
+    vista_->setCurrentIndex(modello_->index(r, std::max(Col(), 0)));
+    vista_->scrollTo(vista_->currentIndex());
+}
+
+int DataGrid::VisibleRows() const
+{
+    const int altezza = vista_->viewport()->height();
+    const int riga = std::max(1, vista_->verticalHeader()->defaultSectionSize());
+    return std::min(altezza / riga, std::max(0, modello_->rowCount() - FirstRow()));
+}
+
+int DataGrid::RowTop(int riga) const
+{
+    const int y = vista_->rowViewportPosition(FirstRow() + riga);
+    const int testata = vista_->horizontalHeader()->isHidden() ? 0 : vista_->horizontalHeader()->height();
+    return TwipsDaPixelY(y + testata + vista_->frameWidth());
+}
+
+int DataGrid::RowHeight() const { return TwipsDaPixelY(vista_->verticalHeader()->defaultSectionSize()); }
+
+void DataGrid::setRowHeight(double twips)
+{
+    if (twips <= 0)
+        vb::SollevaErrore(380, Name());
+    vista_->verticalHeader()->setDefaultSectionSize(PixelDaTwipsY(twips));
+}
+
+QList<int> DataGrid::SelBookmarks() const
+{
+    QList<int> r;
+    for (const QModelIndex& i : vista_->selectionModel()->selectedRows())
+        r.append(i.row());
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+int DataGrid::SelBookmarksCount() const { return int(SelBookmarks().size()); }
+
+QString DataGrid::Text() const
+{
+    const QModelIndex c = vista_->currentIndex();
+    return c.isValid() ? c.data(Qt::DisplayRole).toString() : QString();
+}
+
+void DataGrid::setText(const QString& t)
+{
+    const QModelIndex c = vista_->currentIndex();
+    if (c.isValid())
+        modello_->setData(c, t, Qt::EditRole);
+}
+
+void DataGrid::Refresh()
+{
+    modello_->ricarica();
+    applicaColonne();
+    seguiRecordset();
+}
+
+void DataGrid::ErroreDati(long numero, const QString& descrizione)
+{
+    int risposta = 1;  // show the message
+    if (Error)
+        Error(int(numero), risposta);
+    if (risposta != 0)
+        MsgBox(descrizione, vbExclamation);
+}
+
+void DataGrid::rigaCorrenteCambiata(const QModelIndex& ora, const QModelIndex& prima)
+{
+    if (prima.isValid() && ora.row() != prima.row() && sorgente_) {
+        try {
+            sorgente_->submit();
+        } catch (const vb::ErroreVb& e) {
+            ErroreDati(e.numero(), e.descrizione());
+        }
+    }
+    if (ora.isValid() && dati_ && dati_->Recordset() && ora.row() < modello_->righeSorgente()) {
+        try {
+            if (dati_->Recordset()->AbsolutePosition() != ora.row())
+                dati_->Recordset()->SetAbsolutePosition(ora.row());
+        } catch (const vb::ErroreVb& e) {
+            ErroreDati(e.numero(), e.descrizione());
+        }
+    }
+    if (RowColChange && (ora.row() != prima.row() || ora.column() != prima.column()))
+        RowColChange(prima.isValid() ? QVariant(prima.row()) : QVariant(), prima.isValid() ? prima.column() : -1);
+}
+
+// The grid's current row follows the data control's recordset.
+void DataGrid::seguiRecordset()
+{
+    if (!dati_ || !dati_->Recordset())
+        return;
+    try {
+        const long p = dati_->Recordset()->AbsolutePosition();
+        if (p >= 0 && p < modello_->rowCount() && vista_->currentIndex().row() != p) {
+            vista_->setCurrentIndex(modello_->index(int(p), std::max(Col(), 0)));
+            vista_->scrollTo(vista_->currentIndex());
+        }
+    } catch (const vb::ErroreVb&) {
+        // 3420 and the like: a recordset already closed shows nothing to follow
+    }
+}
+
+bool DataGrid::cancellaSelezionate()
+{
+    const QList<int> righe = SelBookmarks();
+    try {
+        for (auto it = righe.crbegin(); it != righe.crend(); ++it)
+            if (*it < modello_->righeSorgente() && !sorgente_->removeRows(*it, 1))
+                return false;
+    } catch (const vb::ErroreVb& e) {
+        ErroreDati(e.numero(), e.descrizione());
+        return false;
+    }
+    return true;
+}
+
+int DataGrid::RuoloSfondo() const { return QPalette::Base; }
+int DataGrid::RuoloTesto() const { return QPalette::Text; }
+
+} // namespace forms

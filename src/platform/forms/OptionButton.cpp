@@ -1,0 +1,47 @@
+#include "platform/forms/OptionButton.h"
+
+#include <QRadioButton>
+
+namespace forms {
+
+OptionButton::OptionButton(Form& form, const QString& nome, int indice, Control* contenitore)
+    : Control(form, nome, indice, contenitore), opzione_(new QRadioButton)
+{
+    opzione_->setFocusPolicy(Qt::StrongFocus);
+    impostaWidget(opzione_);
+    connect(opzione_, &QRadioButton::toggled, this, [this](bool acceso) {
+        if (acceso)
+            scatena(eventi().Click);
+    });
+}
+
+bool OptionButton::Value() const { return opzione_->isChecked(); }
+
+void OptionButton::setValue(bool v)
+{
+    if (v) {
+        opzione_->setChecked(true);
+        return;
+    }
+    // Qt keeps one button of an exclusive group on; VB lets code clear them all.
+    opzione_->setAutoExclusive(false);
+    opzione_->setChecked(false);
+    opzione_->setAutoExclusive(true);
+}
+
+QString OptionButton::Caption() const { return opzione_->text(); }
+void OptionButton::setCaption(const QString& c) { opzione_->setText(c); }
+
+void OptionButton::copiaDa(const Control& modello)
+{
+    Control::copiaDa(modello);
+    setCaption(static_cast<const OptionButton&>(modello).Caption());
+}
+
+void OptionButton::applicaDisegno(const Disegno& d)
+{
+    Control::applicaDisegno(d);
+    setCaption(d.Caption);
+}
+
+} // namespace forms

@@ -1,0 +1,92 @@
+#include "platform/forms/TabStrip.h"
+
+#include "platform/forms/Twips.h"
+
+#include <QFrame>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace forms {
+
+QString Scheda::Caption() const { return strip_.barra_->tabText(indice_ - 1); }
+void Scheda::setCaption(const QString& c) { strip_.barra_->setTabText(indice_ - 1, c); }
+QString Scheda::ToolTipText() const { return strip_.barra_->tabToolTip(indice_ - 1); }
+void Scheda::setToolTipText(const QString& t) { strip_.barra_->setTabToolTip(indice_ - 1, t); }
+bool Scheda::Selected() const { return strip_.barra_->currentIndex() == indice_ - 1; }
+
+void Scheda::setSelected(bool v)
+{
+    if (v)
+        strip_.barra_->setCurrentIndex(indice_ - 1);
+}
+
+int Scheda::Left() const
+{
+    return strip_.Left() + TwipsDaPixelX(strip_.barra_->tabRect(indice_ - 1).x() + strip_.barra_->x());
+}
+
+int Scheda::Top() const
+{
+    return strip_.Top() + TwipsDaPixelY(strip_.barra_->tabRect(indice_ - 1).y() + strip_.barra_->y());
+}
+
+int Scheda::Width() const { return TwipsDaPixelX(strip_.barra_->tabRect(indice_ - 1).width()); }
+int Scheda::Height() const { return TwipsDaPixelY(strip_.barra_->tabRect(indice_ - 1).height()); }
+
+TabStrip::TabStrip(Form& form, const QString& nome, int indice, Control* contenitore)
+    : Control(form, nome, indice, contenitore), barra_(new QTabBar), corpo_(new QFrame)
+{
+    auto* esterno = new QWidget;
+    auto* pila = new QVBoxLayout(esterno);
+    pila->setContentsMargins(0, 0, 0, 0);
+    pila->setSpacing(0);
+    barra_->setDrawBase(false);
+    barra_->setExpanding(false);
+    barra_->setFocusPolicy(Qt::StrongFocus);
+    static_cast<QFrame*>(corpo_)->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+    pila->addWidget(barra_);
+    pila->addWidget(corpo_, 1);
+    impostaWidget(esterno, barra_);
+    connect(barra_, &QTabBar::currentChanged, this, [this](int i) {
+        if (i >= 0)
+            scatena(eventi().Click);
+    });
+}
+
+TabStrip::~TabStrip() { schede_.svuota(); }
+
+Scheda& TabStrip::AddTab(const QString& chiave, const QString& caption, std::optional<int> indice)
+{
+    Scheda& s = schede_.inserisci(std::unique_ptr<Scheda>(new Scheda(*this, chiave)), indice);
+    // The first tab becomes the selected one as it is added; that is no click.
+    const QSignalBlocker blocco(barra_);
+    barra_->insertTab(s.Index() - 1, caption);
+    return s;
+}
+
+void TabStrip::RemoveTab(int indice)
+{
+    schede_.togli(indice);
+    barra_->removeTab(indice - 1);
+}
+
+Scheda* TabStrip::SelectedItem() const
+{
+    const int i = barra_->currentIndex();
+    return i >= 0 && i < schede_.Count() ? &schede_.Item(i + 1) : nullptr;
+}
+
+QRect TabStrip::areaCliente() const
+{
+    if (QLayout* l = widget()->layout())
+        l->activate();
+    const QRect r = corpo_->geometry();
+    return r.adjusted(2, 2, -2, -2);
+}
+
+int TabStrip::ClientLeft() const { return Left() + TwipsDaPixelX(areaCliente().x()); }
+int TabStrip::ClientTop() const { return Top() + TwipsDaPixelY(areaCliente().y()); }
+int TabStrip::ClientWidth() const { return TwipsDaPixelX(areaCliente().width()); }
+int TabStrip::ClientHeight() const { return TwipsDaPixelY(areaCliente().height()); }
+
+} // namespace forms

@@ -1,0 +1,294 @@
+#include "platform/forms/TextBox.h"
+
+#include "platform/forms/Colori.h"
+#include "platform/vb/ErroreVb.h"
+
+#include <QLineEdit>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextOption>
+
+namespace forms {
+
+namespace {
+
+// Holds the editor and keeps it the size of the control.
+class CorniceTesto : public QWidget {
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QWidget::resizeEvent(e);
+        for (QObject* o : children())
+            if (o->isWidgetType())
+                static_cast<QWidget*>(o)->setGeometry(rect());
+    }
+};
+
+QString versoQt(const QString& s)
+{
+    return QString(s).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
+QString daQtTesto(const QString& s)
+{
+    return QString(s).replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+}
+
+} // namespace
+
+TextBox::TextBox(Form& form, const QString& nome, int indice, Control* contenitore)
+    : Control(form, nome, indice, contenitore), cornice_(new CorniceTesto)
+{
+    backColor_ = vbWindowBackground;
+    foreColor_ = vbWindowText;
+    creaEditor();
+    impostaWidget(cornice_, riga_ ? static_cast<QWidget*>(riga_) : static_cast<QWidget*>(area_));
+}
+
+void TextBox::creaEditor()
+{
+    const QString testo = ultimoTesto_;
+    QWidget* vecchio = riga_ ? static_cast<QWidget*>(riga_) : static_cast<QWidget*>(area_);
+    const bool aveva = vecchio && vecchio->hasFocus();
+    riga_ = nullptr;
+    area_ = nullptr;
+    QWidget* nuovo;
+    silenzio_ = true;
+    if (multiLine_) {
+        area_ = new QPlainTextEdit(cornice_);
+        area_->setTabChangesFocus(true);
+        area_->setPlainText(versoQt(testo));
+        connect(area_, &QPlainTextEdit::textChanged, this, &TextBox::testoCambiato);
+        nuovo = area_;
+    } else {
+        riga_ = new QLineEdit(cornice_);
+        riga_->setText(testo);
+        connect(riga_, &QLineEdit::textChanged, this, &TextBox::testoCambiato);
+        nuovo = riga_;
+    }
+    silenzio_ = false;
+    nuovo->setFocusPolicy(Qt::StrongFocus);
+    nuovo->setGeometry(cornice_->rect());
+    if (vecchio) {
+        delete vecchio;
+        cambiaWidgetFuoco(nuovo);
+        if (area_)
+            registraWidget(area_->viewport());
+        nuovo->show();
+        applicaColori();
+        if (aveva)
+            nuovo->setFocus();
+    }
+    applicaOpzioni();
+}
+
+void TextBox::applicaOpzioni()
+{
+    if (riga_) {
+        riga_->setReadOnly(locked_);
+        riga_->setMaxLength(maxLength_ > 0 ? maxLength_ : 32767);
+        riga_->setEchoMode(passwordChar_.isEmpty() ? QLineEdit::Normal : QLineEdit::Password);
+        const Qt::Alignment a = allineamento_ == 1 ? Qt::AlignRight : allineamento_ == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
+        riga_->setAlignment(a | Qt::AlignVCenter);
+    } else {
+        area_->setReadOnly(locked_);
+        const bool orizzontale = scrollBars_ == 1 || scrollBars_ == 3;
+        const bool verticale = scrollBars_ == 2 || scrollBars_ == 3;
+        area_->setLineWrapMode(orizzontale ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+        area_->setHorizontalScrollBarPolicy(orizzontale ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        area_->setVerticalScrollBarPolicy(verticale ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        QTextOption o = area_->document()->defaultTextOption();
+        o.setAlignment(allineamento_ == 1 ? Qt::AlignRight : allineamento_ == 2 ? Qt::AlignHCenter : Qt::AlignLeft);
+        o.setWrapMode(orizzontale ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+        area_->document()->setDefaultTextOption(o);
+    }
+}
+
+void TextBox::testoCambiato()
+{
+    if (silenzio_)
+        return;
+    const QString t = Text();
+    if (t == ultimoTesto_)
+        return;
+    ultimoTesto_ = t;
+    scatena(eventi().Change);
+}
+
+QString TextBox::Text() const
+{
+    return riga_ ? riga_->text() : daQtTesto(area_->toPlainText());
+}
+
+void TextBox::setText(const QString& t)
+{
+    if (riga_)
+        riga_->setText(t);
+    else
+        area_->setPlainText(versoQt(t));
+    testoCambiato();
+}
+
+// Positions: VB counts CR LF as two characters, the multi-line editor holds one "\n".
+int TextBox::daQt(int p) const
+{
+    if (riga_)
+        return p;
+    const QString t = area_->toPlainText();
+    return p + int(QStringView(t).left(p).count(QLatin1Char('\n')));
+}
+
+int TextBox::aQt(int p) const
+{
+    if (riga_)
+        return p;
+    const QString t = Text();
+    const int limite = std::min<int>(p, int(t.size()));
+    return p - int(QStringView(t).left(limite).count(QLatin1String("\r\n")));
+}
+
+int TextBox::SelStart() const
+{
+    if (riga_)
+        return riga_->hasSelectedText() ? riga_->selectionStart() : riga_->cursorPosition();
+    return daQt(area_->textCursor().selectionStart());
+}
+
+void TextBox::setSelStart(int v)
+{
+    if (v < 0)
+        vb::SollevaErrore(380, Name());
+    const int lunghezza = int(Text().size());
+    v = std::min(v, lunghezza);
+    if (riga_) {
+        riga_->setCursorPosition(v);
+    } else {
+        QTextCursor c = area_->textCursor();
+        c.setPosition(aQt(v));
+        area_->setTextCursor(c);
+    }
+}
+
+int TextBox::SelLength() const
+{
+    if (riga_)
+        return int(riga_->selectedText().size());
+    const QTextCursor c = area_->textCursor();
+    return daQt(c.selectionEnd()) - daQt(c.selectionStart());
+}
+
+void TextBox::setSelLength(int v)
+{
+    if (v < 0)
+        vb::SollevaErrore(380, Name());
+    const int inizio = SelStart();
+    v = std::min(v, int(Text().size()) - inizio);
+    if (riga_) {
+        riga_->setSelection(inizio, v);
+    } else {
+        QTextCursor c = area_->textCursor();
+        c.setPosition(aQt(inizio));
+        c.setPosition(aQt(inizio + v), QTextCursor::KeepAnchor);
+        area_->setTextCursor(c);
+    }
+}
+
+QString TextBox::SelText() const
+{
+    if (riga_)
+        return riga_->selectedText();
+    return daQtTesto(area_->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
+}
+
+void TextBox::setSelText(const QString& t)
+{
+    if (riga_) {
+        const bool solaLettura = riga_->isReadOnly();
+        riga_->setReadOnly(false);  // code may write into a locked box
+        riga_->insert(t);
+        riga_->setReadOnly(solaLettura);
+    } else {
+        QTextCursor c = area_->textCursor();
+        c.insertText(versoQt(t));
+        area_->setTextCursor(c);
+    }
+    testoCambiato();
+}
+
+void TextBox::setLocked(bool v)
+{
+    locked_ = v;
+    applicaOpzioni();
+}
+
+void TextBox::setMaxLength(int n)
+{
+    if (n < 0)
+        vb::SollevaErrore(380, Name());
+    maxLength_ = n;
+    applicaOpzioni();
+}
+
+void TextBox::setPasswordChar(const QString& c)
+{
+    passwordChar_ = c.left(1);
+    applicaOpzioni();
+}
+
+void TextBox::setMultiLine(bool v)
+{
+    if (v == multiLine_)
+        return;
+    ultimoTesto_ = Text();
+    multiLine_ = v;
+    creaEditor();
+}
+
+void TextBox::setScrollBars(int s)
+{
+    if (s < 0 || s > 3)
+        vb::SollevaErrore(380, Name());
+    scrollBars_ = s;
+    applicaOpzioni();
+}
+
+void TextBox::setAlignment(int a)
+{
+    if (a < 0 || a > 2)
+        vb::SollevaErrore(380, Name());
+    allineamento_ = a;
+    applicaOpzioni();
+}
+
+int TextBox::RuoloSfondo() const { return QPalette::Base; }
+int TextBox::RuoloTesto() const { return QPalette::Text; }
+
+void TextBox::copiaDa(const Control& modello)
+{
+    const auto& m = static_cast<const TextBox&>(modello);
+    locked_ = m.locked_;
+    maxLength_ = m.maxLength_;
+    passwordChar_ = m.passwordChar_;
+    scrollBars_ = m.scrollBars_;
+    allineamento_ = m.allineamento_;
+    setMultiLine(m.multiLine_);
+    applicaOpzioni();
+    Control::copiaDa(modello);
+    silenzio_ = true;
+    setText(m.Text());
+    ultimoTesto_ = Text();
+    silenzio_ = false;
+}
+
+void TextBox::applicaDisegno(const Disegno& d)
+{
+    Control::applicaDisegno(d);
+    silenzio_ = true;  // the design text raises no Change
+    setText(d.Caption);
+    ultimoTesto_ = Text();
+    silenzio_ = false;
+}
+
+} // namespace forms

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/forms/Control.h"
+
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace forms {
+
+// VB's TextBox: a QLineEdit, or a QPlainTextEdit when MultiLine is on. Text keeps VB's line
+// breaks (CR LF) whatever the editor holds, and SelStart/SelLength count them as two
+// characters. Change is raised whenever the text changes, by the user or by code; Tab always
+// moves the focus. Locked makes it read-only; MaxLength 0 means no limit.
+class TextBox : public Control {
+    Q_OBJECT
+
+public:
+    TextBox(Form& form, const QString& nome, int indice, Control* contenitore);
+    QString TypeName() const override { return QStringLiteral("TextBox"); }
+
+    QString Text() const override;
+    void setText(const QString& t) override;
+    int SelStart() const override;
+    void setSelStart(int v) override;
+    int SelLength() const override;
+    void setSelLength(int v) override;
+    QString SelText() const override;
+    void setSelText(const QString& t) override;
+    bool Locked() const override { return locked_; }
+    void setLocked(bool v) override;
+
+    int MaxLength() const { return maxLength_; }
+    void setMaxLength(int n);
+    QString PasswordChar() const { return passwordChar_; }
+    void setPasswordChar(const QString& c);
+    bool MultiLine() const { return multiLine_; }
+    void setMultiLine(bool v);
+    // 0 none, 1 horizontal, 2 vertical, 3 both (multi-line boxes).
+    int ScrollBars() const { return scrollBars_; }
+    void setScrollBars(int s);
+    // 0 left, 1 right, 2 centre.
+    int Alignment() const { return allineamento_; }
+    void setAlignment(int a);
+
+    QVariant ProprietaPredefinita() const override { return Text(); }
+    void setProprietaPredefinita(const QVariant& v) override { setText(v.toString()); }
+
+protected:
+    bool ConFuoco() const override { return true; }
+    bool ClickDaMouse() const override { return true; }
+    int RuoloSfondo() const override;
+    int RuoloTesto() const override;
+    int AltezzaPredefinita() const override { return 285; }
+    void copiaDa(const Control& modello) override;
+    void applicaDisegno(const Disegno& d) override;
+
+private:
+    void creaEditor();
+    void applicaOpzioni();
+    void testoCambiato();
+    int daQt(int posizione) const;
+    int aQt(int posizione) const;
+
+    QWidget* cornice_;
+    QLineEdit* riga_ = nullptr;
+    QPlainTextEdit* area_ = nullptr;
+    QString ultimoTesto_;
+    bool locked_ = false;
+    int maxLength_ = 0;
+    QString passwordChar_;
+    bool multiLine_ = false;
+    int scrollBars_ = 0;
+    int allineamento_ = 0;
+    bool silenzio_ = false;
+};
+
+} // namespace forms
