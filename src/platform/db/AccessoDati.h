@@ -22,8 +22,8 @@ class RecordsetModel;
 // Field names are compared without regard to case and may carry their table
 // ("PianoConti.CodFisc") or be aliases of the query.
 //
-// Errors raised (vb::ErroreVb): 3420 closed handle or unknown id; 3001 open type other
-// than 2 or 4; 3265 unknown field; 3021 no current row; 3167 row deleted (here or by
+// Errors raised (vb::ErroreVb): 3420 closed handle or unknown id; 3001 an unknown open type
+// (1 and 16 open as 2, 8 as 4); 3265 unknown field; 3021 no current row; 3167 row deleted (here or by
 // another connection); 3020 write without ModificaRecord/NuovoRecord; 3027 read-only
 // recordset or table; 3164 computed field; 3163 text longer than the column; 13 a value
 // that the column's type cannot take; 3022 duplicate key; 3260 database locked; plus the

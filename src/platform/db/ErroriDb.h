@@ -4,7 +4,6 @@
 namespace db::errore {
 
 constexpr long Generico = 3000;             // any other engine failure, with its message
-constexpr long TroppeTransazioni = 3003;
 constexpr long TipoNonValido = 3001;        // an argument of the wrong kind (open type ...)
 constexpr long AggiornaSenzaModifica = 3020;  // field written or update without edit/new
 constexpr long NessunRecordCorrente = 3021;
