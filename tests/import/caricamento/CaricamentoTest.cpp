@@ -1,0 +1,289 @@
+#include "import/supporto/AmbienteProva.h"
+
+#include "import/CaricaXml.h"
+#include "platform/util/UtilGenerali.h"
+#include "platform/xml/XmlDocument.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using provaimport::AmbienteProva;
+using provaimport::Opzioni;
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+QByteArray leggi(const QString& percorso)
+{
+    QFile f(percorso);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+class Caricamento : public ::testing::Test {
+protected:
+    AmbienteProva amb;
+};
+
+// ---- documents refused before anything is written ----
+
+struct CasoRifiuto {
+    const char* fixture;
+    const char* testo;  // after "File: " + path
+};
+
+class Rifiuti : public ::testing::TestWithParam<CasoRifiuto> {
+protected:
+    AmbienteProva amb;
+};
+
+TEST_P(Rifiuti, FalsoConLaRigaENessunaRiga)
+{
+    const CasoRifiuto c = GetParam();
+    const QString file = amb.copia(QString::fromLatin1(c.fixture), QString::fromLatin1(c.fixture));
+    QString messaggio = QStringLiteral("Precedente");
+    QString partitaIva = QStringLiteral("immutata");
+    std::int32_t numRif = -7;
+    const bool ok = CaricaXml::CaricaFileXml(amb.contesto, file, messaggio, false, QStringLiteral("ID1"), QString(),
+                                             QString(), QString(), QString(), QString(), QString(), QString(),
+                                             QString(), QString(), false, QString(), QString(), false, partitaIva,
+                                             numRif);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(messaggio, QStringLiteral("Precedente") + CrLf + QStringLiteral("File: ") + file
+                             + QString::fromUtf8(c.testo));
+    EXPECT_EQ(partitaIva, QStringLiteral("immutata"));
+    EXPECT_EQ(numRif, -7);
+    EXPECT_EQ(amb.righeTotali(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documenti, Rifiuti,
+    ::testing::Values(
+        CasoRifiuto{"non_fattura.xml", " File non di tipo FatturaElettronica"},
+        CasoRifiuto{"non_xml.xml", " File non di tipo FatturaElettronica"},
+        CasoRifiuto{"senza_data.xml", " Manca la Data Fattura"},
+        CasoRifiuto{"data_non_valida.xml", " Manca la Data Fattura"},
+        CasoRifiuto{"lotto_due_corpi.xml",
+                    " File con 2 fatture (lotto con più FatturaElettronicaBody): non caricato, caricare una fattura "
+                    "per file"}));
+
+TEST_F(Caricamento, FileOltreIlLimiteRifiutatoSenzaLeggerlo)
+{
+    const QString file = amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("grande.xml"));
+    QFile f(file);
+    ASSERT_TRUE(f.resize(CaricaXml::DimensioneMassimaFile + 1));
+    const auto e = amb.carica(file);
+    EXPECT_FALSE(e.risultato);
+    EXPECT_EQ(e.messaggio, CrLf + QStringLiteral("File: ") + file + QStringLiteral(" File troppo grande (oltre 50 MB): non caricato"));
+    EXPECT_EQ(amb.righeTotali(), 0);
+}
+
+TEST_F(Caricamento, FileMancanteDaErroreEFalso)
+{
+    const auto e = amb.carica(amb.cartella.file(QStringLiteral("inesistente.xml")));
+    EXPECT_FALSE(e.risultato);
+    EXPECT_TRUE(e.messaggio.startsWith(CrLf + QStringLiteral("Errore(53): "))) << e.messaggio.toStdString();
+}
+
+// ---- key and control columns ----
+
+TEST_F(Caricamento, DocumentiDelloStessoAnnoNumeratiDaUno)
+{
+    const auto a = amb.carica(amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("a.xml")));
+    const auto b = amb.carica(amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("b.xml")));
+    QByteArray altroAnno = leggi(provaimport::fixtureImport(QStringLiteral("fattura_semplice.xml")));
+    altroAnno.replace("<Data>2024-03-15</Data>", "<Data>2023-12-31</Data>");
+    const auto c = amb.carica(amb.scrivi(QStringLiteral("c.xml"), altroAnno));
+
+    ASSERT_TRUE(a.risultato) << a.messaggio.toStdString();
+    ASSERT_TRUE(b.risultato) << b.messaggio.toStdString();
+    ASSERT_TRUE(c.risultato) << c.messaggio.toStdString();
+    EXPECT_EQ(a.numRif, 1);
+    EXPECT_EQ(b.numRif, 2);
+    EXPECT_EQ(c.numRif, 1);
+    EXPECT_TRUE(a.messaggio.isEmpty()) << a.messaggio.toStdString();
+    EXPECT_EQ(amb.conta(QStringLiteral("FatXmlTest"), QStringLiteral("XmlAnno = 2024")), 2);
+    EXPECT_EQ(amb.valore(QStringLiteral("Select XmlNumRif as v from FatXmlTest Where NomeFile = 'c.xml'")).toLong(), 1);
+    EXPECT_EQ(amb.valore(QStringLiteral("Select XmlAnno as v from FatXmlTest Where NomeFile = 'c.xml'")).toLong(), 2023);
+}
+
+TEST_F(Caricamento, ColonneDiControlloEIdFacoltativi)
+{
+    Opzioni o;
+    o.idHub = QStringLiteral("HUB-42");
+    o.dataRicSdi = QStringLiteral("16/03/2024 09:15:00");
+    o.idSdi = QStringLiteral("987654321");
+    const auto conId = amb.carica(amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("IT01234567890_A1.xml")), o);
+    const auto senzaId = amb.carica(amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("IT01234567890_A2.xml")));
+    ASSERT_TRUE(conId.risultato) << conId.messaggio.toStdString();
+    ASSERT_TRUE(senzaId.risultato) << senzaId.messaggio.toStdString();
+
+    auto colonna = [&](const char* nome, int numRif) {
+        return amb.valore(QStringLiteral("Select ") + QString::fromLatin1(nome)
+                          + QStringLiteral(" as v from FatXmlTest Where XmlAnno = 2024 And XmlNumRif = ")
+                          + QString::number(numRif));
+    };
+    EXPECT_EQ(colonna("NomeFile", 1).toString(), QStringLiteral("IT01234567890_A1.xml"));
+    EXPECT_EQ(colonna("FEIDHub", 1).toString(), QStringLiteral("HUB-42"));
+    EXPECT_EQ(colonna("DataRicSdi", 1).toDate(), vb::Date(2024, 3, 16, 9, 15, 0));
+    EXPECT_EQ(colonna("identificativoSdi", 1).toString(), QStringLiteral("987654321"));
+    for (int n : {1, 2}) {
+        EXPECT_EQ(colonna("Stampato", n).toString(), QStringLiteral("N"));
+        EXPECT_EQ(colonna("Contabilizzato", n).toString(), QStringLiteral("N"));
+        EXPECT_EQ(colonna("Ivata", n).toString(), QStringLiteral("N"));
+        for (const char* nulla : {"CP_REA_CapitaleSociale", "DGD_DR_ImportoRitenuta", "DGD_DR_AliquotaRitenuta",
+                                  "DGD_DB_ImportoBollo", "DGD_DT_NumeroColli", "DGD_DT_PesoLordo",
+                                  "DGD_DT_PesoNetto"})
+            EXPECT_TRUE(colonna(nulla, n).IsNull()) << nulla;
+    }
+    EXPECT_EQ(colonna("NomeFile", 2).toString(), QStringLiteral("IT01234567890_A2.xml"));
+    EXPECT_TRUE(colonna("FEIDHub", 2).IsNull());
+    EXPECT_TRUE(colonna("DataRicSdi", 2).IsNull());
+    EXPECT_TRUE(colonna("identificativoSdi", 2).IsNull());
+}
+
+TEST_F(Caricamento, ParametriLettiPerDocumentoEFornitorePrecedenteDimenticato)
+{
+    amb.menu.ImpostaParametroPersonale(QStringLiteral("XML"), QStringLiteral("ContoPrior"), QStringLiteral("A"));
+    amb.menu.ImpostaParametroPersonale(QStringLiteral("Clienti"), QStringLiteral("CodStatoDef"), QStringLiteral("IT"));
+    amb.menu.ImpostaParametroPersonale(QStringLiteral("Plimor"), QStringLiteral("RigaZeroDescr"), QStringLiteral("n"));
+    amb.menu.ImpostaParametro(QStringLiteral("CauCon.GruppoAcq"), QStringLiteral("60"));
+    // What an earlier load left of its supplier must not reach this document.
+    amb.contesto.PagamentoFor = QStringLiteral("RB30");
+    amb.contesto.BancaFor = QStringLiteral("BANCA1");
+    amb.contesto.GruppoCassaPrev = QStringLiteral("62");
+
+    const auto e = amb.carica(amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("a.xml")));
+    ASSERT_TRUE(e.risultato) << e.messaggio.toStdString();
+    EXPECT_EQ(amb.contesto.ContoPrior, QStringLiteral("A"));
+    EXPECT_EQ(amb.contesto.CodStatoDef, QStringLiteral("IT"));
+    EXPECT_FALSE(amb.contesto.RigaZeroDescr);
+    EXPECT_EQ(amb.contesto.GruppoAcq, QStringLiteral("60"));
+    EXPECT_EQ(amb.contesto.NomeFileXml, QStringLiteral("a.xml"));
+    EXPECT_EQ(amb.contesto.NumeroFattura, QStringLiteral("12/A"));
+    EXPECT_EQ(amb.contesto.DataFattura, vb::Date(2024, 3, 15));
+    EXPECT_FALSE(amb.contesto.Semplificata);
+    EXPECT_TRUE(amb.contesto.BancaFor.isEmpty());
+    EXPECT_EQ(amb.valore(QStringLiteral("Select Pagamento as v from FatXmlTest")).toString(), QString());
+    EXPECT_TRUE(amb.valore(QStringLiteral("Select GruppoCassaPrev as v from FatXmlTest")).IsNull());
+}
+
+TEST_F(Caricamento, MessaggioDelChiamanteConservato)
+{
+    QString messaggio = QStringLiteral("Riga del chiamante");
+    QString partitaIva;
+    std::int32_t numRif = 0;
+    const QString file = amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("a.xml"));
+    EXPECT_TRUE(CaricaXml::CaricaFileXml(amb.contesto, file, messaggio, false, QString(), QString(), QString(),
+                                         QString(), QString(), QString(), QString(), QString(), QString(), QString(),
+                                         false, QString(), QString(), false, partitaIva, numRif));
+    EXPECT_EQ(messaggio, QStringLiteral("Riga del chiamante"));
+    EXPECT_EQ(numRif, 1);
+}
+
+TEST_F(Caricamento, CommentiIstruzioniEdElementiVuotiNonFannoFallire)
+{
+    const auto e = amb.carica(amb.copia(QStringLiteral("commenti_e_vuoti.xml"), QStringLiteral("vuoti.xml")));
+    EXPECT_TRUE(e.risultato) << e.messaggio.toStdString();
+    EXPECT_EQ(amb.conta(QStringLiteral("FatXmlTest")), 1);
+    EXPECT_EQ(amb.contesto.NumeroFattura, QStringLiteral("A/9"));
+}
+
+// ---- the whole document in one transaction ----
+
+TEST_F(Caricamento, ErroreInUnPassoSuccessivoNonLasciaRighe)
+{
+    amb.esegui(QStringLiteral("CREATE TRIGGER prova_blocco BEFORE UPDATE ON FatXmlTest "
+                              "BEGIN SELECT RAISE(ABORT, 'testata bloccata dalla prova'); END"));
+    const auto e = amb.carica(amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("a.xml")));
+    EXPECT_FALSE(e.risultato);
+    EXPECT_TRUE(e.messaggio.startsWith(CrLf + QStringLiteral("Errore("))) << e.messaggio.toStdString();
+    EXPECT_TRUE(e.messaggio.contains(QStringLiteral("testata bloccata dalla prova"))) << e.messaggio.toStdString();
+    EXPECT_EQ(e.numRif, -1);
+    EXPECT_EQ(amb.righeTotali(), 0);
+
+    // The failed load left no transaction behind: the next document loads.
+    amb.esegui(QStringLiteral("DROP TRIGGER prova_blocco"));
+    const auto dopo = amb.carica(amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("b.xml")));
+    EXPECT_TRUE(dopo.risultato) << dopo.messaggio.toStdString();
+    EXPECT_EQ(dopo.numRif, 1);
+}
+
+TEST_F(Caricamento, SostituzioneFallitaRestituisceIlDocumentoPrecedente)
+{
+    const QString file = amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("a.xml"));
+    ASSERT_TRUE(amb.carica(file).risultato);
+    amb.esegui(QStringLiteral("INSERT INTO FatXmlDett (XmlAnno, XmlNumRif, XmlRigDet, Descrizione) VALUES (2024, 1, 1, 'riga')"));
+    amb.esegui(QStringLiteral("INSERT INTO FatXmlPag (XmlAnno, XmlNumRif, XmlRigDet, NumCond) VALUES (2024, 1, 1, 1)"));
+    amb.esegui(QStringLiteral("CREATE TRIGGER prova_blocco BEFORE UPDATE ON FatXmlTest "
+                              "BEGIN SELECT RAISE(ABORT, 'testata bloccata dalla prova'); END"));
+    Opzioni o;
+    o.sovrascrivi = true;
+    const auto e = amb.carica(file, o);
+    EXPECT_FALSE(e.risultato);
+    EXPECT_EQ(amb.conta(QStringLiteral("FatXmlTest")), 1);
+    EXPECT_EQ(amb.conta(QStringLiteral("FatXmlDett"), QStringLiteral("XmlNumRif = 1")), 1);
+    EXPECT_EQ(amb.conta(QStringLiteral("FatXmlPag"), QStringLiteral("XmlNumRif = 1")), 1);
+}
+
+TEST_F(Caricamento, ChiaveOccupataNelFrattempoPrendeIlNumeroSuccessivo)
+{
+    // Another workstation stores number 1 between the reading of the highest number and the
+    // first save (the row vanishes with the refused statement, as the other's would not).
+    amb.esegui(QStringLiteral("CREATE TRIGGER prova_concorrente BEFORE INSERT ON FatXmlTest "
+                              "WHEN NEW.NomeFile <> 'altro.xml' AND NEW.XmlNumRif = 1 "
+                              "BEGIN INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile) "
+                              "VALUES (NEW.XmlAnno, 1, 'altro.xml'); END"));
+    const auto e = amb.carica(amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("a.xml")));
+    ASSERT_TRUE(e.risultato) << e.messaggio.toStdString();
+    EXPECT_EQ(e.numRif, 2);
+    EXPECT_TRUE(e.messaggio.isEmpty());
+}
+
+TEST_F(Caricamento, VentunoChiaviDoppieDiSeguitoFannoFallire)
+{
+    amb.esegui(QStringLiteral("CREATE TRIGGER prova_sempre_occupata BEFORE INSERT ON FatXmlTest "
+                              "WHEN NEW.NomeFile <> 'ombra.xml' "
+                              "BEGIN INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile) "
+                              "VALUES (NEW.XmlAnno, NEW.XmlNumRif, 'ombra.xml'); END"));
+    const auto e = amb.carica(amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("a.xml")));
+    EXPECT_FALSE(e.risultato);
+    EXPECT_EQ(e.messaggio, QStringLiteral(" Superati 20 tentativi di chiave doppia"));
+    EXPECT_EQ(amb.righeTotali(), 0);
+}
+
+// ---- "&#128;" ----
+
+TEST_F(Caricamento, EuroScrittoComeCodiceAnsiCaricatoSenzaToccareIlFile)
+{
+    const QString file = amb.copia(QStringLiteral("euro_128.xml"), QStringLiteral("euro.xml"));
+    const QByteArray originale = leggi(file);
+
+    QString copia;
+    ASSERT_TRUE(CaricaXml::CorreggiEuroXml(file, copia));
+    EXPECT_NE(copia, file);
+    EXPECT_FALSE(QFileInfo(copia).fileName() == QStringLiteral("euro.xml"));
+    QByteArray atteso = originale;
+    atteso.replace("&#128;", "&#8364;");
+    EXPECT_EQ(leggi(copia), atteso);
+    xml::XmlDocument doc;
+    ASSERT_TRUE(doc.load(copia));
+    EXPECT_EQ(doc.getElementsByTagName(QStringLiteral("Causale")).item(0).text(), QStringLiteral("Prezzo in € netti"));
+    QFile::remove(copia);
+
+    QString nessuna;
+    EXPECT_FALSE(CaricaXml::CorreggiEuroXml(amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("a.xml")), nessuna));
+    EXPECT_TRUE(nessuna.isEmpty());
+
+    const QDir temp(util::UtilGenerali::Globale().CartellaTemp());
+    const QStringList filtro{QStringLiteral("fattura-euro-*")};
+    const auto prima = temp.entryList(filtro, QDir::Files).size();
+    const auto e = amb.carica(file);
+    EXPECT_TRUE(e.risultato) << e.messaggio.toStdString();
+    EXPECT_EQ(temp.entryList(filtro, QDir::Files).size(), prima);
+    EXPECT_EQ(leggi(file), originale);
+}
+
+} // namespace
