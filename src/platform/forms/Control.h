@@ -24,7 +24,7 @@ struct Disegno {
     int Top = 0;
     int Width = -1;
     int Height = -1;
-    QString Caption;
+    QString Caption{};
     int TabIndex = -1;
     Control* Container = nullptr;  // a Frame or PictureBox; nullptr = the form
 };

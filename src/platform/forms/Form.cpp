@@ -388,12 +388,14 @@ void Form::mostraFinestra()
         applicaGeometria();
         giaMostrata_ = true;
     }
+    const bool giaVisibile = finestra_->isVisible();
     switch (statoFinestra_) {
     case vbMaximized: finestra_->showMaximized(); break;
     case vbMinimized: finestra_->showMinimized(); break;
     default: finestra_->show(); break;
     }
-    finestra_->raise();
+    if (giaVisibile)
+        finestra_->raise();  // a window shown now is already in front
     finestra_->activateWindow();
 }
 

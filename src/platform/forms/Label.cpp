@@ -3,6 +3,7 @@
 #include "platform/forms/Twips.h"
 #include "platform/vb/ErroreVb.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 
 namespace forms {
@@ -52,9 +53,15 @@ void Label::adatta()
         const int h = etichetta_->heightForWidth(PixelDaTwipsX(width_));
         height_ = TwipsDaPixelY(std::max(h, 0));
     } else {
-        const QSize s = etichetta_->sizeHint();
-        width_ = TwipsDaPixelX(s.width());
-        height_ = TwipsDaPixelY(s.height());
+        // The widest line and the lines' height, as VB measures a caption (its TextWidth).
+        const QFontMetrics fm(etichetta_->font());
+        int larghezza = 0;
+        const QStringList righe = etichetta_->text().split(QLatin1Char('\n'));
+        for (const QString& riga : righe)
+            larghezza = std::max(larghezza, fm.horizontalAdvance(riga));
+        const int cornice = 2 * etichetta_->frameWidth();
+        width_ = TwipsDaPixelX(larghezza + cornice);
+        height_ = TwipsDaPixelY(int(righe.size()) * fm.height() + cornice);
     }
     applicaGeometria();
 }

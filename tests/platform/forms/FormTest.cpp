@@ -1,0 +1,314 @@
+#include "ModuloProva.h"
+
+#include "platform/forms/Applicazione.h"
+#include "platform/forms/Modali.h"
+#include "platform/vb/ErroreVb.h"
+#include "support/FormsKit.h"
+#include "support/TestKit.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+using namespace forms;
+
+namespace {
+
+class FormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        f = new ModuloProva;
+        testkit::mostra(*f);
+        f->registro.clear();
+    }
+    void TearDown() override
+    {
+        if (f) {
+            f->annullaScarica = 0;
+            f->Unload();
+        }
+        testkit::eseguiEventi(0);
+    }
+
+    QPointer<ModuloProva> f;
+};
+
+TEST_F(FormTest, LoadRaisesLoadOnceAndShowActivatesAndFocusesTheFirstTabStop)
+{
+    auto* g = new ModuloProva;
+    g->Load();
+    g->Load();
+    EXPECT_EQ(g->registro, QStringList{QStringLiteral("Form_Load")});
+    EXPECT_TRUE(Forms().contains(g));
+    EXPECT_GT(Forms().indexOf(g), Forms().indexOf(f.data())) << "forms are kept in load order";
+    testkit::mostra(*g);
+    EXPECT_EQ(g->registro.mid(0, 3),
+              (QStringList{QStringLiteral("Form_Load"), QStringLiteral("Form_Activate"), QStringLiteral("GotFocus(1)")}));
+    EXPECT_EQ(Screen::ActiveForm(), g);
+    EXPECT_EQ(Screen::ActiveControl(), &g->txt(1));
+    g->Unload();
+}
+
+TEST_F(FormTest, TabFollowsTabIndexAndSkipsControlsThatCannotTakeTheFocus)
+{
+    // Order 3, 1, 2 with the buttons after them.
+    f->txt(3).setTabIndex(0);
+    EXPECT_EQ(f->txt(3).TabIndex(), 0);
+    EXPECT_EQ(f->txt(1).TabIndex(), 1) << "setting one tab index shifts the others";
+    EXPECT_EQ(f->lblNota->TabIndex(), 3);
+
+    testkit::fuoco(f->txt(3));
+    testkit::premi(*f, vbKeyTab);
+    EXPECT_EQ(testkit::controlloConFuoco(), &f->txt(1));
+
+    f->txt(2).setEnabled(false);
+    testkit::premi(*f, vbKeyTab);
+    EXPECT_EQ(testkit::controlloConFuoco(), f->cmdOk) << "disabled box and label passed over";
+
+    f->txt(2).setEnabled(true);
+    f->txt(2).setVisible(false);
+    f->cmdAnnulla->setTabStop(false);
+    testkit::premi(*f, vbKeyTab);
+    EXPECT_EQ(testkit::controlloConFuoco(), &f->txt(3)) << "no tab stop, then round to the start";
+
+    testkit::premi(*f, vbKeyTab, vbShiftMask);
+    EXPECT_EQ(testkit::controlloConFuoco(), f->cmdOk) << "Shift+Tab goes back";
+}
+
+TEST_F(FormTest, FocusEventsComeInVbOrderAndValidateCanKeepTheFocus)
+{
+    testkit::fuoco(f->txt(1));
+    f->registro.clear();
+    testkit::fuoco(f->txt(2));
+    EXPECT_EQ(f->registro, (QStringList{QStringLiteral("Validate(1)"), QStringLiteral("LostFocus(1)"),
+                                        QStringLiteral("GotFocus(2)")}));
+
+    f->registro.clear();
+    f->rifiutaValidate = 2;
+    testkit::clic(f->txt(3));
+    EXPECT_EQ(f->registro, QStringList{QStringLiteral("Validate(2)")});
+    EXPECT_EQ(testkit::controlloConFuoco(), &f->txt(2));
+    EXPECT_EQ(f->ActiveControl(), &f->txt(2));
+
+    f->registro.clear();
+    f->rifiutaValidate = -100;
+    f->txt(3).setCausesValidation(false);
+    testkit::fuoco(f->txt(3));
+    EXPECT_EQ(f->registro, (QStringList{QStringLiteral("LostFocus(2)"), QStringLiteral("GotFocus(3)")}))
+        << "no Validate when the new control does not cause validation";
+}
+
+TEST_F(FormTest, SetFocusOnAControlThatCannotTakeItRaisesFiveAndLabelsLackFocusMembers)
+{
+    f->txt(2).setVisible(false);
+    try {
+        f->txt(2).SetFocus();
+        FAIL() << "no error";
+    } catch (const vb::ErroreVb& e) {
+        EXPECT_EQ(e.numero(), 5);
+    }
+    for (auto membro : {+[](Control& c) { c.SetFocus(); }, +[](Control& c) { (void)c.TabStop(); },
+                        +[](Control& c) { (void)c.Text(); }}) {
+        try {
+            membro(*f->lblNota);
+            ADD_FAILURE() << "no error";
+        } catch (const vb::ErroreVb& e) {
+            EXPECT_EQ(e.numero(), 438);
+        }
+    }
+    EXPECT_NO_THROW((void)f->lblNota->TabIndex()) << "a label has a tab index";
+}
+
+TEST_F(FormTest, ControlArrayEventsCarryTheIndexAndRunTimeElementsShareThem)
+{
+    f->txt(2).setText(QStringLiteral("abc"));
+    EXPECT_EQ(f->registro, QStringList{QStringLiteral("Change(2)")});
+
+    f->txt(1).setText(QStringLiteral("modello"));
+    f->txt(1).setBackColor(255);
+    TextBox* nuovo = f->txt.Load(7);
+    EXPECT_FALSE(nuovo->Visible()) << "a loaded element starts hidden";
+    EXPECT_EQ(nuovo->Text(), QStringLiteral("modello"));
+    EXPECT_EQ(nuovo->BackColor(), 255);
+    EXPECT_EQ(nuovo->Index(), 7);
+    EXPECT_EQ(nuovo->TabIndex(), 6) << "placed last in the tab order";
+    EXPECT_EQ(f->txt.UBound(), 7);
+    EXPECT_EQ(f->Controllo(QStringLiteral("TXT"), 7), nuovo);
+
+    f->registro.clear();
+    nuovo->setVisible(true);
+    testkit::digita(*nuovo, QStringLiteral("x"));
+    EXPECT_TRUE(f->registro.contains(QStringLiteral("GotFocus(7)")));
+    EXPECT_TRUE(f->registro.contains(QStringLiteral("Change(7)")));
+
+    const auto numero = [](auto azione) {
+        try {
+            azione();
+        } catch (const vb::ErroreVb& e) {
+            return e.numero();
+        }
+        return 0L;
+    };
+    EXPECT_EQ(numero([&] { f->txt.Load(7); }), 360);
+    EXPECT_EQ(numero([&] { f->txt.Unload(1); }), 362) << "design elements stay";
+    EXPECT_EQ(numero([&] { (void)f->txt(9); }), 340);
+    f->txt.Unload(7);
+    EXPECT_FALSE(f->txt.Esiste(7));
+    EXPECT_EQ(f->Controllo(QStringLiteral("txt"), 7), nullptr);
+}
+
+TEST_F(FormTest, ATimerWithIntervalOneRunsOnceTheLoopRuns)
+{
+    f->timVarie->setInterval(1);
+    f->timVarie->setEnabled(true);
+    EXPECT_TRUE(f->registro.isEmpty()) << "never inside the statement that starts it";
+    testkit::eseguiEventi(30);
+    EXPECT_EQ(f->registro, QStringList{QStringLiteral("timVarie_Timer")});
+}
+
+TEST_F(FormTest, UnloadCancelledKeepsTheFormAndTheCloseBoxRunsTheSamePath)
+{
+    f->annullaScarica = 1;
+    EXPECT_FALSE(f->Unload());
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->Caricata());
+    EXPECT_TRUE(f->Visible());
+    EXPECT_EQ(f->modoScarica, vbFormCode);
+
+    f->finestra()->close();
+    testkit::eseguiEventi(0);
+    ASSERT_TRUE(f) << "the close box asked and was refused";
+    EXPECT_EQ(f->modoScarica, vbFormControlMenu);
+
+    f->annullaScarica = 0;
+    f->finestra()->close();
+    EXPECT_FALSE(Forms().contains(f.data()));
+    testkit::eseguiEventi(0);
+    EXPECT_FALSE(f) << "an unloaded form is deleted";
+}
+
+TEST_F(FormTest, AModalShowRunsANestedLoopThatTheKitAnswers)
+{
+    auto* dialogo = new ModuloProva;
+    dialogo->cmdOk->eventi().Click = [dialogo](int) { dialogo->Hide(); };
+    QPointer<ModuloProva> d(dialogo);
+    {
+        testkit::RisposteModali risposte;
+        risposte.form([&](Form& m) {
+            EXPECT_EQ(&m, dialogo);
+            EXPECT_TRUE(Modali::istanza().formModaleAperta());
+            EXPECT_TRUE(dialogo->InMostraModale());
+            // A modeless show while a modal form is open raises 401.
+            auto* altro = new ModuloProva;
+            try {
+                altro->Show();
+                ADD_FAILURE() << "no error";
+            } catch (const vb::ErroreVb& e) {
+                EXPECT_EQ(e.numero(), 401);
+            }
+            altro->Unload();
+            testkit::clic(*dialogo->cmdOk);
+        });
+        dialogo->Show(vbModal);
+    }
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(dialogo->Visible());
+    EXPECT_FALSE(Modali::istanza().formModaleAperta());
+    EXPECT_TRUE(dialogo->registro.contains(QStringLiteral("Form_Activate")));
+
+    dialogo->Show();
+    try {
+        dialogo->Show(vbModal);
+        ADD_FAILURE() << "no error";
+    } catch (const vb::ErroreVb& e) {
+        EXPECT_EQ(e.numero(), 400);
+    }
+    dialogo->Unload();
+}
+
+TEST_F(FormTest, KeyPreviewSeesKeysFirstAndCanDropOrChangeThem)
+{
+    f->setKeyPreview(true);
+    testkit::fuoco(f->txt(1));
+    f->registro.clear();
+    testkit::premi(*f, vbKeyF2, vbShiftMask);
+    // The Shift key itself comes first, as a key of its own.
+    EXPECT_EQ(f->registro, (QStringList{QStringLiteral("Form_KeyDown(16,1)"), QStringLiteral("KeyDown(1,16,1)"),
+                                        QStringLiteral("Form_KeyDown(113,1)"), QStringLiteral("KeyDown(1,113,1)"),
+                                        QStringLiteral("KeyUp(1,113,1)"), QStringLiteral("KeyUp(1,16,0)")}));
+
+    // The keypad's decimal key turned into a comma by the form.
+    f->tastoPremuto = [](int& a) {
+        if (a == '.')
+            a = ',';
+    };
+    f->registro.clear();
+    testkit::premi(*f, vbKeyDecimal);
+    EXPECT_EQ(f->txt(1).Text(), QStringLiteral(","));
+    EXPECT_EQ(f->registro.first(), QStringLiteral("Form_KeyDown(110,0)"));
+    EXPECT_TRUE(f->registro.contains(QStringLiteral("KeyPress(1,44)")));
+
+    // A zeroed KeyAscii types nothing; a zeroed KeyCode keeps Delete from the box.
+    f->tastoPremuto = [](int& a) { a = 0; };
+    testkit::premi(*f, vbKeyA);
+    EXPECT_EQ(f->txt(1).Text(), QStringLiteral(","));
+    f->txt(1).setSelStart(0);
+    f->tastoGiu = [](int& k, int) { k = 0; };
+    testkit::premi(*f, vbKeyDelete);
+    EXPECT_EQ(f->txt(1).Text(), QStringLiteral(","));
+    f->tastoGiu = nullptr;
+    testkit::premi(*f, vbKeyDelete);
+    EXPECT_EQ(f->txt(1).Text(), QString());
+}
+
+TEST_F(FormTest, EnterPressesTheDefaultButtonAndEscTheCancelButton)
+{
+    f->cmdOk->setDefault(true);
+    f->cmdAnnulla->setCancel(true);
+    testkit::fuoco(f->txt(1));
+    f->registro.clear();
+    testkit::premi(*f, vbKeyReturn);
+    testkit::premi(*f, vbKeyEscape);
+    EXPECT_EQ(f->registro, (QStringList{QStringLiteral("cmdOk_Click"), QStringLiteral("KeyUp(1,13,0)"),
+                                        QStringLiteral("cmdAnnulla_Click"), QStringLiteral("KeyUp(1,27,0)")}));
+
+    // A focused button takes Enter itself.
+    testkit::fuoco(*f->cmdAnnulla);
+    f->registro.clear();
+    testkit::premi(*f, vbKeyReturn);
+    EXPECT_EQ(f->registro.first(), QStringLiteral("cmdAnnulla_Click"));
+
+    f->cmdAnnulla->setDefault(true);
+    EXPECT_FALSE(f->cmdOk->Default()) << "one default button per form";
+}
+
+TEST_F(FormTest, GeometryIsKeptInTwipsAndTheInnerAreaExcludesTheBorders)
+{
+    f->Move(300, 450, 7500, 5010);
+    EXPECT_EQ(f->Left(), 300);
+    EXPECT_EQ(f->Width(), 7500);
+    EXPECT_EQ(f->Height(), 5010);
+    EXPECT_LT(f->ScaleWidth(), f->Width());
+    EXPECT_LT(f->ScaleHeight(), f->Height());
+    EXPECT_EQ(f->finestra()->width() * Screen::TwipsPerPixelX(), f->ScaleWidth());
+    f->setHeight(Screen::Height() * 3);
+    EXPECT_EQ(f->Height(), Screen::Height()) << "no taller than the screen";
+
+    f->txt(1).Move(150, 300, 1515, 315);
+    EXPECT_EQ(f->txt(1).Left(), 150);
+    EXPECT_EQ(f->txt(1).widget()->geometry(), QRect(10, 20, 101, 21));
+    f->lblNota->setAutoSize(true);
+    EXPECT_EQ(f->lblNota->Width(), f->TextWidth(QStringLiteral("Nota"))) << "auto-size fits the caption";
+}
+
+TEST_F(FormTest, TheHourglassPointerIsKeptAsANumber)
+{
+    Screen::setMousePointer(vbHourglass);
+    EXPECT_EQ(Screen::MousePointer(), vbHourglass);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    Screen::setMousePointer(vbDefault);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,334 @@
+#include "support/FormsKit.h"
+
+#include "platform/forms/CodiciTasto.h"
+#include "platform/forms/CommandButton.h"
+#include "platform/forms/Modali.h"
+#include "support/TestKit.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace testkit {
+
+namespace {
+
+void lascia() { eseguiEventi(0); }
+
+// The widget a click or a key reaches for the control.
+QWidget* bersaglio(forms::Control& c)
+{
+    QWidget* w = c.widgetFuoco();
+    if (!w)
+        return nullptr;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
+        return area->viewport();
+    return w;
+}
+
+QString testoTasto(int tastoQt, int shift)
+{
+    if (tastoQt >= Qt::Key_A && tastoQt <= Qt::Key_Z) {
+        if (shift & forms::vbCtrlMask)
+            return QString(QChar(char16_t(1 + tastoQt - Qt::Key_A)));
+        const QChar c(char16_t('a' + (tastoQt - Qt::Key_A)));
+        return (shift & forms::vbShiftMask) ? QString(c.toUpper()) : QString(c);
+    }
+    if (tastoQt >= 0x20 && tastoQt < 0x7F)
+        return QString(QChar(char16_t(tastoQt)));
+    switch (tastoQt) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return QStringLiteral("\r");
+    case Qt::Key_Escape: return QString(QChar(27));
+    case Qt::Key_Backspace: return QString(QChar(8));
+    default: return {};
+    }
+}
+
+void premiSu(QWidget* w, int keyCode, int shift)
+{
+    bool tastierino = false;
+    const int tasto = forms::TastoQtDaCodice(keyCode, &tastierino);
+    ASSERT_NE(tasto, 0) << "key code without a Qt key: " << keyCode;
+    Qt::KeyboardModifiers m = forms::ModificatoriDaShift(shift);
+    if (tastierino)
+        m |= Qt::KeypadModifier;
+    const QString testo = (shift & forms::vbAltMask) ? QString() : testoTasto(tasto, shift);
+    // Through QTest, so shortcuts and access keys see the key as they see a user's.
+    QPointer<QWidget> p(w);
+    QTest::sendKeyEvent(QTest::Press, w, Qt::Key(tasto), testo, m);
+    if (p)
+        QTest::sendKeyEvent(QTest::Release, p, Qt::Key(tasto), testo, m);
+    lascia();
+}
+
+} // namespace
+
+void mostra(forms::Form& form)
+{
+    form.Show();
+    lascia();
+    lascia();
+}
+
+void fuoco(forms::Control& c)
+{
+    c.SetFocus();
+    lascia();
+}
+
+forms::Control* controlloConFuoco()
+{
+    return forms::Control::DaWidget(QApplication::focusWidget());
+}
+
+void digita(forms::Control& c, const QString& testo)
+{
+    fuoco(c);
+    QWidget* w = c.widgetFuoco();
+    for (const QChar ch : testo) {
+        const int tasto = ch.isLetter() && ch.unicode() < 0x80 ? int(ch.toUpper().unicode())
+                          : ch.unicode() < 0x7F                ? int(ch.unicode())
+                                                               : int(Qt::Key_unknown);
+        const Qt::KeyboardModifiers m = ch.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+        QTest::sendKeyEvent(QTest::Press, w, Qt::Key(tasto), QString(ch), m);
+        QTest::sendKeyEvent(QTest::Release, w, Qt::Key(tasto), QString(ch), m);
+    }
+    lascia();
+}
+
+void premi(forms::Form& form, int keyCode, int shift)
+{
+    QWidget* w = QApplication::focusWidget();
+    if (!w || !form.finestra()->isAncestorOf(w))
+        w = form.finestra();
+    premiSu(w, keyCode, shift);
+}
+
+void premi(forms::Control& c, int keyCode, int shift)
+{
+    fuoco(c);
+    premiSu(c.widgetFuoco(), keyCode, shift);
+}
+
+void clic(forms::Control& c, int pulsante, int shift)
+{
+    QWidget* w = bersaglio(c);
+    ASSERT_NE(w, nullptr) << "the control has no window: " << c.Name().toStdString();
+    const Qt::MouseButton b = pulsante == forms::vbRightButton ? Qt::RightButton
+                              : pulsante == forms::vbMiddleButton ? Qt::MiddleButton
+                                                                   : Qt::LeftButton;
+    QTest::mouseClick(w, b, forms::ModificatoriDaShift(shift), w->rect().center());
+    lascia();
+}
+
+void doppioClic(forms::Control& c)
+{
+    QWidget* w = bersaglio(c);
+    ASSERT_NE(w, nullptr);
+    QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+    lascia();
+}
+
+std::function<void(forms::Form&)> premiPulsante(const QString& nome, int indice)
+{
+    return [nome, indice](forms::Form& f) {
+        auto* b = qobject_cast<forms::CommandButton*>(f.Controllo(nome, indice));
+        ASSERT_NE(b, nullptr) << "no button " << nome.toStdString() << "(" << indice << ") on " << f.Name().toStdString();
+        clic(*b);
+    };
+}
+
+QImage immagine(forms::Form& form)
+{
+    QWidget* w = form.finestra();
+    const QPixmap contenuto = w->grab();
+    const int titolo = 24;
+    QImage r(contenuto.width() + 2, contenuto.height() + titolo + 1, QImage::Format_RGB32);
+    r.fill(QColor(0x40, 0x40, 0x40));
+    QPainter g(&r);
+    g.fillRect(1, 1, r.width() - 2, titolo - 1, QColor(0x1F, 0x4E, 0x8C));
+    g.setPen(Qt::white);
+    QFont f = QApplication::font();
+    f.setBold(true);
+    g.setFont(f);
+    g.drawText(QRect(8, 1, r.width() - 16, titolo - 1), Qt::AlignVCenter | Qt::AlignLeft, form.Caption());
+    g.drawPixmap(1, titolo, contenuto);
+    return r;
+}
+
+QString fotografa(forms::Form& form, const QString& nomeFile)
+{
+    QString cartella = qEnvironmentVariable("PLIMOR_SCREENSHOT_DIR");
+    if (cartella.isEmpty())
+        cartella = QDir::current().filePath(QStringLiteral("screenshots"));
+    if (!QDir().mkpath(cartella))
+        return {};
+    const QString percorso = QDir(cartella).filePath(nomeFile);
+    return immagine(form).save(percorso, "PNG") ? percorso : QString();
+}
+
+// ---- modal answers
+
+RisposteModali::RisposteModali()
+{
+    collegamento_ = QObject::connect(&forms::Modali::istanza(), &forms::Modali::aperta, &forms::Modali::istanza(),
+                                     [this](QWidget* f) { aperta(f); }, Qt::DirectConnection);
+}
+
+RisposteModali::~RisposteModali()
+{
+    QObject::disconnect(collegamento_);
+    EXPECT_EQ(coda_.size(), 0u) << "modal answers left unused";
+}
+
+void RisposteModali::form(std::function<void(forms::Form&)> azione)
+{
+    Risposta r;
+    r.azione = std::move(azione);
+    coda_.push_back(r);
+}
+
+void RisposteModali::msgBox(int risposta)
+{
+    Risposta r;
+    r.tipo = Tipo::MsgBox;
+    r.valore = risposta;
+    coda_.push_back(r);
+}
+
+void RisposteModali::inputBox(const QString& testo)
+{
+    Risposta r;
+    r.tipo = Tipo::InputBox;
+    r.testo = testo;
+    coda_.push_back(r);
+}
+
+void RisposteModali::annullaInputBox()
+{
+    Risposta r;
+    r.tipo = Tipo::InputBox;
+    r.annulla = true;
+    coda_.push_back(r);
+}
+
+void RisposteModali::file(const QStringList& percorsi)
+{
+    Risposta r;
+    r.tipo = Tipo::File;
+    r.percorsi = percorsi;
+    coda_.push_back(r);
+}
+
+void RisposteModali::annullaDialogo()
+{
+    Risposta r;
+    r.tipo = Tipo::Annulla;
+    r.annulla = true;
+    coda_.push_back(r);
+}
+
+void RisposteModali::aperta(QWidget* finestra)
+{
+    QPointer<QWidget> w(finestra);
+    // Let the window become active and take its first focus, as it does for a user.
+    for (int i = 0; i < 3 && w; ++i)
+        QCoreApplication::processEvents();
+    if (!w || !w->isVisible())
+        return;
+
+    forms::Form* form = forms::Modali::istanza().formModale();
+    if (form && form->finestra() != w)
+        form = nullptr;
+    auto* box = qobject_cast<QMessageBox*>(w.data());
+    auto* dialogoFile = qobject_cast<QFileDialog*>(w.data());
+    auto* dialogoFont = qobject_cast<QFontDialog*>(w.data());
+    const bool input = w->objectName() == QLatin1String("InputBox");
+    if (box) {
+        testi_ << box->text();
+        titoli_ << box->windowTitle();
+    } else if (input) {
+        testi_ << w->findChild<QLineEdit*>(QStringLiteral("testo"))->text();
+        titoli_ << w->windowTitle();
+    } else if (form) {
+        titoli_ << form->Caption();
+    }
+
+    const Tipo atteso = form ? Tipo::Form : box ? Tipo::MsgBox : input ? Tipo::InputBox : Tipo::File;
+    const bool dialogo = atteso == Tipo::File;
+    if (coda_.empty() || (coda_.front().tipo != atteso && !(dialogo && coda_.front().tipo == Tipo::Annulla))) {
+        ADD_FAILURE() << "unexpected modal window: " << w->windowTitle().toStdString()
+                      << (box ? " (MsgBox: " + box->text().toStdString() + ")" : std::string());
+        if (form)
+            form->Hide();
+        else if (auto* d = qobject_cast<QDialog*>(w.data()))
+            d->reject();
+        return;
+    }
+    Risposta r = coda_.front();
+    coda_.pop_front();
+
+    switch (r.tipo) {
+    case Tipo::Form:
+        r.azione(*form);
+        QCoreApplication::processEvents();
+        if (w && w->isVisible() && forms::Modali::istanza().finestre().contains(w.data())) {
+            ADD_FAILURE() << "the answer left the modal form open: " << form->Name().toStdString();
+            form->Hide();
+        }
+        return;
+    case Tipo::MsgBox:
+        for (QAbstractButton* b : box->buttons())
+            if (b->property("vbRisposta").toInt() == r.valore) {
+                b->click();
+                return;
+            }
+        ADD_FAILURE() << "the MsgBox has no button answering " << r.valore << ": " << box->text().toStdString();
+        box->reject();
+        return;
+    case Tipo::InputBox:
+        if (r.annulla) {
+            w->findChild<QPushButton*>(QStringLiteral("annulla"))->click();
+        } else {
+            w->findChild<QLineEdit*>(QStringLiteral("testo"))->setText(r.testo);
+            w->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+        }
+        return;
+    case Tipo::File:
+    case Tipo::Annulla: {
+        auto* d = qobject_cast<QDialog*>(w.data());
+        if (r.annulla || !d) {
+            if (d)
+                d->reject();
+            return;
+        }
+        if (dialogoFile) {
+            if (!r.percorsi.isEmpty())
+                dialogoFile->setDirectory(QFileInfo(r.percorsi.first()).absolutePath());
+            QStringList nomi;
+            for (const QString& p : r.percorsi)
+                nomi << QStringLiteral("\"%1\"").arg(QFileInfo(p).fileName());
+            dialogoFile->selectFile(nomi.size() == 1 ? QFileInfo(r.percorsi.first()).fileName() : nomi.join(QLatin1Char(' ')));
+            static_cast<QDialog*>(dialogoFile)->accept();
+        } else if (dialogoFont) {
+            static_cast<QDialog*>(dialogoFont)->accept();
+        } else {
+            d->accept();
+        }
+        return;
+    }
+    }
+}
+
+} // namespace testkit

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "platform/forms/Control.h"
+#include "platform/forms/Costanti.h"
+#include "platform/forms/Form.h"
+
+#include <QImage>
+#include <QMetaObject>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+
+// Helpers to drive forms offscreen as a user would: show them, give the focus, type, press
+// keys, click, and answer the modal windows (modal forms, MsgBox, InputBox, common dialogs)
+// that the code under test opens.
+namespace testkit {
+
+// Shows the form modelessly and lets its activation and first focus run.
+void mostra(forms::Form& form);
+
+// Gives the control the focus (its form active), letting the focus events run.
+void fuoco(forms::Control& c);
+
+// The control that has the keyboard focus now, nullptr when none.
+forms::Control* controlloConFuoco();
+
+// Types a text into the control, giving it the focus first; each character is a key press.
+void digita(forms::Control& c, const QString& testo);
+
+// Presses and releases a key (VB key code, Shift 1 / Ctrl 2 / Alt 4) where the form's focus is,
+// or on the control after giving it the focus.
+void premi(forms::Form& form, int keyCode, int shift = 0);
+void premi(forms::Control& c, int keyCode, int shift = 0);
+
+// Mouse clicks on the middle of the control (button 1 left, 2 right).
+void clic(forms::Control& c, int pulsante = forms::vbLeftButton, int shift = 0);
+void doppioClic(forms::Control& c);
+
+// An answer for RisposteModali::form that clicks element `indice` of the button array `nome`
+// (or the single button `nome` with -1).
+std::function<void(forms::Form&)> premiPulsante(const QString& nome, int indice = -1);
+
+// The form as it is drawn, with a plain title bar carrying its caption.
+QImage immagine(forms::Form& form);
+// Saves immagine() as PNG into the screenshot folder (PLIMOR_SCREENSHOT_DIR, else
+// "screenshots" under the working folder); answers the file's path, "" on failure.
+QString fotografa(forms::Form& form, const QString& nomeFile);
+
+// Answers the modal windows that open while it lives, in order. Every modal window must find
+// an answer of its kind queued: one that does not (or an answer left unused when it ends) is
+// reported as a test failure, and the window is closed so the test never hangs.
+class RisposteModali {
+public:
+    RisposteModali();
+    ~RisposteModali();
+    RisposteModali(const RisposteModali&) = delete;
+    RisposteModali& operator=(const RisposteModali&) = delete;
+
+    // The next modal form: `azione` runs while the form shows and must end it (click a button,
+    // Hide, Unload).
+    void form(std::function<void(forms::Form&)> azione);
+    // The next MsgBox is answered with this VB answer (vbOK, vbYes ...).
+    void msgBox(int risposta);
+    // The next InputBox gets this text and OK; or Cancel.
+    void inputBox(const QString& testo);
+    void annullaInputBox();
+    // The next file dialog chooses these files (full paths); or it is cancelled.
+    void file(const QStringList& percorsi);
+    void annullaDialogo();
+
+    // How many queued answers are still unused.
+    int inAttesa() const { return int(coda_.size()); }
+    // The texts and titles of the MsgBox and InputBox shown so far, and the captions of the
+    // modal forms.
+    const QStringList& testi() const { return testi_; }
+    const QStringList& titoli() const { return titoli_; }
+
+private:
+    enum class Tipo { Form, MsgBox, InputBox, File, Annulla };
+    struct Risposta {
+        Tipo tipo = Tipo::Form;
+        std::function<void(forms::Form&)> azione;
+        int valore = 0;
+        QString testo;
+        QStringList percorsi;
+        bool annulla = false;
+    };
+    void aperta(QWidget* finestra);
+
+    std::deque<Risposta> coda_;
+    QStringList testi_;
+    QStringList titoli_;
+    QMetaObject::Connection collegamento_;
+};
+
+} // namespace testkit
