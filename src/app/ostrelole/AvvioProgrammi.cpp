@@ -4,6 +4,7 @@
 #include "StatoMenu.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 
 AvvioProgrammi::AvvioProgrammi(ServerMenu& server, StatoMenu& stato, const QString& programma, QObject* parent)
@@ -32,9 +33,9 @@ void AvvioProgrammi::Apri(const VoceMenu& voce)
         stato_.ImpostaDatiLancio(voce.chiaveSec, dati);
         const QString caption = voce.caption;
         c->InviaComando(QString(), voce.chiaveSec, QStringLiteral("attiva"), QString(),
-                        [this, caption](const vb::Variant&, const QString& errore) {
-                            if (!errore.isEmpty())
-                                emit Avviso(QStringLiteral("%1: %2").arg(caption, errore));
+                        [io = QPointer<AvvioProgrammi>(this), caption](const vb::Variant&, const QString& errore) {
+                            if (io && !errore.isEmpty())
+                                emit io->Avviso(QStringLiteral("%1: %2").arg(caption, errore));
                         });
         return;
     }
@@ -57,8 +58,8 @@ void AvvioProgrammi::PassaA(const QString& keySec)
         return;
     const QString form = f->nomeForm;
     c->InviaComando(QString(), f->keySec, QStringLiteral("passaa"), form,
-                    [this, form](const vb::Variant&, const QString& errore) {
-                        if (!errore.isEmpty())
-                            emit Avviso(QStringLiteral("%1: %2").arg(form, errore));
+                    [io = QPointer<AvvioProgrammi>(this), form](const vb::Variant&, const QString& errore) {
+                        if (io && !errore.isEmpty())
+                            emit io->Avviso(QStringLiteral("%1: %2").arg(form, errore));
                     });
 }

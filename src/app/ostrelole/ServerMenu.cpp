@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -259,8 +260,9 @@ void ServerMenu::consegnaRispostaLavoro(const vb::Variant& risposta)
         emit Avviso(QStringLiteral("%1: nessun programma %2 collegato per la risposta").arg(comando, chiaveLancia));
         return;
     }
-    c->InviaComando(QString(), keySecLancia, comando, risposta, [this, comando](const vb::Variant&, const QString& errore) {
-        if (!errore.isEmpty())
-            emit Avviso(QStringLiteral("%1: %2").arg(comando, errore));
-    });
+    c->InviaComando(QString(), keySecLancia, comando, risposta,
+                    [io = QPointer<ServerMenu>(this), comando](const vb::Variant&, const QString& errore) {
+                        if (io && !errore.isEmpty())
+                            emit io->Avviso(QStringLiteral("%1: %2").arg(comando, errore));
+                    });
 }
