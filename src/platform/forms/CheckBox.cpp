@@ -11,6 +11,9 @@ namespace {
 // A click moves between unchecked and checked only; grayed is for code.
 class CasellaVb : public QCheckBox {
 protected:
+    // The whole control answers the mouse, caption or not, as VB's.
+    bool hitButton(const QPoint& p) const override { return rect().contains(p); }
+
     void nextCheckState() override
     {
         setCheckState(checkState() == Qt::Unchecked ? Qt::Checked : Qt::Unchecked);

@@ -316,8 +316,10 @@ bool Form::Unload() { return scarica(vbFormCode); }
 
 bool Form::scarica(int modo)
 {
-    if (!caricata_)
+    if (!caricata_) {
+        deleteLater();  // never loaded, or already unloaded: nothing to ask, only to release
         return true;
+    }
     if (scaricando_)
         return false;
     scaricando_ = true;

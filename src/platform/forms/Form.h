@@ -66,7 +66,8 @@ public:
     // shown modelessly; 401 for a modeless show while a modal form is open.
     void Show(int modale = vbModeless);
     void Hide();
-    // False when Form_QueryUnload or Form_Unload cancelled.
+    // False when Form_QueryUnload or Form_Unload cancelled. A form that is not loaded raises no
+    // events and is only released.
     bool Unload();
     // True while Show(vbModal) of this form runs.
     bool InMostraModale() const { return modale_; }

@@ -205,10 +205,12 @@ QString TextBox::SelText() const
 void TextBox::setSelText(const QString& t)
 {
     if (riga_) {
-        const bool solaLettura = riga_->isReadOnly();
-        riga_->setReadOnly(false);  // code may write into a locked box
-        riga_->insert(t);
-        riga_->setReadOnly(solaLettura);
+        // Written by hand: code may write into a locked box, which QLineEdit::insert refuses.
+        const int inizio = SelStart();
+        QString testo = riga_->text();
+        testo.replace(inizio, SelLength(), t);
+        riga_->setText(testo);
+        riga_->setCursorPosition(std::min<int>(inizio + int(t.size()), int(riga_->text().size())));
     } else {
         QTextCursor c = area_->textCursor();
         c.insertText(versoQt(t));
@@ -220,7 +222,10 @@ void TextBox::setSelText(const QString& t)
 void TextBox::setLocked(bool v)
 {
     locked_ = v;
-    applicaOpzioni();
+    if (riga_)
+        riga_->setReadOnly(v);
+    else
+        area_->setReadOnly(v);
 }
 
 void TextBox::setMaxLength(int n)

@@ -1,0 +1,300 @@
+#include "platform/forms/CheckBox.h"
+#include "platform/forms/CodiciTasto.h"
+#include "platform/forms/Colori.h"
+#include "platform/forms/ComboBox.h"
+#include "platform/forms/ControlArray.h"
+#include "platform/forms/Dialoghi.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Frame.h"
+#include "platform/forms/ImageList.h"
+#include "platform/forms/Label.h"
+#include "platform/forms/ListBox.h"
+#include "platform/forms/OptionButton.h"
+#include "platform/forms/ScrollBar.h"
+#include "platform/forms/StatusBar.h"
+#include "platform/forms/TabStrip.h"
+#include "platform/forms/TextBox.h"
+#include "platform/forms/Toolbar.h"
+#include "platform/vb/ErroreVb.h"
+#include "support/FormsKit.h"
+#include "support/TestKit.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QToolButton>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+using namespace forms;
+
+namespace {
+
+long numeroErrore(const std::function<void()>& azione)
+{
+    try {
+        azione();
+    } catch (const vb::ErroreVb& e) {
+        return e.numero();
+    }
+    return 0;
+}
+
+class ControlliTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        f = new Form(QStringLiteral("frmControlli"));
+        f->setWidth(9000);
+        f->setHeight(6000);
+    }
+    void TearDown() override
+    {
+        if (f)
+            f->Unload();
+        testkit::eseguiEventi(0);
+    }
+
+    QPointer<Form> f;
+    QStringList registro;
+};
+
+TEST(CodiciTastoTest, QtKeysBecomeWindowsVirtualKeyCodes)
+{
+    struct Caso {
+        int tasto;
+        bool tastierino;
+        int codice;
+    };
+    const Caso casi[] = {
+        {Qt::Key_F1, false, 112},     {Qt::Key_F10, false, 121},    {Qt::Key_F12, false, 123},
+        {Qt::Key_Delete, false, 46},  {Qt::Key_Escape, false, 27},  {Qt::Key_Return, false, 13},
+        {Qt::Key_Enter, true, 13},    {Qt::Key_Period, true, 110},  {Qt::Key_Comma, true, 110},
+        {Qt::Key_Period, false, 190}, {Qt::Key_1, false, 49},       {Qt::Key_6, false, 54},
+        {Qt::Key_5, true, 101},       {Qt::Key_A, false, 65},       {Qt::Key_PageDown, false, 34},
+        {Qt::Key_Control, false, 17}, {Qt::Key_Backslash, false, 220},
+    };
+    for (const Caso& c : casi) {
+        EXPECT_EQ(CodiceTasto(c.tasto, c.tastierino), c.codice) << c.tasto;
+        bool tastierino = false;
+        const int indietro = TastoQtDaCodice(c.codice, &tastierino);
+        EXPECT_EQ(CodiceTasto(indietro, tastierino), c.codice) << "round trip of " << c.codice;
+    }
+    EXPECT_EQ(StatoShift(Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier), 7);
+
+    // KeyAscii: Windows-1252 characters, Ctrl+letters, Enter and Esc.
+    EXPECT_EQ(CodiceCarattere(QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("€"))), 0x80);
+    EXPECT_EQ(CodiceCarattere(QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("è"))), 0xE8);
+    EXPECT_EQ(CodiceCarattere(QKeyEvent(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("c"))), 3);
+    EXPECT_EQ(CodiceCarattere(QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"))), 13);
+    EXPECT_EQ(CodiceCarattere(QKeyEvent(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier)), 0);
+    EXPECT_EQ(TestoDaCarattere(0x80), QStringLiteral("€"));
+}
+
+TEST(ColoriTest, SystemColoursAreKeptAsVbNumbers)
+{
+    EXPECT_EQ(vbButtonFace, -2147483633L);
+    EXPECT_EQ(NormalizzaColore(0x8000000FL), vbButtonFace) << "unsigned spelling and setting value agree";
+    EXPECT_TRUE(EColoreDiSistema(vbWindowBackground));
+    EXPECT_FALSE(EColoreDiSistema(255));
+    EXPECT_EQ(RGB(255, 0, 0), 255);
+    EXPECT_EQ(RGB(0, 128, 300), 0xFF8000L) << "components clamped";
+    EXPECT_EQ(ColoreQt(RGB(1, 2, 3)), QColor(1, 2, 3));
+    EXPECT_EQ(ColoreQt(vbWindowBackground), QApplication::palette().color(QPalette::Base));
+}
+
+TEST_F(ControlliTest, ValuesChangedByCodeRaiseTheEventsVbRaises)
+{
+    auto* che = f->Aggiungi<CheckBox>(QStringLiteral("Che"));
+    ControlArray<OptionButton> opt(*f, QStringLiteral("Opt"));
+    opt.Crea(0, {.Top = 600});
+    opt.Crea(1, {.Top = 900});
+    auto* txt = f->Aggiungi<TextBox>(QStringLiteral("txt"), {.Caption = QStringLiteral("iniziale")});
+    che->eventi().Click = [&](int) { registro << QStringLiteral("Che_Click"); };
+    opt.eventi().Click = [&](int i) { registro << QStringLiteral("Opt_Click(%1)").arg(i); };
+    txt->eventi().Change = [&](int) { registro << QStringLiteral("txt_Change"); };
+
+    EXPECT_EQ(txt->Text(), QStringLiteral("iniziale")) << "the design text raises no Change";
+    che->setValue(vbChecked);
+    che->setValue(vbChecked);
+    che->setValue(vbGrayed);
+    opt(1).setValue(true);
+    opt(1).setValue(true);
+    opt(0).setValue(true);
+    opt(0).setValue(false);
+    txt->setText(QStringLiteral("nuovo"));
+    txt->setText(QStringLiteral("nuovo"));
+    EXPECT_EQ(registro, (QStringList{QStringLiteral("Che_Click"), QStringLiteral("Che_Click"), QStringLiteral("Opt_Click(1)"),
+                                     QStringLiteral("Opt_Click(0)"), QStringLiteral("txt_Change")}));
+    EXPECT_FALSE(opt(0).Value());
+    EXPECT_FALSE(opt(1).Value()) << "code may leave the group unselected";
+    EXPECT_EQ(che->Value(), vbGrayed);
+    EXPECT_EQ(numeroErrore([&] { che->setValue(3); }), 380);
+
+    // A click moves between unchecked and checked only.
+    testkit::mostra(*f);
+    testkit::clic(*che);
+    EXPECT_EQ(che->Value(), vbUnchecked);
+    testkit::clic(*che);
+    EXPECT_EQ(che->Value(), vbChecked);
+}
+
+TEST_F(ControlliTest, MultiLineTextKeepsCrLfAndCountsItInTheSelection)
+{
+    auto* txt = f->Aggiungi<TextBox>(QStringLiteral("txtNote"));
+    txt->setMultiLine(true);
+    txt->setText(QStringLiteral("uno\r\ndue\r\ntre"));
+    EXPECT_EQ(txt->Text(), QStringLiteral("uno\r\ndue\r\ntre"));
+    txt->setSelStart(5);
+    txt->setSelLength(3);
+    EXPECT_EQ(txt->SelText(), QStringLiteral("due"));
+    EXPECT_EQ(txt->SelStart(), 5);
+    txt->setSelText(QStringLiteral("DUE\r\nBIS"));
+    EXPECT_EQ(txt->Text(), QStringLiteral("uno\r\nDUE\r\nBIS\r\ntre"));
+
+    auto* riga = f->Aggiungi<TextBox>(QStringLiteral("txtRiga"), {.Caption = QStringLiteral("abcdef")});
+    riga->setMaxLength(4);
+    EXPECT_EQ(riga->Text(), QStringLiteral("abcd"));
+    riga->setSelStart(1);
+    riga->setSelLength(2);
+    EXPECT_EQ(riga->SelText(), QStringLiteral("bc"));
+    EXPECT_EQ(numeroErrore([&] { riga->setSelLength(-1); }), 380);
+    riga->setLocked(true);
+    riga->setSelText(QStringLiteral("X"));
+    EXPECT_EQ(riga->Text(), QStringLiteral("aXd")) << "code writes into a locked box";
+}
+
+TEST_F(ControlliTest, ASortedListKeepsItemsInCaseBlindOrder)
+{
+    auto* lista = f->Aggiungi<ListBox>(QStringLiteral("lstOrdina"));
+    lista->setSorted(true);
+    for (const char* t : {"delta", "Alfa", "charlie", "bravo", "alfa"})
+        lista->AddItem(QString::fromUtf8(t));
+    QStringList voci;
+    for (int i = 0; i < lista->ListCount(); ++i)
+        voci << lista->List(i);
+    EXPECT_EQ(voci, (QStringList{QStringLiteral("Alfa"), QStringLiteral("alfa"), QStringLiteral("bravo"),
+                                 QStringLiteral("charlie"), QStringLiteral("delta")}));
+    EXPECT_EQ(lista->NewIndex(), 1);
+    EXPECT_EQ(lista->ListIndex(), -1);
+    lista->eventi().Click = [&](int) { registro << lista->Text(); };
+    lista->setListIndex(2);
+    EXPECT_EQ(registro, QStringList{QStringLiteral("bravo")});
+    EXPECT_EQ(numeroErrore([&] { (void)lista->List(7); }), 381);
+    EXPECT_EQ(lista->List(5), QString()) << "just past the end reads empty";
+
+    auto* combo = f->Aggiungi<ComboBox>(QStringLiteral("cobStati"));
+    combo->setStyle(2);
+    combo->AddItem(QStringLiteral("Da inviare"));
+    combo->AddItem(QStringLiteral("Inviata"));
+    EXPECT_EQ(combo->ListIndex(), -1) << "nothing chosen until the code or the user chooses";
+    combo->setText(QStringLiteral("Inviata"));
+    EXPECT_EQ(combo->ListIndex(), 1);
+    EXPECT_EQ(numeroErrore([&] { combo->setText(QStringLiteral("Altro")); }), 383);
+}
+
+TEST_F(ControlliTest, ScrollBarsAreSixteenBit)
+{
+    auto* barra = f->Aggiungi<VScrollBar>(QStringLiteral("vsbPagina"));
+    barra->eventi().Change = [&](int) { registro << QString::number(barra->Value()); };
+    barra->setMax(32767);
+    barra->setValue(100);
+    EXPECT_EQ(numeroErrore([&] { barra->setMax(32768); }), 6);
+    EXPECT_EQ(numeroErrore([&] { barra->setValue(-1); }), 380);
+    EXPECT_EQ(barra->Max(), 32767);
+    EXPECT_EQ(registro, QStringList{QStringLiteral("100")});
+}
+
+TEST_F(ControlliTest, ContainersAndLabels)
+{
+    auto* fra = f->Aggiungi<Frame>(QStringLiteral("FraDati"), {.Left = 240, .Top = 240, .Width = 3000, .Height = 1500,
+                                                                .Caption = QStringLiteral("Dati")});
+    auto* lab = f->Aggiungi<Label>(QStringLiteral("lab"), {.Left = 120, .Top = 300, .Caption = QStringLiteral("A&&B &C"),
+                                                           .Container = fra});
+    EXPECT_EQ(lab->Container(), fra);
+    EXPECT_EQ(lab->widget()->parentWidget(), fra->widget());
+    EXPECT_EQ(static_cast<QLabel*>(lab->widget())->text(), QStringLiteral("A&B C"));
+    lab->setUseMnemonic(false);
+    EXPECT_EQ(static_cast<QLabel*>(lab->widget())->text(), QStringLiteral("A&&B &C")) << "shown as written";
+    EXPECT_EQ(numeroErrore([&] { f->Aggiungi<Label>(QStringLiteral("x"), {.Container = lab}); }), 5);
+    lab->setContainer(nullptr);
+    EXPECT_EQ(lab->widget()->parentWidget(), f->finestra());
+
+    lab->setBackColor(vbButtonFace);
+    EXPECT_EQ(lab->BackColor(), vbButtonFace);
+    lab->setBackColor(0x8000000F);
+    EXPECT_EQ(lab->BackColor(), vbButtonFace);
+}
+
+TEST_F(ControlliTest, CommonControlsByKeyAndIndex)
+{
+    auto* immagini = f->Aggiungi<ImageList>(QStringLiteral("ImagePiccole"));
+    QPixmap quadrato(16, 16);
+    quadrato.fill(Qt::red);
+    immagini->Add(quadrato, QStringLiteral("rosso"));
+    EXPECT_EQ(immagini->IndexOf(QStringLiteral("ROSSO")), 1);
+    EXPECT_EQ(numeroErrore([&] { (void)immagini->Enabled(); }), 438);
+
+    auto* tol = f->Aggiungi<Toolbar>(QStringLiteral("tolTirsel"));
+    tol->setImageList(immagini);
+    tol->AddButton(QStringLiteral("Salva"), QStringLiteral("Salva"), 0, 1);
+    tol->AddButton({}, {}, 3);
+    tol->AddButton(QStringLiteral("Posiz"), {}, 4).setWidth(1200);
+    tol->AddButton(QStringLiteral("Successivo"), QStringLiteral("Succ."));
+    tol->ButtonClick = [&](PulsanteToolbar& b) { registro << b.Key(); };
+    auto* sta = f->Aggiungi<StatusBar>(QStringLiteral("staMessaggi"));
+    sta->AddPanel(QStringLiteral("DescrCampo")).setAutoSize(1);
+    sta->AddPanel(QStringLiteral("Messaggio"), QStringLiteral("Pronto")).setWidth(2400);
+    sta->AddPanel(QStringLiteral("Time"), {}, 5).setWidth(900);
+    testkit::mostra(*f);
+
+    EXPECT_EQ(tol->Buttons().Count(), 4);
+    EXPECT_EQ(tol->Buttons(QStringLiteral("successivo")).Index(), 4);
+    EXPECT_EQ(tol->Buttons(QStringLiteral("Posiz")).Width(), 1200);
+    EXPECT_GT(tol->Buttons(QStringLiteral("Successivo")).Left(), tol->Buttons(QStringLiteral("Posiz")).Left());
+    EXPECT_EQ(tol->Top(), 0);
+    EXPECT_EQ(tol->Width(), f->ScaleWidth()) << "a top toolbar takes the form's width";
+    EXPECT_EQ(sta->Top() + sta->Height(), f->ScaleHeight()) << "the status bar sits at the bottom";
+    EXPECT_EQ(numeroErrore([&] { (void)tol->Buttons(QStringLiteral("Nessuno")); }), 35601);
+    EXPECT_EQ(numeroErrore([&] { (void)tol->Buttons(9); }), 35600);
+
+    tol->Buttons(QStringLiteral("Salva")).setEnabled(false);
+    for (QToolButton* b : tol->widget()->findChildren<QToolButton*>())
+        b->click();
+    EXPECT_EQ(registro, QStringList{QStringLiteral("Successivo")}) << "a disabled button raises nothing";
+
+    EXPECT_EQ(sta->Panels(QStringLiteral("Messaggio")).Text(), QStringLiteral("Pronto"));
+    EXPECT_EQ(sta->Panels(2).Width(), 2400);
+    EXPECT_EQ(sta->Panels(QStringLiteral("Time")).Style(), 5);
+    EXPECT_GT(sta->Panels(1).Width(), 0) << "the spring panel takes the room left";
+
+    auto* tas = f->Aggiungi<TabStrip>(QStringLiteral("TasPagine"), {.Left = 120, .Top = 600, .Width = 6000, .Height = 3000});
+    tas->AddTab(QStringLiteral("Pag1"), QStringLiteral("Dati generali"));
+    tas->AddTab(QStringLiteral("Pag2"), QStringLiteral("Pagamento"));
+    tas->eventi().Click = [&](int) { registro << QStringLiteral("Tas_Click(%1)").arg(tas->SelectedItem()->Index()); };
+    EXPECT_EQ(tas->SelectedItem()->Index(), 1);
+    tas->Tabs(QStringLiteral("Pag2")).setSelected(true);
+    EXPECT_EQ(registro.last(), QStringLiteral("Tas_Click(2)")) << "selecting by code acts as a click";
+    EXPECT_GT(tas->ClientTop(), tas->Top());
+    EXPECT_GE(tas->ClientLeft(), tas->Left());
+    EXPECT_GT(tas->Tabs(2).Left(), tas->Tabs(1).Left());
+}
+
+TEST_F(ControlliTest, MessageAndInputBoxesAnswerVbConstants)
+{
+    testkit::RisposteModali risposte;
+    risposte.msgBox(vbNo);
+    risposte.msgBox(vbCancel);
+    risposte.inputBox(QStringLiteral("2"));
+    risposte.annullaInputBox();
+    EXPECT_EQ(MsgBox(QStringLiteral("Continuare?"), vbYesNo + vbQuestion, QStringLiteral("Stampa a video")), vbNo);
+    EXPECT_EQ(MsgBox(QStringLiteral("Testo non trovato"), vbOKCancel), vbCancel);
+    EXPECT_EQ(InputBox(QStringLiteral("Scelta dell'INI"), QStringLiteral("Scelta dell'INI"), QStringLiteral("0")), QStringLiteral("2"));
+    EXPECT_EQ(InputBox(QStringLiteral("Stringa da cercare")), QString()) << "Cancel answers an empty text";
+    EXPECT_EQ(risposte.testi(), (QStringList{QStringLiteral("Continuare?"), QStringLiteral("Testo non trovato"),
+                                              QStringLiteral("0"), QString()}));
+    EXPECT_EQ(risposte.titoli().value(0), QStringLiteral("Stampa a video"));
+    EXPECT_EQ(risposte.titoli().value(1), QStringLiteral("Plimor")) << "the application's title by default";
+}
+
+} // namespace
