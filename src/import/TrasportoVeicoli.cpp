@@ -2,6 +2,10 @@
 
 namespace TrasportoVeicoli {
 
+void LeggiDatiTrasporto(ContestoCaricamento&, const xml::XmlNode&)
+{
+}
+
 void LeggiDatiVeicoli(ContestoCaricamento&, const xml::XmlNode&)
 {
 }
