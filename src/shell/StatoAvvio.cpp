@@ -1,0 +1,7 @@
+#include "shell/StatoAvvio.h"
+
+StatoAvvio& StatoAvvio::Programma()
+{
+    static StatoAvvio stato;
+    return stato;
+}
