@@ -1,6 +1,7 @@
 #include "import/CaricaXml.h"
 
 #include "common/TestoXml.h"
+#include "common/Transazioni.h"
 #include "import/CausaleMonetaXml.h"
 #include "import/ConversioniXml.h"
 #include "import/DatiGenXml.h"
@@ -17,7 +18,6 @@
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
 #include "platform/db/ErroriDb.h"
-#include "platform/db/Transazione.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/Testo.h"
@@ -47,13 +47,6 @@ util::UtilGenerali& ug()
     return util::UtilGenerali::Globale();
 }
 
-db::ConnessioneDb& connessione(ContestoCaricamento& ctx)
-{
-    if (!ctx.ambiente->connessione)
-        vb::SollevaErrore(91, QStringLiteral("CaricaFileXml"), QStringLiteral("Nessuna connessione all'archivio della ditta"));
-    return *ctx.ambiente->connessione;
-}
-
 struct Argomenti {
     QString percorso;
     bool sovrascrivi = false;
@@ -81,7 +74,7 @@ public:
         chiudiRecordset();
         if (aperta_) {
             try {
-                db::Transazione::Ripristina();
+                annullaTransazione();
             } catch (const std::exception&) {  // a failed roll-back leaves nothing to undo here
             }
         }
@@ -89,14 +82,14 @@ public:
 
     void avvia()
     {
-        db::Transazione::Avvia();
+        Transazioni::IniziaTransazione({}, true, &ctx_.ambiente->Connessione(), false, ctx_.ambiente->IdDb());
         aperta_ = true;
     }
 
     void apriRecordset()
     {
-        db::ConnessioneDb& conn = connessione(ctx_);
-        const QString& id = ctx_.ambiente->idDb;
+        db::ConnessioneDb& conn = ctx_.ambiente->Connessione();
+        const QString id = ctx_.ambiente->IdDb();
         auto apri = [&](Tabella t) {
             return ctx_.AccessoXml.ApriRecordset(conn, id, QString(), TabelleFatXml::SelezioneVuota(t), false,
                                                 db::AccessoDati::Dynaset);
@@ -111,7 +104,7 @@ public:
     void conferma()
     {
         chiudiRecordset();
-        db::Transazione::Consolida();
+        Transazioni::ConfermaTransazione({}, true, &ctx_.ambiente->Connessione(), false, ctx_.ambiente->IdDb());
         aperta_ = false;
     }
 
@@ -119,10 +112,15 @@ public:
     {
         chiudiRecordset();
         aperta_ = false;
-        db::Transazione::Ripristina();
+        annullaTransazione();
     }
 
 private:
+    void annullaTransazione()
+    {
+        Transazioni::AnnullaTransazione({}, true, &ctx_.ambiente->Connessione(), false, ctx_.ambiente->IdDb());
+    }
+
     void chiudiRecordset()
     {
         for (QString* rs : {&ctx_.RsTest, &ctx_.RsDett, &ctx_.RsDatiGen, &ctx_.RsIva, &ctx_.RsPag}) {
@@ -596,7 +594,7 @@ void NuovoNumRifXml(ContestoCaricamento& ctx)
     ctx.XmlAnno = std::int16_t(ctx.DataFattura.year());
     db::AccessoDati accesso;
     const QString rs = accesso.ApriRecordset(
-        connessione(ctx), ctx.ambiente->idDb, QString(),
+        ctx.ambiente->Connessione(), ctx.ambiente->IdDb(), QString(),
         QStringLiteral("Select max(XmlNumRif) as Ultimo from FatXmlTest") + QStringLiteral(" Where XmlAnno = ")
             + ug().FormattaSql(vb::Variant(ctx.XmlAnno), 2),
         false, db::AccessoDati::Snapshot);

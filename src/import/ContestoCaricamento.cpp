@@ -1,5 +1,6 @@
 #include "import/ContestoCaricamento.h"
 
+#include "common/ConnessioneDitta.h"
 #include "platform/db/ConnessioneDb.h"
 #include "platform/vb/ErroreVb.h"
 
@@ -7,6 +8,22 @@ AmbienteImport& AmbienteImport::Programma()
 {
     static AmbienteImport ambiente;
     return ambiente;
+}
+
+db::ConnessioneDb& AmbienteImport::Connessione() const
+{
+    return connessione ? *connessione : ConnessioneDitta::ggConnessioneDb();
+}
+
+QString AmbienteImport::IdDb() const
+{
+    return idDb.isEmpty() ? ConnessioneDitta::IdDb() : idDb;
+}
+
+void AmbienteImport::MostraErrore(const vb::ErroreVb& errore) const
+{
+    if (mostraErrore)
+        mostraErrore(errore);
 }
 
 ContestoCaricamento::ContestoCaricamento(AmbienteImport& amb) : ambiente(&amb)
@@ -125,10 +142,7 @@ const QSet<QString>& ContestoCaricamento::ColonneDocumento(TabelleFatXml::Tabell
     const int chiave = int(tabella);
     auto it = colonneDocumento_.find(chiave);
     if (it == colonneDocumento_.end()) {
-        if (!ambiente->connessione)
-            vb::SollevaErrore(91, QStringLiteral("ContestoCaricamento"),
-                              QStringLiteral("Nessuna connessione all'archivio della ditta"));
-        const QStringList colonne = TabelleFatXml::ColonneDocumento(tabella, *ambiente->connessione, ambiente->idDb);
+        const QStringList colonne = TabelleFatXml::ColonneDocumento(tabella, ambiente->Connessione(), ambiente->IdDb());
         it = colonneDocumento_.insert(chiave, QSet<QString>(colonne.begin(), colonne.end()));
     }
     return *it;

@@ -20,17 +20,22 @@ namespace db {
 class ConnessioneDb;
 }
 
-// What the import needs of the program around it: the connection and the company database
-// id opened at start-up, and the standard error box. The start-up fills the program-wide
-// instance (Programma()); tests build their own. The menu client is the program's
-// (ggMenuClient, read through Parametri).
+// What the import needs of the program around it: the connection and the company database,
+// and the standard error box. Left unset, each member is the run's own: the shared connection
+// and company database id that the start-up opened (ConnessioneDitta). Tests set their own.
+// The menu client is the program's (ggMenuClient, read through Parametri).
 struct AmbienteImport {
-    db::ConnessioneDb* connessione = nullptr;
-    QString idDb;
+    db::ConnessioneDb* connessione = nullptr;  // nullptr: the run's shared connection
+    QString idDb;                              // empty: the run's company database
     // The standard error box (frmMsgCom.MsgErrfrm) for the routines that show their own
-    // failure and go on (the deletion of a replaced document, the matchers). Left empty,
-    // the failure is shown nowhere: the caller's result still says it failed.
+    // failure and go on (the deletion of a replaced document, the matchers). The start-up
+    // installs the dialog; left empty, the failure is shown nowhere and the caller's result
+    // still says it failed.
     std::function<void(const vb::ErroreVb&)> mostraErrore;
+
+    db::ConnessioneDb& Connessione() const;
+    QString IdDb() const;
+    void MostraErrore(const vb::ErroreVb& errore) const;
 
     static AmbienteImport& Programma();
 };

@@ -14,13 +14,6 @@ util::UtilGenerali& ug()
     return util::UtilGenerali::Globale();
 }
 
-db::ConnessioneDb& connessione(ContestoCaricamento& ctx)
-{
-    if (!ctx.ambiente->connessione)
-        vb::SollevaErrore(91, QStringLiteral("DoppioniXml"), QStringLiteral("Nessuna connessione all'archivio della ditta"));
-    return *ctx.ambiente->connessione;
-}
-
 } // namespace
 
 QString VerificaFileCaricato(ContestoCaricamento& ctx, const QString& psNomeFile, const QString& psFEIDHub,
@@ -35,7 +28,7 @@ QString VerificaFileCaricato(ContestoCaricamento& ctx, const QString& psNomeFile
             + ug().FormattaSql(psNomeFile, 8);
         if (!ug().EVuoto(psFEIDHub, 8))
             sql += QStringLiteral(" or FEIDHub = ") + ug().FormattaSql(psFEIDHub, 8);
-        rs = accesso.ApriRecordset(connessione(ctx), ctx.ambiente->idDb, QString(), sql, false, db::AccessoDati::Dynaset);
+        rs = accesso.ApriRecordset(ctx.ambiente->Connessione(), ctx.ambiente->IdDb(), QString(), sql, false, db::AccessoDati::Dynaset);
         if (!accesso.NessunRecord(rs)) {
             if (accesso.ContaRecord(rs) > 1)
                 codice = QStringLiteral("M");
@@ -70,8 +63,8 @@ bool CancellaFatturaXml(ContestoCaricamento& ctx, std::int16_t piAnno, std::int3
     try {
         const QString condizione = QStringLiteral(" Where XmlAnno = ") + ug().FormattaSql(vb::Variant(piAnno), 2)
             + QStringLiteral(" and XmlNumRif = ") + ug().FormattaSql(vb::Variant(plNumRif), 2);
-        db::ConnessioneDb& conn = connessione(ctx);
-        const QString& id = ctx.ambiente->idDb;
+        db::ConnessioneDb& conn = ctx.ambiente->Connessione();
+        const QString id = ctx.ambiente->IdDb();
         conn.EseguiSql(id, QStringLiteral("Delete from FatXmlDatiGen") + condizione);
         conn.EseguiSql(id, QStringLiteral("Delete from FatXmlPag") + condizione);
         conn.EseguiSql(id, QStringLiteral("Delete from FatXmlDett") + condizione);
@@ -80,8 +73,7 @@ bool CancellaFatturaXml(ContestoCaricamento& ctx, std::int16_t piAnno, std::int3
             conn.EseguiSql(id, QStringLiteral("Delete from FatXmlTest") + condizione);
         return true;
     } catch (const vb::ErroreVb& e) {
-        if (ctx.ambiente->mostraErrore)
-            ctx.ambiente->mostraErrore(e);
+        ctx.ambiente->MostraErrore(e);
         return false;
     }
 }
