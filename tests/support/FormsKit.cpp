@@ -314,13 +314,25 @@ void RisposteModali::aperta(QWidget* finestra)
             return;
         }
         if (dialogoFile) {
+            // Typed into the name box as a user does: one name, or several in quotes.
             if (!r.percorsi.isEmpty())
                 dialogoFile->setDirectory(QFileInfo(r.percorsi.first()).absolutePath());
             QStringList nomi;
             for (const QString& p : r.percorsi)
-                nomi << QStringLiteral("\"%1\"").arg(QFileInfo(p).fileName());
-            dialogoFile->selectFile(nomi.size() == 1 ? QFileInfo(r.percorsi.first()).fileName() : nomi.join(QLatin1Char(' ')));
+                nomi << (r.percorsi.size() == 1 ? QFileInfo(p).fileName() : QStringLiteral("\"%1\"").arg(QFileInfo(p).fileName()));
+            auto* nome = dialogoFile->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!nome) {
+                ADD_FAILURE() << "the file dialog has no name box";
+                d->reject();
+                return;
+            }
+            nome->setText(nomi.join(QLatin1Char(' ')));
             static_cast<QDialog*>(dialogoFile)->accept();
+            QCoreApplication::processEvents();
+            if (w && w->isVisible()) {
+                ADD_FAILURE() << "the file dialog refused " << nome->text().toStdString();
+                d->reject();
+            }
         } else if (dialogoFont) {
             static_cast<QDialog*>(dialogoFont)->accept();
         } else {

@@ -305,7 +305,9 @@ DataGrid::DataGrid(Form& form, const QString& nome, int indice, Control* conteni
 
 DataGrid::~DataGrid()
 {
-    vista_->setModel(nullptr);
+    // The form's window, and the view with it, may already be gone.
+    if (widget())
+        vista_->setModel(nullptr);
 }
 
 void DataGrid::setDataSource(DataControl* dati)
@@ -581,8 +583,11 @@ QString DataGrid::Text() const
 void DataGrid::setText(const QString& t)
 {
     const QModelIndex c = vista_->currentIndex();
-    if (c.isValid())
-        modello_->setData(c, t, Qt::EditRole);
+    if (!c.isValid())
+        return;
+    if (!modello_->flags(c).testFlag(Qt::ItemIsEditable))
+        vb::SollevaErrore(383, Name(), QStringLiteral("'Text' property is read-only"));
+    modello_->setData(c, t, Qt::EditRole);
 }
 
 void DataGrid::Refresh()

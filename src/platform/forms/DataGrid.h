@@ -134,7 +134,8 @@ public:
     int SelBookmarksCount() const;
     QList<int> SelBookmarks() const;
 
-    // The text of the current cell; setting it edits the cell.
+    // The text of the current cell; setting it edits the cell (383 when the cell cannot be
+    // edited: AllowUpdate off, a locked column, a field the model does not update).
     QString Text() const override;
     void setText(const QString& t) override;
     void Refresh();

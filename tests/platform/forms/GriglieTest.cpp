@@ -1,0 +1,243 @@
+#include "platform/db/AccessoDati.h"
+#include "platform/db/ConnessioneDb.h"
+#include "platform/db/RecordsetModel.h"
+#include "platform/forms/CommonDialog.h"
+#include "platform/forms/DataControl.h"
+#include "platform/forms/DataGrid.h"
+#include "platform/forms/FlexGrid.h"
+#include "platform/forms/Form.h"
+#include "platform/vb/ErroreVb.h"
+#include "support/FormsKit.h"
+#include "support/TestKit.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QStandardItemModel>
+#include <gtest/gtest.h>
+
+using namespace forms;
+
+namespace {
+
+class GriglieTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        f = new Form(QStringLiteral("frmGriglie"));
+        f->setWidth(9000);
+        f->setHeight(6000);
+    }
+    void TearDown() override
+    {
+        if (f)
+            f->Unload();
+        testkit::eseguiEventi(0);
+    }
+
+    QPointer<Form> f;
+};
+
+// A grid bound through a data control to the recordset of a real handle.
+class DataGridTest : public GriglieTest {
+protected:
+    void SetUp() override
+    {
+        GriglieTest::SetUp();
+        const QString percorso = cartella.file(QStringLiteral("ditta.db"));
+        QFile file(percorso);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        id = conn.ApriDatabase(percorso);
+        conn.EseguiSql(id, QStringLiteral("CREATE TABLE Righe (Riga INTEGER PRIMARY KEY, Descrizione VARCHAR(10), "
+                                          "Importo NUMERIC(19,4))"));
+        conn.EseguiSql(id, QStringLiteral("INSERT INTO Righe VALUES (1, 'Carta', 1234.5), (2, 'Toner', 89), (3, 'Penne', 0.25)"));
+        h = ad.ApriRecordset(conn, id, {}, QStringLiteral("SELECT Riga, Descrizione, Importo FROM Righe ORDER BY Riga"));
+        dati = f->Aggiungi<DataControl>(QStringLiteral("DatDett"));
+        dati->setVisible(false);
+        dbg = f->Aggiungi<DataGrid>(QStringLiteral("dbgDett"), {.Left = 0, .Top = 0, .Width = 8000, .Height = 4000});
+        dati->setRecordset(ad.RecordsetDao(h));
+        dbg->setDataSource(dati);
+    }
+    void TearDown() override
+    {
+        GriglieTest::TearDown();
+        ad.ChiudiRecordset(h);
+        conn.ChiudiDatabase(id);
+    }
+
+    testkit::CartellaTemp cartella;
+    db::ConnessioneDb conn;
+    db::AccessoDati ad;
+    QString id;
+    QString h;
+    DataControl* dati = nullptr;
+    DataGrid* dbg = nullptr;
+};
+
+TEST_F(DataGridTest, ColumnsComeFromTheRecordsetAndShowThroughTheirFormat)
+{
+    ASSERT_EQ(dbg->ColumnsCount(), 3);
+    EXPECT_EQ(dbg->Columns(1).DataField(), QStringLiteral("Descrizione"));
+    dbg->Columns(QStringLiteral("importo")).setNumberFormat(QStringLiteral("#,##0.00"));
+    dbg->Columns(0).setVisible(false);
+    dbg->Columns(1).setCaption(QStringLiteral("Descrizione articolo"));
+    dbg->Columns(1).setWidth(2400);
+    testkit::mostra(*f);
+
+    dbg->setBookmark(0);
+    EXPECT_EQ(dbg->Columns(2).Text(), QStringLiteral("1.234,50"));
+    EXPECT_EQ(dbg->Columns(2).Value().toDouble(), 1234.5);
+    EXPECT_EQ(dbg->Columns(1).Width(), 2400);
+    EXPECT_EQ(dbg->DataSource()->rowCount(), 3);
+    EXPECT_EQ(dbg->VisibleRows(), 3);
+    EXPECT_GT(dbg->RowTop(1), dbg->RowTop(0));
+    EXPECT_EQ(dbg->RowTop(1) - dbg->RowTop(0), dbg->RowHeight());
+}
+
+TEST_F(DataGridTest, MovingInTheGridMovesTheRecordsetAndTheOtherWayOnRefresh)
+{
+    testkit::mostra(*f);
+    QList<QVariant> lasciate;
+    dbg->RowColChange = [&](const QVariant& lastRow, int) { lasciate << lastRow; };
+    dbg->setBookmark(2);
+    EXPECT_EQ(dati->Recordset()->AbsolutePosition(), 2);
+    EXPECT_EQ(dbg->Row(), 2);
+    dbg->setRow(1);
+    EXPECT_EQ(dati->Recordset()->AbsolutePosition(), 1);
+    EXPECT_EQ(lasciate.last(), QVariant(2));
+
+    dati->Recordset()->MoveFirst();
+    dati->Refresh();
+    EXPECT_EQ(dbg->Bookmark(), QVariant(0));
+}
+
+TEST_F(DataGridTest, EditsAreSavedAndAFailedEditRaisesTheErrorEvent)
+{
+    testkit::mostra(*f);
+    dbg->setBookmark(1);
+    dbg->setCol(1);
+    QString messaggio;
+    dbg->Error = [&](int numero, int& risposta) {
+        messaggio = QStringLiteral("%1 %2").arg(numero).arg(dbg->Text());
+        risposta = 0;
+    };
+    dbg->setText(QStringLiteral("Cartucce"));
+    EXPECT_EQ(messaggio, QString());
+    EXPECT_EQ(ad.ValoreCampo(h, QStringLiteral("Descrizione")).toString(), QStringLiteral("Cartucce"));
+
+    int errore = 0;
+    dbg->Error = [&](int numero, int& risposta) {
+        errore = numero;
+        risposta = 0;  // handled here: no message
+    };
+    dbg->setText(QStringLiteral("Troppo lungo per dieci"));
+    EXPECT_NE(errore, 0);
+    EXPECT_EQ(dbg->Text(), QStringLiteral("Cartucce")) << "the row keeps its old value";
+
+    // Unless the handler clears Response, the error's text is shown.
+    testkit::RisposteModali risposte;
+    risposte.msgBox(vbOK);
+    dbg->Error = nullptr;
+    dbg->setText(QStringLiteral("Troppo lungo per dieci"));
+    EXPECT_EQ(risposte.testi().size(), 1);
+
+    dbg->setAllowUpdate(false);
+    try {
+        dbg->setText(QStringLiteral("Altro"));
+        ADD_FAILURE() << "no error";
+    } catch (const vb::ErroreVb& e) {
+        EXPECT_EQ(e.numero(), 383);
+    }
+    EXPECT_EQ(ad.ValoreCampo(h, QStringLiteral("Descrizione")).toString(), QStringLiteral("Cartucce"));
+}
+
+TEST_F(GriglieTest, FormColumnsBindByDataFieldToAPlainModel)
+{
+    QStandardItemModel modello(2, 2);
+    modello.setHorizontalHeaderLabels({QStringLiteral("Codice"), QStringLiteral("Data")});
+    modello.setData(modello.index(0, 0), QStringLiteral("A1"));
+    modello.setData(modello.index(0, 1), QDate(2024, 3, 5));
+    auto* g = f->Aggiungi<DataGrid>(QStringLiteral("dbgRiga"));
+    g->AddColumn(0, QStringLiteral("Il giorno")).setDataField(QStringLiteral("DATA"));
+    g->Columns(0).setNumberFormat(QStringLiteral("dd/mm/yyyy"));
+    g->AddColumn(1, QStringLiteral("Nessuno")).setDataField(QStringLiteral("Manca"));
+    g->setDataSource(&modello);
+    ASSERT_EQ(g->ColumnsCount(), 2) << "the form's own columns stay";
+    testkit::mostra(*f);
+    g->setBookmark(0);
+    EXPECT_EQ(g->Columns(0).Text(), QStringLiteral("05/03/2024"));
+    EXPECT_EQ(g->Columns(1).Text(), QString()) << "a column naming no field shows nothing";
+    EXPECT_EQ(g->Columns(QStringLiteral("il giorno")).ColIndex(), 0);
+    try {
+        (void)g->Columns(5);
+        ADD_FAILURE() << "no error";
+    } catch (const vb::ErroreVb& e) {
+        EXPECT_EQ(e.numero(), 9);
+    }
+}
+
+TEST_F(GriglieTest, TheFlexGridFillsRowsFromTabSeparatedText)
+{
+    auto* gri = f->Aggiungi<FlexGrid>(QStringLiteral("GriPri"));
+    gri->setCols(3);
+    gri->setFixedRows(0);
+    gri->setRows(0);
+    gri->AddItem(QStringLiteral("Stampante\tPorta\tCarta"));
+    gri->AddItem(QStringLiteral("Ufficio\tLPT1:\tA4"));
+    gri->AddItem(QStringLiteral("PDF\tFILE:"));
+    gri->setFixedRows(1);
+    EXPECT_EQ(gri->Rows(), 3);
+    EXPECT_EQ(gri->TextMatrix(1, 1), QStringLiteral("LPT1:"));
+    EXPECT_EQ(gri->TextMatrix(2, 2), QString());
+    gri->setColWidth(0, 2400);
+    EXPECT_EQ(gri->ColWidth(0), 2400);
+    gri->setRow(2);
+    gri->setCol(0);
+    EXPECT_EQ(gri->Text(), QStringLiteral("PDF"));
+    gri->RemoveItem(1);
+    try {
+        gri->RemoveItem(1);
+        ADD_FAILURE() << "no error";
+    } catch (const vb::ErroreVb& e) {
+        EXPECT_EQ(e.numero(), 30015) << "the last row that is not fixed stays";
+    }
+}
+
+TEST_F(GriglieTest, TheOpenDialogJoinsManyFilesWithNulAndCancelRaisesWhenAsked)
+{
+    testkit::CartellaTemp cartella;
+    for (const char* nome : {"a.xml", "b.xml"}) {
+        QFile file(cartella.file(QString::fromUtf8(nome)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    auto* cod = f->Aggiungi<CommonDialog>(QStringLiteral("codFile"));
+    cod->setFilter(QStringLiteral("File XML|*.xml;*.XML|Tutti i file|*.*"));
+    cod->setFlags(2628100);
+    cod->setCancelError(true);
+
+    testkit::RisposteModali risposte;
+    risposte.file({cartella.file(QStringLiteral("a.xml")), cartella.file(QStringLiteral("b.xml"))});
+    cod->ShowOpen();
+    QStringList parti = cod->FileName().split(QChar(0));
+    std::sort(parti.begin() + 1, parti.end());
+    EXPECT_EQ(parti, (QStringList{cartella.percorso(), QStringLiteral("a.xml"), QStringLiteral("b.xml")}));
+
+    risposte.file({cartella.file(QStringLiteral("b.xml"))});
+    cod->ShowOpen();
+    EXPECT_EQ(cod->FileName(), cartella.file(QStringLiteral("b.xml"))) << "one file: its full path";
+    EXPECT_EQ(cod->FileTitle(), QStringLiteral("b.xml"));
+
+    risposte.annullaDialogo();
+    try {
+        cod->ShowOpen();
+        ADD_FAILURE() << "no error";
+    } catch (const vb::ErroreVb& e) {
+        EXPECT_EQ(e.numero(), cdlCancel);
+    }
+    cod->setCancelError(false);
+    risposte.annullaDialogo();
+    EXPECT_NO_THROW(cod->ShowOpen());
+    EXPECT_EQ(cod->FileName(), cartella.file(QStringLiteral("b.xml")));
+}
+
+} // namespace
