@@ -50,10 +50,13 @@ QString VerificaFileCaricato(ContestoCaricamento& ctx, const QString& psNomeFile
         psTestoErrore = QStringLiteral("\r\nErrore ") + e.descrizione() + QStringLiteral(" - (")
             + ug().NumeroInTesto(vb::Variant(e.numero())) + QStringLiteral(")");
         codice = QStringLiteral("E");
+    } catch (const std::exception& e) {
+        psTestoErrore = QStringLiteral("\r\nErrore ") + QString::fromLocal8Bit(e.what()) + QStringLiteral(" - (0)");
+        codice = QStringLiteral("E");
     }
     try {
         accesso.ChiudiRecordset(rs);
-    } catch (const vb::ErroreVb&) {  // any error of the closing: the answer is already known
+    } catch (const std::exception&) {  // any error of the closing: the answer is already known
     }
     return codice;
 }
