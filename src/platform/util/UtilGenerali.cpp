@@ -4,10 +4,18 @@
 #include "platform/db/ConnessioneDb.h"
 #include "platform/db/RecordsetModel.h"
 #include "platform/db/Transazione.h"
+#include "platform/forms/CommonDialog.h"
+#include "platform/forms/Control.h"
+#include "platform/forms/Costanti.h"
+#include "platform/forms/DataGrid.h"
+#include "platform/forms/Dialoghi.h"
+#include "platform/forms/Form.h"
 #include "platform/ini/PercorsoLinux.h"
 #include "platform/ini/PrivateProfile.h"
 #include "platform/util/Decimale.h"
+#include "platform/db/Field.h"
 #include "platform/vb/ErroreVb.h"
+#include "platform/vb/Formato.h"
 #include "platform/vb/Testo.h"
 
 #include <QDir>
@@ -183,6 +191,36 @@ QString codiceTesto(const vb::Variant& v)
 bool eConto(const QString& tipo)
 {
     return tipo.trimmed().compare(QLatin1String("conto"), Qt::CaseInsensitive) == 0;
+}
+
+// A date as typed in a date box; nothing when it is none.
+std::optional<vb::Date> dataDigitata(const QString& t)
+{
+    static const QRegularExpression soloCifre(QStringLiteral(R"(^(\d{2})(\d{2})(\d{2}|\d{4})$)"));
+    if (const auto m = soloCifre.match(t); m.hasMatch())
+        return vb::Date::parse(m.captured(1) + QLatin1Char('/') + m.captured(2) + QLatin1Char('/') + m.captured(3));
+    static const QRegularExpression conSeparatori(QStringLiteral(R"(^[0-9]{1,4}[/.-][0-9]{1,2}[/.-][0-9]{1,4}$)"));
+    if (!conSeparatori.match(t).hasMatch())
+        return std::nullopt;
+    return vb::Date::parse(t);
+}
+
+// A time as typed in a time box, in seconds from midnight.
+std::optional<int> oraDigitata(const QString& t)
+{
+    static const QRegularExpression conSeparatori(QStringLiteral(R"(^(\d{1,2})(?:[:.](\d{1,2})(?:[:.](\d{1,2}))?)?$)"));
+    static const QRegularExpression soloCifre(QStringLiteral(R"(^(\d{1,2})(\d{2})(\d{2})?$)"));
+    QRegularExpressionMatch m = soloCifre.match(t);
+    if (!m.hasMatch() || t.size() == 5)
+        m = conSeparatori.match(t);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int ore = m.captured(1).toInt();
+    const int minuti = m.captured(2).isEmpty() ? 0 : m.captured(2).toInt();
+    const int secondi = m.captured(3).isEmpty() ? 0 : m.captured(3).toInt();
+    if (ore > 23 || minuti > 59 || secondi > 59)
+        return std::nullopt;
+    return ore * 3600 + minuti * 60 + secondi;
 }
 
 } // namespace
@@ -792,6 +830,236 @@ void UtilGenerali::ConsolidaTransazione(const vb::Variant&, bool)
 void UtilGenerali::RipristinaTransazione(const vb::Variant&, bool)
 {
     db::Transazione::Ripristina();
+}
+
+// ---------------------------------------------------------------- forms, fields and grids
+
+bool UtilGenerali::EVuoto(const forms::Control& campo, int tipo, int, bool) const
+{
+    return EVuoto(vb::Variant(campo.Text()), tipo);
+}
+
+QString UtilGenerali::FormattaSql(const forms::Control& campo, int tipo) const
+{
+    return FormattaSql(vb::Variant(campo.Text()), tipo);
+}
+
+QString UtilGenerali::CodiceInModifica(const forms::Control& campo, const QString& tipo) const
+{
+    return CodiceInModifica(vb::Variant(campo.Text()), tipo);
+}
+
+QString UtilGenerali::CodiceVisualizzato(const forms::Control& campo, const QString& tipoOMaschera) const
+{
+    return CodiceVisualizzato(vb::Variant(campo.Text()), tipoOMaschera);
+}
+
+int UtilGenerali::MostraForm(forms::Form*& form, int statoFinestra, int modale, int) const
+{
+    if (!form)
+        return -(100 + 91);
+    try {
+        if (statoFinestra != -1)
+            form->setWindowState(statoFinestra);
+        form->Show(modale == 1 ? forms::vbModal : forms::vbModeless);
+    } catch (const vb::ErroreVb& e) {
+        return -(100 + int(e.numero()));
+    }
+    return 0;
+}
+
+void UtilGenerali::DaiFuoco(forms::Control& campo, bool) const
+{
+    try {
+        campo.SetFocus();
+    } catch (const vb::ErroreVb&) {
+        // 5 (hidden, disabled, form not shown) and 438 (a kind without focus): nothing to do.
+    }
+}
+
+void UtilGenerali::FormattaCampo(forms::Control& campo, int tipo, const QString& riempi) const
+{
+    const QString testo = campo.Text();
+    const auto n = testoVuoto(testo) ? std::optional<double>(0) : vb::LeggiDouble(testo.trimmed());
+    const double valore = n.value_or(0);
+    QString nuovo;
+    if (valore == 0) {
+        if (riempi == QLatin1String("#"))
+            nuovo = QString();
+        else if (riempi == QLatin1String("0"))
+            nuovo = QStringLiteral("0");
+        else
+            nuovo = testoVuoto(testo) ? QString() : QStringLiteral("0");
+    } else if (tipo == 2 || tipo == 3) {
+        nuovo = QString::number(interoArrotondato(valore, "FormattaCampo"));
+    } else {
+        nuovo = vb::CStrDouble(valore);
+    }
+    if (nuovo != testo)
+        campo.setText(nuovo);
+}
+
+void UtilGenerali::PreparaCampoData(forms::Control& campo, int, const vb::Variant&, const vb::Variant&,
+                                    long colore) const
+{
+    campo.setBackColor(colore);
+    try {
+        campo.setSelStart(0);
+        campo.setSelLength(int(campo.Text().size()));
+    } catch (const vb::ErroreVb&) {
+        // 438: a kind without a text selection; the colour is all it needs.
+    }
+}
+
+void UtilGenerali::CercaCampoErrato(forms::Form& form, long coloreErrore, QString& nome, int& indice,
+                                    bool& trovato) const
+{
+    const QString escluso = nome.startsWith(QLatin1Char('-')) ? nome.mid(1).trimmed() : QString();
+    nome.clear();
+    indice = -1;
+    trovato = false;
+    for (forms::Control* c : form.Controls()) {
+        if (!escluso.isEmpty() && c->Name().compare(escluso, Qt::CaseInsensitive) == 0)
+            continue;
+        long colore = 0;
+        try {
+            colore = c->BackColor();
+        } catch (const vb::ErroreVb&) {
+            continue;  // 438: a kind without a back colour is never a field in error
+        }
+        if (colore == coloreErrore) {
+            nome = c->Name();
+            indice = c->Index();
+            trovato = true;
+            return;
+        }
+    }
+}
+
+int UtilGenerali::VerificaDaA(const forms::Control& da, const forms::Control& a, int tipo,
+                              const QList<vb::Variant>&, int* risultato) const
+{
+    const QString primo = da.Text().trimmed();
+    const QString secondo = a.Text().trimmed();
+    int esito = 0;
+    if (!primo.isEmpty() && !secondo.isEmpty()) {
+        if (tipo == 7) {
+            static const QRegularExpression anno(QStringLiteral(R"(^\d{1,4}$)"));
+            if (anno.match(primo).hasMatch() && anno.match(secondo).hasMatch()) {
+                esito = primo.toInt() > secondo.toInt() ? 1 : 0;
+            } else {
+                const auto d1 = vb::Date::parse(primo);
+                const auto d2 = vb::Date::parse(secondo);
+                esito = d1 && d2 && *d1 > *d2 ? 1 : 0;
+            }
+        } else if (tipo == 2 || tipo == 3 || tipo == 4 || tipo == 5 || tipo == 6) {
+            const auto n1 = vb::LeggiDouble(primo);
+            const auto n2 = vb::LeggiDouble(secondo);
+            esito = n1 && n2 && *n1 > *n2 ? 1 : 0;
+        } else {
+            esito = primo > secondo ? 1 : 0;
+        }
+    }
+    if (risultato)
+        *risultato = esito;
+    return esito;
+}
+
+long UtilGenerali::VerificaData(forms::Control& campo, int, bool& mostra, vb::Variant* messaggio) const
+{
+    const QString testo = campo.Text().trimmed();
+    if (testo.isEmpty())
+        return 0;
+    const auto data = dataDigitata(testo);
+    if (!data) {
+        const QString avviso = QStringLiteral("Data non valida");
+        if (messaggio)
+            *messaggio = avviso;
+        if (mostra)
+            forms::MsgBox(avviso, forms::vbOKOnly);
+        return -2;
+    }
+    const vb::Date giorno = data->soloData();
+    const QString scritto = vb::Format(vb::Variant(giorno), QStringLiteral("dd/mm/yyyy"));
+    if (campo.Text() != scritto)
+        campo.setText(scritto);
+    return long(std::lround(giorno.serial()));
+}
+
+vb::Variant UtilGenerali::VerificaOra(forms::Control& campo, const QString& formato, int, int, int, int) const
+{
+    const QString testo = campo.Text().trimmed();
+    if (testo.isEmpty())
+        return -3;
+    const auto secondi = oraDigitata(testo);
+    if (!secondi)
+        return -2;
+    const vb::Date ora = vb::Date::fromSerial(*secondi / 86400.0);
+    return vb::Format(vb::Variant(ora), formato.isEmpty() ? QStringLiteral("hh:mm:ss") : formato);
+}
+
+db::RecordsetModel* UtilGenerali::FormattaGriglia(forms::Form&, forms::DataGrid& griglia, db::RecordsetModel* recordset,
+                                                  const QString&, const QString&, const QString&,
+                                                  const QString& formatoData) const
+{
+    if (!recordset)
+        return recordset;
+    for (int i = 0; i < griglia.ColumnsCount(); ++i) {
+        forms::ColonnaGriglia& colonna = griglia.Columns(i);
+        if (colonna.DataField().isEmpty())
+            continue;
+        int tipo = 0;
+        try {
+            tipo = recordset->Fields(colonna.DataField()).Type();
+        } catch (const vb::ErroreVb&) {
+            continue;  // 3265: a column bound to no field of the recordset
+        }
+        switch (tipo) {
+        case db::dbDate:
+            if (!formatoData.isEmpty())
+                colonna.setNumberFormat(formatoData);
+            break;
+        case db::dbByte:
+        case db::dbInteger:
+        case db::dbLong:
+        case db::dbCurrency:
+        case db::dbSingle:
+        case db::dbDouble:
+            colonna.setAlignment(1);
+            break;
+        default:
+            break;
+        }
+    }
+    return recordset;
+}
+
+bool UtilGenerali::ChiudiForms(const QList<forms::Form*>& caricate) const
+{
+    static const QStringList esclusi = {QStringLiteral("frmPrincipale"), QStringLiteral("frmConn"),
+                                        QStringLiteral("frmMsgCom")};
+    for (forms::Form* f : caricate) {
+        if (!f || !f->Caricata())
+            continue;
+        if (esclusi.contains(f->Name(), Qt::CaseInsensitive)
+            || f->Caption().compare(QLatin1String("Aiuto"), Qt::CaseInsensitive) == 0)
+            continue;
+        if (f->Visible() || f->InMostraModale())
+            return true;
+    }
+    return false;
+}
+
+QFont UtilGenerali::FontScelto(const forms::CommonDialog& dialogo) const
+{
+    QFont font(dialogo.FontName());
+    if (dialogo.FontSize() > 0)
+        font.setPointSizeF(dialogo.FontSize());
+    font.setBold(dialogo.FontBold());
+    font.setItalic(dialogo.FontItalic());
+    font.setUnderline(dialogo.FontUnderline());
+    font.setStrikeOut(dialogo.FontStrikethru());
+    return font;
 }
 
 void UtilGenerali::RigaTestoSuccessiva(const QString& testo, QString& riga, bool& fine)

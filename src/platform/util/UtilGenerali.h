@@ -4,6 +4,8 @@
 #include "platform/vb/Date.h"
 #include "platform/vb/Variant.h"
 
+#include <QFont>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <initializer_list>
@@ -11,6 +13,12 @@
 
 namespace db {
 class RecordsetModel;
+}
+namespace forms {
+class CommonDialog;
+class Control;
+class DataGrid;
+class Form;
 }
 
 namespace util {
@@ -167,6 +175,56 @@ public:
     void AvviaTransazione(const vb::Variant& livello = 0, bool flag = true);
     void ConsolidaTransazione(const vb::Variant& livello = 0, bool flag = true);
     void RipristinaTransazione(const vb::Variant& livello = 0, bool flag = true);
+
+    // ---- forms, fields and grids ----
+
+    // The members above, on a field: its text.
+    bool EVuoto(const forms::Control& campo, int tipo = 8, int = 1, bool = false) const;
+    QString FormattaSql(const forms::Control& campo, int tipo) const;
+    QString CodiceInModifica(const forms::Control& campo, const QString& tipo) const;
+    QString CodiceVisualizzato(const forms::Control& campo, const QString& tipoOMaschera) const;
+
+    // Shows the form: `statoFinestra` -1 keeps the form's own window state; `modale` 1 shows it
+    // modally and returns when it is hidden or unloaded. Answers 0, or -(100 + error number) when
+    // the form could not be shown. The last argument plays no part.
+    int MostraForm(forms::Form*& form, int statoFinestra, int modale, int = 0) const;
+    // Gives the control the focus; a control that cannot take it now is left alone.
+    void DaiFuoco(forms::Control& campo, bool = true) const;
+    // Rewrites a box's text as a number: type 2/3 a whole number, 4/5/6 a decimal number. A
+    // value of 0 shows "" with `riempi` "#" and "0" with "0" (any other `riempi`: "" for an
+    // empty box, else "0"). Text that is no number counts as 0.
+    void FormattaCampo(forms::Control& campo, int tipo, const QString& riempi) const;
+    // Readies a date box for typing: its back colour, the whole text selected.
+    void PreparaCampoData(forms::Control& campo, int tipo, const vb::Variant& = {}, const vb::Variant& = {},
+                          long colore = 0x80000005L) const;
+    // The first control of the form (creation order) whose back colour is `coloreErrore`. On
+    // entry `nome` may hold "-" and the name of a control never to report (the red tab marker);
+    // on return it holds the name found ("" when none), `indice` its index (-1 outside arrays).
+    void CercaCampoErrato(forms::Form& form, long coloreErrore, QString& nome, int& indice, bool& trovato) const;
+    // 1 when both fields hold a value of the type (2, 3, 5, 6 numbers; 7 dates, or years written
+    // with up to four digits) and the first is greater than the second; otherwise 0. The options
+    // the callers pass play no part; `risultato` receives the answer too.
+    int VerificaDaA(const forms::Control& da, const forms::Control& a, int tipo,
+                    const QList<vb::Variant>& opzioni = {}, int* risultato = nullptr) const;
+    // Checks a date box. Empty: 0, nothing reported. A date (dd/mm/yyyy, dd/mm/yy, dd-mm-yyyy,
+    // ddmmyy, ddmmyyyy, yyyy-mm-dd): the box is rewritten "dd/mm/yyyy" and the answer is the
+    // date's serial. Otherwise -2, with the message "Data non valida" shown when `mostra` is True
+    // and handed back in `messaggio`. The option plays no part.
+    long VerificaData(forms::Control& campo, int opzione, bool& mostra, vb::Variant* messaggio = nullptr) const;
+    // Checks a time box: -3 when empty, -2 when not a time, else the time to show in `formato`
+    // ("hh:mm:ss"); "930", "9.30", "09:30:15", "093015" are read as times.
+    vb::Variant VerificaOra(forms::Control& campo, const QString& formato, int = 0, int = 0, int = 0, int = 0) const;
+    // Formats a grid bound to the recordset: date columns take `formatoData`, numeric columns are
+    // right-aligned. Answers the recordset unchanged.
+    db::RecordsetModel* FormattaGriglia(forms::Form& form, forms::DataGrid& griglia, db::RecordsetModel* recordset,
+                                        const QString& handle, const QString&, const QString&,
+                                        const QString& formatoData) const;
+    // False when the program may close now: no loaded form keeps it open. A form keeps it open
+    // while it is visible, except the main form, the connection window, the message dialog and
+    // the help form.
+    bool ChiudiForms(const QList<forms::Form*>& caricate) const;
+    // The font chosen in the font dialog.
+    QFont FontScelto(const forms::CommonDialog& dialogo) const;
 
     template <class Collezione>
     void SvuotaCollezione(Collezione& collezione) const
