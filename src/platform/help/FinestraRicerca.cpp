@@ -192,6 +192,7 @@ void FinestraRicerca::Form_Resize()
     lblRighe->Move(Margine, topPulsanti + 60, std::max(600, w - 4 * Margine - 2 * LarghezzaPulsante), AltezzaRiga);
     cmdAnnulla->Move(w - Margine - LarghezzaPulsante, topPulsanti);
     cmdOk->Move(w - 2 * (Margine + LarghezzaPulsante), topPulsanti);
+    aggiornaImmagine();
 }
 
 void FinestraRicerca::Form_QueryUnload(int& Cancel, int UnloadMode)
