@@ -288,6 +288,11 @@ vb::Variant AiutoDecod::ApriRicerca(const QString& tipo, forms::Control& codice,
     auto* finestra = new FinestraRicerca(QStringLiteral("Ricerca - ") + def.titolo, modello.release(), testoCampo,
                                          opzioni_.olColBackOk(), immagine);
     QPointer<FinestraRicerca> guardia(finestra);
+    // The screen factor of the help lists (set on the help form at start-up) sizes the window.
+    if (formAiuto_ && formAiuto_->odRisVid > 0 && formAiuto_->odRisVid != 1) {
+        finestra->setWidth(finestra->Width() * formAiuto_->odRisVid);
+        finestra->setHeight(finestra->Height() * formAiuto_->odRisVid);
+    }
     finestra->Load();
     if (guardia)
         finestra->PosizionaSopra(sopra);

@@ -157,4 +157,17 @@ TEST_F(Decodifica, InitialisationLinksTheAuxiliaryObject)
     EXPECT_EQ(ausiliario.Aiuto(), &aiuto);
     EXPECT_EQ(aiuto.IdDb(), idDb);
     EXPECT_EQ(aiuto.ColoreErrore(), Errore);
+
+    // The help form is made on first use, hidden, and answers the menu's and the closing's calls.
+    help::FormAiuto* f = aiuto.FormAiuto();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(aiuto.FormAiuto(), f);
+    EXPECT_EQ(f->Caption(), "Aiuto");
+    EXPECT_FALSE(f->Visible());
+    f->odRisVid = 1.25;
+    f->setOfrmAttiva(modulo);
+    f->ButtonComando(QStringLiteral("Aggiorna"), QStringLiteral("ritornoa"));
+    EXPECT_EQ(f->ofrmAttiva(), modulo.data());
+    f->HideFrm();
+    EXPECT_EQ(f->ofrmAttiva(), nullptr);
 }

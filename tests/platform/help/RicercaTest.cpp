@@ -192,8 +192,10 @@ TEST_F(Ricerca, TheEmailLookupLeavesTheFieldToTheCaller)
 TEST_F(Ricerca, ScreenshotOfTheAccountLookupOverAForm)
 {
     modulo->txt->setText(QStringLiteral("40-01-0001"));
+    aiuto.FormAiuto()->odRisVid = 1.1;
     QString file;
     apri("Conto", 113, [&file](FinestraRicerca& f) {
+        EXPECT_EQ(f.Width(), 10560);
         testkit::eseguiEventi(50);
         file = testkit::fotografa(f, QStringLiteral("ricerca-conti.png"));
         testkit::premi(*f.txtCerca, forms::vbKeyEscape);
