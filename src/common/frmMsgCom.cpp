@@ -1,0 +1,287 @@
+#include "common/frmMsgCom.h"
+
+#include "common/SuonoAvviso.h"
+#include "platform/forms/Applicazione.h"
+#include "platform/forms/Dialoghi.h"
+#include "platform/forms/Twips.h"
+#include "platform/vb/ErroreVb.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <exception>
+#include <new>
+
+using namespace forms;
+
+namespace {
+
+// The dialog showing now; a question asked meanwhile is not shown.
+QPointer<frmMsgCom>& inMostra()
+{
+    static QPointer<frmMsgCom> f;
+    return f;
+}
+bool domandaInCorso = false;
+
+struct ErroreCorrente {
+    QString numero;
+    QString descrizione;  // with " - " and the source when there is one
+};
+
+ErroreCorrente daErrore(const vb::ErroreVb& e)
+{
+    QString d = e.descrizione();
+    if (!e.sorgente().isEmpty())
+        d += QStringLiteral(" - ") + e.sorgente();
+    return {QString::number(e.numero()), d};
+}
+
+// The error being handled: the exception of the catch block the call is made from.
+ErroreCorrente erroreCorrente()
+{
+    const std::exception_ptr p = std::current_exception();
+    if (!p)
+        return {QStringLiteral("0"), {}};
+    try {
+        std::rethrow_exception(p);
+    } catch (const vb::ErroreVb& e) {
+        return daErrore(e);
+    } catch (const std::bad_alloc&) {
+        return {QStringLiteral("7"), vb::DescrizioneErrore(7)};
+    } catch (const std::exception& e) {
+        return {QStringLiteral("51"), QString::fromLocal8Bit(e.what())};
+    } catch (...) {
+        return {QStringLiteral("51"), vb::DescrizioneErrore(51)};
+    }
+}
+
+// The usable height of the screen in twips: down to a taskbar docked at the bottom.
+int altezzaSchermoUtile()
+{
+    const QScreen* s = QGuiApplication::primaryScreen();
+    if (!s)
+        return Screen::Height();
+    const QRect utile = s->availableGeometry();
+    return TwipsDaPixelY(utile.y() + utile.height());
+}
+
+// The number a button wrote; anything else is 0.
+int valoreIntero(const QString& testo)
+{
+    bool ok = false;
+    const int n = testo.trimmed().toInt(&ok);
+    return ok ? n : 0;
+}
+
+} // namespace
+
+frmMsgCom::frmMsgCom() : Form(QStringLiteral("frmMsgCom"))
+{
+    setCaption(QStringLiteral("Richiesta Comando"));
+    setBorderStyle(vbFixedSingle);
+    setControlBox(false);
+    setMinButton(false);
+    setMaxButton(false);
+    setStartUpPosition(vbStartUpScreen);
+    setKeyPreview(true);
+
+    LabMessaggio = Aggiungi<Label>(QStringLiteral("LabMessaggio"), {.Left = 120, .Top = 180, .Width = 1000, .Height = 195});
+    LabMessaggio->setAlignment(vbCenter);
+    LabMessaggio->setAutoSize(true);
+    txtMessaggio = Aggiungi<TextBox>(QStringLiteral("txtMessaggio"), {.Left = 0, .Top = 120, .Width = 1000, .Height = 600});
+    txtMessaggio->setVisible(false);
+    txtMessaggio->setMultiLine(true);
+    txtMessaggio->setScrollBars(vbVertical);
+    txtMessaggio->setAlignment(vbCenter);
+    txtMessaggio->setLocked(true);
+    ComEsegui.Crea(0, {.Left = 120, .Top = 600, .Width = 1515, .Height = 435});
+    txtComRit = Aggiungi<TextBox>(QStringLiteral("txtComRit"));
+    txtComRit->setVisible(false);
+
+    ComEsegui.eventi().Click = [this](int Index) { ComEsegui_Click(Index); };
+}
+
+void frmMsgCom::Form_Load() { setKeyPreview(true); }
+
+void frmMsgCom::ComEsegui_Click(int Index)
+{
+    txtComRit->setText(QString::number(Index + 1));
+    Hide();
+}
+
+bool frmMsgCom::InMostra() { return domandaInCorso || (inMostra() && inMostra()->Visible()); }
+
+int frmMsgCom::msgCom(const QString& psLabel, const QString& psCom1, const std::optional<QString>& pvCom2,
+                      const std::optional<QString>& pvCom3, const std::optional<QString>& pvTitolo, int piLargForm,
+                      bool pbSuona, int piLatiForm, std::optional<double> pvFontSize, int piComDefault,
+                      std::optional<int> pvWidthCom, bool pbSempreTxt)
+{
+    if (InMostra())
+        return 0;
+    domandaInCorso = true;
+    QPointer<frmMsgCom> f(new frmMsgCom);
+    inMostra() = f;
+    int risposta = 0;
+    try {
+        f->Load();
+        risposta = f->domanda(psLabel, psCom1, pvCom2, pvCom3, pvTitolo, piLargForm, pbSuona, piLatiForm, pvFontSize,
+                              piComDefault, pvWidthCom, pbSempreTxt);
+    } catch (...) {
+        domandaInCorso = false;
+        if (f)
+            f->Unload();
+        throw;
+    }
+    domandaInCorso = false;
+    if (f)
+        f->Unload();
+    return risposta;
+}
+
+int frmMsgCom::domanda(const QString& psLabel, const QString& psCom1, const std::optional<QString>& pvCom2,
+                       const std::optional<QString>& pvCom3, const std::optional<QString>& pvTitolo, int piLargForm,
+                       bool pbSuona, int piLatiForm, std::optional<double> pvFontSize, int piComDefault,
+                       std::optional<int> pvWidthCom, bool pbSempreTxt)
+{
+    QPointer<frmMsgCom> io(this);
+    setCaption(pvTitolo ? *pvTitolo : App::Title());
+    CommandButton& primo = ComEsegui(0);
+    if (pvWidthCom)
+        primo.setWidth(*pvWidthCom);
+
+    // Width: the buttons' room against the widest line of the message.
+    setWidth(double(Screen::Width()) * piLargForm / 100);
+    const int bordi = Width() - ScaleWidth();
+    primo.setCaption(psCom1);
+    const int w = primo.Width();
+    int spazioPulsanti = w + 400;
+    int n = 1;
+    if (pvCom2) {
+        ComEsegui.Load(1)->setCaption(*pvCom2);
+        spazioPulsanti += w + 400;
+        n = 2;
+        if (pvCom3) {
+            ComEsegui.Load(2)->setCaption(*pvCom3);
+            spazioPulsanti += w + 400;
+            n = 3;
+        }
+    }
+    if (!pvCom3) {
+        primo.setDefault(true);
+        if (pvCom2)
+            ComEsegui(1).setCancel(true);
+    }
+    if (pvFontSize) {
+        LabMessaggio->setFontSize(*pvFontSize);
+        txtMessaggio->setFontSize(*pvFontSize);
+    }
+    LabMessaggio->setWordWrap(false);
+    LabMessaggio->setCaption(psLabel);
+    const int riga = LabMessaggio->Width();
+    const bool decidonoPulsanti = spazioPulsanti > riga + piLatiForm;
+    if (decidonoPulsanti) {
+        setWidth(spazioPulsanti + bordi);
+    } else if (riga + piLatiForm > ScaleWidth()) {
+        // Too wide: the label wraps at the inner width and grows downwards.
+        LabMessaggio->setCaption({});
+        LabMessaggio->setWidth(ScaleWidth());
+        LabMessaggio->setWordWrap(true);
+        LabMessaggio->setCaption(psLabel);
+    } else {
+        setWidth(riga + piLatiForm + bordi);
+    }
+
+    // Height: the label over the buttons, or the scrolling box when the screen is too short.
+    const int titoloEBordi = Height() - ScaleHeight();
+    const int voluta = titoloEBordi + LabMessaggio->Top() + LabMessaggio->Height() + 290 + primo.Height() + 150;
+    setHeight(voluta);
+    if (Height() < voluta || pbSempreTxt) {
+        setHeight(altezzaSchermoUtile());
+        LabMessaggio->setVisible(false);
+        txtMessaggio->setVisible(true);
+        for (CommandButton* b : ComEsegui.Elementi()) {
+            b->setTop(ScaleHeight() - b->Height() - 290);
+            b->setVisible(true);
+        }
+        txtMessaggio->setWidth(ScaleWidth());
+        txtMessaggio->setHeight(primo.Top() - txtMessaggio->Top() - 290);
+        txtMessaggio->setLeft((ScaleWidth() - txtMessaggio->Width()) / 2);
+        txtMessaggio->setText(psLabel);
+    } else {
+        for (CommandButton* b : ComEsegui.Elementi()) {
+            b->setTop(LabMessaggio->Top() + LabMessaggio->Height() + 290);
+            b->setVisible(true);
+        }
+        setHeight(Height() - ScaleHeight() + primo.Top() + primo.Height() + 150);
+        LabMessaggio->setLeft((ScaleWidth() - LabMessaggio->Width()) / 2);
+    }
+
+    // Buttons across, evenly spread and centred.
+    const int spazio = decidonoPulsanti ? 400 : (ScaleWidth() - n * w) / n;
+    primo.setLeft(spazio / 2);
+    for (int k = 1; k < n; ++k)
+        ComEsegui(k).setLeft(ComEsegui(k - 1).Left() + ComEsegui(k - 1).Width() + spazio);
+
+    if (pbSuona)
+        SuonoAvviso::SuonaAvviso();
+    const int puntatore = Screen::MousePointer();
+    if (puntatore != vbDefault)
+        Screen::setMousePointer(vbDefault);
+    if (piComDefault >= 1 && piComDefault <= n)
+        ComEsegui(piComDefault - 1).setTabIndex(0);
+
+    inMostra() = this;
+    try {
+        Show(vbModal);
+    } catch (...) {
+        if (puntatore != vbDefault)
+            Screen::setMousePointer(puntatore);
+        throw;
+    }
+    if (puntatore != vbDefault)
+        Screen::setMousePointer(puntatore);
+    return io ? valoreIntero(txtComRit->Text()) : 0;
+}
+
+QString frmMsgCom::TestoErrore(const std::optional<QString>& pvError, const std::optional<QString>& pverr,
+                               const QString& psMsgAggPri, const QString& psMsgAggDop)
+{
+    ErroreCorrente corrente;
+    if (!pvError || !pverr)
+        corrente = erroreCorrente();
+    return psMsgAggPri + QStringLiteral("Errore(") + (pverr ? *pverr : corrente.numero) + QStringLiteral("): ")
+           + (pvError ? *pvError : corrente.descrizione) + psMsgAggDop;
+}
+
+QString frmMsgCom::TestoErrore(const vb::ErroreVb& errore, const QString& psMsgAggPri, const QString& psMsgAggDop)
+{
+    const ErroreCorrente e = daErrore(errore);
+    return TestoErrore(e.descrizione, e.numero, psMsgAggPri, psMsgAggDop);
+}
+
+int frmMsgCom::MsgErrfrm(const std::optional<QString>& pvError, const std::optional<QString>& pverr,
+                         const QString& psMsgAggPri, const QString& psMsgAggDop, const std::optional<QString>& pvTitolo)
+{
+    return msgCom(TestoErrore(pvError, pverr, psMsgAggPri, psMsgAggDop), QStringLiteral("&Ok"), std::nullopt,
+                  std::nullopt, pvTitolo, 80, false, 600, std::nullopt, 1, std::nullopt, false);
+}
+
+int frmMsgCom::MsgErrfrm(const vb::ErroreVb& errore, const QString& psMsgAggPri, const QString& psMsgAggDop,
+                         const std::optional<QString>& pvTitolo)
+{
+    return msgCom(TestoErrore(errore, psMsgAggPri, psMsgAggDop), QStringLiteral("&Ok"), std::nullopt, std::nullopt,
+                  pvTitolo, 80, false, 600, std::nullopt, 1, std::nullopt, false);
+}
+
+int MsgErrore(const std::optional<QString>& pvError, const std::optional<QString>& pverr, const QString& psMsgAggPri,
+              const QString& psMsgAggDop)
+{
+    return MsgBox(frmMsgCom::TestoErrore(pvError, pverr, psMsgAggPri, psMsgAggDop), vbExclamation + vbOKOnly,
+                  App::Title());
+}
+
+int MsgErrore(const vb::ErroreVb& errore, const QString& psMsgAggPri, const QString& psMsgAggDop)
+{
+    return MsgBox(frmMsgCom::TestoErrore(errore, psMsgAggPri, psMsgAggDop), vbExclamation + vbOKOnly, App::Title());
+}

@@ -1,0 +1,292 @@
+#include "common/frmMsgCom.h"
+#include "platform/forms/Applicazione.h"
+#include "platform/forms/Costanti.h"
+#include "platform/vb/ErroreVb.h"
+#include "support/FormsKit.h"
+#include "support/TestKit.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QImage>
+#include <gtest/gtest.h>
+
+using namespace forms;
+
+namespace {
+
+const QString crlf = QStringLiteral("\r\n");
+
+frmMsgCom& dialogo(Form& f) { return static_cast<frmMsgCom&>(f); }
+
+// The geometry of the dialog as it shows, read inside the answer.
+struct Aspetto {
+    int width = 0, scaleWidth = 0, scaleHeight = 0, height = 0;
+    bool label = false, casella = false;
+    int labLeft = 0, labWidth = 0, labTop = 0, labHeight = 0;
+    QList<QRect> pulsanti;
+    QStringList didascalie;
+    int focus = -1;
+    QString titolo;
+};
+
+Aspetto leggi(frmMsgCom& m)
+{
+    Aspetto a;
+    a.width = m.Width();
+    a.height = m.Height();
+    a.scaleWidth = m.ScaleWidth();
+    a.scaleHeight = m.ScaleHeight();
+    a.label = m.LabMessaggio->Visible();
+    a.casella = m.txtMessaggio->Visible();
+    a.labLeft = m.LabMessaggio->Left();
+    a.labWidth = m.LabMessaggio->Width();
+    a.labTop = m.LabMessaggio->Top();
+    a.labHeight = m.LabMessaggio->Height();
+    for (CommandButton* b : m.ComEsegui.Elementi()) {
+        a.pulsanti << QRect(b->Left(), b->Top(), b->Width(), b->Height());
+        a.didascalie << b->Caption();
+    }
+    if (Control* c = testkit::controlloConFuoco(); c && c->Name() == QLatin1String("ComEsegui"))
+        a.focus = c->Index() + 1;
+    a.titolo = m.Caption();
+    return a;
+}
+
+class MsgComTest : public ::testing::Test {
+protected:
+    void TearDown() override { testkit::eseguiEventi(0); }
+
+    testkit::RisposteModali risposte;
+};
+
+TEST(TestoErroreTest, NumberDescriptionSourceAndFramingTexts)
+{
+    const vb::ErroreVb conSorgente(3022, QStringLiteral("Chiave duplicata"), QStringLiteral("DAO.Recordset"));
+    const vb::ErroreVb senza(-123, QStringLiteral("Fattura non trovata"));
+    EXPECT_EQ(frmMsgCom::TestoErrore(conSorgente), QStringLiteral("Errore(3022): Chiave duplicata - DAO.Recordset"));
+    EXPECT_EQ(frmMsgCom::TestoErrore(senza), QStringLiteral("Errore(-123): Fattura non trovata"));
+    EXPECT_EQ(frmMsgCom::TestoErrore(senza, QStringLiteral("Caricamento fallito") + crlf, QStringLiteral(" (riga 3)")),
+              QStringLiteral("Caricamento fallito\r\nErrore(-123): Fattura non trovata (riga 3)"));
+    EXPECT_EQ(frmMsgCom::TestoErrore(QStringLiteral("Descrizione mia"), QStringLiteral("5")),
+              QStringLiteral("Errore(5): Descrizione mia"));
+
+    // Omitted texts come from the error being handled.
+    try {
+        throw vb::ErroreVb(91, QStringLiteral("Object variable or With block variable not set"), QStringLiteral("frmFEInfo"));
+    } catch (...) {
+        EXPECT_EQ(frmMsgCom::TestoErrore(std::nullopt, std::nullopt),
+                  QStringLiteral("Errore(91): Object variable or With block variable not set - frmFEInfo"));
+        EXPECT_EQ(frmMsgCom::TestoErrore(std::nullopt, QStringLiteral("7")),
+                  QStringLiteral("Errore(7): Object variable or With block variable not set - frmFEInfo"));
+    }
+    try {
+        vb::SollevaErrore(13);
+    } catch (const vb::ErroreVb&) {
+        EXPECT_EQ(frmMsgCom::TestoErrore(std::nullopt, std::nullopt), QStringLiteral("Errore(13): Type mismatch"));
+    }
+    EXPECT_EQ(frmMsgCom::TestoErrore(std::nullopt, std::nullopt), QStringLiteral("Errore(0): ")) << "no error handled";
+}
+
+TEST_F(MsgComTest, EnterAndEscAnswerByTheNumberOfTheButton)
+{
+    struct Caso {
+        int pulsanti;
+        int piComDefault;
+        int tasto;
+        int atteso;
+    };
+    const Caso casi[] = {
+        {1, 1, vbKeyReturn, 1},
+        {2, 1, vbKeyReturn, 1},
+        {2, 1, vbKeyEscape, 2},
+        {2, 2, vbKeyReturn, 2},  // the focused button takes Enter
+        {3, 3, vbKeyReturn, 3},
+    };
+    for (const Caso& c : casi) {
+        int focus = 0;
+        risposte.form([&](Form& f) {
+            focus = leggi(dialogo(f)).focus;
+            testkit::premi(f, c.tasto);
+        });
+        const int r = frmMsgCom::msgCom(QStringLiteral("Confermare la cancellazione?"), QStringLiteral("&Sì"),
+                                        c.pulsanti >= 2 ? std::optional<QString>(QStringLiteral("&No")) : std::nullopt,
+                                        c.pulsanti >= 3 ? std::optional<QString>(QStringLiteral("&Annulla")) : std::nullopt,
+                                        std::nullopt, 80, false, 600, std::nullopt, c.piComDefault);
+        EXPECT_EQ(r, c.atteso) << c.pulsanti << " buttons, default " << c.piComDefault << ", key " << c.tasto;
+        EXPECT_EQ(focus, c.piComDefault) << "the default button has the focus first";
+    }
+    EXPECT_FALSE(frmMsgCom::InMostra());
+    EXPECT_FALSE(Forms().contains(nullptr));
+}
+
+TEST_F(MsgComTest, WithThreeButtonsEscDoesNothing)
+{
+    risposte.form([](Form& f) {
+        testkit::premi(f, vbKeyEscape);
+        EXPECT_TRUE(f.Visible()) << "no cancel button with three buttons";
+        testkit::clic(dialogo(f).ComEsegui(1));
+    });
+    EXPECT_EQ(frmMsgCom::msgCom(QStringLiteral("Salvare?"), QStringLiteral("&Sì"), QStringLiteral("&No"),
+                                QStringLiteral("&Annulla")),
+              2);
+}
+
+TEST_F(MsgComTest, AQuestionAskedWhileTheDialogShowsIsNotShownAndAnswersZero)
+{
+    int annidata = -1;
+    int errore = -1;
+    risposte.form([&](Form& f) {
+        EXPECT_TRUE(frmMsgCom::InMostra());
+        bool visibile = false;
+        for (Form* g : Forms())
+            visibile = visibile || (g->Name() == QLatin1String("frmMsgCom") && g->Visible());
+        EXPECT_TRUE(visibile) << "shared code finds it among the loaded forms";
+        annidata = frmMsgCom::msgCom(QStringLiteral("Risposta del Hub"));
+        errore = frmMsgCom::MsgErrfrm(QStringLiteral("x"), QStringLiteral("1"));
+        testkit::premi(f, vbKeyReturn);
+    });
+    EXPECT_EQ(frmMsgCom::msgCom(QStringLiteral("Prima domanda")), 1);
+    EXPECT_EQ(annidata, 0);
+    EXPECT_EQ(errore, 0);
+}
+
+TEST_F(MsgComTest, AShortTextTakesTheWidthOfTheButtons)
+{
+    Aspetto a;
+    risposte.form([&](Form& f) {
+        a = leggi(dialogo(f));
+        testkit::clic(dialogo(f).ComEsegui(0));
+    });
+    EXPECT_EQ(frmMsgCom::msgCom(QStringLiteral("Ok?"), QStringLiteral("&Ok"), QStringLiteral("&Annulla")), 1);
+    ASSERT_EQ(a.pulsanti.size(), 2);
+    EXPECT_EQ(a.scaleWidth, 2 * (1515 + 400)) << "the buttons decide the width";
+    EXPECT_EQ(a.pulsanti[0].left(), 200);
+    EXPECT_EQ(a.pulsanti[1].left() - (a.pulsanti[0].left() + 1515), 400);
+    EXPECT_EQ(a.scaleWidth - (a.pulsanti[1].left() + 1515), 200);
+    EXPECT_EQ(a.didascalie, (QStringList{QStringLiteral("&Ok"), QStringLiteral("&Annulla")}));
+    EXPECT_EQ(a.titolo, App::Title());
+    EXPECT_TRUE(a.label);
+    EXPECT_EQ(a.pulsanti[0].top(), a.labTop + a.labHeight + 290);
+    EXPECT_EQ(a.scaleHeight, a.pulsanti[0].top() + 435 + 150);
+    EXPECT_EQ(a.labLeft, (a.scaleWidth - a.labWidth) / 2) << "the label stands centred";
+}
+
+TEST_F(MsgComTest, ALineTooWideWrapsAtTheInnerWidthOfEightyPercent)
+{
+    const QString lunga = QStringLiteral("Il documento selezionato non può essere importato perché il fornitore ")
+                          + QStringLiteral("indicato nel file non corrisponde a nessun conto del piano dei conti dell'azienda");
+    Aspetto a;
+    risposte.form([&](Form& f) {
+        a = leggi(dialogo(f));
+        testkit::premi(f, vbKeyReturn);
+    });
+    EXPECT_EQ(frmMsgCom::msgCom(lunga, QStringLiteral("&Ok"), std::nullopt, std::nullopt, QStringLiteral("Importazione")), 1);
+    EXPECT_EQ(a.width, Screen::Width() * 80 / 100) << "the dialog keeps the 80 %";
+    EXPECT_EQ(a.labWidth, a.scaleWidth);
+    EXPECT_GT(a.labHeight, 2 * 195) << "the label grew downwards";
+    EXPECT_EQ(a.titolo, QStringLiteral("Importazione"));
+    // One button, the text decides: the gap is the free room, half of it on each side.
+    EXPECT_EQ(a.pulsanti[0].left(), (a.scaleWidth - 1515) / 2);
+}
+
+TEST_F(MsgComTest, ATextTallerThanTheScreenScrollsAboveTheButtons)
+{
+    QStringList righe;
+    for (int i = 1; i <= 120; ++i)
+        righe << QStringLiteral("Fattura %1: fornitore non trovato").arg(i);
+    const QString testo = righe.join(crlf);
+    for (const bool sempre : {false, true}) {
+        Aspetto a;
+        QString nellaCasella;
+        risposte.form([&](Form& f) {
+            a = leggi(dialogo(f));
+            nellaCasella = dialogo(f).txtMessaggio->Text();
+            testkit::premi(f, vbKeyReturn);
+        });
+        const QString mostrato = sempre ? QStringLiteral("Una riga") : testo;
+        frmMsgCom::msgCom(mostrato, QStringLiteral("&Ok"), std::nullopt, std::nullopt, std::nullopt, 80, false, 600,
+                          std::nullopt, 1, std::nullopt, sempre);
+        EXPECT_FALSE(a.label);
+        EXPECT_TRUE(a.casella);
+        EXPECT_EQ(nellaCasella, mostrato) << "line breaks kept";
+        EXPECT_LE(a.height, Screen::Height());
+        EXPECT_EQ(a.pulsanti[0].top(), a.scaleHeight - 435 - 290);
+    }
+}
+
+TEST_F(MsgComTest, TheHourglassGivesWayToTheArrowWhileTheQuestionShows)
+{
+    Screen::setMousePointer(vbHourglass);
+    int durante = -1;
+    risposte.form([&](Form& f) {
+        durante = Screen::MousePointer();
+        testkit::premi(f, vbKeyReturn);
+    });
+    frmMsgCom::msgCom(QStringLiteral("Elaborazione terminata"));
+    EXPECT_EQ(durante, vbDefault);
+    EXPECT_EQ(Screen::MousePointer(), vbHourglass);
+    Screen::setMousePointer(vbDefault);
+}
+
+TEST_F(MsgComTest, TheErrorBoxesShowTheErrorText)
+{
+    QString nelDialogo;
+    risposte.form([&](Form& f) {
+        nelDialogo = dialogo(f).LabMessaggio->Caption();
+        EXPECT_EQ(dialogo(f).ComEsegui.Count(), 1);
+        testkit::premi(f, vbKeyReturn);
+    });
+    try {
+        throw vb::ErroreVb(3146, QStringLiteral("ODBC--call failed."), QStringLiteral("Kelvra"));
+    } catch (...) {
+        EXPECT_EQ(frmMsgCom::MsgErrfrm(), 1);
+    }
+    EXPECT_EQ(nelDialogo, QStringLiteral("Errore(3146): ODBC--call failed. - Kelvra"));
+
+    risposte.msgBox(vbOK);
+    EXPECT_EQ(MsgErrore(vb::ErroreVb(3022, QStringLiteral("Chiave duplicata"))), vbOK);
+    EXPECT_EQ(risposte.testi().value(0), QStringLiteral("Errore(3022): Chiave duplicata"));
+    EXPECT_EQ(risposte.titoli().last(), App::Title());
+}
+
+TEST_F(MsgComTest, AThreeButtonQuestionWithALongTextLooksLikeADialog)
+{
+    const QString testo = QStringLiteral("La fattura n. 2024/0157 del fornitore Cartoleria Rossi S.r.l. è già stata contabilizzata.")
+                          + crlf + QStringLiteral("Si vuole annullare la registrazione contabile e ripetere l'importazione?")
+                          + crlf + crlf + QStringLiteral("Scegliere \"Sì\" per annullare e reimportare, \"No\" per lasciarla com'è.");
+    Aspetto a;
+    QString percorso;
+    QImage immagine;
+    risposte.form([&](Form& f) {
+        a = leggi(dialogo(f));
+        percorso = testkit::fotografa(f, QStringLiteral("frmMsgCom-tre-pulsanti.png"));
+        immagine = testkit::immagine(f);
+        testkit::clic(dialogo(f).ComEsegui(2));
+    });
+    EXPECT_EQ(frmMsgCom::msgCom(testo, QStringLiteral("&Sì"), QStringLiteral("&No"), QStringLiteral("&Annulla"),
+                                QStringLiteral("Contabilizzazione")),
+              3);
+    ASSERT_FALSE(percorso.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(percorso));
+    ASSERT_EQ(a.pulsanti.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GE(a.pulsanti[i].left(), 0);
+        EXPECT_LE(a.pulsanti[i].left() + a.pulsanti[i].width(), a.scaleWidth);
+        EXPECT_GE(a.pulsanti[i].top(), a.labTop + a.labHeight) << "buttons under the text";
+        if (i > 0) {
+            EXPECT_GT(a.pulsanti[i].left(), a.pulsanti[i - 1].left() + a.pulsanti[i - 1].width()) << "no overlap";
+        }
+    }
+    EXPECT_GE(a.labLeft, 0);
+    EXPECT_LE(a.labLeft + a.labWidth, a.scaleWidth);
+    EXPECT_EQ(immagine.width(), a.scaleWidth / Screen::TwipsPerPixelX() + 2);
+    // Text was drawn: the message area is not one plain colour.
+    const QColor fondo = immagine.pixelColor(immagine.width() - 3, immagine.height() - 3);
+    int diversi = 0;
+    for (int y = 30; y < 30 + a.labHeight / 15; ++y)
+        for (int x = 10; x < immagine.width() - 10; ++x)
+            diversi += immagine.pixelColor(x, y) != fondo;
+    EXPECT_GT(diversi, 200);
+}
+
+} // namespace
