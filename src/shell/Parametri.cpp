@@ -1,5 +1,7 @@
 #include "shell/Parametri.h"
 
+#include "platform/forms/Costanti.h"
+#include "platform/forms/Dialoghi.h"
 #include "platform/ini/PercorsoLinux.h"
 #include "platform/ini/PrivateProfile.h"
 #include "platform/menu/MenuClient.h"
@@ -29,7 +31,11 @@ QString chiavePersonale(const QString& sezione, const QString& chiave)
     return QStringLiteral("Personal.") + sezione + QStringLiteral(".§") + chiave;
 }
 
-void mostraAvviso(const QString& testo);
+// A plain message box with the OK button alone.
+void mostraAvviso(const QString& testo)
+{
+    forms::MsgBox(testo, forms::vbOKOnly);
+}
 
 } // namespace
 
@@ -123,15 +129,5 @@ vb::Variant InvertiDA(const QString& psSegno)
 {
     return psSegno.compare(QLatin1String("D"), Qt::CaseInsensitive) == 0 ? QStringLiteral("A") : QStringLiteral("D");
 }
-
-namespace {
-
-void mostraAvviso(const QString& testo)
-{
-    // FORMS-PENDING: a plain message box with the OK button alone.
-    (void)testo;
-}
-
-} // namespace
 
 } // namespace Parametri

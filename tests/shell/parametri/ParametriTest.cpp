@@ -3,6 +3,8 @@
 #include "platform/ini/PrivateProfile.h"
 #include "platform/menu/MenuClientFinto.h"
 #include "platform/vb/ErroreVb.h"
+#include "platform/forms/Costanti.h"
+#include "support/FormsKit.h"
 #include "support/TestKit.h"
 
 #include <QFile>
@@ -206,6 +208,24 @@ TEST_F(ParametriTest, ScriviIniCancellaChiaveOSezione)
     EXPECT_TRUE(Parametri::ScriviIni("Opzioni Stampa", "StaVid", "", false, true, 1, -1, -1));
     EXPECT_FALSE(PrivateProfile::GetSectionNames(gsFileIniDBase).contains(QStringLiteral("Opzioni Stampa")));
     EXPECT_TRUE(PrivateProfile::GetSectionNames(gsFileIniDBase).contains(QStringLiteral("Base")));
+}
+
+TEST_F(ParametriTest, ScriviIniMostraIFallimentiSeRichiesto)
+{
+    const QString testo = QStringLiteral("Aggiornamento del valore : x\r\nnella sezione : Base\r\n"
+                                         "parametro : Nuova\r\nNON RIUSCITO.\r\n");
+    testkit::RisposteModali risposte;
+    risposte.msgBox(forms::vbOK);
+    risposte.msgBox(forms::vbOK);
+    EXPECT_FALSE(Parametri::ScriviIni("Base", "Nuova", "x", true, false, 1, 0, 0));
+    // A file that cannot be written (its folder does not exist).
+    const QString impossibile = cartella.file(QStringLiteral("manca/stampe.ini"));
+    EXPECT_FALSE(Parametri::ScriviIni("Base", "Nuova", "x", true, true, 1, 0, 0, impossibile));
+    // Without messages nothing is shown.
+    EXPECT_FALSE(Parametri::ScriviIni("Base", "Nuova", "x", false, true, 1, 0, 0, impossibile));
+    EXPECT_EQ(risposte.testi(), (QStringList{testo + QStringLiteral("durante la ricerca"),
+                                             testo + QStringLiteral("durante l' aggiornamento(1)")}));
+    EXPECT_EQ(risposte.inAttesa(), 0);
 }
 
 TEST(InvertiDA, DareEAvere)
