@@ -1,6 +1,7 @@
 #include "common/BancheIban.h"
 
 #include "common/ConnessioneDitta.h"
+#include "common/frmMsgCom.h"
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
 #include "platform/util/UtilGenerali.h"
@@ -14,11 +15,6 @@ namespace {
 util::UtilGenerali& ug()
 {
     return util::UtilGenerali::Globale();
-}
-
-// The standard error box. PENDING-MSGCOM
-void mostraErrore(const vb::ErroreVb&)
-{
 }
 
 struct Chiusura {
@@ -71,7 +67,7 @@ QString LeggiBanca(const QString& iban, const QString& abi,
     try {
         return cercaBanca(iban, abi, cab, conto);
     } catch (const vb::ErroreVb& e) {
-        mostraErrore(e);
+        frmMsgCom::MsgErrfrm(e);
         return ErroreLettura;
     }
 }
@@ -114,7 +110,7 @@ QString IvaSostitutiva(const QString& codiceIva,
             risultato = sostituto;
         }
     } catch (const vb::ErroreVb& e) {
-        mostraErrore(e);
+        frmMsgCom::MsgErrfrm(e);
     }
     return risultato;
 }

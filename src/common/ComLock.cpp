@@ -1,9 +1,11 @@
 #include "common/ComLock.h"
 
 #include "common/ConnessioneDitta.h"
+#include "common/frmMsgCom.h"
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
 #include "platform/db/ErroriDb.h"
+#include "platform/forms/Dialoghi.h"
 #include "platform/menu/MenuClient.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
@@ -69,22 +71,17 @@ QString testoGestione(const QString& codice)
     return QString();
 }
 
-// PENDING-MSGCOM: the question dialog with the single button "&Ok".
-void mostraOccupato(const QString&)
+void mostraOccupato(const QString& testo)
 {
+    frmMsgCom::msgCom(testo, QStringLiteral("&Ok"), std::nullopt, std::nullopt, std::nullopt, 80, false, 600,
+                      std::nullopt, 1, std::nullopt, false);
 }
-// PENDING-MSGCOM: "Riprova" / "Esci"; answers the button pressed, 0 when not shown.
-int chiediRiprova(const QString&)
+
+// "Riprova" / "Esci": the button pressed, 0 when the dialog was already showing.
+int chiediRiprova(const QString& testo)
 {
-    return 2;
-}
-// PENDING-MSGCOM: system message box, critical icon.
-void mostraCritico(const QString&)
-{
-}
-// PENDING-MSGCOM: the plain error box MsgErrore.
-void mostraMsgErrore(const vb::ErroreVb&)
-{
+    return frmMsgCom::msgCom(testo, QStringLiteral("Riprova"), QStringLiteral("Esci"), std::nullopt, std::nullopt, 80,
+                             false, 600, std::nullopt, 1, std::nullopt, false);
 }
 
 QString sqlBlocco(const QString& tipo, std::int16_t anno, std::int32_t numero, const QString& e)
@@ -191,10 +188,11 @@ std::int16_t BloccaRecord(const QString& stato,
         esito = conteso ? BloccoConteso : BloccoErrore;
         if (flagMessaggi != 0) {
             if (conteso)
-                mostraCritico(descrizione + QStringLiteral(" è in uso") + Acapo
-                              + QStringLiteral("Impossibile effettuare variazioni"));
+                forms::MsgBox(descrizione + QStringLiteral(" è in uso") + Acapo
+                                  + QStringLiteral("Impossibile effettuare variazioni"),
+                              forms::vbOKOnly | forms::vbCritical);
             else
-                mostraMsgErrore(e);
+                MsgErrore(e);
         }
     }
     if (standard)

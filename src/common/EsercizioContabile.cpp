@@ -1,6 +1,7 @@
 #include "common/EsercizioContabile.h"
 
 #include "common/ConnessioneDitta.h"
+#include "common/frmMsgCom.h"
 #include "common/RecordETabelle.h"
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
@@ -20,11 +21,6 @@ util::UtilGenerali& ug()
 vb::Date aggiungiAnni(const vb::Date& d, int anni)
 {
     return d.addMonths(12 * anni);
-}
-
-// The standard error box for a failed query. PENDING-MSGCOM
-void mostraErrore(const vb::ErroreVb&)
-{
 }
 
 // Closes a recordset when the reading ends, also on an error.
@@ -107,7 +103,7 @@ vb::Variant LeggiEsercizio(const QString& colonna,
             return QString();
         return ad.LeggiCampo(h, colonna);
     } catch (const vb::ErroreVb& e) {
-        mostraErrore(e);
+        frmMsgCom::MsgErrfrm(e);
         return QString();
     }
 }
@@ -142,7 +138,7 @@ vb::Variant LeggiIvaRiep(vb::Variant& colonne,
         }
         return ad.LeggiCampo(h, colonne.toString());
     } catch (const vb::ErroreVb& e) {
-        mostraErrore(e);
+        frmMsgCom::MsgErrfrm(e);
         return QString();
     }
 }

@@ -1,11 +1,12 @@
 #include "common/IvaPerCassa.h"
 
+#include "common/CodiciConto.h"
 #include "common/ConnessioneDitta.h"
+#include "common/frmMsgCom.h"
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
-#include "platform/vb/Testo.h"
 
 namespace IvaPerCassa {
 
@@ -19,24 +20,6 @@ util::UtilGenerali& ug()
 bool si(const QString& s)
 {
     return s.compare(QLatin1String("S"), Qt::CaseInsensitive) == 0;
-}
-
-// The standard error box. PENDING-MSGCOM
-void mostraErrore(const vb::ErroreVb&)
-{
-}
-
-// Group, ledger and account of a code in either shape ("GG-MM-conto" or "GGMMconto").
-void dividiConto(const QString& codice, QString& gruppo, QString& mastro, QString& conto)
-{
-    gruppo = vb::Left(codice, 2);
-    if (codice.contains(QLatin1Char('-'))) {
-        mastro = vb::Mid(codice, 4, 2);
-        conto = vb::Mid(codice, 7);
-    } else {
-        mastro = vb::Mid(codice, 3, 2);
-        conto = vb::Mid(codice, 5);
-    }
 }
 
 QString regolaFattura(const vb::Date& dataTest, const QString& periodoDa, const QString& periodoA, bool esclusa)
@@ -85,7 +68,7 @@ QString IvaPerCassaDoc(const QString& esclusioneFornitore,
         }
 
         QString gruppo, mastro, conto;
-        dividiConto(contoFornitore, gruppo, mastro, conto);
+        CodiciConto::DividiConto(contoFornitore, gruppo, mastro, conto);
         const QString sql = QStringLiteral("Select MovPnTes.IvaPerCassa from MovPnTes inner Join MovPnDett"
                                            " on MovPnTes.Anno = MovPnDett.Anno and MovPnTes.NumReg = MovPnDett.NumReg"
                                            " Where MovPnTes.PreDoc = ")
@@ -108,7 +91,7 @@ QString IvaPerCassaDoc(const QString& esclusioneFornitore,
         ad.ChiudiRecordset(h);
         return risposta;
     } catch (const vb::ErroreVb& e) {
-        mostraErrore(e);
+        frmMsgCom::MsgErrfrm(e);
         return QStringLiteral("N");
     }
 }

@@ -1,5 +1,6 @@
 #include "common/TestoXml.h"
 
+#include "common/frmMsgCom.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/Testo.h"
@@ -35,11 +36,6 @@ vb::Variant valorePerModo(const xml::XmlNode& n, int modo, bool& modoNoto)
         modoNoto = false;
         return vb::Variant();
     }
-}
-
-// PENDING-MSGCOM: the standard error box.
-void mostraErroreXml(const vb::ErroreVb&)
-{
 }
 
 } // namespace
@@ -151,7 +147,7 @@ xml::XmlNode TrovaNodoXml(const xml::XmlNode& nodo, const QString& percorso, lon
         if (intercettaErrori == 0)
             throw;
         if (mostraErrore != 0)
-            mostraErroreXml(e);
+            frmMsgCom::MsgErrfrm(e);
         trovato = false;
         return xml::XmlNode();
     }

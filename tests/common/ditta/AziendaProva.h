@@ -37,3 +37,16 @@ protected:
     QString idDb;
     menu::MenuClientFinto menu;
 };
+
+#include "common/frmMsgCom.h"
+#include "support/FormsKit.h"
+
+// An answer for the next question dialog: keeps its text and presses button `pulsante` (1-based).
+inline std::function<void(forms::Form&)> rispondi(QString* testo, int pulsante)
+{
+    return [testo, pulsante](forms::Form& f) {
+        if (testo)
+            *testo = static_cast<frmMsgCom&>(f).LabMessaggio->Caption();
+        testkit::premiPulsante(QStringLiteral("ComEsegui"), pulsante - 1)(f);
+    };
+}

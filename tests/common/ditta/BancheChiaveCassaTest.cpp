@@ -76,9 +76,13 @@ TEST_F(Banche, LeggiBancaTrapsErrors)
     EXPECT_THROW(LeggiBanca(QString(), QStringLiteral("05428"), QStringLiteral("11101"),
                             conto, 0),
                  vb::ErroreVb);
+    testkit::RisposteModali risposte;
+    QString testo;
+    risposte.form(rispondi(&testo, 1));
     EXPECT_EQ(LeggiBanca(QString(), QStringLiteral("05428"), QStringLiteral("11101"),
                          conto, -1),
               ErroreLettura);
+    EXPECT_TRUE(testo.startsWith(QStringLiteral("Errore(3420): "))) << testo.toStdString();
 }
 
 TEST_F(AziendaProva, IvaSostitutiva)
@@ -98,6 +102,8 @@ TEST_F(AziendaProva, IvaSostitutiva)
     }
     flag = 0;
     ConnessioneDitta::IdDb() = QStringLiteral("99");
+    testkit::RisposteModali risposte;
+    risposte.form(rispondi(nullptr, 1));
     EXPECT_EQ(IvaSostitutiva(QStringLiteral("22S"), flag), "22S");
     EXPECT_EQ(flag, -1);
 }
@@ -262,4 +268,12 @@ TEST_F(Cassa, Note)
     EXPECT_EQ(nota("10/02/2025", QString(), QString(), "10/02/2024", QStringLiteral("01/01/2025"),
                    QStringLiteral("31/12/2025")),
               "S");
+
+    // A failure after the supplier checks: the error box, and "N".
+    ConnessioneDitta::IdDb() = QStringLiteral("99");
+    testkit::RisposteModali risposte;
+    QString testo;
+    risposte.form(rispondi(&testo, 1));
+    EXPECT_EQ(nota("20/03/2024", QString(), QString(), "10/02/2024", {}, {}), "N");
+    EXPECT_TRUE(testo.startsWith(QStringLiteral("Errore(3420): ")));
 }

@@ -2,6 +2,7 @@
 
 #include "common/ComLock.h"
 #include "platform/db/AccessoDati.h"
+#include "platform/forms/Costanti.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QDateTime>
@@ -216,6 +217,103 @@ TEST_F(Blocchi, ErrorCollector)
     EXPECT_EQ(NumeroErroriBlocco(), 32);
     EXPECT_EQ(ErroriBlocco().count(QStringLiteral("Errore n°")), 30);
     EXPECT_TRUE(ErroriBlocco().endsWith(QStringLiteral("Errore n°30 : e..............")));
+}
+
+TEST_F(Blocchi, BusyMessage)
+{
+    const struct { const char* codice; const char* testo; } casi[] = {
+        {"f", "Gestione Fatture Interrotte"}, {"0", "Gestione Evasione Ddt in fattura: Interrotta"}, {"Z", "Gestione "},
+    };
+    int numero = 20;
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.codice);
+        bloccoAltrui(++numero, c.codice);
+        testkit::RisposteModali risposte;
+        QString testo;
+        risposte.form(rispondi(&testo, 1));
+        QString handle;
+        std::int16_t modo = ModoPrendi;
+        EXPECT_EQ(BloccaRecord(QStringLiteral("0"), QStringLiteral("T"), 2024, numero, modo, -1, handle,
+                               QStringLiteral("Movimento"), utente, gestione, varie, 0, QString(), 0, 0, 0, statoDetentore),
+                  BloccoOccupato);
+        EXPECT_EQ(testo, QStringLiteral("Movimento (anno: 2024 - Num.: %1) è in uso da:\r\nLUCIA\r\n"
+                                        "Impossibile effettuare variazioni\r\n"
+                                        "Se nessuno lo sta usando sbloccare con l'utility: \r\n")
+                             .arg(numero)
+                             + QLatin1String(c.testo));
+        SbloccaRecord(&handle, -1);
+    }
+}
+
+TEST_F(Blocchi, ContentionIsShownInTheSystemBox)
+{
+    esegui(QStringLiteral("CREATE TRIGGER Concorrente BEFORE INSERT ON LockGest WHEN NEW.Utente = 'MARIO' BEGIN "
+                          "INSERT INTO LockGest (Tipo, Anno, NumReg, Utente) VALUES (NEW.Tipo, NEW.Anno, NEW.NumReg, 'LUCIA'); END"));
+    testkit::RisposteModali risposte;
+    risposte.msgBox(forms::vbOK);
+    QString handle;
+    std::int16_t modo = ModoPrendi;
+    EXPECT_EQ(BloccaRecord(QStringLiteral("0"), QStringLiteral("T"), 2024, 1, modo, -1, handle, QStringLiteral("Movimento"),
+                           utente, gestione, varie, 0, QString(), 0, 0, 0, statoDetentore),
+              BloccoConteso);
+    ASSERT_EQ(risposte.testi().size(), 1);
+    EXPECT_EQ(risposte.testi().at(0), QStringLiteral("Movimento è in uso\r\nImpossibile effettuare variazioni"));
+    SbloccaRecord(&handle, -1);
+}
+
+TEST_F(Blocchi, RetryUntilFree)
+{
+    bloccoAltrui(30);
+    testkit::RisposteModali risposte;
+    QString domanda;
+    risposte.form([&](forms::Form& f) {
+        esegui(QStringLiteral("DELETE FROM LockGest"));  // the other user finishes meanwhile
+        rispondi(&domanda, 1)(f);                          // "Riprova"
+    });
+    std::int16_t stop = 0, numero = 0, modo = ModoPrendi;
+    QString testo, handle;
+    EXPECT_EQ(BloccaConRiprova(stop, QStringLiteral("0"), QStringLiteral("T"), 2024, 30, modo, 0, handle,
+                               QStringLiteral("Movimento"), utente, gestione, varie, 0, QString(), 0, 0, numero, testo),
+              BloccoPreso);
+    EXPECT_EQ(domanda, "Movimento in uso da LUCIA");
+    EXPECT_EQ(stop, 0);
+    EXPECT_EQ(righe(QStringLiteral("Utente = 'MARIO'")), 1);
+    SbloccaRecord(&handle, -1);
+    EXPECT_EQ(righe(), 0);
+}
+
+TEST_F(Blocchi, EsciLeavesTheHolderAlone)
+{
+    bloccoAltrui(31);
+    testkit::RisposteModali risposte;
+    risposte.form(rispondi(nullptr, 2));  // "Esci"
+    std::int16_t stop = 0, numero = 0, modo = ModoPrendi;
+    QString testo, handle;
+    EXPECT_EQ(BloccaConRiprova(stop, QStringLiteral("0"), QStringLiteral("T"), 2024, 31, modo, 0, handle,
+                               QStringLiteral("Movimento"), utente, gestione, varie, 0, QString(), 0, 0, numero, testo),
+              BloccoOccupato);
+    EXPECT_EQ(stop, -1);
+    SbloccaRecord(&handle, -1);
+    EXPECT_EQ(righe(QStringLiteral("Utente = 'LUCIA'")), 1);
+}
+
+TEST_F(Blocchi, NoEndlessLoopWhenTheQuestionCannotBeShown)
+{
+    bloccoAltrui(32);
+    testkit::RisposteModali risposte;
+    std::int16_t stop = 0, esito = -9;
+    // A question already open (a timer's, say): the retry question answers 0 at once.
+    risposte.form([&](forms::Form& f) {
+        std::int16_t numero = 0, modo = ModoPrendi;
+        QString testo, handle;
+        esito = BloccaConRiprova(stop, QStringLiteral("0"), QStringLiteral("T"), 2024, 32, modo, 0, handle,
+                                 QStringLiteral("Movimento"), utente, gestione, varie, 0, QString(), 0, 0, numero, testo);
+        SbloccaRecord(&handle, -1);
+        rispondi(nullptr, 1)(f);
+    });
+    frmMsgCom::msgCom(QStringLiteral("Altra domanda"));
+    EXPECT_EQ(esito, BloccoOccupato);
+    EXPECT_EQ(stop, -1);
 }
 
 TEST_F(AziendaProva, ProssimoNumero)

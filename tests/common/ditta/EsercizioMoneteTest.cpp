@@ -86,6 +86,13 @@ TEST_F(Esercizio, LeggiEsercizio)
     EXPECT_EQ(LeggiEsercizio(QStringLiteral("TipoContabilita"), anno).toString(), "");
     anno = 2024;
     EXPECT_EQ(LeggiEsercizio(QString(), anno).toString(), "");
+
+    ConnessioneDitta::IdDb() = QStringLiteral("99");
+    testkit::RisposteModali risposte;
+    QString testo;
+    risposte.form(rispondi(&testo, 1));
+    EXPECT_EQ(LeggiEsercizio(QStringLiteral("TipoContabilita"), anno).toString(), "");
+    EXPECT_TRUE(testo.startsWith(QStringLiteral("Errore(3420): ")));
 }
 
 TEST_F(Esercizio, LeggiIvaRiep)

@@ -1,6 +1,8 @@
 #include "common/TestoXml.h"
+#include "common/frmMsgCom.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/xml/XmlDocument.h"
+#include "support/FormsKit.h"
 #include "support/TestKit.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +133,17 @@ TEST_F(LettoriXml, TrovaNodoXml)
     n = TrovaNodoXml(doc, QStringLiteral("Mancante/Numero"), 0, -1, 0, trovato);
     EXPECT_TRUE(n.isNull());
     EXPECT_FALSE(trovato);
+
+    // Trapped and shown.
+    testkit::RisposteModali risposte;
+    QString testo;
+    risposte.form([&](forms::Form& f) {
+        testo = static_cast<frmMsgCom&>(f).LabMessaggio->Caption();
+        testkit::premiPulsante(QStringLiteral("ComEsegui"), 0)(f);
+    });
+    n = TrovaNodoXml(doc, QStringLiteral("Mancante/Numero"), 0, -1, -1, trovato);
+    EXPECT_TRUE(n.isNull());
+    EXPECT_TRUE(testo.startsWith(QStringLiteral("Errore(91): "))) << testo.toStdString();
 }
 
 TEST_F(LettoriXml, LeggiValoreNodoXml)
