@@ -2,13 +2,14 @@
 
 #include "common/ConnessioneDitta.h"
 #include "common/ImportiIvaMonete.h"
+#include "platform/help/OggettoAusiliario.h"
 #include "platform/menu/MenuClient.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/Testo.h"
 #include "shell/AperturaDatabase.h"
 #include "shell/Parametri.h"
-#include "shell/ServiziAiuto.h"
+#include "shell/OggettiProgramma.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -131,9 +132,9 @@ void InizializzaParametri(ImpostazioniAvvio& imp, const QString& nomeDbAzie)
 
     imp.gsFormatoData = ini(QStringLiteral("Configurazioni"), QStringLiteral("FormatData"), QStringLiteral("dd/mm/yyyy"));
 
-    ServiziAiuto& aiuto = ServiziAiuto::Programma();
-    aiuto.ImpostaIndicatore(true);
-    aiuto.ImpostaMenuClient(ggMenuClient);
+    help::OggettoAusiliario& ausiliario = OggettiProgramma::OggettoAusiliario();
+    ausiliario.ImpostaIndicatore(true);
+    ausiliario.ImpostaMenuClient(ggMenuClient);
 
     imp.gbInChiusura = false;
 }

@@ -71,7 +71,7 @@ struct ImpostazioniAvvio {
 namespace LetturaImpostazioni {
 
 // Work date, company, currencies and masks, colours, display mode, personal options, DAO
-// handle on `nomeDbAzie`, date format; sets up the auxiliary object of the help services.
+// handle on `nomeDbAzie`, date format; sets up the auxiliary object (OggettiProgramma).
 // Currencies are read from the run's company database (ConnessioneDitta). An empty
 // "Mag.NumDecQta" gives 0 decimals; a text that is not a number raises 13.
 void InizializzaParametri(ImpostazioniAvvio& imp, const QString& nomeDbAzie);

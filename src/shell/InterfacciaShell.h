@@ -36,9 +36,10 @@ public:
     // The connection window (frmConn): shown with a caption and repainted, or unloaded.
     virtual void MostraConnessione(const QString& caption) = 0;
     virtual void ScaricaConnessione() = 0;
-    // The suite's version on the connection window (loading it first when asked).
-    virtual void MostraVersione(bool carica, bool immagineAccesso, const QString& versione,
-                                const QString& dataVersione) = 0;
+    // The suite's version on the connection window (loading it first when asked): the title,
+    // the two version captions and the logo shown, the database picture as asked.
+    virtual void MostraVersione(bool carica, bool immagineAccesso, const QString& captionVersione,
+                                const QString& captionData) = 0;
 
     // The silent interface: every box answers its first button, nothing is shown.
     static std::unique_ptr<InterfacciaShell> Silenziosa();

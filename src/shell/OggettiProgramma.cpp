@@ -2,12 +2,15 @@
 
 #include "common/ConnessioneDitta.h"
 #include "platform/db/ConnessioneDb.h"
+#include "platform/help/AiutoDecod.h"
+#include "platform/help/OggettoAusiliario.h"
 #include "platform/menu/MenuClient.h"
 #include "platform/vb/ErroreVb.h"
 #include "shell/ImpostazioniAvvio.h"
 #include "shell/Parametri.h"
 #include "shell/StatoAvvio.h"
 #include "shell/scMenuComandiClie.h"
+#include "shell/scZubUtilPrg.h"
 
 namespace OggettiProgramma {
 
@@ -23,6 +26,18 @@ std::unique_ptr<menu::MenuClient>& clientProprio()
 {
     static std::unique_ptr<menu::MenuClient> c;
     return c;
+}
+
+std::unique_ptr<help::OggettoAusiliario>& ausiliario()
+{
+    static std::unique_ptr<help::OggettoAusiliario> a;
+    return a;
+}
+
+std::unique_ptr<scZubUtilPrg>& zubUtilPrg()
+{
+    static std::unique_ptr<scZubUtilPrg> z;
+    return z;
 }
 
 bool idAperto(const QString& id)
@@ -43,6 +58,26 @@ scMenuComandiClie& CreaCollegamento(menu::MenuClient* client, bool proprio)
     ggMenuClient = l->ogMenuClient();
     return *l;
 }
+
+help::OggettoAusiliario& OggettoAusiliario()
+{
+    if (!ausiliario())
+        ausiliario() = std::make_unique<help::OggettoAusiliario>();
+    return *ausiliario();
+}
+
+scZubUtilPrg& CreaZubUtilPrg()
+{
+    if (!zubUtilPrg())
+        zubUtilPrg() = std::make_unique<scZubUtilPrg>();
+    return *zubUtilPrg();
+}
+
+scZubUtilPrg* ZubUtilPrg() { return zubUtilPrg().get(); }
+
+help::AiutoDecod* ZubAiuto() { return zubUtilPrg() ? &zubUtilPrg()->ogZubAiuto() : nullptr; }
+
+help::FormAiuto* FormAiuto() { return ZubAiuto() ? ZubAiuto()->FormAiuto() : nullptr; }
 
 void RilasciaOggetti()
 {
@@ -87,6 +122,8 @@ vb::Variant TerminaConnessioni(std::int16_t flag)
 
 void Azzera()
 {
+    zubUtilPrg().reset();
+    ausiliario().reset();
     delete collegamento().data();
     collegamento() = nullptr;
     if (clientProprio() && ggMenuClient == clientProprio().get())

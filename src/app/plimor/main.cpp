@@ -1,13 +1,36 @@
-#include <QApplication>
-#include <QLabel>
+#include "FormProgramma.h"
 
+#include "platform/forms/Applicazione.h"
+#include "shell/AvvioProgramma.h"
+#include "shell/Chiusura.h"
+#include "shell/DispatcherForm.h"
+#include "shell/InterfacciaForms.h"
+
+#include <QApplication>
+#include <QTextStream>
+#include <exception>
+
+// The program never runs alone: the menu starts it with its switches (/M menu, /P keys,
+// /F form, /I INI) and the run goes on in the forms and the menu's commands until the close
+// unloads the last form.
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Plimor"));
-    QLabel finestra(QStringLiteral("Plimor: la shell del programma non è ancora costruita."));
-    finestra.setWindowTitle(QStringLiteral("Plimor"));
-    finestra.setMinimumSize(480, 120);
-    finestra.show();
-    return app.exec();
+    // Forms hide rather than close; the run ends when the close has unloaded the main form.
+    QApplication::setQuitOnLastWindowClosed(false);
+    forms::App::setTitle(QStringLiteral("Plimor"));
+
+    InterfacciaShell::Imposta(std::make_unique<InterfacciaForms>());
+    DispatcherForm::ImpostaForm(FormProgramma());
+    Chiusura::ImpostaFineEsecuzione([&app] { QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection); });
+
+    try {
+        Avvio::Main(app.arguments().mid(1).join(QLatin1Char(' ')));
+    } catch (const std::exception& e) {
+        QTextStream(stderr) << "plimor: " << e.what() << Qt::endl;
+        return 1;
+    }
+    const int esito = app.exec();
+    return Avvio::AvvioFallito() ? 1 : esito;
 }

@@ -1,0 +1,70 @@
+#include "shell/AzioniProgramma.h"
+
+#include "platform/forms/Applicazione.h"
+#include "platform/forms/Form.h"
+#include "platform/help/FormAiuto.h"
+#include "platform/vb/ErroreVb.h"
+#include "shell/AvvioProgramma.h"
+#include "shell/Chiusura.h"
+#include "shell/ContrattoLancio.h"
+#include "shell/DispatcherForm.h"
+#include "shell/ImpostazioniAvvio.h"
+#include "shell/InterfacciaShell.h"
+#include "shell/OggettiProgramma.h"
+#include "shell/StatoAvvio.h"
+
+void AzioniProgramma::ImpostaInChiusura(bool inChiusura) { ImpostazioniAvvio::Programma().gbInChiusura = inChiusura; }
+
+vb::Variant AzioniProgramma::ChiudiProgrammaHook() { return Avvio::ChiudiProgrammaHook(); }
+
+QString AzioniProgramma::MotivoNoChiusura() const { return Chiusura::MotivoNoChiusura(); }
+
+int AzioniProgramma::NumeroFormCaricate() const { return int(forms::Forms().size()); }
+
+void AzioniProgramma::PassaA(int indice)
+{
+    const QList<forms::Form*>& forme = forms::Forms();
+    if (indice < 0 || indice >= forme.size())
+        vb::SollevaErrore(9, QStringLiteral("PassaA"));
+    auto* c = dynamic_cast<ContrattoLancio*>(forme[indice]);
+    if (!c)
+        vb::SollevaErrore(438, forme[indice]->Name());
+    c->PassaA();
+}
+
+bool AzioniProgramma::FormCaricata(const QString& nome) const { return DispatcherForm::IndiceForm(nome) >= 0; }
+
+bool AzioniProgramma::FormAiutoVisibile() const
+{
+    const help::FormAiuto* f = OggettiProgramma::FormAiuto();
+    return f && f->Visible();
+}
+
+void AzioniProgramma::AggiornaFormAiuto()
+{
+    if (help::FormAiuto* f = OggettiProgramma::FormAiuto())
+        f->ButtonComando(QStringLiteral("Aggiorna"));
+}
+
+void AzioniProgramma::FuocoAllaFormAttiva()
+{
+    forms::Form* f = forms::Screen::ActiveForm();
+    if (!f)
+        vb::SollevaErrore(91, QStringLiteral("Screen.ActiveForm"));
+    f->SetFocus();
+}
+
+void AzioniProgramma::ApriForm(const QString& nomeForm, int lancio, const QString& chiave, const QString& chiaveLancia,
+                               const QString& keySecLancia, const QString& paramLancia)
+{
+    DispatcherForm::ApriForm(nomeForm, std::int16_t(lancio), chiave, chiaveLancia, keySecLancia, paramLancia);
+}
+
+QString AzioniProgramma::LanciaKeyPrim() const { return StatoAvvio::Programma().gsLanciaKeyPrim; }
+
+QString AzioniProgramma::LanciaKeySec() const { return StatoAvvio::Programma().gsLanciaKeySec; }
+
+void AzioniProgramma::MostraMessaggio(const QString& testo)
+{
+    InterfacciaShell::Programma().MsgCom(testo, {QStringLiteral("&Ok")});
+}

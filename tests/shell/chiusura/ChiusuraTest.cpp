@@ -1,0 +1,122 @@
+#include "shell/ShellProva.h"
+
+#include "platform/forms/Costanti.h"
+#include "platform/forms/Timer.h"
+#include "shell/StatoAvvio.h"
+#include "shell/frmPrincipale.h"
+
+#include <QTimer>
+
+namespace {
+
+using ChiusuraTest = ShellProva;
+
+TEST_F(ChiusuraTest, LUltimaFormChiudeIlProgramma)
+{
+    apri(QStringLiteral("frmUno"));
+    apri(QStringLiteral("frmDue"));
+    caricata(QStringLiteral("frmDue"))->Unload();
+
+    // Another form is open: the close waits, polling every 100 ms.
+    testkit::eseguiEventi(350);
+    EXPECT_EQ(fineEsecuzione, 0);
+    frmPrincipale* p = Chiusura::FormPrincipaleCaricata();
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->timChiudi->Enabled());
+    EXPECT_EQ(p->timChiudi->Interval(), 100);
+    EXPECT_EQ(p->oiChiudi, 1);
+    EXPECT_EQ(chiamate(QStringLiteral("Disconnetti")), 0);
+
+    caricata(QStringLiteral("frmUno"))->Unload();
+    attendiFine();
+    EXPECT_EQ(fineEsecuzione, 1);
+    EXPECT_TRUE(forms::Forms().isEmpty());
+    EXPECT_EQ(chiamate(QStringLiteral("Disconnetti")), 1);
+    EXPECT_EQ(OggettiProgramma::MenuComandiClie(), nullptr);
+    EXPECT_EQ(chiamate(QStringLiteral("MostraMenu")), 2);  // each form handed control back
+}
+
+TEST_F(ChiusuraTest, FineConUnaFormModaleERifiuti)
+{
+    apri(QStringLiteral("frmUno"));
+    apri(QStringLiteral("frmResta"));
+    vb::Variant risposta;
+    auto* modale = new forms::Form(QStringLiteral("frmModale"));
+    QTimer::singleShot(0, [&] {
+        risposta = menu.SollevaComando(QStringLiteral("fine"));
+        modale->Hide();
+    });
+    modale->Show(forms::vbModal);
+    modale->Unload();
+    EXPECT_EQ(risposta.toString(), QStringLiteral("Maschera Modal"));
+    EXPECT_NE(caricata(QStringLiteral("frmUno")), nullptr);
+    EXPECT_NE(caricata(QStringLiteral("frmResta")), nullptr);
+
+    // The modal form has gone: a close refused by a form answers "No Chiudi"; the pass stops
+    // at the form that refuses, the forms loaded after it are closed already.
+    apri(QStringLiteral("frmDue"));
+    risposta = menu.SollevaComando(QStringLiteral("Fine"));
+    EXPECT_EQ(risposta.toString(), QStringLiteral("No Chiudi"));
+    EXPECT_EQ(caricata(QStringLiteral("frmDue")), nullptr);
+    EXPECT_NE(caricata(QStringLiteral("frmResta")), nullptr);
+    EXPECT_NE(caricata(QStringLiteral("frmUno")), nullptr);
+    EXPECT_EQ(chiamate(QStringLiteral("MostraMenu")), 0);  // closing on the menu's command hands nothing back
+    EXPECT_FALSE(ImpostazioniAvvio::Programma().gbInChiusura);
+    ASSERT_NE(Chiusura::FormPrincipaleCaricata(), nullptr);
+    EXPECT_TRUE(Chiusura::FormPrincipaleCaricata()->Visible());  // "Chiusura in corso" stays
+
+    // Once nothing refuses, "fine" closes everything and answers "".
+    delete caricata(QStringLiteral("frmResta"));
+    risposta = menu.SollevaComando(QStringLiteral("fine"));
+    EXPECT_EQ(risposta.toString(), QString());
+    EXPECT_TRUE(forms::Forms().isEmpty());
+    EXPECT_EQ(fineEsecuzione, 1);
+}
+
+TEST_F(ChiusuraTest, AvviaChiusuraFaUnSoloTentativo)
+{
+    auto* modale = new forms::Form(QStringLiteral("frmModale"));
+    QTimer::singleShot(0, [&] {
+        Chiusura::AvviaChiusura();
+        testkit::eseguiEventi(300);
+        modale->Hide();
+    });
+    modale->Show(forms::vbModal);
+    modale->Unload();
+    testkit::eseguiEventi(300);
+    EXPECT_EQ(fineEsecuzione, 0);
+    frmPrincipale* p = Chiusura::FormPrincipaleCaricata();
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(p->timChiudi->Enabled());
+    EXPECT_EQ(StatoAvvio::Programma().gsMotivoNoChiusura, QStringLiteral("Maschera Modal"));
+    EXPECT_EQ(Chiusura::MotivoNoChiusura(), QString());  // the modal form has gone
+
+    // Whatever is open, the next attempt closes.
+    apri(QStringLiteral("frmUno"));
+    Chiusura::AvviaChiusura();
+    attendiFine();
+    EXPECT_EQ(fineEsecuzione, 1);
+    EXPECT_TRUE(forms::Forms().isEmpty());
+}
+
+TEST_F(ChiusuraTest, RichiestaCheRicaricaLaFormPrincipale)
+{
+    apri(QStringLiteral("frmUno"));
+    Chiusura::FormPrincipaleCaricata()->Unload();
+    testkit::eseguiEventi(10);
+    ASSERT_EQ(Chiusura::FormPrincipaleCaricata(), nullptr);
+    Chiusura::RichiediChiusura(0);
+    frmPrincipale* p = Chiusura::FormPrincipaleCaricata();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->oiTmpAttesa, 3000);
+    // One try at 1 ms, one more after 3000 ms, then the timer stays off.
+    testkit::eseguiEventi(50);
+    EXPECT_TRUE(p->timChiudi->Enabled());
+    EXPECT_EQ(p->timChiudi->Interval(), 3000);
+    testkit::eseguiEventi(3100);
+    EXPECT_FALSE(p->timChiudi->Enabled());
+    EXPECT_EQ(p->timChiudi->Interval(), 1);
+    EXPECT_EQ(fineEsecuzione, 0);
+}
+
+} // namespace
