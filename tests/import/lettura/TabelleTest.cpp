@@ -21,7 +21,8 @@ TEST(Tabelle, ColonneRiservateEsistonoNelloSchema)
     AmbienteProva amb;
     for (Tabella t : Tutte) {
         QSet<QString> colonne;
-        for (const db::Field& f : amb.connessione.DatabaseDao(amb.idDb).TableDefs(TabelleFatXml::Nome(t)).Fields())
+        const db::TableDef definizione = amb.connessione.DatabaseDao(amb.idDb).TableDefs(TabelleFatXml::Nome(t));
+        for (const db::Field& f : definizione.Fields())
             colonne.insert(f.Name().toLower());
         for (const QString& c : TabelleFatXml::ColonneRiservate(t))
             EXPECT_TRUE(colonne.contains(c.toLower())) << TabelleFatXml::Nome(t).toStdString() << "." << c.toStdString();
