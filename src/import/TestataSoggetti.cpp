@@ -2,6 +2,7 @@
 
 #include "import/DatiAnagraficiXml.h"
 #include "import/LetturaBlocchi.h"
+#include "platform/xml/XmlNodeList.h"
 
 namespace TestataSoggetti {
 
@@ -52,16 +53,25 @@ bool leggiGruppoSede(ContestoCaricamento& ctx, const xml::XmlNode& figlio)
     return true;
 }
 
-// AltriDatiIdentificativi of the simplified layout. The names are fixed reads of the first
-// element of that name anywhere below (so also inside its RappresentanteFiscale); the other
-// children it holds besides the groups are passed over.
+// AltriDatiIdentificativi of the simplified layout. The customer's names are its own children
+// only: a Denominazione of its RappresentanteFiscale must not pass for the customer's. Each
+// name column is written, with an empty text when the customer lacks that name.
 void leggiAltriDatiIdentificativi(ContestoCaricamento& ctx, const xml::XmlNode& gruppo)
 {
+    const QVector<xml::XmlNode> figli = LetturaBlocchi::FigliElemento(gruppo);
     for (const char* sotto : {"Denominazione", "Nome", "Cognome"}) {
         const QString nome = QString::fromLatin1(sotto);
-        LetturaBlocchi::LetturaFissa(ctx, Tabella::Test, gruppo, nome, QStringLiteral("CC_DA_Anagrafica_") + nome);
+        QString valore;
+        for (const xml::XmlNode& figlio : figli) {
+            if (figlio.nodeName() == nome) {
+                valore = figlio.text();
+                break;
+            }
+        }
+        LetturaBlocchi::ScriviColonnaDocumento(ctx, Tabella::Test, QStringLiteral("CC_DA_Anagrafica_") + nome, valore,
+                                               nome);
     }
-    for (const xml::XmlNode& figlio : LetturaBlocchi::FigliElemento(gruppo))
+    for (const xml::XmlNode& figlio : figli)
         leggiGruppoSede(ctx, figlio);
 }
 
