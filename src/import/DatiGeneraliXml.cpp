@@ -129,6 +129,9 @@ QString contiene(const QString& testo)
 
 void LeggiDatiGenerali(ContestoCaricamento& ctx, const xml::XmlNode& blocco)
 {
+    // A load run where the start-up did not fill the kinds would drop orders, contracts and DDTs.
+    if (TabelleAvvio::TipiDatiGen()[0].isEmpty())
+        TabelleAvvio::InitTipiDatiGen();
     const auto& tipi = TabelleAvvio::TipiDatiGen();
     for (const xml::XmlNode& figlio : LetturaBlocchi::FigliElemento(blocco)) {
         const QString nome = figlio.nodeName();

@@ -2,7 +2,6 @@
 
 #include "import/DatiAnagraficiXml.h"
 #include "import/LetturaBlocchi.h"
-#include "platform/xml/XmlNodeList.h"
 
 namespace TestataSoggetti {
 
@@ -123,10 +122,7 @@ void LeggiTerzoIntermediario(ContestoCaricamento& ctx, const xml::XmlNode& blocc
 // The code of who issued the document (CC, TZ); an empty element writes an empty text.
 void LeggiSoggettoEmittente(ContestoCaricamento& ctx, const xml::XmlNode& blocco)
 {
-    const xml::XmlNode primo = blocco.childNodes().item(0);
-    const QString codice = primo.isNull() ? QString() : primo.nodeValue().toString();
-    LetturaBlocchi::ScriviColonnaDocumento(ctx, Tabella::Test, QStringLiteral("SoggettoEmittente"), codice,
-                                           blocco.nodeName());
+    LetturaBlocchi::ScriviTesto(ctx, Tabella::Test, blocco, QStringLiteral("SoggettoEmittente"));
 }
 
 void LeggiRappresentanteFiscale(ContestoCaricamento& ctx, const xml::XmlNode& blocco)
