@@ -4,7 +4,10 @@
 
 #include <QString>
 #include <libxml/tree.h>
+#include <optional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace xml::detail {
 
@@ -17,6 +20,9 @@ struct Documento {
 
     xmlDocPtr doc;
     std::unordered_map<xmlNodePtr, QString> tipiDato;  // data types set by setDataType
+    // Prefix and URI of every namespace declared in the document, the first of each prefix;
+    // gathered at the first XPath query.
+    std::optional<std::vector<std::pair<QByteArray, QByteArray>>> prefissi;
 };
 
 inline QString daXml(const xmlChar* s)

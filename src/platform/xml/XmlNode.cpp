@@ -186,7 +186,8 @@ void cercaPerNome(xmlNode* n, const QByteArray& nome, bool tutti, std::vector<xm
 }
 
 // Prefixes declared anywhere in the document, the first declaration of each winning.
-void registraPrefissi(const xmlNode* n, xmlXPathContextPtr ctx, std::set<QByteArray>& visti)
+void raccogliPrefissi(const xmlNode* n, std::set<QByteArray>& visti,
+                      std::vector<std::pair<QByteArray, QByteArray>>& prefissi)
 {
     for (; n; n = n->next) {
         if (n->type != XML_ELEMENT_NODE)
@@ -196,9 +197,9 @@ void registraPrefissi(const xmlNode* n, xmlXPathContextPtr ctx, std::set<QByteAr
                 continue;
             const QByteArray p(reinterpret_cast<const char*>(ns->prefix));
             if (visti.insert(p).second)
-                xmlXPathRegisterNs(ctx, ns->prefix, ns->href);
+                prefissi.emplace_back(p, QByteArray(ns->href ? reinterpret_cast<const char*>(ns->href) : ""));
         }
-        registraPrefissi(n->children, ctx, visti);
+        raccogliPrefissi(n->children, visti, prefissi);
     }
 }
 
@@ -382,8 +383,13 @@ XmlNodeList XmlNode::selectNodes(const QString& xpath) const
         vb::SollevaErrore(7, QStringLiteral("XmlNode"));
     ctx->error = &ignoraErrore;
     ctx->node = n;
-    std::set<QByteArray> visti;
-    registraPrefissi(doc_->doc->children, ctx, visti);
+    if (!doc_->prefissi) {
+        std::set<QByteArray> visti;
+        doc_->prefissi.emplace();
+        raccogliPrefissi(doc_->doc->children, visti, *doc_->prefissi);
+    }
+    for (const auto& [prefisso, uri] : *doc_->prefissi)
+        xmlXPathRegisterNs(ctx, BAD_CAST prefisso.constData(), BAD_CAST uri.constData());
 
     const QByteArray espressione = xpath.toUtf8();
     xmlXPathObjectPtr ris = xmlXPathEvalExpression(BAD_CAST espressione.constData(), ctx);
