@@ -1,25 +1,11 @@
 #include "shell/InterfacciaForms.h"
 
+#include "common/frmMsgCom.h"
 #include "platform/forms/Dialoghi.h"
 #include "platform/forms/Image.h"
 #include "platform/forms/Label.h"
 #include "platform/forms/TextBox.h"
-#include "platform/util/UtilGenerali.h"
-#include "platform/vb/ErroreVb.h"
 #include "shell/frmConn.h"
-
-namespace {
-
-QString testoErrore(const vb::ErroreVb& e)
-{
-    QString t = QStringLiteral("Errore(") + util::UtilGenerali::Globale().NumeroInTesto(vb::Variant(e.numero()))
-                + QStringLiteral("): ") + e.descrizione();
-    if (!e.sorgente().isEmpty())
-        t += QStringLiteral(" - ") + e.sorgente();
-    return t;
-}
-
-} // namespace
 
 int InterfacciaForms::MsgBox(const QString& testo, int stile, const QString& titolo)
 {
@@ -33,26 +19,14 @@ QString InterfacciaForms::InputBox(const QString& prompt, const QString& titolo,
 
 int InterfacciaForms::MsgCom(const QString& testo, const QStringList& pulsanti)
 {
-    // The system box with the buttons closest to the question's, numbered as the dialog's.
-    switch (pulsanti.size()) {
-    case 0:
-    case 1:
-        return forms::MsgBox(testo, forms::vbOKOnly) == forms::vbOK ? 1 : 0;
-    case 2:
-        return forms::MsgBox(testo, forms::vbOKCancel) == forms::vbOK ? 1 : 2;
-    default: {
-        const int r = forms::MsgBox(testo, forms::vbYesNoCancel);
-        return r == forms::vbYes ? 1 : r == forms::vbNo ? 2 : 3;
-    }
-    }
+    const auto pulsante = [&](int i) { return i < pulsanti.size() ? std::optional<QString>(pulsanti[i]) : std::nullopt; };
+    return frmMsgCom::msgCom(testo, pulsanti.value(0, QStringLiteral("&Ok")), pulsante(1), pulsante(2), std::nullopt, 80,
+                             false, 600, std::nullopt, 1, std::nullopt, false);
 }
 
-void InterfacciaForms::MsgErrfrm(const vb::ErroreVb& errore) { MsgCom(testoErrore(errore), {QStringLiteral("&Ok")}); }
+void InterfacciaForms::MsgErrfrm(const vb::ErroreVb& errore) { frmMsgCom::MsgErrfrm(errore); }
 
-void InterfacciaForms::MsgErrore(const vb::ErroreVb& errore)
-{
-    forms::MsgBox(testoErrore(errore), forms::vbExclamation);
-}
+void InterfacciaForms::MsgErrore(const vb::ErroreVb& errore) { ::MsgErrore(errore); }
 
 void InterfacciaForms::MostraConnessione(const QString& caption)
 {

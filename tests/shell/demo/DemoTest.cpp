@@ -1,0 +1,122 @@
+#include "FormProgramma.h"
+
+#include "platform/forms/Applicazione.h"
+#include "platform/forms/Form.h"
+#include "platform/menu/MenuClientIpc.h"
+#include "shell/AvvioProgramma.h"
+#include "shell/Chiusura.h"
+#include "shell/ContrattoLancio.h"
+#include "shell/DispatcherForm.h"
+#include "shell/InterfacciaProva.h"
+#include "support/TestKit.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+// The menu program on the demo company, headless, with a socket folder of its own; it
+// prepares the launch of the form and prints the program's switches.
+class DemoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cartellaSocket = cartella.file(QStringLiteral("run/plimor"));
+        ASSERT_TRUE(QDir().mkpath(cartellaSocket));
+        ::chmod(QFile::encodeName(cartella.file(QStringLiteral("run"))).constData(), 0700);
+        ::chmod(QFile::encodeName(cartellaSocket).constData(), 0700);
+        ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("XDG_RUNTIME_DIR"), cartella.file(QStringLiteral("run")));
+        ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        menu.setProcessEnvironment(ambiente);
+        menu.start(QStringLiteral(OSTRELOLE_PROGRAMMA),
+                   {QStringLiteral("--demo"), QStringLiteral("--cartella"), cartella.file(QStringLiteral("demo")),
+                    QStringLiteral("--nome-server"), QStringLiteral("menu-demo"), QStringLiteral("--prepara-lancio"),
+                    QStringLiteral("frmFECarXML")});
+        ASSERT_TRUE(menu.waitForStarted(10000));
+        QDeadlineTimer scadenza(30000);
+        while (switchLancio.size() < 4 && !scadenza.hasExpired()) {
+            if (!menu.canReadLine())
+                menu.waitForReadyRead(500);
+            while (menu.canReadLine())
+                switchLancio << QString::fromUtf8(menu.readLine()).trimmed();
+            ASSERT_NE(menu.state(), QProcess::NotRunning) << menu.readAllStandardError().toStdString();
+        }
+        ASSERT_EQ(switchLancio.size(), 4);
+    }
+    void TearDown() override
+    {
+        if (menu.state() != QProcess::NotRunning) {
+            menu.kill();
+            menu.waitForFinished(5000);
+        }
+    }
+
+    testkit::CartellaTemp cartella;
+    QString cartellaSocket;
+    QProcessEnvironment ambiente;
+    QProcess menu;
+    QStringList switchLancio;
+};
+
+TEST_F(DemoTest, IlMenuApreLaFormEDopoLaChiusuraRiprendeIlControllo)
+{
+    EXPECT_EQ(switchLancio[1], QStringLiteral("/PPLIMOR FECARXML"));
+    EXPECT_EQ(switchLancio[2], QStringLiteral("/FfrmFECarXML"));
+
+    auto ui = std::make_unique<InterfacciaProva>();
+    InterfacciaProva* dialoghi = ui.get();
+    InterfacciaShell::Imposta(std::move(ui));
+    DispatcherForm::ImpostaForm(FormProgramma());
+    int fine = 0;
+    Chiusura::ImpostaFineEsecuzione([&] { ++fine; });
+    menu::MenuClientIpc client(cartellaSocket);
+
+    Avvio::Main(switchLancio.join(QLatin1Char(' ')), &client);
+    EXPECT_FALSE(Avvio::AvvioFallito());
+    EXPECT_TRUE(dialoghi->Messaggi().isEmpty()) << dialoghi->Messaggi().join(QLatin1Char('|')).toStdString();
+    forms::Form* form = nullptr;
+    for (forms::Form* f : forms::Forms())
+        if (f->Name() == QLatin1String("frmFECarXML"))
+            form = f;
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->Visible());
+    EXPECT_EQ(form->Caption(), QStringLiteral("Caricamento XML fatture passive - Azienda dimostrativa"));
+    EXPECT_EQ(dynamic_cast<ContrattoLancio*>(form)->osKeySec(), QStringLiteral("FECARXML"));
+    EXPECT_TRUE(client.Collegato());
+
+    form->Unload();
+    for (int t = 0; t < 3000 && fine == 0; t += 20)
+        testkit::eseguiEventi(20);
+    EXPECT_EQ(fine, 1);
+    EXPECT_TRUE(forms::Forms().isEmpty());
+    EXPECT_FALSE(client.Collegato());
+    EXPECT_EQ(menu.state(), QProcess::Running);
+
+    Chiusura::ImpostaFineEsecuzione(nullptr);
+    DispatcherForm::ImpostaForm({});
+    InterfacciaShell::Imposta(nullptr);
+    Avvio::Azzera();
+}
+
+TEST_F(DemoTest, IlProgrammaFinisceAlComandoFineDelMenu)
+{
+    QProcess plimor;
+    plimor.setProcessEnvironment(ambiente);
+    plimor.start(QStringLiteral(PLIMOR_PROGRAMMA), switchLancio);
+    ASSERT_TRUE(plimor.waitForStarted(10000));
+    // Running with its form open: a failed start-up would have stopped on its message.
+    EXPECT_FALSE(plimor.waitForFinished(3000)) << plimor.readAllStandardError().toStdString();
+
+    // The menu closes as its window does: every program is told "fine".
+    menu.terminate();
+    ASSERT_TRUE(plimor.waitForFinished(20000));
+    EXPECT_EQ(plimor.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(plimor.exitCode(), 0);
+}
+
+} // namespace
