@@ -2,6 +2,8 @@
 
 #include "common/ConnessioneDitta.h"
 #include "common/ImportiIvaMonete.h"
+#include "common/RicercheAiuto.h"
+#include "common/SuonoAvviso.h"
 #include "platform/db/ConnessioneDb.h"
 #include "platform/forms/Costanti.h"
 #include "platform/help/AiutoDecod.h"
@@ -133,6 +135,8 @@ void passiSuccessivi(const QString& rigaComando)
     const QString nomeForm = ug().ValoreSwitch(rigaComando, QStringLiteral("F")).trimmed();
     LetturaImpostazioni::LeggiOpzioniSuonoELista(imp);
     LetturaImpostazioni::LeggiDataMinima(imp);
+    LetturaImpostazioni::PubblicaImpostazioni(imp);
+    RicercheAiuto::ImpostazioniCorrenti().ggZubAiuto = &aiuto;
 
     const menu::DatiLancio dati = menu.DatiLancio();
     DispatcherForm::ApriForm(nomeForm, -1, stato.gsChiaveSecPrg, dati.osChiLancia, dati.osKeySecLancia,
@@ -215,7 +219,7 @@ void InizializzaProgramma()
 {
     ImpostazioniAvvio& imp = ImpostazioniAvvio::Programma();
     LetturaImpostazioni::InizializzaParametri(imp, StatoAvvio::Programma().gsNomeDbAzie);
-    LetturaImpostazioni::PubblicaImpostazioniImporti(imp);
+    LetturaImpostazioni::PubblicaImpostazioni(imp);
     TabelleAvvio::CaricaStatiFE();
     TabelleAvvio::InitTipiDatiGen();
     LetturaImpostazioni::LeggiAccountHub(imp);
@@ -254,6 +258,8 @@ void Azzera()
     OggettiProgramma::Azzera();
     ImpostazioniAvvio::Programma() = ImpostazioniAvvio();
     ImportiIvaMonete::ImpostazioniCorrenti() = ImportiIvaMonete::Impostazioni();
+    RicercheAiuto::ImpostazioniCorrenti() = RicercheAiuto::Impostazioni();
+    SuonoAvviso::ImpostazioniCorrenti() = SuonoAvviso::Impostazioni();
     StatoAvvio::Programma() = StatoAvvio();
     ConnessioneDitta::IdDb().clear();
     gsFileIni.clear();

@@ -2,6 +2,8 @@
 
 #include "common/ConnessioneDitta.h"
 #include "common/ImportiIvaMonete.h"
+#include "common/RicercheAiuto.h"
+#include "common/SuonoAvviso.h"
 #include "platform/help/OggettoAusiliario.h"
 #include "platform/menu/MenuClient.h"
 #include "platform/util/UtilGenerali.h"
@@ -207,7 +209,7 @@ double RapportoSchermo()
     return arrotondato == 0 ? 1 : arrotondato;
 }
 
-void PubblicaImpostazioniImporti(const ImpostazioniAvvio& imp)
+void PubblicaImpostazioni(const ImpostazioniAvvio& imp)
 {
     ImportiIvaMonete::Impostazioni& i = ImportiIvaMonete::ImpostazioniCorrenti();
     i.gsMoneta = imp.gsMoneta;
@@ -219,6 +221,14 @@ void PubblicaImpostazioniImporti(const ImpostazioniAvvio& imp)
     i.giNumDecEuro = imp.giNumDecEuro;
     i.gsArrotIvaEuro = imp.gsArrotIvaEuro;
     i.gsDescAzie = imp.gsDescAzie;
+
+    RicercheAiuto::Impostazioni& r = RicercheAiuto::ImpostazioniCorrenti();
+    r.ColoreErrore = imp.ColoreErrore;
+    r.glColBackGotFocus = imp.glColBackGotFocus;
+    r.gsDecodHelpAbil = imp.gsDecodHelpAbil;
+    r.gbDecodHelpPersKey = imp.gbDecodHelpPersKey;
+
+    SuonoAvviso::ImpostazioniCorrenti().gsBeepCome = imp.gsBeepCome;
 }
 
 } // namespace LetturaImpostazioni

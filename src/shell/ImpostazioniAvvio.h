@@ -98,7 +98,8 @@ void LeggiAccountHub(ImpostazioniAvvio& imp);
 // The screen's ratio to 800 x 600 (the smaller of the two), to two decimals; 1 when unknown.
 double RapportoSchermo();
 
-// The settings that the amount and currency helpers read, copied from `imp`.
-void PubblicaImpostazioniImporti(const ImpostazioniAvvio& imp);
+// The settings that the common services read (amounts and currencies, lookups and decoding,
+// warning sound), copied from `imp`.
+void PubblicaImpostazioni(const ImpostazioniAvvio& imp);
 
 } // namespace LetturaImpostazioni

@@ -1,6 +1,7 @@
 #include "shell/ShellProva.h"
 
 #include "common/ConnessioneDitta.h"
+#include "common/RicercheAiuto.h"
 #include "platform/help/AiutoDecod.h"
 #include "platform/help/EventiAiuto.h"
 #include "platform/vb/ErroreVb.h"
@@ -104,6 +105,7 @@ TEST_F(AvvioTest, AvvioCompletoApreLaFormDelLancio)
     ASSERT_NE(aiuto, nullptr);
     EXPECT_EQ(aiuto->IdDb(), ConnessioneDitta::IdDb());
     EXPECT_EQ(aiuto->LeggiProprieta(QStringLiteral("PathDbMenu")).toString(), StatoAvvio::Programma().gsNomeDbMenu);
+    EXPECT_EQ(RicercheAiuto::ImpostazioniCorrenti().ggZubAiuto, aiuto);
 
     // The help object's events reach the program.
     emit aiuto->Eventi()->LanciaKeyPrim(QStringLiteral("PRIMA"));

@@ -106,7 +106,7 @@ TEST_F(ImpostazioniTest, MoneteConPredefinitiEDecimaliDellaTabella)
     EXPECT_EQ(imp.gsDescAzie, QStringLiteral("Rossi S.r.l."));
     EXPECT_EQ(imp.gsMascheraImporto, QStringLiteral("#,##0.00"));
 
-    LetturaImpostazioni::PubblicaImpostazioniImporti(imp);
+    LetturaImpostazioni::PubblicaImpostazioni(imp);
     EXPECT_EQ(ImportiIvaMonete::TitoloConDitta(QStringLiteral("Stampa")), QStringLiteral("Stampa - Rossi S.r.l."));
 }
 
