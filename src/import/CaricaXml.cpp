@@ -2,6 +2,7 @@
 
 #include "common/TestoXml.h"
 #include "common/Transazioni.h"
+#include "import/AllegatiXml.h"
 #include "import/CausaleMonetaXml.h"
 #include "import/ConversioniXml.h"
 #include "import/DatiGenXml.h"
@@ -202,6 +203,8 @@ bool Caricamento::esegui(QString& psMessaggio, QString& psPartitaIva, std::int32
             return false;
         }
 
+        // Attachment files written by a load that does not commit are removed.
+        AllegatiXml::AllegatiDelCaricamento allegati(ctx_);
         Scrittura scrittura(ctx_);
         scrittura.avvia();
         scrittura.apriRecordset();
@@ -228,6 +231,7 @@ bool Caricamento::esegui(QString& psMessaggio, QString& psPartitaIva, std::int32
 
         const QString partitaIva = campoTestata(QStringLiteral("CP_DA_IdFiscaleIVA_IdCodice")).toString();
         scrittura.conferma();
+        allegati.Conserva();
         plXmlNumRif = ctx_.XmlNumRif;
         psPartitaIva = partitaIva;
         psMessaggio = ctx_.Messaggio;

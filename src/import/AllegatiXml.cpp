@@ -1,0 +1,188 @@
+#include "import/AllegatiXml.h"
+
+#include "common/TestoXml.h"
+#include "platform/util/UtilGenerali.h"
+#include "platform/vb/ErroreVb.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace AllegatiXml {
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+// Room left under the 255 bytes of a Linux file name for the number of a taken name.
+constexpr int LunghezzaMassimaNome = 200;
+constexpr int LunghezzaMassimaEstensione = 16;
+constexpr int NumeriMassimi = 1000;
+
+AllegatiDelCaricamento*& attivo()
+{
+    static AllegatiDelCaricamento* guardia = nullptr;
+    return guardia;
+}
+
+// Separators, ":", control characters and ".." of a name from the document become "_".
+QString nomeSemplice(const QString& nome)
+{
+    QString t;
+    t.reserve(nome.size());
+    for (const QChar c : nome) {
+        const char16_t u = c.unicode();
+        if (u == u'/' || u == u'\\' || u == u':' || u < 0x20 || u == 0x7f)
+            t += QLatin1Char('_');
+        else
+            t += c;
+    }
+    while (t.contains(QLatin1String("..")))
+        t.replace(QLatin1String(".."), QLatin1String("_"));
+    return t;
+}
+
+// The name split before its extension (".pdf"); no extension for a name that starts with
+// its only dot or whose "extension" is too long to be one.
+void dividiEstensione(const QString& nome, QString& radice, QString& estensione)
+{
+    const qsizetype punto = nome.lastIndexOf(QLatin1Char('.'));
+    if (punto > 0 && nome.size() - punto <= LunghezzaMassimaEstensione) {
+        radice = nome.left(punto);
+        estensione = nome.mid(punto);
+    } else {
+        radice = nome;
+        estensione.clear();
+    }
+}
+
+// The name cut, before its extension, to LunghezzaMassimaNome bytes of UTF-8.
+QString limitaLunghezza(const QString& nome)
+{
+    if (QFile::encodeName(nome).size() <= LunghezzaMassimaNome)
+        return nome;
+    QString radice;
+    QString estensione;
+    dividiEstensione(nome, radice, estensione);
+    while (!radice.isEmpty() && QFile::encodeName(radice + estensione).size() > LunghezzaMassimaNome) {
+        radice.chop(1);
+        if (!radice.isEmpty() && radice.back().isHighSurrogate())
+            radice.chop(1);
+    }
+    return radice + estensione;
+}
+
+[[noreturn]] void erroreScrittura(const QString& percorso, int codice)
+{
+    vb::SollevaErrore(75, QStringLiteral("EstraiAllegatoXml"),
+                      QStringLiteral("Impossibile scrivere l'allegato ") + percorso + QStringLiteral(": ")
+                          + QString::fromLocal8Bit(std::strerror(codice)));
+}
+
+bool scriviTutto(int fd, const QByteArray& dati)
+{
+    const char* p = dati.constData();
+    qsizetype resto = dati.size();
+    while (resto > 0) {
+        const ssize_t scritti = ::write(fd, p, size_t(resto));
+        if (scritti < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += scritti;
+        resto -= scritti;
+    }
+    return true;
+}
+
+// Creates a new file for the bytes: the name, else the name numbered; never an existing file
+// or a symbolic link. Answers its path.
+QString creaFileNuovo(const QString& cartella, const QString& nome, const QByteArray& dati)
+{
+    const QDir dir(cartella.isEmpty() ? QStringLiteral(".") : cartella);
+    QString radice;
+    QString estensione;
+    dividiEstensione(nome, radice, estensione);
+    for (int n = 0; n < NumeriMassimi; ++n) {
+        const QString percorso =
+            dir.filePath(n == 0 ? nome : radice + QLatin1Char('_') + QString::number(n) + estensione);
+        const QByteArray locale = QFile::encodeName(percorso);
+        const int fd = ::open(locale.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            erroreScrittura(percorso, errno);
+        }
+        const bool scritto = scriviTutto(fd, dati);
+        const int erroreScritto = errno;
+        const bool chiuso = ::close(fd) == 0;
+        if (!scritto || !chiuso) {
+            const int codice = scritto ? errno : erroreScritto;
+            ::unlink(locale.constData());
+            erroreScrittura(percorso, codice);
+        }
+        return percorso;
+    }
+    vb::SollevaErrore(58, QStringLiteral("EstraiAllegatoXml"),
+                      QStringLiteral("Troppi allegati con il nome ") + nome + QStringLiteral(" in ") + dir.path());
+}
+
+util::UtilGenerali& ug()
+{
+    return util::UtilGenerali::Globale();
+}
+
+} // namespace
+
+QString NomeFileAllegato(const QString& nomeFileXml, const QString& nomeAllegato)
+{
+    return limitaLunghezza(nomeSemplice(TestoXml::TogliEstensione(nomeFileXml, 0) + QLatin1Char('_') + nomeAllegato));
+}
+
+QString EstraiAllegatoXml(ContestoCaricamento& ctx, const xml::XmlNode& pgElemento, const QString& psNomeAllegato)
+{
+    xml::XmlNode elemento = pgElemento;
+    if (elemento.dataType().isNull())
+        elemento.setDataType(QStringLiteral("bin.base64"));
+    const QVariant contenuto = elemento.nodeTypedValue();
+    if (contenuto.isNull()) {
+        ctx.Messaggio += CrLf + QStringLiteral("Allegato da estrarre mancante");
+        return QString();
+    }
+
+    const QString nome = NomeFileAllegato(ug().NomeFileDi(ctx.PercorsoFile), psNomeAllegato);
+    const QString percorso = creaFileNuovo(ctx.CartellaFile, nome, contenuto.toByteArray());
+    for (AllegatiDelCaricamento* g = attivo(); g; g = g->precedente_) {
+        if (g->ctx_ == &ctx) {
+            g->file_.append(percorso);
+            break;
+        }
+    }
+    return percorso;
+}
+
+AllegatiDelCaricamento::AllegatiDelCaricamento(const ContestoCaricamento& ctx) : ctx_(&ctx), precedente_(attivo())
+{
+    attivo() = this;
+}
+
+AllegatiDelCaricamento::~AllegatiDelCaricamento()
+{
+    attivo() = precedente_;
+    if (conserva_)
+        return;
+    for (const QString& percorso : file_)
+        QFile::remove(percorso);
+}
+
+void AllegatiDelCaricamento::Conserva()
+{
+    conserva_ = true;
+}
+
+} // namespace AllegatiXml
