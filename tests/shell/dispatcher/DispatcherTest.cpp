@@ -4,7 +4,11 @@
 #include "platform/forms/Costanti.h"
 #include "platform/forms/Timer.h"
 #include "platform/vb/ErroreVb.h"
+#include "platform/forms/Image.h"
+#include "platform/forms/Label.h"
 #include "shell/ImpostazioniAvvio.h"
+#include "shell/InterfacciaForms.h"
+#include "shell/frmConn.h"
 #include "shell/frmPrincipale.h"
 #include "support/FormsKit.h"
 
@@ -158,6 +162,37 @@ TEST_F(DispatcherTest, FocusAllaFormDopoLAiuto)
     testkit::eseguiEventi(20);
     EXPECT_EQ(p.oiFlagVarie, 0);
     EXPECT_FALSE(p.TimVarie->Enabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST(FinestraDiConnessioneTest, VersioneDidascaliaEScarico)
+{
+    InterfacciaForms ui;
+    ui.MostraVersione(true, false, QStringLiteral("Versione 1.0"), QStringLiteral("del 01/01/2026"));
+    frmConn* f = frmConn::Aperta();
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->Visible());
+    EXPECT_EQ(f->labVersione->Caption(), QStringLiteral("Versione 1.0"));
+    EXPECT_EQ(f->LabDataVer->Caption(), QStringLiteral("del 01/01/2026"));
+    EXPECT_TRUE(f->labTitolo->Visible());
+    EXPECT_FALSE(f->imgAccess->Visible());
+    EXPECT_FALSE(f->imgOracle->Visible());
+
+    ui.MostraConnessione(QStringLiteral("Connessione primaria al database"));
+    EXPECT_TRUE(f->Visible());
+    EXPECT_EQ(f->Caption(), QStringLiteral("Connessione primaria al database"));
+    ui.ScaricaConnessione();
+    EXPECT_EQ(frmConn::Aperta(), nullptr);
+    testkit::eseguiEventi(10);
+
+    // A new use makes a new window with the designed values.
+    ui.MostraConnessione(QStringLiteral("Connessione database Comune"));
+    ASSERT_NE(frmConn::Aperta(), nullptr);
+    EXPECT_FALSE(frmConn::Aperta()->labVersione->Visible());
+    ui.ScaricaConnessione();
 }
 
 } // namespace
