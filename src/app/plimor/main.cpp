@@ -32,5 +32,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const int esito = app.exec();
-    return Avvio::AvvioFallito() ? 1 : esito;
+    const bool fallito = Avvio::AvvioFallito();
+    // The objects of the run go while the application still exists.
+    Avvio::Azzera();
+    return fallito ? 1 : esito;
 }
