@@ -96,6 +96,8 @@ TEST_F(DemoTest, IlMenuApreLaFormEDopoLaChiusuraRiprendeIlControllo)
     EXPECT_TRUE(forms::Forms().isEmpty());
     EXPECT_FALSE(client.Collegato());
     EXPECT_EQ(menu.state(), QProcess::Running);
+    // The menu took control back: no "Il menu non è più disponibile", no other message.
+    EXPECT_TRUE(dialoghi->Messaggi().isEmpty()) << dialoghi->Messaggi().join(QLatin1Char('|')).toStdString();
 
     Chiusura::ImpostaFineEsecuzione(nullptr);
     DispatcherForm::ImpostaForm({});
