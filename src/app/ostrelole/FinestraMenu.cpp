@@ -144,7 +144,7 @@ void FinestraMenu::chiudiProgrammi()
                         [raccolta, concludi, chi](const vb::Variant& risposta, const QString& errore) {
                             --raccolta->attese;
                             if (!errore.isEmpty()) {
-                                if (errore != QLatin1String("Programma non più collegato"))
+                                if (errore != QStringLiteral("Programma non più collegato"))
                                     raccolta->rifiuti << chi + QStringLiteral(": ") + errore;
                             } else if (!risposta.IsEmpty() && !risposta.IsNull() && !risposta.IsArray()
                                        && !risposta.toString().isEmpty()) {

@@ -22,7 +22,9 @@ void FormAiuto::HideFrm()
 
 void FormAiuto::ChiudiAiuto()
 {
+    // The closing counts the loaded forms: the help form must leave them, not just hide.
     HideFrm();
+    Unload();
 }
 
 } // namespace help

@@ -30,7 +30,7 @@ public:
     // Toolbar commands: "Aggiorna" refreshes the panel (nothing to refresh while it is hidden).
     void ButtonComando(const QString& chiave, const QString& testo = {});
     void HideFrm();
-    // The closing calls it on every help form.
+    // The closing calls it on every help form: the form is hidden and unloaded.
     void ChiudiAiuto();
 
 private:
