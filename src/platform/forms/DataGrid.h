@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/forms/Control.h"
+#include "platform/forms/DataControl.h"
 
 #include <QAbstractItemModel>
 #include <QPointer>
@@ -12,7 +13,6 @@ class QTableView;
 
 namespace forms {
 
-class DataControl;
 class DataGrid;
 class ModelloGriglia;
 class VistaGriglia;

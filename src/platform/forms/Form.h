@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/forms/CommandButton.h"
 #include "platform/forms/Control.h"
 #include "platform/forms/Costanti.h"
 
@@ -17,13 +18,35 @@ namespace interno {
 void collegaFuoco();
 }
 
-class CommandButton;
 class FinestraForm;
 class FiltroEventi;
 
 // A top-level window of the program, as VB's Form. A program form derives from it, creates
 // its controls in its constructor (Aggiungi, ControlArray::Crea, one line per control with
-// the design values) and overrides the Form_ events it handles.
+// the design values) and overrides the Form_ events it handles:
+//
+//     class frmEsempio : public forms::Form {
+//     public:
+//         frmEsempio() : Form(QStringLiteral("frmEsempio"))
+//         {
+//             setCaption(QStringLiteral("Esempio"));
+//             Move(0, 0, 6000, 4000);
+//             txt.Crea(1, {.Left = 120, .Top = 120, .Width = 1500, .Height = 315, .TabIndex = 0});
+//             cmdOk = Aggiungi<forms::CommandButton>(QStringLiteral("cmdOk"),
+//                                                    {.Left = 120, .Top = 600, .Caption = QStringLiteral("&Ok")});
+//             txt.eventi().LostFocus = [this](int Index) { txt_LostFocus(Index); };
+//             cmdOk->eventi().Click = [this](int) { cmdOk_Click(); };
+//         }
+//         forms::ControlArray<forms::TextBox> txt{*this, QStringLiteral("txt")};
+//         forms::CommandButton* cmdOk;
+//         void txt_LostFocus(int Index);
+//         void cmdOk_Click();
+//     protected:
+//         void Form_Load() override;
+//     };
+//
+// (Designated initializers of Disegno follow its order: Left, Top, Width, Height, Caption,
+// TabIndex, Container.)
 //
 // Life: forms are created with `new`. Load() raises Form_Load once and puts the form in
 // Forms(); Show() loads it when needed; Unload() runs Form_QueryUnload and Form_Unload (either

@@ -2,6 +2,7 @@
 
 #include "platform/forms/Collezione.h"
 #include "platform/forms/Control.h"
+#include "platform/forms/ImageList.h"
 
 #include <QPointer>
 #include <functional>
@@ -11,7 +12,6 @@ class QToolButton;
 
 namespace forms {
 
-class ImageList;
 class Toolbar;
 
 // A button of a Toolbar (VB's Button object).
