@@ -128,9 +128,16 @@ Form* formAttiva() { return attiva(); }
 
 void impostaFormAttiva(Form* f) { attiva() = f; }
 
+QList<QPointer<Form>>& storiaAttivazioni()
+{
+    static QList<QPointer<Form>> l;
+    return l;
+}
+
 void formDistrutta(Form* f)
 {
     formCaricate().removeAll(f);
+    storiaAttivazioni().removeAll(QPointer<Form>(f));
 }
 
 void collegaFuoco()

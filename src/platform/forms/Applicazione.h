@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 namespace forms {
@@ -46,6 +47,8 @@ namespace interno {
 QList<Form*>& formCaricate();
 Form* formAttiva();
 void impostaFormAttiva(Form* f);
+// The forms in the order they were last activated (the active one last).
+QList<QPointer<Form>>& storiaAttivazioni();
 void formDistrutta(Form* f);
 void collegaFuoco();
 } // namespace interno

@@ -310,6 +310,28 @@ void Form::Hide()
     finestra_->hide();
     if (finestra_->ciclo)
         finestra_->ciclo->quit();
+    lasciaAttivazione();
+}
+
+// A form that hides while active hands the activation back to the form active before it, as
+// Windows does when a dialog closes: Screen.ActiveForm answers that form at once, and its
+// Activate comes when its window is active again.
+void Form::lasciaAttivazione()
+{
+    auto& storia = interno::storiaAttivazioni();
+    storia.removeAll(QPointer<Form>(this));
+    if (interno::formAttiva() != this)
+        return;
+    interno::impostaFormAttiva(nullptr);
+    for (auto it = storia.crbegin(); it != storia.crend(); ++it) {
+        Form* f = *it;
+        if (f && f->caricata_ && f->finestra_->isVisible()) {
+            interno::impostaFormAttiva(f);
+            f->attivazioneNotificata_ = false;
+            f->finestra_->activateWindow();
+            return;
+        }
+    }
 }
 
 bool Form::Unload() { return scarica(vbFormCode); }
@@ -342,11 +364,10 @@ bool Form::scarica(int modo)
 
     caricata_ = false;
     interno::formCaricate().removeAll(this);
-    if (interno::formAttiva() == this)
-        interno::impostaFormAttiva(nullptr);
     finestra_->hide();
     if (finestra_->ciclo)
         finestra_->ciclo->quit();
+    lasciaAttivazione();
     emit scaricata();
     deleteLater();
     return true;
@@ -357,10 +378,14 @@ void Form::attivata()
     if (!caricata_)
         return;
     Form* prima = interno::formAttiva();
-    if (prima != this) {
+    auto& storia = interno::storiaAttivazioni();
+    storia.removeAll(QPointer<Form>(this));
+    storia.append(this);
+    if (prima != this || !attivazioneNotificata_) {
         interno::impostaFormAttiva(this);
+        attivazioneNotificata_ = true;
         QPointer<Form> io(this);
-        if (prima)
+        if (prima && prima != this)
             prima->Form_Deactivate();
         if (!io)
             return;

@@ -202,6 +202,7 @@ private:
     bool spostaFuocoTab(bool avanti);
     void fuocoA(Control* c);
     void attivata();
+    void lasciaAttivazione();
     bool scarica(int modo);
     void mostraFinestra();
     void applicaStileFinestra();
@@ -228,6 +229,7 @@ private:
     bool scaricando_ = false;
     bool modale_ = false;
     bool giaMostrata_ = false;
+    bool attivazioneNotificata_ = false;
     bool keyPreview_ = false;
     long backColor_;
     long helpContextId_ = 0;

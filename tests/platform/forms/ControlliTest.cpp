@@ -226,6 +226,26 @@ TEST_F(ControlliTest, ContainersAndLabels)
     EXPECT_EQ(lab->BackColor(), vbButtonFace);
 }
 
+TEST_F(ControlliTest, MouseEventsCarryTheButtonShiftAndTwips)
+{
+    ControlArray<Label> lab(*f, QStringLiteral("LabCampi"));
+    lab.Crea(101, {.Left = 300, .Top = 300, .Width = 1500, .Height = 300, .Caption = QStringLiteral("Campo")});
+    lab.eventi().MouseDown = [&](int i, int b, int s, double x, double y) {
+        registro << QStringLiteral("MouseDown(%1,%2,%3,%4,%5)").arg(i).arg(b).arg(s).arg(x).arg(y);
+    };
+    lab.eventi().Click = [&](int i) { registro << QStringLiteral("Click(%1)").arg(i); };
+    lab.eventi().DblClick = [&](int i) { registro << QStringLiteral("DblClick(%1)").arg(i); };
+    testkit::mostra(*f);
+    testkit::clic(lab(101), vbRightButton, vbShiftMask);
+    EXPECT_EQ(registro, QStringList{QStringLiteral("MouseDown(101,2,1,735,135)")}) << "a right click raises no Click";
+    registro.clear();
+    testkit::clic(lab(101));
+    testkit::doppioClic(lab(101));
+    EXPECT_EQ(registro, (QStringList{QStringLiteral("MouseDown(101,1,0,735,135)"), QStringLiteral("Click(101)"),
+                                     QStringLiteral("MouseDown(101,1,0,735,135)"), QStringLiteral("Click(101)"),
+                                     QStringLiteral("DblClick(101)")}));
+}
+
 TEST_F(ControlliTest, CommonControlsByKeyAndIndex)
 {
     auto* immagini = f->Aggiungi<ImageList>(QStringLiteral("ImagePiccole"));

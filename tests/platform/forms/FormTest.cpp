@@ -227,6 +227,26 @@ TEST_F(FormTest, AModalShowRunsANestedLoopThatTheKitAnswers)
     dialogo->Unload();
 }
 
+TEST_F(FormTest, WhenAModalFormClosesItsCallerIsActiveAgainWithItsFocus)
+{
+    testkit::fuoco(f->txt(2));
+    f->registro.clear();
+    auto* dialogo = new ModuloProva;
+    dialogo->cmdOk->eventi().Click = [dialogo](int) { dialogo->Unload(); };
+    {
+        testkit::RisposteModali risposte;
+        risposte.form([&](Form&) {
+            EXPECT_EQ(Screen::ActiveForm(), dialogo);
+            testkit::clic(*dialogo->cmdOk);
+        });
+        dialogo->Show(vbModal);
+    }
+    EXPECT_EQ(Screen::ActiveForm(), f.data()) << "at once, before any event runs";
+    testkit::eseguiEventi(0);
+    EXPECT_EQ(testkit::controlloConFuoco(), &f->txt(2));
+    EXPECT_EQ(f->registro, QStringList{QStringLiteral("Form_Activate")}) << "no focus events on the way back";
+}
+
 TEST_F(FormTest, KeyPreviewSeesKeysFirstAndCanDropOrChangeThem)
 {
     f->setKeyPreview(true);
