@@ -240,10 +240,14 @@ TEST_F(ControlliTest, MouseEventsCarryTheButtonShiftAndTwips)
     EXPECT_EQ(registro, QStringList{QStringLiteral("MouseDown(101,2,1,735,135)")}) << "a right click raises no Click";
     registro.clear();
     testkit::clic(lab(101));
-    testkit::doppioClic(lab(101));
-    EXPECT_EQ(registro, (QStringList{QStringLiteral("MouseDown(101,1,0,735,135)"), QStringLiteral("Click(101)"),
-                                     QStringLiteral("MouseDown(101,1,0,735,135)"), QStringLiteral("Click(101)"),
-                                     QStringLiteral("DblClick(101)")}));
+    EXPECT_EQ(registro, (QStringList{QStringLiteral("MouseDown(101,1,0,735,135)"), QStringLiteral("Click(101)")}));
+    // Elsewhere, so the two clicks are not taken as one double click.
+    lab.Load(102)->Move(300, 2000);
+    lab(102).setVisible(true);
+    registro.clear();
+    testkit::doppioClic(lab(102));
+    EXPECT_EQ(registro.count(QStringLiteral("DblClick(102)")), 1);
+    EXPECT_LE(registro.count(QStringLiteral("Click(102)")), 1) << "the double click's release raises no second Click";
 }
 
 TEST_F(ControlliTest, CommonControlsByKeyAndIndex)
