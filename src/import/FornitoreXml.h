@@ -1,18 +1,55 @@
 #pragma once
 
 #include "import/ContestoCaricamento.h"
-#include "platform/xml/XmlNode.h"
+#include "platform/db/AccessoDati.h"
 
 #include <QString>
 #include <cstdint>
 
-// Supplier matching (and, through it, creation) for a received invoice.
+// The supplier of a received invoice: its account in the chart of accounts (PianoConti, kind
+// "2") found by VAT number and tax code, chosen by the user when several fit, or created.
 namespace FornitoreXml {
 
-// Finds the supplier account of the header row current on `psRsTest` by its VAT number,
-// writes GruppoFor, MastroFor, ContoFor into it and fills the supplier values of `ctx`.
-// `pbModifica`: the row is an existing one, edited and saved around the write.
+// Finds the supplier account of the header row current on `psRsTest` by its VAT number
+// (CP_DA_IdFiscaleIVA_IdCodice), tells apart accounts of the same VAT number by the tax code
+// (compared without regard to case), asks the user (frmSelezEle) when two or more accounts
+// remain, and with `pbCrea` creates the account in `psGruppo`/`psMastro` when none fits. The
+// account taken goes into the header's GruppoFor, MastroFor, ContoFor and its bank, payment
+// terms and types, counter-account, VAT code into the supplier values of `ctx`; nothing is
+// written when no account is taken.
+//
+// A document without a VAT number matches no account and creates none. Several accounts of
+// the VAT number none of which has the document's tax code, when no account may be created:
+// no supplier, and a line in ctx.Messaggio says so.
+//
+// `pbModifica`: the header row is an existing one, edited and saved around the write of the
+// three columns; otherwise the row is being added and the caller saves it.
+//
+// Traps its own errors: the standard error box (ctx.ambiente), then it returns with what was
+// done so far.
 void CercaFornitoreXml(ContestoCaricamento& ctx, bool pbCrea, const QString& psGruppo, const QString& psMastro,
                        db::AccessoDati& pgAccesso, const QString& psRsTest, bool pbModifica);
+
+// Adds a new supplier account to the supplier query `psRsFor` (opened updatable on PianoConti
+// by CercaFornitoreXml) from the supplier columns of the header row current on `psRsTest`,
+// under the next free code of `psGruppo`/`psMastro`, and saves it. True when saved;
+// `psConto` then holds its code. False with no row and no message when the ledger has no code
+// left after Z999; false after the standard error box for any other failure.
+//
+// A code that another workstation saved meanwhile (duplicate key) is given up for the next
+// one. Texts are cut to their columns; DataAp is the work date.
+bool CreaFornitoreXml(ContestoCaricamento& ctx, db::AccessoDati& pgAccessoFor, const QString& psRsFor,
+                      const QString& psGruppo, const QString& psMastro, db::AccessoDati& pgAccesso,
+                      const QString& psRsTest, QString& psConto);
+
+// The 4-character account codes in the order they are handed out: "0001" to "9999", then
+// "A001" to "A999", "B001" ... "Z999". The code after `codice` in that order; "" after "Z999"
+// (and for a code outside the order).
+QString CodiceSuccessivo(const QString& codice);
+
+// The next free code of a group and ledger: after the highest numeric code, else after the
+// highest code of the lowest letter that still has room; "" when even Z999 is taken. Raises
+// database errors.
+QString NuovoCodiceFornitore(ContestoCaricamento& ctx, const QString& gruppo, const QString& mastro);
 
 } // namespace FornitoreXml

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/forms/CommandButton.h"
+#include "platform/forms/ControlArray.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Label.h"
+#include "platform/forms/ListBox.h"
+
+#include <QString>
+#include <cstdint>
+
+// "Selezione": the choice among the supplier accounts that share an invoice's VAT number.
+// The supplier match loads it, writes the three description lines, adds one row per account,
+// shows it modal and reads olScelto before it unloads it.
+class frmSelezEle : public forms::Form {
+    Q_OBJECT
+
+public:
+    frmSelezEle();
+
+    // The row chosen in LisSelezione; -1 when none is selected.
+    long olScelto = -1;
+
+    // Adds `psEle` at the end of the list (emptied first when `pbPrimo`), then selects the
+    // first row.
+    void AddElementiSel(const QString& psEle, bool pbPrimo);
+    // The caption of the description line `piInd` (0 to 2); any other line is ignored.
+    void osDescriz(std::int16_t piInd, const QString& psDescriz);
+
+    forms::Label* Label1;
+    forms::ControlArray<forms::Label> labDescr{*this, QStringLiteral("labDescr")};
+    forms::ListBox* LisSelezione;
+    forms::CommandButton* Ok;
+
+    void Ok_Click();
+
+protected:
+    void Form_Load() override;
+    void Form_QueryUnload(int& Cancel, int UnloadMode) override;
+};

@@ -1,0 +1,577 @@
+#include "import/supporto/AmbienteProva.h"
+
+#include "import/FornitoreXml.h"
+#include "import/TabelleFatXml.h"
+#include "import/frmSelezEle.h"
+#include "platform/xml/XmlDocument.h"
+#include "shell/ImpostazioniAvvio.h"
+#include "support/FormsKit.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <utility>
+#include <vector>
+
+using provaimport::AmbienteProva;
+
+// Readable texts in the failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+using Colonne = std::vector<std::pair<const char*, QString>>;
+
+// A header row pending on FatXmlTest, as the load holds it when it calls the match, and the
+// work date of the run.
+class Fornitore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dataLavoroPrima_ = ImpostazioniAvvio::Programma().gtDataLavoro;
+        ImpostazioniAvvio::Programma().gtDataLavoro = vb::Date(2024, 5, 20);
+        amb.menu.ImpostaParametro(QStringLiteral("Ditta.Moneta"), QStringLiteral("Euro"));
+        amb.menu.ImpostaParametro(QStringLiteral("Ditta.PercRitAccFor"), QStringLiteral("20"));
+        amb.esegui(QStringLiteral("Insert into Stati (Iso, Stato) values ('IT', 'ITALIA')"));
+        ctx.RsTest = ctx.AccessoXml.ApriRecordset(amb.connessione, amb.idDb, QString(),
+                                                  TabelleFatXml::SelezioneVuota(TabelleFatXml::Tabella::Test));
+        ctx.AccessoXml.NuovoRecord(ctx.RsTest);
+    }
+
+    void TearDown() override
+    {
+        ctx.AccessoXml.ChiudiRecordset(ctx.RsTest);
+        ImpostazioniAvvio::Programma().gtDataLavoro = dataLavoroPrima_;
+    }
+
+    void testata(const Colonne& colonne)
+    {
+        for (const auto& [nome, valore] : colonne)
+            ctx.AccessoXml.ScriviCampo(ctx.RsTest, QString::fromLatin1(nome), valore);
+    }
+
+    void conto(const QString& codice, const QString& partIva, const QString& codFisc, const QString& dataAp,
+               const QString& descrizione = QStringLiteral("Fornitore"))
+    {
+        amb.esegui(QStringLiteral("Insert into PianoConti (Gruppo, Mastro, Conto, Tipo, PartIva, CodFisc, DataAp, "
+                                  "Descrizione) values ('40', '01', '%1', '2', '%2', %3, '%4', '%5')")
+                       .arg(codice, partIva, codFisc.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + codFisc + QLatin1Char('\''),
+                            dataAp, descrizione));
+    }
+
+    void cerca(bool crea)
+    {
+        FornitoreXml::CercaFornitoreXml(ctx, crea, QStringLiteral("40"), QStringLiteral("01"), ctx.AccessoXml,
+                                        ctx.RsTest, false);
+    }
+
+    QString testataFor()
+    {
+        auto c = [&](const char* n) { return ctx.AccessoXml.LeggiCampo(ctx.RsTest, QString::fromLatin1(n)).toString(); };
+        return c("GruppoFor") + QLatin1Char('-') + c("MastroFor") + QLatin1Char('-') + c("ContoFor");
+    }
+
+    QString contoFor() const { return ctx.GruppoFor + QLatin1Char('-') + ctx.MastroFor + QLatin1Char('-') + ctx.ContoFor; }
+
+    vb::Variant colonnaConto(const QString& codice, const QString& colonna)
+    {
+        return amb.valore(QStringLiteral("Select ") + colonna
+                          + QStringLiteral(" as v from PianoConti Where Gruppo = '40' And Mastro = '01' And Conto = '")
+                          + codice + QLatin1Char('\''));
+    }
+
+    long fornitori() { return amb.conta(QStringLiteral("PianoConti"), QStringLiteral("Tipo = '2'")); }
+
+    AmbienteProva amb;
+    ContestoCaricamento& ctx = amb.contesto;
+
+private:
+    vb::Date dataLavoroPrima_;
+};
+
+// ---- which account is taken ----
+
+TEST_F(Fornitore, SenzaContoNeCreazioneNienteCambia)
+{
+    testata({{"CP_DA_IdFiscaleIVA_IdCodice", QStringLiteral("01234567890")}});
+    ctx.BancaFor = QStringLiteral("prima");
+    cerca(false);
+    EXPECT_EQ(testataFor(), QStringLiteral("--"));
+    EXPECT_TRUE(ctx.ContoFor.isEmpty());
+    EXPECT_EQ(ctx.BancaFor, QStringLiteral("prima"));
+    EXPECT_EQ(fornitori(), 0);
+    EXPECT_TRUE(amb.erroriMostrati.isEmpty());
+}
+
+TEST_F(Fornitore, ContoUnicoValoriDelFornitoreNelContesto)
+{
+    amb.esegui(QStringLiteral("Insert into PagTipi (PagTipo, FETipPag, AFETipPag) values ('BB', 'MP05', 'ABON')"));
+    amb.esegui(QStringLiteral("Insert into Pagamenti (Pagamento, PagTipo) values ('BB30', 'BB')"));
+    amb.esegui(QStringLiteral("Insert into TabIva (Iva, Aliquota, FENatura) values ('10', 10, 'N3')"));
+    conto(QStringLiteral("0007"), QStringLiteral("01234567890"), QStringLiteral("RSSMRA80A01H501U"),
+          QStringLiteral("2020-01-01"));
+    amb.esegui(QStringLiteral("Update PianoConti set Banca = 'B1', Pagamento = 'BB30', GruppoContr = '60', "
+                              "MastroContr = '01', ContoContr = '0001', FEContoPrior = 'S', Iva = '10'"));
+    testata({{"CP_DA_IdFiscaleIVA_IdCodice", QStringLiteral("01234567890")},
+             {"CP_DA_CodiceFiscale", QStringLiteral("RSSMRA80A01H501U")}});
+    ctx.PagTipoConcorde = 1;
+    cerca(true);
+    EXPECT_EQ(testataFor(), QStringLiteral("40-01-0007"));
+    EXPECT_EQ(contoFor(), QStringLiteral("40-01-0007"));
+    EXPECT_EQ(ctx.BancaFor, QStringLiteral("B1"));
+    EXPECT_EQ(ctx.PagamentoFor, QStringLiteral("BB30"));
+    EXPECT_EQ(ctx.FETipPagFor, QStringLiteral("MP05"));
+    EXPECT_EQ(ctx.PagTipoFor, QStringLiteral("BB"));
+    EXPECT_EQ(ctx.AFETipPagFor, QStringLiteral("ABON"));
+    EXPECT_EQ(ctx.GruppoContrFor + ctx.MastroContrFor + ctx.ContoContrFor, QStringLiteral("60010001"));
+    EXPECT_EQ(ctx.ContoPriorFor, QStringLiteral("S"));
+    EXPECT_EQ(ctx.IvaFor, QStringLiteral("10"));
+    EXPECT_EQ(ctx.FENaturaFor, QStringLiteral("N3"));
+    EXPECT_EQ(ctx.AliquotaFor, vb::Currency(10));
+    EXPECT_EQ(ctx.PagTipoConcorde, 0);
+    EXPECT_EQ(fornitori(), 1);
+}
+
+// One account of the VAT number: its tax code against the document's, without regard to case.
+struct CasoCodiceFiscale {
+    const char* delConto;     // nullptr: Null
+    const char* delDocumento;
+    bool preso;
+};
+
+class CodiceFiscaleUnico : public Fornitore, public ::testing::WithParamInterface<CasoCodiceFiscale> {};
+
+TEST_P(CodiceFiscaleUnico, PresoSeStessoCodiceOVuoto)
+{
+    const CasoCodiceFiscale c = GetParam();
+    conto(QStringLiteral("0001"), QStringLiteral("01234567890"),
+          c.delConto ? QString::fromLatin1(c.delConto) : QString(), QStringLiteral("2020-01-01"));
+    testata({{"CP_DA_IdFiscaleIVA_IdCodice", QStringLiteral("01234567890")},
+             {"CP_DA_CodiceFiscale", QString::fromLatin1(c.delDocumento)}});
+    cerca(false);
+    EXPECT_EQ(testataFor(), c.preso ? QStringLiteral("40-01-0001") : QStringLiteral("--"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casi, CodiceFiscaleUnico,
+    ::testing::Values(CasoCodiceFiscale{"RSSMRA80A01H501U", "rssmra80a01h501u", true},
+                      CasoCodiceFiscale{"rssmra80a01h501u", "RSSMRA80A01H501U", true},
+                      CasoCodiceFiscale{nullptr, "RSSMRA80A01H501U", true},
+                      CasoCodiceFiscale{"", "RSSMRA80A01H501U", true},
+                      CasoCodiceFiscale{"RSSMRA80A01H501U", "", true},
+                      CasoCodiceFiscale{"RSSMRA80A01H501U", "VRDLGU70B02F205X", false}));
+
+TEST_F(Fornitore, CodiceFiscaleDiversoConCreazionePrendeIlNuovoConto)
+{
+    // The other account opened after the work date: the new one is taken all the same.
+    conto(QStringLiteral("0001"), QStringLiteral("01234567890"), QStringLiteral("VRDLGU70B02F205X"),
+          QStringLiteral("2030-01-01"));
+    testata({{"CP_DA_IdFiscaleIVA_IdCodice", QStringLiteral("01234567890")},
+             {"CP_DA_CodiceFiscale", QStringLiteral("RSSMRA80A01H501U")},
+             {"CP_DA_Anagrafica_Denominazione", QStringLiteral("Seconda Sede Srl")}});
+    cerca(true);
+    EXPECT_EQ(testataFor(), QStringLiteral("40-01-0002"));
+    EXPECT_EQ(colonnaConto(QStringLiteral("0002"), QStringLiteral("Descrizione")).toString(),
+              QStringLiteral("Seconda Sede Srl"));
+    EXPECT_EQ(fornitori(), 2);
+}
+
+TEST_F(Fornitore, TreContiQuelloColCodiceFiscaleSenzaDialogo)
+{
+    conto(QStringLiteral("0001"), QStringLiteral("01234567890"), QStringLiteral("AAAAAA00A00A000A"), QStringLiteral("2020-01-01"));
+    conto(QStringLiteral("0002"), QStringLiteral("01234567890"), QStringLiteral("RSSMRA80A01H501U"), QStringLiteral("2019-01-01"));
+    conto(QStringLiteral("0003"), QStringLiteral("01234567890"), QStringLiteral("BBBBBB00B00B000B"), QStringLiteral("2021-01-01"));
+    testata({{"CP_DA_IdFiscaleIVA_IdCodice", QStringLiteral("01234567890")},
+             {"CP_DA_CodiceFiscale", QStringLiteral("rssmra80a01h501u")}});
+    testkit::RisposteModali risposte;  // no dialog may open
+    cerca(false);
+    EXPECT_EQ(testataFor(), QStringLiteral("40-01-0002"));
+}
+
+TEST_F(Fornitore, NessunCandidatoSenzaCreazioneNessunFornitoreEMessaggio)
+{
+    conto(QStringLiteral("0001"), QStringLiteral("01234567890"), QStringLiteral("AAAAAA00A00A000A"), QStringLiteral("2020-01-01"));
+    conto(QStringLiteral("0002"), QStringLiteral("01234567890"), QStringLiteral("BBBBBB00B00B000B"), QStringLiteral("2021-01-01"));
+    testata({{"CP_DA_IdFiscaleIVA_IdCodice", QStringLiteral("01234567890")},
+             {"CP_DA_CodiceFiscale", QStringLiteral("RSSMRA80A01H501U")}});
+    ctx.Messaggio.clear();
+    testkit::RisposteModali risposte;
+    cerca(false);
+    EXPECT_EQ(testataFor(), QStringLiteral("--"));
+    EXPECT_TRUE(ctx.ContoFor.isEmpty());
+    EXPECT_EQ(ctx.Messaggio, QStringLiteral("\r\nFornitore non assegnato: più conti con partita IVA 01234567890 e "
+                                            "nessuno con codice fiscale RSSMRA80A01H501U"));
+}
+
+TEST_F(Fornitore, NessunCandidatoConCreazioneNuovoConto)
+{
+    conto(QStringLiteral("0001"), QStringLiteral("01234567890"), QStringLiteral("AAAAAA00A00A000A"), QStringLiteral("2020-01-01"));
+    conto(QStringLiteral("0002"), QStringLiteral("01234567890"), QStringLiteral("BBBBBB00B00B000B"), QStringLiteral("2021-01-01"));
+    testata({{"CP_DA_IdFiscaleIVA_IdCodice", QStringLiteral("01234567890")},
+             {"CP_DA_CodiceFiscale", QStringLiteral("RSSMRA80A01H501U")},
+             {"CP_DA_Anagrafica_Denominazione", QStringLiteral("Terza")}});
+    cerca(true);
+    EXPECT_EQ(testataFor(), QStringLiteral("40-01-0003"));
+}
+
+TEST_F(Fornitore, SenzaPartitaIvaNessunContoENessunaCreazione)
+{
+    conto(QStringLiteral("0001"), QString(), QString(), QStringLiteral("2020-01-01"));
+    testata({{"CP_DA_CodiceFiscale", QStringLiteral("RSSMRA80A01H501U")},
+             {"CP_DA_Anagrafica_Denominazione", QStringLiteral("Privato")}});
+    cerca(true);
+    EXPECT_EQ(testataFor(), QStringLiteral("--"));
+    EXPECT_EQ(fornitori(), 1);
+}
+
+// ---- the choice dialog ----
+
+class Scelta : public Fornitore {
+protected:
+    void SetUp() override
+    {
+        Fornitore::SetUp();
+        conto(QStringLiteral("0001"), QStringLiteral("01234567890"), QString(), QStringLiteral("2019-01-01"),
+              QStringLiteral("Vecchio"));
+        conto(QStringLiteral("0002"), QStringLiteral("01234567890"), QString(), QStringLiteral("2022-01-01"),
+              QStringLiteral("Nuovo"));
+        testata({{"CP_DA_IdFiscaleIVA_IdCodice", QStringLiteral("01234567890")},
+                 {"CP_DA_CodiceFiscale", QStringLiteral("RSSMRA80A01H501U")},
+                 {"CP_DA_Anagrafica_Denominazione", QStringLiteral("Alfa Srl")}});
+        ctx.NumeroFattura = QStringLiteral("12/A");
+        ctx.DataFattura = vb::Date(2024, 3, 15);
+        documento = xml::XmlDocument::create();
+        ASSERT_TRUE(documento.loadXML(QStringLiteral(
+            "<FatturaElettronicaBody><DatiBeniServizi><DettaglioLinee><Descrizione>Viti M4</Descrizione>"
+            "</DettaglioLinee></DatiBeniServizi></FatturaElettronicaBody>")));
+        ctx.NodoBody = documento.documentElement();
+    }
+
+    // What the dialog showed, then the row `riga` selected and the dialog ended by `fine`.
+    std::function<void(forms::Form&)> scegli(int riga, bool conSeleziona)
+    {
+        return [this, riga, conSeleziona](forms::Form& form) {
+            auto& f = dynamic_cast<frmSelezEle&>(form);
+            for (int i = 0; i < 3; ++i)
+                descrizioni << f.labDescr(i).Caption();
+            for (int i = 0; i < f.LisSelezione->ListCount(); ++i)
+                righe << f.LisSelezione->List(i);
+            selezionataAllApertura = f.LisSelezione->ListIndex();
+            f.LisSelezione->setListIndex(riga);
+            if (conSeleziona)
+                testkit::clic(*f.Ok);
+            else
+                f.Unload();
+        };
+    }
+
+    xml::XmlDocument documento;
+    QStringList descrizioni;
+    QStringList righe;
+    int selezionataAllApertura = -2;
+};
+
+TEST_F(Scelta, MostraIContiDalPiuRecenteESelezionaIlSecondo)
+{
+    testkit::RisposteModali risposte;
+    risposte.form(scegli(1, true));
+    cerca(false);
+    EXPECT_EQ(descrizioni, (QStringList{QStringLiteral("Fornitore: P.Iva: 01234567890 Cod.Fisc.: RSSMRA80A01H501U - Alfa Srl"),
+                                        QStringLiteral("Fattura N. 12/A del 15/03/2024"),
+                                        QStringLiteral("Primo articolo: Viti M4")}));
+    EXPECT_EQ(righe, (QStringList{QStringLiteral("40-01-0002\tNuovo"), QStringLiteral("40-01-0001\tVecchio")}));
+    EXPECT_EQ(selezionataAllApertura, 0);
+    EXPECT_EQ(testataFor(), QStringLiteral("40-01-0001"));
+    EXPECT_EQ(risposte.titoli(), QStringList{QStringLiteral("Selezione")});
+}
+
+TEST_F(Scelta, ChiusuraDellaFinestraPrendeLaRigaSelezionata)
+{
+    testkit::RisposteModali risposte;
+    risposte.form(scegli(1, false));
+    cerca(false);
+    EXPECT_EQ(testataFor(), QStringLiteral("40-01-0001"));
+}
+
+TEST_F(Scelta, SenzaDettaglioLineeLaDescrizioneDellaSemplificataONiente)
+{
+    ASSERT_TRUE(documento.loadXML(QStringLiteral(
+        "<FatturaElettronicaBody><DatiBeniServizi><Descrizione>Servizio semplice</Descrizione>"
+        "</DatiBeniServizi></FatturaElettronicaBody>")));
+    ctx.NodoBody = documento.documentElement();
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(scegli(0, true));
+        cerca(false);
+    }
+    ASSERT_EQ(descrizioni.size(), 3);
+    EXPECT_EQ(descrizioni.at(2), QStringLiteral("Primo articolo: Servizio semplice"));
+    EXPECT_EQ(testataFor(), QStringLiteral("40-01-0002"));
+
+    descrizioni.clear();
+    ctx.NodoBody = xml::XmlNode();
+    testkit::RisposteModali risposte;
+    risposte.form(scegli(0, true));
+    cerca(false);
+    ASSERT_EQ(descrizioni.size(), 3);
+    EXPECT_EQ(descrizioni.at(2), QStringLiteral("Primo articolo: "));
+}
+
+// ---- the posting's call: an existing header row ----
+
+TEST_F(Fornitore, RigaEsistenteModificataESalvata)
+{
+    ctx.AccessoXml.ChiudiRecordset(ctx.RsTest);
+    amb.esegui(QStringLiteral("Insert into FatXmlTest (XmlAnno, XmlNumRif, NomeFile, CP_DA_IdFiscaleIVA_IdCodice, "
+                              "Stampato, Contabilizzato) values (2024, 5, 'a.xml', '01234567890', 'N', 'N')"));
+    conto(QStringLiteral("0004"), QStringLiteral("01234567890"), QString(), QStringLiteral("2020-01-01"));
+    db::AccessoDati accesso;
+    const QString rs = accesso.ApriRecordset(amb.connessione, amb.idDb, QString(),
+                                             QStringLiteral("Select * from FatXmlTest Where XmlAnno = 2024 And XmlNumRif = 5"));
+    FornitoreXml::CercaFornitoreXml(ctx, true, QStringLiteral("40"), QStringLiteral("01"), accesso, rs, true);
+    accesso.ChiudiRecordset(rs);
+    EXPECT_EQ(amb.valore(QStringLiteral("Select ContoFor as v from FatXmlTest")).toString(), QStringLiteral("0004"));
+    EXPECT_EQ(amb.valore(QStringLiteral("Select GruppoFor || MastroFor as v from FatXmlTest")).toString(),
+              QStringLiteral("4001"));
+    ctx.RsTest.clear();
+}
+
+// ---- creation ----
+
+TEST_F(Fornitore, CreazioneSocieta)
+{
+    const QString nomeLungo = QStringLiteral("Società Cooperativa Agricola Produttori Riuniti della Valle del Po");
+    testata({{"CP_DA_IdFiscaleIVA_IdCodice", QStringLiteral("01234567890")},
+             {"CP_DA_CodiceFiscale", QStringLiteral("01234567890")},
+             {"CP_DA_Anagrafica_Denominazione", nomeLungo},
+             {"CP_DA_Anagrafica_CodEORI", QStringLiteral("IT01234567890")},
+             {"CP_Sede_Indirizzo", QStringLiteral("Via Emilia")},
+             {"CP_Sede_CAP", QStringLiteral("43100")},
+             {"CP_Sede_Provincia", QStringLiteral("PR")},
+             {"CP_Sede_Comune", QStringLiteral("Parma")},
+             {"CP_Sede_Nazione", QStringLiteral("IT")},
+             {"CP_Contatti_Email", QStringLiteral("a").repeated(120) + QStringLiteral("@esempio.it")},
+             {"CP_RiferimentoAmministrazione", QStringLiteral("RIF-7")}});
+    ctx.CodStatoDef = QStringLiteral("ESTERO");
+    cerca(true);
+    ASSERT_EQ(testataFor(), QStringLiteral("40-01-0001"));
+    auto c = [&](const char* n) { return colonnaConto(QStringLiteral("0001"), QString::fromLatin1(n)); };
+    EXPECT_EQ(c("Tipo").toString(), QStringLiteral("2"));
+    EXPECT_EQ(c("PartIva").toString(), QStringLiteral("01234567890"));
+    EXPECT_EQ(c("Descrizione").toString(), nomeLungo.left(40));
+    EXPECT_EQ(c("RagSoc").toString(), QStringLiteral("Società Cooperativa Agricola Produttori"));
+    EXPECT_EQ(c("RagSoc2").toString(), QStringLiteral("Riuniti della Valle del Po"));
+    EXPECT_EQ(c("StatoGiurid").toString(), QStringLiteral("G"));
+    EXPECT_EQ(c("FECodEori").toString(), QStringLiteral("IT01234567890"));
+    EXPECT_EQ(c("Indirizzo").toString(), QStringLiteral("Via Emilia"));
+    EXPECT_EQ(c("Comune").toString(), QStringLiteral("Parma"));
+    EXPECT_EQ(c("Localita").toString(), QStringLiteral("Parma"));
+    EXPECT_EQ(c("Stato").toString(), QStringLiteral("ITALIA"));
+    EXPECT_EQ(c("EMail").toString().size(), 100);
+    EXPECT_EQ(c("PersRiferimento").toString(), QStringLiteral("RIF-7"));
+    EXPECT_TRUE(c("FAStabOrgIndir").IsNull());
+    EXPECT_TRUE(c("FAStabOrgStato").IsNull());
+    EXPECT_EQ(c("Moneta").toString(), QStringLiteral("Euro"));
+    EXPECT_DOUBLE_EQ(c("PercRitAcc").toDouble(), 20.0);
+    EXPECT_EQ(c("FEContoPrior").toString(), QStringLiteral("S"));
+    EXPECT_EQ(c("RagDDT").toString() + c("StRifOrd").toString() + c("PrezzoDDT").toString() + c("Sesso").toString(),
+              QStringLiteral("STTM"));
+    // The opening date is the work date, stored as a date.
+    EXPECT_EQ(amb.valore(QStringLiteral("Select typeof(DataAp) || ' ' || DataAp as v from PianoConti "
+                                        "Where Conto = '0001' And Gruppo = '40'"))
+                  .toString(),
+              QStringLiteral("text 2024-05-20"));
+    EXPECT_EQ(c("DataAp").toDate(), vb::Date(2024, 5, 20));
+}
+
+TEST_F(Fornitore, CreazionePersona)
+{
+    testata({{"CP_DA_IdFiscaleIVA_IdCodice", QStringLiteral("01234567890")},
+             {"CP_DA_Anagrafica_Cognome", QStringLiteral("Rossi")},
+             {"CP_DA_Anagrafica_Nome", QStringLiteral("Mario")},
+             {"CP_Sede_Indirizzo", QStringLiteral("Via Roma")},
+             {"CP_Sede_NumeroCivico", QStringLiteral("12")},
+             {"CP_Sede_Nazione", QStringLiteral("XX")},
+             {"CP_SO_Indirizzo", QStringLiteral("Piazza Duomo")},
+             {"CP_SO_Comune", QStringLiteral("Milano")},
+             {"CP_SO_Nazione", QStringLiteral("IT")}});
+    ctx.CodStatoDef = QStringLiteral("ITALIA");
+    cerca(true);
+    auto c = [&](const char* n) { return colonnaConto(QStringLiteral("0001"), QString::fromLatin1(n)).toString(); };
+    EXPECT_EQ(c("Descrizione"), QStringLiteral("Rossi_Mario"));
+    EXPECT_EQ(c("Cognome"), QStringLiteral("Rossi"));
+    EXPECT_EQ(c("Nome"), QStringLiteral("Mario"));
+    EXPECT_EQ(c("StatoGiurid"), QStringLiteral("F"));
+    EXPECT_EQ(c("Indirizzo"), QStringLiteral("Via Roma 12"));
+    // A country not in Stati: the default country of the options.
+    EXPECT_EQ(c("Stato"), QStringLiteral("ITALIA"));
+    EXPECT_EQ(c("FAStabOrgIndir"), QStringLiteral("Piazza Duomo"));
+    EXPECT_EQ(c("FAStabOrgComune"), QStringLiteral("Milano"));
+    EXPECT_EQ(c("FAStabOrgStato"), QStringLiteral("ITALIA"));
+}
+
+TEST_F(Fornitore, CreazionePersonaConTitoloTagliataAlleColonne)
+{
+    testata({{"CP_DA_IdFiscaleIVA_IdCodice", QStringLiteral("01234567890")},
+             {"CP_DA_Anagrafica_Titolo", QStringLiteral("Dott.")},
+             {"CP_DA_Anagrafica_Cognome", QStringLiteral("Bartolomei Fontanarosa Di Sant'Elpidio")},
+             {"CP_DA_Anagrafica_Nome", QStringLiteral("Giovanni Battista")}});
+    cerca(true);
+    auto c = [&](const char* n) { return colonnaConto(QStringLiteral("0001"), QString::fromLatin1(n)).toString(); };
+    EXPECT_EQ(c("Descrizione"), QStringLiteral("Dott._Bartolomei Fontanarosa Di Sant'Elp"));
+    EXPECT_EQ(c("Cognome"), QStringLiteral("Bartolomei Fontanarosa Di Sant"));
+    EXPECT_EQ(c("FETitolo"), QStringLiteral("Dott."));
+    EXPECT_TRUE(amb.erroriMostrati.isEmpty()) << amb.erroriMostrati.join(QLatin1Char('|')).toStdString();
+}
+
+// The new code of a ledger from the codes it holds.
+struct CasoCodice {
+    std::vector<const char*> esistenti;
+    const char* atteso;  // "" no code left
+};
+
+class CodiceNuovo : public Fornitore, public ::testing::WithParamInterface<CasoCodice> {};
+
+TEST_P(CodiceNuovo, SecondoICodiciDelMastro)
+{
+    for (const char* codice : GetParam().esistenti)
+        conto(QString::fromLatin1(codice), QStringLiteral("99999999999"), QString(), QStringLiteral("2020-01-01"));
+    // Another ledger's codes play no part.
+    amb.esegui(QStringLiteral("Insert into PianoConti (Gruppo, Mastro, Conto, Tipo) values ('40', '02', '0500', '2')"));
+    EXPECT_EQ(FornitoreXml::NuovoCodiceFornitore(ctx, QStringLiteral("40"), QStringLiteral("01")),
+              QString::fromLatin1(GetParam().atteso));
+}
+
+// 9999 and A999 to Z999: the ledger is full.
+std::vector<const char*> tuttiPieni()
+{
+    static const std::vector<QByteArray> codici = [] {
+        std::vector<QByteArray> c{"9999"};
+        for (char l = 'A'; l <= 'Z'; ++l)
+            c.push_back(QByteArray(1, l) + "999");
+        return c;
+    }();
+    std::vector<const char*> r;
+    for (const QByteArray& c : codici)
+        r.push_back(c.constData());
+    return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casi, CodiceNuovo,
+    ::testing::Values(CasoCodice{{}, "0001"}, CasoCodice{{"0041", "0007"}, "0042"},
+                      CasoCodice{{"0041", "A005", "12345", "X1"}, "0042"}, CasoCodice{{"9999"}, "A001"},
+                      CasoCodice{{"9999", "A999"}, "B001"}, CasoCodice{{"9999", "A999", "B007"}, "B008"},
+                      CasoCodice{{"9999", "Z999"}, "A001"}, CasoCodice{tuttiPieni(), ""}));
+
+TEST(CodiceSuccessivo, OrdineDeiCodici)
+{
+    const std::pair<const char*, const char*> casi[] = {
+        {"0001", "0002"}, {"0999", "1000"}, {"9999", "A001"}, {"A001", "A002"},
+        {"A999", "B001"}, {"Z998", "Z999"}, {"Z999", ""},     {"12", ""}};
+    for (const auto& [codice, atteso] : casi)
+        EXPECT_EQ(FornitoreXml::CodiceSuccessivo(QString::fromLatin1(codice)), QString::fromLatin1(atteso)) << codice;
+}
+
+TEST_F(Fornitore, MastroPienoNessunContoENessunMessaggio)
+{
+    for (const char* codice : tuttiPieni())
+        conto(QString::fromLatin1(codice), QStringLiteral("99999999999"), QString(), QStringLiteral("2020-01-01"));
+    testata({{"CP_DA_IdFiscaleIVA_IdCodice", QStringLiteral("01234567890")},
+             {"CP_DA_Anagrafica_Denominazione", QStringLiteral("Alfa")}});
+    const long prima = fornitori();
+    cerca(true);
+    EXPECT_EQ(testataFor(), QStringLiteral("--"));
+    EXPECT_EQ(fornitori(), prima);
+    EXPECT_TRUE(amb.erroriMostrati.isEmpty());
+}
+
+// A code that another workstation saves between the search of the highest code and the save:
+// the insert is refused as a duplicate key and the account takes the next code.
+TEST_F(Fornitore, CodicePresoNelFrattempoPassaAlSuccessivo)
+{
+    conto(QStringLiteral("0041"), QStringLiteral("99999999999"), QString(), QStringLiteral("2020-01-01"));
+    amb.esegui(QStringLiteral("Create Trigger AltraPostazione Before Insert On PianoConti "
+                              "When NEW.Conto = '0042' And NEW.PartIva = '01234567890' Begin "
+                              "Insert Into PianoConti (Gruppo, Mastro, Conto, Tipo) Values (NEW.Gruppo, NEW.Mastro, '0042', '2'); "
+                              "End"));
+    testata({{"CP_DA_IdFiscaleIVA_IdCodice", QStringLiteral("01234567890")},
+             {"CP_DA_Anagrafica_Denominazione", QStringLiteral("Alfa")}});
+    cerca(true);
+    EXPECT_TRUE(amb.erroriMostrati.isEmpty()) << amb.erroriMostrati.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(testataFor(), QStringLiteral("40-01-0043"));
+    EXPECT_EQ(colonnaConto(QStringLiteral("0043"), QStringLiteral("PartIva")).toString(), QStringLiteral("01234567890"));
+}
+
+TEST_F(Fornitore, ErroreDellaCreazioneMostratoESenzaFornitore)
+{
+    amb.esegui(QStringLiteral("Create Trigger Rifiuta Before Insert On PianoConti Begin "
+                              "Select Raise(Abort, 'conto rifiutato'); End"));
+    testata({{"CP_DA_IdFiscaleIVA_IdCodice", QStringLiteral("01234567890")},
+             {"CP_DA_Anagrafica_Denominazione", QStringLiteral("Alfa")}});
+    cerca(true);
+    EXPECT_EQ(amb.erroriMostrati.size(), 1);
+    EXPECT_EQ(testataFor(), QStringLiteral("--"));
+    EXPECT_TRUE(ctx.ContoFor.isEmpty());
+}
+
+// A header wider than the chart of accounts (another table of the suite, or data written by
+// hand): VAT number and tax code are cut to their columns, and the account created with the
+// cut tax code is found again.
+TEST_F(Fornitore, PartitaIvaECodiceFiscaleTagliatiEDelContoRitrovato)
+{
+    amb.esegui(QStringLiteral(
+        "Create Table TestataLarga (Id Integer Primary Key, CP_DA_IdFiscaleIVA_IdCodice VARCHAR(40), "
+        "CP_DA_CodiceFiscale VARCHAR(40), CP_DA_Anagrafica_Denominazione VARCHAR(80), CP_DA_Anagrafica_Cognome VARCHAR(60), "
+        "CP_DA_Anagrafica_Nome VARCHAR(60), CP_DA_Anagrafica_Titolo VARCHAR(10), CP_DA_Anagrafica_CodEORI VARCHAR(17), "
+        "CP_Sede_Indirizzo VARCHAR(60), CP_Sede_NumeroCivico VARCHAR(8), CP_Sede_CAP VARCHAR(5), CP_Sede_Provincia VARCHAR(2), "
+        "CP_Sede_Comune VARCHAR(60), CP_Sede_Nazione VARCHAR(2), CP_Contatti_Telefono VARCHAR(12), CP_Contatti_Fax VARCHAR(12), "
+        "CP_Contatti_Email VARCHAR(256), CP_RiferimentoAmministrazione VARCHAR(20), CP_SO_Indirizzo VARCHAR(60), "
+        "CP_SO_NumeroCivico VARCHAR(8), CP_SO_CAP VARCHAR(5), CP_SO_Comune VARCHAR(60), CP_SO_Provincia VARCHAR(2), "
+        "CP_SO_Nazione VARCHAR(2), GruppoFor VARCHAR(2), MastroFor VARCHAR(2), ContoFor VARCHAR(10))"));
+    const QString partitaIva = QStringLiteral("123456789012345678901234567890");  // 30: the column keeps 28
+    amb.esegui(QStringLiteral("Insert into TestataLarga (Id, CP_DA_IdFiscaleIVA_IdCodice, CP_DA_CodiceFiscale, "
+                              "CP_DA_Anagrafica_Denominazione) values (1, '%1', 'abcdefghijklmnopqrstu', 'Estera')")
+                   .arg(partitaIva));
+    for (int volta = 0; volta < 2; ++volta) {
+        db::AccessoDati accesso;
+        const QString rs = accesso.ApriRecordset(amb.connessione, amb.idDb, QString(),
+                                                 QStringLiteral("Select * from TestataLarga"));
+        FornitoreXml::CercaFornitoreXml(ctx, true, QStringLiteral("40"), QStringLiteral("01"), accesso, rs, true);
+        accesso.ChiudiRecordset(rs);
+    }
+    EXPECT_TRUE(amb.erroriMostrati.isEmpty()) << amb.erroriMostrati.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(fornitori(), 1);
+    EXPECT_EQ(colonnaConto(QStringLiteral("0001"), QStringLiteral("CodFisc")).toString(), QStringLiteral("abcdefghijklmnop"));
+    EXPECT_EQ(colonnaConto(QStringLiteral("0001"), QStringLiteral("PartIva")).toString(), partitaIva.left(28));
+    EXPECT_EQ(amb.valore(QStringLiteral("Select ContoFor as v from TestataLarga")).toString(), QStringLiteral("0001"));
+}
+
+} // namespace
+
+namespace {
+
+// Through the load: a supplier that the first file creates is the supplier of the next file,
+// even with its tax code written in small letters.
+TEST(FornitoreNelCaricamento, CreatoUnaVoltaERitrovatoAlCaricamentoSuccessivo)
+{
+    AmbienteProva amb;
+    amb.esegui(QStringLiteral("Insert into Stati (Iso, Stato) values ('IT', 'ITALIA')"));
+    for (const char* nome : {"prima.xml", "seconda.xml"}) {
+        const QString file = amb.copia(QStringLiteral("fornitore_persona.xml"), QString::fromLatin1(nome));
+        QString messaggio, partitaIva;
+        std::int32_t numero = 0;
+        ASSERT_TRUE(CaricaXml::CaricaFileXml(amb.contesto, file, messaggio, false, {}, {}, {}, {}, {}, {}, {}, {}, {},
+                                             {}, false, QStringLiteral("40"), QStringLiteral("01"), true, partitaIva,
+                                             numero))
+            << messaggio.toStdString();
+    }
+    EXPECT_TRUE(amb.erroriMostrati.isEmpty()) << amb.erroriMostrati.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(amb.conta(QStringLiteral("PianoConti"), QStringLiteral("Tipo = '2'")), 1);
+    EXPECT_EQ(amb.conta(QStringLiteral("FatXmlTest"), QStringLiteral("GruppoFor = '40' And MastroFor = '01' And ContoFor = '0001'")),
+              2);
+    EXPECT_EQ(amb.valore(QStringLiteral("Select Descrizione as v from PianoConti Where Tipo = '2'")).toString(),
+              QStringLiteral("Rossi_Mario"));
+}
+
+} // namespace
