@@ -1,0 +1,181 @@
+// Attachments written beside the loaded file: plain names inside the folder, never over an
+// existing file or through a link, removed when the load fails.
+
+#include "import/righe/ProvaRighe.h"
+
+#include "import/AllegatiXml.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+using provarighe::AmbienteProva;
+using provarighe::Predefiniti;
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+QByteArray contenuto(const QString& percorso)
+{
+    QFile f(percorso);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<mancante>");
+    return f.readAll();
+}
+
+class Allegati : public ::testing::Test {
+protected:
+    Allegati()
+    {
+        QDir().mkpath(cartella());
+        file = cartella() + QStringLiteral("/allegati.xml");
+        QFile::copy(provaimport::fixtureImport(QStringLiteral("righe_allegati.xml")), file);
+        primo = cartella() + QLatin1Char('/') + AllegatiXml::NomeFileAllegato(QStringLiteral("allegati.xml"), QStringLiteral("../../x"));
+        secondo = cartella() + QLatin1Char('/') + AllegatiXml::NomeFileAllegato(QStringLiteral("allegati.xml"), QStringLiteral("a/b"));
+    }
+
+    // The loaded file lies two folders below the test's folder, so that "../../x" would reach it.
+    QString cartella() const { return amb.cartella.file(QStringLiteral("uno/due")); }
+
+    provarighe::Esito carica(bool estrai = true)
+    {
+        Predefiniti p;
+        p.estraiAllegati = estrai;
+        return provarighe::caricaCon(amb, file, p);
+    }
+
+    // Sorted by code point, whatever the locale.
+    QStringList fileDellaCartella() const
+    {
+        QStringList nomi = QDir(cartella()).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+        std::sort(nomi.begin(), nomi.end());
+        return nomi;
+    }
+    static QStringList ordinati(QStringList nomi)
+    {
+        std::sort(nomi.begin(), nomi.end());
+        return nomi;
+    }
+
+    AmbienteProva amb;
+    QString file;
+    QString primo;
+    QString secondo;
+};
+
+TEST(NomeFileAllegato, NomeSempliceNellaCartella)
+{
+    using AllegatiXml::NomeFileAllegato;
+    EXPECT_EQ(NomeFileAllegato(QStringLiteral("invoice.xml"), QStringLiteral("doc.pdf")), QStringLiteral("invoice_doc.pdf"));
+    EXPECT_EQ(NomeFileAllegato(QStringLiteral("a.b.xml"), QStringLiteral("doc.pdf")), QStringLiteral("a.b_doc.pdf"));
+    EXPECT_EQ(NomeFileAllegato(QStringLiteral("invoice.xml"), QString()), QStringLiteral("invoice_"));
+    EXPECT_EQ(NomeFileAllegato(QStringLiteral("f.xml"), QStringLiteral("C:\\dir/sub:doc.pdf")),
+              QStringLiteral("f_C__dir_sub_doc.pdf"));
+    EXPECT_EQ(NomeFileAllegato(QStringLiteral("f.xml"), QStringLiteral("a\nb\tc") + QChar(0) + QStringLiteral(".txt")),
+              QStringLiteral("f_a_b_c_.txt"));
+    for (const QString& nome : {QStringLiteral("../../x"), QStringLiteral(".."), QStringLiteral("a/../../b"),
+                                QStringLiteral("...."), QStringLiteral("/etc/passwd")}) {
+        const QString risultato = NomeFileAllegato(QStringLiteral("f.xml"), nome);
+        EXPECT_FALSE(risultato.contains(QLatin1Char('/'))) << risultato.toStdString();
+        EXPECT_FALSE(risultato.contains(QLatin1String(".."))) << risultato.toStdString();
+        EXPECT_TRUE(risultato.startsWith(QLatin1String("f_"))) << risultato.toStdString();
+    }
+    const QString lungo = NomeFileAllegato(QStringLiteral("f.xml"), QString(400, QChar(u'è')) + QStringLiteral(".pdf"));
+    EXPECT_LE(QFile::encodeName(lungo).size(), 200);
+    EXPECT_TRUE(lungo.endsWith(QLatin1String(".pdf")));
+}
+
+TEST_F(Allegati, ScrittiNellaCartellaConIByteDecodificati)
+{
+    const auto e = carica();
+    ASSERT_TRUE(e.risultato) << e.messaggio.toStdString();
+    EXPECT_EQ(e.messaggio, CrLf + QStringLiteral("Allegato da estrarre mancante"));
+    EXPECT_EQ(contenuto(primo), QByteArray("ciao"));
+    EXPECT_EQ(contenuto(secondo), QByteArray("\x00\x01\x02\xff", 4));
+    EXPECT_EQ(fileDellaCartella(),
+              ordinati({QFileInfo(primo).fileName(), QFileInfo(secondo).fileName(), QStringLiteral("allegati.xml")}));
+    // Nothing outside the folder.
+    EXPECT_FALSE(QFile::exists(amb.cartella.file(QStringLiteral("x"))));
+    EXPECT_FALSE(QFile::exists(amb.cartella.file(QStringLiteral("uno/x"))));
+
+    // The rows keep the document's names and never the content.
+    EXPECT_EQ(amb.conta(QStringLiteral("FatXmlDatiGen"), QStringLiteral("XMLIdent = 'Allegati'")), 3);
+    EXPECT_EQ(amb.valore(QStringLiteral("Select ALL_NomeAttachment as v from FatXmlDatiGen Where XmlNumEle = 1")).toString(),
+              QStringLiteral("../../x"));
+    EXPECT_EQ(amb.valore(QStringLiteral("Select ALL_FormatoAttachment as v from FatXmlDatiGen Where XmlNumEle = 1")).toString(),
+              QStringLiteral("TXT"));
+    EXPECT_EQ(amb.valore(QStringLiteral("Select ALL_DescrizioneAttachment as v from FatXmlDatiGen Where XmlNumEle = 2"))
+                  .toString(),
+              QStringLiteral("Dati binari"));
+}
+
+TEST_F(Allegati, SenzaEstrazioneNessunFile)
+{
+    const auto e = carica(false);
+    ASSERT_TRUE(e.risultato) << e.messaggio.toStdString();
+    EXPECT_TRUE(e.messaggio.isEmpty()) << e.messaggio.toStdString();
+    EXPECT_EQ(fileDellaCartella(), QStringList{QStringLiteral("allegati.xml")});
+    EXPECT_EQ(amb.conta(QStringLiteral("FatXmlDatiGen"), QStringLiteral("XMLIdent = 'Allegati'")), 3);
+}
+
+TEST_F(Allegati, FileEsistenteECollegamentoNonToccati)
+{
+    {
+        QFile f(primo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("preesistente, più lungo dell'allegato");
+    }
+    const QString esterno = amb.cartella.file(QStringLiteral("esterno.txt"));
+    {
+        QFile f(esterno);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("fuori");
+    }
+    ASSERT_TRUE(QFile::link(esterno, secondo));
+
+    const auto e = carica();
+    ASSERT_TRUE(e.risultato) << e.messaggio.toStdString();
+    EXPECT_EQ(contenuto(primo), QByteArray("preesistente, più lungo dell'allegato"));
+    EXPECT_EQ(contenuto(esterno), QByteArray("fuori"));
+    EXPECT_TRUE(QFileInfo(secondo).isSymLink());
+    EXPECT_EQ(contenuto(primo + QStringLiteral("_1")), QByteArray("ciao"));  // "x" has no extension
+    EXPECT_EQ(contenuto(secondo + QStringLiteral("_1")), QByteArray("\x00\x01\x02\xff", 4));
+}
+
+TEST_F(Allegati, CaricamentoFallitoTogliIFileScritti)
+{
+    {
+        QFile f(primo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("mio");
+    }
+    amb.esegui(QStringLiteral("CREATE TRIGGER prova_blocco BEFORE UPDATE ON FatXmlTest "
+                              "BEGIN SELECT RAISE(ABORT, 'testata bloccata dalla prova'); END"));
+    const auto e = carica();
+    EXPECT_FALSE(e.risultato);
+    EXPECT_EQ(amb.righeTotali(), 0);
+    // Only what the failed load wrote goes; the user's file stays.
+    EXPECT_EQ(fileDellaCartella(), ordinati({QFileInfo(primo).fileName(), QStringLiteral("allegati.xml")}));
+    EXPECT_EQ(contenuto(primo), QByteArray("mio"));
+}
+
+TEST_F(Allegati, ContenutoNonBase64FaFallireSenzaLasciareFile)
+{
+    QByteArray testo = contenuto(file);
+    testo.replace("AAEC/w==", "non è base64!");
+    QFile::remove(file);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(testo);
+    }
+    const auto e = carica();
+    EXPECT_FALSE(e.risultato);
+    EXPECT_TRUE(e.messaggio.contains(QStringLiteral("Errore(5): "))) << e.messaggio.toStdString();
+    EXPECT_EQ(fileDellaCartella(), QStringList{QStringLiteral("allegati.xml")});
+    EXPECT_EQ(amb.righeTotali(), 0);
+}
+
+} // namespace
