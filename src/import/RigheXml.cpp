@@ -14,6 +14,8 @@
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 
+#include <array>
+
 namespace RigheXml {
 
 namespace {
