@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
@@ -64,8 +65,18 @@ void premiSu(QWidget* w, int keyCode, int shift)
     if (tastierino)
         m |= Qt::KeypadModifier;
     const QString testo = (shift & forms::vbAltMask) ? QString() : testoTasto(tasto, shift);
-    // Through QTest, so shortcuts and access keys see the key as they see a user's.
     QPointer<QWidget> p(w);
+    if (tasto == Qt::Key_Shift || tasto == Qt::Key_Control || tasto == Qt::Key_Alt) {
+        // A modifier key on its own: one press and one release (QTest would press it twice).
+        QKeyEvent giu(QEvent::KeyPress, tasto, m);
+        QApplication::sendEvent(w, &giu);
+        QKeyEvent su(QEvent::KeyRelease, tasto, m);
+        if (p)
+            QApplication::sendEvent(p, &su);
+        lascia();
+        return;
+    }
+    // Through QTest, so shortcuts and access keys see the key as they see a user's.
     QTest::sendKeyEvent(QTest::Press, w, Qt::Key(tasto), testo, m);
     if (p)
         QTest::sendKeyEvent(QTest::Release, p, Qt::Key(tasto), testo, m);

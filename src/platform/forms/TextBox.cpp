@@ -36,6 +36,17 @@ QString daQtTesto(const QString& s)
     return QString(s).replace(QLatin1Char('\n'), QLatin1String("\r\n"));
 }
 
+// The CR LF pairs in the first `n` characters (counted by hand: Qt 6.4 answers -1 for a
+// two-character needle in an empty view).
+int coppieCrLf(const QString& s, int n)
+{
+    int coppie = 0;
+    for (int i = 0; i + 1 < n && i + 1 < s.size(); ++i)
+        if (s[i] == QLatin1Char('\r') && s[i + 1] == QLatin1Char('\n'))
+            ++coppie;
+    return coppie;
+}
+
 } // namespace
 
 TextBox::TextBox(Form& form, const QString& nome, int indice, Control* contenitore)
@@ -137,16 +148,14 @@ int TextBox::daQt(int p) const
     if (riga_)
         return p;
     const QString t = area_->toPlainText();
-    return p + int(QStringView(t).left(p).count(QLatin1Char('\n')));
+    return p + int(t.left(p).count(QLatin1Char('\n')));
 }
 
 int TextBox::aQt(int p) const
 {
     if (riga_)
         return p;
-    const QString t = Text();
-    const int limite = std::min<int>(p, int(t.size()));
-    return p - int(QStringView(t).left(limite).count(QLatin1String("\r\n")));
+    return p - coppieCrLf(Text(), p);
 }
 
 int TextBox::SelStart() const

@@ -151,6 +151,10 @@ TEST_F(ControlliTest, MultiLineTextKeepsCrLfAndCountsItInTheSelection)
     EXPECT_EQ(txt->SelStart(), 5);
     txt->setSelText(QStringLiteral("DUE\r\nBIS"));
     EXPECT_EQ(txt->Text(), QStringLiteral("uno\r\nDUE\r\nBIS\r\ntre"));
+    txt->setSelStart(0);
+    txt->setSelLength(int(txt->Text().size()));
+    EXPECT_EQ(txt->SelStart(), 0);
+    EXPECT_EQ(txt->SelText(), txt->Text()) << "the whole text, from the start";
 
     auto* riga = f->Aggiungi<TextBox>(QStringLiteral("txtRiga"), {.Caption = QStringLiteral("abcdef")});
     riga->setMaxLength(4);
