@@ -1,6 +1,7 @@
 #include "common/RecordETabelle.h"
 
 #include "common/ConnessioneDitta.h"
+#include "common/frmMsgCom.h"
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
 #include "platform/db/Database.h"
@@ -14,8 +15,9 @@ const QString PrefissoNull = QStringLiteral("Null_");
 
 std::function<void(const QString&)>& mostraMessaggio()
 {
-    // PENDING-MSGCOM: frmMsgCom.msgCom(messaggio, "&Ok", width 80, no sound, side 600, default 1).
-    static std::function<void(const QString&)> mostra = [](const QString&) {};
+    static std::function<void(const QString&)> mostra = [](const QString& messaggio) {
+        frmMsgCom::msgCom(messaggio, QStringLiteral("&Ok"));
+    };
     return mostra;
 }
 

@@ -34,8 +34,8 @@ bool EseguiSqlControllo(db::ConnessioneDb& connessione, const QString& idDb, con
 bool EsisteCampo(const QString& tabella, const QString& campo, const QString& idDb = {});
 bool EsisteTabella(const QString& tabella, const QString& idDb = {});
 
-// PENDING-MSGCOM: how EseguiSqlControllo shows its message (the question dialog with the
-// single button "&Ok"); tests record it.
+// How EseguiSqlControllo shows its message: the question dialog with the single button "&Ok"
+// unless a test records it instead.
 void ImpostaMostraMessaggio(std::function<void(const QString&)> mostra);
 
 } // namespace RecordETabelle
