@@ -4,6 +4,8 @@
 #include "common/ImportiIvaMonete.h"
 #include "common/RicercheAiuto.h"
 #include "common/SuonoAvviso.h"
+#include "common/FunVarie.h"
+#include "common/Windll.h"
 #include "platform/help/OggettoAusiliario.h"
 #include "platform/menu/MenuClient.h"
 #include "platform/util/UtilGenerali.h"
@@ -13,9 +15,6 @@
 #include "shell/Parametri.h"
 #include "shell/OggettiProgramma.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-#include <cmath>
 
 ImpostazioniAvvio& ImpostazioniAvvio::Programma()
 {
@@ -200,13 +199,9 @@ void LeggiAccountHub(ImpostazioniAvvio& imp)
 
 double RapportoSchermo()
 {
-    const QScreen* schermo = QGuiApplication::primaryScreen();
-    if (!schermo)
-        return 1;
-    const QSize dimensioni = schermo->size();
-    const float rapporto = std::min(float(dimensioni.width()) / 800.0f, float(dimensioni.height()) / 600.0f);
-    const double arrotondato = std::round(double(rapporto) * 100.0) / 100.0;
-    return arrotondato == 0 ? 1 : arrotondato;
+    int larghezza = 0;
+    int altezza = 0;
+    return Windll::RapportoRisoluzione(larghezza, altezza);
 }
 
 void PubblicaImpostazioni(const ImpostazioniAvvio& imp)
@@ -227,6 +222,8 @@ void PubblicaImpostazioni(const ImpostazioniAvvio& imp)
     r.glColBackGotFocus = imp.glColBackGotFocus;
     r.gsDecodHelpAbil = imp.gsDecodHelpAbil;
     r.gbDecodHelpPersKey = imp.gbDecodHelpPersKey;
+    r.NascondiFormAiuto = &FunVarie::NascondiFormAiuto;
+    r.SelezionaTesto = &FunVarie::SelezionaTesto;
 
     SuonoAvviso::ImpostazioniCorrenti().gsBeepCome = imp.gsBeepCome;
 }
