@@ -1,4 +1,8 @@
 #include "common/frmMsgCom.h"
+#include "common/AiutoContestuale.h"
+#include "common/RisVid.h"
+#include "common/Windll.h"
+#include "shell/ImpostazioniAvvio.h"
 
 #include "common/SuonoAvviso.h"
 #include "platform/forms/Applicazione.h"
@@ -56,16 +60,6 @@ ErroreCorrente erroreCorrente()
     }
 }
 
-// The usable height of the screen in twips: down to a taskbar docked at the bottom.
-int altezzaSchermoUtile()
-{
-    const QScreen* s = QGuiApplication::primaryScreen();
-    if (!s)
-        return Screen::Height();
-    const QRect utile = s->availableGeometry();
-    return TwipsDaPixelY(utile.y() + utile.height());
-}
-
 // The number a button wrote; anything else is 0.
 int valoreIntero(const QString& testo)
 {
@@ -102,7 +96,17 @@ frmMsgCom::frmMsgCom() : Form(QStringLiteral("frmMsgCom"))
     ComEsegui.eventi().Click = [this](int Index) { ComEsegui_Click(Index); };
 }
 
-void frmMsgCom::Form_Load() { setKeyPreview(true); }
+void frmMsgCom::Form_Load()
+{
+    setKeyPreview(true);
+    // The factor finally used goes back to the settings: later dialogs start from it.
+    RisVid::AdattaRisoluzione(*this, false, ImpostazioniAvvio::Programma().gdRisVidMsgCom);
+}
+
+void frmMsgCom::Form_KeyDown(int& KeyCode, int Shift)
+{
+    AiutoContestuale::TastoHelp(KeyCode, Shift, *this, -1);
+}
 
 void frmMsgCom::ComEsegui_Click(int Index)
 {
@@ -197,7 +201,7 @@ int frmMsgCom::domanda(const QString& psLabel, const QString& psCom1, const std:
     const int voluta = titoloEBordi + LabMessaggio->Top() + LabMessaggio->Height() + 290 + primo.Height() + 150;
     setHeight(voluta);
     if (Height() < voluta || pbSempreTxt) {
-        setHeight(altezzaSchermoUtile());
+        setHeight(int(Windll::AltezzaSchermoUtile()));
         LabMessaggio->setVisible(false);
         txtMessaggio->setVisible(true);
         for (CommandButton* b : ComEsegui.Elementi()) {

@@ -64,6 +64,7 @@ public:
 
 protected:
     void Form_Load() override;
+    void Form_KeyDown(int& KeyCode, int Shift) override;
 
 private:
     frmMsgCom();
