@@ -12,7 +12,6 @@
 
 #include <QGuiApplication>
 #include <QPointer>
-#include <QScreen>
 #include <exception>
 #include <new>
 
