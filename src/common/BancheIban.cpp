@@ -17,12 +17,6 @@ util::UtilGenerali& ug()
     return util::UtilGenerali::Globale();
 }
 
-struct Chiusura {
-    db::AccessoDati& ad;
-    const QString& h;
-    ~Chiusura() { ad.ChiudiRecordset(h); }
-};
-
 QString cercaBanca(const QString& iban, const QString& abi,
                    const QString& cab, QString& conto)
 {
@@ -41,7 +35,7 @@ QString cercaBanca(const QString& iban, const QString& abi,
                                        QStringLiteral("Select * from Banche Where Abi = ") + ug().FormattaSql(codiceAbi, 8)
                                            + QStringLiteral(" and Cab = ") + ug().FormattaSql(codiceCab, 8),
                                        false, db::AccessoDati::Snapshot);
-    Chiusura chiusura{ad, h};
+    db::ChiusuraRecordset chiusura{ad, h};
     const bool ibanVuoto = ug().EVuoto(iban, 8);
     for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h)) {
         const QString contoRiga = ad.LeggiCampo(h, QStringLiteral("CCorrente")).toString();
@@ -94,7 +88,7 @@ QString IvaSostitutiva(const QString& codiceIva,
                                      QStringLiteral("Select CodSostScorp from Tabiva Where iva = ")
                                          + ug().FormattaSql(codiceIva, 8),
                                      false, db::AccessoDati::Snapshot);
-        Chiusura chiusura{ad, h};
+        db::ChiusuraRecordset chiusura{ad, h};
         if (ad.NessunRecord(h))
             return risultato;
         const QString sostituto = ad.LeggiCampo(h, QStringLiteral("CodSostScorp")).toString();

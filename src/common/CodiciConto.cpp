@@ -86,11 +86,7 @@ QString ultimo(const QString& gruppo, const QString& mastro, bool numerico, cons
     db::AccessoDati ad;
     const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(), sql,
                                        false, db::AccessoDati::Snapshot);
-    struct Chiusura {
-        db::AccessoDati& ad;
-        const QString& h;
-        ~Chiusura() { ad.ChiudiRecordset(h); }
-    } chiusura{ad, h};
+    db::ChiusuraRecordset chiusura{ad, h};
 
     std::optional<Candidato> migliore;
     for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h)) {

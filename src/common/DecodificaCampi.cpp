@@ -186,11 +186,7 @@ vb::Variant NomeStato(const QString& iso)
     const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
                                        QStringLiteral("Select Stato From Stati Where Iso = ") + ug().FormattaSql(iso, 8),
                                        false, db::AccessoDati::Snapshot);
-    struct Chiusura {
-        db::AccessoDati& ad;
-        const QString& h;
-        ~Chiusura() { ad.ChiudiRecordset(h); }
-    } chiusura{ad, h};
+    db::ChiusuraRecordset chiusura{ad, h};
     if (ad.NessunRecord(h))
         return QString();
     return ad.LeggiCampo(h, QStringLiteral("Stato"));

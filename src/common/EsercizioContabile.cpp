@@ -23,13 +23,6 @@ vb::Date aggiungiAnni(const vb::Date& d, int anni)
     return d.addMonths(12 * anni);
 }
 
-// Closes a recordset when the reading ends, also on an error.
-struct Chiusura {
-    db::AccessoDati& ad;
-    const QString& h;
-    ~Chiusura() { ad.ChiudiRecordset(h); }
-};
-
 } // namespace
 
 std::int16_t AnnoContabile(const vb::Date& data, std::int16_t& anno)
@@ -98,7 +91,7 @@ vb::Variant LeggiEsercizio(const QString& colonna,
                                            QStringLiteral("SELECT * FROM TabEseCoge WHERE Anno = ")
                                                + ug().FormattaSql(anno, 2),
                                            false, db::AccessoDati::Snapshot);
-        Chiusura chiusura{ad, h};
+        db::ChiusuraRecordset chiusura{ad, h};
         if (ad.NessunRecord(h))
             return QString();
         return ad.LeggiCampo(h, colonna);
@@ -121,7 +114,7 @@ vb::Variant LeggiIvaRiep(vb::Variant& colonne,
                                                + ug().FormattaSql(anno, 2) + QStringLiteral(" AND DitAttivita = ")
                                                + ug().FormattaSql(ditAttivita, 8),
                                            false, db::AccessoDati::Snapshot);
-        Chiusura chiusura{ad, h};
+        db::ChiusuraRecordset chiusura{ad, h};
         if (ad.NessunRecord(h)) {
             if (flagValore != 0)
                 return QString();

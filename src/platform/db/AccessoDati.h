@@ -82,4 +82,12 @@ public:
     void AggiornaRecord(const QString& h);
 };
 
+// Closes the recordset of `h` when the scope ends, also on an error. It reads `h` only then,
+// so a handle variable reopened meanwhile has its latest recordset closed.
+struct ChiusuraRecordset {
+    AccessoDati& ad;
+    const QString& h;
+    ~ChiusuraRecordset() { ad.ChiudiRecordset(h); }
+};
+
 } // namespace db

@@ -22,12 +22,6 @@ namespace {
 
 const QString Sorgente = QStringLiteral("AiutoDecod");
 
-struct Chiusura {
-    db::AccessoDati& ad;
-    QString h;
-    ~Chiusura() { ad.ChiudiRecordset(h); }
-};
-
 bool vuoto(const QString& testo)
 {
     return util::UtilGenerali::Globale().EVuoto(testo, 8);
@@ -165,14 +159,15 @@ QHash<QString, vb::Variant> AiutoDecod::leggiRiga(const InterrogazioneAiuto& q, 
 {
     QHash<QString, vb::Variant> riga;
     db::AccessoDati ad;
-    Chiusura c{ad, ad.ApriRecordset(*connessione_, idDb_, QString(), q.SqlDecodifica(codice, opzione, filtro), false,
-                                    db::AccessoDati::Snapshot)};
-    if (ad.NessunRecord(c.h))
+    const QString h = ad.ApriRecordset(*connessione_, idDb_, QString(), q.SqlDecodifica(codice, opzione, filtro),
+                                       false, db::AccessoDati::Snapshot);
+    db::ChiusuraRecordset chiusura{ad, h};
+    if (ad.NessunRecord(h))
         return riga;
-    const db::RecordsetModel* rs = ad.RecordsetDao(c.h);
+    const db::RecordsetModel* rs = ad.RecordsetDao(h);
     for (int i = 0; i < rs->FieldCount(); ++i) {
         const QString nome = rs->Fields(i).Name();
-        riga.insert(nome.toLower(), ad.LeggiCampo(c.h, nome));
+        riga.insert(nome.toLower(), ad.LeggiCampo(h, nome));
     }
     return riga;
 }
@@ -180,9 +175,10 @@ QHash<QString, vb::Variant> AiutoDecod::leggiRiga(const InterrogazioneAiuto& q, 
 long AiutoDecod::contaRighe(const InterrogazioneAiuto& q, const QString& condizione) const
 {
     db::AccessoDati ad;
-    Chiusura c{ad, ad.ApriRecordset(*connessione_, idDb_, QString(), q.SqlConteggio(condizione), false,
-                                    db::AccessoDati::Snapshot)};
-    return ad.LeggiCampo(c.h, QStringLiteral("Righe")).toLong();
+    const QString h = ad.ApriRecordset(*connessione_, idDb_, QString(), q.SqlConteggio(condizione), false,
+                                       db::AccessoDati::Snapshot);
+    db::ChiusuraRecordset chiusura{ad, h};
+    return ad.LeggiCampo(h, QStringLiteral("Righe")).toLong();
 }
 
 QString AiutoDecod::valoreColonna(const QHash<QString, vb::Variant>& riga, const QString& colonna) const

@@ -6,17 +6,6 @@
 
 namespace help {
 
-namespace {
-
-// Closes a recordset whatever happens while it is read.
-struct Chiusura {
-    db::AccessoDati& ad;
-    QString h;
-    ~Chiusura() { ad.ChiudiRecordset(h); }
-};
-
-} // namespace
-
 ModelloRicerca::ModelloRicerca(db::ConnessioneDb& connessione, QString idDb, InterrogazioneAiuto interrogazione,
                                QStringList colonne, QStringList intestazioni, QString condizioneBase,
                                QString formatoData, QObject* parent)
@@ -175,9 +164,10 @@ void ModelloRicerca::ricarica()
     endResetModel();
 
     db::AccessoDati ad;
-    Chiusura c{ad, ad.ApriRecordset(connessione_, idDb_, QString(), interrogazione_.SqlConteggio(condizione()), false,
-                                    db::AccessoDati::Snapshot)};
-    totale_ = ad.LeggiCampo(c.h, QStringLiteral("Righe")).toLong();
+    const QString h = ad.ApriRecordset(connessione_, idDb_, QString(), interrogazione_.SqlConteggio(condizione()),
+                                       false, db::AccessoDati::Snapshot);
+    db::ChiusuraRecordset chiusura{ad, h};
+    totale_ = ad.LeggiCampo(h, QStringLiteral("Righe")).toLong();
     leggiBlocco();
 }
 
@@ -189,16 +179,17 @@ void ModelloRicerca::leggiBlocco()
     QVector<RigaElenco> nuove;
     {
         db::AccessoDati ad;
-        Chiusura c{ad, ad.ApriRecordset(connessione_, idDb_, QString(), sql, false, db::AccessoDati::Snapshot)};
-        for (; !ad.FineRecordset(c.h); ad.RecordSuccessivo(c.h)) {
+        const QString h = ad.ApriRecordset(connessione_, idDb_, QString(), sql, false, db::AccessoDati::Snapshot);
+        db::ChiusuraRecordset chiusura{ad, h};
+        for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h)) {
             RigaElenco r;
             QStringList parti;
             for (const QString& col : t.colonneCodice)
-                parti.append(testo(ad.ValoreCampo(c.h, col)));
+                parti.append(testo(ad.ValoreCampo(h, col)));
             r.codice = interrogazione_.CodiceDaParti(parti);
-            r.valori.append(ad.ValoreCampo(c.h, t.colonnaDescrizione));
+            r.valori.append(ad.ValoreCampo(h, t.colonnaDescrizione));
             for (const QString& col : colonne_)
-                r.valori.append(ad.ValoreCampo(c.h, col));
+                r.valori.append(ad.ValoreCampo(h, col));
             nuove.append(std::move(r));
         }
     }
