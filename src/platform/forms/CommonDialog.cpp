@@ -38,11 +38,7 @@ int esegui(QDialog& d)
 {
     if (Form* f = Screen::ActiveForm(); f && f->Visible())
         d.setParent(f->finestra(), d.windowFlags());
-    d.setWindowModality(Qt::ApplicationModal);
-    Modali::istanza().entra(&d, nullptr);
-    const int r = d.exec();
-    Modali::istanza().esce(&d);
-    return r;
+    return Modali::istanza().esegui(d);
 }
 
 } // namespace

@@ -24,16 +24,6 @@ QWidget* finestraAttiva()
     return f && f->Visible() ? f->finestra() : nullptr;
 }
 
-// Runs a modal window as a nested loop, announcing it to the observers.
-int esegui(QDialog& d)
-{
-    d.setWindowModality(Qt::ApplicationModal);
-    Modali::istanza().entra(&d, nullptr);
-    const int r = d.exec();
-    Modali::istanza().esce(&d);
-    return r;
-}
-
 } // namespace
 
 int MsgBox(const QString& prompt, int stile, const QString& titolo)
@@ -74,7 +64,7 @@ int MsgBox(const QString& prompt, int stile, const QString& titolo)
         if (pulsanti[i].risposta == esc)
             box.setEscapeButton(b);
     }
-    esegui(box);
+    Modali::istanza().esegui(box);
     if (QAbstractButton* premuto = box.clickedButton())
         return premuto->property(rispostaVb).toInt();
     return esc != 0 ? esc : pulsanti.first().risposta;
@@ -104,7 +94,7 @@ QString InputBox(const QString& prompt, const QString& titolo, const QString& pr
     pila->addWidget(testo);
     pila->addWidget(pulsanti);
     d.resize(360, d.sizeHint().height());
-    return esegui(d) == QDialog::Accepted ? testo->text() : QString();
+    return Modali::istanza().esegui(d) == QDialog::Accepted ? testo->text() : QString();
 }
 
 } // namespace forms

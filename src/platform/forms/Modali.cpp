@@ -2,6 +2,7 @@
 
 #include "platform/forms/Form.h"
 
+#include <QDialog>
 #include <QWidget>
 
 namespace forms {
@@ -48,6 +49,15 @@ void Modali::esce(QWidget* finestra)
     for (qsizetype i = voci_.size() - 1; i >= 0; --i)
         if (voci_[i].finestra == finestra || !voci_[i].finestra)
             voci_.removeAt(i);
+}
+
+int Modali::esegui(QDialog& dialogo)
+{
+    dialogo.setWindowModality(Qt::ApplicationModal);
+    entra(&dialogo, nullptr);
+    const int r = dialogo.exec();
+    esce(&dialogo);
+    return r;
 }
 
 } // namespace forms

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 
+class QDialog;
 class QWidget;
 
 namespace forms {
@@ -30,6 +31,9 @@ public:
     // For the runtime: a modal window starts and ends its nested loop.
     void entra(QWidget* finestra, Form* form);
     void esce(QWidget* finestra);
+    // Runs a dialog of the runtime (MsgBox, InputBox, common dialogs) application-modal in a
+    // nested loop, announced like any modal window; answers its exec() result.
+    int esegui(QDialog& dialogo);
 
 signals:
     // Emitted from inside the nested loop of a modal window once it runs (the window shows).
