@@ -2,6 +2,7 @@
 
 #include "common/ConnessioneDitta.h"
 #include "platform/db/ConnessioneDb.h"
+#include "platform/forms/Costanti.h"
 #include "platform/ini/PercorsoLinux.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
@@ -17,14 +18,6 @@
 namespace AperturaDatabase {
 
 namespace {
-
-constexpr int vbOKCancel = 1;
-constexpr int vbYesNoCancel = 3;
-constexpr int vbCritical = 16;
-constexpr int vbQuestion = 32;
-constexpr int vbOK = 1;
-constexpr int vbCancel = 2;
-constexpr int vbNo = 7;
 
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kLf = QStringLiteral("\n");
@@ -80,7 +73,7 @@ bool sceltaSecondoIni(QString& secondo)
             ui.MsgBox(QStringLiteral("File di inizializzazione non trovato") + kLf
                           + QStringLiteral("o con informazioni non corrette.") + kLf
                           + QStringLiteral("Correggere e rieseguire il programma."),
-                      vbCritical);
+                      forms::vbCritical);
             return false;
         }
         secondo = valore;
@@ -105,15 +98,15 @@ bool apriConRecupero(const QString& nome, Apertura apertura)
             if (e.numero() == 3343) {
                 const int r = ui.MsgBox(QStringLiteral("Errore nell'apertura del database ") + MascheraPassword(nome)
                                             + kCrLf + QStringLiteral("Vuoi tentare di recuperarlo"),
-                                        vbOKCancel + vbQuestion);
-                if (r == vbOK && ug().RiparaDatabase(nome) == 0)
+                                        forms::vbOKCancel + forms::vbQuestion);
+                if (r == forms::vbOK && ug().RiparaDatabase(nome) == 0)
                     continue;
             } else {
                 ui.MsgBox(QStringLiteral("Errore ") + ug().NumeroInTesto(vb::Variant(e.numero()))
                               + QStringLiteral(" nell'apertura del database.") + kLf
                               + QStringLiteral("Correggere e riprovare. (") + MascheraPassword(e.descrizione())
                               + QStringLiteral(") "),
-                          vbCritical);
+                          forms::vbCritical);
             }
             OggettiProgramma::TerminaConnessioni(-1);
             return false;
@@ -169,7 +162,8 @@ std::int16_t ApriDatabaseDitta(const QString& nomeFileIni, db::ConnessioneDb& co
     if (gsFileIni.trimmed().isEmpty()) {
         const QString trovato = CercaFileIni(nomeFileIni, luoghi);
         if (trovato.isEmpty()) {
-            ui.MsgBox(QStringLiteral("File ini non trovato") + kCrLf + QStringLiteral("Sistemare e rieseguire"), vbCritical);
+            ui.MsgBox(QStringLiteral("File ini non trovato") + kCrLf + QStringLiteral("Sistemare e rieseguire"),
+                      forms::vbCritical);
             OggettiProgramma::TerminaConnessioni(-1);
             return -1;
         }
@@ -191,12 +185,12 @@ std::int16_t ApriDatabaseDitta(const QString& nomeFileIni, db::ConnessioneDb& co
                                       + gsFileIniDBase + kCrLf + QStringLiteral("Database: ")
                                       + MascheraPassword(stato.gsNomeDbAzie) + kCrLf + QStringLiteral("Tipo Connessione: ")
                                       + MascheraPassword(stato.gsConnectDbAzie) + kCrLf;
-            const int r = ui.MsgBox(riepilogo, vbYesNoCancel + vbQuestion);
-            if (r == vbCancel) {
+            const int r = ui.MsgBox(riepilogo, forms::vbYesNoCancel + forms::vbQuestion);
+            if (r == forms::vbCancel) {
                 OggettiProgramma::TerminaConnessioni(-1);
                 return -1;
             }
-            if (r == vbNo)
+            if (r == forms::vbNo)
                 continue;
         }
 
@@ -305,7 +299,7 @@ std::int16_t ApriDbComune(db::ConnessioneDb& connessione)
         ui.MsgBox(QStringLiteral("File di inizializzazioni: ") + kLf + gsFileIni + kLf
                       + QStringLiteral(" non trovato  o con informazioni non corrette.") + kLf
                       + QStringLiteral("Correggere e rieseguire il programma."),
-                  vbCritical);
+                  forms::vbCritical);
         OggettiProgramma::TerminaConnessioni(-1);
         return -1;
     }

@@ -1,18 +1,15 @@
 #include "shell/InterfacciaShell.h"
 
-namespace {
+#include "platform/forms/Costanti.h"
 
-constexpr int vbOK = 1;
-constexpr int vbYes = 6;
-constexpr int vbYesNo = 4;
-constexpr int vbYesNoCancel = 3;
+namespace {
 
 class Silenziosa : public InterfacciaShell {
 public:
     int MsgBox(const QString&, int stile, const QString&) override
     {
         const int pulsanti = stile & 7;
-        return pulsanti == vbYesNo || pulsanti == vbYesNoCancel ? vbYes : vbOK;
+        return pulsanti == forms::vbYesNo || pulsanti == forms::vbYesNoCancel ? forms::vbYes : forms::vbOK;
     }
     QString InputBox(const QString&, const QString&, const QString& predefinito) override { return predefinito; }
     int MsgCom(const QString&, const QStringList&) override { return 1; }
