@@ -120,6 +120,25 @@ qint64 interoArrotondato(double d, const char* membro)
     return qint64(r);
 }
 
+// The whole number of type T a value holds, for the Valore* readers: 0 when empty or not a
+// number (13 as the flags ask), 6 outside T.
+template <class T>
+T interoDi(const vb::Variant& valore, std::optional<bool> flag1, std::optional<bool> flag2, const char* membro)
+{
+    if (valoreVuoto(valore))
+        return 0;
+    const auto n = numeroDi(valore);
+    if (!n) {
+        if (fallisceSuTestoErrato(flag1, flag2))
+            errore(13, membro);
+        return 0;
+    }
+    const qint64 r = interoArrotondato(*n, membro);
+    if (r < std::numeric_limits<T>::min() || r > std::numeric_limits<T>::max())
+        errore(6, membro);
+    return T(r);
+}
+
 std::optional<vb::Date> oraSola(const QString& t)
 {
     static const QRegularExpression re(QStringLiteral(R"(^(\d{1,2})[:.](\d{2})(?:[:.](\d{2}))?$)"));
@@ -331,35 +350,13 @@ bool UtilGenerali::EVuoto(const vb::Variant& valore, int tipo, int, bool) const
 std::int32_t UtilGenerali::ValoreLungo(const vb::Variant& valore, std::optional<bool> flag1,
                                        std::optional<bool> flag2) const
 {
-    if (valoreVuoto(valore))
-        return 0;
-    const auto n = numeroDi(valore);
-    if (!n) {
-        if (fallisceSuTestoErrato(flag1, flag2))
-            errore(13, "ValoreLungo");
-        return 0;
-    }
-    const qint64 r = interoArrotondato(*n, "ValoreLungo");
-    if (r < std::numeric_limits<std::int32_t>::min() || r > std::numeric_limits<std::int32_t>::max())
-        errore(6, "ValoreLungo");
-    return std::int32_t(r);
+    return interoDi<std::int32_t>(valore, flag1, flag2, "ValoreLungo");
 }
 
 std::int16_t UtilGenerali::ValoreIntero(const vb::Variant& valore, std::optional<bool> flag1,
                                         std::optional<bool> flag2) const
 {
-    if (valoreVuoto(valore))
-        return 0;
-    const auto n = numeroDi(valore);
-    if (!n) {
-        if (fallisceSuTestoErrato(flag1, flag2))
-            errore(13, "ValoreIntero");
-        return 0;
-    }
-    const qint64 r = interoArrotondato(*n, "ValoreIntero");
-    if (r < std::numeric_limits<std::int16_t>::min() || r > std::numeric_limits<std::int16_t>::max())
-        errore(6, "ValoreIntero");
-    return std::int16_t(r);
+    return interoDi<std::int16_t>(valore, flag1, flag2, "ValoreIntero");
 }
 
 float UtilGenerali::ValoreSingolo(const vb::Variant& valore, bool flag) const
