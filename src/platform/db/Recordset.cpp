@@ -358,7 +358,7 @@ vb::Variant Recordset::valoreRiga(int riga, int i) const
     return righe_[riga].valori[i];
 }
 
-void Recordset::modifica()
+void Recordset::controllaCorrenteScrivibile() const
 {
     if (!aggiornabile_)
         solaLettura();
@@ -366,6 +366,21 @@ void Recordset::modifica()
         cancellato();
     if (!haCorrente())
         nessunCorrente();
+}
+
+void Recordset::togliCorrente()
+{
+    if (modello_)
+        modello_->beginRemoveRows({}, cur_, cur_);
+    righe_.remove(cur_);
+    suCancellato_ = true;
+    if (modello_)
+        modello_->endRemoveRows();
+}
+
+void Recordset::modifica()
+{
+    controllaCorrenteScrivibile();
     annullaPendente();
     // Another handle may have changed or deleted the row since it was read.
     QVector<vb::Variant> valori = righe_[cur_].valori;
@@ -376,12 +391,7 @@ void Recordset::modifica()
         for (int k : tabelle_[b].chiave)
             chiaveNulla = chiaveNulla || valori[k].IsNull();
         if (!chiaveNulla && !rileggi(valori, b)) {
-            if (modello_)
-                modello_->beginRemoveRows({}, cur_, cur_);
-            righe_.remove(cur_);
-            suCancellato_ = true;
-            if (modello_)
-                modello_->endRemoveRows();
+            togliCorrente();
             cancellato();
         }
     }
@@ -598,12 +608,7 @@ int Recordset::tabellaPerCancellare() const
 
 void Recordset::cancella()
 {
-    if (!aggiornabile_)
-        solaLettura();
-    if (suCancellato_)
-        cancellato();
-    if (!haCorrente())
-        nessunCorrente();
+    controllaCorrenteScrivibile();
     annullaPendente();
     const int b = tabellaPerCancellare();
     if (b < 0)
@@ -626,12 +631,7 @@ void Recordset::cancella()
         if (sqlite3_changes(d.h) == 0)
             cancellato();
     }
-    if (modello_)
-        modello_->beginRemoveRows({}, cur_, cur_);
-    righe_.remove(cur_);
-    suCancellato_ = true;
-    if (modello_)
-        modello_->endRemoveRows();
+    togliCorrente();
 }
 
 void Recordset::copiaDa(const Recordset& origine)

@@ -95,6 +95,10 @@ private:
     void inserisci(int base, const QVector<int>& colonne);
     int indiceSeEsiste(const QString& campo) const;
     int tabellaPerCancellare() const;
+    // Raises 3027 read-only, 3167 deleted, 3021 no current row: what an edit or a delete needs.
+    void controllaCorrenteScrivibile() const;
+    // Drops the current row (deleted here or by another connection); it stays current as deleted.
+    void togliCorrente();
     void notificaRiga(int riga);
 
     QString idDb_;
