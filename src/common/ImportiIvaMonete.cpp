@@ -50,6 +50,30 @@ int confronta(double a, double b)
                       QStringLiteral("Cambio mancante per la moneta %1: impossibile convertire l'importo").arg(moneta));
 }
 
+// A rate towards the euro: the amount in euro is amount * rate, or amount / rate when the
+// operator is "/".
+struct Cambio {
+    double tasso;
+    QString operatore;
+};
+
+// The rate of a currency: the company's for the lira, 1 for the euro, the given one (with
+// `operatoreAltre`) for any other. Raises 5 when there is none.
+Cambio cambioDi(const QString& codice, const vb::Variant& cambio, const QString& operatoreAltre)
+{
+    const Impostazioni& imp = ImpostazioniCorrenti();
+    Cambio c;
+    if (uguali(codice, imp.gsCodLira))
+        c = {ug().ValoreDoppio(imp.gsCambioLiraEuro, true), imp.gsOperCambio};
+    else if (uguali(codice, imp.gsCodEuro))
+        c = {1, QStringLiteral("*")};
+    else
+        c = {ug().EVuoto(cambio, 8) ? 0 : ug().ValoreDoppio(cambio, true), operatoreAltre};
+    if (c.tasso == 0)
+        cambioMancante(codice);
+    return c;
+}
+
 } // namespace
 
 Impostazioni& ImpostazioniCorrenti()
@@ -121,22 +145,7 @@ double InEuro(const vb::Variant& importo, const vb::Variant& cambio, const std::
               std::int16_t)
 {
     const Impostazioni& imp = ImpostazioniCorrenti();
-    const QString codice = moneta.value_or(imp.gsMoneta);
-    double tasso;
-    QString op;
-    if (uguali(codice, imp.gsCodLira)) {
-        tasso = ug().ValoreDoppio(imp.gsCambioLiraEuro, true);
-        op = imp.gsOperCambio;
-    } else if (uguali(codice, imp.gsCodEuro)) {
-        tasso = 1;
-        op = QStringLiteral("*");
-    } else {
-        tasso = ug().EVuoto(cambio, 8) ? 0 : ug().ValoreDoppio(cambio, true);
-        op = operatore.value_or(imp.gsOperCambio);
-    }
-    if (tasso == 0)
-        cambioMancante(codice);
-
+    const auto [tasso, op] = cambioDi(moneta.value_or(imp.gsMoneta), cambio, operatore.value_or(imp.gsOperCambio));
     const double x = ug().ValoreDoppio(importo, true);
     const double r = op == QLatin1String("/") ? x / tasso : x * tasso;
     if (arrotonda != 0)
@@ -149,22 +158,7 @@ double InLire(const vb::Variant& importo, const vb::Variant& cambio, const std::
               std::int16_t)
 {
     const Impostazioni& imp = ImpostazioniCorrenti();
-    const QString codice = moneta.value_or(imp.gsMoneta);
-    double tasso;
-    QString op;
-    if (uguali(codice, imp.gsCodLira)) {
-        tasso = ug().ValoreDoppio(imp.gsCambioLiraEuro, true);
-        op = imp.gsOperCambio;
-    } else if (uguali(codice, imp.gsCodEuro)) {
-        tasso = 1;
-        op = QStringLiteral("/");
-    } else {
-        tasso = ug().EVuoto(cambio, 8) ? 0 : ug().ValoreDoppio(cambio, true);
-        op = operatore.value_or(QString());
-    }
-    if (tasso == 0)
-        cambioMancante(codice);
-
+    const auto [tasso, op] = cambioDi(moneta.value_or(imp.gsMoneta), cambio, operatore.value_or(QString()));
     const double x = ug().ValoreDoppio(importo, true);
     const double r = op == QLatin1String("*") ? x / tasso : x * tasso;
     if (arrotonda != 0)
