@@ -50,6 +50,26 @@ std::optional<vb::Variant> decodificaValore(const QString& testo)
     throw vb::ErroreVb(3146, QStringLiteral("Errore del database comune: %1").arg(e.text()), kSorgente);
 }
 
+// Runs `scrivi` in one transaction on `db`. `scrivi` answers false at the first statement that
+// fails; that failure, or a failed commit, rolls everything back and raises its error.
+template <class F>
+void inTransazione(QSqlDatabase db, F scrivi)
+{
+    if (!db.transaction())
+        erroreDb(db.lastError());
+    QSqlQuery q(db);
+    if (!scrivi(q)) {
+        const QSqlError e = q.lastError();
+        db.rollback();
+        erroreDb(e);
+    }
+    if (!db.commit()) {
+        const QSqlError e = db.lastError();
+        db.rollback();
+        erroreDb(e);
+    }
+}
+
 std::optional<int> intero(const vb::Variant& v)
 {
     if (v.IsEmpty() || v.IsNull() || v.IsArray())
@@ -193,38 +213,26 @@ void ArchivioMenu::applicaMaschera(const QString& testo)
     if (!maschera)
         throw vb::ErroreVb(5, QStringLiteral("Maschera dei parametri da salvare non valida"), kSorgente);
     const QString ambito = maschera->comune ? QStringLiteral("g") : ambitoTerminale();
-    QSqlDatabase db = QSqlDatabase::database(connessione_, false);
-    if (!db.transaction())
-        erroreDb(db.lastError());
-    QSqlQuery q(db);
-    for (const QString& chiave : maschera->chiavi) {
-        bool ok = true;
-        if (maschera->salva) {
-            if (!valori_.contiene(chiave))
-                continue;
-            q.prepare(QStringLiteral("INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES (?, ?, ?) "
-                                     "ON CONFLICT (Ambito, Chiave) DO UPDATE SET Valore = excluded.Valore"));
-            q.addBindValue(ambito);
-            q.addBindValue(chiave);
-            q.addBindValue(codificaValore(valori_.leggi(chiave)));
-            ok = q.exec();
-        } else {
-            q.prepare(QStringLiteral("DELETE FROM ParametriMenu WHERE Ambito = ? AND Chiave = ?"));
-            q.addBindValue(ambito);
-            q.addBindValue(chiave);
-            ok = q.exec();
+    inTransazione(QSqlDatabase::database(connessione_, false), [&](QSqlQuery& q) {
+        for (const QString& chiave : maschera->chiavi) {
+            if (maschera->salva) {
+                if (!valori_.contiene(chiave))
+                    continue;
+                q.prepare(QStringLiteral("INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES (?, ?, ?) "
+                                         "ON CONFLICT (Ambito, Chiave) DO UPDATE SET Valore = excluded.Valore"));
+                q.addBindValue(ambito);
+                q.addBindValue(chiave);
+                q.addBindValue(codificaValore(valori_.leggi(chiave)));
+            } else {
+                q.prepare(QStringLiteral("DELETE FROM ParametriMenu WHERE Ambito = ? AND Chiave = ?"));
+                q.addBindValue(ambito);
+                q.addBindValue(chiave);
+            }
+            if (!q.exec())
+                return false;
         }
-        if (!ok) {
-            const QSqlError e = q.lastError();
-            db.rollback();
-            erroreDb(e);
-        }
-    }
-    if (!db.commit()) {
-        const QSqlError e = db.lastError();
-        db.rollback();
-        erroreDb(e);
-    }
+        return true;
+    });
 }
 
 void ArchivioMenu::ricaricaPdfEmail()
@@ -310,28 +318,20 @@ void ArchivioMenu::AggiungiPredefinitiMancanti(const QList<QPair<QString, vb::Va
 
 void ArchivioMenu::scriviPredefiniti(const QList<QPair<QString, vb::Variant>>& valori, bool sostituisci)
 {
-    QSqlDatabase db = QSqlDatabase::database(connessione_, false);
-    if (!db.transaction())
-        erroreDb(db.lastError());
-    QSqlQuery q(db);
-    for (const auto& [chiave, valore] : valori) {
-        q.prepare(sostituisci ? QStringLiteral("INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', ?, ?) "
-                                               "ON CONFLICT (Ambito, Chiave) DO UPDATE SET Valore = excluded.Valore")
-                              : QStringLiteral("INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', ?, ?) "
-                                               "ON CONFLICT (Ambito, Chiave) DO NOTHING"));
-        q.addBindValue(chiave);
-        q.addBindValue(codificaValore(valore));
-        if (!q.exec()) {
-            const QSqlError e = q.lastError();
-            db.rollback();
-            erroreDb(e);
+    inTransazione(QSqlDatabase::database(connessione_, false), [&](QSqlQuery& q) {
+        for (const auto& [chiave, valore] : valori) {
+            q.prepare(sostituisci
+                          ? QStringLiteral("INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', ?, ?) "
+                                           "ON CONFLICT (Ambito, Chiave) DO UPDATE SET Valore = excluded.Valore")
+                          : QStringLiteral("INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', ?, ?) "
+                                           "ON CONFLICT (Ambito, Chiave) DO NOTHING"));
+            q.addBindValue(chiave);
+            q.addBindValue(codificaValore(valore));
+            if (!q.exec())
+                return false;
         }
-    }
-    if (!db.commit()) {
-        const QSqlError e = db.lastError();
-        db.rollback();
-        erroreDb(e);
-    }
+        return true;
+    });
     for (const auto& [chiave, valore] : valori)
         if (sostituisci || !valori_.contiene(chiave))
             valori_.scrivi(chiave, valore);
