@@ -1,6 +1,7 @@
 #include "platform/forms/ComboBox.h"
 
 #include "platform/forms/Colori.h"
+#include "platform/forms/ListBox.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QComboBox>
@@ -48,23 +49,8 @@ void ComboBox::controllaIndice(int indice) const
 
 void ComboBox::AddItem(const QString& testo, std::optional<int> indice)
 {
-    int posizione = combo_->count();
-    if (indice) {
-        if (*indice < 0 || *indice > combo_->count())
-            vb::SollevaErrore(5, Name());
-        posizione = *indice;
-    } else if (ordinata_) {
-        int basso = 0;
-        int alto = combo_->count();
-        while (basso < alto) {
-            const int medio = (basso + alto) / 2;
-            if (QString::compare(combo_->itemText(medio), testo, Qt::CaseInsensitive) <= 0)
-                basso = medio + 1;
-            else
-                alto = medio;
-        }
-        posizione = basso;
-    }
+    const int posizione = PosizioneNuovaVoce(Name(), combo_->count(), indice, ordinata_, testo,
+                                             [this](int i) { return combo_->itemText(i); });
     const QString testoAttuale = combo_->currentText();
     const int attuale = combo_->currentIndex();
     {

@@ -8,6 +8,28 @@
 
 namespace forms {
 
+int PosizioneNuovaVoce(const QString& nome, int conteggio, std::optional<int> indice, bool ordinata,
+                       const QString& testo, const std::function<QString(int)>& testoVoce)
+{
+    if (indice) {
+        if (*indice < 0 || *indice > conteggio)
+            vb::SollevaErrore(5, nome);
+        return *indice;
+    }
+    if (!ordinata)
+        return conteggio;
+    int basso = 0;
+    int alto = conteggio;
+    while (basso < alto) {
+        const int medio = (basso + alto) / 2;
+        if (QString::compare(testoVoce(medio), testo, Qt::CaseInsensitive) <= 0)
+            basso = medio + 1;
+        else
+            alto = medio;
+    }
+    return basso;
+}
+
 ListBox::ListBox(Form& form, const QString& nome, int indice, Control* contenitore)
     : Control(form, nome, indice, contenitore), lista_(new QListWidget)
 {
@@ -29,24 +51,8 @@ void ListBox::controllaIndice(int indice) const
 
 void ListBox::AddItem(const QString& testo, std::optional<int> indice)
 {
-    int posizione = lista_->count();
-    if (indice) {
-        if (*indice < 0 || *indice > lista_->count())
-            vb::SollevaErrore(5, Name());
-        posizione = *indice;
-    } else if (ordinata_) {
-        // After the last item that does not sort after the new one.
-        int basso = 0;
-        int alto = lista_->count();
-        while (basso < alto) {
-            const int medio = (basso + alto) / 2;
-            if (QString::compare(lista_->item(medio)->text(), testo, Qt::CaseInsensitive) <= 0)
-                basso = medio + 1;
-            else
-                alto = medio;
-        }
-        posizione = basso;
-    }
+    const int posizione = PosizioneNuovaVoce(Name(), lista_->count(), indice, ordinata_, testo,
+                                             [this](int i) { return lista_->item(i)->text(); });
     auto* voce = new QListWidgetItem(testo);
     voce->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(0));
     const QSignalBlocker blocco(lista_);  // an insertion before the selection moves no ListIndex event

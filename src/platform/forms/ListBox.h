@@ -57,4 +57,10 @@ private:
     int nuovoIndice_ = -1;
 };
 
+// Where AddItem puts a new item among `conteggio` (list and combo boxes alike): at `indice`
+// (5 when outside 0..conteggio); else with `ordinata` after the last item whose text does not
+// sort after `testo`, case ignored; else at the end.
+int PosizioneNuovaVoce(const QString& nome, int conteggio, std::optional<int> indice, bool ordinata,
+                       const QString& testo, const std::function<QString(int)>& testoVoce);
+
 } // namespace forms
