@@ -166,7 +166,10 @@ TEST_F(Caricamento, ParametriLettiPerDocumentoEFornitorePrecedenteDimenticato)
     EXPECT_EQ(amb.contesto.DataFattura, vb::Date(2024, 3, 15));
     EXPECT_FALSE(amb.contesto.Semplificata);
     EXPECT_TRUE(amb.contesto.BancaFor.isEmpty());
-    EXPECT_EQ(amb.valore(QStringLiteral("Select Pagamento as v from FatXmlTest")).toString(), QString());
+    EXPECT_TRUE(amb.contesto.PagamentoFor.isEmpty());
+    // No supplier: the document's payment mode differs from the supplier's (empty) one, so the
+    // payment terms are left unwritten.
+    EXPECT_TRUE(amb.valore(QStringLiteral("Select Pagamento as v from FatXmlTest")).IsNull());
     EXPECT_TRUE(amb.valore(QStringLiteral("Select GruppoCassaPrev as v from FatXmlTest")).IsNull());
 }
 
@@ -215,8 +218,8 @@ TEST_F(Caricamento, SostituzioneFallitaRestituisceIlDocumentoPrecedente)
 {
     const QString file = amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("a.xml"));
     ASSERT_TRUE(amb.carica(file).risultato);
-    amb.esegui(QStringLiteral("INSERT INTO FatXmlDett (XmlAnno, XmlNumRif, XmlRigDet, Descrizione) VALUES (2024, 1, 1, 'riga')"));
-    amb.esegui(QStringLiteral("INSERT INTO FatXmlPag (XmlAnno, XmlNumRif, XmlRigDet, NumCond) VALUES (2024, 1, 1, 1)"));
+    // Mark the line the load wrote, so that the earlier document can be told from the new one.
+    amb.esegui(QStringLiteral("UPDATE FatXmlDett SET Descrizione = 'riga' WHERE XmlAnno = 2024 AND XmlNumRif = 1"));
     amb.esegui(QStringLiteral("CREATE TRIGGER prova_blocco BEFORE UPDATE ON FatXmlTest "
                               "BEGIN SELECT RAISE(ABORT, 'testata bloccata dalla prova'); END"));
     Opzioni o;
@@ -224,7 +227,9 @@ TEST_F(Caricamento, SostituzioneFallitaRestituisceIlDocumentoPrecedente)
     const auto e = amb.carica(file, o);
     EXPECT_FALSE(e.risultato);
     EXPECT_EQ(amb.conta(QStringLiteral("FatXmlTest")), 1);
+    EXPECT_EQ(amb.conta(QStringLiteral("FatXmlDett"), QStringLiteral("XmlNumRif = 1 And Descrizione = 'riga'")), 1);
     EXPECT_EQ(amb.conta(QStringLiteral("FatXmlDett"), QStringLiteral("XmlNumRif = 1")), 1);
+    EXPECT_EQ(amb.conta(QStringLiteral("FatXmlIva"), QStringLiteral("XmlNumRif = 1")), 1);
     EXPECT_EQ(amb.conta(QStringLiteral("FatXmlPag"), QStringLiteral("XmlNumRif = 1")), 1);
 }
 

@@ -50,15 +50,24 @@ TEST_P(Doppioni, RigaDelCodiceOSostituzione)
     const CasoDoppione c = GetParam();
     for (const Caricato& p : c.prima)
         carica(p);
-    // Rows of the other four tables for the first document, which only a replacement removes.
-    amb.esegui(QStringLiteral("INSERT INTO FatXmlDett (XmlAnno, XmlNumRif, XmlRigDet, Descrizione) VALUES (2024, 1, 1, 'vecchia')"));
-    amb.esegui(QStringLiteral("INSERT INTO FatXmlIva (XmlAnno, XmlNumRif, XmlRigDet) VALUES (2024, 1, 1)"));
-    amb.esegui(QStringLiteral("INSERT INTO FatXmlPag (XmlAnno, XmlNumRif, XmlRigDet, NumCond) VALUES (2024, 1, 1, 1)"));
+    // What the loads themselves wrote; a replacement must end with exactly as many rows.
+    const long righeCaricate = amb.righeTotali();
+    // Rows of the other four tables for the first document beyond those its load wrote, and its
+    // own line marked, which only a replacement removes.
+    amb.esegui(QStringLiteral("UPDATE FatXmlDett SET Descrizione = 'vecchia' WHERE XmlAnno = 2024 AND XmlNumRif = 1"));
+    amb.esegui(QStringLiteral("INSERT INTO FatXmlDett (XmlAnno, XmlNumRif, XmlRigDet, Descrizione) VALUES (2024, 1, 2, 'vecchia')"));
+    amb.esegui(QStringLiteral("INSERT INTO FatXmlIva (XmlAnno, XmlNumRif, XmlRigDet) VALUES (2024, 1, 2)"));
+    amb.esegui(QStringLiteral("INSERT INTO FatXmlPag (XmlAnno, XmlNumRif, XmlRigDet, NumCond) VALUES (2024, 1, 2, 2)"));
     amb.esegui(QStringLiteral("INSERT INTO FatXmlDatiGen (XmlAnno, XmlNumRif, XMLIdent, XmlRigDet, XmlNumEle) "
                               "VALUES (2024, 1, 'DatiDDT', 0, 1)"));
     if (c.contabilizzato)
         amb.esegui(QStringLiteral("UPDATE FatXmlTest SET Contabilizzato = 'S' WHERE XmlNumRif = 1"));
     const long testatePrima = amb.conta(QStringLiteral("FatXmlTest"));
+    const QStringList dettagli{QStringLiteral("FatXmlDett"), QStringLiteral("FatXmlIva"), QStringLiteral("FatXmlPag"),
+                               QStringLiteral("FatXmlDatiGen")};
+    QList<long> dettagliPrima;
+    for (const QString& t : dettagli)
+        dettagliPrima << amb.conta(t);
 
     Opzioni o;
     o.idHub = QString::fromLatin1(c.idHub);
@@ -71,14 +80,18 @@ TEST_P(Doppioni, RigaDelCodiceOSostituzione)
     if (*c.riga) {
         EXPECT_EQ(e.messaggio, CrLf + QString::fromUtf8(c.riga));
         EXPECT_EQ(e.numRif, -1);
-        EXPECT_EQ(amb.conta(QStringLiteral("FatXmlDett")), 1);
-        EXPECT_EQ(amb.conta(QStringLiteral("FatXmlDatiGen")), 1);
+        for (int i = 0; i < dettagli.size(); ++i)
+            EXPECT_EQ(amb.conta(dettagli[i]), dettagliPrima[i]) << dettagli[i].toStdString();
+        EXPECT_EQ(amb.conta(QStringLiteral("FatXmlDett"), QStringLiteral("Descrizione = 'vecchia'")), 2);
     } else {
         EXPECT_TRUE(e.messaggio.isEmpty()) << e.messaggio.toStdString();
         EXPECT_EQ(e.numRif, 1);
         EXPECT_EQ(amb.valore(QStringLiteral("Select NomeFile as v from FatXmlTest Where XmlNumRif = 1")).toString(),
                   QString::fromLatin1(c.nome));
-        EXPECT_EQ(amb.righeTotali(), testatePrima);
+        // Every earlier row of the key is gone and the document is there again as its load writes it.
+        EXPECT_EQ(amb.conta(QStringLiteral("FatXmlDett"), QStringLiteral("Descrizione = 'vecchia'")), 0);
+        EXPECT_EQ(amb.conta(QStringLiteral("FatXmlDatiGen"), QStringLiteral("XMLIdent = 'DatiDDT'")), 0);
+        EXPECT_EQ(amb.righeTotali(), righeCaricate);
     }
 }
 
@@ -128,9 +141,9 @@ TEST(DoppioniSostituzione, CancellazioneFallitaAnnullaTutto)
     AmbienteProva amb;
     const QString file = amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("a.xml"));
     ASSERT_TRUE(amb.carica(file).risultato);
+    // The load wrote one line, one VAT row and one instalment; an other-data row is added.
     amb.esegui(QStringLiteral("INSERT INTO FatXmlDatiGen (XmlAnno, XmlNumRif, XMLIdent, XmlRigDet, XmlNumEle) "
                               "VALUES (2024, 1, 'DatiDDT', 0, 1)"));
-    amb.esegui(QStringLiteral("INSERT INTO FatXmlDett (XmlAnno, XmlNumRif, XmlRigDet) VALUES (2024, 1, 1)"));
     amb.esegui(QStringLiteral("CREATE TRIGGER prova_no_cancella BEFORE DELETE ON FatXmlDett "
                               "BEGIN SELECT RAISE(ABORT, 'righe protette dalla prova'); END"));
     Opzioni o;
@@ -142,7 +155,9 @@ TEST(DoppioniSostituzione, CancellazioneFallitaAnnullaTutto)
     EXPECT_TRUE(amb.erroriMostrati.first().contains(QStringLiteral("righe protette dalla prova")));
     // The deletions made before the failing one come back with the roll-back.
     EXPECT_EQ(amb.conta(QStringLiteral("FatXmlDatiGen")), 1);
+    EXPECT_EQ(amb.conta(QStringLiteral("FatXmlPag")), 1);
     EXPECT_EQ(amb.conta(QStringLiteral("FatXmlDett")), 1);
+    EXPECT_EQ(amb.conta(QStringLiteral("FatXmlIva")), 1);
     EXPECT_EQ(amb.conta(QStringLiteral("FatXmlTest")), 1);
 }
 

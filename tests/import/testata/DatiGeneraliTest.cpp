@@ -113,8 +113,11 @@ TEST_F(Ritenute, IlPrimoBloccoRestaInTestataGliAltriVannoAltrove)
               {"DGD_DR_ImportoRitenuta", "20.0000"},
               {"DGD_DR_AliquotaRitenuta", "20.0000"},
               {"DGD_DR_CausalePagamento", "A"}});
-    // RT02 looks for no pension fund, and the second block is not the header's.
-    EXPECT_EQ(cassa(), QStringLiteral("--"));
+    // RT02 looks for no pension fund, but the second block, stored apart, still does by its own type.
+    EXPECT_EQ(cassa(), QStringLiteral("60-10-0003"));
+    EXPECT_EQ(amb.valore(QStringLiteral("Select DGD_DR_TipoRitenuta as v from FatXmlDatiGen "
+                                        "Where XMLIdent = 'DatiRitenuta' And XmlNumEle = 1")).toString(),
+              QStringLiteral("RT04"));
 }
 
 // A first block without TipoRitenuta is still the first: the next one must not overwrite it.
