@@ -1,5 +1,6 @@
 #include "import/frmSelezEle.h"
 
+#include "common/RisVid.h"
 #include "platform/forms/Costanti.h"
 
 #include <QPainter>
@@ -59,6 +60,8 @@ frmSelezEle::frmSelezEle() : Form(QStringLiteral("frmSelezEle"))
 
 void frmSelezEle::Form_Load()
 {
+    double fattore = -2;  // the factor configured for this form
+    RisVid::AdattaRisoluzione(*this, false, fattore);
 }
 
 void frmSelezEle::AddElementiSel(const QString& psEle, bool pbPrimo)

@@ -1,5 +1,6 @@
 #include "FormProgramma.h"
 
+#include "import/frmFECarXML.h"
 #include "shell/FormSegnaposto.h"
 
 namespace {
@@ -20,8 +21,7 @@ QList<DispatcherForm::VoceForm> FormProgramma()
         {QStringLiteral("frmFELisAtt"), segnaposto(QStringLiteral("frmFELisAtt"), QStringLiteral("Lista Fatture Attive"))},
         {QStringLiteral("frmFEAppo"),
          segnaposto(QStringLiteral("frmFEAppo"), QStringLiteral("Trasferimento dati per fattura elettronica"))},
-        {QStringLiteral("frmFECarXML"),
-         segnaposto(QStringLiteral("frmFECarXML"), QStringLiteral("Caricamento XML fatture passive"))},
+        {QStringLiteral("frmFECarXML"), [] { return new frmFECarXML; }},
         {QStringLiteral("frmFEInfo"),
          segnaposto(QStringLiteral("frmFEInfo"), QStringLiteral("Informazioni fatturazione elettronica per azienda corrente"))},
         {QStringLiteral("frmFEStFtPass"), segnaposto(QStringLiteral("frmFEStFtPass"), QStringLiteral("Stampa Fatture Passive"),
