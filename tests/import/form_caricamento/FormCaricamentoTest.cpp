@@ -2,6 +2,7 @@
 
 #include "common/FunVarie.h"
 #include "platform/forms/Costanti.h"
+#include "platform/help/FinestraRicerca.h"
 
 #include <QDir>
 
@@ -387,6 +388,27 @@ TEST_F(FormCaricamento, EsempiPubblicatiCaricatiUnaVoltaSola)
                   + conta(QStringLiteral("FatXmlDatiGen")),
               righeScritte);
     EXPECT_TRUE(erroriMostrati.isEmpty()) << erroriMostrati.join(QLatin1Char('|')).toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The ".." button of a code field opens the field's lookup list: here the purchase causali.
+TEST_F(FormCaricamento, IlPulsanteDelCampoApreLaRicerca)
+{
+    frmFECarXML* form = apri();
+    ASSERT_NE(form, nullptr);
+    {
+        testkit::RisposteModali risposte;
+        risposte.form([&](forms::Form& f) {
+            auto* finestra = dynamic_cast<help::FinestraRicerca*>(&f);
+            ASSERT_NE(finestra, nullptr) << f.Name().toStdString();
+            testkit::premi(*finestra->txtCerca, forms::vbKeyEscape);
+        });
+        testkit::clic(form->ComHlp(40));
+    }
+    EXPECT_EQ(testkit::controlloConFuoco(), &form->txt(40));
 }
 
 } // namespace
