@@ -1,5 +1,7 @@
 #include "FormProgramma.h"
 
+#include "common/frmMsgCom.h"
+#include "import/ContestoCaricamento.h"
 #include "platform/forms/Applicazione.h"
 #include "shell/AvvioProgramma.h"
 #include "shell/Chiusura.h"
@@ -23,6 +25,8 @@ int main(int argc, char** argv)
 
     InterfacciaShell::Imposta(std::make_unique<InterfacciaForms>());
     DispatcherForm::ImpostaForm(FormProgramma());
+    // Import errors (from the loading form and from Hub downloads) go to the standard error box.
+    AmbienteImport::Programma().mostraErrore = [](const vb::ErroreVb& e) { frmMsgCom::MsgErrfrm(e); };
     Chiusura::ImpostaFineEsecuzione([&app] { QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection); });
 
     try {
