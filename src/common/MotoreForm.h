@@ -12,8 +12,8 @@
 // counter, the toolbar key of an Alt key, the operation in progress.
 //
 // An engine overrides what it has; a member it lacks raises 438, as a late-bound call of a
-// missing member does, and the shared code treats that error as the specification of each
-// routine says. The interface depends on nothing of the program, so the engines' library can
+// missing member does, and each routine of the shared code handles that error in its own way.
+// The interface depends on nothing of the program, so the engines' library can
 // implement it as it stands.
 class MotoreForm {
 public:
