@@ -97,4 +97,13 @@ void ScriviNumero(ContestoCaricamento& ctx, Tabella tabella, const xml::XmlNode&
     ScriviColonnaDocumento(ctx, tabella, colonna, valore, elemento.nodeName());
 }
 
+bool NomeTra(const QString& nome, std::initializer_list<const char*> nomi)
+{
+    for (const char* n : nomi) {
+        if (nome == QLatin1String(n))
+            return true;
+    }
+    return false;
+}
+
 } // namespace LetturaBlocchi

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QVector>
+#include <initializer_list>
 
 // How every block reader of the import walks its block and writes its columns.
 //
@@ -72,5 +73,8 @@ void ScriviValuta(ContestoCaricamento& ctx, TabelleFatXml::Tabella tabella, cons
                   const QString& colonna, const QString& etichetta);
 void ScriviNumero(ContestoCaricamento& ctx, TabelleFatXml::Tabella tabella, const xml::XmlNode& elemento,
                   const QString& colonna, const QString& etichetta);
+
+// True when `nome` is one of `nomi` (element names compare case-sensitively, as in XML).
+bool NomeTra(const QString& nome, std::initializer_list<const char*> nomi);
 
 } // namespace LetturaBlocchi

@@ -192,13 +192,8 @@ void LeggiDatiBeniServizi(ContestoCaricamento& ctx, const xml::XmlNode& blocco)
     }
 }
 
-void LeggiDettaglioLinea(ContestoCaricamento& ctx, const xml::XmlNode& linea)
+void NuovaRigaDettaglio(ContestoCaricamento& ctx)
 {
-    ctx.AzzeraValoriRiga();
-    QString codiceTipo;
-    QString codiceValore;
-    int codiciArticolo = 0;
-
     ctx.AccessoXml.NuovoRecord(ctx.RsDett);
     for (const char* colonna :
          {"KitRifRiga", "Quantita", "PrezzoUnitario", "SM_Importo", "PrezzoTotale", "AliquotaIVA", "NumIvaDoppia"})
@@ -207,6 +202,16 @@ void LeggiDettaglioLinea(ContestoCaricamento& ctx, const xml::XmlNode& linea)
     scrivi(ctx, QStringLiteral("XmlNumRif"), vb::Variant(ctx.XmlNumRif));
     ++ctx.NumRigaDett;
     scrivi(ctx, QStringLiteral("XmlRigDet"), vb::Variant(ctx.NumRigaDett));
+}
+
+void LeggiDettaglioLinea(ContestoCaricamento& ctx, const xml::XmlNode& linea)
+{
+    ctx.AzzeraValoriRiga();
+    QString codiceTipo;
+    QString codiceValore;
+    int codiciArticolo = 0;
+
+    NuovaRigaDettaglio(ctx);
 
     for (const xml::XmlNode& figlio : LetturaBlocchi::FigliElemento(linea)) {
         const QString nome = figlio.nodeName();

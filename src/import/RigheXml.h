@@ -21,6 +21,10 @@ namespace RigheXml {
 // across the blocks); otherwise its DettaglioLinee and DatiRiepilogo, numbered from 1.
 void LeggiDatiBeniServizi(ContestoCaricamento& ctx, const xml::XmlNode& blocco);
 
+// Adds the next FatXmlDett row of the document to RsDett: its key, the next line number, and
+// Null in the amounts a line may leave out.
+void NuovaRigaDettaglio(ContestoCaricamento& ctx);
+
 // One DettaglioLinee: one FatXmlDett row, with its CodiceArticolo (after the first),
 // ScontoMaggiorazione and AltriDatiGestionali as other-data rows of the line.
 void LeggiDettaglioLinea(ContestoCaricamento& ctx, const xml::XmlNode& linea);

@@ -60,14 +60,7 @@ void LeggiBeniServiziSemplificata(ContestoCaricamento& ctx, const xml::XmlNode& 
     ctx.AliquotaRiga = vb::Currency();
     ctx.RigaConValori = true;
 
-    ctx.AccessoXml.NuovoRecord(ctx.RsDett);
-    for (const char* colonna :
-         {"KitRifRiga", "Quantita", "PrezzoUnitario", "SM_Importo", "PrezzoTotale", "AliquotaIVA", "NumIvaDoppia"})
-        scrivi(ctx, QString::fromLatin1(colonna), vb::Variant::Null());
-    scrivi(ctx, QStringLiteral("XmlAnno"), vb::Variant(ctx.XmlAnno));
-    scrivi(ctx, QStringLiteral("XmlNumRif"), vb::Variant(ctx.XmlNumRif));
-    ++ctx.NumRigaDett;
-    scrivi(ctx, QStringLiteral("XmlRigDet"), vb::Variant(ctx.NumRigaDett));
+    RigheXml::NuovaRigaDettaglio(ctx);
     scrivi(ctx, QStringLiteral("Quantita"), vb::Currency(1));
     scrivi(ctx, QStringLiteral("QuantitaStr"), QStringLiteral("1.00"));
 

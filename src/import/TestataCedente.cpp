@@ -9,15 +9,6 @@ namespace {
 
 using TabelleFatXml::Tabella;
 
-bool nomeTra(const QString& nome, std::initializer_list<const char*> nomi)
-{
-    for (const char* n : nomi) {
-        if (nome == QLatin1String(n))
-            return true;
-    }
-    return false;
-}
-
 void scriviTesto(ContestoCaricamento& ctx, const xml::XmlNode& elemento, const QString& colonna)
 {
     LetturaBlocchi::ScriviTesto(ctx, Tabella::Test, elemento, colonna);
@@ -101,10 +92,10 @@ void LeggiCedentePrestatore(ContestoCaricamento& ctx, const xml::XmlNode& blocco
             DatiAnagraficiXml::LeggiAnagrafica(ctx, figlio, QStringLiteral("CP_DA_"));
         else if (nome == QLatin1String("DataIscrizioneAlbo"))
             scriviDataAlbo(ctx, figlio);
-        else if (nomeTra(nome, {"AlboProfessionale", "ProvinciaAlbo", "NumeroIscrizioneAlbo", "RegimeFiscale",
+        else if (LetturaBlocchi::NomeTra(nome, {"AlboProfessionale", "ProvinciaAlbo", "NumeroIscrizioneAlbo", "RegimeFiscale",
                                 "CodiceFiscale"}))
             scriviTesto(ctx, figlio, QStringLiteral("CP_DA_") + nome);
-        else if (nomeTra(nome, {"Denominazione", "Nome", "Cognome", "Titolo", "CodEORI"}))
+        else if (LetturaBlocchi::NomeTra(nome, {"Denominazione", "Nome", "Cognome", "Titolo", "CodEORI"}))
             scriviTesto(ctx, figlio, QStringLiteral("CP_DA_Anagrafica_") + nome);
         else
             scriviTesto(ctx, figlio, QStringLiteral("CP_") + nome);

@@ -9,15 +9,6 @@ namespace {
 
 using TabelleFatXml::Tabella;
 
-bool nomeTra(const QString& nome, std::initializer_list<const char*> nomi)
-{
-    for (const char* n : nomi) {
-        if (nome == QLatin1String(n))
-            return true;
-    }
-    return false;
-}
-
 void leggiVettore(ContestoCaricamento& ctx, const xml::XmlNode& vettore)
 {
     const QString prefisso = QStringLiteral("DGD_DT_DAV_");
@@ -42,9 +33,9 @@ void LeggiDatiTrasporto(ContestoCaricamento& ctx, const xml::XmlNode& blocco)
         const QString colonna = QStringLiteral("DGD_DT_") + nome;
         if (nome == QLatin1String("DatiAnagraficiVettore"))
             leggiVettore(ctx, figlio);
-        else if (nomeTra(nome, {"NumeroColli", "PesoLordo", "PesoNetto"}))
+        else if (LetturaBlocchi::NomeTra(nome, {"NumeroColli", "PesoLordo", "PesoNetto"}))
             LetturaBlocchi::ScriviValuta(ctx, Tabella::Test, figlio, colonna, colonna);
-        else if (nomeTra(nome, {"DataOraRitiro", "DataInizioTrasporto", "DataOraConsegna"}))
+        else if (LetturaBlocchi::NomeTra(nome, {"DataOraRitiro", "DataInizioTrasporto", "DataOraConsegna"}))
             LetturaBlocchi::ScriviData(ctx, Tabella::Test, figlio, colonna, colonna, false);
         else if (nome == QLatin1String("IndirizzoResa"))
             LetturaBlocchi::CopiaGruppo(ctx, Tabella::Test, figlio, QStringLiteral("DGD_DT_IR_"));
