@@ -4,8 +4,8 @@
 //
 //   bench_import [N] [invoice.xml]
 //
-// The invoice defaults to the published example IT01234567890_FPR01.xml (folder from
-// PLIMOR_CAMPIONI_FATTURAPA), else the import tests' own small invoice.
+// The invoice defaults to the published example IT01234567890_FPR01.xml in shared/ beside the
+// project (or the folder PLIMOR_CAMPIONI_FATTURAPA). Prints the ratio of the load to the parse.
 #include "common/ConnessioneDitta.h"
 #include "import/CaricaXml.h"
 #include "import/ContestoCaricamento.h"
@@ -20,43 +20,65 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
+// The published example, from shared/ beside the project. Missing, the import tests' own small
+// invoice stands in, except under CI=true, where the measure must be of the published one.
 QString fatturaPredefinita()
 {
     QString cartella = qEnvironmentVariable("PLIMOR_CAMPIONI_FATTURAPA");
     if (cartella.isEmpty())
-        cartella = QStringLiteral("/work/shared/samples/fatturapa");
+        cartella = QDir::cleanPath(QStringLiteral(PLIMOR_SORGENTI "/../shared/samples/fatturapa"));
     const QString esempio = cartella + QStringLiteral("/IT01234567890_FPR01.xml");
     if (QFile::exists(esempio))
         return esempio;
+    if (qEnvironmentVariable("CI").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+        std::fprintf(stderr, "esempio pubblicato non trovato: %s\n", qPrintable(esempio));
+        return QString();
+    }
     return QStringLiteral(PLIMOR_SORGENTI "/tests/import/fixtures/fattura_semplice.xml");
 }
 
-// N copies, each with its own invoice number.
+// The byte range of the text of DatiGeneraliDocumento/Numero, or {-1, -1}.
+std::pair<qsizetype, qsizetype> posizioneNumero(const QByteArray& dati)
+{
+    const qsizetype blocco = dati.indexOf("<DatiGeneraliDocumento>");
+    const qsizetype fineBlocco = dati.indexOf("</DatiGeneraliDocumento>", blocco);
+    if (blocco < 0 || fineBlocco < 0)
+        return {-1, -1};
+    const qsizetype inizio = dati.indexOf("<Numero>", blocco);
+    const qsizetype fine = dati.indexOf("</Numero>", inizio);
+    if (inizio < 0 || fine < 0 || fine > fineBlocco)
+        return {-1, -1};
+    return {inizio + qsizetype(sizeof("<Numero>") - 1), fine};
+}
+
+// N copies, each with its own invoice number. The bytes are edited, so that each copy keeps
+// the model's own encoding.
 QStringList scriviCopie(const QString& modello, const QString& cartella, int n)
 {
     QFile f(modello);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    const QString testo = QString::fromUtf8(f.readAll());
-    const QRegularExpression numero(QStringLiteral("<Numero>[^<]*</Numero>"));
+    const QByteArray dati = f.readAll();
+    const auto [inizio, fine] = posizioneNumero(dati);
+    if (inizio < 0) {
+        std::fprintf(stderr, "DatiGeneraliDocumento/Numero non trovato in %s\n", qPrintable(modello));
+        return {};
+    }
     QStringList file;
     for (int i = 1; i <= n; ++i) {
-        QString copia = testo;
-        const QRegularExpressionMatch m = numero.match(copia);
-        if (m.hasMatch())
-            copia.replace(m.capturedStart(), m.capturedLength(), QStringLiteral("<Numero>B%1</Numero>").arg(i));
+        QByteArray copia = dati;
+        copia.replace(inizio, fine - inizio, "B" + QByteArray::number(i));
         const QString percorso = cartella + QStringLiteral("/fattura_%1.xml").arg(i, 6, 10, QLatin1Char('0'));
         QFile out(percorso);
-        if (!out.open(QIODevice::WriteOnly))
+        if (!out.open(QIODevice::WriteOnly) || out.write(copia) != copia.size())
             return {};
-        out.write(copia.toUtf8());
         file << percorso;
     }
     return file;
@@ -88,6 +110,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int n = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 1000;
     const QString modello = argc > 2 ? QString::fromLocal8Bit(argv[2]) : fatturaPredefinita();
+    if (modello.isEmpty())
+        return 1;
 
     QTemporaryDir dir;
     const QString ditta = dir.filePath(QStringLiteral("ditta.sqlite"));
@@ -130,10 +154,13 @@ int main(int argc, char** argv)
     std::printf("%d documenti di %s\n", caricate, qPrintable(QFileInfo(modello).fileName()));
     std::printf("  caricamento (CaricaFileXml, un documento per transazione): %8.3f s  %8.1f documenti/s\n", secondi,
                 caricate / secondi);
-    if (xmllint >= 0)
+    if (xmllint > 0) {
         std::printf("  xmllint --noout sugli stessi file:                        %8.3f s  %8.1f documenti/s\n", xmllint,
                     n / xmllint);
-    else
+        // The goal: a load costs at most 20 times the parse alone.
+        std::printf("  rapporto caricamento / xmllint:                           %8.1fx (obiettivo <= 20x)\n",
+                    secondi / xmllint);
+    } else
         std::printf("  xmllint non disponibile\n");
     ConnessioneDitta::ggConnessioneDb().ChiudiDatabase(ConnessioneDitta::IdDb());
     ggMenuClient = nullptr;

@@ -3,6 +3,7 @@
 #include "platform/forms/Applicazione.h"
 #include "platform/forms/Control.h"
 #include "platform/forms/Costanti.h"
+#include "platform/forms/Dialoghi.h"
 #include "platform/forms/Form.h"
 #include "platform/ini/PercorsoLinux.h"
 #include "platform/util/UtilGenerali.h"
@@ -20,34 +21,6 @@ namespace AiutoContestuale {
 namespace {
 
 const QString estensione = QStringLiteral(".chm");
-
-// The desktop's browser. The contents and the page of an id are asked one after the other:
-// only the last page asked before the event loop runs again is opened, so F1 opens one page.
-class VisoreDesktop : public VisoreAiuto {
-public:
-    void HtmlHelp(forms::Form*, const QString& percorso, int comando, const vb::Variant& dato) override
-    {
-        const QUrl url = PaginaAiuto(percorso, comando, dato);
-        if (url.isEmpty())
-            return;
-        static QUrl inAttesa;
-        static bool programmata = false;
-        inAttesa = url;
-        if (programmata)
-            return;
-        programmata = true;
-        QTimer::singleShot(0, [] {
-            programmata = false;
-            QDesktopServices::openUrl(inAttesa);
-        });
-    }
-};
-
-std::unique_ptr<VisoreAiuto>& visore()
-{
-    static std::unique_ptr<VisoreAiuto> v = std::make_unique<VisoreDesktop>();
-    return v;
-}
 
 // The parts of a viewer path: file[>window][::/topic].
 struct Percorso {
@@ -67,6 +40,42 @@ Percorso dividi(const QString& percorso)
     const qsizetype finestra = resto.lastIndexOf(QLatin1Char('>'));
     p.file = finestra >= 0 ? resto.left(finestra) : resto;
     return p;
+}
+
+// The desktop's browser. The contents and the page of an id are asked one after the other:
+// only the last page asked before the event loop runs again is opened, so F1 opens one page.
+// A help file that is no help folder is never handed to the desktop (it would open whatever
+// program the file's type names): the user is told it was not found, once.
+class VisoreDesktop : public VisoreAiuto {
+public:
+    void HtmlHelp(forms::Form*, const QString& percorso, int comando, const vb::Variant& dato) override
+    {
+        const QUrl url = PaginaAiuto(percorso, comando, dato);
+        const QString file = dividi(percorso).file;
+        if (url.isEmpty() && file.trimmed().isEmpty())
+            return;
+        static QUrl inAttesa;
+        static QString mancante;
+        static bool programmata = false;
+        inAttesa = url;
+        mancante = file;
+        if (programmata)
+            return;
+        programmata = true;
+        QTimer::singleShot(0, [] {
+            programmata = false;
+            if (inAttesa.isEmpty())
+                forms::MsgBox(TestoGuidaNonTrovata(mancante), forms::vbExclamation + forms::vbOKOnly);
+            else
+                QDesktopServices::openUrl(inAttesa);
+        });
+    }
+};
+
+std::unique_ptr<VisoreAiuto>& visore()
+{
+    static std::unique_ptr<VisoreAiuto> v = std::make_unique<VisoreDesktop>();
+    return v;
 }
 
 QString primaEsistente(const QDir& cartella, std::initializer_list<const char*> nomi)
@@ -132,6 +141,11 @@ QString conFinestra(const QString& file, const QString& finestra)
 
 } // namespace
 
+QString TestoGuidaNonTrovata(const QString& file)
+{
+    return QStringLiteral("Impossibile trovare la guida ") + file;
+}
+
 VisoreAiuto& Visore() { return *visore(); }
 
 void ImpostaVisore(std::unique_ptr<VisoreAiuto> v)
@@ -145,10 +159,9 @@ QUrl PaginaAiuto(const QString& percorso, int comando, const vb::Variant& dato)
     if (p.file.trimmed().isEmpty())
         return {};
     const QFileInfo fi(p.file);
-    if (!fi.exists())
-        return {};
+    // Only the help folder: any other file named by the launch data is no help of ours.
     if (!fi.isDir())
-        return QUrl::fromLocalFile(fi.absoluteFilePath());
+        return {};
 
     const QDir cartella(fi.absoluteFilePath());
     const QString indice = primaEsistente(cartella, {"index.html", "index.htm"});

@@ -23,7 +23,9 @@ class Form;
 //     guida.chm/indice.html    the index (Alt+F1); the contents when it is missing
 //     guida.chm/contesti.txt   "<context id>=<page>" lines ("#" or ";" begins a comment)
 //
-// A ".chm" that is a plain file is handed whole to the desktop. No help file: F1 does nothing.
+// Any other file of that name (a real compiled help, whatever the launch data names) is never
+// opened: the desktop viewer shows TestoGuidaNonTrovata instead. No help file name: F1 does
+// nothing.
 namespace AiutoContestuale {
 
 // The commands of the help viewer.
@@ -44,10 +46,13 @@ VisoreAiuto& Visore();
 // nullptr gives back the desktop's browser.
 void ImpostaVisore(std::unique_ptr<VisoreAiuto> visore);
 
-// The page the desktop's browser opens for a viewer call; an empty URL when there is no help
-// file. Only ".htm"/".html" pages inside the help folder are opened; any other page named by
+// The page the desktop's browser opens for a viewer call; an empty URL when the file is no
+// help folder (missing, or any other file). Only ".htm"/".html" pages inside the help folder are opened; any other page named by
 // a topic or by the map gives the contents.
 QUrl PaginaAiuto(const QString& percorso, int comando, const vb::Variant& dato);
+
+// The message of a help file that is no help folder.
+QString TestoGuidaNonTrovata(const QString& file);
 
 // F1 (key code 112): with Ctrl alone the contents, with Alt alone the index, otherwise the
 // page of `contesto` when it is 0 or more, else of the focused control. True when handled,

@@ -28,6 +28,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryFile>
 #include <new>
 
@@ -171,6 +172,7 @@ private:
     void scriviPrefisso();
     void cercaCausale();
     void completaTestata();
+    void controllaDestinatario();
 
     vb::Variant campoTestata(const QString& colonna)
     {
@@ -184,6 +186,7 @@ private:
     ContestoCaricamento& ctx_;
     const Argomenti& a_;
     xml::XmlDocument documento_;
+    QStringList identificativiDitta_;  // the company's VAT number and tax code, as given
 };
 
 bool Caricamento::esegui(QString& psMessaggio, QString& psPartitaIva, std::int32_t& plXmlNumRif)
@@ -203,6 +206,7 @@ bool Caricamento::esegui(QString& psMessaggio, QString& psPartitaIva, std::int32
             return false;
         }
 
+        ctx_.VerificaColonne();
         // Attachment files written by a load that does not commit are removed.
         AllegatiXml::AllegatiDelCaricamento allegati(ctx_);
         Scrittura scrittura(ctx_);
@@ -222,6 +226,7 @@ bool Caricamento::esegui(QString& psMessaggio, QString& psPartitaIva, std::int32
         }
 
         leggiBlocchiTestata();
+        controllaDestinatario();
         leggiBlocchiCorpo();
         scriviPrefisso();
         cercaCausale();
@@ -246,6 +251,16 @@ bool Caricamento::esegui(QString& psMessaggio, QString& psPartitaIva, std::int32
     } catch (const std::bad_alloc&) {
         psMessaggio = ctx_.Messaggio + CrLf + QStringLiteral("Errore(7): ") + vb::DescrizioneErrore(7);
         return false;
+    } catch (const std::exception& e) {
+        // Not a run-time error of the program: the callers without a guard of their own (the
+        // Hub download) still get one line naming the file. The guards have rolled back.
+        psMessaggio = ctx_.Messaggio + CrLf + QStringLiteral("File: ") + a_.percorso
+            + QStringLiteral(" Errore(51): ") + QString::fromLocal8Bit(e.what());
+        return false;
+    } catch (...) {
+        psMessaggio = ctx_.Messaggio + CrLf + QStringLiteral("File: ") + a_.percorso + QStringLiteral(" Errore(51): ")
+            + vb::DescrizioneErrore(51);
+        return false;
     }
 }
 
@@ -261,6 +276,12 @@ void Caricamento::leggiParametri()
     ctx_.GruppoAcq = Parametri::LeggiParametro(QStringLiteral("CauCon.GruppoAcq")).toString();
     ctx_.MastroAcq = Parametri::LeggiParametro(QStringLiteral("CauCon.MastroAcq")).toString();
     ctx_.ContoAcq = Parametri::LeggiParametro(QStringLiteral("CauCon.ContoAcq")).toString();
+    identificativiDitta_.clear();
+    for (const char* chiave : {"Ditta.PartIva", "Ditta.CodFisc"}) {
+        const QString valore = Parametri::LeggiParametro(QString::fromLatin1(chiave)).toString().trimmed().toUpper();
+        if (!valore.isEmpty())
+            identificativiDitta_ << valore;
+    }
     ctx_.AzzeraPerDocumento();
 }
 
@@ -429,7 +450,8 @@ EsitoSalvataggio Caricamento::primoSalvataggio(Scrittura& scrittura)
             }
             ctx_.Messaggio += CrLf + DoppioniXml::RigaDoppione(codice, ctx_.NomeFileXml, a_.idHub) + testoErrore;
             scrittura.annulla();
-            return EsitoSalvataggio::Saltato;
+            // A check that failed is a database fault, not a file already loaded: the run stops.
+            return codice == QLatin1String("E") ? EsitoSalvataggio::Fallito : EsitoSalvataggio::Saltato;
         }
         if (tentativi < TentativiChiaveDoppia) {
             ++tentativi;
@@ -471,6 +493,23 @@ void Caricamento::leggiBlocchiTestata()
             TestataSoggetti::LeggiRappresentanteFiscale(ctx_, blocco);
         }
     }
+}
+
+// A document addressed to another company still loads, but the report says so: the customer
+// gives identifiers and none of them is the company's VAT number or tax code.
+void Caricamento::controllaDestinatario()
+{
+    const QString partitaIva = campoTestata(QStringLiteral("CC_DA_IdFiscaleIVA_IdCodice")).toString().trimmed();
+    const QString codiceFiscale = campoTestata(QStringLiteral("CC_DA_CodiceFiscale")).toString().trimmed();
+    if (identificativiDitta_.isEmpty() || (partitaIva.isEmpty() && codiceFiscale.isEmpty()))
+        return;
+    for (const QString& identificativo : {partitaIva, codiceFiscale}) {
+        if (!identificativo.isEmpty() && identificativiDitta_.contains(identificativo.toUpper()))
+            return;
+    }
+    ctx_.Messaggio += CrLf + QStringLiteral("File ") + ctx_.NomeFileXml
+        + QStringLiteral(" intestato ad altra ditta: cessionario con P.Iva ") + partitaIva
+        + QStringLiteral(" e Cod.Fisc. ") + codiceFiscale + QStringLiteral(" diversi da quelli della ditta");
 }
 
 // Step 13: the body blocks in document order. DatiGenerali comes before the lines and the

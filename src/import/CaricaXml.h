@@ -26,7 +26,10 @@ inline constexpr qint64 DimensioneMassimaFile = qint64(50) * 1024 * 1024;
 // row in any of the five tables, and a replaced document comes back as it was. Refused before
 // anything is written: a file that is no FatturaElettronica document, one without an invoice
 // date, a lot of several invoices (more than one FatturaElettronicaBody), a file above
-// DimensioneMassimaFile. The file itself is never changed.
+// DimensioneMassimaFile. The file itself is never changed. Whatever fails inside the load
+// (a run-time error, or any other exception, with its line "File: " + path + " Errore(51): ..."),
+// the answer is false with the message: nothing but the parameters' errors leaves the call.
+// A duplicate check that fails on the database answers false too, so that the run stops.
 //
 // `pbSovrascrivi`: replace a document loaded before from the same file when it is not posted.
 // `psFEIDHub`, `psDataRicSdi`, `psIdSdi`: Hub id, SdI reception date and SdI id, stored when

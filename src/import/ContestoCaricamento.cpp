@@ -2,6 +2,8 @@
 
 #include "common/ConnessioneDitta.h"
 #include "platform/db/ConnessioneDb.h"
+#include "platform/db/Database.h"
+#include "platform/db/TableDef.h"
 #include "platform/vb/ErroreVb.h"
 
 AmbienteImport& AmbienteImport::Programma()
@@ -107,7 +109,6 @@ void ContestoCaricamento::AzzeraPerDocumento()
     CombinazioniIva = QVector<RigaCombinazioneIva>{RigaCombinazioneIva{}};
 
     ArticoloRiga.clear();
-    colonneDocumento_.clear();
 }
 
 void ContestoCaricamento::AzzeraValoriRiga()
@@ -137,13 +138,52 @@ void ContestoCaricamento::AzzeraValoriRiga()
     RigaConValori = true;
 }
 
-const QSet<QString>& ContestoCaricamento::ColonneDocumento(TabelleFatXml::Tabella tabella)
+void ContestoCaricamento::VerificaColonne()
+{
+    db::ConnessioneDb& connessione = ambiente->Connessione();
+    const QString idDb = ambiente->IdDb();
+    const long versione = connessione.DatabaseDao(idDb).VersioneSchema();
+    if (&connessione == colonneConnessione_ && idDb == colonneIdDb_ && versione == colonneVersione_)
+        return;
+    colonne_.clear();
+    colonneConnessione_ = &connessione;
+    colonneIdDb_ = idDb;
+    colonneVersione_ = versione;
+}
+
+const ContestoCaricamento::ColonneTabella& ContestoCaricamento::colonne(TabelleFatXml::Tabella tabella)
 {
     const int chiave = int(tabella);
-    auto it = colonneDocumento_.find(chiave);
-    if (it == colonneDocumento_.end()) {
-        const QStringList colonne = TabelleFatXml::ColonneDocumento(tabella, ambiente->Connessione(), ambiente->IdDb());
-        it = colonneDocumento_.insert(chiave, QSet<QString>(colonne.begin(), colonne.end()));
+    auto it = colonne_.find(chiave);
+    if (it == colonne_.end()) {
+        db::ConnessioneDb& connessione = ambiente->Connessione();
+        const QString idDb = ambiente->IdDb();
+        // Bound to the connection the lists came from: a reader run outside a load checks here.
+        if (&connessione != colonneConnessione_ || idDb != colonneIdDb_) {
+            VerificaColonne();
+            it = colonne_.find(chiave);
+        }
+    }
+    if (it == colonne_.end()) {
+        ColonneTabella c;
+        const QStringList documento =
+            TabelleFatXml::ColonneDocumento(tabella, ambiente->Connessione(), ambiente->IdDb());
+        c.documento = QSet<QString>(documento.begin(), documento.end());
+        const db::TableDef definizione =
+            ambiente->Connessione().DatabaseDao(ambiente->IdDb()).TableDefs(TabelleFatXml::Nome(tabella));
+        for (const db::Field& campo : definizione.Fields())
+            c.tutte.insert(campo.Name().toLower());
+        it = colonne_.insert(chiave, c);
     }
     return *it;
+}
+
+const QSet<QString>& ContestoCaricamento::ColonneDocumento(TabelleFatXml::Tabella tabella)
+{
+    return colonne(tabella).documento;
+}
+
+bool ContestoCaricamento::HaColonna(TabelleFatXml::Tabella tabella, const QString& colonna)
+{
+    return colonne(tabella).tutte.contains(colonna.toLower());
 }

@@ -172,7 +172,8 @@ public:
     // ---- clearings ----
     // Clears what the load clears for each document before it examines it (the parameters
     // are read again by the load itself): key, document nodes, counters, supplier values,
-    // document-wide values, CombinazioniIva back to its single empty row, ArticoloRiga.
+    // document-wide values, CombinazioniIva back to its single empty row, ArticoloRiga. The
+    // column lists of the tables stay (VerificaColonne).
     void AzzeraPerDocumento();
     // The supplier values, as before a match.
     void AzzeraFornitore();
@@ -180,12 +181,26 @@ public:
     // other-data counters of kinds 10, 11 and 12).
     void AzzeraValoriRiga();
 
-    // ---- the columns a document may fill ----
+    // ---- the columns of the five tables ----
     // Lower-case names of the columns of `tabella` that copy the document: the table's
-    // columns minus its key, control and derived columns. Read from the company database at
-    // the first call of a document and kept until AzzeraPerDocumento.
+    // columns minus its key, control and derived columns.
     const QSet<QString>& ColonneDocumento(TabelleFatXml::Tabella tabella);
+    // True when the table has the column (older company databases lack some).
+    bool HaColonna(TabelleFatXml::Tabella tabella, const QString& colonna);
+    // Both are read from the company database once and kept for its connection: read again
+    // when the load runs on another connection or database, or the schema has changed since
+    // (VerificaColonne, which the load calls once per document).
+    void VerificaColonne();
 
 private:
-    QHash<int, QSet<QString>> colonneDocumento_;
+    struct ColonneTabella {
+        QSet<QString> documento;
+        QSet<QString> tutte;
+    };
+    const ColonneTabella& colonne(TabelleFatXml::Tabella tabella);
+
+    QHash<int, ColonneTabella> colonne_;
+    const db::ConnessioneDb* colonneConnessione_ = nullptr;
+    QString colonneIdDb_;
+    long colonneVersione_ = -1;
 };

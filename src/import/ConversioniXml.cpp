@@ -111,16 +111,21 @@ vb::Variant LeggiDataTag(const xml::XmlNode& elemento, const QString& etichetta,
     }
 }
 
-vb::Variant LeggiValutaTag(const xml::XmlNode& elemento, const QString& etichetta, QString& messaggio)
+std::optional<vb::Currency> ValutaDiTesto(const QString& testo)
 {
     try {
-        const QString t = TestoXml::SistemaSeparatori(elemento.text());
-        return ug().ValoreValuta(t, false);
-    } catch (const std::exception&) {  // any unreadable amount: Null and the message line
-        messaggio += CrLf + QStringLiteral("Tag ") + etichetta
-            + QStringLiteral(" con valore di tipo valuta non valida");
-        return vb::Variant::Null();
+        return ug().ValoreValuta(TestoXml::SistemaSeparatori(testo), false);
+    } catch (const std::exception&) {  // any unreadable amount
+        return std::nullopt;
     }
+}
+
+vb::Variant LeggiValutaTag(const xml::XmlNode& elemento, const QString& etichetta, QString& messaggio)
+{
+    if (const auto valore = ValutaDiTesto(elemento.text()))
+        return *valore;
+    messaggio += CrLf + QStringLiteral("Tag ") + etichetta + QStringLiteral(" con valore di tipo valuta non valida");
+    return vb::Variant::Null();
 }
 
 vb::Variant LeggiNumeroTag(const xml::XmlNode& elemento, const QString&, QString&)

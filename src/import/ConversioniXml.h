@@ -4,6 +4,7 @@
 #include "platform/xml/XmlNode.h"
 
 #include <QString>
+#include <optional>
 
 // The element conversions every block reader of the import uses: the free text of a
 // serialised element, and the date, amount and whole number an element holds.
@@ -34,6 +35,9 @@ vb::Variant LeggiDataTag(const xml::XmlNode& elemento, const QString& etichetta,
 // The amount of the element's text as a four-decimal Currency: the FatturaPA form "34.50",
 // "1,234.50" and the Italian "34,50" all read. Unreadable: Null and the message line.
 vb::Variant LeggiValutaTag(const xml::XmlNode& elemento, const QString& etichetta, QString& messaggio);
+
+// The amount of a text as LeggiValutaTag reads it; nothing when it is none.
+std::optional<vb::Currency> ValutaDiTesto(const QString& testo);
 
 // The whole number of the element's text, as a Currency. Unreadable: Null, and nothing is
 // added to the message (the label and the message are accepted for symmetry).

@@ -276,8 +276,8 @@ void ScriviDatiGen(ContestoCaricamento& ctx, const xml::XmlNode& pgElemento, std
         } else if (nome == QLatin1String("AliquotaIVA")) {
             ctx.AliquotaIvaRiga = figlio.text();
             const vb::Variant valore = ConversioniXml::LeggiValutaTag(figlio, colonna, ctx.Messaggio);
-            // An unreadable rate cannot be searched: the conversion of Null fails the load.
-            ctx.AliquotaRiga = valore.toCurrency();
+            // An unreadable rate stays Null and matches no VAT code.
+            ctx.AliquotaRiga = valore.IsNull() ? vb::Currency() : valore.toCurrency();
             LetturaBlocchi::ScriviColonnaDocumento(ctx, Tabella::DatiGen, colonna, valore, nome);
         } else if (nome == QLatin1String("ImportoContributoCassa") || nome == QLatin1String("ImponibileCassa")
                    || nome == QLatin1String("Percentuale") || nome == QLatin1String("Importo")

@@ -142,18 +142,25 @@ public:
         return *dialogo_;
     }
 
-    // The modal choice: the index of the row chosen, -1 when none was selected. Read also
-    // when the user closed the window, which unloads the dialog.
-    long scegli()
+    // The modal choice: the index of the row chosen, -1 when none was selected, nothing when
+    // the user declined (closed the window, which unloads the dialog, or pressed Esc).
+    std::optional<long> scegli()
     {
         frmSelezEle& f = dialogo();
         long scelto = -1;
-        const QMetaObject::Connection c =
-            QObject::connect(&f, &forms::Form::scaricata, &f, [&scelto, &f] { scelto = f.olScelto; });
+        bool annullato = false;
+        const QMetaObject::Connection c = QObject::connect(&f, &forms::Form::scaricata, &f, [&scelto, &annullato, &f] {
+            scelto = f.olScelto;
+            annullato = f.obAnnullato;
+        });
         f.Show(forms::vbModal);
-        if (dialogo_)
+        if (dialogo_) {
             scelto = dialogo_->olScelto;
+            annullato = dialogo_->obAnnullato;
+        }
         QObject::disconnect(c);
+        if (annullato)
+            return std::nullopt;
         return scelto;
     }
 
@@ -512,8 +519,10 @@ void CercaFornitoreXml(ContestoCaricamento& ctx, bool pbCrea, const QString& psG
 {
     try {
         DatiDocumento doc;
-        doc.partitaIva = pgAccesso.LeggiCampo(psRsTest, QStringLiteral("CP_DA_IdFiscaleIVA_IdCodice")).toString();
-        doc.codiceFiscale = pgAccesso.LeggiCampo(psRsTest, QStringLiteral("CP_DA_CodiceFiscale")).toString();
+        // Trimmed: a header stored before the load trimmed identifiers may still carry blanks.
+        doc.partitaIva =
+            pgAccesso.LeggiCampo(psRsTest, QStringLiteral("CP_DA_IdFiscaleIVA_IdCodice")).toString().trimmed();
+        doc.codiceFiscale = pgAccesso.LeggiCampo(psRsTest, QStringLiteral("CP_DA_CodiceFiscale")).toString().trimmed();
         doc.denominazione = pgAccesso.LeggiCampo(psRsTest, QStringLiteral("CP_DA_Anagrafica_Denominazione")).toString();
         // No VAT number says nothing about which account is the supplier's, and an account
         // created for it could never be found again.
@@ -563,17 +572,22 @@ void CercaFornitoreXml(ContestoCaricamento& ctx, bool pbCrea, const QString& psG
                                      + doc.partitaIva + QStringLiteral(" e nessuno con codice fiscale ")
                                      + doc.codiceFiscale;
                 }
-            } else {
-                long scelto = 0;
-                if (posizioni.size() > 1) {
-                    scelto = r.scegli();
-                    // Nothing selected: the first account offered.
-                    if (scelto < 0 || scelto >= posizioni.size())
-                        scelto = 0;
-                }
+            } else if (posizioni.size() == 1) {
                 r.scaricaDialogo();
-                r.accesso.VaiAPosizione(r.rs, posizioni.at(int(scelto)));
+                r.accesso.VaiAPosizione(r.rs, posizioni.at(0));
                 preso = true;
+            } else {
+                // Declined (nothing comes back): the invoice keeps no supplier for now.
+                const std::optional<long> scelto = r.scegli();
+                r.scaricaDialogo();
+                if (scelto) {
+                    // Nothing selected: the first account offered, the newest candidate. The
+                    // query's first row could be an account of another tax code, which the
+                    // scan has just ruled out.
+                    const long indice = *scelto < 0 || *scelto >= posizioni.size() ? 0 : *scelto;
+                    r.accesso.VaiAPosizione(r.rs, posizioni.at(int(indice)));
+                    preso = true;
+                }
             }
         }
 

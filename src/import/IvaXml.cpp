@@ -1,5 +1,6 @@
 #include "import/IvaXml.h"
 
+#include "import/ConversioniXml.h"
 #include "import/RicercaArchivio.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/Currency.h"
@@ -72,6 +73,8 @@ bool intercetta(ContestoCaricamento& ctx, const QString& sorgente, Fn&& fn)
 
 QString cercaIvaRiga(ContestoCaricamento& ctx)
 {
+    if (AliquotaIllegibile(ctx.AliquotaIvaRiga))
+        return QString();
     // Default pairs. A pair the user left wholly empty (no code, no natura) is not in use.
     auto inUso = [&](int i) { return !ctx.IvaDef[i].isEmpty() || !ctx.NaturaDef[i].isEmpty(); };
     if (!ug().EVuoto(ctx.NaturaRiga, 8)) {
@@ -167,6 +170,11 @@ QString CercaIvaTabIva(ContestoCaricamento& ctx, const QString& aliquota, const 
             return riga->at(0).toString();
     }
     return QString();
+}
+
+bool AliquotaIllegibile(const QString& aliquota)
+{
+    return !ug().EVuoto(aliquota, 8) && !ConversioniXml::ValutaDiTesto(aliquota);
 }
 
 QString CodiceCoppia(int coppia, const QString& codice)

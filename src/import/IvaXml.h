@@ -22,9 +22,14 @@ void LeggiIvaDefault(ContestoCaricamento& ctx, const QString& codice, std::int16
 // The VAT code of the current line or cassa entry (AliquotaIvaRiga, AliquotaRiga, NaturaRiga,
 // AFEIvaEseRiga of `ctx`): the default pairs first (by natura, else by rate; AliquotaRiga -999
 // takes the first pair with a positive rate), then the supplier's own code, then the VAT code
-// table. Empty when nothing fits or the line states no rate. A failure (a database error ...)
-// shows the standard error box once and answers an empty code; the load goes on.
+// table. Empty when nothing fits, the line states no rate or its rate cannot be read (the
+// user then chooses the code). A failure (a database error ...) shows the standard error box
+// once and answers an empty code; the load goes on.
 QString CercaIvaRiga(ContestoCaricamento& ctx);
+
+// True when the rate text is written but is no amount: it stands for no rate at all, so it
+// must match no code and no default pair by rate.
+bool AliquotaIllegibile(const QString& aliquota);
 
 // The search of the VAT code table for a rate text, a natura and an Assosoftware exemption
 // code, in up to four passes: exact natura with the exemption code, exact natura, related

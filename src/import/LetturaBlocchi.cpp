@@ -38,7 +38,11 @@ void ScriviColonnaDocumento(ContestoCaricamento& ctx, Tabella tabella, const QSt
                                + nomeTabella + QStringLiteral(" non ha la colonna ") + colonna,
                            QStringLiteral("LetturaBlocchi"));
     try {
-        ctx.AccessoXml.ScriviCampo(ctx.Recordset(tabella), colonna, valore);
+        // Identifiers are matched later: blanks around them would make another party of them.
+        const bool identificativo = valore.tipo() == vb::TipoVar::String
+            && NomeTra(elemento, {"IdPaese", "IdCodice", "CodiceFiscale"});
+        ctx.AccessoXml.ScriviCampo(ctx.Recordset(tabella), colonna,
+                                   identificativo ? vb::Variant(valore.toString().trimmed()) : valore);
     } catch (const vb::ErroreVb& e) {
         const QString dove = QStringLiteral(" (colonna ") + colonna + QStringLiteral(" della tabella ") + nomeTabella
             + QStringLiteral(")");

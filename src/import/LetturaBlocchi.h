@@ -23,7 +23,8 @@
 // other-data reader has started), through ctx.AccessoXml. A column whose name comes from the
 // document goes through ScriviColonnaDocumento, which accepts only the columns that copy the
 // document (never a key, control or derived column) and names the element when the write is
-// refused; the helpers below all use it. Texts are written as read, neither trimmed nor cut.
+// refused; the helpers below all use it. Texts are written as read, neither trimmed nor cut,
+// except the identifiers IdPaese, IdCodice and CodiceFiscale, which lose their outer blanks.
 //
 // The helpers trap nothing: a refused write or a missing node raises, and the load reports it
 // and rolls the whole document back. Only the typed readers turn an unreadable value into

@@ -51,7 +51,8 @@ Abbinamento abbina(ContestoCaricamento& ctx, const QString& k, const vb::Currenc
         if (n < 1 || n > 3)
             continue;
         const bool adatta = !t.isEmpty() ? IvaXml::StessaNatura(ctx.NaturaDef[n], t)
-                                         : ctx.AliquotaIvaDef[n] == v && ctx.NaturaDef[n].isEmpty();
+                                         : ctx.AliquotaIvaDef[n] == v && ctx.NaturaDef[n].isEmpty()
+                && !IvaXml::AliquotaIllegibile(k);
         if (adatta) {
             a.codice = c[CombCodice];
             a.esenzione = ctx.AFEIvaEseIvaDef[n];
@@ -111,8 +112,9 @@ void LeggiDatiRiepilogo(ContestoCaricamento& ctx, const xml::XmlNode& elemento)
         if (nome == QLatin1String("AliquotaIVA")) {
             LetturaBlocchi::ScriviValuta(ctx, Tabella::Iva, figlio, nome, QStringLiteral("Iva-") + nome);
             k = figlio.text();
-            // An unreadable rate cannot be paired: the conversion of Null fails the load.
-            v = ConversioniXml::LeggiValutaTag(figlio, QStringLiteral("Det_") + nome, ctx.Messaggio).toCurrency();
+            // Read a second time under the line's label; unreadable, it pairs by its text alone.
+            const vb::Variant valore = ConversioniXml::LeggiValutaTag(figlio, QStringLiteral("Det_") + nome, ctx.Messaggio);
+            v = valore.IsNull() ? vb::Currency() : valore.toCurrency();
         } else if (ColonneImporto.contains(nome)) {
             LetturaBlocchi::ScriviValuta(ctx, Tabella::Iva, figlio, nome, QStringLiteral("Iva-") + nome);
         } else {

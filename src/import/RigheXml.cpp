@@ -8,11 +8,7 @@
 #include "import/RicercaArchivio.h"
 #include "import/RiepilogoIvaXml.h"
 #include "import/SemplificataXml.h"
-#include "platform/db/ConnessioneDb.h"
-#include "platform/db/Database.h"
-#include "platform/db/TableDef.h"
 #include "platform/util/UtilGenerali.h"
-#include "platform/vb/ErroreVb.h"
 
 #include <array>
 
@@ -49,17 +45,6 @@ void inverti(ContestoCaricamento& ctx, const QString& colonna)
     const vb::Variant v = ctx.AccessoXml.ValoreCampo(ctx.RsDett, colonna);
     if (!v.IsNull() && !v.IsEmpty())
         scrivi(ctx, colonna, -v.toCurrency());
-}
-
-// True when the table of lines has the column (older company databases lack Omaggio).
-bool haColonna(ContestoCaricamento& ctx, const QString& colonna)
-{
-    try {
-        ctx.ambiente->Connessione().DatabaseDao(ctx.ambiente->IdDb()).TableDefs(QStringLiteral("FatXmlDett")).Fields(colonna);
-        return true;
-    } catch (const vb::ErroreVb&) {  // no such column
-        return false;
-    }
 }
 
 // The other-data row of a block of the line.
@@ -108,13 +93,12 @@ void leggiSconto(ContestoCaricamento& ctx, const xml::XmlNode& elemento)
 void leggiImporto(ContestoCaricamento& ctx, const xml::XmlNode& elemento)
 {
     const QString nome = elemento.nodeName();
+    // An unreadable amount stays Null after its message line; the document still loads.
     const vb::Variant valore = ConversioniXml::LeggiValutaTag(elemento, QStringLiteral("Det_") + nome, ctx.Messaggio);
-    // An unreadable amount of a line fails the load (the conversion of Null), after its line.
-    const vb::Currency importoRiga = valore.toCurrency();
-    scrivi(ctx, nome, importoRiga);
+    scrivi(ctx, nome, valore);
     if (nome == QLatin1String("AliquotaIVA")) {
         ctx.AliquotaIvaRiga = elemento.text();
-        ctx.AliquotaRiga = importoRiga;
+        ctx.AliquotaRiga = valore.IsNull() ? vb::Currency() : valore.toCurrency();
     } else {
         scrivi(ctx, nome + QStringLiteral("Str"), elemento.text());
     }
@@ -159,7 +143,8 @@ void scriviContropartita(ContestoCaricamento& ctx)
 
 void scriviOmaggio(ContestoCaricamento& ctx)
 {
-    if (!haColonna(ctx, QStringLiteral("Omaggio")))
+    // Older company databases lack the column.
+    if (!ctx.HaColonna(Tabella::Dett, QStringLiteral("Omaggio")))
         return;
     QString omaggio = QStringLiteral("N");
     if (ctx.OmaggioAsw != QLatin1String("N"))
@@ -279,7 +264,8 @@ QString CodiceIvaRiga(ContestoCaricamento& ctx)
             continue;
         const bool adatta = !vuoto(ctx.NaturaRiga)
             ? IvaXml::StessaNatura(ctx.NaturaRiga, ctx.NaturaDef[n])
-            : vuoto(ctx.NaturaDef[n]) && ctx.AliquotaIvaDef[n] == ctx.AliquotaRiga;
+            : vuoto(ctx.NaturaDef[n]) && ctx.AliquotaIvaDef[n] == ctx.AliquotaRiga
+                && !IvaXml::AliquotaIllegibile(ctx.AliquotaIvaRiga);
         if (adatta)
             return IvaXml::TogliMarcaCoppia(c[CombCodice]);
     }

@@ -25,16 +25,25 @@ vb::Variant valuta(ContestoCaricamento& ctx, const xml::XmlNode& elemento)
     return ConversioniXml::LeggiValutaTag(elemento, QStringLiteral("Det_") + elemento.nodeName(), ctx.Messaggio);
 }
 
+// A rate that cannot be read is no rate: its column stays Null and no code matches it.
+vb::Variant aliquota(ContestoCaricamento& ctx, const xml::XmlNode& elemento)
+{
+    ctx.AliquotaIvaRiga = elemento.text();
+    const vb::Variant valore = valuta(ctx, elemento);
+    ctx.AliquotaRiga = valore.IsNull() ? vb::Currency() : valore.toCurrency();
+    return valore;
+}
+
 void leggiDatiIva(ContestoCaricamento& ctx, const xml::XmlNode& datiIva)
 {
     const QVector<xml::XmlNode> figli = LetturaBlocchi::FigliElemento(datiIva);
+    vb::Variant valore = vb::Currency();
     if (figli.isEmpty()) {
         scrivi(ctx, QStringLiteral("NumIvaDoppia"), vb::Variant(SoloImposta));
         ctx.AliquotaIvaRiga.clear();
         ctx.AliquotaRiga = vb::Currency();
     } else if (figli[0].nodeName() != QLatin1String("Imposta")) {
-        ctx.AliquotaIvaRiga = figli[0].text();
-        ctx.AliquotaRiga = valuta(ctx, figli[0]).toCurrency();  // an unreadable rate fails the load
+        valore = aliquota(ctx, figli[0]);
     } else if (figli.size() == 1) {
         scrivi(ctx, QStringLiteral("NumIvaDoppia"), vb::Variant(SoloImposta));
         ctx.AliquotaIvaRiga.clear();
@@ -42,11 +51,10 @@ void leggiDatiIva(ContestoCaricamento& ctx, const xml::XmlNode& datiIva)
         ctx.AliquotaRiga = vb::Currency();
     } else {
         scrivi(ctx, QStringLiteral("NumIvaDoppia"), vb::Variant(ImpostaEAliquota));
-        ctx.AliquotaIvaRiga = figli[1].text();
-        ctx.AliquotaRiga = valuta(ctx, figli[1]).toCurrency();  // an unreadable rate fails the load
+        valore = aliquota(ctx, figli[1]);
         scrivi(ctx, QStringLiteral("SM_Importo"), valuta(ctx, figli[0]));
     }
-    scrivi(ctx, QStringLiteral("AliquotaIVA"), ctx.AliquotaRiga);
+    scrivi(ctx, QStringLiteral("AliquotaIVA"), valore);
 }
 
 } // namespace
@@ -67,7 +75,7 @@ void LeggiBeniServiziSemplificata(ContestoCaricamento& ctx, const xml::XmlNode& 
     for (const xml::XmlNode& figlio : LetturaBlocchi::FigliElemento(blocco)) {
         const QString nome = figlio.nodeName();
         if (nome == QLatin1String("Importo")) {
-            scrivi(ctx, QStringLiteral("PrezzoTotale"), valuta(ctx, figlio).toCurrency());  // unreadable: fails
+            scrivi(ctx, QStringLiteral("PrezzoTotale"), valuta(ctx, figlio));  // unreadable: Null
             scrivi(ctx, QStringLiteral("PrezzoTotaleStr"), figlio.text());
         } else if (nome == QLatin1String("DatiIVA")) {
             leggiDatiIva(ctx, figlio);

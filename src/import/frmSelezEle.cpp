@@ -56,6 +56,7 @@ frmSelezEle::frmSelezEle() : Form(QStringLiteral("frmSelezEle"))
     Ok->setPicture(immagineSeleziona());
 
     Ok->eventi().Click = [this](int) { Ok_Click(); };
+    setKeyPreview(true);
 }
 
 void frmSelezEle::Form_Load()
@@ -84,8 +85,19 @@ void frmSelezEle::Ok_Click()
     Hide();
 }
 
-// Closing the window chooses the selected row just as "Seleziona" does.
-void frmSelezEle::Form_QueryUnload(int&, int)
+void frmSelezEle::Form_KeyDown(int& KeyCode, int)
 {
-    olScelto = LisSelezione->ListIndex();
+    if (KeyCode != vbKeyEscape)
+        return;
+    KeyCode = 0;
+    obAnnullato = true;
+    Hide();
+}
+
+// Closing the window is a refusal, not a choice: taking the highlighted row would give the
+// invoice a supplier the user did not pick.
+void frmSelezEle::Form_QueryUnload(int&, int UnloadMode)
+{
+    if (UnloadMode == vbFormControlMenu)
+        obAnnullato = true;
 }

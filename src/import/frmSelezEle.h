@@ -11,7 +11,8 @@
 
 // "Selezione": the choice among the supplier accounts that share an invoice's VAT number.
 // The supplier match loads it, writes the three description lines, adds one row per account,
-// shows it modal and reads olScelto before it unloads it.
+// shows it modal and reads olScelto and obAnnullato before it unloads it. "Seleziona" takes
+// the selected row; closing the window or Esc declines the choice.
 class frmSelezEle : public forms::Form {
     Q_OBJECT
 
@@ -20,6 +21,8 @@ public:
 
     // The row chosen in LisSelezione; -1 when none is selected.
     long olScelto = -1;
+    // True when the user closed the window or pressed Esc: no account is chosen.
+    bool obAnnullato = false;
 
     // Adds `psEle` at the end of the list (emptied first when `pbPrimo`), then selects the
     // first row.
@@ -36,5 +39,6 @@ public:
 
 protected:
     void Form_Load() override;
+    void Form_KeyDown(int& KeyCode, int Shift) override;
     void Form_QueryUnload(int& Cancel, int UnloadMode) override;
 };

@@ -59,8 +59,17 @@ bool sceltaSecondoIni(QString& secondo)
         for (int i = 1; i <= numIni; ++i)
             domanda += kCrLf + QString::number(i) + QStringLiteral(" -> ")
                        + leggiIni(gsFileIni, QStringLiteral("Lista File Ini"), QStringLiteral("OrdIniDBase") + QString::number(i));
-        const QString risposta = ui.InputBox(domanda, QStringLiteral("Scelta dell'INI"), QStringLiteral("0"));
-        numero = ug().ValoreIntero(risposta, true, true);
+        for (;;) {
+            const QString risposta = ui.InputBox(domanda, QStringLiteral("Scelta dell'INI"), QStringLiteral("0"));
+            numero = ug().ValoreIntero(risposta, true, true);
+            // A negative number keeps an earlier pass's choice; with none it would run with no
+            // second INI at all.
+            if (numero >= 0 || !secondo.isEmpty())
+                break;
+            ui.MsgBox(QStringLiteral("Numero di ini non valido: ") + risposta + kCrLf
+                          + QStringLiteral("Indicare un numero da 0 a ") + QString::number(numIni),
+                      forms::vbExclamation);
+        }
         if (numero > 0) {
             valore = leggiIni(gsFileIni, QStringLiteral("Lista File Ini"), QStringLiteral("OrdIniDBase") + QString::number(numero));
             if (valore.isEmpty())

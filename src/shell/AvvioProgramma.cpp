@@ -67,12 +67,13 @@ void interrompi()
 
 void domanda(const QString& testo) { InterfacciaShell::Programma().MsgCom(testo, {QStringLiteral("&Ok")}); }
 
-// The message of an error of the start-up's later steps.
-void segnalaErroreAvvio(long numero, const QString& descrizione)
+// The message of an error of the start-up's later steps. Only the menu's own absence is
+// reported as such; any other error 5 shows its own text.
+void segnalaErroreAvvio(long numero, const QString& descrizione, const QString& sorgente = {})
 {
     const QString n = ug().NumeroInTesto(vb::Variant(numero));
     InterfacciaShell& ui = InterfacciaShell::Programma();
-    if (n == QLatin1String("5"))
+    if (menu::EMenuAssente(numero, sorgente))
         ui.MsgBox(QStringLiteral("Il menu principale non è in esecuzione") + kCrLf
                       + QStringLiteral("Questo programma non può essere eseguito autonomamente"),
                   forms::vbCritical);
@@ -204,7 +205,7 @@ void AvviaCollegamentoMenu(const QString& rigaComando, menu::MenuClient* client)
     try {
         passiSuccessivi(rigaComando);
     } catch (const vb::ErroreVb& e) {
-        segnalaErroreAvvio(e.numero(), e.descrizione());
+        segnalaErroreAvvio(e.numero(), e.descrizione(), e.sorgente());
         interrompi();
     } catch (const std::bad_alloc&) {
         segnalaErroreAvvio(7, QString());

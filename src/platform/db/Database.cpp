@@ -43,6 +43,13 @@ QVector<TableDef> Database::TableDefs() const
     return tutte;
 }
 
+long Database::VersioneSchema() const
+{
+    interno::DatabaseAperto& d = interno::Registro::istanza().database(id_);
+    d.verificaSchema();
+    return d.versioneSchema();
+}
+
 long Database::RecordsAffected() const { return interno::Registro::istanza().database(id_).recordsAffected; }
 
 } // namespace db

@@ -22,6 +22,9 @@ public:
     TableDef TableDefs(const QString& nome) const;
     QVector<TableDef> TableDefs() const;
     long RecordsAffected() const;
+    // A number that changes whenever any connection changes the database's schema: callers
+    // that keep column lists of their own compare it to know when to read them again.
+    long VersioneSchema() const;
 
 private:
     QString id_;

@@ -321,6 +321,11 @@ QString Registro::apri(const QString& percorso)
         // After the statement ends: a built-in cannot be redefined while one runs.
         if (const int rc = RegistraFunzioni(h); rc != SQLITE_OK)
             SollevaSqlite(h, rc, QStringLiteral("ConnessioneDb"));
+        // The write-ahead log syncs once per commit where a rollback journal is created,
+        // synced and deleted for each; FULL keeps every commit through a power loss. The file
+        // must therefore sit on a local disk of the one machine that opens it.
+        db->esegui("PRAGMA journal_mode=WAL", QStringLiteral("ConnessioneDb"));
+        db->esegui("PRAGMA synchronous=FULL", QStringLiteral("ConnessioneDb"));
     } catch (const vb::ErroreVb& e) {
         db.reset();
         chiudiConnessioneQt(nomeConnessione);

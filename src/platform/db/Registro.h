@@ -76,6 +76,7 @@ public:
     QStringList nomiTabelle();
     void schemaCambiato();
     void verificaSchema();  // drops the definitions when another connection changed them
+    int versioneSchema() const { return versioneSchema_; }  // as verificaSchema last read it
 
 private:
     QHash<QString, sqlite3_stmt*> cache_;

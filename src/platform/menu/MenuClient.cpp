@@ -16,6 +16,11 @@ bool EMarcatoreAssente(const vb::Variant& valore)
     return valore.toString().compare(MarcatoreAssente(), Qt::CaseInsensitive) == 0;
 }
 
+bool EMenuAssente(long numero, const QString& sorgente)
+{
+    return numero == 5 && sorgente == QLatin1String("MenuClient");
+}
+
 MenuClient::MenuClient(QObject* parent) : QObject(parent) {}
 
 MenuClient::~MenuClient() = default;

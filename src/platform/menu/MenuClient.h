@@ -14,6 +14,9 @@ namespace menu {
 QString MarcatoreAssente();
 bool EMarcatoreAssente(const vb::Variant& valore);
 
+// True when the error says that the menu cannot be reached (see MenuClient).
+bool EMenuAssente(long numero, const QString& sorgente);
+
 // The program's link with the suite's menu: parameters, launch data, window list, services,
 // and the commands the menu sends (signal EseguiComando).
 //
@@ -22,9 +25,9 @@ bool EMarcatoreAssente(const vb::Variant& valore);
 // protected virtual; the overloads without output arguments exist for callers that have
 // nothing to pass.
 //
-// Errors: every member raises vb::ErroreVb. Error 5 means the menu does not answer (not
-// running, link lost, not connected yet); the menu's own refusals keep the number it gives.
-// The output Variants are not filled.
+// Errors: every member raises vb::ErroreVb. Error 5 from source "MenuClient" means the menu
+// does not answer (not running, link lost, not connected yet: EMenuAssente); the menu's own
+// refusals keep the number it gives, with source "Menu". The output Variants are not filled.
 class MenuClient : public QObject {
     Q_OBJECT
 

@@ -36,9 +36,9 @@ void MenuClientFinto::ImpostaServizio(const QString& nome, Servizio servizio)
     servizi_.insert(nome.toCaseFolded(), std::move(servizio));
 }
 
-void MenuClientFinto::ImpostaErrore(const QString& membro, long numero)
+void MenuClientFinto::ImpostaErrore(const QString& membro, long numero, const QString& sorgente)
 {
-    errori_.insert(membro, numero);
+    errori_.insert(membro, {numero, sorgente});
 }
 
 void MenuClientFinto::TogliErrore(const QString& membro)
@@ -66,7 +66,7 @@ void MenuClientFinto::registra(const QString& membro, QList<vb::Variant> argomen
     chiamate_ << Chiamata{membro, std::move(argomenti)};
     const auto it = errori_.constFind(membro);
     if (it != errori_.cend())
-        vb::SollevaErrore(*it, QStringLiteral("MenuClient"));
+        vb::SollevaErrore(it->first, it->second);
 }
 
 void MenuClientFinto::connetti(const QString& switchM, const QString& chiavePrg, const QString& chiaveSecPrg)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 
 namespace menu {
 
@@ -60,7 +61,8 @@ public:
     void ImpostaInterrogazione(Interrogazione interrogazione) { interrogazione_ = std::move(interrogazione); }
 
     // Every later call of `membro` raises ErroreVb(numero) (e.g. "Connetti" with 5: no menu).
-    void ImpostaErrore(const QString& membro, long numero);
+    // `sorgente` "MenuClient" (the default) is the client's own: with 5, the menu is absent.
+    void ImpostaErrore(const QString& membro, long numero, const QString& sorgente = QStringLiteral("MenuClient"));
     void TogliErrore(const QString& membro);
 
     // Raises the menu's command on the calling thread and answers what the program answered.
@@ -110,7 +112,7 @@ private:
     QString codiceUtente_ = QStringLiteral("UT1");
     QHash<QString, Servizio> servizi_;
     Interrogazione interrogazione_;
-    QHash<QString, long> errori_;
+    QHash<QString, std::pair<long, QString>> errori_;
     QList<Chiamata> chiamate_;
     QList<Finestra> finestre_;
     QStringList messaggi_;

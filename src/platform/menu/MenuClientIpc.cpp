@@ -157,8 +157,9 @@ vb::Variant MenuClientIpc::chiama(const QString& membro, const QList<vb::Variant
     const QJsonValue errore = risposta.value(QStringLiteral("errore"));
     if (errore.isObject()) {
         const QJsonObject e = errore.toObject();
+        // The menu's own refusal: whatever its number, the menu is there.
         throw vb::ErroreVb(long(e.value(QStringLiteral("numero")).toDouble(5)),
-                           e.value(QStringLiteral("descrizione")).toString(), kSorgente);
+                           e.value(QStringLiteral("descrizione")).toString(), QStringLiteral("Menu"));
     }
     return protocollo::decodifica(risposta.value(QStringLiteral("valore")));
 }

@@ -20,6 +20,7 @@ QString DescrizioneErrore(long numero)
         {9, QStringLiteral("Subscript out of range")},
         {11, QStringLiteral("Division by zero")},
         {13, QStringLiteral("Type mismatch")},
+        {51, QStringLiteral("Internal error")},
         {52, QStringLiteral("Bad file name or number")},
         {53, QStringLiteral("File not found")},
         {58, QStringLiteral("File already exists")},

@@ -1,5 +1,7 @@
 #include "common/AiutoContestuale.h"
 #include "shell/StatoAvvio.h"
+#include "platform/forms/Costanti.h"
+#include "support/FormsKit.h"
 #include "support/TestKit.h"
 
 #include <QDir>
@@ -75,12 +77,26 @@ TEST_F(AiutoContestualeTest, PagesOfTheHelpFolder)
     EXPECT_EQ(pagina(PaginaAiuto(guida + QStringLiteral("::/../fuori.html"), HH_DISPLAY_TOC, 0)),
               QStringLiteral("index.html"));
 
-    // No help file: nothing to open. A plain file is opened whole.
+    // No help folder: nothing to open, a plain file (whatever it holds) no more than a missing one.
     EXPECT_TRUE(PaginaAiuto(cartella.file(QStringLiteral("manca.chm")), HH_HELP_CONTEXT, 31510).isEmpty());
     EXPECT_TRUE(PaginaAiuto({}, HH_DISPLAY_TOC, 0).isEmpty());
     scrivi(cartella.file(QStringLiteral("archivio.chm")), "ITSF");
-    EXPECT_EQ(pagina(PaginaAiuto(cartella.file(QStringLiteral("archivio.chm")), HH_HELP_CONTEXT, 31510)),
-              QStringLiteral("archivio.chm"));
+    EXPECT_TRUE(PaginaAiuto(cartella.file(QStringLiteral("archivio.chm")), HH_HELP_CONTEXT, 31510).isEmpty());
+}
+
+// The desktop viewer hands a file that is no help folder to no one: one "not found" message
+// for the two calls of F1.
+TEST_F(AiutoContestualeTest, FileCheNonECartellaDellaGuidaRifiutato)
+{
+    const QString file = cartella.file(QStringLiteral("archivio.chm"));
+    scrivi(file, "#!/bin/sh");
+    AiutoContestuale::ImpostaVisore(nullptr);
+    testkit::RisposteModali risposte;
+    risposte.msgBox(forms::vbOK);
+    AiutoContestuale::HelpContesto(nullptr, file, 31510);
+    testkit::eseguiEventi(50);
+    EXPECT_EQ(risposte.testi(), QStringList{AiutoContestuale::TestoGuidaNonTrovata(file)});
+    EXPECT_EQ(risposte.inAttesa(), 0);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "ProvaForm.h"
+#include "import/supporto/EsempiPubblicati.h"
 
 #include "common/FunVarie.h"
 #include "platform/forms/Costanti.h"
@@ -331,22 +332,17 @@ TEST_F(FormCaricamento, GruppoEMastroNormalizzatiEDecodificati)
 
 // ---- end to end: the published examples into the demo company ----
 
-QString cartellaEsempi()
-{
-    const QString daAmbiente = qEnvironmentVariable("PLIMOR_CAMPIONI_FATTURAPA");
-    return daAmbiente.isEmpty() ? QStringLiteral("/work/shared/samples/fatturapa") : daAmbiente;
-}
-
 TEST_F(FormCaricamento, EsempiPubblicatiCaricatiUnaVoltaSola)
 {
     const QStringList singoli{QStringLiteral("IT01234567890_FPA01.xml"), QStringLiteral("IT01234567890_FPA02.xml"),
                               QStringLiteral("IT01234567890_FPR01.xml"), QStringLiteral("IT01234567890_FPR02.xml")};
     const QStringList lotti{QStringLiteral("IT01234567890_FPA03.xml"), QStringLiteral("IT01234567890_FPR03.xml")};
+    const provaimport::EsempiPubblicati esempi = provaimport::esempiPubblicati();
+    RICHIEDI_ESEMPI_PUBBLICATI(esempi);
     QStringList percorsi;
     for (const QString& nome : singoli + lotti) {
-        const QString origine = cartellaEsempi() + QLatin1Char('/') + nome;
-        if (!QFile::exists(origine))
-            GTEST_SKIP() << "esempio non disponibile: " << origine.toStdString();
+        const QString origine = esempi.file(nome);
+        ASSERT_TRUE(QFile::exists(origine)) << origine.toStdString();
         percorsi << cartella.file(nome);
         ASSERT_TRUE(QFile::copy(origine, percorsi.last()));
     }

@@ -285,12 +285,41 @@ TEST_F(Scelta, MostraIContiDalPiuRecenteESelezionaIlSecondo)
     EXPECT_EQ(risposte.titoli(), QStringList{QStringLiteral("Selezione")});
 }
 
-TEST_F(Scelta, ChiusuraDellaFinestraPrendeLaRigaSelezionata)
+// Closing the window or Esc declines: no supplier, whatever row is highlighted.
+TEST_F(Scelta, ChiusuraDellaFinestraOEscRinunciano)
 {
+    for (const bool conEsc : {false, true}) {
+        SCOPED_TRACE(conEsc ? "Esc" : "chiusura");
+        testkit::RisposteModali risposte;
+        risposte.form([conEsc](forms::Form& form) {
+            auto& f = dynamic_cast<frmSelezEle&>(form);
+            f.LisSelezione->setListIndex(1);
+            if (conEsc)
+                testkit::premi(*f.LisSelezione, forms::vbKeyEscape);
+            else
+                f.finestra()->close();  // the close box
+        });
+        cerca(false);
+        EXPECT_EQ(risposte.titoli(), QStringList{QStringLiteral("Selezione")});
+        EXPECT_EQ(testataFor(), QStringLiteral("--"));
+        EXPECT_TRUE(ctx.ContoFor.isEmpty());
+    }
+}
+
+// "Seleziona" with no row selected takes the first account offered, never the newer account
+// whose tax code ruled it out.
+TEST_F(Scelta, NessunaRigaSelezionataPrendeIlPrimoCandidato)
+{
+    conto(QStringLiteral("0003"), QStringLiteral("01234567890"), QStringLiteral("BNCLRA70A41F205X"),
+          QStringLiteral("2023-06-01"), QStringLiteral("Altro"));
     testkit::RisposteModali risposte;
-    risposte.form(scegli(1, false));
+    risposte.form([](forms::Form& form) {
+        auto& f = dynamic_cast<frmSelezEle&>(form);
+        f.LisSelezione->setListIndex(-1);
+        testkit::clic(*f.Ok);
+    });
     cerca(false);
-    EXPECT_EQ(testataFor(), QStringLiteral("40-01-0001"));
+    EXPECT_EQ(testataFor(), QStringLiteral("40-01-0002"));
 }
 
 TEST_F(Scelta, SenzaDettaglioLineeLaDescrizioneDellaSemplificataONiente)
@@ -551,14 +580,26 @@ TEST_F(Fornitore, PartitaIvaECodiceFiscaleTagliatiEDelContoRitrovato)
 
 namespace {
 
+QByteArray leggiFile(const QString& percorso)
+{
+    QFile f(percorso);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // Through the load: a supplier that the first file creates is the supplier of the next file,
-// even with its tax code written in small letters.
+// even with its tax code written in small letters, and with blanks around its identifiers.
 TEST(FornitoreNelCaricamento, CreatoUnaVoltaERitrovatoAlCaricamentoSuccessivo)
 {
     AmbienteProva amb;
     amb.esegui(QStringLiteral("Insert into Stati (Iso, Stato) values ('IT', 'ITALIA')"));
-    for (const char* nome : {"prima.xml", "seconda.xml"}) {
-        const QString file = amb.copia(QStringLiteral("fornitore_persona.xml"), QString::fromLatin1(nome));
+    QByteArray conSpazi = leggiFile(provaimport::fixtureImport(QStringLiteral("fornitore_persona.xml")));
+    conSpazi.replace("<IdPaese>IT</IdPaese><IdCodice>07654321098</IdCodice>",
+                     "<IdPaese> IT </IdPaese><IdCodice>\n  07654321098  </IdCodice>");
+    conSpazi.replace("<CodiceFiscale>rssmra80a01h501u</CodiceFiscale>", "<CodiceFiscale> rssmra80a01h501u\t</CodiceFiscale>");
+    for (const char* nome : {"prima.xml", "seconda.xml", "terza.xml"}) {
+        const QString file = QByteArray(nome) == "terza.xml"
+            ? amb.scrivi(QString::fromLatin1(nome), conSpazi)
+            : amb.copia(QStringLiteral("fornitore_persona.xml"), QString::fromLatin1(nome));
         QString messaggio, partitaIva;
         std::int32_t numero = 0;
         ASSERT_TRUE(CaricaXml::CaricaFileXml(amb.contesto, file, messaggio, false, {}, {}, {}, {}, {}, {}, {}, {}, {},
@@ -569,7 +610,12 @@ TEST(FornitoreNelCaricamento, CreatoUnaVoltaERitrovatoAlCaricamentoSuccessivo)
     EXPECT_TRUE(amb.erroriMostrati.isEmpty()) << amb.erroriMostrati.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(amb.conta(QStringLiteral("PianoConti"), QStringLiteral("Tipo = '2'")), 1);
     EXPECT_EQ(amb.conta(QStringLiteral("FatXmlTest"), QStringLiteral("GruppoFor = '40' And MastroFor = '01' And ContoFor = '0001'")),
-              2);
+              3);
+    // Stored without their blanks; the other texts as written.
+    EXPECT_EQ(amb.conta(QStringLiteral("FatXmlTest"),
+                        QStringLiteral("CP_DA_IdFiscaleIVA_IdPaese = 'IT' And CP_DA_IdFiscaleIVA_IdCodice = '07654321098' "
+                                       "And CP_DA_CodiceFiscale = 'rssmra80a01h501u'")),
+              3);
     EXPECT_EQ(amb.valore(QStringLiteral("Select Descrizione as v from PianoConti Where Tipo = '2'")).toString(),
               QStringLiteral("Rossi_Mario"));
 }

@@ -1,6 +1,7 @@
 // Whole loads of documents with lines, VAT summary, payments and other data.
 
 #include "import/righe/ProvaRighe.h"
+#include "import/supporto/EsempiPubblicati.h"
 
 #include "platform/xml/XmlNodeList.h"
 
@@ -294,16 +295,69 @@ TEST_F(Linee, SemplificataDiCreditoInvertita)
     EXPECT_EQ(dett(3, "Imposta").toCurrency(), vb::Currency(5));  // keeps its sign
 }
 
-TEST_F(Linee, ImportoDiRigaNonValidoFaFallireIlCaricamento)
+// An amount or rate that cannot be read is Null with its message line; the document loads.
+TEST_F(Linee, ValoriIlleggibiliRestanoNulliEIlDocumentoSiCarica)
 {
-    QByteArray testo = provarighe::testoFile(provaimport::fixtureImport(QStringLiteral("righe_linee.xml"))).toUtf8();
-    testo.replace("<PrezzoTotale>15.00</PrezzoTotale>", "<PrezzoTotale>15,00x</PrezzoTotale>");
-    const auto e = amb.carica(amb.scrivi(QStringLiteral("errata.xml"), testo));
-    EXPECT_FALSE(e.risultato);
-    EXPECT_TRUE(e.messaggio.contains(CrLf + QStringLiteral("Tag Det_PrezzoTotale con valore di tipo valuta non valida")))
-        << e.messaggio.toStdString();
-    EXPECT_TRUE(e.messaggio.contains(CrLf + QStringLiteral("Errore(94): "))) << e.messaggio.toStdString();
-    EXPECT_EQ(amb.righeTotali(), 0);
+    struct Caso {
+        const char* fixture;
+        const char* da;
+        const char* a;
+        const char* righe;      // the message lines expected, separated by "|"
+        const char* tabella;
+        const char* dove;
+        const char* colonna;
+        const char* ivaVuota;   // a column that must hold no VAT code, or nullptr
+    };
+    const Caso casi[] = {
+        {"righe_linee.xml", "<PrezzoTotale>15.00</PrezzoTotale>", "<PrezzoTotale>15,00x</PrezzoTotale>",
+         "Det_PrezzoTotale", "FatXmlDett", "XmlRigDet = 4", "PrezzoTotale", nullptr},
+        {"righe_linee.xml", "<Quantita>10.00</Quantita>", "<Quantita>dieci</Quantita>", "Det_Quantita",
+         "FatXmlDett", "XmlRigDet = 1", "Quantita", nullptr},
+        {"righe_linee.xml", "<AliquotaIVA>22.0</AliquotaIVA>", "<AliquotaIVA>22%</AliquotaIVA>", "Det_AliquotaIVA",
+         "FatXmlDett", "XmlRigDet = 4", "AliquotaIVA", "Iva"},
+        {"righe_linee.xml", "<AliquotaIVA>22.00</AliquotaIVA>\n        <ImponibileImporto>",
+         "<AliquotaIVA>ventidue</AliquotaIVA>\n        <ImponibileImporto>", "Iva-AliquotaIVA|Det_AliquotaIVA",
+         "FatXmlIva", "XmlRigDet = 1", "AliquotaIVA", "Iva"},
+        {"righe_linee.xml", "<AliquotaIVA>22.00</AliquotaIVA>\n        </DatiCassaPrevidenziale>",
+         "<AliquotaIVA>2x</AliquotaIVA>\n        </DatiCassaPrevidenziale>", "DGD_DCP_AliquotaIVA", "FatXmlDatiGen",
+         "XMLIdent = 'DatiCassaPrevidenziale'", "DGD_DCP_AliquotaIVA", "Iva"},
+        {"righe_semplificata.xml", "<Importo>100.00</Importo>", "<Importo>cento</Importo>", "Det_Importo",
+         "FatXmlDett", "XmlRigDet = 2", "PrezzoTotale", nullptr},
+        {"righe_semplificata.xml", "<Aliquota>10.00</Aliquota>", "<Aliquota>10 per cento</Aliquota>",
+         "Det_Aliquota", "FatXmlDett", "XmlRigDet = 4", "AliquotaIVA", "Iva"},
+        {"righe_semplificata.xml", "<Imposta>22.00</Imposta><Aliquota>22.00</Aliquota>",
+         "<Imposta>22.00</Imposta><Aliquota>x</Aliquota>", "Det_Aliquota", "FatXmlDett", "XmlRigDet = 2",
+         "AliquotaIVA", "Iva"},
+    };
+    // A default pair at rate 0 must not take an unreadable rate for 0.
+    amb.esegui(QStringLiteral("INSERT INTO TabIva (Iva, DescrizioneBreve, Aliquota, FA_Iva_Prior) "
+                              "VALUES ('00', 'Zero', 0, 9)"));
+    Predefiniti p;
+    p.iva[1] = QStringLiteral("00");
+    int n = 0;
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.a);
+        QByteArray testo = provarighe::testoFile(provaimport::fixtureImport(QString::fromLatin1(c.fixture))).toUtf8();
+        ASSERT_EQ(testo.count(c.da), 1);
+        testo.replace(c.da, c.a);
+        const QString nome = QStringLiteral("illeggibile%1.xml").arg(++n);
+        const auto e = provarighe::caricaCon(amb, amb.scrivi(nome, testo), p);
+        ASSERT_TRUE(e.risultato) << e.messaggio.toStdString();
+        EXPECT_FALSE(e.messaggio.contains(QStringLiteral("Errore("))) << e.messaggio.toStdString();
+        for (const QString& etichetta : QString::fromLatin1(c.righe).split(QLatin1Char('|')))
+            EXPECT_TRUE(e.messaggio.contains(CrLf + QStringLiteral("Tag ") + etichetta
+                                             + QStringLiteral(" con valore di tipo valuta non valida")))
+                << e.messaggio.toStdString();
+        const QString filtro = QStringLiteral(" from ") + QString::fromLatin1(c.tabella) + QStringLiteral(" Where ")
+            + QString::fromLatin1(c.dove) + QStringLiteral(" And XmlNumRif = ") + QString::number(e.numRif);
+        EXPECT_TRUE(amb.valore(QStringLiteral("Select ") + QString::fromLatin1(c.colonna) + QStringLiteral(" as v") + filtro)
+                        .IsNull());
+        if (c.ivaVuota) {
+            const vb::Variant codice =
+                amb.valore(QStringLiteral("Select ") + QString::fromLatin1(c.ivaVuota) + QStringLiteral(" as v") + filtro);
+            EXPECT_TRUE(codice.IsNull() || codice.toString().isEmpty()) << codice.toString().toStdString();
+        }
+    }
 }
 
 TEST_F(Linee, ElementoDiRigaSenzaColonnaFaFallireIlCaricamento)
@@ -334,9 +388,10 @@ vb::Currency somma(const xml::XmlNode& radice, const QString& xpath)
 
 TEST_P(EsempiPubblicati, RigheRiepilogoERateComeNelDocumento)
 {
-    const QString origine = QStringLiteral("/work/shared/samples/fatturapa/") + QString::fromLatin1(GetParam());
-    if (!QFile::exists(origine))
-        GTEST_SKIP() << "esempio pubblicato non disponibile";
+    const provaimport::EsempiPubblicati esempi = provaimport::esempiPubblicati();
+    RICHIEDI_ESEMPI_PUBBLICATI(esempi);
+    const QString origine = esempi.file(QString::fromLatin1(GetParam()));
+    ASSERT_TRUE(QFile::exists(origine)) << origine.toStdString();
     const QString file = amb.cartella.file(QString::fromLatin1(GetParam()));
     ASSERT_TRUE(QFile::copy(origine, file));
 

@@ -1,4 +1,5 @@
 #include "import/testata/Supporto.h"
+#include "import/supporto/EsempiPubblicati.h"
 
 #include "common/TestoXml.h"
 
@@ -163,17 +164,12 @@ TEST_F(Documenti, CausaleEMonetaDopoIlCorpo)
 // header holds what the XML holds.
 class Campioni : public Documenti, public ::testing::WithParamInterface<const char*> {};
 
-QString cartellaCampioni()
-{
-    const QString daAmbiente = qEnvironmentVariable("PLIMOR_CAMPIONI_FATTURAPA");
-    return daAmbiente.isEmpty() ? QStringLiteral("/work/shared/samples/fatturapa") : daAmbiente;
-}
-
 TEST_P(Campioni, TestataUgualeAllXml)
 {
-    const QString origine = cartellaCampioni() + QLatin1Char('/') + QString::fromLatin1(GetParam());
-    if (!QFileInfo::exists(origine))
-        GTEST_SKIP() << "esempio non disponibile: " << origine.toStdString();
+    const provaimport::EsempiPubblicati esempi = provaimport::esempiPubblicati();
+    RICHIEDI_ESEMPI_PUBBLICATI(esempi);
+    const QString origine = esempi.file(QString::fromLatin1(GetParam()));
+    ASSERT_TRUE(QFileInfo::exists(origine)) << origine.toStdString();
     const QString nome = QString::fromLatin1(GetParam());
     const QString file = amb.cartella.file(nome);
     ASSERT_TRUE(QFile::copy(origine, file));

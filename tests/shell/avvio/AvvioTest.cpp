@@ -162,10 +162,16 @@ TEST_F(AvvioTest, ErroriDelleImpostazioni)
     struct {
         const char* membro;
         long numero;
+        const char* sorgente;
         const char* messaggio;
+        int stile;
     } casi[] = {
-        {"DataLavoro", 7, "Memoria esaurita\r\nChiudere qualche programma e riprovare"},
-        {"NomeTerminale", 5, "Il menu principale non è in esecuzione\r\nQuesto programma non può essere eseguito autonomamente"},
+        {"DataLavoro", 7, "MenuClient", "Memoria esaurita\r\nChiudere qualche programma e riprovare", 16},
+        {"NomeTerminale", 5, "MenuClient",
+         "Il menu principale non è in esecuzione\r\nQuesto programma non può essere eseguito autonomamente", 16},
+        // An error 5 that is not the menu's absence (here the menu's own refusal) shows its text.
+        {"NomeTerminale", 5, "Menu",
+         "Errore (5): Invalid procedure call or argument\r\nProbabilmente il menù non è stato avviato correttamente", 0},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.membro);
@@ -174,11 +180,11 @@ TEST_F(AvvioTest, ErroriDelleImpostazioni)
         Avvio::Azzera();
         menu.TogliErrore(QStringLiteral("DataLavoro"));
         menu.TogliErrore(QStringLiteral("NomeTerminale"));
-        menu.ImpostaErrore(QString::fromUtf8(c.membro), c.numero);
+        menu.ImpostaErrore(QString::fromUtf8(c.membro), c.numero, QString::fromLatin1(c.sorgente));
         avvia();
         ASSERT_EQ(ui->DiTipo(QStringLiteral("MsgBox")).size(), 1);
         EXPECT_EQ(ui->DiTipo(QStringLiteral("MsgBox"))[0].testo, QString::fromUtf8(c.messaggio));
-        EXPECT_EQ(ui->DiTipo(QStringLiteral("MsgBox"))[0].stile, 16);
+        EXPECT_EQ(ui->DiTipo(QStringLiteral("MsgBox"))[0].stile, c.stile);
         attendiChiusuraFallita();
     }
     menu.TogliErrore(QStringLiteral("DataLavoro"));

@@ -134,17 +134,26 @@ TEST_F(AperturaDatabaseTest, SceltaDelSecondoIni)
     struct {
         const char* risposta;
         const char* secondo;
-    } casi[] = {{"2", "/ini/due.ini"}, {"0", "/ini/comune.ini"}, {"", "/ini/comune.ini"},
-                {"7", "/ini/comune.ini"}, {"uno", "/ini/comune.ini"}, {"-1", ""}};
+        int domande;
+    } casi[] = {{"2", "/ini/due.ini", 1}, {"0", "/ini/comune.ini", 1}, {"", "/ini/comune.ini", 1},
+                {"7", "/ini/comune.ini", 1}, {"uno", "/ini/comune.ini", 1},
+                // Refused with a message and asked again (the second answer is the default 0).
+                {"-1", "/ini/comune.ini", 2}};
     for (const auto& c : casi) {
         SCOPED_TRACE(c.risposta);
         ui->voci.clear();
         ui->risposteInput = {QString::fromUtf8(c.risposta)};
         EXPECT_EQ(apri(), 0);
         EXPECT_EQ(gsFileIniDBase, QString::fromUtf8(c.secondo));
-        ASSERT_EQ(ui->DiTipo(QStringLiteral("InputBox")).size(), 1);
-        EXPECT_EQ(ui->DiTipo(QStringLiteral("InputBox"))[0].testo,
+        const auto domande = ui->DiTipo(QStringLiteral("InputBox"));
+        ASSERT_EQ(domande.size(), c.domande);
+        EXPECT_EQ(domande[0].testo,
                   QStringLiteral("Numero di ini scelto\r\n(da 0 a 2)\r\n1 -> /ini/uno.ini\r\n2 -> /ini/due.ini"));
+        const auto avvisi = ui->DiTipo(QStringLiteral("MsgBox"));
+        ASSERT_EQ(avvisi.size(), c.domande - 1);
+        if (!avvisi.isEmpty()) {
+            EXPECT_EQ(avvisi[0].testo, QStringLiteral("Numero di ini non valido: -1\r\nIndicare un numero da 0 a 2"));
+        }
         connessione.ChiudiDatabase(idDb);
     }
 
