@@ -59,10 +59,8 @@ Recordset::~Recordset() = default;
 
 DatabaseAperto& Recordset::db() const { return Registro::istanza().database(idDb_); }
 
-void Recordset::carica()
+std::shared_ptr<StrutturaRecordset> Recordset::costruisciStruttura(DatabaseAperto& d) const
 {
-    DatabaseAperto& d = db();
-    d.verificaSchema();
     QVector<Colonna> colonne;
     {
         Istruzione st = d.prepara(sql_);
@@ -152,6 +150,36 @@ void Recordset::carica()
             t.modificabile = t.inseribile = false;
     }
 
+    // The columns that stand for the same column of a table (SELECT *, Conto ...): a write
+    // keeps them equal.
+    for (int i = 0; i < colonne.size(); ++i)
+        for (int j = 0; j < colonne.size(); ++j)
+            if (j != i && colonne[i].base >= 0 && colonne[j].base == colonne[i].base
+                && uguali(colonne[j].origine, colonne[i].origine))
+                colonne[i].gemelle << j;
+
+    auto struttura = std::make_shared<StrutturaRecordset>();
+    struttura->colonne = std::move(colonne);
+    struttura->visibili = visibili;
+    struttura->tabelle = std::move(tabelle);
+    struttura->sqlEffettivo = sqlEffettivo;
+    return struttura;
+}
+
+void Recordset::carica()
+{
+    DatabaseAperto& d = db();
+    d.verificaSchema();
+    // The layout depends only on the query and the schema: worked out once per connection.
+    const QString chiave = (aggiornabile_ ? QStringLiteral("1:") : QStringLiteral("0:")) + sql_;
+    std::shared_ptr<StrutturaRecordset> struttura = d.struttura(chiave);
+    if (!struttura) {
+        struttura = costruisciStruttura(d);
+        d.conservaStruttura(chiave, struttura);
+    }
+    const QVector<Colonna>& colonne = struttura->colonne;
+    const QString& sqlEffettivo = struttura->sqlEffettivo;
+
     QVector<Riga> righe;
     {
         Istruzione st = d.prepara(sqlEffettivo);
@@ -171,12 +199,11 @@ void Recordset::carica()
 
     if (modello_)
         modello_->beginResetModel();
-    colonne_ = std::move(colonne);
-    visibili_ = visibili;
-    tabelle_ = std::move(tabelle);
+    struttura_ = struttura;
+    colonne_ = struttura->colonne;
+    visibili_ = struttura->visibili;
+    tabelle_ = struttura->tabelle;
     righe_ = std::move(righe);
-    nomi_.clear();
-    sqlInserimento_.clear();
     modo_ = Modo::Nessuno;
     ultimoModificato_ = 0;
     suCancellato_ = false;
@@ -278,7 +305,10 @@ void Recordset::vaiUltimoModificato()
 int Recordset::indiceSeEsiste(const QString& richiesto) const
 {
     // Callers name a field the same way each time: the text as given is the cache key.
-    if (auto it = nomi_.constFind(richiesto); it != nomi_.cend())
+    if (!struttura_)
+        return -1;
+    QHash<QString, int>& nomi = struttura_->nomi;
+    if (auto it = nomi.constFind(richiesto); it != nomi.cend())
         return it.value();
     const QString& chiave = richiesto;
     const QString campo = senzaVirgolette(richiesto.trimmed());
@@ -303,7 +333,7 @@ int Recordset::indiceSeEsiste(const QString& richiesto) const
                 trovato = i;
     }
     if (trovato >= 0)
-        nomi_.insert(chiave, trovato);
+        nomi.insert(chiave, trovato);
     return trovato;
 }
 
@@ -434,27 +464,28 @@ void Recordset::scrivi(int i, const vb::Variant& valore)
     const vb::Variant v = ConvertiPerScrittura(valore, c.tipo, c.nome);
     pendente_[i] = v;
     scritto_[i] = true;
-    // The same column may appear twice in the query (SELECT *, Conto ...): keep them equal.
-    for (int j = 0; j < colonne_.size(); ++j)
-        if (j != i && colonne_[j].base == c.base && uguali(colonne_[j].origine, c.origine))
-            pendente_[j] = v;
+    for (int j : c.gemelle)
+        pendente_[j] = v;
 }
 
 bool Recordset::rileggi(QVector<vb::Variant>& valori, int b)
 {
     const TabellaBase& t = tabelle_[b];
-    QStringList campi;
     QVector<int> indici;
     for (int i = 0; i < colonne_.size(); ++i)
-        if (colonne_[i].base == b) {
-            campi << quota(colonne_[i].origine);
+        if (colonne_[i].base == b)
             indici << i;
-        }
-    QStringList condizioni;
-    for (int k = 0; k < t.nomiChiave.size(); ++k)
-        condizioni << QStringLiteral("%1 = ?%2").arg(quota(t.nomiChiave[k])).arg(k + 1);
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                            .arg(campi.join(u','), quota(t.nome), condizioni.join(QLatin1String(" AND ")));
+    QString& sql = struttura_->sqlRilettura[b];
+    if (sql.isEmpty()) {
+        QStringList campi;
+        for (int i : indici)
+            campi << quota(colonne_[i].origine);
+        QStringList condizioni;
+        for (int k = 0; k < t.nomiChiave.size(); ++k)
+            condizioni << QStringLiteral("%1 = ?%2").arg(quota(t.nomiChiave[k])).arg(k + 1);
+        sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                  .arg(campi.join(u','), quota(t.nome), condizioni.join(QLatin1String(" AND ")));
+    }
     DatabaseAperto& d = db();
     Istruzione st = d.prepara(sql);
     for (int k = 0; k < t.chiave.size(); ++k)
@@ -473,7 +504,8 @@ void Recordset::inserisci(int b, const QVector<int>& colonne)
 {
     const TabellaBase& t = tabelle_[b];
     QString sql;
-    for (const auto& [insieme, testo] : std::as_const(sqlInserimento_))
+    auto& inserimenti = struttura_->sqlInserimento;
+    for (const auto& [insieme, testo] : std::as_const(inserimenti))
         if (insieme.first == b && insieme.second == colonne)
             sql = testo;
     if (sql.isEmpty()) {
@@ -486,8 +518,8 @@ void Recordset::inserisci(int b, const QVector<int>& colonne)
         sql = colonne.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quota(t.nome))
                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                       .arg(quota(t.nome), campi.join(u','), segnaposto.join(u','));
-        if (sqlInserimento_.size() < 16)
-            sqlInserimento_.push_back({{b, colonne}, sql});
+        if (inserimenti.size() < 16)
+            inserimenti.push_back({{b, colonne}, sql});
     }
     DatabaseAperto& d = db();
     Registro::istanza().primaDiScrivere(d);
@@ -511,6 +543,26 @@ void Recordset::inserisci(int b, const QVector<int>& colonne)
         rileggi(pendente_, b);
 }
 
+QString Recordset::testoAggiornamento(int b, const QVector<int>& colonne) const
+{
+    auto& aggiornamenti = struttura_->sqlAggiornamento;
+    for (const auto& [insieme, testo] : std::as_const(aggiornamenti))
+        if (insieme.first == b && insieme.second == colonne)
+            return testo;
+    const TabellaBase& t = tabelle_[b];
+    QStringList assegnazioni;
+    for (int i : colonne)
+        assegnazioni << QStringLiteral("%1 = ?%2").arg(quota(colonne_[i].origine)).arg(assegnazioni.size() + 1);
+    QStringList condizioni;
+    for (int k = 0; k < t.chiave.size(); ++k)
+        condizioni << QStringLiteral("%1 = ?%2").arg(quota(t.nomiChiave[k])).arg(colonne.size() + k + 1);
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                            .arg(quota(t.nome), assegnazioni.join(u','), condizioni.join(QLatin1String(" AND ")));
+    if (aggiornamenti.size() < 16)
+        aggiornamenti.push_back({{b, colonne}, sql});
+    return sql;
+}
+
 void Recordset::aggiorna()
 {
     if (modo_ == Modo::Nessuno)
@@ -521,31 +573,27 @@ void Recordset::aggiorna()
             nessunCorrente();
         const QVector<vb::Variant>& originale = righe_[cur_].valori;
         for (int b = 0; b < tabelle_.size(); ++b) {
-            QStringList assegnazioni;
             QVector<int> colonne;
-            QStringList giaScritte;
             for (int i = 0; i < colonne_.size(); ++i) {
                 if (!scritto_[i] || colonne_[i].base != b)
                     continue;
-                if (giaScritte.contains(colonne_[i].origine, Qt::CaseInsensitive))
-                    continue;
-                giaScritte << colonne_[i].origine;
-                colonne << i;
-                assegnazioni << QStringLiteral("%1 = ?%2").arg(quota(colonne_[i].origine)).arg(colonne.size());
+                // A column of the table named twice in the query is set once.
+                bool giaScritta = false;
+                for (int j : colonne_[i].gemelle)
+                    giaScritta = giaScritta || (j < i && scritto_[j]);
+                if (!giaScritta)
+                    colonne << i;
             }
             if (colonne.isEmpty())
                 continue;
             const TabellaBase& t = tabelle_[b];
             if (!t.modificabile)
                 solaLettura();
-            QStringList condizioni;
             for (int k = 0; k < t.chiave.size(); ++k) {
                 if (originale[t.chiave[k]].IsNull())
                     solaLettura();  // the outer join found no row of this table to update
-                condizioni << QStringLiteral("%1 = ?%2").arg(quota(t.nomiChiave[k])).arg(colonne.size() + k + 1);
             }
-            const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                    .arg(quota(t.nome), assegnazioni.join(u','), condizioni.join(QLatin1String(" AND ")));
+            const QString sql = testoAggiornamento(b, colonne);
             Registro::istanza().primaDiScrivere(d);
             Istruzione st = d.prepara(sql);
             for (int k = 0; k < colonne.size(); ++k)

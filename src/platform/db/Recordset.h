@@ -18,6 +18,7 @@ class RecordsetModel;
 namespace db::interno {
 
 class DatabaseAperto;
+struct StrutturaRecordset;
 
 // One open recordset: the rows of its query read into memory, the current row, the pending
 // new or edited row, and what is needed to write rows back (for each table of the FROM
@@ -63,6 +64,7 @@ public:
     RecordsetModel* modello();
 
 private:
+    friend struct StrutturaRecordset;
     struct Colonna {
         QString nome;      // as the query names it
         QString tabella;   // the table it comes from, as stored; empty when computed
@@ -70,6 +72,7 @@ private:
         TipoColonna tipo;
         int base = -1;     // index into tabelle_ when rows can be written back through it
         bool autoNumero = false;
+        QVector<int> gemelle;  // other columns of the row for the same column of the table
     };
     struct TabellaBase {
         QString nome;         // as stored
@@ -89,6 +92,8 @@ private:
     enum class Modo { Nessuno, Modifica, Nuovo };
 
     DatabaseAperto& db() const;
+    std::shared_ptr<StrutturaRecordset> costruisciStruttura(DatabaseAperto& d) const;
+    QString testoAggiornamento(int base, const QVector<int>& colonne) const;
     bool haCorrente() const { return !bof_ && !eof_ && !suCancellato_ && cur_ < righe_.size(); }
     const QVector<vb::Variant>* valoriCorrenti() const;  // pending or current; raises 3167
     bool rileggi(QVector<vb::Variant>& valori, int base);
@@ -109,9 +114,9 @@ private:
     int visibili_ = 0;
     QVector<TabellaBase> tabelle_;
     QVector<Riga> righe_;
-    mutable QHash<QString, int> nomi_;
-    // INSERT texts already built, by table and written columns.
-    QVector<std::pair<std::pair<int, QVector<int>>, QString>> sqlInserimento_;
+    // The layout shared with every recordset of the same query on this connection; it also
+    // keeps the field names asked and the INSERT texts built.
+    std::shared_ptr<StrutturaRecordset> struttura_;
     int cur_ = 0;
     bool bof_ = true;
     bool eof_ = true;
@@ -123,6 +128,22 @@ private:
     quint64 prossimoId_ = 1;
     quint64 ultimoModificato_ = 0;
     QPointer<RecordsetModel> modello_;
+};
+
+// What a query's text and the schema decide about its recordsets: the columns, the tables they
+// can be written back to, the text actually run (with the key columns it lacked). Kept per
+// connection (DatabaseAperto::struttura) until the schema changes.
+struct StrutturaRecordset {
+    QVector<Recordset::Colonna> colonne;
+    int visibili = 0;
+    QVector<Recordset::TabellaBase> tabelle;
+    QString sqlEffettivo;
+    QHash<QString, int> nomi;  // field names as callers write them -> column index
+    // INSERT and UPDATE texts already built, by table and written columns; the re-reading
+    // SELECT by table.
+    QVector<std::pair<std::pair<int, QVector<int>>, QString>> sqlInserimento;
+    QVector<std::pair<std::pair<int, QVector<int>>, QString>> sqlAggiornamento;
+    QHash<int, QString> sqlRilettura;
 };
 
 } // namespace db::interno

@@ -197,6 +197,7 @@ void DatabaseAperto::verificaSchema()
         const int v = sqlite3_column_int(st.get(), 0);
         if (v != versioneSchema_) {
             tabelle_.clear();
+            strutture_.clear();
             versioneSchema_ = v;
         }
     }
@@ -205,7 +206,22 @@ void DatabaseAperto::verificaSchema()
 void DatabaseAperto::schemaCambiato()
 {
     tabelle_.clear();
+    strutture_.clear();
     versioneSchema_ = -1;
+}
+
+std::shared_ptr<StrutturaRecordset> DatabaseAperto::struttura(const QString& chiave) const
+{
+    return strutture_.value(chiave);
+}
+
+void DatabaseAperto::conservaStruttura(const QString& chiave, std::shared_ptr<StrutturaRecordset> struttura)
+{
+    // Queries that paste values into their text are many: the cache starts over when full.
+    constexpr int Massimo = 256;
+    if (strutture_.size() >= Massimo)
+        strutture_.clear();
+    strutture_.insert(chiave, std::move(struttura));
 }
 
 const InfoTabella* DatabaseAperto::tabella(const QString& nome)

@@ -18,6 +18,7 @@ struct sqlite3_stmt;
 namespace db::interno {
 
 class Recordset;
+struct StrutturaRecordset;
 
 struct InfoColonnaTabella {
     QString nome;
@@ -75,12 +76,16 @@ public:
     const InfoTabella* tabella(const QString& nome);
     QStringList nomiTabelle();
     void schemaCambiato();
+    // The layout of a query's recordsets (key: updatable flag and text), nullptr when not kept.
+    std::shared_ptr<StrutturaRecordset> struttura(const QString& chiave) const;
+    void conservaStruttura(const QString& chiave, std::shared_ptr<StrutturaRecordset> struttura);
     void verificaSchema();  // drops the definitions when another connection changed them
     int versioneSchema() const { return versioneSchema_; }  // as verificaSchema last read it
 
 private:
     QHash<QString, sqlite3_stmt*> cache_;
     QHash<QString, std::shared_ptr<InfoTabella>> tabelle_;  // by lower-case name
+    QHash<QString, std::shared_ptr<StrutturaRecordset>> strutture_;
     int versioneSchema_ = -1;
 };
 
