@@ -333,10 +333,12 @@ std::int32_t ProssimoNumero(std::int16_t anno,
 void AccodaErroreBlocco(std::int32_t numero, const QString& testo)
 {
     StatoModulo& m = modulo();
+    // One entry per line, so that the list can be read.
+    const QString aCapo = m.errori.isEmpty() ? QString() : Acapo;
     if (m.numeroErrori < 30)
-        m.errori += QStringLiteral("Errore n°") + ug().NumeroInTesto(numero) + QStringLiteral(" : ") + testo;
+        m.errori += aCapo + QStringLiteral("Errore n°") + ug().NumeroInTesto(numero) + QStringLiteral(" : ") + testo;
     else if (m.numeroErrori == 30)
-        m.errori += QStringLiteral("..............");
+        m.errori += aCapo + QStringLiteral("..............");
     if (m.numeroErrori < INT16_MAX)
         ++m.numeroErrori;
 }

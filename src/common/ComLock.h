@@ -68,7 +68,8 @@ std::int32_t ProssimoNumero(std::int16_t anno,
                             const QString& tabella, const QString& colonna, std::int16_t finestra,
                             std::int16_t massimo = -1);
 
-// Appends one entry to the lock-error collector: the first 30 as "Errore n°<n> : <text>",
+// Appends one entry to the lock-error collector, one per line (CR LF between entries): the
+// first 30 as "Errore n°<n> : <text>",
 // then ".............." once; every call counts.
 void AccodaErroreBlocco(std::int32_t numero, const QString& testo);
 

@@ -78,9 +78,13 @@ QString TipoForm(const QString& massimizzato, const QString& terminale)
         lista += QLatin1Char(',');
     if (lista.compare(QLatin1String("tutti,"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("2");
-    // A nameless terminal would match any list through the bare ",".
-    if (!terminale.isEmpty() && lista.contains(terminale + QLatin1Char(','), Qt::CaseInsensitive))
-        return QStringLiteral("2");
+    // Whole list items only: terminal C2 is not PC2. A nameless terminal matches nothing.
+    if (terminale.isEmpty())
+        return QString();
+    for (const QString& voce : lista.split(QLatin1Char(','))) {
+        if (voce.trimmed().compare(terminale, Qt::CaseInsensitive) == 0)
+            return QStringLiteral("2");
+    }
     return QString();
 }
 

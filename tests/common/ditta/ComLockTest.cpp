@@ -216,7 +216,11 @@ TEST_F(Blocchi, ErrorCollector)
         AccodaErroreBlocco(i, QStringLiteral("e"));
     EXPECT_EQ(NumeroErroriBlocco(), 32);
     EXPECT_EQ(ErroriBlocco().count(QStringLiteral("Errore n°")), 30);
-    EXPECT_TRUE(ErroriBlocco().endsWith(QStringLiteral("Errore n°30 : e..............")));
+    const QStringList righe = ErroriBlocco().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(righe.size(), 31);
+    EXPECT_EQ(righe.first(), QStringLiteral("Errore n°1 : e"));
+    EXPECT_EQ(righe.at(29), QStringLiteral("Errore n°30 : e"));
+    EXPECT_EQ(righe.last(), QStringLiteral(".............."));
 }
 
 TEST_F(Blocchi, BusyMessage)

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 using provaimport::AmbienteProva;
@@ -257,6 +258,70 @@ TEST_F(Caricamento, VentunoChiaviDoppieDiSeguitoFannoFallire)
     EXPECT_FALSE(e.risultato);
     EXPECT_EQ(e.messaggio, QStringLiteral(" Superati 20 tentativi di chiave doppia"));
     EXPECT_EQ(amb.righeTotali(), 0);
+}
+
+// Whatever fails inside the load, even an exception that is no run-time error of the
+// program, ends as a message line naming the file, with nothing written and no transaction
+// left open.
+TEST_F(Caricamento, EccezioneQualsiasiDiventaRigaDelMessaggio)
+{
+    amb.esegui(QStringLiteral("DROP TABLE TabIva"));
+    amb.ambiente.mostraErrore = [](const vb::ErroreVb&) { throw std::runtime_error("guasto della prova"); };
+    const QString file = amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("a.xml"));
+    provaimport::Esito e;
+    ASSERT_NO_THROW(e = amb.carica(file));
+    EXPECT_FALSE(e.risultato);
+    EXPECT_EQ(e.messaggio, CrLf + QStringLiteral("File: ") + file + QStringLiteral(" Errore(51): guasto della prova"));
+    EXPECT_EQ(amb.righeTotali(), 0);
+
+    amb.ambiente.mostraErrore = [this](const vb::ErroreVb& errore) { amb.erroriMostrati << errore.descrizione(); };
+    const auto dopo = amb.carica(amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("b.xml")));
+    EXPECT_TRUE(dopo.risultato) << dopo.messaggio.toStdString();
+}
+
+// A duplicate check that fails on the database is a fault, not a file loaded before: the
+// answer is false, so that the run stops with the reason.
+TEST_F(Caricamento, VerificaDeiDoppioniFallitaFermaIlCaricamento)
+{
+    const QString file = amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("a.xml"));
+    ASSERT_TRUE(amb.carica(file).risultato);
+    // The earlier row cannot be read any more: its computed column overflows.
+    amb.esegui(QStringLiteral("ALTER TABLE FatXmlTest ADD COLUMN prova_guasto INTEGER GENERATED ALWAYS AS "
+                              "(CASE WHEN XmlNumRif = 1 THEN abs(-9223372036854775807 - 1) END) VIRTUAL"));
+    const auto e = amb.carica(file);
+    EXPECT_FALSE(e.risultato);
+    EXPECT_TRUE(e.messaggio.startsWith(CrLf + QStringLiteral("File a.xml errore nella verifica di univocità: ")
+                                       + CrLf + QStringLiteral("Errore ")))
+        << e.messaggio.toStdString();
+    EXPECT_EQ(amb.conta(QStringLiteral("FatXmlTest")), 1);
+}
+
+// A document addressed to another company loads, with a line in the report.
+TEST_F(Caricamento, DestinatarioDiversoDallaDittaSegnalato)
+{
+    struct {
+        const char* partitaIva;
+        const char* codiceFiscale;
+        bool segnalato;
+    } casi[] = {
+        {"09876543210", "", false},             // the customer's tax code is the company's VAT number
+        {"11111111111", "", true},
+        {"11111111111", "09876543210", false},
+        {"", "", false},                        // the company's identifiers are not known
+    };
+    int n = 0;
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.partitaIva + std::string("/") + c.codiceFiscale);
+        amb.menu.ImpostaParametro(QStringLiteral("Ditta.PartIva"), QString::fromLatin1(c.partitaIva));
+        amb.menu.ImpostaParametro(QStringLiteral("Ditta.CodFisc"), QString::fromLatin1(c.codiceFiscale));
+        const QString nome = QStringLiteral("destinatario%1.xml").arg(++n);
+        const auto e = amb.carica(amb.copia(QStringLiteral("fattura_semplice.xml"), nome));
+        ASSERT_TRUE(e.risultato) << e.messaggio.toStdString();
+        const QString riga = CrLf + QStringLiteral("File ") + nome
+            + QStringLiteral(" intestato ad altra ditta: cessionario con P.Iva  e Cod.Fisc. 09876543210 diversi da "
+                             "quelli della ditta");
+        EXPECT_EQ(e.messaggio, c.segnalato ? riga : QString());
+    }
 }
 
 // ---- "&#128;" ----

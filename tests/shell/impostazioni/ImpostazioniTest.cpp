@@ -170,7 +170,8 @@ TEST_F(ImpostazioniTest, FormMassimizzatePerTerminale)
         const char* tipo;
     } casi[] = {
         {"", "PC2", ""},           {"TUTTI", "PC2", "2"},  {"tutti,", "PC9", "2"},
-        {"PC1,PC2", "PC2", "2"},   {"PC1,PC2", "C2", "2"},  // a plain substring search
+        {"PC1,PC2", "PC2", "2"},   {"PC1,PC2", "C2", ""},   // whole items, not a substring
+        {"PC1, PC2", "PC2", "2"},  {"PC12,PC2", "PC1", ""},
         {"PC1,PC2", "PC3", ""},    {"pc1,pc2,", "PC1", "2"}, {"tutti,PC1", "PC9", ""},
         {"PC1", "", ""},           {"", "", ""},             // a nameless terminal matches no list
     };
