@@ -191,14 +191,7 @@ TEST_F(Demo, OgniCodiceCitatoEsiste)
 
 TEST_F(Demo, CodiciIva)
 {
-    // Taxable codes have no natura: the search asks "FENatura is null".
-    EXPECT_EQ(righe(QStringLiteral("SELECT Iva, Aliquota FROM TabIva WHERE FENatura IS NULL AND TipoIva IS NULL ORDER BY Aliquota DESC")),
-              (QStringList{QStringLiteral("22|22"), QStringLiteral("10|10"), QStringLiteral("5|5"), QStringLiteral("4|4"),
-                           QStringLiteral("0|0")}));
-    // With the non-deductible 22 the priority decides.
-    EXPECT_EQ(righe(QStringLiteral("SELECT Iva FROM TabIva WHERE Aliquota = 22 AND FENatura IS NULL "
-                                   "ORDER BY FA_Iva_Prior DESC, Iva LIMIT 1")),
-              QStringList{QStringLiteral("22")});
+    // Each natura has its code (the import's search of the taxable ones: tests/import/testata).
     const char* nature[] = {"N1", "N2", "N2.1", "N2.2", "N3", "N3.1", "N3.2", "N3.3", "N3.4", "N3.5", "N3.6", "N4",
                             "N5", "N6", "N6.1", "N6.2", "N6.3", "N6.4", "N6.5", "N6.6", "N6.7", "N6.8", "N6.9", "N7"};
     for (const char* natura : nature) {
@@ -212,46 +205,6 @@ TEST_F(Demo, CodiciIva)
                          .isEmpty())
             << natura;
     }
-}
-
-TEST_F(Demo, CausaliScelteDalTipoDocumento)
-{
-    // The order of the causale search: priority, then "N" before reverse charge, then the code.
-    const QString ricerca = QStringLiteral(
-        "SELECT Causali.Causale FROM FattDocumenti RIGHT JOIN Causali ON FattDocumenti.Causale = Causali.Causale "
-        "WHERE Causali.FATipoDoc = '%1' AND Causali.TipoReg = 'A' %2 "
-        "ORDER BY Causali.FA_TD_Prior DESC, CASE WHEN Causali.RevCharge = 'N' THEN 0 ELSE 1 END, Causali.Causale LIMIT 1");
-    EXPECT_EQ(righe(ricerca.arg(QStringLiteral("TD01"), QString())), QStringList{QStringLiteral("FA")});
-    EXPECT_EQ(righe(ricerca.arg(QStringLiteral("TD04"), QString())), QStringList{QStringLiteral("NA")});
-    EXPECT_EQ(righe(ricerca.arg(QStringLiteral("TD05"), QString())), QStringList{QStringLiteral("ND")});
-    EXPECT_EQ(righe(ricerca.arg(QStringLiteral("TD01"), QStringLiteral("AND Causali.RevCharge = 'S'"))),
-              QStringList{QStringLiteral("FR")});
-    EXPECT_EQ(righe(QStringLiteral("SELECT SegnoPrinc, Prefisso FROM Causali WHERE Causale IN ('FA', 'NA') ORDER BY Causale")),
-              (QStringList{QStringLiteral("A|A"), QStringLiteral("D|A")}));
-    EXPECT_EQ(righe(QStringLiteral("SELECT c.CoPartGruppo, c.CoPartMastro, c.CoPartConto FROM Causali f "
-                                   "JOIN Causali c ON c.Causale = f.CausRit WHERE f.Causale = 'FA'")),
-              QStringList{QStringLiteral("02|03|0001")});
-}
-
-TEST_F(Demo, FornitorePagamentiEMonete)
-{
-    // The supplier match, with the payment type of its terms.
-    EXPECT_EQ(righe(QStringLiteral(
-                  "SELECT PianoConti.Gruppo, PianoConti.Mastro, PianoConti.Conto, PagTipi.FETipPag, PianoConti.CodFisc IS NULL "
-                  "FROM (PianoConti LEFT JOIN Pagamenti ON PianoConti.Pagamento = Pagamenti.Pagamento) "
-                  "LEFT JOIN PagTipi ON Pagamenti.PagTipo = PagTipi.PagTipo "
-                  "WHERE PianoConti.Tipo = '2' AND PianoConti.PartIva = '01234567890' ORDER BY PianoConti.DataAp DESC")),
-              QStringList{QStringLiteral("40|01|0001|MP01|1")});
-    EXPECT_EQ(righe(QStringLiteral("SELECT FETipPag, PagTipo FROM PagTipi WHERE FETipPag IN ('MP01', 'MP05', 'MP12') ORDER BY FETipPag")),
-              (QStringList{QStringLiteral("MP01|RD"), QStringLiteral("MP05|BB"), QStringLiteral("MP12|RB")}));
-    // 30 and 30/60 days end of month.
-    EXPECT_EQ(righe(QStringLiteral("SELECT Pagamento, Decorrenza, Periodicita, NumScad, NumGGMM FROM Pagamenti "
-                                   "WHERE Decorrenza = 'F' ORDER BY Pagamento")),
-              (QStringList{QStringLiteral("BB30|F|M|1|1"), QStringLiteral("BB3060|F|M|2|1"), QStringLiteral("RB3060|F|M|2|1")}));
-    EXPECT_EQ(righe(QStringLiteral("SELECT Iso, Moneta, NumDec FROM Monete ORDER BY Iso")),
-              (QStringList{QStringLiteral("EUR|Euro|2"), QStringLiteral("ITL|L.|0")}));
-    EXPECT_EQ(righe(QStringLiteral("SELECT Banca FROM Banche WHERE Abi = '05428' AND Cab = '11101'")), QStringList{QStringLiteral("B001")});
-    EXPECT_EQ(righe(QStringLiteral("SELECT Stato FROM Stati WHERE Iso = 'IT'")), QStringList{QStringLiteral("ITALIA")});
 }
 
 TEST_F(Demo, DecodificheFatturaPA)

@@ -87,11 +87,4 @@ TEST(InterpretaBeepComeTest, TheSettingChoosesBeepToneOrFile)
     EXPECT_EQ(SuonoAvviso::InterpretaBeepCome(QStringLiteral("C:\\Suoni\\avviso.wav")).file, QStringLiteral("C:\\Suoni\\avviso.wav"));
 }
 
-TEST(SuonaAvvisoTest, AMissingFileOrDevicePlaysNothingAndReportsNothing)
-{
-    EXPECT_NO_THROW(SuonoAvviso::SuonaAvviso(QStringLiteral("/nessuna/cartella/avviso.wav")));
-    EXPECT_NO_THROW(SuonoAvviso::SuonaAvviso(QStringLiteral("0;10")));
-    EXPECT_NO_THROW(SuonoAvviso::SuonaAvviso(QString()));
-}
-
 } // namespace

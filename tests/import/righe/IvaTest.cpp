@@ -143,6 +143,16 @@ TEST_F(Iva, CoppiaConNaturaECodiceVuotoDaCodiceVuoto)
     EXPECT_EQ(IvaXml::TogliMarcaCoppia(riga("0.00", "N4")), QString());
 }
 
+// A pair left wholly empty (no code, no natura) is not in use: a line at rate 0 without
+// natura must not take its empty code, but the table's.
+TEST_F(Iva, CoppiaVuotaNonInUso)
+{
+    amb.esegui(QStringLiteral("INSERT INTO TabIva (Iva, Aliquota, FA_Iva_Prior) VALUES ('Z0', 0, 0)"));
+    coppia(2, "10", "");
+    EXPECT_EQ(riga("0.00", ""), QStringLiteral("Z0"));
+    EXPECT_EQ(riga("10.00", ""), IvaXml::CodiceCoppia(2, QStringLiteral("10")));
+}
+
 TEST_F(Iva, SoloImpostaPrendeLaPrimaCoppiaConAliquota)
 {
     coppia(1, "N3B", "");   // rate 0

@@ -360,6 +360,35 @@ TEST_F(Linee, ValoriIlleggibiliRestanoNulliEIlDocumentoSiCarica)
     }
 }
 
+// A file in the encoding its declaration names, accented letters in a line description.
+TEST_F(Linee, CodificaDichiarataDalFile)
+{
+    struct {
+        const char* codifica;
+        const char* descrizione;  // bytes in that encoding
+        const char* attesa;       // UTF-8
+    } casi[] = {
+        {"UTF-8", "Perch\xc3\xa9 \xc3\xa8 gi\xc3\xa0 cos\xc3\xac", "Perch\xc3\xa9 \xc3\xa8 gi\xc3\xa0 cos\xc3\xac"},
+        {"ISO-8859-1", "Perch\xe9 \xe8 gi\xe0 cos\xec", "Perch\xc3\xa9 \xc3\xa8 gi\xc3\xa0 cos\xc3\xac"},
+        {"windows-1252", "Caff\xe8 \x80 5 \x96 \x93ok\x94",
+         "Caff\xc3\xa8 \xe2\x82\xac 5 \xe2\x80\x93 \xe2\x80\x9cok\xe2\x80\x9d"},
+    };
+    int n = 0;
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.codifica);
+        QByteArray testo = provarighe::testoFile(provaimport::fixtureImport(QStringLiteral("righe_linee.xml"))).toUtf8();
+        testo.replace("encoding=\"UTF-8\"", QByteArray("encoding=\"") + c.codifica + "\"");
+        ASSERT_EQ(testo.count("Consegna del 2 maggio"), 1);
+        testo.replace("Consegna del 2 maggio", c.descrizione);
+        const auto e = amb.carica(amb.scrivi(QStringLiteral("codifica%1.xml").arg(++n), testo));
+        ASSERT_TRUE(e.risultato) << e.messaggio.toStdString();
+        EXPECT_EQ(amb.valore(QStringLiteral("Select Descrizione as v from FatXmlDett Where XmlRigDet = 2 And XmlNumRif = ")
+                             + QString::number(e.numRif))
+                      .toString(),
+                  QString::fromUtf8(c.attesa));
+    }
+}
+
 TEST_F(Linee, ElementoDiRigaSenzaColonnaFaFallireIlCaricamento)
 {
     QByteArray testo = provarighe::testoFile(provaimport::fixtureImport(QStringLiteral("righe_linee.xml"))).toUtf8();
