@@ -159,6 +159,11 @@ vb::Variant LeggiValoreNodoXml(const xml::XmlNode& nodo, const QString& percorso
     try {
         bool trovatoPercorso = false;
         const xml::XmlNode n = TrovaNodoXml(nodo, percorso, 0, 0, 0, trovatoPercorso);
+        if (n.isNull()) {
+            // What reading the missing node would fail with, without the cost of the error.
+            trovato = false;
+            return predefinito;
+        }
         trovato = true;
         if (n.hasChildNodes())
             return vb::Variant::concat(prefisso, vb::Variant::fromQVariant(n.childNodes().item(0).nodeValue()));

@@ -359,6 +359,7 @@ void Registro::chiudi(const QString& id)
     auto it = databases_.find(id);
     if (it == databases_.end())
         return;
+    dimenticaUltimo();
     for (auto r = recordsets_.begin(); r != recordsets_.end();) {
         if (r.value()->idDb() == id) {
             r.value()->chiudi();
@@ -381,6 +382,7 @@ void Registro::chiudiTutti()
 {
     while (!databases_.empty())
         chiudi(databases_.begin()->first);
+    dimenticaUltimo();
     for (auto& rs : recordsets_)
         rs->chiudi();
     recordsets_.clear();
@@ -501,17 +503,35 @@ std::shared_ptr<Recordset> Registro::trovaRecordset(const QString& h) { return r
 
 std::shared_ptr<Recordset> Registro::recordset(const QString& h)
 {
-    if (auto rs = recordsets_.value(h))
+    // A caller reads and writes many fields of one recordset in a row: the last one found
+    // saves hashing the handle each time. Only an open one is kept (closing drops it).
+    if (ultimo_ && !ultimo_->chiuso() && h == ultimoHandle_)
+        return ultimo_;
+    if (auto rs = recordsets_.value(h)) {
+        ultimoHandle_ = h;
+        ultimo_ = rs;
         return rs;
+    }
     solleva(errore::OggettoNonValido,
             QStringLiteral("Oggetto non valido o non più impostato: il recordset '%1' non è aperto.").arg(h),
             QStringLiteral("AccessoDati"));
 }
 
-void Registro::registra(const QString& h, std::shared_ptr<Recordset> rs) { recordsets_.insert(h, std::move(rs)); }
+void Registro::registra(const QString& h, std::shared_ptr<Recordset> rs)
+{
+    dimenticaUltimo();
+    recordsets_.insert(h, std::move(rs));
+}
+
+void Registro::dimenticaUltimo()
+{
+    ultimo_.reset();
+    ultimoHandle_.clear();
+}
 
 void Registro::chiudiRecordset(const QString& h)
 {
+    dimenticaUltimo();
     auto rs = recordsets_.take(h);
     if (rs)
         rs->chiudi();

@@ -120,6 +120,9 @@ private:
     ~Registro();
     std::map<QString, std::unique_ptr<DatabaseAperto>> databases_;
     QHash<QString, std::shared_ptr<Recordset>> recordsets_;
+    void dimenticaUltimo();
+    QString ultimoHandle_;                 // the recordset found last, kept while open
+    std::shared_ptr<Recordset> ultimo_;
     int livello_ = 0;
     quint64 prossimoId_ = 1;
     quint64 prossimoHandle_ = 1;
