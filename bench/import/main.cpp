@@ -22,7 +22,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -101,6 +103,25 @@ double tempoXmllint(const QStringList& file)
     return t.nsecsElapsed() / 1e9;
 }
 
+// What one synchronous commit waits for on this disk: the mean of `volte` writes of one page,
+// each synced (fdatasync) as the write-ahead log is at every commit. Seconds; -1 on failure.
+double tempoSincronizzazione(const QString& cartella, int volte)
+{
+    QFile f(cartella + QStringLiteral("/sincronizzazione.tmp"));
+    if (!f.open(QIODevice::WriteOnly))
+        return -1;
+    const QByteArray pagina(4096, 'x');
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < volte; ++i) {
+        if (f.write(pagina) != pagina.size() || !f.flush() || ::fdatasync(f.handle()) != 0)
+            return -1;
+    }
+    const double secondi = t.nsecsElapsed() / 1e9 / volte;
+    f.remove();
+    return secondi;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -160,6 +181,14 @@ int main(int argc, char** argv)
         // The goal: a load costs at most 20 times the parse alone.
         std::printf("  rapporto caricamento / xmllint:                           %8.1fx (obiettivo <= 20x)\n",
                     secondi / xmllint);
+        // Each commit waits for one sync of the disk: on a slow or shared disk that wait, not
+        // the program, sets the ratio.
+        const double sincronizzazione = tempoSincronizzazione(dir.path(), 100);
+        if (sincronizzazione > 0) {
+            const double calcolo = std::max(0.0, secondi - caricate * sincronizzazione);
+            std::printf("  una sincronizzazione del disco (una per commit):          %8.3f ms\n", sincronizzazione * 1000);
+            std::printf("  rapporto stimato senza le attese del disco:               %8.1fx\n", calcolo / xmllint);
+        }
     } else
         std::printf("  xmllint non disponibile\n");
     ConnessioneDitta::ggConnessioneDb().ChiudiDatabase(ConnessioneDitta::IdDb());
