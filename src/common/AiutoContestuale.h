@@ -47,8 +47,8 @@ VisoreAiuto& Visore();
 void ImpostaVisore(std::unique_ptr<VisoreAiuto> visore);
 
 // The page the desktop's browser opens for a viewer call; an empty URL when the file is no
-// help folder (missing, or any other file). Only ".htm"/".html" pages inside the help folder are opened; any other page named by
-// a topic or by the map gives the contents.
+// help folder (missing, or any other file). Only ".htm"/".html" pages inside the help folder
+// are opened; any other page named by a topic or by the map gives the contents.
 QUrl PaginaAiuto(const QString& percorso, int comando, const vb::Variant& dato);
 
 // The message of a help file that is no help folder.
