@@ -153,17 +153,11 @@ void ContestoCaricamento::VerificaColonne()
 
 const ContestoCaricamento::ColonneTabella& ContestoCaricamento::colonne(TabelleFatXml::Tabella tabella)
 {
+    // Bound to the connection the lists came from: a reader run outside a load checks here.
+    if (&ambiente->Connessione() != colonneConnessione_ || ambiente->IdDb() != colonneIdDb_)
+        VerificaColonne();
     const int chiave = int(tabella);
     auto it = colonne_.find(chiave);
-    if (it == colonne_.end()) {
-        db::ConnessioneDb& connessione = ambiente->Connessione();
-        const QString idDb = ambiente->IdDb();
-        // Bound to the connection the lists came from: a reader run outside a load checks here.
-        if (&connessione != colonneConnessione_ || idDb != colonneIdDb_) {
-            VerificaColonne();
-            it = colonne_.find(chiave);
-        }
-    }
     if (it == colonne_.end()) {
         ColonneTabella c;
         const QStringList documento =
