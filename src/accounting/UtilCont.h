@@ -5,6 +5,8 @@
 #include "platform/vb/Variant.h"
 
 #include <QString>
+#include <QStringList>
+#include <QVector>
 #include <cstdint>
 #include <optional>
 
@@ -125,5 +127,76 @@ bool CancellaRegistrazione(std::int16_t anno, std::int32_t numReg, long& numeroE
 bool CancellaRigheRegistrazione(InsiemePrimaNota insieme, TabellaPrimaNota tabella, std::int16_t anno,
                                 std::int32_t numReg, long& numeroErrore, QString& testoErrore,
                                 bool transazionePropria);
+
+// ---- due dates of a registration ----
+
+// The values of the due-date rows of one registration (the arguments of the writer, by name).
+struct ParametriScadenze {
+    std::int16_t piAnno = 0;
+    std::int16_t piAnnoReg = 0;
+    vb::Currency pdImportoRate;  // to spread, VAT included
+    vb::Currency pdImportoIva;
+    vb::Currency pdImportoFatt;
+    QString psPagamento;
+    QString psPagTipo;
+    vb::Variant pvTipo;
+    QString psGruppoScad, psMastroScad, psContoScad;
+    QString psBancaCF;
+    QString psCCorrente;
+    QString psSegno = QStringLiteral("+");
+    QString psPrefisso, psNumDoc;
+    vb::Variant pvDataDoc;
+    QString psPrefissoOrig, psNumDocOrig;
+    vb::Variant pvDataDocOrig;
+    QString psPreProt, psNumProt;
+    vb::Variant pvDataProt;
+    QString psCausale;
+    QString psRagRB;
+    QString psMoneta;
+    std::int16_t piNumDec = 2;
+    QString psOperCambio;
+    QString psCIG, psCUP;
+    double pdCambio = 0;
+    QString psDocOrig;
+    bool pbDocOrig = false;
+    bool pbSenzaIva = false;
+    std::int32_t plNumReg = 0;
+    std::int16_t modo = 0;  // only 0 is handled
+    vb::Currency percAddebito;
+    vb::Variant addebiti;
+    vb::Currency unitaArrotAddebito;
+    QString tipoArrotAddebito;
+    double addebitoMinimo = 0;
+    double addebitoMassimo = 0;
+    bool pbInsoluto = false;
+    std::int16_t piAnnoFat = 0;
+    std::int32_t plNumRifFat = 0;
+    QString psScadValuta;
+};
+
+// Writes one Scadenze row per instalment whose amount is not 0: the invoice's stored due
+// dates (FatScadenze) when it has any, else the ones computed from the payment terms. Errors
+// of the computation are added to `piNumErrori` and to `psTestoErrori` (after "Errori nel
+// calcolo scadenze: " + CR LF) and nothing is written; nothing is shown. Database errors are
+// raised.
+void CreaScadenzeRegistrazione(const ParametriScadenze& p, std::int16_t& piNumErrori, QString& psTestoErrori);
+
+// The stored due dates of an issued invoice: true, with the lists (indexed 1..NumRate) and the
+// count replaced, when it has any. The amount is ImportoEuro when `psScadValuta` is "N", else
+// Importo. Raises database errors, leaving the lists untouched.
+bool LeggiScadenzeFattura(std::int16_t piAnnoFat, std::int32_t plNumRifFat, QVector<vb::Date>& DateScadenze,
+                          QVector<vb::Currency>& ImportiScadenze, QStringList& TipiPagamento, std::int16_t& NumRate,
+                          const QString& psScadValuta);
+
+// True when the account's BeneServizio is "C". Raises database errors.
+bool LeggiBeneServizio(const QString& gruppo, const QString& mastro, const QString& conto);
+
+// For a causale in Causali: piNonVendita -1 when its type is not "V", piSenzaGruppo -1 when it
+// has no counter-account group; both 0 otherwise. Answers piNonVendita != 0.
+bool LeggiTipoCausale(const QString& causale, std::int16_t& piNonVendita, std::int16_t& piSenzaGruppo);
+
+// Points the due dates of a protocol at a new registration number.
+void AggiornaNumRegScadenze(std::int16_t anno, const QString& preProt, std::int32_t numProt,
+                            const vb::Variant& dataProt, std::int32_t numReg);
 
 } // namespace UtilCont
