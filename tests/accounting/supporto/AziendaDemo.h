@@ -22,6 +22,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// Texts shown as text in failure messages.
+inline void PrintTo(const QString& testo, std::ostream* os) { *os << '"' << testo.toStdString() << '"'; }
+
 namespace provacont {
 
 inline QString s(const char* testo) { return QString::fromUtf8(testo); }
