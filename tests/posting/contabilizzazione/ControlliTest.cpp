@@ -1,0 +1,179 @@
+#include "posting/supporto/FatturaProva.h"
+
+using namespace provaposting;
+using ContFatPas::EsitoContabilizzazione;
+
+namespace {
+
+TEST(Controlli, RefusedInvoicesWriteNothing)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(Fattura&)> prepara;
+        const char* errori;
+        bool riferimento;  // set when the invoice exists
+    };
+    const Caso casi[] = {
+        {"missing invoice", [](Fattura& f) { f.numero = 2; }, "\r\nFattura passiva inesistente", false},
+        {"no supplier", [](Fattura& f) { f.fornitore = ""; }, "\r\nManca il codice fornitore", true},
+        {"supplier not in the accounts", [](Fattura& f) { f.fornitore = "40-01-0999"; },
+         "\r\nFornitore 40-01-0999 inesistente", true},
+        {"no causale and a date outside the open years",
+         [](Fattura& f) {
+             f.causale = nullptr;
+             f.data = "2015-03-01";
+         },
+         "\r\nManca la causale di contabilità\r\nData registrazione non valida per anno contabile", true},
+        {"already posted", [](Fattura& f) { f.contabilizzato = "s"; }, "\r\nFattura già contabilizzata", true},
+        {"foreign currency", [](Fattura& f) { f.divisa = "USD"; },
+         "\r\nFattura in valuta USD diversa dalla moneta della ditta", true},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        AmbientePosting ambiente;
+        Fattura f;
+        c.prepara(f);
+        scriviFattura(ambiente.azienda, f);
+        const QString prima = ambiente.azienda.istantanea() + ambiente.azienda.righe(s("FatXmlTest"));
+        const auto e = ambiente.contabilizza();
+        EXPECT_EQ(e.errori, s(c.errori));
+        EXPECT_EQ(e.esito, EsitoContabilizzazione::Rifiutata);
+        EXPECT_EQ(e.riferimento == s("rif"), !c.riferimento) << e.riferimento.toStdString();
+        EXPECT_EQ(ambiente.azienda.istantanea() + ambiente.azienda.righe(s("FatXmlTest")), prima);
+        EXPECT_TRUE(ambiente.seguiti->chiamate.isEmpty());
+    }
+}
+
+TEST(Contabilizzazione, ACleanPostingReachesTheJournal)
+{
+    AmbientePosting ambiente;
+    Fattura f;
+    f.dataRicSdi = "2017-01-20 10:30:00";
+    f.linee = {{"100"}, {"50", "10"}, {"30"}};
+    f.riepilogo = {{"22", "28.60"}, {"10", "5"}};
+    scriviFattura(ambiente.azienda, f);
+    const auto e = ambiente.contabilizza();
+    EXPECT_EQ(e.errori, QString());
+    EXPECT_EQ(e.avvisi, QString());
+    EXPECT_EQ(e.esito, EsitoContabilizzazione::Registrata);
+    EXPECT_EQ(e.riferimento, s("Nr. rif. 1 - P.Iva 01234567890 - File IT01234567890_00001.xml"));
+    auto& a = ambiente.azienda;
+    EXPECT_EQ(a.valore("Select Contabilizzato as v from FatXmlTest").toString(), s("S"));
+    EXPECT_EQ(a.conta(s("MovPnTesFatt")), 0);
+    EXPECT_EQ(a.conta(s("LockGest")), 0);
+    EXPECT_EQ(a.righe(s("MovPnTes")).section(u';', 0, 15),
+              s("Anno=2017;NumReg=1;DataReg=20/01/2017;Causale=FA;InValuta=N;DescrAgg=;PreDoc=.;NumDoc=123;"
+                "DataDoc=18/01/2017;PreProt=A;NumProt=1;DataProt=20/01/2017;Moneta=Euro;Cambio=1;PeriodoIva=<null>;"
+                "AnnoIva=<null>"));
+    // Rows in line order, grouped by code and account, from RigReg 2.
+    EXPECT_EQ(a.valore("Select group_concat(x, ' ') as v from (Select RigReg || ':' || Iva || ':' || Importo || ':' || "
+                       "Imposta || ':' || DareAvere || ':' || Forzatura as x from MovPnDett order by RigReg)")
+                  .toString(),
+              s("2:22:130:28.6:D:N 3:10:50:5:D:N"));
+    EXPECT_EQ(a.valore("Select NumDoc as v from LibriIva where Anno = 2017 and TipoReg = 'A'").toLong(), 1);
+    EXPECT_EQ(ambiente.seguiti->chiamate, QStringList{s("Scadenze")});
+    EXPECT_EQ(ambiente.seguiti->annoPn, 2017);
+    EXPECT_EQ(ambiente.seguiti->numRegPn, 1);
+}
+
+TEST(Contabilizzazione, RowChecks)
+{
+    struct Caso {
+        const char* nome;
+        std::vector<Linea> linee;
+        const char* errori;
+    };
+    const Caso casi[] = {
+        {"descriptive lines only", {{"10", "22", "60-01-0001", "DE"}, {"10", "22", "60-01-0001", "id"}},
+         "\r\nMancano i dettagli"},
+        {"no VAT code and no account", {{"10", nullptr, ""}},
+         "\r\nManca il codice iva\r\nManca il codice della contropartita"},
+        {"unknown counter-account", {{"10", "22", "60-01-0099"}}, "\r\nContropartita inesistente (60-01-0099)"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        AmbientePosting ambiente;
+        Fattura f;
+        f.linee = c.linee;
+        scriviFattura(ambiente.azienda, f);
+        const QString prima = ambiente.azienda.istantanea();
+        const auto e = ambiente.contabilizza();
+        EXPECT_EQ(e.errori, s(c.errori));
+        EXPECT_EQ(e.esito, EsitoContabilizzazione::Annullata);
+        EXPECT_EQ(ambiente.azienda.istantanea(), prima);
+        EXPECT_EQ(ambiente.azienda.valore("Select Contabilizzato as v from FatXmlTest").toString(), s("N"));
+    }
+}
+
+TEST(Contabilizzazione, PerRateCheckMovesTheDifferenceOntoTheFirstRow)
+{
+    AmbientePosting ambiente;
+    ambiente.azienda.esegui("INSERT INTO PianoConti (Gruppo, Mastro, Conto, Tipo, Descrizione) VALUES "
+                            "('60', '01', '0002', '1', 'Altro'), ('60', '01', '0003', '1', 'Altro')");
+    Fattura f;
+    f.linee = {{"10"}, {"10", "22", "60-01-0002"}, {"10.05", "22", "60-01-0003"}};
+    f.riepilogo = {{"22", "6.60"}};
+    scriviFattura(ambiente.azienda, f);
+    const auto e = ambiente.contabilizza();
+    ASSERT_EQ(e.errori, QString());
+    EXPECT_EQ(ambiente.azienda
+                  .valore("Select group_concat(x, ' ') as v from (Select RigReg || ':' || Imposta || ':' || "
+                          "ImpostaMon || ':' || Forzatura as x from MovPnDett order by RigReg)")
+                  .toString(),
+              s("2:2.19:2.19:S 3:2.2:2.2:N 4:2.21:2.21:N"));
+}
+
+TEST(Contabilizzazione, SimplifiedInvoiceAndNonDeductibleVat)
+{
+    AmbientePosting ambiente;
+    Fattura f;
+    f.tipoDocumento = "TD07";
+    f.linee = {{"122", "22", "60-01-0001", nullptr, nullptr, -999, "22"}, {"122", "22"}, {"100", "22I"}};
+    f.riepilogo = {};
+    scriviFattura(ambiente.azienda, f);
+    const auto e = ambiente.contabilizza();
+    ASSERT_EQ(e.errori, QString());
+    EXPECT_EQ(ambiente.azienda
+                  .valore("Select group_concat(x, ' ') as v from (Select Iva || ':' || Importo || ':' || Imposta || ':' "
+                          "|| ImpostaIndetr || ':' || Forzatura as x from MovPnDett order by RigReg)")
+                  .toString(),
+              s("22:100:22:0:S 22:100:22:0:N 22I:81.97:18.03:7.21:N"));
+}
+
+TEST(Contabilizzazione, CassaAndWithholdingRows)
+{
+    AmbientePosting ambiente;
+    auto& a = ambiente.azienda;
+    a.menu.ImpostaParametroPersonale(s("PN"), s("RitAccFornAutom"), s("1"));
+    Fattura f;
+    f.riepilogo = {{"22", "30.8"}};
+    scriviFattura(a, f);
+    a.esegui("UPDATE FatXmlTest SET DGD_DR_TipoRitenuta = 'rt01', DGD_DR_ImportoRitenuta = 200, "
+             "GruppoCassaPrev = '60', MastroCassaPrev = '02', ContoCassaPrev = '0001'");
+    datoGen(a, f, "DatiCassaPrevidenziale", 1, s("Iva, DGD_DCP_ImportoContributoCassa, DGD_DCP_TipoCassa"),
+            s("'22', 40, 'TC07'"));
+    const auto e = ambiente.contabilizza();
+    ASSERT_EQ(e.errori, QString());
+    EXPECT_EQ(a.valore("Select group_concat(x, ' ') as v from (Select RigReg || ':' || GruppoPartita || MastroPartita "
+                       "|| ':' || DareAvere || ':' || Importo || ':' || Imposta || ':' || coalesce(Iva, '-') as x from "
+                       "MovPnDett order by RigReg)")
+                  .toString(),
+              s("2:6001:D:100:22:22 3:6002:D:40:8.8:22 4:0203:A:200:0: 5:6002:A:40:0:"));
+}
+
+TEST(Contabilizzazione, IncompleteWithholdingAccountStopsThePosting)
+{
+    AmbientePosting ambiente;
+    auto& a = ambiente.azienda;
+    a.menu.ImpostaParametroPersonale(s("PN"), s("RitAccFornAutom"), s("1"));
+    a.menu.ImpostaParametro(s("CauCon.ContoRitAcc"), QString());
+    a.esegui("UPDATE Causali SET CausRit = NULL");
+    Fattura f;
+    scriviFattura(a, f);
+    a.esegui("UPDATE FatXmlTest SET DGD_DR_TipoRitenuta = 'RT01', DGD_DR_ImportoRitenuta = 20");
+    const auto e = ambiente.contabilizza();
+    EXPECT_EQ(e.errori, s("\r\nManca il conto per la ritenuta d'acconto"));
+    EXPECT_EQ(e.esito, EsitoContabilizzazione::Annullata);
+}
+
+} // namespace
