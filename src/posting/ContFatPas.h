@@ -49,6 +49,30 @@ bool CreaRigheRegistrazione(ContestoContabilizzazione& ctx, QString& psErrori, Q
 bool RigaFornitoreESeguiti(ContestoContabilizzazione& ctx, const QString& hRighe, QString& psErrori,
                            QString& psAvvisi);
 
+// The VAT summary of the main registration into mgRiepilogoIva. Raises database errors.
+void CaricaRiepilogoIva(ContestoContabilizzazione& ctx);
+
+// Makes the rows' non-deductible VAT of each type-"1" code add up to the summary's.
+void QuadraIvaIndetraibile(ContestoContabilizzazione& ctx);
+
+// Deletes and writes again the VAT rows of the main registration (per code or per row). False
+// with "Riga Iva non inserita (code)" in `psErrori` when an INSERT affects no row.
+bool ScriviRigheIva(ContestoContabilizzazione& ctx, QString& psErrori);
+
+// The non-deductible share of an amount by VAT code (0 for an unknown code).
+void LeggiPercNonDetr(const QString& iva, vb::Currency importo, vb::Currency& ndMon, vb::Currency& nd);
+
+// Amount + VAT when the account is a ventilation account and the code's type is none of
+// "2".."5", else 0. Raises database errors.
+vb::Currency VerificaVentilazione(const QString& gruppo, const QString& mastro, const QString& conto,
+                                  vb::Currency importo, vb::Currency imposta, const QString& iva);
+
+// The separate withholding-tax registration (mode 2).
+bool CreaRegistrazioneRitenuta(ContestoContabilizzazione& ctx, QString& psErrori);
+
+// The free-goods registration.
+bool CreaRegistrazioneOmaggi(ContestoContabilizzazione& ctx);
+
 // Enters a row built at a rate into the per-rate table.
 void AccumulaPerAliquota(ContestoContabilizzazione& ctx, vb::Currency imposta, vb::Currency aliquota,
                          std::int32_t rigReg, bool indetraibile, double percNonDetr);

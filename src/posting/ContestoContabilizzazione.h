@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/AccessoDati.h"
+#include "posting/scIvaApp.h"
 #include "platform/vb/Currency.h"
 #include "platform/vb/Date.h"
 
@@ -112,6 +113,8 @@ struct ContestoContabilizzazione {
     vb::Currency muTotaleDocumento;
     vb::Currency muTotOmaggi;
     QVector<AliquotaPosting> muTabAliquote;
+    // VAT summary of the main registration, one record per code in insertion order.
+    QVector<scIvaApp> mgRiepilogoIva;
 
     // Reverse charge (set by the follow-ups).
     vb::Date mtDataRegRc;

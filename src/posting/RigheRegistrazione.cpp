@@ -73,6 +73,28 @@ public:
         scrivi("DareAvere", dareAvere);
         return contatore_;
     }
+    // Row 1, the supplier's, on the causale's main side.
+    void nuovaFornitore()
+    {
+        ad_.NuovoRecord(h_);
+        for (const char* col : {"ImpostaIndetr", "Cambio", "Imposta", "ImpostaMon", "ImportoMon", "Importo", "ImpostaIndetrMon"})
+            scrivi(col, 0);
+        scrivi("Anno", ctx_.miAnno);
+        scrivi("NumReg", ctx_.mlNumReg);
+        scrivi("RigReg", 1);
+        scrivi("RigLiv", 1);
+        scrivi("PreProt", ctx_.msPreProt);
+        scrivi("NumProt", ctx_.mlNumProt);
+        scrivi("DataProt", ctx_.mtDataProt);
+        scrivi("PreDoc", ctx_.msPreDoc);
+        scrivi("NumDoc", ctx_.msNumDoc);
+        scrivi("DataDoc", ctx_.mtDataDoc);
+        scrivi("TipoPartita", QStringLiteral("2"));
+        scrivi("GruppoPartita", fornitore("GruppoFor"));
+        scrivi("MastroPartita", fornitore("MastroFor"));
+        scrivi("ContoPartita", fornitore("ContoFor"));
+        scrivi("DareAvere", ctx_.msSegnoPrinc);
+    }
     void fornitoreComeContropartita()
     {
         scrivi("TipoCPartita", QStringLiteral("2"));
@@ -400,13 +422,20 @@ bool CreaRigheRegistrazione(ContestoContabilizzazione& ctx, QString& psErrori, Q
         return false;
     if (ug().EVuoto(ctx.msRevCharge, 8) || uguale(ctx.msRevCharge, "N"))
         verificaPerAliquota(ctx);
+    // The supplier row closes the registration against the rows written before.
+    righe.nuovaFornitore();
+    ctx.muTotaleDocumento = ctx.muTotImponibile + ctx.muTotImposta;
+    ctx.muImportoFornitore = ctx.miRitAccFornAutom == 1
+        ? ctx.muTotaleDocumento - ctx.muRitenuta - ctx.muCassaPrevRitenuta
+        : ctx.muTotaleDocumento;
+    righe.scrivi("ImportoMon", ctx.muImportoFornitore);
+    righe.scrivi("Importo", ctx.muImportoFornitore);
+    righe.scrivi("Cambio", 1.0);
+    righe.scrivi("FlagPartChiusa", QStringLiteral("A"));
+    righe.scrivi("BlackList", QStringLiteral("N"));
+    righe.scrivi("IvaPerCassa", ctx.msIvaPerCassa);
+    righe.salva();
     return RigaFornitoreESeguiti(ctx, righe.handle(), psErrori, psAvvisi);
-}
-
-bool RigaFornitoreESeguiti(ContestoContabilizzazione&, const QString&, QString&, QString&)
-{
-    // The supplier row and the follow-on steps come with the second half of the posting.
-    return true;
 }
 
 } // namespace ContFatPas

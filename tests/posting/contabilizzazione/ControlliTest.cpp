@@ -65,13 +65,15 @@ TEST(Contabilizzazione, ACleanPostingReachesTheJournal)
               s("Anno=2017;NumReg=1;DataReg=20/01/2017;Causale=FA;InValuta=N;DescrAgg=;PreDoc=.;NumDoc=123;"
                 "DataDoc=18/01/2017;PreProt=A;NumProt=1;DataProt=20/01/2017;Moneta=Euro;Cambio=1;PeriodoIva=<null>;"
                 "AnnoIva=<null>"));
-    // Rows in line order, grouped by code and account, from RigReg 2.
-    EXPECT_EQ(a.valore("Select group_concat(x, ' ') as v from (Select RigReg || ':' || Iva || ':' || Importo || ':' || "
-                       "Imposta || ':' || DareAvere || ':' || Forzatura as x from MovPnDett order by RigReg)")
-                  .toString(),
-              s("2:22:130:28.6:D:N 3:10:50:5:D:N"));
+    // Rows in line order, grouped by code and account, from RigReg 2; the VAT row last.
+    EXPECT_EQ(righe(a, 1), s("1 A 40-01-0001 213.6 - 0 0 - - | 2 D 60-01-0001 130 22 28.6 0 N 40-01-0001 | "
+                             "3 D 60-01-0001 50 10 5 0 N 40-01-0001 | 4 D 02-01-0001 33.6 - 0 0 I 40-01-0001"));
+    EXPECT_EQ(righeIva(a, 1), s("1 10 50 5 0 0 0 | 2 22 130 28.6 0 0 0"));
+    EXPECT_EQ(sbilancio(a, 1), vb::Currency());
+    EXPECT_EQ(a.valore("Select ProgrAvere as v from PdcProg where CoPartGruppo = '40'").toCurrency(),
+              vb::Currency::fromRaw(2136000));
     EXPECT_EQ(a.valore("Select NumDoc as v from LibriIva where Anno = 2017 and TipoReg = 'A'").toLong(), 1);
-    EXPECT_EQ(ambiente.seguiti->chiamate, QStringList{s("Scadenze")});
+    EXPECT_EQ(ambiente.seguiti->chiamate, (QStringList{s("Pagamenti"), s("Scadenze")}));
     EXPECT_EQ(ambiente.seguiti->annoPn, 2017);
     EXPECT_EQ(ambiente.seguiti->numRegPn, 1);
 }
@@ -133,11 +135,12 @@ TEST(Contabilizzazione, SimplifiedInvoiceAndNonDeductibleVat)
     scriviFattura(ambiente.azienda, f);
     const auto e = ambiente.contabilizza();
     ASSERT_EQ(e.errori, QString());
-    EXPECT_EQ(ambiente.azienda
-                  .valore("Select group_concat(x, ' ') as v from (Select Iva || ':' || Importo || ':' || Imposta || ':' "
-                          "|| ImpostaIndetr || ':' || Forzatura as x from MovPnDett order by RigReg)")
-                  .toString(),
-              s("22:100:22:0:S 22:100:22:0:N 22I:81.97:18.03:7.21:N"));
+    // The non-deductible share stays in the cost row; the VAT row carries the deductible VAT only.
+    EXPECT_EQ(righe(ambiente.azienda, 1),
+              s("1 A 40-01-0001 344 - 0 0 - - | 2 D 60-01-0001 100 22 22 0 S 40-01-0001 | "
+                "3 D 60-01-0001 100 22 22 0 N 40-01-0001 | 4 D 60-01-0001 89.18 22I 18.03 7.21 N 40-01-0001 | "
+                "5 D 02-01-0001 54.82 - 0 0 I 40-01-0001"));
+    EXPECT_EQ(sbilancio(ambiente.azienda, 1), vb::Currency());
 }
 
 TEST(Contabilizzazione, CassaAndWithholdingRows)
@@ -154,11 +157,11 @@ TEST(Contabilizzazione, CassaAndWithholdingRows)
             s("'22', 40, 'TC07'"));
     const auto e = ambiente.contabilizza();
     ASSERT_EQ(e.errori, QString());
-    EXPECT_EQ(a.valore("Select group_concat(x, ' ') as v from (Select RigReg || ':' || GruppoPartita || MastroPartita "
-                       "|| ':' || DareAvere || ':' || Importo || ':' || Imposta || ':' || coalesce(Iva, '-') as x from "
-                       "MovPnDett order by RigReg)")
-                  .toString(),
-              s("2:6001:D:100:22:22 3:6002:D:40:8.8:22 4:0203:A:200:0: 5:6002:A:40:0:"));
+    // Mode 1: the supplier row is net of the withholding (200) and of the withheld TC07 cassa (40).
+    EXPECT_EQ(righe(a, 1), s("1 A 40-01-0001 -69.2 - 0 0 - - | 2 D 60-01-0001 100 22 22 0 N 40-01-0001 | "
+                             "3 D 60-02-0001 40 22 8.8 0 N 40-01-0001 | 4 A 02-03-0001 200  0 0 - 40-01-0001 | "
+                             "5 A 60-02-0001 40  0 0 - 40-01-0001 | 6 D 02-01-0001 30.8 - 0 0 I 40-01-0001"));
+    EXPECT_EQ(sbilancio(a, 1), vb::Currency());
 }
 
 TEST(Contabilizzazione, IncompleteWithholdingAccountStopsThePosting)

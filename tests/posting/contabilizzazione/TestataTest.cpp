@@ -37,8 +37,9 @@ TEST(Testata, VatPeriodOfALateRegistration)
         std::int16_t periodo = 0, anno = 0;
         ContFatPas::CalcolaPeriodoIva(ctx, c.documento, c.registrazione, periodo, anno);
         EXPECT_EQ(periodo, c.periodo) << c.documento.toString().toStdString() << " " << c.registrazione.toString().toStdString();
-        if (c.periodo > 0)
+        if (c.periodo > 0) {
             EXPECT_EQ(anno, c.documento.year());
+        }
     }
 }
 

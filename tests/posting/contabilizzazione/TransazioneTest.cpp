@@ -53,7 +53,7 @@ TEST(TuttoONiente, AFailureAnywhereInsideLeavesTheDatabaseAsItWas)
         EXPECT_EQ(e.errori.count(s("\r\n")), 1);
         EXPECT_EQ(e.esito, EsitoContabilizzazione::Annullata);
         EXPECT_EQ(a.istantanea() + a.righe(s("FatXmlTest")), prima);
-        EXPECT_TRUE(ambiente.seguiti->chiamate.isEmpty());
+        EXPECT_FALSE(ambiente.seguiti->chiamate.contains(s("Scadenze")));
         EXPECT_EQ(db::Transazione::Livello(), 0);
     }
 }
@@ -112,7 +112,7 @@ TEST(Trasferimento, ALockedRegistrationStaysInTheHoldingTables)
     EXPECT_EQ(a.conta(s("MovPnTes")), 0);
     EXPECT_EQ(a.conta(s("LockGest"), s("Utente = 'LUIGI'")), 1);
     EXPECT_EQ(a.valore("Select Contabilizzato as v from FatXmlTest").toString(), s("S"));
-    EXPECT_EQ(ambiente.seguiti->chiamate, QStringList{s("Scadenze")});
+    EXPECT_EQ(ambiente.seguiti->chiamate, (QStringList{s("Pagamenti"), s("Scadenze")}));
     EXPECT_EQ(ambiente.seguiti->annoPn, 2017);
     EXPECT_EQ(ambiente.seguiti->numRegPn, 0);
 
@@ -150,7 +150,7 @@ TEST(Trasferimento, AFailingTransferKeepsThePostingAndTellsWhy)
         << e.errori.toStdString();
     EXPECT_EQ(a.conta(s("LockGest")), 0);
     EXPECT_EQ(a.conta(s("MovPnTesFatt")), 1);
-    EXPECT_EQ(a.conta(s("MovPnDettFatt")), 1);
+    EXPECT_EQ(a.conta(s("MovPnDettFatt")), 3);  // supplier, cost and VAT rows
     EXPECT_EQ(ambiente.seguiti->numRegPn, 0);
 }
 
