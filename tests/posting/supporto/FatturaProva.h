@@ -140,16 +140,21 @@ public:
     std::int16_t annoPn = -1;
     std::int32_t numRegPn = -1;
     bool reverseCharge = true;
+    bool pagamenti = true;
 
-    bool CreaRegistrazioniReverseCharge(ContestoContabilizzazione&, QString&, QString&) override
+    bool CreaRegistrazioniReverseCharge(ContestoContabilizzazione&, QString& psErrori, QString&) override
     {
         chiamate << s("ReverseCharge");
+        if (!reverseCharge)
+            psErrori += s("\r\nReverse charge non scritto");
         return reverseCharge;
     }
-    bool CreaPagamentiAutomatici(ContestoContabilizzazione&, QString&) override
+    bool CreaPagamentiAutomatici(ContestoContabilizzazione&, QString& psErrori) override
     {
         chiamate << s("Pagamenti");
-        return true;
+        if (!pagamenti)
+            psErrori += s("\r\nPagamento non scritto");
+        return pagamenti;
     }
     bool CreaScadenze(ContestoContabilizzazione& ctx, QString&) override
     {
