@@ -44,12 +44,12 @@ long numeroErrore(F&& azione)
 class AziendaDemo {
 public:
     // `connessione`: a connection object of the test's own (a recording one) in place of the
-    // plain one.
-    explicit AziendaDemo(std::unique_ptr<db::ConnessioneDb> connessione = {})
+    // plain one. `esistente`: a company made by another process of the test, opened as it is.
+    explicit AziendaDemo(std::unique_ptr<db::ConnessioneDb> connessione = {}, const QString& esistente = {})
     {
-        percorso = cartella.file(s("ditta.db"));
+        percorso = esistente.isEmpty() ? cartella.file(s("ditta.db")) : esistente;
         QString errore;
-        if (!schema::CreaDatabaseDitta(percorso, schema::Contenuto::ConDemo, &errore))
+        if (esistente.isEmpty() && !schema::CreaDatabaseDitta(percorso, schema::Contenuto::ConDemo, &errore))
             ADD_FAILURE() << "archivio di prova non creato: " << errore.toStdString();
         caricaParametriDemo();
         menu.ImpostaCodiceUtente(s("PROVA"));

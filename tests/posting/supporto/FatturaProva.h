@@ -52,13 +52,14 @@ inline void scriviFattura(provacont::AziendaDemo& a, const Fattura& f)
     const auto parte = [&](int i) { return conto.size() == 3 ? testo(conto[i].toUtf8().constData()) : s("NULL"); };
     a.esegui(s("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DataRicSdi, Contabilizzato, Causale, PreProt, "
                "GruppoFor, MastroFor, ContoFor, CP_DA_IdFiscaleIVA_IdCodice, DGD_TipoDocumento, DGD_Divisa, DGD_Data, "
-               "DGD_Numero) VALUES (%1, %2, 'IT01234567890_00001.xml', %3, %4, %5, %6, %7, %8, %9, '01234567890', %10, "
+               "DGD_Numero) VALUES (%1, %2, 'IT01234567890_%14.xml', %3, %4, %5, %6, %7, %8, %9, '01234567890', %10, "
                "%11, %12, %13)")
                  .arg(f.anno)
                  .arg(f.numero)
                  .arg(testo(f.dataRicSdi), testo(f.contabilizzato), testo(f.causale), testo(f.preProt), parte(0),
                       parte(1), parte(2), testo(f.tipoDocumento), testo(f.divisa))
-                 .arg(testo(f.data), testo(f.numeroDoc)));
+                 .arg(testo(f.data), testo(f.numeroDoc))
+                 .arg(f.numero, 5, 10, QLatin1Char('0')));
     int n = 0;
     for (const Linea& l : f.linee) {
         ++n;
@@ -168,7 +169,8 @@ public:
 // The demo company with recording follow-ups installed.
 class AmbientePosting {
 public:
-    explicit AmbientePosting(std::unique_ptr<db::ConnessioneDb> connessione = {}) : azienda(std::move(connessione))
+    explicit AmbientePosting(std::unique_ptr<db::ConnessioneDb> connessione = {}, const QString& esistente = {})
+        : azienda(std::move(connessione), esistente)
     {
         auto registra = std::make_unique<SeguitiRegistra>();
         seguiti = registra.get();
