@@ -5,6 +5,8 @@
 #include "platform/vb/Currency.h"
 #include "platform/vb/Date.h"
 
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QVector>
 #include <cstdint>
@@ -115,6 +117,9 @@ struct ContestoContabilizzazione {
     QVector<AliquotaPosting> muTabAliquote;
     // VAT summary of the main registration, one record per code in insertion order.
     QVector<scIvaApp> mgRiepilogoIva;
+
+    // Instalments (XmlRigDet, NumCond) paid by an automatic payment registration of this posting.
+    QSet<QPair<std::int16_t, std::int16_t>> mRatePagate;
 
     // Reverse charge (set by the follow-ups).
     vb::Date mtDataRegRc;

@@ -1,19 +1,6 @@
 #include "posting/SeguitiContabilizzazione.h"
 
-namespace {
-
-class SeguitiNonDisponibili : public SeguitiContabilizzazione {
-public:
-    bool CreaRegistrazioniReverseCharge(ContestoContabilizzazione&, QString& psErrori, QString&) override
-    {
-        psErrori += QStringLiteral("\r\nMovimenti reverse charge non ancora disponibili");
-        return false;
-    }
-    bool CreaPagamentiAutomatici(ContestoContabilizzazione&, QString&) override { return true; }
-    bool CreaScadenze(ContestoContabilizzazione&, QString&) override { return true; }
-};
-
-} // namespace
+#include "posting_followups/SeguitiFatturePassive.h"
 
 AmbienteContabilizzazione& AmbienteContabilizzazione::Programma()
 {
@@ -24,7 +11,7 @@ AmbienteContabilizzazione& AmbienteContabilizzazione::Programma()
 SeguitiContabilizzazione& AmbienteContabilizzazione::Seguiti()
 {
     if (!seguiti_)
-        seguiti_ = std::make_unique<SeguitiNonDisponibili>();
+        seguiti_ = std::make_unique<SeguitiFatturePassive>();
     return *seguiti_;
 }
 

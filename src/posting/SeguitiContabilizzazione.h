@@ -16,8 +16,7 @@ public:
     virtual bool CreaScadenze(ContestoContabilizzazione& ctx, QString& psAvvisi) = 0;
 };
 
-// The follow-ups the program uses. Until they are built, reverse charge is refused (never
-// half posted) and payments and due dates write nothing.
+// The follow-ups the program uses (SeguitiFatturePassive unless another is installed).
 class AmbienteContabilizzazione {
 public:
     static AmbienteContabilizzazione& Programma();
