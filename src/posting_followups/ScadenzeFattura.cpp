@@ -214,8 +214,3 @@ bool SeguitiFatturePassive::CreaRegistrazioniReverseCharge(ContestoContabilizzaz
     psErrori += QStringLiteral("\r\nMovimenti reverse charge non ancora disponibili");
     return false;
 }
-
-bool SeguitiFatturePassive::CreaPagamentiAutomatici(ContestoContabilizzazione&, QString&)
-{
-    return true;
-}
