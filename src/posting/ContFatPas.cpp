@@ -2,6 +2,7 @@
 #include "posting/SeguitiContabilizzazione.h"
 
 #include "accounting/UtilCont.h"
+#include "common/BloccoFattura.h"
 #include "common/ComLock.h"
 #include "common/ConnessioneDitta.h"
 #include "common/EsercizioContabile.h"
@@ -14,6 +15,8 @@
 #include "shell/ImpostazioniAvvio.h"
 #include "shell/Parametri.h"
 #include "shell/TabelleAvvio.h"
+
+#include <optional>
 
 namespace ContFatPas {
 
@@ -159,7 +162,8 @@ QString isoDitta()
 }
 
 // Steps 1 to 12: checks and context. False when the posting stops here.
-bool preparaContesto(ContestoContabilizzazione& ctx, QString& psErrori, QString& psRiferimento, bool pbCreaFornitore)
+bool preparaContesto(ContestoContabilizzazione& ctx, QString& psErrori, QString& psRiferimento, bool pbCreaFornitore,
+                     std::optional<BloccoFattura::Guardia>& blocco)
 {
     db::AccessoDati& ad = ctx.mgAccessoDati;
     ctx.msHndFatXmlTest = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
@@ -175,6 +179,15 @@ bool preparaContesto(ContestoContabilizzazione& ctx, QString& psErrori, QString&
         || tipoDoc == QLatin1String("TD09");
     psRiferimento = QStringLiteral("Nr. rif. ") + QString::number(ctx.mlXmlNumRif) + QStringLiteral(" - P.Iva ")
         + campo(ctx, "CP_DA_IdFiscaleIVA_IdCodice") + QStringLiteral(" - File ") + campo(ctx, "NomeFile");
+    if (!blocco.has_value())
+        blocco.emplace(ctx.miXmlAnno, ctx.mlXmlNumRif);
+    if (blocco->esito() != BloccoFattura::Esito::Preso) {
+        // Another program has the invoice open: nothing is written.
+        psErrori += CRLF
+            + (blocco->esito() == BloccoFattura::Esito::Errore ? QStringLiteral("Errore: ") + blocco->utente()
+                                                                : blocco->Messaggio());
+        return false;
+    }
     if (uguale(campo(ctx, "Contabilizzato"), "S")) {
         psErrori += CRLF + QStringLiteral("Fattura già contabilizzata");
         return false;
@@ -364,9 +377,11 @@ bool ContabilizzaFattura(std::int16_t piXmlAnno, std::int32_t plXmlNumRif, QStri
     db::ChiusuraRecordset c1{ctx.mgAccessoDati, ctx.msHndFatXmlTest};
     db::ChiusuraRecordset c2{ctx.mgAccessoDati, ctx.msHndDettGruppi};
     db::ChiusuraRecordset c3{ctx.mgAccessoDati, ctx.msHndDatiGen};
+    // Declared before the transaction guard: the invoice stays locked until the transaction ends.
+    std::optional<BloccoFattura::Guardia> blocco;
     TransazionePosting transazione;
     try {
-        if (preparaContesto(ctx, psErrori, psRiferimento, pbCreaFornitore)) {
+        if (preparaContesto(ctx, psErrori, psRiferimento, pbCreaFornitore, blocco)) {
             transazione.avvia();
             risultato = EsitoContabilizzazione::Annullata;
             if (registra(ctx, psErrori, psAvvisi)) {

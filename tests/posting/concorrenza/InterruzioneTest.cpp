@@ -84,6 +84,10 @@ TEST(Interruzione, AKilledPostingLeavesNothingAndCanBeDoneAgain)
     interrompi(percorso, "iva");
     AmbientePosting ambiente({}, percorso);
     auto& a = ambiente.azienda;
+    // The dead process's invoice lock stays, as every lock of the suite, until it is removed.
+    EXPECT_EQ(ambiente.contabilizza().errori, s("\r\nLa fattura 1/2017 è in uso da PROVA"));
+    EXPECT_EQ(a.conta(s("LockGest"), s("Tipo = 'FX'")), 1);
+    a.esegui("DELETE FROM LockGest");
     EXPECT_EQ(a.istantanea() + a.righe(s("FatXmlTest")), prima);
     const auto e = ambiente.contabilizza();
     EXPECT_EQ(e.errori, QString());
@@ -111,6 +115,7 @@ TEST(Interruzione, AKilledTransferLeavesTheRegistrationHeldAndItsLock)
     EXPECT_EQ(a.conta(s("MovPnIvaFatt")), 2);
     EXPECT_EQ(a.conta(s("MovPnTes")) + a.conta(s("MovPnDett")) + a.conta(s("PdcProg")), 0);
     EXPECT_EQ(a.conta(s("LockGest"), s("Tipo = 'T'")), 1);
+    EXPECT_EQ(a.conta(s("LockGest"), s("Tipo = 'FX'")), 1);
 
     // The next transfer finds the dead process's lock and asks.
     QString domanda;

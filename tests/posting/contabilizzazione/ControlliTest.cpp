@@ -27,6 +27,7 @@ TEST(Controlli, RefusedInvoicesWriteNothing)
         {"already posted", [](Fattura& f) { f.contabilizzato = "s"; }, "\r\nFattura già contabilizzata", true},
         {"foreign currency", [](Fattura& f) { f.divisa = "USD"; },
          "\r\nFattura in valuta USD diversa dalla moneta della ditta", true},
+        {"invoice open in another program", [](Fattura&) {}, "\r\nLa fattura 1/2017 è in uso da MARIO", true},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -34,6 +35,9 @@ TEST(Controlli, RefusedInvoicesWriteNothing)
         Fattura f;
         c.prepara(f);
         scriviFattura(ambiente.azienda, f);
+        if (QString::fromUtf8(c.nome).startsWith(s("invoice open")))
+            ambiente.azienda.esegui("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato) VALUES ('FX', 2017, 1, "
+                                    "'MARIO', '0')");
         const QString prima = ambiente.azienda.istantanea() + ambiente.azienda.righe(s("FatXmlTest"));
         const auto e = ambiente.contabilizza();
         EXPECT_EQ(e.errori, s(c.errori));
