@@ -209,8 +209,3 @@ bool SeguitiFatturePassive::CreaScadenze(ContestoContabilizzazione& ctx, QString
     }
 }
 
-bool SeguitiFatturePassive::CreaRegistrazioniReverseCharge(ContestoContabilizzazione&, QString& psErrori, QString&)
-{
-    psErrori += QStringLiteral("\r\nMovimenti reverse charge non ancora disponibili");
-    return false;
-}

@@ -101,7 +101,9 @@ bool inUso(const QVector<Registrazione>& tenute, const QVector<Registrazione>& g
 }
 
 // Steps the counter back when the protocol number is still its last one, under the register's lock.
-void arretraContatore(const Registrazione& p)
+// The sequence is the numerator's own choice, by the registration's causale and `segno` (its
+// causale's main sign when empty).
+void arretraContatore(const Registrazione& p, const QString& segno = {})
 {
     db::AccessoDati ad;
     const QString h = ad.ApriRecordset(conn(), idDb(), QString(),
@@ -112,8 +114,8 @@ void arretraContatore(const Registrazione& p)
     if (ad.NessunRecord(h) || p.numProt <= 0)
         return;
     const QString tipoReg = ad.LeggiCampo(h, QStringLiteral("TipoReg")).toString();
-    const UtilCont::SequenzaLibroIva sequenza =
-        UtilCont::SequenzaNumeratore(tipoReg, ad.LeggiCampo(h, QStringLiteral("SegnoPrinc")).toString());
+    const UtilCont::SequenzaLibroIva sequenza = UtilCont::SequenzaNumeratore(
+        tipoReg, segno.isEmpty() ? ad.LeggiCampo(h, QStringLiteral("SegnoPrinc")).toString() : segno);
     if (sequenza == UtilCont::SequenzaLibroIva::Nessuna)
         return;
     const std::int16_t anno = std::int16_t(p.dataReg.year());
@@ -279,6 +281,26 @@ RisultatoStorno StornaContabilizzazione(std::int16_t XmlAnno, std::int32_t XmlNu
             conn().EseguiSql(idDb(), QStringLiteral("DELETE FROM Scadenze")
                                          + filtroScadenze(p->anno, *p, giornale.isEmpty() ? 0 : giornale.first().numReg));
             arretraContatore(*p);
+            // A reverse-charge invoice also numbered its self-invoice in the sales register.
+            const auto causale = [&](const QString& codice, const char* colonna) {
+                db::AccessoDati lc;
+                const QString hc = lc.ApriRecordset(conn(), idDb(), QString(),
+                                                    QStringLiteral("Select * from Causali where Causale = ")
+                                                        + lit(codice, 8),
+                                                    false, db::AccessoDati::Snapshot);
+                db::ChiusuraRecordset chiusuraCausale{lc, hc};
+                return lc.LeggiCampo(hc, QLatin1String(colonna)).toString();
+            };
+            const QString concatenata = causale(p->causale, "CausConcatenata");
+            const QString lato =
+                causale(p->causale, "SegnoPrinc").trimmed().compare(QLatin1String("A"), Qt::CaseInsensitive) == 0
+                ? QStringLiteral("D")
+                : QStringLiteral("A");
+            for (const auto* elenco : {&tenute, &giornale})
+                for (const Registrazione& x : *elenco)
+                    if (!concatenata.trimmed().isEmpty() && x.numProt > 0 && x.numReg != p->numReg
+                        && x.causale.compare(concatenata, Qt::CaseInsensitive) == 0)
+                        arretraContatore(x, lato);
         }
         transazione.conferma();
         r.esito = EsitoStorno::Stornata;
