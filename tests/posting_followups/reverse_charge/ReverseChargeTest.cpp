@@ -69,6 +69,25 @@ TEST_F(ReverseCharge, CopiedRowsWithoutAContraAccount)
         EXPECT_EQ(sbilancio(a, n), vb::Currency()) << n;
 }
 
+TEST_F(ReverseCharge, PartlyReverseChargeCausaleTakesOnlyTheFlaggedCodes)
+{
+    a.esegui("UPDATE Causali SET RevCharge = 'M' WHERE Causale = 'FR'");
+    a.esegui("UPDATE PianoConti SET GruppoContr = '60', MastroContr = '02', ContoContr = '0001' WHERE Gruppo = '30' "
+             "AND Mastro = '01' AND Conto = '0001'");
+    Fattura f;
+    f.causale = "FR";
+    f.linee = {Linea{"1000", "N6"}, Linea{"100", "22"}};
+    f.riepilogo = {{"0", "0"}, {"22", "22"}};
+    scriviFattura(a, f);
+    const auto e = ambiente.contabilizza();
+    ASSERT_EQ(e.errori, QString());
+    // The customer's row is numbered 1 although written last; only N6 is carried.
+    EXPECT_EQ(righe(a, 2), s("1 D 30-01-0001 1000 - 0 0 - - | 2 A 60-02-0001 1000 N6 0 0 N 30-01-0001"));
+    EXPECT_EQ(righeIva(a, 2), s("1 N6 1000 0 0 0 0"));
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(sbilancio(a, n), vb::Currency()) << n;
+}
+
 TEST_F(ReverseCharge, RefusalsRollThePostingBack)
 {
     struct Caso {
