@@ -184,3 +184,22 @@ TEST(Contabilizzazione, IncompleteWithholdingAccountStopsThePosting)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Controlli, TheBatchMayLookTheSupplierUpByItsVatNumber)
+{
+    AmbientePosting ambiente;
+    auto& a = ambiente.azienda;
+    Fattura f;
+    f.fornitore = "";
+    scriviFattura(a, f);
+    EXPECT_EQ(ambiente.contabilizza(2017, 1, false).errori, s("\r\nManca il codice fornitore"));
+    const auto e = ambiente.contabilizza(2017, 1, true);
+    EXPECT_EQ(e.errori, QString());
+    EXPECT_EQ(a.valore("Select GruppoFor || '-' || MastroFor || '-' || ContoFor as v from FatXmlTest").toString(),
+              s("40-01-0001"));
+    EXPECT_EQ(a.valore("Select Contabilizzato as v from FatXmlTest").toString(), s("S"));
+}
+
+} // namespace
