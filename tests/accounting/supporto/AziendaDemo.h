@@ -7,6 +7,7 @@
 #include "common/ConnessioneDitta.h"
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
+#include "platform/db/ErroriDb.h"
 #include "platform/db/RecordsetModel.h"
 #include "platform/db/Transazione.h"
 #include "platform/menu/MenuClientFinto.h"
@@ -28,6 +29,9 @@ inline void PrintTo(const QString& testo, std::ostream* os) { *os << '"' << test
 namespace provacont {
 
 inline QString s(const char* testo) { return QString::fromUtf8(testo); }
+
+// The number a duplicate key raises on the engine under test (3022 on SQLite).
+inline long erroreChiaveDuplicata() { return db::errore::ChiaveDuplicata; }
 
 // The error number an action raises, 0 when it raises none.
 template <class F>
