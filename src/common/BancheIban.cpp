@@ -77,36 +77,40 @@ QString ComponiIban(const QString& testa, const QString& cin, const QString& abi
     return iban;
 }
 
+QString IvaSostitutivaOErrore(const QString& codiceIva, std::int16_t& flag)
+{
+    flag = -1;
+    db::AccessoDati ad;
+    QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
+                                 QStringLiteral("Select CodSostScorp from Tabiva Where iva = ")
+                                     + ug().FormattaSql(codiceIva, 8),
+                                 false, db::AccessoDati::Snapshot);
+    db::ChiusuraRecordset chiusura{ad, h};
+    if (ad.NessunRecord(h))
+        return codiceIva;
+    const QString sostituto = ad.LeggiCampo(h, QStringLiteral("CodSostScorp")).toString();
+    if (ug().EVuoto(sostituto, 8))
+        return codiceIva;
+    h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), h,
+                         QStringLiteral("Select TipoIva from Tabiva Where iva = ") + ug().FormattaSql(sostituto, 8),
+                         false, db::AccessoDati::Snapshot);
+    if (ad.NessunRecord(h))
+        return codiceIva;
+    if (ad.LeggiCampo(h, QStringLiteral("TipoIva")).toString() != QLatin1String("1"))
+        flag = 0;
+    return sostituto;
+}
+
 QString IvaSostitutiva(const QString& codiceIva,
                        std::int16_t& flag)
 {
-    QString risultato = codiceIva;
     flag = -1;
     try {
-        db::AccessoDati ad;
-        QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
-                                     QStringLiteral("Select CodSostScorp from Tabiva Where iva = ")
-                                         + ug().FormattaSql(codiceIva, 8),
-                                     false, db::AccessoDati::Snapshot);
-        db::ChiusuraRecordset chiusura{ad, h};
-        if (ad.NessunRecord(h))
-            return risultato;
-        const QString sostituto = ad.LeggiCampo(h, QStringLiteral("CodSostScorp")).toString();
-        if (ug().EVuoto(sostituto, 8))
-            return risultato;
-        ad.ChiudiRecordset(h);
-        h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
-                             QStringLiteral("Select TipoIva from Tabiva Where iva = ") + ug().FormattaSql(sostituto, 8),
-                             false, db::AccessoDati::Snapshot);
-        if (!ad.NessunRecord(h)) {
-            if (ad.LeggiCampo(h, QStringLiteral("TipoIva")).toString() != QLatin1String("1"))
-                flag = 0;
-            risultato = sostituto;
-        }
+        return IvaSostitutivaOErrore(codiceIva, flag);
     } catch (const vb::ErroreVb& e) {
         frmMsgCom::MsgErrfrm(e);
     }
-    return risultato;
+    return codiceIva;
 }
 
 } // namespace BancheIban

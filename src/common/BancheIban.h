@@ -24,5 +24,7 @@ QString ComponiIban(const QString& testa, const QString& cin, const QString& abi
 // is -1, or 0 when the substitute's TipoIva is not "1". Errors show the standard error box.
 QString IvaSostitutiva(const QString& codiceIva,
                        std::int16_t& flag);
+// The same, raising its errors to the caller instead of showing them.
+QString IvaSostitutivaOErrore(const QString& codiceIva, std::int16_t& flag);
 
 } // namespace BancheIban

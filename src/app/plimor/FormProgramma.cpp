@@ -1,6 +1,7 @@
 #include "FormProgramma.h"
 
 #include "import/frmFECarXML.h"
+#include "posting_followups/frmFEContab.h"
 #include "shell/FormSegnaposto.h"
 
 namespace {
@@ -26,9 +27,7 @@ QList<DispatcherForm::VoceForm> FormProgramma()
          segnaposto(QStringLiteral("frmFEInfo"), QStringLiteral("Informazioni fatturazione elettronica per azienda corrente"))},
         {QStringLiteral("frmFEStFtPass"), segnaposto(QStringLiteral("frmFEStFtPass"), QStringLiteral("Stampa Fatture Passive"),
                                                      QStringLiteral("Stampa Fattura Passiva"))},
-        {QStringLiteral("frmFEContab"),
-         segnaposto(QStringLiteral("frmFEContab"), QStringLiteral("Contabilizzazione Fatture Passive"),
-                    QStringLiteral("Contabilizzazione Fattura Passiva"))},
+        {QStringLiteral("frmFEContab"), [] { return new frmFEContab; }},
         {QStringLiteral("frmFEPassTest"),
          segnaposto(QStringLiteral("frmFEPassTest"),
                     QStringLiteral("Gestione archivio trasferimento fatture elettroniche passive"),

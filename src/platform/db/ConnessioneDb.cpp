@@ -29,6 +29,17 @@ void ConnessioneDb::EseguiSql(const QString& idDb, const QString& sql, int)
         d.schemaCambiato();
 }
 
+void ConnessioneDb::BloccaRisorsa(const QString& idDb, const QString&)
+{
+    Registro& registro = Registro::istanza();
+    interno::DatabaseAperto& d = registro.database(idDb);
+    if (registro.livello() == 0)
+        throw vb::ErroreVb(5, QStringLiteral("Blocco richiesto fuori da una transazione"),
+                           QStringLiteral("ConnessioneDb"));
+    // SQLite has one writer per file: holding the write transaction covers every name.
+    registro.primaDiScrivere(d);
+}
+
 Database ConnessioneDb::DatabaseDao(const QString& idDb)
 {
     Registro::istanza().database(idDb);

@@ -43,6 +43,16 @@ public:
     // 3317, 3061, 3075, 3078, 3000.
     virtual void EseguiSql(const QString& idDb, const QString& sql, int opzioni = 0);
 
+    // Takes the exclusive lock named `risorsa` on the database of the id for the rest of the
+    // open transaction; the outermost commit or the rollback releases it. Another connection
+    // asking for the same name waits up to the lock wait (ImpostaAttesaBlocco), then gets 3260.
+    // Asking again for a lock this transaction holds does nothing. Raises 3420 for an id that
+    // is not open and 5 when no transaction is open (a lock outside one would end at once).
+    // SQLite: the database's write transaction begins now (BEGIN IMMEDIATE): the whole file is
+    //   locked for writing whatever the name, and every read after the call sees every commit
+    //   made before it.
+    virtual void BloccaRisorsa(const QString& idDb, const QString& risorsa);
+
     // The DAO database of an open id. Raises 3420 for an id that is not open.
     virtual Database DatabaseDao(const QString& idDb);
 

@@ -132,3 +132,29 @@ TEST_F(TransazioneTest, ClosingADatabaseRollsBackItsOpenWrites)
 }
 
 } // namespace
+
+TEST_F(TransazioneTest, ANamedLockHoldsTheFileForWritingUntilTheCommit)
+{
+    EXPECT_EQ(numeroErrore([&] { conn.BloccaRisorsa(id, s("PrimaNota")); }), 5);  // no transaction
+    EXPECT_EQ(numeroErrore([&] { conn.BloccaRisorsa(s("nessuno"), s("PrimaNota")); }), 3420);
+
+    db::ConnessioneDb::ImpostaAttesaBlocco(200);
+    db::ConnessioneDb altra;
+    const QString id2 = altra.ApriDatabase(percorso);
+    db::ConnessioneDb::ImpostaAttesaBlocco(5000);
+
+    Transazione::Avvia();
+    conn.BloccaRisorsa(id, s("LibriIva|2026|A|."));
+    conn.BloccaRisorsa(id, s("LibriIva|2026|A|."));  // held already: nothing happens
+    // Before any write of ours, another connection can no longer write.
+    EXPECT_EQ(numeroErrore([&] { altra.EseguiSql(id2, s("INSERT INTO Righe (Descrizione) VALUES ('b')")); }), 3260);
+    Transazione::Consolida();
+    altra.EseguiSql(id2, s("INSERT INTO Righe (Descrizione) VALUES ('dopo')"));
+
+    // The lock sees what was committed before it: a read after it counts the other's row.
+    Transazione::Avvia();
+    conn.BloccaRisorsa(id, s("PrimaNota"));
+    EXPECT_EQ(conta("Righe"), 1);
+    Transazione::Ripristina();
+    altra.ChiudiDatabase(id2);
+}

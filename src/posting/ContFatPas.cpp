@@ -1,0 +1,414 @@
+#include "posting/ContFatPas.h"
+#include "posting/SeguitiContabilizzazione.h"
+
+#include "accounting/UtilCont.h"
+#include "common/BloccoFattura.h"
+#include "common/ComLock.h"
+#include "common/ConnessioneDitta.h"
+#include "common/EsercizioContabile.h"
+#include "common/Transazioni.h"
+#include "import/ContestoCaricamento.h"
+#include "import/FornitoreXml.h"
+#include "platform/db/ConnessioneDb.h"
+#include "platform/util/UtilGenerali.h"
+#include "platform/vb/ErroreVb.h"
+#include "shell/ImpostazioniAvvio.h"
+#include "shell/Parametri.h"
+#include "shell/TabelleAvvio.h"
+
+#include <optional>
+
+namespace ContFatPas {
+
+namespace {
+
+util::UtilGenerali& ug() { return util::UtilGenerali::Globale(); }
+QString lit(const vb::Variant& v, int tipo) { return ug().FormattaSql(v, tipo); }
+bool uguale(const QString& a, const char* b) { return a.trimmed().compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+QString parametro(const char* chiave) { return Parametri::LeggiParametro(QLatin1String(chiave)).toString(); }
+QString personale(const char* sezione, const char* chiave, const char* predefinito)
+{
+    return Parametri::LeggiParPers(QLatin1String(sezione), QLatin1String(chiave), vb::Variant(QLatin1String(predefinito)))
+        .toString();
+}
+const QString CRLF = QStringLiteral("\r\n");
+
+// The posting's transaction: rolled back unless committed.
+class TransazionePosting {
+public:
+    TransazionePosting() = default;
+    TransazionePosting(const TransazionePosting&) = delete;
+    TransazionePosting& operator=(const TransazionePosting&) = delete;
+    ~TransazionePosting() { annulla(); }
+    void avvia()
+    {
+        Transazioni::IniziaTransazione();
+        aperta_ = true;
+    }
+    void conferma()
+    {
+        aperta_ = false;
+        try {
+            Transazioni::ConfermaTransazione();
+        } catch (...) {
+            annullaSenzaErrori();
+            throw;
+        }
+    }
+    void annulla()
+    {
+        if (!aperta_)
+            return;
+        aperta_ = false;
+        annullaSenzaErrori();
+    }
+    bool aperta() const { return aperta_; }
+
+private:
+    static void annullaSenzaErrori()
+    {
+        try {
+            Transazioni::AnnullaTransazione();
+        } catch (const vb::ErroreVb&) {
+            // Any number: the error that stopped the posting is the one reported.
+        }
+    }
+    bool aperta_ = false;
+};
+
+QString campo(ContestoContabilizzazione& ctx, const char* nome)
+{
+    return ctx.mgAccessoDati.LeggiCampo(ctx.msHndFatXmlTest, QLatin1String(nome)).toString();
+}
+
+// Causale attributes and the accounts of the posting (steps 11 and 12).
+void leggiCausaleEConti(ContestoContabilizzazione& ctx)
+{
+    db::AccessoDati ad;
+    QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
+                                 QStringLiteral("Select * from Causali where Causale = ") + lit(ctx.msCausale, 8), false,
+                                 db::AccessoDati::Snapshot);
+    db::ChiusuraRecordset chiusura{ad, h};
+    const auto c = [&](const char* nome) { return ad.LeggiCampo(h, QLatin1String(nome)).toString(); };
+    ctx.msTrasportatori = c("Trasportatori");
+    ctx.msTipoReg = c("TipoReg");
+    ctx.msSegnoPrinc = c("SegnoPrinc");
+    ctx.msTipoCausale = c("TipoCausale");
+    ctx.msRevCharge = c("RevCharge");
+    ctx.msFattDett = c("FattDett");
+    ctx.msRegimeMargine = c("RegimeMargine");
+    ctx.msIvaGruppo = c("IvaGruppo");
+    ctx.msIvaMastro = c("IvaMastro");
+    ctx.msIvaConto = c("IvaConto");
+    ctx.msCausRit = c("CausRit");
+    ctx.msCausConcatenata = c("CausConcatenata");
+    ctx.msInValuta = QStringLiteral("N");
+
+    ctx.msRitGruppo.clear();
+    ctx.msRitMastro.clear();
+    ctx.msRitConto.clear();
+    if (!ug().EVuoto(ctx.msCausRit, 8)) {
+        h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), h,
+                             QStringLiteral("Select * from Causali where Causale = ") + lit(ctx.msCausRit, 8), false,
+                             db::AccessoDati::Snapshot);
+        ctx.msRitGruppo = c("CoPartGruppo");
+        ctx.msRitMastro = c("CoPartMastro");
+        ctx.msRitConto = c("CoPartConto");
+        ctx.msRitSegnoPrinc = c("SegnoPrinc");
+        ctx.msRitInValuta = QStringLiteral("N");
+    }
+    if (ug().EVuoto(ctx.msRitGruppo, 8) || ug().EVuoto(ctx.msRitMastro, 8) || ug().EVuoto(ctx.msRitConto, 8)) {
+        ctx.msRitGruppo = parametro("CauCon.GruppoRitAcc");
+        ctx.msRitMastro = parametro("CauCon.MastroRitAcc");
+        ctx.msRitConto = parametro("CauCon.ContoRitAcc");
+    }
+    ctx.msCassaPrevGruppo = campo(ctx, "GruppoCassaPrev");
+    ctx.msCassaPrevMastro = campo(ctx, "MastroCassaPrev");
+    ctx.msCassaPrevConto = campo(ctx, "ContoCassaPrev");
+    if (ug().EVuoto(ctx.msCassaPrevGruppo, 8)) {
+        ctx.msCassaPrevGruppo = ctx.msRitGruppo;
+        ctx.msCassaPrevMastro = ctx.msRitMastro;
+        ctx.msCassaPrevConto = ctx.msRitConto;
+    }
+    ctx.msIvaCassaGruppo = ctx.msIvaGruppo;
+    ctx.msIvaCassaMastro = ctx.msIvaMastro;
+    ctx.msIvaCassaConto = ctx.msIvaConto;
+    if (ug().EVuoto(ctx.msIvaGruppo, 8) || ug().EVuoto(ctx.msIvaMastro, 8) || ug().EVuoto(ctx.msIvaConto, 8)) {
+        ctx.msIvaGruppo = parametro("CauCon.GruppoIvaAcq");
+        ctx.msIvaMastro = parametro("CauCon.MastroIvaAcq");
+        ctx.msIvaConto = parametro("CauCon.ContoIvaAcq");
+        ctx.msIvaCassaGruppo = parametro("CauCon.GruppoIvaCassaF");
+        ctx.msIvaCassaMastro = parametro("CauCon.MastroIvaCassaF");
+        ctx.msIvaCassaConto = parametro("CauCon.ContoIvaCassaF");
+    }
+    ctx.msOmaggiGruppo = parametro("CauCon.GruppoOmaggi");
+    ctx.msOmaggiMastro = parametro("CauCon.MastroOmaggi");
+    ctx.msOmaggiConto = parametro("CauCon.ContoOmaggi");
+    ctx.msCausOmaggi = parametro("CauCon.CausOmaggi");
+    ctx.muTotOmaggi = vb::Currency();
+    ctx.mlNumRegOmaggi = 0;
+}
+
+// The company currency's ISO code ("" when it has none).
+QString isoDitta()
+{
+    db::AccessoDati ad;
+    const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
+                                       QStringLiteral("Select Iso from Monete where Moneta = ")
+                                           + lit(ImpostazioniAvvio::Programma().gsMoneta, 8),
+                                       false, db::AccessoDati::Snapshot);
+    db::ChiusuraRecordset chiusura{ad, h};
+    return ad.LeggiCampo(h, QStringLiteral("Iso")).toString().trimmed();
+}
+
+// Steps 1 to 12: checks and context. False when the posting stops here.
+bool preparaContesto(ContestoContabilizzazione& ctx, QString& psErrori, QString& psRiferimento, bool pbCreaFornitore,
+                     std::optional<BloccoFattura::Guardia>& blocco)
+{
+    db::AccessoDati& ad = ctx.mgAccessoDati;
+    ctx.msHndFatXmlTest = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
+                                           QStringLiteral("Select * from FatXmlTest Where XmlAnno = ")
+                                               + lit(ctx.miXmlAnno, 2) + QStringLiteral(" and XmlNumRif = ")
+                                               + lit(ctx.mlXmlNumRif, 3));
+    if (ad.NessunRecord(ctx.msHndFatXmlTest)) {
+        psErrori += CRLF + QStringLiteral("Fattura passiva inesistente");
+        return false;
+    }
+    const QString tipoDoc = campo(ctx, "DGD_TipoDocumento").trimmed().toUpper();
+    ctx.mbFatturaSemplificata = tipoDoc == QLatin1String("TD07") || tipoDoc == QLatin1String("TD08")
+        || tipoDoc == QLatin1String("TD09");
+    psRiferimento = QStringLiteral("Nr. rif. ") + QString::number(ctx.mlXmlNumRif) + QStringLiteral(" - P.Iva ")
+        + campo(ctx, "CP_DA_IdFiscaleIVA_IdCodice") + QStringLiteral(" - File ") + campo(ctx, "NomeFile");
+    if (!blocco.has_value())
+        blocco.emplace(ctx.miXmlAnno, ctx.mlXmlNumRif);
+    if (blocco->esito() != BloccoFattura::Esito::Preso) {
+        // Another program has the invoice open: nothing is written.
+        psErrori += CRLF
+            + (blocco->esito() == BloccoFattura::Esito::Errore ? QStringLiteral("Errore: ") + blocco->utente()
+                                                                : blocco->Messaggio());
+        return false;
+    }
+    if (uguale(campo(ctx, "Contabilizzato"), "S")) {
+        psErrori += CRLF + QStringLiteral("Fattura già contabilizzata");
+        return false;
+    }
+
+    if (ug().EVuoto(campo(ctx, "ContoFor"), 8)) {
+        if (pbCreaFornitore)
+            FornitoreXml::CercaFornitoreXml(ContestoCaricamento::Programma(), true, parametro("CauCon.GruppoFornitori"),
+                                            parametro("CauCon.MastroFornitori"), ad, ctx.msHndFatXmlTest, true);
+        if (ug().EVuoto(campo(ctx, "ContoFor"), 8)) {
+            psErrori += CRLF + QStringLiteral("Manca il codice fornitore");
+            return false;
+        }
+    }
+    {
+        db::AccessoDati lf;
+        const QString h = lf.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
+                                           QStringLiteral("Select * from Pianoconti Where Gruppo = ")
+                                               + lit(campo(ctx, "GruppoFor"), 8) + QStringLiteral(" And Mastro = ")
+                                               + lit(campo(ctx, "MastroFor"), 8) + QStringLiteral(" And Conto = ")
+                                               + lit(campo(ctx, "ContoFor"), 8),
+                                           false, db::AccessoDati::Snapshot);
+        db::ChiusuraRecordset chiusura{lf, h};
+        if (lf.NessunRecord(h)) {
+            psErrori += CRLF + QStringLiteral("Fornitore ") + campo(ctx, "GruppoFor") + u'-' + campo(ctx, "MastroFor")
+                + u'-' + campo(ctx, "ContoFor") + QStringLiteral(" inesistente");
+            return false;
+        }
+        const auto c = [&](const char* nome) { return lf.LeggiCampo(h, QLatin1String(nome)).toString(); };
+        const auto data = [&](const char* nome) {
+            const vb::Variant v = lf.ValoreCampo(h, QLatin1String(nome));
+            return v.IsNull() ? QString() : v.toDate().soloData().toString();
+        };
+        ctx.msIvaCassaDisabil = c("IvaCassaDisabil");
+        ctx.msPartIvaFornitore = c("PartIva");
+        ctx.msDataProcConcDa = data("DataProcConcDa");
+        ctx.msDataProcConcA = data("DataProcConcA");
+        ctx.msCFCollGruppo = c("GruppoCFColl");
+        ctx.msCFCollMastro = c("MastroCFColl");
+        ctx.msCFCollConto = c("ContoCFColl");
+    }
+
+    ctx.msCausale = campo(ctx, "Causale");
+    if (ug().EVuoto(ctx.msCausale, 8))
+        psErrori += CRLF + QStringLiteral("Manca la causale di contabilità");
+    const vb::Variant ricezione = ad.ValoreCampo(ctx.msHndFatXmlTest, QStringLiteral("DataRicSdi"));
+    ctx.mtDataDoc = ad.LeggiCampo(ctx.msHndFatXmlTest, QStringLiteral("DGD_Data")).toDate();
+    ctx.mtDataReg = ricezione.IsNull() || ricezione.toDate().year() == 100 ? ctx.mtDataDoc
+                                                                           : ricezione.toDate().soloData();
+    ctx.mtDataProt = ctx.mtDataReg;
+    ctx.miAnno = std::int16_t(ctx.mtDataReg.year());
+    if (EsercizioContabile::AnnoContabile(ctx.mtDataReg, ctx.miAnno) != 0)
+        psErrori += CRLF + QStringLiteral("Data registrazione non valida per anno contabile");
+    const QString divisa = campo(ctx, "DGD_Divisa").trimmed();
+    if (!divisa.isEmpty()) {
+        const QString iso = isoDitta();
+        if (!iso.isEmpty() && divisa.compare(iso, Qt::CaseInsensitive) != 0)
+            psErrori += CRLF + QStringLiteral("Fattura in valuta ") + divisa
+                + QStringLiteral(" diversa dalla moneta della ditta");
+    }
+    if (!psErrori.isEmpty())
+        return false;
+
+    ctx.miRitAccFornAutom = ug().ValoreIntero(Parametri::LeggiParPers(QStringLiteral("PN"), QStringLiteral("RitAccFornAutom"),
+                                                                      vb::Variant(0)));
+    ctx.msCassaPrevCreaReg = personale("Plimor", "CassaPrevCreaReg", "TC07");
+    if (!ctx.msCassaPrevCreaReg.isEmpty() && !ctx.msCassaPrevCreaReg.endsWith(u','))
+        ctx.msCassaPrevCreaReg += u',';
+    ctx.msPagAutomNoData = personale("Plimor", "PagAutomNoData", "C");
+    ctx.msCreaPagAut = personale("Plimor", "CreaPagAut", "A");
+    ctx.msScadNoData = personale("Plimor", "ScadNoData", "N");
+    ctx.mbDataRegRicezione = uguale(personale("Plimor", "FatPassDataReg", "P"), "R");
+
+    ctx.muCassaPrevRitenuta = ctx.muRitenuta = vb::Currency();
+    ctx.msPreDocOrig.clear();
+    ctx.msNumDocOrig.clear();
+    ctx.mtDataDocOrig = vb::Date::NessunaData();
+    TabelleAvvio::InitTipiDatiGen();
+    leggiCausaleEConti(ctx);
+    return true;
+}
+
+// Steps 13 to 16 inside the transaction. False when the rows failed (reason in the texts).
+bool registra(ContestoContabilizzazione& ctx, QString& psErrori, QString& psAvvisi)
+{
+    ctx.msPreProt = UtilCont::ValoreSeVuoto(campo(ctx, "PreProt"), QStringLiteral("."), 8).toString();
+    UtilCont::EsitoNumeratore esito;
+    QString errore;
+    ctx.mlNumProt = UtilCont::NumeratoreLibroIva(ctx.mtDataReg, ctx.msTipoReg, ctx.msPreProt, ctx.msSegnoPrinc,
+                                                 ctx.mtDataProt, ctx.msTrasportatori, ctx.msAttivita,
+                                                 ctx.msIvaPerCassaDa, ctx.msIvaPerCassaA, esito, errore);
+    if (esito == UtilCont::EsitoNumeratore::Rinuncia) {
+        psErrori += CRLF + QStringLiteral("Errore nell'aggiornamento dei numeratori - Impossibile contabilizzare la fattura");
+        return false;
+    }
+    if (esito == UtilCont::EsitoNumeratore::Errore) {
+        psErrori += CRLF + errore;
+        return false;
+    }
+    // Posted once: another station may have posted it since the check.
+    ConnessioneDitta::ggConnessioneDb().BloccaRisorsa(
+        ConnessioneDitta::IdDb(),
+        QStringLiteral("FatXmlTest|") + QString::number(ctx.miXmlAnno) + u'|' + QString::number(ctx.mlXmlNumRif));
+    {
+        db::AccessoDati ad;
+        const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
+                                           QStringLiteral("Select Contabilizzato from FatXmlTest Where XmlAnno = ")
+                                               + lit(ctx.miXmlAnno, 2) + QStringLiteral(" and XmlNumRif = ")
+                                               + lit(ctx.mlXmlNumRif, 3),
+                                           false, db::AccessoDati::Snapshot);
+        db::ChiusuraRecordset chiusura{ad, h};
+        if (uguale(ad.LeggiCampo(h, QStringLiteral("Contabilizzato")).toString(), "S")) {
+            psErrori += CRLF + QStringLiteral("Fattura già contabilizzata");
+            return false;
+        }
+    }
+    if (!ctx.mbDataRegRicezione && ctx.mtDataReg != ctx.mtDataProt) {
+        ctx.mtDataReg = ctx.mtDataProt;
+        std::int16_t anno = std::int16_t(ctx.mtDataReg.year());
+        if (EsercizioContabile::AnnoContabile(ctx.mtDataReg, anno) != 0) {
+            psErrori += CRLF + QStringLiteral("Data registrazione non valida per anno contabile");
+            return false;
+        }
+        ctx.miAnno = anno;
+    }
+    std::int16_t annoEsercizio = EsercizioContabile::InizioMeseContabile(ctx.mtDataReg);
+    ctx.msTipoContabilita = EsercizioContabile::LeggiEsercizio(QStringLiteral("TipoContabilita"), annoEsercizio).toString();
+    ctx.mlNumReg = ComLock::ProssimoNumero(ctx.miAnno, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), 0);
+    ctx.mlNumRegRit = ctx.mlNumRegRevCharge = ctx.mlNumRegGiro = 0;
+    ctx.mlNumRegPag = QVector<std::int32_t>{0};
+    ScriviTestata(ctx);
+    return CreaRigheRegistrazione(ctx, psErrori, psAvvisi);
+}
+
+// Step 17: the transfers after the commit, then the due dates.
+void trasferisci(ContestoContabilizzazione& ctx, QString& psErrori, QString& psAvvisi)
+{
+    // Due dates point at the journal registration only when it really got there.
+    ctx.miAnnoPn = ctx.miAnno;
+    ctx.mlNumRegPn = 0;
+    std::int16_t numErrori = 0;
+    QString dettaglio;
+    std::int16_t anno = 0;
+    std::int32_t numero = 0;
+    if (TrasferisciInPrimaNota(ctx, ctx.mlNumReg, numErrori, dettaglio, psErrori, anno, numero)) {
+        if (numErrori > 0) {
+            psErrori += CRLF + QStringLiteral("Errore in contabilizzazione: (nr.") + QString::number(ctx.mlNumReg)
+                + u')' + dettaglio;
+        } else {
+            ctx.miAnnoPn = anno;
+            ctx.mlNumRegPn = numero;
+        }
+        QVector<std::int32_t> laterali;
+        laterali << ctx.mlNumRegRit << ctx.mlNumRegPag << ctx.mlNumRegRevCharge << ctx.mlNumRegGiro
+                 << ctx.mlNumRegOmaggi;
+        for (std::int32_t n : laterali) {
+            if (n <= 0)
+                continue;
+            std::int16_t annoLat = 0;
+            std::int32_t numeroLat = 0;
+            if (TrasferisciInPrimaNota(ctx, n, numErrori, dettaglio, psErrori, annoLat, numeroLat) && numErrori > 0)
+                psErrori += n == ctx.mlNumRegRevCharge
+                    ? CRLF + QStringLiteral("Errore in contabilizzazione (nr.") + QString::number(n) + QStringLiteral("): ")
+                        + dettaglio
+                    : CRLF + QStringLiteral("Errore in contabilizzazione: (nr.") + QString::number(n) + u')' + dettaglio;
+        }
+    }
+    if (!uguale(ctx.msScadNoData, "A"))
+        AmbienteContabilizzazione::Programma().Seguiti().CreaScadenze(ctx, psAvvisi);
+}
+
+} // namespace
+
+bool ContabilizzaFattura(std::int16_t piXmlAnno, std::int32_t plXmlNumRif, QString& psErrori, QString& psAvvisi,
+                         const QString& psCausalePag, const QString& psContoCassa, const QString& psTipoContoCassa,
+                         QString& psRiferimento, bool pbCreaFornitore, EsitoContabilizzazione* esito)
+{
+    psErrori.clear();
+    psAvvisi.clear();
+    EsitoContabilizzazione risultato = EsitoContabilizzazione::Rifiutata;
+    ContestoContabilizzazione ctx;
+    ctx.miXmlAnno = piXmlAnno;
+    ctx.mlXmlNumRif = plXmlNumRif;
+    ctx.msCausalePag = psCausalePag;
+    ctx.msContoCassa = psContoCassa;
+    ctx.msTipoContoCassa = psTipoContoCassa;
+    db::ChiusuraRecordset c1{ctx.mgAccessoDati, ctx.msHndFatXmlTest};
+    db::ChiusuraRecordset c2{ctx.mgAccessoDati, ctx.msHndDettGruppi};
+    db::ChiusuraRecordset c3{ctx.mgAccessoDati, ctx.msHndDatiGen};
+    // Declared before the transaction guard: the invoice stays locked until the transaction ends.
+    std::optional<BloccoFattura::Guardia> blocco;
+    TransazionePosting transazione;
+    try {
+        if (preparaContesto(ctx, psErrori, psRiferimento, pbCreaFornitore, blocco)) {
+            transazione.avvia();
+            risultato = EsitoContabilizzazione::Annullata;
+            if (registra(ctx, psErrori, psAvvisi)) {
+                db::AccessoDati& ad = ctx.mgAccessoDati;
+                ad.ModificaRecord(ctx.msHndFatXmlTest);
+                ad.ScriviCampo(ctx.msHndFatXmlTest, QStringLiteral("Contabilizzato"), QStringLiteral("S"));
+                ad.AggiornaRecord(ctx.msHndFatXmlTest);
+                transazione.conferma();
+                risultato = EsitoContabilizzazione::Registrata;
+                trasferisci(ctx, psErrori, psAvvisi);
+            } else {
+                transazione.annulla();
+                if (psErrori.isEmpty())  // the caller relies on a line for every road that posts nothing
+                    psErrori += CRLF + QStringLiteral("Fattura non contabilizzata");
+            }
+        }
+    } catch (const vb::ErroreVb& e) {
+        psErrori += CRLF + QStringLiteral("Errore(") + ug().NumeroInTesto(vb::Variant(e.numero())) + QStringLiteral("): ")
+            + e.descrizione() + (e.sorgente().isEmpty() ? QString() : QStringLiteral(" - ") + e.sorgente());
+        if (transazione.aperta()) {
+            transazione.annulla();
+            risultato = EsitoContabilizzazione::Annullata;
+        }
+    }
+    if (esito)
+        *esito = risultato;
+    return false;
+}
+
+} // namespace ContFatPas

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "posting/ContestoContabilizzazione.h"
+
+#include <QString>
+#include <cstdint>
+
+// Posting of one received invoice into the journal.
+namespace ContFatPas {
+
+enum class EsitoContabilizzazione {
+    Rifiutata,   // stopped by the checks: nothing written
+    Annullata,   // the posting's transaction was rolled back
+    Registrata,  // committed; the texts tell about transfers and due dates
+};
+
+// Posts the invoice (XmlAnno, XmlNumRif). The result is False on every road: callers judge by
+// the two texts (both empty: posted without remarks) or by `esito`.
+bool ContabilizzaFattura(std::int16_t piXmlAnno, std::int32_t plXmlNumRif, QString& psErrori, QString& psAvvisi,
+                         const QString& psCausalePag, const QString& psContoCassa, const QString& psTipoContoCassa,
+                         QString& psRiferimento, bool pbCreaFornitore, EsitoContabilizzazione* esito = nullptr);
+
+// ---- steps, public for the second half of the posting and the tests ----
+
+// The document number without a one-character "/x" suffix or "x/" prefix.
+QString NumeroDocumento(const QString& numero);
+
+// The VAT period (month) a late-registered invoice belongs to, -1 for none.
+void CalcolaPeriodoIva(ContestoContabilizzazione& ctx, const vb::Date& dataDoc, const vb::Date& dataReg,
+                       std::int16_t& periodo, std::int16_t& anno);
+
+// The linked document of a credit note: its identifier ("" when none), split into prefix and
+// number, and its date.
+QString LeggiFatturaCollegata(ContestoContabilizzazione& ctx, std::int16_t anno, std::int32_t numero,
+                              QString& prefisso, QString& numeroDoc, vb::Date& data);
+
+// True when the invoice has VAT due at once ("I" or no mark).
+bool VerificaIvaEsigibile(ContestoContabilizzazione& ctx);
+
+// Writes the header of the main holding registration (numbered save).
+void ScriviTestata(ContestoContabilizzazione& ctx);
+
+// The detail rows and every follow-on step of the main registration, inside the posting's
+// transaction. False with the reason in the texts.
+bool CreaRigheRegistrazione(ContestoContabilizzazione& ctx, QString& psErrori, QString& psAvvisi);
+
+// The supplier row and the follow-on steps of the rows (VAT summary and rows, side
+// registrations). `hRighe` is the open rows recordset.
+bool RigaFornitoreESeguiti(ContestoContabilizzazione& ctx, const QString& hRighe, QString& psErrori,
+                           QString& psAvvisi);
+
+// The VAT summary of the main registration into mgRiepilogoIva. Raises database errors.
+void CaricaRiepilogoIva(ContestoContabilizzazione& ctx);
+
+// Makes the rows' non-deductible VAT of each type-"1" code add up to the summary's.
+void QuadraIvaIndetraibile(ContestoContabilizzazione& ctx);
+
+// Deletes and writes again the VAT rows of the main registration (per code or per row). False
+// with "Riga Iva non inserita (code)" in `psErrori` when an INSERT affects no row.
+bool ScriviRigheIva(ContestoContabilizzazione& ctx, QString& psErrori);
+
+// The non-deductible share of an amount by VAT code (0 for an unknown code).
+void LeggiPercNonDetr(const QString& iva, vb::Currency importo, vb::Currency& ndMon, vb::Currency& nd);
+
+// Amount + VAT when the account is a ventilation account and the code's type is none of
+// "2".."5", else 0. Raises database errors.
+vb::Currency VerificaVentilazione(const QString& gruppo, const QString& mastro, const QString& conto,
+                                  vb::Currency importo, vb::Currency imposta, const QString& iva);
+
+// The separate withholding-tax registration (mode 2).
+bool CreaRegistrazioneRitenuta(ContestoContabilizzazione& ctx, QString& psErrori);
+
+// The free-goods registration.
+bool CreaRegistrazioneOmaggi(ContestoContabilizzazione& ctx);
+
+// Enters a row built at a rate into the per-rate table.
+void AccumulaPerAliquota(ContestoContabilizzazione& ctx, vb::Currency imposta, vb::Currency aliquota,
+                         std::int32_t rigReg, bool indetraibile, double percNonDetr);
+
+// Moves one holding registration of the posting into the journal under its "T" lock. False
+// when the lock was refused (nothing moved).
+bool TrasferisciInPrimaNota(ContestoContabilizzazione& ctx, std::int32_t plNumReg, std::int16_t& piNumErrori,
+                            QString& psTestoErrori, QString& psErrori, std::int16_t& piAnnoPn,
+                            std::int32_t& plNumRegPn);
+
+} // namespace ContFatPas

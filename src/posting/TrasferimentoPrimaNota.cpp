@@ -1,0 +1,53 @@
+#include "posting/ContFatPas.h"
+
+#include "accounting/UtilCont.h"
+#include "common/ComLock.h"
+
+namespace ContFatPas {
+
+bool TrasferisciInPrimaNota(ContestoContabilizzazione& ctx, std::int32_t plNumReg, std::int16_t& piNumErrori,
+                            QString& psTestoErrori, QString& psErrori, std::int16_t& piAnnoPn,
+                            std::int32_t& plNumRegPn)
+{
+    piNumErrori = 0;
+    std::int16_t rifiuto = 0;
+    std::int16_t modo = ComLock::ModoPrendi;
+    QString handle = ComLock::HandleStandard;
+    QString utente, gestione = QStringLiteral("A"), varie;
+    std::int16_t numeroErroriBlocco = 0;
+    QString testoErroriBlocco;
+    ComLock::BloccaConRiprova(rifiuto, QStringLiteral("0"), QStringLiteral("T"), ctx.miAnno, plNumReg, modo, 0, handle,
+                              QStringLiteral("Il Movimento "), utente, gestione, varie, 0, QString(), 0, 0,
+                              numeroErroriBlocco, testoErroriBlocco);
+    if (rifiuto != 0) {
+        psErrori += QStringLiteral("\r\nErrore in contabilizzazione numero registrazione temp.: ")
+            + QString::number(plNumReg);
+        // Only the lock recordset closes: the row belongs to whoever holds the registration.
+        ComLock::SbloccaRecord(nullptr, -1);
+        return false;
+    }
+
+    UtilCont::ParametriContabMovPn p;
+    p.origine = UtilCont::InsiemePrimaNota::Appoggio;
+    p.destinazione = UtilCont::InsiemePrimaNota::PrimaNota;
+    p.piScadenze = -1;
+    p.piAnno = ctx.miAnno;
+    p.plNumRegDa = plNumReg;
+    p.plNumRegA = plNumReg;
+    p.psDocOrig = QStringLiteral("X");
+    p.unitaArrotAddebito = vb::Currency::fromRaw(1000);
+    p.tipoArrotAddebito = QStringLiteral("5");
+    UtilCont::ContabMovPn(p);
+    piNumErrori = p.piNumErrori;
+    psTestoErrori = p.psErrori;
+    piAnnoPn = p.piAnnoPn;
+    plNumRegPn = p.plNumRegPn;
+    if (piNumErrori > 0)
+        psErrori += QStringLiteral("\r\nErrore ") + psTestoErrori
+            + QStringLiteral("\r\n in contabilizzazione numero registrazione temp.: ") + QString::number(plNumReg)
+            + QStringLiteral("\r\nDati in prima nota di appoggio");
+    ComLock::SbloccaRecord(nullptr, -1);
+    return true;
+}
+
+} // namespace ContFatPas

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+// The batch posting of received invoices without its form: the selection query from the filter
+// fields, the supplier label, and the run over the selection.
+namespace ContFatPas {
+
+// The filter fields of the batch form, as typed (field numbers 10 to 150).
+struct FiltriLotto {
+    QString tipoDocumento;             // 10
+    QString annoDa, annoA;             // 30, 40
+    QString numeroDa, numeroA;         // 50, 60
+    QString dataDa, dataA;             // 70, 80 (dd/mm/yyyy)
+    QString numeroDocumento;           // 100
+    QString ricezioneDa, ricezioneA;   // 110, 120 (dd/mm/yyyy)
+    QString partitaIva, codiceFiscale; // 140, 150
+};
+
+// The selection of the invoices not yet posted that match every filter given, by reception date
+// (document date when missing), then by key.
+QString PrepSql(const FiltriLotto& filtri);
+
+// The supplier label for a VAT number and tax code: the description of the matching supplier
+// account with the highest code ("DUPLICATO - " before it when several match), "Non esistente
+// in archivio fornitori" for none, "" when both are empty. Raises database errors.
+QString DecodPartiva(const QString& partitaIva, const QString& codiceFiscale);
+
+struct OpzioniLotto {
+    QString sql;             // PrepSql
+    bool soloSegna = false;  // mark as posted without registrations
+    QString causalePag, contoCassa, tipoContoCassa;
+    bool creaFornitore = true;
+};
+
+// What the form shows while a run goes on: the number selected, then each invoice handled (the
+// form repaints there, one turn of its message loop).
+class AvanzamentoLotto {
+public:
+    virtual ~AvanzamentoLotto() = default;
+    virtual void Totale(long daFare) = 0;
+    virtual void Fatti(long fatti) = 0;
+};
+
+using FunzioneContabilizza =
+    std::function<bool(std::int16_t, std::int32_t, QString&, QString&, const QString&, const QString&, const QString&,
+                       QString&, bool)>;
+
+// Runs over the selection and answers the final message: the invoices skipped or with remarks,
+// "Elaborazione terminata" when none, "Non ci sono fatture passive con i dati richiesti da
+// contabilizzare" for an empty selection. `contabilizza` is the posting (tests hand another).
+QString ContabilizzaLotto(const OpzioniLotto& opzioni, AvanzamentoLotto& avanzamento,
+                          const FunzioneContabilizza& contabilizza = {});
+
+} // namespace ContFatPas

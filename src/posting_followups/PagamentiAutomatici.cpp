@@ -1,0 +1,142 @@
+#include "posting_followups/SeguitiFatturePassive.h"
+
+#include "accounting/UtilCont.h"
+#include "common/CodiciConto.h"
+#include "common/ComLock.h"
+#include "common/ConnessioneDitta.h"
+#include "platform/db/ConnessioneDb.h"
+#include "platform/util/UtilGenerali.h"
+#include "platform/vb/ErroreVb.h"
+#include "posting/ContestoContabilizzazione.h"
+#include "shell/ImpostazioniAvvio.h"
+
+namespace {
+
+util::UtilGenerali& ug() { return util::UtilGenerali::Globale(); }
+QString lit(const vb::Variant& v, int tipo) { return ug().FormattaSql(v, tipo); }
+bool uguale(const QString& a, const char* b) { return a.trimmed().compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+db::ConnessioneDb& conn() { return ConnessioneDitta::ggConnessioneDb(); }
+const QString& idDb() { return ConnessioneDitta::IdDb(); }
+
+QString rigaErrore(const vb::ErroreVb& e)
+{
+    return QStringLiteral("\r\nErrore(") + ug().NumeroInTesto(vb::Variant(e.numero())) + QStringLiteral(" - ")
+        + e.descrizione() + (e.sorgente().isEmpty() ? QString() : QStringLiteral(" - ") + e.sorgente())
+        + QStringLiteral(") nella preparazione dei pagamenti automatici");
+}
+
+// One payment registration in the holding tables: the supplier debited, the cash account
+// credited. Its number goes into the list of the posting's payment registrations.
+void creaRegistrazionePagamento(ContestoContabilizzazione& ctx, vb::Currency importo)
+{
+    std::int32_t numero = ComLock::ProssimoNumero(ctx.miAnno, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), 0);
+    if (ctx.mlNumRegPag.isEmpty())
+        ctx.mlNumRegPag.append(0);
+    if (ctx.mlNumRegPag.first() == 0)
+        ctx.mlNumRegPag.first() = numero;
+    else
+        ctx.mlNumRegPag.append(numero);
+    std::int32_t& voce = ctx.mlNumRegPag.last();
+
+    db::AccessoDati ad;
+    QString h = ad.ApriRecordset(conn(), idDb(), QString(), QStringLiteral("Select * from MovPnTesFatt where 1 = 0"));
+    db::ChiusuraRecordset chiusura{ad, h};
+    ad.NuovoRecord(h);
+    const auto scrivi = [&](const char* c, const vb::Variant& v) { ad.ScriviCampo(h, QLatin1String(c), v); };
+    scrivi("Anno", ctx.miAnno);
+    scrivi("NumReg", voce);
+    scrivi("DataReg", ctx.mtDataReg);
+    scrivi("Causale", ctx.msCausalePag);
+    scrivi("InValuta", QStringLiteral("N"));
+    scrivi("PreDoc", ctx.msPreDoc);
+    scrivi("NumDoc", ctx.msNumDoc);
+    scrivi("DataDoc", ctx.mtDataDoc);
+    scrivi("PreProt", ctx.msPreProt);
+    scrivi("NumProt", ctx.mlNumProt);
+    scrivi("DataProt", ctx.mtDataProt);
+    scrivi("Moneta", ImpostazioniAvvio::Programma().gsMoneta);
+    scrivi("Cambio", 1);
+    scrivi("XmlAnno", ctx.miXmlAnno);
+    scrivi("XmlNumRif", ctx.mlXmlNumRif);
+    UtilCont::UpdateNoKeyDoppia(ad, h, QStringLiteral("NumReg"), voce);
+
+    QString gc, mc, cc;
+    CodiciConto::DividiConto(ctx.msContoCassa, gc, mc, cc);
+    const QString gf = ctx.mgAccessoDati.LeggiCampo(ctx.msHndFatXmlTest, QStringLiteral("GruppoFor")).toString();
+    const QString mf = ctx.mgAccessoDati.LeggiCampo(ctx.msHndFatXmlTest, QStringLiteral("MastroFor")).toString();
+    const QString cf = ctx.mgAccessoDati.LeggiCampo(ctx.msHndFatXmlTest, QStringLiteral("ContoFor")).toString();
+    h = ad.ApriRecordset(conn(), idDb(), h, QStringLiteral("Select * from MovPnDettFatt where 1 = 0"));
+    for (int riga : {1, 2}) {
+        const bool fornitore = riga == 1;
+        ad.NuovoRecord(h);
+        scrivi("Anno", ctx.miAnno);
+        scrivi("NumReg", voce);
+        scrivi("RigReg", riga);
+        scrivi("RigLiv", riga);
+        scrivi("PreDoc", ctx.msPreDoc);
+        scrivi("NumDoc", ctx.msNumDoc);
+        scrivi("DataDoc", ctx.mtDataDoc);
+        scrivi("PreProt", ctx.msPreProt);
+        scrivi("NumProt", ctx.mlNumProt);
+        scrivi("DataProt", ctx.mtDataProt);
+        scrivi("TipoPartita", fornitore ? QStringLiteral("2") : ctx.msTipoContoCassa);
+        scrivi("IvaPerCassa", fornitore ? ctx.msIvaPerCassa : QStringLiteral("N"));
+        scrivi("GruppoPartita", fornitore ? gf : gc);
+        scrivi("MastroPartita", fornitore ? mf : mc);
+        scrivi("ContoPartita", fornitore ? cf : cc);
+        scrivi("TipoCPartita", fornitore ? ctx.msTipoContoCassa : QStringLiteral("2"));
+        scrivi("GruppoCPartita", fornitore ? gc : gf);
+        scrivi("MastroCPartita", fornitore ? mc : mf);
+        scrivi("ContoCPartita", fornitore ? cc : cf);
+        scrivi("DareAvere", fornitore ? QStringLiteral("D") : QStringLiteral("A"));
+        scrivi("ImportoMon", importo);
+        scrivi("Importo", importo);
+        scrivi("Cambio", 1);
+        ad.AggiornaRecord(h);
+    }
+}
+
+} // namespace
+
+bool SeguitiFatturePassive::CreaPagamentiAutomatici(ContestoContabilizzazione& ctx, QString& psErrori)
+{
+    if (ug().EVuoto(ctx.msCausalePag, 8) || ug().EVuoto(ctx.msContoCassa, 8) || uguale(ctx.msCreaPagAut, "N"))
+        return true;
+    try {
+        db::AccessoDati ad;
+        const QString h = ad.ApriRecordset(conn(), idDb(), QString(),
+                                           QStringLiteral("Select * from FatXmlPag Where XmlAnno = ") + lit(ctx.miXmlAnno, 2)
+                                               + QStringLiteral(" And XmlNumRif = ") + lit(ctx.mlXmlNumRif, 3)
+                                               + QStringLiteral(" Order by XmlAnno, XmlNumRif, XmlRigDet, NumCond"),
+                                           false, db::AccessoDati::Snapshot);
+        db::ChiusuraRecordset chiusura{ad, h};
+        if (ad.NessunRecord(h))
+            return true;
+        vb::Currency totale;
+        for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h)) {
+            const vb::Currency importo = ad.LeggiCampo(h, QStringLiteral("ImportoPagamento")).toCurrency();
+            totale += importo;
+            const vb::Variant data = ad.ValoreCampo(h, QStringLiteral("DataScadenzaPagamento"));
+            const bool conData = !ug().EVuoto(data, 7);
+            const bool pagabile = conData || uguale(ctx.msPagAutomNoData, "S")
+                || (uguale(ctx.msPagAutomNoData, "C")
+                    && uguale(ad.LeggiCampo(h, QStringLiteral("ModalitaPagamento")).toString(), "MP01"));
+            const bool scaduta = !conData || !(data.toDate() > ctx.mtDataDoc);
+            if (pagabile && scaduta && !uguale(ctx.msCreaPagAut, "D")) {
+                creaRegistrazionePagamento(ctx, importo);
+                ctx.mRatePagate.insert({ad.LeggiCampo(h, QStringLiteral("XmlRigDet")).toInt(),
+                                        ad.LeggiCampo(h, QStringLiteral("NumCond")).toInt()});
+            }
+        }
+        // The net payable; with mode 1 the supplier row is already net of what was withheld.
+        vb::Currency netto = ctx.muImportoFornitore - (ctx.muRcImporto1 - ctx.muRcImporto3);
+        if (ctx.miRitAccFornAutom != 1)
+            netto = netto - ctx.muRitenuta - ctx.muCassaPrevRitenuta;
+        if (!uguale(ctx.msCreaPagAut, "S") && netto > totale)
+            creaRegistrazionePagamento(ctx, netto - totale);
+        return true;
+    } catch (const vb::ErroreVb& e) {
+        psErrori += rigaErrore(e);
+        return false;
+    }
+}

@@ -1,0 +1,351 @@
+#include "posting_followups/StornoContabilizzazione.h"
+
+#include "accounting/UtilCont.h"
+#include "common/BloccoFattura.h"
+#include "common/ComLock.h"
+#include "common/ConnessioneDitta.h"
+#include "common/EsercizioContabile.h"
+#include "common/Transazioni.h"
+#include "common/frmMsgCom.h"
+#include "platform/db/AccessoDati.h"
+#include "platform/db/ConnessioneDb.h"
+#include "platform/db/Database.h"
+#include "platform/util/UtilGenerali.h"
+#include "platform/vb/ErroreVb.h"
+
+#include <optional>
+
+namespace ContFatPas {
+
+namespace {
+
+util::UtilGenerali& ug() { return util::UtilGenerali::Globale(); }
+QString lit(const vb::Variant& v, int tipo) { return ug().FormattaSql(v, tipo); }
+db::ConnessioneDb& conn() { return ConnessioneDitta::ggConnessioneDb(); }
+const QString& idDb() { return ConnessioneDitta::IdDb(); }
+
+QString chiaveFattura(const QString& tabella, std::int16_t anno, std::int32_t numero)
+{
+    return QStringLiteral(" where ") + tabella + QStringLiteral(".XmlAnno = ") + lit(anno, 2) + QStringLiteral(" and ")
+        + tabella + QStringLiteral(".XmlNumRif = ") + lit(numero, 3);
+}
+
+// One registration of the invoice, in either table set.
+struct Registrazione {
+    std::int16_t anno = 0;
+    std::int32_t numReg = 0;
+    QString causale, preProt;
+    std::int32_t numProt = 0;
+    vb::Variant dataProt;
+    vb::Date dataReg;
+    bool stampata = false;
+};
+
+QVector<Registrazione> registrazioni(const QString& tabella, std::int16_t anno, std::int32_t numero)
+{
+    db::AccessoDati ad;
+    const QString h = ad.ApriRecordset(conn(), idDb(), QString(),
+                                       QStringLiteral("Select * from ") + tabella + chiaveFattura(tabella, anno, numero)
+                                           + QStringLiteral(" order by Anno, NumReg"),
+                                       false, db::AccessoDati::Snapshot);
+    db::ChiusuraRecordset chiusura{ad, h};
+    QVector<Registrazione> r;
+    for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h)) {
+        Registrazione x;
+        x.anno = ad.LeggiCampo(h, QStringLiteral("Anno")).toInt();
+        x.numReg = ad.LeggiCampo(h, QStringLiteral("NumReg")).toLong();
+        x.causale = ad.LeggiCampo(h, QStringLiteral("Causale")).toString();
+        x.preProt = ad.LeggiCampo(h, QStringLiteral("PreProt")).toString();
+        x.numProt = ad.LeggiCampo(h, QStringLiteral("NumProt")).toLong();
+        x.dataProt = ad.ValoreCampo(h, QStringLiteral("DataProt"));
+        x.dataReg = ad.LeggiCampo(h, QStringLiteral("DataReg")).toDate();
+        x.stampata = !ad.ValoreCampo(h, QStringLiteral("StatoGio")).IsNull()
+            || !ad.ValoreCampo(h, QStringLiteral("StatoIva")).IsNull();
+        r.append(x);
+    }
+    return r;
+}
+
+// The main registration: the lowest number the posting gave, in either table set.
+std::optional<Registrazione> principale(const QVector<Registrazione>& tenute, const QVector<Registrazione>& giornale)
+{
+    std::optional<Registrazione> p;
+    for (const auto* elenco : {&tenute, &giornale})
+        if (!elenco->isEmpty() && (!p || elenco->first().numReg < p->numReg))
+            p = elenco->first();
+    return p;
+}
+
+// The due dates of the invoice: by protocol, and by the main journal registration's number.
+QString filtroScadenze(std::int16_t annoReg, const Registrazione& protocollo, std::int32_t numRegGiornale)
+{
+    QString f = QStringLiteral(" where (AnnoReg = ") + lit(annoReg, 2) + QStringLiteral(" and PreProt = ")
+        + lit(protocollo.preProt, 8) + QStringLiteral(" and NumProt = ") + lit(protocollo.numProt, 3)
+        + QStringLiteral(" and DataProt = ") + lit(protocollo.dataProt, 7) + QStringLiteral(" and Tipo = ")
+        + lit(QStringLiteral("2"), 8) + u')';
+    if (numRegGiornale > 0)
+        f += QStringLiteral(" or (AnnoReg = ") + lit(annoReg, 2) + QStringLiteral(" and NumReg = ")
+            + lit(numRegGiornale, 3) + u')';
+    return f;
+}
+
+bool inUso(const QVector<Registrazione>& tenute, const QVector<Registrazione>& giornale)
+{
+    for (const Registrazione& r : tenute)
+        if (ComLock::RecordBloccato(r.anno, r.numReg, QStringLiteral("T")))
+            return true;
+    for (const Registrazione& r : giornale)
+        if (ComLock::RecordBloccato(r.anno, r.numReg, QStringLiteral("C")))
+            return true;
+    return false;
+}
+
+// Steps the counter back when the protocol number is still its last one, under the register's lock.
+// The sequence is the numerator's own choice, by the registration's causale and `segno` (its
+// causale's main sign when empty).
+void arretraContatore(const Registrazione& p, const QString& segno = {})
+{
+    db::AccessoDati ad;
+    const QString h = ad.ApriRecordset(conn(), idDb(), QString(),
+                                       QStringLiteral("Select TipoReg, SegnoPrinc from Causali where Causale = ")
+                                           + lit(p.causale, 8),
+                                       false, db::AccessoDati::Snapshot);
+    db::ChiusuraRecordset chiusura{ad, h};
+    if (ad.NessunRecord(h) || p.numProt <= 0)
+        return;
+    const QString tipoReg = ad.LeggiCampo(h, QStringLiteral("TipoReg")).toString();
+    const UtilCont::SequenzaLibroIva sequenza = UtilCont::SequenzaNumeratore(
+        tipoReg, segno.isEmpty() ? ad.LeggiCampo(h, QStringLiteral("SegnoPrinc")).toString() : segno);
+    if (sequenza == UtilCont::SequenzaLibroIva::Nessuna)
+        return;
+    const std::int16_t anno = std::int16_t(p.dataReg.year());
+    conn().BloccaRisorsa(idDb(), UtilCont::RisorsaLibroIva(anno, tipoReg, p.preProt));
+    const QString colonna = sequenza == UtilCont::SequenzaLibroIva::Fatture ? QStringLiteral("NumDoc")
+                                                                             : QStringLiteral("NumDocNC");
+    conn().EseguiSql(idDb(), QStringLiteral("UPDATE LibriIva SET ") + colonna + QStringLiteral(" = ") + colonna
+                                 + QStringLiteral(" - 1 WHERE Anno = ") + lit(anno, 2) + QStringLiteral(" AND TipoReg = ")
+                                 + lit(tipoReg, 8) + QStringLiteral(" AND Pref = ") + lit(p.preProt, 8)
+                                 + QStringLiteral(" AND ") + colonna + QStringLiteral(" = ") + lit(p.numProt, 3)
+                                 + QStringLiteral(" AND ") + colonna + QStringLiteral(" > 0"));
+}
+
+class Transazione {
+public:
+    ~Transazione()
+    {
+        if (aperta_)
+            try {
+                Transazioni::AnnullaTransazione();
+            } catch (const vb::ErroreVb&) {
+                // Any number: the error being reported is the one that stopped the reversal.
+            }
+    }
+    void avvia()
+    {
+        Transazioni::IniziaTransazione();
+        aperta_ = true;
+    }
+    void conferma()
+    {
+        aperta_ = false;
+        try {
+            Transazioni::ConfermaTransazione();
+        } catch (...) {
+            Transazioni::AnnullaTransazione();
+            throw;
+        }
+    }
+
+private:
+    bool aperta_ = false;
+};
+
+} // namespace
+
+std::int16_t VerificaRipristinabile(std::int16_t XmlAnno, std::int32_t XmlNumRif, bool& tenuta, bool& nonRegistrata)
+{
+    const QVector<Registrazione> tenute = registrazioni(QStringLiteral("MovPnTesFatt"), XmlAnno, XmlNumRif);
+    const QVector<Registrazione> giornale = registrazioni(QStringLiteral("MovPnTes"), XmlAnno, XmlNumRif);
+    tenuta = !tenute.isEmpty();
+    nonRegistrata = tenute.isEmpty() && giornale.isEmpty();
+    for (const Registrazione& r : giornale)
+        if (r.stampata)
+            return 2;
+    const std::optional<Registrazione> p = principale(tenute, giornale);
+    if (!p)
+        return 0;
+    db::AccessoDati ad;
+    const QString h = ad.ApriRecordset(conn(), idDb(), QString(),
+                                       QStringLiteral("Select * from Scadenze")
+                                           + filtroScadenze(p->anno, *p, giornale.isEmpty() ? 0 : giornale.first().numReg),
+                                       false, db::AccessoDati::Snapshot);
+    db::ChiusuraRecordset chiusura{ad, h};
+    for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h)) {
+        const bool libera = ad.LeggiCampo(h, QStringLiteral("NumRegPag")).toLong() == 0
+            && ad.LeggiCampo(h, QStringLiteral("NumDist")).toLong() == 0
+            && ug().EVuoto(ad.ValoreCampo(h, QStringLiteral("DataRegPag")), 7)
+            && ug().EVuoto(ad.ValoreCampo(h, QStringLiteral("DataDist")), 7)
+            && ad.ValoreCampo(h, QStringLiteral("Utente")).IsNull();
+        if (!libera)
+            return 1;
+    }
+    return 0;
+}
+
+RisultatoStorno StornaContabilizzazione(std::int16_t XmlAnno, std::int32_t XmlNumRif)
+{
+    RisultatoStorno r;
+    std::optional<BloccoFattura::Guardia> blocco;
+    Transazione transazione;
+    try {
+        db::AccessoDati ad;
+        const QString h = ad.ApriRecordset(conn(), idDb(), QString(),
+                                           QStringLiteral("SELECT FatXmlTest.* FROM FatXmlTest")
+                                               + chiaveFattura(QStringLiteral("FatXmlTest"), XmlAnno, XmlNumRif)
+                                               + QStringLiteral(" and upper(FatXmlTest.Contabilizzato) = 'S'"),
+                                           false, db::AccessoDati::Snapshot);
+        db::ChiusuraRecordset chiusura{ad, h};
+        if (ad.NessunRecord(h)) {
+            r.esito = EsitoStorno::NessunaFattura;
+            return r;
+        }
+        blocco.emplace(XmlAnno, XmlNumRif);
+        if (blocco->esito() != BloccoFattura::Esito::Preso) {
+            r.esito = EsitoStorno::FatturaInUso;
+            r.testo = blocco->Messaggio();
+            return r;
+        }
+        const vb::Variant ricezione = ad.ValoreCampo(h, QStringLiteral("DataRicSdi"));
+        const vb::Date dataReg = ricezione.IsNull() || ricezione.toDate().year() == 100
+            ? ad.LeggiCampo(h, QStringLiteral("DGD_Data")).toDate()
+            : ricezione.toDate().soloData();
+        std::int16_t anno = std::int16_t(dataReg.year());
+        if (EsercizioContabile::AnnoContabile(dataReg, anno) != 0) {
+            r.esito = EsitoStorno::AnnoChiuso;
+            return r;
+        }
+        // The checks run before anything is written, and again under the transaction.
+        const auto controlla = [&]() -> std::optional<EsitoStorno> {
+            bool tenuta = false, nonRegistrata = false;
+            const std::int16_t v = VerificaRipristinabile(XmlAnno, XmlNumRif, tenuta, nonRegistrata);
+            if (v == 1)
+                return EsitoStorno::ScadenzeInDistinta;
+            if (v == 2)
+                return EsitoStorno::MovimentiStampati;
+            if (inUso(registrazioni(QStringLiteral("MovPnTesFatt"), XmlAnno, XmlNumRif),
+                      registrazioni(QStringLiteral("MovPnTes"), XmlAnno, XmlNumRif)))
+                return EsitoStorno::MovimentiInUso;
+            return std::nullopt;
+        };
+        if (const auto rifiuto = controlla()) {
+            r.esito = *rifiuto;
+            return r;
+        }
+
+        transazione.avvia();
+        conn().EseguiSql(idDb(), QStringLiteral("UPDATE FatXmlTest SET Contabilizzato = 'N' WHERE XmlAnno = ")
+                                     + lit(XmlAnno, 2) + QStringLiteral(" AND XmlNumRif = ") + lit(XmlNumRif, 3)
+                                     + QStringLiteral(" AND upper(Contabilizzato) = 'S'"));
+        if (conn().DatabaseDao(idDb()).RecordsAffected() == 0) {
+            r.esito = EsitoStorno::NessunaFattura;
+            return r;
+        }
+        if (const auto rifiuto = controlla()) {
+            r.esito = *rifiuto;
+            return r;
+        }
+        const QVector<Registrazione> tenute = registrazioni(QStringLiteral("MovPnTesFatt"), XmlAnno, XmlNumRif);
+        const QVector<Registrazione> giornale = registrazioni(QStringLiteral("MovPnTes"), XmlAnno, XmlNumRif);
+        const std::optional<Registrazione> p = principale(tenute, giornale);
+
+        // Held registrations: rows and VAT rows before their headers.
+        const QString esiste = QStringLiteral(" WHERE EXISTS (SELECT 1 FROM MovPnTesFatt WHERE MovPnTesFatt.Anno = %1.Anno "
+                                              "AND MovPnTesFatt.NumReg = %1.NumReg AND MovPnTesFatt.XmlAnno = ")
+            + lit(XmlAnno, 2) + QStringLiteral(" AND MovPnTesFatt.XmlNumRif = ") + lit(XmlNumRif, 3) + u')';
+        for (const char* t : {"MovPnIvaFatt", "MovPnDettFatt"})
+            conn().EseguiSql(idDb(), QStringLiteral("DELETE FROM ") + QLatin1String(t) + esiste.arg(QLatin1String(t)));
+        conn().EseguiSql(idDb(), QStringLiteral("DELETE FROM MovPnTesFatt")
+                                     + chiaveFattura(QStringLiteral("MovPnTesFatt"), XmlAnno, XmlNumRif));
+        // Journal registrations with their balances.
+        for (const Registrazione& g : giornale) {
+            long numero = 0;
+            QString testo;
+            if (!UtilCont::CancellaRegistrazione(g.anno, g.numReg, numero, testo, true, true, QStringLiteral("N"))) {
+                r.esito = EsitoStorno::ErroreCancellazione;
+                r.numero = numero;
+                r.testo = testo;
+                return r;
+            }
+        }
+        if (p) {
+            conn().EseguiSql(idDb(), QStringLiteral("DELETE FROM Scadenze")
+                                         + filtroScadenze(p->anno, *p, giornale.isEmpty() ? 0 : giornale.first().numReg));
+            arretraContatore(*p);
+            // A reverse-charge invoice also numbered its self-invoice in the sales register.
+            const auto causale = [&](const QString& codice, const char* colonna) {
+                db::AccessoDati lc;
+                const QString hc = lc.ApriRecordset(conn(), idDb(), QString(),
+                                                    QStringLiteral("Select * from Causali where Causale = ")
+                                                        + lit(codice, 8),
+                                                    false, db::AccessoDati::Snapshot);
+                db::ChiusuraRecordset chiusuraCausale{lc, hc};
+                return lc.LeggiCampo(hc, QLatin1String(colonna)).toString();
+            };
+            const QString concatenata = causale(p->causale, "CausConcatenata");
+            const QString lato =
+                causale(p->causale, "SegnoPrinc").trimmed().compare(QLatin1String("A"), Qt::CaseInsensitive) == 0
+                ? QStringLiteral("D")
+                : QStringLiteral("A");
+            for (const auto* elenco : {&tenute, &giornale})
+                for (const Registrazione& x : *elenco)
+                    if (!concatenata.trimmed().isEmpty() && x.numProt > 0 && x.numReg != p->numReg
+                        && x.causale.compare(concatenata, Qt::CaseInsensitive) == 0)
+                        arretraContatore(x, lato);
+        }
+        transazione.conferma();
+        r.esito = EsitoStorno::Stornata;
+        return r;
+    } catch (const vb::ErroreVb& e) {
+        r.esito = EsitoStorno::Errore;
+        r.numero = e.numero();
+        r.testo = e.descrizione();
+        return r;
+    }
+}
+
+bool DecontabilizzaFattura(std::int16_t XmlAnno, std::int32_t XmlNumRif)
+{
+    const RisultatoStorno r = StornaContabilizzazione(XmlAnno, XmlNumRif);
+    QString messaggio;
+    bool risultato = true;
+    switch (r.esito) {
+    case EsitoStorno::Stornata: return true;
+    case EsitoStorno::NessunaFattura:
+        messaggio = QStringLiteral("Non ci sono fatture da elaborare");
+        risultato = false;
+        break;
+    case EsitoStorno::FatturaInUso: messaggio = r.testo; break;
+    case EsitoStorno::AnnoChiuso:
+        messaggio = QStringLiteral("Fattura di anno contabile chiuso: impossibile decontabilizzare");
+        risultato = false;
+        break;
+    case EsitoStorno::ScadenzeInDistinta:
+        messaggio = QStringLiteral("La fattura non è ripristinabile a causa di scadenze in distinta");
+        break;
+    case EsitoStorno::MovimentiStampati:
+        messaggio = QStringLiteral("La fattura non è ripristinabile a causa di movimenti di prima nota o IVA stampati");
+        break;
+    case EsitoStorno::MovimentiInUso:
+        messaggio = QStringLiteral("Ci sono in uso movimenti di prima nota collegati alla fattura");
+        break;
+    case EsitoStorno::ErroreCancellazione:
+    case EsitoStorno::Errore:
+        messaggio = QStringLiteral("Errore n°") + QString::number(r.numero) + QStringLiteral(" : ") + r.testo;
+        risultato = r.esito == EsitoStorno::ErroreCancellazione;
+        break;
+    }
+    frmMsgCom::msgCom(messaggio, QStringLiteral("&Ok"));
+    return risultato;
+}
+
+} // namespace ContFatPas

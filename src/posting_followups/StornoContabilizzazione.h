@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// Reversal of the posting of a received invoice: every registration it made, wherever it is,
+// its due dates and its protocol number go, and the invoice is no longer posted; all in one
+// transaction, or nothing.
+namespace ContFatPas {
+
+enum class EsitoStorno {
+    Stornata,
+    NessunaFattura,       // no posted invoice with the key (also: reversed meanwhile elsewhere)
+    FatturaInUso,         // another program holds the invoice's lock
+    AnnoChiuso,
+    ScadenzeInDistinta,   // a due date paid, in a payment batch or held by a user
+    MovimentiStampati,    // a journal registration printed in the journal or VAT register
+    MovimentiInUso,       // a registration locked ("T" held, "C" journal)
+    ErroreCancellazione,  // a journal registration could not be deleted
+    Errore,
+};
+
+struct RisultatoStorno {
+    EsitoStorno esito = EsitoStorno::Errore;
+    long numero = 0;  // the error's number and text for ErroreCancellazione and Errore,
+    QString testo;    // the holder for FatturaInUso
+};
+
+// The headless reversal; shows nothing.
+RisultatoStorno StornaContabilizzazione(std::int16_t XmlAnno, std::int32_t XmlNumRif);
+
+// 0 the invoice may be reversed, 1 a due date is paid, in a batch or held by a user, 2 a journal
+// registration is printed. `tenuta`: some registration is in the holding tables;
+// `nonRegistrata`: none in either. Raises database errors.
+std::int16_t VerificaRipristinabile(std::int16_t XmlAnno, std::int32_t XmlNumRif, bool& tenuta, bool& nonRegistrata);
+
+// The reversal with its messages ("&Ok"). False for no invoice, a closed year or an error.
+bool DecontabilizzaFattura(std::int16_t XmlAnno, std::int32_t XmlNumRif);
+
+} // namespace ContFatPas

@@ -1,0 +1,164 @@
+#pragma once
+
+// A fresh demo company as the company database of the run (ConnessioneDitta), the menu
+// holding the demo parameters, the start-up settings of the demo and a snapshot of the
+// accounting tables. Header only: the accounting and posting tests include it.
+
+#include "common/ConnessioneDitta.h"
+#include "platform/db/AccessoDati.h"
+#include "platform/db/ConnessioneDb.h"
+#include "platform/db/ErroriDb.h"
+#include "platform/db/RecordsetModel.h"
+#include "platform/db/Transazione.h"
+#include "platform/menu/MenuClientFinto.h"
+#include "platform/util/UtilGenerali.h"
+#include "platform/vb/ErroreVb.h"
+#include "schema/CreaDatabase.h"
+#include "shell/ImpostazioniAvvio.h"
+#include "shell/Parametri.h"
+#include "support/TestKit.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <memory>
+
+// Texts shown as text in failure messages.
+inline void PrintTo(const QString& testo, std::ostream* os) { *os << '"' << testo.toStdString() << '"'; }
+
+namespace provacont {
+
+inline QString s(const char* testo) { return QString::fromUtf8(testo); }
+
+// The number a duplicate key raises on the engine under test (3022 on SQLite).
+inline long erroreChiaveDuplicata() { return db::errore::ChiaveDuplicata; }
+
+// The error number an action raises, 0 when it raises none.
+template <class F>
+long numeroErrore(F&& azione)
+{
+    try {
+        azione();
+    } catch (const vb::ErroreVb& e) {
+        return e.numero();
+    }
+    return 0;
+}
+
+class AziendaDemo {
+public:
+    // `connessione`: a connection object of the test's own (a recording one) in place of the
+    // plain one. `esistente`: a company made by another process of the test, opened as it is.
+    explicit AziendaDemo(std::unique_ptr<db::ConnessioneDb> connessione = {}, const QString& esistente = {})
+    {
+        percorso = esistente.isEmpty() ? cartella.file(s("ditta.db")) : esistente;
+        QString errore;
+        if (esistente.isEmpty() && !schema::CreaDatabaseDitta(percorso, schema::Contenuto::ConDemo, &errore))
+            ADD_FAILURE() << "archivio di prova non creato: " << errore.toStdString();
+        caricaParametriDemo();
+        menu.ImpostaCodiceUtente(s("PROVA"));
+        precedenteMenu_ = ggMenuClient;
+        ggMenuClient = &menu;
+
+        ImpostazioniAvvio& i = ImpostazioniAvvio::Programma();
+        precedentiImpostazioni_ = i;
+        i.gsMoneta = s("Euro");
+        i.gsOperCambio = s("/");
+        i.giNumDec = 2;
+        i.giNumDecEuro = 2;
+        i.giNumDecLira = 0;
+        i.giNumDecQta = 2;
+
+        ConnessioneDitta::SostituisciConnessione(std::move(connessione));
+        ConnessioneDitta::IdDb() = ConnessioneDitta::ggConnessioneDb().ApriDatabase(percorso);
+    }
+
+    ~AziendaDemo()
+    {
+        db::Transazione::Ripristina();
+        ConnessioneDitta::ggConnessioneDb().ChiudiDatabase(ConnessioneDitta::IdDb());
+        ConnessioneDitta::IdDb().clear();
+        ConnessioneDitta::SostituisciConnessione(nullptr);
+        ImpostazioniAvvio::Programma() = precedentiImpostazioni_;
+        ggMenuClient = precedenteMenu_;
+    }
+
+    AziendaDemo(const AziendaDemo&) = delete;
+    AziendaDemo& operator=(const AziendaDemo&) = delete;
+
+    static db::ConnessioneDb& conn() { return ConnessioneDitta::ggConnessioneDb(); }
+    static const QString& id() { return ConnessioneDitta::IdDb(); }
+
+    void esegui(const QString& sql) { conn().EseguiSql(id(), sql); }
+    void esegui(const char* sql) { esegui(s(sql)); }
+
+    // The column `v` of the first row of `sql`; Null when there is none.
+    vb::Variant valore(const QString& sql)
+    {
+        db::AccessoDati ad;
+        const QString h = ad.ApriRecordset(conn(), id(), QString(), sql, false, db::AccessoDati::Snapshot);
+        db::ChiusuraRecordset chiusura{ad, h};
+        return ad.NessunRecord(h) ? vb::Variant::Null() : ad.ValoreCampo(h, s("v"));
+    }
+    vb::Variant valore(const char* sql) { return valore(s(sql)); }
+
+    long conta(const QString& tabella, const QString& condizione = {})
+    {
+        return valore(s("Select count(*) as v from ") + tabella
+                      + (condizione.isEmpty() ? QString() : s(" where ") + condizione))
+            .toLong();
+    }
+
+    // Every row of the table, in key order, one line per row ("col=value;...").
+    QString righe(const QString& tabella)
+    {
+        db::AccessoDati ad;
+        const QString h = ad.ApriRecordset(conn(), id(), QString(), s("Select * from ") + tabella + s(" order by 1, 2, 3"),
+                                           false, db::AccessoDati::Snapshot);
+        db::ChiusuraRecordset chiusura{ad, h};
+        db::RecordsetModel* m = ad.RecordsetDao(h);
+        QString testo;
+        for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h)) {
+            for (int i = 0; i < m->FieldCount(); ++i) {
+                const QString nome = m->Fields(i).Name();
+                const vb::Variant v = ad.ValoreCampo(h, nome);
+                testo += nome + u'=' + (v.IsNull() ? s("<null>") : v.toString()) + u';';
+            }
+            testo += u'\n';
+        }
+        return testo;
+    }
+
+    // The journal, holding, balance, register, lock and due-date tables, for "nothing
+    // changed" comparisons.
+    QString istantanea()
+    {
+        QString testo;
+        for (const char* t : {"MovPnTes", "MovPnDett", "MovPnIva", "MovPnTesFatt", "MovPnDettFatt", "MovPnIvaFatt",
+                              "PdcProg", "LibriIva", "LockGest", "Scadenze"})
+            testo += s("== ") + s(t) + u'\n' + righe(s(t));
+        return testo;
+    }
+
+    testkit::CartellaTemp cartella;
+    QString percorso;
+    menu::MenuClientFinto menu;
+
+private:
+    void caricaParametriDemo()
+    {
+        static const QRegularExpression valori(s("VALUES\\s*\\('((?:[^']|'')*)',\\s*'((?:[^']|'')*)',\\s*'((?:[^']|'')*)'\\)"));
+        for (const QString& istruzione : schema::IstruzioniSql(schema::TestoScript(s("demo/common.sql")))) {
+            if (!istruzione.contains(s("ParametriMenu"), Qt::CaseInsensitive))
+                continue;
+            const QRegularExpressionMatch m = valori.match(istruzione);
+            if (m.hasMatch() && m.captured(1).isEmpty())
+                menu.ImpostaParametro(m.captured(2).replace(s("''"), s("'")), m.captured(3).replace(s("''"), s("'")));
+        }
+    }
+
+    menu::MenuClient* precedenteMenu_ = nullptr;
+    ImpostazioniAvvio precedentiImpostazioni_;
+};
+
+} // namespace provacont

@@ -1,0 +1,197 @@
+#pragma once
+
+// Received invoices written with SQL from a compact description, and follow-ups that record
+// what the posting hands them. Header only: the posting tests include it.
+
+#include "accounting/supporto/AziendaDemo.h"
+#include "posting/ContFatPas.h"
+#include "posting/SeguitiContabilizzazione.h"
+
+namespace provaposting {
+
+using provacont::s;
+
+struct Linea {
+    const char* prezzo;
+    const char* iva = "22";
+    const char* conto = "60-01-0001";  // "" = no counter-account
+    const char* tipoRiga = nullptr;
+    const char* omaggio = nullptr;
+    int numIvaDoppia = 0;
+    const char* imposta = nullptr;
+    const char* aliquota = nullptr;
+};
+
+struct Riepilogo {
+    const char* aliquota;
+    const char* imposta;
+    const char* esigibilita = "I";
+};
+
+struct Fattura {
+    int anno = 2017;
+    int numero = 1;
+    const char* fornitore = "40-01-0001";  // "" = none
+    const char* causale = "FA";
+    const char* preProt = "A";
+    const char* tipoDocumento = "TD01";
+    const char* divisa = "EUR";
+    const char* data = "2017-01-18";
+    const char* dataRicSdi = nullptr;
+    const char* numeroDoc = "123/A";
+    const char* contabilizzato = "N";
+    std::vector<Linea> linee = {{"100"}};
+    std::vector<Riepilogo> riepilogo = {{"22", "22"}};
+};
+
+inline QString testo(const char* t) { return t ? s("'") + QString::fromUtf8(t).replace(u'\'', s("''")) + s("'") : s("NULL"); }
+
+inline void scriviFattura(provacont::AziendaDemo& a, const Fattura& f)
+{
+    const QStringList conto = QString::fromUtf8(f.fornitore).split(u'-');
+    const auto parte = [&](int i) { return conto.size() == 3 ? testo(conto[i].toUtf8().constData()) : s("NULL"); };
+    a.esegui(s("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DataRicSdi, Contabilizzato, Causale, PreProt, "
+               "GruppoFor, MastroFor, ContoFor, CP_DA_IdFiscaleIVA_IdCodice, DGD_TipoDocumento, DGD_Divisa, DGD_Data, "
+               "DGD_Numero) VALUES (%1, %2, 'IT01234567890_%14.xml', %3, %4, %5, %6, %7, %8, %9, '01234567890', %10, "
+               "%11, %12, %13)")
+                 .arg(f.anno)
+                 .arg(f.numero)
+                 .arg(testo(f.dataRicSdi), testo(f.contabilizzato), testo(f.causale), testo(f.preProt), parte(0),
+                      parte(1), parte(2), testo(f.tipoDocumento), testo(f.divisa))
+                 .arg(testo(f.data), testo(f.numeroDoc))
+                 .arg(f.numero, 5, 10, QLatin1Char('0')));
+    int n = 0;
+    for (const Linea& l : f.linee) {
+        ++n;
+        const QStringList c = QString::fromUtf8(l.conto).split(u'-');
+        const auto cp = [&](int i) { return c.size() == 3 ? testo(c[i].toUtf8().constData()) : s("NULL"); };
+        a.esegui(s("INSERT INTO FatXmlDett (XmlAnno, XmlNumRif, XmlRigDet, NumeroLinea, PrezzoTotale, Iva, GruppoCPartita, "
+                   "MastroCPartita, ContoCPartita, TipoRiga, Omaggio, NumIvaDoppia, Imposta, AliquotaIVA) VALUES (%1, %2, "
+                   "%3, %3, %4, %5, %6, %7, %8, %9, %10, %11, %12, %13)")
+                     .arg(f.anno)
+                     .arg(f.numero)
+                     .arg(n)
+                     .arg(s(l.prezzo), testo(l.iva), cp(0), cp(1), cp(2), testo(l.tipoRiga), testo(l.omaggio))
+                     .arg(l.numIvaDoppia)
+                     .arg(l.imposta ? s(l.imposta) : s("NULL"), l.aliquota ? s(l.aliquota) : s("NULL")));
+    }
+    n = 0;
+    for (const Riepilogo& r : f.riepilogo) {
+        ++n;
+        a.esegui(s("INSERT INTO FatXmlIva (XmlAnno, XmlNumRif, XmlRigDet, AliquotaIVA, Imposta, EsigibilitaIVA) VALUES "
+                   "(%1, %2, %3, %4, %5, %6)")
+                     .arg(f.anno)
+                     .arg(f.numero)
+                     .arg(n)
+                     .arg(s(r.aliquota), s(r.imposta), testo(r.esigibilita)));
+    }
+}
+
+// "FatXmlDatiGen" rows of one kind, columns given as "Col = value" pairs already in SQL.
+inline void datoGen(provacont::AziendaDemo& a, const Fattura& f, const char* tipo, int ele, const QString& colonne,
+                    const QString& valori)
+{
+    a.esegui(s("INSERT INTO FatXmlDatiGen (XmlAnno, XmlNumRif, XMLIdent, XmlRigDet, XmlNumEle, %1) VALUES (%2, %3, '%4', "
+               "0, %5, %6)")
+                 .arg(colonne)
+                 .arg(f.anno)
+                 .arg(f.numero)
+                 .arg(s(tipo))
+                 .arg(ele)
+                 .arg(valori));
+}
+
+// The rows of a journal registration, one per line: "RigReg side G-M-C Importo Iva Imposta ND Forz CP".
+inline QString righe(provacont::AziendaDemo& a, int numReg, const char* tabella = "MovPnDett")
+{
+    return a.valore(s("Select group_concat(x, ' | ') as v from (Select RigReg || ' ' || DareAvere || ' ' || "
+                      "GruppoPartita || '-' || MastroPartita || '-' || ContoPartita || ' ' || Importo || ' ' || "
+                      "coalesce(Iva, '-') || ' ' || coalesce(Imposta, 0) || ' ' || coalesce(ImpostaIndetr, 0) || ' ' || "
+                      "coalesce(Forzatura, '-') || ' ' || coalesce(GruppoCPartita || '-' || MastroCPartita || '-' || "
+                      "ContoCPartita, '-') as x from %1 where NumReg = %2 order by RigReg)")
+                        .arg(s(tabella))
+                        .arg(numReg))
+        .toString();
+}
+
+// The VAT rows of a registration: "RigaIva Iva Imponibile Imposta ImpostaND ImponibileND ImpVentilazione".
+inline QString righeIva(provacont::AziendaDemo& a, int numReg, const char* tabella = "MovPnIva")
+{
+    return a.valore(s("Select group_concat(x, ' | ') as v from (Select RigaIva || ' ' || Iva || ' ' || Imponibile || "
+                      "' ' || Imposta || ' ' || ImpostaND || ' ' || ImponibileND || ' ' || ImpVentilazione as x from %1 "
+                      "where NumReg = %2 order by RigaIva)")
+                        .arg(s(tabella))
+                        .arg(numReg))
+        .toString();
+}
+
+// Debit minus credit of a registration's rows (0 when it balances).
+inline vb::Currency sbilancio(provacont::AziendaDemo& a, int numReg, const char* tabella = "MovPnDett")
+{
+    return a.valore(s("Select sum(CASE WHEN DareAvere = 'D' THEN Importo ELSE -Importo END) as v from %1 where NumReg = %2")
+                        .arg(s(tabella))
+                        .arg(numReg))
+        .toCurrency();
+}
+
+// Follow-ups that record their calls and do what the test says.
+class SeguitiRegistra : public SeguitiContabilizzazione {
+public:
+    QStringList chiamate;
+    std::int16_t annoPn = -1;
+    std::int32_t numRegPn = -1;
+    bool reverseCharge = true;
+    bool pagamenti = true;
+
+    bool CreaRegistrazioniReverseCharge(ContestoContabilizzazione&, QString& psErrori, QString&) override
+    {
+        chiamate << s("ReverseCharge");
+        if (!reverseCharge)
+            psErrori += s("\r\nReverse charge non scritto");
+        return reverseCharge;
+    }
+    bool CreaPagamentiAutomatici(ContestoContabilizzazione&, QString& psErrori) override
+    {
+        chiamate << s("Pagamenti");
+        if (!pagamenti)
+            psErrori += s("\r\nPagamento non scritto");
+        return pagamenti;
+    }
+    bool CreaScadenze(ContestoContabilizzazione& ctx, QString&) override
+    {
+        chiamate << s("Scadenze");
+        annoPn = ctx.miAnnoPn;
+        numRegPn = ctx.mlNumRegPn;
+        return true;
+    }
+};
+
+// The demo company with recording follow-ups installed.
+class AmbientePosting {
+public:
+    explicit AmbientePosting(std::unique_ptr<db::ConnessioneDb> connessione = {}, const QString& esistente = {})
+        : azienda(std::move(connessione), esistente)
+    {
+        auto registra = std::make_unique<SeguitiRegistra>();
+        seguiti = registra.get();
+        AmbienteContabilizzazione::Programma().ImpostaSeguiti(std::move(registra));
+    }
+    ~AmbientePosting() { AmbienteContabilizzazione::Programma().ImpostaSeguiti(nullptr); }
+
+    struct Esito {
+        QString errori, avvisi, riferimento = s("rif");
+        ContFatPas::EsitoContabilizzazione esito{};
+    };
+    Esito contabilizza(int anno = 2017, int numero = 1, bool creaFornitore = false)
+    {
+        Esito e;
+        ContFatPas::ContabilizzaFattura(std::int16_t(anno), numero, e.errori, e.avvisi, QString(), QString(), QString(),
+                                        e.riferimento, creaFornitore, &e.esito);
+        return e;
+    }
+
+    provacont::AziendaDemo azienda;
+    SeguitiRegistra* seguiti = nullptr;
+};
+
+} // namespace provaposting

@@ -1,0 +1,186 @@
+#include "posting/supporto/FatturaProva.h"
+
+#include "common/RicercheAiuto.h"
+#include "common/frmMsgCom.h"
+#include "platform/forms/Applicazione.h"
+#include "platform/help/AiutoDecod.h"
+#include "posting_followups/frmFEContab.h"
+#include "shell/AvvioProgramma.h"
+#include "shell/Chiusura.h"
+#include "shell/DispatcherForm.h"
+#include "shell/InterfacciaProva.h"
+#include "shell/OggettiProgramma.h"
+#include "support/FormsKit.h"
+
+#include <QPointer>
+
+using namespace provaposting;
+
+namespace {
+
+struct Azzeramento {
+    Azzeramento() { Avvio::Azzera(); }
+    ~Azzeramento() { Avvio::Azzera(); }
+};
+
+// An answer that records the question dialog's text and presses its button `pulsante`.
+std::function<void(forms::Form&)> rispondi(QStringList* testi, int pulsante = 0)
+{
+    return [testi, pulsante](forms::Form& f) {
+        auto* m = dynamic_cast<frmMsgCom*>(&f);
+        if (!m) {
+            ADD_FAILURE() << "attesa la finestra dei messaggi, aperta " << f.Name().toStdString();
+            f.Unload();
+            return;
+        }
+        testi->append(m->LabMessaggio->Caption().isEmpty() ? m->txtMessaggio->Text() : m->LabMessaggio->Caption());
+        testkit::clic(m->ComEsegui(pulsante));
+    };
+}
+
+class FormContab : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto u = std::make_unique<InterfacciaProva>();
+        InterfacciaShell::Imposta(std::move(u));
+        OggettiProgramma::CreaCollegamento(&a.menu, false);
+        ggMenuClient = &a.menu;
+        DispatcherForm::ImpostaForm({{s("frmFEContab"), [] { return new frmFEContab; }}});
+        Chiusura::ImpostaFineEsecuzione([] {});
+        Chiusura::FormPrincipale();
+        ImpostazioniAvvio::Programma().gtDataLavoro = vb::Date(2017, 5, 2);
+        forms::Form* principale = nullptr;
+        menu::MenuClient* client = &a.menu;
+        help::OggettoAusiliario* aux = nullptr;
+        db::ConnessioneDb* conn = &ConnessioneDitta::ggConnessioneDb();
+        db::Database dao(ConnessioneDitta::IdDb());
+        long sfondo = 0xFFFFFF, errore = 255;
+        QString immagini = s("p"), formato = s("dd/mm/yyyy");
+        QString id = ConnessioneDitta::IdDb();
+        aiuto.Inizializza(principale, client, aux, conn, id, dao, sfondo, errore, immagini, formato);
+        RicercheAiuto::ImpostazioniCorrenti() = RicercheAiuto::Impostazioni();
+        RicercheAiuto::ImpostazioniCorrenti().ggZubAiuto = &aiuto;
+    }
+
+    void TearDown() override
+    {
+        for (int giro = 0; giro < 5 && !forms::Forms().isEmpty(); ++giro)
+            for (forms::Form* f : forms::Forms()) {
+                if (auto* c = dynamic_cast<ContrattoLancio*>(f))
+                    c->oiLoadOk = 0;
+                delete f;
+            }
+        testkit::eseguiEventi(10);
+        RicercheAiuto::ImpostazioniCorrenti() = RicercheAiuto::Impostazioni();
+        Chiusura::ImpostaFineEsecuzione(nullptr);
+        DispatcherForm::ImpostaForm({});
+        InterfacciaShell::Imposta(nullptr);
+    }
+
+    frmFEContab* apri()
+    {
+        DispatcherForm::ApriForm(s("frmFEContab"), -1, s("W001"), QString(), QString(), QString());
+        for (forms::Form* f : forms::Forms())
+            if (auto* c = dynamic_cast<frmFEContab*>(f)) {
+                testkit::mostra(*c);
+                return c;
+            }
+        return nullptr;
+    }
+
+    Azzeramento azzeramento;
+    AmbientePosting ambiente;
+    provacont::AziendaDemo& a = ambiente.azienda;
+    help::AiutoDecod aiuto;
+};
+
+TEST_F(FormContab, OpensWithThePaymentDataOfTheCompany)
+{
+    frmFEContab* form = apri();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->oiLoadOk, 1);
+    EXPECT_EQ(form->HelpContextID(), 31520);
+    EXPECT_EQ(form->txt(30).Text(), s("2017"));
+    EXPECT_EQ(form->txt(40).Text(), s("2017"));
+    EXPECT_EQ(form->txt(160).Text(), s("PA"));
+    EXPECT_EQ(form->Lab(160).Caption(), s("Pagamento fornitore"));
+    EXPECT_EQ(form->txt(170).Text(), s("01-01-0001"));
+    EXPECT_EQ(form->Lab(170).Caption(), s("Cassa"));
+    EXPECT_EQ(form->TipoConto(), s("1"));
+    EXPECT_EQ(form->CheCreaForn->Value(), forms::vbChecked);
+    EXPECT_FALSE(form->picElab->Visible());
+    form->PassaA();
+    ASSERT_EQ(a.menu.Finestre().size(), 1);
+    EXPECT_EQ(a.menu.Finestre()[0].caption, s("Contabilizzazione Fattura Passiva"));
+    testkit::fotografa(*form, s("frmFEContab.png"));
+}
+
+TEST_F(FormContab, RangesInTheWrongOrderRunNothing)
+{
+    frmFEContab* form = apri();
+    ASSERT_NE(form, nullptr);
+    scriviFattura(a, Fattura{});
+    form->txt(50).setText(s("20"));
+    form->txt(60).setText(s("10"));
+    QStringList testi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(&testi));
+        testkit::clic(*form->ComOk);
+    }
+    EXPECT_EQ(testi, QStringList{s("Si prega di inserire i numeri riferimento in ordine crescente")});
+    EXPECT_EQ(a.conta(s("MovPnTes")), 0);
+    EXPECT_TRUE(form->ComOk->Enabled());
+}
+
+TEST_F(FormContab, ARunPostsTheSelectionAndListsTheSelfInvoice)
+{
+    frmFEContab* form = apri();
+    ASSERT_NE(form, nullptr);
+    scriviFattura(a, Fattura{});
+    Fattura autofattura;
+    autofattura.numero = 2;
+    autofattura.tipoDocumento = "TD17";
+    scriviFattura(a, autofattura);
+    QStringList testi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(&testi));
+        testkit::clic(*form->ComOk);
+    }
+    ASSERT_EQ(testi.size(), 1);
+    EXPECT_EQ(testi[0], s("Nr. rif. 2 - P.Iva 01234567890 - File IT01234567890_00002.xml\r\n"
+                          "Non contabilizzata perchè autofattura"));
+    EXPECT_EQ(a.valore("Select Contabilizzato as v from FatXmlTest where XmlNumRif = 1").toString(), s("S"));
+    EXPECT_EQ(a.valore("Select Contabilizzato as v from FatXmlTest where XmlNumRif = 2").toString(), s("N"));
+    EXPECT_EQ(form->txtDaFare->Text(), s("2"));
+    EXPECT_FALSE(form->picElab->Visible());
+    EXPECT_TRUE(form->ComOk->Enabled());
+}
+
+TEST_F(FormContab, MarkOnlyAsksFirst)
+{
+    frmFEContab* form = apri();
+    ASSERT_NE(form, nullptr);
+    scriviFattura(a, Fattura{});
+    form->CheNoContab->setValue(forms::vbChecked);
+    QStringList testi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(&testi, 1));  // "&Annulla"
+        testkit::clic(*form->ComOk);
+    }
+    EXPECT_EQ(a.valore("Select Contabilizzato as v from FatXmlTest").toString(), s("N"));
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(&testi, 0));  // "&Ok"
+        risposte.form(rispondi(&testi));
+        testkit::clic(*form->ComOk);
+    }
+    EXPECT_EQ(testi.last(), s("Elaborazione terminata"));
+    EXPECT_EQ(a.valore("Select Contabilizzato as v from FatXmlTest").toString(), s("S"));
+    EXPECT_EQ(a.conta(s("MovPnTes")), 0);
+}
+
+} // namespace

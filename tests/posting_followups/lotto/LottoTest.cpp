@@ -1,0 +1,148 @@
+#include "posting/supporto/FatturaProva.h"
+
+#include "posting_followups/ContabilizzazioneLotto.h"
+#include "posting_followups/SeguitiFatturePassive.h"
+
+using namespace provaposting;
+using ContFatPas::FiltriLotto;
+
+namespace {
+
+class Registra : public ContFatPas::AvanzamentoLotto {
+public:
+    long totale = -1;
+    QList<long> fatti;
+    void Totale(long n) override { totale = n; }
+    void Fatti(long n) override { fatti << n; }
+};
+
+class Lotto : public ::testing::Test {
+protected:
+    Lotto()
+    {
+        AmbienteContabilizzazione::Programma().ImpostaSeguiti(std::make_unique<SeguitiFatturePassive>());
+        const struct {
+            int numero;
+            const char* tipo;
+            const char* data;
+            const char* ricezione;
+        } fatture[] = {
+            {1, "TD01", "2017-01-10", "2017-03-31 18:00:00"},
+            {2, "TD17", "2017-01-12", nullptr},
+            {3, "TD01", "2017-02-01", "2017-04-01 00:00:00"},
+            {4, "TD04", "2017-01-05", nullptr},
+        };
+        for (const auto& x : fatture) {
+            Fattura f;
+            f.numero = x.numero;
+            f.tipoDocumento = x.tipo;
+            f.data = x.data;
+            f.dataRicSdi = x.ricezione;
+            f.causale = QString::fromLatin1(x.tipo) == s("TD04") ? "NA" : "FA";
+            scriviFattura(a, f);
+        }
+        a.esegui("UPDATE FatXmlTest SET Contabilizzato = NULL WHERE XmlNumRif = 3");
+    }
+
+    QString selezione(const FiltriLotto& f)
+    {
+        db::AccessoDati ad;
+        const QString h = ad.ApriRecordset(a.conn(), a.id(), QString(), ContFatPas::PrepSql(f), false,
+                                           db::AccessoDati::Snapshot);
+        db::ChiusuraRecordset chiusura{ad, h};
+        QStringList numeri;
+        for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h))
+            numeri << ad.LeggiCampo(h, s("XmlNumRif")).toString();
+        return numeri.join(u' ');
+    }
+
+    AmbientePosting ambiente;
+    provacont::AziendaDemo& a = ambiente.azienda;
+};
+
+TEST_F(Lotto, TheSelectionFollowsTheFilters)
+{
+    FiltriLotto f;
+    EXPECT_EQ(selezione(f), s("4 2 1 3"));  // by reception date, else document date
+    f.ricezioneDa = s("01/03/2017");
+    f.ricezioneA = s("31/03/2017");
+    EXPECT_EQ(selezione(f), s("1"));
+    f = {};
+    f.numeroDa = s("0");
+    f.numeroA = s("3");
+    f.tipoDocumento = s("TD01");
+    EXPECT_EQ(selezione(f), s("1 3"));
+    f = {};
+    f.dataDa = s("06/01/2017");
+    f.dataA = s("12/01/2017");
+    f.partitaIva = s("01234567890");
+    EXPECT_EQ(selezione(f), s("2 1"));
+    a.esegui("UPDATE FatXmlTest SET Contabilizzato = 'S' WHERE XmlNumRif = 1");
+    f = {};
+    f.annoDa = s("2017");
+    f.annoA = s("2017");
+    f.numeroDocumento = s("123/A");
+    EXPECT_EQ(selezione(f), s("4 2 3"));
+}
+
+TEST_F(Lotto, SupplierLabel)
+{
+    EXPECT_EQ(ContFatPas::DecodPartiva(QString(), QString()), QString());
+    EXPECT_EQ(ContFatPas::DecodPartiva(s("01234567890"), QString()), s("ALPHA SRL"));
+    EXPECT_EQ(ContFatPas::DecodPartiva(s("99999999999"), QString()), s("Non esistente in archivio fornitori"));
+    a.esegui("INSERT INTO PianoConti (Gruppo, Mastro, Conto, Tipo, PartIva, Descrizione) VALUES ('40', '01', '0009', '2', "
+             "'01234567890', 'ALPHA BIS')");
+    EXPECT_EQ(ContFatPas::DecodPartiva(s("01234567890"), QString()), s("DUPLICATO - ALPHA BIS"));
+}
+
+TEST_F(Lotto, ARunPostsOrMarksAndListsWhatItSkipped)
+{
+    Registra avanzamento;
+    ContFatPas::OpzioniLotto o;
+    FiltriLotto f;
+    f.numeroA = s("3");
+    o.sql = ContFatPas::PrepSql(f);
+    o.soloSegna = true;
+    EXPECT_EQ(ContFatPas::ContabilizzaLotto(o, avanzamento),
+              s("Nr. rif. 2 - P.Iva 01234567890 - File IT01234567890_00002.xml\r\nNon contabilizzata perchè autofattura"));
+    EXPECT_EQ(avanzamento.totale, 3);
+    EXPECT_EQ(avanzamento.fatti, (QList<long>{1, 2, 3}));
+    EXPECT_EQ(a.conta(s("FatXmlTest"), s("Contabilizzato = 'S'")), 2);
+    EXPECT_EQ(a.conta(s("MovPnTes")), 0);
+
+    // The credit note is posted for real; nothing to report.
+    f = {};
+    f.tipoDocumento = s("TD04");
+    o.sql = ContFatPas::PrepSql(f);
+    o.soloSegna = false;
+    EXPECT_EQ(ContFatPas::ContabilizzaLotto(o, avanzamento), s("Elaborazione terminata"));
+    EXPECT_EQ(a.conta(s("MovPnTes")), 1);
+    EXPECT_EQ(ContFatPas::ContabilizzaLotto(o, avanzamento),
+              s("Non ci sono fatture passive con i dati richiesti da contabilizzare"));
+}
+
+TEST_F(Lotto, PostingsWithRemarksAreListedWithTheirReference)
+{
+    Registra avanzamento;
+    ContFatPas::OpzioniLotto o;
+    o.sql = ContFatPas::PrepSql(FiltriLotto{});
+    int chiamate = 0;
+    const QString messaggio = ContFatPas::ContabilizzaLotto(
+        o, avanzamento,
+        [&](std::int16_t, std::int32_t numero, QString& e, QString& w, const QString&, const QString&, const QString&,
+            QString& r, bool crea) {
+            ++chiamate;
+            EXPECT_TRUE(crea);
+            r = s("Rif %1").arg(numero);
+            if (numero == 3)
+                e = s("\r\nerrore");
+            if (numero == 4)
+                w = s("\r\navviso");
+            return false;
+        });
+    EXPECT_EQ(chiamate, 3);  // the self-invoice is never handed over
+    EXPECT_EQ(messaggio, s("Rif 4\r\navviso\r\nNr. rif. 2 - P.Iva 01234567890 - File IT01234567890_00002.xml\r\n"
+                           "Non contabilizzata perchè autofattura\r\nRif 3\r\nerrore"));
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+#include "posting/supporto/FatturaProva.h"
+
+#include "common/frmMsgCom.h"
+#include "posting_followups/SeguitiFatturePassive.h"
+#include "support/FormsKit.h"
+
+using namespace provaposting;
+
+namespace {
+
+struct Rata {
+    const char* data;  // nullptr = none
+    const char* importo;
+    const char* modalita = "MP05";
+};
+
+class ScadenzeFattura : public ::testing::Test {
+protected:
+    ScadenzeFattura() { AmbienteContabilizzazione::Programma().ImpostaSeguiti(std::make_unique<SeguitiFatturePassive>()); }
+
+    void rate(std::initializer_list<Rata> rate)
+    {
+        int n = 0;
+        for (const Rata& r : rate) {
+            ++n;
+            a.esegui(s("INSERT INTO FatXmlPag (XmlAnno, XmlNumRif, XmlRigDet, NumCond, ModalitaPagamento, "
+                       "DataScadenzaPagamento, ImportoPagamento, PagTipo) VALUES (2017, 1, 1, %1, '%2', %3, %4, 'BB')")
+                         .arg(n)
+                         .arg(s(r.modalita), r.data ? s("'") + s(r.data) + s("'") : s("NULL"), s(r.importo)));
+        }
+    }
+    QString scadenze()
+    {
+        return a.valore("Select group_concat(x, ' | ') as v from (Select Anno || ' ' || NumReg || ' ' || AnnoReg || ' ' "
+                        "|| Rata || ' ' || DataScad || ' ' || ImportoScad || ' ' || ImportoFatt || ' ' || EntrataUscita "
+                        "|| ' ' || RagRB || ' ' || Tipo || ' ' || PreProt || '/' || NumProt as x from Scadenze order by "
+                        "NumProg)")
+            .toString();
+    }
+
+    AmbientePosting ambiente;
+    provacont::AziendaDemo& a = ambiente.azienda;
+};
+
+TEST_F(ScadenzeFattura, InstalmentsBecomeOpenItemsOfTheJournalRegistration)
+{
+    a.menu.ImpostaParametroPersonale(s("Plimor"), s("ScadNoData"), s("D"));
+    scriviFattura(a, Fattura{});
+    rate({{"2017-02-28", "60"}, {"2017-03-31", "0"}, {nullptr, "62"}, {"2017-01-10", "5"}});
+    const auto e = ambiente.contabilizza();
+    EXPECT_EQ(e.errori, QString());
+    EXPECT_EQ(e.avvisi, QString());
+    // No payment registration was made: every instalment stays open, the zero one uses a number.
+    EXPECT_EQ(scadenze(), s("2017 1 2017 1 2017-02-28 60 127 U N 2 A/1 | 2017 1 2017 3 2017-01-18 62 127 U N 2 A/1 | "
+                            "2017 1 2017 4 2017-01-10 5 127 U N 2 A/1"));
+}
+
+TEST_F(ScadenzeFattura, UndatedInstalmentsFollowTheParameter)
+{
+    const std::pair<const char*, const char*> casi[] = {
+        {"N", ""}, {"D", "2017-01-18"}, {"F", "2017-12-31"}, {"10", "2017-01-28"}};
+    for (const auto& [parametro, data] : casi) {
+        SCOPED_TRACE(parametro);
+        AmbientePosting altro;
+        AmbienteContabilizzazione::Programma().ImpostaSeguiti(std::make_unique<SeguitiFatturePassive>());
+        altro.azienda.menu.ImpostaParametroPersonale(s("Plimor"), s("ScadNoData"), s(parametro));
+        scriviFattura(altro.azienda, Fattura{});
+        altro.azienda.esegui("INSERT INTO FatXmlPag (XmlAnno, XmlNumRif, XmlRigDet, NumCond, ImportoPagamento) VALUES "
+                             "(2017, 1, 1, 1, 122)");
+        ASSERT_EQ(altro.contabilizza().errori, QString());
+        const vb::Variant scad = altro.azienda.valore("Select DataScad as v from Scadenze");
+        EXPECT_EQ(scad.IsNull() ? QString() : scad.toDate().toXml(), s(data));
+    }
+}
+
+TEST_F(ScadenzeFattura, ARefusedTransferLinksTheDueDatesByProtocolOnly)
+{
+    scriviFattura(a, Fattura{});
+    rate({{"2017-02-28", "122"}});
+    a.esegui("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato) VALUES ('T', 2017, 1, 'LUIGI', '0')");
+    testkit::RisposteModali risposte;
+    risposte.form(testkit::premiPulsante(s("ComEsegui"), 1));  // "Esci"
+    ambiente.contabilizza();
+    EXPECT_EQ(scadenze(), s("2017 0 2017 1 2017-02-28 122 122 U N 2 A/1"));
+}
+
+TEST_F(ScadenzeFattura, CreditNoteSignRule)
+{
+    const std::tuple<const char*, const char*> casi[] = {
+        {"N", "2017 1 2017 1 2017-02-28 122 122 E N 2 A/1"},
+        {"S", "2017 1 2017 1 2017-02-28 -122 122 U N 2 A/1"},
+        {"T", "2017 1 2017 1 2017-02-28 -122 122 U S 2 A/1"},
+    };
+    for (const auto& [regola, atteso] : casi) {
+        SCOPED_TRACE(regola);
+        AmbientePosting altro;
+        AmbienteContabilizzazione::Programma().ImpostaSeguiti(std::make_unique<SeguitiFatturePassive>());
+        altro.azienda.menu.ImpostaParametroPersonale(s("Scadenze"), s("NotaCredInvSegno"), s(regola));
+        Fattura f;
+        f.causale = "NA";
+        f.tipoDocumento = "TD04";
+        scriviFattura(altro.azienda, f);
+        altro.azienda.esegui("INSERT INTO FatXmlPag (XmlAnno, XmlNumRif, XmlRigDet, NumCond, DataScadenzaPagamento, "
+                             "ImportoPagamento) VALUES (2017, 1, 1, 1, '2017-02-28', 122)");
+        ASSERT_EQ(altro.contabilizza().errori, QString());
+        EXPECT_EQ(altro.azienda
+                      .valore("Select Anno || ' ' || NumReg || ' ' || AnnoReg || ' ' || Rata || ' ' || DataScad || ' ' || "
+                              "ImportoScad || ' ' || ImportoFatt || ' ' || EntrataUscita || ' ' || RagRB || ' ' || Tipo || "
+                              "' ' || PreProt || '/' || NumProt as v from Scadenze")
+                      .toString(),
+                  s(atteso));
+    }
+}
+
+TEST_F(ScadenzeFattura, AFailingRowLeavesNoDueDateAndThePostingPosted)
+{
+    scriviFattura(a, Fattura{});
+    rate({{"2017-02-28", "40"}, {"2017-03-31", "40"}, {"2017-04-30", "42"}});
+    a.esegui("CREATE TRIGGER rifiuta BEFORE INSERT ON Scadenze WHEN NEW.Rata = 3 BEGIN SELECT RAISE(ABORT, 'no'); END");
+    const auto e = ambiente.contabilizza();
+    EXPECT_EQ(e.errori, QString());
+    EXPECT_TRUE(e.avvisi.startsWith(s("\r\nErrore("))) << e.avvisi.toStdString();
+    EXPECT_TRUE(e.avvisi.endsWith(s(") scadenze non generate correttamente"))) << e.avvisi.toStdString();
+    EXPECT_EQ(a.conta(s("Scadenze")), 0);
+    EXPECT_EQ(a.valore("Select Contabilizzato as v from FatXmlTest").toString(), s("S"));
+    EXPECT_EQ(a.conta(s("MovPnTes")), 1);
+}
+
+} // namespace

@@ -1,0 +1,137 @@
+#include "posting/supporto/FatturaProva.h"
+
+#include "posting_followups/SeguitiFatturePassive.h"
+#include "posting_followups/StornoContabilizzazione.h"
+#include "common/frmMsgCom.h"
+#include "support/FormsKit.h"
+
+using namespace provaposting;
+using ContFatPas::EsitoStorno;
+
+namespace {
+
+class Storno : public ::testing::Test {
+protected:
+    Storno()
+    {
+        AmbienteContabilizzazione::Programma().ImpostaSeguiti(std::make_unique<SeguitiFatturePassive>());
+        a.menu.ImpostaParametroPersonale(s("PN"), s("RitAccFornAutom"), s("2"));
+        Fattura f;
+        f.linee = {Linea{"100"}, Linea{"10"}};
+        f.linee[1].omaggio = "S";
+        f.riepilogo = {{"22", "24.20"}};
+        scriviFattura(a, f);
+        a.esegui("UPDATE FatXmlTest SET DGD_DR_TipoRitenuta = 'RT01', DGD_DR_ImportoRitenuta = 20");
+        a.esegui("INSERT INTO FatXmlPag (XmlAnno, XmlNumRif, XmlRigDet, NumCond, DataScadenzaPagamento, "
+                 "ImportoPagamento) VALUES (2017, 1, 1, 1, '2017-02-28', 114.2)");
+        prima = stato();
+    }
+
+    // What a reversal must give back: no registration, due date or lock, balances at zero.
+    QString stato()
+    {
+        return a.righe(s("MovPnTes")) + a.righe(s("MovPnTesFatt")) + a.righe(s("MovPnDettFatt")) + a.righe(s("Scadenze"))
+            + a.righe(s("LockGest"))
+            + a.valore("Select count(*) as v from PdcProg where coalesce(ProgrDare, 0) <> 0 or coalesce(ProgrAvere, 0) "
+                       "<> 0")
+                  .toString()
+            + a.valore("Select NumDoc as v from LibriIva where Anno = 2017 and TipoReg = 'A' and Pref = 'A'").toString()
+            + a.valore("Select Contabilizzato as v from FatXmlTest").toString();
+    }
+
+    AmbientePosting ambiente;
+    provacont::AziendaDemo& a = ambiente.azienda;
+    QString prima;
+};
+
+TEST_F(Storno, APostingIsUndoneExactly)
+{
+    ASSERT_EQ(ambiente.contabilizza().errori, QString());
+    ASSERT_EQ(a.conta(s("MovPnTes")), 3);  // main, withholding, free goods
+    ASSERT_EQ(a.conta(s("Scadenze")), 1);
+    const auto r = ContFatPas::StornaContabilizzazione(2017, 1);
+    EXPECT_EQ(r.esito, EsitoStorno::Stornata) << r.testo.toStdString();
+    EXPECT_EQ(stato(), prima);
+    // Posted again, it takes protocol 1 again.
+    ASSERT_EQ(ambiente.contabilizza().errori, QString());
+    EXPECT_EQ(a.valore("Select NumProt as v from MovPnTes where Causale = 'FA'").toLong(), 1);
+}
+
+TEST_F(Storno, HeldRegistrationsAndTheirDueDatesGoToo)
+{
+    a.esegui("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato) VALUES ('T', 2017, 1, 'LUIGI', '0')");
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(testkit::premiPulsante(s("ComEsegui"), 1));  // "Esci"
+        ambiente.contabilizza();
+    }
+    ASSERT_EQ(a.conta(s("MovPnTesFatt")), 3);
+    // While LUIGI holds the registration nothing happens.
+    EXPECT_EQ(ContFatPas::StornaContabilizzazione(2017, 1).esito, EsitoStorno::MovimentiInUso);
+    a.esegui("DELETE FROM LockGest");
+    const auto r = ContFatPas::StornaContabilizzazione(2017, 1);
+    EXPECT_EQ(r.esito, EsitoStorno::Stornata) << r.testo.toStdString();
+    EXPECT_EQ(stato(), prima);
+}
+
+TEST_F(Storno, RefusalsChangeNothing)
+{
+    EXPECT_EQ(ContFatPas::StornaContabilizzazione(2017, 1).esito, EsitoStorno::NessunaFattura);
+    ASSERT_EQ(ambiente.contabilizza().errori, QString());
+    const QString contabilizzata = stato();
+    struct Caso {
+        const char* nome;
+        const char* prepara;
+        const char* annulla;
+        EsitoStorno esito;
+    };
+    const Caso casi[] = {
+        {"due date in a batch", "UPDATE Scadenze SET NumDist = 4", "UPDATE Scadenze SET NumDist = NULL",
+         EsitoStorno::ScadenzeInDistinta},
+        {"due date held by a user", "UPDATE Scadenze SET Utente = 'ANNA'", "UPDATE Scadenze SET Utente = NULL",
+         EsitoStorno::ScadenzeInDistinta},
+        {"printed in the VAT register", "UPDATE MovPnTes SET StatoIva = 'S' WHERE NumReg = 2",
+         "UPDATE MovPnTes SET StatoIva = NULL", EsitoStorno::MovimentiStampati},
+        {"journal registration in use", "INSERT INTO LockGest (Tipo, Anno, NumReg, Utente) VALUES ('C', 2017, 3, 'X')",
+         "DELETE FROM LockGest", EsitoStorno::MovimentiInUso},
+        {"invoice open elsewhere", "INSERT INTO LockGest (Tipo, Anno, NumReg, Utente) VALUES ('FX', 2017, 1, 'X')",
+         "DELETE FROM LockGest", EsitoStorno::FatturaInUso},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        a.esegui(c.prepara);
+        const QString dopo = stato();
+        EXPECT_EQ(ContFatPas::StornaContabilizzazione(2017, 1).esito, c.esito);
+        EXPECT_EQ(stato(), dopo);
+        a.esegui(c.annulla);
+    }
+    EXPECT_EQ(stato(), contabilizzata);
+}
+
+TEST_F(Storno, ACounterMovedOnStaysAndAFailedDeletionUndoesEverything)
+{
+    ASSERT_EQ(ambiente.contabilizza().errori, QString());
+    a.esegui("UPDATE LibriIva SET NumDoc = 2 WHERE Anno = 2017 AND TipoReg = 'A' AND Pref = 'A'");
+    a.esegui("CREATE TRIGGER rifiuta BEFORE DELETE ON MovPnTes WHEN OLD.NumReg = 3 BEGIN SELECT RAISE(ABORT, 'no'); END");
+    const QString contabilizzata = stato();
+    const auto r = ContFatPas::StornaContabilizzazione(2017, 1);
+    EXPECT_EQ(r.esito, EsitoStorno::ErroreCancellazione);
+    EXPECT_EQ(stato(), contabilizzata);
+    a.esegui("DROP TRIGGER rifiuta");
+    EXPECT_EQ(ContFatPas::StornaContabilizzazione(2017, 1).esito, EsitoStorno::Stornata);
+    EXPECT_EQ(a.valore("Select NumDoc as v from LibriIva where Anno = 2017 and TipoReg = 'A' and Pref = 'A'").toLong(), 2);
+}
+
+TEST_F(Storno, DecontabilizzaFatturaShowsTheReason)
+{
+    testkit::RisposteModali risposte;
+    QString testo;
+    risposte.form([&](forms::Form& f) {
+        testo = static_cast<frmMsgCom&>(f).LabMessaggio->Caption();
+        testkit::premiPulsante(s("ComEsegui"), 0)(f);
+    });
+    EXPECT_FALSE(ContFatPas::DecontabilizzaFattura(2017, 1));
+    EXPECT_EQ(testo, s("Non ci sono fatture da elaborare"));
+}
+
+} // namespace
