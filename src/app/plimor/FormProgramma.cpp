@@ -1,5 +1,6 @@
 #include "FormProgramma.h"
 
+#include "hub/frmFEInfo.h"
 #include "import/frmFECarXML.h"
 #include "shell/FormSegnaposto.h"
 
@@ -22,8 +23,7 @@ QList<DispatcherForm::VoceForm> FormProgramma()
         {QStringLiteral("frmFEAppo"),
          segnaposto(QStringLiteral("frmFEAppo"), QStringLiteral("Trasferimento dati per fattura elettronica"))},
         {QStringLiteral("frmFECarXML"), [] { return new frmFECarXML; }},
-        {QStringLiteral("frmFEInfo"),
-         segnaposto(QStringLiteral("frmFEInfo"), QStringLiteral("Informazioni fatturazione elettronica per azienda corrente"))},
+        {QStringLiteral("frmFEInfo"), [] { return new frmFEInfo; }},
         {QStringLiteral("frmFEStFtPass"), segnaposto(QStringLiteral("frmFEStFtPass"), QStringLiteral("Stampa Fatture Passive"),
                                                      QStringLiteral("Stampa Fattura Passiva"))},
         {QStringLiteral("frmFEContab"),
