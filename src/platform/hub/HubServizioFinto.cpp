@@ -25,10 +25,16 @@ HubRisposta HubServizioFinto::Chiama(const QString& operazione, const std::optio
     }
     chiamate_.append(chiamata);
 
+    // Every Hub answer carries the session's token: a prepared answer without one gets the call's.
+    const auto conToken = [&](HubRisposta r) {
+        if (r.Token.isEmpty() && !accesso)
+            r.Token = chiamata.token;
+        return r;
+    };
     if (auto coda = code_.find(operazione); coda != code_.end() && !coda->isEmpty())
-        return coda->dequeue();
+        return conToken(coda->dequeue());
     if (auto gestore = gestori_.find(operazione); gestore != gestori_.end())
-        return (*gestore)(chiamata);
+        return conToken((*gestore)(chiamata));
     HubRisposta r;
     r.Token = chiamata.token;
     if (accesso)

@@ -10,7 +10,8 @@
 namespace hub {
 
 // An in-memory Hub for unit tests: answers each operation from a queue, else from a handler,
-// else {0, "", "", the same token}; records every call (the password as "***").
+// else {0, "", "", the same token}; a prepared answer without a token carries the call's. Records
+// every call (the password as "***").
 class HubServizioFinto : public ServizioHubBase {
 public:
     struct Chiamata {
