@@ -8,6 +8,7 @@
 #include "common/GestioneForm.h"
 #include "common/frmMsgCom.h"
 #include "hub/ListaHubComune.h"
+#include "hub/ScaricoDocumentiPassivi.h"
 #include "hub/WebService.h"
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
@@ -17,7 +18,10 @@
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/Formato.h"
+#include "shell/ImpostazioniAvvio.h"
 #include "shell/Parametri.h"
+
+#include <QDir>
 
 using namespace forms;
 
@@ -101,6 +105,9 @@ frmFELisPas::frmFELisPas() : frmFELisBase(QStringLiteral("frmFELisPas"), ElencoD
     CheNoFirma->setValue(1);
     cheEstraAll->setValue(1);
     ComAnnulla->eventi().Click = [this](int) { ComAnnulla_Click(); };
+    comDownDoc.eventi().Click = [this](int i) { comDownDoc_Click(i); };
+    ComProsegui->eventi().Click = [this](int) { ComProsegui_Click(); };
+    ComNoScarica->eventi().Click = [this](int) { ComNoScarica_Click(); };
     // "Trasf." cells are read while the box is ticked; the column shows as it was at list time.
     elenco.mostraTrasf = true;
     elenco.statoTrasf = [this](const QString& id) { return CheTrasf->Value() == 1 ? StatoTrasf(id) : QString(); };
@@ -303,6 +310,127 @@ void frmFELisPas::ComLista_Click()
     } catch (const std::exception& e) {
         ListaHubComune::NascondiElenco(*this);
         fine();
+        if (const auto* v = dynamic_cast<const vb::ErroreVb*>(&e))
+            frmMsgCom::MsgErrfrm(*v);
+        else
+            frmMsgCom::MsgErrfrm(vb::ErroreVb(51, QString::fromLocal8Bit(e.what())));
+    }
+}
+
+// ---- download and import
+
+void frmFELisPas::comDownDoc_Click(int Index)
+{
+    if (InElaborazione())
+        return;
+    if (Index == 0 && CheCarica->Value() == 1)
+        AltriDatiDownDoc();
+    else
+        DownDoc(Index);
+}
+
+void frmFELisPas::AltriDatiDownDoc()
+{
+    PicAltriDati->Move(0, 0, ScaleWidth(), ScaleHeight());
+    PicAltriDati->setVisible(true);
+}
+
+void frmFELisPas::ComNoScarica_Click()
+{
+    PicAltriDati->setVisible(false);
+}
+
+void frmFELisPas::ComProsegui_Click()
+{
+    try {
+        QString nome;
+        int indice = -1;
+        bool errato = false;
+        ug().CercaCampoErrato(*this, ImpostazioniAvvio::Programma().ColoreErrore, nome, indice, errato);
+        if (errato) {
+            ListaHubComune::Messaggio(QStringLiteral("ci sono dei dati non validi"));
+            if (nome.compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0 && txt.Esiste(indice) && txt(indice).PuoRicevereFuoco())
+                txt(indice).SetFocus();
+            return;
+        }
+        if (cheCreaForn->Value() == 1 && (ug().EVuoto(txt(60).Text(), 8) || ug().EVuoto(txt(70).Text(), 8))) {
+            ListaHubComune::Messaggio(QStringLiteral("Per creare i fornitori compilare sia il gruppo che il mastro"));
+            txt(60).SetFocus();
+            return;
+        }
+        PicAltriDati->setVisible(false);
+    } catch (const std::exception& e) {
+        frmMsgCom::MsgErrfrm(vb::ErroreVb(51, QString::fromLocal8Bit(e.what())));
+        return;
+    }
+    DownDoc(0);
+}
+
+bool frmFELisPas::VerSelez()
+{
+    const long quanti = elenco.ContaSelezionati();
+    labDaFare->setCaption(vb::Format(vb::Variant(std::int32_t(quanti)), QStringLiteral("#,##0")));
+    if (quanti == 0) {
+        ListaHubComune::Messaggio(QStringLiteral("Selezionare i documenti da scaricare"));
+        return false;
+    }
+    return true;
+}
+
+void frmFELisPas::DownDoc(int piIndex)
+{
+    if (InElaborazione() || !VerSelez())
+        return;
+    const bool importa = CheCarica->Value() == 1;
+    // Asked whenever the run imports over loaded invoices, whatever the button.
+    if (importa && CheSovrascrivi->Value() == 1
+        && frmMsgCom::msgCom(QStringLiteral("Confermi eventuale sovrascrittura di fatture già caricate con cancellazione dei dati "
+                                            "inseriti in precedenza"),
+                             QStringLiteral("&Ok"), QStringLiteral("&Annulla"), std::nullopt, std::nullopt, 80, false, 600,
+                             std::nullopt, 2)
+               != 1)
+        return;
+    if (!ListaHubComune::ApriSessione(*this))
+        return;
+    ScaricoDocumentiPassivi::Opzioni o;
+    o.pulsante = piIndex;
+    o.utente = LabUteScar->Caption();
+    o.togliFirma = CheNoFirma->Value() != 0;
+    o.importa = importa;
+    o.sovrascrivi = CheSovrascrivi->Value() == 1;
+    o.causale = txt(40).Text();
+    const int iva[] = {50, 54, 58};
+    for (int i = 0; i < 3; ++i) {
+        o.iva[i] = txt(iva[i]).Text();
+        o.natura[i] = txt(iva[i] + 1).Text();
+    }
+    o.estraiAllegati = cheEstraAll->Value() == 1;
+    o.gruppo = txt(60).Text();
+    o.mastro = txt(70).Text();
+    o.creaFornitore = cheCreaForn->Value() == 1;
+    o.cartella = msDirScarico;
+    QDir().mkpath(msDirScarico);
+
+    PicInScar->setVisible(true);
+    labfatti->setCaption(QStringLiteral("0"));
+    InizioElaborazione(1);
+    ScaricoDocumentiPassivi::Avanzamento avanzamento;
+    avanzamento.fatti = [this](long fatti) {
+        labfatti->setCaption(vb::Format(vb::Variant(std::int32_t(fatti)), QStringLiteral("#,##0")));
+        forms::DoEvents();
+    };
+    avanzamento.interrotto = [this] { return Interrotta(); };
+    try {
+        const auto esito = ScaricoDocumentiPassivi::Esegui(elenco, elenco.PosizioniSelezionate(), o, avanzamento);
+        PicInScar->setVisible(false);
+        FineElaborazione();
+        ListaHubComune::Messaggio(ScaricoDocumentiPassivi::Messaggio(esito, msDirScarico));
+        // An interrupted run keeps the selection, as after an error.
+        if (!esito.interrotto)
+            ComSeleziona_Click(1);
+    } catch (const std::exception& e) {
+        PicInScar->setVisible(false);
+        FineElaborazione();
         if (const auto* v = dynamic_cast<const vb::ErroreVb*>(&e))
             frmMsgCom::MsgErrfrm(*v);
         else

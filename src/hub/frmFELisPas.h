@@ -27,6 +27,14 @@ public:
     // The list query.
     void ComLista_Click() override;
 
+    // ---- download and import
+    void comDownDoc_Click(int Index);
+    void AltriDatiDownDoc();
+    void ComNoScarica_Click();
+    void ComProsegui_Click();
+    bool VerSelez();
+    void DownDoc(int piIndex);
+
 protected:
     QString PrefissoIni() const override { return QStringLiteral("FELisPas"); }
     long ContestoAiuto() const override { return 31505; }
