@@ -374,6 +374,9 @@ TEST_F(FormeListe, InterrompiEChiusuraDuranteUnaLettura)
     };
     frmFELisPas* form = apri<frmFELisPas>(QStringLiteral("frmFELisPas"));
     ASSERT_NE(form, nullptr);
+    // The login (a slow password hash on the Hub) is done before: only the list call is timed.
+    ASSERT_EQ(WebService::ApriSessioneHub().toLong(), 0);
+    form->mbSessioneHub = true;
 
     struct Caso {
         const char* come;
