@@ -7,6 +7,10 @@
 #include "common/frmMsgCom.h"
 #include "hub/DescrizioniStati.h"
 #include "hub/ListaHubComune.h"
+#include "hub/ScaricoSicuro.h"
+#include "common/ConnessioneDitta.h"
+#include "platform/db/AccessoDati.h"
+#include "platform/db/ConnessioneDb.h"
 #include "hub/WebService.h"
 #include "platform/forms/Applicazione.h"
 #include "platform/forms/Costanti.h"
@@ -17,6 +21,8 @@
 #include "platform/xml/XmlNodeList.h"
 #include "shell/ImpostazioniAvvio.h"
 #include "shell/Parametri.h"
+
+#include <QDir>
 
 using namespace forms;
 
@@ -78,6 +84,8 @@ frmFELisAtt::frmFELisAtt() : frmFELisBase(QStringLiteral("frmFELisAtt"), ElencoD
     CheFileFirmati->setVisible(false);
     ComAnnulla = Aggiungi<CommandButton>(QStringLiteral("ComAnnulla"), {60, 600, 1920, 435, QStringLiteral("&Esci"), -1, PicVisibile});
     ComAnnulla->eventi().Click = [this](int) { ComAnnulla_Click(); };
+    comDownDoc.eventi().Click = [this](int i) { comDownDoc_Click(i); };
+    comDatiSdi->eventi().Click = [this](int) { comDatiSdi_Click(); };
 }
 
 QList<Control*> frmFELisAtt::ComandiDaBloccare() const
@@ -227,6 +235,231 @@ void frmFELisAtt::ComLista_Click()
     } catch (const std::exception& e) {
         ListaHubComune::NascondiElenco(*this);
         fine();
+        if (const auto* v = dynamic_cast<const vb::ErroreVb*>(&e))
+            frmMsgCom::MsgErrfrm(*v);
+        else
+            frmMsgCom::MsgErrfrm(vb::ErroreVb(51, QString::fromLocal8Bit(e.what())));
+    }
+}
+
+// ---- commands on the selected documents
+
+namespace {
+
+QString valoreNodo(const xml::XmlNode& nodo, const QString& percorso)
+{
+    bool trovato = false;
+    return TestoXml::LeggiValoreNodoXml(nodo, percorso, QString(), QString(), trovato).toString();
+}
+
+bool domanda(const QString& testo)
+{
+    return frmMsgCom::msgCom(testo, QStringLiteral("&Ok"), QStringLiteral("&Annulla"), std::nullopt, std::nullopt, 80, false, 600,
+                             std::nullopt, 2)
+           == 1;
+}
+
+} // namespace
+
+bool frmFELisAtt::VerSelez(const QString& psStatiValidi)
+{
+    long conta = 0;
+    for (long r : elenco.PosizioniSelezionate()) {
+        if (!psStatiValidi.isEmpty()) {
+            const QString stato = valoreNodo(elenco.NodoDocumento(elenco.Documento(r)), QStringLiteral("stato"));
+            if (!psStatiValidi.contains(stato + QLatin1Char(','), Qt::CaseInsensitive)) {
+                ListaHubComune::Messaggio(QStringLiteral("Riga selezionato con stato ") + stato
+                                          + QStringLiteral(" non valido per il comando richiesto") + CrLf + QStringLiteral("Valori validi: ")
+                                          + DescrizioniStati::DescrStatiFE(psStatiValidi.left(psStatiValidi.size() - 1)));
+                return false;
+            }
+        }
+        ++conta;
+    }
+    if (conta == 0) {
+        ListaHubComune::Messaggio(QStringLiteral("Selezionare i documenti da scaricare"));
+        return false;
+    }
+    labDaFare->setCaption(vb::Format(vb::Variant(std::int32_t(conta)), QStringLiteral("#,##0")));
+    return true;
+}
+
+void frmFELisAtt::comDownDoc_Click(int Index)
+{
+    if (InElaborazione())
+        return;
+    QString stati;
+    const int cambio = cobCambioStato->ListIndex();
+    if (Index == 1)
+        stati = QStringLiteral("DF,DI,DV,DC,");
+    if (Index == 5) {
+        if (cambio < 1 || cambio > 4) {
+            ListaHubComune::Messaggio(QStringLiteral("Selezione il tipo di cambio stato"));
+            if (cobCambioStato->PuoRicevereFuoco())
+                cobCambioStato->SetFocus();
+            return;
+        }
+        static const QString perCambio[] = {QString(), QStringLiteral("DI,DV,"), QStringLiteral("DF,DA,"), QStringLiteral("DF,DA,"),
+                                            QStringLiteral("DC,")};
+        stati = perCambio[cambio];
+    }
+    if (!VerSelez(stati))
+        return;
+    if (Index == 1 && !domanda(QStringLiteral("Confermi cancellazione dall'Hub delle fatture selezionate?")))
+        return;
+    if (!ListaHubComune::ApriSessione(*this))
+        return;
+    QString errori;
+    InizioElaborazione(1);
+    try {
+        if (Index == 5) {
+            QStringList ids;
+            for (long r : elenco.PosizioniSelezionate())
+                ids.append(elenco.msIdHub.value(elenco.Documento(r)));
+            FunVarie::Clessidra(true);
+            WebService::EseguiHub([&](hub::HubServizio& s, const QString& token) {
+                switch (cambio) {
+                case 1: return s.ValidaDocumenti(token, ids);
+                case 2: return s.FirmaDocumenti(token, ids);
+                case 3: return s.FirmaConfermaDocumenti(token, ids);
+                default: return s.ConfermaDocumenti(token, ids);
+                }
+            });
+            FunVarie::Clessidra(false);
+            const hub::HubRisposta r = *WebService::ggHubRisposta();
+            if (r.CodiceStato != 0) {
+                errori += CrLf + QStringLiteral("Errore ") + QString::number(r.CodiceStato) + QStringLiteral(" - ") + r.DescrizioneErrore;
+            } else {
+                xml::XmlDocument esiti;
+                if (esiti.loadXML(TestoXml::TogliDichiarazioneXml(r.TestoRisposta)) && !esiti.documentElement().isNull())
+                    for (const xml::XmlNode& figlio : esiti.documentElement().childNodes()) {
+                        if (figlio.nodeName().startsWith(QLatin1Char('#')))
+                            continue;
+                        bool trovato = false;
+                        TestoXml::TrovaNodoXml(figlio, QStringLiteral("errore"), 0, 1, 0, trovato);
+                        if (!trovato)
+                            continue;
+                        const QString id = TestoXml::LeggiAttributoXml(figlio, QStringLiteral("id"), QString(), QString(), trovato).toString();
+                        errori += CrLf + QStringLiteral("Errore per ID ") + id + QStringLiteral(": ") + valoreNodo(figlio, QStringLiteral("errore"));
+                    }
+            }
+        } else {
+            PicInScar->setVisible(true);
+            labfatti->setCaption(QStringLiteral("0"));
+            FunVarie::Clessidra(true);
+            long fatti = 0;
+            xml::XmlDocument risposta;
+            for (long r : elenco.PosizioniSelezionate()) {
+                if (Interrotta())
+                    break;
+                labfatti->setCaption(vb::Format(vb::Variant(std::int32_t(++fatti)), QStringLiteral("#,##0")));
+                forms::DoEvents();
+                const long d = elenco.Documento(r);
+                const xml::XmlNode documento = elenco.NodoDocumento(d);
+                const QString fattura = valoreNodo(documento, QStringLiteral("numero")) + QStringLiteral(" - ")
+                                        + TestoXml::DataDaHub(valoreNodo(documento, QStringLiteral("data")));
+                const QString id = elenco.msIdHub.value(d);
+                WebService::EseguiHub([&](hub::HubServizio& s, const QString& token) {
+                    return Index == 0 ? s.ScaricaDocumento(token, id)
+                                      : Index == 1 ? s.CancellaDocumento(token, id) : s.ScaricaDocumentoAllegati(token, id);
+                });
+                const hub::HubRisposta h = *WebService::ggHubRisposta();
+                if (h.CodiceStato != 0) {
+                    errori += CrLf + QStringLiteral("Errore ") + QString::number(h.CodiceStato) + QStringLiteral(" - ") + h.DescrizioneErrore
+                              + CrLf + QStringLiteral("nella fattura ") + fattura;
+                    continue;
+                }
+                if (Index == 1)
+                    continue;
+                risposta.loadXML(TestoXml::TogliDichiarazioneXml(h.TestoRisposta));
+                const xml::XmlNode radice = risposta.documentElement();
+                const QString nome = radice.isNull() ? QString() : valoreNodo(radice, QStringLiteral("nome"));
+                if (nome.isEmpty()) {
+                    errori += CrLf + QStringLiteral("Non esiste fattura ") + fattura;
+                    continue;
+                }
+                bool trovato = false;
+                xml::XmlNode base64 = TestoXml::TrovaNodoXml(radice, QStringLiteral("base64"), 0, 1, 1, trovato);
+                if (base64.isNull())
+                    vb::SollevaErrore(91, QStringLiteral("frmFELisAtt"));
+                if (base64.dataType().isNull())
+                    base64.setDataType(QStringLiteral("bin.base64"));
+                QDir().mkpath(msDirScarico);
+                const ScaricoSicuro::Risultato scritto =
+                    ScaricoSicuro::ScriviDocumento(msDirScarico, nome, base64.nodeTypedValue().toByteArray(),
+                                                   valoreNodo(radice, QStringLiteral("sha256")), ScaricoSicuro::Politica::Sostituisci);
+                if (scritto.esito == ScaricoSicuro::Esito::NomeNonValido)
+                    errori += CrLf + QStringLiteral("Nome file non valido per fattura ") + fattura;
+                else if (scritto.esito == ScaricoSicuro::Esito::DigestErrato)
+                    errori += CrLf + QStringLiteral("Hash non corrispondente per fattura ") + fattura;
+            }
+            FunVarie::Clessidra(false);
+            PicInScar->setVisible(false);
+        }
+        FineElaborazione();
+    } catch (const std::exception& e) {
+        FunVarie::Clessidra(false);
+        PicInScar->setVisible(false);
+        FineElaborazione();
+        if (const auto* v = dynamic_cast<const vb::ErroreVb*>(&e))
+            frmMsgCom::MsgErrfrm(*v);
+        else
+            frmMsgCom::MsgErrfrm(vb::ErroreVb(51, QString::fromLocal8Bit(e.what())));
+        return;
+    }
+    const bool scarico = Index == 0 || Index == 3;
+    if (!errori.isEmpty())
+        ListaHubComune::Messaggio(errori.mid(2));
+    else
+        ListaHubComune::Messaggio(scarico ? QStringLiteral("File scaricati nella directory ") + msDirScarico
+                                          : QStringLiteral("Operazione completata"));
+    if (scarico)
+        ComSeleziona_Click(1);
+    else
+        ComLista_Click();
+}
+
+void frmFELisAtt::comDatiSdi_Click()
+{
+    if (InElaborazione())
+        return;
+    try {
+        const QVector<long> selezionate = elenco.PosizioniSelezionate();
+        if (selezionate.isEmpty()) {
+            ListaHubComune::Messaggio(QStringLiteral("Selezionare i documenti da aggiornare"));
+            return;
+        }
+        if (!domanda(QStringLiteral("Confermi aggiornamento informazioni ricezione SDI delle fatture selezionate?")))
+            return;
+        long aggiornate = 0;
+        QString nonTrovati;
+        db::AccessoDati accesso;
+        for (long r : selezionate) {
+            const long d = elenco.Documento(r);
+            // Row by row, each with its own update: no transaction around them.
+            const QString rs = accesso.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
+                                                     QStringLiteral("Select * from FatTestFE") + QStringLiteral(" Where FEIDHub = ")
+                                                         + ug().FormattaSql(elenco.msIdHub.value(d), 8),
+                                                     false, db::AccessoDati::Dynaset);
+            if (accesso.NessunRecord(rs)) {
+                nonTrovati += CrLf + elenco.msIdHub.value(d);
+            } else {
+                accesso.ModificaRecord(rs);
+                const vb::Date data = elenco.mtDataRicSdi.value(d, vb::Date::NessunaData());
+                if (!data.isNessunaData())
+                    accesso.ScriviCampo(rs, QStringLiteral("FEDataRicSdi"), vb::Variant(data));
+                accesso.ScriviCampo(rs, QStringLiteral("FEidentificativoSdi"), vb::Variant(elenco.msIdentSdi.value(d)));
+                accesso.AggiornaRecord(rs);
+                ++aggiornate;
+            }
+            accesso.ChiudiRecordset(rs);
+        }
+        if (!nonTrovati.isEmpty())
+            nonTrovati = CrLf + QStringLiteral("Non trovati gli Id Documento") + nonTrovati;
+        ListaHubComune::Messaggio(QStringLiteral("Elaborazione terminata") + CrLf + QStringLiteral("Aggiornate ")
+                                  + vb::Format(vb::Variant(std::int32_t(aggiornate)), QStringLiteral("0")) + QStringLiteral(" fatture")
+                                  + nonTrovati);
+    } catch (const std::exception& e) {
         if (const auto* v = dynamic_cast<const vb::ErroreVb*>(&e))
             frmMsgCom::MsgErrfrm(*v);
         else

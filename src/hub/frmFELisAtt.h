@@ -23,6 +23,11 @@ public:
     // The list query.
     void ComLista_Click() override;
 
+    // ---- commands on the selected documents
+    bool VerSelez(const QString& psStatiValidi);
+    void comDownDoc_Click(int Index);
+    void comDatiSdi_Click();
+
 protected:
     QString PrefissoIni() const override { return QStringLiteral("FELisAtt"); }
     long ContestoAiuto() const override { return 31500; }
