@@ -16,7 +16,7 @@ test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 demo: build
-	$(BUILD)/src/app/ostrelole/ostrelole --demo --plimor $(BUILD)/src/app/plimor/plimor
+	bash scripts/demo $(BUILD)
 
 clean:
 	rm -rf build

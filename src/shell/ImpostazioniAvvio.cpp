@@ -198,6 +198,7 @@ void LeggiAccountHub(ImpostazioniAvvio& imp)
     imp.gsHubLogin = parametro(QStringLiteral("FEHubLogin"));
     imp.gsHubPwd = parametro(QStringLiteral("FEHubPwd"));
     imp.gsHubAzie = parametroOPredefinito(QStringLiteral("Fat.FEHubAzie"), QStringLiteral("001"));
+    imp.gsHubUrl = parametro(QStringLiteral("FEHubUrl"));
     imp.gbHubAttivo = !ug().EVuoto(imp.gsHubLogin, 8) && !ug().EVuoto(imp.gsHubPwd, 8);
 }
 

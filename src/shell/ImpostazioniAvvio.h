@@ -62,6 +62,7 @@ struct ImpostazioniAvvio {
     QString gsHubLogin;
     QString gsHubPwd;                // never shown nor logged
     QString gsHubAzie;
+    QString gsHubUrl;                // the Hub address (session key "FEHubUrl")
     bool gbHubAttivo = false;
 };
 
@@ -92,7 +93,8 @@ void LeggiCartellaImgEmail(ImpostazioniAvvio& imp);
 void LeggiOpzioniSuonoELista(ImpostazioniAvvio& imp);
 // The personal option "DataMinima" of "Tutti".
 void LeggiDataMinima(ImpostazioniAvvio& imp);
-// "FEHubLogin", "FEHubPwd", "Fat.FEHubAzie" ("001" when empty); active with login and password.
+// "FEHubLogin", "FEHubPwd", "Fat.FEHubAzie" ("001" when empty), "FEHubUrl"; active with login and
+// password.
 void LeggiAccountHub(ImpostazioniAvvio& imp);
 
 // The screen's ratio to 800 x 600 (the smaller of the two), to two decimals; 1 when unknown.

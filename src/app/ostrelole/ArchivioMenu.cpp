@@ -1,6 +1,7 @@
 #include "ArchivioMenu.h"
 
 #include "ParametriPdfEmail.h"
+#include "SegretiMenu.h"
 #include "platform/menu/MenuClient.h"
 #include "platform/menu/ProtocolloMenu.h"
 #include "platform/vb/ErroreVb.h"
@@ -102,6 +103,7 @@ bool ArchivioMenu::Apri(const QString& fileComune, const QString& terminale, QSt
 {
     file_ = fileComune;
     terminale_ = terminale;
+    segreti_ = std::make_unique<SegretiMenu>(fileComune);
     const bool nuovo = !QFile::exists(fileComune);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connessione_);
     db.setDatabaseName(fileComune);
@@ -167,7 +169,7 @@ void ArchivioMenu::carica(const QString& ambito, bool soloPdfEmail)
         const QString chiave = q.value(0).toString();
         if (soloPdfEmail && !pdfEmail.contains(chiave, Qt::CaseInsensitive))
             continue;
-        if (const auto v = decodificaValore(q.value(1).toString()))
+        if (const auto v = decodifica(chiave, q.value(1).toString()))
             valori_.scrivi(chiave, *v);
     }
 }
@@ -202,9 +204,31 @@ void ArchivioMenu::Scrivi(const QString& chiave, const vb::Variant& valore)
         ricaricaPdfEmail();
         return;
     }
+    if (chiave.compare(QStringLiteral("FeHubIdCedente"), Qt::CaseInsensitive) == 0) {
+        // The company's Hub id is looked up on the Hub only while unknown: it stays for later runs.
+        scriviPredefiniti({{QStringLiteral("FeHubIdCedente"), valore}}, true);
+        return;
+    }
     valori_.scrivi(chiave, valore);
     if (chiave.compare(QStringLiteral("FEAppo"), Qt::CaseInsensitive) == 0)
         emit RispostaLavoro(valore);
+}
+
+QString ArchivioMenu::codifica(const QString& chiave, const vb::Variant& valore)
+{
+    if (SegretiMenu::ESegreta(chiave) && segreti_ && valore.tipo() == vb::TipoVar::String && !valore.toString().isEmpty())
+        return segreti_->Cifra(valore.toString());
+    return codificaValore(valore);
+}
+
+std::optional<vb::Variant> ArchivioMenu::decodifica(const QString& chiave, const QString& testo)
+{
+    if (SegretiMenu::ESegreta(chiave) && SegretiMenu::ECifrato(testo)) {
+        // A value the key cannot open reads as empty: the Hub then counts as not configured.
+        const std::optional<QString> chiaro = segreti_ ? segreti_->Decifra(testo) : std::nullopt;
+        return vb::Variant(chiaro.value_or(QString()));
+    }
+    return decodificaValore(testo);
 }
 
 void ArchivioMenu::applicaMaschera(const QString& testo)
@@ -222,7 +246,7 @@ void ArchivioMenu::applicaMaschera(const QString& testo)
                                          "ON CONFLICT (Ambito, Chiave) DO UPDATE SET Valore = excluded.Valore"));
                 q.addBindValue(ambito);
                 q.addBindValue(chiave);
-                q.addBindValue(codificaValore(valori_.leggi(chiave)));
+                q.addBindValue(codifica(chiave, valori_.leggi(chiave)));
             } else {
                 q.prepare(QStringLiteral("DELETE FROM ParametriMenu WHERE Ambito = ? AND Chiave = ?"));
                 q.addBindValue(ambito);
@@ -318,6 +342,11 @@ void ArchivioMenu::AggiungiPredefinitiMancanti(const QList<QPair<QString, vb::Va
 
 void ArchivioMenu::scriviPredefiniti(const QList<QPair<QString, vb::Variant>>& valori, bool sostituisci)
 {
+    // Encrypted before the transaction: a refused key file writes nothing.
+    QStringList testi;
+    for (const auto& [chiave, valore] : valori)
+        testi.append(codifica(chiave, valore));
+    int i = 0;
     inTransazione(QSqlDatabase::database(connessione_, false), [&](QSqlQuery& q) {
         for (const auto& [chiave, valore] : valori) {
             q.prepare(sostituisci
@@ -326,7 +355,7 @@ void ArchivioMenu::scriviPredefiniti(const QList<QPair<QString, vb::Variant>>& v
                           : QStringLiteral("INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', ?, ?) "
                                            "ON CONFLICT (Ambito, Chiave) DO NOTHING"));
             q.addBindValue(chiave);
-            q.addBindValue(codificaValore(valore));
+            q.addBindValue(testi.at(i++));
             if (!q.exec())
                 return false;
         }

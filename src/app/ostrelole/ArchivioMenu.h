@@ -5,6 +5,9 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
+
+class SegretiMenu;
 
 // The menu's parameter store, kept in the common database (SQLite).
 //
@@ -53,10 +56,14 @@ private:
     void ricaricaPdfEmail();
     void applicaMaschera(const QString& maschera);
     vb::Variant interroga(const QString& select, const QString& campi) const;
+    // The stored text of a value: secret keys encrypted, the others as codificaValore.
+    QString codifica(const QString& chiave, const vb::Variant& valore);
+    std::optional<vb::Variant> decodifica(const QString& chiave, const QString& testo);
 
     QString file_;
     QString terminale_;
     QString connessione_;
     QString connessioneLettura_;
     menu::ArchivioParametri valori_;
+    std::unique_ptr<SegretiMenu> segreti_;
 };

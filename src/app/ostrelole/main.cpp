@@ -6,6 +6,7 @@
 #include "StatoMenu.h"
 #include "VociMenu.h"
 #include "platform/menu/CanaleSicuro.h"
+#include "platform/vb/ErroreVb.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -99,7 +100,14 @@ int main(int argc, char** argv)
                                     QStringLiteral("codice"));
     const QCommandLineOption dataLavoro(QStringLiteral("data-lavoro"), QStringLiteral("Data di lavoro (gg/mm/aaaa)."),
                                         QStringLiteral("data"));
-    opzioni.addOptions({demo, cartella, programma, nomeServer, preparaLancio, terminale, utente, dataLavoro});
+    const QCommandLineOption hubUrl(QStringLiteral("hub-url"), QStringLiteral("Indirizzo dell'Hub (salvato, poi esce)."),
+                                    QStringLiteral("url"));
+    const QCommandLineOption hubUtente(QStringLiteral("hub-utente"), QStringLiteral("Utente dell'Hub (salvato, poi esce)."),
+                                       QStringLiteral("nome"));
+    const QCommandLineOption hubPassword(QStringLiteral("hub-password-stdin"),
+                                         QStringLiteral("Password dell'Hub letta dallo standard input (salvata cifrata, poi esce)."));
+    opzioni.addOptions({demo, cartella, programma, nomeServer, preparaLancio, terminale, utente, dataLavoro, hubUrl, hubUtente,
+                        hubPassword});
     opzioni.process(app);
 
     StatoMenu stato;
@@ -127,6 +135,21 @@ int main(int argc, char** argv)
             return fallisci(QStringLiteral("Database comune non trovato in %1 (--demo crea l'azienda dimostrativa)").arg(dati));
         if (!archivio.Apri(AziendaDemo::FileComune(dati), stato.terminale, &errore))
             return fallisci(errore);
+    }
+    if (opzioni.isSet(hubUrl) || opzioni.isSet(hubUtente) || opzioni.isSet(hubPassword)) {
+        QList<QPair<QString, vb::Variant>> account;
+        if (opzioni.isSet(hubUrl))
+            account.append({QStringLiteral("FEHubUrl"), opzioni.value(hubUrl)});
+        if (opzioni.isSet(hubUtente))
+            account.append({QStringLiteral("FEHubLogin"), opzioni.value(hubUtente)});
+        if (opzioni.isSet(hubPassword))
+            account.append({QStringLiteral("FEHubPwd"), QTextStream(stdin).readLine()});
+        try {
+            archivio.ImpostaPredefiniti(account);
+        } catch (const vb::ErroreVb& e) {
+            return fallisci(e.descrizione());
+        }
+        return 0;
     }
     if (QFileInfo::exists(AziendaDemo::FileIni(dati)))
         stato.fileIni = AziendaDemo::FileIni(dati);

@@ -1,5 +1,8 @@
 #include "FormProgramma.h"
 
+#include "hub/frmFEInfo.h"
+#include "hub/frmFELisAtt.h"
+#include "hub/frmFELisPas.h"
 #include "import/frmFECarXML.h"
 #include "posting_followups/frmFEContab.h"
 #include "shell/FormSegnaposto.h"
@@ -18,13 +21,12 @@ DispatcherForm::FabbricaForm segnaposto(const QString& nome, const QString& capt
 QList<DispatcherForm::VoceForm> FormProgramma()
 {
     return {
-        {QStringLiteral("frmFELisPas"), segnaposto(QStringLiteral("frmFELisPas"), QStringLiteral("Lista Fatture Passive"))},
-        {QStringLiteral("frmFELisAtt"), segnaposto(QStringLiteral("frmFELisAtt"), QStringLiteral("Lista Fatture Attive"))},
+        {QStringLiteral("frmFELisPas"), [] { return new frmFELisPas; }},
+        {QStringLiteral("frmFELisAtt"), [] { return new frmFELisAtt; }},
         {QStringLiteral("frmFEAppo"),
          segnaposto(QStringLiteral("frmFEAppo"), QStringLiteral("Trasferimento dati per fattura elettronica"))},
         {QStringLiteral("frmFECarXML"), [] { return new frmFECarXML; }},
-        {QStringLiteral("frmFEInfo"),
-         segnaposto(QStringLiteral("frmFEInfo"), QStringLiteral("Informazioni fatturazione elettronica per azienda corrente"))},
+        {QStringLiteral("frmFEInfo"), [] { return new frmFEInfo; }},
         {QStringLiteral("frmFEStFtPass"), segnaposto(QStringLiteral("frmFEStFtPass"), QStringLiteral("Stampa Fatture Passive"),
                                                      QStringLiteral("Stampa Fattura Passiva"))},
         {QStringLiteral("frmFEContab"), [] { return new frmFEContab; }},

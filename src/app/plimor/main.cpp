@@ -1,11 +1,14 @@
 #include "FormProgramma.h"
 
 #include "common/frmMsgCom.h"
+#include "hub/WebService.h"
 #include "import/ContestoCaricamento.h"
+#include "platform/hub/ClientHubHttp.h"
 #include "platform/forms/Applicazione.h"
 #include "shell/AvvioProgramma.h"
 #include "shell/Chiusura.h"
 #include "shell/DispatcherForm.h"
+#include "shell/ImpostazioniAvvio.h"
 #include "shell/InterfacciaForms.h"
 
 #include <QApplication>
@@ -27,6 +30,9 @@ int main(int argc, char** argv)
     DispatcherForm::ImpostaForm(FormProgramma());
     // Import errors (from the loading form and from Hub downloads) go to the standard error box.
     AmbienteImport::Programma().mostraErrore = [](const vb::ErroreVb& e) { frmMsgCom::MsgErrfrm(e); };
+    // The Hub client is made on its first use, on the address that the start-up has read by then.
+    WebService::ImpostaFabbricaServizio(
+        [] { return std::make_unique<hub::ClientHubHttp>(ImpostazioniAvvio::Programma().gsHubUrl); });
     Chiusura::ImpostaFineEsecuzione([&app] { QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection); });
 
     try {

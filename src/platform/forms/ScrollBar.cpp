@@ -8,9 +8,11 @@ namespace forms {
 
 namespace {
 
-int intero16(long v, const QString& nome)
+int intero16(long v, const QString& nome, bool valori32 = false)
 {
-    if (v < -32768 || v > 32767)
+    const long minimo = valori32 ? -2147483647L - 1 : -32768;
+    const long massimo = valori32 ? 2147483647L : 32767;
+    if (v < minimo || v > massimo)
         vb::SollevaErrore(6, nome);
     return int(v);
 }
@@ -51,7 +53,7 @@ int ScrollBar::LargeChange() const { return barra_->pageStep(); }
 
 void ScrollBar::setMin(long v)
 {
-    min_ = intero16(v, Name());
+    min_ = intero16(v, Name(), valori32_);
     const int prima = Value();
     applicaIntervallo();
     if (Value() != prima)
@@ -60,7 +62,7 @@ void ScrollBar::setMin(long v)
 
 void ScrollBar::setMax(long v)
 {
-    max_ = intero16(v, Name());
+    max_ = intero16(v, Name(), valori32_);
     const int prima = Value();
     applicaIntervallo();
     if (Value() != prima)
@@ -69,7 +71,7 @@ void ScrollBar::setMax(long v)
 
 void ScrollBar::setValue(long v)
 {
-    const int valore = intero16(v, Name());
+    const int valore = intero16(v, Name(), valori32_);
     if (valore < std::min(min_, max_) || valore > std::max(min_, max_))
         vb::SollevaErrore(380, Name());
     barra_->setValue(daBarra(valore));

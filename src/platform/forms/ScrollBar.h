@@ -27,6 +27,8 @@ public:
     void setValue(long v);
     void setSmallChange(long v);
     void setLargeChange(long v);
+    // Long grids: Min, Max and Value as 32-bit values instead of the 16-bit ones (off by default).
+    void setValori32(bool attivo) { valori32_ = attivo; }
 
     QVariant ProprietaPredefinita() const override { return Value(); }
     void setProprietaPredefinita(const QVariant& v) override { setValue(v.toLongLong()); }
@@ -42,6 +44,7 @@ private:
     QScrollBar* barra_;
     int min_ = 0;
     int max_ = 32767;
+    bool valori32_ = false;
     Qt::Orientation verso_;
 };
 

@@ -267,6 +267,7 @@ TEST_F(ImpostazioniTest, OpzioniDiAvvioEAccountHub)
     menu.ImpostaParametro(QStringLiteral("FEHubLogin"), QStringLiteral("utente"));
     menu.ImpostaParametro(QStringLiteral("FEHubPwd"), QStringLiteral("segreta"));
     menu.ImpostaParametro(QStringLiteral("Fat.FEHubAzie"), QStringLiteral("007"));
+    menu.ImpostaParametro(QStringLiteral("FEHubUrl"), QStringLiteral("https://hub.example/"));
     LetturaImpostazioni::LeggiOpzioniSuonoELista(imp);
     LetturaImpostazioni::LeggiDataMinima(imp);
     LetturaImpostazioni::LeggiAccountHub(imp);
@@ -275,6 +276,7 @@ TEST_F(ImpostazioniTest, OpzioniDiAvvioEAccountHub)
     EXPECT_FALSE(imp.gbLisClickNoSel);
     EXPECT_EQ(imp.gsDataMinima, QStringLiteral("01/01/2000"));
     EXPECT_EQ(imp.gsHubAzie, QStringLiteral("007"));
+    EXPECT_EQ(imp.gsHubUrl, QStringLiteral("https://hub.example/"));
     EXPECT_TRUE(imp.gbHubAttivo);
 
     menu.ImpostaParametro(QStringLiteral("FEHubPwd"), QString());

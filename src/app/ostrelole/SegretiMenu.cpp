@@ -1,0 +1,154 @@
+#include "SegretiMenu.h"
+
+#include "platform/vb/ErroreVb.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString Prefisso = QStringLiteral("cifrato:1:");
+constexpr std::size_t LunghezzaChiave = crypto_secretbox_KEYBYTES;
+
+bool sodioPronto()
+{
+    static const bool pronto = sodium_init() >= 0;
+    return pronto;
+}
+
+void avvisa(const QString& file, const QString& motivo)
+{
+    qWarning().noquote() << QStringLiteral("ostrelole: chiave dei segreti rifiutata (%1): %2").arg(file, motivo);
+}
+
+// Reads the key when the file is a regular file of this user with no group or other rights.
+std::optional<QByteArray> leggiChiave(const QString& file)
+{
+    const QByteArray percorso = QFile::encodeName(file);
+    const int fd = ::open(percorso.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    std::optional<QByteArray> esito;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        avvisa(file, QStringLiteral("non è un file regolare"));
+    } else if (st.st_uid != ::getuid()) {
+        avvisa(file, QStringLiteral("non appartiene all'utente"));
+    } else if ((st.st_mode & 077) != 0) {
+        avvisa(file, QStringLiteral("permessi troppo ampi (ammesso solo 0600)"));
+    } else {
+        QByteArray dati(LunghezzaChiave + 1, '\0');
+        const ssize_t letti = ::read(fd, dati.data(), dati.size());
+        if (letti == static_cast<ssize_t>(LunghezzaChiave)) {
+            dati.resize(LunghezzaChiave);
+            esito = dati;
+        } else {
+            avvisa(file, QStringLiteral("lunghezza non valida"));
+        }
+        sodium_memzero(dati.data(), dati.size());
+    }
+    ::close(fd);
+    return esito;
+}
+
+std::optional<QByteArray> creaChiave(const QString& file)
+{
+    const QByteArray percorso = QFile::encodeName(file);
+    const int fd = ::open(percorso.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray chiave(LunghezzaChiave, '\0');
+    crypto_secretbox_keygen(reinterpret_cast<unsigned char*>(chiave.data()));
+    const bool scritto = ::write(fd, chiave.constData(), chiave.size()) == static_cast<ssize_t>(chiave.size())
+                         && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!scritto) {
+        ::unlink(percorso.constData());
+        return std::nullopt;
+    }
+    return chiave;
+}
+
+} // namespace
+
+const QStringList& SegretiMenu::ChiaviSegrete()
+{
+    static const QStringList chiavi{QStringLiteral("FEHubPwd")};
+    return chiavi;
+}
+
+bool SegretiMenu::ESegreta(const QString& chiave)
+{
+    return ChiaviSegrete().contains(chiave, Qt::CaseInsensitive);
+}
+
+bool SegretiMenu::ECifrato(const QString& testo)
+{
+    return testo.startsWith(Prefisso);
+}
+
+SegretiMenu::SegretiMenu(const QString& fileComune)
+    : fileChiave_(QFileInfo(fileComune).absoluteDir().filePath(QStringLiteral("chiave-segreti")))
+{
+}
+
+std::optional<QByteArray> SegretiMenu::chiave(bool crea)
+{
+    if (chiave_)
+        return chiave_;
+    if (!sodioPronto())
+        return std::nullopt;
+    if (QFileInfo::exists(fileChiave_) || QFileInfo(fileChiave_).isSymLink())
+        chiave_ = leggiChiave(fileChiave_);
+    else if (crea)
+        chiave_ = creaChiave(fileChiave_);
+    return chiave_;
+}
+
+QString SegretiMenu::Cifra(const QString& chiaro)
+{
+    const std::optional<QByteArray> k = chiave(true);
+    if (!k)
+        throw vb::ErroreVb(75, QStringLiteral("Chiave dei segreti non utilizzabile: ") + fileChiave_,
+                           QStringLiteral("Ostrelole"));
+    const QByteArray testo = chiaro.toUtf8();
+    QByteArray uscita(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + testo.size(), '\0');
+    auto* nonce = reinterpret_cast<unsigned char*>(uscita.data());
+    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(testo.constData()),
+                          static_cast<unsigned long long>(testo.size()), nonce,
+                          reinterpret_cast<const unsigned char*>(k->constData()));
+    return Prefisso + QString::fromLatin1(uscita.toBase64());
+}
+
+std::optional<QString> SegretiMenu::Decifra(const QString& cifrato)
+{
+    if (!ECifrato(cifrato))
+        return std::nullopt;
+    const std::optional<QByteArray> k = chiave(false);
+    if (!k) {
+        avvisa(fileChiave_, QStringLiteral("chiave assente o illeggibile"));
+        return std::nullopt;
+    }
+    const QByteArray dati = QByteArray::fromBase64(cifrato.mid(Prefisso.size()).toLatin1());
+    const qsizetype minimo = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
+    if (dati.size() < minimo) {
+        avvisa(fileChiave_, QStringLiteral("valore cifrato non valido"));
+        return std::nullopt;
+    }
+    QByteArray chiaro(dati.size() - minimo, '\0');
+    const auto* nonce = reinterpret_cast<const unsigned char*>(dati.constData());
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(chiaro.data()), nonce + crypto_secretbox_NONCEBYTES,
+                                   static_cast<unsigned long long>(dati.size() - crypto_secretbox_NONCEBYTES), nonce,
+                                   reinterpret_cast<const unsigned char*>(k->constData()))
+        != 0) {
+        avvisa(fileChiave_, QStringLiteral("il valore non è stato cifrato con questa chiave"));
+        return std::nullopt;
+    }
+    return QString::fromUtf8(chiaro);
+}

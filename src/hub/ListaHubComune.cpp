@@ -1,0 +1,80 @@
+#include "hub/ListaHubComune.h"
+
+#include "common/frmMsgCom.h"
+#include "hub/WebService.h"
+#include "hub/frmFELisBase.h"
+#include "platform/util/UtilGenerali.h"
+#include "platform/vb/Formato.h"
+#include "shell/ImpostazioniAvvio.h"
+
+namespace ListaHubComune {
+
+void Messaggio(const QString& testo, double dimensioneCarattere)
+{
+    std::optional<double> dimensione;
+    if (dimensioneCarattere > 0)
+        dimensione = dimensioneCarattere;
+    frmMsgCom::msgCom(testo, QStringLiteral("&Ok"), std::nullopt, std::nullopt, std::nullopt, 80, false, 600, dimensione);
+}
+
+bool ControlliDate(frmFELisBase& form)
+{
+    util::UtilGenerali& ug = util::UtilGenerali::Globale();
+    QString nome;
+    int indice = -1;
+    bool trovato = false;
+    ug.CercaCampoErrato(form, ImpostazioniAvvio::Programma().ColoreErrore, nome, indice, trovato);
+    if (trovato) {
+        if (nome.compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0 && indice >= 0 && form.txt.Esiste(indice))
+            form.txt(indice).SetFocus();
+        Messaggio(QStringLiteral("Valore Errato"), 12);
+        return false;
+    }
+    if (ug.VerificaDaA(form.txt(10), form.txt(20), 7) == 1) {
+        Messaggio(QStringLiteral("Si prega di inserire le date in ordine crescente"));
+        return false;
+    }
+    return true;
+}
+
+bool ApriSessione(frmFELisBase& form)
+{
+    if (form.mbSessioneHub && WebService::giHubSessioni() > 0)
+        return true;
+    if (WebService::ApriSessioneHub().toLong() == 0) {
+        form.mbSessioneHub = true;
+        return true;
+    }
+    const auto& r = WebService::ggHubRisposta();
+    Messaggio(QStringLiteral("Errore nella connessione all'HUB") + QStringLiteral("\r\n") + (r ? r->DescrizioneErrore : QString()));
+    return false;
+}
+
+void NascondiElenco(frmFELisBase& form)
+{
+    form.picComandi->setVisible(false);
+    form.PicContenitore->setVisible(false);
+    form.HScr->setVisible(false);
+    form.VScr->setVisible(false);
+}
+
+bool MostraElenco(frmFELisBase& form, long numero, const QString& totale, const std::function<void()>& primaDelleRighe)
+{
+    form.labLetti->setCaption(vb::Format(vb::Variant(std::int32_t(numero)), QStringLiteral("#,##0")));
+    form.LabTotale->setCaption(totale);
+    if (numero < 1) {
+        Messaggio(QStringLiteral("Non ci sono documenti con i dati richiesti"));
+        return false;
+    }
+    if (primaDelleRighe)
+        primaDelleRighe();
+    form.Rielabora(false);
+    form.picComandi->setVisible(true);
+    form.PicContenitore->setVisible(true);
+    form.HScr->setVisible(form.PicCampi->Width() - form.LabCampi(0).Left() >= form.PicContenitore->ScaleWidth());
+    form.elenco.ApplicaOrdineSalvato();
+    form.RidipingiDallInizio();
+    return true;
+}
+
+} // namespace ListaHubComune

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class frmFELisBase;
+
+// Steps that the two list queries share.
+namespace ListaHubComune {
+
+void Messaggio(const QString& testo, double dimensioneCarattere = 0);
+// The fields in error, the dates in order: false (after the message) when the query must not run.
+bool ControlliDate(frmFELisBase& form);
+// Joins the session when the form holds no use of it; false after the login message.
+bool ApriSessione(frmFELisBase& form);
+// The list area and commands hidden, as every query starts.
+void NascondiElenco(frmFELisBase& form);
+// Shows the new list: rows, totals, horizontal bar, the saved order, painted from the top.
+// False (after the message) when it has no row.
+// `primaDelleRighe` runs before the rows are built (the issued list reads its dates there).
+bool MostraElenco(frmFELisBase& form, long numero, const QString& totale,
+                  const std::function<void()>& primaDelleRighe = {});
+
+} // namespace ListaHubComune

@@ -1,0 +1,332 @@
+#include "hub/frmFEInfo.h"
+
+#include "common/ConnessioneDitta.h"
+#include "platform/db/ConnessioneDb.h"
+#include "common/FunVarie.h"
+#include "common/GestioneForm.h"
+#include "common/TestoXml.h"
+#include "common/frmMsgCom.h"
+#include "hub/WebService.h"
+#include "platform/forms/Costanti.h"
+#include "platform/menu/MenuClient.h"
+#include "platform/util/UtilGenerali.h"
+#include "platform/vb/ErroreVb.h"
+#include "shell/DispatcherForm.h"
+#include "shell/ImpostazioniAvvio.h"
+#include "shell/Parametri.h"
+
+#include <exception>
+
+using namespace forms;
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+const QString Tab = QStringLiteral("\t");
+constexpr long ContestoAiuto = 31514;
+
+util::UtilGenerali& ug()
+{
+    return util::UtilGenerali::Globale();
+}
+
+vb::ErroreVb comeErrore(const std::exception& e)
+{
+    if (const auto* v = dynamic_cast<const vb::ErroreVb*>(&e))
+        return *v;
+    return vb::ErroreVb(51, QString::fromLocal8Bit(e.what()));
+}
+
+QString valore(const xml::XmlNode& nodo, const QString& nome)
+{
+    bool trovato = false;
+    return TestoXml::LeggiValoreNodoXml(nodo, nome, QString(), QString(), trovato).toString();
+}
+
+bool elemento(const xml::XmlNode& nodo)
+{
+    return !nodo.nodeName().startsWith(QLatin1Char('#'));
+}
+
+bool si(const QString& testo)
+{
+    return testo.compare(QLatin1String("S"), Qt::CaseInsensitive) == 0;
+}
+
+// A Hub number ("." decimals) in the plain Italian form.
+QString numero(const QString& testo)
+{
+    return ug().NumeroInTesto(vb::Variant(ug().ValoreValuta(ug().SostituisciTesto(testo, QStringLiteral("."), QStringLiteral(",")), true)));
+}
+
+QString partitaIva()
+{
+    if (!ggMenuClient)
+        vb::SollevaErrore(91, QStringLiteral("frmFEInfo"));
+    return ggMenuClient->LeggiValoreParametro(QStringLiteral("Ditta.PartIva"), QString()).toString();
+}
+
+void messaggio(const QString& testo)
+{
+    frmMsgCom::msgCom(testo, QStringLiteral("&Ok"));
+}
+
+} // namespace
+
+frmFEInfo::frmFEInfo() : Form(QStringLiteral("frmFEInfo"))
+{
+    const QString titolo = QStringLiteral("Informazioni fatturazione elettronica per azienda corrente");
+    setCaption(titolo);
+    setBorderStyle(vbFixedSingle);
+    setMaxButton(false);
+    setStartUpPosition(vbStartUpScreen);
+    setKeyPreview(true);
+    Move(0, 0, 9600, 7950);
+
+    LabOper = Aggiungi<Label>(QStringLiteral("LabOper"), {120, 120, 9240, 420, titolo});
+    Label1.Crea(10, {120, 660, 5000, 255, QStringLiteral("Informazioni azienda master:")});
+    txt.Crea(10, {120, 930, 9240, 2400});
+    Label1.Crea(0, {120, 3450, 5000, 255, QStringLiteral("Informazioni cedente / cessionario:")});
+    txt.Crea(20, {120, 3720, 9240, 3000});
+    ComEstrai = Aggiungi<CommandButton>(QStringLiteral("ComEstrai"), {720, 6900, 2400, 495, QStringLiteral("&Leggi informazioni")});
+    ComSalvaProgr = Aggiungi<CommandButton>(QStringLiteral("ComSalvaProgr"),
+                                            {3600, 6900, 2400, 495, QStringLiteral("&Salva progressivo invio")});
+    ComEsci = Aggiungi<CommandButton>(QStringLiteral("ComEsci"), {6480, 6900, 2400, 495, QStringLiteral("&Chiudi")});
+
+    LabOper->setAlignment(vbCenter);
+    QFont carattere(QStringLiteral("MS Sans Serif"));
+    carattere.setPointSizeF(15);
+    LabOper->setFont(carattere);
+    for (int i : {10, 20}) {
+        txt(i).setMultiLine(true);
+        txt(i).setScrollBars(vbBoth);
+    }
+
+    ComEstrai->eventi().Click = [this](int) { ComEstrai_Click(); };
+    ComSalvaProgr->eventi().Click = [this](int) { ComSalvaProgr_Click(); };
+    ComEsci->eventi().Click = [this](int) { ComEsci_Click(); };
+}
+
+void frmFEInfo::PassaA()
+{
+    if (!ggMenuClient)
+        vb::SollevaErrore(91, Name() + QStringLiteral(".PassaA"));
+    ggMenuClient->AggiungiFinestra(Caption(), QStringLiteral("frmFEInfo"), osKeySec());
+}
+
+void frmFEInfo::Form_Load()
+{
+    setHelpContextID(ContestoAiuto);
+    oiLoadOk = -1;
+    try {
+        GestioneForm::PreparaForm(*this, {.controlloSolaLettura = true, .adattaRisoluzione = true});
+        GestioneForm::CompletaForm(*this, {.adattaRisoluzione = true});
+        oiLoadOk = 1;
+    } catch (const std::exception& e) {
+        const vb::ErroreVb errore = comeErrore(e);
+        DispatcherForm::SegnalaErrore(std::nullopt, std::nullopt, Caption() + CrLf, QString(), &errore);
+        ImpostazioniAvvio::Programma().gbInChiusura = true;
+        oiLoadOk = -1;
+    }
+}
+
+void frmFEInfo::Form_Unload(int&)
+{
+    if (oiLoadOk == 1)
+        DispatcherForm::ChiusuraForm(*this, -1);
+}
+
+void frmFEInfo::Form_KeyDown(int& KeyCode, int Shift)
+{
+    try {
+        if (GestioneForm::GestisciTasti(KeyCode, Shift, *this, false, true) > 0)
+            return;
+        QString primo, secondo;
+        GestioneForm::TastiNavigazione(KeyCode, Shift, *this, {}, primo, secondo);
+    } catch (const std::exception& e) {
+        frmMsgCom::MsgErrfrm(comeErrore(e));
+    }
+}
+
+void frmFEInfo::Form_KeyPress(int& KeyAscii)
+{
+    KeyAscii = GestioneForm::FiltraTasto(KeyAscii);
+}
+
+// ---- the Hub
+
+bool frmFEInfo::apriSessione()
+{
+    if (mbSessioneHub && WebService::giHubSessioni() >= 1)
+        return true;
+    if (WebService::ApriSessioneHub().toLong() == 0) {
+        mbSessioneHub = true;
+        return true;
+    }
+    const auto& risposta = WebService::ggHubRisposta();
+    messaggio(QStringLiteral("Errore nella connessione all'HUB") + CrLf
+              + (risposta ? risposta->DescrizioneErrore : QString()));
+    return false;
+}
+
+xml::XmlNode frmFEInfo::caricaRisposta()
+{
+    if (!mgDocXml)
+        mgDocXml = std::make_unique<xml::XmlDocument>();
+    const auto& risposta = WebService::ggHubRisposta();
+    mgDocXml->loadXML(TestoXml::TogliDichiarazioneXml(risposta ? risposta->TestoRisposta : QString()));
+    return mgDocXml->hasChildNodes() ? mgDocXml->childNodes().item(0) : xml::XmlNode();
+}
+
+void frmFEInfo::aggiungi(TextBox& pannello, const QString& riga, bool prima)
+{
+    pannello.setText(prima ? riga : pannello.Text() + CrLf + riga);
+}
+
+void frmFEInfo::scriviAccount()
+{
+    hub::HubRisposta risposta = WebService::ggHubServizio().LeggiAccount(WebService::TokenCorrente());
+    WebService::ggHubRisposta() = risposta;
+    const xml::XmlNode account = caricaRisposta();
+    TextBox& pannello = txt(10);
+    aggiungi(pannello, QStringLiteral("Ragione sociale: ") + valore(account, QStringLiteral("ragioneSociale")), true);
+    aggiungi(pannello, QStringLiteral("Fatt. acquistate: ") + numero(valore(account, QStringLiteral("fattureAcquistate"))), false);
+    aggiungi(pannello, QStringLiteral("Fatt. utilizzate: ") + numero(valore(account, QStringLiteral("fattureUtilizzate"))), false);
+    if (si(valore(account, QStringLiteral("attivo"))))
+        aggiungi(pannello, QStringLiteral("Attivo dal ") + valore(account, QStringLiteral("dataInizio")) + QStringLiteral(" fino al ")
+                               + valore(account, QStringLiteral("dataFine")), false);
+    else
+        aggiungi(pannello, QStringLiteral("NON ATTIVO"), false);
+    aggiungi(pannello, QStringLiteral("Servizi:"), false);
+    bool trovato = false;
+    // Without "servizi" the search shows its own error box and the reading stops here.
+    const xml::XmlNode servizi = TestoXml::TrovaNodoXml(account, QStringLiteral("servizi"), 0, 1, 1, trovato);
+    if (servizi.isNull())
+        vb::SollevaErrore(91, QStringLiteral("frmFEInfo.ComEstrai"));
+    const xml::XmlNodeList figli = servizi.childNodes();
+    for (long i = 0; i < figli.length(); ++i) {
+        const xml::XmlNode servizio = figli.item(i);
+        if (!elemento(servizio))
+            continue;
+        aggiungi(pannello, valore(servizio, QStringLiteral("codice")) + QStringLiteral(" - ")
+                               + valore(servizio, QStringLiteral("descrizione")), false);
+    }
+}
+
+void frmFEInfo::scriviAzienda(const xml::XmlNode& azienda)
+{
+    TextBox& pannello = txt(20);
+    aggiungi(pannello, QStringLiteral("ID: ") + valore(azienda, QStringLiteral("id")), true);
+    aggiungi(pannello, QStringLiteral("Progressivo Invio: ") + valore(azienda, QStringLiteral("progressivoInvio")), false);
+    aggiungi(pannello, QStringLiteral("Codice Fiscale: ") + valore(azienda, QStringLiteral("codiceFiscale")), false);
+    if (si(valore(azienda, QStringLiteral("attivo"))))
+        aggiungi(pannello, QStringLiteral("Attivo dal ") + valore(azienda, QStringLiteral("dataAttivazione")) + QStringLiteral(" fino al ")
+                               + valore(azienda, QStringLiteral("dataScadenza")), false);
+    else
+        aggiungi(pannello, QStringLiteral("NON ATTIVO"), false);
+    aggiungi(pannello, QStringLiteral("Progressivo invio: ") + valore(azienda, QStringLiteral("progressivoInvio")), false);
+}
+
+void frmFEInfo::scriviConsumi()
+{
+    const QString anno = QStringLiteral("%1").arg(ImpostazioniAvvio::Programma().gtDataLavoro.year(), 4, 10, QLatin1Char('0'));
+    hub::HubRisposta risposta = WebService::ggHubServizio().getConsumi(WebService::TokenCorrente(), anno,
+                                                                      QStringLiteral("IT"), partitaIva());
+    WebService::ggHubRisposta() = risposta;
+    TextBox& pannello = txt(20);
+    if (risposta.CodiceStato != 0) {
+        aggiungi(pannello, QStringLiteral("Errore getConsumi: ") + QString::number(risposta.CodiceStato) + QStringLiteral(" - ")
+                               + risposta.DescrizioneErrore, false);
+        return;
+    }
+    const xml::XmlNode consumi = caricaRisposta();
+    if (consumi.isNull())
+        return;
+    const xml::XmlNodeList figli = consumi.childNodes();
+    for (long i = 0; i < figli.length(); ++i) {
+        const xml::XmlNode c = figli.item(i);
+        if (!elemento(c))
+            continue;
+        bool trovato = false;
+        const QString tipo = TestoXml::LeggiAttributoXml(c, QStringLiteral("tipo"), QString(), QString(), trovato).toString();
+        aggiungi(pannello, QStringLiteral("Denominazione: ") + valore(c, QStringLiteral("denominazione")), false);
+        aggiungi(pannello, Tab + QStringLiteral("Azienda tipo: ") + (si(tipo) ? QStringLiteral("Secondaria") : QStringLiteral("Master")), false);
+        aggiungi(pannello, Tab + QStringLiteral("Id Fiscale: ") + valore(c, QStringLiteral("idFiscale")), false);
+        aggiungi(pannello, Tab + QStringLiteral("Anno: ") + valore(c, QStringLiteral("anno")), false);
+        aggiungi(pannello, Tab + QStringLiteral("Fatt. acquistate: ") + valore(c, QStringLiteral("acquistati")), false);
+        aggiungi(pannello, Tab + QStringLiteral("Fatt. utilizzate: ") + valore(c, QStringLiteral("utilizzati")), false);
+    }
+}
+
+void frmFEInfo::ComEstrai_Click()
+{
+    if (!ImpostazioniAvvio::Programma().gbHubAttivo) {
+        txt(10).setText(QStringLiteral("HUB non attivo"));
+        txt(20).setText(QString());
+        return;
+    }
+    if (!apriSessione())
+        return;
+    FunVarie::Clessidra(true);
+    try {
+        scriviAccount();
+        hub::HubRisposta azienda = WebService::ggHubServizio().LeggiAzienda(WebService::TokenCorrente(),
+                                                                           QStringLiteral("IT"), partitaIva());
+        WebService::ggHubRisposta() = azienda;
+        if (azienda.CodiceStato == 2) {
+            txt(20).setText(QStringLiteral("Identificativo fiscale non valido"));
+        } else {
+            const xml::XmlNode record = caricaRisposta();
+            if (record.isNull())
+                txt(20).setText(QStringLiteral("Partita iva della ditta non abilitata all'Hub zucchetti"));
+            else
+                scriviAzienda(record);
+        }
+        scriviConsumi();
+        FunVarie::Clessidra(false);
+    } catch (const std::exception& e) {
+        FunVarie::Clessidra(false);
+        frmMsgCom::MsgErrfrm(comeErrore(e));
+    }
+    WebService::ChiudiSessioneHub();
+}
+
+void frmFEInfo::ComSalvaProgr_Click()
+{
+    try {
+        if (!ImpostazioniAvvio::Programma().gbHubAttivo) {
+            messaggio(QStringLiteral("HUB non attivo"));
+            return;
+        }
+        if (!apriSessione())
+            return;
+        hub::HubRisposta azienda = WebService::ggHubServizio().LeggiAzienda(WebService::TokenCorrente(),
+                                                                           QStringLiteral("IT"), partitaIva());
+        WebService::ggHubRisposta() = azienda;
+        if (azienda.CodiceStato == 2) {
+            messaggio(QStringLiteral("Identificativo fiscale non valido"));
+            return;
+        }
+        const xml::XmlNode record = caricaRisposta();
+        if (record.isNull()) {
+            messaggio(QStringLiteral("Partita iva della ditta non abilitata all'Hub zucchetti"));
+            return;
+        }
+        const QString progressivo = valore(record, QStringLiteral("progressivoInvio"));
+        if (ug().EVuoto(progressivo, 8)) {
+            messaggio(QStringLiteral("Progressivo invio mancante nell'Hub"));
+            return;
+        }
+        ConnessioneDitta::ggConnessioneDb().EseguiSql(
+            ConnessioneDitta::IdDb(),
+            QStringLiteral("Update TabFatt Set") + QStringLiteral(" FeProgrInvioCedente = ") + ug().FormattaSql(progressivo, 8));
+        messaggio(QStringLiteral("Dati aggiornati"));
+    } catch (const std::exception& e) {
+        frmMsgCom::MsgErrfrm(comeErrore(e));
+    }
+}
+
+void frmFEInfo::ComEsci_Click()
+{
+    Unload();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/forms/CommandButton.h"
+#include "platform/forms/ControlArray.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Label.h"
+#include "platform/forms/TextBox.h"
+#include "platform/xml/XmlDocument.h"
+#include "shell/ContrattoLancio.h"
+
+#include <memory>
+
+// "Informazioni fatturazione elettronica per azienda corrente": what the Hub holds about the
+// installation's account and the current company, and the copy of the company's transmission
+// progressive into the invoicing settings.
+class frmFEInfo : public forms::Form, public ContrattoLancio {
+    Q_OBJECT
+
+public:
+    frmFEInfo();
+
+    void PassaA() override;
+
+    forms::Label* LabOper;
+    forms::ControlArray<forms::Label> Label1{*this, QStringLiteral("Label1")};
+    forms::ControlArray<forms::TextBox> txt{*this, QStringLiteral("txt")};
+    forms::CommandButton* ComEstrai;
+    forms::CommandButton* ComSalvaProgr;
+    forms::CommandButton* ComEsci;
+
+    void ComEstrai_Click();
+    void ComSalvaProgr_Click();
+    void ComEsci_Click();
+
+protected:
+    void Form_Load() override;
+    void Form_Unload(int& Cancel) override;
+    void Form_KeyDown(int& KeyCode, int Shift) override;
+    void Form_KeyPress(int& KeyAscii) override;
+
+private:
+    bool apriSessione();
+    // Loads the current answer's text into mgDocXml; answers its first node (null when none).
+    xml::XmlNode caricaRisposta();
+    void scriviAccount();
+    void scriviAzienda(const xml::XmlNode& azienda);
+    void scriviConsumi();
+    void aggiungi(forms::TextBox& pannello, const QString& riga, bool prima);
+
+    bool mbSessioneHub = false;
+    std::unique_ptr<xml::XmlDocument> mgDocXml;
+};

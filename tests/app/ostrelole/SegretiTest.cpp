@@ -1,0 +1,101 @@
+#include "ArchivioMenu.h"
+#include "SegretiMenu.h"
+#include "support/TestKit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Segreto = QStringLiteral("Pa55-per-l'Hub");
+
+QByteArray contenuto(const QString& percorso)
+{
+    QFile f(percorso);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every file of the folder (the database and its journal) read as bytes.
+QByteArray tuttiIFile(const QString& cartella)
+{
+    QByteArray tutto;
+    for (const QFileInfo& f : QDir(cartella).entryInfoList(QDir::Files))
+        tutto += contenuto(f.filePath());
+    return tutto;
+}
+
+TEST(SegretiMenu, PasswordDellHubCifrataARiposo)
+{
+    testkit::CartellaTemp cartella;
+    const QString comune = cartella.file(QStringLiteral("comune.sqlite"));
+    {
+        ArchivioMenu archivio;
+        ASSERT_TRUE(archivio.Apri(comune, QStringLiteral("T1")));
+        archivio.ImpostaPredefiniti({{QStringLiteral("FEHubLogin"), QStringLiteral("mario")},
+                                     {QStringLiteral("FEHubPwd"), Segreto},
+                                     {QStringLiteral("FEHubUrl"), QStringLiteral("https://hub.example")}});
+        EXPECT_EQ(archivio.Leggi(QStringLiteral("FEHubPwd")).toString(), Segreto);
+    }
+    const QString chiave = cartella.file(QStringLiteral("chiave-segreti"));
+    ASSERT_TRUE(QFileInfo::exists(chiave));
+    EXPECT_EQ(QFileInfo(chiave).permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                                  | QFileDevice::WriteUser),
+              QFileDevice::Permissions());
+    EXPECT_EQ(contenuto(chiave).size(), 32);
+    const QByteArray byte = tuttiIFile(cartella.percorso());
+    EXPECT_FALSE(byte.contains(Segreto.toUtf8()));
+    EXPECT_TRUE(byte.contains("cifrato:1:"));
+    EXPECT_TRUE(byte.contains("mario"));  // only the secret keys are encrypted
+
+    // Read back in a later run; the company's Hub id stays too.
+    {
+        ArchivioMenu archivio;
+        ASSERT_TRUE(archivio.Apri(comune, QStringLiteral("T1")));
+        EXPECT_EQ(archivio.Leggi(QStringLiteral("FEHubPwd")).toString(), Segreto);
+        archivio.Scrivi(QStringLiteral("FeHubIdCedente"), QStringLiteral("HUB-1"));
+        archivio.Scrivi(QStringLiteral("AltroValore"), QStringLiteral("solo per la sessione"));
+    }
+    ArchivioMenu archivio;
+    ASSERT_TRUE(archivio.Apri(comune, QStringLiteral("T1")));
+    EXPECT_EQ(archivio.Leggi(QStringLiteral("FeHubIdCedente")).toString(), QStringLiteral("HUB-1"));
+    EXPECT_EQ(archivio.Leggi(QStringLiteral("AltroValore")).toString(), QString());
+}
+
+TEST(SegretiMenu, ChiaveRifiutataOAltraChiave)
+{
+    testkit::CartellaTemp cartella;
+    const QString comune = cartella.file(QStringLiteral("comune.sqlite"));
+    {
+        ArchivioMenu archivio;
+        ASSERT_TRUE(archivio.Apri(comune, QStringLiteral("T1")));
+        archivio.ImpostaPredefinito(QStringLiteral("FEHubPwd"), Segreto);
+    }
+    const QString chiave = cartella.file(QStringLiteral("chiave-segreti"));
+    // Readable by the group: refused, the password reads as empty.
+    QFile::setPermissions(chiave, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    {
+        ArchivioMenu archivio;
+        ASSERT_TRUE(archivio.Apri(comune, QStringLiteral("T1")));
+        EXPECT_EQ(archivio.Leggi(QStringLiteral("FEHubPwd")).toString(), QString());
+    }
+    // Another key: the value cannot be opened.
+    QFile::remove(chiave);
+    {
+        QFile nuova(chiave);
+        ASSERT_TRUE(nuova.open(QIODevice::WriteOnly));
+        nuova.write(QByteArray(32, 'k'));
+    }
+    QFile::setPermissions(chiave, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ArchivioMenu archivio;
+    ASSERT_TRUE(archivio.Apri(comune, QStringLiteral("T1")));
+    EXPECT_EQ(archivio.Leggi(QStringLiteral("FEHubPwd")).toString(), QString());
+
+    // Two encryptions of one value differ (a fresh nonce each time).
+    SegretiMenu segreti(comune);
+    EXPECT_NE(segreti.Cifra(Segreto), segreti.Cifra(Segreto));
+    EXPECT_EQ(segreti.Decifra(segreti.Cifra(Segreto)), Segreto);
+}
+
+} // namespace

@@ -1,0 +1,294 @@
+#include "common/ConnessioneDitta.h"
+#include "common/frmMsgCom.h"
+#include "hub/WebService.h"
+#include "hub/frmFEInfo.h"
+#include "platform/db/AccessoDati.h"
+#include "platform/db/ConnessioneDb.h"
+#include "platform/forms/Applicazione.h"
+#include "platform/hub/HubServizioFinto.h"
+#include "platform/menu/MenuClientFinto.h"
+#include "schema/CreaDatabase.h"
+#include "shell/AvvioProgramma.h"
+#include "shell/Chiusura.h"
+#include "shell/DispatcherForm.h"
+#include "shell/ImpostazioniAvvio.h"
+#include "shell/InterfacciaProva.h"
+#include "shell/OggettiProgramma.h"
+#include "shell/Parametri.h"
+#include "support/FormsKit.h"
+#include "support/TestKit.h"
+
+#include <QPointer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using hub::HubRisposta;
+const QString CrLf = QStringLiteral("\r\n");
+
+HubRisposta testo(const QString& xml, int stato = 0, const QString& errore = {})
+{
+    HubRisposta r;
+    r.CodiceStato = stato;
+    r.DescrizioneErrore = errore;
+    r.TestoRisposta = xml.isEmpty() ? QString() : QStringLiteral("<?xml version=\"1.0\"?>") + xml;
+    return r;
+}
+
+const QString Account = QStringLiteral(
+    "<account><ragioneSociale>Studio Rossi</ragioneSociale><fattureAcquistate>1000.5</fattureAcquistate>"
+    "<fattureUtilizzate>120</fattureUtilizzate><attivo>s</attivo><dataInizio>2017-01-01</dataInizio>"
+    "<dataFine>2018-12-31</dataFine><servizi><servizio><codice>FEA</codice><descrizione>Attiva</descrizione></servizio>"
+    "<servizio><codice>FEP</codice><descrizione>Passiva</descrizione></servizio></servizi></account>");
+const QString Azienda = QStringLiteral(
+    "<azienda><id>HUB-1</id><progressivoInvio>00042</progressivoInvio><codiceFiscale>09876543210</codiceFiscale>"
+    "<attivo>N</attivo><dataAttivazione/><dataScadenza/></azienda>");
+const QString Consumi = QStringLiteral(
+    "<consumi><azienda tipo=\"M\"><denominazione>Demo</denominazione><idFiscale>IT09876543210</idFiscale><anno>2017</anno>"
+    "<acquistati>600</acquistati><utilizzati>97</utilizzati></azienda><azienda tipo=\"s\"><denominazione>Filiale</denominazione>"
+    "<idFiscale>IT11223344556</idFiscale><anno>2017</anno><acquistati>400</acquistati><utilizzati>31</utilizzati></azienda></consumi>");
+
+// Records the text of the message dialog and presses its first button.
+std::function<void(forms::Form&)> leggiMessaggio(QStringList* testi)
+{
+    return [testi](forms::Form& f) {
+        auto* m = dynamic_cast<frmMsgCom*>(&f);
+        if (!m) {
+            ADD_FAILURE() << "attesa la finestra dei messaggi";
+            f.Unload();
+            return;
+        }
+        testi->append(m->LabMessaggio->Caption().isEmpty() ? m->txtMessaggio->Text() : m->LabMessaggio->Caption());
+        testkit::clic(m->ComEsegui(0));
+    };
+}
+
+class FormInfo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Avvio::Azzera();
+        InterfacciaShell::Imposta(std::make_unique<InterfacciaProva>());
+        OggettiProgramma::CreaCollegamento(&menu, false);
+        ggMenuClient = &menu;
+        DispatcherForm::ImpostaForm({{QStringLiteral("frmFEInfo"), [] { return new frmFEInfo; }}});
+        Chiusura::ImpostaFineEsecuzione([] {});
+        Chiusura::FormPrincipale();
+        menu.ImpostaParametro(QStringLiteral("Ditta.PartIva"), QStringLiteral("09876543210"));
+
+        WebService::Azzera();
+        auto f = std::make_shared<std::unique_ptr<hub::HubServizioFinto>>(std::make_unique<hub::HubServizioFinto>());
+        finto = f->get();
+        WebService::ImpostaFabbricaServizio([f] { return std::move(*f); });
+        ImpostazioniAvvio& imp = ImpostazioniAvvio::Programma();
+        imp.gsHubLogin = QStringLiteral("mario");
+        imp.gsHubPwd = QStringLiteral("segreta");
+        imp.gsHubAzie = QStringLiteral("001");
+        imp.gbHubAttivo = true;
+        imp.gtDataLavoro = vb::Date(2017, 6, 30);
+
+        const QString ditta = cartella.file(QStringLiteral("ditta.sqlite"));
+        QString errore;
+        ASSERT_TRUE(schema::CreaDatabaseDitta(ditta, schema::Contenuto::ConDemo, &errore)) << errore.toStdString();
+        idDb = ConnessioneDitta::ggConnessioneDb().ApriDatabase(ditta);
+        ConnessioneDitta::IdDb() = idDb;
+    }
+
+    void TearDown() override
+    {
+        for (forms::Form* f : forms::Forms()) {
+            if (auto* c = dynamic_cast<ContrattoLancio*>(f))
+                c->oiLoadOk = 0;
+            delete f;
+        }
+        testkit::eseguiEventi(10);
+        ConnessioneDitta::ggConnessioneDb().ChiudiDatabase(idDb);
+        ConnessioneDitta::IdDb().clear();
+        WebService::Azzera();
+        WebService::ImpostaFabbricaServizio(nullptr);
+        Chiusura::ImpostaFineEsecuzione(nullptr);
+        DispatcherForm::ImpostaForm({});
+        InterfacciaShell::Imposta(nullptr);
+        ggMenuClient = nullptr;
+        Avvio::Azzera();
+    }
+
+    frmFEInfo* apri()
+    {
+        DispatcherForm::ApriForm(QStringLiteral("frmFEInfo"), -1, QStringLiteral("W007"), QString(), QString(), QString());
+        for (forms::Form* f : forms::Forms())
+            if (auto* form = dynamic_cast<frmFEInfo*>(f)) {
+                testkit::mostra(*form);
+                return form;
+            }
+        return nullptr;
+    }
+
+    QStringList progressivi()
+    {
+        db::AccessoDati accesso;
+        const QString rs = accesso.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), idDb, QString(),
+                                                 QStringLiteral("Select FeProgrInvioCedente as v from TabFatt"), false,
+                                                 db::AccessoDati::Snapshot);
+        QStringList valori;
+        while (!accesso.FineRecordset(rs)) {
+            const vb::Variant v = accesso.ValoreCampo(rs, QStringLiteral("v"));
+            valori.append(v.IsNull() ? QStringLiteral("<null>") : v.toString());
+            accesso.RecordSuccessivo(rs);
+        }
+        accesso.ChiudiRecordset(rs);
+        return valori;
+    }
+
+    testkit::CartellaTemp cartella;
+    menu::MenuClientFinto menu;
+    hub::HubServizioFinto* finto = nullptr;
+    QString idDb;
+};
+
+TEST_F(FormInfo, LeggeAccountAziendaEConsumi)
+{
+    frmFEInfo* form = apri();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->oiLoadOk, 1);
+    EXPECT_EQ(form->HelpContextID(), 31514);
+    finto->Accoda(QStringLiteral("LeggiAccount"), testo(Account));
+    finto->Accoda(QStringLiteral("LeggiAzienda"), testo(Azienda));
+    finto->Accoda(QStringLiteral("getConsumi"), testo(Consumi));
+    testkit::clic(*form->ComEstrai);
+
+    EXPECT_EQ(form->txt(10).Text(),
+              QStringList({QStringLiteral("Ragione sociale: Studio Rossi"), QStringLiteral("Fatt. acquistate: 1000,5"),
+                           QStringLiteral("Fatt. utilizzate: 120"), QStringLiteral("Attivo dal 2017-01-01 fino al 2018-12-31"),
+                           QStringLiteral("Servizi:"), QStringLiteral("FEA - Attiva"), QStringLiteral("FEP - Passiva")})
+                  .join(CrLf));
+    EXPECT_EQ(form->txt(20).Text(),
+              QStringList({QStringLiteral("ID: HUB-1"), QStringLiteral("Progressivo Invio: 00042"),
+                           QStringLiteral("Codice Fiscale: 09876543210"), QStringLiteral("NON ATTIVO"),
+                           QStringLiteral("Progressivo invio: 00042"), QStringLiteral("Denominazione: Demo"),
+                           QStringLiteral("\tAzienda tipo: Master"), QStringLiteral("\tId Fiscale: IT09876543210"),
+                           QStringLiteral("\tAnno: 2017"), QStringLiteral("\tFatt. acquistate: 600"),
+                           QStringLiteral("\tFatt. utilizzate: 97"), QStringLiteral("Denominazione: Filiale"),
+                           QStringLiteral("\tAzienda tipo: Secondaria"), QStringLiteral("\tId Fiscale: IT11223344556"),
+                           QStringLiteral("\tAnno: 2017"), QStringLiteral("\tFatt. acquistate: 400"),
+                           QStringLiteral("\tFatt. utilizzate: 31")})
+                  .join(CrLf));
+    const auto consumi = finto->ChiamateDi(QStringLiteral("getConsumi"));
+    ASSERT_EQ(consumi.size(), 1);
+    EXPECT_EQ(consumi[0].argomenti, (QVariantList{QStringLiteral("2017"), QStringLiteral("IT"), QStringLiteral("09876543210")}));
+    EXPECT_EQ(consumi[0].token, QStringLiteral("T1"));
+    // The use of the session is released at the end.
+    EXPECT_EQ(WebService::giHubSessioni(), 0);
+    EXPECT_EQ(finto->Uscite(), 1);
+    testkit::fotografa(*form, QStringLiteral("frmFEInfo.png"));
+
+    // A second reading logs in again and rewrites both panels from the first line.
+    finto->Accoda(QStringLiteral("LeggiAccount"), testo(Account));
+    finto->Accoda(QStringLiteral("LeggiAzienda"), testo(QString(), 2, QStringLiteral("Identificativo fiscale non valido")));
+    finto->Accoda(QStringLiteral("getConsumi"), testo(QString(), 3, QStringLiteral("Azienda non abilitata")));
+    testkit::clic(*form->ComEstrai);
+    EXPECT_EQ(finto->Accessi(), 2);
+    EXPECT_EQ(form->txt(20).Text(), QStringLiteral("Identificativo fiscale non valido") + CrLf
+                                        + QStringLiteral("Errore getConsumi: 3 - Azienda non abilitata"));
+    EXPECT_TRUE(form->txt(10).Text().startsWith(QStringLiteral("Ragione sociale: ")));
+
+    // Not enabled, and a consumption answer without companies.
+    finto->Accoda(QStringLiteral("LeggiAccount"), testo(Account));
+    finto->Accoda(QStringLiteral("LeggiAzienda"), testo(QString()));
+    finto->Accoda(QStringLiteral("getConsumi"), testo(QStringLiteral("<consumi/>")));
+    testkit::clic(*form->ComEstrai);
+    EXPECT_EQ(form->txt(20).Text(), QStringLiteral("Partita iva della ditta non abilitata all'Hub zucchetti"));
+}
+
+TEST_F(FormInfo, HubNonAttivoEAccessoRifiutato)
+{
+    frmFEInfo* form = apri();
+    ASSERT_NE(form, nullptr);
+    form->txt(20).setText(QStringLiteral("prima"));
+    ImpostazioniAvvio::Programma().gbHubAttivo = false;
+    testkit::clic(*form->ComEstrai);
+    EXPECT_EQ(form->txt(10).Text(), QStringLiteral("HUB non attivo"));
+    EXPECT_EQ(form->txt(20).Text(), QString());
+    QStringList messaggi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(leggiMessaggio(&messaggi));
+        testkit::clic(*form->ComSalvaProgr);
+    }
+    EXPECT_EQ(finto->Chiamate().size(), 0);
+
+    ImpostazioniAvvio::Programma().gbHubAttivo = true;
+    form->txt(10).setText(QStringLiteral("resta"));
+    finto->Accoda(QStringLiteral("Accedi"), testo(QString(), 1, QStringLiteral("Credenziali non valide")));
+    finto->Accoda(QStringLiteral("Accedi"), testo(QString(), 1, QStringLiteral("Credenziali non valide")));
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(leggiMessaggio(&messaggi));
+        risposte.form(leggiMessaggio(&messaggi));
+        testkit::clic(*form->ComEstrai);
+        testkit::clic(*form->ComSalvaProgr);
+    }
+    const QString rifiuto = QStringLiteral("Errore nella connessione all'HUB") + CrLf + QStringLiteral("Credenziali non valide");
+    EXPECT_EQ(messaggi, (QStringList{QStringLiteral("HUB non attivo"), rifiuto, rifiuto}));
+    EXPECT_EQ(form->txt(10).Text(), QStringLiteral("resta"));
+}
+
+TEST_F(FormInfo, AccountSenzaServiziFermaLaLettura)
+{
+    frmFEInfo* form = apri();
+    ASSERT_NE(form, nullptr);
+    struct Caso {
+        const char* nome;
+        QString account;
+        int riquadri;  // an empty answer: the search's own error box, then the standard one
+    };
+    const Caso casi[] = {{"senza servizi", QStringLiteral("<account><ragioneSociale>X</ragioneSociale></account>"), 1},
+                         {"vuota", QString(), 2}};
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        form->txt(20).setText(QStringLiteral("resta"));
+        finto->Accoda(QStringLiteral("LeggiAccount"), testo(c.account));
+        QStringList messaggi;
+        {
+            testkit::RisposteModali risposte;
+            for (int i = 0; i < c.riquadri; ++i)
+                risposte.form(leggiMessaggio(&messaggi));
+            testkit::clic(*form->ComEstrai);
+        }
+        EXPECT_EQ(messaggi.size(), c.riquadri);
+        EXPECT_EQ(form->txt(20).Text(), QStringLiteral("resta"));
+        EXPECT_TRUE(finto->ChiamateDi(QStringLiteral("getConsumi")).isEmpty());
+        EXPECT_EQ(WebService::giHubSessioni(), 0);
+    }
+}
+
+TEST_F(FormInfo, SalvaProgressivoSuTutteLeRighe)
+{
+    frmFEInfo* form = apri();
+    ASSERT_NE(form, nullptr);
+    ASSERT_FALSE(progressivi().isEmpty());
+    QStringList messaggi;
+    {
+        testkit::RisposteModali risposte;
+        finto->Accoda(QStringLiteral("LeggiAzienda"), testo(QStringLiteral("<azienda><id>H</id><progressivoInvio/></azienda>")));
+        risposte.form(leggiMessaggio(&messaggi));
+        testkit::clic(*form->ComSalvaProgr);
+        finto->Accoda(QStringLiteral("LeggiAzienda"), testo(QStringLiteral("<azienda><id>H</id><progressivoInvio>0'42</progressivoInvio></azienda>")));
+        risposte.form(leggiMessaggio(&messaggi));
+        testkit::clic(*form->ComSalvaProgr);
+    }
+    EXPECT_EQ(messaggi, (QStringList{QStringLiteral("Progressivo invio mancante nell'Hub"), QStringLiteral("Dati aggiornati")}));
+    for (const QString& p : progressivi())
+        EXPECT_EQ(p, QStringLiteral("0'42"));
+    // The button keeps its use of the session: one login for both clicks.
+    EXPECT_EQ(finto->Accessi(), 1);
+    EXPECT_EQ(WebService::giHubSessioni(), 1);
+
+    QPointer<frmFEInfo> p(form);
+    testkit::clic(*form->ComEsci);
+    testkit::eseguiEventi(10);
+    EXPECT_TRUE(!p || !p->Caricata());
+    EXPECT_EQ(menu.Chiamate(QStringLiteral("RilasciaChiave")).size(), 1);
+}
+
+} // namespace

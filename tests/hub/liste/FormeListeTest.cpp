@@ -1,0 +1,427 @@
+#include "ModelloHub.h"
+#include "common/ConnessioneDitta.h"
+#include "common/frmMsgCom.h"
+#include "hub/WebService.h"
+#include "hub/frmFELisAtt.h"
+#include "hub/frmFELisPas.h"
+#include "platform/db/ConnessioneDb.h"
+#include "platform/forms/Applicazione.h"
+#include "platform/forms/Costanti.h"
+#include "platform/hub/ClientHubHttp.h"
+#include "platform/hub/HubServizioFinto.h"
+#include "platform/menu/MenuClientFinto.h"
+#include "schema/CreaDatabase.h"
+#include "shell/AvvioProgramma.h"
+#include "shell/Chiusura.h"
+#include "shell/DispatcherForm.h"
+#include "shell/ImpostazioniAvvio.h"
+#include "shell/InterfacciaProva.h"
+#include "shell/OggettiProgramma.h"
+#include "shell/Parametri.h"
+#include "shell/TabelleAvvio.h"
+#include "support/FormsKit.h"
+#include "support/HubLocale.h"
+#include "support/TestKit.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+// Records the message's text and presses its button `pulsante` (0 the first).
+std::function<void(forms::Form&)> rispondi(QStringList* testi, int pulsante = 0)
+{
+    return [testi, pulsante](forms::Form& f) {
+        auto* m = dynamic_cast<frmMsgCom*>(&f);
+        if (!m) {
+            ADD_FAILURE() << "attesa la finestra dei messaggi";
+            f.Unload();
+            return;
+        }
+        if (testi)
+            testi->append(m->LabMessaggio->Caption().isEmpty() ? m->txtMessaggio->Text() : m->LabMessaggio->Caption());
+        testkit::clic(m->ComEsegui(pulsante));
+    };
+}
+
+// An answer of n received documents from one supplier, numbered 1..n.
+QString passive(int n)
+{
+    QString t = QStringLiteral("<?xml version=\"1.0\"?><documenti>");
+    for (int i = 0; i < n; ++i)
+        t += QStringLiteral("<documento id=\"H%1\"><cedente><denominazione>FORN %2</denominazione><partitaIva><idPaese>IT</idPaese>"
+                            "<idCodice>0123456789%3</idCodice></partitaIva></cedente><fatture><numero>%1</numero>"
+                            "<data>2019-03-01</data><totale>10.00</totale><stato>RV</stato></fatture><tipo>TD01</tipo>"
+                            "<dataRicezione>2019-03-02T10:00:00</dataRicezione><identificativoSdi>S%1</identificativoSdi></documento>")
+                 .arg(i)
+                 .arg(QChar(u'A' + (i % 26)))
+                 .arg(i % 10);
+    return t + QStringLiteral("</documenti>");
+}
+
+class FormeListe : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Avvio::Azzera();
+        InterfacciaShell::Imposta(std::make_unique<InterfacciaProva>());
+        OggettiProgramma::CreaCollegamento(&menu, false);
+        ggMenuClient = &menu;
+        DispatcherForm::ImpostaForm({{QStringLiteral("frmFELisPas"), [] { return new frmFELisPas; }},
+                                     {QStringLiteral("frmFELisAtt"), [] { return new frmFELisAtt; }}});
+        Chiusura::ImpostaFineEsecuzione([] {});
+        Chiusura::FormPrincipale();
+        TabelleAvvio::CaricaStatiFE();
+        menu.ImpostaParametro(QStringLiteral("Ditta.PartIva"), QStringLiteral("09876543210"));
+        menu.ImpostaParametro(QStringLiteral("FeHubIdCedente"), testkit::HubLocale::IdAzienda);
+        menu.ImpostaParametro(QStringLiteral("CauCon.GruppoFornitori"), QStringLiteral("40"));
+        menu.ImpostaParametro(QStringLiteral("CauCon.MastroFornitori"), QStringLiteral("01"));
+        menu.ImpostaCodiceUtente(QStringLiteral("U07"));
+        menu.ImpostaNomeTerminale(QStringLiteral("TERM1"));
+        ListeHub::ImpostaOrologio([] { return QDate(2019, 3, 15); });
+
+        WebService::Azzera();
+        auto f = std::make_shared<std::unique_ptr<hub::HubServizio>>(std::make_unique<hub::HubServizioFinto>());
+        finto = static_cast<hub::HubServizioFinto*>(f->get());
+        WebService::ImpostaFabbricaServizio([f] { return std::move(*f); });
+        ImpostazioniAvvio& imp = ImpostazioniAvvio::Programma();
+        imp.gsHubLogin = testkit::HubLocale::Utente;
+        imp.gsHubPwd = testkit::HubLocale::Password;
+        imp.gsHubAzie = QStringLiteral("001");
+        imp.gbHubAttivo = true;
+
+        const QString ditta = cartella.file(QStringLiteral("ditta.sqlite"));
+        QString errore;
+        ASSERT_TRUE(schema::CreaDatabaseDitta(ditta, schema::Contenuto::ConDemo, &errore)) << errore.toStdString();
+        idDb = ConnessioneDitta::ggConnessioneDb().ApriDatabase(ditta);
+        ConnessioneDitta::IdDb() = idDb;
+        fileIniPrima_ = gsFileIni;
+        gsFileIni = cartella.file(QStringLiteral("zubarno.ini"));
+        scriviIni(QStringLiteral("[Base]\r\nDriveDb=") + cartella.percorso() + QStringLiteral("\r\nDirFeScar=scarico\r\n"));
+    }
+
+    void TearDown() override
+    {
+        for (int giro = 0; giro < 5 && !forms::Forms().isEmpty(); ++giro)
+            for (forms::Form* f : forms::Forms()) {
+                if (auto* c = dynamic_cast<ContrattoLancio*>(f))
+                    c->oiLoadOk = 0;
+                delete f;
+            }
+        testkit::eseguiEventi(10);
+        ConnessioneDitta::ggConnessioneDb().ChiudiDatabase(idDb);
+        ConnessioneDitta::IdDb().clear();
+        gsFileIni = fileIniPrima_;
+        WebService::Azzera();
+        WebService::ImpostaFabbricaServizio(nullptr);
+        ListeHub::ImpostaOrologio(nullptr);
+        ImpostazioniAvvio::Programma() = ImpostazioniAvvio();
+        Chiusura::ImpostaFineEsecuzione(nullptr);
+        DispatcherForm::ImpostaForm({});
+        InterfacciaShell::Imposta(nullptr);
+        ggMenuClient = nullptr;
+        Avvio::Azzera();
+    }
+
+    void scriviIni(const QString& testo)
+    {
+        QFile f(gsFileIni);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(testo.toLatin1());
+    }
+    QString leggiIni(const QString& chiave)
+    {
+        QString valore;
+        Parametri::LeggiIni(QStringLiteral("Configurazioni"), chiave, QString(), valore);
+        return valore;
+    }
+
+    template <class F>
+    F* apri(const QString& nome)
+    {
+        DispatcherForm::ApriForm(nome, -1, QStringLiteral("W001"), QString(), QString(), QString());
+        for (forms::Form* f : forms::Forms())
+            if (auto* form = dynamic_cast<F*>(f)) {
+                testkit::mostra(*form);
+                return form;
+            }
+        return nullptr;
+    }
+
+    // A received list of `n` documents from the fake Hub.
+    frmFELisPas* elencoPassive(int n)
+    {
+        hub::HubRisposta r;
+        r.TestoRisposta = passive(n);
+        finto->Accoda(QStringLiteral("ElencoFatturePassive"), r);
+        frmFELisPas* form = apri<frmFELisPas>(QStringLiteral("frmFELisPas"));
+        if (form)
+            testkit::clic(*form->ComLista);
+        return form;
+    }
+
+    testkit::CartellaTemp cartella;
+    menu::MenuClientFinto menu;
+    hub::HubServizioFinto* finto = nullptr;
+    QString idDb;
+    QString fileIniPrima_;
+};
+
+TEST_F(FormeListe, CaricamentoConIValoriPredefiniti)
+{
+    struct Caso {
+        QDate oggi;
+        const char* da;
+    };
+    for (const Caso& c : {Caso{QDate(2019, 3, 15), "15/02/2019"}, Caso{QDate(2019, 3, 31), "28/02/2019"}}) {
+        ListeHub::ImpostaOrologio([c] { return c.oggi; });
+        frmFELisPas* form = apri<frmFELisPas>(QStringLiteral("frmFELisPas"));
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->oiLoadOk, 1);
+        EXPECT_EQ(form->txt(10).Text(), QString::fromLatin1(c.da));
+        EXPECT_EQ(form->txt(20).Text(), c.oggi.toString(QStringLiteral("dd/MM/yyyy")));
+        form->Unload();
+        testkit::eseguiEventi(5);
+    }
+    frmFELisPas* pas = apri<frmFELisPas>(QStringLiteral("frmFELisPas"));
+    ASSERT_NE(pas, nullptr);
+    EXPECT_EQ(pas->HelpContextID(), 31505);
+    EXPECT_EQ(pas->msDirScarico, cartella.file(QStringLiteral("scarico/")));
+    EXPECT_EQ(pas->txt(60).Text(), QStringLiteral("40"));
+    EXPECT_EQ(pas->cheNoScar->Value(), 1);
+    EXPECT_EQ(pas->CheTrasf->Value(), 0);
+    EXPECT_EQ(pas->mlColSfondoSel, 0xFFFF00);
+    EXPECT_FALSE(pas->PicContenitore->Visible());
+    EXPECT_EQ(pas->LabUteScar->Caption(), QStringLiteral("TERM1"));  // no Login: the terminal
+
+    frmFELisAtt* att = apri<frmFELisAtt>(QStringLiteral("frmFELisAtt"));
+    ASSERT_NE(att, nullptr);
+    EXPECT_EQ(att->HelpContextID(), 31500);
+    EXPECT_EQ(att->cobStati->List(0), QStringLiteral("Qualsiasi"));
+    EXPECT_EQ(att->cobStati->List(1), QStringLiteral("DF - Da firmare"));
+    EXPECT_EQ(att->cobStati->ListCount(), 16);
+    EXPECT_EQ(att->txt(40).Text(), QStringLiteral("U07"));
+    EXPECT_EQ(att->mlColSfondoSel, ImpostazioniAvvio::Programma().glColBackGotFocus);
+    EXPECT_FALSE(att->PicSelez(1).Visible());
+    testkit::fotografa(*att, QStringLiteral("frmFELisAtt-vuota.png"));
+}
+
+TEST_F(FormeListe, UtenteCheScaricaEColoreSelezione)
+{
+    struct Caso {
+        const char* scelta;
+        const char* login;
+        const char* attesa;
+    };
+    const Caso casi[] = {{"t", "", "TERM1"}, {"L", "", "TERM1"}, {"L", "mario", "mario"}, {"G", "", "TERM1"}, {"rossi", "x", "rossi"}};
+    for (const Caso& c : casi) {
+        menu.ImpostaParametroPersonale(QStringLiteral("Plimor"), QStringLiteral("UtenteCheScarica"), QString::fromLatin1(c.scelta));
+        menu.ImpostaParametro(QStringLiteral("Login"), QString::fromLatin1(c.login));
+        menu.ImpostaParametroPersonale(QStringLiteral("Plimor"), QStringLiteral("ColSfondoSel"), QStringLiteral("0"));
+        frmFELisPas* form = apri<frmFELisPas>(QStringLiteral("frmFELisPas"));
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->LabUteScar->Caption(), QString::fromLatin1(c.attesa)) << c.scelta;
+        EXPECT_EQ(form->mlColSfondoSel, 0);  // a stored 0 stays 0 in the received list
+        form->Unload();
+        testkit::eseguiEventi(5);
+    }
+    frmFELisAtt* att = apri<frmFELisAtt>(QStringLiteral("frmFELisAtt"));
+    ASSERT_NE(att, nullptr);
+    EXPECT_EQ(att->mlColSfondoSel, ImpostazioniAvvio::Programma().glColBackGotFocus);
+}
+
+TEST_F(FormeListe, GrigliaScorrimentoESelezione)
+{
+    frmFELisPas* form = elencoPassive(200);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->PicContenitore->Visible());
+    EXPECT_EQ(form->elenco.mlNumDoc, 200);
+    EXPECT_EQ(form->labLetti->Caption(), QStringLiteral("200"));
+    EXPECT_EQ(form->LabTotale->Caption(), QStringLiteral("2.000,00"));
+    const int righe = form->miUltRiga;
+    ASSERT_GT(righe, 1);
+    EXPECT_TRUE(form->VScr->Visible());
+    EXPECT_EQ(form->VScr->Max(), 200 - righe);
+    EXPECT_EQ(form->VScr->LargeChange(), righe);
+    // Sorted by column 0 by default (no saved order): "FORN A" first.
+    EXPECT_TRUE(form->LabCampi(0).Caption().startsWith(QStringLiteral("FORN A")));
+    EXPECT_EQ(form->LabCampi(0).ToolTipText(), form->LabCampi(0).Caption());
+
+    // The last position shows the last rows.
+    form->VScr->setValue(form->VScr->Max());
+    const long ultimo = form->elenco.Documento(199);
+    EXPECT_EQ(form->LabCampi(righe * 100 + 12).Caption(), QStringLiteral("H%1").arg(ultimo));
+
+    // Double click toggles a row; the selection follows the document after scrolling.
+    form->VScr->setValue(1);
+    testkit::doppioClic(form->LabCampi(1 * 100 + 3));
+    EXPECT_EQ(form->Che(100).Value(), 1);
+    EXPECT_EQ(form->LabCampi(100).BackColor(), form->mlColSfondoSel);
+    form->VScr->setValue(3);
+    EXPECT_EQ(form->Che(100).Value(), 0);
+    form->VScr->setValue(1);
+    EXPECT_EQ(form->Che(100).Value(), 1);
+    testkit::doppioClic(form->LabCampi(100));
+    EXPECT_EQ(form->elenco.ContaSelezionati(), 0);
+
+    // Select all marks rows out of view too.
+    testkit::clic(form->ComSeleziona(0));
+    EXPECT_EQ(form->elenco.ContaSelezionati(), 200);
+    form->VScr->setValue(form->VScr->Max());
+    EXPECT_EQ(form->Che(0).Value(), 1);
+    testkit::clic(form->ComSeleziona(1));
+    EXPECT_EQ(form->elenco.ContaSelezionati(), 0);
+
+    // Horizontal position k starts the view at column k.
+    form->HScr->setMax(13);
+    form->HScr->setValue(4);
+    EXPECT_EQ(form->PicCampi->Left(), -form->LabCampi(4).Left());
+    form->HScr->setValue(0);
+    EXPECT_EQ(form->PicCampi->Left(), 0);
+    // "Trasf." was not ticked at list time: hidden, and "C.S." takes its place.
+    EXPECT_FALSE(form->LabCampi(9).Visible());
+    EXPECT_EQ(form->LabCampi(10).Left(), form->LabCampi(8).Left() + form->LabCampi(8).Width() + 60);
+    testkit::fotografa(*form, QStringLiteral("frmFELisPas.png"));
+}
+
+TEST_F(FormeListe, UnDocumentoNessunaBarraNeRicostruzione)
+{
+    frmFELisPas* form = elencoPassive(1);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->miUltRiga, 0);
+    EXPECT_FALSE(form->VScr->Visible());
+    form->finestra()->resize(form->finestra()->width() + 40, form->finestra()->height() + 80);  // as the user drags it
+    testkit::eseguiEventi(20);
+    EXPECT_EQ(form->miUltRiga, 0);
+    EXPECT_EQ(form->LabCampi(1).Caption(), QStringLiteral("0"));
+}
+
+TEST_F(FormeListe, RidimensionamentiRicostruisconoUnaVolta)
+{
+    frmFELisPas* form = elencoPassive(50);
+    ASSERT_NE(form, nullptr);
+    const int prima = form->miUltRiga;
+    // A burst of resizes by the user: one rebuild after them.
+    QWidget* finestra = form->finestra();
+    for (int i = 1; i <= 5; ++i)
+        finestra->resize(finestra->width(), finestra->height() - 20);
+    testkit::eseguiEventi(20);
+    EXPECT_LT(form->miUltRiga, prima);
+    EXPECT_EQ(form->VScr->Max(), 50 - form->miUltRiga);
+    // All rows fit: no bar, shown from position 0.
+    frmFELisPas* tutte = elencoPassive(3);
+    ASSERT_NE(tutte, nullptr);
+    EXPECT_EQ(tutte->miUltRiga, 2);
+    EXPECT_FALSE(tutte->VScr->Visible());
+}
+
+TEST_F(FormeListe, DimensioniEOrdineSalvati)
+{
+    scriviIni(QStringLiteral("[Base]\r\nDriveDb=") + cartella.percorso()
+              + QStringLiteral("\r\n[Configurazioni]\r\nFELisPasLarg=11685;240\r\nFELisPasAlt=0\r\nFELisPasSort=no\r\n"));
+    frmFELisPas* form = elencoPassive(12);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->Width(), 11685);
+    EXPECT_EQ(form->Left(), 240);
+    EXPECT_FALSE(form->elenco.mbOrdAttivo);  // "no" = no sort
+    EXPECT_EQ(form->LabCampi(12).Caption(), QStringLiteral("H0"));
+
+    // Right click on a title sorts; Ctrl appends; Ctrl+Alt toggles.
+    form->LabTitCampi_MouseDown(1, forms::vbRightButton, 0);
+    EXPECT_TRUE(form->elenco.mbOrdAttivo);
+    EXPECT_EQ(form->elenco.miColOrdin, (QVector<int>{1}));
+    form->LabTitCampi_MouseDown(0, forms::vbRightButton, 2);
+    EXPECT_EQ(form->elenco.miColOrdin, (QVector<int>{1, 0}));
+    form->LabTitCampi_MouseDown(0, forms::vbRightButton, 6);
+    EXPECT_FALSE(form->elenco.mbOrdAttivo);
+    form->LabTitCampi_MouseDown(0, forms::vbRightButton, 6);
+    EXPECT_TRUE(form->elenco.mbOrdAttivo);
+
+    QStringList messaggi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(&messaggi));
+        form->LabCampi_MouseDown(0, forms::vbRightButton, 6);
+    }
+    EXPECT_EQ(messaggi, QStringList{QStringLiteral("Dimensioni maschera salvate")});
+    EXPECT_EQ(leggiIni(QStringLiteral("FELisPasSort")), QStringLiteral("1;0"));
+    EXPECT_EQ(leggiIni(QStringLiteral("FELisPasLarg")), QStringLiteral("11685;240"));
+
+    form->setWindowState(forms::vbMaximized);
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(&messaggi));
+        form->LabCampi_MouseDown(0, forms::vbRightButton, 6);
+    }
+    EXPECT_EQ(leggiIni(QStringLiteral("FELisPasLarg")), QStringLiteral("-2"));
+    EXPECT_EQ(leggiIni(QStringLiteral("FELisPasAlt")), QStringLiteral("-2"));
+}
+
+TEST_F(FormeListe, InterrompiEChiusuraDuranteUnaLettura)
+{
+    testkit::HubLocale hubLocale;
+    WebService::Azzera();
+    const QString indirizzo = hubLocale.indirizzo();
+    WebService::ImpostaFabbricaServizio([indirizzo] { return std::make_unique<hub::ClientHubHttp>(indirizzo); });
+    const auto ritardo = [&] {
+        hubLocale.controllo(QStringLiteral("guasto"), {{QStringLiteral("operazione"), QStringLiteral("ElencoFatturePassive")},
+                                                       {QStringLiteral("tipo"), QStringLiteral("ritardo")},
+                                                       {QStringLiteral("ritardoMs"), 8000}});
+    };
+    frmFELisPas* form = apri<frmFELisPas>(QStringLiteral("frmFELisPas"));
+    ASSERT_NE(form, nullptr);
+    // The login (a slow password hash on the Hub) is done before: only the list call is timed.
+    ASSERT_EQ(WebService::ApriSessioneHub().toLong(), 0);
+    form->mbSessioneHub = true;
+
+    struct Caso {
+        const char* come;
+        std::function<void()> ferma;
+    };
+    const Caso casi[] = {{"Interrompi", [&] { testkit::clic(form->ComInterrompi(0)); }},
+                         {"Esc", [&] { testkit::premi(*form, forms::vbKeyEscape); }}};
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.come);
+        ritardo();
+        bool visto = false;
+        QTimer::singleShot(300, [&] {
+            visto = form->ComInterrompi(0).Visible() && !form->ComLista->Enabled() && form->InElaborazione();
+            c.ferma();
+        });
+        QStringList messaggi;
+        {
+            testkit::RisposteModali risposte;
+            risposte.form(rispondi(&messaggi));
+            testkit::clic(*form->ComLista);
+        }
+        EXPECT_TRUE(visto);
+        EXPECT_EQ(messaggi, QStringList{QStringLiteral("Errore nella lettura dei dati") + CrLf + QStringLiteral("Operazione interrotta")});
+        EXPECT_FALSE(form->ComInterrompi(0).Visible());
+        EXPECT_TRUE(form->ComLista->Enabled());
+    }
+
+    // Closing during the run asks; "&Ok" stops it and closes the form afterwards.
+    ritardo();
+    QPointer<frmFELisPas> p(form);
+    QStringList messaggi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(&messaggi, 1));  // "&annulla": the run goes on
+        risposte.form(rispondi(&messaggi, 0));  // "&Ok"
+        risposte.form(rispondi(&messaggi));     // the interrupted query's message
+        QTimer::singleShot(200, [&] { form->Unload(); });
+        QTimer::singleShot(400, [&] { form->Unload(); });
+        testkit::clic(*form->ComLista);
+        testkit::eseguiEventi(20);
+    }
+    ASSERT_EQ(messaggi.size(), 3);
+    EXPECT_EQ(messaggi[0], QStringLiteral("Ci sono elaborazioni in corso: chiudere ugualmente"));
+    EXPECT_TRUE(!p || !p->Caricata());
+    EXPECT_EQ(hubLocale.stato().value(QStringLiteral("accessi")).toInt(), 1);
+}
+
+} // namespace

@@ -1,0 +1,276 @@
+#include "DemoHub.h"
+#include "ModelloHub.h"
+#include "common/ConnessioneDitta.h"
+#include "common/frmMsgCom.h"
+#include "hub/WebService.h"
+#include "hub/frmFELisPas.h"
+#include "import/ContestoCaricamento.h"
+#include "platform/db/AccessoDati.h"
+#include "platform/db/ConnessioneDb.h"
+#include "platform/forms/Applicazione.h"
+#include "platform/hub/ClientHubHttp.h"
+#include "platform/menu/MenuClientFinto.h"
+#include "schema/CreaDatabase.h"
+#include "shell/AvvioProgramma.h"
+#include "shell/Chiusura.h"
+#include "shell/DispatcherForm.h"
+#include "shell/ImpostazioniAvvio.h"
+#include "shell/InterfacciaProva.h"
+#include "shell/OggettiProgramma.h"
+#include "shell/Parametri.h"
+#include "shell/TabelleAvvio.h"
+#include "support/FormsKit.h"
+#include "support/HubLocale.h"
+#include "support/TestKit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+std::function<void(forms::Form&)> rispondi(QStringList* testi, int pulsante = 0)
+{
+    return [testi, pulsante](forms::Form& f) {
+        auto* m = dynamic_cast<frmMsgCom*>(&f);
+        if (!m) {
+            ADD_FAILURE() << "attesa la finestra dei messaggi";
+            f.Unload();
+            return;
+        }
+        if (testi)
+            testi->append(m->LabMessaggio->Caption().isEmpty() ? m->txtMessaggio->Text() : m->LabMessaggio->Caption());
+        testkit::clic(m->ComEsegui(pulsante));
+    };
+}
+
+class ScaricoPassive : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Avvio::Azzera();
+        InterfacciaShell::Imposta(std::make_unique<InterfacciaProva>());
+        OggettiProgramma::CreaCollegamento(&menu, false);
+        ggMenuClient = &menu;
+        DispatcherForm::ImpostaForm({{QStringLiteral("frmFELisPas"), [] { return new frmFELisPas; }}});
+        Chiusura::ImpostaFineEsecuzione([] {});
+        Chiusura::FormPrincipale();
+        TabelleAvvio::CaricaStatiFE();
+        for (const auto& [k, v] : {std::pair{"CauCon.GruppoFornitori", "40"}, {"CauCon.MastroFornitori", "01"}, {"CauCon.GruppoAcq", "60"},
+                                   {"CauCon.MastroAcq", "01"}, {"CauCon.ContoAcq", "0001"}, {"Ditta.Moneta", "Euro"},
+                                   {"Ditta.PartIva", "09876543210"}, {"Login", "MARIO"}})
+            menu.ImpostaParametro(QString::fromLatin1(k), QString::fromLatin1(v));
+        // The demo documents of the Hub, received in the last days.
+        ListeHub::ImpostaOrologio([] { return QDate::currentDate(); });
+        hublocale::SeminaDemo(hub.modello(), testkit::HubLocale::Utente);
+        hub.modello().ImpostaPassword(testkit::HubLocale::Utente, testkit::HubLocale::Password);
+        menu.ImpostaParametro(QStringLiteral("FeHubIdCedente"), QStringLiteral("HUB-DEMO-0001"));
+
+        WebService::Azzera();
+        const QString indirizzo = hub.indirizzo();
+        WebService::ImpostaFabbricaServizio([indirizzo] { return std::make_unique<hub::ClientHubHttp>(indirizzo); });
+        ImpostazioniAvvio& imp = ImpostazioniAvvio::Programma();
+        imp.gsHubLogin = testkit::HubLocale::Utente;
+        imp.gsHubPwd = testkit::HubLocale::Password;
+        imp.gsHubAzie = QStringLiteral("001");
+        imp.gbHubAttivo = true;
+
+        const QString ditta = cartella.file(QStringLiteral("ditta.sqlite"));
+        QString errore;
+        ASSERT_TRUE(schema::CreaDatabaseDitta(ditta, schema::Contenuto::ConDemo, &errore)) << errore.toStdString();
+        idDb = ConnessioneDitta::ggConnessioneDb().ApriDatabase(ditta);
+        ConnessioneDitta::IdDb() = idDb;
+        AmbienteImport::Programma() = AmbienteImport();
+        AmbienteImport::Programma().mostraErrore = [](const vb::ErroreVb& e) { ADD_FAILURE() << e.descrizione().toStdString(); };
+        fileIniPrima_ = gsFileIni;
+        gsFileIni = cartella.file(QStringLiteral("zubarno.ini"));
+        QFile ini(gsFileIni);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write((QStringLiteral("[Base]\r\nDriveDb=") + cartella.percorso() + QStringLiteral("\r\nDirFeScar=scarico\r\n")).toLatin1());
+    }
+
+    void TearDown() override
+    {
+        for (int giro = 0; giro < 5 && !forms::Forms().isEmpty(); ++giro)
+            for (forms::Form* f : forms::Forms()) {
+                if (auto* c = dynamic_cast<ContrattoLancio*>(f))
+                    c->oiLoadOk = 0;
+                delete f;
+            }
+        testkit::eseguiEventi(10);
+        AmbienteImport::Programma() = AmbienteImport();
+        ConnessioneDitta::ggConnessioneDb().ChiudiDatabase(idDb);
+        ConnessioneDitta::IdDb().clear();
+        gsFileIni = fileIniPrima_;
+        WebService::Azzera();
+        WebService::ImpostaFabbricaServizio(nullptr);
+        ListeHub::ImpostaOrologio(nullptr);
+        ImpostazioniAvvio::Programma() = ImpostazioniAvvio();
+        Chiusura::ImpostaFineEsecuzione(nullptr);
+        DispatcherForm::ImpostaForm({});
+        InterfacciaShell::Imposta(nullptr);
+        ggMenuClient = nullptr;
+        Avvio::Azzera();
+    }
+
+    frmFELisPas* elenca()
+    {
+        DispatcherForm::ApriForm(QStringLiteral("frmFELisPas"), -1, QStringLiteral("W001"), QString(), QString(), QString());
+        for (forms::Form* f : forms::Forms())
+            if (auto* form = dynamic_cast<frmFELisPas*>(f)) {
+                testkit::mostra(*form);
+                testkit::clic(*form->ComLista);
+                return form;
+            }
+        return nullptr;
+    }
+
+    // The list position of the document with that invoice number.
+    long posizione(frmFELisPas& form, const QString& numero)
+    {
+        for (long p = 0; p < form.elenco.mlNumDoc; ++p)
+            if (form.elenco.TestoCella(form.elenco.Documento(p), 1) == numero)
+                return p;
+        ADD_FAILURE() << "numero non in elenco: " << numero.toStdString();
+        return 0;
+    }
+
+    QStringList scarica(frmFELisPas& form, const QStringList& numeri, int pulsante, int messaggi = 1)
+    {
+        for (const QString& n : numeri)
+            form.elenco.ImpostaSelez(posizione(form, n), true);
+        form.VScr_Change();
+        QStringList testi;
+        testkit::RisposteModali risposte;
+        for (int i = 0; i < messaggi; ++i)
+            risposte.form(rispondi(&testi));
+        testkit::clic(form.comDownDoc(pulsante));
+        if (pulsante == 0 && form.CheCarica->Value() == 1)
+            testkit::clic(*form.ComProsegui);
+        return testi;
+    }
+
+    // The rows of the query, the named columns joined by "|".
+    QStringList righe(const QString& sql, const QStringList& colonne = {QStringLiteral("XmlNumRif")})
+    {
+        db::AccessoDati accesso;
+        const QString rs = accesso.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), idDb, QString(), sql, false, db::AccessoDati::Snapshot);
+        QStringList valori;
+        while (!accesso.FineRecordset(rs)) {
+            QStringList campi;
+            for (const QString& c : colonne) {
+                const vb::Variant v = accesso.ValoreCampo(rs, c);
+                campi.append(v.IsNull() ? QStringLiteral("<null>") : v.toString());
+            }
+            valori.append(campi.join(QLatin1Char('|')));
+            accesso.RecordSuccessivo(rs);
+        }
+        accesso.ChiudiRecordset(rs);
+        return valori;
+    }
+
+    testkit::HubLocale hub;
+    testkit::CartellaTemp cartella;
+    menu::MenuClientFinto menu;
+    QString idDb;
+    QString fileIniPrima_;
+};
+
+TEST_F(ScaricoPassive, ScaricaEImportaComeUnNuovoUtente)
+{
+    frmFELisPas* form = elenca();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->elenco.mlNumDoc, 12);
+    const QStringList messaggi = scarica(*form, {QStringLiteral("A-101"), QStringLiteral("A-102")}, 0);
+    ASSERT_EQ(messaggi.size(), 1);
+    EXPECT_TRUE(messaggi[0].startsWith(QStringLiteral("Fatture caricate (P.iva - dati fattura - Num. riferimento)") + CrLf
+                                       + QStringLiteral("01234567890 - A-10")))
+        << messaggi[0].toStdString();
+    EXPECT_TRUE(messaggi[0].endsWith(QStringLiteral("File scaricati nella directory ") + form->msDirScarico));
+    EXPECT_EQ(form->elenco.ContaSelezionati(), 0);
+    EXPECT_TRUE(QFileInfo::exists(form->msDirScarico + QStringLiteral("IT01234567890_A-101.xml")));
+
+    const QStringList importate = righe(QStringLiteral("Select FEIDHub, identificativoSdi, DataRicSdi from FatXmlTest order by XmlNumRif"),
+                                        {QStringLiteral("FEIDHub"), QStringLiteral("identificativoSdi"), QStringLiteral("DataRicSdi")});
+    ASSERT_EQ(importate.size(), 2) << importate.join(QLatin1Char(';')).toStdString();
+    EXPECT_FALSE(importate[0].startsWith(QStringLiteral("<null>")));
+    // "&Scarica" marked them downloaded on the Hub, with the user.
+    int scaricati = 0;
+    for (const auto& d : hub.modello().ricevuti())
+        if (d.scaricato) {
+            ++scaricati;
+            EXPECT_EQ(d.utenteScarico, QStringLiteral("MARIO"));
+        }
+    EXPECT_EQ(scaricati, 2);
+
+    // The next list shows them under "Trasf."; "Solo documenti non scaricati" off lists them again.
+    form->CheTrasf->setValue(1);
+    form->cheNoScar->setValue(0);
+    testkit::clic(*form->ComLista);
+    EXPECT_EQ(form->elenco.mlNumDoc, 12);
+    const long p = posizione(*form, QStringLiteral("A-101"));
+    EXPECT_FALSE(form->elenco.TestoCella(form->elenco.Documento(p), 9).isEmpty());
+    EXPECT_TRUE(form->LabCampi(9).Visible());
+    testkit::fotografa(*form, QStringLiteral("frmFELisPas-trasf.png"));
+}
+
+TEST_F(ScaricoPassive, ErroriPerDocumentoELaCorsaProsegue)
+{
+    frmFELisPas* form = elenca();
+    ASSERT_NE(form, nullptr);
+    form->CheCarica->setValue(0);
+    hub.controllo(QStringLiteral("guasto"), {{QStringLiteral("operazione"), QStringLiteral("ScaricaFileFatturaPassiva")},
+                                             {QStringLiteral("tipo"), QStringLiteral("sha256")}});
+    hub.controllo(QStringLiteral("guasto"), {{QStringLiteral("operazione"), QStringLiteral("ScaricaFileFatturaPassiva")},
+                                             {QStringLiteral("tipo"), QStringLiteral("stato")},
+                                             {QStringLiteral("codice"), 9},
+                                             {QStringLiteral("testo"), QStringLiteral("Documento bloccato")}});
+    const QStringList messaggi = scarica(*form, {QStringLiteral("A-101"), QStringLiteral("A-102"), QStringLiteral("A-103")}, 1);
+    ASSERT_EQ(messaggi.size(), 1);
+    EXPECT_TRUE(messaggi[0].startsWith(QStringLiteral("Hash non corrispondente per fattura A-10"))) << messaggi[0].toStdString();
+    EXPECT_TRUE(messaggi[0].contains(CrLf + QStringLiteral("Errore 9 - Documento bloccato") + CrLf + QStringLiteral("nella fattura A-10")));
+    const QStringList file = QDir(form->msDirScarico).entryList(QDir::Files);
+    EXPECT_EQ(file.filter(QStringLiteral(".sha256-errato")).size(), 1) << file.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(file.filter(QRegularExpression(QStringLiteral("\\.xml$"))).size(), 1);
+    EXPECT_TRUE(righe(QStringLiteral("Select XmlNumRif from FatXmlTest")).isEmpty());
+    // "D&ocum" does not mark the documents downloaded.
+    for (const auto& d : hub.modello().ricevuti())
+        EXPECT_FALSE(d.scaricato);
+
+    // No selection.
+    QStringList testi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(&testi));
+        testkit::clic(form->comDownDoc(1));
+    }
+    EXPECT_EQ(testi, QStringList{QStringLiteral("Selezionare i documenti da scaricare")});
+}
+
+TEST_F(ScaricoPassive, PannelloEDomandaDiSovrascrittura)
+{
+    frmFELisPas* form = elenca();
+    ASSERT_NE(form, nullptr);
+    form->elenco.ImpostaSelez(0, true);
+    testkit::clic(form->comDownDoc(0));
+    EXPECT_TRUE(form->PicAltriDati->Visible());
+    testkit::clic(*form->ComNoScarica);
+    EXPECT_FALSE(form->PicAltriDati->Visible());
+
+    QStringList testi;
+    // Overwrite asked also for "D&ocum" when it imports; "&Annulla" downloads nothing.
+    form->CheSovrascrivi->setValue(1);
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(&testi, 1));
+        testkit::clic(form->comDownDoc(1));
+    }
+    EXPECT_TRUE(testi.last().startsWith(QStringLiteral("Confermi eventuale sovrascrittura di fatture già caricate")));
+    EXPECT_EQ(hub.stato().value(QStringLiteral("chiamate")).toObject().value(QStringLiteral("ScaricaFileFatturaPassiva")).toInt(), 0);
+}
+
+} // namespace

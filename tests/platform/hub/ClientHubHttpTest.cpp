@@ -1,0 +1,216 @@
+#include "ModelloHub.h"
+#include "platform/hub/ClientHubHttp.h"
+#include "platform/xml/XmlDocument.h"
+#include "support/HubLocale.h"
+#include "support/TestKit.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using hub::ClientHubHttp;
+using hub::HubRisposta;
+using testkit::HubLocale;
+
+QJsonObject guasto(const QString& operazione, const QString& tipo, const QJsonObject& altro = {})
+{
+    QJsonObject g = altro;
+    g.insert(QStringLiteral("operazione"), operazione);
+    g.insert(QStringLiteral("tipo"), tipo);
+    return g;
+}
+
+class ClientHub : public ::testing::Test {
+protected:
+    QString accedi(ClientHubHttp& client)
+    {
+        const HubRisposta r = client.Accedi(HubLocale::Utente, HubLocale::Password, QStringLiteral("001"));
+        EXPECT_EQ(r.CodiceStato, 0) << r.DescrizioneErrore.toStdString();
+        return r.Token;
+    }
+
+    HubLocale hub;
+};
+
+TEST_F(ClientHub, IndirizzoNonConfiguratoONonSicuro)
+{
+    struct Caso {
+        const char* indirizzo;
+        const char* errore;
+    };
+    const Caso casi[] = {{"", "Indirizzo dell'Hub non configurato"},
+                         {"http://hub.example.com", "L'indirizzo dell'Hub deve usare https"},
+                         {"ftp://127.0.0.1", "L'indirizzo dell'Hub deve usare https"}};
+    for (const Caso& c : casi) {
+        ClientHubHttp client(QString::fromLatin1(c.indirizzo));
+        const HubRisposta r = client.LeggiAccount(QStringLiteral("T9"));
+        EXPECT_EQ(r.CodiceStato, -1) << c.indirizzo;
+        EXPECT_EQ(r.DescrizioneErrore, QString::fromUtf8(c.errore)) << c.indirizzo;
+        EXPECT_EQ(r.Token, QStringLiteral("T9"));
+    }
+}
+
+TEST_F(ClientHub, AccessoSessioneEUscita)
+{
+    ClientHubHttp client(hub.indirizzo());
+    HubRisposta rifiuto = client.Accedi(HubLocale::Utente, QStringLiteral("sbagliata"), QStringLiteral("001"));
+    EXPECT_EQ(rifiuto.CodiceStato, 1);
+    EXPECT_EQ(rifiuto.DescrizioneErrore, QStringLiteral("Credenziali non valide"));
+    rifiuto = client.Accedi(HubLocale::Utente, HubLocale::Password, QStringLiteral("002"));
+    EXPECT_EQ(rifiuto.DescrizioneErrore, QStringLiteral("Credenziali non valide"));
+
+    const QString token = accedi(client);
+    EXPECT_EQ(QByteArray::fromBase64(token.toLatin1(), QByteArray::Base64UrlEncoding).size(), 32);
+    const HubRisposta account = client.LeggiAccount(token);
+    EXPECT_EQ(account.CodiceStato, 0);
+    EXPECT_TRUE(account.TestoRisposta.startsWith(QStringLiteral("<?xml"))) << account.TestoRisposta.toStdString();
+    EXPECT_TRUE(account.TestoRisposta.contains(QStringLiteral("<servizi")));
+    EXPECT_EQ(account.Token, token);
+
+    EXPECT_EQ(client.Disconnetti(token).CodiceStato, 0);
+    // An ended or unknown token: the session has expired.
+    const HubRisposta dopo = client.LeggiAccount(token);
+    EXPECT_EQ(dopo.CodiceStato, 100);
+    EXPECT_EQ(client.LeggiAccount(QStringLiteral("inventato")).CodiceStato, 100);
+    const QJsonObject stato = hub.stato();
+    EXPECT_EQ(stato.value(QStringLiteral("accessi")).toInt(), 1);
+    EXPECT_EQ(stato.value(QStringLiteral("uscite")).toInt(), 1);
+}
+
+TEST_F(ClientHub, SessioneScadutaPerInattivita)
+{
+    ClientHubHttp client(hub.indirizzo());
+    const QString token = accedi(client);
+    QDateTime adesso = QDateTime::currentDateTime();
+    hub.modello().adesso = [&adesso] { return adesso; };
+    adesso = adesso.addSecs(1201);
+    EXPECT_EQ(client.LeggiAccount(token).CodiceStato, 100);
+}
+
+TEST_F(ClientHub, GuastiDiventanoRisposte)
+{
+    ClientHubHttp client(hub.indirizzo());
+    const QString token = accedi(client);
+    struct Caso {
+        const char* tipo;
+        QJsonObject altro;
+        int stato;
+        const char* errore;
+    };
+    const Caso casi[] = {
+        {"stato", {{QStringLiteral("codice"), 42}, {QStringLiteral("testo"), QStringLiteral("Guasto del Hub")}}, 42, "Guasto del Hub"},
+        {"http", {{QStringLiteral("codice"), 500}}, -1, "Errore HTTP 500"},
+        {"http", {{QStringLiteral("codice"), 401}}, 100, "Sessione scaduta"},
+        {"scaduta", {}, 100, "Sessione scaduta"},
+        {"nonbusta", {}, -1, "Risposta dell'Hub non valida"},
+        // The network layer resends once on a dropped connection: the Hub drops it every time.
+        {"chiudi", {{QStringLiteral("volte"), 5}}, -1, nullptr},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.tipo);
+        hub.controllo(QStringLiteral("guasto"), guasto(QStringLiteral("LeggiAccount"), QString::fromLatin1(c.tipo), c.altro));
+        const HubRisposta r = client.LeggiAccount(token);
+        EXPECT_EQ(r.CodiceStato, c.stato);
+        if (c.errore) {
+            EXPECT_EQ(r.DescrizioneErrore, QString::fromUtf8(c.errore));
+        } else {
+            EXPECT_TRUE(r.DescrizioneErrore.startsWith(QStringLiteral("Hub non raggiungibile: "))) << r.DescrizioneErrore.toStdString();
+        }
+        EXPECT_EQ(r.Token, token);
+    }
+    hub.modello().guasti().clear();
+    // A reply that is not the envelope.
+    hub.controllo(QStringLiteral("guasto"), guasto(QStringLiteral("LeggiAccount"), QStringLiteral("malformato")));
+    const HubRisposta malformata = client.LeggiAccount(token);
+    EXPECT_EQ(malformata.CodiceStato, 0);  // the envelope is fine: the XML text is the caller's to judge
+    xml::XmlDocument d;
+    EXPECT_FALSE(d.loadXML(malformata.TestoRisposta.mid(malformata.TestoRisposta.indexOf(QStringLiteral("?>")) + 2)));
+    // The next call is served normally.
+    EXPECT_EQ(client.LeggiAccount(token).CodiceStato, 0);
+}
+
+TEST_F(ClientHub, TimeoutEInterruzione)
+{
+    ClientHubHttp client(hub.indirizzo());
+    const QString token = accedi(client);
+    client.ImpostaTimeout(200);
+    hub.controllo(QStringLiteral("guasto"), guasto(QStringLiteral("LeggiAccount"), QStringLiteral("ritardo"),
+                                                    {{QStringLiteral("ritardoMs"), 3000}}));
+    HubRisposta r = client.LeggiAccount(token);
+    EXPECT_EQ(r.CodiceStato, -1);
+    EXPECT_EQ(r.DescrizioneErrore, QStringLiteral("Timeout"));
+
+    client.ImpostaTimeout(60000);
+    hub.controllo(QStringLiteral("guasto"), guasto(QStringLiteral("LeggiAccount"), QStringLiteral("ritardo"),
+                                                    {{QStringLiteral("ritardoMs"), 5000}}));
+    bool inCorso = false;
+    QTimer::singleShot(100, [&] {
+        inCorso = client.InCorso();
+        client.Interrompi();
+    });
+    QElapsedTimer tempo;
+    tempo.start();
+    r = client.LeggiAccount(token);
+    EXPECT_TRUE(inCorso);
+    EXPECT_FALSE(client.InCorso());
+    EXPECT_EQ(r.CodiceStato, -1);
+    EXPECT_EQ(r.DescrizioneErrore, QStringLiteral("Operazione interrotta"));
+    EXPECT_EQ(r.Token, token);
+    EXPECT_LT(tempo.elapsed(), 4000);
+}
+
+TEST_F(ClientHub, InvioELettureDiUnDocumento)
+{
+    ClientHubHttp client(hub.indirizzo());
+    const QString token = accedi(client);
+    testkit::CartellaTemp cartella;
+    const QString percorso = cartella.file(QStringLiteral("IT09876543210_00001.xml"));
+    QFile f(percorso);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    QFile modello(testkit::cartellaSorgenti() + QStringLiteral("/../shared/samples/fatturapa/IT01234567890_FPR01.xml"));
+    QByteArray contenuto;
+    if (modello.open(QIODevice::ReadOnly))
+        contenuto = modello.readAll();
+    ASSERT_FALSE(contenuto.isEmpty()) << "esempio FatturaPA non trovato";
+    f.write(contenuto);
+    f.close();
+
+    const QString descrizione = QStringLiteral("<document id=\"DOC-1\" state=\"DF\" info=\"x\"/>");
+    HubRisposta r = client.InviaDocumento(token, QStringLiteral("nome-hub.xml"), percorso, descrizione);
+    ASSERT_EQ(r.CodiceStato, 0);
+    EXPECT_TRUE(r.TestoRisposta.contains(QStringLiteral("<esito>OK</esito>"))) << r.TestoRisposta.toStdString();
+
+    r = client.ElencoFattureAttive(token, QString(), QString(), QString(), QStringLiteral("09876543210"), QString(), QStringLiteral("df"));
+    EXPECT_TRUE(r.TestoRisposta.contains(QStringLiteral("<documento id=\"DOC-1\"><numero>123</numero><data>2014-12-18</data>")))
+        << r.TestoRisposta.toStdString();
+    EXPECT_TRUE(r.TestoRisposta.contains(QStringLiteral("<codiceFiscale>09876543210</codiceFiscale>")));
+    EXPECT_FALSE(r.TestoRisposta.contains(QStringLiteral("<partitaIva>")));  // the customer has a tax code only
+
+    r = client.ScaricaDocumento(token, QStringLiteral("DOC-1"));
+    xml::XmlDocument d;
+    ASSERT_TRUE(d.loadXML(r.TestoRisposta.mid(r.TestoRisposta.indexOf(QStringLiteral("?>")) + 2)));
+    EXPECT_EQ(d.selectSingleNode(QStringLiteral("/documento/nome")).text(), QStringLiteral("nome-hub.xml"));
+    const QByteArray scaricati = QByteArray::fromBase64(d.selectSingleNode(QStringLiteral("/documento/base64")).text().toLatin1());
+    EXPECT_EQ(scaricati, contenuto);
+    EXPECT_EQ(d.selectSingleNode(QStringLiteral("/documento/sha256")).text(),
+              QString::fromLatin1(QCryptographicHash::hash(contenuto, QCryptographicHash::Sha256).toBase64()));
+
+    r = client.FirmaDocumenti(token, {QStringLiteral("DOC-1"), QStringLiteral("NESSUNO")});
+    EXPECT_TRUE(r.TestoRisposta.contains(QStringLiteral("<documento id=\"DOC-1\"/><documento id=\"NESSUNO\"><errore>")))
+        << r.TestoRisposta.toStdString();
+    r = client.LeggiDateDocumenti(token, {QStringLiteral("DOC-1"), QString()});
+    EXPECT_TRUE(r.TestoRisposta.contains(QStringLiteral("<documento id=\"\"><dataCreazione/><dataModifica/></documento>")))
+        << r.TestoRisposta.toStdString();
+
+    // Only the file's bytes travel: an unreadable path is the client's own failure.
+    r = client.InviaDocumento(token, QStringLiteral("x.xml"), cartella.file(QStringLiteral("manca.xml")), descrizione);
+    EXPECT_EQ(r.CodiceStato, -1);
+    EXPECT_EQ(r.DescrizioneErrore, QStringLiteral("File non leggibile: manca.xml"));
+}
+
+} // namespace

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <memory>
+
+namespace hublocale {
+class ModelloHub;
+class ServerHub;
+} // namespace hublocale
+
+namespace testkit {
+
+// The stand-in Hub run inside the test on a free loopback port, stopped when it goes. It
+// starts with the account "utente" / "segreta" (installation "001") and the demo company
+// "09876543210" with Hub id "HUB-DEMO-0001"; `demo` seeds the demo documents too.
+class HubLocale {
+public:
+    static const QString Utente;
+    static const QString Password;
+    static const QString IdAzienda;
+
+    explicit HubLocale(bool demo = false);
+    ~HubLocale();
+
+    QString indirizzo() const;
+    hublocale::ModelloHub& modello();
+    // A control command over HTTP with the secret header; the answer's JSON (a failed
+    // command is a test failure).
+    QJsonObject controllo(const QString& comando, const QJsonObject& corpo = {});
+    // GET /controllo/stato.
+    QJsonObject stato();
+    // A raw POST to `percorso` with optional control header; answers the HTTP status.
+    int posta(const QString& percorso, const QByteArray& corpo, bool conSegreto, QByteArray* risposta = nullptr);
+
+private:
+    std::unique_ptr<hublocale::ModelloHub> modello_;
+    std::unique_ptr<hublocale::ServerHub> server_;
+};
+
+} // namespace testkit
