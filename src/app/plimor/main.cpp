@@ -1,5 +1,6 @@
 #include "FormProgramma.h"
 
+#include "common/MessaggiMotori.h"
 #include "common/frmMsgCom.h"
 #include "import/ContestoCaricamento.h"
 #include "platform/forms/Applicazione.h"
@@ -27,6 +28,8 @@ int main(int argc, char** argv)
     DispatcherForm::ImpostaForm(FormProgramma());
     // Import errors (from the loading form and from Hub downloads) go to the standard error box.
     AmbienteImport::Programma().mostraErrore = [](const vb::ErroreVb& e) { frmMsgCom::MsgErrfrm(e); };
+    // The form engines ask their questions in the program's own dialog.
+    MessaggiMotori::Installa();
     Chiusura::ImpostaFineEsecuzione([&app] { QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection); });
 
     try {
