@@ -1,6 +1,7 @@
 #include "FormProgramma.h"
 
 #include "import/frmFECarXML.h"
+#include "register/frmFEPassTest.h"
 #include "shell/FormSegnaposto.h"
 
 namespace {
@@ -29,9 +30,6 @@ QList<DispatcherForm::VoceForm> FormProgramma()
         {QStringLiteral("frmFEContab"),
          segnaposto(QStringLiteral("frmFEContab"), QStringLiteral("Contabilizzazione Fatture Passive"),
                     QStringLiteral("Contabilizzazione Fattura Passiva"))},
-        {QStringLiteral("frmFEPassTest"),
-         segnaposto(QStringLiteral("frmFEPassTest"),
-                    QStringLiteral("Gestione archivio trasferimento fatture elettroniche passive"),
-                    QStringLiteral("Gestione fatture passive"))},
+        {QStringLiteral("frmFEPassTest"), [] { return new frmFEPassTest; }},
     };
 }
