@@ -11,6 +11,7 @@
 #include "editors/EditoreFattura.h"
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
+#include "platform/engines/Messaggi.h"
 #include "platform/forms/Applicazione.h"
 #include "platform/help/AiutoDecod.h"
 #include "platform/menu/MenuClientFinto.h"
@@ -130,6 +131,12 @@ protected:
         idDb = ConnessioneDitta::ggConnessioneDb().ApriDatabase(ditta);
         ConnessioneDitta::IdDb() = idDb;
         preparaAiuto();
+        motori::ImpostaMessaggi([this](const QString& testo, int stile) {
+            messaggiMotore << testo;
+            if (!risposteMotore.isEmpty())
+                return risposteMotore.takeFirst();
+            return (stile & 7) == forms::vbOKOnly ? forms::vbOK : forms::vbNo;
+        });
         for (TipoEditore t : {TipoEditore::Righe, TipoEditore::Pagamenti, TipoEditore::RiepilogoIva, TipoEditore::AltriDati})
             RegistraEditore(t, [this, t]() -> EditoreFattura* {
                 auto* e = new EditoreFinto(t, editoreFallisce);
@@ -140,6 +147,7 @@ protected:
 
     void TearDown() override
     {
+        motori::ImpostaMessaggi({});
         for (TipoEditore t : {TipoEditore::Righe, TipoEditore::Pagamenti, TipoEditore::RiepilogoIva, TipoEditore::AltriDati})
             RegistraEditore(t, nullptr);
         for (int giro = 0; giro < 5 && !forms::Forms().isEmpty(); ++giro) {
@@ -180,7 +188,10 @@ protected:
     // Opens the card as the menu does; nullptr when it did not open.
     frmFEPassTest* apri(const QString& parametri = {})
     {
-        DispatcherForm::ApriForm(QStringLiteral("frmFEPassTest"), -1, QStringLiteral("W001"), QString(), QString(), parametri);
+        menu::DatiLancio dati;
+        dati.osParam = parametri;
+        menu.ImpostaDatiLancio(dati);
+        DispatcherForm::ApriForm(QStringLiteral("frmFEPassTest"), -1, QStringLiteral("W001"), QString(), QString(), QString());
         for (forms::Form* f : forms::Forms())
             if (auto* c = dynamic_cast<frmFEPassTest*>(f)) {
                 testkit::mostra(*c);
@@ -250,6 +261,9 @@ protected:
         testkit::eseguiEventi(5);
     }
 
+    // The engine's messages, and its answers in order (then OK, or No to a question).
+    QStringList messaggiMotore;
+    QList<int> risposteMotore;
     QList<QPointer<EditoreFinto>> editori;
     bool editoreFallisce = false;
     testkit::CartellaTemp cartella;
