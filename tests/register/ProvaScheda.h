@@ -25,6 +25,7 @@
 #include "shell/InterfacciaProva.h"
 #include "shell/OggettiProgramma.h"
 #include "shell/Parametri.h"
+#include "shell/TabelleAvvio.h"
 #include "support/FormsKit.h"
 #include "support/TestKit.h"
 
@@ -131,6 +132,7 @@ protected:
         idDb = ConnessioneDitta::ggConnessioneDb().ApriDatabase(ditta);
         ConnessioneDitta::IdDb() = idDb;
         preparaAiuto();
+        TabelleAvvio::InitTipiDatiGen();
         motori::ImpostaMessaggi([this](const QString& testo, int stile) {
             messaggiMotore << testo;
             if (!risposteMotore.isEmpty())
