@@ -135,6 +135,7 @@ void MotoreRighe::AvviaGriglia(const QString& sql, const vb::Variant&, bool, int
 
 void MotoreRighe::apri()
 {
+    InOperazione op(*this);
     h_ = ad_.ApriRecordset(*connessione_, idDb_, h_, sql_);
     if (dati_) {
         dati_->setRecordset(ad_.RecordsetDao(h_));
@@ -317,6 +318,7 @@ void MotoreRighe::vaiA(long pos)
 
 void MotoreRighe::MostraIniziale()
 {
+    mostrata_ = true;
     try {
         if (totale() > 0)
             vaiA(1);
@@ -690,7 +692,7 @@ QString MotoreRighe::comando(const QString& k)
 void MotoreRighe::CambioRiga(const QVariant&, int, std::int16_t& flag, long& corrente, long& tot)
 {
     flag = 0;
-    if (operazione_ == 0 && griglia_ && totale() > 0) {
+    if (mostrata_ && operazione_ == 0 && griglia_ && totale() > 0) {
         const long riga = griglia_->Row() + 1;
         if (riga >= 1 && riga != posMostrata_) {
             try {

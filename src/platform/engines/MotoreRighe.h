@@ -177,6 +177,7 @@ private:
     std::int16_t stato_ = 0;
     std::int16_t abilRW_ = 1;
     int operazione_ = 0;
+    bool mostrata_ = false;  // MostraIniziale ran: grid moves are the user's from then on
     ParametriMotore parametri_;
 };
 

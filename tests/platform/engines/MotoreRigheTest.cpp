@@ -28,6 +28,12 @@ public:
         int i = 0;
         for (int k : {800, 810, 5, 10, 20, 40})
             txt.Crea(k, {.Left = 120 + (i % 3) * 2800, .Top = 3600 + (i / 3) * 450, .Width = 2500, .Height = 315, .TabIndex = i}), ++i;
+        dbgRiga->RowColChange = [this](const QVariant& ultima, int colonna) {
+            std::int16_t flag = 0;
+            long corrente = 0, totale = 0;
+            if (motore)
+                motore->CambioRiga(ultima, colonna, flag, corrente, totale);
+        };
     }
     void ChiudiFrm() override { Unload(); }
     void MenuFrm() override {}
@@ -246,4 +252,32 @@ TEST_F(MotoreRigheTest, ModificaCancellazioneEChiusura)
     EXPECT_FALSE(f.tolVorten->Buttons(QStringLiteral("Nuovo")).Enabled());
     EXPECT_TRUE(f.txt(10).Locked());
     EXPECT_EQ(f.motore->VerificaModifiche(), QStringLiteral("-2"));
+}
+
+// The editors open on a row by moving the row set by code: the grid and the boxes follow.
+TEST_F(MotoreRigheTest, LaGrigliaSegueIlRecordsetMossoDalCodice)
+{
+    frmEsempioIva& f = apri();
+    f.DatRiga->Recordset()->SetAbsolutePosition(3);
+    EXPECT_EQ(f.dbgRiga->Row(), 3);
+    EXPECT_EQ(f.txt(5).Text(), QStringLiteral("4"));
+    EXPECT_EQ(f.txtRiga->Text(), QStringLiteral("4 / 5"));
+    f.DatRiga->Recordset()->MoveLast();
+    EXPECT_EQ(f.txt(5).Text(), QStringLiteral("5"));
+
+    // A grid move with a pending change saves it first; a save that fails keeps the grid on
+    // the row, with the typed values.
+    f.DatRiga->Recordset()->MoveFirst();
+    f.txt(20).setText(QStringLiteral("5"));
+    f.dbgRiga->setRow(1);
+    EXPECT_EQ(f.txt(5).Text(), QStringLiteral("2"));
+    EXPECT_EQ(valore(QStringLiteral("SELECT AliquotaIVA AS v FROM FatXmlIva WHERE XmlAnno = 2024 AND XmlNumRif = 1 AND XmlRigDet = 1")).toDouble(), 5.0);
+    cn.EseguiSql(idDb, QStringLiteral("CREATE TRIGGER NoUpd BEFORE UPDATE ON FatXmlIva BEGIN SELECT RAISE(ABORT, 'vietato'); END"));
+    f.txt(10).setText(QStringLiteral("ZZ"));
+    f.dbgRiga->setRow(3);
+    EXPECT_EQ(f.dbgRiga->Row(), 1);
+    EXPECT_EQ(f.txt(5).Text(), QStringLiteral("2"));
+    EXPECT_EQ(f.txt(10).Text(), QStringLiteral("ZZ"));
+    ASSERT_FALSE(messaggi.isEmpty());
+    EXPECT_TRUE(messaggi.last().startsWith(QStringLiteral("Errore("))) << messaggi.last().toStdString();
 }
