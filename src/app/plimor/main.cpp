@@ -2,6 +2,7 @@
 
 #include "common/MessaggiMotori.h"
 #include "common/frmMsgCom.h"
+#include "editors/RegistraEditori.h"
 #include "import/ContestoCaricamento.h"
 #include "platform/forms/Applicazione.h"
 #include "shell/AvvioProgramma.h"
@@ -30,6 +31,8 @@ int main(int argc, char** argv)
     AmbienteImport::Programma().mostraErrore = [](const vb::ErroreVb& e) { frmMsgCom::MsgErrfrm(e); };
     // The form engines ask their questions in the program's own dialog.
     MessaggiMotori::Installa();
+    // The record card opens its detail editors by kind.
+    RegistraEditoriFattura();
     Chiusura::ImpostaFineEsecuzione([&app] { QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection); });
 
     try {

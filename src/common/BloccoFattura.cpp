@@ -1,0 +1,88 @@
+#include "common/BloccoFattura.h"
+
+#include "common/ComLock.h"
+
+#include <QPair>
+#include <map>
+
+namespace BloccoFattura {
+
+namespace {
+
+struct Presa {
+    QString handle;
+    int conteggio = 0;
+};
+
+std::map<QPair<std::int16_t, std::int32_t>, Presa>& prese()
+{
+    static std::map<QPair<std::int16_t, std::int32_t>, Presa> tabella;
+    return tabella;
+}
+
+} // namespace
+
+Risultato Prendi(std::int16_t anno, std::int32_t numero)
+{
+    Risultato r;
+    auto& tab = prese();
+    const auto chiave = qMakePair(anno, numero);
+    if (auto it = tab.find(chiave); it != tab.end()) {
+        ++it->second.conteggio;
+        r.esito = Esito::Preso;
+        return r;
+    }
+    QString handle, gestione, varie, statoDetentore;
+    std::int16_t modo = ComLock::ModoPrendi;
+    const std::int16_t esito =
+        ComLock::BloccaRecord(QStringLiteral("0"), Tipo, anno, numero, modo, 0, handle,
+                              QStringLiteral("La fattura"), r.utente, gestione, varie, 0, QString(), 0, 0, 0, statoDetentore);
+    switch (esito) {
+    case ComLock::BloccoPreso:
+        tab[chiave] = Presa{handle, 1};
+        r.esito = Esito::Preso;
+        break;
+    case ComLock::BloccoOccupato:
+        r.esito = Esito::Occupato;
+        break;
+    case ComLock::BloccoConteso:
+        r.esito = Esito::Conteso;
+        break;
+    default:
+        r.esito = Esito::Errore;
+        r.errore = ComLock::NumeroUltimoErrore();
+        r.descrizione = ComLock::DescrizioneUltimoErrore();
+        break;
+    }
+    if (r.esito != Esito::Preso && !handle.isEmpty())
+        ComLock::SbloccaRecord(&handle, -1);  // closes the recordset left open on the holder's row
+    return r;
+}
+
+void Rilascia(std::int16_t anno, std::int32_t numero)
+{
+    auto& tab = prese();
+    const auto it = tab.find(qMakePair(anno, numero));
+    if (it == tab.end())
+        return;
+    if (--it->second.conteggio > 0)
+        return;
+    QString handle = it->second.handle;
+    tab.erase(it);
+    ComLock::SbloccaRecord(&handle, -1);
+}
+
+bool Detenuto(std::int16_t anno, std::int32_t numero)
+{
+    return prese().count(qMakePair(anno, numero)) != 0;
+}
+
+QString TestoInUso(const QString& numero, const QString& anno, const Risultato& r)
+{
+    QString testo = QStringLiteral("La fattura ") + numero + QLatin1Char('/') + anno + QStringLiteral(" è in uso");
+    if (r.esito == Esito::Occupato)
+        testo += QStringLiteral(" da ") + r.utente;
+    return testo;
+}
+
+} // namespace BloccoFattura

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// The lock of one received invoice while it is edited: a LockGest row of the program's own
+// kind "FX" (year = XmlAnno, number = XmlNumRif), taken through ComLock on a handle of this
+// module, never the standard one (the posting uses that). A program that already holds the
+// invoice takes it again without a second row; the row goes when the last hold ends.
+namespace BloccoFattura {
+
+inline const QString Tipo = QStringLiteral("FX");
+
+enum class Esito {
+    Preso,     // held by this program now
+    Occupato,  // held by another program or workstation (also with the same user code)
+    Conteso,   // taken at the same moment elsewhere
+    Errore,    // any other error; `errore`/`descrizione` say which
+};
+
+struct Risultato {
+    Esito esito = Esito::Errore;
+    QString utente;  // the holder, with Occupato
+    long errore = 0;
+    QString descrizione;
+};
+
+// Takes (or takes again) the lock; shows nothing.
+Risultato Prendi(std::int16_t anno, std::int32_t numero);
+// Ends one hold; the row is deleted when it was the last. Never raises.
+void Rilascia(std::int16_t anno, std::int32_t numero);
+// Whether this program holds the invoice's lock.
+bool Detenuto(std::int16_t anno, std::int32_t numero);
+
+// "La fattura <numero>/<anno> è in uso da <utente>" (without " da ..." for Conteso).
+QString TestoInUso(const QString& numero, const QString& anno, const Risultato& r);
+
+} // namespace BloccoFattura
