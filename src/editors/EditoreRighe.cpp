@@ -119,16 +119,16 @@ void EditoreRighe::creaControlli(const QString& caption)
     }
     ImagePiccole = Aggiungi<ImageList>(QStringLiteral("ImagePiccole"));
 
-    picFisso = Aggiungi<PictureBox>(QStringLiteral("picFisso"), {60, 480, 9600, 720});
+    picFisso = Aggiungi<PictureBox>(QStringLiteral("picFisso"), {60, 480, 9900, 720});
     picFisso->setEnabled(false);
     auto testata = [&](int campo, const QString& didascalia, int left, int top, int lc, int w) {
         lblCampo.Crea(campo, {left, top + 30, lc, 255, didascalia, -1, picFisso});
         txt.Crea(campo, {left + lc, top, w, 285, QString(), -1, picFisso});
     };
-    testata(800, QStringLiteral("Numero Registrazione:"), 60, 45, 1800, 900);
-    testata(810, QStringLiteral("Anno:"), 2900, 45, 600, 700);
-    testata(840, QStringLiteral("Fattura num.:"), 4400, 45, 1150, 1900);
-    testata(850, QStringLiteral("del:"), 7600, 45, 450, 1200);
+    testata(800, QStringLiteral("Numero Registrazione:"), 60, 45, 2300, 900);
+    testata(810, QStringLiteral("Anno:"), 3400, 45, 700, 700);
+    testata(840, QStringLiteral("Fattura num.:"), 4950, 45, 1500, 1500);
+    testata(850, QStringLiteral("del:"), 8050, 45, 500, 1300);
     lblCampo.Crea(820, {60, 405, 1000, 255, QStringLiteral("Fornitore:"), -1, picFisso});
     for (int campo : {820, 830}) {
         Label& l = *lab.Crea(campo, {campo == 820 ? 1100 : 2500, 375, campo == 820 ? 1350 : 6900, 285, QString(), -1, picFisso});
@@ -197,8 +197,14 @@ void EditoreRighe::Definisci(int campo, const QString& colonna, const vb::Varian
                             testo3.IsEmpty() ? QString() : testo3.toString(), vb::Variant(std::int16_t(chiave)),
                             vb::Variant(std::int16_t(genere)), vb::Variant(std::int16_t(parteChiave)),
                             vb::Variant(std::int16_t(-1)), vb::Variant(std::int16_t(0)), QString(), picture, obbligatorio,
-                            maschera, formatoGriglia.IsEmpty() ? QString() : formatoGriglia.toString(),
+                            maschera, formatoGriglia.IsEmpty() ? QString() : FormatoGriglia(formatoGriglia.toString()),
                             vb::Variant(std::int16_t(2)), vb::Variant(chiave != 0));
+}
+
+QString EditoreRighe::FormatoGriglia(QString maschera)
+{
+    // The grid formats with the runtime's Format, which knows "#" but not the suite's "^".
+    return maschera.replace(QLatin1Char('^'), QLatin1Char('#'));
 }
 
 QString EditoreRighe::Colonna(int campo) const

@@ -147,6 +147,8 @@ protected:
                    const QString& maschera = {}, const vb::Variant& formatoGriglia = {});
     // The numeric picture "-10" or "-14" with the locale separator and the decimals.
     static vb::Variant Picture(const QString& intera, int decimali);
+    // A display mask as the grid's number format.
+    static QString FormatoGriglia(QString maschera);
 
     // Heading box / label and a caption on the fixed band, and a field with its caption on a
     // page: caption, box, optional ".." button and description label.

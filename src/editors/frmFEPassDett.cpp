@@ -180,12 +180,12 @@ void frmFEPassDett::creaPagine()
     constexpr int passo = 345;
     int r = 0;
     auto sx = [&](int campo, const QString& caption, bool ricerca = false, int larghezza = 1500) {
-        Campo(campo, caption, p1, 60, 60 + passo * r++, 1700, larghezza, ricerca, ricerca ? 2200 : 0);
+        Campo(campo, caption, p1, 60, 60 + passo * r++, 2300, larghezza, ricerca, ricerca ? 1700 : 0);
     };
     sx(30, QStringLiteral("Codice Articolo: Tipo::"));
     sx(40, QStringLiteral("Valore:"));
     sx(50, QStringLiteral("Quentaro:"), true);
-    TextBox& descr = Campo(60, QStringLiteral("Descrizione:"), p1, 60, 60 + passo * r, 1700, 4100);
+    TextBox& descr = Campo(60, QStringLiteral("Descrizione:"), p1, 60, 60 + passo * r, 2300, 3700);
     descr.setMultiLine(true);
     descr.setScrollBars(2);
     descr.setHeight(passo * 2 - 60);
@@ -353,7 +353,7 @@ void frmFEPassDett::PersColonne()
     for (const LarghezzaColonna& c : Colonne) {
         const QString nome = QString::fromLatin1(c.colonna);
         try {
-            m.FormattaColonna(nome, c.larghezza, c.importo ? formato : QString());
+            m.FormattaColonna(nome, c.larghezza, c.importo ? FormatoGriglia(formato) : QString());
         } catch (...) {
         }
         if (c.caption) {

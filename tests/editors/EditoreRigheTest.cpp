@@ -163,6 +163,7 @@ TEST_F(Righe, ContoConTrattinoEDateNelPannello)
     }
     EXPECT_EQ(e->txt(370).BackColor(), 255);
     EXPECT_FALSE(e->Messaggio().isEmpty());
+    testkit::fotografa(*e, QStringLiteral("frmFEPassDett-2.png"));
 }
 
 TEST_F(Righe, PaginaQuattroSoloLeRigheDellaLinea)
@@ -183,6 +184,7 @@ TEST_F(Righe, PaginaQuattroSoloLeRigheDellaLinea)
     EXPECT_EQ(e->DatRigaAltri->Recordset()->RecordCount(), 2);
     EXPECT_TRUE(e->dbgAltriDati->AllowUpdate());
     EXPECT_TRUE(e->dbgAltriDati->Columns(4).Locked());
+    testkit::fotografa(*e, QStringLiteral("frmFEPassDett-4.png"));
 }
 
 TEST_F(Righe, ChiusuraRichiamaUnaVoltaERilasciaIlBlocco)
@@ -269,5 +271,72 @@ TEST_F(Righe, BloccoContatoNelloStessoProgramma)
     EXPECT_EQ(r.esito, BloccoFattura::Esito::Occupato);
     EXPECT_FALSE(BloccoFattura::Detenuto(2024, 8));
 }
+
+} // namespace
+
+namespace {
+
+using provaeditori::ProvaEditori;
+
+class Chiudi : public ProvaEditori {};
+
+TEST_F(Chiudi, RifiutoTieneApertoSenzaRichiamo)
+{
+    frmFEPassDett* e = apriRighe();
+    ASSERT_NE(e, nullptr);
+    QPointer<frmFEPassDett> vivo(e);
+    testkit::fuoco(e->txt(80));
+    testkit::digita(e->txt(80), QStringLiteral("9"));
+    risposteMotore = {forms::vbCancel};
+    e->Unload();
+    testkit::eseguiEventi(5);
+    ASSERT_TRUE(vivo);
+    EXPECT_TRUE(chiamante->richiami.isEmpty());
+    EXPECT_FALSE(chiamante->Enabled());
+    EXPECT_EQ(righeBlocco(), 1);
+    // Accepted now, without saving: one callback, the lock gone, nothing written.
+    e->Unload();
+    testkit::eseguiEventi(5);
+    EXPECT_EQ(chiamante->richiami, QStringList{QStringLiteral("Dettaglio")});
+    EXPECT_EQ(righeBlocco(), 0);
+    EXPECT_DOUBLE_EQ(valore(QStringLiteral("Select Quantita as v from FatXmlDett where XmlRigDet = 1")).toDouble(), 2);
+}
+
+struct CasoRicerca {
+    int campo;
+    int tasto;
+    int shift;
+    bool apre;
+};
+
+class Ricerche : public ProvaEditori, public ::testing::WithParamInterface<CasoRicerca> {};
+
+TEST_P(Ricerche, SoloF2F4SenzaModificatoriNeiQuattroCampi)
+{
+    const CasoRicerca& c = GetParam();
+    frmFEPassDett* e = apriRighe();
+    ASSERT_NE(e, nullptr);
+    testkit::fuoco(e->txt(c.campo));
+    testkit::RisposteModali risposte;
+    int aperte = 0;
+    if (c.apre)
+        risposte.form([&aperte](forms::Form& f) {
+            ++aperte;
+            testkit::premi(f, forms::vbKeyEscape);
+            f.Unload();
+        });
+    int tasto = c.tasto;
+    e->txt_KeyUp(c.campo, tasto, c.shift);
+    testkit::eseguiEventi(5);
+    EXPECT_EQ(aperte, c.apre ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Righe, Ricerche,
+                         ::testing::Values(CasoRicerca{50, forms::vbKeyF2, 0, true}, CasoRicerca{70, forms::vbKeyF3, 0, true},
+                                           CasoRicerca{170, forms::vbKeyF4, 0, true}, CasoRicerca{180, forms::vbKeyF2, 0, true},
+                                           CasoRicerca{50, forms::vbKeyF2, forms::vbShiftMask, false},
+                                           CasoRicerca{170, forms::vbKeyF2, forms::vbCtrlMask, false},
+                                           CasoRicerca{180, forms::vbKeyF3, forms::vbAltMask, false},
+                                           CasoRicerca{50, forms::vbKeyF5, 0, false}, CasoRicerca{90, forms::vbKeyF2, 0, false}));
 
 } // namespace

@@ -96,6 +96,8 @@ protected:
         TabelleAvvio::InitTipiDatiGen();
         motori::ImpostaMessaggi([this](const QString& testo, int stile) {
             messaggiMotore << testo;
+            if (!risposteMotore.isEmpty())
+                return risposteMotore.takeFirst();
             return (stile & 7) == forms::vbOKOnly ? forms::vbOK : forms::vbNo;
         });
         RegistraEditoriFattura();
@@ -222,6 +224,7 @@ protected:
     }
 
     QStringList messaggiMotore;
+    QList<int> risposteMotore;  // the engine's answers in order, then OK or No
     testkit::CartellaTemp cartella;
     menu::MenuClientFinto menu;
     QString idDb;
