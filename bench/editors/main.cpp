@@ -13,7 +13,9 @@
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
 #include "platform/forms/Applicazione.h"
+#include "platform/help/AiutoDecod.h"
 #include "platform/menu/MenuClientFinto.h"
+#include "common/RicercheAiuto.h"
 #include "schema/CreaDatabase.h"
 #include "shell/AvvioProgramma.h"
 #include "shell/Chiusura.h"
@@ -97,6 +99,19 @@ int main(int argc, char** argv)
     Chiusura::ImpostaFineEsecuzione([] {});
     ConnessioneDitta::IdDb() = ConnessioneDitta::ggConnessioneDb().ApriDatabase(ditta);
     TabelleAvvio::InitTipiDatiGen();
+    // The lookups and decodings of the rows shown.
+    help::AiutoDecod aiuto;
+    {
+        forms::Form* principale = nullptr;
+        menu::MenuClient* client = &menu;
+        help::OggettoAusiliario* aux = nullptr;
+        db::ConnessioneDb* conn = &ConnessioneDitta::ggConnessioneDb();
+        db::Database dao(ConnessioneDitta::IdDb());
+        long sfondo = 0xFFFFFF, rosso = 255;
+        QString immagini = QStringLiteral("p"), formato = QStringLiteral("dd/mm/yyyy");
+        aiuto.Inizializza(principale, client, aux, conn, ConnessioneDitta::IdDb(), dao, sfondo, rosso, immagini, formato);
+        RicercheAiuto::ImpostazioniCorrenti().ggZubAiuto = &aiuto;
+    }
     QString messaggio, partitaIva;
     std::int32_t numero = 0;
     if (!CaricaXml::CaricaFileXml(xml, messaggio, false, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, false,
