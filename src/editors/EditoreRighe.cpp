@@ -135,7 +135,7 @@ void EditoreRighe::creaControlli(const QString& caption)
         l.setForeColor(0xFF0000);
         l.setBorderStyle(1);
     }
-    txtRiga = Aggiungi<TextBox>(QStringLiteral("txtRiga"), {9900, 600, 1900, 315, QStringLiteral("99999 / 99999")});
+    txtRiga = Aggiungi<TextBox>(QStringLiteral("txtRiga"), {9900, 600, 1200, 315, QStringLiteral("99999 / 99999")});
     txtRiga->setAlignment(vbCenter);
 
     DatRiga = Aggiungi<DataControl>(QStringLiteral("DatRiga"));
@@ -203,8 +203,9 @@ void EditoreRighe::Definisci(int campo, const QString& colonna, const vb::Varian
 
 QString EditoreRighe::FormatoGriglia(QString maschera)
 {
-    // The grid formats with the runtime's Format, which knows "#" but not the suite's "^".
-    return maschera.replace(QLatin1Char('^'), QLatin1Char('#'));
+    // The grid formats with the runtime's Format, which knows "0" and "#" but not the suite's
+    // "^": those decimals are always shown there.
+    return maschera.replace(QLatin1Char('^'), QLatin1Char('0'));
 }
 
 QString EditoreRighe::Colonna(int campo) const

@@ -2,8 +2,10 @@
 
 #include "editors/ApriEditore.h"
 #include "editors/frmFEPassDett.h"
+#include "editors/frmFEPassPagam.h"
 
 void RegistraEditoriFattura()
 {
     RegistraEditore(TipoEditore::Righe, [] { return new frmFEPassDett; });
+    RegistraEditore(TipoEditore::Pagamenti, [] { return new frmFEPassPagam; });
 }

@@ -214,10 +214,10 @@ void frmFEPassDett::creaPagine()
     Campo(310, QString(), p2, 0, 0, 0, 300).setVisible(false);
     Campo(330, QString(), p2, 0, 0, 0, 300).setVisible(false);
     Campo(390, QString(), p2, 0, 0, 0, 300).setVisible(false);
-    Campo(320, QStringLiteral("Riferimento amministrazione:"), p2, 60, 60, 2700, 2500);
-    Campo(370, QStringLiteral("Data inizio periodo:"), p2, 60, 60 + passo, 2700, 1200);
-    Campo(380, QStringLiteral("Data fine periodo:"), p2, 60, 60 + 2 * passo, 2700, 1200);
-    Campo(560, QStringLiteral("Riferimento normativo(fat.sempl.):"), p2, 60, 60 + 3 * passo, 2700, 2500);
+    Campo(320, QStringLiteral("Riferimento amministrazione:"), p2, 60, 60, 3100, 2300);
+    Campo(370, QStringLiteral("Data inizio periodo:"), p2, 60, 60 + passo, 3100, 1200);
+    Campo(380, QStringLiteral("Data fine periodo:"), p2, 60, 60 + 2 * passo, 3100, 1200);
+    Campo(560, QStringLiteral("Riferimento normativo(fat.sempl.):"), p2, 60, 60 + 3 * passo, 3100, 2300);
     Che.Crea(390, {60, 60 + 4 * passo, 4000, 285, QStringLiteral("Soggetto a ritenuta d'acconto"), -1, p2});
     Frame& tcp = *fraGruppo.Crea(0, {60, 60 + 5 * passo, 5400, 900, QStringLiteral("Tipo Cessione Prestazione"), -1, p2});
     const char* tipi[] = {"Sconto", "Premio", "Abbuono", "Spesa Accessoria"};

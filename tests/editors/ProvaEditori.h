@@ -10,6 +10,7 @@
 #include "editors/ChiamanteEditori.h"
 #include "editors/RegistraEditori.h"
 #include "editors/frmFEPassDett.h"
+#include "editors/frmFEPassPagam.h"
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
 #include "platform/engines/Messaggi.h"
@@ -181,6 +182,12 @@ protected:
                                   "ContoCPartita, TipoCessionePrestazione, Ritenuta, SpesaTrasporto, SpesaBollo, "
                                   "SpesaIncasso, KitPadreFiglio) VALUES ")
                    + QString::fromLatin1(r));
+        // Two instalments of block 1 ("tp02" in lower case) and one of block 2 with an unknown code.
+        for (const char* r : {"(2024, 7, 1, 1, 'tp02', 'BB', 'MP05', '2024-04-30', 100)", "(2024, 7, 1, 2, 'TP01', 'BB', 'MP01', '2024-05-31', 50)",
+                              "(2024, 7, 2, 1, 'XX', 'BB', 'MP08', '2024-06-30', 25)"})
+            esegui(QStringLiteral("INSERT INTO FatXmlPag (XmlAnno, XmlNumRif, XmlRigDet, NumCond, CondizioniPagamento, "
+                                  "PagTipo, ModalitaPagamento, DataScadenzaPagamento, ImportoPagamento) VALUES ")
+                   + QString::fromLatin1(r));
         const char* altri[] = {
             "(2024, 7, 'AltriDatiGestionali', 3, 1, 'CIG', 'X1')",
             "(2024, 7, 'AltriDatiGestionali', 3, 2, 'CUP', 'X2')",
@@ -215,6 +222,23 @@ protected:
         frmFEPassDett* e = nullptr;
         for (forms::Form* f : forms::Forms())
             if (auto* d = dynamic_cast<frmFEPassDett*>(f))
+                e = d;
+        if (e) {
+            testkit::mostra(*e);
+            testkit::eseguiEventi(10);
+        }
+        return e;
+    }
+
+    // Opens an editor of that kind and runs its first display; nullptr when it did not open.
+    template <class T>
+    T* apri(TipoEditore tipo, std::int16_t livello = 1)
+    {
+        if (!ApriEditore(tipo, *chiamante, dati(), livello))
+            return nullptr;
+        T* e = nullptr;
+        for (forms::Form* f : forms::Forms())
+            if (auto* d = dynamic_cast<T*>(f))
                 e = d;
         if (e) {
             testkit::mostra(*e);
