@@ -165,14 +165,14 @@ void frmFEPassPagam::creaPagine()
     for (int c : {5, 7})
         Campo(c, QString(), striscia, 11000, 60, 0, 300).setVisible(false);
     fraCondizioni = Aggiungi<Frame>(QStringLiteral("fraCondizioni"),
-                                    {60, 0, 5000, 420, QStringLiteral("Condizioni Pagamento:"), -1, striscia});
+                                    {60, 0, 6000, 420, QStringLiteral("Condizioni Pagamento:"), -1, striscia});
     const char* didascalie[] = {"A rate", "Completo", "Anticipo"};
     for (int i = 0; i < 3; ++i)
-        OptCondizioniPagamento.Crea(i, {1900 + i * 1000, 120, 1000, 255, QString::fromLatin1(didascalie[i]), -1, fraCondizioni});
-    TextBox& condizioni = Campo(10, QString(), fraCondizioni, 4800, 100, 0, 150);
+        OptCondizioniPagamento.Crea(i, {2300 + i * 1250, 120, 1200, 255, QString::fromLatin1(didascalie[i]), -1, fraCondizioni});
+    TextBox& condizioni = Campo(10, QString(), fraCondizioni, 5900, 100, 0, 50);
     condizioni.setVisible(false);
     condizioni.setLocked(true);
-    Campo(20, QStringLiteral("Tipo pagamento:"), striscia, 5300, 60, 1500, 700, true, 3500);
+    Campo(20, QStringLiteral("Tipo pagamento:"), striscia, 6300, 60, 1500, 700, true, 2700);
 
     constexpr int passo = 345;
     Control* p1 = &PicDati(1);

@@ -1,7 +1,10 @@
 #include "ProvaEditori.h"
 
 #include "common/BloccoFattura.h"
+#include "import/CaricaXml.h"
 #include "platform/forms/Costanti.h"
+
+#include <QFile>
 
 using namespace provaeditori;
 
@@ -338,5 +341,43 @@ INSTANTIATE_TEST_SUITE_P(Righe, Ricerche,
                                            CasoRicerca{170, forms::vbKeyF2, forms::vbCtrlMask, false},
                                            CasoRicerca{180, forms::vbKeyF3, forms::vbAltMask, false},
                                            CasoRicerca{50, forms::vbKeyF5, 0, false}, CasoRicerca{90, forms::vbKeyF2, 0, false}));
+
+} // namespace
+
+
+namespace {
+
+// The demo's invoice, loaded through the import: its lines and its line's other data.
+TEST_F(Righe, FatturaDemoCaricataEMostrata)
+{
+    const QString xml = cartella.file(QStringLiteral("IT01234567890_FPR90.xml"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(":/schema/demo/IT01234567890_FPR90.xml"), xml));
+    menu.ImpostaParametro(QStringLiteral("CauCon.GruppoAcq"), QStringLiteral("60"));
+    menu.ImpostaParametro(QStringLiteral("CauCon.MastroAcq"), QStringLiteral("01"));
+    menu.ImpostaParametro(QStringLiteral("CauCon.ContoAcq"), QStringLiteral("0001"));
+    QString messaggio, partitaIva;
+    std::int32_t numero = 0;
+    ASSERT_TRUE(CaricaXml::CaricaFileXml(xml, messaggio, false, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, false,
+                                         QStringLiteral("40"), QStringLiteral("01"), true, partitaIva, numero))
+        << messaggio.toStdString();
+    EXPECT_EQ(conta(QStringLiteral("FatXmlPag"), QStringLiteral("XmlNumRif = %1").arg(numero)), 2);
+    EXPECT_EQ(conta(QStringLiteral("FatXmlIva"), QStringLiteral("XmlNumRif = %1").arg(numero)), 3);
+    DatiEditore d = dati();
+    d.osXmlNumRif = QString::number(numero);
+    d.osXmlAnno = valore(QStringLiteral("Select XmlAnno as v from FatXmlTest where XmlNumRif = %1").arg(numero)).toString();
+    ASSERT_TRUE(ApriEditore(TipoEditore::Righe, *chiamante, d, 1));
+    frmFEPassDett* e = nullptr;
+    for (forms::Form* f : forms::Forms())
+        if (auto* x = dynamic_cast<frmFEPassDett*>(f))
+            e = x;
+    ASSERT_NE(e, nullptr);
+    testkit::mostra(*e);
+    testkit::eseguiEventi(10);
+    EXPECT_EQ(e->DatRiga->Recordset()->RecordCount(), 3);
+    testkit::premi(*e, '4', forms::vbAltMask);
+    testkit::eseguiEventi(5);
+    ASSERT_NE(e->DatRigaAltri->Recordset(), nullptr);
+    EXPECT_EQ(e->DatRigaAltri->Recordset()->RecordCount(), 2);
+}
 
 } // namespace
