@@ -72,7 +72,7 @@ public:
     std::int16_t PersVorDop(std::int16_t op, vb::Variant& pvRit, vb::Variant& pvArray) override;
     void CompletaInserisci(QString& chiave) override;
 
-    void AnnullaIns();
+    virtual void AnnullaIns();
     void ImpostaAbilRW(std::int16_t livello) override;
 
     // The column text bound to a field number ("" when none).
