@@ -202,3 +202,34 @@ TEST_F(RiepilogoIva, NumerazioneSenzaMaschera)
 }
 
 } // namespace
+
+namespace {
+
+// Another program holds the invoice: both editors open read-only, and no FX row of ours stays.
+TEST_F(RiepilogoIva, BloccoAltruiSolaLetturaPerIvaEPagamenti)
+{
+    righe(2);
+    esegui(QStringLiteral("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato) VALUES ('FX', 2024, 7, 'MARIO', '0')"));
+    QStringList testi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(&testi));
+        risposte.form(rispondi(&testi));
+        frmFEPassIva* iva = apriIva();
+        ASSERT_NE(iva, nullptr);
+        EXPECT_EQ(iva->oiAbilRW, 0);
+        EXPECT_FALSE(iva->tolVorten->Buttons(QStringLiteral("Inserisci")).Visible());
+        iva->ButtonComando(QStringLiteral("Nuovo"));
+        EXPECT_NE(iva->Motore()->LeggiStato(), 2);
+        iva->Unload();
+        auto* pag = apri<frmFEPassPagam>(TipoEditore::Pagamenti);
+        ASSERT_NE(pag, nullptr);
+        EXPECT_EQ(pag->oiAbilRW, 0);
+        pag->Unload();
+    }
+    EXPECT_EQ(testi.size(), 2);
+    EXPECT_EQ(chiamante->richiami, (QStringList{QStringLiteral("Iva"), QStringLiteral("Pag")}));
+    EXPECT_EQ(conta(QStringLiteral("LockGest"), QStringLiteral("Tipo = 'FX'")), 1);
+}
+
+} // namespace
