@@ -93,3 +93,29 @@ QString CartellaAzienda(const QString& cartella, const QString& chiaveIni)
 }
 
 } // namespace ChiaveDocCartelle
+
+namespace ChiaveDocCartelle {
+
+QString CartellaFeScaricate()
+{
+    const QString sezione = QStringLiteral("Base");
+    QString unita, cartella;
+    Parametri::LeggiIni(sezione, QStringLiteral("DriveDb"), QString(), unita);
+    QString chiave = QStringLiteral("DirFeScar");
+    if (Parametri::LeggiIni(sezione, QStringLiteral("DirFeScar"), QString(), cartella) == QLatin1String("0")) {
+        if (Parametri::LeggiIni(sezione, QStringLiteral("DirFe"), QString(), cartella) != QLatin1String("0"))
+            chiave = QStringLiteral("DirFe");
+        else
+            Parametri::LeggiIni(sezione, QStringLiteral("DirCarica"), QString(), cartella);
+    }
+    if (cartella.mid(1, 1) != QLatin1String(":") && !cartella.startsWith(QLatin1String("\\\\")))
+        cartella = ug().CompletaPercorso(QString(), unita, cartella);
+    else
+        cartella = ug().CompletaPercorso(QString(), QString(), cartella);
+    cartella = CartellaAzienda(cartella, chiave);
+    if (!cartella.isEmpty() && !cartella.endsWith(QLatin1Char('/')) && !cartella.endsWith(QLatin1Char('\\')))
+        cartella += QLatin1Char('/');
+    return cartella;
+}
+
+} // namespace ChiaveDocCartelle

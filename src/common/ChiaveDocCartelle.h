@@ -27,4 +27,9 @@ void DividiDenominazione(const QString& nome, QString& intera, QString& parte1, 
 // id; `cartella` itself when there is no option or the sub-folder does not exist.
 QString CartellaAzienda(const QString& cartella, const QString& chiaveIni);
 
+// The folder of the downloaded e-invoices: [Base] "DirFeScar", else "DirFe", else "DirCarica",
+// under "DriveDb" when it is relative, in the company's own sub-folder when one is configured,
+// with a trailing separator (empty when nothing is configured).
+QString CartellaFeScaricate();
+
 } // namespace ChiaveDocCartelle

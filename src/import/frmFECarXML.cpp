@@ -182,28 +182,9 @@ void frmFECarXML::Form_Load()
     }
 }
 
-// [Base] "DirFeScar", else "DirFe", else "DirCarica", under "DriveDb" when it is relative, in the
-// company's own sub-folder when one is configured.
 void frmFECarXML::leggiCartellaCaricamento()
 {
-    const QString sezione = QStringLiteral("Base");
-    QString unita, cartella;
-    Parametri::LeggiIni(sezione, QStringLiteral("DriveDb"), QString(), unita);
-    QString chiave = QStringLiteral("DirFeScar");
-    if (Parametri::LeggiIni(sezione, QStringLiteral("DirFeScar"), QString(), cartella) == QLatin1String("0")) {
-        if (Parametri::LeggiIni(sezione, QStringLiteral("DirFe"), QString(), cartella) != QLatin1String("0"))
-            chiave = QStringLiteral("DirFe");
-        else
-            Parametri::LeggiIni(sezione, QStringLiteral("DirCarica"), QString(), cartella);
-    }
-    if (cartella.mid(1, 1) != QLatin1String(":") && !cartella.startsWith(QLatin1String("\\\\")))
-        cartella = ug().CompletaPercorso(QString(), unita, cartella);
-    else
-        cartella = ug().CompletaPercorso(QString(), QString(), cartella);
-    cartella = ChiaveDocCartelle::CartellaAzienda(cartella, chiave);
-    if (!cartella.isEmpty() && !cartella.endsWith(QLatin1Char('/')) && !cartella.endsWith(QLatin1Char('\\')))
-        cartella += QLatin1Char('/');
-    msCartellaCaricamento = cartella;
+    msCartellaCaricamento = ChiaveDocCartelle::CartellaFeScaricate();
 }
 
 void frmFECarXML::Form_Unload(int& Cancel)
