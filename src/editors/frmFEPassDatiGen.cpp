@@ -189,7 +189,7 @@ void frmFEPassDatiGen::Form_Load()
 {
     GestioneForm::PreparaForm(*this, {.controlloSolaLettura = true, .senzaFinestraCaricamento = true});
     setHelpContextID(31875);
-    tolComandi->setWidth(tolComandi->Buttons(Estrai).Left() + tolComandi->Buttons(Estrai).Width());
+    tolComandi->setWidth(std::max(tolComandi->Buttons(Estrai).Left() + tolComandi->Buttons(Estrai).Width(), 1800));
     txt(800).setText(osXmlNumRif);
     txt(810).setText(osXmlAnno);
     lab(820).setCaption(osFornCodice);
@@ -197,12 +197,14 @@ void frmFEPassDatiGen::Form_Load()
     txt(840).setText(osFattNum);
     txt(850).setText(osFattData);
     picDati->setVisible(false);
+    tolComandi->setImageList(ImagePiccole);
     for (const QString& k : {QStringLiteral("Salva"), QStringLiteral("Annulla"), Estrai}) {
         ImagePiccole->Add(motori::ImmaginiMotori::Immagine(k), k);
         tolComandi->Buttons(k).setImage(ImagePiccole->Count());
     }
     didascaliaAbilita_ = comAbilDisab->Caption();
     cartellaAllegati_ = ChiaveDocCartelle::CartellaFeScaricate();
+    GestioneForm::CompletaForm(*this, {.mantieniFinestraCaricamento = true, .adattaRisoluzione = true});
     if (obAltreRit)
         ComDatiGen_Click(13);
 }
