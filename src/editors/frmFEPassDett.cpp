@@ -222,7 +222,8 @@ void frmFEPassDett::creaPagine()
     Frame& tcp = *fraGruppo.Crea(0, {60, 60 + 5 * passo, 5400, 900, QStringLiteral("Tipo Cessione Prestazione"), -1, p2});
     const char* tipi[] = {"Sconto", "Premio", "Abbuono", "Spesa Accessoria"};
     for (int i = 0; i < 4; ++i)
-        OptTipoCessionePrestazione.Crea(i, {120 + (i % 2) * 2600, 240 + (i / 2) * 300, 2400, 255, QString::fromLatin1(tipi[i]), -1, &tcp});
+        OptTipoCessionePrestazione.Crea(i, {120 + (i % 2) * 2600, 240 + (i / 2) * 300, i == 3 ? 2400 : 1500, 255,
+                                            QString::fromLatin1(tipi[i]), -1, &tcp});
     Frame& sm = *fraGruppo.Crea(1, {6000, 60, 5400, 1800, QStringLiteral("Sconto / Maggiorazione"), -1, p2});
     OptSM_Tipo.Crea(0, {120, 260, 1500, 255, QStringLiteral("Sconto"), -1, &sm});
     OptSM_Tipo.Crea(1, {1800, 260, 1800, 255, QStringLiteral("Maggiorazione"), -1, &sm});

@@ -118,8 +118,10 @@ void frmFEPassIva::creaPagine()
     Campo(80, QString(), p1, 0, 0, 0, 300).setVisible(false);
     fraEsigibilita = Aggiungi<Frame>(QStringLiteral("fraEsigibilita"), {7400, 60, 3800, 1200, QStringLiteral("Esigibilita IVA"), -1, p1});
     const char* didascalie[] = {"Immediata", "Differita", "Scissione dei pagamenti (Split)"};
+    // Each as wide as its caption: a click beside the caption does not select the option.
+    const int larghezze[] = {1400, 1400, 3500};
     for (int i = 0; i < 3; ++i)
-        OptEsigibilitaIVA.Crea(i, {120, 260 + i * 300, 3500, 255, QString::fromLatin1(didascalie[i]), -1, fraEsigibilita});
+        OptEsigibilitaIVA.Crea(i, {120, 260 + i * 300, larghezze[i], 255, QString::fromLatin1(didascalie[i]), -1, fraEsigibilita});
 }
 
 void frmFEPassIva::DefinisciCampi()

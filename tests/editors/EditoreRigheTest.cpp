@@ -123,6 +123,7 @@ TEST_F(Righe, SpecchiDeiCodici)
     } casi[] = {
         {2, 310, [&] { testkit::clic(e->OptTipoCessionePrestazione(3)); }, "AC"},
         {2, 330, [&] { testkit::clic(e->OptSM_Tipo(1)); }, "MG"},
+        {2, 310, [&] { testkit::clic(e->OptTipoCessionePrestazione(1)); }, "PR"},
         {2, 390, [&] { e->Che(390).setValue(1); }, "SI"},
         {2, 390, [&] { e->Che(390).setValue(0); }, ""},
         // Delete or the right button clears the group and its code box.

@@ -177,8 +177,7 @@ TEST_F(RiepilogoIva, EsigibilitaELivello)
             EXPECT_EQ(e->OptEsigibilitaIVA(i).Value(), i == attese[r - 1]) << r << " " << i;
     }
     EXPECT_EQ(e->txt(80).Text(), QString()) << "another value leaves the box alone";
-    testkit::fuoco(e->txt(40));
-    e->OptEsigibilitaIVA(1).setValue(true);
+    testkit::clic(e->OptEsigibilitaIVA(1));
     EXPECT_EQ(e->txt(80).Text(), QStringLiteral("D")) << e->txt(5).Text().toStdString() << messaggiMotore.join('|').toStdString();
     e->ImpostaAbilRW(0);
     EXPECT_FALSE(e->tolVorten->Buttons(QStringLiteral("Inserisci")).Visible());
