@@ -354,7 +354,7 @@ void EditoreRighe::prendiBlocco()
         return;
     }
     setCaption(Caption() + QStringLiteral(" (sola lettura)"));
-    frmMsgCom::msgCom(BloccoFattura::TestoInUso(osFattNum.isEmpty() ? osXmlNumRif : osXmlNumRif, osXmlAnno, r) + CrLf
+    frmMsgCom::msgCom(BloccoFattura::TestoInUso(osXmlNumRif, osXmlAnno, r) + CrLf
                           + QStringLiteral("Aperta in sola lettura"),
                       QStringLiteral("&Ok"));
 }
