@@ -2,8 +2,8 @@
 
 #include "common/ComLock.h"
 
-#include <QHash>
 #include <QPair>
+#include <map>
 
 namespace BloccoFattura {
 
@@ -14,65 +14,74 @@ struct Presa {
     int conteggio = 0;
 };
 
-QHash<QPair<std::int16_t, std::int32_t>, Presa>& prese()
+std::map<QPair<std::int16_t, std::int32_t>, Presa>& prese()
 {
-    static QHash<QPair<std::int16_t, std::int32_t>, Presa> p;
-    return p;
+    static std::map<QPair<std::int16_t, std::int32_t>, Presa> tabella;
+    return tabella;
 }
 
 } // namespace
 
-Esito Prendi(std::int16_t anno, std::int32_t numero, QString& utente)
+Risultato Prendi(std::int16_t anno, std::int32_t numero)
 {
-    utente.clear();
-    auto& p = prese();
+    Risultato r;
+    auto& tab = prese();
     const auto chiave = qMakePair(anno, numero);
-    if (auto it = p.find(chiave); it != p.end()) {
-        ++it->conteggio;
-        return Esito::Preso;
+    if (auto it = tab.find(chiave); it != tab.end()) {
+        ++it->second.conteggio;
+        r.esito = Esito::Preso;
+        return r;
     }
-    QString handle;
+    QString handle, gestione, varie, statoDetentore;
     std::int16_t modo = ComLock::ModoPrendi;
-    QString gestione, varie, statoDetentore;
-    const std::int16_t esito = ComLock::BloccaRecord(QStringLiteral("0"), Tipo, anno, numero, modo, 0, handle, QString(),
-                                                     utente, gestione, varie, 0, QString(), 0, 0, 0, statoDetentore);
+    const std::int16_t esito =
+        ComLock::BloccaRecord(QStringLiteral("0"), Tipo, anno, numero, modo, 0, handle,
+                              QStringLiteral("La fattura"), r.utente, gestione, varie, 0, QString(), 0, 0, 0, statoDetentore);
     switch (esito) {
     case ComLock::BloccoPreso:
-        p.insert(chiave, Presa{handle, 1});
-        return Esito::Preso;
+        tab[chiave] = Presa{handle, 1};
+        r.esito = Esito::Preso;
+        break;
     case ComLock::BloccoOccupato:
-    case ComLock::BloccoStessoUtente:
-        ComLock::SbloccaRecord(&handle, -1);  // closes the recordset; the holder's row stays
-        return Esito::Occupato;
+        r.esito = Esito::Occupato;
+        break;
     case ComLock::BloccoConteso:
-        ComLock::SbloccaRecord(&handle, -1);
-        return Esito::Conteso;
+        r.esito = Esito::Conteso;
+        break;
     default:
-        ComLock::SbloccaRecord(&handle, -1);
-        utente = ComLock::DescrizioneUltimoErrore();
-        return Esito::Errore;
+        r.esito = Esito::Errore;
+        r.errore = ComLock::NumeroUltimoErrore();
+        r.descrizione = ComLock::DescrizioneUltimoErrore();
+        break;
     }
+    if (r.esito != Esito::Preso && !handle.isEmpty())
+        ComLock::SbloccaRecord(&handle, -1);  // closes the recordset left open on the holder's row
+    return r;
 }
 
 void Rilascia(std::int16_t anno, std::int32_t numero)
 {
-    auto& p = prese();
-    auto it = p.find(qMakePair(anno, numero));
-    if (it == p.end() || --it->conteggio > 0)
+    auto& tab = prese();
+    const auto it = tab.find(qMakePair(anno, numero));
+    if (it == tab.end())
         return;
-    QString handle = it->handle;
-    p.erase(it);
+    if (--it->second.conteggio > 0)
+        return;
+    QString handle = it->second.handle;
+    tab.erase(it);
     ComLock::SbloccaRecord(&handle, -1);
 }
 
-bool Tenuto(std::int16_t anno, std::int32_t numero) { return prese().contains(qMakePair(anno, numero)); }
-
-QString Guardia::Messaggio() const
+bool Detenuto(std::int16_t anno, std::int32_t numero)
 {
-    QString testo = QStringLiteral("La fattura ") + QString::number(numero_) + u'/' + QString::number(anno_)
-        + QStringLiteral(" è in uso");
-    if (esito_ == Esito::Occupato)
-        testo += QStringLiteral(" da ") + utente_;
+    return prese().count(qMakePair(anno, numero)) != 0;
+}
+
+QString TestoInUso(const QString& numero, const QString& anno, const Risultato& r)
+{
+    QString testo = QStringLiteral("La fattura ") + numero + QLatin1Char('/') + anno + QStringLiteral(" è in uso");
+    if (r.esito == Esito::Occupato)
+        testo += QStringLiteral(" da ") + r.utente;
     return testo;
 }
 

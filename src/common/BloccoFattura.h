@@ -3,48 +3,57 @@
 #include <QString>
 #include <cstdint>
 
-// The lock of one received invoice: a LockGest row of kind "FX" (year XmlAnno, number
-// XmlNumRif) held through a recordset of this module. A program that already holds the
-// invoice's lock takes it again without a second row; the row goes when the last hold ends.
+// The lock of one received invoice while it is edited: a LockGest row of the program's own
+// kind "FX" (year = XmlAnno, number = XmlNumRif), taken through ComLock on a handle of this
+// module, never the standard one (the posting uses that). A program that already holds the
+// invoice takes it again without a second row; the row goes when the last hold ends.
 namespace BloccoFattura {
 
 inline const QString Tipo = QStringLiteral("FX");
 
 enum class Esito {
-    Preso,     // taken (or taken again)
-    Occupato,  // held by another user, or by this user in another program or station
+    Preso,     // held by this program now
+    Occupato,  // held by another program or workstation (also with the same user code)
     Conteso,   // taken at the same moment elsewhere
-    Errore,    // any other failure (the description is in `utente`)
+    Errore,    // any other error; `errore`/`descrizione` say which
 };
 
-// Takes the lock. `utente` receives the holder's user code for Occupato.
-Esito Prendi(std::int16_t anno, std::int32_t numero, QString& utente);
-// Ends one hold; the row is deleted with the last. Never raises.
-void Rilascia(std::int16_t anno, std::int32_t numero);
-// True while this program holds the invoice's lock.
-bool Tenuto(std::int16_t anno, std::int32_t numero);
+struct Risultato {
+    Esito esito = Esito::Errore;
+    QString utente;  // the holder, with Occupato
+    long errore = 0;
+    QString descrizione;
+};
 
-// Holds the lock for a scope when it was taken.
+// Takes (or takes again) the lock; shows nothing.
+Risultato Prendi(std::int16_t anno, std::int32_t numero);
+// Ends one hold; the row is deleted when it was the last. Never raises.
+void Rilascia(std::int16_t anno, std::int32_t numero);
+// Whether this program holds the invoice's lock.
+bool Detenuto(std::int16_t anno, std::int32_t numero);
+
+// "La fattura <numero>/<anno> è in uso da <utente>" (without " da ..." for Conteso).
+QString TestoInUso(const QString& numero, const QString& anno, const Risultato& r);
+
+// Holds the lock for a scope when it was taken (the posting and its reversal).
 class Guardia {
 public:
-    Guardia(std::int16_t anno, std::int32_t numero) : anno_(anno), numero_(numero) { esito_ = Prendi(anno, numero, utente_); }
+    Guardia(std::int16_t anno, std::int32_t numero) : anno_(anno), numero_(numero), r_(Prendi(anno, numero)) {}
     ~Guardia()
     {
-        if (esito_ == Esito::Preso)
+        if (r_.esito == Esito::Preso)
             Rilascia(anno_, numero_);
     }
     Guardia(const Guardia&) = delete;
     Guardia& operator=(const Guardia&) = delete;
-    Esito esito() const { return esito_; }
-    const QString& utente() const { return utente_; }
-    // "La fattura n/year è in uso da user" (without the holder when unknown).
-    QString Messaggio() const;
+    Esito esito() const { return r_.esito; }
+    const Risultato& risultato() const { return r_; }
+    QString Messaggio() const { return TestoInUso(QString::number(numero_), QString::number(anno_), r_); }
 
 private:
     std::int16_t anno_;
     std::int32_t numero_;
-    Esito esito_;
-    QString utente_;
+    Risultato r_;
 };
 
 } // namespace BloccoFattura

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/MotoreForm.h"
+#include "platform/engines/MotoreForm.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QString>
@@ -17,8 +17,9 @@ public:
     virtual ~FormComandi() = default;
 
     // Runs the command of the toolbar key (a button's Key, or a command of the form's own);
-    // `testo` is the button's caption when a click runs it, empty from the keyboard.
-    virtual void ButtonComando(const QString& chiave, const QString& testo = {}) = 0;
+    // `testo` is the button's caption when a click runs it, empty from the keyboard. Answers ""
+    // or the message the command showed (the line-grid editors hand back their engine's answer).
+    virtual QString ButtonComando(const QString& chiave, const QString& testo = {}) = 0;
 
     // The page engine of the record card.
     virtual MotoreForm* ogTirsel() const { return nullptr; }

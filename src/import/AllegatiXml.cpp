@@ -100,9 +100,9 @@ bool scriviTutto(int fd, const QByteArray& dati)
     return true;
 }
 
-// Creates a new file for the bytes: the name, else the name numbered; never an existing file
-// or a symbolic link. Answers its path.
-QString creaFileNuovo(const QString& cartella, const QString& nome, const QByteArray& dati)
+} // namespace
+
+QString CreaFileNuovo(const QString& cartella, const QString& nome, const QByteArray& dati, bool numera)
 {
     const QDir dir(cartella.isEmpty() ? QStringLiteral(".") : cartella);
     QString radice;
@@ -114,6 +114,8 @@ QString creaFileNuovo(const QString& cartella, const QString& nome, const QByteA
         const QByteArray locale = QFile::encodeName(percorso);
         const int fd = ::open(locale.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
+            if (errno == EEXIST && !numera)
+                return {};
             if (errno == EEXIST)
                 continue;
             erroreScrittura(percorso, errno);
@@ -132,12 +134,19 @@ QString creaFileNuovo(const QString& cartella, const QString& nome, const QByteA
                       QStringLiteral("Troppi allegati con il nome ") + nome + QStringLiteral(" in ") + dir.path());
 }
 
+namespace {
+
 util::UtilGenerali& ug()
 {
     return util::UtilGenerali::Globale();
 }
 
 } // namespace
+
+QString NomeSicuro(const QString& nome)
+{
+    return limitaLunghezza(nomeSemplice(nome));
+}
 
 QString NomeFileAllegato(const QString& nomeFileXml, const QString& nomeAllegato)
 {
@@ -156,7 +165,7 @@ QString EstraiAllegatoXml(ContestoCaricamento& ctx, const xml::XmlNode& pgElemen
     }
 
     const QString nome = NomeFileAllegato(ug().NomeFileDi(ctx.PercorsoFile), psNomeAllegato);
-    const QString percorso = creaFileNuovo(ctx.CartellaFile, nome, contenuto.toByteArray());
+    const QString percorso = CreaFileNuovo(ctx.CartellaFile, nome, contenuto.toByteArray());
     for (AllegatiDelCaricamento* g = attivo(); g; g = g->precedente_) {
         if (g->ctx_ == &ctx) {
             g->file_.append(percorso);

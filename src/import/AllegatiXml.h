@@ -29,6 +29,15 @@ QString EstraiAllegatoXml(ContestoCaricamento& ctx, const xml::XmlNode& pgElemen
 // attachment name made safe.
 QString NomeFileAllegato(const QString& nomeFileXml, const QString& nomeAllegato);
 
+// A name from a document as a plain file name: path separators, ":", control characters and
+// ".." become "_", the length is bounded.
+QString NomeSicuro(const QString& nome);
+
+// Creates a new file in the folder for the bytes, never over an existing file or folder and
+// never through a symbolic link. Taken name: with `numera` the first free "name_n.ext", else
+// nothing is written and the answer is empty. Raises when the file cannot be written.
+QString CreaFileNuovo(const QString& cartella, const QString& nome, const QByteArray& dati, bool numera = true);
+
 // The attachments written while one load runs. The load keeps one for its whole run; the
 // files written meanwhile are removed when it ends, unless the load committed and called
 // Conserva. Without a guard the files are the caller's.

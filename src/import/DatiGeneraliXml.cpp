@@ -1,5 +1,6 @@
 #include "import/DatiGeneraliXml.h"
 
+#include "common/SeparatoreCausale.h"
 #include "import/DatiGenXml.h"
 #include "import/LetturaBlocchi.h"
 #include "import/TrasportoVeicoli.h"
@@ -13,8 +14,6 @@ namespace {
 
 using TabelleFatXml::Tabella;
 
-// Joins the texts of the repeated Causale elements; the record card turns it into line breaks.
-const QString SeparatoreCausale = QStringLiteral("\u00A7\u00E7\u00E9^?");
 
 // Kinds of TipiDatiGen read here.
 constexpr std::int16_t TipoCassaPrevidenziale = 7;

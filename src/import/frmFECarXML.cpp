@@ -4,6 +4,7 @@
 #include "common/DecodificaCampi.h"
 #include "common/FunVarie.h"
 #include "common/GestioneForm.h"
+#include "common/Intercetta.h"
 #include "common/RicercheAiuto.h"
 #include "common/frmMsgCom.h"
 #include "import/CaricaXml.h"
@@ -39,28 +40,6 @@ util::UtilGenerali& ug()
 bool vuoto(const QString& testo)
 {
     return ug().EVuoto(testo, 8);
-}
-
-// The standard error box for what an event handler caught: handlers never let an error out
-// into the event loop.
-void mostraErrore(const std::exception& e)
-{
-    if (const auto* errore = dynamic_cast<const vb::ErroreVb*>(&e))
-        frmMsgCom::MsgErrfrm(*errore);
-    else if (dynamic_cast<const std::bad_alloc*>(&e))
-        frmMsgCom::MsgErrfrm(vb::ErroreVb(7, vb::DescrizioneErrore(7)));
-    else
-        frmMsgCom::MsgErrfrm(vb::ErroreVb(51, QString::fromLocal8Bit(e.what())));
-}
-
-template <class F>
-void intercetta(F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        mostraErrore(e);
-    }
 }
 
 bool trovato(const vb::Variant& esito)
@@ -223,7 +202,7 @@ void frmFECarXML::Form_Unload(int& Cancel)
 
 void frmFECarXML::Form_KeyDown(int& KeyCode, int Shift)
 {
-    intercetta([&] {
+    Intercetta([&] {
         if (GestioneForm::GestisciTasti(KeyCode, Shift, *this, false, true) > 0)
             return;
         QString primo, secondo;
@@ -240,7 +219,7 @@ void frmFECarXML::Form_KeyPress(int& KeyAscii)
 
 void frmFECarXML::txt_GotFocus(int Index)
 {
-    intercetta([&] {
+    Intercetta([&] {
         FunVarie::SelezionaTesto();
         GestioneForm::ColoreFuoco(txt(Index));
         txt(Index).setTag(txt(Index).Text());
@@ -249,7 +228,7 @@ void frmFECarXML::txt_GotFocus(int Index)
 
 void frmFECarXML::txt_KeyUp(int Index, int& KeyCode, int)
 {
-    intercetta([&] {
+    Intercetta([&] {
         int scelto = 0;
         switch (Index) {
         case 40:
@@ -284,7 +263,7 @@ void frmFECarXML::txt_KeyUp(int Index, int& KeyCode, int)
 
 void frmFECarXML::txt_LostFocus(int Index)
 {
-    intercetta([&] {
+    Intercetta([&] {
         TextBox& campo = txt(Index);
         GestioneForm::ColorePerdiFuoco(campo);
         switch (Index) {
@@ -338,7 +317,7 @@ void frmFECarXML::txt_LostFocus(int Index)
 
 void frmFECarXML::ComHlp_Click(int Index)
 {
-    intercetta([&] { FunVarie::VaiACampo(*this, Index, vbKeyF2, 0); });
+    Intercetta([&] { FunVarie::VaiACampo(*this, Index, vbKeyF2, 0); });
 }
 
 // ---- files
@@ -381,7 +360,7 @@ void frmFECarXML::comSfoglia_Click()
         if (e.numero() != forms::cdlCancel)
             frmMsgCom::MsgErrfrm(e);
     } catch (const std::exception& e) {
-        mostraErrore(e);
+        MostraEccezione(e);
     }
 }
 
@@ -389,7 +368,7 @@ void frmFECarXML::comSfoglia_Click()
 
 void frmFECarXML::ComEstrai_Click()
 {
-    intercetta([&] {
+    Intercetta([&] {
         if (!controlliImporta())
             return;
         importa();
@@ -479,7 +458,7 @@ void frmFECarXML::importa()
                 break;
         }
     } catch (const std::exception& e) {
-        mostraErrore(e);
+        MostraEccezione(e);
     }
 
     if (!io)
@@ -503,7 +482,7 @@ QString frmFECarXML::rapporto(const QString& caricate, const QString& errori) co
 
 void frmFECarXML::ComInterrompi_Click()
 {
-    intercetta([&] {
+    Intercetta([&] {
         const int risposta = frmMsgCom::msgCom(QStringLiteral("Confermi interruzione"), QStringLiteral("&Sì"),
                                                QStringLiteral("No"), std::nullopt, std::nullopt, 80, false, 600,
                                                std::nullopt, 2, std::nullopt, false);

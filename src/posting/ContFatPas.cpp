@@ -184,7 +184,7 @@ bool preparaContesto(ContestoContabilizzazione& ctx, QString& psErrori, QString&
     if (blocco->esito() != BloccoFattura::Esito::Preso) {
         // Another program has the invoice open: nothing is written.
         psErrori += CRLF
-            + (blocco->esito() == BloccoFattura::Esito::Errore ? QStringLiteral("Errore: ") + blocco->utente()
+            + (blocco->esito() == BloccoFattura::Esito::Errore ? QStringLiteral("Errore: ") + blocco->risultato().descrizione
                                                                 : blocco->Messaggio());
         return false;
     }

@@ -70,6 +70,19 @@ bool scriviIni(const QString& cartella, QString* errore)
     return true;
 }
 
+// The demo's own received invoice, ready to be loaded, in the downloaded e-invoices folder.
+bool copiaFatturaDemo(const QString& cartella, QString* errore)
+{
+    const QString nome = QStringLiteral("IT01234567890_FPR90.xml");
+    const QDir d(QDir(cartella).filePath(QStringLiteral("fe-scaricate")));
+    if (!d.exists() || QFile::exists(d.filePath(nome)))
+        return true;
+    if (!QFile::copy(QStringLiteral(":/schema/demo/") + nome, d.filePath(nome)))
+        return fallisci(errore, QStringLiteral("Impossibile scrivere %1").arg(d.filePath(nome)));
+    QFile::setPermissions(d.filePath(nome), QFile::ReadOwner | QFile::WriteOwner);
+    return true;
+}
+
 // What the menu itself says of the session, beside the company's parameters of the demo
 // rows, and the program's entries in the menu.
 void scriviParametri(ArchivioMenu& archivio, const QString& cartella)
@@ -120,7 +133,7 @@ bool Prepara(const QString& cartella, ArchivioMenu& archivio, const QString& ter
     if (!QDir().mkpath(cartella))
         return fallisci(errore, QStringLiteral("Impossibile creare la cartella %1").arg(cartella));
     QFile::setPermissions(cartella, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (!creaDatabasi(cartella, errore) || !scriviIni(cartella, errore))
+    if (!creaDatabasi(cartella, errore) || !scriviIni(cartella, errore) || !copiaFatturaDemo(cartella, errore))
         return false;
     if (!archivio.Apri(FileComune(cartella), terminale, errore))
         return false;

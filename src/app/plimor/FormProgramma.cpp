@@ -5,6 +5,7 @@
 #include "hub/frmFELisPas.h"
 #include "import/frmFECarXML.h"
 #include "posting_followups/frmFEContab.h"
+#include "register/frmFEPassTest.h"
 #include "shell/FormSegnaposto.h"
 
 namespace {
@@ -30,9 +31,6 @@ QList<DispatcherForm::VoceForm> FormProgramma()
         {QStringLiteral("frmFEStFtPass"), segnaposto(QStringLiteral("frmFEStFtPass"), QStringLiteral("Stampa Fatture Passive"),
                                                      QStringLiteral("Stampa Fattura Passiva"))},
         {QStringLiteral("frmFEContab"), [] { return new frmFEContab; }},
-        {QStringLiteral("frmFEPassTest"),
-         segnaposto(QStringLiteral("frmFEPassTest"),
-                    QStringLiteral("Gestione archivio trasferimento fatture elettroniche passive"),
-                    QStringLiteral("Gestione fatture passive"))},
+        {QStringLiteral("frmFEPassTest"), [] { return new frmFEPassTest; }},
     };
 }

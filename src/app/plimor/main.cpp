@@ -1,7 +1,9 @@
 #include "FormProgramma.h"
 
+#include "common/MessaggiMotori.h"
 #include "common/frmMsgCom.h"
 #include "hub/WebService.h"
+#include "editors/RegistraEditori.h"
 #include "import/ContestoCaricamento.h"
 #include "platform/hub/ClientHubHttp.h"
 #include "platform/forms/Applicazione.h"
@@ -33,6 +35,10 @@ int main(int argc, char** argv)
     // The Hub client is made on its first use, on the address that the start-up has read by then.
     WebService::ImpostaFabbricaServizio(
         [] { return std::make_unique<hub::ClientHubHttp>(ImpostazioniAvvio::Programma().gsHubUrl); });
+    // The form engines ask their questions in the program's own dialog.
+    MessaggiMotori::Installa();
+    // The record card opens its detail editors by kind.
+    RegistraEditoriFattura();
     Chiusura::ImpostaFineEsecuzione([&app] { QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection); });
 
     try {

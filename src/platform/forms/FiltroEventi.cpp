@@ -99,6 +99,9 @@ static Control* destinatario(Form& form, QWidget* w, bool& proprio)
     Control* c = Control::DaWidget(w);
     if (!c || &c->Parent() != &form || c->widgetFuoco() != w)
         proprio = false;
+    // A container (a picture box) sees the keys its focused child left unhandled.
+    if (QWidget* f = QApplication::focusWidget(); f && f != w && w->isAncestorOf(f))
+        proprio = false;
     return c;
 }
 

@@ -4,7 +4,7 @@
 #include "common/GestioneForm.h"
 #include "common/ImportiIvaMonete.h"
 #include "common/MembriForm.h"
-#include "common/MotoreForm.h"
+#include "platform/engines/MotoreForm.h"
 #include "platform/forms/Applicazione.h"
 #include "platform/forms/CommandButton.h"
 #include "platform/forms/ControlArray.h"
@@ -80,12 +80,13 @@ public:
     }
 
     void PassaA() override {}
-    void ButtonComando(const QString& chiave, const QString&) override
+    QString ButtonComando(const QString& chiave, const QString&) override
     {
         comandi << chiave;
         // A save that ends the operation in progress, as the page engine's does.
         if (chiave == QLatin1String("Salva") && scheda.flagDopoSalva >= 0)
             scheda.flagOpe = scheda.flagDopoSalva;
+        return {};
     }
     MotoreForm* ogTirsel() const override { return motori_.scheda ? &const_cast<MotoreFinto&>(scheda) : nullptr; }
     MotoreForm* ogVorten() const override { return motori_.righe ? &const_cast<MotoreFinto&>(righe) : nullptr; }

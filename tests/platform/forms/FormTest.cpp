@@ -1,5 +1,6 @@
 #include "ModuloProva.h"
 
+#include "platform/forms/PictureBox.h"
 #include "platform/forms/Applicazione.h"
 #include "platform/forms/Modali.h"
 #include "platform/vb/ErroreVb.h"
@@ -332,3 +333,14 @@ TEST_F(FormTest, TheHourglassPointerIsKeptAsANumber)
 }
 
 } // namespace
+
+TEST_F(FormTest, AKeyABoxInAPictureBoxLeavesReachesTheFormOnce)
+{
+    f->setKeyPreview(true);
+    auto* pic = f->Aggiungi<forms::PictureBox>(QStringLiteral("picDati"), {.Left = 2000, .Top = 120, .Width = 3000, .Height = 1200});
+    f->txt(3).setContainer(pic);
+    testkit::fuoco(f->txt(3));
+    f->registro.clear();
+    testkit::premi(*f, vbKeyPageDown, vbAltMask);
+    EXPECT_EQ(f->registro.count(QStringLiteral("Form_KeyDown(34,4)")), 1) << f->registro.join(' ').toStdString();
+}

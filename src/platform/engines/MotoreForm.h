@@ -22,6 +22,7 @@ public:
     // A named option of the engine: "RisVid" (Double, the screen factor the form was given)
     // and "RisVidFatta" (True once the form's controls have been rescaled).
     virtual void ovLeggiPar(const QString& nome, const vb::Variant& valore) { manca(QStringLiteral("ovLeggiPar"), nome, valore); }
+    virtual vb::Variant ovLeggiPar(const QString& nome) const { manca(QStringLiteral("ovLeggiPar"), nome); }
 
     // 0 read only, 1 read and write.
     virtual std::int16_t oiAbilRW() const { manca(QStringLiteral("oiAbilRW")); }
@@ -35,7 +36,8 @@ public:
 
     // Page engine: 0 when no operation is in progress (1, 2 ... the operation).
     virtual std::int16_t oiFlagOpe() const { manca(QStringLiteral("oiFlagOpe")); }
-    // Page engine: the data of the record; -1 asks for the key fields' text (empty = no record).
+    // Page engine: "" when the shown record has no pending change, else the descriptions of
+    // the changed fields (-1 = every field).
     virtual vb::Variant VarDati(int quale) { manca(QStringLiteral("VarDati"), quale); }
 
 protected:

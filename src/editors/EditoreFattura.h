@@ -1,0 +1,33 @@
+#pragma once
+
+#include "common/ParametriForm.h"
+#include "platform/forms/Form.h"
+
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+
+// The one base of the four detail editor forms: the launch members the opener sets before
+// the load (ApriEditore), and the level it sets after.
+class EditoreFattura : public forms::Form, public ParametriForm {
+public:
+    explicit EditoreFattura(const QString& nome) : forms::Form(nome) {}
+
+    // The caller whose return routine the editor calls (ChiamanteEditori); empty when it is
+    // gone, or when the opener dropped it because the load failed: then no callback.
+    QPointer<forms::Form> ofrmChiamante;
+    QString osXmlNumRif;
+    QString osXmlAnno;
+    QString osFornCodice;
+    QString osFornDescr;
+    QString osFattNum;
+    QString osFattData;
+    QString osKeySec;
+    // Other-data viewer only.
+    QString osFileXml;
+    bool obAltreRit = false;
+
+    // The read-write level, after the load (0 read only). An editor also hands it to its
+    // engine and refreshes its row counter.
+    virtual void ImpostaAbilRW(std::int16_t livello) { oiAbilRW = livello; }
+};

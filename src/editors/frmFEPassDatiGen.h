@@ -1,0 +1,64 @@
+#pragma once
+
+#include "editors/EditoreFattura.h"
+#include "platform/db/AccessoDati.h"
+#include "platform/forms/CommandButton.h"
+#include "platform/forms/CommonDialog.h"
+#include "platform/forms/ControlArray.h"
+#include "platform/forms/DataControl.h"
+#include "platform/forms/DataGrid.h"
+#include "platform/forms/ImageList.h"
+#include "platform/forms/Label.h"
+#include "platform/forms/PictureBox.h"
+#include "platform/forms/TextBox.h"
+#include "platform/forms/Toolbar.h"
+
+// "Fatture Passive - Altri Dati": the document-level other data of a received invoice, one
+// group at a time; editing on request (under the invoice lock) and the extraction of the
+// attachments chosen in the attachments group.
+class frmFEPassDatiGen : public EditoreFattura {
+public:
+    frmFEPassDatiGen();
+    ~frmFEPassDatiGen() override;
+
+    void ComDatiGen_Click(int Index);
+    void comAbilDisab_Click();
+    void ImpostaAbilRW(std::int16_t livello) override;
+    void tolComandi_ButtonClick(forms::PulsanteToolbar& Button);
+    // The folder the attachments are looked up in (with its trailing separator).
+    const QString& CartellaAllegati() const { return cartellaAllegati_; }
+    int Gruppo() const { return gruppo_; }
+
+    forms::PictureBox* picFisso;
+    forms::ControlArray<forms::TextBox> txt{*this, QStringLiteral("txt")};
+    forms::ControlArray<forms::Label> lab{*this, QStringLiteral("lab")};
+    forms::ControlArray<forms::Label> lblCampo{*this, QStringLiteral("lblCampo")};
+    forms::ControlArray<forms::CommandButton> ComDatiGen{*this, QStringLiteral("ComDatiGen")};
+    forms::CommandButton* comAbilDisab;
+    forms::CommandButton* Ok;
+    forms::PictureBox* picDati;
+    forms::Toolbar* tolComandi;
+    forms::ImageList* ImagePiccole;
+    forms::DataControl* DatRigaAltri;
+    forms::Label* LabTitolo;
+    forms::DataGrid* dbgAltriDati;
+    forms::Label* LabNonDisp;
+    forms::CommonDialog* codFile;
+
+protected:
+    void Form_Load() override;
+    void Form_Resize() override;
+    void Form_Unload(int& Cancel) override;
+
+private:
+    void chiudiGruppo();
+    void estrai();
+    bool impostaVariazione(bool attiva);
+
+    db::AccessoDati accesso_;
+    QString handle_;
+    QString didascaliaAbilita_;
+    QString cartellaAllegati_;
+    int gruppo_ = -1;
+    bool bloccata_ = false;
+};

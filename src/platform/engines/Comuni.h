@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/vb/Variant.h"
+
+#include <QHash>
+#include <QString>
+#include <exception>
+
+namespace forms {
+class Toolbar;
+class PulsanteToolbar;
+}
+
+// What the four engines share besides the field binding: the Alt key of a toolbar button, the
+// named options, the transaction level of an operation, the report of a failure.
+namespace motori {
+
+// The key of the first button of `barra` (toolbar order, whatever its visible or enabled
+// state) whose tooltip starts with the bracketed letter of `keyCode`: "(R) Ricerca" is Alt+R,
+// "(E - F10) ..." Alt+E, "(+)" and "(-)" the plus and minus keys of keypad and keyboard.
+// "" when none.
+QString TastoDaTooltip(forms::Toolbar& barra, int keyCode);
+
+// Enabled of a button of the toolbar, when it has that key.
+void Abilita(forms::Toolbar* barra, const QString& chiave, bool abilitato);
+
+// The named options of an engine: "RisVid" reads 1.0 until set (never Empty or 0).
+class ParametriMotore {
+public:
+    vb::Variant Leggi(const QString& nome) const;
+    void Scrivi(const QString& nome, const vb::Variant& valore);
+    double RisVid() const;
+
+private:
+    QHash<QString, vb::Variant> valori_;  // by lower-case name
+};
+
+// One level of the workspace transaction around an operation that writes and its hooks. The
+// hooks' own begin/commit/rollback nest inside it; Chiudi commits (or rolls back) whatever is
+// still open above the level found at the start. The destructor rolls back if Chiudi was not
+// called.
+class LivelloOperazione {
+public:
+    LivelloOperazione();
+    ~LivelloOperazione();
+    LivelloOperazione(const LivelloOperazione&) = delete;
+    LivelloOperazione& operator=(const LivelloOperazione&) = delete;
+    void Chiudi(bool riuscita);
+
+private:
+    int base_;
+    bool chiuso_ = false;
+};
+
+// The number and description of an error caught at an engine's boundary.
+struct ErroreCatturato {
+    long numero = 0;
+    QString descrizione;
+};
+ErroreCatturato DaEccezione(std::exception_ptr e);
+// "Errore(n): description" shown once.
+void MostraErrore(const ErroreCatturato& e);
+
+} // namespace motori

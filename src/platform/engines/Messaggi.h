@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/forms/Costanti.h"
+
+#include <QString>
+#include <functional>
+
+// The messages of the form engines: one function shows them all, so the program can give them
+// the look of its own question dialog once at start.
+namespace motori {
+
+using FunzioneMessaggio = std::function<int(const QString& testo, int stile)>;
+
+// Shows `testo` with the buttons of `stile` (forms::MsgBox codes) and answers vbYes, vbNo,
+// vbCancel or vbOK; forms::MsgBox until ImpostaMessaggi installs another (empty = MsgBox again).
+int Messaggio(const QString& testo, int stile = forms::vbOKOnly);
+void ImpostaMessaggi(FunzioneMessaggio funzione);
+
+// The texts shared by every engine.
+namespace testi {
+inline QString SalvareModifiche() { return QStringLiteral("Salvare le modifiche?"); }
+inline QString AnnullareModifiche() { return QStringLiteral("Annullare le modifiche?"); }
+inline QString ConfermiCancellazione() { return QStringLiteral("Confermi la cancellazione?"); }
+inline QString ValoreNonValido(const QString& descrizione) { return QStringLiteral("Valore non valido: ") + descrizione; }
+inline QString CampoObbligatorio(const QString& descrizione) { return QStringLiteral("Campo obbligatorio: ") + descrizione; }
+inline QString NessunRecord() { return QStringLiteral("Nessun record trovato"); }
+inline QString ChiaveEsistente() { return QStringLiteral("Esiste già un record con questa chiave"); }
+inline QString TestoNonTrovato() { return QStringLiteral("Testo non trovato"); }
+QString Errore(long numero, const QString& descrizione);
+} // namespace testi
+
+// The three questions, answered as the engines need them.
+int ChiediSalvare();          // vbYes, vbNo or vbCancel
+bool ConfermaAnnullare();     // Sì
+bool ConfermaCancellazione(const QString& testo = testi::ConfermiCancellazione());  // Sì; default No
+
+} // namespace motori

@@ -1,0 +1,921 @@
+#include "platform/engines/MotoreScheda.h"
+
+#include "platform/db/ConnessioneDb.h"
+#include "platform/db/Database.h"
+#include "platform/db/ErroriDb.h"
+#include "platform/engines/ImmaginiMotori.h"
+#include "platform/engines/Messaggi.h"
+#include "platform/engines/RichiamiScheda.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Label.h"
+#include "platform/forms/TextBox.h"
+#include "platform/forms/Toolbar.h"
+#include "platform/util/UtilGenerali.h"
+#include "platform/vb/ErroreVb.h"
+
+namespace motori {
+
+namespace {
+
+util::UtilGenerali& ug() { return util::UtilGenerali::Globale(); }
+
+const QString kRicerca = QStringLiteral("Ricerca");
+
+bool uno(const vb::Variant& v)
+{
+    try {
+        return !v.IsNull() && !v.IsEmpty() && v.IsNumeric() && v.toLong() == 1;
+    } catch (const vb::ErroreVb&) {  // 6/13: not the number 1
+        return false;
+    }
+}
+
+// The utility's SQL type code of a DAO column type.
+int tipoSql(int tipoDao)
+{
+    switch (tipoDao) {
+    case db::dbBoolean: case db::dbByte: case db::dbInteger: return 2;
+    case db::dbLong: return 3;
+    case db::dbCurrency: return 6;
+    case db::dbSingle: case db::dbDouble: return 4;
+    case db::dbDate: return 7;
+    default: return 8;
+    }
+}
+
+bool chiaveDoppia(long n) { return n == 3022 || n == 3146; }
+
+} // namespace
+
+const QStringList& MotoreScheda::ChiaviPulsanti()
+{
+    static const QStringList k{
+        QStringLiteral("Ricerca"), QStringLiteral("Salva"), QStringLiteral("Cancella"), QStringLiteral("Annulla"),
+        QStringLiteral("Duplica"), QStringLiteral("VarKey"), QStringLiteral("Lista"), QStringLiteral("ListaInd"),
+        QStringLiteral("ListaAvanti"), QStringLiteral("Inizio"), QStringLiteral("Precedente"),
+        QStringLiteral("Successivo"), QStringLiteral("Fine"), QStringLiteral("Chiudi"), QStringLiteral("Menu")};
+    return k;
+}
+
+MotoreScheda::MotoreScheda() = default;
+
+MotoreScheda::~MotoreScheda()
+{
+    try {
+        ad_.ChiudiRecordset(h_);
+    } catch (...) {  // the database may be closed already at the end of the run
+    }
+    // The list this engine opened goes with it; its unload still finds the engine alive.
+    if (lista_ && lista_->Caricata())
+        lista_->Unload();
+}
+
+// ---------------------------------------------------------------- set-up
+
+void MotoreScheda::ImpostaTabella(const QString& tabella)
+{
+    if (tabella.trimmed().isEmpty())
+        vb::SollevaErrore(5, QStringLiteral("ImpostaTabella"));
+    tabella_ = tabella;
+}
+
+void MotoreScheda::AbilitaOperazione(std::int16_t codice, bool attiva)
+{
+    if (attiva)
+        operazioni_.insert(codice);
+    else
+        operazioni_.remove(codice);
+}
+
+void MotoreScheda::DefinisciCampo(const QString& campo, forms::TextBox& casella, const vb::Variant& V1,
+                                  const vb::Variant& V2, const vb::Variant&, const vb::Variant&, const vb::Variant&,
+                                  const vb::Variant&, const vb::Variant& V7, const vb::Variant& V8,
+                                  const vb::Variant& V9, const vb::Variant& V10, const vb::Variant&, std::int16_t,
+                                  const QString&)
+{
+    if (campo.trimmed().isEmpty())
+        vb::SollevaErrore(5, QStringLiteral("DefinisciCampo"));
+    Legame l;
+    l.nome = campo;
+    l.casella = &casella;
+    l.descrizione = (V1.IsNull() || V1.IsEmpty()) ? QString() : V1.toString();
+    l.chiave = uno(V2);
+    l.predefinito = V7;
+    l.picture = V8;
+    l.progressivo = uno(V9);
+    l.maschera = (V10.IsNull() || V10.IsEmpty()) ? QString() : V10.toString();
+    legami_.push_back(std::move(l));
+}
+
+void MotoreScheda::Inizializza(forms::Form& scheda, db::ConnessioneDb& connessione, const QString& idDb,
+                               forms::Form*& lista)
+{
+    auto* richiami = dynamic_cast<RichiamiScheda*>(&scheda);
+    if (!richiami)
+        vb::SollevaErrore(438, scheda.Name() + QStringLiteral(".PersPagPri"));
+    if (lista && !dynamic_cast<ElencoCollegato*>(lista))
+        vb::SollevaErrore(438, lista->Name() + QStringLiteral(".impOggBase"));
+    if (tabella_.isEmpty())
+        vb::SollevaErrore(5, QStringLiteral("Inizializza"));
+    const db::TableDef def = connessione.DatabaseDao(idDb).TableDefs(tabella_);
+    for (Legame& l : legami_) {
+        l.campo = std::make_unique<CampoLegato>(l.nome, l.casella.data(), def);  // 3265
+        l.campo->descrizione = l.descrizione;
+        l.campo->picture = Picture::Da(l.picture);
+        l.campo->maschera = l.maschera;
+        if (l.progressivo && !l.chiave)
+            vb::SollevaErrore(5, l.nome, QStringLiteral("Progressivo su un campo non chiave"));
+        if (l.chiave && l.campo->genere() == CampoLegato::Genere::Composto)
+            vb::SollevaErrore(5, l.nome);
+    }
+    if (chiavi().isEmpty())
+        vb::SollevaErrore(5, tabella_, QStringLiteral("Nessun campo chiave"));
+    // Key fields in the table's column order: the order of navigation.
+    std::stable_sort(legami_.begin(), legami_.end(), [&](const Legame& a, const Legame& b) {
+        if (!a.chiave || !b.chiave)
+            return false;
+        auto pos = [&](const QString& c) {
+            for (int i = 0; i < def.Fields().size(); ++i)
+                if (def.Fields()[i].Name().compare(c, Qt::CaseInsensitive) == 0)
+                    return i;
+            return 0;
+        };
+        return pos(a.nome) < pos(b.nome);
+    });
+    scheda_ = &scheda;
+    richiami_ = richiami;
+    connessione_ = &connessione;
+    idDb_ = idDb;
+    lista_ = lista;
+    for (Legame& l : legami_)
+        if (l.chiave)
+            l.campo->Mostra({l.predefinito.IsEmpty() ? vb::Variant::Null() : l.predefinito});
+    tornaARicerca(false, true);
+}
+
+void MotoreScheda::ImpostaToolbar(const QString&, forms::Toolbar& barra, forms::ImageList& piccole,
+                                  forms::ImageList&)
+{
+    barra_ = &barra;
+    ImmaginiMotori::Prepara(barra, piccole, ChiaviPulsanti());
+    aggiornaBarra();
+}
+
+// ---------------------------------------------------------------- fields
+
+QVector<MotoreScheda::Legame*> MotoreScheda::chiavi() const
+{
+    QVector<Legame*> r;
+    for (const Legame& l : legami_)
+        if (l.chiave)
+            r << const_cast<Legame*>(&l);
+    return r;
+}
+
+MotoreScheda::Legame* MotoreScheda::legameDi(const forms::Control* c) const
+{
+    for (const Legame& l : legami_)
+        if (l.casella && l.casella.data() == c)
+            return const_cast<Legame*>(&l);
+    return nullptr;
+}
+
+MotoreScheda::Legame* MotoreScheda::progressivo() const
+{
+    for (Legame* l : chiavi())
+        if (l->progressivo)
+            return l;
+    return nullptr;
+}
+
+CampoLegato& MotoreScheda::LeggiCampi(const QString& nome)
+{
+    for (Legame& l : legami_)
+        if (l.nome.compare(nome, Qt::CaseInsensitive) == 0 && l.campo)
+            return *l.campo;
+    vb::SollevaErrore(35601, nome, QStringLiteral("Element not found"));
+}
+
+QString MotoreScheda::NomeCampo(const forms::Control& casella) const
+{
+    if (const Legame* l = legameDi(&casella))
+        return l->nome;
+    vb::SollevaErrore(35601, casella.Name(), QStringLiteral("Element not found"));
+}
+
+void MotoreScheda::CampoGotFocus(const QString& nome)
+{
+    LeggiCampi(nome).EntraModifica();
+}
+
+void MotoreScheda::CampoLostFocus(const QString& nome)
+{
+    LeggiCampi(nome).EsciModifica(coloreErrore_, coloreSfondo_);
+}
+
+QString MotoreScheda::modificati() const
+{
+    if (stato_ == 0)
+        return {};
+    QStringList d;
+    for (const Legame& l : legami_)
+        if (l.campo && (!l.chiave || stato_ == 2) && l.campo->Modificato())
+            d << l.campo->Descrizione();
+    return d.join(QStringLiteral(", "));
+}
+
+vb::Variant MotoreScheda::VarDati(int)
+{
+    QString m = modificati();
+    if (stato_ == 2 && m.isEmpty()) {
+        QStringList d;
+        for (const Legame* l : chiavi())
+            d << l->campo->Descrizione();
+        m = d.join(QStringLiteral(", "));
+    }
+    return m;
+}
+
+QVector<vb::Variant> MotoreScheda::chiaveMostrata() const
+{
+    QVector<vb::Variant> r;
+    for (const Legame* l : chiavi())
+        r << l->campo->Memorizzati().value(0);
+    return r;
+}
+
+// The key typed in the boxes; nothing when a box is empty or unreadable.
+std::optional<QVector<vb::Variant>> MotoreScheda::chiaveDigitata() const
+{
+    QVector<vb::Variant> r;
+    for (const Legame* l : chiavi()) {
+        const auto v = l->campo->ValoriCasella();
+        if (!v || v->value(0).IsNull())
+            return std::nullopt;
+        r << v->value(0);
+    }
+    return r;
+}
+
+QString MotoreScheda::letterale(const vb::Variant& v, const Legame& l) const
+{
+    return ug().FormattaSql(v, tipoSql(l.campo->TipoColonna()));
+}
+
+QString MotoreScheda::condizioneChiave(const QVector<vb::Variant>& valori) const
+{
+    QStringList parti;
+    const auto k = chiavi();
+    for (int i = 0; i < k.size(); ++i)
+        parti << k[i]->nome + QStringLiteral(" = ") + letterale(valori.value(i), *k[i]);
+    return parti.join(QStringLiteral(" AND "));
+}
+
+void MotoreScheda::fuoco(forms::TextBox* c)
+{
+    if (c && scheda_ && scheda_->Visible() && scheda_->ActiveControl() != c)
+        ug().DaiFuoco(*c);
+}
+
+// ---------------------------------------------------------------- hooks and state
+
+bool MotoreScheda::gancio(bool prima, std::int16_t codice, vb::Variant& pvRit, const vb::Variant& arg)
+{
+    if (!operazioni_.contains(codice) || !richiami_)
+        return false;
+    vb::Variant pvArray{vb::Variant::Array{}};
+    if (!arg.IsEmpty())
+        pvArray = vb::Variant(vb::Variant::Array{arg});
+    if (prima)
+        return uno(richiami_->PersPagPri(codice, pvRit, pvArray));
+    richiami_->PersPagDop(codice, pvRit, pvArray);
+    return false;
+}
+
+bool MotoreScheda::gancio(bool prima, std::int16_t codice)
+{
+    vb::Variant rit(std::int16_t(0));
+    return gancio(prima, codice, rit);
+}
+
+void MotoreScheda::cambiaStato(std::int16_t nuovo)
+{
+    if (nuovo == stato_) {
+        applicaStato();
+        return;
+    }
+    vb::Variant rit(std::int16_t(0));
+    gancio(true, 1, rit, vb::Variant(nuovo));
+    stato_ = nuovo;
+    applicaStato();
+    vb::Variant rit2(std::int16_t(0));
+    gancio(false, 1, rit2, vb::Variant(nuovo));
+    if (richiami_)
+        richiami_->AbilDisabVariaz(stato_ == 0, true);
+}
+
+void MotoreScheda::applicaStato()
+{
+    if (contChiave_)
+        contChiave_->setEnabled(stato_ == 0);
+    if (contDati_)
+        contDati_->setEnabled(stato_ != 0);
+    const bool bloccati = abilRW_ == 0;
+    for (Legame& l : legami_) {
+        if (!l.casella || l.chiave)
+            continue;
+        l.casella->setLocked(bloccati);
+        l.casella->setForeColor(bloccati ? coloreTestoDisab_ : coloreTesto_);
+    }
+    if (scheda_) {
+        if (auto* etichetta = dynamic_cast<forms::Label*>(scheda_->Controllo(QStringLiteral("lblTipOpe")))) {
+            const QString t = stato_ == 0 ? kRicerca
+                              : stato_ == 2 ? QStringLiteral("Inserimento")
+                              : abilRW_ == 0 ? QStringLiteral("Visualizzazione")
+                                             : QStringLiteral("Variazione");
+            etichetta->setCaption(t);
+        }
+    }
+    aggiornaBarra();
+}
+
+void MotoreScheda::aggiornaBarra()
+{
+    forms::Toolbar* b = barra_;
+    if (!b)
+        return;
+    const bool scrive = abilRW_ != 0;
+    for (const char* k : {"Ricerca", "Inizio", "Precedente", "Successivo", "Fine", "Chiudi", "Menu"})
+        Abilita(b, QString::fromLatin1(k), true);
+    Abilita(b, QStringLiteral("Salva"), stato_ != 0 && scrive);
+    Abilita(b, QStringLiteral("Cancella"), stato_ == 1 && scrive);
+    Abilita(b, QStringLiteral("Duplica"), stato_ == 1 && scrive);
+    Abilita(b, QStringLiteral("Annulla"), stato_ != 0);
+    Abilita(b, QStringLiteral("VarKey"), stato_ == 1);
+    Abilita(b, QStringLiteral("Lista"), !lista_.isNull() || bool(creaLista_));
+    Abilita(b, QStringLiteral("ListaInd"), listaAperta_ && lista_);
+    Abilita(b, QStringLiteral("ListaAvanti"), listaAperta_ && lista_);
+}
+
+void MotoreScheda::oiAbilRW(std::int16_t livello)
+{
+    abilRW_ = livello;
+    applicaStato();
+}
+
+QString MotoreScheda::TastoPremuto(int keyCode)
+{
+    return barra_ ? TastoDaTooltip(*barra_, keyCode) : QString();
+}
+
+void MotoreScheda::ImpostaListaAperta(std::int16_t aperta)
+{
+    listaAperta_ = aperta != 0;
+    aggiornaBarra();
+}
+
+// ---------------------------------------------------------------- showing
+
+bool MotoreScheda::apriPerChiave(const QVector<vb::Variant>& chiave)
+{
+    const QString sql = QStringLiteral("SELECT * FROM ") + tabella_ + QStringLiteral(" WHERE ") + condizioneChiave(chiave);
+    h_ = ad_.ApriRecordset(*connessione_, idDb_, h_, sql);
+    return !ad_.NessunRecord(h_);
+}
+
+// The current row of the recordset shown: hooks 10, (1), 5.
+bool MotoreScheda::mostraCorrente()
+{
+    if (gancio(true, 10))
+        return false;
+    for (Legame& l : legami_) {
+        CampoLegato::Valori v;
+        for (const QString& c : l.campo->Colonne())
+            v << ad_.ValoreCampo(h_, c);
+        l.campo->Mostra(v);
+        if (l.casella)
+            l.casella->setBackColor(coloreSfondo_);
+    }
+    gancio(false, 10);
+    const bool cambia = stato_ != 1;
+    cambiaStato(1);
+    gancio(true, 5);
+    gancio(false, 5);
+    if (!cambia && richiami_)
+        richiami_->AbilDisabVariaz(false, true);
+    fuoco(campoVaria_);
+    return true;
+}
+
+void MotoreScheda::tornaARicerca(bool variaChiave, bool predefiniti)
+{
+    if (variaChiave && gancio(true, 12))
+        return;
+    const QVector<vb::Variant> mostrata = chiaveMostrata();
+    const std::int16_t prima = stato_;
+    gancio(true, 8);
+    for (Legame& l : legami_) {
+        if (!l.chiave)
+            l.campo->Svuota();
+        if (l.casella)
+            l.casella->setBackColor(coloreSfondo_);
+    }
+    gancio(false, 8);
+    if (prima == 0 && stato_ == 0) {
+        vb::Variant rit(std::int16_t(0));
+        gancio(true, 1, rit, vb::Variant(std::int16_t(0)));
+        applicaStato();
+        gancio(false, 1, rit, vb::Variant(std::int16_t(0)));
+        if (richiami_)
+            richiami_->AbilDisabVariaz(true, true);
+    } else {
+        cambiaStato(0);
+    }
+    if (variaChiave)
+        gancio(false, 12);
+    // Key boxes: the defaults, or the key kept (the number emptied unless the key varies).
+    const auto k = chiavi();
+    for (int i = 0; i < k.size(); ++i) {
+        Legame* l = k[i];
+        vb::Variant v = predefiniti ? (l->predefinito.IsEmpty() ? vb::Variant::Null() : l->predefinito)
+                        : prima == 1 ? mostrata.value(i)
+                                     : l->campo->ValoriCasella().value_or(CampoLegato::Valori{vb::Variant::Null()}).value(0);
+        if (!variaChiave && !predefiniti && l->casella.data() == campoChiave_.data())
+            v = vb::Variant::Null();
+        l->campo->Mostra({vb::Variant::Null()});
+        if (l->casella)
+            l->casella->setText(l->campo->TestoMostrato({v}));
+    }
+    ad_.ChiudiRecordset(h_);
+    h_.clear();
+    fuoco(campoChiave_);
+    if (variaChiave && campoChiave_) {
+        campoChiave_->setSelStart(0);
+        campoChiave_->setSelLength(int(campoChiave_->Text().size()));
+    }
+}
+
+void MotoreScheda::nuovoRecord(bool duplica)
+{
+    if (gancio(true, 3))
+        return;
+    // What the new record starts from: the shown values (duplicate) or the defaults.
+    std::vector<CampoLegato::Valori> iniziali;
+    for (Legame& l : legami_) {
+        if (duplica) {
+            iniziali.push_back(l.campo->ValoriCasella().value_or(l.campo->Memorizzati()));
+            if (l.progressivo)
+                iniziali.back() = CampoLegato::Valori{vb::Variant::Null()};
+        } else if (l.chiave) {
+            iniziali.push_back(l.campo->ValoriCasella().value_or(CampoLegato::Valori{vb::Variant::Null()}));
+        } else {
+            CampoLegato::Valori v(l.campo->Colonne().size(), vb::Variant::Null());
+            if (!l.predefinito.IsEmpty())
+                v[0] = l.predefinito;
+            iniziali.push_back(v);
+        }
+    }
+    gancio(true, 8);
+    for (Legame& l : legami_)
+        if (!l.chiave)
+            l.campo->Svuota();
+    gancio(false, 8);
+    ad_.ChiudiRecordset(h_);
+    h_.clear();
+    for (size_t i = 0; i < legami_.size(); ++i) {
+        legami_[i].campo->Mostra(iniziali[i]);
+        if (legami_[i].casella)
+            legami_[i].casella->setBackColor(coloreSfondo_);
+    }
+    cambiaStato(2);
+    gancio(false, 3);
+    fuoco(campoVaria_);
+}
+
+// ---------------------------------------------------------------- commands
+
+void MotoreScheda::EseguiComando(const QString& chiave)
+{
+    if (!connessione_)
+        return;
+    if (chiave == QLatin1String("Chiudi") || chiave == QLatin1String("Menu")) {
+        RichiamiScheda* r = richiami_;
+        // Nothing of the engine is touched after these: ChiudiFrm may release it.
+        try {
+            if (chiave == QLatin1String("Chiudi"))
+                r->ChiudiFrm();
+            else
+                r->MenuFrm();
+        } catch (...) {
+            MostraErrore(DaEccezione(std::current_exception()));
+        }
+        return;
+    }
+    const std::int16_t prima = stato_;
+    const QVector<vb::Variant> mostrata = chiaveMostrata();
+    try {
+        comando(chiave);
+    } catch (...) {
+        const ErroreCatturato e = DaEccezione(std::current_exception());
+        try {
+            // What is shown is read again: the row as stored now.
+            if (prima == 1 && stato_ == 1)
+                apriPerChiave(mostrata);
+            stato_ = prima;
+            applicaStato();
+        } catch (...) {  // reported below with the first error
+        }
+        MostraErrore(e);
+    }
+}
+
+bool MotoreScheda::comando(const QString& k)
+{
+    if (k == QLatin1String("Ricerca")) {
+        if (stato_ == 0)
+            ricerca();
+        else if (lascia())
+            tornaARicerca(false, false);
+    } else if (k == QLatin1String("Salva")) {
+        if (stato_ != 0 && abilRW_ != 0)
+            salva();
+    } else if (k == QLatin1String("Cancella")) {
+        if (stato_ == 1 && abilRW_ != 0)
+            cancella();
+    } else if (k == QLatin1String("Annulla")) {
+        annulla();
+    } else if (k == QLatin1String("Duplica")) {
+        if (stato_ == 1 && abilRW_ != 0)
+            nuovoRecord(true);
+    } else if (k == QLatin1String("VarKey")) {
+        if (stato_ == 1 && lascia())
+            tornaARicerca(true, false);
+    } else if (k == QLatin1String("Inizio") || k == QLatin1String("Fine") || k == QLatin1String("Precedente")
+               || k == QLatin1String("Successivo")) {
+        if (stato_ == 0 || lascia())
+            naviga(k);
+    } else if (k == QLatin1String("Lista")) {
+        lista();
+    } else if (k == QLatin1String("ListaInd") || k == QLatin1String("ListaAvanti")) {
+        if (listaAperta_ && lista_ && lascia())
+            versoLista(k == QLatin1String("ListaAvanti"));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Leaving the record: a pending change asks whether to save it.
+bool MotoreScheda::lascia()
+{
+    if (stato_ == 0 || modificati().isEmpty())
+        return true;
+    switch (ChiediSalvare()) {
+    case forms::vbYes: return salva();
+    case forms::vbNo: return true;
+    default: return false;
+    }
+}
+
+bool MotoreScheda::ricerca()
+{
+    QVector<vb::Variant> chiave;
+    bool progressivoVuoto = false;
+    for (Legame* l : chiavi()) {
+        const auto v = l->campo->ValoriCasella();
+        if (!v) {
+            Messaggio(testi::ValoreNonValido(l->campo->Descrizione()));
+            fuoco(l->casella);
+            return false;
+        }
+        if (v->value(0).IsNull() || v->value(0).toString().trimmed().isEmpty()) {
+            if (l->progressivo) {
+                progressivoVuoto = true;
+            } else {
+                Messaggio(testi::CampoObbligatorio(l->campo->Descrizione()));
+                fuoco(l->casella);
+                return false;
+            }
+        }
+        chiave << v->value(0);
+    }
+    if (!progressivoVuoto && apriPerChiave(chiave))
+        return mostraCorrente();
+    if (abilRW_ == 0) {
+        ad_.ChiudiRecordset(h_);
+        h_.clear();
+        Messaggio(testi::NessunRecord());
+        return false;
+    }
+    nuovoRecord(false);
+    return true;
+}
+
+bool MotoreScheda::salva()
+{
+    if (stato_ == 1 && modificati().isEmpty())
+        return true;
+    LivelloOperazione livello;
+    vb::Variant rit(std::int16_t(0));
+    if (gancio(true, 4, rit)) {
+        livello.Chiudi(false);
+        return false;
+    }
+    // The engine's own check: the first box that does not read.
+    for (Legame& l : legami_) {
+        if (!l.campo->Valido()) {
+            vb::Variant esito(std::int16_t(1));
+            gancio(false, 4, esito);
+            livello.Chiudi(false);
+            Messaggio(testi::ValoreNonValido(l.campo->Descrizione()));
+            fuoco(l.casella);
+            return false;
+        }
+    }
+    QVector<vb::Variant> chiave;
+    ErroreCatturato errore;
+    try {
+        if (stato_ == 1) {
+            ad_.ModificaRecord(h_);
+            for (Legame& l : legami_) {
+                if (l.chiave)
+                    continue;
+                const auto v = *l.campo->ValoriCasella();
+                for (int i = 0; i < l.campo->Colonne().size(); ++i)
+                    if (!CampoLegato::Uguali(v.value(i), l.campo->Memorizzati().value(i)))
+                        ad_.ScriviCampo(h_, l.campo->Colonne()[i], v.value(i));
+            }
+            ad_.AggiornaRecord(h_);
+            chiave = chiaveMostrata();
+        } else {
+            Legame* prog = progressivo();
+            for (Legame* l : chiavi()) {
+                const vb::Variant v = l->campo->ValoriCasella()->value(0);
+                if ((v.IsNull() || v.toString().trimmed().isEmpty()) && l != prog)
+                    vb::SollevaErrore(3315, l->campo->Descrizione(), testi::CampoObbligatorio(l->campo->Descrizione()));
+            }
+            QString hn;
+            db::ChiusuraRecordset chiudi{ad_, hn};
+            hn = ad_.ApriRecordset(*connessione_, idDb_, {}, QStringLiteral("SELECT * FROM ") + tabella_ + QStringLiteral(" WHERE 1=0"));
+            ad_.NuovoRecord(hn);
+            for (Legame& l : legami_) {
+                const auto v = *l.campo->ValoriCasella();
+                for (int i = 0; i < l.campo->Colonne().size(); ++i)
+                    if (!v.value(i).IsNull() && !(v.value(i).tipo() == vb::TipoVar::String && v.value(i).toString().isEmpty()))
+                        ad_.ScriviCampo(hn, l.campo->Colonne()[i], v.value(i));
+            }
+            // A progressive key left empty: max + 1 within the other key fields.
+            vb::Variant numero;
+            if (prog && prog->campo->ValoriCasella()->value(0).IsNull()) {
+                QStringList dove;
+                for (Legame* l : chiavi())
+                    if (l != prog)
+                        dove << l->nome + QStringLiteral(" = ") + letterale(l->campo->ValoriCasella()->value(0), *l);
+                QString hm;
+                db::ChiusuraRecordset chiudiMax{ad_, hm};
+                hm = ad_.ApriRecordset(*connessione_, idDb_, {},
+                                       QStringLiteral("SELECT MAX(") + prog->nome + QStringLiteral(") AS Massimo FROM ") + tabella_
+                                           + (dove.isEmpty() ? QString() : QStringLiteral(" WHERE ") + dove.join(QStringLiteral(" AND "))),
+                                       false, db::AccessoDati::Snapshot);
+                const vb::Variant m = ad_.ValoreCampo(hm, QStringLiteral("Massimo"));
+                numero = vb::Variant(std::int32_t((m.IsNull() || m.IsEmpty()) ? 1 : m.toLong() + 1));
+                ad_.ScriviCampo(hn, prog->nome, numero);
+            }
+            for (int tentativo = 0;; ++tentativo) {
+                try {
+                    ad_.AggiornaRecord(hn);
+                    break;
+                } catch (const vb::ErroreVb& e) {
+                    if (!chiaveDoppia(e.numero()))
+                        throw;
+                    if (numero.IsEmpty() || tentativo > 1000)
+                        vb::SollevaErrore(e.numero(), tabella_, testi::ChiaveEsistente());
+                    numero = vb::Variant(std::int32_t(numero.toLong() + 1));
+                    ad_.ScriviCampo(hn, prog->nome, numero);
+                }
+            }
+            for (Legame* l : chiavi())
+                chiave << (l == prog && !numero.IsEmpty() ? numero : l->campo->ValoriCasella()->value(0));
+        }
+    } catch (...) {
+        errore = DaEccezione(std::current_exception());
+    }
+    vb::Variant esito = errore.numero == 0 ? vb::Variant(std::int16_t(0)) : vb::Variant(int(errore.numero));
+    try {
+        gancio(false, 4, esito);
+    } catch (...) {
+        if (errore.numero == 0)
+            errore = DaEccezione(std::current_exception());
+    }
+    if (errore.numero != 0) {
+        livello.Chiudi(false);
+        if (stato_ == 1)
+            apriPerChiave(chiaveMostrata());
+        Messaggio(chiaveDoppia(errore.numero) || errore.descrizione == testi::ChiaveEsistente()
+                      ? testi::ChiaveEsistente()
+                      : testi::Errore(errore.numero, errore.descrizione));
+        return false;
+    }
+    livello.Chiudi(true);
+    if (apriPerChiave(chiave))
+        mostraCorrente();
+    return true;
+}
+
+void MotoreScheda::cancella()
+{
+    if (!operazioni_.contains(16) && !ConfermaCancellazione())
+        return;
+    const QVector<vb::Variant> chiave = chiaveMostrata();
+    LivelloOperazione livello;
+    vb::Variant rit(std::int16_t(0));
+    if (gancio(true, 16, rit)) {
+        livello.Chiudi(false);
+        return;
+    }
+    ErroreCatturato errore;
+    try {
+        ad_.CancellaRecord(h_);
+    } catch (...) {
+        errore = DaEccezione(std::current_exception());
+    }
+    vb::Variant esito = errore.numero == 0 ? vb::Variant(std::int16_t(0)) : vb::Variant(int(errore.numero));
+    try {
+        gancio(false, 16, esito);
+    } catch (...) {
+        if (errore.numero == 0)
+            errore = DaEccezione(std::current_exception());
+    }
+    livello.Chiudi(errore.numero == 0);
+    if (errore.numero != 0) {
+        if (apriPerChiave(chiave))
+            mostraCorrente();
+        MostraErrore(errore);
+        return;
+    }
+    tornaARicerca(false, false);
+}
+
+void MotoreScheda::annulla()
+{
+    const bool chiedi = ovLeggiPar(QStringLiteral("MsgAnn")).toString().compare(QLatin1String("N"), Qt::CaseInsensitive) != 0;
+    if (stato_ == 1) {
+        if (chiedi && !modificati().isEmpty() && !ConfermaAnnullare())
+            return;
+        if (apriPerChiave(chiaveMostrata()))
+            mostraCorrente();
+        else
+            tornaARicerca(false, false);
+    } else if (stato_ == 2) {
+        if (chiedi && !modificati().isEmpty() && !ConfermaAnnullare())
+            return;
+        tornaARicerca(false, false);
+    }
+}
+
+bool MotoreScheda::naviga(const QString& verso)
+{
+    const bool avanti = verso == QLatin1String("Successivo") || verso == QLatin1String("Inizio");
+    const bool estremo = verso == QLatin1String("Inizio") || verso == QLatin1String("Fine");
+    const auto k = chiavi();
+    std::optional<QVector<vb::Variant>> da;
+    if (!estremo)
+        da = stato_ == 1 ? std::optional(chiaveMostrata()) : chiaveDigitata();
+    QStringList dove;
+    for (Legame* l : k) {
+        if (l->campo->oiKeyFisso != 2)
+            continue;
+        const auto v = l->campo->ValoriCasella();
+        const vb::Variant x = stato_ == 1 ? l->campo->Memorizzati().value(0) : (v ? v->value(0) : vb::Variant::Null());
+        if (!x.IsNull())
+            dove << l->nome + QStringLiteral(" = ") + letterale(x, *l);
+    }
+    if (da) {
+        // (k1 > a) OR (k1 = a AND k2 > b) ...
+        const QString op = avanti ? QStringLiteral(" > ") : QStringLiteral(" < ");
+        QStringList alternative;
+        for (int i = 0; i < k.size(); ++i) {
+            QStringList termini;
+            for (int j = 0; j < i; ++j)
+                termini << k[j]->nome + QStringLiteral(" = ") + letterale(da->value(j), *k[j]);
+            termini << k[i]->nome + op + letterale(da->value(i), *k[i]);
+            alternative << QLatin1Char('(') + termini.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+        }
+        dove << QLatin1Char('(') + alternative.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    }
+    QStringList ordine;
+    for (Legame* l : k)
+        ordine << l->nome + (avanti ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+    QStringList colonne;
+    for (Legame* l : k)
+        colonne << l->nome;
+    const QString sql = QStringLiteral("SELECT ") + colonne.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + tabella_
+                        + (dove.isEmpty() ? QString() : QStringLiteral(" WHERE ") + dove.join(QStringLiteral(" AND ")))
+                        + QStringLiteral(" ORDER BY ") + ordine.join(QStringLiteral(", ")) + QStringLiteral(" LIMIT 1");
+    QString hk;
+    db::ChiusuraRecordset chiudi{ad_, hk};
+    hk = ad_.ApriRecordset(*connessione_, idDb_, {}, sql, false, db::AccessoDati::Snapshot);
+    if (ad_.NessunRecord(hk)) {
+        if (!da)  // not even one row: an empty table or year
+            Messaggio(testi::NessunRecord());
+        return false;
+    }
+    QVector<vb::Variant> trovata;
+    for (Legame* l : k)
+        trovata << ad_.ValoreCampo(hk, l->nome);
+    if (apriPerChiave(trovata))
+        return mostraCorrente();
+    return false;
+}
+
+QStringList MotoreScheda::ChiaviScheda() const
+{
+    QStringList r;
+    for (const Legame* l : chiavi())
+        r << l->nome;
+    return r;
+}
+
+bool MotoreScheda::MostraRecord(const QVector<vb::Variant>& chiave, bool chiediPrima)
+{
+    if (!connessione_)
+        return false;
+    try {
+        if (chiediPrima && !lascia())
+            return false;
+        if (!apriPerChiave(chiave)) {
+            if (stato_ == 1)
+                apriPerChiave(chiaveMostrata());
+            Messaggio(testi::NessunRecord());
+            return false;
+        }
+        mostraCorrente();
+        if (scheda_) {
+            scheda_->Show();
+            scheda_->ZOrder(0);
+        }
+        return true;
+    } catch (...) {
+        MostraErrore(DaEccezione(std::current_exception()));
+        return false;
+    }
+}
+
+bool MotoreScheda::PuoChiudere()
+{
+    if (modificati().isEmpty())
+        return true;
+    switch (ChiediSalvare()) {
+    case forms::vbYes:
+        try {
+            return salva() && modificati().isEmpty();
+        } catch (...) {
+            MostraErrore(DaEccezione(std::current_exception()));
+            return false;
+        }
+    case forms::vbNo: return true;
+    default: return false;
+    }
+}
+
+// ---------------------------------------------------------------- the list
+
+void MotoreScheda::lista()
+{
+    // A list that was loaded and has been unloaded since is on its way to deletion.
+    const bool scaricata = lista_ && listaCollegata_.data() == lista_.data() && !lista_->Caricata();
+    if ((!lista_ || scaricata) && creaLista_) {
+        forms::Form* nuova = creaLista_();
+        if (nuova && !dynamic_cast<ElencoCollegato*>(nuova))
+            vb::SollevaErrore(438, nuova->Name() + QStringLiteral(".impOggBase"));
+        lista_ = nuova;
+    }
+    if (!lista_)
+        return;
+    QPointer<forms::Form> l = lista_;
+    if (!l->Caricata())
+        l->Load();
+    if (!l)
+        return;
+    if (listaCollegata_.data() != l.data()) {
+        listaCollegata_ = l;
+        dynamic_cast<ElencoCollegato*>(l.data())->impOggBase(*this);
+    }
+    listaAperta_ = true;
+    aggiornaBarra();
+    if (l)
+        l->Show();
+}
+
+void MotoreScheda::versoLista(bool avanti)
+{
+    auto* e = dynamic_cast<ElencoCollegato*>(lista_.data());
+    if (!e)
+        return;
+    if (avanti)
+        e->ListaAvanti();
+    else
+        e->ListaIndietro();
+}
+
+} // namespace motori

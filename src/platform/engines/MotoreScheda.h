@@ -1,0 +1,188 @@
+#pragma once
+
+#include "platform/db/AccessoDati.h"
+#include "platform/engines/CampoLegato.h"
+#include "platform/engines/Comuni.h"
+#include "platform/engines/MotoreForm.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Toolbar.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace db {
+class ConnessioneDb;
+}
+namespace help {
+class OggettoAusiliario;
+}
+
+namespace motori {
+
+class ElencoCollegato;
+class RichiamiScheda;
+
+// The record-card engine: one row of one table shown in bound boxes, found by its key,
+// navigated in key order, saved (only the changed columns) and deleted, each write one
+// transaction with the card's hooks. States: 0 search (the key boxes take the key), 1 a stored
+// record shown, 2 a new record not yet saved.
+//
+// Errors raised by the set-up: 3265 unknown column, 438 a card or list lacking its callback
+// interface, 35601 unknown field name, 5 invalid argument. EseguiComando lets no error out: it
+// rolls back, reports "Errore(n): ..." once and keeps the state it had.
+//
+// A QObject released with deleteLater: "Chiudi" unloads the card, which releases the engine
+// while the command still runs.
+class MotoreScheda : public QObject, public MotoreForm {
+    Q_OBJECT
+
+public:
+    // The keys of its toolbar buttons, in the order of their pictures (1..15).
+    static const QStringList& ChiaviPulsanti();
+
+    MotoreScheda();
+    ~MotoreScheda() override;
+
+    // ---- set-up, in the card's order
+    void ImpostaAiuto(help::OggettoAusiliario* aiuto) { aiuto_ = aiuto; }
+    void ImpostaTabella(const QString& tabella);
+    void ImpostaModalitaA(std::int16_t) {}
+    void ImpostaModalitaB(std::int16_t) {}
+    void ImpostaModalitaC(std::int16_t) {}
+    void ImpostaModalitaD(std::int16_t) {}
+    void AbilitaOperazione(std::int16_t codice, bool attiva = true);
+    // V1 description; V2 = 1 key; V7 default; V8 numeric picture; V9 = 1 progressive key;
+    // V10 display mask; the others are accepted and ignored. The column is checked against
+    // the table when Inizializza ends the binding (3265).
+    void DefinisciCampo(const QString& campo, forms::TextBox& casella, const vb::Variant& V1 = {},
+                        const vb::Variant& V2 = {}, const vb::Variant& V3 = {}, const vb::Variant& V4 = {},
+                        const vb::Variant& V5 = {}, const vb::Variant& V6 = {}, const vb::Variant& V7 = {},
+                        const vb::Variant& V8 = {}, const vb::Variant& V9 = {}, const vb::Variant& V10 = {},
+                        const vb::Variant& V11 = {}, std::int16_t intero = 0, const QString& operatore = {});
+    void ImpostaCampoChiave(forms::TextBox& casella) { campoChiave_ = &casella; }
+    void ImpostaCampoVaria(forms::TextBox& casella) { campoVaria_ = &casella; }
+    void ImpostaContenitoreChiave(forms::Control& c) { contChiave_ = &c; }
+    void ImpostaContenitoreDati(forms::Control& c) { contDati_ = &c; }
+    forms::Control* LeggiContenitoreDati() const { return contDati_; }
+    void ImpostaColoreTesto(long c) { coloreTesto_ = c; }
+    void ImpostaColoreTestoDisab(long c) { coloreTestoDisab_ = c; }
+    void ImpostaColoreErrore(long c) { coloreErrore_ = c; }
+    void ImpostaColoreSfondo(long c) { coloreSfondo_ = c; }
+    // The card (a RichiamiScheda), the connection and database, the list form (may be null; an
+    // ElencoCollegato), handed back unchanged. Ends the binding and enters the search state.
+    void Inizializza(forms::Form& scheda, db::ConnessioneDb& connessione, const QString& idDb, forms::Form*& lista);
+    // Creates the list form again when "Lista" finds it unloaded.
+    void ImpostaCreaLista(std::function<forms::Form*()> crea) { creaLista_ = std::move(crea); }
+    void ImpostaToolbar(const QString& tipoImmagini, forms::Toolbar& barra, forms::ImageList& piccole,
+                        forms::ImageList& grandi);
+
+    // ---- runtime
+    void LeggiStato(std::int16_t& stato) const { stato = stato_; }
+    std::int16_t LeggiStato() const { return stato_; }
+    void EseguiComando(const QString& chiave);
+    db::AccessoDati& LeggiGestoreRecordset() { return ad_; }
+    QString LeggiChiaveRecordset() const { return h_; }
+    // The field of a column or composite text; 35601 when none.
+    CampoLegato& LeggiCampi(const QString& nome);
+    // The column (or composite text) of a bound box; 35601 for an unbound one.
+    QString NomeCampo(const forms::Control& casella) const;
+    void CampoGotFocus(const QString& nome);
+    void CampoLostFocus(const QString& nome);
+    void CampoModificato() {}
+    bool PuoChiudere();
+    void ImpostaListaAperta(std::int16_t aperta);
+    // For the list's selection panel: the key columns, the record of a key (values in that
+    // order) shown on the card, the card itself.
+    QStringList ChiaviScheda() const;
+    bool MostraRecord(const QVector<vb::Variant>& chiave, bool chiediPrima = true);
+    forms::Form* Form() const { return scheda_; }
+
+    // ---- MotoreForm
+    void ovLeggiPar(const QString& nome, const vb::Variant& valore) override { parametri_.Scrivi(nome, valore); }
+    vb::Variant ovLeggiPar(const QString& nome) const override { return parametri_.Leggi(nome); }
+    std::int16_t oiAbilRW() const override { return abilRW_; }
+    void oiAbilRW(std::int16_t livello) override;
+    QString TastoPremuto(int keyCode) override;
+    std::int16_t oiFlagOpe() const override { return stato_; }
+    vb::Variant VarDati(int quale = -1) override;
+
+private:
+    struct Legame {
+        std::unique_ptr<CampoLegato> campo;
+        QString nome;
+        QPointer<forms::TextBox> casella;
+        bool chiave = false;
+        bool progressivo = false;
+        vb::Variant predefinito;
+        vb::Variant picture;
+        QString descrizione;
+        QString maschera;
+    };
+
+    // Steps of the commands.
+    bool comando(const QString& chiave);  // false: not an engine key
+    bool lascia();                        // leaves the record: false = stay
+    bool ricerca();
+    bool salva();
+    void cancella();
+    void annulla();
+    void nuovoRecord(bool duplica);
+    void tornaARicerca(bool variaChiave, bool predefiniti);
+    bool naviga(const QString& verso);
+    void lista();
+    void versoLista(bool avanti);
+    bool mostraCorrente();
+    bool apriPerChiave(const QVector<vb::Variant>& chiave);
+    void cambiaStato(std::int16_t nuovo);
+    void aggiornaBarra();
+    void applicaStato();
+
+    bool gancio(bool prima, std::int16_t codice, vb::Variant& pvRit, const vb::Variant& arg = {});
+    bool gancio(bool prima, std::int16_t codice);
+    QVector<Legame*> chiavi() const;
+    Legame* legameDi(const forms::Control* c) const;
+    Legame* progressivo() const;
+    QVector<vb::Variant> chiaveMostrata() const;
+    std::optional<QVector<vb::Variant>> chiaveDigitata() const;
+    QString condizioneChiave(const QVector<vb::Variant>& valori) const;
+    QString letterale(const vb::Variant& v, const Legame& l) const;
+    void fuoco(forms::TextBox* c);
+    QString modificati() const;
+
+    help::OggettoAusiliario* aiuto_ = nullptr;
+    QString tabella_;
+    QSet<int> operazioni_;
+    std::vector<Legame> legami_;
+    QPointer<forms::TextBox> campoChiave_;
+    QPointer<forms::TextBox> campoVaria_;
+    QPointer<forms::Control> contChiave_;
+    QPointer<forms::Control> contDati_;
+    long coloreTesto_ = 0x80000008L;
+    long coloreTestoDisab_ = 0x80000011L;
+    long coloreErrore_ = 255;
+    long coloreSfondo_ = 0x80000005L;
+
+    QPointer<forms::Form> scheda_;
+    RichiamiScheda* richiami_ = nullptr;
+    db::ConnessioneDb* connessione_ = nullptr;
+    QString idDb_;
+    QPointer<forms::Form> lista_;
+    QPointer<forms::Form> listaCollegata_;  // the list load that impOggBase was given
+    std::function<forms::Form*()> creaLista_;
+    bool listaAperta_ = false;
+    QPointer<forms::Toolbar> barra_;
+
+    db::AccessoDati ad_;
+    QString h_;
+    std::int16_t stato_ = 0;
+    std::int16_t abilRW_ = 1;
+    ParametriMotore parametri_;
+};
+
+} // namespace motori

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/vb/Variant.h"
+
+#include <cstdint>
+
+namespace motori {
+
+class MotoreScheda;
+
+// What the record-card engine calls on its card. The hooks run before (Pri) and after (Dop)
+// every operation whose code the card registered; a before-hook answering 1 stops the
+// operations that may stop. pvArray is an empty array, except for code 1, whose element 0 is
+// the new state.
+class RichiamiScheda {
+public:
+    virtual ~RichiamiScheda() = default;
+    virtual vb::Variant PersPagPri(std::int16_t piOper, vb::Variant& pvRit, vb::Variant& pvArray) = 0;
+    virtual vb::Variant PersPagDop(std::int16_t piOper, vb::Variant& pvRit, vb::Variant& pvArray) = 0;
+    // "Chiudi" and "Menu". ChiudiFrm unloads the card, releasing the engine while its command
+    // is still running: the engine touches nothing of its own afterwards.
+    virtual void ChiudiFrm() = 0;
+    virtual void MenuFrm() = 0;
+    // After each change of state: (state is 0, True).
+    virtual void AbilDisabVariaz(bool pbStatoEmpty, bool pbStatoNonStampato) = 0;
+};
+
+// The card's list form, as the card's engine reaches it.
+class ElencoCollegato {
+public:
+    virtual ~ElencoCollegato() = default;
+    // Once per load of the list, when the card's "Lista" first shows it.
+    virtual void impOggBase(MotoreScheda& motore) = 0;
+    virtual void ListaAvanti() = 0;
+    virtual void ListaIndietro() = 0;
+};
+
+} // namespace motori

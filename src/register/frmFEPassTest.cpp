@@ -1,0 +1,1324 @@
+#include "register/frmFEPassTest.h"
+
+#include "common/CodiciConto.h"
+#include "common/ConnessioneDitta.h"
+#include "common/DecodificaCampi.h"
+#include "common/EsercizioContabile.h"
+#include "common/FunVarie.h"
+#include "common/GestioneForm.h"
+#include "common/Intercetta.h"
+#include "common/RicercheAiuto.h"
+#include "common/SeparatoreCausale.h"
+#include "common/Transazioni.h"
+#include "common/frmMsgCom.h"
+#include "platform/db/ConnessioneDb.h"
+#include "platform/db/RecordsetModel.h"
+#include "platform/engines/ImmaginiMotori.h"
+#include "platform/forms/Applicazione.h"
+#include "platform/forms/Costanti.h"
+#include "platform/menu/MenuClient.h"
+#include "platform/util/UtilGenerali.h"
+#include "platform/vb/ErroreVb.h"
+#include "register/CampiTestata.h"
+#include "register/ImpaginazioneScheda.h"
+#include "shell/DispatcherForm.h"
+#include "shell/ImpostazioniAvvio.h"
+#include "shell/OggettiProgramma.h"
+#include "shell/Parametri.h"
+#include "shell/TabelleAvvio.h"
+
+#include <algorithm>
+#include <exception>
+
+using namespace forms;
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+const QString MarcaErrore = QStringLiteral("~\u00E7\u00A7@*+");  // entry value of a box in error
+constexpr long ContestoAiuto = 31508;
+constexpr long ColoreDescrizione = 0xFF0000;  // blue
+constexpr long Rosso = 255;
+
+util::UtilGenerali& ug()
+{
+    return util::UtilGenerali::Globale();
+}
+
+ImpostazioniAvvio& impostazioni()
+{
+    return ImpostazioniAvvio::Programma();
+}
+
+bool uguale(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+vb::Variant intero(int n)
+{
+    return vb::Variant(std::int16_t(n));
+}
+
+// The card's own toolbar buttons and the number of their pictures (after the engine's 15).
+struct PulsanteProprio {
+    const char* chiave;
+    int immagine;
+};
+constexpr PulsanteProprio PulsantiPropri[] = {
+    {"Dettaglio", 16}, {"DettPagam", 17}, {"Stampa", 18}, {"DeStampa", 19}, {"DeContab", 20},
+    {"DettIva", 21},   {"AltriDati", 22}, {"Contabil", 23}, {"Allegati", 24}, {"Magaz", 25},
+};
+
+// The toolbar in its order: key and tip text.
+const QList<QPair<QString, QString>>& PulsantiBarra()
+{
+    static const QList<QPair<QString, QString>> pulsanti{
+        {QStringLiteral("Ricerca"), QStringLiteral("(R) Ricerca")},
+        {QStringLiteral("Salva"), QStringLiteral("(S) Salva")},
+        {QStringLiteral("Cancella"), QStringLiteral("(C) Cancella")},
+        {QStringLiteral("Annulla"), QStringLiteral("(A) Annulla")},
+        {QStringLiteral("Duplica"), QStringLiteral("(D) Duplica")},
+        {QStringLiteral("VarKey"), QStringLiteral("(V) Varia campi chiave")},
+        {QStringLiteral("Lista"), QStringLiteral("(L) Lista")},
+        {QStringLiteral("ListaInd"), QStringLiteral("(-) Precedente nella lista")},
+        {QStringLiteral("ListaAvanti"), QStringLiteral("(+) Successivo nella lista")},
+        {QStringLiteral("Inizio"), QStringLiteral("(I) Inizio Archivio")},
+        {QStringLiteral("Precedente"), QStringLiteral("(P) Precedente")},
+        {QStringLiteral("Successivo"), QStringLiteral("(U) Successivo")},
+        {QStringLiteral("Fine"), QStringLiteral("(F) Fine Archivio")},
+        {QStringLiteral("Chiudi"), QStringLiteral("(H) Chiudi")},
+        {QStringLiteral("Menu"), QStringLiteral("(M) Menu")},
+        {QStringLiteral("Dettaglio"), QStringLiteral("(E - F10) Linee di dettaglio")},
+        {QStringLiteral("DettPagam"), QStringLiteral("(G) Dettaglio pagamenti")},
+        {QStringLiteral("DettIva"), QStringLiteral("(J) Riepilogo Iva")},
+        {QStringLiteral("AltriDati"), QStringLiteral("(O) - Altri dati")},
+        {QStringLiteral("Stampa"), QStringLiteral("(T) sTampa")},
+        {QStringLiteral("DeStampa"), QStringLiteral("(N) Annulla la stampa")},
+        {QStringLiteral("Contabil"), QStringLiteral("(K) Contabilizza")},
+        {QStringLiteral("DeContab"), QStringLiteral("(B) Annulla contabilizzazione")},
+        {QStringLiteral("Magaz"), QStringLiteral("(W) Crea Mov. magazzino")},
+        {QStringLiteral("Allegati"), QStringLiteral("(X) - Estrai allegati")},
+    };
+    return pulsanti;
+}
+
+// Buttons kept out of sight: those never shown, and those of the list and of the posting,
+// reversal and print commands, which come with the list.
+const QStringList& PulsantiNascosti()
+{
+    static const QStringList chiavi{
+        QStringLiteral("Allegati"), QStringLiteral("Duplica"),  QStringLiteral("Magaz"),
+        QStringLiteral("Lista"),    QStringLiteral("ListaInd"), QStringLiteral("ListaAvanti"),
+        QStringLiteral("Contabil"), QStringLiteral("DeContab"), QStringLiteral("DeStampa"),
+        QStringLiteral("Stampa"),
+    };
+    return chiavi;
+}
+
+struct SchedaPagina {
+    const char* didascalia;
+    const char* chiave;
+    const char* suggerimento;
+    int primoCampo;  // the box that takes the focus when the tab is chosen
+};
+constexpr SchedaPagina Schede[] = {
+    {"(1) Cedente (Fornitore)", "Cedente", "1 - Cedente (Fornitore)", 90},
+    {"(2) Cedente (altro)", "CedenteAltro", "2 - Cedente (altri dati)", 330},
+    {"(3) Cessionario (Cliente)", "Cessionario", "3 - Cessionario (Cliente)", 610},
+    {"(4) Dati Generali Documento", "DatiGeneraliDocumento", "4 - Dati Generali Documento", 1200},
+    {"(5) InfoTrasmissione", "InfoTrasmissione", "5 - Info Trasmissione", 910},
+    {"(6) Dati Trasporto", "DatiTrasporto", "6 - Dati Trasporto", 1510},
+};
+
+// The hidden stored date-times and their date and time boxes (+2, +4).
+constexpr int DateOre[] = {60, 1670, 1690};
+
+} // namespace
+
+// ---- construction
+
+frmFEPassTest::frmFEPassTest() : Form(QStringLiteral("frmFEPassTest"))
+{
+    setCaption(QStringLiteral("Gestione archivio trasferimento fatture elettroniche passive"));
+    setBorderStyle(vbFixedSingle);
+    setMaxButton(false);
+    setStartUpPosition(vbStartUpScreen);
+    Move(0, 0, ImpaginazioneScheda::LarghezzaForm, ImpaginazioneScheda::AltezzaForm);
+    motore_ = new motori::MotoreScheda;
+    creaControlli();
+
+    tolTirsel->ButtonClick = [this](PulsanteToolbar& b) { tolTirsel_ButtonClick(b); };
+    TasPagine->eventi().Click = [this](int) { TasPagine_Click(); };
+    timTirsel->eventi().Timer = [this](int) { timTirsel_Timer(); };
+    txt.eventi().GotFocus = [this](int Index) { txt_GotFocus(Index); };
+    txt.eventi().Change = [this](int Index) { txt_Change(Index); };
+    txt.eventi().KeyUp = [this](int Index, int& KeyCode, int Shift) { txt_KeyUp(Index, KeyCode, Shift); };
+    txt.eventi().LostFocus = [this](int Index) { txt_LostFocus(Index); };
+    ComAnno.eventi().Click = [this](int Index) { ComAnno_Click(Index); };
+    ComHlp.eventi().Click = [this](int Index) { ComHlp_Click(Index); };
+    ComAltreRit->eventi().Click = [this](int) { ComAltreRit_Click(); };
+    dbgDett->eventi().DblClick = [this](int) { dbgdett_DblClick(); };
+    dbgPagam->eventi().DblClick = [this](int) { dbgPagam_DblClick(); };
+}
+
+frmFEPassTest::~frmFEPassTest()
+{
+    // The grids let go of the rows before their handles close.
+    DatDett->setRecordset(nullptr);
+    DatPag->setRecordset(nullptr);
+    delete motore_.data();
+}
+
+void frmFEPassTest::creaControlli()
+{
+    using namespace ImpaginazioneScheda;
+    tolTirsel = Aggiungi<Toolbar>(QStringLiteral("tolTirsel"));
+    tolTirsel->setAlign(vbAlignTop);
+    ImagePiccole = Aggiungi<ImageList>(QStringLiteral("ImagePiccole"));
+    for (const auto& [chiave, suggerimento] : PulsantiBarra())
+        tolTirsel->AddButton(chiave).setToolTipText(suggerimento);
+
+    lblTipOpe = Aggiungi<Label>(QStringLiteral("lblTipOpe"), {60, 480, 1300, 300, QStringLiteral("Ricerca")});
+    lblTipOpe->setAlignment(vbCenter);
+    lblTipOpe->setBackColor(0x000000);
+    lblTipOpe->setForeColor(0x00FF00);
+    picTest = Aggiungi<PictureBox>(QStringLiteral("picTest"), {1440, 435, 5200, 390});
+    lblCampo.Crea(10, {60, 75, 2000, 255, QStringLiteral("Numero Registrazione:"), -1, picTest});
+    txt.Crea(10, {2100, 45, 900, 285, QString(), -1, picTest});
+    lblCampo.Crea(20, {3150, 75, 600, 255, QStringLiteral("Anno:"), -1, picTest});
+    txt.Crea(20, {3800, 45, 700, 285, QString(), -1, picTest});
+    ComAnno.Crea(0, {6780, 450, 420, 345, QStringLiteral("|<")});
+    lblAnno = Aggiungi<Label>(QStringLiteral("lblAnno"), {7230, 495, 1500, 255, QStringLiteral("Inizio/Fine Anno")});
+    lblAnno->setAlignment(vbCenter);
+    ComAnno.Crea(1, {8760, 450, 420, 345, QStringLiteral(">|")});
+
+    PicDett = Aggiungi<PictureBox>(QStringLiteral("PicDett"), {0, TopDati, LarghezzaDati, AltezzaDati});
+    PicDett->setBorderStyle(0);
+    PicMain = Aggiungi<PictureBox>(QStringLiteral("PicMain"), {60, 0, LarghezzaDati - 120, 720, QString(), -1, PicDett});
+    PicMain->setBorderStyle(0);
+    lblCampo.Crea(30, {0, 60, 900, 255, QStringLiteral("Fornitore:"), -1, PicMain});
+    Lab.Crea(30, {960, 30, 1500, 285, QString(), -1, PicMain});
+    Lab.Crea(35, {2520, 30, 5100, 285, QString(), -1, PicMain});
+    Lab.Crea(70, {7800, 30, 1500, 285, QStringLiteral("Stampato"), -1, PicMain});
+    Lab.Crea(80, {9400, 30, 2000, 285, QStringLiteral("Contabilizzato"), -1, PicMain});
+    lblCampo.Crea(40, {0, 410, 1250, 255, QStringLiteral("Fattura num.:"), -1, PicMain});
+    txt.Crea(40, {1260, 380, 1700, 285, QString(), -1, PicMain});
+    lblCampo.Crea(50, {3060, 410, 400, 255, QStringLiteral("del:"), -1, PicMain});
+    txt.Crea(50, {3480, 380, 1100, 285, QString(), -1, PicMain});
+    lblCampo.Crea(62, {4740, 410, 1000, 255, QStringLiteral("Ricevuto il:"), -1, PicMain});
+    txt.Crea(62, {5760, 380, 1100, 285, QString(), -1, PicMain});
+    txt.Crea(64, {6900, 380, 900, 285, QString(), -1, PicMain});
+    for (int nascosta : {60, 70, 80})
+        txt.Crea(nascosta, {0, 0, 600, 285, QString(), -1, PicMain})->setVisible(false);
+    for (int i : {30, 35}) {
+        Lab(i).setBorderStyle(1);
+        Lab(i).setForeColor(ColoreDescrizione);
+    }
+    for (int i : {70, 80}) {
+        Lab(i).setForeColor(Rosso);
+        Lab(i).setFontBold(true);
+        Lab(i).setVisible(false);
+    }
+    txt(10).setToolTipText(QStringLiteral("Numero Registrazione"));
+    txt(20).setToolTipText(QStringLiteral("Anno"));
+    txt(40).setToolTipText(QStringLiteral("Fattura num."));
+    txt(50).setToolTipText(QStringLiteral("del"));
+    txt(62).setToolTipText(QStringLiteral("Ricevuto il - Data"));
+    txt(64).setToolTipText(QStringLiteral("Ricevuto il - Ora"));
+
+    TasPagine = Aggiungi<TabStrip>(QStringLiteral("TasPagine"), {60, TopPagine, LarghezzaDati - 120, AltezzaPagine, QString(), -1, PicDett});
+    for (const SchedaPagina& s : Schede)
+        TasPagine->AddTab(QString::fromUtf8(s.chiave), QString::fromUtf8(s.didascalia))
+            .setToolTipText(QString::fromUtf8(s.suggerimento));
+    creaPagine();
+    PicEvid.Crea(0, {0, 0, 100, 50, QString(), -1, PicDett});
+    PicEvid(0).setBorderStyle(0);
+    PicEvid(0).setBackColor(Rosso);
+    PicEvid(0).setVisible(false);
+
+    dbgDett = Aggiungi<DataGrid>(QStringLiteral("dbgDett"), {60, TopGriglie, 7000, AltezzaGriglie, QString(), -1, PicDett});
+    DatDett = Aggiungi<DataControl>(QStringLiteral("DatDett"), {60, TopGriglie, 1500, 300, QString(), -1, PicDett});
+    dbgPagam = Aggiungi<DataGrid>(QStringLiteral("dbgPagam"),
+                                  {7120, TopGriglie, LarghezzaDati - 7240, AltezzaGriglie, QString(), -1, PicDett});
+    DatPag = Aggiungi<DataControl>(QStringLiteral("DatPag"), {7120, TopGriglie, 1500, 300, QString(), -1, PicDett});
+    for (DataControl* d : {DatDett, DatPag})
+        d->setVisible(false);
+    for (DataGrid* g : {dbgDett, dbgPagam}) {
+        g->setDataSource(g == dbgDett ? DatDett : DatPag);
+        g->setAllowAddNew(false);
+        g->setAllowDelete(false);
+        g->setAllowUpdate(false);
+    }
+
+    staMessaggi = Aggiungi<StatusBar>(QStringLiteral("staMessaggi"));
+    staMessaggi->setAlign(vbAlignBottom);
+    staMessaggi->AddPanel(QStringLiteral("DescrCampo")).setWidth(4200);
+    staMessaggi->AddPanel(QStringLiteral("Messaggio")).setWidth(4800);
+    staMessaggi->AddPanel(QStringLiteral("Time"), QString(), 5).setWidth(1200);
+    staMessaggi->AddPanel(QStringLiteral("Date"), QString(), 6).setWidth(1300);
+
+    timTirsel = Aggiungi<Timer>(QStringLiteral("timTirsel"));
+    timTirsel->setInterval(1);
+    timTirsel->setEnabled(false);
+}
+
+// The six pages (and the empty seventh) with their boxes, captions and group frames, laid out
+// from the binding table.
+void frmFEPassTest::creaPagine()
+{
+    using namespace ImpaginazioneScheda;
+    for (int p = 0; p <= 6; ++p) {
+        PicPagine.Crea(p, {60, TopPagine + 360, LarghezzaDati - 240, AltezzaPagina, QString(), -1, PicDett});
+        PicPagine(p).setBorderStyle(0);
+    }
+    txt.Crea(1290, {0, 0, 600, 285, QString(), -1, &PicPagine(3)});
+    txt.Crea(1670, {0, 0, 600, 285, QString(), -1, &PicPagine(5)});
+    txt.Crea(1690, {0, 0, 600, 285, QString(), -1, &PicPagine(5)});
+    for (const Elemento& e : Impagina()) {
+        Control* pagina = &PicPagine(e.pagina);
+        Control* contenitore = pagina;
+        if (e.gruppo) {
+            if (e.gruppo->didascalia == QLatin1String("Dati Ritenuta")) {
+                FraRitenute = Aggiungi<Frame>(QStringLiteral("FraRitenute"),
+                                              {e.left, e.top, e.width, e.height, e.gruppo->didascalia, -1, pagina});
+                contenitore = FraRitenute;
+            } else {
+                contenitore = FraGruppo.Crea(e.gruppo->numero,
+                                             {e.left, e.top, e.width, e.height, e.gruppo->didascalia, -1, pagina});
+            }
+            for (const Riga& r : e.gruppo->righe)
+                creaRiga(r, contenitore);
+            if (contenitore == FraRitenute)
+                ComAltreRit = Aggiungi<CommandButton>(
+                    QStringLiteral("ComAltreRit"),
+                    {e.gruppo->bottoneLeft, e.gruppo->bottoneTop, 1500, 300, QStringLiteral("Altre ritenute"), -1, FraRitenute});
+        } else {
+            creaRiga(e.riga, contenitore);
+        }
+    }
+    for (int nascosta : {1290, 1670, 1690})
+        txt(nascosta).setVisible(false);
+    for (int i : DateOre)
+        txt(i).setMaxLength(19);
+    txt(1295).setMultiLine(true);
+    txt(1295).setScrollBars(vbVertical);
+    ComAltreRit->setVisible(false);
+}
+
+void frmFEPassTest::creaRiga(const ImpaginazioneScheda::Riga& r, Control* contenitore)
+{
+    const int primo = r.caselle.constFirst().indice;
+    lblCampo.Crea(primo, {r.left, r.top + 30, r.larghezzaDidascalia - 60, 255, r.didascalia, -1, contenitore});
+    for (const ImpaginazioneScheda::Casella& c : r.caselle)
+        txt.Crea(c.indice, {c.left, r.top, c.width, r.height, QString(), -1, contenitore})->setToolTipText(r.suggerimento);
+    if (!r.aiuto)
+        return;
+    ComHlp.Crea(primo, {r.aiutoLeft, r.top, 285, r.height, QStringLiteral(".."), -1, contenitore})->setTabStop(false);
+    Label* descrizione = Lab.Crea(primo, {r.labLeft, r.top, r.labWidth, r.height, QString(), -1, contenitore});
+    descrizione->setBorderStyle(1);
+    descrizione->setForeColor(ColoreDescrizione);
+}
+
+void frmFEPassTest::PassaA()
+{
+    if (!ggMenuClient)
+        vb::SollevaErrore(91, Name() + QStringLiteral(".PassaA"));
+    ggMenuClient->AggiungiFinestra(QStringLiteral("Gestione fatture passive"), QStringLiteral("frmFEPassTest"), osKeySec());
+}
+
+void frmFEPassTest::MenuFrm()
+{
+    Intercetta([] { DispatcherForm::TornaAlMenu(); });
+}
+
+void frmFEPassTest::ChiudiFrm()
+{
+    miChiudiMotore = 1;
+    Unload();
+}
+
+// ---- load and unload
+
+void frmFEPassTest::Form_Load()
+{
+    setHelpContextID(ContestoAiuto);
+    try {
+        PicEvid(0).setVisible(true);
+        msTitolo = Caption();
+        oiLoadOk = -1;
+        GestioneForm::PreparaForm(*this, {.motori = {.scheda = true}, .controlloSolaLettura = true, .adattaRisoluzione = true});
+        miChiudiMotore = 0;
+        miIndCtrlAttivo = -1;
+        mlPosDett = -1;
+        mlPosPag = -1;
+        oiInDett = -1;
+        mbInChiusura = false;
+        mbDatiPagamAutom = uguale(Parametri::LeggiParPers(QStringLiteral("Plimor"), QStringLiteral("DatiPagamAutom"),
+                                                          vb::Variant(QStringLiteral("S")))
+                                      .toString(),
+                                  QStringLiteral("S"));
+
+        motori::MotoreScheda& m = *motore_;
+        m.ImpostaAiuto(&OggettiProgramma::OggettoAusiliario());
+        m.ImpostaTabella(QStringLiteral("FatXmlTest"));
+        m.ImpostaModalitaA(0);
+        m.ImpostaModalitaD(1);
+        for (std::int16_t codice : {16, 5, 3, 8, 1, 12, 10, 4})
+            m.AbilitaOperazione(codice, true);
+
+        // The default year: the accounting year of the work date while it is open, else the
+        // company's current year as the store keeps it.
+        std::int16_t anno = -1;
+        const std::int16_t stato = EsercizioContabile::AnnoContabile(impostazioni().gtDataLavoro, anno);
+        miAnnoLista = anno;
+        const vb::Variant annoPredefinito =
+            stato == 0 ? vb::Variant(anno) : Parametri::LeggiParametro(QStringLiteral("Coge.AnnoCorr"));
+        definisciCampi(annoPredefinito);
+
+        m.ImpostaCampoChiave(txt(10));
+        m.ImpostaCampoVaria(txt(40));
+        m.ImpostaContenitoreChiave(*picTest);
+        m.ImpostaContenitoreDati(*PicDett);
+        m.ImpostaColoreTesto(impostazioni().ColoreTesto);
+        m.ImpostaColoreTestoDisab(impostazioni().ColoreTestoDisab);
+        m.ImpostaColoreErrore(impostazioni().ColoreErrore);
+        m.ImpostaColoreSfondo(impostazioni().ColoreSfondo);
+        m.ImpostaModalitaB(1);
+        forms::Form* lista = nullptr;
+        m.Inizializza(*this, ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), lista);
+        m.ImpostaToolbar(impostazioni().gsTipoImmagini, *tolTirsel, *ImagePiccole, *ImagePiccole);
+        SistemaPagina(0);
+        GestioneForm::CompletaForm(*this, {.motori = {.scheda = true}, .adattaRisoluzione = true});
+        immaginiProprie();
+        for (const QString& chiave : PulsantiNascosti())
+            tolTirsel->Buttons(chiave).setVisible(false);
+        m.ImpostaModalitaC(0);
+        oiLoadOk = 1;
+    } catch (const vb::ErroreVb& e) {
+        fallimentoCaricamento(e);
+    } catch (const std::exception& e) {
+        fallimentoCaricamento(vb::ErroreVb(51, QString::fromLocal8Bit(e.what())));
+    }
+}
+
+void frmFEPassTest::fallimentoCaricamento(const vb::ErroreVb& errore)
+{
+    DispatcherForm::SegnalaErrore(std::nullopt, std::nullopt, msTitolo + CrLf, QString(), &errore);
+    impostazioni().gbInChiusura = true;
+    oiLoadOk = -1;
+}
+
+// One DefinisciCampo per row of the binding table, in its order.
+void frmFEPassTest::definisciCampi(const vb::Variant& annoPredefinito)
+{
+    const vb::Variant assente;
+    for (const CampiTestata::Campo& c : CampiTestata::Tabella()) {
+        const vb::Variant v1 = c.descrizione.isEmpty() ? assente : vb::Variant(c.descrizione);
+        const vb::Variant v2 = c.chiave ? intero(1) : assente;
+        const vb::Variant v7 = c.annoDelCaricamento ? annoPredefinito : assente;
+        const vb::Variant v8 = c.dimensione != 0 ? vb::Variant(c.dimensione) : assente;
+        const vb::Variant v9 = c.progressivo ? intero(1) : assente;
+        const vb::Variant v10 = c.formato.isEmpty() ? assente : vb::Variant(c.formato);
+        motore_->DefinisciCampo(c.colonna, txt(c.casella), v1, v2, assente, assente, assente, assente, v7, v8, v9, v10,
+                                assente, 0, QStringLiteral("="));
+    }
+}
+
+// The pictures of the card's own buttons follow the engine's.
+void frmFEPassTest::immaginiProprie()
+{
+    for (const PulsanteProprio& p : PulsantiPropri) {
+        const QString chiave = QString::fromLatin1(p.chiave);
+        ImagePiccole->Add(motori::ImmaginiMotori::Immagine(chiave), chiave);
+        tolTirsel->Buttons(chiave).setImage(p.immagine);
+    }
+}
+
+void frmFEPassTest::Form_Unload(int& Cancel)
+{
+    try {
+        if (oiLoadOk == 1) {
+            if (miChiudiMotore == 0) {
+                Control* attivo = ActiveControl();
+                msCtrlAttivo = attivo ? attivo->Name() : QString();
+                if (attivo && uguale(msCtrlAttivo, QStringLiteral("txt")))
+                    txt_LostFocus(attivo->Index());
+                else
+                    miIndCtrlAttivo = -1;
+            }
+            Cancel = motore_ && !motore_->PuoChiudere() ? 1 : 0;
+        }
+        if (Cancel == 0) {
+            mbInChiusura = true;
+            if (motore_)
+                motore_->deleteLater();
+            motore_ = nullptr;
+            if (oiLoadOk == 1)
+                DispatcherForm::ChiusuraForm(*this, -1);
+        } else {
+            Control* attivo = ActiveControl();
+            if (attivo && uguale(msCtrlAttivo, QStringLiteral("txt")) && uguale(attivo->Name(), QStringLiteral("txt")))
+                txt_GotFocus(attivo->Index());
+        }
+    } catch (const std::exception& e) {
+        MostraEccezione(e);
+    }
+    miChiudiMotore = 0;
+}
+
+// ---- commands and keys
+
+void frmFEPassTest::tolTirsel_ButtonClick(PulsanteToolbar& Button)
+{
+    ButtonComando(Button.Key());
+}
+
+QString frmFEPassTest::ButtonComando(const QString& chiave, const QString&)
+{
+    QPointer<frmFEPassTest> io(this);
+    Intercetta([&] {
+        Control* attivo = ActiveControl();
+        msCtrlAttivo = attivo ? attivo->Name() : QString();
+        if (attivo && uguale(msCtrlAttivo, QStringLiteral("txt"))) {
+            txt_LostFocus(attivo->Index());
+            miIndCtrlAttivo = attivo->Index();
+        } else {
+            miIndCtrlAttivo = -1;
+        }
+        if (!motore_)
+            return;
+        const std::int16_t prima = motore_->LeggiStato();
+        motore_->EseguiComando(chiave);
+        if (!io || !motore_)
+            return;  // "Chiudi" unloaded the card
+        const std::int16_t dopo = motore_->LeggiStato();
+        if ((prima == 2 && dopo == 1) || uguale(chiave, QStringLiteral("Dettaglio")))
+            GestDettaglio();
+        else if (uguale(chiave, QStringLiteral("AltriDati")))
+            GestAltriDati(false);
+        else if (uguale(chiave, QStringLiteral("DettPagam")))
+            GestDettPag();
+        else if (uguale(chiave, QStringLiteral("DettIva")))
+            GestDettIva();
+        else
+            FunVarie::Clessidra(false);
+    });
+    // Every command ends with the focus replay, so that the field exits it suspended resume.
+    if (io && !mbInChiusura)
+        timTirsel->setEnabled(true);
+    return {};
+}
+
+void frmFEPassTest::timTirsel_Timer()
+{
+    Intercetta([&] {
+        timTirsel->setEnabled(false);
+        if (miIndCtrlAttivo >= 0) {
+            Control* attivo = ActiveControl();
+            if (attivo && uguale(attivo->Name(), msCtrlAttivo) && uguale(msCtrlAttivo, QStringLiteral("txt"))
+                && Screen::ActiveForm() == this && attivo->Index() == miIndCtrlAttivo)
+                txt_GotFocus(miIndCtrlAttivo);
+        }
+    });
+    msCtrlAttivo.clear();
+    miIndCtrlAttivo = -1;
+}
+
+void frmFEPassTest::ComAnno_Click(int Index)
+{
+    Intercetta([&] {
+        if (ug().EVuoto(txt(20), 8) || inErrore(txt(20))) {
+            if (txt(20).PuoRicevereFuoco())
+                txt(20).SetFocus();
+            return;
+        }
+        QPointer<motori::MotoreScheda> m = motore_;
+        m->LeggiCampi(QStringLiteral("XmlAnno")).oiKeyFisso = 2;
+        try {
+            ButtonComando(Index == 0 ? QStringLiteral("Inizio") : QStringLiteral("Fine"));
+        } catch (...) {
+            if (m)
+                m->LeggiCampi(QStringLiteral("XmlAnno")).oiKeyFisso = 0;
+            throw;
+        }
+        msValEntrata[40] = txt(40).Text();
+        if (m)
+            m->LeggiCampi(QStringLiteral("XmlAnno")).oiKeyFisso = 0;
+    });
+}
+
+void frmFEPassTest::ComHlp_Click(int Index)
+{
+    Intercetta([&] { FunVarie::VaiACampo(*this, Index, vbKeyF2, 0); });
+}
+
+void frmFEPassTest::ComAltreRit_Click()
+{
+    Intercetta([&] { GestAltriDati(true); });
+}
+
+void frmFEPassTest::dbgdett_DblClick()
+{
+    Intercetta([&] {
+        if (db::RecordsetModel* rs = DatDett->Recordset(); rs && !rs->Bof() && !rs->Eof())
+            mlPosDett = rs->AbsolutePosition();
+        ButtonComando(QStringLiteral("Dettaglio"));
+    });
+}
+
+void frmFEPassTest::dbgPagam_DblClick()
+{
+    Intercetta([&] {
+        if (db::RecordsetModel* rs = DatPag->Recordset(); rs && !rs->Bof() && !rs->Eof())
+            mlPosPag = rs->AbsolutePosition();
+        ButtonComando(QStringLiteral("DettPagam"));
+    });
+}
+
+void frmFEPassTest::Form_KeyDown(int& KeyCode, int Shift)
+{
+    Intercetta([&] {
+        Control* dati = motore_ ? motore_->LeggiContenitoreDati() : nullptr;
+        if (Shift == vbAltMask && dati && dati->Enabled() && KeyCode >= '1' && KeyCode <= '6') {
+            TasPagine->Tabs(KeyCode - '0').setSelected(true);
+            KeyCode = 0;
+        }
+        if (GestioneForm::GestisciTasti(KeyCode, Shift, *this) > 0)
+            return;
+        QString comando;
+        if (Shift == vbAltMask) {
+            switch (KeyCode) {
+            case 'E': comando = QStringLiteral("Dettaglio"); break;
+            case 'G': comando = QStringLiteral("DettPagam"); break;
+            case 'J': comando = QStringLiteral("DettIva"); break;
+            case 'O': comando = QStringLiteral("AltriDati"); break;
+            case 'T': comando = QStringLiteral("Stampa"); break;
+            case 'N': comando = QStringLiteral("DeStampa"); break;
+            case 'K': comando = QStringLiteral("Contabil"); break;
+            case 'B': comando = QStringLiteral("DeContab"); break;
+            default: break;
+            }
+        } else if (Shift == 0 && KeyCode == vbKeyF10) {
+            comando = QStringLiteral("Dettaglio");
+            KeyCode = 0;
+        }
+        QString primo;
+        GestioneForm::TastiNavigazione(KeyCode, Shift, *this, {.scheda = true}, primo, comando);
+    });
+}
+
+void frmFEPassTest::Form_KeyPress(int& KeyAscii)
+{
+    KeyAscii = GestioneForm::FiltraTasto(KeyAscii);
+}
+
+// ---- pages
+
+void frmFEPassTest::TasPagine_Click()
+{
+    Intercetta([&] {
+        const SchedaPagina* scelta = nullptr;
+        const int p = TasPagine->SelectedItem() ? TasPagine->SelectedItem()->Index() - 1 : -1;
+        if (p < 0 || p > 5 || p == miPagCorr)
+            return;
+        scelta = &Schede[p];
+        miPagCorr = p;
+        SetFocus();
+        SistemaPagina(p);
+        visDecodPagina(p);
+        ug().DaiFuoco(txt(scelta->primoCampo), true);
+    });
+}
+
+void frmFEPassTest::SistemaPagina(int piCorrente)
+{
+    for (int p = 0; p <= 5; ++p)
+        if (p != piCorrente)
+            PicPagine(p).setEnabled(false);
+    // The client area from the strip's own rectangle and its tab row, which the toolkit knows
+    // before the form is first laid out.
+    PictureBox& pagina = PicPagine(piCorrente);
+    const auto& primaScheda = TasPagine->Tabs(1);
+    const int schede = std::max(primaScheda.Top() - TasPagine->Top() + primaScheda.Height(), 300);
+    pagina.Move(TasPagine->Left() + 30, TasPagine->Top() + schede + 30, TasPagine->Width() - 60,
+                std::max(TasPagine->Height() - schede - 60, 0));
+    pagina.ZOrder(0);
+    pagina.setEnabled(true);
+    const auto& scheda = TasPagine->Tabs(piCorrente + 1);
+    PicEvid(0).Move(scheda.Left(), scheda.Top() + scheda.Height() - 25, scheda.Width(), 50);
+    PicEvid(0).ZOrder(0);
+}
+
+void frmFEPassTest::visDecodPagina(int piPag)
+{
+    if (piPag < 0 || piPag > 6 || mvPagDecod[std::size_t(piPag)])
+        return;
+    mvPagDecod[std::size_t(piPag)] = true;
+    if (piPag == 0 || piPag == 3)
+        visDecodPagPri(piPag);
+}
+
+// ---- fields
+
+bool frmFEPassTest::inErrore(const Control& c) const
+{
+    return c.BackColor() == impostazioni().ColoreErrore;
+}
+
+std::int16_t frmFEPassTest::statoMotore() const
+{
+    return motore_ ? motore_->LeggiStato() : std::int16_t(0);
+}
+
+void frmFEPassTest::messaggio(const vb::Variant& testo)
+{
+    staMessaggi->Panels(QStringLiteral("Messaggio")).setText(testo.toString());
+}
+
+void frmFEPassTest::txt_GotFocus(int Index)
+{
+    Intercetta([&] {
+        TextBox& campo = txt(Index);
+        staMessaggi->Panels(QStringLiteral("DescrCampo")).setText(campo.ToolTipText());
+        msValEntrata[std::size_t(Index)] = inErrore(campo) ? MarcaErrore : campo.Text();
+        campo.setTag(campo.Text());
+        if (Index == 120 || Index == 1370) {
+            campo.setText(ug().CodiceInModifica(campo, QStringLiteral("Conto")));
+            campo.setBackColor(impostazioni().ColoreSfondo);
+        } else {
+            try {
+                motore_->CampoGotFocus(motore_->NomeCampo(campo));
+            } catch (const vb::ErroreVb&) {
+                // 35601: a display box the engine does not know; the card prepares it itself.
+                ug().PreparaCampoData(campo, 10, {}, {}, 0x80000005L);
+            }
+        }
+        FunVarie::SelezionaTesto();
+        GestioneForm::ColoreFuoco(campo, true);
+    });
+}
+
+void frmFEPassTest::txt_Change(int)
+{
+    if (motore_)
+        motore_->CampoModificato();
+}
+
+void frmFEPassTest::txt_KeyUp(int Index, int& KeyCode, int Shift)
+{
+    Intercetta([&] {
+        if (Shift != 0 || KeyCode < vbKeyF2 || KeyCode > vbKeyF2 + 3)
+            return;
+        QString tipo;
+        help::OpzioneAiuto selettore;
+        bool opzione = false;
+        switch (Index) {
+        case 120: tipo = QStringLiteral("Conto"); selettore = QStringLiteral("2"); opzione = true; break;
+        case 1220: tipo = QStringLiteral("Moneta"); break;
+        case 1230: tipo = QStringLiteral("Causale"); break;
+        case 1360: tipo = QStringLiteral("Banca"); break;
+        case 1370: tipo = QStringLiteral("Conto"); selettore = QStringLiteral("g0"); break;
+        default: return;
+        }
+        int scelto = 0;
+        RicercheAiuto::PreparaAiuto(tipo, txt(Index), Lab(Index), KeyCode, selettore, scelto, QString(), opzione ? -1 : 0,
+                                    QString());
+    });
+}
+
+// The date check of the field exits; a message goes to the status bar, the focus stays where
+// it went.
+bool frmFEPassTest::controllaData(int casella)
+{
+    vb::Variant testo;
+    FunVarie::ControllaData(txt(casella), -2, FunVarie::MARCA_COLORE, std::nullopt, &testo, false);
+    messaggio(testo);
+    return testo.toString().isEmpty() && !inErrore(txt(casella));
+}
+
+void frmFEPassTest::txt_LostFocus(int Index)
+{
+    if (miIndCtrlAttivo >= 0)
+        return;
+    Intercetta([&] {
+        TextBox& campo = txt(Index);
+        GestioneForm::ColorePerdiFuoco(campo, false);
+        const bool cambiato = campo.Text() != msValEntrata[std::size_t(Index)];
+        switch (Index) {
+        case 50:
+        case 280:
+        case 1380:
+        case 1680:
+            controllaData(Index);
+            break;
+        case 62:
+        case 1672:
+        case 1692:
+            if (cambiato && controllaData(Index))
+                txt(Index - 2).setText((campo.Text() + QLatin1Char(' ') + txt(Index + 2).Text()).trimmed());
+            break;
+        case 64:
+        case 1674:
+        case 1694:
+            if (cambiato) {
+                vb::Variant testo;
+                FunVarie::ControllaOra(campo, QStringLiteral("hh:mm:ss"), 0, FunVarie::MARCA_COLORE, 2, 0, std::nullopt,
+                                       &testo, 0, 0);
+                messaggio(testo);
+                if (testo.toString().isEmpty() && !inErrore(campo))
+                    txt(Index - 4).setText((txt(Index - 2).Text() + QLatin1Char(' ') + campo.Text()).trimmed());
+            }
+            break;
+        case 120:
+        case 1370:
+            // The cassa account is any ledger account, as its lookup and decoding take it.
+            CodiciConto::ControllaContoDett(campo, Lab(Index), Index == 120 ? 2 : 0, 0, 0, nullptr, 1);
+            VerificaCambiati(Index);
+            break;
+        case 1220:
+        case 1230:
+        case 1360:
+            VerificaCambiati(Index);
+            break;
+        case 1295:
+            txt(1290).setText(ug().SostituisciTesto(campo.Text(), CrLf, SeparatoreCausale));
+            break;
+        default:
+            if (motore_)
+                motore_->CampoLostFocus(motore_->NomeCampo(campo));
+            break;
+        }
+    });
+}
+
+void frmFEPassTest::MostraDataOra(int piIndex)
+{
+    const QString testo = txt(piIndex).Text();
+    if (ug().EVuoto(testo, 8)) {
+        txt(piIndex + 2).setText(QString());
+        txt(piIndex + 4).setText(QString());
+        return;
+    }
+    const int spazio = testo.indexOf(QLatin1Char(' '));
+    if (spazio >= 0) {
+        txt(piIndex + 2).setText(testo.left(spazio).trimmed());
+        txt(piIndex + 4).setText(testo.mid(spazio + 1).trimmed());
+    } else {
+        txt(piIndex + 2).setText(testo);
+        txt(piIndex + 4).setText(QString());
+    }
+}
+
+void frmFEPassTest::AggNonText()
+{
+    Lab(70).setVisible(uguale(txt(70).Text(), QStringLiteral("S")));
+    Lab(80).setVisible(uguale(txt(80).Text(), QStringLiteral("S")));
+    txt(1295).setText(ug().SostituisciTesto(txt(1290).Text(), SeparatoreCausale, CrLf));
+    for (int i : DateOre)
+        MostraDataOra(i);
+    FraRitenute->setCaption(QStringLiteral("Dati Ritenuta"));
+    ComAltreRit->setVisible(false);
+    if (statoMotore() == 1)
+        VerifAltreRit();
+}
+
+void frmFEPassTest::VerifAltreRit()
+{
+    Intercetta([&] {
+        const QString sql = QStringLiteral("Select DGD_DR_TipoRitenuta from FatXmlDatiGen Where XmlAnno = ")
+                            + ug().FormattaSql(txt(20), 2) + QStringLiteral(" And XmlNumRif = ")
+                            + ug().FormattaSql(txt(10), 3) + QStringLiteral(" And XMLIdent = ")
+                            + ug().FormattaSql(TabelleAvvio::TipoDatiGen(13), 8);
+        db::AccessoDati accesso;
+        const QString h = accesso.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
+                                                sql, false, db::AccessoDati::Snapshot);
+        db::ChiusuraRecordset chiusura{accesso, h};
+        if (!accesso.NessunRecord(h)) {
+            ComAltreRit->setVisible(true);
+            FraRitenute->setCaption(FraRitenute->Caption() + QStringLiteral(" Principale"));
+        }
+    });
+}
+
+bool frmFEPassTest::InVar()
+{
+    if (statoMotore() != 1)
+        return true;
+    return !motore_->VarDati(-1).toString().isEmpty();
+}
+
+// ---- decodings
+
+void frmFEPassTest::decodifica(const QString& tipo, int casella, const QString& selettore, bool pbModif)
+{
+    const help::OpzioneAiuto opzione = selettore.isEmpty() ? help::OpzioneAiuto() : help::OpzioneAiuto(selettore);
+    DecodificaCampi::DecodificaCampo(tipo, txt(casella), Lab(casella), opzione, 0, 0, QString(), nullptr, QString(),
+                                     pbModif ? 0 : 1, 0);
+}
+
+void frmFEPassTest::MostraMoneta(bool pbModif)
+{
+    decodifica(QStringLiteral("Moneta"), 1220, {}, pbModif);
+}
+
+void frmFEPassTest::MostraCausale(bool pbModif)
+{
+    decodifica(QStringLiteral("Causale"), 1230, {}, pbModif);
+}
+
+void frmFEPassTest::MostraBanca(bool pbModif)
+{
+    decodifica(QStringLiteral("Banca"), 1360, {}, pbModif);
+}
+
+void frmFEPassTest::MostraFornitore(bool pbModif)
+{
+    decodifica(QStringLiteral("Conto"), 120, QStringLiteral("2"), pbModif);
+    Lab(30).setCaption(txt(120).Text());
+    Lab(35).setCaption(Lab(120).Caption());
+}
+
+void frmFEPassTest::MostraCassaPrev(bool pbModif)
+{
+    decodifica(QStringLiteral("Conto"), 1370, QStringLiteral("g0"), pbModif);
+}
+
+void frmFEPassTest::VerificaCambiati(int piIndex)
+{
+    const bool modificato = txt(piIndex).Text() != msValEntrata[std::size_t(piIndex)] || inErrore(txt(piIndex));
+    switch (piIndex) {
+    case 120: MostraFornitore(modificato); break;
+    case 1220: MostraMoneta(modificato); break;
+    case 1230: MostraCausale(modificato); break;
+    case 1360: MostraBanca(modificato); break;
+    case 1370: MostraCassaPrev(modificato); break;
+    default: break;
+    }
+}
+
+// ---- engine hooks
+
+vb::Variant frmFEPassTest::PersPagPri(std::int16_t piOper, vb::Variant& pvRit, vb::Variant&)
+{
+    vb::Variant esito = intero(0);
+    Intercetta([&] {
+        switch (piOper) {
+        case 4: {
+            QString nome = QStringLiteral("-PicEvid");
+            int indice = -1;
+            bool trovato = false;
+            ug().CercaCampoErrato(*this, impostazioni().ColoreErrore, nome, indice, trovato);
+            if (!trovato)
+                return;
+            frmMsgCom::msgCom(QStringLiteral("Valore non valido"), QStringLiteral("&Ok"), std::nullopt, std::nullopt,
+                              std::nullopt, 80, false, 600, std::nullopt, 1);
+            if (uguale(nome, QStringLiteral("txt")) && txt.Esiste(indice)) {
+                try {
+                    txt(indice).SetFocus();
+                } catch (const vb::ErroreVb&) {
+                    // 5: a box that cannot take the focus now; the save is refused all the same.
+                }
+            }
+            pvRit = intero(1);
+            esito = intero(1);
+            break;
+        }
+        case 10: {
+            motori::MotoreScheda& m = *motore_;
+            for (const QString& colonna : {QStringLiteral("DataRicSdi"), QStringLiteral("DGD_DT_DataOraRitiro"),
+                                          QStringLiteral("DGD_DT_DataOraConsegna")}) {
+                const vb::Variant valore = m.LeggiGestoreRecordset().LeggiCampo(m.LeggiChiaveRecordset(), colonna);
+                m.LeggiCampi(colonna).osFormato = valore.toString().trimmed().size() > 10
+                                                      ? QStringLiteral("dd/mm/yyyy hh:mm:ss")
+                                                      : QStringLiteral("dd/mm/yyyy");
+            }
+            break;
+        }
+        case 16:
+            esito = gancioCancella(pvRit);
+            break;
+        default:
+            break;
+        }
+    });
+    return esito;
+}
+
+// Before a delete: the questions, then the invoice's rows of the four child tables inside a
+// transaction that the after-hook ends, so the header delete and these are one.
+vb::Variant frmFEPassTest::gancioCancella(vb::Variant& pvRit)
+{
+    auto ferma = [&] {
+        pvRit = intero(1);
+        return intero(1);
+    };
+    if (uguale(txt(80).Text(), QStringLiteral("S"))
+        && frmMsgCom::msgCom(QStringLiteral("Confermi Cancellazione di una fattura contabilizzata"), QStringLiteral("&Ok"),
+                             QStringLiteral("&Annulla"), std::nullopt, std::nullopt, 80, false, 600, std::nullopt, 2)
+               == 2)
+        return ferma();
+    if (frmMsgCom::msgCom(QStringLiteral("Confermi cancellazione di questa fattura") + CrLf
+                              + QStringLiteral("E di tutti i suoi dati"),
+                          QStringLiteral("&Ok"), QStringLiteral("Annulla"), std::nullopt, std::nullopt, 80, false, 600,
+                          std::nullopt, 1)
+        == 2)
+        return ferma();
+    db::ConnessioneDb& connessione = ConnessioneDitta::ggConnessioneDb();
+    Transazioni::IniziaTransazione(intero(0));
+    try {
+        const QString condizione = QStringLiteral(" Where XmlAnno = ") + ug().FormattaSql(txt(20), 2)
+                                   + QStringLiteral(" And XmlNumRif = ") + ug().FormattaSql(txt(10), 3);
+        for (const QString& tabella : {QStringLiteral("FatXmlDett"), QStringLiteral("FatXmlPag"), QStringLiteral("FatXmlIva"),
+                                      QStringLiteral("FatXmlDatiGen")})
+            connessione.EseguiSql(ConnessioneDitta::IdDb(), QStringLiteral("DELETE FROM ") + tabella + condizione);
+    } catch (const std::exception& e) {
+        Transazioni::AnnullaTransazione(intero(0));
+        MostraEccezione(e);
+        return ferma();
+    }
+    return intero(0);
+}
+
+vb::Variant frmFEPassTest::PersPagDop(std::int16_t piOper, vb::Variant& pvRit, vb::Variant& pvArray)
+{
+    Intercetta([&] {
+        switch (piOper) {
+        case 1: {
+            const vb::Variant stato = pvArray.IsArray() && !pvArray.toArray().isEmpty() ? pvArray.toArray().constFirst()
+                                                                                      : vb::Variant(intero(0));
+            abilitaPulsanti(std::int16_t(stato.toLong()));
+            tolTirsel->Buttons(QStringLiteral("Duplica")).setVisible(false);
+            const bool griglie = statoMotore() == 1;
+            dbgDett->setEnabled(griglie);
+            dbgPagam->setEnabled(griglie);
+            break;
+        }
+        case 5:
+            dopoMostra();
+            break;
+        case 8:
+            dopoSvuota();
+            break;
+        case 16: {
+            if (!pvRit.IsEmpty() && !pvRit.IsNull() && pvRit.toLong() == 0)
+                Transazioni::ConfermaTransazione(intero(0));
+            else
+                Transazioni::AnnullaTransazione(intero(0));
+            break;
+        }
+        default:
+            break;
+        }
+    });
+    return intero(0);
+}
+
+void frmFEPassTest::abilitaPulsanti(std::int16_t stato)
+{
+    const bool mostrato = stato == 1 || stato == 7;
+    const bool nuovo = stato == 2;
+    const bool stampato = uguale(txt(70).Text(), QStringLiteral("S"));
+    const bool contabilizzato = uguale(txt(80).Text(), QStringLiteral("S"));
+    // A read-only card never writes the invoice or the journal.
+    const bool scrive = oiAbilRW != 0;
+    auto abilita = [&](const char* chiave, bool si) { tolTirsel->Buttons(QString::fromLatin1(chiave)).setEnabled(si); };
+    abilita("Dettaglio", mostrato || nuovo);
+    for (const char* chiave : {"DettPagam", "DettIva", "AltriDati", "Stampa"})
+        abilita(chiave, mostrato);
+    abilita("DeStampa", mostrato && stampato && scrive);
+    abilita("Contabil", mostrato && !contabilizzato && scrive);
+    abilita("DeContab", mostrato && contabilizzato && scrive);
+}
+
+// A record is on view: decodings, markers, displays and both grids.
+void frmFEPassTest::dopoMostra()
+{
+    mvPagDecod.fill(false);
+    MostraFornitore(false);
+    MostraCausale(false);
+    MostraBanca(false);
+    MostraCassaPrev(false);
+    MostraMoneta(false);
+    AggNonText();
+    visDecodPagina(miPagCorr);
+    if (statoMotore() == 1) {
+        MostraDett();
+        MostraPag();
+    }
+}
+
+// The fields were cleared: labels, displays and grids emptied.
+void frmFEPassTest::dopoSvuota()
+{
+    mvPagDecod.fill(false);
+    for (int i : {30, 35, 1220, 1230, 1360, 1370, 120})
+        Lab(i).setCaption(QString());
+    Lab(70).setVisible(false);
+    Lab(80).setVisible(false);
+    txt(1295).setText(QString());
+    for (int i : {62, 64, 1672, 1674, 1692, 1694}) {
+        txt(i).setText(QString());
+        txt(i).setBackColor(impostazioni().ColoreSfondo);
+    }
+    AggNonText();
+    // Errors from here are ignored: the grids only lose their rows.
+    const QString vuoto = QStringLiteral(" where XmlAnno = -1234");
+    try {
+        apriGriglia(*DatDett, *dbgDett, mgRsDett, msRsDett, QStringLiteral("Select XmlAnno from FatXmlDett") + vuoto);
+    } catch (const std::exception&) {
+        // Any error number: an empty grid that cannot be reopened stays as it was.
+    }
+    try {
+        apriGriglia(*DatPag, *dbgPagam, mgRsPag, msRsPag, QStringLiteral("Select XmlAnno from FatXmlPag") + vuoto);
+    } catch (const std::exception&) {
+        // As above.
+    }
+}
+
+// ---- grids
+
+void frmFEPassTest::chiudiGriglia(DataControl& dati, db::AccessoDati& gestore, QString& handle)
+{
+    if (handle.isEmpty())
+        return;
+    dati.setRecordset(nullptr);
+    const QString h = handle;
+    handle.clear();
+    gestore.ChiudiRecordset(h);
+}
+
+void frmFEPassTest::apriGriglia(DataControl& dati, DataGrid&, db::AccessoDati& gestore, QString& handle, const QString& sql)
+{
+    chiudiGriglia(dati, gestore, handle);
+    handle = gestore.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(), sql, false,
+                                   db::AccessoDati::Snapshot);
+    dati.setRecordset(gestore.RecordsetDao(handle));
+}
+
+void frmFEPassTest::MostraDett()
+{
+    const QString sql =
+        QStringLiteral("Select FatXmlDett.XmlAnno, FatXmlDett.XmlNumRif, FatXmlDett.XmlRigDet, FatXmlDett.NumeroLinea, "
+                       "FatXmlDett.CA_CodiceValore, FatXmlDett.Descrizione, FatXmlDett.Quantita, "
+                       "FatXmlDett.PrezzoUnitario, FatXmlDett.PrezzoTotale, FatXmlDett.AliquotaIVA, FatXmlDett.Iva, "
+                       "FatXmlDett.Natura, COALESCE(FatXmlDett.GruppoCPartita,'') || '-' || "
+                       "COALESCE(FatXmlDett.MastroCPartita,'') || '-' || COALESCE(FatXmlDett.ContoCPartita,'') AS ControP, "
+                       "FatXmlDett.TipoRiga FROM FatXmlDett WHERE FatXmlDett.XmlAnno = ")
+        + ug().FormattaSql(txt(20), 2) + QStringLiteral(" And FatXmlDett.XmlNumRif = ") + ug().FormattaSql(txt(10), 3)
+        + QStringLiteral(" ORDER BY FatXmlDett.XmlAnno,FatXmlDett.XmlNumRif,FatXmlDett.XmlRigDet");
+    apriGriglia(*DatDett, *dbgDett, mgRsDett, msRsDett, sql);
+    ug().FormattaGriglia(*this, *dbgDett, mgRsDett.RecordsetDao(msRsDett), msRsDett, QStringLiteral("M"),
+                         QStringLiteral("999/99/9999"), QStringLiteral("dd/mm/yyyy"));
+    FormatColDett();
+}
+
+void frmFEPassTest::MostraPag()
+{
+    const QString sql =
+        QStringLiteral("Select FatXmlPag.XmlAnno, FatXmlPag.XmlNumRif, FatXmlPag.XmlRigDet, FatXmlPag.NumCond, "
+                       "FatXmlPag.CondizioniPagamento, FatXmlPag.ModalitaPagamento, FatXmlPag.DataScadenzaPagamento, "
+                       "FatXmlPag.ImportoPagamento, FatXmlPag.Banca, FatXmlPag.IstitutoFinanziario, FatXmlPag.IBAN, "
+                       "FatXmlPag.ABI, FatXmlPag.CAB, FatXmlPag.PagTipo FROM FatXmlPag WHERE FatXmlPag.XmlAnno = ")
+        + ug().FormattaSql(txt(20), 2) + QStringLiteral(" And FatXmlPag.XmlNumRif = ") + ug().FormattaSql(txt(10), 3)
+        + QStringLiteral(" ORDER BY FatXmlPag.XmlAnno,FatXmlPag.XmlNumRif,FatXmlPag.XmlRigDet, FatXmlPag.NumCond");
+    apriGriglia(*DatPag, *dbgPagam, mgRsPag, msRsPag, sql);
+    ug().FormattaGriglia(*this, *dbgPagam, mgRsPag.RecordsetDao(msRsPag), msRsPag, QStringLiteral("M"),
+                         QStringLiteral("999/99/9999"), QStringLiteral("dd/mm/yyyy"));
+    FormatColPag();
+}
+
+namespace {
+
+// One column of a grid layout: caption ("" = as the formatter left it), width (0 = as left),
+// shown, number format ("" = none).
+struct ImpostaColonna {
+    const char* campo;
+    const char* didascalia;
+    int larghezza;
+    bool visibile;
+    int maschera;  // 0 none, 1 amount, 2 quantity
+};
+
+constexpr ImpostaColonna ColonneDett[] = {
+    {"XmlAnno", "", 500, false, 0},        {"XmlNumRif", "N.Rif", 600, false, 0},
+    {"XmlRigDet", "", 0, false, 0},        {"NumeroLinea", "Linea", 400, true, 0},
+    {"CA_CodiceValore", "Articolo", 1500, true, 0}, {"Descrizione", "Descrizione articolo", 2500, true, 0},
+    {"Quantita", "", 900, true, 2},        {"PrezzoUnitario", "PrzUnit", 1200, true, 1},
+    {"PrezzoTotale", "PrzTotale", 1200, true, 1}, {"AliquotaIVA", "", 600, true, 0},
+    {"Iva", "", 600, true, 0},             {"Natura", "", 600, true, 0},
+    {"ControP", "", 1000, true, 0},        {"TipoRiga", "TR", 500, true, 0},
+};
+
+constexpr ImpostaColonna ColonnePag[] = {
+    {"XmlAnno", "", 500, false, 0},      {"XmlNumRif", "N.Rif", 600, false, 0},
+    {"XmlRigDet", "", 0, false, 0},      {"NumCond", "", 0, false, 0},
+    {"CondizioniPagamento", "", 800, true, 0}, {"ModalitaPagamento", "", 800, true, 0},
+    {"DataScadenzaPagamento", "", 1000, true, 0}, {"ImportoPagamento", "", 1200, true, 0},
+    {"Banca", "", 0, true, 0},           {"IstitutoFinanziario", "", 1800, true, 0},
+    {"IBAN", "", 1600, true, 0},         {"ABI", "", 800, true, 0},
+    {"CAB", "", 800, true, 0},           {"PagTipo", "Tipo.Pag.", 500, true, 0},
+};
+
+template <std::size_t N>
+void formattaColonne(DataGrid& griglia, double fattore, const ImpostaColonna (&colonne)[N], const QString& importo,
+                     const QString& quantita)
+{
+    for (const ImpostaColonna& c : colonne) {
+        try {
+            ColonnaGriglia& colonna = griglia.Columns(QString::fromLatin1(c.campo));
+            if (c.larghezza > 0)
+                colonna.setWidth(c.larghezza * fattore);
+            colonna.setVisible(c.visibile);
+            if (*c.didascalia)
+                colonna.setCaption(QString::fromLatin1(c.didascalia));
+            if (c.maschera == 1)
+                colonna.setNumberFormat(importo);
+            else if (c.maschera == 2)
+                colonna.setNumberFormat(quantita);
+        } catch (const vb::ErroreVb&) {
+            // 9: a column the grid lacks is skipped.
+        }
+    }
+}
+
+} // namespace
+
+void frmFEPassTest::FormatColDett()
+{
+    double fattore = 1;
+    try {
+        fattore = motore_->ovLeggiPar(QStringLiteral("RisVid")).toDouble();
+    } catch (const vb::ErroreVb&) {
+        // 13: a factor that does not read counts as 1.
+    }
+    if (!(fattore > 0))
+        fattore = 1;
+    const auto& imp = impostazioni();
+    QString importo = ug().FormattaNumero(0, imp.giNumDec, QStringLiteral("0"), true, QStringLiteral("#,##0"), 0,
+                                                QString(), QStringLiteral("^"));
+    QString quantita = ug().FormattaNumero(0, imp.giNumDecQta, QStringLiteral("0"), true, QStringLiteral("#,##0"),
+                                                 0, QString(), QStringLiteral("^"));
+    // The grid formats as VB's Format does, where "#" is the decimal shown only when needed.
+    importo.replace(QLatin1Char('^'), QLatin1Char('#'));
+    quantita.replace(QLatin1Char('^'), QLatin1Char('#'));
+    formattaColonne(*dbgDett, fattore, ColonneDett, importo, quantita);
+}
+
+void frmFEPassTest::FormatColPag()
+{
+    double fattore = 1;
+    try {
+        fattore = motore_->ovLeggiPar(QStringLiteral("RisVid")).toDouble();
+    } catch (const vb::ErroreVb&) {
+        // 13: a factor that does not read counts as 1.
+    }
+    if (!(fattore > 0))
+        fattore = 1;
+    formattaColonne(*dbgPagam, fattore, ColonnePag, QString(), QString());
+}
+
+// ---- detail editors
+
+// Saves pending changes first; false when the opener must stop (a new invoice, whose save
+// opens the lines editor by itself, or a save that left changes).
+bool frmFEPassTest::salvaPrima()
+{
+    if (!InVar())
+        return true;
+    const std::int16_t prima = statoMotore();
+    ButtonComando(QStringLiteral("Salva"));
+    return prima != 2 && !InVar();
+}
+
+void frmFEPassTest::apriEditore(TipoEditore tipo, bool altreRit)
+{
+    if (!salvaPrima() || oiInDett > 0)
+        return;
+    DatiEditore valori;
+    valori.osParam = osParam;
+    valori.osXmlNumRif = txt(10).Text();
+    valori.osXmlAnno = txt(20).Text();
+    valori.osFornCodice = Lab(30).Caption();
+    valori.osFornDescr = Lab(35).Caption();
+    valori.osFattNum = txt(40).Text();
+    valori.osFattData = txt(50).Text();
+    if (tipo == TipoEditore::AltriDati) {
+        valori.osFileXml = txt(910).Text();
+        valori.obAltreRit = altreRit;
+    }
+    valori.osKeySec = osKeySec();
+    const std::int16_t livello =
+        tipo == TipoEditore::RiepilogoIva && uguale(txt(80).Text(), QStringLiteral("S")) ? std::int16_t(0) : oiAbilRW;
+    oiInDett = 1;
+    if (!ApriEditore(tipo, *this, valori, livello))
+        oiInDett = -1;
+}
+
+void frmFEPassTest::GestDettaglio()
+{
+    apriEditore(TipoEditore::Righe, false);
+}
+
+void frmFEPassTest::GestDettPag()
+{
+    apriEditore(TipoEditore::Pagamenti, false);
+}
+
+void frmFEPassTest::GestDettIva()
+{
+    apriEditore(TipoEditore::RiepilogoIva, false);
+}
+
+void frmFEPassTest::GestAltriDati(bool pbAltreRit)
+{
+    apriEditore(TipoEditore::AltriDati, pbAltreRit);
+}
+
+// The steps every return routine shares once its own reset and reload ran.
+void frmFEPassTest::dopoEditore()
+{
+    if (TasPagine->SelectedItem())
+        visDecodPagina(TasPagine->SelectedItem()->Index() - 1);
+    FunVarie::Clessidra(false);
+    if (!mbInChiusura)
+        timTirsel->setEnabled(true);
+}
+
+void frmFEPassTest::DopoGestDettaglio()
+{
+    if (mbInChiusura)
+        return;
+    setEnabled(true);
+    Intercetta([&] {
+        setVisible(true);
+        mlPosDett = -1;
+        MostraDett();
+        dopoEditore();
+    });
+    oiInDett = -1;
+}
+
+void frmFEPassTest::DopoGestDettPag()
+{
+    if (mbInChiusura)
+        return;
+    setEnabled(true);
+    Intercetta([&] {
+        setVisible(true);
+        mlPosPag = -1;
+        MostraPag();
+        dopoEditore();
+    });
+    oiInDett = -1;
+}
+
+void frmFEPassTest::DopoGestDettIva()
+{
+    DopoGestDettaglio();
+}
+
+void frmFEPassTest::DopoGestDatiGen()
+{
+    DopoGestDettaglio();
+}

@@ -1,0 +1,192 @@
+#pragma once
+
+#include "common/FormComandi.h"
+#include "common/MembriForm.h"
+#include "editors/ApriEditore.h"
+#include "editors/ChiamanteEditori.h"
+#include "platform/db/AccessoDati.h"
+#include "platform/engines/MotoreScheda.h"
+#include "platform/engines/RichiamiScheda.h"
+#include "platform/forms/CommandButton.h"
+#include "platform/forms/ControlArray.h"
+#include "platform/forms/DataControl.h"
+#include "platform/forms/DataGrid.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Frame.h"
+#include "platform/forms/ImageList.h"
+#include "platform/forms/Label.h"
+#include "platform/forms/PictureBox.h"
+#include "platform/forms/StatusBar.h"
+#include "platform/forms/TabStrip.h"
+#include "platform/forms/TextBox.h"
+#include "platform/forms/Timer.h"
+#include "platform/forms/Toolbar.h"
+#include "register/ImpaginazioneScheda.h"
+#include "shell/ContrattoLancio.h"
+
+#include <QPointer>
+#include <QString>
+#include <array>
+#include <cstdint>
+
+// "Gestione archivio trasferimento fatture elettroniche passive": the record card of one
+// imported received invoice (a row of `FatXmlTest`) on the record-card engine. The engine
+// finds, shows, saves and deletes the header; the card adds its pages, the checks and
+// decodings of its fields, the split date-time and causale displays, the lines and payments
+// grids and the hand-off to the detail editors. A form of the dispatcher.
+class frmFEPassTest : public forms::Form,
+                      public ContrattoLancio,
+                      public MembriForm,
+                      public FormComandi,
+                      public motori::RichiamiScheda,
+                      public ChiamanteEditori {
+    Q_OBJECT
+
+public:
+    frmFEPassTest();
+    ~frmFEPassTest() override;
+
+    // ---- launch contract
+    void PassaA() override;
+    void MenuFrm() override;
+
+    // ---- commands (FormComandi)
+    QString ButtonComando(const QString& chiave, const QString& testo = {}) override;
+    motori::MotoreScheda* ogTirsel() const override { return motore_; }
+
+    // ---- engine hooks (RichiamiScheda)
+    vb::Variant PersPagPri(std::int16_t piOper, vb::Variant& pvRit, vb::Variant& pvArray) override;
+    vb::Variant PersPagDop(std::int16_t piOper, vb::Variant& pvRit, vb::Variant& pvArray) override;
+    void ChiudiFrm() override;
+    void AbilDisabVariaz(bool, bool) override {}
+
+    // ---- detail editors (ChiamanteEditori)
+    std::int32_t olPosDett() const override { return mlPosDett; }
+    std::int32_t olPosPag() const override { return mlPosPag; }
+    void DopoGestDettaglio() override;
+    void DopoGestDettPag() override;
+    void DopoGestDettIva() override;
+    void DopoGestDatiGen() override;
+
+    // 1 while a detail editor is open, -1 otherwise.
+    std::int16_t oiInDett = -1;
+
+    // ---- routines the engine, the editors and the card's commands call
+    bool InVar();
+    void AggNonText();
+    void MostraDataOra(int piIndex);
+    void SistemaPagina(int piCorrente);
+    void visDecodPagina(int piPag);
+    void visDecodPagPri(int) {}
+    void MostraFornitore(bool pbModif);
+    void MostraCausale(bool pbModif);
+    void MostraBanca(bool pbModif);
+    void MostraCassaPrev(bool pbModif);
+    void MostraMoneta(bool pbModif);
+    void VerificaCambiati(int piIndex);
+    void VerifAltreRit();
+    void MostraDett();
+    void MostraPag();
+    void FormatColDett();
+    void FormatColPag();
+    void GestDettaglio();
+    void GestDettPag();
+    void GestDettIva();
+    void GestAltriDati(bool pbAltreRit);
+
+    // The personal parameter "DatiPagamAutom" read at the load.
+    bool DatiPagamentoAutomatici() const { return mbDatiPagamAutom; }
+    // The year worked out for the work date at the load (0 when that failed).
+    std::int16_t AnnoDelCaricamento() const { return miAnnoLista; }
+    // The panel last brought forward.
+    int PaginaCorrente() const { return miPagCorr; }
+
+    // ---- controls
+    forms::Toolbar* tolTirsel;
+    forms::ImageList* ImagePiccole;
+    forms::Label* lblTipOpe;
+    forms::PictureBox* picTest;
+    forms::ControlArray<forms::CommandButton> ComAnno{*this, QStringLiteral("ComAnno")};
+    forms::Label* lblAnno;
+    forms::PictureBox* PicDett;
+    forms::PictureBox* PicMain;
+    forms::TabStrip* TasPagine;
+    forms::ControlArray<forms::PictureBox> PicPagine{*this, QStringLiteral("PicPagine")};
+    forms::ControlArray<forms::PictureBox> PicEvid{*this, QStringLiteral("PicEvid")};
+    forms::DataGrid* dbgDett;
+    forms::DataControl* DatDett;
+    forms::DataGrid* dbgPagam;
+    forms::DataControl* DatPag;
+    forms::StatusBar* staMessaggi;
+    forms::Timer* timTirsel;
+    forms::ControlArray<forms::TextBox> txt{*this, QStringLiteral("txt")};
+    forms::ControlArray<forms::Label> Lab{*this, QStringLiteral("Lab")};
+    forms::ControlArray<forms::CommandButton> ComHlp{*this, QStringLiteral("ComHlp")};
+    forms::ControlArray<forms::Label> lblCampo{*this, QStringLiteral("lblCampo")};  // captions by box
+    forms::ControlArray<forms::Frame> FraGruppo{*this, QStringLiteral("FraGruppo")};
+    forms::Frame* FraRitenute;
+    forms::CommandButton* ComAltreRit;
+
+    // ---- event handlers
+    void tolTirsel_ButtonClick(forms::PulsanteToolbar& Button);
+    void TasPagine_Click();
+    void timTirsel_Timer();
+    void txt_GotFocus(int Index);
+    void txt_Change(int Index);
+    void txt_KeyUp(int Index, int& KeyCode, int Shift);
+    void txt_LostFocus(int Index);
+    void ComAnno_Click(int Index);
+    void ComHlp_Click(int Index);
+    void ComAltreRit_Click();
+    void dbgdett_DblClick();
+    void dbgPagam_DblClick();
+
+protected:
+    void Form_Load() override;
+    void Form_Unload(int& Cancel) override;
+    void Form_KeyDown(int& KeyCode, int Shift) override;
+    void Form_KeyPress(int& KeyAscii) override;
+
+private:
+    void creaControlli();
+    void creaPagine();
+    void creaRiga(const ImpaginazioneScheda::Riga& riga, forms::Control* contenitore);
+    void definisciCampi(const vb::Variant& annoPredefinito);
+    void immaginiProprie();
+    void fallimentoCaricamento(const vb::ErroreVb& errore);
+    void abilitaPulsanti(std::int16_t stato);
+    void dopoMostra();
+    void dopoSvuota();
+    void decodifica(const QString& tipo, int casella, const QString& selettore, bool pbModif);
+    void messaggio(const vb::Variant& testo);
+    bool controllaData(int casella);
+    bool salvaPrima();
+    void apriEditore(TipoEditore tipo, bool altreRit);
+    void dopoEditore();
+    bool inErrore(const forms::Control& c) const;
+    std::int16_t statoMotore() const;
+    vb::Variant gancioCancella(vb::Variant& pvRit);
+    void chiudiGriglia(forms::DataControl& dati, db::AccessoDati& gestore, QString& handle);
+    void apriGriglia(forms::DataControl& dati, forms::DataGrid& griglia, db::AccessoDati& gestore, QString& handle,
+                     const QString& sql);
+
+    QPointer<motori::MotoreScheda> motore_;
+
+    QString msTitolo;
+    int miIndCtrlAttivo = -1;
+    QString msCtrlAttivo;
+    bool mbInChiusura = false;
+    std::int16_t miChiudiMotore = 0;
+    std::array<QString, 1761> msValEntrata;
+    bool mbDatiPagamAutom = true;
+    std::int16_t miAnnoLista = 0;
+    std::int32_t mlPosDett = -1;
+    std::int32_t mlPosPag = -1;
+    std::array<bool, 7> mvPagDecod{};
+    int miPagCorr = 0;
+
+    db::AccessoDati mgRsDett;
+    QString msRsDett;
+    db::AccessoDati mgRsPag;
+    QString msRsPag;
+};

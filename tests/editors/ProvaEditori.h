@@ -1,0 +1,259 @@
+#pragma once
+
+// The detail editors opened through ApriEditore by a small caller that records its return
+// routines, on a demo company of the test's own with one invoice written by SQL.
+
+#include "common/ConnessioneDitta.h"
+#include "common/RicercheAiuto.h"
+#include "common/frmMsgCom.h"
+#include "editors/ApriEditore.h"
+#include "editors/ChiamanteEditori.h"
+#include "editors/RegistraEditori.h"
+#include "editors/frmFEPassDett.h"
+#include "editors/frmFEPassPagam.h"
+#include "platform/db/AccessoDati.h"
+#include "platform/db/ConnessioneDb.h"
+#include "platform/engines/Messaggi.h"
+#include "platform/forms/Applicazione.h"
+#include "platform/help/AiutoDecod.h"
+#include "platform/menu/MenuClientFinto.h"
+#include "schema/CreaDatabase.h"
+#include "shell/AvvioProgramma.h"
+#include "shell/Chiusura.h"
+#include "shell/ImpostazioniAvvio.h"
+#include "shell/InterfacciaProva.h"
+#include "shell/OggettiProgramma.h"
+#include "shell/Parametri.h"
+#include "shell/TabelleAvvio.h"
+#include "support/FormsKit.h"
+#include "support/TestKit.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace provaeditori {
+
+// The caller: its positions, and the return routines it saw.
+class Chiamante : public forms::Form, public ChiamanteEditori {
+public:
+    Chiamante() : forms::Form(QStringLiteral("frmChiamante")) { Move(0, 0, 3000, 1500); }
+    std::int32_t olPosDett() const override { return posDett; }
+    std::int32_t olPosPag() const override { return posPag; }
+    void DopoGestDettaglio() override { registra(QStringLiteral("Dettaglio")); }
+    void DopoGestDettPag() override { registra(QStringLiteral("Pag")); }
+    void DopoGestDettIva() override { registra(QStringLiteral("Iva")); }
+    void DopoGestDatiGen() override { registra(QStringLiteral("DatiGen")); }
+
+    std::int32_t posDett = -1;
+    std::int32_t posPag = -1;
+    QStringList richiami;
+
+private:
+    void registra(const QString& s)
+    {
+        richiami << s;
+        setEnabled(true);
+    }
+};
+
+// Answers the question dialog with its first button and keeps its text.
+inline std::function<void(forms::Form&)> rispondi(QStringList* testi, int pulsante = 0)
+{
+    return [testi, pulsante](forms::Form& f) {
+        auto* m = dynamic_cast<frmMsgCom*>(&f);
+        if (!m) {
+            ADD_FAILURE() << "attesa la finestra dei messaggi, aperta " << f.Name().toStdString();
+            f.Unload();
+            return;
+        }
+        if (testi)
+            testi->append(m->LabMessaggio->Caption().isEmpty() ? m->txtMessaggio->Text() : m->LabMessaggio->Caption());
+        testkit::clic(m->ComEsegui(pulsante));
+    };
+}
+
+class ProvaEditori : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Avvio::Azzera();
+        InterfacciaShell::Imposta(std::make_unique<InterfacciaProva>());
+        OggettiProgramma::CreaCollegamento(&menu, false);
+        ggMenuClient = &menu;
+        Chiusura::ImpostaFineEsecuzione([] {});
+        menu.ImpostaParametro(QStringLiteral("CoGe.AnnoCorr"), QStringLiteral("2024"));
+        menu.ImpostaParametro(QStringLiteral("Ditta.Moneta"), QStringLiteral("Euro"));
+        ImpostazioniAvvio::Programma().gtDataLavoro = vb::Date(2024, 5, 10);
+        const QString ditta = cartella.file(QStringLiteral("ditta.sqlite"));
+        QString errore;
+        ASSERT_TRUE(schema::CreaDatabaseDitta(ditta, schema::Contenuto::ConDemo, &errore)) << errore.toStdString();
+        idDb = ConnessioneDitta::ggConnessioneDb().ApriDatabase(ditta);
+        ConnessioneDitta::IdDb() = idDb;
+        preparaAiuto();
+        TabelleAvvio::InitTipiDatiGen();
+        motori::ImpostaMessaggi([this](const QString& testo, int stile) {
+            messaggiMotore << testo;
+            if (!risposteMotore.isEmpty())
+                return risposteMotore.takeFirst();
+            return (stile & 7) == forms::vbOKOnly ? forms::vbOK : forms::vbNo;
+        });
+        RegistraEditoriFattura();
+        fattura();
+        chiamante = new Chiamante;
+        testkit::mostra(*chiamante);
+    }
+
+    void TearDown() override
+    {
+        motori::ImpostaMessaggi({});
+        for (TipoEditore t : {TipoEditore::Righe, TipoEditore::Pagamenti, TipoEditore::RiepilogoIva, TipoEditore::AltriDati})
+            RegistraEditore(t, nullptr);
+        for (int giro = 0; giro < 5 && !forms::Forms().isEmpty(); ++giro) {
+            const QList<forms::Form*> forme = forms::Forms();
+            for (forms::Form* f : forme)
+                if (forms::Forms().contains(f))
+                    delete f;
+        }
+        testkit::eseguiEventi(10);
+        RicercheAiuto::ImpostazioniCorrenti() = RicercheAiuto::Impostazioni();
+        ConnessioneDitta::ggConnessioneDb().ChiudiDatabase(idDb);
+        ConnessioneDitta::IdDb().clear();
+        Chiusura::ImpostaFineEsecuzione(nullptr);
+        InterfacciaShell::Imposta(nullptr);
+        ggMenuClient = nullptr;
+        Avvio::Azzera();
+    }
+
+    void preparaAiuto()
+    {
+        forms::Form* principale = nullptr;
+        menu::MenuClient* client = &menu;
+        help::OggettoAusiliario* aux = nullptr;
+        db::ConnessioneDb* conn = &ConnessioneDitta::ggConnessioneDb();
+        db::Database dao(idDb);
+        long sfondo = 0xFFFFFF;
+        long errore = 255;
+        QString immagini = QStringLiteral("p");
+        QString formato = QStringLiteral("dd/mm/yyyy");
+        aiuto.Inizializza(principale, client, aux, conn, idDb, dao, sfondo, errore, immagini, formato);
+        RicercheAiuto::ImpostazioniCorrenti() = RicercheAiuto::Impostazioni();
+        RicercheAiuto::ImpostazioniCorrenti().ggZubAiuto = &aiuto;
+    }
+
+    void esegui(const QString& sql) { ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, sql); }
+
+    vb::Variant valore(const QString& sql)
+    {
+        db::AccessoDati accesso;
+        const QString rs = accesso.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), idDb, QString(), sql, false,
+                                                 db::AccessoDati::Snapshot);
+        vb::Variant v = vb::Variant::Null();
+        if (!accesso.NessunRecord(rs))
+            v = accesso.ValoreCampo(rs, QStringLiteral("v"));
+        accesso.ChiudiRecordset(rs);
+        return v;
+    }
+    long conta(const QString& tabella, const QString& condizione = {})
+    {
+        return valore(QStringLiteral("Select count(*) as v from ") + tabella
+                      + (condizione.isEmpty() ? QString() : QStringLiteral(" where ") + condizione))
+            .toLong();
+    }
+    long righeBlocco() { return conta(QStringLiteral("LockGest"), QStringLiteral("Tipo = 'FX'")); }
+
+    // Invoice 2024/7: three lines (line 2 without counter-account, line 3 with two
+    // "AltriDatiGestionali" rows), one more row of those on line 1 and one of another kind.
+    void fattura()
+    {
+        esegui(QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero, DGD_Data) "
+                              "VALUES (2024, 7, 'f7.xml', 'A-15', '2024-03-01')"));
+        const char* righe[] = {
+            "(2024, 7, 1, 1, 'Carta', 2, 10, 20, '22', '60', '01', '0001', 'SC', 'SI', 'S', 'N', 'N', 'P')",
+            "(2024, 7, 2, 2, 'Toner', 1, 55.5, 55.5, '22', NULL, NULL, NULL, 'mg', NULL, 'N', 'S', 'N', 'X')",
+            "(2024, 7, 3, 3, 'Trasporto', 1, 8, 8, '22', '60', '02', '0003', NULL, NULL, NULL, NULL, 'S', 'f')",
+        };
+        for (const char* r : righe)
+            esegui(QStringLiteral("INSERT INTO FatXmlDett (XmlAnno, XmlNumRif, XmlRigDet, NumeroLinea, Descrizione, "
+                                  "Quantita, PrezzoUnitario, PrezzoTotale, Iva, GruppoCPartita, MastroCPartita, "
+                                  "ContoCPartita, TipoCessionePrestazione, Ritenuta, SpesaTrasporto, SpesaBollo, "
+                                  "SpesaIncasso, KitPadreFiglio) VALUES ")
+                   + QString::fromLatin1(r));
+        // Two instalments of block 1 ("tp02" in lower case) and one of block 2 with an unknown code.
+        for (const char* r : {"(2024, 7, 1, 1, 'tp02', 'BB', 'MP05', '2024-04-30', 100)", "(2024, 7, 1, 2, 'TP01', 'BB', 'MP01', '2024-05-31', 50)",
+                              "(2024, 7, 2, 1, 'XX', 'BB', 'MP08', '2024-06-30', 25)"})
+            esegui(QStringLiteral("INSERT INTO FatXmlPag (XmlAnno, XmlNumRif, XmlRigDet, NumCond, CondizioniPagamento, "
+                                  "PagTipo, ModalitaPagamento, DataScadenzaPagamento, ImportoPagamento) VALUES ")
+                   + QString::fromLatin1(r));
+        const char* altri[] = {
+            "(2024, 7, 'AltriDatiGestionali', 3, 1, 'CIG', 'X1')",
+            "(2024, 7, 'AltriDatiGestionali', 3, 2, 'CUP', 'X2')",
+            "(2024, 7, 'AltriDatiGestionali', 1, 1, 'NOTA', 'X3')",
+            "(2024, 7, 'DatiRitenuta', 3, 3, 'RT', 'X4')",
+        };
+        for (const char* a : altri)
+            esegui(QStringLiteral("INSERT INTO FatXmlDatiGen (XmlAnno, XmlNumRif, XMLIdent, XmlRigDet, XmlNumEle, "
+                                  "ADG_TipoDato, ADG_RiferimentoTesto) VALUES ")
+                   + QString::fromLatin1(a));
+    }
+
+    DatiEditore dati(const QString& param = {}) const
+    {
+        DatiEditore d;
+        d.osParam = param;
+        d.osXmlNumRif = QStringLiteral("7");
+        d.osXmlAnno = QStringLiteral("2024");
+        d.osFornCodice = QStringLiteral("40-01-0001");
+        d.osFornDescr = QStringLiteral("Cartoleria Rossi");
+        d.osFattNum = QStringLiteral("A-15");
+        d.osFattData = QStringLiteral("01/03/2024");
+        d.osKeySec = QStringLiteral("W001");
+        return d;
+    }
+
+    // Opens the lines editor and runs its first display; nullptr when it did not open.
+    frmFEPassDett* apriRighe(std::int16_t livello = 1, const QString& param = {})
+    {
+        if (!ApriEditore(TipoEditore::Righe, *chiamante, dati(param), livello))
+            return nullptr;
+        frmFEPassDett* e = nullptr;
+        for (forms::Form* f : forms::Forms())
+            if (auto* d = dynamic_cast<frmFEPassDett*>(f))
+                e = d;
+        if (e) {
+            testkit::mostra(*e);
+            testkit::eseguiEventi(10);
+        }
+        return e;
+    }
+
+    // Opens an editor of that kind and runs its first display; nullptr when it did not open.
+    template <class T>
+    T* apri(TipoEditore tipo, std::int16_t livello = 1)
+    {
+        if (!ApriEditore(tipo, *chiamante, dati(), livello))
+            return nullptr;
+        T* e = nullptr;
+        for (forms::Form* f : forms::Forms())
+            if (auto* d = dynamic_cast<T*>(f))
+                e = d;
+        if (e) {
+            testkit::mostra(*e);
+            testkit::eseguiEventi(10);
+        }
+        return e;
+    }
+
+    QStringList messaggiMotore;
+    QList<int> risposteMotore;  // the engine's answers in order, then OK or No
+    testkit::CartellaTemp cartella;
+    menu::MenuClientFinto menu;
+    QString idDb;
+    help::AiutoDecod aiuto;
+    QPointer<Chiamante> chiamante;
+};
+
+} // namespace provaeditori

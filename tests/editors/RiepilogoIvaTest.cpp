@@ -1,0 +1,234 @@
+#include "ProvaEditori.h"
+
+#include "editors/NumeriRiepilogoIva.h"
+#include "editors/frmFEPassIva.h"
+#include "platform/forms/Costanti.h"
+
+using namespace provaeditori;
+
+namespace {
+
+class RiepilogoIva : public ProvaEditori {
+protected:
+    // Invoice 2024/7 gets rows 1..n, row r with taxable r * 100.
+    void righe(int n)
+    {
+        for (int r = 1; r <= n; ++r)
+            esegui(QStringLiteral("INSERT INTO FatXmlIva (XmlAnno, XmlNumRif, XmlRigDet, Iva, AliquotaIVA, ImponibileImporto, "
+                                  "EsigibilitaIVA) VALUES (2024, 7, %1, '22', 22, %2, '%3')")
+                       .arg(r)
+                       .arg(r * 100)
+                       .arg(QStringList{QStringLiteral("I"), QStringLiteral("d"), QStringLiteral("S"), QStringLiteral("x"), QString()}
+                                .value((r - 1) % 5)));
+    }
+    // "number:taxable/100" in number order.
+    QString stato()
+    {
+        db::AccessoDati ad;
+        QString h;
+        db::ChiusuraRecordset c{ad, h};
+        h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), idDb, {},
+                             QStringLiteral("SELECT XmlRigDet, ImponibileImporto FROM FatXmlIva WHERE XmlAnno = 2024 AND "
+                                            "XmlNumRif = 7 ORDER BY XmlRigDet"),
+                             false, db::AccessoDati::Snapshot);
+        QStringList r;
+        for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h))
+            r << ad.ValoreCampo(h, QStringLiteral("XmlRigDet")).toString() + QLatin1Char(':')
+                     + QString::number(ad.ValoreCampo(h, QStringLiteral("ImponibileImporto")).toLong() / 100);
+        return r.join(' ');
+    }
+    frmFEPassIva* apriIva(std::int16_t livello = 1) { return apri<frmFEPassIva>(TipoEditore::RiepilogoIva, livello); }
+    void vaiARiga(frmFEPassIva& e, int numero)
+    {
+        e.DatRiga->Recordset()->SetAbsolutePosition(numero - 1);
+        testkit::eseguiEventi(5);
+        ASSERT_EQ(e.txt(5).Text(), QString::number(numero));
+    }
+    // A new row's VAT code and taxable (in hundreds, to find it again).
+    void compila(frmFEPassIva& e, int centinaia)
+    {
+        testkit::digita(e.txt(10), QStringLiteral("22"));
+        testkit::digita(e.txt(40), QString::number(centinaia * 100));
+        testkit::fuoco(e.txt(20));
+    }
+};
+
+TEST_F(RiepilogoIva, InserisciSpostaLeRigheSeguenti)
+{
+    righe(5);
+    frmFEPassIva* e = apriIva();
+    ASSERT_NE(e, nullptr);
+    EXPECT_FALSE(e->tolVorten->Buttons(QStringLiteral("Duplica")).Visible());
+    EXPECT_TRUE(e->tolVorten->Buttons(QStringLiteral("Nuovo")).Visible());
+    vaiARiga(*e, 3);
+    e->ButtonComando(QStringLiteral("Inserisci"));
+    ASSERT_EQ(e->Motore()->LeggiStato(), 2);
+    compila(*e, 9);  // A
+    e->ButtonComando(QStringLiteral("Salva"));
+    EXPECT_EQ(stato(), QStringLiteral("1:1 2:2 3:9 4:3 5:4 6:5"));
+    EXPECT_EQ(e->Motore()->LeggiStato(), 2) << "a further new row is open";
+    compila(*e, 8);  // B goes in at the same place, above A
+    e->ButtonComando(QStringLiteral("Salva"));
+    EXPECT_EQ(stato(), QStringLiteral("1:1 2:2 3:8 4:9 5:3 6:4 7:5"));
+    EXPECT_TRUE(messaggiMotore.isEmpty()) << messaggiMotore.join('|').toStdString();
+    testkit::fotografa(*e, QStringLiteral("frmFEPassIva.png"));
+}
+
+TEST_F(RiepilogoIva, NuovoAccodaEUnInserimentoAbbandonatoNonResta)
+{
+    righe(5);
+    frmFEPassIva* e = apriIva();
+    ASSERT_NE(e, nullptr);
+    // "Inserisci" on 3, then Esc on the empty row: dropped without a question.
+    vaiARiga(*e, 3);
+    e->ButtonComando(QStringLiteral("Inserisci"));
+    ASSERT_EQ(e->Motore()->LeggiStato(), 2);
+    testkit::premi(*e, forms::vbKeyEscape);
+    testkit::eseguiEventi(5);
+    EXPECT_NE(e->Motore()->LeggiStato(), 2);
+    EXPECT_TRUE(messaggiMotore.isEmpty());
+    EXPECT_EQ(e->Motore()->ovLeggiPar(QStringLiteral("MsgAnn")).toString(), QString());
+    // "Nuovo", save, save: the rows go last, in order, and nothing moves.
+    e->ButtonComando(QStringLiteral("Nuovo"));
+    compila(*e, 6);
+    e->ButtonComando(QStringLiteral("Salva"));
+    compila(*e, 7);
+    e->ButtonComando(QStringLiteral("Salva"));
+    EXPECT_EQ(stato(), QStringLiteral("1:1 2:2 3:3 4:4 5:5 6:6 7:7"));
+}
+
+TEST_F(RiepilogoIva, PrimaRigaDiUnRiepilogoVuoto)
+{
+    frmFEPassIva* e = apriIva();
+    ASSERT_NE(e, nullptr);
+    e->ButtonComando(QStringLiteral("Nuovo"));
+    compila(*e, 4);
+    e->ButtonComando(QStringLiteral("Salva"));
+    EXPECT_EQ(stato(), QStringLiteral("1:4"));
+}
+
+TEST_F(RiepilogoIva, CancellaChiudeIlVuoto)
+{
+    righe(5);
+    frmFEPassIva* e = apriIva();
+    ASSERT_NE(e, nullptr);
+    vaiARiga(*e, 2);
+    risposteMotore = {forms::vbYes};
+    testkit::fuoco(e->txt(20));
+    e->ButtonComando(QStringLiteral("Cancella"));
+    EXPECT_EQ(stato(), QStringLiteral("1:1 2:3 3:4 4:5"));
+    EXPECT_EQ(e->DatRiga->Recordset()->RecordCount(), 4);
+}
+
+TEST_F(RiepilogoIva, RigaOltre9999RifiutaInserimentoECancellazione)
+{
+    righe(2);
+    esegui(QStringLiteral("INSERT INTO FatXmlIva (XmlAnno, XmlNumRif, XmlRigDet, Iva, ImponibileImporto) VALUES (2024, 7, 10000, '22', 5000)"));
+    frmFEPassIva* e = apriIva();
+    ASSERT_NE(e, nullptr);
+    vaiARiga(*e, 1);
+    e->ButtonComando(QStringLiteral("Inserisci"));
+    compila(*e, 9);
+    e->ButtonComando(QStringLiteral("Salva"));
+    EXPECT_EQ(stato(), QStringLiteral("1:1 2:2 10000:50"));
+    EXPECT_TRUE(messaggiMotore.contains(QStringLiteral("Numero di riga del riepilogo Iva oltre 9999")))
+        << messaggiMotore.join('|').toStdString();
+    risposteMotore = {forms::vbYes};
+    e->ButtonComando(QStringLiteral("Annulla"));
+    risposteMotore = {forms::vbYes};
+    vaiARiga(*e, 1);
+    testkit::fuoco(e->txt(20));
+    e->ButtonComando(QStringLiteral("Cancella"));
+    EXPECT_EQ(stato(), QStringLiteral("1:1 2:2 10000:50"));
+}
+
+TEST_F(RiepilogoIva, InserimentoFallitoNonSpostaNulla)
+{
+    righe(4);
+    esegui(QStringLiteral("CREATE TRIGGER rifiuta BEFORE INSERT ON FatXmlIva WHEN NEW.ImponibileImporto = 900 "
+                          "BEGIN SELECT RAISE(ABORT, 'rifiutata'); END"));
+    frmFEPassIva* e = apriIva();
+    ASSERT_NE(e, nullptr);
+    vaiARiga(*e, 2);
+    e->ButtonComando(QStringLiteral("Inserisci"));
+    compila(*e, 9);
+    e->ButtonComando(QStringLiteral("Salva"));
+    EXPECT_EQ(stato(), QStringLiteral("1:1 2:2 3:3 4:4"));
+    EXPECT_EQ(e->DatRiga->Recordset()->RecordCount(), 4);
+    // Nothing was left half done: the same row with another amount goes in where asked.
+    testkit::digita(e->txt(40), QStringLiteral("700"));
+    testkit::fuoco(e->txt(20));
+    e->ButtonComando(QStringLiteral("Salva"));
+    EXPECT_EQ(stato(), QStringLiteral("1:1 2:7 3:2 4:3 5:4"));
+}
+
+TEST_F(RiepilogoIva, EsigibilitaELivello)
+{
+    righe(5);
+    frmFEPassIva* e = apriIva();
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->tolVorten->Buttons(QStringLiteral("Inserisci")).Visible());
+    EXPECT_TRUE(e->tolVorten->Buttons(QStringLiteral("Inserisci")).Enabled());
+    // Rows: I, d, S, x, empty.
+    const int attese[] = {0, 1, 2, -1, -1};
+    for (int r = 1; r <= 5; ++r) {
+        vaiARiga(*e, r);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(e->OptEsigibilitaIVA(i).Value(), i == attese[r - 1]) << r << " " << i;
+    }
+    EXPECT_EQ(e->txt(80).Text(), QString()) << "another value leaves the box alone";
+    testkit::clic(e->OptEsigibilitaIVA(1));
+    EXPECT_EQ(e->txt(80).Text(), QStringLiteral("D")) << e->txt(5).Text().toStdString() << messaggiMotore.join('|').toStdString();
+    e->ImpostaAbilRW(0);
+    EXPECT_FALSE(e->tolVorten->Buttons(QStringLiteral("Inserisci")).Visible());
+}
+
+// The numbering module on its own: renumbering a gapped sequence, shifting both ways.
+TEST_F(RiepilogoIva, NumerazioneSenzaMaschera)
+{
+    for (int r : {1, 3, 5, 6})
+        esegui(QStringLiteral("INSERT INTO FatXmlIva (XmlAnno, XmlNumRif, XmlRigDet, ImponibileImporto) VALUES (2024, 7, %1, %2)")
+                   .arg(r)
+                   .arg(r * 100));
+    EXPECT_EQ(NumeriRiepilogoIva::UltimoNumero(2024, 7), 6);
+    EXPECT_EQ(NumeriRiepilogoIva::UltimoNumero(2024, 8), 0);
+    NumeriRiepilogoIva::RenumRighe(2024, 7);
+    EXPECT_EQ(stato(), QStringLiteral("1:1 2:3 3:5 4:6"));
+    NumeriRiepilogoIva::SpostaRighe(2024, 7, 2, 1);
+    EXPECT_EQ(stato(), QStringLiteral("1:1 3:3 4:5 5:6"));
+    NumeriRiepilogoIva::SpostaRighe(2024, 7, 3, -1);
+    EXPECT_EQ(stato(), QStringLiteral("1:1 2:3 3:5 4:6"));
+}
+
+} // namespace
+
+namespace {
+
+// Another program holds the invoice: both editors open read-only, and no FX row of ours stays.
+TEST_F(RiepilogoIva, BloccoAltruiSolaLetturaPerIvaEPagamenti)
+{
+    righe(2);
+    esegui(QStringLiteral("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato) VALUES ('FX', 2024, 7, 'MARIO', '0')"));
+    QStringList testi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(&testi));
+        risposte.form(rispondi(&testi));
+        frmFEPassIva* iva = apriIva();
+        ASSERT_NE(iva, nullptr);
+        EXPECT_EQ(iva->oiAbilRW, 0);
+        EXPECT_FALSE(iva->tolVorten->Buttons(QStringLiteral("Inserisci")).Visible());
+        iva->ButtonComando(QStringLiteral("Nuovo"));
+        EXPECT_NE(iva->Motore()->LeggiStato(), 2);
+        iva->Unload();
+        auto* pag = apri<frmFEPassPagam>(TipoEditore::Pagamenti);
+        ASSERT_NE(pag, nullptr);
+        EXPECT_EQ(pag->oiAbilRW, 0);
+        pag->Unload();
+    }
+    EXPECT_EQ(testi.size(), 2);
+    EXPECT_EQ(chiamante->richiami, (QStringList{QStringLiteral("Iva"), QStringLiteral("Pag")}));
+    EXPECT_EQ(conta(QStringLiteral("LockGest"), QStringLiteral("Tipo = 'FX'")), 1);
+}
+
+} // namespace

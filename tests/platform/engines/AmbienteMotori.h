@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/db/AccessoDati.h"
+#include "platform/db/ConnessioneDb.h"
+#include "platform/db/Transazione.h"
+#include "platform/engines/Messaggi.h"
+#include "platform/forms/Applicazione.h"
+#include "platform/forms/Costanti.h"
+#include "platform/forms/Form.h"
+#include "platform/vb/ErroreVb.h"
+#include "schema/CreaDatabase.h"
+#include "support/TestKit.h"
+
+#include <QFile>
+#include <QStringList>
+#include <deque>
+#include <gtest/gtest.h>
+
+// A demo company with the engines' fixture invoices, and the engines' messages recorded and
+// answered from a queue (vbOK when none is queued).
+class AmbienteMotori : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString percorso = cartella.file(QStringLiteral("ditta.db"));
+        QString errore;
+        ASSERT_TRUE(schema::CreaDatabaseDitta(percorso, schema::Contenuto::ConDemo, &errore)) << errore.toStdString();
+        idDb = cn.ApriDatabase(percorso);
+        QFile f(testkit::cartellaSorgenti() + QStringLiteral("/tests/platform/engines/fixtures/fatture.sql"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "fixture fatture.sql mancante";
+        for (const QString& s : schema::IstruzioniSql(QString::fromUtf8(f.readAll())))
+            cn.EseguiSql(idDb, s);
+        motori::ImpostaMessaggi([this](const QString& testo, int stile) {
+            messaggi << testo;
+            Q_UNUSED(stile);
+            if (risposte.empty())
+                return int(forms::vbOK);
+            const int r = risposte.front();
+            risposte.pop_front();
+            return r;
+        });
+    }
+    void TearDown() override
+    {
+        const QList<forms::Form*> aperte = forms::Forms();
+        for (forms::Form* f : aperte)
+            f->Unload();
+        testkit::eseguiEventi(0);
+        motori::ImpostaMessaggi({});
+        db::Transazione::Ripristina();
+        cn.ChiudiDatabase(idDb);
+    }
+
+    // The value of one column of one row, read fresh.
+    vb::Variant valore(const QString& sql, const QString& campo = QStringLiteral("v"))
+    {
+        db::AccessoDati ad;
+        QString h;
+        db::ChiusuraRecordset c{ad, h};
+        h = ad.ApriRecordset(cn, idDb, {}, sql, false, db::AccessoDati::Snapshot);
+        return ad.ValoreCampo(h, campo);
+    }
+    long conta(const QString& tabella, const QString& dove = QStringLiteral("1=1"))
+    {
+        return valore(QStringLiteral("SELECT COUNT(*) AS v FROM ") + tabella + QStringLiteral(" WHERE ") + dove).toLong();
+    }
+
+    testkit::CartellaTemp cartella;
+    db::ConnessioneDb cn;
+    QString idDb;
+    QStringList messaggi;
+    std::deque<int> risposte;
+};

@@ -1,0 +1,204 @@
+#include "ProvaScheda.h"
+
+using namespace provascheda;
+
+namespace {
+
+class PagineCampi : public ProvaScheda {};
+
+TEST_F(PagineCampi, SchedeFuocoEMarcatore)
+{
+    fattura(2024, 1);
+    frmFEPassTest* f = apri();
+    ASSERT_NE(f, nullptr);
+    mostraFattura(*f, 2024, 1);
+    const int primi[] = {90, 330, 610, 1200, 910, 1510};
+    for (int t : {6, 4, 2, 1, 3, 5}) {
+        SCOPED_TRACE(t);
+        f->TasPagine->Tabs(t).setSelected(true);
+        testkit::eseguiEventi(3);
+        EXPECT_EQ(f->PaginaCorrente(), t - 1);
+        EXPECT_EQ(testkit::controlloConFuoco(), &f->txt(primi[t - 1]));
+        const auto& scheda = f->TasPagine->Tabs(t);
+        EXPECT_EQ(f->PicEvid(0).Left(), scheda.Left());
+        EXPECT_EQ(f->PicEvid(0).Top(), scheda.Top() + scheda.Height() - 25);
+        EXPECT_EQ(f->PicEvid(0).Height(), 50);
+        EXPECT_TRUE(f->PicPagine(t - 1).Enabled());
+        EXPECT_FALSE(f->PicPagine(t == 1 ? 1 : 0).Enabled());
+    }
+    // The tab already shown, clicked again, moves nothing.
+    testkit::fuoco(f->txt(930));
+    f->TasPagine_Click();
+    EXPECT_EQ(testkit::controlloConFuoco(), &f->txt(930));
+}
+
+TEST_F(PagineCampi, DataEOraDellaRicezione)
+{
+    fattura(2024, 1, QStringLiteral(", DataRicSdi = '2019-02-01 10:11:12'"));
+    frmFEPassTest* f = apri();
+    ASSERT_NE(f, nullptr);
+    mostraFattura(*f, 2024, 1);
+    testkit::digita(f->txt(64), QStringLiteral("09:08:07"));
+    testkit::fuoco(f->txt(40));
+    EXPECT_EQ(f->txt(60).Text(), QStringLiteral("01/02/2019 09:08:07"));
+
+    testkit::digita(f->txt(64), QStringLiteral("25:99"));
+    testkit::fuoco(f->txt(40));
+    EXPECT_EQ(f->txt(64).BackColor(), 255);
+    EXPECT_EQ(f->staMessaggi->Panels(QStringLiteral("Messaggio")).Text(), QStringLiteral("Ora non valida"));
+    EXPECT_EQ(f->txt(60).Text(), QStringLiteral("01/02/2019 09:08:07"));
+
+    f->ButtonComando(QStringLiteral("Annulla"));
+    risposteMotore.clear();
+    testkit::fuoco(f->txt(62));
+    f->staMessaggi->Panels(QStringLiteral("Messaggio")).setText(QStringLiteral("prima"));
+    testkit::fuoco(f->txt(40));  // unchanged: no check
+    EXPECT_EQ(f->staMessaggi->Panels(QStringLiteral("Messaggio")).Text(), QStringLiteral("prima"));
+}
+
+TEST_F(PagineCampi, DataDelDocumentoControllataAdOgniUscita)
+{
+    fattura(2024, 1);
+    frmFEPassTest* f = apri();
+    ASSERT_NE(f, nullptr);
+    mostraFattura(*f, 2024, 1);
+    f->txt(50).setText(QStringLiteral("32/01/2024"));  // by code: no exit yet
+    testkit::fuoco(f->txt(50));
+    testkit::fuoco(f->txt(40));
+    EXPECT_EQ(f->txt(50).BackColor(), 255);
+    EXPECT_FALSE(f->staMessaggi->Panels(QStringLiteral("Messaggio")).Text().isEmpty());
+}
+
+TEST_F(PagineCampi, CodiciDecodificati)
+{
+    fattura(2024, 1, QStringLiteral(", Moneta = 'Euro'"));
+    frmFEPassTest* f = apri();
+    ASSERT_NE(f, nullptr);
+    mostraFattura(*f, 2024, 1);
+    f->TasPagine->Tabs(4).setSelected(true);
+    const QString euro = f->Lab(1220).Caption();
+    EXPECT_FALSE(euro.isEmpty());
+    testkit::fuoco(f->txt(1220));
+    testkit::fuoco(f->txt(40));
+    EXPECT_EQ(f->Lab(1220).Caption(), euro);
+    {
+        testkit::RisposteModali risposte;  // a code that does not exist opens no list when none matches
+        testkit::digita(f->txt(1220), QStringLiteral("ZZZ"));
+        testkit::fuoco(f->txt(40));
+    }
+    EXPECT_EQ(f->Lab(1220).Caption(), QStringLiteral("** INESISTENTE **"));
+
+    f->TasPagine->Tabs(1).setSelected(true);
+    // The supplier account: edit shape while focused, display shape and both header labels after.
+    testkit::fuoco(f->txt(120));
+    EXPECT_FALSE(f->txt(120).Text().contains(QLatin1Char('-')));
+    testkit::fuoco(f->txt(40));
+    EXPECT_EQ(f->txt(120).Text(), QStringLiteral("40-01-0001"));
+    EXPECT_EQ(f->Lab(30).Caption(), QStringLiteral("40-01-0001"));
+    EXPECT_EQ(f->Lab(35).Caption(), QStringLiteral("ALPHA SRL"));
+    testkit::digita(f->txt(120), QStringLiteral("-"));
+    testkit::fuoco(f->txt(40));
+    EXPECT_EQ(f->txt(120).BackColor(), 255);
+}
+
+TEST_F(PagineCampi, CausaleSuPiuRigheEContrassegni)
+{
+    fattura(2024, 1, QStringLiteral(", DGD_Causale = 'prima' || char(167) || char(231) || char(233) || '^?seconda', Stampato = 's'"));
+    frmFEPassTest* f = apri();
+    ASSERT_NE(f, nullptr);
+    mostraFattura(*f, 2024, 1);
+    EXPECT_EQ(f->txt(1295).Text(), QStringLiteral("prima") + CrLf + QStringLiteral("seconda"));
+    EXPECT_TRUE(f->Lab(70).Visible());
+    f->TasPagine->Tabs(4).setSelected(true);
+    testkit::fuoco(f->txt(1295));
+    f->txt(1295).setText(QStringLiteral("uno") + CrLf + QStringLiteral("due"));
+    testkit::fuoco(f->txt(40));
+    f->ButtonComando(QStringLiteral("Salva"));
+    EXPECT_EQ(valore(QStringLiteral("Select DGD_Causale as v from FatXmlTest")).toString(),
+              QStringLiteral("uno\u00A7\u00E7\u00E9^?due"));
+}
+
+TEST_F(PagineCampi, AltreRitenute)
+{
+    fattura(2024, 1);
+    fattura(2024, 2);
+    esegui(QStringLiteral("INSERT INTO FatXmlDatiGen (XmlAnno, XmlNumRif, XmlRigDet, XmlNumEle, XMLIdent) "
+                          "VALUES (2024, 2, 1, 1, 'DatiRitenuta')"));
+    frmFEPassTest* f = apri();
+    ASSERT_NE(f, nullptr);
+    mostraFattura(*f, 2024, 1);
+    EXPECT_FALSE(f->ComAltreRit->Visible());
+    EXPECT_EQ(f->FraRitenute->Caption(), QStringLiteral("Dati Ritenuta"));
+    f->ButtonComando(QStringLiteral("Successivo"));
+    EXPECT_TRUE(f->ComAltreRit->Visible());
+    EXPECT_EQ(f->FraRitenute->Caption(), QStringLiteral("Dati Ritenuta Principale"));
+    f->TasPagine->Tabs(4).setSelected(true);
+    testkit::clic(*f->ComAltreRit);
+    ASSERT_EQ(editori.size(), 1);
+    EXPECT_EQ(editori.last()->tipo_, TipoEditore::AltriDati);
+    EXPECT_TRUE(editori.last()->alCaricamento.obAltreRit);
+}
+
+TEST_F(PagineCampi, InVarEChiusuraRifiutata)
+{
+    fattura(2024, 1);
+    frmFEPassTest* f = apri();
+    ASSERT_NE(f, nullptr);
+    mostraFattura(*f, 2024, 5);
+    EXPECT_EQ(f->ogTirsel()->LeggiStato(), 2);
+    EXPECT_TRUE(f->InVar());
+    f->ButtonComando(QStringLiteral("Ricerca"));
+    mostraFattura(*f, 2024, 1);
+    EXPECT_FALSE(f->InVar());
+    testkit::digita(f->txt(40), QStringLiteral("CAMBIATO"));
+    EXPECT_TRUE(f->InVar());
+    risposteMotore = {forms::vbCancel};
+    QPointer<frmFEPassTest> scheda = f;
+    EXPECT_FALSE(f->Unload());
+    ASSERT_FALSE(scheda.isNull());
+    EXPECT_TRUE(f->Caricata());
+    EXPECT_EQ(messaggiMotore, QStringList{QStringLiteral("Salvare le modifiche?")});
+}
+
+TEST_F(PagineCampi, GriglieOrdinateFormattateEAllargate)
+{
+    fattura(2024, 1);
+    riga(2024, 1, 2, QStringLiteral("Seconda"));
+    riga(2024, 1, 1, QStringLiteral("Prima"));
+    rata(2024, 1, 2, 1);
+    rata(2024, 1, 1, 2);
+    rata(2024, 1, 1, 1);
+    ImpostazioniAvvio::Programma().giNumDec = 2;
+    ImpostazioniAvvio::Programma().giNumDecQta = 3;
+    frmFEPassTest* f = apri();
+    ASSERT_NE(f, nullptr);
+    f->ogTirsel()->ovLeggiPar(QStringLiteral("RisVid"), 1.2);
+    mostraFattura(*f, 2024, 1);
+    db::RecordsetModel* righe = f->DatDett->Recordset();
+    ASSERT_EQ(righe->rowCount(), 2);
+    EXPECT_EQ(f->dbgDett->Columns(QStringLiteral("Descrizione")).Caption(), QStringLiteral("Descrizione articolo"));
+    EXPECT_EQ(f->dbgDett->Columns(QStringLiteral("Descrizione")).Width(), 3000);
+    for (const char* chiave : {"XmlAnno", "XmlNumRif", "XmlRigDet"})
+        EXPECT_FALSE(f->dbgDett->Columns(QString::fromLatin1(chiave)).Visible()) << chiave;
+    righe->SetAbsolutePosition(0);
+    testkit::eseguiEventi(3);
+    EXPECT_EQ(f->dbgDett->Columns(QStringLiteral("Descrizione")).Text(), QStringLiteral("Prima"));
+    EXPECT_EQ(f->dbgDett->Columns(QStringLiteral("PrezzoUnitario")).Text(), QStringLiteral("1.234,57"));
+    EXPECT_EQ(f->dbgDett->Columns(QStringLiteral("Quantita")).Text(), QStringLiteral("1,235"));
+    EXPECT_EQ(f->dbgDett->Columns(QStringLiteral("ControP")).Text(), QStringLiteral("60--0001"));
+
+    db::RecordsetModel* rate = f->DatPag->Recordset();
+    ASSERT_EQ(rate->rowCount(), 3);
+    int importo = -1;
+    for (int c = 0; c < rate->columnCount(); ++c)
+        if (rate->headerData(c, Qt::Horizontal).toString().compare(QStringLiteral("ImportoPagamento"), Qt::CaseInsensitive) == 0)
+            importo = c;
+    ASSERT_GE(importo, 0);
+    QStringList ordine;
+    for (int r = 0; r < 3; ++r)
+        ordine << QString::number(rate->data(rate->index(r, importo)).toDouble());
+    EXPECT_EQ(ordine, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("1")}));
+    EXPECT_FALSE(f->dbgPagam->Columns(QStringLiteral("NumCond")).Visible());
+}
+
+} // namespace
