@@ -223,3 +223,43 @@ TEST_F(MotoreElencoTest, SelezionaETorna)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(lp);
 }
+
+namespace {
+class frmDialogoStampaFinto : public forms::Form, public motori::DialogoStampaElenco {
+public:
+    frmDialogoStampaFinto() : forms::Form(QStringLiteral("frmDialogoStampaFinto")) { setCaption(QStringLiteral("Stampa lista")); }
+    void ogParsel(motori::MotoreElenco* m) override { motore = m; }
+    motori::MotoreElenco* motore = nullptr;
+};
+} // namespace
+
+TEST_F(MotoreElencoTest, StampaConsegnaIlMotoreAlDialogo)
+{
+    frmEsempioElenco& l = lista();
+    auto* dialogo = new frmDialogoStampaFinto;
+    l.pannello.LeggiStampa().ofrmParselStampa = dialogo;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form([](forms::Form& f) { f.Hide(); });
+        l.ButtonComando(QStringLiteral("Stampa"));
+        EXPECT_EQ(risposte.inAttesa(), 0);
+    }
+    EXPECT_EQ(dialogo->motore, l.motore.data());
+    dialogo->motore = nullptr;
+    l.staAtt = 1;
+    l.ButtonComando(QStringLiteral("Stampa"));  // a print already running: nothing opens
+    EXPECT_EQ(dialogo->motore, nullptr);
+
+    // The list as a print source: headings, widths, visibility and the texts as shown.
+    l.dbgRiga->Columns(6).setVisible(false);
+    l.dbgRiga->Columns(2).setNumberFormat(QStringLiteral("dd/mm/yyyy"));
+    motori::FonteStampaElenco fonte(*l.dbgRiga, *l.motore->LeggiRecordset());
+    EXPECT_EQ(fonte.NumeroColonne(), 7);
+    EXPECT_EQ(fonte.NumeroRighe(), 3);
+    EXPECT_EQ(fonte.Titolo(1), QStringLiteral("XmlNumRif"));
+    EXPECT_FALSE(fonte.Visibile(6));
+    EXPECT_GT(fonte.Larghezza(0), 0);
+    EXPECT_EQ(fonte.Testo(0, 2), QStringLiteral("15/03/2024"));
+    EXPECT_EQ(fonte.Testo(0, 4), QStringLiteral("40-01-0001"));
+    dialogo->Unload();
+}
