@@ -38,6 +38,22 @@ QString AccessoDati::ApriRecordset(ConnessioneDb&, const QString& idDb, const QS
     return h;
 }
 
+QString AccessoDati::ApriRecordsetElenco(ConnessioneDb&, const QString& idDb, const QString& riusa, const QString& sql)
+{
+    Registro& registro = Registro::istanza();
+    if (!riusa.isEmpty())
+        registro.chiudiRecordset(riusa);
+    registro.database(idDb);
+    auto nuovo = std::make_shared<interno::Recordset>(idDb, sql, false);
+    nuovo->impostaElenco();
+    nuovo->carica();
+    const QString h = riusa.isEmpty() ? registro.nuovoHandle() : riusa;
+    registro.registra(h, nuovo);
+    return h;
+}
+
+long AccessoDati::RigheLette(const QString& h) { return rs(h)->righeLette(); }
+
 void AccessoDati::ChiudiRecordset(const QString& h)
 {
     if (!h.isEmpty())

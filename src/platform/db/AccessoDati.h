@@ -37,6 +37,14 @@ public:
     // with the first row current. A non-empty `riusa` names a handle to close and reuse.
     QString ApriRecordset(ConnessioneDb& connessione, const QString& idDb, const QString& riusa,
                           const QString& sql, bool riservato = false, int tipo = Dynaset);
+    // The same, read-only, for a long list: at open only the key of every row is read (the
+    // primary key of the first table, in the statement's order); rows are read by key in blocks
+    // as they are asked for, each block one statement closed at once, and only the last blocks
+    // are kept. A row deleted since the open reads as Null. DISTINCT, GROUP BY, UNION or a
+    // first table without a primary key open as a plain read-only recordset.
+    QString ApriRecordsetElenco(ConnessioneDb& connessione, const QString& idDb, const QString& riusa, const QString& sql);
+    // Rows a handle has read from the database (diagnostics).
+    long RigheLette(const QString& h);
     // Closes and forgets the handle; a pending new or edited row is dropped. Does nothing
     // for an empty or already closed handle.
     void ChiudiRecordset(const QString& h);

@@ -258,6 +258,30 @@ bool Ddl(const QString& sql)
 
 namespace db {
 
+QString OrdinamentoDi(const QString& sql)
+{
+    using namespace interno;
+    const QVector<Token> t = tokenizza(sql);
+    int livello = 0, inizio = -1, fine = -1;
+    for (int i = 0; i < t.size(); ++i) {
+        if (simbolo(t[i], '('))
+            ++livello;
+        else if (simbolo(t[i], ')'))
+            --livello;
+        else if (livello == 0) {
+            if (parola(t[i], "ORDER") && i + 1 < t.size() && parola(t[i + 1], "BY")) {
+                inizio = i + 2 < t.size() ? t[i + 2].inizio : int(sql.size());
+                fine = -1;
+            } else if (inizio >= 0 && fine < 0 && (parola(t[i], "LIMIT") || parola(t[i], "OFFSET") || simbolo(t[i], ';'))) {
+                fine = t[i].inizio;
+            }
+        }
+    }
+    if (inizio < 0)
+        return {};
+    return sql.mid(inizio, (fine < 0 ? int(sql.size()) : fine) - inizio).trimmed();
+}
+
 QString SostituisciOrdinamento(const QString& sql, const QString& ordine)
 {
     using namespace interno;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/AnalisiSql.h"
 #include "platform/db/Field.h"
 #include "platform/db/TipiColonna.h"
 #include "platform/vb/Variant.h"
@@ -27,6 +28,10 @@ public:
     Recordset(QString idDb, QString sql, bool aggiornabile);
     ~Recordset();
     void carica();  // runs the query; first row current
+    // Before carica: read only the keys at open and the rows in blocks when asked for (a
+    // read-only list over a simple SELECT whose first table has a primary key).
+    void impostaElenco() { elenco_ = true; }
+    long righeLette() const { return righeLette_; }
     void chiudi();  // drops everything; the model is emptied and released
 
     const QString& idDb() const { return idDb_; }
@@ -100,6 +105,9 @@ private:
     // Drops the current row (deleted here or by another connection); it stays current as deleted.
     void togliCorrente();
     void notificaRiga(int riga);
+    bool caricaChiavi(const AnalisiSelect& analisi, int colonne, QVector<Riga>& righe);
+    void assicura(int riga) const;  // the block of the row read (rows on demand)
+    void leggiBlocco(int blocco) const;
 
     QString idDb_;
     QString sql_;
@@ -108,7 +116,7 @@ private:
     QVector<Colonna> colonne_;
     int visibili_ = 0;
     QVector<TabellaBase> tabelle_;
-    QVector<Riga> righe_;
+    mutable QVector<Riga> righe_;
     mutable QHash<QString, int> nomi_;
     // INSERT texts already built, by table and written columns.
     QVector<std::pair<std::pair<int, QVector<int>>, QString>> sqlInserimento_;
@@ -123,6 +131,17 @@ private:
     quint64 prossimoId_ = 1;
     quint64 ultimoModificato_ = 0;
     QPointer<RecordsetModel> modello_;
+
+    // Rows on demand: the keys of every row, the statement with the key columns, the blocks
+    // read (most recent last), the rows read so far.
+    bool elenco_ = false;
+    bool suRichiesta_ = false;
+    QVector<QVector<vb::Variant>> chiaviRighe_;
+    QVector<TipoColonna> tipiChiave_;
+    QString sqlBlocchi_;
+    mutable QVector<int> blocchiLetti_;
+    mutable QVector<int> blocchiFalliti_;
+    mutable long righeLette_ = 0;
 };
 
 } // namespace db::interno

@@ -170,7 +170,7 @@ void MotoreElenco::ApriElenco(const QString& sql, const vb::Variant&, bool, cons
     const QVector<vb::Variant> chiave = stesso ? ChiaveCorrente() : QVector<vb::Variant>();
     const long pos = stesso ? posizione() : 0;
     connessione_.DatabaseDao(idDb_);  // 3420 for a database that is not open
-    h_ = ad_.ApriRecordset(connessione_, idDb_, h_, sql, false, db::AccessoDati::Snapshot);
+    h_ = ad_.ApriRecordsetElenco(connessione_, idDb_, h_, sql);
     sql_ = sql;
     erroreMostrato_ = false;
     if (db::RecordsetModel* rs = ad_.RecordsetDao(h_)) {

@@ -1,6 +1,11 @@
 #include "DbFixture.h"
 
 #include "platform/db/AnalisiSql.h"
+#include "platform/db/RecordsetModel.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 TEST(SostituisciOrdinamentoTest, SoloLOrdinamentoDelComando)
 {
@@ -49,4 +54,107 @@ TEST_F(CercaTestoTest, TestoDataNumeroNeiDueVersi)
         EXPECT_EQ(ad.CercaTesto(h, QString::fromUtf8(c.campo), QString::fromUtf8(c.testo), c.da, c.avanti), c.atteso)
             << c.campo << " " << c.testo;
     EXPECT_EQ(ad.PosizioneRecord(h), 2) << "the current row does not move";
+}
+
+class RecordsetElencoTest : public DbFixture {
+protected:
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        sql("INSERT INTO Fatture (Anno, Numero, Fornitore, Importo, Note) VALUES (2024, 1, 'B', 10, 'x order by y')");
+        sql("INSERT INTO Fatture (Anno, Numero, Fornitore, Importo) VALUES (2024, 2, NULL, 20)");
+        sql("INSERT INTO Fatture (Anno, Numero, Fornitore, Importo) VALUES (2023, 7, 'A', 20)");
+        sql("INSERT INTO Fatture (Anno, Numero, Fornitore, Importo) VALUES (2023, 8, 'B', 5)");
+    }
+    // Every row's values, in order.
+    QStringList righe(const QString& h)
+    {
+        QStringList r;
+        const long n = ad.ContaRecord(h);
+        for (long p = 1; p <= n; ++p) {
+            ad.VaiAPosizione(h, p);
+            QStringList v;
+            for (const char* c : {"Anno", "Numero", "Fornitore"}) {
+                const vb::Variant x = ad.ValoreCampo(h, QString::fromLatin1(c));
+                v << (x.IsNull() ? QStringLiteral("-") : x.toString());
+            }
+            r << v.join(',');
+        }
+        return r;
+    }
+};
+
+// The same rows in the same order as a plain snapshot of the statement.
+TEST_F(RecordsetElencoTest, StesseRigheDelloSnapshot)
+{
+    const char* istruzioni[] = {
+        "SELECT * FROM Fatture",
+        "SELECT Anno, Numero, Fornitore FROM Fatture WHERE Importo >= 10",
+        "SELECT Anno, Numero, Fornitore FROM Fatture ORDER BY Fornitore",
+        "SELECT Anno, Numero, Fornitore FROM Fatture ORDER BY Importo DESC",
+        "SELECT Anno, Numero, Fornitore, Fornitore || '-' || Anno AS Codice FROM Fatture ORDER BY Codice",
+        "SELECT Anno, Numero, Fornitore FROM Fatture WHERE Note = 'x order by y' OR 1=1 ORDER BY Numero",
+        "SELECT DISTINCT Anno, Numero, Fornitore FROM Fatture ORDER BY Anno",
+    };
+    for (const char* s : istruzioni) {
+        const QString h1 = ad.ApriRecordsetElenco(conn, id, {}, QString::fromUtf8(s));
+        // The list appends the key to the order, so ties keep a fixed order.
+        const QString testo = QString::fromUtf8(s);
+        const QString ordine = db::OrdinamentoDi(testo);
+        const QString conChiave = testo.contains(QStringLiteral("DISTINCT"))
+                                      ? testo
+                                      : db::SostituisciOrdinamento(testo, (ordine.isEmpty() ? QString() : ordine + QStringLiteral(", ")) + QStringLiteral("Anno, Numero"));
+        const QStringList attese = righe(ad.ApriRecordset(conn, id, {}, conChiave, false, db::AccessoDati::Snapshot));
+        EXPECT_EQ(righe(h1), attese) << s;
+    }
+}
+
+TEST_F(RecordsetElencoTest, LetturaABlocchiSuVentimilaRighe)
+{
+    sql("DELETE FROM Fatture");
+    sql("INSERT INTO Fatture (Anno, Numero, Fornitore) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+        "WHERE i < 20000) SELECT 2024, i, 'F' || i FROM n");
+    const QString h = ad.ApriRecordsetElenco(conn, id, {}, QStringLiteral("SELECT Numero, Fornitore FROM Fatture ORDER BY Numero"));
+    EXPECT_EQ(ad.ContaRecord(h), 20000);
+    EXPECT_EQ(ad.RigheLette(h), 0);
+    for (long p : {1L, 10000L, 20000L}) {
+        ad.VaiAPosizione(h, p);
+        EXPECT_EQ(ad.ValoreCampo(h, QStringLiteral("Numero")).toLong(), p);
+    }
+    EXPECT_LE(ad.RigheLette(h), 3 * 200);
+
+    // While the list is open another connection commits.
+    {
+        QSqlDatabase altra = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("altra"));
+        altra.setDatabaseName(percorso);
+        ASSERT_TRUE(altra.open());
+        QSqlQuery q(altra);
+        EXPECT_TRUE(q.exec(QStringLiteral("DELETE FROM Fatture WHERE Numero = 15000"))) << q.lastError().text().toStdString();
+        q.finish();
+        altra.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("altra"));
+    ad.VaiAPosizione(h, 15000);
+    EXPECT_TRUE(ad.ValoreCampo(h, QStringLiteral("Fornitore")).IsNull()) << "a row deleted since the open";
+    EXPECT_EQ(ad.ValoreCampo(h, QStringLiteral("Numero")).IsNull(), true);
+    ad.VaiAPosizione(h, 15001);
+    EXPECT_EQ(ad.ValoreCampo(h, QStringLiteral("Fornitore")).toString(), QStringLiteral("F15001"));
+    EXPECT_EQ(numeroErrore([&] { ad.ModificaRecord(h); }), 3027);
+    ad.RieseguiQuery(h);
+    EXPECT_EQ(ad.ContaRecord(h), 19999);
+}
+
+TEST_F(RecordsetElencoTest, UnBloccoCheNonSiLeggeEUnSoloErrore)
+{
+    sql("INSERT INTO Fatture (Anno, Numero, Fornitore) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+        "WHERE i < 1000) SELECT 2025, i, 'F' || i FROM n");
+    const QString h = ad.ApriRecordsetElenco(conn, id, {}, QStringLiteral("SELECT Anno, Numero, Fornitore FROM Fatture ORDER BY Anno, Numero"));
+    db::RecordsetModel* modello = ad.RecordsetDao(h);
+    int errori = 0;
+    QObject::connect(modello, &db::RecordsetModel::ErroreDati, [&](long, const QString&) { ++errori; });
+    sql("ALTER TABLE Fatture RENAME TO FattureVecchie");
+    for (int volta = 0; volta < 2; ++volta)
+        for (int r = 500; r < 520; ++r)
+            EXPECT_FALSE(modello->data(modello->index(r, 2)).isValid());
+    EXPECT_EQ(errori, 1);
 }
