@@ -39,6 +39,7 @@ public:
             forms::PulsanteToolbar& b = tolParsel->AddButton(k, {}, k.isEmpty() ? 3 : k == QLatin1String("Posiz") ? 4 : 0);
             b.setToolTipText(QString::fromUtf8(p[1]));
         }
+        tolParsel->Buttons(QStringLiteral("Posiz")).setWidth(1000);
         tolParsel->ButtonClick = [this](forms::PulsanteToolbar& b) { ButtonComando(b.Key()); };
         ImagePiccole = Aggiungi<forms::ImageList>(QStringLiteral("ImagePiccole"));
         const char* etichette[] = {"Anno da", "Anno a", "Numero da", "Numero a", "Ricevuta dal", "Ricevuta al", "Fornitore", "Contabilizzata"};
@@ -97,7 +98,12 @@ public:
         motore->ApriElenco(psSql);
     }
     void PersColonne() override {}
-    void DatRefresh() override { ++aggiornamenti; }
+    void DatRefresh() override
+    {
+        ++aggiornamenti;
+        bool b = false;
+        motore->FormattaGriglia(b, QStringLiteral("M"), 0, QStringLiteral("dd/mm/yyyy"));
+    }
     vb::Variant ovField(int col, const QString& proprieta) override
     {
         db::RecordsetModel* rs = motore->LeggiRecordset();
@@ -187,6 +193,12 @@ protected:
         pannello.ImpostaColoreSfondo(0xFFFFFF);
         pannello.ImpostaImmagini(QStringLiteral("p"), ImagePiccole, nullptr);
         pannello.Avvia();
+        Form_Resize();
+    }
+    void Form_Resize() override
+    {
+        if (motore)
+            motore->Ridimensiona(false, 0, pannello.DatiRidimensiona());
     }
     void Form_Unload(int&) override
     {
