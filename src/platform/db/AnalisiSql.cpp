@@ -258,11 +258,24 @@ bool Ddl(const QString& sql)
 
 namespace db {
 
-QString OrdinamentoDi(const QString& sql)
+namespace {
+
+// Where the top-level ORDER BY of a statement lies: its first word, its list, its end (a
+// top-level LIMIT/OFFSET or ";", else the text's end); -1 when absent.
+struct Ordinamento {
+    int parola = -1;
+    int lista = -1;
+    int fine = -1;
+    int limite = -1;        // the first top-level LIMIT or OFFSET
+    int puntoVirgola = -1;  // the first top-level ";"
+};
+
+Ordinamento trovaOrdinamento(const QString& sql)
 {
     using namespace interno;
     const QVector<Token> t = tokenizza(sql);
-    int livello = 0, inizio = -1, fine = -1;
+    Ordinamento o;
+    int livello = 0;
     for (int i = 0; i < t.size(); ++i) {
         if (simbolo(t[i], '('))
             ++livello;
@@ -270,48 +283,37 @@ QString OrdinamentoDi(const QString& sql)
             --livello;
         else if (livello == 0) {
             if (parola(t[i], "ORDER") && i + 1 < t.size() && parola(t[i + 1], "BY")) {
-                inizio = i + 2 < t.size() ? t[i + 2].inizio : int(sql.size());
-                fine = -1;
-            } else if (inizio >= 0 && fine < 0 && (parola(t[i], "LIMIT") || parola(t[i], "OFFSET") || simbolo(t[i], ';'))) {
-                fine = t[i].inizio;
+                o.parola = t[i].inizio;
+                o.lista = i + 2 < t.size() ? t[i + 2].inizio : int(sql.size());
+                o.fine = -1;
+            } else if (parola(t[i], "LIMIT") || parola(t[i], "OFFSET") || simbolo(t[i], ';')) {
+                int& prima = simbolo(t[i], ';') ? o.puntoVirgola : o.limite;
+                if (prima < 0)
+                    prima = t[i].inizio;
+                if (o.parola >= 0 && o.fine < 0)
+                    o.fine = t[i].inizio;
             }
         }
     }
-    if (inizio < 0)
-        return {};
-    return sql.mid(inizio, (fine < 0 ? int(sql.size()) : fine) - inizio).trimmed();
+    if (o.parola >= 0 && o.fine < 0)
+        o.fine = int(sql.size());
+    return o;
+}
+
+} // namespace
+
+QString OrdinamentoDi(const QString& sql)
+{
+    const Ordinamento o = trovaOrdinamento(sql);
+    return o.parola < 0 ? QString() : sql.mid(o.lista, o.fine - o.lista).trimmed();
 }
 
 QString SostituisciOrdinamento(const QString& sql, const QString& ordine)
 {
-    using namespace interno;
-    const QVector<Token> t = tokenizza(sql);
-    int livello = 0;
-    int inizioOrder = -1, fineOrder = -1, limite = -1, puntoVirgola = -1;
-    for (int i = 0; i < t.size(); ++i) {
-        if (simbolo(t[i], '('))
-            ++livello;
-        else if (simbolo(t[i], ')'))
-            --livello;
-        else if (livello == 0) {
-            if (parola(t[i], "ORDER") && i + 1 < t.size() && parola(t[i + 1], "BY")) {
-                inizioOrder = t[i].inizio;
-                fineOrder = -1;
-            } else if ((parola(t[i], "LIMIT") || parola(t[i], "OFFSET")) && limite < 0) {
-                limite = t[i].inizio;
-                if (inizioOrder >= 0 && fineOrder < 0)
-                    fineOrder = t[i].inizio;
-            } else if (simbolo(t[i], ';') && puntoVirgola < 0) {
-                puntoVirgola = t[i].inizio;
-                if (inizioOrder >= 0 && fineOrder < 0)
-                    fineOrder = t[i].inizio;
-            }
-        }
-    }
+    const Ordinamento o = trovaOrdinamento(sql);
+    const int inizioOrder = o.parola, fineOrder = o.fine, limite = o.limite, puntoVirgola = o.puntoVirgola;
     const QString nuovo = ordine.trimmed().isEmpty() ? QString() : QStringLiteral("ORDER BY ") + ordine.trimmed();
     if (inizioOrder >= 0) {
-        if (fineOrder < 0)
-            fineOrder = int(sql.size());
         const QString prima = sql.left(inizioOrder).trimmed();
         const QString dopo = sql.mid(fineOrder).trimmed();
         QString r = prima + (nuovo.isEmpty() ? QString() : QLatin1Char(' ') + nuovo);

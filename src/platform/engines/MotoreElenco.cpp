@@ -62,11 +62,7 @@ void MotoreElenco::ImpostaForm(forms::Form& form)
 void MotoreElenco::ImpostaGriglia(forms::DataGrid& g)
 {
     griglia_ = &g;
-    g.setAllowAddNew(false);
-    g.setAllowDelete(false);
-    g.setAllowUpdate(false);
-    g.setRecordSelectors(true);
-    g.setMarqueeStyle(3);
+    PreparaGriglia(g);
 }
 
 void MotoreElenco::ImpostaDatabase(const db::Database& database)

@@ -68,11 +68,7 @@ void MotoreRighe::ImpostaForm(forms::Form& form)
 void MotoreRighe::ImpostaGriglia(forms::DataGrid& g)
 {
     griglia_ = &g;
-    g.setAllowAddNew(false);
-    g.setAllowDelete(false);
-    g.setAllowUpdate(false);
-    g.setRecordSelectors(true);
-    g.setMarqueeStyle(3);
+    PreparaGriglia(g);
 }
 
 void MotoreRighe::DefinisciCampo(const QString& campo, forms::TextBox& casella, const QString& testo1, const vb::Variant&,
