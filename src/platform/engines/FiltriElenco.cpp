@@ -99,21 +99,23 @@ void FiltriElenco::Avvia()
         if (c->Casella())
             c->Casella()->setText(c->predefinito);
     // The list opens showing the default selection, once the form is on screen.
-    auto prova = std::make_shared<std::function<void(int)>>();
-    *prova = [this, prova](int tentativi) {
-        if (!form_)
-            return;
-        if (!form_->Visible() && tentativi > 0) {
-            QTimer::singleShot(10, this, [prova, tentativi] { (*prova)(tentativi - 1); });
-            return;
-        }
-        try {
-            ricerca(true);
-        } catch (...) {
-            MostraErrore(DaEccezione(std::current_exception()));
-        }
-    };
-    QTimer::singleShot(0, this, [prova] { (*prova)(500); });
+    attesaAvvio_ = 500;
+    QTimer::singleShot(0, this, &FiltriElenco::ricercaIniziale);
+}
+
+void FiltriElenco::ricercaIniziale()
+{
+    if (!form_)
+        return;
+    if (!form_->Visible() && attesaAvvio_-- > 0) {
+        QTimer::singleShot(10, this, &FiltriElenco::ricercaIniziale);
+        return;
+    }
+    try {
+        ricerca(true);
+    } catch (...) {
+        MostraErrore(DaEccezione(std::current_exception()));
+    }
 }
 
 void FiltriElenco::ImpostaMotoreScheda(MotoreScheda* scheda)

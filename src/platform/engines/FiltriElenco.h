@@ -63,6 +63,7 @@ public:
 
 private:
     bool ricerca(bool silenziosa);
+    void ricercaIniziale();
     std::optional<QString> parte(CampoFiltro& c);
     void riga(long delta);
 
@@ -74,6 +75,7 @@ private:
     std::vector<std::unique_ptr<CampoFiltro>> criteri_;
     long coloreErrore_ = 255, coloreSfondo_ = 0x80000005L;
     DatiStampaElenco stampa_;
+    int attesaAvvio_ = 0;
     ParametriMotore parametri_;
 };
 
