@@ -16,6 +16,11 @@
 #include "schema/CreaDatabase.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QTableView>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -127,6 +132,49 @@ void scheda(const QString& id, int fatture)
     delete m;
 }
 
+const QString SqlElenco = QStringLiteral(
+    "SELECT XmlAnno, XmlNumRif, DataRicSdi, DGD_Numero, GruppoFor || '-' || MastroFor || '-' || ContoFor AS Fornitore, "
+    "DGD_ImportoTotaleDocumento FROM FatXmlTest ORDER BY DataRicSdi, XmlNumRif");
+
+long memoriaKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& riga : f.readAll().split('\n'))
+        if (riga.startsWith("VmRSS:"))
+            return riga.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// The anchor: a plain QSqlQueryModel in a QTableView, fetching as that model must.
+void ancora(const QString& percorso, double& apertura, double& ultima)
+{
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ancora"));
+        d.setDatabaseName(percorso);
+        d.open();
+        QSqlQueryModel modello;
+        QTableView vista;
+        vista.resize(1000, 600);
+        vista.show();
+        QElapsedTimer t;
+        t.start();
+        modello.setQuery(SqlElenco, d);
+        vista.setModel(&modello);
+        QApplication::processEvents();
+        apertura = double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        while (modello.canFetchMore())
+            modello.fetchMore();
+        vista.scrollToBottom();
+        QApplication::processEvents();
+        ultima = double(t.nsecsElapsed()) / 1e6;
+        vista.setModel(nullptr);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("ancora"));
+}
+
 void elenco(const QString& id, int fatture)
 {
     Elenco f;
@@ -141,11 +189,10 @@ void elenco(const QString& id, int fatture)
     m.ImpostaDataControl(*dati);
     m.ImpostaDatabase(db::Database(id));
     f.Show();
+    const long memoriaPrima = memoriaKb();
     QElapsedTimer t;
     t.start();
-    m.ApriElenco(QStringLiteral("SELECT XmlAnno, XmlNumRif, DataRicSdi, DGD_Numero, "
-                                "GruppoFor || '-' || MastroFor || '-' || ContoFor AS Fornitore, DGD_ImportoTotaleDocumento "
-                                "FROM FatXmlTest ORDER BY DataRicSdi, XmlNumRif"));
+    m.ApriElenco(SqlElenco);
     QApplication::processEvents();
     const double apertura = double(t.nsecsElapsed()) / 1e6;
     t.restart();
@@ -158,8 +205,19 @@ void elenco(const QString& id, int fatture)
     QString sql;
     m.OrdinaColonna(4, sql);
     const double ordina = double(t.nsecsElapsed()) / 1e6;
-    std::printf("elenco, %6d fatture: apertura %.1f ms, Fine + riga %d + Inizio %.1f ms, ordina per Fornitore %.1f ms\n",
-                fatture, apertura, fatture / 2, moti, ordina);
+    t.restart();
+    for (int i = 0; i < 20; ++i)
+        m.LeggiRecordset()->SetAbsolutePosition(std::min<long>(fatture - 1, m.LeggiRecordset()->AbsolutePosition() + 25));
+    QApplication::processEvents();
+    const double pagine = double(t.nsecsElapsed()) / 1e6;
+    const long memoria = memoriaKb() - memoriaPrima;
+    std::printf("elenco, %6d fatture: apertura %.1f ms, 20 pagine %.1f ms, Fine + riga %d + Inizio %.1f ms, "
+                "ordina per Fornitore %.1f ms, memoria +%ld KB\n",
+                fatture, apertura, pagine, fatture / 2, moti, ordina, memoria);
+    double aperturaAncora = 0, ultimaAncora = 0;
+    ancora(db::Database(id).Name(), aperturaAncora, ultimaAncora);
+    std::printf("ancora QSqlQueryModel: apertura %.1f ms, ultima riga %.1f ms; rapporti apertura %.2f, ultima riga %.2f\n",
+                aperturaAncora, ultimaAncora, apertura / aperturaAncora, moti / ultimaAncora);
 }
 
 void righe(const QString& id, int n)
