@@ -3,6 +3,7 @@
 #include "platform/db/ErroriDb.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Registro.h"
+#include "platform/db/TipiColonna.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/Testo.h"
 
@@ -128,6 +129,36 @@ long AccessoDati::CercaTesto(const QString& h, const QString& campo, const QStri
         }
         if (!numero)
             return 0;
+    }
+    // A list read on demand: one statement over the keys of the matching rows.
+    {
+        auto r = rs(h);
+        const int i = r->indice(campo);
+        std::optional<QVector<long>> posizioni;
+        if (data)
+            posizioni = r->posizioniCon(i, QStringLiteral("{c} >= ? AND {c} < ?"),
+                                        {vb::Variant(interno::TestoData(data->soloData())),
+                                         vb::Variant(interno::TestoData(data->soloData().addDays(1)))});
+        else if (numero)
+            posizioni = r->posizioniCon(i, QStringLiteral("{c} = ?"), {vb::Variant(*numero)});
+        else {
+            QString modello = cercato.toLower();
+            modello.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('%'), QStringLiteral("\\%")).replace(QLatin1Char('_'), QStringLiteral("\\_"));
+            posizioni = r->posizioniCon(i, QStringLiteral("LOWER({c}) LIKE ? ESCAPE '\\'"),
+                                        {vb::Variant(QLatin1Char('%') + modello + QLatin1Char('%'))});
+        }
+        if (posizioni) {
+            if (avanti) {
+                for (long p : *posizioni)
+                    if (p > daPosizione)
+                        return p;
+            } else {
+                for (auto it = posizioni->crbegin(); it != posizioni->crend(); ++it)
+                    if (*it < daPosizione)
+                        return *it;
+            }
+            return 0;
+        }
     }
     const long corrente = PosizioneRecord(h);
     long trovata = 0;

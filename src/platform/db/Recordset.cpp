@@ -6,6 +6,7 @@
 #include "platform/db/Registro.h"
 #include "platform/vb/ErroreVb.h"
 
+#include <QSet>
 #include <limits>
 #include <sqlite3.h>
 
@@ -803,6 +804,39 @@ void Recordset::leggiBlocco(int blocco) const
         for (int r = vecchio * RigheBlocco; r < std::min(int(righe_.size()), (vecchio + 1) * RigheBlocco); ++r)
             righe_[r].valori = QVector<vb::Variant>();
     }
+}
+
+std::optional<QVector<long>> Recordset::posizioniCon(int indice, const QString& condizione,
+                                                    const QVector<vb::Variant>& valori) const
+{
+    if (!suRichiesta_)
+        return std::nullopt;
+    const int nk = int(tipiChiave_.size());
+    QStringList chiavi;
+    for (int k = 0; k < nk; ++k)
+        chiavi << QStringLiteral("plimor_chiave%1").arg(k);
+    QString sql = sqlBlocchi_;
+    sql.replace(QStringLiteral("SELECT * FROM ("), QStringLiteral("SELECT ") + chiavi.join(QStringLiteral(", ")) + QStringLiteral(" FROM ("));
+    sql += QString(condizione).replace(QStringLiteral("{c}"), QStringLiteral("plimor_elenco.") + quota(colonne_[indice].nome));
+    DatabaseAperto& d = const_cast<Recordset*>(this)->db();
+    Istruzione st = d.prepara(sql, false);
+    for (int p = 0; p < valori.size(); ++p)
+        Lega(st.get(), p + 1, valori[p]);
+    QSet<QString> trovate;
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        QVector<vb::Variant> chiave;
+        for (int k = 0; k < nk; ++k)
+            chiave << LeggiValore(st.get(), k, tipiChiave_[k]);
+        trovate.insert(testoChiave(chiave));
+    }
+    if (rc != SQLITE_DONE)
+        SollevaSqlite(d.h, rc, Sorgente);
+    QVector<long> posizioni;
+    for (int r = 0; r < chiaviRighe_.size(); ++r)
+        if (trovate.contains(testoChiave(chiaviRighe_[r])))
+            posizioni << r + 1;
+    return posizioni;
 }
 
 } // namespace db::interno

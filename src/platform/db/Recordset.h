@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVector>
 #include <memory>
+#include <optional>
 
 namespace db {
 class RecordsetModel;
@@ -32,6 +33,10 @@ public:
     // read-only list over a simple SELECT whose first table has a primary key).
     void impostaElenco() { elenco_ = true; }
     long righeLette() const { return righeLette_; }
+    // Rows on demand: the 1-based positions of the rows where column `indice` meets
+    // `condizione` (SQL over the column, "?" for each of `valori`), found by one statement
+    // over the keys; nothing when the recordset reads its rows at open.
+    std::optional<QVector<long>> posizioniCon(int indice, const QString& condizione, const QVector<vb::Variant>& valori) const;
     void chiudi();  // drops everything; the model is emptied and released
 
     const QString& idDb() const { return idDb_; }

@@ -49,11 +49,19 @@ TEST_F(CercaTestoTest, TestoDataNumeroNeiDueVersi)
         {"Fornitore", "gamma", 0, true, 0}, {"DataRic", "15/03/2024", 0, true, 1}, {"DataRic", "16/03/2024", 3, false, 2},
         {"Importo", "10,5", 1, true, 3},    {"Importo", "20", 0, true, 2},       {"Importo", "x", 0, true, 0},
     };
-    ad.VaiAPosizione(h, 2);
-    for (const Caso& c : casi)
-        EXPECT_EQ(ad.CercaTesto(h, QString::fromUtf8(c.campo), QString::fromUtf8(c.testo), c.da, c.avanti), c.atteso)
-            << c.campo << " " << c.testo;
-    EXPECT_EQ(ad.PosizioneRecord(h), 2) << "the current row does not move";
+    // The same answers from a list read on demand, found by one statement over its keys.
+    const QString elenco = ad.ApriRecordsetElenco(conn, id, {}, QStringLiteral("SELECT * FROM Fatture ORDER BY Numero"));
+    for (const QString& handle : {h, elenco}) {
+        ad.VaiAPosizione(handle, 2);
+        for (const Caso& c : casi)
+            EXPECT_EQ(ad.CercaTesto(handle, QString::fromUtf8(c.campo), QString::fromUtf8(c.testo), c.da, c.avanti), c.atteso)
+                << c.campo << " " << c.testo;
+        EXPECT_EQ(ad.PosizioneRecord(handle), 2) << "the current row does not move";
+    }
+    EXPECT_EQ(ad.RigheLette(elenco), 0) << "the search reads no row";
+    sql("INSERT INTO Fatture (Anno, Numero, Fornitore) VALUES (2025, 1, '50%_off')");
+    const QString altro = ad.ApriRecordsetElenco(conn, id, {}, QStringLiteral("SELECT * FROM Fatture ORDER BY Anno, Numero"));
+    EXPECT_EQ(ad.CercaTesto(altro, QStringLiteral("Fornitore"), QStringLiteral("%_"), 0, true), 4) << "% and _ are text";
 }
 
 class RecordsetElencoTest : public DbFixture {
