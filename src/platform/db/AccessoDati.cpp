@@ -108,6 +108,29 @@ void AccessoDati::CancellaRecord(const QString& h) { rs(h)->cancella(); }
 void AccessoDati::NuovoRecord(const QString& h) { rs(h)->nuovo(); }
 void AccessoDati::AggiornaRecord(const QString& h) { rs(h)->aggiorna(); }
 
+long AccessoDati::TrovaChiave(const QString& h, const QStringList& colonne, const QVector<vb::Variant>& valori)
+{
+    auto r = rs(h);
+    if (const auto p = r->posizioneChiave(colonne, valori))
+        return *p;
+    const long totale = ContaRecord(h);
+    const long corrente = PosizioneRecord(h);
+    long trovata = 0;
+    for (long p = 1; p <= totale && trovata == 0; ++p) {
+        VaiAPosizione(h, p);
+        bool uguale = colonne.size() == valori.size();
+        for (int i = 0; i < colonne.size() && uguale; ++i) {
+            const vb::Variant v = ValoreCampo(h, colonne[i]);
+            uguale = !v.IsNull() && !valori[i].IsNull() && v.toString() == valori[i].toString();
+        }
+        if (uguale)
+            trovata = p;
+    }
+    if (corrente > 0)
+        VaiAPosizione(h, corrente);
+    return trovata;
+}
+
 long AccessoDati::CercaTesto(const QString& h, const QString& campo, const QString& testo, long daPosizione,
                              bool avanti)
 {

@@ -4,6 +4,8 @@
 #include "platform/vb/Variant.h"
 
 #include <QString>
+#include <QStringList>
+#include <QVector>
 
 namespace db {
 
@@ -93,6 +95,10 @@ public:
     // field matches `testo`, 0 when none; the current row does not move. Text fields: contains,
     // case ignored; date fields: the text read as a date, same day; number fields: the text
     // read as an Italian number, equal.
+    // The 1-based position of the row whose `colonne` hold `valori` (compared as text), 0 when
+    // none; the current row does not move. A list read on demand answers from its keys.
+    long TrovaChiave(const QString& h, const QStringList& colonne, const QVector<vb::Variant>& valori);
+
     long CercaTesto(const QString& h, const QString& campo, const QString& testo, long daPosizione, bool avanti);
 };
 

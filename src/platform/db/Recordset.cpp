@@ -704,6 +704,7 @@ bool Recordset::caricaChiavi(const AnalisiSelect& analisi, int nColonne, QVector
     QString aggiunte;
     QStringList ordineChiave;
     tipiChiave_.clear();
+    nomiChiave_ = info->chiave;
     for (int k = 0; k < info->chiave.size(); ++k) {
         const QString colonna = prima.riferimento + u'.' + quota(info->chiave[k]);
         aggiunte += QStringLiteral(", %1 AS plimor_chiave%2").arg(colonna).arg(k);
@@ -804,6 +805,32 @@ void Recordset::leggiBlocco(int blocco) const
         for (int r = vecchio * RigheBlocco; r < std::min(int(righe_.size()), (vecchio + 1) * RigheBlocco); ++r)
             righe_[r].valori = QVector<vb::Variant>();
     }
+}
+
+std::optional<long> Recordset::posizioneChiave(const QStringList& colonne, const QVector<vb::Variant>& valori) const
+{
+    if (!suRichiesta_ || colonne.size() != nomiChiave_.size() || valori.size() != colonne.size())
+        return std::nullopt;
+    QVector<int> ordine;  // for each key column, where the caller gave it
+    for (const QString& k : nomiChiave_) {
+        int j = 0;
+        while (j < colonne.size() && !uguali(senzaVirgolette(colonne[j]), k))
+            ++j;
+        if (j == colonne.size())
+            return std::nullopt;
+        ordine << j;
+    }
+    for (int r = 0; r < chiaviRighe_.size(); ++r) {
+        bool uguale = true;
+        for (int k = 0; k < ordine.size() && uguale; ++k) {
+            const vb::Variant& a = chiaviRighe_[r][k];
+            const vb::Variant& b = valori[ordine[k]];
+            uguale = !a.IsNull() && !b.IsNull() && a.toString() == b.toString();
+        }
+        if (uguale)
+            return r + 1;
+    }
+    return 0;
 }
 
 std::optional<QVector<long>> Recordset::posizioniCon(int indice, const QString& condizione,

@@ -36,6 +36,9 @@ public:
     // Rows on demand: the 1-based positions of the rows where column `indice` meets
     // `condizione` (SQL over the column, "?" for each of `valori`), found by one statement
     // over the keys; nothing when the recordset reads its rows at open.
+    // Rows on demand: the 1-based position of the row whose primary key (`colonne`, in any
+    // case) has `valori`, 0 when none; nothing when the recordset cannot answer from its keys.
+    std::optional<long> posizioneChiave(const QStringList& colonne, const QVector<vb::Variant>& valori) const;
     std::optional<QVector<long>> posizioniCon(int indice, const QString& condizione, const QVector<vb::Variant>& valori) const;
     void chiudi();  // drops everything; the model is emptied and released
 
@@ -143,6 +146,7 @@ private:
     bool suRichiesta_ = false;
     QVector<QVector<vb::Variant>> chiaviRighe_;
     QVector<TipoColonna> tipiChiave_;
+    QStringList nomiChiave_;
     QString sqlBlocchi_;
     mutable QVector<int> blocchiLetti_;
     mutable QVector<int> blocchiFalliti_;

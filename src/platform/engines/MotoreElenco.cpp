@@ -120,27 +120,14 @@ QVector<vb::Variant> MotoreElenco::ChiaveCorrente() const
 bool MotoreElenco::VaiAChiave(const QVector<vb::Variant>& chiave)
 {
     const QStringList colonne = ColonneChiave();
-    if (chiave.isEmpty() || chiave.size() != colonne.size())
+    if (chiave.isEmpty() || chiave.size() != colonne.size() || h_.isEmpty())
         return false;
-    const long t = totale();
-    const long prima = posizione();
-    for (long p = 1; p <= t; ++p) {
-        ad_.VaiAPosizione(h_, p);
-        bool uguale = true;
-        for (int i = 0; i < colonne.size() && uguale; ++i) {
-            const vb::Variant v = ad_.ValoreCampo(h_, colonne[i]);
-            uguale = !v.IsNull() && !chiave[i].IsNull() && v.toString() == chiave[i].toString();
-        }
-        if (uguale) {
-            if (LeggiRecordset())
-                LeggiRecordset()->SetAbsolutePosition(p - 1);
-            aggiornaPosizione();
-            return true;
-        }
-    }
-    if (prima > 0)
-        ad_.VaiAPosizione(h_, prima);
-    return false;
+    const long p = ad_.TrovaChiave(h_, colonne, chiave);
+    if (p == 0)
+        return false;
+    LeggiRecordset()->SetAbsolutePosition(p - 1);
+    aggiornaPosizione();
+    return true;
 }
 
 bool MotoreElenco::Sposta(long delta)
@@ -170,10 +157,8 @@ void MotoreElenco::ApriElenco(const QString& sql, const vb::Variant&, bool, cons
     sql_ = sql;
     erroreMostrato_ = false;
     if (db::RecordsetModel* rs = ad_.RecordsetDao(h_)) {
-        connect(rs, &db::RecordsetModel::ErroreDati, this, [this](long n, const QString&) {
-            int r = 0;
-            ErroreDati(n, r);
-        });
+        // The description for the grid's Error event, which the form hands to ErroreDati.
+        connect(rs, &db::RecordsetModel::ErroreDati, this, [this](long, const QString& descrizione) { descrizioneErrore_ = descrizione; });
         if (dati_)
             dati_->setRecordset(rs);
         if (griglia_ && dati_)
@@ -286,7 +271,7 @@ void MotoreElenco::ErroreDati(long numero, int& risposta, db::RecordsetModel*)
     if (erroreMostrato_)
         return;
     erroreMostrato_ = true;
-    Messaggio(testi::Errore(numero, vb::DescrizioneErrore(numero)));
+    Messaggio(testi::Errore(numero, descrizioneErrore_.isEmpty() ? vb::DescrizioneErrore(numero) : descrizioneErrore_));
 }
 
 void MotoreElenco::AggiornaDivisioni()

@@ -113,7 +113,8 @@ private:
     QString ordine_;
     int colonnaOrdine_ = -1;
     bool discendente_ = false;
-    bool erroreMostrato_ = false;
+    bool erroreMostrato_ = false;     // one message per opening, not one per cell or repaint
+    QString descrizioneErrore_;
     QPointer<QObject> lavoro_;
     ParametriMotore parametri_;
 };

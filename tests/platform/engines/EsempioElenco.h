@@ -67,6 +67,10 @@ public:
             if (motore)
                 motore->CambioRiga(r, c, flag, p, t);
         };
+        dbgRiga->Error = [this](int numero, int& risposta) {
+            if (motore)
+                motore->ErroreDati(numero, risposta);
+        };
         dbgRiga->HeadClick = [this](int c) {
             QString sql;
             if (motore)

@@ -263,3 +263,20 @@ TEST_F(MotoreElencoTest, StampaConsegnaIlMotoreAlDialogo)
     EXPECT_EQ(fonte.Testo(0, 4), QStringLiteral("40-01-0001"));
     dialogo->Unload();
 }
+
+TEST_F(MotoreElencoTest, UnaLetturaFallitaDaUnSoloErrore)
+{
+    frmEsempioElenco& l = lista();
+    cn.EseguiSql(idDb, QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile) WITH RECURSIVE n(i) AS "
+                                      "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2999) SELECT 2024, 100 + i, 'g' || i || '.xml' FROM n"));
+    l.ButtonComando(QStringLiteral("Aggiorna"));
+    messaggi.clear();
+    cn.EseguiSql(idDb, QStringLiteral("ALTER TABLE FatXmlTest RENAME TO FatXmlTestVecchia"));
+    l.ButtonComando(QStringLiteral("Fine"));
+    l.dbgRiga->Refresh();
+    testkit::eseguiEventi(10);
+    l.motore->LeggiRecordset()->SetAbsolutePosition(500);
+    testkit::eseguiEventi(10);
+    ASSERT_EQ(messaggi.size(), 1) << messaggi.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(messaggi.first().startsWith(QStringLiteral("Errore("))) << messaggi.first().toStdString();
+}
