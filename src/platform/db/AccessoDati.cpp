@@ -3,7 +3,12 @@
 #include "platform/db/ErroriDb.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Registro.h"
+#include "platform/db/TipiColonna.h"
 #include "platform/vb/ErroreVb.h"
+#include "platform/vb/Testo.h"
+
+#include <cmath>
+#include <optional>
 
 namespace db {
 
@@ -33,6 +38,22 @@ QString AccessoDati::ApriRecordset(ConnessioneDb&, const QString& idDb, const QS
     registro.registra(h, nuovo);
     return h;
 }
+
+QString AccessoDati::ApriRecordsetElenco(ConnessioneDb&, const QString& idDb, const QString& riusa, const QString& sql)
+{
+    Registro& registro = Registro::istanza();
+    if (!riusa.isEmpty())
+        registro.chiudiRecordset(riusa);
+    registro.database(idDb);
+    auto nuovo = std::make_shared<interno::Recordset>(idDb, sql, false);
+    nuovo->impostaElenco();
+    nuovo->carica();
+    const QString h = riusa.isEmpty() ? registro.nuovoHandle() : riusa;
+    registro.registra(h, nuovo);
+    return h;
+}
+
+long AccessoDati::RigheLette(const QString& h) { return rs(h)->righeLette(); }
 
 void AccessoDati::ChiudiRecordset(const QString& h)
 {
@@ -86,5 +107,104 @@ void AccessoDati::ModificaRecord(const QString& h) { rs(h)->modifica(); }
 void AccessoDati::CancellaRecord(const QString& h) { rs(h)->cancella(); }
 void AccessoDati::NuovoRecord(const QString& h) { rs(h)->nuovo(); }
 void AccessoDati::AggiornaRecord(const QString& h) { rs(h)->aggiorna(); }
+
+long AccessoDati::TrovaChiave(const QString& h, const QStringList& colonne, const QVector<vb::Variant>& valori)
+{
+    auto r = rs(h);
+    if (const auto p = r->posizioneChiave(colonne, valori))
+        return *p;
+    const long totale = ContaRecord(h);
+    const long corrente = PosizioneRecord(h);
+    long trovata = 0;
+    for (long p = 1; p <= totale && trovata == 0; ++p) {
+        VaiAPosizione(h, p);
+        bool uguale = colonne.size() == valori.size();
+        for (int i = 0; i < colonne.size() && uguale; ++i) {
+            const vb::Variant v = ValoreCampo(h, colonne[i]);
+            uguale = !v.IsNull() && !valori[i].IsNull() && v.toString() == valori[i].toString();
+        }
+        if (uguale)
+            trovata = p;
+    }
+    if (corrente > 0)
+        VaiAPosizione(h, corrente);
+    return trovata;
+}
+
+long AccessoDati::CercaTesto(const QString& h, const QString& campo, const QString& testo, long daPosizione,
+                             bool avanti)
+{
+    const long totale = ContaRecord(h);
+    const int tipo = CampoDao(h, campo).Type();
+    const QString cercato = testo.trimmed();
+    if (totale == 0 || cercato.isEmpty())
+        return 0;
+    std::optional<vb::Date> data;
+    std::optional<double> numero;
+    if (tipo == dbDate) {
+        data = vb::Date::parse(cercato);
+        if (!data)
+            return 0;
+    } else if (tipo != dbText && tipo != dbMemo && tipo != dbLongBinary) {
+        try {
+            numero = vb::LeggiDouble(cercato);
+        } catch (const vb::ErroreVb&) {  // 6: beyond any stored number
+        }
+        if (!numero)
+            return 0;
+    }
+    // A list read on demand: one statement over the keys of the matching rows.
+    {
+        auto r = rs(h);
+        const int i = r->indice(campo);
+        std::optional<QVector<long>> posizioni;
+        if (data)
+            posizioni = r->posizioniCon(i, QStringLiteral("{c} >= ? AND {c} < ?"),
+                                        {vb::Variant(interno::TestoData(data->soloData())),
+                                         vb::Variant(interno::TestoData(data->soloData().addDays(1)))});
+        else if (numero)
+            posizioni = r->posizioniCon(i, QStringLiteral("{c} = ?"), {vb::Variant(*numero)});
+        else {
+            QString modello = cercato.toLower();
+            modello.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('%'), QStringLiteral("\\%")).replace(QLatin1Char('_'), QStringLiteral("\\_"));
+            posizioni = r->posizioniCon(i, QStringLiteral("LOWER({c}) LIKE ? ESCAPE '\\'"),
+                                        {vb::Variant(QLatin1Char('%') + modello + QLatin1Char('%'))});
+        }
+        if (posizioni) {
+            if (avanti) {
+                for (long p : *posizioni)
+                    if (p > daPosizione)
+                        return p;
+            } else {
+                for (auto it = posizioni->crbegin(); it != posizioni->crend(); ++it)
+                    if (*it < daPosizione)
+                        return *it;
+            }
+            return 0;
+        }
+    }
+    const long corrente = PosizioneRecord(h);
+    long trovata = 0;
+    for (long p = daPosizione + (avanti ? 1 : -1); p >= 1 && p <= totale; p += avanti ? 1 : -1) {
+        VaiAPosizione(h, p);
+        const vb::Variant v = ValoreCampo(h, campo);
+        if (v.IsNull() || v.IsEmpty())
+            continue;
+        bool uguale = false;
+        if (data)
+            uguale = v.tipo() == vb::TipoVar::Date && v.toDate().soloData() == data->soloData();
+        else if (numero)
+            uguale = v.IsNumeric() && std::abs(v.toDouble() - *numero) < 1e-9;
+        else
+            uguale = v.toString().contains(cercato, Qt::CaseInsensitive);
+        if (uguale) {
+            trovata = p;
+            break;
+        }
+    }
+    if (corrente > 0)
+        VaiAPosizione(h, corrente);
+    return trovata;
+}
 
 } // namespace db

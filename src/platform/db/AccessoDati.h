@@ -4,6 +4,8 @@
 #include "platform/vb/Variant.h"
 
 #include <QString>
+#include <QStringList>
+#include <QVector>
 
 namespace db {
 
@@ -37,6 +39,14 @@ public:
     // with the first row current. A non-empty `riusa` names a handle to close and reuse.
     QString ApriRecordset(ConnessioneDb& connessione, const QString& idDb, const QString& riusa,
                           const QString& sql, bool riservato = false, int tipo = Dynaset);
+    // The same, read-only, for a long list: at open only the key of every row is read (the
+    // primary key of the first table, in the statement's order); rows are read by key in blocks
+    // as they are asked for, each block one statement closed at once, and only the last blocks
+    // are kept. A row deleted since the open reads as Null. DISTINCT, GROUP BY, UNION or a
+    // first table without a primary key open as a plain read-only recordset.
+    QString ApriRecordsetElenco(ConnessioneDb& connessione, const QString& idDb, const QString& riusa, const QString& sql);
+    // Rows a handle has read from the database (diagnostics).
+    long RigheLette(const QString& h);
     // Closes and forgets the handle; a pending new or edited row is dropped. Does nothing
     // for an empty or already closed handle.
     void ChiudiRecordset(const QString& h);
@@ -80,6 +90,16 @@ public:
     // caller can change the key and call again. A saved new row goes to the end of the
     // recordset; the current row stays the one before NuovoRecord.
     void AggiornaRecord(const QString& h);
+
+    // The 1-based position of the first row after (`avanti`) or before `daPosizione` whose
+    // field matches `testo`, 0 when none; the current row does not move. Text fields: contains,
+    // case ignored; date fields: the text read as a date, same day; number fields: the text
+    // read as an Italian number, equal.
+    // The 1-based position of the row whose `colonne` hold `valori` (compared as text), 0 when
+    // none; the current row does not move. A list read on demand answers from its keys.
+    long TrovaChiave(const QString& h, const QStringList& colonne, const QVector<vb::Variant>& valori);
+
+    long CercaTesto(const QString& h, const QString& campo, const QString& testo, long daPosizione, bool avanti);
 };
 
 // Closes the recordset of `h` when the scope ends, also on an error. It reads `h` only then,

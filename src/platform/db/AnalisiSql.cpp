@@ -255,3 +255,80 @@ bool Ddl(const QString& sql)
 }
 
 } // namespace db::interno
+
+namespace db {
+
+namespace {
+
+// Where the top-level ORDER BY of a statement lies: its first word, its list, its end (a
+// top-level LIMIT/OFFSET or ";", else the text's end); -1 when absent.
+struct Ordinamento {
+    int parola = -1;
+    int lista = -1;
+    int fine = -1;
+    int limite = -1;        // the first top-level LIMIT or OFFSET
+    int puntoVirgola = -1;  // the first top-level ";"
+};
+
+Ordinamento trovaOrdinamento(const QString& sql)
+{
+    using namespace interno;
+    const QVector<Token> t = tokenizza(sql);
+    Ordinamento o;
+    int livello = 0;
+    for (int i = 0; i < t.size(); ++i) {
+        if (simbolo(t[i], '('))
+            ++livello;
+        else if (simbolo(t[i], ')'))
+            --livello;
+        else if (livello == 0) {
+            if (parola(t[i], "ORDER") && i + 1 < t.size() && parola(t[i + 1], "BY")) {
+                o.parola = t[i].inizio;
+                o.lista = i + 2 < t.size() ? t[i + 2].inizio : int(sql.size());
+                o.fine = -1;
+            } else if (parola(t[i], "LIMIT") || parola(t[i], "OFFSET") || simbolo(t[i], ';')) {
+                int& prima = simbolo(t[i], ';') ? o.puntoVirgola : o.limite;
+                if (prima < 0)
+                    prima = t[i].inizio;
+                if (o.parola >= 0 && o.fine < 0)
+                    o.fine = t[i].inizio;
+            }
+        }
+    }
+    if (o.parola >= 0 && o.fine < 0)
+        o.fine = int(sql.size());
+    return o;
+}
+
+} // namespace
+
+QString OrdinamentoDi(const QString& sql)
+{
+    const Ordinamento o = trovaOrdinamento(sql);
+    return o.parola < 0 ? QString() : sql.mid(o.lista, o.fine - o.lista).trimmed();
+}
+
+QString SostituisciOrdinamento(const QString& sql, const QString& ordine)
+{
+    const Ordinamento o = trovaOrdinamento(sql);
+    const int inizioOrder = o.parola, fineOrder = o.fine, limite = o.limite, puntoVirgola = o.puntoVirgola;
+    const QString nuovo = ordine.trimmed().isEmpty() ? QString() : QStringLiteral("ORDER BY ") + ordine.trimmed();
+    if (inizioOrder >= 0) {
+        const QString prima = sql.left(inizioOrder).trimmed();
+        const QString dopo = sql.mid(fineOrder).trimmed();
+        QString r = prima + (nuovo.isEmpty() ? QString() : QLatin1Char(' ') + nuovo);
+        if (!dopo.isEmpty())
+            r += (dopo.startsWith(QLatin1Char(';')) ? QString() : QStringLiteral(" ")) + dopo;
+        return r;
+    }
+    if (nuovo.isEmpty())
+        return sql;
+    const int dove = limite >= 0 ? limite : puntoVirgola >= 0 ? puntoVirgola : -1;
+    if (dove < 0)
+        return sql.trimmed() + QLatin1Char(' ') + nuovo;
+    QString prima = sql.left(dove).trimmed();
+    const QString dopo = sql.mid(dove);
+    return prima + QLatin1Char(' ') + nuovo + (dopo.startsWith(QLatin1Char(';')) ? QString() : QStringLiteral(" ")) + dopo;
+}
+
+} // namespace db

@@ -3,6 +3,7 @@
 #include "platform/db/TableDef.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 namespace db {
@@ -25,6 +26,9 @@ public:
     // A number that changes whenever any connection changes the database's schema: callers
     // that keep column lists of their own compare it to know when to read them again.
     long VersioneSchema() const;
+    // The primary key columns of a table, in key order; empty for a table without one.
+    // Raises 3265 when the table is missing.
+    QStringList ChiavePrimaria(const QString& tabella) const;
 
 private:
     QString id_;

@@ -6,6 +6,7 @@
 #include "platform/db/Registro.h"
 #include "platform/vb/ErroreVb.h"
 
+#include <QSet>
 #include <limits>
 #include <sqlite3.h>
 
@@ -181,7 +182,14 @@ void Recordset::carica()
     const QString& sqlEffettivo = struttura->sqlEffettivo;
 
     QVector<Riga> righe;
-    {
+    suRichiesta_ = false;
+    if (elenco_) {
+        const AnalisiSelect analisi = AnalizzaSelect(sql_);
+        const bool scrivibile = aggiornabile_ && analisi.semplice && analisi.posizioneFrom > 0;
+        suRichiesta_ = !scrivibile && analisi.semplice && analisi.posizioneFrom > 0
+                       && caricaChiavi(analisi, int(colonne.size()), righe);
+    }
+    if (!suRichiesta_) {
         Istruzione st = d.prepara(sqlEffettivo);
         if (sqlite3_column_count(st.get()) != colonne.size())
             solleva(errore::Generico, QStringLiteral("Errore del database: colonne della query inattese."));
@@ -364,7 +372,10 @@ const QVector<vb::Variant>* Recordset::valoriCorrenti() const
         return &pendente_;
     if (suCancellato_)
         cancellato();
-    return haCorrente() ? &righe_[cur_].valori : nullptr;
+    if (!haCorrente())
+        return nullptr;
+    assicura(cur_);
+    return &righe_[cur_].valori;
 }
 
 vb::Variant Recordset::valore(int i) const
@@ -385,7 +396,8 @@ vb::Variant Recordset::valoreRiga(int riga, int i) const
 {
     if (modo_ != Modo::Nessuno && haCorrente() && riga == cur_)
         return pendente_[i];
-    return righe_[riga].valori[i];
+    assicura(riga);
+    return righe_[riga].valori.value(i, vb::Variant::Null());
 }
 
 void Recordset::controllaCorrenteScrivibile() const
@@ -713,6 +725,198 @@ void Recordset::notificaRiga(int riga)
 {
     if (modello_ && visibili_ > 0)
         emit modello_->dataChanged(modello_->index(riga, 0), modello_->index(riga, visibili_ - 1));
+}
+
+// ---------------------------------------------------------------- rows on demand
+
+namespace {
+constexpr int RigheBlocco = 200;
+constexpr int BlocchiTenuti = 8;
+
+QString testoChiave(const QVector<vb::Variant>& valori)
+{
+    QString t;
+    for (const vb::Variant& v : valori)
+        t += (v.IsNull() ? QStringLiteral("\x01") : v.toString()) + QChar(0x1F);
+    return t;
+}
+} // namespace
+
+bool Recordset::caricaChiavi(const AnalisiSelect& analisi, int nColonne, QVector<Riga>& righe)
+{
+    if (analisi.tabelle.isEmpty())
+        return false;
+    DatabaseAperto& d = db();
+    const RiferimentoTabella& prima = analisi.tabelle.first();
+    const InfoTabella* info = d.tabella(prima.tabella);
+    if (!info || info->chiave.isEmpty() || prima.riferimento.isEmpty())
+        return false;
+    QString base = sql_.trimmed();
+    while (base.endsWith(u';'))
+        base = base.left(base.size() - 1).trimmed();
+    QString aggiunte;
+    QStringList ordineChiave;
+    tipiChiave_.clear();
+    nomiChiave_ = info->chiave;
+    for (int k = 0; k < info->chiave.size(); ++k) {
+        const QString colonna = prima.riferimento + u'.' + quota(info->chiave[k]);
+        aggiunte += QStringLiteral(", %1 AS plimor_chiave%2").arg(colonna).arg(k);
+        ordineChiave << colonna;
+        tipiChiave_ << info->colonne[info->indice(info->chiave[k])].tipo;
+    }
+    const QString conChiavi = base.left(analisi.posizioneFrom) + aggiunte + u' ' + base.mid(analisi.posizioneFrom);
+    const QString ordine = db::OrdinamentoDi(conChiavi);
+    const QString sqlChiavi =
+        db::SostituisciOrdinamento(conChiavi, (ordine.isEmpty() ? QString() : ordine + QStringLiteral(", ")) + ordineChiave.join(QStringLiteral(", ")));
+    sqlBlocchi_ = QStringLiteral("SELECT * FROM (") + db::SostituisciOrdinamento(conChiavi, {}) + QStringLiteral(") plimor_elenco WHERE ");
+    const int nk = int(info->chiave.size());
+    chiaviRighe_.clear();
+    Istruzione st = d.prepara(sqlChiavi, false);
+    if (sqlite3_column_count(st.get()) != nColonne + nk)
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        QVector<vb::Variant> chiave;
+        chiave.reserve(nk);
+        for (int k = 0; k < nk; ++k)
+            chiave << LeggiValore(st.get(), nColonne + k, tipiChiave_[k]);
+        chiaviRighe_ << std::move(chiave);
+        righe << Riga{prossimoId_++, {}};
+    }
+    if (rc != SQLITE_DONE)
+        SollevaSqlite(d.h, rc, Sorgente);
+    blocchiLetti_.clear();
+    blocchiFalliti_.clear();
+    righeLette_ = 0;
+    return true;
+}
+
+void Recordset::assicura(int riga) const
+{
+    if (!suRichiesta_ || riga < 0 || riga >= righe_.size() || !righe_[riga].valori.isEmpty())
+        return;
+    const_cast<Recordset*>(this)->leggiBlocco(riga / RigheBlocco);
+}
+
+// One statement for the rows of a block, by their keys, closed at once: no statement stays
+// open between reads. A row deleted since the open reads as Null; a failure is reported once
+// through the model and leaves the rows empty.
+void Recordset::leggiBlocco(int blocco) const
+{
+    const int inizio = blocco * RigheBlocco;
+    const int fine = std::min(int(righe_.size()), inizio + RigheBlocco);
+    const int nk = int(tipiChiave_.size());
+    QHash<QString, int> perChiave;
+    QStringList condizioni;
+    QString una = QStringLiteral("(");
+    for (int k = 0; k < nk; ++k)
+        una += (k ? QStringLiteral(" AND ") : QString()) + QStringLiteral("plimor_chiave%1 = ?").arg(k);
+    una += u')';
+    for (int r = inizio; r < fine; ++r) {
+        perChiave.insert(testoChiave(chiaviRighe_[r]), r);
+        condizioni << una;
+    }
+    const QVector<vb::Variant> vuota(visibili_, vb::Variant::Null());
+    try {
+        DatabaseAperto& d = const_cast<Recordset*>(this)->db();
+        Istruzione st = d.prepara(sqlBlocchi_ + condizioni.join(QStringLiteral(" OR ")), false);
+        int p = 1;
+        for (int r = inizio; r < fine; ++r)
+            for (int k = 0; k < nk; ++k)
+                Lega(st.get(), p++, ConvertiPerScrittura(chiaviRighe_[r][k], tipiChiave_[k], QString()));
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+            QVector<vb::Variant> chiave;
+            for (int k = 0; k < nk; ++k)
+                chiave << LeggiValore(st.get(), visibili_ + k, tipiChiave_[k]);
+            const auto it = perChiave.constFind(testoChiave(chiave));
+            if (it == perChiave.constEnd())
+                continue;
+            QVector<vb::Variant> valori;
+            valori.reserve(visibili_);
+            for (int i = 0; i < visibili_; ++i)
+                valori << LeggiValore(st.get(), i, colonne_[i].tipo);
+            righe_[*it].valori = std::move(valori);
+            ++righeLette_;
+        }
+        if (rc != SQLITE_DONE)
+            SollevaSqlite(d.h, rc, Sorgente);
+    } catch (const vb::ErroreVb& e) {
+        if (!blocchiFalliti_.contains(blocco)) {
+            blocchiFalliti_ << blocco;
+            if (modello_)
+                emit modello_->ErroreDati(e.numero(), e.descrizione());
+        }
+    }
+    for (int r = inizio; r < fine; ++r)
+        if (righe_[r].valori.isEmpty())
+            righe_[r].valori = vuota;
+    blocchiLetti_.removeAll(blocco);
+    blocchiLetti_ << blocco;
+    while (blocchiLetti_.size() > BlocchiTenuti) {
+        const int vecchio = blocchiLetti_.takeFirst();
+        for (int r = vecchio * RigheBlocco; r < std::min(int(righe_.size()), (vecchio + 1) * RigheBlocco); ++r)
+            righe_[r].valori = QVector<vb::Variant>();
+    }
+}
+
+std::optional<long> Recordset::posizioneChiave(const QStringList& colonne, const QVector<vb::Variant>& valori) const
+{
+    if (!suRichiesta_ || colonne.size() != nomiChiave_.size() || valori.size() != colonne.size())
+        return std::nullopt;
+    QVector<int> ordine;  // for each key column, where the caller gave it
+    for (const QString& k : nomiChiave_) {
+        int j = 0;
+        while (j < colonne.size() && !uguali(senzaVirgolette(colonne[j]), k))
+            ++j;
+        if (j == colonne.size())
+            return std::nullopt;
+        ordine << j;
+    }
+    for (int r = 0; r < chiaviRighe_.size(); ++r) {
+        bool uguale = true;
+        for (int k = 0; k < ordine.size() && uguale; ++k) {
+            const vb::Variant& a = chiaviRighe_[r][k];
+            const vb::Variant& b = valori[ordine[k]];
+            uguale = !a.IsNull() && !b.IsNull() && a.toString() == b.toString();
+        }
+        if (uguale)
+            return r + 1;
+    }
+    return 0;
+}
+
+std::optional<QVector<long>> Recordset::posizioniCon(int indice, const QString& condizione,
+                                                    const QVector<vb::Variant>& valori) const
+{
+    if (!suRichiesta_)
+        return std::nullopt;
+    const int nk = int(tipiChiave_.size());
+    QStringList chiavi;
+    for (int k = 0; k < nk; ++k)
+        chiavi << QStringLiteral("plimor_chiave%1").arg(k);
+    QString sql = sqlBlocchi_;
+    sql.replace(QStringLiteral("SELECT * FROM ("), QStringLiteral("SELECT ") + chiavi.join(QStringLiteral(", ")) + QStringLiteral(" FROM ("));
+    sql += QString(condizione).replace(QStringLiteral("{c}"), QStringLiteral("plimor_elenco.") + quota(colonne_[indice].nome));
+    DatabaseAperto& d = const_cast<Recordset*>(this)->db();
+    Istruzione st = d.prepara(sql, false);
+    for (int p = 0; p < valori.size(); ++p)
+        Lega(st.get(), p + 1, valori[p]);
+    QSet<QString> trovate;
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        QVector<vb::Variant> chiave;
+        for (int k = 0; k < nk; ++k)
+            chiave << LeggiValore(st.get(), k, tipiChiave_[k]);
+        trovate.insert(testoChiave(chiave));
+    }
+    if (rc != SQLITE_DONE)
+        SollevaSqlite(d.h, rc, Sorgente);
+    QVector<long> posizioni;
+    for (int r = 0; r < chiaviRighe_.size(); ++r)
+        if (trovate.contains(testoChiave(chiaviRighe_[r])))
+            posizioni << r + 1;
+    return posizioni;
 }
 
 } // namespace db::interno

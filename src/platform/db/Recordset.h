@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/AnalisiSql.h"
 #include "platform/db/Field.h"
 #include "platform/db/TipiColonna.h"
 #include "platform/vb/Variant.h"
@@ -10,6 +11,7 @@
 #include <QStringList>
 #include <QVector>
 #include <memory>
+#include <optional>
 
 namespace db {
 class RecordsetModel;
@@ -28,6 +30,17 @@ public:
     Recordset(QString idDb, QString sql, bool aggiornabile);
     ~Recordset();
     void carica();  // runs the query; first row current
+    // Before carica: read only the keys at open and the rows in blocks when asked for (a
+    // read-only list over a simple SELECT whose first table has a primary key).
+    void impostaElenco() { elenco_ = true; }
+    long righeLette() const { return righeLette_; }
+    // Rows on demand: the 1-based positions of the rows where column `indice` meets
+    // `condizione` (SQL over the column, "?" for each of `valori`), found by one statement
+    // over the keys; nothing when the recordset reads its rows at open.
+    // Rows on demand: the 1-based position of the row whose primary key (`colonne`, in any
+    // case) has `valori`, 0 when none; nothing when the recordset cannot answer from its keys.
+    std::optional<long> posizioneChiave(const QStringList& colonne, const QVector<vb::Variant>& valori) const;
+    std::optional<QVector<long>> posizioniCon(int indice, const QString& condizione, const QVector<vb::Variant>& valori) const;
     void chiudi();  // drops everything; the model is emptied and released
 
     const QString& idDb() const { return idDb_; }
@@ -105,6 +118,9 @@ private:
     // Drops the current row (deleted here or by another connection); it stays current as deleted.
     void togliCorrente();
     void notificaRiga(int riga);
+    bool caricaChiavi(const AnalisiSelect& analisi, int colonne, QVector<Riga>& righe);
+    void assicura(int riga) const;  // the block of the row read (rows on demand)
+    void leggiBlocco(int blocco) const;
 
     QString idDb_;
     QString sql_;
@@ -113,7 +129,7 @@ private:
     QVector<Colonna> colonne_;
     int visibili_ = 0;
     QVector<TabellaBase> tabelle_;
-    QVector<Riga> righe_;
+    mutable QVector<Riga> righe_;
     // The layout shared with every recordset of the same query on this connection; it also
     // keeps the field names asked and the INSERT texts built.
     std::shared_ptr<StrutturaRecordset> struttura_;
@@ -128,6 +144,18 @@ private:
     quint64 prossimoId_ = 1;
     quint64 ultimoModificato_ = 0;
     QPointer<RecordsetModel> modello_;
+
+    // Rows on demand: the keys of every row, the statement with the key columns, the blocks
+    // read (most recent last), the rows read so far.
+    bool elenco_ = false;
+    bool suRichiesta_ = false;
+    QVector<QVector<vb::Variant>> chiaviRighe_;
+    QVector<TipoColonna> tipiChiave_;
+    QStringList nomiChiave_;
+    QString sqlBlocchi_;
+    mutable QVector<int> blocchiLetti_;
+    mutable QVector<int> blocchiFalliti_;
+    mutable long righeLette_ = 0;
 };
 
 // What a query's text and the schema decide about its recordsets: the columns, the tables they

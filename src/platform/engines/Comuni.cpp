@@ -3,6 +3,7 @@
 #include "platform/engines/Messaggi.h"
 #include "platform/db/Transazione.h"
 #include "platform/forms/Costanti.h"
+#include "platform/forms/DataGrid.h"
 #include "platform/forms/Toolbar.h"
 #include "platform/vb/ErroreVb.h"
 
@@ -43,6 +44,15 @@ QString TastoDaTooltip(forms::Toolbar& barra, int keyCode)
             return p->Key();
     }
     return {};
+}
+
+void PreparaGriglia(forms::DataGrid& g)
+{
+    g.setAllowAddNew(false);
+    g.setAllowDelete(false);
+    g.setAllowUpdate(false);
+    g.setRecordSelectors(true);
+    g.setMarqueeStyle(3);
 }
 
 void Abilita(forms::Toolbar* barra, const QString& chiave, bool abilitato)

@@ -7,6 +7,7 @@
 #include <exception>
 
 namespace forms {
+class DataGrid;
 class Toolbar;
 class PulsanteToolbar;
 }
@@ -20,6 +21,10 @@ namespace motori {
 // "(E - F10) ..." Alt+E, "(+)" and "(-)" the plus and minus keys of keypad and keyboard.
 // "" when none.
 QString TastoDaTooltip(forms::Toolbar& barra, int keyCode);
+
+// An engine's grid: read-only (no add, delete, update), the whole current row highlighted,
+// record selectors shown.
+void PreparaGriglia(forms::DataGrid& griglia);
 
 // Enabled of a button of the toolbar, when it has that key.
 void Abilita(forms::Toolbar* barra, const QString& chiave, bool abilitato);

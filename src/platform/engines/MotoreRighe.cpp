@@ -68,11 +68,7 @@ void MotoreRighe::ImpostaForm(forms::Form& form)
 void MotoreRighe::ImpostaGriglia(forms::DataGrid& g)
 {
     griglia_ = &g;
-    g.setAllowAddNew(false);
-    g.setAllowDelete(false);
-    g.setAllowUpdate(false);
-    g.setRecordSelectors(true);
-    g.setMarqueeStyle(3);
+    PreparaGriglia(g);
 }
 
 void MotoreRighe::DefinisciCampo(const QString& campo, forms::TextBox& casella, const QString& testo1, const vb::Variant&,
@@ -547,6 +543,9 @@ void MotoreRighe::nuovo(bool duplica)
             richiami_->AggNonText();
     }
     cambiaStato(2);
+    // An insert: the grid stays on the row where the new one goes while it is entered.
+    if (modoInserimento_ == 1 && posInserimento_ > 0 && posInserimento_ <= totale() && dati_ && dati_->Recordset())
+        dati_->Recordset()->SetAbsolutePosition(posInserimento_ - 1);
     modoInserimento_ = 0;
     if (campoNuovo_ && form_ && form_->Visible())
         ug().DaiFuoco(*campoNuovo_);
@@ -600,10 +599,14 @@ QString MotoreRighe::comando(const QString& k)
 {
     const bool scrive = abilRW_ != 0;
     const bool grigliaAttiva = griglia_ && form_ && form_->ActiveControl() == griglia_.data();
-    if (k == QLatin1String("Nuovo") || k == QLatin1String("Inserisci")) {
+    if (k == QLatin1String("Inserisci")) {
+        // The form completes the insert request and answers the command to run.
         QString chiave = k;
-        if (k == QLatin1String("Inserisci") && richiami_)
+        if (richiami_)
             richiami_->CompletaInserisci(chiave);
+        return chiave.isEmpty() || chiave == k ? QString() : comando(chiave);
+    }
+    if (k == QLatin1String("Nuovo")) {
         if (scrive && stato_ != 2 && lasciaRiga())
             nuovo(false);
     } else if (k == QLatin1String("Salva")) {

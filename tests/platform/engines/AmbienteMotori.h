@@ -11,6 +11,8 @@
 #include "schema/CreaDatabase.h"
 #include "support/TestKit.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QStringList>
 #include <deque>
@@ -34,7 +36,7 @@ protected:
             messaggi << testo;
             Q_UNUSED(stile);
             if (risposte.empty())
-                return int(forms::vbOK);
+                return rispostaPredefinita;
             const int r = risposte.front();
             risposte.pop_front();
             return r;
@@ -42,10 +44,14 @@ protected:
     }
     void TearDown() override
     {
+        // Changes a test left pending are dropped when its forms close.
+        risposte.clear();
+        rispostaPredefinita = forms::vbNo;
         const QList<forms::Form*> aperte = forms::Forms();
         for (forms::Form* f : aperte)
             f->Unload();
         testkit::eseguiEventi(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         motori::ImpostaMessaggi({});
         db::Transazione::Ripristina();
         cn.ChiudiDatabase(idDb);
@@ -70,4 +76,5 @@ protected:
     QString idDb;
     QStringList messaggi;
     std::deque<int> risposte;
+    int rispostaPredefinita = forms::vbOK;
 };

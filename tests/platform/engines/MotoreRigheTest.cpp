@@ -281,3 +281,72 @@ TEST_F(MotoreRigheTest, LaGrigliaSegueIlRecordsetMossoDalCodice)
     ASSERT_FALSE(messaggi.isEmpty());
     EXPECT_TRUE(messaggi.last().startsWith(QStringLiteral("Errore("))) << messaggi.last().toStdString();
 }
+
+namespace {
+// A small lines editor over FatXmlDett: the counter-account as one composite box.
+class frmEsempioRighe : public forms::Form, public motori::RichiamiRighe {
+public:
+    frmEsempioRighe() : forms::Form(QStringLiteral("frmEsempioRighe"))
+    {
+        Move(0, 0, 9000, 5000);
+        DatRiga = Aggiungi<forms::DataControl>(QStringLiteral("DatRiga"));
+        dbgRiga = Aggiungi<forms::DataGrid>(QStringLiteral("dbgRiga"), {.Left = 120, .Top = 120, .Width = 8500, .Height = 2500});
+        for (int k : {5, 30, 60})
+            txt.Crea(k, {.Left = 120 + (k / 30) * 2800, .Top = 2800, .Width = 2500, .Height = 315});
+    }
+    void ChiudiFrm() override { Unload(); }
+    void MenuFrm() override {}
+    void DatRefresh() override {}
+    vb::Variant ovField(std::int16_t&, const QString&) override { return {}; }
+    vb::Variant ovfrmBookmark() const override { return {}; }
+    void ovfrmBookmark(const vb::Variant&) override {}
+    std::int16_t PersVorPri(std::int16_t, vb::Variant&, vb::Variant&) override { return 0; }
+    std::int16_t PersVorDop(std::int16_t, vb::Variant&, vb::Variant&) override { return 0; }
+    QString PrepSql() override
+    {
+        return QStringLiteral("SELECT XmlAnno, XmlNumRif, XmlRigDet, Quantita, GruppoCPartita, MastroCPartita, ContoCPartita, "
+                              "GruppoCPartita || '-' || MastroCPartita || '-' || ContoCPartita AS ControPartita "
+                              "FROM FatXmlDett WHERE XmlAnno = 2024 AND XmlNumRif = 1 ORDER BY XmlRigDet");
+    }
+    void PersColonne() override {}
+    void AggNonText() override {}
+    void CompletaInserisci(QString&) override {}
+    forms::DataControl* DatRiga;
+    forms::DataGrid* dbgRiga;
+    forms::ControlArray<forms::TextBox> txt{*this, QStringLiteral("txt")};
+};
+} // namespace
+
+TEST_F(MotoreRigheTest, ContropartitaCompostaEQuantita)
+{
+    auto* f = new frmEsempioRighe;
+    f->Load();
+    testkit::mostra(*f);
+    auto* m = new motori::MotoreRighe;
+    m->ImpostaForm(*f);
+    m->ImpostaConnessione(cn);
+    m->ImpostaDatabase(idDb);
+    m->ImpostaGriglia(*f->dbgRiga);
+    m->ImpostaDataControl(*f->DatRiga);
+    m->ImpostaTabella(QStringLiteral("FatXmlDett"));
+    m->DefinisciCampo(QStringLiteral("XmlRigDet"), f->txt(5), {}, {}, {}, true);
+    m->DefinisciCampo(QStringLiteral("Quantita"), f->txt(30), QStringLiteral("Quantità"), {}, {}, {}, 7, {}, {}, {}, {}, -10.3);
+    m->DefinisciCampo(QStringLiteral("|-|GruppoCPartita|MastroCPartita|ContoCPartita"), f->txt(60), QStringLiteral("ControPartita"),
+                      {}, QStringLiteral("Contropartita"));
+    m->AvviaGriglia(f->PrepSql());
+    m->MostraIniziale();
+    f->txt(60).setText(QStringLiteral("60-01-0001"));
+    f->txt(30).setText(QStringLiteral("1,2345"));
+    EXPECT_EQ(m->EseguiComando(QStringLiteral("Salva")), QStringLiteral("Valore non valido: Quantità")) << "three decimals at most";
+    f->txt(30).setText(QStringLiteral("-12,125"));
+    EXPECT_EQ(m->EseguiComando(QStringLiteral("Salva")), QString());
+    EXPECT_EQ(valore(QStringLiteral("SELECT GruppoCPartita || '/' || MastroCPartita || '/' || ContoCPartita AS v FROM FatXmlDett "
+                                    "WHERE XmlAnno = 2024 AND XmlNumRif = 1 AND XmlRigDet = 1")).toString(),
+              QStringLiteral("60/01/0001"));
+    EXPECT_DOUBLE_EQ(valore(QStringLiteral("SELECT Quantita AS v FROM FatXmlDett WHERE XmlAnno = 2024 AND XmlNumRif = 1 AND XmlRigDet = 1")).toDouble(), -12.125);
+    f->dbgRiga->setRow(0);
+    f->dbgRiga->setCol(7);
+    EXPECT_EQ(f->dbgRiga->Text(), QStringLiteral("60-01-0001"));
+    EXPECT_EQ(f->txt(60).Text(), QStringLiteral("60-01-0001"));
+    delete m;
+}
