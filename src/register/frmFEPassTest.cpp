@@ -450,10 +450,11 @@ void frmFEPassTest::Form_Unload(int& Cancel)
             Cancel = motore_ && !motore_->PuoChiudere() ? 1 : 0;
         }
         if (Cancel == 0) {
+            // The engine goes when the event loop next runs: the key handling that gave "Chiudi"
+            // may still read it on its way out.
             mbInChiusura = true;
             if (motore_)
                 motore_->deleteLater();
-            motore_ = nullptr;
             if (oiLoadOk == 1)
                 DispatcherForm::ChiusuraForm(*this, -1);
         } else {
