@@ -4,6 +4,10 @@
 #include "platform/db/Recordset.h"
 #include "platform/db/Registro.h"
 #include "platform/vb/ErroreVb.h"
+#include "platform/vb/Testo.h"
+
+#include <cmath>
+#include <optional>
 
 namespace db {
 
@@ -86,5 +90,51 @@ void AccessoDati::ModificaRecord(const QString& h) { rs(h)->modifica(); }
 void AccessoDati::CancellaRecord(const QString& h) { rs(h)->cancella(); }
 void AccessoDati::NuovoRecord(const QString& h) { rs(h)->nuovo(); }
 void AccessoDati::AggiornaRecord(const QString& h) { rs(h)->aggiorna(); }
+
+long AccessoDati::CercaTesto(const QString& h, const QString& campo, const QString& testo, long daPosizione,
+                             bool avanti)
+{
+    const long totale = ContaRecord(h);
+    const int tipo = CampoDao(h, campo).Type();
+    const QString cercato = testo.trimmed();
+    if (totale == 0 || cercato.isEmpty())
+        return 0;
+    std::optional<vb::Date> data;
+    std::optional<double> numero;
+    if (tipo == dbDate) {
+        data = vb::Date::parse(cercato);
+        if (!data)
+            return 0;
+    } else if (tipo != dbText && tipo != dbMemo && tipo != dbLongBinary) {
+        try {
+            numero = vb::LeggiDouble(cercato);
+        } catch (const vb::ErroreVb&) {  // 6: beyond any stored number
+        }
+        if (!numero)
+            return 0;
+    }
+    const long corrente = PosizioneRecord(h);
+    long trovata = 0;
+    for (long p = daPosizione + (avanti ? 1 : -1); p >= 1 && p <= totale; p += avanti ? 1 : -1) {
+        VaiAPosizione(h, p);
+        const vb::Variant v = ValoreCampo(h, campo);
+        if (v.IsNull() || v.IsEmpty())
+            continue;
+        bool uguale = false;
+        if (data)
+            uguale = v.tipo() == vb::TipoVar::Date && v.toDate().soloData() == data->soloData();
+        else if (numero)
+            uguale = v.IsNumeric() && std::abs(v.toDouble() - *numero) < 1e-9;
+        else
+            uguale = v.toString().contains(cercato, Qt::CaseInsensitive);
+        if (uguale) {
+            trovata = p;
+            break;
+        }
+    }
+    if (corrente > 0)
+        VaiAPosizione(h, corrente);
+    return trovata;
+}
 
 } // namespace db

@@ -80,6 +80,12 @@ public:
     // caller can change the key and call again. A saved new row goes to the end of the
     // recordset; the current row stays the one before NuovoRecord.
     void AggiornaRecord(const QString& h);
+
+    // The 1-based position of the first row after (`avanti`) or before `daPosizione` whose
+    // field matches `testo`, 0 when none; the current row does not move. Text fields: contains,
+    // case ignored; date fields: the text read as a date, same day; number fields: the text
+    // read as an Italian number, equal.
+    long CercaTesto(const QString& h, const QString& campo, const QString& testo, long daPosizione, bool avanti);
 };
 
 // Closes the recordset of `h` when the scope ends, also on an error. It reads `h` only then,

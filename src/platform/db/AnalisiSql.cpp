@@ -255,3 +255,54 @@ bool Ddl(const QString& sql)
 }
 
 } // namespace db::interno
+
+namespace db {
+
+QString SostituisciOrdinamento(const QString& sql, const QString& ordine)
+{
+    using namespace interno;
+    const QVector<Token> t = tokenizza(sql);
+    int livello = 0;
+    int inizioOrder = -1, fineOrder = -1, limite = -1, puntoVirgola = -1;
+    for (int i = 0; i < t.size(); ++i) {
+        if (simbolo(t[i], '('))
+            ++livello;
+        else if (simbolo(t[i], ')'))
+            --livello;
+        else if (livello == 0) {
+            if (parola(t[i], "ORDER") && i + 1 < t.size() && parola(t[i + 1], "BY")) {
+                inizioOrder = t[i].inizio;
+                fineOrder = -1;
+            } else if ((parola(t[i], "LIMIT") || parola(t[i], "OFFSET")) && limite < 0) {
+                limite = t[i].inizio;
+                if (inizioOrder >= 0 && fineOrder < 0)
+                    fineOrder = t[i].inizio;
+            } else if (simbolo(t[i], ';') && puntoVirgola < 0) {
+                puntoVirgola = t[i].inizio;
+                if (inizioOrder >= 0 && fineOrder < 0)
+                    fineOrder = t[i].inizio;
+            }
+        }
+    }
+    const QString nuovo = ordine.trimmed().isEmpty() ? QString() : QStringLiteral("ORDER BY ") + ordine.trimmed();
+    if (inizioOrder >= 0) {
+        if (fineOrder < 0)
+            fineOrder = int(sql.size());
+        const QString prima = sql.left(inizioOrder).trimmed();
+        const QString dopo = sql.mid(fineOrder).trimmed();
+        QString r = prima + (nuovo.isEmpty() ? QString() : QLatin1Char(' ') + nuovo);
+        if (!dopo.isEmpty())
+            r += (dopo.startsWith(QLatin1Char(';')) ? QString() : QStringLiteral(" ")) + dopo;
+        return r;
+    }
+    if (nuovo.isEmpty())
+        return sql;
+    const int dove = limite >= 0 ? limite : puntoVirgola >= 0 ? puntoVirgola : -1;
+    if (dove < 0)
+        return sql.trimmed() + QLatin1Char(' ') + nuovo;
+    QString prima = sql.left(dove).trimmed();
+    const QString dopo = sql.mid(dove);
+    return prima + QLatin1Char(' ') + nuovo + (dopo.startsWith(QLatin1Char(';')) ? QString() : QStringLiteral(" ")) + dopo;
+}
+
+} // namespace db

@@ -30,3 +30,10 @@ bool SoloSpazi(const QString& testo);
 bool Ddl(const QString& sql);
 
 } // namespace db::interno
+
+namespace db {
+// The statement with its top-level ORDER BY replaced by "ORDER BY " + `ordine` (added before
+// a top-level LIMIT, or at the end, when it has none). An ORDER BY inside a subquery or a
+// string literal is left alone; a trailing ";" stays last. An empty `ordine` removes it.
+QString SostituisciOrdinamento(const QString& sql, const QString& ordine);
+} // namespace db

@@ -43,6 +43,17 @@ QVector<TableDef> Database::TableDefs() const
     return tutte;
 }
 
+QStringList Database::ChiavePrimaria(const QString& tabella) const
+{
+    interno::DatabaseAperto& d = interno::Registro::istanza().database(id_);
+    d.verificaSchema();
+    if (const interno::InfoTabella* info = d.tabella(tabella))
+        return info->chiave;
+    throw vb::ErroreVb(errore::ElementoNonTrovato,
+                       QStringLiteral("Elemento non trovato in questo insieme: '%1'.").arg(tabella),
+                       QStringLiteral("DAO.TableDefs"));
+}
+
 long Database::RecordsAffected() const { return interno::Registro::istanza().database(id_).recordsAffected; }
 
 } // namespace db

@@ -3,6 +3,7 @@
 #include "platform/db/TableDef.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 namespace db {
@@ -22,6 +23,9 @@ public:
     TableDef TableDefs(const QString& nome) const;
     QVector<TableDef> TableDefs() const;
     long RecordsAffected() const;
+    // The primary key columns of a table, in key order; empty for a table without one.
+    // Raises 3265 when the table is missing.
+    QStringList ChiavePrimaria(const QString& tabella) const;
 
 private:
     QString id_;

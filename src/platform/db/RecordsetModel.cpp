@@ -24,13 +24,33 @@ interno::Recordset& RecordsetModel::rs() const
 
 long RecordsetModel::RecordCount() const { return rs().conta(); }
 long RecordsetModel::AbsolutePosition() const { return rs().posizione() - 1; }
-void RecordsetModel::SetAbsolutePosition(long posizione) { rs().vaiA(posizione + 1); }
+void RecordsetModel::SetAbsolutePosition(long posizione)
+{
+    rs().vaiA(posizione + 1);
+    emit PosizioneCambiata();
+}
 bool RecordsetModel::Bof() const { return rs().inizio(); }
 bool RecordsetModel::Eof() const { return rs().fine(); }
-void RecordsetModel::MoveFirst() { rs().primo(); }
-void RecordsetModel::MoveLast() { rs().ultimo(); }
-void RecordsetModel::MoveNext() { rs().successivo(); }
-void RecordsetModel::MovePrevious() { rs().precedente(); }
+void RecordsetModel::MoveFirst()
+{
+    rs().primo();
+    emit PosizioneCambiata();
+}
+void RecordsetModel::MoveLast()
+{
+    rs().ultimo();
+    emit PosizioneCambiata();
+}
+void RecordsetModel::MoveNext()
+{
+    rs().successivo();
+    emit PosizioneCambiata();
+}
+void RecordsetModel::MovePrevious()
+{
+    rs().precedente();
+    emit PosizioneCambiata();
+}
 Field RecordsetModel::Fields(const QString& nome) const { return rs().campo(rs().indice(nome)); }
 int RecordsetModel::FieldCount() const { return rs().visibili(); }
 

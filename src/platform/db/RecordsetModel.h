@@ -47,6 +47,9 @@ public:
 signals:
     // An edit through setData failed (the grid's error event): the row keeps its old values.
     void ErroreDati(long numero, const QString& descrizione);
+    // The current row was moved by code (SetAbsolutePosition, Move*): a bound grid follows.
+    // Moves through AccessoDati on the same handle do not signal.
+    void PosizioneCambiata();
 
 private:
     friend class interno::Recordset;

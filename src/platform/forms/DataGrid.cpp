@@ -325,8 +325,10 @@ void DataGrid::setDataSource(DataControl* dati)
         if (sorgente_ && sorgente_ != rs)
             disconnect(sorgente_, nullptr, this, nullptr);
         sorgente_ = rs;
-        if (rs)
+        if (rs) {
             connect(rs, &db::RecordsetModel::ErroreDati, this, &DataGrid::ErroreDati, Qt::UniqueConnection);
+            connect(rs, &db::RecordsetModel::PosizioneCambiata, this, &DataGrid::seguiRecordset, Qt::UniqueConnection);
+        }
         modello_->impostaSorgente(rs);
         abbinaColonne();
         seguiRecordset();

@@ -1,0 +1,497 @@
+#include "platform/engines/MotoreElenco.h"
+
+#include "platform/db/AnalisiSql.h"
+#include "platform/db/Database.h"
+#include "platform/db/RecordsetModel.h"
+#include "platform/engines/FiltriElenco.h"
+#include "platform/engines/Messaggi.h"
+#include "platform/engines/MotoreScheda.h"
+#include "platform/engines/RichiamiElenco.h"
+#include "platform/forms/ComboBox.h"
+#include "platform/forms/Frame.h"
+#include "platform/forms/OptionButton.h"
+#include "platform/util/UtilGenerali.h"
+#include "platform/vb/ErroreVb.h"
+
+namespace motori {
+
+namespace {
+
+util::UtilGenerali& ug() { return util::UtilGenerali::Globale(); }
+
+MotoreElenco::FunzioneStampa& funzioneStampa()
+{
+    static MotoreElenco::FunzioneStampa f;
+    return f;
+}
+
+MotoreElenco::FabbricaLavoro& fabbricaLavoro()
+{
+    static MotoreElenco::FabbricaLavoro f;
+    return f;
+}
+
+} // namespace
+
+void MotoreElenco::ImpostaStampa(FunzioneStampa f) { funzioneStampa() = std::move(f); }
+void MotoreElenco::ImpostaFabbricaLavoro(FabbricaLavoro f) { fabbricaLavoro() = std::move(f); }
+
+MotoreElenco::MotoreElenco() = default;
+
+MotoreElenco::~MotoreElenco()
+{
+    try {
+        if (dati_)
+            dati_->setRecordset(nullptr);
+        ad_.ChiudiRecordset(h_);
+    } catch (...) {  // the database may be closed already at the end of the run
+    }
+}
+
+// ---------------------------------------------------------------- set-up
+
+void MotoreElenco::ImpostaForm(forms::Form& form)
+{
+    auto* r = dynamic_cast<RichiamiElenco*>(&form);
+    if (!r)
+        vb::SollevaErrore(438, form.Name() + QStringLiteral(".PrepSql"));
+    form_ = &form;
+    richiami_ = r;
+}
+
+void MotoreElenco::ImpostaGriglia(forms::DataGrid& g)
+{
+    griglia_ = &g;
+    g.setAllowAddNew(false);
+    g.setAllowDelete(false);
+    g.setAllowUpdate(false);
+    g.setRecordSelectors(true);
+    g.setMarqueeStyle(3);
+}
+
+void MotoreElenco::ImpostaDatabase(const db::Database& database)
+{
+    idDb_ = database.Id();
+}
+
+void MotoreElenco::ovLeggiPar(const QString& nome, const vb::Variant& valore)
+{
+    parametri_.Scrivi(nome, valore);
+    if (nome.compare(QLatin1String("RisVidFatta"), Qt::CaseInsensitive) == 0)
+        Ridimensiona();
+}
+
+// ---------------------------------------------------------------- the list
+
+long MotoreElenco::posizione() const
+{
+    return h_.isEmpty() ? 0 : const_cast<db::AccessoDati&>(ad_).PosizioneRecord(h_);
+}
+
+long MotoreElenco::totale() const
+{
+    return h_.isEmpty() ? 0 : const_cast<db::AccessoDati&>(ad_).ContaRecord(h_);
+}
+
+QStringList MotoreElenco::ColonneChiave() const
+{
+    if (pannello_ && pannello_->LeggiMotoreScheda())
+        return pannello_->LeggiMotoreScheda()->ChiaviScheda();
+    // The primary key of the statement's first table.
+    const auto analisi = db::interno::AnalizzaSelect(sql_);
+    if (!analisi.tabelle.isEmpty()) {
+        try {
+            return db::Database(idDb_).ChiavePrimaria(analisi.tabelle.first().tabella);
+        } catch (const vb::ErroreVb&) {  // 3265: a view or a subquery, no key of its own
+        }
+    }
+    db::RecordsetModel* rs = LeggiRecordset();
+    if (rs && rs->FieldCount() > 0)
+        return {rs->Fields(0).Name()};
+    return {};
+}
+
+QVector<vb::Variant> MotoreElenco::ChiaveCorrente() const
+{
+    QVector<vb::Variant> r;
+    if (totale() == 0 || posizione() == 0)
+        return r;
+    for (const QString& c : ColonneChiave())
+        r << const_cast<db::AccessoDati&>(ad_).ValoreCampo(h_, c);
+    return r;
+}
+
+bool MotoreElenco::VaiAChiave(const QVector<vb::Variant>& chiave)
+{
+    const QStringList colonne = ColonneChiave();
+    if (chiave.isEmpty() || chiave.size() != colonne.size())
+        return false;
+    const long t = totale();
+    const long prima = posizione();
+    for (long p = 1; p <= t; ++p) {
+        ad_.VaiAPosizione(h_, p);
+        bool uguale = true;
+        for (int i = 0; i < colonne.size() && uguale; ++i) {
+            const vb::Variant v = ad_.ValoreCampo(h_, colonne[i]);
+            uguale = !v.IsNull() && !chiave[i].IsNull() && v.toString() == chiave[i].toString();
+        }
+        if (uguale) {
+            if (LeggiRecordset())
+                LeggiRecordset()->SetAbsolutePosition(p - 1);
+            aggiornaPosizione();
+            return true;
+        }
+    }
+    if (prima > 0)
+        ad_.VaiAPosizione(h_, prima);
+    return false;
+}
+
+bool MotoreElenco::Sposta(long delta)
+{
+    const long p = posizione() + delta;
+    if (p < 1 || p > totale())
+        return false;
+    LeggiRecordset()->SetAbsolutePosition(p - 1);
+    aggiornaPosizione();
+    if (richiami_)
+        richiami_->ListaKey();
+    return true;
+}
+
+QString MotoreElenco::ApplicaOrdinamento(const QString& sql) const
+{
+    return ordine_.isEmpty() ? sql : db::SostituisciOrdinamento(sql, ordine_);
+}
+
+void MotoreElenco::ApriElenco(const QString& sql, const vb::Variant&, bool, const vb::Variant&)
+{
+    const bool stesso = sql == sql_ && !h_.isEmpty();
+    const QVector<vb::Variant> chiave = stesso ? ChiaveCorrente() : QVector<vb::Variant>();
+    const long pos = stesso ? posizione() : 0;
+    connessione_.DatabaseDao(idDb_);  // 3420 for a database that is not open
+    h_ = ad_.ApriRecordset(connessione_, idDb_, h_, sql, false, db::AccessoDati::Snapshot);
+    sql_ = sql;
+    erroreMostrato_ = false;
+    if (db::RecordsetModel* rs = ad_.RecordsetDao(h_)) {
+        connect(rs, &db::RecordsetModel::ErroreDati, this, [this](long n, const QString&) {
+            int r = 0;
+            ErroreDati(n, r);
+        });
+        if (dati_)
+            dati_->setRecordset(rs);
+        if (griglia_ && dati_)
+            griglia_->setDataSource(dati_.data());
+    }
+    if (richiami_)
+        richiami_->DatRefresh();
+    if (totale() > 0) {
+        if (!(stesso && VaiAChiave(chiave)))
+            LeggiRecordset()->SetAbsolutePosition(std::clamp(pos, 1L, totale()) - 1);
+    }
+    aggiornaPosizione();
+    aggiornaBarra();
+    if (richiami_)
+        richiami_->ListaKey();
+}
+
+db::RecordsetModel* MotoreElenco::LeggiRecordset() const
+{
+    return h_.isEmpty() ? nullptr : const_cast<db::AccessoDati&>(ad_).RecordsetDao(h_);
+}
+
+void MotoreElenco::LeggiPosizione(QString& pos, QString& tot) const
+{
+    pos = QString::number(totale() > 0 ? posizione() : 0);
+    tot = QString::number(totale());
+}
+
+void MotoreElenco::RecCorrSuTot(long& corrente, long& tot)
+{
+    tot = totale();
+    corrente = tot > 0 ? posizione() : 0;
+}
+
+void MotoreElenco::aggiornaPosizione()
+{
+    if (txtRiga_) {
+        QString p, t;
+        LeggiPosizione(p, t);
+        txtRiga_->setText(p + QStringLiteral(" / ") + t);
+    }
+}
+
+void MotoreElenco::CambioRiga(const QVariant&, int, std::int16_t& flag, QString& pos, QString& tot)
+{
+    flag = 0;
+    if (griglia_ && totale() > 0) {
+        const long riga = griglia_->Row() + 1;
+        if (riga >= 1 && riga <= totale() && riga != posizione())
+            ad_.VaiAPosizione(h_, riga);
+        flag = 1;
+    }
+    aggiornaPosizione();
+    LeggiPosizione(pos, tot);
+    if (richiami_)
+        richiami_->ListaKey();
+}
+
+void MotoreElenco::aggiornaBarra()
+{
+    forms::Toolbar* b = barra_;
+    if (!b)
+        return;
+    const bool righe = totale() > 0;
+    const bool scheda = pannello_ && pannello_->LeggiMotoreScheda();
+    for (const char* k : {"Ricerca", "AzzSel", "Aggiorna", "Chiudi", "Menu"})
+        Abilita(b, QString::fromLatin1(k), true);
+    Abilita(b, QStringLiteral("Torna"), scheda);
+    Abilita(b, QStringLiteral("Seleziona"), scheda && righe);
+    for (const char* k : {"Inizio", "Fine", "Punta", "Trova", "Stampa"})
+        Abilita(b, QString::fromLatin1(k), righe);
+    if (richiami_)
+        Abilita(b, QStringLiteral("VaiA"), !richiami_->ovfrmBookmark().toString().isEmpty());
+}
+
+int MotoreElenco::OrdinaColonna(int col, QString& sql)
+{
+    if (!richiami_)
+        return 1;
+    const vb::Variant tipo = richiami_->ovField(col, QStringLiteral("type"));
+    if (!tipo.IsEmpty() && !tipo.IsNull() && (tipo.toInt() == db::dbLongBinary || tipo.toInt() == db::dbMemo))
+        return 1;
+    QString colonna;
+    const QString tabella = richiami_->ovField(col, QStringLiteral("sourcetable")).toString();
+    const QString campo = richiami_->ovField(col, QStringLiteral("sourcefield")).toString();
+    if (!tabella.isEmpty() && !campo.isEmpty())
+        colonna = tabella + QLatin1Char('.') + campo;
+    else
+        colonna = richiami_->ColToSourceField(col);
+    if (colonna.trimmed().isEmpty())
+        return 1;
+    discendente_ = colonnaOrdine_ == col ? !discendente_ : false;
+    colonnaOrdine_ = col;
+    QStringList parti{colonna + (discendente_ ? QStringLiteral(" DESC") : QString())};
+    for (const QString& k : ColonneChiave())
+        if (k.compare(colonna, Qt::CaseInsensitive) != 0)
+            parti << k;
+    ordine_ = parti.join(QStringLiteral(", "));
+    sql = db::SostituisciOrdinamento(sql.isEmpty() ? sql_ : sql, ordine_);
+    const QVector<vb::Variant> chiave = ChiaveCorrente();
+    richiami_->SettaRecordset(sql);
+    if (VaiAChiave(chiave))
+        richiami_->ListaKey();
+    return 0;
+}
+
+void MotoreElenco::ErroreDati(long numero, int& risposta, db::RecordsetModel*)
+{
+    risposta = 0;
+    if (erroreMostrato_)
+        return;
+    erroreMostrato_ = true;
+    Messaggio(testi::Errore(numero, vb::DescrizioneErrore(numero)));
+}
+
+void MotoreElenco::AggiornaDivisioni()
+{
+    if (griglia_)
+        griglia_->Refresh();
+}
+
+void MotoreElenco::Ridimensiona(bool, std::int16_t, long inizio)
+{
+    if (!form_ || !griglia_)
+        return;
+    long alto = inizio;
+    if (auto* fra = form_->Controllo(QStringLiteral("FraCerca")); fra && fra->Visible()) {
+        fra->Move(fra->Left(), double(inizio), std::max(0, form_->ScaleWidth() - 2 * fra->Left()));
+        alto = fra->Top() + fra->Height() + 60;
+    }
+    griglia_->Move(griglia_->Left(), double(alto), std::max(0, form_->ScaleWidth() - 2 * griglia_->Left()),
+                   std::max(0L, long(form_->ScaleHeight()) - alto));
+    if (txtRiga_ && barra_ && barra_->Buttons().Esiste(QStringLiteral("Posiz"))) {
+        const forms::PulsanteToolbar& p = barra_->Buttons(QStringLiteral("Posiz"));
+        txtRiga_->Move(barra_->Left() + p.Left(), barra_->Top() + p.Top(), p.Width(), p.Height());
+    }
+}
+
+void MotoreElenco::FormattaGriglia(bool&, const QString&, int, const QString& formatoData)
+{
+    if (griglia_ && form_ && dati_)
+        ug().FormattaGriglia(*form_, *griglia_, LeggiRecordset(), h_, {}, {}, formatoData);
+}
+
+void MotoreElenco::IntestaColonna(int indice, const QString& caption)
+{
+    if (griglia_)
+        griglia_->Columns(indice).setCaption(caption);
+}
+
+void MotoreElenco::FormattaColonna(const QString& caption, double larghezza)
+{
+    if (!griglia_)
+        return;
+    for (int c = 0; c < griglia_->ColumnsCount(); ++c)
+        if (griglia_->Columns(c).Caption().compare(caption, Qt::CaseInsensitive) == 0) {
+            griglia_->Columns(c).setWidth(larghezza * parametri_.RisVid());
+            return;
+        }
+    vb::SollevaErrore(35601, caption, QStringLiteral("Element not found"));
+}
+
+QString MotoreElenco::TastoPremuto(int keyCode)
+{
+    return barra_ ? TastoDaTooltip(*barra_, keyCode) : QString();
+}
+
+// ---------------------------------------------------------------- commands
+
+void MotoreElenco::EseguiComando(const QString& chiave, const vb::Variant& mancante, bool& flag, vb::Variant& risultato)
+{
+    risultato = EseguiComando(chiave, mancante, flag);
+}
+
+QString MotoreElenco::EseguiComando(const QString& k, const vb::Variant&, bool)
+{
+    if (!richiami_)
+        return {};
+    if (k == QLatin1String("Chiudi")) {
+        richiami_->ChiudiFrm();
+        return {};
+    }
+    if (k == QLatin1String("Menu")) {
+        richiami_->MenuFrm();
+        return {};
+    }
+    QString messaggio;
+    try {
+        const bool grigliaAttiva = griglia_ && form_ && form_->ActiveControl() == griglia_.data();
+        const long t = totale();
+        if (k == QLatin1String("Inizio") && t > 0) {
+            Sposta(1 - posizione());
+        } else if (k == QLatin1String("Fine") && t > 0) {
+            Sposta(t - posizione());
+        } else if ((k == QLatin1String("Precedente") || k == QLatin1String("Successiva")) && !grigliaAttiva && t > 0) {
+            Sposta(k == QLatin1String("Precedente") ? -1 : 1);
+        } else if (k == QLatin1String("Punta") && t > 0) {
+            QStringList parti;
+            for (const vb::Variant& v : ChiaveCorrente())
+                parti << v.toString();
+            richiami_->ovfrmBookmark(parti.join(QLatin1Char('|')));
+        } else if (k == QLatin1String("VaiA")) {
+            QVector<vb::Variant> chiave;
+            for (const QString& p : richiami_->ovfrmBookmark().toString().split(QLatin1Char('|')))
+                chiave << vb::Variant(p);
+            if (!VaiAChiave(chiave))
+                messaggio = testi::NessunRecord();
+            else
+                richiami_->ListaKey();
+        } else if (k == QLatin1String("Aggiorna")) {
+            if (!sql_.isEmpty()) {
+                QString sql = sql_;
+                richiami_->SettaRecordset(sql);
+            }
+        } else if (k == QLatin1String("Trova")) {
+            trova();
+        } else if (k == QLatin1String("Cerca")) {
+            cerca();
+        } else if (k == QLatin1String("Stampa")) {
+            const DatiStampaElenco* d = pannello_ ? &pannello_->LeggiStampa() : nullptr;
+            if (t > 0 && richiami_->oiStaAtt() == 0 && d && d->ofrmParselStampa) {
+                if (auto* dialogo = dynamic_cast<DialogoStampaElenco*>(d->ofrmParselStampa.data())) {
+                    dialogo->ogParsel(this);
+                    d->ofrmParselStampa->Show(forms::vbModal);
+                }
+            }
+        }
+    } catch (...) {
+        const ErroreCatturato e = DaEccezione(std::current_exception());
+        messaggio = testi::Errore(e.numero, e.descrizione);
+    }
+    aggiornaBarra();
+    if (!messaggio.isEmpty())
+        Messaggio(messaggio);
+    return messaggio;
+}
+
+void MotoreElenco::trova()
+{
+    auto* fra = form_ ? form_->Controllo(QStringLiteral("FraCerca")) : nullptr;
+    if (!fra)
+        return;
+    fra->setVisible(!fra->Visible());
+    if (fra->Visible()) {
+        if (auto* cob = dynamic_cast<forms::ComboBox*>(form_->Controllo(QStringLiteral("CobCerca"))); cob && griglia_) {
+            cob->Clear();
+            for (int c = 0; c < griglia_->ColumnsCount(); ++c)
+                if (griglia_->Columns(c).Visible())
+                    cob->AddItem(griglia_->Columns(c).Caption());
+            if (cob->ListCount() > 0 && cob->ListIndex() < 0)
+                cob->setListIndex(0);
+        }
+        if (auto* t = form_->Controllo(QStringLiteral("txtCerca")))
+            ug().DaiFuoco(*t);
+    }
+    long inizio = griglia_ ? griglia_->Top() : 0;
+    if (fra->Visible())
+        inizio = fra->Top();
+    else if (pannello_)
+        inizio = pannello_->DatiRidimensiona();
+    Ridimensiona(false, 0, inizio);
+}
+
+void MotoreElenco::cerca()
+{
+    auto* txt = form_->Controllo(QStringLiteral("txtCerca"));
+    auto* cob = dynamic_cast<forms::ComboBox*>(form_->Controllo(QStringLiteral("CobCerca")));
+    if (!txt || !cob || !griglia_ || totale() == 0 || cob->ListIndex() < 0)
+        return;
+    QString campo;
+    const QString caption = cob->List(cob->ListIndex());
+    for (int c = 0; c < griglia_->ColumnsCount(); ++c)
+        if (griglia_->Columns(c).Caption() == caption)
+            campo = griglia_->Columns(c).DataField();
+    if (campo.isEmpty())
+        return;
+    int direzione = 0;
+    for (int i = 0; i < 4; ++i)
+        if (auto* o = dynamic_cast<forms::OptionButton*>(form_->Controllo(QStringLiteral("optDirez"), i)); o && o->Value())
+            direzione = i;
+    const long t = totale();
+    const long da = direzione == 0 ? 0 : direzione == 3 ? t + 1 : posizione();
+    const bool avanti = direzione == 0 || direzione == 1;
+    const long p = ad_.CercaTesto(h_, campo, txt->Text(), da, avanti);
+    if (p == 0) {
+        Messaggio(testi::TestoNonTrovato());
+        return;
+    }
+    Sposta(p - posizione());
+}
+
+// ---------------------------------------------------------------- print
+
+QObject* MotoreElenco::ogSta()
+{
+    if (!lavoro_ && fabbricaLavoro())
+        lavoro_ = fabbricaLavoro()(*this);
+    return lavoro_;
+}
+
+void MotoreElenco::AvviaStampa(QFont& font, std::int16_t orientamento, const QString& colonne)
+{
+    if (!richiami_ || !griglia_ || !LeggiRecordset())
+        return;
+    richiami_->oiStaAtt(1);
+    try {
+        if (!funzioneStampa())
+            vb::SollevaErrore(5, QStringLiteral("AvviaStampa"), QStringLiteral("Stampa della lista non disponibile"));
+        FonteStampaElenco fonte(*griglia_, *LeggiRecordset());
+        funzioneStampa()(*this, fonte, font, orientamento, colonne);
+    } catch (...) {
+        richiami_->oiStaAtt(0);
+        MostraErrore(DaEccezione(std::current_exception()));
+    }
+}
+
+} // namespace motori
