@@ -4,6 +4,7 @@
 #include "common/ConnessioneDitta.h"
 #include "common/DecodificaCampi.h"
 #include "common/EsercizioContabile.h"
+#include "common/FormAttivataDaAltri.h"
 #include "common/FunVarie.h"
 #include "common/GestioneForm.h"
 #include "common/Intercetta.h"
@@ -104,14 +105,12 @@ const QList<QPair<QString, QString>>& PulsantiBarra()
     return pulsanti;
 }
 
-// Buttons kept out of sight: those never shown, and those of the list and of the print
-// command, which come with the list.
+// Buttons kept out of sight: those never shown, and those of the list, which come with it.
 const QStringList& PulsantiNascosti()
 {
     static const QStringList chiavi{
         QStringLiteral("Allegati"), QStringLiteral("Duplica"),  QStringLiteral("Magaz"),
         QStringLiteral("Lista"),    QStringLiteral("ListaInd"), QStringLiteral("ListaAvanti"),
-        QStringLiteral("Stampa"),
     };
     return chiavi;
 }
@@ -511,6 +510,8 @@ QString frmFEPassTest::ButtonComando(const QString& chiave, const QString&)
             RipriCont();
         else if (uguale(chiave, QStringLiteral("DeStampa")))
             RipriStampa();
+        else if (uguale(chiave, QStringLiteral("Stampa")))
+            StampaFat();
         else
             FunVarie::Clessidra(false);
     });
@@ -1490,4 +1491,23 @@ void frmFEPassTest::tolTirsel_MouseUp(int Button, int, double X, double Y)
             == 1)
             SegnaRec(QStringLiteral("Contabilizzato"), QStringLiteral("S"));
     });
+}
+
+// Opens the print form on the invoice shown; the card goes back to its search state first.
+void frmFEPassTest::StampaFat()
+{
+    if (!salvaPrima())
+        return;
+    QString partitaIva = txt(100).Text();
+    QString numDoc = txt(40).Text();
+    std::int16_t anno = ug().ValoreIntero(txt(20).Text(), true, true);
+    std::int32_t numRif = ug().ValoreLungo(txt(10).Text(), true);
+    ButtonComando(QStringLiteral("Ricerca"));
+    forms::DoEvents();
+    QPointer<forms::Form> stampa = DispatcherForm::IstanzaForm(QStringLiteral("frmFEStFtPass"));
+    if (!DispatcherForm::AttivaForm(stampa, QStringLiteral("frmFEStFtPass"), -1, QString(), QString(), QString(),
+                                    QString()))
+        return;
+    if (auto* passaggio = dynamic_cast<FormAttivataDaAltri*>(stampa.data()))
+        passaggio->AttivatoDaAltri(partitaIva, numDoc, anno, numRif);
 }

@@ -98,6 +98,7 @@ public:
     void SegnaRec(const QString& psCosa, const QString& psVal);
     void RipriStampa();
     void AggConAnnulla();
+    void StampaFat();
 
     // The personal parameter "DatiPagamAutom" read at the load.
     bool DatiPagamentoAutomatici() const { return mbDatiPagamAutom; }

@@ -1,5 +1,6 @@
 #include "ProvaScheda.h"
 
+#include "common/FormAttivataDaAltri.h"
 #include "register/EntrateRegistro.h"
 
 using namespace provascheda;
@@ -164,6 +165,45 @@ TEST_F(ComandiFattura, AnnullaContabilizzazioneBloccataDaUnaScadenza)
         f->ButtonComando(QStringLiteral("DeContab"));
     }
     EXPECT_EQ(decontabilizzate, QStringList{QStringLiteral("2024/1")});
+}
+
+} // namespace
+
+namespace {
+
+// The print form as the card sees it: a dispatcher form taking the invoice handed over.
+class StampaFinta : public forms::Form, public ContrattoLancio, public FormAttivataDaAltri {
+public:
+    StampaFinta() : forms::Form(QStringLiteral("frmFEStFtPass")) { Move(0, 0, 3000, 2000); }
+    void PassaA() override {}
+    using ContrattoLancio::AttivatoDaAltri;
+    void AttivatoDaAltri(QString& partitaIva, QString& numDoc, std::int16_t& anno, std::int32_t& numRif) override
+    {
+        ricevuto = QStringLiteral("%1|%2|%3|%4").arg(partitaIva, numDoc).arg(anno).arg(numRif);
+    }
+    QString ricevuto;
+
+protected:
+    void Form_Load() override { oiLoadOk = 1; }
+};
+
+TEST_F(ComandiFattura, StampaConsegnaLaFatturaMostrata)
+{
+    fattura(2024, 4, QStringLiteral(", CP_DA_IdFiscaleIVA_IdCodice = '01234567890'"));
+    QPointer<StampaFinta> stampa;
+    DispatcherForm::ImpostaForm({{QStringLiteral("frmFEPassTest"), [] { return new frmFEPassTest; }},
+                                 {QStringLiteral("frmFEStFtPass"), [&stampa] {
+                                      stampa = new StampaFinta;
+                                      return stampa.data();
+                                  }}});
+    frmFEPassTest* f = apri();
+    ASSERT_NE(f, nullptr);
+    mostraFattura(*f, 2024, 4);
+    testkit::premi(*f, 'T', forms::vbAltMask);
+    testkit::eseguiEventi(5);
+    ASSERT_FALSE(stampa.isNull());
+    EXPECT_EQ(stampa->ricevuto, QStringLiteral("01234567890|N4|2024|4"));
+    EXPECT_EQ(f->ogTirsel()->LeggiStato(), 0);
 }
 
 } // namespace
