@@ -1195,16 +1195,23 @@ void formattaColonne(DataGrid& griglia, double fattore, const ImpostaColonna (&c
 
 } // namespace
 
-void frmFEPassTest::FormatColDett()
+// The engine's screen factor for the grid widths; one that cannot be read or is not above 0
+// counts as 1 (a factor 0 would give every column width 0).
+double frmFEPassTest::fattoreVideo() const
 {
     double fattore = 1;
     try {
-        fattore = motore_->ovLeggiPar(QStringLiteral("RisVid")).toDouble();
+        if (motore_)
+            fattore = motore_->ovLeggiPar(QStringLiteral("RisVid")).toDouble();
     } catch (const vb::ErroreVb&) {
         // 13: a factor that does not read counts as 1.
     }
-    if (!(fattore > 0))
-        fattore = 1;
+    return fattore > 0 ? fattore : 1;
+}
+
+void frmFEPassTest::FormatColDett()
+{
+    const double fattore = fattoreVideo();
     const auto& imp = impostazioni();
     QString importo = ug().FormattaNumero(0, imp.giNumDec, QStringLiteral("0"), true, QStringLiteral("#,##0"), 0,
                                                 QString(), QStringLiteral("^"));
@@ -1218,14 +1225,7 @@ void frmFEPassTest::FormatColDett()
 
 void frmFEPassTest::FormatColPag()
 {
-    double fattore = 1;
-    try {
-        fattore = motore_->ovLeggiPar(QStringLiteral("RisVid")).toDouble();
-    } catch (const vb::ErroreVb&) {
-        // 13: a factor that does not read counts as 1.
-    }
-    if (!(fattore > 0))
-        fattore = 1;
+    const double fattore = fattoreVideo();
     formattaColonne(*dbgPagam, fattore, ColonnePag, QString(), QString());
 }
 

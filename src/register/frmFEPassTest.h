@@ -168,6 +168,7 @@ private:
     void messaggio(const vb::Variant& testo);
     bool controllaData(int casella);
     bool salvaPrima();
+    double fattoreVideo() const;
     int domanda(const QString& testo, int predefinito);
     QString parametro(const QString& chiave);
     void apriEditore(TipoEditore tipo, bool altreRit);
