@@ -4,6 +4,7 @@
 #include "common/ConnessioneDitta.h"
 #include "common/DecodificaCampi.h"
 #include "common/EsercizioContabile.h"
+#include "common/FormAttivataDaAltri.h"
 #include "common/FunVarie.h"
 #include "common/GestioneForm.h"
 #include "common/Intercetta.h"
@@ -20,6 +21,7 @@
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 #include "register/CampiTestata.h"
+#include "register/EntrateRegistro.h"
 #include "register/ImpaginazioneScheda.h"
 #include "shell/DispatcherForm.h"
 #include "shell/ImpostazioniAvvio.h"
@@ -103,15 +105,12 @@ const QList<QPair<QString, QString>>& PulsantiBarra()
     return pulsanti;
 }
 
-// Buttons kept out of sight: those never shown, and those of the list and of the posting,
-// reversal and print commands, which come with the list.
+// Buttons kept out of sight: those never shown, and those of the list, which come with it.
 const QStringList& PulsantiNascosti()
 {
     static const QStringList chiavi{
         QStringLiteral("Allegati"), QStringLiteral("Duplica"),  QStringLiteral("Magaz"),
         QStringLiteral("Lista"),    QStringLiteral("ListaInd"), QStringLiteral("ListaAvanti"),
-        QStringLiteral("Contabil"), QStringLiteral("DeContab"), QStringLiteral("DeStampa"),
-        QStringLiteral("Stampa"),
     };
     return chiavi;
 }
@@ -160,6 +159,9 @@ frmFEPassTest::frmFEPassTest() : Form(QStringLiteral("frmFEPassTest"))
     ComAltreRit->eventi().Click = [this](int) { ComAltreRit_Click(); };
     dbgDett->eventi().DblClick = [this](int) { dbgdett_DblClick(); };
     dbgPagam->eventi().DblClick = [this](int) { dbgPagam_DblClick(); };
+    tolTirsel->eventi().MouseUp = [this](int, int Button, int Shift, double X, double Y) {
+        tolTirsel_MouseUp(Button, Shift, X, Y);
+    };
 }
 
 frmFEPassTest::~frmFEPassTest()
@@ -450,10 +452,11 @@ void frmFEPassTest::Form_Unload(int& Cancel)
             Cancel = motore_ && !motore_->PuoChiudere() ? 1 : 0;
         }
         if (Cancel == 0) {
+            // The engine goes when the event loop next runs: the key handling that gave "Chiudi"
+            // may still read it on its way out.
             mbInChiusura = true;
             if (motore_)
                 motore_->deleteLater();
-            motore_ = nullptr;
             if (oiLoadOk == 1)
                 DispatcherForm::ChiusuraForm(*this, -1);
         } else {
@@ -501,6 +504,14 @@ QString frmFEPassTest::ButtonComando(const QString& chiave, const QString&)
             GestDettPag();
         else if (uguale(chiave, QStringLiteral("DettIva")))
             GestDettIva();
+        else if (uguale(chiave, QStringLiteral("Contabil")))
+            Contabil();
+        else if (uguale(chiave, QStringLiteral("DeContab")))
+            RipriCont();
+        else if (uguale(chiave, QStringLiteral("DeStampa")))
+            RipriStampa();
+        else if (uguale(chiave, QStringLiteral("Stampa")))
+            StampaFat();
         else
             FunVarie::Clessidra(false);
     });
@@ -1184,16 +1195,23 @@ void formattaColonne(DataGrid& griglia, double fattore, const ImpostaColonna (&c
 
 } // namespace
 
-void frmFEPassTest::FormatColDett()
+// The engine's screen factor for the grid widths; one that cannot be read or is not above 0
+// counts as 1 (a factor 0 would give every column width 0).
+double frmFEPassTest::fattoreVideo() const
 {
     double fattore = 1;
     try {
-        fattore = motore_->ovLeggiPar(QStringLiteral("RisVid")).toDouble();
+        if (motore_)
+            fattore = motore_->ovLeggiPar(QStringLiteral("RisVid")).toDouble();
     } catch (const vb::ErroreVb&) {
         // 13: a factor that does not read counts as 1.
     }
-    if (!(fattore > 0))
-        fattore = 1;
+    return fattore > 0 ? fattore : 1;
+}
+
+void frmFEPassTest::FormatColDett()
+{
+    const double fattore = fattoreVideo();
     const auto& imp = impostazioni();
     QString importo = ug().FormattaNumero(0, imp.giNumDec, QStringLiteral("0"), true, QStringLiteral("#,##0"), 0,
                                                 QString(), QStringLiteral("^"));
@@ -1207,14 +1225,7 @@ void frmFEPassTest::FormatColDett()
 
 void frmFEPassTest::FormatColPag()
 {
-    double fattore = 1;
-    try {
-        fattore = motore_->ovLeggiPar(QStringLiteral("RisVid")).toDouble();
-    } catch (const vb::ErroreVb&) {
-        // 13: a factor that does not read counts as 1.
-    }
-    if (!(fattore > 0))
-        fattore = 1;
+    const double fattore = fattoreVideo();
     formattaColonne(*dbgPagam, fattore, ColonnePag, QString(), QString());
 }
 
@@ -1321,4 +1332,182 @@ void frmFEPassTest::DopoGestDettIva()
 void frmFEPassTest::DopoGestDatiGen()
 {
     DopoGestDettaglio();
+}
+
+// ---- posting, marks and their undoing
+
+int frmFEPassTest::domanda(const QString& testo, int predefinito)
+{
+    return frmMsgCom::msgCom(testo, QStringLiteral("&Ok"), QStringLiteral("&Annulla"), std::nullopt, std::nullopt, 80,
+                             false, 600, std::nullopt, predefinito);
+}
+
+QString frmFEPassTest::parametro(const QString& chiave)
+{
+    return Parametri::LeggiParametro(chiave).toString();
+}
+
+void frmFEPassTest::Contabil()
+{
+    // A read-only card never writes the journal, even when called by code.
+    if (oiAbilRW == 0 || !salvaPrima())
+        return;
+    const QString tipo = txt(1200).Text().mid(2);
+    const std::int16_t genere = tipo.trimmed().isEmpty() ? 0 : ug().ValoreIntero(tipo, true, true);
+    const QString testo = genere >= 16 && genere <= 20
+                              ? QStringLiteral("Confermi contabilizzazione di una fattura con TD di autofattura?")
+                              : QStringLiteral("Confermi contabilizzazione della fattura corrente");
+    if (domanda(testo, 2) == 2)
+        return;
+    QString causale, contoCassa, tipoConto;
+    if (mbDatiPagamAutom) {
+        causale = parametro(QStringLiteral("CauCon.SaldaCauPagamenti"));
+        const QString gruppo = parametro(QStringLiteral("CauCon.GruppoCassaCont"));
+        const QString mastro = parametro(QStringLiteral("CauCon.MastroCassaCont"));
+        const QString conto = parametro(QStringLiteral("CauCon.ContoCassaCont"));
+        contoCassa = ug().CodiceVisualizzato(gruppo + mastro + conto, QStringLiteral("Conto"));
+        db::AccessoDati accesso;
+        const QString h = accesso.ApriRecordset(
+            ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
+            QStringLiteral("Select Tipo from PianoConti Where Gruppo = ") + ug().FormattaSql(gruppo, 8)
+                + QStringLiteral(" And Mastro = ") + ug().FormattaSql(mastro, 8) + QStringLiteral(" And Conto = ")
+                + ug().FormattaSql(conto, 8),
+            false, db::AccessoDati::Snapshot);
+        db::ChiusuraRecordset chiusura{accesso, h};
+        if (!accesso.NessunRecord(h))
+            tipoConto = accesso.LeggiCampo(h, QStringLiteral("Tipo")).toString();
+    }
+    const auto& contabilizza = EntrateRegistro::Programma().ContabilizzaFattura;
+    if (!contabilizza) {
+        frmMsgCom::msgCom(QStringLiteral("Impossibile aprire il programma richiesto"), QStringLiteral("&Ok"));
+        return;
+    }
+    QString errori, avvisi, riferimento;
+    contabilizza(ug().ValoreIntero(txt(20).Text(), true, true), ug().ValoreLungo(txt(10).Text(), true), errori, avvisi,
+                 causale, contoCassa, tipoConto, riferimento, 0);
+    // The outcome is judged by the texts alone. After warnings the invoice may well be posted:
+    // the card is refreshed all the same, so no stale flag is saved back later.
+    if (!ug().EVuoto(errori, 8) || !ug().EVuoto(avvisi, 8))
+        frmMsgCom::msgCom(riferimento + errori + avvisi, QStringLiteral("&Ok"), std::nullopt, std::nullopt, std::nullopt,
+                          80, false, 600);
+    AggConAnnulla();
+}
+
+void frmFEPassTest::RipriCont()
+{
+    if (oiAbilRW == 0 || !salvaPrima())
+        return;
+    const QString sql =
+        QStringLiteral("Select count(*) as RigheBloccate FROM MovPnTes INNER JOIN Scadenze ON MovPnTes.NumReg = "
+                       "Scadenze.NumReg AND MovPnTes.Anno = Scadenze.AnnoReg Where MovPnTes.XmlAnno = ")
+        + ug().FormattaSql(txt(20), 2) + QStringLiteral(" and MovPnTes.XmlNumRif = ") + ug().FormattaSql(txt(10), 3)
+        + QStringLiteral(" and (Scadenze.NumRegPag > 0 or Scadenze.NumDist > 0 or Scadenze.Utente IS NOT NULL)");
+    long bloccate = 0;
+    {
+        db::AccessoDati accesso;
+        const QString h = accesso.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
+                                                sql, false, db::AccessoDati::Snapshot);
+        db::ChiusuraRecordset chiusura{accesso, h};
+        bloccate = accesso.LeggiCampo(h, QStringLiteral("RigheBloccate")).toLong();
+    }
+    if (bloccate > 0) {
+        frmMsgCom::msgCom(QStringLiteral("Ci sono delle scadenze che non si possono eliminare") + CrLf
+                              + QStringLiteral("Impossibile decontabilizzare la fattura"),
+                          QStringLiteral("&Ok"), std::nullopt, std::nullopt, std::nullopt, 80, false, 600);
+        return;
+    }
+    if (domanda(QStringLiteral("Confermi ripristino della fattura da stato contabilizzato"), 1) == 2)
+        return;
+    const auto& decontabilizza = EntrateRegistro::Programma().DecontabilizzaFattura;
+    if (!decontabilizza) {
+        frmMsgCom::msgCom(QStringLiteral("Impossibile aprire il programma richiesto"), QStringLiteral("&Ok"));
+        return;
+    }
+    decontabilizza(ug().ValoreIntero(txt(20).Text(), false, true), ug().ValoreLungo(txt(10).Text(), false));
+    AggConAnnulla();
+}
+
+void frmFEPassTest::SegnaRec(const QString& psCosa, const QString& psVal)
+{
+    // Only the two flag columns: a column name is never taken from outside.
+    if (psCosa.compare(QStringLiteral("Contabilizzato"), Qt::CaseInsensitive) != 0
+        && psCosa.compare(QStringLiteral("Stampato"), Qt::CaseInsensitive) != 0)
+        vb::SollevaErrore(5, QStringLiteral("SegnaRec"));
+    try {
+        ConnessioneDitta::ggConnessioneDb().EseguiSql(
+            ConnessioneDitta::IdDb(), QStringLiteral("UPDATE FatXmlTest SET ") + psCosa + QStringLiteral(" = ")
+                                          + ug().FormattaSql(psVal, 8) + QStringLiteral(" WHERE XmlAnno = ")
+                                          + ug().FormattaSql(txt(20), 2) + QStringLiteral(" AND XmlNumRif = ")
+                                          + ug().FormattaSql(txt(10), 3));
+    } catch (const std::exception& e) {
+        MostraEccezione(e);
+        return;
+    }
+    AggConAnnulla();
+}
+
+void frmFEPassTest::RipriStampa()
+{
+    if (oiAbilRW == 0 || !salvaPrima())
+        return;
+    if (domanda(QStringLiteral("Vuoi togliere la spunta di stampato da questa fattura"), 2) == 1)
+        SegnaRec(QStringLiteral("Stampato"), QStringLiteral("N"));
+}
+
+// The silent refresh: the engine's "Annulla" without its question shows the stored invoice.
+void frmFEPassTest::AggConAnnulla()
+{
+    if (!motore_)
+        return;
+    QPointer<motori::MotoreScheda> m = motore_;
+    const vb::Variant prima = m->ovLeggiPar(QStringLiteral("MsgAnn"));
+    m->ovLeggiPar(QStringLiteral("MsgAnn"), QStringLiteral("N"));
+    ButtonComando(QStringLiteral("Annulla"));
+    if (m)
+        m->ovLeggiPar(QStringLiteral("MsgAnn"), prima.toString());
+    try {
+        Control* attivo = ActiveControl();
+        if (attivo && attivo->Index() >= 0 && uguale(attivo->Name(), QStringLiteral("txt")))
+            txt_GotFocus(attivo->Index());
+    } catch (const std::exception&) {
+        // Any error: the focus state is only cosmetic here.
+    }
+}
+
+void frmFEPassTest::tolTirsel_MouseUp(int Button, int, double X, double Y)
+{
+    Intercetta([&] {
+        if (Button != vbRightButton)
+            return;
+        const PulsanteToolbar& b = tolTirsel->Buttons(QStringLiteral("Contabil"));
+        if (X < b.Left() || X > b.Left() + b.Width() || Y < b.Top() || Y > b.Top() + b.Height())
+            return;
+        // Only a writable card showing a stored invoice, with its changes saved first.
+        const std::int16_t stato = statoMotore();
+        if (oiAbilRW == 0 || (stato != 1 && stato != 7) || !salvaPrima())
+            return;
+        if (domanda(QStringLiteral("Vuoi segnare questa fattura come contabilizzata senza creare movimento in prima nota"),
+                    2)
+            == 1)
+            SegnaRec(QStringLiteral("Contabilizzato"), QStringLiteral("S"));
+    });
+}
+
+// Opens the print form on the invoice shown; the card goes back to its search state first.
+void frmFEPassTest::StampaFat()
+{
+    if (!salvaPrima())
+        return;
+    QString partitaIva = txt(100).Text();
+    QString numDoc = txt(40).Text();
+    std::int16_t anno = ug().ValoreIntero(txt(20).Text(), true, true);
+    std::int32_t numRif = ug().ValoreLungo(txt(10).Text(), true);
+    ButtonComando(QStringLiteral("Ricerca"));
+    forms::DoEvents();
+    QPointer<forms::Form> stampa = DispatcherForm::IstanzaForm(QStringLiteral("frmFEStFtPass"));
+    if (!DispatcherForm::AttivaForm(stampa, QStringLiteral("frmFEStFtPass"), -1, QString(), QString(), QString(),
+                                    QString()))
+        return;
+    if (auto* passaggio = dynamic_cast<FormAttivataDaAltri*>(stampa.data()))
+        passaggio->AttivatoDaAltri(partitaIva, numDoc, anno, numRif);
 }

@@ -93,6 +93,12 @@ public:
     void GestDettPag();
     void GestDettIva();
     void GestAltriDati(bool pbAltreRit);
+    void Contabil();
+    void RipriCont();
+    void SegnaRec(const QString& psCosa, const QString& psVal);
+    void RipriStampa();
+    void AggConAnnulla();
+    void StampaFat();
 
     // The personal parameter "DatiPagamAutom" read at the load.
     bool DatiPagamentoAutomatici() const { return mbDatiPagamAutom; }
@@ -140,6 +146,7 @@ public:
     void ComAltreRit_Click();
     void dbgdett_DblClick();
     void dbgPagam_DblClick();
+    void tolTirsel_MouseUp(int Button, int Shift, double X, double Y);
 
 protected:
     void Form_Load() override;
@@ -161,6 +168,9 @@ private:
     void messaggio(const vb::Variant& testo);
     bool controllaData(int casella);
     bool salvaPrima();
+    double fattoreVideo() const;
+    int domanda(const QString& testo, int predefinito);
+    QString parametro(const QString& chiave);
     void apriEditore(TipoEditore tipo, bool altreRit);
     void dopoEditore();
     bool inErrore(const forms::Control& c) const;

@@ -193,13 +193,7 @@ void ApriForm(const QString& nomeForm, std::int16_t lancio, const QString& chiav
         for (const VoceForm& v : conosciute()) {
             if (v.nome.compare(nome, Qt::CaseInsensitive) != 0)
                 continue;
-            // The program's instance: the loaded one, else a new one.
-            QPointer<forms::Form> form;
-            const int indice = IndiceForm(v.nome);
-            if (indice > 0)
-                form = forms::Forms().at(indice);
-            else
-                form = v.crea();
+            QPointer<forms::Form> form = IstanzaForm(v.nome);
             AttivaForm(form, v.nome, lancio, chiave, chiaveLancia, keySecLancia, paramLancia);
             if (form && !form->Caricata())
                 form->deleteLater();
@@ -207,6 +201,21 @@ void ApriForm(const QString& nomeForm, std::int16_t lancio, const QString& chiav
         }
     }
     MessaggioEChiudi(QStringLiteral("La form richiesta e' inesistente"), std::nullopt, -1);
+}
+
+QPointer<forms::Form> IstanzaForm(const QString& nomeForm)
+{
+    const QString nome = nomeForm.trimmed();
+    for (const VoceForm& v : conosciute()) {
+        if (v.nome.compare(nome, Qt::CaseInsensitive) != 0)
+            continue;
+        // The program's instance: the loaded one, else a new one.
+        const int indice = IndiceForm(v.nome);
+        if (indice > 0)
+            return forms::Forms().at(indice);
+        return v.crea();
+    }
+    return nullptr;
 }
 
 bool AttivaForm(QPointer<forms::Form>& form, const QString& nomeForm, std::int16_t lancio, const QString& chiave,

@@ -37,6 +37,9 @@ const QList<VoceForm>& FormConosciute();
 // another form is open.
 void ApriForm(const QString& nomeForm, std::int16_t lancio, const QString& chiave, const QString& chiaveLancia,
               const QString& keySecLancia, const QString& paramLancia);
+// The program's instance of a known form: the loaded one, else a new one from its factory (not
+// loaded yet); nullptr for a name the dispatcher does not know.
+QPointer<forms::Form> IstanzaForm(const QString& nomeForm);
 // Brings `form` forward when it is loaded, else loads and shows it with the launch data;
 // false when it refused to open, could not be shown or an error stopped it. `form` may be
 // replaced (or cleared, when the form unloaded itself).

@@ -32,3 +32,45 @@ TEST_F(Scheda, SiApreDalMenuEMostraUnaFattura)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Scheda, DaCapoAFineComeUnUtente)
+{
+    fattura(2024, 1);
+    fattura(2024, 2);
+    frmFEPassTest* f = apri();
+    ASSERT_NE(f, nullptr);
+    f->tolTirsel_ButtonClick(f->tolTirsel->Buttons(QStringLiteral("Inizio")));
+    EXPECT_EQ(f->txt(10).Text(), QStringLiteral("1"));
+    for (int p = 6; p >= 1; --p)
+        testkit::premi(*f, '0' + p, forms::vbAltMask);
+    EXPECT_EQ(f->PaginaCorrente(), 0);
+    testkit::digita(f->txt(40), QStringLiteral("CAMBIATA"));
+    testkit::premi(*f, 'S', forms::vbAltMask);
+    EXPECT_EQ(valore(QStringLiteral("Select DGD_Numero as v from FatXmlTest where XmlNumRif = 1")).toString(),
+              QStringLiteral("CAMBIATA"));
+
+    // Reread from the database, the change is there; then delete the second invoice.
+    f->ButtonComando(QStringLiteral("Ricerca"));
+    mostraFattura(*f, 2024, 1);
+    EXPECT_EQ(f->txt(40).Text(), QStringLiteral("CAMBIATA"));
+    f->ButtonComando(QStringLiteral("Successivo"));
+    EXPECT_EQ(f->txt(10).Text(), QStringLiteral("2"));
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(nullptr));
+        testkit::premi(*f, 'C', forms::vbAltMask);
+    }
+    EXPECT_EQ(conta(QStringLiteral("FatXmlTest")), 1);
+    EXPECT_EQ(f->ogTirsel()->LeggiStato(), 0);
+
+    // Closing with the engine's "Chiudi" hands control back: the last form asks the program to end.
+    QPointer<frmFEPassTest> scheda = f;
+    testkit::premi(*f, 'H', forms::vbAltMask);  // the key handling reads the engine after the unload
+    testkit::eseguiEventi(10);
+    EXPECT_TRUE(scheda.isNull() || !scheda->Caricata());
+    EXPECT_EQ(fineEsecuzione, 1);
+}
+
+} // namespace

@@ -1,0 +1,168 @@
+// bench_register [invoices]
+//
+// A demo company with N headers (default 10,000), 20 lines and 3 instalments each; the card
+// opened through the dispatcher; 500 "Successivo" from invoice 10 and 500 from invoice N - 1,000,
+// each step timed; then the same keys read with plain Qt SQL (header, lines, instalments).
+#include "common/ConnessioneDitta.h"
+#include "common/RicercheAiuto.h"
+#include "platform/help/AiutoDecod.h"
+#include "platform/db/ConnessioneDb.h"
+#include "platform/engines/Messaggi.h"
+#include "platform/forms/Applicazione.h"
+#include "platform/forms/Costanti.h"
+#include "platform/menu/MenuClientFinto.h"
+#include "register/frmFEPassTest.h"
+#include "schema/CreaDatabase.h"
+#include "shell/DispatcherForm.h"
+#include "shell/ImpostazioniAvvio.h"
+#include "shell/OggettiProgramma.h"
+#include "shell/Parametri.h"
+#include "shell/TabelleAvvio.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+constexpr int Passi = 500;
+
+void riempi(const QString& idDb, int fatture)
+{
+    db::ConnessioneDb& c = ConnessioneDitta::ggConnessioneDb();
+    const QString serie = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
+    c.EseguiSql(idDb, serie.arg(fatture)
+                          + QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero, DGD_Data, "
+                                           "GruppoFor, MastroFor, ContoFor, Moneta) "
+                                           "SELECT 2024, i, 'f' || i || '.xml', 'N' || i, '2024-03-01', '40', '01', '0001', "
+                                           "'Euro' FROM n"));
+    c.EseguiSql(idDb, serie.arg(fatture * 20)
+                          + QStringLiteral("INSERT INTO FatXmlDett (XmlAnno, XmlNumRif, XmlRigDet, NumeroLinea, Descrizione, "
+                                           "Quantita, PrezzoUnitario, PrezzoTotale) "
+                                           "SELECT 2024, (i - 1) / 20 + 1, (i - 1) % 20 + 1, (i - 1) % 20 + 1, 'Riga ' || i, "
+                                           "1, 10.5, 10.5 FROM n"));
+    c.EseguiSql(idDb, serie.arg(fatture * 3)
+                          + QStringLiteral("INSERT INTO FatXmlPag (XmlAnno, XmlNumRif, XmlRigDet, NumCond, ImportoPagamento, "
+                                           "DataScadenzaPagamento) SELECT 2024, (i - 1) / 3 + 1, 1, (i - 1) % 3 + 1, 100, "
+                                           "'2024-04-01' FROM n"));
+}
+
+// Mean milliseconds of one "Successivo" over Passi steps from invoice `da`.
+double passiScheda(frmFEPassTest& f, int da)
+{
+    if (f.ogTirsel()->LeggiStato() != 0)
+        f.ButtonComando(QStringLiteral("Ricerca"));
+    f.txt(20).setText(QStringLiteral("2024"));
+    f.txt(10).setText(QString::number(da));
+    f.ButtonComando(QStringLiteral("Ricerca"));
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < Passi; ++i) {
+        f.ButtonComando(QStringLiteral("Successivo"));
+        QCoreApplication::processEvents();
+    }
+    return double(t.nsecsElapsed()) / 1e6 / Passi;
+}
+
+double passiQt(QSqlDatabase& db, int da)
+{
+    QSqlQuery testata(db), righe(db), rate(db);
+    testata.prepare(QStringLiteral("SELECT * FROM FatXmlTest WHERE XmlAnno = 2024 AND XmlNumRif > ? ORDER BY XmlNumRif LIMIT 1"));
+    righe.prepare(QStringLiteral("SELECT * FROM FatXmlDett WHERE XmlAnno = 2024 AND XmlNumRif = ? ORDER BY XmlRigDet"));
+    rate.prepare(QStringLiteral("SELECT * FROM FatXmlPag WHERE XmlAnno = 2024 AND XmlNumRif = ? ORDER BY XmlRigDet, NumCond"));
+    QElapsedTimer t;
+    t.start();
+    int numero = da;
+    for (int i = 0; i < Passi; ++i) {
+        testata.addBindValue(numero);
+        testata.exec();
+        if (testata.next())
+            numero = testata.value(QStringLiteral("XmlNumRif")).toInt();
+        for (QSqlQuery* q : {&righe, &rate}) {
+            q->addBindValue(numero);
+            q->exec();
+            while (q->next()) {
+            }
+        }
+    }
+    return double(t.nsecsElapsed()) / 1e6 / Passi;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int fatture = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
+    QTemporaryDir cartella;
+    const QString ditta = cartella.filePath(QStringLiteral("ditta.sqlite"));
+    QString errore;
+    if (!schema::CreaDatabaseDitta(ditta, schema::Contenuto::ConDemo, &errore)) {
+        std::fprintf(stderr, "%s\n", qPrintable(errore));
+        return 1;
+    }
+    menu::MenuClientFinto menu;
+    OggettiProgramma::CreaCollegamento(&menu, false);
+    ggMenuClient = &menu;
+    menu.ImpostaParametro(QStringLiteral("CoGe.AnnoCorr"), QStringLiteral("2024"));
+    menu.ImpostaParametro(QStringLiteral("CoGe.DataInizCont"), QStringLiteral("01/01/2024"));
+    menu.ImpostaParametro(QStringLiteral("CoGe.DataFineCont"), QStringLiteral("31/12/2024"));
+    ImpostazioniAvvio::Programma().gtDataLavoro = vb::Date(2024, 5, 10);
+    TabelleAvvio::InitTipiDatiGen();
+    const QString idDb = ConnessioneDitta::ggConnessioneDb().ApriDatabase(ditta);
+    ConnessioneDitta::IdDb() = idDb;
+    riempi(idDb, fatture);
+    // The decodings' lookup object over the company, as the program prepares it at start.
+    help::AiutoDecod aiuto;
+    {
+        forms::Form* principale = nullptr;
+        menu::MenuClient* client = &menu;
+        help::OggettoAusiliario* aux = nullptr;
+        db::ConnessioneDb* conn = &ConnessioneDitta::ggConnessioneDb();
+        QString id = idDb;
+        db::Database dao(idDb);
+        long sfondo = 0xFFFFFF;
+        long colErrore = 255;
+        QString immagini = QStringLiteral("p");
+        QString formato = QStringLiteral("dd/mm/yyyy");
+        aiuto.Inizializza(principale, client, aux, conn, id, dao, sfondo, colErrore, immagini, formato);
+        RicercheAiuto::ImpostazioniCorrenti().ggZubAiuto = &aiuto;
+    }
+
+    // No question may stop the run: a message is answered No (or OK) and counted.
+    int messaggi = 0;
+    motori::ImpostaMessaggi([&messaggi](const QString&, int stile) {
+        ++messaggi;
+        return (stile & 7) == 0 ? forms::vbOK : forms::vbNo;
+    });
+    DispatcherForm::ImpostaForm({{QStringLiteral("frmFEPassTest"), [] { return new frmFEPassTest; }}});
+    DispatcherForm::ApriForm(QStringLiteral("frmFEPassTest"), -1, QStringLiteral("W001"), QString(), QString(), QString());
+    frmFEPassTest* f = nullptr;
+    for (forms::Form* form : forms::Forms())
+        if (auto* c = dynamic_cast<frmFEPassTest*>(form))
+            f = c;
+    if (!f) {
+        std::fprintf(stderr, "la scheda non si apre\n");
+        return 1;
+    }
+    const int tardi = std::max(10, fatture - 1000);
+    const double inizio = passiScheda(*f, 10);
+    const double fine = passiScheda(*f, tardi);
+
+    QSqlDatabase qt = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
+    qt.setDatabaseName(ditta);
+    qt.open();
+    const double qtInizio = passiQt(qt, 10);
+    const double qtFine = passiQt(qt, tardi);
+    std::printf("%d fatture, %d passi \"Successivo\"\n", fatture, Passi);
+    std::printf("scheda:   %.2f ms/passo dalla 10, %.2f ms/passo dalla %d (rapporto %.2f)\n", inizio, fine, tardi,
+                fine / inizio);
+    if (messaggi > 0)
+        std::printf("attenzione: %d messaggi durante la misura\n", messaggi);
+    std::printf("Qt SQL:   %.2f ms/passo dalla 10, %.2f ms/passo dalla %d\n", qtInizio, qtFine, tardi);
+    return 0;
+}

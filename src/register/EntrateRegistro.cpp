@@ -1,0 +1,7 @@
+#include "register/EntrateRegistro.h"
+
+EntrateRegistro& EntrateRegistro::Programma()
+{
+    static EntrateRegistro entrate;
+    return entrate;
+}

@@ -1,0 +1,209 @@
+#include "ProvaScheda.h"
+
+#include "common/FormAttivataDaAltri.h"
+#include "register/EntrateRegistro.h"
+
+using namespace provascheda;
+
+namespace {
+
+class ComandiFattura : public ProvaScheda {
+protected:
+    void TearDown() override
+    {
+        EntrateRegistro::Programma() = EntrateRegistro();
+        ProvaScheda::TearDown();
+    }
+    // A posting recorder answering the given texts.
+    void registraContabilizza(const QString& errori, const QString& avvisi)
+    {
+        EntrateRegistro::Programma().ContabilizzaFattura =
+            [this, errori, avvisi](std::int16_t anno, std::int32_t numero, QString& e, QString& a, const QString& causale,
+                                   const QString& conto, const QString& tipo, QString& rif, std::int16_t crea) {
+                chiamate << QStringLiteral("%1/%2 [%3|%4|%5] %6").arg(anno).arg(numero).arg(causale, conto, tipo).arg(crea);
+                e = errori;
+                a = avvisi;
+                rif = QStringLiteral("Nr. rif. %1").arg(numero);
+                return true;
+            };
+    }
+    QStringList chiamate;
+};
+
+struct CasoTipo {
+    const char* tipo;
+    bool autofattura;
+};
+
+class TipoDocumento : public ComandiFattura, public ::testing::WithParamInterface<CasoTipo> {};
+
+TEST_P(TipoDocumento, DomandaDellaContabilizzazione)
+{
+    fattura(2024, 1, QStringLiteral(", DGD_TipoDocumento = '%1'").arg(QString::fromLatin1(GetParam().tipo)));
+    registraContabilizza({}, {});
+    frmFEPassTest* f = apri();
+    ASSERT_NE(f, nullptr);
+    mostraFattura(*f, 2024, 1);
+    QStringList testi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(&testi, 1));  // "&Annulla"
+        f->ButtonComando(QStringLiteral("Contabil"));
+    }
+    EXPECT_EQ(testi, QStringList{GetParam().autofattura
+                                     ? QStringLiteral("Confermi contabilizzazione di una fattura con TD di autofattura?")
+                                     : QStringLiteral("Confermi contabilizzazione della fattura corrente")});
+    EXPECT_TRUE(chiamate.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Casi, TipoDocumento,
+                         ::testing::Values(CasoTipo{"TD16", true}, CasoTipo{"TD17", true}, CasoTipo{"TD18", true},
+                                           CasoTipo{"TD19", true}, CasoTipo{"TD20", true}, CasoTipo{"TD15", false},
+                                           CasoTipo{"TD21", false}, CasoTipo{"TD01", false}, CasoTipo{"", false}));
+
+TEST_F(ComandiFattura, ContabilizzazioneConPagamentiAutomaticiEMessaggio)
+{
+    fattura(2024, 1);
+    menu.ImpostaParametro(QStringLiteral("CauCon.SaldaCauPagamenti"), QStringLiteral("PA"));
+    menu.ImpostaParametro(QStringLiteral("CauCon.GruppoCassaCont"), QStringLiteral("01"));
+    menu.ImpostaParametro(QStringLiteral("CauCon.MastroCassaCont"), QStringLiteral("01"));
+    menu.ImpostaParametro(QStringLiteral("CauCon.ContoCassaCont"), QStringLiteral("0001"));
+    registraContabilizza(CrLf + QStringLiteral("errore"), CrLf + QStringLiteral("avviso"));
+    frmFEPassTest* f = apri();
+    ASSERT_NE(f, nullptr);
+    mostraFattura(*f, 2024, 1);
+    QStringList testi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(&testi, 0));
+        risposte.form(rispondi(&testi, 0));
+        f->ButtonComando(QStringLiteral("Contabil"));
+    }
+    EXPECT_EQ(chiamate, QStringList{QStringLiteral("2024/1 [PA|01-01-0001|1] 0")});
+    ASSERT_EQ(testi.size(), 2);
+    EXPECT_EQ(testi.last(), QStringLiteral("Nr. rif. 1") + CrLf + QStringLiteral("errore") + CrLf + QStringLiteral("avviso"));
+}
+
+TEST_F(ComandiFattura, SenzaContabilizzazioneRegistrataNienteScritto)
+{
+    fattura(2024, 1);
+    frmFEPassTest* f = apri();
+    ASSERT_NE(f, nullptr);
+    mostraFattura(*f, 2024, 1);
+    QStringList testi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(&testi, 0));
+        risposte.form(rispondi(&testi, 0));
+        f->ButtonComando(QStringLiteral("Contabil"));
+    }
+    EXPECT_EQ(testi.last(), QStringLiteral("Impossibile aprire il programma richiesto"));
+    EXPECT_TRUE(valore(QStringLiteral("Select Contabilizzato as v from FatXmlTest")).IsNull());
+}
+
+TEST_F(ComandiFattura, SpuntaDiStampatoEContabilizzatoConIlTastoDestro)
+{
+    fattura(2024, 1, QStringLiteral(", Stampato = 'S'"));
+    frmFEPassTest* f = apri();
+    ASSERT_NE(f, nullptr);
+    mostraFattura(*f, 2024, 1);
+    ASSERT_TRUE(f->Lab(70).Visible());
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(nullptr, 1));  // "&Annulla"
+        f->ButtonComando(QStringLiteral("DeStampa"));
+    }
+    EXPECT_EQ(valore(QStringLiteral("Select Stampato as v from FatXmlTest")).toString(), QStringLiteral("S"));
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(nullptr, 0));
+        f->ButtonComando(QStringLiteral("DeStampa"));
+    }
+    EXPECT_EQ(valore(QStringLiteral("Select Stampato as v from FatXmlTest")).toString(), QStringLiteral("N"));
+    EXPECT_FALSE(f->Lab(70).Visible());
+
+    const forms::PulsanteToolbar& b = f->tolTirsel->Buttons(QStringLiteral("Contabil"));
+    f->tolTirsel_MouseUp(forms::vbRightButton, 0, b.Left() + b.Width() + 1, b.Top());  // one twip outside
+    QStringList testi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(&testi, 0));
+        f->tolTirsel_MouseUp(forms::vbRightButton, 0, b.Left() + b.Width(), b.Top() + b.Height());
+    }
+    EXPECT_EQ(testi, QStringList{QStringLiteral("Vuoi segnare questa fattura come contabilizzata senza creare movimento in prima nota")});
+    EXPECT_EQ(valore(QStringLiteral("Select Contabilizzato as v from FatXmlTest")).toString(), QStringLiteral("S"));
+    EXPECT_TRUE(f->Lab(80).Visible());
+}
+
+TEST_F(ComandiFattura, AnnullaContabilizzazioneBloccataDaUnaScadenza)
+{
+    fattura(2024, 1, QStringLiteral(", Contabilizzato = 'S'"));
+    esegui(QStringLiteral("INSERT INTO MovPnTes (Anno, NumReg, XmlAnno, XmlNumRif) VALUES (2024, 5, 2024, 1)"));
+    esegui(QStringLiteral("INSERT INTO Scadenze (Anno, NumProg, AnnoReg, NumReg, NumRegPag) VALUES (2024, 1, 2024, 5, 9)"));
+    QStringList decontabilizzate;
+    EntrateRegistro::Programma().DecontabilizzaFattura = [&](std::int16_t anno, std::int32_t numero) {
+        decontabilizzate << QStringLiteral("%1/%2").arg(anno).arg(numero);
+        return true;
+    };
+    frmFEPassTest* f = apri();
+    ASSERT_NE(f, nullptr);
+    mostraFattura(*f, 2024, 1);
+    QStringList testi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(&testi, 0));
+        f->ButtonComando(QStringLiteral("DeContab"));
+    }
+    EXPECT_EQ(testi, QStringList{QStringLiteral("Ci sono delle scadenze che non si possono eliminare") + CrLf
+                                 + QStringLiteral("Impossibile decontabilizzare la fattura")});
+    EXPECT_TRUE(decontabilizzate.isEmpty());
+
+    esegui(QStringLiteral("UPDATE Scadenze SET NumRegPag = 0"));
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(nullptr, 0));
+        f->ButtonComando(QStringLiteral("DeContab"));
+    }
+    EXPECT_EQ(decontabilizzate, QStringList{QStringLiteral("2024/1")});
+}
+
+} // namespace
+
+namespace {
+
+// The print form as the card sees it: a dispatcher form taking the invoice handed over.
+class StampaFinta : public forms::Form, public ContrattoLancio, public FormAttivataDaAltri {
+public:
+    StampaFinta() : forms::Form(QStringLiteral("frmFEStFtPass")) { Move(0, 0, 3000, 2000); }
+    void PassaA() override {}
+    using ContrattoLancio::AttivatoDaAltri;
+    void AttivatoDaAltri(QString& partitaIva, QString& numDoc, std::int16_t& anno, std::int32_t& numRif) override
+    {
+        ricevuto = QStringLiteral("%1|%2|%3|%4").arg(partitaIva, numDoc).arg(anno).arg(numRif);
+    }
+    QString ricevuto;
+
+protected:
+    void Form_Load() override { oiLoadOk = 1; }
+};
+
+TEST_F(ComandiFattura, StampaConsegnaLaFatturaMostrata)
+{
+    fattura(2024, 4, QStringLiteral(", CP_DA_IdFiscaleIVA_IdCodice = '01234567890'"));
+    QPointer<StampaFinta> stampa;
+    DispatcherForm::ImpostaForm({{QStringLiteral("frmFEPassTest"), [] { return new frmFEPassTest; }},
+                                 {QStringLiteral("frmFEStFtPass"), [&stampa] {
+                                      stampa = new StampaFinta;
+                                      return stampa.data();
+                                  }}});
+    frmFEPassTest* f = apri();
+    ASSERT_NE(f, nullptr);
+    mostraFattura(*f, 2024, 4);
+    testkit::premi(*f, 'T', forms::vbAltMask);
+    testkit::eseguiEventi(5);
+    ASSERT_FALSE(stampa.isNull());
+    EXPECT_EQ(stampa->ricevuto, QStringLiteral("01234567890|N4|2024|4"));
+    EXPECT_EQ(f->ogTirsel()->LeggiStato(), 0);
+}
+
+} // namespace
