@@ -15,7 +15,8 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 #include <QTime>
 
 namespace {
@@ -173,10 +174,13 @@ void FrmVStampa::Continua()
     while (io && obAttivo) {
         if (esci_ != 0)
             break;
-        forms::DoEvents();
+        // One short turn of a real event loop: it sleeps until an event (a click, an expose of a
+        // window shown meanwhile) instead of spinning.
+        QEventLoop giro;
+        QTimer::singleShot(15, &giro, &QEventLoop::quit);
+        giro.exec();
         if (!io || prossima_ != 0)
             break;
-        QThread::msleep(5);
     }
     if (io)
         esci_ = 0;

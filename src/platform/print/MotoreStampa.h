@@ -124,6 +124,9 @@ public:
     // The page rendered as the preview shows it.
     QImage ImmaginePagina(const Pagina& pagina) const;
 
+    // Lines that the file destinations write as they are (the list print's cells).
+    void AccodaRigheFile(const QStringList& righe) { righeFile_ << righe; }
+
     static void ImpostaTrasporto(std::shared_ptr<TrasportoEmail> t);
 
 private:

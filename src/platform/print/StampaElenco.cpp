@@ -1,9 +1,7 @@
 #include "platform/print/StampaElenco.h"
 
-#include "platform/ini/Cp1252.h"
 #include "platform/print/MotoreStampa.h"
 
-#include <QSaveFile>
 #include <QVector>
 
 namespace stampa {
@@ -47,10 +45,7 @@ void scriviCelle(MotoreStampa& job, const SorgenteElenco& s, const QVector<int>&
     riga([&](int c) { return s.TitoloColonna(c); });
     for (int r = 0; r < s.NumeroRighe(); ++r)
         riga([&](int c) { return s.TestoCella(r, c); });
-    QSaveFile f(o.FileName);
-    const QByteArray byte = ini::ACp1252(righe.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-    if (f.open(QIODevice::WriteOnly) && f.write(byte) == byte.size())
-        f.commit();
+    job.AccodaRigheFile(righe);
 }
 
 } // namespace
