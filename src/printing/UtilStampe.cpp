@@ -168,8 +168,23 @@ void ApplicaFontPersonali(stampa::MotoreStampa& job, const QString& sezione, std
 
 bool RichiediDatiEmail()
 {
-    // The destination dialog's e-mail request comes with the print framework's parameters.
-    return false;
+    SceltaStampa* dialogo = RegistroFormStampa::NuovaSceltaStampa();
+    if (!dialogo)
+        return false;
+    QPointer<forms::Form> finestra(&dialogo->Finestra());
+    dialogo->ogOpzSta(StampaCorrente ? StampaCorrente->ogOpzSta.data() : nullptr);
+    dialogo->oiRichDatiEmail(1000);
+    const bool dati = dialogo->RichDatiEmail();
+    if (finestra)
+        finestra->Unload();
+    if (!dati)
+        return false;
+    try {
+        PreparaInvioEmail();
+        return true;
+    } catch (const vb::ErroreVb&) {
+        return false;
+    }
 }
 
 } // namespace UtilStampe

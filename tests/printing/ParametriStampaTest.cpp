@@ -1,0 +1,191 @@
+#include "printing/UtilStampe.h"
+
+#include "platform/forms/Costanti.h"
+#include "platform/ini/WinIni.h"
+#include "platform/menu/MenuClientFinto.h"
+#include "platform/print/Stampanti.h"
+#include "platform/vb/ErroreVb.h"
+#include "shell/ImpostazioniAvvio.h"
+#include "shell/Parametri.h"
+#include "support/FormsKit.h"
+#include "support/TestKit.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace UtilStampe;
+
+namespace {
+
+class ParametriStampaTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gsFileIni = cartella.file(QStringLiteral("zubarno.ini"));
+        gsFileIniDBase = cartella.file(QStringLiteral("comune.ini"));
+        ini::WinIni::ImpostaFile(cartella.file(QStringLiteral("win.ini")));
+        stampa::ImpostaRegistro(std::make_shared<stampa::RegistroStampantiFinto>(QList<stampa::CodaCups>{
+            {QStringLiteral("Laser"), true, {}, {QStringLiteral("A4/A4")}, 1},
+            {QStringLiteral("Laser (sessione 5)"), false, {}, {}, 0},
+            {QStringLiteral("Ufficio"), false, {}, {}, 0}}));
+        ggMenuClient = &menu;
+        StampanteCambiata = 0;
+        glNumSessione = 0;
+        gsTermSessAggNome.clear();
+        ImpostazioniAvvio::Programma().gdRisVidStaVid = 0;
+        ImpostaOrologio([] { return QDateTime(QDate(2026, 3, 7), QTime(9, 5)); });
+        job.ogOpzSta = &opzioni;
+        job.obMsgErrori = true;
+    }
+    void TearDown() override
+    {
+        ggMenuClient = nullptr;
+        stampa::ImpostaRegistro(nullptr);
+        ini::WinIni::ImpostaFile({});
+        ImpostaOrologio({});
+    }
+    void scrivi(const QString& file, const QByteArray& testo)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(testo);
+    }
+
+    testkit::CartellaTemp cartella;
+    menu::MenuClientFinto menu;
+    stampa::OpzioniStampa opzioni;
+    stampa::MotoreStampa job;
+};
+
+TEST_F(ParametriStampaTest, MarginiDallaSezioneDaOpzioniStampaODalChiamante)
+{
+    opzioni.oiStaVid = 2;
+    scrivi(gsFileIni, "[StFatPas]\r\nMrSin=5\r\n[Opzioni Stampa]\r\nMrSin=3\r\nMrDes=3\r\nForzaVert=-1\r\n");
+    IniParamStampa(QStringLiteral("StFatPas"), job, vb::Variant(0.2), vb::Variant(0.2), vb::Variant(0));
+    EXPECT_FLOAT_EQ(job.MrSin, 5);
+    EXPECT_FLOAT_EQ(job.MrDes, 3);
+    EXPECT_FLOAT_EQ(job.MrAlt, 0);
+    EXPECT_FLOAT_EQ(job.MrBas, 10);
+    EXPECT_FLOAT_EQ(job.Dx, 1);
+    EXPECT_EQ(job.ForzaVert, -1);
+    EXPECT_EQ(job.CodSta, QStringLiteral("StFatPas"));
+    EXPECT_EQ(StampaCorrente.data(), &job);
+}
+
+TEST_F(ParametriStampaTest, ValoreErratoUsaIValoriDelChiamanteEIlFattoreVideo)
+{
+    opzioni.oiStaVid = 2;
+    ImpostazioniAvvio::Programma().gdRisVidStaVid = 1.25;
+    scrivi(gsFileIni, "[StFatPas]\r\nMrSin=5\r\nMrAlt=abc\r\nFatt=2\r\n[Laser]\r\nMrSin=2\r\n");
+    testkit::RisposteModali risposte;
+    risposte.msgBox(forms::vbOK);
+    IniParamStampa(QStringLiteral("StFatPas"), job, vb::Variant(0.2), {}, {}, {}, vb::Variant(0.8));
+    EXPECT_EQ(risposte.titoli(), QStringList{QStringLiteral("Errore file ini")});
+    EXPECT_FLOAT_EQ(job.MrSin, 0.2f);  // no correction of the printer either
+    EXPECT_FLOAT_EQ(job.MrAlt, 10);
+    EXPECT_FLOAT_EQ(job.Fatt, 1);
+}
+
+TEST_F(ParametriStampaTest, CorrezioneDelleStampanteNonSiSommaTraLavori)
+{
+    opzioni.oiStaVid = 2;
+    opzioni.osNomeStampante = QStringLiteral("Laser");
+    scrivi(gsFileIni, "[Laser]\r\nMrSin=2\r\n");
+    IniParamStampa(QStringLiteral("StFatPas"), job, vb::Variant(1));
+    EXPECT_FLOAT_EQ(job.MrSin, 3);
+    stampa::MotoreStampa secondo;
+    secondo.ogOpzSta = &opzioni;
+    IniParamStampa(QStringLiteral("StFatPas"), secondo, vb::Variant(1));
+    EXPECT_FLOAT_EQ(secondo.MrSin, 3);
+    opzioni.osNomeStampante = QStringLiteral("Ufficio");  // no key: the correction comes off
+    CorreggiMarginiStampante(secondo);
+    EXPECT_FLOAT_EQ(secondo.MrSin, 1);
+}
+
+TEST_F(ParametriStampaTest, NomePdfAutomaticoConSegnapostoEValoriOstili)
+{
+    opzioni.CodSta = QStringLiteral("StFatPas");
+    opzioni.ImpostaOpzione(QStringLiteral("StampaCaption"), 12, QStringLiteral("../..\\x:y"));
+    menu.ImpostaNomeTerminale(QStringLiteral("T1/a"));
+    const QDateTime ora(QDate(2026, 3, 7), QTime(9, 5));
+    struct Caso { QString modello, atteso; };
+    const Caso casi[] = {
+        {QStringLiteral("§CodSta§ §DataRov§ §Ora§"), QStringLiteral("StFatPas 20260307 0905")},
+        {QStringLiteral("/srv/pdf/§Data§-§DataLong§"), QStringLiteral("/srv/pdf/07032026-07 marzo 2026")},
+        {QStringLiteral("§DataAbb§"), QStringLiteral("07 mar 2026")},
+        {QStringLiteral("nessun segnaposto"), QStringLiteral("nessun segnaposto")},
+        {QStringLiteral("§Titolo§_§Terminale§"), QStringLiteral("_._.._x_y_T1_a")},  // no separator survives
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(NomePdfAutomatico(c.modello, opzioni, ora), c.atteso) << c.modello.toStdString();
+}
+
+TEST_F(ParametriStampaTest, StampanteSessioniEProfilo)
+{
+    gsTermSessAggNome = QStringLiteral(" (sessione %§)");
+    glNumSessione = 5;
+    EXPECT_EQ(NomeStampanteSessione(QStringLiteral("Laser (sessione %§)")), QStringLiteral("Laser (sessione 5)"));
+    EXPECT_EQ(NomeStampanteGenerico(QStringLiteral("Laser (sessione 5)")), QStringLiteral("Laser (sessione %§)"));
+    struct Caso { const char* nome; bool altra; };
+    const Caso casi[] = {{"Laser (sessione 7)", true}, {"LASER (SESSIONE 7)", true}, {"Laser (sessione 5)", false},
+                         {"Laser (sessione 31)", false}, {"Laser", false}};
+    for (const Caso& c : casi)
+        EXPECT_EQ(StampanteAltraSessione(QString::fromUtf8(c.nome), 5), c.altra) << c.nome;
+    EXPECT_FALSE(StampanteAltraSessione(QStringLiteral("Laser (sessione 7)"), 1));
+
+    QString driver, porta;
+    SeparaDriverPorta(QStringLiteral("winspool,Ne01:,15,45"), driver, porta);
+    EXPECT_EQ(driver + QLatin1Char('|') + porta, QStringLiteral("winspool|Ne01:"));
+    SeparaDriverPorta(QStringLiteral("winspool,Ne01:"), driver, porta);
+    EXPECT_EQ(driver + QLatin1Char('|') + porta, QStringLiteral("winspool|"));
+
+    ini::WinIni::WriteProfileString(QStringLiteral("windows"), QStringLiteral("device"), QStringLiteral("Ufficio,winspool,Ne02:"));
+    QString nome, mancante;
+    ASSERT_TRUE(LeggiStampantePredefinita(nome, mancante, porta).has_value());
+    EXPECT_EQ(nome + QLatin1Char('|') + porta, QStringLiteral("Ufficio|Ne02:"));
+    ini::WinIni::WriteProfileString(QStringLiteral("windows"), QStringLiteral("device"), QStringLiteral("HP Laser,winspool,Ne02:"));
+    EXPECT_FALSE(LeggiStampantePredefinita(nome, mancante, porta).has_value());
+    EXPECT_EQ(mancante, QStringLiteral("HP Laser"));
+    EXPECT_TRUE(nome.isEmpty());
+}
+
+TEST_F(ParametriStampaTest, ImpostaStampante)
+{
+    EXPECT_TRUE(ImpostaStampante(opzioni, -1));  // empty name: nothing changes
+    EXPECT_EQ(StampanteCambiata, 0);
+    opzioni.osNomeStampante = QStringLiteral("ufficio");
+    EXPECT_TRUE(ImpostaStampante(opzioni, -1));
+    EXPECT_EQ(StampanteCambiata, 1);
+    EXPECT_EQ(stampa::Printer().DeviceName, QStringLiteral("Ufficio"));
+    opzioni.osNomeStampante = QStringLiteral("Sconosciuta");
+    testkit::RisposteModali risposte;
+    risposte.form([](forms::Form& f) { testkit::premi(f, forms::vbKeyReturn); });
+    EXPECT_FALSE(ImpostaStampante(opzioni, -1));
+    EXPECT_EQ(stampa::Printer().DeviceName, QStringLiteral("Ufficio"));
+    QString d = QStringLiteral("Sconosciuta");
+    EXPECT_TRUE(ImpostaStampanteDaNome(QString(), 0, {}));
+    EXPECT_FALSE(ImpostaStampanteSalvata(d, opzioni, false));
+    d = QStringLiteral("Laser");
+    EXPECT_TRUE(ImpostaStampanteSalvata(d, opzioni, false));
+    EXPECT_EQ(opzioni.osNomeStampante, QStringLiteral("Laser"));
+}
+
+TEST_F(ParametriStampaTest, EmailSenzaDatiNecessari)
+{
+    opzioni.ImpostaOpzione(QStringLiteral("EmailInvia"), 12, true);
+    StampaCorrente = &job;
+    menu.ImpostaParametro(QStringLiteral("EmailLogin"), QStringLiteral("studio"));
+    menu.ImpostaParametro(QStringLiteral("EmailPwd"), QStringLiteral("segreta"));
+    try {
+        PreparaInvioEmail();
+        FAIL();
+    } catch (const vb::ErroreVb& e) {
+        EXPECT_EQ(e.numero(), -123);
+        EXPECT_TRUE(e.descrizione().contains(QStringLiteral(" - pwd compilata: Sì")));
+        EXPECT_FALSE(e.descrizione().contains(QStringLiteral("segreta")));
+    }
+    EXPECT_TRUE(opzioni.LeggiOpzione(QStringLiteral("EmailTo")).IsEmpty());
+    EXPECT_FALSE(RichiediDatiEmail());  // no destination dialog registered
+}
+
+} // namespace
