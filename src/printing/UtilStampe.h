@@ -79,6 +79,14 @@ QString NomePdfAutomatico(const QString& modello, const stampa::OpzioniStampa& o
 // The clock of the placeholders (tests pin it).
 void ImpostaOrologio(std::function<QDateTime()> orologio);
 
+// ---- print options of a form
+
+// Loads the options of a print form: the print's section (code, or the program key + the
+// form key + suffix), then "Opzioni Stampa", then the current values.
+void IniOpzSta(stampa::OpzioniStampa& opzioni, const QString& osKeySec, const QString& codice = {},
+               const QString& suffisso = {}, const QString& esclusi = {}, const QString& pdfPredefinito = {});
+void LeggiTitoloMenu(stampa::OpzioniStampa& opzioni, const QString& osKeySec);
+
 // ---- PDF and e-mail parameters
 
 vb::Variant LeggiParPdfEmail(const QString& nome);

@@ -7,6 +7,7 @@
 #include "platform/vb/ErroreVb.h"
 #include "shell/ImpostazioniAvvio.h"
 #include "shell/Parametri.h"
+#include "shell/StatoAvvio.h"
 #include "support/FormsKit.h"
 #include "support/TestKit.h"
 
@@ -186,6 +187,67 @@ TEST_F(ParametriStampaTest, EmailSenzaDatiNecessari)
     }
     EXPECT_TRUE(opzioni.LeggiOpzione(QStringLiteral("EmailTo")).IsEmpty());
     EXPECT_FALSE(RichiediDatiEmail());  // no destination dialog registered
+}
+
+} // namespace
+
+namespace {
+
+class OpzioniFormTest : public ParametriStampaTest {};
+
+TEST_F(OpzioniFormTest, NessunaChiaveTieneIValoriDellOggetto)
+{
+    ImpostazioniAvvio::Programma().gdRisVidStaVid = 1.5;
+    stampa::OpzioniStampa o;
+    o.osNomeStampante = QStringLiteral("Laser");
+    IniOpzSta(o, QStringLiteral("frmFEStFtPass"), {}, {}, {}, {});
+    EXPECT_EQ(o.oiStaVid, 0);
+    EXPECT_EQ(o.FisRighe, 66);
+    EXPECT_EQ(o.SepCampi, QStringLiteral(";"));
+    EXPECT_EQ(o.DelimStr, QStringLiteral("\""));
+    EXPECT_TRUE(o.osNomeStampante.isEmpty());
+    EXPECT_FLOAT_EQ(o.Fatt, 1.5f);
+    EXPECT_EQ(o.CodSta, StatoAvvio::Programma().gsChiavePrg + QStringLiteral("frmFEStFtPass"));
+    EXPECT_EQ(o.LeggiOpzione(QStringLiteral("StampaCaption")).toString(), QString());
+}
+
+TEST_F(OpzioniFormTest, SezioneDellaStampaOpzioniStampaEdEsclusioni)
+{
+    scrivi(gsFileIni, "[StFatPas]\r\nStaVid=1\r\nSepCampi=9\r\nDelimStr=-1\r\nFisStampante=S\r\nNomeStampante=Laser (sessione %§)\r\n"
+                      "Cassetto=2\r\n"
+                      "[Opzioni Stampa]\r\nStaVid=0\r\nFileForm=0\r\nFisUtilComp=S\r\nFisColonne=132\r\nMemVid=0\r\n");
+    gsTermSessAggNome.clear();
+    menu.ImpostaParametroPersonale(QStringLiteral("Stampanti"), QStringLiteral("TermSessAggNome"), QStringLiteral(" (sessione %§)"));
+    stampa::OpzioniStampa o;
+    IniOpzSta(o, QStringLiteral("x"), QStringLiteral("StFatPas"), {}, QStringLiteral(",FileForm"), {});
+    EXPECT_EQ(o.oiStaVid, 1);
+    EXPECT_EQ(o.SepCampi, QStringLiteral("\t"));
+    EXPECT_TRUE(o.DelimStr.isEmpty());
+    EXPECT_TRUE(o.FisStampante);
+    EXPECT_EQ(o.FileForm, 1);     // excluded from "Opzioni Stampa"
+    EXPECT_FALSE(o.FisUtilComp);  // "S" counts only in the print's own section
+    EXPECT_EQ(o.FisColonne, 132);
+    EXPECT_EQ(o.MemVid, 0);
+    EXPECT_EQ(o.LeggiOpzione(QStringLiteral("NumCassetto")).toInt(), 2);
+    EXPECT_EQ(o.CodSta, QStringLiteral("StFatPas"));
+}
+
+TEST_F(OpzioniFormTest, PdfAutomaticoSoloConUnaStampantePdfConfigurata)
+{
+    scrivi(gsFileIni, "[StFatPas]\r\nPdfNomeAutom=S\r\nInviaEmail=1\r\nCassetto=3\r\n");
+    stampa::OpzioniStampa o;
+    IniOpzSta(o, QStringLiteral("x"), QStringLiteral("StFatPas"), {}, {}, {});
+    EXPECT_FALSE(o.LeggiOpzione(QStringLiteral("PdfAutomAbil")).toBool());
+    EXPECT_FALSE(o.LeggiOpzione(QStringLiteral("EmailInvia")).toBool());
+
+    menu.ImpostaParametro(QStringLiteral("UsaPdfCreator"), QStringLiteral("S"));
+    stampa::OpzioniStampa p;
+    IniOpzSta(p, QStringLiteral("x"), QStringLiteral("StFatPas"), {}, {}, {});
+    EXPECT_TRUE(p.LeggiOpzione(QStringLiteral("PdfAutomAbil")).toBool());
+    EXPECT_EQ(p.osNomeStampante, QStringLiteral("PDFCreator"));
+    EXPECT_EQ(p.NomePorta, stampa::PortaPdf);
+    EXPECT_EQ(p.LeggiOpzione(QStringLiteral("NumCassetto")).toInt(), 0);
+    EXPECT_TRUE(p.LeggiOpzione(QStringLiteral("EmailInvia")).toBool());
 }
 
 } // namespace
