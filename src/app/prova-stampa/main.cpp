@@ -1,7 +1,9 @@
 // prova-stampa: prints a three-page sample through the print engine with the program's set-up.
-//   prova-stampa --video | --stampante <coda> | --pdf <file> | --testo <file> | --fissa <file>
+//   prova-stampa --video | --stampante <coda> | --pdf <file> | --testo <file> | --fissa <file> | --elenco
 
 #include "platform/forms/Applicazione.h"
+#include "platform/print/StampaElenco.h"
+#include "printing/FrmParselStampa.h"
 #include "printing/FrmVStampa.h"
 #include "printing/GuardiaStampaAttiva.h"
 #include "printing/StampaAttivaChiamante.h"
@@ -67,6 +69,39 @@ void pagina(stampa::MotoreStampa& job, int n)
     }
 }
 
+// A sample list for the list print dialog.
+struct ElencoProva : ElencoStampabile, stampa::SorgenteElenco {
+    stampa::MotoreStampa* job = nullptr;
+    StampaAttivaChiamante chiamante;
+    stampa::MotoreStampa& ogSta() override
+    {
+        if (!job) {
+            job = new stampa::MotoreStampa;
+            UtilStampe::InizializzaStampa(*job);
+            job->Chiamante = &chiamante;
+            job->MrSin = job->MrDes = job->MrAlt = job->MrBas = 10;
+        }
+        return *job;
+    }
+    void AvviaStampa(QFont& font, std::int16_t orientamento, const QString& colonne) override
+    {
+        StampaAttiva = 1;
+        stampa::StampaElenco(ogSta(), *this, font, orientamento, colonne);
+    }
+    int NumeroColonne() const override { return 3; }
+    QString TitoloColonna(int c) const override { return QStringList{"Fornitore", "Numero", "Totale"}.at(c); }
+    int LarghezzaColonna(int c) const override { return c == 0 ? 4000 : 1500; }
+    int AllineamentoColonna(int c) const override { return c == 2 ? 1 : 0; }
+    bool ColonnaVisibile(int c) const override { return c != 1; }
+    int NumeroRighe() const override { return 120; }
+    QString TestoCella(int r, int c) const override
+    {
+        return c == 0 ? QStringLiteral("Fornitore di prova %1").arg(r + 1)
+               : c == 1 ? QString::number(1000 + r)
+                        : QStringLiteral("%1,%2").arg(100 + r * 7).arg(r % 100, 2, 10, QLatin1Char('0'));
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -74,6 +109,17 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList a = app.arguments();
     QTextStream err(stderr);
+    if (a.size() >= 2 && a[1] == QLatin1String("--elenco")) {
+        ElencoProva elenco;
+        FrmParselStampa& dialogo = FrmParselStampa::Programma();
+        dialogo.ogParsel(&elenco);
+        QObject::connect(&dialogo, &forms::Form::scaricata, &app, [&app] {
+            if (!FrmVStampa::Esistente())
+                app.quit();
+        });
+        dialogo.Show();
+        return app.exec();
+    }
     if (a.size() < 2 || (a[1] != QLatin1String("--video") && a.size() < 3)) {
         err << "uso: prova-stampa --video | --stampante <coda> | --pdf <file> | --testo <file> | --fissa <file>\n";
         return 2;
