@@ -13,6 +13,10 @@
 #include <QString>
 #include <cstdint>
 
+namespace forms {
+class Control;
+}
+
 // The shared print module: set-up of a new job, the standard and custom fonts.
 namespace UtilStampe {
 
@@ -90,6 +94,8 @@ void LeggiTitoloMenu(stampa::OpzioniStampa& opzioni, const QString& osKeySec);
 // ---- PDF and e-mail parameters
 
 vb::Variant LeggiParPdfEmail(const QString& nome);
+// The focus colour of a text field of the print dialogs.
+void ColoreFuocoTxt(forms::Control& campo);
 void PreparaInvioEmail();
 
 } // namespace UtilStampe

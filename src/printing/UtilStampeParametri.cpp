@@ -2,6 +2,7 @@
 
 #include "printing/UtilStampe.h"
 
+#include "common/GestioneForm.h"
 #include "platform/forms/Costanti.h"
 #include "platform/forms/Dialoghi.h"
 #include "platform/menu/MenuClient.h"
@@ -197,6 +198,8 @@ vb::Variant LeggiParPdfEmail(const QString& nome)
     }
     return v;
 }
+
+void ColoreFuocoTxt(forms::Control& campo) { GestioneForm::ColoreFuoco(campo, false); }
 
 void PreparaInvioEmail()
 {
