@@ -171,3 +171,32 @@ TEST(frmStampaInCorso, InterrompiSenzaLavoroEConLavoro)
 }
 
 } // namespace
+
+#include "printing/frmVStaPar.h"
+
+namespace {
+
+TEST(frmVStaPar, CampioneScalatoDoppioClicEIstanzaNuovaDopoLoScarico)
+{
+    frmVStaPar& f = frmVStaPar::Programma();
+    testkit::mostra(f);
+    EXPECT_EQ(f.LabProp->Caption(), QStringLiteral("50"));
+    EXPECT_DOUBLE_EQ(f.PicProva->Font().pointSizeF(), 5);
+    f.VsbProp->setValue(180);
+    EXPECT_EQ(f.LabProp->Caption(), QStringLiteral("180"));
+    EXPECT_DOUBLE_EQ(f.PicProva->Font().pointSizeF(), 18);
+    EXPECT_EQ(f.VsbProp->SmallChange(), 5);
+    EXPECT_EQ(f.VsbProp->LargeChange(), 25);
+    testkit::doppioClic(*f.LabProp);
+    EXPECT_EQ(f.VsbProp->Value(), 67);
+    EXPECT_EQ(f.CheMemVid->Value(), 1);
+    testkit::fotografa(f, QStringLiteral("frmVStaPar.png"));
+    testkit::clic(*f.CmdOk);
+    EXPECT_FALSE(f.Visible());
+    f.Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frmVStaPar::Programma().VsbProp->Value(), 50);
+    frmVStaPar::Programma().Unload();
+}
+
+} // namespace

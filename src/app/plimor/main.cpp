@@ -3,6 +3,8 @@
 #include "common/frmMsgCom.h"
 #include "import/ContestoCaricamento.h"
 #include "platform/forms/Applicazione.h"
+#include "printing/SceltaStampa.h"
+#include "printing/frmVStaPar.h"
 #include "shell/AvvioProgramma.h"
 #include "shell/Chiusura.h"
 #include "shell/DispatcherForm.h"
@@ -27,6 +29,8 @@ int main(int argc, char** argv)
     DispatcherForm::ImpostaForm(FormProgramma());
     // Import errors (from the loading form and from Hub downloads) go to the standard error box.
     AmbienteImport::Programma().mostraErrore = [](const vb::ErroreVb& e) { frmMsgCom::MsgErrfrm(e); };
+    // Every print job gets the preview's zoom window.
+    RegistroFormStampa::RegistraZoomAnteprima([] { return static_cast<QObject*>(&frmVStaPar::Programma()); });
     Chiusura::ImpostaFineEsecuzione([&app] { QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection); });
 
     try {
