@@ -15,6 +15,7 @@
 
 namespace forms {
 class Control;
+class Form;
 }
 
 // The shared print module: set-up of a new job, the standard and custom fonts.
@@ -94,6 +95,9 @@ void LeggiTitoloMenu(stampa::OpzioniStampa& opzioni, const QString& osKeySec);
 // ---- PDF and e-mail parameters
 
 vb::Variant LeggiParPdfEmail(const QString& nome);
+// The e-mail address of an account for `txt`(indice) of the form: the account lookup on F2-F5
+// with the four e-mail columns, then the clicked e-mail cell or the preferred column.
+QString IndirizziEmailConto(forms::Form& form, int indice, int codiceTasto, const vb::Variant& modo);
 // The focus colour of a text field of the print dialogs.
 void ColoreFuocoTxt(forms::Control& campo);
 void PreparaInvioEmail();

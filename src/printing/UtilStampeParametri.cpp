@@ -3,6 +3,10 @@
 #include "printing/UtilStampe.h"
 
 #include "common/GestioneForm.h"
+#include "common/RicercheAiuto.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Label.h"
+#include "platform/help/AiutoDecod.h"
 #include "platform/forms/Costanti.h"
 #include "platform/forms/Dialoghi.h"
 #include "platform/menu/MenuClient.h"
@@ -197,6 +201,65 @@ vb::Variant LeggiParPdfEmail(const QString& nome)
             v = QStringLiteral("\"") + parametroMenu(QStringLiteral("EmailCentro")) + QStringLiteral("\" <") + v + QStringLiteral(">");
     }
     return v;
+}
+
+QString IndirizziEmailConto(forms::Form& form, int indice, int codiceTasto, const vb::Variant& modo)
+{
+    help::AiutoDecod& aiuto = RicercheAiuto::Aiuto();
+    const QStringList colonne{QStringLiteral("Email"), QStringLiteral("Email2"), QStringLiteral("Email3"), QStringLiteral("Email4")};
+    const QStringList intestazioni{
+        Parametri::LeggiParPers(QStringLiteral("Clienti"), QStringLiteral("DescEmailPri"), QStringLiteral("Principale")).toString(),
+        Parametri::LeggiParPers(QStringLiteral("Clienti"), QStringLiteral("DescEmailAmm"), QStringLiteral("Amministrativo")).toString(),
+        Parametri::LeggiParPers(QStringLiteral("Clienti"), QStringLiteral("DescEmailComm"), QStringLiteral("Commerciale")).toString(),
+        Parametri::LeggiParPers(QStringLiteral("Clienti"), QStringLiteral("DescEmailSped"), QStringLiteral("Spedizioni")).toString()};
+    for (int n = 1; n <= 4; ++n) {
+        aiuto.OggettoOpzioni().setOvLeggiPar(QStringLiteral("NomeCol") + QString::number(n), colonne[n - 1]);
+        aiuto.OggettoOpzioni().setOvLeggiPar(QStringLiteral("DescCol") + QString::number(n), intestazioni[n - 1]);
+    }
+    help::OggettoRicerca& ricerca = aiuto.OggettoRicerca();
+    ricerca.setOvLeggiPar(QStringLiteral("RetField"), QString());
+    ricerca.setOvLeggiPar(QStringLiteral("Text"), QString());
+    forms::Control* campo = form.Controllo(QStringLiteral("txt"), indice);
+    if (!campo)
+        return {};
+    int scelto = 0;
+    if (codiceTasto >= 113 && codiceTasto <= 116) {
+        // The lookup writes its description into the form's label of the same index, or into a
+        // hidden label of our own when the form has none there.
+        forms::Control* etichetta = form.Controllo(QStringLiteral("Lab"), indice);
+        if (!etichetta)
+            etichetta = form.Controllo(QStringLiteral("LabDecodEmailConto"));
+        if (!etichetta) {
+            etichetta = form.Aggiungi<forms::Label>(QStringLiteral("LabDecodEmailConto"));
+            etichetta->setVisible(false);
+        }
+        RicercheAiuto::PreparaAiuto(QStringLiteral("Conto"), *campo, *etichetta, codiceTasto, help::OpzioneAiuto(modo), scelto,
+                                    QStringLiteral("§pri§,Email,Email2,Email3,Email4,§dop§"), 0, QString());
+    }
+    const QString campoScelto = ricerca.ovLeggiPar(QStringLiteral("RetField")).toString();
+    if (campoScelto.isEmpty() && scelto == 0)
+        return {};
+    QString indirizzo;
+    const QString testo = ricerca.ovLeggiPar(QStringLiteral("Text")).toString();
+    if (!testo.isEmpty() && campoScelto.left(5).compare(QLatin1String("Email"), Qt::CaseInsensitive) == 0) {
+        indirizzo = testo;
+    } else {
+        const vb::Variant predef = Parametri::LeggiParPers(QStringLiteral("StAltro"), QStringLiteral("EmailPredef"), QStringLiteral("1"));
+        int n = std::clamp<int>(ug().ValoreIntero(predef, true, true), 0, 4);
+        if (n == 0) {
+            const QString t = predef.toString().trimmed().toLower();
+            n = (t == QLatin1String("amministrativo") || t == QLatin1String("amm"))   ? 2
+                : (t == QLatin1String("commerciale") || t == QLatin1String("comm"))   ? 3
+                : (t == QLatin1String("spedizione") || t == QLatin1String("sped"))    ? 4
+                                                                                      : 1;
+        }
+        indirizzo = n == 1 ? ricerca.RetVal(QStringLiteral("Email")).toString()
+                           : ricerca.RetVal(QStringLiteral("Email") + QString::number(n)).toString();
+        if (indirizzo.isEmpty())
+            indirizzo = ricerca.RetVal(QStringLiteral("Email")).toString();
+    }
+    campo->setText(indirizzo);
+    return indirizzo;
 }
 
 void ColoreFuocoTxt(forms::Control& campo) { GestioneForm::ColoreFuoco(campo, false); }

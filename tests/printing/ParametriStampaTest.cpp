@@ -251,3 +251,28 @@ TEST_F(OpzioniFormTest, PdfAutomaticoSoloConUnaStampantePdfConfigurata)
 }
 
 } // namespace
+
+#include "common/RicercheAiuto.h"
+#include "platform/forms/ControlArray.h"
+#include "platform/forms/TextBox.h"
+#include "platform/help/AiutoDecod.h"
+
+namespace {
+
+TEST_F(ParametriStampaTest, IndirizziEmailContoPreparaLeColonneESenzaRicercaNonTocca)
+{
+    help::AiutoDecod aiuto;
+    RicercheAiuto::ImpostazioniCorrenti().ggZubAiuto = &aiuto;
+    menu.ImpostaParametroPersonale(QStringLiteral("Clienti"), QStringLiteral("DescEmailAmm"), QStringLiteral("Ufficio amm."));
+    forms::Form form(QStringLiteral("frmProva"));
+    forms::ControlArray<forms::TextBox> txt{form, QStringLiteral("txt")};
+    txt.Crea(1520)->setText(QStringLiteral("invariato"));
+    EXPECT_EQ(IndirizziEmailConto(form, 1520, 117, QStringLiteral("x1")), QString());
+    EXPECT_EQ(txt(1520).Text(), QStringLiteral("invariato"));
+    EXPECT_EQ(aiuto.OggettoOpzioni().ovLeggiPar(QStringLiteral("NomeCol4")).toString(), QStringLiteral("Email4"));
+    EXPECT_EQ(aiuto.OggettoOpzioni().ovLeggiPar(QStringLiteral("DescCol2")).toString(), QStringLiteral("Ufficio amm."));
+    EXPECT_EQ(aiuto.OggettoOpzioni().ovLeggiPar(QStringLiteral("DescCol3")).toString(), QStringLiteral("Commerciale"));
+    RicercheAiuto::ImpostazioniCorrenti().ggZubAiuto = nullptr;
+}
+
+} // namespace
