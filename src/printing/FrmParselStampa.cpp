@@ -134,10 +134,13 @@ void FrmParselStampa::comSceStam_Click()
         if (dialogo) {
             Opzioni().DestinazioneDisabilitata[3] = true;
             dialogo->ogOpzSta(&Opzioni());
+            QPointer<forms::Form> finestra(&dialogo->Finestra());
             if (dialogo->VisDecodOk()) {
-                forms::Form* f = &dialogo->Finestra();
+                forms::Form* f = finestra.data();
                 util::UtilGenerali::Globale().MostraForm(f, -1, 1, 0);
             }
+            if (finestra)
+                finestra->Unload();
         }
         mostraStampante();
     } catch (const vb::ErroreVb& e) {

@@ -3,6 +3,7 @@
 #include "common/frmMsgCom.h"
 #include "import/ContestoCaricamento.h"
 #include "platform/forms/Applicazione.h"
+#include "printing/FrmSceltaStam.h"
 #include "printing/SceltaStampa.h"
 #include "printing/frmVStaPar.h"
 #include "shell/AvvioProgramma.h"
@@ -29,7 +30,8 @@ int main(int argc, char** argv)
     DispatcherForm::ImpostaForm(FormProgramma());
     // Import errors (from the loading form and from Hub downloads) go to the standard error box.
     AmbienteImport::Programma().mostraErrore = [](const vb::ErroreVb& e) { frmMsgCom::MsgErrfrm(e); };
-    // Every print job gets the preview's zoom window.
+    // The print destination dialog, and the preview's zoom window that every print job gets.
+    RegistroFormStampa::RegistraSceltaStampa([] { return static_cast<SceltaStampa*>(new FrmSceltaStam()); });
     RegistroFormStampa::RegistraZoomAnteprima([] { return static_cast<QObject*>(&frmVStaPar::Programma()); });
     Chiusura::ImpostaFineEsecuzione([&app] { QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection); });
 

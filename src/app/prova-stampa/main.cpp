@@ -4,6 +4,9 @@
 #include "platform/forms/Applicazione.h"
 #include "platform/print/StampaElenco.h"
 #include "printing/FrmParselStampa.h"
+#include "printing/FrmSceltaStam.h"
+#include "printing/SceltaStampa.h"
+#include "printing/frmVStaPar.h"
 #include "printing/FrmVStampa.h"
 #include "printing/GuardiaStampaAttiva.h"
 #include "printing/StampaAttivaChiamante.h"
@@ -109,6 +112,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList a = app.arguments();
     QTextStream err(stderr);
+    RegistroFormStampa::RegistraSceltaStampa([] { return static_cast<SceltaStampa*>(new FrmSceltaStam()); });
+    RegistroFormStampa::RegistraZoomAnteprima([] { return static_cast<QObject*>(&frmVStaPar::Programma()); });
     if (a.size() >= 2 && a[1] == QLatin1String("--elenco")) {
         ElencoProva elenco;
         FrmParselStampa& dialogo = FrmParselStampa::Programma();
