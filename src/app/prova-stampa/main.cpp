@@ -2,7 +2,9 @@
 //   prova-stampa --video | --stampante <coda> | --pdf <file> | --testo <file> | --fissa <file> | --elenco
 
 #include "platform/forms/Applicazione.h"
+#include "platform/menu/MenuClientFinto.h"
 #include "platform/print/StampaElenco.h"
+#include "shell/Parametri.h"
 #include "printing/FrmParselStampa.h"
 #include "printing/FrmSceltaStam.h"
 #include "printing/SceltaStampa.h"
@@ -112,6 +114,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList a = app.arguments();
     QTextStream err(stderr);
+    // No menu runs the tool: an in-memory one answers the parameters the dialogs read.
+    menu::MenuClientFinto menuProva;
+    menuProva.ImpostaParametro(QStringLiteral("UsaPdfCreator"), QStringLiteral("S"));
+    ggMenuClient = &menuProva;
     RegistroFormStampa::RegistraSceltaStampa([] { return static_cast<SceltaStampa*>(new FrmSceltaStam()); });
     RegistroFormStampa::RegistraZoomAnteprima([] { return static_cast<QObject*>(&frmVStaPar::Programma()); });
     if (a.size() >= 2 && a[1] == QLatin1String("--elenco")) {
