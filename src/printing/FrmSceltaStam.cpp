@@ -68,9 +68,6 @@ FrmSceltaStam::FrmSceltaStam()
     ComSalOpz = Aggiungi<forms::CommandButton>(QStringLiteral("ComSalOpz"), {180, 4320, 1695, 495, QStringLiteral("Salva op&zioni stampa"), 6});
     ComCancOpz = Aggiungi<forms::CommandButton>(QStringLiteral("ComCancOpz"), {180, 4920, 1695, 495, QStringLiteral("Canc. op&zioni stampa"), 7});
     ComUsaDef = Aggiungi<forms::CommandButton>(QStringLiteral("ComUsaDef"), {60, 5520, 1875, 255, QStringLiteral("Stampante predefinita"), 8});
-    // The saved option sets are not offered here yet.
-    ComSalOpz->setEnabled(false);
-    ComCancOpz->setEnabled(false);
 
     const QStringList titoli{QStringLiteral("Scelta della stampante:"), QStringLiteral("Opzioni di Visualizzazione:"),
                              QStringLiteral("Opzioni del file:"), QStringLiteral("Opzioni per la stampa / file a lunghezza fissa:")};
@@ -152,14 +149,14 @@ FrmSceltaStam::FrmSceltaStam()
     }
     CheFisUtilComp = Aggiungi<forms::CheckBox>(QStringLiteral("CheFisUtilComp"), {4260, 4740, 2355, 255, QStringLiteral("Stampo in compresso"), tab, p3});
     codFile = Aggiungi<forms::CommonDialog>(QStringLiteral("codFile"));
+    creaPaginaSalvataggio();
 
     // handlers
     OptStampaSu.eventi().Click = [this](int i) { OptStampaSu_Click(i); };
     ComChiudi->eventi().Click = [this](int) { ComChiudi_Click(); };
-    ComUsaDef->eventi().Click = [this](int) {
-        if (ogOpzSta_ && ogOpzSta_->oiStaVid == 0)
-            ScegliStampante(true);
-    };
+    ComUsaDef->eventi().Click = [this](int) { ComUsaDef_Click(); };
+    ComSalOpz->eventi().Click = [this](int) { ComSalOpz_Click(); };
+    ComCancOpz->eventi().Click = [this](int) { ComCancOpz_Click(); };
     GriPri->eventi().Click = [this](int) { ScegliStampante(false); };
     GriPri->eventi().KeyDown = [this](int, int& k, int) {
         if (k == forms::vbKeyReturn)
@@ -578,6 +575,7 @@ void FrmSceltaStam::ComOpz_Click(int Index)
             codFile->setFileName(o.FileName);
             codFile->ShowSave();
             o.FileName = codFile->FileName();
+            cartellaScelta_ = ug().CartellaDi(o.FileName);
             o.FileForm = std::int16_t(codFile->FilterIndex() == 2 ? 1 : 0);
             MostraOpzFile();
         } else {
@@ -585,6 +583,7 @@ void FrmSceltaStam::ComOpz_Click(int Index)
             codFile->setFileName(o.FisFileName);
             codFile->ShowSave();
             o.FisFileName = codFile->FileName();
+            cartellaScelta_ = ug().CartellaDi(o.FisFileName);
             o.FisStampante = false;
             MostraOpzFissa();
         }

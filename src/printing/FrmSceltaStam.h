@@ -11,6 +11,7 @@
 #include "platform/forms/Frame.h"
 #include "platform/forms/Label.h"
 #include "platform/forms/OptionButton.h"
+#include "platform/forms/PictureBox.h"
 #include "platform/forms/TextBox.h"
 #include "platform/print/OpzioniStampa.h"
 #include "printing/SceltaStampa.h"
@@ -65,6 +66,21 @@ public:
     forms::TextBox* TxtFisCodFinComp;
     forms::CheckBox* CheFisUtilComp;
     forms::CommonDialog* codFile;
+    // saved option sets
+    forms::PictureBox* PicSalPar;
+    forms::Frame* FraQualeIni;
+    forms::OptionButton* OptIniPers;
+    forms::OptionButton* OptIniStd;
+    forms::Frame* FraDoveSalva;
+    forms::OptionButton* OptSalInStamp;
+    forms::OptionButton* OptSalInDef;
+    forms::ControlArray<forms::CheckBox> Che{*this, QStringLiteral("Che")};
+    forms::ControlArray<forms::Label> LabDaSalvare{*this, QStringLiteral("LabDaSalvare")};
+    forms::ControlArray<forms::Label> LabValParam{*this, QStringLiteral("LabValParam")};
+    forms::CommandButton* ComSelTutto;
+    forms::CommandButton* ComDeSelTutto;
+    forms::CommandButton* ComOk;
+    forms::CommandButton* ComAnnulla;
 
     // SceltaStampa
     void ogOpzSta(stampa::OpzioniStampa* opzioni) override { ogOpzSta_ = opzioni; }
@@ -86,6 +102,13 @@ public:
     void MostraOpzVideo();
     void MostraOpzFile();
     void MostraOpzFissa();
+    void ComSalOpz_Click();
+    void ComCancOpz_Click();
+    void MettiValOpz();
+    void SelDeselSalOpz(bool pbSelez);
+    void ComOk_Click();
+    void ComAnnulla_Click();
+    void ComUsaDef_Click();
 
 protected:
     void Form_Load() override;
@@ -97,6 +120,9 @@ protected:
 private:
     void ImpostaCboCassetti();
     void ImpostaCboTipoCarta();
+    void creaPaginaSalvataggio();
+    void apriPaginaSalvataggio(bool cancella);
+    QString testoFatt() const;
     void riempiGriglia(forms::FlexGrid& g, const QStringList& nomi, const QStringList& porte, int nome, int porta);
 
     QPointer<stampa::OpzioniStampa> ogOpzSta_;
@@ -104,4 +130,6 @@ private:
     QString stampantiNoCassetti_;
     bool caricamento_ = false;
     bool riempimento_ = false;
+    bool mbCancOpz = true;
+    QString cartellaScelta_;  // folder of the file last chosen in the dialog's file chooser
 };

@@ -107,3 +107,63 @@ TEST_F(FrmSceltaStamTest, DestinazioniStampantiCassettiEPagine)
 }
 
 } // namespace
+
+#include "platform/ini/PrivateProfile.h"
+#include "printing/UtilStampe.h"
+#include "shell/ImpostazioniAvvio.h"
+
+namespace {
+
+TEST_F(FrmSceltaStamTest, OpzioniSalvateSiRileggonoUguali)
+{
+    gsFileIni = cartella.file(QStringLiteral("zubarno.ini"));
+    gsFileIniDBase.clear();
+    ImpostazioniAvvio::Programma().gdRisVidStaVid = 1.25;
+    opzioni.CodSta = QStringLiteral("StFatPas");
+    opzioni.oiStaVid = 3;
+    opzioni.SepCampi = QStringLiteral("\t");
+    opzioni.DelimStr.clear();
+    opzioni.Fatt = 1.5f;
+    opzioni.FisFileName = QStringLiteral("/tmp/fissa.txt");
+    opzioni.FisColonne = 132;
+    opzioni.FisUtilComp = true;
+    opzioni.osNomeStampante = QStringLiteral("Laser");
+    opzioni.ImpostaOpzione(QStringLiteral("NumCassetto"), 2, 2);
+    ASSERT_TRUE(f->VisDecodOk());
+    testkit::mostra(*f);
+    testkit::clic(*f->ComSalOpz);
+    EXPECT_FALSE(f->OptIniStd->Enabled());  // no common INI configured
+    EXPECT_EQ(f->LabValParam(5).Caption(), QStringLiteral("Tab"));
+    testkit::clic(*f->ComOk);
+    EXPECT_FALSE(f->PicSalPar->Visible());
+    const QString file = gsFileIni;
+    auto chiave = [&](const char* k) { return ini::PrivateProfile::GetString(QStringLiteral("StFatPas"), QString::fromLatin1(k), QStringLiteral("?"), file); };
+    EXPECT_EQ(chiave("SepCampi"), QStringLiteral("9"));
+    EXPECT_EQ(chiave("DelimStr"), QStringLiteral("-1"));
+    EXPECT_EQ(chiave("Fatt"), QStringLiteral("1,2"));
+    EXPECT_EQ(chiave("FileName"), QStringLiteral("?"));  // no file name: the key is removed
+    EXPECT_EQ(chiave("PdfNomeAutom"), QStringLiteral("N"));
+
+    stampa::OpzioniStampa letta;
+    UtilStampe::IniOpzSta(letta, QStringLiteral("x"), QStringLiteral("StFatPas"), {}, {}, {});
+    EXPECT_EQ(letta.oiStaVid, 3);
+    EXPECT_EQ(letta.SepCampi, QStringLiteral("\t"));
+    EXPECT_TRUE(letta.DelimStr.isEmpty());
+    EXPECT_FLOAT_EQ(letta.Fatt, 1.5f);
+    EXPECT_EQ(letta.FisFileName, QStringLiteral("/tmp/fissa.txt"));
+    EXPECT_EQ(letta.FisColonne, 132);
+    EXPECT_TRUE(letta.FisUtilComp);
+    EXPECT_EQ(letta.osNomeStampante, QStringLiteral("Laser"));
+    EXPECT_EQ(letta.LeggiOpzione(QStringLiteral("NumCassetto")).toInt(), 2);
+
+    // Deleting everything in this terminal's INI removes the section, margins included.
+    ini::PrivateProfile::WriteString(file, QStringLiteral("StFatPas"), QStringLiteral("MrSin"), QStringLiteral("5"));
+    testkit::clic(*f->ComCancOpz);
+    testkit::clic(*f->ComOk);
+    EXPECT_EQ(chiave("MrSin"), QStringLiteral("?"));
+    EXPECT_EQ(chiave("StaVid"), QStringLiteral("?"));
+    ImpostazioniAvvio::Programma().gdRisVidStaVid = 0;
+    opzioni.oiStaVid = 0;
+}
+
+} // namespace
