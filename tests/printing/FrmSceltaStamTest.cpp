@@ -134,6 +134,7 @@ TEST_F(FrmSceltaStamTest, OpzioniSalvateSiRileggonoUguali)
     testkit::clic(*f->ComSalOpz);
     EXPECT_FALSE(f->OptIniStd->Enabled());  // no common INI configured
     EXPECT_EQ(f->LabValParam(5).Caption(), QStringLiteral("Tab"));
+    testkit::fotografa(*f, QStringLiteral("FrmSceltaStamSalva.png"));
     testkit::clic(*f->ComOk);
     EXPECT_FALSE(f->PicSalPar->Visible());
     const QString file = gsFileIni;
