@@ -145,9 +145,15 @@ TEST_F(ParametriStampaTest, StampanteSessioniEProfilo)
     ASSERT_TRUE(LeggiStampantePredefinita(nome, mancante, porta).has_value());
     EXPECT_EQ(nome + QLatin1Char('|') + porta, QStringLiteral("Ufficio|Ne02:"));
     ini::WinIni::WriteProfileString(QStringLiteral("windows"), QStringLiteral("device"), QStringLiteral("HP Laser,winspool,Ne02:"));
-    EXPECT_FALSE(LeggiStampantePredefinita(nome, mancante, porta).has_value());
-    EXPECT_EQ(mancante, QStringLiteral("HP Laser"));
-    EXPECT_TRUE(nome.isEmpty());
+    // A default the process cannot use reads as the system's default queue.
+    ASSERT_TRUE(LeggiStampantePredefinita(nome, mancante, porta).has_value());
+    EXPECT_EQ(nome + QLatin1Char('|') + porta, QStringLiteral("Laser|Laser"));
+    EXPECT_TRUE(mancante.isEmpty());
+    // The ports of the profile: the queues and the PDF writer.
+    EXPECT_EQ(LeggiPortaStampante(QStringLiteral("Ufficio"), driver), QStringLiteral("Ufficio"));
+    EXPECT_EQ(driver, QStringLiteral("cups"));
+    EXPECT_EQ(LeggiPortaStampante(QStringLiteral("PDFCreator"), driver), stampa::PortaPdf);
+    EXPECT_EQ(driver, QStringLiteral("pdf"));
 }
 
 TEST_F(ParametriStampaTest, ImpostaStampante)

@@ -160,8 +160,8 @@ int main(int argc, char** argv)
     UtilStampe::InizializzaStampa(*job);
     job->Chiamante = &chiamante;
     job->ogOpzSta = &opzioni;
-    job->MrSin = 10;
-    job->MrAlt = 10;
+    job->Dx = 10;
+    job->Dy = 10;
     job->RichiestaStop = 0;
     frmStampaInCorso& avanzamento = frmStampaInCorso::Programma();
     avanzamento.Load();

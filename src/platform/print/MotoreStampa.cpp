@@ -55,6 +55,35 @@ QString conPdf(const QString& nome)
     return nome.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? nome : nome + QStringLiteral(".pdf");
 }
 
+// Device files and the kernel's trees are never an output target.
+bool percorsoDiSistema(const QString& file)
+{
+    const QString assoluto = QFileInfo(file).absoluteFilePath();
+    for (const char* radice : {"/dev/", "/proc/", "/sys/"})
+        if (assoluto.startsWith(QString::fromLatin1(radice)) || assoluto == QString::fromLatin1(radice).chopped(1))
+            return true;
+    return false;
+}
+
+// The compression sequences: decimal byte codes separated by blanks or commas, else the text.
+QByteArray sequenza(const QString& testo)
+{
+    static const QRegularExpression codici(QStringLiteral("^\\s*\\d{1,3}([\\s,]+\\d{1,3})*\\s*$"));
+    if (!codici.match(testo).hasMatch())
+        return ini::ACp1252(testo);
+    QByteArray b;
+    for (const QString& n : testo.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts))
+        b.append(char(n.toInt() & 0xFF));
+    return b;
+}
+
+// A cell that reads as an Italian number ("1.234,50", "-3") is written unqualified.
+bool numeroItaliano(const QString& t)
+{
+    static const QRegularExpression numero(QStringLiteral("^-?(\\d{1,3}(\\.\\d{3})+|\\d+)(,\\d+)?$"));
+    return numero.match(t.trimmed()).hasMatch();
+}
+
 bool cartellaScrivibile(const QString& file)
 {
     const QFileInfo dir(QFileInfo(file).absolutePath());
@@ -192,7 +221,9 @@ double MotoreStampa::AltezzaFoglio() const
 
 QImage MotoreStampa::ImmaginePagina(const Pagina& pagina) const
 {
-    const double dpi = 96.0 * (Fatt > 0 ? Fatt : 1);
+    // Only the preview is zoomed: the options' factor, else the job's.
+    const double zoom = ogOpzSta ? ogOpzSta->Fatt : Fatt;
+    const double dpi = 96.0 * (zoom > 0 ? zoom : 1);
     const QSize px(int(std::lround(pagina.larghezza * dpi / 25.4)), int(std::lround(pagina.altezza * dpi / 25.4)));
     QImage img(px, QImage::Format_RGB32);
     img.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
@@ -240,19 +271,19 @@ void MotoreStampa::ApriStampa(int n, std::int16_t& risposta)
         }
         break;
     case 2:
-        if (o.FileName.trimmed().isEmpty() || !cartellaScrivibile(o.FileName)) {
+        if (o.FileName.trimmed().isEmpty() || percorsoDiSistema(o.FileName) || !cartellaScrivibile(o.FileName)) {
             messaggio(QStringLiteral("Impossibile scrivere il file di stampa: ") + o.FileName);
             return;
         }
         break;
     case 3:
         if (o.FisStampante) {
-            const QString nome = nomeStampanteOpzioni();
+            const QString nome = o.FisFileName.trimmed();
             if (EStampantePdf(nome) || !TrovaStampante(nome)) {
                 messaggio(QStringLiteral("Stampante non disponibile per la stampa a lunghezza fissa: ") + nome);
                 return;
             }
-        } else if (o.FisFileName.trimmed().isEmpty() || !cartellaScrivibile(o.FisFileName)) {
+        } else if (o.FisFileName.trimmed().isEmpty() || percorsoDiSistema(o.FisFileName) || !cartellaScrivibile(o.FisFileName)) {
             messaggio(QStringLiteral("Impossibile scrivere il file a lunghezza fissa: ") + o.FisFileName);
             return;
         }
@@ -352,8 +383,12 @@ void MotoreStampa::chiudiPagina(bool ultima)
             for (const QStringList& campi : CampiPagina(corrente_, o.FisRighe)) {
                 QStringList fuori;
                 for (QString c : campi) {
-                    if (!o.DelimStr.isEmpty())
+                    if (numeroItaliano(c)) {
+                        if (o.NumNoForm)
+                            c.remove(QLatin1Char('.'));
+                    } else if (!o.DelimStr.isEmpty()) {
                         c = o.DelimStr + c.replace(o.DelimStr, o.DelimStr + o.DelimStr) + o.DelimStr;
+                    }
                     fuori << c;
                 }
                 righeFile_ << fuori.join(sep);
@@ -365,6 +400,8 @@ void MotoreStampa::chiudiPagina(bool ultima)
         // A page is exactly FisRighe lines: the top margin, the grid, the bottom margin.
         const int utili = o.FisRighe - o.FisMrAlt - o.FisMrBas;
         QStringList righe = RighePagina(corrente_, o.FisColonne, utili, true);
+        if (!righeFile_.isEmpty())
+            righeFile_.last() += QLatin1Char('\f');
         for (QString& r : righe)
             r = r.left(o.FisColonne);
         for (int i = 0; i < o.FisMrAlt; ++i)
@@ -524,15 +561,12 @@ void MotoreStampa::scriviFileTesto()
 {
     const OpzioniStampa& o = opzioni();
     const QString percorso = destinazione_ == 2 ? o.FileName : o.FisFileName;
-    QString testo;
-    if (destinazione_ == 3 && o.FisUtilComp)
-        testo += o.FisCodIniComp;
-    testo += righeFile_.join(QStringLiteral("\r\n"));
+    QString testo = righeFile_.join(QStringLiteral("\r\n"));
     if (!righeFile_.isEmpty())
         testo += QStringLiteral("\r\n");
+    QByteArray byte = ini::ACp1252(testo);
     if (destinazione_ == 3 && o.FisUtilComp)
-        testo += o.FisCodFinComp;
-    const QByteArray byte = ini::ACp1252(testo);
+        byte = sequenza(o.FisCodIniComp) + byte + sequenza(o.FisCodFinComp);
     if (destinazione_ == 3 && o.FisStampante) {
         QString cartella = CartellaTemp.isEmpty() ? QDir::tempPath() : CartellaTemp;
         if (!cartella.endsWith(QLatin1Char('/')))
@@ -544,7 +578,7 @@ void MotoreStampa::scriviFileTesto()
             return;
         }
         LavoroCoda l;
-        l.Coda = nomeStampanteOpzioni();
+        l.Coda = o.FisFileName.trimmed();
         l.Titolo = o.LeggiOpzione(QStringLiteral("StampaCaption")).toString();
         l.File = tmp;
         l.Grezzo = true;
@@ -658,9 +692,10 @@ vb::Variant MotoreStampa::StampaTesto(int modo, const QString& testo, const vb::
     double x1 = XInizioCampo, x2 = XFineCampo;
     if (x1 == 0 && x2 == 0)
         x1 = PosizioneX;
-    x1 += MrSin + Dx;
-    x2 = x2 > XInizioCampo ? x2 + MrSin + Dx : LarghezzaFoglio() - MrDes;
-    const double y = PosizioneY + MrAlt + Dy;
+    // Callers place texts on the sheet themselves (margins included); the job adds its offsets.
+    x1 += Dx;
+    x2 = x2 > XInizioCampo ? x2 + Dx : LarghezzaFoglio() - MrDes + Dx;
+    const double y = PosizioneY + Dy;
     const double larghezza = std::max(0.0, x2 - x1);
 
     QString riga = testo;
@@ -698,6 +733,8 @@ vb::Variant MotoreStampa::StampaTesto(int modo, const QString& testo, const vb::
             }
             resto = resto.isEmpty() && fine < 0 ? dopo : dopo + (fine >= 0 ? QStringLiteral("\n") + resto : QString());
         }
+        while (resto.startsWith(QLatin1Char(' ')))
+            resto.remove(0, 1);
         TestoResiduo = resto;
         ++ContaRighe;
     } else {
@@ -707,8 +744,8 @@ vb::Variant MotoreStampa::StampaTesto(int modo, const QString& testo, const vb::
     }
 
     if (riga.contains(QLatin1Char('\t'))) {
-        // Tab stops every fourteen digit widths from the field's left edge.
-        const double passo = 14 * LarghezzaTesto(font, QStringLiteral("0"));
+        // Tab stops every 10 mm from the box's left edge.
+        const double passo = 10;
         double x = x1;
         const QStringList parti = riga.split(QLatin1Char('\t'));
         for (int i = 0; i < parti.size(); ++i) {
@@ -720,7 +757,7 @@ vb::Variant MotoreStampa::StampaTesto(int modo, const QString& testo, const vb::
                 corrente_.operazioni << op;
             }
         }
-        PosizioneX = float(x - MrSin - Dx);
+        PosizioneX = float(x - Dx);
         return {};
     }
 
@@ -732,7 +769,7 @@ vb::Variant MotoreStampa::StampaTesto(int modo, const QString& testo, const vb::
         op.x = x1 + (larghezza - op.larghezza) / 2;
     if (!riga.isEmpty())
         corrente_.operazioni << op;
-    PosizioneX = float(op.x + op.larghezza - MrSin - Dx);
+    PosizioneX = float(op.x + op.larghezza - Dx);
     return {};
 }
 
@@ -746,10 +783,10 @@ void MotoreStampa::Linea(double x1, double y1, double x2, double y2, std::option
     op.tipo = m == QLatin1String("BF") ? Operazione::Tipo::Riempimento
               : m == QLatin1String("B") ? Operazione::Tipo::Rettangolo
                                         : Operazione::Tipo::Linea;
-    op.x = x1 + MrSin + Dx;
-    op.y = y1 + MrAlt + Dy;
-    op.x2 = x2 + MrSin + Dx;
-    op.y2 = y2 + MrAlt + Dy;
+    op.x = x1 + Dx;
+    op.y = y1 + Dy;
+    op.x2 = x2 + Dx;
+    op.y2 = y2 + Dy;
     op.grigio = ModoDisegno == 10;
     op.colore = colore ? daVb(*colore) : (op.grigio ? QColor(0xD0, 0xD0, 0xD0) : QColor(Qt::black));
     op.spessore = std::max<int>(1, SpessoreLinea) * 0.1;

@@ -36,7 +36,8 @@ QFont FontStampa(QFont font)
 {
     static const QMap<QString, QString> gemelli{{QStringLiteral("arial"), QStringLiteral("Liberation Sans")},
                                                 {QStringLiteral("courier new"), QStringLiteral("Liberation Mono")},
-                                                {QStringLiteral("times new roman"), QStringLiteral("Liberation Serif")}};
+                                                {QStringLiteral("times new roman"), QStringLiteral("Liberation Serif")},
+                                                {QStringLiteral("ms sans serif"), QStringLiteral("DejaVu Sans")}};
     const auto it = gemelli.find(font.family().toLower());
     if (it != gemelli.end())
         font.setFamilies({*it, font.family()});

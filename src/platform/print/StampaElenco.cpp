@@ -94,9 +94,9 @@ bool StampaElenco(MotoreStampa& job, const SorgenteElenco& s, const QFont& font,
     double y = 0;
     auto cella = [&](int i, const QString& testo, const QFont& f) {
         const int c = cols[i];
-        job.XInizioCampo = float(x0[i]);
-        job.XFineCampo = float(std::max(x0[i] + 0.1, x1[i]));
-        job.PosizioneY = float(y);
+        job.XInizioCampo = float(job.MrSin + x0[i]);
+        job.XFineCampo = float(job.MrSin + std::max(x0[i] + 0.1, x1[i]));
+        job.PosizioneY = float(job.MrAlt + y);
         const int al = s.AllineamentoColonna(c);
         job.Allineamento = al == 1 ? QStringLiteral("D") : al == 2 ? QStringLiteral("C") : QStringLiteral("S");
         job.StampaTesto(0, taglia(f, testo, x1[i] - x0[i]));
@@ -106,7 +106,7 @@ bool StampaElenco(MotoreStampa& job, const SorgenteElenco& s, const QFont& font,
         for (int i = 0; i < cols.size(); ++i)
             cella(i, s.TitoloColonna(cols[i]), grassetto);
         y += passo;
-        job.Linea(0, y - job.Interl * 25.4 / 144, x, y - job.Interl * 25.4 / 144);
+        job.Linea(job.MrSin, job.MrAlt + y - job.Interl * 25.4 / 144, job.MrSin + x, job.MrAlt + y - job.Interl * 25.4 / 144);
         job.SelezionaFont(QStringLiteral("ElencoRighe"));
     };
     job.MultiRiga = 0;
@@ -121,7 +121,7 @@ bool StampaElenco(MotoreStampa& job, const SorgenteElenco& s, const QFont& font,
         }
         if (grigia && r == s.NumeroRighe() - 1) {
             job.ModoDisegno = 10;
-            job.Linea(0, y, x, y + passo, 0xC0C0C0L, QStringLiteral("BF"));
+            job.Linea(job.MrSin, job.MrAlt + y, job.MrSin + x, job.MrAlt + y + passo, 0xC0C0C0L, QStringLiteral("BF"));
             job.ModoDisegno = 13;
         }
         for (int i = 0; i < cols.size(); ++i)

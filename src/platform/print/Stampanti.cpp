@@ -219,7 +219,8 @@ void AggiornaPorte()
     QStringList nomi;
     for (const Stampante& p : Printers()) {
         nomi << p.DeviceName;
-        const QString valore = QStringLiteral("winspool,") + p.Port + QStringLiteral(",15,45");
+        // "driver,port" as the profile holds it: CUPS queues and the engine's PDF writer.
+        const QString valore = (p.Port == PortaPdf ? QStringLiteral("pdf,") : QStringLiteral("cups,")) + p.Port + QStringLiteral(",15,45");
         if (ini::WinIni::GetProfileString(QStringLiteral("PrinterPorts"), p.DeviceName, {}) != valore)
             ini::WinIni::WriteProfileString(QStringLiteral("PrinterPorts"), p.DeviceName, valore);
     }
@@ -231,7 +232,17 @@ void AggiornaPorte()
 
 QString Device()
 {
-    return ini::WinIni::GetProfileString(QStringLiteral("windows"), QStringLiteral("device"), QStringLiteral(",,,"));
+    // The suite's own default when the process can use that printer, else the system's.
+    const QString valore = ini::WinIni::GetProfileString(QStringLiteral("windows"), QStringLiteral("device"), QStringLiteral(",,,"));
+    if (TrovaStampante(valore.section(QLatin1Char(','), 0, 0).trimmed()))
+        return valore;
+    QString predefinita;
+    for (const CodaCups& c : code())
+        if (c.Predefinita)
+            predefinita = c.Nome;
+    if (predefinita.isEmpty())
+        return valore;
+    return predefinita + QStringLiteral(",cups,") + predefinita;
 }
 
 QStringList ChiaviPorte()

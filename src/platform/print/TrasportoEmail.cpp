@@ -122,9 +122,10 @@ EsitoEmail TrasportoCurl::Invia(const MessaggioEmail& m, QString& errore)
         server = server.section(QLatin1Char(':'), 0, 0);
     }
     if (porta == 0)
-        porta = m.Ssl ? 465 : 25;
-    const QByteArray url = ((m.Ssl && porta == 465) ? QStringLiteral("smtps://") : QStringLiteral("smtp://")).toUtf8() +
-                           server.toUtf8() + ":" + QByteArray::number(porta);
+        porta = m.Ssl ? 465 : 587;
+    // TLS always: implicit with SSL, else STARTTLS, required before any credential is sent.
+    const QByteArray url = (m.Ssl ? QStringLiteral("smtps://") : QStringLiteral("smtp://")).toUtf8() + server.toUtf8() + ":" +
+                           QByteArray::number(porta);
     const QByteArray login = m.Login.toUtf8(), pwd = m.Password.toUtf8();
     const QByteArray da = "<" + mittente.toUtf8() + ">";
     curl_slist* destinatari = nullptr;
@@ -136,8 +137,12 @@ EsitoEmail TrasportoCurl::Invia(const MessaggioEmail& m, QString& errore)
     Lettore l;
     l.dati = Componi(m, "=_" + QUuid::createUuid().toString(QUuid::Id128).toLatin1());
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
-    if (m.Ssl && porta != 465)
+    if (!m.Ssl)
         curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!Ca.isEmpty())
+        curl_easy_setopt(c, CURLOPT_CAINFO, QFile::encodeName(Ca).constData());
     if (!login.isEmpty()) {
         curl_easy_setopt(c, CURLOPT_USERNAME, login.constData());
         curl_easy_setopt(c, CURLOPT_PASSWORD, pwd.constData());
@@ -147,7 +152,7 @@ EsitoEmail TrasportoCurl::Invia(const MessaggioEmail& m, QString& errore)
     curl_easy_setopt(c, CURLOPT_READFUNCTION, leggi);
     curl_easy_setopt(c, CURLOPT_READDATA, &l);
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 20L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(c, CURLOPT_TIMEOUT, 120L);
     const CURLcode r = curl_easy_perform(c);
     long risposta = 0;

@@ -33,6 +33,8 @@ public:
 
 class TrasportoCurl : public TrasportoEmail {
 public:
+    // A CA file to trust besides the system store ("" = the system store only).
+    QString Ca;
     EsitoEmail Invia(const MessaggioEmail& m, QString& errore) override;
     // The message as it goes on the wire (headers without CR/LF smuggled in, base64 body).
     static QByteArray Componi(const MessaggioEmail& m, const QByteArray& confine);

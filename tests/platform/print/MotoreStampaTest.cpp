@@ -75,10 +75,11 @@ TEST_F(MotoreStampaTest, OpzioniNuoveEOpzioniCalcolateDelLavoro)
     EXPECT_TRUE(job.LeggiOpzione(QStringLiteral("ultrigagrigia")).toBool());
 }
 
-TEST_F(MotoreStampaTest, AllineamentiNelCampoConIMarginiAggiunti)
+TEST_F(MotoreStampaTest, AllineamentiNelCampoConGliSpostamentiDelLavoro)
 {
-    job.MrSin = 15;
-    job.MrAlt = 20;
+    job.MrSin = 15;  // margins are the callers': only Dx and Dy move the drawing
+    job.Dx = 1.5;
+    job.Dy = 2;
     opzioni.oiStaVid = 2;
     opzioni.FileName = cartella.file(QStringLiteral("x.txt"));
     ASSERT_EQ(apri(), 0);
@@ -86,7 +87,7 @@ TEST_F(MotoreStampaTest, AllineamentiNelCampoConIMarginiAggiunti)
     const QString parola = QStringLiteral("Totale");
     const double w = stampa::LarghezzaTesto(QFont(QStringLiteral("Arial"), 10), parola);
     struct Caso { const char* al; double x; };
-    const Caso casi[] = {{"S", 15 + 40}, {"D", 15 + 100 - w}, {"C", 15 + 40 + (60 - w) / 2}, {"s", 15 + 40}};
+    const Caso casi[] = {{"S", 1.5 + 40}, {"D", 1.5 + 100 - w}, {"C", 1.5 + 40 + (60 - w) / 2}, {"s", 1.5 + 40}};
     for (const Caso& c : casi) {
         job.Allineamento = QString::fromLatin1(c.al);
         job.XInizioCampo = 40;
@@ -99,7 +100,7 @@ TEST_F(MotoreStampaTest, AllineamentiNelCampoConIMarginiAggiunti)
     ASSERT_EQ(t.size(), 4);
     for (int i = 0; i < 4; ++i) {
         EXPECT_NEAR(t[i].x, casi[i].x, 1e-6) << casi[i].al;
-        EXPECT_NEAR(t[i].y, 25, 1e-6);
+        EXPECT_NEAR(t[i].y, 7, 1e-6);
     }
 }
 
@@ -165,9 +166,8 @@ TEST_F(MotoreStampaTest, TabulazioniEUnaRigaSenzaACapo)
     job.FineStampa();
     const auto t = testi(job.PagineProdotte().at(0));
     ASSERT_EQ(t.size(), 4);
-    const double passo = t[1].x - t[0].x;
-    EXPECT_GT(passo, 0);
-    EXPECT_NEAR(t[2].x - t[0].x, 3 * passo, 1e-6);  // two tabs skip a stop
+    EXPECT_NEAR(t[1].x - t[0].x, 10, 1e-6);  // stops every 10 mm from the box
+    EXPECT_NEAR(t[2].x - t[0].x, 30, 1e-6);  // two tabs skip a stop
     EXPECT_EQ(t[3].testo, QStringLiteral("una riga sola"));
 }
 
@@ -298,7 +298,7 @@ TEST_F(MotoreStampaTest, FileDelimitatoEFileALunghezzaFissa)
     job.FineStampa();
     QFile f(opzioni.FileName);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("\"Descrizione \"\"A\"\"\";\"1.234,50\"\r\n"));
+    EXPECT_EQ(f.readAll(), QByteArray("\"Descrizione \"\"A\"\"\";1.234,50\r\n"));  // numbers unqualified
 
     stampa::OpzioniStampa fissa;
     fissa.oiStaVid = 3;
@@ -332,6 +332,7 @@ TEST_F(MotoreStampaTest, FileDelimitatoEFileALunghezzaFissa)
     const QStringList righe = QString::fromLatin1(byte.mid(1, byte.size() - 2)).split(QStringLiteral("\r\n"));
     ASSERT_EQ(righe.size(), 21);  // two pages of ten lines and the final line break
     EXPECT_EQ(righe[2], QStringLiteral("Prima pagina"));
+    EXPECT_EQ(righe[9], QStringLiteral("\f"));  // a form feed between pages
     EXPECT_EQ(righe[18].size(), 40);
     EXPECT_TRUE(righe[18].startsWith(QStringLiteral("In fondo")));
     EXPECT_EQ(righe[19], QString());

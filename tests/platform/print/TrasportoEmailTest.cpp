@@ -112,7 +112,22 @@ stampa::MessaggioEmail messaggio(int porta, const QString& allegato)
     return m;
 }
 
-TEST(TrasportoCurl, InviaAlServerLocaleConAllegato)
+TEST(TrasportoCurl, ServerSenzaStarttlsRifiutatoPrimaDelLogin)
+{
+    std::string comandi;
+    {
+        ServerSmtp server(false);
+        QString errore;
+        EXPECT_EQ(stampa::TrasportoCurl().Invia(messaggio(server.porta(), {}), errore), stampa::EsitoEmail::Errore);
+        EXPECT_FALSE(errore.contains(QStringLiteral("segreta")));
+        comandi = server.comandi;
+    }
+    EXPECT_NE(comandi.find("EHLO"), std::string::npos);
+    EXPECT_EQ(comandi.find("AUTH"), std::string::npos);  // no credential ever sent in clear
+    EXPECT_EQ(comandi.find("MAIL"), std::string::npos);
+}
+
+TEST(TrasportoCurl, MessaggioConAllegatoEIntestazioni)
 {
     testkit::CartellaTemp cartella;
     const QString pdf = cartella.file(QStringLiteral("fattura.pdf"));
@@ -120,26 +135,15 @@ TEST(TrasportoCurl, InviaAlServerLocaleConAllegato)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("%PDF-1.4 prova");
     f.close();
-    std::string dati, comandi;
-    {
-        ServerSmtp server(false);
-        QString errore;
-        EXPECT_EQ(stampa::TrasportoCurl().Invia(messaggio(server.porta(), pdf), errore), stampa::EsitoEmail::Inviata)
-            << errore.toStdString();
-        dati = server.dati;  // read once the session is over
-        comandi = server.comandi;
-    }
-    EXPECT_NE(comandi.find("AUTH"), std::string::npos);
+    stampa::MessaggioEmail m = messaggio(25, pdf);
+    m.Notifica = true;
+    m.RispondiA = QStringLiteral("\"Ufficio\" <ufficio@esempio.it>");
+    const std::string dati = stampa::TrasportoCurl::Componi(m, "CONFINE").toStdString();
     EXPECT_NE(dati.find("Subject: =?UTF-8?B?"), std::string::npos);
+    EXPECT_NE(dati.find("Reply-To: Ufficio <ufficio@esempio.it>"), std::string::npos);
+    EXPECT_NE(dati.find("Disposition-Notification-To: Studio Rossi <studio@esempio.it>"), std::string::npos);
     EXPECT_NE(dati.find(QByteArray("%PDF-1.4 prova").toBase64().toStdString()), std::string::npos);
     EXPECT_NE(dati.find("filename=\"fattura.pdf\""), std::string::npos);
-}
-
-TEST(TrasportoCurl, LoginRifiutato)
-{
-    ServerSmtp server(true);
-    QString errore;
-    EXPECT_EQ(stampa::TrasportoCurl().Invia(messaggio(server.porta(), {}), errore), stampa::EsitoEmail::AutenticazioneRifiutata);
 }
 
 // The engine asks the progress window for the login again on a refusal, at most three times.
