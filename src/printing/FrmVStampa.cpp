@@ -12,6 +12,7 @@
 #include "shell/Chiusura.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
@@ -272,6 +273,7 @@ void FrmVStampa::DisponiPagina()
 
 QString FrmVStampa::filePagina(int n) const { return prefisso_ + QLatin1Char('.') + treCifre(n); }
 
+
 void FrmVStampa::mostraPagina()
 {
     stampa::MotoreStampa* job = ogStampa_;
@@ -301,6 +303,8 @@ void FrmVStampa::imaMuovi_Click(int Index)
             FunVarie::Clessidra(true);
             try {
                 PicSec_->SavePicture(filePagina(job->PaginaVideo));
+                if (!salvate_.contains(filePagina(job->PaginaVideo)))
+                    salvate_ << filePagina(job->PaginaVideo);
             } catch (...) {
                 FunVarie::Clessidra(false);
                 throw;
@@ -386,12 +390,12 @@ void FrmVStampa::Form_Unload(int& Cancel)
         return;
     }
     obAttivo = false;
-    if (!prefisso_.isEmpty()) {
-        const QFileInfo fi(prefisso_);
-        QDir dir(fi.absolutePath());
-        for (const QString& f : dir.entryList({fi.fileName() + QStringLiteral(".*")}, QDir::Files))
-            dir.remove(f);
-    }
+    // Exactly the pages saved, then the job's folder when it is left empty: never a wildcard.
+    for (const QString& f : std::as_const(salvate_))
+        QFile::remove(f);
+    salvate_.clear();
+    if (!prefisso_.isEmpty())
+        QDir().rmdir(QFileInfo(prefisso_).absolutePath());
     if (stampa::MotoreStampa* job = ogStampa_) {
         job->UltimaPagMemorizzata = 0;
         job->PaginaVideo = 1;

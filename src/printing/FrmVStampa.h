@@ -70,6 +70,7 @@ private:
 
     QPointer<stampa::MotoreStampa> ogStampa_;
     QString prefisso_;
+    QStringList salvate_;
     std::int16_t prossima_ = 0;
     std::int16_t esci_ = 0;
     std::int16_t primaPagina_ = 0;

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -69,7 +70,8 @@ protected:
 
     QStringList filePagine() const
     {
-        return QDir(cartella.percorso()).entryList({job->NomeFilePagine() + QStringLiteral("*")}, QDir::Files);
+        const QFileInfo prefisso(cartella.percorso() + QLatin1Char('/') + job->NomeFilePagine());
+        return QDir(prefisso.absolutePath()).entryList(QDir::Files);
     }
 
     testkit::CartellaTemp cartella;
@@ -105,11 +107,17 @@ TEST_F(AnteprimaTest, PaginaDopoPaginaPoiIndietroAllaPrimaEUscita)
     QImage pagina = f.PicSec().Image();
     EXPECT_GT(pagina.width(), 700);
 
+    // A file of someone else's beside the job's folder is never touched.
+    QFile piantato(cartella.file(QStringLiteral("pag0000.001")));
+    ASSERT_TRUE(piantato.open(QIODevice::WriteOnly));
+    piantato.close();
     QPointer<FrmVStampa> finestra(&f);
     testkit::clic(f.ComEsci());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(finestra.isNull());
     EXPECT_TRUE(filePagine().isEmpty());
+    EXPECT_FALSE(QFileInfo(QFileInfo(cartella.percorso() + QLatin1Char('/') + job->NomeFilePagine()).absolutePath()).exists());
+    EXPECT_TRUE(QFile::exists(cartella.file(QStringLiteral("pag0000.001"))));
 }
 
 TEST_F(AnteprimaTest, UscitaDuranteLaStampaFermaIlLavoroMaLaFinestraResta)

@@ -8,6 +8,8 @@
 #include "platform/forms/Label.h"
 #include "platform/forms/PictureBox.h"
 #include "platform/ini/Cp1252.h"
+#include "platform/ini/PercorsoLinux.h"
+#include "platform/ini/PrivateProfile.h"
 #include "platform/print/CodaStampa.h"
 #include "platform/print/TrasportoEmail.h"
 #include "platform/vb/ErroreVb.h"
@@ -20,7 +22,10 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QDateTime>
 #include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTime>
 #include <cmath>
 
@@ -105,8 +110,23 @@ struct MotoreStampa::Documento {
 
 MotoreStampa::MotoreStampa()
 {
-    nomeFilePagine_ = QStringLiteral("StaVid") + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-') +
-                      QString::number(++contatoreLavori) + QLatin1Char('-');
+    ++contatoreLavori;
+}
+
+QString MotoreStampa::NomeFilePagine()
+{
+    // A folder of the job's own under the working folder: no other job's files share the prefix.
+    if (nomeFilePagine_.isEmpty()) {
+        QString base = CartellaTemp.isEmpty() ? QDir::tempPath() : CartellaTemp;
+        if (!base.endsWith(QLatin1Char('/')))
+            base += QLatin1Char('/');
+        cartellaPagine_ = std::make_unique<QTemporaryDir>(base + QStringLiteral("StaVid-XXXXXX"));
+        if (!cartellaPagine_->isValid())
+            return {};
+        cartellaPagine_->setAutoRemove(false);
+        nomeFilePagine_ = QFileInfo(cartellaPagine_->path()).fileName() + QStringLiteral("/pag");
+    }
+    return nomeFilePagine_;
 }
 
 MotoreStampa::~MotoreStampa()
@@ -449,22 +469,35 @@ void MotoreStampa::apriDocumentoPdf()
 {
     auto doc = std::make_unique<Documento>();
     const QString nome = nomeStampanteOpzioni();
-    if (pdfAutomatico()) {
-        doc->percorso = conPdf(opzioni().LeggiOpzione(QStringLiteral("PdfNomeFile")).toString());
-    } else if (EStampantePdf(nome)) {
-        QString file = opzioni().LeggiOpzione(QStringLiteral("PdfNomeFile")).toString();
-        if (file.isEmpty()) {
-            QString titolo = opzioni().LeggiOpzione(QStringLiteral("StampaCaption")).toString();
-            titolo.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_ -]")), QStringLiteral("_"));
-            file = QDir::homePath() + QLatin1Char('/') + (titolo.trimmed().isEmpty() ? QStringLiteral("Stampa") : titolo.trimmed()) +
-                   QTime::currentTime().toString(QStringLiteral("_hhmmss"));
+    if (pdfAutomatico() || EStampantePdf(nome)) {
+        QString file = pdfAutomatico() ? opzioni().LeggiOpzione(QStringLiteral("PdfNomeFile")).toString() : QString();
+        if (file.trimmed().isEmpty()) {
+            const QString codice = CodSta.isEmpty() ? opzioni().CodSta : CodSta;
+            file = (codice.isEmpty() ? QStringLiteral("stampa") : codice) + QLatin1Char('-') +
+                   QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+            file.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]")), QStringLiteral("_"));
+        }
+        file = ini::PercorsoLinux(file);
+        if (!file.contains(QLatin1Char('/'))) {
+            // A bare name goes to "Base" "DirPdf" of the program's INI files, else the documents folder.
+            QString cartella;
+            const vb::Variant par = opzioni().LeggiOpzione(QStringLiteral("PdfAutomImpPar"));
+            if (par.IsArray())
+                for (int i = 0; i < 2 && cartella.isEmpty() && i < par.toArray().size(); ++i)
+                    if (!par.toArray().at(i).toString().isEmpty())
+                        cartella = ini::PrivateProfile::GetString(QStringLiteral("Base"), QStringLiteral("DirPdf"), QString(),
+                                                                 ini::PercorsoLinux(par.toArray().at(i).toString()));
+            if (cartella.isEmpty())
+                cartella = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+            file = ini::PercorsoLinux(cartella) + QLatin1Char('/') + file;
         }
         doc->percorso = conPdf(file);
     } else {
         QString cartella = CartellaTemp.isEmpty() ? QDir::tempPath() : CartellaTemp;
         if (!cartella.endsWith(QLatin1Char('/')))
             cartella += QLatin1Char('/');
-        doc->percorso = cartella + nomeFilePagine_ + QStringLiteral("coda") + QString::number(temporanei_.size() + 1) + QStringLiteral(".pdf");
+        doc->percorso = cartella + QStringLiteral("StaCoda") + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-') +
+                        QString::number(contatoreLavori) + QLatin1Char('-') + QString::number(temporanei_.size() + 1) + QStringLiteral(".pdf");
         doc->temporaneo = true;
         temporanei_ << doc->percorso;
     }
@@ -537,7 +570,9 @@ void MotoreStampa::FineDocumento()
 {
     assicuraPagina();
     chiudiPagina(true);
-    if (destinazione_ == 0)
+    // One PDF per document with automatic names or a queue; a PDF printer without them writes
+    // the whole job into one file.
+    if (destinazione_ == 0 && (pdfAutomatico() || !EStampantePdf(nomeStampanteOpzioni())))
         chiudiDocumento();
 }
 
@@ -571,7 +606,8 @@ void MotoreStampa::scriviFileTesto()
         QString cartella = CartellaTemp.isEmpty() ? QDir::tempPath() : CartellaTemp;
         if (!cartella.endsWith(QLatin1Char('/')))
             cartella += QLatin1Char('/');
-        const QString tmp = cartella + nomeFilePagine_ + QStringLiteral("fissa.txt");
+        const QString tmp = cartella + QStringLiteral("StaFissa") + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-') +
+                            QString::number(contatoreLavori) + QStringLiteral(".txt");
         QSaveFile f(tmp);
         if (!f.open(QIODevice::WriteOnly) || f.write(byte) != byte.size() || !f.commit()) {
             messaggio(QStringLiteral("Impossibile scrivere il file: ") + tmp);

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -113,7 +114,9 @@ public:
     std::int16_t UltimaPagina = 1;
     std::int16_t UltimaPagMemorizzata = 0;
     bool obMemorizza = true;
-    QString NomeFilePagine() const { return nomeFilePagine_; }
+    // The name part of the preview's page files: "<a folder of the job's own>/pag", relative to
+    // CartellaTemp (made on first use).
+    QString NomeFilePagine();
 
     // ---- for tests and the tools: pages produced so far (the ones not dropped), files written
     const QList<Pagina>& PagineProdotte() const { return prodotte_; }
@@ -170,6 +173,7 @@ private:
     QStringList fileScritti_;
     QStringList righeFile_;
     QString nomeFilePagine_;
+    std::unique_ptr<QTemporaryDir> cartellaPagine_;
     std::unique_ptr<OpzioniStampa> opzioniVuote_;
 };
 
