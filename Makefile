@@ -20,3 +20,10 @@ demo: build
 
 clean:
 	rm -rf build
+
+# A hand test of the print engine: preview, PDF, printer queue and text outputs.
+.PHONY: prova-stampa
+prova-stampa:
+	cmake --preset $(PRESET)
+	cmake --build $(BUILD) -j $(JOBS) --target prova-stampa
+	@echo "$(BUILD)/src/app/prova-stampa/prova-stampa --video | --stampante <coda> | --pdf <file> | --testo <file> | --fissa <file>"

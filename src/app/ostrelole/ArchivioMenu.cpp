@@ -283,12 +283,22 @@ vb::Variant ArchivioMenu::interroga(const QString& select, const QString& campi)
     for (const QString& n : nomi)
         if (!nomeCampo.match(n.trimmed()).hasMatch())
             throw vb::ErroreVb(5, QStringLiteral("Campi richiesti non validi"), kSorgente);
-    if (!select.trimmed().startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive))
+    // The one query the program sends: a menu entry by its two keys. Anything else is refused,
+    // so the store is no SQL channel into the menu's database.
+    static const QRegularExpression voceMenu(
+        QStringLiteral("^\\s*SELECT \\* From MenuDett WHERE Chiave=('(?:[^']|'')*') AND ChiaveSec=('(?:[^']|'')*')\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = voceMenu.match(select);
+    if (!m.hasMatch())
         throw vb::ErroreVb(5, QStringLiteral("Interrogazione non ammessa"), kSorgente);
+    auto letterale = [](QString t) { return t.mid(1, t.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'")); };
 
     QSqlQuery q(QSqlDatabase::database(connessioneLettura_, false));
     q.setForwardOnly(true);
-    if (!q.exec(select))
+    q.prepare(QStringLiteral("SELECT * FROM MenuDett WHERE Chiave = ? AND ChiaveSec = ?"));
+    q.addBindValue(letterale(m.captured(1)));
+    q.addBindValue(letterale(m.captured(2)));
+    if (!q.exec())
         erroreDb(q.lastError());
     if (!q.next())
         return {};

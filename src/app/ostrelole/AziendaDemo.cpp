@@ -62,6 +62,8 @@ bool scriviIni(const QString& cartella, QString* errore)
         ok = ok && ini::PrivateProfile::WriteString(ini, QStringLiteral("Base"), chiave, valore);
     }
     ok = ok && ini::PrivateProfile::WriteString(ini, QStringLiteral("Parametri Generali"), QStringLiteral("OrdIniDBase"), ini);
+    // The demo's prints start on the screen preview.
+    ok = ok && ini::PrivateProfile::WriteString(ini, QStringLiteral("Opzioni Stampa"), QStringLiteral("StaVid"), QStringLiteral("1"));
     ok = ok && ini::PrivateProfile::WriteString(ini, QStringLiteral("Menu"), QStringLiteral("NomeDB"), FileComune(cartella));
     ok = ok && ini::PrivateProfile::WriteString(ini, QStringLiteral("Menu"), QStringLiteral("DriveDB"), QString());
     ok = ok && ini::PrivateProfile::WriteString(ini, QStringLiteral("Menu"), QStringLiteral("Connect"), QString());
@@ -97,7 +99,11 @@ void scriviParametri(ArchivioMenu& archivio, const QString& cartella)
         {"ConnectDBAzie", ""},
         {"Gruppo", ""},
     };
-    QList<QPair<QString, vb::Variant>> valori{{QStringLiteral("NomeDBAzie"), FileAzienda(cartella)}};
+    QList<QPair<QString, vb::Variant>> valori{
+        {QStringLiteral("NomeDBAzie"), FileAzienda(cartella)},
+        // The PDF printer with automatic names into the demo's pdf folder.
+        {QStringLiteral("UsaPdfCreator"), QStringLiteral("S")},
+        {QStringLiteral("PdfNomeFile"), QDir(cartella).filePath(QStringLiteral("pdf/§CodSta§_§DataRov§_§Ora§"))}};
     for (const auto& [chiave, valore] : testi)
         valori.append({QString::fromUtf8(chiave), QString::fromUtf8(valore)});
     archivio.AggiungiPredefinitiMancanti(valori);

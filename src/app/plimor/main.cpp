@@ -7,6 +7,9 @@
 #include "import/ContestoCaricamento.h"
 #include "platform/hub/ClientHubHttp.h"
 #include "platform/forms/Applicazione.h"
+#include "printing/FrmSceltaStam.h"
+#include "printing/SceltaStampa.h"
+#include "printing/frmVStaPar.h"
 #include "shell/AvvioProgramma.h"
 #include "shell/Chiusura.h"
 #include "shell/DispatcherForm.h"
@@ -39,6 +42,9 @@ int main(int argc, char** argv)
     MessaggiMotori::Installa();
     // The record card opens its detail editors by kind.
     RegistraEditoriFattura();
+    // The print destination dialog, and the preview's zoom window that every print job gets.
+    RegistroFormStampa::RegistraSceltaStampa([] { return static_cast<SceltaStampa*>(new FrmSceltaStam()); });
+    RegistroFormStampa::RegistraZoomAnteprima([] { return static_cast<QObject*>(&frmVStaPar::Programma()); });
     Chiusura::ImpostaFineEsecuzione([&app] { QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection); });
 
     try {

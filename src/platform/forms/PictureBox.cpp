@@ -5,6 +5,7 @@
 #include "platform/vb/ErroreVb.h"
 
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QFontMetrics>
 #include <QImageReader>
 #include <QPainter>
@@ -99,8 +100,10 @@ QImage PictureBox::Image() const
 
 void PictureBox::SavePicture(const QString& percorso) const
 {
-    const bool senzaEstensione = QFileInfo(percorso).suffix().isEmpty();
-    if (!Image().save(percorso, senzaEstensione ? "BMP" : nullptr))
+    // A suffix that names no picture format (page files end in ".007") writes a bitmap too.
+    const QByteArray suffisso = QFileInfo(percorso).suffix().toLower().toLatin1();
+    const bool formatoNoto = !suffisso.isEmpty() && QImageWriter::supportedImageFormats().contains(suffisso);
+    if (!Image().save(percorso, formatoNoto ? nullptr : "BMP"))
         vb::SollevaErrore(75, Name());
 }
 

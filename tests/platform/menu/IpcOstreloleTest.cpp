@@ -137,8 +137,13 @@ TEST_F(IpcOstrelole, LanciaConGliSwitchEServeIlLancio)
     EXPECT_EQ(voce.toArray()[1].toString(), QStringLiteral("Lista Fatture Passive"));
     EXPECT_TRUE(client_
                     ->LeggiValoreParametro(QStringLiteral(
-                        "GetParamDbMenu§~SELECT * From MenuDett WHERE Chiave='NESSUNO'§~Caption,DescPrg"))
+                        "GetParamDbMenu§~SELECT * From MenuDett WHERE Chiave='NESSUNO' AND ChiaveSec='X'§~Caption,DescPrg"))
                     .IsEmpty());
+    // Only that shape of query is answered.
+    for (const char* altra : {"GetParamDbMenu§~SELECT * From MenuDett WHERE Chiave='PLIMOR'§~Caption",
+                              "GetParamDbMenu§~SELECT * From MenuDett WHERE Chiave='PLIMOR' AND ChiaveSec='A' OR 1=1§~Caption",
+                              "GetParamDbMenu§~SELECT * From sqlite_master WHERE Chiave='a' AND ChiaveSec='b'§~Caption"})
+        EXPECT_THROW(client_->LeggiValoreParametro(QString::fromUtf8(altra)), vb::ErroreVb) << altra;
     EXPECT_THROW(client_->LeggiValoreParametro(QStringLiteral("GetParamDbMenu§~DELETE FROM MenuDett§~Caption")),
                  vb::ErroreVb);
     EXPECT_THROW(client_->LeggiValoreParametro(

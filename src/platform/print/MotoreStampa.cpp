@@ -1,0 +1,832 @@
+#include "platform/print/MotoreStampa.h"
+
+#include "platform/forms/Applicazione.h"
+#include "platform/forms/CommandButton.h"
+#include "platform/forms/Costanti.h"
+#include "platform/forms/Dialoghi.h"
+#include "platform/forms/Image.h"
+#include "platform/forms/Label.h"
+#include "platform/forms/PictureBox.h"
+#include "platform/ini/Cp1252.h"
+#include "platform/ini/PercorsoLinux.h"
+#include "platform/ini/PrivateProfile.h"
+#include "platform/print/CodaStampa.h"
+#include "platform/print/TrasportoEmail.h"
+#include "platform/vb/ErroreVb.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QDateTime>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTime>
+#include <cmath>
+
+namespace stampa {
+
+namespace {
+
+std::shared_ptr<TrasportoEmail>& trasporto()
+{
+    static std::shared_ptr<TrasportoEmail> t;
+    return t;
+}
+
+int contatoreLavori = 0;
+
+bool vero(const vb::Variant& v)
+{
+    try {
+        return !v.IsEmpty() && !v.IsNull() && v.toBool();
+    } catch (const vb::ErroreVb&) {
+        return false;
+    }
+}
+
+QColor daVb(long colore)
+{
+    return QColor(int(colore & 0xFF), int((colore >> 8) & 0xFF), int((colore >> 16) & 0xFF));
+}
+
+QString conPdf(const QString& nome)
+{
+    return nome.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? nome : nome + QStringLiteral(".pdf");
+}
+
+// Device files and the kernel's trees are never an output target.
+bool percorsoDiSistema(const QString& file)
+{
+    const QString assoluto = QFileInfo(file).absoluteFilePath();
+    for (const char* radice : {"/dev/", "/proc/", "/sys/"})
+        if (assoluto.startsWith(QString::fromLatin1(radice)) || assoluto == QString::fromLatin1(radice).chopped(1))
+            return true;
+    return false;
+}
+
+// The compression sequences: decimal byte codes separated by blanks or commas, else the text.
+QByteArray sequenza(const QString& testo)
+{
+    static const QRegularExpression codici(QStringLiteral("^\\s*\\d{1,3}([\\s,]+\\d{1,3})*\\s*$"));
+    if (!codici.match(testo).hasMatch())
+        return ini::ACp1252(testo);
+    QByteArray b;
+    for (const QString& n : testo.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts))
+        b.append(char(n.toInt() & 0xFF));
+    return b;
+}
+
+// A cell that reads as an Italian number ("1.234,50", "-3") is written unqualified.
+bool numeroItaliano(const QString& t)
+{
+    static const QRegularExpression numero(QStringLiteral("^-?(\\d{1,3}(\\.\\d{3})+|\\d+)(,\\d+)?$"));
+    return numero.match(t.trimmed()).hasMatch();
+}
+
+bool cartellaScrivibile(const QString& file)
+{
+    const QFileInfo dir(QFileInfo(file).absolutePath());
+    return dir.exists() && dir.isDir() && dir.isWritable();
+}
+
+} // namespace
+
+// The document being written to a PDF (automatic PDF, virtual PDF printer, printer queue).
+struct MotoreStampa::Documento {
+    QString percorso;  // where the PDF ends
+    bool temporaneo = false;
+    QSaveFile file;
+    std::unique_ptr<QPdfWriter> writer;
+    QPainter pittore;
+    int pagine = 0;
+    bool errore = false;
+};
+
+MotoreStampa::MotoreStampa()
+{
+    ++contatoreLavori;
+}
+
+QString MotoreStampa::NomeFilePagine()
+{
+    // A folder of the job's own under the working folder: no other job's files share the prefix.
+    if (nomeFilePagine_.isEmpty()) {
+        QString base = CartellaTemp.isEmpty() ? QDir::tempPath() : CartellaTemp;
+        if (!base.endsWith(QLatin1Char('/')))
+            base += QLatin1Char('/');
+        cartellaPagine_ = std::make_unique<QTemporaryDir>(base + QStringLiteral("StaVid-XXXXXX"));
+        if (!cartellaPagine_->isValid())
+            return {};
+        cartellaPagine_->setAutoRemove(false);
+        nomeFilePagine_ = QFileInfo(cartellaPagine_->path()).fileName() + QStringLiteral("/pag");
+    }
+    return nomeFilePagine_;
+}
+
+MotoreStampa::~MotoreStampa()
+{
+    // A job opened and never ended (an exception in the caller) still ends cleanly.
+    if (aperto_ && !finito_) {
+        try {
+            fermato_ = true;
+            concludi();
+        } catch (...) {
+        }
+    }
+}
+
+void MotoreStampa::ImpostaTrasporto(std::shared_ptr<TrasportoEmail> t)
+{
+    trasporto() = std::move(t);
+}
+
+OpzioniStampa& MotoreStampa::opzioni() const
+{
+    if (ogOpzSta)
+        return *ogOpzSta;
+    if (!opzioniVuote_)
+        const_cast<MotoreStampa*>(this)->opzioniVuote_ = std::make_unique<OpzioniStampa>();
+    return *opzioniVuote_;
+}
+
+QString MotoreStampa::nomeStampanteOpzioni() const
+{
+    const QString nome = opzioni().osNomeStampante;
+    return nome.isEmpty() ? ogPrtStam.DeviceName : nome;
+}
+
+bool MotoreStampa::pdfAutomatico() const
+{
+    return opzioni().oiStaVid == 0 && EStampantePdf(nomeStampanteOpzioni()) &&
+           vero(opzioni().LeggiOpzione(QStringLiteral("PdfAutomAbil")));
+}
+
+// ---------------------------------------------------------------- options
+
+void MotoreStampa::ImpostaOpzione(const QString& nome, int tipo, const vb::Variant& valore)
+{
+    (void)tipo;
+    opzioni_.insert(nome.toLower(), valore);
+}
+
+vb::Variant MotoreStampa::LeggiOpzione(const QString& nome, int tipo) const
+{
+    (void)tipo;
+    const QString n = nome.toLower();
+    if (n == QLatin1String("attivapdfautom"))
+        return std::int16_t(pdfAutomatico() ? -1 : 0);
+    if (n == QLatin1String("finepdfautom"))
+        return finePdf_;
+    return opzioni_.value(n);
+}
+
+// ---------------------------------------------------------------- fonts
+
+void MotoreStampa::AggiungiFont(const DescrittoreFont& descrittore, const QString& nome)
+{
+    const QString k = nome.toLower();
+    auto it = font_.find(k);
+    if (it == font_.end()) {
+        font_.insert(k, std::make_shared<DescrittoreFont>(descrittore.Font, true));
+        ordineFont_ << nome;
+    } else {
+        (*it)->Font = descrittore.Font;
+        (*it)->Esiste = true;
+    }
+}
+
+DescrittoreFont& MotoreStampa::Font(const QString& nome)
+{
+    auto it = font_.find(nome.toLower());
+    if (it != font_.end())
+        return **it;
+    mancante_ = DescrittoreFont(QFont(), false);
+    return mancante_;
+}
+
+void MotoreStampa::SelezionaFont(const QString& nome)
+{
+    if (!font_.contains(nome.toLower()))
+        vb::SollevaErrore(5, QStringLiteral("MotoreStampa"));
+    fontCorrente_ = nome.toLower();
+}
+
+QFont MotoreStampa::fontCorrente() const
+{
+    for (const QString& k : {fontCorrente_, FontCampoPredef.toLower()}) {
+        auto it = font_.find(k);
+        if (!k.isEmpty() && it != font_.end())
+            return (*it)->Font;
+    }
+    return QFont(QStringLiteral("Arial"), 8);
+}
+
+// ---------------------------------------------------------------- geometry
+
+double MotoreStampa::LarghezzaFoglio() const
+{
+    return Orientamento == 2 && ForzaVert != -1 ? 297 : 210;
+}
+
+double MotoreStampa::AltezzaFoglio() const
+{
+    return Orientamento == 2 && ForzaVert != -1 ? 210 : 297;
+}
+
+QImage MotoreStampa::ImmaginePagina(const Pagina& pagina) const
+{
+    // Only the preview is zoomed: the options' factor, else the job's.
+    const double zoom = ogOpzSta ? ogOpzSta->Fatt : Fatt;
+    const double dpi = 96.0 * (zoom > 0 ? zoom : 1);
+    const QSize px(int(std::lround(pagina.larghezza * dpi / 25.4)), int(std::lround(pagina.altezza * dpi / 25.4)));
+    QImage img(px, QImage::Format_RGB32);
+    img.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+    img.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
+    img.fill(Qt::white);
+    QPainter p(&img);
+    DisegnaPagina(pagina, p, dpi);
+    return img;
+}
+
+// ---------------------------------------------------------------- run
+
+void MotoreStampa::messaggio(const QString& testo) const
+{
+    forms::MsgBox(testo, forms::vbOKOnly | forms::vbExclamation, QStringLiteral("Stampa"));
+}
+
+void MotoreStampa::ApriStampa(int n, std::int16_t& risposta)
+{
+    (void)n;
+    risposta = -1;
+    OpzioniStampa& o = opzioni();
+    destinazione_ = o.oiStaVid;
+    obMemorizza = o.MemVid != 0;
+    fermato_ = false;
+    finito_ = false;
+    finePdf_ = 0;
+    switch (destinazione_) {
+    case 0: {
+        const QString nome = nomeStampanteOpzioni();
+        if (!EStampantePdf(nome) && !TrovaStampante(nome)) {
+            messaggio(QStringLiteral("Stampante non disponibile: ") + nome);
+            return;
+        }
+        break;
+    }
+    case 1:
+        if (!ofrmVStampa) {
+            messaggio(QStringLiteral("Finestra di anteprima non disponibile"));
+            return;
+        }
+        if (ofrmVStampa->ogStampa() != this) {
+            ofrmVStampa->ogStampa(this);
+            ofrmVStampa->Mostra();
+        }
+        break;
+    case 2:
+        if (o.FileName.trimmed().isEmpty() || percorsoDiSistema(o.FileName) || !cartellaScrivibile(o.FileName)) {
+            messaggio(QStringLiteral("Impossibile scrivere il file di stampa: ") + o.FileName);
+            return;
+        }
+        break;
+    case 3:
+        if (o.FisStampante) {
+            const QString nome = o.FisFileName.trimmed();
+            if (EStampantePdf(nome) || !TrovaStampante(nome)) {
+                messaggio(QStringLiteral("Stampante non disponibile per la stampa a lunghezza fissa: ") + nome);
+                return;
+            }
+        } else if (o.FisFileName.trimmed().isEmpty() || percorsoDiSistema(o.FisFileName) || !cartellaScrivibile(o.FisFileName)) {
+            messaggio(QStringLiteral("Impossibile scrivere il file a lunghezza fissa: ") + o.FisFileName);
+            return;
+        }
+        if (o.FisColonne < 1 || o.FisRighe <= o.FisMrAlt + o.FisMrBas) {
+            messaggio(QStringLiteral("Colonne o righe della stampa a lunghezza fissa non valide"));
+            return;
+        }
+        break;
+    default:
+        messaggio(QStringLiteral("Destinazione di stampa non valida"));
+        return;
+    }
+    aperto_ = true;
+    risposta = 0;
+}
+
+void MotoreStampa::IniziaDocumento()
+{
+    finePdf_ = 0;
+    if (destinazione_ == 1 && inSospeso_) {
+        // The last page of the previous document is not the last of the job.
+        inSospeso_ = false;
+        mostraAnteprima(sospesa_, true);
+    }
+    if (destinazione_ == 0 && !documento_)
+        apriDocumentoPdf();
+    assicuraPagina();
+}
+
+std::int16_t MotoreStampa::VerificaInterruzione()
+{
+    forms::DoEvents();
+    return fermato_ || RichiestaStop != 0 || obFineStampa ? -1 : 0;
+}
+
+void MotoreStampa::assicuraPagina()
+{
+    if (paginaAperta_)
+        return;
+    corrente_ = Pagina{};
+    corrente_.numero = ++numeroPagina_;
+    corrente_.larghezza = LarghezzaFoglio();
+    corrente_.altezza = AltezzaFoglio();
+    paginaAperta_ = true;
+}
+
+void MotoreStampa::NuovaPagina()
+{
+    assicuraPagina();
+    chiudiPagina(false);
+    if (!fermato_)
+        assicuraPagina();
+}
+
+void MotoreStampa::chiudiPagina(bool ultima)
+{
+    if (!paginaAperta_)
+        return;
+    paginaAperta_ = false;
+    if (fermato_)
+        return;
+    const OpzioniStampa& o = opzioni();
+    const int da = o.LeggiOpzione(QStringLiteral("PaginaDa")).IsEmpty() ? 0 : o.LeggiOpzione(QStringLiteral("PaginaDa")).toLong();
+    const int a = o.LeggiOpzione(QStringLiteral("PaginaA")).IsEmpty() ? 0 : o.LeggiOpzione(QStringLiteral("PaginaA")).toLong();
+    const int n = corrente_.numero;
+    if (a > 0 && n > a) {
+        obFineStampa = true;
+        return;
+    }
+    if (da > 0 && n < da)
+        return;
+    prodotte_ << corrente_;
+    switch (destinazione_) {
+    case 0:
+        if (!documento_)
+            apriDocumentoPdf();
+        if (documento_ && !documento_->errore && documento_->writer) {
+            if (documento_->pagine > 0)
+                documento_->writer->newPage();
+            DisegnaPagina(corrente_, documento_->pittore, documento_->writer->resolution());
+            ++documento_->pagine;
+        }
+        break;
+    case 1:
+        if (ultima) {
+            sospesa_ = corrente_;
+            inSospeso_ = true;
+        } else {
+            mostraAnteprima(corrente_, true);
+        }
+        break;
+    case 2: {
+        if (o.FileForm == 1) {
+            righeFile_ << RighePagina(corrente_, o.FisColonne, o.FisRighe, false);
+        } else {
+            const QString sep = o.SepCampi.isEmpty() ? QStringLiteral(";") : o.SepCampi;
+            for (const QStringList& campi : CampiPagina(corrente_, o.FisRighe)) {
+                QStringList fuori;
+                for (QString c : campi) {
+                    if (numeroItaliano(c)) {
+                        if (o.NumNoForm)
+                            c.remove(QLatin1Char('.'));
+                    } else if (!o.DelimStr.isEmpty()) {
+                        c = o.DelimStr + c.replace(o.DelimStr, o.DelimStr + o.DelimStr) + o.DelimStr;
+                    }
+                    fuori << c;
+                }
+                righeFile_ << fuori.join(sep);
+            }
+        }
+        break;
+    }
+    case 3: {
+        // A page is exactly FisRighe lines: the top margin, the grid, the bottom margin.
+        const int utili = o.FisRighe - o.FisMrAlt - o.FisMrBas;
+        QStringList righe = RighePagina(corrente_, o.FisColonne, utili, true);
+        if (!righeFile_.isEmpty())
+            righeFile_.last() += QLatin1Char('\f');
+        for (QString& r : righe)
+            r = r.left(o.FisColonne);
+        for (int i = 0; i < o.FisMrAlt; ++i)
+            righeFile_ << QString();
+        righeFile_ << righe;
+        for (int i = 0; i < o.FisMrBas; ++i)
+            righeFile_ << QString();
+        break;
+    }
+    }
+    if (a > 0 && n >= a)
+        obFineStampa = true;
+}
+
+void MotoreStampa::mostraAnteprima(const Pagina& pagina, bool attendi)
+{
+    FinestraAnteprima* f = ofrmVStampa.get();
+    if (!f)
+        return;
+    const QImage img = ImmaginePagina(pagina);
+    forms::PictureBox& pic = f->PicSec();
+    pic.Cls();
+    pic.setPicture(img);
+    pic.setWidth(img.width() * 15.0);
+    pic.setHeight(img.height() * 15.0);
+    const std::int16_t n = std::int16_t(std::min(pagina.numero, 32767));
+    PaginaVideo = n;
+    UltimaPagina = n;
+    f->labPage().setCaption(QStringLiteral("Pag.") + QString::number(n).rightJustified(3, QLatin1Char('0')));
+    f->ComEsci().setEnabled(true);
+    f->imaMuovi(3).setEnabled(true);
+    for (int i : {1, 2, 4})
+        f->imaMuovi(i).setEnabled(obMemorizza);
+    f->SistImgFrecce();
+    if (!attendi)
+        return;
+    f->Continua();
+    if (obFineStampa || RichiestaStop != 0)
+        fermato_ = true;
+}
+
+// ---------------------------------------------------------------- documents
+
+void MotoreStampa::apriDocumentoPdf()
+{
+    auto doc = std::make_unique<Documento>();
+    const QString nome = nomeStampanteOpzioni();
+    if (pdfAutomatico() || EStampantePdf(nome)) {
+        QString file = pdfAutomatico() ? opzioni().LeggiOpzione(QStringLiteral("PdfNomeFile")).toString() : QString();
+        if (file.trimmed().isEmpty()) {
+            const QString codice = CodSta.isEmpty() ? opzioni().CodSta : CodSta;
+            file = (codice.isEmpty() ? QStringLiteral("stampa") : codice) + QLatin1Char('-') +
+                   QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+            file.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]")), QStringLiteral("_"));
+        }
+        file = ini::PercorsoLinux(file);
+        if (!file.contains(QLatin1Char('/'))) {
+            // A bare name goes to "Base" "DirPdf" of the program's INI files, else the documents folder.
+            QString cartella;
+            const vb::Variant par = opzioni().LeggiOpzione(QStringLiteral("PdfAutomImpPar"));
+            if (par.IsArray())
+                for (int i = 0; i < 2 && cartella.isEmpty() && i < par.toArray().size(); ++i)
+                    if (!par.toArray().at(i).toString().isEmpty())
+                        cartella = ini::PrivateProfile::GetString(QStringLiteral("Base"), QStringLiteral("DirPdf"), QString(),
+                                                                 ini::PercorsoLinux(par.toArray().at(i).toString()));
+            if (cartella.isEmpty())
+                cartella = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+            file = ini::PercorsoLinux(cartella) + QLatin1Char('/') + file;
+        }
+        doc->percorso = conPdf(file);
+    } else {
+        QString cartella = CartellaTemp.isEmpty() ? QDir::tempPath() : CartellaTemp;
+        if (!cartella.endsWith(QLatin1Char('/')))
+            cartella += QLatin1Char('/');
+        doc->percorso = cartella + QStringLiteral("StaCoda") + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-') +
+                        QString::number(contatoreLavori) + QLatin1Char('-') + QString::number(temporanei_.size() + 1) + QStringLiteral(".pdf");
+        doc->temporaneo = true;
+        temporanei_ << doc->percorso;
+    }
+    doc->file.setFileName(doc->percorso);
+    if (!doc->file.open(QIODevice::WriteOnly)) {
+        doc->errore = true;
+        messaggio(QStringLiteral("Impossibile creare il file pdf: ") + doc->percorso);
+    } else {
+        doc->writer = std::make_unique<QPdfWriter>(&doc->file);
+        doc->writer->setResolution(600);
+        doc->writer->setPageSize(QPageSize(QPageSize::A4));
+        doc->writer->setPageOrientation(LarghezzaFoglio() > AltezzaFoglio() ? QPageLayout::Landscape : QPageLayout::Portrait);
+        doc->writer->setPageMargins(QMarginsF(0, 0, 0, 0));
+        doc->writer->setTitle(opzioni().LeggiOpzione(QStringLiteral("StampaCaption")).toString());
+        doc->writer->setCreator(QStringLiteral("Plimor"));
+        if (!doc->pittore.begin(doc->writer.get())) {
+            doc->errore = true;
+            doc->writer.reset();
+        }
+    }
+    documento_ = std::move(doc);
+}
+
+void MotoreStampa::chiudiDocumento()
+{
+    if (!documento_)
+        return;
+    std::unique_ptr<Documento> doc = std::move(documento_);
+    bool ok = !doc->errore && doc->writer;
+    if (doc->writer) {
+        if (doc->pagine == 0)
+            doc->pittore.fillRect(QRect(0, 0, 1, 1), Qt::white);  // an empty PDF still has its one page
+        doc->pittore.end();
+        doc->writer.reset();
+    }
+    if (ok)
+        ok = doc->file.commit();
+    else
+        doc->file.cancelWriting();
+    if (!ok)
+        return;
+    if (doc->temporaneo) {
+        const QString nome = nomeStampanteOpzioni();
+        const OpzioniStampa& o = opzioni();
+        LavoroCoda l;
+        l.Coda = nome;
+        l.Titolo = o.LeggiOpzione(QStringLiteral("StampaCaption")).toString();
+        if (l.Titolo.isEmpty())
+            l.Titolo = QStringLiteral("Plimor");
+        l.File = doc->percorso;
+        l.Carta = ChiaveCarta(nome, o.LeggiOpzione(QStringLiteral("NumTipoCarta")).toInt());
+        l.Cassetto = ChiaveCassetto(nome, o.LeggiOpzione(QStringLiteral("NumCassetto")).toInt());
+        l.Orizzontale = LarghezzaFoglio() > AltezzaFoglio();
+        const QString errore = Coda().Invia(l);
+        QFile::remove(doc->percorso);
+        temporanei_.removeAll(doc->percorso);
+        if (!errore.isEmpty())
+            messaggio(QStringLiteral("Errore nell'invio alla stampante ") + nome + QStringLiteral(": ") + errore);
+        return;
+    }
+    fileScritti_ << doc->percorso;
+    if (pdfAutomatico()) {
+        finePdf_ = -1;
+        if (vero(opzioni().LeggiOpzione(QStringLiteral("EmailInvia"))))
+            inviaEmail(doc->percorso);
+    }
+}
+
+void MotoreStampa::FineDocumento()
+{
+    assicuraPagina();
+    chiudiPagina(true);
+    // One PDF per document with automatic names or a queue; a PDF printer without them writes
+    // the whole job into one file.
+    if (destinazione_ == 0 && (pdfAutomatico() || !EStampantePdf(nomeStampanteOpzioni())))
+        chiudiDocumento();
+}
+
+void MotoreStampa::FineStampa()
+{
+    if (finito_)
+        return;
+    if (paginaAperta_) {
+        // A page opened by a last NuovaPagina and never drawn on is no page.
+        if (corrente_.operazioni.isEmpty() && numeroPagina_ > 1) {
+            paginaAperta_ = false;
+            --numeroPagina_;
+        } else {
+            chiudiPagina(true);
+        }
+    }
+    concludi();
+}
+
+void MotoreStampa::scriviFileTesto()
+{
+    const OpzioniStampa& o = opzioni();
+    const QString percorso = destinazione_ == 2 ? o.FileName : o.FisFileName;
+    QString testo = righeFile_.join(QStringLiteral("\r\n"));
+    if (!righeFile_.isEmpty())
+        testo += QStringLiteral("\r\n");
+    QByteArray byte = ini::ACp1252(testo);
+    if (destinazione_ == 3 && o.FisUtilComp)
+        byte = sequenza(o.FisCodIniComp) + byte + sequenza(o.FisCodFinComp);
+    if (destinazione_ == 3 && o.FisStampante) {
+        QString cartella = CartellaTemp.isEmpty() ? QDir::tempPath() : CartellaTemp;
+        if (!cartella.endsWith(QLatin1Char('/')))
+            cartella += QLatin1Char('/');
+        const QString tmp = cartella + QStringLiteral("StaFissa") + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-') +
+                            QString::number(contatoreLavori) + QStringLiteral(".txt");
+        QSaveFile f(tmp);
+        if (!f.open(QIODevice::WriteOnly) || f.write(byte) != byte.size() || !f.commit()) {
+            messaggio(QStringLiteral("Impossibile scrivere il file: ") + tmp);
+            return;
+        }
+        LavoroCoda l;
+        l.Coda = o.FisFileName.trimmed();
+        l.Titolo = o.LeggiOpzione(QStringLiteral("StampaCaption")).toString();
+        l.File = tmp;
+        l.Grezzo = true;
+        const QString errore = Coda().Invia(l);
+        QFile::remove(tmp);
+        if (!errore.isEmpty())
+            messaggio(QStringLiteral("Errore nell'invio alla stampante ") + l.Coda + QStringLiteral(": ") + errore);
+        return;
+    }
+    QSaveFile f(percorso);
+    if (!f.open(QIODevice::WriteOnly) || f.write(byte) != byte.size() || !f.commit()) {
+        messaggio(QStringLiteral("Impossibile scrivere il file: ") + percorso);
+        return;
+    }
+    fileScritti_ << percorso;
+}
+
+void MotoreStampa::concludi()
+{
+    finito_ = true;
+    switch (destinazione_) {
+    case 0:
+        chiudiDocumento();
+        break;
+    case 1:
+        if (inSospeso_ && !fermato_) {
+            inSospeso_ = false;
+            mostraAnteprima(sospesa_, false);
+        }
+        if (ofrmVStampa)
+            ofrmVStampa->LabMsg().setCaption(QStringLiteral("Stampa Terminata"));
+        break;
+    case 2:
+    case 3:
+        if (aperto_)
+            scriviFileTesto();
+        break;
+    }
+    for (const QString& t : std::as_const(temporanei_))
+        QFile::remove(t);
+    temporanei_.clear();
+    if (destinazione_ != 1 && ofrmStampaInCorso) {
+        try {
+            ofrmStampaInCorso->Scarica();
+        } catch (...) {
+        }
+    }
+    if (ChiamanteStampa* c = Chiamante.get())
+        c->oiStaAtt(0);
+}
+
+void MotoreStampa::inviaEmail(const QString& pdf)
+{
+    if (!trasporto())
+        trasporto() = std::make_shared<TrasportoCurl>();
+    for (int tentativo = 0;; ++tentativo) {
+        const OpzioniStampa& o = opzioni();
+        auto testo = [&o](const char* nome) { return o.LeggiOpzione(QString::fromLatin1(nome)).toString(); };
+        MessaggioEmail m;
+        m.Server = testo("EmailServerSMTP");
+        m.Porta = o.LeggiOpzione(QStringLiteral("EmailNumPorta")).IsNumeric() ? o.LeggiOpzione(QStringLiteral("EmailNumPorta")).toLong() : 0;
+        m.Ssl = vero(o.LeggiOpzione(QStringLiteral("EmailUsaSSL"))) ||
+                testo("EmailUsaSSL").compare(QLatin1String("S"), Qt::CaseInsensitive) == 0;
+        m.Login = testo("EmailLogin");
+        m.Password = testo("EmailPwd");
+        m.Mittente = testo("EmailInd");
+        for (const QString& d : testo("EmailTo").split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts))
+            if (!d.trimmed().isEmpty())
+                m.Destinatari << d.trimmed();
+        m.RispondiA = testo("EmailReplay");
+        m.Oggetto = testo("EmailOggetto");
+        m.Testo = testo("EmailTesto");
+        m.Allegato = pdf;
+        m.Notifica = vero(o.LeggiOpzione(QStringLiteral("EmailFlagNotifica")));
+        QString errore;
+        const EsitoEmail esito = trasporto()->Invia(m, errore);
+        if (esito == EsitoEmail::Inviata)
+            return;
+        if (esito == EsitoEmail::AutenticazioneRifiutata && tentativo < 3 && ofrmStampaInCorso &&
+            ofrmStampaInCorso->ChiediEmailLogPwd())
+            continue;
+        messaggio(QStringLiteral("Errore nell'invio dell'email: ") + errore);
+        return;
+    }
+}
+
+// ---------------------------------------------------------------- drawing
+
+Operazione MotoreStampa::testoOp(const QString& testo, double x, double y, double xCampo) const
+{
+    Operazione op;
+    op.tipo = Operazione::Tipo::Testo;
+    op.font = fontCorrente();
+    op.testo = testo;
+    op.x = x;
+    op.y = y;
+    op.xCampo = xCampo;
+    op.larghezza = LarghezzaTesto(op.font, testo);
+    return op;
+}
+
+vb::Variant MotoreStampa::StampaTesto(int modo, const QString& testo, const vb::Variant& nonUsato)
+{
+    (void)modo;
+    (void)nonUsato;
+    TestoResiduo.clear();
+    if (fermato_ || finito_)
+        return {};
+    assicuraPagina();
+    const QFont font = fontCorrente();
+    double x1 = XInizioCampo, x2 = XFineCampo;
+    if (x1 == 0 && x2 == 0)
+        x1 = PosizioneX;
+    // Callers place texts on the sheet themselves (margins included); the job adds its offsets.
+    x1 += Dx;
+    x2 = x2 > XInizioCampo ? x2 + Dx : LarghezzaFoglio() - MrDes + Dx;
+    const double y = PosizioneY + Dy;
+    const double larghezza = std::max(0.0, x2 - x1);
+
+    QString riga = testo;
+    if (MultiRiga == 2) {
+        // One line: up to a line break, else what fits, broken at the last blank that fits.
+        int fine = riga.indexOf(QLatin1Char('\n'));
+        QString resto;
+        if (fine >= 0) {
+            resto = riga.mid(fine + 1);
+            riga = riga.left(fine);
+            if (riga.endsWith(QLatin1Char('\r')))
+                riga.chop(1);
+        }
+        if (LarghezzaTesto(font, riga) > larghezza + 1e-6) {
+            int entra = 0;
+            int lo = 1, hi = int(riga.size());
+            while (lo <= hi) {
+                const int m = (lo + hi) / 2;
+                if (LarghezzaTesto(font, riga.left(m)) <= larghezza + 1e-6) {
+                    entra = m;
+                    lo = m + 1;
+                } else {
+                    hi = m - 1;
+                }
+            }
+            entra = std::max(1, entra);
+            const int spazio = riga.left(entra + 1).lastIndexOf(QLatin1Char(' '));
+            QString dopo;
+            if (spazio > 0) {
+                dopo = riga.mid(spazio + 1);
+                riga = riga.left(spazio);
+            } else {
+                dopo = riga.mid(entra);
+                riga = riga.left(entra);
+            }
+            resto = resto.isEmpty() && fine < 0 ? dopo : dopo + (fine >= 0 ? QStringLiteral("\n") + resto : QString());
+        }
+        while (resto.startsWith(QLatin1Char(' ')))
+            resto.remove(0, 1);
+        TestoResiduo = resto;
+        ++ContaRighe;
+    } else {
+        riga.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        riga.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        riga.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    }
+
+    if (riga.contains(QLatin1Char('\t'))) {
+        // Tab stops every 10 mm from the box's left edge.
+        const double passo = 10;
+        double x = x1;
+        const QStringList parti = riga.split(QLatin1Char('\t'));
+        for (int i = 0; i < parti.size(); ++i) {
+            if (i > 0)
+                x = x1 + (std::floor((x - x1) / passo + 1e-9) + 1) * passo;
+            if (!parti[i].isEmpty()) {
+                Operazione op = testoOp(parti[i], x, y, x1);
+                x += op.larghezza;
+                corrente_.operazioni << op;
+            }
+        }
+        PosizioneX = float(x - Dx);
+        return {};
+    }
+
+    Operazione op = testoOp(riga, x1, y, x1);
+    const QString al = Allineamento.trimmed().toUpper();
+    if (al == QLatin1String("D"))
+        op.x = x2 - op.larghezza;
+    else if (al == QLatin1String("C"))
+        op.x = x1 + (larghezza - op.larghezza) / 2;
+    if (!riga.isEmpty())
+        corrente_.operazioni << op;
+    PosizioneX = float(op.x + op.larghezza - Dx);
+    return {};
+}
+
+void MotoreStampa::Linea(double x1, double y1, double x2, double y2, std::optional<long> colore, const QString& modo)
+{
+    if (fermato_ || finito_)
+        return;
+    assicuraPagina();
+    Operazione op;
+    const QString m = modo.trimmed().toUpper();
+    op.tipo = m == QLatin1String("BF") ? Operazione::Tipo::Riempimento
+              : m == QLatin1String("B") ? Operazione::Tipo::Rettangolo
+                                        : Operazione::Tipo::Linea;
+    op.x = x1 + Dx;
+    op.y = y1 + Dy;
+    op.x2 = x2 + Dx;
+    op.y2 = y2 + Dy;
+    op.grigio = ModoDisegno == 10;
+    op.colore = colore ? daVb(*colore) : (op.grigio ? QColor(0xD0, 0xD0, 0xD0) : QColor(Qt::black));
+    op.spessore = std::max<int>(1, SpessoreLinea) * 0.1;
+    corrente_.operazioni << op;
+}
+
+} // namespace stampa

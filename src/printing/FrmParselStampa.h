@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/forms/CommandButton.h"
+#include "platform/forms/CommonDialog.h"
+#include "platform/forms/ControlArray.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Frame.h"
+#include "platform/forms/Label.h"
+#include "platform/forms/OptionButton.h"
+#include "platform/print/MotoreStampa.h"
+
+#include <QFont>
+#include <QPointer>
+#include <memory>
+
+// The list engine as the list print dialog reaches it: its print job and the print itself.
+class ElencoStampabile {
+public:
+    virtual ~ElencoStampabile() = default;
+    virtual stampa::MotoreStampa& ogSta() = 0;
+    virtual void AvviaStampa(QFont& font, std::int16_t orientamento, const QString& colonne) = 0;
+};
+
+// "Stampa dati della lista": orientation, columns, font and printer of a list print.
+class FrmParselStampa : public forms::Form {
+    Q_OBJECT
+
+public:
+    FrmParselStampa();
+
+    // The dialog of the program, created on first use; released at unload.
+    static FrmParselStampa& Programma();
+
+    forms::Frame* fraOrientamento;
+    forms::ControlArray<forms::OptionButton> OptOrientamento{*this, QStringLiteral("OptOrientamento")};
+    forms::Frame* FraTipSta;
+    forms::ControlArray<forms::OptionButton> OptTipsta{*this, QStringLiteral("OptTipsta")};
+    forms::CommandButton* CmdSceFont;
+    forms::CommandButton* comSceStam;
+    forms::Label* labStaAttuale;
+    forms::CommandButton* ComUsaDef;
+    forms::CommandButton* CmdStampa;
+    forms::CommandButton* CmdEsci;
+    forms::CommonDialog* codFont;
+
+    // The list engine that opened the dialog (set by the engine before each use).
+    void ogParsel(ElencoStampabile* elenco);
+    ElencoStampabile* ogParsel() const { return ogParsel_; }
+
+    QFont FontScelto() const { return font_; }
+    stampa::OpzioniStampa& Opzioni();
+
+    void CmdSceFont_Click();
+    void comSceStam_Click();
+    void ComUsaDef_Click();
+    void CmdStampa_Click();
+    void CmdEsci_Click();
+
+protected:
+    void Form_Load() override;
+    void Form_KeyDown(int& KeyCode, int Shift) override;
+    void Form_Unload(int& Cancel) override;
+
+private:
+    void mostraStampante();
+
+    ElencoStampabile* ogParsel_ = nullptr;
+    QFont font_;
+    std::unique_ptr<stampa::OpzioniStampa> opzioni_;
+};

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "common/MembriForm.h"
+#include "platform/forms/CheckBox.h"
+#include "platform/forms/ComboBox.h"
+#include "platform/forms/CommandButton.h"
+#include "platform/forms/CommonDialog.h"
+#include "platform/forms/ControlArray.h"
+#include "platform/forms/FlexGrid.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Frame.h"
+#include "platform/forms/Label.h"
+#include "platform/forms/OptionButton.h"
+#include "platform/forms/PictureBox.h"
+#include "platform/forms/TextBox.h"
+#include "platform/print/OpzioniStampa.h"
+#include "printing/SceltaStampa.h"
+
+#include <QPointer>
+
+// "Scelta della modalità di stampa": destination, printer, tray and paper, page range and the
+// video, file and fixed-length options of a print, edited in place on the caller's options.
+class FrmSceltaStam : public forms::Form, public MembriForm, public SceltaStampa {
+    Q_OBJECT
+
+public:
+    FrmSceltaStam();
+
+    forms::Label* LabStaAttuale;
+    forms::ControlArray<forms::Label> Lab{*this, QStringLiteral("Lab")};
+    forms::Label* labTotStamp;
+    forms::CheckBox* CheNumPag;
+    forms::ControlArray<forms::Frame> Fra{*this, QStringLiteral("Fra")};
+    forms::ControlArray<forms::OptionButton> OptStampaSu{*this, QStringLiteral("OptStampaSu")};
+    forms::CommandButton* ComChiudi;
+    forms::CommandButton* ComSalOpz;
+    forms::CommandButton* ComCancOpz;
+    forms::CommandButton* ComUsaDef;
+    forms::ControlArray<forms::Frame> FraOpz{*this, QStringLiteral("FraOpz")};
+    // printer page
+    forms::FlexGrid* GriPri;
+    forms::ControlArray<forms::Label> Label7{*this, QStringLiteral("Label7")};
+    forms::ComboBox* cboCassetti;
+    forms::ComboBox* cboTipoCarta;
+    forms::CheckBox* CheForzaVert;
+    forms::CheckBox* ChePdfAutom;
+    forms::CheckBox* CheInviaEmail;
+    forms::CommandButton* ComParIniPE;
+    forms::ControlArray<forms::TextBox> txt{*this, QStringLiteral("txt")};
+    // video, file and fixed-length pages
+    forms::Label* labFatt;
+    forms::Label* LabMemVid;
+    forms::ControlArray<forms::CommandButton> ComOpz{*this, QStringLiteral("ComOpz")};
+    forms::Label* LabFileName;
+    forms::Label* LabFileForm;
+    forms::ControlArray<forms::OptionButton> OptSepCampi{*this, QStringLiteral("OptSepCampi")};
+    forms::ControlArray<forms::OptionButton> OptDelimStr{*this, QStringLiteral("OptDelimStr")};
+    forms::CheckBox* CheNumNoForm;
+    forms::FlexGrid* GriPorte;
+    forms::Label* LabFileStampaFis;
+    forms::TextBox* TxtFisColonne;
+    forms::TextBox* TxtFisRighe;
+    forms::TextBox* TxtFisMrAlt;
+    forms::TextBox* TxtFisMrBas;
+    forms::TextBox* TxtFisCodIniComp;
+    forms::TextBox* TxtFisCodFinComp;
+    forms::CheckBox* CheFisUtilComp;
+    forms::CommonDialog* codFile;
+    // saved option sets
+    forms::PictureBox* PicSalPar;
+    forms::Frame* FraQualeIni;
+    forms::OptionButton* OptIniPers;
+    forms::OptionButton* OptIniStd;
+    forms::Frame* FraDoveSalva;
+    forms::OptionButton* OptSalInStamp;
+    forms::OptionButton* OptSalInDef;
+    forms::ControlArray<forms::CheckBox> Che{*this, QStringLiteral("Che")};
+    forms::ControlArray<forms::Label> LabDaSalvare{*this, QStringLiteral("LabDaSalvare")};
+    forms::ControlArray<forms::Label> LabValParam{*this, QStringLiteral("LabValParam")};
+    forms::CommandButton* ComSelTutto;
+    forms::CommandButton* ComDeSelTutto;
+    forms::CommandButton* ComOk;
+    forms::CommandButton* ComAnnulla;
+
+    // SceltaStampa
+    void ogOpzSta(stampa::OpzioniStampa* opzioni) override { ogOpzSta_ = opzioni; }
+    stampa::OpzioniStampa* ogOpzSta() const override { return ogOpzSta_; }
+    bool VisDecodOk() override;
+    std::int16_t oiRichDatiEmail() const override { return oiRichDatiEmail_; }
+    void oiRichDatiEmail(std::int16_t v) override { oiRichDatiEmail_ = v; }
+    bool RichDatiEmail() override;
+    forms::Form& Finestra() override { return *this; }
+
+    void VisStaAttuale();
+    void ScegliStampante(bool predefinita);
+    static std::int16_t VersioneExcel() { return -1; }  // no spreadsheet automation here
+
+    void OptStampaSu_Click(int Index);
+    void ComChiudi_Click();
+    void txt_LostFocus(int Index);
+    void ComOpz_Click(int Index);
+    void MostraOpzVideo();
+    void MostraOpzFile();
+    void MostraOpzFissa();
+    void ComSalOpz_Click();
+    void ComCancOpz_Click();
+    void MettiValOpz();
+    void SelDeselSalOpz(bool pbSelez);
+    void ComOk_Click();
+    void ComAnnulla_Click();
+    void ComUsaDef_Click();
+
+protected:
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_KeyDown(int& KeyCode, int Shift) override;
+    void Form_KeyPress(int& KeyAscii) override;
+    void Form_QueryUnload(int& Cancel, int UnloadMode) override;
+
+private:
+    void ImpostaCboCassetti();
+    void ImpostaCboTipoCarta();
+    void creaPaginaSalvataggio();
+    void apriPaginaSalvataggio(bool cancella);
+    QString testoFatt() const;
+    void riempiGriglia(forms::FlexGrid& g, const QStringList& nomi, const QStringList& porte, int nome, int porta);
+
+    QPointer<stampa::OpzioniStampa> ogOpzSta_;
+    std::int16_t oiRichDatiEmail_ = 0;
+    QString stampantiNoCassetti_;
+    bool caricamento_ = false;
+    bool riempimento_ = false;
+    bool mbCancOpz = true;
+    QString cartellaScelta_;  // folder of the file last chosen in the dialog's file chooser
+};

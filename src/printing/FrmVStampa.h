@@ -1,0 +1,77 @@
+#pragma once
+
+#include "common/MembriForm.h"
+#include "platform/forms/CommandButton.h"
+#include "platform/forms/ControlArray.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Image.h"
+#include "platform/forms/ImageList.h"
+#include "platform/forms/Label.h"
+#include "platform/forms/PictureBox.h"
+#include "platform/forms/ScrollBar.h"
+#include "platform/print/Interfacce.h"
+#include "platform/print/MotoreStampa.h"
+
+#include <QPointer>
+#include <cstdint>
+
+// The preview window: the job draws one page at a time into PicSec and waits in Continua.
+class FrmVStampa : public forms::Form, public MembriForm, public stampa::FinestraAnteprima {
+    Q_OBJECT
+
+public:
+    FrmVStampa();
+
+    // The program-wide window, created on first use.
+    static FrmVStampa& Programma();
+    static FrmVStampa* Esistente();
+
+    forms::PictureBox* PicTasti;
+    forms::CommandButton* ComEsci_;
+    forms::ControlArray<forms::Image> imaMuovi_{*this, QStringLiteral("imaMuovi")};
+    forms::Label* labPage_;
+    forms::Label* LabMsg_;
+    forms::PictureBox* PicPrinc;
+    forms::PictureBox* PicSec_;
+    forms::HScrollBar* hscPosOri;
+    forms::VScrollBar* vscPosVert;
+    forms::ImageList* ImlFrecce;
+
+    bool obAttivo = false;
+
+    // stampa::FinestraAnteprima
+    stampa::MotoreStampa* ogStampa() const override { return ogStampa_; }
+    void ogStampa(stampa::MotoreStampa* job) override;
+    forms::PictureBox& PicSec() override { return *PicSec_; }
+    forms::CommandButton& ComEsci() override { return *ComEsci_; }
+    forms::Image& imaMuovi(int i) override { return imaMuovi_(i); }
+    forms::Label& LabMsg() override { return *LabMsg_; }
+    forms::Label& labPage() override { return *labPage_; }
+    void SistImgFrecce() override;
+    void Continua() override;
+    void Mostra() override;
+
+    void imaMuovi_Click(int Index);
+    void ComEsci_Click();
+    QString PrefissoPagine() const { return prefisso_; }
+
+protected:
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_Resize() override;
+    void Form_KeyDown(int& KeyCode, int Shift) override;
+    void Form_Unload(int& Cancel) override;
+
+private:
+    void DisponiPagina();
+    void scorri();
+    QString filePagina(int n) const;
+    void mostraPagina();
+
+    QPointer<stampa::MotoreStampa> ogStampa_;
+    QString prefisso_;
+    QStringList salvate_;
+    std::int16_t prossima_ = 0;
+    std::int16_t esci_ = 0;
+    std::int16_t primaPagina_ = 0;
+};

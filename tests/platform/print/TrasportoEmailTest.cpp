@@ -1,0 +1,204 @@
+#include "StampaProva.h"
+
+#include "platform/forms/Costanti.h"
+#include "platform/print/TrasportoEmail.h"
+#include "support/FormsKit.h"
+
+#include <QFile>
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// A loopback SMTP server for one session: it accepts any login, or refuses it with 535.
+class ServerSmtp {
+public:
+    explicit ServerSmtp(bool rifiutaLogin) : rifiuta_(rifiutaLogin)
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+        porta_ = ntohs(a.sin_port);
+        ::listen(fd_, 1);
+        filo_ = std::thread([this] { servi(); });
+    }
+    ~ServerSmtp()
+    {
+        filo_.join();
+        ::close(fd_);
+    }
+    int porta() const { return porta_; }
+    std::string dati, comandi;
+
+private:
+    void servi()
+    {
+        const int c = ::accept(fd_, nullptr, nullptr);
+        if (c < 0)
+            return;
+        auto scrivi = [c](const std::string& s) { (void)!::write(c, s.data(), s.size()); };
+        scrivi("220 prova ESMTP\r\n");
+        std::string buffer;
+        bool inDati = false;
+        bool credenziali = false;
+        char b[4096];
+        for (;;) {
+            const ssize_t n = ::read(c, b, sizeof b);
+            if (n <= 0)
+                break;
+            buffer.append(b, size_t(n));
+            size_t fine;
+            while (!inDati && (fine = buffer.find("\r\n")) != std::string::npos) {
+                const std::string riga = buffer.substr(0, fine);
+                buffer.erase(0, fine + 2);
+                comandi += riga.substr(0, 4) + "\n";
+                if (credenziali) {
+                    credenziali = false;
+                    scrivi(rifiuta_ ? "535 5.7.8 Authentication failed\r\n" : "235 2.7.0 OK\r\n");
+                } else if (riga == "AUTH PLAIN") {
+                    credenziali = true;
+                    scrivi("334 \r\n");
+                } else if (riga.rfind("EHLO", 0) == 0)
+                    scrivi("250-prova\r\n250 AUTH PLAIN\r\n");
+                else if (riga.rfind("AUTH", 0) == 0)
+                    scrivi(rifiuta_ ? "535 5.7.8 Authentication failed\r\n" : "235 2.7.0 OK\r\n");
+                else if (riga.rfind("DATA", 0) == 0) {
+                    scrivi("354 avanti\r\n");
+                    inDati = true;
+                } else if (riga.rfind("QUIT", 0) == 0) {
+                    scrivi("221 ciao\r\n");
+                    ::close(c);
+                    return;
+                } else
+                    scrivi("250 OK\r\n");
+            }
+            if (inDati && (fine = buffer.find("\r\n.\r\n")) != std::string::npos) {
+                dati = buffer.substr(0, fine);
+                buffer.erase(0, fine + 5);
+                inDati = false;
+                scrivi("250 accettato\r\n");
+            }
+        }
+        ::close(c);
+    }
+
+    bool rifiuta_;
+    int fd_ = -1;
+    int porta_ = 0;
+    std::thread filo_;
+};
+
+stampa::MessaggioEmail messaggio(int porta, const QString& allegato)
+{
+    stampa::MessaggioEmail m;
+    m.Server = QStringLiteral("127.0.0.1");
+    m.Porta = porta;
+    m.Login = QStringLiteral("studio");
+    m.Password = QStringLiteral("segreta");
+    m.Mittente = QStringLiteral("\"Studio Rossi\" <studio@esempio.it>");
+    m.Destinatari = {QStringLiteral("cliente@esempio.it")};
+    m.Oggetto = QStringLiteral("Fattura n° 12");
+    m.Testo = QStringLiteral("In allegato la fattura.");
+    m.Allegato = allegato;
+    return m;
+}
+
+TEST(TrasportoCurl, ServerSenzaStarttlsRifiutatoPrimaDelLogin)
+{
+    std::string comandi;
+    {
+        ServerSmtp server(false);
+        QString errore;
+        EXPECT_EQ(stampa::TrasportoCurl().Invia(messaggio(server.porta(), {}), errore), stampa::EsitoEmail::Errore);
+        EXPECT_FALSE(errore.contains(QStringLiteral("segreta")));
+        comandi = server.comandi;
+    }
+    EXPECT_NE(comandi.find("EHLO"), std::string::npos);
+    EXPECT_EQ(comandi.find("AUTH"), std::string::npos);  // no credential ever sent in clear
+    EXPECT_EQ(comandi.find("MAIL"), std::string::npos);
+}
+
+TEST(TrasportoCurl, MessaggioConAllegatoEIntestazioni)
+{
+    testkit::CartellaTemp cartella;
+    const QString pdf = cartella.file(QStringLiteral("fattura.pdf"));
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("%PDF-1.4 prova");
+    f.close();
+    stampa::MessaggioEmail m = messaggio(25, pdf);
+    m.Notifica = true;
+    m.RispondiA = QStringLiteral("\"Ufficio\" <ufficio@esempio.it>");
+    const std::string dati = stampa::TrasportoCurl::Componi(m, "CONFINE").toStdString();
+    EXPECT_NE(dati.find("Subject: =?UTF-8?B?"), std::string::npos);
+    EXPECT_NE(dati.find("Reply-To: Ufficio <ufficio@esempio.it>"), std::string::npos);
+    EXPECT_NE(dati.find("Disposition-Notification-To: Studio Rossi <studio@esempio.it>"), std::string::npos);
+    EXPECT_NE(dati.find(QByteArray("%PDF-1.4 prova").toBase64().toStdString()), std::string::npos);
+    EXPECT_NE(dati.find("filename=\"fattura.pdf\""), std::string::npos);
+}
+
+// The engine asks the progress window for the login again on a refusal, at most three times.
+struct TrasportoRifiuta : stampa::TrasportoEmail {
+    int chiamate = 0;
+    QStringList password;
+    stampa::EsitoEmail Invia(const stampa::MessaggioEmail& m, QString& errore) override
+    {
+        ++chiamate;
+        password << m.Password;
+        errore = QStringLiteral("535");
+        return stampa::EsitoEmail::AutenticazioneRifiutata;
+    }
+};
+
+struct AvanzamentoProva : stampa::FinestraAvanzamento {
+    stampa::OpzioniStampa* opzioni = nullptr;
+    int richieste = 0;
+    bool ChiediEmailLogPwd() override
+    {
+        ++richieste;
+        opzioni->ImpostaOpzione(QStringLiteral("EmailPwd"), 12, QStringLiteral("nuova%1").arg(richieste));
+        return true;
+    }
+    void ogStampa(stampa::MotoreStampa*) override {}
+    void Scarica() override {}
+};
+
+class EmailDelPdfTest : public StampaProva {};
+
+TEST_F(EmailDelPdfTest, RiprovaConINuoviDatiAlPiuTreVolte)
+{
+    auto t = std::make_shared<TrasportoRifiuta>();
+    stampa::MotoreStampa::ImpostaTrasporto(t);
+    AvanzamentoProva avanzamento;
+    avanzamento.opzioni = &opzioni;
+    job.ofrmStampaInCorso = &avanzamento;
+    opzioni.osNomeStampante = QStringLiteral("PDFCreator");
+    opzioni.ImpostaOpzione(QStringLiteral("PdfAutomAbil"), 12, true);
+    opzioni.ImpostaOpzione(QStringLiteral("EmailInvia"), 12, true);
+    opzioni.ImpostaOpzione(QStringLiteral("EmailPwd"), 12, QStringLiteral("vecchia"));
+    opzioni.ImpostaOpzione(QStringLiteral("PdfNomeFile"), 12, cartella.file(QStringLiteral("doc")));
+    ASSERT_EQ(apri(), 0);
+    job.IniziaDocumento();
+    scrivi(10, QStringLiteral("Con e-mail"));
+    testkit::RisposteModali risposte;
+    risposte.msgBox(forms::vbOK);
+    job.FineDocumento();
+    job.FineStampa();
+    stampa::MotoreStampa::ImpostaTrasporto(nullptr);
+    EXPECT_EQ(t->chiamate, 4);
+    EXPECT_EQ(avanzamento.richieste, 3);
+    EXPECT_EQ(t->password, (QStringList{"vecchia", "nuova1", "nuova2", "nuova3"}));
+    ASSERT_EQ(risposte.testi().size(), 1);
+    EXPECT_FALSE(risposte.testi()[0].contains(QStringLiteral("nuova")));  // no password in the message
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+#include "printing/FrmVStampa.h"
+#include "printing/GuardiaStampaAttiva.h"
+#include "printing/StampaAttivaChiamante.h"
+#include "printing/UtilStampe.h"
+#include "printing/frmStampaInCorso.h"
+
+#include "platform/forms/Costanti.h"
+#include "support/FormsKit.h"
+#include "support/TestKit.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A video job of `pagine` pages through the real windows; `utente` runs at every page the
+// preview waits on, as the user's clicks.
+class AnteprimaTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        opzioni.oiStaVid = 1;
+        job = new stampa::MotoreStampa;
+        UtilStampe::InizializzaStampa(*job);
+        job->CartellaTemp = cartella.percorso() + QStringLiteral("/");
+        job->Chiamante = &chiamante;
+        job->ogOpzSta = &opzioni;
+    }
+    void TearDown() override
+    {
+        StampaAttiva = 0;
+        if (FrmVStampa* f = FrmVStampa::Esistente())
+            f->Unload();
+        testkit::eseguiEventi(10);
+        delete job;
+    }
+
+    int stampa(int pagine, std::function<void(int)> utente)
+    {
+        GuardiaStampaAttiva guardia;
+        std::int16_t r = 0;
+        job->ApriStampa(0, r);
+        if (r != 0)
+            return r;
+        guardia.Attiva();
+        stampa::DescrittoreFont font;
+        UtilStampe::DefinisciFontTestata(*job, font);
+        UtilStampe::DefinisciFontCorpo(*job, font);
+        job->IniziaDocumento();
+        int attese = 0;
+        for (int n = 1; n <= pagine; ++n) {
+            if (job->VerificaInterruzione() != 0)
+                break;
+            job->SelezionaFont(QStringLiteral("TestaTitolo"));
+            job->XInizioCampo = 0;
+            job->XFineCampo = 190;
+            job->StampaTesto(0, QStringLiteral("Pagina %1").arg(n));
+            if (n < pagine) {
+                QTimer::singleShot(0, [&, n] { utente(n); ++attese; });
+                job->NuovaPagina();
+            }
+        }
+        job->FineStampa();
+        return attese;
+    }
+
+    QStringList filePagine() const
+    {
+        const QFileInfo prefisso(cartella.percorso() + QLatin1Char('/') + job->NomeFilePagine());
+        return QDir(prefisso.absolutePath()).entryList(QDir::Files);
+    }
+
+    testkit::CartellaTemp cartella;
+    stampa::OpzioniStampa opzioni;
+    StampaAttivaChiamante chiamante;
+    stampa::MotoreStampa* job = nullptr;
+};
+
+TEST_F(AnteprimaTest, PaginaDopoPaginaPoiIndietroAllaPrimaEUscita)
+{
+    FrmVStampa& f = FrmVStampa::Programma();
+    QStringList etichette;
+    stampa(3, [&](int) {
+        etichette << f.labPage().Caption();
+        testkit::clic(f.imaMuovi(3));
+    });
+    EXPECT_EQ(etichette, (QStringList{QStringLiteral("Pag.001"), QStringLiteral("Pag.002")}));
+    EXPECT_EQ(f.labPage().Caption(), QStringLiteral("Pag.003"));
+    EXPECT_EQ(f.LabMsg().Caption(), QStringLiteral("Stampa Terminata"));
+    EXPECT_EQ(StampaAttiva, 0);
+    EXPECT_TRUE(f.ComEsci().Enabled());
+    EXPECT_EQ(filePagine().size(), 2);  // saved on leaving pages 1 and 2
+
+    testkit::clic(f.imaMuovi(3));  // the print has ended: the page stays
+    EXPECT_EQ(f.labPage().Caption(), QStringLiteral("Pag.003"));
+    testkit::clic(f.imaMuovi(1));
+    EXPECT_EQ(f.labPage().Caption(), QStringLiteral("Pag.001"));
+    EXPECT_EQ(filePagine().size(), 3);
+    testkit::clic(f.imaMuovi(2));  // no page before the first
+    EXPECT_EQ(job->PaginaVideo, 1);
+    testkit::clic(f.imaMuovi(4));
+    EXPECT_EQ(f.labPage().Caption(), QStringLiteral("Pag.003"));
+    QImage pagina = f.PicSec().Image();
+    EXPECT_GT(pagina.width(), 700);
+
+    // A file of someone else's beside the job's folder is never touched.
+    QFile piantato(cartella.file(QStringLiteral("pag0000.001")));
+    ASSERT_TRUE(piantato.open(QIODevice::WriteOnly));
+    piantato.close();
+    QPointer<FrmVStampa> finestra(&f);
+    testkit::clic(f.ComEsci());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(finestra.isNull());
+    EXPECT_TRUE(filePagine().isEmpty());
+    EXPECT_FALSE(QFileInfo(QFileInfo(cartella.percorso() + QLatin1Char('/') + job->NomeFilePagine()).absolutePath()).exists());
+    EXPECT_TRUE(QFile::exists(cartella.file(QStringLiteral("pag0000.001"))));
+}
+
+TEST_F(AnteprimaTest, UscitaDuranteLaStampaFermaIlLavoroMaLaFinestraResta)
+{
+    FrmVStampa& f = FrmVStampa::Programma();
+    testkit::RisposteModali risposte;
+    risposte.msgBox(forms::vbOK);
+    int pagineChieste = 0;
+    stampa(5, [&](int n) {
+        ++pagineChieste;
+        if (n == 2) {
+            testkit::clic(f.ComEsci());  // StampaAttiva is 1: the window stays
+            f.Unload();                  // and refuses to close
+        } else {
+            testkit::clic(f.imaMuovi(3));
+        }
+    });
+    EXPECT_EQ(pagineChieste, 2);
+    EXPECT_EQ(risposte.testi(), (QStringList{QStringLiteral("Non si puo' uscire\r\nStampa ancora attiva")}));
+    EXPECT_EQ(f.labPage().Caption(), QStringLiteral("Pag.002"));
+    EXPECT_EQ(StampaAttiva, 0);
+    EXPECT_NE(FrmVStampa::Esistente(), nullptr);
+}
+
+TEST_F(AnteprimaTest, PrimaPaginaDallIntervallo)
+{
+    opzioni.ImpostaOpzione(QStringLiteral("PaginaDa"), 2, 3);
+    FrmVStampa& f = FrmVStampa::Programma();
+    QStringList etichette;
+    stampa(5, [&](int n) {
+        if (n >= 3) {
+            etichette << f.labPage().Caption();
+            testkit::clic(f.imaMuovi(3));
+        }
+    });
+    EXPECT_EQ(etichette, (QStringList{QStringLiteral("Pag.003"), QStringLiteral("Pag.004")}));
+    testkit::clic(f.imaMuovi(1));
+    EXPECT_EQ(f.labPage().Caption(), QStringLiteral("Pag.003"));
+    testkit::clic(f.imaMuovi(2));
+    EXPECT_EQ(f.labPage().Caption(), QStringLiteral("Pag.003"));
+}
+
+TEST(frmStampaInCorso, InterrompiSenzaLavoroEConLavoro)
+{
+    frmStampaInCorso& f = frmStampaInCorso::Programma();
+    f.Load();
+    testkit::mostra(f);
+    testkit::clic(*f.ComSTampa);  // no job: nothing happens, no message
+    stampa::MotoreStampa job;
+    f.ogStampa(&job);
+    testkit::clic(*f.ComSTampa);
+    EXPECT_EQ(job.RichiestaStop, 1);
+    EXPECT_FALSE(f.ChiediEmailLogPwd());  // no destination dialog registered
+    testkit::fotografa(f, QStringLiteral("frmStampaInCorso.png"));
+    QPointer<frmStampaInCorso> p(&f);
+    f.Scarica();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(p.isNull());
+}
+
+} // namespace
+
+#include "printing/frmVStaPar.h"
+
+namespace {
+
+TEST(frmVStaPar, CampioneScalatoDoppioClicEIstanzaNuovaDopoLoScarico)
+{
+    frmVStaPar& f = frmVStaPar::Programma();
+    testkit::mostra(f);
+    EXPECT_EQ(f.LabProp->Caption(), QStringLiteral("50"));
+    EXPECT_DOUBLE_EQ(f.PicProva->Font().pointSizeF(), 5);
+    f.VsbProp->setValue(180);
+    EXPECT_EQ(f.LabProp->Caption(), QStringLiteral("180"));
+    EXPECT_DOUBLE_EQ(f.PicProva->Font().pointSizeF(), 18);
+    EXPECT_EQ(f.VsbProp->SmallChange(), 5);
+    EXPECT_EQ(f.VsbProp->LargeChange(), 25);
+    testkit::doppioClic(*f.LabProp);
+    EXPECT_EQ(f.VsbProp->Value(), 67);
+    EXPECT_EQ(f.CheMemVid->Value(), 1);
+    testkit::fotografa(f, QStringLiteral("frmVStaPar.png"));
+    testkit::clic(*f.CmdOk);
+    EXPECT_FALSE(f.Visible());
+    f.Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frmVStaPar::Programma().VsbProp->Value(), 50);
+    frmVStaPar::Programma().Unload();
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+#include "printing/FrmSceltaStam.h"
+
+#include "common/StampaAttiva.h"
+#include "platform/forms/Costanti.h"
+#include "platform/ini/WinIni.h"
+#include "platform/menu/MenuClientFinto.h"
+#include "shell/Parametri.h"
+#include "platform/print/Stampanti.h"
+#include "support/FormsKit.h"
+#include "support/TestKit.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FrmSceltaStamTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ggMenuClient = &menu;
+        ini::WinIni::ImpostaFile(cartella.file(QStringLiteral("win.ini")));
+        stampa::ImpostaRegistro(std::make_shared<stampa::RegistroStampantiFinto>(QList<stampa::CodaCups>{
+            {QStringLiteral("Laser"), true, {QStringLiteral("T1/Cassetto 1"), QStringLiteral("T2/Cassetto 2")},
+             {QStringLiteral("A4/A4"), QStringLiteral("A3/A3")}, 1},
+            {QStringLiteral("Ufficio"), false, {}, {}, 0}}));
+        f = new FrmSceltaStam;
+        f->Load();
+        f->ogOpzSta(&opzioni);
+    }
+    void TearDown() override
+    {
+        if (f) {
+            opzioni.oiStaVid = 0;
+            opzioni.ImpostaOpzione(QStringLiteral("PaginaDa"), 2, 0);
+            f->Unload();
+        }
+        stampa::ImpostaRegistro(nullptr);
+        ini::WinIni::ImpostaFile({});
+        ggMenuClient = nullptr;
+    }
+
+    testkit::CartellaTemp cartella;
+    menu::MenuClientFinto menu;
+    stampa::OpzioniStampa opzioni;
+    QPointer<FrmSceltaStam> f;
+};
+
+TEST_F(FrmSceltaStamTest, RifiutaMentreUnaStampaEInCorso)
+{
+    testkit::RisposteModali risposte;
+    risposte.msgBox(forms::vbOK);
+    StampaAttiva = 1;
+    EXPECT_FALSE(f->VisDecodOk());
+    StampaAttiva = 0;
+    EXPECT_EQ(risposte.testi(), QStringList{QStringLiteral("C'è una stampa in esecuzione. Non è possibile variare i parametri di stampa")});
+    EXPECT_FALSE(f->Visible());
+}
+
+TEST_F(FrmSceltaStamTest, DestinazioniStampantiCassettiEPagine)
+{
+    opzioni.DestinazioneDisabilitata[3] = true;
+    ASSERT_TRUE(f->VisDecodOk());
+    testkit::mostra(*f);
+    EXPECT_FALSE(f->OptStampaSu(3).Enabled());
+    EXPECT_EQ(f->GriPri->TextMatrix(0, 1), QStringLiteral("Nome"));
+    EXPECT_EQ(f->labTotStamp->Caption(), QStringLiteral("4"));  // two queues and the two PDF printers
+    testkit::clic(f->OptStampaSu(1));
+    EXPECT_EQ(opzioni.oiStaVid, 1);
+    EXPECT_TRUE(opzioni.VideoScelto);
+    testkit::clic(f->OptStampaSu(0));
+
+    // The grid's row takes the printer; tray and paper go back to 0 and the lists are rebuilt.
+    opzioni.ImpostaOpzione(QStringLiteral("NumCassetto"), 2, 2);
+    f->GriPri->setRow(1);
+    f->ScegliStampante(false);
+    EXPECT_EQ(opzioni.osNomeStampante, QStringLiteral("Laser"));
+    EXPECT_EQ(opzioni.LeggiOpzione(QStringLiteral("NumCassetto")).toInt(), 0);
+    ASSERT_EQ(f->cboCassetti->ListCount(), 3);
+    EXPECT_EQ(f->cboCassetti->List(1), QStringLiteral("     1 - Cassetto 1"));
+    EXPECT_EQ(f->cboTipoCarta->List(1), QStringLiteral("1 - A4 (ATTUALE)"));
+    f->cboCassetti->setListIndex(2);
+    EXPECT_EQ(opzioni.LeggiOpzione(QStringLiteral("NumCassetto")).toInt(), 2);
+    testkit::fotografa(*f, QStringLiteral("FrmSceltaStam.png"));
+
+    // A page typed on the printer page shows on the video page; 3 to nothing cannot close.
+    testkit::digita(f->txt(10), QStringLiteral("3"));
+    testkit::fuoco(f->txt(20));
+    EXPECT_EQ(f->txt(30).Text(), QStringLiteral("3"));
+    EXPECT_EQ(opzioni.LeggiOpzione(QStringLiteral("PaginaDa")).toInt(), 3);
+    {
+        testkit::RisposteModali risposte;
+        risposte.msgBox(forms::vbOK);
+        testkit::clic(*f->ComChiudi);
+        EXPECT_EQ(risposte.testi(), QStringList{QStringLiteral("Selezione Pagina Da maggiore di Pagina A")});
+        EXPECT_FALSE(f.isNull());
+    }
+    opzioni.ImpostaOpzione(QStringLiteral("PaginaDa"), 2, 0);
+    testkit::clic(f->OptStampaSu(2));
+    {
+        testkit::RisposteModali risposte;
+        risposte.msgBox(forms::vbOK);
+        f->Unload();  // the window's own close runs the same checks
+        EXPECT_EQ(risposte.testi(), QStringList{QStringLiteral("In caso di stampa su file è obbligatorio specificare il nome file.")});
+    }
+    opzioni.FileName = cartella.file(QStringLiteral("x.csv"));
+    EXPECT_TRUE(f->Unload());
+}
+
+} // namespace
+
+#include "platform/ini/PrivateProfile.h"
+#include "printing/UtilStampe.h"
+#include "shell/ImpostazioniAvvio.h"
+
+namespace {
+
+TEST_F(FrmSceltaStamTest, OpzioniSalvateSiRileggonoUguali)
+{
+    gsFileIni = cartella.file(QStringLiteral("zubarno.ini"));
+    gsFileIniDBase.clear();
+    ImpostazioniAvvio::Programma().gdRisVidStaVid = 1.25;
+    opzioni.CodSta = QStringLiteral("StFatPas");
+    opzioni.oiStaVid = 3;
+    opzioni.SepCampi = QStringLiteral("\t");
+    opzioni.DelimStr.clear();
+    opzioni.Fatt = 1.5f;
+    opzioni.FisFileName = QStringLiteral("/tmp/fissa.txt");
+    opzioni.FisColonne = 132;
+    opzioni.FisUtilComp = true;
+    opzioni.osNomeStampante = QStringLiteral("Laser");
+    opzioni.ImpostaOpzione(QStringLiteral("NumCassetto"), 2, 2);
+    ASSERT_TRUE(f->VisDecodOk());
+    testkit::mostra(*f);
+    testkit::clic(*f->ComSalOpz);
+    EXPECT_FALSE(f->OptIniStd->Enabled());  // no common INI configured
+    EXPECT_EQ(f->LabValParam(5).Caption(), QStringLiteral("Tab"));
+    testkit::fotografa(*f, QStringLiteral("FrmSceltaStamSalva.png"));
+    testkit::clic(*f->ComOk);
+    EXPECT_FALSE(f->PicSalPar->Visible());
+    const QString file = gsFileIni;
+    auto chiave = [&](const char* k) { return ini::PrivateProfile::GetString(QStringLiteral("StFatPas"), QString::fromLatin1(k), QStringLiteral("?"), file); };
+    EXPECT_EQ(chiave("SepCampi"), QStringLiteral("9"));
+    EXPECT_EQ(chiave("DelimStr"), QStringLiteral("-1"));
+    EXPECT_EQ(chiave("Fatt"), QStringLiteral("1,2"));
+    EXPECT_EQ(chiave("FileName"), QStringLiteral("?"));  // no file name: the key is removed
+    EXPECT_EQ(chiave("PdfNomeAutom"), QStringLiteral("N"));
+
+    stampa::OpzioniStampa letta;
+    UtilStampe::IniOpzSta(letta, QStringLiteral("x"), QStringLiteral("StFatPas"), {}, {}, {});
+    EXPECT_EQ(letta.oiStaVid, 3);
+    EXPECT_EQ(letta.SepCampi, QStringLiteral("\t"));
+    EXPECT_TRUE(letta.DelimStr.isEmpty());
+    EXPECT_FLOAT_EQ(letta.Fatt, 1.5f);
+    EXPECT_EQ(letta.FisFileName, QStringLiteral("/tmp/fissa.txt"));
+    EXPECT_EQ(letta.FisColonne, 132);
+    EXPECT_TRUE(letta.FisUtilComp);
+    EXPECT_EQ(letta.osNomeStampante, QStringLiteral("Laser"));
+    EXPECT_EQ(letta.LeggiOpzione(QStringLiteral("NumCassetto")).toInt(), 2);
+
+    // Deleting everything in this terminal's INI removes the section, margins included.
+    ini::PrivateProfile::WriteString(file, QStringLiteral("StFatPas"), QStringLiteral("MrSin"), QStringLiteral("5"));
+    testkit::clic(*f->ComCancOpz);
+    testkit::clic(*f->ComOk);
+    EXPECT_EQ(chiave("MrSin"), QStringLiteral("?"));
+    EXPECT_EQ(chiave("StaVid"), QStringLiteral("?"));
+    ImpostazioniAvvio::Programma().gdRisVidStaVid = 0;
+    opzioni.oiStaVid = 0;
+}
+
+} // namespace
