@@ -29,10 +29,12 @@ function(plimor_library target)
   endif()
 endfunction()
 
-# plimor_test(<target> [DEPS <targets...>])
+# plimor_test(<target> [SCHERMO] [DEPS <targets...>])
 # One GoogleTest executable from the .cpp files of the calling folder, run by CTest offscreen.
+# SCHERMO: a forms test that also runs on a real X display, as <target>_xcb (label "xcb"; it
+# takes DISPLAY from the environment, see scripts/test-xcb).
 function(plimor_test target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SCHERMO" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE plimor_testkit ${ARG_DEPS})
@@ -40,4 +42,10 @@ function(plimor_test target)
   set_tests_properties(${target} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PLIMOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     TIMEOUT 600)
+  if(ARG_SCHERMO)
+    add_test(NAME ${target}_xcb COMMAND ${target})
+    set_tests_properties(${target}_xcb PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;PLIMOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+      LABELS xcb SKIP_RETURN_CODE 77 TIMEOUT 600)
+  endif()
 endfunction()
