@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
 
-.PHONY: demo test build setup clean
+.PHONY: demo test build setup clean fuzz test-asan
 
 setup:
 	bash scripts/setup
@@ -16,6 +16,20 @@ build: setup
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -LE xcb
 	bash scripts/test-xcb $(BUILD) -j $(JOBS)
+
+# Not part of `make test`: the loader's fuzzer for FUZZ_SECONDS (default 10 minutes).
+FUZZ_SECONDS ?= 600
+fuzz:
+	bash scripts/setup --fuzz
+	cmake --preset fuzz
+	cmake --build build/fuzz -j $(JOBS) --target fuzz_caricamento
+	bash bench/fuzz/run build/fuzz $(FUZZ_SECONDS)
+
+# Not part of `make test`: the whole suite built with AddressSanitizer and UBSan.
+test-asan: setup
+	cmake --preset asan
+	cmake --build build/asan -j $(JOBS)
+	cd build/asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS) -LE xcb
 
 demo: build
 	$(BUILD)/src/app/ostrelole/ostrelole --demo --plimor $(BUILD)/src/app/plimor/plimor
