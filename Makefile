@@ -29,7 +29,7 @@ fuzz:
 test-asan: setup
 	cmake --preset asan
 	cmake --build build/asan -j $(JOBS)
-	cd build/asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS) -LE xcb
+	cd build/asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE xcb
 
 demo: build
 	$(BUILD)/src/app/ostrelole/ostrelole --demo --plimor $(BUILD)/src/app/plimor/plimor

@@ -2,6 +2,18 @@
 
 set(PLIMOR_SRC_DIR ${PROJECT_SOURCE_DIR}/src)
 
+# Precompiled in each library: the Qt Core and standard headers nearly every file includes.
+# ccache caches files built with a precompiled header only when told to.
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache" AND NOT CMAKE_CXX_COMPILER_LAUNCHER MATCHES "SLOPPINESS")
+  set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
+
+set(PLIMOR_PCH
+  <QByteArray> <QDate> <QDateTime> <QDir> <QFileInfo> <QHash> <QList> <QMap> <QObject> <QPointer>
+  <QRegularExpression> <QString> <QStringList> <QVariant> <QVector>
+  <algorithm> <cstdint> <functional> <memory> <optional> <stdexcept> <vector>)
+
 function(plimor_add_folders root)
   file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${root}/*/CMakeLists.txt)
   list(SORT lists)
@@ -19,6 +31,7 @@ function(plimor_library target)
   file(GLOB cpp CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(cpp)
     add_library(${target} STATIC ${sources})
+    target_precompile_headers(${target} PRIVATE ${PLIMOR_PCH})
     target_include_directories(${target} PUBLIC ${PLIMOR_SRC_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   else()
