@@ -2,6 +2,10 @@
 
 #include "platform/help/FinestraRicerca.h"
 
+#include <QPalette>
+#include <QTest>
+#include <QWidget>
+
 // On a real X display, the windows opened over the loading form reach the screen itself: the
 // root window's pixels where each one stands are its own, not a black or flat rectangle.
 // Offscreen there is no screen to look at; the xcb run of `make test` runs these.
@@ -19,6 +23,27 @@ protected:
         FormCaricamento::SetUp();
     }
 };
+
+// The check reads the screen, not the window: a black window laid over the form fails it.
+TEST_F(SchermoReale, UnaFinestraNeraSopraLaFormNonPassa)
+{
+    frmFECarXML* form = apri();
+    ASSERT_NE(form, nullptr);
+    QWidget nera(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    QPalette p = nera.palette();
+    p.setColor(QPalette::Window, Qt::black);
+    nera.setPalette(p);
+    nera.setAutoFillBackground(true);
+    const QPoint origine = form->finestra()->mapToGlobal(QPoint(0, 0));
+    nera.setGeometry(QRect(origine, form->finestra()->size()));
+    nera.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&nera));
+    testkit::eseguiEventi(200);
+    QString motivo;
+    EXPECT_FALSE(testkit::dipintaSulloSchermo(*form, &motivo, 500));
+    nera.hide();
+    EXPECT_TRUE(testkit::dipintaSulloSchermo(*form, &motivo)) << motivo.toStdString();
+}
 
 TEST_F(SchermoReale, IlRapportoDelCaricamentoSiVedeSulloSchermo)
 {
