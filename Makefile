@@ -1,9 +1,9 @@
-# The README's two commands.
+# The README's commands.
 PRESET ?= default
 BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
 
-.PHONY: demo test build setup clean
+.PHONY: demo test build setup clean fuzz test-asan
 
 setup:
 	bash scripts/setup
@@ -12,8 +12,24 @@ build: setup
 	cmake --preset $(PRESET)
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Offscreen first, then the forms tests once more on a private X display (scripts/test-xcb).
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -LE xcb
+	bash scripts/test-xcb $(BUILD) -j $(JOBS)
+
+# Not part of `make test`: the loader's fuzzer for FUZZ_SECONDS (default 10 minutes).
+FUZZ_SECONDS ?= 600
+fuzz:
+	bash scripts/setup --fuzz
+	cmake --preset fuzz
+	cmake --build build/fuzz -j $(JOBS) --target fuzz_caricamento
+	bash bench/fuzz/run build/fuzz $(FUZZ_SECONDS)
+
+# Not part of `make test`: the whole suite built with AddressSanitizer and UBSan.
+test-asan: setup
+	cmake --preset asan
+	cmake --build build/asan -j $(JOBS)
+	cd build/asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE xcb
 
 demo: build
 	bash scripts/demo $(BUILD)

@@ -2,6 +2,18 @@
 
 set(PLIMOR_SRC_DIR ${PROJECT_SOURCE_DIR}/src)
 
+# Precompiled in each library: the Qt Core and standard headers nearly every file includes.
+# ccache caches files built with a precompiled header only when told to.
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache" AND NOT CMAKE_CXX_COMPILER_LAUNCHER MATCHES "SLOPPINESS")
+  set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
+
+set(PLIMOR_PCH
+  <QByteArray> <QDate> <QDateTime> <QDir> <QFileInfo> <QHash> <QList> <QMap> <QObject> <QPointer>
+  <QRegularExpression> <QString> <QStringList> <QVariant> <QVector>
+  <algorithm> <cstdint> <functional> <memory> <optional> <stdexcept> <vector>)
+
 function(plimor_add_folders root)
   file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${root}/*/CMakeLists.txt)
   list(SORT lists)
@@ -19,6 +31,7 @@ function(plimor_library target)
   file(GLOB cpp CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(cpp)
     add_library(${target} STATIC ${sources})
+    target_precompile_headers(${target} PRIVATE ${PLIMOR_PCH})
     target_include_directories(${target} PUBLIC ${PLIMOR_SRC_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   else()
@@ -29,10 +42,12 @@ function(plimor_library target)
   endif()
 endfunction()
 
-# plimor_test(<target> [DEPS <targets...>])
+# plimor_test(<target> [SCHERMO] [DEPS <targets...>])
 # One GoogleTest executable from the .cpp files of the calling folder, run by CTest offscreen.
+# SCHERMO: a forms test that also runs on a real X display, as <target>_xcb (label "xcb"; it
+# takes DISPLAY from the environment, see scripts/test-xcb).
 function(plimor_test target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SCHERMO" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE plimor_testkit ${ARG_DEPS})
@@ -40,4 +55,10 @@ function(plimor_test target)
   set_tests_properties(${target} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PLIMOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     TIMEOUT 600)
+  if(ARG_SCHERMO)
+    add_test(NAME ${target}_xcb COMMAND ${target})
+    set_tests_properties(${target}_xcb PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;PLIMOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+      LABELS xcb SKIP_RETURN_CODE 77 TIMEOUT 600)
+  endif()
 endfunction()

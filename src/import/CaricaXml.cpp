@@ -290,6 +290,13 @@ void Caricamento::leggiParametri()
 QString Caricamento::leggiDocumento()
 {
     const QFileInfo info(a_.percorso);
+    if (info.isDir())
+        return QStringLiteral(" Il percorso indicato è una cartella, non un file: non caricato");
+    // A pipe or a device would block the read or never end.
+    if (info.exists() && !info.isFile())
+        return QStringLiteral(" Il percorso indicato non è un file ordinario: non caricato");
+    if (info.exists() && !info.isReadable())
+        return QStringLiteral(" File non leggibile (permessi insufficienti): non caricato");
     if (info.exists() && info.size() > DimensioneMassimaFile)
         return QStringLiteral(" File troppo grande (oltre 50 MB): non caricato");
 

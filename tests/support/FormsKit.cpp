@@ -17,6 +17,8 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -187,6 +189,64 @@ QString fotografa(forms::Form& form, const QString& nomeFile)
         return {};
     const QString percorso = QDir(cartella).filePath(nomeFile);
     return immagine(form).save(percorso, "PNG") ? percorso : QString();
+}
+
+bool displayReale() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+namespace {
+
+// Share of the pixels of `schermo` equal to those of `finestra` (same size), and how many
+// distinct colours the screen shows.
+double somiglianza(const QImage& schermo, const QImage& finestra, int* colori)
+{
+    const QImage a = schermo.convertToFormat(QImage::Format_RGB32);
+    const QImage b = finestra.convertToFormat(QImage::Format_RGB32);
+    QSet<QRgb> distinti;
+    long uguali = 0;
+    long totale = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); y += 2)
+        for (int x = 0; x < std::min(a.width(), b.width()); x += 2) {
+            const QRgb p = a.pixel(x, y) & 0xFFFFFF;
+            if (distinti.size() < 64)
+                distinti.insert(p);
+            uguali += p == (b.pixel(x, y) & 0xFFFFFF);
+            ++totale;
+        }
+    *colori = int(distinti.size());
+    return totale ? double(uguali) / double(totale) : 0;
+}
+
+} // namespace
+
+bool dipintaSulloSchermo(forms::Form& form, QString* motivo, int ms)
+{
+    QWidget* w = form.finestra();
+    QString perche;
+    for (int atteso = 0;; atteso += 50) {
+        QScreen* schermo = w->screen();
+        const QPoint origine = w->mapToGlobal(QPoint(0, 0));
+        const QImage visto = schermo ? schermo->grabWindow(0, origine.x(), origine.y(), w->width(), w->height()).toImage()
+                                     : QImage();
+        const QImage proprio = w->grab().toImage();
+        int colori = 0;
+        const double quota = visto.isNull() ? 0 : somiglianza(visto, proprio, &colori);
+        if (quota >= 0.9 && colori > 2)
+            return true;
+        perche = QStringLiteral("%1 at %2,%3 %4x%5: %6% of the screen's pixels match the window, %7 colours")
+                     .arg(form.Name())
+                     .arg(origine.x())
+                     .arg(origine.y())
+                     .arg(w->width())
+                     .arg(w->height())
+                     .arg(int(quota * 100))
+                     .arg(colori);
+        if (atteso >= ms)
+            break;
+        eseguiEventi(50);
+    }
+    if (motivo)
+        *motivo = perche;
+    return false;
 }
 
 // ---- modal answers

@@ -47,6 +47,13 @@ QImage immagine(forms::Form& form);
 // "screenshots" under the working folder); answers the file's path, "" on failure.
 QString fotografa(forms::Form& form, const QString& nomeFile);
 
+// On a real display (xcb): true when the screen's own pixels where the form's window stands
+// (the root window, what the user sees) match what the window draws, waiting up to `ms` for
+// the window to be painted. `motivo` says what the screen shows otherwise.
+bool dipintaSulloSchermo(forms::Form& form, QString* motivo = nullptr, int ms = 3000);
+// True when the tests run on a real X display rather than offscreen.
+bool displayReale();
+
 // Answers the modal windows that open while it lives, in order. Every modal window must find
 // an answer of its kind queued: one that does not (or an answer left unused when it ends) is
 // reported as a test failure, and the window is closed so the test never hangs.

@@ -1,11 +1,22 @@
 #include <QApplication>
+#include <QTextStream>
 #include <gtest/gtest.h>
+
+// ctest counts this exit code as a skipped test (SKIP_RETURN_CODE).
+constexpr int kSaltato = 77;
 
 int main(int argc, char** argv)
 {
     // Tests never need a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The real-display run needs an X server: under CI its absence is a failure, elsewhere a skip.
+    if (qgetenv("QT_QPA_PLATFORM") == "xcb" && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        const bool ci = qgetenv("CI") == "true";
+        QTextStream(stderr) << "QT_QPA_PLATFORM=xcb without DISPLAY: no X display to run on ("
+                            << (ci ? "CI=true: failing" : "skipped") << ")" << Qt::endl;
+        return ci ? 1 : kSaltato;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Plimor"));
     testing::InitGoogleTest(&argc, argv);

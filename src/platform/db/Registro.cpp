@@ -334,6 +334,11 @@ QString Registro::apri(const QString& percorso)
             if (rc != SQLITE_ROW)
                 SollevaSqlite(h, rc, QStringLiteral("ConnessioneDb"));
         }
+        // A write-ahead log with full synchronous commit: a load killed at any moment leaves every
+        // committed document whole and nothing of the one in progress.
+        for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"})
+            if (const int rc = sqlite3_exec(h, pragma, nullptr, nullptr, nullptr); rc != SQLITE_OK)
+                SollevaSqlite(h, rc, QStringLiteral("ConnessioneDb"));
         // After the statement ends: a built-in cannot be redefined while one runs.
         if (const int rc = RegistraFunzioni(h); rc != SQLITE_OK)
             SollevaSqlite(h, rc, QStringLiteral("ConnessioneDb"));
