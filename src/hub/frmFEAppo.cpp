@@ -206,7 +206,7 @@ bool frmFEAppo::esegui(const Lancio& l)
         QStringList parti;
         QString primo = resto(p, comando);
         if (comando == QStringLiteral("FEInfo") && ug().Dividi(primo, QStringLiteral("§*"), parti) >= 1)
-            primo = parti.value(0);
+            primo = parti.value(1);
         else if (comando == QStringLiteral("FEInvio") && primo.contains(QLatin1Char('-')))
             primo = primo.section(QLatin1Char('-'), 0, 0).trimmed();
         r = {vb::Variant(comando == QStringLiteral("FEAttesa") ? p.left(8) : comando), vb::Variant(primo), stato(-1),
@@ -310,10 +310,11 @@ vb::Variant::Array frmFEAppo::lavoroInfo(const Lancio& l, const QString& resto)
     const QString comando = QStringLiteral("FEInfo");
     QStringList parti;
     ug().Dividi(resto, QStringLiteral("§*"), parti);
-    if (parti.size() < 3)
+    // Parts from 1: index 0 is not used.
+    if (parti.size() < 4)
         vb::SollevaErrore(9, Name() + QStringLiteral(".FEInfo"));
-    const QString primo = parti.at(0);
-    const QString idDocumento = parti.at(2);
+    const QString primo = parti.at(1);
+    const QString idDocumento = parti.at(3);
     const std::int32_t login = apriSessione();
     if (login != 0)
         return {vb::Variant(comando), vb::Variant(primo), stato(login),

@@ -102,6 +102,9 @@ protected:
         ini.close();
         QDir(cartella.percorso()).mkpath(QStringLiteral("fe"));
         sql(QStringLiteral("Insert Into FattDocumenti (FattDocumento, Segno) Values ('FT', '+')"));
+        // Another window of the program stays open, so a job's end does not close the program.
+        altra = new forms::Form(QStringLiteral("frmAltra"));
+        altra->Load();
     }
 
     void TearDown() override
@@ -174,6 +177,19 @@ protected:
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
+    // Opens the transfer form as the menu does for a launcher; the form once its job has run.
+    QPointer<forms::Form> lancia(const QString& parametro, const QString& chiave, const QString& chiaveSec = {})
+    {
+        DispatcherForm::ApriForm(QStringLiteral("frmFEAppo"), -1, QStringLiteral("W9"), chiave, chiaveSec, parametro);
+        QPointer<forms::Form> form;
+        for (forms::Form* f : forms::Forms())
+            if (dynamic_cast<frmFEAppo*>(f))
+                form = f;
+        testkit::eseguiEventi(50);
+        return form;
+    }
+
+    forms::Form* altra = nullptr;
     testkit::CartellaTemp cartella;
     testkit::HubLocale hub;
     menu::MenuClientFinto menu;
@@ -277,10 +293,7 @@ TEST_F(InvioHub, LavoriInBackground)
     };
     for (const Caso& c : casi) {
         menu.SvuotaChiamate();
-        QPointer<forms::Form> form;
-        DispatcherForm::AttivaForm(form, QStringLiteral("frmFEAppo"), -1, QStringLiteral("W9"), QStringLiteral("LANCIA"),
-                                   QStringLiteral("SEC"), c.parametro);
-        testkit::eseguiEventi(50);
+        QPointer<forms::Form> form = lancia(c.parametro, QStringLiteral("LANCIA"), QStringLiteral("SEC"));
         const vb::Variant::Array r = risposta(menu);
         ASSERT_EQ(r.size(), c.elementi) << c.parametro.toStdString();
         EXPECT_EQ(r[0].toString(), c.comando);
@@ -306,10 +319,7 @@ TEST_F(InvioHub, ComandiSenzaLavoro)
 {
     for (const QString& p : {QStringLiteral("FEChiudi"), QStringLiteral("FEChiudi x"), QStringLiteral("Altro")}) {
         menu.SvuotaChiamate();
-        QPointer<forms::Form> form;
-        DispatcherForm::AttivaForm(form, QStringLiteral("frmFEAppo"), -1, QStringLiteral("W9"), QStringLiteral("LANCIA"),
-                                   QString(), p);
-        testkit::eseguiEventi(20);
+        QPointer<forms::Form> form = lancia(p, QStringLiteral("LANCIA"));
         EXPECT_TRUE(menu.Chiamate(QStringLiteral("ScriviValoreParametro")).isEmpty()) << p.toStdString();
         const bool aperta = !form.isNull() && form->Caricata();
         EXPECT_EQ(aperta, p != "FEChiudi") << p.toStdString();
@@ -317,9 +327,7 @@ TEST_F(InvioHub, ComandiSenzaLavoro)
             delete form.data();
     }
     // Without a launcher the form refuses to open, silently.
-    QPointer<forms::Form> form;
-    EXPECT_FALSE(DispatcherForm::AttivaForm(form, QStringLiteral("frmFEAppo"), -1, QStringLiteral("W9"), QString(), QString(),
-                                            QStringLiteral("FEInvio")));
+    EXPECT_TRUE(lancia(QStringLiteral("FEInvio"), QString()).isNull());
     EXPECT_TRUE(menu.MessaggiMostrati().isEmpty());
 }
 
