@@ -349,7 +349,7 @@ QString frmFEAppo::InviaPlimor(db::AccessoDati& pgRecFat, const QString& psRecFa
         if (!testo.isEmpty())
             DoEvents();
     };
-    avanzamento.interrotto = [this] { return mbInterrotto; };
+    avanzamento.interrotto = [this] { return mbInterrotto || (InterruzioneEsterna && InterruzioneEsterna()); };
     return InvioCodaHub::InviaPlimor(pgRecFat, psRecFat, pbFileP7m, plOk, avanzamento);
 }
 

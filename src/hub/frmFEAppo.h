@@ -7,6 +7,7 @@
 #include "shell/ContrattoLancio.h"
 
 #include <QList>
+#include <functional>
 #include <cstdint>
 #include <memory>
 
@@ -36,6 +37,8 @@ public:
     void FineComLocale();
     // True once the user chose to close while work was running: the send stops before the next invoice.
     bool Interrotto() const { return mbInterrotto; }
+    // The caller's own stop (the list's "&Interrompi"), checked with the form's before each invoice.
+    std::function<bool()> InterruzioneEsterna;
 
 protected:
     void Form_Load() override;

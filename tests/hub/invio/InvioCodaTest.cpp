@@ -4,7 +4,9 @@
 #include "hub/InvioCodaHub.h"
 #include "hub/WebService.h"
 #include "hub/frmFEAppo.h"
+#include "hub/frmFELisAtt.h"
 #include "hub/frmFELisBase.h"
+#include "common/frmMsgCom.h"
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
 #include "platform/forms/Applicazione.h"
@@ -74,7 +76,8 @@ protected:
         InterfacciaShell::Imposta(std::make_unique<InterfacciaProva>());
         OggettiProgramma::CreaCollegamento(&menu, false);
         ggMenuClient = &menu;
-        DispatcherForm::ImpostaForm({{QStringLiteral("frmFEAppo"), [] { return new frmFEAppo; }}});
+        DispatcherForm::ImpostaForm({{QStringLiteral("frmFEAppo"), [] { return new frmFEAppo; }},
+                                     {QStringLiteral("frmFELisAtt"), [] { return new frmFELisAtt; }}});
         Chiusura::ImpostaFineEsecuzione([] {});
         Chiusura::FormPrincipale();
         menu.ImpostaParametro(QStringLiteral("Ditta.PartIva"), QStringLiteral("09876543210"));
@@ -329,6 +332,67 @@ TEST_F(InvioHub, ComandiSenzaLavoro)
     // Without a launcher the form refuses to open, silently.
     EXPECT_TRUE(lancia(QStringLiteral("FEInvio"), QString()).isNull());
     EXPECT_TRUE(menu.MessaggiMostrati().isEmpty());
+}
+
+// The texts of the message dialogs `azione` shows, each answered with its button.
+QStringList messaggi(const std::function<void()>& azione, const QList<int>& pulsanti)
+{
+    QStringList testi;
+    testkit::RisposteModali risposte;
+    for (int p : pulsanti)
+        risposte.form([&testi, p](forms::Form& f) {
+            auto* m = dynamic_cast<frmMsgCom*>(&f);
+            if (!m) {
+                ADD_FAILURE() << "attesa la finestra dei messaggi";
+                f.Unload();
+                return;
+            }
+            testi.append(m->LabMessaggio->Caption().isEmpty() ? m->txtMessaggio->Text() : m->LabMessaggio->Caption());
+            testkit::clic(m->ComEsegui(p));
+        });
+    azione();
+    return testi;
+}
+
+TEST_F(InvioHub, InviaDallaListaEmesse)
+{
+    DispatcherForm::ApriForm(QStringLiteral("frmFELisAtt"), -1, QStringLiteral("W001"), QString(), QString(), QString());
+    frmFELisAtt* lista = nullptr;
+    for (forms::Form* f : forms::Forms())
+        if (auto* l = dynamic_cast<frmFELisAtt*>(f))
+            lista = l;
+    ASSERT_NE(lista, nullptr);
+    testkit::mostra(*lista);
+    lista->txt(40).setText(QStringLiteral("T1"));
+    EXPECT_EQ(messaggi([&] { testkit::clic(*lista->comInviaDoc); }, {0}),
+              QStringList{"Non ci sono fatture da inviare per il terminale T1"});
+
+    accoda(1, "S", "2026-03-01", 42, "uno.xml");
+    accoda(2, "", "2026-03-01", 43, "due.xml");
+    accoda(3, "S", "2026-03-01", 44, "tre.xml", "T2");
+    // "&Annulla" sends nothing.
+    EXPECT_EQ(messaggi([&] { testkit::clic(*lista->comInviaDoc); }, {2}),
+              QStringList{"Confermi l'invio di 2 fatture predisposte dal terminale T1"});
+    EXPECT_EQ(colonna(1, "FEHubInvio"), "A");
+
+    lista->txt(40).setText(QString());
+    const QStringList testi = messaggi([&] { testkit::clic(*lista->comInviaDoc); }, {1, 1});
+    ASSERT_EQ(testi.size(), 2);
+    EXPECT_EQ(testi[0], "Confermi l'invio di 3 fatture senza selezione sul terminale che le ha predisposte");
+    EXPECT_EQ(testi[1], "Inviate 2 fatture" + CrLf + "Fatture non inviate per errori" + CrLf
+                            + "Fattura anno: 2026 n.rif: 2 - Fattura non stampata");
+    EXPECT_EQ(colonna(3, "FEHubInvio"), "I");
+    EXPECT_EQ(WebService::giHubSessioni(), 0);  // the transfer form released its use
+    for (forms::Form* f : forms::Forms())
+        EXPECT_EQ(dynamic_cast<frmFEAppo*>(f), nullptr);
+
+    // A refused login closes the transfer form with the Hub's status and text.
+    sql("Update FatTestFE Set FEHubInvio = 'A'");
+    ImpostazioniAvvio::Programma().gsHubPwd = QStringLiteral("sbagliata");
+    const QStringList rifiuto = messaggi([&] { testkit::clic(*lista->comInviaDoc); }, {1, 0});
+    ASSERT_EQ(rifiuto.size(), 2);
+    EXPECT_TRUE(rifiuto[1].startsWith("Errore ")) << rifiuto[1].toStdString();
+    EXPECT_FALSE(rifiuto[1].startsWith("Errore 0")) << rifiuto[1].toStdString();
 }
 
 } // namespace
