@@ -112,12 +112,19 @@ protected:
 
     void TearDown() override
     {
-        for (int giro = 0; giro < 5 && !forms::Forms().isEmpty(); ++giro)
-            for (forms::Form* f : forms::Forms()) {
-                if (auto* c = dynamic_cast<ContrattoLancio*>(f))
+        testkit::eseguiEventi(10);
+        for (int giro = 0; giro < 5 && !forms::Forms().isEmpty(); ++giro) {
+            QList<QPointer<forms::Form>> aperte;
+            for (forms::Form* f : forms::Forms())
+                aperte.append(f);
+            for (const QPointer<forms::Form>& f : aperte) {
+                if (!f)
+                    continue;
+                if (auto* c = dynamic_cast<ContrattoLancio*>(f.data()))
                     c->oiLoadOk = 0;
-                delete f;
+                delete f.data();
             }
+        }
         testkit::eseguiEventi(10);
         ConnessioneDitta::ggConnessioneDb().ChiudiDatabase(idDb);
         ConnessioneDitta::IdDb().clear();
@@ -327,14 +334,15 @@ TEST_F(InvioHub, ComandiSenzaLavoro)
         const bool aperta = !form.isNull() && form->Caricata();
         EXPECT_EQ(aperta, p != "FEChiudi") << p.toStdString();
         if (form)
-            delete form.data();
+            form->Unload();
+        testkit::eseguiEventi(10);
     }
     // Without a launcher the form refuses to open, silently.
     EXPECT_TRUE(lancia(QStringLiteral("FEInvio"), QString()).isNull());
     EXPECT_TRUE(menu.MessaggiMostrati().isEmpty());
 }
 
-// The texts of the message dialogs `azione` shows, each answered with its button.
+// The texts of the message dialogs `azione` shows, each answered with its button (0 = the first).
 QStringList messaggi(const std::function<void()>& azione, const QList<int>& pulsanti)
 {
     QStringList testi;
@@ -354,6 +362,33 @@ QStringList messaggi(const std::function<void()>& azione, const QList<int>& puls
     return testi;
 }
 
+TEST_F(InvioHub, ChiusuraDuranteIlLavoro)
+{
+    accoda(1, "S", "2026-03-01", 42, "uno.xml");
+    accoda(2, "S", "2026-03-01", 43, "due.xml");
+    QPointer<frmFEAppo> appo = new frmFEAppo;
+    appo->osComLocale = QStringLiteral("Invia");
+    appo->Load();
+    appo->Show();
+    QString errore;
+    ASSERT_TRUE(appo->AttivaComLocale(errore)) << errore.toStdString();
+    EXPECT_EQ(messaggi([&] { appo->Unload(); }, {1}), QStringList{"Ci sono elaborazioni in corso: chiudere ugualmente"});
+    ASSERT_TRUE(appo && appo->Caricata());  // "&annulla" keeps it
+    // "&Ok" stops the send before the next invoice: both stay queued with their files.
+    messaggi([&] { appo->Unload(); }, {0});
+    ASSERT_TRUE(appo && appo->Interrotto());
+    db::AccessoDati ad;
+    const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), idDb, QString(), InvioCodaHub::SqlFattureDaInviare("T1"));
+    long inviate = 0;
+    EXPECT_EQ(appo->InviaPlimor(ad, h, false, inviate), QString());
+    ad.ChiudiRecordset(h);
+    EXPECT_EQ(inviate, 0);
+    EXPECT_EQ(colonna(1, "FEHubInvio"), "A");
+    appo->FineComLocale();
+    EXPECT_TRUE(appo.isNull() || !appo->Caricata());
+    EXPECT_EQ(WebService::giHubSessioni(), 0);
+}
+
 TEST_F(InvioHub, InviaDallaListaEmesse)
 {
     DispatcherForm::ApriForm(QStringLiteral("frmFELisAtt"), -1, QStringLiteral("W001"), QString(), QString(), QString());
@@ -371,12 +406,12 @@ TEST_F(InvioHub, InviaDallaListaEmesse)
     accoda(2, "", "2026-03-01", 43, "due.xml");
     accoda(3, "S", "2026-03-01", 44, "tre.xml", "T2");
     // "&Annulla" sends nothing.
-    EXPECT_EQ(messaggi([&] { testkit::clic(*lista->comInviaDoc); }, {2}),
+    EXPECT_EQ(messaggi([&] { testkit::clic(*lista->comInviaDoc); }, {1}),
               QStringList{"Confermi l'invio di 2 fatture predisposte dal terminale T1"});
     EXPECT_EQ(colonna(1, "FEHubInvio"), "A");
 
     lista->txt(40).setText(QString());
-    const QStringList testi = messaggi([&] { testkit::clic(*lista->comInviaDoc); }, {1, 1});
+    const QStringList testi = messaggi([&] { testkit::clic(*lista->comInviaDoc); }, {0, 0});
     ASSERT_EQ(testi.size(), 2);
     EXPECT_EQ(testi[0], "Confermi l'invio di 3 fatture senza selezione sul terminale che le ha predisposte");
     EXPECT_EQ(testi[1], "Inviate 2 fatture" + CrLf + "Fatture non inviate per errori" + CrLf
@@ -389,7 +424,7 @@ TEST_F(InvioHub, InviaDallaListaEmesse)
     // A refused login closes the transfer form with the Hub's status and text.
     sql("Update FatTestFE Set FEHubInvio = 'A'");
     ImpostazioniAvvio::Programma().gsHubPwd = QStringLiteral("sbagliata");
-    const QStringList rifiuto = messaggi([&] { testkit::clic(*lista->comInviaDoc); }, {1, 0});
+    const QStringList rifiuto = messaggi([&] { testkit::clic(*lista->comInviaDoc); }, {0, 0});
     ASSERT_EQ(rifiuto.size(), 2);
     EXPECT_TRUE(rifiuto[1].startsWith("Errore ")) << rifiuto[1].toStdString();
     EXPECT_FALSE(rifiuto[1].startsWith("Errore 0")) << rifiuto[1].toStdString();
