@@ -249,6 +249,18 @@ TEST_F(InvioHub, EsitiDellInvio)
 
 }
 
+TEST_F(InvioHub, SessioneScadutaDuranteLInvio)
+{
+    // The expired session is logged into again and the invoice sent with the new token.
+    const QString uno = accoda(1, "S", "2026-03-01", 42, "uno.xml");
+    hub.modello().guasti().append({.operazione = "InviaDocumento", .dopo = 0, .volte = 1, .tipo = "scaduta"});
+    long inviate = 0;
+    EXPECT_EQ(inviaCoda(inviate), QString());
+    EXPECT_EQ(inviate, 1);
+    EXPECT_EQ(colonna(1, "FEHubInvio"), "I");
+    EXPECT_FALSE(QFile::exists(uno));
+}
+
 TEST_F(InvioHub, NessunLogESoloFileDellaFattura)
 {
     menu.ImpostaParametroPersonale(QStringLiteral("XML"), QStringLiteral("FaiLogInvio"), QStringLiteral("N"));
