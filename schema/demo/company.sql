@@ -294,3 +294,7 @@ INSERT INTO Decodifiche (TipoTab, Codice, Descrizione) VALUES ('FE770', 'O1', NU
 INSERT INTO Decodifiche (TipoTab, Codice, Descrizione) VALUES ('FE770', 'V1', NULL);
 INSERT INTO Decodifiche (TipoTab, Codice, Descrizione) VALUES ('FE770', 'ZO', NULL);
 -- <<< fine del blocco decodifiche
+
+-- Tipi di documento delle fatture emesse: le note di credito hanno segno "-"
+INSERT INTO FattDocumenti (FattDocumento, Segno, Causale) VALUES ('FT', '+', NULL);
+INSERT INTO FattDocumenti (FattDocumento, Segno, Causale) VALUES ('NC', '-', NULL);

@@ -6,6 +6,8 @@
 #include "common/TestoXml.h"
 #include "common/frmMsgCom.h"
 #include "hub/DescrizioniStati.h"
+#include "hub/InvioCodaHub.h"
+#include "hub/frmFEAppo.h"
 #include "hub/ListaHubComune.h"
 #include "hub/ScaricoSicuro.h"
 #include "common/ConnessioneDitta.h"
@@ -23,6 +25,7 @@
 #include "shell/Parametri.h"
 
 #include <QDir>
+#include <QPointer>
 
 using namespace forms;
 
@@ -86,6 +89,7 @@ frmFELisAtt::frmFELisAtt() : frmFELisBase(QStringLiteral("frmFELisAtt"), ElencoD
     ComAnnulla->eventi().Click = [this](int) { ComAnnulla_Click(); };
     comDownDoc.eventi().Click = [this](int i) { comDownDoc_Click(i); };
     comDatiSdi->eventi().Click = [this](int) { comDatiSdi_Click(); };
+    comInviaDoc->eventi().Click = [this](int) { comInviaDoc_Click(); };
 }
 
 QList<Control*> frmFELisAtt::ComandiDaBloccare() const
@@ -460,6 +464,73 @@ void frmFELisAtt::comDatiSdi_Click()
                                   + vb::Format(vb::Variant(std::int32_t(aggiornate)), QStringLiteral("0")) + QStringLiteral(" fatture")
                                   + nonTrovati);
     } catch (const std::exception& e) {
+        if (const auto* v = dynamic_cast<const vb::ErroreVb*>(&e))
+            frmMsgCom::MsgErrfrm(*v);
+        else
+            frmMsgCom::MsgErrfrm(vb::ErroreVb(51, QString::fromLocal8Bit(e.what())));
+    }
+}
+
+// ---- the send of the queue
+
+void frmFELisAtt::comInviaDoc_Click()
+{
+    if (InElaborazione())
+        return;
+    db::AccessoDati accesso;
+    QString h;
+    QPointer<frmFEAppo> appo;
+    try {
+        if (ug().EVuoto(ggMenuClient ? ggMenuClient->LeggiValoreParametro(QStringLiteral("Ditta.PartIva"), QString()) : vb::Variant())) {
+            ListaHubComune::Messaggio(QStringLiteral("Manca la partita iva nella tabella ditta"));
+            return;
+        }
+        const QString terminale = txt(40).Text();
+        const bool conTerminale = !ug().EVuoto(vb::Variant(terminale));
+        h = accesso.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
+                                  InvioCodaHub::SqlFattureDaInviare(terminale), false, db::AccessoDati::Dynaset);
+        db::ChiusuraRecordset chiusura{accesso, h};
+        if (accesso.NessunRecord(h)) {
+            ListaHubComune::Messaggio(QStringLiteral("Non ci sono fatture da inviare")
+                                      + (conTerminale ? QStringLiteral(" per il terminale ") + terminale : QString()));
+            return;
+        }
+        const QString domandaInvio =
+            QStringLiteral("Confermi l'invio di ") + QString::number(accesso.ContaRecord(h)) + QStringLiteral(" fatture")
+            + (conTerminale ? QStringLiteral(" predisposte dal terminale ") + terminale
+                            : QStringLiteral(" senza selezione sul terminale che le ha predisposte"));
+        if (!domanda(domandaInvio))
+            return;
+        appo = new frmFEAppo;
+        appo->osComLocale = QStringLiteral("Invia");
+        appo->Load();
+        appo->Show();
+        QString errore;
+        if (!appo->AttivaComLocale(errore)) {
+            const auto& r = WebService::ggHubRisposta();
+            accesso.ChiudiRecordset(h);
+            appo->FineComLocale();
+            ListaHubComune::Messaggio(QStringLiteral("Errore ") + QString::number(r ? r->CodiceStato : 0) + QStringLiteral(": ")
+                                      + (r ? r->DescrizioneErrore : errore));
+            return;
+        }
+        InizioElaborazione(0);
+        appo->InterruzioneEsterna = [this] { return Interrotta(); };
+        long inviate = 0;
+        QString nonInviate = appo->InviaPlimor(accesso, h, CheFileFirmati->Value() == 1, inviate);
+        FineElaborazione();
+        if (appo)
+            appo->FineComLocale();
+        accesso.ChiudiRecordset(h);
+        if (!nonInviate.isEmpty())
+            nonInviate = QStringLiteral("\r\nFatture non inviate per errori") + nonInviate;
+        ListaHubComune::Messaggio(QStringLiteral("Inviate ") + vb::Format(vb::Variant(static_cast<int>(inviate)), QStringLiteral("#,##0")).trimmed()
+                                  + QStringLiteral(" fatture") + nonInviate);
+    } catch (const std::exception& e) {
+        if (InElaborazione())
+            FineElaborazione();
+        if (appo && appo->Caricata())
+            appo->FineComLocale();
         if (const auto* v = dynamic_cast<const vb::ErroreVb*>(&e))
             frmMsgCom::MsgErrfrm(*v);
         else

@@ -27,6 +27,7 @@ public:
     bool VerSelez(const QString& psStatiValidi);
     void comDownDoc_Click(int Index);
     void comDatiSdi_Click();
+    void comInviaDoc_Click();
 
 protected:
     QString PrefissoIni() const override { return QStringLiteral("FELisAtt"); }

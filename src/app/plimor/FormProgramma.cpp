@@ -1,5 +1,6 @@
 #include "FormProgramma.h"
 
+#include "hub/frmFEAppo.h"
 #include "hub/frmFEInfo.h"
 #include "hub/frmFELisAtt.h"
 #include "hub/frmFELisPas.h"
@@ -24,8 +25,7 @@ QList<DispatcherForm::VoceForm> FormProgramma()
     return {
         {QStringLiteral("frmFELisPas"), [] { return new frmFELisPas; }},
         {QStringLiteral("frmFELisAtt"), [] { return new frmFELisAtt; }},
-        {QStringLiteral("frmFEAppo"),
-         segnaposto(QStringLiteral("frmFEAppo"), QStringLiteral("Trasferimento dati per fattura elettronica"))},
+        {QStringLiteral("frmFEAppo"), [] { return new frmFEAppo; }},
         {QStringLiteral("frmFECarXML"), [] { return new frmFECarXML; }},
         {QStringLiteral("frmFEInfo"), [] { return new frmFEInfo; }},
         {QStringLiteral("frmFEStFtPass"), segnaposto(QStringLiteral("frmFEStFtPass"), QStringLiteral("Stampa Fatture Passive"),

@@ -1,0 +1,445 @@
+#include "DemoHub.h"
+#include "ModelloHub.h"
+#include "common/ConnessioneDitta.h"
+#include "hub/InvioCodaHub.h"
+#include "hub/WebService.h"
+#include "hub/frmFEAppo.h"
+#include "hub/frmFELisAtt.h"
+#include "hub/frmFELisBase.h"
+#include "common/frmMsgCom.h"
+#include "platform/db/AccessoDati.h"
+#include "platform/db/ConnessioneDb.h"
+#include "platform/forms/Applicazione.h"
+#include "platform/hub/ClientHubHttp.h"
+#include "platform/menu/MenuClientFinto.h"
+#include "platform/xml/XmlDocument.h"
+#include "schema/CreaDatabase.h"
+#include "shell/AvvioProgramma.h"
+#include "shell/Chiusura.h"
+#include "shell/DispatcherForm.h"
+#include "shell/ImpostazioniAvvio.h"
+#include "shell/InterfacciaProva.h"
+#include "shell/OggettiProgramma.h"
+#include "shell/Parametri.h"
+#include "support/FormsKit.h"
+#include "support/HubLocale.h"
+#include "support/TestKit.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+const QString Base = QStringLiteral("Select FatTestFE.*, FatTest.*,FattDocumenti.Segno from ((FatTestFE inner join FatTest On "
+                                    "FatTestFE.Anno = FatTest.Anno And FatTestFE.NumRif = FatTest.NumRif) LEFT JOIN "
+                                    "FattDocumenti ON FatTest.FattDocumento = FattDocumenti.FattDocumento) Where "
+                                    "FatTestFE.FEHubInvio = 'A'");
+
+TEST(InvioCoda, SqlDellaCoda)
+{
+    EXPECT_EQ(InvioCodaHub::SqlFattureDaInviare(QString()), Base);
+    EXPECT_EQ(InvioCodaHub::SqlFattureDaInviare(QStringLiteral("T1")), Base + QStringLiteral(" And FatTestFE.FEHubTermInvio = 'T1'"));
+    EXPECT_EQ(InvioCodaHub::SqlFattureDaInviare(QStringLiteral("O'T")), Base + QStringLiteral(" And FatTestFE.FEHubTermInvio = 'O''T'"));
+}
+
+TEST(InvioCoda, NomeSulHub)
+{
+    const QList<QPair<QString, QString>> casi = {
+        {"x.xml", "x.xml"}, {"x.XML", "x.XML"}, {"x.p7m", "x.xml"}, {"x.xml.p7m", "x.xml.xml"}, {"x", "x.xml"}};
+    for (const auto& [nome, atteso] : casi)
+        EXPECT_EQ(InvioCodaHub::NomeFileHub(nome), atteso) << nome.toStdString();
+}
+
+TEST(InvioCoda, DescrizioneDelDocumento)
+{
+    EXPECT_EQ(InvioCodaHub::DescrizioneDocumento("ZubPc0987654321026NV§C00100042", "", "§", "42", "05/03/2026"),
+              QStringLiteral("<document id=\"ZubPc0987654321026NV§C00100042\" state=\"DN\" info=\"QUENTARO\"><attributes>"
+                             "<attribute name=\"REGIVA\" value=\".\" /><attribute name=\"IDDOCUMEN\" value=\"§\\42 05/03/2026\"/>"
+                             "</attributes></document>"));
+    // A quote or an ampersand in a value stays inside its attribute.
+    const QString d = InvioCodaHub::DescrizioneDocumento("Z\"1", "DF", "A\"&B", "7", "01/02/2026");
+    xml::XmlDocument documento;
+    ASSERT_TRUE(documento.loadXML(d));
+    EXPECT_EQ(documento.documentElement().getAttributeNode("id").nodeValue().toString(), "Z\"1");
+    EXPECT_EQ(documento.documentElement().getAttributeNode("state").nodeValue().toString(), "DF");
+    EXPECT_EQ(documento.selectSingleNode("//attribute[@name='IDDOCUMEN']").getAttributeNode("value").nodeValue().toString(),
+              "A\"&B\\7 01/02/2026");
+}
+
+class InvioHub : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Avvio::Azzera();
+        InterfacciaShell::Imposta(std::make_unique<InterfacciaProva>());
+        OggettiProgramma::CreaCollegamento(&menu, false);
+        ggMenuClient = &menu;
+        DispatcherForm::ImpostaForm({{QStringLiteral("frmFEAppo"), [] { return new frmFEAppo; }},
+                                     {QStringLiteral("frmFELisAtt"), [] { return new frmFELisAtt; }}});
+        Chiusura::ImpostaFineEsecuzione([] {});
+        Chiusura::FormPrincipale();
+        menu.ImpostaParametro(QStringLiteral("Ditta.PartIva"), QStringLiteral("09876543210"));
+        ListeHub::ImpostaOrologio([] { return QDate(2026, 3, 10); });
+        hub.modello().ImpostaPassword(testkit::HubLocale::Utente, testkit::HubLocale::Password);
+        WebService::Azzera();
+        const QString indirizzo = hub.indirizzo();
+        WebService::ImpostaFabbricaServizio([indirizzo] { return std::make_unique<hub::ClientHubHttp>(indirizzo); });
+        ImpostazioniAvvio& imp = ImpostazioniAvvio::Programma();
+        imp.gsHubLogin = testkit::HubLocale::Utente;
+        imp.gsHubPwd = testkit::HubLocale::Password;
+        imp.gsHubAzie = QStringLiteral("001");
+        imp.gbHubAttivo = true;
+        imp.gtDataLavoro = vb::Date(2026, 3, 10);
+        const QString ditta = cartella.file(QStringLiteral("ditta.sqlite"));
+        QString errore;
+        ASSERT_TRUE(schema::CreaDatabaseDitta(ditta, schema::Contenuto::SoloSchema, &errore)) << errore.toStdString();
+        idDb = ConnessioneDitta::ggConnessioneDb().ApriDatabase(ditta);
+        ConnessioneDitta::IdDb() = idDb;
+        fileIniPrima_ = gsFileIni;
+        gsFileIni = cartella.file(QStringLiteral("zubarno.ini"));
+        QFile ini(gsFileIni);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write((QStringLiteral("[Base]\r\nDriveDb=") + cartella.percorso() + QStringLiteral("\r\nDirFe=fe\r\n")).toLatin1());
+        ini.close();
+        QDir(cartella.percorso()).mkpath(QStringLiteral("fe"));
+        sql(QStringLiteral("Insert Into FattDocumenti (FattDocumento, Segno) Values ('FT', '+')"));
+        // Another window of the program stays open, so a job's end does not close the program.
+        altra = new forms::Form(QStringLiteral("frmAltra"));
+        altra->Load();
+    }
+
+    void TearDown() override
+    {
+        testkit::eseguiEventi(10);
+        for (int giro = 0; giro < 5 && !forms::Forms().isEmpty(); ++giro) {
+            QList<QPointer<forms::Form>> aperte;
+            for (forms::Form* f : forms::Forms())
+                aperte.append(f);
+            for (const QPointer<forms::Form>& f : aperte) {
+                if (!f)
+                    continue;
+                if (auto* c = dynamic_cast<ContrattoLancio*>(f.data()))
+                    c->oiLoadOk = 0;
+                delete f.data();
+            }
+        }
+        testkit::eseguiEventi(10);
+        ConnessioneDitta::ggConnessioneDb().ChiudiDatabase(idDb);
+        ConnessioneDitta::IdDb().clear();
+        gsFileIni = fileIniPrima_;
+        WebService::Azzera();
+        WebService::ImpostaFabbricaServizio(nullptr);
+        ListeHub::ImpostaOrologio(nullptr);
+        ImpostazioniAvvio::Programma() = ImpostazioniAvvio();
+        Chiusura::ImpostaFineEsecuzione(nullptr);
+        DispatcherForm::ImpostaForm({});
+        InterfacciaShell::Imposta(nullptr);
+        ggMenuClient = nullptr;
+        Avvio::Azzera();
+    }
+
+    void sql(const QString& testo) { ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, testo); }
+
+    // A queued invoice of terminal T1 with its file in the e-invoice folder (`file` "" = none).
+    QString accoda(int numRif, const QString& stato, const QString& data, int numDoc, const QString& file,
+                   const QString& terminale = QStringLiteral("T1"))
+    {
+        QString percorso;
+        if (!file.isEmpty()) {
+            percorso = cartella.file(QStringLiteral("fe/") + file);
+            QFile::remove(percorso);
+            EXPECT_TRUE(QFile::copy(testkit::fixture(QStringLiteral("xml/fattura_indentata.xml")), percorso));
+        }
+        sql(QStringLiteral("Insert Into FatTest (Anno, NumRif, FattDocumento, Stato, DataDoc, NumDoc, PreDoc, ContoCli) Values "
+                           "(2026, %1, 'FT', '%2', '%3', %4, 'A', 'C001')")
+                .arg(numRif).arg(stato, data).arg(numDoc));
+        sql(QStringLiteral("Insert Into FatTestFE (Anno, NumRif, FEHubInvio, FEHubTermInvio, FEFileXML) Values (2026, %1, 'A', '%2', '%3')")
+                .arg(numRif).arg(terminale, percorso));
+        return percorso;
+    }
+
+    QString colonna(int numRif, const QString& nome)
+    {
+        db::AccessoDati ad;
+        const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), idDb, QString(),
+                                           QStringLiteral("Select * From FatTestFE Where NumRif = %1").arg(numRif));
+        db::ChiusuraRecordset c{ad, h};
+        return ad.LeggiCampo(h, nome).toString();
+    }
+
+    QString inviaCoda(long& inviate, bool p7m = false)
+    {
+        EXPECT_EQ(WebService::ApriSessioneHub().toLong(), 0);
+        db::AccessoDati ad;
+        const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), idDb, QString(),
+                                           InvioCodaHub::SqlFattureDaInviare(QStringLiteral("T1")));
+        db::ChiusuraRecordset c{ad, h};
+        const QString esito = InvioCodaHub::InviaPlimor(ad, h, p7m, inviate);
+        WebService::ChiudiSessioneHub();
+        return esito;
+    }
+
+    QString log()
+    {
+        QFile f(cartella.file(QStringLiteral("fe/LogInvioHub.txt")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    // Opens the transfer form as the menu does for a launcher; the form once its job has run.
+    QPointer<forms::Form> lancia(const QString& parametro, const QString& chiave, const QString& chiaveSec = {})
+    {
+        DispatcherForm::ApriForm(QStringLiteral("frmFEAppo"), -1, QStringLiteral("W9"), chiave, chiaveSec, parametro);
+        QPointer<forms::Form> form;
+        for (forms::Form* f : forms::Forms())
+            if (dynamic_cast<frmFEAppo*>(f))
+                form = f;
+        testkit::eseguiEventi(50);
+        return form;
+    }
+
+    forms::Form* altra = nullptr;
+    testkit::CartellaTemp cartella;
+    testkit::HubLocale hub;
+    menu::MenuClientFinto menu;
+    QString idDb;
+    QString fileIniPrima_;
+};
+
+TEST_F(InvioHub, ControlliDiOgniFattura)
+{
+    accoda(1, "", "2017-01-01", 0, "");                // never printed wins over everything
+    accoda(2, "S", "2017-05-01", 1, "b.xml");
+    accoda(3, "S", "2026-03-01", 0, "c.xml");
+    accoda(4, "S", "2026-03-01", 4, "");
+    sql("Insert Into FatTest (Anno, NumRif, Stato, DataDoc, NumDoc, PreDoc) Values (2026, 5, 'S', '2026-03-01', 5, 'A')");
+    sql("Insert Into FatTestFE (Anno, NumRif, FEHubInvio, FEHubTermInvio, FEFileXML) Values (2026, 5, 'A', 'T1', '/non/esiste.xml')");
+    long inviate = -1;
+    const QString esito = inviaCoda(inviate);
+    EXPECT_EQ(esito, CrLf + "Fattura anno: 2026 n.rif: 1 - Fattura non stampata" + CrLf
+                         + "Fattura anno: 2026 n.rif: 2 - Data documento non valida" + CrLf
+                         + "Fattura anno: 2026 n.rif: 3 - Numero documento non valido" + CrLf
+                         + "Fattura anno: 2026 n.rif: 4 - Manca percorso file XML" + CrLf
+                         + "Fattura anno: 2026 n.rif: 5 - Percorso file XML non valido");
+    EXPECT_EQ(inviate, 0);
+    EXPECT_TRUE(log().isEmpty());  // no invoice reached the Hub
+}
+
+TEST_F(InvioHub, EsitiDellInvio)
+{
+    const QString riuscita = accoda(1, "S", "2026-03-01", 42, "uno.xml");
+    const QString guasta = accoda(2, "S", "2026-03-02", 43, "due.xml");
+    const QString altroTerminale = accoda(3, "S", "2026-03-02", 44, "tre.xml", "T2");
+    hub.modello().guasti().append({.operazione = "InviaDocumento", .dopo = 1, .volte = 1, .tipo = "stato", .codice = 7,
+                                   .testo = "Servizio sospeso"});
+    long inviate = 0;
+    const QString esito = inviaCoda(inviate);
+    EXPECT_EQ(esito, CrLf + "Fattura anno: 2026 n.rif: 2 - Errore 7: Servizio sospeso");
+    EXPECT_EQ(inviate, 1);
+    EXPECT_EQ(colonna(1, "FEHubInvio"), "I");
+    EXPECT_EQ(colonna(1, "FEIDHub"), "ZubPc0987654321026A00042");
+    EXPECT_FALSE(QFile::exists(riuscita));
+    EXPECT_EQ(colonna(2, "FEHubInvio"), "A");
+    EXPECT_TRUE(QFile::exists(guasta));
+    EXPECT_EQ(colonna(3, "FEHubInvio"), "A");
+    EXPECT_TRUE(QFile::exists(altroTerminale));
+    EXPECT_EQ(log(), "10/03/2026 - Invio Fattura anno: 2026 n.rif: 1: Riuscito" + CrLf
+                         + "10/03/2026 - Fattura anno: 2026 n.rif: 2 - Errore 7: Servizio sospeso" + CrLf);
+
+}
+
+TEST_F(InvioHub, SessioneScadutaDuranteLInvio)
+{
+    // The expired session is logged into again and the invoice sent with the new token.
+    const QString uno = accoda(1, "S", "2026-03-01", 42, "uno.xml");
+    hub.modello().guasti().append({.operazione = "InviaDocumento", .dopo = 0, .volte = 1, .tipo = "scaduta"});
+    long inviate = 0;
+    EXPECT_EQ(inviaCoda(inviate), QString());
+    EXPECT_EQ(inviate, 1);
+    EXPECT_EQ(colonna(1, "FEHubInvio"), "I");
+    EXPECT_FALSE(QFile::exists(uno));
+}
+
+TEST_F(InvioHub, NessunLogESoloFileDellaFattura)
+{
+    menu.ImpostaParametroPersonale(QStringLiteral("XML"), QStringLiteral("FaiLogInvio"), QStringLiteral("N"));
+    const QString vero = accoda(1, "S", "2026-03-01", 42, "uno.xml");
+    const QString collegamento = cartella.file("fe/link.xml");
+    ASSERT_TRUE(QFile::link(vero, collegamento));
+    sql("Update FatTestFE Set FEFileXML = '" + collegamento + "' Where NumRif = 1");
+    long inviate = 0;
+    EXPECT_EQ(inviaCoda(inviate), QString());
+    EXPECT_EQ(inviate, 1);
+    EXPECT_TRUE(QFileInfo(collegamento).isSymLink());  // a link is sent but never deleted
+    EXPECT_FALSE(QFile::exists(cartella.file("fe/LogInvioHub.txt")));
+}
+
+TEST_F(InvioHub, InvioFirmato)
+{
+    const QString xml = accoda(1, "S", "2026-03-01", 42, "uno.xml");
+    ASSERT_TRUE(QFile::rename(xml, xml + ".p7m"));
+    long inviate = 0;
+    // The stand-in Hub reads the content: a plain file named .p7m is accepted.
+    const QString esito = inviaCoda(inviate, true);
+    EXPECT_EQ(inviate, 1) << esito.toStdString();
+    EXPECT_FALSE(QFile::exists(xml + ".p7m"));
+}
+
+// ---- jobs through the fake menu
+
+vb::Variant::Array risposta(menu::MenuClientFinto& menu)
+{
+    const auto chiamate = menu.Chiamate(QStringLiteral("ScriviValoreParametro"));
+    if (chiamate.isEmpty())
+        return {};
+    return chiamate.last().argomenti.last().toArray();
+}
+
+TEST_F(InvioHub, LavoriInBackground)
+{
+    accoda(1, "S", "2026-03-01", 42, "uno.xml");
+    struct Caso {
+        QString parametro;
+        QString comando, primo;
+        int stato;
+        QString testo;  // "" = not checked
+        int elementi;
+    };
+    const QList<Caso> casi = {
+        {"FEInvio T9", "FEInvio", "T9", -1, "Non ci sono fatture da inviare per il terminale T9", 7},
+        {"FEInvio A-T1", "FEInvio", "A", 0, "", 7},
+        {"FEInfo a§*b", "FEInfo", "a", -1, "Errore(9): Subscript out of range", 7},
+        {"FEInfo a§*b§*NONCE", "FEInfo", "a", 0, "", 6},
+        {"feattesa x", "feattesa", "x", 0, "", 6},
+    };
+    for (const Caso& c : casi) {
+        menu.SvuotaChiamate();
+        QPointer<forms::Form> form = lancia(c.parametro, QStringLiteral("LANCIA"), QStringLiteral("SEC"));
+        const vb::Variant::Array r = risposta(menu);
+        ASSERT_EQ(r.size(), c.elementi) << c.parametro.toStdString();
+        EXPECT_EQ(r[0].toString(), c.comando);
+        EXPECT_EQ(r[1].toString(), c.primo);
+        EXPECT_EQ(r[2].toLong(), c.stato) << c.parametro.toStdString() << " " << r[3].toString().toStdString();
+        EXPECT_EQ(r[2].tipo(), vb::TipoVar::Integer);
+        if (!c.testo.isEmpty())
+            EXPECT_EQ(r[3].toString(), c.testo);
+        EXPECT_EQ(r[4].toString(), "LANCIA");
+        EXPECT_EQ(r[5].toString(), "SEC");
+        if (c.parametro == "FEInvio A-T1") {
+            EXPECT_EQ(r[6].tipo(), vb::TipoVar::Long);
+            EXPECT_EQ(r[6].toLong(), 1);
+            EXPECT_EQ(colonna(1, "FEHubInvio"), "I");
+        }
+        if (c.comando == "feattesa")
+            EXPECT_EQ(r[3].tipo(), vb::TipoVar::Long);
+        EXPECT_TRUE(form.isNull() || !form->Caricata()) << c.parametro.toStdString();
+    }
+}
+
+TEST_F(InvioHub, ComandiSenzaLavoro)
+{
+    for (const QString& p : {QStringLiteral("FEChiudi"), QStringLiteral("FEChiudi x"), QStringLiteral("Altro")}) {
+        menu.SvuotaChiamate();
+        QPointer<forms::Form> form = lancia(p, QStringLiteral("LANCIA"));
+        EXPECT_TRUE(menu.Chiamate(QStringLiteral("ScriviValoreParametro")).isEmpty()) << p.toStdString();
+        const bool aperta = !form.isNull() && form->Caricata();
+        EXPECT_EQ(aperta, p != "FEChiudi") << p.toStdString();
+        if (form)
+            form->Unload();
+        testkit::eseguiEventi(10);
+    }
+    // Without a launcher the form refuses to open, silently.
+    EXPECT_TRUE(lancia(QStringLiteral("FEInvio"), QString()).isNull());
+    EXPECT_TRUE(menu.MessaggiMostrati().isEmpty());
+}
+
+// The texts of the message dialogs `azione` shows, each answered with its button (0 = the first).
+QStringList messaggi(const std::function<void()>& azione, const QList<int>& pulsanti)
+{
+    QStringList testi;
+    testkit::RisposteModali risposte;
+    for (int p : pulsanti)
+        risposte.form([&testi, p](forms::Form& f) {
+            auto* m = dynamic_cast<frmMsgCom*>(&f);
+            if (!m) {
+                ADD_FAILURE() << "attesa la finestra dei messaggi";
+                f.Unload();
+                return;
+            }
+            testi.append(m->LabMessaggio->Caption().isEmpty() ? m->txtMessaggio->Text() : m->LabMessaggio->Caption());
+            testkit::clic(m->ComEsegui(p));
+        });
+    azione();
+    return testi;
+}
+
+TEST_F(InvioHub, ChiusuraDuranteIlLavoro)
+{
+    accoda(1, "S", "2026-03-01", 42, "uno.xml");
+    accoda(2, "S", "2026-03-01", 43, "due.xml");
+    QPointer<frmFEAppo> appo = new frmFEAppo;
+    appo->osComLocale = QStringLiteral("Invia");
+    appo->Load();
+    appo->Show();
+    QString errore;
+    ASSERT_TRUE(appo->AttivaComLocale(errore)) << errore.toStdString();
+    EXPECT_EQ(messaggi([&] { appo->Unload(); }, {1}), QStringList{"Ci sono elaborazioni in corso: chiudere ugualmente"});
+    ASSERT_TRUE(appo && appo->Caricata());  // "&annulla" keeps it
+    // "&Ok" stops the send before the next invoice: both stay queued with their files.
+    messaggi([&] { appo->Unload(); }, {0});
+    ASSERT_TRUE(appo && appo->Interrotto());
+    db::AccessoDati ad;
+    const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), idDb, QString(), InvioCodaHub::SqlFattureDaInviare("T1"));
+    long inviate = 0;
+    EXPECT_EQ(appo->InviaPlimor(ad, h, false, inviate), QString());
+    ad.ChiudiRecordset(h);
+    EXPECT_EQ(inviate, 0);
+    EXPECT_EQ(colonna(1, "FEHubInvio"), "A");
+    appo->FineComLocale();
+    EXPECT_TRUE(appo.isNull() || !appo->Caricata());
+    EXPECT_EQ(WebService::giHubSessioni(), 0);
+}
+
+TEST_F(InvioHub, InviaDallaListaEmesse)
+{
+    DispatcherForm::ApriForm(QStringLiteral("frmFELisAtt"), -1, QStringLiteral("W001"), QString(), QString(), QString());
+    frmFELisAtt* lista = nullptr;
+    for (forms::Form* f : forms::Forms())
+        if (auto* l = dynamic_cast<frmFELisAtt*>(f))
+            lista = l;
+    ASSERT_NE(lista, nullptr);
+    testkit::mostra(*lista);
+    lista->txt(40).setText(QStringLiteral("T1"));
+    EXPECT_EQ(messaggi([&] { testkit::clic(*lista->comInviaDoc); }, {0}),
+              QStringList{"Non ci sono fatture da inviare per il terminale T1"});
+
+    accoda(1, "S", "2026-03-01", 42, "uno.xml");
+    accoda(2, "", "2026-03-01", 43, "due.xml");
+    accoda(3, "S", "2026-03-01", 44, "tre.xml", "T2");
+    // "&Annulla" sends nothing.
+    EXPECT_EQ(messaggi([&] { testkit::clic(*lista->comInviaDoc); }, {1}),
+              QStringList{"Confermi l'invio di 2 fatture predisposte dal terminale T1"});
+    EXPECT_EQ(colonna(1, "FEHubInvio"), "A");
+
+    lista->txt(40).setText(QString());
+    const QStringList testi = messaggi([&] { testkit::clic(*lista->comInviaDoc); }, {0, 0});
+    ASSERT_EQ(testi.size(), 2);
+    EXPECT_EQ(testi[0], "Confermi l'invio di 3 fatture senza selezione sul terminale che le ha predisposte");
+    EXPECT_EQ(testi[1], "Inviate 2 fatture" + CrLf + "Fatture non inviate per errori" + CrLf
+                            + "Fattura anno: 2026 n.rif: 2 - Fattura non stampata");
+    EXPECT_EQ(colonna(3, "FEHubInvio"), "I");
+    EXPECT_EQ(WebService::giHubSessioni(), 0);  // the transfer form released its use
+    for (forms::Form* f : forms::Forms())
+        EXPECT_EQ(dynamic_cast<frmFEAppo*>(f), nullptr);
+
+    // A refused login closes the transfer form with the Hub's status and text.
+    sql("Update FatTestFE Set FEHubInvio = 'A'");
+    ImpostazioniAvvio::Programma().gsHubPwd = QStringLiteral("sbagliata");
+    const QStringList rifiuto = messaggi([&] { testkit::clic(*lista->comInviaDoc); }, {0, 0});
+    ASSERT_EQ(rifiuto.size(), 2);
+    EXPECT_TRUE(rifiuto[1].startsWith("Errore ")) << rifiuto[1].toStdString();
+    EXPECT_FALSE(rifiuto[1].startsWith("Errore 0")) << rifiuto[1].toStdString();
+}
+
+} // namespace
