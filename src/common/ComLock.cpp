@@ -12,8 +12,11 @@
 #include "shell/Parametri.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <map>
 
 namespace ComLock {
@@ -207,7 +210,8 @@ std::int16_t BloccaConRiprova(std::int16_t& stop,
                               std::int16_t& modo, std::int16_t flagMessaggi, QString& handle,
                               const QString& descrizione, QString& utente, QString& gestione, QString& varie,
                               std::int16_t flagTest, const QString& padreTipo, std::int16_t padreAnno,
-                              std::int32_t padreNumero, std::int16_t& numeroErrori, QString& testoErrori)
+                              std::int32_t padreNumero, std::int16_t& numeroErrori, QString& testoErrori,
+                              int attesaMs)
 {
     StatoModulo& m = modulo();
     // Each operation reports its own errors, not those of earlier ones.
@@ -216,10 +220,17 @@ std::int16_t BloccaConRiprova(std::int16_t& stop,
 
     std::int16_t esito = BloccoPreso;
     QString statoDetentore;
+    QDeadlineTimer attesa(std::max(attesaMs, 0));
+    int pausa = 5;
     for (;;) {
         esito = BloccaRecord(stato, tipo, anno, numero, modo, flagMessaggi, handle, descrizione,
                              utente, gestione, varie, flagTest, padreTipo, padreAnno, padreNumero, 0, statoDetentore);
         if (esito == BloccoOccupato || esito == BloccoConteso) {
+            if (!attesa.hasExpired()) {
+                QThread::msleep(static_cast<unsigned long>(std::min<qint64>(pausa, attesa.remainingTime() + 1)));
+                pausa = std::min(pausa * 2, 100);
+                continue;
+            }
             const int risposta = chiediRiprova(descrizione + QStringLiteral(" in uso da ") + utente);
             if (risposta == 2 || risposta == 0) {  // "Esci", or no answer possible: never loop blindly
                 stop = -1;

@@ -44,12 +44,15 @@ std::int16_t BloccaRecord(const QString& stato,
 // Takes a lock and, while another holds it, asks "Riprova"/"Esci". The lock is taken exactly
 // when `stop` comes back 0; it is -1 after "Esci", after a dialog that could not be shown, or
 // after an error, which is collected (`numeroErrori`, `testoErrori`: the errors of this call).
+// With `attesaMs` positive it first retries silently for that long: for locks that another
+// station holds only for the few moments of an operation.
 std::int16_t BloccaConRiprova(std::int16_t& stop,
                               const QString& stato, const QString& tipo, std::int16_t anno, std::int32_t numero,
                               std::int16_t& modo, std::int16_t flagMessaggi, QString& handle,
                               const QString& descrizione, QString& utente, QString& gestione, QString& varie,
                               std::int16_t flagTest, const QString& padreTipo, std::int16_t padreAnno,
-                              std::int32_t padreNumero, std::int16_t& numeroErrori, QString& testoErrori);
+                              std::int32_t padreNumero, std::int16_t& numeroErrori, QString& testoErrori,
+                              int attesaMs = 0);
 
 // Releases the lock held through the handle (the standard one when none is given): deletes the
 // row when this program inserted it there; with `chiudi` -1 also closes the recordset and

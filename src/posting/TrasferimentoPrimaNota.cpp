@@ -5,6 +5,10 @@
 
 namespace ContFatPas {
 
+namespace {
+constexpr int AttesaBloccoTrasferimentoMs = 10000;
+}
+
 bool TrasferisciInPrimaNota(ContestoContabilizzazione& ctx, std::int32_t plNumReg, std::int16_t& piNumErrori,
                             QString& psTestoErrori, QString& psErrori, std::int16_t& piAnnoPn,
                             std::int32_t& plNumRegPn)
@@ -16,9 +20,11 @@ bool TrasferisciInPrimaNota(ContestoContabilizzazione& ctx, std::int32_t plNumRe
     QString utente, gestione = QStringLiteral("A"), varie;
     std::int16_t numeroErroriBlocco = 0;
     QString testoErroriBlocco;
+    // A holding number is reused once its registration has moved on, so the previous owner's
+    // transfer may still hold the lock for a moment: wait for it before asking anyone.
     ComLock::BloccaConRiprova(rifiuto, QStringLiteral("0"), QStringLiteral("T"), ctx.miAnno, plNumReg, modo, 0, handle,
                               QStringLiteral("Il Movimento "), utente, gestione, varie, 0, QString(), 0, 0,
-                              numeroErroriBlocco, testoErroriBlocco);
+                              numeroErroriBlocco, testoErroriBlocco, AttesaBloccoTrasferimentoMs);
     if (rifiuto != 0) {
         psErrori += QStringLiteral("\r\nErrore in contabilizzazione numero registrazione temp.: ")
             + QString::number(plNumReg);

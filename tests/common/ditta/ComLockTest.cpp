@@ -5,6 +5,7 @@
 #include "platform/forms/Costanti.h"
 #include "platform/vb/ErroreVb.h"
 
+#include <QElapsedTimer>
 #include <QDateTime>
 
 using namespace ComLock;
@@ -296,6 +297,27 @@ TEST_F(Blocchi, EsciLeavesTheHolderAlone)
     EXPECT_EQ(BloccaConRiprova(stop, QStringLiteral("0"), QStringLiteral("T"), 2024, 31, modo, 0, handle,
                                QStringLiteral("Movimento"), utente, gestione, varie, 0, QString(), 0, 0, numero, testo),
               BloccoOccupato);
+    EXPECT_EQ(stop, -1);
+    SbloccaRecord(&handle, -1);
+    EXPECT_EQ(righe(QStringLiteral("Utente = 'LUCIA'")), 1);
+}
+
+TEST_F(Blocchi, AskedOnlyAfterTheSilentWait)
+{
+    bloccoAltrui(33);
+    testkit::RisposteModali risposte;
+    QString domanda;
+    risposte.form(rispondi(&domanda, 2));  // "Esci"
+    std::int16_t stop = 0, numero = 0, modo = ModoPrendi;
+    QString testo, handle;
+    QElapsedTimer tempo;
+    tempo.start();
+    EXPECT_EQ(BloccaConRiprova(stop, QStringLiteral("0"), QStringLiteral("T"), 2024, 33, modo, 0, handle,
+                               QStringLiteral("Movimento"), utente, gestione, varie, 0, QString(), 0, 0, numero, testo,
+                               150),
+              BloccoOccupato);
+    EXPECT_GE(tempo.elapsed(), 150);
+    EXPECT_EQ(domanda, "Movimento in uso da LUCIA");
     EXPECT_EQ(stop, -1);
     SbloccaRecord(&handle, -1);
     EXPECT_EQ(righe(QStringLiteral("Utente = 'LUCIA'")), 1);
