@@ -41,3 +41,14 @@ function(plimor_test target)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PLIMOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     TIMEOUT 600)
 endfunction()
+
+# plimor_test_pg(<target>)
+# Runs the tests of <target> a second time with their databases on a throw-away PostgreSQL
+# server (PLIMOR_TEST_MOTORE=pg): one suite for both engines. Without the server the run
+# fails under CI=true and skips elsewhere, saying why.
+function(plimor_test_pg target)
+  add_test(NAME ${target}_pg COMMAND ${target})
+  set_tests_properties(${target}_pg PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PLIMOR_SOURCE_DIR=${PROJECT_SOURCE_DIR};PLIMOR_TEST_MOTORE=pg"
+    TIMEOUT 900)
+endfunction()

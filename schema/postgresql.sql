@@ -7,3 +7,20 @@
 -- PostgreSQL 15: su quelle colonne lo strato dati confronta con
 -- lower(colonna COLLATE "C") LIKE lower(modello).
 CREATE COLLATION IF NOT EXISTS nocase (provider = icu, locale = 'und-u-ks-level2', deterministic = false);
+
+-- Le funzioni che in SQLite lo strato dati registra su ogni connessione.
+-- sum() su NUMERIC è già esatta nel server.
+
+-- IsNumeric(x): 1 quando x è un numero o un testo che si legge come numero
+-- all'italiana ("," decimale, "." solo tra gruppi di tre cifre).
+CREATE OR REPLACE FUNCTION IsNumeric(text) RETURNS integer LANGUAGE sql IMMUTABLE AS
+'SELECT CASE WHEN $1 ~ ''^\s*[-+]?((\d{1,3}(\.\d{3})+|\d+)(,\d*)?|,\d+)([eE][-+]?\d+)?\s*$'' THEN 1 ELSE 0 END';
+CREATE OR REPLACE FUNCTION IsNumeric(numeric) RETURNS integer LANGUAGE sql IMMUTABLE AS
+'SELECT CASE WHEN $1 IS NULL THEN 0 ELSE 1 END';
+CREATE OR REPLACE FUNCTION IsNumeric(double precision) RETURNS integer LANGUAGE sql IMMUTABLE AS
+'SELECT CASE WHEN $1 IS NULL THEN 0 ELSE 1 END';
+
+-- first(x): il valore della prima riga del gruppo che ne ha uno.
+CREATE OR REPLACE FUNCTION plimor_primo_passo(anyelement, anyelement) RETURNS anyelement
+LANGUAGE sql IMMUTABLE STRICT AS 'SELECT $1';
+CREATE OR REPLACE AGGREGATE first(anyelement) (SFUNC = plimor_primo_passo, STYPE = anyelement);

@@ -40,23 +40,29 @@ public:
     // Runs one action statement (INSERT, UPDATE, DELETE, or DDL) on the database of the id,
     // inside the open transaction. The rows it touched are kept for Database::RecordsAffected.
     // Raises 3420 (unknown id), 3142 (more than one statement), 3022, 3260, 3201, 3314,
-    // 3317, 3061, 3075, 3078, 3000.
+    // 3317, 3061, 3075, 3078, 3000. On the server a duplicate key raises 3146 (as through
+    // ODBC), and a failed statement inside a transaction leaves the transaction usable.
     virtual void EseguiSql(const QString& idDb, const QString& sql, int opzioni = 0);
 
     // The DAO database of an open id. Raises 3420 for an id that is not open.
     virtual Database DatabaseDao(const QString& idDb);
 
     // Opens a database and answers its id, passed to every later call. A file path opens
-    // the SQLite file (it must exist). "ODBC;" connect strings and DSN names raise 3146:
-    // no server database is configured. Raises 3024 (no such file), 3343 (not a database),
-    // 3049 (damaged). The middle arguments of the suite's signature are accepted and ignored.
+    // the SQLite file (it must exist): raises 3024 (no such file), 3343 (not a database),
+    // 3049 (damaged). A server database is PostgreSQL: an "ODBC;" connect string (keys
+    // DRIVER, SERVER, PORT, DATABASE, UID, PWD, DSN, case-blind) or a data source name (no
+    // ".", or ending ".dsn"), which is a service of the standard service file; the login of
+    // a service comes from the settings "DbSqlPubUID"/"DbSqlPubPWD", else from the
+    // password file. Raises 3151 (server or service not reachable), 3059 (login refused).
+    // The middle arguments of the suite's signature are accepted and ignored.
     virtual QString ApriDatabase(const QString& nome, int riservato = 0,
                                  const vb::Variant& opzioneApertura = false, bool sola = false,
                                  const QString& connessione = {});
 
     // Named settings of the connection object. db id + ":" + "DbTipoSql" answers False for
-    // the databases of this layer (no SQL Server); other names answer what was written, or
-    // Empty. Values are never logged.
+    // the databases of this layer (no SQL Server: PostgreSQL reads committed data only, so
+    // no isolation switch is ever sent); other names answer what was written, or Empty.
+    // Values are never logged.
     virtual vb::Variant LeggiImpostazione(const QString& nome, int tipo = TipoVariant);
     virtual void ScriviImpostazione(const QString& nome, int tipo, const vb::Variant& valore);
 

@@ -2,6 +2,7 @@
 
 #include "platform/db/AnalisiSql.h"
 #include "platform/db/ErroriDb.h"
+#include "platform/db/Postgres.h"
 #include "platform/db/RecordsetModel.h"
 #include "platform/db/Registro.h"
 #include "platform/vb/ErroreVb.h"
@@ -64,7 +65,19 @@ void Recordset::carica()
     DatabaseAperto& d = db();
     d.verificaSchema();
     QVector<Colonna> colonne;
-    {
+    // The server answers the columns with the rows: kept when no key column is added.
+    std::optional<ConnessionePg::Risultato> letto;
+    if (d.pg) {
+        letto = d.pg->esegui(sql_, {}, Sorgente);
+        for (const ConnessionePg::Colonna& cp : letto->colonne) {
+            Colonna c;
+            c.nome = cp.nome;
+            c.tabella = cp.tabella;
+            c.origine = cp.origine;
+            c.tipo = cp.tipo;
+            colonne << c;
+        }
+    } else {
         Istruzione st = d.prepara(sql_);
         const int n = sqlite3_column_count(st.get());
         for (int i = 0; i < n; ++i) {
@@ -153,7 +166,15 @@ void Recordset::carica()
     }
 
     QVector<Riga> righe;
-    {
+    if (d.pg) {
+        if (sqlEffettivo != sql_)
+            letto = d.pg->esegui(sqlEffettivo, {}, Sorgente);
+        if (letto->righe.isEmpty() ? false : letto->righe[0].size() != colonne.size())
+            solleva(errore::Generico, QStringLiteral("Errore del database: colonne della query inattese."));
+        righe.reserve(letto->righe.size());
+        for (QVector<vb::Variant>& valori : letto->righe)
+            righe << Riga{prossimoId_++, std::move(valori)};
+    } else {
         Istruzione st = d.prepara(sqlEffettivo);
         if (sqlite3_column_count(st.get()) != colonne.size())
             solleva(errore::Generico, QStringLiteral("Errore del database: colonne della query inattese."));
@@ -452,10 +473,24 @@ bool Recordset::rileggi(QVector<vb::Variant>& valori, int b)
         }
     QStringList condizioni;
     for (int k = 0; k < t.nomiChiave.size(); ++k)
-        condizioni << QStringLiteral("%1 = ?%2").arg(quota(t.nomiChiave[k])).arg(k + 1);
+        condizioni << QStringLiteral("%1 = %2").arg(quota(t.nomiChiave[k]), db().segnaposto(k + 1));
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
                             .arg(campi.join(u','), quota(t.nome), condizioni.join(QLatin1String(" AND ")));
     DatabaseAperto& d = db();
+    if (d.pg) {
+        QVector<vb::Variant> chiave;
+        for (int k : t.chiave)
+            chiave << valori[k];
+        QVector<ConnessionePg::Colonna> tipi;
+        for (int i : indici)
+            tipi << ConnessionePg::Colonna{{}, {}, {}, colonne_[i].tipo};
+        const ConnessionePg::Risultato r = d.pg->esegui(sql, chiave, Sorgente, &tipi);
+        if (r.righe.isEmpty())
+            return false;
+        for (int k = 0; k < indici.size(); ++k)
+            valori[indici[k]] = r.righe[0][k];
+        return true;
+    }
     Istruzione st = d.prepara(sql);
     for (int k = 0; k < t.chiave.size(); ++k)
         Lega(st.get(), k + 1, valori[t.chiave[k]]);
@@ -481,7 +516,7 @@ void Recordset::inserisci(int b, const QVector<int>& colonne)
         QStringList segnaposto;
         for (int i : colonne) {
             campi << quota(colonne_[i].origine);
-            segnaposto << QStringLiteral("?%1").arg(segnaposto.size() + 1);
+            segnaposto << db().segnaposto(int(segnaposto.size()) + 1);
         }
         sql = colonne.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quota(t.nome))
                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -491,20 +526,31 @@ void Recordset::inserisci(int b, const QVector<int>& colonne)
     }
     DatabaseAperto& d = db();
     Registro::istanza().primaDiScrivere(d);
-    {
+    vb::Variant numerata;  // the key the engine gave
+    if (d.pg) {
+        QVector<vb::Variant> valori;
+        for (int i : colonne)
+            valori << pendente_[i];
+        const bool ritorna = t.autoNumero && t.chiave.size() == 1;
+        const ConnessionePg::Risultato r = d.pg->esegui(
+            ritorna ? sql + QStringLiteral(" RETURNING %1").arg(quota(t.nomiChiave.value(0))) : sql, valori, Sorgente);
+        if (ritorna && !r.righe.isEmpty())
+            numerata = r.righe[0][0];
+    } else {
         Istruzione st = d.prepara(sql);
         for (int k = 0; k < colonne.size(); ++k)
             Lega(st.get(), k + 1, pendente_[colonne[k]]);
         const int rc = sqlite3_step(st.get());
         if (rc != SQLITE_DONE)
             SollevaSqlite(d.h, rc, Sorgente);
+        numerata = intero(sqlite3_last_insert_rowid(d.h));
     }
     giaInserita_[b] = true;
     // The key the engine gave, then the defaults of the columns not written.
     bool chiaveNota = !t.chiave.isEmpty();
     for (int k : t.chiave) {
         if (pendente_[k].IsNull() && t.autoNumero)
-            pendente_[k] = intero(sqlite3_last_insert_rowid(d.h));
+            pendente_[k] = numerata;
         chiaveNota = chiaveNota && !pendente_[k].IsNull();
     }
     if (chiaveNota && t.modificabile && t.haPredefiniti)
@@ -531,7 +577,7 @@ void Recordset::aggiorna()
                     continue;
                 giaScritte << colonne_[i].origine;
                 colonne << i;
-                assegnazioni << QStringLiteral("%1 = ?%2").arg(quota(colonne_[i].origine)).arg(colonne.size());
+                assegnazioni << QStringLiteral("%1 = %2").arg(quota(colonne_[i].origine), d.segnaposto(int(colonne.size())));
             }
             if (colonne.isEmpty())
                 continue;
@@ -542,11 +588,21 @@ void Recordset::aggiorna()
             for (int k = 0; k < t.chiave.size(); ++k) {
                 if (originale[t.chiave[k]].IsNull())
                     solaLettura();  // the outer join found no row of this table to update
-                condizioni << QStringLiteral("%1 = ?%2").arg(quota(t.nomiChiave[k])).arg(colonne.size() + k + 1);
+                condizioni << QStringLiteral("%1 = %2").arg(quota(t.nomiChiave[k]), d.segnaposto(int(colonne.size()) + k + 1));
             }
             const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                     .arg(quota(t.nome), assegnazioni.join(u','), condizioni.join(QLatin1String(" AND ")));
             Registro::istanza().primaDiScrivere(d);
+            if (d.pg) {
+                QVector<vb::Variant> valori;
+                for (int i : colonne)
+                    valori << pendente_[i];
+                for (int k : t.chiave)
+                    valori << originale[k];
+                if (d.pg->esegui(sql, valori, Sorgente).modificate == 0)
+                    cancellato();
+                continue;
+            }
             Istruzione st = d.prepara(sql);
             for (int k = 0; k < colonne.size(); ++k)
                 Lega(st.get(), k + 1, pendente_[colonne[k]]);
@@ -615,13 +671,19 @@ void Recordset::cancella()
         solaLettura();
     const TabellaBase& t = tabelle_[b];
     QStringList condizioni;
+    DatabaseAperto& d = db();
     for (int k = 0; k < t.chiave.size(); ++k)
-        condizioni << QStringLiteral("%1 = ?%2").arg(quota(t.nomiChiave[k])).arg(k + 1);
+        condizioni << QStringLiteral("%1 = %2").arg(quota(t.nomiChiave[k]), d.segnaposto(k + 1));
     const QString sql =
         QStringLiteral("DELETE FROM %1 WHERE %2").arg(quota(t.nome), condizioni.join(QLatin1String(" AND ")));
-    DatabaseAperto& d = db();
     Registro::istanza().primaDiScrivere(d);
-    {
+    if (d.pg) {
+        QVector<vb::Variant> chiave;
+        for (int k : t.chiave)
+            chiave << righe_[cur_].valori[k];
+        if (d.pg->esegui(sql, chiave, Sorgente).modificate == 0)
+            cancellato();
+    } else {
         Istruzione st = d.prepara(sql);
         for (int k = 0; k < t.chiave.size(); ++k)
             Lega(st.get(), k + 1, righe_[cur_].valori[t.chiave[k]]);

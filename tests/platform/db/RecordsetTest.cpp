@@ -134,7 +134,7 @@ TEST_F(RecordsetTest, DuplicateKeyRaises3022AndKeepsThePendingRowForARetry)
     ad.ScriviCampo(h, s("Anno"), 2024);
     ad.ScriviCampo(h, s("Numero"), 1);
     ad.ScriviCampo(h, s("Fornitore"), "BIANCHI");
-    EXPECT_EQ(numeroErrore([&] { ad.AggiornaRecord(h); }), 3022);
+    EXPECT_EQ(numeroErrore([&] { ad.AggiornaRecord(h); }), testkit::NumeroChiaveDuplicata());
     // The pending row keeps its values: the caller only changes the key.
     EXPECT_EQ(ad.LeggiCampo(h, s("Fornitore")).toString(), s("BIANCHI"));
     ad.ScriviCampo(h, s("Numero"), 2);
@@ -175,23 +175,27 @@ TEST_F(RecordsetTest, TextLongerThanTheColumnRaises3163)
 
 TEST_F(RecordsetTest, FieldTypesAndSizesFromTheDeclaredTypes)
 {
-    sql("CREATE TABLE Tipi (a BOOLEAN, b TINYINT, c SMALLINT, d INTEGER, e NUMERIC(19,4), f REAL, "
-        "g DOUBLE PRECISION, h DATE, i TIMESTAMP, j VARCHAR(40), k CHAR(1), l TEXT, m BLOB, n FLOAT4)");
+    // TINYINT, BLOB and FLOAT4 are the file engine's; the server has SMALLINT, BYTEA and REAL.
+    const bool pg = testkit::SuPostgres();
+    sql(pg ? "CREATE TABLE Tipi (a BOOLEAN, b SMALLINT, c SMALLINT, d INTEGER, e NUMERIC(19,4), f REAL, "
+             "g DOUBLE PRECISION, h DATE, i TIMESTAMP, j VARCHAR(40), k CHAR(1), l TEXT, m BYTEA, n REAL)"
+           : "CREATE TABLE Tipi (a BOOLEAN, b TINYINT, c SMALLINT, d INTEGER, e NUMERIC(19,4), f REAL, "
+             "g DOUBLE PRECISION, h DATE, i TIMESTAMP, j VARCHAR(40), k CHAR(1), l TEXT, m BLOB, n FLOAT4)");
     const QString h = apri("SELECT *, d + 1 AS calcolato FROM Tipi", AccessoDati::Snapshot);
     const struct {
         const char* campo;
         int tipo;
         long dimensione;
-    } casi[] = {{"a", 1, 1}, {"b", 2, 1},  {"c", 3, 2},  {"d", 4, 4},  {"e", 5, 8},  {"f", 7, 8},
-                {"g", 7, 8}, {"h", 8, 8},  {"i", 8, 8},  {"j", 10, 40}, {"k", 10, 1}, {"l", 12, 0},
-                {"m", 11, 0}, {"n", 6, 4}, {"calcolato", 10, 0}};
+    } casi[] = {{"a", 1, 1}, {"b", pg ? 3 : 2, pg ? 2 : 1}, {"c", 3, 2}, {"d", 4, 4}, {"e", 5, 8}, {"f", 7, 8},
+                {"g", 7, 8}, {"h", 8, 8}, {"i", 8, 8}, {"j", 10, 40}, {"k", 10, 1}, {"l", 12, 0},
+                {"m", 11, 0}, {"n", pg ? 7 : 6, pg ? 8 : 4}, {"calcolato", 10, 0}};
     for (const auto& c : casi) {
         SCOPED_TRACE(c.campo);
         const db::Field f = ad.CampoDao(h, s(c.campo));
         EXPECT_EQ(f.Type(), c.tipo);
         EXPECT_EQ(f.Size(), c.dimensione);
     }
-    EXPECT_EQ(ad.CampoDao(h, s("j")).SourceTable(), s("Tipi"));
+    EXPECT_TRUE(ugualiSenzaMaiuscole(ad.CampoDao(h, s("j")).SourceTable(), s("Tipi")));
     EXPECT_TRUE(ad.LeggiCampo(h, s("calcolato")).IsEmpty());  // a computed Null reads as Empty
 }
 
@@ -233,7 +237,7 @@ TEST_F(RecordsetTest, CountKeepsTheCurrentRowAndPositionsRoundTrip)
 
 TEST_F(RecordsetTest, RowsAddedToAnEmptySetAreWalkedAgainInTheOrderWritten)
 {
-    const QString h = apri("SELECT * FROM Righe WHERE 0");
+    const QString h = apri("SELECT * FROM Righe WHERE 1=0");
     for (const char* d : {"terza", "prima", "seconda"}) {
         ad.NuovoRecord(h);
         ad.ScriviCampo(h, s("Descrizione"), d);
@@ -374,7 +378,7 @@ TEST_F(RecordsetTest, CopiaRecordSkipsColumnsTheTargetLacks)
     sql("INSERT INTO RigheStorico (Id, Descrizione) VALUES (40, 'occupa')");
     // The source carries a joined column the target does not have.
     const QString da = apri("SELECT Righe.*, 'N' AS RevCharge FROM Righe", AccessoDati::Snapshot);
-    const QString a = apri("SELECT * FROM RigheStorico WHERE 0");
+    const QString a = apri("SELECT * FROM RigheStorico WHERE 1=0");
     ad.CopiaRecord(da, a, true, false, true);
     EXPECT_EQ(ad.LeggiCampo(a, s("Descrizione")).toString(), s("riga"));
     ad.ScriviCampo(a, s("Numero"), 6);  // overwritten by the caller before saving
@@ -387,7 +391,7 @@ TEST_F(RecordsetTest, CopiaRecordSkipsColumnsTheTargetLacks)
 
 TEST_F(RecordsetTest, CurrencySumsAreExact)
 {
-    const QString h = apri("SELECT * FROM Righe WHERE 0");
+    const QString h = apri("SELECT * FROM Righe WHERE 1=0");
     vb::Currency somma;
     const vb::Currency dieciCent = *vb::Currency::parse(s("0,10"));
     db::Transazione::Avvia();  // one commit, not a thousand
@@ -405,7 +409,7 @@ TEST_F(RecordsetTest, CurrencySumsAreExact)
     EXPECT_EQ(totale.tipo(), vb::TipoVar::Double);
     EXPECT_EQ(totale.toDouble(), 100.0) << totale.toDouble() - 100.0;  // exact, not 99.99999999999...
     EXPECT_EQ(ad.LeggiCampo(t, s("SommaId")).toLong(), 500500);
-    EXPECT_TRUE(valore("SELECT sum(Importo) AS v FROM Righe WHERE 0").IsNull());
+    EXPECT_TRUE(valore("SELECT sum(Importo) AS v FROM Righe WHERE 1=0").IsNull());
 }
 
 TEST_F(RecordsetTest, PortableFunctionsRegisteredOnTheConnection)
@@ -417,7 +421,7 @@ TEST_F(RecordsetTest, PortableFunctionsRegisteredOnTheConnection)
                   .toLong(),
               12);
     EXPECT_EQ(valore("SELECT count(*) AS v FROM Conti WHERE IsNumeric(Conto) = 0").toLong(), 1);
-    EXPECT_EQ(valore("SELECT first(Conto) AS v FROM (SELECT Conto FROM Conti ORDER BY Conto DESC)").toString(),
+    EXPECT_EQ(valore("SELECT first(Conto) AS v FROM (SELECT Conto FROM Conti ORDER BY Conto DESC) AS t").toString(),
               s("ABC"));
 }
 
@@ -428,7 +432,7 @@ TEST_F(RecordsetTest, HandlesAreSharedAndClosedHandlesAreHarmless)
     AccessoDati altro;
     EXPECT_EQ(altro.LeggiCampo(h, s("Fornitore")).toString(), s("ROSSI"));
     // Reusing a handle closes the old recordset and keeps the text.
-    const QString riuso = ad.ApriRecordset(conn, id, h, s("SELECT * FROM Fatture WHERE 0"), false, 4);
+    const QString riuso = ad.ApriRecordset(conn, id, h, s("SELECT * FROM Fatture WHERE 1=0"), false, 4);
     EXPECT_EQ(riuso, h);
     EXPECT_TRUE(ad.NessunRecord(h));
     ad.ChiudiRecordset(h);

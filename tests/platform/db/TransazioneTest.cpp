@@ -12,7 +12,7 @@ class TransazioneTest : public DbFixture {
 protected:
     void aggiungiRiga(const char* descrizione)
     {
-        const QString h = apri("SELECT * FROM Righe WHERE 0");
+        const QString h = apri("SELECT * FROM Righe WHERE 1=0");
         ad.NuovoRecord(h);
         ad.ScriviCampo(h, s("Descrizione"), descrizione);
         ad.AggiornaRecord(h);
@@ -76,11 +76,11 @@ TEST_F(TransazioneTest, AFailedInsertKeepsTheTransactionForARetry)
     sql("INSERT INTO Fatture (Anno, Numero) VALUES (2024, 1)");
     Transazione::Avvia();
     sql("INSERT INTO Righe (Descrizione) VALUES ('prima')");
-    const QString h = apri("SELECT * FROM Fatture WHERE 0");
+    const QString h = apri("SELECT * FROM Fatture WHERE 1=0");
     ad.NuovoRecord(h);
     ad.ScriviCampo(h, s("Anno"), 2024);
     ad.ScriviCampo(h, s("Numero"), 1);
-    EXPECT_EQ(numeroErrore([&] { ad.AggiornaRecord(h); }), 3022);
+    EXPECT_EQ(numeroErrore([&] { ad.AggiornaRecord(h); }), testkit::NumeroChiaveDuplicata());
     ad.ScriviCampo(h, s("Numero"), 2);
     ad.AggiornaRecord(h);
     Transazione::Consolida();

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <optional>
+
+namespace testkit {
+
+class CartellaTemp;
+
+// A throw-away PostgreSQL server in a temporary folder, reachable only through its own
+// Unix socket there (no TCP port), stopped and removed with the object. As root the
+// server runs as the "postgres" user (it refuses to run as root). The collation and the
+// functions of schema/postgresql.sql are put in template1, so every database created
+// afterwards has them.
+class ServerPostgres {
+public:
+    ServerPostgres();
+    ~ServerPostgres();
+    ServerPostgres(const ServerPostgres&) = delete;
+    ServerPostgres& operator=(const ServerPostgres&) = delete;
+
+    // Empty once the server answers; otherwise why it could not start.
+    QString avvia();
+
+    // Runs psql on a database with the arguments after the connection ones; false on any
+    // error, with psql's output in `uscita`.
+    bool psql(const QString& database, const QStringList& argomenti, QString* uscita = nullptr) const;
+
+    // The layer's name of a database of this server: an "ODBC;" connect string.
+    QString connessione(const QString& database) const;
+    QString cartellaSocket() const { return dir_.path(); }
+    static constexpr int Porta = 5432;  // names the socket file only
+    static QString utente() { return QStringLiteral("plimor"); }
+
+private:
+    QString dati() const;
+    QStringList comeServer(const QString& programma, const QStringList& argomenti) const;
+
+    QTemporaryDir dir_;
+    QString bin_;
+    QString psql_;
+    bool comeRoot_ = false;
+    bool avviato_ = false;
+};
+
+// The engine of the databases that tests create: PostgreSQL when PLIMOR_TEST_MOTORE is
+// "pg" (the *_pg tests and `make test-pg`), else SQLite.
+bool SuPostgres();
+
+// Why the engine of the tests cannot be used (PostgreSQL not installed, not startable),
+// nothing when it can. The caller fails with the reason when PostgresObbligatorio(),
+// else skips.
+std::optional<QString> MotoreNonDisponibile();
+// Under CI=true and `make test-pg` (PLIMOR_TEST_PG_OBBLIGATORIO=1) a missing server is a failure.
+bool PostgresObbligatorio();
+
+// The server of this test process, started on first use (null when it could not start).
+ServerPostgres* ServerDiProva();
+
+// A new database for one test on the tests' engine, answered as the name to pass to
+// ConnessioneDb::ApriDatabase: on SQLite an empty file in `cartella`, on PostgreSQL a
+// new database of the process's server. `script` are files of schema/ applied in order
+// ("company.sql", "demo/company.sql" ...) on PostgreSQL; on SQLite the caller builds the
+// file from them itself. Empty with the reason in `errore` on failure.
+QString NuovoDatabase(const CartellaTemp& cartella, const QStringList& script = {}, QString* errore = nullptr);
+
+// The error number of a duplicate key on the tests' engine: 3022 on SQLite, 3146 on
+// PostgreSQL (as through ODBC).
+long NumeroChiaveDuplicata();
+
+} // namespace testkit
