@@ -373,7 +373,9 @@ TEST_F(RecordsetTest, EditsThroughAJoinWithoutKeyColumnsGoToEachTable)
 
 TEST_F(RecordsetTest, CopiaRecordSkipsColumnsTheTargetLacks)
 {
-    sql("CREATE TABLE RigheStorico (Id INTEGER PRIMARY KEY, Anno SMALLINT, Numero INTEGER, Descrizione VARCHAR(20))");
+    const bool pg = testkit::SuPostgres();
+    sql(pg ? "CREATE TABLE RigheStorico (Id SERIAL PRIMARY KEY, Anno SMALLINT, Numero INTEGER, Descrizione VARCHAR(20))"
+           : "CREATE TABLE RigheStorico (Id INTEGER PRIMARY KEY, Anno SMALLINT, Numero INTEGER, Descrizione VARCHAR(20))");
     sql("INSERT INTO Righe (Anno, Numero, Descrizione, Importo) VALUES (2024, 5, 'riga', 12.5)");
     sql("INSERT INTO RigheStorico (Id, Descrizione) VALUES (40, 'occupa')");
     // The source carries a joined column the target does not have.
@@ -384,9 +386,11 @@ TEST_F(RecordsetTest, CopiaRecordSkipsColumnsTheTargetLacks)
     ad.ScriviCampo(a, s("Numero"), 6);  // overwritten by the caller before saving
     ad.AggiornaRecord(a);
     EXPECT_EQ(conta("RigheStorico"), 2);
-    // The auto-number key was not copied: the engine gave the next one.
-    EXPECT_EQ(valore("SELECT Id AS v FROM RigheStorico WHERE Descrizione = 'riga'").toLong(), 41);
-    EXPECT_EQ(valore("SELECT Anno * 1000 + Numero AS v FROM RigheStorico WHERE Id = 41").toLong(), 2024006);
+    // The auto-number key was not copied: the engine gave the next one (the server's
+    // sequence knows nothing of the key written by hand).
+    const long nuovo = pg ? 1 : 41;
+    EXPECT_EQ(valore("SELECT Id AS v FROM RigheStorico WHERE Descrizione = 'riga'").toLong(), nuovo);
+    EXPECT_EQ(valore("SELECT Anno * 1000 + Numero AS v FROM RigheStorico WHERE Descrizione = 'riga'").toLong(), 2024006);
 }
 
 TEST_F(RecordsetTest, CurrencySumsAreExact)
@@ -406,7 +410,8 @@ TEST_F(RecordsetTest, CurrencySumsAreExact)
     EXPECT_EQ(somma, vb::Currency(100));
     const QString t = apri("SELECT sum(Importo) AS Totale, sum(Id) AS SommaId FROM Righe", AccessoDati::Snapshot);
     const Variant totale = ad.LeggiCampo(t, s("Totale"));
-    EXPECT_EQ(totale.tipo(), vb::TipoVar::Double);
+    // The server's NUMERIC sum comes back exact as Currency; the file's as an exact Double.
+    EXPECT_EQ(totale.tipo(), testkit::SuPostgres() ? vb::TipoVar::Currency : vb::TipoVar::Double);
     EXPECT_EQ(totale.toDouble(), 100.0) << totale.toDouble() - 100.0;  // exact, not 99.99999999999...
     EXPECT_EQ(ad.LeggiCampo(t, s("SommaId")).toLong(), 500500);
     EXPECT_TRUE(valore("SELECT sum(Importo) AS v FROM Righe WHERE 1=0").IsNull());

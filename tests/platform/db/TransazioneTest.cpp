@@ -98,10 +98,12 @@ TEST_F(TransazioneTest, ASecondConnectionWaitsThenGets3260AndNothingIsCorrupted)
     // The second connection writes first, outside any transaction of this workspace.
     altra.EseguiSql(id2, s("INSERT INTO Righe (Descrizione) VALUES ('altra')"));
     Transazione::Avvia();
+    sql("UPDATE Righe SET Importo = 1 WHERE Id = 1");
     sql("INSERT INTO Righe (Descrizione) VALUES ('mia')");
+    // The file locks itself whole, the server the rows written: the row both write waits on either.
     QElapsedTimer attesa;
     attesa.start();
-    EXPECT_EQ(numeroErrore([&] { altra.EseguiSql(id2, s("INSERT INTO Righe (Descrizione) VALUES ('bloccata')")); }),
+    EXPECT_EQ(numeroErrore([&] { altra.EseguiSql(id2, s("UPDATE Righe SET Descrizione = 'bloccata' WHERE Id = 1")); }),
               3260);
     EXPECT_GE(attesa.elapsed(), 150);  // it waited before giving up
     db::AccessoDati ad2;
@@ -114,10 +116,13 @@ TEST_F(TransazioneTest, ASecondConnectionWaitsThenGets3260AndNothingIsCorrupted)
     altra.EseguiSql(id2, s("INSERT INTO Righe (Descrizione) VALUES ('dopo')"));
     altra.ChiudiDatabase(id2);
     EXPECT_EQ(conta("Righe"), 3);
-    EXPECT_EQ(valore("SELECT group_concat(Descrizione, ',') AS v FROM (SELECT Descrizione FROM Righe ORDER BY Id)")
-                  .toString(),
-              s("cambiata,mia,dopo"));
-    EXPECT_EQ(valore("SELECT integrity_check AS v FROM pragma_integrity_check()").toString(), s("ok"));
+    const QString h = apri("SELECT Descrizione, Importo FROM Righe ORDER BY Id", db::AccessoDati::Snapshot);
+    QStringList righe;
+    for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h))
+        righe << ad.LeggiCampo(h, s("Descrizione")).toString() + u'=' + ad.LeggiCampo(h, s("Importo")).toString();
+    EXPECT_EQ(righe, (QStringList{s("cambiata=1"), s("mia=0"), s("dopo=0")}));
+    if (!testkit::SuPostgres())
+        EXPECT_EQ(valore("SELECT integrity_check AS v FROM pragma_integrity_check()").toString(), s("ok"));
 }
 
 TEST_F(TransazioneTest, ClosingADatabaseRollsBackItsOpenWrites)
