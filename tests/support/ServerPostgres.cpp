@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
 #include <memory>
@@ -52,6 +53,7 @@ struct StatoServer {
     QString motivo;
     bool provato = false;
     int database = 0;
+    QHash<QString, QString> modelli;  // template database by script list
 };
 
 StatoServer& stato()
@@ -187,25 +189,68 @@ QString NuovoDatabase(const CartellaTemp& cartella, const QStringList& script, Q
             *errore = stato().motivo;
         return {};
     }
+    // The scripts run once, into a template that each test's database copies.
+    const auto crea = [&](const QString& nome, const QString& modello) {
+        QString uscita;
+        const QString sql = QStringLiteral("CREATE DATABASE %1%2")
+                                .arg(nome, modello.isEmpty() ? QString() : QStringLiteral(" TEMPLATE ") + modello);
+        const bool fatto = server->psql(QStringLiteral("postgres"), {QStringLiteral("-c"), sql}, &uscita);
+        if (!fatto && errore)
+            *errore = uscita;
+        return fatto;
+    };
+    QString modello;
+    if (!script.isEmpty()) {
+        const QString chiave = script.join(u'|');
+        modello = stato().modelli.value(chiave);
+        if (modello.isEmpty()) {
+            modello = QStringLiteral("modello%1").arg(stato().modelli.size() + 1);
+            QStringList argomenti;
+            for (const QString& s : script)
+                argomenti << QStringLiteral("-f") << schema(s);
+            QString uscita;
+            if (!crea(modello, {}))
+                return {};
+            if (!server->psql(modello, argomenti, &uscita)) {
+                if (errore)
+                    *errore = uscita;
+                return {};
+            }
+            stato().modelli.insert(chiave, modello);
+        }
+    }
     const QString nome = QStringLiteral("prova%1").arg(++stato().database);
-    QString uscita;
-    if (!server->psql(QStringLiteral("postgres"), {QStringLiteral("-c"), QStringLiteral("CREATE DATABASE %1").arg(nome)},
-                      &uscita)) {
-        if (errore)
-            *errore = uscita;
+    if (!crea(nome, modello))
         return {};
-    }
-    QStringList argomenti;
-    for (const QString& s : script)
-        argomenti << QStringLiteral("-f") << schema(s);
-    if (!argomenti.isEmpty() && !server->psql(nome, argomenti, &uscita)) {
-        if (errore)
-            *errore = uscita;
-        return {};
-    }
     return server->connessione(nome);
 }
 
 long NumeroChiaveDuplicata() { return SuPostgres() ? 3146 : 3022; }
+
+QStringList SqlTrigger(const QString& nome, const QString& evento, const QString& tabella, const QString& condizione,
+                       const QString& istruzione, const QString& errore)
+{
+    const auto quotato = [](QString t) { return u'\'' + t.replace(u'\'', QStringLiteral("''")) + u'\''; };
+    const QString quando = condizione.isEmpty() ? QString() : QStringLiteral(" WHEN (%1)").arg(condizione);
+    if (!SuPostgres()) {
+        const QString azione =
+            istruzione.isEmpty() ? QStringLiteral("SELECT RAISE(ABORT, %1)").arg(quotato(errore)) : istruzione;
+        return {QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3%4 BEGIN %5; END")
+                    .arg(nome, evento, tabella, quando, azione)};
+    }
+    const QString azione = istruzione.isEmpty() ? QStringLiteral("RAISE EXCEPTION %1").arg(quotato(errore)) : istruzione;
+    const QString ritorno = evento.compare(QLatin1String("DELETE"), Qt::CaseInsensitive) == 0 ? QStringLiteral("OLD")
+                                                                                              : QStringLiteral("NEW");
+    return {QStringLiteral("CREATE FUNCTION %1_f() RETURNS trigger LANGUAGE plpgsql AS %2")
+                .arg(nome, quotato(QStringLiteral("BEGIN %1; RETURN %2; END").arg(azione, ritorno))),
+            QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW%4 EXECUTE FUNCTION %1_f()")
+                .arg(nome, evento, tabella, quando)};
+}
+
+QString SqlEliminaTrigger(const QString& nome, const QString& tabella)
+{
+    return SuPostgres() ? QStringLiteral("DROP TRIGGER %1 ON %2").arg(nome, tabella)
+                        : QStringLiteral("DROP TRIGGER %1").arg(nome);
+}
 
 } // namespace testkit

@@ -70,4 +70,12 @@ QString NuovoDatabase(const CartellaTemp& cartella, const QStringList& script = 
 // PostgreSQL (as through ODBC).
 long NumeroChiaveDuplicata();
 
+// The statements that create a failure-injecting trigger on the tests' engine: before
+// `evento` ("INSERT", "UPDATE", "DELETE") of each row of `tabella`, when `condizione` holds
+// (empty: always), it runs `istruzione` (one SQL statement, NEW.x for the new row) or, when
+// that is empty, fails with the text `errore`.
+QStringList SqlTrigger(const QString& nome, const QString& evento, const QString& tabella, const QString& condizione,
+                       const QString& istruzione, const QString& errore = {});
+QString SqlEliminaTrigger(const QString& nome, const QString& tabella);
+
 } // namespace testkit

@@ -29,4 +29,8 @@ constexpr long RegolaValidazione = 3317;
 constexpr long FormatoNonRiconosciuto = 3343;
 constexpr long OggettoNonValido = 3420;     // unknown database id or recordset handle
 
+// A duplicate key on either engine: 3022 on the file, 3146 from the server (as through
+// ODBC, where 3146 may also stand for another refusal, so retries on it stay bounded).
+constexpr bool ChiaveDoppia(long numero) { return numero == ChiaveDuplicata || numero == ChiamataOdbc; }
+
 } // namespace db::errore
