@@ -3,9 +3,8 @@
 --
 -- "nocase" confronta, ordina e rende unici i testi senza badare alle
 -- maiuscole, come le colonne di codice dei programmi della suite si
--- aspettano. Una collazione non deterministica non ammette LIKE in
--- PostgreSQL 15: su quelle colonne lo strato dati confronta con
--- lower(colonna COLLATE "C") LIKE lower(modello).
+-- aspettano. Una collazione non deterministica non ammette il LIKE
+-- incorporato di PostgreSQL 15: lo sostituiscono gli operatori in fondo.
 CREATE COLLATION IF NOT EXISTS nocase (provider = icu, locale = 'und-u-ks-level2', deterministic = false);
 
 -- Le funzioni che in SQLite lo strato dati registra su ogni connessione.
@@ -24,3 +23,16 @@ CREATE OR REPLACE FUNCTION IsNumeric(double precision) RETURNS integer LANGUAGE 
 CREATE OR REPLACE FUNCTION plimor_primo_passo(anyelement, anyelement) RETURNS anyelement
 LANGUAGE sql IMMUTABLE STRICT AS 'SELECT $1';
 CREATE OR REPLACE AGGREGATE first(anyelement) (SFUNC = plimor_primo_passo, STYPE = anyelement);
+
+-- LIKE come in SQLite: senza badare alle maiuscole, anche sulle colonne
+-- "nocase" (dove quello del server rifiuta la collazione non deterministica).
+-- Lo strato dati mette public prima di pg_catalog nel search_path, così questi
+-- operatori prevalgono su quelli incorporati.
+CREATE OR REPLACE FUNCTION plimor_like(text, text) RETURNS boolean LANGUAGE sql IMMUTABLE AS
+'SELECT lower($1 COLLATE "C") OPERATOR(pg_catalog.~~) lower($2 COLLATE "C")';
+CREATE OR REPLACE FUNCTION plimor_not_like(text, text) RETURNS boolean LANGUAGE sql IMMUTABLE AS
+'SELECT lower($1 COLLATE "C") OPERATOR(pg_catalog.!~~) lower($2 COLLATE "C")';
+DROP OPERATOR IF EXISTS public.~~ (text, text);
+DROP OPERATOR IF EXISTS public.!~~ (text, text);
+CREATE OPERATOR public.~~ (LEFTARG = text, RIGHTARG = text, FUNCTION = plimor_like, NEGATOR = OPERATOR(public.!~~));
+CREATE OPERATOR public.!~~ (LEFTARG = text, RIGHTARG = text, FUNCTION = plimor_not_like, NEGATOR = OPERATOR(public.~~));

@@ -142,7 +142,7 @@ std::unique_ptr<ConnessionePg> ConnessionePg::apri(const QString& nome, const QS
     parametri.push_back({"connect_timeout", "10"});
     // A lock wait ends as on the file database (3260); dates come back as ISO text.
     parametri.push_back({"options", "-c lock_timeout=" + QByteArray::number(std::max(attesaBlocco, 1)) +
-                                        " -c DateStyle=ISO,YMD -c IntervalStyle=iso_8601"});
+                                        " -c DateStyle=ISO,YMD -c IntervalStyle=iso_8601 -c search_path=public,pg_catalog"});
     QVector<const char*> chiavi;
     QVector<const char*> valori;
     for (const auto& [c, v] : parametri) {

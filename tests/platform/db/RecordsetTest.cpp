@@ -430,6 +430,26 @@ TEST_F(RecordsetTest, PortableFunctionsRegisteredOnTheConnection)
               s("ABC"));
 }
 
+TEST_F(RecordsetTest, LikeIgnoresCaseAlsoOnCaseBlindColumns)
+{
+    sql("CREATE TABLE Codici (Codice VARCHAR(10) COLLATE NOCASE PRIMARY KEY, Nota VARCHAR(10))");
+    sql("INSERT INTO Codici (Codice, Nota) VALUES ('Abc1', 'Prima'), ('aBC2', 'seconda'), ('x_1', 'terza')");
+    const struct {
+        const char* condizione;
+        long righe;
+    } casi[] = {
+        {"Codice LIKE 'abc%'", 2}, {"Codice LIKE 'ABC_'", 2}, {"Nota LIKE 'PRI%'", 1},
+        {"Codice NOT LIKE 'abc%'", 1}, {"Codice = 'ABC1'", 1}, {"Codice LIKE 'x\\_%' ESCAPE '\\'", 1},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.condizione);
+        EXPECT_EQ(valore(QStringLiteral("SELECT count(*) AS v FROM Codici WHERE %1").arg(s(c.condizione)).toUtf8().constData())
+                      .toLong(),
+                  c.righe);
+    }
+    EXPECT_EQ(numeroErrore([&] { sql("INSERT INTO Codici (Codice) VALUES ('ABC1')"); }), testkit::NumeroChiaveDuplicata());
+}
+
 TEST_F(RecordsetTest, HandlesAreSharedAndClosedHandlesAreHarmless)
 {
     aggiungiFattura(2024, 1, "ROSSI");

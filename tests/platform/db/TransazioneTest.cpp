@@ -88,6 +88,32 @@ TEST_F(TransazioneTest, AFailedInsertKeepsTheTransactionForARetry)
     EXPECT_EQ(conta("Righe"), 1);
 }
 
+TEST_F(TransazioneTest, FailedStatementsLeaveTheTransactionUsable)
+{
+    // The server aborts a whole transaction on any error unless the statement had a savepoint.
+    sql("INSERT INTO Fatture (Anno, Numero) VALUES (2024, 1)");
+    Transazione::Avvia();
+    sql("INSERT INTO Righe (Descrizione) VALUES ('prima')");
+    const struct {
+        const char* sql;
+        long errore;
+    } casi[] = {
+        {"INSERT INTO Fatture (Anno, Numero) VALUES (2024, 1)", testkit::NumeroChiaveDuplicata()},
+        {"INSERT INTO Fatture (Anno) VALUES (2024)", 3314},
+        {"UPDATE Righe SET Manca = 1", 3061},
+        {"DELETE FROM Manca", 3078},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(numeroErrore([&] { sql(c.sql); }), c.errore);
+    }
+    EXPECT_EQ(numeroErrore([&] { apri("SELECT Manca FROM Righe"); }), 3061);
+    sql("INSERT INTO Fatture (Anno, Numero) VALUES (2024, 2)");
+    Transazione::Consolida();
+    EXPECT_EQ(conta("Fatture"), 2);
+    EXPECT_EQ(conta("Righe"), 1);
+}
+
 TEST_F(TransazioneTest, ASecondConnectionWaitsThenGets3260AndNothingIsCorrupted)
 {
     db::ConnessioneDb::ImpostaAttesaBlocco(200);
