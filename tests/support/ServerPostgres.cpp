@@ -2,6 +2,7 @@
 
 #include "support/TestKit.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -64,7 +65,17 @@ StatoServer& stato()
 
 } // namespace
 
-ServerPostgres::ServerPostgres() : dir_(QStringLiteral("/tmp/plimor-pg-XXXXXX")) {}
+ServerPostgres::ServerPostgres()
+    : dir_(std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/plimor-pg-XXXXXX"))), socket_(dir_->path())
+{
+}
+
+ServerPostgres::ServerPostgres(const QString& cartellaSocket) : socket_(cartellaSocket)
+{
+    psql_ = QStandardPaths::findExecutable(QStringLiteral("psql"));
+    if (psql_.isEmpty())
+        psql_ = cartellaProgrammi() + QStringLiteral("/psql");
+}
 
 ServerPostgres::~ServerPostgres()
 {
@@ -74,7 +85,7 @@ ServerPostgres::~ServerPostgres()
                                                              QStringLiteral("stop")}));
 }
 
-QString ServerPostgres::dati() const { return dir_.filePath(QStringLiteral("dati")); }
+QString ServerPostgres::dati() const { return dir_->filePath(QStringLiteral("dati")); }
 
 QStringList ServerPostgres::comeServer(const QString& programma, const QStringList& argomenti) const
 {
@@ -93,13 +104,13 @@ QString ServerPostgres::avvia()
         psql_ = bin_ + QStringLiteral("/psql");
     if (bin_.isEmpty() || psql_.isEmpty())
         return QStringLiteral("initdb, pg_ctl o psql non trovati (pacchetto postgresql-15)");
-    if (!dir_.isValid())
+    if (!dir_->isValid())
         return QStringLiteral("cartella temporanea non creata");
     if (::geteuid() == 0) {
         const passwd* utente = ::getpwnam("postgres");
         if (!utente || QStandardPaths::findExecutable(QStringLiteral("runuser")).isEmpty())
             return QStringLiteral("in esecuzione come root senza l'utente postgres o runuser");
-        if (::chown(QFile::encodeName(dir_.path()).constData(), utente->pw_uid, utente->pw_gid) != 0)
+        if (::chown(QFile::encodeName(dir_->path()).constData(), utente->pw_uid, utente->pw_gid) != 0)
             return QStringLiteral("impossibile cedere la cartella all'utente postgres");
         comeRoot_ = true;
     }
@@ -112,10 +123,10 @@ QString ServerPostgres::avvia()
         return QStringLiteral("initdb: ") + uscita;
     const QString opzioni =
         QStringLiteral("-k %1 -p %2 -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off")
-            .arg(dir_.path())
+            .arg(dir_->path())
             .arg(Porta);
     if (!esegui(comeServer(bin_ + QStringLiteral("/pg_ctl"),
-                           {QStringLiteral("-D"), dati(), QStringLiteral("-l"), dir_.filePath(QStringLiteral("server.log")),
+                           {QStringLiteral("-D"), dati(), QStringLiteral("-l"), dir_->filePath(QStringLiteral("server.log")),
                             QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("-o"), opzioni,
                             QStringLiteral("start")}),
                 &uscita))
@@ -129,7 +140,7 @@ QString ServerPostgres::avvia()
 bool ServerPostgres::psql(const QString& database, const QStringList& argomenti, QString* uscita) const
 {
     const QStringList comando{psql_, QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
-                              QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), dir_.path(), QStringLiteral("-p"),
+                              QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), socket_, QStringLiteral("-p"),
                               QString::number(Porta), QStringLiteral("-U"), utente(), QStringLiteral("-d"), database};
     return esegui(comando + argomenti, uscita);
 }
@@ -137,7 +148,7 @@ bool ServerPostgres::psql(const QString& database, const QStringList& argomenti,
 QString ServerPostgres::connessione(const QString& database) const
 {
     return QStringLiteral("ODBC;DRIVER={PostgreSQL Unicode};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4")
-        .arg(dir_.path())
+        .arg(socket_)
         .arg(Porta)
         .arg(database, utente());
 }
@@ -154,6 +165,11 @@ ServerPostgres* ServerDiProva()
     StatoServer& s = stato();
     if (!s.provato) {
         s.provato = true;
+        const QString esterno = qEnvironmentVariable("PLIMOR_PG_SOCKET");
+        if (!esterno.isEmpty()) {
+            s.server = std::make_unique<ServerPostgres>(esterno);
+            return s.server.get();
+        }
         s.server = std::make_unique<ServerPostgres>();
         const QString errore = s.server->avvia();
         if (!errore.isEmpty()) {
@@ -204,7 +220,7 @@ QString NuovoDatabase(const CartellaTemp& cartella, const QStringList& script, Q
         const QString chiave = script.join(u'|');
         modello = stato().modelli.value(chiave);
         if (modello.isEmpty()) {
-            modello = QStringLiteral("modello%1").arg(stato().modelli.size() + 1);
+            modello = QStringLiteral("modello_%1_%2").arg(QCoreApplication::applicationPid()).arg(stato().modelli.size() + 1);
             QStringList argomenti;
             for (const QString& s : script)
                 argomenti << QStringLiteral("-f") << schema(s);
@@ -219,7 +235,7 @@ QString NuovoDatabase(const CartellaTemp& cartella, const QStringList& script, Q
             stato().modelli.insert(chiave, modello);
         }
     }
-    const QString nome = QStringLiteral("prova%1").arg(++stato().database);
+    const QString nome = QStringLiteral("prova_%1_%2").arg(QCoreApplication::applicationPid()).arg(++stato().database);
     if (!crea(nome, modello))
         return {};
     return server->connessione(nome);

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <memory>
 #include <optional>
 
 namespace testkit {
@@ -17,6 +18,8 @@ class CartellaTemp;
 class ServerPostgres {
 public:
     ServerPostgres();
+    // A server already running (scripts/pg-temp) whose socket is in `cartellaSocket`.
+    explicit ServerPostgres(const QString& cartellaSocket);
     ~ServerPostgres();
     ServerPostgres(const ServerPostgres&) = delete;
     ServerPostgres& operator=(const ServerPostgres&) = delete;
@@ -30,7 +33,7 @@ public:
 
     // The layer's name of a database of this server: an "ODBC;" connect string.
     QString connessione(const QString& database) const;
-    QString cartellaSocket() const { return dir_.path(); }
+    QString cartellaSocket() const { return socket_; }
     static constexpr int Porta = 5432;  // names the socket file only
     static QString utente() { return QStringLiteral("plimor"); }
 
@@ -38,7 +41,8 @@ private:
     QString dati() const;
     QStringList comeServer(const QString& programma, const QStringList& argomenti) const;
 
-    QTemporaryDir dir_;
+    std::unique_ptr<QTemporaryDir> dir_;  // of the server started here
+    QString socket_;
     QString bin_;
     QString psql_;
     bool comeRoot_ = false;
@@ -56,7 +60,8 @@ std::optional<QString> MotoreNonDisponibile();
 // Under CI=true and `make test-pg` (PLIMOR_TEST_PG_OBBLIGATORIO=1) a missing server is a failure.
 bool PostgresObbligatorio();
 
-// The server of this test process, started on first use (null when it could not start).
+// The server of this test process: the one of scripts/pg-temp when PLIMOR_PG_SOCKET names
+// it, else one started on first use (null when it could not start).
 ServerPostgres* ServerDiProva();
 
 // A new database for one test on the tests' engine, answered as the name to pass to

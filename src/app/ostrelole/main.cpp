@@ -99,7 +99,11 @@ int main(int argc, char** argv)
                                     QStringLiteral("codice"));
     const QCommandLineOption dataLavoro(QStringLiteral("data-lavoro"), QStringLiteral("Data di lavoro (gg/mm/aaaa)."),
                                         QStringLiteral("data"));
-    opzioni.addOptions({demo, cartella, programma, nomeServer, preparaLancio, terminale, utente, dataLavoro});
+    const QCommandLineOption databaseDitta(
+        QStringLiteral("database-ditta"),
+        QStringLiteral("Database aziendale al posto del file della cartella (\"ODBC;...\" o nome di servizio)."),
+        QStringLiteral("nome"));
+    opzioni.addOptions({demo, cartella, programma, nomeServer, preparaLancio, terminale, utente, dataLavoro, databaseDitta});
     opzioni.process(app);
 
     StatoMenu stato;
@@ -130,6 +134,8 @@ int main(int argc, char** argv)
     }
     if (QFileInfo::exists(AziendaDemo::FileIni(dati)))
         stato.fileIni = AziendaDemo::FileIni(dati);
+    if (opzioni.isSet(databaseDitta))
+        archivio.Scrivi(QStringLiteral("NomeDBAzie"), opzioni.value(databaseDitta));
     archivio.Scrivi(QStringLiteral("MenuProcId"), vb::Variant(int(QCoreApplication::applicationPid())));
     archivio.Scrivi(QStringLiteral("Login"), stato.utente);
 
