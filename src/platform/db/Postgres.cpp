@@ -11,9 +11,6 @@
 namespace db::interno {
 namespace {
 
-// Savepoint that keeps a failed statement from aborting the whole transaction.
-constexpr const char* SavepointIstruzione = "plimor_istruzione";
-
 [[noreturn]] void sollevaDb(long numero, const QString& descrizione, const QString& sorgente)
 {
     throw vb::ErroreVb(numero, descrizione, sorgente);
@@ -93,6 +90,21 @@ bool riuscito(const pg_result* r)
     const ExecStatusType s = PQresultStatus(r);
     return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK || s == PGRES_EMPTY_QUERY;
 }
+
+// The parameters of a statement in the server's text form (null pointer for Null).
+struct Parametri {
+    QVector<QByteArray> testi;
+    QVector<const char*> valori;
+    explicit Parametri(const QVector<vb::Variant>& parametri)
+    {
+        testi.reserve(parametri.size());
+        for (const vb::Variant& v : parametri)
+            testi << (v.IsNull() || v.IsEmpty() ? QByteArray() : TestoParametroServer(v));
+        for (int i = 0; i < parametri.size(); ++i)
+            valori << (testi[i].isNull() ? nullptr : testi[i].constData());
+    }
+    int quanti() const { return int(valori.size()); }
+};
 
 } // namespace
 
@@ -264,21 +276,52 @@ void ConnessionePg::solleva(pg_result* r, const QString& sorgente)
 
 pg_result* ConnessionePg::invia(const QString& sql, const QVector<vb::Variant>& parametri)
 {
+    const Parametri p(parametri);
+    return PQexecParams(c_, sql.toUtf8().constData(), p.quanti(), nullptr, p.valori.constData(), nullptr, nullptr, 0);
+}
+
+pg_result* ConnessionePg::inviaInSavepoint(const QString& sql, const QVector<vb::Variant>& parametri)
+{
+    // SAVEPOINT, the statement and RELEASE go out together: one round trip, not three.
     const QByteArray testo = sql.toUtf8();
-    QVector<QByteArray> testi;
-    QVector<const char*> valori;
-    testi.reserve(parametri.size());
-    for (const vb::Variant& v : parametri) {
-        if (v.IsNull() || v.IsEmpty()) {
-            testi << QByteArray();
-            valori << nullptr;
-        } else {
-            testi << TestoParametroServer(v);
-            valori << testi.last().constData();
+    const Parametri p(parametri);
+    if (!PQenterPipelineMode(c_))
+        return PQmakeEmptyPGresult(c_, PGRES_FATAL_ERROR);
+    const bool inviato =
+        PQsendQueryParams(c_, "SAVEPOINT plimor_istruzione", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+        PQsendQueryParams(c_, testo.constData(), p.quanti(), nullptr, p.valori.constData(), nullptr, nullptr, 0) &&
+        PQsendQueryParams(c_, "RELEASE SAVEPOINT plimor_istruzione", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+        PQpipelineSync(c_);
+    pg_result* esito = nullptr;   // the statement's, or the first failure
+    for (int domanda = 0; inviato && domanda < 3; ++domanda) {
+        while (pg_result* r = PQgetResult(c_)) {
+            const bool fallito = !riuscito(r) && PQresultStatus(r) != PGRES_PIPELINE_ABORTED;
+            if (!esito && (domanda == 1 || fallito)) {
+                esito = r;
+            } else if (esito && fallito && riuscito(esito)) {
+                PQclear(esito);  // the statement ran but the RELEASE failed: report that
+                esito = r;
+            } else {
+                PQclear(r);
+            }
         }
     }
-    return PQexecParams(c_, testo.constData(), int(parametri.size()), nullptr, valori.constData(), nullptr, nullptr,
-                        0);
+    // The synchronisation point, then back to one statement at a time.
+    for (int attese = 0; inviato && PQstatus(c_) == CONNECTION_OK && attese < 16; ++attese) {
+        pg_result* r = PQgetResult(c_);
+        if (!r)
+            continue;
+        const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (sync)
+            break;
+    }
+    PQexitPipelineMode(c_);
+    if (!esito)
+        esito = PQmakeEmptyPGresult(c_, PGRES_FATAL_ERROR);
+    if (!riuscito(esito) && PQstatus(c_) == CONNECTION_OK && PQtransactionStatus(c_) == PQTRANS_INERROR)
+        PQclear(PQexec(c_, "ROLLBACK TO SAVEPOINT plimor_istruzione; RELEASE SAVEPOINT plimor_istruzione"));
+    return esito;
 }
 
 void ConnessionePg::comando(const QString& sql, const QString& sorgente)
@@ -315,21 +358,10 @@ ConnessionePg::Risultato ConnessionePg::esegui(const QString& sql, const QVector
                                                const QString& sorgente, const QVector<Colonna>* colonne)
 {
     controllaAperta(sorgente);
-    const bool protetto = inTransazione();
-    if (protetto)
-        comando(QStringLiteral("SAVEPOINT %1").arg(QLatin1String(SavepointIstruzione)), sorgente);
-    pg_result* r = invia(sql, parametri);
-    if (!riuscito(r)) {
-        if (protetto && PQstatus(c_) == CONNECTION_OK) {
-            pg_result* indietro = PQexec(c_, "ROLLBACK TO SAVEPOINT plimor_istruzione; "
-                                             "RELEASE SAVEPOINT plimor_istruzione");
-            PQclear(indietro);
-        }
+    pg_result* r = inTransazione() ? inviaInSavepoint(sql, parametri) : invia(sql, parametri);
+    if (!riuscito(r))
         solleva(r, sorgente);
-    }
     Liberazione guardia(r);
-    if (protetto)
-        comando(QStringLiteral("RELEASE SAVEPOINT %1").arg(QLatin1String(SavepointIstruzione)), sorgente);
 
     Risultato esito;
     const int nc = PQnfields(r);

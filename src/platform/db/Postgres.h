@@ -83,6 +83,8 @@ private:
     };
     const ColonneTabella& colonneTabella(unsigned oid, const QString& sorgente);
     pg_result* invia(const QString& sql, const QVector<vb::Variant>& parametri);
+    // The statement in a savepoint of its own, rolled back to when it fails.
+    pg_result* inviaInSavepoint(const QString& sql, const QVector<vb::Variant>& parametri);
     [[noreturn]] void solleva(pg_result* r, const QString& sorgente);
     void controllaAperta(const QString& sorgente) const;
 

@@ -526,31 +526,44 @@ void Recordset::inserisci(int b, const QVector<int>& colonne)
     }
     DatabaseAperto& d = db();
     Registro::istanza().primaDiScrivere(d);
-    vb::Variant numerata;  // the key the engine gave
     if (d.pg) {
         QVector<vb::Variant> valori;
         for (int i : colonne)
             valori << pendente_[i];
-        const bool ritorna = t.autoNumero && t.chiave.size() == 1;
+        // The server answers the stored row with the insert: the key it numbered and the
+        // defaults, without reading the row again.
+        QStringList campi;
+        QVector<int> indici;
+        QVector<ConnessionePg::Colonna> tipi;
+        for (int i = 0; i < colonne_.size(); ++i)
+            if (colonne_[i].base == b) {
+                campi << quota(colonne_[i].origine);
+                indici << i;
+                tipi << ConnessionePg::Colonna{{}, {}, {}, colonne_[i].tipo};
+            }
+        const bool ritorna = !campi.isEmpty() && (t.autoNumero || t.haPredefiniti);
         const ConnessionePg::Risultato r = d.pg->esegui(
-            ritorna ? sql + QStringLiteral(" RETURNING %1").arg(quota(t.nomiChiave.value(0))) : sql, valori, Sorgente);
+            ritorna ? sql + QStringLiteral(" RETURNING ") + campi.join(u',') : sql, valori, Sorgente, &tipi);
+        giaInserita_[b] = true;
         if (ritorna && !r.righe.isEmpty())
-            numerata = r.righe[0][0];
-    } else {
+            for (int k = 0; k < indici.size(); ++k)
+                pendente_[indici[k]] = r.righe[0][k];
+        return;
+    }
+    {
         Istruzione st = d.prepara(sql);
         for (int k = 0; k < colonne.size(); ++k)
             Lega(st.get(), k + 1, pendente_[colonne[k]]);
         const int rc = sqlite3_step(st.get());
         if (rc != SQLITE_DONE)
             SollevaSqlite(d.h, rc, Sorgente);
-        numerata = intero(sqlite3_last_insert_rowid(d.h));
     }
     giaInserita_[b] = true;
     // The key the engine gave, then the defaults of the columns not written.
     bool chiaveNota = !t.chiave.isEmpty();
     for (int k : t.chiave) {
         if (pendente_[k].IsNull() && t.autoNumero)
-            pendente_[k] = numerata;
+            pendente_[k] = intero(sqlite3_last_insert_rowid(d.h));
         chiaveNota = chiaveNota && !pendente_[k].IsNull();
     }
     if (chiaveNota && t.modificabile && t.haPredefiniti)
