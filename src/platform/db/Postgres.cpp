@@ -100,8 +100,9 @@ struct Parametri {
         testi.reserve(parametri.size());
         for (const vb::Variant& v : parametri)
             testi << (v.IsNull() || v.IsEmpty() ? QByteArray() : TestoParametroServer(v));
+        // An empty text is "", never Null: test the value, not the bytes.
         for (int i = 0; i < parametri.size(); ++i)
-            valori << (testi[i].isNull() ? nullptr : testi[i].constData());
+            valori << (parametri[i].IsNull() || parametri[i].IsEmpty() ? nullptr : testi[i].constData());
     }
     int quanti() const { return int(valori.size()); }
 };
@@ -274,10 +275,38 @@ void ConnessionePg::solleva(pg_result* r, const QString& sorgente)
     sollevaDb(errore::ChiamataOdbc, odbc(conDettaglio()), sorgente);
 }
 
+QByteArray ConnessionePg::preparata(const QByteArray& testo, bool parametrica, bool& nuova)
+{
+    nuova = false;
+    // The layer's own statements (inserts, updates, key reads) carry parameters and repeat;
+    // literal SQL rarely does.
+    if (!parametrica)
+        return {};
+    if (auto it = preparate_.constFind(testo); it != preparate_.cend())
+        return it.value();
+    if (preparate_.size() >= 256)
+        return {};
+    nuova = true;
+    // Never reused: a statement prepared before its first run failed still exists.
+    return "plimor_" + QByteArray::number(++prossimaPreparata_);
+}
+
 pg_result* ConnessionePg::invia(const QString& sql, const QVector<vb::Variant>& parametri)
 {
+    const QByteArray testo = sql.toUtf8();
     const Parametri p(parametri);
-    return PQexecParams(c_, sql.toUtf8().constData(), p.quanti(), nullptr, p.valori.constData(), nullptr, nullptr, 0);
+    bool nuova = false;
+    const QByteArray nome = preparata(testo, !parametri.isEmpty(), nuova);
+    if (nome.isEmpty())
+        return PQexecParams(c_, testo.constData(), p.quanti(), nullptr, p.valori.constData(), nullptr, nullptr, 0);
+    if (nuova) {
+        pg_result* r = PQprepare(c_, nome.constData(), testo.constData(), p.quanti(), nullptr);
+        if (!riuscito(r))
+            return r;
+        PQclear(r);
+        preparate_.insert(testo, nome);
+    }
+    return PQexecPrepared(c_, nome.constData(), p.quanti(), p.valori.constData(), nullptr, nullptr, 0);
 }
 
 pg_result* ConnessionePg::inviaInSavepoint(const QString& sql, const QVector<vb::Variant>& parametri)
@@ -285,18 +314,29 @@ pg_result* ConnessionePg::inviaInSavepoint(const QString& sql, const QVector<vb:
     // SAVEPOINT, the statement and RELEASE go out together: one round trip, not three.
     const QByteArray testo = sql.toUtf8();
     const Parametri p(parametri);
+    bool nuova = false;
+    const QByteArray nome = preparata(testo, !parametri.isEmpty(), nuova);
     if (!PQenterPipelineMode(c_))
         return PQmakeEmptyPGresult(c_, PGRES_FATAL_ERROR);
-    const bool inviato =
-        PQsendQueryParams(c_, "SAVEPOINT plimor_istruzione", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
-        PQsendQueryParams(c_, testo.constData(), p.quanti(), nullptr, p.valori.constData(), nullptr, nullptr, 0) &&
-        PQsendQueryParams(c_, "RELEASE SAVEPOINT plimor_istruzione", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
-        PQpipelineSync(c_);
-    pg_result* esito = nullptr;   // the statement's, or the first failure
-    for (int domanda = 0; inviato && domanda < 3; ++domanda) {
+    const auto semplice = [&](const char* comando) {
+        return PQsendQueryParams(c_, comando, 0, nullptr, nullptr, nullptr, nullptr, 0) != 0;
+    };
+    bool inviato = semplice("SAVEPOINT plimor_istruzione");
+    if (inviato && nuova)
+        inviato = PQsendPrepare(c_, nome.constData(), testo.constData(), p.quanti(), nullptr) != 0;
+    if (inviato)
+        inviato = nome.isEmpty() ? PQsendQueryParams(c_, testo.constData(), p.quanti(), nullptr, p.valori.constData(),
+                                                     nullptr, nullptr, 0) != 0
+                                 : PQsendQueryPrepared(c_, nome.constData(), p.quanti(), p.valori.constData(), nullptr,
+                                                       nullptr, 0) != 0;
+    inviato = inviato && semplice("RELEASE SAVEPOINT plimor_istruzione") && PQpipelineSync(c_);
+    const int domande = nuova ? 4 : 3;
+    const int istruzione = nuova ? 2 : 1;
+    pg_result* esito = nullptr;  // the statement's, or the first failure
+    for (int domanda = 0; inviato && domanda < domande; ++domanda) {
         while (pg_result* r = PQgetResult(c_)) {
             const bool fallito = !riuscito(r) && PQresultStatus(r) != PGRES_PIPELINE_ABORTED;
-            if (!esito && (domanda == 1 || fallito)) {
+            if (!esito && (domanda == istruzione || fallito)) {
                 esito = r;
             } else if (esito && fallito && riuscito(esito)) {
                 PQclear(esito);  // the statement ran but the RELEASE failed: report that
@@ -319,6 +359,8 @@ pg_result* ConnessionePg::inviaInSavepoint(const QString& sql, const QVector<vb:
     PQexitPipelineMode(c_);
     if (!esito)
         esito = PQmakeEmptyPGresult(c_, PGRES_FATAL_ERROR);
+    if (riuscito(esito) && nuova)
+        preparate_.insert(testo, nome);
     if (!riuscito(esito) && PQstatus(c_) == CONNECTION_OK && PQtransactionStatus(c_) == PQTRANS_INERROR)
         PQclear(PQexec(c_, "ROLLBACK TO SAVEPOINT plimor_istruzione; RELEASE SAVEPOINT plimor_istruzione"));
     return esito;
@@ -459,7 +501,16 @@ QStringList ConnessionePg::nomiTabelle()
     return nomi;
 }
 
-void ConnessionePg::schemaCambiato() { perOid_.clear(); }
+void ConnessionePg::schemaCambiato()
+{
+    perOid_.clear();
+    // A plan of the old tables may no longer fit ("cached plan must not change result type").
+    if (!preparate_.isEmpty() && !rotta_) {
+        for (const QByteArray& nome : std::as_const(preparate_))
+            PQclear(PQexec(c_, ("DEALLOCATE " + nome).constData()));
+        preparate_.clear();
+    }
+}
 
 void ConnessionePg::bloccaRisorsa(const QString& nome, const QString& sorgente)
 {

@@ -83,6 +83,9 @@ private:
     };
     const ColonneTabella& colonneTabella(unsigned oid, const QString& sorgente);
     pg_result* invia(const QString& sql, const QVector<vb::Variant>& parametri);
+    // The name of the prepared statement of `testo` (empty: not cached); `nuova` when it
+    // must be prepared first.
+    QByteArray preparata(const QByteArray& testo, bool parametrica, bool& nuova);
     // The statement in a savepoint of its own, rolled back to when it fails.
     pg_result* inviaInSavepoint(const QString& sql, const QVector<vb::Variant>& parametri);
     [[noreturn]] void solleva(pg_result* r, const QString& sorgente);
@@ -92,6 +95,8 @@ private:
     QString descrizione_;
     bool rotta_ = false;
     QHash<unsigned, ColonneTabella> perOid_;
+    QHash<QByteArray, QByteArray> preparate_;  // prepared statement by text
+    quint64 prossimaPreparata_ = 0;
 };
 
 } // namespace db::interno

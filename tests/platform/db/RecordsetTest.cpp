@@ -84,8 +84,10 @@ TEST_F(RecordsetTest, ValuesRoundTripInTheirTypes)
     ad.ScriviCampo(h, s("Pagata"), true);
     ad.ScriviCampo(h, s("Note"), "àè §TD €");
     ad.ScriviCampo(h, s("Cambio"), 1.95583);
+    ad.ScriviCampo(h, s("Fornitore"), "");  // an empty text stays a text, never Null
     ad.AggiornaRecord(h);
     ad.ApriRecordset(conn, id, h, s("SELECT * FROM Fatture"), false, AccessoDati::Snapshot);
+    EXPECT_TRUE(ad.ValoreCampo(h, s("Fornitore")) == Variant(""));
     ASSERT_EQ(ad.ContaRecord(h), 1);
     EXPECT_EQ(ad.LeggiCampo(h, s("Anno")).tipo(), vb::TipoVar::Integer);
     EXPECT_EQ(ad.LeggiCampo(h, s("Anno")).toLong(), 2024);
