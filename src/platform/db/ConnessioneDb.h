@@ -18,13 +18,21 @@ namespace db {
 // both run (DELETE FROM, LIMIT 1, CASE WHEN, IS NULL, COALESCE, ||, % and _ in LIKE,
 // WHERE 1=0, explicit LEFT JOINs), with every literal made by UtilGenerali::FormattaSql.
 // Where a construct has no portable form, the layer registers a function of that name on
-// every connection:
+// every SQLite connection (schema/postgresql.sql creates them on the server, with a LIKE
+// that ignores case as SQLite's does):
 //   IsNumeric(x)  1 when x is a number or a text that reads as one (VB's rule), else 0;
 //   first(x)      aggregate: the value of the first row of the group;
 //   sum(x)        as the standard sum, but exact for amounts with up to four decimals
 //                 (0.10 added 1,000 times is 100), as NUMERIC sums are on a server.
 // Dates are stored as text 'YYYY-MM-DD', or 'YYYY-MM-DD HH:MM:SS' when they carry a time
-// of day; currency columns are NUMERIC(19,4) and read into vb::Currency.
+// of day (DATE and TIMESTAMP on the server); currency columns are NUMERIC(19,4) and read
+// into vb::Currency, exactly on both engines. The server keeps table and column names
+// lower-case: compare them without regard to case.
+//
+// Transactions on the server: BEGIN is sent before the first write (READ COMMITTED), and
+// every statement and recordset save inside a transaction runs in a savepoint of its own, so
+// a failed one leaves the transaction usable as on SQLite. A session the server ends (network,
+// restart) raises 3146 on every later call; the transaction is lost and its commit fails.
 //
 // The members are virtual so that tests can record what a caller sends.
 class ConnessioneDb {
