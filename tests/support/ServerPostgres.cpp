@@ -65,6 +65,9 @@ StatoServer& stato()
 
 } // namespace
 
+const QByteArray ServerPostgres::UtenteConPassword = "plimor_pwd";
+const QString ServerPostgres::PasswordDiProva = QStringLiteral("prova-segreta");
+
 ServerPostgres::ServerPostgres()
     : dir_(std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/plimor-pg-XXXXXX"))), socket_(dir_->path())
 {
@@ -121,6 +124,16 @@ QString ServerPostgres::avvia()
                             QStringLiteral("--no-sync")}),
                 &uscita))
         return QStringLiteral("initdb: ") + uscita;
+    {
+        // One role logs in with a password (the refused-login tests); every other is trusted.
+        QFile hba(dati() + QStringLiteral("/pg_hba.conf"));
+        if (!hba.open(QIODevice::ReadOnly))
+            return QStringLiteral("pg_hba.conf non leggibile");
+        const QByteArray regole = "local all " + UtenteConPassword + " scram-sha-256\n" + hba.readAll();
+        hba.close();
+        if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate) || hba.write(regole) != regole.size())
+            return QStringLiteral("pg_hba.conf non scritto");
+    }
     const QString opzioni =
         QStringLiteral("-k %1 -p %2 -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off")
             .arg(dir_->path())
@@ -134,6 +147,11 @@ QString ServerPostgres::avvia()
     avviato_ = true;
     if (!psql(QStringLiteral("template1"), {QStringLiteral("-f"), schema(QStringLiteral("postgresql.sql"))}, &uscita))
         return QStringLiteral("postgresql.sql: ") + uscita;
+    if (!psql(QStringLiteral("postgres"),
+              {QStringLiteral("-c"), QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'")
+                                         .arg(QString::fromLatin1(UtenteConPassword), PasswordDiProva)},
+              &uscita))
+        return QStringLiteral("ruolo di prova: ") + uscita;
     return {};
 }
 

@@ -36,6 +36,9 @@ public:
     QString cartellaSocket() const { return socket_; }
     static constexpr int Porta = 5432;  // names the socket file only
     static QString utente() { return QStringLiteral("plimor"); }
+    // A role of the servers started here that logs in only with this password.
+    static const QByteArray UtenteConPassword;
+    static const QString PasswordDiProva;
 
 private:
     QString dati() const;

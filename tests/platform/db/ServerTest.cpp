@@ -77,6 +77,46 @@ TEST_F(ServerTest, ConnectStringsAndServicesReachTheServer)
     qunsetenv("PGSERVICEFILE");
 }
 
+TEST_F(ServerTest, TheLoginComesFromTheSettingsAndARefusalIs3059)
+{
+    testkit::ServerPostgres* server = testkit::ServerDiProva();
+    if (!qEnvironmentVariableIsEmpty("PLIMOR_PG_SOCKET"))
+        GTEST_SKIP() << "il server di scripts/pg-temp non ha il ruolo con password";
+    const QString servizi = cartella.file(s("pg_service.conf"));
+    QFile f(servizi);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("[DittaPwd]\nhost=%1\nport=%2\ndbname=%3\n")
+                .arg(server->cartellaSocket())
+                .arg(server->Porta)
+                .arg(database())
+                .toUtf8());
+    f.close();
+    qputenv("PGSERVICEFILE", QFile::encodeName(servizi));
+    qputenv("PGPASSFILE", QFile::encodeName(cartella.file(s("nessuno"))));  // never the user's own
+
+    db::ConnessioneDb c;
+    c.ScriviImpostazione(s("DbSqlPubUID"), 12, QString::fromLatin1(testkit::ServerPostgres::UtenteConPassword));
+    c.ScriviImpostazione(s("DbSqlPubPWD"), 12, s("sbagliata"));
+    try {
+        c.ApriDatabase(s("DittaPwd"));
+        ADD_FAILURE() << "accesso con la password sbagliata";
+    } catch (const vb::ErroreVb& e) {
+        EXPECT_EQ(e.numero(), 3059);
+        EXPECT_FALSE(e.descrizione().contains(s("sbagliata"))) << e.descrizione().toStdString();
+    }
+    c.ScriviImpostazione(s("DbSqlPubPWD"), 12, testkit::ServerPostgres::PasswordDiProva);
+    const QString aperto = c.ApriDatabase(s("DittaPwd"));
+    c.ChiudiDatabase(aperto);
+    // The connect string's own login wins over the settings.
+    EXPECT_EQ(numeroErrore([&] {
+                  c.ApriDatabase(QStringLiteral("ODBC;DSN=DittaPwd;UID=%1;PWD=altra")
+                                     .arg(QString::fromLatin1(testkit::ServerPostgres::UtenteConPassword)));
+              }),
+              3059);
+    qunsetenv("PGSERVICEFILE");
+    qunsetenv("PGPASSFILE");
+}
+
 TEST_F(ServerTest, ServerRefusalsKeepTheirNumbers)
 {
     sql("CREATE TABLE Testate (Numero INTEGER PRIMARY KEY)");
