@@ -19,10 +19,13 @@ CREATE OR REPLACE FUNCTION IsNumeric(numeric) RETURNS integer LANGUAGE sql IMMUT
 CREATE OR REPLACE FUNCTION IsNumeric(double precision) RETURNS integer LANGUAGE sql IMMUTABLE AS
 'SELECT CASE WHEN $1 IS NULL THEN 0 ELSE 1 END';
 
--- first(x): il valore della prima riga del gruppo che ne ha uno.
-CREATE OR REPLACE FUNCTION plimor_primo_passo(anyelement, anyelement) RETURNS anyelement
-LANGUAGE sql IMMUTABLE STRICT AS 'SELECT $1';
-CREATE OR REPLACE AGGREGATE first(anyelement) (SFUNC = plimor_primo_passo, STYPE = anyelement);
+-- first(x): il valore della prima riga del gruppo, anche Null.
+CREATE OR REPLACE FUNCTION plimor_primo_passo(anyarray, anyelement) RETURNS anyarray
+LANGUAGE sql IMMUTABLE AS 'SELECT CASE WHEN $1 IS NULL THEN ARRAY[$2] ELSE $1 END';
+CREATE OR REPLACE FUNCTION plimor_primo_fine(anyarray) RETURNS anyelement
+LANGUAGE sql IMMUTABLE AS 'SELECT $1[1]';
+DROP AGGREGATE IF EXISTS first(anyelement);
+CREATE AGGREGATE first(anyelement) (SFUNC = plimor_primo_passo, STYPE = anyarray, FINALFUNC = plimor_primo_fine);
 
 -- LIKE come in SQLite: senza badare alle maiuscole, anche sulle colonne
 -- "nocase" (dove quello del server rifiuta la collazione non deterministica).

@@ -377,11 +377,12 @@ TEST_F(Fornitore, CreazioneSocieta)
     EXPECT_EQ(c("RagDDT").toString() + c("StRifOrd").toString() + c("PrezzoDDT").toString() + c("Sesso").toString(),
               QStringLiteral("STTM"));
     // The opening date is the work date, stored as a date.
-    if (!testkit::SuPostgres())  // the file keeps dates as text; the server's column is a DATE
+    if (!testkit::SuPostgres()) {  // the file keeps dates as text; the server's column is a DATE
         EXPECT_EQ(amb.valore(QStringLiteral("Select typeof(DataAp) || ' ' || DataAp as v from PianoConti "
                                             "Where Conto = '0001' And Gruppo = '40'"))
                       .toString(),
                   QStringLiteral("text 2024-05-20"));
+    }
     EXPECT_EQ(c("DataAp").toDate(), vb::Date(2024, 5, 20));
 }
 

@@ -430,6 +430,13 @@ TEST_F(RecordsetTest, PortableFunctionsRegisteredOnTheConnection)
     EXPECT_EQ(valore("SELECT count(*) AS v FROM Conti WHERE IsNumeric(Conto) = 0").toLong(), 1);
     EXPECT_EQ(valore("SELECT first(Conto) AS v FROM (SELECT Conto FROM Conti ORDER BY Conto DESC) AS t").toString(),
               s("ABC"));
+    // The first row's Null is the answer, not the next row's value.
+    sql("UPDATE Conti SET CodPag = 'RB' WHERE Conto = '0012'");
+    EXPECT_TRUE(valore("SELECT first(CodPag) AS v FROM (SELECT CodPag FROM Conti ORDER BY Conto DESC) AS t").IsNull());
+    EXPECT_EQ(valore("SELECT first(CodPag) AS v FROM (SELECT CodPag FROM Conti WHERE Conto LIKE '00%' ORDER BY Conto DESC) "
+                     "AS t")
+                  .toString(),
+              s("RB"));
 }
 
 TEST_F(RecordsetTest, LikeIgnoresCaseAlsoOnCaseBlindColumns)
