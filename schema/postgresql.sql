@@ -11,9 +11,10 @@ CREATE COLLATION IF NOT EXISTS nocase (provider = icu, locale = 'und-u-ks-level2
 -- sum() su NUMERIC è già esatta nel server.
 
 -- IsNumeric(x): 1 quando x è un numero o un testo che si legge come numero
--- all'italiana ("," decimale, "." solo tra gruppi di tre cifre).
+-- all'italiana, come vb::IsNumeric: "," decimale, "." solo tra gruppi di tre
+-- cifre, segno prima o dopo o parentesi, esponente E o D, &H e &O.
 CREATE OR REPLACE FUNCTION IsNumeric(text) RETURNS integer LANGUAGE sql IMMUTABLE AS
-'SELECT CASE WHEN $1 ~ ''^\s*[-+]?((\d{1,3}(\.\d{3})+|\d+)(,\d*)?|,\d+)([eE][-+]?\d+)?\s*$'' THEN 1 ELSE 0 END';
+'SELECT CASE WHEN $1 ~* ''^\s*(&h[0-9a-f]+|&o[0-7]+|[-+]?\s*(((\d{1,3}(\.\d{3})+|\d+)(,\d*)?|,\d+)([ed][-+]?\d+)?)|(((\d{1,3}(\.\d{3})+|\d+)(,\d*)?|,\d+)([ed][-+]?\d+)?)\s*[-+]|\(\s*(((\d{1,3}(\.\d{3})+|\d+)(,\d*)?|,\d+)([ed][-+]?\d+)?)\s*\))\s*$'' THEN 1 ELSE 0 END';
 CREATE OR REPLACE FUNCTION IsNumeric(numeric) RETURNS integer LANGUAGE sql IMMUTABLE AS
 'SELECT CASE WHEN $1 IS NULL THEN 0 ELSE 1 END';
 CREATE OR REPLACE FUNCTION IsNumeric(double precision) RETURNS integer LANGUAGE sql IMMUTABLE AS

@@ -1,6 +1,7 @@
 #include "DbFixture.h"
 
 #include "platform/db/ErroriDb.h"
+#include "platform/vb/Testo.h"
 
 using db::AccessoDati;
 using vb::Variant;
@@ -428,6 +429,13 @@ TEST_F(RecordsetTest, PortableFunctionsRegisteredOnTheConnection)
                   .toLong(),
               12);
     EXPECT_EQ(valore("SELECT count(*) AS v FROM Conti WHERE IsNumeric(Conto) = 0").toLong(), 1);
+    // The SQL function reads text as the runtime does, on either engine.
+    for (const char* testo : {"12", " -3 ", "1.234,5", ",5", "7-", "(8)", "1E3", "2d-1", "&HFF", "&o17", "1.5", "12.50",
+                              "abc", "", "1,2,3", "--1", "1.23.456"}) {
+        SCOPED_TRACE(testo);
+        EXPECT_EQ(valore(QStringLiteral("SELECT IsNumeric('%1') AS v").arg(s(testo)).toUtf8().constData()).toLong(),
+                  vb::IsNumeric(s(testo)) ? 1 : 0);
+    }
     EXPECT_EQ(valore("SELECT first(Conto) AS v FROM (SELECT Conto FROM Conti ORDER BY Conto DESC) AS t").toString(),
               s("ABC"));
     // The first row's Null is the answer, not the next row's value.
