@@ -83,9 +83,9 @@ ServerPostgres::ServerPostgres(const QString& cartellaSocket) : socket_(cartella
 ServerPostgres::~ServerPostgres()
 {
     if (avviato_)
-        esegui(comeServer(bin_ + QStringLiteral("/pg_ctl"), {QStringLiteral("-D"), dati(), QStringLiteral("-m"),
-                                                             QStringLiteral("immediate"), QStringLiteral("-w"),
-                                                             QStringLiteral("stop")}));
+        esegui(comeServer(bin_ + QStringLiteral("/pg_ctl"),
+                          {QStringLiteral("-D"), dati(), QStringLiteral("-m"), QStringLiteral("immediate"),
+                           QStringLiteral("-w"), QStringLiteral("stop")}));
 }
 
 QString ServerPostgres::dati() const { return dir_->filePath(QStringLiteral("dati")); }
@@ -94,8 +94,8 @@ QStringList ServerPostgres::comeServer(const QString& programma, const QStringLi
 {
     if (!comeRoot_)
         return QStringList{programma} + argomenti;
-    return QStringList{QStringLiteral("runuser"), QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"),
-                       programma} +
+    return QStringList{QStringLiteral("runuser"), QStringLiteral("-u"), QStringLiteral("postgres"),
+                       QStringLiteral("--"), programma} +
            argomenti;
 }
 
@@ -119,9 +119,9 @@ QString ServerPostgres::avvia()
     }
     QString uscita;
     if (!esegui(comeServer(bin_ + QStringLiteral("/initdb"),
-                           {QStringLiteral("-D"), dati(), QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-U"),
-                            utente(), QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C"),
-                            QStringLiteral("--no-sync")}),
+                           {QStringLiteral("-D"), dati(), QStringLiteral("-A"), QStringLiteral("trust"),
+                            QStringLiteral("-U"), utente(), QStringLiteral("-E"), QStringLiteral("UTF8"),
+                            QStringLiteral("--locale=C"), QStringLiteral("--no-sync")}),
                 &uscita))
         return QStringLiteral("initdb: ") + uscita;
     {
@@ -135,13 +135,14 @@ QString ServerPostgres::avvia()
             return QStringLiteral("pg_hba.conf non scritto");
     }
     const QString opzioni =
-        QStringLiteral("-k %1 -p %2 -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off")
+        QStringLiteral(
+            "-k %1 -p %2 -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off")
             .arg(dir_->path())
             .arg(Porta);
     if (!esegui(comeServer(bin_ + QStringLiteral("/pg_ctl"),
-                           {QStringLiteral("-D"), dati(), QStringLiteral("-l"), dir_->filePath(QStringLiteral("server.log")),
-                            QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("-o"), opzioni,
-                            QStringLiteral("start")}),
+                           {QStringLiteral("-D"), dati(), QStringLiteral("-l"),
+                            dir_->filePath(QStringLiteral("server.log")), QStringLiteral("-w"), QStringLiteral("-t"),
+                            QStringLiteral("60"), QStringLiteral("-o"), opzioni, QStringLiteral("start")}),
                 &uscita))
         return QStringLiteral("pg_ctl start: ") + uscita;
     avviato_ = true;
@@ -157,9 +158,19 @@ QString ServerPostgres::avvia()
 
 bool ServerPostgres::psql(const QString& database, const QStringList& argomenti, QString* uscita) const
 {
-    const QStringList comando{psql_, QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
-                              QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), socket_, QStringLiteral("-p"),
-                              QString::number(Porta), QStringLiteral("-U"), utente(), QStringLiteral("-d"), database};
+    const QStringList comando{psql_,
+                              QStringLiteral("-X"),
+                              QStringLiteral("-q"),
+                              QStringLiteral("-v"),
+                              QStringLiteral("ON_ERROR_STOP=1"),
+                              QStringLiteral("-h"),
+                              socket_,
+                              QStringLiteral("-p"),
+                              QString::number(Porta),
+                              QStringLiteral("-U"),
+                              utente(),
+                              QStringLiteral("-d"),
+                              database};
     return esegui(comando + argomenti, uscita);
 }
 
@@ -171,11 +182,15 @@ QString ServerPostgres::connessione(const QString& database) const
         .arg(database, utente());
 }
 
-bool SuPostgres() { return qEnvironmentVariable("PLIMOR_TEST_MOTORE").compare(QLatin1String("pg"), Qt::CaseInsensitive) == 0; }
+bool SuPostgres()
+{
+    return qEnvironmentVariable("PLIMOR_TEST_MOTORE").compare(QLatin1String("pg"), Qt::CaseInsensitive) == 0;
+}
 
 bool PostgresObbligatorio()
 {
-    return qEnvironmentVariable("CI") == QLatin1String("true") || !qEnvironmentVariableIsEmpty("PLIMOR_TEST_PG_OBBLIGATORIO");
+    return qEnvironmentVariable("CI") == QLatin1String("true") ||
+           !qEnvironmentVariableIsEmpty("PLIMOR_TEST_PG_OBBLIGATORIO");
 }
 
 ServerPostgres* ServerDiProva()
@@ -238,7 +253,8 @@ QString NuovoDatabase(const CartellaTemp& cartella, const QStringList& script, Q
         const QString chiave = script.join(u'|');
         modello = stato().modelli.value(chiave);
         if (modello.isEmpty()) {
-            modello = QStringLiteral("modello_%1_%2").arg(QCoreApplication::applicationPid()).arg(stato().modelli.size() + 1);
+            modello =
+                QStringLiteral("modello_%1_%2").arg(QCoreApplication::applicationPid()).arg(stato().modelli.size() + 1);
             QStringList argomenti;
             for (const QString& s : script)
                 argomenti << QStringLiteral("-f") << schema(s);
@@ -272,7 +288,8 @@ QStringList SqlTrigger(const QString& nome, const QString& evento, const QString
         return {QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3%4 BEGIN %5; END")
                     .arg(nome, evento, tabella, quando, azione)};
     }
-    const QString azione = istruzione.isEmpty() ? QStringLiteral("RAISE EXCEPTION %1").arg(quotato(errore)) : istruzione;
+    const QString azione =
+        istruzione.isEmpty() ? QStringLiteral("RAISE EXCEPTION %1").arg(quotato(errore)) : istruzione;
     const QString ritorno = evento.compare(QLatin1String("DELETE"), Qt::CaseInsensitive) == 0 ? QStringLiteral("OLD")
                                                                                               : QStringLiteral("NEW");
     return {QStringLiteral("CREATE FUNCTION %1_f() RETURNS trigger LANGUAGE plpgsql AS %2")

@@ -134,10 +134,13 @@ std::unique_ptr<ConnessionePg> ConnessionePg::apri(const QString& nome, const QS
     };
     QString utente = uid;
     QString password = pwd;
+    QString visibile;  // the service or database, for the messages
     const QString n = nome.trimmed();
     if (n.startsWith(QLatin1String("ODBC;"), Qt::CaseInsensitive)) {
         const QHash<QString, QString> k = chiaviConnessione(n.mid(5));
-        metti("service", senzaDsn(k.value(QStringLiteral("DSN"), k.value(QStringLiteral("FILEDSN")))));
+        const QString servizio = senzaDsn(k.value(QStringLiteral("DSN"), k.value(QStringLiteral("FILEDSN"))));
+        visibile = k.value(QStringLiteral("DATABASE"), servizio);
+        metti("service", servizio);
         metti("host", k.value(QStringLiteral("SERVER")));
         metti("port", k.value(QStringLiteral("PORT")));
         metti("dbname", k.value(QStringLiteral("DATABASE")));
@@ -146,7 +149,8 @@ std::unique_ptr<ConnessionePg> ConnessionePg::apri(const QString& nome, const QS
         if (k.contains(QStringLiteral("PWD")))
             password = k.value(QStringLiteral("PWD"));
     } else {
-        metti("service", senzaDsn(n));
+        visibile = senzaDsn(n);
+        metti("service", visibile);
     }
     metti("user", utente);
     metti("password", password);
@@ -154,8 +158,9 @@ std::unique_ptr<ConnessionePg> ConnessionePg::apri(const QString& nome, const QS
     parametri.push_back({"application_name", "plimor"});
     parametri.push_back({"connect_timeout", "10"});
     // A lock wait ends as on the file database (3260); dates come back as ISO text.
-    parametri.push_back({"options", "-c lock_timeout=" + QByteArray::number(std::max(attesaBlocco, 1)) +
-                                        " -c DateStyle=ISO,YMD -c IntervalStyle=iso_8601 -c search_path=public,pg_catalog"});
+    parametri.push_back(
+        {"options", "-c lock_timeout=" + QByteArray::number(std::max(attesaBlocco, 1)) +
+                        " -c DateStyle=ISO,YMD -c IntervalStyle=iso_8601 -c search_path=public,pg_catalog"});
     QVector<const char*> chiavi;
     QVector<const char*> valori;
     for (const auto& [c, v] : parametri) {
@@ -174,14 +179,14 @@ std::unique_ptr<ConnessionePg> ConnessionePg::apri(const QString& nome, const QS
         PQfinish(c);
         if (login)
             sollevaDb(errore::LoginNonValido,
-                    QStringLiteral("Accesso non riuscito: utente o password non validi per il database '%1' (%2).")
-                        .arg(senzaDsn(n.startsWith(QLatin1String("ODBC;"), Qt::CaseInsensitive) ? QString() : n),
-                             messaggio),
-                    sorgente);
-        sollevaDb(errore::ConnessioneOdbc,
-                QStringLiteral("Connessione ODBC non riuscita: impossibile raggiungere il database server (%1).")
-                    .arg(messaggio),
-                sorgente);
+                      QStringLiteral("Accesso non riuscito: utente o password non validi per il database '%1' (%2).")
+                          .arg(visibile, messaggio),
+                      sorgente);
+        sollevaDb(
+            errore::ConnessioneOdbc,
+            QStringLiteral("Connessione ODBC non riuscita: impossibile raggiungere il database '%1' sul server (%2).")
+                .arg(visibile, messaggio),
+            sorgente);
     }
     const QString descrizione =
         QString::fromUtf8(PQdb(c)) + u'@' + QString::fromUtf8(PQhost(c)) + u':' + QString::fromUtf8(PQport(c));
@@ -204,9 +209,9 @@ void ConnessionePg::controllaAperta(const QString& sorgente) const
 {
     if (rotta_)
         sollevaDb(errore::ChiamataOdbc,
-                odbc(QStringLiteral("la connessione al database server è stata interrotta; le modifiche non "
-                                    "confermate sono state annullate.")),
-                sorgente);
+                  odbc(QStringLiteral("la connessione al database server è stata interrotta; le modifiche non "
+                                      "confermate sono state annullate.")),
+                  sorgente);
 }
 
 void ConnessionePg::solleva(pg_result* r, const QString& sorgente)
@@ -220,57 +225,55 @@ void ConnessionePg::solleva(pg_result* r, const QString& sorgente)
         // The server ended the session: what the transaction wrote is gone with it.
         rotta_ = true;
         sollevaDb(errore::ChiamataOdbc,
-                         odbc(QStringLiteral("la connessione al database server è stata interrotta (%1); le modifiche "
-                                             "non confermate sono state annullate.")
-                                  .arg(testo)),
-                         sorgente);
+                  odbc(QStringLiteral("la connessione al database server è stata interrotta (%1); le modifiche "
+                                      "non confermate sono state annullate.")
+                           .arg(testo)),
+                  sorgente);
     }
     const QString dettaglio = campo(r, PG_DIAG_MESSAGE_DETAIL);
     const auto conDettaglio = [&] { return dettaglio.isEmpty() ? testo : testo + QStringLiteral(" - ") + dettaglio; };
     if (stato == QLatin1String("23505"))
         sollevaDb(errore::ChiamataOdbc,
-                         odbc(QStringLiteral("le modifiche richieste non sono state apportate perché creerebbero "
-                                             "valori duplicati nell'indice o nella chiave primaria (%1).")
-                                  .arg(conDettaglio())),
-                         sorgente);
+                  odbc(QStringLiteral("le modifiche richieste non sono state apportate perché creerebbero "
+                                      "valori duplicati nell'indice o nella chiave primaria (%1).")
+                           .arg(conDettaglio())),
+                  sorgente);
     if (stato == QLatin1String("55P03"))
         sollevaDb(errore::Bloccato,
-                         QStringLiteral("Impossibile aggiornare: il database è bloccato da un altro utente."), sorgente);
+                  QStringLiteral("Impossibile aggiornare: il database è bloccato da un altro utente."), sorgente);
     if (stato == QLatin1String("40001") || stato == QLatin1String("40P01"))
         sollevaDb(errore::ChiamataOdbc, odbc(testo), sorgente);
     if (stato == QLatin1String("23503"))
         sollevaDb(errore::RecordCorrelatoRichiesto,
-                         QStringLiteral("Impossibile aggiungere, modificare o eliminare il record: manca o esiste "
-                                        "un record correlato."),
-                         sorgente);
+                  QStringLiteral("Impossibile aggiungere, modificare o eliminare il record: manca o esiste "
+                                 "un record correlato."),
+                  sorgente);
     if (stato == QLatin1String("23502"))
         sollevaDb(errore::CampoNonNullo,
-                         QStringLiteral("Il campo '%1' non può contenere un valore Null.")
-                             .arg(campo(r, PG_DIAG_TABLE_NAME) + u'.' + campo(r, PG_DIAG_COLUMN_NAME)),
-                         sorgente);
+                  QStringLiteral("Il campo '%1' non può contenere un valore Null.")
+                      .arg(campo(r, PG_DIAG_TABLE_NAME) + u'.' + campo(r, PG_DIAG_COLUMN_NAME)),
+                  sorgente);
     if (stato == QLatin1String("22001"))
         sollevaDb(errore::CampoTroppoPiccolo,
-                         QStringLiteral("Il campo è troppo piccolo per i dati che si tenta di inserire (%1).").arg(testo),
-                         sorgente);
+                  QStringLiteral("Il campo è troppo piccolo per i dati che si tenta di inserire (%1).").arg(testo),
+                  sorgente);
     if (stato == QLatin1String("23514"))
         sollevaDb(errore::RegolaValidazione,
-                         QStringLiteral("Un valore non rispetta le regole di validazione della tabella (%1).")
-                             .arg(testo),
-                         sorgente);
+                  QStringLiteral("Un valore non rispetta le regole di validazione della tabella (%1).").arg(testo),
+                  sorgente);
     if (stato == QLatin1String("42P01"))
         sollevaDb(errore::TabellaNonTrovata,
-                         QStringLiteral("Il motore di database non trova la tabella (%1).").arg(testo), sorgente);
+                  QStringLiteral("Il motore di database non trova la tabella (%1).").arg(testo), sorgente);
     if (stato == QLatin1String("42703"))
-        sollevaDb(errore::ParametriInsufficienti,
-                         QStringLiteral("Parametri insufficienti: %1.").arg(testo), sorgente);
+        sollevaDb(errore::ParametriInsufficienti, QStringLiteral("Parametri insufficienti: %1.").arg(testo), sorgente);
     if (stato == QLatin1String("42601")) {
         if (testo.contains(QLatin1String("multiple commands")))
             sollevaDb(errore::CaratteriDopoIstruzione,
-                             QStringLiteral("Caratteri trovati dopo la fine dell'istruzione SQL: si può eseguire "
-                                            "una sola istruzione per volta."),
-                             sorgente);
+                      QStringLiteral("Caratteri trovati dopo la fine dell'istruzione SQL: si può eseguire "
+                                     "una sola istruzione per volta."),
+                      sorgente);
         sollevaDb(errore::SintassiSql, QStringLiteral("Errore di sintassi nell'istruzione SQL (%1).").arg(testo),
-                         sorgente);
+                  sorgente);
     }
     sollevaDb(errore::ChiamataOdbc, odbc(conDettaglio()), sorgente);
 }
@@ -389,9 +392,9 @@ const ConnessionePg::ColonneTabella& ConnessionePg::colonneTabella(unsigned oid,
     ColonneTabella t;
     for (int i = 0; i < PQntuples(r); ++i) {
         t.tabella = QString::fromUtf8(PQgetvalue(r, i, 0));
-        t.perNumero.insert(QByteArray(PQgetvalue(r, i, 1)).toInt(),
-                           {QString::fromUtf8(PQgetvalue(r, i, 2)),
-                            TipoDaDichiarazione(QString::fromUtf8(PQgetvalue(r, i, 3)))});
+        t.perNumero.insert(
+            QByteArray(PQgetvalue(r, i, 1)).toInt(),
+            {QString::fromUtf8(PQgetvalue(r, i, 2)), TipoDaDichiarazione(QString::fromUtf8(PQgetvalue(r, i, 3)))});
     }
     return perOid_.insert(oid, t).value();
 }
@@ -451,10 +454,10 @@ std::shared_ptr<InfoTabella> ConnessionePg::tabella(const QString& nome)
     const QString sorgente = QStringLiteral("ConnessioneDb");
     controllaAperta(sorgente);
     Risultato t = esegui(QStringLiteral("SELECT c.oid::text, c.relname FROM pg_class c "
-                                         "JOIN pg_namespace n ON n.oid = c.relnamespace "
-                                         "WHERE c.relkind IN ('r', 'p') AND n.nspname = current_schema() "
-                                         "AND lower(c.relname) = lower($1)"),
-                          {vb::Variant(nome)}, sorgente);
+                                        "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                        "WHERE c.relkind IN ('r', 'p') AND n.nspname = current_schema() "
+                                        "AND lower(c.relname) = lower($1)"),
+                         {vb::Variant(nome)}, sorgente);
     if (t.righe.isEmpty())
         return nullptr;
     const vb::Variant oid = t.righe[0][0];
@@ -477,11 +480,12 @@ std::shared_ptr<InfoTabella> ConnessionePg::tabella(const QString& nome)
             numerate << c.nome;
         info->colonne << c;
     }
-    const Risultato chiave = esegui(
-        QStringLiteral("SELECT a.attname FROM pg_index i CROSS JOIN LATERAL unnest(i.indkey) WITH ORDINALITY AS k(n, o) "
-                       "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.n "
-                       "WHERE i.indrelid = $1 AND i.indisprimary ORDER BY k.o"),
-        {oid}, sorgente);
+    const Risultato chiave =
+        esegui(QStringLiteral(
+                   "SELECT a.attname FROM pg_index i CROSS JOIN LATERAL unnest(i.indkey) WITH ORDINALITY AS k(n, o) "
+                   "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.n "
+                   "WHERE i.indrelid = $1 AND i.indisprimary ORDER BY k.o"),
+               {oid}, sorgente);
     for (const auto& r : chiave.righe)
         info->chiave << r[0].toString();
     info->autoNumero = info->chiave.size() == 1 && numerate.contains(info->chiave[0]);
@@ -491,10 +495,10 @@ std::shared_ptr<InfoTabella> ConnessionePg::tabella(const QString& nome)
 QStringList ConnessionePg::nomiTabelle()
 {
     const Risultato t = esegui(QStringLiteral("SELECT c.relname FROM pg_class c "
-                                               "JOIN pg_namespace n ON n.oid = c.relnamespace "
-                                               "WHERE c.relkind IN ('r', 'p') AND n.nspname = current_schema() "
-                                               "ORDER BY c.relname"),
-                                {}, QStringLiteral("ConnessioneDb"));
+                                              "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                              "WHERE c.relkind IN ('r', 'p') AND n.nspname = current_schema() "
+                                              "ORDER BY c.relname"),
+                               {}, QStringLiteral("ConnessioneDb"));
     QStringList nomi;
     for (const auto& r : t.righe)
         nomi << r[0].toString();

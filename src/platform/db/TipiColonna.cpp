@@ -346,7 +346,7 @@ vb::Variant LeggiValoreServer(const char* p, int n, unsigned tipoServer, const T
                 if (auto c = vb::Currency::parseXml(s))
                     return vb::Variant(*c);
             } catch (const vb::ErroreVb&) {
-                // beyond Currency's range: read as Double below
+                // 6, beyond Currency's range: read as Double below
             }
         }
         return vb::Variant(s.toDouble());

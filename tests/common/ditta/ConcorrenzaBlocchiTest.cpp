@@ -43,18 +43,18 @@ TEST(ConcorrenzaBlocchiFiglio, PrendeERilascia)
         const std::int32_t chiave = giro % Chiavi + 1;
         QString handle, utente, gestione = QStringLiteral("A"), varie, stato;
         std::int16_t modo = ModoPrendi;
-        const std::int16_t esito = BloccaRecord(QStringLiteral("0"), QStringLiteral("T"), 2024, chiave, modo, 0, handle,
-                                                QStringLiteral("Movimento"), utente, gestione, varie, 0, QString(), 0, 0,
-                                                0, stato);
+        const std::int16_t esito =
+            BloccaRecord(QStringLiteral("0"), QStringLiteral("T"), 2024, chiave, modo, 0, handle,
+                         QStringLiteral("Movimento"), utente, gestione, varie, 0, QString(), 0, 0, 0, stato);
         ASSERT_TRUE(esito == BloccoPreso || esito == BloccoOccupato || esito == BloccoConteso) << esito;
         if (esito == BloccoPreso) {
             ++prese;
-            const long n = valore(connessione, idDb,
-                                  QStringLiteral("SELECT Valore AS v FROM ProvaContatori WHERE NumReg = %1").arg(chiave))
-                               .toLong();
-            connessione.EseguiSql(idDb, QStringLiteral("UPDATE ProvaContatori SET Valore = %1 WHERE NumReg = %2")
-                                            .arg(n + 1)
-                                            .arg(chiave));
+            const long n =
+                valore(connessione, idDb,
+                       QStringLiteral("SELECT Valore AS v FROM ProvaContatori WHERE NumReg = %1").arg(chiave))
+                    .toLong();
+            connessione.EseguiSql(
+                idDb, QStringLiteral("UPDATE ProvaContatori SET Valore = %1 WHERE NumReg = %2").arg(n + 1).arg(chiave));
         }
         SbloccaRecord(&handle, -1);
     }
@@ -87,7 +87,8 @@ TEST_F(ConcorrenzaBlocchi, DueProcessiNonTengonoMaiLaStessaChiave)
         env.insert(QString::fromLatin1(VarUtente), QString::fromLatin1(utente));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::MergedChannels);
-        p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ConcorrenzaBlocchiFiglio.*")});
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=ConcorrenzaBlocchiFiglio.*")});
         figli << p;
     }
     for (QProcess* p : figli) {

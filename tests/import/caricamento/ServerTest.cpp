@@ -12,8 +12,9 @@ namespace {
 QString cartellaEsempi()
 {
     const QString daAmbiente = qEnvironmentVariable("PLIMOR_CAMPIONI_FATTURAPA");
-    return daAmbiente.isEmpty() ? QDir::cleanPath(testkit::cartellaSorgenti() + QStringLiteral("/../shared/samples/fatturapa"))
-                                : daAmbiente;
+    return daAmbiente.isEmpty()
+               ? QDir::cleanPath(testkit::cartellaSorgenti() + QStringLiteral("/../shared/samples/fatturapa"))
+               : daAmbiente;
 }
 
 // Every row of a table, key order, as "column=value" texts (names lower-case: the server
@@ -59,7 +60,8 @@ TEST(DueMotori, GliEsempiPubblicatiDannoLeStesseRighe)
     testkit::CartellaTemp cartella;
     const QString percorsoFile = cartella.file(QStringLiteral("ditta.db"));
     QString errore;
-    ASSERT_TRUE(schema::CreaDatabaseDitta(percorsoFile, schema::Contenuto::SoloSchema, &errore)) << errore.toStdString();
+    ASSERT_TRUE(schema::CreaDatabaseDitta(percorsoFile, schema::Contenuto::SoloSchema, &errore))
+        << errore.toStdString();
     AmbienteProva sulFile(percorsoFile);
     for (const QString& nome : file) {
         SCOPED_TRACE(nome.toStdString());

@@ -47,7 +47,11 @@ TEST_F(ServerTest, ConnectStringsAndServicesReachTheServer)
     const QString servizi = cartella.file(s("pg_service.conf"));
     QFile f(servizi);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral("[DittaSql]\nhost=%1\nport=%2\ndbname=%3\n").arg(socket).arg(server->Porta).arg(database()).toUtf8());
+    f.write(QStringLiteral("[DittaSql]\nhost=%1\nport=%2\ndbname=%3\n")
+                .arg(socket)
+                .arg(server->Porta)
+                .arg(database())
+                .toUtf8());
     f.close();
     qputenv("PGSERVICEFILE", QFile::encodeName(servizi));
 
@@ -56,7 +60,9 @@ TEST_F(ServerTest, ConnectStringsAndServicesReachTheServer)
     const QStringList nomi{
         // Keys are case-blind, values may be braced.
         QStringLiteral("odbc;driver={PostgreSQL Unicode};server={%1};port=%2;database=%3;uid=%4")
-            .arg(socket).arg(server->Porta).arg(database(), testkit::ServerPostgres::utente()),
+            .arg(socket)
+            .arg(server->Porta)
+            .arg(database(), testkit::ServerPostgres::utente()),
         s("DittaSql"),
         s("ODBC;DSN=DittaSql"),
         s("DittaSql.dsn"),
@@ -70,9 +76,7 @@ TEST_F(ServerTest, ConnectStringsAndServicesReachTheServer)
         c.ChiudiDatabase(altro);
     }
     EXPECT_EQ(numeroErrore([&] { c.ApriDatabase(s("ServizioManca")); }), 3151);
-    EXPECT_EQ(numeroErrore([&] {
-                  c.ApriDatabase(QStringLiteral("ODBC;SERVER=%1;PORT=1;DATABASE=x").arg(socket));
-              }),
+    EXPECT_EQ(numeroErrore([&] { c.ApriDatabase(QStringLiteral("ODBC;SERVER=%1;PORT=1;DATABASE=x").arg(socket)); }),
               3151);
     qunsetenv("PGSERVICEFILE");
 }
@@ -188,7 +192,8 @@ TEST_F(ServerTest, TheNamedLockIsHeldToTheCommitAndAWaitEndsIn3260)
               3260);
     EXPECT_GE(attesa.elapsed(), 150);
     Transazione::Consolida();
-    altra.EseguiSql(id2, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(db::interno::ChiaveBlocco(s("LibriIva|2024|A|"))));
+    altra.EseguiSql(
+        id2, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(db::interno::ChiaveBlocco(s("LibriIva|2024|A|"))));
     altra.ChiudiDatabase(id2);
 }
 

@@ -147,8 +147,9 @@ TEST_F(TransazioneTest, ASecondConnectionWaitsThenGets3260AndNothingIsCorrupted)
     for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h))
         righe << ad.LeggiCampo(h, s("Descrizione")).toString() + u'=' + ad.LeggiCampo(h, s("Importo")).toString();
     EXPECT_EQ(righe, (QStringList{s("cambiata=1"), s("mia=0"), s("dopo=0")}));
-    if (!testkit::SuPostgres())
+    if (!testkit::SuPostgres()) {
         EXPECT_EQ(valore("SELECT integrity_check AS v FROM pragma_integrity_check()").toString(), s("ok"));
+    }
 }
 
 TEST_F(TransazioneTest, ClosingADatabaseRollsBackItsOpenWrites)
