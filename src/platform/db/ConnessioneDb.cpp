@@ -36,15 +36,18 @@ void ConnessioneDb::EseguiSql(const QString& idDb, const QString& sql, int)
         d.schemaCambiato();
 }
 
-void ConnessioneDb::BloccaRisorsa(const QString& idDb, const QString&)
+void ConnessioneDb::BloccaRisorsa(const QString& idDb, const QString& risorsa)
 {
     Registro& registro = Registro::istanza();
     interno::DatabaseAperto& d = registro.database(idDb);
     if (registro.livello() == 0)
         throw vb::ErroreVb(5, QStringLiteral("Blocco richiesto fuori da una transazione"),
                            QStringLiteral("ConnessioneDb"));
-    // SQLite has one writer per file: holding the write transaction covers every name.
     registro.primaDiScrivere(d);
+    // The server locks each name to the commit; SQLite has one writer per file, so holding
+    // the write transaction covers every name.
+    if (d.pg)
+        d.pg->bloccaRisorsa(risorsa, QStringLiteral("ConnessioneDb"));
 }
 
 Database ConnessioneDb::DatabaseDao(const QString& idDb)

@@ -174,15 +174,12 @@ TEST_F(ServerTest, TheNamedLockIsHeldToTheCommitAndAWaitEndsIn3260)
     db::ConnessioneDb altra;
     const QString id2 = altra.ApriDatabase(percorso);
     db::ConnessioneDb::ImpostaAttesaBlocco(5000);
-    auto& registro = db::interno::Registro::istanza();
-    const auto blocca = [&](const QString& idDb, const char* nome) {
-        db::interno::DatabaseAperto& d = registro.database(idDb);
-        registro.primaDiScrivere(d);
-        d.pg->bloccaRisorsa(s(nome), s("ConnessioneDb"));
-    };
     Transazione::Avvia();
-    blocca(id, "LibriIva|2024|A|");
-    blocca(id, "LibriIva|2024|A|");  // again: nothing
+    conn.BloccaRisorsa(id, s("LibriIva|2024|A|"));
+    conn.BloccaRisorsa(id, s("LibriIva|2024|A|"));  // again: nothing
+    // Another name is free, and rows stay writable by others: the lock is the name's only.
+    altra.EseguiSql(id2, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(db::interno::ChiaveBlocco(s("PrimaNota"))));
+    altra.EseguiSql(id2, s("INSERT INTO Righe (Descrizione) VALUES ('b')"));
     QElapsedTimer attesa;
     attesa.start();
     EXPECT_EQ(numeroErrore([&] {

@@ -169,6 +169,8 @@ TEST_F(TransazioneTest, ANamedLockHoldsTheFileForWritingUntilTheCommit)
 {
     EXPECT_EQ(numeroErrore([&] { conn.BloccaRisorsa(id, s("PrimaNota")); }), 5);  // no transaction
     EXPECT_EQ(numeroErrore([&] { conn.BloccaRisorsa(s("nessuno"), s("PrimaNota")); }), 3420);
+    if (testkit::SuPostgres())
+        GTEST_SKIP() << "il server blocca il solo nome (ServerTest)";
 
     db::ConnessioneDb::ImpostaAttesaBlocco(200);
     db::ConnessioneDb altra;
