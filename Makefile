@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
 
-.PHONY: demo test build setup clean fuzz test-asan
+.PHONY: demo demo-pg test test-pg build setup clean fuzz test-asan
 
 setup:
 	bash scripts/setup
@@ -31,8 +31,19 @@ test-asan: setup
 	cmake --build build/asan -j $(JOBS)
 	cd build/asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE xcb
 
+# The whole suite with every company database on one throw-away PostgreSQL server
+# (scripts/pg-temp); a test that cannot reach it fails. The *_pg runs of `make test` are
+# left out: here every test is one.
+test-pg: build
+	cd $(BUILD) && PLIMOR_TEST_MOTORE=pg PLIMOR_TEST_PG_OBBLIGATORIO=1 QT_QPA_PLATFORM=offscreen \
+		bash ../../scripts/pg-temp ctest --output-on-failure -j $(JOBS) -E '_pg$$'
+
 demo: build
 	bash scripts/demo $(BUILD)
+
+# The demo company on a throw-away PostgreSQL server, stopped when the menu closes.
+demo-pg: build
+	bash scripts/pg-temp bash scripts/demo-pg $(BUILD)
 
 clean:
 	rm -rf build

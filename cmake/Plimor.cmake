@@ -62,3 +62,20 @@ function(plimor_test target)
       LABELS xcb SKIP_RETURN_CODE 77 TIMEOUT 600)
   endif()
 endfunction()
+
+# plimor_test_pg(<target>)
+# Runs the tests of <target> a second time with their databases on a throw-away PostgreSQL
+# server (PLIMOR_TEST_MOTORE=pg): one suite for both engines. Registered when the server's
+# programs are installed, and always under CI=true, where a server that cannot start fails
+# the run with the reason.
+file(GLOB PLIMOR_PG_BIN LIST_DIRECTORIES true /usr/lib/postgresql/*/bin)
+find_program(PLIMOR_INITDB initdb PATHS ${PLIMOR_PG_BIN})
+function(plimor_test_pg target)
+  if(NOT PLIMOR_INITDB AND NOT "$ENV{CI}" STREQUAL "true")
+    return()
+  endif()
+  add_test(NAME ${target}_pg COMMAND ${target})
+  set_tests_properties(${target}_pg PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PLIMOR_SOURCE_DIR=${PROJECT_SOURCE_DIR};PLIMOR_TEST_MOTORE=pg"
+    TIMEOUT 900)
+endfunction()

@@ -1,5 +1,7 @@
 // 100,000 single-row inserts in one transaction: through AccessoDati (new row, five fields,
-// update, as the program adds rows) and through a plain Qt SQL prepared statement.
+// update, as the program adds rows) and through a plain Qt SQL prepared statement. Run inside
+// scripts/pg-temp (PLIMOR_PG_SOCKET set), it also measures the PostgreSQL backend against
+// plain libpq prepared statements.
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
 #include "platform/db/Transazione.h"
@@ -13,12 +15,15 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <libpq-fe.h>
 
 namespace {
 
-constexpr int Righe = 100000;
+int Righe = 100000;
 const char* Tabella = "CREATE TABLE Righe (Id INTEGER PRIMARY KEY, Anno SMALLINT, Numero INTEGER, "
                       "Descrizione VARCHAR(40), Importo NUMERIC(19,4), DataReg DATE)";
+const char* TabellaServer = "CREATE TABLE Righe (Id SERIAL PRIMARY KEY, Anno SMALLINT, Numero INTEGER, "
+                            "Descrizione VARCHAR(40), Importo NUMERIC(19,4), DataReg DATE)";
 
 QString fileVuoto(const QTemporaryDir& dir, const char* nome)
 {
@@ -33,7 +38,7 @@ double conLoStrato(const QString& percorso)
     db::ConnessioneDb conn;
     db::AccessoDati ad;
     const QString id = conn.ApriDatabase(percorso);
-    conn.EseguiSql(id, QString::fromUtf8(Tabella));
+    conn.EseguiSql(id, QString::fromUtf8(percorso.startsWith(QLatin1String("ODBC;")) ? TabellaServer : Tabella));
     const QString campoAnno = QStringLiteral("Anno"), campoNumero = QStringLiteral("Numero"),
                   campoDescr = QStringLiteral("Descrizione"), campoImporto = QStringLiteral("Importo"),
                   campoData = QStringLiteral("DataReg");
@@ -62,7 +67,7 @@ double conEseguiSql(const QString& percorso)
 {
     db::ConnessioneDb conn;
     const QString id = conn.ApriDatabase(percorso);
-    conn.EseguiSql(id, QString::fromUtf8(Tabella));
+    conn.EseguiSql(id, QString::fromUtf8(percorso.startsWith(QLatin1String("ODBC;")) ? TabellaServer : Tabella));
     QElapsedTimer t;
     t.start();
     db::Transazione::Avvia();
@@ -106,6 +111,61 @@ double conQtSql(const QString& percorso)
     return secondi;
 }
 
+// The server database `nome` of the pg-temp server, new and empty; its connect string.
+QString databaseServer(const QByteArray& socket, const char* nome)
+{
+    const QByteArray info = "host=" + socket + " port=5432 user=plimor dbname=postgres";
+    PGconn* c = PQconnectdb(info.constData());
+    PQclear(PQexec(c, (QByteArray("DROP DATABASE IF EXISTS ") + nome).constData()));
+    PQclear(PQexec(c, (QByteArray("CREATE DATABASE ") + nome).constData()));
+    PQfinish(c);
+    return QStringLiteral("ODBC;SERVER=%1;PORT=5432;DATABASE=%2;UID=plimor")
+        .arg(QString::fromUtf8(socket), QString::fromUtf8(nome));
+}
+
+double conLibpq(const QByteArray& socket)
+{
+    const QByteArray info = "host=" + socket + " port=5432 user=plimor dbname=libpq";
+    PGconn* c = PQconnectdb(info.constData());
+    PQclear(PQexec(c, TabellaServer));
+    QElapsedTimer t;
+    t.start();
+    PQclear(PQexec(c, "BEGIN"));
+    PQclear(PQprepare(c, "ins",
+                      "INSERT INTO Righe (Anno, Numero, Descrizione, Importo, DataReg) VALUES ($1, $2, $3, $4, $5)", 5,
+                      nullptr));
+    for (int i = 0; i < Righe; ++i) {
+        const QByteArray numero = QByteArray::number(i);
+        const QByteArray importo = vb::Currency::fromRaw(123450 + i).toXml(4).toLatin1();
+        const char* valori[] = {"2024", numero.constData(), "Riga di prova", importo.constData(), "2024-03-15"};
+        PGresult* r = PQexecPrepared(c, "ins", 5, valori, nullptr, nullptr, 0);
+        if (PQresultStatus(r) != PGRES_COMMAND_OK)
+            std::fprintf(stderr, "%s\n", PQerrorMessage(c));
+        PQclear(r);
+    }
+    PQclear(PQexec(c, "COMMIT"));
+    const double secondi = t.nsecsElapsed() / 1e9;
+    PQfinish(c);
+    return secondi;
+}
+
+void server(const QByteArray& socket)
+{
+    Righe = 20000;
+    double strato = 1e9, testo = 1e9, libpq = 1e9;
+    for (int giro = 0; giro < 3; ++giro) {
+        strato = std::min(strato, conLoStrato(databaseServer(socket, "strato")));
+        testo = std::min(testo, conEseguiSql(databaseServer(socket, "eseguisql")));
+        databaseServer(socket, "libpq");
+        libpq = std::min(libpq, conLibpq(socket));
+    }
+    std::printf("PostgreSQL: %d inserimenti di una riga in una transazione (migliore di 3 giri)\n", Righe);
+    std::printf("  AccessoDati (NuovoRecord/ScriviCampo/AggiornaRecord): %9.0f righe/s\n", Righe / strato);
+    std::printf("  ConnessioneDb.EseguiSql (SQL testuale):               %9.0f righe/s\n", Righe / testo);
+    std::printf("  libpq, istruzione preparata:                          %9.0f righe/s\n", Righe / libpq);
+    std::printf("  costo di AccessoDati rispetto a libpq: %.2fx\n", strato / libpq);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -125,6 +185,12 @@ int main(int argc, char** argv)
     std::printf("  ConnessioneDb.EseguiSql (SQL testuale):               %9.0f righe/s\n", Righe / testo);
     std::printf("  Qt SQL, istruzione preparata:                         %9.0f righe/s\n", Righe / qt);
     std::printf("  costo di AccessoDati rispetto a Qt SQL: %.2fx\n", strato / qt);
+    db::ConnessioneDb::ChiudiTutti();
+    const QByteArray socket = qgetenv("PLIMOR_PG_SOCKET");
+    if (!socket.isEmpty())
+        server(socket);
+    else
+        std::printf("PostgreSQL: non misurato (eseguire dentro scripts/pg-temp)\n");
     db::ConnessioneDb::ChiudiTutti();
     return 0;
 }

@@ -434,7 +434,7 @@ EsitoSalvataggio Caricamento::primoSalvataggio(Scrittura& scrittura)
             ctx_.AccessoXml.AggiornaRecord(ctx_.RsTest);
             break;
         } catch (const vb::ErroreVb& e) {
-            if (e.numero() != db::errore::ChiaveDuplicata)
+            if (!db::errore::ChiaveDoppia(e.numero()))
                 throw;
         }
 

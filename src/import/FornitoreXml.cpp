@@ -422,7 +422,7 @@ QString NuovoConto::salva(QString conto)
             for_.AggiornaRecord(rsFor_);
             return conto;
         } catch (const vb::ErroreVb& e) {
-            if (e.numero() != db::errore::ChiaveDuplicata || tentativo >= TentativiCodice)
+            if (!db::errore::ChiaveDoppia(e.numero()) || tentativo >= TentativiCodice)
                 throw;
         }
         // Another workstation saved this code meanwhile: the pending row takes the next one.

@@ -1,133 +1,19 @@
 #include "Archivio.h"
 #include "schema/CreaDatabase.h"
+#include "support/ServerPostgres.h"
 #include "support/TestKit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSet>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace {
 
-// A throw-away PostgreSQL server in a temporary folder, reachable only through its own
-// Unix socket there (no TCP port). As root the server runs as the "postgres" user.
-class ServerPostgres {
-public:
-    ServerPostgres() : dir_(QStringLiteral("/tmp/plimor-pg-XXXXXX")) {}
-    ~ServerPostgres()
-    {
-        if (avviato_)
-            esegui(comeServer(bin_ + QStringLiteral("/pg_ctl"),
-                              {QStringLiteral("-D"), dati(), QStringLiteral("-m"), QStringLiteral("immediate"),
-                               QStringLiteral("-w"), QStringLiteral("stop")}));
-    }
-
-    // Empty once the server answers; otherwise why it could not start.
-    QString avvia()
-    {
-        bin_ = cartellaProgrammi();
-        psql_ = QStandardPaths::findExecutable(QStringLiteral("psql"));
-        if (psql_.isEmpty() && !bin_.isEmpty() && QFile::exists(bin_ + QStringLiteral("/psql")))
-            psql_ = bin_ + QStringLiteral("/psql");
-        if (bin_.isEmpty() || psql_.isEmpty())
-            return QStringLiteral("initdb, pg_ctl o psql non trovati");
-        if (!dir_.isValid())
-            return QStringLiteral("cartella temporanea non creata");
-        if (::geteuid() == 0) {
-            // The server refuses to run as root.
-            const passwd* utente = ::getpwnam("postgres");
-            if (!utente || QStandardPaths::findExecutable(QStringLiteral("runuser")).isEmpty())
-                return QStringLiteral("in esecuzione come root senza l'utente postgres o runuser");
-            if (::chown(QFile::encodeName(dir_.path()).constData(), utente->pw_uid, utente->pw_gid) != 0)
-                return QStringLiteral("impossibile cedere la cartella all'utente postgres");
-            comeRoot_ = true;
-        }
-        QString uscita;
-        if (!esegui(comeServer(bin_ + QStringLiteral("/initdb"),
-                               {QStringLiteral("-D"), dati(), QStringLiteral("-A"), QStringLiteral("trust"),
-                                QStringLiteral("-U"), QStringLiteral("plimor"), QStringLiteral("-E"), QStringLiteral("UTF8"),
-                                QStringLiteral("--locale=C"), QStringLiteral("--no-sync")}),
-                    &uscita))
-            return QStringLiteral("initdb: ") + uscita;
-        const QString opzioni = QStringLiteral("-k %1 -p %2 -c listen_addresses='' -c fsync=off").arg(dir_.path()).arg(Porta);
-        if (!esegui(comeServer(bin_ + QStringLiteral("/pg_ctl"),
-                               {QStringLiteral("-D"), dati(), QStringLiteral("-l"), dir_.filePath(QStringLiteral("server.log")),
-                                QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("-o"), opzioni,
-                                QStringLiteral("start")}),
-                    &uscita))
-            return QStringLiteral("pg_ctl start: ") + uscita;
-        avviato_ = true;
-        return {};
-    }
-
-    // Runs psql on a database with the arguments after the connection ones; false on any error.
-    bool psql(const QString& database, const QStringList& argomenti, QString* uscita = nullptr)
-    {
-        QStringList comando{psql_, QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
-                            QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), dir_.path(),
-                            QStringLiteral("-p"), QString::number(Porta), QStringLiteral("-U"), QStringLiteral("plimor"),
-                            QStringLiteral("-d"), database};
-        return esegui(comando + argomenti, uscita);
-    }
-
-private:
-    static constexpr int Porta = 5432;
-
-    QString dati() const { return dir_.filePath(QStringLiteral("dati")); }
-
-    static QString cartellaProgrammi()
-    {
-        const QString initdb = QStandardPaths::findExecutable(QStringLiteral("initdb"));
-        if (!initdb.isEmpty() && !QStandardPaths::findExecutable(QStringLiteral("pg_ctl")).isEmpty())
-            return QFileInfo(initdb).canonicalPath();
-        QDir debian(QStringLiteral("/usr/lib/postgresql"));
-        QStringList versioni = debian.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-        for (auto v = versioni.crbegin(); v != versioni.crend(); ++v) {
-            const QString bin = debian.filePath(*v + QStringLiteral("/bin"));
-            if (QFile::exists(bin + QStringLiteral("/initdb")) && QFile::exists(bin + QStringLiteral("/pg_ctl")))
-                return bin;
-        }
-        return {};
-    }
-
-    QStringList comeServer(const QString& programma, const QStringList& argomenti) const
-    {
-        if (!comeRoot_)
-            return QStringList{programma} + argomenti;
-        return QStringList{QStringLiteral("runuser"), QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"),
-                           programma} + argomenti;
-    }
-
-    static bool esegui(const QStringList& comando, QString* uscita = nullptr)
-    {
-        QProcess processo;
-        processo.setProcessChannelMode(QProcess::MergedChannels);
-        processo.start(comando.first(), comando.mid(1));
-        const bool finito = processo.waitForStarted(10000) && processo.waitForFinished(120000);
-        if (uscita)
-            *uscita = QString::fromLocal8Bit(processo.readAll()).trimmed();
-        if (!finito) {
-            processo.kill();
-            processo.waitForFinished(5000);
-            return false;
-        }
-        return processo.exitStatus() == QProcess::NormalExit && processo.exitCode() == 0;
-    }
-
-    QTemporaryDir dir_;
-    QString bin_;
-    QString psql_;
-    bool comeRoot_ = false;
-    bool avviato_ = false;
-};
+using testkit::ServerPostgres;
 
 class PostgreSQL : public testing::Test {
 protected:

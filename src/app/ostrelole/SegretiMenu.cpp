@@ -78,7 +78,7 @@ std::optional<QByteArray> creaChiave(const QString& file)
 
 const QStringList& SegretiMenu::ChiaviSegrete()
 {
-    static const QStringList chiavi{QStringLiteral("FEHubPwd")};
+    static const QStringList chiavi{QStringLiteral("FEHubPwd"), QStringLiteral("SqlPwd")};
     return chiavi;
 }
 

@@ -100,6 +100,10 @@ int main(int argc, char** argv)
                                     QStringLiteral("codice"));
     const QCommandLineOption dataLavoro(QStringLiteral("data-lavoro"), QStringLiteral("Data di lavoro (gg/mm/aaaa)."),
                                         QStringLiteral("data"));
+    const QCommandLineOption databaseDitta(
+        QStringLiteral("database-ditta"),
+        QStringLiteral("Database aziendale al posto del file della cartella (\"ODBC;...\" o nome di servizio)."),
+        QStringLiteral("nome"));
     const QCommandLineOption hubUrl(QStringLiteral("hub-url"), QStringLiteral("Indirizzo dell'Hub (salvato, poi esce)."),
                                     QStringLiteral("url"));
     const QCommandLineOption hubUtente(QStringLiteral("hub-utente"), QStringLiteral("Utente dell'Hub (salvato, poi esce)."),
@@ -107,7 +111,7 @@ int main(int argc, char** argv)
     const QCommandLineOption hubPassword(QStringLiteral("hub-password-stdin"),
                                          QStringLiteral("Password dell'Hub letta dallo standard input (salvata cifrata, poi esce)."));
     opzioni.addOptions({demo, cartella, programma, nomeServer, preparaLancio, terminale, utente, dataLavoro, hubUrl, hubUtente,
-                        hubPassword});
+                        hubPassword, databaseDitta});
     opzioni.process(app);
 
     StatoMenu stato;
@@ -153,6 +157,8 @@ int main(int argc, char** argv)
     }
     if (QFileInfo::exists(AziendaDemo::FileIni(dati)))
         stato.fileIni = AziendaDemo::FileIni(dati);
+    if (opzioni.isSet(databaseDitta))
+        archivio.Scrivi(QStringLiteral("NomeDBAzie"), opzioni.value(databaseDitta));
     archivio.Scrivi(QStringLiteral("MenuProcId"), vb::Variant(int(QCoreApplication::applicationPid())));
     archivio.Scrivi(QStringLiteral("Login"), stato.utente);
 

@@ -28,7 +28,8 @@ class RecordsetModel;
 // (1 and 16 open as 2, 8 as 4); 3265 unknown field; 3021 no current row; 3167 row deleted (here or by
 // another connection); 3020 write without ModificaRecord/NuovoRecord; 3027 read-only
 // recordset or table; 3164 computed field; 3163 text longer than the column; 13 a value
-// that the column's type cannot take; 3022 duplicate key; 3260 database locked; plus the
+// that the column's type cannot take; 3022 duplicate key (3146 on the server, as through
+// ODBC); 3260 database or row locked; plus the
 // SQL errors of ConnessioneDb::EseguiSql when the query fails.
 class AccessoDati {
 public:

@@ -2,6 +2,7 @@
 
 #include "platform/db/AnalisiSql.h"
 #include "platform/db/ErroriDb.h"
+#include "platform/db/Postgres.h"
 #include "platform/db/Registro.h"
 #include "platform/vb/ErroreVb.h"
 
@@ -16,6 +17,12 @@ void ConnessioneDb::EseguiSql(const QString& idDb, const QString& sql, int)
     Registro& registro = Registro::istanza();
     interno::DatabaseAperto& d = registro.database(idDb);
     registro.primaDiScrivere(d);
+    if (d.pg) {
+        d.recordsAffected = d.pg->esegui(sql, {}, QStringLiteral("ConnessioneDb")).modificate;
+        if (interno::Ddl(sql))
+            d.schemaCambiato();
+        return;
+    }
     // Literal SQL rarely repeats: no cache.
     interno::Istruzione st = d.prepara(sql, false);
     const sqlite3_int64 prima = sqlite3_total_changes64(d.h);
@@ -29,15 +36,18 @@ void ConnessioneDb::EseguiSql(const QString& idDb, const QString& sql, int)
         d.schemaCambiato();
 }
 
-void ConnessioneDb::BloccaRisorsa(const QString& idDb, const QString&)
+void ConnessioneDb::BloccaRisorsa(const QString& idDb, const QString& risorsa)
 {
     Registro& registro = Registro::istanza();
     interno::DatabaseAperto& d = registro.database(idDb);
     if (registro.livello() == 0)
         throw vb::ErroreVb(5, QStringLiteral("Blocco richiesto fuori da una transazione"),
                            QStringLiteral("ConnessioneDb"));
-    // SQLite has one writer per file: holding the write transaction covers every name.
     registro.primaDiScrivere(d);
+    // The server locks each name to the commit; SQLite has one writer per file, so holding
+    // the write transaction covers every name.
+    if (d.pg)
+        d.pg->bloccaRisorsa(risorsa, QStringLiteral("ConnessioneDb"));
 }
 
 Database ConnessioneDb::DatabaseDao(const QString& idDb)
@@ -49,14 +59,11 @@ Database ConnessioneDb::DatabaseDao(const QString& idDb)
 QString ConnessioneDb::ApriDatabase(const QString& nome, int, const vb::Variant&, bool, const QString&)
 {
     const QString n = nome.trimmed();
-    // A server database is named by an ODBC connect string or a DSN (a name with no
-    // extension and no folder); none is configured yet.
-    const bool odbc = n.startsWith(QLatin1String("ODBC;"), Qt::CaseInsensitive) ||
-                      (!n.contains(u'.') && !n.contains(u'/') && !n.contains(u'\\'));
-    if (odbc)
-        throw vb::ErroreVb(errore::ChiamataOdbc,
-                           QStringLiteral("Chiamata ODBC non riuscita: database server non configurato."),
-                           QStringLiteral("ConnessioneDb"));
+    // A server database is named by an ODBC connect string or a data source name (a name
+    // with no extension and no folder, or a ".dsn"): a PostgreSQL service.
+    if (interno::NomeServer(n))
+        return Registro::istanza().apriServer(n, LeggiImpostazione(QStringLiteral("DbSqlPubUID")).toString(),
+                                               LeggiImpostazione(QStringLiteral("DbSqlPubPWD")).toString());
     return Registro::istanza().apri(n);
 }
 
@@ -66,7 +73,7 @@ vb::Variant ConnessioneDb::LeggiImpostazione(const QString& nome, int)
     if (auto it = impostazioni_.constFind(chiave); it != impostazioni_.cend())
         return it.value();
     if (chiave.endsWith(QLatin1String(":dbtiposql")))
-        return vb::Variant(false);  // every database of this layer is a file, never SQL Server
+        return vb::Variant(false);  // never SQL Server: the server backend already reads committed data only
     return vb::Variant();
 }
 

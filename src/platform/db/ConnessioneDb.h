@@ -18,13 +18,21 @@ namespace db {
 // both run (DELETE FROM, LIMIT 1, CASE WHEN, IS NULL, COALESCE, ||, % and _ in LIKE,
 // WHERE 1=0, explicit LEFT JOINs), with every literal made by UtilGenerali::FormattaSql.
 // Where a construct has no portable form, the layer registers a function of that name on
-// every connection:
+// every SQLite connection (schema/postgresql.sql creates them on the server, with a LIKE
+// that ignores case as SQLite's does):
 //   IsNumeric(x)  1 when x is a number or a text that reads as one (VB's rule), else 0;
 //   first(x)      aggregate: the value of the first row of the group;
 //   sum(x)        as the standard sum, but exact for amounts with up to four decimals
 //                 (0.10 added 1,000 times is 100), as NUMERIC sums are on a server.
 // Dates are stored as text 'YYYY-MM-DD', or 'YYYY-MM-DD HH:MM:SS' when they carry a time
-// of day; currency columns are NUMERIC(19,4) and read into vb::Currency.
+// of day (DATE and TIMESTAMP on the server); currency columns are NUMERIC(19,4) and read
+// into vb::Currency, exactly on both engines. The server keeps table and column names
+// lower-case: compare them without regard to case.
+//
+// Transactions on the server: BEGIN is sent before the first write (READ COMMITTED), and
+// every statement and recordset save inside a transaction runs in a savepoint of its own, so
+// a failed one leaves the transaction usable as on SQLite. A session the server ends (network,
+// restart) raises 3146 on every later call; the transaction is lost and its commit fails.
 //
 // The members are virtual so that tests can record what a caller sends.
 class ConnessioneDb {
@@ -40,7 +48,8 @@ public:
     // Runs one action statement (INSERT, UPDATE, DELETE, or DDL) on the database of the id,
     // inside the open transaction. The rows it touched are kept for Database::RecordsAffected.
     // Raises 3420 (unknown id), 3142 (more than one statement), 3022, 3260, 3201, 3314,
-    // 3317, 3061, 3075, 3078, 3000.
+    // 3317, 3061, 3075, 3078, 3000. On the server a duplicate key raises 3146 (as through
+    // ODBC), and a failed statement inside a transaction leaves the transaction usable.
     virtual void EseguiSql(const QString& idDb, const QString& sql, int opzioni = 0);
 
     // Takes the exclusive lock named `risorsa` on the database of the id for the rest of the
@@ -57,16 +66,21 @@ public:
     virtual Database DatabaseDao(const QString& idDb);
 
     // Opens a database and answers its id, passed to every later call. A file path opens
-    // the SQLite file (it must exist). "ODBC;" connect strings and DSN names raise 3146:
-    // no server database is configured. Raises 3024 (no such file), 3343 (not a database),
-    // 3049 (damaged). The middle arguments of the suite's signature are accepted and ignored.
+    // the SQLite file (it must exist): raises 3024 (no such file), 3343 (not a database),
+    // 3049 (damaged). A server database is PostgreSQL: an "ODBC;" connect string (keys
+    // DRIVER, SERVER, PORT, DATABASE, UID, PWD, DSN, case-blind) or a data source name (no
+    // ".", or ending ".dsn"), which is a service of the standard service file; the login of
+    // a service comes from the settings "DbSqlPubUID"/"DbSqlPubPWD", else from the
+    // password file. Raises 3151 (server or service not reachable), 3059 (login refused).
+    // The middle arguments of the suite's signature are accepted and ignored.
     virtual QString ApriDatabase(const QString& nome, int riservato = 0,
                                  const vb::Variant& opzioneApertura = false, bool sola = false,
                                  const QString& connessione = {});
 
     // Named settings of the connection object. db id + ":" + "DbTipoSql" answers False for
-    // the databases of this layer (no SQL Server); other names answer what was written, or
-    // Empty. Values are never logged.
+    // the databases of this layer (no SQL Server: PostgreSQL reads committed data only, so
+    // no isolation switch is ever sent); other names answer what was written, or Empty.
+    // Values are never logged.
     virtual vb::Variant LeggiImpostazione(const QString& nome, int tipo = TipoVariant);
     virtual void ScriviImpostazione(const QString& nome, int tipo, const vb::Variant& valore);
 

@@ -15,7 +15,9 @@ constexpr long ParametriInsufficienti = 3061;  // a column the statement names d
 constexpr long SintassiSql = 3075;
 constexpr long TabellaNonTrovata = 3078;
 constexpr long CaratteriDopoIstruzione = 3142;  // more than one statement in one text
+constexpr long LoginNonValido = 3059;     // the server refused the user or password
 constexpr long ChiamataOdbc = 3146;
+constexpr long ConnessioneOdbc = 3151;    // the server or data source cannot be reached
 constexpr long CampoTroppoPiccolo = 3163;
 constexpr long CampoNonAggiornabile = 3164;
 constexpr long RecordCancellato = 3167;
@@ -26,5 +28,9 @@ constexpr long CampoNonNullo = 3314;
 constexpr long RegolaValidazione = 3317;
 constexpr long FormatoNonRiconosciuto = 3343;
 constexpr long OggettoNonValido = 3420;     // unknown database id or recordset handle
+
+// A duplicate key on either engine: 3022 on the file, 3146 from the server (as through
+// ODBC, where 3146 may also stand for another refusal, so retries on it stay bounded).
+constexpr bool ChiaveDoppia(long numero) { return numero == ChiaveDuplicata || numero == ChiamataOdbc; }
 
 } // namespace db::errore

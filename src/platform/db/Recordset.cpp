@@ -2,6 +2,7 @@
 
 #include "platform/db/AnalisiSql.h"
 #include "platform/db/ErroriDb.h"
+#include "platform/db/Postgres.h"
 #include "platform/db/RecordsetModel.h"
 #include "platform/db/Registro.h"
 #include "platform/vb/ErroreVb.h"
@@ -60,10 +61,24 @@ Recordset::~Recordset() = default;
 
 DatabaseAperto& Recordset::db() const { return Registro::istanza().database(idDb_); }
 
-std::shared_ptr<StrutturaRecordset> Recordset::costruisciStruttura(DatabaseAperto& d) const
+std::shared_ptr<StrutturaRecordset> Recordset::costruisciStruttura(DatabaseAperto& d,
+                                                                   std::optional<QVector<QVector<vb::Variant>>>& righe) const
 {
     QVector<Colonna> colonne;
-    {
+    // The server answers the columns with the rows: kept when no key column is added.
+    std::optional<ConnessionePg::Risultato> letto;
+    if (d.pg) {
+        letto = d.pg->esegui(sql_, {}, Sorgente);
+        righe = std::move(letto->righe);
+        for (const ConnessionePg::Colonna& cp : letto->colonne) {
+            Colonna c;
+            c.nome = cp.nome;
+            c.tabella = cp.tabella;
+            c.origine = cp.origine;
+            c.tipo = cp.tipo;
+            colonne << c;
+        }
+    } else {
         Istruzione st = d.prepara(sql_);
         const int n = sqlite3_column_count(st.get());
         for (int i = 0; i < n; ++i) {
@@ -174,8 +189,9 @@ void Recordset::carica()
     // The layout depends only on the query and the schema: worked out once per connection.
     const QString chiave = (aggiornabile_ ? QStringLiteral("1:") : QStringLiteral("0:")) + sql_;
     std::shared_ptr<StrutturaRecordset> struttura = d.struttura(chiave);
+    std::optional<QVector<QVector<vb::Variant>>> letto;
     if (!struttura) {
-        struttura = costruisciStruttura(d);
+        struttura = costruisciStruttura(d, letto);
         d.conservaStruttura(chiave, struttura);
     }
     const QVector<Colonna>& colonne = struttura->colonne;
@@ -183,13 +199,22 @@ void Recordset::carica()
 
     QVector<Riga> righe;
     suRichiesta_ = false;
-    if (elenco_) {
+    // Rows on demand read through SQLite; the server answers whole lists.
+    if (elenco_ && !d.pg) {
         const AnalisiSelect analisi = AnalizzaSelect(sql_);
         const bool scrivibile = aggiornabile_ && analisi.semplice && analisi.posizioneFrom > 0;
         suRichiesta_ = !scrivibile && analisi.semplice && analisi.posizioneFrom > 0
                        && caricaChiavi(analisi, int(colonne.size()), righe);
     }
-    if (!suRichiesta_) {
+    if (d.pg) {
+        if (!letto || sqlEffettivo != sql_)
+            letto = d.pg->esegui(sqlEffettivo, {}, Sorgente).righe;
+        if (letto->isEmpty() ? false : letto->at(0).size() != colonne.size())
+            solleva(errore::Generico, QStringLiteral("Errore del database: colonne della query inattese."));
+        righe.reserve(letto->size());
+        for (QVector<vb::Variant>& valori : *letto)
+            righe << Riga{prossimoId_++, std::move(valori)};
+    } else if (!suRichiesta_) {
         Istruzione st = d.prepara(sqlEffettivo);
         if (sqlite3_column_count(st.get()) != colonne.size())
             solleva(errore::Generico, QStringLiteral("Errore del database: colonne della query inattese."));
@@ -494,11 +519,25 @@ bool Recordset::rileggi(QVector<vb::Variant>& valori, int b)
             campi << quota(colonne_[i].origine);
         QStringList condizioni;
         for (int k = 0; k < t.nomiChiave.size(); ++k)
-            condizioni << QStringLiteral("%1 = ?%2").arg(quota(t.nomiChiave[k])).arg(k + 1);
+            condizioni << QStringLiteral("%1 = %2").arg(quota(t.nomiChiave[k]), db().segnaposto(k + 1));
         sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
                   .arg(campi.join(u','), quota(t.nome), condizioni.join(QLatin1String(" AND ")));
     }
     DatabaseAperto& d = db();
+    if (d.pg) {
+        QVector<vb::Variant> chiave;
+        for (int k : t.chiave)
+            chiave << valori[k];
+        QVector<ConnessionePg::Colonna> tipi;
+        for (int i : indici)
+            tipi << ConnessionePg::Colonna{{}, {}, {}, colonne_[i].tipo};
+        const ConnessionePg::Risultato r = d.pg->esegui(sql, chiave, Sorgente, &tipi);
+        if (r.righe.isEmpty())
+            return false;
+        for (int k = 0; k < indici.size(); ++k)
+            valori[indici[k]] = r.righe[0][k];
+        return true;
+    }
     Istruzione st = d.prepara(sql);
     for (int k = 0; k < t.chiave.size(); ++k)
         Lega(st.get(), k + 1, valori[t.chiave[k]]);
@@ -525,7 +564,7 @@ void Recordset::inserisci(int b, const QVector<int>& colonne)
         QStringList segnaposto;
         for (int i : colonne) {
             campi << quota(colonne_[i].origine);
-            segnaposto << QStringLiteral("?%1").arg(segnaposto.size() + 1);
+            segnaposto << db().segnaposto(int(segnaposto.size()) + 1);
         }
         sql = colonne.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quota(t.nome))
                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -535,6 +574,30 @@ void Recordset::inserisci(int b, const QVector<int>& colonne)
     }
     DatabaseAperto& d = db();
     Registro::istanza().primaDiScrivere(d);
+    if (d.pg) {
+        QVector<vb::Variant> valori;
+        for (int i : colonne)
+            valori << pendente_[i];
+        // The server answers the stored row with the insert: the key it numbered and the
+        // defaults, without reading the row again.
+        QStringList campi;
+        QVector<int> indici;
+        QVector<ConnessionePg::Colonna> tipi;
+        for (int i = 0; i < colonne_.size(); ++i)
+            if (colonne_[i].base == b) {
+                campi << quota(colonne_[i].origine);
+                indici << i;
+                tipi << ConnessionePg::Colonna{{}, {}, {}, colonne_[i].tipo};
+            }
+        const bool ritorna = !campi.isEmpty() && (t.autoNumero || t.haPredefiniti);
+        const ConnessionePg::Risultato r = d.pg->esegui(
+            ritorna ? sql + QStringLiteral(" RETURNING ") + campi.join(u',') : sql, valori, Sorgente, &tipi);
+        giaInserita_[b] = true;
+        if (ritorna && !r.righe.isEmpty())
+            for (int k = 0; k < indici.size(); ++k)
+                pendente_[indici[k]] = r.righe[0][k];
+        return;
+    }
     {
         Istruzione st = d.prepara(sql);
         for (int k = 0; k < colonne.size(); ++k)
@@ -564,10 +627,10 @@ QString Recordset::testoAggiornamento(int b, const QVector<int>& colonne) const
     const TabellaBase& t = tabelle_[b];
     QStringList assegnazioni;
     for (int i : colonne)
-        assegnazioni << QStringLiteral("%1 = ?%2").arg(quota(colonne_[i].origine)).arg(assegnazioni.size() + 1);
+        assegnazioni << QStringLiteral("%1 = %2").arg(quota(colonne_[i].origine), db().segnaposto(int(assegnazioni.size()) + 1));
     QStringList condizioni;
     for (int k = 0; k < t.chiave.size(); ++k)
-        condizioni << QStringLiteral("%1 = ?%2").arg(quota(t.nomiChiave[k])).arg(colonne.size() + k + 1);
+        condizioni << QStringLiteral("%1 = %2").arg(quota(t.nomiChiave[k]), db().segnaposto(int(colonne.size()) + k + 1));
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                             .arg(quota(t.nome), assegnazioni.join(u','), condizioni.join(QLatin1String(" AND ")));
     if (aggiornamenti.size() < 16)
@@ -607,6 +670,16 @@ void Recordset::aggiorna()
             }
             const QString sql = testoAggiornamento(b, colonne);
             Registro::istanza().primaDiScrivere(d);
+            if (d.pg) {
+                QVector<vb::Variant> valori;
+                for (int i : colonne)
+                    valori << pendente_[i];
+                for (int k : t.chiave)
+                    valori << originale[k];
+                if (d.pg->esegui(sql, valori, Sorgente).modificate == 0)
+                    cancellato();
+                continue;
+            }
             Istruzione st = d.prepara(sql);
             for (int k = 0; k < colonne.size(); ++k)
                 Lega(st.get(), k + 1, pendente_[colonne[k]]);
@@ -675,13 +748,19 @@ void Recordset::cancella()
         solaLettura();
     const TabellaBase& t = tabelle_[b];
     QStringList condizioni;
+    DatabaseAperto& d = db();
     for (int k = 0; k < t.chiave.size(); ++k)
-        condizioni << QStringLiteral("%1 = ?%2").arg(quota(t.nomiChiave[k])).arg(k + 1);
+        condizioni << QStringLiteral("%1 = %2").arg(quota(t.nomiChiave[k]), d.segnaposto(k + 1));
     const QString sql =
         QStringLiteral("DELETE FROM %1 WHERE %2").arg(quota(t.nome), condizioni.join(QLatin1String(" AND ")));
-    DatabaseAperto& d = db();
     Registro::istanza().primaDiScrivere(d);
-    {
+    if (d.pg) {
+        QVector<vb::Variant> chiave;
+        for (int k : t.chiave)
+            chiave << righe_[cur_].valori[k];
+        if (d.pg->esegui(sql, chiave, Sorgente).modificate == 0)
+            cancellato();
+    } else {
         Istruzione st = d.prepara(sql);
         for (int k = 0; k < t.chiave.size(); ++k)
             Lega(st.get(), k + 1, righe_[cur_].valori[t.chiave[k]]);

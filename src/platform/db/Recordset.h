@@ -105,7 +105,9 @@ private:
     enum class Modo { Nessuno, Modifica, Nuovo };
 
     DatabaseAperto& db() const;
-    std::shared_ptr<StrutturaRecordset> costruisciStruttura(DatabaseAperto& d) const;
+    // On the server the query's rows come with its columns: handed back in `righe` (set).
+    std::shared_ptr<StrutturaRecordset> costruisciStruttura(DatabaseAperto& d,
+                                                            std::optional<QVector<QVector<vb::Variant>>>& righe) const;
     QString testoAggiornamento(int base, const QVector<int>& colonne) const;
     bool haCorrente() const { return !bof_ && !eof_ && !suCancellato_ && cur_ < righe_.size(); }
     const QVector<vb::Variant>* valoriCorrenti() const;  // pending or current; raises 3167

@@ -3,6 +3,7 @@
 #include "platform/db/AnalisiSql.h"
 #include "platform/db/ErroriDb.h"
 #include "platform/db/FunzioniSql.h"
+#include "platform/db/Postgres.h"
 #include "platform/db/Recordset.h"
 #include "platform/vb/ErroreVb.h"
 
@@ -34,6 +35,8 @@ QString nomeQuotato(const QString& nome) { return u'"' + QString(nome).replace(u
 
 void chiudiConnessioneQt(const QString& nomeConnessione)
 {
+    if (nomeConnessione.isEmpty())
+        return;  // the server backend keeps no Qt connection
     {
         QSqlDatabase q = QSqlDatabase::database(nomeConnessione, false);
         if (q.isValid())
@@ -134,6 +137,18 @@ DatabaseAperto::DatabaseAperto(QString id_, QString percorso_, QString nomeConne
 {
 }
 
+DatabaseAperto::DatabaseAperto(QString id_, std::unique_ptr<ConnessionePg> server)
+    : id(std::move(id_)), percorso(server->descrizione()), h(nullptr), pg(std::move(server))
+{
+}
+
+bool DatabaseAperto::autocommit() const { return pg ? !pg->inTransazione() : sqlite3_get_autocommit(h) != 0; }
+
+QString DatabaseAperto::segnaposto(int n) const
+{
+    return (pg ? QStringLiteral("$") : QStringLiteral("?")) + QString::number(n);
+}
+
 DatabaseAperto::~DatabaseAperto()
 {
     for (sqlite3_stmt* st : std::as_const(cache_))
@@ -183,6 +198,10 @@ Istruzione DatabaseAperto::prepara(const QString& sql, bool inCache)
 
 void DatabaseAperto::esegui(const char* sql, const QString& sorgente)
 {
+    if (pg) {
+        pg->comando(QString::fromLatin1(sql), sorgente);
+        return;
+    }
     char* errore = nullptr;
     const int rc = sqlite3_exec(h, sql, nullptr, nullptr, &errore);
     sqlite3_free(errore);
@@ -192,6 +211,8 @@ void DatabaseAperto::esegui(const char* sql, const QString& sorgente)
 
 void DatabaseAperto::verificaSchema()
 {
+    if (pg)
+        return;  // the server's catalogue is read again after each change of schema made here
     Istruzione st = prepara(QStringLiteral("PRAGMA schema_version"));
     if (sqlite3_step(st.get()) == SQLITE_ROW) {
         const int v = sqlite3_column_int(st.get(), 0);
@@ -207,7 +228,11 @@ void DatabaseAperto::schemaCambiato()
 {
     tabelle_.clear();
     strutture_.clear();
-    versioneSchema_ = -1;
+    // The server keeps no version of its schema: the changes made here are counted instead,
+    // as its catalogue is read again after each of them.
+    versioneSchema_ = pg ? versioneSchema_ + 1 : -1;
+    if (pg)
+        pg->schemaCambiato();
 }
 
 std::shared_ptr<StrutturaRecordset> DatabaseAperto::struttura(const QString& chiave) const
@@ -229,6 +254,13 @@ const InfoTabella* DatabaseAperto::tabella(const QString& nome)
     const QString chiave = nome.toLower();
     if (auto it = tabelle_.constFind(chiave); it != tabelle_.cend())
         return it.value().get();
+    if (pg) {
+        std::shared_ptr<InfoTabella> info = pg->tabella(nome);
+        if (!info)
+            return nullptr;
+        tabelle_.insert(chiave, info);
+        return info.get();
+    }
     QString nomeVero;
     QString ddl;
     {
@@ -275,6 +307,8 @@ const InfoTabella* DatabaseAperto::tabella(const QString& nome)
 
 QStringList DatabaseAperto::nomiTabelle()
 {
+    if (pg)
+        return pg->nomiTabelle();
     QStringList nomi;
     Istruzione st = prepara(QStringLiteral(
         "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
@@ -359,6 +393,13 @@ QString Registro::apri(const QString& percorso)
     return id;
 }
 
+QString Registro::apriServer(const QString& nome, const QString& utente, const QString& password)
+{
+    const QString id = QString::number(prossimoId_++);
+    databases_[id] = std::make_unique<DatabaseAperto>(id, ConnessionePg::apri(nome, utente, password, attesaBlocco));
+    return id;
+}
+
 void Registro::chiudi(const QString& id)
 {
     auto it = databases_.find(id);
@@ -374,8 +415,13 @@ void Registro::chiudi(const QString& id)
         }
     }
     DatabaseAperto& db = *it->second;
-    if (db.inTransazione && !sqlite3_get_autocommit(db.h))
-        sqlite3_exec(db.h, "ROLLBACK", nullptr, nullptr, nullptr);  // closing drops the open writes
+    if (db.inTransazione && !db.autocommit()) {
+        try {
+            db.esegui("ROLLBACK", QStringLiteral("ConnessioneDb"));  // closing drops the open writes
+        } catch (const vb::ErroreVb&) {
+            // the connection closes anyway, and with it the transaction
+        }
+    }
     const QString nomeConnessione = db.nomeConnessione;
     databases_.erase(it);
     chiudiConnessioneQt(nomeConnessione);
@@ -416,14 +462,15 @@ void Registro::primaDiScrivere(DatabaseAperto& db)
     if (db.inTransazione) {
         // The engine ends a transaction by itself on some failures (disk full, I/O):
         // writing on in autocommit would break the all-or-nothing promise.
-        if (sqlite3_get_autocommit(db.h))
+        if (db.autocommit())
             solleva(errore::Generico,
                     QStringLiteral("La transazione è stata annullata dal motore del database: le modifiche "
                                    "precedenti non sono state salvate."),
                     QStringLiteral("ConnessioneDb"));
         return;
     }
-    db.esegui("BEGIN IMMEDIATE", QStringLiteral("ConnessioneDb"));
+    // The server reads committed data only and takes row locks as it writes.
+    db.esegui(db.pg ? "BEGIN" : "BEGIN IMMEDIATE", QStringLiteral("ConnessioneDb"));
     db.inTransazione = true;
     db.livelloIngresso = livello_;
 }
@@ -434,7 +481,7 @@ void Registro::avvia()
     if (nuovo > 1) {
         const QByteArray sql = "SAVEPOINT livello" + QByteArray::number(nuovo);
         for (auto& [id, db] : databases_)
-            if (db->inTransazione && !sqlite3_get_autocommit(db->h))
+            if (db->inTransazione && !db->autocommit())
                 db->esegui(sql.constData(), QStringLiteral("UtilGenerali"));
     }
     livello_ = nuovo;
@@ -447,7 +494,7 @@ void Registro::consolida()
     if (livello_ > 1) {
         const QByteArray sql = "RELEASE livello" + QByteArray::number(livello_);
         for (auto& [id, db] : databases_)
-            if (db->inTransazione && db->livelloIngresso < livello_ && !sqlite3_get_autocommit(db->h))
+            if (db->inTransazione && db->livelloIngresso < livello_ && !db->autocommit())
                 db->esegui(sql.constData(), QStringLiteral("UtilGenerali"));
         --livello_;
         return;
@@ -456,7 +503,7 @@ void Registro::consolida()
     for (auto& [id, db] : databases_) {
         if (!db->inTransazione)
             continue;
-        if (sqlite3_get_autocommit(db->h)) {
+        if (db->autocommit()) {
             persa = true;
         } else {
             // A failed COMMIT leaves the transaction open: the caller may retry or roll back.
@@ -481,7 +528,7 @@ void Registro::ripristina()
         if (!db->inTransazione)
             continue;
         db->inTransazione = false;
-        if (sqlite3_get_autocommit(db->h))
+        if (db->autocommit())
             continue;
         try {
             db->esegui("ROLLBACK", QStringLiteral("UtilGenerali"));

@@ -18,6 +18,7 @@ struct sqlite3_stmt;
 namespace db::interno {
 
 class Recordset;
+class ConnessionePg;
 struct StrutturaRecordset;
 
 struct InfoColonnaTabella {
@@ -57,17 +58,24 @@ private:
 class DatabaseAperto {
 public:
     DatabaseAperto(QString id, QString percorso, QString nomeConnessione, sqlite3* h);
+    DatabaseAperto(QString id, std::unique_ptr<ConnessionePg> server);
     ~DatabaseAperto();
 
     const QString id;
-    const QString percorso;
+    const QString percorso;  // the file, or "database@server:port"
     const QString nomeConnessione;
-    sqlite3* const h;
+    sqlite3* const h;  // the file database; null on the server backend
+    const std::unique_ptr<ConnessionePg> pg;  // the server backend; null on a file
     long recordsAffected = 0;
     bool inTransazione = false;
     int livelloIngresso = 0;  // workspace depth when this database joined the transaction
 
-    // Prepares one statement; raises 3142 when the text holds more than one.
+    // No transaction of the engine is open (autocommit), or the server connection is lost.
+    bool autocommit() const;
+    // "?n" on the file, "$n" on the server: parameter n (1-based) of a statement.
+    QString segnaposto(int n) const;
+
+    // Prepares one statement (the file database only); raises 3142 when the text holds more than one.
     Istruzione prepara(const QString& sql, bool inCache = true);
     // Runs a statement with no result (BEGIN, COMMIT ...).
     void esegui(const char* sql, const QString& sorgente);
@@ -94,6 +102,8 @@ public:
     static Registro& istanza();
 
     QString apri(const QString& percorso);
+    // A server database ("ODBC;..." or a service name) with the login the program set.
+    QString apriServer(const QString& nome, const QString& utente, const QString& password);
     void chiudi(const QString& id);
     void chiudiTutti();
     DatabaseAperto& database(const QString& id);  // raises 3420

@@ -31,6 +31,12 @@ vb::Variant ConvertiPerScrittura(const vb::Variant& valore, const TipoColonna& t
 // Binds a converted value to parameter `p` (1-based).
 void Lega(sqlite3_stmt* st, int p, const vb::Variant& valore);
 
+// The server backend's counterparts of LeggiValore and Lega: a value in the server's text
+// form with its type oid (NUMERIC read exactly into Currency, never through double), and a
+// value as the text of a parameter whose type the server infers.
+vb::Variant LeggiValoreServer(const char* testo, int lunghezza, unsigned tipoServer, const TipoColonna& tipo);
+QByteArray TestoParametroServer(const vb::Variant& valore);
+
 // The stored text of a date: 'YYYY-MM-DD', with ' HH:MM:SS' when it has a time of day.
 QString TestoData(const vb::Date& d);
 

@@ -103,7 +103,7 @@ TEST_F(RigheRegistrazione, InserisciRigaDifferenza)
                                                  vb::Currency(1), vb::Currency(1), vb::Currency(0), vb::Currency(0), 1.0,
                                                  errore));
     EXPECT_EQ(rigReg, 7);
-    EXPECT_TRUE(errore.startsWith(s("Errore(%1): ").arg(erroreChiaveDuplicata()))) << errore.toStdString();
+    EXPECT_TRUE(errore.startsWith(s("Errore(%1): ").arg(testkit::NumeroChiaveDuplicata()))) << errore.toStdString();
 }
 
 TEST_F(RigheRegistrazione, ImpostaContropartitaIvaSkipsRowOneAndPlainRows)

@@ -47,7 +47,7 @@ TEST_F(NumeroDoppio, GivesUpAfterTenRetriesAndNeverRetriesOtherErrors)
         UtilCont::UpdateNoKeyDoppia(ad, nuovaTestata(5), s("NumReg"), numero);
         FAIL() << "nessun errore";
     } catch (const vb::ErroreVb& e) {
-        EXPECT_EQ(e.numero(), erroreChiaveDuplicata());
+        EXPECT_EQ(e.numero(), testkit::NumeroChiaveDuplicata());
         EXPECT_EQ(e.sorgente(), s("UpdateNoKeyDoppia"));
     }
     EXPECT_EQ(numero, 15);
@@ -59,7 +59,7 @@ TEST_F(NumeroDoppio, GivesUpAfterTenRetriesAndNeverRetriesOtherErrors)
         UtilCont::UpdateNoKeyDoppia(ad, h, s("NumReg"), numero);
         FAIL() << "nessun errore";
     } catch (const vb::ErroreVb& e) {
-        EXPECT_NE(e.numero(), erroreChiaveDuplicata());
+        EXPECT_NE(e.numero(), testkit::NumeroChiaveDuplicata());
         EXPECT_EQ(e.sorgente(), s("UpdateNoKeyDoppia"));
     }
     EXPECT_EQ(numero, 50);

@@ -16,6 +16,7 @@
 #include "schema/CreaDatabase.h"
 #include "shell/ImpostazioniAvvio.h"
 #include "shell/Parametri.h"
+#include "support/ServerPostgres.h"
 #include "support/TestKit.h"
 
 #include <QRegularExpression>
@@ -29,9 +30,6 @@ inline void PrintTo(const QString& testo, std::ostream* os) { *os << '"' << test
 namespace provacont {
 
 inline QString s(const char* testo) { return QString::fromUtf8(testo); }
-
-// The number a duplicate key raises on the engine under test (3022 on SQLite).
-inline long erroreChiaveDuplicata() { return db::errore::ChiaveDuplicata; }
 
 // The error number an action raises, 0 when it raises none.
 template <class F>
@@ -51,10 +49,17 @@ public:
     // plain one. `esistente`: a company made by another process of the test, opened as it is.
     explicit AziendaDemo(std::unique_ptr<db::ConnessioneDb> connessione = {}, const QString& esistente = {})
     {
-        percorso = esistente.isEmpty() ? cartella.file(s("ditta.db")) : esistente;
-        QString errore;
-        if (esistente.isEmpty() && !schema::CreaDatabaseDitta(percorso, schema::Contenuto::ConDemo, &errore))
-            ADD_FAILURE() << "archivio di prova non creato: " << errore.toStdString();
+        percorso = esistente;
+        if (esistente.isEmpty()) {
+            // On PostgreSQL under PLIMOR_TEST_MOTORE=pg, else a file in the test's folder.
+            QString errore;
+            if (testkit::SuPostgres())
+                percorso = testkit::NuovoDatabase(cartella, {s("company.sql"), s("demo/company.sql")}, &errore);
+            else if (schema::CreaDatabaseDitta(cartella.file(s("ditta.db")), schema::Contenuto::ConDemo, &errore))
+                percorso = cartella.file(s("ditta.db"));
+            if (percorso.isEmpty())
+                ADD_FAILURE() << "archivio di prova non creato: " << errore.toStdString();
+        }
         caricaParametriDemo();
         menu.ImpostaCodiceUtente(s("PROVA"));
         precedenteMenu_ = ggMenuClient;

@@ -63,6 +63,25 @@ TEST(SegretiMenu, PasswordDellHubCifrataARiposo)
     EXPECT_EQ(archivio.Leggi(QStringLiteral("AltroValore")).toString(), QString());
 }
 
+TEST(SegretiMenu, PasswordDelDatabaseServerCifrataARiposo)
+{
+    testkit::CartellaTemp cartella;
+    const QString comune = cartella.file(QStringLiteral("comune.sqlite"));
+    const QString password = QStringLiteral("Sql-segreta-42");
+    {
+        ArchivioMenu archivio;
+        ASSERT_TRUE(archivio.Apri(comune, QStringLiteral("T1")));
+        archivio.ImpostaPredefiniti({{QStringLiteral("SqlLogin"), QStringLiteral("contab")},
+                                     {QStringLiteral("SqlPwd"), password}});
+    }
+    const QByteArray byte = tuttiIFile(cartella.percorso());
+    EXPECT_FALSE(byte.contains(password.toUtf8()));
+    EXPECT_TRUE(byte.contains("contab"));
+    ArchivioMenu archivio;
+    ASSERT_TRUE(archivio.Apri(comune, QStringLiteral("T1")));
+    EXPECT_EQ(archivio.Leggi(QStringLiteral("SqlPwd")).toString(), password);
+}
+
 TEST(SegretiMenu, ChiaveRifiutataOAltraChiave)
 {
     testkit::CartellaTemp cartella;

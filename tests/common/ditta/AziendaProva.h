@@ -5,19 +5,32 @@
 #include "platform/menu/MenuClientFinto.h"
 #include "schema/CreaDatabase.h"
 #include "shell/Parametri.h"
+#include "support/ServerPostgres.h"
 #include "support/TestKit.h"
 
 #include <gtest/gtest.h>
 
 // A fresh company database (schema only) as the run's company database, and the in-memory
-// menu as the run's menu client.
+// menu as the run's menu client. The database is on the tests' PostgreSQL server under
+// PLIMOR_TEST_MOTORE=pg.
 class AziendaProva : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        percorso = cartella.file(QStringLiteral("ditta.sqlite"));
+        if (const auto motivo = testkit::MotoreNonDisponibile()) {
+            if (testkit::PostgresObbligatorio())
+                FAIL() << motivo->toStdString();
+            GTEST_SKIP() << motivo->toStdString();
+        }
         QString errore;
-        ASSERT_TRUE(schema::CreaDatabaseDitta(percorso, schema::Contenuto::SoloSchema, &errore)) << errore.toStdString();
+        if (testkit::SuPostgres()) {
+            percorso = testkit::NuovoDatabase(cartella, {QStringLiteral("company.sql")}, &errore);
+            ASSERT_FALSE(percorso.isEmpty()) << errore.toStdString();
+        } else {
+            percorso = cartella.file(QStringLiteral("ditta.sqlite"));
+            ASSERT_TRUE(schema::CreaDatabaseDitta(percorso, schema::Contenuto::SoloSchema, &errore))
+                << errore.toStdString();
+        }
         idDb = connessione.ApriDatabase(percorso);
         ConnessioneDitta::IdDb() = idDb;
         menu.ImpostaCodiceUtente(QStringLiteral("MARIO"));
@@ -27,7 +40,8 @@ protected:
     {
         ggMenuClient = nullptr;
         ConnessioneDitta::IdDb().clear();
-        connessione.ChiudiDatabase(idDb);
+        if (!idDb.isEmpty())
+            connessione.ChiudiDatabase(idDb);
     }
     void esegui(const QString& sql) { connessione.EseguiSql(idDb, sql); }
 

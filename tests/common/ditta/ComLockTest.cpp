@@ -50,6 +50,16 @@ protected:
                    .arg(QLatin1String(gestioneRiga)));
     }
 
+    // Another station takes the same key just before our insert.
+    void concorrente()
+    {
+        for (const QString& sql : testkit::SqlTrigger(
+                 QStringLiteral("Concorrente"), QStringLiteral("INSERT"), QStringLiteral("LockGest"),
+                 QStringLiteral("NEW.Utente = 'MARIO'"),
+                 QStringLiteral("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente) VALUES (NEW.Tipo, NEW.Anno, NEW.NumReg, 'LUCIA')")))
+            esegui(sql);
+    }
+
     QString utente, gestione, varie, statoDetentore;
 };
 
@@ -176,11 +186,10 @@ TEST_F(Blocchi, TwoConnectionsRaceForOneKey)
 
     // Both find no row; the other workstation's insert lands first (a trigger plays it; the
     // failed statement takes the trigger's row with it).
-    esegui(QStringLiteral("CREATE TRIGGER Concorrente BEFORE INSERT ON LockGest WHEN NEW.Utente = 'MARIO' BEGIN "
-                          "INSERT INTO LockGest (Tipo, Anno, NumReg, Utente) VALUES (NEW.Tipo, NEW.Anno, NEW.NumReg, 'LUCIA'); END"));
+    concorrente();
     menu.ImpostaCodiceUtente(QStringLiteral("MARIO"));
     EXPECT_EQ(blocca(mio, 12), BloccoConteso);
-    EXPECT_EQ(NumeroUltimoErrore(), 3022);
+    EXPECT_EQ(NumeroUltimoErrore(), testkit::NumeroChiaveDuplicata());
     SbloccaRecord(&mio, -1);
     EXPECT_EQ(righe(QStringLiteral("NumReg = 12")), 0);
     altra.ChiudiDatabase(altroId);
@@ -252,8 +261,7 @@ TEST_F(Blocchi, BusyMessage)
 
 TEST_F(Blocchi, ContentionIsShownInTheSystemBox)
 {
-    esegui(QStringLiteral("CREATE TRIGGER Concorrente BEFORE INSERT ON LockGest WHEN NEW.Utente = 'MARIO' BEGIN "
-                          "INSERT INTO LockGest (Tipo, Anno, NumReg, Utente) VALUES (NEW.Tipo, NEW.Anno, NEW.NumReg, 'LUCIA'); END"));
+    concorrente();
     testkit::RisposteModali risposte;
     risposte.msgBox(forms::vbOK);
     QString handle;

@@ -199,8 +199,8 @@ TEST_F(Caricamento, CommentiIstruzioniEdElementiVuotiNonFannoFallire)
 
 TEST_F(Caricamento, ErroreInUnPassoSuccessivoNonLasciaRighe)
 {
-    amb.esegui(QStringLiteral("CREATE TRIGGER prova_blocco BEFORE UPDATE ON FatXmlTest "
-                              "BEGIN SELECT RAISE(ABORT, 'testata bloccata dalla prova'); END"));
+    amb.trigger(QStringLiteral("prova_blocco"), QStringLiteral("UPDATE"), QStringLiteral("FatXmlTest"), {}, {},
+                QStringLiteral("testata bloccata dalla prova"));
     const auto e = amb.carica(amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("a.xml")));
     EXPECT_FALSE(e.risultato);
     EXPECT_TRUE(e.messaggio.startsWith(CrLf + QStringLiteral("Errore("))) << e.messaggio.toStdString();
@@ -209,7 +209,7 @@ TEST_F(Caricamento, ErroreInUnPassoSuccessivoNonLasciaRighe)
     EXPECT_EQ(amb.righeTotali(), 0);
 
     // The failed load left no transaction behind: the next document loads.
-    amb.esegui(QStringLiteral("DROP TRIGGER prova_blocco"));
+    amb.esegui(testkit::SqlEliminaTrigger(QStringLiteral("prova_blocco"), QStringLiteral("FatXmlTest")));
     const auto dopo = amb.carica(amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("b.xml")));
     EXPECT_TRUE(dopo.risultato) << dopo.messaggio.toStdString();
     EXPECT_EQ(dopo.numRif, 1);
@@ -221,8 +221,8 @@ TEST_F(Caricamento, SostituzioneFallitaRestituisceIlDocumentoPrecedente)
     ASSERT_TRUE(amb.carica(file).risultato);
     // Mark the line the load wrote, so that the earlier document can be told from the new one.
     amb.esegui(QStringLiteral("UPDATE FatXmlDett SET Descrizione = 'riga' WHERE XmlAnno = 2024 AND XmlNumRif = 1"));
-    amb.esegui(QStringLiteral("CREATE TRIGGER prova_blocco BEFORE UPDATE ON FatXmlTest "
-                              "BEGIN SELECT RAISE(ABORT, 'testata bloccata dalla prova'); END"));
+    amb.trigger(QStringLiteral("prova_blocco"), QStringLiteral("UPDATE"), QStringLiteral("FatXmlTest"), {}, {},
+                QStringLiteral("testata bloccata dalla prova"));
     Opzioni o;
     o.sovrascrivi = true;
     const auto e = amb.carica(file, o);
@@ -238,10 +238,9 @@ TEST_F(Caricamento, ChiaveOccupataNelFrattempoPrendeIlNumeroSuccessivo)
 {
     // Another workstation stores number 1 between the reading of the highest number and the
     // first save (the row vanishes with the refused statement, as the other's would not).
-    amb.esegui(QStringLiteral("CREATE TRIGGER prova_concorrente BEFORE INSERT ON FatXmlTest "
-                              "WHEN NEW.NomeFile <> 'altro.xml' AND NEW.XmlNumRif = 1 "
-                              "BEGIN INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile) "
-                              "VALUES (NEW.XmlAnno, 1, 'altro.xml'); END"));
+    amb.trigger(QStringLiteral("prova_concorrente"), QStringLiteral("INSERT"), QStringLiteral("FatXmlTest"),
+                QStringLiteral("NEW.NomeFile <> 'altro.xml' AND NEW.XmlNumRif = 1"),
+                QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile) VALUES (NEW.XmlAnno, 1, 'altro.xml')"));
     const auto e = amb.carica(amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("a.xml")));
     ASSERT_TRUE(e.risultato) << e.messaggio.toStdString();
     EXPECT_EQ(e.numRif, 2);
@@ -250,10 +249,10 @@ TEST_F(Caricamento, ChiaveOccupataNelFrattempoPrendeIlNumeroSuccessivo)
 
 TEST_F(Caricamento, VentunoChiaviDoppieDiSeguitoFannoFallire)
 {
-    amb.esegui(QStringLiteral("CREATE TRIGGER prova_sempre_occupata BEFORE INSERT ON FatXmlTest "
-                              "WHEN NEW.NomeFile <> 'ombra.xml' "
-                              "BEGIN INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile) "
-                              "VALUES (NEW.XmlAnno, NEW.XmlNumRif, 'ombra.xml'); END"));
+    amb.trigger(QStringLiteral("prova_sempre_occupata"), QStringLiteral("INSERT"), QStringLiteral("FatXmlTest"),
+                QStringLiteral("NEW.NomeFile <> 'ombra.xml'"),
+                QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile) "
+                               "VALUES (NEW.XmlAnno, NEW.XmlNumRif, 'ombra.xml')"));
     const auto e = amb.carica(amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("a.xml")));
     EXPECT_FALSE(e.risultato);
     EXPECT_EQ(e.messaggio, QStringLiteral(" Superati 20 tentativi di chiave doppia"));
@@ -285,6 +284,8 @@ TEST_F(Caricamento, VerificaDeiDoppioniFallitaFermaIlCaricamento)
 {
     const QString file = amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("a.xml"));
     ASSERT_TRUE(amb.carica(file).risultato);
+    if (testkit::SuPostgres())
+        GTEST_SKIP() << "guasto in lettura provocato con una colonna calcolata di SQLite";
     // The earlier row cannot be read any more: its computed column overflows.
     amb.esegui(QStringLiteral("ALTER TABLE FatXmlTest ADD COLUMN prova_guasto INTEGER GENERATED ALWAYS AS "
                               "(CASE WHEN XmlNumRif = 1 THEN abs(-9223372036854775807 - 1) END) VIRTUAL"));

@@ -12,7 +12,8 @@ namespace {
 
 const char* const VarDatabase = "PLIMOR_PROVA_IMPORT_DB";
 const char* const VarPrefisso = "PLIMOR_PROVA_IMPORT_PREFISSO";
-constexpr int FilePerProcesso = 12;
+// The server must hold many more: several stations loading at once is its normal case.
+const int FilePerProcesso = testkit::SuPostgres() ? 200 : 12;
 
 // Run by the two child processes: loads its own files into the shared company database.
 TEST(ConcorrenzaFiglio, CaricaISuoiFile)
@@ -50,7 +51,7 @@ TEST(Concorrenza, DueProcessiNonCondividonoMaiUnNumero)
         figli << p;
     }
     for (QProcess* p : figli) {
-        ASSERT_TRUE(p->waitForFinished(120000));
+        ASSERT_TRUE(p->waitForFinished(600000));
         EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
         delete p;
     }

@@ -144,8 +144,8 @@ TEST(DoppioniSostituzione, CancellazioneFallitaAnnullaTutto)
     // The load wrote one line, one VAT row and one instalment; an other-data row is added.
     amb.esegui(QStringLiteral("INSERT INTO FatXmlDatiGen (XmlAnno, XmlNumRif, XMLIdent, XmlRigDet, XmlNumEle) "
                               "VALUES (2024, 1, 'DatiDDT', 0, 1)"));
-    amb.esegui(QStringLiteral("CREATE TRIGGER prova_no_cancella BEFORE DELETE ON FatXmlDett "
-                              "BEGIN SELECT RAISE(ABORT, 'righe protette dalla prova'); END"));
+    amb.trigger(QStringLiteral("prova_no_cancella"), QStringLiteral("DELETE"), QStringLiteral("FatXmlDett"), {}, {},
+                QStringLiteral("righe protette dalla prova"));
     Opzioni o;
     o.sovrascrivi = true;
     const auto e = amb.carica(file, o);

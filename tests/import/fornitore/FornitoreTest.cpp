@@ -406,10 +406,12 @@ TEST_F(Fornitore, CreazioneSocieta)
     EXPECT_EQ(c("RagDDT").toString() + c("StRifOrd").toString() + c("PrezzoDDT").toString() + c("Sesso").toString(),
               QStringLiteral("STTM"));
     // The opening date is the work date, stored as a date.
-    EXPECT_EQ(amb.valore(QStringLiteral("Select typeof(DataAp) || ' ' || DataAp as v from PianoConti "
-                                        "Where Conto = '0001' And Gruppo = '40'"))
-                  .toString(),
-              QStringLiteral("text 2024-05-20"));
+    if (!testkit::SuPostgres()) {  // the file keeps dates as text; the server's column is a DATE
+        EXPECT_EQ(amb.valore(QStringLiteral("Select typeof(DataAp) || ' ' || DataAp as v from PianoConti "
+                                            "Where Conto = '0001' And Gruppo = '40'"))
+                      .toString(),
+                  QStringLiteral("text 2024-05-20"));
+    }
     EXPECT_EQ(c("DataAp").toDate(), vb::Date(2024, 5, 20));
 }
 
@@ -520,10 +522,9 @@ TEST_F(Fornitore, MastroPienoNessunContoENessunMessaggio)
 TEST_F(Fornitore, CodicePresoNelFrattempoPassaAlSuccessivo)
 {
     conto(QStringLiteral("0041"), QStringLiteral("99999999999"), QString(), QStringLiteral("2020-01-01"));
-    amb.esegui(QStringLiteral("Create Trigger AltraPostazione Before Insert On PianoConti "
-                              "When NEW.Conto = '0042' And NEW.PartIva = '01234567890' Begin "
-                              "Insert Into PianoConti (Gruppo, Mastro, Conto, Tipo) Values (NEW.Gruppo, NEW.Mastro, '0042', '2'); "
-                              "End"));
+    amb.trigger(QStringLiteral("AltraPostazione"), QStringLiteral("INSERT"), QStringLiteral("PianoConti"),
+                QStringLiteral("NEW.Conto = '0042' And NEW.PartIva = '01234567890'"),
+                QStringLiteral("Insert Into PianoConti (Gruppo, Mastro, Conto, Tipo) Values (NEW.Gruppo, NEW.Mastro, '0042', '2')"));
     testata({{"CP_DA_IdFiscaleIVA_IdCodice", QStringLiteral("01234567890")},
              {"CP_DA_Anagrafica_Denominazione", QStringLiteral("Alfa")}});
     cerca(true);
@@ -534,8 +535,8 @@ TEST_F(Fornitore, CodicePresoNelFrattempoPassaAlSuccessivo)
 
 TEST_F(Fornitore, ErroreDellaCreazioneMostratoESenzaFornitore)
 {
-    amb.esegui(QStringLiteral("Create Trigger Rifiuta Before Insert On PianoConti Begin "
-                              "Select Raise(Abort, 'conto rifiutato'); End"));
+    amb.trigger(QStringLiteral("Rifiuta"), QStringLiteral("INSERT"), QStringLiteral("PianoConti"), {}, {},
+                QStringLiteral("conto rifiutato"));
     testata({{"CP_DA_IdFiscaleIVA_IdCodice", QStringLiteral("01234567890")},
              {"CP_DA_Anagrafica_Denominazione", QStringLiteral("Alfa")}});
     cerca(true);

@@ -151,8 +151,8 @@ TEST_F(Allegati, CaricamentoFallitoTogliIFileScritti)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("mio");
     }
-    amb.esegui(QStringLiteral("CREATE TRIGGER prova_blocco BEFORE UPDATE ON FatXmlTest "
-                              "BEGIN SELECT RAISE(ABORT, 'testata bloccata dalla prova'); END"));
+    amb.trigger(QStringLiteral("prova_blocco"), QStringLiteral("UPDATE"), QStringLiteral("FatXmlTest"), {}, {},
+                QStringLiteral("testata bloccata dalla prova"));
     const auto e = carica();
     EXPECT_FALSE(e.risultato);
     EXPECT_EQ(amb.righeTotali(), 0);

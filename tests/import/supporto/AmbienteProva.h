@@ -11,6 +11,7 @@
 #include "platform/vb/ErroreVb.h"
 #include "schema/CreaDatabase.h"
 #include "shell/Parametri.h"
+#include "support/ServerPostgres.h"
 #include "support/TestKit.h"
 
 #include <QFile>
@@ -41,13 +42,19 @@ struct Esito {
 
 class AmbienteProva {
 public:
-    // `percorsoDb` empty: a new company database in the test's own folder.
+    // `percorsoDb` empty: a new company database in the test's own folder, or on the tests'
+    // PostgreSQL server under PLIMOR_TEST_MOTORE=pg.
     explicit AmbienteProva(const QString& percorsoDb = {}) : contesto(ambiente)
     {
-        percorso = percorsoDb.isEmpty() ? cartella.file(QStringLiteral("ditta.db")) : percorsoDb;
+        percorso = percorsoDb;
         if (percorsoDb.isEmpty()) {
             QString errore;
-            if (!schema::CreaDatabaseDitta(percorso, schema::Contenuto::SoloSchema, &errore))
+            if (testkit::SuPostgres())
+                percorso = testkit::NuovoDatabase(cartella, {QStringLiteral("company.sql")}, &errore);
+            else if (schema::CreaDatabaseDitta(cartella.file(QStringLiteral("ditta.db")), schema::Contenuto::SoloSchema,
+                                               &errore))
+                percorso = cartella.file(QStringLiteral("ditta.db"));
+            if (percorso.isEmpty())
                 ADD_FAILURE() << "archivio di prova non creato: " << errore.toStdString();
         }
         idDb = connessione.ApriDatabase(percorso);
@@ -97,6 +104,14 @@ public:
     }
 
     void esegui(const QString& sql) { connessione.EseguiSql(idDb, sql); }
+
+    // A failure-injecting trigger (testkit::SqlTrigger) on this company's engine.
+    void trigger(const QString& nome, const QString& evento, const QString& tabella, const QString& condizione,
+                 const QString& istruzione, const QString& errore = {})
+    {
+        for (const QString& sql : testkit::SqlTrigger(nome, evento, tabella, condizione, istruzione, errore))
+            esegui(sql);
+    }
 
     // The column `v` of the first row of `sql` ("Select NomeFile as v from ..."), Null kept;
     // Null also when there is no row.

@@ -24,8 +24,10 @@ TEST_F(ConnessioneDbTest, OpeningGivesAnIdAndRefusesWhatIsNotADatabase)
     } casi[] = {
         {cartella.file(s("manca.db")), 3024},
         {cartella.file(s("non-db.mdb")), 3343},
-        {s("ODBC;DSN=Ditta;UID=sa;PWD=x"), 3146},
-        {s("DittaSql"), 3146},
+        // Server names go to PostgreSQL: no such service here.
+        {s("ODBC;DSN=Ditta;UID=sa;PWD=x"), 3151},
+        {s("DittaSql"), 3151},
+        {s("Ditta.dsn"), 3151},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome.toStdString());
@@ -76,8 +78,8 @@ TEST_F(ConnessioneDbTest, StatementsCountTheRowsTheyTouch)
 TEST_F(ConnessioneDbTest, TableDefinitionsAreFoundWithoutRegardToCase)
 {
     db::Database dao = conn.DatabaseDao(id);
-    EXPECT_EQ(dao.TableDefs(s("FATTURE")).Name(), s("Fatture"));
-    EXPECT_EQ(dao.TableDefs(s("fatture")).Fields(s("fornitore")).Name(), s("Fornitore"));
+    EXPECT_TRUE(ugualiSenzaMaiuscole(dao.TableDefs(s("FATTURE")).Name(), s("Fatture")));
+    EXPECT_TRUE(ugualiSenzaMaiuscole(dao.TableDefs(s("fatture")).Fields(s("fornitore")).Name(), s("Fornitore")));
     EXPECT_EQ(dao.TableDefs(s("Fatture")).Fields(s("Fornitore")).Size(), 10);
     EXPECT_EQ(numeroErrore([&] { dao.TableDefs(s("Manca")); }), 3265);
     EXPECT_EQ(numeroErrore([&] { dao.TableDefs(s("Fatture")).Fields(s("Manca")); }), 3265);
@@ -86,7 +88,7 @@ TEST_F(ConnessioneDbTest, TableDefinitionsAreFoundWithoutRegardToCase)
     QStringList nomi;
     for (const db::TableDef& t : dao.TableDefs())
         nomi << t.Name();
-    EXPECT_EQ(nomi, (QStringList{s("Conti"), s("Fatture"), s("Pagamenti"), s("Righe")}));
+    EXPECT_EQ(nomi.join(u',').toLower(), s("conti,fatture,pagamenti,righe"));
 }
 
 TEST_F(ConnessioneDbTest, TheRecordsetModelSharesRowsAndCurrentRowWithTheHandle)
@@ -96,7 +98,7 @@ TEST_F(ConnessioneDbTest, TheRecordsetModelSharesRowsAndCurrentRowWithTheHandle)
     db::RecordsetModel* rs = ad.RecordsetDao(h);
     EXPECT_EQ(rs->RecordCount(), 2);
     EXPECT_EQ(rs->columnCount(), 3);
-    EXPECT_EQ(rs->headerData(1, Qt::Horizontal).toString(), s("Descrizione"));
+    EXPECT_TRUE(ugualiSenzaMaiuscole(rs->headerData(1, Qt::Horizontal).toString(), s("Descrizione")));
     EXPECT_EQ(rs->AbsolutePosition(), 0);
     EXPECT_FALSE(rs->Bof() || rs->Eof());
     rs->MoveLast();

@@ -4,6 +4,7 @@
 #include "platform/db/ConnessioneDb.h"
 #include "platform/db/Transazione.h"
 #include "platform/vb/ErroreVb.h"
+#include "support/ServerPostgres.h"
 #include "support/TestKit.h"
 
 #include <QFile>
@@ -21,15 +22,23 @@ long numeroErrore(F&& azione)
     return 0;
 }
 
-// A fresh SQLite file opened through the layer, with the small tables of the tests.
+// Names of tables and columns: the server keeps them lower-case.
+inline bool ugualiSenzaMaiuscole(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// A fresh database opened through the layer, with the small tables of the tests: an SQLite
+// file, or a PostgreSQL database under PLIMOR_TEST_MOTORE=pg (the *_pg tests).
 class DbFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        percorso = cartella.file(QStringLiteral("ditta.db"));
-        QFile f(percorso);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.close();
+        if (const auto motivo = testkit::MotoreNonDisponibile()) {
+            if (testkit::PostgresObbligatorio())
+                FAIL() << motivo->toStdString();
+            GTEST_SKIP() << motivo->toStdString();
+        }
+        QString errore;
+        percorso = testkit::NuovoDatabase(cartella, {}, &errore);
+        ASSERT_FALSE(percorso.isEmpty()) << errore.toStdString();
         id = conn.ApriDatabase(percorso);
         sql("CREATE TABLE Fatture (Anno SMALLINT NOT NULL, Numero INTEGER NOT NULL, Fornitore VARCHAR(10), "
             "Importo NUMERIC(19,4), DataReg DATE, DataRic TIMESTAMP, Pagata BOOLEAN, Note TEXT, "
@@ -38,14 +47,18 @@ protected:
             "Descrizione VARCHAR(30), CodPag VARCHAR(4), Saldo NUMERIC(19,4) DEFAULT 0, "
             "PRIMARY KEY (Gruppo, Mastro, Conto))");
         sql("CREATE TABLE Pagamenti (CodPag VARCHAR(4) PRIMARY KEY, Descrizione VARCHAR(30), Giorni SMALLINT)");
-        sql("CREATE TABLE Righe (Id INTEGER PRIMARY KEY, Anno SMALLINT, Numero INTEGER, Descrizione VARCHAR(20), "
-            "Importo NUMERIC(19,4))");
+        // The engine numbers Id: SQLite's INTEGER PRIMARY KEY, PostgreSQL's SERIAL.
+        sql(testkit::SuPostgres() ? "CREATE TABLE Righe (Id SERIAL PRIMARY KEY, Anno SMALLINT, Numero INTEGER, "
+                                    "Descrizione VARCHAR(20), Importo NUMERIC(19,4))"
+                                  : "CREATE TABLE Righe (Id INTEGER PRIMARY KEY, Anno SMALLINT, Numero INTEGER, "
+                                    "Descrizione VARCHAR(20), Importo NUMERIC(19,4))");
     }
 
     void TearDown() override
     {
         db::Transazione::Ripristina();
-        conn.ChiudiDatabase(id);
+        if (!id.isEmpty())
+            conn.ChiudiDatabase(id);
     }
 
     void sql(const char* testo) { conn.EseguiSql(id, QString::fromUtf8(testo)); }

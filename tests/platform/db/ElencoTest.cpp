@@ -68,6 +68,9 @@ class RecordsetElencoTest : public DbFixture {
 protected:
     void SetUp() override
     {
+        // The server reads a list whole and sorts Null last: rows on demand are SQLite's.
+        if (testkit::SuPostgres())
+            GTEST_SKIP() << "righe su richiesta solo su SQLite";
         DbFixture::SetUp();
         sql("INSERT INTO Fatture (Anno, Numero, Fornitore, Importo, Note) VALUES (2024, 1, 'B', 10, 'x order by y')");
         sql("INSERT INTO Fatture (Anno, Numero, Fornitore, Importo) VALUES (2024, 2, NULL, 20)");

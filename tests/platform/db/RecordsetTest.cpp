@@ -1,6 +1,7 @@
 #include "DbFixture.h"
 
 #include "platform/db/ErroriDb.h"
+#include "platform/vb/Testo.h"
 
 using db::AccessoDati;
 using vb::Variant;
@@ -84,8 +85,10 @@ TEST_F(RecordsetTest, ValuesRoundTripInTheirTypes)
     ad.ScriviCampo(h, s("Pagata"), true);
     ad.ScriviCampo(h, s("Note"), "àè §TD €");
     ad.ScriviCampo(h, s("Cambio"), 1.95583);
+    ad.ScriviCampo(h, s("Fornitore"), "");  // an empty text stays a text, never Null
     ad.AggiornaRecord(h);
     ad.ApriRecordset(conn, id, h, s("SELECT * FROM Fatture"), false, AccessoDati::Snapshot);
+    EXPECT_TRUE(ad.ValoreCampo(h, s("Fornitore")) == Variant(""));
     ASSERT_EQ(ad.ContaRecord(h), 1);
     EXPECT_EQ(ad.LeggiCampo(h, s("Anno")).tipo(), vb::TipoVar::Integer);
     EXPECT_EQ(ad.LeggiCampo(h, s("Anno")).toLong(), 2024);
@@ -134,7 +137,7 @@ TEST_F(RecordsetTest, DuplicateKeyRaises3022AndKeepsThePendingRowForARetry)
     ad.ScriviCampo(h, s("Anno"), 2024);
     ad.ScriviCampo(h, s("Numero"), 1);
     ad.ScriviCampo(h, s("Fornitore"), "BIANCHI");
-    EXPECT_EQ(numeroErrore([&] { ad.AggiornaRecord(h); }), 3022);
+    EXPECT_EQ(numeroErrore([&] { ad.AggiornaRecord(h); }), testkit::NumeroChiaveDuplicata());
     // The pending row keeps its values: the caller only changes the key.
     EXPECT_EQ(ad.LeggiCampo(h, s("Fornitore")).toString(), s("BIANCHI"));
     ad.ScriviCampo(h, s("Numero"), 2);
@@ -175,23 +178,27 @@ TEST_F(RecordsetTest, TextLongerThanTheColumnRaises3163)
 
 TEST_F(RecordsetTest, FieldTypesAndSizesFromTheDeclaredTypes)
 {
-    sql("CREATE TABLE Tipi (a BOOLEAN, b TINYINT, c SMALLINT, d INTEGER, e NUMERIC(19,4), f REAL, "
-        "g DOUBLE PRECISION, h DATE, i TIMESTAMP, j VARCHAR(40), k CHAR(1), l TEXT, m BLOB, n FLOAT4)");
+    // TINYINT, BLOB and FLOAT4 are the file engine's; the server has SMALLINT, BYTEA and REAL.
+    const bool pg = testkit::SuPostgres();
+    sql(pg ? "CREATE TABLE Tipi (a BOOLEAN, b SMALLINT, c SMALLINT, d INTEGER, e NUMERIC(19,4), f REAL, "
+             "g DOUBLE PRECISION, h DATE, i TIMESTAMP, j VARCHAR(40), k CHAR(1), l TEXT, m BYTEA, n REAL)"
+           : "CREATE TABLE Tipi (a BOOLEAN, b TINYINT, c SMALLINT, d INTEGER, e NUMERIC(19,4), f REAL, "
+             "g DOUBLE PRECISION, h DATE, i TIMESTAMP, j VARCHAR(40), k CHAR(1), l TEXT, m BLOB, n FLOAT4)");
     const QString h = apri("SELECT *, d + 1 AS calcolato FROM Tipi", AccessoDati::Snapshot);
     const struct {
         const char* campo;
         int tipo;
         long dimensione;
-    } casi[] = {{"a", 1, 1}, {"b", 2, 1},  {"c", 3, 2},  {"d", 4, 4},  {"e", 5, 8},  {"f", 7, 8},
-                {"g", 7, 8}, {"h", 8, 8},  {"i", 8, 8},  {"j", 10, 40}, {"k", 10, 1}, {"l", 12, 0},
-                {"m", 11, 0}, {"n", 6, 4}, {"calcolato", 10, 0}};
+    } casi[] = {{"a", 1, 1}, {"b", pg ? 3 : 2, pg ? 2 : 1}, {"c", 3, 2}, {"d", 4, 4}, {"e", 5, 8}, {"f", 7, 8},
+                {"g", 7, 8}, {"h", 8, 8}, {"i", 8, 8}, {"j", 10, 40}, {"k", 10, 1}, {"l", 12, 0},
+                {"m", 11, 0}, {"n", pg ? 7 : 6, pg ? 8 : 4}, {"calcolato", 10, 0}};
     for (const auto& c : casi) {
         SCOPED_TRACE(c.campo);
         const db::Field f = ad.CampoDao(h, s(c.campo));
         EXPECT_EQ(f.Type(), c.tipo);
         EXPECT_EQ(f.Size(), c.dimensione);
     }
-    EXPECT_EQ(ad.CampoDao(h, s("j")).SourceTable(), s("Tipi"));
+    EXPECT_TRUE(ugualiSenzaMaiuscole(ad.CampoDao(h, s("j")).SourceTable(), s("Tipi")));
     EXPECT_TRUE(ad.LeggiCampo(h, s("calcolato")).IsEmpty());  // a computed Null reads as Empty
 }
 
@@ -233,7 +240,7 @@ TEST_F(RecordsetTest, CountKeepsTheCurrentRowAndPositionsRoundTrip)
 
 TEST_F(RecordsetTest, RowsAddedToAnEmptySetAreWalkedAgainInTheOrderWritten)
 {
-    const QString h = apri("SELECT * FROM Righe WHERE 0");
+    const QString h = apri("SELECT * FROM Righe WHERE 1=0");
     for (const char* d : {"terza", "prima", "seconda"}) {
         ad.NuovoRecord(h);
         ad.ScriviCampo(h, s("Descrizione"), d);
@@ -369,25 +376,29 @@ TEST_F(RecordsetTest, EditsThroughAJoinWithoutKeyColumnsGoToEachTable)
 
 TEST_F(RecordsetTest, CopiaRecordSkipsColumnsTheTargetLacks)
 {
-    sql("CREATE TABLE RigheStorico (Id INTEGER PRIMARY KEY, Anno SMALLINT, Numero INTEGER, Descrizione VARCHAR(20))");
+    const bool pg = testkit::SuPostgres();
+    sql(pg ? "CREATE TABLE RigheStorico (Id SERIAL PRIMARY KEY, Anno SMALLINT, Numero INTEGER, Descrizione VARCHAR(20))"
+           : "CREATE TABLE RigheStorico (Id INTEGER PRIMARY KEY, Anno SMALLINT, Numero INTEGER, Descrizione VARCHAR(20))");
     sql("INSERT INTO Righe (Anno, Numero, Descrizione, Importo) VALUES (2024, 5, 'riga', 12.5)");
     sql("INSERT INTO RigheStorico (Id, Descrizione) VALUES (40, 'occupa')");
     // The source carries a joined column the target does not have.
     const QString da = apri("SELECT Righe.*, 'N' AS RevCharge FROM Righe", AccessoDati::Snapshot);
-    const QString a = apri("SELECT * FROM RigheStorico WHERE 0");
+    const QString a = apri("SELECT * FROM RigheStorico WHERE 1=0");
     ad.CopiaRecord(da, a, true, false, true);
     EXPECT_EQ(ad.LeggiCampo(a, s("Descrizione")).toString(), s("riga"));
     ad.ScriviCampo(a, s("Numero"), 6);  // overwritten by the caller before saving
     ad.AggiornaRecord(a);
     EXPECT_EQ(conta("RigheStorico"), 2);
-    // The auto-number key was not copied: the engine gave the next one.
-    EXPECT_EQ(valore("SELECT Id AS v FROM RigheStorico WHERE Descrizione = 'riga'").toLong(), 41);
-    EXPECT_EQ(valore("SELECT Anno * 1000 + Numero AS v FROM RigheStorico WHERE Id = 41").toLong(), 2024006);
+    // The auto-number key was not copied: the engine gave the next one (the server's
+    // sequence knows nothing of the key written by hand).
+    const long nuovo = pg ? 1 : 41;
+    EXPECT_EQ(valore("SELECT Id AS v FROM RigheStorico WHERE Descrizione = 'riga'").toLong(), nuovo);
+    EXPECT_EQ(valore("SELECT Anno * 1000 + Numero AS v FROM RigheStorico WHERE Descrizione = 'riga'").toLong(), 2024006);
 }
 
 TEST_F(RecordsetTest, CurrencySumsAreExact)
 {
-    const QString h = apri("SELECT * FROM Righe WHERE 0");
+    const QString h = apri("SELECT * FROM Righe WHERE 1=0");
     vb::Currency somma;
     const vb::Currency dieciCent = *vb::Currency::parse(s("0,10"));
     db::Transazione::Avvia();  // one commit, not a thousand
@@ -402,10 +413,11 @@ TEST_F(RecordsetTest, CurrencySumsAreExact)
     EXPECT_EQ(somma, vb::Currency(100));
     const QString t = apri("SELECT sum(Importo) AS Totale, sum(Id) AS SommaId FROM Righe", AccessoDati::Snapshot);
     const Variant totale = ad.LeggiCampo(t, s("Totale"));
-    EXPECT_EQ(totale.tipo(), vb::TipoVar::Double);
+    // The server's NUMERIC sum comes back exact as Currency; the file's as an exact Double.
+    EXPECT_EQ(totale.tipo(), testkit::SuPostgres() ? vb::TipoVar::Currency : vb::TipoVar::Double);
     EXPECT_EQ(totale.toDouble(), 100.0) << totale.toDouble() - 100.0;  // exact, not 99.99999999999...
     EXPECT_EQ(ad.LeggiCampo(t, s("SommaId")).toLong(), 500500);
-    EXPECT_TRUE(valore("SELECT sum(Importo) AS v FROM Righe WHERE 0").IsNull());
+    EXPECT_TRUE(valore("SELECT sum(Importo) AS v FROM Righe WHERE 1=0").IsNull());
 }
 
 TEST_F(RecordsetTest, PortableFunctionsRegisteredOnTheConnection)
@@ -417,8 +429,42 @@ TEST_F(RecordsetTest, PortableFunctionsRegisteredOnTheConnection)
                   .toLong(),
               12);
     EXPECT_EQ(valore("SELECT count(*) AS v FROM Conti WHERE IsNumeric(Conto) = 0").toLong(), 1);
-    EXPECT_EQ(valore("SELECT first(Conto) AS v FROM (SELECT Conto FROM Conti ORDER BY Conto DESC)").toString(),
+    // The SQL function reads text as the runtime does, on either engine.
+    for (const char* testo : {"12", " -3 ", "1.234,5", ",5", "7-", "(8)", "1E3", "2d-1", "&HFF", "&o17", "1.5", "12.50",
+                              "abc", "", "1,2,3", "--1", "1.23.456"}) {
+        SCOPED_TRACE(testo);
+        EXPECT_EQ(valore(QStringLiteral("SELECT IsNumeric('%1') AS v").arg(s(testo)).toUtf8().constData()).toLong(),
+                  vb::IsNumeric(s(testo)) ? 1 : 0);
+    }
+    EXPECT_EQ(valore("SELECT first(Conto) AS v FROM (SELECT Conto FROM Conti ORDER BY Conto DESC) AS t").toString(),
               s("ABC"));
+    // The first row's Null is the answer, not the next row's value.
+    sql("UPDATE Conti SET CodPag = 'RB' WHERE Conto = '0012'");
+    EXPECT_TRUE(valore("SELECT first(CodPag) AS v FROM (SELECT CodPag FROM Conti ORDER BY Conto DESC) AS t").IsNull());
+    EXPECT_EQ(valore("SELECT first(CodPag) AS v FROM (SELECT CodPag FROM Conti WHERE Conto LIKE '00%' ORDER BY Conto DESC) "
+                     "AS t")
+                  .toString(),
+              s("RB"));
+}
+
+TEST_F(RecordsetTest, LikeIgnoresCaseAlsoOnCaseBlindColumns)
+{
+    sql("CREATE TABLE Codici (Codice VARCHAR(10) COLLATE NOCASE PRIMARY KEY, Nota VARCHAR(10))");
+    sql("INSERT INTO Codici (Codice, Nota) VALUES ('Abc1', 'Prima'), ('aBC2', 'seconda'), ('x_1', 'terza')");
+    const struct {
+        const char* condizione;
+        long righe;
+    } casi[] = {
+        {"Codice LIKE 'abc%'", 2}, {"Codice LIKE 'ABC_'", 2}, {"Nota LIKE 'PRI%'", 1},
+        {"Codice NOT LIKE 'abc%'", 1}, {"Codice = 'ABC1'", 1}, {"Codice LIKE 'x\\_%' ESCAPE '\\'", 1},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.condizione);
+        EXPECT_EQ(valore(QStringLiteral("SELECT count(*) AS v FROM Codici WHERE %1").arg(s(c.condizione)).toUtf8().constData())
+                      .toLong(),
+                  c.righe);
+    }
+    EXPECT_EQ(numeroErrore([&] { sql("INSERT INTO Codici (Codice) VALUES ('ABC1')"); }), testkit::NumeroChiaveDuplicata());
 }
 
 TEST_F(RecordsetTest, HandlesAreSharedAndClosedHandlesAreHarmless)
@@ -428,7 +474,7 @@ TEST_F(RecordsetTest, HandlesAreSharedAndClosedHandlesAreHarmless)
     AccessoDati altro;
     EXPECT_EQ(altro.LeggiCampo(h, s("Fornitore")).toString(), s("ROSSI"));
     // Reusing a handle closes the old recordset and keeps the text.
-    const QString riuso = ad.ApriRecordset(conn, id, h, s("SELECT * FROM Fatture WHERE 0"), false, 4);
+    const QString riuso = ad.ApriRecordset(conn, id, h, s("SELECT * FROM Fatture WHERE 1=0"), false, 4);
     EXPECT_EQ(riuso, h);
     EXPECT_TRUE(ad.NessunRecord(h));
     ad.ChiudiRecordset(h);

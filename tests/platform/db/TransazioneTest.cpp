@@ -12,7 +12,7 @@ class TransazioneTest : public DbFixture {
 protected:
     void aggiungiRiga(const char* descrizione)
     {
-        const QString h = apri("SELECT * FROM Righe WHERE 0");
+        const QString h = apri("SELECT * FROM Righe WHERE 1=0");
         ad.NuovoRecord(h);
         ad.ScriviCampo(h, s("Descrizione"), descrizione);
         ad.AggiornaRecord(h);
@@ -76,13 +76,39 @@ TEST_F(TransazioneTest, AFailedInsertKeepsTheTransactionForARetry)
     sql("INSERT INTO Fatture (Anno, Numero) VALUES (2024, 1)");
     Transazione::Avvia();
     sql("INSERT INTO Righe (Descrizione) VALUES ('prima')");
-    const QString h = apri("SELECT * FROM Fatture WHERE 0");
+    const QString h = apri("SELECT * FROM Fatture WHERE 1=0");
     ad.NuovoRecord(h);
     ad.ScriviCampo(h, s("Anno"), 2024);
     ad.ScriviCampo(h, s("Numero"), 1);
-    EXPECT_EQ(numeroErrore([&] { ad.AggiornaRecord(h); }), 3022);
+    EXPECT_EQ(numeroErrore([&] { ad.AggiornaRecord(h); }), testkit::NumeroChiaveDuplicata());
     ad.ScriviCampo(h, s("Numero"), 2);
     ad.AggiornaRecord(h);
+    Transazione::Consolida();
+    EXPECT_EQ(conta("Fatture"), 2);
+    EXPECT_EQ(conta("Righe"), 1);
+}
+
+TEST_F(TransazioneTest, FailedStatementsLeaveTheTransactionUsable)
+{
+    // The server aborts a whole transaction on any error unless the statement had a savepoint.
+    sql("INSERT INTO Fatture (Anno, Numero) VALUES (2024, 1)");
+    Transazione::Avvia();
+    sql("INSERT INTO Righe (Descrizione) VALUES ('prima')");
+    const struct {
+        const char* sql;
+        long errore;
+    } casi[] = {
+        {"INSERT INTO Fatture (Anno, Numero) VALUES (2024, 1)", testkit::NumeroChiaveDuplicata()},
+        {"INSERT INTO Fatture (Anno) VALUES (2024)", 3314},
+        {"UPDATE Righe SET Manca = 1", 3061},
+        {"DELETE FROM Manca", 3078},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(numeroErrore([&] { sql(c.sql); }), c.errore);
+    }
+    EXPECT_EQ(numeroErrore([&] { apri("SELECT Manca FROM Righe"); }), 3061);
+    sql("INSERT INTO Fatture (Anno, Numero) VALUES (2024, 2)");
     Transazione::Consolida();
     EXPECT_EQ(conta("Fatture"), 2);
     EXPECT_EQ(conta("Righe"), 1);
@@ -98,10 +124,12 @@ TEST_F(TransazioneTest, ASecondConnectionWaitsThenGets3260AndNothingIsCorrupted)
     // The second connection writes first, outside any transaction of this workspace.
     altra.EseguiSql(id2, s("INSERT INTO Righe (Descrizione) VALUES ('altra')"));
     Transazione::Avvia();
+    sql("UPDATE Righe SET Importo = 1 WHERE Id = 1");
     sql("INSERT INTO Righe (Descrizione) VALUES ('mia')");
+    // The file locks itself whole, the server the rows written: the row both write waits on either.
     QElapsedTimer attesa;
     attesa.start();
-    EXPECT_EQ(numeroErrore([&] { altra.EseguiSql(id2, s("INSERT INTO Righe (Descrizione) VALUES ('bloccata')")); }),
+    EXPECT_EQ(numeroErrore([&] { altra.EseguiSql(id2, s("UPDATE Righe SET Descrizione = 'bloccata' WHERE Id = 1")); }),
               3260);
     EXPECT_GE(attesa.elapsed(), 150);  // it waited before giving up
     db::AccessoDati ad2;
@@ -114,10 +142,14 @@ TEST_F(TransazioneTest, ASecondConnectionWaitsThenGets3260AndNothingIsCorrupted)
     altra.EseguiSql(id2, s("INSERT INTO Righe (Descrizione) VALUES ('dopo')"));
     altra.ChiudiDatabase(id2);
     EXPECT_EQ(conta("Righe"), 3);
-    EXPECT_EQ(valore("SELECT group_concat(Descrizione, ',') AS v FROM (SELECT Descrizione FROM Righe ORDER BY Id)")
-                  .toString(),
-              s("cambiata,mia,dopo"));
-    EXPECT_EQ(valore("SELECT integrity_check AS v FROM pragma_integrity_check()").toString(), s("ok"));
+    const QString h = apri("SELECT Descrizione, Importo FROM Righe ORDER BY Id", db::AccessoDati::Snapshot);
+    QStringList righe;
+    for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h))
+        righe << ad.LeggiCampo(h, s("Descrizione")).toString() + u'=' + ad.LeggiCampo(h, s("Importo")).toString();
+    EXPECT_EQ(righe, (QStringList{s("cambiata=1"), s("mia=0"), s("dopo=0")}));
+    if (!testkit::SuPostgres()) {
+        EXPECT_EQ(valore("SELECT integrity_check AS v FROM pragma_integrity_check()").toString(), s("ok"));
+    }
 }
 
 TEST_F(TransazioneTest, ClosingADatabaseRollsBackItsOpenWrites)
@@ -137,6 +169,8 @@ TEST_F(TransazioneTest, ANamedLockHoldsTheFileForWritingUntilTheCommit)
 {
     EXPECT_EQ(numeroErrore([&] { conn.BloccaRisorsa(id, s("PrimaNota")); }), 5);  // no transaction
     EXPECT_EQ(numeroErrore([&] { conn.BloccaRisorsa(s("nessuno"), s("PrimaNota")); }), 3420);
+    if (testkit::SuPostgres())
+        GTEST_SKIP() << "il server blocca il solo nome (ServerTest)";
 
     db::ConnessioneDb::ImpostaAttesaBlocco(200);
     db::ConnessioneDb altra;

@@ -288,7 +288,8 @@ TEST_F(AperturaDatabaseTest, NomiEConnessioniDao)
         AperturaDatabase::ApriDatabaseDao(connessione, QStringLiteral("DITTA"), QStringLiteral("sa"), QStringLiteral("pw"));
         FAIL();
     } catch (const vb::ErroreVb& e) {
-        EXPECT_EQ(e.numero(), 3146);
+        EXPECT_EQ(e.numero(), 3151);  // a PostgreSQL service that does not exist
+        EXPECT_FALSE(e.descrizione().contains(QStringLiteral("pw"))) << e.descrizione().toStdString();
     }
 
     EXPECT_EQ(AperturaDatabase::MascheraPassword(QStringLiteral("ODBC;DSN=a;Uid=sa;Pwd=x;y;PASSWORD = z")),

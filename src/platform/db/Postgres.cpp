@@ -1,0 +1,526 @@
+#include "platform/db/Postgres.h"
+
+#include "platform/db/ErroriDb.h"
+#include "platform/db/Registro.h"
+#include "platform/vb/ErroreVb.h"
+
+#include <QCryptographicHash>
+#include <QtEndian>
+#include <libpq-fe.h>
+
+namespace db::interno {
+namespace {
+
+[[noreturn]] void sollevaDb(long numero, const QString& descrizione, const QString& sorgente)
+{
+    throw vb::ErroreVb(numero, descrizione, sorgente);
+}
+
+QString odbc(const QString& testo) { return QStringLiteral("Chiamata ODBC non riuscita: ") + testo; }
+
+QString campo(const pg_result* r, int codice)
+{
+    const char* p = PQresultErrorField(r, codice);
+    return p ? QString::fromUtf8(p).trimmed() : QString();
+}
+
+// The keys of an ODBC connect string ("ODBC;DSN=x;UID=u;PWD={a;b}"), upper-cased.
+QHash<QString, QString> chiaviConnessione(const QString& testo)
+{
+    QHash<QString, QString> chiavi;
+    qsizetype i = 0;
+    const qsizetype n = testo.size();
+    while (i < n) {
+        const qsizetype uguale = testo.indexOf(u'=', i);
+        const qsizetype fine = testo.indexOf(u';', i);
+        if (uguale < 0 || (fine >= 0 && fine < uguale)) {
+            i = fine < 0 ? n : fine + 1;  // a part with no value ("ODBC")
+            continue;
+        }
+        const QString chiave = testo.mid(i, uguale - i).trimmed().toUpper();
+        qsizetype j = uguale + 1;
+        QString valore;
+        if (j < n && testo[j] == u'{') {
+            // {...} may hold ";", "}}" stands for "}".
+            ++j;
+            while (j < n) {
+                if (testo[j] == u'}') {
+                    if (j + 1 < n && testo[j + 1] == u'}') {
+                        valore += u'}';
+                        j += 2;
+                        continue;
+                    }
+                    ++j;
+                    break;
+                }
+                valore += testo[j++];
+            }
+            const qsizetype dopo = testo.indexOf(u';', j);
+            i = dopo < 0 ? n : dopo + 1;
+        } else {
+            const qsizetype dopo = testo.indexOf(u';', j);
+            valore = testo.mid(j, (dopo < 0 ? n : dopo) - j).trimmed();
+            i = dopo < 0 ? n : dopo + 1;
+        }
+        chiavi.insert(chiave, valore);
+    }
+    return chiavi;
+}
+
+QString senzaDsn(QString nome)
+{
+    nome = nome.trimmed();
+    if (nome.endsWith(QLatin1String(".dsn"), Qt::CaseInsensitive))
+        nome.chop(4);
+    // A file DSN may carry a folder: the service is its plain name.
+    return nome.mid(std::max(nome.lastIndexOf(u'/'), nome.lastIndexOf(u'\\')) + 1);
+}
+
+// Frees a result on every path.
+struct Liberazione {
+    pg_result* r;
+    explicit Liberazione(pg_result* p) : r(p) {}
+    ~Liberazione() { PQclear(r); }
+    Liberazione(const Liberazione&) = delete;
+    Liberazione& operator=(const Liberazione&) = delete;
+};
+
+bool riuscito(const pg_result* r)
+{
+    const ExecStatusType s = PQresultStatus(r);
+    return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK || s == PGRES_EMPTY_QUERY;
+}
+
+// The parameters of a statement in the server's text form (null pointer for Null).
+struct Parametri {
+    QVector<QByteArray> testi;
+    QVector<const char*> valori;
+    explicit Parametri(const QVector<vb::Variant>& parametri)
+    {
+        testi.reserve(parametri.size());
+        for (const vb::Variant& v : parametri)
+            testi << (v.IsNull() || v.IsEmpty() ? QByteArray() : TestoParametroServer(v));
+        // An empty text is "", never Null: test the value, not the bytes.
+        for (int i = 0; i < parametri.size(); ++i)
+            valori << (parametri[i].IsNull() || parametri[i].IsEmpty() ? nullptr : testi[i].constData());
+    }
+    int quanti() const { return int(valori.size()); }
+};
+
+} // namespace
+
+bool NomeServer(const QString& nome)
+{
+    const QString n = nome.trimmed();
+    return n.startsWith(QLatin1String("ODBC;"), Qt::CaseInsensitive) ||
+           n.endsWith(QLatin1String(".dsn"), Qt::CaseInsensitive) ||
+           (!n.isEmpty() && !n.contains(u'.') && !n.contains(u'/') && !n.contains(u'\\'));
+}
+
+qint64 ChiaveBlocco(const QString& nome)
+{
+    const QByteArray h = QCryptographicHash::hash(nome.toUpper().toUtf8(), QCryptographicHash::Sha256);
+    return qFromBigEndian<qint64>(h.constData());
+}
+
+std::unique_ptr<ConnessionePg> ConnessionePg::apri(const QString& nome, const QString& uid, const QString& pwd,
+                                                   int attesaBlocco)
+{
+    const QString sorgente = QStringLiteral("ConnessioneDb");
+    QVector<std::pair<QByteArray, QByteArray>> parametri;
+    const auto metti = [&](const char* chiave, const QString& valore) {
+        if (!valore.isEmpty())
+            parametri.push_back({chiave, valore.toUtf8()});
+    };
+    QString utente = uid;
+    QString password = pwd;
+    QString visibile;  // the service or database, for the messages
+    const QString n = nome.trimmed();
+    if (n.startsWith(QLatin1String("ODBC;"), Qt::CaseInsensitive)) {
+        const QHash<QString, QString> k = chiaviConnessione(n.mid(5));
+        const QString servizio = senzaDsn(k.value(QStringLiteral("DSN"), k.value(QStringLiteral("FILEDSN"))));
+        visibile = k.value(QStringLiteral("DATABASE"), servizio);
+        metti("service", servizio);
+        metti("host", k.value(QStringLiteral("SERVER")));
+        metti("port", k.value(QStringLiteral("PORT")));
+        metti("dbname", k.value(QStringLiteral("DATABASE")));
+        if (k.contains(QStringLiteral("UID")))
+            utente = k.value(QStringLiteral("UID"));
+        if (k.contains(QStringLiteral("PWD")))
+            password = k.value(QStringLiteral("PWD"));
+    } else {
+        visibile = senzaDsn(n);
+        metti("service", visibile);
+    }
+    metti("user", utente);
+    metti("password", password);
+    parametri.push_back({"client_encoding", "UTF8"});
+    parametri.push_back({"application_name", "plimor"});
+    parametri.push_back({"connect_timeout", "10"});
+    // A lock wait ends as on the file database (3260); dates come back as ISO text.
+    parametri.push_back(
+        {"options", "-c lock_timeout=" + QByteArray::number(std::max(attesaBlocco, 1)) +
+                        " -c DateStyle=ISO,YMD -c IntervalStyle=iso_8601 -c search_path=public,pg_catalog"});
+    QVector<const char*> chiavi;
+    QVector<const char*> valori;
+    for (const auto& [c, v] : parametri) {
+        chiavi << c.constData();
+        valori << v.constData();
+    }
+    chiavi << nullptr;
+    valori << nullptr;
+    pg_conn* c = PQconnectdbParams(chiavi.constData(), valori.constData(), 0);
+    if (!c)
+        sollevaDb(errore::ConnessioneOdbc, odbc(QStringLiteral("memoria insufficiente per la connessione.")), sorgente);
+    if (PQstatus(c) != CONNECTION_OK) {
+        const QString messaggio = QString::fromUtf8(PQerrorMessage(c)).trimmed();
+        const bool login = PQconnectionNeedsPassword(c) || messaggio.contains(QLatin1String("authentication failed")) ||
+                           messaggio.contains(QLatin1String("password"));
+        PQfinish(c);
+        if (login)
+            sollevaDb(errore::LoginNonValido,
+                      QStringLiteral("Accesso non riuscito: utente o password non validi per il database '%1' (%2).")
+                          .arg(visibile, messaggio),
+                      sorgente);
+        sollevaDb(
+            errore::ConnessioneOdbc,
+            QStringLiteral("Connessione ODBC non riuscita: impossibile raggiungere il database '%1' sul server (%2).")
+                .arg(visibile, messaggio),
+            sorgente);
+    }
+    const QString descrizione =
+        QString::fromUtf8(PQdb(c)) + u'@' + QString::fromUtf8(PQhost(c)) + u':' + QString::fromUtf8(PQport(c));
+    return std::unique_ptr<ConnessionePg>(new ConnessionePg(c, descrizione));
+}
+
+ConnessionePg::~ConnessionePg() { PQfinish(c_); }
+
+QString ConnessionePg::descrizione() const { return descrizione_; }
+
+bool ConnessionePg::inTransazione() const
+{
+    if (rotta_)
+        return false;
+    const PGTransactionStatusType s = PQtransactionStatus(c_);
+    return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
+}
+
+void ConnessionePg::controllaAperta(const QString& sorgente) const
+{
+    if (rotta_)
+        sollevaDb(errore::ChiamataOdbc,
+                  odbc(QStringLiteral("la connessione al database server è stata interrotta; le modifiche non "
+                                      "confermate sono state annullate.")),
+                  sorgente);
+}
+
+void ConnessionePg::solleva(pg_result* r, const QString& sorgente)
+{
+    Liberazione guardia(r);
+    const QString stato = campo(r, PG_DIAG_SQLSTATE);
+    QString testo = campo(r, PG_DIAG_MESSAGE_PRIMARY);
+    if (testo.isEmpty())
+        testo = QString::fromUtf8(PQerrorMessage(c_)).trimmed();
+    if (PQstatus(c_) != CONNECTION_OK || stato.startsWith(QLatin1String("08")) || stato == QLatin1String("57P01")) {
+        // The server ended the session: what the transaction wrote is gone with it.
+        rotta_ = true;
+        sollevaDb(errore::ChiamataOdbc,
+                  odbc(QStringLiteral("la connessione al database server è stata interrotta (%1); le modifiche "
+                                      "non confermate sono state annullate.")
+                           .arg(testo)),
+                  sorgente);
+    }
+    const QString dettaglio = campo(r, PG_DIAG_MESSAGE_DETAIL);
+    const auto conDettaglio = [&] { return dettaglio.isEmpty() ? testo : testo + QStringLiteral(" - ") + dettaglio; };
+    if (stato == QLatin1String("23505"))
+        sollevaDb(errore::ChiamataOdbc,
+                  odbc(QStringLiteral("le modifiche richieste non sono state apportate perché creerebbero "
+                                      "valori duplicati nell'indice o nella chiave primaria (%1).")
+                           .arg(conDettaglio())),
+                  sorgente);
+    if (stato == QLatin1String("55P03"))
+        sollevaDb(errore::Bloccato,
+                  QStringLiteral("Impossibile aggiornare: il database è bloccato da un altro utente."), sorgente);
+    if (stato == QLatin1String("40001") || stato == QLatin1String("40P01"))
+        sollevaDb(errore::ChiamataOdbc, odbc(testo), sorgente);
+    if (stato == QLatin1String("23503"))
+        sollevaDb(errore::RecordCorrelatoRichiesto,
+                  QStringLiteral("Impossibile aggiungere, modificare o eliminare il record: manca o esiste "
+                                 "un record correlato."),
+                  sorgente);
+    if (stato == QLatin1String("23502"))
+        sollevaDb(errore::CampoNonNullo,
+                  QStringLiteral("Il campo '%1' non può contenere un valore Null.")
+                      .arg(campo(r, PG_DIAG_TABLE_NAME) + u'.' + campo(r, PG_DIAG_COLUMN_NAME)),
+                  sorgente);
+    if (stato == QLatin1String("22001"))
+        sollevaDb(errore::CampoTroppoPiccolo,
+                  QStringLiteral("Il campo è troppo piccolo per i dati che si tenta di inserire (%1).").arg(testo),
+                  sorgente);
+    if (stato == QLatin1String("23514"))
+        sollevaDb(errore::RegolaValidazione,
+                  QStringLiteral("Un valore non rispetta le regole di validazione della tabella (%1).").arg(testo),
+                  sorgente);
+    if (stato == QLatin1String("42P01"))
+        sollevaDb(errore::TabellaNonTrovata,
+                  QStringLiteral("Il motore di database non trova la tabella (%1).").arg(testo), sorgente);
+    if (stato == QLatin1String("42703"))
+        sollevaDb(errore::ParametriInsufficienti, QStringLiteral("Parametri insufficienti: %1.").arg(testo), sorgente);
+    if (stato == QLatin1String("42601")) {
+        if (testo.contains(QLatin1String("multiple commands")))
+            sollevaDb(errore::CaratteriDopoIstruzione,
+                      QStringLiteral("Caratteri trovati dopo la fine dell'istruzione SQL: si può eseguire "
+                                     "una sola istruzione per volta."),
+                      sorgente);
+        sollevaDb(errore::SintassiSql, QStringLiteral("Errore di sintassi nell'istruzione SQL (%1).").arg(testo),
+                  sorgente);
+    }
+    sollevaDb(errore::ChiamataOdbc, odbc(conDettaglio()), sorgente);
+}
+
+QByteArray ConnessionePg::preparata(const QByteArray& testo, bool parametrica, bool& nuova)
+{
+    nuova = false;
+    // The layer's own statements (inserts, updates, key reads) carry parameters and repeat;
+    // literal SQL rarely does.
+    if (!parametrica)
+        return {};
+    if (auto it = preparate_.constFind(testo); it != preparate_.cend())
+        return it.value();
+    if (preparate_.size() >= 256)
+        return {};
+    nuova = true;
+    // Never reused: a statement prepared before its first run failed still exists.
+    return "plimor_" + QByteArray::number(++prossimaPreparata_);
+}
+
+pg_result* ConnessionePg::invia(const QString& sql, const QVector<vb::Variant>& parametri)
+{
+    const QByteArray testo = sql.toUtf8();
+    const Parametri p(parametri);
+    bool nuova = false;
+    const QByteArray nome = preparata(testo, !parametri.isEmpty(), nuova);
+    if (nome.isEmpty())
+        return PQexecParams(c_, testo.constData(), p.quanti(), nullptr, p.valori.constData(), nullptr, nullptr, 0);
+    if (nuova) {
+        pg_result* r = PQprepare(c_, nome.constData(), testo.constData(), p.quanti(), nullptr);
+        if (!riuscito(r))
+            return r;
+        PQclear(r);
+        preparate_.insert(testo, nome);
+    }
+    return PQexecPrepared(c_, nome.constData(), p.quanti(), p.valori.constData(), nullptr, nullptr, 0);
+}
+
+pg_result* ConnessionePg::inviaInSavepoint(const QString& sql, const QVector<vb::Variant>& parametri)
+{
+    // SAVEPOINT, the statement and RELEASE go out together: one round trip, not three.
+    const QByteArray testo = sql.toUtf8();
+    const Parametri p(parametri);
+    bool nuova = false;
+    const QByteArray nome = preparata(testo, !parametri.isEmpty(), nuova);
+    if (!PQenterPipelineMode(c_))
+        return PQmakeEmptyPGresult(c_, PGRES_FATAL_ERROR);
+    const auto semplice = [&](const char* comando) {
+        return PQsendQueryParams(c_, comando, 0, nullptr, nullptr, nullptr, nullptr, 0) != 0;
+    };
+    bool inviato = semplice("SAVEPOINT plimor_istruzione");
+    if (inviato && nuova)
+        inviato = PQsendPrepare(c_, nome.constData(), testo.constData(), p.quanti(), nullptr) != 0;
+    if (inviato)
+        inviato = nome.isEmpty() ? PQsendQueryParams(c_, testo.constData(), p.quanti(), nullptr, p.valori.constData(),
+                                                     nullptr, nullptr, 0) != 0
+                                 : PQsendQueryPrepared(c_, nome.constData(), p.quanti(), p.valori.constData(), nullptr,
+                                                       nullptr, 0) != 0;
+    inviato = inviato && semplice("RELEASE SAVEPOINT plimor_istruzione") && PQpipelineSync(c_);
+    const int domande = nuova ? 4 : 3;
+    const int istruzione = nuova ? 2 : 1;
+    pg_result* esito = nullptr;  // the statement's, or the first failure
+    for (int domanda = 0; inviato && domanda < domande; ++domanda) {
+        while (pg_result* r = PQgetResult(c_)) {
+            const bool fallito = !riuscito(r) && PQresultStatus(r) != PGRES_PIPELINE_ABORTED;
+            if (!esito && (domanda == istruzione || fallito)) {
+                esito = r;
+            } else if (esito && fallito && riuscito(esito)) {
+                PQclear(esito);  // the statement ran but the RELEASE failed: report that
+                esito = r;
+            } else {
+                PQclear(r);
+            }
+        }
+    }
+    // The synchronisation point, then back to one statement at a time.
+    for (int attese = 0; inviato && PQstatus(c_) == CONNECTION_OK && attese < 16; ++attese) {
+        pg_result* r = PQgetResult(c_);
+        if (!r)
+            continue;
+        const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (sync)
+            break;
+    }
+    PQexitPipelineMode(c_);
+    if (!esito)
+        esito = PQmakeEmptyPGresult(c_, PGRES_FATAL_ERROR);
+    if (riuscito(esito) && nuova)
+        preparate_.insert(testo, nome);
+    if (!riuscito(esito) && PQstatus(c_) == CONNECTION_OK && PQtransactionStatus(c_) == PQTRANS_INERROR)
+        PQclear(PQexec(c_, "ROLLBACK TO SAVEPOINT plimor_istruzione; RELEASE SAVEPOINT plimor_istruzione"));
+    return esito;
+}
+
+void ConnessionePg::comando(const QString& sql, const QString& sorgente)
+{
+    controllaAperta(sorgente);
+    pg_result* r = PQexec(c_, sql.toUtf8().constData());
+    if (!riuscito(r))
+        solleva(r, sorgente);
+    PQclear(r);
+}
+
+const ConnessionePg::ColonneTabella& ConnessionePg::colonneTabella(unsigned oid, const QString& sorgente)
+{
+    if (auto it = perOid_.constFind(oid); it != perOid_.cend())
+        return it.value();
+    pg_result* r = invia(QStringLiteral("SELECT c.relname, a.attnum, a.attname, format_type(a.atttypid, a.atttypmod) "
+                                        "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
+                                        "WHERE c.oid = $1 AND a.attnum > 0 AND NOT a.attisdropped"),
+                         {vb::Variant(QString::number(oid))});
+    if (!riuscito(r))
+        solleva(r, sorgente);
+    Liberazione guardia(r);
+    ColonneTabella t;
+    for (int i = 0; i < PQntuples(r); ++i) {
+        t.tabella = QString::fromUtf8(PQgetvalue(r, i, 0));
+        t.perNumero.insert(
+            QByteArray(PQgetvalue(r, i, 1)).toInt(),
+            {QString::fromUtf8(PQgetvalue(r, i, 2)), TipoDaDichiarazione(QString::fromUtf8(PQgetvalue(r, i, 3)))});
+    }
+    return perOid_.insert(oid, t).value();
+}
+
+ConnessionePg::Risultato ConnessionePg::esegui(const QString& sql, const QVector<vb::Variant>& parametri,
+                                               const QString& sorgente, const QVector<Colonna>* colonne)
+{
+    controllaAperta(sorgente);
+    pg_result* r = inTransazione() ? inviaInSavepoint(sql, parametri) : invia(sql, parametri);
+    if (!riuscito(r))
+        solleva(r, sorgente);
+    Liberazione guardia(r);
+
+    Risultato esito;
+    const int nc = PQnfields(r);
+    QVector<Colonna> proprie;
+    if (!colonne) {
+        for (int i = 0; i < nc; ++i) {
+            Colonna c;
+            c.nome = QString::fromUtf8(PQfname(r, i));
+            const unsigned oid = PQftable(r, i);
+            const int numero = PQftablecol(r, i);
+            if (oid != 0 && numero > 0) {
+                const ColonneTabella& t = colonneTabella(oid, sorgente);
+                if (auto it = t.perNumero.constFind(numero); it != t.perNumero.cend()) {
+                    c.tabella = t.tabella;
+                    c.origine = it->first;
+                    c.tipo = it->second;
+                }
+            }
+            c.tipoServer = PQftype(r, i);
+            proprie << c;
+        }
+        colonne = &proprie;
+        esito.colonne = proprie;
+    }
+    const int nr = PQntuples(r);
+    esito.righe.reserve(nr);
+    for (int riga = 0; riga < nr; ++riga) {
+        QVector<vb::Variant> valori;
+        valori.reserve(nc);
+        for (int i = 0; i < nc; ++i) {
+            if (PQgetisnull(r, riga, i))
+                valori << vb::Variant::Null();
+            else
+                valori << LeggiValoreServer(PQgetvalue(r, riga, i), PQgetlength(r, riga, i), PQftype(r, i),
+                                            i < colonne->size() ? (*colonne)[i].tipo : TipoColonna{});
+        }
+        esito.righe << std::move(valori);
+    }
+    esito.modificate = QByteArray(PQcmdTuples(r)).toLong();
+    return esito;
+}
+
+std::shared_ptr<InfoTabella> ConnessionePg::tabella(const QString& nome)
+{
+    const QString sorgente = QStringLiteral("ConnessioneDb");
+    controllaAperta(sorgente);
+    Risultato t = esegui(QStringLiteral("SELECT c.oid::text, c.relname FROM pg_class c "
+                                        "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                        "WHERE c.relkind IN ('r', 'p') AND n.nspname = current_schema() "
+                                        "AND lower(c.relname) = lower($1)"),
+                         {vb::Variant(nome)}, sorgente);
+    if (t.righe.isEmpty())
+        return nullptr;
+    const vb::Variant oid = t.righe[0][0];
+    auto info = std::make_shared<InfoTabella>();
+    info->nome = t.righe[0][1].toString();
+    const Risultato colonne = esegui(
+        QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod), a.atthasdef, "
+                       "(a.attidentity <> '' OR COALESCE(pg_get_expr(d.adbin, d.adrelid), '') LIKE 'nextval(%') "
+                       "FROM pg_attribute a LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
+                       "WHERE a.attrelid = $1 AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"),
+        {oid}, sorgente);
+    QStringList numerate;
+    for (const auto& r : colonne.righe) {
+        InfoColonnaTabella c;
+        c.nome = r[0].toString();
+        c.tipo = TipoDaDichiarazione(r[1].toString());
+        c.haPredefinito = r[2].toBool() || r[3].toBool();
+        info->haPredefiniti = info->haPredefiniti || c.haPredefinito;
+        if (r[3].toBool())
+            numerate << c.nome;
+        info->colonne << c;
+    }
+    const Risultato chiave =
+        esegui(QStringLiteral(
+                   "SELECT a.attname FROM pg_index i CROSS JOIN LATERAL unnest(i.indkey) WITH ORDINALITY AS k(n, o) "
+                   "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.n "
+                   "WHERE i.indrelid = $1 AND i.indisprimary ORDER BY k.o"),
+               {oid}, sorgente);
+    for (const auto& r : chiave.righe)
+        info->chiave << r[0].toString();
+    info->autoNumero = info->chiave.size() == 1 && numerate.contains(info->chiave[0]);
+    return info;
+}
+
+QStringList ConnessionePg::nomiTabelle()
+{
+    const Risultato t = esegui(QStringLiteral("SELECT c.relname FROM pg_class c "
+                                              "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                              "WHERE c.relkind IN ('r', 'p') AND n.nspname = current_schema() "
+                                              "ORDER BY c.relname"),
+                               {}, QStringLiteral("ConnessioneDb"));
+    QStringList nomi;
+    for (const auto& r : t.righe)
+        nomi << r[0].toString();
+    return nomi;
+}
+
+void ConnessionePg::schemaCambiato()
+{
+    perOid_.clear();
+    // A plan of the old tables may no longer fit ("cached plan must not change result type").
+    if (!preparate_.isEmpty() && !rotta_) {
+        for (const QByteArray& nome : std::as_const(preparate_))
+            PQclear(PQexec(c_, ("DEALLOCATE " + nome).constData()));
+        preparate_.clear();
+    }
+}
+
+void ConnessionePg::bloccaRisorsa(const QString& nome, const QString& sorgente)
+{
+    controllaAperta(sorgente);
+    esegui(QStringLiteral("SELECT pg_advisory_xact_lock($1)"), {vb::Variant(QString::number(ChiaveBlocco(nome)))},
+           sorgente);
+}
+
+} // namespace db::interno

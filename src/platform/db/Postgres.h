@@ -1,0 +1,102 @@
+#pragma once
+
+#include "platform/db/TipiColonna.h"
+#include "platform/vb/Variant.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+
+struct pg_conn;
+struct pg_result;
+
+// The server backend: one libpq connection of an open database, its catalogue read on
+// demand and the server's errors raised as the DAO numbers callers test.
+namespace db::interno {
+
+struct InfoTabella;
+
+// True when `nome` names a server database rather than a file: an "ODBC;" connect
+// string, a data source name (no "." at all) or a file DSN ("name.dsn").
+bool NomeServer(const QString& nome);
+
+// The key of pg_advisory_xact_lock for a lock name: the first 8 bytes of the SHA-256 of
+// the upper-cased UTF-8 name, big-endian. Stable across processes, machines and Qt
+// versions (qHash is not).
+qint64 ChiaveBlocco(const QString& nome);
+
+class ConnessionePg {
+public:
+    struct Colonna {
+        QString nome;
+        QString tabella;  // as stored; empty when computed
+        QString origine;
+        TipoColonna tipo;
+        unsigned tipoServer = 0;  // the server's type of the value
+    };
+    struct Risultato {
+        QVector<Colonna> colonne;  // when esegui was not given them
+        QVector<QVector<vb::Variant>> righe;
+        long modificate = 0;
+    };
+
+    // Connects for `nome` ("ODBC;..." or a service name). `uid`/`pwd` are the login the
+    // program set for data source names; empty leaves it to the service and password
+    // files. `attesaBlocco` becomes the session's lock_timeout. Raises 3151 (server or
+    // service not reachable) and 3059 (login refused).
+    static std::unique_ptr<ConnessionePg> apri(const QString& nome, const QString& uid, const QString& pwd,
+                                               int attesaBlocco);
+    ~ConnessionePg();
+    ConnessionePg(const ConnessionePg&) = delete;
+    ConnessionePg& operator=(const ConnessionePg&) = delete;
+
+    // "database@server" for Database::Name (never the password).
+    QString descrizione() const;
+
+    // Columns of a query without running it (3146 family errors as esegui).
+    QVector<Colonna> descrivi(const QString& sql, const QString& sorgente);
+    // Runs one statement with $1... parameters. `colonne`, when given, types the values
+    // read; otherwise computed typing applies. Inside a transaction the statement runs in
+    // a savepoint of its own, so a failure leaves the transaction usable.
+    Risultato esegui(const QString& sql, const QVector<vb::Variant>& parametri, const QString& sorgente,
+                     const QVector<Colonna>* colonne = nullptr);
+    // BEGIN, COMMIT, SAVEPOINT ...: no savepoint around it.
+    void comando(const QString& sql, const QString& sorgente);
+
+    bool inTransazione() const;  // the server holds an open transaction
+    bool rotta() const { return rotta_; }
+
+    std::shared_ptr<InfoTabella> tabella(const QString& nome);
+    QStringList nomiTabelle();
+    void schemaCambiato();
+
+    // The named transaction lock (see ChiaveBlocco); the transaction must be open.
+    void bloccaRisorsa(const QString& nome, const QString& sorgente);
+
+private:
+    explicit ConnessionePg(pg_conn* c, QString descrizione) : c_(c), descrizione_(std::move(descrizione)) {}
+    struct ColonneTabella {
+        QString tabella;
+        QHash<int, std::pair<QString, TipoColonna>> perNumero;
+    };
+    const ColonneTabella& colonneTabella(unsigned oid, const QString& sorgente);
+    pg_result* invia(const QString& sql, const QVector<vb::Variant>& parametri);
+    // The name of the prepared statement of `testo` (empty: not cached); `nuova` when it
+    // must be prepared first.
+    QByteArray preparata(const QByteArray& testo, bool parametrica, bool& nuova);
+    // The statement in a savepoint of its own, rolled back to when it fails.
+    pg_result* inviaInSavepoint(const QString& sql, const QVector<vb::Variant>& parametri);
+    [[noreturn]] void solleva(pg_result* r, const QString& sorgente);
+    void controllaAperta(const QString& sorgente) const;
+
+    pg_conn* c_;
+    QString descrizione_;
+    bool rotta_ = false;
+    QHash<unsigned, ColonneTabella> perOid_;
+    QHash<QByteArray, QByteArray> preparate_;  // prepared statement by text
+    quint64 prossimaPreparata_ = 0;
+};
+
+} // namespace db::interno

@@ -1,0 +1,117 @@
+#include "import/supporto/AmbienteProva.h"
+#include "platform/db/RecordsetModel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using provaimport::AmbienteProva;
+
+namespace {
+
+QString cartellaEsempi()
+{
+    const QString daAmbiente = qEnvironmentVariable("PLIMOR_CAMPIONI_FATTURAPA");
+    return daAmbiente.isEmpty()
+               ? QDir::cleanPath(testkit::cartellaSorgenti() + QStringLiteral("/../shared/samples/fatturapa"))
+               : daAmbiente;
+}
+
+// Every row of a table, key order, as "column=value" texts (names lower-case: the server
+// keeps them so). The moment of the load differs between the two loads.
+QStringList righe(AmbienteProva& amb, const QString& tabella, const QString& ordine)
+{
+    db::AccessoDati a;
+    const QString h = a.ApriRecordset(amb.connessione, amb.idDb, {},
+                                      QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(tabella, ordine), false,
+                                      db::AccessoDati::Snapshot);
+    db::ChiusuraRecordset chiusura{a, h};
+    QStringList testo;
+    const db::RecordsetModel* modello = a.RecordsetDao(h);
+    for (; !a.FineRecordset(h); a.RecordSuccessivo(h)) {
+        QStringList campi;
+        for (int i = 0; i < modello->columnCount(); ++i) {
+            const QString nome = modello->headerData(i, Qt::Horizontal).toString().toLower();
+            if (nome == QLatin1String("datacar") || nome == QLatin1String("oracar"))
+                continue;
+            const vb::Variant v = a.ValoreCampo(h, nome);
+            campi << nome + u'=' + (v.IsNull() ? QStringLiteral("Null") : v.toString());
+        }
+        campi.sort();
+        testo << campi.join(u'|');
+    }
+    return testo;
+}
+
+// The published examples give the same rows on the file and on the server.
+TEST(DueMotori, GliEsempiPubblicatiDannoLeStesseRighe)
+{
+    if (!testkit::SuPostgres())
+        GTEST_SKIP() << "eseguito dal test _pg, che ha anche il server";
+    const QDir esempi(cartellaEsempi());
+    const QStringList file = esempi.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
+    if (file.isEmpty()) {
+        const std::string motivo = "esempi FatturaPA non trovati in " + esempi.path().toStdString();
+        if (testkit::PostgresObbligatorio())
+            FAIL() << motivo;
+        GTEST_SKIP() << motivo;
+    }
+    AmbienteProva server;
+    testkit::CartellaTemp cartella;
+    const QString percorsoFile = cartella.file(QStringLiteral("ditta.db"));
+    QString errore;
+    ASSERT_TRUE(schema::CreaDatabaseDitta(percorsoFile, schema::Contenuto::SoloSchema, &errore))
+        << errore.toStdString();
+    AmbienteProva sulFile(percorsoFile);
+    for (const QString& nome : file) {
+        SCOPED_TRACE(nome.toStdString());
+        bool caricato[2] = {};
+        int n = 0;
+        for (AmbienteProva* amb : {&server, &sulFile}) {
+            const QString copia = amb->cartella.file(nome);
+            ASSERT_TRUE(QFile::copy(esempi.filePath(nome), copia));
+            caricato[n++] = amb->carica(copia).risultato;  // a batch of two invoices is refused on both
+        }
+        EXPECT_EQ(caricato[0], caricato[1]);
+    }
+    const std::pair<const char*, const char*> tabelle[] = {
+        {"FatXmlTest", "XmlAnno, XmlNumRif"},
+        {"FatXmlDett", "XmlAnno, XmlNumRif, XmlRigDet"},
+        {"FatXmlIva", "XmlAnno, XmlNumRif, XmlRigDet"},
+        {"FatXmlPag", "XmlAnno, XmlNumRif, XmlRigDet, NumCond"},
+        {"FatXmlDatiGen", "XmlAnno, XmlNumRif, XMLIdent, XmlRigDet, XmlNumEle"},
+    };
+    for (const auto& [tabella, ordine] : tabelle) {
+        SCOPED_TRACE(tabella);
+        const QStringList attese = righe(sulFile, QString::fromLatin1(tabella), QString::fromLatin1(ordine));
+        EXPECT_FALSE(attese.isEmpty());
+        EXPECT_EQ(righe(server, QString::fromLatin1(tabella), QString::fromLatin1(ordine)), attese);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The server ends the session in the middle of a load (as when the network drops).
+TEST(DueMotori, UnaSessioneInterrottaNonLasciaRigheEDiceCosaEAccaduto)
+{
+    if (!testkit::SuPostgres())
+        GTEST_SKIP() << "solo sul database server";
+    AmbienteProva amb;
+    amb.trigger(QStringLiteral("prova_interrompe"), QStringLiteral("INSERT"), QStringLiteral("FatXmlDett"), {},
+                QStringLiteral("PERFORM pg_terminate_backend(pg_backend_pid())"));
+    const auto e = amb.carica(amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("a.xml")));
+    EXPECT_FALSE(e.risultato);
+    const QString detto = e.messaggio + amb.erroriMostrati.join(u'\n');
+    EXPECT_TRUE(detto.contains(QStringLiteral("la connessione al database server è stata interrotta")))
+        << detto.toStdString();
+
+    AmbienteProva dopo(amb.percorso);
+    EXPECT_EQ(dopo.righeTotali(), 0);
+    dopo.esegui(testkit::SqlEliminaTrigger(QStringLiteral("prova_interrompe"), QStringLiteral("FatXmlDett")));
+    const auto ancora = dopo.carica(dopo.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("a.xml")));
+    EXPECT_TRUE(ancora.risultato) << ancora.messaggio.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,307 @@
+#include "support/ServerPostgres.h"
+
+#include "support/TestKit.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcess>
+#include <QStandardPaths>
+#include <memory>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace testkit {
+namespace {
+
+bool esegui(const QStringList& comando, QString* uscita = nullptr)
+{
+    QProcess processo;
+    processo.setProcessChannelMode(QProcess::MergedChannels);
+    processo.start(comando.first(), comando.mid(1));
+    const bool finito = processo.waitForStarted(10000) && processo.waitForFinished(120000);
+    if (uscita)
+        *uscita = QString::fromLocal8Bit(processo.readAll()).trimmed();
+    if (!finito) {
+        processo.kill();
+        processo.waitForFinished(5000);
+        return false;
+    }
+    return processo.exitStatus() == QProcess::NormalExit && processo.exitCode() == 0;
+}
+
+QString cartellaProgrammi()
+{
+    const QString initdb = QStandardPaths::findExecutable(QStringLiteral("initdb"));
+    if (!initdb.isEmpty() && !QStandardPaths::findExecutable(QStringLiteral("pg_ctl")).isEmpty())
+        return QFileInfo(initdb).canonicalPath();
+    QDir debian(QStringLiteral("/usr/lib/postgresql"));
+    const QStringList versioni = debian.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (auto v = versioni.crbegin(); v != versioni.crend(); ++v) {
+        const QString bin = debian.filePath(*v + QStringLiteral("/bin"));
+        if (QFile::exists(bin + QStringLiteral("/initdb")) && QFile::exists(bin + QStringLiteral("/pg_ctl")))
+            return bin;
+    }
+    return {};
+}
+
+QString schema(const QString& nome) { return cartellaSorgenti() + QStringLiteral("/schema/") + nome; }
+
+struct StatoServer {
+    std::unique_ptr<ServerPostgres> server;
+    QString motivo;
+    bool provato = false;
+    int database = 0;
+    QHash<QString, QString> modelli;  // template database by script list
+};
+
+StatoServer& stato()
+{
+    static StatoServer s;
+    return s;
+}
+
+} // namespace
+
+const QByteArray ServerPostgres::UtenteConPassword = "plimor_pwd";
+const QString ServerPostgres::PasswordDiProva = QStringLiteral("prova-segreta");
+
+ServerPostgres::ServerPostgres()
+    : dir_(std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/plimor-pg-XXXXXX"))), socket_(dir_->path())
+{
+}
+
+ServerPostgres::ServerPostgres(const QString& cartellaSocket) : socket_(cartellaSocket)
+{
+    psql_ = QStandardPaths::findExecutable(QStringLiteral("psql"));
+    if (psql_.isEmpty())
+        psql_ = cartellaProgrammi() + QStringLiteral("/psql");
+}
+
+ServerPostgres::~ServerPostgres()
+{
+    if (avviato_)
+        esegui(comeServer(bin_ + QStringLiteral("/pg_ctl"),
+                          {QStringLiteral("-D"), dati(), QStringLiteral("-m"), QStringLiteral("immediate"),
+                           QStringLiteral("-w"), QStringLiteral("stop")}));
+}
+
+QString ServerPostgres::dati() const { return dir_->filePath(QStringLiteral("dati")); }
+
+QStringList ServerPostgres::comeServer(const QString& programma, const QStringList& argomenti) const
+{
+    if (!comeRoot_)
+        return QStringList{programma} + argomenti;
+    return QStringList{QStringLiteral("runuser"), QStringLiteral("-u"), QStringLiteral("postgres"),
+                       QStringLiteral("--"), programma} +
+           argomenti;
+}
+
+QString ServerPostgres::avvia()
+{
+    bin_ = cartellaProgrammi();
+    psql_ = QStandardPaths::findExecutable(QStringLiteral("psql"));
+    if (psql_.isEmpty() && !bin_.isEmpty() && QFile::exists(bin_ + QStringLiteral("/psql")))
+        psql_ = bin_ + QStringLiteral("/psql");
+    if (bin_.isEmpty() || psql_.isEmpty())
+        return QStringLiteral("initdb, pg_ctl o psql non trovati (pacchetto postgresql-15)");
+    if (!dir_->isValid())
+        return QStringLiteral("cartella temporanea non creata");
+    if (::geteuid() == 0) {
+        const passwd* utente = ::getpwnam("postgres");
+        if (!utente || QStandardPaths::findExecutable(QStringLiteral("runuser")).isEmpty())
+            return QStringLiteral("in esecuzione come root senza l'utente postgres o runuser");
+        if (::chown(QFile::encodeName(dir_->path()).constData(), utente->pw_uid, utente->pw_gid) != 0)
+            return QStringLiteral("impossibile cedere la cartella all'utente postgres");
+        comeRoot_ = true;
+    }
+    QString uscita;
+    if (!esegui(comeServer(bin_ + QStringLiteral("/initdb"),
+                           {QStringLiteral("-D"), dati(), QStringLiteral("-A"), QStringLiteral("trust"),
+                            QStringLiteral("-U"), utente(), QStringLiteral("-E"), QStringLiteral("UTF8"),
+                            QStringLiteral("--locale=C"), QStringLiteral("--no-sync")}),
+                &uscita))
+        return QStringLiteral("initdb: ") + uscita;
+    {
+        // One role logs in with a password (the refused-login tests); every other is trusted.
+        QFile hba(dati() + QStringLiteral("/pg_hba.conf"));
+        if (!hba.open(QIODevice::ReadOnly))
+            return QStringLiteral("pg_hba.conf non leggibile");
+        const QByteArray regole = "local all " + UtenteConPassword + " scram-sha-256\n" + hba.readAll();
+        hba.close();
+        if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate) || hba.write(regole) != regole.size())
+            return QStringLiteral("pg_hba.conf non scritto");
+    }
+    const QString opzioni =
+        QStringLiteral(
+            "-k %1 -p %2 -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off")
+            .arg(dir_->path())
+            .arg(Porta);
+    if (!esegui(comeServer(bin_ + QStringLiteral("/pg_ctl"),
+                           {QStringLiteral("-D"), dati(), QStringLiteral("-l"),
+                            dir_->filePath(QStringLiteral("server.log")), QStringLiteral("-w"), QStringLiteral("-t"),
+                            QStringLiteral("60"), QStringLiteral("-o"), opzioni, QStringLiteral("start")}),
+                &uscita))
+        return QStringLiteral("pg_ctl start: ") + uscita;
+    avviato_ = true;
+    if (!psql(QStringLiteral("template1"), {QStringLiteral("-f"), schema(QStringLiteral("postgresql.sql"))}, &uscita))
+        return QStringLiteral("postgresql.sql: ") + uscita;
+    if (!psql(QStringLiteral("postgres"),
+              {QStringLiteral("-c"), QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'")
+                                         .arg(QString::fromLatin1(UtenteConPassword), PasswordDiProva)},
+              &uscita))
+        return QStringLiteral("ruolo di prova: ") + uscita;
+    return {};
+}
+
+bool ServerPostgres::psql(const QString& database, const QStringList& argomenti, QString* uscita) const
+{
+    const QStringList comando{psql_,
+                              QStringLiteral("-X"),
+                              QStringLiteral("-q"),
+                              QStringLiteral("-v"),
+                              QStringLiteral("ON_ERROR_STOP=1"),
+                              QStringLiteral("-h"),
+                              socket_,
+                              QStringLiteral("-p"),
+                              QString::number(Porta),
+                              QStringLiteral("-U"),
+                              utente(),
+                              QStringLiteral("-d"),
+                              database};
+    return esegui(comando + argomenti, uscita);
+}
+
+QString ServerPostgres::connessione(const QString& database) const
+{
+    return QStringLiteral("ODBC;DRIVER={PostgreSQL Unicode};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4")
+        .arg(socket_)
+        .arg(Porta)
+        .arg(database, utente());
+}
+
+bool SuPostgres()
+{
+    return qEnvironmentVariable("PLIMOR_TEST_MOTORE").compare(QLatin1String("pg"), Qt::CaseInsensitive) == 0;
+}
+
+bool PostgresObbligatorio()
+{
+    return qEnvironmentVariable("CI") == QLatin1String("true") ||
+           !qEnvironmentVariableIsEmpty("PLIMOR_TEST_PG_OBBLIGATORIO");
+}
+
+ServerPostgres* ServerDiProva()
+{
+    StatoServer& s = stato();
+    if (!s.provato) {
+        s.provato = true;
+        const QString esterno = qEnvironmentVariable("PLIMOR_PG_SOCKET");
+        if (!esterno.isEmpty()) {
+            s.server = std::make_unique<ServerPostgres>(esterno);
+            return s.server.get();
+        }
+        s.server = std::make_unique<ServerPostgres>();
+        const QString errore = s.server->avvia();
+        if (!errore.isEmpty()) {
+            s.motivo = QStringLiteral("PostgreSQL non disponibile: ") + errore;
+            s.server.reset();
+        }
+    }
+    return s.server.get();
+}
+
+std::optional<QString> MotoreNonDisponibile()
+{
+    if (!SuPostgres() || ServerDiProva())
+        return std::nullopt;
+    return stato().motivo;
+}
+
+QString NuovoDatabase(const CartellaTemp& cartella, const QStringList& script, QString* errore)
+{
+    if (!SuPostgres()) {
+        const QString percorso = cartella.file(QStringLiteral("ditta.db"));
+        QFile f(percorso);
+        if (!f.open(QIODevice::WriteOnly)) {
+            if (errore)
+                *errore = QStringLiteral("file non creato: ") + percorso;
+            return {};
+        }
+        return percorso;
+    }
+    ServerPostgres* server = ServerDiProva();
+    if (!server) {
+        if (errore)
+            *errore = stato().motivo;
+        return {};
+    }
+    // The scripts run once, into a template that each test's database copies.
+    const auto crea = [&](const QString& nome, const QString& modello) {
+        QString uscita;
+        const QString sql = QStringLiteral("CREATE DATABASE %1%2")
+                                .arg(nome, modello.isEmpty() ? QString() : QStringLiteral(" TEMPLATE ") + modello);
+        const bool fatto = server->psql(QStringLiteral("postgres"), {QStringLiteral("-c"), sql}, &uscita);
+        if (!fatto && errore)
+            *errore = uscita;
+        return fatto;
+    };
+    QString modello;
+    if (!script.isEmpty()) {
+        const QString chiave = script.join(u'|');
+        modello = stato().modelli.value(chiave);
+        if (modello.isEmpty()) {
+            modello =
+                QStringLiteral("modello_%1_%2").arg(QCoreApplication::applicationPid()).arg(stato().modelli.size() + 1);
+            QStringList argomenti;
+            for (const QString& s : script)
+                argomenti << QStringLiteral("-f") << schema(s);
+            QString uscita;
+            if (!crea(modello, {}))
+                return {};
+            if (!server->psql(modello, argomenti, &uscita)) {
+                if (errore)
+                    *errore = uscita;
+                return {};
+            }
+            stato().modelli.insert(chiave, modello);
+        }
+    }
+    const QString nome = QStringLiteral("prova_%1_%2").arg(QCoreApplication::applicationPid()).arg(++stato().database);
+    if (!crea(nome, modello))
+        return {};
+    return server->connessione(nome);
+}
+
+long NumeroChiaveDuplicata() { return SuPostgres() ? 3146 : 3022; }
+
+QStringList SqlTrigger(const QString& nome, const QString& evento, const QString& tabella, const QString& condizione,
+                       const QString& istruzione, const QString& errore)
+{
+    const auto quotato = [](QString t) { return u'\'' + t.replace(u'\'', QStringLiteral("''")) + u'\''; };
+    const QString quando = condizione.isEmpty() ? QString() : QStringLiteral(" WHEN (%1)").arg(condizione);
+    if (!SuPostgres()) {
+        const QString azione =
+            istruzione.isEmpty() ? QStringLiteral("SELECT RAISE(ABORT, %1)").arg(quotato(errore)) : istruzione;
+        return {QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3%4 BEGIN %5; END")
+                    .arg(nome, evento, tabella, quando, azione)};
+    }
+    const QString azione =
+        istruzione.isEmpty() ? QStringLiteral("RAISE EXCEPTION %1").arg(quotato(errore)) : istruzione;
+    const QString ritorno = evento.compare(QLatin1String("DELETE"), Qt::CaseInsensitive) == 0 ? QStringLiteral("OLD")
+                                                                                              : QStringLiteral("NEW");
+    return {QStringLiteral("CREATE FUNCTION %1_f() RETURNS trigger LANGUAGE plpgsql AS %2")
+                .arg(nome, quotato(QStringLiteral("BEGIN %1; RETURN %2; END").arg(azione, ritorno))),
+            QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW%4 EXECUTE FUNCTION %1_f()")
+                .arg(nome, evento, tabella, quando)};
+}
+
+QString SqlEliminaTrigger(const QString& nome, const QString& tabella)
+{
+    return SuPostgres() ? QStringLiteral("DROP TRIGGER %1 ON %2").arg(nome, tabella)
+                        : QStringLiteral("DROP TRIGGER %1").arg(nome);
+}
+
+} // namespace testkit

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+
+namespace testkit {
+
+class CartellaTemp;
+
+// A throw-away PostgreSQL server in a temporary folder, reachable only through its own
+// Unix socket there (no TCP port), stopped and removed with the object. As root the
+// server runs as the "postgres" user (it refuses to run as root). The collation and the
+// functions of schema/postgresql.sql are put in template1, so every database created
+// afterwards has them.
+class ServerPostgres {
+public:
+    ServerPostgres();
+    // A server already running (scripts/pg-temp) whose socket is in `cartellaSocket`.
+    explicit ServerPostgres(const QString& cartellaSocket);
+    ~ServerPostgres();
+    ServerPostgres(const ServerPostgres&) = delete;
+    ServerPostgres& operator=(const ServerPostgres&) = delete;
+
+    // Empty once the server answers; otherwise why it could not start.
+    QString avvia();
+
+    // Runs psql on a database with the arguments after the connection ones; false on any
+    // error, with psql's output in `uscita`.
+    bool psql(const QString& database, const QStringList& argomenti, QString* uscita = nullptr) const;
+
+    // The layer's name of a database of this server: an "ODBC;" connect string.
+    QString connessione(const QString& database) const;
+    QString cartellaSocket() const { return socket_; }
+    static constexpr int Porta = 5432;  // names the socket file only
+    static QString utente() { return QStringLiteral("plimor"); }
+    // A role of the servers started here that logs in only with this password.
+    static const QByteArray UtenteConPassword;
+    static const QString PasswordDiProva;
+
+private:
+    QString dati() const;
+    QStringList comeServer(const QString& programma, const QStringList& argomenti) const;
+
+    std::unique_ptr<QTemporaryDir> dir_;  // of the server started here
+    QString socket_;
+    QString bin_;
+    QString psql_;
+    bool comeRoot_ = false;
+    bool avviato_ = false;
+};
+
+// The engine of the databases that tests create: PostgreSQL when PLIMOR_TEST_MOTORE is
+// "pg" (the *_pg tests and `make test-pg`), else SQLite.
+bool SuPostgres();
+
+// Why the engine of the tests cannot be used (PostgreSQL not installed, not startable),
+// nothing when it can. The caller fails with the reason when PostgresObbligatorio(),
+// else skips.
+std::optional<QString> MotoreNonDisponibile();
+// Under CI=true and `make test-pg` (PLIMOR_TEST_PG_OBBLIGATORIO=1) a missing server is a failure.
+bool PostgresObbligatorio();
+
+// The server of this test process: the one of scripts/pg-temp when PLIMOR_PG_SOCKET names
+// it, else one started on first use (null when it could not start).
+ServerPostgres* ServerDiProva();
+
+// A new database for one test on the tests' engine, answered as the name to pass to
+// ConnessioneDb::ApriDatabase: on SQLite an empty file in `cartella`, on PostgreSQL a
+// new database of the process's server. `script` are files of schema/ applied in order
+// ("company.sql", "demo/company.sql" ...) on PostgreSQL; on SQLite the caller builds the
+// file from them itself. Empty with the reason in `errore` on failure.
+QString NuovoDatabase(const CartellaTemp& cartella, const QStringList& script = {}, QString* errore = nullptr);
+
+// The error number of a duplicate key on the tests' engine: 3022 on SQLite, 3146 on
+// PostgreSQL (as through ODBC).
+long NumeroChiaveDuplicata();
+
+// The statements that create a failure-injecting trigger on the tests' engine: before
+// `evento` ("INSERT", "UPDATE", "DELETE") of each row of `tabella`, when `condizione` holds
+// (empty: always), it runs `istruzione` (one SQL statement, NEW.x for the new row) or, when
+// that is empty, fails with the text `errore`.
+QStringList SqlTrigger(const QString& nome, const QString& evento, const QString& tabella, const QString& condizione,
+                       const QString& istruzione, const QString& errore = {});
+QString SqlEliminaTrigger(const QString& nome, const QString& tabella);
+
+} // namespace testkit
