@@ -1,6 +1,7 @@
 #include "ProvaScheda.h"
 
 #include "common/FormAttivataDaAltri.h"
+#include "posting_followups/EntratePosting.h"
 #include "register/EntrateRegistro.h"
 
 using namespace provascheda;
@@ -207,3 +208,24 @@ TEST_F(ComandiFattura, StampaConsegnaLaFatturaMostrata)
 }
 
 } // namespace
+
+// The program's own entries: the card's commands reach the real posting and its reversal.
+TEST_F(ComandiFattura, LaSchedaRaggiungeLaContabilizzazioneVera)
+{
+    fattura(2024, 1);
+    ContFatPas::CollegaEntrateRegistro();
+    frmFEPassTest* f = apri();
+    ASSERT_NE(f, nullptr);
+    mostraFattura(*f, 2024, 1);
+    QStringList testi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(&testi, 0));
+        risposte.form(rispondi(&testi, 0));
+        f->ButtonComando(QStringLiteral("Contabil"));
+    }
+    ASSERT_EQ(testi.size(), 2);
+    EXPECT_TRUE(testi[1].endsWith(CrLf + QStringLiteral("Manca la causale di contabilità"))) << testi[1].toStdString();
+    EXPECT_TRUE(valore(QStringLiteral("Select Contabilizzato as v from FatXmlTest")).IsNull());
+    EXPECT_TRUE(bool(EntrateRegistro::Programma().DecontabilizzaFattura));
+}

@@ -7,6 +7,7 @@
 #include "import/ContestoCaricamento.h"
 #include "platform/hub/ClientHubHttp.h"
 #include "platform/forms/Applicazione.h"
+#include "posting_followups/EntratePosting.h"
 #include "printing/FrmSceltaStam.h"
 #include "printing/SceltaStampa.h"
 #include "printing/frmVStaPar.h"
@@ -42,6 +43,8 @@ int main(int argc, char** argv)
     MessaggiMotori::Installa();
     // The record card opens its detail editors by kind.
     RegistraEditoriFattura();
+    // The card's posting and reversal commands.
+    ContFatPas::CollegaEntrateRegistro();
     // The print destination dialog, and the preview's zoom window that every print job gets.
     RegistroFormStampa::RegistraSceltaStampa([] { return static_cast<SceltaStampa*>(new FrmSceltaStam()); });
     RegistroFormStampa::RegistraZoomAnteprima([] { return static_cast<QObject*>(&frmVStaPar::Programma()); });
