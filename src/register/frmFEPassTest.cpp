@@ -1,5 +1,6 @@
 #include "register/frmFEPassTest.h"
 
+#include "common/BloccoFattura.h"
 #include "common/CodiciConto.h"
 #include "common/ConnessioneDitta.h"
 #include "common/DecodificaCampi.h"
@@ -961,9 +962,22 @@ vb::Variant frmFEPassTest::PersPagPri(std::int16_t piOper, vb::Variant& pvRit, v
 vb::Variant frmFEPassTest::gancioCancella(vb::Variant& pvRit)
 {
     auto ferma = [&] {
+        rilasciaBloccoCancella();
         pvRit = intero(1);
         return intero(1);
     };
+    // No delete while another program has the invoice open (an editor, a posting).
+    const auto anno = std::int16_t(ug().ValoreIntero(txt(20).Text()));
+    const auto numero = std::int32_t(ug().ValoreLungo(txt(10).Text()));
+    const BloccoFattura::Risultato blocco = BloccoFattura::Prendi(anno, numero);
+    if (blocco.esito != BloccoFattura::Esito::Preso) {
+        frmMsgCom::msgCom(blocco.esito == BloccoFattura::Esito::Errore
+                              ? blocco.descrizione
+                              : BloccoFattura::TestoInUso(txt(10).Text(), txt(20).Text(), blocco),
+                          QStringLiteral("&Ok"));
+        return ferma();
+    }
+    bloccoCancella_ = std::make_pair(anno, numero);
     if (uguale(txt(80).Text(), QStringLiteral("S"))
         && frmMsgCom::msgCom(QStringLiteral("Confermi Cancellazione di una fattura contabilizzata"), QStringLiteral("&Ok"),
                              QStringLiteral("&Annulla"), std::nullopt, std::nullopt, 80, false, 600, std::nullopt, 2)
@@ -991,6 +1005,14 @@ vb::Variant frmFEPassTest::gancioCancella(vb::Variant& pvRit)
     return intero(0);
 }
 
+void frmFEPassTest::rilasciaBloccoCancella()
+{
+    if (bloccoCancella_) {
+        BloccoFattura::Rilascia(bloccoCancella_->first, bloccoCancella_->second);
+        bloccoCancella_.reset();
+    }
+}
+
 vb::Variant frmFEPassTest::PersPagDop(std::int16_t piOper, vb::Variant& pvRit, vb::Variant& pvArray)
 {
     Intercetta([&] {
@@ -1016,6 +1038,7 @@ vb::Variant frmFEPassTest::PersPagDop(std::int16_t piOper, vb::Variant& pvRit, v
                 Transazioni::ConfermaTransazione(intero(0));
             else
                 Transazioni::AnnullaTransazione(intero(0));
+            rilasciaBloccoCancella();
             break;
         }
         default:

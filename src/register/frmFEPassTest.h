@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <utility>
+
 #include "common/FormComandi.h"
 #include "common/MembriForm.h"
 #include "editors/ApriEditore.h"
@@ -176,6 +179,9 @@ private:
     bool inErrore(const forms::Control& c) const;
     std::int16_t statoMotore() const;
     vb::Variant gancioCancella(vb::Variant& pvRit);
+    void rilasciaBloccoCancella();
+    // The invoice lock held while a delete runs (year, number).
+    std::optional<std::pair<std::int16_t, std::int32_t>> bloccoCancella_;
     void chiudiGriglia(forms::DataControl& dati, db::AccessoDati& gestore, QString& handle);
     void apriGriglia(forms::DataControl& dati, forms::DataGrid& griglia, db::AccessoDati& gestore, QString& handle,
                      const QString& sql);

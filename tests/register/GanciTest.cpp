@@ -97,6 +97,32 @@ INSTANTIATE_TEST_SUITE_P(Casi, Cancella,
                                            CasoCancella{"S", {1}, 1, false}, CasoCancella{"s", {0, 0}, 2, true},
                                            CasoCancella{"S", {0, 1}, 2, false}));
 
+// The invoice open in another program (an editor, a posting): no question, nothing deleted.
+TEST_F(Ganci, UnaFatturaInUsoAltroveNonSiCancella)
+{
+    dueFatture(QStringLiteral("N"));
+    esegui(QStringLiteral("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato) VALUES ('FX', 2024, 1, 'ROSSI', '0')"));
+    frmFEPassTest* f = apri();
+    ASSERT_NE(f, nullptr);
+    mostraFattura(*f, 2024, 1);
+    QStringList testi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(&testi, 0));
+        f->ButtonComando(QStringLiteral("Cancella"));
+    }
+    EXPECT_EQ(testi, QStringList{QStringLiteral("La fattura 1/2024 è in uso da ROSSI")});
+    EXPECT_EQ(righeDi(1), 5);
+    esegui(QStringLiteral("DELETE FROM LockGest"));
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(nullptr, 0));
+        f->ButtonComando(QStringLiteral("Cancella"));
+    }
+    EXPECT_EQ(righeDi(1), 0);
+    EXPECT_EQ(valore(QStringLiteral("Select count(*) as v from LockGest")).toLong(), 0) << "the delete's lock is released";
+}
+
 TEST_F(Ganci, UnaTestataCheNonSiCancellaTieneLeSueRighe)
 {
     dueFatture(QStringLiteral("N"));
