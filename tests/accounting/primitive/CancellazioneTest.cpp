@@ -71,7 +71,8 @@ TEST_F(Cancellazione, AFailureUndoesItsOwnTransactionOnlyOrLeavesTheCallersToThe
     azienda.esegui("INSERT INTO PdcProg (Anno, PartTipo, CoPartGruppo, CoPartMastro, CoPartConto, ProgrAvere) "
                    "VALUES (2017, '2', '40', '01', '0001', 500)");
     acquisto(azienda, QString(), 2017, 6);
-    azienda.esegui("CREATE TRIGGER rifiuta BEFORE DELETE ON MovPnTes BEGIN SELECT RAISE(ABORT, 'bloccata'); END");
+    for (const QString& sql : testkit::SqlTrigger(s("rifiuta"), s("DELETE"), s("MovPnTes"), {}, {}, s("bloccata")))
+        azienda.esegui(sql);
     const QString prima = azienda.istantanea();
 
     Esito e = cancella(6, "N");

@@ -135,8 +135,9 @@ TEST_F(Trasferimento, EmptyRangeAndNumberingAcrossYears)
 
 TEST_F(Trasferimento, AFailingRowSaveLeavesEverythingAsItWas)
 {
-    azienda.esegui("CREATE TRIGGER rifiuta BEFORE INSERT ON MovPnDett WHEN NEW.RigReg = 3 "
-                   "BEGIN SELECT RAISE(ABORT, 'riga rifiutata'); END");
+    for (const QString& sql : testkit::SqlTrigger(s("rifiuta"), s("INSERT"), s("MovPnDett"), s("NEW.RigReg = 3"), {},
+                                                  s("riga rifiutata")))
+        azienda.esegui(sql);
     acquisto(azienda, s("Fatt"), 2017, 4);
     const QString prima = azienda.istantanea();
     const auto p = trasferisci(2017, 4, 4);
@@ -150,8 +151,9 @@ TEST_F(Trasferimento, AFailingRowSaveLeavesEverythingAsItWas)
 
 TEST_F(Trasferimento, ARangeStopsAtTheFailingRegistration)
 {
-    azienda.esegui("CREATE TRIGGER rifiuta BEFORE INSERT ON MovPnDett WHEN NEW.Importo = 77 "
-                   "BEGIN SELECT RAISE(ABORT, 'riga rifiutata'); END");
+    for (const QString& sql : testkit::SqlTrigger(s("rifiuta"), s("INSERT"), s("MovPnDett"), s("NEW.Importo = 77"), {},
+                                                  s("riga rifiutata")))
+        azienda.esegui(sql);
     acquisto(azienda, s("Fatt"), 2017, 1);
     scriviRegistrazione(azienda, s("Fatt"), 2017, 2, "2017-03-11", "FA",
                         {{1, "2", "40", "01", "0001", "A", "77"}, {2, "1", "60", "01", "0001", "D", "77"}});
