@@ -78,7 +78,10 @@ std::optional<QByteArray> creaChiave(const QString& file)
 
 const QStringList& SegretiMenu::ChiaviSegrete()
 {
-    static const QStringList chiavi{QStringLiteral("FEHubPwd"), QStringLiteral("SqlPwd")};
+    // The e-mail password is kept once per configuration too ("EmailPwd1" to "EmailPwd3"),
+    // under the same names in every saved scope.
+    static const QStringList chiavi{QStringLiteral("FEHubPwd"),  QStringLiteral("EmailPwd"),  QStringLiteral("EmailPwd1"),
+                                    QStringLiteral("EmailPwd2"), QStringLiteral("EmailPwd3"), QStringLiteral("SqlPwd")};
     return chiavi;
 }
 

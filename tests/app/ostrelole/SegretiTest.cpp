@@ -82,6 +82,36 @@ TEST(SegretiMenu, PasswordDelDatabaseServerCifrataARiposo)
     EXPECT_EQ(archivio.Leggi(QStringLiteral("SqlPwd")).toString(), password);
 }
 
+TEST(SegretiMenu, PasswordEmailCifrataInOgniAmbitoSalvato)
+{
+    testkit::CartellaTemp cartella;
+    const QString comune = cartella.file(QStringLiteral("comune.sqlite"));
+    const QStringList chiavi{QStringLiteral("EmailPwd"), QStringLiteral("EmailPwd1"), QStringLiteral("EmailPwd2"),
+                             QStringLiteral("EmailPwd3")};
+    auto password = [](int i) { return QStringLiteral("Posta-segreta-%1").arg(i); };
+    const QString marche = QString(66, u'S');  // positions 3-68
+    {
+        ArchivioMenu archivio;
+        ASSERT_TRUE(archivio.Apri(comune, QStringLiteral("T1")));
+        for (int i = 0; i < chiavi.size(); ++i)
+            archivio.Scrivi(chiavi[i], password(i));
+        archivio.Scrivi(QStringLiteral("EmailLogin"), QStringLiteral("posta.mario"));
+        // Saved into this terminal's scope and into the common one.
+        archivio.Scrivi(QStringLiteral("ScriviIniComuni"), QStringLiteral("+p") + marche + u'V');
+        archivio.Scrivi(QStringLiteral("ScriviIniComuni"), QStringLiteral("+g") + marche + u'V');
+    }
+    const QByteArray byte = tuttiIFile(cartella.percorso());
+    for (int i = 0; i < chiavi.size(); ++i)
+        EXPECT_FALSE(byte.contains(password(i).toUtf8())) << chiavi[i].toStdString();
+    EXPECT_TRUE(byte.contains("posta.mario"));
+
+    ArchivioMenu archivio;
+    ASSERT_TRUE(archivio.Apri(comune, QStringLiteral("T1")));
+    archivio.Scrivi(QStringLiteral("LeggiIniComuni"), 1);
+    for (int i = 0; i < chiavi.size(); ++i)
+        EXPECT_EQ(archivio.LeggiTipizzato(chiavi[i]).toString(), password(i)) << chiavi[i].toStdString();
+}
+
 TEST(SegretiMenu, ChiaveRifiutataOAltraChiave)
 {
     testkit::CartellaTemp cartella;
