@@ -11,6 +11,8 @@
 #include "platform/engines/MotoreScheda.h"
 #include "platform/util/UtilGenerali.h"
 #include "shell/DispatcherForm.h"
+#include "shell/ImpostazioniAvvio.h"
+#include "common/frmMsgCom.h"
 
 #include <QRegularExpression>
 
@@ -86,6 +88,17 @@ constexpr Casella Caselle[] = {
     {90, 1200, "Fornitore:", 1800, 1155},      {100, 1200, "Causale:", 7740, 555},
 };
 
+frmFEPassTestLis::FabbricaForm& fabbricaDialogo()
+{
+    static frmFEPassTestLis::FabbricaForm f;
+    return f;
+}
+frmFEPassTestLis::FabbricaForm& fabbricaAvanzamento()
+{
+    static frmFEPassTestLis::FabbricaForm f;
+    return f;
+}
+
 util::UtilGenerali& ug() { return util::UtilGenerali::Globale(); }
 
 } // namespace
@@ -137,6 +150,8 @@ void frmFEPassTestLis::creaControlli()
         Che(i).setValue(2);
     }
     Che.eventi().Click = [this](int i) { cheClick(i); };
+    Che.eventi().MouseDown = [this](int i, int pulsante, int, double, double) { cheMouseDown(i, pulsante); };
+    Che.eventi().KeyUp = [this](int i, int& tasto, int) { cheKeyUp(i, tasto); };
 
     FraCerca = Aggiungi<forms::Frame>(QStringLiteral("FraCerca"), {.Left = 120, .Top = 1980, .Width = 11200, .Height = 700});
     txtCerca = Aggiungi<forms::TextBox>(QStringLiteral("txtCerca"), {.Left = 60, .Top = 200, .Width = 2000, .Height = 315, .Container = FraCerca});
@@ -167,12 +182,21 @@ void frmFEPassTestLis::creaControlli()
         if (ogParsel_)
             ogParsel_->ErroreDati(numero, risposta);
     };
+    dbgRiga->ColResize = [this](int, bool&) { mbSaltaScelta = true; };
+    dbgRiga->eventi().Click = [this](int) { scegli(false); };
+    dbgRiga->eventi().KeyDown = [this](int, int& tasto, int shift) {
+        if (tasto == forms::vbKeyReturn && shift == 0) {
+            tasto = 0;
+            scegli(false);
+        }
+    };
     dbgRiga->HeadClick = [this](int c) {
+        mbSaltaScelta = true;
         QString sql;
         if (ogParsel_ && ogParsel_->OrdinaColonna(c, sql) != 0)
             forms::MsgBox(QStringLiteral("Impossibile ordinare su questo campo"));
     };
-    dbgRiga->eventi().DblClick = [this](int) { ButtonComando(QStringLiteral("Seleziona")); };
+    dbgRiga->eventi().DblClick = [this](int) { scegli(true); };
 }
 
 void frmFEPassTestLis::Form_Load()
@@ -205,6 +229,10 @@ void frmFEPassTestLis::Form_Load()
     p.DefinisciSelezione(QStringLiteral("Fornitore"), txt(90), QStringLiteral("pers"));
     p.DefinisciSelezione(QStringLiteral("Stampato"), txt(110), QStringLiteral("="));
     p.DefinisciSelezione(QStringLiteral("Contabilizzato"), txt(120), QStringLiteral("="));
+    if (fabbricaDialogo() && fabbricaAvanzamento()) {
+        p.LeggiStampa().ofrmParselStampa = fabbricaDialogo()();
+        p.LeggiStampa().ofrmStampaInCorso = fabbricaAvanzamento()();
+    }
     p.ImpostaImmagini(QStringLiteral("p"), ImagePiccole, nullptr);
     p.Avvia();
     GestioneForm::CompletaForm(*this, {.motori = {.pannelloElenco = true}, .adattaRisoluzione = true});
@@ -241,6 +269,10 @@ QString frmFEPassTestLis::ButtonComando(const QString& psKey, const QString&)
             db::RecordsetModel* rs = ogParsel_ ? ogParsel_->LeggiRecordset() : nullptr;
             if (!rs || rs->RecordCount() <= 0)
                 return {};
+            if (!ogLisPag_ || !ogLisPag_->LeggiStampa().ofrmParselStampa) {
+                frmMsgCom::msgCom(QStringLiteral("Impossibile aprire il programma richiesto"), QStringLiteral("&Ok"));
+                return {};
+            }
         }
         if (ogLisPag_)
             esito = ogLisPag_->EseguiComando(psKey);
@@ -263,6 +295,42 @@ void frmFEPassTestLis::aggiornaPosizione()
     long corrente = 0, totale = 0;
     ogParsel_->RecCorrSuTot(corrente, totale);
     txtRiga->setText(QStringLiteral("%1 / %2").arg(corrente).arg(totale));
+}
+
+void frmFEPassTestLis::RegistraFormStampa(FabbricaForm dialogo, FabbricaForm avanzamento)
+{
+    fabbricaDialogo() = std::move(dialogo);
+    fabbricaAvanzamento() = std::move(avanzamento);
+}
+
+// A single click picks unless the settings say otherwise; a double click always does. The
+// click that ends a column-title click or a resize picks nothing.
+void frmFEPassTestLis::scegli(bool doppio)
+{
+    if (mbSaltaScelta) {
+        mbSaltaScelta = false;
+        return;
+    }
+    if (!doppio && ImpostazioniAvvio::Programma().gbLisClickNoSel)
+        return;
+    ButtonComando(QStringLiteral("Seleziona"));
+}
+
+// Right button or Delete: no condition on that flag.
+void frmFEPassTestLis::cheMouseDown(int indice, int pulsante)
+{
+    if (pulsante != forms::vbRightButton)
+        return;
+    Che(indice).setValue(2);
+    txt(indice).setText({});
+}
+
+void frmFEPassTestLis::cheKeyUp(int indice, int& tasto)
+{
+    if (tasto != forms::vbKeyDelete)
+        return;
+    Che(indice).setValue(2);
+    txt(indice).setText({});
 }
 
 void frmFEPassTestLis::cheClick(int indice)

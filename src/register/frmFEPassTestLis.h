@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 // The list of the received-invoice headers: criteria above a read-only grid, linked to the
 // record card through its page engine.
@@ -64,6 +65,10 @@ public:
     void CompilaKey() override;
     void ListaKey() override;
 
+    // The list-print dialog and the progress window, registered by the print framework at start-up.
+    using FabbricaForm = std::function<forms::Form*()>;
+    static void RegistraFormStampa(FabbricaForm dialogo, FabbricaForm avanzamento);
+
     // The ORDER BY list when every item is a column of the statement, else "".
     static QString OrdineAccettato(const QString& ordine);
 
@@ -92,10 +97,14 @@ private:
     void creaControlli();
     void cheClick(int indice);
     void aggiornaPosizione();
+    void scegli(bool doppio);
+    void cheMouseDown(int indice, int pulsante);
+    void cheKeyUp(int indice, int& tasto);
 
     QPointer<motori::MotoreElenco> ogParsel_;
     motori::FiltriElenco* ogLisPag_ = nullptr;
     QString msSql;
     vb::Variant mvBookmark;
     bool mbInChiusura = false;
+    bool mbSaltaScelta = false;  // a column title was clicked or a column resized
 };

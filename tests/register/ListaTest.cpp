@@ -152,4 +152,94 @@ TEST_F(Lista, VerSelezIntervalli)
     }
 }
 
+TEST_F(Lista, SceltaConClicDoppioClicEInvio)
+{
+    fatture();
+    struct Caso {
+        bool clickNoSel;
+        int gesto;  // 0 click, 1 double click, 2 Enter
+        bool sceglie;
+    };
+    const Caso casi[] = {{false, 0, true}, {false, 1, true}, {false, 2, true},
+                         {true, 0, false}, {true, 1, true},  {true, 2, false}};
+    frmFEPassTest* s = nullptr;
+    frmFEPassTestLis* l = apriLista(s);
+    ASSERT_TRUE(l);
+    l->ButtonComando(QStringLiteral("Ricerca"));
+    for (const Caso& c : casi) {
+        ImpostazioniAvvio::Programma().gbLisClickNoSel = c.clickNoSel;
+        if (!l->Visible()) {
+            s->ButtonComando(QStringLiteral("Lista"));
+            testkit::eseguiEventi(5);
+        }
+        ASSERT_TRUE(l->Visible());
+        if (c.gesto == 0)
+            testkit::clic(*l->dbgRiga);
+        else if (c.gesto == 1)
+            testkit::doppioClic(*l->dbgRiga);
+        else
+            testkit::premi(*l->dbgRiga, forms::vbKeyReturn);
+        testkit::eseguiEventi(5);
+        EXPECT_EQ(!l->Visible(), c.sceglie) << c.clickNoSel << " " << c.gesto;
+    }
+    ImpostazioniAvvio::Programma().gbLisClickNoSel = false;
+}
+
+TEST_F(Lista, TitoloDiColonnaSaltaLaSceltaSeguente)
+{
+    fatture();
+    frmFEPassTest* s = nullptr;
+    frmFEPassTestLis* l = apriLista(s);
+    ASSERT_TRUE(l);
+    l->ButtonComando(QStringLiteral("Ricerca"));
+    l->dbgRiga->HeadClick(0);
+    testkit::clic(*l->dbgRiga);
+    testkit::eseguiEventi(5);
+    EXPECT_TRUE(l->Visible());
+    testkit::clic(*l->dbgRiga);
+    testkit::eseguiEventi(5);
+    EXPECT_FALSE(l->Visible());
+}
+
+TEST_F(Lista, CaselleAStatoTriplo)
+{
+    fatture();
+    frmFEPassTest* s = nullptr;
+    frmFEPassTestLis* l = apriLista(s);
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->Che(110).Value(), 2);
+    EXPECT_EQ(l->Che(120).Value(), 2);
+    l->Che(120).setValue(1);
+    EXPECT_EQ(l->txt(120).Text(), QStringLiteral("S"));
+    l->ButtonComando(QStringLiteral("Ricerca"));
+    EXPECT_EQ(numeriElencati(*l), QStringList{QStringLiteral("3")});
+    // The right button grays the box and drops the condition.
+    testkit::clic(l->Che(120), forms::vbRightButton);
+    EXPECT_EQ(l->Che(120).Value(), 2);
+    EXPECT_EQ(l->txt(120).Text(), QString());
+    l->ButtonComando(QStringLiteral("Ricerca"));
+    EXPECT_EQ(numeriElencati(*l).size(), 3);
+    l->Che(110).setValue(0);
+    EXPECT_EQ(l->txt(110).Text(), QStringLiteral("N"));
+    testkit::premi(l->Che(110), forms::vbKeyDelete);
+    EXPECT_EQ(l->Che(110).Value(), 2);
+    EXPECT_EQ(l->txt(110).Text(), QString());
+}
+
+TEST_F(Lista, StampaSenzaDialogoRegistrato)
+{
+    frmFEPassTest* s = nullptr;
+    frmFEPassTestLis* l = apriLista(s);
+    ASSERT_TRUE(l);
+    QStringList testi;
+    l->ButtonComando(QStringLiteral("Ricerca"));
+    l->ButtonComando(QStringLiteral("Stampa"));  // an empty list: nothing
+    fatture();
+    l->ButtonComando(QStringLiteral("Ricerca"));
+    testkit::RisposteModali risposte;
+    risposte.form(rispondi(&testi));
+    l->ButtonComando(QStringLiteral("Stampa"));
+    EXPECT_EQ(testi, QStringList{QStringLiteral("Impossibile aprire il programma richiesto")});
+}
+
 } // namespace
