@@ -1,6 +1,8 @@
 #include "register/frmFEPassTestLis.h"
 
 #include "common/CodiciConto.h"
+#include "common/DecodificaCampi.h"
+#include "common/FunVarie.h"
 #include "common/ConnessioneDitta.h"
 #include "common/GestioneForm.h"
 #include "common/StampaAttiva.h"
@@ -133,6 +135,7 @@ void frmFEPassTestLis::creaControlli()
             ->setAlignment(1);
         txt.Crea(c.indice, {.Left = c.left, .Top = c.top, .Width = c.larghezza, .Height = 315, .TabIndex = tab++});
     }
+    txt.eventi().LostFocus = [this](int i) { Intercetta([&] { txt_LostFocus(i); }); };
     ComHlp.Crea(90, {.Left = 3060, .Top = 1200, .Width = 315, .Height = 315, .Caption = QStringLiteral("..")});
     lab.Crea(90, {.Left = 3420, .Top = 1200, .Width = 2715, .Height = 315});
     ComHlp.Crea(100, {.Left = 8400, .Top = 1200, .Width = 315, .Height = 315, .Caption = QStringLiteral("..")});
@@ -295,6 +298,23 @@ void frmFEPassTestLis::aggiornaPosizione()
     long corrente = 0, totale = 0;
     ogParsel_->RecCorrSuTot(corrente, totale);
     txtRiga->setText(QStringLiteral("%1 / %2").arg(corrente).arg(totale));
+}
+
+// Leaving a criterion box: dates checked, supplier and causale decoded beside their box.
+void frmFEPassTestLis::txt_LostFocus(int indice)
+{
+    if (mbInChiusura)
+        return;
+    if (indice >= 50 && indice <= 80) {
+        vb::Variant testo;
+        FunVarie::ControllaData(txt(indice), -2, FunVarie::MARCA_COLORE, std::nullopt, &testo, false);
+    } else if (indice == 90) {
+        CodiciConto::ControllaConto(txt(90), lab(90), 0, 0, nullptr, 1);
+    } else if (indice == 100) {
+        const help::OpzioneAiuto nessuna;
+        DecodificaCampi::DecodificaCampo(QStringLiteral("Causale"), txt(100), lab(100), nessuna, 0, 0, QString(), nullptr,
+                                         QString(), 0, 0);
+    }
 }
 
 void frmFEPassTestLis::RegistraFormStampa(FabbricaForm dialogo, FabbricaForm avanzamento)

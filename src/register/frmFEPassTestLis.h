@@ -98,6 +98,7 @@ private:
     void cheClick(int indice);
     void aggiornaPosizione();
     void scegli(bool doppio);
+    void txt_LostFocus(int indice);
     void cheMouseDown(int indice, int pulsante);
     void cheKeyUp(int indice, int& tasto);
 
