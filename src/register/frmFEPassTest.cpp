@@ -111,7 +111,6 @@ const QStringList& PulsantiNascosti()
 {
     static const QStringList chiavi{
         QStringLiteral("Allegati"), QStringLiteral("Duplica"),  QStringLiteral("Magaz"),
-        QStringLiteral("Lista"),    QStringLiteral("ListaInd"), QStringLiteral("ListaAvanti"),
     };
     return chiavi;
 }
@@ -388,7 +387,15 @@ void frmFEPassTest::Form_Load()
         m.ImpostaColoreErrore(impostazioni().ColoreErrore);
         m.ImpostaColoreSfondo(impostazioni().ColoreSfondo);
         m.ImpostaModalitaB(1);
-        forms::Form* lista = nullptr;
+        // The list is made afresh by the engine whenever the previous one was unloaded.
+        auto creaLista = [this]() -> forms::Form* {
+            mLista = new frmFEPassTestLis;
+            mLista->oiAnno = miAnnoLista;
+            mLista->osKeySec = osKeySec();
+            return mLista.data();
+        };
+        m.ImpostaCreaLista(creaLista);
+        forms::Form* lista = creaLista();
         m.Inizializza(*this, ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), lista);
         m.ImpostaToolbar(impostazioni().gsTipoImmagini, *tolTirsel, *ImagePiccole, *ImagePiccole);
         SistemaPagina(0);
@@ -453,6 +460,9 @@ void frmFEPassTest::Form_Unload(int& Cancel)
             Cancel = motore_ && !motore_->PuoChiudere() ? 1 : 0;
         }
         if (Cancel == 0) {
+            if (mLista && mLista->Caricata())
+                mLista->Unload();
+            mLista.clear();
             // The engine goes when the event loop next runs: the key handling that gave "Chiudi"
             // may still read it on its way out.
             mbInChiusura = true;

@@ -25,6 +25,7 @@
 #include "platform/forms/Timer.h"
 #include "platform/forms/Toolbar.h"
 #include "register/ImpaginazioneScheda.h"
+#include "register/frmFEPassTestLis.h"
 #include "shell/ContrattoLancio.h"
 
 #include <QPointer>
@@ -196,6 +197,7 @@ private:
     std::array<QString, 1761> msValEntrata;
     bool mbDatiPagamAutom = true;
     std::int16_t miAnnoLista = 0;
+    QPointer<frmFEPassTestLis> mLista;
     std::int32_t mlPosDett = -1;
     std::int32_t mlPosPag = -1;
     std::array<bool, 7> mvPagDecod{};

@@ -1,0 +1,245 @@
+#include "ProvaScheda.h"
+
+#include "platform/engines/CampoFiltro.h"
+#include "platform/engines/MotoreElenco.h"
+#include "register/frmFEPassTestLis.h"
+
+using namespace provascheda;
+
+namespace {
+
+class Lista : public ProvaScheda {
+protected:
+    // Three invoices of 2024 received in the order 3, 1, 2, and one of 2023.
+    void fatture()
+    {
+        fattura(2024, 1, QStringLiteral(", DataRicSdi = '2024-01-10 09:00:00', Contabilizzato = 'N'"));
+        fattura(2024, 2, QStringLiteral(", DataRicSdi = '2024-01-31 15:30:00', GruppoFor = '40', MastroFor = '01', ContoFor = '0007', Contabilizzato = 'N'"));
+        fattura(2024, 3, QStringLiteral(", DataRicSdi = '2024-01-05 08:00:00', Contabilizzato = 'S'"));
+        fattura(2023, 9, QStringLiteral(", DataRicSdi = '2023-12-20 08:00:00'"));
+    }
+    // The card open, its list shown by "Lista".
+    frmFEPassTestLis* apriLista(frmFEPassTest*& scheda)
+    {
+        scheda = apri();
+        if (!scheda)
+            return nullptr;
+        scheda->ButtonComando(QStringLiteral("Lista"));
+        testkit::eseguiEventi(5);
+        for (forms::Form* f : forms::Forms())
+            if (auto* l = dynamic_cast<frmFEPassTestLis*>(f); l && l->Caricata())
+                return l;
+        return nullptr;
+    }
+    static QStringList numeriElencati(frmFEPassTestLis& l)
+    {
+        QStringList n;
+        db::RecordsetModel* rs = l.Motore()->LeggiRecordset();
+        for (long i = 0; rs && i < rs->RecordCount(); ++i)
+            n << rs->data(rs->index(int(i), 1)).toString();
+        return n;
+    }
+};
+
+TEST_F(Lista, DallaSchedaSceltaRigaEScorrimento)
+{
+    fatture();
+    frmFEPassTest* s = nullptr;
+    frmFEPassTestLis* l = apriLista(s);
+    ASSERT_TRUE(l);
+    EXPECT_TRUE(l->Visible());
+    for (const char* k : {"Lista", "ListaInd", "ListaAvanti"})
+        EXPECT_TRUE(s->tolTirsel->Buttons(QString::fromUtf8(k)).Visible()) << k;
+    // The year criteria start at the card's year, so the first search lists that year.
+    EXPECT_EQ(l->txt(10).Text(), QStringLiteral("2024"));
+    EXPECT_EQ(l->txt(20).Text(), QStringLiteral("2024"));
+    l->ButtonComando(QStringLiteral("Ricerca"));
+    EXPECT_EQ(numeriElencati(*l), (QStringList{QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2")}));
+
+    l->Motore()->LeggiRecordset()->SetAbsolutePosition(1);
+    l->ButtonComando(QStringLiteral("Seleziona"));
+    testkit::eseguiEventi(5);
+    EXPECT_FALSE(l->Visible());
+    EXPECT_EQ(s->txt(20).Text(), QStringLiteral("2024"));
+    EXPECT_EQ(s->txt(10).Text(), QStringLiteral("1"));
+    s->ButtonComando(QStringLiteral("ListaAvanti"));
+    testkit::eseguiEventi(5);
+    EXPECT_EQ(s->txt(10).Text(), QStringLiteral("2"));
+    s->ButtonComando(QStringLiteral("ListaInd"));
+    s->ButtonComando(QStringLiteral("ListaInd"));
+    testkit::eseguiEventi(5);
+    EXPECT_EQ(s->txt(10).Text(), QStringLiteral("3"));
+
+    // Closing the card closes its list.
+    QPointer<frmFEPassTestLis> lp = l;
+    s->ButtonComando(QStringLiteral("Chiudi"));
+    testkit::eseguiEventi(5);
+    EXPECT_TRUE(!lp || !lp->Caricata());
+}
+
+TEST_F(Lista, CriteriFornitoreFlagEGiornoIntero)
+{
+    fatture();
+    frmFEPassTest* s = nullptr;
+    frmFEPassTestLis* l = apriLista(s);
+    ASSERT_TRUE(l);
+    struct Caso {
+        int casella;
+        const char* valore;
+        QStringList attesi;
+    };
+    const Caso casi[] = {
+        {90, "40-01-0007", {QStringLiteral("2")}},
+        {90, "40010007", {QStringLiteral("2")}},
+        {120, "S", {QStringLiteral("3")}},
+        {120, "N", {QStringLiteral("1"), QStringLiteral("2")}},
+        // Received at 15:30 of the last day of the range: still listed.
+        {60, "31/01/2024", {QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2")}},
+        {60, "30/01/2024", {QStringLiteral("3"), QStringLiteral("1")}},
+    };
+    for (const Caso& c : casi) {
+        l->txt(c.casella).setText(QString::fromUtf8(c.valore));
+        l->ButtonComando(QStringLiteral("Ricerca"));
+        EXPECT_EQ(numeriElencati(*l), c.attesi) << c.casella << " " << c.valore;
+        l->txt(c.casella).setText({});
+    }
+}
+
+TEST_F(Lista, IstruzioneEOrdine)
+{
+    frmFEPassTestLis l;
+    const QString base = l.PrepSql({});
+    EXPECT_FALSE(base.contains(QStringLiteral(" where ")));
+    EXPECT_TRUE(base.endsWith(QStringLiteral(" Order by FatXmlTest.DataRicSdi, FatXmlTest.XmlNumRif")));
+    EXPECT_TRUE(base.contains(QStringLiteral("FatXmlTest.DataRicSdi as DataRicez")));
+    EXPECT_TRUE(l.PrepSql(QStringLiteral("A = 1")).contains(QStringLiteral(" FROM FatXmlTest where A = 1 Order by ")));
+    EXPECT_EQ(l.osSql(), l.PrepSql(QStringLiteral("A = 1")));
+    struct Caso {
+        const char* ordine;
+        const char* attesa;
+    };
+    const Caso casi[] = {
+        {"NumDoc DESC", "NumDoc DESC"},
+        {"FatXmlTest.XmlAnno, XmlNumRif asc", "FatXmlTest.XmlAnno, XmlNumRif asc"},
+        {"XmlAnno; DROP TABLE FatXmlTest", "FatXmlTest.DataRicSdi, FatXmlTest.XmlNumRif"},
+        {"1=1", "FatXmlTest.DataRicSdi, FatXmlTest.XmlNumRif"},
+        {"NomeFile", "FatXmlTest.DataRicSdi, FatXmlTest.XmlNumRif"},
+    };
+    for (const Caso& c : casi) {
+        l.msListaOrdin = QString::fromUtf8(c.ordine);
+        EXPECT_TRUE(l.PrepSql({}).endsWith(QStringLiteral(" Order by ") + QString::fromUtf8(c.attesa))) << c.ordine;
+    }
+}
+
+TEST_F(Lista, VerSelezIntervalli)
+{
+    frmFEPassTest* s = nullptr;
+    frmFEPassTestLis* l = apriLista(s);
+    ASSERT_TRUE(l);
+    EXPECT_TRUE(l->VerSelez());
+    const std::pair<int, const char*> rovesciati[][2] = {
+        {{10, "2025"}, {20, "2024"}},
+        {{30, "9"}, {40, "2"}},
+        {{50, "02/02/2024"}, {60, "01/02/2024"}},
+        {{70, "02/02/2024"}, {80, "01/02/2024"}},
+    };
+    for (const auto& coppia : rovesciati) {
+        for (const auto& [i, v] : coppia)
+            l->txt(i).setText(QString::fromUtf8(v));
+        EXPECT_FALSE(l->VerSelez()) << coppia[0].first;
+        l->txt(coppia[0].first).setText({});
+        l->txt(coppia[1].first).setText({});
+    }
+}
+
+TEST_F(Lista, SceltaConClicDoppioClicEInvio)
+{
+    fatture();
+    struct Caso {
+        bool clickNoSel;
+        int gesto;  // 0 click, 1 double click, 2 Enter
+        bool sceglie;
+    };
+    const Caso casi[] = {{false, 0, true}, {false, 1, true}, {false, 2, true},
+                         {true, 0, false}, {true, 1, true},  {true, 2, false}};
+    frmFEPassTest* s = nullptr;
+    frmFEPassTestLis* l = apriLista(s);
+    ASSERT_TRUE(l);
+    l->ButtonComando(QStringLiteral("Ricerca"));
+    for (const Caso& c : casi) {
+        ImpostazioniAvvio::Programma().gbLisClickNoSel = c.clickNoSel;
+        if (!l->Visible()) {
+            s->ButtonComando(QStringLiteral("Lista"));
+            testkit::eseguiEventi(5);
+        }
+        ASSERT_TRUE(l->Visible());
+        if (c.gesto == 0)
+            testkit::clic(*l->dbgRiga);
+        else if (c.gesto == 1)
+            testkit::doppioClic(*l->dbgRiga);
+        else
+            testkit::premi(*l->dbgRiga, forms::vbKeyReturn);
+        testkit::eseguiEventi(5);
+        EXPECT_EQ(!l->Visible(), c.sceglie) << c.clickNoSel << " " << c.gesto;
+    }
+    ImpostazioniAvvio::Programma().gbLisClickNoSel = false;
+}
+
+TEST_F(Lista, TitoloDiColonnaSaltaLaSceltaSeguente)
+{
+    fatture();
+    frmFEPassTest* s = nullptr;
+    frmFEPassTestLis* l = apriLista(s);
+    ASSERT_TRUE(l);
+    l->ButtonComando(QStringLiteral("Ricerca"));
+    l->dbgRiga->HeadClick(0);
+    testkit::clic(*l->dbgRiga);
+    testkit::eseguiEventi(5);
+    EXPECT_TRUE(l->Visible());
+    testkit::clic(*l->dbgRiga);
+    testkit::eseguiEventi(5);
+    EXPECT_FALSE(l->Visible());
+}
+
+TEST_F(Lista, CaselleAStatoTriplo)
+{
+    fatture();
+    frmFEPassTest* s = nullptr;
+    frmFEPassTestLis* l = apriLista(s);
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->Che(110).Value(), 2);
+    EXPECT_EQ(l->Che(120).Value(), 2);
+    l->Che(120).setValue(1);
+    EXPECT_EQ(l->txt(120).Text(), QStringLiteral("S"));
+    l->ButtonComando(QStringLiteral("Ricerca"));
+    EXPECT_EQ(numeriElencati(*l), QStringList{QStringLiteral("3")});
+    // The right button grays the box and drops the condition.
+    testkit::clic(l->Che(120), forms::vbRightButton);
+    EXPECT_EQ(l->Che(120).Value(), 2);
+    EXPECT_EQ(l->txt(120).Text(), QString());
+    l->ButtonComando(QStringLiteral("Ricerca"));
+    EXPECT_EQ(numeriElencati(*l).size(), 3);
+    l->Che(110).setValue(0);
+    EXPECT_EQ(l->txt(110).Text(), QStringLiteral("N"));
+    testkit::premi(l->Che(110), forms::vbKeyDelete);
+    EXPECT_EQ(l->Che(110).Value(), 2);
+    EXPECT_EQ(l->txt(110).Text(), QString());
+}
+
+TEST_F(Lista, StampaSenzaDialogoRegistrato)
+{
+    frmFEPassTest* s = nullptr;
+    frmFEPassTestLis* l = apriLista(s);
+    ASSERT_TRUE(l);
+    QStringList testi;
+    l->ButtonComando(QStringLiteral("Ricerca"));
+    l->ButtonComando(QStringLiteral("Stampa"));  // an empty list: nothing
+    fatture();
+    l->ButtonComando(QStringLiteral("Ricerca"));
+    testkit::RisposteModali risposte;
+    risposte.form(rispondi(&testi));
+    l->ButtonComando(QStringLiteral("Stampa"));
+    EXPECT_EQ(testi, QStringList{QStringLiteral("Impossibile aprire il programma richiesto")});
+}
+
+} // namespace
