@@ -12,10 +12,24 @@ AvvioProgrammi::AvvioProgrammi(ServerMenu& server, StatoMenu& stato, const QStri
 {
 }
 
-QStringList AvvioProgrammi::PreparaLancio(const VoceMenu& voce)
+namespace {
+
+menu::DatiLancio datiSemplici(const VoceMenu& voce)
 {
     menu::DatiLancio dati;
     dati.osParam = QStringLiteral("/F") + voce.nomeForm;
+    return dati;
+}
+
+} // namespace
+
+QStringList AvvioProgrammi::PreparaLancio(const VoceMenu& voce)
+{
+    return PreparaLancio(voce, datiSemplici(voce));
+}
+
+QStringList AvvioProgrammi::PreparaLancio(const VoceMenu& voce, const menu::DatiLancio& dati)
+{
     const QString gettone = stato_.PreparaLancio(VociMenu::ChiaveProgramma(), voce.chiaveSec, dati);
     QStringList argomenti{QStringLiteral("/M") + server_.SwitchM(gettone),
                           QStringLiteral("/P") + VociMenu::ChiaveProgramma() + QLatin1Char(' ') + voce.chiaveSec,
@@ -27,9 +41,24 @@ QStringList AvvioProgrammi::PreparaLancio(const VoceMenu& voce)
 
 void AvvioProgrammi::Apri(const VoceMenu& voce)
 {
+    Apri(voce, datiSemplici(voce));
+}
+
+void AvvioProgrammi::LanciaLavoro(const QString& comando)
+{
+    const VoceMenu* voce = VociMenu::PerForm(QStringLiteral("frmFEAppo"));
+    if (!voce)
+        return;
+    menu::DatiLancio dati = datiSemplici(*voce);
+    dati.osChiLancia = VociMenu::ChiaveMenu();
+    dati.osKeySecLancia = VociMenu::ChiaveMenu();
+    dati.osParamLancia = comando;
+    Apri(*voce, dati);
+}
+
+void AvvioProgrammi::Apri(const VoceMenu& voce, const menu::DatiLancio& dati)
+{
     if (CollegamentoProgramma* c = server_.Programma(VociMenu::ChiaveProgramma())) {
-        menu::DatiLancio dati;
-        dati.osParam = QStringLiteral("/F") + voce.nomeForm;
         stato_.ImpostaDatiLancio(voce.chiaveSec, dati);
         const QString caption = voce.caption;
         c->InviaComando(QString(), voce.chiaveSec, QStringLiteral("attiva"), QString(),
@@ -44,7 +73,7 @@ void AvvioProgrammi::Apri(const VoceMenu& voce)
         return;
     }
     qint64 pid = 0;
-    if (!QProcess::startDetached(programma_, PreparaLancio(voce), QString(), &pid))
+    if (!QProcess::startDetached(programma_, PreparaLancio(voce, dati), QString(), &pid))
         emit Avviso(QStringLiteral("Impossibile avviare %1").arg(programma_));
     else
         emit Avviso(QStringLiteral("Avviato %1 (%2)").arg(voce.caption).arg(pid));

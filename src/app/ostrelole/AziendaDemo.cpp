@@ -7,7 +7,11 @@
 #include "schema/CreaDatabase.h"
 
 #include <QDir>
+#include <QDate>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <utility>
 
@@ -85,6 +89,88 @@ bool copiaFatturaDemo(const QString& cartella, QString* errore)
     return true;
 }
 
+// Issued invoices of the last weeks queued for the Hub ("A"): three under the user's code (the
+// terminal the issued list proposes), one under another code, one never printed; their
+// FatturaPA files in the e-invoice folder.
+bool aggiungiFattureEmesse(const QString& cartella, const QString& utente, QString* errore)
+{
+    QFile modello(QStringLiteral(":/schema/demo/fattura-emessa.xml"));
+    if (!modello.open(QIODevice::ReadOnly))
+        return fallisci(errore, QStringLiteral("Modello della fattura dimostrativa mancante"));
+    const QString testo = QString::fromUtf8(modello.readAll());
+    const QDir fe(QDir(cartella).filePath(QStringLiteral("fe")));
+    if (!QDir().mkpath(fe.path()))
+        return fallisci(errore, QStringLiteral("Impossibile creare la cartella %1").arg(fe.path()));
+    struct Fattura {
+        int giorniFa;
+        const char* documento;
+        const char* stato;
+        bool altroTerminale;
+        double imponibile;
+    };
+    const Fattura fatture[] = {
+        {3, "FT", "S", false, 1200.00}, {6, "FT", "S", false, 450.50}, {9, "NC", "S", false, 80.00},
+        {12, "FT", "S", true, 300.00},  {15, "FT", "", false, 99.90},
+    };
+    const QString nomeDb = QStringLiteral("demo-fatture-emesse");
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nomeDb);
+        db.setDatabaseName(FileAzienda(cartella));
+        ok = db.open() && db.transaction();
+        QSqlQuery testata(db), fe_(db);
+        ok = ok
+             && testata.prepare(QStringLiteral("Insert Into FatTest (Anno, NumRif, FattDocumento, Stato, DataDoc, NumDoc, PreDoc, "
+                                               "ContoCli) Values (?, ?, ?, ?, ?, ?, '', '30010001')"))
+             && fe_.prepare(QStringLiteral("Insert Into FatTestFE (Anno, NumRif, FEHubInvio, FEHubTermInvio, FEFileXML) "
+                                           "Values (?, ?, 'A', ?, ?)"));
+        const QDate oggi = QDate::currentDate();
+        int numRif = 0;
+        for (const Fattura& f : fatture) {
+            if (!ok)
+                break;
+            ++numRif;
+            const QDate data = oggi.addDays(-f.giorniFa);
+            const int numero = 100 + numRif;
+            const double imposta = qRound(f.imponibile * 22.0) / 100.0;
+            QString xml = testo;
+            xml.replace(QStringLiteral("@PROGRESSIVO@"), QStringLiteral("DEM%1").arg(numRif, 2, 10, QLatin1Char('0')))
+                .replace(QStringLiteral("@TIPO@"), QLatin1String(f.documento) == QLatin1String("NC") ? QStringLiteral("TD04")
+                                                                                                     : QStringLiteral("TD01"))
+                .replace(QStringLiteral("@DATA@"), data.toString(Qt::ISODate))
+                .replace(QStringLiteral("@NUMERO@"), QString::number(numero))
+                .replace(QStringLiteral("@IMPONIBILE@"), QString::number(f.imponibile, 'f', 2))
+                .replace(QStringLiteral("@IMPOSTA@"), QString::number(imposta, 'f', 2))
+                .replace(QStringLiteral("@TOTALE@"), QString::number(f.imponibile + imposta, 'f', 2));
+            const QString percorso = fe.filePath(QStringLiteral("IT09876543210_DEM%1.xml").arg(numRif, 2, 10, QLatin1Char('0')));
+            QFile file(percorso);
+            ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(xml.toUtf8()) > 0;
+            file.close();
+            testata.addBindValue(data.year());
+            testata.addBindValue(numRif);
+            testata.addBindValue(QString::fromLatin1(f.documento));
+            testata.addBindValue(QString::fromLatin1(f.stato));
+            testata.addBindValue(data.toString(Qt::ISODate));
+            testata.addBindValue(numero);
+            fe_.addBindValue(data.year());
+            fe_.addBindValue(numRif);
+            fe_.addBindValue(f.altroTerminale ? QStringLiteral("ALTRO") : utente);
+            fe_.addBindValue(percorso);
+            ok = ok && testata.exec() && fe_.exec();
+        }
+        if (ok)
+            ok = db.commit();
+        if (!ok) {
+            const QString motivo = db.lastError().text();
+            db.rollback();
+            fallisci(errore, QStringLiteral("Impossibile scrivere le fatture emesse dimostrative: %1").arg(motivo));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nomeDb);
+    return ok;
+}
+
 // What the menu itself says of the session, beside the company's parameters of the demo
 // rows, and the program's entries in the menu.
 void scriviParametri(ArchivioMenu& archivio, const QString& cartella)
@@ -134,12 +220,16 @@ QString FileAzienda(const QString& cartella)
     return QDir(cartella).filePath(QStringLiteral("azienda.db"));
 }
 
-bool Prepara(const QString& cartella, ArchivioMenu& archivio, const QString& terminale, QString* errore)
+bool Prepara(const QString& cartella, ArchivioMenu& archivio, const QString& terminale, const QString& utente,
+             QString* errore)
 {
     if (!QDir().mkpath(cartella))
         return fallisci(errore, QStringLiteral("Impossibile creare la cartella %1").arg(cartella));
     QFile::setPermissions(cartella, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const bool nuovaAzienda = !QFile::exists(FileAzienda(cartella));
     if (!creaDatabasi(cartella, errore) || !scriviIni(cartella, errore) || !copiaFatturaDemo(cartella, errore))
+        return false;
+    if (nuovaAzienda && !aggiungiFattureEmesse(cartella, utente, errore))
         return false;
     if (!archivio.Apri(FileComune(cartella), terminale, errore))
         return false;

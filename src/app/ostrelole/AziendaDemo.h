@@ -15,7 +15,9 @@ QString FileIni(const QString& cartella);
 QString FileAzienda(const QString& cartella);
 
 // Creates what is missing; `archivio` must not be open yet and is opened on the common
-// database. False with the reason when something cannot be created.
-bool Prepara(const QString& cartella, ArchivioMenu& archivio, const QString& terminale, QString* errore);
+// database. A new company gets a few issued invoices queued for the Hub, most under the code
+// `utente`. False with the reason when something cannot be created.
+bool Prepara(const QString& cartella, ArchivioMenu& archivio, const QString& terminale, const QString& utente,
+             QString* errore);
 
 } // namespace AziendaDemo

@@ -7,10 +7,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -46,6 +49,25 @@ FinestraMenu::FinestraMenu(ServerMenu& server, StatoMenu& stato, AvvioProgrammi&
     layout->addWidget(voci_, 3);
     layout->addWidget(new QLabel(QStringLiteral("Finestre aperte:"), this));
     layout->addWidget(finestre_, 2);
+    auto* lavori = new QHBoxLayout;
+    lavori->addWidget(new QLabel(QStringLiteral("Lavori:"), this));
+    const auto pulsante = [&](const char* nome, const QString& testo, auto azione) {
+        auto* b = new QPushButton(testo, this);
+        b->setObjectName(QString::fromLatin1(nome));
+        connect(b, &QPushButton::clicked, this, azione);
+        lavori->addWidget(b);
+    };
+    pulsante("lavoroAttesa", QStringLiteral("Fatture passive in attesa"), [this] { LavoroAttesa(); });
+    pulsante("lavoroInvio", QStringLiteral("Invio fatture"), [this] { LavoroInvio(); });
+    pulsante("lavoroInfo", QStringLiteral("Informazioni documento"), [this] {
+        bool ok = false;
+        const QString id = QInputDialog::getText(this, windowTitle(), QStringLiteral("Id Hub del documento:"), QLineEdit::Normal,
+                                                 QString(), &ok);
+        if (ok && !id.trimmed().isEmpty())
+            LavoroInfo(id.trimmed());
+    });
+    lavori->addStretch();
+    layout->addLayout(lavori);
     layout->addWidget(new QLabel(QStringLiteral("Messaggi:"), this));
     layout->addWidget(registro_, 2);
 
@@ -58,6 +80,7 @@ FinestraMenu::FinestraMenu(ServerMenu& server, StatoMenu& stato, AvvioProgrammi&
     connect(&server_, &ServerMenu::StatoCambiato, this, &FinestraMenu::aggiornaFinestre);
     connect(&server_, &ServerMenu::Messaggio, this, &FinestraMenu::MostraMessaggio);
     connect(&server_, &ServerMenu::Avviso, this, &FinestraMenu::Annota);
+    connect(&server_, &ServerMenu::RispostaLavoroMenu, this, &FinestraMenu::Annota);
     connect(&server_, &ServerMenu::MostraMenuRichiesto, this, &FinestraMenu::portaAvanti);
     connect(&avvio_, &AvvioProgrammi::Avviso, this, &FinestraMenu::Annota);
 }
@@ -70,6 +93,24 @@ QStringList FinestraMenu::Registro() const
 void FinestraMenu::Annota(const QString& testo)
 {
     registro_->appendPlainText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss ")) + testo);
+}
+
+void FinestraMenu::LavoroAttesa()
+{
+    avvio_.LanciaLavoro(QStringLiteral("FEAttesa"));
+}
+
+void FinestraMenu::LavoroInvio()
+{
+    avvio_.LanciaLavoro(QStringLiteral("FEInvio"));
+}
+
+// The rest of "FEInfo" is three parts: the first argument (given back in the answer), a second
+// one and the document id.
+void FinestraMenu::LavoroInfo(const QString& idHub)
+{
+    const QString separatore = QStringLiteral("§*");
+    avvio_.LanciaLavoro(QStringLiteral("FEInfo ") + idHub + separatore + separatore + idHub);
 }
 
 void FinestraMenu::MostraMessaggio(const QString& testo)

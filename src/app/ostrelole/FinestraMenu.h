@@ -26,6 +26,10 @@ public:
 
     void Annota(const QString& testo);
     void MostraMessaggio(const QString& testo);
+    // The background jobs the menu runs on its own behalf.
+    void LavoroAttesa();
+    void LavoroInvio();
+    void LavoroInfo(const QString& idHub);
 
 signals:
     // The menu closed: every program agreed to end, or none was connected.

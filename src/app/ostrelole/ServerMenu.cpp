@@ -2,6 +2,7 @@
 
 #include "ArchivioMenu.h"
 #include "StatoMenu.h"
+#include "VociMenu.h"
 #include "platform/menu/CanaleSicuro.h"
 #include "platform/vb/ErroreVb.h"
 
@@ -240,6 +241,36 @@ vb::Variant ServerMenu::servi(CollegamentoProgramma& c, const QString& membro, c
     throw vb::ErroreVb(438, QStringLiteral("Il menu non conosce %1").arg(membro), kSorgente);
 }
 
+QString ServerMenu::TestoRispostaLavoro(const vb::Variant::Array& a)
+{
+    auto elemento = [&](int i) { return i < a.size() && !a[i].IsNull() ? a[i].toString() : QString(); };
+    const QString comando = comandoDelLavoro(elemento(0));
+    const QString stato = elemento(2);
+    QString testo = elemento(3);
+    testo.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    while (testo.startsWith(QLatin1Char('\n')))  // the send's error lines each begin with a new line
+        testo.remove(0, 1);
+    QString titolo;
+    if (comando == QLatin1String("FEAttesa"))
+        titolo = QStringLiteral("Fatture passive in attesa");
+    else if (comando == QLatin1String("FEInvio"))
+        titolo = QStringLiteral("Invio fatture");
+    else
+        titolo = QStringLiteral("Informazioni documento ") + elemento(1);
+    QString esito = titolo + QStringLiteral(": ");
+    if (stato != QLatin1String("0"))
+        esito += QStringLiteral("errore ") + stato + QStringLiteral(" - ");
+    if (comando == QLatin1String("FEInvio")) {
+        esito += QStringLiteral("inviate ") + (elemento(6).isEmpty() ? QStringLiteral("0") : elemento(6));
+        if (!testo.isEmpty())
+            esito += QLatin1Char('\n') + testo;
+        return esito;
+    }
+    if (comando == QLatin1String("FEInfo") && stato == QLatin1String("0"))
+        return titolo + QStringLiteral(":\n") + testo;
+    return esito + testo;
+}
+
 void ServerMenu::consegnaRispostaLavoro(const vb::Variant& risposta)
 {
     if (!risposta.IsArray() || risposta.toArray().size() < 6) {
@@ -253,6 +284,10 @@ void ServerMenu::consegnaRispostaLavoro(const vb::Variant& risposta)
     const QString keySecLancia = elemento(5);
     if (comando.isEmpty()) {
         emit Avviso(QStringLiteral("Risposta di un lavoro sconosciuto: %1").arg(elemento(0)));
+        return;
+    }
+    if (chiaveLancia.compare(VociMenu::ChiaveMenu(), Qt::CaseInsensitive) == 0) {
+        emit RispostaLavoroMenu(TestoRispostaLavoro(a));
         return;
     }
     CollegamentoProgramma* c = Programma(chiaveLancia, keySecLancia);

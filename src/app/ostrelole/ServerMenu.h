@@ -35,12 +35,15 @@ public:
     // window `keySec`; nullptr when none.
     CollegamentoProgramma* Programma(const QString& chiavePrg, const QString& keySec = {}) const;
     CollegamentoProgramma* Collegamento(quint64 id) const;
+    // What the menu shows of the answer of a job it launched itself.
+    static QString TestoRispostaLavoro(const vb::Variant::Array& risposta);
 
 signals:
     void Messaggio(const QString& testo);  // the "MsgBox" service
     void MostraMenuRichiesto();
     void StatoCambiato();                  // connections or windows changed
     void Avviso(const QString& testo);     // what the menu's log shows (refused peers, job answers)
+    void RispostaLavoroMenu(const QString& testo);  // the answer of a job the menu launched
 
 private:
     void nuovaConnessione();

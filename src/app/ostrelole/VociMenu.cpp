@@ -7,6 +7,11 @@ QString ChiaveProgramma()
     return QStringLiteral("PLIMOR");
 }
 
+QString ChiaveMenu()
+{
+    return QStringLiteral("OSTRELOLE");
+}
+
 const QList<VoceMenu>& Tutte()
 {
     static const QList<VoceMenu> voci = {

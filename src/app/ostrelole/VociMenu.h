@@ -15,6 +15,8 @@ namespace VociMenu {
 
 // The program's key in the menu (first word of switch P).
 QString ChiaveProgramma();
+// The menu's own key, as the launcher of the background jobs it runs itself.
+QString ChiaveMenu();
 const QList<VoceMenu>& Tutte();
 const VoceMenu* PerForm(const QString& nomeForm);
 

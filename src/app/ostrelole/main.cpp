@@ -132,7 +132,7 @@ int main(int argc, char** argv)
     ArchivioMenu archivio;
     QString errore;
     if (opzioni.isSet(demo)) {
-        if (!AziendaDemo::Prepara(dati, archivio, stato.terminale, &errore))
+        if (!AziendaDemo::Prepara(dati, archivio, stato.terminale, stato.utente, &errore))
             return fallisci(errore);
     } else {
         if (!QFileInfo::exists(AziendaDemo::FileComune(dati)))

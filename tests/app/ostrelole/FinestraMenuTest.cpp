@@ -83,3 +83,75 @@ TEST(ParametriPdfEmail, LaMascheraNominaLeChiaviSegnate)
     m[1] = u'x';
     EXPECT_FALSE(ParametriPdfEmail::LeggiMaschera(m).has_value());
 }
+
+// The menu's own jobs: the transfer form is launched with the menu as launcher and the command
+// as launch parameter, and the answer stored under "FEAppo" comes back to the menu's window.
+TEST(FinestraMenu, LavoriDelMenuELeLoroRisposte)
+{
+    testkit::CartellaTemp t;
+    const QString programma = t.file(QStringLiteral("programma.sh"));
+    const QString argomenti = t.file(QStringLiteral("argomenti.txt"));
+    {
+        QFile f(programma);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.tmp' && mv '%1.tmp' '%1'\n").arg(argomenti).toUtf8());
+    }
+    QFile::setPermissions(programma, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ArchivioMenu archivio;
+    ASSERT_TRUE(archivio.Apri(t.file(QStringLiteral("comune.db")), QStringLiteral("T01")));
+    StatoMenu stato;
+    ServerMenu server(archivio, stato);
+    ASSERT_TRUE(server.Avvia(t.file(QStringLiteral("run")), QStringLiteral("menu-l")));
+    AvvioProgrammi avvio(server, stato, programma);
+    FinestraMenu finestra(server, stato, avvio, QString());
+
+    finestra.LavoroInfo(QStringLiteral("ID-7"));
+    QDeadlineTimer scadenza(10000);
+    while (!QFile::exists(argomenti) && !scadenza.hasExpired())
+        testkit::eseguiEventi(20);
+    QFile f(argomenti);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList righe = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GE(righe.size(), 3);
+    EXPECT_EQ(righe[1], QStringLiteral("/PPLIMOR FEAPPO"));
+    EXPECT_EQ(righe[2], QStringLiteral("/FfrmFEAppo"));
+    const menu::DatiLancio dati = stato.DatiLancio(QStringLiteral("FEAPPO"));
+    EXPECT_EQ(dati.osChiLancia, QStringLiteral("OSTRELOLE"));
+    EXPECT_EQ(dati.osParamLancia, QStringLiteral("FEInfo ID-7§*§*ID-7"));
+
+    using A = vb::Variant::Array;
+    const vb::Variant menu(QStringLiteral("OSTRELOLE")), sec(QStringLiteral("OSTRELOLE"));
+    const auto n16 = [](int v) { return vb::Variant(std::int16_t(v)); };
+    const auto n32 = [](int v) { return vb::Variant(std::int32_t(v)); };
+    struct Caso {
+        A risposta;
+        QString atteso;
+    };
+    const Caso casi[] = {
+        {{vb::Variant(QStringLiteral("FEAttesa")), vb::Variant(QString()), n16(0), vb::Variant(QStringLiteral("3")), menu, sec},
+         QStringLiteral("Fatture passive in attesa: 3")},
+        {{vb::Variant(QStringLiteral("FEInvio")), vb::Variant(QString()), n16(0),
+          vb::Variant(QStringLiteral("\r\nX - Errore non identificato")), menu, sec, n32(2)},
+         QStringLiteral("Invio fatture: inviate 2\nX - Errore non identificato")},
+        {{vb::Variant(QStringLiteral("FEInvio")), vb::Variant(QString()), n32(401),
+          vb::Variant(QStringLiteral("Hub non partito - Credenziali errate")), menu, sec, n16(0)},
+         QStringLiteral("Invio fatture: errore 401 - inviate 0\nHub non partito - Credenziali errate")},
+        {{vb::Variant(QStringLiteral("FEInfo")), vb::Variant(QStringLiteral("ID-7")), n16(0), vb::Variant(QStringLiteral("<info/>")),
+          menu, sec},
+         QStringLiteral("Informazioni documento ID-7:\n<info/>")},
+        {{vb::Variant(QStringLiteral("FEInfo")), vb::Variant(QStringLiteral("ID-7")), n32(5),
+          vb::Variant(QStringLiteral("Errore nella richiesta dati - no")), menu, sec},
+         QStringLiteral("Informazioni documento ID-7: errore 5 - Errore nella richiesta dati - no")},
+    };
+    for (const Caso& c : casi) {
+        archivio.Scrivi(QStringLiteral("FEAppo"), vb::Variant(c.risposta));
+        testkit::eseguiEventi(20);
+        EXPECT_TRUE(finestra.Registro().join(u'\n').endsWith(c.atteso)) << finestra.Registro().join(u'\n').toStdString();
+    }
+    // Another launcher's answer is not the menu's.
+    archivio.Scrivi(QStringLiteral("FEAppo"),
+                    vb::Variant(A{vb::Variant(QStringLiteral("FEAttesa")), vb::Variant(QString()), n16(0),
+                                  vb::Variant(QStringLiteral("4")), vb::Variant(QStringLiteral("ALTRO")), sec}));
+    testkit::eseguiEventi(20);
+    EXPECT_TRUE(finestra.Registro().last().endsWith(QStringLiteral("FEAttesa: nessun programma ALTRO collegato per la risposta")));
+}

@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -271,6 +272,89 @@ TEST_F(ScaricoPassive, PannelloEDomandaDiSovrascrittura)
     }
     EXPECT_TRUE(testi.last().startsWith(QStringLiteral("Confermi eventuale sovrascrittura di fatture già caricate")));
     EXPECT_EQ(hub.stato().value(QStringLiteral("chiamate")).toObject().value(QStringLiteral("ScaricaFileFatturaPassiva")).toInt(), 0);
+}
+
+// What the importer answers during a run: a duplicate is an entry and the run goes on, a refused
+// file is an entry and the run stops there.
+TEST_F(ScaricoPassive, RisposteDellImportatore)
+{
+    frmFELisPas* form = elenca();
+    ASSERT_NE(form, nullptr);
+    ASSERT_GE(form->elenco.mlNumDoc, 3);
+    const auto numero = [&](long r) { return form->elenco.TestoCella(form->elenco.Documento(r), 1); };
+    const auto chiamate = [&] {
+        return hub.stato().value(QStringLiteral("chiamate")).toObject().value(QStringLiteral("ScaricaFileFatturaPassiva")).toInt();
+    };
+
+    // A duplicate: the first document loaded before, then both again without overwrite.
+    scarica(*form, {numero(0)}, 1);
+    ASSERT_EQ(righe(QStringLiteral("Select XmlNumRif from FatXmlTest")).size(), 1);
+    QStringList messaggi = scarica(*form, {numero(0), numero(1)}, 1);
+    ASSERT_EQ(messaggi.size(), 1);
+    const QStringList parti = messaggi[0].split(CrLf);
+    ASSERT_EQ(parti.size(), 4) << messaggi[0].toStdString();
+    EXPECT_EQ(parti[0], QStringLiteral("Fatture caricate (P.iva - dati fattura - Num. riferimento)"));
+    EXPECT_TRUE(parti[1].contains(QStringLiteral(" - ") + numero(1) + QStringLiteral(" - "))) << parti[1].toStdString();
+    EXPECT_TRUE(parti[2].startsWith(QStringLiteral("Fattura ") + numero(0) + QStringLiteral(" - "))) << parti[2].toStdString();
+    EXPECT_TRUE(parti[3].contains(QStringLiteral("già caricat"))) << parti[3].toStdString();
+    // The duplicate's line is not carried into the next document's entry.
+    EXPECT_EQ(messaggi[0].count(QStringLiteral("già caricat")), 1);
+    EXPECT_EQ(righe(QStringLiteral("Select XmlNumRif from FatXmlTest")).size(), 2);
+    EXPECT_EQ(form->elenco.ContaSelezionati(), 0);
+
+    // A refused file (a lot of two bodies) in the middle: the run ends after its entry.
+    const QString idLotto = form->elenco.msIdHub.value(form->elenco.Documento(3));
+    for (auto& d : hub.modello().ricevuti())
+        if (d.id == idLotto) {
+            const qsizetype inizio = d.xml.indexOf("<FatturaElettronicaBody");
+            const QByteArray chiusura("</FatturaElettronicaBody>");
+            const qsizetype fine = d.xml.indexOf(chiusura);
+            ASSERT_TRUE(inizio > 0 && fine > inizio);
+            d.xml.insert(fine + chiusura.size(), d.xml.mid(inizio, fine + chiusura.size() - inizio));
+            d.firmato.clear();
+        }
+    const int prima = chiamate();
+    messaggi = scarica(*form, {numero(2), numero(3), numero(4)}, 1);
+    ASSERT_EQ(messaggi.size(), 1);
+    EXPECT_TRUE(messaggi[0].startsWith(QStringLiteral("Fatture caricate (P.iva - dati fattura - Num. riferimento)") + CrLf))
+        << messaggi[0].toStdString();
+    EXPECT_TRUE(messaggi[0].contains(CrLf + QStringLiteral("Fattura ") + numero(3) + QStringLiteral(" - ")));
+    EXPECT_TRUE(messaggi[0].contains(QStringLiteral("lotto con più FatturaElettronicaBody")));
+    EXPECT_FALSE(messaggi[0].contains(numero(4)));
+    EXPECT_FALSE(messaggi[0].contains(QStringLiteral("File scaricati nella directory")));
+    EXPECT_EQ(chiamate() - prima, 2);
+    EXPECT_EQ(righe(QStringLiteral("Select XmlNumRif from FatXmlTest")).size(), 3);
+}
+
+// "&Interrompi" during a slow download: the aborted document's entry, the next one never asked,
+// the selection kept.
+TEST_F(ScaricoPassive, InterrompiDuranteLoScarico)
+{
+    frmFELisPas* form = elenca();
+    ASSERT_NE(form, nullptr);
+    form->CheCarica->setValue(0);
+    hub.controllo(QStringLiteral("guasto"), {{QStringLiteral("operazione"), QStringLiteral("ScaricaFileFatturaPassiva")},
+                                             {QStringLiteral("tipo"), QStringLiteral("ritardo")},
+                                             {QStringLiteral("dopo"), 1},
+                                             {QStringLiteral("ritardoMs"), 8000}});
+    const auto numero = [&](long r) { return form->elenco.TestoCella(form->elenco.Documento(r), 1); };
+    const QString fermato = numero(1);
+    bool visto = false;
+    QTimer::singleShot(1500, [&] {
+        visto = form->PicInScar->Visible() && form->InElaborazione();
+        testkit::clic(form->ComInterrompi(1));
+    });
+    const QStringList messaggi = scarica(*form, {numero(0), fermato, numero(2)}, 1);
+    EXPECT_TRUE(visto);
+    ASSERT_EQ(messaggi.size(), 1);
+    EXPECT_TRUE(messaggi[0].startsWith(QStringLiteral("Errore -1 - Operazione interrotta") + CrLf + QStringLiteral("nella fattura ")
+                                       + fermato + QStringLiteral(" - ")))
+        << messaggi[0].toStdString();
+    EXPECT_EQ(messaggi[0].count(CrLf), 1) << messaggi[0].toStdString();
+    EXPECT_EQ(QDir(form->msDirScarico).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(form->elenco.ContaSelezionati(), 3);
+    EXPECT_FALSE(form->InElaborazione());
+    EXPECT_FALSE(form->PicInScar->Visible());
 }
 
 } // namespace
