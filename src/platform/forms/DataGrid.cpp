@@ -283,6 +283,16 @@ DataGrid::DataGrid(Form& form, const QString& nome, int indice, Control* conteni
         if (SelChange)
             SelChange(cancel);
     });
+    // The headings keep a font of their own (HeadFont): changing the grid's font leaves them,
+    // so the screen fitting that scales both does not scale the headings twice.
+    {
+        QFont testata = vista_->horizontalHeader()->font();
+        testata.setFamilies(testata.families());  // marked as the header's own, not inherited
+        testata.setPointSizeF(testata.pointSizeF());
+        testata.setWeight(testata.weight());
+        testata.setItalic(testata.italic());
+        vista_->horizontalHeader()->setFont(testata);
+    }
     connect(vista_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
         if (HeadClick)
             HeadClick(c);

@@ -94,6 +94,13 @@ TEST_F(DataGridTest, ColumnsComeFromTheRecordsetAndShowThroughTheirFormat)
     EXPECT_EQ(dbg->RowTop(1) - dbg->RowTop(0), dbg->RowHeight());
 }
 
+TEST_F(DataGridTest, TheHeadingsKeepTheirFontWhenTheGridFontChanges)
+{
+    const double testata = dbg->HeadFont().pointSizeF();
+    dbg->setFontSize(dbg->FontSize() * 2);
+    EXPECT_EQ(dbg->HeadFont().pointSizeF(), testata);
+}
+
 TEST_F(DataGridTest, MovingInTheGridMovesTheRecordsetAndTheOtherWayOnRefresh)
 {
     testkit::mostra(*f);
