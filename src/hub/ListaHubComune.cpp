@@ -1,8 +1,10 @@
 #include "hub/ListaHubComune.h"
 
+#include "common/FunVarie.h"
 #include "common/frmMsgCom.h"
 #include "hub/WebService.h"
 #include "hub/frmFELisBase.h"
+#include "platform/forms/Applicazione.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/Formato.h"
 #include "shell/ImpostazioniAvvio.h"
@@ -56,6 +58,23 @@ void NascondiElenco(frmFELisBase& form)
     form.PicContenitore->setVisible(false);
     form.HScr->setVisible(false);
     form.VScr->setVisible(false);
+}
+
+bool ApriLettura(frmFELisBase& form)
+{
+    if (!ApriSessione(form))
+        return false;
+    form.PicLettura->setVisible(true);
+    form.labLettura->setCaption(QStringLiteral("Scaricamento dati"));
+    forms::DoEvents();
+    return true;
+}
+
+void ChiudiLettura(frmFELisBase& form)
+{
+    form.PicLettura->setVisible(false);
+    FunVarie::Clessidra(false);
+    form.FineElaborazione();
 }
 
 bool MostraElenco(frmFELisBase& form, long numero, const QString& totale, const std::function<void()>& primaDelleRighe)

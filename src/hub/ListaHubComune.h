@@ -15,6 +15,10 @@ bool ControlliDate(frmFELisBase& form);
 bool ApriSessione(frmFELisBase& form);
 // The list area and commands hidden, as every query starts.
 void NascondiElenco(frmFELisBase& form);
+// The session joined and the "Scaricamento dati" panel shown; false after the login message.
+bool ApriLettura(frmFELisBase& form);
+// The end of a query, on every road: panel hidden, pointer back, the run ended.
+void ChiudiLettura(frmFELisBase& form);
 // Shows the new list: rows, totals, horizontal bar, the saved order, painted from the top.
 // False (after the message) when it has no row.
 // `primaDelleRighe` runs before the rows are built (the issued list reads its dates there).

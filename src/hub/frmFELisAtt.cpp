@@ -192,19 +192,12 @@ void frmFELisAtt::ComLista_Click()
     ListaHubComune::NascondiElenco(*this);
     LabTotTit->setVisible(false);
     LabTotale->setVisible(false);
-    const auto fine = [this] {
-        PicLettura->setVisible(false);
-        FunVarie::Clessidra(false);
-        FineElaborazione();
-    };
+    const auto fine = [this] { ListaHubComune::ChiudiLettura(*this); };
     try {
-        if (!ListaHubComune::ApriSessione(*this)) {
+        if (!ListaHubComune::ApriLettura(*this)) {
             fine();
             return;
         }
-        PicLettura->setVisible(true);
-        labLettura->setCaption(QStringLiteral("Scaricamento dati"));
-        forms::DoEvents();
         const QString stato = cobStati->ListIndex() < 1 ? QString() : cobStati->List(cobStati->ListIndex()).left(2);
         const QString partitaIva = ggMenuClient ? ggMenuClient->LeggiValoreParametro(QStringLiteral("Ditta.PartIva"), QString()).toString()
                                                 : QString();

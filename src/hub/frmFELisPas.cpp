@@ -268,19 +268,12 @@ void frmFELisPas::ComLista_Click()
     FunVarie::Clessidra(true);
     InizioElaborazione(0);
     ListaHubComune::NascondiElenco(*this);
-    const auto fine = [this] {
-        PicLettura->setVisible(false);
-        FunVarie::Clessidra(false);
-        FineElaborazione();
-    };
+    const auto fine = [this] { ListaHubComune::ChiudiLettura(*this); };
     try {
-        if (!ListaHubComune::ApriSessione(*this)) {
+        if (!ListaHubComune::ApriLettura(*this)) {
             fine();
             return;
         }
-        PicLettura->setVisible(true);
-        labLettura->setCaption(QStringLiteral("Scaricamento dati"));
-        forms::DoEvents();
         const QString idAzienda = WebService::LeggiIdHubAzienda();
         const bool inclusi = cheNoScar->Value() != 1;
         const QString da = txt(10).Text();
