@@ -5,6 +5,7 @@
 #include "common/GestioneForm.h"
 #include "common/Intercetta.h"
 #include "common/RicercheAiuto.h"
+#include "editors/CampoCodificato.h"
 #include "editors/NumeriRiepilogoIva.h"
 #include "platform/engines/ImmaginiMotori.h"
 #include "platform/forms/Applicazione.h"
@@ -54,25 +55,10 @@ EditoreRighe::Impostazioni impostazioniIva()
     return i;
 }
 
-struct Codice {
-    int campo;
-    const char* tipo;
-    const char* tabella;
-};
+using Codice = CampoCodificato;
 constexpr Codice Codici[] = {{10, "Iva", ""}, {30, "Decodifiche", "FENatura"}, {100, "Decodifiche", "AFEIvaEse"}};
 
-const Codice* codice(int campo)
-{
-    for (const Codice& c : Codici)
-        if (c.campo == campo)
-            return &c;
-    return nullptr;
-}
-
-QString filtro(const Codice& c)
-{
-    return *c.tabella ? QStringLiteral("TipoTab = ") + ug().FormattaSql(QString::fromLatin1(c.tabella), 8) : QString();
-}
+const Codice* codice(int campo) { return CercaCampoCodificato(Codici, campo); }
 
 constexpr const char* ColonneSql[] = {"XmlAnno", "XmlNumRif", "XmlRigDet", "Iva", "AliquotaIVA", "Natura", "ImponibileImporto",
                                       "Imposta", "Arrotondamento", "SpeseAccessorie", "EsigibilitaIVA",
@@ -409,7 +395,7 @@ void frmFEPassIva::Dopo(std::int16_t op, vb::Variant& pvRit)
         AggNonText();
         for (const Codice& c : Codici)
             DecodificaCampi::DecodificaCampo(QString::fromLatin1(c.tipo), txt(c.campo), lab(c.campo), help::OpzioneAiuto(), 0, 0,
-                                             QString(), nullptr, filtro(c), -1, 0);
+                                             QString(), nullptr, FiltroCampoCodificato(c), -1, 0);
         break;
     case 17:
         if (pvRit.toString().isEmpty()) {
@@ -435,7 +421,7 @@ void frmFEPassIva::decodifica(int campo)
                                          QString(), 0, 0);
     else
         DecodificaCampi::DecodificaCampo(QString::fromLatin1(c->tipo), txt(campo), lab(campo), help::OpzioneAiuto(), 0, 0, QString(),
-                                         nullptr, filtro(*c), -1, 0);
+                                         nullptr, FiltroCampoCodificato(*c), -1, 0);
 }
 
 bool frmFEPassIva::Ricerca(int campo, int tasto)
@@ -445,7 +431,7 @@ bool frmFEPassIva::Ricerca(int campo, int tasto)
         return false;
     int scelto = 0;
     RicercheAiuto::PreparaAiuto(QString::fromLatin1(c->tipo), txt(campo), lab(campo), tasto, help::OpzioneAiuto(), scelto,
-                                QString(), 0, filtro(*c));
+                                QString(), 0, FiltroCampoCodificato(*c));
     return true;
 }
 

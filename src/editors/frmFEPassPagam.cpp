@@ -4,6 +4,7 @@
 #include "common/FunVarie.h"
 #include "common/Intercetta.h"
 #include "common/RicercheAiuto.h"
+#include "editors/CampoCodificato.h"
 #include "platform/util/UtilGenerali.h"
 #include "shell/ImpostazioniAvvio.h"
 
@@ -45,26 +46,10 @@ EditoreRighe::Impostazioni impostazioniPagamenti()
     return i;
 }
 
-// The coded fields with a lookup: kind and code table of the filter ("" none).
-struct Codice {
-    int campo;
-    const char* tipo;
-    const char* tabella;
-};
+using Codice = CampoCodificato;
 constexpr Codice Codici[] = {{20, "PagTipo", ""}, {40, "Decodifiche", "FEModPag"}, {100, "Decodifiche", "AFETipPag"}};
 
-const Codice* codice(int campo)
-{
-    for (const Codice& c : Codici)
-        if (c.campo == campo)
-            return &c;
-    return nullptr;
-}
-
-QString filtro(const Codice& c)
-{
-    return *c.tabella ? QStringLiteral("TipoTab = ") + ug().FormattaSql(QString::fromLatin1(c.tabella), 8) : QString();
-}
+const Codice* codice(int campo) { return CercaCampoCodificato(Codici, campo); }
 
 // Binding table: field, column, key, numeric kind 7, required.
 struct Legame {
@@ -317,7 +302,7 @@ void frmFEPassPagam::decodifica(int campo, bool visualizza)
     // only decode.
     const int silenzioso = !visualizza && campo == 20 ? -1 : 0;
     DecodificaCampi::DecodificaCampo(QString::fromLatin1(c->tipo), txt(campo), lab(campo), help::OpzioneAiuto(), silenzioso,
-                                     silenzioso, QString(), nullptr, filtro(*c), visualizza || campo != 20 ? -1 : 0, 0);
+                                     silenzioso, QString(), nullptr, FiltroCampoCodificato(*c), visualizza || campo != 20 ? -1 : 0, 0);
 }
 
 bool frmFEPassPagam::Ricerca(int campo, int tasto)
@@ -327,7 +312,7 @@ bool frmFEPassPagam::Ricerca(int campo, int tasto)
         return false;
     int scelto = 0;
     RicercheAiuto::PreparaAiuto(QString::fromLatin1(c->tipo), txt(campo), lab(campo), tasto, help::OpzioneAiuto(), scelto,
-                                QString(), 0, filtro(*c));
+                                QString(), 0, FiltroCampoCodificato(*c));
     return true;
 }
 
