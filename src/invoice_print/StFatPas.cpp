@@ -93,26 +93,6 @@ void StFatPas::PrepSql(QString& sql)
     }
 }
 
-void StFatPas::StampaDoc(bool& ok)
-{
-    ok = false;
-    RoutineCorrente = QStringLiteral("StampaDoc");
-    DocumentoStampato = true;
-    for (int copia = 1; copia <= std::max<int>(1, oiNumCopie); ++copia) {
-        if (copia > 1)
-            ogStampa->NuovaPagina();
-        PaginaDocumento = 0;
-        TotaleMerce = vb::Currency();
-        StampaTestata(true);
-        StampaDettaglio();
-        RoutineCorrente = QStringLiteral("StampaDoc");
-        StPiede(true);
-        if (ogStampa->VerificaInterruzione() != 0)
-            return;
-    }
-    ok = true;
-}
-
 // Marks the invoices printed whole, in one transaction: a failure leaves every row as it was.
 void StFatPas::SegnaStampate(const QList<QPair<int, long>>& chiavi)
 {
@@ -194,7 +174,16 @@ void StFatPas::AvviaStampa()
                 ogStampa->NuovaPagina();
             primo = false;
             bool ok = false;
-            StampaDoc(ok);
+            for (int copia = 1; copia <= std::max<int>(1, oiNumCopie); ++copia) {
+                if (copia > 1)
+                    ogStampa->NuovaPagina();
+                PaginaDocumento = 0;
+                StampaDoc(ok);
+                if (ogStampa->VerificaInterruzione() != 0)
+                    ok = false;
+                if (!ok)
+                    break;
+            }
             if (!ok)
                 break;
             if (ad_.LeggiCampo(RecTestata, QStringLiteral("Stampato")).toString().toUpper() != QStringLiteral("S"))

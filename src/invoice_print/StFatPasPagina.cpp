@@ -15,6 +15,20 @@ QString dataTesto(const vb::Variant& v)
 
 } // namespace
 
+// One copy of the current document: header, lines, footer.
+void StFatPas::StampaDoc(bool& ok)
+{
+    ok = false;
+    RoutineCorrente = QStringLiteral("StampaDoc");
+    DocumentoStampato = true;
+    TotaleMerce = vb::Currency();
+    StampaTestata(true);
+    StampaDettaglio();
+    RoutineCorrente = QStringLiteral("StampaDoc");
+    StPiede(true);
+    ok = true;
+}
+
 void StFatPas::FatPasStCampo(float x, float y, float xFine, const QString& testo, const QString& font, const QString& allin)
 {
     ogStampa->SelezionaFont(font);
