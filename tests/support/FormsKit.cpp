@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
+#include <QThread>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -313,9 +315,18 @@ void RisposteModali::annullaDialogo()
 void RisposteModali::aperta(QWidget* finestra)
 {
     QPointer<QWidget> w(finestra);
-    // Let the window become active and take its first focus, as it does for a user.
+    // Let the window become active and take its first focus, as it does for a user. On a real
+    // display activation is a round trip through the X server (and the window manager).
     for (int i = 0; i < 3 && w; ++i)
         QCoreApplication::processEvents();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        QElapsedTimer attesa;
+        attesa.start();
+        while (w && w->isVisible() && !w->isActiveWindow() && attesa.elapsed() < 2000) {
+            QThread::msleep(5);
+            QCoreApplication::processEvents();
+        }
+    }
     if (!w || !w->isVisible())
         return;
 

@@ -2,6 +2,7 @@
 #include "platform/forms/Applicazione.h"
 #include "platform/forms/Costanti.h"
 #include "platform/vb/ErroreVb.h"
+#include "shell/ImpostazioniAvvio.h"
 #include "support/FormsKit.h"
 #include "support/TestKit.h"
 
@@ -54,6 +55,9 @@ Aspetto leggi(frmMsgCom& m)
 
 class MsgComTest : public ::testing::Test {
 protected:
+    // The layout rules are checked at design size: on a screen larger than the design one the
+    // dialog would be enlarged by the screen fitting, which has tests of its own.
+    void SetUp() override { ImpostazioniAvvio::Programma().gdRisVidMsgCom = -1; }
     void TearDown() override { testkit::eseguiEventi(0); }
 
     testkit::RisposteModali risposte;
@@ -173,8 +177,10 @@ TEST_F(MsgComTest, AShortTextTakesTheWidthOfTheButtons)
 
 TEST_F(MsgComTest, ALineTooWideWrapsAtTheInnerWidthOfEightyPercent)
 {
-    const QString lunga = QStringLiteral("Il documento selezionato non può essere importato perché il fornitore ")
+    // Wider than the screen whatever its size, so it wraps on a real display too.
+    const QString frase = QStringLiteral("Il documento selezionato non può essere importato perché il fornitore ")
                           + QStringLiteral("indicato nel file non corrisponde a nessun conto del piano dei conti dell'azienda");
+    const QString lunga = frase + QLatin1Char(' ') + frase;
     Aspetto a;
     risposte.form([&](Form& f) {
         a = leggi(dialogo(f));
