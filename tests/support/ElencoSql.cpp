@@ -35,7 +35,9 @@ QString testo(const vb::Variant& v, const QString& nullo)
     case vb::TipoVar::Date: {
         const vb::Date d = v.toDate();
         const QString giorno = d.toXml();
-        return d == d.soloData() ? giorno : giorno + u' ' + v.toQVariant().toDateTime().toString(QStringLiteral("hh:mm:ss"));
+        if (d == d.soloData())
+            return giorno;
+        return giorno + u' ' + v.toQVariant().toDateTime().toString(QStringLiteral("hh:mm:ss"));
     }
     default:
         return v.toString();
@@ -54,7 +56,8 @@ QList<QStringList> RigheSql(db::ConnessioneDb& conn, const QString& idDb, const 
     for (int i = 0; i < m->FieldCount(); ++i) {
         const QString nome = m->Fields(i).Name();
         if (nomi.contains(nome, Qt::CaseInsensitive))
-            ADD_FAILURE() << "colonna senza un nome suo (as ...): " << nome.toStdString() << " in " << sql.toStdString();
+            ADD_FAILURE() << "colonna senza un nome suo (as ...): " << nome.toStdString() << " in "
+                          << sql.toStdString();
         nomi << nome;
     }
     QList<QStringList> righe;

@@ -54,8 +54,8 @@ protected:
     QString registro(const char* condizione)
     {
         return azienda.righe(s("LibriIva where ") + s(condizione),
-                             s("Anno, TipoReg, Pref, NumDoc, DataUltDoc, NumDocNC, DataUltDocNC, Intestazione, Attivita, "
-                               "Trasportatori, IvaPerCassaDa, IvaPerCassaA"));
+                             s("Anno, TipoReg, Pref, NumDoc, DataUltDoc, NumDocNC, DataUltDocNC, Intestazione, "
+                               "Attivita, Trasportatori, IvaPerCassaDa, IvaPerCassaA"));
     }
 
     ConnessioneRegistra* registra;

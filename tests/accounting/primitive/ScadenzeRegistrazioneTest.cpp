@@ -55,8 +55,8 @@ TEST_F(ScadenzeRegistrazione, ComputedInstalmentsBecomeRows)
 {
     scrivi();
     EXPECT_EQ(errori, 0) << testo.toStdString();
-    EXPECT_EQ(scadenze("NumProg, Rata, DataScad, ImportoScad, ImportoScadEuro, EntrataUscita, PagTipo, NumReg, DataProt, "
-                       "NumDoc, Insoluto, Manuale"),
+    EXPECT_EQ(scadenze("NumProg, Rata, DataScad, ImportoScad, ImportoScadEuro, EntrataUscita, PagTipo, NumReg, "
+                       "DataProt, NumDoc, Insoluto, Manuale"),
               s("1:1:2017-04-10:305:305:E:RB:44:-:F'9:N:N 2:2:2017-05-10:305:305:E:RB:44:-:F'9:N:N"));
 }
 
@@ -154,7 +154,8 @@ TEST_F(TrasferimentoConScadenze, SalesRegistrationGetsItsInstalments)
     const auto p = trasferisci(1);
     ASSERT_EQ(p.piNumErrori, 0) << p.psErrori.toStdString();
     // T = 600, V = 100: the VAT first, then the 500 net in one instalment.
-    EXPECT_EQ(azienda.elenco("Select Rata, ImportoScad, NumReg, ContoScad, ImportoFatt, Tipo from Scadenze order by Rata",
+    EXPECT_EQ(azienda.elenco("Select Rata, ImportoScad, NumReg, ContoScad, ImportoFatt, Tipo from Scadenze order by "
+                             "Rata",
                              " ", ":"),
               s("1:100:1:0001:600:3 2:500:1:0001:600:3"));
 }

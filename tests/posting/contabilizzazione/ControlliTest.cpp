@@ -124,8 +124,8 @@ TEST(Contabilizzazione, PerRateCheckMovesTheDifferenceOntoTheFirstRow)
     scriviFattura(ambiente.azienda, f);
     const auto e = ambiente.contabilizza();
     ASSERT_EQ(e.errori, QString());
-    EXPECT_EQ(ambiente.azienda.elenco("Select RigReg, Imposta, ImpostaMon, Forzatura from MovPnDett where RigReg between 2 "
-                                      "and 4 order by RigReg",
+    EXPECT_EQ(ambiente.azienda.elenco("Select RigReg, Imposta, ImpostaMon, Forzatura from MovPnDett where RigReg "
+                                      "between 2 and 4 order by RigReg",
                                       " ", ":"),
               s("2:2.19:2.19:S 3:2.2:2.2:N 4:2.21:2.21:N"));
 }

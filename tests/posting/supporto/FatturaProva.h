@@ -104,10 +104,10 @@ inline void datoGen(provacont::AziendaDemo& a, const Fattura& f, const char* tip
 // The rows of a journal registration, one per line: "RigReg side G-M-C Importo Iva Imposta ND Forz CP".
 inline QString righe(provacont::AziendaDemo& a, int numReg, const char* tabella = "MovPnDett")
 {
-    return a.elenco(s("Select RigReg, DareAvere, GruppoPartita || '-' || MastroPartita || '-' || ContoPartita as Conto, "
-                      "Importo, Iva, coalesce(Imposta, 0) as Imposta, coalesce(ImpostaIndetr, 0) as ImpostaIndetr, "
-                      "Forzatura, GruppoCPartita || '-' || MastroCPartita || '-' || ContoCPartita as CPartita from %1 "
-                      "where NumReg = %2 order by RigReg")
+    return a.elenco(s("Select RigReg, DareAvere, GruppoPartita || '-' || MastroPartita || '-' || ContoPartita as "
+                      "Conto, Importo, Iva, coalesce(Imposta, 0) as Imposta, coalesce(ImpostaIndetr, 0) as "
+                      "ImpostaIndetr, Forzatura, GruppoCPartita || '-' || MastroCPartita || '-' || ContoCPartita as "
+                      "CPartita from %1 where NumReg = %2 order by RigReg")
                         .arg(s(tabella))
                         .arg(numReg),
                     " | ");

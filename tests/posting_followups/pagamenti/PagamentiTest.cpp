@@ -32,10 +32,11 @@ void preparaFattura(provacont::AziendaDemo& a)
 QString registrazioni(provacont::AziendaDemo& a)
 {
     QStringList testate;
-    for (const QStringList& t : testkit::RigheSql(a.conn(), a.id(), s("Select NumReg, Causale from MovPnTes order by NumReg")))
+    for (const QStringList& t :
+         testkit::RigheSql(a.conn(), a.id(), s("Select NumReg, Causale from MovPnTes order by NumReg")))
         testate << t.join(u' ') + u' '
-                + a.elenco(s("Select DareAvere || GruppoPartita || MastroPartita || ContoPartita as Conto, Importo from "
-                             "MovPnDett where NumReg = %1 order by RigReg")
+                + a.elenco(s("Select DareAvere || GruppoPartita || MastroPartita || ContoPartita as Conto, Importo "
+                             "from MovPnDett where NumReg = %1 order by RigReg")
                                .arg(t[0]),
                            " ", ":");
     return testate.join(s(" | "));
@@ -95,8 +96,8 @@ TEST(PagamentiAutomatici, AFailingPaymentRollsThePostingBack)
     AmbienteContabilizzazione::Programma().ImpostaSeguiti(std::make_unique<SeguitiFatturePassive>());
     auto& a = ambiente.azienda;
     preparaFattura(a);
-    for (const QString& sql : testkit::SqlTrigger(s("rifiuta"), s("INSERT"), s("MovPnDettFatt"), s("NEW.NumReg = 3"), {},
-                                                  s("no")))
+    for (const QString& sql :
+         testkit::SqlTrigger(s("rifiuta"), s("INSERT"), s("MovPnDettFatt"), s("NEW.NumReg = 3"), {}, s("no")))
         a.esegui(sql);
     const QString prima = a.istantanea() + a.righe(s("FatXmlTest"));
     const Esito e = contabilizzaConCassa();

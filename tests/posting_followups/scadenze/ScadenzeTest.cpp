@@ -10,8 +10,8 @@ namespace {
 
 // The due dates, one per row: "Anno NumReg AnnoReg Rata DataScad ImportoScad ImportoFatt EntrataUscita RagRB Tipo
 // PreProt/NumProt".
-constexpr const char* Colonne = "Select Anno, NumReg, AnnoReg, Rata, DataScad, ImportoScad, ImportoFatt, EntrataUscita, "
-                                "RagRB, Tipo, PreProt || '/' || NumProt as Protocollo from Scadenze";
+constexpr const char* Colonne = "Select Anno, NumReg, AnnoReg, Rata, DataScad, ImportoScad, ImportoFatt, "
+                                "EntrataUscita, RagRB, Tipo, PreProt || '/' || NumProt as Protocollo from Scadenze";
 
 struct Rata {
     const char* data;  // nullptr = none
@@ -113,7 +113,8 @@ TEST_F(ScadenzeFattura, AFailingRowLeavesNoDueDateAndThePostingPosted)
 {
     scriviFattura(a, Fattura{});
     rate({{"2017-02-28", "40"}, {"2017-03-31", "40"}, {"2017-04-30", "42"}});
-    for (const QString& sql : testkit::SqlTrigger(s("rifiuta"), s("INSERT"), s("Scadenze"), s("NEW.Rata = 3"), {}, s("no")))
+    for (const QString& sql :
+         testkit::SqlTrigger(s("rifiuta"), s("INSERT"), s("Scadenze"), s("NEW.Rata = 3"), {}, s("no")))
         a.esegui(sql);
     const auto e = ambiente.contabilizza();
     EXPECT_EQ(e.errori, QString());

@@ -112,7 +112,8 @@ TEST_F(Storno, ACounterMovedOnStaysAndAFailedDeletionUndoesEverything)
 {
     ASSERT_EQ(ambiente.contabilizza().errori, QString());
     a.esegui("UPDATE LibriIva SET NumDoc = 2 WHERE Anno = 2017 AND TipoReg = 'A' AND Pref = 'A'");
-    for (const QString& sql : testkit::SqlTrigger(s("rifiuta"), s("DELETE"), s("MovPnTes"), s("OLD.NumReg = 3"), {}, s("no")))
+    for (const QString& sql :
+         testkit::SqlTrigger(s("rifiuta"), s("DELETE"), s("MovPnTes"), s("OLD.NumReg = 3"), {}, s("no")))
         a.esegui(sql);
     const QString contabilizzata = stato();
     const auto r = ContFatPas::StornaContabilizzazione(2017, 1);
