@@ -53,7 +53,9 @@ protected:
     }
     QString registro(const char* condizione)
     {
-        return azienda.righe(s("LibriIva where ") + s(condizione));
+        return azienda.righe(s("LibriIva where ") + s(condizione),
+                             s("Anno, TipoReg, Pref, NumDoc, DataUltDoc, NumDocNC, DataUltDocNC, Intestazione, "
+                               "Attivita, Trasportatori, IvaPerCassaDa, IvaPerCassaA"));
     }
 
     ConnessioneRegistra* registra;

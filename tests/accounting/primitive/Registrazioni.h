@@ -57,7 +57,9 @@ inline QString saldo(AziendaDemo& a, int anno, const char* tipo, const char* g, 
     return a.righe(s("PdcProg where Anno = %1 and PartTipo = '%2' and CoPartGruppo = '%3' and CoPartMastro = '%4' "
                      "and CoPartConto = '%5'")
                        .arg(anno)
-                       .arg(s(tipo), s(g), s(m), s(c)));
+                       .arg(s(tipo), s(g), s(m), s(c)),
+                   s("Anno, PartTipo, CoPartGruppo, CoPartMastro, CoPartConto, ProgrDare, ProgrAvere, SaldoIniziale, "
+                     "UltAgg"));
 }
 
 } // namespace provacont

@@ -24,10 +24,7 @@ protected:
     }
     QString colonna(const char* c)
     {
-        return azienda.valore(s("Select group_concat(x, ',') as v from (Select coalesce(%1, '-') as x from "
-                                "MovPnDettFatt order by RigReg)")
-                                  .arg(s(c)))
-            .toString();
+        return azienda.elenco(s("Select %1 as x from MovPnDettFatt order by RigReg").arg(s(c)), ",");
     }
 
     AziendaDemo azienda;
@@ -72,7 +69,7 @@ TEST_F(RigheRegistrazione, InserisciRigaDifferenza)
         {"equal document amounts insert nothing", vb::Currency(10), vb::Currency(10), vb::Currency(10), vb::Currency(9), 0,
          nullptr},
         {"negative differences", vb::Currency(10), vb::Currency(10), vb::Currency::fromRaw(105000),
-         vb::Currency::fromRaw(115000), 7, "-0,5|-1,5"},
+         vb::Currency::fromRaw(115000), 7, "-0.5|-1.5"},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -87,9 +84,7 @@ TEST_F(RigheRegistrazione, InserisciRigaDifferenza)
             EXPECT_EQ(azienda.conta(s("MovPnDettFatt")), 0);
             continue;
         }
-        EXPECT_EQ(azienda.valore("Select ImportoMon || '|' || Importo as v from MovPnDettFatt").toString()
-                      .replace(u'.', u','),
-                  s(c.importi));
+        EXPECT_EQ(azienda.elenco("Select ImportoMon, Importo from MovPnDettFatt", " ", "|"), s(c.importi));
         EXPECT_EQ(azienda.conta(s("MovPnDettFatt"),
                                 s("RigReg = 7 and RigLiv = 7 and NumDoc = 'F''12/A' and Forzatura = 'I' and "
                                   "ForzaturaMonCor = 'I' and TipoPartita = '1' and NumProt = 12")),
@@ -145,10 +140,10 @@ TEST_F(RigheRegistrazione, ImpostaContropartiteLato)
         riga(11, "d", "1", nullptr, "N");
         azienda.esegui("UPDATE MovPnDettFatt SET TipoCPartita = 'X' WHERE upper(DareAvere) = 'D'");
         UtilPN::ImpostaContropartiteLato(2017, 1, Appoggio, s("A"), 2, true, c.sempre);
-        EXPECT_EQ(azienda.valore("Select group_concat(coalesce(TipoCPartita, '') || coalesce(GruppoCPartita, '') || "
-                                 "coalesce(MastroCPartita, '') || coalesce(ContoCPartita, ''), ',') as v from "
-                                 "(Select * from MovPnDettFatt where RigReg >= 10 order by RigReg)")
-                      .toString(),
+        EXPECT_EQ(azienda.elenco("Select coalesce(TipoCPartita, '') || coalesce(GruppoCPartita, '') || "
+                                 "coalesce(MastroCPartita, '') || coalesce(ContoCPartita, '') as x from MovPnDettFatt "
+                                 "where RigReg >= 10 order by RigReg",
+                                 ","),
                   s(c.atteso));
     }
 }

@@ -36,9 +36,7 @@ protected:
 
     QString scadenze(const char* colonne)
     {
-        return azienda.valore(s("Select group_concat(x, ' ') as v from (Select %1 as x from Scadenze order by NumProg)")
-                                  .arg(s(colonne)))
-            .toString();
+        return azienda.elenco(s("Select %1 from Scadenze order by NumProg").arg(s(colonne)), " ", ":");
     }
     void scrivi()
     {
@@ -57,9 +55,8 @@ TEST_F(ScadenzeRegistrazione, ComputedInstalmentsBecomeRows)
 {
     scrivi();
     EXPECT_EQ(errori, 0) << testo.toStdString();
-    EXPECT_EQ(scadenze("NumProg || ':' || Rata || ':' || DataScad || ':' || ImportoScad || ':' || ImportoScadEuro || "
-                       "':' || EntrataUscita || ':' || PagTipo || ':' || NumReg || ':' || coalesce(DataProt, '-') || "
-                       "':' || NumDoc || ':' || Insoluto || ':' || Manuale"),
+    EXPECT_EQ(scadenze("NumProg, Rata, DataScad, ImportoScad, ImportoScadEuro, EntrataUscita, PagTipo, NumReg, "
+                       "DataProt, NumDoc, Insoluto, Manuale"),
               s("1:1:2017-04-10:305:305:E:RB:44:-:F'9:N:N 2:2:2017-05-10:305:305:E:RB:44:-:F'9:N:N"));
 }
 
@@ -74,9 +71,7 @@ TEST_F(ScadenzeRegistrazione, StoredInstalmentsReplaceTheComputedOnes)
     p.psScadValuta = s("N");
     p.plNumReg = 0;
     scrivi();
-    EXPECT_EQ(scadenze("NumProg || ':' || coalesce(Rata, '') || ':' || coalesce(ImportoScad, '') || ':' || "
-                       "coalesce(PagTipo, '') || ':' || coalesce(NumReg, '-')"),
-              s("6::::- 7:1:100:RB:- 8:3:-0.01:BB:-"));
+    EXPECT_EQ(scadenze("NumProg, Rata, ImportoScad, PagTipo, NumReg"), s("6:-:-:-:- 7:1:100:RB:- 8:3:-0.01:BB:-"));
 }
 
 TEST_F(ScadenzeRegistrazione, CreditNoteSignRule)
@@ -102,7 +97,7 @@ TEST_F(ScadenzeRegistrazione, CreditNoteSignRule)
         p.pvTipo = s(c.tipo);
         p.psSegno = s(c.segno);
         scrivi();
-        EXPECT_EQ(scadenze("EntrataUscita || ':' || ImportoScad || ':' || ImportoScadEuro || ':' || RagRB")
+        EXPECT_EQ(scadenze("EntrataUscita, ImportoScad, ImportoScadEuro, RagRB")
                       .section(u' ', 0, 0),
                   s(c.atteso));
     }
@@ -159,9 +154,9 @@ TEST_F(TrasferimentoConScadenze, SalesRegistrationGetsItsInstalments)
     const auto p = trasferisci(1);
     ASSERT_EQ(p.piNumErrori, 0) << p.psErrori.toStdString();
     // T = 600, V = 100: the VAT first, then the 500 net in one instalment.
-    EXPECT_EQ(azienda.valore("Select group_concat(Rata || ':' || ImportoScad || ':' || NumReg || ':' || ContoScad || "
-                             "':' || ImportoFatt || ':' || Tipo, ' ') as v from (Select * from Scadenze order by Rata)")
-                  .toString(),
+    EXPECT_EQ(azienda.elenco("Select Rata, ImportoScad, NumReg, ContoScad, ImportoFatt, Tipo from Scadenze order by "
+                             "Rata",
+                             " ", ":"),
               s("1:100:1:0001:600:3 2:500:1:0001:600:3"));
 }
 

@@ -16,6 +16,7 @@
 #include "schema/CreaDatabase.h"
 #include "shell/ImpostazioniAvvio.h"
 #include "shell/Parametri.h"
+#include "support/ElencoSql.h"
 #include "support/ServerPostgres.h"
 #include "support/TestKit.h"
 
@@ -107,6 +108,16 @@ public:
     }
     vb::Variant valore(const char* sql) { return valore(s(sql)); }
 
+    // The rows of `sql` as one text that reads the same on both engines (testkit::ElencoSql).
+    QString elenco(const QString& sql, const char* traRighe, const char* traColonne = " ")
+    {
+        return testkit::ElencoSql(conn(), id(), sql, s(traRighe), s(traColonne));
+    }
+    QString elenco(const char* sql, const char* traRighe, const char* traColonne = " ")
+    {
+        return elenco(s(sql), traRighe, traColonne);
+    }
+
     long conta(const QString& tabella, const QString& condizione = {})
     {
         return valore(s("Select count(*) as v from ") + tabella
@@ -114,18 +125,28 @@ public:
             .toLong();
     }
 
-    // Every row of the table, in key order, one line per row ("col=value;...").
-    QString righe(const QString& tabella)
+    // Every row of the table, in key order, one line per row ("col=value;..."). The names are
+    // those of `colonne` as written there ("Anno, NumReg"), since the server answers them in
+    // lower case; without it every column under the engine's names.
+    QString righe(const QString& tabella, const QString& colonne = {})
     {
         db::AccessoDati ad;
-        const QString h = ad.ApriRecordset(conn(), id(), QString(), s("Select * from ") + tabella + s(" order by 1, 2, 3"),
+        const QString h = ad.ApriRecordset(conn(), id(), QString(),
+                                           s("Select %1 from %2 order by 1, 2, 3")
+                                               .arg(colonne.isEmpty() ? s("*") : colonne, tabella),
                                            false, db::AccessoDati::Snapshot);
         db::ChiusuraRecordset chiusura{ad, h};
-        db::RecordsetModel* m = ad.RecordsetDao(h);
+        QStringList nomi = colonne.split(u',', Qt::SkipEmptyParts);
+        for (QString& n : nomi)
+            n = n.trimmed();
+        if (nomi.isEmpty()) {
+            db::RecordsetModel* m = ad.RecordsetDao(h);
+            for (int i = 0; i < m->FieldCount(); ++i)
+                nomi << m->Fields(i).Name();
+        }
         QString testo;
         for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h)) {
-            for (int i = 0; i < m->FieldCount(); ++i) {
-                const QString nome = m->Fields(i).Name();
+            for (const QString& nome : nomi) {
                 const vb::Variant v = ad.ValoreCampo(h, nome);
                 testo += nome + u'=' + (v.IsNull() ? s("<null>") : v.toString()) + u';';
             }

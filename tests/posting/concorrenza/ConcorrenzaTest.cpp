@@ -15,7 +15,8 @@ const char* const VarDa = "PLIMOR_PROVA_POSTING_DA";
 constexpr int PerProcesso = 10;
 constexpr int Condivisa = 2 * PerProcesso + 1;
 
-// Run by the two child processes: posts its own invoices, then the shared one.
+// Run by the two child processes: posts its own invoices, then the shared one, which the
+// other station has either posted already or holds at this moment.
 TEST(ConcorrenzaFiglio, ContabilizzaLeSueFatture)
 {
     const QString percorso = qEnvironmentVariable(VarDatabase);
@@ -30,8 +31,11 @@ TEST(ConcorrenzaFiglio, ContabilizzaLeSueFatture)
     numeri << Condivisa;
     for (int n : numeri) {
         const auto e = ambiente.contabilizza(2017, n);
-        if (n == Condivisa && e.errori == s("\r\nFattura già contabilizzata")) {
-            std::printf("GIA-CONTABILIZZATA\n");
+        if (n == Condivisa
+            && (e.errori == s("\r\nFattura già contabilizzata")
+                || e.errori == s("\r\nLa fattura %1/2017 è in uso da PROVA").arg(Condivisa))) {
+            EXPECT_NE(e.esito, ContFatPas::EsitoContabilizzazione::Registrata);
+            std::printf("NON-CONTABILIZZATA\n");
             continue;
         }
         EXPECT_EQ(e.errori, QString()) << n;
@@ -65,15 +69,15 @@ TEST(Concorrenza, TwoStationsPostingAtOnceNeverShareANumber)
         p->start(QCoreApplication::applicationFilePath(), {s("--gtest_filter=ConcorrenzaFiglio.*")});
         figli << p;
     }
-    int giaContabilizzata = 0;
+    int nonContabilizzata = 0;
     for (QProcess* p : figli) {
         ASSERT_TRUE(p->waitForFinished(300000));
         const QByteArray uscita = p->readAll();
         EXPECT_EQ(p->exitCode(), 0) << uscita.toStdString();
-        giaContabilizzata += uscita.count("GIA-CONTABILIZZATA");
+        nonContabilizzata += uscita.count("NON-CONTABILIZZATA");
         delete p;
     }
-    EXPECT_EQ(giaContabilizzata, 1);
+    EXPECT_EQ(nonContabilizzata, 1);
     EXPECT_EQ(a.conta(s("FatXmlTest"), s("Contabilizzato = 'S'")), Condivisa);
     EXPECT_EQ(a.conta(s("MovPnTes")), Condivisa);
     EXPECT_EQ(a.valore("Select count(distinct NumProt) as v from MovPnTes").toLong(), Condivisa);

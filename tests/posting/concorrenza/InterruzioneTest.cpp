@@ -59,6 +59,17 @@ void interrompi(const QString& percorso, const char* punto)
     EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << p.readAll().toStdString();
 }
 
+// The company of `ambiente` for the next processes of the test: on SQLite a copy in `cartella`
+// (the file itself is removed with `ambiente`), on the server the database itself.
+QString conserva(AmbientePosting& ambiente, const testkit::CartellaTemp& cartella)
+{
+    if (testkit::SuPostgres())
+        return ambiente.azienda.percorso;
+    const QString percorso = cartella.file(s("ditta.db"));
+    ambiente.azienda.esegui(s("VACUUM INTO '%1'").arg(percorso));
+    return percorso;
+}
+
 Fattura dueCodici()
 {
     Fattura f;
@@ -78,8 +89,7 @@ TEST(Interruzione, AKilledPostingLeavesNothingAndCanBeDoneAgain)
         AmbientePosting ambiente;
         scriviFattura(ambiente.azienda, dueCodici());
         prima = ambiente.azienda.istantanea() + ambiente.azienda.righe(s("FatXmlTest"));
-        percorso = cartella.file(s("ditta.db"));
-        ambiente.azienda.esegui(s("VACUUM INTO '%1'").arg(percorso));
+        percorso = conserva(ambiente, cartella);
     }
     interrompi(percorso, "iva");
     AmbientePosting ambiente({}, percorso);
@@ -103,8 +113,7 @@ TEST(Interruzione, AKilledTransferLeavesTheRegistrationHeldAndItsLock)
     {
         AmbientePosting ambiente;
         scriviFattura(ambiente.azienda, dueCodici());
-        percorso = cartella.file(s("ditta.db"));
-        ambiente.azienda.esegui(s("VACUUM INTO '%1'").arg(percorso));
+        percorso = conserva(ambiente, cartella);
     }
     interrompi(percorso, "trasferimento");
     AmbientePosting ambiente({}, percorso);

@@ -65,7 +65,9 @@ TEST(Contabilizzazione, ACleanPostingReachesTheJournal)
     EXPECT_EQ(a.valore("Select Contabilizzato as v from FatXmlTest").toString(), s("S"));
     EXPECT_EQ(a.conta(s("MovPnTesFatt")), 0);
     EXPECT_EQ(a.conta(s("LockGest")), 0);
-    EXPECT_EQ(a.righe(s("MovPnTes")).section(u';', 0, 15),
+    EXPECT_EQ(a.righe(s("MovPnTes"), s("Anno, NumReg, DataReg, Causale, InValuta, DescrAgg, PreDoc, NumDoc, DataDoc, "
+                                       "PreProt, NumProt, DataProt, Moneta, Cambio, PeriodoIva, AnnoIva"))
+                  .section(u';', 0, 15),
               s("Anno=2017;NumReg=1;DataReg=20/01/2017;Causale=FA;InValuta=N;DescrAgg=;PreDoc=.;NumDoc=123;"
                 "DataDoc=18/01/2017;PreProt=A;NumProt=1;DataProt=20/01/2017;Moneta=Euro;Cambio=1;PeriodoIva=<null>;"
                 "AnnoIva=<null>"));
@@ -122,10 +124,9 @@ TEST(Contabilizzazione, PerRateCheckMovesTheDifferenceOntoTheFirstRow)
     scriviFattura(ambiente.azienda, f);
     const auto e = ambiente.contabilizza();
     ASSERT_EQ(e.errori, QString());
-    EXPECT_EQ(ambiente.azienda
-                  .valore("Select group_concat(x, ' ') as v from (Select RigReg || ':' || Imposta || ':' || "
-                          "ImpostaMon || ':' || Forzatura as x from MovPnDett order by RigReg)")
-                  .toString(),
+    EXPECT_EQ(ambiente.azienda.elenco("Select RigReg, Imposta, ImpostaMon, Forzatura from MovPnDett where RigReg "
+                                      "between 2 and 4 order by RigReg",
+                                      " ", ":"),
               s("2:2.19:2.19:S 3:2.2:2.2:N 4:2.21:2.21:N"));
 }
 

@@ -59,9 +59,7 @@ TEST(Ordine, SideRegistrationsReachTheJournalInTheirOrder)
              "MastroCPartita, ContoCPartita, Omaggio) VALUES (2017, 1, 9, 9, 10, 'N6', '60', '01', '0001', 'S')");
     const auto e = ambiente.contabilizza();
     ASSERT_EQ(e.errori, QString());
-    EXPECT_EQ(a.valore("Select group_concat(x, ' ') as v from (Select NumReg || ':' || Causale as x from MovPnTes "
-                       "order by NumReg)")
-                  .toString(),
+    EXPECT_EQ(a.elenco("Select NumReg, Causale from MovPnTes order by NumReg", " ", ":"),
               s("1:FR 2:RA 3:PA 4:PA2 5:AR 6:GR 7:OM"));
     EXPECT_EQ(a.conta(s("MovPnTesFatt")), 0);
 }
@@ -70,13 +68,14 @@ TEST(Ordine, AFailureInTheFollowOnStepsLeavesNothing)
 {
     struct Caso {
         const char* nome;
-        const char* trigger;
+        const char* tabella;  // refused on INSERT
+        const char* condizione;
     };
     const Caso casi[] = {
-        {"first VAT row", "BEFORE INSERT ON MovPnIvaFatt"},
-        {"VAT row of the registration", "BEFORE INSERT ON MovPnDettFatt WHEN NEW.Forzatura = 'I'"},
-        {"withholding header", "BEFORE INSERT ON MovPnTesFatt WHEN NEW.Causale = 'RA'"},
-        {"free-goods header", "BEFORE INSERT ON MovPnTesFatt WHEN NEW.Causale = 'OM'"},
+        {"first VAT row", "MovPnIvaFatt", ""},
+        {"VAT row of the registration", "MovPnDettFatt", "NEW.Forzatura = 'I'"},
+        {"withholding header", "MovPnTesFatt", "NEW.Causale = 'RA'"},
+        {"free-goods header", "MovPnTesFatt", "NEW.Causale = 'OM'"},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -89,7 +88,9 @@ TEST(Ordine, AFailureInTheFollowOnStepsLeavesNothing)
         f.riepilogo = {{"22", "24.20"}};
         scriviFattura(a, f);
         a.esegui("UPDATE FatXmlTest SET DGD_DR_TipoRitenuta = 'RT01', DGD_DR_ImportoRitenuta = 20");
-        a.esegui(s("CREATE TRIGGER rifiuta ") + s(c.trigger) + s(" BEGIN SELECT RAISE(ABORT, 'rifiutato'); END"));
+        for (const QString& sql : testkit::SqlTrigger(s("rifiuta"), s("INSERT"), s(c.tabella), s(c.condizione), {},
+                                                      s("rifiutato")))
+            a.esegui(sql);
         const QString prima = a.istantanea() + a.righe(s("FatXmlTest"));
         const auto e = ambiente.contabilizza();
         EXPECT_EQ(e.esito, EsitoContabilizzazione::Annullata);

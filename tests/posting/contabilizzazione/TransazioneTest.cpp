@@ -26,14 +26,16 @@ TEST(TuttoONiente, AFailureAnywhereInsideLeavesTheDatabaseAsItWas)
 {
     struct Caso {
         const char* nome;
-        const char* trigger;
+        const char* evento;
+        const char* tabella;
+        const char* condizione;
     };
     const Caso casi[] = {
-        {"header insert", "BEFORE INSERT ON MovPnTesFatt"},
-        {"second detail row", "BEFORE INSERT ON MovPnDettFatt WHEN NEW.RigReg = 3"},
-        {"cassa row", "BEFORE INSERT ON MovPnDettFatt WHEN NEW.GruppoPartita = '60' AND NEW.MastroPartita = '02'"},
-        {"per-rate update", "BEFORE UPDATE ON MovPnDettFatt"},
-        {"posted mark", "BEFORE UPDATE OF Contabilizzato ON FatXmlTest"},
+        {"header insert", "INSERT", "MovPnTesFatt", ""},
+        {"second detail row", "INSERT", "MovPnDettFatt", "NEW.RigReg = 3"},
+        {"cassa row", "INSERT", "MovPnDettFatt", "NEW.GruppoPartita = '60' AND NEW.MastroPartita = '02'"},
+        {"per-rate update", "UPDATE", "MovPnDettFatt", ""},
+        {"posted mark", "UPDATE OF Contabilizzato", "FatXmlTest", ""},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -46,7 +48,9 @@ TEST(TuttoONiente, AFailureAnywhereInsideLeavesTheDatabaseAsItWas)
         a.esegui("UPDATE FatXmlTest SET GruppoCassaPrev = '60', MastroCassaPrev = '02', ContoCassaPrev = '0001'");
         datoGen(a, f, "DatiCassaPrevidenziale", 1, s("Iva, DGD_DCP_ImportoContributoCassa, DGD_DCP_TipoCassa"),
                 s("'22', 40, 'TC22'"));
-        a.esegui(s("CREATE TRIGGER rifiuta ") + s(c.trigger) + s(" BEGIN SELECT RAISE(ABORT, 'rifiutato'); END"));
+        for (const QString& sql : testkit::SqlTrigger(s("rifiuta"), s(c.evento), s(c.tabella), s(c.condizione), {},
+                                                      s("rifiutato")))
+            a.esegui(sql);
         const QString prima = a.istantanea() + a.righe(s("FatXmlTest"));
         const auto e = ambiente.contabilizza();
         EXPECT_TRUE(e.errori.startsWith(s("\r\nErrore("))) << e.errori.toStdString();
@@ -141,7 +145,8 @@ TEST(Trasferimento, AFailingTransferKeepsThePostingAndTellsWhy)
     AmbientePosting ambiente;
     auto& a = ambiente.azienda;
     scriviFattura(a, Fattura{});
-    a.esegui("CREATE TRIGGER rifiuta BEFORE INSERT ON MovPnDett BEGIN SELECT RAISE(ABORT, 'no'); END");
+    for (const QString& sql : testkit::SqlTrigger(s("rifiuta"), s("INSERT"), s("MovPnDett"), {}, {}, s("no")))
+        a.esegui(sql);
     const auto e = ambiente.contabilizza();
     EXPECT_EQ(e.esito, EsitoContabilizzazione::Registrata);
     EXPECT_TRUE(e.errori.startsWith(s("\r\nErrore  (ContabMovPn) Errore n°"))) << e.errori.toStdString();

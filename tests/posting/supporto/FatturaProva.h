@@ -104,25 +104,23 @@ inline void datoGen(provacont::AziendaDemo& a, const Fattura& f, const char* tip
 // The rows of a journal registration, one per line: "RigReg side G-M-C Importo Iva Imposta ND Forz CP".
 inline QString righe(provacont::AziendaDemo& a, int numReg, const char* tabella = "MovPnDett")
 {
-    return a.valore(s("Select group_concat(x, ' | ') as v from (Select RigReg || ' ' || DareAvere || ' ' || "
-                      "GruppoPartita || '-' || MastroPartita || '-' || ContoPartita || ' ' || Importo || ' ' || "
-                      "coalesce(Iva, '-') || ' ' || coalesce(Imposta, 0) || ' ' || coalesce(ImpostaIndetr, 0) || ' ' || "
-                      "coalesce(Forzatura, '-') || ' ' || coalesce(GruppoCPartita || '-' || MastroCPartita || '-' || "
-                      "ContoCPartita, '-') as x from %1 where NumReg = %2 order by RigReg)")
+    return a.elenco(s("Select RigReg, DareAvere, GruppoPartita || '-' || MastroPartita || '-' || ContoPartita as "
+                      "Conto, Importo, Iva, coalesce(Imposta, 0) as Imposta, coalesce(ImpostaIndetr, 0) as "
+                      "ImpostaIndetr, Forzatura, GruppoCPartita || '-' || MastroCPartita || '-' || ContoCPartita as "
+                      "CPartita from %1 where NumReg = %2 order by RigReg")
                         .arg(s(tabella))
-                        .arg(numReg))
-        .toString();
+                        .arg(numReg),
+                    " | ");
 }
 
 // The VAT rows of a registration: "RigaIva Iva Imponibile Imposta ImpostaND ImponibileND ImpVentilazione".
 inline QString righeIva(provacont::AziendaDemo& a, int numReg, const char* tabella = "MovPnIva")
 {
-    return a.valore(s("Select group_concat(x, ' | ') as v from (Select RigaIva || ' ' || Iva || ' ' || Imponibile || "
-                      "' ' || Imposta || ' ' || ImpostaND || ' ' || ImponibileND || ' ' || ImpVentilazione as x from %1 "
-                      "where NumReg = %2 order by RigaIva)")
+    return a.elenco(s("Select RigaIva, Iva, Imponibile, Imposta, ImpostaND, ImponibileND, ImpVentilazione from %1 "
+                      "where NumReg = %2 order by RigaIva")
                         .arg(s(tabella))
-                        .arg(numReg))
-        .toString();
+                        .arg(numReg),
+                    " | ");
 }
 
 // Debit minus credit of a registration's rows (0 when it balances).

@@ -31,10 +31,15 @@ void preparaFattura(provacont::AziendaDemo& a)
 
 QString registrazioni(provacont::AziendaDemo& a)
 {
-    return a.valore("Select group_concat(x, ' | ') as v from (Select MovPnTes.NumReg || ' ' || Causale || ' ' || "
-                    "(Select group_concat(DareAvere || GruppoPartita || MastroPartita || ContoPartita || ':' || Importo, "
-                    "' ') from MovPnDett where MovPnDett.NumReg = MovPnTes.NumReg) as x from MovPnTes order by NumReg)")
-        .toString();
+    QStringList testate;
+    for (const QStringList& t :
+         testkit::RigheSql(a.conn(), a.id(), s("Select NumReg, Causale from MovPnTes order by NumReg")))
+        testate << t.join(u' ') + u' '
+                + a.elenco(s("Select DareAvere || GruppoPartita || MastroPartita || ContoPartita as Conto, Importo "
+                             "from MovPnDett where NumReg = %1 order by RigReg")
+                               .arg(t[0]),
+                           " ", ":");
+    return testate.join(s(" | "));
 }
 
 TEST(PagamentiAutomatici, InstalmentsDueByTheDocumentDateAndTheResidue)
@@ -62,9 +67,7 @@ TEST(PagamentiAutomatici, InstalmentsDueByTheDocumentDateAndTheResidue)
         ASSERT_EQ(e.avvisi, QString());
         const QString tutte = registrazioni(a);
         EXPECT_EQ(tutte.section(s(" | "), 1), s(c.registrazioni)) << tutte.toStdString();
-        EXPECT_EQ(a.valore("Select group_concat(ImportoScad, ' ') as v from (Select ImportoScad from Scadenze order by "
-                           "NumProg)")
-                      .toString(),
+        EXPECT_EQ(a.elenco("Select ImportoScad from Scadenze order by NumProg", " "),
                   s(c.scadenze));
         EXPECT_EQ(a.conta(s("MovPnTesFatt")), 0);
     }
@@ -93,8 +96,9 @@ TEST(PagamentiAutomatici, AFailingPaymentRollsThePostingBack)
     AmbienteContabilizzazione::Programma().ImpostaSeguiti(std::make_unique<SeguitiFatturePassive>());
     auto& a = ambiente.azienda;
     preparaFattura(a);
-    a.esegui("CREATE TRIGGER rifiuta BEFORE INSERT ON MovPnDettFatt WHEN NEW.NumReg = 3 BEGIN "
-             "SELECT RAISE(ABORT, 'no'); END");
+    for (const QString& sql :
+         testkit::SqlTrigger(s("rifiuta"), s("INSERT"), s("MovPnDettFatt"), s("NEW.NumReg = 3"), {}, s("no")))
+        a.esegui(sql);
     const QString prima = a.istantanea() + a.righe(s("FatXmlTest"));
     const Esito e = contabilizzaConCassa();
     EXPECT_EQ(e.esito, EsitoContabilizzazione::Annullata);

@@ -8,6 +8,11 @@ using namespace provaposting;
 
 namespace {
 
+// The due dates, one per row: "Anno NumReg AnnoReg Rata DataScad ImportoScad ImportoFatt EntrataUscita RagRB Tipo
+// PreProt/NumProt".
+constexpr const char* Colonne = "Select Anno, NumReg, AnnoReg, Rata, DataScad, ImportoScad, ImportoFatt, "
+                                "EntrataUscita, RagRB, Tipo, PreProt || '/' || NumProt as Protocollo from Scadenze";
+
 struct Rata {
     const char* data;  // nullptr = none
     const char* importo;
@@ -31,11 +36,7 @@ protected:
     }
     QString scadenze()
     {
-        return a.valore("Select group_concat(x, ' | ') as v from (Select Anno || ' ' || NumReg || ' ' || AnnoReg || ' ' "
-                        "|| Rata || ' ' || DataScad || ' ' || ImportoScad || ' ' || ImportoFatt || ' ' || EntrataUscita "
-                        "|| ' ' || RagRB || ' ' || Tipo || ' ' || PreProt || '/' || NumProt as x from Scadenze order by "
-                        "NumProg)")
-            .toString();
+        return a.elenco(s(Colonne) + s(" order by NumProg"), " | ");
     }
 
     AmbientePosting ambiente;
@@ -103,11 +104,7 @@ TEST_F(ScadenzeFattura, CreditNoteSignRule)
         altro.azienda.esegui("INSERT INTO FatXmlPag (XmlAnno, XmlNumRif, XmlRigDet, NumCond, DataScadenzaPagamento, "
                              "ImportoPagamento) VALUES (2017, 1, 1, 1, '2017-02-28', 122)");
         ASSERT_EQ(altro.contabilizza().errori, QString());
-        EXPECT_EQ(altro.azienda
-                      .valore("Select Anno || ' ' || NumReg || ' ' || AnnoReg || ' ' || Rata || ' ' || DataScad || ' ' || "
-                              "ImportoScad || ' ' || ImportoFatt || ' ' || EntrataUscita || ' ' || RagRB || ' ' || Tipo || "
-                              "' ' || PreProt || '/' || NumProt as v from Scadenze")
-                      .toString(),
+        EXPECT_EQ(altro.azienda.elenco(Colonne, " | "),
                   s(atteso));
     }
 }
@@ -116,7 +113,9 @@ TEST_F(ScadenzeFattura, AFailingRowLeavesNoDueDateAndThePostingPosted)
 {
     scriviFattura(a, Fattura{});
     rate({{"2017-02-28", "40"}, {"2017-03-31", "40"}, {"2017-04-30", "42"}});
-    a.esegui("CREATE TRIGGER rifiuta BEFORE INSERT ON Scadenze WHEN NEW.Rata = 3 BEGIN SELECT RAISE(ABORT, 'no'); END");
+    for (const QString& sql :
+         testkit::SqlTrigger(s("rifiuta"), s("INSERT"), s("Scadenze"), s("NEW.Rata = 3"), {}, s("no")))
+        a.esegui(sql);
     const auto e = ambiente.contabilizza();
     EXPECT_EQ(e.errori, QString());
     EXPECT_TRUE(e.avvisi.startsWith(s("\r\nErrore("))) << e.avvisi.toStdString();

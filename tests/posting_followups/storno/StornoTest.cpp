@@ -112,12 +112,14 @@ TEST_F(Storno, ACounterMovedOnStaysAndAFailedDeletionUndoesEverything)
 {
     ASSERT_EQ(ambiente.contabilizza().errori, QString());
     a.esegui("UPDATE LibriIva SET NumDoc = 2 WHERE Anno = 2017 AND TipoReg = 'A' AND Pref = 'A'");
-    a.esegui("CREATE TRIGGER rifiuta BEFORE DELETE ON MovPnTes WHEN OLD.NumReg = 3 BEGIN SELECT RAISE(ABORT, 'no'); END");
+    for (const QString& sql :
+         testkit::SqlTrigger(s("rifiuta"), s("DELETE"), s("MovPnTes"), s("OLD.NumReg = 3"), {}, s("no")))
+        a.esegui(sql);
     const QString contabilizzata = stato();
     const auto r = ContFatPas::StornaContabilizzazione(2017, 1);
     EXPECT_EQ(r.esito, EsitoStorno::ErroreCancellazione);
     EXPECT_EQ(stato(), contabilizzata);
-    a.esegui("DROP TRIGGER rifiuta");
+    a.esegui(testkit::SqlEliminaTrigger(s("rifiuta"), s("MovPnTes")));
     EXPECT_EQ(ContFatPas::StornaContabilizzazione(2017, 1).esito, EsitoStorno::Stornata);
     EXPECT_EQ(a.valore("Select NumDoc as v from LibriIva where Anno = 2017 and TipoReg = 'A' and Pref = 'A'").toLong(), 2);
 }
