@@ -161,8 +161,10 @@ int main(int argc, char** argv)
     l->txt(30).SetFocus();  // the arrow keys of a criterion box move the list
     QCoreApplication::processEvents();
     const double tGiu = spostamenti(*l, QStringLiteral("Successiva"));
+    const QString dopoGiu = l->txtRiga->Text();
     const double tFine = comando(*l, QStringLiteral("Fine"));
     const double tSu = spostamenti(*l, QStringLiteral("Precedente"));
+    const QString dopoSu = l->txtRiga->Text();
     const double tInizio = comando(*l, QStringLiteral("Inizio"));
     QElapsedTimer ordine;
     ordine.start();
@@ -192,9 +194,9 @@ int main(int argc, char** argv)
     std::printf("%d fatture (%ld elencate)\n", fatture, tutte);
     std::printf("lista aperta dalla scheda:       %8.2f ms\n", tApertura);
     std::printf("Ricerca di tutte:                %8.2f ms\n", tRicerca);
-    std::printf("riga successiva dall'inizio:     %8.3f ms/passo (%d passi)\n", tGiu, Passi);
+    std::printf("riga successiva dall'inizio:     %8.3f ms/passo (%d passi, a %s)\n", tGiu, Passi, qPrintable(dopoGiu));
     std::printf("Fine:                            %8.2f ms\n", tFine);
-    std::printf("riga precedente dalla fine:      %8.3f ms/passo (%d passi)\n", tSu, Passi);
+    std::printf("riga precedente dalla fine:      %8.3f ms/passo (%d passi, a %s)\n", tSu, Passi, qPrintable(dopoSu));
     std::printf("Inizio:                          %8.2f ms\n", tInizio);
     std::printf("ordinamento per TotaleDoc:       %8.2f ms\n", tOrdine);
     std::printf("Ricerca fornitore + non contab.: %8.2f ms (%ld righe)\n", tFiltro, filtrate);
