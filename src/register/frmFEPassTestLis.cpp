@@ -131,8 +131,10 @@ void frmFEPassTestLis::creaControlli()
     int tab = 0;
     for (const Casella& c : Caselle) {
         const QString testo = QString::fromUtf8(c.etichetta);
+        // Each caption ends just before its box and stays clear of the box on its left.
+        const int larghezza = testo == QLatin1String("a:") ? 420 : c.left < 4000 ? 1740 : 2700;
         Aggiungi<forms::Label>(QStringLiteral("lblSel%1").arg(c.indice),
-                               {.Left = c.left - 1800 < 0 ? 0 : c.left - 1740, .Top = c.top + 30, .Width = 1680, .Height = 255, .Caption = testo})
+                               {.Left = c.left - 60 - larghezza, .Top = c.top + 30, .Width = larghezza, .Height = 255, .Caption = testo})
             ->setAlignment(1);
         txt.Crea(c.indice, {.Left = c.left, .Top = c.top, .Width = c.larghezza, .Height = 315, .TabIndex = tab++});
     }

@@ -387,6 +387,22 @@ TEST_F(Lista, IlCursoreSegueIlMouse)
     ImpostazioniAvvio::Programma().gbLisSpostaCurs = false;
 }
 
+// No caption lies over a criterion box (a caption over a box hides what is typed there).
+TEST_F(Lista, LeDidascalieNonCopronoLeCaselle)
+{
+    frmFEPassTestLis l;
+    for (int e = 10; e <= 100; e += 10) {
+        forms::Control* didascalia = l.Controllo(QStringLiteral("lblSel%1").arg(e));
+        ASSERT_TRUE(didascalia) << e;
+        const QRect d(didascalia->Left(), didascalia->Top(), didascalia->Width(), didascalia->Height());
+        for (int b = 10; b <= 100; b += 10) {
+            const forms::TextBox& t = l.txt(b);
+            EXPECT_FALSE(d.intersects(QRect(t.Left(), t.Top(), t.Width(), t.Height()))) << "lblSel" << e << " su txt(" << b << ")";
+        }
+        EXPECT_GE(d.left(), 0) << e;
+    }
+}
+
 TEST_F(Lista, StampaSenzaDialogoRegistrato)
 {
     frmFEPassTest* s = nullptr;
