@@ -7,6 +7,7 @@
 #include "common/GestioneForm.h"
 #include "common/StampaAttiva.h"
 #include "common/Intercetta.h"
+#include "common/RicercheAiuto.h"
 #include "platform/forms/Dialoghi.h"
 #include "platform/db/Database.h"
 #include "platform/engines/CampoFiltro.h"
@@ -130,16 +131,21 @@ void frmFEPassTestLis::creaControlli()
     int tab = 0;
     for (const Casella& c : Caselle) {
         const QString testo = QString::fromUtf8(c.etichetta);
+        // Each caption ends just before its box and stays clear of the box on its left.
+        const int larghezza = testo == QLatin1String("a:") ? 420 : c.left < 4000 ? 1740 : 2700;
         Aggiungi<forms::Label>(QStringLiteral("lblSel%1").arg(c.indice),
-                               {.Left = c.left - 1800 < 0 ? 0 : c.left - 1740, .Top = c.top + 30, .Width = 1680, .Height = 255, .Caption = testo})
+                               {.Left = c.left - 60 - larghezza, .Top = c.top + 30, .Width = larghezza, .Height = 255, .Caption = testo})
             ->setAlignment(1);
         txt.Crea(c.indice, {.Left = c.left, .Top = c.top, .Width = c.larghezza, .Height = 315, .TabIndex = tab++});
     }
+    txt.eventi().GotFocus = [this](int i) { txt_GotFocus(i); };
     txt.eventi().LostFocus = [this](int i) { Intercetta([&] { txt_LostFocus(i); }); };
+    txt.eventi().KeyUp = [this](int i, int& tasto, int shift) { txt_KeyUp(i, tasto, shift); };
     ComHlp.Crea(90, {.Left = 3060, .Top = 1200, .Width = 315, .Height = 315, .Caption = QStringLiteral("..")});
     lab.Crea(90, {.Left = 3420, .Top = 1200, .Width = 2715, .Height = 315});
     ComHlp.Crea(100, {.Left = 8400, .Top = 1200, .Width = 315, .Height = 315, .Caption = QStringLiteral("..")});
     lab.Crea(100, {.Left = 8760, .Top = 1200, .Width = 2655, .Height = 315});
+    ComHlp.eventi().Click = [this](int i) { Intercetta([&] { FunVarie::VaiACampo(*this, i, forms::vbKeyF2, 0); }); };
     for (int i : {90, 100}) {
         lab(i).setForeColor(0xFF0000);
         lab(i).setBorderStyle(1);
@@ -167,55 +173,87 @@ void frmFEPassTestLis::creaControlli()
         optDirez.Crea(i, {.Left = 1400 + i * 1120, .Top = 220, .Width = 1100, .Height = 315, .Caption = QString::fromUtf8(versi[i]), .Container = fraCercaOpt});
     optDirez(0).setValue(true);
     ComCerca->eventi().Click = [this](int) { ButtonComando(QStringLiteral("Cerca")); };
+    txtCerca->eventi().GotFocus = [this](int) {
+        FunVarie::SelezionaTesto();
+        GestioneForm::ColoreFuoco(*txtCerca, true);
+    };
+    txtCerca->eventi().LostFocus = [this](int) { GestioneForm::ColorePerdiFuoco(*txtCerca, false); };
     FraCerca->setVisible(false);
 
     DatRiga = Aggiungi<forms::DataControl>(QStringLiteral("DatRiga"));
     DatRiga->setVisible(false);
     dbgRiga = Aggiungi<forms::DataGrid>(QStringLiteral("dbgRiga"), {.Left = 120, .Top = 1980, .Width = 11200, .Height = 5000});
+    dbgRiga->setAllowAddNew(false);
+    dbgRiga->setAllowDelete(false);
+    dbgRiga->setAllowUpdate(false);
+    dbgRiga->setColumnHeaders(true);
+    dbgRiga->setRecordSelectors(true);
+    dbgRiga->setAllowRowResizing(true);
     txtRiga = Aggiungi<forms::TextBox>(QStringLiteral("txtRiga"), {.Left = 0, .Top = 0, .Width = 1200, .Height = 285});
+    txtRiga->setAlignment(2);
     txtRiga->setText(QStringLiteral("99999 / 99999"));
+    timVarie = Aggiungi<forms::Timer>(QStringLiteral("timVarie"));
+    timResize = Aggiungi<forms::Timer>(QStringLiteral("timResize"));
+    for (forms::Timer* t : {timVarie, timResize}) {
+        t->setInterval(1);
+        t->setEnabled(false);
+    }
+    timVarie->eventi().Timer = [this](int) { timVarie_Timer(); };
+    timResize->eventi().Timer = [this](int) { timResize_Timer(); };
+
     dbgRiga->RowColChange = [this](const QVariant& r, int c) {
         std::int16_t flag = 0;
         QString p, t;
         if (ogParsel_)
             ogParsel_->CambioRiga(r, c, flag, p, t);
-        aggiornaPosizione();
+        txtRiga->setText(p + QStringLiteral(" / ") + t);
     };
     dbgRiga->Error = [this](int numero, int& risposta) {
         if (ogParsel_)
-            ogParsel_->ErroreDati(numero, risposta);
+            ogParsel_->ErroreDati(numero, risposta, DatRiga->Recordset());
+    };
+    dbgRiga->SplitChange = [this] {
+        if (ogParsel_ && dbgRiga->SplitsCount() != ogParsel_->NumeroDivisioni())
+            ogParsel_->AggiornaDivisioni();
     };
     dbgRiga->ColResize = [this](int, bool&) { mbSaltaScelta = true; };
+    dbgRiga->HeadClick = [this](int c) { dbgRiga_HeadClick(c); };
     dbgRiga->eventi().Click = [this](int) { scegli(false); };
+    dbgRiga->eventi().DblClick = [this](int) { scegli(true); };
     dbgRiga->eventi().KeyDown = [this](int, int& tasto, int shift) {
+        mbTasto = true;
         if (tasto == forms::vbKeyReturn && shift == 0) {
             tasto = 0;
             scegli(false);
         }
     };
-    dbgRiga->HeadClick = [this](int c) {
-        mbSaltaScelta = true;
-        QString sql;
-        if (ogParsel_ && ogParsel_->OrdinaColonna(c, sql) != 0)
-            forms::MsgBox(QStringLiteral("Impossibile ordinare su questo campo"));
-    };
-    dbgRiga->eventi().DblClick = [this](int) { scegli(true); };
+    dbgRiga->eventi().MouseMove = [this](int, int, int, double, double y) { dbgRiga_MouseMove(y); };
 }
 
 void frmFEPassTestLis::Form_Load()
 {
+    miIndCtrlAttivo = -1;
+    mbInChiusura = false;
     GestioneForm::PreparaForm(*this, {.motori = {.pannelloElenco = true}, .senzaFinestraCaricamento = true, .adattaRisoluzione = true});
-    ogParsel_ = new motori::MotoreElenco;
-    ogLisPag_ = new motori::FiltriElenco;
-    ogParsel_->ImpostaForm(*this);
-    ogParsel_->ImpostaToolbar(*tolParsel);
-    ogParsel_->ImpostaTestoPosizione(*txtRiga);
-    ogParsel_->ImpostaGriglia(*dbgRiga);
-    ogParsel_->ImpostaDataControl(*DatRiga);
-    ogParsel_->ImpostaDatabase(db::Database(ConnessioneDitta::IdDb()));
+    miAzione = 0;
+    mbTasto = false;
+    DatRiga->setDatabaseName({});
+    DatRiga->setRecordSource({});
+    dbgRiga->setTabAction(1);
+    dbgRiga->setMarqueeStyle(3);
+    if (!ogParsel_)
+        ogParsel_ = new motori::MotoreElenco;
+    if (!ogLisPag_)
+        ogLisPag_ = new motori::FiltriElenco;
     motori::FiltriElenco& p = *ogLisPag_;
+    motori::MotoreElenco& e = *ogParsel_;
     p.ImpostaToolbar(*tolParsel);
-    p.ImpostaMotoreElenco(*ogParsel_);
+    p.ImpostaMotoreElenco(e);
+    tolParsel->Buttons(QStringLiteral("Stampa")).setVisible(true);
+    if (fabbricaDialogo() && fabbricaAvanzamento()) {
+        p.LeggiStampa().ofrmParselStampa = fabbricaDialogo()();
+        p.LeggiStampa().ofrmStampaInCorso = fabbricaAvanzamento()();
+    }
     p.ImpostaForm(*this);
     const QString anno = QString::number(oiAnno);
     p.DefinisciSelezione(QStringLiteral("XmlAnno"), txt(10), QStringLiteral(">="), {}, 3);
@@ -230,20 +268,40 @@ void frmFEPassTestLis::Form_Load()
     p.DefinisciSelezione(QStringLiteral("DGD_Data"), txt(80), QStringLiteral("<="), {}, 8, {}, QStringLiteral("A"));
     p.DefinisciSelezione(QStringLiteral("Causale"), txt(100), QStringLiteral("="));
     p.DefinisciSelezione(QStringLiteral("Fornitore"), txt(90), QStringLiteral("pers"));
-    p.DefinisciSelezione(QStringLiteral("Stampato"), txt(110), QStringLiteral("="));
-    p.DefinisciSelezione(QStringLiteral("Contabilizzato"), txt(120), QStringLiteral("="));
-    if (fabbricaDialogo() && fabbricaAvanzamento()) {
-        p.LeggiStampa().ofrmParselStampa = fabbricaDialogo()();
-        p.LeggiStampa().ofrmStampaInCorso = fabbricaAvanzamento()();
-    }
-    p.ImpostaImmagini(QStringLiteral("p"), ImagePiccole, nullptr);
+    // A flag never written reads as "no": the two flags build their own clause (PersListaVarie).
+    p.DefinisciSelezione(QStringLiteral("Stampato"), txt(110), QStringLiteral("pers"));
+    p.DefinisciSelezione(QStringLiteral("Contabilizzato"), txt(120), QStringLiteral("pers"));
+    e.ImpostaForm(*this);
+    e.ImpostaToolbar(*tolParsel);
+    e.ImpostaTestoPosizione(*txtRiga);
+    e.ImpostaGriglia(*dbgRiga);
+    e.ImpostaDataControl(*DatRiga);
+    e.ImpostaDatabase(db::Database(ConnessioneDitta::IdDb()));
+    const ImpostazioniAvvio& imp = ImpostazioniAvvio::Programma();
+    p.ImpostaColoreErrore(imp.ColoreErrore);
+    p.ImpostaColoreSfondo(imp.ColoreSfondo);
+    std::int16_t opzione = 0;
+    e.AttivaOpzione(opzione);
+    opzione = 1;
+    e.AttivaOpzione(opzione);
+    bool indicatore = false;
+    e.ImpostaIndicatore(indicatore);
+    p.ImpostaImmagini(imp.gsTipoImmagini, ImagePiccole, ImagePiccole);
+    mbSaltaScelta = false;
     p.Avvia();
     GestioneForm::CompletaForm(*this, {.motori = {.pannelloElenco = true}, .adattaRisoluzione = true});
-    Form_Resize();
+    timResize_Timer();
 }
 
 void frmFEPassTestLis::Form_Resize()
 {
+    if (timResize)
+        timResize->setEnabled(true);
+}
+
+void frmFEPassTestLis::timResize_Timer()
+{
+    timResize->setEnabled(false);
     if (ogParsel_ && ogLisPag_)
         ogParsel_->Ridimensiona(false, 0, ogLisPag_->DatiRidimensiona());
 }
@@ -252,6 +310,8 @@ void frmFEPassTestLis::Form_Unload(int& Cancel)
 {
     Cancel = 0;
     mbInChiusura = true;
+    timVarie->setEnabled(false);
+    timResize->setEnabled(false);
     try {
         if (ogLisPag_)
             if (motori::MotoreScheda* s = ogLisPag_->LeggiMotoreScheda())
@@ -264,40 +324,161 @@ void frmFEPassTestLis::Form_Unload(int& Cancel)
         ogParsel_->deleteLater();
 }
 
+void frmFEPassTestLis::Form_KeyDown(int& KeyCode, int Shift)
+{
+    mbTasto = true;
+    Intercetta([&] {
+        if (GestioneForm::GestisciTasti(KeyCode, Shift, *this) > 0)
+            return;
+        QString primo, secondo;
+        GestioneForm::TastiNavigazione(KeyCode, Shift, *this, {.pannelloElenco = true}, primo, secondo);
+    });
+}
+
+void frmFEPassTestLis::Form_KeyPress(int& KeyAscii)
+{
+    KeyAscii = GestioneForm::FiltraTasto(KeyAscii);
+}
+
 QString frmFEPassTestLis::ButtonComando(const QString& psKey, const QString&)
 {
     QString esito;
     try {
+        forms::Control* attivo = ActiveControl();
+        msCtrlAttivo = attivo ? attivo->Name() : QString();
+        miIndCtrlAttivo = -1;
+        if (attivo && msCtrlAttivo.compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0) {
+            txt_LostFocus(attivo->Index());
+            miIndCtrlAttivo = attivo->Index();
+        }
+        bool procedi = true;
         if (psKey == QLatin1String("Stampa")) {
             db::RecordsetModel* rs = ogParsel_ ? ogParsel_->LeggiRecordset() : nullptr;
-            if (!rs || rs->RecordCount() <= 0)
-                return {};
-            if (!ogLisPag_ || !ogLisPag_->LeggiStampa().ofrmParselStampa) {
+            procedi = rs && rs->RecordCount() > 0;
+            if (procedi && (!ogLisPag_ || !ogLisPag_->LeggiStampa().ofrmParselStampa)) {
                 frmMsgCom::msgCom(QStringLiteral("Impossibile aprire il programma richiesto"), QStringLiteral("&Ok"));
-                return {};
+                procedi = false;
             }
         }
-        if (ogLisPag_)
-            esito = ogLisPag_->EseguiComando(psKey);
-        if (ogParsel_) {
-            const QString b = ogParsel_->EseguiComando(psKey);
-            if (esito.isEmpty())
-                esito = b;
+        if (procedi) {
+            if (ogParsel_) {
+                bool flag = false;
+                vb::Variant risultato;
+                ogParsel_->EseguiComando(psKey, {}, flag, risultato);
+                esito = risultato.toString();
+            }
+            // "Chiudi" has unloaded the form by now, and the panel with it.
+            if (ogLisPag_ && !mbInChiusura) {
+                try {
+                    const QString p = ogLisPag_->EseguiComando(psKey);
+                    if (esito.isEmpty())
+                        esito = p;
+                } catch (...) {
+                }
+            }
         }
-        aggiornaPosizione();
     } catch (const std::exception& e) {
         MostraEccezione(e);
     }
+    if (!mbInChiusura) {
+        miAzione = 2;
+        timVarie->setEnabled(true);
+    }
     return esito;
+}
+
+// The pick and the return into the criterion box run once the event that asked has returned.
+void frmFEPassTestLis::timVarie_Timer()
+{
+    timVarie->setEnabled(false);
+    const int azione = miAzione;
+    miAzione = 0;
+    Intercetta([&] {
+        if (azione == 1) {
+            const bool salta = mbSaltaScelta;
+            mbSaltaScelta = false;
+            if (!salta)
+                ButtonComando(QStringLiteral("Seleziona"));
+        } else if (azione == 2) {
+            const int indice = miIndCtrlAttivo;
+            const bool casella = msCtrlAttivo.compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0;
+            msCtrlAttivo.clear();
+            miIndCtrlAttivo = -1;
+            forms::Control* attivo = ActiveControl();
+            if (indice >= 0 && casella && attivo && attivo->Name().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0
+                && attivo->Index() == indice)
+                txt_GotFocus(indice);
+        }
+    });
+}
+
+void frmFEPassTestLis::dbgRiga_MouseMove(double y)
+{
+    if (!ImpostazioniAvvio::Programma().gbLisSpostaCurs)
+        return;
+    if (mbTasto) {
+        mbTasto = false;
+        return;
+    }
+    const int alta = dbgRiga->RowHeight();
+    for (int r = 0; r < dbgRiga->VisibleRows(); ++r) {
+        const int cima = dbgRiga->RowTop(r);
+        if (cima <= y && cima + alta > y) {
+            if (dbgRiga->Row() != r)
+                dbgRiga->setRow(r);
+            return;
+        }
+    }
+}
+
+void frmFEPassTestLis::dbgRiga_HeadClick(int colonna)
+{
+    mbSaltaScelta = true;
+    int esito = 1;
+    try {
+        if (ogParsel_)
+            esito = ogParsel_->OrdinaColonna(colonna, msSql);
+    } catch (...) {
+        esito = 1;
+    }
+    if (esito == 1)
+        forms::MsgBox(QStringLiteral("Impossibile ordinare su questo campo"));
 }
 
 void frmFEPassTestLis::aggiornaPosizione()
 {
     if (!ogParsel_)
         return;
-    long corrente = 0, totale = 0;
-    ogParsel_->RecCorrSuTot(corrente, totale);
-    txtRiga->setText(QStringLiteral("%1 / %2").arg(corrente).arg(totale));
+    QString posizione, totale;
+    ogParsel_->LeggiPosizione(posizione, totale);
+    txtRiga->setText(posizione + QStringLiteral(" / ") + totale);
+}
+
+void frmFEPassTestLis::txt_GotFocus(int indice)
+{
+    Intercetta([&] {
+        forms::TextBox& casella = txt(indice);
+        if (indice == 90) {
+            casella.setText(ug().CodiceInModifica(casella, QStringLiteral("Conto")));
+            casella.setBackColor(ImpostazioniAvvio::Programma().ColoreSfondo);
+        }
+        FunVarie::SelezionaTesto();
+        GestioneForm::ColoreFuoco(casella, false);
+    });
+}
+
+void frmFEPassTestLis::txt_KeyUp(int Index, int& KeyCode, int Shift)
+{
+    Intercetta([&] {
+        const bool funzione = (Shift == 0 && KeyCode >= forms::vbKeyF2 && KeyCode <= forms::vbKeyF5)
+                              || KeyCode == forms::vbKeyF12 - 1 || KeyCode == forms::vbKeyF12;  // F11, F12 with any modifier
+        if (!funzione || (Index != 90 && Index != 100))
+            return;
+        int scelto = 0;
+        const help::OpzioneAiuto tipoConto = Index == 90 ? help::OpzioneAiuto(QStringLiteral("2")) : help::OpzioneAiuto();
+        RicercheAiuto::PreparaAiuto(Index == 90 ? QStringLiteral("Conto") : QStringLiteral("Causale"), txt(Index), lab(Index),
+                                    KeyCode, tipoConto, scelto, QString(), 0, QString());
+    });
 }
 
 // Leaving a criterion box: dates checked, supplier and causale decoded beside their box.
@@ -305,6 +486,7 @@ void frmFEPassTestLis::txt_LostFocus(int indice)
 {
     if (mbInChiusura)
         return;
+    GestioneForm::ColorePerdiFuoco(txt(indice), false);
     if (indice >= 50 && indice <= 80) {
         vb::Variant testo;
         FunVarie::ControllaData(txt(indice), -2, FunVarie::MARCA_COLORE, std::nullopt, &testo, false);
@@ -323,17 +505,14 @@ void frmFEPassTestLis::RegistraFormStampa(FabbricaForm dialogo, FabbricaForm ava
     fabbricaAvanzamento() = std::move(avanzamento);
 }
 
-// A single click picks unless the settings say otherwise; a double click always does. The
-// click that ends a column-title click or a resize picks nothing.
+// A single click picks unless the settings say otherwise; a double click always does. The pick
+// waits for the timer, so that a column-title click or a resize just before can cancel it.
 void frmFEPassTestLis::scegli(bool doppio)
 {
-    if (mbSaltaScelta) {
-        mbSaltaScelta = false;
-        return;
-    }
     if (!doppio && ImpostazioniAvvio::Programma().gbLisClickNoSel)
         return;
-    ButtonComando(QStringLiteral("Seleziona"));
+    miAzione = 1;
+    timVarie->setEnabled(true);
 }
 
 // Right button or Delete: no condition on that flag.
@@ -436,11 +615,15 @@ void frmFEPassTestLis::SettaRecordset(QString& psSql, const vb::Variant& pvFaiSq
 
 void frmFEPassTestLis::PersColonne()
 {
-    for (int i = 0; i < int(std::size(Colonne)) && i < dbgRiga->ColumnsCount(); ++i) {
-        dbgRiga->Columns(i).setCaption(QString::fromUtf8(Colonne[i].didascalia));
-        if (Colonne[i].larghezza > 0)
-            dbgRiga->Columns(i).setWidth(Colonne[i].larghezza);
-    }
+    if (!ogParsel_)
+        return;
+    for (int i = 0; i < int(std::size(Colonne)) && i < dbgRiga->ColumnsCount(); ++i)
+        ogParsel_->IntestaColonna(i, QString::fromUtf8(Colonne[i].didascalia));
+    constexpr const char* Ordine[] = {"Anno", "Numero", "DataRicez", "DataDoc", "NumDoc", "Causale", "PartitaIva", "Fornitore", "TotaleDoc"};
+    for (const char* d : Ordine)
+        for (const Colonna& c : Colonne)
+            if (qstrcmp(c.didascalia, d) == 0 && dbgRiga->ColumnsCount() > 0)
+                ogParsel_->FormattaColonna(QString::fromUtf8(d), c.larghezza);
 }
 
 void frmFEPassTestLis::DatRefresh()
@@ -453,29 +636,48 @@ void frmFEPassTestLis::DatRefresh()
 
 vb::Variant frmFEPassTestLis::ovField(int col, const QString& proprieta)
 {
+    struct Attributo {
+        const char* nome;
+        vb::Variant predefinito;
+    };
+    const QString p = proprieta.toLower();
+    const Attributo attributi[] = {{"type", vb::Variant(std::int16_t(10))}, {"name", vb::Variant(QString())},
+                                   {"sourcefield", vb::Variant(QString())}, {"sourcetable", vb::Variant(QString())},
+                                   {"dataupdatable", vb::Variant(false)},   {"size", vb::Variant(std::int32_t(0))},
+                                   {"fieldsize", vb::Variant(std::int32_t(0))}};
+    const Attributo* a = nullptr;
+    for (const Attributo& x : attributi)
+        if (p == QLatin1String(x.nome))
+            a = &x;
+    if (!a)
+        return {};
     try {
-        db::RecordsetModel* rs = ogParsel_ ? ogParsel_->LeggiRecordset() : nullptr;
-        if (!rs)
-            return {};
-        const db::Field f = rs->Fields(col);
-        const QString p = proprieta.toLower();
+        db::RecordsetModel* rs = DatRiga->Recordset();
+        if (!rs || col < 0 || col >= dbgRiga->ColumnsCount())
+            return a->predefinito;
+        const QString campo = dbgRiga->Columns(col).DataField();
+        if (p == QLatin1String("fieldsize"))
+            return vb::Variant(std::int32_t(ug().ValoreCampoRs(rs, campo)));
+        const db::Field f = rs->Fields(campo);
         if (p == QLatin1String("type"))
-            return f.Type();
-        if (p == QLatin1String("sourcetable"))
-            return f.SourceTable();
-        if (p == QLatin1String("sourcefield"))
-            return f.SourceField();
+            return vb::Variant(std::int16_t(f.Type()));
         if (p == QLatin1String("name"))
             return f.Name();
+        if (p == QLatin1String("sourcefield"))
+            return f.SourceField();
+        if (p == QLatin1String("sourcetable"))
+            return f.SourceTable();
+        if (p == QLatin1String("dataupdatable"))
+            return f.DataUpdatable();
+        return vb::Variant(std::int32_t(f.Size()));
     } catch (...) {
+        return a->predefinito;
     }
-    return {};
 }
 
 QString frmFEPassTestLis::ColToSourceField(int col)
 {
-    db::RecordsetModel* rs = ogParsel_ ? ogParsel_->LeggiRecordset() : nullptr;
-    return rs ? rs->Fields(col).Name() : QString();
+    return col >= 0 && col < dbgRiga->ColumnsCount() ? dbgRiga->Columns(col).DataField() : QString();
 }
 
 void frmFEPassTestLis::ChiudiFrm() { Unload(); }
@@ -494,9 +696,13 @@ void frmFEPassTestLis::oiStaAtt(std::int16_t valore) { StampaAttiva = valore; }
 
 QString frmFEPassTestLis::PersListaVarie(std::int16_t tipo, motori::CampoFiltro& campo, vb::Variant& pvParam)
 {
-    if (tipo != 1 || campo.NomeCampo() != QLatin1String("Fornitore"))
+    if (tipo != 1)
         return {};
     const QVector<vb::Variant> param = pvParam.toArray();
+    if (campo.NomeCampo() == QLatin1String("Stampato") || campo.NomeCampo() == QLatin1String("Contabilizzato"))
+        return param.value(0).toString() + CondizioneFlag(campo.NomeCampo(), param.value(1).toString());
+    if (campo.NomeCampo() != QLatin1String("Fornitore"))
+        return {};
     QString g, m, c;
     CodiciConto::DividiConto(param.value(1).toString(), g, m, c);
     const QString prefisso = param.value(0).toString();
@@ -505,8 +711,27 @@ QString frmFEPassTestLis::PersListaVarie(std::int16_t tipo, motori::CampoFiltro&
            + Tabella + QStringLiteral(".ContoFor = ") + ug().FormattaSql(vb::Variant(c), 8);
 }
 
-bool frmFEPassTestLis::PersListaKey(vb::Variant&) { return true; }
+// "S" the flagged rows; "N" every other row, a flag never written included.
+QString frmFEPassTestLis::CondizioneFlag(const QString& colonna, const QString& valore)
+{
+    const QString c = Tabella + QLatin1Char('.') + colonna;
+    if (valore.compare(QLatin1String("S"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("UPPER(") + c + QStringLiteral(") = 'S'");
+    if (valore.compare(QLatin1String("N"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("(UPPER(") + c + QStringLiteral(") <> 'S' OR ") + c + QStringLiteral(" IS NULL)");
+    return c + QStringLiteral(" = ") + ug().FormattaSql(vb::Variant(valore), 8);
+}
+
+bool frmFEPassTestLis::PersListaKey(vb::Variant& rit)
+{
+    rit = QString();
+    return true;
+}
 
 void frmFEPassTestLis::CompilaKey() {}
 
-void frmFEPassTestLis::ListaKey() { aggiornaPosizione(); }
+void frmFEPassTestLis::ListaKey()
+{
+    if (ogLisPag_)
+        ogLisPag_->ChiaveLista();
+}

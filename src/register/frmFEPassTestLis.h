@@ -16,6 +16,7 @@
 #include "platform/forms/Label.h"
 #include "platform/forms/OptionButton.h"
 #include "platform/forms/TextBox.h"
+#include "platform/forms/Timer.h"
 #include "platform/forms/Toolbar.h"
 
 #include <QPointer>
@@ -71,6 +72,12 @@ public:
 
     // The ORDER BY list when every item is a column of the statement, else "".
     static QString OrdineAccettato(const QString& ordine);
+    // The clause of the printed / posted criterion for "S", "N" or another value.
+    static QString CondizioneFlag(const QString& colonna, const QString& valore);
+
+    // The lookups of the supplier and causale boxes (F2-F5, F11, F12); the ".." buttons reach it
+    // through VaiACampo.
+    void txt_KeyUp(int Index, int& KeyCode, int Shift);
 
     forms::Toolbar* tolParsel;
     forms::ImageList* ImagePiccole;
@@ -87,17 +94,26 @@ public:
     forms::DataControl* DatRiga;
     forms::DataGrid* dbgRiga;
     forms::TextBox* txtRiga;
+    forms::Timer* timVarie = nullptr;
+    forms::Timer* timResize = nullptr;
 
 protected:
     void Form_Load() override;
     void Form_Resize() override;
     void Form_Unload(int& Cancel) override;
+    void Form_KeyDown(int& KeyCode, int Shift) override;
+    void Form_KeyPress(int& KeyAscii) override;
 
 private:
     void creaControlli();
     void cheClick(int indice);
     void aggiornaPosizione();
     void scegli(bool doppio);
+    void timVarie_Timer();
+    void timResize_Timer();
+    void dbgRiga_MouseMove(double y);
+    void dbgRiga_HeadClick(int colonna);
+    void txt_GotFocus(int indice);
     void txt_LostFocus(int indice);
     void cheMouseDown(int indice, int pulsante);
     void cheKeyUp(int indice, int& tasto);
@@ -108,4 +124,8 @@ private:
     vb::Variant mvBookmark;
     bool mbInChiusura = false;
     bool mbSaltaScelta = false;  // a column title was clicked or a column resized
+    bool mbTasto = false;        // a key was pressed since the last mouse move over the grid
+    int miAzione = 0;            // timVarie: 0 none, 1 pick the current row, 2 back into the box
+    QString msCtrlAttivo;        // the control active when the last command started
+    int miIndCtrlAttivo = -1;    // its index when it was a criterion box
 };

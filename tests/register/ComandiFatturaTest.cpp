@@ -85,6 +85,56 @@ TEST_F(ComandiFattura, ContabilizzazioneConPagamentiAutomaticiEMessaggio)
     EXPECT_EQ(testi.last(), QStringLiteral("Nr. rif. 1") + CrLf + QStringLiteral("errore") + CrLf + QStringLiteral("avviso"));
 }
 
+// What the card shows of the posting's texts; it always reads the invoice again after, so the
+// flag written by the posting shows whether or not there were texts, whatever the Boolean said.
+TEST_F(ComandiFattura, EsitoDellaContabilizzazioneDaiTesti)
+{
+    struct Caso {
+        const char* errori;
+        const char* avvisi;
+        bool risposta;
+        const char* messaggio;  // nullptr: none after the question
+    };
+    const Caso casi[] = {
+        {"", "", true, nullptr},
+        {"", "", false, nullptr},
+        {"", "\r\navviso", true, "Nr. rif. 1\r\navviso"},
+        {"\r\nerrore", "\r\navviso", false, "Nr. rif. 1\r\nerrore\r\navviso"},
+    };
+    fattura(2024, 1);
+    frmFEPassTest* f = apri();
+    ASSERT_NE(f, nullptr);
+    mostraFattura(*f, 2024, 1);
+    for (const Caso& c : casi) {
+        esegui(QStringLiteral("UPDATE FatXmlTest SET Contabilizzato = 'N'"));
+        f->ButtonComando(QStringLiteral("Annulla"));
+        testkit::eseguiEventi(5);
+        EntrateRegistro::Programma().ContabilizzaFattura = [this, &c](std::int16_t, std::int32_t numero, QString& e, QString& a,
+                                                                      const QString&, const QString&, const QString&,
+                                                                      QString& rif, std::int16_t) {
+            esegui(QStringLiteral("UPDATE FatXmlTest SET Contabilizzato = 'S'"));
+            e = QString::fromUtf8(c.errori);
+            a = QString::fromUtf8(c.avvisi);
+            rif = QStringLiteral("Nr. rif. %1").arg(numero);
+            return c.risposta;
+        };
+        ASSERT_FALSE(f->Lab(80).Visible());
+        QStringList testi;
+        {
+            testkit::RisposteModali risposte;
+            risposte.form(rispondi(&testi, 0));
+            if (c.messaggio)
+                risposte.form(rispondi(&testi, 0));
+            f->ButtonComando(QStringLiteral("Contabil"));
+        }
+        testkit::eseguiEventi(5);
+        ASSERT_EQ(testi.size(), c.messaggio ? 2 : 1) << c.avvisi;
+        if (c.messaggio)
+            EXPECT_EQ(testi[1], QString::fromUtf8(c.messaggio));
+        EXPECT_TRUE(f->Lab(80).Visible()) << c.errori << c.avvisi << c.risposta;
+    }
+}
+
 TEST_F(ComandiFattura, SenzaContabilizzazioneRegistrataNienteScritto)
 {
     fattura(2024, 1);
@@ -136,11 +186,23 @@ TEST_F(ComandiFattura, SpuntaDiStampatoEContabilizzatoConIlTastoDestro)
     EXPECT_TRUE(f->Lab(80).Visible());
 }
 
+// The due dates that block the undo: paid, in a bank slip, or taken by a user; due dates of
+// holding registrations (no journal header) never do.
 TEST_F(ComandiFattura, AnnullaContabilizzazioneBloccataDaUnaScadenza)
 {
+    struct Caso {
+        const char* scadenza;  // the columns set on the due date
+        bool testata;          // a journal header of the invoice holds it
+        bool bloccata;
+    };
+    const Caso casi[] = {
+        {"NumRegPag = 9", true, true},
+        {"NumDist = 3", true, true},
+        {"Utente = 'ROSSI'", true, true},
+        {"NumRegPag = 0, NumDist = 0", true, false},
+        {"NumRegPag = 9, NumDist = 3, Utente = 'ROSSI'", false, false},
+    };
     fattura(2024, 1, QStringLiteral(", Contabilizzato = 'S'"));
-    esegui(QStringLiteral("INSERT INTO MovPnTes (Anno, NumReg, XmlAnno, XmlNumRif) VALUES (2024, 5, 2024, 1)"));
-    esegui(QStringLiteral("INSERT INTO Scadenze (Anno, NumProg, AnnoReg, NumReg, NumRegPag) VALUES (2024, 1, 2024, 5, 9)"));
     QStringList decontabilizzate;
     EntrateRegistro::Programma().DecontabilizzaFattura = [&](std::int16_t anno, std::int32_t numero) {
         decontabilizzate << QStringLiteral("%1/%2").arg(anno).arg(numero);
@@ -149,23 +211,30 @@ TEST_F(ComandiFattura, AnnullaContabilizzazioneBloccataDaUnaScadenza)
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
     mostraFattura(*f, 2024, 1);
-    QStringList testi;
-    {
-        testkit::RisposteModali risposte;
-        risposte.form(rispondi(&testi, 0));
-        f->ButtonComando(QStringLiteral("DeContab"));
+    for (const Caso& c : casi) {
+        esegui(QStringLiteral("DELETE FROM MovPnTes"));
+        esegui(QStringLiteral("DELETE FROM Scadenze"));
+        if (c.testata)
+            esegui(QStringLiteral("INSERT INTO MovPnTes (Anno, NumReg, XmlAnno, XmlNumRif) VALUES (2024, 5, 2024, 1)"));
+        esegui(QStringLiteral("INSERT INTO Scadenze (Anno, NumProg, AnnoReg, NumReg) VALUES (2024, 1, 2024, 5)"));
+        esegui(QStringLiteral("UPDATE Scadenze SET ") + QString::fromUtf8(c.scadenza));
+        decontabilizzate.clear();
+        QStringList testi;
+        {
+            testkit::RisposteModali risposte;
+            risposte.form(rispondi(&testi, 0));
+            f->ButtonComando(QStringLiteral("DeContab"));
+        }
+        testkit::eseguiEventi(5);
+        ASSERT_EQ(testi.size(), 1) << c.scadenza;
+        if (c.bloccata) {
+            EXPECT_EQ(testi[0], QStringLiteral("Ci sono delle scadenze che non si possono eliminare") + CrLf
+                                    + QStringLiteral("Impossibile decontabilizzare la fattura"));
+            EXPECT_TRUE(decontabilizzate.isEmpty()) << c.scadenza;
+        } else {
+            EXPECT_EQ(decontabilizzate, QStringList{QStringLiteral("2024/1")}) << c.scadenza;
+        }
     }
-    EXPECT_EQ(testi, QStringList{QStringLiteral("Ci sono delle scadenze che non si possono eliminare") + CrLf
-                                 + QStringLiteral("Impossibile decontabilizzare la fattura")});
-    EXPECT_TRUE(decontabilizzate.isEmpty());
-
-    esegui(QStringLiteral("UPDATE Scadenze SET NumRegPag = 0"));
-    {
-        testkit::RisposteModali risposte;
-        risposte.form(rispondi(nullptr, 0));
-        f->ButtonComando(QStringLiteral("DeContab"));
-    }
-    EXPECT_EQ(decontabilizzate, QStringList{QStringLiteral("2024/1")});
 }
 
 } // namespace

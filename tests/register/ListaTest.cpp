@@ -80,6 +80,8 @@ TEST_F(Lista, DallaSchedaSceltaRigaEScorrimento)
 TEST_F(Lista, CriteriFornitoreFlagEGiornoIntero)
 {
     fatture();
+    // Neither flag ever written; printed in lower case.
+    fattura(2024, 5, QStringLiteral(", DataRicSdi = '2024-02-01 10:00:00', Stampato = 's'"));
     frmFEPassTest* s = nullptr;
     frmFEPassTestLis* l = apriLista(s);
     ASSERT_TRUE(l);
@@ -92,10 +94,13 @@ TEST_F(Lista, CriteriFornitoreFlagEGiornoIntero)
         {90, "40-01-0007", {QStringLiteral("2")}},
         {90, "40010007", {QStringLiteral("2")}},
         {120, "S", {QStringLiteral("3")}},
-        {120, "N", {QStringLiteral("1"), QStringLiteral("2")}},
+        {120, "N", {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5")}},
+        {110, "S", {QStringLiteral("5")}},
+        {110, "N", {QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2")}},
         // Received at 15:30 of the last day of the range: still listed.
         {60, "31/01/2024", {QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2")}},
         {60, "30/01/2024", {QStringLiteral("3"), QStringLiteral("1")}},
+        {50, "01/02/2024", {QStringLiteral("5")}},
     };
     for (const Caso& c : casi) {
         l->txt(c.casella).setText(QString::fromUtf8(c.valore));
@@ -224,6 +229,178 @@ TEST_F(Lista, CaselleAStatoTriplo)
     testkit::premi(l->Che(110), forms::vbKeyDelete);
     EXPECT_EQ(l->Che(110).Value(), 2);
     EXPECT_EQ(l->txt(110).Text(), QString());
+}
+
+// As a user: the list from the card's toolbar, a range typed, Alt+R, down one row in the grid and
+// Enter; the card shows that invoice.
+TEST_F(Lista, DallaSchedaFiltroEScelta)
+{
+    fatture();
+    frmFEPassTest* s = apri();
+    ASSERT_NE(s, nullptr);
+    s->tolTirsel->ButtonClick(s->tolTirsel->Buttons(QStringLiteral("Lista")));
+    testkit::eseguiEventi(5);
+    frmFEPassTestLis* l = nullptr;
+    for (forms::Form* f : forms::Forms())
+        if (auto* x = dynamic_cast<frmFEPassTestLis*>(f); x && x->Caricata())
+            l = x;
+    ASSERT_TRUE(l && l->Visible());
+    testkit::fuoco(l->txt(30));
+    testkit::digita(l->txt(30), QStringLiteral("2"));
+    testkit::fuoco(l->txt(40));
+    testkit::digita(l->txt(40), QStringLiteral("3"));
+    testkit::premi(*l, 'R', forms::vbAltMask);
+    testkit::eseguiEventi(5);
+    EXPECT_EQ(numeriElencati(*l), (QStringList{QStringLiteral("3"), QStringLiteral("2")}));
+    testkit::fuoco(*l->dbgRiga);
+    testkit::premi(*l->dbgRiga, forms::vbKeyDown);
+    testkit::eseguiEventi(5);
+    EXPECT_EQ(l->txtRiga->Text(), QStringLiteral("2 / 2"));
+    testkit::premi(*l->dbgRiga, forms::vbKeyReturn);
+    testkit::eseguiEventi(5);
+    EXPECT_FALSE(l->Visible());
+    EXPECT_EQ(s->txt(20).Text(), QStringLiteral("2024"));
+    EXPECT_EQ(s->txt(10).Text(), QStringLiteral("2"));
+}
+
+// The arrow keys outside the grid move the list; an Alt letter runs its visible button only.
+TEST_F(Lista, TastiDellaLista)
+{
+    fatture();
+    frmFEPassTest* s = nullptr;
+    frmFEPassTestLis* l = apriLista(s);
+    ASSERT_TRUE(l);
+    l->ButtonComando(QStringLiteral("Ricerca"));
+    testkit::fuoco(l->txt(30));
+    EXPECT_EQ(l->txtRiga->Text(), QStringLiteral("1 / 3"));
+    testkit::premi(*l, forms::vbKeyDown);
+    testkit::premi(*l, forms::vbKeyDown);
+    testkit::premi(*l, forms::vbKeyUp);
+    testkit::eseguiEventi(5);
+    EXPECT_EQ(l->txtRiga->Text(), QStringLiteral("2 / 3"));
+    testkit::premi(*l, 'F', forms::vbAltMask);
+    testkit::eseguiEventi(5);
+    EXPECT_EQ(l->txtRiga->Text(), QStringLiteral("3 / 3"));
+    testkit::premi(*l, 'P', forms::vbAltMask);  // "Punta" is hidden
+    testkit::eseguiEventi(5);
+    EXPECT_TRUE(l->ovfrmBookmark().toString().isEmpty());
+}
+
+// A command given from a criterion box runs the box's exit first and comes back into it after.
+TEST_F(Lista, ComandoDaUnaCasellaUscitaERientro)
+{
+    fatture();
+    frmFEPassTest* s = nullptr;
+    frmFEPassTestLis* l = apriLista(s);
+    ASSERT_TRUE(l);
+    testkit::fuoco(l->txt(90));
+    testkit::digita(l->txt(90), QStringLiteral("40010001"));
+    l->ButtonComando(QStringLiteral("Aggiorna"));
+    EXPECT_EQ(l->txt(90).Text(), QStringLiteral("40-01-0001"));
+    EXPECT_EQ(l->lab(90).Caption(), QStringLiteral("ALPHA SRL"));
+    testkit::eseguiEventi(5);
+    EXPECT_EQ(l->txt(90).Text(), QStringLiteral("40010001"));
+    // A date box left with a wrong date turns red and stays so.
+    testkit::fuoco(l->txt(50));
+    testkit::digita(l->txt(50), QStringLiteral("31/02/2024"));
+    testkit::fuoco(l->txt(60));
+    EXPECT_EQ(l->txt(50).BackColor(), ImpostazioniAvvio::Programma().ColoreErrore);
+}
+
+struct CasoRicerca {
+    int casella;
+    int tasto;
+    int shift;
+    bool apre;
+};
+
+class RicercheLista : public Lista, public ::testing::WithParamInterface<CasoRicerca> {};
+
+TEST_P(RicercheLista, SoloFornitoreECausale)
+{
+    const CasoRicerca& c = GetParam();
+    frmFEPassTest* s = nullptr;
+    frmFEPassTestLis* l = apriLista(s);
+    ASSERT_TRUE(l);
+    testkit::fuoco(l->txt(c.casella));
+    testkit::RisposteModali risposte;
+    int aperte = 0;
+    if (c.apre)
+        risposte.form([&aperte](forms::Form& f) {
+            ++aperte;
+            f.Unload();
+        });
+    int tasto = c.tasto;
+    l->txt_KeyUp(c.casella, tasto, c.shift);
+    testkit::eseguiEventi(5);
+    EXPECT_EQ(aperte, c.apre ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Caselle, RicercheLista,
+                         ::testing::Values(CasoRicerca{90, forms::vbKeyF2, 0, true}, CasoRicerca{100, forms::vbKeyF5, 0, true},
+                                           CasoRicerca{90, forms::vbKeyF12, forms::vbShiftMask, true},
+                                           CasoRicerca{100, forms::vbKeyF12 - 1, forms::vbCtrlMask | forms::vbAltMask, true},
+                                           CasoRicerca{90, forms::vbKeyF3, forms::vbShiftMask, false},
+                                           CasoRicerca{100, forms::vbKeyF10, 0, false},
+                                           CasoRicerca{10, forms::vbKeyF2, 0, false}));
+
+TEST_F(Lista, IlPulsanteAccantoApreLaRicercaDellaSuaCasella)
+{
+    frmFEPassTest* s = nullptr;
+    frmFEPassTestLis* l = apriLista(s);
+    ASSERT_TRUE(l);
+    QStringList aperte;
+    testkit::RisposteModali risposte;
+    risposte.form([&aperte, l](forms::Form& f) {
+        aperte << (l->ActiveControl() ? QStringLiteral("%1(%2)").arg(l->ActiveControl()->Name()).arg(l->ActiveControl()->Index()) : QString());
+        f.Unload();
+    });
+    testkit::clic(l->ComHlp(100));
+    testkit::eseguiEventi(5);
+    EXPECT_EQ(aperte, QStringList{QStringLiteral("txt(100)")});
+}
+
+// With the mouse follow on, the row under the pointer becomes current; the first move after a
+// key only clears the key flag.
+TEST_F(Lista, IlCursoreSegueIlMouse)
+{
+    fatture();
+    frmFEPassTest* s = nullptr;
+    frmFEPassTestLis* l = apriLista(s);
+    ASSERT_TRUE(l);
+    l->ButtonComando(QStringLiteral("Ricerca"));
+    forms::DataGrid& g = *l->dbgRiga;
+    ASSERT_GE(g.VisibleRows(), 3);
+    const double terza = g.RowTop(2) + g.RowHeight() / 2.0;
+    auto muovi = [&](double y) {
+        g.eventi().MouseMove(-1, 0, 0, 100, y);
+        testkit::eseguiEventi(2);
+    };
+    muovi(terza);
+    EXPECT_EQ(l->txtRiga->Text(), QStringLiteral("1 / 3"));
+    ImpostazioniAvvio::Programma().gbLisSpostaCurs = true;
+    testkit::premi(g, forms::vbKeyShift);
+    muovi(terza);
+    EXPECT_EQ(l->txtRiga->Text(), QStringLiteral("1 / 3"));
+    muovi(terza);
+    EXPECT_EQ(l->txtRiga->Text(), QStringLiteral("3 / 3"));
+    ImpostazioniAvvio::Programma().gbLisSpostaCurs = false;
+}
+
+// No caption lies over a criterion box (a caption over a box hides what is typed there).
+TEST_F(Lista, LeDidascalieNonCopronoLeCaselle)
+{
+    frmFEPassTestLis l;
+    for (int e = 10; e <= 100; e += 10) {
+        forms::Control* didascalia = l.Controllo(QStringLiteral("lblSel%1").arg(e));
+        ASSERT_TRUE(didascalia) << e;
+        const QRect d(didascalia->Left(), didascalia->Top(), didascalia->Width(), didascalia->Height());
+        for (int b = 10; b <= 100; b += 10) {
+            const forms::TextBox& t = l.txt(b);
+            EXPECT_FALSE(d.intersects(QRect(t.Left(), t.Top(), t.Width(), t.Height()))) << "lblSel" << e << " su txt(" << b << ")";
+        }
+        EXPECT_GE(d.left(), 0) << e;
+    }
 }
 
 TEST_F(Lista, StampaSenzaDialogoRegistrato)

@@ -206,7 +206,9 @@ void MotoreElenco::CambioRiga(const QVariant&, int, std::int16_t& flag, QString&
 {
     flag = 0;
     if (griglia_ && totale() > 0) {
-        const long riga = griglia_->Row() + 1;
+        // The grid's Row counts from its first visible row; the bookmark is the row in the list.
+        const QVariant segno = griglia_->Bookmark();
+        const long riga = segno.isValid() ? segno.toLongLong() + 1 : 0;
         if (riga >= 1 && riga <= totale() && riga != posizione())
             ad_.VaiAPosizione(h_, riga);
         flag = 1;

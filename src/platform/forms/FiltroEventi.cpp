@@ -151,8 +151,11 @@ bool FiltroEventi::tastoGiu(QWidget* w, QKeyEvent* e)
         return true;
 
     int keyAscii = CodiceCarattere(*e);
-    if (keyAscii == 0)
-        return keyCode == 0;  // a key that types nothing: KeyCode 0 keeps it from the control
+    if (keyAscii == 0) {
+        // Alt with a letter is a shortcut, never typed (X11 still gives the event its text).
+        const bool scorciatoia = mod == Qt::AltModifier && !e->text().isEmpty() && e->text().at(0).isPrint();
+        return keyCode == 0 || scorciatoia;  // a key that types nothing: KeyCode 0 keeps it from the control
+    }
 
     // As in VB a zeroed KeyCode does not stop the character: KeyPress decides that.
     const int originale = keyAscii;

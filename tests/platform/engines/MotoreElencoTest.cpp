@@ -183,6 +183,27 @@ TEST_F(MotoreElencoTest, OrdinamentoCercaPuntaAggiorna)
     EXPECT_TRUE(messaggi.isEmpty() || messaggi.last() != QStringLiteral("Nessun record trovato"));
 }
 
+// Moves far down a list longer than the grid: the grid scrolls, its Row counts from the first
+// visible row, and the list's position must still be the row in the list.
+TEST_F(MotoreElencoTest, UnaListaPiuLungaDellaGrigliaTieneLaPosizione)
+{
+    cn.EseguiSql(idDb, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 399) "
+                                      "INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero) "
+                                      "SELECT 2024, i, 'f' || i || '.xml', 'N' || i FROM n"));
+    frmEsempioElenco& l = lista();
+    l.ButtonComando(QStringLiteral("AzzSel"));
+    l.ButtonComando(QStringLiteral("Ricerca"));
+    testkit::eseguiEventi(5);
+    l.ButtonComando(QStringLiteral("Fine"));
+    testkit::eseguiEventi(5);
+    EXPECT_EQ(posizione(l), QStringLiteral("305 / 305"));
+    for (int i = 0; i < 50; ++i)
+        l.motore->Sposta(-1);
+    testkit::eseguiEventi(5);
+    EXPECT_EQ(posizione(l), QStringLiteral("255 / 305"));
+    EXPECT_EQ(l.motore->LeggiRecordset()->AbsolutePosition(), 254);
+}
+
 TEST_F(MotoreElencoTest, SelezionaETorna)
 {
     frmEsempioElenco* l = nullptr;

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace forms;
@@ -281,6 +282,13 @@ TEST_F(FormTest, KeyPreviewSeesKeysFirstAndCanDropOrChangeThem)
     f->tastoGiu = nullptr;
     testkit::premi(*f, vbKeyDelete);
     EXPECT_EQ(f->txt(1).Text(), QString());
+
+    // Alt with a letter reaches KeyDown but is never typed, though X11 gives the event its text.
+    f->tastoPremuto = nullptr;
+    f->registro.clear();
+    QTest::sendKeyEvent(QTest::Press, f->txt(1).widgetFuoco(), Qt::Key_Z, QStringLiteral("z"), Qt::AltModifier);
+    EXPECT_EQ(f->txt(1).Text(), QString());
+    EXPECT_TRUE(f->registro.contains(QStringLiteral("Form_KeyDown(90,4)"))) << f->registro.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(FormTest, EnterPressesTheDefaultButtonAndEscTheCancelButton)
