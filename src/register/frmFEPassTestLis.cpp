@@ -232,10 +232,7 @@ void frmFEPassTestLis::Form_Load()
     p.DefinisciSelezione(QStringLiteral("Fornitore"), txt(90), QStringLiteral("pers"));
     p.DefinisciSelezione(QStringLiteral("Stampato"), txt(110), QStringLiteral("="));
     p.DefinisciSelezione(QStringLiteral("Contabilizzato"), txt(120), QStringLiteral("="));
-    if (fabbricaDialogo() && fabbricaAvanzamento()) {
-        p.LeggiStampa().ofrmParselStampa = fabbricaDialogo()();
-        p.LeggiStampa().ofrmStampaInCorso = fabbricaAvanzamento()();
-    }
+    consegnaFormStampa();
     p.ImpostaImmagini(QStringLiteral("p"), ImagePiccole, nullptr);
     p.Avvia();
     GestioneForm::CompletaForm(*this, {.motori = {.pannelloElenco = true}, .adattaRisoluzione = true});
@@ -272,6 +269,7 @@ QString frmFEPassTestLis::ButtonComando(const QString& psKey, const QString&)
             db::RecordsetModel* rs = ogParsel_ ? ogParsel_->LeggiRecordset() : nullptr;
             if (!rs || rs->RecordCount() <= 0)
                 return {};
+            consegnaFormStampa();
             if (!ogLisPag_ || !ogLisPag_->LeggiStampa().ofrmParselStampa) {
                 frmMsgCom::msgCom(QStringLiteral("Impossibile aprire il programma richiesto"), QStringLiteral("&Ok"));
                 return {};
@@ -315,6 +313,16 @@ void frmFEPassTestLis::txt_LostFocus(int indice)
         DecodificaCampi::DecodificaCampo(QStringLiteral("Causale"), txt(100), lab(100), nessuna, 0, 0, QString(), nullptr,
                                          QString(), 0, 0);
     }
+}
+
+// The dialog and the progress window go when they unload: each print command hands the
+// panel the program's current ones.
+void frmFEPassTestLis::consegnaFormStampa()
+{
+    if (!ogLisPag_ || !fabbricaDialogo() || !fabbricaAvanzamento())
+        return;
+    ogLisPag_->LeggiStampa().ofrmParselStampa = fabbricaDialogo()();
+    ogLisPag_->LeggiStampa().ofrmStampaInCorso = fabbricaAvanzamento()();
 }
 
 void frmFEPassTestLis::RegistraFormStampa(FabbricaForm dialogo, FabbricaForm avanzamento)

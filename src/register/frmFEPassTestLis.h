@@ -97,6 +97,7 @@ private:
     void creaControlli();
     void cheClick(int indice);
     void aggiornaPosizione();
+    void consegnaFormStampa();
     void scegli(bool doppio);
     void txt_LostFocus(int indice);
     void cheMouseDown(int indice, int pulsante);
