@@ -88,6 +88,8 @@ protected:
     // The list's print command; the dialog it shows, nullptr when none shows.
     static FrmParselStampa* stampa(frmFEPassTestLis& l)
     {
+        // Modeless: a modal dialog would keep the preview and the progress window from showing.
+        testkit::RisposteModali nessuna;
         l.ButtonComando(QStringLiteral("Stampa"));
         testkit::eseguiEventi(5);
         for (forms::Form* f : forms::Forms())
@@ -174,7 +176,15 @@ TEST_F(StampaLista, LeRigheDellaListaInPdfInStampanteEAVideo)
     FrmVStampa* anteprima = FrmVStampa::Esistente();
     ASSERT_TRUE(anteprima);
     EXPECT_TRUE(anteprima->Visible());
+    const QPointer<stampa::MotoreStampa> primo = anteprima->ogStampa();
+    ASSERT_TRUE(primo);
+    EXPECT_EQ(primo->PagineProdotte().size(), 1);
+    // Again while the preview still shows the first: a new job, its own single page.
+    ASSERT_EQ(stampa(*l), d);
+    testkit::clic(*d->CmdStampa);
+    ASSERT_EQ(FrmVStampa::Esistente(), anteprima);
     ASSERT_TRUE(anteprima->ogStampa());
+    EXPECT_NE(anteprima->ogStampa(), primo.data());
     EXPECT_EQ(anteprima->ogStampa()->PagineProdotte().size(), 1);
     anteprima->Unload();
 
