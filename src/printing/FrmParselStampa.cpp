@@ -88,6 +88,12 @@ void FrmParselStampa::ogParsel(ElencoStampabile* elenco)
     CmdStampa->setEnabled(elenco != nullptr);
 }
 
+void FrmParselStampa::ogParsel(motori::MotoreElenco* motore)
+{
+    motore_.Imposta(motore);
+    ogParsel(motore ? &motore_ : static_cast<ElencoStampabile*>(nullptr));
+}
+
 stampa::OpzioniStampa& FrmParselStampa::Opzioni()
 {
     if (!opzioni_)
@@ -230,7 +236,7 @@ void FrmParselStampa::CmdStampa_Click()
     } catch (const vb::ErroreVb& e) {
         frmMsgCom::MsgErrfrm(e);
     }
-    ogParsel(nullptr);
+    ogParsel(static_cast<ElencoStampabile*>(nullptr));
 }
 
 void FrmParselStampa::CmdEsci_Click() { Unload(); }

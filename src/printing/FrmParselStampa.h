@@ -8,21 +8,14 @@
 #include "platform/forms/Label.h"
 #include "platform/forms/OptionButton.h"
 #include "platform/print/MotoreStampa.h"
+#include "printing/ElencoStampabile.h"
 
 #include <QFont>
 #include <QPointer>
 #include <memory>
 
-// The list engine as the list print dialog reaches it: its print job and the print itself.
-class ElencoStampabile {
-public:
-    virtual ~ElencoStampabile() = default;
-    virtual stampa::MotoreStampa& ogSta() = 0;
-    virtual void AvviaStampa(QFont& font, std::int16_t orientamento, const QString& colonne) = 0;
-};
-
 // "Stampa dati della lista": orientation, columns, font and printer of a list print.
-class FrmParselStampa : public forms::Form {
+class FrmParselStampa : public forms::Form, public motori::DialogoStampaElenco {
     Q_OBJECT
 
 public:
@@ -46,6 +39,8 @@ public:
     // The list engine that opened the dialog (set by the engine before each use).
     void ogParsel(ElencoStampabile* elenco);
     ElencoStampabile* ogParsel() const { return ogParsel_; }
+    // motori::DialogoStampaElenco: the program's list engine.
+    void ogParsel(motori::MotoreElenco* motore) override;
 
     QFont FontScelto() const { return font_; }
     stampa::OpzioniStampa& Opzioni();
@@ -65,6 +60,7 @@ private:
     void mostraStampante();
 
     ElencoStampabile* ogParsel_ = nullptr;
+    ElencoMotore motore_;
     QFont font_;
     std::unique_ptr<stampa::OpzioniStampa> opzioni_;
 };

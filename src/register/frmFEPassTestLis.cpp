@@ -271,6 +271,7 @@ void frmFEPassTestLis::Form_Load()
     // A flag never written reads as "no": the two flags build their own clause (PersListaVarie).
     p.DefinisciSelezione(QStringLiteral("Stampato"), txt(110), QStringLiteral("pers"));
     p.DefinisciSelezione(QStringLiteral("Contabilizzato"), txt(120), QStringLiteral("pers"));
+    consegnaFormStampa();
     e.ImpostaForm(*this);
     e.ImpostaToolbar(*tolParsel);
     e.ImpostaTestoPosizione(*txtRiga);
@@ -355,6 +356,8 @@ QString frmFEPassTestLis::ButtonComando(const QString& psKey, const QString&)
         if (psKey == QLatin1String("Stampa")) {
             db::RecordsetModel* rs = ogParsel_ ? ogParsel_->LeggiRecordset() : nullptr;
             procedi = rs && rs->RecordCount() > 0;
+            if (procedi)
+                consegnaFormStampa();
             if (procedi && (!ogLisPag_ || !ogLisPag_->LeggiStampa().ofrmParselStampa)) {
                 frmMsgCom::msgCom(QStringLiteral("Impossibile aprire il programma richiesto"), QStringLiteral("&Ok"));
                 procedi = false;
@@ -497,6 +500,16 @@ void frmFEPassTestLis::txt_LostFocus(int indice)
         DecodificaCampi::DecodificaCampo(QStringLiteral("Causale"), txt(100), lab(100), nessuna, 0, 0, QString(), nullptr,
                                          QString(), 0, 0);
     }
+}
+
+// The dialog and the progress window go when they unload: each print command hands the
+// panel the program's current ones.
+void frmFEPassTestLis::consegnaFormStampa()
+{
+    if (!ogLisPag_ || !fabbricaDialogo() || !fabbricaAvanzamento())
+        return;
+    ogLisPag_->LeggiStampa().ofrmParselStampa = fabbricaDialogo()();
+    ogLisPag_->LeggiStampa().ofrmStampaInCorso = fabbricaAvanzamento()();
 }
 
 void frmFEPassTestLis::RegistraFormStampa(FabbricaForm dialogo, FabbricaForm avanzamento)

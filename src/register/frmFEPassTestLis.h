@@ -108,6 +108,7 @@ private:
     void creaControlli();
     void cheClick(int indice);
     void aggiornaPosizione();
+    void consegnaFormStampa();
     void scegli(bool doppio);
     void timVarie_Timer();
     void timResize_Timer();

@@ -8,9 +8,13 @@
 #include "platform/hub/ClientHubHttp.h"
 #include "platform/forms/Applicazione.h"
 #include "posting_followups/EntratePosting.h"
+#include "printing/ElencoStampabile.h"
+#include "printing/FrmParselStampa.h"
 #include "printing/FrmSceltaStam.h"
 #include "printing/SceltaStampa.h"
+#include "printing/frmStampaInCorso.h"
 #include "printing/frmVStaPar.h"
+#include "register/frmFEPassTestLis.h"
 #include "shell/AvvioProgramma.h"
 #include "shell/Chiusura.h"
 #include "shell/DispatcherForm.h"
@@ -48,6 +52,10 @@ int main(int argc, char** argv)
     // The print destination dialog, and the preview's zoom window that every print job gets.
     RegistroFormStampa::RegistraSceltaStampa([] { return static_cast<SceltaStampa*>(new FrmSceltaStam()); });
     RegistroFormStampa::RegistraZoomAnteprima([] { return static_cast<QObject*>(&frmVStaPar::Programma()); });
+    // The list's print: the list engine's job and print, its dialog and progress window.
+    CollegaStampaElenco();
+    frmFEPassTestLis::RegistraFormStampa([] { return static_cast<forms::Form*>(&FrmParselStampa::Programma()); },
+                                         [] { return static_cast<forms::Form*>(&frmStampaInCorso::Programma()); });
     Chiusura::ImpostaFineEsecuzione([&app] { QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection); });
 
     try {

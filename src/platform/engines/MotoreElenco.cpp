@@ -9,6 +9,7 @@
 #include "platform/engines/RichiamiElenco.h"
 #include "platform/forms/ComboBox.h"
 #include "platform/forms/Frame.h"
+#include "platform/forms/Modali.h"
 #include "platform/forms/OptionButton.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
@@ -384,7 +385,9 @@ QString MotoreElenco::EseguiComando(const QString& k, const vb::Variant&, bool)
             if (t > 0 && richiami_->oiStaAtt() == 0 && d && d->ofrmParselStampa) {
                 if (auto* dialogo = dynamic_cast<DialogoStampaElenco*>(d->ofrmParselStampa.data())) {
                     dialogo->ogParsel(this);
-                    d->ofrmParselStampa->Show(forms::vbModal);
+                    // Modeless, so that the preview and the progress window of the print it starts
+                    // can show; modal only over a form already shown modally.
+                    d->ofrmParselStampa->Show(forms::Modali::istanza().formModaleAperta() ? forms::vbModal : forms::vbModeless);
                 }
             }
         }
@@ -471,7 +474,9 @@ void MotoreElenco::AvviaStampa(QFont& font, std::int16_t orientamento, const QSt
             vb::SollevaErrore(5, QStringLiteral("AvviaStampa"), QStringLiteral("Stampa della lista non disponibile"));
         FonteStampaElenco fonte(*griglia_, *LeggiRecordset());
         funzioneStampa()(*this, fonte, font, orientamento, colonne);
+        lavoro_ = nullptr;
     } catch (...) {
+        lavoro_ = nullptr;
         richiami_->oiStaAtt(0);
         MostraErrore(DaEccezione(std::current_exception()));
     }

@@ -77,7 +77,8 @@ public:
     const QString& Ordinamento() const { return ordine_; }
     QString ApplicaOrdinamento(const QString& sql) const;
 
-    // The list print.
+    // The list print. Each print has a job of its own: the engine forgets the job once its print
+    // has run, and the factory's owner of it decides when it goes.
     QObject* ogSta();
     void AvviaStampa(QFont& font, std::int16_t orientamento, const QString& colonne);
 
@@ -88,6 +89,9 @@ public:
     void oiAbilRW(std::int16_t) override {}
     void RecCorrSuTot(long& corrente, long& totale) override;
     QString TastoPremuto(int keyCode) override;
+
+    // The list form's callbacks (the list print's job clears its oiStaAtt at the end).
+    RichiamiElenco* Richiami() const { return richiami_; }
 
 private:
     friend class FiltriElenco;

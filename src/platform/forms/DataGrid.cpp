@@ -233,7 +233,10 @@ void ColonnaGriglia::setNumberFormat(const QString& maschera)
 void ColonnaGriglia::setVisible(bool v)
 {
     visibile_ = v;
+    // Hiding is no resize: the column keeps its width and no ColResize fires.
+    griglia_.ridimensionando_ = true;
     griglia_.vista_->setColumnHidden(indice_, !v);
+    griglia_.ridimensionando_ = false;
 }
 
 void ColonnaGriglia::setAlignment(int a)

@@ -259,13 +259,11 @@ TEST_F(MotoreElencoTest, StampaConsegnaIlMotoreAlDialogo)
     frmEsempioElenco& l = lista();
     auto* dialogo = new frmDialogoStampaFinto;
     l.pannello.LeggiStampa().ofrmParselStampa = dialogo;
-    {
-        testkit::RisposteModali risposte;
-        risposte.form([](forms::Form& f) { f.Hide(); });
-        l.ButtonComando(QStringLiteral("Stampa"));
-        EXPECT_EQ(risposte.inAttesa(), 0);
-    }
+    // Modeless: the print it starts shows the preview and the progress window.
+    l.ButtonComando(QStringLiteral("Stampa"));
+    EXPECT_TRUE(dialogo->Visible());
     EXPECT_EQ(dialogo->motore, l.motore.data());
+    dialogo->Hide();
     dialogo->motore = nullptr;
     l.staAtt = 1;
     l.ButtonComando(QStringLiteral("Stampa"));  // a print already running: nothing opens

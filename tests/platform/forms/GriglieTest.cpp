@@ -88,6 +88,15 @@ TEST_F(DataGridTest, ColumnsComeFromTheRecordsetAndShowThroughTheirFormat)
     EXPECT_EQ(dbg->Columns(2).Text(), QStringLiteral("1.234,50"));
     EXPECT_EQ(dbg->Columns(2).Value().toDouble(), 1234.5);
     EXPECT_EQ(dbg->Columns(1).Width(), 2400);
+    // Hiding is no resize: the column keeps its width (a print of every column reads it).
+    int ridimensionate = 0;
+    dbg->ColResize = [&](int, bool&) { ++ridimensionate; };
+    dbg->Columns(1).setVisible(false);
+    EXPECT_EQ(dbg->Columns(1).Width(), 2400);
+    EXPECT_EQ(ridimensionate, 0);
+    dbg->Columns(1).setVisible(true);
+    EXPECT_EQ(dbg->Columns(1).Width(), 2400);
+    dbg->ColResize = nullptr;
     EXPECT_EQ(dbg->DataSource()->rowCount(), 3);
     EXPECT_EQ(dbg->VisibleRows(), 3);
     EXPECT_GT(dbg->RowTop(1), dbg->RowTop(0));
