@@ -12,6 +12,7 @@
 #include "platform/forms/Applicazione.h"
 #include "platform/hub/ClientHubHttp.h"
 #include "platform/menu/MenuClientFinto.h"
+#include "platform/util/UtilGenerali.h"
 #include "platform/xml/XmlDocument.h"
 #include "schema/CreaDatabase.h"
 #include "shell/AvvioProgramma.h"
@@ -25,8 +26,10 @@
 #include "support/HubLocale.h"
 #include "support/TestKit.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -286,6 +289,74 @@ TEST_F(InvioHub, InvioFirmato)
     EXPECT_FALSE(QFile::exists(xml + ".p7m"));
 }
 
+// The Hub's answers of one run, one row each: a refusal takes the invoice out of the queue, a
+// document already delivered counts as sent without its id, an empty answer keeps it queued.
+TEST_F(InvioHub, RisposteDelHubPerFattura)
+{
+    const QString rifiutata = accoda(1, "S", "2026-03-01", 41, "uno.xml");
+    QFile altro(rifiutata);
+    ASSERT_TRUE(altro.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    altro.write("<?xml version=\"1.0\"?><Altro/>");
+    altro.close();
+    const QString consegnata = accoda(2, "S", "2026-03-01", 42, "due.xml");
+    hublocale::DocumentoEmesso giaSulHub;
+    giaSulHub.id = QStringLiteral("ZubPc0987654321026A00042");
+    giaSulHub.partitaIvaAzienda = QStringLiteral("09876543210");
+    giaSulHub.stato = QStringLiteral("CO");
+    hub.modello().emessi().append(giaSulHub);
+    const QString senzaRisposta = accoda(3, "S", "2026-03-01", 43, "tre.xml");
+    hub.modello().guasti().append({.operazione = "InviaDocumento", .dopo = 2, .volte = 1, .tipo = "vuoto", .codice = 0, .testo = {}});
+    // A bare name is a file of the working folder.
+    const QString nudo = QStringLiteral("invio-nudo-%1.xml").arg(QCoreApplication::applicationPid());
+    const QString nelTemp = util::UtilGenerali::Globale().CartellaTemp() + nudo;
+    QFile::remove(nelTemp);
+    ASSERT_TRUE(QFile::copy(testkit::fixture(QStringLiteral("xml/fattura_indentata.xml")), nelTemp));
+    accoda(4, "S", "2026-03-01", 44, "");
+    sql("Update FatTestFE Set FEFileXML = '" + nudo + "' Where NumRif = 4");
+
+    long inviate = 0;
+    const QStringList righe = inviaCoda(inviate).split(CrLf);
+    const bool rimasto = QFile::exists(nelTemp);
+    QFile::remove(nelTemp);
+    ASSERT_EQ(righe.size(), 4) << righe.join("|").toStdString();
+    EXPECT_EQ(righe[0], QString());  // the answer begins with CR LF
+    EXPECT_TRUE(righe[1].startsWith("Fattura anno: 2026 n.rif: 1 - Errore ")) << righe[1].toStdString();
+    EXPECT_EQ(righe[2], "Fattura anno: 2026 n.rif: 2 - Errore Il documento ZubPc0987654321026A00042 con stato [CO] non può essere "
+                        "aggiornato!");
+    EXPECT_EQ(righe[3], "Fattura anno: 2026 n.rif: 3 - Errore non identificato");
+    EXPECT_EQ(inviate, 1);
+
+    struct Caso {
+        int numRif;
+        QString coda, idHub;
+        QString file;
+        bool fileResta;
+    };
+    const QList<Caso> casi = {
+        {1, "", "", rifiutata, false},
+        {2, "I", "", consegnata, false},
+        {3, "A", "", senzaRisposta, true},
+        {4, "I", "ZubPc0987654321026A00044", nelTemp, false},
+    };
+    for (const Caso& c : casi) {
+        EXPECT_EQ(colonna(c.numRif, "FEHubInvio"), c.coda) << c.numRif;
+        EXPECT_EQ(colonna(c.numRif, "FEIDHub"), c.idHub) << c.numRif;
+        if (c.numRif != 4) {
+            EXPECT_EQ(QFile::exists(c.file), c.fileResta) << c.numRif;
+        }
+    }
+    EXPECT_FALSE(rimasto);
+    const QStringList log = this->log().split(CrLf, Qt::SkipEmptyParts);
+    ASSERT_EQ(log.size(), 4);
+    EXPECT_EQ(log[2], "10/03/2026 - Fattura anno: 2026 n.rif: 3 - Errore non identificato");
+    EXPECT_EQ(log[3], "10/03/2026 - Invio Fattura anno: 2026 n.rif: 4: Riuscito");
+
+    // Nothing left for T2: nothing sent, nothing to say.
+    sql("Update FatTestFE Set FEHubInvio = 'I'");
+    EXPECT_EQ(inviaCoda(inviate), QString());
+    EXPECT_EQ(inviate, 0);
+}
+
 // ---- jobs through the fake menu
 
 vb::Variant::Array risposta(menu::MenuClientFinto& menu)
@@ -335,6 +406,120 @@ TEST_F(InvioHub, LavoriInBackground)
             EXPECT_EQ(r[3].tipo(), vb::TipoVar::Long);
         EXPECT_TRUE(form.isNull() || !form->Caricata()) << c.parametro.toStdString();
     }
+}
+
+// The jobs' refusals and counts, each answer as the launcher reads it.
+TEST_F(InvioHub, LavoriRifiutiEConteggi)
+{
+    accoda(1, "S", "2026-03-01", 42, "uno.xml");
+    accoda(2, "", "2026-03-01", 43, "due.xml", "T2");
+    // Received documents around the waiting count's range (11/09/2025 - 11/03/2026).
+    QFile fattura(testkit::fixture(QStringLiteral("xml/fattura_indentata.xml")));
+    ASSERT_TRUE(fattura.open(QIODevice::ReadOnly));
+    const QByteArray xml = fattura.readAll();
+    const QList<QPair<QDateTime, bool>> ricevuti = {
+        {QDateTime(QDate(2025, 9, 10), QTime(23, 0)), false}, {QDateTime(QDate(2025, 9, 11), QTime(8, 0)), false},
+        {QDateTime(QDate(2026, 3, 11), QTime(20, 0)), false}, {QDateTime(QDate(2026, 3, 12), QTime(8, 0)), false},
+        {QDateTime(QDate(2026, 1, 5), QTime(8, 0)), true}};
+    for (const auto& [quando, scaricato] : ricevuti) {
+        hublocale::DocumentoRicevuto d;
+        d.xml = xml;
+        d.partitaIvaAzienda = QStringLiteral("09876543210");
+        d.ricezioneSdi = quando;
+        d.scaricato = scaricato;
+        d.nomeFile = QStringLiteral("IT01234567890_%1.xml").arg(quando.toString("yyMMdd"));
+        QString errore;
+        ASSERT_FALSE(hub.modello().AggiungiRicevuto(d, &errore).isEmpty()) << errore.toStdString();
+    }
+    menu.ImpostaParametro(QStringLiteral("FeHubIdCedente"), testkit::HubLocale::IdAzienda);
+
+    struct Caso {
+        QString parametro, primo;
+        std::function<void()> prima;
+        int stato;
+        QString testo;
+        int elementi;
+        long inviate;  // element 6, -1 = absent
+    };
+    const auto senzaPartitaIva = [this] { menu.ImpostaParametro(QStringLiteral("Ditta.PartIva"), QString()); };
+    const auto conPartitaIva = [this] { menu.ImpostaParametro(QStringLiteral("Ditta.PartIva"), QStringLiteral("09876543210")); };
+    const auto passwordErrata = [] { ImpostazioniAvvio::Programma().gsHubPwd = QStringLiteral("sbagliata"); };
+    const auto passwordGiusta = [] { ImpostazioniAvvio::Programma().gsHubPwd = testkit::HubLocale::Password; };
+    const auto guastoInfo = [this] {
+        hub.modello().guasti().append({.operazione = "LeggiInfoDocumenti", .tipo = "stato", .codice = 12, .testo = "Id sconosciuto"});
+    };
+    const QList<Caso> casi = {
+        {"FEInvio A-T1", "A", [&] { senzaPartitaIva(); }, -1, "Manca la partita iva nella tabella ditta", 7, 0},
+        {"FEInvio A-T1", "A", [&] { conPartitaIva(); passwordErrata(); }, 0, "Hub non partito - ", 7, 0},
+        {"FEInfo a§*b§*ID", "a", [] {}, 0, "Hub non partito - ", 7, 0},
+        {"FEInfo a§*b§*ID", "a", [&] { passwordGiusta(); guastoInfo(); }, 12, "Errore nella richiesta dati - Id sconosciuto", 6, -1},
+        // Every terminal: the never-printed invoice of T2 is listed, the other one is sent.
+        {"FEInvio", "", [] {}, 0, CrLf + "Fattura anno: 2026 n.rif: 2 - Fattura non stampata", 7, 1},
+        {"FEAttesa", "", [] {}, 0, "", 6, -1},
+    };
+    for (const Caso& c : casi) {
+        c.prima();
+        menu.SvuotaChiamate();
+        lancia(c.parametro, QStringLiteral("LANCIA"));
+        const vb::Variant::Array r = risposta(menu);
+        const std::string caso = c.parametro.toStdString() + " " + c.testo.toStdString();
+        ASSERT_EQ(r.size(), c.elementi) << caso;
+        EXPECT_EQ(r[1].toString(), c.primo) << caso;
+        if (c.testo == "Hub non partito - ") {
+            // The login's own status and text.
+            EXPECT_NE(r[2].toLong(), 0) << caso;
+            EXPECT_EQ(r[2].tipo(), vb::TipoVar::Long) << caso;
+            EXPECT_TRUE(r[3].toString().startsWith(c.testo)) << r[3].toString().toStdString();
+            EXPECT_GT(r[3].toString().size(), c.testo.size()) << caso;
+        } else {
+            EXPECT_EQ(r[2].toLong(), c.stato) << caso << " " << r[3].toString().toStdString();
+            if (c.parametro == "FEAttesa") {
+                EXPECT_EQ(r[3].toLong(), 2) << caso;  // in the range and not downloaded
+            } else {
+                EXPECT_EQ(r[3].toString(), c.testo) << caso;
+            }
+        }
+        if (c.inviate >= 0) {
+            EXPECT_EQ(r[6].toLong(), c.inviate) << caso;
+        }
+    }
+    EXPECT_EQ(colonna(1, "FEHubInvio"), "I");
+    EXPECT_EQ(colonna(2, "FEHubInvio"), "A");
+}
+
+// A launch that arrives while a job waits for the Hub runs after it, on the same form, which
+// closes after the last one.
+TEST_F(InvioHub, SecondoLancioDuranteUnLavoro)
+{
+    accoda(1, "S", "2026-03-01", 42, "uno.xml");
+    hub.modello().guasti().append({.operazione = "InviaDocumento", .tipo = "ritardo", .codice = 0, .testo = {}, .ritardoMs = 1500});
+    bool inCorso = false;
+    QTimer::singleShot(400, [&] {
+        inCorso = menu.Chiamate(QStringLiteral("ScriviValoreParametro")).isEmpty();
+        DispatcherForm::ApriForm(QStringLiteral("frmFEAppo"), -1, QStringLiteral("W9"), QStringLiteral("SECONDO"), QString(),
+                                 QStringLiteral("FEInfo x§*y§*ID"));
+    });
+    QPointer<forms::Form> form = lancia(QStringLiteral("FEInvio T1"), QStringLiteral("PRIMO"));
+    for (int i = 0; i < 100 && menu.Chiamate(QStringLiteral("ScriviValoreParametro")).size() < 2; ++i)
+        testkit::eseguiEventi(50);
+    EXPECT_TRUE(inCorso);
+    const auto chiamate = menu.Chiamate(QStringLiteral("ScriviValoreParametro"));
+    ASSERT_EQ(chiamate.size(), 2);
+    const vb::Variant::Array primo = chiamate[0].argomenti.last().toArray();
+    const vb::Variant::Array secondo = chiamate[1].argomenti.last().toArray();
+    EXPECT_EQ(primo.value(0).toString(), "FEInvio");
+    EXPECT_EQ(primo.value(4).toString(), "PRIMO");
+    EXPECT_EQ(primo.value(6).toLong(), 1);
+    EXPECT_EQ(secondo.value(0).toString(), "FEInfo");
+    EXPECT_EQ(secondo.value(1).toString(), "x");
+    EXPECT_EQ(secondo.value(4).toString(), "SECONDO");
+    testkit::eseguiEventi(50);
+    EXPECT_TRUE(form.isNull() || !form->Caricata());
+    int aperte = 0;
+    for (forms::Form* f : forms::Forms())
+        aperte += dynamic_cast<frmFEAppo*>(f) != nullptr;
+    EXPECT_EQ(aperte, 0);
+    EXPECT_EQ(WebService::giHubSessioni(), 0);
 }
 
 TEST_F(InvioHub, ComandiSenzaLavoro)
