@@ -1,3 +1,5 @@
+#include "ArchivioMenu.h"
+#include "AziendaDemo.h"
 #include "DemoHub.h"
 #include "ModelloHub.h"
 #include "common/ConnessioneDitta.h"
@@ -22,6 +24,7 @@
 #include "shell/InterfacciaProva.h"
 #include "shell/OggettiProgramma.h"
 #include "shell/Parametri.h"
+#include "shell/TabelleAvvio.h"
 #include "support/FormsKit.h"
 #include "support/HubLocale.h"
 #include "support/TestKit.h"
@@ -625,6 +628,79 @@ TEST_F(InvioHub, InviaDallaListaEmesse)
     ASSERT_EQ(rifiuto.size(), 2);
     EXPECT_TRUE(rifiuto[1].startsWith("Errore ")) << rifiuto[1].toStdString();
     EXPECT_FALSE(rifiuto[1].startsWith("Errore 0")) << rifiuto[1].toStdString();
+}
+
+// A new user sends the demo company's queue from the issued list and follows the documents on
+// the Hub until their SdI data are copied into the company.
+TEST_F(InvioHub, CodaDimostrativaDallInvioAllaLista)
+{
+    const QString demo = cartella.file(QStringLiteral("demo"));
+    {
+        ArchivioMenu archivio;
+        QString errore;
+        ASSERT_TRUE(AziendaDemo::Prepara(demo, archivio, QStringLiteral("T01"), QStringLiteral("MARIO"), &errore))
+            << errore.toStdString();
+    }
+    ConnessioneDitta::ggConnessioneDb().ChiudiDatabase(idDb);
+    idDb = ConnessioneDitta::ggConnessioneDb().ApriDatabase(AziendaDemo::FileAzienda(demo));
+    ConnessioneDitta::IdDb() = idDb;
+    gsFileIni = AziendaDemo::FileIni(demo);
+    menu.ImpostaCodiceUtente(QStringLiteral("MARIO"));
+    TabelleAvvio::CaricaStatiFE();
+    ListeHub::ImpostaOrologio([] { return QDate::currentDate(); });
+    hub.modello().ritardoSdiSec = 1000000;  // the SdI moves only when told
+
+    DispatcherForm::ApriForm(QStringLiteral("frmFELisAtt"), -1, QStringLiteral("W001"), QString(), QString(), QString());
+    frmFELisAtt* lista = nullptr;
+    for (forms::Form* f : forms::Forms())
+        if (auto* l = dynamic_cast<frmFELisAtt*>(f))
+            lista = l;
+    ASSERT_NE(lista, nullptr);
+    testkit::mostra(*lista);
+    ASSERT_EQ(lista->txt(40).Text(), "MARIO");
+    const QStringList inviate = messaggi([&] { testkit::clic(*lista->comInviaDoc); }, {0, 0});
+    ASSERT_EQ(inviate.size(), 2);
+    EXPECT_EQ(inviate[0], "Confermi l'invio di 4 fatture predisposte dal terminale MARIO");
+    const int annoNonStampata = QDate::currentDate().addDays(-15).year();
+    EXPECT_EQ(inviate[1], "Inviate 3 fatture" + CrLf + "Fatture non inviate per errori" + CrLf + "Fattura anno: "
+                              + QString::number(annoNonStampata) + " n.rif: 5 - Fattura non stampata");
+
+    const auto stati = [&] {
+        testkit::clic(*lista->ComLista);
+        QStringList righe;
+        for (long p = 0; p < lista->elenco.mlNumDoc; ++p) {
+            const long d = lista->elenco.Documento(p);
+            righe << lista->elenco.TestoCella(d, 5) + "|" + (lista->elenco.TestoCella(d, 11).isEmpty() ? "" : "ric")
+                         + (lista->elenco.TestoCella(d, 12).isEmpty() ? "" : "+cons");
+        }
+        righe.sort();
+        return righe;
+    };
+    EXPECT_EQ(stati(), QStringList(3, "Da inviare a SdI|"));
+    hub.controllo(QStringLiteral("avanza-sdi"), {{QStringLiteral("passi"), 1}});
+    EXPECT_EQ(stati(), QStringList(3, "In attesa di consegna|ric"));
+    hub.controllo(QStringLiteral("avanza-sdi"), {{QStringLiteral("passi"), 1}});
+    EXPECT_EQ(stati(), QStringList(3, "Consegnato|ric+cons"));
+    testkit::fotografa(*lista, QStringLiteral("frmFELisAtt-inviate.png"));
+
+    // "Dati Ric. SDI" on every row copies the SdI data of the three sent invoices.
+    lista->elenco.SelezionaTutto(true);
+    lista->VScr_Change();
+    const QStringList dati = messaggi([&] { testkit::clic(*lista->comDatiSdi); }, {0, 0});
+    ASSERT_EQ(dati.size(), 2);
+    EXPECT_EQ(dati[1], "Elaborazione terminata" + CrLf + "Aggiornate 3 fatture");
+    db::AccessoDati ad;
+    const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), idDb, QString(),
+                                       QStringLiteral("Select NumRif, FEHubInvio, FEIDHub, FEidentificativoSdi, FEDataRicSdi "
+                                                      "From FatTestFE Order By NumRif"));
+    db::ChiusuraRecordset c{ad, h};
+    for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h)) {
+        const int numRif = ad.LeggiCampo(h, "NumRif").toLong();
+        const bool inviata = numRif <= 3;
+        EXPECT_EQ(ad.LeggiCampo(h, "FEHubInvio").toString(), inviata ? "I" : "A") << numRif;
+        EXPECT_EQ(ad.LeggiCampo(h, "FEidentificativoSdi").toString().isEmpty(), !inviata) << numRif;
+        EXPECT_EQ(ad.ValoreCampo(h, "FEDataRicSdi").IsNull(), !inviata) << numRif;
+    }
 }
 
 } // namespace
