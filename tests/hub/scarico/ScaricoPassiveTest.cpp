@@ -1,6 +1,7 @@
 #include "DemoHub.h"
 #include "ModelloHub.h"
 #include "common/ConnessioneDitta.h"
+#include "common/RicercheAiuto.h"
 #include "common/frmMsgCom.h"
 #include "hub/WebService.h"
 #include "hub/frmFELisPas.h"
@@ -8,6 +9,7 @@
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
 #include "platform/forms/Applicazione.h"
+#include "platform/help/AiutoDecod.h"
 #include "platform/hub/ClientHubHttp.h"
 #include "platform/menu/MenuClientFinto.h"
 #include "schema/CreaDatabase.h"
@@ -86,6 +88,20 @@ protected:
         ASSERT_TRUE(schema::CreaDatabaseDitta(ditta, schema::Contenuto::ConDemo, &errore)) << errore.toStdString();
         idDb = ConnessioneDitta::ggConnessioneDb().ApriDatabase(ditta);
         ConnessioneDitta::IdDb() = idDb;
+        // The code fields of the import panel decode through the lookup object.
+        {
+            forms::Form* principale = nullptr;
+            menu::MenuClient* client = &menu;
+            help::OggettoAusiliario* aux = nullptr;
+            db::ConnessioneDb* conn = &ConnessioneDitta::ggConnessioneDb();
+            db::Database dao(idDb);
+            long sfondo = 0xFFFFFF, rosso = 255;
+            QString immagini, formato = QStringLiteral("dd/mm/yyyy");
+            QString id = idDb;
+            aiuto.Inizializza(principale, client, aux, conn, id, dao, sfondo, rosso, immagini, formato);
+            RicercheAiuto::ImpostazioniCorrenti() = RicercheAiuto::Impostazioni();
+            RicercheAiuto::ImpostazioniCorrenti().ggZubAiuto = &aiuto;
+        }
         AmbienteImport::Programma() = AmbienteImport();
         AmbienteImport::Programma().mostraErrore = [](const vb::ErroreVb& e) { ADD_FAILURE() << e.descrizione().toStdString(); };
         fileIniPrima_ = gsFileIni;
@@ -104,6 +120,7 @@ protected:
                 delete f;
             }
         testkit::eseguiEventi(10);
+        RicercheAiuto::ImpostazioniCorrenti() = RicercheAiuto::Impostazioni();
         AmbienteImport::Programma() = AmbienteImport();
         ConnessioneDitta::ggConnessioneDb().ChiudiDatabase(idDb);
         ConnessioneDitta::IdDb().clear();
@@ -196,6 +213,7 @@ protected:
     testkit::HubLocale hub;
     testkit::CartellaTemp cartella;
     menu::MenuClientFinto menu;
+    help::AiutoDecod aiuto;
     QString idDb;
     QString fileIniPrima_;
 };
@@ -484,6 +502,72 @@ TEST_F(ScaricoPassive, StatoTrasferimento)
                       .arg(c.contabilizzato, c.stampato));
         EXPECT_EQ(form->StatoTrasf(QStringLiteral("HUB-1")), c.atteso) << c.atteso.toStdString();
     }
+}
+
+// What the Hub answers per document in one run: a text that is not XML, an empty content and an
+// expired session (one new login, the document asked again) are entries or retries, and the
+// run goes on to the end.
+TEST_F(ScaricoPassive, RisposteDelHubPerDocumento)
+{
+    frmFELisPas* form = elenca();
+    ASSERT_NE(form, nullptr);
+    form->CheCarica->setValue(0);
+    for (const char* tipo : {"malformato", "base64vuoto", "scaduta"})
+        hub.controllo(QStringLiteral("guasto"), {{QStringLiteral("operazione"), QStringLiteral("ScaricaFileFatturaPassiva")},
+                                                 {QStringLiteral("tipo"), QString::fromLatin1(tipo)}});
+    const auto fattura = [&](long r) {
+        const long d = form->elenco.Documento(r);
+        return form->elenco.TestoCella(d, 1) + QStringLiteral(" - ") + form->elenco.TestoCella(d, 2);
+    };
+    const auto numero = [&](long r) { return form->elenco.TestoCella(form->elenco.Documento(r), 1); };
+    const int accessi = hub.modello().accessi;
+    const QStringList messaggi = scarica(*form, {numero(0), numero(1), numero(2), numero(3)}, 1);
+    EXPECT_EQ(messaggi, QStringList{QStringLiteral("Non esiste fattura ") + fattura(0) + CrLf + QStringLiteral("File senza contenuto ")
+                                    + fattura(1)});
+    EXPECT_EQ(hub.modello().accessi, accessi + 1);
+    // The Hub served the second, the third (once, after the new login) and the fourth.
+    EXPECT_EQ(hub.modello().chiamate.value(QStringLiteral("ScaricaFileFatturaPassiva")), 3);
+    const QStringList file = QDir(form->msDirScarico).entryList(QDir::Files);
+    EXPECT_EQ(file.size(), 2) << file.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(form->elenco.ContaSelezionati(), 0);
+}
+
+// "&Prosegui" of the import panel refuses a field in error and a supplier to create without
+// group and ledger; nothing is downloaded.
+TEST_F(ScaricoPassive, ProseguiConDatiNonValidi)
+{
+    frmFELisPas* form = elenca();
+    ASSERT_NE(form, nullptr);
+    form->elenco.ImpostaSelez(0, true);
+    testkit::clic(form->comDownDoc(0));
+    ASSERT_TRUE(form->PicAltriDati->Visible());
+    struct Caso {
+        std::function<void()> prepara;
+        QString messaggio;
+    };
+    const QList<Caso> casi = {
+        {[&] {
+             form->txt(70).setText(QString());
+             form->cheCreaForn->setValue(1);
+         },
+         "Per creare i fornitori compilare sia il gruppo che il mastro"},
+        // A VAT code left in the error colour by its check.
+        {[&] { form->txt(50).setBackColor(ImpostazioniAvvio::Programma().ColoreErrore); }, "ci sono dei dati non validi"},
+    };
+    for (const Caso& c : casi) {
+        c.prepara();
+        QStringList testi;
+        {
+            testkit::RisposteModali risposte;
+            risposte.form(rispondi(&testi));
+            testkit::clic(*form->ComProsegui);
+        }
+        EXPECT_EQ(testi, QStringList{c.messaggio}) << testi.join("|").toStdString();
+        EXPECT_TRUE(form->PicAltriDati->Visible());
+    }
+    EXPECT_EQ(hub.modello().chiamate.value(QStringLiteral("ScaricaFatturaPassiva")), 0);
+    testkit::fotografa(*form, QStringLiteral("frmFELisPas-pannello.png"));
+
 }
 
 } // namespace
