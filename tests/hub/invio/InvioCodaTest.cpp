@@ -589,6 +589,46 @@ TEST_F(InvioHub, ChiusuraDuranteIlLavoro)
     EXPECT_EQ(WebService::giHubSessioni(), 0);
 }
 
+// Closing the transfer form while a background send waits for the Hub: "&annulla" keeps it
+// working, "&Ok" aborts the call, and the launcher still gets its answer before the form goes.
+TEST_F(InvioHub, ChiusuraDuranteUnInvioInBackground)
+{
+    const QString uno = accoda(1, "S", "2026-03-01", 42, "uno.xml");
+    const QString due = accoda(2, "S", "2026-03-01", 43, "due.xml");
+    hub.modello().guasti().append({.operazione = "InviaDocumento", .tipo = "ritardo", .codice = 0, .testo = {}, .ritardoMs = 4000});
+    QStringList domande;
+    QTimer::singleShot(500, [&] {
+        frmFEAppo* appo = nullptr;
+        for (forms::Form* f : forms::Forms())
+            if (auto* a = dynamic_cast<frmFEAppo*>(f))
+                appo = a;
+        if (!appo) {
+            ADD_FAILURE() << "transfer form not open during the send";
+            return;
+        }
+        domande << messaggi([&] { appo->Unload(); }, {1});
+        EXPECT_TRUE(appo->Caricata());
+        domande << messaggi([&] { appo->Unload(); }, {0});
+    });
+    QPointer<forms::Form> form = lancia(QStringLiteral("FEInvio T1"), QStringLiteral("LANCIA"));
+    for (int i = 0; i < 100 && menu.Chiamate(QStringLiteral("ScriviValoreParametro")).isEmpty(); ++i)
+        testkit::eseguiEventi(50);
+    EXPECT_EQ(domande, QStringList(2, "Ci sono elaborazioni in corso: chiudere ugualmente"));
+    const vb::Variant::Array r = risposta(menu);
+    ASSERT_EQ(r.size(), 7);
+    EXPECT_EQ(r[2].toLong(), -1);
+    EXPECT_TRUE(r[3].toString().startsWith("Operazione interrotta")) << r[3].toString().toStdString();
+    EXPECT_EQ(r[6].toLong(), 0);
+    // Neither invoice left the queue or lost its file.
+    EXPECT_EQ(colonna(1, "FEHubInvio"), "A");
+    EXPECT_EQ(colonna(2, "FEHubInvio"), "A");
+    EXPECT_TRUE(QFile::exists(uno));
+    EXPECT_TRUE(QFile::exists(due));
+    testkit::eseguiEventi(50);
+    EXPECT_TRUE(form.isNull() || !form->Caricata());
+    EXPECT_EQ(WebService::giHubSessioni(), 0);
+}
+
 TEST_F(InvioHub, InviaDallaListaEmesse)
 {
     DispatcherForm::ApriForm(QStringLiteral("frmFELisAtt"), -1, QStringLiteral("W001"), QString(), QString(), QString());
