@@ -457,10 +457,12 @@ void frmFELisAtt::comDatiSdi_Click()
                                   + vb::Format(vb::Variant(std::int32_t(aggiornate)), QStringLiteral("0")) + QStringLiteral(" fatture")
                                   + nonTrovati);
     } catch (const std::exception& e) {
+        // The rows written before the error stay written: the box says so.
+        const QString dopo = QStringLiteral("Dati non aggiornati completamente");
         if (const auto* v = dynamic_cast<const vb::ErroreVb*>(&e))
-            frmMsgCom::MsgErrfrm(*v);
+            frmMsgCom::MsgErrfrm(*v, QString(), dopo);
         else
-            frmMsgCom::MsgErrfrm(vb::ErroreVb(51, QString::fromLocal8Bit(e.what())));
+            frmMsgCom::MsgErrfrm(vb::ErroreVb(51, QString::fromLocal8Bit(e.what())), QString(), dopo);
     }
 }
 

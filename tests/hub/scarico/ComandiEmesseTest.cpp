@@ -374,4 +374,33 @@ TEST_F(ComandiEmesse, InterrogazioneStatiClientiEDate)
     EXPECT_EQ(form->elenco.TestoCella(0, 6), QString());
 }
 
+// "Dati Ric. SDI" failing on its second row: the first stays updated and the error box says
+// the data were not all updated.
+TEST_F(ComandiEmesse, DatiRicezioneSdiInterrotti)
+{
+    frmFELisAtt* form = elenca();
+    ASSERT_NE(form, nullptr);
+    const auto& emessi = hub.modello().emessi();
+    for (int i = 0; i < 2; ++i)
+        ConnessioneDitta::ggConnessioneDb().EseguiSql(
+            idDb, QStringLiteral("Insert into FatTestFE (Anno, NumRif, FEIDHub) values (2026, %1, ").arg(i + 1)
+                      + util::UtilGenerali::Globale().FormattaSql(emessi[i].id, 8) + QStringLiteral(")"));
+    ConnessioneDitta::ggConnessioneDb().EseguiSql(
+        idDb, QStringLiteral("Create Trigger Rifiuta Before Update On FatTestFE When Old.NumRif = 2 "
+                             "Begin Select Raise(Abort, 'riga bloccata'); End"));
+    seleziona(*form, {QStringLiteral("E-201"), QStringLiteral("E-202")});
+    const QStringList t = con([&] { testkit::clic(*form->comDatiSdi); }, {0, 0});
+    ASSERT_EQ(t.size(), 2);
+    EXPECT_TRUE(t[1].startsWith(QStringLiteral("Errore("))) << t[1].toStdString();
+    EXPECT_TRUE(t[1].endsWith(QStringLiteral("Dati non aggiornati completamente"))) << t[1].toStdString();
+    db::AccessoDati accesso;
+    const QString rs = accesso.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), idDb, QString(),
+                                             QStringLiteral("Select NumRif, FEidentificativoSdi from FatTestFE Order By NumRif"), false,
+                                             db::AccessoDati::Snapshot);
+    EXPECT_EQ(accesso.ValoreCampo(rs, QStringLiteral("FEidentificativoSdi")).toString(), QStringLiteral("700123"));
+    accesso.RecordSuccessivo(rs);
+    EXPECT_TRUE(accesso.ValoreCampo(rs, QStringLiteral("FEidentificativoSdi")).IsNull());
+    accesso.ChiudiRecordset(rs);
+}
+
 } // namespace
