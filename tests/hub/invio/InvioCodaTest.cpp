@@ -638,9 +638,20 @@ TEST_F(InvioHub, InviaDallaListaEmesse)
             lista = l;
     ASSERT_NE(lista, nullptr);
     testkit::mostra(*lista);
+    // Nothing to send, for one terminal or for all; no company VAT number.
+    struct Rifiuto {
+        QString terminale, partitaIva, messaggio;
+    };
+    const QList<Rifiuto> rifiuti = {{"T1", "09876543210", "Non ci sono fatture da inviare per il terminale T1"},
+                                    {"", "09876543210", "Non ci sono fatture da inviare"},
+                                    {"T1", "", "Manca la partita iva nella tabella ditta"}};
+    for (const Rifiuto& r : rifiuti) {
+        lista->txt(40).setText(r.terminale);
+        menu.ImpostaParametro(QStringLiteral("Ditta.PartIva"), r.partitaIva);
+        EXPECT_EQ(messaggi([&] { testkit::clic(*lista->comInviaDoc); }, {0}), QStringList{r.messaggio});
+    }
+    menu.ImpostaParametro(QStringLiteral("Ditta.PartIva"), QStringLiteral("09876543210"));
     lista->txt(40).setText(QStringLiteral("T1"));
-    EXPECT_EQ(messaggi([&] { testkit::clic(*lista->comInviaDoc); }, {0}),
-              QStringList{"Non ci sono fatture da inviare per il terminale T1"});
 
     accoda(1, "S", "2026-03-01", 42, "uno.xml");
     accoda(2, "", "2026-03-01", 43, "due.xml");
