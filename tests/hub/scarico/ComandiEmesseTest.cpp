@@ -403,4 +403,30 @@ TEST_F(ComandiEmesse, DatiRicezioneSdiInterrotti)
     accesso.ChiudiRecordset(rs);
 }
 
+// Under a customer filter the ticked row is the filtered document, not the answer's first.
+TEST_F(ComandiEmesse, ComandiSulleRigheFiltrate)
+{
+    auto& privato = hub.modello().emessi()[3].dati;  // E-204, "Da firmare"
+    privato.idCodice.clear();
+    privato.codiceFiscale = QStringLiteral("RSSMRA80A01H501U");
+    frmFELisAtt* form = apri();
+    ASSERT_NE(form, nullptr);
+    form->txt(30).setText(QStringLiteral("30010001"));
+    form->Lab(37).setCaption(QStringLiteral("RSSMRA80A01H501U"));
+    EXPECT_TRUE(con([&] { testkit::clic(*form->ComLista); }, {}).isEmpty());
+    ASSERT_EQ(numeri(*form), QStringList{QStringLiteral("E-204")});
+
+    form->elenco.ImpostaSelez(0, true);
+    form->VScr_Change();
+    EXPECT_EQ(con([&] { testkit::clic(form->comDownDoc(0)); }, {0}),
+              QStringList{QStringLiteral("File scaricati nella directory ") + form->msDirScarico});
+    EXPECT_EQ(QDir(form->msDirScarico).entryList(QDir::Files), QStringList{QStringLiteral("IT09876543210_E-204.xml")});
+
+    form->elenco.ImpostaSelez(0, true);
+    form->cobCambioStato->setListIndex(2);
+    EXPECT_EQ(con([&] { testkit::clic(form->comDownDoc(5)); }, {0}), QStringList{QStringLiteral("Operazione completata")});
+    EXPECT_EQ(statoDi(QStringLiteral("E-204")), QStringLiteral("DC"));
+    EXPECT_EQ(statoDi(QStringLiteral("E-202")), QStringLiteral("DF"));
+}
+
 } // namespace
