@@ -570,4 +570,23 @@ TEST_F(ScaricoPassive, ProseguiConDatiNonValidi)
 
 }
 
+// A zip downloaded twice keeps its extension in the clash ("x_1.zip") and is never imported.
+TEST_F(ScaricoPassive, ZipInConflittoNonImportato)
+{
+    frmFELisPas* form = elenca();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->CheCarica->Value(), 1);
+    const QString numero = form->elenco.TestoCella(form->elenco.Documento(0), 1);
+    for (int volta = 0; volta < 2; ++volta) {
+        const QStringList messaggi = scarica(*form, {numero}, 2);
+        EXPECT_EQ(messaggi, QStringList{QStringLiteral("File scaricati nella directory ") + form->msDirScarico});
+    }
+    QStringList file = QDir(form->msDirScarico).entryList(QDir::Files);
+    file.sort();
+    ASSERT_EQ(file.size(), 2) << file.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(file[0].endsWith(QStringLiteral(".zip")));
+    EXPECT_EQ(file[1], file[0].chopped(4) + QStringLiteral("_1.zip"));
+    EXPECT_TRUE(righe(QStringLiteral("Select XmlNumRif from FatXmlTest")).isEmpty());
+}
+
 } // namespace
