@@ -205,6 +205,18 @@ protected:
         return form;
     }
 
+    // Opens the issued list as the menu does, shown.
+    frmFELisAtt* apriListaEmesse()
+    {
+        DispatcherForm::ApriForm(QStringLiteral("frmFELisAtt"), -1, QStringLiteral("W001"), QString(), QString(), QString());
+        for (forms::Form* f : forms::Forms())
+            if (auto* l = dynamic_cast<frmFELisAtt*>(f)) {
+                testkit::mostra(*l);
+                return l;
+            }
+        return nullptr;
+    }
+
     forms::Form* altra = nullptr;
     testkit::CartellaTemp cartella;
     testkit::HubLocale hub;
@@ -631,13 +643,8 @@ TEST_F(InvioHub, ChiusuraDuranteUnInvioInBackground)
 
 TEST_F(InvioHub, InviaDallaListaEmesse)
 {
-    DispatcherForm::ApriForm(QStringLiteral("frmFELisAtt"), -1, QStringLiteral("W001"), QString(), QString(), QString());
-    frmFELisAtt* lista = nullptr;
-    for (forms::Form* f : forms::Forms())
-        if (auto* l = dynamic_cast<frmFELisAtt*>(f))
-            lista = l;
+    frmFELisAtt* lista = apriListaEmesse();
     ASSERT_NE(lista, nullptr);
-    testkit::mostra(*lista);
     // Nothing to send, for one terminal or for all; no company VAT number.
     struct Rifiuto {
         QString terminale, partitaIva, messaggio;
@@ -701,13 +708,8 @@ TEST_F(InvioHub, CodaDimostrativaDallInvioAllaLista)
     ListeHub::ImpostaOrologio([] { return QDate::currentDate(); });
     hub.modello().ritardoSdiSec = 1000000;  // the SdI moves only when told
 
-    DispatcherForm::ApriForm(QStringLiteral("frmFELisAtt"), -1, QStringLiteral("W001"), QString(), QString(), QString());
-    frmFELisAtt* lista = nullptr;
-    for (forms::Form* f : forms::Forms())
-        if (auto* l = dynamic_cast<frmFELisAtt*>(f))
-            lista = l;
+    frmFELisAtt* lista = apriListaEmesse();
     ASSERT_NE(lista, nullptr);
-    testkit::mostra(*lista);
     ASSERT_EQ(lista->txt(40).Text(), "MARIO");
     const QStringList inviate = messaggi([&] { testkit::clic(*lista->comInviaDoc); }, {0, 0});
     ASSERT_EQ(inviate.size(), 2);
