@@ -641,6 +641,34 @@ TEST_F(InvioHub, ChiusuraDuranteUnInvioInBackground)
     EXPECT_EQ(WebService::giHubSessioni(), 0);
 }
 
+// "&Interrompi" of the list during its send: the call in progress is aborted, the next invoice
+// is never sent, both stay queued with their files.
+TEST_F(InvioHub, InterrompiLInvioDallaLista)
+{
+    const QString uno = accoda(1, "S", "2026-03-01", 42, "uno.xml");
+    const QString due = accoda(2, "S", "2026-03-01", 43, "due.xml");
+    hub.modello().guasti().append({.operazione = "InviaDocumento", .tipo = "ritardo", .codice = 0, .testo = {}, .ritardoMs = 4000});
+    frmFELisAtt* lista = apriListaEmesse();
+    ASSERT_NE(lista, nullptr);
+    lista->txt(40).setText(QStringLiteral("T1"));
+    bool visibile = false;
+    QTimer::singleShot(700, [&] {
+        QWidget* pulsante = lista->ComInterrompi(0).widget();
+        visibile = pulsante && pulsante->isVisible();
+        testkit::clic(lista->ComInterrompi(0));
+    });
+    const QStringList testi = messaggi([&] { testkit::clic(*lista->comInviaDoc); }, {0, 0});
+    EXPECT_TRUE(visibile);
+    ASSERT_EQ(testi.size(), 2);
+    EXPECT_EQ(testi[1], "Inviate 0 fatture" + CrLf + "Fatture non inviate per errori" + CrLf
+                            + "Fattura anno: 2026 n.rif: 1 - Errore -1: Operazione interrotta");
+    EXPECT_EQ(colonna(1, "FEHubInvio"), "A");
+    EXPECT_EQ(colonna(2, "FEHubInvio"), "A");
+    EXPECT_TRUE(QFile::exists(uno));
+    EXPECT_TRUE(QFile::exists(due));
+    EXPECT_EQ(hub.modello().chiamate.value(QStringLiteral("InviaDocumento")), 0);
+}
+
 TEST_F(InvioHub, InviaDallaListaEmesse)
 {
     frmFELisAtt* lista = apriListaEmesse();
