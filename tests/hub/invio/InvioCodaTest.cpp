@@ -205,6 +205,20 @@ protected:
         return form;
     }
 
+    // Runs `azione` once the Hub holds the delayed call planned by the test (its fault taken).
+    void quandoInAttesa(std::function<void()> azione)
+    {
+        attesa_.setInterval(20);
+        QObject::disconnect(&attesa_, nullptr, nullptr, nullptr);
+        QObject::connect(&attesa_, &QTimer::timeout, [this, azione] {
+            if (!hub.modello().guasti().isEmpty())
+                return;
+            attesa_.stop();
+            azione();
+        });
+        attesa_.start();
+    }
+
     // Opens the issued list as the menu does, shown.
     frmFELisAtt* apriListaEmesse()
     {
@@ -218,6 +232,7 @@ protected:
     }
 
     forms::Form* altra = nullptr;
+    QTimer attesa_;
     testkit::CartellaTemp cartella;
     testkit::HubLocale hub;
     menu::MenuClientFinto menu;
@@ -509,7 +524,7 @@ TEST_F(InvioHub, SecondoLancioDuranteUnLavoro)
     accoda(1, "S", "2026-03-01", 42, "uno.xml");
     hub.modello().guasti().append({.operazione = "InviaDocumento", .tipo = "ritardo", .codice = 0, .testo = {}, .ritardoMs = 1500});
     bool inCorso = false;
-    QTimer::singleShot(400, [&] {
+    quandoInAttesa([&] {
         inCorso = menu.Chiamate(QStringLiteral("ScriviValoreParametro")).isEmpty();
         DispatcherForm::ApriForm(QStringLiteral("frmFEAppo"), -1, QStringLiteral("W9"), QStringLiteral("SECONDO"), QString(),
                                  QStringLiteral("FEInfo x§*y§*ID"));
@@ -609,7 +624,7 @@ TEST_F(InvioHub, ChiusuraDuranteUnInvioInBackground)
     const QString due = accoda(2, "S", "2026-03-01", 43, "due.xml");
     hub.modello().guasti().append({.operazione = "InviaDocumento", .tipo = "ritardo", .codice = 0, .testo = {}, .ritardoMs = 4000});
     QStringList domande;
-    QTimer::singleShot(500, [&] {
+    quandoInAttesa([&] {
         frmFEAppo* appo = nullptr;
         for (forms::Form* f : forms::Forms())
             if (auto* a = dynamic_cast<frmFEAppo*>(f))
@@ -652,7 +667,7 @@ TEST_F(InvioHub, InterrompiLInvioDallaLista)
     ASSERT_NE(lista, nullptr);
     lista->txt(40).setText(QStringLiteral("T1"));
     bool visibile = false;
-    QTimer::singleShot(700, [&] {
+    quandoInAttesa([&] {
         QWidget* pulsante = lista->ComInterrompi(0).widget();
         visibile = pulsante && pulsante->isVisible();
         testkit::clic(lista->ComInterrompi(0));
