@@ -6,6 +6,7 @@
 //
 // The invoice defaults to the published example IT01234567890_FPR01.xml in shared/ beside the
 // project (or the folder PLIMOR_CAMPIONI_FATTURAPA). Prints the ratio of the load to the parse.
+#include "CopieFattura.h"
 #include "common/ConnessioneDitta.h"
 #include "import/CaricaXml.h"
 #include "import/ContestoCaricamento.h"
@@ -28,63 +29,6 @@
 #include <utility>
 
 namespace {
-
-// The published example, from shared/ beside the project. Missing, the import tests' own small
-// invoice stands in, except under CI=true, where the measure must be of the published one.
-QString fatturaPredefinita()
-{
-    QString cartella = qEnvironmentVariable("PLIMOR_CAMPIONI_FATTURAPA");
-    if (cartella.isEmpty())
-        cartella = QDir::cleanPath(QStringLiteral(PLIMOR_SORGENTI "/../shared/samples/fatturapa"));
-    const QString esempio = cartella + QStringLiteral("/IT01234567890_FPR01.xml");
-    if (QFile::exists(esempio))
-        return esempio;
-    if (qEnvironmentVariable("CI").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
-        std::fprintf(stderr, "esempio pubblicato non trovato: %s\n", qPrintable(esempio));
-        return QString();
-    }
-    return QStringLiteral(PLIMOR_SORGENTI "/tests/import/fixtures/fattura_semplice.xml");
-}
-
-// The byte range of the text of DatiGeneraliDocumento/Numero, or {-1, -1}.
-std::pair<qsizetype, qsizetype> posizioneNumero(const QByteArray& dati)
-{
-    const qsizetype blocco = dati.indexOf("<DatiGeneraliDocumento>");
-    const qsizetype fineBlocco = dati.indexOf("</DatiGeneraliDocumento>", blocco);
-    if (blocco < 0 || fineBlocco < 0)
-        return {-1, -1};
-    const qsizetype inizio = dati.indexOf("<Numero>", blocco);
-    const qsizetype fine = dati.indexOf("</Numero>", inizio);
-    if (inizio < 0 || fine < 0 || fine > fineBlocco)
-        return {-1, -1};
-    return {inizio + qsizetype(sizeof("<Numero>") - 1), fine};
-}
-
-// N copies, each with its own invoice number. The bytes are edited, so that each copy keeps
-// the model's own encoding.
-QStringList scriviCopie(const QString& modello, const QString& cartella, int n)
-{
-    QFile f(modello);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray dati = f.readAll();
-    const auto [inizio, fine] = posizioneNumero(dati);
-    if (inizio < 0) {
-        std::fprintf(stderr, "DatiGeneraliDocumento/Numero non trovato in %s\n", qPrintable(modello));
-        return {};
-    }
-    QStringList file;
-    for (int i = 1; i <= n; ++i) {
-        QByteArray copia = dati;
-        copia.replace(inizio, fine - inizio, "B" + QByteArray::number(i));
-        const QString percorso = cartella + QStringLiteral("/fattura_%1.xml").arg(i, 6, 10, QLatin1Char('0'));
-        QFile out(percorso);
-        if (!out.open(QIODevice::WriteOnly) || out.write(copia) != copia.size())
-            return {};
-        file << percorso;
-    }
-    return file;
-}
 
 double tempoXmllint(const QStringList& file)
 {
@@ -130,7 +74,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int n = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 1000;
-    const QString modello = argc > 2 ? QString::fromLocal8Bit(argv[2]) : fatturaPredefinita();
+    const QString modello = argc > 2 ? QString::fromLocal8Bit(argv[2]) : copiefattura::FatturaPredefinita(QStringLiteral(PLIMOR_SORGENTI));
     if (modello.isEmpty())
         return 1;
 
@@ -143,7 +87,7 @@ int main(int argc, char** argv)
     }
     const QString cartellaFile = dir.filePath(QStringLiteral("xml"));
     QDir().mkpath(cartellaFile);
-    const QStringList file = scriviCopie(modello, cartellaFile, n);
+    const QStringList file = copiefattura::ScriviCopie(modello, cartellaFile, n);
     if (file.size() != n) {
         std::fprintf(stderr, "fattura non leggibile: %s\n", qPrintable(modello));
         return 1;

@@ -457,10 +457,12 @@ void frmFELisAtt::comDatiSdi_Click()
                                   + vb::Format(vb::Variant(std::int32_t(aggiornate)), QStringLiteral("0")) + QStringLiteral(" fatture")
                                   + nonTrovati);
     } catch (const std::exception& e) {
+        // The rows written before the error stay written: the box says so.
+        const QString dopo = QStringLiteral("Dati non aggiornati completamente");
         if (const auto* v = dynamic_cast<const vb::ErroreVb*>(&e))
-            frmMsgCom::MsgErrfrm(*v);
+            frmMsgCom::MsgErrfrm(*v, QString(), dopo);
         else
-            frmMsgCom::MsgErrfrm(vb::ErroreVb(51, QString::fromLocal8Bit(e.what())));
+            frmMsgCom::MsgErrfrm(vb::ErroreVb(51, QString::fromLocal8Bit(e.what())), QString(), dopo);
     }
 }
 
@@ -507,10 +509,15 @@ void frmFELisAtt::comInviaDoc_Click()
                                       + (r ? r->DescrizioneErrore : errore));
             return;
         }
+        // "&Interrompi" sits on the reading panel: shown for the send, so that the user can stop it.
         InizioElaborazione(0);
+        labLettura->setCaption(QStringLiteral("Operazione in corso"));
+        PicLettura->setVisible(true);
+        PicLettura->ZOrder(0);
         appo->InterruzioneEsterna = [this] { return Interrotta(); };
         long inviate = 0;
         QString nonInviate = appo->InviaPlimor(accesso, h, CheFileFirmati->Value() == 1, inviate);
+        PicLettura->setVisible(false);
         FineElaborazione();
         if (appo)
             appo->FineComLocale();
@@ -520,6 +527,7 @@ void frmFELisAtt::comInviaDoc_Click()
         ListaHubComune::Messaggio(QStringLiteral("Inviate ") + vb::Format(vb::Variant(static_cast<int>(inviate)), QStringLiteral("#,##0")).trimmed()
                                   + QStringLiteral(" fatture") + nonInviate);
     } catch (const std::exception& e) {
+        PicLettura->setVisible(false);
         if (InElaborazione())
             FineElaborazione();
         if (appo && appo->Caricata())

@@ -1,3 +1,5 @@
+#include "ArchivioMenu.h"
+#include "AziendaDemo.h"
 #include "DemoHub.h"
 #include "ModelloHub.h"
 #include "common/ConnessioneDitta.h"
@@ -12,6 +14,7 @@
 #include "platform/forms/Applicazione.h"
 #include "platform/hub/ClientHubHttp.h"
 #include "platform/menu/MenuClientFinto.h"
+#include "platform/util/UtilGenerali.h"
 #include "platform/xml/XmlDocument.h"
 #include "schema/CreaDatabase.h"
 #include "shell/AvvioProgramma.h"
@@ -21,12 +24,15 @@
 #include "shell/InterfacciaProva.h"
 #include "shell/OggettiProgramma.h"
 #include "shell/Parametri.h"
+#include "shell/TabelleAvvio.h"
 #include "support/FormsKit.h"
 #include "support/HubLocale.h"
 #include "support/TestKit.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -199,7 +205,34 @@ protected:
         return form;
     }
 
+    // Runs `azione` once the Hub holds the delayed call planned by the test (its fault taken).
+    void quandoInAttesa(std::function<void()> azione)
+    {
+        attesa_.setInterval(20);
+        QObject::disconnect(&attesa_, nullptr, nullptr, nullptr);
+        QObject::connect(&attesa_, &QTimer::timeout, [this, azione] {
+            if (!hub.modello().guasti().isEmpty())
+                return;
+            attesa_.stop();
+            azione();
+        });
+        attesa_.start();
+    }
+
+    // Opens the issued list as the menu does, shown.
+    frmFELisAtt* apriListaEmesse()
+    {
+        DispatcherForm::ApriForm(QStringLiteral("frmFELisAtt"), -1, QStringLiteral("W001"), QString(), QString(), QString());
+        for (forms::Form* f : forms::Forms())
+            if (auto* l = dynamic_cast<frmFELisAtt*>(f)) {
+                testkit::mostra(*l);
+                return l;
+            }
+        return nullptr;
+    }
+
     forms::Form* altra = nullptr;
+    QTimer attesa_;
     testkit::CartellaTemp cartella;
     testkit::HubLocale hub;
     menu::MenuClientFinto menu;
@@ -286,6 +319,74 @@ TEST_F(InvioHub, InvioFirmato)
     EXPECT_FALSE(QFile::exists(xml + ".p7m"));
 }
 
+// The Hub's answers of one run, one row each: a refusal takes the invoice out of the queue, a
+// document already delivered counts as sent without its id, an empty answer keeps it queued.
+TEST_F(InvioHub, RisposteDelHubPerFattura)
+{
+    const QString rifiutata = accoda(1, "S", "2026-03-01", 41, "uno.xml");
+    QFile altro(rifiutata);
+    ASSERT_TRUE(altro.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    altro.write("<?xml version=\"1.0\"?><Altro/>");
+    altro.close();
+    const QString consegnata = accoda(2, "S", "2026-03-01", 42, "due.xml");
+    hublocale::DocumentoEmesso giaSulHub;
+    giaSulHub.id = QStringLiteral("ZubPc0987654321026A00042");
+    giaSulHub.partitaIvaAzienda = QStringLiteral("09876543210");
+    giaSulHub.stato = QStringLiteral("CO");
+    hub.modello().emessi().append(giaSulHub);
+    const QString senzaRisposta = accoda(3, "S", "2026-03-01", 43, "tre.xml");
+    hub.modello().guasti().append({.operazione = "InviaDocumento", .dopo = 2, .volte = 1, .tipo = "vuoto", .codice = 0, .testo = {}});
+    // A bare name is a file of the working folder.
+    const QString nudo = QStringLiteral("invio-nudo-%1.xml").arg(QCoreApplication::applicationPid());
+    const QString nelTemp = util::UtilGenerali::Globale().CartellaTemp() + nudo;
+    QFile::remove(nelTemp);
+    ASSERT_TRUE(QFile::copy(testkit::fixture(QStringLiteral("xml/fattura_indentata.xml")), nelTemp));
+    accoda(4, "S", "2026-03-01", 44, "");
+    sql("Update FatTestFE Set FEFileXML = '" + nudo + "' Where NumRif = 4");
+
+    long inviate = 0;
+    const QStringList righe = inviaCoda(inviate).split(CrLf);
+    const bool rimasto = QFile::exists(nelTemp);
+    QFile::remove(nelTemp);
+    ASSERT_EQ(righe.size(), 4) << righe.join("|").toStdString();
+    EXPECT_EQ(righe[0], QString());  // the answer begins with CR LF
+    EXPECT_TRUE(righe[1].startsWith("Fattura anno: 2026 n.rif: 1 - Errore ")) << righe[1].toStdString();
+    EXPECT_EQ(righe[2], "Fattura anno: 2026 n.rif: 2 - Errore Il documento ZubPc0987654321026A00042 con stato [CO] non può essere "
+                        "aggiornato!");
+    EXPECT_EQ(righe[3], "Fattura anno: 2026 n.rif: 3 - Errore non identificato");
+    EXPECT_EQ(inviate, 1);
+
+    struct Caso {
+        int numRif;
+        QString coda, idHub;
+        QString file;
+        bool fileResta;
+    };
+    const QList<Caso> casi = {
+        {1, "", "", rifiutata, false},
+        {2, "I", "", consegnata, false},
+        {3, "A", "", senzaRisposta, true},
+        {4, "I", "ZubPc0987654321026A00044", nelTemp, false},
+    };
+    for (const Caso& c : casi) {
+        EXPECT_EQ(colonna(c.numRif, "FEHubInvio"), c.coda) << c.numRif;
+        EXPECT_EQ(colonna(c.numRif, "FEIDHub"), c.idHub) << c.numRif;
+        if (c.numRif != 4) {
+            EXPECT_EQ(QFile::exists(c.file), c.fileResta) << c.numRif;
+        }
+    }
+    EXPECT_FALSE(rimasto);
+    const QStringList log = this->log().split(CrLf, Qt::SkipEmptyParts);
+    ASSERT_EQ(log.size(), 4);
+    EXPECT_EQ(log[2], "10/03/2026 - Fattura anno: 2026 n.rif: 3 - Errore non identificato");
+    EXPECT_EQ(log[3], "10/03/2026 - Invio Fattura anno: 2026 n.rif: 4: Riuscito");
+
+    // Nothing left for T2: nothing sent, nothing to say.
+    sql("Update FatTestFE Set FEHubInvio = 'I'");
+    EXPECT_EQ(inviaCoda(inviate), QString());
+    EXPECT_EQ(inviate, 0);
+}
+
 // ---- jobs through the fake menu
 
 vb::Variant::Array risposta(menu::MenuClientFinto& menu)
@@ -335,6 +436,120 @@ TEST_F(InvioHub, LavoriInBackground)
             EXPECT_EQ(r[3].tipo(), vb::TipoVar::Long);
         EXPECT_TRUE(form.isNull() || !form->Caricata()) << c.parametro.toStdString();
     }
+}
+
+// The jobs' refusals and counts, each answer as the launcher reads it.
+TEST_F(InvioHub, LavoriRifiutiEConteggi)
+{
+    accoda(1, "S", "2026-03-01", 42, "uno.xml");
+    accoda(2, "", "2026-03-01", 43, "due.xml", "T2");
+    // Received documents around the waiting count's range (11/09/2025 - 11/03/2026).
+    QFile fattura(testkit::fixture(QStringLiteral("xml/fattura_indentata.xml")));
+    ASSERT_TRUE(fattura.open(QIODevice::ReadOnly));
+    const QByteArray xml = fattura.readAll();
+    const QList<QPair<QDateTime, bool>> ricevuti = {
+        {QDateTime(QDate(2025, 9, 10), QTime(23, 0)), false}, {QDateTime(QDate(2025, 9, 11), QTime(8, 0)), false},
+        {QDateTime(QDate(2026, 3, 11), QTime(20, 0)), false}, {QDateTime(QDate(2026, 3, 12), QTime(8, 0)), false},
+        {QDateTime(QDate(2026, 1, 5), QTime(8, 0)), true}};
+    for (const auto& [quando, scaricato] : ricevuti) {
+        hublocale::DocumentoRicevuto d;
+        d.xml = xml;
+        d.partitaIvaAzienda = QStringLiteral("09876543210");
+        d.ricezioneSdi = quando;
+        d.scaricato = scaricato;
+        d.nomeFile = QStringLiteral("IT01234567890_%1.xml").arg(quando.toString("yyMMdd"));
+        QString errore;
+        ASSERT_FALSE(hub.modello().AggiungiRicevuto(d, &errore).isEmpty()) << errore.toStdString();
+    }
+    menu.ImpostaParametro(QStringLiteral("FeHubIdCedente"), testkit::HubLocale::IdAzienda);
+
+    struct Caso {
+        QString parametro, primo;
+        std::function<void()> prima;
+        int stato;
+        QString testo;
+        int elementi;
+        long inviate;  // element 6, -1 = absent
+    };
+    const auto senzaPartitaIva = [this] { menu.ImpostaParametro(QStringLiteral("Ditta.PartIva"), QString()); };
+    const auto conPartitaIva = [this] { menu.ImpostaParametro(QStringLiteral("Ditta.PartIva"), QStringLiteral("09876543210")); };
+    const auto passwordErrata = [] { ImpostazioniAvvio::Programma().gsHubPwd = QStringLiteral("sbagliata"); };
+    const auto passwordGiusta = [] { ImpostazioniAvvio::Programma().gsHubPwd = testkit::HubLocale::Password; };
+    const auto guastoInfo = [this] {
+        hub.modello().guasti().append({.operazione = "LeggiInfoDocumenti", .tipo = "stato", .codice = 12, .testo = "Id sconosciuto"});
+    };
+    const QList<Caso> casi = {
+        {"FEInvio A-T1", "A", [&] { senzaPartitaIva(); }, -1, "Manca la partita iva nella tabella ditta", 7, 0},
+        {"FEInvio A-T1", "A", [&] { conPartitaIva(); passwordErrata(); }, 0, "Hub non partito - ", 7, 0},
+        {"FEInfo a§*b§*ID", "a", [] {}, 0, "Hub non partito - ", 7, 0},
+        {"FEInfo a§*b§*ID", "a", [&] { passwordGiusta(); guastoInfo(); }, 12, "Errore nella richiesta dati - Id sconosciuto", 6, -1},
+        // Every terminal: the never-printed invoice of T2 is listed, the other one is sent.
+        {"FEInvio", "", [] {}, 0, CrLf + "Fattura anno: 2026 n.rif: 2 - Fattura non stampata", 7, 1},
+        {"FEAttesa", "", [] {}, 0, "", 6, -1},
+    };
+    for (const Caso& c : casi) {
+        c.prima();
+        menu.SvuotaChiamate();
+        lancia(c.parametro, QStringLiteral("LANCIA"));
+        const vb::Variant::Array r = risposta(menu);
+        const std::string caso = c.parametro.toStdString() + " " + c.testo.toStdString();
+        ASSERT_EQ(r.size(), c.elementi) << caso;
+        EXPECT_EQ(r[1].toString(), c.primo) << caso;
+        if (c.testo == "Hub non partito - ") {
+            // The login's own status and text.
+            EXPECT_NE(r[2].toLong(), 0) << caso;
+            EXPECT_EQ(r[2].tipo(), vb::TipoVar::Long) << caso;
+            EXPECT_TRUE(r[3].toString().startsWith(c.testo)) << r[3].toString().toStdString();
+            EXPECT_GT(r[3].toString().size(), c.testo.size()) << caso;
+        } else {
+            EXPECT_EQ(r[2].toLong(), c.stato) << caso << " " << r[3].toString().toStdString();
+            if (c.parametro == "FEAttesa") {
+                EXPECT_EQ(r[3].toLong(), 2) << caso;  // in the range and not downloaded
+            } else {
+                EXPECT_EQ(r[3].toString(), c.testo) << caso;
+            }
+        }
+        if (c.inviate >= 0) {
+            EXPECT_EQ(r[6].toLong(), c.inviate) << caso;
+        }
+    }
+    EXPECT_EQ(colonna(1, "FEHubInvio"), "I");
+    EXPECT_EQ(colonna(2, "FEHubInvio"), "A");
+}
+
+// A launch that arrives while a job waits for the Hub runs after it, on the same form, which
+// closes after the last one.
+TEST_F(InvioHub, SecondoLancioDuranteUnLavoro)
+{
+    accoda(1, "S", "2026-03-01", 42, "uno.xml");
+    hub.modello().guasti().append({.operazione = "InviaDocumento", .tipo = "ritardo", .codice = 0, .testo = {}, .ritardoMs = 1500});
+    bool inCorso = false;
+    quandoInAttesa([&] {
+        inCorso = menu.Chiamate(QStringLiteral("ScriviValoreParametro")).isEmpty();
+        DispatcherForm::ApriForm(QStringLiteral("frmFEAppo"), -1, QStringLiteral("W9"), QStringLiteral("SECONDO"), QString(),
+                                 QStringLiteral("FEInfo x§*y§*ID"));
+    });
+    QPointer<forms::Form> form = lancia(QStringLiteral("FEInvio T1"), QStringLiteral("PRIMO"));
+    for (int i = 0; i < 100 && menu.Chiamate(QStringLiteral("ScriviValoreParametro")).size() < 2; ++i)
+        testkit::eseguiEventi(50);
+    EXPECT_TRUE(inCorso);
+    const auto chiamate = menu.Chiamate(QStringLiteral("ScriviValoreParametro"));
+    ASSERT_EQ(chiamate.size(), 2);
+    const vb::Variant::Array primo = chiamate[0].argomenti.last().toArray();
+    const vb::Variant::Array secondo = chiamate[1].argomenti.last().toArray();
+    EXPECT_EQ(primo.value(0).toString(), "FEInvio");
+    EXPECT_EQ(primo.value(4).toString(), "PRIMO");
+    EXPECT_EQ(primo.value(6).toLong(), 1);
+    EXPECT_EQ(secondo.value(0).toString(), "FEInfo");
+    EXPECT_EQ(secondo.value(1).toString(), "x");
+    EXPECT_EQ(secondo.value(4).toString(), "SECONDO");
+    testkit::eseguiEventi(50);
+    EXPECT_TRUE(form.isNull() || !form->Caricata());
+    int aperte = 0;
+    for (forms::Form* f : forms::Forms())
+        aperte += dynamic_cast<frmFEAppo*>(f) != nullptr;
+    EXPECT_EQ(aperte, 0);
+    EXPECT_EQ(WebService::giHubSessioni(), 0);
 }
 
 TEST_F(InvioHub, ComandiSenzaLavoro)
@@ -401,18 +616,92 @@ TEST_F(InvioHub, ChiusuraDuranteIlLavoro)
     EXPECT_EQ(WebService::giHubSessioni(), 0);
 }
 
+// Closing the transfer form while a background send waits for the Hub: "&annulla" keeps it
+// working, "&Ok" aborts the call, and the launcher still gets its answer before the form goes.
+TEST_F(InvioHub, ChiusuraDuranteUnInvioInBackground)
+{
+    const QString uno = accoda(1, "S", "2026-03-01", 42, "uno.xml");
+    const QString due = accoda(2, "S", "2026-03-01", 43, "due.xml");
+    hub.modello().guasti().append({.operazione = "InviaDocumento", .tipo = "ritardo", .codice = 0, .testo = {}, .ritardoMs = 4000});
+    QStringList domande;
+    quandoInAttesa([&] {
+        frmFEAppo* appo = nullptr;
+        for (forms::Form* f : forms::Forms())
+            if (auto* a = dynamic_cast<frmFEAppo*>(f))
+                appo = a;
+        if (!appo) {
+            ADD_FAILURE() << "transfer form not open during the send";
+            return;
+        }
+        domande << messaggi([&] { appo->Unload(); }, {1});
+        EXPECT_TRUE(appo->Caricata());
+        domande << messaggi([&] { appo->Unload(); }, {0});
+    });
+    QPointer<forms::Form> form = lancia(QStringLiteral("FEInvio T1"), QStringLiteral("LANCIA"));
+    for (int i = 0; i < 100 && menu.Chiamate(QStringLiteral("ScriviValoreParametro")).isEmpty(); ++i)
+        testkit::eseguiEventi(50);
+    EXPECT_EQ(domande, QStringList(2, "Ci sono elaborazioni in corso: chiudere ugualmente"));
+    const vb::Variant::Array r = risposta(menu);
+    ASSERT_EQ(r.size(), 7);
+    EXPECT_EQ(r[2].toLong(), -1);
+    EXPECT_TRUE(r[3].toString().startsWith("Operazione interrotta")) << r[3].toString().toStdString();
+    EXPECT_EQ(r[6].toLong(), 0);
+    // Neither invoice left the queue or lost its file.
+    EXPECT_EQ(colonna(1, "FEHubInvio"), "A");
+    EXPECT_EQ(colonna(2, "FEHubInvio"), "A");
+    EXPECT_TRUE(QFile::exists(uno));
+    EXPECT_TRUE(QFile::exists(due));
+    testkit::eseguiEventi(50);
+    EXPECT_TRUE(form.isNull() || !form->Caricata());
+    EXPECT_EQ(WebService::giHubSessioni(), 0);
+}
+
+// "&Interrompi" of the list during its send: the call in progress is aborted, the next invoice
+// is never sent, both stay queued with their files.
+TEST_F(InvioHub, InterrompiLInvioDallaLista)
+{
+    const QString uno = accoda(1, "S", "2026-03-01", 42, "uno.xml");
+    const QString due = accoda(2, "S", "2026-03-01", 43, "due.xml");
+    hub.modello().guasti().append({.operazione = "InviaDocumento", .tipo = "ritardo", .codice = 0, .testo = {}, .ritardoMs = 4000});
+    frmFELisAtt* lista = apriListaEmesse();
+    ASSERT_NE(lista, nullptr);
+    lista->txt(40).setText(QStringLiteral("T1"));
+    bool visibile = false;
+    quandoInAttesa([&] {
+        QWidget* pulsante = lista->ComInterrompi(0).widget();
+        visibile = pulsante && pulsante->isVisible();
+        testkit::clic(lista->ComInterrompi(0));
+    });
+    const QStringList testi = messaggi([&] { testkit::clic(*lista->comInviaDoc); }, {0, 0});
+    EXPECT_TRUE(visibile);
+    ASSERT_EQ(testi.size(), 2);
+    EXPECT_EQ(testi[1], "Inviate 0 fatture" + CrLf + "Fatture non inviate per errori" + CrLf
+                            + "Fattura anno: 2026 n.rif: 1 - Errore -1: Operazione interrotta");
+    EXPECT_EQ(colonna(1, "FEHubInvio"), "A");
+    EXPECT_EQ(colonna(2, "FEHubInvio"), "A");
+    EXPECT_TRUE(QFile::exists(uno));
+    EXPECT_TRUE(QFile::exists(due));
+    EXPECT_EQ(hub.modello().chiamate.value(QStringLiteral("InviaDocumento")), 0);
+}
+
 TEST_F(InvioHub, InviaDallaListaEmesse)
 {
-    DispatcherForm::ApriForm(QStringLiteral("frmFELisAtt"), -1, QStringLiteral("W001"), QString(), QString(), QString());
-    frmFELisAtt* lista = nullptr;
-    for (forms::Form* f : forms::Forms())
-        if (auto* l = dynamic_cast<frmFELisAtt*>(f))
-            lista = l;
+    frmFELisAtt* lista = apriListaEmesse();
     ASSERT_NE(lista, nullptr);
-    testkit::mostra(*lista);
+    // Nothing to send, for one terminal or for all; no company VAT number.
+    struct Rifiuto {
+        QString terminale, partitaIva, messaggio;
+    };
+    const QList<Rifiuto> rifiuti = {{"T1", "09876543210", "Non ci sono fatture da inviare per il terminale T1"},
+                                    {"", "09876543210", "Non ci sono fatture da inviare"},
+                                    {"T1", "", "Manca la partita iva nella tabella ditta"}};
+    for (const Rifiuto& r : rifiuti) {
+        lista->txt(40).setText(r.terminale);
+        menu.ImpostaParametro(QStringLiteral("Ditta.PartIva"), r.partitaIva);
+        EXPECT_EQ(messaggi([&] { testkit::clic(*lista->comInviaDoc); }, {0}), QStringList{r.messaggio});
+    }
+    menu.ImpostaParametro(QStringLiteral("Ditta.PartIva"), QStringLiteral("09876543210"));
     lista->txt(40).setText(QStringLiteral("T1"));
-    EXPECT_EQ(messaggi([&] { testkit::clic(*lista->comInviaDoc); }, {0}),
-              QStringList{"Non ci sono fatture da inviare per il terminale T1"});
 
     accoda(1, "S", "2026-03-01", 42, "uno.xml");
     accoda(2, "", "2026-03-01", 43, "due.xml");
@@ -440,6 +729,74 @@ TEST_F(InvioHub, InviaDallaListaEmesse)
     ASSERT_EQ(rifiuto.size(), 2);
     EXPECT_TRUE(rifiuto[1].startsWith("Errore ")) << rifiuto[1].toStdString();
     EXPECT_FALSE(rifiuto[1].startsWith("Errore 0")) << rifiuto[1].toStdString();
+}
+
+// A new user sends the demo company's queue from the issued list and follows the documents on
+// the Hub until their SdI data are copied into the company.
+TEST_F(InvioHub, CodaDimostrativaDallInvioAllaLista)
+{
+    const QString demo = cartella.file(QStringLiteral("demo"));
+    {
+        ArchivioMenu archivio;
+        QString errore;
+        ASSERT_TRUE(AziendaDemo::Prepara(demo, archivio, QStringLiteral("T01"), QStringLiteral("MARIO"), &errore))
+            << errore.toStdString();
+    }
+    ConnessioneDitta::ggConnessioneDb().ChiudiDatabase(idDb);
+    idDb = ConnessioneDitta::ggConnessioneDb().ApriDatabase(AziendaDemo::FileAzienda(demo));
+    ConnessioneDitta::IdDb() = idDb;
+    gsFileIni = AziendaDemo::FileIni(demo);
+    menu.ImpostaCodiceUtente(QStringLiteral("MARIO"));
+    TabelleAvvio::CaricaStatiFE();
+    ListeHub::ImpostaOrologio([] { return QDate::currentDate(); });
+    hub.modello().ritardoSdiSec = 1000000;  // the SdI moves only when told
+
+    frmFELisAtt* lista = apriListaEmesse();
+    ASSERT_NE(lista, nullptr);
+    ASSERT_EQ(lista->txt(40).Text(), "MARIO");
+    const QStringList inviate = messaggi([&] { testkit::clic(*lista->comInviaDoc); }, {0, 0});
+    ASSERT_EQ(inviate.size(), 2);
+    EXPECT_EQ(inviate[0], "Confermi l'invio di 4 fatture predisposte dal terminale MARIO");
+    const int annoNonStampata = QDate::currentDate().addDays(-15).year();
+    EXPECT_EQ(inviate[1], "Inviate 3 fatture" + CrLf + "Fatture non inviate per errori" + CrLf + "Fattura anno: "
+                              + QString::number(annoNonStampata) + " n.rif: 5 - Fattura non stampata");
+
+    const auto stati = [&] {
+        testkit::clic(*lista->ComLista);
+        QStringList righe;
+        for (long p = 0; p < lista->elenco.mlNumDoc; ++p) {
+            const long d = lista->elenco.Documento(p);
+            righe << lista->elenco.TestoCella(d, 5) + "|" + (lista->elenco.TestoCella(d, 11).isEmpty() ? "" : "ric")
+                         + (lista->elenco.TestoCella(d, 12).isEmpty() ? "" : "+cons");
+        }
+        righe.sort();
+        return righe;
+    };
+    EXPECT_EQ(stati(), QStringList(3, "Da inviare a SdI|"));
+    hub.controllo(QStringLiteral("avanza-sdi"), {{QStringLiteral("passi"), 1}});
+    EXPECT_EQ(stati(), QStringList(3, "In attesa di consegna|ric"));
+    hub.controllo(QStringLiteral("avanza-sdi"), {{QStringLiteral("passi"), 1}});
+    EXPECT_EQ(stati(), QStringList(3, "Consegnato|ric+cons"));
+    testkit::fotografa(*lista, QStringLiteral("frmFELisAtt-inviate.png"));
+
+    // "Dati Ric. SDI" on every row copies the SdI data of the three sent invoices.
+    lista->elenco.SelezionaTutto(true);
+    lista->VScr_Change();
+    const QStringList dati = messaggi([&] { testkit::clic(*lista->comDatiSdi); }, {0, 0});
+    ASSERT_EQ(dati.size(), 2);
+    EXPECT_EQ(dati[1], "Elaborazione terminata" + CrLf + "Aggiornate 3 fatture");
+    db::AccessoDati ad;
+    const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), idDb, QString(),
+                                       QStringLiteral("Select NumRif, FEHubInvio, FEIDHub, FEidentificativoSdi, FEDataRicSdi "
+                                                      "From FatTestFE Order By NumRif"));
+    db::ChiusuraRecordset c{ad, h};
+    for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h)) {
+        const int numRif = ad.LeggiCampo(h, "NumRif").toLong();
+        const bool inviata = numRif <= 3;
+        EXPECT_EQ(ad.LeggiCampo(h, "FEHubInvio").toString(), inviata ? "I" : "A") << numRif;
+        EXPECT_EQ(ad.LeggiCampo(h, "FEidentificativoSdi").toString().isEmpty(), !inviata) << numRif;
+        EXPECT_EQ(ad.ValoreCampo(h, "FEDataRicSdi").IsNull(), !inviata) << numRif;
+    }
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <gtest/gtest.h>
 
 namespace {
@@ -105,16 +106,40 @@ protected:
         Avvio::Azzera();
     }
 
-    frmFELisAtt* elenca()
+    frmFELisAtt* apri()
     {
         DispatcherForm::ApriForm(QStringLiteral("frmFELisAtt"), -1, QStringLiteral("W001"), QString(), QString(), QString());
         for (forms::Form* f : forms::Forms())
             if (auto* form = dynamic_cast<frmFELisAtt*>(f)) {
                 testkit::mostra(*form);
-                testkit::clic(*form->ComLista);
                 return form;
             }
         return nullptr;
+    }
+
+    frmFELisAtt* elenca()
+    {
+        frmFELisAtt* form = apri();
+        if (form)
+            testkit::clic(*form->ComLista);
+        return form;
+    }
+
+    void guasto(const QString& operazione, const QString& tipo, int codice = 0, const QString& testo = {})
+    {
+        hub.controllo(QStringLiteral("guasto"), {{QStringLiteral("operazione"), operazione},
+                                                 {QStringLiteral("tipo"), tipo},
+                                                 {QStringLiteral("codice"), codice},
+                                                 {QStringLiteral("testo"), testo}});
+    }
+
+    // The numbers of the listed rows, in list order.
+    static QStringList numeri(frmFELisAtt& form)
+    {
+        QStringList n;
+        for (long p = 0; p < form.elenco.mlNumDoc; ++p)
+            n << form.elenco.TestoCella(form.elenco.Documento(p), 1);
+        return n;
     }
 
     void seleziona(frmFELisAtt& form, const QStringList& numeri)
@@ -231,6 +256,177 @@ TEST_F(ComandiEmesse, ScarichiEDatiRicezioneSdi)
     EXPECT_EQ(accesso.ValoreCampo(rs, QStringLiteral("FEidentificativoSdi")).toString(), QStringLiteral("700123"));
     EXPECT_FALSE(accesso.ValoreCampo(rs, QStringLiteral("FEDataRicSdi")).IsNull());
     accesso.ChiudiRecordset(rs);
+}
+
+// The issued list's refusals and failures, each on a new form: one message, no rows to pick.
+TEST_F(ComandiEmesse, InterrogazioneRifiutataOFallita)
+{
+    struct Caso {
+        QString nome;
+        std::function<void(frmFELisAtt&)> prepara;
+        QString messaggio;
+    };
+    const QList<Caso> casi = {
+        {"data errata", [](frmFELisAtt& f) { testkit::fuoco(f.txt(20)); f.txt(20).setText("30/02/2026"); }, "Valore Errato"},
+        {"date invertite", [](frmFELisAtt& f) { f.txt(20).setText("01/01/2020"); },
+         "Si prega di inserire le date in ordine crescente"},
+        {"cliente senza identificativi", [](frmFELisAtt& f) { f.txt(30).setText("30010099"); },
+         "Il cliente richiesto non ha la partita iva e il codice fiscale"},
+        {"accesso rifiutato", [](frmFELisAtt&) { ImpostazioniAvvio::Programma().gsHubPwd = QStringLiteral("sbagliata"); },
+         "Errore nella connessione all'HUB" + CrLf + "Credenziali non valide"},
+        {"elenco in errore", [this](frmFELisAtt&) { guasto("ElencoFattureAttive", "stato", 7, "Servizio sospeso"); },
+         "Errore nella lettura dei dati" + CrLf + "Servizio sospeso"},
+        {"risposta vuota", [this](frmFELisAtt&) { guasto("ElencoFattureAttive", "vuoto"); }, "Non ci sono dati estratti"},
+        {"nessun documento", [](frmFELisAtt& f) { f.txt(10).setText("01/01/2020"); f.txt(20).setText("31/01/2020"); },
+         "Non ci sono documenti con i dati richiesti"},
+        {"nessuno del cliente", [](frmFELisAtt& f) { f.txt(30).setText("30010099"); f.Lab(35).setCaption("00000000000"); },
+         "Non ci sono documenti con i dati richiesti"},
+    };
+    for (const Caso& c : casi) {
+        frmFELisAtt* form = apri();
+        ASSERT_NE(form, nullptr) << c.nome.toStdString();
+        c.prepara(*form);
+        const QStringList t = con([&] { testkit::clic(*form->ComLista); }, {0});
+        EXPECT_EQ(t, QStringList{c.messaggio}) << c.nome.toStdString();
+        EXPECT_FALSE(form->PicContenitore->Visible()) << c.nome.toStdString();
+        EXPECT_FALSE(form->picComandi->Visible()) << c.nome.toStdString();
+        if (c.nome.startsWith("accesso") || c.nome.startsWith("elenco") || c.nome.startsWith("risposta")
+            || c.nome.startsWith("nessun")) {
+            EXPECT_FALSE(form->LabTotale->Visible()) << c.nome.toStdString();  // hidden once the query starts
+        }
+        EXPECT_FALSE(form->PicLettura->Visible()) << c.nome.toStdString();
+        EXPECT_TRUE(form->ComLista->Enabled()) << c.nome.toStdString();
+        ImpostazioniAvvio::Programma().gsHubPwd = testkit::HubLocale::Password;
+        form->Unload();
+        testkit::eseguiEventi(10);
+    }
+}
+
+// What the issued list asks and shows: the state filter, the customer by either identifier,
+// the SdI delivery date, and the documents' dates matched to their own ids only.
+TEST_F(ComandiEmesse, InterrogazioneStatiClientiEDate)
+{
+    // E-204 goes to a private customer, known by tax code only.
+    auto& privato = hub.modello().emessi()[3].dati;
+    privato.idCodice.clear();
+    privato.codiceFiscale = QStringLiteral("RSSMRA80A01H501U");
+    frmFELisAtt* form = apri();
+    ASSERT_NE(form, nullptr);
+
+    int df = -1;
+    for (int i = 0; i < form->cobStati->ListCount(); ++i)
+        if (form->cobStati->List(i).startsWith(QStringLiteral("DF")))
+            df = i;
+    ASSERT_GT(df, 0);
+    struct Caso {
+        int stato;
+        QString partitaIva, codiceFiscale;
+        QStringList numeri;
+        QString totale;
+    };
+    const QList<Caso> casi = {
+        {0, "", "", {"E-201", "E-202", "E-203", "E-204"}, ""},
+        {df, "", "", {"E-202", "E-204"}, ""},
+        {0, "", "rssmra80a01h501u", {"E-204"}, "55,51"},
+        {0, "01122334455", "", {"E-201", "E-202", "E-203"}, "3.989,40"},
+        {0, "01122334455", "RSSMRA80A01H501U", {"E-201", "E-202", "E-203", "E-204"}, "4.044,91"},
+    };
+    for (const Caso& c : casi) {
+        form->cobStati->setListIndex(c.stato);
+        form->txt(30).setText(c.partitaIva.isEmpty() && c.codiceFiscale.isEmpty() ? QString() : QStringLiteral("30010001"));
+        form->Lab(35).setCaption(c.partitaIva);
+        form->Lab(37).setCaption(c.codiceFiscale);
+        const QStringList t = con([&] { testkit::clic(*form->ComLista); }, {});
+        EXPECT_TRUE(t.isEmpty());
+        QStringList elencati = numeri(*form);
+        elencati.sort();
+        EXPECT_EQ(elencati, c.numeri) << c.stato << c.partitaIva.toStdString() << c.codiceFiscale.toStdString();
+        if (!c.totale.isEmpty()) {
+            EXPECT_EQ(form->LabTotale->Caption(), c.totale);
+        }
+        EXPECT_TRUE(form->PicContenitore->Visible());
+        EXPECT_TRUE(form->LabTotale->Visible());
+    }
+
+    // Delivered E-201 carries its SdI date; the others the no-date value. Each row's dates.
+    QMap<QString, QString> date;
+    for (long d = 0; d < form->elenco.NumeroDocumenti(); ++d) {
+        const QString numero = form->elenco.TestoCella(d, 1);
+        EXPECT_EQ(form->elenco.mtDataRicSdi[d].isNessunaData(), numero != "E-201") << numero.toStdString();
+        date[numero] = form->elenco.TestoCella(d, 6) + "|" + form->elenco.TestoCella(d, 7);
+        EXPECT_NE(date[numero], "|") << numero.toStdString();
+    }
+    // A failing date call: the list is shown without the two dates.
+    guasto("LeggiDateDocumenti", "stato", 5, "Non disponibile");
+    EXPECT_TRUE(con([&] { testkit::clic(*form->ComLista); }, {}).isEmpty());
+    ASSERT_EQ(form->elenco.mlNumDoc, 4);
+    EXPECT_TRUE(form->PicContenitore->Visible());
+    for (long d = 0; d < form->elenco.NumeroDocumenti(); ++d)
+        EXPECT_EQ(form->elenco.TestoCella(d, 6) + form->elenco.TestoCella(d, 7), QString());
+    // A reordered answer: no document shows another's dates; the first is mismatched.
+    guasto("LeggiDateDocumenti", "inverti");
+    EXPECT_TRUE(con([&] { testkit::clic(*form->ComLista); }, {}).isEmpty());
+    for (long d = 0; d < form->elenco.NumeroDocumenti(); ++d) {
+        const QString numero = form->elenco.TestoCella(d, 1);
+        const QString mostrate = form->elenco.TestoCella(d, 6) + "|" + form->elenco.TestoCella(d, 7);
+        EXPECT_TRUE(mostrate == "|" || mostrate == date[numero]) << numero.toStdString() << " " << mostrate.toStdString();
+    }
+    EXPECT_EQ(form->elenco.TestoCella(0, 6), QString());
+}
+
+// "Dati Ric. SDI" failing on its second row: the first stays updated and the error box says
+// the data were not all updated.
+TEST_F(ComandiEmesse, DatiRicezioneSdiInterrotti)
+{
+    frmFELisAtt* form = elenca();
+    ASSERT_NE(form, nullptr);
+    const auto& emessi = hub.modello().emessi();
+    for (int i = 0; i < 2; ++i)
+        ConnessioneDitta::ggConnessioneDb().EseguiSql(
+            idDb, QStringLiteral("Insert into FatTestFE (Anno, NumRif, FEIDHub) values (2026, %1, ").arg(i + 1)
+                      + util::UtilGenerali::Globale().FormattaSql(emessi[i].id, 8) + QStringLiteral(")"));
+    ConnessioneDitta::ggConnessioneDb().EseguiSql(
+        idDb, QStringLiteral("Create Trigger Rifiuta Before Update On FatTestFE When Old.NumRif = 2 "
+                             "Begin Select Raise(Abort, 'riga bloccata'); End"));
+    seleziona(*form, {QStringLiteral("E-201"), QStringLiteral("E-202")});
+    const QStringList t = con([&] { testkit::clic(*form->comDatiSdi); }, {0, 0});
+    ASSERT_EQ(t.size(), 2);
+    EXPECT_TRUE(t[1].startsWith(QStringLiteral("Errore("))) << t[1].toStdString();
+    EXPECT_TRUE(t[1].endsWith(QStringLiteral("Dati non aggiornati completamente"))) << t[1].toStdString();
+    db::AccessoDati accesso;
+    const QString rs = accesso.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), idDb, QString(),
+                                             QStringLiteral("Select NumRif, FEidentificativoSdi from FatTestFE Order By NumRif"), false,
+                                             db::AccessoDati::Snapshot);
+    EXPECT_EQ(accesso.ValoreCampo(rs, QStringLiteral("FEidentificativoSdi")).toString(), QStringLiteral("700123"));
+    accesso.RecordSuccessivo(rs);
+    EXPECT_TRUE(accesso.ValoreCampo(rs, QStringLiteral("FEidentificativoSdi")).IsNull());
+    accesso.ChiudiRecordset(rs);
+}
+
+// Under a customer filter the ticked row is the filtered document, not the answer's first.
+TEST_F(ComandiEmesse, ComandiSulleRigheFiltrate)
+{
+    auto& privato = hub.modello().emessi()[3].dati;  // E-204, "Da firmare"
+    privato.idCodice.clear();
+    privato.codiceFiscale = QStringLiteral("RSSMRA80A01H501U");
+    frmFELisAtt* form = apri();
+    ASSERT_NE(form, nullptr);
+    form->txt(30).setText(QStringLiteral("30010001"));
+    form->Lab(37).setCaption(QStringLiteral("RSSMRA80A01H501U"));
+    EXPECT_TRUE(con([&] { testkit::clic(*form->ComLista); }, {}).isEmpty());
+    ASSERT_EQ(numeri(*form), QStringList{QStringLiteral("E-204")});
+
+    form->elenco.ImpostaSelez(0, true);
+    form->VScr_Change();
+    EXPECT_EQ(con([&] { testkit::clic(form->comDownDoc(0)); }, {0}),
+              QStringList{QStringLiteral("File scaricati nella directory ") + form->msDirScarico});
+    EXPECT_EQ(QDir(form->msDirScarico).entryList(QDir::Files), QStringList{QStringLiteral("IT09876543210_E-204.xml")});
+
+    form->elenco.ImpostaSelez(0, true);
+    form->cobCambioStato->setListIndex(2);
+    EXPECT_EQ(con([&] { testkit::clic(form->comDownDoc(5)); }, {0}), QStringList{QStringLiteral("Operazione completata")});
+    EXPECT_EQ(statoDi(QStringLiteral("E-204")), QStringLiteral("DC"));
+    EXPECT_EQ(statoDi(QStringLiteral("E-202")), QStringLiteral("DF"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "DemoHub.h"
 #include "ModelloHub.h"
 #include "common/ConnessioneDitta.h"
+#include "common/RicercheAiuto.h"
 #include "common/frmMsgCom.h"
 #include "hub/WebService.h"
 #include "hub/frmFELisPas.h"
@@ -8,6 +9,7 @@
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
 #include "platform/forms/Applicazione.h"
+#include "platform/help/AiutoDecod.h"
 #include "platform/hub/ClientHubHttp.h"
 #include "platform/menu/MenuClientFinto.h"
 #include "schema/CreaDatabase.h"
@@ -25,6 +27,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTimer>
@@ -85,6 +88,20 @@ protected:
         ASSERT_TRUE(schema::CreaDatabaseDitta(ditta, schema::Contenuto::ConDemo, &errore)) << errore.toStdString();
         idDb = ConnessioneDitta::ggConnessioneDb().ApriDatabase(ditta);
         ConnessioneDitta::IdDb() = idDb;
+        // The code fields of the import panel decode through the lookup object.
+        {
+            forms::Form* principale = nullptr;
+            menu::MenuClient* client = &menu;
+            help::OggettoAusiliario* aux = nullptr;
+            db::ConnessioneDb* conn = &ConnessioneDitta::ggConnessioneDb();
+            db::Database dao(idDb);
+            long sfondo = 0xFFFFFF, rosso = 255;
+            QString immagini, formato = QStringLiteral("dd/mm/yyyy");
+            QString id = idDb;
+            aiuto.Inizializza(principale, client, aux, conn, id, dao, sfondo, rosso, immagini, formato);
+            RicercheAiuto::ImpostazioniCorrenti() = RicercheAiuto::Impostazioni();
+            RicercheAiuto::ImpostazioniCorrenti().ggZubAiuto = &aiuto;
+        }
         AmbienteImport::Programma() = AmbienteImport();
         AmbienteImport::Programma().mostraErrore = [](const vb::ErroreVb& e) { ADD_FAILURE() << e.descrizione().toStdString(); };
         fileIniPrima_ = gsFileIni;
@@ -103,6 +120,7 @@ protected:
                 delete f;
             }
         testkit::eseguiEventi(10);
+        RicercheAiuto::ImpostazioniCorrenti() = RicercheAiuto::Impostazioni();
         AmbienteImport::Programma() = AmbienteImport();
         ConnessioneDitta::ggConnessioneDb().ChiudiDatabase(idDb);
         ConnessioneDitta::IdDb().clear();
@@ -118,16 +136,34 @@ protected:
         Avvio::Azzera();
     }
 
-    frmFELisPas* elenca()
+    frmFELisPas* apri()
     {
         DispatcherForm::ApriForm(QStringLiteral("frmFELisPas"), -1, QStringLiteral("W001"), QString(), QString(), QString());
         for (forms::Form* f : forms::Forms())
             if (auto* form = dynamic_cast<frmFELisPas*>(f)) {
                 testkit::mostra(*form);
-                testkit::clic(*form->ComLista);
                 return form;
             }
         return nullptr;
+    }
+
+    frmFELisPas* elenca()
+    {
+        frmFELisPas* form = apri();
+        if (form)
+            testkit::clic(*form->ComLista);
+        return form;
+    }
+
+    // The messages of a click on "Lista Documenti", each answered "&Ok".
+    QStringList lista(frmFELisPas& form, int messaggi)
+    {
+        QStringList testi;
+        testkit::RisposteModali risposte;
+        for (int i = 0; i < messaggi; ++i)
+            risposte.form(rispondi(&testi));
+        testkit::clic(*form.ComLista);
+        return testi;
     }
 
     // The list position of the document with that invoice number.
@@ -177,6 +213,7 @@ protected:
     testkit::HubLocale hub;
     testkit::CartellaTemp cartella;
     menu::MenuClientFinto menu;
+    help::AiutoDecod aiuto;
     QString idDb;
     QString fileIniPrima_;
 };
@@ -355,6 +392,201 @@ TEST_F(ScaricoPassive, InterrompiDuranteLoScarico)
     EXPECT_EQ(form->elenco.ContaSelezionati(), 3);
     EXPECT_FALSE(form->InElaborazione());
     EXPECT_FALSE(form->PicInScar->Visible());
+}
+
+// The list query's refusals and failures, each on a new form: one message, no rows to pick.
+TEST_F(ScaricoPassive, InterrogazioneRifiutataOFallita)
+{
+    const QString oggi = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    const auto guasto = [this](const QString& tipo, int codice = 0, const QString& testo = {}) {
+        hub.controllo(QStringLiteral("guasto"), {{QStringLiteral("operazione"), QStringLiteral("ElencoFatturePassive")},
+                                                 {QStringLiteral("tipo"), tipo},
+                                                 {QStringLiteral("codice"), codice},
+                                                 {QStringLiteral("testo"), testo}});
+    };
+    struct Caso {
+        QString nome;
+        std::function<void(frmFELisPas&)> prepara;
+        QString messaggio;  // a message that ends so; "Errore(" = the standard error box
+    };
+    const QList<Caso> casi = {
+        {"data errata", [](frmFELisPas& f) { testkit::fuoco(f.txt(10)); f.txt(10).setText("31/02/2026"); }, "Valore Errato"},
+        {"date invertite", [&](frmFELisPas& f) { f.txt(10).setText(oggi); f.txt(20).setText("01/01/2020"); },
+         "Si prega di inserire le date in ordine crescente"},
+        {"fornitore senza partita iva", [](frmFELisPas& f) { f.txt(30).setText("40010099"); },
+         "Il fornitore richiesto non ha la partita iva"},
+        {"accesso rifiutato", [](frmFELisPas&) { ImpostazioniAvvio::Programma().gsHubPwd = QStringLiteral("sbagliata"); },
+         "Errore nella connessione all'HUB" + CrLf + "Credenziali non valide"},
+        {"elenco in errore", [&](frmFELisPas&) { guasto("stato", 7, "Servizio sospeso"); },
+         "Errore nella lettura dei dati" + CrLf + "Servizio sospeso"},
+        {"risposta vuota", [&](frmFELisPas&) { guasto("vuoto"); }, "Non ci sono dati estratti"},
+        {"nessun documento", [](frmFELisPas& f) { f.txt(10).setText("01/01/2020"); f.txt(20).setText("31/01/2020"); },
+         "Non ci sono documenti con i dati richiesti"},
+        {"nessuno del fornitore", [](frmFELisPas& f) { f.txt(30).setText("40010099"); f.lab(35).setCaption("99999999999"); },
+         "Non ci sono documenti con i dati richiesti"},
+        {"risposta malformata", [&](frmFELisPas&) { guasto("malformato"); }, "Errore("},
+    };
+    for (const Caso& c : casi) {
+        frmFELisPas* form = apri();
+        ASSERT_NE(form, nullptr) << c.nome.toStdString();
+        c.prepara(*form);
+        const QStringList testi = lista(*form, 1);
+        ASSERT_EQ(testi.size(), 1) << c.nome.toStdString();
+        if (c.messaggio == "Errore(") {
+            EXPECT_TRUE(testi[0].startsWith(c.messaggio)) << testi[0].toStdString();
+        } else {
+            EXPECT_EQ(testi[0], c.messaggio) << c.nome.toStdString();
+        }
+        EXPECT_FALSE(form->PicContenitore->Visible()) << c.nome.toStdString();
+        EXPECT_FALSE(form->picComandi->Visible()) << c.nome.toStdString();
+        EXPECT_FALSE(form->PicLettura->Visible()) << c.nome.toStdString();
+        EXPECT_TRUE(form->ComLista->Enabled()) << c.nome.toStdString();
+        ImpostazioniAvvio::Programma().gsHubPwd = testkit::HubLocale::Password;
+        form->Unload();
+        testkit::eseguiEventi(10);
+    }
+}
+
+// The rows, count and total of a query: the supplier filter ignores letter case, "Solo documenti
+// non scaricati" leaves out what was downloaded, a second query logs in no second time.
+TEST_F(ScaricoPassive, InterrogazioneFiltroFornitoreEScaricati)
+{
+    const auto& ricevuti = hub.modello().ricevuti();
+    ASSERT_FALSE(ricevuti.isEmpty());
+    const QString partitaIva = ricevuti.first().dati.idCodice;
+    int suoi = 0;
+    double totale = 0;
+    for (const auto& d : ricevuti)
+        if (d.dati.idCodice.compare(partitaIva, Qt::CaseInsensitive) == 0) {
+            ++suoi;
+            totale += d.dati.totale.toDouble();
+        }
+    ASSERT_LT(suoi, ricevuti.size());
+
+    frmFELisPas* form = apri();
+    ASSERT_NE(form, nullptr);
+    form->txt(30).setText(QStringLiteral("40010001"));
+    form->lab(35).setCaption(partitaIva.toLower() == partitaIva ? partitaIva.toUpper() : partitaIva.toLower());
+    EXPECT_TRUE(lista(*form, 0).isEmpty());
+    EXPECT_EQ(form->elenco.mlNumDoc, suoi);
+    EXPECT_EQ(form->labLetti->Caption(), QString::number(suoi));
+    EXPECT_EQ(form->LabTotale->Caption(), QLocale(QLocale::Italian).toString(totale, 'f', 2));
+    EXPECT_EQ(form->elenco.msIdHub.size(), ricevuti.size() + 1);  // every document keeps its id
+    EXPECT_TRUE(form->PicContenitore->Visible());
+
+    const int accessi = hub.modello().accessi;
+    hub.modello().ricevuti()[1].scaricato = true;
+    form->txt(30).setText(QString());
+    form->lab(35).setCaption(QString());
+    for (const auto& [noScar, attesi] : {std::pair{1, ricevuti.size() - 1}, std::pair{0, ricevuti.size()}}) {
+        form->cheNoScar->setValue(noScar);
+        EXPECT_TRUE(lista(*form, 0).isEmpty());
+        EXPECT_EQ(form->elenco.mlNumDoc, attesi) << noScar;
+    }
+    EXPECT_EQ(hub.modello().accessi, accessi);
+}
+
+// "Trasf." of a Hub id: nothing imported, then the invoice's reference with its marks.
+TEST_F(ScaricoPassive, StatoTrasferimento)
+{
+    frmFELisPas* form = apri();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->StatoTrasf(QStringLiteral("HUB-1")), QString());
+    struct Caso {
+        QString contabilizzato, stampato, atteso;
+    };
+    for (const Caso& c : QList<Caso>{{"S", "S", "125-Contab.-Stampato"}, {"s", "", "125-Contab."}, {"N", "s", "125-Stampato"}}) {
+        ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, QStringLiteral("Delete From FatXmlTest"));
+        ConnessioneDitta::ggConnessioneDb().EseguiSql(
+            idDb, QStringLiteral("Insert Into FatXmlTest (XmlAnno, XmlNumRif, NomeFile, FEIDHub, Contabilizzato, Stampato) Values (2026, 125, 'a.xml', 'HUB-1', '%1', '%2')")
+                      .arg(c.contabilizzato, c.stampato));
+        EXPECT_EQ(form->StatoTrasf(QStringLiteral("HUB-1")), c.atteso) << c.atteso.toStdString();
+    }
+}
+
+// What the Hub answers per document in one run: a text that is not XML, an empty content and an
+// expired session (one new login, the document asked again) are entries or retries, and the
+// run goes on to the end.
+TEST_F(ScaricoPassive, RisposteDelHubPerDocumento)
+{
+    frmFELisPas* form = elenca();
+    ASSERT_NE(form, nullptr);
+    form->CheCarica->setValue(0);
+    for (const char* tipo : {"malformato", "base64vuoto", "scaduta"})
+        hub.controllo(QStringLiteral("guasto"), {{QStringLiteral("operazione"), QStringLiteral("ScaricaFileFatturaPassiva")},
+                                                 {QStringLiteral("tipo"), QString::fromLatin1(tipo)}});
+    const auto fattura = [&](long r) {
+        const long d = form->elenco.Documento(r);
+        return form->elenco.TestoCella(d, 1) + QStringLiteral(" - ") + form->elenco.TestoCella(d, 2);
+    };
+    const auto numero = [&](long r) { return form->elenco.TestoCella(form->elenco.Documento(r), 1); };
+    const int accessi = hub.modello().accessi;
+    const QStringList messaggi = scarica(*form, {numero(0), numero(1), numero(2), numero(3)}, 1);
+    EXPECT_EQ(messaggi, QStringList{QStringLiteral("Non esiste fattura ") + fattura(0) + CrLf + QStringLiteral("File senza contenuto ")
+                                    + fattura(1)});
+    EXPECT_EQ(hub.modello().accessi, accessi + 1);
+    // The Hub served the second, the third (once, after the new login) and the fourth.
+    EXPECT_EQ(hub.modello().chiamate.value(QStringLiteral("ScaricaFileFatturaPassiva")), 3);
+    const QStringList file = QDir(form->msDirScarico).entryList(QDir::Files);
+    EXPECT_EQ(file.size(), 2) << file.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(form->elenco.ContaSelezionati(), 0);
+}
+
+// "&Prosegui" of the import panel refuses a field in error and a supplier to create without
+// group and ledger; nothing is downloaded.
+TEST_F(ScaricoPassive, ProseguiConDatiNonValidi)
+{
+    frmFELisPas* form = elenca();
+    ASSERT_NE(form, nullptr);
+    form->elenco.ImpostaSelez(0, true);
+    testkit::clic(form->comDownDoc(0));
+    ASSERT_TRUE(form->PicAltriDati->Visible());
+    struct Caso {
+        std::function<void()> prepara;
+        QString messaggio;
+    };
+    const QList<Caso> casi = {
+        {[&] {
+             form->txt(70).setText(QString());
+             form->cheCreaForn->setValue(1);
+         },
+         "Per creare i fornitori compilare sia il gruppo che il mastro"},
+        // A VAT code left in the error colour by its check.
+        {[&] { form->txt(50).setBackColor(ImpostazioniAvvio::Programma().ColoreErrore); }, "ci sono dei dati non validi"},
+    };
+    for (const Caso& c : casi) {
+        c.prepara();
+        QStringList testi;
+        {
+            testkit::RisposteModali risposte;
+            risposte.form(rispondi(&testi));
+            testkit::clic(*form->ComProsegui);
+        }
+        EXPECT_EQ(testi, QStringList{c.messaggio}) << testi.join("|").toStdString();
+        EXPECT_TRUE(form->PicAltriDati->Visible());
+    }
+    EXPECT_EQ(hub.modello().chiamate.value(QStringLiteral("ScaricaFatturaPassiva")), 0);
+    testkit::fotografa(*form, QStringLiteral("frmFELisPas-pannello.png"));
+
+}
+
+// A zip downloaded twice keeps its extension in the clash ("x_1.zip") and is never imported.
+TEST_F(ScaricoPassive, ZipInConflittoNonImportato)
+{
+    frmFELisPas* form = elenca();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->CheCarica->Value(), 1);
+    const QString numero = form->elenco.TestoCella(form->elenco.Documento(0), 1);
+    for (int volta = 0; volta < 2; ++volta) {
+        const QStringList messaggi = scarica(*form, {numero}, 2);
+        EXPECT_EQ(messaggi, QStringList{QStringLiteral("File scaricati nella directory ") + form->msDirScarico});
+    }
+    QStringList file = QDir(form->msDirScarico).entryList(QDir::Files);
+    file.sort();
+    ASSERT_EQ(file.size(), 2) << file.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(file[0].endsWith(QStringLiteral(".zip")));
+    EXPECT_EQ(file[1], file[0].chopped(4) + QStringLiteral("_1.zip"));
+    EXPECT_TRUE(righe(QStringLiteral("Select XmlNumRif from FatXmlTest")).isEmpty());
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "hub/ScaricoDocumentiPassivi.h"
 #include "hub/ScaricoSicuro.h"
 #include "hub/UtilMath.h"
 #include "support/TestKit.h"
@@ -82,6 +83,31 @@ TEST(ScaricoSicuro, ScritturaNumerazioneEDigest)
     EXPECT_EQ(leggi(cartella + QStringLiteral("/z.xml")), dati);
     // No temporary file left behind.
     EXPECT_TRUE(QDir(cartella).entryList({QStringLiteral(".scarico-*")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// Whether a file already in the download folder holds another invoice than the one downloaded.
+TEST(ScaricoSicuro, FileDiUnAltraFattura)
+{
+    testkit::CartellaTemp base;
+    const auto fattura = [](const char* numero) {
+        return QByteArray("<?xml version=\"1.0\"?><p:FatturaElettronica xmlns:p=\"urn:x\"><FatturaElettronicaBody><DatiGenerali>"
+                          "<DatiGeneraliDocumento><Numero>")
+               + numero + "</Numero></DatiGeneraliDocumento></DatiGenerali></FatturaElettronicaBody></p:FatturaElettronica>";
+    };
+    scriviFile(base.file("a1.xml"), fattura("A-1"));
+    scriviFile(base.file("rotto.xml"), "<FatturaElettronica><Numero>A-1");
+    ASSERT_TRUE(QFile::link(base.file("a1.xml"), base.file("link.xml")));
+    struct Caso {
+        const char* file;
+        const char* numero;
+        bool diverso;
+    };
+    const Caso casi[] = {{"a1.xml", "A-1", false}, {"a1.xml", "a-1", false}, {"a1.xml", "A-2", true},
+                         {"rotto.xml", "A-1", true}, {"link.xml", "A-1", true}, {"manca.xml", "A-1", true}};
+    for (const Caso& c : casi)
+        EXPECT_EQ(ScaricoDocumentiPassivi::FileXmlDiverso(base.file(QString::fromLatin1(c.file)), QString::fromLatin1(c.numero)),
+                  c.diverso)
+            << c.file << " " << c.numero;
 }
 
 } // namespace
