@@ -71,6 +71,8 @@ const CampoPannello kCampi[] = {{19, 5580, 180, 5820, 120, 495, 20, 6420, 180, 1
                                 {12, 5580, 1320, 5820, 1260, 2775, 12, 8640, 1320, 1990, "Indirizzo di replay"},
                                 {9, 0, 1680, 240, 1620, 2775, 15, 3060, 1680, 2460, "Descriz. email di invio(centro)"},
                                 {18, 5580, 1680, 5820, 1620, 2775, 10, 8640, 1620, 1990, "Descriz. per l'oggetto email"}};
+// The one caption of the panel that stands higher, on two lines.
+constexpr int kEtichettaDueRighe = 10;
 
 // Keys of the per-configuration parameters read and written as text, in number order.
 struct ChiaveTesto {
@@ -142,7 +144,7 @@ void FrmSceltaStam::creaPaginaPdfEmail()
         for (const CampoPannello& k : kCampi) {
             box(k.n + o, k.boxLeft, k.boxTop, pan);
             txt.Crea(1000 + k.n + o, {k.left, k.top, k.width, 285, {}, -1, pan});
-            etichetta(k.etichetta + o, k.etLeft, k.etTop, k.etWidth, 255, k.didascalia, pan);
+            etichetta(k.etichetta + o, k.etLeft, k.etTop, k.etWidth, k.etichetta == kEtichettaDueRighe ? 375 : 255, k.didascalia, pan);
         }
         txt(1015 + o).setPasswordChar(QStringLiteral("*"));
         box(20 + o, 0, 1980, pan);
