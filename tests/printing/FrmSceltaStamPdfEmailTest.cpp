@@ -322,6 +322,37 @@ TEST_F(PaginaPdfEmail, AnnullaRileggiEDatiCorrenti)
     testkit::fotografa(*f, s("FrmSceltaStamPdfEmail.png"));
 }
 
+TEST_F(PaginaPdfEmail, CercaCartellaStunnelEFile)
+{
+    menu.ImpostaParametro(s("EmailTipoNum"), s("3"));
+    apri();
+    const QString scelto = cartella.file(s("stunnel/stunnel.exe"));
+    QDir(cartella.percorso()).mkdir(s("stunnel"));
+    QFile(scelto).open(QIODevice::WriteOnly);
+    const QString nuovo = cartella.file(s("stunnel/fattura.pdf"));  // a new name: no overwrite question
+    struct Caso {
+        int campo;
+        bool annulla;
+        QString atteso;
+    };
+    const QList<Caso> casi{{1221, false, cartella.file(s("stunnel"))},  // the folder of the chosen path
+                           {1221, true, s("prima")},
+                           {1003, false, nuovo},
+                           {1007, true, s("prima")}};
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.campo);
+        f->txt(c.campo).setText(s("prima"));
+        testkit::RisposteModali risposte;
+        if (c.annulla)
+            risposte.annullaDialogo();
+        else
+            risposte.file({c.campo == 1003 ? nuovo : scelto});
+        testkit::clic(f->ComCerca(c.campo));
+        EXPECT_EQ(f->txt(c.campo).Text(), c.atteso);
+    }
+    EXPECT_EQ(f->CodFilePdfEmail->DialogTitle(), s("Nome del file per log"));
+}
+
 // ---- the printer page's switches
 
 TEST_F(PaginaPdfEmail, NomePdfAutomaticoPrendeERendeLaStampante)
@@ -356,6 +387,13 @@ TEST_F(PaginaPdfEmail, NomePdfAutomaticoPrendeERendeLaStampante)
     EXPECT_FALSE(opzioni.LeggiOpzione(s("PdfAutomAbil")).toBool());
     EXPECT_FALSE(opzioni.LeggiOpzione(s("EmailInvia")).toBool());
     EXPECT_EQ(f->CheInviaEmail->Value(), 0);
+    EXPECT_FALSE(f->CheInviaEmail->Enabled());
+
+    // Cleared while another printer is current: the printer stays.
+    testkit::clic(*f->ChePdfAutom);
+    opzioni.osNomeStampante = s("Ufficio");
+    testkit::clic(*f->ChePdfAutom);
+    EXPECT_EQ(opzioni.osNomeStampante, s("Ufficio"));
     EXPECT_FALSE(f->CheInviaEmail->Enabled());
     gsFileIni.clear();
 }
