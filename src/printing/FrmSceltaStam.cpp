@@ -2,6 +2,7 @@
 
 #include "common/AiutoContestuale.h"
 #include "common/FunVarie.h"
+#include "common/Intercetta.h"
 #include "common/RisVid.h"
 #include "common/StampaAttiva.h"
 #include "common/frmMsgCom.h"
@@ -16,6 +17,7 @@
 #include "shell/ImpostazioniAvvio.h"
 #include "shell/Parametri.h"
 
+#include <QTimer>
 #include <cmath>
 
 namespace {
@@ -87,7 +89,6 @@ FrmSceltaStam::FrmSceltaStam()
     ChePdfAutom = Aggiungi<forms::CheckBox>(QStringLiteral("ChePdfAutom"), {180, 5100, 1875, 255, QStringLiteral("Nome file Pdf autom."), 13, p0});
     CheInviaEmail = Aggiungi<forms::CheckBox>(QStringLiteral("CheInviaEmail"), {2160, 5100, 1515, 255, QStringLiteral("Invia per Email"), 14, p0});
     ComParIniPE = Aggiungi<forms::CommandButton>(QStringLiteral("ComParIniPE"), {3840, 4980, 1035, 435, QStringLiteral("Par ini Pdf/Email"), 15, p0});
-    ComParIniPE->setEnabled(false);  // the PDF and e-mail page is not offered here yet
     Label7.Crea(2, {4800, 5100, 1515, 255, QStringLiteral("Stampa Pagine da:"), -1, p0})->setAlignment(1);
     txt.Crea(10, {6420, 5040, 555, 315, {}, 16, p0});
     Label7.Crea(3, {6840, 5100, 315, 255, QStringLiteral("a:"), -1, p0})->setAlignment(1);
@@ -150,6 +151,7 @@ FrmSceltaStam::FrmSceltaStam()
     CheFisUtilComp = Aggiungi<forms::CheckBox>(QStringLiteral("CheFisUtilComp"), {4260, 4740, 2355, 255, QStringLiteral("Stampo in compresso"), tab, p3});
     codFile = Aggiungi<forms::CommonDialog>(QStringLiteral("codFile"));
     creaPaginaSalvataggio();
+    creaPaginaPdfEmail();
 
     // handlers
     OptStampaSu.eventi().Click = [this](int i) { OptStampaSu_Click(i); };
@@ -176,16 +178,6 @@ FrmSceltaStam::FrmSceltaStam()
         if (i == 0 && ogOpzSta_)
             ogOpzSta_->IndicatoreStampaSu = true;
     };
-    ChePdfAutom->eventi().Click = [this](int) {
-        if (caricamento_ || !ogOpzSta_)
-            return;
-        ogOpzSta_->ImpostaOpzione(QStringLiteral("PdfAutomAbil"), 12, ChePdfAutom->Value() == 1);
-        CheInviaEmail->setEnabled(ChePdfAutom->Value() == 1);
-    };
-    CheInviaEmail->eventi().Click = [this](int) {
-        if (!caricamento_ && ogOpzSta_)
-            ogOpzSta_->ImpostaOpzione(QStringLiteral("EmailInvia"), 12, CheInviaEmail->Value() == 1);
-    };
     cboCassetti->eventi().Click = [this](int) {
         if (ogOpzSta_ && cboCassetti->ListIndex() >= 0)
             ogOpzSta_->ImpostaOpzione(QStringLiteral("NumCassetto"), 2, numeroVoce(cboCassetti->List(cboCassetti->ListIndex())));
@@ -197,6 +189,7 @@ FrmSceltaStam::FrmSceltaStam()
     txt.eventi().GotFocus = [this](int i) {
         FunVarie::SelezionaTesto();
         UtilStampe::ColoreFuocoTxt(txt(i));
+        testoEntrato_ = txt(i).Text();
     };
     txt.eventi().LostFocus = [this](int i) { txt_LostFocus(i); };
     ComOpz.eventi().Click = [this](int i) { ComOpz_Click(i); };
@@ -289,6 +282,7 @@ void FrmSceltaStam::Form_Load()
         porteTutti << p.Port;
     }
     riempiGriglia(*GriPorte, tutti, porteTutti, 40, 10);
+    maParConf = {6, 19, 17, 11, 10, 14, 15, 8, 12, 9, 18, 20, 21};
     ChePdfAutom->setValue(0);
     CheInviaEmail->setValue(0);
     const bool creator = UtilStampe::LeggiParPdfEmail(QStringLiteral("UsaPdfCreator")).toString().compare(QLatin1String("S"), Qt::CaseInsensitive) == 0;
@@ -355,8 +349,9 @@ void FrmSceltaStam::Form_Activate()
     CheInviaEmail->setEnabled(pdf);
     if (CheInviaEmail->Visible() && ogOpzSta_->LeggiOpzione(QStringLiteral("EmailInvia")).toBool())
         CheInviaEmail->setValue(1);
-    forms::DoEvents();
-    caricamento_ = false;
+    // The flag goes off once the pending window events have run. Running them here, inside the
+    // window's own activation, re-entered the activation of a window already gone and crashed.
+    QTimer::singleShot(0, this, [this] { caricamento_ = false; });
 }
 
 void FrmSceltaStam::VisStaAttuale()
@@ -487,6 +482,12 @@ void FrmSceltaStam::ImpostaCboTipoCarta()
 
 void FrmSceltaStam::txt_LostFocus(int Index)
 {
+    // Text number and SMTP port of the e-mail configurations.
+    if (Index >= 1000 && (Index % 100 == 17 || Index % 100 == 19)) {
+        if (txt(Index).Text() != testoEntrato_)
+            ug().FormattaCampo(txt(Index), 3, QStringLiteral("0"));
+        return;
+    }
     if (!ogOpzSta_ || (Index != 10 && Index != 20 && Index != 30 && Index != 40))
         return;
     forms::TextBox& t = txt(Index);
@@ -592,19 +593,18 @@ void FrmSceltaStam::ComOpz_Click(int Index)
     }
 }
 
-bool FrmSceltaStam::RichDatiEmail()
-{
-    // The PDF and e-mail page is not offered here yet: the request counts as cancelled.
-    oiRichDatiEmail_ = 0;
-    return false;
-}
-
 void FrmSceltaStam::ComChiudi_Click() { Unload(); }
 
 void FrmSceltaStam::Form_QueryUnload(int& Cancel, int UnloadMode)
 {
-    (void)UnloadMode;
-    if (!ogOpzSta_)
+    // While the e-mail data are asked, the window's close box is the page's "&Annulla".
+    if (richiestaEmail() && UnloadMode == forms::vbFormControlMenu) {
+        Cancel = 1;
+        Intercetta([this] { ComPEAnnulla_Click(); });
+        return;
+    }
+    // The caller's unload after an e-mail request checks nothing of the print.
+    if (!ogOpzSta_ || perRichiestaEmail_)
         return;
     const stampa::OpzioniStampa& o = *ogOpzSta_;
     auto pagina = [&o](const char* n) {

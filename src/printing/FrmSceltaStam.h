@@ -17,6 +17,7 @@
 #include "printing/SceltaStampa.h"
 
 #include <QPointer>
+#include <array>
 
 // "Scelta della modalità di stampa": destination, printer, tray and paper, page range and the
 // video, file and fixed-length options of a print, edited in place on the caller's options.
@@ -81,6 +82,31 @@ public:
     forms::CommandButton* ComDeSelTutto;
     forms::CommandButton* ComOk;
     forms::CommandButton* ComAnnulla;
+    // PDF and e-mail page
+    forms::PictureBox* PicPdfEmail;
+    forms::Label* Label8;
+    forms::Label* Label9;
+    forms::Label* Label10;
+    forms::Frame* FraPEDove;
+    forms::ControlArray<forms::OptionButton> OptPEDove{*this, QStringLiteral("OptPEDove")};
+    forms::ControlArray<forms::CheckBox> ChePdfEmailSalva{*this, QStringLiteral("ChePdfEmailSalva")};
+    forms::ControlArray<forms::CheckBox> ChePdfEmailVal{*this, QStringLiteral("ChePdfEmailVal")};
+    forms::ControlArray<forms::CommandButton> ComCerca{*this, QStringLiteral("ComCerca")};
+    forms::ControlArray<forms::CommandButton> ComHlp{*this, QStringLiteral("ComHlp")};
+    forms::ComboBox* CboEmailTipoNum;
+    forms::ComboBox* CboEmailToNum;
+    forms::ControlArray<forms::PictureBox> PicEmailAttiva{*this, QStringLiteral("PicEmailAttiva")};
+    forms::ControlArray<forms::Frame> FraTipoInvio{*this, QStringLiteral("FraTipoInvio")};
+    forms::ControlArray<forms::OptionButton> OptPETipoInvio{*this, QStringLiteral("OptPETipoInvio")};
+    forms::CommandButton* ComPEOk;
+    forms::CommandButton* ComPEAnnulla;
+    forms::CommandButton* ComPESalva;
+    forms::CommandButton* ComPeDatiCor;
+    forms::CommandButton* ComPERileggi;
+    forms::CommandButton* ComPECanc;
+    forms::CommandButton* ComPESel;
+    forms::CommandButton* ComPEDesel;
+    forms::CommonDialog* CodFilePdfEmail;
 
     // SceltaStampa
     void ogOpzSta(stampa::OpzioniStampa* opzioni) override { ogOpzSta_ = opzioni; }
@@ -110,6 +136,30 @@ public:
     void ComAnnulla_Click();
     void ComUsaDef_Click();
 
+    // PDF and e-mail page
+    void ComParIniPE_Click();
+    void ChePdfAutom_Click();
+    void CheInviaEmail_Click();
+    void ImpostaPdfAutom();
+    void MostraIniPE();
+    void AggIniPE();
+    QString SalvaCancIniPE();
+    bool IndInVet(int piNumPar) const;
+    bool CtrlTxtValidi();
+    void PESelDeselSalOpz(bool pbSelez);
+    void MostraEmailTipoCor(bool pbAggLista);
+    void MostraEmailToCor(bool pbAggLista);
+    void ComPEOk_Click();
+    void ComPEAnnulla_Click();
+    void ComPESalva_Click();
+    void ComPECanc_Click();
+    void ComPERileggi_Click();
+    void ComPeDatiCor_Click();
+    void ComCerca_Click(int Index);
+    void ComHlp_Click(int Index);
+    void CboEmailTipoNum_Click();
+    void CboEmailToNum_Click();
+
 protected:
     void Form_Load() override;
     void Form_Activate() override;
@@ -121,6 +171,9 @@ private:
     void ImpostaCboCassetti();
     void ImpostaCboTipoCarta();
     void creaPaginaSalvataggio();
+    void creaPaginaPdfEmail();
+    bool richiestaEmail() const { return oiRichDatiEmail_ == 1000; }
+    void chiudiPaginaPE();
     void apriPaginaSalvataggio(bool cancella);
     QString testoFatt() const;
     void riempiGriglia(forms::FlexGrid& g, const QStringList& nomi, const QStringList& porte, int nome, int porta);
@@ -132,4 +185,11 @@ private:
     bool riempimento_ = false;
     bool mbCancOpz = true;
     QString cartellaScelta_;  // folder of the file last chosen in the dialog's file chooser
+    // PDF and e-mail page
+    std::array<std::int16_t, 13> maParConf{};
+    std::int16_t miConfEmail = 1;
+    std::int16_t miEmailTo = 1;
+    bool mbMultiConf = false;
+    bool perRichiestaEmail_ = false;  // opened only to ask the e-mail data: the caller unloads it
+    QString testoEntrato_;            // text of the field that last took the focus
 };

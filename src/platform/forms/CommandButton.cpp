@@ -5,11 +5,76 @@
 
 #include <QPalette>
 #include <QPushButton>
+#include <QEvent>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 namespace forms {
 
+namespace {
+
+// A push button whose caption goes on to further lines at its blanks when it does not fit
+// on one and the button is high enough for them, as a VB command button's does.
+class PulsanteVb : public QPushButton {
+public:
+    void impostaDidascalia(const QString& testo)
+    {
+        didascalia_ = testo;
+        aggiorna();
+    }
+    const QString& didascalia() const { return didascalia_; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QPushButton::resizeEvent(e);
+        aggiorna();
+    }
+    void changeEvent(QEvent* e) override
+    {
+        QPushButton::changeEvent(e);
+        if (e->type() == QEvent::FontChange)
+            aggiorna();
+    }
+
+private:
+    // The width a line takes, without the access-key marks.
+    int larghezza(QString riga) const
+    {
+        riga.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&')).replace(QChar(1), QLatin1Char('&'));
+        return fontMetrics().horizontalAdvance(riga);
+    }
+
+    void aggiorna()
+    {
+        QStyleOptionButton opzioni;
+        initStyleOption(&opzioni);
+        const QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &opzioni, this);
+        const int spazio = area.width();
+        QString testo = didascalia_;
+        if (!didascalia_.contains(QLatin1Char('\n')) && larghezza(didascalia_) > spazio) {
+            QStringList righe;
+            for (const QString& parola : didascalia_.split(QLatin1Char(' '))) {
+                if (!righe.isEmpty() && larghezza(righe.last() + QLatin1Char(' ') + parola) <= spazio)
+                    righe.last() += QLatin1Char(' ') + parola;
+                else
+                    righe << parola;
+            }
+            // Only where the lines have room: a low button keeps its one line.
+            if (righe.size() * fontMetrics().lineSpacing() <= area.height())
+                testo = righe.join(QLatin1Char('\n'));
+        }
+        if (text() != testo)
+            setText(testo);
+    }
+
+    QString didascalia_;
+};
+
+} // namespace
+
 CommandButton::CommandButton(Form& form, const QString& nome, int indice, Control* contenitore)
-    : Control(form, nome, indice, contenitore), pulsante_(new QPushButton)
+    : Control(form, nome, indice, contenitore), pulsante_(new PulsanteVb)
 {
     pulsante_->setAutoDefault(false);
     pulsante_->setFocusPolicy(Qt::StrongFocus);
@@ -17,8 +82,8 @@ CommandButton::CommandButton(Form& form, const QString& nome, int indice, Contro
     connect(pulsante_, &QPushButton::clicked, this, [this] { scatena(eventi().Click); });
 }
 
-QString CommandButton::Caption() const { return pulsante_->text(); }
-void CommandButton::setCaption(const QString& c) { pulsante_->setText(c); }
+QString CommandButton::Caption() const { return static_cast<PulsanteVb*>(pulsante_)->didascalia(); }
+void CommandButton::setCaption(const QString& c) { static_cast<PulsanteVb*>(pulsante_)->impostaDidascalia(c); }
 
 void CommandButton::setDefault(bool v)
 {

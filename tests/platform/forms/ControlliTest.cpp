@@ -2,6 +2,7 @@
 #include "platform/forms/CodiciTasto.h"
 #include "platform/forms/Colori.h"
 #include "platform/forms/ComboBox.h"
+#include "platform/forms/CommandButton.h"
 #include "platform/forms/ControlArray.h"
 #include "platform/forms/Dialoghi.h"
 #include "platform/forms/Form.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -137,6 +139,24 @@ TEST_F(ControlliTest, ValuesChangedByCodeRaiseTheEventsVbRaises)
     EXPECT_EQ(che->Value(), vbUnchecked);
     testkit::clic(*che);
     EXPECT_EQ(che->Value(), vbChecked);
+}
+
+TEST_F(ControlliTest, ButtonCaptionGoesOnToASecondLineOnlyWhereItHasRoom)
+{
+    const QString testo = QStringLiteral("Par ini Pdf/&Email");
+    auto* alto = f->Aggiungi<CommandButton>(QStringLiteral("alto"), {120, 120, 1035, 615, testo});
+    auto* basso = f->Aggiungi<CommandButton>(QStringLiteral("basso"), {120, 720, 1035, 255, testo});
+    auto* largo = f->Aggiungi<CommandButton>(QStringLiteral("largo"), {120, 1200, 4000, 435, testo});
+    testkit::mostra(*f);
+    auto mostrato = [](CommandButton* b) { return static_cast<QPushButton*>(b->widget())->text(); };
+    EXPECT_EQ(alto->Caption(), testo);
+    EXPECT_TRUE(mostrato(alto).contains(QLatin1Char('\n'))) << mostrato(alto).toStdString();
+    EXPECT_EQ(QString(mostrato(alto)).replace(QLatin1Char('\n'), QLatin1Char(' ')), testo);
+    EXPECT_EQ(mostrato(basso), testo);
+    EXPECT_EQ(mostrato(largo), testo);
+    // Widened, the caption is back on one line.
+    alto->setWidth(4000);
+    EXPECT_EQ(mostrato(alto), testo);
 }
 
 TEST_F(ControlliTest, MultiLineTextKeepsCrLfAndCountsItInTheSelection)
