@@ -87,6 +87,20 @@ void premiSu(QWidget* w, int keyCode, int shift)
     lascia();
 }
 
+// On a real display activation is a round trip through the X server (and the window manager);
+// offscreen it is immediate.
+void attendiAttivazione(QPointer<QWidget> w)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    QElapsedTimer attesa;
+    attesa.start();
+    while (w && w->isVisible() && !w->isActiveWindow() && attesa.elapsed() < 2000) {
+        QThread::msleep(5);
+        QCoreApplication::processEvents();
+    }
+}
+
 } // namespace
 
 void mostra(forms::Form& form)
@@ -94,10 +108,17 @@ void mostra(forms::Form& form)
     form.Show();
     lascia();
     lascia();
+    attendiAttivazione(form.finestra());
 }
 
 void fuoco(forms::Control& c)
 {
+    // Keys go to the focused control of the active window only: on a real display the window
+    // manager decides when a window becomes active, as it does for a user's click.
+    if (QWidget* w = c.widgetFuoco(); w && w->window()->isVisible() && !w->window()->isActiveWindow()) {
+        w->window()->activateWindow();
+        attendiAttivazione(w->window());
+    }
     c.SetFocus();
     lascia();
 }
@@ -315,18 +336,10 @@ void RisposteModali::annullaDialogo()
 void RisposteModali::aperta(QWidget* finestra)
 {
     QPointer<QWidget> w(finestra);
-    // Let the window become active and take its first focus, as it does for a user. On a real
-    // display activation is a round trip through the X server (and the window manager).
+    // Let the window become active and take its first focus, as it does for a user.
     for (int i = 0; i < 3 && w; ++i)
         QCoreApplication::processEvents();
-    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
-        QElapsedTimer attesa;
-        attesa.start();
-        while (w && w->isVisible() && !w->isActiveWindow() && attesa.elapsed() < 2000) {
-            QThread::msleep(5);
-            QCoreApplication::processEvents();
-        }
-    }
+    attendiAttivazione(w);
     if (!w || !w->isVisible())
         return;
 
