@@ -99,4 +99,93 @@ TEST_F(Layout, OrdinaryInvoiceHeaderBlocksAndFooter)
     EXPECT_TRUE(trova(t, s("SEGUE")).isEmpty());
 }
 
+TEST_F(Layout, LongInvoiceBreaksPagesWithSegueAndTheHeaderOnEveryPage)
+{
+    const QList<Testo> t = stampa("lunga");
+    ASSERT_EQ(pagine(t), 3);
+    for (int p = 1; p <= 3; ++p) {
+        controllaPosti(t, {{"TOTALE MERCE", 'S', 2, 37, piede(2.5)}, {"L-1", 'S', 115, 45, 55},
+                           {"GAMMA SRL", 'S', 10, 150, 5}, {"COD. ARTICOLO", 'C', 1, 23, 68.5}},
+                       p);
+        const char* numero[] = {"1", "2", "3"};
+        controllaPosti(t, {{numero[p - 1], 'C', 179, 15, 55}}, p);
+        if (p < 3) {
+            controllaPosti(t, {{"SEGUE", 'C', 71, 24, piede(43)}}, p);
+            EXPECT_TRUE(trova(t, s("80,00"), p).isEmpty()) << p;
+            EXPECT_TRUE(trova(t, s("97,60"), p).isEmpty()) << p;
+        }
+    }
+    EXPECT_TRUE(trova(t, s("SEGUE"), 3).isEmpty());
+    controllaPosti(t, {{"Riga 1", 'S', 26, 63, riga(0)}, {"1,00", 'D', 100, 20, riga(0)}, {"Riga 36", 'S', 26, 63, riga(35)},
+                       {"C37", 'S', 1, 23, riga(36)}},
+                   1);
+    // The description of line 37 starts on the last row of page 1 and goes on at 72.
+    const QList<Testo> inizio = trova(t, s("C37"), 1);
+    ASSERT_EQ(inizio.size(), 1);
+    QString descrizione;
+    for (const Testo& x : t)
+        if ((x.pagina == 1 && std::abs(x.y1 - inizio.at(0).y1) < 0.2 && x.x1 > inizio.at(0).x1 + 20 && x.x1 < inizio.at(0).x1 + 40) ||
+            (x.pagina == 2 && x.y1 < inizio.at(0).y1 - 137 && x.y1 > inizio.at(0).y1 - 146 && x.x1 < inizio.at(0).x1 + 40 &&
+             x.x1 > inizio.at(0).x1 + 20))
+            descrizione += x.testo + u' ';
+    EXPECT_EQ(descrizione.trimmed(), s("Inizio della descrizione lunga che va a capo, prosegue sulla pagina seguente, occupa ancora una riga intera e finisce soltanto qui"));
+    controllaPosti(t, {{"Riga 38", 'S', 26, 63, riga(2)}, {"Riga 72", 'S', 26, 63, riga(36)}}, 2);
+    controllaPosti(t, {{"Riga 73", 'S', 26, 63, riga(0)}, {"Riga 80", 'S', 26, 63, riga(7)}, {"80,00", 'D', 1, 39, piede(6)},
+                       {"97,60", 'D', 94, 25, piede(43)}, {"0,00", 'D', 171, 24, piede(43)}},
+                   3);
+}
+
+TEST_F(Layout, SimplifiedInvoiceBucketsAndPaymentTypeText)
+{
+    const QList<Testo> t = stampa("semplificata");
+    ASSERT_EQ(pagine(t), 1);
+    controllaPosti(t, {
+        {"IMPORTO", 'C', 122, 23, 68.5}, {"IMPOSTA", 'C', 165, 22, 68.5},
+        {"FGHI", 'C', 1, 13, 63}, {"ABCDE", 'S', 16, 71, 63},
+        {"Prima", 'S', 26, 63, riga(0)}, {"10,00", 'D', 122, 23, riga(0)}, {"2,20", 'D', 165, 22, riga(0)},
+        {"22", 'C', 187.5, 8, riga(0)}, {"0,00", 'D', 165, 22, riga(1)}, {"0", 'C', 187.5, 8, riga(1)},
+        {"20,00", 'D', 122, 23, riga(2)}, {"4,40", 'D', 165, 22, riga(2)},
+        {"Quarta", 'S', 26, 63, riga(3)}, {"10,00", 'D', 122, 23, riga(3)}, {"2,2", 'C', 187.5, 8, riga(3)},
+        // Bucket 0 (VAT as an amount) at y 15 without a code, then a1 (A1 and a1) and b2.
+        {"0", 'D', 134, 10, piede(15)}, {"10,00", 'D', 145, 23, piede(15)}, {"2,20", 'D', 172, 22, piede(15)},
+        {"a1", 'S', 117, 23, piede(19)}, {"22", 'D', 134, 10, piede(19)}, {"30,00", 'D', 145, 23, piede(19)},
+        {"6,60", 'D', 172, 22, piede(19)}, {"b2", 'S', 117, 23, piede(23)}, {"10,00", 'D', 145, 23, piede(23)},
+        {"0=Esente art. 10", 'S', 1, 113, piede(15)},
+        {"50,00", 'D', 1, 39, piede(6)}, {"40,00", 'D', 1, 23, piede(43)}, {"8,80", 'D', 26, 18, piede(43)},
+        {"10,00", 'D', 46, 26, piede(43)}, {"58,80", 'D', 94, 25, piede(43)},
+    });
+    EXPECT_TRUE(trova(t, s("PREZZO UN.")).isEmpty());
+    EXPECT_TRUE(trova(t, s("A1")).isEmpty());
+}
+
+TEST_F(Layout, PaymentsInTheBodyAndVatRowsBeyondTheBand)
+{
+    const QList<Testo> t = stampa("pagamenti");
+    ASSERT_EQ(pagine(t), 2);
+    controllaPosti(t, {
+        {"Merce varia", 'S', 26, 63, riga(0)},
+        // Seven summary rows: six in the footer, the seventh in the body before the payments.
+        {"Riepilogo IVA (segue)", 'S', 26, 63, riga(2)}, {"42 (Dif)", 'S', 26, 63, riga(3)},
+        {"4", 'D', 100, 20, riga(3)}, {"100,00", 'D', 122, 23, riga(3)}, {"4,00", 'D', 165, 22, riga(3)},
+        {"Scadenze", 'S', 26, 63, riga(5)}, {"contanti", 'S', 26, 63, riga(6)},
+        {"il 30/04/2024 di 100,00", 'S', 26, 63, riga(7)}, {"bonifico", 'S', 26, 63, riga(8)},
+        {"Iban: IBAN1", 'S', 26, 63, riga(9)}, {"il 31/05/2024 di 100,00", 'S', 26, 63, riga(10)},
+        {"Iban: IBAN2", 'S', 26, 63, riga(11)}, {"il 30/06/2024 di 301,00", 'S', 26, 63, riga(12)},
+        {"N1", 'S', 117, 23, piede(15)}, {"5 (Split)", 'S', 117, 23, piede(35)},
+        {"N1=Escluso", 'S', 1, 113, piede(15)}, {"N3.1=Non imponibile", 'S', 1, 113, piede(23)},
+        {"400,00", 'D', 1, 23, piede(43)}, {"41,00", 'D', 26, 18, piede(43)}, {"60,00", 'D', 46, 26, piede(43)},
+        {"501,00", 'D', 171, 24, piede(43)},
+    });
+    // Nothing drawn over the totals band.
+    for (const Testo& x : t)
+        if (x.pagina == 1 && x.y1 > trova(t, s("DATA RICEZIONE")).at(0).y1 - 51.5 + piede(36))
+            EXPECT_TRUE(x.y1 > trova(t, s("DATA RICEZIONE")).at(0).y1 - 51.5 + piede(39)) << x.testo.toStdString();
+    // Nine uniform instalments go to the body too: heading with the method, the bank once.
+    controllaPosti(t, {{"Scadenze bonifico", 'S', 26, 63, riga(2)}, {"Iban: IBANZ", 'S', 26, 63, riga(3)},
+                       {"il 01/02/2024 di 10,00", 'S', 26, 63, riga(4)}, {"il 01/10/2024 di 10,00", 'S', 26, 63, riga(12)},
+                       {"90,00", 'D', 171, 24, piede(43)}},
+                   2);
+    EXPECT_EQ(trova(t, s("Iban: IBANZ"), 2).size(), 1u);
+}
+
 } // namespace
