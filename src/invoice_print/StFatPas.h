@@ -152,6 +152,7 @@ private:
     long ColoreGrigio = 0xDCDCDC;  // RGB(220, 220, 220)
     long ColoreOmbra = 0;
     QString ZonaStampa;
+    QString FontCorrente;  // key of the font FatPasFont selected last
     float PosizioneCorpo = 0;
     float ScostamentoPiede = 0;
     std::int16_t DecimaliQuantita = 0, DecimaliPrezzo = 2, DecimaliTotale = 2;

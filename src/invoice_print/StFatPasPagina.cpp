@@ -151,6 +151,7 @@ void StFatPas::FatPasFont(vb::Currency puFontSize, QString& psFontName, const QS
         psFontName + ug().NumeroInTesto(puFontSize) + psGrassetto + psItalico + psSottolineato + psStrikethrough;
     ogStampa->AggiungiFont(stampa::DescrittoreFont(f), chiave);
     ogStampa->SelezionaFont(chiave);
+    FontCorrente = chiave;
 }
 
 void StFatPas::FatPasFont(vb::Currency puFontSize, const QString& psGrassetto)
@@ -240,6 +241,10 @@ bool StFatPas::ctrRiga(std::int16_t liNumRighe, float pnSpzAdd)
         PosizioneCorpo = PosizioneCorpo + pnSpzAdd;
         return false;
     }
+    // The footer and the header choose their own font and alignment; the row that asked for
+    // room goes on with the caller's (a description wrapped across the break stays left-aligned).
+    const QString allineamento = ogStampa->Allineamento;
+    const QString font = FontCorrente;
     StPiede(false);
     ogStampa->NuovaPagina();
     if (Fermata())
@@ -247,6 +252,11 @@ bool StFatPas::ctrRiga(std::int16_t liNumRighe, float pnSpzAdd)
     StampaTestata(false);
     ZonaStampa = QStringLiteral("C");
     PosizioneCorpo = AltezzaTestata - RiduzioneTestata;
+    ogStampa->Allineamento = allineamento;
+    if (!font.isEmpty()) {
+        ogStampa->SelezionaFont(font);
+        FontCorrente = font;
+    }
     return false;
 }
 

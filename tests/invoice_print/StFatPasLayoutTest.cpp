@@ -129,6 +129,8 @@ TEST_F(Layout, LongInvoiceBreaksPagesWithSegueAndTheHeaderOnEveryPage)
              x.x1 > inizio.at(0).x1 + 20))
             descrizione += x.testo + u' ';
     EXPECT_EQ(descrizione.trimmed(), s("Inizio della descrizione lunga che va a capo, prosegue sulla pagina seguente, occupa ancora una riga intera e finisce soltanto qui"));
+    // A page break leaves the description's alignment as it was.
+    controllaPosti(t, {{"prosegue sulla pagina seguente, occupa", 'S', 26, 63, riga(0)}}, 2);
     controllaPosti(t, {{"Riga 38", 'S', 26, 63, riga(2)}, {"Riga 72", 'S', 26, 63, riga(36)}}, 2);
     controllaPosti(t, {{"Riga 73", 'S', 26, 63, riga(0)}, {"Riga 80", 'S', 26, 63, riga(7)}, {"80,00", 'D', 1, 39, piede(6)},
                        {"97,60", 'D', 94, 25, piede(43)}, {"0,00", 'D', 171, 24, piede(43)}},
@@ -186,6 +188,25 @@ TEST_F(Layout, PaymentsInTheBodyAndVatRowsBeyondTheBand)
                        {"90,00", 'D', 171, 24, piede(43)}},
                    2);
     EXPECT_EQ(trova(t, s("Iban: IBANZ"), 2).size(), 1u);
+}
+
+TEST_F(Layout, EveryCopyStartsFromTheFirstInstalmentAndEmptyBuckets)
+{
+    ASSERT_TRUE(amb.carica("ordinaria"));
+    ASSERT_TRUE(amb.carica("semplificata"));
+    StFatPas st;
+    st.oiNumCopie = 2;
+    const QList<Testo> t = testiPdf(amb.stampa(st));
+    EXPECT_EQ(st.TestoErrori, QString());
+    ASSERT_EQ(pagine(t), 4);
+    for (int p : {1, 2})
+        controllaPosti(t, {{"MP05", 'C', 1, 13, 63}, {"Banca Prova", 'S', 89, 105, 63}, {"172,00", 'D', 171, 24, piede(43)},
+                           {"150,00", 'D', 1, 39, piede(6)}, {"1", 'C', 179, 15, 55}},
+                       p);
+    for (int p : {3, 4})
+        controllaPosti(t, {{"a1", 'S', 117, 23, piede(19)}, {"30,00", 'D', 145, 23, piede(19)},
+                           {"40,00", 'D', 1, 23, piede(43)}, {"50,00", 'D', 1, 39, piede(6)}},
+                       p);
 }
 
 } // namespace
