@@ -209,4 +209,29 @@ TEST_F(Layout, EveryCopyStartsFromTheFirstInstalmentAndEmptyBuckets)
                        p);
 }
 
+TEST_F(Layout, DataThatCannotBeSplitOrShortenedPrintAndTheBatchGoesOn)
+{
+    const QList<Testo> t = stampa("varie");
+    ASSERT_EQ(pagine(t), 2);
+    controllaPosti(t, {{"ABC", 'C', 1, 13, 63}, {"Scadenze Rimessa diretta", 'S', 1, 190, 266},
+                       {"122,00", 'D', 171, 24, piede(43)}, {"100,00", 'D', 1, 23, piede(43)}},
+                   1);
+    // The all-zero VAT row is hidden with its expenses; no total, no negative stamp duty.
+    EXPECT_TRUE(trova(t, s("N1")).isEmpty());
+    EXPECT_TRUE(trova(t, s("5,00")).isEmpty());
+    EXPECT_EQ(trova(t, s("122,00")).size(), 1u);
+    EXPECT_TRUE(trova(t, s("-2,00")).isEmpty());
+    // Neither due date nor code: the list is " di " and the amount (its blank before "di").
+    controllaPosti(t, {{"Scadenze", 'S', 1, 190, 266}, {"di 10,00", 'S', 1.9, 190, 270}, {"10,00", 'D', 94, 25, piede(43)}}, 2);
+}
+
+TEST_F(Layout, ZeroVatRowsShowWhenTheSettingAsksForThem)
+{
+    amb.azienda.menu.ImpostaParametro(s("Personal.Plimor.§RigaZeroDescr"), s("N"));
+    const QList<Testo> t = stampa("varie");
+    controllaPosti(t, {{"N1", 'S', 117, 23, piede(19)}, {"0,00", 'D', 145, 23, piede(19)},
+                       {"N1=Escluso", 'S', 1, 113, piede(15)}, {"5,00", 'D', 64, 39, piede(6)}},
+                   1);
+}
+
 } // namespace
