@@ -50,6 +50,13 @@ public:
     }
     void memo(float x, float y, float l, const QString& t, bool ctr) { st.FatPasStMemo(x, y, l, t, ctr); }
     void cassa() { st.StCassaPrevid(); }
+    void pagamenti() { st.StPagamenti(); }
+    // The next invoice of the selection becomes the current one.
+    void prossima()
+    {
+        st.ad_.RecordSuccessivo(st.RecTestata);
+        st.PreparaDocumento();
+    }
     void testata()
     {
         st.StampaTestata(true);
@@ -247,6 +254,33 @@ TEST_F(Disegno, PensionFundBlockKeepsItsTitleWithTheFirstRow)
         ASSERT_EQ(pagine.size(), 1);
         EXPECT_NEAR(StFatPasProva::y(pagine[0], s("Cassa Previdenza")), 212.5, 1e-4);
         EXPECT_NEAR(StFatPasProva::y(pagine[0], s("1.250,50")), 216.5, 1e-4);
+    }
+}
+
+TEST(DisegnoPagamenti, PaymentHeadingKeepsFourRowsOrFiveWhenTheMethodsDiffer)
+{
+    Ambiente altra;
+    ASSERT_TRUE(altra.carica("pagamenti"));
+    {
+        // Invoice 4 has mixed methods: heading plus four rows do not fit from 200.
+        StFatPasProva p(altra);
+        p.posizione() = 200;
+        p.pagamenti();
+        const auto pagine = p.pagine();
+        ASSERT_EQ(pagine.size(), 2);
+        EXPECT_NEAR(StFatPasProva::y(pagine[1], s("Scadenze ")), 72.5, 1e-4);
+        EXPECT_NEAR(StFatPasProva::y(pagine[1], s("il 30/04/2024 di 100,00")), 80.5, 1e-4);
+    }
+    {
+        // Invoice 5 is uniform (in the body for its nine instalments): four rows fit.
+        StFatPasProva p(altra);
+        p.prossima();
+        p.posizione() = 200;
+        p.pagamenti();
+        const auto pagine = p.pagine();
+        ASSERT_GE(pagine.size(), 1);
+        EXPECT_NEAR(StFatPasProva::y(pagine[0], s("Scadenze bonifico")), 208.5, 1e-4);
+        EXPECT_NEAR(StFatPasProva::y(pagine[0], s("Iban: IBANZ")), 212.5, 1e-4);
     }
 }
 
