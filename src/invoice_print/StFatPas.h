@@ -142,9 +142,11 @@ private:
     void CalcolaRiepilogoIva();
     void StRiepilogoIvaSegue();
 
-    // The detail and payment rows of the current document.
+    // The detail and payment rows of the current document; `righeProprie_` is the detail
+    // handle the page routines opened themselves.
     QString RecDettagli;
     QString RecPagamenti;
+    QString righeProprie_;
 
     // Layout members (millimetres), set again at every run.
     float OrigineTestata = 0, RiduzioneTestata = 25, AltezzaTestata = 97, AltezzaCorpo = 122;

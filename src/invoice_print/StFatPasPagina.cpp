@@ -68,11 +68,13 @@ void StFatPas::StampaDoc(bool& ok)
     ok = true;
 }
 
-// The rows of the current document and its per-document settings.
+// The rows of the current document and its per-document settings, unless the run has opened
+// them for this document already.
 void StFatPas::PreparaDocumento()
 {
+    if (!RecDettagli.isEmpty() && RecDettagli != righeProprie_)
+        return;
     auto& u = ug();
-    FatturaSemplificata = false;
     const QString tipo = ad_.LeggiCampo(RecTestata, QStringLiteral("DGD_TipoDocumento")).toString().toUpper();
     FatturaSemplificata = tipo == QLatin1String("TD07") || tipo == QLatin1String("TD08") || tipo == QLatin1String("TD09");
     NascondiRigheZero =
@@ -87,6 +89,7 @@ void StFatPas::PreparaDocumento()
                                     QStringLiteral("SELECT FatXmlDett.* FROM FatXmlDett") + chiave +
                                         QStringLiteral(" Order By XmlRigDet"),
                                     false, db::AccessoDati::Snapshot);
+    righeProprie_ = RecDettagli;
     ad_.ChiudiRecordset(RecPagamenti);
     RecPagamenti = ad_.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), {},
                                      QStringLiteral("SELECT FatXmlPag.* FROM FatXmlPag") + chiave +

@@ -1,8 +1,8 @@
-#include "ProvaStampa.h"
+#include "ProvaPagina.h"
 
 #include "platform/print/MotoreStampa.h"
 
-using namespace provastampa;
+using namespace provapagina;
 using stampa::Operazione;
 
 // Reaches the page routines of the printing class on a job of its own, whose recorded pages

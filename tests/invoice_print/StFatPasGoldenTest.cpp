@@ -1,9 +1,9 @@
-#include "ProvaStampa.h"
+#include "ProvaPagina.h"
 
 #include <QDir>
 #include <QImage>
 
-using namespace provastampa;
+using namespace provapagina;
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "ProvaStampa.h"
+#include "ProvaPagina.h"
 
-using namespace provastampa;
+using namespace provapagina;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ProvaStampa.h"
+#include "ProvaPagina.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "ProvaStampa.h"
+#include "ProvaPagina.h"
 #include "accounting/supporto/AziendaDemo.h"
 #include "common/StampaAttiva.h"
 #include "import/CaricaXml.h"
@@ -28,7 +28,7 @@ QString testoPdf(const QString& file)
 // A company holding the published examples, imported.
 struct Ambiente {
     provacont::AziendaDemo azienda;
-    provastampa::AiutoProva aiuto{azienda.menu};
+    provapagina::AiutoProva aiuto{azienda.menu};
     bool carica(const char* nome)
     {
         const QString file = azienda.cartella.file(s(nome));

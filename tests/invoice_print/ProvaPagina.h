@@ -18,7 +18,7 @@
 #include <cmath>
 #include <optional>
 
-namespace provastampa {
+namespace provapagina {
 
 using provacont::s;
 
@@ -147,9 +147,9 @@ inline QList<Testo> trova(const QList<Testo>& testi, const QString& testo, int p
 
 inline int pagine(const QList<Testo>& testi) { return testi.isEmpty() ? 0 : testi.last().pagina; }
 
-} // namespace provastampa
+} // namespace provapagina
 
-namespace provastampa {
+namespace provapagina {
 
 // One text where the layout puts it: field from x to x + larghezza (page millimetres without
 // the left margin), alignment "S", "D" or "C", top of the line at y.
@@ -182,4 +182,4 @@ inline void controllaPosti(const QList<Testo>& testi, std::initializer_list<Post
     }
 }
 
-} // namespace provastampa
+} // namespace provapagina
