@@ -9,8 +9,11 @@
 #include "platform/db/Database.h"
 #include "platform/help/AiutoDecod.h"
 #include "platform/print/OpzioniStampa.h"
+#include "printing/UtilStampe.h"
 #include "schema/CreaDatabase.h"
+#include "shell/Parametri.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -68,16 +71,32 @@ struct Ambiente {
         return true;
     }
 
-    // Prints the selection of `st` to one PDF through the PDF printer; answers its path.
+    // Prints the selection of `st` to one PDF through the PDF printer, named `nome` in the
+    // PDF folder of the INI; answers its path.
     QString stampa(StFatPas& st, const QString& nome = s("fattura"))
     {
+        const QString cartellaPdf = azienda.cartella.file(s("pdf"));
+        QDir().mkpath(cartellaPdf);
+        const QString iniPrima = gsFileIni;
+        gsFileIni = azienda.cartella.file(s("plimor.ini"));
+        QFile ini(gsFileIni);
+        if (ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            ini.write((s("[Base]\r\nDirFatPas=") + cartellaPdf + s("\r\n")).toLocal8Bit());
+        ini.close();
+        azienda.menu.ImpostaParametro(s("UsaPdfCreator"), s("S"));
+        const QString pdf = cartellaPdf + s("/") + nome;
         opzioni.osNomeStampante = s("PDFCreator");
         opzioni.ImpostaOpzione(s("PdfAutomAbil"), 12, true);
-        const QString pdf = azienda.cartella.file(nome);
         opzioni.ImpostaOpzione(s("PdfNomeFile"), 12, pdf);
         st.ogOpzSta = &opzioni;
+        st.obPdfAutom = true;
+        st.obPdfUno = true;
+        st.osPdfNomeRiep = nome;
         st.CartellaTemp = azienda.cartella.percorso() + s("/");
         st.AvviaStampa();
+        gsFileIni = iniPrima;
+        // A print makes its PDF printer the program's printer: the next test starts afresh.
+        UtilStampe::StampanteCambiata = 0;
         return pdf + s(".pdf");
     }
 
