@@ -24,10 +24,27 @@ QImage pagina(const QString& pdf, int numero, const QString& cartella)
     return QImage(base + s(".png")).convertToFormat(QImage::Format_Grayscale8);
 }
 
+// The top-left corner of what is drawn on the page (the first dark column and row).
+QPoint angolo(const QImage& img)
+{
+    int x0 = img.width(), y0 = img.height();
+    for (int y = 0; y < img.height(); ++y) {
+        const uchar* r = img.constScanLine(y);
+        for (int x = 0; x < img.width(); ++x)
+            if (r[x] < 128) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+            }
+    }
+    return {x0, y0};
+}
+
 // Pixels of `pagina` with no pixel within one pixel of them in `golden` closer than 64 grey
-// levels; `differenze` marks them.
+// levels, once both pages are aligned on what they draw (the job's margins move the whole
+// page); `differenze` marks them.
 long pixelDiversi(const QImage& pagina, const QImage& golden, QImage& differenze)
 {
+    const QPoint spostamento = angolo(golden) - angolo(pagina);
     differenze = QImage(pagina.size(), QImage::Format_Grayscale8);
     differenze.fill(255);
     long diversi = 0;
@@ -35,16 +52,23 @@ long pixelDiversi(const QImage& pagina, const QImage& golden, QImage& differenze
         const uchar* r = pagina.constScanLine(y);
         for (int x = 0; x < pagina.width(); ++x) {
             bool simile = false;
+            bool fuori = true;
             for (int dy = -1; dy <= 1 && !simile; ++dy) {
-                const int yy = y + dy;
+                const int yy = y + spostamento.y() + dy;
                 if (yy < 0 || yy >= golden.height())
                     continue;
                 const uchar* g = golden.constScanLine(yy);
                 for (int dx = -1; dx <= 1 && !simile; ++dx) {
-                    const int xx = x + dx;
-                    simile = xx >= 0 && xx < golden.width() && std::abs(int(r[x]) - int(g[xx])) <= 64;
+                    const int xx = x + spostamento.x() + dx;
+                    if (xx < 0 || xx >= golden.width())
+                        continue;
+                    fuori = false;
+                    simile = std::abs(int(r[x]) - int(g[xx])) <= 64;
                 }
             }
+            // Beyond the golden's edge the page must be blank.
+            if (fuori)
+                simile = r[x] >= 192;
             if (!simile) {
                 ++diversi;
                 differenze.scanLine(y)[x] = 0;
