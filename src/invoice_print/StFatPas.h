@@ -7,10 +7,14 @@
 #include "platform/db/AccessoDati.h"
 #include "platform/vb/Currency.h"
 #include "platform/vb/Date.h"
+#include "platform/util/UtilGenerali.h"
 
 #include <QString>
 #include <cstdint>
+#include <array>
+#include <functional>
 #include <memory>
+#include <vector>
 
 // The printing class of received invoices: selects the imported invoices, prints each one in the
 // received-invoice layout and marks it printed.
@@ -58,13 +62,6 @@ public:
 private:
     void StampaDoc(bool& ok);
     void AccodaErroreStampa(long numero, const QString& testo);
-    void StampaTestata(bool primaPag);
-    void StampaDettaglio();
-    void StPiede(bool ultima);
-    void ctrRiga(int righe);
-    void FatPasStCampo(float x, float y, float xFine, const QString& testo, const QString& font,
-                       const QString& allin = QStringLiteral("S"));
-    void FP_StampaLinea(float x1, float y1, float x2, float y2, const QString& modo = {});
     void SegnaStampate(const QList<QPair<int, long>>& chiavi);
 
     std::unique_ptr<stampa::MotoreStampa> ogStampa;
@@ -73,9 +70,103 @@ private:
     QString RoutineCorrente;
     bool DocumentoStampato = false;
     std::int32_t PaginaDocumento = 0, PagineStampa = 0;
-    float PosizioneCorpo = 0;
     vb::Currency TotaleMerce;
     const QString TitoloStampa = QStringLiteral("Stampa Fattura Passiva");
     const QString MascheraPiede = QStringLiteral("#,##0.00");
-    const float AltezzaTestata = 97, AltezzaCorpo = 122, AltezzaRiga = 4;
+
+    // ---- the page: zones, primitives, header, lines, blocks, payment terms, footer
+public:
+    // Display rules of the number texts of a FatturaPA document.
+    static std::int16_t XmlCalcNumDec(const QString& psNumDec);
+    static QString XmlAllinStr(const QString& psStrVal, std::int16_t piNumDec);
+    // The bank text of an instalment.
+    static QString TestoBanca(const QString& modalita, const QString& iban, const QString& abi, const QString& cab,
+                              const QString& istituto);
+    // The payment code and description of an "ASWTIPOPAG" text.
+    static void DividiTipoPag(const QString& testo, QString& codice, QString& descrizione);
+    // The printed text of an other-management-data row of a line ("" = the row is skipped);
+    // `prezzoLordo` tells the gross-price row.
+    static QString TestoAltroDato(const QString& tipo, const QString& testo, const vb::Variant& numero,
+                                  const vb::Variant& data, bool& prezzoLordo);
+    // The lines of the supplier block and of the customer block, read through `campo`.
+    using LettoreCampo = std::function<QString(const char*)>;
+    static QStringList RigheFornitore(const LettoreCampo& campo);
+    static QStringList RigheCliente(const LettoreCampo& campo);
+
+private:
+    friend class StFatPasProva;
+
+    // One row of the VAT summary, ready to print.
+    struct RigaRiepilogoIva {
+        QString codice;      // code text with the chargeability suffix
+        QString aliquota;    // empty when the row shows no rate and tax
+        QString imponibile;
+        QString imposta;
+    };
+    struct RiepilogoIva {
+        bool calcolato = false;
+        QList<RigaRiepilogoIva> righe;
+        QStringList note;
+        vb::Currency imponibile, iva, esente, speseAccessorie;
+    };
+    static constexpr int RigheBandaIva = 6;
+
+    void PreparaDocumento();
+    void PosizioneZona(float& x, float& y);
+    void FP_StampaLinea(float& pnLinX, float& pnLinY, float& pnLinX1, float& pnLinY1, const QString& psLinBox,
+                        std::int16_t piLinDrawWidth, const QString& psLinOmbra, const QString& psLinGrigio);
+    void FatPasFont(vb::Currency puFontSize, QString& psFontName, const QString& psGrassetto,
+                    const QString& psSottolineato, const QString& psStrikethrough, const QString& psItalico);
+    void FatPasFont(vb::Currency puFontSize, const QString& psGrassetto);
+    void FatPasStCampo(float pnPosX, float pnposY, float lnLarghezza, const QString& psCampoStampa, QString& psResto,
+                       const QString& psMultiRiga, bool pbTogliReturn, bool pbCtrRiga);
+    void FatPasStCampo(float pnPosX, float pnposY, float lnLarghezza, const QString& psCampoStampa);
+    void FatPasStMemo(float pnPosX, float pnposY, float lnLarghezza, const QString& psCampoStampa, bool pbCtrRiga);
+    bool ctrRiga(std::int16_t liNumRighe, float pnSpzAdd);
+    std::int32_t LeggiADG(QString& psRecADG, const QString& psXMLIdent, const QString& psADG_TipoDato);
+    void LeggiNumDec();
+    QString Decodifica(const QString& tabella, const vb::Variant& codice);
+    bool Fermata() const;
+
+    void StampaTestata(bool pbPrimaPag);
+    void StampaDettaglio();
+    void StampaAltriDati(std::int32_t& plRiga);
+    void StCausale();
+    void StCassaPrevid();
+    void StRitAcconto();
+    void StampaBloccoRitenuta(const QString& h);
+    void StPagamenti();
+    QString DescPagBanca();
+    void StPiede(bool pbUltima);
+    void StampaIvaDet();
+    void CalcolaRiepilogoIva();
+    void StRiepilogoIvaSegue();
+
+    // The detail and payment rows of the current document; `righeProprie_` is the detail
+    // handle the page routines opened themselves.
+    QString RecDettagli;
+    QString RecPagamenti;
+    QString righeProprie_;
+
+    // Layout members (millimetres), set again at every run.
+    float OrigineTestata = 0, RiduzioneTestata = 25, AltezzaTestata = 97, AltezzaCorpo = 122;
+    float AltezzaRiga = 4, AltezzaRigaIva = 4;
+    long ColoreGrigio = 0xDCDCDC;  // RGB(220, 220, 220)
+    long ColoreOmbra = 0;
+    QString ZonaStampa;
+    QString FontCorrente;  // key of the font FatPasFont selected last
+    float PosizioneCorpo = 0;
+    float ScostamentoPiede = 0;
+    std::int16_t DecimaliQuantita = 0, DecimaliPrezzo = 2, DecimaliTotale = 2;
+    bool FatturaSemplificata = false;
+    bool NascondiRigheZero = true;
+    // Simplified-invoice VAT buckets: [j][0] rate, [j][1] taxable, [j][2] tax; texts [j][1]
+    // VAT code, [j][2] legal reference. Bucket 0 always exists.
+    std::vector<std::array<vb::Currency, 3>> RiepilogoImporti;
+    std::vector<std::array<QString, 3>> RiepilogoTesti;
+    QString SpesaTrasportoStr, SpesaIncassoStr;
+    vb::Currency TotalePagare;
+    RiepilogoIva riepilogoIva_;
+    // The memo's own line iterator: every memo starts at its text's first line.
+    util::UtilGenerali righeMemo_;
 };

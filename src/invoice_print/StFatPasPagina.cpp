@@ -1,218 +1,358 @@
 #include "invoice_print/StFatPas.h"
 
 #include "common/ConnessioneDitta.h"
+#include "common/DecodificaCampi.h"
+#include "common/frmMsgCom.h"
+#include "platform/forms/Applicazione.h"
 #include "platform/util/UtilGenerali.h"
+#include "platform/vb/ErroreVb.h"
 #include "platform/vb/Formato.h"
+#include "shell/Parametri.h"
 
 namespace {
 
 util::UtilGenerali& ug() { return util::UtilGenerali::Globale(); }
 
-QString dataTesto(const vb::Variant& v)
-{
-    return v.IsNull() || v.toString().isEmpty() ? QString() : vb::Format(v, QStringLiteral("dd/mm/yyyy"));
-}
+bool si(const QString& flag) { return flag.compare(QLatin1String("S"), Qt::CaseInsensitive) == 0; }
 
 } // namespace
 
-// One copy of the current document: header, lines, footer.
+// One copy of the current document: header, lines, blocks, payment terms, last footer.
 void StFatPas::StampaDoc(bool& ok)
 {
+    RoutineCorrente = QStringLiteral("StampaDoc");
     ok = false;
-    RoutineCorrente = QStringLiteral("StampaDoc");
     DocumentoStampato = true;
-    TotaleMerce = vb::Currency();
+    PreparaDocumento();
+    // Every copy starts from the first instalment and from empty buckets.
+    if (!RecPagamenti.isEmpty() && !ad_.NessunRecord(RecPagamenti))
+        ad_.PrimoRecord(RecPagamenti);
+    if (FatturaSemplificata) {
+        RiepilogoImporti.assign(1, {});
+        RiepilogoTesti.assign(1, {});
+    }
+    riepilogoIva_ = RiepilogoIva{};
+
     StampaTestata(true);
-    StampaDettaglio();
-    RoutineCorrente = QStringLiteral("StampaDoc");
+    LeggiNumDec();
+
+    SpesaTrasportoStr.clear();
+    SpesaIncassoStr.clear();
+    TotaleMerce = vb::Currency();
+    ScostamentoPiede = 0;
+    PosizioneCorpo = AltezzaTestata - RiduzioneTestata - AltezzaRiga;
+
+    while (!ad_.FineRecordset(RecDettagli) && !Fermata()) {
+        StampaDettaglio();
+        forms::DoEvents();
+        ad_.RecordSuccessivo(RecDettagli);
+    }
+    if (Fermata())
+        return;
+    StCausale();
+    StCassaPrevid();
+    if (Fermata())
+        return;
+    StRitAcconto();
+    if (Fermata())
+        return;
+    // A summary longer than the footer's band goes on in the body, before the payment terms.
+    CalcolaRiepilogoIva();
+    StRiepilogoIvaSegue();
+    if (Fermata())
+        return;
+    StPagamenti();
+    if (Fermata())
+        return;
     StPiede(true);
     ok = true;
 }
 
-void StFatPas::FatPasStCampo(float x, float y, float xFine, const QString& testo, const QString& font, const QString& allin)
+// The rows of the current document and its per-document settings, unless the run has opened
+// them for this document already.
+void StFatPas::PreparaDocumento()
 {
-    ogStampa->SelezionaFont(font);
-    ogStampa->Allineamento = allin;
-    ogStampa->XInizioCampo = ogStampa->MrSin + x;
-    ogStampa->XFineCampo = ogStampa->MrSin + xFine;
+    if (!RecDettagli.isEmpty() && RecDettagli != righeProprie_)
+        return;
+    auto& u = ug();
+    const QString tipo = ad_.LeggiCampo(RecTestata, QStringLiteral("DGD_TipoDocumento")).toString().toUpper();
+    FatturaSemplificata = tipo == QLatin1String("TD07") || tipo == QLatin1String("TD08") || tipo == QLatin1String("TD09");
+    NascondiRigheZero =
+        Parametri::LeggiParPers(QStringLiteral("Plimor"), QStringLiteral("RigaZeroDescr"), QStringLiteral("S")).toString().toUpper() ==
+        QLatin1String("S");
+    const QString chiave = QStringLiteral(" Where XmlAnno =  ") +
+                           u.FormattaSql(ad_.LeggiCampo(RecTestata, QStringLiteral("XmlAnno")), 2) +
+                           QStringLiteral(" And XmlNumRif =  ") +
+                           u.FormattaSql(ad_.LeggiCampo(RecTestata, QStringLiteral("XmlNumRif")), 3);
+    ad_.ChiudiRecordset(RecDettagli);
+    RecDettagli = ad_.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), {},
+                                    QStringLiteral("SELECT FatXmlDett.* FROM FatXmlDett") + chiave +
+                                        QStringLiteral(" Order By XmlRigDet"),
+                                    false, db::AccessoDati::Snapshot);
+    righeProprie_ = RecDettagli;
+    ad_.ChiudiRecordset(RecPagamenti);
+    RecPagamenti = ad_.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), {},
+                                     QStringLiteral("SELECT FatXmlPag.* FROM FatXmlPag") + chiave +
+                                         QStringLiteral(" Order By XmlRigDet,NumCond"),
+                                     false, db::AccessoDati::Snapshot);
+}
+
+bool StFatPas::Fermata() const { return ogStampa->obFineStampa; }
+
+// ---------------------------------------------------------------- zones and lines
+
+void StFatPas::PosizioneZona(float& x, float& y)
+{
+    x += ogStampa->MrSin;
+    const QString z = ZonaStampa.toUpper();
+    if (z == QLatin1String("T"))
+        y += OrigineTestata;
+    else if (z == QLatin1String("C"))
+        y += PosizioneCorpo;
+    else if (z == QLatin1String("P"))
+        y += OrigineTestata + AltezzaTestata + AltezzaCorpo + ScostamentoPiede;
+}
+
+void StFatPas::FP_StampaLinea(float& pnLinX, float& pnLinY, float& pnLinX1, float& pnLinY1, const QString& psLinBox,
+                              std::int16_t piLinDrawWidth, const QString& psLinOmbra, const QString& psLinGrigio)
+{
+    PosizioneZona(pnLinX, pnLinY);
+    PosizioneZona(pnLinX1, pnLinY1);
+    ogStampa->SpessoreLinea = piLinDrawWidth > 0 ? piLinDrawWidth : std::int16_t(1);
+    if (!si(psLinBox)) {
+        ogStampa->Linea(pnLinX, pnLinY, pnLinX1, pnLinY1, std::nullopt, QString());
+        return;
+    }
+    if (si(psLinGrigio)) {
+        ogStampa->ModoDisegno = 10;
+        ogStampa->Linea(pnLinX, pnLinY, pnLinX1, pnLinY1, ColoreGrigio, QStringLiteral("BF"));
+        ogStampa->ModoDisegno = 13;
+    }
+    if (piLinDrawWidth > 0)
+        ogStampa->Linea(pnLinX, pnLinY, pnLinX1, pnLinY1, std::nullopt, QStringLiteral("B"));
+    if (si(psLinOmbra)) {
+        ogStampa->Linea(pnLinX1, pnLinY + 1, pnLinX1 + 1, pnLinY1 + 1, ColoreOmbra, QStringLiteral("BF"));
+        ogStampa->Linea(pnLinX + 1, pnLinY1, pnLinX1 + 1, pnLinY1 + 1, ColoreOmbra, QStringLiteral("BF"));
+    }
+}
+
+// ---------------------------------------------------------------- fonts and texts
+
+void StFatPas::FatPasFont(vb::Currency puFontSize, QString& psFontName, const QString& psGrassetto,
+                          const QString& psSottolineato, const QString& psStrikethrough, const QString& psItalico)
+{
+    if (ug().EVuoto(psFontName, 8))
+        psFontName = QStringLiteral("Arial");
+    QFont f(psFontName);
+    f.setUnderline(si(psSottolineato));
+    f.setStrikeOut(si(psStrikethrough));
+    f.setBold(si(psGrassetto));
+    f.setItalic(si(psItalico));
+    f.setPointSizeF(puFontSize.toDouble());
+    // One key per font: registering it again replaces it, so the job's table does not grow.
+    const QString chiave =
+        psFontName + ug().NumeroInTesto(puFontSize) + psGrassetto + psItalico + psSottolineato + psStrikethrough;
+    ogStampa->AggiungiFont(stampa::DescrittoreFont(f), chiave);
+    ogStampa->SelezionaFont(chiave);
+    FontCorrente = chiave;
+}
+
+void StFatPas::FatPasFont(vb::Currency puFontSize, const QString& psGrassetto)
+{
+    QString nome;
+    const QString n = QStringLiteral("N");
+    FatPasFont(puFontSize, nome, psGrassetto, n, n, n);
+}
+
+void StFatPas::FatPasStCampo(float pnPosX, float pnposY, float lnLarghezza, const QString& psCampoStampa,
+                             QString& psResto, const QString& psMultiRiga, bool pbTogliReturn, bool pbCtrRiga)
+{
+    if (!pbCtrRiga)
+        ScostamentoPiede = -AltezzaRiga;
+    float x = pnPosX, y = pnposY;
+    PosizioneZona(x, y);
+    ogStampa->PosizioneX = x;
     ogStampa->PosizioneY = y;
-    ogStampa->MultiRiga = 0;
-    QString riga = testo;
-    riga.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    ogStampa->StampaTesto(0, riga);
+    ogStampa->XInizioCampo = x;
+    ogStampa->XFineCampo = x + lnLarghezza;
+    const bool multi = si(psMultiRiga);
+    if (multi)
+        ogStampa->MultiRiga = 2;
+    if (lnLarghezza > 0) {
+        QString testo = psCampoStampa;
+        if (pbTogliReturn) {
+            auto& u = ug();
+            testo = u.SostituisciTesto(testo, QStringLiteral("\r\n"), QStringLiteral(" "));
+            testo = u.SostituisciTesto(testo, QStringLiteral("\n"), QStringLiteral(" "));
+            testo = u.SostituisciTesto(testo, QStringLiteral("\r"), QStringLiteral(" "));
+        }
+        ogStampa->StampaTesto(0, testo);
+    }
+    if (multi) {
+        ogStampa->MultiRiga = 0;
+        psResto = ogStampa->TestoResiduo;
+        ogStampa->TestoResiduo.clear();
+        ogStampa->ContaRighe = 0;
+    }
 }
 
-void StFatPas::FP_StampaLinea(float x1, float y1, float x2, float y2, const QString& modo)
+void StFatPas::FatPasStCampo(float pnPosX, float pnposY, float lnLarghezza, const QString& psCampoStampa)
 {
-    ogStampa->SpessoreLinea = 1;
-    ogStampa->Linea(ogStampa->MrSin + x1, y1, ogStampa->MrSin + x2, y2, {}, modo);
+    QString resto;
+    FatPasStCampo(pnPosX, pnposY, lnLarghezza, psCampoStampa, resto, QStringLiteral("N"), true, true);
 }
 
-// Room for `righe` rows in the body; otherwise the page is closed with "SEGUE" and the header
-// starts the next one.
-void StFatPas::ctrRiga(int righe)
+void StFatPas::FatPasStMemo(float pnPosX, float pnposY, float lnLarghezza, const QString& psCampoStampa, bool pbCtrRiga)
 {
-    if (PosizioneCorpo + float(righe) * AltezzaRiga <= AltezzaTestata + AltezzaCorpo - AltezzaRiga)
-        return;
-    StPiede(false);
-    ogStampa->NuovaPagina();
-    StampaTestata(false);
-}
-
-void StFatPas::StampaTestata(bool primaPag)
-{
-    ++PaginaDocumento;
-    ++PagineStampa;
-    auto v = [&](const char* c) { return ad_.LeggiCampo(RecTestata, QString::fromLatin1(c)).toString(); };
-    QString fornitore = v("CP_DA_Anagrafica_Denominazione");
-    if (fornitore.isEmpty())
-        fornitore = (v("CP_DA_Anagrafica_Cognome") + QLatin1Char(' ') + v("CP_DA_Anagrafica_Nome")).trimmed();
-    FP_StampaLinea(0.2f, 5, 196, 60, QStringLiteral("B"));
-    FatPasStCampo(2, 7, 120, QStringLiteral("Fornitore"), QStringLiteral("Titolo"));
-    FatPasStCampo(2, 12, 120, fornitore, QStringLiteral("TestaTitolo"));
-    FatPasStCampo(2, 19, 120, (v("CP_Sede_Indirizzo") + QLatin1Char(' ') + v("CP_Sede_NumeroCivico")).trimmed(),
-                  QStringLiteral("TestaData"));
-    FatPasStCampo(2, 24, 120,
-                  (v("CP_Sede_CAP") + QLatin1Char(' ') + v("CP_Sede_Comune") +
-                   (v("CP_Sede_Provincia").isEmpty() ? QString() : QStringLiteral(" (") + v("CP_Sede_Provincia") + QLatin1Char(')')))
-                      .trimmed(),
-                  QStringLiteral("TestaData"));
-    FatPasStCampo(2, 30, 120, QStringLiteral("P.IVA ") + v("CP_DA_IdFiscaleIVA_IdPaese") + v("CP_DA_IdFiscaleIVA_IdCodice"),
-                  QStringLiteral("TestaData"));
-    if (!v("CP_DA_CodiceFiscale").isEmpty())
-        FatPasStCampo(2, 35, 120, QStringLiteral("C.F. ") + v("CP_DA_CodiceFiscale"), QStringLiteral("TestaData"));
-    FatPasStCampo(125, 7, 194, QStringLiteral("Tipo documento"), QStringLiteral("Titolo"));
-    FatPasStCampo(125, 12, 194, v("DGD_TipoDocumento"), QStringLiteral("TestaData"));
-    FatPasStCampo(125, 19, 160, QStringLiteral("Numero"), QStringLiteral("Titolo"));
-    FatPasStCampo(162, 19, 194, QStringLiteral("Data"), QStringLiteral("Titolo"));
-    FatPasStCampo(125, 24, 160, v("DGD_Numero"), QStringLiteral("TestaData"));
-    FatPasStCampo(162, 24, 194, dataTesto(ad_.ValoreCampo(RecTestata, QStringLiteral("DGD_Data"))), QStringLiteral("TestaData"));
-    FatPasStCampo(125, 31, 194, QStringLiteral("Rif. %1/%2").arg(v("XmlAnno"), v("XmlNumRif")), QStringLiteral("TestaData"));
-    FatPasStCampo(125, 50, 194, QStringLiteral("Pag. %1").arg(PaginaDocumento), QStringLiteral("TestaData"), QStringLiteral("D"));
-    Q_UNUSED(primaPag);
-    // Column titles of the body.
-    const float y = AltezzaTestata - 8;
-    FP_StampaLinea(0.2f, y - 1, 196, y + 5, QStringLiteral("B"));
-    FatPasStCampo(2, y, 24, QStringLiteral("Codice"), QStringLiteral("Titolo"));
-    FatPasStCampo(26, y, 98, QStringLiteral("Descrizione"), QStringLiteral("Titolo"));
-    FatPasStCampo(100, y, 120, QStringLiteral("Quantità"), QStringLiteral("Titolo"), QStringLiteral("D"));
-    FatPasStCampo(122, y, 150, QStringLiteral("Prezzo"), QStringLiteral("Titolo"), QStringLiteral("D"));
-    FatPasStCampo(152, y, 180, QStringLiteral("Importo"), QStringLiteral("Titolo"), QStringLiteral("D"));
-    FatPasStCampo(182, y, 195, QStringLiteral("IVA"), QStringLiteral("Titolo"), QStringLiteral("D"));
-    PosizioneCorpo = AltezzaTestata;
-}
-
-void StFatPas::StampaDettaglio()
-{
-    RoutineCorrente = QStringLiteral("StampaDettaglio");
-    auto& u = ug();
-    const QString sql = QStringLiteral("SELECT * FROM FatXmlDett WHERE XmlAnno = ") +
-                        u.FormattaSql(ad_.LeggiCampo(RecTestata, QStringLiteral("XmlAnno")), 2) +
-                        QStringLiteral(" AND XmlNumRif = ") +
-                        u.FormattaSql(ad_.LeggiCampo(RecTestata, QStringLiteral("XmlNumRif")), 3) +
-                        QStringLiteral(" ORDER BY XmlRigDet");
-    const QString h = ad_.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), {}, sql, false,
-                                        db::AccessoDati::Snapshot);
-    db::ChiusuraRecordset chiusura{ad_, h};
-    for (; !ad_.FineRecordset(h); ad_.RecordSuccessivo(h)) {
-        QString descrizione = ad_.LeggiCampo(h, QStringLiteral("Descrizione")).toString();
-        descrizione.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        const vb::Variant totale = ad_.ValoreCampo(h, QStringLiteral("PrezzoTotale"));
-        const vb::Variant quantita = ad_.ValoreCampo(h, QStringLiteral("Quantita"));
-        const vb::Variant prezzo = ad_.ValoreCampo(h, QStringLiteral("PrezzoUnitario"));
-        // The description wraps over as many rows as it needs.
-        ogStampa->SelezionaFont(QStringLiteral("CorpoCampo"));
-        bool prima = true;
-        int giri = 0;
-        do {
-            ctrRiga(1);
-            ogStampa->Allineamento = QStringLiteral("S");
-            ogStampa->XInizioCampo = ogStampa->MrSin + 26;
-            ogStampa->XFineCampo = ogStampa->MrSin + 98;
-            ogStampa->PosizioneY = PosizioneCorpo;
-            ogStampa->MultiRiga = 2;
-            ogStampa->SelezionaFont(QStringLiteral("CorpoCampo"));
-            ogStampa->StampaTesto(0, descrizione);
-            const QString resto = ogStampa->TestoResiduo;
-            if (prima) {
-                prima = false;
-                FatPasStCampo(2, PosizioneCorpo, 24, ad_.LeggiCampo(h, QStringLiteral("CA_CodiceValore")).toString(),
-                              QStringLiteral("CorpoCampo"));
-                if (!quantita.IsNull())
-                    FatPasStCampo(100, PosizioneCorpo, 120, u.FormattaNumero(quantita, 2), QStringLiteral("CorpoCampo"),
-                                  QStringLiteral("D"));
-                if (!prezzo.IsNull())
-                    FatPasStCampo(122, PosizioneCorpo, 150, vb::Format(prezzo, MascheraPiede), QStringLiteral("CorpoCampo"),
-                                  QStringLiteral("D"));
-                if (!totale.IsNull())
-                    FatPasStCampo(152, PosizioneCorpo, 180, vb::Format(totale, MascheraPiede), QStringLiteral("CorpoCampo"),
-                                  QStringLiteral("D"));
-                FatPasStCampo(182, PosizioneCorpo, 195,
-                              u.FormattaNumero(ad_.LeggiCampo(h, QStringLiteral("AliquotaIVA")), 2),
-                              QStringLiteral("CorpoCampo"), QStringLiteral("D"));
+    if (!pbCtrRiga)
+        ScostamentoPiede = -AltezzaRiga;
+    bool primo = true;
+    // A fresh iterator per memo: the previous memo may have stopped half way.
+    righeMemo_ = util::UtilGenerali();
+    for (;;) {
+        QString riga;
+        bool fine = false;
+        righeMemo_.RigaTestoSuccessiva(psCampoStampa, riga, fine);
+        if (fine || Fermata())
+            return;
+        QString resto = riga;
+        while (!ug().EVuoto(resto, 8) && !Fermata()) {
+            if (primo) {
+                primo = false;
+            } else if (pbCtrRiga) {
+                if (ctrRiga(1, AltezzaRiga))
+                    return;
+            } else {
+                ScostamentoPiede += AltezzaRiga;
             }
-            PosizioneCorpo += AltezzaRiga;
-            if (resto.isEmpty() || resto.size() >= descrizione.size() || ++giri > 200)
+            const QString pezzo = resto;
+            FatPasStCampo(pnPosX, pnposY, lnLarghezza, pezzo, resto, QStringLiteral("S"), false, true);
+            // A rest not shorter than what it came from would print the same text for ever.
+            if (resto.size() >= pezzo.size())
                 break;
-            descrizione = resto;
-        } while (true);
-        if (!totale.IsNull())
-            TotaleMerce += totale.toCurrency();
-    }
-}
-
-// The footer: on the last page the VAT summary and the totals, otherwise "SEGUE".
-void StFatPas::StPiede(bool ultima)
-{
-    const float y0 = 219;
-    FP_StampaLinea(0.2f, y0 + 2, 196, y0 + 47, QStringLiteral("B"));
-    FP_StampaLinea(0.2f, y0 + 10, 196, y0 + 10);
-    FP_StampaLinea(0.2f, y0 + 37, 196, y0 + 37);
-    if (!ultima) {
-        FatPasStCampo(80, y0 + 20, 120, QStringLiteral("SEGUE"), QStringLiteral("TestaTitolo"), QStringLiteral("C"));
-        return;
-    }
-    FatPasStCampo(2, y0 + 3, 40, QStringLiteral("TOTALE MERCE"), QStringLiteral("Titolo"));
-    FatPasStCampo(2, y0 + 6, 40, vb::Format(TotaleMerce, MascheraPiede), QStringLiteral("CorpoCampo"), QStringLiteral("D"));
-    FatPasStCampo(100, y0 + 11, 120, QStringLiteral("Aliquota"), QStringLiteral("Titolo"), QStringLiteral("D"));
-    FatPasStCampo(122, y0 + 11, 155, QStringLiteral("Imponibile"), QStringLiteral("Titolo"), QStringLiteral("D"));
-    FatPasStCampo(157, y0 + 11, 194, QStringLiteral("Imposta"), QStringLiteral("Titolo"), QStringLiteral("D"));
-    auto& u = ug();
-    const QString sql = QStringLiteral("SELECT * FROM FatXmlIva WHERE XmlAnno = ") +
-                        u.FormattaSql(ad_.LeggiCampo(RecTestata, QStringLiteral("XmlAnno")), 2) +
-                        QStringLiteral(" AND XmlNumRif = ") +
-                        u.FormattaSql(ad_.LeggiCampo(RecTestata, QStringLiteral("XmlNumRif")), 3) +
-                        QStringLiteral(" ORDER BY XmlRigDet");
-    vb::Currency imponibile, imposta;
-    {
-        const QString h = ad_.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), {}, sql, false,
-                                            db::AccessoDati::Snapshot);
-        db::ChiusuraRecordset chiusura{ad_, h};
-        float y = y0 + 15;
-        for (int n = 0; !ad_.FineRecordset(h); ad_.RecordSuccessivo(h), ++n) {
-            const vb::Currency imp = ad_.LeggiCampo(h, QStringLiteral("ImponibileImporto")).toCurrency();
-            const vb::Currency iva = ad_.LeggiCampo(h, QStringLiteral("Imposta")).toCurrency();
-            imponibile += imp;
-            imposta += iva;
-            if (n >= 5)
-                continue;  // the band holds five rows; the totals still cover every row
-            QString aliquota = u.FormattaNumero(ad_.LeggiCampo(h, QStringLiteral("AliquotaIVA")), 2);
-            const QString natura = ad_.LeggiCampo(h, QStringLiteral("Natura")).toString();
-            if (!natura.isEmpty())
-                aliquota += QLatin1Char(' ') + natura;
-            FatPasStCampo(100, y, 120, aliquota, QStringLiteral("CorpoCampo"), QStringLiteral("D"));
-            FatPasStCampo(122, y, 155, vb::Format(imp, MascheraPiede), QStringLiteral("CorpoCampo"), QStringLiteral("D"));
-            FatPasStCampo(157, y, 194, vb::Format(iva, MascheraPiede), QStringLiteral("CorpoCampo"), QStringLiteral("D"));
-            y += 4;
         }
     }
-    FatPasStCampo(2, y0 + 38, 45, QStringLiteral("TOTALE IMPONIBILE"), QStringLiteral("Titolo"));
-    FatPasStCampo(2, y0 + 42, 45, vb::Format(imponibile, MascheraPiede), QStringLiteral("CorpoCampo"), QStringLiteral("D"));
-    FatPasStCampo(47, y0 + 38, 90, QStringLiteral("TOTALE IVA"), QStringLiteral("Titolo"));
-    FatPasStCampo(47, y0 + 42, 90, vb::Format(imposta, MascheraPiede), QStringLiteral("CorpoCampo"), QStringLiteral("D"));
-    FatPasStCampo(93, y0 + 38, 120, QStringLiteral("TOTALE FATTURA"), QStringLiteral("Titolo"));
-    const vb::Variant totale = ad_.ValoreCampo(RecTestata, QStringLiteral("DGD_ImportoTotaleDocumento"));
-    if (!totale.IsNull())
-        FatPasStCampo(93, y0 + 42, 120, vb::Format(totale, MascheraPiede), QStringLiteral("CorpoCampo"), QStringLiteral("D"));
 }
 
+// ---------------------------------------------------------------- room and page break
+
+bool StFatPas::ctrRiga(std::int16_t liNumRighe, float pnSpzAdd)
+{
+    const float richiesto = AltezzaRiga * float(liNumRighe) + PosizioneCorpo - (AltezzaTestata - RiduzioneTestata);
+    const float disponibile = AltezzaCorpo + RiduzioneTestata;
+    if (!(richiesto > disponibile)) {
+        PosizioneCorpo = PosizioneCorpo + pnSpzAdd;
+        return false;
+    }
+    // The footer and the header choose their own font and alignment; the row that asked for
+    // room goes on with the caller's (a description wrapped across the break stays left-aligned).
+    const QString allineamento = ogStampa->Allineamento;
+    const QString font = FontCorrente;
+    StPiede(false);
+    ogStampa->NuovaPagina();
+    if (Fermata())
+        return true;
+    StampaTestata(false);
+    ZonaStampa = QStringLiteral("C");
+    PosizioneCorpo = AltezzaTestata - RiduzioneTestata;
+    ogStampa->Allineamento = allineamento;
+    if (!font.isEmpty()) {
+        ogStampa->SelezionaFont(font);
+        FontCorrente = font;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- data of the document
+
+std::int32_t StFatPas::LeggiADG(QString& psRecADG, const QString& psXMLIdent, const QString& psADG_TipoDato)
+{
+    psRecADG.clear();
+    try {
+        auto& u = ug();
+        QString sql = QStringLiteral("Select * from FatXmlDatiGen Where XmlAnno =  ") +
+                      u.FormattaSql(ad_.LeggiCampo(RecTestata, QStringLiteral("XmlAnno")), 2) +
+                      QStringLiteral(" And XmlNumRif =  ") +
+                      u.FormattaSql(ad_.LeggiCampo(RecTestata, QStringLiteral("XmlNumRif")), 3) +
+                      QStringLiteral(" And XMLIdent = ") + u.FormattaSql(psXMLIdent, 8);
+        if (!psADG_TipoDato.isEmpty())
+            sql += QStringLiteral(" And ADG_TipoDato = ") + u.FormattaSql(psADG_TipoDato, 8);
+        sql += QStringLiteral(" Order By XmlRigDet, XmlNumEle");
+        psRecADG = ad_.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), {}, sql, false,
+                                     db::AccessoDati::Snapshot);
+        if (ad_.NessunRecord(psRecADG)) {
+            ad_.ChiudiRecordset(psRecADG);
+            psRecADG.clear();
+            return 0;
+        }
+        return std::int32_t(ad_.ContaRecord(psRecADG));
+    } catch (const vb::ErroreVb& e) {
+        ad_.ChiudiRecordset(psRecADG);
+        psRecADG.clear();
+        frmMsgCom::MsgErrfrm(e);
+        return 0;
+    }
+}
+
+void StFatPas::LeggiNumDec()
+{
+    DecimaliQuantita = 0;
+    DecimaliPrezzo = 2;
+    DecimaliTotale = 2;
+    if (ad_.NessunRecord(RecDettagli))
+        return;
+    ad_.PrimoRecord(RecDettagli);
+    for (; !ad_.FineRecordset(RecDettagli); ad_.RecordSuccessivo(RecDettagli)) {
+        auto alza = [&](std::int16_t& d, const char* colonna) {
+            d = std::max(d, XmlCalcNumDec(ad_.LeggiCampo(RecDettagli, QString::fromLatin1(colonna)).toString()));
+        };
+        alza(DecimaliQuantita, "QuantitaStr");
+        alza(DecimaliPrezzo, "PrezzoUnitarioStr");
+        alza(DecimaliTotale, "PrezzoTotaleStr");
+    }
+    ad_.PrimoRecord(RecDettagli);
+}
+
+QString StFatPas::Decodifica(const QString& tabella, const vb::Variant& codice)
+{
+    QString descrizione;
+    DecodificaCampi::DecodificaCodice(QStringLiteral("Decodifiche"), codice, descrizione, {}, 0, 8, {}, 0, nullptr,
+                                      QStringLiteral("TipoTab = ") + ug().FormattaSql(tabella, 8));
+    return descrizione;
+}
+
+// ---------------------------------------------------------------- number texts
+
+std::int16_t StFatPas::XmlCalcNumDec(const QString& psNumDec)
+{
+    const int p = psNumDec.indexOf(QLatin1Char('.'));
+    if (p < 0)
+        return 2;
+    int decimali = int(psNumDec.size()) - p - 1;
+    for (int i = int(psNumDec.size()) - 1; i > p && psNumDec.at(i) == QLatin1Char('0'); --i)
+        --decimali;
+    return std::int16_t(decimali);
+}
+
+QString StFatPas::XmlAllinStr(const QString& psStrVal, std::int16_t piNumDec)
+{
+    auto& u = ug();
+    const QString sep = u.SeparatoreDecimali();
+    const QString maschera = QStringLiteral("#,##0");
+    const int p = psStrVal.indexOf(QLatin1Char('.'));
+    if (p < 0) {
+        const QString intero = vb::Format(u.ValoreValuta(psStrVal.trimmed(), true), maschera);
+        if (piNumDec == 0)
+            return intero;
+        return intero + sep + QString(piNumDec < 0 ? 2 : piNumDec, QLatin1Char('0'));
+    }
+    QString intero = vb::Format(u.ValoreValuta(psStrVal.left(p).trimmed(), true), maschera);
+    if (u.ValoreValuta(intero, true) == vb::Currency() && psStrVal.contains(QLatin1Char('-')))
+        intero = QLatin1Char('-') + intero;
+    if (piNumDec == 0)
+        return intero;
+    const QString decimali = psStrVal.mid(p + 1);
+    if (piNumDec < 0)
+        return intero + sep + decimali;
+    return intero + sep + decimali.left(piNumDec).leftJustified(piNumDec, QLatin1Char('0'));
+}

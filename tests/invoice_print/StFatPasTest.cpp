@@ -1,3 +1,4 @@
+#include "ProvaPagina.h"
 #include "accounting/supporto/AziendaDemo.h"
 #include "common/StampaAttiva.h"
 #include "import/CaricaXml.h"
@@ -27,6 +28,7 @@ QString testoPdf(const QString& file)
 // A company holding the published examples, imported.
 struct Ambiente {
     provacont::AziendaDemo azienda;
+    provapagina::AiutoProva aiuto{azienda.menu};
     bool carica(const char* nome)
     {
         const QString file = azienda.cartella.file(s(nome));
