@@ -234,6 +234,12 @@ void frmFEPassTestLis::Form_Load()
 {
     miIndCtrlAttivo = -1;
     mbInChiusura = false;
+    // The engines exist before the preparation, which hands them the screen factor for the
+    // column widths.
+    if (!ogParsel_)
+        ogParsel_ = new motori::MotoreElenco;
+    if (!ogLisPag_)
+        ogLisPag_ = new motori::FiltriElenco;
     GestioneForm::PreparaForm(*this, {.motori = {.pannelloElenco = true}, .senzaFinestraCaricamento = true, .adattaRisoluzione = true});
     miAzione = 0;
     mbTasto = false;
@@ -241,10 +247,6 @@ void frmFEPassTestLis::Form_Load()
     DatRiga->setRecordSource({});
     dbgRiga->setTabAction(1);
     dbgRiga->setMarqueeStyle(3);
-    if (!ogParsel_)
-        ogParsel_ = new motori::MotoreElenco;
-    if (!ogLisPag_)
-        ogLisPag_ = new motori::FiltriElenco;
     motori::FiltriElenco& p = *ogLisPag_;
     motori::MotoreElenco& e = *ogParsel_;
     p.ImpostaToolbar(*tolParsel);

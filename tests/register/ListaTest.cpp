@@ -420,3 +420,20 @@ TEST_F(Lista, StampaSenzaDialogoRegistrato)
 }
 
 } // namespace
+
+// On a screen larger than the design one the list's columns widen with the rest of the form.
+TEST_F(Lista, LeColonneSeguonoIlFattoreDelloSchermo)
+{
+    fatture();
+    double& generale = ImpostazioniAvvio::Programma().gdRisVidGenerale;
+    const double prima = generale;
+    generale = 1.5;
+    frmFEPassTest* s = nullptr;
+    frmFEPassTestLis* l = apriLista(s);
+    generale = prima;
+    ASSERT_TRUE(l);
+    l->ButtonComando(QStringLiteral("Ricerca"));
+    ASSERT_GT(l->dbgRiga->ColumnsCount(), 1);
+    EXPECT_NEAR(l->dbgRiga->Columns(0).Width(), 700 * 1.5, 15) << "Anno";
+    EXPECT_NEAR(l->dbgRiga->Columns(1).Width(), 700 * 1.5, 15) << "Numero";
+}
