@@ -8,6 +8,7 @@
 #include "platform/vb/Currency.h"
 #include "platform/vb/Date.h"
 
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -55,6 +56,28 @@ public:
     // The selection of the run (public so the selection table test reaches it).
     void PrepSql(QString& sql);
 
+    // ---- run and selection
+    // The filter conditions of the selection (" Where ..."), Empty when no filter is set.
+    vb::Variant Selezioni(const QString& psAltro = {});
+
+    // What the automatic PDF name of one document is made of.
+    struct DatiNomePdf {
+        QString cartella;
+        bool pdfUno = false;
+        QString nomeIni, nomeData, nomeFin, nomeRiep, nomeDoc, riepData;
+        vb::Date dataDoc = vb::Date::NessunaData();
+        vb::Date dataLavoro = vb::Date::NessunaData();
+        QString numero, partitaIva, tipoDoc, denominazione, cognome, nome, conto, terminale, login, gruppo;
+    };
+    // The path of the automatic PDF: inside `cartella`, values from the invoice or the menu
+    // made harmless for a file name, a name already in `usati` numbered "_2", "_3" ... The
+    // answer is added to `usati`.
+    static QString NomePdfAutomatico(const DatiNomePdf& dati, QSet<QString>& usati);
+    // The folder of the automatic PDF files from the INI keys of "Base".
+    static QString LeggiCartellaPdf();
+    // At most the first 50 lines of `testo`, then how many were left out.
+    static QString ErroriDaMostrare(const QString& testo, std::int32_t numero);
+
 private:
     void StampaDoc(bool& ok);
     void AccodaErroreStampa(long numero, const QString& testo);
@@ -78,4 +101,23 @@ private:
     const QString TitoloStampa = QStringLiteral("Stampa Fattura Passiva");
     const QString MascheraPiede = QStringLiteral("#,##0.00");
     const float AltezzaTestata = 97, AltezzaCorpo = 122, AltezzaRiga = 4;
+
+    // ---- run and selection
+    void SqlDettagliFattura(QString& testo);
+    void SqlPagamentiFattura(QString& testo);
+    void SqlIvaFattura(QString& testo);
+    void NuovoLavoro(std::int16_t modo, const QString& sezione);
+    void PreparaFinestraAvanzamento();
+    void DefinisciFont();
+    QString NomePdfDocumento();
+    bool ChiusuraPdfOk(bool pdfAutom);
+    void Messaggio(const QString& testo);
+    QString RecDettagli, RecPagamenti;
+    QString CartellaPdf;
+    QSet<QString> NomiPdfUsati;
+    bool FontDefiniti = false;
+    bool FatturaSemplificata = false;
+    bool NascondiRigheZero = true;
+    std::int16_t CopiaCorrente = 0;
+    stampa::DescrittoreFont DescrittoreFontStampa;
 };
