@@ -9,6 +9,7 @@
 #include "invoice_print/StFatPas.h"
 #include "invoice_print/frmFEStFtPass.h"
 #include "platform/print/OpzioniStampa.h"
+#include "printing/UtilStampe.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,6 +74,8 @@ protected:
     {
         gsFileIni = iniPrima_;
         ProvaScheda::TearDown();
+        // A print makes its PDF printer the program's printer: the next test starts afresh.
+        UtilStampe::StampanteCambiata = 0;
     }
 
     void scriviIni(const QString& testo)
@@ -104,7 +107,7 @@ protected:
         if (altre)
             altre(risposte);
         for (int i = 0; i < messaggi; ++i)
-            risposte.form(rispondi(&testi));
+            risposte.form(provastampa::rispondi(&testi));
         st.AvviaStampa();
         EXPECT_EQ(StampaAttiva, 0);
         EXPECT_FALSE(st.obStaAtt);
