@@ -31,6 +31,8 @@ constexpr int MaxErroriMostrati = 50;
 
 util::UtilGenerali& ug() { return util::UtilGenerali::Globale(); }
 
+QString testo(const vb::Variant& v) { return v.IsNull() || v.IsEmpty() ? QString() : v.toString(); }
+
 bool si(const QString& valore) { return valore.compare(QLatin1String("S"), Qt::CaseInsensitive) == 0; }
 
 // A value that goes into a file name: nothing in it can name a folder, a drive or a device.
@@ -47,7 +49,7 @@ QString formato(const vb::Date& d, const char* maschera) { return vb::Format(vb:
 QString testoMenu(const QString& chiave)
 {
     try {
-        return ggMenuClient ? ggMenuClient->LeggiValoreParametro(chiave).toString() : QString();
+        return ggMenuClient ? testo(ggMenuClient->LeggiValoreParametro(chiave)) : QString();
     } catch (const vb::ErroreVb&) {
         return {};
     }
@@ -429,8 +431,7 @@ void StFatPas::AvviaStampa()
             PagineStampa = 0;
             if (!ad_.NessunRecord(RecTestata)) {
                 NascondiRigheZero =
-                    Parametri::LeggiParPers(QStringLiteral("Plimor"), QStringLiteral("RigaZeroDescr"), QStringLiteral("S"))
-                        .toString()
+                    testo(Parametri::LeggiParPers(QStringLiteral("Plimor"), QStringLiteral("RigaZeroDescr"), QStringLiteral("S")))
                         .toUpper() == QLatin1String("S");
                 forms::DoEvents();
                 ad_.PrimoRecord(RecTestata);

@@ -56,9 +56,17 @@ QString filtroTesto(const QString& colonna, const QString& valore)
     return colonna + QStringLiteral(" = ") + ug().FormattaSql(valore, 8);
 }
 
+// A parameter as text: Null and Empty read as "".
+QString testo(const vb::Variant& v) { return v.IsNull() || v.IsEmpty() ? QString() : v.toString(); }
+
 QString parametro(const char* chiave, const QString& predefinito = {})
 {
-    return Parametri::LeggiParPers(Sezione, QString::fromLatin1(chiave), predefinito).toString();
+    return testo(Parametri::LeggiParPers(Sezione, QString::fromLatin1(chiave), predefinito));
+}
+
+bool parametroPdfSi(const char* chiave)
+{
+    return testo(UtilStampe::LeggiParPdfEmail(QString::fromLatin1(chiave))).compare(QLatin1String("S"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -69,7 +77,7 @@ frmFEStFtPass::frmFEStFtPass() : Form(QStringLiteral("frmFEStFtPass"))
     setBorderStyle(vbFixedSingle);
     setMaxButton(false);
     setStartUpPosition(vbStartUpScreen);
-    Move(0, 0, 10080, 7500);
+    Move(0, 0, 10080, 6780);
     creaControlli();
 
     txt.eventi().GotFocus = [this](int Index) { txt_GotFocus(Index); };
@@ -88,23 +96,23 @@ frmFEStFtPass::~frmFEStFtPass() = default;
 // One line per control, top to bottom, in tab order.
 void frmFEStFtPass::creaControlli()
 {
-    Pic.Crea(1, {60, 60, 9900, 3780});
-    campo(10, QStringLiteral("Tipo Doc. Fatt. Elettronica:"), 120, 120, 2400, 855, true, 5700);
-    campo(30, QStringLiteral("Riferimento:  Anno da:"), 120, 540, 2400, 735);
-    campo(40, QStringLiteral("al:"), 3360, 540, 420, 735);
-    campo(50, QStringLiteral("Numero dal:"), 4680, 540, 1200, 1095);
-    campo(60, QStringLiteral("al:"), 7080, 540, 420, 1095);
-    campo(70, QStringLiteral("Documento:  data dal:"), 120, 960, 2400, 1215);
-    campo(80, QStringLiteral("al:"), 3840, 960, 420, 1215);
-    campo(100, QStringLiteral("Numero:"), 5640, 960, 900, 2400);
-    campo(110, QStringLiteral("Data ricezione  dal:"), 120, 1380, 2400, 1215);
-    campo(120, QStringLiteral("al:"), 3840, 1380, 420, 1215);
-    campo(140, QStringLiteral("Partita Iva:"), 120, 1800, 2400, 1695, true, 5040);
-    campo(150, QStringLiteral("Codice fiscale:"), 120, 2220, 2400, 2295);
+    Pic.Crea(1, {60, 60, 9900, 3060});
+    campo(10, QStringLiteral("Tipo Doc. Fatt. Elettronica:"), 120, 120, 2700, 855, true, 5640);
+    campo(30, QStringLiteral("Riferimento:  Anno da:"), 120, 540, 2700, 735);
+    campo(40, QStringLiteral("al:"), 3660, 540, 420, 735);
+    campo(50, QStringLiteral("Numero dal:"), 4980, 540, 1200, 1095);
+    campo(60, QStringLiteral("al:"), 7380, 540, 420, 1095);
+    campo(70, QStringLiteral("Documento:  data dal:"), 120, 960, 2700, 1215);
+    campo(80, QStringLiteral("al:"), 4140, 960, 420, 1215);
+    campo(100, QStringLiteral("Numero:"), 5940, 960, 900, 2400);
+    campo(110, QStringLiteral("Data ricezione  dal:"), 120, 1380, 2700, 1215);
+    campo(120, QStringLiteral("al:"), 4140, 1380, 420, 1215);
+    campo(140, QStringLiteral("Partita Iva:"), 120, 1800, 2700, 1695, true, 4800);
+    campo(150, QStringLiteral("Codice fiscale:"), 120, 2220, 2700, 2295);
     CheNonStamp = Aggiungi<CheckBox>(QStringLiteral("CheNonStamp"),
                                      {120, 2700, 4000, 285, QStringLiteral("Solo fatture non stampate"), -1, &Pic(1)});
 
-    Pic.Crea(2, {60, 3900, 9900, 3060});
+    Pic.Crea(2, {60, 3180, 9900, 2940});
     FraFatSta = Aggiungi<Frame>(QStringLiteral("FraFatSta"), {120, 60, 6000, 1620, QStringLiteral("Fattura da stampare"), -1, &Pic(2)});
     const QStringList titoli{QStringLiteral("Partita Iva:"), QStringLiteral("Numero documento:"), QStringLiteral("Riferimento:  Anno:"),
                              QStringLiteral("Numero:")};
@@ -127,9 +135,8 @@ void frmFEStFtPass::creaControlli()
     comSceStam = Aggiungi<CommandButton>(QStringLiteral("comSceStam"),
                                          {4950, 1800, 2895, 495, QStringLiteral("Seleziona Destinazione Stampa"), -1, &Pic(2)});
     ComChiudi = Aggiungi<CommandButton>(QStringLiteral("ComChiudi"), {7965, 1800, 1815, 495, QStringLiteral("&Chiudi"), -1, &Pic(2)});
-    labStaAttualeTitolo = Aggiungi<Label>(QStringLiteral("labStaAttualeTitolo"),
-                                          {120, 2490, 1700, 255, QStringLiteral("Stampante attuale:"), -1, &Pic(2)});
-    labStaAttuale = Aggiungi<Label>(QStringLiteral("labStaAttuale"), {1860, 2460, 7920, 285, QString(), -1, &Pic(2)});
+    // The description names the printer after "Stampante attuale:".
+    labStaAttuale = Aggiungi<Label>(QStringLiteral("labStaAttuale"), {120, 2460, 9660, 285, QStringLiteral("Stampante attuale:"), -1, &Pic(2)});
 
     for (int i : {1, 2})
         Pic(i).setBorderStyle(0);
@@ -220,7 +227,8 @@ void frmFEStFtPass::Form_Load()
             pdfUno = parametro("PdfUno");
         mbCaricamento = true;
         ChePdfUno->setValue(pdfUno.compare(QLatin1String("S"), Qt::CaseInsensitive) == 0 ? vbChecked : vbUnchecked);
-        const bool pdfAutom = opzioni_->LeggiOpzione(QStringLiteral("PdfAutomAbil")).toBool();
+        const vb::Variant abil = opzioni_->LeggiOpzione(QStringLiteral("PdfAutomAbil"));
+        const bool pdfAutom = !abil.IsNull() && !abil.IsEmpty() && abil.toBool();
         ChePdfAutom->setValue(pdfAutom ? vbChecked : vbUnchecked);
         forms::DoEvents();
         mbCaricamento = false;
@@ -242,7 +250,7 @@ void frmFEStFtPass::Form_Load()
         if (!osKeyLancia.isEmpty() && osParamLancia.compare(QLatin1String("SelezioneDaFile"), Qt::CaseInsensitive) == 0) {
             mbSelDaFile = true;
             StFatPas& st = oggettoStampa();
-            st.osProgramma = ggMenuClient ? ggMenuClient->LeggiValoreTipizzato(QStringLiteral("FatPasProgramma"), 12, true).toString()
+            st.osProgramma = ggMenuClient ? testo(ggMenuClient->LeggiValoreTipizzato(QStringLiteral("FatPasProgramma"), 12, true))
                                           : QString();
             st.obSelDaFile = true;
             soloComandi();
@@ -314,9 +322,9 @@ void frmFEStFtPass::ChePdfAutom_Click()
     intercetta([&] {
         const bool spuntata = ChePdfAutom->Value() == vbChecked;
         QString stampante;
-        if (UtilStampe::LeggiParPdfEmail(QStringLiteral("UsaPdfCreator")).toString().compare(QLatin1String("S"), Qt::CaseInsensitive) == 0)
+        if (parametroPdfSi("UsaPdfCreator"))
             stampante = QStringLiteral("PDFCreator");
-        else if (UtilStampe::LeggiParPdfEmail(QStringLiteral("UsaPdf995")).toString().compare(QLatin1String("S"), Qt::CaseInsensitive) == 0)
+        else if (parametroPdfSi("UsaPdf995"))
             stampante = QStringLiteral("PDF995");
         if (!stampante.isEmpty() && UtilStampe::ImpostaStampanteSalvata(stampante, *opzioni_, !spuntata))
             mostraStampante();
@@ -506,10 +514,8 @@ void frmFEStFtPass::txt_KeyUp(int Index, int& KeyCode, int Shift)
             RicercheAiuto::PreparaAiuto(QStringLiteral("Conto"), txt(140), lab(140), KeyCode, help::OpzioneAiuto("2"), scelto,
                                         QStringLiteral("PianoConti.PartIva"), 0, QString());
             if (scelto != 0) {
-                const vb::Variant partIva = RicercheAiuto::Aiuto().OggettoRicerca().RetVal(QStringLiteral("PartIva"));
-                const vb::Variant codFisc = RicercheAiuto::Aiuto().OggettoRicerca().RetVal(QStringLiteral("CodFisc"));
-                txt(140).setText(partIva.IsNull() || partIva.IsEmpty() ? QString() : partIva.toString());
-                txt(150).setText(codFisc.IsNull() || codFisc.IsEmpty() ? QString() : codFisc.toString());
+                txt(140).setText(testo(RicercheAiuto::Aiuto().OggettoRicerca().RetVal(QStringLiteral("PartIva"))));
+                txt(150).setText(testo(RicercheAiuto::Aiuto().OggettoRicerca().RetVal(QStringLiteral("CodFisc"))));
                 lab(140).setCaption(QString());
                 DecodPartiva();
             } else {

@@ -51,7 +51,6 @@ public:
     forms::CommandButton* cmdStaVid;
     forms::CommandButton* comSceStam;
     forms::CommandButton* ComChiudi;
-    forms::Label* labStaAttualeTitolo;
     forms::Label* labStaAttuale;
 
     // The print options of the form and its printing object (tests read them).

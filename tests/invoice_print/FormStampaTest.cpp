@@ -72,6 +72,18 @@ TEST_F(FormStampa, ValoriIniziali)
     EXPECT_FALSE(f->ModoElenco());
 }
 
+// The menu entry of the form has a caption and no description (Null), as the demo menu's.
+TEST_F(FormStampa, VoceDiMenuSenzaDescrizione)
+{
+    menu.ImpostaInterrogazione([](const QString&, const QString&) {
+        return vb::Variant(vb::Variant::Array{vb::Variant(), s("Stampa Fatture Passive"), vb::Variant::Null()});
+    });
+    frmFEStFtPass* f = apriStampa();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->oiLoadOk, 1);
+    EXPECT_EQ(f->Opzioni().LeggiOpzione(s("StampaDescPrg")).toString(), s("Stampa Fatture Passive"));
+}
+
 TEST_F(FormStampa, IntervalliInOrdineDecrescenteRifiutati)
 {
     fatturaConRiga(2024, 1);
