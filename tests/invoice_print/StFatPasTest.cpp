@@ -1,5 +1,6 @@
 #include "ProvaStampa.h"
 
+#include "printing/FrmVStampa.h"
 #include "printing/frmStampaInCorso.h"
 
 #include <QFileInfo>
@@ -168,6 +169,37 @@ TEST_F(Stampa, AnnoNonNumericoERigaDiErrore)
     EXPECT_TRUE(testi[0].endsWith(s(" in AvviaStampa di StFatPas\r\n")));
     EXPECT_EQ(testi[1], s("Non ci sono dati nell'intervallo richiesto"));
     EXPECT_EQ(stampato(2024, 1), s("<null>"));
+}
+
+// The preview: one job, a page per invoice, the user going on page by page; the marks follow the
+// end of the job.
+TEST_F(Stampa, AnteprimaDiTreFatturePaginaPerPagina)
+{
+    for (int n : {1, 2, 3})
+        fatturaConRiga(2024, n);
+    opzioni.oiStaVid = 1;
+    QStringList pagine;
+    QTimer utente;
+    QObject::connect(&utente, &QTimer::timeout, [&] {
+        FrmVStampa* f = FrmVStampa::Esistente();
+        if (!f || !f->ogStampa() || f->LabMsg().Caption() == s("Stampa Terminata"))
+            return;
+        if (pagine.isEmpty() || pagine.last() != f->labPage().Caption()) {
+            pagine << f->labPage().Caption();
+            EXPECT_EQ(stampato(2024, 1), s("<null>"));  // nothing is marked before the job ends
+            testkit::clic(f->imaMuovi(3));
+        }
+    });
+    utente.start(20);
+    avvia(0);
+    utente.stop();
+    ASSERT_NE(FrmVStampa::Esistente(), nullptr);
+    EXPECT_EQ(FrmVStampa::Esistente()->LabMsg().Caption(), s("Stampa Terminata"));
+    EXPECT_EQ(FrmVStampa::Esistente()->labPage().Caption(), s("Pag.003"));
+    EXPECT_EQ(pagine, (QStringList{s("Pag.001"), s("Pag.002")}));
+    for (int n : {1, 2, 3})
+        EXPECT_EQ(stampato(2024, n), s("S")) << n;
+    EXPECT_TRUE(filePdf().isEmpty());
 }
 
 } // namespace
