@@ -437,7 +437,7 @@ void StFatPas::AvviaStampa()
                 ad_.PrimoRecord(RecTestata);
                 QString nomePdf;
                 while (!ad_.FineRecordset(RecTestata) && !ogStampa->obFineStampa) {
-                    const QString tipo = ad_.LeggiCampo(RecTestata, QStringLiteral("DGD_TipoDocumento")).toString();
+                    const QString tipo = ad_.LeggiCampo(RecTestata, QStringLiteral("DGD_TipoDocumento")).toString().toUpper();
                     FatturaSemplificata = tipo == QLatin1String("TD07") || tipo == QLatin1String("TD08") || tipo == QLatin1String("TD09");
                     ogStampa->ImpostaOpzione(QStringLiteral("AttendiPdfNoStampa"), 12, std::int16_t(0));
 
