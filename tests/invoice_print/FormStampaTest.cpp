@@ -3,7 +3,10 @@
 #include "import/CaricaXml.h"
 #include "import/ContestoCaricamento.h"
 
+#include "printing/FrmVStampa.h"
+
 #include <QFileInfo>
+#include <QTimer>
 
 using namespace provastampa;
 
@@ -82,6 +85,75 @@ TEST_F(FormStampa, VoceDiMenuSenzaDescrizione)
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->oiLoadOk, 1);
     EXPECT_EQ(f->Opzioni().LeggiOpzione(s("StampaDescPrg")).toString(), s("Stampa Fatture Passive"));
+}
+
+TEST_F(FormStampa, FornitoreDaPartitaIvaECodiceFiscale)
+{
+    esegui(s("INSERT INTO PianoConti (Gruppo, Mastro, Conto, Tipo, PartIva, CodFisc, Descrizione) VALUES "
+             "('40', '01', '0901', '2', '11111111111', '11111111111', 'Unico Srl'), "
+             "('40', '01', '0902', '2', '22222222222', 'RSSMRA', 'Primo'), "
+             "('40', '02', '0001', '2', '22222222222', 'RSSMRA', 'Secondo'), "
+             "('40', '01', '0903', '1', '33333333333', NULL, 'Cliente')"));
+    frmFEStFtPass* f = apriStampa();
+    ASSERT_NE(f, nullptr);
+    const struct {
+        const char* partitaIva;
+        const char* codiceFiscale;
+        const char* atteso;
+    } casi[] = {
+        {"", "", ""},
+        {"11111111111", "", "Unico Srl"},
+        {"", "11111111111", "Unico Srl"},
+        {"22222222222", "RSSMRA", "DUPLICATO - Secondo"},
+        {"33333333333", "", "Non esistente in archivio fornitori"},
+        {"11111111111", "RSSMRA", "Non esistente in archivio fornitori"},
+    };
+    for (const auto& c : casi) {
+        f->txt(140).setText(s(c.partitaIva));
+        f->txt(150).setText(s(c.codiceFiscale));
+        f->DecodPartiva();
+        EXPECT_EQ(f->lab(140).Caption(), s(c.atteso)) << c.partitaIva << " " << c.codiceFiscale;
+    }
+}
+
+// "&Stampa a Video": the form cannot close while the preview runs, keeps its destination, and
+// takes the preview with it when it closes.
+TEST_F(FormStampa, StampaAVideoEChiusura)
+{
+    fatturaConRiga(2024, 1);
+    fatturaConRiga(2024, 2);
+    frmFEStFtPass* f = apriStampa();
+    ASSERT_NE(f, nullptr);
+    QPointer<frmFEStFtPass> forma(f);
+    bool chiusuraProvata = false;
+    QTimer utente;
+    QObject::connect(&utente, &QTimer::timeout, [&] {
+        FrmVStampa* v = FrmVStampa::Esistente();
+        if (!v || !v->ogStampa() || v->LabMsg().Caption() == s("Stampa Terminata"))
+            return;
+        if (!chiusuraProvata) {
+            chiusuraProvata = true;
+            f->Unload();
+        }
+        testkit::clic(v->imaMuovi(3));
+    });
+    utente.start(20);
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(provastampa::rispondi(&testi));
+        testkit::clic(*f->cmdStaVid);
+    }
+    utente.stop();
+    ASSERT_FALSE(forma.isNull());
+    EXPECT_EQ(testi, QStringList{s("Stampa ancora attiva, non è possibile uscire dal programma")});
+    EXPECT_EQ(f->Opzioni().oiStaVid, 0);
+    EXPECT_EQ(stampato(2024, 1), s("S"));
+    EXPECT_EQ(stampato(2024, 2), s("S"));
+    ASSERT_NE(FrmVStampa::Esistente(), nullptr);
+    f->Unload();
+    testkit::eseguiEventi(5);
+    EXPECT_TRUE(forma.isNull() || !forma->Visible());
+    EXPECT_TRUE(FrmVStampa::Esistente() == nullptr || !FrmVStampa::Esistente()->Visible());
 }
 
 TEST_F(FormStampa, IntervalliInOrdineDecrescenteRifiutati)
