@@ -295,6 +295,15 @@ INSERT INTO Decodifiche (TipoTab, Codice, Descrizione) VALUES ('FE770', 'V1', NU
 INSERT INTO Decodifiche (TipoTab, Codice, Descrizione) VALUES ('FE770', 'ZO', NULL);
 -- <<< fine del blocco decodifiche
 
+-- Codici Assosoftware dei tipi di pagamento (la stampa toglie gli ultimi sette
+-- caratteri della descrizione) e delle esenzioni IVA
+INSERT INTO Decodifiche (TipoTab, Codice, Descrizione) VALUES ('AFETipPag', 'BB', 'Bonifico bancario - MP05');
+INSERT INTO Decodifiche (TipoTab, Codice, Descrizione) VALUES ('AFETipPag', 'RB', 'Ricevuta bancaria - MP12');
+INSERT INTO Decodifiche (TipoTab, Codice, Descrizione) VALUES ('AFETipPag', 'RD', 'Rimessa diretta - MP01');
+INSERT INTO Decodifiche (TipoTab, Codice, Descrizione) VALUES ('AFEIvaEse', 'ES10', 'Esente art. 10 DPR 633/72');
+INSERT INTO Decodifiche (TipoTab, Codice, Descrizione) VALUES ('AFEIvaEse', 'NI8A', 'Non imponibile art. 8 c. 1 lett. a) DPR 633/72');
+INSERT INTO Decodifiche (TipoTab, Codice, Descrizione) VALUES ('AFEIvaEse', 'FC15', 'Escluso art. 15 DPR 633/72');
+
 -- Tipi di documento delle fatture emesse: le note di credito hanno segno "-"
 INSERT INTO FattDocumenti (FattDocumento, Segno, Causale) VALUES ('FT', '+', NULL);
 INSERT INTO FattDocumenti (FattDocumento, Segno, Causale) VALUES ('NC', '-', NULL);

@@ -1,96 +1,337 @@
 #include "invoice_print/StFatPas.h"
 
+#include "common/ChiaveDocCartelle.h"
 #include "common/ConnessioneDitta.h"
 #include "common/StampaAttiva.h"
+#include "common/TestoXml.h"
 #include "common/Transazioni.h"
+#include "common/frmMsgCom.h"
 #include "platform/db/ConnessioneDb.h"
+#include "platform/forms/Applicazione.h"
+#include "platform/ini/PercorsoLinux.h"
+#include "platform/menu/MenuClient.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/Formato.h"
+#include "printing/FrmVStampa.h"
 #include "printing/GuardiaStampaAttiva.h"
+#include "printing/UtilStampe.h"
+#include "printing/frmStampaInCorso.h"
+#include "shell/ImpostazioniAvvio.h"
 #include "shell/Parametri.h"
-#include "platform/menu/MenuClient.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
+const QString CrLf = QStringLiteral("\r\n");
+constexpr int LungMaxNomePdf = 200;
+constexpr int MaxErroriMostrati = 50;
+
 util::UtilGenerali& ug() { return util::UtilGenerali::Globale(); }
 
-bool conData(const vb::Date& d) { return d.year() > 100; }
+QString testo(const vb::Variant& v) { return v.IsNull() || v.IsEmpty() ? QString() : v.toString(); }
+
+bool si(const QString& valore) { return valore.compare(QLatin1String("S"), Qt::CaseInsensitive) == 0; }
+
+// A value that goes into a file name: nothing in it can name a folder, a drive or a device.
+QString perNomeFile(QString valore)
+{
+    for (QChar& c : valore)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || QStringLiteral("/\\:*?<>|\"").contains(c))
+            c = QLatin1Char('_');
+    return valore;
+}
+
+QString formato(const vb::Date& d, const char* maschera) { return vb::Format(vb::Variant(d), QString::fromLatin1(maschera)); }
+
+QString testoMenu(const QString& chiave)
+{
+    try {
+        return ggMenuClient ? testo(ggMenuClient->LeggiValoreParametro(chiave)) : QString();
+    } catch (const vb::ErroreVb&) {
+        return {};
+    }
+}
 
 } // namespace
 
 StFatPas::StFatPas() = default;
-StFatPas::~StFatPas() = default;
+StFatPas::~StFatPas()
+{
+    if (ogStampa)
+        ogStampa->Chiamante = nullptr;
+}
 
 std::int16_t StFatPas::oiStaAtt() const { return StampaAttiva; }
 void StFatPas::oiStaAtt(std::int16_t piNewValue) { StampaAttiva = piNewValue; }
 
 void StFatPas::AccodaErroreStampa(long numero, const QString& testo)
 {
-    TestoErrori += QStringLiteral("Errore n° %1 (%2) in %3 di StFatPas\r\n").arg(numero).arg(testo, RoutineCorrente);
+    TestoErrori += QStringLiteral("Errore n°") + ug().NumeroInTesto(vb::Variant(std::int32_t(numero))) + QStringLiteral(" : ") + testo +
+                   QStringLiteral(" in ") + RoutineCorrente + QStringLiteral(" di StFatPas") + CrLf;
     ++NumErrori;
 }
+
+QString StFatPas::ErroriDaMostrare(const QString& testo, std::int32_t numero)
+{
+    if (numero <= MaxErroriMostrati)
+        return testo;
+    QStringList righe = testo.split(CrLf, Qt::SkipEmptyParts);
+    righe = righe.mid(0, MaxErroriMostrati);
+    return righe.join(CrLf) + CrLf + QStringLiteral("... e altri ") + QString::number(numero - MaxErroriMostrati) +
+           QStringLiteral(" errori");
+}
+
+void StFatPas::Messaggio(const QString& testo)
+{
+    frmMsgCom::msgCom(testo, QStringLiteral("&Ok"), std::nullopt, std::nullopt, std::nullopt, 80, false, 600, std::nullopt, 1);
+}
+
+// ---------------------------------------------------------------- selection
 
 void StFatPas::PrepSql(QString& sql)
 {
     auto& u = ug();
     sql = QStringLiteral("SELECT FatXmlTest.* FROM FatXmlTest");
     if (obSelLocale) {
-        sql += QStringLiteral(" WHERE XmlAnno = ") + u.FormattaSql(oiXMLAnno, 2) + QStringLiteral(" AND XmlNumRif = ") +
+        sql += QStringLiteral(" Where XmlAnno = ") + u.FormattaSql(oiXMLAnno, 2) + QStringLiteral(" And XmlNumRif = ") +
                u.FormattaSql(olXMLNumRif, 3);
-        return;
-    }
-    if (obSelDaFile) {
-        sql += QStringLiteral(" INNER JOIN DocDaElab ON DocDaElab.Anno = FatXmlTest.XmlAnno AND DocDaElab.NumReg = "
-                              "FatXmlTest.XmlNumRif WHERE DocDaElab.Utente = ") +
-               u.FormattaSql(ggMenuClient ? ggMenuClient->CodiceUtente() : QString(), 1) + QStringLiteral(" AND DocDaElab.Programma = ") +
-               u.FormattaSql(osProgramma, 1);
+    } else if (obSelDaFile) {
+        // A plain inner join: every database reads it the same way.
+        sql = QStringLiteral("SELECT FatXmlTest.* FROM DocDaElab INNER JOIN FatXmlTest ON DocDaElab.Anno = FatXmlTest.XmlAnno"
+                             " AND DocDaElab.NumReg = FatXmlTest.XmlNumRif Where DocDaElab.Utente = ") +
+              u.FormattaSql(ggMenuClient ? ggMenuClient->CodiceUtente() : QString(), 8) +
+              QStringLiteral(" And DocDaElab.Programma = ") + u.FormattaSql(osProgramma, 8);
     } else {
-        QStringList w;
-        if (!osFETipoDoc.isEmpty())
-            w << QStringLiteral("DGD_TipoDocumento = ") + u.FormattaSql(osFETipoDoc, 1);
-        if (!osAnnoRifDa.isEmpty())
-            w << QStringLiteral("XmlAnno >= ") + u.FormattaSql(osAnnoRifDa, 7);
-        if (!osAnnoRifA.isEmpty())
-            w << QStringLiteral("XmlAnno <= ") + u.FormattaSql(osAnnoRifA, 7);
-        if (olNumRifDa != 0)
-            w << QStringLiteral("XmlNumRif >= ") + u.FormattaSql(olNumRifDa, 3);
-        if (olNumRifA != 0)
-            w << QStringLiteral("XmlNumRif <= ") + u.FormattaSql(olNumRifA, 3);
-        if (conData(otDataDocDa))
-            w << QStringLiteral("DGD_Data >= ") + u.FormattaSql(otDataDocDa, 4);
-        if (conData(otDataDocA))
-            w << QStringLiteral("DGD_Data <= ") + u.FormattaSql(otDataDocA, 4);
-        if (!osNumDoc.isEmpty())
-            w << QStringLiteral("DGD_Numero = ") + u.FormattaSql(osNumDoc, 1);
-        if (conData(otDataRiceDa))
-            w << QStringLiteral("DataRicSdi >= ") + u.FormattaSql(otDataRiceDa, 4);
-        if (conData(otDataRiceA))
-            w << QStringLiteral("DataRicSdi <= ") +
-                     u.FormattaSql(vb::Date(otDataRiceA.year(), otDataRiceA.month(), otDataRiceA.day(), 23, 59, 59), 4);
-        if (!osPartIva.isEmpty())
-            w << QStringLiteral("CP_DA_IdFiscaleIVA_IdCodice = ") + u.FormattaSql(osPartIva, 1);
-        if (!osCodFisc.isEmpty() && osCodFisc.compare(osPartIva, Qt::CaseInsensitive) != 0)
-            w << QStringLiteral("CP_DA_CodiceFiscale = ") + u.FormattaSql(osCodFisc, 1);
-        if (obNonStamp)
-            w << QStringLiteral("(UPPER(FatXmlTest.Stampato) <> 'S' OR FatXmlTest.Stampato IS NULL)");
-        if (!w.isEmpty())
-            sql += QStringLiteral(" WHERE ") + w.join(QStringLiteral(" AND "));
+        const vb::Variant filtri = Selezioni(QString());
+        if (!filtri.IsEmpty())
+            sql += filtri.toString();
     }
+    sql += QStringLiteral(" ORDER BY ");
     switch (oiOrdine) {
     case 1:
-        sql += QStringLiteral(" ORDER BY CP_DA_IdFiscaleIVA_IdCodice, XmlAnno, XmlNumRif");
+        sql += QStringLiteral("FatXmlTest.CP_DA_IdFiscaleIVA_IdCodice");
         break;
     case 2:
-        sql += QStringLiteral(" ORDER BY CASE WHEN CP_DA_Anagrafica_Denominazione IS NULL THEN "
-                              "COALESCE(CP_DA_Anagrafica_Cognome,'') || COALESCE(CP_DA_Anagrafica_Nome,'') ELSE "
-                              "CP_DA_Anagrafica_Denominazione END, XmlAnno, XmlNumRif");
+        sql += QStringLiteral("CASE WHEN CP_DA_Anagrafica_Denominazione IS NULL THEN COALESCE(CP_DA_Anagrafica_Cognome,'') || "
+                              "COALESCE(CP_DA_Anagrafica_Nome,'') ELSE CP_DA_Anagrafica_Denominazione END");
         break;
     default:
-        sql += QStringLiteral(" ORDER BY XmlAnno, XmlNumRif");
+        sql += QStringLiteral("FatXmlTest.XmlNumRif");
     }
+}
+
+vb::Variant StFatPas::Selezioni(const QString&)
+{
+    auto& u = ug();
+    QString w;
+    auto testo = [&](const QString& v) { return !u.EVuoto(v, 8); };
+    auto data = [&](const vb::Date& d) { return !u.EVuoto(vb::Variant(d), 7); };
+    if (testo(osFETipoDoc))
+        w += QStringLiteral(" and FatXmlTest.DGD_TipoDocumento =") + u.FormattaSql(osFETipoDoc, 8);
+    if (testo(osAnnoRifDa))
+        w += QStringLiteral(" and FatXmlTest.XmlAnno >=") + u.FormattaSql(osAnnoRifDa, 2);
+    if (testo(osAnnoRifA))
+        w += QStringLiteral(" and FatXmlTest.XmlAnno <=") + u.FormattaSql(osAnnoRifA, 2);
+    if (olNumRifDa > 0)
+        w += QStringLiteral(" and FatXmlTest.XmlNumRif >=") + u.FormattaSql(olNumRifDa, 3);
+    if (olNumRifA > 0)
+        w += QStringLiteral(" and FatXmlTest.XmlNumRif <=") + u.FormattaSql(olNumRifA, 3);
+    if (data(otDataDocDa))
+        w += QStringLiteral(" and FatXmlTest.DGD_Data >=") + u.FormattaSql(otDataDocDa, 7);
+    if (data(otDataDocA))
+        w += QStringLiteral(" and FatXmlTest.DGD_Data <=") + u.FormattaSql(otDataDocA, 7);
+    if (testo(osNumDoc))
+        w += QStringLiteral(" and FatXmlTest.DGD_Numero =") + u.FormattaSql(osNumDoc, 8);
+    if (data(otDataRiceDa))
+        w += QStringLiteral(" and FatXmlTest.DataRicSdi >=") + u.FormattaSql(otDataRiceDa, 7);
+    if (data(otDataRiceA))
+        w += QStringLiteral(" and FatXmlTest.DataRicSdi <=") +
+             u.FormattaSql(vb::Date(otDataRiceA.year(), otDataRiceA.month(), otDataRiceA.day(), 23, 59, 59), 7);
+    if (testo(osPartIva))
+        w += QStringLiteral(" and FatXmlTest.CP_DA_IdFiscaleIVA_IdCodice =") + u.FormattaSql(osPartIva, 8);
+    if (testo(osCodFisc) && osCodFisc.compare(osPartIva, Qt::CaseInsensitive) != 0)
+        w += QStringLiteral(" and FatXmlTest.CP_DA_CodiceFiscale =") + u.FormattaSql(osCodFisc, 8);
+    if (obNonStamp)
+        w += QStringLiteral(" and (UPPER(FatXmlTest.Stampato) <> 'S' OR FatXmlTest.Stampato IS NULL)");
+    if (w.isEmpty())
+        return {};
+    return QStringLiteral(" Where ") + w.mid(4);
+}
+
+namespace {
+
+QString sqlRighe(db::AccessoDati& ad, const QString& rec, const char* tabella, const char* ordine)
+{
+    auto& u = ug();
+    const QString t = QString::fromLatin1(tabella);
+    return QStringLiteral("SELECT %1.* FROM %1 Where %1.XmlAnno =  ").arg(t) + u.FormattaSql(ad.LeggiCampo(rec, QStringLiteral("XmlAnno")), 2) +
+           QStringLiteral(" And %1.XmlNumRif =  ").arg(t) + u.FormattaSql(ad.LeggiCampo(rec, QStringLiteral("XmlNumRif")), 3) +
+           QStringLiteral(" Order By ") + QString::fromLatin1(ordine);
+}
+
+} // namespace
+
+void StFatPas::SqlDettagliFattura(QString& testo) { testo = sqlRighe(ad_, RecTestata, "FatXmlDett", "XmlRigDet"); }
+void StFatPas::SqlPagamentiFattura(QString& testo) { testo = sqlRighe(ad_, RecTestata, "FatXmlPag", "XmlRigDet,NumCond"); }
+void StFatPas::SqlIvaFattura(QString& testo) { testo = sqlRighe(ad_, RecTestata, "FatXmlIva", "XmlRigDet"); }
+
+// ---------------------------------------------------------------- automatic PDF names
+
+QString StFatPas::NomePdfAutomatico(const DatiNomePdf& d, QSet<QString>& usati)
+{
+    const vb::Date data = d.dataDoc.year() <= 100 ? d.dataLavoro : d.dataDoc;
+    QString nome;
+    if (d.pdfUno) {
+        nome = d.nomeRiep;
+        if (si(d.riepData))
+            nome += formato(d.dataLavoro, "yyyymmdd");
+    } else if (ug().EVuoto(d.nomeDoc, 8)) {
+        nome = d.nomeIni + formato(data, si(d.nomeData) ? "yyyymmdd" : "yyyy") + perNomeFile(d.numero) + d.nomeFin;
+    } else {
+        QString ragSoc = d.denominazione;
+        if (ug().EVuoto(ragSoc, 8))
+            ragSoc = (d.cognome + QLatin1Char(' ') + d.nome).trimmed();
+        const QList<QPair<const char*, QString>> valori{
+            {"PartIva", d.partitaIva},
+            {"XmlAnno", formato(data, "yyyy")},
+            {"Data", formato(data, "ddmmyyyy")},
+            {"DataRov", formato(data, "yyyymmdd")},
+            {"DataLong", formato(data, "dd mmmm yyyy")},
+            {"DataAbb", formato(data, "dd mmm yyyy")},
+            {"TipoDoc", d.tipoDoc},
+            {"Terminale", d.terminale},
+            {"Login", d.login},
+            {"Gruppo", d.gruppo},
+            {"RagSoc", ragSoc},
+            {"Conto", d.conto},
+            {"DataMeno", formato(data, "dd-mm-yyyy")},
+            {"DGD_Numero", d.numero},
+        };
+        nome = d.nomeDoc;
+        for (const auto& [chiave, valore] : valori)
+            nome = TestoXml::SostituisciSegnaposto(nome, QStringLiteral("§"), QString::fromLatin1(chiave), perNomeFile(valore), 1, 1);
+    }
+    // The settings may hold separators too: the name never leaves the folder.
+    nome = perNomeFile(nome);
+    if (nome.isEmpty() || nome.startsWith(QLatin1Char('.')))
+        nome.prepend(QLatin1Char('_'));
+    nome = nome.left(LungMaxNomePdf);
+    QString cartella = d.cartella;
+    while (cartella.size() > 1 && (cartella.endsWith(QLatin1Char('/')) || cartella.endsWith(QLatin1Char('\\'))))
+        cartella.chop(1);
+    QString percorso = cartella + QLatin1Char('/') + nome + QStringLiteral(".pdf");
+    for (int n = 2; usati.contains(percorso); ++n)
+        percorso = cartella + QLatin1Char('/') + nome + QLatin1Char('_') + QString::number(n) + QStringLiteral(".pdf");
+    const QString base = QDir::cleanPath(cartella);
+    if (QFileInfo(QDir::cleanPath(percorso)).path() != base)
+        vb::SollevaErrore(75, QStringLiteral("StFatPas"), QStringLiteral("Nome del file pdf fuori dalla cartella: ") + percorso);
+    usati.insert(percorso);
+    return percorso;
+}
+
+QString StFatPas::LeggiCartellaPdf()
+{
+    QString drive, cartella;
+    Parametri::LeggiIni(QStringLiteral("Base"), QStringLiteral("DriveDb"), QString(), drive);
+    QString chiave = QStringLiteral("DirFatPas");
+    Parametri::LeggiIni(QStringLiteral("Base"), chiave, QString(), cartella);
+    if (cartella.trimmed().isEmpty()) {
+        chiave = QStringLiteral("DirPdf");
+        Parametri::LeggiIni(QStringLiteral("Base"), chiave, QString(), cartella);
+        if (cartella.trimmed().isEmpty())
+            Parametri::LeggiIni(QStringLiteral("Base"), QStringLiteral("DirCarica"), QString(), cartella);
+    }
+    cartella = cartella.trimmed();
+    // Not set: the files would land at the drive's root.
+    if (cartella.isEmpty())
+        return {};
+    const bool assoluta = cartella.mid(1, 1) == QLatin1String(":") || cartella.startsWith(QLatin1String("\\\\")) ||
+                          cartella.startsWith(QLatin1Char('/'));
+    cartella = assoluta ? ini::PercorsoLinux(cartella) : ug().CompletaPercorso(QString(), drive, cartella);
+    return ChiaveDocCartelle::CartellaAzienda(cartella, chiave);
+}
+
+QString StFatPas::NomePdfDocumento()
+{
+    auto v = [&](const char* c) { return ad_.LeggiCampo(RecTestata, QString::fromLatin1(c)).toString(); };
+    DatiNomePdf d;
+    d.cartella = CartellaPdf;
+    d.pdfUno = obPdfUno;
+    d.nomeIni = osPdfNomeIni;
+    d.nomeData = osPdfNomeData;
+    d.nomeFin = osPdfNomeFin;
+    d.nomeRiep = osPdfNomeRiep;
+    d.nomeDoc = osPdfNomeDoc;
+    d.riepData = osPdfRiepData;
+    const vb::Variant data = ad_.ValoreCampo(RecTestata, QStringLiteral("DGD_Data"));
+    if (!data.IsNull() && !data.IsEmpty())
+        d.dataDoc = ug().ValoreData(data);
+    d.dataLavoro = ImpostazioniAvvio::Programma().gtDataLavoro;
+    d.numero = v("DGD_Numero");
+    d.partitaIva = v("CP_DA_IdFiscaleIVA_IdCodice");
+    d.tipoDoc = v("DGD_TipoDocumento");
+    d.denominazione = v("CP_DA_Anagrafica_Denominazione");
+    d.cognome = v("CP_DA_Anagrafica_Cognome");
+    d.nome = v("CP_DA_Anagrafica_Nome");
+    d.conto = v("GruppoFor") + v("MastroFor") + v("ContoFor");
+    try {
+        d.terminale = ggMenuClient ? ggMenuClient->NomeTerminale() : QString();
+    } catch (const vb::ErroreVb&) {
+    }
+    d.login = testoMenu(QStringLiteral("Login"));
+    d.gruppo = testoMenu(QStringLiteral("Gruppo"));
+    return NomePdfAutomatico(d, NomiPdfUsati);
+}
+
+// ---------------------------------------------------------------- jobs
+
+void StFatPas::NuovoLavoro(std::int16_t modo, const QString& sezione)
+{
+    ogStampa = std::make_unique<stampa::MotoreStampa>();
+    UtilStampe::InizializzaStampa(*ogStampa);
+    if (!CartellaTemp.isEmpty())
+        ogStampa->CartellaTemp = CartellaTemp;
+    ogStampa->Chiamante = this;
+    ogStampa->ogOpzSta = ogOpzSta;
+    // The fonts belong to the job: a new job registers them again.
+    FontDefiniti = false;
+    if (modo == 2)
+        UtilStampe::IniParamStampa(sezione, *ogStampa, 0.2, 0.2, {}, {}, {}, {}, {}, {}, {}, modo);
+    else
+        UtilStampe::IniParamStampa(sezione, *ogStampa, 0.2, 0, 0.2, {}, {}, {}, {}, {}, {}, modo);
+}
+
+void StFatPas::PreparaFinestraAvanzamento()
+{
+    ogStampa->RichiestaStop = 0;
+    auto* f = dynamic_cast<frmStampaInCorso*>(ogStampa->ofrmStampaInCorso.get());
+    if (!f)
+        return;
+    f->Load();
+    f->setCaption(TitoloStampa);
+    f->lblStamp->setCaption(TitoloStampa);
+    f->LblPrePag->setVisible(true);
+    f->LblPag->setVisible(true);
+    f->LblPag->setCaption(QStringLiteral("000"));
+    f->ogStampa(ogStampa.get());
+}
+
+void StFatPas::DefinisciFont()
+{
+    UtilStampe::DefinisciFontTestata(*ogStampa, DescrittoreFontStampa);
+    UtilStampe::DefinisciFontCorpo(*ogStampa, DescrittoreFontStampa);
+}
+
+// After a job's document closed: with automatic names the PDF must have been written.
+bool StFatPas::ChiusuraPdfOk(bool pdfAutom)
+{
+    if (!pdfAutom || ogStampa->LeggiOpzione(QStringLiteral("FinePdfAutom"), 12).toInt() == -1)
+        return true;
+    Messaggio(QStringLiteral("Errore nella chiusura del pdf"));
+    return false;
 }
 
 // Marks the invoices printed whole, in one transaction: a failure leaves every row as it was.
@@ -105,7 +346,7 @@ void StFatPas::SegnaStampate(const QList<QPair<int, long>>& chiavi)
         for (const auto& k : chiavi)
             cn.EseguiSql(ConnessioneDitta::IdDb(),
                          QStringLiteral("UPDATE FatXmlTest SET Stampato = 'S' WHERE XmlAnno = ") + u.FormattaSql(k.first, 2) +
-                             QStringLiteral(" AND XmlNumRif = ") + u.FormattaSql(k.second, 3));
+                             QStringLiteral(" AND XmlNumRif = ") + u.FormattaSql(std::int32_t(k.second), 3));
         Transazioni::ConfermaTransazione();
     } catch (const vb::ErroreVb& e) {
         try {
@@ -117,87 +358,237 @@ void StFatPas::SegnaStampate(const QList<QPair<int, long>>& chiavi)
     }
 }
 
+// ---------------------------------------------------------------- the run
+
 void StFatPas::AvviaStampa()
 {
+    // Whatever way the run ends, the flags are down afterwards.
     GuardiaStampaAttiva guardia;
-    guardia.Attiva();
     obStaAtt = true;
     struct Fine {
         bool& f;
         ~Fine() { f = false; }
     } fine{obStaAtt};
-    TestoErrori.clear();
+
     NumErrori = 0;
+    TestoErrori.clear();
+    RoutineCorrente = QStringLiteral("AvviaStampa");
     DocumentoStampato = false;
     PagineStampa = 0;
-    RoutineCorrente = QStringLiteral("AvviaStampa");
-    QList<QPair<int, long>> stampate;
-    try {
-        QString sql;
-        PrepSql(sql);
-        RecTestata = ad_.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), {}, sql, false,
-                                       db::AccessoDati::Snapshot);
-        db::ChiusuraRecordset chiusura{ad_, RecTestata};
-
-
-        if (ad_.NessunRecord(RecTestata)) {
-            TestoErrori = QStringLiteral("Non ci sono dati nell'intervallo richiesto");
-            return;
-        }
-        ogStampa = std::make_unique<stampa::MotoreStampa>();
-        ogStampa->ogOpzSta = ogOpzSta;
-        ogStampa->Chiamante = this;
-        ogStampa->CodSta = ogOpzSta ? ogOpzSta->CodSta : QString();
-        if (!CartellaTemp.isEmpty())
-            ogStampa->CartellaTemp = CartellaTemp;
-        ogStampa->MrSin = 7;
-        ogStampa->MrAlt = 5;
-        const QFont arial(QStringLiteral("Arial"));
-        auto font = [&](const char* nome, int punti, bool grassetto) {
-            QFont f = arial;
-            f.setPointSize(punti);
-            f.setBold(grassetto);
-            ogStampa->AggiungiFont(stampa::DescrittoreFont(f), QString::fromLatin1(nome));
-        };
-        font("Titolo", 7, true);
-        font("TestaTitolo", 12, true);
-        font("TestaData", 9, false);
-        font("CorpoCampo", 8, false);
-        std::int16_t risposta = 0;
-        ogStampa->ApriStampa(0, risposta);
-        if (risposta == -1)
-            return;
-        ogStampa->IniziaDocumento();
-        bool primo = true;
-        for (; !ad_.FineRecordset(RecTestata); ad_.RecordSuccessivo(RecTestata)) {
-            if (!primo)
-                ogStampa->NuovaPagina();
-            primo = false;
-            bool ok = false;
-            for (int copia = 1; copia <= std::max<int>(1, oiNumCopie); ++copia) {
-                if (copia > 1)
-                    ogStampa->NuovaPagina();
-                PaginaDocumento = 0;
-                StampaDoc(ok);
-                if (ogStampa->VerificaInterruzione() != 0)
-                    ok = false;
-                if (!ok)
-                    break;
-            }
-            if (!ok)
-                break;
-            if (ad_.LeggiCampo(RecTestata, QStringLiteral("Stampato")).toString().toUpper() != QStringLiteral("S"))
-                stampate << qMakePair(ad_.LeggiCampo(RecTestata, QStringLiteral("XmlAnno")).toInt(),
-                                      long(ad_.LeggiCampo(RecTestata, QStringLiteral("XmlNumRif")).toLong()));
-        }
-        ogStampa->FineStampa();
-        if (ogStampa->LeggiOpzione(QStringLiteral("FinePdfAutom")).toInt() == 0 && ogOpzSta && ogOpzSta->oiStaVid == 0 &&
-            ogOpzSta->LeggiOpzione(QStringLiteral("PdfAutomAbil")).toBool()) {
-            AccodaErroreStampa(0, QStringLiteral("Errore nella chiusura del pdf"));
-            return;
-        }
-        SegnaStampate(stampate);
-    } catch (const vb::ErroreVb& e) {
-        AccodaErroreStampa(e.numero(), e.descrizione());
+    NomiPdfUsati.clear();
+    if (ogStampa) {
+        ogStampa->Chiamante = nullptr;
+        ogStampa.reset();
     }
+    RecTestata.clear();
+    RecDettagli.clear();
+    RecPagamenti.clear();
+
+    bool mostraNoDati = true;
+    bool documentoNelLavoro = false;
+    QList<QPair<int, long>> inSospeso;  // printed whole in the open job: marked once it closes
+    const bool stampante = ogOpzSta && ogOpzSta->oiStaVid == 0;
+    const bool pdfAutom = stampante && obPdfAutom;
+    const std::int16_t modo = pdfAutom ? 2 : 0;
+    auto chiave = [&] {
+        return qMakePair(int(ad_.LeggiCampo(RecTestata, QStringLiteral("XmlAnno")).toInt()),
+                         long(ad_.LeggiCampo(RecTestata, QStringLiteral("XmlNumRif")).toLong()));
+    };
+    auto riferimento = [&] {
+        const auto k = chiave();
+        return QString::number(k.first) + QLatin1Char(' ') + QString::number(k.second);
+    };
+
+    try {
+        if (!ogOpzSta)
+            vb::SollevaErrore(91, QStringLiteral("StFatPas.AvviaStampa"));
+        ogOpzSta->FisUtilComp = false;
+        const QString sezione = ogOpzSta->CodSta;
+        if (pdfAutom) {
+            CartellaPdf = LeggiCartellaPdf();
+            if (CartellaPdf.isEmpty() || !QFileInfo(CartellaPdf).isDir()) {
+                Messaggio(QStringLiteral("Cartella per i file pdf non impostata o inesistente: ") + CartellaPdf);
+                return;
+            }
+        }
+        NuovoLavoro(modo, sezione);
+        PreparaFinestraAvanzamento();
+        std::int16_t risposta = 0;
+        ogStampa->ApriStampa(1, risposta);
+        if (risposta == -1) {
+            // The engine has said why.
+            mostraNoDati = false;
+        } else {
+            if (auto* f = dynamic_cast<frmStampaInCorso*>(ogStampa->ofrmStampaInCorso.get()))
+                f->Show();
+            ogStampa->ImpostaModo(6);
+            guardia.Attiva();
+
+            QString sql;
+            PrepSql(sql);
+            RecTestata = ad_.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), {}, sql, false,
+                                           db::AccessoDati::Snapshot);
+            PagineStampa = 0;
+            if (!ad_.NessunRecord(RecTestata)) {
+                NascondiRigheZero =
+                    testo(Parametri::LeggiParPers(QStringLiteral("Plimor"), QStringLiteral("RigaZeroDescr"), QStringLiteral("S")))
+                        .toUpper() == QLatin1String("S");
+                forms::DoEvents();
+                ad_.PrimoRecord(RecTestata);
+                QString nomePdf;
+                while (!ad_.FineRecordset(RecTestata) && !ogStampa->obFineStampa) {
+                    const QString tipo = ad_.LeggiCampo(RecTestata, QStringLiteral("DGD_TipoDocumento")).toString().toUpper();
+                    FatturaSemplificata = tipo == QLatin1String("TD07") || tipo == QLatin1String("TD08") || tipo == QLatin1String("TD09");
+                    ogStampa->ImpostaOpzione(QStringLiteral("AttendiPdfNoStampa"), 12, std::int16_t(0));
+
+                    QString sqlRighe;
+                    SqlDettagliFattura(sqlRighe);
+                    if (!RecDettagli.isEmpty())
+                        ad_.ChiudiRecordset(RecDettagli);
+                    RecDettagli = ad_.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), {}, sqlRighe,
+                                                    false, db::AccessoDati::Snapshot);
+                    if (ad_.NessunRecord(RecDettagli)) {
+                        AccodaErroreStampa(0, QStringLiteral("La fattura ") + riferimento() + QStringLiteral(" è senza dettagli"));
+                        ad_.RecordSuccessivo(RecTestata);
+                        continue;
+                    }
+                    SqlPagamentiFattura(sqlRighe);
+                    if (!RecPagamenti.isEmpty())
+                        ad_.ChiudiRecordset(RecPagamenti);
+                    RecPagamenti = ad_.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), {}, sqlRighe,
+                                                     false, db::AccessoDati::Snapshot);
+
+                    if (!FontDefiniti) {
+                        DefinisciFont();
+                        if (modo == 0) {
+                            ogStampa->IniziaDocumento();
+                            documentoNelLavoro = true;
+                            if (ogStampa->VerificaInterruzione() == -1)
+                                break;
+                        }
+                        FontDefiniti = true;
+                    }
+                    if (pdfAutom && (!obPdfUno || nomePdf.isEmpty())) {
+                        nomePdf = NomePdfDocumento();
+                        if (si(osPdfNomeMostra))
+                            Messaggio(QStringLiteral("Stampo su file: ") + nomePdf);
+                        UtilStampe::ImpostaStampante(*ogOpzSta, 0);
+                        QString fileIni = gsFileIni, fileIniDBase = gsFileIniDBase;
+                        ogOpzSta->ImpostaOpzione(QStringLiteral("PdfAutomImpPar"), 12,
+                                                 vb::Variant::Array{fileIni, fileIniDBase,
+                                                                    UtilStampe::LeggiParPdfEmail(QStringLiteral("UsaPdfCreator")),
+                                                                    UtilStampe::LeggiParPdfEmail(QStringLiteral("CreatorAutosaveStart")),
+                                                                    UtilStampe::LeggiParPdfEmail(QStringLiteral("UsaPdf995"))});
+                        ogOpzSta->ImpostaOpzione(QStringLiteral("PdfNomeFile"), 12, nomePdf);
+                        ogStampa->LeggiOpzione(QStringLiteral("AttivaPdfAutom"), 12);
+                    }
+                    if (pdfAutom) {
+                        ogStampa->IniziaDocumento();
+                        documentoNelLavoro = true;
+                        if (ogStampa->VerificaInterruzione() == -1)
+                            break;
+                    }
+
+                    bool ok = false;
+                    bool interrotto = false;
+                    for (CopiaCorrente = 1; CopiaCorrente <= std::max<int>(1, oiNumCopie); ++CopiaCorrente) {
+                        if (CopiaCorrente > 1)
+                            ogStampa->NuovaPagina();
+                        PaginaDocumento = 0;
+                        ad_.PrimoRecord(RecDettagli);
+                        StampaDoc(ok);
+                        forms::DoEvents();
+                        if (ogStampa->VerificaInterruzione() == -1) {
+                            interrotto = true;
+                            break;
+                        }
+                        if (!ok)
+                            break;
+                    }
+                    if (interrotto || !ok)
+                        break;
+                    if (ad_.LeggiCampo(RecTestata, QStringLiteral("Stampato")).toString().toUpper() != QLatin1String("S"))
+                        inSospeso << chiave();
+                    ad_.ChiudiRecordset(RecDettagli);
+                    RecDettagli.clear();
+
+                    ad_.RecordSuccessivo(RecTestata);
+                    if (ad_.FineRecordset(RecTestata))
+                        continue;
+                    if (ogStampa->obFineStampa || obPdfUno || !stampante) {
+                        ogStampa->NuovaPagina();
+                        continue;
+                    }
+                    // The printer: every document is a job of its own.
+                    ogStampa->FineDocumento();
+                    if (ChiusuraPdfOk(pdfAutom))
+                        SegnaStampate(inSospeso);
+                    inSospeso.clear();
+                    documentoNelLavoro = false;
+                    if (auto* f = dynamic_cast<frmStampaInCorso*>(ogStampa->ofrmStampaInCorso.get()))
+                        f->ogStampa(nullptr);
+                    ogStampa->ofrmStampaInCorso = nullptr;
+                    ogStampa->Chiamante = nullptr;
+                    ogStampa->ogOpzSta = nullptr;
+                    ogStampa.reset();
+                    forms::DoEvents();
+                    NuovoLavoro(modo, sezione);
+                    if (auto* f = dynamic_cast<frmStampaInCorso*>(ogStampa->ofrmStampaInCorso.get()))
+                        f->ogStampa(ogStampa.get());
+                    ogStampa->ApriStampa(1, risposta);
+                    if (risposta == -1) {
+                        AccodaErroreStampa(0, QStringLiteral("Impossibile aprire la stampa della fattura ") + riferimento());
+                        break;
+                    }
+                    ogStampa->ImpostaModo(6);
+                }
+            }
+        }
+    } catch (const vb::ErroreVb& e) {
+        AccodaErroreStampa(-e.numero(), QStringLiteral("(") + TitoloStampa + QStringLiteral(") Errore durante la stampa: ") +
+                                            e.descrizione());
+    } catch (const std::exception& e) {
+        AccodaErroreStampa(-51, QStringLiteral("(") + TitoloStampa + QStringLiteral(") Errore durante la stampa: ") +
+                                    QString::fromLocal8Bit(e.what()));
+    }
+
+    // End steps: each goes on after a failure of the one before.
+    auto passo = [](auto&& f) {
+        try {
+            f();
+        } catch (const vb::ErroreVb& e) {
+            frmMsgCom::MsgErrfrm(e);
+        } catch (const std::exception& e) {
+            frmMsgCom::MsgErrfrm(vb::ErroreVb(51, QString::fromLocal8Bit(e.what())));
+        }
+    };
+    passo([&] {
+        if (!ogStampa)
+            return;
+        ogStampa->FineStampa();
+        if (!documentoNelLavoro || ChiusuraPdfOk(pdfAutom))
+            SegnaStampate(inSospeso);
+    });
+    passo([&] {
+        if (NumErrori > 0)
+            Messaggio(ErroriDaMostrare(TestoErrori, NumErrori));
+    });
+    passo([&] {
+        for (QString* h : {&RecDettagli, &RecPagamenti, &RecTestata})
+            if (!h->isEmpty()) {
+                ad_.ChiudiRecordset(*h);
+                h->clear();
+            }
+    });
+    passo([&] {
+        // The preview goes on showing the pages of its job.
+        if (ogStampa && ogOpzSta && ogOpzSta->oiStaVid != 1) {
+            ogStampa->Chiamante = nullptr;
+            ogStampa.reset();
+        }
+    });
+    passo([&] {
+        if (!DocumentoStampato && mostraNoDati)
+            Messaggio(QStringLiteral("Non ci sono dati nell'intervallo richiesto"));
+    });
 }

@@ -9,6 +9,7 @@
 #include "platform/vb/Date.h"
 #include "platform/util/UtilGenerali.h"
 
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <array>
@@ -58,6 +59,28 @@ public:
 
     // The selection of the run (public so the selection table test reaches it).
     void PrepSql(QString& sql);
+
+    // ---- run and selection
+    // The filter conditions of the selection (" Where ..."), Empty when no filter is set.
+    vb::Variant Selezioni(const QString& psAltro = {});
+
+    // What the automatic PDF name of one document is made of.
+    struct DatiNomePdf {
+        QString cartella;
+        bool pdfUno = false;
+        QString nomeIni, nomeData, nomeFin, nomeRiep, nomeDoc, riepData;
+        vb::Date dataDoc = vb::Date::NessunaData();
+        vb::Date dataLavoro = vb::Date::NessunaData();
+        QString numero, partitaIva, tipoDoc, denominazione, cognome, nome, conto, terminale, login, gruppo;
+    };
+    // The path of the automatic PDF: inside `cartella`, values from the invoice or the menu
+    // made harmless for a file name, a name already in `usati` numbered "_2", "_3" ... The
+    // answer is added to `usati`.
+    static QString NomePdfAutomatico(const DatiNomePdf& dati, QSet<QString>& usati);
+    // The folder of the automatic PDF files from the INI keys of "Base".
+    static QString LeggiCartellaPdf();
+    // At most the first 50 lines of `testo`, then how many were left out.
+    static QString ErroriDaMostrare(const QString& testo, std::int32_t numero);
 
 private:
     void StampaDoc(bool& ok);
@@ -169,4 +192,20 @@ private:
     RiepilogoIva riepilogoIva_;
     // The memo's own line iterator: every memo starts at its text's first line.
     util::UtilGenerali righeMemo_;
+
+    // ---- run and selection
+    void SqlDettagliFattura(QString& testo);
+    void SqlPagamentiFattura(QString& testo);
+    void SqlIvaFattura(QString& testo);
+    void NuovoLavoro(std::int16_t modo, const QString& sezione);
+    void PreparaFinestraAvanzamento();
+    void DefinisciFont();
+    QString NomePdfDocumento();
+    bool ChiusuraPdfOk(bool pdfAutom);
+    void Messaggio(const QString& testo);
+    QString CartellaPdf;
+    QSet<QString> NomiPdfUsati;
+    bool FontDefiniti = false;
+    std::int16_t CopiaCorrente = 0;
+    stampa::DescrittoreFont DescrittoreFontStampa;
 };

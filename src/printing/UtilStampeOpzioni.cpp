@@ -82,8 +82,10 @@ void LeggiTitoloMenu(stampa::OpzioniStampa& opzioni, const QString& osKeySec)
         return;
     }
     const vb::Variant::Array& a = risposta.toArray();
-    const QString caption = a.value(1).toString();
-    const QString desc = a.value(2).toString();
+    // A menu entry without a description answers Null.
+    auto testo = [&a](int i) { return a.value(i).IsNull() || a.value(i).IsEmpty() ? QString() : a.value(i).toString(); };
+    const QString caption = testo(1);
+    const QString desc = testo(2);
     opzioni.ImpostaOpzione(QStringLiteral("StampaCaption"), 12, caption);
     opzioni.ImpostaOpzione(QStringLiteral("StampaDescPrg"), 12, ug().EVuoto(desc, 8) ? caption : desc);
 }

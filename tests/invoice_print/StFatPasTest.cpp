@@ -1,123 +1,205 @@
-#include "ProvaPagina.h"
-#include "accounting/supporto/AziendaDemo.h"
-#include "common/StampaAttiva.h"
-#include "import/CaricaXml.h"
-#include "import/ContestoCaricamento.h"
-#include "invoice_print/StFatPas.h"
-#include "platform/print/OpzioniStampa.h"
+#include "ProvaStampa.h"
 
-#include <QFile>
+#include "printing/FrmVStampa.h"
+#include "printing/frmStampaInCorso.h"
+
 #include <QFileInfo>
-#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTimer>
 
-using provacont::s;
+using namespace provastampa;
 
 namespace {
 
-QString campione(const char* nome) { return testkit::cartellaSorgenti() + s("/../shared/samples/fatturapa/") + s(nome); }
+using Stampa = ProvaStampa;
 
-QString testoPdf(const QString& file)
+TEST_F(Stampa, UnPdfPerFatturaConNomiAutomaticiESegni)
 {
-    QProcess p;
-    p.start(s("pdftotext"), {s("-layout"), file, s("-")});
-    if (!p.waitForFinished(20000) || p.exitCode() != 0)
-        return s("<pdftotext non disponibile>");
-    return QString::fromUtf8(p.readAllStandardOutput());
+    fatturaConRiga(2024, 1);
+    fatturaConRiga(2024, 2, s(", DGD_Numero = 'N/1'"));
+    fatturaConRiga(2024, 3, s(", DGD_Numero = 'N1'"));  // same name as the first: numbered
+    avvia(0);
+    EXPECT_EQ(testi, QStringList());
+    EXPECT_EQ(filePdf(), (QStringList{s("20240301N1.pdf"), s("20240301N1_2.pdf"), s("20240301N_1.pdf")}));
+    EXPECT_TRUE(testoPdf(cartellaPdf + s("/20240301N1.pdf")).contains(s("Articolo della fattura 1")));
+    EXPECT_TRUE(testoPdf(cartellaPdf + s("/20240301N_1.pdf")).contains(s("Articolo della fattura 2")));
+    const QString terzo = testoPdf(cartellaPdf + s("/20240301N1_2.pdf"));
+    EXPECT_TRUE(terzo.contains(s("Articolo della fattura 3")));
+    EXPECT_FALSE(terzo.contains(s("Articolo della fattura 1")));
+    for (int n : {1, 2, 3})
+        EXPECT_EQ(stampato(2024, n), s("S")) << n;
 }
 
-// A company holding the published examples, imported.
-struct Ambiente {
-    provacont::AziendaDemo azienda;
-    provapagina::AiutoProva aiuto{azienda.menu};
-    bool carica(const char* nome)
+TEST_F(Stampa, UnSoloPdfPerTutteLeFatture)
+{
+    for (int n : {1, 2, 3})
+        fatturaConRiga(2024, n);
+    st.obPdfUno = true;
+    st.osPdfNomeRiep = s("Fatture");
+    avvia(0);
+    ASSERT_EQ(filePdf(), QStringList{s("Fatture.pdf")});
+    const QString testo = testoPdf(cartellaPdf + s("/Fatture.pdf"));
+    for (int n : {1, 2, 3}) {
+        EXPECT_TRUE(testo.contains(s("Articolo della fattura %1").arg(n))) << n;
+        EXPECT_EQ(stampato(2024, n), s("S"));
+    }
+    // A second run from the same object gives the same text.
+    esegui(s("UPDATE FatXmlTest SET Stampato = NULL"));
+    QFile::remove(cartellaPdf + s("/Fatture.pdf"));
+    avvia(0);
+    EXPECT_EQ(testoPdf(cartellaPdf + s("/Fatture.pdf")), testo);
+}
+
+TEST_F(Stampa, SelezioneVuotaOSenzaDettagli)
+{
+    st.olNumRifDa = 999;
+    avvia(1);
+    EXPECT_EQ(testi, QStringList{s("Non ci sono dati nell'intervallo richiesto")});
+    EXPECT_TRUE(filePdf().isEmpty());
+
+    testi.clear();
+    fattura(2024, 1);
+    fattura(2024, 2);
+    st.olNumRifDa = 0;
+    avvia(2);
+    ASSERT_EQ(testi.size(), 2);
+    EXPECT_EQ(testi[0], s("Errore n°0 : La fattura 2024 1 è senza dettagli in AvviaStampa di StFatPas\r\n"
+                          "Errore n°0 : La fattura 2024 2 è senza dettagli in AvviaStampa di StFatPas\r\n"));
+    EXPECT_EQ(testi[1], s("Non ci sono dati nell'intervallo richiesto"));
+    EXPECT_EQ(stampato(2024, 1), s("<null>"));
+    EXPECT_TRUE(filePdf().isEmpty());
+}
+
+TEST_F(Stampa, AlPiuCinquantaErroriMostrati)
+{
+    for (int n = 1; n <= 53; ++n)
+        fattura(2024, n);
+    avvia(2);
+    ASSERT_EQ(testi.size(), 2);
+    EXPECT_EQ(testi[0].count(s("è senza dettagli")), 50);
+    EXPECT_TRUE(testi[0].endsWith(s("... e altri 3 errori")));
+}
+
+TEST_F(Stampa, CartellaPdfMancanteNonStampaNulla)
+{
+    fatturaConRiga(2024, 1);
+    const QString mancante = cartella.file(s("manca"));
+    scriviIni(s("[Base]\r\nDirFatPas=") + mancante + s("\r\n"));
+    avvia(1);
+    EXPECT_EQ(testi, QStringList{s("Cartella per i file pdf non impostata o inesistente: ") + mancante});
+    EXPECT_EQ(stampato(2024, 1), s("<null>"));
+    EXPECT_FALSE(QFileInfo::exists(mancante));
+
+    testi.clear();
+    scriviIni(s("[Base]\r\n"));
+    avvia(1);
+    EXPECT_EQ(testi, QStringList{s("Cartella per i file pdf non impostata o inesistente: ")});
+}
+
+TEST_F(Stampa, PdfNonScrittoNonSegnaLaFatturaELaStampaProsegue)
+{
+    for (int n : {1, 2, 3})
+        fatturaConRiga(2024, n);
+    // A folder where the second file should go: no file mode stops root, a folder does.
+    QDir().mkpath(cartellaPdf + s("/20240301N2.pdf"));
+    avvia(1, [](testkit::RisposteModali& r) { r.msgBox(forms::vbOK); });
+    EXPECT_EQ(testi, QStringList{s("Errore nella chiusura del pdf")});
+    EXPECT_EQ(stampato(2024, 1), s("S"));
+    EXPECT_EQ(stampato(2024, 2), s("<null>"));
+    EXPECT_EQ(stampato(2024, 3), s("S"));
+    EXPECT_TRUE(testoPdf(cartellaPdf + s("/20240301N3.pdf")).contains(s("Articolo della fattura 3")));
+}
+
+TEST_F(Stampa, InterruzioneDuranteLaSecondaFattura)
+{
+    for (int n : {1, 2, 3})
+        fatturaConRiga(2024, n);
+    // The user presses "Interrompi la stampa" once the first invoice's file is written.
+    QTimer utente;
+    bool premuto = false;
+    QObject::connect(&utente, &QTimer::timeout, [&] {
+        if (!premuto && QFileInfo::exists(cartellaPdf + s("/20240301N1.pdf")) && frmStampaInCorso::Esistente() &&
+            frmStampaInCorso::Esistente()->ogStampa_) {
+            premuto = true;
+            frmStampaInCorso::Esistente()->ComSTampa_Click();
+        }
+    });
+    utente.start(0);
+    avvia(0);
+    EXPECT_TRUE(premuto);
+    EXPECT_EQ(stampato(2024, 1), s("S"));
+    EXPECT_EQ(stampato(2024, 2), s("<null>"));
+    EXPECT_EQ(stampato(2024, 3), s("<null>"));
+    EXPECT_FALSE(testoPdf(cartellaPdf + s("/20240301N1.pdf")).isEmpty());
+}
+
+TEST_F(Stampa, SegnoGiaPresenteNonRiscrittoESegnoImpossibile)
+{
+    fatturaConRiga(2024, 1, s(", Stampato = 's'"));
+    fatturaConRiga(2024, 2);
     {
-        const QString file = azienda.cartella.file(s(nome));
-        if (!QFile::copy(campione(nome), file))
-            return false;
-        ContestoCaricamento contesto;
-        QString messaggio, partitaIva;
-        std::int32_t numRif = -1;
-        const bool ok = CaricaXml::CaricaFileXml(contesto, file, messaggio, false, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
-                                                 false, {}, {}, false, partitaIva, numRif);
-        return ok;
+        // A second connection holds the database: the marks cannot be written.
+        QSqlDatabase altra = QSqlDatabase::addDatabase(s("QSQLITE"), s("altra"));
+        altra.setDatabaseName(cartella.file(s("ditta.sqlite")));
+        altra.setConnectOptions(s("QSQLITE_BUSY_TIMEOUT=0"));
+        ASSERT_TRUE(altra.open());
+        QSqlQuery q(altra);
+        ASSERT_TRUE(q.exec(s("BEGIN EXCLUSIVE")));
+        avvia(1);
+        q.exec(s("ROLLBACK"));
+        q = QSqlQuery();
+        altra.close();
     }
-};
-
-bool campioniPresenti(const QStringList& nomi)
-{
-    for (const QString& n : nomi)
-        if (!QFileInfo::exists(campione(n.toUtf8().constData())))
-            return false;
-    return true;
+    QSqlDatabase::removeDatabase(s("altra"));
+    ASSERT_EQ(testi.size(), 1);
+    EXPECT_TRUE(testi[0].contains(s("Impossibile segnare come stampata la fattura 2024 2"))) << testi[0].toStdString();
+    EXPECT_EQ(stampato(2024, 1), s("s"));
+    EXPECT_EQ(stampato(2024, 2), s("<null>"));
+    EXPECT_TRUE(testoPdf(cartellaPdf + s("/20240301N2.pdf")).contains(s("Articolo della fattura 2")));
 }
 
-TEST(StFatPas, PrintsImportedInvoicesToPdfAndMarksThem)
+TEST_F(Stampa, AnnoNonNumericoERigaDiErrore)
 {
-    if (!campioniPresenti({s("IT01234567890_FPA01.xml"), s("IT01234567890_FPR02.xml")})) {
-        if (qEnvironmentVariable("CI") == s("true"))
-            FAIL() << "esempi mancanti in ../shared/samples/fatturapa";
-        GTEST_SKIP() << "esempi non disponibili";
-    }
-    Ambiente amb;
-    ASSERT_TRUE(amb.carica("IT01234567890_FPA01.xml"));
-    ASSERT_TRUE(amb.carica("IT01234567890_FPR02.xml"));
-    auto& a = amb.azienda;
-    ASSERT_EQ(a.valore(s("Select count(*) as v from FatXmlTest")).toInt(), 2);
-    a.esegui(s("UPDATE FatXmlTest SET Stampato = 's' WHERE NomeFile LIKE '%FPR02%'"));
-
-    stampa::OpzioniStampa opzioni;
-    opzioni.osNomeStampante = s("PDFCreator");
-    opzioni.ImpostaOpzione(s("PdfAutomAbil"), 12, true);
-    const QString pdf = a.cartella.file(s("fatture"));
-    opzioni.ImpostaOpzione(s("PdfNomeFile"), 12, pdf);
-    StFatPas st;
-    st.ogOpzSta = &opzioni;
-    st.CartellaTemp = a.cartella.percorso() + s("/");
-    st.obNonStamp = true;
-    st.AvviaStampa();
-    EXPECT_EQ(st.TestoErrori, QString());
-    EXPECT_EQ(StampaAttiva, 0);
-    EXPECT_FALSE(st.obStaAtt);
-
-    const QString testo = testoPdf(pdf + s(".pdf"));
-    const QString numero = a.valore(s("Select DGD_Numero as v from FatXmlTest where NomeFile LIKE '%FPA01%'")).toString();
-    const QString fornitore =
-        a.valore(s("Select CP_DA_Anagrafica_Denominazione as v from FatXmlTest where NomeFile LIKE '%FPA01%'")).toString();
-    // The taxable total of the VAT summary (the example carries no document total).
-    const double imponibile = a.valore(s("Select sum(i.ImponibileImporto) as v from FatXmlIva i join FatXmlTest t on "
-                                         "t.XmlAnno = i.XmlAnno and t.XmlNumRif = i.XmlNumRif where t.NomeFile LIKE '%FPA01%'"))
-                                  .toDouble();
-    EXPECT_TRUE(testo.contains(numero)) << testo.toStdString();
-    EXPECT_TRUE(testo.contains(fornitore)) << testo.toStdString();
-    EXPECT_TRUE(testo.contains(QLocale(QLocale::Italian).toString(imponibile, 'f', 2))) << testo.toStdString();
-    EXPECT_TRUE(testo.contains(s("TOTALE FATTURA")));
-    // The invoice already marked (any case) is left out and not written again.
-    EXPECT_EQ(a.valore(s("Select Stampato as v from FatXmlTest where NomeFile LIKE '%FPA01%'")).toString(), s("S"));
-    EXPECT_EQ(a.valore(s("Select Stampato as v from FatXmlTest where NomeFile LIKE '%FPR02%'")).toString(), s("s"));
+    fatturaConRiga(2024, 1);
+    st.osAnnoRifDa = s("2O24");
+    avvia(2);
+    ASSERT_EQ(testi.size(), 2);
+    EXPECT_TRUE(testi[0].startsWith(s("Errore n°-13 : (Stampa Fattura Passiva) Errore durante la stampa: "))) << testi[0].toStdString();
+    EXPECT_TRUE(testi[0].endsWith(s(" in AvviaStampa di StFatPas\r\n")));
+    EXPECT_EQ(testi[1], s("Non ci sono dati nell'intervallo richiesto"));
+    EXPECT_EQ(stampato(2024, 1), s("<null>"));
 }
 
-TEST(StFatPas, EmptySelectionPrintsNothing)
+// The preview: one job, a page per invoice, the user going on page by page; the marks follow the
+// end of the job.
+TEST_F(Stampa, AnteprimaDiTreFatturePaginaPerPagina)
 {
-    provacont::AziendaDemo a;
-    stampa::OpzioniStampa opzioni;
-    StFatPas st;
-    st.ogOpzSta = &opzioni;
-    st.olNumRifDa = 999999;
-    st.AvviaStampa();
-    EXPECT_EQ(st.TestoErrori, s("Non ci sono dati nell'intervallo richiesto"));
-    EXPECT_EQ(StampaAttiva, 0);
-}
-
-TEST(StFatPas, ReferenceYearNotANumberIsAnErrorLine)
-{
-    provacont::AziendaDemo a;
-    stampa::OpzioniStampa opzioni;
-    StFatPas st;
-    st.ogOpzSta = &opzioni;
-    st.osAnnoRifDa = s("2O17");
-    st.AvviaStampa();
-    EXPECT_TRUE(st.TestoErrori.startsWith(s("Errore n° 13"))) << st.TestoErrori.toStdString();
-    EXPECT_EQ(StampaAttiva, 0);
+    for (int n : {1, 2, 3})
+        fatturaConRiga(2024, n);
+    opzioni.oiStaVid = 1;
+    QStringList pagine;
+    QTimer utente;
+    QObject::connect(&utente, &QTimer::timeout, [&] {
+        FrmVStampa* f = FrmVStampa::Esistente();
+        if (!f || !f->ogStampa() || f->LabMsg().Caption() == s("Stampa Terminata"))
+            return;
+        if (pagine.isEmpty() || pagine.last() != f->labPage().Caption()) {
+            pagine << f->labPage().Caption();
+            EXPECT_EQ(stampato(2024, 1), s("<null>"));  // nothing is marked before the job ends
+            testkit::clic(f->imaMuovi(3));
+        }
+    });
+    utente.start(20);
+    avvia(0);
+    utente.stop();
+    ASSERT_NE(FrmVStampa::Esistente(), nullptr);
+    EXPECT_EQ(FrmVStampa::Esistente()->LabMsg().Caption(), s("Stampa Terminata"));
+    EXPECT_EQ(FrmVStampa::Esistente()->labPage().Caption(), s("Pag.003"));
+    EXPECT_EQ(pagine, (QStringList{s("Pag.001"), s("Pag.002")}));
+    for (int n : {1, 2, 3})
+        EXPECT_EQ(stampato(2024, n), s("S")) << n;
+    EXPECT_TRUE(filePdf().isEmpty());
 }
 
 } // namespace

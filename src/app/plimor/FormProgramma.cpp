@@ -5,6 +5,7 @@
 #include "hub/frmFELisAtt.h"
 #include "hub/frmFELisPas.h"
 #include "import/frmFECarXML.h"
+#include "invoice_print/frmFEStFtPass.h"
 #include "posting_followups/frmFEContab.h"
 #include "register/frmFEPassTest.h"
 #include "shell/FormSegnaposto.h"
@@ -12,7 +13,7 @@
 namespace {
 
 // A form whose subsystem is still to come: its caption and the title it registers with the menu.
-DispatcherForm::FabbricaForm segnaposto(const QString& nome, const QString& caption, const QString& titolo = {})
+[[maybe_unused]] DispatcherForm::FabbricaForm segnaposto(const QString& nome, const QString& caption, const QString& titolo = {})
 {
     return [=] { return new FormSegnaposto(nome, caption, titolo); };
 }
@@ -28,8 +29,7 @@ QList<DispatcherForm::VoceForm> FormProgramma()
         {QStringLiteral("frmFEAppo"), [] { return new frmFEAppo; }},
         {QStringLiteral("frmFECarXML"), [] { return new frmFECarXML; }},
         {QStringLiteral("frmFEInfo"), [] { return new frmFEInfo; }},
-        {QStringLiteral("frmFEStFtPass"), segnaposto(QStringLiteral("frmFEStFtPass"), QStringLiteral("Stampa Fatture Passive"),
-                                                     QStringLiteral("Stampa Fattura Passiva"))},
+        {QStringLiteral("frmFEStFtPass"), [] { return new frmFEStFtPass; }},
         {QStringLiteral("frmFEContab"), [] { return new frmFEContab; }},
         {QStringLiteral("frmFEPassTest"), [] { return new frmFEPassTest; }},
     };

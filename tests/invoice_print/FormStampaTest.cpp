@@ -1,0 +1,288 @@
+#include "ProvaStampa.h"
+
+#include "import/CaricaXml.h"
+#include "import/ContestoCaricamento.h"
+
+#include "printing/FrmVStampa.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+using namespace provastampa;
+
+namespace {
+
+class FormStampa : public ProvaStampa {
+protected:
+    void SetUp() override
+    {
+        ProvaStampa::SetUp();
+        DispatcherForm::ImpostaForm({{s("frmFEPassTest"), [] { return new frmFEPassTest; }},
+                                     {s("frmFEStFtPass"), [] { return new frmFEStFtPass; }}});
+    }
+
+    frmFEStFtPass* trova()
+    {
+        for (forms::Form* f : forms::Forms())
+            if (auto* c = dynamic_cast<frmFEStFtPass*>(f))
+                return c;
+        return nullptr;
+    }
+
+    // Opens the print form as the menu (or a launching program) does.
+    frmFEStFtPass* apriStampa(const QString& chiaveLancia = {}, const QString& parametro = {})
+    {
+        DispatcherForm::ApriForm(s("frmFEStFtPass"), -1, s("W002"), chiaveLancia, QString(), parametro);
+        frmFEStFtPass* f = trova();
+        if (f)
+            testkit::mostra(*f);
+        return f;
+    }
+
+    // Ticks "Nome file automatico per Pdf" as the user does.
+    void pdfAutomatico(frmFEStFtPass& f)
+    {
+        testkit::clic(*f.ChePdfAutom);
+        ASSERT_EQ(f.ChePdfAutom->Value(), forms::vbChecked);
+        ASSERT_EQ(f.Opzioni().osNomeStampante, s("PDFCreator"));
+    }
+
+    bool carica(const char* nome)
+    {
+        const QString file = cartella.file(s(nome));
+        if (!QFile::copy(testkit::cartellaSorgenti() + s("/../shared/samples/fatturapa/") + s(nome), file))
+            return false;
+        ContestoCaricamento contesto;
+        QString messaggio, partitaIva;
+        std::int32_t numRif = -1;
+        return CaricaXml::CaricaFileXml(contesto, file, messaggio, false, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, false, {}, {},
+                                        false, partitaIva, numRif);
+    }
+};
+
+TEST_F(FormStampa, ValoriIniziali)
+{
+    frmFEStFtPass* f = apriStampa();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->Caption().startsWith(s("Stampa Fatture Passive")));
+    EXPECT_EQ(f->HelpContextID(), 31516);
+    EXPECT_EQ(f->txt(30).Text(), s("2024"));
+    EXPECT_EQ(f->txt(40).Text(), s("2024"));
+    EXPECT_TRUE(f->OptOrdine(0).Value());
+    EXPECT_EQ(f->CheNonStamp->Value(), forms::vbChecked);
+    EXPECT_TRUE(f->Pic(1).Visible());
+    EXPECT_FALSE(f->FraFatSta->Visible());
+    EXPECT_FALSE(f->ModoElenco());
+}
+
+// The menu entry of the form has a caption and no description (Null), as the demo menu's.
+TEST_F(FormStampa, VoceDiMenuSenzaDescrizione)
+{
+    menu.ImpostaInterrogazione([](const QString&, const QString&) {
+        return vb::Variant(vb::Variant::Array{vb::Variant(), s("Stampa Fatture Passive"), vb::Variant::Null()});
+    });
+    frmFEStFtPass* f = apriStampa();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->oiLoadOk, 1);
+    EXPECT_EQ(f->Opzioni().LeggiOpzione(s("StampaDescPrg")).toString(), s("Stampa Fatture Passive"));
+}
+
+TEST_F(FormStampa, FornitoreDaPartitaIvaECodiceFiscale)
+{
+    esegui(s("INSERT INTO PianoConti (Gruppo, Mastro, Conto, Tipo, PartIva, CodFisc, Descrizione) VALUES "
+             "('40', '01', '0901', '2', '11111111111', '11111111111', 'Unico Srl'), "
+             "('40', '01', '0902', '2', '22222222222', 'RSSMRA', 'Primo'), "
+             "('40', '02', '0001', '2', '22222222222', 'RSSMRA', 'Secondo'), "
+             "('40', '01', '0903', '1', '33333333333', NULL, 'Cliente')"));
+    frmFEStFtPass* f = apriStampa();
+    ASSERT_NE(f, nullptr);
+    const struct {
+        const char* partitaIva;
+        const char* codiceFiscale;
+        const char* atteso;
+    } casi[] = {
+        {"", "", ""},
+        {"11111111111", "", "Unico Srl"},
+        {"", "11111111111", "Unico Srl"},
+        {"22222222222", "RSSMRA", "DUPLICATO - Secondo"},
+        {"33333333333", "", "Non esistente in archivio fornitori"},
+        {"11111111111", "RSSMRA", "Non esistente in archivio fornitori"},
+    };
+    for (const auto& c : casi) {
+        f->txt(140).setText(s(c.partitaIva));
+        f->txt(150).setText(s(c.codiceFiscale));
+        f->DecodPartiva();
+        EXPECT_EQ(f->lab(140).Caption(), s(c.atteso)) << c.partitaIva << " " << c.codiceFiscale;
+    }
+}
+
+// "&Stampa a Video": the form cannot close while the preview runs, keeps its destination, and
+// takes the preview with it when it closes.
+TEST_F(FormStampa, StampaAVideoEChiusura)
+{
+    fatturaConRiga(2024, 1);
+    fatturaConRiga(2024, 2);
+    frmFEStFtPass* f = apriStampa();
+    ASSERT_NE(f, nullptr);
+    QPointer<frmFEStFtPass> forma(f);
+    bool chiusuraProvata = false;
+    QTimer utente;
+    QObject::connect(&utente, &QTimer::timeout, [&] {
+        FrmVStampa* v = FrmVStampa::Esistente();
+        if (!v || !v->ogStampa() || v->LabMsg().Caption() == s("Stampa Terminata"))
+            return;
+        if (!chiusuraProvata) {
+            chiusuraProvata = true;
+            f->Unload();
+        }
+        testkit::clic(v->imaMuovi(3));
+    });
+    utente.start(20);
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(provastampa::rispondi(&testi));
+        testkit::clic(*f->cmdStaVid);
+    }
+    utente.stop();
+    ASSERT_FALSE(forma.isNull());
+    EXPECT_EQ(testi, QStringList{s("Stampa ancora attiva, non è possibile uscire dal programma")});
+    EXPECT_EQ(f->Opzioni().oiStaVid, 0);
+    EXPECT_EQ(stampato(2024, 1), s("S"));
+    EXPECT_EQ(stampato(2024, 2), s("S"));
+    ASSERT_NE(FrmVStampa::Esistente(), nullptr);
+    f->Unload();
+    testkit::eseguiEventi(5);
+    EXPECT_TRUE(forma.isNull() || !forma->Visible());
+    EXPECT_TRUE(FrmVStampa::Esistente() == nullptr || !FrmVStampa::Esistente()->Visible());
+}
+
+TEST_F(FormStampa, IntervalliInOrdineDecrescenteRifiutati)
+{
+    fatturaConRiga(2024, 1);
+    frmFEStFtPass* f = apriStampa();
+    ASSERT_NE(f, nullptr);
+    pdfAutomatico(*f);
+    f->txt(50).setText(s("20"));
+    f->txt(60).setText(s("10"));
+    f->txt(110).setText(s("10/03/2024"));
+    f->txt(120).setText(s("01/03/2024"));
+    testkit::RisposteModali risposte;
+    risposte.msgBox(forms::vbOK);
+    testkit::clic(*f->ComStampa);
+    EXPECT_EQ(risposte.testi(), QStringList{s("Si prega di inserire i numeri riferimento in ordine crescente")});
+    EXPECT_TRUE(filePdf().isEmpty());
+}
+
+TEST_F(FormStampa, CasellaPdfAutomaticoCambiaLaStampante)
+{
+    frmFEStFtPass* f = apriStampa();
+    ASSERT_NE(f, nullptr);
+    const QString prima = f->Opzioni().osNomeStampante;
+    pdfAutomatico(*f);
+    EXPECT_TRUE(f->Opzioni().LeggiOpzione(s("PdfAutomAbil")).toBool());
+    testkit::clic(*f->ChePdfAutom);
+    EXPECT_EQ(f->ChePdfAutom->Value(), forms::vbUnchecked);
+    EXPECT_NE(f->Opzioni().osNomeStampante, s("PDFCreator"));
+    EXPECT_FALSE(f->Opzioni().LeggiOpzione(s("PdfAutomAbil")).toBool());
+    (void)prima;
+}
+
+// The published examples loaded through the import, printed from the form with automatic
+// names, then asked again for the invoices not printed yet.
+TEST_F(FormStampa, EsempiPubblicatiStampatiESegnati)
+{
+    const char* esempi[] = {"IT01234567890_FPA01.xml", "IT01234567890_FPA02.xml", "IT01234567890_FPR01.xml",
+                            "IT01234567890_FPR02.xml"};
+    for (const char* e : esempi)
+        if (!QFileInfo::exists(testkit::cartellaSorgenti() + s("/../shared/samples/fatturapa/") + s(e)))
+            FAIL() << "esempio mancante in ../shared/samples/fatturapa: " << e;
+    for (const char* e : esempi)
+        ASSERT_TRUE(carica(e)) << e;
+    ASSERT_EQ(conta(s("FatXmlTest")), 4);
+    frmFEStFtPass* f = apriStampa();
+    ASSERT_NE(f, nullptr);
+    f->txt(30).setText(QString());
+    f->txt(40).setText(QString());
+    pdfAutomatico(*f);
+    testkit::clic(*f->ComStampa);
+    const QStringList pdf = filePdf();
+    ASSERT_EQ(pdf.size(), 4) << pdf.join(u' ').toStdString();
+    QString tutti;
+    for (const QString& p : pdf)
+        tutti += testoPdf(cartellaPdf + u'/' + p);
+    db::AccessoDati ad;
+    const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), idDb, QString(),
+                                       s("Select DGD_Numero, CP_DA_Anagrafica_Denominazione, Stampato from FatXmlTest"), false,
+                                       db::AccessoDati::Snapshot);
+    for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h)) {
+        EXPECT_TRUE(tutti.contains(ad.LeggiCampo(h, s("DGD_Numero")).toString()));
+        EXPECT_TRUE(tutti.contains(ad.LeggiCampo(h, s("CP_DA_Anagrafica_Denominazione")).toString()));
+        EXPECT_EQ(ad.LeggiCampo(h, s("Stampato")).toString(), s("S"));
+    }
+    ad.ChiudiRecordset(h);
+
+    testkit::RisposteModali risposte;
+    risposte.form(provastampa::rispondi(&testi));
+    testkit::clic(*f->ComStampa);
+    EXPECT_EQ(testi, QStringList{s("Non ci sono dati nell'intervallo richiesto")});
+}
+
+TEST_F(FormStampa, ModoElencoStampaECancellaSoloLeRigheDellUtente)
+{
+    for (int n : {1, 2, 3, 4})
+        fatturaConRiga(2024, n);
+    menu.ImpostaParametro(s("FatPasProgramma"), s("PRG"));
+    for (const char* r : {"'PROVA', 'PRG', 2024, 2", "'PROVA', 'PRG', 2024, 4", "'ALTRO', 'PRG', 2024, 1", "'PROVA', 'ALTRO', 2024, 3"})
+        esegui(s("INSERT INTO DocDaElab (Utente, Programma, Anno, NumReg) VALUES (") + s(r) + s(")"));
+
+    // Without a launcher key the form stays in selection mode.
+    frmFEStFtPass* f = apriStampa(QString(), s("SelezioneDaFile"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->ModoElenco());
+    f->Unload();
+    ASSERT_EQ(trova(), nullptr);
+    EXPECT_EQ(conta(s("DocDaElab")), 4);
+
+    f = apriStampa(s("ALTROPRG"), s("selezionedafile"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->ModoElenco());
+    EXPECT_FALSE(f->Pic(1).Visible());
+    pdfAutomatico(*f);
+    testkit::clic(*f->ComStampa);
+    EXPECT_EQ(filePdf(), (QStringList{s("20240301N2.pdf"), s("20240301N4.pdf")}));
+    f->Unload();
+    EXPECT_EQ(conta(s("DocDaElab")), 2);
+    EXPECT_EQ(conta(s("DocDaElab"), s("Utente = 'PROVA' AND Programma = 'PRG'")), 0);
+}
+
+// The record card's "Stampa": the form receives the invoice, prints it to PDF and marks it.
+TEST_F(FormStampa, DallaSchedaLaFatturaMostrata)
+{
+    fatturaConRiga(2024, 4, s(", CP_DA_IdFiscaleIVA_IdCodice = '01234567890'"));
+    fatturaConRiga(2024, 5);
+    frmFEPassTest* scheda = apri();
+    ASSERT_NE(scheda, nullptr);
+    mostraFattura(*scheda, 2024, 4);
+    testkit::premi(*scheda, 'T', forms::vbAltMask);
+    testkit::eseguiEventi(5);
+    frmFEStFtPass* f = trova();
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->Pic(1).Visible());
+    EXPECT_FALSE(f->FraOrdine->Visible());
+    EXPECT_TRUE(f->FraFatSta->Visible());
+    EXPECT_EQ(f->lab(210).Caption(), s("01234567890"));
+    EXPECT_EQ(f->lab(240).Caption(), s("4"));
+    pdfAutomatico(*f);
+    testkit::clic(*f->ComStampa);
+    ASSERT_EQ(filePdf(), QStringList{s("20240301N4.pdf")});
+    EXPECT_TRUE(testoPdf(cartellaPdf + s("/20240301N4.pdf")).contains(s("Articolo della fattura 4")));
+    EXPECT_EQ(stampato(2024, 4), s("S"));
+    EXPECT_EQ(stampato(2024, 5), s("<null>"));
+
+    // Already printed, it prints again all the same.
+    QFile::remove(cartellaPdf + s("/20240301N4.pdf"));
+    testkit::clic(*f->ComStampa);
+    EXPECT_EQ(filePdf(), QStringList{s("20240301N4.pdf")});
+}
+
+} // namespace

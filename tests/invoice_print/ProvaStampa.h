@@ -1,0 +1,125 @@
+#pragma once
+
+// The received-invoice print on a demo company of the test's own: invoices seeded by SQL, the
+// PDF folder in the test's folder, the run's messages answered and recorded.
+
+#include "register/ProvaScheda.h"
+
+#include "common/StampaAttiva.h"
+#include "invoice_print/StFatPas.h"
+#include "invoice_print/frmFEStFtPass.h"
+#include "platform/print/OpzioniStampa.h"
+#include "printing/UtilStampe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+namespace provastampa {
+
+using namespace provascheda;
+
+inline QString s(const char* t) { return QString::fromUtf8(t); }
+
+// Records the message window's text and presses its first button.
+inline std::function<void(forms::Form&)> rispondi(QStringList* testi)
+{
+    return [testi](forms::Form& f) {
+        auto* m = dynamic_cast<frmMsgCom*>(&f);
+        if (!m) {
+            ADD_FAILURE() << "attesa la finestra dei messaggi, aperta " << f.Name().toStdString();
+            f.Unload();
+            return;
+        }
+        testi->append(m->LabMessaggio->Caption().isEmpty() ? m->txtMessaggio->Text() : m->LabMessaggio->Caption());
+        testkit::clic(m->ComEsegui(0));
+    };
+}
+
+// The text of a PDF as pdftotext reads it (layout kept).
+inline QString testoPdf(const QString& file)
+{
+    QProcess p;
+    p.start(s("pdftotext"), {s("-layout"), file, s("-")});
+    if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext non disponibile o fallito su " << file.toStdString()
+                      << " (poppler-utils, scripts/setup)";
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class ProvaStampa : public ProvaScheda {
+protected:
+    void SetUp() override
+    {
+        ProvaScheda::SetUp();
+        menu.ImpostaCodiceUtente(s("PROVA"));
+        menu.ImpostaParametro(s("UsaPdfCreator"), s("S"));
+        cartellaPdf = cartella.file(s("pdf"));
+        QDir().mkpath(cartellaPdf);
+        iniPrima_ = gsFileIni;
+        gsFileIni = cartella.file(s("plimor.ini"));
+        scriviIni(s("[Base]\r\nDirFatPas=") + cartellaPdf + s("\r\n"));
+        opzioni.osNomeStampante = s("PDFCreator");
+        opzioni.ImpostaOpzione(s("PdfAutomAbil"), 12, true);
+        st.ogOpzSta = &opzioni;
+        st.obPdfAutom = true;
+        st.osPdfNomeData = s("S");
+        st.oiNumCopie = 1;
+        st.CartellaTemp = cartella.percorso() + s("/");
+    }
+
+    void TearDown() override
+    {
+        gsFileIni = iniPrima_;
+        ProvaScheda::TearDown();
+        // A print makes its PDF printer the program's printer: the next test starts afresh.
+        UtilStampe::StampanteCambiata = 0;
+    }
+
+    void scriviIni(const QString& testo)
+    {
+        QFile f(gsFileIni);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(testo.toLatin1());
+    }
+
+    // An invoice with one line.
+    void fatturaConRiga(int anno, int numero, const QString& altre = {})
+    {
+        fattura(anno, numero, altre);
+        riga(anno, numero, 1, s("Articolo della fattura %1").arg(numero));
+    }
+
+    QString stampato(int anno, int numero)
+    {
+        const vb::Variant v = valore(s("Select Stampato as v from FatXmlTest where XmlAnno = %1 and XmlNumRif = %2").arg(anno).arg(numero));
+        return v.IsNull() ? s("<null>") : v.toString();
+    }
+
+    QStringList filePdf() const { return QDir(cartellaPdf).entryList({s("*.pdf")}, QDir::Files, QDir::Name); }
+
+    // Runs the print answering `messaggi` message windows; their texts go to `testi`.
+    void avvia(int messaggi, std::function<void(testkit::RisposteModali&)> altre = {})
+    {
+        testkit::RisposteModali risposte;
+        if (altre)
+            altre(risposte);
+        for (int i = 0; i < messaggi; ++i)
+            risposte.form(provastampa::rispondi(&testi));
+        st.AvviaStampa();
+        EXPECT_EQ(StampaAttiva, 0);
+        EXPECT_FALSE(st.obStaAtt);
+    }
+
+    QString cartellaPdf;
+    stampa::OpzioniStampa opzioni;
+    StFatPas st;
+    QStringList testi;
+
+private:
+    QString iniPrima_;
+};
+
+} // namespace provastampa
