@@ -97,7 +97,9 @@ void StFatPas::PreparaDocumento()
                                      false, db::AccessoDati::Snapshot);
 }
 
-bool StFatPas::Fermata() const { return ogStampa->obFineStampa; }
+// The end of the page range, or the user's stop from the progress window, which the run only
+// sees between documents: a long invoice stops at its next row.
+bool StFatPas::Fermata() const { return ogStampa->obFineStampa || ogStampa->RichiestaStop != 0; }
 
 // ---------------------------------------------------------------- zones and lines
 

@@ -152,14 +152,20 @@ TEST_F(Disegno, RoomIsTestedForEveryRowAskedOnlyTheAdvanceMoves)
 
 TEST_F(Disegno, AnInterruptionDuringABreakAnswersTrueWithoutHeader)
 {
-    StFatPasProva p(amb);
-    p.posizione() = 216;
-    p.job().obFineStampa = true;
-    EXPECT_TRUE(p.ctrRiga(1, 4));
-    const auto pagine = p.pagine();
-    EXPECT_TRUE(StFatPasProva::contiene(pagine[0], s("SEGUE")));
-    for (int i = 1; i < pagine.size(); ++i)
-        EXPECT_FALSE(StFatPasProva::contiene(pagine[i], s("DATA RICEZIONE")));
+    // The end of the page range, and the user's stop from the progress window.
+    for (const bool dallUtente : {false, true}) {
+        StFatPasProva p(amb);
+        p.posizione() = 216;
+        if (dallUtente)
+            p.job().RichiestaStop = 1;
+        else
+            p.job().obFineStampa = true;
+        EXPECT_TRUE(p.ctrRiga(1, 4)) << dallUtente;
+        const auto pagine = p.pagine();
+        EXPECT_TRUE(StFatPasProva::contiene(pagine[0], s("SEGUE"))) << dallUtente;
+        for (int i = 1; i < pagine.size(); ++i)
+            EXPECT_FALSE(StFatPasProva::contiene(pagine[i], s("DATA RICEZIONE"))) << dallUtente;
+    }
 }
 
 TEST_F(Disegno, BoxesShadowsAndGreyFills)
