@@ -105,8 +105,11 @@ void frmStampaInCorso::Form_Load()
 void frmStampaInCorso::ComSTampa_Click()
 {
     try {
-        if (ogStampa_)
+        // The stop flag is what a print's own loops read; the request is what the job reads.
+        if (ogStampa_) {
+            ogStampa_->obFineStampa = true;
             ogStampa_->RichiestaStop = 1;
+        }
     } catch (...) {
     }
 }
