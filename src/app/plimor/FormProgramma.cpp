@@ -8,19 +8,8 @@
 #include "invoice_print/frmFEStFtPass.h"
 #include "posting_followups/frmFEContab.h"
 #include "register/frmFEPassTest.h"
-#include "shell/FormSegnaposto.h"
 
-namespace {
-
-// A form whose subsystem is still to come: its caption and the title it registers with the menu.
-[[maybe_unused]] DispatcherForm::FabbricaForm segnaposto(const QString& nome, const QString& caption, const QString& titolo = {})
-{
-    return [=] { return new FormSegnaposto(nome, caption, titolo); };
-}
-
-} // namespace
-
-// One line per form: a subsystem puts its own form's factory in place of the placeholder.
+// One line per form of the program.
 QList<DispatcherForm::VoceForm> FormProgramma()
 {
     return {
