@@ -1,5 +1,6 @@
 #include "invoice_print/frmFEStFtPass.h"
 
+#include "common/ArchivioFornitori.h"
 #include "common/ConnessioneDitta.h"
 #include "common/DecodificaCampi.h"
 #include "common/FunVarie.h"
@@ -37,7 +38,6 @@ constexpr long ColoreDescrizione = 0xFF0000;  // blue
 const QString Sezione = QStringLiteral("StFatPas");
 
 util::UtilGenerali& ug() { return util::UtilGenerali::Globale(); }
-bool vuoto(const QString& testo) { return ug().EVuoto(testo, 8); }
 
 template <class F>
 void intercetta(F&& f)
@@ -538,29 +538,7 @@ void frmFEStFtPass::ComHlp_Click(int Index)
 void frmFEStFtPass::DecodPartiva()
 {
     try {
-        const QString partIva = txt(140).Text();
-        const QString codFisc = txt(150).Text();
-        if (vuoto(partIva) && vuoto(codFisc)) {
-            lab(140).setCaption(QString());
-            return;
-        }
-        QString sql = QStringLiteral("Select Gruppo, Mastro, Conto, Descrizione From Pianoconti Where Tipo = ") +
-                      ug().FormattaSql(QStringLiteral("2"), 8);
-        if (!vuoto(partIva))
-            sql += QStringLiteral(" And PartIva = ") + ug().FormattaSql(partIva, 8);
-        if (!vuoto(codFisc))
-            sql += QStringLiteral(" And CodFisc = ") + ug().FormattaSql(codFisc, 8);
-        sql += QStringLiteral(" Order by Gruppo desc, mastro desc, conto desc");
-        db::AccessoDati ad;
-        const QString h =
-            ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(), sql, false, db::AccessoDati::Snapshot);
-        db::ChiusuraRecordset chiusura{ad, h};
-        if (ad.NessunRecord(h)) {
-            lab(140).setCaption(QStringLiteral("Non esistente in archivio fornitori"));
-            return;
-        }
-        const QString descrizione = ad.LeggiCampo(h, QStringLiteral("Descrizione")).toString();
-        lab(140).setCaption(ad.ContaRecord(h) > 1 ? QStringLiteral("DUPLICATO - ") + descrizione : descrizione);
+        lab(140).setCaption(ArchivioFornitori::DecodPartiva(txt(140).Text(), txt(150).Text()));
     } catch (const vb::ErroreVb& e) {
         frmMsgCom::MsgErrfrm(e);
     }

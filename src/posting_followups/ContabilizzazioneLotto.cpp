@@ -47,27 +47,6 @@ QString PrepSql(const FiltriLotto& f)
                          "FatXmlTest.XmlNumRif");
 }
 
-QString DecodPartiva(const QString& partitaIva, const QString& codiceFiscale)
-{
-    if (vuoto(partitaIva) && vuoto(codiceFiscale))
-        return QString();
-    QString sql = QStringLiteral("Select Gruppo, Mastro, Conto, Descrizione From Pianoconti Where Tipo = ")
-        + lit(QStringLiteral("2"), 8);
-    if (!vuoto(partitaIva))
-        sql += QStringLiteral(" And PartIva = ") + lit(partitaIva, 8);
-    if (!vuoto(codiceFiscale))
-        sql += QStringLiteral(" And CodFisc = ") + lit(codiceFiscale, 8);
-    sql += QStringLiteral(" Order by Gruppo desc, mastro desc, conto desc");
-    db::AccessoDati ad;
-    const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(), sql,
-                                       false, db::AccessoDati::Snapshot);
-    db::ChiusuraRecordset chiusura{ad, h};
-    if (ad.NessunRecord(h))
-        return QStringLiteral("Non esistente in archivio fornitori");
-    const QString descrizione = ad.LeggiCampo(h, QStringLiteral("Descrizione")).toString();
-    return ad.ContaRecord(h) > 1 ? QStringLiteral("DUPLICATO - ") + descrizione : descrizione;
-}
-
 QString ContabilizzaLotto(const OpzioniLotto& o, AvanzamentoLotto& avanzamento, const FunzioneContabilizza& contabilizza)
 {
     const FunzioneContabilizza posta = contabilizza ? contabilizza : FunzioneContabilizza([](std::int16_t anno, std::int32_t numero, QString& e, QString& a, const QString& c, const QString& k, const QString& t, QString& r, bool f) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ArchivioFornitori.h"
+
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -23,10 +25,8 @@ struct FiltriLotto {
 // (document date when missing), then by key.
 QString PrepSql(const FiltriLotto& filtri);
 
-// The supplier label for a VAT number and tax code: the description of the matching supplier
-// account with the highest code ("DUPLICATO - " before it when several match), "Non esistente
-// in archivio fornitori" for none, "" when both are empty. Raises database errors.
-QString DecodPartiva(const QString& partitaIva, const QString& codiceFiscale);
+// The supplier label of the selection panel, shared with the print form.
+using ArchivioFornitori::DecodPartiva;
 
 struct OpzioniLotto {
     QString sql;             // PrepSql

@@ -1,0 +1,34 @@
+#include "common/ArchivioFornitori.h"
+
+#include "common/ConnessioneDitta.h"
+#include "platform/db/AccessoDati.h"
+#include "platform/db/ConnessioneDb.h"
+#include "platform/util/UtilGenerali.h"
+
+namespace ArchivioFornitori {
+
+QString DecodPartiva(const QString& partitaIva, const QString& codiceFiscale)
+{
+    util::UtilGenerali& u = util::UtilGenerali::Globale();
+    const bool senzaPartitaIva = u.EVuoto(partitaIva, 8);
+    const bool senzaCodiceFiscale = u.EVuoto(codiceFiscale, 8);
+    if (senzaPartitaIva && senzaCodiceFiscale)
+        return QString();
+    QString sql = QStringLiteral("Select Gruppo, Mastro, Conto, Descrizione From Pianoconti Where Tipo = ")
+        + u.FormattaSql(QStringLiteral("2"), 8);
+    if (!senzaPartitaIva)
+        sql += QStringLiteral(" And PartIva = ") + u.FormattaSql(partitaIva, 8);
+    if (!senzaCodiceFiscale)
+        sql += QStringLiteral(" And CodFisc = ") + u.FormattaSql(codiceFiscale, 8);
+    sql += QStringLiteral(" Order by Gruppo desc, mastro desc, conto desc");
+    db::AccessoDati ad;
+    const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(), sql,
+                                       false, db::AccessoDati::Snapshot);
+    db::ChiusuraRecordset chiusura{ad, h};
+    if (ad.NessunRecord(h))
+        return QStringLiteral("Non esistente in archivio fornitori");
+    const QString descrizione = ad.LeggiCampo(h, QStringLiteral("Descrizione")).toString();
+    return ad.ContaRecord(h) > 1 ? QStringLiteral("DUPLICATO - ") + descrizione : descrizione;
+}
+
+} // namespace ArchivioFornitori
