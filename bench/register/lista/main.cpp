@@ -1,10 +1,13 @@
 // bench_register_lista [invoices]
 //
-// A demo company with N headers (default 20,000) over 24 months and 50 suppliers; the card opened
-// through the dispatcher and its list shown by "Lista", every year selected; then timed: the
-// "Ricerca" of all rows, 1,000 one-row moves from the top and from the bottom, "Fine" and
-// "Inizio", a sort by a column title, a "Ricerca" narrowed to one supplier and the unposted
-// invoices; last, plain Qt SQL stepping through the same statement.
+// A demo company with N headers (default 100,000) over 24 months and 50 suppliers; the card
+// opened through the dispatcher and its list shown by "Lista", every year selected. Measured
+// against their targets: the list's opening ("Ricerca": selection check, statement, first screen
+// painted) and "Fine", each next to plain Qt SQL running the same statement and reading its first
+// and its last 200 rows; the memory they add (rows are read on demand); the card's "ListaAvanti"
+// steps. Then, as figures only: 1,000 one-row moves from the top and from the bottom, "Inizio", a
+// sort by a column title, a "Ricerca" narrowed to one supplier and the unposted invoices, and
+// plain Qt SQL stepping through the whole statement.
 #include "common/ConnessioneDitta.h"
 #include "common/RicercheAiuto.h"
 #include "platform/db/ConnessioneDb.h"
@@ -26,14 +29,23 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 namespace {
 
 constexpr int Passi = 1000;
+constexpr int PassiScheda = 300;
+constexpr int RigheSchermo = 200;  // rows plain Qt SQL reads at each end
 
 void riempi(const QString& idDb, int fatture)
 {
@@ -78,13 +90,114 @@ double spostamenti(frmFEPassTestLis& l, const QString& comando)
     return ms(t) / Passi;
 }
 
-double comando(frmFEPassTestLis& l, const QString& k)
+// Notes the paints of the grid's rows, so that a command is timed up to its screen shown.
+class Disegni : public QObject {
+public:
+    bool dipinto = false;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            dipinto = true;
+        return false;
+    }
+};
+
+Disegni disegni;
+bool senzaDisegno = false;  // some command was not followed by a paint within 5 seconds
+
+double finoAlDisegno(const std::function<void()>& azione)
 {
+    disegni.dipinto = false;
     QElapsedTimer t;
     t.start();
-    l.ButtonComando(k);
-    QCoreApplication::processEvents();
+    azione();
+    forms::DoEvents();
+    while (!disegni.dipinto && t.elapsed() < 5000)
+        forms::DoEvents();
+    senzaDisegno = senzaDisegno || !disegni.dipinto;
     return ms(t);
+}
+
+double comando(frmFEPassTestLis& l, const QString& k)
+{
+    return finoAlDisegno([&] { l.ButtonComando(k); });
+}
+
+// Kilobytes of a line of /proc/self/status (VmRSS, VmHWM); -1 where not available.
+long memoria(const char* voce)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& riga : f.readAll().split('\n'))
+        if (riga.startsWith(voce))
+            return riga.mid(qstrlen(voce) + 1).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Starts the peak (VmHWM) again from the current size.
+void azzeraPicco()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+void leggiRiga(const QSqlQuery& q)
+{
+    const QSqlRecord r = q.record();
+    for (int c = 0; c < r.count(); ++c)
+        r.value(c);
+}
+
+// Plain Qt SQL over the statement: milliseconds to run it and read the first rows, then to
+// reach the end and read the last rows.
+struct TempiQt {
+    double inizio = 0, fine = 0;
+};
+
+TempiQt qtEstremi(QSqlDatabase& db, const QString& sql)
+{
+    TempiQt tempi;
+    QSqlQuery q(db);
+    QElapsedTimer t;
+    t.start();
+    q.exec(sql);
+    for (int i = 0; i < RigheSchermo && q.next(); ++i)
+        leggiRiga(q);
+    tempi.inizio = ms(t);
+    t.start();
+    if (q.last()) {
+        q.seek(std::max(0, q.at() - RigheSchermo + 1));
+        do
+            leggiRiga(q);
+        while (q.next());
+    }
+    tempi.fine = ms(t);
+    return tempi;
+}
+
+double minimo(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
+double mediana(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+const char* esito(bool ok) { return ok ? "OK" : "MISSED"; }
+
+// A measure next to plain Qt SQL: ratio against at most `volte`.
+void rapporto(const char* nome, double tempo, double qt, double volte)
+{
+    const double r = qt > 0 ? tempo / qt : 0;
+    std::printf("%-34s %9.2f ms  Qt SQL %8.2f ms  rapporto %5.2f  (obiettivo <= %.0f volte)  %s\n", nome, tempo, qt, r,
+                volte, esito(r <= volte));
+}
+
+void soglia(const char* nome, double valore, const char* unita, double limite)
+{
+    std::printf("%-34s %9.2f %s  (obiettivo < %.0f %s)  %s\n", nome, valore, unita, limite, unita, esito(valore < limite));
 }
 
 } // namespace
@@ -93,7 +206,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int fatture = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20000;
+    const int fatture = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     QTemporaryDir cartella;
     const QString ditta = cartella.filePath(QStringLiteral("ditta.sqlite"));
     QString errore;
@@ -143,6 +256,7 @@ int main(int argc, char** argv)
         return 1;
     }
     scheda->Show();
+    const long rssSenzaLista = memoria("VmRSS:");
     QElapsedTimer apertura;
     apertura.start();
     scheda->ButtonComando(QStringLiteral("Lista"));
@@ -154,36 +268,74 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "la lista non si apre\n");
         return 1;
     }
+    auto* vista = qobject_cast<QTableView*>(l->dbgRiga->widget());
+    if (!vista)
+        vista = l->dbgRiga->widget()->findChild<QTableView*>();
+    if (!vista) {
+        std::fprintf(stderr, "la griglia della lista non si trova\n");
+        return 1;
+    }
+    vista->viewport()->installEventFilter(&disegni);
     l->txt(10).setText({});
     l->txt(20).setText({});
+    forms::DoEvents();
+
+    // Opening and "Fine", and the memory they add.
+    azzeraPicco();
+    const long rssPrima = memoria("VmRSS:");
     const double tRicerca = comando(*l, QStringLiteral("Ricerca"));
+    const QString sql = l->osSql();
     const long tutte = righe(*l);
+    const double tFine = comando(*l, QStringLiteral("Fine"));
+    const QString allaFine = l->txtRiga->Text();
+    const long rssDopo = memoria("VmRSS:");
+    const long picco = memoria("VmHWM:");
+
+    // The card's steps through the list, from its first row.
+    comando(*l, QStringLiteral("Inizio"));
+    std::vector<double> passi;
+    passi.reserve(PassiScheda);
+    for (int i = 0; i < PassiScheda; ++i) {
+        QElapsedTimer t;
+        t.start();
+        scheda->ButtonComando(QStringLiteral("ListaAvanti"));
+        forms::DoEvents();
+        passi.push_back(ms(t));
+    }
+    const QString dopoAvanti = l->txtRiga->Text();
+
+    // As before: moves, "Inizio", a sort and a narrowed "Ricerca".
     l->txt(30).SetFocus();  // the arrow keys of a criterion box move the list
-    QCoreApplication::processEvents();
+    forms::DoEvents();
+    comando(*l, QStringLiteral("Inizio"));
     const double tGiu = spostamenti(*l, QStringLiteral("Successiva"));
     const QString dopoGiu = l->txtRiga->Text();
-    const double tFine = comando(*l, QStringLiteral("Fine"));
+    comando(*l, QStringLiteral("Fine"));
     const double tSu = spostamenti(*l, QStringLiteral("Precedente"));
     const QString dopoSu = l->txtRiga->Text();
     const double tInizio = comando(*l, QStringLiteral("Inizio"));
-    QElapsedTimer ordine;
-    ordine.start();
-    l->dbgRiga->HeadClick(8);  // "TotaleDoc"
-    QCoreApplication::processEvents();
-    const double tOrdine = ms(ordine);
+    const double tOrdine = finoAlDisegno([&] { l->dbgRiga->HeadClick(8); });  // "TotaleDoc"
     l->txt(90).setText(QStringLiteral("40-01-0007"));
     l->txt(120).setText(QStringLiteral("N"));
     const double tFiltro = comando(*l, QStringLiteral("Ricerca"));
     const long filtrate = righe(*l);
 
+    // Plain Qt SQL over the statement of the opening: the best of three runs (the later runs on
+    // the same connection come out slower, not the list's doing).
     QSqlDatabase qt = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
     qt.setDatabaseName(ditta);
     qt.open();
+    std::vector<double> qtInizio, qtFine;
+    for (int i = 0; i < 3; ++i) {
+        const TempiQt t = qtEstremi(qt, sql);
+        qtInizio.push_back(t.inizio);
+        qtFine.push_back(t.fine);
+    }
     QElapsedTimer tq;
     tq.start();
     QSqlQuery q(qt);
     q.setForwardOnly(true);
-    q.exec(l->PrepSql({}));
+    q.exec(sql);
     long lette = 0;
     while (q.next()) {
         q.value(0);
@@ -191,16 +343,32 @@ int main(int argc, char** argv)
     }
     const double tQt = ms(tq);
 
-    std::printf("%d fatture (%ld elencate)\n", fatture, tutte);
+    std::printf("%d fatture (%ld elencate; Fine alla riga %s)\n\n", fatture, tutte, qPrintable(allaFine));
+    rapporto("apertura (Ricerca, prima schermata)", tRicerca, minimo(qtInizio), 5);
+    soglia("apertura (Ricerca, prima schermata)", tRicerca, "ms", 300);
+    rapporto("Fine", tFine, minimo(qtFine), 5);
+    if (rssPrima < 0 || picco < 0) {
+        std::printf("memoria: /proc/self/status non leggibile\n");
+    } else {
+        std::printf("memoria aggiunta (RSS):            %9.2f MB (%.2f MB dal caricamento della lista)\n",
+                    (rssDopo - rssPrima) / 1024.0, (rssDopo - rssSenzaLista) / 1024.0);
+        soglia("memoria aggiunta (picco RSS)", std::max(picco, rssDopo) / 1024.0 - rssPrima / 1024.0, "MB", 50);
+    }
+    const double peggiore = passi.empty() ? 0 : *std::max_element(passi.begin(), passi.end());
+    std::printf("ListaAvanti della scheda:          %9.2f ms mediana su %d passi (a %s)\n", mediana(passi), PassiScheda,
+                qPrintable(dopoAvanti));
+    soglia("ListaAvanti, passo peggiore", peggiore, "ms", 40);
+
+    std::printf("\naltre misure\n");
     std::printf("lista aperta dalla scheda:       %8.2f ms\n", tApertura);
-    std::printf("Ricerca di tutte:                %8.2f ms\n", tRicerca);
     std::printf("riga successiva dall'inizio:     %8.3f ms/passo (%d passi, a %s)\n", tGiu, Passi, qPrintable(dopoGiu));
-    std::printf("Fine:                            %8.2f ms\n", tFine);
     std::printf("riga precedente dalla fine:      %8.3f ms/passo (%d passi, a %s)\n", tSu, Passi, qPrintable(dopoSu));
     std::printf("Inizio:                          %8.2f ms\n", tInizio);
     std::printf("ordinamento per TotaleDoc:       %8.2f ms\n", tOrdine);
     std::printf("Ricerca fornitore + non contab.: %8.2f ms (%ld righe)\n", tFiltro, filtrate);
     std::printf("Qt SQL, tutta l'istruzione:      %8.2f ms (%ld righe)\n", tQt, lette);
+    if (senzaDisegno)
+        std::printf("attenzione: un comando non ha ridisegnato la griglia entro 5 s\n");
     if (messaggi > 0)
         std::printf("attenzione: %d messaggi durante la misura\n", messaggi);
     return 0;

@@ -204,7 +204,7 @@ void Recordset::carica()
         const AnalisiSelect analisi = AnalizzaSelect(sql_);
         const bool scrivibile = aggiornabile_ && analisi.semplice && analisi.posizioneFrom > 0;
         suRichiesta_ = !scrivibile && analisi.semplice && analisi.posizioneFrom > 0
-                       && caricaChiavi(analisi, int(colonne.size()), righe);
+                       && caricaChiavi(analisi, righe);
     }
     if (d.pg) {
         if (!letto || sqlEffettivo != sql_)
@@ -821,7 +821,7 @@ QString testoChiave(const QVector<vb::Variant>& valori)
 }
 } // namespace
 
-bool Recordset::caricaChiavi(const AnalisiSelect& analisi, int nColonne, QVector<Riga>& righe)
+bool Recordset::caricaChiavi(const AnalisiSelect& analisi, QVector<Riga>& righe)
 {
     if (analisi.tabelle.isEmpty())
         return false;
@@ -845,20 +845,26 @@ bool Recordset::caricaChiavi(const AnalisiSelect& analisi, int nColonne, QVector
     }
     const QString conChiavi = base.left(analisi.posizioneFrom) + aggiunte + u' ' + base.mid(analisi.posizioneFrom);
     const QString ordine = db::OrdinamentoDi(conChiavi);
+    // Only the keys leave the statement: SQLite then neither computes nor sorts the other columns.
+    QStringList soloChiavi;
+    for (int k = 0; k < info->chiave.size(); ++k)
+        soloChiavi << QStringLiteral("plimor_chiave%1").arg(k);
     const QString sqlChiavi =
-        db::SostituisciOrdinamento(conChiavi, (ordine.isEmpty() ? QString() : ordine + QStringLiteral(", ")) + ordineChiave.join(QStringLiteral(", ")));
+        QStringLiteral("SELECT ") + soloChiavi.join(QStringLiteral(", ")) + QStringLiteral(" FROM (")
+        + db::SostituisciOrdinamento(conChiavi, (ordine.isEmpty() ? QString() : ordine + QStringLiteral(", ")) + ordineChiave.join(QStringLiteral(", ")))
+        + QStringLiteral(")");
     sqlBlocchi_ = QStringLiteral("SELECT * FROM (") + db::SostituisciOrdinamento(conChiavi, {}) + QStringLiteral(") plimor_elenco WHERE ");
     const int nk = int(info->chiave.size());
     chiaviRighe_.clear();
     Istruzione st = d.prepara(sqlChiavi, false);
-    if (sqlite3_column_count(st.get()) != nColonne + nk)
+    if (sqlite3_column_count(st.get()) != nk)
         return false;
     int rc;
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
         QVector<vb::Variant> chiave;
         chiave.reserve(nk);
         for (int k = 0; k < nk; ++k)
-            chiave << LeggiValore(st.get(), nColonne + k, tipiChiave_[k]);
+            chiave << LeggiValore(st.get(), k, tipiChiave_[k]);
         chiaviRighe_ << std::move(chiave);
         righe << Riga{prossimoId_++, {}};
     }

@@ -120,7 +120,7 @@ private:
     // Drops the current row (deleted here or by another connection); it stays current as deleted.
     void togliCorrente();
     void notificaRiga(int riga);
-    bool caricaChiavi(const AnalisiSelect& analisi, int colonne, QVector<Riga>& righe);
+    bool caricaChiavi(const AnalisiSelect& analisi, QVector<Riga>& righe);
     void assicura(int riga) const;  // the block of the row read (rows on demand)
     void leggiBlocco(int blocco) const;
 
