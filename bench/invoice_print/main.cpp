@@ -6,7 +6,8 @@
 // the run. Each size runs in a process of its own (`--misura N`), at 100 and at N, for its peak
 // memory. Beside the run two anchors on the same invoices:
 //   - the run's recorded pages drawn straight with QPdfWriter/QPainter (no database, forms or
-//     print engine in the timed part);
+//     print engine in the timed part); the pages come from a second, unmeasured run whose job
+//     keeps them, since a job as the program runs it holds none;
 //   - xsltproc turning the same N invoices' XML into HTML with fattura.xsl beside this file.
 // Prints the figures and the three target ratios; asserts nothing.
 #include "../import/CopieFattura.h"
@@ -391,47 +392,69 @@ int misura(int n)
     opzioni.osNomeStampante = s("PDFCreator");
     opzioni.ImpostaOpzione(s("PdfAutomAbil"), 12, true);
     opzioni.ImpostaOpzione(s("PdfNomeFile"), 12, cartellaPdf + u'/' + nome);
-    StFatPas st;
-    st.ogOpzSta = &opzioni;
-    st.obPdfAutom = true;
-    st.obPdfUno = true;
-    st.osPdfNomeRiep = nome;
-    st.oiNumCopie = 1;
-    st.CartellaTemp = dir.path() + u'/';
-
-    Misura m;
-    m.fatture = n;
-    RegistrazionePagine registrazione;
-    m.prima = memoria("VmRSS");
-    m.piccoDelRun = azzeraPicco();
-    QElapsedTimer t;
-    t.start();
-    st.AvviaStampa();
-    m.stampa = t.nsecsElapsed() / 1e9;
-    m.picco = memoria("VmHWM");
-    m.pagine = registrazione.pagine.size();
-    const QStringList pdf = QDir(cartellaPdf).entryList({s("*.pdf")}, QDir::Files);
-    if (pdf.size() != 1 || !risposte.testi.isEmpty() || st.NumErrori != 0) {
-        std::fprintf(stderr, "la stampa non ha scritto un pdf (%lld file); messaggi: %s\n", qlonglong(pdf.size()),
-                     qPrintable(risposte.testi.join(s(" | "))));
-        return 1;
-    }
-    m.pdf = QFileInfo(cartellaPdf + u'/' + pdf.first()).size();
-    const long stampate = [&] {
+    // How many invoices the run marked printed; the marks are then cleared for the next run.
+    const auto stampate = [&ditta] {
         QSqlDatabase db = QSqlDatabase::addDatabase(s("QSQLITE"), s("verifica"));
         db.setDatabaseName(ditta);
         long v = -1;
         if (db.open()) {
             QSqlQuery q(s("SELECT count(*) FROM FatXmlTest WHERE Stampato = 'S'"), db);
-            v = q.next() ? q.value(0).toLongLong() : -1;
+            v = q.next() ? long(q.value(0).toLongLong()) : -1;
+            q.finish();
+            if (!q.exec(s("UPDATE FatXmlTest SET Stampato = NULL")))
+                v = -1;
         }
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(s("verifica"));
         return v;
-    }();
-    QSqlDatabase::removeDatabase(s("verifica"));
-    if (stampate != n) {
-        std::fprintf(stderr, "fatture segnate stampate: %ld su %d\n", stampate, n);
+    };
+    // One run of the print; the size of its PDF, -1 when it went wrong.
+    const auto esegui = [&](double& secondi) -> qint64 {
+        StFatPas st;
+        st.ogOpzSta = &opzioni;
+        st.obPdfAutom = true;
+        st.obPdfUno = true;
+        st.osPdfNomeRiep = nome;
+        st.oiNumCopie = 1;
+        st.CartellaTemp = dir.path() + u'/';
+        QElapsedTimer t;
+        t.start();
+        st.AvviaStampa();
+        secondi = t.nsecsElapsed() / 1e9;
+        const QStringList pdf = QDir(cartellaPdf).entryList({s("*.pdf")}, QDir::Files);
+        if (pdf.size() != 1 || !risposte.testi.isEmpty() || st.NumErrori != 0) {
+            std::fprintf(stderr, "la stampa non ha scritto un pdf (%lld file); messaggi: %s\n", qlonglong(pdf.size()),
+                         qPrintable(risposte.testi.join(s(" | "))));
+            return -1;
+        }
+        const long segnate = stampate();
+        if (segnate != n) {
+            std::fprintf(stderr, "fatture segnate stampate: %ld su %d\n", segnate, n);
+            return -1;
+        }
+        const QString file = cartellaPdf + u'/' + pdf.first();
+        const qint64 dimensione = QFileInfo(file).size();
+        QFile::remove(file);
+        return dimensione;
+    };
+
+    // The measured run, as the program prints: the job keeps no page once drawn.
+    Misura m;
+    m.fatture = n;
+    m.prima = memoria("VmRSS");
+    m.piccoDelRun = azzeraPicco();
+    m.pdf = esegui(m.stampa);
+    m.picco = memoria("VmHWM");
+    if (m.pdf < 0)
         return 1;
-    }
+    // The same run again with the job keeping its pages, for the replay.
+    stampa::MotoreStampa::ConservaPagine(true);
+    RegistrazionePagine registrazione;
+    double secondi = 0;
+    if (esegui(secondi) < 0)
+        return 1;
+    stampa::MotoreStampa::ConservaPagine(false);
+    m.pagine = registrazione.pagine.size();
 
     // The anchors.
     m.replica = replica(registrazione.pagine, dir.filePath(s("replica.pdf")));
