@@ -11,6 +11,7 @@ class StFatPasProva {
 public:
     StFatPasProva(Ambiente& amb, float margine = 5)
     {
+        stampa::MotoreStampa::ConservaPagine(true);
         opzioni.oiStaVid = 2;
         opzioni.FileName = amb.azienda.cartella.file(s("pagine.txt"));
         st.ogStampa = std::make_unique<stampa::MotoreStampa>();
@@ -28,6 +29,7 @@ public:
     }
     ~StFatPasProva()
     {
+        stampa::MotoreStampa::ConservaPagine(false);
         st.ad_.ChiudiRecordset(st.RecDettagli);
         st.ad_.ChiudiRecordset(st.RecPagamenti);
         st.ad_.ChiudiRecordset(st.RecTestata);

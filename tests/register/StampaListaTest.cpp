@@ -53,6 +53,7 @@ protected:
             QList<stampa::CodaCups>{{QStringLiteral("Laser"), true, {}, {QStringLiteral("A4/A4")}, 1}}));
         coda = std::make_shared<stampa::CodaStampaFinta>();
         stampa::ImpostaCoda(coda);
+        stampa::MotoreStampa::ConservaPagine(true);
         // As the program's start-up does.
         CollegaStampaElenco();
         frmFEPassTestLis::RegistraFormStampa([] { return static_cast<forms::Form*>(&FrmParselStampa::Programma()); },
@@ -68,6 +69,7 @@ protected:
         RegistroFormStampa::RegistraSceltaStampa({});
         ProvaScheda::TearDown();
         stampa::ImpostaCoda(nullptr);
+        stampa::MotoreStampa::ConservaPagine(false);
         stampa::ImpostaRegistro(nullptr);
         ini::WinIni::ImpostaFile({});
     }

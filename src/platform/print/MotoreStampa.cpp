@@ -40,6 +40,7 @@ std::shared_ptr<TrasportoEmail>& trasporto()
 }
 
 int contatoreLavori = 0;
+bool conservaPagine = false;
 
 bool vero(const vb::Variant& v)
 {
@@ -139,6 +140,11 @@ MotoreStampa::~MotoreStampa()
         } catch (...) {
         }
     }
+}
+
+void MotoreStampa::ConservaPagine(bool si)
+{
+    conservaPagine = si;
 }
 
 void MotoreStampa::ImpostaTrasporto(std::shared_ptr<TrasportoEmail> t)
@@ -375,7 +381,8 @@ void MotoreStampa::chiudiPagina(bool ultima)
     }
     if (da > 0 && n < da)
         return;
-    prodotte_ << corrente_;
+    if (conservaPagine)
+        prodotte_ << corrente_;
     switch (destinazione_) {
     case 0:
         if (!documento_)

@@ -118,8 +118,11 @@ public:
     // CartellaTemp (made on first use).
     QString NomeFilePagine();
 
-    // ---- for tests and the tools: pages produced so far (the ones not dropped), files written
+    // ---- for tests and the tools: pages produced so far (the ones not dropped), files written.
+    // The pages are kept only while ConservaPagine is on: a run of thousands of pages holds
+    // none of them once drawn.
     const QList<Pagina>& PagineProdotte() const { return prodotte_; }
+    static void ConservaPagine(bool si);
     QStringList FileScritti() const { return fileScritti_; }
     int Destinazione() const { return destinazione_; }
     double LarghezzaFoglio() const;

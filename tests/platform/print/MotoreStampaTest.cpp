@@ -199,6 +199,27 @@ TEST_F(MotoreStampaTest, PdfAutomaticoUnoPerDocumentoConEstensioneSoloSeManca)
     EXPECT_TRUE(coda->Inviati.isEmpty());
 }
 
+// A long run holds no page once drawn: only the tests' seam keeps them.
+TEST_F(MotoreStampaTest, PagineDisegnateNonRestanoInMemoria)
+{
+    stampa::MotoreStampa::ConservaPagine(false);
+    opzioni.osNomeStampante = QStringLiteral("PDFCreator");
+    opzioni.ImpostaOpzione(QStringLiteral("PdfAutomAbil"), 12, true);
+    opzioni.ImpostaOpzione(QStringLiteral("PdfNomeFile"), 12, cartella.file(QStringLiteral("lunga")));
+    ASSERT_EQ(apri(), 0);
+    job.IniziaDocumento();
+    for (int n = 1; n <= 3; ++n) {
+        if (n > 1)
+            job.NuovaPagina();
+        scrivi(10, QStringLiteral("Pagina %1").arg(n));
+    }
+    job.FineStampa();
+    EXPECT_TRUE(job.PagineProdotte().isEmpty());
+    const QString testo = testoPdf(cartella.file(QStringLiteral("lunga.pdf")));
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_TRUE(testo.contains(QStringLiteral("Pagina %1").arg(n))) << testo.toStdString();
+}
+
 TEST_F(MotoreStampaTest, StampanteRiceveUnPdfConCartaECassettoScelti)
 {
     opzioni.osNomeStampante = QStringLiteral("laser");

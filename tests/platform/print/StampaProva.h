@@ -26,6 +26,7 @@ protected:
         stampa::ImpostaRegistro(registro);
         coda = std::make_shared<stampa::CodaStampaFinta>();
         stampa::ImpostaCoda(coda);
+        stampa::MotoreStampa::ConservaPagine(true);
         job.ogOpzSta = &opzioni;
         job.Chiamante = &chiamante;
         job.CartellaTemp = cartella.percorso() + QStringLiteral("/");
@@ -36,6 +37,7 @@ protected:
     {
         stampa::ImpostaRegistro(nullptr);
         stampa::ImpostaCoda(nullptr);
+        stampa::MotoreStampa::ConservaPagine(false);
     }
 
     // The text of a PDF as pdftotext reads it (layout kept).
