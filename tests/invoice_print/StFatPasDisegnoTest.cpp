@@ -238,9 +238,11 @@ TEST_F(Disegno, FontsAndFields)
     EXPECT_NEAR(StFatPasProva::y(pagina, s("PIEDE")), 220, 1e-4);
     EXPECT_NEAR(StFatPasProva::y(pagina, s("uno")), 72.5, 1e-4);
     EXPECT_NEAR(StFatPasProva::y(pagina, s("due")), 76.5, 1e-4);
-    for (const Operazione& o : pagina.operazioni)
-        if (o.testo == s("A B D"))
+    for (const Operazione& o : pagina.operazioni) {
+        if (o.testo == s("A B D")) {
             EXPECT_TRUE(o.font.bold());
+        }
+    }
 }
 
 TEST_F(Disegno, PensionFundBlockKeepsItsTitleWithTheFirstRow)

@@ -179,9 +179,11 @@ TEST_F(Layout, PaymentsInTheBodyAndVatRowsBeyondTheBand)
         {"501,00", 'D', 171, 24, piede(43)},
     });
     // Nothing drawn over the totals band.
-    for (const Testo& x : t)
-        if (x.pagina == 1 && x.y1 > trova(t, s("DATA RICEZIONE")).at(0).y1 - 51.5 + piede(36))
+    for (const Testo& x : t) {
+        if (x.pagina == 1 && x.y1 > trova(t, s("DATA RICEZIONE")).at(0).y1 - 51.5 + piede(36)) {
             EXPECT_TRUE(x.y1 > trova(t, s("DATA RICEZIONE")).at(0).y1 - 51.5 + piede(39)) << x.testo.toStdString();
+        }
+    }
     // Nine uniform instalments go to the body too: heading with the method, the bank once.
     controllaPosti(t, {{"Scadenze bonifico", 'S', 26, 63, riga(2)}, {"Iban: IBANZ", 'S', 26, 63, riga(3)},
                        {"il 01/02/2024 di 10,00", 'S', 26, 63, riga(4)}, {"il 01/10/2024 di 10,00", 'S', 26, 63, riga(12)},

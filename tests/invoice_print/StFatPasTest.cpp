@@ -187,8 +187,9 @@ TEST_F(Stampa, AnteprimaDiTreFatturePaginaPerPagina)
         if (pagine.isEmpty() || pagine.last() != f->labPage().Caption()) {
             pagine << f->labPage().Caption();
             EXPECT_EQ(stampato(2024, 1), s("<null>"));  // nothing is marked before the job ends
-            testkit::clic(f->imaMuovi(3));
         }
+        // Pressed again while the page stays: a press that came before the preview waited is lost.
+        testkit::clic(f->imaMuovi(3));
     });
     utente.start(20);
     avvia(0);
