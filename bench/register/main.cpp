@@ -3,27 +3,18 @@
 // A demo company with N headers (default 10,000), 20 lines and 3 instalments each; the card
 // opened through the dispatcher; 500 "Successivo" from invoice 10 and 500 from invoice N - 1,000,
 // each step timed; then the same keys read with plain Qt SQL (header, lines, instalments).
+#include "SchedaBench.h"
 #include "common/ConnessioneDitta.h"
-#include "common/RicercheAiuto.h"
-#include "platform/help/AiutoDecod.h"
 #include "platform/db/ConnessioneDb.h"
-#include "platform/engines/Messaggi.h"
 #include "platform/forms/Applicazione.h"
 #include "platform/forms/Costanti.h"
-#include "platform/menu/MenuClientFinto.h"
 #include "register/frmFEPassTest.h"
-#include "schema/CreaDatabase.h"
-#include "shell/DispatcherForm.h"
 #include "shell/ImpostazioniAvvio.h"
-#include "shell/OggettiProgramma.h"
-#include "shell/Parametri.h"
-#include "shell/TabelleAvvio.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
@@ -98,57 +89,12 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int fatture = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
-    QTemporaryDir cartella;
-    const QString ditta = cartella.filePath(QStringLiteral("ditta.sqlite"));
-    QString errore;
-    if (!schema::CreaDatabaseDitta(ditta, schema::Contenuto::ConDemo, &errore)) {
-        std::fprintf(stderr, "%s\n", qPrintable(errore));
+    SchedaBench banco;
+    if (!banco.Prepara([&](const QString& idDb) { riempi(idDb, fatture); }))
         return 1;
-    }
-    menu::MenuClientFinto menu;
-    OggettiProgramma::CreaCollegamento(&menu, false);
-    ggMenuClient = &menu;
-    menu.ImpostaParametro(QStringLiteral("CoGe.AnnoCorr"), QStringLiteral("2024"));
-    menu.ImpostaParametro(QStringLiteral("CoGe.DataInizCont"), QStringLiteral("01/01/2024"));
-    menu.ImpostaParametro(QStringLiteral("CoGe.DataFineCont"), QStringLiteral("31/12/2024"));
-    ImpostazioniAvvio::Programma().gtDataLavoro = vb::Date(2024, 5, 10);
-    TabelleAvvio::InitTipiDatiGen();
-    const QString idDb = ConnessioneDitta::ggConnessioneDb().ApriDatabase(ditta);
-    ConnessioneDitta::IdDb() = idDb;
-    riempi(idDb, fatture);
-    // The decodings' lookup object over the company, as the program prepares it at start.
-    help::AiutoDecod aiuto;
-    {
-        forms::Form* principale = nullptr;
-        menu::MenuClient* client = &menu;
-        help::OggettoAusiliario* aux = nullptr;
-        db::ConnessioneDb* conn = &ConnessioneDitta::ggConnessioneDb();
-        QString id = idDb;
-        db::Database dao(idDb);
-        long sfondo = 0xFFFFFF;
-        long colErrore = 255;
-        QString immagini = QStringLiteral("p");
-        QString formato = QStringLiteral("dd/mm/yyyy");
-        aiuto.Inizializza(principale, client, aux, conn, id, dao, sfondo, colErrore, immagini, formato);
-        RicercheAiuto::ImpostazioniCorrenti().ggZubAiuto = &aiuto;
-    }
-
-    // No question may stop the run: a message is answered No (or OK) and counted.
-    int messaggi = 0;
-    motori::ImpostaMessaggi([&messaggi](const QString&, int stile) {
-        ++messaggi;
-        return (stile & 7) == 0 ? forms::vbOK : forms::vbNo;
-    });
-    DispatcherForm::ImpostaForm({{QStringLiteral("frmFEPassTest"), [] { return new frmFEPassTest; }}});
-    DispatcherForm::ApriForm(QStringLiteral("frmFEPassTest"), -1, QStringLiteral("W001"), QString(), QString(), QString());
-    frmFEPassTest* f = nullptr;
-    for (forms::Form* form : forms::Forms())
-        if (auto* c = dynamic_cast<frmFEPassTest*>(form))
-            f = c;
-    if (!f) {
-        std::fprintf(stderr, "la scheda non si apre\n");
-        return 1;
-    }
+    const QString ditta = banco.ditta;
+    const int& messaggi = banco.messaggi;
+    frmFEPassTest* f = banco.scheda;
     const int tardi = std::max(10, fatture - 1000);
     const double inizio = passiScheda(*f, 10);
     const double fine = passiScheda(*f, tardi);

@@ -8,24 +8,16 @@
 // steps. Then, as figures only: 1,000 one-row moves from the top and from the bottom, "Inizio", a
 // sort by a column title, a "Ricerca" narrowed to one supplier and the unposted invoices, and
 // plain Qt SQL stepping through the whole statement.
+#include "../SchedaBench.h"
 #include "common/ConnessioneDitta.h"
-#include "common/RicercheAiuto.h"
 #include "platform/db/ConnessioneDb.h"
 #include "platform/db/RecordsetModel.h"
-#include "platform/engines/Messaggi.h"
 #include "platform/engines/MotoreElenco.h"
 #include "platform/forms/Applicazione.h"
 #include "platform/forms/Costanti.h"
-#include "platform/help/AiutoDecod.h"
-#include "platform/menu/MenuClientFinto.h"
 #include "register/frmFEPassTest.h"
 #include "register/frmFEPassTestLis.h"
-#include "schema/CreaDatabase.h"
-#include "shell/DispatcherForm.h"
 #include "shell/ImpostazioniAvvio.h"
-#include "shell/OggettiProgramma.h"
-#include "shell/Parametri.h"
-#include "shell/TabelleAvvio.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -35,7 +27,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -207,54 +198,12 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int fatture = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
-    QTemporaryDir cartella;
-    const QString ditta = cartella.filePath(QStringLiteral("ditta.sqlite"));
-    QString errore;
-    if (!schema::CreaDatabaseDitta(ditta, schema::Contenuto::ConDemo, &errore)) {
-        std::fprintf(stderr, "%s\n", qPrintable(errore));
+    SchedaBench banco;
+    if (!banco.Prepara([&](const QString& idDb) { riempi(idDb, fatture); }))
         return 1;
-    }
-    menu::MenuClientFinto menu;
-    OggettiProgramma::CreaCollegamento(&menu, false);
-    ggMenuClient = &menu;
-    menu.ImpostaParametro(QStringLiteral("CoGe.AnnoCorr"), QStringLiteral("2024"));
-    menu.ImpostaParametro(QStringLiteral("CoGe.DataInizCont"), QStringLiteral("01/01/2024"));
-    menu.ImpostaParametro(QStringLiteral("CoGe.DataFineCont"), QStringLiteral("31/12/2024"));
-    ImpostazioniAvvio::Programma().gtDataLavoro = vb::Date(2024, 5, 10);
-    TabelleAvvio::InitTipiDatiGen();
-    const QString idDb = ConnessioneDitta::ggConnessioneDb().ApriDatabase(ditta);
-    ConnessioneDitta::IdDb() = idDb;
-    riempi(idDb, fatture);
-    help::AiutoDecod aiuto;
-    {
-        forms::Form* principale = nullptr;
-        menu::MenuClient* client = &menu;
-        help::OggettoAusiliario* aux = nullptr;
-        db::ConnessioneDb* conn = &ConnessioneDitta::ggConnessioneDb();
-        QString id = idDb;
-        db::Database dao(idDb);
-        long sfondo = 0xFFFFFF;
-        long colErrore = 255;
-        QString immagini = QStringLiteral("p");
-        QString formato = QStringLiteral("dd/mm/yyyy");
-        aiuto.Inizializza(principale, client, aux, conn, id, dao, sfondo, colErrore, immagini, formato);
-        RicercheAiuto::ImpostazioniCorrenti().ggZubAiuto = &aiuto;
-    }
-    int messaggi = 0;
-    motori::ImpostaMessaggi([&messaggi](const QString&, int stile) {
-        ++messaggi;
-        return (stile & 7) == 0 ? forms::vbOK : forms::vbNo;
-    });
-    DispatcherForm::ImpostaForm({{QStringLiteral("frmFEPassTest"), [] { return new frmFEPassTest; }}});
-    DispatcherForm::ApriForm(QStringLiteral("frmFEPassTest"), -1, QStringLiteral("W001"), QString(), QString(), QString());
-    frmFEPassTest* scheda = nullptr;
-    for (forms::Form* form : forms::Forms())
-        if (auto* c = dynamic_cast<frmFEPassTest*>(form))
-            scheda = c;
-    if (!scheda) {
-        std::fprintf(stderr, "la scheda non si apre\n");
-        return 1;
-    }
+    const QString ditta = banco.ditta;
+    const int& messaggi = banco.messaggi;
+    frmFEPassTest* scheda = banco.scheda;
     scheda->Show();
     const long rssSenzaLista = memoria("VmRSS:");
     QElapsedTimer apertura;
