@@ -95,7 +95,14 @@ void attendiAttivazione(QPointer<QWidget> w)
         return;
     QElapsedTimer attesa;
     attesa.start();
-    while (w && w->isVisible() && !w->isActiveWindow() && attesa.elapsed() < 2000) {
+    qint64 richiesta = -1000;
+    while (w && w->isVisible() && !w->isActiveWindow() && attesa.elapsed() < 5000) {
+        // Without a window manager nothing activates a new window (a request made before the
+        // server mapped it is lost): ask again now and then, as a window manager would.
+        if (attesa.elapsed() - richiesta >= 250) {
+            w->activateWindow();
+            richiesta = attesa.elapsed();
+        }
         QThread::msleep(5);
         QCoreApplication::processEvents();
     }
