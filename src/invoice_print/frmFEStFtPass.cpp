@@ -1,10 +1,10 @@
 #include "invoice_print/frmFEStFtPass.h"
 
-#include "common/ArchivioFornitori.h"
 #include "common/ConnessioneDitta.h"
 #include "common/DecodificaCampi.h"
 #include "common/FunVarie.h"
 #include "common/GestioneForm.h"
+#include "common/PannelloFatture.h"
 #include "common/RicercheAiuto.h"
 #include "common/StampaAttiva.h"
 #include "common/frmMsgCom.h"
@@ -49,11 +49,6 @@ void intercetta(F&& f)
     } catch (const std::exception& e) {
         frmMsgCom::MsgErrfrm(vb::ErroreVb(51, QString::fromLocal8Bit(e.what())));
     }
-}
-
-QString filtroTesto(const QString& colonna, const QString& valore)
-{
-    return colonna + QStringLiteral(" = ") + ug().FormattaSql(valore, 8);
 }
 
 // A parameter as text: Null and Empty read as "".
@@ -471,27 +466,12 @@ void frmFEStFtPass::txt_LostFocus(int Index)
         TextBox& c = txt(Index);
         GestioneForm::ColorePerdiFuoco(c);
         switch (Index) {
-        case 10:
-            DecodificaCampi::DecodificaCampo(QStringLiteral("Decodifiche"), c, lab(10), {}, 0, 0, QString(), nullptr,
-                                             filtroTesto(QStringLiteral("TipoTab"), QStringLiteral("FETipDoc")), 0, 0);
-            break;
-        case 30:
-        case 40:
-        case 50:
-        case 60:
-            ug().FormattaCampo(c, 3, QStringLiteral("0"));
-            break;
-        case 70:
-        case 80:
-        case 110:
-        case 120:
-            FunVarie::ControllaData(c, -2, FunVarie::MARCA_COLORE);
-            break;
         case 140:
         case 150:
             DecodPartiva();
             break;
         default:
+            PannelloFatture::CampoPerso(c, Index, lab(10));
             break;
         }
     });
@@ -506,7 +486,7 @@ void frmFEStFtPass::txt_KeyUp(int Index, int& KeyCode, int Shift)
         switch (Index) {
         case 10:
             RicercheAiuto::PreparaAiuto(QStringLiteral("Decodifiche"), txt(10), lab(10), KeyCode, {}, scelto, QString(), 0,
-                                        filtroTesto(QStringLiteral("TipoTab"), QStringLiteral("FETipDoc")));
+                                        PannelloFatture::FiltroTipoDocumento());
             break;
         case 140:
         case 150: {
@@ -538,7 +518,7 @@ void frmFEStFtPass::ComHlp_Click(int Index)
 void frmFEStFtPass::DecodPartiva()
 {
     try {
-        lab(140).setCaption(ArchivioFornitori::DecodPartiva(txt(140).Text(), txt(150).Text()));
+        lab(140).setCaption(PannelloFatture::DecodPartiva(txt(140).Text(), txt(150).Text()));
     } catch (const vb::ErroreVb& e) {
         frmMsgCom::MsgErrfrm(e);
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/ArchivioFornitori.h"
+#include "common/PannelloFatture.h"
 
 #include <QString>
 #include <cstdint>
@@ -26,7 +26,7 @@ struct FiltriLotto {
 QString PrepSql(const FiltriLotto& filtri);
 
 // The supplier label of the selection panel, shared with the print form.
-using ArchivioFornitori::DecodPartiva;
+using PannelloFatture::DecodPartiva;
 
 struct OpzioniLotto {
     QString sql;             // PrepSql

@@ -4,6 +4,7 @@
 #include "common/DecodificaCampi.h"
 #include "common/FunVarie.h"
 #include "common/GestioneForm.h"
+#include "common/PannelloFatture.h"
 #include "common/RicercheAiuto.h"
 #include "common/frmMsgCom.h"
 #include "platform/db/AccessoDati.h"
@@ -40,11 +41,6 @@ void intercetta(F&& f)
     } catch (const std::exception& e) {
         frmMsgCom::MsgErrfrm(vb::ErroreVb(51, QString::fromLocal8Bit(e.what())));
     }
-}
-
-QString filtroTesto(const QString& colonna, const QString& valore)
-{
-    return colonna + QStringLiteral(" = ") + ug().FormattaSql(valore, 8);
 }
 
 class AvanzamentoForm : public ContFatPas::AvanzamentoLotto {
@@ -245,22 +241,6 @@ void frmFEContab::txt_LostFocus(int Index)
         TextBox& c = txt(Index);
         GestioneForm::ColorePerdiFuoco(c);
         switch (Index) {
-        case 10:
-            DecodificaCampi::DecodificaCampo(QStringLiteral("Decodifiche"), c, Lab(10), {}, 0, 0, QString(), nullptr,
-                                             filtroTesto(QStringLiteral("TipoTab"), QStringLiteral("FETipDoc")), 0, 0);
-            break;
-        case 30:
-        case 40:
-        case 50:
-        case 60:
-            ug().FormattaCampo(c, 3, QStringLiteral("0"));
-            break;
-        case 70:
-        case 80:
-        case 110:
-        case 120:
-            FunVarie::ControllaData(c, -2, FunVarie::MARCA_COLORE);
-            break;
         case 140:
         case 150:
             Lab(140).setCaption(ContFatPas::DecodPartiva(txt(140).Text(), txt(150).Text()));
@@ -305,6 +285,7 @@ void frmFEContab::txt_LostFocus(int Index)
             break;
         }
         default:
+            PannelloFatture::CampoPerso(c, Index, Lab(10));
             break;
         }
     });
@@ -319,7 +300,7 @@ void frmFEContab::txt_KeyUp(int Index, int& KeyCode, int Shift)
         switch (Index) {
         case 10:
             RicercheAiuto::PreparaAiuto(QStringLiteral("Decodifiche"), txt(10), Lab(10), KeyCode, {}, scelto, QString(),
-                                        0, filtroTesto(QStringLiteral("TipoTab"), QStringLiteral("FETipDoc")));
+                                        0, PannelloFatture::FiltroTipoDocumento());
             break;
         case 140:
         case 150:

@@ -1,11 +1,43 @@
-#include "common/ArchivioFornitori.h"
+#include "common/PannelloFatture.h"
 
 #include "common/ConnessioneDitta.h"
+#include "common/DecodificaCampi.h"
+#include "common/FunVarie.h"
+#include "platform/forms/TextBox.h"
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
 #include "platform/util/UtilGenerali.h"
 
-namespace ArchivioFornitori {
+namespace PannelloFatture {
+
+QString FiltroTipoDocumento()
+{
+    return QStringLiteral("TipoTab = ") + util::UtilGenerali::Globale().FormattaSql(QStringLiteral("FETipDoc"), 8);
+}
+
+bool CampoPerso(forms::TextBox& campo, int indice, forms::Control& descrizioneTipo)
+{
+    switch (indice) {
+    case 10:
+        DecodificaCampi::DecodificaCampo(QStringLiteral("Decodifiche"), campo, descrizioneTipo, {}, 0, 0, QString(), nullptr,
+                                         FiltroTipoDocumento(), 0, 0);
+        return true;
+    case 30:
+    case 40:
+    case 50:
+    case 60:
+        util::UtilGenerali::Globale().FormattaCampo(campo, 3, QStringLiteral("0"));
+        return true;
+    case 70:
+    case 80:
+    case 110:
+    case 120:
+        FunVarie::ControllaData(campo, -2, FunVarie::MARCA_COLORE);
+        return true;
+    default:
+        return false;
+    }
+}
 
 QString DecodPartiva(const QString& partitaIva, const QString& codiceFiscale)
 {
@@ -31,4 +63,4 @@ QString DecodPartiva(const QString& partitaIva, const QString& codiceFiscale)
     return ad.ContaRecord(h) > 1 ? QStringLiteral("DUPLICATO - ") + descrizione : descrizione;
 }
 
-} // namespace ArchivioFornitori
+} // namespace PannelloFatture
