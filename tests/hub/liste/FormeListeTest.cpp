@@ -1,3 +1,4 @@
+#include "../ProvaListeHub.h"
 #include "ModelloHub.h"
 #include "common/ConnessioneDitta.h"
 #include "common/frmMsgCom.h"
@@ -30,23 +31,8 @@
 
 namespace {
 
-const QString CrLf = QStringLiteral("\r\n");
+using namespace provalistehub;
 
-// Records the message's text and presses its button `pulsante` (0 the first).
-std::function<void(forms::Form&)> rispondi(QStringList* testi, int pulsante = 0)
-{
-    return [testi, pulsante](forms::Form& f) {
-        auto* m = dynamic_cast<frmMsgCom*>(&f);
-        if (!m) {
-            ADD_FAILURE() << "attesa la finestra dei messaggi";
-            f.Unload();
-            return;
-        }
-        if (testi)
-            testi->append(m->LabMessaggio->Caption().isEmpty() ? m->txtMessaggio->Text() : m->LabMessaggio->Caption());
-        testkit::clic(m->ComEsegui(pulsante));
-    };
-}
 
 // An answer of n received documents from one supplier, numbered 1..n.
 QString passive(int n)
@@ -63,19 +49,12 @@ QString passive(int n)
     return t + QStringLiteral("</documenti>");
 }
 
-class FormeListe : public ::testing::Test {
+class FormeListe : public ProvaListeHub {
 protected:
     void SetUp() override
     {
-        Avvio::Azzera();
-        InterfacciaShell::Imposta(std::make_unique<InterfacciaProva>());
-        OggettiProgramma::CreaCollegamento(&menu, false);
-        ggMenuClient = &menu;
-        DispatcherForm::ImpostaForm({{QStringLiteral("frmFELisPas"), [] { return new frmFELisPas; }},
-                                     {QStringLiteral("frmFELisAtt"), [] { return new frmFELisAtt; }}});
-        Chiusura::ImpostaFineEsecuzione([] {});
-        Chiusura::FormPrincipale();
-        TabelleAvvio::CaricaStatiFE();
+        PreparaProgramma({{QStringLiteral("frmFELisPas"), [] { return new frmFELisPas; }},
+                          {QStringLiteral("frmFELisAtt"), [] { return new frmFELisAtt; }}});
         menu.ImpostaParametro(QStringLiteral("Ditta.PartIva"), QStringLiteral("09876543210"));
         menu.ImpostaParametro(QStringLiteral("FeHubIdCedente"), testkit::HubLocale::IdAzienda);
         menu.ImpostaParametro(QStringLiteral("CauCon.GruppoFornitori"), QStringLiteral("40"));
@@ -88,68 +67,14 @@ protected:
         auto f = std::make_shared<std::unique_ptr<hub::HubServizio>>(std::make_unique<hub::HubServizioFinto>());
         finto = static_cast<hub::HubServizioFinto*>(f->get());
         WebService::ImpostaFabbricaServizio([f] { return std::move(*f); });
-        ImpostazioniAvvio& imp = ImpostazioniAvvio::Programma();
-        imp.gsHubLogin = testkit::HubLocale::Utente;
-        imp.gsHubPwd = testkit::HubLocale::Password;
-        imp.gsHubAzie = QStringLiteral("001");
-        imp.gbHubAttivo = true;
-
-        const QString ditta = cartella.file(QStringLiteral("ditta.sqlite"));
-        QString errore;
-        ASSERT_TRUE(schema::CreaDatabaseDitta(ditta, schema::Contenuto::ConDemo, &errore)) << errore.toStdString();
-        idDb = ConnessioneDitta::ggConnessioneDb().ApriDatabase(ditta);
-        ConnessioneDitta::IdDb() = idDb;
-        fileIniPrima_ = gsFileIni;
-        gsFileIni = cartella.file(QStringLiteral("zubarno.ini"));
-        scriviIni(QStringLiteral("[Base]\r\nDriveDb=") + cartella.percorso() + QStringLiteral("\r\nDirFeScar=scarico\r\n"));
+        ASSERT_NO_FATAL_FAILURE(PreparaDitta(QStringLiteral("DirFeScar=scarico")));
     }
 
-    void TearDown() override
-    {
-        for (int giro = 0; giro < 5 && !forms::Forms().isEmpty(); ++giro)
-            for (forms::Form* f : forms::Forms()) {
-                if (auto* c = dynamic_cast<ContrattoLancio*>(f))
-                    c->oiLoadOk = 0;
-                delete f;
-            }
-        testkit::eseguiEventi(10);
-        ConnessioneDitta::ggConnessioneDb().ChiudiDatabase(idDb);
-        ConnessioneDitta::IdDb().clear();
-        gsFileIni = fileIniPrima_;
-        WebService::Azzera();
-        WebService::ImpostaFabbricaServizio(nullptr);
-        ListeHub::ImpostaOrologio(nullptr);
-        ImpostazioniAvvio::Programma() = ImpostazioniAvvio();
-        Chiusura::ImpostaFineEsecuzione(nullptr);
-        DispatcherForm::ImpostaForm({});
-        InterfacciaShell::Imposta(nullptr);
-        ggMenuClient = nullptr;
-        Avvio::Azzera();
-    }
-
-    void scriviIni(const QString& testo)
-    {
-        QFile f(gsFileIni);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(testo.toLatin1());
-    }
     QString leggiIni(const QString& chiave)
     {
         QString valore;
         Parametri::LeggiIni(QStringLiteral("Configurazioni"), chiave, QString(), valore);
         return valore;
-    }
-
-    template <class F>
-    F* apri(const QString& nome)
-    {
-        DispatcherForm::ApriForm(nome, -1, QStringLiteral("W001"), QString(), QString(), QString());
-        for (forms::Form* f : forms::Forms())
-            if (auto* form = dynamic_cast<F*>(f)) {
-                testkit::mostra(*form);
-                return form;
-            }
-        return nullptr;
     }
 
     // A received list of `n` documents from the fake Hub.
@@ -164,11 +89,7 @@ protected:
         return form;
     }
 
-    testkit::CartellaTemp cartella;
-    menu::MenuClientFinto menu;
     hub::HubServizioFinto* finto = nullptr;
-    QString idDb;
-    QString fileIniPrima_;
 };
 
 TEST_F(FormeListe, CaricamentoConIValoriPredefiniti)

@@ -1,3 +1,4 @@
+#include "../ProvaListeHub.h"
 #include "DemoHub.h"
 #include "ModelloHub.h"
 #include "common/ConnessioneDitta.h"
@@ -30,34 +31,14 @@
 
 namespace {
 
-const QString CrLf = QStringLiteral("\r\n");
+using namespace provalistehub;
 
-std::function<void(forms::Form&)> rispondi(QStringList* testi, int pulsante = 0)
-{
-    return [testi, pulsante](forms::Form& f) {
-        auto* m = dynamic_cast<frmMsgCom*>(&f);
-        if (!m) {
-            ADD_FAILURE() << "attesa la finestra dei messaggi";
-            f.Unload();
-            return;
-        }
-        testi->append(m->LabMessaggio->Caption().isEmpty() ? m->txtMessaggio->Text() : m->LabMessaggio->Caption());
-        testkit::clic(m->ComEsegui(pulsante));
-    };
-}
 
-class ComandiEmesse : public ::testing::Test {
+class ComandiEmesse : public ProvaListeHub {
 protected:
     void SetUp() override
     {
-        Avvio::Azzera();
-        InterfacciaShell::Imposta(std::make_unique<InterfacciaProva>());
-        OggettiProgramma::CreaCollegamento(&menu, false);
-        ggMenuClient = &menu;
-        DispatcherForm::ImpostaForm({{QStringLiteral("frmFELisAtt"), [] { return new frmFELisAtt; }}});
-        Chiusura::ImpostaFineEsecuzione([] {});
-        Chiusura::FormPrincipale();
-        TabelleAvvio::CaricaStatiFE();
+        PreparaProgramma({{QStringLiteral("frmFELisAtt"), [] { return new frmFELisAtt; }}});
         menu.ImpostaParametro(QStringLiteral("Ditta.PartIva"), QStringLiteral("09876543210"));
         ListeHub::ImpostaOrologio([] { return QDate::currentDate(); });
         // The demo's issued documents: E-201 CO, E-202 DF, E-203 DC, E-204 DF.
@@ -66,56 +47,10 @@ protected:
         WebService::Azzera();
         const QString indirizzo = hub.indirizzo();
         WebService::ImpostaFabbricaServizio([indirizzo] { return std::make_unique<hub::ClientHubHttp>(indirizzo); });
-        ImpostazioniAvvio& imp = ImpostazioniAvvio::Programma();
-        imp.gsHubLogin = testkit::HubLocale::Utente;
-        imp.gsHubPwd = testkit::HubLocale::Password;
-        imp.gsHubAzie = QStringLiteral("001");
-        imp.gbHubAttivo = true;
-        const QString ditta = cartella.file(QStringLiteral("ditta.sqlite"));
-        QString errore;
-        ASSERT_TRUE(schema::CreaDatabaseDitta(ditta, schema::Contenuto::ConDemo, &errore)) << errore.toStdString();
-        idDb = ConnessioneDitta::ggConnessioneDb().ApriDatabase(ditta);
-        ConnessioneDitta::IdDb() = idDb;
-        fileIniPrima_ = gsFileIni;
-        gsFileIni = cartella.file(QStringLiteral("zubarno.ini"));
-        QFile ini(gsFileIni);
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write((QStringLiteral("[Base]\r\nDriveDb=") + cartella.percorso() + QStringLiteral("\r\nDirFe=fe\r\n")).toLatin1());
+        ASSERT_NO_FATAL_FAILURE(PreparaDitta(QStringLiteral("DirFe=fe")));
     }
 
-    void TearDown() override
-    {
-        for (int giro = 0; giro < 5 && !forms::Forms().isEmpty(); ++giro)
-            for (forms::Form* f : forms::Forms()) {
-                if (auto* c = dynamic_cast<ContrattoLancio*>(f))
-                    c->oiLoadOk = 0;
-                delete f;
-            }
-        testkit::eseguiEventi(10);
-        ConnessioneDitta::ggConnessioneDb().ChiudiDatabase(idDb);
-        ConnessioneDitta::IdDb().clear();
-        gsFileIni = fileIniPrima_;
-        WebService::Azzera();
-        WebService::ImpostaFabbricaServizio(nullptr);
-        ListeHub::ImpostaOrologio(nullptr);
-        ImpostazioniAvvio::Programma() = ImpostazioniAvvio();
-        Chiusura::ImpostaFineEsecuzione(nullptr);
-        DispatcherForm::ImpostaForm({});
-        InterfacciaShell::Imposta(nullptr);
-        ggMenuClient = nullptr;
-        Avvio::Azzera();
-    }
-
-    frmFELisAtt* apri()
-    {
-        DispatcherForm::ApriForm(QStringLiteral("frmFELisAtt"), -1, QStringLiteral("W001"), QString(), QString(), QString());
-        for (forms::Form* f : forms::Forms())
-            if (auto* form = dynamic_cast<frmFELisAtt*>(f)) {
-                testkit::mostra(*form);
-                return form;
-            }
-        return nullptr;
-    }
+    frmFELisAtt* apri() { return ProvaListeHub::apri<frmFELisAtt>(QStringLiteral("frmFELisAtt")); }
 
     frmFELisAtt* elenca()
     {
@@ -171,10 +106,6 @@ protected:
     }
 
     testkit::HubLocale hub;
-    testkit::CartellaTemp cartella;
-    menu::MenuClientFinto menu;
-    QString idDb;
-    QString fileIniPrima_;
 };
 
 TEST_F(ComandiEmesse, StatiAmmessiCambioStatoECancellazione)

@@ -1,3 +1,4 @@
+#include "../ProvaListeHub.h"
 #include "DemoHub.h"
 #include "ModelloHub.h"
 #include "common/ConnessioneDitta.h"
@@ -35,35 +36,14 @@
 
 namespace {
 
-const QString CrLf = QStringLiteral("\r\n");
+using namespace provalistehub;
 
-std::function<void(forms::Form&)> rispondi(QStringList* testi, int pulsante = 0)
-{
-    return [testi, pulsante](forms::Form& f) {
-        auto* m = dynamic_cast<frmMsgCom*>(&f);
-        if (!m) {
-            ADD_FAILURE() << "attesa la finestra dei messaggi";
-            f.Unload();
-            return;
-        }
-        if (testi)
-            testi->append(m->LabMessaggio->Caption().isEmpty() ? m->txtMessaggio->Text() : m->LabMessaggio->Caption());
-        testkit::clic(m->ComEsegui(pulsante));
-    };
-}
 
-class ScaricoPassive : public ::testing::Test {
+class ScaricoPassive : public ProvaListeHub {
 protected:
     void SetUp() override
     {
-        Avvio::Azzera();
-        InterfacciaShell::Imposta(std::make_unique<InterfacciaProva>());
-        OggettiProgramma::CreaCollegamento(&menu, false);
-        ggMenuClient = &menu;
-        DispatcherForm::ImpostaForm({{QStringLiteral("frmFELisPas"), [] { return new frmFELisPas; }}});
-        Chiusura::ImpostaFineEsecuzione([] {});
-        Chiusura::FormPrincipale();
-        TabelleAvvio::CaricaStatiFE();
+        PreparaProgramma({{QStringLiteral("frmFELisPas"), [] { return new frmFELisPas; }}});
         for (const auto& [k, v] : {std::pair{"CauCon.GruppoFornitori", "40"}, {"CauCon.MastroFornitori", "01"}, {"CauCon.GruppoAcq", "60"},
                                    {"CauCon.MastroAcq", "01"}, {"CauCon.ContoAcq", "0001"}, {"Ditta.Moneta", "Euro"},
                                    {"Ditta.PartIva", "09876543210"}, {"Login", "MARIO"}})
@@ -77,17 +57,7 @@ protected:
         WebService::Azzera();
         const QString indirizzo = hub.indirizzo();
         WebService::ImpostaFabbricaServizio([indirizzo] { return std::make_unique<hub::ClientHubHttp>(indirizzo); });
-        ImpostazioniAvvio& imp = ImpostazioniAvvio::Programma();
-        imp.gsHubLogin = testkit::HubLocale::Utente;
-        imp.gsHubPwd = testkit::HubLocale::Password;
-        imp.gsHubAzie = QStringLiteral("001");
-        imp.gbHubAttivo = true;
-
-        const QString ditta = cartella.file(QStringLiteral("ditta.sqlite"));
-        QString errore;
-        ASSERT_TRUE(schema::CreaDatabaseDitta(ditta, schema::Contenuto::ConDemo, &errore)) << errore.toStdString();
-        idDb = ConnessioneDitta::ggConnessioneDb().ApriDatabase(ditta);
-        ConnessioneDitta::IdDb() = idDb;
+        ASSERT_NO_FATAL_FAILURE(PreparaDitta(QStringLiteral("DirFeScar=scarico")));
         // The code fields of the import panel decode through the lookup object.
         {
             forms::Form* principale = nullptr;
@@ -104,48 +74,15 @@ protected:
         }
         AmbienteImport::Programma() = AmbienteImport();
         AmbienteImport::Programma().mostraErrore = [](const vb::ErroreVb& e) { ADD_FAILURE() << e.descrizione().toStdString(); };
-        fileIniPrima_ = gsFileIni;
-        gsFileIni = cartella.file(QStringLiteral("zubarno.ini"));
-        QFile ini(gsFileIni);
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write((QStringLiteral("[Base]\r\nDriveDb=") + cartella.percorso() + QStringLiteral("\r\nDirFeScar=scarico\r\n")).toLatin1());
     }
 
-    void TearDown() override
+    void RipristinaAltro() override
     {
-        for (int giro = 0; giro < 5 && !forms::Forms().isEmpty(); ++giro)
-            for (forms::Form* f : forms::Forms()) {
-                if (auto* c = dynamic_cast<ContrattoLancio*>(f))
-                    c->oiLoadOk = 0;
-                delete f;
-            }
-        testkit::eseguiEventi(10);
         RicercheAiuto::ImpostazioniCorrenti() = RicercheAiuto::Impostazioni();
         AmbienteImport::Programma() = AmbienteImport();
-        ConnessioneDitta::ggConnessioneDb().ChiudiDatabase(idDb);
-        ConnessioneDitta::IdDb().clear();
-        gsFileIni = fileIniPrima_;
-        WebService::Azzera();
-        WebService::ImpostaFabbricaServizio(nullptr);
-        ListeHub::ImpostaOrologio(nullptr);
-        ImpostazioniAvvio::Programma() = ImpostazioniAvvio();
-        Chiusura::ImpostaFineEsecuzione(nullptr);
-        DispatcherForm::ImpostaForm({});
-        InterfacciaShell::Imposta(nullptr);
-        ggMenuClient = nullptr;
-        Avvio::Azzera();
     }
 
-    frmFELisPas* apri()
-    {
-        DispatcherForm::ApriForm(QStringLiteral("frmFELisPas"), -1, QStringLiteral("W001"), QString(), QString(), QString());
-        for (forms::Form* f : forms::Forms())
-            if (auto* form = dynamic_cast<frmFELisPas*>(f)) {
-                testkit::mostra(*form);
-                return form;
-            }
-        return nullptr;
-    }
+    frmFELisPas* apri() { return ProvaListeHub::apri<frmFELisPas>(QStringLiteral("frmFELisPas")); }
 
     frmFELisPas* elenca()
     {
@@ -211,11 +148,7 @@ protected:
     }
 
     testkit::HubLocale hub;
-    testkit::CartellaTemp cartella;
-    menu::MenuClientFinto menu;
     help::AiutoDecod aiuto;
-    QString idDb;
-    QString fileIniPrima_;
 };
 
 TEST_F(ScaricoPassive, ScaricaEImportaComeUnNuovoUtente)
