@@ -25,6 +25,7 @@
 #include "shell/OggettiProgramma.h"
 #include "shell/Parametri.h"
 #include "shell/TabelleAvvio.h"
+#include "support/AiutoDitta.h"
 #include "support/FormsKit.h"
 #include "support/TestKit.h"
 
@@ -128,21 +129,7 @@ protected:
         Avvio::Azzera();
     }
 
-    void preparaAiuto()
-    {
-        forms::Form* principale = nullptr;
-        menu::MenuClient* client = &menu;
-        help::OggettoAusiliario* aux = nullptr;
-        db::ConnessioneDb* conn = &ConnessioneDitta::ggConnessioneDb();
-        db::Database dao(idDb);
-        long sfondo = 0xFFFFFF;
-        long errore = 255;
-        QString immagini = QStringLiteral("p");
-        QString formato = QStringLiteral("dd/mm/yyyy");
-        aiuto.Inizializza(principale, client, aux, conn, idDb, dao, sfondo, errore, immagini, formato);
-        RicercheAiuto::ImpostazioniCorrenti() = RicercheAiuto::Impostazioni();
-        RicercheAiuto::ImpostazioniCorrenti().ggZubAiuto = &aiuto;
-    }
+    void preparaAiuto() { testkit::ImpostaAiutoDitta(aiuto, &menu, idDb); }
 
     void esegui(const QString& sql) { ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, sql); }
 

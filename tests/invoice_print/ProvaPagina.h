@@ -12,6 +12,7 @@
 #include "printing/UtilStampe.h"
 #include "schema/CreaDatabase.h"
 #include "shell/Parametri.h"
+#include "support/AiutoDitta.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,17 +40,7 @@ struct AiutoProva {
     help::AiutoDecod aiuto;
     explicit AiutoProva(menu::MenuClient& menu)
     {
-        forms::Form* principale = nullptr;
-        menu::MenuClient* client = &menu;
-        help::OggettoAusiliario* aux = nullptr;
-        db::ConnessioneDb* conn = &ConnessioneDitta::ggConnessioneDb();
-        QString id = ConnessioneDitta::IdDb();
-        db::Database dao(id);
-        long sfondo = 0xFFFFFF, errore = 255;
-        QString immagini = s("p"), formato = s("dd/mm/yyyy");
-        aiuto.Inizializza(principale, client, aux, conn, id, dao, sfondo, errore, immagini, formato);
-        RicercheAiuto::ImpostazioniCorrenti() = RicercheAiuto::Impostazioni();
-        RicercheAiuto::ImpostazioniCorrenti().ggZubAiuto = &aiuto;
+        testkit::ImpostaAiutoDitta(aiuto, &menu, ConnessioneDitta::IdDb());
     }
     ~AiutoProva() { RicercheAiuto::ImpostazioniCorrenti() = RicercheAiuto::Impostazioni(); }
 };

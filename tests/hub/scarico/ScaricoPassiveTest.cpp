@@ -22,6 +22,7 @@
 #include "shell/OggettiProgramma.h"
 #include "shell/Parametri.h"
 #include "shell/TabelleAvvio.h"
+#include "support/AiutoDitta.h"
 #include "support/FormsKit.h"
 #include "support/HubLocale.h"
 #include "support/TestKit.h"
@@ -59,19 +60,7 @@ protected:
         WebService::ImpostaFabbricaServizio([indirizzo] { return std::make_unique<hub::ClientHubHttp>(indirizzo); });
         ASSERT_NO_FATAL_FAILURE(PreparaDitta(QStringLiteral("DirFeScar=scarico")));
         // The code fields of the import panel decode through the lookup object.
-        {
-            forms::Form* principale = nullptr;
-            menu::MenuClient* client = &menu;
-            help::OggettoAusiliario* aux = nullptr;
-            db::ConnessioneDb* conn = &ConnessioneDitta::ggConnessioneDb();
-            db::Database dao(idDb);
-            long sfondo = 0xFFFFFF, rosso = 255;
-            QString immagini, formato = QStringLiteral("dd/mm/yyyy");
-            QString id = idDb;
-            aiuto.Inizializza(principale, client, aux, conn, id, dao, sfondo, rosso, immagini, formato);
-            RicercheAiuto::ImpostazioniCorrenti() = RicercheAiuto::Impostazioni();
-            RicercheAiuto::ImpostazioniCorrenti().ggZubAiuto = &aiuto;
-        }
+        testkit::ImpostaAiutoDitta(aiuto, &menu, idDb);
         AmbienteImport::Programma() = AmbienteImport();
         AmbienteImport::Programma().mostraErrore = [](const vb::ErroreVb& e) { ADD_FAILURE() << e.descrizione().toStdString(); };
     }

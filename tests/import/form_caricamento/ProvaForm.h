@@ -22,6 +22,7 @@
 #include "shell/InterfacciaProva.h"
 #include "shell/OggettiProgramma.h"
 #include "shell/Parametri.h"
+#include "support/AiutoDitta.h"
 #include "support/FormsKit.h"
 #include "support/TestKit.h"
 
@@ -119,21 +120,7 @@ protected:
     }
 
     // The lookups and decodings of the code fields over the company.
-    void preparaAiuto()
-    {
-        forms::Form* principale = nullptr;
-        menu::MenuClient* client = &menu;
-        help::OggettoAusiliario* aux = nullptr;
-        db::ConnessioneDb* conn = &ConnessioneDitta::ggConnessioneDb();
-        db::Database dao(idDb);
-        long sfondo = 0xFFFFFF;
-        long errore = 255;
-        QString immagini = QStringLiteral("p");
-        QString formato = QStringLiteral("dd/mm/yyyy");
-        aiuto.Inizializza(principale, client, aux, conn, idDb, dao, sfondo, errore, immagini, formato);
-        RicercheAiuto::ImpostazioniCorrenti() = RicercheAiuto::Impostazioni();
-        RicercheAiuto::ImpostazioniCorrenti().ggZubAiuto = &aiuto;
-    }
+    void preparaAiuto() { testkit::ImpostaAiutoDitta(aiuto, &menu, idDb); }
 
     void scriviIni(const QString& testo)
     {

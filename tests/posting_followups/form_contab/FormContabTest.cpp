@@ -10,6 +10,7 @@
 #include "shell/DispatcherForm.h"
 #include "shell/InterfacciaProva.h"
 #include "shell/OggettiProgramma.h"
+#include "support/AiutoDitta.h"
 #include "support/FormsKit.h"
 
 #include <QPointer>
@@ -50,17 +51,7 @@ protected:
         Chiusura::ImpostaFineEsecuzione([] {});
         Chiusura::FormPrincipale();
         ImpostazioniAvvio::Programma().gtDataLavoro = vb::Date(2017, 5, 2);
-        forms::Form* principale = nullptr;
-        menu::MenuClient* client = &a.menu;
-        help::OggettoAusiliario* aux = nullptr;
-        db::ConnessioneDb* conn = &ConnessioneDitta::ggConnessioneDb();
-        db::Database dao(ConnessioneDitta::IdDb());
-        long sfondo = 0xFFFFFF, errore = 255;
-        QString immagini = s("p"), formato = s("dd/mm/yyyy");
-        QString id = ConnessioneDitta::IdDb();
-        aiuto.Inizializza(principale, client, aux, conn, id, dao, sfondo, errore, immagini, formato);
-        RicercheAiuto::ImpostazioniCorrenti() = RicercheAiuto::Impostazioni();
-        RicercheAiuto::ImpostazioniCorrenti().ggZubAiuto = &aiuto;
+        testkit::ImpostaAiutoDitta(aiuto, &a.menu, ConnessioneDitta::IdDb());
     }
 
     void TearDown() override
