@@ -77,6 +77,21 @@ void ChiudiLettura(frmFELisBase& form)
     form.FineElaborazione();
 }
 
+bool RispostaConDati(frmFELisBase& form, const hub::HubRisposta& risposta)
+{
+    if (risposta.CodiceStato != 0) {
+        ChiudiLettura(form);
+        Messaggio(QStringLiteral("Errore nella lettura dei dati\r\n") + risposta.DescrizioneErrore);
+        return false;
+    }
+    if (risposta.TestoRisposta.isEmpty()) {
+        ChiudiLettura(form);
+        Messaggio(QStringLiteral("Non ci sono dati estratti"));
+        return false;
+    }
+    return true;
+}
+
 bool MostraElenco(frmFELisBase& form, long numero, const QString& totale, const std::function<void()>& primaDelleRighe)
 {
     form.labLetti->setCaption(vb::Format(vb::Variant(std::int32_t(numero)), QStringLiteral("#,##0")));

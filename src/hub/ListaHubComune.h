@@ -3,6 +3,10 @@
 #include <QString>
 #include <functional>
 
+namespace hub {
+struct HubRisposta;
+}
+
 class frmFELisBase;
 
 // Steps that the two list queries share.
@@ -19,6 +23,9 @@ void NascondiElenco(frmFELisBase& form);
 bool ApriLettura(frmFELisBase& form);
 // The end of a query, on every road: panel hidden, pointer back, the run ended.
 void ChiudiLettura(frmFELisBase& form);
+// The Hub's answer to a list query: false, after closing the reading and the message, when it
+// failed or holds no data.
+bool RispostaConDati(frmFELisBase& form, const hub::HubRisposta& risposta);
 // Shows the new list: rows, totals, horizontal bar, the saved order, painted from the top.
 // False (after the message) when it has no row.
 // `primaDelleRighe` runs before the rows are built (the issued list reads its dates there).

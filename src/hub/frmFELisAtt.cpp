@@ -207,16 +207,8 @@ void frmFELisAtt::ComLista_Click()
             return s.ElencoFattureAttive(token, da, a, QString(), partitaIva, QString(), stato);
         });
         const hub::HubRisposta risposta = *WebService::ggHubRisposta();
-        if (risposta.CodiceStato != 0) {
-            fine();
-            ListaHubComune::Messaggio(QStringLiteral("Errore nella lettura dei dati") + CrLf + risposta.DescrizioneErrore);
+        if (!ListaHubComune::RispostaConDati(*this, risposta))
             return;
-        }
-        if (risposta.TestoRisposta.isEmpty()) {
-            fine();
-            ListaHubComune::Messaggio(QStringLiteral("Non ci sono dati estratti"));
-            return;
-        }
         labLettura->setCaption(QStringLiteral("Preparazione dati"));
         forms::DoEvents();
         PosizCampi(false);

@@ -282,16 +282,8 @@ void frmFELisPas::ComLista_Click()
             return s.ElencoFatturePassive(token, inclusi, da, a, idAzienda);
         });
         const hub::HubRisposta risposta = *WebService::ggHubRisposta();
-        if (risposta.CodiceStato != 0) {
-            fine();
-            ListaHubComune::Messaggio(QStringLiteral("Errore nella lettura dei dati") + CrLf + risposta.DescrizioneErrore);
+        if (!ListaHubComune::RispostaConDati(*this, risposta))
             return;
-        }
-        if (risposta.TestoRisposta.isEmpty()) {
-            fine();
-            ListaHubComune::Messaggio(QStringLiteral("Non ci sono dati estratti"));
-            return;
-        }
         labLettura->setCaption(QStringLiteral("Preparazione dati"));
         forms::DoEvents();
         LabCampi(ElencoDocumentiHub::ColonnaTrasf).setVisible(CheTrasf->Value() == 1);
