@@ -27,8 +27,6 @@ using namespace forms;
 
 namespace {
 
-const QString CrLf = QStringLiteral("\r\n");
-
 util::UtilGenerali& ug()
 {
     return util::UtilGenerali::Globale();
