@@ -751,3 +751,14 @@ void EditoreRighe::dbgRiga_SelChange(bool& Cancel)
             motore_->CambioSelezione(Cancel);
     });
 }
+
+QString EditoreRighe::SelezioneRighe(const QString& tabella, const QStringList& colonne, const QStringList& ordine)
+{
+    QStringList ordinate;
+    for (const QString& o : ordine)
+        ordinate << tabella + QLatin1Char('.') + o;
+    return QStringLiteral("Select ") + colonne.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + tabella
+           + QStringLiteral(" where ") + tabella + QStringLiteral(".XmlAnno = ") + ug().FormattaSql(txt(810), 2)
+           + QStringLiteral(" And ") + tabella + QStringLiteral(".XmlNumRif = ") + ug().FormattaSql(txt(800), 3)
+           + QStringLiteral(" Order BY ") + ordinate.join(QStringLiteral(", "));
+}

@@ -118,6 +118,10 @@ protected:
     void Form_KeyDown(int& KeyCode, int Shift) override;
     void Form_KeyPress(int& KeyAscii) override;
 
+    // "Select <colonne> FROM <tabella>" with the rows of the invoice the editor shows (txt(810)
+    // year, txt(800) reference number), in `ordine` (columns of `tabella`, comma separated).
+    QString SelezioneRighe(const QString& tabella, const QStringList& colonne, const QStringList& ordine);
+
     // ---- what each editor supplies
     // The bindings, through Definisci, in the editor's order.
     virtual void DefinisciCampi() = 0;

@@ -338,10 +338,7 @@ QString frmFEPassDett::PrepSql()
             parti << QStringLiteral("COALESCE(") + Tabella + QLatin1Char('.') + QString::fromLatin1(p) + QStringLiteral(", '')");
         colonne << QLatin1Char('(') + parti.join(QStringLiteral(" || '-' || ")) + QStringLiteral(") as ControPartita");
     }
-    return QStringLiteral("Select ") + colonne.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + Tabella
-           + QStringLiteral(" where ") + Tabella + QStringLiteral(".XmlAnno = ") + ug().FormattaSql(txt(810), 2)
-           + QStringLiteral(" And ") + Tabella + QStringLiteral(".XmlNumRif = ") + ug().FormattaSql(txt(800), 3)
-           + QStringLiteral(" Order BY ") + Tabella + QStringLiteral(".XmlRigDet");
+    return SelezioneRighe(Tabella, colonne, {QStringLiteral("XmlRigDet")});
 }
 
 void frmFEPassDett::PersColonne()

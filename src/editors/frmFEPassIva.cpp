@@ -145,10 +145,7 @@ QString frmFEPassIva::PrepSql()
     QStringList colonne;
     for (const char* c : ColonneSql)
         colonne << Tabella + QLatin1Char('.') + QString::fromLatin1(c);
-    return QStringLiteral("Select ") + colonne.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + Tabella
-           + QStringLiteral(" where ") + Tabella + QStringLiteral(".XmlAnno = ") + ug().FormattaSql(txt(810), 2)
-           + QStringLiteral(" And ") + Tabella + QStringLiteral(".XmlNumRif = ") + ug().FormattaSql(txt(800), 3)
-           + QStringLiteral(" Order BY ") + Tabella + QStringLiteral(".XmlRigDet");
+    return SelezioneRighe(Tabella, colonne, {QStringLiteral("XmlRigDet")});
 }
 
 void frmFEPassIva::PersColonne()

@@ -223,10 +223,7 @@ QString frmFEPassPagam::PrepSql()
     QStringList colonne;
     for (const char* c : ColonneSql)
         colonne << Tabella + QLatin1Char('.') + QString::fromLatin1(c);
-    return QStringLiteral("Select ") + colonne.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + Tabella
-           + QStringLiteral(" where ") + Tabella + QStringLiteral(".XmlAnno = ") + ug().FormattaSql(txt(810), 2)
-           + QStringLiteral(" And ") + Tabella + QStringLiteral(".XmlNumRif = ") + ug().FormattaSql(txt(800), 3)
-           + QStringLiteral(" Order BY ") + Tabella + QStringLiteral(".XmlRigDet, ") + Tabella + QStringLiteral(".NumCond");
+    return SelezioneRighe(Tabella, colonne, {QStringLiteral("XmlRigDet"), QStringLiteral("NumCond")});
 }
 
 void frmFEPassPagam::PersColonne()
