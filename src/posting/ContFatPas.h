@@ -67,6 +67,10 @@ void LeggiPercNonDetr(const QString& iva, vb::Currency importo, vb::Currency& nd
 vb::Currency VerificaVentilazione(const QString& gruppo, const QString& mastro, const QString& conto,
                                   vb::Currency importo, vb::Currency imposta, const QString& iva);
 
+// A holding header of a side registration of the posting (withholding, free goods, automatic
+// payment), numbered, with the document's data and `causale`, saved. Answers its number.
+std::int32_t TestataLaterale(ContestoContabilizzazione& ctx, const QString& causale, const QString& inValuta);
+
 // The separate withholding-tax registration (mode 2).
 bool CreaRegistrazioneRitenuta(ContestoContabilizzazione& ctx, QString& psErrori);
 

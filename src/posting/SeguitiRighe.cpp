@@ -22,34 +22,6 @@ QString fornitore(ContestoContabilizzazione& ctx, const char* c)
     return ctx.mgAccessoDati.LeggiCampo(ctx.msHndFatXmlTest, QLatin1String(c)).toString();
 }
 
-// A holding header of a side registration of the posting, numbered and saved.
-std::int32_t testataLaterale(ContestoContabilizzazione& ctx, const QString& causale)
-{
-    std::int32_t numero = ComLock::ProssimoNumero(ctx.miAnno, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), 0);
-    db::AccessoDati ad;
-    QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
-                                 QStringLiteral("Select * from MovPnTesFatt where 1 = 0"));
-    db::ChiusuraRecordset chiusura{ad, h};
-    ad.NuovoRecord(h);
-    const auto scrivi = [&](const char* nome, const vb::Variant& v) { ad.ScriviCampo(h, QLatin1String(nome), v); };
-    scrivi("Anno", ctx.miAnno);
-    scrivi("NumReg", numero);
-    scrivi("DataReg", ctx.mtDataReg);
-    scrivi("Causale", causale);
-    scrivi("InValuta", ctx.msInValuta);
-    scrivi("PreDoc", ctx.msPreDoc);
-    scrivi("NumDoc", ctx.msNumDoc);
-    scrivi("DataDoc", ctx.mtDataDoc);
-    scrivi("PreProt", ctx.msPreProt);
-    scrivi("NumProt", ctx.mlNumProt);
-    scrivi("DataProt", ctx.mtDataProt);
-    scrivi("Moneta", ImpostazioniAvvio::Programma().gsMoneta);
-    scrivi("Cambio", 1.0);
-    scrivi("XmlAnno", ctx.miXmlAnno);
-    scrivi("XmlNumRif", ctx.mlXmlNumRif);
-    UtilCont::UpdateNoKeyDoppia(ad, h, QStringLiteral("NumReg"), numero);
-    return numero;
-}
 
 struct Conto {
     QString tipo, gruppo, mastro, conto;
@@ -98,6 +70,34 @@ void rigaLaterale(ContestoContabilizzazione& ctx, db::AccessoDati& ad, const QSt
 
 } // namespace
 
+std::int32_t TestataLaterale(ContestoContabilizzazione& ctx, const QString& causale, const QString& inValuta)
+{
+    std::int32_t numero = ComLock::ProssimoNumero(ctx.miAnno, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), 0);
+    db::AccessoDati ad;
+    QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
+                                 QStringLiteral("Select * from MovPnTesFatt where 1 = 0"));
+    db::ChiusuraRecordset chiusura{ad, h};
+    ad.NuovoRecord(h);
+    const auto scrivi = [&](const char* nome, const vb::Variant& v) { ad.ScriviCampo(h, QLatin1String(nome), v); };
+    scrivi("Anno", ctx.miAnno);
+    scrivi("NumReg", numero);
+    scrivi("DataReg", ctx.mtDataReg);
+    scrivi("Causale", causale);
+    scrivi("InValuta", inValuta);
+    scrivi("PreDoc", ctx.msPreDoc);
+    scrivi("NumDoc", ctx.msNumDoc);
+    scrivi("DataDoc", ctx.mtDataDoc);
+    scrivi("PreProt", ctx.msPreProt);
+    scrivi("NumProt", ctx.mlNumProt);
+    scrivi("DataProt", ctx.mtDataProt);
+    scrivi("Moneta", ImpostazioniAvvio::Programma().gsMoneta);
+    scrivi("Cambio", 1.0);
+    scrivi("XmlAnno", ctx.miXmlAnno);
+    scrivi("XmlNumRif", ctx.mlXmlNumRif);
+    UtilCont::UpdateNoKeyDoppia(ad, h, QStringLiteral("NumReg"), numero);
+    return numero;
+}
+
 bool CreaRegistrazioneRitenuta(ContestoContabilizzazione& ctx, QString& psErrori)
 {
     const vb::Currency zero;
@@ -107,7 +107,7 @@ bool CreaRegistrazioneRitenuta(ContestoContabilizzazione& ctx, QString& psErrori
         psErrori += QStringLiteral("\r\nManca la causale della ritenuta d'acconto");
         return false;
     }
-    ctx.mlNumRegRit = testataLaterale(ctx, ctx.msCausRit);
+    ctx.mlNumRegRit = TestataLaterale(ctx, ctx.msCausRit, ctx.msInValuta);
     db::AccessoDati ad;
     const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
                                        QStringLiteral("Select * from MovPnDettFatt where 1 = 0"));
@@ -134,7 +134,7 @@ bool CreaRegistrazioneOmaggi(ContestoContabilizzazione& ctx)
 {
     if (ug().EVuoto(ctx.msCausOmaggi, 8) || ug().EVuoto(ctx.msOmaggiGruppo, 8))
         return true;
-    ctx.mlNumRegOmaggi = testataLaterale(ctx, ctx.msCausOmaggi);
+    ctx.mlNumRegOmaggi = TestataLaterale(ctx, ctx.msCausOmaggi, ctx.msInValuta);
     db::AccessoDati ad;
     const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
                                        QStringLiteral("Select * from MovPnDettFatt where 1 = 0"));

@@ -1,14 +1,12 @@
 #include "posting_followups/SeguitiFatturePassive.h"
 
-#include "accounting/UtilCont.h"
 #include "common/CodiciConto.h"
-#include "common/ComLock.h"
 #include "common/ConnessioneDitta.h"
 #include "platform/db/ConnessioneDb.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
+#include "posting/ContFatPas.h"
 #include "posting/ContestoContabilizzazione.h"
-#include "shell/ImpostazioniAvvio.h"
 
 namespace {
 
@@ -29,48 +27,29 @@ QString rigaErrore(const vb::ErroreVb& e)
 // credited. Its number goes into the list of the posting's payment registrations.
 void creaRegistrazionePagamento(ContestoContabilizzazione& ctx, vb::Currency importo)
 {
-    std::int32_t numero = ComLock::ProssimoNumero(ctx.miAnno, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), 0);
+    const std::int32_t numero = ContFatPas::TestataLaterale(ctx, ctx.msCausalePag, QStringLiteral("N"));
     if (ctx.mlNumRegPag.isEmpty())
         ctx.mlNumRegPag.append(0);
     if (ctx.mlNumRegPag.first() == 0)
         ctx.mlNumRegPag.first() = numero;
     else
         ctx.mlNumRegPag.append(numero);
-    std::int32_t& voce = ctx.mlNumRegPag.last();
 
     db::AccessoDati ad;
-    QString h = ad.ApriRecordset(conn(), idDb(), QString(), QStringLiteral("Select * from MovPnTesFatt where 1 = 0"));
+    const QString h = ad.ApriRecordset(conn(), idDb(), QString(), QStringLiteral("Select * from MovPnDettFatt where 1 = 0"));
     db::ChiusuraRecordset chiusura{ad, h};
-    ad.NuovoRecord(h);
     const auto scrivi = [&](const char* c, const vb::Variant& v) { ad.ScriviCampo(h, QLatin1String(c), v); };
-    scrivi("Anno", ctx.miAnno);
-    scrivi("NumReg", voce);
-    scrivi("DataReg", ctx.mtDataReg);
-    scrivi("Causale", ctx.msCausalePag);
-    scrivi("InValuta", QStringLiteral("N"));
-    scrivi("PreDoc", ctx.msPreDoc);
-    scrivi("NumDoc", ctx.msNumDoc);
-    scrivi("DataDoc", ctx.mtDataDoc);
-    scrivi("PreProt", ctx.msPreProt);
-    scrivi("NumProt", ctx.mlNumProt);
-    scrivi("DataProt", ctx.mtDataProt);
-    scrivi("Moneta", ImpostazioniAvvio::Programma().gsMoneta);
-    scrivi("Cambio", 1);
-    scrivi("XmlAnno", ctx.miXmlAnno);
-    scrivi("XmlNumRif", ctx.mlXmlNumRif);
-    UtilCont::UpdateNoKeyDoppia(ad, h, QStringLiteral("NumReg"), voce);
 
     QString gc, mc, cc;
     CodiciConto::DividiConto(ctx.msContoCassa, gc, mc, cc);
     const QString gf = ctx.mgAccessoDati.LeggiCampo(ctx.msHndFatXmlTest, QStringLiteral("GruppoFor")).toString();
     const QString mf = ctx.mgAccessoDati.LeggiCampo(ctx.msHndFatXmlTest, QStringLiteral("MastroFor")).toString();
     const QString cf = ctx.mgAccessoDati.LeggiCampo(ctx.msHndFatXmlTest, QStringLiteral("ContoFor")).toString();
-    h = ad.ApriRecordset(conn(), idDb(), h, QStringLiteral("Select * from MovPnDettFatt where 1 = 0"));
     for (int riga : {1, 2}) {
         const bool fornitore = riga == 1;
         ad.NuovoRecord(h);
         scrivi("Anno", ctx.miAnno);
-        scrivi("NumReg", voce);
+        scrivi("NumReg", numero);
         scrivi("RigReg", riga);
         scrivi("RigLiv", riga);
         scrivi("PreDoc", ctx.msPreDoc);
