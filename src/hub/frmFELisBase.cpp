@@ -1,5 +1,6 @@
 #include "hub/frmFELisBase.h"
 
+#include "common/CampoCodice.h"
 #include "common/CodiciConto.h"
 #include "common/DecodificaCampi.h"
 #include "common/FunVarie.h"
@@ -55,7 +56,6 @@ constexpr int AltezzaCella = 285;
 constexpr int AltezzaTitolo = 255;
 constexpr int LatoCasella = 195;
 constexpr int Spazio = 60;
-constexpr long ColoreDescrizione = 0xFF0000;
 
 util::UtilGenerali& ug()
 {
@@ -165,14 +165,8 @@ void frmFELisBase::creaControlliComuni(const QString& nomeDescrizioni, const QSt
 void frmFELisBase::rigaCampoConto(int campo, const QString& didascalia, int left, int top, int larghezzaDidascalia,
                                   int larghezzaCampo, int larghezzaDescr, Control* contenitore)
 {
-    const int x = left + larghezzaDidascalia;
-    labDid.Crea(campo, {left, top + 30, larghezzaDidascalia - 60, 255, didascalia, -1, contenitore});
-    txt.Crea(campo, {x, top, larghezzaCampo, 315, QString(), -1, contenitore});
-    ComHlp.Crea(campo, {x + larghezzaCampo + 15, top, 285, 315, QStringLiteral("..."), -1, contenitore});
-    lab.Crea(campo, {x + larghezzaCampo + 315, top, larghezzaDescr, 315, QString(), -1, contenitore});
-    ComHlp(campo).setTabStop(false);
-    lab(campo).setBorderStyle(1);
-    lab(campo).setForeColor(ColoreDescrizione);
+    CampoCodice::CreaCodice({labDid, txt, ComHlp, lab}, campo, didascalia,
+                            {left, top, larghezzaDidascalia, larghezzaCampo, larghezzaDescr, contenitore});
 }
 
 void frmFELisBase::PassaA()

@@ -1,5 +1,6 @@
 #include "import/frmFECarXML.h"
 
+#include "common/CampoCodice.h"
 #include "common/CartelleFe.h"
 #include "common/DecodificaCampi.h"
 #include "common/FunVarie.h"
@@ -30,7 +31,6 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 constexpr long ContestoAiuto = 31510;
-constexpr long ColoreDescrizione = 0xFF0000;  // blue
 
 util::UtilGenerali& ug()
 {
@@ -134,14 +134,8 @@ void frmFECarXML::creaControlli()
 void frmFECarXML::rigaCodice(int campo, const QString& didascalia, int left, int top, int larghezzaDidascalia,
                              int larghezzaCampo, int larghezzaDescr, const QString& puntiniHlp, Control* contenitore)
 {
-    const int x = left + larghezzaDidascalia;
-    labCampo.Crea(campo, {left, top + 30, larghezzaDidascalia - 60, 255, didascalia, -1, contenitore});
-    txt.Crea(campo, {x, top, larghezzaCampo, 315, QString(), -1, contenitore});
-    ComHlp.Crea(campo, {x + larghezzaCampo + 15, top, 285, 315, puntiniHlp, -1, contenitore});
-    lab.Crea(campo, {x + larghezzaCampo + 315, top, larghezzaDescr, 315, QString(), -1, contenitore});
-    ComHlp(campo).setTabStop(false);
-    lab(campo).setBorderStyle(1);
-    lab(campo).setForeColor(ColoreDescrizione);
+    CampoCodice::CreaCodice({labCampo, txt, ComHlp, lab}, campo, didascalia,
+                            {left, top, larghezzaDidascalia, larghezzaCampo, larghezzaDescr, contenitore}, puntiniHlp);
 }
 
 void frmFECarXML::PassaA()

@@ -1,5 +1,6 @@
 #include "invoice_print/frmFEStFtPass.h"
 
+#include "common/CampoCodice.h"
 #include "common/ConnessioneDitta.h"
 #include "common/DecodificaCampi.h"
 #include "common/FunVarie.h"
@@ -34,7 +35,6 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 constexpr long ContestoAiuto = 31516;
-constexpr long ColoreDescrizione = 0xFF0000;  // blue
 const QString Sezione = QStringLiteral("StFatPas");
 
 util::UtilGenerali& ug() { return util::UtilGenerali::Globale(); }
@@ -152,17 +152,11 @@ void frmFEStFtPass::creaControlli()
 void frmFEStFtPass::campo(int indice, const QString& didascalia, int left, int top, int larghezzaDidascalia, int larghezza,
                           bool lookup, int larghezzaDescr)
 {
-    Control* contenitore = &Pic(1);
-    const int x = left + larghezzaDidascalia;
-    labCampo.Crea(indice, {left, top + 30, larghezzaDidascalia - 60, 255, didascalia, -1, contenitore});
-    txt.Crea(indice, {x, top, larghezza, 315, QString(), -1, contenitore});
-    if (!lookup)
-        return;
-    ComHlp.Crea(indice, {x + larghezza + 15, top, 285, 315, QStringLiteral("..."), -1, contenitore});
-    lab.Crea(indice, {x + larghezza + 315, top, larghezzaDescr, 315, QString(), -1, contenitore});
-    ComHlp(indice).setTabStop(false);
-    lab(indice).setBorderStyle(1);
-    lab(indice).setForeColor(ColoreDescrizione);
+    const CampoCodice::Posto posto{left, top, larghezzaDidascalia, larghezza, larghezzaDescr, &Pic(1)};
+    if (lookup)
+        CampoCodice::CreaCodice({labCampo, txt, ComHlp, lab}, indice, didascalia, posto);
+    else
+        CampoCodice::CreaCampo({labCampo, txt, ComHlp, lab}, indice, didascalia, posto);
 }
 
 void frmFEStFtPass::PassaA()

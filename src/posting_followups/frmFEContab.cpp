@@ -1,5 +1,6 @@
 #include "posting_followups/frmFEContab.h"
 
+#include "common/CampoCodice.h"
 #include "common/ConnessioneDitta.h"
 #include "common/DecodificaCampi.h"
 #include "common/FunVarie.h"
@@ -26,7 +27,6 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 constexpr long ContestoAiuto = 31520;
-constexpr long ColoreDescrizione = 0xFF0000;  // blue
 
 util::UtilGenerali& ug() { return util::UtilGenerali::Globale(); }
 bool vuoto(const QString& testo) { return ug().EVuoto(testo, 8); }
@@ -136,16 +136,11 @@ void frmFEContab::creaControlli()
 void frmFEContab::campo(int indice, const QString& didascalia, int left, int top, int larghezzaDidascalia, int larghezza,
                         bool lookup, int larghezzaDescr, Control* contenitore)
 {
-    const int x = left + larghezzaDidascalia;
-    labCampo.Crea(indice, {left, top + 30, larghezzaDidascalia - 60, 255, didascalia, -1, contenitore});
-    txt.Crea(indice, {x, top, larghezza, 315, QString(), -1, contenitore});
-    if (!lookup)
-        return;
-    ComHlp.Crea(indice, {x + larghezza + 15, top, 285, 315, QStringLiteral("..."), -1, contenitore});
-    Lab.Crea(indice, {x + larghezza + 315, top, larghezzaDescr, 315, QString(), -1, contenitore});
-    ComHlp(indice).setTabStop(false);
-    Lab(indice).setBorderStyle(1);
-    Lab(indice).setForeColor(ColoreDescrizione);
+    const CampoCodice::Posto posto{left, top, larghezzaDidascalia, larghezza, larghezzaDescr, contenitore};
+    if (lookup)
+        CampoCodice::CreaCodice({labCampo, txt, ComHlp, Lab}, indice, didascalia, posto);
+    else
+        CampoCodice::CreaCampo({labCampo, txt, ComHlp, Lab}, indice, didascalia, posto);
 }
 
 void frmFEContab::PassaA()
