@@ -53,47 +53,14 @@ public:
                        const QString& dareAvere)
     {
         ++contatore_;
-        ad_.NuovoRecord(h_);
-        for (const char* col : {"ImpostaIndetr", "Cambio", "Imposta", "ImpostaMon", "ImportoMon", "Importo", "ImpostaIndetrMon"})
-            scrivi(col, 0);
-        scrivi("Anno", ctx_.miAnno);
-        scrivi("NumReg", ctx_.mlNumReg);
-        scrivi("RigReg", contatore_);
-        scrivi("RigLiv", contatore_);
-        scrivi("PreProt", ctx_.msPreProt);
-        scrivi("NumProt", ctx_.mlNumProt);
-        scrivi("DataProt", ctx_.mtDataProt);
-        scrivi("PreDoc", ctx_.msPreDoc);
-        scrivi("NumDoc", ctx_.msNumDoc);
-        scrivi("DataDoc", ctx_.mtDataDoc);
-        scrivi("TipoPartita", tipo);
-        scrivi("GruppoPartita", g);
-        scrivi("MastroPartita", m);
-        scrivi("ContoPartita", c);
-        scrivi("DareAvere", dareAvere);
+        riga(contatore_, tipo, g, m, c, dareAvere);
         return contatore_;
     }
     // Row 1, the supplier's, on the causale's main side.
     void nuovaFornitore()
     {
-        ad_.NuovoRecord(h_);
-        for (const char* col : {"ImpostaIndetr", "Cambio", "Imposta", "ImpostaMon", "ImportoMon", "Importo", "ImpostaIndetrMon"})
-            scrivi(col, 0);
-        scrivi("Anno", ctx_.miAnno);
-        scrivi("NumReg", ctx_.mlNumReg);
-        scrivi("RigReg", 1);
-        scrivi("RigLiv", 1);
-        scrivi("PreProt", ctx_.msPreProt);
-        scrivi("NumProt", ctx_.mlNumProt);
-        scrivi("DataProt", ctx_.mtDataProt);
-        scrivi("PreDoc", ctx_.msPreDoc);
-        scrivi("NumDoc", ctx_.msNumDoc);
-        scrivi("DataDoc", ctx_.mtDataDoc);
-        scrivi("TipoPartita", QStringLiteral("2"));
-        scrivi("GruppoPartita", fornitore("GruppoFor"));
-        scrivi("MastroPartita", fornitore("MastroFor"));
-        scrivi("ContoPartita", fornitore("ContoFor"));
-        scrivi("DareAvere", ctx_.msSegnoPrinc);
+        riga(1, QStringLiteral("2"), fornitore("GruppoFor"), fornitore("MastroFor"), fornitore("ContoFor"),
+             ctx_.msSegnoPrinc);
     }
     void fornitoreComeContropartita()
     {
@@ -116,6 +83,29 @@ public:
     QString fornitore(const char* c) { return ad_.LeggiCampo(ctx_.msHndFatXmlTest, QLatin1String(c)).toString(); }
 
 private:
+    void riga(std::int32_t rigReg, const QString& tipo, const QString& g, const QString& m, const QString& c,
+              const QString& dareAvere)
+    {
+        ad_.NuovoRecord(h_);
+        for (const char* col : {"ImpostaIndetr", "Cambio", "Imposta", "ImpostaMon", "ImportoMon", "Importo", "ImpostaIndetrMon"})
+            scrivi(col, 0);
+        scrivi("Anno", ctx_.miAnno);
+        scrivi("NumReg", ctx_.mlNumReg);
+        scrivi("RigReg", rigReg);
+        scrivi("RigLiv", rigReg);
+        scrivi("PreProt", ctx_.msPreProt);
+        scrivi("NumProt", ctx_.mlNumProt);
+        scrivi("DataProt", ctx_.mtDataProt);
+        scrivi("PreDoc", ctx_.msPreDoc);
+        scrivi("NumDoc", ctx_.msNumDoc);
+        scrivi("DataDoc", ctx_.mtDataDoc);
+        scrivi("TipoPartita", tipo);
+        scrivi("GruppoPartita", g);
+        scrivi("MastroPartita", m);
+        scrivi("ContoPartita", c);
+        scrivi("DareAvere", dareAvere);
+    }
+
     ContestoContabilizzazione& ctx_;
     db::AccessoDati& ad_;
     QString h_;
