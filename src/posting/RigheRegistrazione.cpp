@@ -80,6 +80,18 @@ public:
     }
     void scrivi(const char* colonna, const vb::Variant& v) { ad_.ScriviCampo(h_, QLatin1String(colonna), v); }
     void salva() { ad_.AggiornaRecord(h_); }
+    // The end of a taxable row: its VAT code and forcing, the fixed flags, saved.
+    void chiudiRigaIva(const vb::Variant& iva, const QString& forzatura)
+    {
+        scrivi("Iva", iva);
+        scrivi("Forzatura", forzatura);
+        scrivi("ForzaturaMonCor", forzatura);
+        scrivi("Cambio", 1.0);
+        scrivi("FlagPartChiusa", QStringLiteral("A"));
+        scrivi("BlackList", QStringLiteral("N"));
+        scrivi("IvaPerCassa", QStringLiteral("N"));
+        salva();
+    }
     QString fornitore(const char* c) { return ad_.LeggiCampo(ctx_.msHndFatXmlTest, QLatin1String(c)).toString(); }
 
 private:
@@ -193,14 +205,7 @@ bool righeLinee(ContestoContabilizzazione& ctx, ScritturaRighe& righe, QString& 
                                                 c("MastroCPartita").toString(), c("ContoCPartita").toString(), dareAvere);
         righe.fornitoreComeContropartita();
         righe.importi(imponibile, imposta, indetr);
-        righe.scrivi("Iva", c("Iva"));
-        righe.scrivi("Forzatura", forzatura);
-        righe.scrivi("ForzaturaMonCor", forzatura);
-        righe.scrivi("Cambio", 1.0);
-        righe.scrivi("FlagPartChiusa", QStringLiteral("A"));
-        righe.scrivi("BlackList", QStringLiteral("N"));
-        righe.scrivi("IvaPerCassa", QStringLiteral("N"));
-        righe.salva();
+        righe.chiudiRigaIva(c("Iva"), forzatura);
         ctx.muTotImposta += imposta;
         ctx.muTotImponibile += imponibile;
         ctx.muTotIndetraibile += indetr;
@@ -249,14 +254,7 @@ bool righeCassaERitenute(ContestoContabilizzazione& ctx, ScritturaRighe& righe, 
                                                 ctx.msCassaPrevConto, dareAvere);
         righe.fornitoreComeContropartita();
         righe.importi(contributo, imposta, indetr);
-        righe.scrivi("Iva", c("Iva"));
-        righe.scrivi("Forzatura", QStringLiteral("N"));
-        righe.scrivi("ForzaturaMonCor", QStringLiteral("N"));
-        righe.scrivi("Cambio", 1.0);
-        righe.scrivi("FlagPartChiusa", QStringLiteral("A"));
-        righe.scrivi("BlackList", QStringLiteral("N"));
-        righe.scrivi("IvaPerCassa", QStringLiteral("N"));
-        righe.salva();
+        righe.chiudiRigaIva(c("Iva"), QStringLiteral("N"));
         ctx.muTotImposta += imposta;
         ctx.muTotImponibile += contributo;
         ctx.muTotIndetraibile += indetr;
