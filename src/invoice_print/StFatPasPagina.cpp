@@ -97,9 +97,7 @@ void StFatPas::PreparaDocumento()
                                      false, db::AccessoDati::Snapshot);
 }
 
-// The end of the page range, or the user's stop from the progress window, which the run only
-// sees between documents: a long invoice stops at its next row.
-bool StFatPas::Fermata() const { return ogStampa->obFineStampa || ogStampa->RichiestaStop != 0; }
+bool StFatPas::Fermata() const { return ogStampa->obFineStampa; }
 
 // ---------------------------------------------------------------- zones and lines
 

@@ -1,6 +1,7 @@
 #include "ProvaPagina.h"
 
 #include "platform/print/MotoreStampa.h"
+#include "printing/frmStampaInCorso.h"
 
 using namespace provapagina;
 using stampa::Operazione;
@@ -158,10 +159,13 @@ TEST_F(Disegno, AnInterruptionDuringABreakAnswersTrueWithoutHeader)
     for (const bool dallUtente : {false, true}) {
         StFatPasProva p(amb);
         p.posizione() = 216;
-        if (dallUtente)
-            p.job().RichiestaStop = 1;
-        else
+        frmStampaInCorso avanzamento;
+        if (dallUtente) {
+            avanzamento.ogStampa_ = &p.job();
+            avanzamento.ComSTampa_Click();
+        } else {
             p.job().obFineStampa = true;
+        }
         EXPECT_TRUE(p.ctrRiga(1, 4)) << dallUtente;
         const auto pagine = p.pagine();
         EXPECT_TRUE(StFatPasProva::contiene(pagine[0], s("SEGUE"))) << dallUtente;
