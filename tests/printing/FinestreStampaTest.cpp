@@ -149,15 +149,18 @@ TEST_F(AnteprimaTest, OgniPaginaSiScorreFinoInFondoAdOgniZoom)
 {
     for (const float zoom : {1.0f, 2.6f}) {
         opzioni.Fatt = zoom;
+        // Windows unloaded by the tests before are gone for good first.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         FrmVStampa& f = FrmVStampa::Programma();
-        frmStampaInCorso& avanzamento = frmStampaInCorso::Programma();
-        avanzamento.Load();
-        avanzamento.Show();
-        job->ofrmStampaInCorso = &avanzamento;
+        QPointer<frmStampaInCorso> avanzamento(&frmStampaInCorso::Programma());
+        avanzamento->Load();
+        avanzamento->Show();
+        job->ofrmStampaInCorso = avanzamento.data();
         int controllate = 0;
         auto finoInFondo = [&] {
             SCOPED_TRACE(zoom);
-            EXPECT_FALSE(avanzamento.Visible());
+            ASSERT_FALSE(avanzamento.isNull());
+            EXPECT_FALSE(avanzamento->Visible());
             ASSERT_TRUE(f.vscPosVert->Visible());
             f.vscPosVert->setValue(f.vscPosVert->Max());
             EXPECT_LE(f.PicSec().Top() + f.PicSec().Height(), f.PicPrinc->Height() + 1);
@@ -180,7 +183,11 @@ TEST_F(AnteprimaTest, OgniPaginaSiScorreFinoInFondoAdOgniZoom)
         EXPECT_EQ(controllate, 3);
         EXPECT_EQ(f.labPage().Caption(), QStringLiteral("Pag.003"));
         f.Unload();
-        testkit::eseguiEventi();
+        if (avanzamento)
+            avanzamento->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (zoom > 2)
+            break;
         delete job;
         job = new stampa::MotoreStampa;
         UtilStampe::InizializzaStampa(*job);
