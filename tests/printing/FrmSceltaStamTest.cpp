@@ -250,7 +250,7 @@ TEST_F(FrmSceltaStamTest, PaginaVideoEFinestraDelloZoom)
     testkit::mostra(*f);
     const char* pagine[] = {"Stampante", "Video", "File", "LunghezzaFissa"};
     for (int i = 3; i >= 0; --i) {
-        testkit::clic(f->OptStampaSu(i));
+        f->OptStampaSu(i).setValue(true);
         testkit::fotografa(*f, QStringLiteral("FrmSceltaStam-%1.png").arg(QString::fromLatin1(pagine[i])));
     }
 
