@@ -325,12 +325,14 @@ void StFatPas::DefinisciFont()
     UtilStampe::DefinisciFontCorpo(*ogStampa, DescrittoreFontStampa);
 }
 
-// After a job's document closed: with automatic names the PDF must have been written.
-bool StFatPas::ChiusuraPdfOk(bool pdfAutom)
+// After a job's output closed: its invoices are marked only when it came out (queue or file).
+bool StFatPas::UscitaRiuscita(bool pdfAutom)
 {
-    if (!pdfAutom || ogStampa->LeggiOpzione(QStringLiteral("FinePdfAutom"), 12).toInt() == -1)
+    if (ogStampa->UscitaRiuscita())
         return true;
-    Messaggio(QStringLiteral("Errore nella chiusura del pdf"));
+    const QList<stampa::EsitoUscita>& esiti = ogStampa->Esiti();
+    if (pdfAutom && !esiti.isEmpty() && esiti.last().stato == stampa::EsitoUscita::Stato::Rifiutata)
+        Messaggio(QStringLiteral("Errore nella chiusura del pdf"));
     return false;
 }
 
@@ -385,7 +387,6 @@ void StFatPas::AvviaStampa()
     RecPagamenti.clear();
 
     bool mostraNoDati = true;
-    bool documentoNelLavoro = false;
     QList<QPair<int, long>> inSospeso;  // printed whole in the open job: marked once it closes
     const bool stampante = ogOpzSta && ogOpzSta->oiStaVid == 0;
     const bool pdfAutom = stampante && obPdfAutom;
@@ -462,7 +463,6 @@ void StFatPas::AvviaStampa()
                         DefinisciFont();
                         if (modo == 0) {
                             ogStampa->IniziaDocumento();
-                            documentoNelLavoro = true;
                             if (ogStampa->VerificaInterruzione() == -1)
                                 break;
                         }
@@ -484,7 +484,6 @@ void StFatPas::AvviaStampa()
                     }
                     if (pdfAutom) {
                         ogStampa->IniziaDocumento();
-                        documentoNelLavoro = true;
                         if (ogStampa->VerificaInterruzione() == -1)
                             break;
                     }
@@ -521,10 +520,9 @@ void StFatPas::AvviaStampa()
                     }
                     // The printer: every document is a job of its own.
                     ogStampa->FineDocumento();
-                    if (ChiusuraPdfOk(pdfAutom))
+                    if (UscitaRiuscita(pdfAutom))
                         SegnaStampate(inSospeso);
                     inSospeso.clear();
-                    documentoNelLavoro = false;
                     if (auto* f = dynamic_cast<frmStampaInCorso*>(ogStampa->ofrmStampaInCorso.get()))
                         f->ogStampa(nullptr);
                     ogStampa->ofrmStampaInCorso = nullptr;
@@ -566,7 +564,7 @@ void StFatPas::AvviaStampa()
         if (!ogStampa)
             return;
         ogStampa->FineStampa();
-        if (!documentoNelLavoro || ChiusuraPdfOk(pdfAutom))
+        if (UscitaRiuscita(pdfAutom))
             SegnaStampate(inSospeso);
     });
     passo([&] {

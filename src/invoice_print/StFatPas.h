@@ -201,7 +201,7 @@ private:
     void PreparaFinestraAvanzamento();
     void DefinisciFont();
     QString NomePdfDocumento();
-    bool ChiusuraPdfOk(bool pdfAutom);
+    bool UscitaRiuscita(bool pdfAutom);
     void Messaggio(const QString& testo);
     QString CartellaPdf;
     QSet<QString> NomiPdfUsati;

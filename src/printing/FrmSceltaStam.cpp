@@ -179,12 +179,16 @@ FrmSceltaStam::FrmSceltaStam()
             ogOpzSta_->IndicatoreStampaSu = true;
     };
     cboCassetti->eventi().Click = [this](int) {
-        if (ogOpzSta_ && cboCassetti->ListIndex() >= 0)
-            ogOpzSta_->ImpostaOpzione(QStringLiteral("NumCassetto"), 2, numeroVoce(cboCassetti->List(cboCassetti->ListIndex())));
+        if (!ogOpzSta_ || cboCassetti->ListIndex() < 0)
+            return;
+        ogOpzSta_->ImpostaOpzione(QStringLiteral("NumCassetto"), 2, numeroVoce(cboCassetti->List(cboCassetti->ListIndex())));
+        VisStaAttuale();
     };
     cboTipoCarta->eventi().Click = [this](int) {
-        if (ogOpzSta_ && cboTipoCarta->ListIndex() >= 0)
-            ogOpzSta_->ImpostaOpzione(QStringLiteral("NumTipoCarta"), 2, numeroVoce(cboTipoCarta->List(cboTipoCarta->ListIndex())));
+        if (!ogOpzSta_ || cboTipoCarta->ListIndex() < 0)
+            return;
+        ogOpzSta_->ImpostaOpzione(QStringLiteral("NumTipoCarta"), 2, numeroVoce(cboTipoCarta->List(cboTipoCarta->ListIndex())));
+        VisStaAttuale();
     };
     txt.eventi().GotFocus = [this](int i) {
         FunVarie::SelezionaTesto();
@@ -444,43 +448,60 @@ void FrmSceltaStam::ScegliStampante(bool predefinita)
     VisStaAttuale();
 }
 
+// A list is rebuilt under the hourglass; a failure removes it, then shows the standard error
+// box, and the list keeps what it held.
+void FrmSceltaStam::ricostruisciLista(const std::function<void()>& costruisci)
+{
+    FunVarie::Clessidra(true);
+    try {
+        costruisci();
+    } catch (const vb::ErroreVb& e) {
+        FunVarie::Clessidra(false);
+        frmMsgCom::MsgErrfrm(e);
+        return;
+    }
+    FunVarie::Clessidra(false);
+}
+
 void FrmSceltaStam::ImpostaCboCassetti()
 {
-    cboCassetti->Clear();
-    cboCassetti->AddItem(QStringLiteral("Nessuna impostazione - Default"));
-    const QString nome = ogOpzSta_ && !ogOpzSta_->osNomeStampante.isEmpty() ? ogOpzSta_->osNomeStampante : stampa::Printer().DeviceName;
-    const bool senza = stampantiNoCassetti_.compare(QLatin1String("tutte"), Qt::CaseInsensitive) == 0 ||
-                       stampantiNoCassetti_.contains(QLatin1Char(',') + nome + QLatin1Char(','), Qt::CaseInsensitive);
-    int scelta = 0;
-    const int numero = ogOpzSta_ ? ogOpzSta_->LeggiOpzione(QStringLiteral("NumCassetto")).toInt() : 0;
-    if (!senza) {
-        const QStringList cassetti = stampa::CassettiStampante(nome);
+    ricostruisciLista([this] {
+        const QString nome = ogOpzSta_ && !ogOpzSta_->osNomeStampante.isEmpty() ? ogOpzSta_->osNomeStampante : stampa::Printer().DeviceName;
+        const bool senza = stampantiNoCassetti_.compare(QLatin1String("tutte"), Qt::CaseInsensitive) == 0 ||
+                           stampantiNoCassetti_.contains(QLatin1Char(',') + nome + QLatin1Char(','), Qt::CaseInsensitive);
+        const QStringList cassetti = senza ? QStringList() : stampa::CassettiStampante(nome);
+        const int numero = ogOpzSta_ ? ogOpzSta_->LeggiOpzione(QStringLiteral("NumCassetto")).toInt() : 0;
+        cboCassetti->Clear();
+        cboCassetti->AddItem(QStringLiteral("Nessuna impostazione - Default"));
+        int scelta = 0;
         for (int i = 0; i < cassetti.size(); ++i) {
             cboCassetti->AddItem(QString::number(i + 1).rightJustified(6) + QStringLiteral(" - ") + cassetti[i].left(24));
             if (i + 1 == numero)
                 scelta = i + 1;
         }
-    }
-    cboCassetti->setListIndex(scelta);
+        cboCassetti->setListIndex(scelta);
+    });
 }
 
 void FrmSceltaStam::ImpostaCboTipoCarta()
 {
-    cboTipoCarta->Clear();
-    cboTipoCarta->AddItem(QStringLiteral("Nessuna impostazione - Default"));
-    const QString nome = ogOpzSta_ && !ogOpzSta_->osNomeStampante.isEmpty() ? ogOpzSta_->osNomeStampante : stampa::Printer().DeviceName;
-    stampa::Stampante p;
-    stampa::TrovaStampante(nome, &p);
-    int scelta = 0;
-    const int numero = ogOpzSta_ ? ogOpzSta_->LeggiOpzione(QStringLiteral("NumTipoCarta")).toInt() : 0;
-    const QStringList carte = stampa::CarteStampante(nome);
-    for (int i = 0; i < carte.size(); ++i) {
-        cboTipoCarta->AddItem(QString::number(i + 1) + QStringLiteral(" - ") + carte[i].left(64) +
-                              (i + 1 == p.PaperSize ? QStringLiteral(" (ATTUALE)") : QString()));
-        if (i + 1 == numero)
-            scelta = i + 1;
-    }
-    cboTipoCarta->setListIndex(scelta);
+    ricostruisciLista([this] {
+        const QString nome = ogOpzSta_ && !ogOpzSta_->osNomeStampante.isEmpty() ? ogOpzSta_->osNomeStampante : stampa::Printer().DeviceName;
+        stampa::Stampante p;
+        stampa::TrovaStampante(nome, &p);
+        const QStringList carte = stampa::CarteStampante(nome);
+        const int numero = ogOpzSta_ ? ogOpzSta_->LeggiOpzione(QStringLiteral("NumTipoCarta")).toInt() : 0;
+        cboTipoCarta->Clear();
+        cboTipoCarta->AddItem(QStringLiteral("Nessuna impostazione - Default"));
+        int scelta = 0;
+        for (int i = 0; i < carte.size(); ++i) {
+            cboTipoCarta->AddItem(QString::number(i + 1) + QStringLiteral(" - ") + carte[i].left(64) +
+                                  (i + 1 == p.PaperSize ? QStringLiteral(" (ATTUALE)") : QString()));
+            if (i + 1 == numero)
+                scelta = i + 1;
+        }
+        cboTipoCarta->setListIndex(scelta);
+    });
 }
 
 std::optional<std::int16_t> FrmSceltaStam::numeroBox(forms::TextBox& box, const QString& ripristino)
@@ -523,9 +544,8 @@ void FrmSceltaStam::MostraOpzVideo()
 {
     if (!ogOpzSta_)
         return;
-    const double fattore = ImpostazioniAvvio::Programma().gdRisVidStaVid;
-    const double zoom = fattore > 0 ? ogOpzSta_->Fatt / fattore : ogOpzSta_->Fatt;
-    labFatt->setCaption(QString::number(std::lround(zoom * 100)));
+    // The zoom as stored: the screen factor stays in, unlike the zoom dialog.
+    labFatt->setCaption(ug().Arrotonda(double(ogOpzSta_->Fatt) * 100, QStringLiteral("A"), 1).toString());
     LabMemVid->setCaption(ogOpzSta_->MemVid != 0 ? QStringLiteral("Si") : QStringLiteral("No"));
 }
 
@@ -541,10 +561,14 @@ void FrmSceltaStam::MostraOpzFile()
     Fra(2).setEnabled(conSeparatori);
     if (!conSeparatori)
         o.SeparatoriFormato();
+    CheNumNoForm->setEnabled(o.FileForm != 0);
+    // A separator or qualifier that none of the buttons offers switches none on.
     const int s = QStringList{QStringLiteral("\t"), QStringLiteral(";"), QStringLiteral(","), QStringLiteral(" ")}.indexOf(o.SepCampi);
-    OptSepCampi(s < 0 ? 0 : s).setValue(true);
-    const int d = o.DelimStr.isEmpty() ? 2 : o.DelimStr == QLatin1String("'") ? 1 : 0;
-    OptDelimStr(d).setValue(true);
+    if (s >= 0)
+        OptSepCampi(s).setValue(true);
+    const int d = QStringList{QStringLiteral("\""), QStringLiteral("'"), QString()}.indexOf(o.DelimStr);
+    if (d >= 0)
+        OptDelimStr(d).setValue(true);
     CheNumNoForm->setValue(o.NumNoForm ? 1 : 0);
 }
 
@@ -571,6 +595,8 @@ void FrmSceltaStam::ComOpz_Click(int Index)
     if (Index == 1) {
         frmVStaPar& zoom = frmVStaPar::Programma();
         zoom.Load();
+        if (o.Fatt == 0)
+            o.Fatt = 1;
         const double fattore = ImpostazioniAvvio::Programma().gdRisVidStaVid;
         const long percento = std::lround((fattore > 0 ? o.Fatt / fattore : o.Fatt) * 100);
         zoom.VsbProp->setValue(std::clamp<long>(percento, 50, 180));
@@ -587,6 +613,7 @@ void FrmSceltaStam::ComOpz_Click(int Index)
         return;
     }
     o.VideoScelto = false;
+    codFile->setDialogTitle(QStringLiteral("Nome del file di stampa"));
     codFile->setFlags(34822);
     codFile->setInitDir(o.PathDefault);
     codFile->setCancelError(true);
@@ -600,7 +627,7 @@ void FrmSceltaStam::ComOpz_Click(int Index)
             o.FileForm = std::int16_t(codFile->FilterIndex() == 2 ? 1 : 0);
             MostraOpzFile();
         } else {
-            codFile->setFilter(QStringLiteral("Testo|*.txt|Tutti i file|*.*"));
+            codFile->setFilter(QStringLiteral("Testo|*.txt"));
             codFile->setFileName(o.FisFileName);
             codFile->ShowSave();
             o.FisFileName = codFile->FileName();

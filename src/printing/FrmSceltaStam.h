@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "common/MembriForm.h"
 #include "platform/forms/CheckBox.h"
 #include "platform/forms/ComboBox.h"
@@ -168,9 +170,12 @@ protected:
     void Form_KeyPress(int& KeyAscii) override;
     void Form_QueryUnload(int& Cancel, int UnloadMode) override;
 
-private:
+public:
     void ImpostaCboCassetti();
     void ImpostaCboTipoCarta();
+
+private:
+    void ricostruisciLista(const std::function<void()>& costruisci);
     void creaPaginaSalvataggio();
     void creaPaginaPdfEmail();
     bool richiestaEmail() const { return oiRichDatiEmail_ == 1000; }

@@ -142,6 +142,7 @@ void FrmVStampa::ogStampa(stampa::MotoreStampa* job)
     QString cartella = job->CartellaTemp;
     if (!cartella.isEmpty() && !cartella.endsWith(QLatin1Char('/')))
         cartella += QLatin1Char('/');
+    avvisoLunghezza_ = false;
     prefisso_ = cartella + job->NomeFilePagine() + QTime::currentTime().toString(QStringLiteral("mmss"));
     job->UltimaPagMemorizzata = 0;
     job->PaginaVideo = 1;
@@ -216,9 +217,28 @@ void FrmVStampa::Form_KeyDown(int& KeyCode, int Shift) { AiutoContestuale::Tasto
 
 void FrmVStampa::scorri()
 {
-    PicSec_->setLeft(-hscPosOri->Value());
-    PicSec_->setTop(-vscPosVert->Value());
+    PicSec_->setLeft(-double(hscPosOri->Value()) * passoOri_);
+    PicSec_->setTop(-double(vscPosVert->Value()) * passoVert_);
 }
+
+namespace {
+
+constexpr long Massimo16 = 32767;
+
+// Twips per unit so that `escursione` (the farthest value, in twips) fits the 16-bit range.
+int passoPer(long escursione) { return int(std::max(1L, (escursione + Massimo16 - 1) / Massimo16)); }
+
+// The range -100 .. page - viewport + 100 twips in units of `passo`, rounded outwards so that
+// both ends of the page can be reached; the steps are a tenth and a hundredth of the excess.
+void imposta(forms::ScrollBar& barra, long eccesso, int passo)
+{
+    barra.setMin(-((100 + passo - 1) / passo));
+    barra.setMax(std::max(0L, (eccesso + 100 + passo - 1) / passo));
+    barra.setLargeChange(std::max(1L, (eccesso / 10 + 1) / passo));
+    barra.setSmallChange(std::max(1L, (eccesso / 100 + 1) / passo));
+}
+
+} // namespace
 
 void FrmVStampa::DisponiPagina()
 {
@@ -233,6 +253,7 @@ void FrmVStampa::DisponiPagina()
         hscPosOri->setVisible(false);
         hscPosOri->setEnabled(false);
         vscPosVert->setVisible(false);
+        passoOri_ = passoVert_ = 1;
         PicSec_->Move(0, 0);
         return;
     }
@@ -243,32 +264,30 @@ void FrmVStampa::DisponiPagina()
     PicPrinc->Move(0, barra, largh, alt);
     hscPosOri->Move(0, alt + barra, largh);
     vscPosVert->Move(largh, barra, std::nullopt, alt);
-    // The horizontal range is kept within 16 bits too: a wider page scrolls to the limit.
-    hscPosOri->setMin(-100);
-    hscPosOri->setMax(std::clamp(pw - largh + 100, 0, 32767));
-    vscPosVert->setMin(-100);
-    const long maxV = long(ph) - alt + 100;
-    if (maxV > 32767) {
+    const bool oriz = pw > largh, vert = ph > alt;
+    const long eccessoO = std::max(0L, long(pw) - largh), eccessoV = std::max(0L, long(ph) - alt);
+    // The warning is about the sheet, not the zoom: a sheet longer than the range at zoom 1.
+    if (ogStampa_ && ogStampa_->AltezzaFoglio() * 1440 / 25.4 > Massimo16 && !avvisoLunghezza_) {
+        avvisoLunghezza_ = true;
         forms::MsgBox(QStringLiteral("La lunghezza del foglio può essere al massimo di 32.666 mmm. (vedi parametri stampante selezionata)"),
                       forms::vbOKOnly, QStringLiteral("Stampa a video"));
-    } else {
-        vscPosVert->setMax(std::max(-100L, maxV));
     }
-    const bool oriz = pw > largh, vert = ph > alt;
+    const int vecchioO = passoOri_, vecchioV = passoVert_;
+    const double sinistra = double(hscPosOri->Value()) * vecchioO, alto = double(vscPosVert->Value()) * vecchioV;
+    passoOri_ = passoPer(eccessoO + 100);
+    passoVert_ = passoPer(eccessoV + 100);
+    imposta(*hscPosOri, eccessoO, passoOri_);
+    imposta(*vscPosVert, eccessoV, passoVert_);
+    // The same spot of the page stays in view when the step changes.
+    if (passoOri_ != vecchioO)
+        hscPosOri->setValue(std::clamp(long(sinistra / passoOri_), long(hscPosOri->Min()), long(hscPosOri->Max())));
+    if (passoVert_ != vecchioV)
+        vscPosVert->setValue(std::clamp(long(alto / passoVert_), long(vscPosVert->Min()), long(vscPosVert->Max())));
     hscPosOri->setEnabled(oriz);
     hscPosOri->setVisible(oriz);
     vscPosVert->setEnabled(vert);
     vscPosVert->setVisible(vert);
-    if (oriz) {
-        const int e = pw - largh;
-        hscPosOri->setLargeChange(std::min(32767, e / 10 + 1));
-        hscPosOri->setSmallChange(std::min(32767, e / 100 + 1));
-    }
-    if (vert) {
-        const int e = ph - alt;
-        vscPosVert->setLargeChange(std::min(32767, e / 10 + 1));
-        vscPosVert->setSmallChange(std::min(32767, e / 100 + 1));
-    }
+    scorri();
 }
 
 QString FrmVStampa::filePagina(int n) const { return prefisso_ + QLatin1Char('.') + treCifre(n); }
@@ -286,6 +305,7 @@ void FrmVStampa::mostraPagina()
         throw;
     }
     FunVarie::Clessidra(false);
+    DisponiPagina();
 }
 
 void FrmVStampa::imaMuovi_Click(int Index)

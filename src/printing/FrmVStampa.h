@@ -48,6 +48,7 @@ public:
     forms::Label& LabMsg() override { return *LabMsg_; }
     forms::Label& labPage() override { return *labPage_; }
     void SistImgFrecce() override;
+    void DisponiPagina() override;
     void Continua() override;
     void Mostra() override;
 
@@ -63,7 +64,6 @@ protected:
     void Form_Unload(int& Cancel) override;
 
 private:
-    void DisponiPagina();
     void scorri();
     QString filePagina(int n) const;
     void mostraPagina();
@@ -74,4 +74,8 @@ private:
     std::int16_t prossima_ = 0;
     std::int16_t esci_ = 0;
     std::int16_t primaPagina_ = 0;
+    // Twips per unit of a scroll bar: a page beyond the bars' 16-bit range scrolls in coarser steps.
+    int passoOri_ = 1;
+    int passoVert_ = 1;
+    bool avvisoLunghezza_ = false;
 };

@@ -24,10 +24,12 @@ QString marcaSessione(long sessione)
     return ug().SostituisciTesto(gsTermSessAggNome, QStringLiteral("%§"), QString::number(sessione));
 }
 
+bool stessoNome(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
 bool trova(const QString& nome, stampa::Stampante* p = nullptr)
 {
     for (const stampa::Stampante& s : stampa::Printers())
-        if (s.DeviceName.compare(nome, Qt::CaseInsensitive) == 0) {
+        if (stessoNome(s.DeviceName, nome)) {
             if (p)
                 *p = s;
             return true;
@@ -81,9 +83,8 @@ std::optional<stampa::Stampante> LeggiStampantePredefinita(QString& nome, QStrin
     const int seconda = virgola < 0 ? -1 : device.indexOf(QLatin1Char(','), virgola + 1);
     porta = seconda < 0 ? QString() : device.mid(seconda + 1);
     stampa::Stampante p;
-    for (const stampa::Stampante& s : stampa::Printers())
-        if (s.DeviceName == nome)
-            return s;
+    if (trova(nome, &p))
+        return p;
     nomeMancante = nome;
     nome.clear();
     return std::nullopt;
@@ -138,7 +139,7 @@ bool ImpostaStampante(stampa::OpzioniStampa& opzioni, std::int16_t messaggio)
     if (StampanteCambiata != 1) {
         opzioni.ImpostaOpzione(QStringLiteral("StampanteDefOri"), 12, stampa::Printer().DeviceName);
         if (ImpostaPredefinitaWindows(nome)) {
-            ok = stampa::Printer().DeviceName == nome;
+            ok = stessoNome(stampa::Printer().DeviceName, nome);
         } else {
             opzioni.ImpostaOpzione(QStringLiteral("StampanteDefOri"), 12, QString());
         }
@@ -151,7 +152,7 @@ bool ImpostaStampante(stampa::OpzioniStampa& opzioni, std::int16_t messaggio)
 bool ImpostaStampanteSalvata(QString& nome, stampa::OpzioniStampa& opzioni, bool ripristina)
 {
     if (ripristina) {
-        if (nome != opzioni.osNomeStampante)
+        if (!stessoNome(nome, opzioni.osNomeStampante))
             return false;
         QString salvata;
         Parametri::LeggiIni(opzioni.CodSta, QStringLiteral("NomeStampante"), QString(), salvata);
@@ -221,12 +222,17 @@ bool ImpostaPredefinitaWindows(const QString& nome)
 {
     if (nome.isEmpty())
         return false;
-    QString driver;
-    const QString porta = LeggiPortaStampante(nome, driver);
-    if (driver.isEmpty() || porta.isEmpty())
+    try {
+        QString driver;
+        const QString porta = LeggiPortaStampante(nome, driver);
+        if (driver.isEmpty() || porta.isEmpty())
+            return false;
+        ScriviDevicePredefinito(nome, driver, porta);
+        return true;
+    } catch (const vb::ErroreVb& e) {
+        frmMsgCom::MsgErrfrm(e);
         return false;
-    ScriviDevicePredefinito(nome, driver, porta);
-    return true;
+    }
 }
 
 void ScriviDevicePredefinito(const QString& nome, const QString& driver, const QString& porta)
@@ -247,17 +253,25 @@ bool ImpostaStampanteDaNome(const QString& nome, std::int16_t messaggio, const Q
     if (messaggio != 0)
         FunVarie::Clessidra(true);
     bool ok = false;
-    if (nome.isEmpty()) {
-        ok = true;
-    } else if (trova(nome)) {
-        ok = true;
-    } else if (StampanteCambiata != 1) {
-        const QString ricordata = stampa::Printer().DeviceName;
-        if (ImpostaPredefinitaWindows(nome)) {
-            const QString letta = stampa::Printer().DeviceName;
-            ImpostaPredefinitaWindows(ricordata);
-            ok = letta == nome;
+    try {
+        if (nome.isEmpty()) {
+            ok = true;
+        } else if (trova(nome)) {
+            ok = true;
+        } else if (StampanteCambiata != 1) {
+            const QString ricordata = stampa::Printer().DeviceName;
+            if (ImpostaPredefinitaWindows(nome)) {
+                const QString letta = stampa::Printer().DeviceName;
+                ImpostaPredefinitaWindows(ricordata);
+                ok = stessoNome(letta, nome);
+            }
         }
+    } catch (const vb::ErroreVb& e) {
+        // An error never leaves the hourglass on.
+        if (messaggio != 0)
+            FunVarie::Clessidra(false);
+        frmMsgCom::MsgErrfrm(e);
+        return false;
     }
     if (messaggio != 0)
         FunVarie::Clessidra(false);

@@ -123,6 +123,12 @@ void frmStampaInCorso::Scarica()
     Unload();
 }
 
+void frmStampaInCorso::Nascondi()
+{
+    if (Caricata())
+        Hide();
+}
+
 void frmStampaInCorso::Form_Unload(int& Cancel)
 {
     (void)Cancel;

@@ -34,6 +34,7 @@ public:
     bool ChiediEmailLogPwd() override;
     void ogStampa(stampa::MotoreStampa* job) override { ogStampa_ = job; }
     void Scarica() override;
+    void Nascondi() override;
 
     void ComSTampa_Click();
 

@@ -1,5 +1,7 @@
 #include "printing/frmVStaPar.h"
 
+#include "platform/forms/Costanti.h"
+
 #include <QPointer>
 
 namespace {
@@ -79,6 +81,15 @@ void frmVStaPar::LabProp_DblClick()
 }
 
 void frmVStaPar::CmdOk_Click() { Hide(); }
+
+// The dialog has no cancel: its close box takes the values shown, as "OK" does.
+void frmVStaPar::Form_QueryUnload(int& Cancel, int UnloadMode)
+{
+    if (UnloadMode != forms::vbFormControlMenu)
+        return;
+    Cancel = 1;
+    Hide();
+}
 
 void frmVStaPar::Form_Unload(int& Cancel)
 {

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -140,6 +141,60 @@ TEST_F(AnteprimaTest, UscitaDuranteLaStampaFermaIlLavoroMaLaFinestraResta)
     EXPECT_EQ(f.labPage().Caption(), QStringLiteral("Pag.002"));
     EXPECT_EQ(StampaAttiva, 0);
     EXPECT_NE(FrmVStampa::Esistente(), nullptr);
+}
+
+// Every page can be scrolled to its bottom and right edge, at any zoom, from the first page on;
+// the progress window is out of the preview's way while the preview waits.
+TEST_F(AnteprimaTest, OgniPaginaSiScorreFinoInFondoAdOgniZoom)
+{
+    for (const float zoom : {1.0f, 2.6f}) {
+        opzioni.Fatt = zoom;
+        // Windows unloaded by the tests before are gone for good first.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        FrmVStampa& f = FrmVStampa::Programma();
+        QPointer<frmStampaInCorso> avanzamento(&frmStampaInCorso::Programma());
+        avanzamento->Load();
+        avanzamento->Show();
+        job->ofrmStampaInCorso = avanzamento.data();
+        int controllate = 0;
+        auto finoInFondo = [&] {
+            SCOPED_TRACE(zoom);
+            ASSERT_FALSE(avanzamento.isNull());
+            EXPECT_FALSE(avanzamento->Visible());
+            ASSERT_TRUE(f.vscPosVert->Visible());
+            f.vscPosVert->setValue(f.vscPosVert->Max());
+            EXPECT_LE(f.PicSec().Top() + f.PicSec().Height(), f.PicPrinc->Height() + 1);
+            testkit::fotografa(f, QStringLiteral("Anteprima-zoom%1-pagina%2-fondo.png").arg(std::lround(zoom * 100)).arg(controllate + 1));
+            f.vscPosVert->setValue(f.vscPosVert->Min());
+            EXPECT_GE(f.PicSec().Top(), 0);
+            if (f.PicSec().Width() > f.PicPrinc->Width()) {
+                ASSERT_TRUE(f.hscPosOri->Visible());
+                f.hscPosOri->setValue(f.hscPosOri->Max());
+                EXPECT_LE(f.PicSec().Left() + f.PicSec().Width(), f.PicPrinc->Width() + 1);
+                f.hscPosOri->setValue(0);
+            }
+            ++controllate;
+        };
+        stampa(3, [&](int) {
+            finoInFondo();
+            testkit::clic(f.imaMuovi(3));
+        });
+        finoInFondo();  // the last page, once the print has ended
+        EXPECT_EQ(controllate, 3);
+        EXPECT_EQ(f.labPage().Caption(), QStringLiteral("Pag.003"));
+        f.Unload();
+        if (avanzamento)
+            avanzamento->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (zoom > 2)
+            break;
+        delete job;
+        job = new stampa::MotoreStampa;
+        UtilStampe::InizializzaStampa(*job);
+        job->CartellaTemp = cartella.percorso() + QStringLiteral("/");
+        job->Chiamante = &chiamante;
+        job->ogOpzSta = &opzioni;
+    }
 }
 
 TEST_F(AnteprimaTest, PrimaPaginaDallIntervallo)

@@ -224,3 +224,158 @@ TEST_F(FrmSceltaStamTest, OpzioniSalvateSiRileggonoUguali)
 }
 
 } // namespace
+
+#include "common/frmMsgCom.h"
+#include "platform/forms/Applicazione.h"
+#include "platform/forms/CheckBox.h"
+#include "platform/forms/CommonDialog.h"
+#include "platform/forms/OptionButton.h"
+#include "platform/forms/ScrollBar.h"
+#include "platform/vb/ErroreVb.h"
+#include "printing/frmVStaPar.h"
+
+namespace {
+
+// Printers that cannot be listed: the printer layer raises, and records whether the hourglass showed.
+struct RegistroGuasto : stampa::RegistroStampanti {
+    bool clessidra = false;
+    QList<stampa::CodaCups> Code() override
+    {
+        clessidra = forms::Screen::MousePointer() == forms::vbHourglass;
+        throw vb::ErroreVb(53, QStringLiteral("Elenco delle stampanti non disponibile"));
+    }
+};
+
+std::function<void(forms::Form&)> registraErrore(QStringList* testi)
+{
+    return [testi](forms::Form& finestra) {
+        auto* m = dynamic_cast<frmMsgCom*>(&finestra);
+        ASSERT_NE(m, nullptr);
+        testi->append(m->LabMessaggio->Caption().isEmpty() ? m->txtMessaggio->Text() : m->LabMessaggio->Caption());
+        testkit::clic(m->ComEsegui(0));
+    };
+}
+
+TEST_F(FrmSceltaStamTest, ListeEStampantiCheNonSiPossonoLeggere)
+{
+    ASSERT_TRUE(f->VisDecodOk());
+    // A tray choice refreshes the current-printer line.
+    f->LabStaAttuale->setCaption(QStringLiteral("vecchia"));
+    f->cboCassetti->setListIndex(1);
+    EXPECT_EQ(f->LabStaAttuale->Caption(), QStringLiteral("Stampante attuale: Laser"));
+    f->LabStaAttuale->setCaption(QStringLiteral("vecchia"));
+    f->cboTipoCarta->setListIndex(2);
+    EXPECT_EQ(f->LabStaAttuale->Caption(), QStringLiteral("Stampante attuale: Laser"));
+
+    const QStringList cassetti{f->cboCassetti->List(0), f->cboCassetti->List(1), f->cboCassetti->List(2)};
+    auto guasto = std::make_shared<RegistroGuasto>();
+    stampa::ImpostaRegistro(guasto);
+    QStringList errori;
+    testkit::RisposteModali risposte;
+    for (int i = 0; i < 3; ++i)
+        risposte.form(registraErrore(&errori));
+    f->ImpostaCboCassetti();
+    EXPECT_TRUE(guasto->clessidra);
+    EXPECT_NE(forms::Screen::MousePointer(), forms::vbHourglass);
+    ASSERT_EQ(f->cboCassetti->ListCount(), 3);  // the list keeps what it held
+    EXPECT_EQ(f->cboCassetti->List(2), cassetti[2]);
+    f->ImpostaCboTipoCarta();
+    EXPECT_NE(forms::Screen::MousePointer(), forms::vbHourglass);
+
+    // A printer choice whose check fails: the error box, no hourglass left, the options untouched.
+    guasto->clessidra = false;
+    opzioni.osNomeStampante = QStringLiteral("Laser");
+    f->GriPri->setRow(2);
+    f->ScegliStampante(false);
+    EXPECT_TRUE(guasto->clessidra);
+    EXPECT_NE(forms::Screen::MousePointer(), forms::vbHourglass);
+    EXPECT_EQ(opzioni.osNomeStampante, QStringLiteral("Laser"));
+    ASSERT_EQ(errori.size(), 3);
+    for (const QString& e : errori)
+        EXPECT_EQ(e, QStringLiteral("Errore(53): Elenco delle stampanti non disponibile")) << e.toStdString();
+    stampa::ImpostaRegistro(std::make_shared<stampa::RegistroStampantiFinto>());
+}
+
+TEST_F(FrmSceltaStamTest, PaginaVideoEFinestraDelloZoom)
+{
+    ImpostazioniAvvio::Programma().gdRisVidStaVid = 1.25;
+    opzioni.Fatt = 1.5f;
+    opzioni.MemVid = 1;
+    ASSERT_TRUE(f->VisDecodOk());
+    EXPECT_EQ(f->labFatt->Caption(), QStringLiteral("150"));  // the screen factor stays in
+    testkit::mostra(*f);
+    const char* pagine[] = {"Stampante", "Video", "File", "LunghezzaFissa"};
+    for (int i = 3; i >= 0; --i) {
+        f->OptStampaSu(i).setValue(true);
+        testkit::fotografa(*f, QStringLiteral("FrmSceltaStam-%1.png").arg(QString::fromLatin1(pagine[i])));
+    }
+
+    // The zoom dialog opens at 120; its close box keeps what it shows.
+    int aperto = 0;
+    testkit::RisposteModali risposte;
+    risposte.form([&](forms::Form& finestra) {
+        auto& z = dynamic_cast<frmVStaPar&>(finestra);
+        aperto = z.VsbProp->Value();
+        z.VsbProp->setValue(100);
+        z.finestra()->close();
+    });
+    f->ComOpz_Click(1);
+    EXPECT_EQ(aperto, 120);
+    EXPECT_NEAR(opzioni.Fatt, 1.25, 1e-6);
+    EXPECT_EQ(opzioni.MemVid, 1);
+    EXPECT_EQ(f->labFatt->Caption(), QStringLiteral("125"));
+
+    // A zoom of 0 is 1: the dialog opens at 100 with the factor 1.
+    ImpostazioniAvvio::Programma().gdRisVidStaVid = 1;
+    opzioni.Fatt = 0;
+    risposte.form([&](forms::Form& finestra) {
+        auto& z = dynamic_cast<frmVStaPar&>(finestra);
+        aperto = z.VsbProp->Value();
+        testkit::clic(*z.CmdOk);
+    });
+    f->ComOpz_Click(1);
+    EXPECT_EQ(aperto, 100);
+    EXPECT_FLOAT_EQ(opzioni.Fatt, 1);
+    ImpostazioniAvvio::Programma().gdRisVidStaVid = 0;
+}
+
+TEST_F(FrmSceltaStamTest, PaginaFileSeparatoriEScelteDelFile)
+{
+    struct Caso {
+        std::int16_t formato;
+        QString sep, delim;
+        int bottoneSep, bottoneDelim;  // the buttons on afterwards
+        bool numeriAbilitati;
+    };
+    // In order: a separator and a qualifier that no button offers switch none on, so the buttons
+    // of the case before stay as they were.
+    const Caso casi[] = {{1, QStringLiteral(","), QStringLiteral("'"), 2, 1, true},
+                         {1, QStringLiteral("|"), QStringLiteral("#"), 2, 1, true},
+                         {0, QStringLiteral(";"), QStringLiteral("\""), 1, 0, false}};
+    for (const Caso& c : casi) {
+        opzioni.FileForm = c.formato;
+        opzioni.SepCampi = c.sep;
+        opzioni.DelimStr = c.delim;
+        f->MostraOpzFile();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(f->OptSepCampi(i).Value(), i == c.bottoneSep) << c.sep.toStdString() << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(f->OptDelimStr(i).Value(), i == c.bottoneDelim) << c.delim.toStdString() << i;
+        EXPECT_EQ(f->CheNumNoForm->Enabled(), c.numeriAbilitati) << c.formato;
+        EXPECT_EQ(opzioni.SepCampi, c.sep);  // a value no button offers is kept
+    }
+
+    testkit::RisposteModali risposte;
+    risposte.file({cartella.file(QStringLiteral("stampa.txt"))});
+    risposte.file({cartella.file(QStringLiteral("fissa.txt"))});
+    f->ComOpz_Click(2);
+    EXPECT_EQ(f->codFile->DialogTitle(), QStringLiteral("Nome del file di stampa"));
+    EXPECT_EQ(f->codFile->Filter(), QStringLiteral("Compatibile Excel|*.csv;*.txt|Testo|*.txt"));
+    f->codFile->setDialogTitle({});
+    f->ComOpz_Click(3);
+    EXPECT_EQ(f->codFile->DialogTitle(), QStringLiteral("Nome del file di stampa"));
+    EXPECT_EQ(f->codFile->Filter(), QStringLiteral("Testo|*.txt"));
+    EXPECT_EQ(opzioni.FisFileName, cartella.file(QStringLiteral("fissa.txt")));
+}
+
+} // namespace

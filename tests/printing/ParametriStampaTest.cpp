@@ -238,6 +238,28 @@ TEST_F(OpzioniFormTest, SezioneDellaStampaOpzioniStampaEdEsclusioni)
     EXPECT_EQ(o.CodSta, QStringLiteral("StFatPas"));
 }
 
+// The profile may write a printer's name in another case than its queue: it is the same printer.
+TEST_F(OpzioniFormTest, NomiDelleStampantiSenzaRiguardoAlleMaiuscole)
+{
+    scrivi(gsFileIni, "[StFatPas]\r\nNomeStampante=Laser\r\n");
+    ini::WinIni::WriteProfileString(QStringLiteral("windows"), QStringLiteral("device"), QStringLiteral("ufficio,cups,Ufficio"));
+    StampanteCambiata = 1;
+    testkit::RisposteModali risposte;  // any message window would be a failure
+    stampa::OpzioniStampa o;
+    IniOpzSta(o, QStringLiteral("x"), QStringLiteral("StFatPas"), {}, {}, {});
+    EXPECT_EQ(risposte.testi(), QStringList());
+    EXPECT_EQ(stampa::Printer().DeviceName, QStringLiteral("Ufficio"));
+    QString salvata;
+    Parametri::LeggiIni(QStringLiteral("StFatPas"), QStringLiteral("NomeStampante"), QString(), salvata);
+    EXPECT_EQ(salvata, QStringLiteral("Laser"));
+
+    // Restoring the saved printer and checking a chosen one compare names the same way.
+    o.osNomeStampante = QStringLiteral("LASER");
+    QString nome = QStringLiteral("laser");
+    EXPECT_TRUE(ImpostaStampanteSalvata(nome, o, true));
+    EXPECT_EQ(o.osNomeStampante, QStringLiteral("Laser"));
+}
+
 TEST_F(OpzioniFormTest, PdfAutomaticoSoloConUnaStampantePdfConfigurata)
 {
     scrivi(gsFileIni, "[StFatPas]\r\nPdfNomeAutom=S\r\nInviaEmail=1\r\nCassetto=3\r\n");

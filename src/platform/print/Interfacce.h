@@ -30,6 +30,8 @@ public:
     virtual void ogStampa(MotoreStampa* job) = 0;
     // Hides and unloads the window.
     virtual void Scarica() = 0;
+    // Takes the window out of the way of the preview, which shows the progress itself.
+    virtual void Nascondi() = 0;
 };
 
 // The preview window that the job draws its pages into and waits in.
@@ -44,6 +46,8 @@ public:
     virtual forms::Label& LabMsg() = 0;
     virtual forms::Label& labPage() = 0;
     virtual void SistImgFrecce() = 0;
+    // Lays the page out in the viewport (scroll bars and their ranges) for the page just drawn.
+    virtual void DisponiPagina() = 0;
     virtual void Continua() = 0;
     virtual void Mostra() = 0;
 };

@@ -11,10 +11,12 @@
 #include "platform/ini/PercorsoLinux.h"
 #include "platform/ini/PrivateProfile.h"
 #include "platform/print/CodaStampa.h"
+#include "platform/print/FileUscita.h"
 #include "platform/print/TrasportoEmail.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,10 +25,13 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QDateTime>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTime>
+#include <algorithm>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 #include <cmath>
 
 namespace stampa {
@@ -102,7 +107,7 @@ bool cartellaScrivibile(const QString& file)
 struct MotoreStampa::Documento {
     QString percorso;  // where the PDF ends
     bool temporaneo = false;
-    QSaveFile file;
+    std::unique_ptr<FileUscita> file;
     std::unique_ptr<QPdfWriter> writer;
     QPainter pittore;
     int pagine = 0;
@@ -277,6 +282,7 @@ void MotoreStampa::ApriStampa(int n, std::int16_t& risposta)
     fermato_ = false;
     finito_ = false;
     finePdf_ = 0;
+    esiti_.clear();
     switch (destinazione_) {
     case 0: {
         const QString nome = nomeStampanteOpzioni();
@@ -463,8 +469,12 @@ void MotoreStampa::mostraAnteprima(const Pagina& pagina, bool attendi)
     for (int i : {1, 2, 4})
         f->imaMuovi(i).setEnabled(obMemorizza);
     f->SistImgFrecce();
+    f->DisponiPagina();
     if (!attendi)
         return;
+    // The preview now shows the progress: the progress window would cover its buttons.
+    if (ofrmStampaInCorso)
+        ofrmStampaInCorso->Nascondi();
     f->Continua();
     if (obFineStampa || RichiestaStop != 0)
         fermato_ = true;
@@ -504,16 +514,18 @@ void MotoreStampa::apriDocumentoPdf()
         if (!cartella.endsWith(QLatin1Char('/')))
             cartella += QLatin1Char('/');
         doc->percorso = cartella + QStringLiteral("StaCoda") + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-') +
-                        QString::number(contatoreLavori) + QLatin1Char('-') + QString::number(temporanei_.size() + 1) + QStringLiteral(".pdf");
+                        QString::number(contatoreLavori) + QLatin1Char('-') + QString::number(++documentiCoda_) + QStringLiteral(".pdf");
         doc->temporaneo = true;
-        temporanei_ << doc->percorso;
     }
-    doc->file.setFileName(doc->percorso);
-    if (!doc->file.open(QIODevice::WriteOnly)) {
+    // A name the program made up never replaces a file; a name asked for replaces only a file.
+    const bool nomeInventato = !doc->temporaneo && !pdfAutomatico();
+    doc->file = std::make_unique<FileUscita>(doc->percorso, doc->temporaneo || nomeInventato ? FileUscita::Politica::Numera
+                                                                                              : FileUscita::Politica::Sostituisci);
+    if (!doc->file->Apri()) {
         doc->errore = true;
         messaggio(QStringLiteral("Impossibile creare il file pdf: ") + doc->percorso);
     } else {
-        doc->writer = std::make_unique<QPdfWriter>(&doc->file);
+        doc->writer = std::make_unique<QPdfWriter>(&doc->file->Dispositivo());
         doc->writer->setResolution(600);
         doc->writer->setPageSize(QPageSize(QPageSize::A4));
         doc->writer->setPageOrientation(LarghezzaFoglio() > AltezzaFoglio() ? QPageLayout::Landscape : QPageLayout::Portrait);
@@ -528,6 +540,26 @@ void MotoreStampa::apriDocumentoPdf()
     documento_ = std::move(doc);
 }
 
+void MotoreStampa::registra(EsitoUscita::Stato stato, const QString& destinazione, const QString& errore)
+{
+    esiti_ << EsitoUscita{stato, destinazione, errore};
+    if (stato == EsitoUscita::Stato::Rifiutata)
+        messaggio(errore);
+}
+
+bool MotoreStampa::UscitaRiuscita() const
+{
+    if (destinazione_ == 1)
+        return aperto_;
+    if (esiti_.isEmpty())
+        return false;
+    return std::all_of(esiti_.cbegin(), esiti_.cend(), [](const EsitoUscita& e) {
+        return e.stato == EsitoUscita::Stato::Inviata || e.stato == EsitoUscita::Stato::Scritta;
+    });
+}
+
+bool MotoreStampa::interrotto() const { return fermato_ || RichiestaStop != 0; }
+
 void MotoreStampa::chiudiDocumento()
 {
     if (!documento_)
@@ -540,12 +572,23 @@ void MotoreStampa::chiudiDocumento()
         doc->pittore.end();
         doc->writer.reset();
     }
-    if (ok)
-        ok = doc->file.commit();
-    else
-        doc->file.cancelWriting();
-    if (!ok)
+    // A file stopped halfway never takes its name; a printer still gets what was drawn.
+    if (ok && !doc->temporaneo && interrotto()) {
+        doc->file->Annulla();
+        esiti_ << EsitoUscita{EsitoUscita::Stato::Scartata, doc->percorso, {}};
         return;
+    }
+    if (!ok) {
+        if (doc->file)
+            doc->file->Annulla();
+        esiti_ << EsitoUscita{EsitoUscita::Stato::Rifiutata, doc->percorso, QStringLiteral("Impossibile creare il file pdf: ") + doc->percorso};
+        return;
+    }
+    if (!doc->file->Concludi()) {
+        registra(EsitoUscita::Stato::Rifiutata, doc->percorso, doc->file->Errore());
+        return;
+    }
+    doc->percorso = doc->file->Percorso();
     if (doc->temporaneo) {
         const QString nome = nomeStampanteOpzioni();
         const OpzioniStampa& o = opzioni();
@@ -558,14 +601,12 @@ void MotoreStampa::chiudiDocumento()
         l.Carta = ChiaveCarta(nome, o.LeggiOpzione(QStringLiteral("NumTipoCarta")).toInt());
         l.Cassetto = ChiaveCassetto(nome, o.LeggiOpzione(QStringLiteral("NumCassetto")).toInt());
         l.Orizzontale = LarghezzaFoglio() > AltezzaFoglio();
-        const QString errore = Coda().Invia(l);
+        inviaAllaCoda(l);
         QFile::remove(doc->percorso);
-        temporanei_.removeAll(doc->percorso);
-        if (!errore.isEmpty())
-            messaggio(QStringLiteral("Errore nell'invio alla stampante ") + nome + QStringLiteral(": ") + errore);
         return;
     }
     fileScritti_ << doc->percorso;
+    esiti_ << EsitoUscita{EsitoUscita::Stato::Scritta, doc->percorso, {}};
     if (pdfAutomatico()) {
         finePdf_ = -1;
         if (vero(opzioni().LeggiOpzione(QStringLiteral("EmailInvia"))))
@@ -573,13 +614,22 @@ void MotoreStampa::chiudiDocumento()
     }
 }
 
+void MotoreStampa::inviaAllaCoda(const LavoroCoda& lavoro)
+{
+    const QString errore = Coda().Invia(lavoro);
+    if (errore.isEmpty())
+        registra(EsitoUscita::Stato::Inviata, lavoro.Coda, {});
+    else
+        registra(EsitoUscita::Stato::Rifiutata, lavoro.Coda,
+                 QStringLiteral("Errore nell'invio alla stampante ") + lavoro.Coda + QStringLiteral(": ") + errore);
+}
+
 void MotoreStampa::FineDocumento()
 {
     assicuraPagina();
     chiudiPagina(true);
-    // One PDF per document with automatic names or a queue; a PDF printer without them writes
-    // the whole job into one file.
-    if (destinazione_ == 0 && (pdfAutomatico() || !EStampantePdf(nomeStampanteOpzioni())))
+    // Every document is a queue job or a PDF file of its own, as a printer ends a document.
+    if (destinazione_ == 0)
         chiudiDocumento();
 }
 
@@ -613,30 +663,31 @@ void MotoreStampa::scriviFileTesto()
         QString cartella = CartellaTemp.isEmpty() ? QDir::tempPath() : CartellaTemp;
         if (!cartella.endsWith(QLatin1Char('/')))
             cartella += QLatin1Char('/');
-        const QString tmp = cartella + QStringLiteral("StaFissa") + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-') +
-                            QString::number(contatoreLavori) + QStringLiteral(".txt");
-        QSaveFile f(tmp);
-        if (!f.open(QIODevice::WriteOnly) || f.write(byte) != byte.size() || !f.commit()) {
-            messaggio(QStringLiteral("Impossibile scrivere il file: ") + tmp);
+        FileUscita f(cartella + QStringLiteral("StaFissa") + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-') +
+                         QString::number(contatoreLavori) + QStringLiteral(".txt"),
+                     FileUscita::Politica::Numera);
+        if (!f.Apri() || f.Dispositivo().write(byte) != byte.size() || !f.Concludi()) {
+            f.Annulla();
+            registra(EsitoUscita::Stato::Rifiutata, f.Percorso(), QStringLiteral("Impossibile scrivere il file: ") + f.Percorso());
             return;
         }
         LavoroCoda l;
         l.Coda = o.FisFileName.trimmed();
         l.Titolo = o.LeggiOpzione(QStringLiteral("StampaCaption")).toString();
-        l.File = tmp;
+        l.File = f.Percorso();
         l.Grezzo = true;
-        const QString errore = Coda().Invia(l);
-        QFile::remove(tmp);
-        if (!errore.isEmpty())
-            messaggio(QStringLiteral("Errore nell'invio alla stampante ") + l.Coda + QStringLiteral(": ") + errore);
+        inviaAllaCoda(l);
+        QFile::remove(l.File);
         return;
     }
-    QSaveFile f(percorso);
-    if (!f.open(QIODevice::WriteOnly) || f.write(byte) != byte.size() || !f.commit()) {
-        messaggio(QStringLiteral("Impossibile scrivere il file: ") + percorso);
+    // The user chose the name (the file dialog asked before replacing a file).
+    const QString errore = ScriviFileUscita(percorso, byte, FileUscita::Politica::Sostituisci);
+    if (!errore.isEmpty()) {
+        registra(EsitoUscita::Stato::Rifiutata, percorso, errore);
         return;
     }
     fileScritti_ << percorso;
+    esiti_ << EsitoUscita{EsitoUscita::Stato::Scritta, percorso, {}};
 }
 
 void MotoreStampa::concludi()
@@ -660,9 +711,6 @@ void MotoreStampa::concludi()
             scriviFileTesto();
         break;
     }
-    for (const QString& t : std::as_const(temporanei_))
-        QFile::remove(t);
-    temporanei_.clear();
     if (destinazione_ != 1 && ofrmStampaInCorso) {
         try {
             ofrmStampaInCorso->Scarica();
@@ -673,10 +721,53 @@ void MotoreStampa::concludi()
         c->oiStaAtt(0);
 }
 
+namespace {
+
+// Sends on a worker thread while the window's event loop runs: the progress window repaints and
+// its button answers during a slow server.
+EsitoEmail inviaInDisparte(TrasportoEmail& t, const MessaggioEmail& m, QString& errore)
+{
+    EsitoEmail esito = EsitoEmail::Errore;
+    QEventLoop attesa;
+    std::thread filo([&] {
+        try {
+            esito = t.Invia(m, errore);
+        } catch (...) {
+            errore = QStringLiteral("errore interno nell'invio");
+        }
+        QMetaObject::invokeMethod(&attesa, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    attesa.exec();
+    filo.join();
+    return esito;
+}
+
+// One line per sending in the log file of the settings: when, to whom, which file, the outcome.
+// Appended, never through a link; no credential goes in.
+void scriviLogEmail(const QString& fileLog, const MessaggioEmail& m, const QString& esito)
+{
+    if (fileLog.trimmed().isEmpty())
+        return;
+    const QString riga = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) + QLatin1Char('\t') +
+                         m.Destinatari.join(QLatin1Char(';')) + QLatin1Char('\t') + QFileInfo(m.Allegato).fileName() + QLatin1Char('\t') +
+                         QString(esito).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')) +
+                         QStringLiteral("\r\n");
+    const int fd = ::open(QFile::encodeName(ini::PercorsoLinux(fileLog.trimmed())).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return;  // the log is a help, never a reason to fail the sending
+    const QByteArray b = ini::ACp1252(riga);
+    (void)!::write(fd, b.constData(), size_t(b.size()));
+    ::close(fd);
+}
+
+} // namespace
+
 void MotoreStampa::inviaEmail(const QString& pdf)
 {
     if (!trasporto())
         trasporto() = std::make_shared<TrasportoCurl>();
+    const std::shared_ptr<TrasportoEmail> t = trasporto();
     for (int tentativo = 0;; ++tentativo) {
         const OpzioniStampa& o = opzioni();
         auto testo = [&o](const char* nome) { return o.LeggiOpzione(QString::fromLatin1(nome)).toString(); };
@@ -696,8 +787,10 @@ void MotoreStampa::inviaEmail(const QString& pdf)
         m.Testo = testo("EmailTesto");
         m.Allegato = pdf;
         m.Notifica = vero(o.LeggiOpzione(QStringLiteral("EmailFlagNotifica")));
+        const QString fileLog = testo("EmailFileLog");
         QString errore;
-        const EsitoEmail esito = trasporto()->Invia(m, errore);
+        const EsitoEmail esito = inviaInDisparte(*t, m, errore);
+        scriviLogEmail(fileLog, m, esito == EsitoEmail::Inviata ? QStringLiteral("inviata") : QStringLiteral("errore: ") + errore);
         if (esito == EsitoEmail::Inviata)
             return;
         if (esito == EsitoEmail::AutenticazioneRifiutata && tentativo < 3 && ofrmStampaInCorso &&

@@ -20,6 +20,20 @@
 namespace stampa {
 
 class TrasportoEmail;
+struct LavoroCoda;
+
+// What became of one output of a job (a document on a printer or in a file, a text file).
+struct EsitoUscita {
+    enum class Stato {
+        Inviata,    // the printer queue took it
+        Scritta,    // the file has its name
+        Rifiutata,  // the queue or the file system refused it (errore says why)
+        Scartata    // the job was stopped before the document ended: no file is left
+    };
+    Stato stato = Stato::Scritta;
+    QString destinazione;  // the queue or the file
+    QString errore;
+};
 
 // An interface pointer that reads as nullptr once the object behind it (a form) is gone.
 template <class T>
@@ -124,6 +138,10 @@ public:
     const QList<Pagina>& PagineProdotte() const { return prodotte_; }
     static void ConservaPagine(bool si);
     QStringList FileScritti() const { return fileScritti_; }
+    const QList<EsitoUscita>& Esiti() const { return esiti_; }
+    // Every output closed so far went out (the preview: the job opened). False before any
+    // output closed, so a caller marks only what came out.
+    bool UscitaRiuscita() const;
     int Destinazione() const { return destinazione_; }
     double LarghezzaFoglio() const;
     double AltezzaFoglio() const;
@@ -149,6 +167,9 @@ private:
     void concludi();
     void scriviFileTesto();
     void inviaEmail(const QString& pdf);
+    void inviaAllaCoda(const LavoroCoda& lavoro);
+    void registra(EsitoUscita::Stato stato, const QString& destinazione, const QString& errore);
+    bool interrotto() const;
     void messaggio(const QString& testo) const;
     Operazione testoOp(const QString& testo, double x, double y, double xCampo) const;
     QFont fontCorrente() const;
@@ -172,7 +193,8 @@ private:
     int numeroPagina_ = 0;
     QList<Pagina> prodotte_;
     std::unique_ptr<Documento> documento_;
-    QStringList temporanei_;
+    int documentiCoda_ = 0;
+    QList<EsitoUscita> esiti_;
     QStringList fileScritti_;
     QStringList righeFile_;
     QString nomeFilePagine_;

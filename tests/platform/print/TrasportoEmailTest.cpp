@@ -4,7 +4,10 @@
 #include "platform/print/TrasportoEmail.h"
 #include "support/FormsKit.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QThread>
 #include <arpa/inet.h>
 #include <atomic>
 #include <netinet/in.h>
@@ -170,6 +173,7 @@ struct AvanzamentoProva : stampa::FinestraAvanzamento {
     }
     void ogStampa(stampa::MotoreStampa*) override {}
     void Scarica() override {}
+    void Nascondi() override {}
 };
 
 class EmailDelPdfTest : public StampaProva {};
@@ -199,6 +203,55 @@ TEST_F(EmailDelPdfTest, RiprovaConINuoviDatiAlPiuTreVolte)
     EXPECT_EQ(t->password, (QStringList{"vecchia", "nuova1", "nuova2", "nuova3"}));
     ASSERT_EQ(risposte.testi().size(), 1);
     EXPECT_FALSE(risposte.testi()[0].contains(QStringLiteral("nuova")));  // no password in the message
+}
+
+} // namespace
+
+namespace {
+
+// Sends only once the window's thread has answered a call posted from the sending thread: a
+// sending that blocked that thread would never get the answer.
+struct TrasportoInDisparte : stampa::TrasportoEmail {
+    std::atomic<bool> fuoriDalFiloFinestra = false;
+    std::atomic<bool> finestraViva = false;
+    stampa::EsitoEmail Invia(const stampa::MessaggioEmail&, QString&) override
+    {
+        fuoriDalFiloFinestra = QThread::currentThread() != qApp->thread();
+        std::atomic<bool> risposto = false;
+        QMetaObject::invokeMethod(qApp, [&risposto] { risposto = true; }, Qt::QueuedConnection);
+        const QDeadlineTimer scadenza(60000);
+        while (!risposto && !scadenza.hasExpired())
+            QThread::msleep(5);
+        finestraViva = risposto.load();
+        return stampa::EsitoEmail::Inviata;
+    }
+};
+
+TEST_F(EmailDelPdfTest, InvioSuUnAltroFiloConLaRigaDiLog)
+{
+    auto t = std::make_shared<TrasportoInDisparte>();
+    stampa::MotoreStampa::ImpostaTrasporto(t);
+    const QString log = cartella.file(QStringLiteral("email.log"));
+    opzioni.osNomeStampante = QStringLiteral("PDFCreator");
+    opzioni.ImpostaOpzione(QStringLiteral("PdfAutomAbil"), 12, true);
+    opzioni.ImpostaOpzione(QStringLiteral("EmailInvia"), 12, true);
+    opzioni.ImpostaOpzione(QStringLiteral("EmailTo"), 12, QStringLiteral("cliente@esempio.it"));
+    opzioni.ImpostaOpzione(QStringLiteral("EmailPwd"), 12, QStringLiteral("segreta"));
+    opzioni.ImpostaOpzione(QStringLiteral("EmailFileLog"), 12, log);
+    opzioni.ImpostaOpzione(QStringLiteral("PdfNomeFile"), 12, cartella.file(QStringLiteral("doc")));
+    ASSERT_EQ(apri(), 0);
+    job.IniziaDocumento();
+    scrivi(10, QStringLiteral("Con e-mail"));
+    job.FineStampa();
+    stampa::MotoreStampa::ImpostaTrasporto(nullptr);
+    EXPECT_TRUE(t->fuoriDalFiloFinestra);
+    EXPECT_TRUE(t->finestraViva);
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString riga = QString::fromLatin1(f.readAll());
+    EXPECT_EQ(riga.count(QStringLiteral("\r\n")), 1);
+    EXPECT_TRUE(riga.contains(QStringLiteral("cliente@esempio.it\tdoc.pdf\tinviata"))) << riga.toStdString();
+    EXPECT_FALSE(riga.contains(QStringLiteral("segreta")));
 }
 
 } // namespace
