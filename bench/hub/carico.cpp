@@ -158,6 +158,7 @@ int main(int argc, char** argv)
             operazione = QStringLiteral("ElencoFattureAttive");
             corpo.insert(QStringLiteral("dataDa"), QStringLiteral("01/05/2017"));
             corpo.insert(QStringLiteral("dataA"), QStringLiteral("01/05/2017"));
+            corpo.insert(QStringLiteral("partitaIva"), QStringLiteral("09876543210"));
             break;
         }
         auto tempo = std::make_shared<QElapsedTimer>();

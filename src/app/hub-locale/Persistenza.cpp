@@ -287,7 +287,9 @@ bool Persistenza::Salva(ModelloHub& m, QString& errore)
     if (!m.Modificato())
         return true;
     QDir dir(cartella_);
-    if (m.indiceModificato) {
+    const bool indice = m.indiceModificato;
+    const bool documentiCambiati = !m.documentiModificati.isEmpty();
+    if (indice) {
         if (!scrivi(dir.filePath(QStringLiteral("indice.json")), indiceDi(m), errore))
             return false;
         m.indiceModificato = false;
@@ -320,7 +322,7 @@ bool Persistenza::Salva(ModelloHub& m, QString& errore)
         }
         m.documentiModificati.remove(chiave);
     }
-    return sincronizzaCartella(documenti, errore) && sincronizzaCartella(cartella_, errore);
+    return (!documentiCambiati || sincronizzaCartella(documenti, errore)) && (!indice || sincronizzaCartella(cartella_, errore));
 }
 
 } // namespace hublocale

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <memory>
+#include <utility>
 
 namespace hublocale {
 
@@ -116,14 +117,33 @@ void ServerHub::richiesta(const RichiestaHttp& r, const std::shared_ptr<Risposta
         risposta->Scrivi(404);
 }
 
-void ServerHub::rispondi(RispostaHttp& risposta, const QJsonObject& oggetto, int codice)
+void ServerHub::rispondi(const std::shared_ptr<RispostaHttp>& risposta, const QJsonObject& oggetto, int codice)
 {
-    QString errore;
-    if (modello_.Modificato() && salva_ && !salva_(errore)) {
-        risposta.Scrivi(500, json({{QStringLiteral("errore"), QStringLiteral("Salvataggio non riuscito: ") + errore}}));
+    if (!salva_ || !modello_.Modificato()) {
+        risposta->Scrivi(codice, json(oggetto));
         return;
     }
-    risposta.Scrivi(codice, json(oggetto));
+    // The answers that follow changes wait for one save of them all, made once the requests
+    // already here have been served: one sync of the folder for many answers.
+    inAttesa_.append({risposta, json(oggetto), codice});
+    if (salvataggioPrevisto_)
+        return;
+    salvataggioPrevisto_ = true;
+    QTimer::singleShot(0, this, &ServerHub::salvaERispondi);
+}
+
+void ServerHub::salvaERispondi()
+{
+    salvataggioPrevisto_ = false;
+    QString errore;
+    const bool salvato = !modello_.Modificato() || salva_(errore);
+    const QList<RispostaInAttesa> attese = std::exchange(inAttesa_, {});
+    for (const RispostaInAttesa& a : attese) {
+        if (salvato)
+            a.risposta->Scrivi(a.codice, a.corpo);
+        else
+            a.risposta->Scrivi(500, json({{QStringLiteral("errore"), QStringLiteral("Salvataggio non riuscito: ") + errore}}));
+    }
 }
 
 void ServerHub::operazione(const QString& nome, const RichiestaHttp& richiesta, const std::shared_ptr<RispostaHttp>& responder)
@@ -161,29 +181,29 @@ void ServerHub::operazione(const QString& nome, const RichiestaHttp& richiesta, 
         if (tipo == QLatin1String("stato") || tipo == QLatin1String("scaduta")) {
             r.CodiceStato = tipo == QLatin1String("scaduta") ? 100 : guasto->codice;
             r.DescrizioneErrore = tipo == QLatin1String("scaduta") ? QStringLiteral("Sessione scaduta") : guasto->testo;
-            rispondi(*responder, busta(r));
+            rispondi(responder, busta(r));
             return;
         }
         if (tipo == QLatin1String("vuoto")) {
-            rispondi(*responder, busta(r));
+            rispondi(responder, busta(r));
             return;
         }
         if (tipo == QLatin1String("malformato")) {
             r.TestoRisposta = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><documenti><documento id=\"1\"><numero>");
-            rispondi(*responder, busta(r));
+            rispondi(responder, busta(r));
             return;
         }
         if (tipo == QLatin1String("ritardo")) {
             // Answered later, so that the server goes on serving other requests meanwhile.
             QTimer::singleShot(guasto->ritardoMs, this, [this, responder, nome, campi] {
                 if (responder->Aperta())
-                    rispondi(*responder, busta(modello_.Esegui(nome, campi)));
+                    rispondi(responder, busta(modello_.Esegui(nome, campi)));
             });
             return;
         }
         hub::HubRisposta vera = modello_.Esegui(nome, campi);
         altera(vera, *guasto);
-        rispondi(*responder, busta(vera));
+        rispondi(responder, busta(vera));
         return;
     }
     if (nome == QLatin1String("Accedi")) {
@@ -192,7 +212,7 @@ void ServerHub::operazione(const QString& nome, const RichiestaHttp& richiesta, 
     }
     const hub::HubRisposta r = modello_.Esegui(nome, campi);
     // An unknown or expired token: HTTP 401, as the client contract expects.
-    rispondi(*responder, busta(r), r.CodiceStato == 100 ? 401 : 200);
+    rispondi(responder, busta(r), r.CodiceStato == 100 ? 401 : 200);
 }
 
 // The password's hash takes a good part of a second: it is worked out off the thread that
@@ -205,7 +225,7 @@ void ServerHub::accedi(const QJsonObject& campi, const std::shared_ptr<RispostaH
         const QByteArray hash = HashPassword(password, sale);
         QMetaObject::invokeMethod(this, [this, hash, sale, campi, responder] {
             if (responder->Aperta())
-                rispondi(*responder, busta(modello_.Accedi(campi, hash, sale)));
+                rispondi(responder, busta(modello_.Accedi(campi, hash, sale)));
         }, Qt::QueuedConnection);
     });
 }
@@ -230,10 +250,10 @@ void ServerHub::controllo(const QString& comando, const RichiestaHttp& richiesta
     QString errore;
     const QJsonObject esito = eseguiControllo(comando, corpo, errore);
     if (!errore.isEmpty()) {
-        rispondi(*responder, {{QStringLiteral("errore"), errore}}, 400);
+        rispondi(responder, {{QStringLiteral("errore"), errore}}, 400);
         return;
     }
-    rispondi(*responder, esito);
+    rispondi(responder, esito);
 }
 
 // Only files under the folders given at start: the command must not read what it likes.

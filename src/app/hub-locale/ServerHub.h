@@ -3,6 +3,7 @@
 #include "ModelloHub.h"
 #include "ServerHttp.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
@@ -43,7 +44,16 @@ private:
     QByteArray leggiContenuto(const QJsonObject& o, const QString& chiaveTesto, const QString& chiaveFile,
                               const QString& chiaveBase64, QString& errore) const;
     // Writes the answer once what it reports is durable (500 when the save failed).
-    void rispondi(RispostaHttp& risposta, const QJsonObject& oggetto, int codice = 200);
+    void rispondi(const std::shared_ptr<RispostaHttp>& risposta, const QJsonObject& oggetto, int codice = 200);
+    void salvaERispondi();
+
+    struct RispostaInAttesa {
+        std::shared_ptr<RispostaHttp> risposta;
+        QByteArray corpo;
+        int codice;
+    };
+    QList<RispostaInAttesa> inAttesa_;
+    bool salvataggioPrevisto_ = false;
 
     ModelloHub& modello_;
     QString segreto_;

@@ -213,6 +213,7 @@ TEST_F(FormInfo, ChiamateFalliteERiaccesso)
     EXPECT_EQ(form->txt(10).Text(), QStringLiteral("Errore 9 - Account sospeso"));
     EXPECT_EQ(form->txt(20).Text(), QStringLiteral("Errore -1 - Timeout"));
     EXPECT_EQ(finto->ChiamateDi(QStringLiteral("getConsumi")).size(), 1);
+    testkit::fotografa(*form, QStringLiteral("frmFEInfo-errori.png"));
 
     finto->Accoda(QStringLiteral("LeggiAccount"), testo(Account));
     finto->Accoda(QStringLiteral("LeggiAzienda"), testo(QString(), 100, QStringLiteral("Sessione scaduta")));
