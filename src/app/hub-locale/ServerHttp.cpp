@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 
 namespace hublocale {
 
@@ -153,7 +154,8 @@ void ConnessioneHttp::leggi()
         return;
     inattivita_->start();
     const LimitiHttp& limiti = server_.limiti_;
-    buffer_ += socket_->read(limiti.intestazioni + limiti.corpo + 1 - buffer_.size());
+    const qint64 spazio = limiti.intestazioni + limiti.corpo + 1 - buffer_.size();
+    buffer_ += socket_->read(std::min(socket_->bytesAvailable(), spazio));
     elabora();
 }
 
