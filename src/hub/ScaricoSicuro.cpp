@@ -1,11 +1,13 @@
 #include "hub/ScaricoSicuro.h"
 
 #include "hub/UtilMath.h"
+#include "import/AllegatiXml.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <cerrno>
 #include <cstdio>
 
 namespace ScaricoSicuro {
@@ -30,17 +32,41 @@ bool dentro(const QString& cartella, const QString& percorso)
     return pieno.startsWith(base) && pieno.indexOf(QLatin1Char('/'), base.size()) < 0;
 }
 
-// A temporary file in the folder, then renamed over the target.
-void scrivi(const QString& cartella, const QString& percorso, const QByteArray& dati)
+// Room left under the 255 bytes of a Linux file name for a number or the ".sha256-errato" mark.
+constexpr int LunghezzaMassimaNome = 200;
+
+// The name cut before its extension to LunghezzaMassimaNome bytes of the file system's encoding.
+QString limitaLunghezza(const QString& nome)
+{
+    if (QFile::encodeName(nome).size() <= LunghezzaMassimaNome)
+        return nome;
+    const int estensione = inizioEstensione(nome);
+    QString radice = nome.left(estensione);
+    const QString coda = nome.mid(estensione);
+    while (!radice.isEmpty() && QFile::encodeName(radice + coda).size() > LunghezzaMassimaNome) {
+        radice.chop(1);
+        if (!radice.isEmpty() && radice.back().isHighSurrogate())
+            radice.chop(1);
+    }
+    return radice.isEmpty() ? QString() : radice + coda;
+}
+
+// A temporary file in the folder, then renamed over the target. False when the file system
+// refuses the name; raises when the file cannot be written.
+bool scrivi(const QString& cartella, const QString& percorso, const QByteArray& dati)
 {
     QTemporaryFile temporaneo(QDir(cartella).filePath(QStringLiteral(".scarico-XXXXXX")));
     temporaneo.setAutoRemove(true);
     if (!temporaneo.open() || temporaneo.write(dati) != dati.size() || !temporaneo.flush())
         throw vb::ErroreVb(75, QStringLiteral("Scrittura non riuscita: ") + QFileInfo(percorso).fileName(), Sorgente);
     temporaneo.close();
-    if (std::rename(QFile::encodeName(temporaneo.fileName()).constData(), QFile::encodeName(percorso).constData()) != 0)
+    if (std::rename(QFile::encodeName(temporaneo.fileName()).constData(), QFile::encodeName(percorso).constData()) != 0) {
+        if (errno == ENAMETOOLONG || errno == EINVAL || errno == EILSEQ || errno == EISDIR)
+            return false;
         throw vb::ErroreVb(75, QStringLiteral("Scrittura non riuscita: ") + QFileInfo(percorso).fileName(), Sorgente);
+    }
     temporaneo.setAutoRemove(false);
+    return true;
 }
 
 } // namespace
@@ -48,10 +74,10 @@ void scrivi(const QString& cartella, const QString& percorso, const QByteArray& 
 QString NomeSemplice(const QString& nomeHub)
 {
     QString nome = nomeHub.mid(std::max(nomeHub.lastIndexOf(QLatin1Char('/')), nomeHub.lastIndexOf(QLatin1Char('\\'))) + 1);
-    nome.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+    nome.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F || AllegatiXml::ControlloDirezione(c); });
     if (nome.trimmed().isEmpty() || nome == QLatin1String(".") || nome == QLatin1String(".."))
         return QString();
-    return nome;
+    return limitaLunghezza(nome);
 }
 
 QString NomeNumerato(const QString& nome, int contatore)
@@ -74,7 +100,8 @@ Risultato ScriviDocumento(const QString& cartella, const QString& nomeHub, const
         // Never under an importable name.
         r.esito = Esito::DigestErrato;
         r.percorso = dir.filePath(nome + QStringLiteral(".sha256-errato"));
-        scrivi(cartella, r.percorso, dati);
+        if (!scrivi(cartella, r.percorso, dati))
+            return {Esito::NomeNonValido, QString()};
         return r;
     }
     QString candidato = dir.filePath(nome);
@@ -94,7 +121,10 @@ Risultato ScriviDocumento(const QString& cartella, const QString& nomeHub, const
         r.esito = Esito::NomeNonValido;
         return r;
     }
-    scrivi(cartella, candidato, dati);
+    if (!scrivi(cartella, candidato, dati)) {
+        r.esito = Esito::NomeNonValido;
+        return r;
+    }
     r.percorso = candidato;
     return r;
 }

@@ -128,12 +128,16 @@ QString LeggiIdHubAzienda()
     if (ApriSessioneHub().toLong() != 0)
         return id;
     try {
-        stato().risposta = ggHubServizio().LeggiAzienda(TokenCorrente(), QStringLiteral("IT"), partitaIvaDitta());
+        // An expired session is logged into again, never read as "no id".
+        const QString partitaIva = partitaIvaDitta();
+        EseguiHub([&partitaIva](hub::HubServizio& s, const QString& token) {
+            return s.LeggiAzienda(token, QStringLiteral("IT"), partitaIva);
+        });
     } catch (const std::exception&) {  // the lookup failed: the id stays unknown
         ChiudiSessioneHub();
         return QString();
     }
-    if (stato().risposta->CodiceStato != 0) {
+    if (!stato().risposta || stato().risposta->CodiceStato != 0) {
         ChiudiSessioneHub();
         return QString();
     }

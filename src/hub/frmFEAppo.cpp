@@ -63,6 +63,15 @@ bool iniziaCon(const QString& parametro, const QString& comando)
     return parametro.startsWith(comando, Qt::CaseInsensitive);
 }
 
+// The job a launch asks for; "" when none.
+QString comandoDi(const QString& parametro)
+{
+    for (const QString& c : {QStringLiteral("FEAttesa"), QStringLiteral("FEInvio"), QStringLiteral("FEInfo")})
+        if (iniziaCon(parametro, c))
+            return c;
+    return QString();
+}
+
 } // namespace
 
 frmFEAppo::frmFEAppo() : Form(QStringLiteral("frmFEAppo"))
@@ -144,6 +153,9 @@ void frmFEAppo::eseguiCoda()
         return;
     mbInCorso = true;
     bool chiudi = false;
+    // The jobs' Hub calls are this form's: only its own close stops them.
+    const hub::AmbitoChiamate ambito(this);
+    proprietarioChiamate_ = this;
     try {
         while (!coda_.isEmpty()) {
             const Lancio lancio = coda_.takeFirst();
@@ -155,6 +167,16 @@ void frmFEAppo::eseguiCoda()
     } catch (const std::exception& e) {
         mbInCorso = false;
         const vb::ErroreVb errore = ComeErroreVb(e);
+        // The launches queued behind the failed one are answered too, never dropped.
+        while (!coda_.isEmpty()) {
+            const Lancio lancio = coda_.takeFirst();
+            if (comandoDi(lancio.parametro).isEmpty())
+                continue;
+            try {
+                rispondiErrore(lancio, errore);
+            } catch (const std::exception&) {  // the menu takes no answer (91 and the like): reported below
+            }
+        }
         DispatcherForm::SegnalaErrore(std::nullopt, std::nullopt, Caption() + CrLf, QString(), &errore);
         ImpostazioniAvvio::Programma().gbInChiusura = true;
         miOperInCorso = 0;
@@ -175,12 +197,7 @@ bool frmFEAppo::esegui(const Lancio& l)
         mbChiudi = true;
         return true;
     }
-    QString comando;
-    for (const QString& c : {QStringLiteral("FEAttesa"), QStringLiteral("FEInvio"), QStringLiteral("FEInfo")})
-        if (iniziaCon(p, c)) {
-            comando = c;
-            break;
-        }
+    const QString comando = comandoDi(p);
     if (comando.isEmpty())
         return false;
 
@@ -196,20 +213,7 @@ bool frmFEAppo::esegui(const Lancio& l)
             r = lavoroInfo(l, resto(p, comando));
     } catch (const std::exception& e) {
         // The launcher always gets an answer, then the error goes to the menu.
-        const vb::ErroreVb errore = ComeErroreVb(e);
-        QStringList parti;
-        QString primo = resto(p, comando);
-        if (comando == QStringLiteral("FEInfo") && ug().Dividi(primo, QStringLiteral("§*"), parti) >= 1)
-            primo = parti.value(1);
-        else if (comando == QStringLiteral("FEInvio") && primo.contains(QLatin1Char('-')))
-            primo = primo.section(QLatin1Char('-'), 0, 0).trimmed();
-        r = {vb::Variant(comando == QStringLiteral("FEAttesa") ? p.left(8) : comando), vb::Variant(primo), stato(-1),
-             vb::Variant(QStringLiteral("Errore(") + ug().NumeroInTesto(vb::Variant(errore.numero())) + QStringLiteral("): ")
-                         + errore.descrizione()),
-             vb::Variant(l.chiave), vb::Variant(l.chiaveSec)};
-        if (comando != QStringLiteral("FEAttesa"))
-            r.append(stato(0));
-        rispondi(r);
+        rispondiErrore(l, ComeErroreVb(e));
         --miOperInCorso;
         throw;
     }
@@ -218,6 +222,25 @@ bool frmFEAppo::esegui(const Lancio& l)
     rispondi(r);
     --miOperInCorso;
     return true;
+}
+
+void frmFEAppo::rispondiErrore(const Lancio& l, const vb::ErroreVb& errore)
+{
+    const QString& p = l.parametro;
+    const QString comando = comandoDi(p);
+    QStringList parti;
+    QString primo = resto(p, comando);
+    if (comando == QStringLiteral("FEInfo") && ug().Dividi(primo, QStringLiteral("§*"), parti) >= 1)
+        primo = parti.value(1);
+    else if (comando == QStringLiteral("FEInvio") && primo.contains(QLatin1Char('-')))
+        primo = primo.section(QLatin1Char('-'), 0, 0).trimmed();
+    vb::Variant::Array r{vb::Variant(comando == QStringLiteral("FEAttesa") ? p.left(8) : comando), vb::Variant(primo), stato(-1),
+                         vb::Variant(QStringLiteral("Errore(") + ug().NumeroInTesto(vb::Variant(errore.numero())) + QStringLiteral("): ")
+                                     + errore.descrizione()),
+                         vb::Variant(l.chiave), vb::Variant(l.chiaveSec)};
+    if (comando != QStringLiteral("FEAttesa"))
+        r.append(stato(0));
+    rispondi(r);
 }
 
 std::int32_t frmFEAppo::apriSessione()
@@ -344,6 +367,9 @@ QString frmFEAppo::InviaPlimor(db::AccessoDati& pgRecFat, const QString& psRecFa
             DoEvents();
     };
     avanzamento.interrotto = [this] { return mbInterrotto || (InterruzioneEsterna && InterruzioneEsterna()); };
+    // Sent for the caller: its calls, which a close of this form stops too.
+    if (!osComLocale.isEmpty())
+        proprietarioChiamate_ = hub::AmbitoChiamate::Corrente();
     return InvioCodaHub::InviaPlimor(pgRecFat, psRecFat, pbFileP7m, plOk, avanzamento);
 }
 
@@ -368,7 +394,7 @@ void frmFEAppo::Form_Unload(int& Cancel)
         // The work stops at its next step (the call in progress is aborted) and closes the
         // form itself once its answer is stored.
         mbInterrotto = true;
-        WebService::ggHubServizio().Interrompi();
+        WebService::ggHubServizio().Interrompi(proprietarioChiamate_);
         Cancel = 1;
         return;
     }

@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace vb {
+class ErroreVb;
+}
+
 namespace db {
 class AccessoDati;
 }
@@ -60,12 +64,15 @@ private:
     // 0 when the session is available, else the login's status.
     std::int32_t apriSessione();
     void rispondi(const vb::Variant::Array& risposta);
+    // The answer -1 "Errore(n): text" to a launch whose job could not run to its end.
+    void rispondiErrore(const Lancio& lancio, const vb::ErroreVb& errore);
 
     bool mbSessioneHub = false;
     std::int16_t miOperInCorso = 0;
     bool mbInterrotto = false;
     bool mbInCorso = false;
     bool mbChiudi = false;
+    const void* proprietarioChiamate_ = nullptr;  // whose Hub calls a close of the form stops
     QList<Lancio> coda_;
     std::unique_ptr<xml::XmlDocument> mgDocXml;
 };

@@ -16,6 +16,7 @@
 #include "shell/ImpostazioniAvvio.h"
 #include "shell/Parametri.h"
 
+#include <QRegularExpression>
 #include <exception>
 
 using namespace forms;
@@ -63,6 +64,15 @@ QString partitaIva()
 void messaggio(const QString& testo)
 {
     frmMsgCom::msgCom(testo, QStringLiteral("&Ok"));
+}
+
+const QString NonAbilitata = QStringLiteral("Partita iva della ditta non abilitata all'Hub");
+
+// The progressive goes into the transmission file's name: 1 to 10 letters or digits.
+bool progressivoValido(const QString& progressivo)
+{
+    static const QRegularExpression ammesso(QStringLiteral("^[A-Za-z0-9]{1,10}$"));
+    return ammesso.match(progressivo).hasMatch();
 }
 
 } // namespace
@@ -126,6 +136,8 @@ void frmFEInfo::Form_Load()
 
 void frmFEInfo::Form_Unload(int&)
 {
+    while (miUsiSessione > 0)
+        chiudiSessione();
     if (oiLoadOk == 1)
         DispatcherForm::ChiusuraForm(*this, -1);
 }
@@ -147,11 +159,12 @@ void frmFEInfo::Form_KeyPress(int& KeyAscii)
 
 // ---- the Hub
 
+// Each button joins the session at its start and releases its own use at its end, so that
+// another form's use is never released.
 bool frmFEInfo::apriSessione()
 {
-    if (mbSessioneHub && WebService::giHubSessioni() >= 1)
-        return true;
     if (WebService::ApriSessioneHub().toLong() == 0) {
+        ++miUsiSessione;
         mbSessioneHub = true;
         return true;
     }
@@ -159,6 +172,27 @@ bool frmFEInfo::apriSessione()
     messaggio(QStringLiteral("Errore nella connessione all'HUB") + CrLf
               + (risposta ? risposta->DescrizioneErrore : QString()));
     return false;
+}
+
+void frmFEInfo::chiudiSessione()
+{
+    if (miUsiSessione <= 0)
+        return;
+    --miUsiSessione;
+    mbSessioneHub = miUsiSessione > 0;
+    WebService::ChiudiSessioneHub();
+}
+
+hub::HubRisposta frmFEInfo::chiama(const WebService::OperazioneHub& operazione)
+{
+    WebService::EseguiHub(operazione);
+    const auto& risposta = WebService::ggHubRisposta();
+    return risposta ? *risposta : hub::HubRisposta();
+}
+
+QString frmFEInfo::erroreHub(const hub::HubRisposta& risposta)
+{
+    return QStringLiteral("Errore ") + QString::number(risposta.CodiceStato) + QStringLiteral(" - ") + risposta.DescrizioneErrore;
 }
 
 xml::XmlNode frmFEInfo::caricaRisposta()
@@ -177,10 +211,13 @@ void frmFEInfo::aggiungi(TextBox& pannello, const QString& riga, bool prima)
 
 void frmFEInfo::scriviAccount()
 {
-    hub::HubRisposta risposta = WebService::ggHubServizio().LeggiAccount(WebService::TokenCorrente());
-    WebService::ggHubRisposta() = risposta;
-    const xml::XmlNode account = caricaRisposta();
+    const hub::HubRisposta risposta = chiama([](hub::HubServizio& s, const QString& token) { return s.LeggiAccount(token); });
     TextBox& pannello = txt(10);
+    if (risposta.CodiceStato != 0) {
+        pannello.setText(erroreHub(risposta));
+        return;
+    }
+    const xml::XmlNode account = caricaRisposta();
     aggiungi(pannello, QStringLiteral("Ragione sociale: ") + valore(account, QStringLiteral("ragioneSociale")), true);
     aggiungi(pannello, QStringLiteral("Fatt. acquistate: ") + numero(valore(account, QStringLiteral("fattureAcquistate"))), false);
     aggiungi(pannello, QStringLiteral("Fatt. utilizzate: ") + numero(valore(account, QStringLiteral("fattureUtilizzate"))), false);
@@ -205,9 +242,29 @@ void frmFEInfo::scriviAccount()
     }
 }
 
-void frmFEInfo::scriviAzienda(const xml::XmlNode& azienda)
+hub::HubRisposta frmFEInfo::leggiAzienda()
 {
+    const QString piva = partitaIva();
+    return chiama([&piva](hub::HubServizio& s, const QString& token) { return s.LeggiAzienda(token, QStringLiteral("IT"), piva); });
+}
+
+void frmFEInfo::scriviAzienda()
+{
+    const hub::HubRisposta risposta = leggiAzienda();
     TextBox& pannello = txt(20);
+    if (risposta.CodiceStato == 2) {
+        pannello.setText(QStringLiteral("Identificativo fiscale non valido"));
+        return;
+    }
+    if (risposta.CodiceStato != 0) {
+        pannello.setText(erroreHub(risposta));
+        return;
+    }
+    const xml::XmlNode azienda = caricaRisposta();
+    if (azienda.isNull()) {
+        pannello.setText(NonAbilitata);
+        return;
+    }
     aggiungi(pannello, QStringLiteral("ID: ") + valore(azienda, QStringLiteral("id")), true);
     aggiungi(pannello, QStringLiteral("Progressivo Invio: ") + valore(azienda, QStringLiteral("progressivoInvio")), false);
     aggiungi(pannello, QStringLiteral("Codice Fiscale: ") + valore(azienda, QStringLiteral("codiceFiscale")), false);
@@ -222,9 +279,10 @@ void frmFEInfo::scriviAzienda(const xml::XmlNode& azienda)
 void frmFEInfo::scriviConsumi()
 {
     const QString anno = QStringLiteral("%1").arg(ImpostazioniAvvio::Programma().gtDataLavoro.year(), 4, 10, QLatin1Char('0'));
-    hub::HubRisposta risposta = WebService::ggHubServizio().getConsumi(WebService::TokenCorrente(), anno,
-                                                                      QStringLiteral("IT"), partitaIva());
-    WebService::ggHubRisposta() = risposta;
+    const QString piva = partitaIva();
+    const hub::HubRisposta risposta = chiama([&](hub::HubServizio& s, const QString& token) {
+        return s.getConsumi(token, anno, QStringLiteral("IT"), piva);
+    });
     TextBox& pannello = txt(20);
     if (risposta.CodiceStato != 0) {
         aggiungi(pannello, QStringLiteral("Errore getConsumi: ") + QString::number(risposta.CodiceStato) + QStringLiteral(" - ")
@@ -262,58 +320,62 @@ void frmFEInfo::ComEstrai_Click()
     FunVarie::Clessidra(true);
     try {
         scriviAccount();
-        hub::HubRisposta azienda = WebService::ggHubServizio().LeggiAzienda(WebService::TokenCorrente(),
-                                                                           QStringLiteral("IT"), partitaIva());
-        WebService::ggHubRisposta() = azienda;
-        if (azienda.CodiceStato == 2) {
-            txt(20).setText(QStringLiteral("Identificativo fiscale non valido"));
-        } else {
-            const xml::XmlNode record = caricaRisposta();
-            if (record.isNull())
-                txt(20).setText(QStringLiteral("Partita iva della ditta non abilitata all'Hub zucchetti"));
-            else
-                scriviAzienda(record);
-        }
+        scriviAzienda();
         scriviConsumi();
         FunVarie::Clessidra(false);
     } catch (const std::exception& e) {
         FunVarie::Clessidra(false);
         frmMsgCom::MsgErrfrm(ComeErroreVb(e));
     }
-    WebService::ChiudiSessioneHub();
+    chiudiSessione();
 }
 
 void frmFEInfo::ComSalvaProgr_Click()
 {
-    Intercetta([&] {
-        if (!ImpostazioniAvvio::Programma().gbHubAttivo) {
-            messaggio(QStringLiteral("HUB non attivo"));
-            return;
-        }
-        if (!apriSessione())
-            return;
-        hub::HubRisposta azienda = WebService::ggHubServizio().LeggiAzienda(WebService::TokenCorrente(),
-                                                                           QStringLiteral("IT"), partitaIva());
-        WebService::ggHubRisposta() = azienda;
-        if (azienda.CodiceStato == 2) {
-            messaggio(QStringLiteral("Identificativo fiscale non valido"));
-            return;
-        }
-        const xml::XmlNode record = caricaRisposta();
-        if (record.isNull()) {
-            messaggio(QStringLiteral("Partita iva della ditta non abilitata all'Hub zucchetti"));
-            return;
-        }
-        const QString progressivo = valore(record, QStringLiteral("progressivoInvio"));
-        if (ug().EVuoto(progressivo, 8)) {
-            messaggio(QStringLiteral("Progressivo invio mancante nell'Hub"));
-            return;
-        }
-        ConnessioneDitta::ggConnessioneDb().EseguiSql(
-            ConnessioneDitta::IdDb(),
-            QStringLiteral("Update TabFatt Set") + QStringLiteral(" FeProgrInvioCedente = ") + ug().FormattaSql(progressivo, 8));
-        messaggio(QStringLiteral("Dati aggiornati"));
-    });
+    if (!ImpostazioniAvvio::Programma().gbHubAttivo) {
+        messaggio(QStringLiteral("HUB non attivo"));
+        return;
+    }
+    if (!apriSessione())
+        return;
+    try {
+        salvaProgressivo();
+    } catch (const std::exception& e) {
+        frmMsgCom::MsgErrfrm(ComeErroreVb(e));
+    }
+    chiudiSessione();
+}
+
+void frmFEInfo::salvaProgressivo()
+{
+    const hub::HubRisposta azienda = leggiAzienda();
+    if (azienda.CodiceStato == 2) {
+        messaggio(QStringLiteral("Identificativo fiscale non valido"));
+        return;
+    }
+    if (azienda.CodiceStato != 0) {
+        messaggio(QStringLiteral("Errore nella lettura dei dati") + CrLf + azienda.DescrizioneErrore);
+        return;
+    }
+    const xml::XmlNode record = caricaRisposta();
+    if (record.isNull()) {
+        messaggio(NonAbilitata);
+        return;
+    }
+    const QString progressivo = valore(record, QStringLiteral("progressivoInvio"));
+    if (ug().EVuoto(progressivo, 8)) {
+        messaggio(QStringLiteral("Progressivo invio mancante nell'Hub"));
+        return;
+    }
+    if (!progressivoValido(progressivo)) {
+        messaggio(QStringLiteral("Progressivo invio non valido: ") + progressivo);
+        return;
+    }
+    // TabFatt holds the one row of the invoicing settings.
+    ConnessioneDitta::ggConnessioneDb().EseguiSql(
+        ConnessioneDitta::IdDb(),
+        QStringLiteral("Update TabFatt Set") + QStringLiteral(" FeProgrInvioCedente = ") + ug().FormattaSql(progressivo, 8));
+    messaggio(QStringLiteral("Dati aggiornati"));
 }
 
 void frmFEInfo::ComEsci_Click()

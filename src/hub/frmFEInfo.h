@@ -5,9 +5,11 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/Label.h"
 #include "platform/forms/TextBox.h"
+#include "hub/WebService.h"
 #include "platform/xml/XmlDocument.h"
 #include "shell/ContrattoLancio.h"
 
+#include <cstdint>
 #include <memory>
 
 // "Informazioni fatturazione elettronica per azienda corrente": what the Hub holds about the
@@ -39,14 +41,22 @@ protected:
     void Form_KeyPress(int& KeyAscii) override;
 
 private:
+    // Joins the session for one button (the login's failure shown); false when refused.
     bool apriSessione();
+    void chiudiSessione();
+    // Through the session check and its one re-login; the answer left current.
+    hub::HubRisposta chiama(const WebService::OperazioneHub& operazione);
+    static QString erroreHub(const hub::HubRisposta& risposta);
+    hub::HubRisposta leggiAzienda();
+    void salvaProgressivo();
     // Loads the current answer's text into mgDocXml; answers its first node (null when none).
     xml::XmlNode caricaRisposta();
     void scriviAccount();
-    void scriviAzienda(const xml::XmlNode& azienda);
+    void scriviAzienda();
     void scriviConsumi();
     void aggiungi(forms::TextBox& pannello, const QString& riga, bool prima);
 
-    bool mbSessioneHub = false;
+    bool mbSessioneHub = false;  // true exactly while the form holds a use of the session
+    std::int16_t miUsiSessione = 0;
     std::unique_ptr<xml::XmlDocument> mgDocXml;
 };

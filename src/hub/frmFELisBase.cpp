@@ -627,6 +627,7 @@ QList<Control*> frmFELisBase::ComandiDaBloccare() const
 
 void frmFELisBase::InizioElaborazione(int interrompi)
 {
+    ambito_.emplace(this);
     mbInElaborazione = true;
     mbInterrotta = false;
     bloccati_.clear();
@@ -647,6 +648,7 @@ void frmFELisBase::FineElaborazione()
     ComInterrompi(0).setVisible(false);
     ComInterrompi(1).setVisible(false);
     mbInElaborazione = false;
+    ambito_.reset();
     if (mbChiudiDopo) {
         mbChiudiDopo = false;
         // After the run has returned, never inside it.
@@ -664,7 +666,7 @@ void frmFELisBase::ComInterrompi_Click(int)
         return;
     mbInterrotta = true;
     try {
-        WebService::ggHubServizio().Interrompi();
+        WebService::ggHubServizio().Interrompi(this);
     } catch (const vb::ErroreVb&) {  // 91: no Hub client yet, nothing to stop
     }
 }

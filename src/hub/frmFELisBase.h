@@ -12,10 +12,12 @@
 #include "platform/forms/ScrollBar.h"
 #include "platform/forms/TextBox.h"
 #include "platform/forms/Timer.h"
+#include "platform/hub/HubServizio.h"
 #include "shell/ContrattoLancio.h"
 
 #include <QDate>
 #include <functional>
+#include <optional>
 
 namespace ListeHub {
 // Today for the Hub lists (the computer's date, never the work date); tests replace it.
@@ -139,6 +141,8 @@ protected:
     ElencoDocumentiHub::Tipo tipo_;
     bool mbInElaborazione = false;
     bool mbInterrotta = false;
+    // The run's Hub calls are the form's: its "&Interrompi" stops those only.
+    std::optional<hub::AmbitoChiamate> ambito_;
     bool mbChiudiDopo = false;
     QList<forms::Control*> bloccati_;
 

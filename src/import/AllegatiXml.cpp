@@ -38,6 +38,8 @@ QString nomeSemplice(const QString& nome)
         const char16_t u = c.unicode();
         if (u == u'/' || u == u'\\' || u == u':' || u < 0x20 || u == 0x7f)
             t += QLatin1Char('_');
+        else if (ControlloDirezione(c))
+            continue;
         else
             t += c;
     }
@@ -101,6 +103,12 @@ bool scriviTutto(int fd, const QByteArray& dati)
 }
 
 } // namespace
+
+bool ControlloDirezione(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
 
 QString CreaFileNuovo(const QString& cartella, const QString& nome, const QByteArray& dati, bool numera)
 {

@@ -29,6 +29,10 @@ QString EstraiAllegatoXml(ContestoCaricamento& ctx, const xml::XmlNode& pgElemen
 // attachment name made safe.
 QString NomeFileAllegato(const QString& nomeFileXml, const QString& nomeAllegato);
 
+// Unicode direction overrides and isolates (U+202A-U+202E, U+2066-U+2069): in a file name they
+// make "x.xml<U+202E>gpj.exe" read as another name, so names from outside drop them.
+bool ControlloDirezione(QChar c);
+
 // A name from a document as a plain file name: path separators, ":", control characters and
 // ".." become "_", the length is bounded.
 QString NomeSicuro(const QString& nome);

@@ -49,6 +49,11 @@ hublocale::ModelloHub& HubLocale::modello()
     return *modello_;
 }
 
+hublocale::ServerHub& HubLocale::server()
+{
+    return *server_;
+}
+
 int HubLocale::posta(const QString& percorso, const QByteArray& corpo, bool conSegreto, QByteArray* risposta)
 {
     QNetworkAccessManager rete;

@@ -25,6 +25,7 @@ public:
 
     QString indirizzo() const;
     hublocale::ModelloHub& modello();
+    hublocale::ServerHub& server();
     // A control command over HTTP with the secret header; the answer's JSON (a failed
     // command is a test failure).
     QJsonObject controllo(const QString& comando, const QJsonObject& corpo = {});

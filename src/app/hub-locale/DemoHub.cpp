@@ -182,7 +182,7 @@ void SeminaDemo(ModelloHub& modello, const QString& utente)
                                         QByteArray("<?xml version=\"1.0\"?><RicevutaConsegna/>")});
                 }
     }
-    modello.modificato = true;
+    modello.indiceModificato = true;
 }
 
 } // namespace hublocale

@@ -291,12 +291,16 @@ void ModelloHub::ImpostaPassword(const QString& utente, const QString& password)
     account_.sale = QByteArray(16, Qt::Uninitialized);
     QRandomGenerator::system()->generate(account_.sale.begin(), account_.sale.end());
     account_.hashPassword = HashPassword(password, account_.sale);
-    modificato = true;
+    indiceModificato = true;
 }
 
 void ModelloHub::Azzera()
 {
     // The login and the settings stay; the data go.
+    for (const DocumentoRicevuto& d : ricevuti_)
+        SegnaRicevuto(d.id);
+    for (const DocumentoEmesso& d : emessi_)
+        SegnaEmesso(d.id);
     Account vuoto;
     vuoto.utente = account_.utente;
     vuoto.sale = account_.sale;
@@ -310,7 +314,7 @@ void ModelloHub::Azzera()
     accessi = 0;
     uscite = 0;
     chiamate.clear();
-    modificato = true;
+    indiceModificato = true;
 }
 
 Azienda* ModelloHub::azienda(const QString& partitaIva)
@@ -373,7 +377,7 @@ QString ModelloHub::AggiungiRicevuto(DocumentoRicevuto doc, QString* errore)
     if (doc.partitaIvaAzienda.isEmpty() && !aziende_.isEmpty())
         doc.partitaIvaAzienda = aziende_.first().partitaIva;
     ricevuti_.append(doc);
-    modificato = true;
+    SegnaRicevuto(doc.id);
     return doc.id;
 }
 
@@ -396,7 +400,7 @@ QString ModelloHub::AggiungiEmesso(DocumentoEmesso doc, QString* errore)
     if (doc.partitaIvaAzienda.isEmpty() && !aziende_.isEmpty())
         doc.partitaIvaAzienda = aziende_.first().partitaIva;
     emessi_.append(doc);
-    modificato = true;
+    SegnaEmesso(doc.id);
     return doc.id;
 }
 
@@ -421,7 +425,7 @@ void ModelloHub::passoSdi(DocumentoEmesso& d, const QDateTime& quando)
                       .toUtf8();
         d.notifiche.append(rc);
     }
-    modificato = true;
+    SegnaEmesso(d.id);
 }
 
 void ModelloHub::aggiornaSdi()
@@ -466,7 +470,7 @@ hub::HubRisposta ModelloHub::Esegui(const QString& operazione, const QJsonObject
 {
     chiamate[operazione] += 1;
     if (operazione == QLatin1String("Accedi"))
-        return accedi(c);
+        return accedi(c, HashPassword(c.value(QLatin1String("password")).toString(), account_.sale));
     const QString token = c.value(QLatin1String("token")).toString();
     if (!sessioneValida(token))
         return risposta(token, QString(), 100, QStringLiteral("Sessione scaduta"));
@@ -521,14 +525,19 @@ hub::HubRisposta ModelloHub::Esegui(const QString& operazione, const QJsonObject
     return r;
 }
 
-hub::HubRisposta ModelloHub::accedi(const QJsonObject& c)
+hub::HubRisposta ModelloHub::Accedi(const QJsonObject& campi, const QByteArray& hashPassword, const QByteArray& sale)
+{
+    chiamate[QStringLiteral("Accedi")] += 1;
+    return accedi(campi, sale == account_.sale ? hashPassword : QByteArray());
+}
+
+hub::HubRisposta ModelloHub::accedi(const QJsonObject& c, const QByteArray& hashPassword)
 {
     const QString utente = c.value(QLatin1String("utente")).toString();
-    const QString password = c.value(QLatin1String("password")).toString();
     const QString codice = c.value(QLatin1String("azienda")).toString();
     // Every check runs, so that a wrong field cannot be told from the time taken.
     bool ok = !account_.hashPassword.isEmpty();
-    ok &= UgualiTempoCostante(HashPassword(password, account_.sale), account_.hashPassword);
+    ok &= UgualiTempoCostante(hashPassword, account_.hashPassword);
     ok &= UgualiTempoCostante(utente.toUtf8(), account_.utente.toUtf8());
     ok &= UgualiTempoCostante(codice.toUtf8(), account_.codiceInstallazione.toUtf8());
     if (!ok)
@@ -667,7 +676,8 @@ hub::HubRisposta ModelloHub::invia(const QJsonObject& c)
     if (Azienda* a = azienda(d.partitaIvaAzienda))
         a->consumi[ora.date().year()].utilizzati += 1;
     account_.fattureUtilizzate += 1;
-    modificato = true;
+    SegnaEmesso(id);
+    indiceModificato = true;
     return esito(id, QString());
 }
 
@@ -753,7 +763,7 @@ hub::HubRisposta ModelloHub::cancella(const QJsonObject& c)
     if (!cancellabili.contains(d->stato))
         return risposta(QString(), QString(), 6, QStringLiteral("Cancellazione non consentita nello stato ") + d->stato);
     emessi_.removeIf([&](const DocumentoEmesso& x) { return x.id == id; });
-    modificato = true;
+    SegnaEmesso(id);
     Testo t;
     t.elemento(QStringLiteral("esito"), QStringLiteral("OK"));
     return risposta(QString(), t.fine());
@@ -774,7 +784,7 @@ hub::HubRisposta ModelloHub::cambiaStato(const QJsonObject& c, const QStringList
             d->modifica = ora;
             if (a == QLatin1String("DN"))
                 d->inStatoDN = ora;
-            modificato = true;
+            SegnaEmesso(id);
             risultati.append({id, QString()});
         }
     }
@@ -839,7 +849,7 @@ hub::HubRisposta ModelloHub::scaricaRicevuto(const QJsonObject& c, int modo)
     if (modo == 0) {
         d->scaricato = true;
         d->utenteScarico = c.value(QLatin1String("utente")).toString();
-        modificato = true;
+        SegnaRicevuto(d->id);
     }
     if (modo == 2) {
         QList<Allegato> voci{{firmato ? nomeXml + QStringLiteral(".p7m") : nomeXml, firmato ? d->firmato : d->xml}};

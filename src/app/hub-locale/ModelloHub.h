@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -135,6 +136,10 @@ public:
     // ---- the operations: `campi` is the request's JSON object.
     hub::HubRisposta Esegui(const QString& operazione, const QJsonObject& campi);
 
+    // The login with the password's hash already worked out (off the serving thread) with
+    // `sale`; a salt changed meanwhile refuses it.
+    hub::HubRisposta Accedi(const QJsonObject& campi, const QByteArray& hashPassword, const QByteArray& sale);
+
     // ---- control
     void ImpostaPassword(const QString& utente, const QString& password);
     Account& account() { return account_; }
@@ -163,11 +168,18 @@ public:
     static QByteArray FatturaInBusta(const QByteArray& dati);
     static QString NuovoId();
 
-    // Changes since the last save (the persistence writes then).
-    bool modificato = false;
+    // What changed since the last save, so that a save writes that only: the documents (by
+    // ChiaveRicevuto/ChiaveEmesso; one that is gone is removed) and the index (account, companies).
+    QSet<QString> documentiModificati;
+    bool indiceModificato = false;
+    static QString ChiaveRicevuto(const QString& id) { return QStringLiteral("r-") + id; }
+    static QString ChiaveEmesso(const QString& id) { return QStringLiteral("e-") + id; }
+    void SegnaRicevuto(const QString& id) { documentiModificati.insert(ChiaveRicevuto(id)); }
+    void SegnaEmesso(const QString& id) { documentiModificati.insert(ChiaveEmesso(id)); }
+    bool Modificato() const { return indiceModificato || !documentiModificati.isEmpty(); }
 
 private:
-    hub::HubRisposta accedi(const QJsonObject& c);
+    hub::HubRisposta accedi(const QJsonObject& c, const QByteArray& hashPassword);
     bool sessioneValida(const QString& token);
     hub::HubRisposta leggiAzienda(const QJsonObject& c);
     hub::HubRisposta leggiAccount();

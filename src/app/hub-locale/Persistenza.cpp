@@ -7,6 +7,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace hublocale {
 
@@ -55,6 +60,20 @@ bool scrivi(const QString& percorso, const QJsonObject& o, QString& errore)
     return true;
 }
 
+// The renames of a save reach the disk with the folder's own sync.
+bool sincronizzaCartella(const QString& cartella, QString& errore)
+{
+    const int fd = ::open(QFile::encodeName(cartella).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        errore = QString::fromLocal8Bit(std::strerror(errno));
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
 QJsonObject leggi(const QString& percorso)
 {
     QFile f(percorso);
@@ -75,8 +94,18 @@ bool Persistenza::Carica(ModelloHub& m, QString& errore)
     QFile::setPermissions(cartella_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     dir.mkpath(QStringLiteral("documenti"));
     const QJsonObject indice = leggi(dir.filePath(QStringLiteral("indice.json")));
-    if (indice.isEmpty())
+    const bool documenti = !QDir(dir.filePath(QStringLiteral("documenti"))).entryList({QStringLiteral("*.json")}, QDir::Files).isEmpty();
+    // A new folder leaves the model as it is (the demo seeds it then).
+    if (indice.isEmpty() && !documenti)
         return true;
+    if (!indice.isEmpty())
+        caricaIndice(m, indice);
+    leggiDocumenti(m, dir, indice);
+    return true;
+}
+
+void Persistenza::caricaIndice(ModelloHub& m, const QJsonObject& indice)
+{
     const QJsonObject a = indice.value(QLatin1String("account")).toObject();
     Account& acc = m.account();
     acc.utente = a.value(QLatin1String("utente")).toString();
@@ -106,12 +135,33 @@ bool Persistenza::Carica(ModelloHub& m, QString& errore)
             z.consumi[k[QLatin1String("anno")].toInt()] = {k[QLatin1String("acquistati")].toInt(), k[QLatin1String("utilizzati")].toInt()};
         m.aziende().append(z);
     }
+}
+
+void Persistenza::leggiDocumenti(ModelloHub& m, const QDir& dir, const QJsonObject& indice)
+{
     m.ricevuti().clear();
     m.emessi().clear();
-    for (const QJsonValue& v : indice.value(QLatin1String("documenti")).toArray()) {
-        const QJsonObject o = leggi(dir.filePath(QStringLiteral("documenti/") + v.toString() + QStringLiteral(".json")));
+    // Every file of the folder, in the order the documents came; an index of an earlier
+    // version listed them itself.
+    QStringList elencati;
+    for (const QJsonValue& v : indice.value(QLatin1String("documenti")).toArray())
+        elencati.append(v.toString() + QStringLiteral(".json"));
+    QList<QPair<qint64, QJsonObject>> letti;
+    const QDir cartellaDocumenti(dir.filePath(QStringLiteral("documenti")));
+    for (const QString& nome : cartellaDocumenti.entryList({QStringLiteral("*.json")}, QDir::Files)) {
+        QJsonObject o = leggi(cartellaDocumenti.filePath(nome));
         if (o.isEmpty())
             continue;
+        const qint64 posizione = elencati.indexOf(nome);
+        letti.append({posizione >= 0 ? posizione - elencati.size() : o.value(QLatin1String("sequenza")).toInteger(), o});
+    }
+    std::stable_sort(letti.begin(), letti.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    sequenza_.clear();
+    ultimaSequenza_ = 0;
+    for (const auto& [posizione, o] : letti) {
+        const bool ricevuto = o.value(QLatin1String("tipo")).toString() == QLatin1String("ricevuto");
+        const QString id = o.value(QLatin1String("id")).toString();
+        sequenza_.insert(ricevuto ? ModelloHub::ChiaveRicevuto(id) : ModelloHub::ChiaveEmesso(id), ++ultimaSequenza_);
         if (o.value(QLatin1String("tipo")).toString() == QLatin1String("ricevuto")) {
             DocumentoRicevuto d;
             d.id = o.value(QLatin1String("id")).toString();
@@ -149,13 +199,20 @@ bool Persistenza::Carica(ModelloHub& m, QString& errore)
             m.emessi().append(d);
         }
     }
-    m.modificato = false;
-    return true;
+    m.documentiModificati.clear();
+    m.indiceModificato = false;
+    // An index of an earlier version is written again without its list.
+    if (!elencati.isEmpty()) {
+        for (const QString& chiave : sequenza_.keys())
+            m.documentiModificati.insert(chiave);
+        m.indiceModificato = true;
+    }
 }
 
-bool Persistenza::Salva(ModelloHub& m, QString& errore)
+namespace {
+
+QJsonObject indiceDi(ModelloHub& m)
 {
-    QDir dir(cartella_);
     const Account& acc = m.account();
     QJsonArray servizi;
     for (const auto& [codice, descrizione] : acc.servizi)
@@ -182,50 +239,90 @@ bool Persistenza::Salva(ModelloHub& m, QString& errore)
                                    {QStringLiteral("consumi"), consumi}});
     }
     indice.insert(QStringLiteral("aziende"), aziende);
-    QJsonArray documenti;
-    QStringList nomi;
-    for (const DocumentoRicevuto& d : m.ricevuti()) {
-        const QString nome = QStringLiteral("r-") + nomeFileDi(d.id);
-        const QJsonObject o{{QStringLiteral("tipo"), QStringLiteral("ricevuto")}, {QStringLiteral("id"), d.id},
-                            {QStringLiteral("azienda"), d.partitaIvaAzienda}, {QStringLiteral("nomeFile"), d.nomeFile},
-                            {QStringLiteral("xml"), b64(d.xml)}, {QStringLiteral("firmato"), b64(d.firmato)},
-                            {QStringLiteral("allegati"), allegati(d.allegati)}, {QStringLiteral("ricezioneSdi"), dt(d.ricezioneSdi)},
-                            {QStringLiteral("stato"), d.stato}, {QStringLiteral("storicizzato"), d.storicizzato},
-                            {QStringLiteral("sdi"), d.identificativoSdi}, {QStringLiteral("scaricato"), d.scaricato},
-                            {QStringLiteral("utente"), d.utenteScarico}};
-        if (!scrivi(dir.filePath(QStringLiteral("documenti/") + nome + QStringLiteral(".json")), o, errore))
+    return indice;
+}
+
+QJsonObject documentoDi(const DocumentoRicevuto& d)
+{
+    return {{QStringLiteral("tipo"), QStringLiteral("ricevuto")}, {QStringLiteral("id"), d.id},
+            {QStringLiteral("azienda"), d.partitaIvaAzienda}, {QStringLiteral("nomeFile"), d.nomeFile},
+            {QStringLiteral("xml"), b64(d.xml)}, {QStringLiteral("firmato"), b64(d.firmato)},
+            {QStringLiteral("allegati"), allegati(d.allegati)}, {QStringLiteral("ricezioneSdi"), dt(d.ricezioneSdi)},
+            {QStringLiteral("stato"), d.stato}, {QStringLiteral("storicizzato"), d.storicizzato},
+            {QStringLiteral("sdi"), d.identificativoSdi}, {QStringLiteral("scaricato"), d.scaricato},
+            {QStringLiteral("utente"), d.utenteScarico}};
+}
+
+QJsonObject documentoDi(const DocumentoEmesso& d)
+{
+    QJsonArray notifiche;
+    for (const Notifica& n : d.notifiche)
+        notifiche.append(QJsonObject{{QStringLiteral("tipo"), n.tipo}, {QStringLiteral("dataOra"), dt(n.dataOra)},
+                                     {QStringLiteral("nomeFile"), n.nomeFile}, {QStringLiteral("dati"), b64(n.dati)}});
+    return {{QStringLiteral("tipo"), QStringLiteral("emesso")}, {QStringLiteral("id"), d.id},
+            {QStringLiteral("azienda"), d.partitaIvaAzienda}, {QStringLiteral("nomeHub"), d.nomeHub},
+            {QStringLiteral("contenuto"), b64(d.contenuto)}, {QStringLiteral("stato"), d.stato},
+            {QStringLiteral("creazione"), dt(d.creazione)}, {QStringLiteral("modifica"), dt(d.modifica)},
+            {QStringLiteral("inStatoDN"), dt(d.inStatoDN)}, {QStringLiteral("ricezioneSdi"), dt(d.ricezioneSdi)},
+            {QStringLiteral("consegna"), dt(d.consegna)}, {QStringLiteral("sdi"), d.identificativoSdi},
+            {QStringLiteral("allegati"), allegati(d.allegati)}, {QStringLiteral("notifiche"), notifiche}};
+}
+
+// The document of that key as its file's object; empty when it is no longer on the Hub.
+QJsonObject documentoDi(ModelloHub& m, const QString& chiave)
+{
+    for (const DocumentoRicevuto& d : m.ricevuti())
+        if (ModelloHub::ChiaveRicevuto(d.id) == chiave)
+            return documentoDi(d);
+    for (const DocumentoEmesso& d : m.emessi())
+        if (ModelloHub::ChiaveEmesso(d.id) == chiave)
+            return documentoDi(d);
+    return {};
+}
+
+} // namespace
+
+bool Persistenza::Salva(ModelloHub& m, QString& errore)
+{
+    if (!m.Modificato())
+        return true;
+    QDir dir(cartella_);
+    const bool indice = m.indiceModificato;
+    const bool documentiCambiati = !m.documentiModificati.isEmpty();
+    if (indice) {
+        if (!scrivi(dir.filePath(QStringLiteral("indice.json")), indiceDi(m), errore))
             return false;
-        documenti.append(nome);
-        nomi.append(nome + QStringLiteral(".json"));
+        m.indiceModificato = false;
     }
-    for (const DocumentoEmesso& d : m.emessi()) {
-        const QString nome = QStringLiteral("e-") + nomeFileDi(d.id);
-        QJsonArray notifiche;
-        for (const Notifica& n : d.notifiche)
-            notifiche.append(QJsonObject{{QStringLiteral("tipo"), n.tipo}, {QStringLiteral("dataOra"), dt(n.dataOra)},
-                                         {QStringLiteral("nomeFile"), n.nomeFile}, {QStringLiteral("dati"), b64(n.dati)}});
-        const QJsonObject o{{QStringLiteral("tipo"), QStringLiteral("emesso")}, {QStringLiteral("id"), d.id},
-                            {QStringLiteral("azienda"), d.partitaIvaAzienda}, {QStringLiteral("nomeHub"), d.nomeHub},
-                            {QStringLiteral("contenuto"), b64(d.contenuto)}, {QStringLiteral("stato"), d.stato},
-                            {QStringLiteral("creazione"), dt(d.creazione)}, {QStringLiteral("modifica"), dt(d.modifica)},
-                            {QStringLiteral("inStatoDN"), dt(d.inStatoDN)}, {QStringLiteral("ricezioneSdi"), dt(d.ricezioneSdi)},
-                            {QStringLiteral("consegna"), dt(d.consegna)}, {QStringLiteral("sdi"), d.identificativoSdi},
-                            {QStringLiteral("allegati"), allegati(d.allegati)}, {QStringLiteral("notifiche"), notifiche}};
-        if (!scrivi(dir.filePath(QStringLiteral("documenti/") + nome + QStringLiteral(".json")), o, errore))
-            return false;
-        documenti.append(nome);
-        nomi.append(nome + QStringLiteral(".json"));
+    const QString documenti = dir.filePath(QStringLiteral("documenti"));
+    const QSet<QString> modificati = m.documentiModificati;
+    // New documents take their place in the order the model holds them.
+    const auto numera = [&](const QString& chiave) {
+        if (modificati.contains(chiave) && !sequenza_.contains(chiave))
+            sequenza_.insert(chiave, ++ultimaSequenza_);
+    };
+    for (const DocumentoRicevuto& d : m.ricevuti())
+        numera(ModelloHub::ChiaveRicevuto(d.id));
+    for (const DocumentoEmesso& d : m.emessi())
+        numera(ModelloHub::ChiaveEmesso(d.id));
+    for (const QString& chiave : modificati) {
+        // Ids come from outside: the file name is their digest, never the id itself.
+        const QString percorso = documenti + QLatin1Char('/') + chiave.left(2) + nomeFileDi(chiave.mid(2)) + QStringLiteral(".json");
+        QJsonObject o = documentoDi(m, chiave);
+        if (o.isEmpty()) {
+            if (!QFile::remove(percorso) && QFile::exists(percorso)) {
+                errore = QStringLiteral("File non rimovibile: ") + percorso;
+                return false;
+            }
+            sequenza_.remove(chiave);
+        } else {
+            o.insert(QStringLiteral("sequenza"), sequenza_.value(chiave));
+            if (!scrivi(percorso, o, errore))
+                return false;
+        }
+        m.documentiModificati.remove(chiave);
     }
-    indice.insert(QStringLiteral("documenti"), documenti);
-    if (!scrivi(dir.filePath(QStringLiteral("indice.json")), indice, errore))
-        return false;
-    // Documents no longer on the Hub.
-    QDir cartellaDocumenti(dir.filePath(QStringLiteral("documenti")));
-    for (const QString& f : cartellaDocumenti.entryList(QDir::Files))
-        if (!nomi.contains(f))
-            cartellaDocumenti.remove(f);
-    m.modificato = false;
-    return true;
+    return (!documentiCambiati || sincronizzaCartella(documenti, errore)) && (!indice || sincronizzaCartella(cartella_, errore));
 }
 
 } // namespace hublocale

@@ -2,28 +2,25 @@
 
 #include "platform/hub/OperazioniHub.h"
 
+#include <QDir>
 #include <QFile>
-#include <QHostAddress>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QTcpSocket>
 #include <QTimer>
 #include <memory>
+#include <utility>
 
 namespace hublocale {
 
 namespace {
 
-using Codice = QHttpServerResponder::StatusCode;
-
-void scriviJson(QHttpServerResponder& responder, const QJsonObject& oggetto, Codice codice = Codice::Ok)
+QByteArray json(const QJsonObject& oggetto)
 {
-    responder.write(QJsonDocument(oggetto).toJson(QJsonDocument::Compact), "application/json; charset=utf-8", codice);
+    return QJsonDocument(oggetto).toJson(QJsonDocument::Compact);
 }
 
 QJsonObject busta(const hub::HubRisposta& r)
@@ -64,24 +61,6 @@ QDateTime dataOra(const QString& testo)
     return t;
 }
 
-QByteArray leggiContenuto(const QJsonObject& o, const QString& chiaveTesto, const QString& chiaveFile,
-                          const QString& chiaveBase64, QString& errore)
-{
-    if (o.contains(chiaveTesto))
-        return o.value(chiaveTesto).toString().toUtf8();
-    if (o.contains(chiaveBase64))
-        return QByteArray::fromBase64(o.value(chiaveBase64).toString().toLatin1());
-    if (o.contains(chiaveFile)) {
-        QFile f(o.value(chiaveFile).toString());
-        if (!f.open(QIODevice::ReadOnly)) {
-            errore = QStringLiteral("File non leggibile: ") + f.fileName();
-            return QByteArray();
-        }
-        return f.readAll();
-    }
-    return QByteArray();
-}
-
 QList<Allegato> allegati(const QJsonObject& o)
 {
     QList<Allegato> elenco;
@@ -95,16 +74,29 @@ QList<Allegato> allegati(const QJsonObject& o)
 
 } // namespace
 
-ServerHub::ServerHub(ModelloHub& modello, QObject* parent) : QAbstractHttpServer(parent), modello_(modello)
+ServerHub::ServerHub(ModelloHub& modello, QObject* parent)
+    : QObject(parent), modello_(modello),
+      http_(LimitiHttp{.corpo = MassimoCorpo()},
+            [this](const RichiestaHttp& r, const std::shared_ptr<RispostaHttp>& risposta) { richiesta(r, risposta); }, this)
 {
     QByteArray casuale(24, Qt::Uninitialized);
     QRandomGenerator::system()->generate(casuale.begin(), casuale.end());
     segreto_ = QString::fromLatin1(casuale.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
+ServerHub::~ServerHub()
+{
+    calcoli_.waitForDone();
+}
+
+qint64 ServerHub::MassimoCorpo()
+{
+    return hub::protocollo::MassimoDocumento / 3 * 4 + 4 * 1024 * 1024;
+}
+
 quint16 ServerHub::Avvia(quint16 porta)
 {
-    porta_ = listen(QHostAddress::LocalHost, porta);
+    porta_ = http_.Ascolta(porta);
     return porta_;
 }
 
@@ -113,56 +105,75 @@ QString ServerHub::Indirizzo() const
     return QStringLiteral("http://127.0.0.1:") + QString::number(porta_);
 }
 
-bool ServerHub::handleRequest(const QHttpServerRequest& richiesta, QTcpSocket* socket)
+void ServerHub::richiesta(const RichiestaHttp& r, const std::shared_ptr<RispostaHttp>& risposta)
 {
-    const QString percorso = richiesta.url().path();
     const QString api = hub::protocollo::PercorsoApi;
     const QString control = QStringLiteral("/controllo/");
-    if (percorso.startsWith(api)) {
-        operazione(percorso.mid(api.size()), richiesta, socket);
-        return true;
-    }
-    if (percorso.startsWith(control)) {
-        controllo(percorso.mid(control.size()), richiesta, socket);
-        return true;
-    }
-    return false;
+    if (r.percorso.startsWith(api))
+        operazione(r.percorso.mid(api.size()), r, risposta);
+    else if (r.percorso.startsWith(control))
+        controllo(r.percorso.mid(control.size()), r, risposta);
+    else
+        risposta->Scrivi(404);
 }
 
-void ServerHub::missingHandler(const QHttpServerRequest& richiesta, QTcpSocket* socket)
+void ServerHub::rispondi(const std::shared_ptr<RispostaHttp>& risposta, const QJsonObject& oggetto, int codice)
 {
-    makeResponder(richiesta, socket).write(Codice::NotFound);
+    if (!salva_ || !modello_.Modificato()) {
+        risposta->Scrivi(codice, json(oggetto));
+        return;
+    }
+    // The answers that follow changes wait for one save of them all, made once the requests
+    // already here have been served: one sync of the folder for many answers.
+    inAttesa_.append({risposta, json(oggetto), codice});
+    if (salvataggioPrevisto_)
+        return;
+    salvataggioPrevisto_ = true;
+    QTimer::singleShot(0, this, &ServerHub::salvaERispondi);
 }
 
-void ServerHub::operazione(const QString& nome, const QHttpServerRequest& richiesta, QTcpSocket* socket)
+void ServerHub::salvaERispondi()
 {
-    if (richiesta.method() != QHttpServerRequest::Method::Post || !hub::protocollo::TrovaOperazione(nome)) {
-        makeResponder(richiesta, socket).write(Codice::NotFound);
+    salvataggioPrevisto_ = false;
+    QString errore;
+    const bool salvato = !modello_.Modificato() || salva_(errore);
+    const QList<RispostaInAttesa> attese = std::exchange(inAttesa_, {});
+    for (const RispostaInAttesa& a : attese) {
+        if (salvato)
+            a.risposta->Scrivi(a.codice, a.corpo);
+        else
+            a.risposta->Scrivi(500, json({{QStringLiteral("errore"), QStringLiteral("Salvataggio non riuscito: ") + errore}}));
+    }
+}
+
+void ServerHub::operazione(const QString& nome, const RichiestaHttp& richiesta, const std::shared_ptr<RispostaHttp>& responder)
+{
+    if (richiesta.metodo != "POST" || !hub::protocollo::TrovaOperazione(nome)) {
+        responder->Scrivi(404);
         return;
     }
     QJsonParseError analisi;
-    const QJsonDocument json = QJsonDocument::fromJson(richiesta.body(), &analisi);
-    if (analisi.error != QJsonParseError::NoError || !json.isObject()) {
-        makeResponder(richiesta, socket).write(Codice::BadRequest);
+    const QJsonDocument documento = QJsonDocument::fromJson(richiesta.corpo, &analisi);
+    if (analisi.error != QJsonParseError::NoError || !documento.isObject()) {
+        responder->Scrivi(400);
         return;
     }
-    const QJsonObject campi = json.object();
+    const QJsonObject campi = documento.object();
     const QString token = campi.value(QLatin1String("token")).toString();
     const std::optional<Guasto> guasto = modello_.GuastoPer(nome);
-    auto responder = std::make_shared<QHttpServerResponder>(makeResponder(richiesta, socket));
 
     if (guasto) {
         const QString& tipo = guasto->tipo;
         if (tipo == QLatin1String("chiudi")) {
-            socket->abort();
+            responder->Chiudi();
             return;
         }
         if (tipo == QLatin1String("nonbusta")) {
-            responder->write(QByteArray("<html>errore</html>"), "text/html", Codice::Ok);
+            responder->Scrivi(200, QByteArray("<html>errore</html>"), "text/html");
             return;
         }
         if (tipo == QLatin1String("http")) {
-            responder->write(static_cast<Codice>(guasto->codice));
+            responder->Scrivi(guasto->codice);
             return;
         }
         hub::HubRisposta r;
@@ -170,67 +181,105 @@ void ServerHub::operazione(const QString& nome, const QHttpServerRequest& richie
         if (tipo == QLatin1String("stato") || tipo == QLatin1String("scaduta")) {
             r.CodiceStato = tipo == QLatin1String("scaduta") ? 100 : guasto->codice;
             r.DescrizioneErrore = tipo == QLatin1String("scaduta") ? QStringLiteral("Sessione scaduta") : guasto->testo;
-            scriviJson(*responder, busta(r));
+            rispondi(responder, busta(r));
             return;
         }
         if (tipo == QLatin1String("vuoto")) {
-            scriviJson(*responder, busta(r));
+            rispondi(responder, busta(r));
             return;
         }
         if (tipo == QLatin1String("malformato")) {
             r.TestoRisposta = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><documenti><documento id=\"1\"><numero>");
-            scriviJson(*responder, busta(r));
+            rispondi(responder, busta(r));
             return;
         }
         if (tipo == QLatin1String("ritardo")) {
             // Answered later, so that the server goes on serving other requests meanwhile.
-            QPointer<QTcpSocket> collegamento(socket);
-            QTimer::singleShot(guasto->ritardoMs, this, [this, responder, collegamento, nome, campi] {
-                if (!collegamento || collegamento->state() != QAbstractSocket::ConnectedState)
-                    return;
-                scriviJson(*responder, busta(modello_.Esegui(nome, campi)));
+            QTimer::singleShot(guasto->ritardoMs, this, [this, responder, nome, campi] {
+                if (responder->Aperta())
+                    rispondi(responder, busta(modello_.Esegui(nome, campi)));
             });
             return;
         }
         hub::HubRisposta vera = modello_.Esegui(nome, campi);
         altera(vera, *guasto);
-        scriviJson(*responder, busta(vera));
+        rispondi(responder, busta(vera));
         return;
     }
-    hub::HubRisposta r = modello_.Esegui(nome, campi);
-    if (r.CodiceStato == 100) {
-        // An unknown or expired token: HTTP 401, as the client contract expects.
-        scriviJson(*responder, busta(r), Codice::Unauthorized);
+    if (nome == QLatin1String("Accedi")) {
+        accedi(campi, responder);
         return;
     }
-    scriviJson(*responder, busta(r));
+    const hub::HubRisposta r = modello_.Esegui(nome, campi);
+    // An unknown or expired token: HTTP 401, as the client contract expects.
+    rispondi(responder, busta(r), r.CodiceStato == 100 ? 401 : 200);
 }
 
-void ServerHub::controllo(const QString& comando, const QHttpServerRequest& richiesta, QTcpSocket* socket)
+// The password's hash takes a good part of a second: it is worked out off the thread that
+// serves the other clients.
+void ServerHub::accedi(const QJsonObject& campi, const std::shared_ptr<RispostaHttp>& responder)
 {
-    QHttpServerResponder responder = makeResponder(richiesta, socket);
-    const QByteArray dato = richiesta.value("X-Controllo");
+    const QString password = campi.value(QLatin1String("password")).toString();
+    const QByteArray sale = modello_.account().sale;
+    calcoli_.start([this, password, sale, campi, responder] {
+        const QByteArray hash = HashPassword(password, sale);
+        QMetaObject::invokeMethod(this, [this, hash, sale, campi, responder] {
+            if (responder->Aperta())
+                rispondi(responder, busta(modello_.Accedi(campi, hash, sale)));
+        }, Qt::QueuedConnection);
+    });
+}
+
+void ServerHub::controllo(const QString& comando, const RichiestaHttp& richiesta, const std::shared_ptr<RispostaHttp>& responder)
+{
+    const QByteArray dato = richiesta.valore("X-Controllo");
     const QByteArray atteso = segreto_.toLatin1();
     if (!UgualiTempoCostante(dato, atteso)) {
-        responder.write(Codice::Forbidden);
+        responder->Scrivi(403);
         return;
     }
-    if (comando == QLatin1String("stato") && richiesta.method() == QHttpServerRequest::Method::Get) {
-        scriviJson(responder, modello_.Stato());
+    if (comando == QLatin1String("stato") && richiesta.metodo == "GET") {
+        responder->Scrivi(200, json(modello_.Stato()));
         return;
     }
-    if (richiesta.method() != QHttpServerRequest::Method::Post) {
-        responder.write(Codice::MethodNotAllowed);
+    if (richiesta.metodo != "POST") {
+        responder->Scrivi(405);
         return;
     }
-    const QJsonObject corpo = QJsonDocument::fromJson(richiesta.body()).object();
+    const QJsonObject corpo = QJsonDocument::fromJson(richiesta.corpo).object();
     QString errore;
     const QJsonObject esito = eseguiControllo(comando, corpo, errore);
     if (!errore.isEmpty()) {
-        scriviJson(responder, {{QStringLiteral("errore"), errore}}, Codice::BadRequest);
+        rispondi(responder, {{QStringLiteral("errore"), errore}}, 400);
         return;
     }
-    scriviJson(responder, esito);
+    rispondi(responder, esito);
+}
+
+// Only files under the folders given at start: the command must not read what it likes.
+QByteArray ServerHub::leggiContenuto(const QJsonObject& o, const QString& chiaveTesto, const QString& chiaveFile,
+                                     const QString& chiaveBase64, QString& errore) const
+{
+    if (o.contains(chiaveTesto))
+        return o.value(chiaveTesto).toString().toUtf8();
+    if (o.contains(chiaveBase64))
+        return QByteArray::fromBase64(o.value(chiaveBase64).toString().toLatin1());
+    if (o.contains(chiaveFile)) {
+        const QString percorso = o.value(chiaveFile).toString();
+        const QString vero = QFileInfo(percorso).canonicalFilePath();
+        bool ammesso = false;
+        for (const QString& cartella : cartelleFile_) {
+            const QString radice = QFileInfo(cartella).canonicalFilePath();
+            ammesso |= !radice.isEmpty() && !vero.isEmpty() && vero.startsWith(radice + QLatin1Char('/'));
+        }
+        QFile f(vero);
+        if (!ammesso || !QFileInfo(vero).isFile() || !f.open(QIODevice::ReadOnly)) {
+            errore = QStringLiteral("File non leggibile: ") + percorso;
+            return QByteArray();
+        }
+        return f.readAll();
+    }
+    return QByteArray();
 }
 
 QJsonObject ServerHub::eseguiControllo(const QString& comando, const QJsonObject& c, QString& errore)
@@ -238,6 +287,7 @@ QJsonObject ServerHub::eseguiControllo(const QString& comando, const QJsonObject
     QJsonObject esito{{QStringLiteral("ok"), true}};
     if (comando == QLatin1String("account")) {
         Account& a = modello_.account();
+        modello_.indiceModificato = true;
         if (c.contains(QLatin1String("utente")) || c.contains(QLatin1String("password")))
             modello_.ImpostaPassword(c.value(QLatin1String("utente")).toString(a.utente),
                                      c.value(QLatin1String("password")).toString());
@@ -269,7 +319,7 @@ QJsonObject ServerHub::eseguiControllo(const QString& comando, const QJsonObject
                                                                k[QLatin1String("utilizzati")].toInt()};
         modello_.aziende().removeIf([&](const Azienda& a) { return a.partitaIva == nuova.partitaIva; });
         modello_.aziende().append(nuova);
-        modello_.modificato = true;
+        modello_.indiceModificato = true;
         esito.insert(QStringLiteral("id"), nuova.id);
     } else if (comando == QLatin1String("passive") || comando == QLatin1String("attive")) {
         QJsonArray ids;
@@ -339,6 +389,7 @@ QJsonObject ServerHub::eseguiControllo(const QString& comando, const QJsonObject
                 if (c.contains(QLatin1String("stato")))
                     d.stato = c.value(QLatin1String("stato")).toString();
                 d.modifica = modello_.adesso();
+                modello_.SegnaEmesso(id);
                 if (c.contains(QLatin1String("notifica"))) {
                     const QJsonObject n = c.value(QLatin1String("notifica")).toObject();
                     d.notifiche.append({n.value(QLatin1String("tipo")).toString(), modello_.adesso(),
@@ -353,10 +404,10 @@ QJsonObject ServerHub::eseguiControllo(const QString& comando, const QJsonObject
                     d.stato = c.value(QLatin1String("stato")).toString();
                 if (c.contains(QLatin1String("scaricato")))
                     d.scaricato = c.value(QLatin1String("scaricato")).toBool();
+                modello_.SegnaRicevuto(id);
             }
         if (!trovato)
             errore = QStringLiteral("Documento inesistente");
-        modello_.modificato = true;
     } else if (comando == QLatin1String("scadi-sessioni")) {
         modello_.ScadiSessioni();
     } else if (comando == QLatin1String("avanza-sdi")) {
@@ -374,7 +425,9 @@ QJsonObject ServerHub::eseguiControllo(const QString& comando, const QJsonObject
                                       QStringLiteral("sha256"), QStringLiteral("base64vuoto"), QStringLiteral("ritardo"),
                                       QStringLiteral("chiudi"), QStringLiteral("http"), QStringLiteral("scaduta"),
                                       QStringLiteral("inverti"), QStringLiteral("nonbusta")};
-        if (!hub::protocollo::TrovaOperazione(g.operazione) || !tipi.contains(g.tipo))
+        // An HTTP status is a number of three digits.
+        const bool statoHttp = g.tipo != QLatin1String("http") || (g.codice >= 100 && g.codice <= 599);
+        if (!hub::protocollo::TrovaOperazione(g.operazione) || !tipi.contains(g.tipo) || !statoHttp)
             errore = QStringLiteral("Guasto non valido");
         else
             modello_.guasti().append(g);

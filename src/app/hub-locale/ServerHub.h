@@ -1,40 +1,68 @@
 #pragma once
 
 #include "ModelloHub.h"
+#include "ServerHttp.h"
 
-#include <QAbstractHttpServer>
+#include <QList>
 #include <QString>
-
-class QHttpServerResponder;
-class QTcpSocket;
+#include <QStringList>
+#include <QThreadPool>
+#include <functional>
+#include <memory>
 
 namespace hublocale {
 
 // The stand-in Hub on HTTP, on 127.0.0.1 only: the operations under /api/1/ and, for the tests
 // and the demo, the control commands under /controllo/ behind the header X-Controllo.
-class ServerHub : public QAbstractHttpServer {
+class ServerHub : public QObject {
     Q_OBJECT
 
 public:
     explicit ServerHub(ModelloHub& modello, QObject* parent = nullptr);
+    ~ServerHub() override;
 
     // Listens on 127.0.0.1 (0 = a free port); the port, 0 when it failed.
     quint16 Avvia(quint16 porta);
     QString Indirizzo() const;
     const QString& Segreto() const { return segreto_; }
 
-protected:
-    bool handleRequest(const QHttpServerRequest& richiesta, QTcpSocket* socket) override;
-    void missingHandler(const QHttpServerRequest& richiesta, QTcpSocket* socket) override;
+    // Makes what changed durable; called before every answer that follows a change, so that
+    // an answered change survives a crash. False with `errore` when it failed.
+    void ImpostaSalvataggio(std::function<bool(QString& errore)> salva) { salva_ = std::move(salva); }
+    // The folders whose files the control commands may read ("file", "fileFirmato").
+    void ImpostaCartelleFile(const QStringList& cartelle) { cartelleFile_ = cartelle; }
+
+    // The largest request body: the largest document the client sends, in Base64, with room.
+    static qint64 MassimoCorpo();
 
 private:
-    void operazione(const QString& nome, const QHttpServerRequest& richiesta, QTcpSocket* socket);
-    void controllo(const QString& comando, const QHttpServerRequest& richiesta, QTcpSocket* socket);
+    void richiesta(const RichiestaHttp& richiesta, const std::shared_ptr<RispostaHttp>& risposta);
+    void operazione(const QString& nome, const RichiestaHttp& richiesta, const std::shared_ptr<RispostaHttp>& risposta);
+    void accedi(const QJsonObject& campi, const std::shared_ptr<RispostaHttp>& risposta);
+    void controllo(const QString& comando, const RichiestaHttp& richiesta, const std::shared_ptr<RispostaHttp>& risposta);
     QJsonObject eseguiControllo(const QString& comando, const QJsonObject& corpo, QString& errore);
+    QByteArray leggiContenuto(const QJsonObject& o, const QString& chiaveTesto, const QString& chiaveFile,
+                              const QString& chiaveBase64, QString& errore) const;
+    // Writes the answer once what it reports is durable (500 when the save failed).
+    void rispondi(const std::shared_ptr<RispostaHttp>& risposta, const QJsonObject& oggetto, int codice = 200);
+    void salvaERispondi();
+
+    struct RispostaInAttesa {
+        std::shared_ptr<RispostaHttp> risposta;
+        QByteArray corpo;
+        int codice;
+    };
+    QList<RispostaInAttesa> inAttesa_;
+    bool salvataggioPrevisto_ = false;
 
     ModelloHub& modello_;
     QString segreto_;
     quint16 porta_ = 0;
+    std::function<bool(QString&)> salva_;
+    QStringList cartelleFile_;
+    ServerHttp http_;
+    // Last, so that it is gone (its work done) before the rest: the password hashes.
+    QThreadPool calcoli_;
 };
 
 } // namespace hublocale

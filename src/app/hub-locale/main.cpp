@@ -43,7 +43,10 @@ int main(int argc, char** argv)
                                       QStringLiteral("SECONDI"), QStringLiteral("1200"));
     const QCommandLineOption ritardo(QStringLiteral("ritardo-sdi"), QStringLiteral("Secondi per ogni passo dello SdI"),
                                      QStringLiteral("SECONDI"), QStringLiteral("30"));
-    opzioni.addOptions({porta, dati, demo, utente, passwordStdin, scadenza, ritardo});
+    const QCommandLineOption cartellaFile(QStringLiteral("cartella-file"),
+                                          QStringLiteral("Cartella dei file che i comandi di controllo possono leggere"),
+                                          QStringLiteral("CARTELLA"));
+    opzioni.addOptions({porta, dati, demo, utente, passwordStdin, scadenza, ritardo, cartellaFile});
     opzioni.process(app);
     QTextStream errori(stderr);
 
@@ -69,6 +72,12 @@ int main(int argc, char** argv)
     }
 
     hublocale::ServerHub server(modello);
+    QStringList cartelle = opzioni.values(cartellaFile);
+    if (persistenza)
+        cartelle.append(persistenza->Cartella());
+    server.ImpostaCartelleFile(cartelle);
+    if (persistenza)
+        server.ImpostaSalvataggio([&](QString& errore) { return persistenza->Salva(modello, errore); });
     const quint16 p = server.Avvia(static_cast<quint16>(opzioni.value(porta).toUInt()));
     if (p == 0) {
         errori << "hub-locale: porta non disponibile" << Qt::endl;
@@ -77,12 +86,13 @@ int main(int argc, char** argv)
     QTextStream(stdout) << "hub-locale " << server.Indirizzo() << " controllo=" << server.Segreto() << Qt::endl;
 
     const auto salva = [&] {
-        if (!persistenza || !modello.modificato)
+        if (!persistenza || !modello.Modificato())
             return;
         QString errore;
         if (!persistenza->Salva(modello, errore))
             errori << "hub-locale: salvataggio non riuscito: " << errore << Qt::endl;
     };
+    // Answers save before they are written; this catches what changed without a request.
     QTimer salvataggio;
     QObject::connect(&salvataggio, &QTimer::timeout, salva);
     salvataggio.start(1000);

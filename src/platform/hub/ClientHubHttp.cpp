@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <cmath>
+#include <limits>
 
 namespace hub {
 
@@ -27,6 +29,16 @@ bool versoQuestaMacchina(const QUrl& url)
     return !indirizzo.isNull() && indirizzo.isLoopback();
 }
 
+// A status is a whole number that fits the answer's 32 bits; anything else is a malformed answer.
+bool statoIntero(const QJsonValue& stato)
+{
+    if (!stato.isDouble())
+        return false;
+    const double v = stato.toDouble();
+    return std::isfinite(v) && v == std::trunc(v) && v >= std::numeric_limits<std::int32_t>::min()
+           && v <= std::numeric_limits<std::int32_t>::max();
+}
+
 } // namespace
 
 ClientHubHttp::ClientHubHttp(const QString& indirizzo) : indirizzo_(indirizzo.trimmed())
@@ -37,16 +49,22 @@ ClientHubHttp::ClientHubHttp(const QString& indirizzo) : indirizzo_(indirizzo.tr
 
 ClientHubHttp::~ClientHubHttp()
 {
-    Interrompi();
+    interrompi([](const void*) { return true; });
 }
 
-void ClientHubHttp::Interrompi()
+void ClientHubHttp::Interrompi(const void* proprietario)
 {
-    const auto risposte = inCorso_;
-    for (const QPointer<QNetworkReply>& r : risposte)
-        if (r) {
-            r->setProperty(ProprietaInterrotta, true);
-            r->abort();
+    if (proprietario)
+        interrompi([proprietario](const void* di) { return di == proprietario; });
+}
+
+void ClientHubHttp::interrompi(const std::function<bool(const void*)>& scelta)
+{
+    const auto chiamate = inCorso_;
+    for (const InCorsoDi& c : chiamate)
+        if (c.risposta && scelta(c.proprietario)) {
+            c.risposta->setProperty(ProprietaInterrotta, true);
+            c.risposta->abort();
         }
 }
 
@@ -96,7 +114,7 @@ HubRisposta ClientHubHttp::Chiama(const QString& operazione, const std::optional
     const QByteArray corpo = QJsonDocument(protocollo::Richiesta(*op, valori, token)).toJson(QJsonDocument::Compact);
 
     QNetworkReply* risposta = rete_.post(richiesta, corpo);
-    inCorso_.append(risposta);
+    inCorso_.append({risposta, AmbitoChiamate::Corrente()});
     QObject::connect(risposta, &QNetworkReply::downloadProgress, risposta, [risposta](qint64 ricevuti, qint64) {
         if (ricevuti > protocollo::MassimoRisposta) {
             risposta->setProperty(ProprietaTroppoGrande, true);
@@ -105,9 +123,12 @@ HubRisposta ClientHubHttp::Chiama(const QString& operazione, const std::optional
     });
     QEventLoop attesa;
     QObject::connect(risposta, &QNetworkReply::finished, &attesa, &QEventLoop::quit);
-    if (!risposta->isFinished())
+    if (!risposta->isFinished()) {
+        // What runs during the wait is nobody's call until it says whose it is.
+        const AmbitoChiamate nessuno(nullptr);
         attesa.exec();
-    inCorso_.removeAll(QPointer<QNetworkReply>(risposta));
+    }
+    inCorso_.removeIf([risposta](const InCorsoDi& c) { return c.risposta == risposta; });
     risposta->deleteLater();
 
     if (risposta->property(ProprietaInterrotta).toBool())
@@ -141,7 +162,7 @@ HubRisposta ClientHubHttp::Chiama(const QString& operazione, const std::optional
     const QJsonDocument json = QJsonDocument::fromJson(testo, &analisi);
     const QJsonObject busta = json.object();
     const QJsonValue stato = busta.value(QLatin1String("codiceStato"));
-    if (analisi.error != QJsonParseError::NoError || !json.isObject() || !stato.isDouble()
+    if (analisi.error != QJsonParseError::NoError || !json.isObject() || !statoIntero(stato)
         || !busta.value(QLatin1String("token")).isString()
         || !busta.value(QLatin1String("testoRisposta")).isString())
         return fallimento(token, QStringLiteral("Risposta dell'Hub non valida"));

@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QUrl>
+#include <functional>
 
 class QNetworkReply;
 
@@ -19,7 +20,7 @@ public:
     explicit ClientHubHttp(const QString& indirizzo);
     ~ClientHubHttp() override;
 
-    void Interrompi() override;
+    void Interrompi(const void* proprietario) override;
     bool InCorso() const override { return !inCorso_.isEmpty(); }
 
     // Inactivity timeout of one call (60 s by default).
@@ -34,7 +35,13 @@ private:
 
     QUrl indirizzo_;
     QNetworkAccessManager rete_;
-    QList<QPointer<QNetworkReply>> inCorso_;
+    struct InCorsoDi {
+        QPointer<QNetworkReply> risposta;
+        const void* proprietario;
+    };
+    void interrompi(const std::function<bool(const void*)>& scelta);
+
+    QList<InCorsoDi> inCorso_;
     int timeoutMs_ = 60000;
 };
 

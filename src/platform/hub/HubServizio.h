@@ -15,6 +15,27 @@ struct HubRisposta {
     QString Token;
 };
 
+// Whose the Hub calls made while it lives are (a form, a job), so that a stop reaches those
+// only. Scopes nest; a client's wait clears it, so that what runs meanwhile (a timer, another
+// window) belongs to nobody until it says whose it is.
+class AmbitoChiamate {
+public:
+    explicit AmbitoChiamate(const void* proprietario) : precedente_(corrente()) { corrente() = proprietario; }
+    ~AmbitoChiamate() { corrente() = precedente_; }
+    AmbitoChiamate(const AmbitoChiamate&) = delete;
+    AmbitoChiamate& operator=(const AmbitoChiamate&) = delete;
+
+    static const void* Corrente() { return corrente(); }
+
+private:
+    static const void*& corrente()
+    {
+        static const void* attuale = nullptr;
+        return attuale;
+    }
+    const void* precedente_;
+};
+
 // The Hub's operations. None throws for a Hub or transport failure: a failure is an answer,
 // and a -1 answer carries back the token it was called with.
 class HubServizio {
@@ -50,8 +71,9 @@ public:
                                                  bool togliFirma) = 0;
     virtual HubRisposta LeggiInfoDocumenti(const QString& token, const QStringList& ids) = 0;
 
-    // Aborts every call in progress: each answers -1 "Operazione interrotta".
-    virtual void Interrompi() = 0;
+    // Aborts the calls in progress made for `proprietario` (see AmbitoChiamate): each answers
+    // -1 "Operazione interrotta". The calls of anyone else go on.
+    virtual void Interrompi(const void* proprietario) = 0;
     virtual bool InCorso() const = 0;
 };
 

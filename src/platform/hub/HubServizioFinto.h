@@ -33,7 +33,7 @@ public:
     int Accessi() const { return accessi_; }
     int Uscite() const { return uscite_; }
 
-    void Interrompi() override { ++interruzioni_; }
+    void Interrompi(const void*) override { ++interruzioni_; }
     bool InCorso() const override { return false; }
     int Interruzioni() const { return interruzioni_; }
 

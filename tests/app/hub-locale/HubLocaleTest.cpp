@@ -1,16 +1,29 @@
 #include "DemoHub.h"
 #include "ModelloHub.h"
 #include "Persistenza.h"
+#include "ServerHttp.h"
+#include "ServerHub.h"
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlNodeList.h"
 #include "support/HubLocale.h"
 #include "support/TestKit.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTimer>
+#include <algorithm>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -318,6 +331,322 @@ TEST(ServerHubLocale, ControlloSoloColSegreto)
 
     hub.controllo(QStringLiteral("azzera"));
     EXPECT_TRUE(hub.modello().ricevuti().isEmpty());
+}
+
+// Lets events run until `condizione` holds or a generous deadline passes.
+bool finche(const std::function<bool()>& condizione, int ms = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condizione() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condizione();
+}
+
+// The inode of every document file: a file written again gets a new one.
+QMap<QString, ino_t> inode(const QString& cartella)
+{
+    QMap<QString, ino_t> esito;
+    for (const QFileInfo& f : QDir(cartella + QStringLiteral("/documenti")).entryInfoList(QDir::Files)) {
+        struct stat s {};
+        if (::stat(QFile::encodeName(f.filePath()).constData(), &s) == 0)
+            esito.insert(f.fileName(), s.st_ino);
+    }
+    return esito;
+}
+
+// A save writes the documents that changed and removes the one that went, nothing else.
+TEST(PersistenzaHub, SalvaSoloCioCheECambiato)
+{
+    testkit::CartellaTemp cartella;
+    const QString dir = cartella.file(QStringLiteral("dati"));
+    ModelloHub m;
+    hublocale::SeminaDemo(m, QStringLiteral("mario"));
+    hublocale::Persistenza p(dir);
+    QString errore;
+    ASSERT_TRUE(p.Carica(m, errore));
+    ASSERT_TRUE(p.Salva(m, errore)) << errore.toStdString();
+    EXPECT_FALSE(m.Modificato());
+    const auto prima = inode(dir);
+    ASSERT_EQ(prima.size(), 16);
+
+    m.ricevuti()[3].scaricato = true;
+    m.SegnaRicevuto(m.ricevuti()[3].id);
+    const QString cancellato = m.emessi()[0].id;
+    m.emessi().removeFirst();
+    m.SegnaEmesso(cancellato);
+    ASSERT_TRUE(p.Salva(m, errore)) << errore.toStdString();
+    const auto dopo = inode(dir);
+    EXPECT_EQ(dopo.size(), 15);
+    int riscritti = 0;
+    for (auto it = dopo.begin(); it != dopo.end(); ++it)
+        riscritti += prima.value(it.key()) != it.value();
+    EXPECT_EQ(riscritti, 1);
+
+    ModelloHub letto;
+    hublocale::Persistenza q(dir);
+    ASSERT_TRUE(q.Carica(letto, errore));
+    ASSERT_EQ(letto.ricevuti().size(), 12);
+    EXPECT_EQ(letto.emessi().size(), 3);
+    EXPECT_TRUE(letto.ricevuti()[3].scaricato);
+    // The documents keep the order they came in.
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(letto.ricevuti()[i].id, m.ricevuti()[i].id);
+}
+
+// The real program: every document answered OK is still there after a SIGKILL.
+TEST(ServerHubLocale, DocumentiConfermatiSopravvivonoAUnSigkill)
+{
+    testkit::CartellaTemp cartella;
+    const QString dati = cartella.file(QStringLiteral("dati"));
+    const auto avvia = [&](QProcess& p, QString& indirizzo, QString& segreto) {
+        p.setProgram(QStringLiteral(HUB_LOCALE_ESEGUIBILE));
+        p.setArguments({QStringLiteral("--dati"), dati, QStringLiteral("--porta"), QStringLiteral("0"), QStringLiteral("--utente"),
+                        QStringLiteral("u"), QStringLiteral("--password-stdin"), QStringLiteral("--demo")});
+        p.start();
+        p.write("p\n");
+        p.closeWriteChannel();
+        if (!p.waitForReadyRead(30000))
+            return false;
+        const QString riga = QString::fromUtf8(p.readLine()).trimmed();
+        indirizzo = riga.section(QLatin1Char(' '), 1, 1);
+        segreto = riga.section(QStringLiteral("controllo="), 1);
+        return !indirizzo.isEmpty();
+    };
+    QNetworkAccessManager rete;
+    const auto posta = [&](const QString& url, const QJsonObject& corpo, const QString& segreto = {}) {
+        QNetworkRequest r{QUrl(url)};
+        r.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        if (!segreto.isEmpty())
+            r.setRawHeader("X-Controllo", segreto.toLatin1());
+        return rete.post(r, QJsonDocument(corpo).toJson(QJsonDocument::Compact));
+    };
+    const auto corpoDi = [](QNetworkReply* r) { return QJsonDocument::fromJson(r->readAll()).object(); };
+
+    QProcess hub;
+    QString indirizzo, segreto;
+    ASSERT_TRUE(avvia(hub, indirizzo, segreto)) << hub.readAllStandardError().toStdString();
+    QNetworkReply* accesso = posta(indirizzo + QStringLiteral("/api/1/Accedi"),
+                                   {{QStringLiteral("utente"), QStringLiteral("u")}, {QStringLiteral("password"), QStringLiteral("p")},
+                                    {QStringLiteral("azienda"), QStringLiteral("001")}});
+    ASSERT_TRUE(finche([&] { return accesso->isFinished(); }));
+    const QString token = corpoDi(accesso).value(QStringLiteral("token")).toString();
+    ASSERT_FALSE(token.isEmpty());
+
+    const QByteArray contenuto = fattura(QStringLiteral("1"), QStringLiteral("2017-05-02"), QStringLiteral("01234567890")).toBase64();
+    constexpr int Documenti = 300;
+    QList<QNetworkReply*> invii;
+    for (int i = 0; i < Documenti; ++i)
+        invii.append(posta(indirizzo + QStringLiteral("/api/1/InviaDocumento"),
+                           {{QStringLiteral("token"), token}, {QStringLiteral("nomeFile"), QStringLiteral("K%1.xml").arg(i)},
+                            {QStringLiteral("contenuto"), QString::fromLatin1(contenuto)},
+                            {QStringLiteral("descrizione"), QStringLiteral("<document id=\"K%1\" state=\"DF\" info=\"\"/>").arg(i)}}));
+    int finiti = 0, confermati = 0;
+    ASSERT_TRUE(finche([&] {
+        for (QNetworkReply* r : invii)
+            if (r->isFinished() && r->property("letto").isNull()) {
+                r->setProperty("letto", true);
+                ++finiti;
+                confermati += r->readAll().contains("<esito>OK</esito>");
+            }
+        return finiti == Documenti;
+    }, 120000));
+    ASSERT_EQ(confermati, Documenti);
+    // Killed at once after the last answer: nothing gets a chance to save at exit.
+    ::kill(static_cast<pid_t>(hub.processId()), SIGKILL);
+    hub.waitForFinished(30000);
+
+    QProcess ancora;
+    ASSERT_TRUE(avvia(ancora, indirizzo, segreto)) << ancora.readAllStandardError().toStdString();
+    QNetworkRequest stato{QUrl(indirizzo + QStringLiteral("/controllo/stato"))};
+    stato.setRawHeader("X-Controllo", segreto.toLatin1());
+    QNetworkReply* r = rete.get(stato);
+    ASSERT_TRUE(finche([&] { return r->isFinished(); }));
+    const QByteArray testo = r->readAll();
+    int trovati = 0;
+    for (int i = 0; i < Documenti; ++i)
+        trovati += testo.contains(QStringLiteral("\"K%1\"").arg(i).toUtf8());
+    EXPECT_EQ(trovati, Documenti);
+    ancora.terminate();
+    ancora.waitForFinished(30000);
+}
+
+// What a raw client gets back on a connection of its own: the status of the answer (0 = the
+// connection was closed without one).
+struct ClienteGrezzo {
+    QTcpSocket socket;
+
+    explicit ClienteGrezzo(quint16 porta)
+    {
+        socket.connectToHost(QHostAddress::LocalHost, porta);
+        // The kernel completes the connection; the server accepts it when its loop runs.
+        EXPECT_TRUE(socket.waitForConnected(30000)) << socket.errorString().toStdString();
+    }
+    void invia(const QByteArray& dati)
+    {
+        socket.write(dati);
+        socket.flush();
+    }
+    int stato()
+    {
+        QByteArray letto;
+        finche([&] {
+            letto += socket.readAll();
+            return letto.contains("\r\n") || socket.state() == QAbstractSocket::UnconnectedState;
+        });
+        letto += socket.readAll();
+        return letto.startsWith("HTTP/1.1 ") ? letto.mid(9, 3).toInt() : 0;
+    }
+    bool chiusa()
+    {
+        return finche([&] {
+            socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        });
+    }
+};
+
+// Bodies and headers over their bounds are refused without being read; silent connections are
+// closed; connections over the cap are turned away; what is within bounds is served.
+TEST(ServerHttpHub, LimitiDiCorpoIntestazioniEConnessioni)
+{
+    int servite = 0;
+    hublocale::LimitiHttp limiti;
+    limiti.corpo = 1000;
+    limiti.intestazioni = 512;
+    limiti.connessioni = 3;
+    const auto eco = [&](const hublocale::RichiestaHttp& r, const std::shared_ptr<hublocale::RispostaHttp>& a) {
+        ++servite;
+        a->Scrivi(200, r.corpo, "text/plain");
+    };
+    hublocale::ServerHttp server(limiti, eco);
+    const quint16 porta = server.Ascolta(0);
+    ASSERT_NE(porta, 0);
+    struct Caso {
+        const char* nome;
+        QByteArray richiesta;
+        int stato;
+    };
+    const Caso casi[] = {
+        {"in limite", "POST /x HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", 200},
+        {"corpo di 1.5 GB annunciato", "POST /x HTTP/1.1\r\nContent-Length: 1610612736\r\n\r\nabc", 413},
+        {"intestazioni enormi", "GET /x HTTP/1.1\r\nX-A: " + QByteArray(2000, 'a') + "\r\n\r\n", 431},
+        {"intestazioni senza fine", "GET /x HTTP/1.1\r\nX-A: " + QByteArray(2000, 'a'), 431},
+        {"lunghezza non valida", "POST /x HTTP/1.1\r\nContent-Length: -5\r\n\r\n", 400},
+        {"a pezzi", "POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", 501},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ClienteGrezzo cliente(porta);
+        cliente.invia(c.richiesta);
+        EXPECT_EQ(cliente.stato(), c.stato);
+        if (c.stato != 200)
+            EXPECT_TRUE(cliente.chiusa());
+    }
+    EXPECT_EQ(servite, 1);
+
+    // A request that never completes: closed once the connection has been silent a while.
+    limiti.inattivitaMs = 300;
+    hublocale::ServerHttp impaziente(limiti, eco);
+    ClienteGrezzo lento(impaziente.Ascolta(0));
+    lento.invia("POST /x HTTP/1.1\r\nContent-Length: 10\r\n\r\nab");
+    EXPECT_TRUE(lento.chiusa());
+    ASSERT_TRUE(finche([&] { return impaziente.Connessioni() == 0; }));
+    ASSERT_TRUE(finche([&] { return server.Connessioni() == 0; }));
+
+    // Three held open, the fourth turned away; a closed one makes room again.
+    std::vector<std::unique_ptr<ClienteGrezzo>> aperti;
+    for (int i = 0; i < 3; ++i) {
+        aperti.push_back(std::make_unique<ClienteGrezzo>(porta));
+        aperti.back()->invia("POST /x HTTP/1.1\r\nContent-Length: 1\r\n\r\na");
+        EXPECT_EQ(aperti.back()->stato(), 200);
+    }
+    ClienteGrezzo respinto(porta);
+    EXPECT_EQ(respinto.stato(), 503);
+    aperti.pop_back();
+    ASSERT_TRUE(finche([&] { return server.Connessioni() == 2; }));
+    ClienteGrezzo accolto(porta);
+    accolto.invia("POST /x HTTP/1.1\r\nContent-Length: 2\r\n\r\nok");
+    EXPECT_EQ(accolto.stato(), 200);
+}
+
+// Wrong-password logins hash their password off the thread that serves: another client's call
+// is answered while they are worked out.
+TEST(ServerHubLocale, AccessiErratiNonFermanoGliAltri)
+{
+    testkit::HubLocale hub;
+    QNetworkAccessManager rete;
+    const auto posta = [&](const QString& operazione, const QJsonObject& corpo) {
+        QNetworkRequest r{QUrl(hub.indirizzo() + QStringLiteral("/api/1/") + operazione)};
+        r.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        return rete.post(r, QJsonDocument(corpo).toJson(QJsonDocument::Compact));
+    };
+    const QJsonObject giusto{{QStringLiteral("utente"), testkit::HubLocale::Utente},
+                             {QStringLiteral("password"), testkit::HubLocale::Password}, {QStringLiteral("azienda"), QStringLiteral("001")}};
+    QNetworkReply* accesso = posta(QStringLiteral("Accedi"), giusto);
+    ASSERT_TRUE(finche([&] { return accesso->isFinished(); }));
+    const QString token = QJsonDocument::fromJson(accesso->readAll()).object().value(QStringLiteral("token")).toString();
+    ASSERT_FALSE(token.isEmpty());
+
+    QJsonObject sbagliato = giusto;
+    sbagliato.insert(QStringLiteral("password"), QStringLiteral("sbagliata"));
+    QList<QNetworkReply*> errati;
+    for (int i = 0; i < 6; ++i)
+        errati.append(posta(QStringLiteral("Accedi"), sbagliato));
+    // Sent once the wrong logins are with the server.
+    QNetworkReply* account = nullptr;
+    QTimer::singleShot(0, [&] { account = posta(QStringLiteral("LeggiAccount"), {{QStringLiteral("token"), token}}); });
+    int erratiPrimaDellAccount = -1;
+    ASSERT_TRUE(finche([&] {
+        if (account && account->isFinished() && erratiPrimaDellAccount < 0)
+            erratiPrimaDellAccount = static_cast<int>(std::count_if(errati.begin(), errati.end(), [](QNetworkReply* r) { return r->isFinished(); }));
+        return std::all_of(errati.begin(), errati.end(), [](QNetworkReply* r) { return r->isFinished(); }) && erratiPrimaDellAccount >= 0;
+    }));
+    EXPECT_LT(erratiPrimaDellAccount, 6);
+    for (QNetworkReply* r : errati)
+        EXPECT_EQ(QJsonDocument::fromJson(r->readAll()).object().value(QStringLiteral("codiceStato")).toInt(), 1);
+    EXPECT_EQ(hub.modello().accessi, 1);
+}
+
+// The control commands take an HTTP status of three digits only, and files from the folders
+// given at start only.
+TEST(ServerHubLocale, ControlloStatiHttpEFileAmmessi)
+{
+    testkit::HubLocale hub;
+    for (int codice : {0, 99, 600, -5}) {
+        const QJsonObject g{{QStringLiteral("operazione"), QStringLiteral("LeggiAccount")}, {QStringLiteral("tipo"), QStringLiteral("http")},
+                            {QStringLiteral("codice"), codice}};
+        EXPECT_EQ(hub.posta(QStringLiteral("/controllo/guasto"), QJsonDocument(g).toJson(), true), 400) << codice;
+    }
+    EXPECT_EQ(hub.posta(QStringLiteral("/controllo/guasto"), QJsonDocument(QJsonObject{{QStringLiteral("operazione"), QStringLiteral("LeggiAccount")},
+                                                                                        {QStringLiteral("tipo"), QStringLiteral("http")},
+                                                                                        {QStringLiteral("codice"), 503}}).toJson(), true),
+              200);
+    EXPECT_TRUE(hub.modello().guasti().size() == 1);
+
+    testkit::CartellaTemp ammessa, altra;
+    const QByteArray testo = fattura(QStringLiteral("F-9"), QStringLiteral("2017-04-01"));
+    for (const QString& f : {ammessa.file(QStringLiteral("f.xml")), altra.file(QStringLiteral("f.xml"))}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(testo);
+    }
+    ASSERT_TRUE(QFile::link(altra.file(QStringLiteral("f.xml")), ammessa.file(QStringLiteral("link.xml"))));
+    hub.server().ImpostaCartelleFile({ammessa.percorso()});
+    struct Caso {
+        QString file;
+        int stato;
+    };
+    const Caso casi[] = {{ammessa.file(QStringLiteral("f.xml")), 200},
+                         {altra.file(QStringLiteral("f.xml")), 400},
+                         {ammessa.file(QStringLiteral("../") + QFileInfo(altra.percorso()).fileName() + QStringLiteral("/f.xml")), 400},
+                         {ammessa.file(QStringLiteral("link.xml")), 400},
+                         {QStringLiteral("/etc/passwd"), 400}};
+    for (const Caso& c : casi) {
+        const QJsonObject corpo{{QStringLiteral("documenti"), QJsonArray{QJsonObject{{QStringLiteral("file"), c.file}}}}};
+        EXPECT_EQ(hub.posta(QStringLiteral("/controllo/passive"), QJsonDocument(corpo).toJson(), true), c.stato) << c.file.toStdString();
+    }
+    EXPECT_EQ(hub.modello().ricevuti().size(), 1);
 }
 
 } // namespace

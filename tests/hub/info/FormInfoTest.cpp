@@ -197,7 +197,63 @@ TEST_F(FormInfo, LeggeAccountAziendaEConsumi)
     finto->Accoda(QStringLiteral("LeggiAzienda"), testo(QString()));
     finto->Accoda(QStringLiteral("getConsumi"), testo(QStringLiteral("<consumi/>")));
     testkit::clic(*form->ComEstrai);
-    EXPECT_EQ(form->txt(20).Text(), QStringLiteral("Partita iva della ditta non abilitata all'Hub zucchetti"));
+    EXPECT_EQ(form->txt(20).Text(), QStringLiteral("Partita iva della ditta non abilitata all'Hub"));
+}
+
+// A failed call is reported in the panel it fills, never read as an empty record; the next
+// step still runs. An expired session is logged into again and the call repeated.
+TEST_F(FormInfo, ChiamateFalliteERiaccesso)
+{
+    frmFEInfo* form = apri();
+    ASSERT_NE(form, nullptr);
+    finto->Accoda(QStringLiteral("LeggiAccount"), testo(QString(), 9, QStringLiteral("Account sospeso")));
+    finto->Accoda(QStringLiteral("LeggiAzienda"), testo(QString(), -1, QStringLiteral("Timeout")));
+    finto->Accoda(QStringLiteral("getConsumi"), testo(QStringLiteral("<consumi/>")));
+    testkit::clic(*form->ComEstrai);
+    EXPECT_EQ(form->txt(10).Text(), QStringLiteral("Errore 9 - Account sospeso"));
+    EXPECT_EQ(form->txt(20).Text(), QStringLiteral("Errore -1 - Timeout"));
+    EXPECT_EQ(finto->ChiamateDi(QStringLiteral("getConsumi")).size(), 1);
+    testkit::fotografa(*form, QStringLiteral("frmFEInfo-errori.png"));
+
+    finto->Accoda(QStringLiteral("LeggiAccount"), testo(Account));
+    finto->Accoda(QStringLiteral("LeggiAzienda"), testo(QString(), 100, QStringLiteral("Sessione scaduta")));
+    finto->Accoda(QStringLiteral("LeggiAzienda"), testo(Azienda));
+    finto->Accoda(QStringLiteral("getConsumi"), testo(QStringLiteral("<consumi/>")));
+    testkit::clic(*form->ComEstrai);
+    EXPECT_TRUE(form->txt(20).Text().startsWith(QStringLiteral("ID: HUB-1"))) << form->txt(20).Text().toStdString();
+    const auto aziende = finto->ChiamateDi(QStringLiteral("LeggiAzienda"));
+    ASSERT_EQ(aziende.size(), 3);
+    EXPECT_NE(aziende[2].token, aziende[1].token);  // repeated with the new login's token
+    EXPECT_EQ(WebService::giHubSessioni(), 0);
+}
+
+// The form releases its own uses only: another form's session survives any number of clicks
+// and the close.
+TEST_F(FormInfo, SessioneDiUnAltraFormNonRilasciata)
+{
+    ASSERT_EQ(WebService::ApriSessioneHub().toLong(), 0);  // a list holds the session
+    frmFEInfo* form = apri();
+    ASSERT_NE(form, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        finto->Accoda(QStringLiteral("LeggiAccount"), testo(Account));
+        finto->Accoda(QStringLiteral("LeggiAzienda"), testo(Azienda));
+        testkit::clic(*form->ComEstrai);
+        EXPECT_EQ(WebService::giHubSessioni(), 1);
+    }
+    QStringList messaggi;
+    {
+        testkit::RisposteModali risposte;
+        finto->Accoda(QStringLiteral("LeggiAzienda"), testo(Azienda));
+        risposte.form(leggiMessaggio(&messaggi));
+        testkit::clic(*form->ComSalvaProgr);
+    }
+    EXPECT_EQ(messaggi, QStringList{QStringLiteral("Dati aggiornati")});
+    EXPECT_EQ(WebService::giHubSessioni(), 1);
+    testkit::clic(*form->ComEsci);
+    testkit::eseguiEventi(10);
+    EXPECT_EQ(WebService::giHubSessioni(), 1);
+    EXPECT_EQ(finto->Accessi(), 1);
+    EXPECT_EQ(finto->Uscite(), 0);
 }
 
 TEST_F(FormInfo, HubNonAttivoEAccessoRifiutato)
@@ -266,23 +322,46 @@ TEST_F(FormInfo, SalvaProgressivoSuTutteLeRighe)
 {
     frmFEInfo* form = apri();
     ASSERT_NE(form, nullptr);
-    ASSERT_FALSE(progressivi().isEmpty());
-    QStringList messaggi;
-    {
-        testkit::RisposteModali risposte;
-        finto->Accoda(QStringLiteral("LeggiAzienda"), testo(QStringLiteral("<azienda><id>H</id><progressivoInvio/></azienda>")));
-        risposte.form(leggiMessaggio(&messaggi));
-        testkit::clic(*form->ComSalvaProgr);
-        finto->Accoda(QStringLiteral("LeggiAzienda"), testo(QStringLiteral("<azienda><id>H</id><progressivoInvio>0'42</progressivoInvio></azienda>")));
-        risposte.form(leggiMessaggio(&messaggi));
-        testkit::clic(*form->ComSalvaProgr);
+    const QStringList iniziali = progressivi();
+    ASSERT_FALSE(iniziali.isEmpty());
+    struct Caso {
+        HubRisposta azienda;
+        QString messaggio;
+        bool scritto;
+    };
+    const auto conProgressivo = [](const QString& p) {
+        return testo(QStringLiteral("<azienda><id>H</id><progressivoInvio>") + p + QStringLiteral("</progressivoInvio></azienda>"));
+    };
+    const QList<Caso> casi = {
+        {testo(QStringLiteral("<azienda><id>H</id><progressivoInvio/></azienda>")), QStringLiteral("Progressivo invio mancante nell'Hub"), false},
+        {conProgressivo(QStringLiteral("0&apos;42")), QStringLiteral("Progressivo invio non valido: 0'42"), false},
+        {conProgressivo(QStringLiteral("ABCDEFGHIJKLMNOP-?")), QStringLiteral("Progressivo invio non valido: ABCDEFGHIJKLMNOP-?"), false},
+        {conProgressivo(QStringLiteral("ABCDE123456")), QStringLiteral("Progressivo invio non valido: ABCDE123456"), false},
+        {testo(QString(), -1, QStringLiteral("Timeout")), QStringLiteral("Errore nella lettura dei dati") + CrLf + QStringLiteral("Timeout"), false},
+        {testo(QString()), QStringLiteral("Partita iva della ditta non abilitata all'Hub"), false},
+        {testo(QString(), 2, QStringLiteral("x")), QStringLiteral("Identificativo fiscale non valido"), false},
+        {conProgressivo(QStringLiteral("ABCDE12345")), QStringLiteral("Dati aggiornati"), true},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.messaggio.toStdString());
+        QStringList messaggi;
+        {
+            testkit::RisposteModali risposte;
+            finto->Accoda(QStringLiteral("LeggiAzienda"), c.azienda);
+            risposte.form(leggiMessaggio(&messaggi));
+            testkit::clic(*form->ComSalvaProgr);
+        }
+        EXPECT_EQ(messaggi, QStringList{c.messaggio});
+        if (c.scritto) {
+            for (const QString& p : progressivi())
+                EXPECT_EQ(p, QStringLiteral("ABCDE12345"));
+        } else {
+            EXPECT_EQ(progressivi(), iniziali);
+        }
+        // The button releases the use it took.
+        EXPECT_EQ(WebService::giHubSessioni(), 0);
+        EXPECT_EQ(finto->Accessi(), finto->Uscite());
     }
-    EXPECT_EQ(messaggi, (QStringList{QStringLiteral("Progressivo invio mancante nell'Hub"), QStringLiteral("Dati aggiornati")}));
-    for (const QString& p : progressivi())
-        EXPECT_EQ(p, QStringLiteral("0'42"));
-    // The button keeps its use of the session: one login for both clicks.
-    EXPECT_EQ(finto->Accessi(), 1);
-    EXPECT_EQ(WebService::giHubSessioni(), 1);
 
     QPointer<frmFEInfo> p(form);
     testkit::clic(*form->ComEsci);

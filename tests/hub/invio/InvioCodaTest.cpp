@@ -799,4 +799,67 @@ TEST_F(InvioHub, CodaDimostrativaDallInvioAllaLista)
     }
 }
 
+// "&Interrompi" of a list stops the list's own reading only: a background send waiting for the
+// Hub underneath it goes on and is recorded as sent.
+TEST_F(InvioHub, InterrompiDellaListaNonFermaUnInvioInBackground)
+{
+    accoda(1, "S", "2026-03-01", 42, "uno.xml");
+    hub.modello().guasti().append({.operazione = "InviaDocumento", .tipo = "ritardo", .codice = 0, .testo = {}, .ritardoMs = 1500});
+    QStringList testi;
+    quandoInAttesa([&] {
+        frmFELisAtt* lista = apriListaEmesse();
+        if (!lista) {
+            ADD_FAILURE() << "issued list not open";
+            return;
+        }
+        hub.modello().guasti().append(
+            {.operazione = "ElencoFattureAttive", .tipo = "ritardo", .codice = 0, .testo = {}, .ritardoMs = 5000});
+        quandoInAttesa([lista] { testkit::clic(lista->ComInterrompi(0)); });
+        testi = messaggi([&] { testkit::clic(*lista->ComLista); }, {0});
+    });
+    lancia(QStringLiteral("FEInvio T1"), QStringLiteral("LANCIA"));
+    for (int i = 0; i < 100 && menu.Chiamate(QStringLiteral("ScriviValoreParametro")).isEmpty(); ++i)
+        testkit::eseguiEventi(50);
+    EXPECT_EQ(testi, QStringList{"Errore nella lettura dei dati" + CrLf + "Operazione interrotta"});
+    const vb::Variant::Array r = risposta(menu);
+    ASSERT_EQ(r.size(), 7);
+    EXPECT_EQ(r[2].toLong(), 0) << r[3].toString().toStdString();
+    EXPECT_EQ(r[6].toLong(), 1);
+    EXPECT_EQ(colonna(1, "FEHubInvio"), "I");
+}
+
+// A job that raises while launches wait behind it: each of them is answered with -1 and the
+// error, none is dropped, and the form closes.
+TEST_F(InvioHub, LanciInCodaDopoUnErroreRicevonoRisposta)
+{
+    accoda(1, "S", "2026-03-01", 42, "uno.xml");
+    hub.modello().guasti().append({.operazione = "InviaDocumento", .tipo = "ritardo", .codice = 0, .testo = {}, .ritardoMs = 1000});
+    quandoInAttesa([&] {
+        DispatcherForm::ApriForm(QStringLiteral("frmFEAppo"), -1, QStringLiteral("W9"), QStringLiteral("SECONDO"), QString(),
+                                 QStringLiteral("FEInfo a§*b"));
+        DispatcherForm::ApriForm(QStringLiteral("frmFEAppo"), -1, QStringLiteral("W9"), QStringLiteral("TERZO"), QStringLiteral("S3"),
+                                 QStringLiteral("FEInfo x§*y§*ID"));
+    });
+    QPointer<forms::Form> form = lancia(QStringLiteral("FEInvio T1"), QStringLiteral("PRIMO"));
+    for (int i = 0; i < 100 && menu.Chiamate(QStringLiteral("ScriviValoreParametro")).size() < 3; ++i)
+        testkit::eseguiEventi(50);
+    const auto chiamate = menu.Chiamate(QStringLiteral("ScriviValoreParametro"));
+    ASSERT_EQ(chiamate.size(), 3);
+    EXPECT_EQ(chiamate[0].argomenti.last().toArray().value(2).toLong(), 0);
+    const vb::Variant::Array secondo = chiamate[1].argomenti.last().toArray();
+    const vb::Variant::Array terzo = chiamate[2].argomenti.last().toArray();
+    EXPECT_EQ(secondo.value(4).toString(), "SECONDO");
+    EXPECT_EQ(secondo.value(3).toString(), "Errore(9): Subscript out of range");
+    ASSERT_EQ(terzo.size(), 7);
+    EXPECT_EQ(terzo.value(0).toString(), "FEInfo");
+    EXPECT_EQ(terzo.value(1).toString(), "x");
+    EXPECT_EQ(terzo.value(2).toLong(), -1);
+    EXPECT_EQ(terzo.value(3).toString(), "Errore(9): Subscript out of range");
+    EXPECT_EQ(terzo.value(4).toString(), "TERZO");
+    EXPECT_EQ(terzo.value(5).toString(), "S3");
+    testkit::eseguiEventi(50);
+    EXPECT_TRUE(form.isNull() || !form->Caricata());
+    EXPECT_EQ(WebService::giHubSessioni(), 0);
+}
+
 } // namespace

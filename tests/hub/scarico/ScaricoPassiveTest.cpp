@@ -211,6 +211,48 @@ TEST_F(ScaricoPassive, ErroriPerDocumentoELaCorsaProsegue)
     EXPECT_EQ(testi, QStringList{QStringLiteral("Selezionare i documenti da scaricare")});
 }
 
+// The company's Hub id looked up again after the sessions expired: the lookup logs in again
+// instead of taking the expired answer for "no id", and the list is read.
+TEST_F(ScaricoPassive, IdAziendaRilettoDopoSessioniScadute)
+{
+    frmFELisPas* form = elenca();
+    ASSERT_NE(form, nullptr);
+    const long documenti = form->elenco.mlNumDoc;
+    ASSERT_GT(documenti, 0);
+    menu.ImpostaParametro(QStringLiteral("FeHubIdCedente"), QString());
+    hub.controllo(QStringLiteral("scadi-sessioni"));
+    EXPECT_TRUE(lista(*form, 0).isEmpty());
+    EXPECT_EQ(form->elenco.mlNumDoc, documenti);
+    EXPECT_EQ(menu.Parametri().leggi(QStringLiteral("FeHubIdCedente")).toString(), QStringLiteral("HUB-DEMO-0001"));
+}
+
+// Hub names too long for a file name are cut: the run downloads every document, also the one
+// whose digest is wrong, and ends with its summary.
+TEST_F(ScaricoPassive, NomiLunghiNonFermanoLoScarico)
+{
+    const QList<QPair<QString, QString>> nomi = {{QStringLiteral("A-101"), QString(300, QLatin1Char('a')) + QStringLiteral(".xml")},
+                                                 {QStringLiteral("A-102"), QString(94, QChar(0x20AC)) + QStringLiteral(".xml")},
+                                                 {QStringLiteral("A-103"), QString(238, QLatin1Char('c')) + QStringLiteral(".xml")}};
+    for (auto& d : hub.modello().ricevuti())
+        for (const auto& [numero, nome] : nomi)
+            if (d.dati.numero == numero)
+                d.nomeFile = nome;
+    frmFELisPas* form = elenca();
+    ASSERT_NE(form, nullptr);
+    form->CheCarica->setValue(0);
+    hub.controllo(QStringLiteral("guasto"), {{QStringLiteral("operazione"), QStringLiteral("ScaricaFileFatturaPassiva")},
+                                             {QStringLiteral("tipo"), QStringLiteral("sha256")}});
+    const QStringList messaggi = scarica(*form, {QStringLiteral("A-101"), QStringLiteral("A-102"), QStringLiteral("A-103")}, 1);
+    ASSERT_EQ(messaggi.size(), 1);
+    EXPECT_TRUE(messaggi[0].startsWith(QStringLiteral("Hash non corrispondente per fattura A-10"))) << messaggi[0].toStdString();
+    EXPECT_FALSE(messaggi[0].contains(CrLf));
+    const QStringList file = QDir(form->msDirScarico).entryList(QDir::Files);
+    EXPECT_EQ(file.filter(QStringLiteral(".sha256-errato")).size(), 1) << file.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(file.filter(QRegularExpression(QStringLiteral("\\.xml$"))).size(), 2);
+    for (const QString& f : file)
+        EXPECT_LE(QFile::encodeName(f).size(), 214) << f.toStdString();
+}
+
 TEST_F(ScaricoPassive, PannelloEDomandaDiSovrascrittura)
 {
     frmFELisPas* form = elenca();

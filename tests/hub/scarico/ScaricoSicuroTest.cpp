@@ -35,6 +35,9 @@ TEST(ScaricoSicuro, NomiDallHub)
                          {"", ""},                  {"dir/", ""},         {"a\tb.xml", "ab.xml"},   {"IT01_1.xml.p7m", "IT01_1.xml.p7m"}};
     for (const Caso& c : casi)
         EXPECT_EQ(NomeSemplice(QString::fromLatin1(c.hub)), QString::fromLatin1(c.semplice)) << c.hub;
+    // Direction overrides would show "x.xml<U+202E>gpj.exe" as "x.xmlexe.jpg".
+    EXPECT_EQ(NomeSemplice(QStringLiteral("x.xml\u202Egpj.exe")), QStringLiteral("x.xmlgpj.exe"));
+    EXPECT_EQ(NomeSemplice(QStringLiteral("\u2066a\u202Ab\u2069.xml")), QStringLiteral("ab.xml"));
     EXPECT_EQ(NomeNumerato(QStringLiteral("x.xml"), 1), QStringLiteral("x_1.xml"));
     EXPECT_EQ(NomeNumerato(QStringLiteral("x.zip"), 2), QStringLiteral("x_2.zip"));
     EXPECT_EQ(NomeNumerato(QStringLiteral("x.xml.p7m"), 1), QStringLiteral("x_1.xml.p7m"));
@@ -83,6 +86,37 @@ TEST(ScaricoSicuro, ScritturaNumerazioneEDigest)
     EXPECT_EQ(leggi(cartella + QStringLiteral("/z.xml")), dati);
     // No temporary file left behind.
     EXPECT_TRUE(QDir(cartella).entryList({QStringLiteral(".scarico-*")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// Names longer than a file name may be are cut before their extension, and are written, also
+// with the mark of a wrong digest.
+TEST(ScaricoSicuro, NomiLunghiTagliatiPrimaDellEstensione)
+{
+    testkit::CartellaTemp base;
+    const QByteArray dati("<fattura/>");
+    const QString digest = UtilMath::CalcolaSha256(dati, true);
+    struct Caso {
+        QString hub;
+        QString estensione;
+    };
+    const Caso casi[] = {{QString(300, QLatin1Char('a')) + QStringLiteral(".xml"), QStringLiteral(".xml")},
+                         {QString(94, QChar(0x20AC)) + QStringLiteral(".xml"), QStringLiteral(".xml")},
+                         {QString(250, QLatin1Char('b')) + QStringLiteral(".xml.p7m"), QStringLiteral(".xml.p7m")},
+                         {QString(240, QLatin1Char('c')) + QStringLiteral(".zip"), QStringLiteral(".zip")}};
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.hub.left(3).toStdString());
+        const QString nome = NomeSemplice(c.hub);
+        EXPECT_LE(QFile::encodeName(nome).size(), 200);
+        EXPECT_GT(QFile::encodeName(nome).size(), 190);
+        EXPECT_TRUE(nome.endsWith(c.estensione));
+        EXPECT_EQ(nome.left(1), c.hub.left(1));
+        const Risultato scritto = ScriviDocumento(base.percorso(), c.hub, dati, digest, Politica::Numera, [](const QString&) { return true; });
+        EXPECT_EQ(scritto.esito, Esito::Scritto);
+        EXPECT_EQ(leggi(scritto.percorso), dati);
+        const Risultato errato = ScriviDocumento(base.percorso(), c.hub, dati, QStringLiteral("AAAA"), Politica::Numera);
+        EXPECT_EQ(errato.esito, Esito::DigestErrato);
+        EXPECT_EQ(leggi(errato.percorso), dati);
+    }
 }
 
 // Whether a file already in the download folder holds another invoice than the one downloaded.

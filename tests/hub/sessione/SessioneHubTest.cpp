@@ -150,11 +150,18 @@ TEST_F(SessioneHub, IdHubAzienda)
     EXPECT_EQ(WebService::LeggiIdHubAzienda(), QStringLiteral("HUB-7"));
     EXPECT_EQ(finto->Accessi(), 1);
 
+    // An expired session is logged into again, never taken for "no id".
+    menu.ImpostaParametro(QStringLiteral("FeHubIdCedente"), QString());
+    finto->Accoda(QStringLiteral("LeggiAzienda"), stato(100, QStringLiteral("Sessione scaduta")));
+    finto->Accoda(QStringLiteral("LeggiAzienda"), azienda);
+    EXPECT_EQ(WebService::LeggiIdHubAzienda(), QStringLiteral("HUB-7"));
+    EXPECT_EQ(finto->Accessi(), 3);
+
     // Not configured and nothing cached: "" without the Hub.
     menu.ImpostaParametro(QStringLiteral("FeHubIdCedente"), QString());
     ImpostazioniAvvio::Programma().gbHubAttivo = false;
     EXPECT_EQ(WebService::LeggiIdHubAzienda(), QString());
-    EXPECT_EQ(finto->Accessi(), 1);
+    EXPECT_EQ(finto->Accessi(), 3);
 }
 
 TEST_F(SessioneHub, IdHubAziendaNonDisponibile)

@@ -75,6 +75,9 @@ TEST(NomeFileAllegato, NomeSempliceNellaCartella)
               QStringLiteral("f_C__dir_sub_doc.pdf"));
     EXPECT_EQ(NomeFileAllegato(QStringLiteral("f.xml"), QStringLiteral("a\nb\tc") + QChar(0) + QStringLiteral(".txt")),
               QStringLiteral("f_a_b_c_.txt"));
+    // Direction overrides and isolates are dropped: the name reads as it is.
+    EXPECT_EQ(NomeFileAllegato(QStringLiteral("f.xml"), QStringLiteral("x.xml\u202Egpj.exe")), QStringLiteral("f_x.xmlgpj.exe"));
+    EXPECT_EQ(AllegatiXml::NomeSicuro(QStringLiteral("\u2067a\u202Db\u2069.pdf")), QStringLiteral("ab.pdf"));
     for (const QString& nome : {QStringLiteral("../../x"), QStringLiteral(".."), QStringLiteral("a/../../b"),
                                 QStringLiteral("...."), QStringLiteral("/etc/passwd")}) {
         const QString risultato = NomeFileAllegato(QStringLiteral("f.xml"), nome);

@@ -8,7 +8,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -149,9 +152,11 @@ TEST_F(ClientHub, TimeoutEInterruzione)
     hub.controllo(QStringLiteral("guasto"), guasto(QStringLiteral("LeggiAccount"), QStringLiteral("ritardo"),
                                                     {{QStringLiteral("ritardoMs"), 5000}}));
     bool inCorso = false;
+    const int lista = 0;
+    const hub::AmbitoChiamate ambito(&lista);
     QTimer::singleShot(100, [&] {
         inCorso = client.InCorso();
-        client.Interrompi();
+        client.Interrompi(&lista);
     });
     QElapsedTimer tempo;
     tempo.start();
@@ -162,6 +167,78 @@ TEST_F(ClientHub, TimeoutEInterruzione)
     EXPECT_EQ(r.DescrizioneErrore, QStringLiteral("Operazione interrotta"));
     EXPECT_EQ(r.Token, token);
     EXPECT_LT(tempo.elapsed(), 4000);
+}
+
+// A stop reaches only the calls of whoever asked for it: a job's call waiting underneath a
+// form's goes on and gets its answer.
+TEST_F(ClientHub, InterrompiFermaSoloLeProprieChiamate)
+{
+    ClientHubHttp client(hub.indirizzo());
+    const QString token = accedi(client);
+    int lavoro = 1;
+    int lista = 2;
+    hub.controllo(QStringLiteral("guasto"), guasto(QStringLiteral("LeggiAccount"), QStringLiteral("ritardo"),
+                                                    {{QStringLiteral("ritardoMs"), 800}}));
+    HubRisposta dellaLista;
+    bool listaFinita = false;
+    QTimer::singleShot(50, [&] {
+        // Runs inside the job's wait, as a click on a form does.
+        hub.controllo(QStringLiteral("guasto"), guasto(QStringLiteral("LeggiAzienda"), QStringLiteral("ritardo"),
+                                                        {{QStringLiteral("ritardoMs"), 5000}}));
+        QTimer::singleShot(50, [&] {
+            client.Interrompi(nullptr);  // nobody's stop stops nothing
+            client.Interrompi(&lista);
+        });
+        const hub::AmbitoChiamate ambito(&lista);
+        dellaLista = client.LeggiAzienda(token, QStringLiteral("IT"), QStringLiteral("09876543210"));
+        listaFinita = true;
+    });
+    HubRisposta delLavoro;
+    {
+        const hub::AmbitoChiamate ambito(&lavoro);
+        delLavoro = client.LeggiAccount(token);
+    }
+    ASSERT_TRUE(listaFinita);  // it ran inside the job's wait
+    EXPECT_EQ(dellaLista.CodiceStato, -1);
+    EXPECT_EQ(dellaLista.DescrizioneErrore, QStringLiteral("Operazione interrotta"));
+    EXPECT_EQ(delLavoro.CodiceStato, 0) << delLavoro.DescrizioneErrore.toStdString();
+    EXPECT_TRUE(delLavoro.TestoRisposta.contains(QStringLiteral("<servizi")));
+    EXPECT_EQ(hub::AmbitoChiamate::Corrente(), nullptr);
+}
+
+// A status that is not a whole number of 32 bits is a malformed answer, never a cast.
+TEST(ClientHubStato, StatoFuoriIntervalloRispostaNonValida)
+{
+    struct Caso {
+        const char* stato;
+        int atteso;
+        const char* errore;
+    };
+    const Caso casi[] = {{"1e300", -1, "Risposta dell'Hub non valida"},      {"4294967291", -1, "Risposta dell'Hub non valida"},
+                         {"-2147483649", -1, "Risposta dell'Hub non valida"}, {"2.5", -1, "Risposta dell'Hub non valida"},
+                         {"\"7\"", -1, "Risposta dell'Hub non valida"},       {"-2147483648", std::numeric_limits<std::int32_t>::min(), "x"},
+                         {"42", 42, "x"}};
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.stato);
+        const QByteArray corpo = QByteArray("{\"codiceStato\":") + c.stato
+                                 + ",\"descrizioneErrore\":\"x\",\"testoRisposta\":\"\",\"token\":\"T\"}";
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+        QObject::connect(&server, &QTcpServer::newConnection, [&] {
+            QTcpSocket* s = server.nextPendingConnection();
+            QObject::connect(s, &QTcpSocket::readyRead, s, [s, corpo] {
+                if (!s->readAll().contains("\r\n\r\n{"))
+                    return;
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+                         + QByteArray::number(corpo.size()) + "\r\n\r\n" + corpo);
+                s->disconnectFromHost();
+            });
+        });
+        ClientHubHttp client(QStringLiteral("http://127.0.0.1:") + QString::number(server.serverPort()));
+        const HubRisposta r = client.LeggiAccount(QStringLiteral("T"));
+        EXPECT_EQ(r.CodiceStato, c.atteso);
+        EXPECT_EQ(r.DescrizioneErrore, QString::fromUtf8(c.errore));
+    }
 }
 
 TEST_F(ClientHub, InvioELettureDiUnDocumento)
