@@ -63,11 +63,12 @@ QString ContabilizzaLotto(const OpzioniLotto& o, AvanzamentoLotto& avanzamento, 
     for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h)) {
         avanzamento.Fatti(++fatti);
         const auto c = [&](const char* n) { return ad.LeggiCampo(h, QLatin1String(n)); };
+        const QString identificazione = QStringLiteral("Nr. rif. ") + c("XmlNumRif").toString()
+            + QStringLiteral(" - P.Iva ") + c("CP_DA_IdFiscaleIVA_IdCodice").toString() + QStringLiteral(" - File ")
+            + c("NomeFile").toString();
         const int tipo = ug().ValoreIntero(c("DGD_TipoDocumento").toString().mid(2));
         if (tipo == 16 || tipo == 17 || tipo == 18 || tipo == 19 || tipo == 20 || tipo == 28) {
-            messaggio += QStringLiteral("\r\nNr. rif. ") + c("XmlNumRif").toString() + QStringLiteral(" - P.Iva ")
-                + c("CP_DA_IdFiscaleIVA_IdCodice").toString() + QStringLiteral(" - File ") + c("NomeFile").toString()
-                + QStringLiteral("\r\nNon contabilizzata perchè autofattura");
+            messaggio += QStringLiteral("\r\n") + identificazione + QStringLiteral("\r\nNon contabilizzata perchè autofattura");
             continue;
         }
         if (o.soloSegna) {
@@ -79,8 +80,12 @@ QString ContabilizzaLotto(const OpzioniLotto& o, AvanzamentoLotto& avanzamento, 
         QString errori, avvisi, riferimento;
         const bool esito = posta(c("XmlAnno").toInt(), c("XmlNumRif").toLong(), errori, avvisi, o.causalePag,
                                  o.contoCassa, o.tipoContoCassa, riferimento, o.creaFornitore);
-        if (!esito && (!vuoto(errori) || !vuoto(avvisi)))
-            messaggio += QStringLiteral("\r\n") + riferimento + errori + avvisi;
+        if (esito)
+            continue;
+        // A failure without a reason is still a failure: the report names the invoice.
+        const QString motivo = vuoto(errori) && vuoto(avvisi) ? QStringLiteral("\r\nFattura non contabilizzata")
+                                                              : errori + avvisi;
+        messaggio += QStringLiteral("\r\n") + (vuoto(riferimento) ? identificazione : riferimento) + motivo;
     }
     return messaggio.isEmpty() ? QStringLiteral("Elaborazione terminata") : messaggio.mid(2);
 }

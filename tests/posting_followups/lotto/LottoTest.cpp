@@ -121,7 +121,7 @@ TEST_F(Lotto, ARunPostsOrMarksAndListsWhatItSkipped)
               s("Non ci sono fatture passive con i dati richiesti da contabilizzare"));
 }
 
-TEST_F(Lotto, PostingsWithRemarksAreListedWithTheirReference)
+TEST_F(Lotto, FailedPostingsAreListedWithTheirReference)
 {
     Registra avanzamento;
     ContFatPas::OpzioniLotto o;
@@ -133,7 +133,8 @@ TEST_F(Lotto, PostingsWithRemarksAreListedWithTheirReference)
             QString& r, bool crea) {
             ++chiamate;
             EXPECT_TRUE(crea);
-            r = s("Rif %1").arg(numero);
+            if (numero != 1)  // 1 fails with no text at all: still listed, by the run's own reference
+                r = s("Rif %1").arg(numero);
             if (numero == 3)
                 e = s("\r\nerrore");
             if (numero == 4)
