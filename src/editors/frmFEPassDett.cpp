@@ -264,13 +264,12 @@ void frmFEPassDett::DefinisciCampi()
     // Quantity and unit price are stored with four decimals (FatturaPA gives up to eight): their
     // boxes show and accept all four, the company's own decimals always shown.
     constexpr int DecimaliArchivio = 4;
-    const auto decimaliInPiu = [](QString maschera, int decimali) {
-        if (decimali >= DecimaliArchivio)
-            return maschera;
-        if (!maschera.contains(QLatin1Char('.')))
-            maschera += QLatin1Char('.');
-        return maschera + QString(DecimaliArchivio - decimali, QLatin1Char('^'));
+    // `sempre` decimals always shown, the others up to the stored four when present.
+    const auto maschera = [](const QString& intera, int sempre, int tutte) {
+        return intera + QLatin1Char('.') + QString(sempre, QLatin1Char('0'))
+            + QString(std::max(0, tutte - sempre), QLatin1Char('^'));
     };
+    const QString interaQta = imp.gsMascheraQta.isEmpty() ? QStringLiteral("#,###") : imp.gsMascheraQta.section(u'.', 0, 0);
     const vb::Variant qta = Picture(QStringLiteral("-10"), std::max<int>(imp.giNumDecQta, DecimaliArchivio));
     const vb::Variant importo = Picture(QStringLiteral("-14"), imp.giNumDec);
     const vb::Variant prezzo = Picture(QStringLiteral("-14"), std::max<int>(imp.giNumDec, DecimaliArchivio));
@@ -297,11 +296,12 @@ void frmFEPassDett::DefinisciCampi()
     Definisci(70, ContoComposto, QStringLiteral("ControPartita"), QStringLiteral("ControPartita"), QStringLiteral("Conto Partita"),
               0, -1, 0, 0, vb::Variant(std::int16_t(-1)));
     Definisci(80, QStringLiteral("Quantita"), QStringLiteral("Quantità"), no, no, 0, 7, 0, qta, si,
-              decimaliInPiu(imp.gsMascheraQta, imp.giNumDecQta), formatoQta);
+              maschera(interaQta, 0, std::max<int>(imp.giNumDecQta, DecimaliArchivio)), formatoQta);
     testo(90, "QuantitaStr");
     testo(100, "UnitaMisura");
     Definisci(110, QStringLiteral("PrezzoUnitario"), no, no, no, 0, 5, 0, prezzo, no,
-              decimaliInPiu(imp.gsMascheraImporto, imp.giNumDec), imp.gsMascheraImporto);
+              maschera(QStringLiteral("#,##0"), imp.giNumDec, std::max<int>(imp.giNumDec, DecimaliArchivio)),
+              imp.gsMascheraImporto);
     testo(120, "PrezzoUnitarioStr");
     ammontare(130, "PrezzoTotale");
     testo(140, "PrezzoTotaleStr");

@@ -49,8 +49,11 @@ QString PrepSql(const FiltriLotto& f)
 
 QString ContabilizzaLotto(const OpzioniLotto& o, AvanzamentoLotto& avanzamento, const FunzioneContabilizza& contabilizza)
 {
+    // The posting's own answer is False on every road: whether it posted is in its outcome.
     const FunzioneContabilizza posta = contabilizza ? contabilizza : FunzioneContabilizza([](std::int16_t anno, std::int32_t numero, QString& e, QString& a, const QString& c, const QString& k, const QString& t, QString& r, bool f) {
-        return ContabilizzaFattura(anno, numero, e, a, c, k, t, r, f);
+        EsitoContabilizzazione esito = EsitoContabilizzazione::Rifiutata;
+        ContabilizzaFattura(anno, numero, e, a, c, k, t, r, f, &esito);
+        return esito == EsitoContabilizzazione::Registrata;
     });
     db::AccessoDati ad;
     const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(), o.sql);
@@ -80,11 +83,11 @@ QString ContabilizzaLotto(const OpzioniLotto& o, AvanzamentoLotto& avanzamento, 
         QString errori, avvisi, riferimento;
         const bool esito = posta(c("XmlAnno").toInt(), c("XmlNumRif").toLong(), errori, avvisi, o.causalePag,
                                  o.contoCassa, o.tipoContoCassa, riferimento, o.creaFornitore);
-        if (esito)
+        const bool senzaTesti = vuoto(errori) && vuoto(avvisi);
+        if (esito && senzaTesti)
             continue;
         // A failure without a reason is still a failure: the report names the invoice.
-        const QString motivo = vuoto(errori) && vuoto(avvisi) ? QStringLiteral("\r\nFattura non contabilizzata")
-                                                              : errori + avvisi;
+        const QString motivo = senzaTesti ? QStringLiteral("\r\nFattura non contabilizzata") : errori + avvisi;
         messaggio += QStringLiteral("\r\n") + (vuoto(riferimento) ? identificazione : riferimento) + motivo;
     }
     return messaggio.isEmpty() ? QStringLiteral("Elaborazione terminata") : messaggio.mid(2);

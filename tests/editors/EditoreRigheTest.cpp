@@ -96,8 +96,8 @@ TEST_F(Righe, StoredDecimalsNeverBlockASave)
     testkit::digita(e->txt(110), QStringLiteral("3,4567"));
     e->ButtonComando(QStringLiteral("Salva"));
     EXPECT_TRUE(messaggiMotore.isEmpty()) << messaggiMotore.join('|').toStdString();
-    EXPECT_EQ(valore(QStringLiteral("Select PrezzoUnitario as v from FatXmlDett where XmlRigDet = 1")).toString(),
-              QStringLiteral("3.4567"));
+    EXPECT_EQ(valore(QStringLiteral("Select PrezzoUnitario as v from FatXmlDett where XmlRigDet = 1")).toCurrency(),
+              vb::Currency::fromRaw(34567));
     testkit::fuoco(e->txt(110));
     testkit::digita(e->txt(110), QStringLiteral("3,45678"));
     e->ButtonComando(QStringLiteral("Salva"));

@@ -139,11 +139,12 @@ TEST_F(Lotto, FailedPostingsAreListedWithTheirReference)
                 e = s("\r\nerrore");
             if (numero == 4)
                 w = s("\r\navviso");
-            return false;
+            return numero == 4;  // posted, with a remark: listed too
         });
     EXPECT_EQ(chiamate, 3);  // the self-invoice is never handed over
     EXPECT_EQ(messaggio, s("Rif 4\r\navviso\r\nNr. rif. 2 - P.Iva 01234567890 - File IT01234567890_00002.xml\r\n"
-                           "Non contabilizzata perchè autofattura\r\nRif 3\r\nerrore"));
+                           "Non contabilizzata perchè autofattura\r\nNr. rif. 1 - P.Iva 01234567890 - File "
+                           "IT01234567890_00001.xml\r\nFattura non contabilizzata\r\nRif 3\r\nerrore"));
 }
 
 } // namespace

@@ -85,7 +85,7 @@ TEST_F(ReverseCharge, AVatBearingCodeIsChargedInTheSalesRegister)
     ASSERT_EQ(a.conta(s("MovPnTes")), 3);
     EXPECT_EQ(righeIva(a, 1), s("1 22 1000 220 0 0 0"));
     EXPECT_EQ(righeIva(a, 2), s("1 22 1000 220 0 0 0"));
-    EXPECT_EQ(a.elenco("Select DareAvere || Importo from MovPnDett where NumReg = 3 and RigReg = 1", " "), s("D220"));
+    EXPECT_EQ(a.elenco("Select DareAvere, Importo from MovPnDett where NumReg = 3 and RigReg = 1", " ", ":"), s("D:220"));
     for (int n = 1; n <= 3; ++n)
         EXPECT_EQ(sbilancio(a, n), vb::Currency()) << n;
     EXPECT_EQ(a.valore("Select coalesce(ProgrAvere, 0) - coalesce(ProgrDare, 0) as v from PdcProg where CoPartGruppo = "
