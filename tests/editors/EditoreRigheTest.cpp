@@ -82,6 +82,7 @@ TEST_F(Righe, StoredDecimalsNeverBlockASave)
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->txt(110).Text(), QStringLiteral("1,2346"));
     EXPECT_EQ(e->txt(80).Text(), QStringLiteral("2,125"));
+    testkit::fotografa(*e, QStringLiteral("frmFEPassDett-decimali.png"));
     testkit::fuoco(e->txt(60));
     testkit::digita(e->txt(60), QStringLiteral("Nuova descrizione"));
     e->ButtonComando(QStringLiteral("Salva"));

@@ -211,6 +211,7 @@ TEST_F(FormContab, AReadOnlyLaunchCannotPost)
     ASSERT_NE(form, nullptr);
     EXPECT_FALSE(form->ComOk->Enabled());
     EXPECT_TRUE(form->ComChiudi->Enabled());
+    testkit::fotografa(*form, s("frmFEContab-RO.png"));
 }
 
 // While the run goes on (its final message is still up) no filter or lookup can be used.
