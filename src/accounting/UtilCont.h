@@ -103,11 +103,13 @@ enum class EsitoNumeratore { Numero, NessunaSequenza, Rinuncia, Errore };
 // inside the caller's transaction under the lock "LibriIva|year|type|PREFIX". `dataProt` is
 // raised to the sequence's last date. 0 when no number was given: `esito` says why, and
 // `errore` holds "Errore(n): description" for EsitoNumeratore::Errore. The only dialog is the
-// question after the fifth failed attempt to have the lock.
+// question after the fifth failed attempt to have the lock; with `puoChiedere` false (a caller
+// holding other locks, whose question would keep every other station waiting) that fifth
+// failure answers EsitoNumeratore::Errore with "Tabella numeratore in uso" instead.
 std::int32_t NumeratoreLibroIva(const vb::Date& dataReg, const QString& tipoReg, const QString& pref,
                                 const QString& segno, vb::Date& dataProt, const QString& trasportatori,
                                 QString& attivita, QString& ivaPerCassaDa, QString& ivaPerCassaA,
-                                EsitoNumeratore& esito, QString& errore);
+                                EsitoNumeratore& esito, QString& errore, bool puoChiedere = true);
 
 // The lock name of a register row.
 QString RisorsaLibroIva(std::int16_t anno, const QString& tipoReg, const QString& pref);

@@ -114,7 +114,7 @@ QString RisorsaLibroIva(std::int16_t anno, const QString& tipoReg, const QString
 std::int32_t NumeratoreLibroIva(const vb::Date& dataReg, const QString& tipoReg, const QString& pref,
                                 const QString& segno, vb::Date& dataProt, const QString& trasportatori,
                                 QString& attivita, QString& ivaPerCassaDa, QString& ivaPerCassaA,
-                                EsitoNumeratore& esito, QString& errore)
+                                EsitoNumeratore& esito, QString& errore, bool puoChiedere)
 {
     esito = EsitoNumeratore::Numero;
     errore.clear();
@@ -139,6 +139,11 @@ std::int32_t NumeratoreLibroIva(const vb::Date& dataReg, const QString& tipoReg,
             if (bloccato(e.numero())) {
                 if (++tentativiBlocco <= TentativiSilenziosi)
                     continue;
+                if (!puoChiedere) {
+                    esito = EsitoNumeratore::Errore;
+                    errore = QStringLiteral("Tabella numeratore in uso");
+                    return 0;
+                }
                 if (frmMsgCom::msgCom(QStringLiteral("Tabella numeratore in uso: riprovo?"), QStringLiteral("&Si"),
                                       QStringLiteral("&No"), std::nullopt, std::nullopt, 80, false, 600,
                                       std::nullopt, 1) == 1)

@@ -11,10 +11,13 @@
 #include "platform/vb/ErroreVb.h"
 #include "shell/Parametri.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
-#include <QThread>
+#include <QEventLoop>
 #include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -43,6 +46,7 @@ struct StatoModulo {
     long ultimoNumero = 0;             // the error the last BloccaRecord met
     QString ultimaDescrizione;
     std::map<QString, ChiaveBlocco> nostri;  // handles whose current row this program inserted
+    bool attesaInterrotta = false;           // InterrompiAttesa during a silent wait
 };
 
 StatoModulo& modulo()
@@ -85,6 +89,25 @@ int chiediRiprova(const QString& testo)
 {
     return frmMsgCom::msgCom(testo, QStringLiteral("Riprova"), QStringLiteral("Esci"), std::nullopt, std::nullopt, 80,
                              false, 600, std::nullopt, 1, std::nullopt, false);
+}
+
+// One pause of the silent wait, with the event loop running so that the window repaints and the
+// wait can be interrupted; user input waits (no command may start inside the operation).
+// False once the wait is over: deadline passed or interrupted.
+bool pausaAttesa(const QDeadlineTimer& scadenza, int& pausa)
+{
+    if (scadenza.hasExpired() || modulo().attesaInterrotta)
+        return false;
+    const int ms = int(std::min<qint64>(pausa, scadenza.remainingTime() + 1));
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        QEventLoop ciclo;
+        QTimer::singleShot(ms, &ciclo, &QEventLoop::quit);
+        ciclo.exec(QEventLoop::ExcludeUserInputEvents);
+    } else {
+        QThread::msleep(static_cast<unsigned long>(ms));
+    }
+    pausa = std::min(pausa * 2, 100);
+    return !modulo().attesaInterrotta;
 }
 
 QString sqlBlocco(const QString& tipo, std::int16_t anno, std::int32_t numero, const QString& e)
@@ -221,16 +244,21 @@ std::int16_t BloccaConRiprova(std::int16_t& stop,
     std::int16_t esito = BloccoPreso;
     QString statoDetentore;
     QDeadlineTimer attesa(std::max(attesaMs, 0));
+    m.attesaInterrotta = false;
     int pausa = 5;
+    // BloccaRecord answers the holder's Gestione in it: every attempt writes the caller's own.
+    const QString gestionePropria = gestione;
     for (;;) {
+        gestione = gestionePropria;
         esito = BloccaRecord(stato, tipo, anno, numero, modo, flagMessaggi, handle, descrizione,
                              utente, gestione, varie, flagTest, padreTipo, padreAnno, padreNumero, 0, statoDetentore);
         if (esito == BloccoOccupato || esito == BloccoConteso) {
-            if (!attesa.hasExpired()) {
-                QThread::msleep(static_cast<unsigned long>(std::min<qint64>(pausa, attesa.remainingTime() + 1)));
-                pausa = std::min(pausa * 2, 100);
+            // Only a holder doing the same short operation (or one inserting at this very moment)
+            // is waited for; a lock held by anyone else's session is asked about at once.
+            const bool momentaneo = esito == BloccoConteso
+                || (!gestionePropria.isEmpty() && gestione.compare(gestionePropria, Qt::CaseInsensitive) == 0);
+            if (momentaneo && pausaAttesa(attesa, pausa))
                 continue;
-            }
             const int risposta = chiediRiprova(descrizione + QStringLiteral(" in uso da ") + utente);
             if (risposta == 2 || risposta == 0) {  // "Esci", or no answer possible: never loop blindly
                 stop = -1;
@@ -252,6 +280,8 @@ std::int16_t BloccaConRiprova(std::int16_t& stop,
     testoErrori = m.errori;
     return esito;
 }
+
+void InterrompiAttesa() { modulo().attesaInterrotta = true; }
 
 void SbloccaRecord(QString* handle, std::int16_t chiudi)
 {

@@ -44,8 +44,10 @@ std::int16_t BloccaRecord(const QString& stato,
 // Takes a lock and, while another holds it, asks "Riprova"/"Esci". The lock is taken exactly
 // when `stop` comes back 0; it is -1 after "Esci", after a dialog that could not be shown, or
 // after an error, which is collected (`numeroErrori`, `testoErrori`: the errors of this call).
-// With `attesaMs` positive it first retries silently for that long: for locks that another
-// station holds only for the few moments of an operation.
+// With `attesaMs` positive, while the holder's row has the caller's own `gestione` (the same
+// short operation on another station, or a row inserted at this very moment) it first retries
+// silently for that long, the event loop running meanwhile; a lock held for anything else is
+// asked about at once.
 std::int16_t BloccaConRiprova(std::int16_t& stop,
                               const QString& stato, const QString& tipo, std::int16_t anno, std::int32_t numero,
                               std::int16_t& modo, std::int16_t flagMessaggi, QString& handle,
@@ -53,6 +55,9 @@ std::int16_t BloccaConRiprova(std::int16_t& stop,
                               std::int16_t flagTest, const QString& padreTipo, std::int16_t padreAnno,
                               std::int32_t padreNumero, std::int16_t& numeroErrori, QString& testoErrori,
                               int attesaMs = 0);
+
+// Ends the silent wait of the BloccaConRiprova running now: it asks at once.
+void InterrompiAttesa();
 
 // Releases the lock held through the handle (the standard one when none is given): deletes the
 // row when this program inserted it there; with `chiudi` -1 also closes the recordset and

@@ -3,9 +3,11 @@
 #include "common/ConnessioneDitta.h"
 #include "common/DecodificaCampi.h"
 #include "common/FunVarie.h"
+#include "common/RicercheAiuto.h"
 #include "platform/forms/TextBox.h"
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
+#include "platform/help/AiutoDecod.h"
 #include "platform/util/UtilGenerali.h"
 
 namespace PannelloFatture {
@@ -61,6 +63,29 @@ QString DecodPartiva(const QString& partitaIva, const QString& codiceFiscale)
         return QStringLiteral("Non esistente in archivio fornitori");
     const QString descrizione = ad.LeggiCampo(h, QStringLiteral("Descrizione")).toString();
     return ad.ContaRecord(h) > 1 ? QStringLiteral("DUPLICATO - ") + descrizione : descrizione;
+}
+
+bool ScegliFornitore(forms::TextBox& partitaIva, forms::TextBox& codiceFiscale, forms::Control& descrizione,
+                     int codiceTasto)
+{
+    const QString prima = partitaIva.Text();
+    int scelto = 0;
+    // The lookup writes the account code into the field it is given: the chosen row's own
+    // columns replace it.
+    RicercheAiuto::PreparaAiuto(QStringLiteral("Conto"), partitaIva, descrizione, codiceTasto, help::OpzioneAiuto("2"),
+                                scelto, QStringLiteral("PianoConti.PartIva"), 0, QString());
+    if (scelto == 0) {
+        partitaIva.setText(prima);
+        return false;
+    }
+    const auto valore = [](const char* colonna) {
+        const vb::Variant v = RicercheAiuto::Aiuto().OggettoRicerca().RetVal(QLatin1String(colonna));
+        return v.IsNull() || v.IsEmpty() ? QString() : v.toString();
+    };
+    partitaIva.setText(valore("PartIva"));
+    codiceFiscale.setText(valore("CodFisc"));
+    descrizione.setCaption(QString());
+    return true;
 }
 
 } // namespace PannelloFatture

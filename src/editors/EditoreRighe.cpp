@@ -1,5 +1,7 @@
 #include "editors/EditoreRighe.h"
 
+#include <QRegularExpression>
+
 #include "common/BloccoFattura.h"
 #include "common/ConnessioneDitta.h"
 #include "common/FunVarie.h"
@@ -193,8 +195,12 @@ void EditoreRighe::Definisci(int campo, const QString& colonna, const vb::Varian
                              const vb::Variant& obbligatorio, const QString& maschera, const vb::Variant& formatoGriglia)
 {
     colonne_[campo] = colonna;
+    // Messages name a field as the user sees it: its caption, without the closing colon.
+    QString descrizione = testo3.IsEmpty() ? QString() : testo3.toString();
+    if (descrizione.isEmpty() && lblCampo.Esiste(campo))
+        descrizione = lblCampo(campo).Caption().trimmed().remove(QRegularExpression(QStringLiteral("\\s*:$")));
     motore_->DefinisciCampo(colonna, txt(campo), testo1.IsEmpty() ? QString() : testo1.toString(), testo2,
-                            testo3.IsEmpty() ? QString() : testo3.toString(), vb::Variant(std::int16_t(chiave)),
+                            descrizione, vb::Variant(std::int16_t(chiave)),
                             vb::Variant(std::int16_t(genere)), vb::Variant(std::int16_t(parteChiave)),
                             vb::Variant(std::int16_t(-1)), vb::Variant(std::int16_t(0)), QString(), picture, obbligatorio,
                             maschera, formatoGriglia.IsEmpty() ? QString() : FormatoGriglia(formatoGriglia.toString()),

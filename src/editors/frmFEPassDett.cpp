@@ -11,6 +11,8 @@
 #include "shell/ImpostazioniAvvio.h"
 #include "shell/TabelleAvvio.h"
 
+#include <algorithm>
+
 using namespace forms;
 
 namespace {
@@ -259,8 +261,18 @@ void frmFEPassDett::DefinisciCampi()
     const vb::Variant no;
     const vb::Variant si(true);
     const ImpostazioniAvvio& imp = impostazioni();
-    const vb::Variant qta = Picture(QStringLiteral("-10"), imp.giNumDecQta);
+    // Quantity and unit price are stored with four decimals (FatturaPA gives up to eight): their
+    // boxes show and accept all four, the company's own decimals always shown.
+    constexpr int DecimaliArchivio = 4;
+    // `sempre` decimals always shown, the others up to the stored four when present.
+    const auto maschera = [](const QString& intera, int sempre, int tutte) {
+        return intera + QLatin1Char('.') + QString(sempre, QLatin1Char('0'))
+            + QString(std::max(0, tutte - sempre), QLatin1Char('^'));
+    };
+    const QString interaQta = imp.gsMascheraQta.isEmpty() ? QStringLiteral("#,###") : imp.gsMascheraQta.section(u'.', 0, 0);
+    const vb::Variant qta = Picture(QStringLiteral("-10"), std::max<int>(imp.giNumDecQta, DecimaliArchivio));
     const vb::Variant importo = Picture(QStringLiteral("-14"), imp.giNumDec);
+    const vb::Variant prezzo = Picture(QStringLiteral("-14"), std::max<int>(imp.giNumDec, DecimaliArchivio));
     const QString formatoQta = ug().FormattaNumero(0, imp.giNumDecQta, QStringLiteral("0"), true, QStringLiteral("#,##0"), 0,
                                                    QString(), QStringLiteral("^"));
     auto testo = [&](int campo, const char* colonna) { Definisci(campo, QString::fromLatin1(colonna)); };
@@ -283,10 +295,13 @@ void frmFEPassDett::DefinisciCampi()
     testo(60, "Descrizione");
     Definisci(70, ContoComposto, QStringLiteral("ControPartita"), QStringLiteral("ControPartita"), QStringLiteral("Conto Partita"),
               0, -1, 0, 0, vb::Variant(std::int16_t(-1)));
-    Definisci(80, QStringLiteral("Quantita"), QStringLiteral("Quantità"), no, no, 0, 7, 0, qta, si, imp.gsMascheraQta, formatoQta);
+    Definisci(80, QStringLiteral("Quantita"), QStringLiteral("Quantità"), no, no, 0, 7, 0, qta, si,
+              maschera(interaQta, 0, std::max<int>(imp.giNumDecQta, DecimaliArchivio)), formatoQta);
     testo(90, "QuantitaStr");
     testo(100, "UnitaMisura");
-    ammontare(110, "PrezzoUnitario");
+    Definisci(110, QStringLiteral("PrezzoUnitario"), no, no, no, 0, 5, 0, prezzo, no,
+              maschera(QStringLiteral("#,##0"), imp.giNumDec, std::max<int>(imp.giNumDec, DecimaliArchivio)),
+              imp.gsMascheraImporto);
     testo(120, "PrezzoUnitarioStr");
     ammontare(130, "PrezzoTotale");
     testo(140, "PrezzoTotaleStr");
@@ -476,7 +491,8 @@ void frmFEPassDett::Uscita(int campo, bool)
             for (const vb::Variant& v : campi.toArray())
                 conto += v.IsNull() ? QString() : v.toString();
         if (trovato.toBool() && !ug().EVuoto(txt(50), 8) && !conto.trimmed().isEmpty()) {
-            txt(70).setText(ug().CodiceVisualizzato(conto, QStringLiteral("Conto")));
+            // The code as typed (no dashes): the account's exit shows it in its display form.
+            txt(70).setText(conto.trimmed());
             Uscita(70, true);
         }
         break;

@@ -155,31 +155,31 @@ void CercaContoCassaPrev(ContestoCaricamento& ctx, const vb::Currency& importo, 
     if (!ug().EVuoto(ctx.GruppoCassaPrev, 8))
         return;
 
-    QString sql = QStringLiteral("Select Gruppo, Mastro, Conto from Spese") + QStringLiteral(" Where CassaPrev = ")
+    const QString base = QStringLiteral("Select Gruppo, Mastro, Conto from Spese") + QStringLiteral(" Where CassaPrev = ")
         + ug().FormattaSql(QStringLiteral("S"), 8);
+    QString condizione;
     if (!ug().EVuoto(testo, 8))
-        sql += QStringLiteral(" And lower(Descrizione) like ") + contiene(testo);
+        condizione = QStringLiteral(" And lower(Descrizione) like ") + contiene(testo);
     else if (modo == -1)
-        sql += QStringLiteral(" And lower(Descrizione) like ") + contiene(QStringLiteral("enasarco"));
+        condizione = QStringLiteral(" And lower(Descrizione) like ") + contiene(QStringLiteral("enasarco"));
     else if (modo == 0)
-        sql += QStringLiteral(" And Percentuale = ") + ug().FormattaSql(vb::Variant(importo), 6);
+        condizione = QStringLiteral(" And Percentuale = ") + ug().FormattaSql(vb::Variant(importo), 6);
     // Several matching expenses: the first by code, the same on every engine.
-    sql += QStringLiteral(" Order by Spesa");
+    const QString ordine = QStringLiteral(" Order by Spesa");
 
     db::AccessoDati accesso;
-    const QString rs = accesso.ApriRecordset(ctx.ambiente->Connessione(), ctx.ambiente->IdDb(), QString(), sql, false,
-                                             db::AccessoDati::Snapshot);
-    try {
-        if (!accesso.NessunRecord(rs)) {
-            ctx.GruppoCassaPrev = accesso.LeggiCampo(rs, QStringLiteral("Gruppo")).toString();
-            ctx.MastroCassaPrev = accesso.LeggiCampo(rs, QStringLiteral("Mastro")).toString();
-            ctx.ContoCassaPrev = accesso.LeggiCampo(rs, QStringLiteral("Conto")).toString();
-        }
-    } catch (...) {
-        accesso.ChiudiRecordset(rs);
-        throw;
+    QString rs = accesso.ApriRecordset(ctx.ambiente->Connessione(), ctx.ambiente->IdDb(), QString(),
+                                       base + condizione + ordine, false, db::AccessoDati::Snapshot);
+    db::ChiusuraRecordset chiusura{accesso, rs};
+    // No expense of that rate, type or name: any pension-fund expense is better than none.
+    if (accesso.NessunRecord(rs) && !condizione.isEmpty())
+        rs = accesso.ApriRecordset(ctx.ambiente->Connessione(), ctx.ambiente->IdDb(), rs, base + ordine, false,
+                                   db::AccessoDati::Snapshot);
+    if (!accesso.NessunRecord(rs)) {
+        ctx.GruppoCassaPrev = accesso.LeggiCampo(rs, QStringLiteral("Gruppo")).toString();
+        ctx.MastroCassaPrev = accesso.LeggiCampo(rs, QStringLiteral("Mastro")).toString();
+        ctx.ContoCassaPrev = accesso.LeggiCampo(rs, QStringLiteral("Conto")).toString();
     }
-    accesso.ChiudiRecordset(rs);
 }
 
 } // namespace DatiGeneraliXml

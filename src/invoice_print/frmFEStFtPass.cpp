@@ -483,20 +483,10 @@ void frmFEStFtPass::txt_KeyUp(int Index, int& KeyCode, int Shift)
                                         PannelloFatture::FiltroTipoDocumento());
             break;
         case 140:
-        case 150: {
-            const QString prima = txt(140).Text();
-            RicercheAiuto::PreparaAiuto(QStringLiteral("Conto"), txt(140), lab(140), KeyCode, help::OpzioneAiuto("2"), scelto,
-                                        QStringLiteral("PianoConti.PartIva"), 0, QString());
-            if (scelto != 0) {
-                txt(140).setText(testo(RicercheAiuto::Aiuto().OggettoRicerca().RetVal(QStringLiteral("PartIva"))));
-                txt(150).setText(testo(RicercheAiuto::Aiuto().OggettoRicerca().RetVal(QStringLiteral("CodFisc"))));
-                lab(140).setCaption(QString());
+        case 150:
+            if (PannelloFatture::ScegliFornitore(txt(140), txt(150), lab(140), KeyCode))
                 DecodPartiva();
-            } else {
-                txt(140).setText(prima);
-            }
             break;
-        }
         default:
             break;
         }

@@ -82,7 +82,10 @@ void AccumulaPerAliquota(ContestoContabilizzazione& ctx, vb::Currency imposta, v
                          std::int32_t rigReg, bool indetraibile, double percNonDetr);
 
 // Moves one holding registration of the posting into the journal under its "T" lock. False
-// when the lock was refused (nothing moved).
+// when the lock was refused (nothing moved). Another station's transfer holding the same
+// number (a reused holding number) is waited for silently, up to the transfer wait.
+// Sets the transfer wait (10 s at start); answers the previous one.
+int ImpostaAttesaTrasferimentoMs(int ms);
 bool TrasferisciInPrimaNota(ContestoContabilizzazione& ctx, std::int32_t plNumReg, std::int16_t& piNumErrori,
                             QString& psTestoErrori, QString& psErrori, std::int16_t& piAnnoPn,
                             std::int32_t& plNumRegPn);

@@ -5,6 +5,7 @@
 #include "common/ImportiIvaMonete.h"
 #include "common/TestoXml.h"
 #include "platform/util/UtilGenerali.h"
+#include "platform/vb/Formato.h"
 #include "shell/ImpostazioniAvvio.h"
 #include "shell/Parametri.h"
 #include "shell/TabelleAvvio.h"
@@ -130,7 +131,7 @@ QString sqlGruppi(const ContestoContabilizzazione& ctx)
     QString q = QStringLiteral("Select Sum(FatXmlDett.PrezzoTotale) As PrzTot, max(PianoConti.Tipo) as Tipo, "
                                "FatXmlDett.Iva, Tabiva.Aliquota, FatXmlDett.GruppoCPartita, FatXmlDett.MastroCPartita, "
                                "FatXmlDett.ContoCPartita, max(Tabiva.PercNonDetr) as PercNonDetr, "
-                               "max(Tabiva.TipoIva) as TipoIva, min(FatXmlDett.Numerolinea) as PrimaLinea");
+                               "max(Tabiva.TipoIva) as TipoIva, max(Tabiva.Iva) as IvaInTabella, min(FatXmlDett.Numerolinea) as PrimaLinea");
     if (s)
         q += QStringLiteral(", max(FatXmlDett.NumIvaDoppia) as NoAliqIva, sum(CASE WHEN FatXmlDett.Imposta IS NULL THEN "
                             "FatXmlDett.AliquotaIVA ELSE FatXmlDett.Imposta END) as TotImposta, sum(CASE WHEN "
@@ -154,6 +155,14 @@ QString sqlGruppi(const ContestoContabilizzazione& ctx)
     return q;
 }
 
+// A code missing from TabIva would be read as rate 0 and its VAT lost.
+QString codiceIvaInesistente(const vb::Variant& iva, const vb::Variant& ivaInTabella)
+{
+    if (vuoto(iva) || !vuoto(ivaInTabella))
+        return QString();
+    return CRLF + QStringLiteral("Codice iva inesistente (") + iva.toString() + u')';
+}
+
 // One line row per group. False with the messages in `psErrori`.
 bool righeLinee(ContestoContabilizzazione& ctx, ScritturaRighe& righe, QString& psErrori)
 {
@@ -170,6 +179,7 @@ bool righeLinee(ContestoContabilizzazione& ctx, ScritturaRighe& righe, QString& 
         else if (vuoto(c("Tipo")))
             messaggi += CRLF + QStringLiteral("Contropartita inesistente (") + c("GruppoCPartita").toString() + u'-'
                 + c("MastroCPartita").toString() + u'-' + c("ContoCPartita").toString() + u')';
+        messaggi += codiceIvaInesistente(c("Iva"), c("IvaInTabella"));
         if (!messaggi.isEmpty()) {
             psErrori += messaggi;
             return false;
@@ -232,7 +242,8 @@ bool righeCassaERitenute(ContestoContabilizzazione& ctx, ScritturaRighe& righe, 
                                             ctx.msHndDatiGen, sql, false, db::AccessoDati::Snapshot);
         return ctx.msHndDatiGen;
     };
-    QString h = apri(QStringLiteral("Select FatXmlDatiGen.*, Tabiva.Aliquota, Tabiva.TipoIva, Tabiva.PercNonDetr from "
+    QString h = apri(QStringLiteral("Select FatXmlDatiGen.*, Tabiva.Aliquota, Tabiva.TipoIva, Tabiva.PercNonDetr, "
+                                    "Tabiva.Iva as IvaInTabella from "
                                     "(FatXmlDatiGen left Join Tabiva on FatXmlDatiGen.Iva = Tabiva.Iva)")
                      + sqlDatiGen(ctx, "DatiCassaPrevidenziale") + QStringLiteral(" Order by XmlNumEle"));
     for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h)) {
@@ -240,6 +251,7 @@ bool righeCassaERitenute(ContestoContabilizzazione& ctx, ScritturaRighe& righe, 
         QString messaggi;
         if (vuoto(c("Iva")))
             messaggi += CRLF + QStringLiteral("Manca il codice iva per cassa previdenza");
+        messaggi += codiceIvaInesistente(c("Iva"), c("IvaInTabella"));
         if (!contoCompleto(ctx.msCassaPrevGruppo, ctx.msCassaPrevMastro, ctx.msCassaPrevConto))
             messaggi += CRLF + QStringLiteral("Manca il conto per la cassa previdenza");
         if (!messaggi.isEmpty()) {
@@ -329,8 +341,14 @@ bool righeCassaERitenute(ContestoContabilizzazione& ctx, ScritturaRighe& righe, 
 }
 
 // The registration's VAT agrees with the invoice's summary rate by rate: the difference goes
-// onto the first row of the rate.
-void verificaPerAliquota(ContestoContabilizzazione& ctx)
+// onto the first row of the rate. A summary rate that no row carries would be lost: refused.
+QString testoAliquotaMancante(vb::Currency aliquota)
+{
+    return QStringLiteral("Nessuna riga con l'aliquota iva del riepilogo (") + vb::Format(vb::Variant(aliquota), QStringLiteral("0.00"))
+        + QStringLiteral(")");
+}
+
+bool verificaPerAliquota(ContestoContabilizzazione& ctx, QString& psErrori)
 {
     db::AccessoDati ad;
     QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
@@ -339,15 +357,22 @@ void verificaPerAliquota(ContestoContabilizzazione& ctx)
                                  false, db::AccessoDati::Snapshot);
     db::ChiusuraRecordset chiusura{ad, h};
     if (ad.NessunRecord(h))
-        return;
+        return true;
     QVector<vb::Currency> fattura(ctx.muTabAliquote.size());
+    QString mancanti;
     for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h)) {
         const vb::Currency aliquota = ad.LeggiCampo(h, QStringLiteral("AliquotaIVA")).toCurrency();
-        for (int i = 0; i < ctx.muTabAliquote.size(); ++i)
-            if (ctx.muTabAliquote[i].aliquota == aliquota) {
-                fattura[i] += ad.LeggiCampo(h, QStringLiteral("Imposta")).toCurrency();
-                break;
-            }
+        int i = 0;
+        while (i < ctx.muTabAliquote.size() && ctx.muTabAliquote[i].aliquota != aliquota)
+            ++i;
+        if (i < ctx.muTabAliquote.size())
+            fattura[i] += ad.LeggiCampo(h, QStringLiteral("Imposta")).toCurrency();
+        else if (!mancanti.contains(CRLF + testoAliquotaMancante(aliquota)))
+            mancanti += CRLF + testoAliquotaMancante(aliquota);
+    }
+    if (!mancanti.isEmpty()) {
+        psErrori += mancanti;
+        return false;
     }
     for (int i = 0; i < ctx.muTabAliquote.size(); ++i) {
         const AliquotaPosting& a = ctx.muTabAliquote[i];
@@ -375,6 +400,7 @@ void verificaPerAliquota(ContestoContabilizzazione& ctx)
         ad.AggiornaRecord(h);
         ctx.muTotImposta += differenza;
     }
+    return true;
 }
 
 } // namespace
@@ -408,8 +434,8 @@ bool CreaRigheRegistrazione(ContestoContabilizzazione& ctx, QString& psErrori, Q
     ad.ChiudiRecordset(ctx.msHndDettGruppi);
     if (!righeCassaERitenute(ctx, righe, psErrori))
         return false;
-    if (ug().EVuoto(ctx.msRevCharge, 8) || uguale(ctx.msRevCharge, "N"))
-        verificaPerAliquota(ctx);
+    if ((ug().EVuoto(ctx.msRevCharge, 8) || uguale(ctx.msRevCharge, "N")) && !verificaPerAliquota(ctx, psErrori))
+        return false;
     // The supplier row closes the registration against the rows written before.
     righe.nuovaFornitore();
     ctx.muTotaleDocumento = ctx.muTotImponibile + ctx.muTotImposta;

@@ -6,7 +6,14 @@
 namespace ContFatPas {
 
 namespace {
-constexpr int AttesaBloccoTrasferimentoMs = 10000;
+int attesaTrasferimentoMs = 10000;
+}
+
+int ImpostaAttesaTrasferimentoMs(int ms)
+{
+    const int precedente = attesaTrasferimentoMs;
+    attesaTrasferimentoMs = ms;
+    return precedente;
 }
 
 bool TrasferisciInPrimaNota(ContestoContabilizzazione& ctx, std::int32_t plNumReg, std::int16_t& piNumErrori,
@@ -21,10 +28,11 @@ bool TrasferisciInPrimaNota(ContestoContabilizzazione& ctx, std::int32_t plNumRe
     std::int16_t numeroErroriBlocco = 0;
     QString testoErroriBlocco;
     // A holding number is reused once its registration has moved on, so the previous owner's
-    // transfer may still hold the lock for a moment: wait for it before asking anyone.
+    // transfer may still hold the lock for a moment: wait for it before asking. Any other
+    // holder is asked about at once.
     ComLock::BloccaConRiprova(rifiuto, QStringLiteral("0"), QStringLiteral("T"), ctx.miAnno, plNumReg, modo, 0, handle,
                               QStringLiteral("Il Movimento "), utente, gestione, varie, 0, QString(), 0, 0,
-                              numeroErroriBlocco, testoErroriBlocco, AttesaBloccoTrasferimentoMs);
+                              numeroErroriBlocco, testoErroriBlocco, attesaTrasferimentoMs);
     if (rifiuto != 0) {
         psErrori += QStringLiteral("\r\nErrore in contabilizzazione numero registrazione temp.: ")
             + QString::number(plNumReg);

@@ -49,8 +49,11 @@ QString PrepSql(const FiltriLotto& f)
 
 QString ContabilizzaLotto(const OpzioniLotto& o, AvanzamentoLotto& avanzamento, const FunzioneContabilizza& contabilizza)
 {
+    // The posting's own answer is False on every road: whether it posted is in its outcome.
     const FunzioneContabilizza posta = contabilizza ? contabilizza : FunzioneContabilizza([](std::int16_t anno, std::int32_t numero, QString& e, QString& a, const QString& c, const QString& k, const QString& t, QString& r, bool f) {
-        return ContabilizzaFattura(anno, numero, e, a, c, k, t, r, f);
+        EsitoContabilizzazione esito = EsitoContabilizzazione::Rifiutata;
+        ContabilizzaFattura(anno, numero, e, a, c, k, t, r, f, &esito);
+        return esito == EsitoContabilizzazione::Registrata;
     });
     db::AccessoDati ad;
     const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(), o.sql);
@@ -63,11 +66,12 @@ QString ContabilizzaLotto(const OpzioniLotto& o, AvanzamentoLotto& avanzamento, 
     for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h)) {
         avanzamento.Fatti(++fatti);
         const auto c = [&](const char* n) { return ad.LeggiCampo(h, QLatin1String(n)); };
+        const QString identificazione = QStringLiteral("Nr. rif. ") + c("XmlNumRif").toString()
+            + QStringLiteral(" - P.Iva ") + c("CP_DA_IdFiscaleIVA_IdCodice").toString() + QStringLiteral(" - File ")
+            + c("NomeFile").toString();
         const int tipo = ug().ValoreIntero(c("DGD_TipoDocumento").toString().mid(2));
         if (tipo == 16 || tipo == 17 || tipo == 18 || tipo == 19 || tipo == 20 || tipo == 28) {
-            messaggio += QStringLiteral("\r\nNr. rif. ") + c("XmlNumRif").toString() + QStringLiteral(" - P.Iva ")
-                + c("CP_DA_IdFiscaleIVA_IdCodice").toString() + QStringLiteral(" - File ") + c("NomeFile").toString()
-                + QStringLiteral("\r\nNon contabilizzata perchè autofattura");
+            messaggio += QStringLiteral("\r\n") + identificazione + QStringLiteral("\r\nNon contabilizzata perchè autofattura");
             continue;
         }
         if (o.soloSegna) {
@@ -79,8 +83,12 @@ QString ContabilizzaLotto(const OpzioniLotto& o, AvanzamentoLotto& avanzamento, 
         QString errori, avvisi, riferimento;
         const bool esito = posta(c("XmlAnno").toInt(), c("XmlNumRif").toLong(), errori, avvisi, o.causalePag,
                                  o.contoCassa, o.tipoContoCassa, riferimento, o.creaFornitore);
-        if (!esito && (!vuoto(errori) || !vuoto(avvisi)))
-            messaggio += QStringLiteral("\r\n") + riferimento + errori + avvisi;
+        const bool senzaTesti = vuoto(errori) && vuoto(avvisi);
+        if (esito && senzaTesti)
+            continue;
+        // A failure without a reason is still a failure: the report names the invoice.
+        const QString motivo = senzaTesti ? QStringLiteral("\r\nFattura non contabilizzata") : errori + avvisi;
+        messaggio += QStringLiteral("\r\n") + (vuoto(riferimento) ? identificazione : riferimento) + motivo;
     }
     return messaggio.isEmpty() ? QStringLiteral("Elaborazione terminata") : messaggio.mid(2);
 }

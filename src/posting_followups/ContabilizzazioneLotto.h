@@ -44,11 +44,13 @@ public:
     virtual void Fatti(long fatti) = 0;
 };
 
+// One posting with the arguments of ContabilizzaFattura; true when the invoice was posted.
 using FunzioneContabilizza =
     std::function<bool(std::int16_t, std::int32_t, QString&, QString&, const QString&, const QString&, const QString&,
                        QString&, bool)>;
 
-// Runs over the selection and answers the final message: the invoices skipped or with remarks,
+// Runs over the selection and answers the final message: the invoices skipped, not posted (with
+// their reason, or "Fattura non contabilizzata" when the posting gave none) or posted with remarks,
 // "Elaborazione terminata" when none, "Non ci sono fatture passive con i dati richiesti da
 // contabilizzare" for an empty selection. `contabilizza` is the posting (tests hand another).
 QString ContabilizzaLotto(const OpzioniLotto& opzioni, AvanzamentoLotto& avanzamento,

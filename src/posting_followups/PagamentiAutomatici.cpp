@@ -23,8 +23,9 @@ QString rigaErrore(const vb::ErroreVb& e)
         + QStringLiteral(") nella preparazione dei pagamenti automatici");
 }
 
-// One payment registration in the holding tables: the supplier debited, the cash account
-// credited. Its number goes into the list of the posting's payment registrations.
+// One payment registration in the holding tables: the supplier on the side opposite to the
+// document's (an invoice paid debits it, a credit note refunded credits it), the cash account
+// on the other. Its number goes into the list of the posting's payment registrations.
 void creaRegistrazionePagamento(ContestoContabilizzazione& ctx, vb::Currency importo)
 {
     const std::int32_t numero = ContFatPas::TestataLaterale(ctx, ctx.msCausalePag, QStringLiteral("N"));
@@ -45,6 +46,8 @@ void creaRegistrazionePagamento(ContestoContabilizzazione& ctx, vb::Currency imp
     const QString gf = ctx.mgAccessoDati.LeggiCampo(ctx.msHndFatXmlTest, QStringLiteral("GruppoFor")).toString();
     const QString mf = ctx.mgAccessoDati.LeggiCampo(ctx.msHndFatXmlTest, QStringLiteral("MastroFor")).toString();
     const QString cf = ctx.mgAccessoDati.LeggiCampo(ctx.msHndFatXmlTest, QStringLiteral("ContoFor")).toString();
+    const QString latoFornitore = uguale(ctx.msSegnoPrinc, "D") ? QStringLiteral("A") : QStringLiteral("D");
+    const QString latoCassa = latoFornitore == QLatin1String("D") ? QStringLiteral("A") : QStringLiteral("D");
     for (int riga : {1, 2}) {
         const bool fornitore = riga == 1;
         ad.NuovoRecord(h);
@@ -67,7 +70,7 @@ void creaRegistrazionePagamento(ContestoContabilizzazione& ctx, vb::Currency imp
         scrivi("GruppoCPartita", fornitore ? gc : gf);
         scrivi("MastroCPartita", fornitore ? mc : mf);
         scrivi("ContoCPartita", fornitore ? cc : cf);
-        scrivi("DareAvere", fornitore ? QStringLiteral("D") : QStringLiteral("A"));
+        scrivi("DareAvere", fornitore ? latoFornitore : latoCassa);
         scrivi("ImportoMon", importo);
         scrivi("Importo", importo);
         scrivi("Cambio", 1);

@@ -124,7 +124,7 @@ void ReverseCharge::numera()
     QString attivita, da, a, errore;
     UtilCont::EsitoNumeratore esito;
     numProt_ = UtilCont::NumeratoreLibroIva(ctx_.mtDataRegRc, tipoReg_, prefisso_, s_, ctx_.mtDataProtRc, QString(),
-                                            attivita, da, a, esito, errore);
+                                            attivita, da, a, esito, errore, false);
     if (numProt_ == 0)
         throw Rifiuto{false, (errore.isEmpty() ? QString() : errore + QStringLiteral("\r\n"))
                                  + QStringLiteral("Errore nell'aggiornamento dei numeratori - Impossibile creare i "

@@ -2,8 +2,8 @@
 
 #include "posting/SeguitiContabilizzazione.h"
 
-// The follow-ups of the posting of a received invoice: due dates and automatic payments.
-// Reverse-charge registrations are not built: such an invoice is refused, never half posted.
+// The follow-ups of the posting of a received invoice: reverse-charge registrations, automatic
+// payments and due dates.
 class SeguitiFatturePassive : public SeguitiContabilizzazione {
 public:
     bool CreaRegistrazioniReverseCharge(ContestoContabilizzazione& ctx, QString& psErrori, QString& psAvvisi) override;

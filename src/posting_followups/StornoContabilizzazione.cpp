@@ -12,6 +12,7 @@
 #include "platform/db/Database.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
+#include "posting/ContFatPas.h"
 
 #include <optional>
 
@@ -39,6 +40,7 @@ struct Registrazione {
     vb::Variant dataProt;
     vb::Date dataReg;
     bool stampata = false;
+    bool inGiornale = false;
 };
 
 QVector<Registrazione> registrazioni(const QString& tabella, std::int16_t anno, std::int32_t numero)
@@ -61,20 +63,42 @@ QVector<Registrazione> registrazioni(const QString& tabella, std::int16_t anno, 
         x.dataReg = ad.LeggiCampo(h, QStringLiteral("DataReg")).toDate();
         x.stampata = !ad.ValoreCampo(h, QStringLiteral("StatoGio")).IsNull()
             || !ad.ValoreCampo(h, QStringLiteral("StatoIva")).IsNull();
+        x.inGiornale = tabella.compare(QLatin1String("MovPnTes"), Qt::CaseInsensitive) == 0;
         r.append(x);
     }
     return r;
 }
 
-// The main registration: the lowest number the posting gave, in either table set.
+bool registroAcquisti(const QString& causale)
+{
+    db::AccessoDati ad;
+    const QString h = ad.ApriRecordset(conn(), idDb(), QString(),
+                                       QStringLiteral("Select TipoReg from Causali where Causale = ") + lit(causale, 8),
+                                       false, db::AccessoDati::Snapshot);
+    db::ChiusuraRecordset chiusura{ad, h};
+    return !ad.NessunRecord(h)
+        && ad.LeggiCampo(h, QStringLiteral("TipoReg")).toString().trimmed().compare(QLatin1String("A"), Qt::CaseInsensitive)
+        == 0;
+}
+
+// The main registration is the one of the purchase register: holding and journal numbers are
+// separate series, so a number says nothing once some registrations have moved on. Without a
+// purchase-register causale, the lowest number the posting gave.
 std::optional<Registrazione> principale(const QVector<Registrazione>& tenute, const QVector<Registrazione>& giornale)
 {
+    for (const auto* elenco : {&giornale, &tenute})
+        for (const Registrazione& r : *elenco)
+            if (registroAcquisti(r.causale))
+                return r;
     std::optional<Registrazione> p;
     for (const auto* elenco : {&tenute, &giornale})
         if (!elenco->isEmpty() && (!p || elenco->first().numReg < p->numReg))
             p = elenco->first();
     return p;
 }
+
+// The journal number of the main registration, 0 while it is held.
+std::int32_t numeroInGiornale(const std::optional<Registrazione>& p) { return p && p->inGiornale ? p->numReg : 0; }
 
 // The due dates of the invoice: by protocol, and by the main journal registration's number.
 QString filtroScadenze(std::int16_t annoReg, const Registrazione& protocollo, std::int32_t numRegGiornale)
@@ -129,6 +153,24 @@ void arretraContatore(const Registrazione& p, const QString& segno = {})
                                  + QStringLiteral(" AND ") + colonna + QStringLiteral(" > 0"));
 }
 
+// Without a registration there is no protocol: the invoice's own open due dates are the ones of
+// its supplier, year and document (prefix, number and date, as the posting wrote them).
+void cancellaScadenzeSenzaRegistrazione(db::AccessoDati& ad, const QString& fattura, std::int16_t anno)
+{
+    const auto campo = [&](const char* c) { return ad.LeggiCampo(fattura, QLatin1String(c)); };
+    conn().EseguiSql(
+        idDb(), QStringLiteral("DELETE FROM Scadenze where Tipo = ") + lit(QStringLiteral("2"), 8)
+                    + QStringLiteral(" and AnnoReg = ") + lit(anno, 2) + QStringLiteral(" and GruppoScad = ")
+                    + lit(campo("GruppoFor"), 8) + QStringLiteral(" and MastroScad = ") + lit(campo("MastroFor"), 8)
+                    + QStringLiteral(" and ContoScad = ") + lit(campo("ContoFor"), 8)
+                    + QStringLiteral(" and Prefisso = ")
+                    + lit(UtilCont::ValoreSeVuoto(campo("PreDoc"), QStringLiteral("."), 8), 8)
+                    + QStringLiteral(" and NumDoc = ") + lit(NumeroDocumento(campo("DGD_Numero").toString()), 8)
+                    + QStringLiteral(" and DataDoc = ") + lit(ad.ValoreCampo(fattura, QStringLiteral("DGD_Data")), 7)
+                    + QStringLiteral(" and coalesce(NumRegPag, 0) = 0 and coalesce(NumDist, 0) = 0 and DataRegPag IS "
+                                     "NULL and DataDist IS NULL and Utente IS NULL"));
+}
+
 class Transazione {
 public:
     ~Transazione()
@@ -177,7 +219,7 @@ std::int16_t VerificaRipristinabile(std::int16_t XmlAnno, std::int32_t XmlNumRif
     db::AccessoDati ad;
     const QString h = ad.ApriRecordset(conn(), idDb(), QString(),
                                        QStringLiteral("Select * from Scadenze")
-                                           + filtroScadenze(p->anno, *p, giornale.isEmpty() ? 0 : giornale.first().numReg),
+                                           + filtroScadenze(p->anno, *p, numeroInGiornale(p)),
                                        false, db::AccessoDati::Snapshot);
     db::ChiusuraRecordset chiusura{ad, h};
     for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h)) {
@@ -279,7 +321,7 @@ RisultatoStorno StornaContabilizzazione(std::int16_t XmlAnno, std::int32_t XmlNu
         }
         if (p) {
             conn().EseguiSql(idDb(), QStringLiteral("DELETE FROM Scadenze")
-                                         + filtroScadenze(p->anno, *p, giornale.isEmpty() ? 0 : giornale.first().numReg));
+                                         + filtroScadenze(p->anno, *p, numeroInGiornale(p)));
             arretraContatore(*p);
             // A reverse-charge invoice also numbered its self-invoice in the sales register.
             const auto causale = [&](const QString& codice, const char* colonna) {
@@ -302,6 +344,8 @@ RisultatoStorno StornaContabilizzazione(std::int16_t XmlAnno, std::int32_t XmlNu
                         && x.causale.compare(concatenata, Qt::CaseInsensitive) == 0)
                         arretraContatore(x, lato);
         }
+        if (!p)
+            cancellaScadenzeSenzaRegistrazione(ad, h, anno);
         transazione.conferma();
         r.esito = EsitoStorno::Stornata;
         return r;

@@ -170,7 +170,7 @@ void frmFEContab::Form_Load()
     msCaption = Caption();
     oiLoadOk = -1;
     try {
-        GestioneForm::PreparaForm(*this, {.adattaRisoluzione = true});
+        GestioneForm::PreparaForm(*this, {.controlloSolaLettura = true, .adattaRisoluzione = true});
         const QString anno = QString::number(ImpostazioniAvvio::Programma().gtDataLavoro.year());
         txt(30).setText(anno);
         txt(40).setText(anno);
@@ -181,6 +181,7 @@ void frmFEContab::Form_Load()
                          + Parametri::LeggiParametro(QStringLiteral("CauCon.ContoCassaCont")).toString());
         txt_LostFocus(170);
         GestioneForm::CompletaForm(*this, {.adattaRisoluzione = true});
+        abilitaComandi(true);
         oiLoadOk = 1;
     } catch (const std::exception& e) {
         const vb::ErroreVb errore = [&] {
@@ -299,12 +300,8 @@ void frmFEContab::txt_KeyUp(int Index, int& KeyCode, int Shift)
             break;
         case 140:
         case 150:
-            RicercheAiuto::PreparaAiuto(QStringLiteral("Conto"), txt(140), Lab(140), KeyCode, help::OpzioneAiuto("2"),
-                                        scelto, QStringLiteral("PianoConti.PartIva"), 0, QString());
-            if (scelto != 0) {
-                Lab(140).setCaption(QString());
+            if (PannelloFatture::ScegliFornitore(txt(140), txt(150), Lab(140), KeyCode))
                 txt_LostFocus(140);
-            }
             break;
         case 160:
             RicercheAiuto::PreparaAiuto(QStringLiteral("Causale"), txt(160), Lab(160), KeyCode, {}, scelto, QString(), 0,
@@ -364,9 +361,7 @@ void frmFEContab::esegui()
     o.contoCassa = txt(170).Text();
     o.tipoContoCassa = msTipoConto;
     o.creaFornitore = CheCreaForn->Value() == vbChecked;
-    ComOk->setEnabled(false);
-    CheCreaForn->setEnabled(false);
-    CheNoContab->setEnabled(false);
+    abilitaComandi(false);
     mbInElaborazione = true;
     AvanzamentoForm avanzamento(*this);
     QString finale;
@@ -375,17 +370,26 @@ void frmFEContab::esegui()
     } catch (...) {
         mbInElaborazione = false;
         picElab->setVisible(false);
-        ComOk->setEnabled(true);
-        CheCreaForn->setEnabled(true);
-        CheNoContab->setEnabled(true);
+        abilitaComandi(true);
         throw;
     }
     mbInElaborazione = false;
     messaggio(finale);
     picElab->setVisible(false);
-    ComOk->setEnabled(true);
-    CheCreaForn->setEnabled(true);
-    CheNoContab->setEnabled(true);
+    abilitaComandi(true);
+}
+
+// Off during a run, so that no lookup or edit starts between two postings; "&Contabilizza"
+// stays off for a read-only launch.
+void frmFEContab::abilitaComandi(bool abilita)
+{
+    ComOk->setEnabled(abilita && oiAbilRW != 0);
+    CheCreaForn->setEnabled(abilita);
+    CheNoContab->setEnabled(abilita);
+    for (int i : txt.Indici())
+        txt(i).setEnabled(abilita);
+    for (int i : ComHlp.Indici())
+        ComHlp(i).setEnabled(abilita);
 }
 
 void frmFEContab::ComChiudi_Click()

@@ -63,6 +63,7 @@ private:
     void campo(int indice, const QString& didascalia, int left, int top, int larghezzaDidascalia, int larghezza,
                bool lookup, int larghezzaDescr = 0, forms::Control* contenitore = nullptr);
     void esegui();
+    void abilitaComandi(bool abilita);
     int messaggio(const QString& testo);
 
     QString msCaption;

@@ -73,6 +73,53 @@ TEST_F(Righe, QuantitaSalvataELeAltreColonneIntatte)
     EXPECT_TRUE(messaggiMotore.isEmpty()) << messaggiMotore.join('|').toStdString();
 }
 
+// The import keeps four decimals: a line whose stored price and quantity have more decimals than
+// the company shows can still be saved, and only what the user changed is read back.
+TEST_F(Righe, StoredDecimalsNeverBlockASave)
+{
+    esegui(QStringLiteral("UPDATE FatXmlDett SET PrezzoUnitario = 1.2346, Quantita = 2.125 WHERE XmlRigDet = 1"));
+    frmFEPassDett* e = apriRighe();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->txt(110).Text(), QStringLiteral("1,2346"));
+    EXPECT_EQ(e->txt(80).Text(), QStringLiteral("2,125"));
+    testkit::fotografa(*e, QStringLiteral("frmFEPassDett-decimali.png"));
+    testkit::fuoco(e->txt(60));
+    testkit::digita(e->txt(60), QStringLiteral("Nuova descrizione"));
+    e->ButtonComando(QStringLiteral("Salva"));
+    EXPECT_TRUE(messaggiMotore.isEmpty()) << messaggiMotore.join('|').toStdString();
+    EXPECT_EQ(valore(QStringLiteral("Select Descrizione || '|' || PrezzoUnitario || '|' || Quantita as v from FatXmlDett "
+                                    "where XmlRigDet = 1"))
+                  .toString(),
+              QStringLiteral("Nuova descrizione|1.2346|2.125"));
+
+    // A price typed with the stored decimals is taken; one the box cannot read names its caption.
+    testkit::fuoco(e->txt(110));
+    testkit::digita(e->txt(110), QStringLiteral("3,4567"));
+    e->ButtonComando(QStringLiteral("Salva"));
+    EXPECT_TRUE(messaggiMotore.isEmpty()) << messaggiMotore.join('|').toStdString();
+    EXPECT_EQ(valore(QStringLiteral("Select PrezzoUnitario as v from FatXmlDett where XmlRigDet = 1")).toCurrency(),
+              vb::Currency::fromRaw(34567));
+    testkit::fuoco(e->txt(110));
+    testkit::digita(e->txt(110), QStringLiteral("3,45678"));
+    e->ButtonComando(QStringLiteral("Salva"));
+    EXPECT_EQ(messaggiMotore.join('|'), QStringLiteral("Valore non valido: Prezzo unitario"));
+}
+
+// The article's purchase account fills the counter-account without the dash warning.
+TEST_F(Righe, AnArticlesAccountIsTakenWithoutTheDashWarning)
+{
+    esegui(QStringLiteral("INSERT INTO Articoli (Articolo, Descrizione, GruppoMerAcq, MastroMerAcq, ContoMerAcq) VALUES "
+                          "('PENNA', 'Penna', '60', '01', '0001')"));
+    frmFEPassDett* e = apriRighe();
+    ASSERT_NE(e, nullptr);
+    testkit::fuoco(e->txt(50));
+    testkit::digita(e->txt(50), QStringLiteral("PENNA"));
+    testkit::fuoco(e->txt(60));
+    EXPECT_EQ(e->txt(70).Text(), QStringLiteral("60-01-0001"));
+    EXPECT_NE(e->Messaggio(), QStringLiteral("Non usare - nel campo conto"));
+    EXPECT_NE(e->txt(70).BackColor(), 255);
+}
+
 struct CasoPosizione {
     std::int32_t posizione;
     const char* riga;

@@ -383,7 +383,9 @@ QString MotoreRighe::ControllaCampi(bool, QString* messaggio, vb::Variant*)
         for (Legame& l : legami_) {
             if (l.chiaveChiamante)
                 continue;
-            const auto v = l.campo->ValoriCasella();
+            // Only what the user changed is read back: a stored value the picture would not
+            // accept (more decimals than it shows) stays as it is.
+            const auto v = l.campo->Modificato() ? l.campo->ValoriCasella() : l.campo->Memorizzati();
             QString m;
             if (!v)
                 m = testi::ValoreNonValido(l.campo->Descrizione());
@@ -427,7 +429,7 @@ QString MotoreRighe::salva(bool mostra)
                 ad_.VaiAPosizione(h_, posMostrata_);
                 ad_.ModificaRecord(h_);
                 for (Legame& l : legami_) {
-                    if (l.chiaveChiamante)
+                    if (l.chiaveChiamante || !l.campo->Modificato())
                         continue;
                     const auto v = *l.campo->ValoriCasella();
                     for (int i = 0; i < l.campo->Colonne().size(); ++i)

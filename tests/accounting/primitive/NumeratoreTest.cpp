@@ -39,14 +39,14 @@ protected:
     };
 
     Risultato numera(const char* tipoReg, const char* pref, const char* segno, vb::Date dataProt,
-                     vb::Date dataReg = vb::Date(2018, 3, 1), bool transazione = true)
+                     vb::Date dataReg = vb::Date(2018, 3, 1), bool transazione = true, bool puoChiedere = true)
     {
         Risultato r{};
         r.dataProt = dataProt;
         if (transazione)
             Transazioni::IniziaTransazione();
         r.numero = UtilCont::NumeratoreLibroIva(dataReg, s(tipoReg), s(pref), s(segno), r.dataProt, s("S"), r.attivita,
-                                                r.da, r.a, r.esito, r.errore);
+                                                r.da, r.a, r.esito, r.errore, puoChiedere);
         if (transazione)
             Transazioni::ConfermaTransazione();
         return r;
@@ -151,6 +151,17 @@ TEST_F(Numeratore, LockWaitsAreRetriedSilentlyFourTimesThenAsked)
         EXPECT_EQ(r.numero, 0);
         EXPECT_EQ(r.esito, EsitoNumeratore::Rinuncia);
         EXPECT_EQ(domanda, s("Tabella numeratore in uso: riprovo?"));
+        EXPECT_EQ(azienda.istantanea(), prima);
+    }
+    {
+        // A caller that may not ask (it holds other locks) gets the reason instead.
+        testkit::RisposteModali nessunaDomanda;
+        fallimenti = 5;
+        const QString prima = azienda.istantanea();
+        r = numera("A", "A", "A", vb::Date(2017, 4, 1), vb::Date(2017, 4, 1), true, false);
+        EXPECT_EQ(r.numero, 0);
+        EXPECT_EQ(r.esito, EsitoNumeratore::Errore);
+        EXPECT_EQ(r.errore, s("Tabella numeratore in uso"));
         EXPECT_EQ(azienda.istantanea(), prima);
     }
     {

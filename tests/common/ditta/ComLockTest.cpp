@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QDateTime>
+#include <QTimer>
 
 using namespace ComLock;
 
@@ -310,25 +311,49 @@ TEST_F(Blocchi, EsciLeavesTheHolderAlone)
     EXPECT_EQ(righe(QStringLiteral("Utente = 'LUCIA'")), 1);
 }
 
-TEST_F(Blocchi, AskedOnlyAfterTheSilentWait)
+// Only a holder doing the same short operation is waited for, with the event loop running (a
+// zero timer ends the wait); any other holder is asked about at once.
+TEST_F(Blocchi, SilentWaitOnlyForTheSameOperationAndInterruptible)
 {
-    bloccoAltrui(33);
-    testkit::RisposteModali risposte;
-    QString domanda;
-    risposte.form(rispondi(&domanda, 2));  // "Esci"
-    std::int16_t stop = 0, numero = 0, modo = ModoPrendi;
-    QString testo, handle;
-    QElapsedTimer tempo;
-    tempo.start();
-    EXPECT_EQ(BloccaConRiprova(stop, QStringLiteral("0"), QStringLiteral("T"), 2024, 33, modo, 0, handle,
-                               QStringLiteral("Movimento"), utente, gestione, varie, 0, QString(), 0, 0, numero, testo,
-                               150),
-              BloccoOccupato);
-    EXPECT_GE(tempo.elapsed(), 150);
-    EXPECT_EQ(domanda, "Movimento in uso da LUCIA");
-    EXPECT_EQ(stop, -1);
-    SbloccaRecord(&handle, -1);
-    EXPECT_EQ(righe(QStringLiteral("Utente = 'LUCIA'")), 1);
+    struct Caso {
+        const char* nome;
+        const char* gestioneDetentore;
+        int attesaMs;
+        bool interrompi;
+        bool attende;  // the question comes only after the whole wait
+    };
+    const Caso casi[] = {
+        {"same operation", "A", 150, false, true},
+        {"another session", "F", 600000, false, false},
+        {"same operation, interrupted", "A", 600000, true, false},
+    };
+    int numeroRiga = 33;
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        bloccoAltrui(++numeroRiga, c.gestioneDetentore);
+        testkit::RisposteModali risposte;
+        QString domanda;
+        risposte.form(rispondi(&domanda, 2));  // "Esci"
+        if (c.interrompi)
+            QTimer::singleShot(0, [] { InterrompiAttesa(); });
+        std::int16_t stop = 0, numero = 0, modo = ModoPrendi;
+        QString testo, handle;
+        gestione = QStringLiteral("A");
+        QElapsedTimer tempo;
+        tempo.start();
+        EXPECT_EQ(BloccaConRiprova(stop, QStringLiteral("0"), QStringLiteral("T"), 2024, numeroRiga, modo, 0, handle,
+                                   QStringLiteral("Movimento"), utente, gestione, varie, 0, QString(), 0, 0, numero,
+                                   testo, c.attesaMs),
+                  BloccoOccupato);
+        if (c.attende)
+            EXPECT_GE(tempo.elapsed(), c.attesaMs);
+        else
+            EXPECT_LT(tempo.elapsed(), c.attesaMs / 2);
+        EXPECT_EQ(domanda, "Movimento in uso da LUCIA");
+        EXPECT_EQ(stop, -1);
+        SbloccaRecord(&handle, -1);
+        EXPECT_EQ(righe(QStringLiteral("Utente = 'LUCIA'")), numeroRiga - 33);
+    }
 }
 
 TEST_F(Blocchi, NoEndlessLoopWhenTheQuestionCannotBeShown)

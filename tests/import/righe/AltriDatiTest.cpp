@@ -167,6 +167,27 @@ TEST_F(AltriDati, ContoDellaCassaPrevidenzialeEDelleRitenute)
     EXPECT_EQ(b.ctx.ContoCassaPrev, QStringLiteral("0004"));  // by its percentage
 }
 
+// A rate no expense carries still finds the pension-fund expense, never no account at all.
+TEST_F(AltriDati, CassaDiAliquotaSenzaSpesaPrendeQualunqueSpesaDiCassa)
+{
+    amb.esegui(QStringLiteral("INSERT INTO Spese (Spesa, Descrizione, CassaPrev, Percentuale, Gruppo, Mastro, Conto) "
+                              "VALUES ('AA', 'Trasporti', 'N', 0, '60', '01', '0001')"));
+    amb.esegui(QStringLiteral("INSERT INTO Spese (Spesa, Descrizione, CassaPrev, Percentuale, Gruppo, Mastro, Conto) "
+                              "VALUES ('CP', 'Cassa previdenza', 'S', 4, '60', '02', '0001')"));
+    for (const char* aliquota : {"0.00", "8.50", "4.00"}) {
+        b.ctx.GruppoCassaPrev.clear();
+        b.ctx.MastroCassaPrev.clear();
+        b.ctx.ContoCassaPrev.clear();
+        scrivi(QStringLiteral("<DatiCassaPrevidenziale><TipoCassa>TC04</TipoCassa><AlCassa>%1</AlCassa>"
+                              "<AliquotaIVA>22.00</AliquotaIVA></DatiCassaPrevidenziale>")
+                   .arg(QLatin1String(aliquota)),
+               DatiGenXml::TipoCassaPrevidenziale);
+        EXPECT_EQ(b.ctx.GruppoCassaPrev + u'-' + b.ctx.MastroCassaPrev + u'-' + b.ctx.ContoCassaPrev,
+                  QStringLiteral("60-02-0001"))
+            << aliquota;
+    }
+}
+
 TEST_F(AltriDati, CassaEnasarcoDaiDatiGestionali)
 {
     amb.esegui(QStringLiteral("INSERT INTO Spese (Spesa, Descrizione, CassaPrev, Percentuale, Gruppo, Mastro, Conto) "

@@ -126,7 +126,9 @@ TEST(Interruzione, AKilledTransferLeavesTheRegistrationHeldAndItsLock)
     EXPECT_EQ(a.conta(s("LockGest"), s("Tipo = 'T'")), 1);
     EXPECT_EQ(a.conta(s("LockGest"), s("Tipo = 'FX'")), 1);
 
-    // The next transfer finds the dead process's lock and asks.
+    // The next transfer finds the dead process's lock and asks (after the silent wait for a
+    // transfer, shortened here).
+    const int attesa = ContFatPas::ImpostaAttesaTrasferimentoMs(50);
     QString domanda;
     testkit::RisposteModali risposte;
     risposte.form([&](forms::Form& f) {
@@ -139,6 +141,7 @@ TEST(Interruzione, AKilledTransferLeavesTheRegistrationHeldAndItsLock)
     std::int32_t numRegPn = 0;
     QString dettaglio, messaggi;
     EXPECT_FALSE(ContFatPas::TrasferisciInPrimaNota(ctx, 1, errori, dettaglio, messaggi, annoPn, numRegPn));
+    ContFatPas::ImpostaAttesaTrasferimentoMs(attesa);
     EXPECT_TRUE(domanda.startsWith(s("Il Movimento  in uso da "))) << domanda.toStdString();
 }
 

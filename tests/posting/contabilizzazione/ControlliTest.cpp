@@ -90,6 +90,7 @@ TEST(Contabilizzazione, RowChecks)
         const char* nome;
         std::vector<Linea> linee;
         const char* errori;
+        std::vector<Riepilogo> riepilogo = {{"22", "22"}};
     };
     const Caso casi[] = {
         {"descriptive lines only", {{"10", "22", "60-01-0001", "DE"}, {"10", "22", "60-01-0001", "id"}},
@@ -97,12 +98,17 @@ TEST(Contabilizzazione, RowChecks)
         {"no VAT code and no account", {{"10", nullptr, ""}},
          "\r\nManca il codice iva\r\nManca il codice della contropartita"},
         {"unknown counter-account", {{"10", "22", "60-01-0099"}}, "\r\nContropartita inesistente (60-01-0099)"},
+        // Deleted or renamed after the import: its VAT must not vanish from the posting.
+        {"VAT code missing from the VAT table", {{"100", "23"}}, "\r\nCodice iva inesistente (23)"},
+        {"a summary rate no row carries", {{"100"}},
+         "\r\nNessuna riga con l'aliquota iva del riepilogo (10,00)", {{"22", "22"}, {"10", "5"}}},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         AmbientePosting ambiente;
         Fattura f;
         f.linee = c.linee;
+        f.riepilogo = c.riepilogo;
         scriviFattura(ambiente.azienda, f);
         const QString prima = ambiente.azienda.istantanea();
         const auto e = ambiente.contabilizza();
@@ -128,6 +134,38 @@ TEST(Contabilizzazione, PerRateCheckMovesTheDifferenceOntoTheFirstRow)
                                       "between 2 and 4 order by RigReg",
                                       " ", ":"),
               s("2:2.19:2.19:S 3:2.2:2.2:N 4:2.21:2.21:N"));
+}
+
+// The VAT rows: one per code in an ordinary bookkeeping (with the non-deductible share of a
+// partly deductible code), one per detail row otherwise; a credit note negates every amount.
+TEST(Contabilizzazione, VatRowsPerCodeAndPerRow)
+{
+    struct Caso {
+        const char* nome;
+        const char* tipoContabilita;
+        const char* causale;
+        const char* righeIva;
+    };
+    const Caso casi[] = {
+        {"per code", "G", "FA", "1 22 150 33 0 0 0 | 2 22I 100 22 8.8 40 0"},
+        {"per row", "S", "FA", "1 22 100 22 0 0 0 | 2 22 50 11 0 0 0 | 3 22I 100 22 8.8 40 0"},
+        {"credit note, per code", "G", "NA", "1 22 -150 -33 0 0 0 | 2 22I -100 -22 -8.8 -40 0"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        AmbientePosting ambiente;
+        auto& a = ambiente.azienda;
+        a.esegui(s("UPDATE TabEseCoge SET TipoContabilita = '%1' WHERE Anno = 2017").arg(s(c.tipoContabilita)));
+        Fattura f;
+        f.causale = c.causale;
+        f.linee = {{"100"}, {"50", "22", "60-02-0001"}, {"100", "22I"}};
+        f.riepilogo = {{"22", "55"}};
+        scriviFattura(a, f);
+        const auto e = ambiente.contabilizza();
+        ASSERT_EQ(e.errori, QString());
+        EXPECT_EQ(righeIva(a, 1), s(c.righeIva));
+        EXPECT_EQ(sbilancio(a, 1), vb::Currency());
+    }
 }
 
 TEST(Contabilizzazione, SimplifiedInvoiceAndNonDeductibleVat)

@@ -4,6 +4,7 @@
 #include "common/frmMsgCom.h"
 #include "platform/forms/Applicazione.h"
 #include "platform/help/AiutoDecod.h"
+#include "platform/help/FinestraRicerca.h"
 #include "posting_followups/frmFEContab.h"
 #include "shell/AvvioProgramma.h"
 #include "shell/Chiusura.h"
@@ -69,8 +70,11 @@ protected:
         InterfacciaShell::Imposta(nullptr);
     }
 
-    frmFEContab* apri()
+    frmFEContab* apri(const QString& parametri = {})
     {
+        menu::DatiLancio dati;
+        dati.osParam = parametri;
+        a.menu.ImpostaDatiLancio(dati);
         DispatcherForm::ApriForm(s("frmFEContab"), -1, s("W001"), QString(), QString(), QString());
         for (forms::Form* f : forms::Forms())
             if (auto* c = dynamic_cast<frmFEContab*>(f)) {
@@ -172,6 +176,70 @@ TEST_F(FormContab, MarkOnlyAsksFirst)
     EXPECT_EQ(testi.last(), s("Elaborazione terminata"));
     EXPECT_EQ(a.valore("Select Contabilizzato as v from FatXmlTest").toString(), s("S"));
     EXPECT_EQ(a.conta(s("MovPnTes")), 0);
+}
+
+// The supplier lookup fills both filters from the chosen account, whatever was typed before.
+TEST_F(FormContab, TheSupplierLookupFillsVatNumberAndTaxCode)
+{
+    a.esegui("INSERT INTO PianoConti (Gruppo, Mastro, Conto, Tipo, PartIva, CodFisc, Descrizione) VALUES "
+             "('40', '01', '0901', '2', '11111111111', 'RSSMRA', 'Unico Srl')");
+    frmFEContab* form = apri();
+    ASSERT_NE(form, nullptr);
+    for (int campo : {140, 150}) {
+        SCOPED_TRACE(campo);
+        form->txt(140).setText(QString());
+        form->txt(150).setText(s("VECCHIO"));
+        testkit::RisposteModali risposte;
+        risposte.form([](forms::Form& f) {
+            auto* finestra = dynamic_cast<help::FinestraRicerca*>(&f);
+            ASSERT_NE(finestra, nullptr);
+            testkit::digita(*finestra->txtCerca, s("Unico"));
+            testkit::premi(*finestra->txtCerca, forms::vbKeyReturn);
+        });
+        testkit::fuoco(form->txt(campo));
+        int tasto = forms::vbKeyF2;
+        form->txt_KeyUp(campo, tasto, 0);
+        EXPECT_EQ(form->txt(140).Text(), s("11111111111"));
+        EXPECT_EQ(form->txt(150).Text(), s("RSSMRA"));
+        EXPECT_EQ(form->Lab(140).Caption(), s("Unico Srl"));
+    }
+}
+
+TEST_F(FormContab, AReadOnlyLaunchCannotPost)
+{
+    frmFEContab* form = apri(s("/RO"));
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->ComOk->Enabled());
+    EXPECT_TRUE(form->ComChiudi->Enabled());
+    testkit::fotografa(*form, s("frmFEContab-RO.png"));
+}
+
+// While the run goes on (its final message is still up) no filter or lookup can be used.
+TEST_F(FormContab, TheFiltersAndLookupsAreOffDuringARun)
+{
+    frmFEContab* form = apri();
+    ASSERT_NE(form, nullptr);
+    scriviFattura(a, Fattura{});
+    QStringList accesi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form([&](forms::Form& f) {
+            for (int i : form->txt.Indici())
+                if (form->txt(i).Enabled())
+                    accesi << s("txt %1").arg(i);
+            for (int i : form->ComHlp.Indici())
+                if (form->ComHlp(i).Enabled())
+                    accesi << s("ComHlp %1").arg(i);
+            if (form->ComOk->Enabled())
+                accesi << s("ComOk");
+            testkit::clic(static_cast<frmMsgCom&>(f).ComEsegui(0));
+        });
+        testkit::clic(*form->ComOk);
+    }
+    EXPECT_EQ(accesi, QStringList());
+    EXPECT_TRUE(form->txt(140).Enabled());
+    EXPECT_TRUE(form->ComHlp(140).Enabled());
+    EXPECT_TRUE(form->ComOk->Enabled());
 }
 
 } // namespace

@@ -121,7 +121,7 @@ TEST_F(Lotto, ARunPostsOrMarksAndListsWhatItSkipped)
               s("Non ci sono fatture passive con i dati richiesti da contabilizzare"));
 }
 
-TEST_F(Lotto, PostingsWithRemarksAreListedWithTheirReference)
+TEST_F(Lotto, FailedPostingsAreListedWithTheirReference)
 {
     Registra avanzamento;
     ContFatPas::OpzioniLotto o;
@@ -133,16 +133,18 @@ TEST_F(Lotto, PostingsWithRemarksAreListedWithTheirReference)
             QString& r, bool crea) {
             ++chiamate;
             EXPECT_TRUE(crea);
-            r = s("Rif %1").arg(numero);
+            if (numero != 1)  // 1 fails with no text at all: still listed, by the run's own reference
+                r = s("Rif %1").arg(numero);
             if (numero == 3)
                 e = s("\r\nerrore");
             if (numero == 4)
                 w = s("\r\navviso");
-            return false;
+            return numero == 4;  // posted, with a remark: listed too
         });
     EXPECT_EQ(chiamate, 3);  // the self-invoice is never handed over
     EXPECT_EQ(messaggio, s("Rif 4\r\navviso\r\nNr. rif. 2 - P.Iva 01234567890 - File IT01234567890_00002.xml\r\n"
-                           "Non contabilizzata perchè autofattura\r\nRif 3\r\nerrore"));
+                           "Non contabilizzata perchè autofattura\r\nNr. rif. 1 - P.Iva 01234567890 - File "
+                           "IT01234567890_00001.xml\r\nFattura non contabilizzata\r\nRif 3\r\nerrore"));
 }
 
 } // namespace

@@ -90,6 +90,31 @@ TEST(PagamentiAutomatici, UndatedInstalmentsAndTheNetPayable)
     EXPECT_EQ(registrazioni(a).section(s(" | "), 1), s("2 PA D40010001:40 A01010001:40 | 3 PA D40010001:32 A01010001:32"));
 }
 
+// A refund moves cash in: the supplier debited by the credit note is credited by its payment.
+TEST(PagamentiAutomatici, ACreditNoteRefundCreditsTheSupplierAndDebitsCash)
+{
+    AmbientePosting ambiente;
+    AmbienteContabilizzazione::Programma().ImpostaSeguiti(std::make_unique<SeguitiFatturePassive>());
+    auto& a = ambiente.azienda;
+    Fattura f;
+    f.causale = "NA";
+    f.tipoDocumento = "TD04";
+    scriviFattura(a, f);
+    a.esegui("INSERT INTO FatXmlPag (XmlAnno, XmlNumRif, XmlRigDet, NumCond, ModalitaPagamento, DataScadenzaPagamento, "
+             "ImportoPagamento) VALUES (2017, 1, 1, 1, 'MP05', '2017-01-18', 122)");
+    const Esito e = contabilizzaConCassa();
+    ASSERT_EQ(e.errori, QString());
+    EXPECT_EQ(registrazioni(a), s("1 NA D40010001:122 A60010001:100 A02010001:22 | 2 PA A40010001:122 D01010001:122"));
+    const auto saldo = [&](const char* gruppo) {
+        return a.valore(s("Select coalesce(ProgrDare, 0) - coalesce(ProgrAvere, 0) as v from PdcProg where CoPartGruppo "
+                          "= '%1'")
+                            .arg(s(gruppo)))
+            .toCurrency();
+    };
+    EXPECT_EQ(saldo("40"), vb::Currency());
+    EXPECT_EQ(saldo("01"), vb::Currency(122));
+}
+
 TEST(PagamentiAutomatici, AFailingPaymentRollsThePostingBack)
 {
     AmbientePosting ambiente;

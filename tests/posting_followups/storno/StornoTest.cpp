@@ -74,6 +74,46 @@ TEST_F(Storno, HeldRegistrationsAndTheirDueDatesGoToo)
     EXPECT_EQ(stato(), prima);
 }
 
+// Main registration in the journal, withholding still held: the held one has the lower number
+// (holding and journal numbers are separate series), yet the main one is the purchase register's.
+TEST_F(Storno, TheMixedStateStepsTheCounterOfTheMainRegistrationBack)
+{
+    a.esegui("INSERT INTO MovPnTes (Anno, NumReg, DataReg, Causale) VALUES (2017, 1, '2017-01-02', 'GR'), "
+             "(2017, 2, '2017-01-02', 'GR'), (2017, 3, '2017-01-02', 'GR')");
+    const QString primaDelPosting = stato();
+    a.esegui("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato) VALUES ('T', 2017, 2, 'LUIGI', '0')");
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(testkit::premiPulsante(s("ComEsegui"), 1));  // "Esci"
+        ambiente.contabilizza();
+    }
+    ASSERT_EQ(a.elenco("Select Causale from MovPnTesFatt", " "), s("RA"));
+    ASSERT_EQ(a.valore("Select NumReg as v from MovPnTes where Causale = 'FA'").toLong(), 4);
+    a.esegui("DELETE FROM LockGest");
+    const auto r = ContFatPas::StornaContabilizzazione(2017, 1);
+    EXPECT_EQ(r.esito, EsitoStorno::Stornata) << r.testo.toStdString();
+    EXPECT_EQ(stato(), primaDelPosting);
+    ASSERT_EQ(ambiente.contabilizza().errori, QString());
+    EXPECT_EQ(a.valore("Select NumProt as v from MovPnTes where Causale = 'FA'").toLong(), 1);
+}
+
+// Marked posted without registrations (the batch's mark-only run): its own open due dates go,
+// a paid one and another invoice's stay.
+TEST_F(Storno, WithoutRegistrationsTheInvoicesOwnOpenDueDatesGo)
+{
+    a.esegui("UPDATE FatXmlTest SET Contabilizzato = 'S'");
+    a.esegui("INSERT INTO Scadenze (Anno, NumProg, Tipo, GruppoScad, MastroScad, ContoScad, AnnoReg, Prefisso, NumDoc, "
+             "DataDoc, ImportoScad, NumRegPag) VALUES "
+             "(2017, 1, '2', '40', '01', '0001', 2017, '.', '123', '2017-01-18', 61, NULL), "
+             "(2017, 2, '2', '40', '01', '0001', 2017, '.', '123', '2017-01-18', 61, 7), "
+             "(2017, 3, '2', '40', '01', '0001', 2017, '.', '124', '2017-01-18', 10, NULL), "
+             "(2017, 4, '2', '40', '01', '0002', 2017, '.', '123', '2017-01-18', 20, NULL)");
+    const auto r = ContFatPas::StornaContabilizzazione(2017, 1);
+    EXPECT_EQ(r.esito, EsitoStorno::Stornata) << r.testo.toStdString();
+    EXPECT_EQ(a.elenco("Select NumProg from Scadenze order by NumProg", " "), s("2 3 4"));
+    EXPECT_EQ(a.valore("Select Contabilizzato as v from FatXmlTest").toString(), s("N"));
+}
+
 TEST_F(Storno, RefusalsChangeNothing)
 {
     EXPECT_EQ(ContFatPas::StornaContabilizzazione(2017, 1).esito, EsitoStorno::NessunaFattura);
