@@ -126,6 +126,7 @@ void frmFEPassTestLis::creaControlli()
     }
     tolParsel->Buttons(QStringLiteral("Posiz")).setWidth(1200);
     tolParsel->ButtonClick = [this](forms::PulsanteToolbar& b) { ButtonComando(b.Key()); };
+    tolParsel->Change = [this] { tolParsel_Change(); };
     ImagePiccole = Aggiungi<forms::ImageList>(QStringLiteral("ImagePiccole"));
 
     int tab = 0;
@@ -212,6 +213,10 @@ void frmFEPassTestLis::creaControlli()
         if (ogParsel_)
             ogParsel_->ErroreDati(numero, risposta, DatRiga->Recordset());
     };
+    DatRiga->Error = [this](int numero, int& risposta) {
+        if (ogParsel_)
+            ogParsel_->ErroreDati(numero, risposta, DatRiga->Recordset());
+    };
     dbgRiga->SplitChange = [this] {
         if (ogParsel_ && dbgRiga->SplitsCount() != ogParsel_->NumeroDivisioni())
             ogParsel_->AggiornaDivisioni();
@@ -294,6 +299,15 @@ void frmFEPassTestLis::Form_Load()
     p.Avvia();
     GestioneForm::CompletaForm(*this, {.motori = {.pannelloElenco = true}, .adattaRisoluzione = true});
     timResize_Timer();
+}
+
+// A toolbar that changed may take another height: the form is laid out again.
+void frmFEPassTestLis::tolParsel_Change()
+{
+    setWidth(Width() + 20);
+    setWidth(Width() - 20);
+    // A size set by code raises no Resize in the runtime: raise the one the nudge stands for.
+    Form_Resize();
 }
 
 void frmFEPassTestLis::Form_Resize()

@@ -112,6 +112,7 @@ private:
     void scegli(bool doppio);
     void timVarie_Timer();
     void timResize_Timer();
+    void tolParsel_Change();
     void dbgRiga_MouseMove(double y);
     void dbgRiga_HeadClick(int colonna);
     void txt_GotFocus(int indice);

@@ -4,6 +4,8 @@
 #include "platform/engines/MotoreElenco.h"
 #include "register/frmFEPassTestLis.h"
 
+#include <QDeadlineTimer>
+
 using namespace provascheda;
 
 namespace {
@@ -437,3 +439,48 @@ TEST_F(Lista, LeColonneSeguonoIlFattoreDelloSchermo)
     EXPECT_NEAR(l->dbgRiga->Columns(0).Width(), 700 * 1.5, 15) << "Anno";
     EXPECT_NEAR(l->dbgRiga->Columns(1).Width(), 700 * 1.5, 15) << "Numero";
 }
+
+namespace {
+
+// A data error of the list's recordset, through its data control: one message of the engine,
+// and the grid is not told again.
+TEST_F(Lista, UnErroreDeiDatiPassaDalControlloDatiAlMotore)
+{
+    fatture();
+    frmFEPassTest* s = nullptr;
+    frmFEPassTestLis* l = apriLista(s);
+    ASSERT_TRUE(l);
+    l->ButtonComando(QStringLiteral("Ricerca"));
+    ASSERT_TRUE(l->DatRiga->Recordset());
+    messaggiMotore.clear();
+    int griglia = 0;
+    l->dbgRiga->Error = [&griglia](int, int&) { ++griglia; };
+    emit l->DatRiga->Recordset()->ErroreDati(3021, QStringLiteral("Nessun record corrente."));
+    EXPECT_EQ(messaggiMotore.size(), 1);
+    EXPECT_TRUE(!messaggiMotore.isEmpty() && messaggiMotore.first().contains(QStringLiteral("3021")));
+    EXPECT_EQ(griglia, 0);
+}
+
+// A toolbar that changes lays the list out again, at the width it had.
+TEST_F(Lista, UnaBarraCambiataRidisponeLaLista)
+{
+    frmFEPassTest* s = nullptr;
+    frmFEPassTestLis* l = apriLista(s);
+    ASSERT_TRUE(l);
+    testkit::eseguiEventi(0);
+    const int larghezza = l->Width();
+    int ridisposizioni = 0;
+    auto ridisponi = l->timResize->eventi().Timer;
+    l->timResize->eventi().Timer = [&](int i) {
+        ++ridisposizioni;
+        ridisponi(i);
+    };
+    l->tolParsel->Buttons(QStringLiteral("Stampa")).setVisible(false);
+    QDeadlineTimer scadenza(10000);
+    while (ridisposizioni == 0 && !scadenza.hasExpired())
+        testkit::eseguiEventi(10);
+    EXPECT_GE(ridisposizioni, 1);
+    EXPECT_EQ(l->Width(), larghezza);
+}
+
+} // namespace

@@ -1,8 +1,11 @@
 #include "platform/forms/DataControl.h"
 
 #include "platform/db/RecordsetModel.h"
+#include "platform/forms/Dialoghi.h"
+#include "platform/forms/Trappola.h"
 
 #include <QLabel>
+#include <QMetaMethod>
 
 namespace forms {
 
@@ -16,8 +19,25 @@ DataControl::DataControl(Form& form, const QString& nome, int indice, Control* c
 
 void DataControl::setRecordset(db::RecordsetModel* rs)
 {
+    if (recordset_ && recordset_ != rs)
+        disconnect(recordset_, nullptr, this, nullptr);
     recordset_ = rs;
+    if (rs)
+        connect(rs, &db::RecordsetModel::ErroreDati, this, &DataControl::erroreDati, Qt::UniqueConnection);
     emit recordsetCambiato();
+}
+
+void DataControl::erroreDati(long numero, const QString& descrizione)
+{
+    int risposta = 1;
+    if (Error)
+        Intercetta([&] { Error(int(numero), risposta); });
+    if (risposta == 0)
+        return;
+    if (isSignalConnected(QMetaMethod::fromSignal(&DataControl::erroreNonGestito)))
+        emit erroreNonGestito(numero, descrizione);
+    else
+        MsgBox(descrizione, vbExclamation);
 }
 
 QString DataControl::Caption() const { return etichetta_->text(); }

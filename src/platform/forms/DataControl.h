@@ -4,6 +4,7 @@
 #include "platform/forms/Control.h"
 
 #include <QPointer>
+#include <functional>
 
 class QLabel;
 
@@ -32,15 +33,25 @@ public:
     void setCaption(const QString& c) override;
     void Refresh();
 
+    // A data error of the recordset (a row that cannot be read or written) that no code of the
+    // program was running: Response starts at 1 (show the error's text); a handler that sets it
+    // to 0 has dealt with it, and the grids bound to the control are not told.
+    std::function<void(int DataErr, int& Response)> Error;
+
 signals:
     void recordsetCambiato();
     void aggiornato();
+    // An error the Error handler left to the bound grids (which raise their own Error event).
+    void erroreNonGestito(long numero, const QString& descrizione);
 
 protected:
     void applicaDisegno(const Disegno& d) override;
 
 private:
+    void erroreDati(long numero, const QString& descrizione);
+
     QLabel* etichetta_;
+
     QPointer<db::RecordsetModel> recordset_;
     QString databaseName_;
     QString recordSource_;

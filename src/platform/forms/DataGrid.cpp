@@ -340,13 +340,14 @@ void DataGrid::setDataSource(DataControl* dati)
             disconnect(sorgente_, nullptr, this, nullptr);
         sorgente_ = rs;
         if (rs) {
-            connect(rs, &db::RecordsetModel::ErroreDati, this, &DataGrid::ErroreDati, Qt::UniqueConnection);
             connect(rs, &db::RecordsetModel::PosizioneCambiata, this, &DataGrid::seguiRecordset, Qt::UniqueConnection);
         }
         modello_->impostaSorgente(rs);
         abbinaColonne();
         seguiRecordset();
     };
+    // Data errors reach the grid through its data control, which raises its own Error first.
+    collegamenti_ << connect(dati, &DataControl::erroreNonGestito, this, &DataGrid::ErroreDati);
     collegamenti_ << connect(dati, &DataControl::recordsetCambiato, this, lega);
     collegamenti_ << connect(dati, &DataControl::aggiornato, this, [this] {
         modello_->ricarica();

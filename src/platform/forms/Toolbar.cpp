@@ -28,8 +28,11 @@ void PulsanteToolbar::setEnabled(bool v)
 
 void PulsanteToolbar::setVisible(bool v)
 {
+    const bool cambia = visibile_ != v;
     visibile_ = v;
     barra_.aggiornaPulsante(*this);
+    if (cambia)
+        barra_.cambiata();
 }
 
 void PulsanteToolbar::setImage(int indice)
@@ -124,6 +127,7 @@ PulsanteToolbar& Toolbar::AddButton(const QString& chiave, const QString& captio
     riga_->insertWidget(p.Index() - 1, w);
     registraWidget(w);
     aggiornaPulsante(p);
+    cambiata();
     return p;
 }
 
@@ -132,6 +136,7 @@ void Toolbar::RemoveButton(int indice)
     std::unique_ptr<PulsanteToolbar> p = pulsanti_.togli(indice);
     if (p->widget_)
         delete p->widget_.data();
+    cambiata();
 }
 
 void Toolbar::aggiornaPulsante(PulsanteToolbar& p)
@@ -162,6 +167,12 @@ void Toolbar::cliccato(PulsanteToolbar* p)
         return;
     if (ButtonClick)
         Intercetta([&] { ButtonClick(*p); });
+}
+
+void Toolbar::cambiata()
+{
+    if (Change)
+        Intercetta([&] { Change(); });
 }
 
 void Toolbar::setImageList(ImageList* lista)

@@ -92,6 +92,8 @@ public:
     void setAlign(int a);
 
     std::function<void(PulsanteToolbar& Button)> ButtonClick;
+    // The toolbar's buttons changed: one added, removed, shown or hidden (its layout changed).
+    std::function<void()> Change;
 
 protected:
     int allineamento() const override { return align_; }
@@ -101,6 +103,7 @@ private:
     friend class PulsanteToolbar;
     void aggiornaPulsante(PulsanteToolbar& p);
     void cliccato(PulsanteToolbar* p);
+    void cambiata();
 
     QWidget* barra_;
     QHBoxLayout* riga_;

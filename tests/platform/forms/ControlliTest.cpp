@@ -306,6 +306,19 @@ TEST_F(ControlliTest, CommonControlsByKeyAndIndex)
     EXPECT_EQ(numeroErrore([&] { (void)tol->Buttons(QStringLiteral("Nessuno")); }), 35601);
     EXPECT_EQ(numeroErrore([&] { (void)tol->Buttons(9); }), 35600);
 
+    // Change follows the buttons' set: added, removed, shown or hidden; not a mere enabling.
+    int cambi = 0;
+    tol->Change = [&] { ++cambi; };
+    tol->Buttons(QStringLiteral("Salva")).setVisible(false);
+    tol->Buttons(QStringLiteral("Salva")).setVisible(false);
+    tol->Buttons(QStringLiteral("Salva")).setVisible(true);
+    tol->AddButton(QStringLiteral("Stampa"));
+    tol->RemoveButton(5);
+    tol->Buttons(QStringLiteral("Posiz")).setEnabled(false);
+    tol->Buttons(QStringLiteral("Posiz")).setEnabled(true);
+    EXPECT_EQ(cambi, 4);
+    tol->Change = nullptr;
+
     tol->Buttons(QStringLiteral("Salva")).setEnabled(false);
     for (QToolButton* b : tol->widget()->findChildren<QToolButton*>())
         b->click();

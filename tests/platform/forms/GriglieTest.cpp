@@ -167,6 +167,43 @@ TEST_F(DataGridTest, EditsAreSavedAndAFailedEditRaisesTheErrorEvent)
     EXPECT_EQ(ad.ValoreCampo(h, QStringLiteral("Descrizione")).toString(), QStringLiteral("Cartucce"));
 }
 
+// A data error reaches the data control first; what its handler leaves goes on to the grid.
+TEST_F(DataGridTest, TheDataControlHearsADataErrorBeforeItsGrid)
+{
+    testkit::mostra(*f);
+    dbg->setBookmark(1);
+    dbg->setCol(1);
+    QStringList eventi;
+    int rispostaControllo = 0;
+    dati->Error = [&](int numero, int& risposta) {
+        EXPECT_EQ(risposta, 1) << "the text is shown unless the handler says otherwise";
+        eventi << (numero != 0 ? QStringLiteral("Data") : QStringLiteral("Data senza numero"));
+        risposta = rispostaControllo;
+    };
+    dbg->Error = [&](int, int& risposta) {
+        eventi << QStringLiteral("Grid");
+        risposta = 0;
+    };
+    dbg->setText(QStringLiteral("Troppo lungo per dieci"));
+    EXPECT_EQ(eventi, QStringList{QStringLiteral("Data")}) << "handled by the data control: the grid is not told";
+
+    eventi.clear();
+    rispostaControllo = 1;
+    dbg->setText(QStringLiteral("Troppo lungo per dieci"));
+    EXPECT_EQ(eventi, (QStringList{QStringLiteral("Data"), QStringLiteral("Grid")}));
+
+    // A data control with no grid bound shows the text itself.
+    auto* solo = f->Aggiungi<DataControl>(QStringLiteral("DatSolo"));
+    const QString h2 = ad.ApriRecordset(conn, id, {}, QStringLiteral("SELECT Riga, Descrizione FROM Righe ORDER BY Riga"));
+    solo->setRecordset(ad.RecordsetDao(h2));
+    testkit::RisposteModali risposte;
+    risposte.msgBox(vbOK);
+    solo->Recordset()->setData(solo->Recordset()->index(0, 1), QStringLiteral("Troppo lungo per dieci"), Qt::EditRole);
+    EXPECT_EQ(risposte.testi().size(), 1);
+    solo->setRecordset(nullptr);
+    ad.ChiudiRecordset(h2);
+}
+
 TEST_F(GriglieTest, FormColumnsBindByDataFieldToAPlainModel)
 {
     QStandardItemModel modello(2, 2);
