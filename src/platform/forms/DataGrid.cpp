@@ -234,6 +234,11 @@ void ColonnaGriglia::setCaption(const QString& c)
 {
     caption_ = c;
     emit griglia_.modello_->headerDataChanged(Qt::Horizontal, indice_, indice_);
+    if (!griglia_.vista_->isColumnHidden(indice_)) {
+        griglia_.ridimensionando_ = true;
+        griglia_.vista_->setColumnWidth(indice_, std::max(griglia_.vista_->columnWidth(indice_), larghezzaMinima(griglia_.vista_, indice_)));
+        griglia_.ridimensionando_ = false;
+    }
 }
 
 int ColonnaGriglia::Width() const

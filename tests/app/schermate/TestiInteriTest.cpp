@@ -121,10 +121,11 @@ TEST_F(TestiInteri, OgniTestoDiOgniFormSiVedeIntero)
     QPointer<frmFEPassTest> scheda = aperta<frmFEPassTest>(QStringLiteral("frmFEPassTest"));
     ASSERT_TRUE(scheda);
     testkit::mostra(*scheda);
+    scheda->txt(20).setText(QStringLiteral("2024"));  // the year of the demo invoice's date
     scheda->txt(10).setText(QString::number(numero));
     scheda->ButtonComando(QStringLiteral("Ricerca"));
     testkit::eseguiEventi(5);
-    ASSERT_EQ(scheda->txt(10).Text(), QString::number(numero)) << "the demo's invoice is not shown";
+    ASSERT_FALSE(scheda->txt(40).Text().isEmpty()) << "the demo's invoice is not shown";
 
     // The card on each of its pages.
     for (int p = 1; p <= 6; ++p) {
