@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
 
-.PHONY: demo demo-pg test test-pg build setup clean fuzz test-asan
+.PHONY: demo demo-pg test test-pg build setup clean fuzz test-asan screens
 
 setup:
 	bash scripts/setup
@@ -16,6 +16,14 @@ build: setup
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -LE xcb
 	bash scripts/test-xcb $(BUILD) -j $(JOBS)
+
+# Not part of `make test`: every form of the program opened on the demo company on a private X
+# display, one picture per form in $(BUILD)/screens/ for a person to look at before a release
+# (the run also lists any text that does not fit).
+screens: build
+	rm -rf $(BUILD)/screens && mkdir -p $(BUILD)/screens
+	PLIMOR_SCREENSHOT_DIR=$(CURDIR)/$(BUILD)/screens bash scripts/test-xcb $(BUILD) -R '^test_app_schermate_xcb$$'
+	@echo "Pictures in $(BUILD)/screens/"
 
 # Not part of `make test`: the loader's fuzzer for FUZZ_SECONDS (default 10 minutes).
 FUZZ_SECONDS ?= 600

@@ -187,7 +187,8 @@ void frmFEPassDett::creaPagine()
     sx(30, QStringLiteral("Codice Articolo: Tipo::"));
     sx(40, QStringLiteral("Valore:"));
     sx(50, QStringLiteral("Quentaro:"), true);
-    TextBox& descr = Campo(60, QStringLiteral("Descrizione:"), p1, 60, 60 + passo * r, 2300, 3700);
+    // Ends before the right column: wider, it covered the start of that column's captions.
+    TextBox& descr = Campo(60, QStringLiteral("Descrizione:"), p1, 60, 60 + passo * r, 2300, 3600);
     descr.setMultiLine(true);
     descr.setScrollBars(2);
     descr.setHeight(passo * 2 - 60);

@@ -351,7 +351,9 @@ QFont Control::Font() const
 {
     if (!esterno_)
         nonSupportato();
-    return esterno_->font();
+    // While a caption shows in a smaller font to fit, the font is still the one the form set.
+    const QVariant progetto = esterno_->property("plimor_fontProgetto");
+    return progetto.isValid() ? progetto.value<QFont>() : esterno_->font();
 }
 
 void Control::setFont(const QFont& f)
@@ -359,7 +361,10 @@ void Control::setFont(const QFont& f)
     if (!esterno_)
         nonSupportato();
     const QFont proprio = fontProprio(f);
+    esterno_->setProperty("plimor_fontProgetto", QVariant());
     esterno_->setFont(proprio);
+    if (fuoco_)
+        fuoco_->setProperty("plimor_fontProgetto", QVariant());
     if (fuoco_ && fuoco_ != esterno_)
         fuoco_->setFont(proprio);
 }

@@ -11,13 +11,40 @@
 #include "platform/vb/Variant.h"
 
 #include <QAbstractProxyModel>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPalette>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QStyle>
 #include <QTableView>
 
 namespace forms {
+
+namespace {
+
+// A column is never narrower than its heading, nor than the figures and dates of its first
+// rows: those must read whole (descriptions may end in an ellipsis).
+int larghezzaMinima(QTableView* vista, int colonna)
+{
+    static const QRegularExpression figura(QStringLiteral("^[-+]?[0-9][0-9.,/: -]*$"));
+    QStyle* stile = vista->style();
+    const QString testata = vista->model()->headerData(colonna, Qt::Horizontal, Qt::DisplayRole).toString();
+    int minimo = testata.isEmpty() ? 0
+                                   : QFontMetrics(vista->horizontalHeader()->font()).horizontalAdvance(testata)
+                                         + 2 * stile->pixelMetric(QStyle::PM_HeaderMargin, nullptr, vista->horizontalHeader()) + 2;
+    const QFontMetrics fm(vista->font());
+    const int margine = 2 * (stile->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, vista) + 1) + 2;
+    for (int r = 0; r < std::min(vista->model()->rowCount(), 20); ++r) {
+        const QString testo = vista->model()->index(r, colonna).data(Qt::DisplayRole).toString().trimmed();
+        if (!testo.isEmpty() && figura.match(testo).hasMatch())
+            minimo = std::max(minimo, fm.horizontalAdvance(testo) + margine);
+    }
+    return minimo;
+}
+
+} // namespace
 
 // The model the view shows: the grid's columns over the bound model's fields, the values
 // formatted by NumberFormat, and with AllowAddNew one empty row at the end for a new record.
@@ -207,6 +234,11 @@ void ColonnaGriglia::setCaption(const QString& c)
 {
     caption_ = c;
     emit griglia_.modello_->headerDataChanged(Qt::Horizontal, indice_, indice_);
+    if (!griglia_.vista_->isColumnHidden(indice_)) {
+        griglia_.ridimensionando_ = true;
+        griglia_.vista_->setColumnWidth(indice_, std::max(griglia_.vista_->columnWidth(indice_), larghezzaMinima(griglia_.vista_, indice_)));
+        griglia_.ridimensionando_ = false;
+    }
 }
 
 int ColonnaGriglia::Width() const
@@ -221,7 +253,7 @@ void ColonnaGriglia::setWidth(double twips)
         vb::SollevaErrore(380, griglia_.Name());
     larghezza_ = int(twips);
     griglia_.ridimensionando_ = true;
-    griglia_.vista_->setColumnWidth(indice_, PixelDaTwipsX(larghezza_));
+    griglia_.vista_->setColumnWidth(indice_, std::max(PixelDaTwipsX(larghezza_), larghezzaMinima(griglia_.vista_, indice_)));
     griglia_.ridimensionando_ = false;
 }
 
@@ -403,15 +435,17 @@ void DataGrid::abbinaColonne()
     applicaColonne();
 }
 
+
 void DataGrid::applicaColonne()
 {
     ridimensionando_ = true;
     for (const auto& col : colonne_) {
-        vista_->setColumnWidth(col->indice_, PixelDaTwipsX(col->larghezza_));
+        vista_->setColumnWidth(col->indice_, std::max(PixelDaTwipsX(col->larghezza_), larghezzaMinima(vista_, col->indice_)));
         vista_->setColumnHidden(col->indice_, !col->visibile_);
     }
     ridimensionando_ = false;
 }
+
 
 ColonnaGriglia& DataGrid::Columns(int indice) const
 {
@@ -506,7 +540,11 @@ void DataGrid::setTabAction(int a)
 }
 
 QFont DataGrid::HeadFont() const { return vista_->horizontalHeader()->font(); }
-void DataGrid::setHeadFont(const QFont& f) { vista_->horizontalHeader()->setFont(f); }
+void DataGrid::setHeadFont(const QFont& f)
+{
+    vista_->horizontalHeader()->setFont(f);
+    applicaColonne();  // the headings' new size
+}
 
 int DataGrid::FirstRow() const
 {

@@ -1,10 +1,11 @@
 #include "platform/forms/FiltroEventi.h"
 
-#include "platform/forms/Trappola.h"
+#include "platform/forms/AdattaTesti.h"
 #include "platform/forms/CodiciTasto.h"
 #include "platform/forms/CommandButton.h"
 #include "platform/forms/Control.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/Trappola.h"
 #include "platform/forms/Twips.h"
 
 #include <QApplication>
@@ -71,6 +72,14 @@ bool FiltroEventi::eventFilter(QObject* o, QEvent* e)
         return false;
     QWidget* w = static_cast<QWidget*>(o);
     switch (e->type()) {
+    case QEvent::Resize:
+    case QEvent::Move:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::FontChange:
+    case QEvent::LayoutRequest:  // a child's caption changed
+        interno::RichiediAdattamento(form_);
+        return false;
     case QEvent::KeyPress:
         return tastoGiu(w, static_cast<QKeyEvent*>(e));
     case QEvent::KeyRelease:

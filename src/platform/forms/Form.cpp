@@ -1,11 +1,12 @@
 #include "platform/forms/Form.h"
 
-#include "platform/forms/Trappola.h"
+#include "platform/forms/AdattaTesti.h"
 #include "platform/forms/Applicazione.h"
 #include "platform/forms/Colori.h"
 #include "platform/forms/CommandButton.h"
 #include "platform/forms/FiltroEventi.h"
 #include "platform/forms/Modali.h"
+#include "platform/forms/Trappola.h"
 #include "platform/forms/Twips.h"
 #include "platform/vb/ErroreVb.h"
 
@@ -72,6 +73,7 @@ int arrotonda(double v) { return int(std::lround(v)); }
 Form::Form(const QString& nome) : nome_(nome), backColor_(vbButtonFace)
 {
     interno::collegaFuoco();
+    interno::impostaCaratteri();
     finestra_ = new FinestraForm(*this);
     finestra_->setWindowTitle(nome);
     finestra_->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -411,6 +413,7 @@ void Form::mostraFinestra()
         giaMostrata_ = true;
     }
     const bool giaVisibile = finestra_->isVisible();
+    interno::AdattaTesti(*this);
     switch (statoFinestra_) {
     case vbMaximized: finestra_->showMaximized(); break;
     case vbMinimized: finestra_->showMinimized(); break;

@@ -25,6 +25,7 @@
 #include "support/HubLocale.h"
 #include "support/TestKit.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
@@ -265,7 +266,9 @@ TEST_F(FormeListe, RidimensionamentiRicostruisconoUnaVolta)
     QWidget* finestra = form->finestra();
     for (int i = 1; i <= 5; ++i)
         finestra->resize(finestra->width(), finestra->height() - 20);
-    testkit::eseguiEventi(20);
+    // The rebuild runs from a timer: wait for it, generously.
+    for (QDeadlineTimer limite(10000); form->miUltRiga == prima && !limite.hasExpired();)
+        testkit::eseguiEventi(5);
     EXPECT_LT(form->miUltRiga, prima);
     EXPECT_EQ(form->VScr->Max(), 50 - form->miUltRiga);
     // All rows fit: no bar, shown from position 0.

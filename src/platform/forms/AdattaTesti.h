@@ -1,0 +1,27 @@
+#pragma once
+
+namespace forms {
+
+class Form;
+
+namespace interno {
+
+// Makes every caption of the form's labels, check boxes, option buttons, command buttons,
+// frames and tabs whole on the screen. A text wider than its box first grows into the free
+// room on the side its alignment leaves free (up to the next control or the container's
+// edge), then its font shrinks (not below 80 %), then a label wraps where its box is tall
+// enough (command buttons wrap by themselves). Only what is shown changes: the control's
+// Left, Width and Font stay as the form set them. Runs when the form is shown.
+void AdattaTesti(Form& form);
+
+// Asks for AdattaTesti once the current event has returned (many changes make one pass);
+// nothing while the form is hidden, since showing it fits it.
+void RichiediAdattamento(Form& form);
+
+// The program's fonts: the families the forms name (and the toolkit's default "Sans Serif")
+// are drawn with the Liberation fonts, metric-compatible with the originals, so that the
+// designed boxes hold their captions. Once per run.
+void impostaCaratteri();
+
+} // namespace interno
+} // namespace forms

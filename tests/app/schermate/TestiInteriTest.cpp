@@ -1,0 +1,221 @@
+#include "FormProgramma.h"
+
+#include "common/frmMsgCom.h"
+#include "editors/ApriEditore.h"
+#include "import/CaricaXml.h"
+#include "platform/forms/Applicazione.h"
+#include "platform/forms/Costanti.h"
+#include "platform/forms/Form.h"
+#include "platform/menu/MenuClientIpc.h"
+#include "printing/FrmSceltaStam.h"
+#include "printing/frmVStaPar.h"
+#include "register/frmFEPassTest.h"
+#include "shell/AvvioProgramma.h"
+#include "shell/Chiusura.h"
+#include "shell/DispatcherForm.h"
+#include "shell/InterfacciaShell.h"
+#include "support/FormsKit.h"
+#include "support/TestKit.h"
+#include "support/TestiInteri.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+// The program started as the menu starts it on the demo company (the real menu program,
+// headless), with the record card open; every other form is opened from there.
+class TestiInteri : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString cartellaSocket = cartella.file(QStringLiteral("run/plimor"));
+        ASSERT_TRUE(QDir().mkpath(cartellaSocket));
+        ::chmod(QFile::encodeName(cartella.file(QStringLiteral("run"))).constData(), 0700);
+        ::chmod(QFile::encodeName(cartellaSocket).constData(), 0700);
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("XDG_RUNTIME_DIR"), cartella.file(QStringLiteral("run")));
+        ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        menu.setProcessEnvironment(ambiente);
+        menu.start(QStringLiteral(OSTRELOLE_PROGRAMMA),
+                   {QStringLiteral("--demo"), QStringLiteral("--cartella"), cartella.file(QStringLiteral("demo")),
+                    QStringLiteral("--nome-server"), QStringLiteral("menu-schermate"), QStringLiteral("--prepara-lancio"),
+                    QStringLiteral("frmFEPassTest")});
+        ASSERT_TRUE(menu.waitForStarted(10000));
+        QStringList switchLancio;
+        QDeadlineTimer scadenza(30000);
+        while (switchLancio.size() < 4 && !scadenza.hasExpired()) {
+            if (!menu.canReadLine())
+                menu.waitForReadyRead(500);
+            while (menu.canReadLine())
+                switchLancio << QString::fromUtf8(menu.readLine()).trimmed();
+            ASSERT_NE(menu.state(), QProcess::NotRunning) << menu.readAllStandardError().toStdString();
+        }
+        ASSERT_EQ(switchLancio.size(), 4);
+
+        CollegaProgramma();
+        Chiusura::ImpostaFineEsecuzione([] {});
+        client = std::make_unique<menu::MenuClientIpc>(cartellaSocket);
+        Avvio::Main(switchLancio.join(QLatin1Char(' ')), client.get());
+        ASSERT_FALSE(Avvio::AvvioFallito());
+    }
+
+    void TearDown() override
+    {
+        for (forms::Form* f : QList<forms::Form*>(forms::Forms()))
+            if (f->Caricata() && f->Visible())
+                f->Unload();
+        testkit::eseguiEventi(0);
+        Chiusura::ImpostaFineEsecuzione(nullptr);
+        DispatcherForm::ImpostaForm({});
+        InterfacciaShell::Imposta(nullptr);
+        Avvio::Azzera();
+        client.reset();
+        if (menu.state() != QProcess::NotRunning) {
+            menu.kill();
+            menu.waitForFinished(5000);
+        }
+    }
+
+    template <class F = forms::Form>
+    F* aperta(const QString& nome)
+    {
+        for (forms::Form* f : forms::Forms())
+            if (f->Name().compare(nome, Qt::CaseInsensitive) == 0 && f->Caricata())
+                return dynamic_cast<F*>(f);
+        return nullptr;
+    }
+
+    // What the user sees of the form now: the cut texts, and a picture for `make screens`.
+    void guarda(forms::Form& f, const QString& foto)
+    {
+        testkit::eseguiEventi(0);
+        for (const QString& t : testkit::testiTagliati(f))
+            tagliati << foto + QStringLiteral(": ") + t;
+        testkit::fotografa(f, foto + QStringLiteral(".png"));
+    }
+
+    testkit::CartellaTemp cartella;
+    QProcess menu;
+    std::unique_ptr<menu::MenuClientIpc> client;
+    QStringList tagliati;
+};
+
+TEST_F(TestiInteri, OgniTestoDiOgniFormSiVedeIntero)
+{
+    // The demo's received invoice, loaded as the loading form loads it.
+    QString messaggio, partitaIva;
+    std::int32_t numero = 0;
+    ASSERT_TRUE(CaricaXml::CaricaFileXml(cartella.file(QStringLiteral("demo/fe-scaricate/IT01234567890_FPR90.xml")), messaggio,
+                                         false, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, false, QStringLiteral("40"),
+                                         QStringLiteral("01"), true, partitaIva, numero))
+        << messaggio.toStdString();
+
+    // Any window the walk does not expect fails the test instead of waiting for a user.
+    auto inattese = std::make_unique<testkit::RisposteModali>();
+    QPointer<frmFEPassTest> scheda = aperta<frmFEPassTest>(QStringLiteral("frmFEPassTest"));
+    ASSERT_TRUE(scheda);
+    testkit::mostra(*scheda);
+    scheda->txt(20).setText(QStringLiteral("2024"));  // the year of the demo invoice's date
+    scheda->txt(10).setText(QString::number(numero));
+    scheda->ButtonComando(QStringLiteral("Ricerca"));
+    testkit::eseguiEventi(5);
+    ASSERT_FALSE(scheda->txt(40).Text().isEmpty()) << "the demo's invoice is not shown";
+
+    // The card on each of its pages.
+    for (int p = 1; p <= 6; ++p) {
+        testkit::premi(*scheda, '0' + p, forms::vbAltMask);
+        guarda(*scheda, QStringLiteral("frmFEPassTest-pagina%1").arg(p));
+    }
+
+    // The four detail editors on that invoice.
+    DatiEditore dati;
+    dati.osXmlNumRif = scheda->txt(10).Text();
+    dati.osXmlAnno = scheda->txt(20).Text();
+    dati.osFornCodice = scheda->txt(120).Text();
+    dati.osFattNum = scheda->txt(40).Text();
+    dati.osFattData = scheda->txt(50).Text();
+    dati.osKeySec = QStringLiteral("W901");
+    struct Editore {
+        const char* nome;
+        TipoEditore tipo;
+    };
+    const Editore editori[] = {{"frmFEPassDett", TipoEditore::Righe},
+                               {"frmFEPassPagam", TipoEditore::Pagamenti},
+                               {"frmFEPassIva", TipoEditore::RiepilogoIva},
+                               {"frmFEPassDatiGen", TipoEditore::AltriDati}};
+    for (const Editore& e : editori) {
+        ASSERT_TRUE(ApriEditore(e.tipo, *scheda, dati, 1)) << e.nome;
+        forms::Form* editore = aperta(QString::fromLatin1(e.nome));
+        EXPECT_NE(editore, nullptr) << e.nome;
+        if (!editore)
+            continue;
+        testkit::mostra(*editore);
+        guarda(*editore, QString::fromLatin1(e.nome));
+        editore->Unload();
+        testkit::eseguiEventi(0);
+    }
+
+    // The other forms of the menu.
+    for (const DispatcherForm::VoceForm& voce : FormProgramma()) {
+        if (voce.nome == QLatin1String("frmFEPassTest") || voce.nome == QLatin1String("frmFEAppo"))
+            continue;  // the card is above; the Hub sender shows no window of its own
+        DispatcherForm::ApriForm(voce.nome, -1, QStringLiteral("W900"), QString(), QString(), QString());
+        forms::Form* f = aperta(voce.nome);
+        EXPECT_NE(f, nullptr) << voce.nome.toStdString();
+        if (!f)
+            continue;
+        testkit::mostra(*f);
+        guarda(*f, voce.nome);
+        f->Unload();
+        testkit::eseguiEventi(0);
+    }
+
+    inattese.reset();
+
+    // The print destination dialog on each destination's page, and its zoom dialog.
+    stampa::OpzioniStampa opzioni;
+    QPointer<FrmSceltaStam> scelta = new FrmSceltaStam;
+    scelta->Load();
+    scelta->ogOpzSta(&opzioni);
+    ASSERT_TRUE(scelta->VisDecodOk());
+    testkit::mostra(*scelta);
+    for (int d = 0; d < 4; ++d) {
+        if (!scelta->OptStampaSu(d).Enabled())
+            continue;
+        testkit::clic(scelta->OptStampaSu(d));
+        guarda(*scelta, QStringLiteral("FrmSceltaStam-pagina%1").arg(d));
+    }
+    testkit::clic(scelta->OptStampaSu(1));
+    {
+        testkit::RisposteModali risposte;
+        risposte.form([&](forms::Form& zoom) {
+            guarda(zoom, QStringLiteral("frmVStaPar"));
+            zoom.Hide();
+        });
+        testkit::clic(scelta->ComOpz(1));
+    }
+    testkit::clic(scelta->OptStampaSu(0));
+    opzioni.oiStaVid = 0;
+    scelta->Unload();
+
+    // The message dialog.
+    {
+        testkit::RisposteModali risposte;
+        risposte.form([&](forms::Form& m) {
+            guarda(m, QStringLiteral("frmMsgCom"));
+            testkit::clic(static_cast<frmMsgCom&>(m).ComEsegui(0));
+        });
+        frmMsgCom::msgCom(QStringLiteral("Ci sono elaborazioni in corso: chiudere ugualmente"), QStringLiteral("&Ok"),
+                          QStringLiteral("&annulla"));
+    }
+
+    EXPECT_TRUE(tagliati.isEmpty()) << tagliati.size() << " texts cut:\n" << tagliati.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
