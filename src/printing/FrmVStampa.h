@@ -50,6 +50,8 @@ public:
     void SistImgFrecce() override;
     void Continua() override;
     void Mostra() override;
+    // True while the job waits in Continua for the user's next move and none came yet.
+    bool Attende() const { return attende_ && prossima_ == 0 && esci_ == 0; }
 
     void imaMuovi_Click(int Index);
     void ComEsci_Click();
@@ -74,4 +76,5 @@ private:
     std::int16_t prossima_ = 0;
     std::int16_t esci_ = 0;
     std::int16_t primaPagina_ = 0;
+    bool attende_ = false;
 };

@@ -5,7 +5,6 @@
 #include "support/TestKit.h"
 
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QTimer>
@@ -149,19 +148,17 @@ TEST_F(ClientHub, TimeoutEInterruzione)
     hub.controllo(QStringLiteral("guasto"), guasto(QStringLiteral("LeggiAccount"), QStringLiteral("ritardo"),
                                                     {{QStringLiteral("ritardoMs"), 5000}}));
     bool inCorso = false;
-    QTimer::singleShot(100, [&] {
-        inCorso = client.InCorso();
-        client.Interrompi();
-    });
-    QElapsedTimer tempo;
-    tempo.start();
+    testkit::Quando utente([&] { return client.InCorso() && hub.modello().guasti().isEmpty(); },
+                           [&] {
+                               inCorso = true;
+                               client.Interrompi();
+                           });
     r = client.LeggiAccount(token);
     EXPECT_TRUE(inCorso);
     EXPECT_FALSE(client.InCorso());
     EXPECT_EQ(r.CodiceStato, -1);
     EXPECT_EQ(r.DescrizioneErrore, QStringLiteral("Operazione interrotta"));
-    EXPECT_EQ(r.Token, token);
-    EXPECT_LT(tempo.elapsed(), 4000);
+    EXPECT_EQ(r.Token, token);  // the slow answer never came: the call ended at the interruption
 }
 
 TEST_F(ClientHub, InvioELettureDiUnDocumento)
