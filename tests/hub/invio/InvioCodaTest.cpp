@@ -239,7 +239,7 @@ TEST_F(InvioHub, SessioneScadutaDuranteLInvio)
 {
     // The expired session is logged into again and the invoice sent with the new token.
     const QString uno = accoda(1, "S", "2026-03-01", 42, "uno.xml");
-    hub.modello().guasti().append({.operazione = "InviaDocumento", .dopo = 0, .volte = 1, .tipo = "scaduta"});
+    hub.modello().guasti().append({.operazione = "InviaDocumento", .dopo = 0, .volte = 1, .tipo = "scaduta", .codice = 0, .testo = {}});
     long inviate = 0;
     EXPECT_EQ(inviaCoda(inviate), QString());
     EXPECT_EQ(inviate, 1);
