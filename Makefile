@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
 
-.PHONY: demo demo-pg test test-pg build setup clean fuzz test-asan screens
+.PHONY: demo demo-pg test test-pg build setup clean fuzz test-asan screens test-stress
 
 setup:
 	bash scripts/setup
@@ -38,6 +38,11 @@ test-asan: setup
 	cmake --preset asan
 	cmake --build build/asan -j $(JOBS)
 	cd build/asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE xcb
+
+# Not part of `make test`: the offscreen suite three times, then the asan suite, with every core
+# kept busy (scripts/test-stress).
+test-stress: build
+	bash scripts/test-stress --asan $(BUILD)
 
 # The whole suite with every company database on one throw-away PostgreSQL server
 # (scripts/pg-temp); a test that cannot reach it fails. The *_pg runs of `make test` are

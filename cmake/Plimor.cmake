@@ -2,17 +2,24 @@
 
 set(PLIMOR_SRC_DIR ${PROJECT_SOURCE_DIR}/src)
 
-# Precompiled in each library: the Qt Core and standard headers nearly every file includes.
 # ccache caches files built with a precompiled header only when told to.
 if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache" AND NOT CMAKE_CXX_COMPILER_LAUNCHER MATCHES "SLOPPINESS")
   set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
       ${CMAKE_CXX_COMPILER_LAUNCHER})
 endif()
 
+# One precompiled header for every library (a copy each would cost 160 MB a library): the Qt
+# Core and standard headers nearly every file includes. It stays valid in a library only with
+# the same definitions, so the Qt modules' ones are given to every library alike.
 set(PLIMOR_PCH
   <QByteArray> <QDate> <QDateTime> <QDir> <QFileInfo> <QHash> <QList> <QMap> <QObject> <QPointer>
   <QRegularExpression> <QString> <QStringList> <QVariant> <QVector>
   <algorithm> <cstdint> <functional> <memory> <optional> <stdexcept> <vector>)
+set(PLIMOR_PCH_DEFINIZIONI QT_CORE_LIB QT_GUI_LIB QT_WIDGETS_LIB QT_SQL_LIB QT_NETWORK_LIB QT_PRINTSUPPORT_LIB)
+add_library(plimor_pch STATIC ${CMAKE_CURRENT_LIST_DIR}/pch.cpp)
+target_link_libraries(plimor_pch PRIVATE Qt6::Core)
+target_compile_definitions(plimor_pch PRIVATE ${PLIMOR_PCH_DEFINIZIONI})
+target_precompile_headers(plimor_pch PRIVATE ${PLIMOR_PCH})
 
 function(plimor_add_folders root)
   file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${root}/*/CMakeLists.txt)
@@ -31,7 +38,8 @@ function(plimor_library target)
   file(GLOB cpp CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(cpp)
     add_library(${target} STATIC ${sources})
-    target_precompile_headers(${target} PRIVATE ${PLIMOR_PCH})
+    target_precompile_headers(${target} REUSE_FROM plimor_pch)
+    target_compile_definitions(${target} PRIVATE ${PLIMOR_PCH_DEFINIZIONI})
     target_include_directories(${target} PUBLIC ${PLIMOR_SRC_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   else()

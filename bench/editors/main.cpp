@@ -4,6 +4,7 @@
 // next to a plain AccessoDati read of the same rows.
 //
 //   bench_editors [N=5000] [M=500]
+#include "../DittaBench.h"
 #include "common/ConnessioneDitta.h"
 #include "editors/ApriEditore.h"
 #include "editors/ChiamanteEditori.h"
@@ -79,39 +80,17 @@ int main(int argc, char** argv)
     const int n = argc > 1 ? std::max(2, QString::fromLocal8Bit(argv[1]).toInt()) : 5000;
     const int m = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 500;
 
-    QTemporaryDir dir;
-    const QString ditta = dir.filePath(QStringLiteral("ditta.sqlite"));
-    QString errore;
-    if (!schema::CreaDatabaseDitta(ditta, schema::Contenuto::ConDemo, &errore)) {
-        std::fprintf(stderr, "archivio non creato: %s\n", qPrintable(errore));
-        return 1;
-    }
-    const QString xml = dir.filePath(QStringLiteral("fattura.xml"));
+    DittaBench base;
+    const QString xml = base.cartella.filePath(QStringLiteral("fattura.xml"));
     if (!scriviFattura(xml, n)) {
         std::fprintf(stderr, "fattura non scritta\n");
         return 1;
     }
     InterfacciaShell::Imposta(std::make_unique<InterfacciaForms>());
-    menu::MenuClientFinto menu;
-    menu.ImpostaParametro(QStringLiteral("CoGe.AnnoCorr"), QStringLiteral("2024"));
-    OggettiProgramma::CreaCollegamento(&menu, false);
-    ggMenuClient = &menu;
+    base.menu.ImpostaParametro(QStringLiteral("CoGe.AnnoCorr"), QStringLiteral("2024"));
     Chiusura::ImpostaFineEsecuzione([] {});
-    ConnessioneDitta::IdDb() = ConnessioneDitta::ggConnessioneDb().ApriDatabase(ditta);
-    TabelleAvvio::InitTipiDatiGen();
-    // The lookups and decodings of the rows shown.
-    help::AiutoDecod aiuto;
-    {
-        forms::Form* principale = nullptr;
-        menu::MenuClient* client = &menu;
-        help::OggettoAusiliario* aux = nullptr;
-        db::ConnessioneDb* conn = &ConnessioneDitta::ggConnessioneDb();
-        db::Database dao(ConnessioneDitta::IdDb());
-        long sfondo = 0xFFFFFF, rosso = 255;
-        QString immagini = QStringLiteral("p"), formato = QStringLiteral("dd/mm/yyyy");
-        aiuto.Inizializza(principale, client, aux, conn, ConnessioneDitta::IdDb(), dao, sfondo, rosso, immagini, formato);
-        RicercheAiuto::ImpostazioniCorrenti().ggZubAiuto = &aiuto;
-    }
+    if (!base.Prepara())
+        return 1;
     QString messaggio, partitaIva;
     std::int32_t numero = 0;
     if (!CaricaXml::CaricaFileXml(xml, messaggio, false, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, false,
@@ -182,7 +161,5 @@ int main(int argc, char** argv)
                 qPrintable(e->txtRiga->Text()));
     e->Unload();
     delete chiamante;
-    ConnessioneDitta::ggConnessioneDb().ChiudiDatabase(ConnessioneDitta::IdDb());
-    ggMenuClient = nullptr;
     return 0;
 }

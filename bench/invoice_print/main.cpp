@@ -10,6 +10,7 @@
 //     keeps them, since a job as the program runs it holds none;
 //   - xsltproc turning the same N invoices' XML into HTML with fattura.xsl beside this file.
 // Prints the figures and the three target ratios; asserts nothing.
+#include "../DittaBench.h"
 #include "../import/CopieFattura.h"
 #include "common/ConnessioneDitta.h"
 #include "common/RicercheAiuto.h"
@@ -317,18 +318,9 @@ int misura(int n)
 {
     const QString cartellaBench = s(PLIMOR_SORGENTI) + s("/bench/invoice_print");
     const QString modello = cartellaBench + s("/fattura_dieci_righe.xml");
-    QTemporaryDir dir;
-    const QString ditta = dir.filePath(s("ditta.sqlite"));
-    QString errore;
-    if (!schema::CreaDatabaseDitta(ditta, schema::Contenuto::ConDemo, &errore)) {
-        std::fprintf(stderr, "archivio non creato: %s\n", qPrintable(errore));
-        return 1;
-    }
-
-    menu::MenuClientFinto menu;
+    DittaBench base;
+    menu::MenuClientFinto& menu = base.menu;
     parametriDemo(menu);
-    OggettiProgramma::CreaCollegamento(&menu, false);
-    ggMenuClient = &menu;
     menu.ImpostaCodiceUtente(s("BENCH"));
     menu.ImpostaParametro(s("CauCon.GruppoAcq"), s("60"));
     menu.ImpostaParametro(s("CauCon.MastroAcq"), s("01"));
@@ -341,24 +333,12 @@ int misura(int n)
     avvio.giNumDec = 2;
     avvio.giNumDecEuro = 2;
     avvio.giNumDecQta = 2;
-    TabelleAvvio::InitTipiDatiGen();
-    const QString idDb = ConnessioneDitta::ggConnessioneDb().ApriDatabase(ditta);
-    ConnessioneDitta::IdDb() = idDb;
+    if (!base.Prepara())
+        return 1;
+    const QTemporaryDir& dir = base.cartella;
+    const QString& ditta = base.ditta;
+    const QString& idDb = base.idDb;
 
-    // The decodings' lookup object over the company, as the program prepares it at start.
-    help::AiutoDecod aiuto;
-    {
-        forms::Form* principale = nullptr;
-        menu::MenuClient* client = &menu;
-        help::OggettoAusiliario* aux = nullptr;
-        db::ConnessioneDb* conn = &ConnessioneDitta::ggConnessioneDb();
-        QString id = idDb;
-        db::Database dao(idDb);
-        long sfondo = 0xFFFFFF, colErrore = 255;
-        QString immagini = s("p"), formato = s("dd/mm/yyyy");
-        aiuto.Inizializza(principale, client, aux, conn, id, dao, sfondo, colErrore, immagini, formato);
-        RicercheAiuto::ImpostazioniCorrenti().ggZubAiuto = &aiuto;
-    }
     RisposteModali risposte;
     motori::ImpostaMessaggi([&risposte](const QString& testo, int stile) {
         risposte.testi << testo;
@@ -465,11 +445,7 @@ int misura(int n)
     if (file.size() == n)
         m.xslt = tempoXsltproc(cartellaBench + s("/fattura.xsl"), file, dir.filePath(s("fatture.html")));
 
-    ConnessioneDitta::ggConnessioneDb().ChiudiDatabase(idDb);
-    ConnessioneDitta::IdDb().clear();
-    RicercheAiuto::ImpostazioniCorrenti() = RicercheAiuto::Impostazioni();
     motori::ImpostaMessaggi({});
-    ggMenuClient = nullptr;
 
     // One line for the parent process.
     std::printf("MISURA %d %.6f %d %lld %ld %ld %d %.6f %lld %.6f\n", m.fatture, m.stampa, m.pagine, qlonglong(m.pdf),

@@ -4,25 +4,13 @@
 // caller, the menu stand-in on the 2024 accounting year, the decodings' lookup object and the
 // record card opened through the dispatcher. No question stops a run: every message is answered
 // No (or OK) and counted.
-#include "common/ConnessioneDitta.h"
-#include "common/RicercheAiuto.h"
-#include "platform/db/ConnessioneDb.h"
+#include "../DittaBench.h"
 #include "platform/engines/Messaggi.h"
 #include "platform/forms/Applicazione.h"
 #include "platform/forms/Costanti.h"
-#include "platform/help/AiutoDecod.h"
-#include "platform/menu/MenuClientFinto.h"
 #include "register/frmFEPassTest.h"
-#include "schema/CreaDatabase.h"
 #include "shell/DispatcherForm.h"
 #include "shell/ImpostazioniAvvio.h"
-#include "shell/OggettiProgramma.h"
-#include "shell/Parametri.h"
-#include "shell/TabelleAvvio.h"
-
-#include <QTemporaryDir>
-#include <cstdio>
-#include <functional>
 
 class SchedaBench {
 public:
@@ -30,36 +18,14 @@ public:
     // company or the card cannot be made.
     bool Prepara(const std::function<void(const QString&)>& riempi)
     {
-        ditta = cartella_.filePath(QStringLiteral("ditta.sqlite"));
-        QString errore;
-        if (!schema::CreaDatabaseDitta(ditta, schema::Contenuto::ConDemo, &errore)) {
-            std::fprintf(stderr, "%s\n", qPrintable(errore));
-            return false;
-        }
-        OggettiProgramma::CreaCollegamento(&menu_, false);
-        ggMenuClient = &menu_;
-        menu_.ImpostaParametro(QStringLiteral("CoGe.AnnoCorr"), QStringLiteral("2024"));
-        menu_.ImpostaParametro(QStringLiteral("CoGe.DataInizCont"), QStringLiteral("01/01/2024"));
-        menu_.ImpostaParametro(QStringLiteral("CoGe.DataFineCont"), QStringLiteral("31/12/2024"));
+        base_.menu.ImpostaParametro(QStringLiteral("CoGe.AnnoCorr"), QStringLiteral("2024"));
+        base_.menu.ImpostaParametro(QStringLiteral("CoGe.DataInizCont"), QStringLiteral("01/01/2024"));
+        base_.menu.ImpostaParametro(QStringLiteral("CoGe.DataFineCont"), QStringLiteral("31/12/2024"));
         ImpostazioniAvvio::Programma().gtDataLavoro = vb::Date(2024, 5, 10);
-        TabelleAvvio::InitTipiDatiGen();
-        idDb = ConnessioneDitta::ggConnessioneDb().ApriDatabase(ditta);
-        ConnessioneDitta::IdDb() = idDb;
-        riempi(idDb);
-
-        // The decodings' lookup object over the company, as the program prepares it at start.
-        forms::Form* principale = nullptr;
-        menu::MenuClient* client = &menu_;
-        help::OggettoAusiliario* aux = nullptr;
-        db::ConnessioneDb* conn = &ConnessioneDitta::ggConnessioneDb();
-        QString id = idDb;
-        db::Database dao(idDb);
-        long sfondo = 0xFFFFFF;
-        long colErrore = 255;
-        QString immagini = QStringLiteral("p");
-        QString formato = QStringLiteral("dd/mm/yyyy");
-        aiuto_.Inizializza(principale, client, aux, conn, id, dao, sfondo, colErrore, immagini, formato);
-        RicercheAiuto::ImpostazioniCorrenti().ggZubAiuto = &aiuto_;
+        if (!base_.Prepara(riempi))
+            return false;
+        ditta = base_.ditta;
+        idDb = base_.idDb;
 
         motori::ImpostaMessaggi([this](const QString&, int stile) {
             ++messaggi;
@@ -81,7 +47,5 @@ public:
     int messaggi = 0;
 
 private:
-    QTemporaryDir cartella_;
-    menu::MenuClientFinto menu_;
-    help::AiutoDecod aiuto_;
+    DittaBench base_;
 };

@@ -173,6 +173,7 @@ void FrmVStampa::Continua()
 {
     QPointer<FrmVStampa> io(this);
     prossima_ = 0;
+    attende_ = true;
     while (io && obAttivo) {
         if (esci_ != 0)
             break;
@@ -184,8 +185,10 @@ void FrmVStampa::Continua()
         if (!io || prossima_ != 0)
             break;
     }
-    if (io)
+    if (io) {
         esci_ = 0;
+        attende_ = false;
+    }
 }
 
 void FrmVStampa::Form_Load()

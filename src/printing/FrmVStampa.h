@@ -51,6 +51,8 @@ public:
     void DisponiPagina() override;
     void Continua() override;
     void Mostra() override;
+    // True while the job waits in Continua for the user's next move and none came yet.
+    bool Attende() const { return attende_ && prossima_ == 0 && esci_ == 0; }
 
     void imaMuovi_Click(int Index);
     void ComEsci_Click();
@@ -78,4 +80,5 @@ private:
     int passoOri_ = 1;
     int passoVert_ = 1;
     bool avvisoLunghezza_ = false;
+    bool attende_ = false;
 };

@@ -17,7 +17,7 @@ protected:
     {
         testkit::fuoco(e.txt(20));
         e.ButtonComando(QStringLiteral("Successiva"));
-        testkit::eseguiEventi(5);
+        testkit::eseguiEventi();
     }
 };
 
@@ -182,9 +182,9 @@ TEST_F(Righe, SpecchiDeiCodici)
     };
     for (const auto& c : casi) {
         e->TasPagine->Tabs(c.pagina).setSelected(true);
-        testkit::eseguiEventi(2);
+        testkit::eseguiEventi();
         c.azione();
-        testkit::eseguiEventi(2);
+        testkit::eseguiEventi();
         EXPECT_EQ(e->txt(c.casella).Text(), QString::fromLatin1(c.codice)) << c.casella;
     }
     EXPECT_FALSE(e->OptTipoCessionePrestazione(3).Value());
@@ -203,7 +203,7 @@ TEST_F(Righe, ContoConTrattinoEDateNelPannello)
     EXPECT_EQ(e->Messaggio(), QStringLiteral("Non usare - nel campo conto"));
 
     e->TasPagine->Tabs(2).setSelected(true);
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     QStringList testi;
     {
         testkit::RisposteModali risposte;
@@ -222,7 +222,7 @@ TEST_F(Righe, PaginaQuattroSoloLeRigheDellaLinea)
     frmFEPassDett* e = apriRighe();
     ASSERT_NE(e, nullptr);
     testkit::premi(*e, '4', forms::vbAltMask);
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     ASSERT_TRUE(e->dbgAltriDati->Visible());
     ASSERT_NE(e->DatRigaAltri->Recordset(), nullptr);
     EXPECT_EQ(e->DatRigaAltri->Recordset()->RecordCount(), 1);
@@ -230,7 +230,7 @@ TEST_F(Righe, PaginaQuattroSoloLeRigheDellaLinea)
     EXPECT_FALSE(e->dbgAltriDati->Columns(0).Visible());
     // A row change hides it; with page 4 selected it is filled again for the new line.
     e->ButtonComando(QStringLiteral("Fine"));
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     ASSERT_TRUE(e->dbgAltriDati->Visible());
     EXPECT_EQ(e->DatRigaAltri->Recordset()->RecordCount(), 2);
     EXPECT_TRUE(e->dbgAltriDati->AllowUpdate());
@@ -248,7 +248,7 @@ TEST_F(Righe, ChiusuraRichiamaUnaVoltaERilasciaIlBlocco)
     testkit::fuoco(e->txt(80));
     testkit::digita(e->txt(80), QStringLiteral("9"));
     e->ButtonComando(QStringLiteral("Chiudi"));
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     EXPECT_EQ(messaggiMotore.size(), 1);
     EXPECT_EQ(chiamante->richiami, QStringList{QStringLiteral("Dettaglio")});
     EXPECT_TRUE(chiamante->Enabled());
@@ -275,7 +275,7 @@ TEST_F(Righe, BloccoDiUnAltroUtenteSolaLettura)
     e->ButtonComando(QStringLiteral("Salva"));
     EXPECT_DOUBLE_EQ(valore(QStringLiteral("Select Quantita as v from FatXmlDett where XmlRigDet = 1")).toDouble(), 2);
     e->Unload();
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     EXPECT_EQ(conta(QStringLiteral("LockGest"), QStringLiteral("Utente = 'MARIO'")), 1) << "another's row is never touched";
 }
 
@@ -300,7 +300,7 @@ TEST_F(Righe, CaricamentoFallitoLasciaIlChiamanteAbilitato)
     EXPECT_EQ(testi.size(), 1);
     EXPECT_TRUE(chiamante->Enabled());
     EXPECT_TRUE(chiamante->richiami.isEmpty());
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     for (forms::Form* f : forms::Forms())
         EXPECT_EQ(dynamic_cast<frmFEPassDett*>(f), nullptr);
     EXPECT_EQ(righeBlocco(), 0);
@@ -340,14 +340,14 @@ TEST_F(Chiudi, RifiutoTieneApertoSenzaRichiamo)
     testkit::digita(e->txt(80), QStringLiteral("9"));
     risposteMotore = {forms::vbCancel};
     e->Unload();
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     ASSERT_TRUE(vivo);
     EXPECT_TRUE(chiamante->richiami.isEmpty());
     EXPECT_FALSE(chiamante->Enabled());
     EXPECT_EQ(righeBlocco(), 1);
     // Accepted now, without saving: one callback, the lock gone, nothing written.
     e->Unload();
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     EXPECT_EQ(chiamante->richiami, QStringList{QStringLiteral("Dettaglio")});
     EXPECT_EQ(righeBlocco(), 0);
     EXPECT_DOUBLE_EQ(valore(QStringLiteral("Select Quantita as v from FatXmlDett where XmlRigDet = 1")).toDouble(), 2);
@@ -378,7 +378,7 @@ TEST_P(Ricerche, SoloF2F4SenzaModificatoriNeiQuattroCampi)
         });
     int tasto = c.tasto;
     e->txt_KeyUp(c.campo, tasto, c.shift);
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     EXPECT_EQ(aperte, c.apre ? 1 : 0);
 }
 
@@ -420,10 +420,10 @@ TEST_F(Righe, FatturaDemoCaricataEMostrata)
             e = x;
     ASSERT_NE(e, nullptr);
     testkit::mostra(*e);
-    testkit::eseguiEventi(10);
+    testkit::eseguiEventi();
     EXPECT_EQ(e->DatRiga->Recordset()->RecordCount(), 3);
     testkit::premi(*e, '4', forms::vbAltMask);
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     ASSERT_NE(e->DatRigaAltri->Recordset(), nullptr);
     EXPECT_EQ(e->DatRigaAltri->Recordset()->RecordCount(), 2);
 }

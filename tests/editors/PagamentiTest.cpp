@@ -13,7 +13,7 @@ protected:
     {
         testkit::fuoco(e.txt(30));
         e.ButtonComando(QStringLiteral("Successiva"));
-        testkit::eseguiEventi(5);
+        testkit::eseguiEventi();
     }
 };
 
@@ -52,11 +52,11 @@ TEST_F(Pagamenti, SchedeEPosizione)
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->txtRiga->Text(), QStringLiteral("3 / 3"));
     testkit::premi(*e, '3', forms::vbAltMask);
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     EXPECT_EQ(e->TasPagine->SelectedItem()->Index(), 3);
     EXPECT_EQ(testkit::controlloConFuoco(), &e->txt(210));
     testkit::premi(*e, '4', forms::vbAltMask);
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     EXPECT_EQ(e->TasPagine->SelectedItem()->Index(), 3);
 }
 
@@ -98,7 +98,7 @@ TEST_P(RicerchePagamenti, SoloNeiCampiDeiCodici)
         });
     int tasto = forms::vbKeyF2;
     e->txt_KeyUp(c.campo, tasto, c.shift);
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     EXPECT_EQ(aperte, c.apre ? 1 : 0);
 }
 

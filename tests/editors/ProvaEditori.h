@@ -3,38 +3,15 @@
 // The detail editors opened through ApriEditore by a small caller that records its return
 // routines, on a demo company of the test's own with one invoice written by SQL.
 
-#include "common/ConnessioneDitta.h"
-#include "common/RicercheAiuto.h"
-#include "common/frmMsgCom.h"
 #include "editors/ApriEditore.h"
 #include "editors/ChiamanteEditori.h"
 #include "editors/RegistraEditori.h"
 #include "editors/frmFEPassDett.h"
 #include "editors/frmFEPassPagam.h"
-#include "platform/db/AccessoDati.h"
-#include "platform/db/ConnessioneDb.h"
-#include "platform/engines/Messaggi.h"
-#include "platform/forms/Applicazione.h"
-#include "platform/help/AiutoDecod.h"
-#include "platform/menu/MenuClientFinto.h"
-#include "schema/CreaDatabase.h"
-#include "shell/AvvioProgramma.h"
-#include "shell/Chiusura.h"
-#include "shell/ImpostazioniAvvio.h"
-#include "shell/InterfacciaProva.h"
-#include "shell/OggettiProgramma.h"
-#include "shell/Parametri.h"
 #include "shell/TabelleAvvio.h"
-#include "support/AiutoDitta.h"
-#include "support/FormsKit.h"
-#include "support/TestKit.h"
+#include "support/ProvaDitta.h"
 
 #include <QPointer>
-#include <QStringList>
-#include <gtest/gtest.h>
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace provaeditori {
 
@@ -61,47 +38,20 @@ private:
     }
 };
 
-// Answers the question dialog with its first button and keeps its text.
-inline std::function<void(forms::Form&)> rispondi(QStringList* testi, int pulsante = 0)
-{
-    return [testi, pulsante](forms::Form& f) {
-        auto* m = dynamic_cast<frmMsgCom*>(&f);
-        if (!m) {
-            ADD_FAILURE() << "attesa la finestra dei messaggi, aperta " << f.Name().toStdString();
-            f.Unload();
-            return;
-        }
-        if (testi)
-            testi->append(m->LabMessaggio->Caption().isEmpty() ? m->txtMessaggio->Text() : m->LabMessaggio->Caption());
-        testkit::clic(m->ComEsegui(pulsante));
-    };
-}
+using testkit::rispondi;
 
-class ProvaEditori : public ::testing::Test {
+class ProvaEditori : public testkit::ProvaDitta {
 protected:
     void SetUp() override
     {
-        Avvio::Azzera();
-        InterfacciaShell::Imposta(std::make_unique<InterfacciaProva>());
-        OggettiProgramma::CreaCollegamento(&menu, false);
-        ggMenuClient = &menu;
-        Chiusura::ImpostaFineEsecuzione([] {});
+        PreparaProgramma({}, false);
         menu.ImpostaParametro(QStringLiteral("CoGe.AnnoCorr"), QStringLiteral("2024"));
         menu.ImpostaParametro(QStringLiteral("Ditta.Moneta"), QStringLiteral("Euro"));
         ImpostazioniAvvio::Programma().gtDataLavoro = vb::Date(2024, 5, 10);
-        const QString ditta = cartella.file(QStringLiteral("ditta.sqlite"));
-        QString errore;
-        ASSERT_TRUE(schema::CreaDatabaseDitta(ditta, schema::Contenuto::ConDemo, &errore)) << errore.toStdString();
-        idDb = ConnessioneDitta::ggConnessioneDb().ApriDatabase(ditta);
-        ConnessioneDitta::IdDb() = idDb;
+        ASSERT_NO_FATAL_FAILURE(PreparaDitta());
         preparaAiuto();
         TabelleAvvio::InitTipiDatiGen();
-        motori::ImpostaMessaggi([this](const QString& testo, int stile) {
-            messaggiMotore << testo;
-            if (!risposteMotore.isEmpty())
-                return risposteMotore.takeFirst();
-            return (stile & 7) == forms::vbOKOnly ? forms::vbOK : forms::vbNo;
-        });
+        RegistraMessaggiMotore();
         RegistraEditoriFattura();
         fattura();
         chiamante = new Chiamante;
@@ -113,43 +63,9 @@ protected:
         motori::ImpostaMessaggi({});
         for (TipoEditore t : {TipoEditore::Righe, TipoEditore::Pagamenti, TipoEditore::RiepilogoIva, TipoEditore::AltriDati})
             RegistraEditore(t, nullptr);
-        for (int giro = 0; giro < 5 && !forms::Forms().isEmpty(); ++giro) {
-            const QList<forms::Form*> forme = forms::Forms();
-            for (forms::Form* f : forme)
-                if (forms::Forms().contains(f))
-                    delete f;
-        }
-        testkit::eseguiEventi(10);
-        RicercheAiuto::ImpostazioniCorrenti() = RicercheAiuto::Impostazioni();
-        ConnessioneDitta::ggConnessioneDb().ChiudiDatabase(idDb);
-        ConnessioneDitta::IdDb().clear();
-        Chiusura::ImpostaFineEsecuzione(nullptr);
-        InterfacciaShell::Imposta(nullptr);
-        ggMenuClient = nullptr;
-        Avvio::Azzera();
+        ProvaDitta::TearDown();
     }
 
-    void preparaAiuto() { testkit::ImpostaAiutoDitta(aiuto, &menu, idDb); }
-
-    void esegui(const QString& sql) { ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, sql); }
-
-    vb::Variant valore(const QString& sql)
-    {
-        db::AccessoDati accesso;
-        const QString rs = accesso.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), idDb, QString(), sql, false,
-                                                 db::AccessoDati::Snapshot);
-        vb::Variant v = vb::Variant::Null();
-        if (!accesso.NessunRecord(rs))
-            v = accesso.ValoreCampo(rs, QStringLiteral("v"));
-        accesso.ChiudiRecordset(rs);
-        return v;
-    }
-    long conta(const QString& tabella, const QString& condizione = {})
-    {
-        return valore(QStringLiteral("Select count(*) as v from ") + tabella
-                      + (condizione.isEmpty() ? QString() : QStringLiteral(" where ") + condizione))
-            .toLong();
-    }
     long righeBlocco() { return conta(QStringLiteral("LockGest"), QStringLiteral("Tipo = 'FX'")); }
 
     // Invoice 2024/7: three lines (line 2 without counter-account, line 3 with two
@@ -212,7 +128,7 @@ protected:
                 e = d;
         if (e) {
             testkit::mostra(*e);
-            testkit::eseguiEventi(10);
+            testkit::eseguiEventi();
         }
         return e;
     }
@@ -229,17 +145,11 @@ protected:
                 e = d;
         if (e) {
             testkit::mostra(*e);
-            testkit::eseguiEventi(10);
+            testkit::eseguiEventi();
         }
         return e;
     }
 
-    QStringList messaggiMotore;
-    QList<int> risposteMotore;  // the engine's answers in order, then OK or No
-    testkit::CartellaTemp cartella;
-    menu::MenuClientFinto menu;
-    QString idDb;
-    help::AiutoDecod aiuto;
     QPointer<Chiamante> chiamante;
 };
 

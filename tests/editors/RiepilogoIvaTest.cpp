@@ -41,7 +41,7 @@ protected:
     void vaiARiga(frmFEPassIva& e, int numero)
     {
         e.DatRiga->Recordset()->SetAbsolutePosition(numero - 1);
-        testkit::eseguiEventi(5);
+        testkit::eseguiEventi();
         ASSERT_EQ(e.txt(5).Text(), QString::number(numero));
     }
     // A new row's VAT code and taxable (in hundreds, to find it again).
@@ -84,7 +84,7 @@ TEST_F(RiepilogoIva, NuovoAccodaEUnInserimentoAbbandonatoNonResta)
     e->ButtonComando(QStringLiteral("Inserisci"));
     ASSERT_EQ(e->Motore()->LeggiStato(), 2);
     testkit::premi(*e, forms::vbKeyEscape);
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     EXPECT_NE(e->Motore()->LeggiStato(), 2);
     EXPECT_TRUE(messaggiMotore.isEmpty());
     EXPECT_EQ(e->Motore()->ovLeggiPar(QStringLiteral("MsgAnn")).toString(), QString());

@@ -129,7 +129,7 @@ TEST_F(FormStampa, StampaAVideoEChiusura)
     QTimer utente;
     QObject::connect(&utente, &QTimer::timeout, [&] {
         FrmVStampa* v = FrmVStampa::Esistente();
-        if (!v || !v->ogStampa() || v->LabMsg().Caption() == s("Stampa Terminata"))
+        if (!v || !v->ogStampa() || !v->Attende() || v->LabMsg().Caption() == s("Stampa Terminata"))
             return;
         if (!chiusuraProvata) {
             chiusuraProvata = true;
@@ -151,7 +151,7 @@ TEST_F(FormStampa, StampaAVideoEChiusura)
     EXPECT_EQ(stampato(2024, 2), s("S"));
     ASSERT_NE(FrmVStampa::Esistente(), nullptr);
     f->Unload();
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     EXPECT_TRUE(forma.isNull() || !forma->Visible());
     EXPECT_TRUE(FrmVStampa::Esistente() == nullptr || !FrmVStampa::Esistente()->Visible());
 }
@@ -264,7 +264,7 @@ TEST_F(FormStampa, DallaSchedaLaFatturaMostrata)
     ASSERT_NE(scheda, nullptr);
     mostraFattura(*scheda, 2024, 4);
     testkit::premi(*scheda, 'T', forms::vbAltMask);
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     frmFEStFtPass* f = trova();
     ASSERT_NE(f, nullptr);
     EXPECT_FALSE(f->Pic(1).Visible());

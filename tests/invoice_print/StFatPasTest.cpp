@@ -179,19 +179,17 @@ TEST_F(Stampa, AnteprimaDiTreFatturePaginaPerPagina)
         fatturaConRiga(2024, n);
     opzioni.oiStaVid = 1;
     QStringList pagine;
+    // The user looks at each page the preview waits on, then goes to the next one.
     QTimer utente;
     QObject::connect(&utente, &QTimer::timeout, [&] {
         FrmVStampa* f = FrmVStampa::Esistente();
-        if (!f || !f->ogStampa() || f->LabMsg().Caption() == s("Stampa Terminata"))
+        if (!f || !f->ogStampa() || !f->Attende() || f->LabMsg().Caption() == s("Stampa Terminata"))
             return;
-        if (pagine.isEmpty() || pagine.last() != f->labPage().Caption()) {
-            pagine << f->labPage().Caption();
-            EXPECT_EQ(stampato(2024, 1), s("<null>"));  // nothing is marked before the job ends
-        }
-        // Pressed again while the page stays: a press that came before the preview waited is lost.
+        pagine << f->labPage().Caption();
+        EXPECT_EQ(stampato(2024, 1), s("<null>"));  // nothing is marked before the job ends
         testkit::clic(f->imaMuovi(3));
     });
-    utente.start(20);
+    utente.start(1);
     avvia(0);
     utente.stop();
     ASSERT_NE(FrmVStampa::Esistente(), nullptr);

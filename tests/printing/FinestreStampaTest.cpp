@@ -36,7 +36,7 @@ protected:
         StampaAttiva = 0;
         if (FrmVStampa* f = FrmVStampa::Esistente())
             f->Unload();
-        testkit::eseguiEventi(10);
+        testkit::eseguiEventi();
         delete job;
     }
 

@@ -57,10 +57,10 @@ protected:
         if (f) {
             f->oiRichDatiEmail(0);
             f->Hide();
-            testkit::eseguiEventi(10);
+            testkit::eseguiEventi();
             f->Unload();
         }
-        testkit::eseguiEventi(10);
+        testkit::eseguiEventi();
         RegistroFormStampa::RegistraSceltaStampa({});
         stampa::ImpostaRegistro(nullptr);
         ini::WinIni::ImpostaFile({});

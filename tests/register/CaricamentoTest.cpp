@@ -62,7 +62,7 @@ TEST_F(Caricamento, UnErroreLasciaLaSchedaChiusaEAvvisaIlMenu)
 {
     menu.ImpostaErrore(QStringLiteral("LeggiValoreParametro"), 5);
     EXPECT_EQ(apri(), nullptr);
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     const QStringList messaggi = menu.MessaggiMostrati();
     ASSERT_EQ(messaggi.size(), 1);
     EXPECT_TRUE(messaggi.first().startsWith(QStringLiteral("Gestione archivio trasferimento fatture elettroniche passive")

@@ -108,7 +108,7 @@ TEST_F(ComandiFattura, EsitoDellaContabilizzazioneDaiTesti)
     for (const Caso& c : casi) {
         esegui(QStringLiteral("UPDATE FatXmlTest SET Contabilizzato = 'N'"));
         f->ButtonComando(QStringLiteral("Annulla"));
-        testkit::eseguiEventi(5);
+        testkit::eseguiEventi();
         EntrateRegistro::Programma().ContabilizzaFattura = [this, &c](std::int16_t, std::int32_t numero, QString& e, QString& a,
                                                                       const QString&, const QString&, const QString&,
                                                                       QString& rif, std::int16_t) {
@@ -127,10 +127,11 @@ TEST_F(ComandiFattura, EsitoDellaContabilizzazioneDaiTesti)
                 risposte.form(rispondi(&testi, 0));
             f->ButtonComando(QStringLiteral("Contabil"));
         }
-        testkit::eseguiEventi(5);
+        testkit::eseguiEventi();
         ASSERT_EQ(testi.size(), c.messaggio ? 2 : 1) << c.avvisi;
-        if (c.messaggio)
+        if (c.messaggio) {
             EXPECT_EQ(testi[1], QString::fromUtf8(c.messaggio));
+        }
         EXPECT_TRUE(f->Lab(80).Visible()) << c.errori << c.avvisi << c.risposta;
     }
 }
@@ -260,7 +261,7 @@ TEST_F(ComandiFattura, AnnullaContabilizzazioneBloccataDaUnaScadenza)
             risposte.form(rispondi(&testi, 0));
             f->ButtonComando(QStringLiteral("DeContab"));
         }
-        testkit::eseguiEventi(5);
+        testkit::eseguiEventi();
         ASSERT_EQ(testi.size(), 1) << c.scadenza;
         if (c.bloccata) {
             EXPECT_EQ(testi[0], QStringLiteral("Ci sono delle scadenze che non si possono eliminare") + CrLf
@@ -305,7 +306,7 @@ TEST_F(ComandiFattura, StampaConsegnaLaFatturaMostrata)
     ASSERT_NE(f, nullptr);
     mostraFattura(*f, 2024, 4);
     testkit::premi(*f, 'T', forms::vbAltMask);
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     ASSERT_FALSE(stampa.isNull());
     EXPECT_EQ(stampa->ricevuto, QStringLiteral("01234567890|N4|2024|4"));
     EXPECT_EQ(f->ogTirsel()->LeggiStato(), 0);

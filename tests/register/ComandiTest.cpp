@@ -12,7 +12,7 @@ protected:
     {
         if (EditoreFinto* e = ultimo())
             e->Unload();
-        testkit::eseguiEventi(5);
+        testkit::eseguiEventi();
     }
 };
 
@@ -31,7 +31,7 @@ TEST_P(Tasti, ApronoLEditoreDelComando)
     ASSERT_NE(f, nullptr);
     mostraFattura(*f, 2024, 1);
     testkit::premi(*f, GetParam().keyCode, GetParam().shift);
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     if (GetParam().editore < 0) {
         EXPECT_TRUE(editori.isEmpty());
         return;
@@ -63,7 +63,7 @@ TEST_F(Comandi, AltCifraScegliePaginaSoloConIDatiAbilitati)
     mostraFattura(*f, 2024, 1);
     for (int cifra = 1; cifra <= 6; ++cifra) {
         testkit::premi(*f, '0' + cifra, forms::vbAltMask);
-        testkit::eseguiEventi(3);
+        testkit::eseguiEventi();
         EXPECT_EQ(f->PaginaCorrente(), cifra - 1) << cifra;
     }
     testkit::premi(*f, '7', forms::vbAltMask);
@@ -171,7 +171,7 @@ TEST_F(Comandi, UnComandoDaUnaCasellaNeEsegueLUscitaUnaVoltaELEntrataDopo)
     EXPECT_EQ(f->txt(50).BackColor(), 255);  // the exit's date check ran before the engine
     EXPECT_FALSE(f->staMessaggi->Panels(QStringLiteral("Messaggio")).Text().isEmpty());
     EXPECT_EQ(messaggiMotore, QStringList{QStringLiteral("Salvare le modifiche?")});
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     EXPECT_EQ(f->staMessaggi->Panels(QStringLiteral("DescrCampo")).Text(), f->txt(50).ToolTipText());
 }
 
@@ -214,8 +214,9 @@ TEST_F(Editori, CosaRicevonoECosaSuccedeAlRitorno)
         chiudiEditore();
         EXPECT_TRUE(f->Enabled());
         EXPECT_EQ(f->oiInDett, -1);
-        if (c.tipo != TipoEditore::Pagamenti)
+        if (c.tipo != TipoEditore::Pagamenti) {
             EXPECT_EQ(f->DatDett->Recordset()->rowCount(), aperti + 1);
+        }
     }
 }
 
@@ -236,7 +237,7 @@ TEST_F(Editori, UnCaricamentoCheFallisceLasciaLaSchedaAbilitata)
     EXPECT_TRUE(testi.first().startsWith(QStringLiteral("Errore(5)"))) << testi.first().toStdString();
     EXPECT_TRUE(f->Enabled());
     EXPECT_EQ(f->oiInDett, -1);
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     EXPECT_TRUE(ultimo() == nullptr || !ultimo()->Caricata());
 
     RegistraEditore(TipoEditore::Righe, nullptr);

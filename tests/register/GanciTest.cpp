@@ -46,7 +46,7 @@ TEST_F(Ganci, UnSalvataggioConUnaCasellaRossaNonScriveNulla)
         f->ButtonComando(QStringLiteral("Salva"));
     }
     EXPECT_EQ(testi, QStringList{QStringLiteral("Valore non valido")});
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     EXPECT_EQ(testkit::controlloConFuoco(), &f->txt(50));
     EXPECT_EQ(valore(QStringLiteral("Select DGD_Numero as v from FatXmlTest")).toString(), QStringLiteral("N1"));
 
@@ -82,9 +82,10 @@ TEST_P(Cancella, DomandeERigheDelleQuattroTabelle)
         f->ButtonComando(QStringLiteral("Cancella"));
     }
     EXPECT_EQ(testi.size(), c.domande);
-    if (c.domande == 2)
+    if (c.domande == 2) {
         EXPECT_EQ(testi.first(), QStringLiteral("Confermi Cancellazione di una fattura contabilizzata"));
-    EXPECT_EQ(testi.last(), c.domande == 2 || c.pulsanti.size() == 1 && QString::fromLatin1(c.contabilizzato) != QLatin1String("S")
+    }
+    EXPECT_EQ(testi.last(), c.domande == 2 || (c.pulsanti.size() == 1 && QString::fromLatin1(c.contabilizzato) != QLatin1String("S"))
                                 ? QStringLiteral("Confermi cancellazione di questa fattura") + CrLf + QStringLiteral("E di tutti i suoi dati")
                                 : QStringLiteral("Confermi Cancellazione di una fattura contabilizzata"));
     EXPECT_EQ(righeDi(1), c.cancellata ? 0 : 5);

@@ -27,7 +27,7 @@ protected:
     {
         if (pagina >= 0 && f.PaginaCorrente() != pagina) {
             testkit::premi(f, '1' + pagina, forms::vbAltMask);
-            testkit::eseguiEventi(2);
+            testkit::eseguiEventi();
         }
     }
 };
@@ -54,10 +54,11 @@ TEST_F(Legame, OgniColonnaNellaSuaCasellaSullaSuaPagina)
         EXPECT_EQ(f->ogTirsel()->NomeCampo(f->txt(c.casella)), c.colonna);
         EXPECT_EQ(paginaDi(*f, f->txt(c.casella)), c.pagina);
         EXPECT_EQ(f->txt(c.casella).Visible(), !c.nascosta);
-        if (!c.nascosta && f->lblCampo.Esiste(c.casella))
+        if (!c.nascosta && f->lblCampo.Esiste(c.casella)) {
             EXPECT_EQ(f->lblCampo(c.casella).Caption(), c.didascalia);
-        else if (!c.nascosta)  // the code box of a fiscal identifier shares the country box's caption
+        } else if (!c.nascosta) {  // the code box of a fiscal identifier shares the country box's caption
             EXPECT_TRUE(c.colonna.endsWith(QLatin1String("_IdCodice")));
+        }
     }
     EXPECT_EQ(caselle.size(), 142);
     EXPECT_EQ(f->txt(190).ToolTipText(), QStringLiteral("Sede - Indirizzo"));

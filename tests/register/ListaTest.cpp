@@ -27,7 +27,7 @@ protected:
         if (!scheda)
             return nullptr;
         scheda->ButtonComando(QStringLiteral("Lista"));
-        testkit::eseguiEventi(5);
+        testkit::eseguiEventi();
         for (forms::Form* f : forms::Forms())
             if (auto* l = dynamic_cast<frmFEPassTestLis*>(f); l && l->Caricata())
                 return l;
@@ -60,22 +60,22 @@ TEST_F(Lista, DallaSchedaSceltaRigaEScorrimento)
 
     l->Motore()->LeggiRecordset()->SetAbsolutePosition(1);
     l->ButtonComando(QStringLiteral("Seleziona"));
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     EXPECT_FALSE(l->Visible());
     EXPECT_EQ(s->txt(20).Text(), QStringLiteral("2024"));
     EXPECT_EQ(s->txt(10).Text(), QStringLiteral("1"));
     s->ButtonComando(QStringLiteral("ListaAvanti"));
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     EXPECT_EQ(s->txt(10).Text(), QStringLiteral("2"));
     s->ButtonComando(QStringLiteral("ListaInd"));
     s->ButtonComando(QStringLiteral("ListaInd"));
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     EXPECT_EQ(s->txt(10).Text(), QStringLiteral("3"));
 
     // Closing the card closes its list.
     QPointer<frmFEPassTestLis> lp = l;
     s->ButtonComando(QStringLiteral("Chiudi"));
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     EXPECT_TRUE(!lp || !lp->Caricata());
 }
 
@@ -177,7 +177,7 @@ TEST_F(Lista, SceltaConClicDoppioClicEInvio)
         ImpostazioniAvvio::Programma().gbLisClickNoSel = c.clickNoSel;
         if (!l->Visible()) {
             s->ButtonComando(QStringLiteral("Lista"));
-            testkit::eseguiEventi(5);
+            testkit::eseguiEventi();
         }
         ASSERT_TRUE(l->Visible());
         if (c.gesto == 0)
@@ -186,7 +186,7 @@ TEST_F(Lista, SceltaConClicDoppioClicEInvio)
             testkit::doppioClic(*l->dbgRiga);
         else
             testkit::premi(*l->dbgRiga, forms::vbKeyReturn);
-        testkit::eseguiEventi(5);
+        testkit::eseguiEventi();
         EXPECT_EQ(!l->Visible(), c.sceglie) << c.clickNoSel << " " << c.gesto;
     }
     ImpostazioniAvvio::Programma().gbLisClickNoSel = false;
@@ -201,10 +201,10 @@ TEST_F(Lista, TitoloDiColonnaSaltaLaSceltaSeguente)
     l->ButtonComando(QStringLiteral("Ricerca"));
     l->dbgRiga->HeadClick(0);
     testkit::clic(*l->dbgRiga);
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     EXPECT_TRUE(l->Visible());
     testkit::clic(*l->dbgRiga);
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     EXPECT_FALSE(l->Visible());
 }
 
@@ -241,7 +241,7 @@ TEST_F(Lista, DallaSchedaFiltroEScelta)
     frmFEPassTest* s = apri();
     ASSERT_NE(s, nullptr);
     s->tolTirsel->ButtonClick(s->tolTirsel->Buttons(QStringLiteral("Lista")));
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     frmFEPassTestLis* l = nullptr;
     for (forms::Form* f : forms::Forms())
         if (auto* x = dynamic_cast<frmFEPassTestLis*>(f); x && x->Caricata())
@@ -252,14 +252,14 @@ TEST_F(Lista, DallaSchedaFiltroEScelta)
     testkit::fuoco(l->txt(40));
     testkit::digita(l->txt(40), QStringLiteral("3"));
     testkit::premi(*l, 'R', forms::vbAltMask);
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     EXPECT_EQ(numeriElencati(*l), (QStringList{QStringLiteral("3"), QStringLiteral("2")}));
     testkit::fuoco(*l->dbgRiga);
     testkit::premi(*l->dbgRiga, forms::vbKeyDown);
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     EXPECT_EQ(l->txtRiga->Text(), QStringLiteral("2 / 2"));
     testkit::premi(*l->dbgRiga, forms::vbKeyReturn);
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     EXPECT_FALSE(l->Visible());
     EXPECT_EQ(s->txt(20).Text(), QStringLiteral("2024"));
     EXPECT_EQ(s->txt(10).Text(), QStringLiteral("2"));
@@ -278,13 +278,13 @@ TEST_F(Lista, TastiDellaLista)
     testkit::premi(*l, forms::vbKeyDown);
     testkit::premi(*l, forms::vbKeyDown);
     testkit::premi(*l, forms::vbKeyUp);
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     EXPECT_EQ(l->txtRiga->Text(), QStringLiteral("2 / 3"));
     testkit::premi(*l, 'F', forms::vbAltMask);
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     EXPECT_EQ(l->txtRiga->Text(), QStringLiteral("3 / 3"));
     testkit::premi(*l, 'P', forms::vbAltMask);  // "Punta" is hidden
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     EXPECT_TRUE(l->ovfrmBookmark().toString().isEmpty());
 }
 
@@ -300,7 +300,7 @@ TEST_F(Lista, ComandoDaUnaCasellaUscitaERientro)
     l->ButtonComando(QStringLiteral("Aggiorna"));
     EXPECT_EQ(l->txt(90).Text(), QStringLiteral("40-01-0001"));
     EXPECT_EQ(l->lab(90).Caption(), QStringLiteral("ALPHA SRL"));
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     EXPECT_EQ(l->txt(90).Text(), QStringLiteral("40010001"));
     // A date box left with a wrong date turns red and stays so.
     testkit::fuoco(l->txt(50));
@@ -334,7 +334,7 @@ TEST_P(RicercheLista, SoloFornitoreECausale)
         });
     int tasto = c.tasto;
     l->txt_KeyUp(c.casella, tasto, c.shift);
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     EXPECT_EQ(aperte, c.apre ? 1 : 0);
 }
 
@@ -358,7 +358,7 @@ TEST_F(Lista, IlPulsanteAccantoApreLaRicercaDellaSuaCasella)
         f.Unload();
     });
     testkit::clic(l->ComHlp(100));
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     EXPECT_EQ(aperte, QStringList{QStringLiteral("txt(100)")});
 }
 
@@ -376,7 +376,7 @@ TEST_F(Lista, IlCursoreSegueIlMouse)
     const double terza = g.RowTop(2) + g.RowHeight() / 2.0;
     auto muovi = [&](double y) {
         g.eventi().MouseMove(-1, 0, 0, 100, y);
-        testkit::eseguiEventi(2);
+        testkit::eseguiEventi();
     };
     muovi(terza);
     EXPECT_EQ(l->txtRiga->Text(), QStringLiteral("1 / 3"));

@@ -16,7 +16,7 @@ TEST_F(PagineCampi, SchedeFuocoEMarcatore)
     for (int t : {6, 4, 2, 1, 3, 5}) {
         SCOPED_TRACE(t);
         f->TasPagine->Tabs(t).setSelected(true);
-        testkit::eseguiEventi(3);
+        testkit::eseguiEventi();
         EXPECT_EQ(f->PaginaCorrente(), t - 1);
         EXPECT_EQ(testkit::controlloConFuoco(), &f->txt(primi[t - 1]));
         const auto& scheda = f->TasPagine->Tabs(t);
@@ -181,7 +181,7 @@ TEST_F(PagineCampi, GriglieOrdinateFormattateEAllargate)
     for (const char* chiave : {"XmlAnno", "XmlNumRif", "XmlRigDet"})
         EXPECT_FALSE(f->dbgDett->Columns(QString::fromLatin1(chiave)).Visible()) << chiave;
     righe->SetAbsolutePosition(0);
-    testkit::eseguiEventi(3);
+    testkit::eseguiEventi();
     EXPECT_EQ(f->dbgDett->Columns(QStringLiteral("Descrizione")).Text(), QStringLiteral("Prima"));
     EXPECT_EQ(f->dbgDett->Columns(QStringLiteral("PrezzoUnitario")).Text(), QStringLiteral("1.234,57"));
     EXPECT_EQ(f->dbgDett->Columns(QStringLiteral("Quantita")).Text(), QStringLiteral("1,235"));

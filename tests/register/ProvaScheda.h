@@ -4,60 +4,18 @@
 // the test's own, with the real record-card engine, fake detail editors and the modal
 // windows answered by the test kit.
 
-#include "common/ConnessioneDitta.h"
-#include "common/RicercheAiuto.h"
-#include "common/frmMsgCom.h"
 #include "editors/ApriEditore.h"
 #include "editors/EditoreFattura.h"
-#include "platform/db/AccessoDati.h"
-#include "platform/db/ConnessioneDb.h"
-#include "platform/engines/Messaggi.h"
-#include "platform/forms/Applicazione.h"
-#include "platform/help/AiutoDecod.h"
-#include "platform/menu/MenuClientFinto.h"
-#include "platform/util/UtilGenerali.h"
 #include "register/frmFEPassTest.h"
-#include "schema/CreaDatabase.h"
-#include "shell/AvvioProgramma.h"
-#include "shell/Chiusura.h"
-#include "shell/DispatcherForm.h"
-#include "shell/ImpostazioniAvvio.h"
-#include "shell/InterfacciaProva.h"
-#include "shell/OggettiProgramma.h"
-#include "shell/Parametri.h"
 #include "shell/TabelleAvvio.h"
-#include "support/AiutoDitta.h"
-#include "support/FormsKit.h"
-#include "support/TestKit.h"
+#include "support/ProvaDitta.h"
 
 #include <QPointer>
-#include <QStringList>
-#include <functional>
-#include <gtest/gtest.h>
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace provascheda {
 
-inline const QString CrLf = QStringLiteral("\r\n");
-
-// An answer for RisposteModali: records the text of the question dialog and presses its
-// button `pulsante` (0 the first).
-inline std::function<void(forms::Form&)> rispondi(QStringList* testi, int pulsante = 0)
-{
-    return [testi, pulsante](forms::Form& f) {
-        auto* m = dynamic_cast<frmMsgCom*>(&f);
-        if (!m) {
-            ADD_FAILURE() << "attesa la finestra dei messaggi, aperta " << f.Name().toStdString();
-            f.Unload();
-            return;
-        }
-        if (testi)
-            testi->append(m->LabMessaggio->Caption().isEmpty() ? m->txtMessaggio->Text() : m->LabMessaggio->Caption());
-        testkit::clic(m->ComEsegui(pulsante));
-    };
-}
+using testkit::CrLf;
+using testkit::rispondi;
 
 // A detail editor that records what it held when its load ran and calls its caller's return
 // routine when it unloads.
@@ -106,40 +64,21 @@ protected:
     }
 };
 
-class ProvaScheda : public ::testing::Test {
+class ProvaScheda : public testkit::ProvaDitta {
 protected:
     void SetUp() override
     {
-        Avvio::Azzera();
-        auto u = std::make_unique<InterfacciaProva>();
-        ui = u.get();
-        InterfacciaShell::Imposta(std::move(u));
-        OggettiProgramma::CreaCollegamento(&menu, false);
-        ggMenuClient = &menu;
-        DispatcherForm::ImpostaForm({{QStringLiteral("frmFEPassTest"), [] { return new frmFEPassTest; }}});
-        Chiusura::ImpostaFineEsecuzione([this] { ++fineEsecuzione; });
-        Chiusura::FormPrincipale();
-
+        PreparaProgramma({{QStringLiteral("frmFEPassTest"), [] { return new frmFEPassTest; }}});
         menu.ImpostaParametro(QStringLiteral("CoGe.AnnoCorr"), QStringLiteral("2024"));
         menu.ImpostaParametro(QStringLiteral("CoGe.DataInizCont"), QStringLiteral("01/01/2024"));
         menu.ImpostaParametro(QStringLiteral("CoGe.DataFineCont"), QStringLiteral("31/12/2024"));
         menu.ImpostaParametro(QStringLiteral("CoGe.ApertoPrec"), QStringLiteral("S"));
         menu.ImpostaParametro(QStringLiteral("Ditta.Moneta"), QStringLiteral("Euro"));
         ImpostazioniAvvio::Programma().gtDataLavoro = vb::Date(2024, 5, 10);
-
-        const QString ditta = cartella.file(QStringLiteral("ditta.sqlite"));
-        QString errore;
-        ASSERT_TRUE(schema::CreaDatabaseDitta(ditta, schema::Contenuto::ConDemo, &errore)) << errore.toStdString();
-        idDb = ConnessioneDitta::ggConnessioneDb().ApriDatabase(ditta);
-        ConnessioneDitta::IdDb() = idDb;
+        ASSERT_NO_FATAL_FAILURE(PreparaDitta());
         preparaAiuto();
         TabelleAvvio::InitTipiDatiGen();
-        motori::ImpostaMessaggi([this](const QString& testo, int stile) {
-            messaggiMotore << testo;
-            if (!risposteMotore.isEmpty())
-                return risposteMotore.takeFirst();
-            return (stile & 7) == forms::vbOKOnly ? forms::vbOK : forms::vbNo;
-        });
+        RegistraMessaggiMotore();
         for (TipoEditore t : {TipoEditore::Righe, TipoEditore::Pagamenti, TipoEditore::RiepilogoIva, TipoEditore::AltriDati})
             RegistraEditore(t, [this, t]() -> EditoreFattura* {
                 auto* e = new EditoreFinto(t, editoreFallisce);
@@ -153,26 +92,8 @@ protected:
         motori::ImpostaMessaggi({});
         for (TipoEditore t : {TipoEditore::Righe, TipoEditore::Pagamenti, TipoEditore::RiepilogoIva, TipoEditore::AltriDati})
             RegistraEditore(t, nullptr);
-        for (int giro = 0; giro < 5 && !forms::Forms().isEmpty(); ++giro) {
-            const QList<forms::Form*> forme = forms::Forms();
-            for (forms::Form* f : forme) {
-                if (auto* c = dynamic_cast<ContrattoLancio*>(f))
-                    c->oiLoadOk = 0;
-                delete f;
-            }
-        }
-        testkit::eseguiEventi(10);
-        RicercheAiuto::ImpostazioniCorrenti() = RicercheAiuto::Impostazioni();
-        ConnessioneDitta::ggConnessioneDb().ChiudiDatabase(idDb);
-        ConnessioneDitta::IdDb().clear();
-        Chiusura::ImpostaFineEsecuzione(nullptr);
-        DispatcherForm::ImpostaForm({});
-        InterfacciaShell::Imposta(nullptr);
-        ggMenuClient = nullptr;
-        Avvio::Azzera();
+        ProvaDitta::TearDown();
     }
-
-    void preparaAiuto() { testkit::ImpostaAiutoDitta(aiuto, &menu, idDb); }
 
     // Opens the card as the menu does; nullptr when it did not open.
     frmFEPassTest* apri(const QString& parametri = {})
@@ -180,33 +101,7 @@ protected:
         menu::DatiLancio dati;
         dati.osParam = parametri;
         menu.ImpostaDatiLancio(dati);
-        DispatcherForm::ApriForm(QStringLiteral("frmFEPassTest"), -1, QStringLiteral("W001"), QString(), QString(), QString());
-        for (forms::Form* f : forms::Forms())
-            if (auto* c = dynamic_cast<frmFEPassTest*>(f)) {
-                testkit::mostra(*c);
-                return c;
-            }
-        return nullptr;
-    }
-
-    void esegui(const QString& sql) { ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, sql); }
-
-    vb::Variant valore(const QString& sql)
-    {
-        db::AccessoDati accesso;
-        const QString rs = accesso.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), idDb, QString(), sql, false,
-                                                 db::AccessoDati::Snapshot);
-        vb::Variant v = vb::Variant::Null();
-        if (!accesso.NessunRecord(rs))
-            v = accesso.ValoreCampo(rs, QStringLiteral("v"));
-        accesso.ChiudiRecordset(rs);
-        return v;
-    }
-    long conta(const QString& tabella, const QString& condizione = {})
-    {
-        return valore(QStringLiteral("Select count(*) as v from ") + tabella
-                      + (condizione.isEmpty() ? QString() : QStringLiteral(" where ") + condizione))
-            .toLong();
+        return apriForm<frmFEPassTest>(QStringLiteral("frmFEPassTest"));
     }
 
     // A header with a few columns of its own; `altre` is ", Col = value ..." for an UPDATE.
@@ -247,20 +142,11 @@ protected:
         f.txt(20).setText(QString::number(anno));
         f.txt(10).setText(QString::number(numero));
         f.ButtonComando(QStringLiteral("Ricerca"));
-        testkit::eseguiEventi(5);
+        testkit::eseguiEventi();
     }
 
-    // The engine's messages, and its answers in order (then OK, or No to a question).
-    QStringList messaggiMotore;
-    QList<int> risposteMotore;
     QList<QPointer<EditoreFinto>> editori;
     bool editoreFallisce = false;
-    testkit::CartellaTemp cartella;
-    menu::MenuClientFinto menu;
-    InterfacciaProva* ui = nullptr;
-    QString idDb;
-    int fineEsecuzione = 0;
-    help::AiutoDecod aiuto;
 };
 
 } // namespace provascheda

@@ -68,7 +68,7 @@ TEST_F(Scheda, DaCapoAFineComeUnUtente)
     // Closing with the engine's "Chiudi" hands control back: the last form asks the program to end.
     QPointer<frmFEPassTest> scheda = f;
     testkit::premi(*f, 'H', forms::vbAltMask);  // the key handling reads the engine after the unload
-    testkit::eseguiEventi(10);
+    testkit::eseguiEventi();
     EXPECT_TRUE(scheda.isNull() || !scheda->Caricata());
     EXPECT_EQ(fineEsecuzione, 1);
 }

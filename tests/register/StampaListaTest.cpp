@@ -80,7 +80,7 @@ protected:
         if (!scheda)
             return nullptr;
         scheda->ButtonComando(QStringLiteral("Lista"));
-        testkit::eseguiEventi(5);
+        testkit::eseguiEventi();
         for (forms::Form* f : forms::Forms())
             if (auto* l = dynamic_cast<frmFEPassTestLis*>(f); l && l->Caricata())
                 return l;
@@ -93,7 +93,7 @@ protected:
         // Modeless: a modal dialog would keep the preview and the progress window from showing.
         testkit::RisposteModali nessuna;
         l.ButtonComando(QStringLiteral("Stampa"));
-        testkit::eseguiEventi(5);
+        testkit::eseguiEventi();
         for (forms::Form* f : forms::Forms())
             if (auto* d = dynamic_cast<FrmParselStampa*>(f); d && d->Visible())
                 return d;

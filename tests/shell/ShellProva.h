@@ -92,7 +92,7 @@ protected:
                 delete f;
             }
         }
-        testkit::eseguiEventi(10);
+        testkit::eseguiEventi();
         Chiusura::ImpostaFineEsecuzione(nullptr);
         DispatcherForm::ImpostaForm({});
         InterfacciaShell::Imposta(nullptr);
@@ -116,11 +116,10 @@ protected:
         DispatcherForm::ApriForm(nome, -1, chiave, chiaveLancia, keySecLancia, paramLancia);
     }
     int chiamate(const QString& membro) const { return int(menu.Chiamate(membro).size()); }
-    // Lets the close timer run until the run ended or `ms` passed.
-    void attendiFine(int ms = 1000)
+    // Lets the close timer run until the run ended.
+    void attendiFine()
     {
-        for (int t = 0; t < ms && fineEsecuzione == 0; t += 20)
-            testkit::eseguiEventi(20);
+        testkit::attendiFinche([this] { return fineEsecuzione != 0; });
     }
 
     menu::MenuClientFinto menu;

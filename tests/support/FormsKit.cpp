@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
-#include <QThread>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -28,7 +27,7 @@ namespace testkit {
 
 namespace {
 
-void lascia() { eseguiEventi(0); }
+void lascia() { eseguiEventi(); }
 
 // The widget a click or a key reaches for the control.
 QWidget* bersaglio(forms::Control& c)
@@ -96,16 +95,17 @@ void attendiAttivazione(QPointer<QWidget> w)
     QElapsedTimer attesa;
     attesa.start();
     qint64 richiesta = -1000;
-    while (w && w->isVisible() && !w->isActiveWindow() && attesa.elapsed() < 5000) {
+    attendiFinche([&] {
+        if (!w || !w->isVisible() || w->isActiveWindow())
+            return true;
         // Without a window manager nothing activates a new window (a request made before the
         // server mapped it is lost): ask again now and then, as a window manager would.
         if (attesa.elapsed() - richiesta >= 250) {
             w->activateWindow();
             richiesta = attesa.elapsed();
         }
-        QThread::msleep(5);
-        QCoreApplication::processEvents();
-    }
+        return false;
+    });
 }
 
 } // namespace
@@ -252,31 +252,34 @@ bool dipintaSulloSchermo(forms::Form& form, QString* motivo, int ms)
 {
     QWidget* w = form.finestra();
     QString perche;
-    for (int atteso = 0;; atteso += 50) {
-        QScreen* schermo = w->screen();
-        const QPoint origine = w->mapToGlobal(QPoint(0, 0));
-        const QImage visto = schermo ? schermo->grabWindow(0, origine.x(), origine.y(), w->width(), w->height()).toImage()
-                                     : QImage();
-        const QImage proprio = w->grab().toImage();
-        int colori = 0;
-        const double quota = visto.isNull() ? 0 : somiglianza(visto, proprio, &colori);
-        if (quota >= 0.9 && colori > 2)
-            return true;
-        perche = QStringLiteral("%1 at %2,%3 %4x%5: %6% of the screen's pixels match the window, %7 colours")
-                     .arg(form.Name())
-                     .arg(origine.x())
-                     .arg(origine.y())
-                     .arg(w->width())
-                     .arg(w->height())
-                     .arg(int(quota * 100))
-                     .arg(colori);
-        if (atteso >= ms)
-            break;
-        eseguiEventi(50);
-    }
-    if (motivo)
+    QElapsedTimer ultimo;
+    // A grab of the screen is a round trip to the X server: one every 50 ms is enough.
+    const bool dipinta = attendiFinche(
+        [&] {
+            if (ultimo.isValid() && ultimo.elapsed() < 50)
+                return false;
+            ultimo.start();
+            QScreen* schermo = w->screen();
+            const QPoint origine = w->mapToGlobal(QPoint(0, 0));
+            const QImage visto = schermo ? schermo->grabWindow(0, origine.x(), origine.y(), w->width(), w->height()).toImage()
+                                         : QImage();
+            const QImage proprio = w->grab().toImage();
+            int colori = 0;
+            const double quota = visto.isNull() ? 0 : somiglianza(visto, proprio, &colori);
+            perche = QStringLiteral("%1 at %2,%3 %4x%5: %6% of the screen's pixels match the window, %7 colours")
+                         .arg(form.Name())
+                         .arg(origine.x())
+                         .arg(origine.y())
+                         .arg(w->width())
+                         .arg(w->height())
+                         .arg(int(quota * 100))
+                         .arg(colori);
+            return quota >= 0.9 && colori > 2;
+        },
+        ms);
+    if (!dipinta && motivo)
         *motivo = perche;
-    return false;
+    return dipinta;
 }
 
 // ---- modal answers

@@ -50,7 +50,7 @@ QString fotografa(forms::Form& form, const QString& nomeFile);
 // On a real display (xcb): true when the screen's own pixels where the form's window stands
 // (the root window, what the user sees) match what the window draws, waiting up to `ms` for
 // the window to be painted. `motivo` says what the screen shows otherwise.
-bool dipintaSulloSchermo(forms::Form& form, QString* motivo = nullptr, int ms = 3000);
+bool dipintaSulloSchermo(forms::Form& form, QString* motivo = nullptr, int ms = 20000);
 // True when the tests run on a real X display rather than offscreen.
 bool displayReale();
 

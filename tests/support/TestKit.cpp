@@ -1,20 +1,112 @@
 #include "support/TestKit.h"
 
+#include "platform/forms/Applicazione.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Timer.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QAbstractEventDispatcher>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
 
 namespace testkit {
 
-void eseguiEventi(int ms)
+namespace {
+
+// Delivers what is ready now until nothing is left.
+void scaricaCoda()
 {
-    QDeadlineTimer fine(ms);
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance();
+    // A bound, for a timer of zero interval that stays active.
+    for (int giro = 0; giro < 200; ++giro) {
         QCoreApplication::sendPostedEvents(nullptr, 0);
-    } while (!fine.hasExpired());
+        if (!d || !d->processEvents(QEventLoop::AllEvents))
+            break;
+    }
 }
+
+// The forms' running timers of a short interval: the program uses them to run something once
+// the current event has returned, so a user sees them as part of that event.
+QList<QPointer<QTimer>> timerBrevi()
+{
+    QList<QPointer<QTimer>> brevi;
+    for (forms::Form* f : forms::Forms())
+        for (forms::Control* c : f->Controls())
+            if (auto* t = qobject_cast<forms::Timer*>(c); t && t->Enabled() && t->Interval() > 0 && t->Interval() <= 10)
+                if (QTimer* q = t->findChild<QTimer*>(); q && q->isActive())
+                    brevi.append(q);
+    return brevi;
+}
+
+} // namespace
+
+void eseguiEventi()
+{
+    scaricaCoda();
+    // Each short timer gets its turn (a repeating one a bounded number of them).
+    for (int giro = 0; giro < 20; ++giro) {
+        const QList<QPointer<QTimer>> brevi = timerBrevi();
+        if (brevi.isEmpty())
+            break;
+        QSet<QTimer*> scattati;
+        QList<QMetaObject::Connection> collegamenti;
+        for (const QPointer<QTimer>& q : brevi) {
+            QTimer* t = q.data();
+            collegamenti << QObject::connect(t, &QTimer::timeout, [&scattati, t] { scattati.insert(t); });
+        }
+        const auto finiti = [&] {
+            for (const QPointer<QTimer>& q : brevi)
+                if (q && q->isActive() && !scattati.contains(q.data()))
+                    return false;
+            return true;
+        };
+        QDeadlineTimer fine(30000);
+        while (!finiti() && !fine.hasExpired()) {
+            QEventLoop giro;
+            QTimer::singleShot(1, &giro, &QEventLoop::quit);
+            giro.exec();
+            scaricaCoda();
+        }
+        for (const QMetaObject::Connection& c : collegamenti)
+            QObject::disconnect(c);
+        scaricaCoda();
+    }
+}
+
+bool attendiFinche(const std::function<bool()>& condizione, int scadenzaMs)
+{
+    QDeadlineTimer fine(scadenzaMs);
+    eseguiEventi();
+    while (!condizione()) {
+        if (fine.hasExpired())
+            return false;
+        // Sleeps until an event comes or a short turn ends, then looks again.
+        QEventLoop giro;
+        QTimer::singleShot(5, &giro, &QEventLoop::quit);
+        giro.exec();
+        eseguiEventi();
+    }
+    return true;
+}
+
+Quando::Quando(std::function<bool()> condizione, std::function<void()> azione) : timer_(std::make_unique<QTimer>())
+{
+    timer_->setInterval(1);
+    QObject::connect(timer_.get(), &QTimer::timeout, [this, condizione = std::move(condizione), azione = std::move(azione)] {
+        if (eseguita_ || !condizione())
+            return;
+        eseguita_ = true;
+        timer_->stop();
+        azione();
+    });
+    timer_->start();
+}
+
+Quando::~Quando() = default;
 
 CartellaTemp::CartellaTemp() : dir_(QDir::tempPath() + QStringLiteral("/plimor-test-XXXXXX")) {}
 

@@ -2,12 +2,36 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
+
+class QTimer;
 
 namespace testkit {
 
-// Lets the event loop run for `ms` milliseconds (timers, deferred calls, repaints).
-void eseguiEventi(int ms = 0);
+// Delivers every event that is ready now (deferred calls, posted events, timers due, window
+// system events) until none is left. It never waits for time to pass: a test that expects a
+// timer or another process waits for what it expects with attendiFinche.
+void eseguiEventi();
+
+// Runs the event loop until `condizione` holds or `scadenzaMs` have passed; answers the
+// condition. The deadline is generous on purpose: a loaded machine is slow, never wrong.
+bool attendiFinche(const std::function<bool()>& condizione, int scadenzaMs = 30000);
+
+// A user who acts when the screen shows what they wait for: runs `azione` once, the first
+// time the event loop finds `condizione` true, whatever the machine's speed. Stops when it goes.
+class Quando {
+public:
+    Quando(std::function<bool()> condizione, std::function<void()> azione);
+    ~Quando();
+    Quando(const Quando&) = delete;
+    Quando& operator=(const Quando&) = delete;
+    bool eseguita() const { return eseguita_; }
+
+private:
+    std::unique_ptr<QTimer> timer_;
+    bool eseguita_ = false;
+};
 
 // A folder removed with its content when the test ends.
 class CartellaTemp {

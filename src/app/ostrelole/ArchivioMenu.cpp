@@ -140,6 +140,12 @@ bool ArchivioMenu::Apri(const QString& fileComune, const QString& terminale, QSt
     }
     valori_.svuota();
     try {
+        if (!nuovaChiave_ && segretiSenzaChiave()) {
+            if (errore)
+                *errore = QStringLiteral("Chiave dei segreti mancante: i segreti salvati non si possono leggere (%1)")
+                              .arg(segreti_->FileChiave());
+            return false;
+        }
         carica(QString(), false);
         carica(QStringLiteral("g"), false);
         carica(ambitoTerminale(), false);
@@ -149,6 +155,20 @@ bool ArchivioMenu::Apri(const QString& fileComune, const QString& terminale, QSt
         return false;
     }
     return true;
+}
+
+// A new key would leave every stored secret unreadable for good: only on request.
+bool ArchivioMenu::segretiSenzaChiave()
+{
+    if (segreti_->ChiavePresente())
+        return false;
+    QSqlQuery q(QSqlDatabase::database(connessione_, false));
+    if (!q.exec(QStringLiteral("SELECT Chiave, Valore FROM ParametriMenu")))
+        erroreDb(q.lastError());
+    while (q.next())
+        if (SegretiMenu::ESegreta(q.value(0).toString()) && SegretiMenu::ECifrato(q.value(1).toString()))
+            return true;
+    return false;
 }
 
 QString ArchivioMenu::ambitoTerminale() const

@@ -26,7 +26,10 @@ public:
 
     // Opens the common database (created when missing, readable only by its owner) and loads
     // the store as terminal `terminale` sees it.
+    // Refused when the key file of the secrets is missing while secrets encrypted with a key are
+    // stored, unless a new key was allowed (ConsentiNuovaChiave): those secrets then read as empty.
     bool Apri(const QString& fileComune, const QString& terminale, QString* errore = nullptr);
+    void ConsentiNuovaChiave(bool si) { nuovaChiave_ = si; }
     QString FileComune() const { return file_; }
 
     // The program's reads and writes (see MenuClient). Raise vb::ErroreVb.
@@ -56,6 +59,7 @@ private:
     void ricaricaPdfEmail();
     void applicaMaschera(const QString& maschera);
     vb::Variant interroga(const QString& select, const QString& campi) const;
+    bool segretiSenzaChiave();
     // The stored text of a value: secret keys encrypted, the others as codificaValore.
     QString codifica(const QString& chiave, const vb::Variant& valore);
     std::optional<vb::Variant> decodifica(const QString& chiave, const QString& testo);
@@ -66,4 +70,5 @@ private:
     QString connessioneLettura_;
     menu::ArchivioParametri valori_;
     std::unique_ptr<SegretiMenu> segreti_;
+    bool nuovaChiave_ = false;
 };

@@ -100,13 +100,18 @@ SegretiMenu::SegretiMenu(const QString& fileComune)
 {
 }
 
+bool SegretiMenu::ChiavePresente() const
+{
+    return QFileInfo::exists(fileChiave_) || QFileInfo(fileChiave_).isSymLink();
+}
+
 std::optional<QByteArray> SegretiMenu::chiave(bool crea)
 {
     if (chiave_)
         return chiave_;
     if (!sodioPronto())
         return std::nullopt;
-    if (QFileInfo::exists(fileChiave_) || QFileInfo(fileChiave_).isSymLink())
+    if (ChiavePresente())
         chiave_ = leggiChiave(fileChiave_);
     else if (crea)
         chiave_ = creaChiave(fileChiave_);

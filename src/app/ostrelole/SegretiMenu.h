@@ -20,6 +20,8 @@ public:
     explicit SegretiMenu(const QString& fileComune);
 
     QString FileChiave() const { return fileChiave_; }
+    // True when the key file exists (usable or not).
+    bool ChiavePresente() const;
     // The stored form of a clear value; raises vb::ErroreVb when no key can be had.
     QString Cifra(const QString& chiaro);
     // The clear value of a stored one; nullopt when the key is refused or the text was not

@@ -110,8 +110,11 @@ int main(int argc, char** argv)
                                        QStringLiteral("nome"));
     const QCommandLineOption hubPassword(QStringLiteral("hub-password-stdin"),
                                          QStringLiteral("Password dell'Hub letta dallo standard input (salvata cifrata, poi esce)."));
+    const QCommandLineOption nuovaChiave(
+        QStringLiteral("nuova-chiave-segreti"),
+        QStringLiteral("Crea una nuova chiave dei segreti se manca: le password salvate con la vecchia vanno reinserite."));
     opzioni.addOptions({demo, cartella, programma, nomeServer, preparaLancio, terminale, utente, dataLavoro, hubUrl, hubUtente,
-                        hubPassword, databaseDitta});
+                        hubPassword, databaseDitta, nuovaChiave});
     opzioni.process(app);
 
     StatoMenu stato;
@@ -130,6 +133,7 @@ int main(int argc, char** argv)
                                 : QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
                                       .filePath(QStringLiteral("plimor/azienda"))));
     ArchivioMenu archivio;
+    archivio.ConsentiNuovaChiave(opzioni.isSet(nuovaChiave));
     QString errore;
     if (opzioni.isSet(demo)) {
         if (!AziendaDemo::Prepara(dati, archivio, stato.terminale, stato.utente, &errore))

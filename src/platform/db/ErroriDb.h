@@ -20,6 +20,7 @@ constexpr long ChiamataOdbc = 3146;
 constexpr long ConnessioneOdbc = 3151;    // the server or data source cannot be reached
 constexpr long CampoTroppoPiccolo = 3163;
 constexpr long CampoNonAggiornabile = 3164;
+constexpr long CambiatoDaAltri = 3197;  // the data was changed by another user meanwhile
 constexpr long RecordCancellato = 3167;
 constexpr long RecordCorrelatoRichiesto = 3201;  // foreign key
 constexpr long Bloccato = 3260;

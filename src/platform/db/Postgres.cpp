@@ -5,6 +5,9 @@
 #include "platform/vb/ErroreVb.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QtEndian>
 #include <libpq-fe.h>
 
@@ -123,34 +126,114 @@ qint64 ChiaveBlocco(const QString& nome)
     return qFromBigEndian<qint64>(h.constData());
 }
 
-std::unique_ptr<ConnessionePg> ConnessionePg::apri(const QString& nome, const QString& uid, const QString& pwd,
-                                                   int attesaBlocco)
+QByteArray ParametriPg::valore(const char* chiave) const
 {
-    const QString sorgente = QStringLiteral("ConnessioneDb");
-    QVector<std::pair<QByteArray, QByteArray>> parametri;
+    for (const auto& [c, v] : valori)
+        if (c == chiave)
+            return v;
+    return {};
+}
+
+bool HostLocale(const QString& host)
+{
+    for (QString h : host.split(u',')) {
+        h = h.trimmed();
+        if (h.startsWith(u'[') && h.endsWith(u']'))
+            h = h.mid(1, h.size() - 2);
+        const bool locale = h.isEmpty() || h.startsWith(u'/') || h.startsWith(u'@') ||
+                            h.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+                            QRegularExpression(QStringLiteral("^127\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}$")).match(h).hasMatch() ||
+                            h == QLatin1String("::1") || h == QLatin1String("0:0:0:0:0:0:0:1");
+        if (!locale)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The keys of `servizio` in the connection service file, as libpq finds it: the user's
+// (PGSERVICEFILE, else ~/.pg_service.conf) first, then the system's (PGSYSCONFDIR).
+QHash<QString, QString> chiaviServizio(const QString& servizio)
+{
+    QStringList file;
+    file << (qEnvironmentVariableIsSet("PGSERVICEFILE") ? qEnvironmentVariable("PGSERVICEFILE")
+                                                         : QDir::homePath() + QStringLiteral("/.pg_service.conf"));
+    // Debian's libpq looks in /etc/postgresql-common when PGSYSCONFDIR is not set.
+    file << (qEnvironmentVariableIsSet("PGSYSCONFDIR") ? qEnvironmentVariable("PGSYSCONFDIR")
+                                                        : QStringLiteral("/etc/postgresql-common"))
+                + QStringLiteral("/pg_service.conf");
+    for (const QString& percorso : file) {
+        QFile f(percorso);
+        if (servizio.isEmpty() || !f.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        QHash<QString, QString> chiavi;
+        bool dentro = false;
+        bool trovato = false;
+        while (!f.atEnd()) {
+            const QString riga = QString::fromUtf8(f.readLine()).trimmed();
+            if (riga.isEmpty() || riga.startsWith(u'#'))
+                continue;
+            if (riga.startsWith(u'[')) {
+                dentro = riga.mid(1, riga.indexOf(u']') - 1).trimmed() == servizio;
+                trovato = trovato || dentro;
+                continue;
+            }
+            const qsizetype uguale = riga.indexOf(u'=');
+            if (dentro && uguale > 0)
+                chiavi.insert(riga.left(uguale).trimmed().toLower(), riga.mid(uguale + 1).trimmed());
+        }
+        if (trovato)
+            return chiavi;  // libpq stops at the first file that has the service
+    }
+    return {};
+}
+
+} // namespace
+
+ParametriPg ParametriConnessione(const QString& nome, const QString& uid, const QString& pwd, int attesaBlocco)
+{
+    ParametriPg p;
+    auto& parametri = p.valori;
     const auto metti = [&](const char* chiave, const QString& valore) {
         if (!valore.isEmpty())
             parametri.push_back({chiave, valore.toUtf8()});
     };
     QString utente = uid;
     QString password = pwd;
-    QString visibile;  // the service or database, for the messages
+    QString servizio;
+    QString host;
+    QString sslmode;
     const QString n = nome.trimmed();
     if (n.startsWith(QLatin1String("ODBC;"), Qt::CaseInsensitive)) {
         const QHash<QString, QString> k = chiaviConnessione(n.mid(5));
-        const QString servizio = senzaDsn(k.value(QStringLiteral("DSN"), k.value(QStringLiteral("FILEDSN"))));
-        visibile = k.value(QStringLiteral("DATABASE"), servizio);
+        servizio = senzaDsn(k.value(QStringLiteral("DSN"), k.value(QStringLiteral("FILEDSN"))));
+        p.visibile = k.value(QStringLiteral("DATABASE"), servizio);
+        host = k.value(QStringLiteral("SERVER"));
+        sslmode = k.value(QStringLiteral("SSLMODE"));
         metti("service", servizio);
-        metti("host", k.value(QStringLiteral("SERVER")));
+        metti("host", host);
         metti("port", k.value(QStringLiteral("PORT")));
         metti("dbname", k.value(QStringLiteral("DATABASE")));
+        metti("sslmode", sslmode);
         if (k.contains(QStringLiteral("UID")))
             utente = k.value(QStringLiteral("UID"));
         if (k.contains(QStringLiteral("PWD")))
             password = k.value(QStringLiteral("PWD"));
     } else {
-        visibile = senzaDsn(n);
-        metti("service", visibile);
+        servizio = senzaDsn(n);
+        p.visibile = servizio;
+        metti("service", servizio);
+    }
+    if (sslmode.isEmpty()) {
+        // Where the settings leave it open, libpq would "prefer" TLS: anyone on the path could
+        // then turn it off and read the password. Off this machine it is required.
+        const QHash<QString, QString> s = chiaviServizio(servizio);
+        if (host.isEmpty())
+            host = s.value(QStringLiteral("host"), s.value(QStringLiteral("hostaddr"),
+                                                              qEnvironmentVariable("PGHOST", qEnvironmentVariable("PGHOSTADDR"))));
+        if (!s.contains(QStringLiteral("sslmode")) && !HostLocale(host))
+            parametri.push_back({"sslmode", "verify-full"});
     }
     metti("user", utente);
     metti("password", password);
@@ -161,9 +244,18 @@ std::unique_ptr<ConnessionePg> ConnessionePg::apri(const QString& nome, const QS
     parametri.push_back(
         {"options", "-c lock_timeout=" + QByteArray::number(std::max(attesaBlocco, 1)) +
                         " -c DateStyle=ISO,YMD -c IntervalStyle=iso_8601 -c search_path=public,pg_catalog"});
+    return p;
+}
+
+std::unique_ptr<ConnessionePg> ConnessionePg::apri(const QString& nome, const QString& uid, const QString& pwd,
+                                                   int attesaBlocco)
+{
+    const QString sorgente = QStringLiteral("ConnessioneDb");
+    const ParametriPg p = ParametriConnessione(nome, uid, pwd, attesaBlocco);
+    const QString& visibile = p.visibile;
     QVector<const char*> chiavi;
     QVector<const char*> valori;
-    for (const auto& [c, v] : parametri) {
+    for (const auto& [c, v] : p.valori) {
         chiavi << c.constData();
         valori << v.constData();
     }
@@ -176,7 +268,15 @@ std::unique_ptr<ConnessionePg> ConnessionePg::apri(const QString& nome, const QS
         const QString messaggio = QString::fromUtf8(PQerrorMessage(c)).trimmed();
         const bool login = PQconnectionNeedsPassword(c) || messaggio.contains(QLatin1String("authentication failed")) ||
                            messaggio.contains(QLatin1String("password"));
+        const bool tls = !p.valore("sslmode").isEmpty() && p.valore("sslmode") != "disable" &&
+                         (messaggio.contains(QLatin1String("SSL")) || messaggio.contains(QLatin1String("certificate")));
         PQfinish(c);
+        if (tls)
+            sollevaDb(errore::ConnessioneOdbc,
+                      QStringLiteral("Connessione rifiutata: il server del database '%1' non offre la connessione "
+                                     "cifrata (TLS) con certificato verificato richiesta dalle impostazioni (%2).")
+                          .arg(visibile, messaggio),
+                      sorgente);
         if (login)
             sollevaDb(errore::LoginNonValido,
                       QStringLiteral("Accesso non riuscito: utente o password non validi per il database '%1' (%2).")
@@ -238,11 +338,14 @@ void ConnessionePg::solleva(pg_result* r, const QString& sorgente)
                                       "valori duplicati nell'indice o nella chiave primaria (%1).")
                            .arg(conDettaglio())),
                   sorgente);
-    if (stato == QLatin1String("55P03"))
+    // A lock wait that ended and a deadlock the server broke are both another user's lock: the
+    // callers' retries know them as 3260; a serialization failure as a change by another user.
+    if (stato == QLatin1String("55P03") || stato == QLatin1String("40P01"))
         sollevaDb(errore::Bloccato,
                   QStringLiteral("Impossibile aggiornare: il database è bloccato da un altro utente."), sorgente);
-    if (stato == QLatin1String("40001") || stato == QLatin1String("40P01"))
-        sollevaDb(errore::ChiamataOdbc, odbc(testo), sorgente);
+    if (stato == QLatin1String("40001"))
+        sollevaDb(errore::CambiatoDaAltri,
+                  QStringLiteral("I dati sono stati modificati da un altro utente (%1).").arg(testo), sorgente);
     if (stato == QLatin1String("23503"))
         sollevaDb(errore::RecordCorrelatoRichiesto,
                   QStringLiteral("Impossibile aggiungere, modificare o eliminare il record: manca o esiste "
@@ -404,6 +507,14 @@ ConnessionePg::Risultato ConnessionePg::esegui(const QString& sql, const QVector
 {
     controllaAperta(sorgente);
     pg_result* r = inTransazione() ? inviaInSavepoint(sql, parametri) : invia(sql, parametri);
+    if (!riuscito(r) && pianoSuperato(r)) {
+        // Another process changed a table under a prepared statement: read the layouts again.
+        PQclear(r);
+        schemaCambiato();
+        if (alCambioSchema_)
+            alCambioSchema_();
+        r = inTransazione() ? inviaInSavepoint(sql, parametri) : invia(sql, parametri);
+    }
     if (!riuscito(r))
         solleva(r, sorgente);
     Liberazione guardia(r);
@@ -503,6 +614,12 @@ QStringList ConnessionePg::nomiTabelle()
     for (const auto& r : t.righe)
         nomi << r[0].toString();
     return nomi;
+}
+
+bool ConnessionePg::pianoSuperato(const pg_result* r)
+{
+    return campo(r, PG_DIAG_SQLSTATE) == QLatin1String("0A000") &&
+           campo(r, PG_DIAG_MESSAGE_PRIMARY).startsWith(QLatin1String("cached plan must not change result type"));
 }
 
 void ConnessionePg::schemaCambiato()

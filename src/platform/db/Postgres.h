@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 struct pg_conn;
@@ -26,6 +27,22 @@ bool NomeServer(const QString& nome);
 // the upper-cased UTF-8 name, big-endian. Stable across processes, machines and Qt
 // versions (qHash is not).
 qint64 ChiaveBlocco(const QString& nome);
+
+// The libpq parameters of a connection to `nome` ("ODBC;..." with DSN/FILEDSN, SERVER, PORT,
+// DATABASE, UID, PWD, SSLMODE; or a service name), `visibile` naming the database in messages.
+// Towards a host that is not local (neither a Unix socket nor loopback) TLS with the server's
+// certificate checked is required (sslmode=verify-full), unless the connect string or the
+// service file sets sslmode itself.
+struct ParametriPg {
+    QVector<std::pair<QByteArray, QByteArray>> valori;
+    QString visibile;
+    QByteArray valore(const char* chiave) const;
+};
+ParametriPg ParametriConnessione(const QString& nome, const QString& uid, const QString& pwd, int attesaBlocco);
+
+// True for a host (or comma-separated host list) reached without a network: empty (the
+// default socket), a socket folder, loopback.
+bool HostLocale(const QString& host);
 
 class ConnessionePg {
 public:
@@ -71,6 +88,9 @@ public:
     std::shared_ptr<InfoTabella> tabella(const QString& nome);
     QStringList nomiTabelle();
     void schemaCambiato();
+    // Called when a statement finds a table changed by another process (the owner's layouts
+    // are stale too); the statement is then run once more.
+    void alCambioSchema(std::function<void()> f) { alCambioSchema_ = std::move(f); }
 
     // The named transaction lock (see ChiaveBlocco); the transaction must be open.
     void bloccaRisorsa(const QString& nome, const QString& sorgente);
@@ -89,6 +109,7 @@ private:
     // The statement in a savepoint of its own, rolled back to when it fails.
     pg_result* inviaInSavepoint(const QString& sql, const QVector<vb::Variant>& parametri);
     [[noreturn]] void solleva(pg_result* r, const QString& sorgente);
+    static bool pianoSuperato(const pg_result* r);
     void controllaAperta(const QString& sorgente) const;
 
     pg_conn* c_;
@@ -97,6 +118,7 @@ private:
     QHash<unsigned, ColonneTabella> perOid_;
     QHash<QByteArray, QByteArray> preparate_;  // prepared statement by text
     quint64 prossimaPreparata_ = 0;
+    std::function<void()> alCambioSchema_;
 };
 
 } // namespace db::interno

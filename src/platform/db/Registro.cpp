@@ -140,6 +140,12 @@ DatabaseAperto::DatabaseAperto(QString id_, QString percorso_, QString nomeConne
 DatabaseAperto::DatabaseAperto(QString id_, std::unique_ptr<ConnessionePg> server)
     : id(std::move(id_)), percorso(server->descrizione()), h(nullptr), pg(std::move(server))
 {
+    // A table changed by another process: the layouts kept here are stale as well.
+    pg->alCambioSchema([this] {
+        tabelle_.clear();
+        strutture_.clear();
+        ++versioneSchema_;
+    });
 }
 
 bool DatabaseAperto::autocommit() const { return pg ? !pg->inTransazione() : sqlite3_get_autocommit(h) != 0; }

@@ -7,14 +7,14 @@ using namespace provacont;
 namespace {
 
 struct Esito {
-    bool ok;
+    bool ok = false;
     long numero = 0;
     QString testo;
 };
 
 Esito cancella(int numReg, const char* destinazione, bool testata = true, bool chiamante = false)
 {
-    Esito e{false};
+    Esito e;
     e.ok = UtilCont::CancellaRegistrazione(2017, numReg, e.numero, e.testo, chiamante, testata, s(destinazione));
     return e;
 }

@@ -50,9 +50,7 @@ TEST(FinestraMenu, OttoVociEAttivarneUnaAvviaIlProgrammaConGliSwitch)
     finestra.Voci()->setCurrentRow(4);
     QTest::keyClick(finestra.Voci(), Qt::Key_Return);
 
-    QDeadlineTimer scadenza(10000);
-    while (!QFile::exists(argomenti) && !scadenza.hasExpired())
-        testkit::eseguiEventi(20);
+    testkit::attendiFinche([&] { return QFile::exists(argomenti); });
     QFile f(argomenti);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList righe = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
@@ -106,9 +104,7 @@ TEST(FinestraMenu, LavoriDelMenuELeLoroRisposte)
     FinestraMenu finestra(server, stato, avvio, QString());
 
     finestra.LavoroInfo(QStringLiteral("ID-7"));
-    QDeadlineTimer scadenza(10000);
-    while (!QFile::exists(argomenti) && !scadenza.hasExpired())
-        testkit::eseguiEventi(20);
+    testkit::attendiFinche([&] { return QFile::exists(argomenti); });
     QFile f(argomenti);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList righe = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
@@ -145,13 +141,14 @@ TEST(FinestraMenu, LavoriDelMenuELeLoroRisposte)
     };
     for (const Caso& c : casi) {
         archivio.Scrivi(QStringLiteral("FEAppo"), vb::Variant(c.risposta));
-        testkit::eseguiEventi(20);
-        EXPECT_TRUE(finestra.Registro().join(u'\n').endsWith(c.atteso)) << finestra.Registro().join(u'\n').toStdString();
+        EXPECT_TRUE(testkit::attendiFinche([&] { return finestra.Registro().join(u'\n').endsWith(c.atteso); }))
+            << finestra.Registro().join(u'\n').toStdString();
     }
     // Another launcher's answer is not the menu's.
     archivio.Scrivi(QStringLiteral("FEAppo"),
                     vb::Variant(A{vb::Variant(QStringLiteral("FEAttesa")), vb::Variant(QString()), n16(0),
                                   vb::Variant(QStringLiteral("4")), vb::Variant(QStringLiteral("ALTRO")), sec}));
-    testkit::eseguiEventi(20);
-    EXPECT_TRUE(finestra.Registro().last().endsWith(QStringLiteral("FEAttesa: nessun programma ALTRO collegato per la risposta")));
+    EXPECT_TRUE(testkit::attendiFinche([&] {
+        return finestra.Registro().last().endsWith(QStringLiteral("FEAttesa: nessun programma ALTRO collegato per la risposta"));
+    }));
 }

@@ -147,4 +147,42 @@ TEST(SegretiMenu, ChiaveRifiutataOAltraChiave)
     EXPECT_EQ(segreti.Decifra(segreti.Cifra(Segreto)), Segreto);
 }
 
+// A missing key file with secrets stored under it: the store refuses to open (a new key would
+// leave them unreadable for good), unless a new key is asked for; with no secret stored, a new
+// key is made as on the first run.
+TEST(SegretiMenu, ChiaveMancanteConSegretiSalvati)
+{
+    testkit::CartellaTemp cartella;
+    const QString comune = cartella.file(QStringLiteral("comune.sqlite"));
+    const QString chiave = cartella.file(QStringLiteral("chiave-segreti"));
+    {
+        ArchivioMenu archivio;
+        ASSERT_TRUE(archivio.Apri(comune, QStringLiteral("T1")));
+        archivio.ImpostaPredefiniti({{QStringLiteral("FEHubLogin"), QStringLiteral("mario")}});
+    }
+    EXPECT_FALSE(QFileInfo::exists(chiave));
+    {
+        ArchivioMenu archivio;
+        ASSERT_TRUE(archivio.Apri(comune, QStringLiteral("T1")));  // nothing secret stored yet
+        archivio.ImpostaPredefinito(QStringLiteral("FEHubPwd"), Segreto);
+    }
+    ASSERT_TRUE(QFile::remove(chiave));
+    QString errore;
+    {
+        ArchivioMenu archivio;
+        EXPECT_FALSE(archivio.Apri(comune, QStringLiteral("T1"), &errore));
+        EXPECT_EQ(errore, QStringLiteral("Chiave dei segreti mancante: i segreti salvati non si possono leggere (") + chiave
+                              + QStringLiteral(")"));
+        EXPECT_FALSE(QFileInfo::exists(chiave));
+    }
+    ArchivioMenu archivio;
+    archivio.ConsentiNuovaChiave(true);
+    ASSERT_TRUE(archivio.Apri(comune, QStringLiteral("T1"), &errore)) << errore.toStdString();
+    EXPECT_EQ(archivio.Leggi(QStringLiteral("FEHubPwd")).toString(), QString());
+    EXPECT_EQ(archivio.Leggi(QStringLiteral("FEHubLogin")).toString(), QStringLiteral("mario"));
+    archivio.ImpostaPredefinito(QStringLiteral("FEHubPwd"), QStringLiteral("nuova"));
+    EXPECT_TRUE(QFileInfo::exists(chiave));
+    EXPECT_EQ(archivio.Leggi(QStringLiteral("FEHubPwd")).toString(), QStringLiteral("nuova"));
+}
+
 } // namespace

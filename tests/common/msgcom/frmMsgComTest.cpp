@@ -58,7 +58,7 @@ protected:
     // The layout rules are checked at design size: on a screen larger than the design one the
     // dialog would be enlarged by the screen fitting, which has tests of its own.
     void SetUp() override { ImpostazioniAvvio::Programma().gdRisVidMsgCom = -1; }
-    void TearDown() override { testkit::eseguiEventi(0); }
+    void TearDown() override { testkit::eseguiEventi(); }
 
     testkit::RisposteModali risposte;
 };

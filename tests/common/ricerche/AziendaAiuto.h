@@ -75,7 +75,7 @@ protected:
     {
         if (modulo)
             modulo->Unload();
-        testkit::eseguiEventi(0);
+        testkit::eseguiEventi();
         RicercheAiuto::ImpostazioniCorrenti() = RicercheAiuto::Impostazioni();
         ggMenuClient = nullptr;
         ConnessioneDitta::IdDb().clear();

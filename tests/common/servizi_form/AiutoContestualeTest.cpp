@@ -94,7 +94,7 @@ TEST_F(AiutoContestualeTest, FileCheNonECartellaDellaGuidaRifiutato)
     testkit::RisposteModali risposte;
     risposte.msgBox(forms::vbOK);
     AiutoContestuale::HelpContesto(nullptr, file, 31510);
-    testkit::eseguiEventi(50);
+    testkit::eseguiEventi();
     EXPECT_EQ(risposte.testi(), QStringList{AiutoContestuale::TestoGuidaNonTrovata(file)});
     EXPECT_EQ(risposte.inAttesa(), 0);
 }

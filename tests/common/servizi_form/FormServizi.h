@@ -152,7 +152,7 @@ protected:
         const QList<forms::Form*> aperte = forms::Forms();
         for (forms::Form* f : aperte)
             f->Unload();
-        testkit::eseguiEventi(0);
+        testkit::eseguiEventi();
         ggMenuClient = nullptr;
         ImpostazioniAvvio::Programma() = ImpostazioniAvvio();
         StatoAvvio::Programma() = StatoAvvio();
@@ -166,8 +166,8 @@ protected:
         f->osParam = param;
         f->Load();
         f->Show();
-        testkit::eseguiEventi(0);
-        testkit::eseguiEventi(0);
+        testkit::eseguiEventi();
+        testkit::eseguiEventi();
         return *f;
     }
 

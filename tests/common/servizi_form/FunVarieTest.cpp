@@ -116,7 +116,7 @@ TEST_F(FunVarieTest, DateBeforeTheMinimumIsMarked)
     risposte.msgBox(vbOK);
     EXPECT_EQ(FunVarie::ControllaData(data, -2, FunVarie::MARCA_COLORE_FUOCO, std::nullopt, nullptr, true), -657434);
     EXPECT_EQ(risposte.testi(), (QStringList{QStringLiteral("Data troppo piccola")}));
-    testkit::eseguiEventi(0);
+    testkit::eseguiEventi();
     EXPECT_EQ(testkit::controlloConFuoco(), &data);
 
     // Not a date: the utility's answer, the field marked.

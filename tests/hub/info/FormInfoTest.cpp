@@ -101,7 +101,7 @@ protected:
                 c->oiLoadOk = 0;
             delete f;
         }
-        testkit::eseguiEventi(10);
+        testkit::eseguiEventi();
         ConnessioneDitta::ggConnessioneDb().ChiudiDatabase(idDb);
         ConnessioneDitta::IdDb().clear();
         WebService::Azzera();
@@ -365,7 +365,7 @@ TEST_F(FormInfo, SalvaProgressivoSuTutteLeRighe)
 
     QPointer<frmFEInfo> p(form);
     testkit::clic(*form->ComEsci);
-    testkit::eseguiEventi(10);
+    testkit::eseguiEventi();
     EXPECT_TRUE(!p || !p->Caricata());
     EXPECT_EQ(menu.Chiamate(QStringLiteral("RilasciaChiave")).size(), 1);
 }

@@ -28,6 +28,8 @@
 #include "support/FormsKit.h"
 #include "support/HubLocale.h"
 #include "support/TestKit.h"
+#include "support/HubDelProgramma.h"
+#include "support/ProvaDitta.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,41 +76,18 @@ TEST(InvioCoda, DescrizioneDelDocumento)
               "A\"&B\\7 01/02/2026");
 }
 
-class InvioHub : public ::testing::Test {
+class InvioHub : public testkit::ProvaDitta {
 protected:
     void SetUp() override
     {
-        Avvio::Azzera();
-        InterfacciaShell::Imposta(std::make_unique<InterfacciaProva>());
-        OggettiProgramma::CreaCollegamento(&menu, false);
-        ggMenuClient = &menu;
-        DispatcherForm::ImpostaForm({{QStringLiteral("frmFEAppo"), [] { return new frmFEAppo; }},
-                                     {QStringLiteral("frmFELisAtt"), [] { return new frmFELisAtt; }}});
-        Chiusura::ImpostaFineEsecuzione([] {});
-        Chiusura::FormPrincipale();
+        PreparaProgramma({{QStringLiteral("frmFEAppo"), [] { return new frmFEAppo; }},
+                          {QStringLiteral("frmFELisAtt"), [] { return new frmFELisAtt; }}});
         menu.ImpostaParametro(QStringLiteral("Ditta.PartIva"), QStringLiteral("09876543210"));
         ListeHub::ImpostaOrologio([] { return QDate(2026, 3, 10); });
-        hub.modello().ImpostaPassword(testkit::HubLocale::Utente, testkit::HubLocale::Password);
-        WebService::Azzera();
-        const QString indirizzo = hub.indirizzo();
-        WebService::ImpostaFabbricaServizio([indirizzo] { return std::make_unique<hub::ClientHubHttp>(indirizzo); });
-        ImpostazioniAvvio& imp = ImpostazioniAvvio::Programma();
-        imp.gsHubLogin = testkit::HubLocale::Utente;
-        imp.gsHubPwd = testkit::HubLocale::Password;
-        imp.gsHubAzie = QStringLiteral("001");
-        imp.gbHubAttivo = true;
-        imp.gtDataLavoro = vb::Date(2026, 3, 10);
-        const QString ditta = cartella.file(QStringLiteral("ditta.sqlite"));
-        QString errore;
-        ASSERT_TRUE(schema::CreaDatabaseDitta(ditta, schema::Contenuto::SoloSchema, &errore)) << errore.toStdString();
-        idDb = ConnessioneDitta::ggConnessioneDb().ApriDatabase(ditta);
-        ConnessioneDitta::IdDb() = idDb;
-        fileIniPrima_ = gsFileIni;
-        gsFileIni = cartella.file(QStringLiteral("zubarno.ini"));
-        QFile ini(gsFileIni);
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write((QStringLiteral("[Base]\r\nDriveDb=") + cartella.percorso() + QStringLiteral("\r\nDirFe=fe\r\n")).toLatin1());
-        ini.close();
+        testkit::UsaHubLocale(hub);
+        ImpostazioniAvvio::Programma().gtDataLavoro = vb::Date(2026, 3, 10);
+        ASSERT_NO_FATAL_FAILURE(PreparaDitta(schema::Contenuto::SoloSchema));
+        ASSERT_NO_FATAL_FAILURE(PreparaIni(QStringLiteral("DirFe=fe")));
         QDir(cartella.percorso()).mkpath(QStringLiteral("fe"));
         sql(QStringLiteral("Insert Into FattDocumenti (FattDocumento, Segno) Values ('FT', '+')"));
         // Another window of the program stays open, so a job's end does not close the program.
@@ -118,32 +97,10 @@ protected:
 
     void TearDown() override
     {
-        testkit::eseguiEventi(10);
-        for (int giro = 0; giro < 5 && !forms::Forms().isEmpty(); ++giro) {
-            QList<QPointer<forms::Form>> aperte;
-            for (forms::Form* f : forms::Forms())
-                aperte.append(f);
-            for (const QPointer<forms::Form>& f : aperte) {
-                if (!f)
-                    continue;
-                if (auto* c = dynamic_cast<ContrattoLancio*>(f.data()))
-                    c->oiLoadOk = 0;
-                delete f.data();
-            }
-        }
-        testkit::eseguiEventi(10);
-        ConnessioneDitta::ggConnessioneDb().ChiudiDatabase(idDb);
-        ConnessioneDitta::IdDb().clear();
-        gsFileIni = fileIniPrima_;
-        WebService::Azzera();
-        WebService::ImpostaFabbricaServizio(nullptr);
+        testkit::eseguiEventi();
+        ProvaDitta::TearDown();
+        testkit::LasciaHub();
         ListeHub::ImpostaOrologio(nullptr);
-        ImpostazioniAvvio::Programma() = ImpostazioniAvvio();
-        Chiusura::ImpostaFineEsecuzione(nullptr);
-        DispatcherForm::ImpostaForm({});
-        InterfacciaShell::Imposta(nullptr);
-        ggMenuClient = nullptr;
-        Avvio::Azzera();
     }
 
     void sql(const QString& testo) { ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, testo); }
@@ -201,7 +158,7 @@ protected:
         for (forms::Form* f : forms::Forms())
             if (dynamic_cast<frmFEAppo*>(f))
                 form = f;
-        testkit::eseguiEventi(50);
+        testkit::eseguiEventi();
         return form;
     }
 
@@ -233,11 +190,7 @@ protected:
 
     forms::Form* altra = nullptr;
     QTimer attesa_;
-    testkit::CartellaTemp cartella;
     testkit::HubLocale hub;
-    menu::MenuClientFinto menu;
-    QString idDb;
-    QString fileIniPrima_;
 };
 
 TEST_F(InvioHub, ControlliDiOgniFattura)
@@ -286,7 +239,7 @@ TEST_F(InvioHub, SessioneScadutaDuranteLInvio)
 {
     // The expired session is logged into again and the invoice sent with the new token.
     const QString uno = accoda(1, "S", "2026-03-01", 42, "uno.xml");
-    hub.modello().guasti().append({.operazione = "InviaDocumento", .dopo = 0, .volte = 1, .tipo = "scaduta"});
+    hub.modello().guasti().append({.operazione = "InviaDocumento", .dopo = 0, .volte = 1, .tipo = "scaduta", .codice = 0, .testo = {}});
     long inviate = 0;
     EXPECT_EQ(inviaCoda(inviate), QString());
     EXPECT_EQ(inviate, 1);
@@ -423,8 +376,9 @@ TEST_F(InvioHub, LavoriInBackground)
         EXPECT_EQ(r[1].toString(), c.primo);
         EXPECT_EQ(r[2].toLong(), c.stato) << c.parametro.toStdString() << " " << r[3].toString().toStdString();
         EXPECT_EQ(r[2].tipo(), vb::TipoVar::Integer);
-        if (!c.testo.isEmpty())
+        if (!c.testo.isEmpty()) {
             EXPECT_EQ(r[3].toString(), c.testo);
+        }
         EXPECT_EQ(r[4].toString(), "LANCIA");
         EXPECT_EQ(r[5].toString(), "SEC");
         if (c.parametro == "FEInvio A-T1") {
@@ -432,8 +386,9 @@ TEST_F(InvioHub, LavoriInBackground)
             EXPECT_EQ(r[6].toLong(), 1);
             EXPECT_EQ(colonna(1, "FEHubInvio"), "I");
         }
-        if (c.comando == "feattesa")
+        if (c.comando == "feattesa") {
             EXPECT_EQ(r[3].tipo(), vb::TipoVar::Long);
+        }
         EXPECT_TRUE(form.isNull() || !form->Caricata()) << c.parametro.toStdString();
     }
 }
@@ -530,8 +485,7 @@ TEST_F(InvioHub, SecondoLancioDuranteUnLavoro)
                                  QStringLiteral("FEInfo x§*y§*ID"));
     });
     QPointer<forms::Form> form = lancia(QStringLiteral("FEInvio T1"), QStringLiteral("PRIMO"));
-    for (int i = 0; i < 100 && menu.Chiamate(QStringLiteral("ScriviValoreParametro")).size() < 2; ++i)
-        testkit::eseguiEventi(50);
+    testkit::attendiFinche([&] { return menu.Chiamate(QStringLiteral("ScriviValoreParametro")).size() >= 2; });
     EXPECT_TRUE(inCorso);
     const auto chiamate = menu.Chiamate(QStringLiteral("ScriviValoreParametro"));
     ASSERT_EQ(chiamate.size(), 2);
@@ -543,8 +497,7 @@ TEST_F(InvioHub, SecondoLancioDuranteUnLavoro)
     EXPECT_EQ(secondo.value(0).toString(), "FEInfo");
     EXPECT_EQ(secondo.value(1).toString(), "x");
     EXPECT_EQ(secondo.value(4).toString(), "SECONDO");
-    testkit::eseguiEventi(50);
-    EXPECT_TRUE(form.isNull() || !form->Caricata());
+    EXPECT_TRUE(testkit::attendiFinche([&] { return form.isNull() || !form->Caricata(); }));
     int aperte = 0;
     for (forms::Form* f : forms::Forms())
         aperte += dynamic_cast<frmFEAppo*>(f) != nullptr;
@@ -562,7 +515,7 @@ TEST_F(InvioHub, ComandiSenzaLavoro)
         EXPECT_EQ(aperta, p != "FEChiudi") << p.toStdString();
         if (form)
             form->Unload();
-        testkit::eseguiEventi(10);
+        testkit::eseguiEventi();
     }
     // Without a launcher the form refuses to open, silently.
     EXPECT_TRUE(lancia(QStringLiteral("FEInvio"), QString()).isNull());
@@ -638,8 +591,7 @@ TEST_F(InvioHub, ChiusuraDuranteUnInvioInBackground)
         domande << messaggi([&] { appo->Unload(); }, {0});
     });
     QPointer<forms::Form> form = lancia(QStringLiteral("FEInvio T1"), QStringLiteral("LANCIA"));
-    for (int i = 0; i < 100 && menu.Chiamate(QStringLiteral("ScriviValoreParametro")).isEmpty(); ++i)
-        testkit::eseguiEventi(50);
+    testkit::attendiFinche([&] { return !menu.Chiamate(QStringLiteral("ScriviValoreParametro")).isEmpty(); });
     EXPECT_EQ(domande, QStringList(2, "Ci sono elaborazioni in corso: chiudere ugualmente"));
     const vb::Variant::Array r = risposta(menu);
     ASSERT_EQ(r.size(), 7);
@@ -651,8 +603,7 @@ TEST_F(InvioHub, ChiusuraDuranteUnInvioInBackground)
     EXPECT_EQ(colonna(2, "FEHubInvio"), "A");
     EXPECT_TRUE(QFile::exists(uno));
     EXPECT_TRUE(QFile::exists(due));
-    testkit::eseguiEventi(50);
-    EXPECT_TRUE(form.isNull() || !form->Caricata());
+    EXPECT_TRUE(testkit::attendiFinche([&] { return form.isNull() || !form->Caricata(); }));
     EXPECT_EQ(WebService::giHubSessioni(), 0);
 }
 

@@ -108,7 +108,7 @@ TEST_F(FormeListe, CaricamentoConIValoriPredefiniti)
         EXPECT_EQ(form->txt(10).Text(), QString::fromLatin1(c.da));
         EXPECT_EQ(form->txt(20).Text(), c.oggi.toString(QStringLiteral("dd/MM/yyyy")));
         form->Unload();
-        testkit::eseguiEventi(5);
+        testkit::eseguiEventi();
     }
     frmFELisPas* pas = apri<frmFELisPas>(QStringLiteral("frmFELisPas"));
     ASSERT_NE(pas, nullptr);
@@ -150,7 +150,7 @@ TEST_F(FormeListe, UtenteCheScaricaEColoreSelezione)
         EXPECT_EQ(form->LabUteScar->Caption(), QString::fromLatin1(c.attesa)) << c.scelta;
         EXPECT_EQ(form->mlColSfondoSel, 0);  // a stored 0 stays 0 in the received list
         form->Unload();
-        testkit::eseguiEventi(5);
+        testkit::eseguiEventi();
     }
     frmFELisAtt* att = apri<frmFELisAtt>(QStringLiteral("frmFELisAtt"));
     ASSERT_NE(att, nullptr);
@@ -252,7 +252,7 @@ TEST_F(FormeListe, UnDocumentoNessunaBarraNeRicostruzione)
     EXPECT_EQ(form->miUltRiga, 0);
     EXPECT_FALSE(form->VScr->Visible());
     form->finestra()->resize(form->finestra()->width() + 40, form->finestra()->height() + 80);  // as the user drags it
-    testkit::eseguiEventi(20);
+    testkit::eseguiEventi();
     EXPECT_EQ(form->miUltRiga, 0);
     EXPECT_EQ(form->LabCampi(1).Caption(), QStringLiteral("0"));
 }
@@ -266,9 +266,7 @@ TEST_F(FormeListe, RidimensionamentiRicostruisconoUnaVolta)
     QWidget* finestra = form->finestra();
     for (int i = 1; i <= 5; ++i)
         finestra->resize(finestra->width(), finestra->height() - 20);
-    // The rebuild runs from a timer: wait for it, generously.
-    for (QDeadlineTimer limite(10000); form->miUltRiga == prima && !limite.hasExpired();)
-        testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     EXPECT_LT(form->miUltRiga, prima);
     EXPECT_EQ(form->VScr->Max(), 50 - form->miUltRiga);
     // All rows fit: no bar, shown from position 0.
@@ -323,9 +321,7 @@ TEST_F(FormeListe, DimensioniEOrdineSalvati)
 TEST_F(FormeListe, InterrompiEChiusuraDuranteUnaLettura)
 {
     testkit::HubLocale hubLocale;
-    WebService::Azzera();
-    const QString indirizzo = hubLocale.indirizzo();
-    WebService::ImpostaFabbricaServizio([indirizzo] { return std::make_unique<hub::ClientHubHttp>(indirizzo); });
+    testkit::UsaHubLocale(hubLocale);
     const auto ritardo = [&] {
         hubLocale.controllo(QStringLiteral("guasto"), {{QStringLiteral("operazione"), QStringLiteral("ElencoFatturePassive")},
                                                        {QStringLiteral("tipo"), QStringLiteral("ritardo")},
@@ -347,10 +343,12 @@ TEST_F(FormeListe, InterrompiEChiusuraDuranteUnaLettura)
         SCOPED_TRACE(c.come);
         ritardo();
         bool visto = false;
-        QTimer::singleShot(300, [&] {
-            visto = form->ComInterrompi(0).Visible() && !form->ComLista->Enabled() && form->InElaborazione();
-            c.ferma();
-        });
+        // The user stops the run once the slow list call is under way (its fault taken).
+        testkit::Quando utente([&] { return hubLocale.modello().guasti().isEmpty() && form->InElaborazione(); },
+                               [&] {
+                                   visto = form->ComInterrompi(0).Visible() && !form->ComLista->Enabled();
+                                   c.ferma();
+                               });
         QStringList messaggi;
         {
             testkit::RisposteModali risposte;
@@ -372,10 +370,16 @@ TEST_F(FormeListe, InterrompiEChiusuraDuranteUnaLettura)
         risposte.form(rispondi(&messaggi, 1));  // "&annulla": the run goes on
         risposte.form(rispondi(&messaggi, 0));  // "&Ok"
         risposte.form(rispondi(&messaggi));     // the interrupted query's message
-        QTimer::singleShot(200, [&] { form->Unload(); });
-        QTimer::singleShot(400, [&] { form->Unload(); });
+        // Closed once the slow call is under way; closed again once "&annulla" let it go on.
+        bool primaChiusa = false;  // its question answered and gone
+        testkit::Quando prima([&] { return hubLocale.modello().guasti().isEmpty() && form->InElaborazione(); },
+                              [&] {
+                                  form->Unload();
+                                  primaChiusa = true;
+                              });
+        testkit::Quando seconda([&] { return primaChiusa && p && p->InElaborazione(); }, [&] { form->Unload(); });
         testkit::clic(*form->ComLista);
-        testkit::eseguiEventi(20);
+        testkit::attendiFinche([&] { return messaggi.size() == 3; });
     }
     ASSERT_EQ(messaggi.size(), 3);
     EXPECT_EQ(messaggi[0], QStringLiteral("Ci sono elaborazioni in corso: chiudere ugualmente"));

@@ -42,11 +42,7 @@ protected:
         menu.ImpostaParametro(QStringLiteral("Ditta.PartIva"), QStringLiteral("09876543210"));
         ListeHub::ImpostaOrologio([] { return QDate::currentDate(); });
         // The demo's issued documents: E-201 CO, E-202 DF, E-203 DC, E-204 DF.
-        hublocale::SeminaDemo(hub.modello(), testkit::HubLocale::Utente);
-        hub.modello().ImpostaPassword(testkit::HubLocale::Utente, testkit::HubLocale::Password);
-        WebService::Azzera();
-        const QString indirizzo = hub.indirizzo();
-        WebService::ImpostaFabbricaServizio([indirizzo] { return std::make_unique<hub::ClientHubHttp>(indirizzo); });
+        testkit::UsaHubLocale(hub, true);
         ASSERT_NO_FATAL_FAILURE(PreparaDitta(QStringLiteral("DirFe=fe")));
     }
 
@@ -229,7 +225,7 @@ TEST_F(ComandiEmesse, InterrogazioneRifiutataOFallita)
         EXPECT_TRUE(form->ComLista->Enabled()) << c.nome.toStdString();
         ImpostazioniAvvio::Programma().gsHubPwd = testkit::HubLocale::Password;
         form->Unload();
-        testkit::eseguiEventi(10);
+        testkit::eseguiEventi();
     }
 }
 

@@ -51,25 +51,17 @@ protected:
             menu.ImpostaParametro(QString::fromLatin1(k), QString::fromLatin1(v));
         // The demo documents of the Hub, received in the last days.
         ListeHub::ImpostaOrologio([] { return QDate::currentDate(); });
-        hublocale::SeminaDemo(hub.modello(), testkit::HubLocale::Utente);
-        hub.modello().ImpostaPassword(testkit::HubLocale::Utente, testkit::HubLocale::Password);
         menu.ImpostaParametro(QStringLiteral("FeHubIdCedente"), QStringLiteral("HUB-DEMO-0001"));
 
-        WebService::Azzera();
-        const QString indirizzo = hub.indirizzo();
-        WebService::ImpostaFabbricaServizio([indirizzo] { return std::make_unique<hub::ClientHubHttp>(indirizzo); });
+        testkit::UsaHubLocale(hub, true);
         ASSERT_NO_FATAL_FAILURE(PreparaDitta(QStringLiteral("DirFeScar=scarico")));
         // The code fields of the import panel decode through the lookup object.
-        testkit::ImpostaAiutoDitta(aiuto, &menu, idDb);
+        preparaAiuto();
         AmbienteImport::Programma() = AmbienteImport();
         AmbienteImport::Programma().mostraErrore = [](const vb::ErroreVb& e) { ADD_FAILURE() << e.descrizione().toStdString(); };
     }
 
-    void RipristinaAltro() override
-    {
-        RicercheAiuto::ImpostazioniCorrenti() = RicercheAiuto::Impostazioni();
-        AmbienteImport::Programma() = AmbienteImport();
-    }
+    void RipristinaAltro() override { AmbienteImport::Programma() = AmbienteImport(); }
 
     frmFELisPas* apri() { return ProvaListeHub::apri<frmFELisPas>(QStringLiteral("frmFELisPas")); }
 
@@ -137,7 +129,6 @@ protected:
     }
 
     testkit::HubLocale hub;
-    help::AiutoDecod aiuto;
 };
 
 TEST_F(ScaricoPassive, ScaricaEImportaComeUnNuovoUtente)
@@ -341,10 +332,12 @@ TEST_F(ScaricoPassive, InterrompiDuranteLoScarico)
     const auto numero = [&](long r) { return form->elenco.TestoCella(form->elenco.Documento(r), 1); };
     const QString fermato = numero(1);
     bool visto = false;
-    QTimer::singleShot(1500, [&] {
-        visto = form->PicInScar->Visible() && form->InElaborazione();
-        testkit::clic(form->ComInterrompi(1));
-    });
+    // The user presses once the slow download is under way (its fault taken by the Hub).
+    testkit::Quando utente([&] { return hub.modello().guasti().isEmpty() && form->InElaborazione(); },
+                           [&] {
+                               visto = form->PicInScar->Visible();
+                               testkit::clic(form->ComInterrompi(1));
+                           });
     const QStringList messaggi = scarica(*form, {numero(0), fermato, numero(2)}, 1);
     EXPECT_TRUE(visto);
     ASSERT_EQ(messaggi.size(), 1);
@@ -407,7 +400,7 @@ TEST_F(ScaricoPassive, InterrogazioneRifiutataOFallita)
         EXPECT_TRUE(form->ComLista->Enabled()) << c.nome.toStdString();
         ImpostazioniAvvio::Programma().gsHubPwd = testkit::HubLocale::Password;
         form->Unload();
-        testkit::eseguiEventi(10);
+        testkit::eseguiEventi();
     }
 }
 

@@ -43,7 +43,7 @@ TEST_F(FormCaricamento, ApertaDalDispatcherConIDatiDiLancio)
 
     QPointer<frmFECarXML> p(form);
     testkit::clic(*form->ComEsci);
-    testkit::eseguiEventi(10);
+    testkit::eseguiEventi();
     EXPECT_TRUE(!p || !p->Caricata());
     // Control goes back to the menu, the window key is freed.
     EXPECT_EQ(menu.Chiamate(QStringLiteral("RilasciaChiave")).size(), 1);

@@ -2,7 +2,9 @@
 
 #include "platform/help/FinestraRicerca.h"
 
+#include <QImage>
 #include <QPalette>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 
@@ -38,7 +40,11 @@ TEST_F(SchermoReale, UnaFinestraNeraSopraLaFormNonPassa)
     nera.setGeometry(QRect(origine, form->finestra()->size()));
     nera.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&nera));
-    testkit::eseguiEventi(200);
+    // The screen shows the black window before the check looks.
+    ASSERT_TRUE(testkit::attendiFinche([&] {
+        const QImage visto = nera.screen()->grabWindow(0, origine.x(), origine.y(), nera.width(), nera.height()).toImage();
+        return !visto.isNull() && visto.pixelColor(visto.width() / 2, visto.height() / 2) == QColor(Qt::black);
+    }));
     QString motivo;
     EXPECT_FALSE(testkit::dipintaSulloSchermo(*form, &motivo, 500));
     nera.hide();

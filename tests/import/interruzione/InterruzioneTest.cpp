@@ -1,4 +1,8 @@
 #include "import/supporto/AmbienteProva.h"
+#include "platform/db/AccessoDati.h"
+#include "platform/db/ConnessioneDb.h"
+#include "platform/db/Postgres.h"
+#include "platform/vb/ErroreVb.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -6,9 +10,6 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QUuid>
 #include <gtest/gtest.h>
 #include <array>
 #include <random>
@@ -46,44 +47,70 @@ QByteArray variante(const QByteArray& modello, int i)
     return x;
 }
 
-// Per file name, the rows its document has in the four detail tables.
+// The first column of each row of the query.
+QList<vb::Variant> colonna(db::ConnessioneDb& c, const QString& idDb, const QString& sql, QStringList* righe = nullptr)
+{
+    db::AccessoDati a;
+    const QString h = a.ApriRecordset(c, idDb, QString(), sql, false, db::AccessoDati::Snapshot);
+    QList<vb::Variant> valori;
+    for (; !a.FineRecordset(h); a.RecordSuccessivo(h)) {
+        valori << a.ValoreCampo(h, QStringLiteral("v"));
+        if (righe)
+            righe->append(QStringLiteral("%1|%2|%3|%4")
+                              .arg(a.ValoreCampo(h, QStringLiteral("n1")).toString(), a.ValoreCampo(h, QStringLiteral("n2")).toString(),
+                                   a.ValoreCampo(h, QStringLiteral("n3")).toString(), a.ValoreCampo(h, QStringLiteral("n4")).toString()));
+    }
+    a.ChiudiRecordset(h);
+    return valori;
+}
+
+// Per file name, the rows its document has in the four detail tables, read through the
+// database layer from whichever engine holds the company; `errore` gets "ok" when the
+// company is sound.
 QMap<QString, Conteggi> conteggi(const QString& percorsoDb, QString* errore = nullptr)
 {
     QMap<QString, Conteggi> r;
-    const QString nome = QUuid::createUuid().toString();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
-        db.setDatabaseName(percorsoDb);
-        if (!db.open()) {
-            if (errore)
-                *errore = QStringLiteral("non aperto");
-            return r;
-        }
-        QSqlQuery q(db);
+    db::ConnessioneDb c;
+    QString idDb;
+    try {
+        idDb = c.ApriDatabase(percorsoDb);
         if (errore) {
-            q.exec(QStringLiteral("PRAGMA integrity_check"));
-            *errore = q.next() ? q.value(0).toString() : QStringLiteral("nessuna risposta");
-            q.exec(QStringLiteral("Select XmlAnno, XmlNumRif From FatXmlTest Group By XmlAnno, XmlNumRif Having count(*) > 1"));
-            if (q.next())
+            // The server keeps its own files sound; the file database is checked.
+            *errore = db::interno::NomeServer(percorsoDb)
+                          ? QStringLiteral("ok")
+                          : colonna(c, idDb, QStringLiteral("Select integrity_check As v From pragma_integrity_check()")).value(0).toString();
+            if (!colonna(c, idDb, QStringLiteral("Select XmlAnno As v From FatXmlTest Group By XmlAnno, XmlNumRif "
+                                                 "Having count(*) > 1"))
+                     .isEmpty())
                 *errore += QStringLiteral(" | XmlNumRif doppio");
             for (const char* t : {"FatXmlDett", "FatXmlIva", "FatXmlPag", "FatXmlDatiGen"}) {
-                q.exec(QStringLiteral("Select count(*) From %1 d Where Not Exists (Select 1 From FatXmlTest t Where "
-                                      "t.XmlAnno = d.XmlAnno And t.XmlNumRif = d.XmlNumRif)")
-                           .arg(QString::fromLatin1(t)));
-                if (q.next() && q.value(0).toLongLong() != 0)
+                const QString sql = QStringLiteral("Select count(*) As v From %1 d Where Not Exists (Select 1 From FatXmlTest t "
+                                                   "Where t.XmlAnno = d.XmlAnno And t.XmlNumRif = d.XmlNumRif)")
+                                        .arg(QString::fromLatin1(t));
+                if (colonna(c, idDb, sql).value(0).toLong() != 0)
                     *errore += QStringLiteral(" | righe orfane in ") + QString::fromLatin1(t);
             }
         }
-        q.exec(QStringLiteral(
-            "Select t.NomeFile, (Select count(*) From FatXmlDett d Where d.XmlAnno = t.XmlAnno And d.XmlNumRif = t.XmlNumRif), "
-            "(Select count(*) From FatXmlIva d Where d.XmlAnno = t.XmlAnno And d.XmlNumRif = t.XmlNumRif), "
-            "(Select count(*) From FatXmlPag d Where d.XmlAnno = t.XmlAnno And d.XmlNumRif = t.XmlNumRif), "
-            "(Select count(*) From FatXmlDatiGen d Where d.XmlAnno = t.XmlAnno And d.XmlNumRif = t.XmlNumRif) "
-            "From FatXmlTest t"));
-        while (q.next())
-            r.insert(q.value(0).toString(), {q.value(1).toLongLong(), q.value(2).toLongLong(), q.value(3).toLongLong(), q.value(4).toLongLong()});
+        QStringList righe;
+        const QList<vb::Variant> nomi = colonna(
+            c, idDb,
+            QStringLiteral(
+                "Select t.NomeFile As v, (Select count(*) From FatXmlDett d Where d.XmlAnno = t.XmlAnno And d.XmlNumRif = t.XmlNumRif) As n1, "
+                "(Select count(*) From FatXmlIva d Where d.XmlAnno = t.XmlAnno And d.XmlNumRif = t.XmlNumRif) As n2, "
+                "(Select count(*) From FatXmlPag d Where d.XmlAnno = t.XmlAnno And d.XmlNumRif = t.XmlNumRif) As n3, "
+                "(Select count(*) From FatXmlDatiGen d Where d.XmlAnno = t.XmlAnno And d.XmlNumRif = t.XmlNumRif) As n4 "
+                "From FatXmlTest t"),
+            &righe);
+        for (int i = 0; i < nomi.size(); ++i) {
+            const QStringList n = righe[i].split(u'|');
+            r.insert(nomi[i].toString(), {n[0].toLongLong(), n[1].toLongLong(), n[2].toLongLong(), n[3].toLongLong()});
+        }
+    } catch (const vb::ErroreVb& e) {
+        if (errore)
+            *errore = e.descrizione();
     }
-    QSqlDatabase::removeDatabase(nome);
+    if (!idDb.isEmpty())
+        c.ChiudiDatabase(idDb);
     return r;
 }
 

@@ -50,7 +50,7 @@ protected:
         const QList<forms::Form*> aperte = forms::Forms();
         for (forms::Form* f : aperte)
             f->Unload();
-        testkit::eseguiEventi(0);
+        testkit::eseguiEventi();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         motori::ImpostaMessaggi({});
         db::Transazione::Ripristina();

@@ -70,8 +70,9 @@ TEST_F(CampoLegatoTest, MostraELeggeOgniGenere)
         if (c.digitato) {
             const auto v = campo.Leggi(QString::fromUtf8(c.digitato));
             ASSERT_EQ(v.has_value(), c.valido);
-            if (c.valido)
+            if (c.valido) {
                 EXPECT_TRUE(CampoLegato::Uguali(v->first(), c.letto)) << v->first().toString().toStdString();
+            }
         }
     }
 }

@@ -16,7 +16,7 @@ protected:
         auto* l = new frmEsempioElenco(idDb);
         l->Load();
         testkit::mostra(*l);
-        testkit::eseguiEventi(30);
+        testkit::eseguiEventi();
         return *l;
     }
     // The card with the list as its list form, the list opened by "Lista".
@@ -31,7 +31,7 @@ protected:
         motori::MotoreScheda* m = s->motore;
         m->ImpostaCreaLista([f] { return f; });
         s->ButtonComando(QStringLiteral("Lista"));
-        testkit::eseguiEventi(30);
+        testkit::eseguiEventi();
         return *s;
     }
     static QStringList chiavi(frmEsempioElenco& l)
@@ -193,13 +193,13 @@ TEST_F(MotoreElencoTest, UnaListaPiuLungaDellaGrigliaTieneLaPosizione)
     frmEsempioElenco& l = lista();
     l.ButtonComando(QStringLiteral("AzzSel"));
     l.ButtonComando(QStringLiteral("Ricerca"));
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     l.ButtonComando(QStringLiteral("Fine"));
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     EXPECT_EQ(posizione(l), QStringLiteral("305 / 305"));
     for (int i = 0; i < 50; ++i)
         l.motore->Sposta(-1);
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     EXPECT_EQ(posizione(l), QStringLiteral("255 / 305"));
     EXPECT_EQ(l.motore->LeggiRecordset()->AbsolutePosition(), 254);
 }
@@ -239,7 +239,7 @@ TEST_F(MotoreElencoTest, SelezionaETorna)
     s.ButtonComando(QStringLiteral("Lista"));
     QPointer<frmEsempioElenco> lp = l;
     l->ButtonComando(QStringLiteral("Chiudi"));
-    testkit::eseguiEventi(0);
+    testkit::eseguiEventi();
     EXPECT_FALSE(s.tolTirsel->Buttons(QStringLiteral("ListaAvanti")).Enabled());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(lp);
@@ -293,9 +293,9 @@ TEST_F(MotoreElencoTest, UnaLetturaFallitaDaUnSoloErrore)
     cn.EseguiSql(idDb, QStringLiteral("ALTER TABLE FatXmlTest RENAME TO FatXmlTestVecchia"));
     l.ButtonComando(QStringLiteral("Fine"));
     l.dbgRiga->Refresh();
-    testkit::eseguiEventi(10);
+    testkit::eseguiEventi();
     l.motore->LeggiRecordset()->SetAbsolutePosition(500);
-    testkit::eseguiEventi(10);
+    testkit::eseguiEventi();
     ASSERT_EQ(messaggi.size(), 1) << messaggi.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(messaggi.first().startsWith(QStringLiteral("Errore("))) << messaggi.first().toStdString();
 }

@@ -408,7 +408,7 @@ TEST_F(MotoreSchedaTest, ListaCollegata)
 
     // The list closes: its buttons go off, and "Lista" makes a new one.
     prima->Unload();
-    testkit::eseguiEventi(0);
+    testkit::eseguiEventi();
     EXPECT_FALSE(f.tolTirsel->Buttons(QStringLiteral("ListaAvanti")).Enabled());
     f.ButtonComando(QStringLiteral("Lista"));
     EXPECT_EQ(create, 1);
@@ -419,7 +419,7 @@ TEST_F(MotoreSchedaTest, ListaCollegata)
     QPointer<motori::MotoreScheda> motore = f.motore;
     QPointer<frmEsempioScheda> scheda = &f;
     f.ButtonComando(QStringLiteral("Chiudi"));
-    testkit::eseguiEventi(0);
+    testkit::eseguiEventi();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(scheda);
     EXPECT_FALSE(motore);

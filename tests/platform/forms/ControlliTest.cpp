@@ -54,7 +54,7 @@ protected:
     {
         if (f)
             f->Unload();
-        testkit::eseguiEventi(0);
+        testkit::eseguiEventi();
     }
 
     QPointer<Form> f;

@@ -30,7 +30,7 @@ protected:
             f->annullaScarica = 0;
             f->Unload();
         }
-        testkit::eseguiEventi(0);
+        testkit::eseguiEventi();
     }
 
     QPointer<ModuloProva> f;
@@ -165,7 +165,7 @@ TEST_F(FormTest, ATimerWithIntervalOneRunsOnceTheLoopRuns)
     f->timVarie->setInterval(1);
     f->timVarie->setEnabled(true);
     EXPECT_TRUE(f->registro.isEmpty()) << "never inside the statement that starts it";
-    testkit::eseguiEventi(30);
+    ASSERT_TRUE(testkit::attendiFinche([&] { return !f->registro.isEmpty(); }));
     EXPECT_EQ(f->registro, QStringList{QStringLiteral("timVarie_Timer")});
 }
 
@@ -179,14 +179,14 @@ TEST_F(FormTest, UnloadCancelledKeepsTheFormAndTheCloseBoxRunsTheSamePath)
     EXPECT_EQ(f->modoScarica, vbFormCode);
 
     f->finestra()->close();
-    testkit::eseguiEventi(0);
+    testkit::eseguiEventi();
     ASSERT_TRUE(f) << "the close box asked and was refused";
     EXPECT_EQ(f->modoScarica, vbFormControlMenu);
 
     f->annullaScarica = 0;
     f->finestra()->close();
     EXPECT_FALSE(Forms().contains(f.data()));
-    testkit::eseguiEventi(0);
+    testkit::eseguiEventi();
     EXPECT_FALSE(f) << "an unloaded form is deleted";
 }
 
@@ -244,7 +244,7 @@ TEST_F(FormTest, WhenAModalFormClosesItsCallerIsActiveAgainWithItsFocus)
         dialogo->Show(vbModal);
     }
     EXPECT_EQ(Screen::ActiveForm(), f.data()) << "at once, before any event runs";
-    testkit::eseguiEventi(0);
+    testkit::eseguiEventi();
     EXPECT_EQ(testkit::controlloConFuoco(), &f->txt(2));
     EXPECT_EQ(f->registro, QStringList{QStringLiteral("Form_Activate")}) << "no focus events on the way back";
 }

@@ -31,7 +31,7 @@ protected:
     {
         if (f)
             f->Unload();
-        testkit::eseguiEventi(0);
+        testkit::eseguiEventi();
     }
 
     QPointer<Form> f;

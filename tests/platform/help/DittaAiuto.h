@@ -62,7 +62,7 @@ protected:
     {
         if (modulo)
             modulo->Unload();
-        testkit::eseguiEventi(0);
+        testkit::eseguiEventi();
         connessione.ChiudiDatabase(idDb);
     }
     void esegui(const char* sql) { connessione.EseguiSql(idDb, QString::fromUtf8(sql)); }

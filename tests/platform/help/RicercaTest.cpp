@@ -196,7 +196,7 @@ TEST_F(Ricerca, ScreenshotOfTheAccountLookupOverAForm)
     QString file;
     apri("Conto", 113, [&file](FinestraRicerca& f) {
         EXPECT_EQ(f.Width(), 10560);
-        testkit::eseguiEventi(50);
+        testkit::eseguiEventi();
         file = testkit::fotografa(f, QStringLiteral("ricerca-conti.png"));
         testkit::premi(*f.txtCerca, forms::vbKeyEscape);
     }, OpzioneAiuto(QStringLiteral("0")));

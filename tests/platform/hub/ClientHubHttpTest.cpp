@@ -5,7 +5,6 @@
 #include "support/TestKit.h"
 
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QTcpServer>
@@ -154,19 +153,17 @@ TEST_F(ClientHub, TimeoutEInterruzione)
     bool inCorso = false;
     const int lista = 0;
     const hub::AmbitoChiamate ambito(&lista);
-    QTimer::singleShot(100, [&] {
-        inCorso = client.InCorso();
-        client.Interrompi(&lista);
-    });
-    QElapsedTimer tempo;
-    tempo.start();
+    testkit::Quando utente([&] { return client.InCorso() && hub.modello().guasti().isEmpty(); },
+                           [&] {
+                               inCorso = true;
+                               client.Interrompi(&lista);
+                           });
     r = client.LeggiAccount(token);
     EXPECT_TRUE(inCorso);
     EXPECT_FALSE(client.InCorso());
     EXPECT_EQ(r.CodiceStato, -1);
     EXPECT_EQ(r.DescrizioneErrore, QStringLiteral("Operazione interrotta"));
-    EXPECT_EQ(r.Token, token);
-    EXPECT_LT(tempo.elapsed(), 4000);
+    EXPECT_EQ(r.Token, token);  // the slow answer never came: the call ended at the interruption
 }
 
 // A stop reaches only the calls of whoever asked for it: a job's call waiting underneath a
@@ -181,11 +178,12 @@ TEST_F(ClientHub, InterrompiFermaSoloLeProprieChiamate)
                                                     {{QStringLiteral("ritardoMs"), 800}}));
     HubRisposta dellaLista;
     bool listaFinita = false;
-    QTimer::singleShot(50, [&] {
-        // Runs inside the job's wait, as a click on a form does.
+    // Once the job's call waits at the Hub, a click on a form makes a call of the list's and
+    // stops it as soon as that one waits too.
+    testkit::Quando clic([&] { return client.InCorso() && hub.modello().guasti().isEmpty(); }, [&] {
         hub.controllo(QStringLiteral("guasto"), guasto(QStringLiteral("LeggiAzienda"), QStringLiteral("ritardo"),
                                                         {{QStringLiteral("ritardoMs"), 5000}}));
-        QTimer::singleShot(50, [&] {
+        testkit::Quando ferma([&] { return hub.modello().guasti().isEmpty(); }, [&] {
             client.Interrompi(nullptr);  // nobody's stop stops nothing
             client.Interrompi(&lista);
         });

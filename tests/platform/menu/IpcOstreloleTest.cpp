@@ -92,10 +92,7 @@ protected:
 
     bool attendiComandi(int quanti)
     {
-        QDeadlineTimer scadenza(10000);
-        while (ricevuti_.size() < quanti && !scadenza.hasExpired())
-            testkit::eseguiEventi(20);
-        return ricevuti_.size() >= quanti;
+        return testkit::attendiFinche([&] { return ricevuti_.size() >= quanti; });
     }
 
     testkit::CartellaTemp t_;
@@ -230,11 +227,7 @@ TEST_F(IpcOstrelole, ComandiDelMenuArrivanoEFineLoChiude)
     menu_.terminate();
     ASSERT_TRUE(attendiComandi(3));
     EXPECT_EQ(ricevuti_[2].comando, QStringLiteral("fine"));
-    QDeadlineTimer scadenza(10000);
-    while (menu_.state() != QProcess::NotRunning && !scadenza.hasExpired()) {
-        testkit::eseguiEventi(20);
-        menu_.waitForFinished(20);
-    }
+    testkit::attendiFinche([&] { return menu_.state() == QProcess::NotRunning; });
     EXPECT_EQ(menu_.state(), QProcess::NotRunning);
     EXPECT_EQ(menu_.exitStatus(), QProcess::NormalExit);
     EXPECT_FALSE(QFile::exists(QDir(cartellaSocket_).filePath(QStringLiteral("menu-prova"))));

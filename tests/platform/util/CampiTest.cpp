@@ -43,7 +43,7 @@ protected:
             if (f)
                 f->Unload();
         }
-        testkit::eseguiEventi(0);
+        testkit::eseguiEventi();
     }
     Scheda& nuova(const QString& nome = QStringLiteral("frmScheda"))
     {
@@ -204,12 +204,12 @@ TEST_F(CampiTest, MostraFormDaiFuocoEChiudiForms)
 
     forms::Form* lista = &nuova(QStringLiteral("frmFELisPas"));
     EXPECT_EQ(u.MostraForm(lista, -1, 0, -1), 0);
-    testkit::eseguiEventi(0);
+    testkit::eseguiEventi();
     EXPECT_TRUE(lista->Visible());
     EXPECT_TRUE(u.ChiudiForms(forms::Forms()));  // a visible form keeps the program open
 
     u.DaiFuoco(static_cast<Scheda*>(lista)->txt(2), true);
-    testkit::eseguiEventi(0);
+    testkit::eseguiEventi();
     EXPECT_EQ(testkit::controlloConFuoco(), &static_cast<Scheda*>(lista)->txt(2));
     static_cast<Scheda*>(lista)->txt(3).setVisible(false);
     EXPECT_NO_THROW(u.DaiFuoco(static_cast<Scheda*>(lista)->txt(3), true));  // cannot take it: left alone

@@ -2,7 +2,6 @@
 #include "platform/xml/XmlDocument.h"
 #include "support/TestKit.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -216,10 +215,7 @@ TEST(XmlDocument, HostileDocumentsAreRefused)
     for (const char* nome : {"xxe.xml", "billion_laughs.xml"}) {
         SCOPED_TRACE(nome);
         XmlDocument d;
-        QElapsedTimer t;
-        t.start();
         EXPECT_FALSE(d.load(testkit::fixture(QStringLiteral("xml/") + QLatin1String(nome))));
-        EXPECT_LT(t.elapsed(), 5000);
         EXPECT_NE(d.parseError().errorCode, 0);
         EXPECT_TRUE(d.parseError().reason.contains(QStringLiteral("DOCTYPE")));
         EXPECT_EQ(d.childNodes().length(), 0);

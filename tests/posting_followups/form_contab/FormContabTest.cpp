@@ -63,7 +63,7 @@ protected:
                     c->oiLoadOk = 0;
                 delete f;
             }
-        testkit::eseguiEventi(10);
+        testkit::eseguiEventi();
         RicercheAiuto::ImpostazioniCorrenti() = RicercheAiuto::Impostazioni();
         Chiusura::ImpostaFineEsecuzione(nullptr);
         DispatcherForm::ImpostaForm({});

@@ -18,7 +18,7 @@ TEST_F(ChiusuraTest, LUltimaFormChiudeIlProgramma)
     caricata(QStringLiteral("frmDue"))->Unload();
 
     // Another form is open: the close waits, polling every 100 ms.
-    testkit::eseguiEventi(350);
+    testkit::eseguiEventi();
     EXPECT_EQ(fineEsecuzione, 0);
     frmPrincipale* p = Chiusura::FormPrincipaleCaricata();
     ASSERT_NE(p, nullptr);
@@ -78,12 +78,12 @@ TEST_F(ChiusuraTest, AvviaChiusuraFaUnSoloTentativo)
     auto* modale = new forms::Form(QStringLiteral("frmModale"));
     QTimer::singleShot(0, [&] {
         Chiusura::AvviaChiusura();
-        testkit::eseguiEventi(300);
+        testkit::eseguiEventi();
         modale->Hide();
     });
     modale->Show(forms::vbModal);
     modale->Unload();
-    testkit::eseguiEventi(300);
+    testkit::eseguiEventi();
     EXPECT_EQ(fineEsecuzione, 0);
     frmPrincipale* p = Chiusura::FormPrincipaleCaricata();
     ASSERT_NE(p, nullptr);
@@ -103,18 +103,17 @@ TEST_F(ChiusuraTest, RichiestaCheRicaricaLaFormPrincipale)
 {
     apri(QStringLiteral("frmUno"));
     Chiusura::FormPrincipaleCaricata()->Unload();
-    testkit::eseguiEventi(10);
+    testkit::eseguiEventi();
     ASSERT_EQ(Chiusura::FormPrincipaleCaricata(), nullptr);
     Chiusura::RichiediChiusura(0);
     frmPrincipale* p = Chiusura::FormPrincipaleCaricata();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->oiTmpAttesa, 3000);
     // One try at 1 ms, one more after 3000 ms, then the timer stays off.
-    testkit::eseguiEventi(50);
+    testkit::eseguiEventi();
     EXPECT_TRUE(p->timChiudi->Enabled());
     EXPECT_EQ(p->timChiudi->Interval(), 3000);
-    testkit::eseguiEventi(3100);
-    EXPECT_FALSE(p->timChiudi->Enabled());
+    EXPECT_TRUE(testkit::attendiFinche([&] { return !p->timChiudi->Enabled(); }));
     EXPECT_EQ(p->timChiudi->Interval(), 1);
     EXPECT_EQ(fineEsecuzione, 0);
 }

@@ -90,8 +90,7 @@ TEST_F(DemoTest, IlMenuApreLaFormEDopoLaChiusuraRiprendeIlControllo)
     EXPECT_TRUE(client.Collegato());
 
     form->Unload();
-    for (int t = 0; t < 3000 && fine == 0; t += 20)
-        testkit::eseguiEventi(20);
+    testkit::attendiFinche([&] { return fine != 0; });
     EXPECT_EQ(fine, 1);
     EXPECT_TRUE(forms::Forms().isEmpty());
     EXPECT_FALSE(client.Collegato());

@@ -55,7 +55,7 @@ TEST_F(DispatcherTest, FormInesistenteChiudeSeNonCeNeSonoAltre)
     apri(QStringLiteral("frmUno"));
     apri(QStringLiteral("frmFEPassTestLis"));
     EXPECT_EQ(ui->Messaggi(), QStringList{QStringLiteral("La form richiesta e' inesistente")});
-    testkit::eseguiEventi(300);
+    testkit::eseguiEventi();
     EXPECT_EQ(fineEsecuzione, 0);
     ASSERT_NE(caricata(QStringLiteral("frmUno")), nullptr);
 
@@ -77,7 +77,7 @@ TEST_F(DispatcherTest, FormCheRifiutaDiAprirsi)
     EXPECT_EQ(menu.MessaggiMostrati(),
               QStringList{QStringLiteral("Form frmRifiuta - \r\nErrore(3024): File non trovato")});
     // The only form: the program closes at once.
-    testkit::eseguiEventi(50);
+    testkit::eseguiEventi();
     EXPECT_EQ(fineEsecuzione, 1);
     EXPECT_TRUE(forms::Forms().isEmpty());
 }
@@ -159,7 +159,7 @@ TEST_F(DispatcherTest, FocusAllaFormDopoLAiuto)
     p.oiFlagVarie = 1;
     p.osNomeForm = QStringLiteral("frmNessuna");
     p.TimVarie->setEnabled(true);
-    testkit::eseguiEventi(20);
+    testkit::eseguiEventi();
     EXPECT_EQ(p.oiFlagVarie, 0);
     EXPECT_FALSE(p.TimVarie->Enabled());
 }
@@ -186,7 +186,7 @@ TEST(FinestraDiConnessioneTest, VersioneDidascaliaEScarico)
     EXPECT_EQ(f->Caption(), QStringLiteral("Connessione primaria al database"));
     ui.ScaricaConnessione();
     EXPECT_EQ(frmConn::Aperta(), nullptr);
-    testkit::eseguiEventi(10);
+    testkit::eseguiEventi();
 
     // A new use makes a new window with the designed values.
     ui.MostraConnessione(QStringLiteral("Connessione database Comune"));

@@ -57,7 +57,7 @@ bool attendi(const std::atomic<bool>& condizione)
 {
     QDeadlineTimer scadenza(10000);
     while (!condizione && !scadenza.hasExpired())
-        testkit::eseguiEventi(5);
+        testkit::eseguiEventi();
     return condizione;
 }
 
@@ -173,6 +173,6 @@ TEST_F(ComandiMenuIpcTest, LaRispostaDiUnLavoroHubArrivaComeComando)
                                             QStringLiteral("PLIMOR"), QStringLiteral("FELISPAS")}));
     QDeadlineTimer scadenza(10000);
     while (azioni_.messaggi.isEmpty() && !scadenza.hasExpired())
-        testkit::eseguiEventi(5);
+        testkit::eseguiEventi();
     EXPECT_EQ(azioni_.messaggi, QStringList{QStringLiteral("Ci sono 3 fatture in attesa")});
 }

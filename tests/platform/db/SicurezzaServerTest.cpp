@@ -1,0 +1,260 @@
+#include "DbFixture.h"
+
+#include "platform/db/ErroriDb.h"
+#include "platform/db/Postgres.h"
+#include "platform/vb/ErroreVb.h"
+#include "support/TestKit.h"
+
+#include <QFile>
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+QString s(const char* t) { return QString::fromUtf8(t); }
+
+// The TLS mode of the parameters built for a connection; "-" when none is set.
+QByteArray sslmode(const QString& nome)
+{
+    const QByteArray v = db::interno::ParametriConnessione(nome, {}, {}, 1000).valore("sslmode");
+    return v.isEmpty() ? QByteArrayLiteral("-") : v;
+}
+
+// No connection is made: only the parameters handed to libpq are looked at.
+TEST(ConnessioneServer, VersoUnHostNonLocaleServeTlsVerificato)
+{
+    testkit::CartellaTemp cartella;
+    QFile f(cartella.file(s("pg_service.conf")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Remoto]\nhost=db.example.com\ndbname=ditta\n"
+            "[RemotoInChiaro]\nhost=db.example.com\nsslmode=disable\n"
+            "[Locale]\nhost=/run/postgresql\n");
+    f.close();
+    qputenv("PGSERVICEFILE", QFile::encodeName(f.fileName()));
+    qputenv("PGSYSCONFDIR", QFile::encodeName(cartella.percorso()));
+    qunsetenv("PGHOST");
+    qunsetenv("PGHOSTADDR");
+    struct Caso {
+        const char* nome;
+        const char* atteso;
+    };
+    const Caso casi[] = {
+        {"ODBC;SERVER=db.example.com;DATABASE=ditta", "verify-full"},
+        {"ODBC;SERVER=10.0.0.5,localhost;DATABASE=ditta", "verify-full"},
+        {"ODBC;SERVER=db.example.com;DATABASE=ditta;SSLMODE=disable", "disable"},  // said explicitly
+        {"ODBC;SERVER=db.example.com;DATABASE=ditta;sslmode=require", "require"},
+        {"ODBC;SERVER=127.0.0.1;PORT=5433;DATABASE=ditta", "-"},
+        {"ODBC;SERVER=localhost;DATABASE=ditta", "-"},
+        {"ODBC;SERVER=::1;DATABASE=ditta", "-"},
+        {"ODBC;SERVER={/run/postgresql};DATABASE=ditta", "-"},
+        {"ODBC;DATABASE=ditta", "-"},  // the default Unix socket
+        {"Remoto", "verify-full"},
+        {"ODBC;DSN=Remoto", "verify-full"},
+        {"Remoto.dsn", "verify-full"},
+        {"ODBC;DSN=Remoto;SERVER=localhost", "-"},
+        {"RemotoInChiaro", "-"},  // the service file says it: libpq reads it there
+        {"Locale", "-"},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(sslmode(s(c.nome)), QByteArray(c.atteso)) << c.nome;
+    qputenv("PGHOST", "db.example.com");
+    EXPECT_EQ(sslmode(s("ODBC;DATABASE=ditta")), QByteArray("verify-full"));
+    qunsetenv("PGHOST");
+    qunsetenv("PGSERVICEFILE");
+    qunsetenv("PGSYSCONFDIR");
+}
+
+// A server on loopback that offers no TLS, as one started with ssl=off: it answers "N" to the
+// client's TLS (and GSS) requests and counts every other byte it receives.
+class ServerSenzaTls {
+public:
+    ServerSenzaTls()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t l = sizeof a;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), l) != 0 || ::listen(fd_, 1) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &l) != 0)
+            return;
+        porta = ntohs(a.sin_port);
+        filo_ = std::thread([this] { servi(); });
+    }
+    ~ServerSenzaTls() { concludi(); }
+
+    // Stops listening and waits for the connection to end.
+    void concludi()
+    {
+        if (fd_ >= 0) {
+            ::shutdown(fd_, SHUT_RDWR);
+            ::close(fd_);
+            fd_ = -1;
+        }
+        if (filo_.joinable())
+            filo_.join();
+    }
+
+    int porta = 0;
+    std::atomic<int> richiesteTls{0};
+    std::atomic<long> altriByte{0};
+
+private:
+    static bool leggi(int c, unsigned char* p, size_t n)
+    {
+        while (n > 0) {
+            const ssize_t r = ::read(c, p, n);
+            if (r <= 0)
+                return false;
+            p += r;
+            n -= size_t(r);
+        }
+        return true;
+    }
+
+    void servi()
+    {
+        const int c = ::accept(fd_, nullptr, nullptr);
+        if (c < 0)
+            return;
+        timeval attesa{30, 0};
+        ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &attesa, sizeof attesa);
+        unsigned char testa[8];
+        while (leggi(c, testa, 8)) {
+            const quint32 lunghezza = (quint32(testa[0]) << 24) | (quint32(testa[1]) << 16) | (quint32(testa[2]) << 8) | testa[3];
+            const quint32 codice = (quint32(testa[4]) << 24) | (quint32(testa[5]) << 16) | (quint32(testa[6]) << 8) | testa[7];
+            if (lunghezza == 8 && (codice == 80877103 || codice == 80877104)) {
+                richiesteTls += codice == 80877103;
+                const char no = 'N';
+                if (::write(c, &no, 1) != 1)
+                    break;
+                continue;
+            }
+            // Anything else (the start-up packet, a password) is what must never come.
+            altriByte += 8;
+            unsigned char resto[512];
+            ssize_t r;
+            while ((r = ::read(c, resto, sizeof resto)) > 0)
+                altriByte += r;
+            break;
+        }
+        ::close(c);
+    }
+
+    int fd_ = -1;
+    std::thread filo_;
+};
+
+TEST(ConnessioneServer, ServerSenzaTlsRifiutatoPrimaDellaPassword)
+{
+    for (const char* modo : {"require", "verify-full"}) {
+        SCOPED_TRACE(modo);
+        ServerSenzaTls server;
+        ASSERT_GT(server.porta, 0);
+        const QString nome = QStringLiteral("ODBC;SERVER=127.0.0.1;PORT=%1;DATABASE=ditta;UID=mario;PWD=segreta;SSLMODE=%2")
+                                 .arg(server.porta)
+                                 .arg(s(modo));
+        long numero = 0;
+        QString testo;
+        try {
+            db::interno::ConnessionePg::apri(nome, {}, {}, 1000);
+        } catch (const vb::ErroreVb& e) {
+            numero = e.numero();
+            testo = e.descrizione();
+        }
+        server.concludi();
+        EXPECT_EQ(numero, db::errore::ConnessioneOdbc);
+        EXPECT_TRUE(testo.startsWith(s("Connessione rifiutata: il server del database 'ditta' non offre la connessione "
+                                       "cifrata (TLS) con certificato verificato richiesta dalle impostazioni (")))
+            << testo.toStdString();
+        EXPECT_FALSE(testo.contains(s("segreta")));
+        EXPECT_EQ(server.richiesteTls, 1);
+        EXPECT_EQ(server.altriByte, 0) << "nothing after the TLS request: no login, no password";
+    }
+}
+
+// Two sessions of the server, each of its own.
+class SessioniServer : public DbFixture {
+protected:
+    void SetUp() override
+    {
+        if (!testkit::SuPostgres())
+            GTEST_SKIP() << "solo sul database server (PLIMOR_TEST_MOTORE=pg)";
+        DbFixture::SetUp();
+    }
+    std::unique_ptr<db::interno::ConnessionePg> sessione()
+    {
+        // Lock waits longer than the server's deadlock check (one second).
+        return db::interno::ConnessionePg::apri(percorso, {}, {}, 60000);
+    }
+};
+
+TEST_F(SessioniServer, UnoStalloTraDueSessioniE3260)
+{
+    auto b = sessione();
+    b->comando(s("CREATE TABLE Stallo (K integer PRIMARY KEY, V integer)"), s("prova"));
+    b->comando(s("INSERT INTO Stallo VALUES (1, 0), (2, 0)"), s("prova"));
+    auto a = sessione();
+    std::atomic<bool> aTiene{false};
+    std::atomic<long> erroreA{0};
+    std::thread filoA([&] {
+        try {
+            a->comando(s("BEGIN"), s("prova"));
+            a->esegui(s("UPDATE Stallo SET V = 1 WHERE K = 1"), {}, s("prova"));
+            aTiene = true;
+            // Waits for the row B holds.
+            a->esegui(s("UPDATE Stallo SET V = 1 WHERE K = 2"), {}, s("prova"));
+        } catch (const vb::ErroreVb& e) {
+            erroreA = e.numero();
+        }
+        a->comando(s("ROLLBACK"), s("prova"));
+    });
+    long erroreB = 0;
+    b->comando(s("BEGIN"), s("prova"));
+    b->esegui(s("UPDATE Stallo SET V = 2 WHERE K = 2"), {}, s("prova"));
+    // Each holds one row and asks for the other's, in either order: a cycle.
+    EXPECT_TRUE(testkit::attendiFinche([&] { return aTiene.load(); }));
+    try {
+        b->esegui(s("UPDATE Stallo SET V = 2 WHERE K = 1"), {}, s("prova"));
+    } catch (const vb::ErroreVb& e) {
+        erroreB = e.numero();
+    }
+    b->comando(s("ROLLBACK"), s("prova"));
+    filoA.join();
+    // The server breaks the cycle by failing one of the two; the other one goes on.
+    EXPECT_EQ(std::min(erroreA.load(), erroreB), 0);
+    EXPECT_EQ(std::max(erroreA.load(), erroreB), db::errore::Bloccato);
+}
+
+TEST_F(SessioniServer, UnaColonnaAggiuntaDaAltriRileggeLaStruttura)
+{
+    auto altro = sessione();
+    altro->comando(s("CREATE TABLE Cambio (K integer PRIMARY KEY, V integer)"), s("prova"));
+    altro->comando(s("INSERT INTO Cambio VALUES (1, 5)"), s("prova"));
+    auto c = sessione();
+    int avvisi = 0;
+    c->alCambioSchema([&] { ++avvisi; });
+    const QString sql = s("SELECT * FROM Cambio WHERE K = $1");
+    ASSERT_EQ(c->esegui(sql, {vb::Variant(1L)}, s("prova")).righe.value(0).size(), 2);
+    for (bool inTransazione : {false, true}) {
+        SCOPED_TRACE(inTransazione);
+        const int colonne = c->esegui(sql, {vb::Variant(1L)}, s("prova")).righe.value(0).size();
+        altro->comando(QStringLiteral("ALTER TABLE Cambio ADD COLUMN N%1 integer DEFAULT 7").arg(colonne), s("prova"));
+        if (inTransazione)
+            c->comando(s("BEGIN"), s("prova"));
+        const auto r = c->esegui(sql, {vb::Variant(1L)}, s("prova"));
+        ASSERT_EQ(r.righe.size(), 1);
+        EXPECT_EQ(r.righe[0].size(), colonne + 1);
+        EXPECT_EQ(r.righe[0].last().toLong(), 7);
+        if (inTransazione)
+            c->comando(s("COMMIT"), s("prova"));
+    }
+    EXPECT_EQ(avvisi, 2);
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+#pragma once
+
+// What the forms tests on a company of their own share: the program's shell with its dialogs
+// recorded, the in-memory menu, the dispatcher with the forms under test, a company database
+// in the test's folder opened as the program's, an INI of the test, and the tear-down that puts
+// every program-wide setting back. Only for tests that link the shell and the common services.
+#include "common/ConnessioneDitta.h"
+#include "common/RicercheAiuto.h"
+#include "common/frmMsgCom.h"
+#include "platform/db/AccessoDati.h"
+#include "platform/db/ConnessioneDb.h"
+#include "platform/engines/Messaggi.h"
+#include "platform/forms/Applicazione.h"
+#include "platform/help/AiutoDecod.h"
+#include "platform/menu/MenuClientFinto.h"
+#include "schema/CreaDatabase.h"
+#include "shell/AvvioProgramma.h"
+#include "shell/Chiusura.h"
+#include "shell/ContrattoLancio.h"
+#include "shell/DispatcherForm.h"
+#include "shell/ImpostazioniAvvio.h"
+#include "shell/InterfacciaProva.h"
+#include "shell/OggettiProgramma.h"
+#include "shell/Parametri.h"
+#include "support/AiutoDitta.h"
+#include "support/FormsKit.h"
+#include "support/TestKit.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <gtest/gtest.h>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace testkit {
+
+inline const QString CrLf = QStringLiteral("\r\n");
+
+// An answer for RisposteModali: records the text of the message window (when `testi` is
+// given) and presses its button `pulsante` (0 the first).
+inline std::function<void(forms::Form&)> rispondi(QStringList* testi, int pulsante = 0)
+{
+    return [testi, pulsante](forms::Form& f) {
+        auto* m = dynamic_cast<frmMsgCom*>(&f);
+        if (!m) {
+            ADD_FAILURE() << "attesa la finestra dei messaggi, aperta " << f.Name().toStdString();
+            f.Unload();
+            return;
+        }
+        if (testi)
+            testi->append(m->LabMessaggio->Caption().isEmpty() ? m->txtMessaggio->Text() : m->LabMessaggio->Caption());
+        testkit::clic(m->ComEsegui(pulsante));
+    };
+}
+
+class ProvaDitta : public ::testing::Test {
+protected:
+    // The shell, the menu stand-in and the dispatcher knowing `forme`; with `principale` the
+    // program's hidden main window is loaded, as at start.
+    void PreparaProgramma(QList<DispatcherForm::VoceForm> forme = {}, bool principale = true)
+    {
+        Avvio::Azzera();
+        auto u = std::make_unique<InterfacciaProva>();
+        ui = u.get();
+        InterfacciaShell::Imposta(std::move(u));
+        OggettiProgramma::CreaCollegamento(&menu, false);
+        ggMenuClient = &menu;
+        DispatcherForm::ImpostaForm(std::move(forme));
+        Chiusura::ImpostaFineEsecuzione([this] { ++fineEsecuzione; });
+        if (principale)
+            Chiusura::FormPrincipale();
+    }
+
+    // A company database in the test's folder, opened as the program's company.
+    void PreparaDitta(schema::Contenuto contenuto = schema::Contenuto::ConDemo)
+    {
+        const QString ditta = cartella.file(QStringLiteral("ditta.sqlite"));
+        QString errore;
+        ASSERT_TRUE(schema::CreaDatabaseDitta(ditta, contenuto, &errore)) << errore.toStdString();
+        idDb = ConnessioneDitta::ggConnessioneDb().ApriDatabase(ditta);
+        ConnessioneDitta::IdDb() = idDb;
+    }
+
+    // The lookups and decodings of the code fields over the company.
+    void preparaAiuto() { ImpostaAiutoDitta(aiuto, &menu, idDb); }
+
+    // The engines' messages recorded in messaggiMotore and answered from risposteMotore in
+    // order, then OK (or No to a question).
+    void RegistraMessaggiMotore()
+    {
+        motori::ImpostaMessaggi([this](const QString& testo, int stile) {
+            messaggiMotore << testo;
+            if (!risposteMotore.isEmpty())
+                return risposteMotore.takeFirst();
+            return (stile & 7) == forms::vbOKOnly ? forms::vbOK : forms::vbNo;
+        });
+    }
+
+    // The program's INI in the test's folder: [Base] with DriveDb (the folder) and `riga`.
+    void PreparaIni(const QString& riga)
+    {
+        if (!iniSostituito_) {
+            fileIniPrima_ = gsFileIni;
+            iniSostituito_ = true;
+        }
+        gsFileIni = cartella.file(QStringLiteral("zubarno.ini"));
+        scriviIni(QStringLiteral("[Base]\r\nDriveDb=") + cartella.percorso() + CrLf + riga + CrLf);
+    }
+
+    void scriviIni(const QString& testo)
+    {
+        QFile f(gsFileIni);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(testo.toLatin1());
+    }
+
+    void TearDown() override
+    {
+        motori::ImpostaMessaggi({});
+        ChiudiForme();
+        RipristinaAltro();
+        RicercheAiuto::ImpostazioniCorrenti() = RicercheAiuto::Impostazioni();
+        if (!idDb.isEmpty())
+            ConnessioneDitta::ggConnessioneDb().ChiudiDatabase(idDb);
+        ConnessioneDitta::IdDb().clear();
+        if (iniSostituito_)
+            gsFileIni = fileIniPrima_;
+        ImpostazioniAvvio::Programma() = ImpostazioniAvvio();
+        Chiusura::ImpostaFineEsecuzione(nullptr);
+        DispatcherForm::ImpostaForm({});
+        InterfacciaShell::Imposta(nullptr);
+        ggMenuClient = nullptr;
+        Avvio::Azzera();
+    }
+
+    // What a test class set up of its own, put back once its forms are gone.
+    virtual void RipristinaAltro() {}
+
+    // Every form still loaded goes without the menu hearing of it (a form may take others with
+    // it, hence the guarded list).
+    static void ChiudiForme()
+    {
+        for (int giro = 0; giro < 5 && !forms::Forms().isEmpty(); ++giro) {
+            QList<QPointer<forms::Form>> aperte;
+            for (forms::Form* f : forms::Forms())
+                aperte.append(f);
+            for (const QPointer<forms::Form>& f : aperte) {
+                if (!f)
+                    continue;
+                if (auto* c = dynamic_cast<ContrattoLancio*>(f.data()))
+                    c->oiLoadOk = 0;
+                delete f.data();
+            }
+        }
+        eseguiEventi();
+    }
+
+    // The form `nome` opened through the dispatcher as the menu opens it, and shown; nullptr
+    // when it did not open.
+    template <class F>
+    F* apriForm(const QString& nome)
+    {
+        DispatcherForm::ApriForm(nome, -1, QStringLiteral("W001"), QString(), QString(), QString());
+        for (forms::Form* f : forms::Forms())
+            if (auto* form = dynamic_cast<F*>(f)) {
+                mostra(*form);  // active, with its first field focused, as on screen
+                return form;
+            }
+        return nullptr;
+    }
+
+    void esegui(const QString& sql) { ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, sql); }
+
+    // The column "v" of the query's first row; Null when it has none.
+    vb::Variant valore(const QString& sql)
+    {
+        db::AccessoDati accesso;
+        const QString rs = accesso.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), idDb, QString(), sql, false,
+                                                 db::AccessoDati::Snapshot);
+        vb::Variant v = vb::Variant::Null();
+        if (!accesso.NessunRecord(rs))
+            v = accesso.ValoreCampo(rs, QStringLiteral("v"));
+        accesso.ChiudiRecordset(rs);
+        return v;
+    }
+    long conta(const QString& tabella, const QString& condizione = {})
+    {
+        return valore(QStringLiteral("Select count(*) as v from ") + tabella
+                      + (condizione.isEmpty() ? QString() : QStringLiteral(" where ") + condizione))
+            .toLong();
+    }
+
+    CartellaTemp cartella;
+    menu::MenuClientFinto menu;
+    InterfacciaProva* ui = nullptr;
+    QString idDb;
+    int fineEsecuzione = 0;
+    help::AiutoDecod aiuto;
+    QStringList messaggiMotore;
+    QList<int> risposteMotore;
+
+private:
+    QString fileIniPrima_;
+    bool iniSostituito_ = false;
+};
+
+} // namespace testkit
