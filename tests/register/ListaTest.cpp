@@ -437,3 +437,37 @@ TEST_F(Lista, LeColonneSeguonoIlFattoreDelloSchermo)
     EXPECT_NEAR(l->dbgRiga->Columns(0).Width(), 700 * 1.5, 15) << "Anno";
     EXPECT_NEAR(l->dbgRiga->Columns(1).Width(), 700 * 1.5, 15) << "Numero";
 }
+
+namespace {
+
+// The refresh icon works before any search, and the totals read as every figure of the program.
+TEST_F(Lista, AggiornaPrimaDellaRicercaETotaliFormattati)
+{
+    fatture();
+    esegui(QStringLiteral("UPDATE FatXmlTest SET DGD_ImportoTotaleDocumento = CASE XmlNumRif WHEN 1 THEN 1220 "
+                          "WHEN 2 THEN 107.97 ELSE 463.6 END"));
+    frmFEPassTest* s = nullptr;
+    frmFEPassTestLis* l = apriLista(s);
+    ASSERT_TRUE(l);
+    l->tolParsel->ButtonClick(l->tolParsel->Buttons(QStringLiteral("Aggiorna")));
+    testkit::eseguiEventi(5);
+    ASSERT_EQ(numeriElencati(*l), (QStringList{QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2")}));
+    int totale = -1;
+    for (int i = 0; i < l->dbgRiga->ColumnsCount(); ++i)
+        if (l->dbgRiga->Columns(i).DataField() == QLatin1String("TotaleDoc"))
+            totale = i;
+    ASSERT_GE(totale, 0);
+    QStringList mostrati;
+    for (int r = 0; r < 3; ++r) {
+        l->Motore()->LeggiRecordset()->SetAbsolutePosition(r);
+        mostrati << l->dbgRiga->Columns(totale).Text();
+    }
+    EXPECT_EQ(mostrati, (QStringList{QStringLiteral("463,60"), QStringLiteral("1.220,00"), QStringLiteral("107,97")}));
+    // A refresh after a change reads the rows again.
+    esegui(QStringLiteral("DELETE FROM FatXmlTest WHERE XmlNumRif = 1"));
+    l->tolParsel->ButtonClick(l->tolParsel->Buttons(QStringLiteral("Aggiorna")));
+    testkit::eseguiEventi(5);
+    EXPECT_EQ(numeriElencati(*l), (QStringList{QStringLiteral("3"), QStringLiteral("2")}));
+}
+
+} // namespace
