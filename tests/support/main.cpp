@@ -1,3 +1,5 @@
+#include "platform/forms/TraduzioniQt.h"
+
 #include <QApplication>
 #include <QTextStream>
 #include <gtest/gtest.h>
@@ -19,6 +21,8 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Plimor"));
+    // Qt's own dialogs in Italian, as in the programs.
+    forms::CaricaTraduzioniQt();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -7,6 +7,7 @@
 #include "import/ContestoCaricamento.h"
 #include "platform/hub/ClientHubHttp.h"
 #include "platform/forms/Applicazione.h"
+#include "platform/forms/TraduzioniQt.h"
 #include "posting_followups/EntratePosting.h"
 #include "printing/ElencoStampabile.h"
 #include "printing/FrmParselStampa.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
     // Forms hide rather than close; the run ends when the close has unloaded the main form.
     QApplication::setQuitOnLastWindowClosed(false);
     forms::App::setTitle(QStringLiteral("Plimor"));
+    forms::CaricaTraduzioniQt();
 
     InterfacciaShell::Imposta(std::make_unique<InterfacciaForms>());
     DispatcherForm::ImpostaForm(FormProgramma());
