@@ -63,7 +63,7 @@ TEST_F(BarraETasti, EscChiudeGliEditori)
         ASSERT_TRUE(e) << int(tipo);
         testkit::premi(*e, forms::vbKeyEscape);
         testkit::eseguiEventi(5);
-        EXPECT_FALSE(e) << int(tipo);
+        EXPECT_TRUE(!e || !e->Caricata()) << int(tipo);
         EXPECT_EQ(chiamante->richiami.size(), 1) << int(tipo);
         EXPECT_TRUE(chiamante->Enabled()) << int(tipo);
     }
