@@ -347,8 +347,9 @@ void frmFEPassTestLis::Form_KeyPress(int& KeyAscii)
 QString frmFEPassTestLis::ButtonComando(const QString& psKey, const QString&)
 {
     QString esito;
-    // Before any search there is no list to read again: the refresh searches with the criteria shown.
-    const QString chiave = psKey == QLatin1String("Aggiorna") && msSql.isEmpty() ? QStringLiteral("Ricerca") : psKey;
+    // The refresh reads the rows again with the criteria shown, also before any search and after
+    // a criterion was changed (the engine alone would read the last statement again).
+    const QString chiave = psKey == QLatin1String("Aggiorna") ? QStringLiteral("Ricerca") : psKey;
     try {
         forms::Control* attivo = ActiveControl();
         msCtrlAttivo = attivo ? attivo->Name() : QString();

@@ -295,7 +295,7 @@ TEST_F(Lista, ComandoDaUnaCasellaUscitaERientro)
     ASSERT_TRUE(l);
     testkit::fuoco(l->txt(90));
     testkit::digita(l->txt(90), QStringLiteral("40010001"));
-    l->ButtonComando(QStringLiteral("Aggiorna"));
+    l->ButtonComando(QStringLiteral("Fine"));
     EXPECT_EQ(l->txt(90).Text(), QStringLiteral("40-01-0001"));
     EXPECT_EQ(l->lab(90).Caption(), QStringLiteral("ALPHA SRL"));
     testkit::eseguiEventi(5);
@@ -463,11 +463,16 @@ TEST_F(Lista, AggiornaPrimaDellaRicercaETotaliFormattati)
         mostrati << l->dbgRiga->Columns(totale).Text();
     }
     EXPECT_EQ(mostrati, (QStringList{QStringLiteral("463,60"), QStringLiteral("1.220,00"), QStringLiteral("107,97")}));
-    // A refresh after a change reads the rows again.
+    // A refresh after a change reads the rows again, with the criteria shown.
     esegui(QStringLiteral("DELETE FROM FatXmlTest WHERE XmlNumRif = 1"));
     l->tolParsel->ButtonClick(l->tolParsel->Buttons(QStringLiteral("Aggiorna")));
     testkit::eseguiEventi(5);
     EXPECT_EQ(numeriElencati(*l), (QStringList{QStringLiteral("3"), QStringLiteral("2")}));
+    l->txt(10).setText(QStringLiteral("2023"));
+    l->txt(20).setText(QStringLiteral("2023"));
+    l->tolParsel->ButtonClick(l->tolParsel->Buttons(QStringLiteral("Aggiorna")));
+    testkit::eseguiEventi(5);
+    EXPECT_EQ(numeriElencati(*l), (QStringList{QStringLiteral("9")}));
 }
 
 } // namespace
