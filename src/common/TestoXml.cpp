@@ -116,8 +116,11 @@ QString DataDaHub(const QString& testo)
         return t;
     if (t.at(t.size() - 2) == QLatin1Char('.'))
         t.chop(2);
-    return vb::Mid(t, 9, 2) + QLatin1Char('/') + vb::Mid(t, 6, 2) + QLatin1Char('/') + vb::Mid(t, 1, 4)
-        + vb::Mid(t, 11);
+    QString ora = vb::Mid(t, 11);
+    // The "T" of an ISO date-time reads as a blank between date and time.
+    if (ora.startsWith(QLatin1Char('T')))
+        ora[0] = QLatin1Char(' ');
+    return vb::Mid(t, 9, 2) + QLatin1Char('/') + vb::Mid(t, 6, 2) + QLatin1Char('/') + vb::Mid(t, 1, 4) + ora;
 }
 
 QString TogliDichiarazioneXml(const QString& testoXml)

@@ -21,7 +21,7 @@ QString TogliEstensione(const QString& nomeFile, int tutti);
 // `count` characters), searching from `inizio`; `confronto` 1 ignores case.
 QString SostituisciSegnaposto(const QString& testo, const QString& delimitatore, const QString& nome,
                               const QString& valore, int inizio = 1, int confronto = 1);
-// "2019-03-15T10:20:30.5" -> "15/03/2019T10:20:30"; seven characters or fewer come back trimmed.
+// "2019-03-15T10:20:30.5" -> "15/03/2019 10:20:30"; seven characters or fewer come back trimmed.
 QString DataDaHub(const QString& testo);
 // The text after the first "?>", or the text unchanged.
 QString TogliDichiarazioneXml(const QString& testoXml);

@@ -1,5 +1,6 @@
 #include "editors/EditoreRighe.h"
 
+#include "common/FormatiGriglia.h"
 #include <QRegularExpression>
 
 #include "common/BloccoFattura.h"
@@ -209,9 +210,7 @@ void EditoreRighe::Definisci(int campo, const QString& colonna, const vb::Varian
 
 QString EditoreRighe::FormatoGriglia(QString maschera)
 {
-    // The grid formats with the runtime's Format, which knows "0" and "#" but not the suite's
-    // "^": those decimals are always shown there.
-    return maschera.replace(QLatin1Char('^'), QLatin1Char('0'));
+    return FormatiGriglia::DaMaschera(std::move(maschera));
 }
 
 QString EditoreRighe::Colonna(int campo) const
@@ -277,6 +276,7 @@ void EditoreRighe::Form_Load()
         m.AbilitaOperazione(codice, true);
     m.ImpostaModalita(0);
     m.ImpostaImmagini(impostazioni().gsTipoImmagini, *ImagePiccole, *ImagePiccole);
+    DopoImmagini();
     m.AvviaGriglia(sql_, {}, true, 3);
     GestioneForm::CompletaForm(*this, {.motori = {.righe = true}, .adattaRisoluzione = true});
     statoTimer_ = 3;
@@ -707,8 +707,18 @@ void EditoreRighe::Form_Resize()
 void EditoreRighe::Form_KeyDown(int& KeyCode, int Shift)
 {
     Intercetta([&] {
-        if (Shift == 0 && KeyCode == vbKeyEscape && motore_ && motore_->LeggiStato() == 2)
-            AnnullaIns();
+        if (Shift == 0 && KeyCode == vbKeyEscape && motore_) {
+            if (motore_->LeggiStato() == 2) {
+                AnnullaIns();
+            } else {
+                // Esc leaves the editor as the other forms do, through the toolbar's close.
+                KeyCode = 0;
+                const PulsanteToolbar& chiudi = tolVorten->Buttons(QStringLiteral("Chiudi"));
+                if (chiudi.Visible() && chiudi.Enabled())
+                    ButtonComando(QStringLiteral("Chiudi"));
+                return;
+            }
+        }
         if (GestioneForm::GestisciTasti(KeyCode, Shift, *this) > 0)
             return;
         const int schede = int(impostazioni_.pagine.size());

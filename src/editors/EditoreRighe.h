@@ -143,6 +143,8 @@ protected:
     virtual forms::Control* PrimoControllo(int pagina);
     // A page was placed (the lines editor fills its sub-grid on page 4).
     virtual void PaginaMostrata(int) {}
+    // The engine's pictures are in the image list: an editor's own buttons take theirs after them.
+    virtual void DopoImmagini() {}
 
     // One binding call, the column text kept under the field number first.
     void Definisci(int campo, const QString& colonna, const vb::Variant& testo1 = {}, const vb::Variant& testo2 = {},

@@ -4,6 +4,7 @@
 #include "common/CartelleFe.h"
 #include "common/ChiaveDocCartelle.h"
 #include "common/ConnessioneDitta.h"
+#include "common/FormatiGriglia.h"
 #include "common/GestioneForm.h"
 #include "common/Intercetta.h"
 #include "common/frmMsgCom.h"
@@ -175,6 +176,7 @@ frmFEPassDatiGen::frmFEPassDatiGen() : EditoreFattura(QStringLiteral("frmFEPassD
     ComDatiGen.eventi().Click = [this](int i) { Intercetta([&] { ComDatiGen_Click(i); }); };
     comAbilDisab->eventi().Click = [this](int) { Intercetta([&] { comAbilDisab_Click(); }); };
     Ok->eventi().Click = [this](int) { Intercetta([&] { Unload(); }); };
+    Ok->setCancel(true);
     tolComandi->ButtonClick = [this](PulsanteToolbar& b) { Intercetta([&] { tolComandi_ButtonClick(b); }); };
 }
 
@@ -256,7 +258,7 @@ void frmFEPassDatiGen::ComDatiGen_Click(int Index)
                                          db::AccessoDati::Dynaset);
         DatRigaAltri->setRecordset(accesso_.RecordsetDao(handle_));
         dbgAltriDati->setDataSource(DatRigaAltri);
-        const QString importo = ImpostazioniAvvio::Programma().gsMascheraImporto;
+        const QString importo = FormatiGriglia::DaMaschera(ImpostazioniAvvio::Programma().gsMascheraImporto);
         int col = 5;
         for (const Colonna& c : Colonne(Index)) {
             ColonnaGriglia& g = dbgAltriDati->Columns(col++);

@@ -2,6 +2,7 @@
 
 #include "common/ConnessioneDitta.h"
 #include "common/DecodificaCampi.h"
+#include "common/FormatiGriglia.h"
 #include "common/FunVarie.h"
 #include "common/Intercetta.h"
 #include "common/RicercheAiuto.h"
@@ -362,12 +363,11 @@ void frmFEPassDett::PersColonne()
     if (!Motore())
         return;
     motori::MotoreRighe& m = *Motore();
-    const QString formato = ug().FormattaNumero(0, impostazioni().giNumDec, QStringLiteral("0"), true, QStringLiteral("#,##0"),
-                                                false, QString(), QStringLiteral("^"));
+    const QString formato = FormatiGriglia::Numero(impostazioni().giNumDec);
     for (const LarghezzaColonna& c : Colonne) {
         const QString nome = QString::fromLatin1(c.colonna);
         try {
-            m.FormattaColonna(nome, c.larghezza, c.importo ? FormatoGriglia(formato) : QString());
+            m.FormattaColonna(nome, c.larghezza, c.importo ? formato : QString());
         } catch (...) {
         }
         if (c.caption) {

@@ -1,6 +1,7 @@
 #include "editors/frmFEPassIva.h"
 
 #include "common/DecodificaCampi.h"
+#include "common/FormatiGriglia.h"
 #include "common/FunVarie.h"
 #include "common/GestioneForm.h"
 #include "common/Intercetta.h"
@@ -129,7 +130,11 @@ void frmFEPassIva::DefinisciCampi()
     Definisci(80, QStringLiteral("EsigibilitaIVA"));
     Definisci(90, QStringLiteral("RiferimentoNormativo"));
     Definisci(100, QStringLiteral("AFEIvaEse"), no, no, QStringLiteral("Cod. Assosoftware: Tipo esenzione Per Fattura Elettronica"));
-    // Its picture after the engine's, enabled from the start.
+}
+
+// Added before the engine's pictures, it would take the first place and shift theirs.
+void frmFEPassIva::DopoImmagini()
+{
     ImagePiccole->Add(motori::ImmaginiMotori::Immagine(Inserisci), Inserisci);
     tolVorten->Buttons(Inserisci).setImage(ImagePiccole->Count());
     tolVorten->Buttons(Inserisci).setEnabled(true);
@@ -153,8 +158,7 @@ void frmFEPassIva::PersColonne()
     if (!Motore())
         return;
     motori::MotoreRighe& m = *Motore();
-    const QString formato = FormatoGriglia(ug().FormattaNumero(0, impostazioni().giNumDec, QStringLiteral("0"), true,
-                                                                QStringLiteral("#,##0"), 0, QString(), QStringLiteral("^")));
+    const QString formato = FormatiGriglia::Numero(impostazioni().giNumDec);
     const std::tuple<const char*, int, bool> colonne[] = {
         {"Iva", 1000, false},         {"AliquotaIVA", 800, false},     {"Natura", 600, false},
         {"ImponibileImporto", 1100, true}, {"Imposta", 1100, true},    {"Arrotondamento", 1100, true},

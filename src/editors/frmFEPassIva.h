@@ -31,6 +31,7 @@ public:
 
 protected:
     void DefinisciCampi() override;
+    void DopoImmagini() override;
     bool Numerico(int campo) const override;
     bool Ricerca(int campo, int tasto) override;
     void Uscita(int campo, bool cambiato) override;

@@ -1,21 +1,16 @@
 #include "editors/frmFEPassPagam.h"
 
 #include "common/DecodificaCampi.h"
+#include "common/FormatiGriglia.h"
 #include "common/FunVarie.h"
 #include "common/Intercetta.h"
 #include "common/RicercheAiuto.h"
 #include "editors/CampoCodificato.h"
-#include "platform/util/UtilGenerali.h"
 #include "shell/ImpostazioniAvvio.h"
 
 using namespace forms;
 
 namespace {
-
-util::UtilGenerali& ug()
-{
-    return util::UtilGenerali::Globale();
-}
 
 ImpostazioniAvvio& impostazioni()
 {
@@ -231,8 +226,7 @@ void frmFEPassPagam::PersColonne()
     if (!Motore())
         return;
     motori::MotoreRighe& m = *Motore();
-    const QString formato = FormatoGriglia(ug().FormattaNumero(0, impostazioni().giNumDec, QStringLiteral("0"), true,
-                                                                QStringLiteral("#,##0"), 0, QString(), QStringLiteral("^")));
+    const QString formato = FormatiGriglia::Numero(impostazioni().giNumDec);
     auto colonna = [&](const char* nome, int larghezza, bool importo, const char* caption) {
         const QString n = QString::fromLatin1(nome);
         try {

@@ -414,6 +414,16 @@ void frmFECarXML::importa()
 {
     QPointer<frmFECarXML> io(this);
     QString caricate, errori;
+    // The lines left behind when a load fails, so that the user knows what to load again.
+    QString nonElaborati;
+    QStringList righe;
+    int numero = 0;
+    int corrente = 0;
+    auto restanti = [&] {
+        for (int j = corrente + 1; j <= numero; ++j)
+            if (!vuoto(righe.at(j)))
+                nonElaborati += CrLf + righe.at(j);
+    };
     mbInCaricamento = true;
     mbInterrompi = false;
     picCaric->setVisible(true);
@@ -421,10 +431,9 @@ void frmFECarXML::importa()
     ComEstrai->setVisible(false);
 
     try {
-        QStringList righe;
-        const int numero = ug().Dividi(txt(10).Text(), CrLf, righe);
-        for (int i = 1; i <= numero; ++i) {
-            const QString riga = righe.at(i);
+        numero = ug().Dividi(txt(10).Text(), CrLf, righe);
+        for (corrente = 1; corrente <= numero; ++corrente) {
+            const QString riga = righe.at(corrente);
             if (vuoto(riga))
                 continue;
             txt(20).setText(riga);
@@ -448,30 +457,37 @@ void frmFECarXML::importa()
                 errori += CrLf + riga + messaggioFile;
             else
                 caricate += CrLf + partitaIva + QStringLiteral(" - ") + riga + QStringLiteral(" - ") + QString::number(numRif);
-            if (!esito)
+            if (!esito) {
+                restanti();
                 break;
+            }
         }
     } catch (const std::exception& e) {
         MostraEccezione(e);
+        restanti();
     }
 
     if (!io)
         return;
-    messaggio(rapporto(caricate, errori));
+    messaggio(rapporto(caricate, errori, nonElaborati));
     mbInCaricamento = false;
     picCaric->setVisible(false);
     ComInterrompi->setVisible(false);
     ComEstrai->setVisible(true);
 }
 
-QString frmFECarXML::rapporto(const QString& caricate, const QString& errori) const
+QString frmFECarXML::rapporto(const QString& caricate, const QString& errori, const QString& nonElaborati) const
 {
     QString testo;
     if (!caricate.isEmpty())
         testo = QStringLiteral("Fatture caricate (P.iva - File - Num. riferimento)") + caricate + CrLf;
+    if (errori.isEmpty() && nonElaborati.isEmpty())
+        return testo + QStringLiteral("Caricamento completato");
     if (!errori.isEmpty())
-        return testo + QStringLiteral("Segnalazione di errori") + errori;
-    return testo + QStringLiteral("Caricamento completato");
+        testo += QStringLiteral("Segnalazione di errori") + errori + (nonElaborati.isEmpty() ? QString() : CrLf);
+    if (!nonElaborati.isEmpty())
+        testo += QStringLiteral("File non elaborati:") + nonElaborati;
+    return testo;
 }
 
 void frmFECarXML::ComInterrompi_Click()

@@ -75,7 +75,7 @@ private:
     void leggiCartellaCaricamento();
     bool controlliImporta();
     void importa();
-    QString rapporto(const QString& caricate, const QString& errori) const;
+    QString rapporto(const QString& caricate, const QString& errori, const QString& nonElaborati) const;
     int messaggio(const QString& testo);
 
     QString msCartellaCaricamento;

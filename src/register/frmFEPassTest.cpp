@@ -6,6 +6,7 @@
 #include "common/DecodificaCampi.h"
 #include "common/EsercizioContabile.h"
 #include "common/FormAttivataDaAltri.h"
+#include "common/FormatiGriglia.h"
 #include "common/FunVarie.h"
 #include "common/GestioneForm.h"
 #include "common/Intercetta.h"
@@ -1201,7 +1202,7 @@ constexpr ImpostaColonna ColonnePag[] = {
     {"XmlAnno", "", 500, false, 0},      {"XmlNumRif", "N.Rif", 600, false, 0},
     {"XmlRigDet", "", 0, false, 0},      {"NumCond", "", 0, false, 0},
     {"CondizioniPagamento", "", 800, true, 0}, {"ModalitaPagamento", "", 800, true, 0},
-    {"DataScadenzaPagamento", "", 1000, true, 0}, {"ImportoPagamento", "", 1200, true, 0},
+    {"DataScadenzaPagamento", "", 1000, true, 0}, {"ImportoPagamento", "", 1200, true, 1},
     {"Banca", "", 0, true, 0},           {"IstitutoFinanziario", "", 1800, true, 0},
     {"IBAN", "", 1600, true, 0},         {"ABI", "", 800, true, 0},
     {"CAB", "", 800, true, 0},           {"PagTipo", "Tipo.Pag.", 500, true, 0},
@@ -1249,20 +1250,14 @@ void frmFEPassTest::FormatColDett()
 {
     const double fattore = fattoreVideo();
     const auto& imp = impostazioni();
-    QString importo = ug().FormattaNumero(0, imp.giNumDec, QStringLiteral("0"), true, QStringLiteral("#,##0"), 0,
-                                                QString(), QStringLiteral("^"));
-    QString quantita = ug().FormattaNumero(0, imp.giNumDecQta, QStringLiteral("0"), true, QStringLiteral("#,##0"),
-                                                 0, QString(), QStringLiteral("^"));
-    // The grid formats as VB's Format does, where "#" is the decimal shown only when needed.
-    importo.replace(QLatin1Char('^'), QLatin1Char('#'));
-    quantita.replace(QLatin1Char('^'), QLatin1Char('#'));
-    formattaColonne(*dbgDett, fattore, ColonneDett, importo, quantita);
+    formattaColonne(*dbgDett, fattore, ColonneDett, FormatiGriglia::Numero(imp.giNumDec),
+                    FormatiGriglia::Numero(imp.giNumDecQta));
 }
 
 void frmFEPassTest::FormatColPag()
 {
     const double fattore = fattoreVideo();
-    formattaColonne(*dbgPagam, fattore, ColonnePag, QString(), QString());
+    formattaColonne(*dbgPagam, fattore, ColonnePag, FormatiGriglia::Numero(impostazioni().giNumDec), QString());
 }
 
 // ---- detail editors

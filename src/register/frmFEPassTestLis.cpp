@@ -2,6 +2,7 @@
 
 #include "common/CodiciConto.h"
 #include "common/DecodificaCampi.h"
+#include "common/FormatiGriglia.h"
 #include "common/FunVarie.h"
 #include "common/ConnessioneDitta.h"
 #include "common/GestioneForm.h"
@@ -360,6 +361,9 @@ void frmFEPassTestLis::Form_KeyPress(int& KeyAscii)
 QString frmFEPassTestLis::ButtonComando(const QString& psKey, const QString&)
 {
     QString esito;
+    // The refresh reads the rows again with the criteria shown, also before any search and after
+    // a criterion was changed (the engine alone would read the last statement again).
+    const QString chiave = psKey == QLatin1String("Aggiorna") ? QStringLiteral("Ricerca") : psKey;
     try {
         forms::Control* attivo = ActiveControl();
         msCtrlAttivo = attivo ? attivo->Name() : QString();
@@ -369,7 +373,7 @@ QString frmFEPassTestLis::ButtonComando(const QString& psKey, const QString&)
             miIndCtrlAttivo = attivo->Index();
         }
         bool procedi = true;
-        if (psKey == QLatin1String("Stampa")) {
+        if (chiave == QLatin1String("Stampa")) {
             db::RecordsetModel* rs = ogParsel_ ? ogParsel_->LeggiRecordset() : nullptr;
             procedi = rs && rs->RecordCount() > 0;
             if (procedi)
@@ -383,13 +387,13 @@ QString frmFEPassTestLis::ButtonComando(const QString& psKey, const QString&)
             if (ogParsel_) {
                 bool flag = false;
                 vb::Variant risultato;
-                ogParsel_->EseguiComando(psKey, {}, flag, risultato);
+                ogParsel_->EseguiComando(chiave, {}, flag, risultato);
                 esito = risultato.toString();
             }
             // "Chiudi" has unloaded the form by now, and the panel with it.
             if (ogLisPag_ && !mbInChiusura) {
                 try {
-                    const QString p = ogLisPag_->EseguiComando(psKey);
+                    const QString p = ogLisPag_->EseguiComando(chiave);
                     if (esito.isEmpty())
                         esito = p;
                 } catch (...) {
@@ -653,6 +657,10 @@ void frmFEPassTestLis::PersColonne()
         for (const Colonna& c : Colonne)
             if (qstrcmp(c.didascalia, d) == 0 && dbgRiga->ColumnsCount() > 0)
                 ogParsel_->FormattaColonna(QString::fromUtf8(d), c.larghezza);
+    // The total reads as every figure of the program: the company's decimals and thousands.
+    for (int i = 0; i < dbgRiga->ColumnsCount(); ++i)
+        if (dbgRiga->Columns(i).DataField().compare(QLatin1String("TotaleDoc"), Qt::CaseInsensitive) == 0)
+            dbgRiga->Columns(i).setNumberFormat(FormatiGriglia::Numero(ImpostazioniAvvio::Programma().giNumDec));
 }
 
 void frmFEPassTestLis::DatRefresh()

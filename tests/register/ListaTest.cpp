@@ -4,8 +4,6 @@
 #include "platform/engines/MotoreElenco.h"
 #include "register/frmFEPassTestLis.h"
 
-#include <QDeadlineTimer>
-
 using namespace provascheda;
 
 namespace {
@@ -297,7 +295,7 @@ TEST_F(Lista, ComandoDaUnaCasellaUscitaERientro)
     ASSERT_TRUE(l);
     testkit::fuoco(l->txt(90));
     testkit::digita(l->txt(90), QStringLiteral("40010001"));
-    l->ButtonComando(QStringLiteral("Aggiorna"));
+    l->ButtonComando(QStringLiteral("Fine"));
     EXPECT_EQ(l->txt(90).Text(), QStringLiteral("40-01-0001"));
     EXPECT_EQ(l->lab(90).Caption(), QStringLiteral("ALPHA SRL"));
     testkit::eseguiEventi();
@@ -467,7 +465,7 @@ TEST_F(Lista, UnaBarraCambiataRidisponeLaLista)
     frmFEPassTest* s = nullptr;
     frmFEPassTestLis* l = apriLista(s);
     ASSERT_TRUE(l);
-    testkit::eseguiEventi(0);
+    testkit::eseguiEventi();
     const int larghezza = l->Width();
     int ridisposizioni = 0;
     auto ridisponi = l->timResize->eventi().Timer;
@@ -476,11 +474,43 @@ TEST_F(Lista, UnaBarraCambiataRidisponeLaLista)
         ridisponi(i);
     };
     l->tolParsel->Buttons(QStringLiteral("Stampa")).setVisible(false);
-    QDeadlineTimer scadenza(10000);
-    while (ridisposizioni == 0 && !scadenza.hasExpired())
-        testkit::eseguiEventi(10);
-    EXPECT_GE(ridisposizioni, 1);
+    EXPECT_TRUE(testkit::attendiFinche([&] { return ridisposizioni > 0; }));
     EXPECT_EQ(l->Width(), larghezza);
+}
+
+// The refresh icon works before any search, and the totals read as every figure of the program.
+TEST_F(Lista, AggiornaPrimaDellaRicercaETotaliFormattati)
+{
+    fatture();
+    esegui(QStringLiteral("UPDATE FatXmlTest SET DGD_ImportoTotaleDocumento = CASE XmlNumRif WHEN 1 THEN 1220 "
+                          "WHEN 2 THEN 107.97 ELSE 463.6 END"));
+    frmFEPassTest* s = nullptr;
+    frmFEPassTestLis* l = apriLista(s);
+    ASSERT_TRUE(l);
+    l->tolParsel->ButtonClick(l->tolParsel->Buttons(QStringLiteral("Aggiorna")));
+    testkit::eseguiEventi(5);
+    ASSERT_EQ(numeriElencati(*l), (QStringList{QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2")}));
+    int totale = -1;
+    for (int i = 0; i < l->dbgRiga->ColumnsCount(); ++i)
+        if (l->dbgRiga->Columns(i).DataField() == QLatin1String("TotaleDoc"))
+            totale = i;
+    ASSERT_GE(totale, 0);
+    QStringList mostrati;
+    for (int r = 0; r < 3; ++r) {
+        l->Motore()->LeggiRecordset()->SetAbsolutePosition(r);
+        mostrati << l->dbgRiga->Columns(totale).Text();
+    }
+    EXPECT_EQ(mostrati, (QStringList{QStringLiteral("463,60"), QStringLiteral("1.220,00"), QStringLiteral("107,97")}));
+    // A refresh after a change reads the rows again, with the criteria shown.
+    esegui(QStringLiteral("DELETE FROM FatXmlTest WHERE XmlNumRif = 1"));
+    l->tolParsel->ButtonClick(l->tolParsel->Buttons(QStringLiteral("Aggiorna")));
+    testkit::eseguiEventi(5);
+    EXPECT_EQ(numeriElencati(*l), (QStringList{QStringLiteral("3"), QStringLiteral("2")}));
+    l->txt(10).setText(QStringLiteral("2023"));
+    l->txt(20).setText(QStringLiteral("2023"));
+    l->tolParsel->ButtonClick(l->tolParsel->Buttons(QStringLiteral("Aggiorna")));
+    testkit::eseguiEventi(5);
+    EXPECT_EQ(numeriElencati(*l), (QStringList{QStringLiteral("9")}));
 }
 
 } // namespace

@@ -165,6 +165,8 @@ TEST_F(PagineCampi, GriglieOrdinateFormattateEAllargate)
     fattura(2024, 1);
     riga(2024, 1, 2, QStringLiteral("Seconda"));
     riga(2024, 1, 1, QStringLiteral("Prima"));
+    // Round figures keep their decimals, as in the editors.
+    esegui(QStringLiteral("UPDATE FatXmlDett SET PrezzoUnitario = 111, Quantita = 55.5 WHERE XmlRigDet = 2"));
     rata(2024, 1, 2, 1);
     rata(2024, 1, 1, 2);
     rata(2024, 1, 1, 1);
@@ -186,6 +188,10 @@ TEST_F(PagineCampi, GriglieOrdinateFormattateEAllargate)
     EXPECT_EQ(f->dbgDett->Columns(QStringLiteral("PrezzoUnitario")).Text(), QStringLiteral("1.234,57"));
     EXPECT_EQ(f->dbgDett->Columns(QStringLiteral("Quantita")).Text(), QStringLiteral("1,235"));
     EXPECT_EQ(f->dbgDett->Columns(QStringLiteral("ControP")).Text(), QStringLiteral("60--0001"));
+    righe->SetAbsolutePosition(1);
+    testkit::eseguiEventi(3);
+    EXPECT_EQ(f->dbgDett->Columns(QStringLiteral("PrezzoUnitario")).Text(), QStringLiteral("111,00"));
+    EXPECT_EQ(f->dbgDett->Columns(QStringLiteral("Quantita")).Text(), QStringLiteral("55,500"));
 
     db::RecordsetModel* rate = f->DatPag->Recordset();
     ASSERT_EQ(rate->rowCount(), 3);
@@ -198,6 +204,9 @@ TEST_F(PagineCampi, GriglieOrdinateFormattateEAllargate)
     for (int r = 0; r < 3; ++r)
         ordine << QString::number(rate->data(rate->index(r, importo)).toDouble());
     EXPECT_EQ(ordine, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("1")}));
+    rate->SetAbsolutePosition(1);
+    testkit::eseguiEventi(3);
+    EXPECT_EQ(f->dbgPagam->Columns(QStringLiteral("ImportoPagamento")).Text(), QStringLiteral("2,00"));
     EXPECT_FALSE(f->dbgPagam->Columns(QStringLiteral("NumCond")).Visible());
 }
 

@@ -368,6 +368,12 @@ void RisposteModali::aperta(QWidget* finestra)
         titoli_ << w->windowTitle();
     } else if (form) {
         titoli_ << form->Caption();
+    } else if (dialogoFile) {
+        pulsantiFile_.clear();
+        for (const QPushButton* b : dialogoFile->findChildren<QPushButton*>())
+            if (b->isVisible())
+                pulsantiFile_ << b->text();
+        filtriFile_ = dialogoFile->nameFilters();
     }
 
     const Tipo atteso = form ? Tipo::Form : box ? Tipo::MsgBox : input ? Tipo::InputBox : Tipo::File;

@@ -82,6 +82,9 @@ public:
     // modal forms.
     const QStringList& testi() const { return testi_; }
     const QStringList& titoli() const { return titoli_; }
+    // The button texts and the filters of the last file dialog shown.
+    const QStringList& pulsantiFile() const { return pulsantiFile_; }
+    const QStringList& filtriFile() const { return filtriFile_; }
 
 private:
     enum class Tipo { Form, MsgBox, InputBox, File, Annulla };
@@ -98,6 +101,8 @@ private:
     std::deque<Risposta> coda_;
     QStringList testi_;
     QStringList titoli_;
+    QStringList pulsantiFile_;
+    QStringList filtriFile_;
     QMetaObject::Connection collegamento_;
 };
 

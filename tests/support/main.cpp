@@ -1,4 +1,5 @@
 #include "common/Intercetta.h"
+#include "platform/forms/TraduzioniQt.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -23,6 +24,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Plimor"));
     // Handler errors show in the program's error box, as in the program.
     forms::ImpostaGestoreErrore(MostraEccezione);
+    // Qt's own dialogs in Italian, as in the programs.
+    forms::CaricaTraduzioniQt();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

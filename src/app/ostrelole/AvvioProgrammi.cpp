@@ -63,8 +63,12 @@ void AvvioProgrammi::Apri(const VoceMenu& voce, const menu::DatiLancio& dati)
         const QString caption = voce.caption;
         c->InviaComando(QString(), voce.chiaveSec, QStringLiteral("attiva"), QString(),
                         [io = QPointer<AvvioProgrammi>(this), caption](const vb::Variant&, const QString& errore) {
-                            if (io && !errore.isEmpty())
+                            if (!io)
+                                return;
+                            if (!errore.isEmpty())
                                 emit io->Avviso(QStringLiteral("%1: %2").arg(caption, errore));
+                            else
+                                io->server_.ChiediFinestre();  // the form just opened joins the list
                         });
         return;
     }

@@ -123,6 +123,14 @@ void FinestraMenu::MostraMessaggio(const QString& testo)
     box->show();
 }
 
+void FinestraMenu::changeEvent(QEvent* evento)
+{
+    // Back on the menu: the programs report the windows they have open now.
+    if (evento->type() == QEvent::ActivationChange && isActiveWindow())
+        server_.ChiediFinestre();
+    QWidget::changeEvent(evento);
+}
+
 void FinestraMenu::aggiornaFinestre()
 {
     finestre_->clear();

@@ -37,6 +37,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* evento) override;
+    void changeEvent(QEvent* evento) override;
 
 private:
     void aggiornaFinestre();

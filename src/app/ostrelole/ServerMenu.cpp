@@ -151,6 +151,18 @@ void ServerMenu::nuovaConnessione()
     }
 }
 
+void ServerMenu::ChiediFinestre(CollegamentoProgramma& c)
+{
+    if (c.collegato)
+        c.InviaComando(QString(), QString(), QStringLiteral("preppassaa"), QString());
+}
+
+void ServerMenu::ChiediFinestre()
+{
+    for (CollegamentoProgramma* c : std::as_const(collegamenti_))
+        ChiediFinestre(*c);
+}
+
 void ServerMenu::chiuso(CollegamentoProgramma* c)
 {
     collegamenti_.removeAll(c);
@@ -170,6 +182,8 @@ vb::Variant ServerMenu::servi(CollegamentoProgramma& c, const QString& membro, c
         c.collegato = true;
         c.chiavePrg = testo(a, 1).isEmpty() ? lancio->chiavePrg : testo(a, 1);
         c.chiaveSec = testo(a, 2);
+        // Its first window registers once the program is idle again, its form loaded.
+        QTimer::singleShot(0, &c, [&c] { ChiediFinestre(c); });
         emit StatoCambiato();
         return datiInArray(lancio->dati);
     }
@@ -211,8 +225,8 @@ vb::Variant ServerMenu::servi(CollegamentoProgramma& c, const QString& membro, c
         return {};
     }
     if (membro == QLatin1String("AggiungiFinestra")) {
-        stato_.AggiungiFinestra({testo(a, 0), testo(a, 1), testo(a, 2), c.Id()});
-        emit StatoCambiato();
+        if (stato_.AggiungiFinestra({testo(a, 0), testo(a, 1), testo(a, 2), c.Id()}))
+            emit StatoCambiato();
         return {};
     }
     if (membro == QLatin1String("RilasciaChiave")) {

@@ -35,6 +35,10 @@ public:
     // window `keySec`; nullptr when none.
     CollegamentoProgramma* Programma(const QString& chiavePrg, const QString& keySec = {}) const;
     CollegamentoProgramma* Collegamento(quint64 id) const;
+    // Asks the connected programs (or one) to register their open windows: each form's PassaA
+    // answers with AggiungiFinestra, which fills the window list.
+    void ChiediFinestre();
+    static void ChiediFinestre(CollegamentoProgramma& c);
     // What the menu shows of the answer of a job it launched itself.
     static QString TestoRispostaLavoro(const vb::Variant::Array& risposta);
 

@@ -33,15 +33,17 @@ menu::DatiLancio StatoMenu::DatiLancio(const QString& chiave) const
     return datiPerChiave_.value(chiaveNorm(chiave));
 }
 
-void StatoMenu::AggiungiFinestra(const Finestra& f)
+bool StatoMenu::AggiungiFinestra(const Finestra& f)
 {
     for (auto& e : finestre_) {
         if (e.keySec.compare(f.keySec, Qt::CaseInsensitive) == 0) {
+            const bool cambiata = e.caption != f.caption || e.nomeForm != f.nomeForm || e.collegamento != f.collegamento;
             e = f;
-            return;
+            return cambiata;
         }
     }
     finestre_.append(f);
+    return true;
 }
 
 bool StatoMenu::RilasciaChiave(const QString& keySec)

@@ -35,7 +35,8 @@ public:
     menu::DatiLancio DatiLancio(const QString& chiave) const;
 
     // The window list, one entry per window key (a new registration replaces the old one).
-    void AggiungiFinestra(const Finestra& f);
+    // False when the window was already listed as it is.
+    bool AggiungiFinestra(const Finestra& f);
     bool RilasciaChiave(const QString& keySec);
     void RimuoviFinestreDi(quint64 collegamento);
     const QList<Finestra>& Finestre() const { return finestre_; }

@@ -5,6 +5,7 @@
 #include "ServerMenu.h"
 #include "StatoMenu.h"
 #include "VociMenu.h"
+#include "platform/forms/TraduzioniQt.h"
 #include "platform/menu/CanaleSicuro.h"
 #include "platform/vb/ErroreVb.h"
 
@@ -78,6 +79,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ostrelole"));
+    forms::CaricaTraduzioniQt();
     QCommandLineParser opzioni;
     opzioni.setApplicationDescription(QStringLiteral("Menu principale (sostituto) per Plimor."));
     opzioni.addHelpOption();

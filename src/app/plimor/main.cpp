@@ -1,6 +1,7 @@
 #include "FormProgramma.h"
 
 #include "platform/forms/Applicazione.h"
+#include "platform/forms/TraduzioniQt.h"
 #include "shell/AvvioProgramma.h"
 #include "shell/Chiusura.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     // Forms hide rather than close; the run ends when the close has unloaded the main form.
     QApplication::setQuitOnLastWindowClosed(false);
     forms::App::setTitle(QStringLiteral("Plimor"));
+    forms::CaricaTraduzioniQt();
 
     CollegaProgramma();
     Chiusura::ImpostaFineEsecuzione([&app] { QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection); });

@@ -21,15 +21,18 @@ constexpr long cdlOFNOverwritePrompt = 0x2;
 constexpr long cdlOFNNoValidate = 0x100;
 constexpr long cdlOFNAllowMultiselect = 0x200;
 
-// "Desc|*.a;*.b|All|*.*" -> {"Desc (*.a *.b)", "All (*.*)"}
+// "Desc|*.a;*.b|All|*.*" -> {"Desc (*.a *.b)", "All (*.*)"}; a description that already
+// shows its masks ("Xml (*.xml)|*.xml") keeps them once.
 QStringList filtriQt(const QString& filtro)
 {
     QStringList r;
     const QStringList parti = filtro.split(QLatin1Char('|'));
     for (qsizetype i = 0; i + 1 < parti.size(); i += 2) {
-        QString maschere = parti[i + 1];
+        QString maschere = parti[i + 1].trimmed();
         maschere.replace(QLatin1Char(';'), QLatin1Char(' '));
-        r << QStringLiteral("%1 (%2)").arg(parti[i], maschere);
+        const QString tra = QStringLiteral("(%1)").arg(maschere);
+        const QString descrizione = parti[i].trimmed();
+        r << (descrizione.endsWith(tra) ? descrizione : QStringLiteral("%1 %2").arg(descrizione, tra));
     }
     return r;
 }

@@ -197,14 +197,15 @@ TEST_F(FormCaricamento, GiaCaricatoProsegueFileIlleggibileFerma)
     const QString b = copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("b.xml"));
     const QString rotto = copia(QStringLiteral("non_xml.xml"), QStringLiteral("rotto.xml"));
     const QString dopo = copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("dopo.xml"));
-    form->txt(10).setText(a + CrLf + a + CrLf + b + CrLf + rotto + CrLf + dopo);
+    form->txt(10).setText(a + CrLf + a + CrLf + b + CrLf + rotto + CrLf + CrLf + dopo);
     const QStringList testi = importa(*form);
     ASSERT_EQ(testi.size(), 1);
     EXPECT_EQ(testi[0], Intestazione + CrLf + QStringLiteral("01234567890 - ") + a + QStringLiteral(" - 1") + CrLf
                             + QStringLiteral("01234567890 - ") + b + QStringLiteral(" - 2") + CrLf
                             + QStringLiteral("Segnalazione di errori") + CrLf + a + CrLf
                             + QStringLiteral("File a.xml già caricato") + CrLf + rotto + CrLf + QStringLiteral("File: ")
-                            + rotto + QStringLiteral(" File non di tipo FatturaElettronica"));
+                            + rotto + QStringLiteral(" File non di tipo FatturaElettronica") + CrLf
+                            + QStringLiteral("File non elaborati:") + CrLf + dopo);
     EXPECT_EQ(conta(QStringLiteral("FatXmlTest")), 2);
 }
 

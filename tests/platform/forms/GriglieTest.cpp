@@ -293,4 +293,28 @@ TEST_F(GriglieTest, TheOpenDialogJoinsManyFilesWithNulAndCancelRaisesWhenAsked)
     EXPECT_EQ(cod->FileName(), cartella.file(QStringLiteral("b.xml")));
 }
 
+// The file dialog speaks Italian and shows each filter's masks once.
+TEST_F(GriglieTest, DialogoFileInItaliano)
+{
+    const struct {
+        const char* filtro;
+        QStringList attesi;
+    } casi[] = {
+        {"Xml (*.xml)|*.xml", {QStringLiteral("Xml (*.xml)")}},
+        {"File XML|*.xml;*.XML|Tutti i file|*.*", {QStringLiteral("File XML (*.xml *.XML)"), QStringLiteral("Tutti i file (*.*)")}},
+    };
+    auto* cod = f->Aggiungi<CommonDialog>(QStringLiteral("codFile"));
+    for (const auto& c : casi) {
+        cod->setFilter(QString::fromUtf8(c.filtro));
+        testkit::RisposteModali risposte;
+        risposte.annullaDialogo();
+        cod->ShowOpen();
+        EXPECT_EQ(risposte.filtriFile(), c.attesi) << c.filtro;
+        QStringList pulsanti = risposte.pulsantiFile();
+        pulsanti.replaceInStrings(QStringLiteral("&"), QString());
+        EXPECT_TRUE(pulsanti.contains(QStringLiteral("Apri"))) << pulsanti.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(pulsanti.contains(QStringLiteral("Annulla"))) << pulsanti.join(QLatin1Char('|')).toStdString();
+    }
+}
+
 } // namespace

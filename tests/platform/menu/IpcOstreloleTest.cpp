@@ -61,6 +61,11 @@ protected:
         client_ = std::make_unique<menu::MenuClientIpc>(cartellaSocket_);
         QObject::connect(client_.get(), &menu::MenuClient::EseguiComando,
                          [this](const QString&, const QString& chiave, const QString& comando, Variant& p, Variant& r) {
+                             // The menu's requests for the window list are counted apart.
+                             if (comando.compare(QStringLiteral("preppassaa"), Qt::CaseInsensitive) == 0) {
+                                 ++richiesteFinestre_;
+                                 return;
+                             }
                              ricevuti_ << Comando{chiave, comando, p};
                              r = comando.compare(QStringLiteral("esiste"), Qt::CaseInsensitive) == 0 ? Variant(true)
                                                                                                     : Variant(QString());
@@ -101,6 +106,7 @@ protected:
     QStringList switch_;
     std::unique_ptr<menu::MenuClientIpc> client_;
     QList<Comando> ricevuti_;
+    int richiesteFinestre_ = 0;
 };
 
 } // namespace
@@ -203,6 +209,11 @@ TEST_F(IpcOstrelole, ParametriPdfEmailSalvatiERiletti)
 TEST_F(IpcOstrelole, ComandiDelMenuArrivanoEFineLoChiude)
 {
     connetti();
+    // Connected, the program is asked for its windows, so that the menu's list shows them.
+    QDeadlineTimer attesa(10000);
+    while (richiesteFinestre_ == 0 && !attesa.hasExpired())
+        testkit::eseguiEventi(20);
+    EXPECT_GE(richiesteFinestre_, 1);
     client_->AggiungiFinestra(QStringLiteral("Lista Fatture Passive"), QStringLiteral("frmFELisPas"), QStringLiteral("FELISPAS"));
 
     // A background job's answer goes back to its launcher as a command, types intact.
