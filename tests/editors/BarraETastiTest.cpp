@@ -50,7 +50,7 @@ TEST_F(BarraETasti, OgniPulsanteHaLaSuaImmagine)
         }
         EXPECT_GT(controllati, 1);
         e->Unload();
-        testkit::eseguiEventi(5);
+        testkit::eseguiEventi();
     }
 }
 
@@ -62,7 +62,7 @@ TEST_F(BarraETasti, EscChiudeGliEditori)
         QPointer<EditoreFattura> e = apriTipo(tipo);
         ASSERT_TRUE(e) << int(tipo);
         testkit::premi(*e, forms::vbKeyEscape);
-        testkit::eseguiEventi(5);
+        testkit::eseguiEventi();
         EXPECT_TRUE(!e || !e->Caricata()) << int(tipo);
         EXPECT_EQ(chiamante->richiami.size(), 1) << int(tipo);
         EXPECT_TRUE(chiamante->Enabled()) << int(tipo);
@@ -76,10 +76,10 @@ TEST_F(BarraETasti, EscSuRigaNuovaLaAbbandonaSoltanto)
     ASSERT_NE(e, nullptr);
     QPointer<frmFEPassIva> vivo(e);
     e->ButtonComando(QStringLiteral("Nuovo"));
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     ASSERT_EQ(e->Motore()->LeggiStato(), 2);
     testkit::premi(*e, forms::vbKeyEscape);
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     ASSERT_TRUE(vivo);
     EXPECT_NE(e->Motore()->LeggiStato(), 2);
     EXPECT_TRUE(chiamante->richiami.isEmpty());

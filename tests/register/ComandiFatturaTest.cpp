@@ -216,7 +216,7 @@ TEST_F(ComandiFattura, ComandiDopoContabilizzazioneEAnnullamento)
             risposte.form(rispondi(nullptr, 0));
             f->ButtonComando(QString::fromLatin1(p.comando));
         }
-        testkit::eseguiEventi(5);
+        testkit::eseguiEventi();
         EXPECT_EQ(attivo("Contabil"), !p.contabilizzata) << p.comando;
         EXPECT_EQ(attivo("DeContab"), p.contabilizzata) << p.comando;
     }

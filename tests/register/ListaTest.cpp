@@ -488,7 +488,7 @@ TEST_F(Lista, AggiornaPrimaDellaRicercaETotaliFormattati)
     frmFEPassTestLis* l = apriLista(s);
     ASSERT_TRUE(l);
     l->tolParsel->ButtonClick(l->tolParsel->Buttons(QStringLiteral("Aggiorna")));
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     ASSERT_EQ(numeriElencati(*l), (QStringList{QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2")}));
     int totale = -1;
     for (int i = 0; i < l->dbgRiga->ColumnsCount(); ++i)
@@ -504,12 +504,12 @@ TEST_F(Lista, AggiornaPrimaDellaRicercaETotaliFormattati)
     // A refresh after a change reads the rows again, with the criteria shown.
     esegui(QStringLiteral("DELETE FROM FatXmlTest WHERE XmlNumRif = 1"));
     l->tolParsel->ButtonClick(l->tolParsel->Buttons(QStringLiteral("Aggiorna")));
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     EXPECT_EQ(numeriElencati(*l), (QStringList{QStringLiteral("3"), QStringLiteral("2")}));
     l->txt(10).setText(QStringLiteral("2023"));
     l->txt(20).setText(QStringLiteral("2023"));
     l->tolParsel->ButtonClick(l->tolParsel->Buttons(QStringLiteral("Aggiorna")));
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     EXPECT_EQ(numeriElencati(*l), (QStringList{QStringLiteral("9")}));
 }
 

@@ -189,7 +189,7 @@ TEST_F(PagineCampi, GriglieOrdinateFormattateEAllargate)
     EXPECT_EQ(f->dbgDett->Columns(QStringLiteral("Quantita")).Text(), QStringLiteral("1,235"));
     EXPECT_EQ(f->dbgDett->Columns(QStringLiteral("ControP")).Text(), QStringLiteral("60--0001"));
     righe->SetAbsolutePosition(1);
-    testkit::eseguiEventi(3);
+    testkit::eseguiEventi();
     EXPECT_EQ(f->dbgDett->Columns(QStringLiteral("PrezzoUnitario")).Text(), QStringLiteral("111,00"));
     EXPECT_EQ(f->dbgDett->Columns(QStringLiteral("Quantita")).Text(), QStringLiteral("55,500"));
 
@@ -205,7 +205,7 @@ TEST_F(PagineCampi, GriglieOrdinateFormattateEAllargate)
         ordine << QString::number(rate->data(rate->index(r, importo)).toDouble());
     EXPECT_EQ(ordine, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("1")}));
     rate->SetAbsolutePosition(1);
-    testkit::eseguiEventi(3);
+    testkit::eseguiEventi();
     EXPECT_EQ(f->dbgPagam->Columns(QStringLiteral("ImportoPagamento")).Text(), QStringLiteral("2,00"));
     EXPECT_FALSE(f->dbgPagam->Columns(QStringLiteral("NumCond")).Visible());
 }

@@ -70,7 +70,7 @@ protected:
         for (forms::Form* f : QList<forms::Form*>(forms::Forms()))
             if (f->Caricata() && f->Visible())
                 f->Unload();
-        testkit::eseguiEventi(0);
+        testkit::eseguiEventi();
         Chiusura::ImpostaFineEsecuzione(nullptr);
         DispatcherForm::ImpostaForm({});
         InterfacciaShell::Imposta(nullptr);
@@ -94,7 +94,7 @@ protected:
     // What the user sees of the form now: the cut texts, and a picture for `make screens`.
     void guarda(forms::Form& f, const QString& foto)
     {
-        testkit::eseguiEventi(0);
+        testkit::eseguiEventi();
         for (const QString& t : testkit::testiTagliati(f))
             tagliati << foto + QStringLiteral(": ") + t;
         testkit::fotografa(f, foto + QStringLiteral(".png"));
@@ -124,7 +124,7 @@ TEST_F(TestiInteri, OgniTestoDiOgniFormSiVedeIntero)
     scheda->txt(20).setText(QStringLiteral("2024"));  // the year of the demo invoice's date
     scheda->txt(10).setText(QString::number(numero));
     scheda->ButtonComando(QStringLiteral("Ricerca"));
-    testkit::eseguiEventi(5);
+    testkit::eseguiEventi();
     ASSERT_FALSE(scheda->txt(40).Text().isEmpty()) << "the demo's invoice is not shown";
 
     // The card on each of its pages.
@@ -158,7 +158,7 @@ TEST_F(TestiInteri, OgniTestoDiOgniFormSiVedeIntero)
         testkit::mostra(*editore);
         guarda(*editore, QString::fromLatin1(e.nome));
         editore->Unload();
-        testkit::eseguiEventi(0);
+        testkit::eseguiEventi();
     }
 
     // The other forms of the menu.
@@ -173,7 +173,7 @@ TEST_F(TestiInteri, OgniTestoDiOgniFormSiVedeIntero)
         testkit::mostra(*f);
         guarda(*f, voce.nome);
         f->Unload();
-        testkit::eseguiEventi(0);
+        testkit::eseguiEventi();
     }
 
     inattese.reset();

@@ -250,7 +250,7 @@ TEST_F(FormInfo, SessioneDiUnAltraFormNonRilasciata)
     EXPECT_EQ(messaggi, QStringList{QStringLiteral("Dati aggiornati")});
     EXPECT_EQ(WebService::giHubSessioni(), 1);
     testkit::clic(*form->ComEsci);
-    testkit::eseguiEventi(10);
+    testkit::eseguiEventi();
     EXPECT_EQ(WebService::giHubSessioni(), 1);
     EXPECT_EQ(finto->Accessi(), 1);
     EXPECT_EQ(finto->Uscite(), 0);

@@ -769,8 +769,7 @@ TEST_F(InvioHub, InterrompiDellaListaNonFermaUnInvioInBackground)
         testi = messaggi([&] { testkit::clic(*lista->ComLista); }, {0});
     });
     lancia(QStringLiteral("FEInvio T1"), QStringLiteral("LANCIA"));
-    for (int i = 0; i < 100 && menu.Chiamate(QStringLiteral("ScriviValoreParametro")).isEmpty(); ++i)
-        testkit::eseguiEventi(50);
+    testkit::attendiFinche([&] { return !menu.Chiamate(QStringLiteral("ScriviValoreParametro")).isEmpty(); });
     EXPECT_EQ(testi, QStringList{"Errore nella lettura dei dati" + CrLf + "Operazione interrotta"});
     const vb::Variant::Array r = risposta(menu);
     ASSERT_EQ(r.size(), 7);
@@ -792,8 +791,7 @@ TEST_F(InvioHub, LanciInCodaDopoUnErroreRicevonoRisposta)
                                  QStringLiteral("FEInfo x§*y§*ID"));
     });
     QPointer<forms::Form> form = lancia(QStringLiteral("FEInvio T1"), QStringLiteral("PRIMO"));
-    for (int i = 0; i < 100 && menu.Chiamate(QStringLiteral("ScriviValoreParametro")).size() < 3; ++i)
-        testkit::eseguiEventi(50);
+    testkit::attendiFinche([&] { return menu.Chiamate(QStringLiteral("ScriviValoreParametro")).size() >= 3; });
     const auto chiamate = menu.Chiamate(QStringLiteral("ScriviValoreParametro"));
     ASSERT_EQ(chiamate.size(), 3);
     EXPECT_EQ(chiamate[0].argomenti.last().toArray().value(2).toLong(), 0);
@@ -808,8 +806,7 @@ TEST_F(InvioHub, LanciInCodaDopoUnErroreRicevonoRisposta)
     EXPECT_EQ(terzo.value(3).toString(), "Errore(9): Subscript out of range");
     EXPECT_EQ(terzo.value(4).toString(), "TERZO");
     EXPECT_EQ(terzo.value(5).toString(), "S3");
-    testkit::eseguiEventi(50);
-    EXPECT_TRUE(form.isNull() || !form->Caricata());
+    EXPECT_TRUE(testkit::attendiFinche([&] { return form.isNull() || !form->Caricata(); }));
     EXPECT_EQ(WebService::giHubSessioni(), 0);
 }
 

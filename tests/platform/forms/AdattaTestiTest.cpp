@@ -49,7 +49,7 @@ TEST_P(AdattaTestiTest, ACaptionWiderThanItsBoxIsShownWhole)
         f->Aggiungi<TextBox>(QStringLiteral("txtPrima"), {.Left = 0, .Top = 120, .Width = 300, .Height = 315});
     const QFont progetto = lab->Font();
     testkit::mostra(*f);
-    testkit::eseguiEventi(0);
+    testkit::eseguiEventi();
 
     auto* l = qobject_cast<QLabel*>(lab->widget());
     EXPECT_TRUE(testkit::testiTagliati(*f).isEmpty()) << c.nome << ": " << testkit::testiTagliati(*f).join(QLatin1Char('\n')).toStdString();
@@ -73,11 +73,11 @@ TEST_P(AdattaTestiTest, ACaptionWiderThanItsBoxIsShownWhole)
 
     // A caption that fits again shows as designed.
     lab->setCaption(QStringLiteral("Da:"));
-    testkit::eseguiEventi(0);
+    testkit::eseguiEventi();
     EXPECT_EQ(l->font(), progetto) << c.nome;
     EXPECT_FALSE(l->wordWrap()) << c.nome;
     f->Unload();
-    testkit::eseguiEventi(0);
+    testkit::eseguiEventi();
 }
 
 INSTANTIATE_TEST_SUITE_P(Casi, AdattaTestiTest, ::testing::ValuesIn(casi), [](const ::testing::TestParamInfo<Caso>& i) {

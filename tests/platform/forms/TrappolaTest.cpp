@@ -139,10 +139,7 @@ protected:
     // Waits (generously) until the handler has run `volte` times in all.
     static bool aspetta(const int& eseguiti, int volte)
     {
-        QDeadlineTimer limite(10000);
-        while (eseguiti < volte && !limite.hasExpired())
-            testkit::eseguiEventi(5);
-        return eseguiti >= volte;
+        return testkit::attendiFinche([&] { return eseguiti >= volte; });
     }
 
     std::vector<Mostrato> mostrati;
@@ -170,7 +167,7 @@ TEST_P(TrappolaTest, AnErrorInTheHandlerShowsOneBoxAndTheFormGoesOn)
         const int prima = eseguiti;
         caso.provoca(*f);
         ASSERT_TRUE(aspetta(eseguiti, prima + 1)) << caso.evento << ": the handler never ran";
-        testkit::eseguiEventi(0);
+        testkit::eseguiEventi();
         ASSERT_TRUE(f) << caso.evento << ": the form is gone";
         EXPECT_TRUE(f->Caricata()) << caso.evento;
         ASSERT_EQ(mostrati.size(), 1u) << caso.evento << ": one box per error";
@@ -188,7 +185,7 @@ TEST_P(TrappolaTest, AnErrorInTheHandlerShowsOneBoxAndTheFormGoesOn)
 
     f->formQueryUnload = false;
     f->Unload();
-    testkit::eseguiEventi(0);
+    testkit::eseguiEventi();
 }
 
 INSTANTIATE_TEST_SUITE_P(OgniEvento, TrappolaTest, ::testing::ValuesIn(casi),

@@ -210,10 +210,7 @@ TEST_F(IpcOstrelole, ComandiDelMenuArrivanoEFineLoChiude)
 {
     connetti();
     // Connected, the program is asked for its windows, so that the menu's list shows them.
-    QDeadlineTimer attesa(10000);
-    while (richiesteFinestre_ == 0 && !attesa.hasExpired())
-        testkit::eseguiEventi(20);
-    EXPECT_GE(richiesteFinestre_, 1);
+    EXPECT_TRUE(testkit::attendiFinche([&] { return richiesteFinestre_ >= 1; }));
     client_->AggiungiFinestra(QStringLiteral("Lista Fatture Passive"), QStringLiteral("frmFELisPas"), QStringLiteral("FELISPAS"));
 
     // A background job's answer goes back to its launcher as a command, types intact.
