@@ -1,30 +1,29 @@
 #pragma once
 
 #include "common/frmMsgCom.h"
+#include "platform/forms/Trappola.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QString>
 #include <exception>
 #include <new>
 
-// The edge of every event handler, timer tick and engine hook: runs `f` and shows whatever
-// it raised in the standard error box, so that no error escapes into the event loop.
-inline void MostraEccezione(const std::exception& e)
+// The run-time error of an exception caught at a handler's edge: its own number and text, 7
+// for memory, 51 for anything else.
+inline vb::ErroreVb ComeErroreVb(const std::exception& e)
 {
     if (const auto* errore = dynamic_cast<const vb::ErroreVb*>(&e))
-        frmMsgCom::MsgErrfrm(*errore);
-    else if (dynamic_cast<const std::bad_alloc*>(&e))
-        frmMsgCom::MsgErrfrm(vb::ErroreVb(7, vb::DescrizioneErrore(7)));
-    else
-        frmMsgCom::MsgErrfrm(vb::ErroreVb(51, QString::fromLocal8Bit(e.what())));
+        return *errore;
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return vb::ErroreVb(7, vb::DescrizioneErrore(7));
+    return vb::ErroreVb(51, QString::fromLocal8Bit(e.what()));
 }
 
-template <class F>
-void Intercetta(F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        MostraEccezione(e);
-    }
-}
+// The program's standard error box for an error that reached the edge of an event handler,
+// timer tick or engine hook; the program and the test kit make it the runtime's error handler,
+// so the runtime's trap and Intercetta show errors alike.
+inline void MostraEccezione(const std::exception& e) { frmMsgCom::MsgErrfrm(ComeErroreVb(e)); }
+
+// Runs a piece of code under the runtime's trap (forms::Intercetta): whatever it raises shows
+// in the error box.
+using forms::Intercetta;

@@ -1,5 +1,6 @@
 #include "hub/WebService.h"
 
+#include "common/Intercetta.h"
 #include "common/TestoXml.h"
 #include "common/frmMsgCom.h"
 #include "platform/menu/MenuClient.h"
@@ -29,14 +30,6 @@ StatoSessione& stato()
 }
 
 const QString ChiaveIdCedente = QStringLiteral("FeHubIdCedente");
-
-void mostraErrore(const std::exception& e)
-{
-    if (const auto* errore = dynamic_cast<const vb::ErroreVb*>(&e))
-        frmMsgCom::MsgErrfrm(*errore);
-    else
-        frmMsgCom::MsgErrfrm(vb::ErroreVb(51, QString::fromLocal8Bit(e.what())));
-}
 
 QString partitaIvaDitta()
 {
@@ -88,7 +81,7 @@ vb::Variant ApriSessioneHub()
             s.sessioni = 1;
         return vb::Variant(accesso.CodiceStato);
     } catch (const std::exception& e) {
-        mostraErrore(e);
+        MostraEccezione(e);
         return vb::Variant(std::int32_t{-1});
     }
 }
@@ -106,7 +99,7 @@ vb::Variant ChiudiSessioneHub()
         }
         return vb::Variant(std::int32_t{0});
     } catch (const std::exception& e) {
-        mostraErrore(e);
+        MostraEccezione(e);
         return vb::Variant(std::int32_t{-1});
     }
 }

@@ -1,5 +1,6 @@
 #include "hub/frmFEAppo.h"
 
+#include "common/Intercetta.h"
 #include "common/ConnessioneDitta.h"
 #include "common/GestioneForm.h"
 #include "common/TestoXml.h"
@@ -34,13 +35,6 @@ const QString Interrotta = QStringLiteral("Operazione interrotta");
 util::UtilGenerali& ug()
 {
     return util::UtilGenerali::Globale();
-}
-
-vb::ErroreVb comeErrore(const std::exception& e)
-{
-    if (const auto* v = dynamic_cast<const vb::ErroreVb*>(&e))
-        return *v;
-    return vb::ErroreVb(51, QString::fromLocal8Bit(e.what()));
 }
 
 // 0 and -1 travel as 16-bit numbers, a Hub status as a 32-bit one.
@@ -118,7 +112,7 @@ void frmFEAppo::Form_Load()
             accoda();
         }
     } catch (const std::exception& e) {
-        const vb::ErroreVb errore = comeErrore(e);
+        const vb::ErroreVb errore = ComeErroreVb(e);
         DispatcherForm::SegnalaErrore(std::nullopt, std::nullopt, Caption() + CrLf, QString(), &errore);
         ImpostazioniAvvio::Programma().gbInChiusura = true;
         oiLoadOk = -1;
@@ -160,7 +154,7 @@ void frmFEAppo::eseguiCoda()
         }
     } catch (const std::exception& e) {
         mbInCorso = false;
-        const vb::ErroreVb errore = comeErrore(e);
+        const vb::ErroreVb errore = ComeErroreVb(e);
         DispatcherForm::SegnalaErrore(std::nullopt, std::nullopt, Caption() + CrLf, QString(), &errore);
         ImpostazioniAvvio::Programma().gbInChiusura = true;
         miOperInCorso = 0;
@@ -202,7 +196,7 @@ bool frmFEAppo::esegui(const Lancio& l)
             r = lavoroInfo(l, resto(p, comando));
     } catch (const std::exception& e) {
         // The launcher always gets an answer, then the error goes to the menu.
-        const vb::ErroreVb errore = comeErrore(e);
+        const vb::ErroreVb errore = ComeErroreVb(e);
         QStringList parti;
         QString primo = resto(p, comando);
         if (comando == QStringLiteral("FEInfo") && ug().Dividi(primo, QStringLiteral("§*"), parti) >= 1)
@@ -388,14 +382,12 @@ void frmFEAppo::Form_Unload(int& Cancel)
 
 void frmFEAppo::Form_KeyDown(int& KeyCode, int Shift)
 {
-    try {
+    Intercetta([&] {
         if (GestioneForm::GestisciTasti(KeyCode, Shift, *this, false, true) > 0)
             return;
         QString primo, secondo;
         GestioneForm::TastiNavigazione(KeyCode, Shift, *this, {}, primo, secondo);
-    } catch (const std::exception& e) {
-        frmMsgCom::MsgErrfrm(comeErrore(e));
-    }
+    });
 }
 
 void frmFEAppo::Form_KeyPress(int& KeyAscii)

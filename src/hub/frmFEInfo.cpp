@@ -1,5 +1,6 @@
 #include "hub/frmFEInfo.h"
 
+#include "common/Intercetta.h"
 #include "common/ConnessioneDitta.h"
 #include "platform/db/ConnessioneDb.h"
 #include "common/FunVarie.h"
@@ -28,13 +29,6 @@ constexpr long ContestoAiuto = 31514;
 util::UtilGenerali& ug()
 {
     return util::UtilGenerali::Globale();
-}
-
-vb::ErroreVb comeErrore(const std::exception& e)
-{
-    if (const auto* v = dynamic_cast<const vb::ErroreVb*>(&e))
-        return *v;
-    return vb::ErroreVb(51, QString::fromLocal8Bit(e.what()));
 }
 
 QString valore(const xml::XmlNode& nodo, const QString& nome)
@@ -123,7 +117,7 @@ void frmFEInfo::Form_Load()
         GestioneForm::CompletaForm(*this, {.adattaRisoluzione = true});
         oiLoadOk = 1;
     } catch (const std::exception& e) {
-        const vb::ErroreVb errore = comeErrore(e);
+        const vb::ErroreVb errore = ComeErroreVb(e);
         DispatcherForm::SegnalaErrore(std::nullopt, std::nullopt, Caption() + CrLf, QString(), &errore);
         ImpostazioniAvvio::Programma().gbInChiusura = true;
         oiLoadOk = -1;
@@ -138,14 +132,12 @@ void frmFEInfo::Form_Unload(int&)
 
 void frmFEInfo::Form_KeyDown(int& KeyCode, int Shift)
 {
-    try {
+    Intercetta([&] {
         if (GestioneForm::GestisciTasti(KeyCode, Shift, *this, false, true) > 0)
             return;
         QString primo, secondo;
         GestioneForm::TastiNavigazione(KeyCode, Shift, *this, {}, primo, secondo);
-    } catch (const std::exception& e) {
-        frmMsgCom::MsgErrfrm(comeErrore(e));
-    }
+    });
 }
 
 void frmFEInfo::Form_KeyPress(int& KeyAscii)
@@ -286,14 +278,14 @@ void frmFEInfo::ComEstrai_Click()
         FunVarie::Clessidra(false);
     } catch (const std::exception& e) {
         FunVarie::Clessidra(false);
-        frmMsgCom::MsgErrfrm(comeErrore(e));
+        frmMsgCom::MsgErrfrm(ComeErroreVb(e));
     }
     WebService::ChiudiSessioneHub();
 }
 
 void frmFEInfo::ComSalvaProgr_Click()
 {
-    try {
+    Intercetta([&] {
         if (!ImpostazioniAvvio::Programma().gbHubAttivo) {
             messaggio(QStringLiteral("HUB non attivo"));
             return;
@@ -321,9 +313,7 @@ void frmFEInfo::ComSalvaProgr_Click()
             ConnessioneDitta::IdDb(),
             QStringLiteral("Update TabFatt Set") + QStringLiteral(" FeProgrInvioCedente = ") + ug().FormattaSql(progressivo, 8));
         messaggio(QStringLiteral("Dati aggiornati"));
-    } catch (const std::exception& e) {
-        frmMsgCom::MsgErrfrm(comeErrore(e));
-    }
+    });
 }
 
 void frmFEInfo::ComEsci_Click()

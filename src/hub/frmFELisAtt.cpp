@@ -1,5 +1,6 @@
 #include "hub/frmFELisAtt.h"
 
+#include "common/Intercetta.h"
 #include "common/CartelleFe.h"
 #include "common/CodiciConto.h"
 #include "common/FunVarie.h"
@@ -224,10 +225,7 @@ void frmFELisAtt::ComLista_Click()
     } catch (const std::exception& e) {
         ListaHubComune::NascondiElenco(*this);
         fine();
-        if (const auto* v = dynamic_cast<const vb::ErroreVb*>(&e))
-            frmMsgCom::MsgErrfrm(*v);
-        else
-            frmMsgCom::MsgErrfrm(vb::ErroreVb(51, QString::fromLocal8Bit(e.what())));
+        MostraEccezione(e);
     }
 }
 
@@ -390,10 +388,7 @@ void frmFELisAtt::comDownDoc_Click(int Index)
         FunVarie::Clessidra(false);
         PicInScar->setVisible(false);
         FineElaborazione();
-        if (const auto* v = dynamic_cast<const vb::ErroreVb*>(&e))
-            frmMsgCom::MsgErrfrm(*v);
-        else
-            frmMsgCom::MsgErrfrm(vb::ErroreVb(51, QString::fromLocal8Bit(e.what())));
+        MostraEccezione(e);
         return;
     }
     const bool scarico = Index == 0 || Index == 3;
@@ -451,10 +446,7 @@ void frmFELisAtt::comDatiSdi_Click()
     } catch (const std::exception& e) {
         // The rows written before the error stay written: the box says so.
         const QString dopo = QStringLiteral("Dati non aggiornati completamente");
-        if (const auto* v = dynamic_cast<const vb::ErroreVb*>(&e))
-            frmMsgCom::MsgErrfrm(*v, QString(), dopo);
-        else
-            frmMsgCom::MsgErrfrm(vb::ErroreVb(51, QString::fromLocal8Bit(e.what())), QString(), dopo);
+        frmMsgCom::MsgErrfrm(ComeErroreVb(e), QString(), dopo);
     }
 }
 
@@ -524,9 +516,6 @@ void frmFELisAtt::comInviaDoc_Click()
             FineElaborazione();
         if (appo && appo->Caricata())
             appo->FineComLocale();
-        if (const auto* v = dynamic_cast<const vb::ErroreVb*>(&e))
-            frmMsgCom::MsgErrfrm(*v);
-        else
-            frmMsgCom::MsgErrfrm(vb::ErroreVb(51, QString::fromLocal8Bit(e.what())));
+        MostraEccezione(e);
     }
 }

@@ -1,5 +1,6 @@
 #include "hub/frmFELisBase.h"
 
+#include "common/Intercetta.h"
 #include "common/CampoCodice.h"
 #include "common/CodiciConto.h"
 #include "common/DecodificaCampi.h"
@@ -176,16 +177,6 @@ void frmFELisBase::PassaA()
     ggMenuClient->AggiungiFinestra(Caption(), Name(), osKeySec());
 }
 
-void frmFELisBase::mostraErrore(const std::exception& e)
-{
-    if (const auto* errore = dynamic_cast<const vb::ErroreVb*>(&e))
-        frmMsgCom::MsgErrfrm(*errore);
-    else if (dynamic_cast<const std::bad_alloc*>(&e))
-        frmMsgCom::MsgErrfrm(vb::ErroreVb(7, vb::DescrizioneErrore(7)));
-    else
-        frmMsgCom::MsgErrfrm(vb::ErroreVb(51, QString::fromLocal8Bit(e.what())));
-}
-
 // ---- load and unload
 
 void frmFELisBase::Form_Load()
@@ -212,11 +203,7 @@ void frmFELisBase::Form_Load()
         LeggiDimSort();
         oiLoadOk = 1;
     } catch (const std::exception& e) {
-        const vb::ErroreVb errore = [&] {
-            if (const auto* v = dynamic_cast<const vb::ErroreVb*>(&e))
-                return *v;
-            return vb::ErroreVb(51, QString::fromLocal8Bit(e.what()));
-        }();
+        const vb::ErroreVb errore = ComeErroreVb(e);
         DispatcherForm::SegnalaErrore(std::nullopt, std::nullopt, Caption() + CrLf, QString(), &errore);
         ImpostazioniAvvio::Programma().gbInChiusura = true;
         oiLoadOk = -1;
@@ -254,16 +241,14 @@ void frmFELisBase::Form_Unload(int&)
 
 void frmFELisBase::Form_KeyDown(int& KeyCode, int Shift)
 {
-    try {
+    Intercetta([&] {
         if (KeyCode == vbKeyEscape && mbInElaborazione) {
             ComInterrompi_Click(0);
             KeyCode = 0;
             return;
         }
         GestioneForm::GestisciTasti(KeyCode, Shift, *this, false, true);
-    } catch (const std::exception& e) {
-        mostraErrore(e);
-    }
+    });
 }
 
 void frmFELisBase::Form_KeyPress(int& KeyAscii)
@@ -275,7 +260,7 @@ void frmFELisBase::Form_KeyPress(int& KeyAscii)
 
 void frmFELisBase::txt_GotFocus(int Index)
 {
-    try {
+    Intercetta([&] {
         FunVarie::SelezionaTesto();
         if (Index == 10 || Index == 20)
             ug().PreparaCampoData(txt(Index), 7, {}, {}, vbWindowBackground);
@@ -286,9 +271,7 @@ void frmFELisBase::txt_GotFocus(int Index)
         GestioneForm::ColoreFuoco(txt(Index));
         if (tipo_ == ElencoDocumentiHub::Tipo::Ricevuti)
             txt(Index).setTag(txt(Index).Text());
-    } catch (const std::exception& e) {
-        mostraErrore(e);
-    }
+    });
 }
 
 QString frmFELisBase::TipoAiuto(int Index, QString&, QString&, QString& argomento) const
@@ -301,7 +284,7 @@ QString frmFELisBase::TipoAiuto(int Index, QString&, QString&, QString& argoment
 
 void frmFELisBase::txt_KeyUp(int Index, int& KeyCode, int Shift)
 {
-    try {
+    Intercetta([&] {
         if (Shift != 0 || KeyCode < 113 || KeyCode > 116)
             return;
         QString condizione, colonna, argomento;
@@ -317,14 +300,12 @@ void frmFELisBase::txt_KeyUp(int Index, int& KeyCode, int Shift)
         if (!condizione.isEmpty())
             condizione = sqlTesto(condizione.section(QLatin1Char('='), 0, 0).trimmed(), condizione.section(QLatin1Char('='), 1).trimmed());
         RicercheAiuto::PreparaAiuto(tipo, txt(Index), lab(Index), KeyCode, opzione, scelto, colonna, 0, condizione);
-    } catch (const std::exception& e) {
-        mostraErrore(e);
-    }
+    });
 }
 
 void frmFELisBase::txt_LostFocus(int Index)
 {
-    try {
+    Intercetta([&] {
         GestioneForm::ColorePerdiFuoco(txt(Index));
         if (Index == 10 || Index == 20)
             FunVarie::ControllaData(txt(Index), -4, 1);
@@ -332,20 +313,16 @@ void frmFELisBase::txt_LostFocus(int Index)
             AggiornaDescrizioneConto();
         else
             LasciaCampoProprio(Index);
-    } catch (const std::exception& e) {
-        mostraErrore(e);
-    }
+    });
 }
 
 void frmFELisBase::LasciaCampoProprio(int) {}
 
 void frmFELisBase::ComHlp_Click(int Index)
 {
-    try {
+    Intercetta([&] {
         FunVarie::VaiACampo(*this, Index, 113, 0);
-    } catch (const std::exception& e) {
-        mostraErrore(e);
-    }
+    });
 }
 
 void frmFELisBase::ComAnnulla_Click()
@@ -415,11 +392,9 @@ void frmFELisBase::Form_Resize()
 void frmFELisBase::TimRielab_Timer()
 {
     TimRielab->setEnabled(false);
-    try {
+    Intercetta([&] {
         Rielabora(true);
-    } catch (const std::exception& e) {
-        mostraErrore(e);
-    }
+    });
 }
 
 int frmFELisBase::bassoRiga(int r) const
@@ -559,7 +534,7 @@ void frmFELisBase::LabTitCampi_MouseDown(int Index, int Button, int Shift)
 {
     if (Button != vbRightButton)
         return;
-    try {
+    Intercetta([&] {
         if (Shift == 6) {
             if (elenco.mbOrdAttivo) {
                 elenco.mbOrdAttivo = false;
@@ -582,16 +557,14 @@ void frmFELisBase::LabTitCampi_MouseDown(int Index, int Button, int Shift)
         elenco.ImpostaOrdin();
         elenco.mbOrdAttivo = true;
         RidipingiDallInizio();
-    } catch (const std::exception& e) {
-        mostraErrore(e);
-    }
+    });
 }
 
 void frmFELisBase::LabCampi_MouseDown(int, int Button, int Shift)
 {
     if (Button != vbRightButton || Shift != 6)
         return;
-    try {
+    Intercetta([&] {
         long larghezza = 0, altezza = 0, sinistra = 0, alto = 0;
         Windll::LeggiDimForm(*this, larghezza, altezza, sinistra, alto);
         const auto misura = [](long valore, long posizione) {
@@ -607,14 +580,12 @@ void frmFELisBase::LabCampi_MouseDown(int, int Button, int Shift)
                              elenco.mbOrdAttivo ? colonne.join(QLatin1Char(';')) : QStringLiteral("NO"));
         frmMsgCom::msgCom(QStringLiteral("Dimensioni maschera salvate"), QStringLiteral("&Ok"), std::nullopt, std::nullopt,
                           std::nullopt, 80, false, 600);
-    } catch (const std::exception& e) {
-        mostraErrore(e);
-    }
+    });
 }
 
 void frmFELisBase::LeggiDimSort()
 {
-    try {
+    Intercetta([&] {
         const QString sezione = QStringLiteral("Configurazioni");
         const auto leggi = [&](const QString& chiave, long& misura, long& posizione) {
             QString valore;
@@ -639,9 +610,7 @@ void frmFELisBase::LeggiDimSort()
         elenco.mbOrdSalvato = ordine.compare(QLatin1String("NO"), Qt::CaseInsensitive) != 0;
         elenco.msColOrdinSalvate = elenco.mbOrdSalvato ? ordine.split(QLatin1Char(';')) : QStringList();
         Windll::ImpostaDimForm(*this, larghezza, altezza, sinistra, alto);
-    } catch (const std::exception& e) {
-        mostraErrore(e);
-    }
+    });
 }
 
 // ---- runs

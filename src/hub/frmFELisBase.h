@@ -143,6 +143,5 @@ protected:
     QList<forms::Control*> bloccati_;
 
 private:
-    void mostraErrore(const std::exception& e);
     int bassoRiga(int r) const;
 };

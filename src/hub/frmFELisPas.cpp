@@ -1,5 +1,6 @@
 #include "hub/frmFELisPas.h"
 
+#include "common/Intercetta.h"
 #include "common/CartelleFe.h"
 #include "common/CodiciConto.h"
 #include "common/ConnessioneDitta.h"
@@ -226,24 +227,27 @@ void frmFELisPas::LasciaCampoProprio(int Index)
 
 QString frmFELisPas::StatoTrasf(const QString& psIdDoc)
 {
-    db::AccessoDati accesso;
-    const QString rs = accesso.ApriRecordset(
-        ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
-        QStringLiteral("Select XmlNumRif, Stampato, Contabilizzato from FatXmlTest Where FEIDHub = ") + ug().FormattaSql(psIdDoc, 8),
-        false, db::AccessoDati::Snapshot);
+    // Called while a row paints: an error shows the box and the row gets the text built so far.
     QString testo;
-    if (!accesso.NessunRecord(rs)) {
-        testo = vb::Format(accesso.ValoreCampo(rs, QStringLiteral("XmlNumRif")), QStringLiteral("0"));
-        const auto si = [&](const QString& colonna) {
-            const vb::Variant v = accesso.ValoreCampo(rs, colonna);
-            return !v.IsNull() && v.toString().compare(QLatin1String("S"), Qt::CaseInsensitive) == 0;
-        };
-        if (si(QStringLiteral("Contabilizzato")))
-            testo += QStringLiteral("-Contab.");
-        if (si(QStringLiteral("Stampato")))
-            testo += QStringLiteral("-Stampato");
-    }
-    accesso.ChiudiRecordset(rs);
+    Intercetta([&] {
+        db::AccessoDati accesso;
+        const QString rs = accesso.ApriRecordset(
+            ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
+            QStringLiteral("Select XmlNumRif, Stampato, Contabilizzato from FatXmlTest Where FEIDHub = ") + ug().FormattaSql(psIdDoc, 8),
+            false, db::AccessoDati::Snapshot);
+        if (!accesso.NessunRecord(rs)) {
+            testo = vb::Format(accesso.ValoreCampo(rs, QStringLiteral("XmlNumRif")), QStringLiteral("0"));
+            const auto si = [&](const QString& colonna) {
+                const vb::Variant v = accesso.ValoreCampo(rs, colonna);
+                return !v.IsNull() && v.toString().compare(QLatin1String("S"), Qt::CaseInsensitive) == 0;
+            };
+            if (si(QStringLiteral("Contabilizzato")))
+                testo += QStringLiteral("-Contab.");
+            if (si(QStringLiteral("Stampato")))
+                testo += QStringLiteral("-Stampato");
+        }
+        accesso.ChiudiRecordset(rs);
+    });
     return testo;
 }
 
@@ -293,10 +297,7 @@ void frmFELisPas::ComLista_Click()
     } catch (const std::exception& e) {
         ListaHubComune::NascondiElenco(*this);
         fine();
-        if (const auto* v = dynamic_cast<const vb::ErroreVb*>(&e))
-            frmMsgCom::MsgErrfrm(*v);
-        else
-            frmMsgCom::MsgErrfrm(vb::ErroreVb(51, QString::fromLocal8Bit(e.what())));
+        MostraEccezione(e);
     }
 }
 
@@ -414,9 +415,6 @@ void frmFELisPas::DownDoc(int piIndex)
     } catch (const std::exception& e) {
         PicInScar->setVisible(false);
         FineElaborazione();
-        if (const auto* v = dynamic_cast<const vb::ErroreVb*>(&e))
-            frmMsgCom::MsgErrfrm(*v);
-        else
-            frmMsgCom::MsgErrfrm(vb::ErroreVb(51, QString::fromLocal8Bit(e.what())));
+        MostraEccezione(e);
     }
 }

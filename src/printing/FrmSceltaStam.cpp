@@ -226,9 +226,12 @@ FrmSceltaStam::FrmSceltaStam()
             else if (b == TxtFisCodFinComp)
                 o.FisCodFinComp = b->Text();
             else {
-                const std::int16_t v = ug().ValoreIntero(b->Text(), true, true);
-                (b == TxtFisColonne ? o.FisColonne : b == TxtFisRighe ? o.FisRighe : b == TxtFisMrAlt ? o.FisMrAlt : o.FisMrBas) = v;
-                b->setText(QString::number(v));
+                std::int16_t& membro = b == TxtFisColonne ? o.FisColonne : b == TxtFisRighe ? o.FisRighe : b == TxtFisMrAlt ? o.FisMrAlt : o.FisMrBas;
+                const std::optional<std::int16_t> v = numeroBox(*b, QString::number(membro));
+                if (!v)
+                    return;
+                membro = *v;
+                b->setText(QString::number(*v));
             }
         };
 }
@@ -480,6 +483,20 @@ void FrmSceltaStam::ImpostaCboTipoCarta()
     cboTipoCarta->setListIndex(scelta);
 }
 
+std::optional<std::int16_t> FrmSceltaStam::numeroBox(forms::TextBox& box, const QString& ripristino)
+{
+    try {
+        return ug().ValoreIntero(box.Text(), true, true);
+    } catch (const vb::ErroreVb& e) {
+        if (e.numero() != 6)
+            throw;
+    }
+    // The options hold 16-bit numbers: a larger one is refused, the box gets its old text back.
+    box.setText(ripristino);
+    frmMsgCom::msgCom(QStringLiteral("Numero non ammesso: il valore deve essere compreso tra -32768 e 32767"));
+    return std::nullopt;
+}
+
 void FrmSceltaStam::txt_LostFocus(int Index)
 {
     // Text number and SMTP port of the e-mail configurations.
@@ -491,7 +508,10 @@ void FrmSceltaStam::txt_LostFocus(int Index)
     if (!ogOpzSta_ || (Index != 10 && Index != 20 && Index != 30 && Index != 40))
         return;
     forms::TextBox& t = txt(Index);
-    const std::int16_t v = ug().ValoreIntero(t.Text(), true, true);
+    const std::optional<std::int16_t> numero = numeroBox(t, testoEntrato_);
+    if (!numero)
+        return;
+    const std::int16_t v = *numero;
     t.setText(v == 0 ? QString() : QString::number(v));
     ogOpzSta_->ImpostaOpzione(Index == 10 || Index == 30 ? QStringLiteral("PaginaDa") : QStringLiteral("PaginaA"), 2, v);
     forms::TextBox& gemello = txt(Index == 10 ? 30 : Index == 30 ? 10 : Index == 20 ? 40 : 20);

@@ -18,6 +18,7 @@
 
 #include <QPointer>
 #include <array>
+#include <optional>
 
 // "Scelta della modalità di stampa": destination, printer, tray and paper, page range and the
 // video, file and fixed-length options of a print, edited in place on the caller's options.
@@ -191,5 +192,7 @@ private:
     std::int16_t miEmailTo = 1;
     bool mbMultiConf = false;
     bool perRichiestaEmail_ = false;  // opened only to ask the e-mail data: the caller unloads it
+    // The whole number of a number box; none, after telling the user, when it is beyond 16 bits.
+    std::optional<std::int16_t> numeroBox(forms::TextBox& box, const QString& ripristino);
     QString testoEntrato_;            // text of the field that last took the focus
 };

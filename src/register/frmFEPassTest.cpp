@@ -1039,6 +1039,9 @@ vb::Variant frmFEPassTest::PersPagDop(std::int16_t piOper, vb::Variant& pvRit, v
         }
         case 5:
             dopoMostra();
+            // The same record read again leaves the state at 1 and no state hook runs: the
+            // commands follow the flags just read (posted, printed).
+            abilitaPulsanti(statoMotore());
             break;
         case 8:
             dopoSvuota();

@@ -1,7 +1,9 @@
 #include "printing/FrmSceltaStam.h"
 
 #include "common/StampaAttiva.h"
+#include "common/frmMsgCom.h"
 #include "platform/forms/Costanti.h"
+#include "platform/forms/Trappola.h"
 #include "platform/ini/WinIni.h"
 #include "platform/menu/MenuClientFinto.h"
 #include "shell/Parametri.h"
@@ -104,6 +106,60 @@ TEST_F(FrmSceltaStamTest, DestinazioniStampantiCassettiEPagine)
     }
     opzioni.FileName = cartella.file(QStringLiteral("x.csv"));
     EXPECT_TRUE(f->Unload());
+}
+
+// A number beyond 16 bits in a number box is refused with a message: no run-time error, the
+// option and the box keep their value; a number in range is taken.
+TEST_F(FrmSceltaStamTest, NumeriOltreISediciBitRifiutatiConUnMessaggio)
+{
+    struct Caso {
+        int pagina;  // the destination whose page holds the box
+        std::function<forms::TextBox&()> box;
+        std::function<int()> valore;
+    };
+    const Caso casi[] = {
+        {0, [&]() -> forms::TextBox& { return f->txt(10); }, [&] { return opzioni.LeggiOpzione(QStringLiteral("PaginaDa")).toInt(); }},
+        {1, [&]() -> forms::TextBox& { return f->txt(40); }, [&] { return opzioni.LeggiOpzione(QStringLiteral("PaginaA")).toInt(); }},
+        {3, [&]() -> forms::TextBox& { return *f->TxtFisColonne; }, [&] { return int(opzioni.FisColonne); }},
+        {3, [&]() -> forms::TextBox& { return *f->TxtFisMrBas; }, [&] { return int(opzioni.FisMrBas); }},
+    };
+    ASSERT_TRUE(f->VisDecodOk());
+    testkit::mostra(*f);
+    const forms::GestoreErrore precedente = forms::ImpostaGestoreErrore([](const std::exception& e) {
+        ADD_FAILURE() << "error box: " << e.what();
+    });
+    for (const Caso& c : casi) {
+        testkit::clic(f->OptStampaSu(c.pagina));
+        forms::TextBox& box = c.box();
+        testkit::fuoco(box);
+        box.setText(QString());
+        testkit::digita(box, QStringLiteral("4"));
+        testkit::premi(*f, forms::vbKeyTab);
+        ASSERT_EQ(c.valore(), 4) << box.Name().toStdString();
+        QStringList testi;
+        {
+            testkit::RisposteModali risposte;
+            risposte.form([&testi](forms::Form& m) {
+                testi.append(static_cast<frmMsgCom&>(m).LabMessaggio->Caption());
+                testkit::clic(static_cast<frmMsgCom&>(m).ComEsegui(0));
+            });
+            testkit::fuoco(box);
+            box.setText(QString());
+            testkit::digita(box, QStringLiteral("99999"));
+            testkit::premi(*f, forms::vbKeyTab);
+        }
+        EXPECT_EQ(testi, QStringList{QStringLiteral("Numero non ammesso: il valore deve essere compreso tra -32768 e 32767")})
+            << box.Name().toStdString();
+        EXPECT_EQ(c.valore(), 4) << box.Name().toStdString();
+        EXPECT_EQ(box.Text(), QStringLiteral("4")) << box.Name().toStdString();
+        EXPECT_TRUE(f->Visible());
+    }
+    forms::ImpostaGestoreErrore(precedente);
+    opzioni.ImpostaOpzione(QStringLiteral("PaginaA"), 2, 0);
+    opzioni.ImpostaOpzione(QStringLiteral("PaginaDa"), 2, 0);
+    f->txt(10).setText(QString());
+    f->txt(20).setText(QString());
+    testkit::clic(f->OptStampaSu(0));
 }
 
 } // namespace

@@ -186,6 +186,41 @@ TEST_F(ComandiFattura, SpuntaDiStampatoEContabilizzatoConIlTastoDestro)
     EXPECT_TRUE(f->Lab(80).Visible());
 }
 
+// The card reads the invoice again after each command that changes it, and its commands follow.
+TEST_F(ComandiFattura, ComandiDopoContabilizzazioneEAnnullamento)
+{
+    fattura(2024, 1, QStringLiteral(", Contabilizzato = 'N'"));
+    EntrateRegistro::Programma().ContabilizzaFattura = [this](std::int16_t, std::int32_t, QString&, QString&, const QString&,
+                                                              const QString&, const QString&, QString&, std::int16_t) {
+        esegui(QStringLiteral("UPDATE FatXmlTest SET Contabilizzato = 'S'"));
+        return true;
+    };
+    EntrateRegistro::Programma().DecontabilizzaFattura = [this](std::int16_t, std::int32_t) {
+        esegui(QStringLiteral("UPDATE FatXmlTest SET Contabilizzato = 'N'"));
+        return true;
+    };
+    frmFEPassTest* f = apri();
+    ASSERT_NE(f, nullptr);
+    mostraFattura(*f, 2024, 1);
+    auto attivo = [f](const char* chiave) { return f->tolTirsel->Buttons(QString::fromLatin1(chiave)).Enabled(); };
+    ASSERT_TRUE(attivo("Contabil"));
+    ASSERT_FALSE(attivo("DeContab"));
+    const struct {
+        const char* comando;
+        bool contabilizzata;
+    } passi[] = {{"Contabil", true}, {"DeContab", false}, {"Contabil", true}};
+    for (const auto& p : passi) {
+        {
+            testkit::RisposteModali risposte;
+            risposte.form(rispondi(nullptr, 0));
+            f->ButtonComando(QString::fromLatin1(p.comando));
+        }
+        testkit::eseguiEventi(5);
+        EXPECT_EQ(attivo("Contabil"), !p.contabilizzata) << p.comando;
+        EXPECT_EQ(attivo("DeContab"), p.contabilizzata) << p.comando;
+    }
+}
+
 // The due dates that block the undo: paid, in a bank slip, or taken by a user; due dates of
 // holding registrations (no journal header) never do.
 TEST_F(ComandiFattura, AnnullaContabilizzazioneBloccataDaUnaScadenza)

@@ -1,3 +1,5 @@
+#include "common/Intercetta.h"
+
 #include <QApplication>
 #include <QTextStream>
 #include <gtest/gtest.h>
@@ -19,6 +21,8 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Plimor"));
+    // Handler errors show in the program's error box, as in the program.
+    forms::ImpostaGestoreErrore(MostraEccezione);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

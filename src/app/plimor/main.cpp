@@ -1,4 +1,4 @@
-#include "PreparaProgramma.h"
+#include "FormProgramma.h"
 
 #include "platform/forms/Applicazione.h"
 #include "shell/AvvioProgramma.h"
@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     forms::App::setTitle(QStringLiteral("Plimor"));
 
-    PreparaProgramma();
+    CollegaProgramma();
     Chiusura::ImpostaFineEsecuzione([&app] { QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection); });
 
     try {

@@ -1,5 +1,6 @@
 #include "platform/forms/CheckBox.h"
 
+#include "platform/forms/Trappola.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QCheckBox>
@@ -29,7 +30,7 @@ CheckBox::CheckBox(Form& form, const QString& nome, int indice, Control* conteni
     impostaWidget(casella_);
     connect(casella_, &QCheckBox::stateChanged, this, [this] {
         if (!silenzio_)
-            scatena(eventi().Click);
+            Intercetta([&] { scatena(eventi().Click); });
     });
 }
 

@@ -1,5 +1,6 @@
 #include "platform/forms/ComboBox.h"
 
+#include "platform/forms/Trappola.h"
 #include "platform/forms/Colori.h"
 #include "platform/forms/ListBox.h"
 #include "platform/vb/ErroreVb.h"
@@ -19,10 +20,10 @@ ComboBox::ComboBox(Form& form, const QString& nome, int indice, Control* conteni
     combo_->setInsertPolicy(QComboBox::NoInsert);
     impostaWidget(combo_);
     setStyle(0);
-    connect(combo_, &QComboBox::currentIndexChanged, this, [this] { scatena(eventi().Click); });
+    connect(combo_, &QComboBox::currentIndexChanged, this, [this] { Intercetta([&] { scatena(eventi().Click); }); });
     connect(combo_, &QComboBox::editTextChanged, this, [this] {
         if (stile_ == 0)
-            scatena(eventi().Change);
+            Intercetta([&] { scatena(eventi().Change); });
     });
 }
 

@@ -1,5 +1,6 @@
 #include "platform/forms/CommandButton.h"
 
+#include "platform/forms/Trappola.h"
 #include "platform/forms/Form.h"
 #include "platform/vb/ErroreVb.h"
 
@@ -79,7 +80,7 @@ CommandButton::CommandButton(Form& form, const QString& nome, int indice, Contro
     pulsante_->setAutoDefault(false);
     pulsante_->setFocusPolicy(Qt::StrongFocus);
     impostaWidget(pulsante_);
-    connect(pulsante_, &QPushButton::clicked, this, [this] { scatena(eventi().Click); });
+    connect(pulsante_, &QPushButton::clicked, this, [this] { Intercetta([&] { scatena(eventi().Click); }); });
 }
 
 QString CommandButton::Caption() const { return static_cast<PulsanteVb*>(pulsante_)->didascalia(); }

@@ -4,6 +4,7 @@
 #include "platform/forms/Colori.h"
 #include "platform/forms/DataControl.h"
 #include "platform/forms/Dialoghi.h"
+#include "platform/forms/Trappola.h"
 #include "platform/forms/Twips.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/Formato.h"
@@ -284,7 +285,7 @@ DataGrid::DataGrid(Form& form, const QString& nome, int indice, Control* conteni
     connect(vista_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         bool cancel = false;
         if (SelChange)
-            SelChange(cancel);
+            Intercetta([&] { SelChange(cancel); });
     });
     // The headings keep a font of their own (HeadFont): changing the grid's font leaves them,
     // so the screen fitting that scales both does not scale the headings twice.
@@ -298,14 +299,14 @@ DataGrid::DataGrid(Form& form, const QString& nome, int indice, Control* conteni
     }
     connect(vista_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
         if (HeadClick)
-            HeadClick(c);
+            Intercetta([&] { HeadClick(c); });
     });
     connect(vista_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int vecchia, int) {
         if (ridimensionando_ || c < 0 || c >= ColumnsCount())
             return;
         bool cancel = false;
         if (ColResize)
-            ColResize(c, cancel);
+            Intercetta([&] { ColResize(c, cancel); });
         if (cancel) {
             ridimensionando_ = true;
             vista_->setColumnWidth(c, vecchia);
@@ -616,7 +617,7 @@ void DataGrid::ErroreDati(long numero, const QString& descrizione)
 {
     int risposta = 1;  // show the message
     if (Error)
-        Error(int(numero), risposta);
+        Intercetta([&] { Error(int(numero), risposta); });
     if (risposta != 0)
         MsgBox(descrizione, vbExclamation);
 }
@@ -639,7 +640,9 @@ void DataGrid::rigaCorrenteCambiata(const QModelIndex& ora, const QModelIndex& p
         }
     }
     if (RowColChange && (ora.row() != prima.row() || ora.column() != prima.column()))
-        RowColChange(prima.isValid() ? QVariant(prima.row()) : QVariant(), prima.isValid() ? prima.column() : -1);
+        Intercetta([&] {
+            RowColChange(prima.isValid() ? QVariant(prima.row()) : QVariant(), prima.isValid() ? prima.column() : -1);
+        });
 }
 
 // The grid's current row follows the data control's recordset.

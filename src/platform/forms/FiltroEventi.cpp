@@ -1,5 +1,6 @@
 #include "platform/forms/FiltroEventi.h"
 
+#include "platform/forms/Trappola.h"
 #include "platform/forms/CodiciTasto.h"
 #include "platform/forms/CommandButton.h"
 #include "platform/forms/Control.h"
@@ -142,11 +143,11 @@ bool FiltroEventi::tastoGiu(QWidget* w, QKeyEvent* e)
     int keyCode = CodiceTasto(*e);
     const int shift = StatoShift(e->modifiers());
     if (form_.KeyPreview())
-        form_.Form_KeyDown(keyCode, shift);
+        Intercetta([&] { form_.Form_KeyDown(keyCode, shift); });
     if (!form)
         return true;
     if (keyCode != 0 && ctl)
-        ctl->scatena(ctl->eventi().KeyDown, keyCode, shift);
+        Intercetta([&] { ctl->scatena(ctl->eventi().KeyDown, keyCode, shift); });
     if (!form)
         return true;
 
@@ -160,11 +161,11 @@ bool FiltroEventi::tastoGiu(QWidget* w, QKeyEvent* e)
     // As in VB a zeroed KeyCode does not stop the character: KeyPress decides that.
     const int originale = keyAscii;
     if (form_.KeyPreview())
-        form_.Form_KeyPress(keyAscii);
+        Intercetta([&] { form_.Form_KeyPress(keyAscii); });
     if (!form)
         return true;
     if (keyAscii != 0 && ctl)
-        ctl->scatena(ctl->eventi().KeyPress, keyAscii);
+        Intercetta([&] { ctl->scatena(ctl->eventi().KeyPress, keyAscii); });
     if (!form || keyAscii == 0)
         return true;
     if (keyAscii != originale) {
@@ -193,9 +194,9 @@ bool FiltroEventi::tastoSu(QWidget* w, QKeyEvent* e)
     int keyCode = CodiceTasto(*e);
     const int shift = StatoShift(e->modifiers());
     if (form_.KeyPreview())
-        form_.Form_KeyUp(keyCode, shift);
+        Intercetta([&] { form_.Form_KeyUp(keyCode, shift); });
     if (form && keyCode != 0 && ctl)
-        ctl->scatena(ctl->eventi().KeyUp, keyCode, shift);
+        Intercetta([&] { ctl->scatena(ctl->eventi().KeyUp, keyCode, shift); });
     return false;
 }
 
@@ -214,7 +215,7 @@ bool FiltroEventi::mouse(QWidget* w, QMouseEvent* e)
     QPointer<Form> form(&form_);
     if (w == form_.finestra()) {
         if (e->type() == QEvent::MouseButtonRelease && e->button() == Qt::LeftButton)
-            form_.Form_Click();
+            Intercetta([&] { form_.Form_Click(); });
         return false;
     }
     Control* c = Control::DaWidget(w);
@@ -228,23 +229,23 @@ bool FiltroEventi::mouse(QWidget* w, QMouseEvent* e)
     switch (e->type()) {
     case QEvent::MouseButtonPress:
         clickDopoDoppio_ = false;
-        c->scatena(c->eventi().MouseDown, pulsanteVb(e->button()), shift, x, y);
+        Intercetta([&] { c->scatena(c->eventi().MouseDown, pulsanteVb(e->button()), shift, x, y); });
         break;
     case QEvent::MouseButtonRelease: {
-        c->scatena(c->eventi().MouseUp, pulsanteVb(e->button()), shift, x, y);
+        Intercetta([&] { c->scatena(c->eventi().MouseUp, pulsanteVb(e->button()), shift, x, y); });
         const bool dentro = ctl && ctl->widget() && ctl->widget()->rect().contains(p.toPoint());
         if (ctl && dentro && e->button() == Qt::LeftButton && ctl->ClickDaMouse() && !clickDopoDoppio_ && ctl->Enabled())
-            ctl->scatena(ctl->eventi().Click);
+            Intercetta([&] { ctl->scatena(ctl->eventi().Click); });
         clickDopoDoppio_ = false;
         break;
     }
     case QEvent::MouseButtonDblClick:
         clickDopoDoppio_ = true;  // the release that follows raises no second Click
         if (e->button() == Qt::LeftButton)
-            c->scatena(c->eventi().DblClick);
+            Intercetta([&] { c->scatena(c->eventi().DblClick); });
         break;
     case QEvent::MouseMove:
-        c->scatena(c->eventi().MouseMove, pulsantiVb(e->buttons()), shift, x, y);
+        Intercetta([&] { c->scatena(c->eventi().MouseMove, pulsantiVb(e->buttons()), shift, x, y); });
         break;
     default:
         break;

@@ -1,5 +1,6 @@
 #include "platform/forms/FlexGrid.h"
 
+#include "platform/forms/Trappola.h"
 #include "platform/forms/Twips.h"
 #include "platform/vb/ErroreVb.h"
 
@@ -29,11 +30,11 @@ FlexGrid::FlexGrid(Form& form, const QString& nome, int indice, Control* conteni
         riga_ = r;
         colonna_ = c;
         if (RowColChange && (r != rp || c != cp))
-            RowColChange();
+            Intercetta([&] { RowColChange(); });
     });
     connect(tabella_, &QTableWidget::itemSelectionChanged, this, [this] {
         if (SelChange)
-            SelChange();
+            Intercetta([&] { SelChange(); });
     });
 }
 

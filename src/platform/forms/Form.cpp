@@ -1,5 +1,6 @@
 #include "platform/forms/Form.h"
 
+#include "platform/forms/Trappola.h"
 #include "platform/forms/Applicazione.h"
 #include "platform/forms/Colori.h"
 #include "platform/forms/CommandButton.h"
@@ -47,7 +48,7 @@ protected:
         form_.aggiornaDaFinestra();
         form_.allineaControlli();
         if (form_.Caricata() && !form_.applicandoGeometria_)
-            form_.Form_Resize();
+            Intercetta([&] { form_.Form_Resize(); });
     }
 
     void moveEvent(QMoveEvent* e) override
@@ -170,12 +171,7 @@ void Form::fuocoA(Control* c)
         bool cancel = false;
         QPointer<Control> p(prima);
         ripristinoFuoco_ = true;  // focus moves made by the handler do not start another round
-        try {
-            prima->scatena(prima->eventi().Validate, cancel);
-        } catch (...) {
-            ripristinoFuoco_ = false;
-            throw;
-        }
+        Intercetta([&] { prima->scatena(prima->eventi().Validate, cancel); });
         if (cancel && p && p->PuoRicevereFuoco()) {
             p->widgetFuoco()->setFocus(Qt::OtherFocusReason);
             ripristinoFuoco_ = false;
@@ -196,11 +192,11 @@ void Form::fuocoA(Control* c)
     attivo_ = c;
     attivoNotificato_ = false;
     if (prima && notificato)
-        prima->scatena(prima->eventi().LostFocus);
+        Intercetta([&] { prima->scatena(prima->eventi().LostFocus); });
     if (!nuovo || attivo_ != nuovo)
         return;  // a LostFocus handler moved the focus on
     attivoNotificato_ = true;
-    c->scatena(c->eventi().GotFocus);
+    Intercetta([&] { c->scatena(c->eventi().GotFocus); });
 }
 
 Control* Form::ActiveControl() const { return attivo_; }
@@ -347,15 +343,14 @@ bool Form::scarica(int modo)
     scaricando_ = true;
     QPointer<Form> io(this);
     int cancel = 0;
-    try {
+    // An error in the unload handlers keeps the form loaded: nothing it holds is lost.
+    const bool riuscito = Intercetta([&] {
         Form_QueryUnload(cancel, modo);
         if (io && cancel == 0)
             Form_Unload(cancel);
-    } catch (...) {
-        if (io)
-            scaricando_ = false;
-        throw;
-    }
+    });
+    if (!riuscito)
+        cancel = 1;
     if (!io)
         return true;
     scaricando_ = false;
@@ -386,10 +381,10 @@ void Form::attivata()
         attivazioneNotificata_ = true;
         QPointer<Form> io(this);
         if (prima && prima != this)
-            prima->Form_Deactivate();
+            Intercetta([&] { prima->Form_Deactivate(); });
         if (!io)
             return;
-        Form_Activate();
+        Intercetta([&] { Form_Activate(); });
         if (!io)
             return;
     }

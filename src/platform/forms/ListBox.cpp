@@ -1,5 +1,6 @@
 #include "platform/forms/ListBox.h"
 
+#include "platform/forms/Trappola.h"
 #include "platform/forms/Colori.h"
 #include "platform/vb/ErroreVb.h"
 
@@ -39,8 +40,8 @@ ListBox::ListBox(Form& form, const QString& nome, int indice, Control* contenito
     lista_->setFocusPolicy(Qt::StrongFocus);
     impostaWidget(lista_);
     registraWidget(lista_->viewport());
-    connect(lista_, &QListWidget::currentRowChanged, this, [this] { scatena(eventi().Click); });
-    connect(lista_, &QListWidget::itemDoubleClicked, this, [this] { scatena(eventi().DblClick); });
+    connect(lista_, &QListWidget::currentRowChanged, this, [this] { Intercetta([&] { scatena(eventi().Click); }); });
+    connect(lista_, &QListWidget::itemDoubleClicked, this, [this] { Intercetta([&] { scatena(eventi().DblClick); }); });
 }
 
 void ListBox::controllaIndice(int indice) const

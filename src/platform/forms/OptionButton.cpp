@@ -1,5 +1,6 @@
 #include "platform/forms/OptionButton.h"
 
+#include "platform/forms/Trappola.h"
 #include <QRadioButton>
 
 namespace forms {
@@ -11,7 +12,7 @@ OptionButton::OptionButton(Form& form, const QString& nome, int indice, Control*
     impostaWidget(opzione_);
     connect(opzione_, &QRadioButton::toggled, this, [this](bool acceso) {
         if (acceso)
-            scatena(eventi().Click);
+            Intercetta([&] { scatena(eventi().Click); });
     });
 }
 

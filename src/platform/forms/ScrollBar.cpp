@@ -1,5 +1,6 @@
 #include "platform/forms/ScrollBar.h"
 
+#include "platform/forms/Trappola.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QScrollBar>
@@ -28,8 +29,8 @@ ScrollBar::ScrollBar(Form& form, const QString& nome, int indice, Control* conte
     barra_->setPageStep(1);
     impostaWidget(barra_);
     applicaIntervallo();
-    connect(barra_, &QScrollBar::valueChanged, this, [this] { scatena(eventi().Change); });
-    connect(barra_, &QScrollBar::sliderMoved, this, [this] { scatena(eventi().Scroll); });
+    connect(barra_, &QScrollBar::valueChanged, this, [this] { Intercetta([&] { scatena(eventi().Change); }); });
+    connect(barra_, &QScrollBar::sliderMoved, this, [this] { Intercetta([&] { scatena(eventi().Scroll); }); });
 }
 
 QString ScrollBar::TypeName() const
@@ -57,7 +58,7 @@ void ScrollBar::setMin(long v)
     const int prima = Value();
     applicaIntervallo();
     if (Value() != prima)
-        scatena(eventi().Change);
+        Intercetta([&] { scatena(eventi().Change); });
 }
 
 void ScrollBar::setMax(long v)
@@ -66,7 +67,7 @@ void ScrollBar::setMax(long v)
     const int prima = Value();
     applicaIntervallo();
     if (Value() != prima)
-        scatena(eventi().Change);
+        Intercetta([&] { scatena(eventi().Change); });
 }
 
 void ScrollBar::setValue(long v)

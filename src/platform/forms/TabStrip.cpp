@@ -1,5 +1,6 @@
 #include "platform/forms/TabStrip.h"
 
+#include "platform/forms/Trappola.h"
 #include "platform/forms/Twips.h"
 
 #include <QFrame>
@@ -49,7 +50,7 @@ TabStrip::TabStrip(Form& form, const QString& nome, int indice, Control* conteni
     impostaWidget(esterno, barra_);
     connect(barra_, &QTabBar::currentChanged, this, [this](int i) {
         if (i >= 0)
-            scatena(eventi().Click);
+            Intercetta([&] { scatena(eventi().Click); });
     });
 }
 

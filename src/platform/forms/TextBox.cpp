@@ -1,5 +1,6 @@
 #include "platform/forms/TextBox.h"
 
+#include "platform/forms/Trappola.h"
 #include "platform/forms/Colori.h"
 #include "platform/vb/ErroreVb.h"
 
@@ -125,7 +126,7 @@ void TextBox::testoCambiato()
     if (t == ultimoTesto_)
         return;
     ultimoTesto_ = t;
-    scatena(eventi().Change);
+    Intercetta([&] { scatena(eventi().Change); });
 }
 
 QString TextBox::Text() const

@@ -1,5 +1,6 @@
 #include "platform/forms/Timer.h"
 
+#include "platform/forms/Trappola.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QPointer>
@@ -43,7 +44,7 @@ void Timer::scatto()
     inCorso_ = true;
     QPointer<Timer> io(this);
     try {
-        scatena(eventi().Timer);
+        Intercetta([&] { scatena(eventi().Timer); });
     } catch (...) {
         if (io)
             inCorso_ = false;

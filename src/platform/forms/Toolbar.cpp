@@ -1,6 +1,7 @@
 #include "platform/forms/Toolbar.h"
 
 #include "platform/forms/ImageList.h"
+#include "platform/forms/Trappola.h"
 #include "platform/forms/Twips.h"
 #include "platform/vb/ErroreVb.h"
 
@@ -160,7 +161,7 @@ void Toolbar::cliccato(PulsanteToolbar* p)
     if (!p->abilitato_ || !p->visibile_ || !Enabled())
         return;
     if (ButtonClick)
-        ButtonClick(*p);
+        Intercetta([&] { ButtonClick(*p); });
 }
 
 void Toolbar::setImageList(ImageList* lista)

@@ -1,5 +1,4 @@
 #include "FormProgramma.h"
-#include "PreparaProgramma.h"
 
 #include "common/ConnessioneDitta.h"
 #include "common/StampaAttiva.h"
@@ -160,7 +159,7 @@ protected:
         }, 60000));
         ASSERT_EQ(switchLancio.size(), 20) << menu.readAllStandardError().toStdString();
 
-        PreparaProgramma();
+        CollegaProgramma();
         Chiusura::ImpostaFineEsecuzione([this] { ++fineEsecuzione; });
         client = std::make_unique<menu::MenuClientIpc>(cartellaSocket);
         Avvio::Main(switchLancio.mid(0, 4).join(u' '), client.get());

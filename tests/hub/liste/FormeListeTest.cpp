@@ -8,6 +8,7 @@
 #include "platform/db/ConnessioneDb.h"
 #include "platform/forms/Applicazione.h"
 #include "platform/forms/Costanti.h"
+#include "platform/forms/Trappola.h"
 #include "platform/hub/ClientHubHttp.h"
 #include "platform/hub/HubServizioFinto.h"
 #include "platform/menu/MenuClientFinto.h"
@@ -207,6 +208,40 @@ TEST_F(FormeListe, GrigliaScorrimentoESelezione)
     EXPECT_FALSE(form->LabCampi(9).Visible());
     EXPECT_EQ(form->LabCampi(10).Left(), form->LabCampi(8).Left() + form->LabCampi(8).Width() + 60);
     testkit::fotografa(*form, QStringLiteral("frmFELisPas.png"));
+}
+
+TEST_F(FormeListe, UnErroreDelloStatoTrasferimentoMostraIlBoxELaListaResta)
+{
+    hub::HubRisposta r;
+    r.TestoRisposta = passive(50);
+    finto->Accoda(QStringLiteral("ElencoFatturePassive"), r);
+    frmFELisPas* form = apri<frmFELisPas>(QStringLiteral("frmFELisPas"));
+    ASSERT_NE(form, nullptr);
+    testkit::clic(*form->CheTrasf);
+    testkit::clic(*form->ComLista);
+    ASSERT_TRUE(form->VScr->Visible());
+
+    QStringList errori;
+    const forms::GestoreErrore precedente = forms::ImpostaGestoreErrore([&](const std::exception& e) {
+        const auto* v = dynamic_cast<const vb::ErroreVb*>(&e);
+        errori.append(v ? QString::number(v->numero()) : QStringLiteral("?"));
+    });
+    ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, QStringLiteral("ALTER TABLE FatXmlTest RENAME TO FatXmlTestVia"));
+    testkit::clic(*form->VScr);  // the user scrolls: every painted row asks for its transfer state
+    forms::ImpostaGestoreErrore(precedente);
+    ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, QStringLiteral("ALTER TABLE FatXmlTestVia RENAME TO FatXmlTest"));
+
+    ASSERT_FALSE(errori.isEmpty()) << "the database error was not shown";
+    EXPECT_FALSE(errori.contains(QStringLiteral("?"))) << errori.join(QLatin1Char(',')).toStdString();
+    EXPECT_GT(form->VScr->Value(), 1);
+    EXPECT_TRUE(form->Caricata());
+    EXPECT_FALSE(form->LabCampi(0).Caption().isEmpty()) << "the rest of the row is painted";
+    EXPECT_EQ(form->LabCampi(ElencoDocumentiHub::ColonnaTrasf).Caption(), QString()) << "nothing was read";
+
+    // With the table back the next scroll paints without a box.
+    testkit::RisposteModali nessuna;
+    form->VScr->setValue(1);
+    EXPECT_EQ(form->LabCampi(ElencoDocumentiHub::ColonnaTrasf).Caption(), QString());
 }
 
 TEST_F(FormeListe, UnDocumentoNessunaBarraNeRicostruzione)

@@ -1,0 +1,54 @@
+#include "platform/forms/Trappola.h"
+
+#include "platform/forms/Costanti.h"
+#include "platform/forms/Dialoghi.h"
+#include "platform/vb/ErroreVb.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <utility>
+
+namespace forms {
+
+namespace {
+
+GestoreErrore& gestore()
+{
+    static GestoreErrore g;
+    return g;
+}
+
+void boxRuntime(const std::exception& e) noexcept
+{
+    try {
+        const auto* errore = dynamic_cast<const vb::ErroreVb*>(&e);
+        const long numero = errore ? errore->numero() : 51;
+        const QString testo = errore ? errore->descrizione() : QString::fromLocal8Bit(e.what());
+        MsgBox(QStringLiteral("Errore(%1): %2").arg(numero).arg(testo), vbExclamation);
+    } catch (...) {  // the box itself failed: the error goes to the log, the program goes on
+        qWarning("Errore non mostrato: %s", e.what());
+    }
+}
+
+} // namespace
+
+GestoreErrore ImpostaGestoreErrore(GestoreErrore g) { return std::exchange(gestore(), std::move(g)); }
+
+void MostraErrore(const std::exception& e) noexcept
+{
+    if (gestore()) {
+        try {
+            gestore()(e);
+            return;
+        } catch (...) {  // the program's box failed: the runtime's box shows the first error
+        }
+    }
+    boxRuntime(e);
+}
+
+void MostraErroreSconosciuto() noexcept
+{
+    MostraErrore(vb::ErroreVb(51, vb::DescrizioneErrore(51)));
+}
+
+} // namespace forms

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+
+namespace forms {
+
+// What the program does with an error that reached the edge of an event handler: the program
+// sets it once at start (its standard error box). Without one, the runtime's own message box
+// shows "Errore(<number>): <text>". Answers the handler set before.
+using GestoreErrore = std::function<void(const std::exception& e)>;
+GestoreErrore ImpostaGestoreErrore(GestoreErrore gestore);
+
+// Shows the error through the program's handler; never throws (an error of the handler itself
+// falls back to the runtime's box).
+void MostraErrore(const std::exception& e) noexcept;
+// The same for an exception that is not a std::exception (run-time error 51).
+void MostraErroreSconosciuto() noexcept;
+
+// The one trap under which the runtime delivers every event to a form's handler: runs `f` and
+// shows whatever it raised, so that no error unwinds into the event loop and the form stays
+// usable. True when `f` ended without error.
+template <class F>
+bool Intercetta(F&& f)
+{
+    try {
+        f();
+        return true;
+    } catch (const std::exception& e) {
+        MostraErrore(e);
+    } catch (...) {
+        MostraErroreSconosciuto();
+    }
+    return false;
+}
+
+} // namespace forms
