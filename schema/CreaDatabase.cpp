@@ -131,6 +131,55 @@ QString crea(const QString& percorso, const QStringList& script,
     return errore;
 }
 
+std::function<QDate()>& orologio()
+{
+    static std::function<QDate()> o;
+    return o;
+}
+
+QDate oggi()
+{
+    return orologio() ? orologio()() : QDate::currentDate();
+}
+
+// The demo's own years (those of its stored invoices) stay; the clock's year and the year
+// before are added, so that documents dated today or received lately can be posted.
+QString scriptAnniDemo(QString& errore)
+{
+    const QString modello = TestoScript(QStringLiteral("demo/anni.sql"));
+    if (modello.isEmpty()) {
+        errore = QStringLiteral("Lo script demo/anni.sql non è presente nel programma.");
+        return {};
+    }
+    const int anno = oggi().year();
+    QString testo;
+    for (const int a : {anno - 1, anno})
+        testo += QString(modello).replace(QStringLiteral("@ANNO@"), QString::number(a)) + QLatin1Char('\n');
+    return testo;
+}
+
+// The demo's accounting year parameters for the clock's year, the year before still open.
+QString aggiornaEsercizioDemo(QSqlDatabase& db)
+{
+    const int anno = oggi().year();
+    const std::pair<const char*, QString> valori[] = {
+        {"CoGe.AnnoCorr", QString::number(anno)},
+        {"CoGe.DataInizCont", QStringLiteral("01/01/%1").arg(anno)},
+        {"CoGe.DataFineCont", QStringLiteral("31/12/%1").arg(anno)},
+        {"CoGe.ApertoPrec", QStringLiteral("S")},
+    };
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("UPDATE ParametriMenu SET Valore = ? WHERE Ambito = '' AND Chiave = ?"));
+    for (const auto& [chiave, valore] : valori) {
+        query.addBindValue(valore);
+        query.addBindValue(QString::fromLatin1(chiave));
+        if (!query.exec() || query.numRowsAffected() != 1)
+            return QStringLiteral("Impossibile impostare l'esercizio della ditta dimostrativa (%1): %2")
+                .arg(QString::fromLatin1(chiave), query.lastError().text());
+    }
+    return {};
+}
+
 // The embedded scripts of a database: schema, then the demo rows when asked.
 QStringList scriptDi(const QString& nome, Contenuto contenuto, QString& errore)
 {
@@ -151,6 +200,11 @@ QStringList scriptDi(const QString& nome, Contenuto contenuto, QString& errore)
 
 } // namespace
 
+void ImpostaOrologio(std::function<QDate()> o)
+{
+    orologio() = std::move(o);
+}
+
 bool CreaDatabase(const QString& percorso, const QStringList& script, QString* errore)
 {
     const QString testo = crea(percorso, script, {});
@@ -161,7 +215,9 @@ bool CreaDatabase(const QString& percorso, const QStringList& script, QString* e
 bool CreaDatabaseDitta(const QString& percorso, Contenuto contenuto, QString* errore)
 {
     QString testo;
-    const QStringList script = scriptDi(QStringLiteral("company.sql"), contenuto, testo);
+    QStringList script = scriptDi(QStringLiteral("company.sql"), contenuto, testo);
+    if (testo.isEmpty() && contenuto == Contenuto::ConDemo)
+        script << scriptAnniDemo(testo);
     if (testo.isEmpty())
         testo = crea(percorso, script, {});
     impostaErrore(errore, testo);
@@ -173,8 +229,13 @@ bool CreaDatabaseComune(const QString& percorso, Contenuto contenuto, QString* e
     QString testo;
     const QStringList script = scriptDi(QStringLiteral("common.sql"), contenuto, testo);
     std::function<QString(QSqlDatabase&)> passoFinale;
-    if (!percorsoDitta.isEmpty()) {
-        passoFinale = [percorsoDitta](QSqlDatabase& db) {
+    if (!percorsoDitta.isEmpty() || contenuto == Contenuto::ConDemo) {
+        passoFinale = [percorsoDitta, contenuto](QSqlDatabase& db) {
+            if (contenuto == Contenuto::ConDemo) {
+                const QString errore = aggiornaEsercizioDemo(db);
+                if (!errore.isEmpty() || percorsoDitta.isEmpty())
+                    return errore;
+            }
             QSqlQuery query(db);
             query.prepare(QStringLiteral("INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'NomeDBAzie', ?)"));
             query.addBindValue(QFileInfo(percorsoDitta).absoluteFilePath());
@@ -210,7 +271,7 @@ QString TestoScript(const QString& nome)
 {
     static const QStringList noti{QStringLiteral("company.sql"), QStringLiteral("common.sql"),
                                   QStringLiteral("postgresql.sql"), QStringLiteral("demo/company.sql"),
-                                  QStringLiteral("demo/common.sql")};
+                                  QStringLiteral("demo/common.sql"), QStringLiteral("demo/anni.sql")};
     if (!noti.contains(nome))
         return {};
     QFile file(QStringLiteral(":/schema/") + nome);

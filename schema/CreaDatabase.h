@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // Creation of the SQLite databases from the scripts of this folder, which the
 // library embeds: company.sql (the company database), common.sql (the menu's
@@ -20,11 +23,17 @@ enum class Contenuto { SoloSchema, ConDemo };
 // `errore` (when given) receives the Italian message.
 bool CreaDatabase(const QString& percorso, const QStringList& script, QString* errore = nullptr);
 
-// A company database from company.sql, with or without the demo company's rows.
+// The day the demo company is made for (the system's date unless replaced; an empty
+// function restores it). The demo opens that day's accounting year and the year before.
+void ImpostaOrologio(std::function<QDate()> orologio);
+
+// A company database from company.sql, with or without the demo company's rows; the demo
+// also gets the accounting year, VAT settlement and registers of the clock's year and the
+// year before.
 bool CreaDatabaseDitta(const QString& percorso, Contenuto contenuto, QString* errore = nullptr);
 
-// The menu's common database from common.sql, with or without the demo rows;
-// a non-empty `percorsoDitta` is stored, absolute, as the company parameter
+// The menu's common database from common.sql, with or without the demo rows (whose
+// current accounting year is the clock's year, the year before still open); a non-empty `percorsoDitta` is stored, absolute, as the company parameter
 // "NomeDBAzie" (the company database the program opens).
 bool CreaDatabaseComune(const QString& percorso, Contenuto contenuto, QString* errore = nullptr,
                         const QString& percorsoDitta = {});
@@ -34,7 +43,7 @@ bool CreaDatabasi(const QString& percorsoDitta, const QString& percorsoComune, C
                   QString* errore = nullptr);
 
 // Text of an embedded script: "company.sql", "common.sql", "postgresql.sql",
-// "demo/company.sql", "demo/common.sql"; empty for any other name.
+// "demo/company.sql", "demo/common.sql", "demo/anni.sql"; empty for any other name.
 QString TestoScript(const QString& nome);
 
 // The statements of a script, without comments; ";" inside quotes does not split.

@@ -102,7 +102,6 @@ void SeminaDemo(ModelloHub& modello, const QString& utente)
         const char* cedente;
         const char* piva;
         const char* numero;
-        const char* data;
         const char* descrizione;
         const char* imponibile;
         int giorniFa;
@@ -110,18 +109,18 @@ void SeminaDemo(ModelloHub& modello, const QString& utente)
         bool firmata;
     };
     const Ricevuta ricevute[] = {
-        {"ALPHA SRL", "01234567890", "A-101", "2017-01-12", "Consulenza gennaio", "1000.00", 29, false, false},
-        {"ALPHA SRL", "01234567890", "A-102", "2017-02-09", "Consulenza febbraio", "1000.00", 26, false, false},
-        {"ALPHA SRL", "01234567890", "A-103", "2017-03-10", "Materiale di consumo", "245.90", 23, true, false},
-        {"ALPHA SRL", "01234567890", "A-104", "2017-04-11", "Assistenza tecnica", "380.00", 20, false, true},
-        {"ALPHA SRL", "01234567890", "A-105", "2017-05-15", "Consulenza maggio", "1000.00", 17, false, false},
-        {"ALPHA SRL", "01234567890", "A-106", "2017-06-12", "Noleggio attrezzature", "612.35", 14, false, false},
-        {"ALPHA SRL", "01234567890", "A-107", "2017-07-10", "Consulenza luglio", "1000.00", 11, false, false},
-        {"ALPHA SRL", "01234567890", "A-108", "2017-09-11", "Formazione del personale", "1500.00", 8, false, false},
-        {"GAMMA SPA", "05544332211", "G/17/031", "2017-03-22", "Carta e cancelleria", "88.50", 25, false, false},
-        {"GAMMA SPA", "05544332211", "G/17/077", "2017-06-28", "Toner e cartucce", "312.00", 12, false, false},
-        {"GAMMA SPA", "05544332211", "G/17/120", "2017-10-05", "Arredi per ufficio", "2450.00", 5, false, false},
-        {"ALPHA SRL", "01234567890", "A-109", "2017-11-13", "Consulenza novembre", "1000.00", 2, false, false},
+        {"ALPHA SRL", "01234567890", "A-101", "Consulenza gennaio", "1000.00", 29, false, false},
+        {"ALPHA SRL", "01234567890", "A-102", "Consulenza febbraio", "1000.00", 26, false, false},
+        {"ALPHA SRL", "01234567890", "A-103", "Materiale di consumo", "245.90", 23, true, false},
+        {"ALPHA SRL", "01234567890", "A-104", "Assistenza tecnica", "380.00", 20, false, true},
+        {"ALPHA SRL", "01234567890", "A-105", "Consulenza maggio", "1000.00", 17, false, false},
+        {"ALPHA SRL", "01234567890", "A-106", "Noleggio attrezzature", "612.35", 14, false, false},
+        {"ALPHA SRL", "01234567890", "A-107", "Consulenza luglio", "1000.00", 11, false, false},
+        {"ALPHA SRL", "01234567890", "A-108", "Formazione del personale", "1500.00", 8, false, false},
+        {"GAMMA SPA", "05544332211", "G/17/031", "Carta e cancelleria", "88.50", 25, false, false},
+        {"GAMMA SPA", "05544332211", "G/17/077", "Toner e cartucce", "312.00", 12, false, false},
+        {"GAMMA SPA", "05544332211", "G/17/120", "Arredi per ufficio", "2450.00", 5, false, false},
+        {"ALPHA SRL", "01234567890", "A-109", "Consulenza novembre", "1000.00", 2, false, false},
     };
     const QDateTime adesso = modello.adesso();
     for (const Ricevuta& r : ricevute) {
@@ -131,7 +130,9 @@ void SeminaDemo(ModelloHub& modello, const QString& utente)
         f.cessionario = QStringLiteral("Azienda dimostrativa");
         f.pivaCessionario = QStringLiteral("09876543210");
         f.numero = QString::fromLatin1(r.numero);
-        f.data = QString::fromLatin1(r.data);
+        // Issued a few days before the SdI delivered it: this year's or last year's documents.
+        const QDate data = adesso.addDays(-r.giorniFa - 3).date();
+        f.data = data.toString(Qt::ISODate);
         f.descrizione = QString::fromUtf8(r.descrizione);
         f.imponibile = QString::fromLatin1(r.imponibile);
         DocumentoRicevuto d;
@@ -139,7 +140,8 @@ void SeminaDemo(ModelloHub& modello, const QString& utente)
         if (r.firmata)  // an envelope of our own around the invoice, as a signed file carries it
             d.firmato = QByteArray("0\x80\x06\x09*\x86H\x86\xf7\r\x01\x07\x02", 14) + d.xml + QByteArray("\x00\x00", 2);
         if (r.allegato)
-            d.allegati = {{QStringLiteral("bolla-A-103.txt"), QByteArray("Documento di trasporto n. 55 del 10/03/2017\n")}};
+            d.allegati = {{QStringLiteral("bolla-A-103.txt"),
+                           QStringLiteral("Documento di trasporto n. 55 del %1\n").arg(data.toString(QStringLiteral("dd/MM/yyyy"))).toUtf8()}};
         d.ricezioneSdi = adesso.addDays(-r.giorniFa).addSecs(-3600);
         d.partitaIvaAzienda = demo.partitaIva;
         d.nomeFile = QStringLiteral("IT%1_%2.xml").arg(f.pivaCedente, QString(f.numero).replace(QLatin1Char('/'), QLatin1Char('-')));

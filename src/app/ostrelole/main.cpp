@@ -94,7 +94,7 @@ int main(int argc, char** argv)
                                         QStringLiteral("nome"));
     const QCommandLineOption preparaLancio(
         QStringLiteral("prepara-lancio"),
-        QStringLiteral("Prepara il lancio di una form senza avviare il programma e ne stampa gli switch."),
+        QStringLiteral("Prepara il lancio delle form (separate da virgole) senza avviare il programma e ne stampa gli switch."),
         QStringLiteral("form"));
     const QCommandLineOption terminale(QStringLiteral("terminale"), QStringLiteral("Nome del terminale."),
                                        QStringLiteral("nome"));
@@ -184,12 +184,15 @@ int main(int argc, char** argv)
     FinestraMenu finestra(server, stato, avvio, archivio.Leggi(QStringLiteral("DescAzie")).toString());
 
     if (opzioni.isSet(preparaLancio)) {
-        const VoceMenu* voce = VociMenu::PerForm(opzioni.value(preparaLancio));
-        if (!voce)
-            return fallisci(QStringLiteral("Form sconosciuta: %1").arg(opzioni.value(preparaLancio)));
+        // Several forms: each one's switches in turn, so that its entry can then be opened.
         QTextStream out(stdout);
-        for (const QString& s : avvio.PreparaLancio(*voce))
-            out << s << '\n';
+        for (const QString& form : opzioni.value(preparaLancio).split(u',', Qt::SkipEmptyParts)) {
+            const VoceMenu* voce = VociMenu::PerForm(form.trimmed());
+            if (!voce)
+                return fallisci(QStringLiteral("Form sconosciuta: %1").arg(form));
+            for (const QString& s : avvio.PreparaLancio(*voce))
+                out << s << '\n';
+        }
         out << Qt::flush;
     }
     QObject::connect(&finestra, &FinestraMenu::Chiusa, &app, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -307,7 +307,10 @@ TEST(ServerHubLocale, ControlloSoloColSegreto)
     int firmate = 0, conAllegati = 0, gamma = 0;
     for (const auto& d : hub.modello().ricevuti()) {
         EXPECT_LE(d.ricezioneSdi.daysTo(adesso), 30);
-        EXPECT_TRUE(d.dati.data.startsWith(QStringLiteral("2017-")));
+        // Issued before the SdI delivered them, inside the demo company's open years.
+        const QDate data = QDate::fromString(d.dati.data, Qt::ISODate);
+        EXPECT_LT(data, d.ricezioneSdi.date()) << d.dati.data.toStdString();
+        EXPECT_GE(data.year(), adesso.date().year() - 1) << d.dati.data.toStdString();
         firmate += !d.firmato.isEmpty();
         conAllegati += !d.allegati.isEmpty();
         gamma += d.dati.idCodice == QLatin1String("05544332211");
