@@ -48,13 +48,7 @@ QString s(const char* testo) { return QString::fromUtf8(testo); }
 // Lets the program run until `condizione` holds, for at most `ms`.
 bool attendi(const std::function<bool()>& condizione, int ms = 30000)
 {
-    QDeadlineTimer scadenza(ms);
-    while (!condizione()) {
-        if (scadenza.hasExpired())
-            return false;
-        testkit::eseguiEventi(20);
-    }
-    return true;
+    return testkit::attendiFinche(condizione, ms);
 }
 
 template <class F>
@@ -90,14 +84,14 @@ QStringList messaggi(const std::function<void()>& azione, std::initializer_list<
     for (int p : pulsanti)
         risposte.form(rispondi(&testi, p));
     azione();
-    testkit::eseguiEventi(10);
+    testkit::eseguiEventi();
     return testi;
 }
 
 void clicPulsante(forms::Toolbar& barra, const char* chiave)
 {
     barra.ButtonClick(barra.Buttons(s(chiave)));
-    testkit::eseguiEventi(10);
+    testkit::eseguiEventi();
 }
 
 // A user's new demo company, as `make demo` makes it: the stand-in Hub with its demo documents
@@ -186,7 +180,7 @@ protected:
     {
         vb::Variant parametro, risposta;
         ComandiMenu::EseguiComandoMenu(QString(), s(chiave), s("attiva"), parametro, risposta);
-        testkit::eseguiEventi(20);
+        testkit::eseguiEventi();
     }
 
     static vb::Variant valore(const QString& sql)
@@ -232,7 +226,7 @@ protected:
             testkit::digita(lista->txt(campo), testo);
         }
         testkit::premi(*lista, 'R', forms::vbAltMask);
-        testkit::eseguiEventi(10);
+        testkit::eseguiEventi();
         ASSERT_EQ(lista->txtRiga->Text(), s("1 / 1"));
         testkit::premi(*lista->dbgRiga, forms::vbKeyReturn);
         ASSERT_TRUE(attendi([&] { return !lista->Visible(); }));
