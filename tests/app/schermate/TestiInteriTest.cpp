@@ -3,6 +3,8 @@
 #include "common/frmMsgCom.h"
 #include "editors/ApriEditore.h"
 #include "import/CaricaXml.h"
+#include "import/frmSelezEle.h"
+#include "platform/help/FinestraRicerca.h"
 #include "platform/forms/Applicazione.h"
 #include "platform/forms/Costanti.h"
 #include "platform/forms/Form.h"
@@ -177,6 +179,37 @@ TEST_F(TestiInteri, OgniTestoDiOgniFormSiVedeIntero)
     }
 
     inattese.reset();
+
+    // The lookup window, as F2 on the card's supplier opens it.
+    testkit::premi(*scheda, '1', forms::vbAltMask);
+    {
+        testkit::RisposteModali risposte;
+        risposte.form([&](forms::Form& ricerca) {
+            guarda(ricerca, QStringLiteral("FinestraRicerca"));
+            if (auto* r = dynamic_cast<help::FinestraRicerca*>(&ricerca))
+                r->Annulla();
+            else
+                ricerca.Unload();
+        });
+        testkit::premi(scheda->txt(120), forms::vbKeyF2);
+        testkit::eseguiEventi();
+        EXPECT_EQ(risposte.inAttesa(), 0) << "F2 opened no lookup";
+    }
+
+    // The supplier choice, filled as the supplier match fills it.
+    {
+        QPointer<frmSelezEle> selezione = new frmSelezEle;
+        selezione->Load();
+        selezione->osDescriz(0, QStringLiteral("Più conti fornitore hanno la partita iva 01234567890"));
+        selezione->osDescriz(1, QStringLiteral("Fattura FPR 90/24 del 18/12/2024"));
+        selezione->osDescriz(2, QStringLiteral("Scegliere il conto del fornitore"));
+        selezione->AddElementiSel(QStringLiteral("40-01-0001  ALPHA SRL - Via Roma 1, Milano"), true);
+        selezione->AddElementiSel(QStringLiteral("40-01-0007  ALPHA SRL (sede secondaria) - Torino"), false);
+        testkit::mostra(*selezione);
+        guarda(*selezione, QStringLiteral("frmSelezEle"));
+        selezione->Unload();
+        testkit::eseguiEventi();
+    }
 
     // The print destination dialog on each destination's page, and its zoom dialog.
     stampa::OpzioniStampa opzioni;
