@@ -27,12 +27,13 @@
 class SchedaBench {
 public:
     // `riempi` receives the company database's id; false (with the reason on stderr) when the
-    // company or the card cannot be made.
-    bool Prepara(const std::function<void(const QString&)>& riempi)
+    // company or the card cannot be made. A non-empty `server` names a demo company already
+    // made on a server ("ODBC;..."), else an SQLite file is made.
+    bool Prepara(const std::function<void(const QString&)>& riempi, const QString& server = {})
     {
-        ditta = cartella_.filePath(QStringLiteral("ditta.sqlite"));
+        ditta = server.isEmpty() ? cartella_.filePath(QStringLiteral("ditta.sqlite")) : server;
         QString errore;
-        if (!schema::CreaDatabaseDitta(ditta, schema::Contenuto::ConDemo, &errore)) {
+        if (server.isEmpty() && !schema::CreaDatabaseDitta(ditta, schema::Contenuto::ConDemo, &errore)) {
             std::fprintf(stderr, "%s\n", qPrintable(errore));
             return false;
         }
