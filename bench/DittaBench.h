@@ -35,12 +35,13 @@ public:
     }
 
     // `riempi` receives the company database's id before the lookup object is made; false
-    // (with the reason on stderr) when the company cannot be made.
-    bool Prepara(const std::function<void(const QString&)>& riempi = {})
+    // (with the reason on stderr) when the company cannot be made. A non-empty `server` names a
+    // demo company already made on a server ("ODBC;..."), else an SQLite file is made.
+    bool Prepara(const std::function<void(const QString&)>& riempi = {}, const QString& server = {})
     {
-        ditta = cartella.filePath(QStringLiteral("ditta.sqlite"));
+        ditta = server.isEmpty() ? cartella.filePath(QStringLiteral("ditta.sqlite")) : server;
         QString errore;
-        if (!schema::CreaDatabaseDitta(ditta, schema::Contenuto::ConDemo, &errore)) {
+        if (server.isEmpty() && !schema::CreaDatabaseDitta(ditta, schema::Contenuto::ConDemo, &errore)) {
             std::fprintf(stderr, "archivio non creato: %s\n", qPrintable(errore));
             return false;
         }

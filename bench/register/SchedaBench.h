@@ -15,14 +15,15 @@
 class SchedaBench {
 public:
     // `riempi` receives the company database's id; false (with the reason on stderr) when the
-    // company or the card cannot be made.
-    bool Prepara(const std::function<void(const QString&)>& riempi)
+    // company or the card cannot be made. A non-empty `server` names a demo company already
+    // made on a server ("ODBC;..."), else an SQLite file is made.
+    bool Prepara(const std::function<void(const QString&)>& riempi, const QString& server = {})
     {
         base_.menu.ImpostaParametro(QStringLiteral("CoGe.AnnoCorr"), QStringLiteral("2024"));
         base_.menu.ImpostaParametro(QStringLiteral("CoGe.DataInizCont"), QStringLiteral("01/01/2024"));
         base_.menu.ImpostaParametro(QStringLiteral("CoGe.DataFineCont"), QStringLiteral("31/12/2024"));
         ImpostazioniAvvio::Programma().gtDataLavoro = vb::Date(2024, 5, 10);
-        if (!base_.Prepara(riempi))
+        if (!base_.Prepara(riempi, server))
             return false;
         ditta = base_.ditta;
         idDb = base_.idDb;

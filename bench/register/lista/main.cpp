@@ -8,6 +8,10 @@
 // steps. Then, as figures only: 1,000 one-row moves from the top and from the bottom, "Inizio", a
 // sort by a column title, a "Ricerca" narrowed to one supplier and the unposted invoices, and
 // plain Qt SQL stepping through the whole statement.
+//
+// With PLIMOR_TEST_MOTORE=pg, inside scripts/pg-temp, the company is on that PostgreSQL server
+// and the reference is plain libpq: a cursor over the same statement fetching its first 200 rows,
+// and its last 200 rows.
 #include "../SchedaBench.h"
 #include "common/ConnessioneDitta.h"
 #include "platform/db/ConnessioneDb.h"
@@ -27,6 +31,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
+#include <libpq-fe.h>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -37,6 +42,44 @@ namespace {
 constexpr int Passi = 1000;
 constexpr int PassiScheda = 300;
 constexpr int RigheSchermo = 200;  // rows plain Qt SQL reads at each end
+
+// The same invoices in PostgreSQL's SQL.
+void riempiServer(const QString& idDb, int fatture)
+{
+    ConnessioneDitta::ggConnessioneDb().EseguiSql(
+        idDb, QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero, DGD_Data, DataRicSdi, "
+                             "Causale, CP_DA_IdFiscaleIVA_IdCodice, GruppoFor, MastroFor, ContoFor, "
+                             "DGD_ImportoTotaleDocumento, Stampato, Contabilizzato) "
+                             "SELECT 2023 + (i - 1) % 2, i, 'f' || i || '.xml', 'N' || i, DATE '2023-01-01' + i % 730, "
+                             "TIMESTAMP '2023-01-01 08:00:00' + (i % 730) * INTERVAL '1 day' + (i % 600) * INTERVAL '1 minute', "
+                             "'FA', lpad((i % 50)::text, 11, '0'), '40', '01', lpad((i % 50 + 1)::text, 4, '0'), "
+                             "i * 1.25, CASE WHEN i % 3 = 0 THEN 'S' END, CASE WHEN i % 4 = 0 THEN 'S' ELSE 'N' END "
+                             "FROM generate_series(1, %1) AS n(i)")
+                 .arg(fatture));
+    ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, QStringLiteral("ANALYZE FatXmlTest"));
+}
+
+// A new demo company on the pg-temp server; its connect string, empty (reason on stderr) on failure.
+QString dittaServer(const QByteArray& socket)
+{
+    const QByteArray info = "host=" + socket + " port=5432 user=plimor dbname=postgres";
+    PGconn* c = PQconnectdb(info.constData());
+    PQclear(PQexec(c, "DROP DATABASE IF EXISTS bench_lista"));
+    PQclear(PQexec(c, "CREATE DATABASE bench_lista"));
+    PQfinish(c);
+    c = PQconnectdb(("host=" + socket + " port=5432 user=plimor dbname=bench_lista").constData());
+    bool ok = PQstatus(c) == CONNECTION_OK;
+    for (const char* script : {"company.sql", "demo/company.sql"}) {
+        PGresult* r = ok ? PQexec(c, schema::TestoScript(QString::fromLatin1(script)).toUtf8().constData()) : nullptr;
+        ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+        if (!ok)
+            std::fprintf(stderr, "%s: %s\n", script, PQerrorMessage(c));
+        PQclear(r);
+    }
+    PQfinish(c);
+    return ok ? QStringLiteral("ODBC;SERVER=%1;PORT=5432;DATABASE=bench_lista;UID=plimor").arg(QString::fromUtf8(socket))
+              : QString();
+}
 
 void riempi(const QString& idDb, int fatture)
 {
@@ -147,6 +190,33 @@ struct TempiQt {
     double inizio = 0, fine = 0;
 };
 
+// Plain libpq: a cursor over the statement, its first rows, then its last rows.
+TempiQt libpqEstremi(PGconn* c, const QString& sql)
+{
+    TempiQt tempi;
+    const QByteArray righe = QByteArray::number(RigheSchermo);
+    QElapsedTimer t;
+    t.start();
+    PQclear(PQexec(c, "BEGIN"));
+    PQclear(PQexec(c, ("DECLARE bench SCROLL CURSOR FOR " + sql.toUtf8()).constData()));
+    PGresult* r = PQexec(c, "FETCH " + righe + " FROM bench");
+    for (int i = 0; i < PQntuples(r); ++i)
+        for (int j = 0; j < PQnfields(r); ++j)
+            PQgetvalue(r, i, j);
+    PQclear(r);
+    tempi.inizio = ms(t);
+    t.start();
+    PQclear(PQexec(c, "MOVE LAST IN bench"));
+    r = PQexec(c, "FETCH BACKWARD " + righe + " FROM bench");
+    for (int i = 0; i < PQntuples(r); ++i)
+        for (int j = 0; j < PQnfields(r); ++j)
+            PQgetvalue(r, i, j);
+    PQclear(r);
+    tempi.fine = ms(t);
+    PQclear(PQexec(c, "COMMIT"));
+    return tempi;
+}
+
 TempiQt qtEstremi(QSqlDatabase& db, const QString& sql)
 {
     TempiQt tempi;
@@ -198,8 +268,20 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int fatture = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    const bool suServer = qgetenv("PLIMOR_TEST_MOTORE") == "pg";
+    const QByteArray socket = qgetenv("PLIMOR_PG_SOCKET");
+    QString server;
+    if (suServer) {
+        if (socket.isEmpty()) {
+            std::fprintf(stderr, "PostgreSQL: eseguire dentro scripts/pg-temp\n");
+            return 1;
+        }
+        server = dittaServer(socket);
+        if (server.isEmpty())
+            return 1;
+    }
     SchedaBench banco;
-    if (!banco.Prepara([&](const QString& idDb) { riempi(idDb, fatture); }))
+    if (!banco.Prepara([&](const QString& idDb) { suServer ? riempiServer(idDb, fatture) : riempi(idDb, fatture); }, server))
         return 1;
     const QString ditta = banco.ditta;
     const int& messaggi = banco.messaggi;
@@ -234,8 +316,9 @@ int main(int argc, char** argv)
     const long rssPrima = memoria("VmRSS:");
     const double tRicerca = comando(*l, QStringLiteral("Ricerca"));
     const QString sql = l->osSql();
-    const long tutte = righe(*l);
+    const long primaSchermata = l->Motore()->LeggiRecordset()->rowCount();
     const double tFine = comando(*l, QStringLiteral("Fine"));
+    const long tutte = righe(*l);
     const QString allaFine = l->txtRiga->Text();
     const long rssDopo = memoria("VmRSS:");
     const long picco = memoria("VmHWM:");
@@ -269,30 +352,50 @@ int main(int argc, char** argv)
     const double tFiltro = comando(*l, QStringLiteral("Ricerca"));
     const long filtrate = righe(*l);
 
-    // Plain Qt SQL over the statement of the opening: the best of three runs (the later runs on
-    // the same connection come out slower, not the list's doing).
-    QSqlDatabase qt = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
-    qt.setDatabaseName(ditta);
-    qt.open();
+    // Plain Qt SQL (libpq on the server) over the statement of the opening: the best of three
+    // runs (the later runs on the same connection come out slower, not the list's doing).
     std::vector<double> qtInizio, qtFine;
-    for (int i = 0; i < 3; ++i) {
-        const TempiQt t = qtEstremi(qt, sql);
-        qtInizio.push_back(t.inizio);
-        qtFine.push_back(t.fine);
-    }
-    QElapsedTimer tq;
-    tq.start();
-    QSqlQuery q(qt);
-    q.setForwardOnly(true);
-    q.exec(sql);
     long lette = 0;
-    while (q.next()) {
-        q.value(0);
-        ++lette;
+    double tQt = 0;
+    if (suServer) {
+        PGconn* c = PQconnectdb(("host=" + socket + " port=5432 user=plimor dbname=bench_lista").constData());
+        for (int i = 0; i < 3; ++i) {
+            const TempiQt t = libpqEstremi(c, sql);
+            qtInizio.push_back(t.inizio);
+            qtFine.push_back(t.fine);
+        }
+        QElapsedTimer tq;
+        tq.start();
+        PGresult* r = PQexec(c, sql.toUtf8().constData());
+        lette = PQntuples(r);
+        for (int i = 0; i < lette; ++i)
+            PQgetvalue(r, i, 0);
+        PQclear(r);
+        tQt = ms(tq);
+        PQfinish(c);
+    } else {
+        QSqlDatabase qt = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
+        qt.setDatabaseName(ditta);
+        qt.open();
+        for (int i = 0; i < 3; ++i) {
+            const TempiQt t = qtEstremi(qt, sql);
+            qtInizio.push_back(t.inizio);
+            qtFine.push_back(t.fine);
+        }
+        QElapsedTimer tq;
+        tq.start();
+        QSqlQuery q(qt);
+        q.setForwardOnly(true);
+        q.exec(sql);
+        while (q.next()) {
+            q.value(0);
+            ++lette;
+        }
+        tQt = ms(tq);
     }
-    const double tQt = ms(tq);
 
-    std::printf("%d fatture (%ld elencate; Fine alla riga %s)\n\n", fatture, tutte, qPrintable(allaFine));
+    std::printf("%s, %d fatture (%ld elencate, %ld righe note all'apertura; Fine alla riga %s)\n\n",
+                suServer ? "PostgreSQL" : "SQLite", fatture, tutte, primaSchermata, qPrintable(allaFine));
     rapporto("apertura (Ricerca, prima schermata)", tRicerca, minimo(qtInizio), 5);
     soglia("apertura (Ricerca, prima schermata)", tRicerca, "ms", 300);
     rapporto("Fine", tFine, minimo(qtFine), 5);
@@ -315,7 +418,7 @@ int main(int argc, char** argv)
     std::printf("Inizio:                          %8.2f ms\n", tInizio);
     std::printf("ordinamento per TotaleDoc:       %8.2f ms\n", tOrdine);
     std::printf("Ricerca fornitore + non contab.: %8.2f ms (%ld righe)\n", tFiltro, filtrate);
-    std::printf("Qt SQL, tutta l'istruzione:      %8.2f ms (%ld righe)\n", tQt, lette);
+    std::printf("%s, tutta l'istruzione:      %8.2f ms (%ld righe)\n", suServer ? "libpq " : "Qt SQL", tQt, lette);
     if (senzaDisegno)
         std::printf("attenzione: un comando non ha ridisegnato la griglia entro 5 s\n");
     if (messaggi > 0)

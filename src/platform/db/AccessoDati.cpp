@@ -55,6 +55,8 @@ QString AccessoDati::ApriRecordsetElenco(ConnessioneDb&, const QString& idDb, co
 
 long AccessoDati::RigheLette(const QString& h) { return rs(h)->righeLette(); }
 
+long AccessoDati::ContaRecordNoto(const QString& h) { return rs(h)->contaNota().value_or(-1); }
+
 void AccessoDati::ChiudiRecordset(const QString& h)
 {
     if (!h.isEmpty())
@@ -110,8 +112,7 @@ void AccessoDati::AggiornaRecord(const QString& h) { rs(h)->aggiorna(); }
 
 long AccessoDati::TrovaChiave(const QString& h, const QStringList& colonne, const QVector<vb::Variant>& valori)
 {
-    auto r = rs(h);
-    if (const auto p = r->posizioneChiave(colonne, valori))
+    if (const auto p = rs(h)->posizioneChiave(colonne, valori))
         return *p;
     const long totale = ContaRecord(h);
     const long corrente = PosizioneRecord(h);
@@ -153,35 +154,26 @@ long AccessoDati::CercaTesto(const QString& h, const QString& campo, const QStri
         if (!numero)
             return 0;
     }
-    // A list read on demand: one statement over the keys of the matching rows.
+    // A list read on demand: the first matching row by one statement, its position by a count.
     {
         auto r = rs(h);
         const int i = r->indice(campo);
-        std::optional<QVector<long>> posizioni;
+        std::optional<long> trovata;
         if (data)
-            posizioni = r->posizioniCon(i, QStringLiteral("{c} >= ? AND {c} < ?"),
+            trovata = r->cercaPosizione(i, QStringLiteral("{c} >= ? AND {c} < ?"),
                                         {vb::Variant(interno::TestoData(data->soloData())),
-                                         vb::Variant(interno::TestoData(data->soloData().addDays(1)))});
+                                         vb::Variant(interno::TestoData(data->soloData().addDays(1)))},
+                                        daPosizione, avanti);
         else if (numero)
-            posizioni = r->posizioniCon(i, QStringLiteral("{c} = ?"), {vb::Variant(*numero)});
+            trovata = r->cercaPosizione(i, QStringLiteral("{c} = ?"), {vb::Variant(*numero)}, daPosizione, avanti);
         else {
             QString modello = cercato.toLower();
             modello.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('%'), QStringLiteral("\\%")).replace(QLatin1Char('_'), QStringLiteral("\\_"));
-            posizioni = r->posizioniCon(i, QStringLiteral("LOWER({c}) LIKE ? ESCAPE '\\'"),
-                                        {vb::Variant(QLatin1Char('%') + modello + QLatin1Char('%'))});
+            trovata = r->cercaPosizione(i, QStringLiteral("LOWER({c}) LIKE ? ESCAPE '\\'"),
+                                        {vb::Variant(QLatin1Char('%') + modello + QLatin1Char('%'))}, daPosizione, avanti);
         }
-        if (posizioni) {
-            if (avanti) {
-                for (long p : *posizioni)
-                    if (p > daPosizione)
-                        return p;
-            } else {
-                for (auto it = posizioni->crbegin(); it != posizioni->crend(); ++it)
-                    if (*it < daPosizione)
-                        return *it;
-            }
-            return 0;
-        }
+        if (trovata)
+            return *trovata;
     }
     const long corrente = PosizioneRecord(h);
     long trovata = 0;

@@ -40,11 +40,13 @@ public:
     // with the first row current. A non-empty `riusa` names a handle to close and reuse.
     QString ApriRecordset(ConnessioneDb& connessione, const QString& idDb, const QString& riusa,
                           const QString& sql, bool riservato = false, int tipo = Dynaset);
-    // The same, read-only, for a long list: at open only the key of every row is read (the
-    // primary key of the first table, in the statement's order); rows are read by key in blocks
-    // as they are asked for, each block one statement closed at once, and only the last blocks
-    // are kept. A row deleted since the open reads as Null. DISTINCT, GROUP BY, UNION or a
-    // first table without a primary key open as a plain read-only recordset.
+    // The same, read-only, for a long list, alike on every engine: at open only the first screen
+    // is read (the statement's order and a limit); further rows are read in windows from the
+    // rows already read by their sort values and the primary key of the first table (keyset),
+    // "the last" by the reversed order; the count only when asked for. No statement stays open
+    // between reads. Rows that other connections add or delete show as the list is read.
+    // DISTINCT, GROUP BY, UNION, a LIMIT of the statement or a first table without a primary
+    // key open as a plain read-only recordset.
     QString ApriRecordsetElenco(ConnessioneDb& connessione, const QString& idDb, const QString& riusa, const QString& sql);
     // Rows a handle has read from the database (diagnostics).
     long RigheLette(const QString& h);
@@ -57,6 +59,9 @@ public:
     void PrimoRecord(const QString& h);
     void RecordSuccessivo(const QString& h);
     long ContaRecord(const QString& h);     // every row; the current row does not move
+    // The count when known without reading (a list on demand before its end is reached or its
+    // count asked for answers -1).
+    long ContaRecordNoto(const QString& h);
     // 1-based position of the current row (0 when there is none); VaiAPosizione returns to
     // it and raises 3021 out of range.
     long PosizioneRecord(const QString& h);

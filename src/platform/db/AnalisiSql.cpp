@@ -302,6 +302,8 @@ Ordinamento trovaOrdinamento(const QString& sql)
 
 } // namespace
 
+bool HaLimite(const QString& sql) { return trovaOrdinamento(sql).limite >= 0; }
+
 QString OrdinamentoDi(const QString& sql)
 {
     const Ordinamento o = trovaOrdinamento(sql);

@@ -38,4 +38,6 @@ namespace db {
 QString SostituisciOrdinamento(const QString& sql, const QString& ordine);
 // The list of the statement's top-level ORDER BY ("" when it has none).
 QString OrdinamentoDi(const QString& sql);
+// True when the statement has a top-level LIMIT or OFFSET.
+bool HaLimite(const QString& sql);
 } // namespace db

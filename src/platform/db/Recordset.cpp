@@ -1,6 +1,7 @@
 #include "platform/db/Recordset.h"
 
 #include "platform/db/AnalisiSql.h"
+#include "platform/db/ElencoSuRichiesta.h"
 #include "platform/db/ErroriDb.h"
 #include "platform/db/Postgres.h"
 #include "platform/db/RecordsetModel.h"
@@ -68,8 +69,14 @@ std::shared_ptr<StrutturaRecordset> Recordset::costruisciStruttura(DatabaseApert
     // The server answers the columns with the rows: kept when no key column is added.
     std::optional<ConnessionePg::Risultato> letto;
     if (d.pg) {
-        letto = d.pg->esegui(sql_, {}, Sorgente);
-        righe = std::move(letto->righe);
+        // A list learns its columns without reading its rows.
+        QString testo = sql_.trimmed();
+        while (elenco_ && testo.endsWith(u';'))
+            testo.chop(1);
+        const bool soloColonne = elenco_ && !db::HaLimite(testo);
+        letto = d.pg->esegui(soloColonne ? db::SostituisciOrdinamento(testo, {}) + QStringLiteral(" LIMIT 0") : sql_, {}, Sorgente);
+        if (!soloColonne)
+            righe = std::move(letto->righe);
         for (const ConnessionePg::Colonna& cp : letto->colonne) {
             Colonna c;
             c.nome = cp.nome;
@@ -198,15 +205,20 @@ void Recordset::carica()
     const QString& sqlEffettivo = struttura->sqlEffettivo;
 
     QVector<Riga> righe;
-    suRichiesta_ = false;
-    // Rows on demand read through SQLite; the server answers whole lists.
-    if (elenco_ && !d.pg) {
-        const AnalisiSelect analisi = AnalizzaSelect(sql_);
-        const bool scrivibile = aggiornabile_ && analisi.semplice && analisi.posizioneFrom > 0;
-        suRichiesta_ = !scrivibile && analisi.semplice && analisi.posizioneFrom > 0
-                       && caricaChiavi(analisi, righe);
+    std::unique_ptr<ElencoSuRichiesta> suRichiesta;
+    if (elenco_) {
+        QStringList nomi;
+        QVector<TipoColonna> tipi;
+        for (int i = 0; i < struttura->visibili; ++i) {
+            nomi << colonne[i].nome;
+            tipi << colonne[i].tipo;
+        }
+        suRichiesta = ElencoSuRichiesta::crea(d, sql_, nomi, tipi);
+        if (suRichiesta)
+            suRichiesta->primaSchermata();
     }
-    if (d.pg) {
+    if (suRichiesta) {
+    } else     if (d.pg) {
         if (!letto || sqlEffettivo != sql_)
             letto = d.pg->esegui(sqlEffettivo, {}, Sorgente).righe;
         if (letto->isEmpty() ? false : letto->at(0).size() != colonne.size())
@@ -214,7 +226,7 @@ void Recordset::carica()
         righe.reserve(letto->size());
         for (QVector<vb::Variant>& valori : *letto)
             righe << Riga{prossimoId_++, std::move(valori)};
-    } else if (!suRichiesta_) {
+    } else {
         Istruzione st = d.prepara(sqlEffettivo);
         if (sqlite3_column_count(st.get()) != colonne.size())
             solleva(errore::Generico, QStringLiteral("Errore del database: colonne della query inattese."));
@@ -237,11 +249,14 @@ void Recordset::carica()
     visibili_ = struttura->visibili;
     tabelle_ = struttura->tabelle;
     righe_ = std::move(righe);
+    suRichiesta_ = std::move(suRichiesta);
+    righeModello_ = suRichiesta_ ? suRichiesta_->note() : 0;
+    erroreSegnalato_ = false;
     modo_ = Modo::Nessuno;
     ultimoModificato_ = 0;
     suCancellato_ = false;
     cur_ = 0;
-    bof_ = eof_ = righe_.isEmpty();
+    bof_ = eof_ = nessunRecord();
     if (modello_)
         modello_->endResetModel();
 }
@@ -254,6 +269,8 @@ void Recordset::chiudi()
         modello_->beginResetModel();
     chiuso_ = true;
     righe_.clear();
+    suRichiesta_.reset();
+    righeModello_ = 0;
     colonne_.clear();
     visibili_ = 0;
     modo_ = Modo::Nessuno;
@@ -274,15 +291,23 @@ void Recordset::primo()
     annullaPendente();
     suCancellato_ = false;
     cur_ = 0;
-    bof_ = eof_ = righe_.isEmpty();
+    bof_ = eof_ = nessunRecord();
+    allineaModello();
 }
 
 void Recordset::ultimo()
 {
     annullaPendente();
     suCancellato_ = false;
-    cur_ = int(righe_.size()) - 1;
-    bof_ = eof_ = righe_.isEmpty();
+    if (suRichiesta_) {
+        // The last rows by the reversed order, after the count.
+        suRichiesta_->ultima();
+        cur_ = int(suRichiesta_->note()) - 1;
+    } else {
+        cur_ = int(righe_.size()) - 1;
+    }
+    bof_ = eof_ = nessunRecord();
+    allineaModello();
 }
 
 void Recordset::successivo()
@@ -297,7 +322,8 @@ void Recordset::successivo()
     else
         ++cur_;
     bof_ = false;
-    eof_ = cur_ >= righe_.size();
+    eof_ = !esiste(cur_);
+    allineaModello();
 }
 
 void Recordset::precedente()
@@ -307,18 +333,22 @@ void Recordset::precedente()
     annullaPendente();
     suCancellato_ = false;
     if (eof_)
-        cur_ = int(righe_.size());
+        cur_ = int(righeEsistenti());
     --cur_;
     eof_ = false;
     bof_ = cur_ < 0;
+    allineaModello();
 }
 
 long Recordset::posizione() const { return haCorrente() ? cur_ + 1 : 0; }
 
 void Recordset::vaiA(long posizione)
 {
-    if (posizione < 1 || posizione > righe_.size())
+    if (posizione < 1 || !esiste(posizione - 1)) {
+        allineaModello();
         nessunCorrente();
+    }
+    allineaModello();
     annullaPendente();
     suCancellato_ = false;
     cur_ = int(posizione - 1);
@@ -399,7 +429,8 @@ const QVector<vb::Variant>* Recordset::valoriCorrenti() const
         cancellato();
     if (!haCorrente())
         return nullptr;
-    assicura(cur_);
+    if (suRichiesta_)
+        return rigaSuRichiesta(cur_);
     return &righe_[cur_].valori;
 }
 
@@ -421,7 +452,10 @@ vb::Variant Recordset::valoreRiga(int riga, int i) const
 {
     if (modo_ != Modo::Nessuno && haCorrente() && riga == cur_)
         return pendente_[i];
-    assicura(riga);
+    if (suRichiesta_) {
+        const QVector<vb::Variant>* valori = rigaSuRichiesta(riga);
+        return valori ? valori->value(i, vb::Variant::Null()) : vb::Variant::Null();
+    }
     return righe_[riga].valori.value(i, vb::Variant::Null());
 }
 
@@ -808,200 +842,115 @@ void Recordset::notificaRiga(int riga)
 
 // ---------------------------------------------------------------- rows on demand
 
-namespace {
-constexpr int RigheBlocco = 200;
-constexpr int BlocchiTenuti = 8;
+bool Recordset::nessunRecord() const { return righeEsistenti() == 0; }
 
-QString testoChiave(const QVector<vb::Variant>& valori)
+// A row known to exist is read only when its values are asked for.
+bool Recordset::esiste(long riga) const
 {
-    QString t;
-    for (const vb::Variant& v : valori)
-        t += (v.IsNull() ? QStringLiteral("\x01") : v.toString()) + QChar(0x1F);
-    return t;
-}
-} // namespace
-
-bool Recordset::caricaChiavi(const AnalisiSelect& analisi, QVector<Riga>& righe)
-{
-    if (analisi.tabelle.isEmpty())
-        return false;
-    DatabaseAperto& d = db();
-    const RiferimentoTabella& prima = analisi.tabelle.first();
-    const InfoTabella* info = d.tabella(prima.tabella);
-    if (!info || info->chiave.isEmpty() || prima.riferimento.isEmpty())
-        return false;
-    QString base = sql_.trimmed();
-    while (base.endsWith(u';'))
-        base = base.left(base.size() - 1).trimmed();
-    QString aggiunte;
-    QStringList ordineChiave;
-    tipiChiave_.clear();
-    nomiChiave_ = info->chiave;
-    for (int k = 0; k < info->chiave.size(); ++k) {
-        const QString colonna = prima.riferimento + u'.' + quota(info->chiave[k]);
-        aggiunte += QStringLiteral(", %1 AS plimor_chiave%2").arg(colonna).arg(k);
-        ordineChiave << colonna;
-        tipiChiave_ << info->colonne[info->indice(info->chiave[k])].tipo;
-    }
-    const QString conChiavi = base.left(analisi.posizioneFrom) + aggiunte + u' ' + base.mid(analisi.posizioneFrom);
-    const QString ordine = db::OrdinamentoDi(conChiavi);
-    // Only the keys leave the statement: SQLite then neither computes nor sorts the other columns.
-    QStringList soloChiavi;
-    for (int k = 0; k < info->chiave.size(); ++k)
-        soloChiavi << QStringLiteral("plimor_chiave%1").arg(k);
-    const QString sqlChiavi =
-        QStringLiteral("SELECT ") + soloChiavi.join(QStringLiteral(", ")) + QStringLiteral(" FROM (")
-        + db::SostituisciOrdinamento(conChiavi, (ordine.isEmpty() ? QString() : ordine + QStringLiteral(", ")) + ordineChiave.join(QStringLiteral(", ")))
-        + QStringLiteral(")");
-    sqlBlocchi_ = QStringLiteral("SELECT * FROM (") + db::SostituisciOrdinamento(conChiavi, {}) + QStringLiteral(") plimor_elenco WHERE ");
-    const int nk = int(info->chiave.size());
-    chiaviRighe_.clear();
-    Istruzione st = d.prepara(sqlChiavi, false);
-    if (sqlite3_column_count(st.get()) != nk)
-        return false;
-    int rc;
-    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-        QVector<vb::Variant> chiave;
-        chiave.reserve(nk);
-        for (int k = 0; k < nk; ++k)
-            chiave << LeggiValore(st.get(), k, tipiChiave_[k]);
-        chiaviRighe_ << std::move(chiave);
-        righe << Riga{prossimoId_++, {}};
-    }
-    if (rc != SQLITE_DONE)
-        SollevaSqlite(d.h, rc, Sorgente);
-    blocchiLetti_.clear();
-    blocchiFalliti_.clear();
-    righeLette_ = 0;
-    return true;
+    if (riga < righeEsistenti())
+        return true;
+    return suRichiesta_ && rigaSuRichiesta(riga);
 }
 
-void Recordset::assicura(int riga) const
+long Recordset::righeEsistenti() const { return suRichiesta_ ? suRichiesta_->note() : long(righe_.size()); }
+
+long Recordset::conta() const
 {
-    if (!suRichiesta_ || riga < 0 || riga >= righe_.size() || !righe_[riga].valori.isEmpty())
+    if (!suRichiesta_)
+        return righe_.size();
+    const long n = suRichiesta_->totale();
+    allineaModello();
+    return n;
+}
+
+std::optional<long> Recordset::contaNota() const
+{
+    if (!suRichiesta_)
+        return long(righe_.size());
+    return suRichiesta_->totaleNoto();
+}
+
+long Recordset::righeLette() const { return suRichiesta_ ? suRichiesta_->righeLette() : long(righe_.size()); }
+
+long Recordset::righeModello() const { return suRichiesta_ ? righeModello_ : long(righe_.size()); }
+
+bool Recordset::altreDaLeggere() const { return suRichiesta_ && !suRichiesta_->totaleNoto(); }
+
+void Recordset::leggiAltre()
+{
+    if (!suRichiesta_)
         return;
-    const_cast<Recordset*>(this)->leggiBlocco(riga / RigheBlocco);
+    rigaSuRichiesta(righeModello_);
+    allineaModello();
 }
 
-// One statement for the rows of a block, by their keys, closed at once: no statement stays
-// open between reads. A row deleted since the open reads as Null; a failure is reported once
-// through the model and leaves the rows empty.
-void Recordset::leggiBlocco(int blocco) const
+// A failed read is reported once through the model and reads as no row.
+const QVector<vb::Variant>* Recordset::rigaSuRichiesta(long riga) const
 {
-    const int inizio = blocco * RigheBlocco;
-    const int fine = std::min(int(righe_.size()), inizio + RigheBlocco);
-    const int nk = int(tipiChiave_.size());
-    QHash<QString, int> perChiave;
-    QStringList condizioni;
-    QString una = QStringLiteral("(");
-    for (int k = 0; k < nk; ++k)
-        una += (k ? QStringLiteral(" AND ") : QString()) + QStringLiteral("plimor_chiave%1 = ?").arg(k);
-    una += u')';
-    for (int r = inizio; r < fine; ++r) {
-        perChiave.insert(testoChiave(chiaviRighe_[r]), r);
-        condizioni << una;
-    }
-    const QVector<vb::Variant> vuota(visibili_, vb::Variant::Null());
     try {
-        DatabaseAperto& d = const_cast<Recordset*>(this)->db();
-        Istruzione st = d.prepara(sqlBlocchi_ + condizioni.join(QStringLiteral(" OR ")), false);
-        int p = 1;
-        for (int r = inizio; r < fine; ++r)
-            for (int k = 0; k < nk; ++k)
-                Lega(st.get(), p++, ConvertiPerScrittura(chiaviRighe_[r][k], tipiChiave_[k], QString()));
-        int rc;
-        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-            QVector<vb::Variant> chiave;
-            for (int k = 0; k < nk; ++k)
-                chiave << LeggiValore(st.get(), visibili_ + k, tipiChiave_[k]);
-            const auto it = perChiave.constFind(testoChiave(chiave));
-            if (it == perChiave.constEnd())
-                continue;
-            QVector<vb::Variant> valori;
-            valori.reserve(visibili_);
-            for (int i = 0; i < visibili_; ++i)
-                valori << LeggiValore(st.get(), i, colonne_[i].tipo);
-            righe_[*it].valori = std::move(valori);
-            ++righeLette_;
-        }
-        if (rc != SQLITE_DONE)
-            SollevaSqlite(d.h, rc, Sorgente);
+        const ElencoSuRichiesta::Riga* r = suRichiesta_->riga(riga);
+        return r ? &r->valori : nullptr;
     } catch (const vb::ErroreVb& e) {
-        if (!blocchiFalliti_.contains(blocco)) {
-            blocchiFalliti_ << blocco;
+        if (!erroreSegnalato_) {
+            erroreSegnalato_ = true;
             if (modello_)
                 emit modello_->ErroreDati(e.numero(), e.descrizione());
         }
-    }
-    for (int r = inizio; r < fine; ++r)
-        if (righe_[r].valori.isEmpty())
-            righe_[r].valori = vuota;
-    blocchiLetti_.removeAll(blocco);
-    blocchiLetti_ << blocco;
-    while (blocchiLetti_.size() > BlocchiTenuti) {
-        const int vecchio = blocchiLetti_.takeFirst();
-        for (int r = vecchio * RigheBlocco; r < std::min(int(righe_.size()), (vecchio + 1) * RigheBlocco); ++r)
-            righe_[r].valori = QVector<vb::Variant>();
+        return nullptr;
     }
 }
 
-std::optional<long> Recordset::posizioneChiave(const QStringList& colonne, const QVector<vb::Variant>& valori) const
+void Recordset::allineaModello() const
 {
-    if (!suRichiesta_ || colonne.size() != nomiChiave_.size() || valori.size() != colonne.size())
-        return std::nullopt;
-    QVector<int> ordine;  // for each key column, where the caller gave it
-    for (const QString& k : nomiChiave_) {
-        int j = 0;
-        while (j < colonne.size() && !uguali(senzaVirgolette(colonne[j]), k))
-            ++j;
-        if (j == colonne.size())
-            return std::nullopt;
-        ordine << j;
+    if (!suRichiesta_)
+        return;
+    const long n = suRichiesta_->note();
+    if (n == righeModello_)
+        return;
+    if (!modello_) {
+        righeModello_ = n;
+        return;
     }
-    for (int r = 0; r < chiaviRighe_.size(); ++r) {
-        bool uguale = true;
-        for (int k = 0; k < ordine.size() && uguale; ++k) {
-            const vb::Variant& a = chiaviRighe_[r][k];
-            const vb::Variant& b = valori[ordine[k]];
-            uguale = !a.IsNull() && !b.IsNull() && a.toString() == b.toString();
-        }
-        if (uguale)
-            return r + 1;
+    if (n > righeModello_) {
+        modello_->beginInsertRows({}, int(righeModello_), int(n - 1));
+        righeModello_ = n;
+        modello_->endInsertRows();
+    } else {
+        modello_->beginRemoveRows({}, int(n), int(righeModello_ - 1));
+        righeModello_ = n;
+        modello_->endRemoveRows();
     }
-    return 0;
 }
 
-std::optional<QVector<long>> Recordset::posizioniCon(int indice, const QString& condizione,
-                                                    const QVector<vb::Variant>& valori) const
+std::optional<long> Recordset::posizioneChiave(const QStringList& colonne, const QVector<vb::Variant>& valori)
 {
     if (!suRichiesta_)
         return std::nullopt;
-    const int nk = int(tipiChiave_.size());
-    QStringList chiavi;
-    for (int k = 0; k < nk; ++k)
-        chiavi << QStringLiteral("plimor_chiave%1").arg(k);
-    QString sql = sqlBlocchi_;
-    sql.replace(QStringLiteral("SELECT * FROM ("), QStringLiteral("SELECT ") + chiavi.join(QStringLiteral(", ")) + QStringLiteral(" FROM ("));
-    sql += QString(condizione).replace(QStringLiteral("{c}"), QStringLiteral("plimor_elenco.") + quota(colonne_[indice].nome));
-    DatabaseAperto& d = const_cast<Recordset*>(this)->db();
-    Istruzione st = d.prepara(sql, false);
-    for (int p = 0; p < valori.size(); ++p)
-        Lega(st.get(), p + 1, valori[p]);
-    QSet<QString> trovate;
-    int rc;
-    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-        QVector<vb::Variant> chiave;
-        for (int k = 0; k < nk; ++k)
-            chiave << LeggiValore(st.get(), k, tipiChiave_[k]);
-        trovate.insert(testoChiave(chiave));
+    const QStringList& chiave = suRichiesta_->nomiChiave();
+    if (colonne.size() != chiave.size() || valori.size() != colonne.size())
+        return std::nullopt;
+    QVector<vb::Variant> ordinati;  // in key order
+    for (const QString& k : chiave) {
+        int j = 0;
+        while (j < colonne.size() && !uguali(senzaVirgolette(colonne[j].trimmed()), k))
+            ++j;
+        if (j == colonne.size())
+            return std::nullopt;
+        ordinati << valori[j];
     }
-    if (rc != SQLITE_DONE)
-        SollevaSqlite(d.h, rc, Sorgente);
-    QVector<long> posizioni;
-    for (int r = 0; r < chiaviRighe_.size(); ++r)
-        if (trovate.contains(testoChiave(chiaviRighe_[r])))
-            posizioni << r + 1;
-    return posizioni;
+    const long p = suRichiesta_->posizioneDi(ordinati);
+    allineaModello();
+    return p + 1;
+}
+
+std::optional<long> Recordset::cercaPosizione(int indice, const QString& condizione, const QVector<vb::Variant>& valori,
+                                              long da, bool avanti)
+{
+    if (!suRichiesta_)
+        return std::nullopt;
+    const long p = suRichiesta_->cerca(indice, condizione, valori, da - 1, avanti);
+    allineaModello();
+    return p + 1;
 }
 
 } // namespace db::interno

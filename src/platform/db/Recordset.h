@@ -20,6 +20,7 @@ class RecordsetModel;
 namespace db::interno {
 
 class DatabaseAperto;
+class ElencoSuRichiesta;
 struct StrutturaRecordset;
 
 // One open recordset: the rows of its query read into memory, the current row, the pending
@@ -30,30 +31,37 @@ public:
     Recordset(QString idDb, QString sql, bool aggiornabile);
     ~Recordset();
     void carica();  // runs the query; first row current
-    // Before carica: read only the keys at open and the rows in blocks when asked for (a
-    // read-only list over a simple SELECT whose first table has a primary key).
+    // Before carica: a read-only list over a simple SELECT whose first table has a primary key
+    // is read on demand (ElencoSuRichiesta); other statements are read whole.
     void impostaElenco() { elenco_ = true; }
-    long righeLette() const { return righeLette_; }
-    // Rows on demand: the 1-based positions of the rows where column `indice` meets
-    // `condizione` (SQL over the column, "?" for each of `valori`), found by one statement
-    // over the keys; nothing when the recordset reads its rows at open.
+    long righeLette() const;
+    // Rows on demand: the count once known, without reading (nothing while unknown).
+    std::optional<long> contaNota() const;
+    // The rows the model shows; with rows on demand the rows known so far.
+    long righeModello() const;
+    bool altreDaLeggere() const;  // rows on demand beyond the model's rows
+    void leggiAltre();
     // Rows on demand: the 1-based position of the row whose primary key (`colonne`, in any
-    // case) has `valori`, 0 when none; nothing when the recordset cannot answer from its keys.
-    std::optional<long> posizioneChiave(const QStringList& colonne, const QVector<vb::Variant>& valori) const;
-    std::optional<QVector<long>> posizioniCon(int indice, const QString& condizione, const QVector<vb::Variant>& valori) const;
+    // case) has `valori`, 0 when none; nothing when the recordset is read whole.
+    std::optional<long> posizioneChiave(const QStringList& colonne, const QVector<vb::Variant>& valori);
+    // Rows on demand: the 1-based position of the first row after (`avanti`) or before `da`
+    // where column `indice` meets `condizione` ("{c}" for the column, "?" for each of `valori`),
+    // 0 when none; nothing when the recordset is read whole.
+    std::optional<long> cercaPosizione(int indice, const QString& condizione, const QVector<vb::Variant>& valori,
+                                       long da, bool avanti);
     void chiudi();  // drops everything; the model is emptied and released
 
     const QString& idDb() const { return idDb_; }
     bool chiuso() const { return chiuso_; }
 
-    bool nessunRecord() const { return righe_.isEmpty(); }
+    bool nessunRecord() const;
     bool inizio() const { return bof_; }
     bool fine() const { return eof_; }
     void primo();
     void ultimo();
     void successivo();
     void precedente();
-    long conta() const { return righe_.size(); }
+    long conta() const;
     long posizione() const;  // 1-based; 0 when there is no current row
     void vaiA(long posizione);
     void vaiUltimoModificato();
@@ -109,7 +117,12 @@ private:
     std::shared_ptr<StrutturaRecordset> costruisciStruttura(DatabaseAperto& d,
                                                             std::optional<QVector<QVector<vb::Variant>>>& righe) const;
     QString testoAggiornamento(int base, const QVector<int>& colonne) const;
-    bool haCorrente() const { return !bof_ && !eof_ && !suCancellato_ && cur_ < righe_.size(); }
+    bool haCorrente() const { return !bof_ && !eof_ && !suCancellato_ && cur_ < righeEsistenti(); }
+    long righeEsistenti() const;
+    bool esiste(long riga) const;
+    // Rows on demand: the row at `riga`, read when needed; nullptr past the end.
+    const QVector<vb::Variant>* rigaSuRichiesta(long riga) const;
+    void allineaModello() const;  // the model told of the rows now known
     const QVector<vb::Variant>* valoriCorrenti() const;  // pending or current; raises 3167
     bool rileggi(QVector<vb::Variant>& valori, int base);
     void inserisci(int base, const QVector<int>& colonne);
@@ -120,10 +133,6 @@ private:
     // Drops the current row (deleted here or by another connection); it stays current as deleted.
     void togliCorrente();
     void notificaRiga(int riga);
-    bool caricaChiavi(const AnalisiSelect& analisi, QVector<Riga>& righe);
-    void assicura(int riga) const;  // the block of the row read (rows on demand)
-    void leggiBlocco(int blocco) const;
-
     QString idDb_;
     QString sql_;
     bool aggiornabile_;
@@ -147,17 +156,10 @@ private:
     quint64 ultimoModificato_ = 0;
     QPointer<RecordsetModel> modello_;
 
-    // Rows on demand: the keys of every row, the statement with the key columns, the blocks
-    // read (most recent last), the rows read so far.
     bool elenco_ = false;
-    bool suRichiesta_ = false;
-    QVector<QVector<vb::Variant>> chiaviRighe_;
-    QVector<TipoColonna> tipiChiave_;
-    QStringList nomiChiave_;
-    QString sqlBlocchi_;
-    mutable QVector<int> blocchiLetti_;
-    mutable QVector<int> blocchiFalliti_;
-    mutable long righeLette_ = 0;
+    std::unique_ptr<ElencoSuRichiesta> suRichiesta_;
+    mutable long righeModello_ = 0;
+    mutable bool erroreSegnalato_ = false;  // one report of a failed read per opening
 };
 
 // What a query's text and the schema decide about its recordsets: the columns, the tables they

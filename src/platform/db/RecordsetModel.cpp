@@ -65,7 +65,19 @@ Field RecordsetModel::Fields(int indice) const
 int RecordsetModel::rowCount(const QModelIndex& parent) const
 {
     auto r = rs_.lock();
-    return parent.isValid() || !r || r->chiuso() ? 0 : int(r->conta());
+    return parent.isValid() || !r || r->chiuso() ? 0 : int(r->righeModello());
+}
+
+bool RecordsetModel::canFetchMore(const QModelIndex& parent) const
+{
+    auto r = rs_.lock();
+    return !parent.isValid() && r && !r->chiuso() && r->altreDaLeggere();
+}
+
+void RecordsetModel::fetchMore(const QModelIndex& parent)
+{
+    if (canFetchMore(parent))
+        rs_.lock()->leggiAltre();
 }
 
 int RecordsetModel::columnCount(const QModelIndex& parent) const

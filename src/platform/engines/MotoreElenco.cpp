@@ -14,6 +14,8 @@
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 
+#include <QTimer>
+
 namespace motori {
 
 namespace {
@@ -90,6 +92,13 @@ long MotoreElenco::totale() const
     return h_.isEmpty() ? 0 : const_cast<db::AccessoDati&>(ad_).ContaRecord(h_);
 }
 
+long MotoreElenco::totaleNoto() const
+{
+    return h_.isEmpty() ? 0 : const_cast<db::AccessoDati&>(ad_).ContaRecordNoto(h_);
+}
+
+bool MotoreElenco::haRighe() const { return !h_.isEmpty() && !const_cast<db::AccessoDati&>(ad_).NessunRecord(h_); }
+
 QStringList MotoreElenco::ColonneChiave() const
 {
     if (pannello_ && pannello_->LeggiMotoreScheda())
@@ -111,7 +120,7 @@ QStringList MotoreElenco::ColonneChiave() const
 QVector<vb::Variant> MotoreElenco::ChiaveCorrente() const
 {
     QVector<vb::Variant> r;
-    if (totale() == 0 || posizione() == 0)
+    if (!haRighe() || posizione() == 0)
         return r;
     for (const QString& c : ColonneChiave())
         r << const_cast<db::AccessoDati&>(ad_).ValoreCampo(h_, c);
@@ -134,9 +143,16 @@ bool MotoreElenco::VaiAChiave(const QVector<vb::Variant>& chiave)
 bool MotoreElenco::Sposta(long delta)
 {
     const long p = posizione() + delta;
-    if (p < 1 || p > totale())
+    const long noto = totaleNoto();
+    if (p < 1 || (noto >= 0 && p > noto))
         return false;
-    LeggiRecordset()->SetAbsolutePosition(p - 1);
+    try {
+        LeggiRecordset()->SetAbsolutePosition(p - 1);
+    } catch (const vb::ErroreVb& e) {
+        if (e.numero() != 3021)
+            throw;
+        return false;  // 3021: past the last row, found only now
+    }
     aggiornaPosizione();
     if (richiami_)
         richiami_->ListaKey();
@@ -167,14 +183,24 @@ void MotoreElenco::ApriElenco(const QString& sql, const vb::Variant&, bool, cons
     }
     if (richiami_)
         richiami_->DatRefresh();
-    if (totale() > 0) {
-        if (!(stesso && VaiAChiave(chiave)))
-            LeggiRecordset()->SetAbsolutePosition(std::clamp(pos, 1L, totale()) - 1);
-    }
+    if (haRighe() && !(stesso && VaiAChiave(chiave)))
+        LeggiRecordset()->SetAbsolutePosition((pos > 1 ? std::clamp(pos, 1L, totale()) : 1) - 1);
     aggiornaPosizione();
     aggiornaBarra();
     if (richiami_)
         richiami_->ListaKey();
+    // The count after the first screen: shown when known.
+    if (totaleNoto() < 0)
+        QTimer::singleShot(0, this, [this, h = h_, rs = QPointer<db::RecordsetModel>(LeggiRecordset())] {
+            if (h != h_ || !rs || LeggiRecordset() != rs)
+                return;
+            try {
+                totale();
+            } catch (...) {
+                mostraErroreLettura(DaEccezione(std::current_exception()));
+            }
+            aggiornaPosizione();
+        });
 }
 
 db::RecordsetModel* MotoreElenco::LeggiRecordset() const
@@ -184,8 +210,9 @@ db::RecordsetModel* MotoreElenco::LeggiRecordset() const
 
 void MotoreElenco::LeggiPosizione(QString& pos, QString& tot) const
 {
-    pos = QString::number(totale() > 0 ? posizione() : 0);
-    tot = QString::number(totale());
+    const long noto = totaleNoto();
+    pos = QString::number(haRighe() ? posizione() : 0);
+    tot = noto >= 0 ? QString::number(noto) : QStringLiteral("…");
 }
 
 void MotoreElenco::RecCorrSuTot(long& corrente, long& tot)
@@ -206,11 +233,12 @@ void MotoreElenco::aggiornaPosizione()
 void MotoreElenco::CambioRiga(const QVariant&, int, std::int16_t& flag, QString& pos, QString& tot)
 {
     flag = 0;
-    if (griglia_ && totale() > 0) {
+    if (griglia_ && haRighe()) {
         // The grid's Row counts from its first visible row; the bookmark is the row in the list.
         const QVariant segno = griglia_->Bookmark();
         const long riga = segno.isValid() ? segno.toLongLong() + 1 : 0;
-        if (riga >= 1 && riga <= totale() && riga != posizione())
+        const db::RecordsetModel* rs = LeggiRecordset();
+        if (riga >= 1 && rs && riga <= rs->rowCount() && riga != posizione())
             ad_.VaiAPosizione(h_, riga);
         flag = 1;
     }
@@ -225,7 +253,7 @@ void MotoreElenco::aggiornaBarra()
     forms::Toolbar* b = barra_;
     if (!b)
         return;
-    const bool righe = totale() > 0;
+    const bool righe = haRighe();
     const bool scheda = pannello_ && pannello_->LeggiMotoreScheda();
     for (const char* k : {"Ricerca", "AzzSel", "Aggiorna", "Chiudi", "Menu"})
         Abilita(b, QString::fromLatin1(k), true);
@@ -271,10 +299,15 @@ int MotoreElenco::OrdinaColonna(int col, QString& sql)
 void MotoreElenco::ErroreDati(long numero, int& risposta, db::RecordsetModel*)
 {
     risposta = 0;
+    mostraErroreLettura({numero, descrizioneErrore_.isEmpty() ? vb::DescrizioneErrore(numero) : descrizioneErrore_});
+}
+
+void MotoreElenco::mostraErroreLettura(const ErroreCatturato& e)
+{
     if (erroreMostrato_)
         return;
     erroreMostrato_ = true;
-    Messaggio(testi::Errore(numero, descrizioneErrore_.isEmpty() ? vb::DescrizioneErrore(numero) : descrizioneErrore_));
+    Messaggio(testi::Errore(e.numero, e.descrizione));
 }
 
 void MotoreElenco::AggiornaDivisioni()
@@ -351,14 +384,14 @@ QString MotoreElenco::EseguiComando(const QString& k, const vb::Variant&, bool)
     QString messaggio;
     try {
         const bool grigliaAttiva = griglia_ && form_ && form_->ActiveControl() == griglia_.data();
-        const long t = totale();
-        if (k == QLatin1String("Inizio") && t > 0) {
+        const bool righe = haRighe();
+        if (k == QLatin1String("Inizio") && righe) {
             Sposta(1 - posizione());
-        } else if (k == QLatin1String("Fine") && t > 0) {
-            Sposta(t - posizione());
-        } else if ((k == QLatin1String("Precedente") || k == QLatin1String("Successiva")) && !grigliaAttiva && t > 0) {
+        } else if (k == QLatin1String("Fine") && righe) {
+            Sposta(totale() - posizione());
+        } else if ((k == QLatin1String("Precedente") || k == QLatin1String("Successiva")) && !grigliaAttiva && righe) {
             Sposta(k == QLatin1String("Precedente") ? -1 : 1);
-        } else if (k == QLatin1String("Punta") && t > 0) {
+        } else if (k == QLatin1String("Punta") && righe) {
             QStringList parti;
             for (const vb::Variant& v : ChiaveCorrente())
                 parti << v.toString();
@@ -382,7 +415,7 @@ QString MotoreElenco::EseguiComando(const QString& k, const vb::Variant&, bool)
             cerca();
         } else if (k == QLatin1String("Stampa")) {
             const DatiStampaElenco* d = pannello_ ? &pannello_->LeggiStampa() : nullptr;
-            if (t > 0 && richiami_->oiStaAtt() == 0 && d && d->ofrmParselStampa) {
+            if (righe && richiami_->oiStaAtt() == 0 && d && d->ofrmParselStampa) {
                 if (auto* dialogo = dynamic_cast<DialogoStampaElenco*>(d->ofrmParselStampa.data())) {
                     dialogo->ogParsel(this);
                     // Modeless, so that the preview and the progress window of the print it starts
@@ -394,6 +427,8 @@ QString MotoreElenco::EseguiComando(const QString& k, const vb::Variant&, bool)
     } catch (...) {
         const ErroreCatturato e = DaEccezione(std::current_exception());
         messaggio = testi::Errore(e.numero, e.descrizione);
+        // The rows of this opening then fail as well: their error is not shown again.
+        erroreMostrato_ = true;
     }
     aggiornaBarra();
     if (!messaggio.isEmpty())
@@ -431,7 +466,7 @@ void MotoreElenco::cerca()
 {
     auto* txt = form_->Controllo(QStringLiteral("txtCerca"));
     auto* cob = dynamic_cast<forms::ComboBox*>(form_->Controllo(QStringLiteral("CobCerca")));
-    if (!txt || !cob || !griglia_ || totale() == 0 || cob->ListIndex() < 0)
+    if (!txt || !cob || !griglia_ || !haRighe() || cob->ListIndex() < 0)
         return;
     QString campo;
     const QString caption = cob->List(cob->ListIndex());

@@ -98,9 +98,12 @@ private:
     void aggiornaBarra();
     void aggiornaPosizione();
     void cerca();
+    void mostraErroreLettura(const ErroreCatturato& e);  // once per opening
     void trova();
     long posizione() const;
-    long totale() const;
+    long totale() const;      // counts a list read on demand when not known yet
+    long totaleNoto() const;  // -1 while not known
+    bool haRighe() const;
 
     QPointer<forms::Form> form_;
     RichiamiElenco* richiami_ = nullptr;

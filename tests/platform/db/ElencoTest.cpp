@@ -58,109 +58,184 @@ TEST_F(CercaTestoTest, TestoDataNumeroNeiDueVersi)
                 << c.campo << " " << c.testo;
         EXPECT_EQ(ad.PosizioneRecord(handle), 2) << "the current row does not move";
     }
-    EXPECT_EQ(ad.RigheLette(elenco), 0) << "the search reads no row";
+    EXPECT_LE(ad.RigheLette(elenco), 3 + long(std::size(casi))) << "the first screen, then one row a search";
     sql("INSERT INTO Fatture (Anno, Numero, Fornitore) VALUES (2025, 1, '50%_off')");
     const QString altro = ad.ApriRecordsetElenco(conn, id, {}, QStringLiteral("SELECT * FROM Fatture ORDER BY Anno, Numero"));
     EXPECT_EQ(ad.CercaTesto(altro, QStringLiteral("Fornitore"), QStringLiteral("%_"), 0, true), 4) << "% and _ are text";
 }
 
+// 650 invoices with Nulls and ties in the sort columns, so that the rows beyond the first screen
+// are reached by their sort values and key on both engines.
 class RecordsetElencoTest : public DbFixture {
 protected:
     void SetUp() override
     {
-        // The server reads a list whole and sorts Null last: rows on demand are SQLite's.
-        if (testkit::SuPostgres())
-            GTEST_SKIP() << "righe su richiesta solo su SQLite";
         DbFixture::SetUp();
-        sql("INSERT INTO Fatture (Anno, Numero, Fornitore, Importo, Note) VALUES (2024, 1, 'B', 10, 'x order by y')");
-        sql("INSERT INTO Fatture (Anno, Numero, Fornitore, Importo) VALUES (2024, 2, NULL, 20)");
-        sql("INSERT INTO Fatture (Anno, Numero, Fornitore, Importo) VALUES (2023, 7, 'A', 20)");
-        sql("INSERT INTO Fatture (Anno, Numero, Fornitore, Importo) VALUES (2023, 8, 'B', 5)");
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        sql("INSERT INTO Fatture (Anno, Numero, Fornitore, Importo, DataRic) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+            "SELECT i + 1 FROM n WHERE i < 650) SELECT 2023 + i % 2, i, CASE WHEN i % 7 = 0 THEN NULL ELSE 'F' || (i % 13) END, "
+            "CASE WHEN i % 5 = 0 THEN NULL ELSE (i % 9) * 10 END, NULL FROM n");
+        sql("UPDATE Fatture SET DataRic = '2024-01-01 08:00:00' WHERE Numero % 3 = 1");
+        sql("UPDATE Fatture SET DataRic = '2024-01-02' WHERE Numero % 3 = 2");
     }
-    // Every row's values, in order.
+    static QString testoRiga(const QVector<vb::Variant>& v)
+    {
+        QStringList r;
+        for (const vb::Variant& x : v)
+            r << (x.IsNull() ? QStringLiteral("-") : x.toString());
+        return r.join(',');
+    }
+    QString corrente(const QString& h)
+    {
+        QVector<vb::Variant> v;
+        for (const char* c : {"Anno", "Numero", "Fornitore"})
+            v << ad.ValoreCampo(h, QString::fromLatin1(c));
+        return testoRiga(v);
+    }
+    // Every row's values by position, one VaiAPosizione each.
     QStringList righe(const QString& h)
     {
         QStringList r;
         const long n = ad.ContaRecord(h);
         for (long p = 1; p <= n; ++p) {
             ad.VaiAPosizione(h, p);
-            QStringList v;
-            for (const char* c : {"Anno", "Numero", "Fornitore"}) {
-                const vb::Variant x = ad.ValoreCampo(h, QString::fromLatin1(c));
-                v << (x.IsNull() ? QStringLiteral("-") : x.toString());
-            }
-            r << v.join(',');
+            r << corrente(h);
         }
+        return r;
+    }
+    // The plain snapshot of the statement with the key after its order, as the list sorts ties.
+    QStringList attese(const QString& s)
+    {
+        const QString ordine = db::OrdinamentoDi(s);
+        const QString conChiave = s.contains(QStringLiteral("DISTINCT"))
+                                      ? s
+                                      : db::SostituisciOrdinamento(s, (ordine.isEmpty() ? QString() : ordine + QStringLiteral(", ")) + QStringLiteral("Anno, Numero"));
+        const QString h = ad.ApriRecordset(conn, id, {}, conChiave, false, db::AccessoDati::Snapshot);
+        QStringList r = righe(h);
+        ad.ChiudiRecordset(h);
         return r;
     }
 };
 
-// The same rows in the same order as a plain snapshot of the statement.
-TEST_F(RecordsetElencoTest, StesseRigheDelloSnapshot)
+// The same rows in the same order as a plain snapshot, walking forward, backward from "the last"
+// and jumping; only the first screen is read at opening, and the count when asked for.
+TEST_F(RecordsetElencoTest, StesseRigheDelloSnapshotNeiDueVersi)
 {
     const char* istruzioni[] = {
         "SELECT * FROM Fatture",
         "SELECT Anno, Numero, Fornitore FROM Fatture WHERE Importo >= 10",
         "SELECT Anno, Numero, Fornitore FROM Fatture ORDER BY Fornitore",
-        "SELECT Anno, Numero, Fornitore FROM Fatture ORDER BY Importo DESC",
+        "SELECT Anno, Numero, Fornitore FROM Fatture ORDER BY Fornitore DESC, Importo",
+        "SELECT Anno, Numero, Fornitore FROM Fatture ORDER BY Importo DESC, DataRic, Fornitore DESC",
         "SELECT Anno, Numero, Fornitore, Fornitore || '-' || Anno AS Codice FROM Fatture ORDER BY Codice",
-        "SELECT Anno, Numero, Fornitore FROM Fatture WHERE Note = 'x order by y' OR 1=1 ORDER BY Numero",
+        "SELECT Anno, Numero, Fornitore FROM Fatture f WHERE f.Note = 'x order by y' OR 1=1 ORDER BY 3 DESC",
         "SELECT DISTINCT Anno, Numero, Fornitore FROM Fatture ORDER BY Anno",
     };
     for (const char* s : istruzioni) {
-        const QString h1 = ad.ApriRecordsetElenco(conn, id, {}, QString::fromUtf8(s));
-        // The list appends the key to the order, so ties keep a fixed order.
         const QString testo = QString::fromUtf8(s);
-        const QString ordine = db::OrdinamentoDi(testo);
-        const QString conChiave = testo.contains(QStringLiteral("DISTINCT"))
-                                      ? testo
-                                      : db::SostituisciOrdinamento(testo, (ordine.isEmpty() ? QString() : ordine + QStringLiteral(", ")) + QStringLiteral("Anno, Numero"));
-        const QStringList attese = righe(ad.ApriRecordset(conn, id, {}, conChiave, false, db::AccessoDati::Snapshot));
-        EXPECT_EQ(righe(h1), attese) << s;
+        const QStringList previste = attese(testo);
+        const QString h = ad.ApriRecordsetElenco(conn, id, {}, testo);
+        if (!testo.contains(QStringLiteral("DISTINCT"))) {
+            EXPECT_EQ(ad.ContaRecordNoto(h), -1) << s;
+            EXPECT_LE(ad.RigheLette(h), 201) << s;
+        }
+        // Forward one row at a time, with the count first asked by the walk's end.
+        QStringList avanti;
+        for (ad.PrimoRecord(h); !ad.FineRecordset(h); ad.RecordSuccessivo(h))
+            avanti << corrente(h);
+        EXPECT_EQ(avanti, previste) << s;
+        // Backward from the last row.
+        db::RecordsetModel* rs = ad.RecordsetDao(h);
+        QStringList indietro;
+        for (rs->MoveLast(); !rs->Bof(); rs->MovePrevious())
+            indietro.prepend(corrente(h));
+        EXPECT_EQ(indietro, previste) << s;
+        EXPECT_EQ(rs->rowCount(), previste.size()) << s;
+        // Jumps to far positions.
+        for (long p : {long(previste.size()), 1L, 400L, 330L, 9L, 640L}) {
+            if (p > previste.size())
+                continue;
+            ad.VaiAPosizione(h, p);
+            EXPECT_EQ(corrente(h), previste[p - 1]) << s << " " << p;
+            EXPECT_EQ(ad.PosizioneRecord(h), p);
+        }
+        ad.ChiudiRecordset(h);
     }
 }
 
-TEST_F(RecordsetElencoTest, LetturaABlocchiSuVentimilaRighe)
+// A key far from the rows read: its position by a count, its row current; searches the same.
+TEST_F(RecordsetElencoTest, PosizioneDiUnaChiaveERicerca)
 {
-    sql("DELETE FROM Fatture");
-    sql("INSERT INTO Fatture (Anno, Numero, Fornitore) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-        "WHERE i < 20000) SELECT 2024, i, 'F' || i FROM n");
-    const QString h = ad.ApriRecordsetElenco(conn, id, {}, QStringLiteral("SELECT Numero, Fornitore FROM Fatture ORDER BY Numero"));
-    EXPECT_EQ(ad.ContaRecord(h), 20000);
-    EXPECT_EQ(ad.RigheLette(h), 0);
-    for (long p : {1L, 10000L, 20000L}) {
-        ad.VaiAPosizione(h, p);
-        EXPECT_EQ(ad.ValoreCampo(h, QStringLiteral("Numero")).toLong(), p);
-    }
-    EXPECT_LE(ad.RigheLette(h), 3 * 200);
+    const QString s = QStringLiteral("SELECT Anno, Numero, Fornitore, Importo FROM Fatture ORDER BY Fornitore DESC, Numero");
+    const QStringList previste = attese(s);
+    const QString h = ad.ApriRecordsetElenco(conn, id, {}, s);
+    const QStringList chiave{QStringLiteral("Numero"), QStringLiteral("anno")};
+    struct Caso {
+        vb::Variant numero, anno;
+        long attesa;  // 0: not listed
+    };
+    const long dove = previste.indexOf(QStringLiteral("2024,1,F1")) + 1;
+    ASSERT_GT(dove, 201);
+    const Caso casi[] = {
+        {vb::Variant(1), vb::Variant(2024), dove},
+        {vb::Variant(QStringLiteral("1")), vb::Variant(QStringLiteral("2024")), dove},  // as a bookmark's text
+        {vb::Variant(1), vb::Variant(2023), 0},
+        {vb::Variant(QStringLiteral("x")), vb::Variant(2024), 0},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(ad.TrovaChiave(h, chiave, {c.numero, c.anno}), c.attesa) << c.numero.toString().toStdString();
+    ad.VaiAPosizione(h, dove);
+    EXPECT_EQ(corrente(h), QStringLiteral("2024,1,F1"));
+    ad.RecordSuccessivo(h);
+    EXPECT_EQ(corrente(h), previste[dove]);
 
-    // While the list is open another connection commits.
-    {
-        QSqlDatabase altra = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("altra"));
-        altra.setDatabaseName(percorso);
-        ASSERT_TRUE(altra.open());
-        QSqlQuery q(altra);
-        EXPECT_TRUE(q.exec(QStringLiteral("DELETE FROM Fatture WHERE Numero = 15000"))) << q.lastError().text().toStdString();
-        q.finish();
-        altra.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("altra"));
-    ad.VaiAPosizione(h, 15000);
-    EXPECT_TRUE(ad.ValoreCampo(h, QStringLiteral("Fornitore")).IsNull()) << "a row deleted since the open";
-    EXPECT_EQ(ad.ValoreCampo(h, QStringLiteral("Numero")).IsNull(), true);
-    ad.VaiAPosizione(h, 15001);
-    EXPECT_EQ(ad.ValoreCampo(h, QStringLiteral("Fornitore")).toString(), QStringLiteral("F15001"));
-    EXPECT_EQ(numeroErrore([&] { ad.ModificaRecord(h); }), 3027);
+    // The searches find the row the snapshot finds, from either end and from the middle.
+    const QString snapshot = ad.ApriRecordset(conn, id, {}, s, false, db::AccessoDati::Snapshot);
+    for (long da : {0L, 250L, 500L, long(previste.size()) + 1})
+        for (bool avanti : {true, false})
+            for (const char* testo : {"f12", "30"}) {
+                const QString campo = QString::fromLatin1(testo[0] == 'f' ? "Fornitore" : "Importo");
+                EXPECT_EQ(ad.CercaTesto(h, campo, QString::fromLatin1(testo), da, avanti),
+                          ad.CercaTesto(snapshot, campo, QString::fromLatin1(testo), da, avanti))
+                    << testo << " " << da << " " << avanti;
+            }
+    EXPECT_EQ(ad.PosizioneRecord(h), dove + 1) << "the current row does not move";
+}
+
+// Another connection adds and deletes rows while the list is open: walking on from the current
+// row shows every row after it exactly once, as the database now holds them.
+TEST_F(RecordsetElencoTest, RigheDiUnAltraConnessioneDuranteLaLettura)
+{
+    const QString s = QStringLiteral("SELECT Anno, Numero, Fornitore FROM Fatture ORDER BY Anno, Numero");
+    const QString h = ad.ApriRecordsetElenco(conn, id, {}, s);
+    ad.VaiAPosizione(h, 150);
+    const QString qui = corrente(h);
+
+    const QString altro = conn.ApriDatabase(percorso);
+    conn.EseguiSql(altro, QStringLiteral("DELETE FROM Fatture WHERE Anno = 2023 AND Numero IN (2, 4, 500, 502)"));
+    conn.EseguiSql(altro, QStringLiteral("INSERT INTO Fatture (Anno, Numero, Fornitore) VALUES (2023, 0, 'prima'), "
+                                         "(2023, 501, 'dopo'), (2025, 1, 'fine')"));
+    conn.ChiudiDatabase(altro);
+
+    QStringList viste{qui};
+    for (ad.RecordSuccessivo(h); !ad.FineRecordset(h); ad.RecordSuccessivo(h))
+        viste << corrente(h);
+    const QStringList tutte = attese(s);
+    EXPECT_EQ(viste, tutte.mid(tutte.indexOf(qui))) << "no row lost or repeated";
+    EXPECT_TRUE(viste.contains(QStringLiteral("2023,501,dopo")));
+    EXPECT_FALSE(viste.contains(QStringLiteral("2023,500,F6")));
+    EXPECT_EQ(viste.last(), QStringLiteral("2025,1,fine"));
     ad.RieseguiQuery(h);
-    EXPECT_EQ(ad.ContaRecord(h), 19999);
+    EXPECT_EQ(ad.ContaRecord(h), 649);
 }
 
-TEST_F(RecordsetElencoTest, UnBloccoCheNonSiLeggeEUnSoloErrore)
+TEST_F(RecordsetElencoTest, UnaLetturaFallitaEUnSoloErrore)
 {
-    sql("INSERT INTO Fatture (Anno, Numero, Fornitore) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-        "WHERE i < 1000) SELECT 2025, i, 'F' || i FROM n");
     const QString h = ad.ApriRecordsetElenco(conn, id, {}, QStringLiteral("SELECT Anno, Numero, Fornitore FROM Fatture ORDER BY Anno, Numero"));
+    EXPECT_EQ(ad.ContaRecord(h), 650);
     db::RecordsetModel* modello = ad.RecordsetDao(h);
+    ASSERT_EQ(modello->rowCount(), 650);
     int errori = 0;
     QObject::connect(modello, &db::RecordsetModel::ErroreDati, [&](long, const QString&) { ++errori; });
     sql("ALTER TABLE Fatture RENAME TO FattureVecchie");
@@ -168,4 +243,5 @@ TEST_F(RecordsetElencoTest, UnBloccoCheNonSiLeggeEUnSoloErrore)
         for (int r = 500; r < 520; ++r)
             EXPECT_FALSE(modello->data(modello->index(r, 2)).isValid());
     EXPECT_EQ(errori, 1);
+    EXPECT_EQ(numeroErrore([&] { ad.ModificaRecord(h); }), 3027);
 }

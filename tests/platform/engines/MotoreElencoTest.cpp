@@ -299,3 +299,32 @@ TEST_F(MotoreElencoTest, UnaLetturaFallitaDaUnSoloErrore)
     ASSERT_EQ(messaggi.size(), 1) << messaggi.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(messaggi.first().startsWith(QStringLiteral("Errore("))) << messaggi.first().toStdString();
 }
+
+// A list longer than its first screen: the count shows once known, and the current row and the
+// bookmark, far from the rows first read, hold across a sort.
+TEST_F(MotoreElencoTest, ContoDopoLaPrimaSchermataESegnaliAttraversoLOrdinamento)
+{
+    cn.EseguiSql(idDb, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 699) "
+                                      "INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero) "
+                                      "SELECT 2024, i, 'f' || i || '.xml', 'N' || (1000 - i) FROM n"));
+    frmEsempioElenco& l = lista();
+    l.ButtonComando(QStringLiteral("AzzSel"));
+    l.ButtonComando(QStringLiteral("Ricerca"));
+    EXPECT_EQ(posizione(l), QStringLiteral("1 / …"));
+    EXPECT_EQ(l.motore->LeggiRecordset()->rowCount(), 201);
+    testkit::eseguiEventi(5);
+    EXPECT_EQ(posizione(l), QStringLiteral("1 / 605"));
+
+    ASSERT_TRUE(l.motore->VaiAChiave({vb::Variant(2024), vb::Variant(650)}));
+    l.ButtonComando(QStringLiteral("Punta"));
+    const QString qui = posizione(l);
+    QString sql;
+    EXPECT_EQ(l.motore->OrdinaColonna(3, sql), 0);  // by number, "N350" among the first
+    EXPECT_EQ(l.motore->ChiaveCorrente(), (QVector<vb::Variant>{vb::Variant(2024), vb::Variant(650)}));
+    EXPECT_NE(posizione(l), qui);
+    l.ButtonComando(QStringLiteral("Fine"));
+    l.ButtonComando(QStringLiteral("VaiA"));
+    EXPECT_EQ(l.motore->ChiaveCorrente(), (QVector<vb::Variant>{vb::Variant(2024), vb::Variant(650)}));
+    l.motore->Sposta(1);
+    EXPECT_EQ(l.motore->ChiaveCorrente(), (QVector<vb::Variant>{vb::Variant(2024), vb::Variant(649)}));
+}

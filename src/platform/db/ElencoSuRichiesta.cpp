@@ -1,0 +1,467 @@
+#include "platform/db/ElencoSuRichiesta.h"
+
+#include "platform/db/AnalisiSql.h"
+#include "platform/db/Postgres.h"
+#include "platform/db/Registro.h"
+#include "platform/vb/ErroreVb.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <limits>
+#include <sqlite3.h>
+
+namespace db::interno {
+namespace {
+
+const QString Sorgente = QStringLiteral("AccessoDati");
+constexpr long RigheBlocco = 200;
+constexpr long RigheTenute = 1000;  // the window kept around the rows last asked for
+
+QString quota(const QString& nome) { return u'"' + QString(nome).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
+
+QString senzaVirgolette(QString s)
+{
+    s = s.trimmed();
+    if (s.size() >= 2 && (s.front() == u'"' || s.front() == u'[' || s.front() == u'`'))
+        return s.mid(1, s.size() - 2);
+    return s;
+}
+
+// The ORDER BY list split at its top-level commas (brackets and quotes kept together).
+QStringList termini(const QString& lista)
+{
+    QStringList r;
+    int livello = 0;
+    QChar virgolette;
+    int inizio = 0;
+    for (int i = 0; i < lista.size(); ++i) {
+        const QChar c = lista[i];
+        if (!virgolette.isNull()) {
+            if (c == virgolette)
+                virgolette = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            virgolette = c;
+        } else if (c == u'[') {
+            virgolette = u']';
+        } else if (c == u'(') {
+            ++livello;
+        } else if (c == u')') {
+            --livello;
+        } else if (c == u',' && livello == 0) {
+            r << lista.mid(inizio, i - inizio).trimmed();
+            inizio = i + 1;
+        }
+    }
+    if (!lista.trimmed().isEmpty())
+        r << lista.mid(inizio).trimmed();
+    return r;
+}
+
+// A sort value as the engine holds it, so that binding it back compares as the sort does.
+vb::Variant grezzo(sqlite3_stmt* st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_NULL:
+        return vb::Variant::Null();
+    case SQLITE_INTEGER: {
+        const sqlite3_int64 v = sqlite3_column_int64(st, i);
+        if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max())
+            return vb::Variant(int(v));
+        return vb::Variant(double(v));
+    }
+    case SQLITE_FLOAT:
+        return vb::Variant(sqlite3_column_double(st, i));
+    default:
+        return vb::Variant(QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_text16(st, i)),
+                                              sqlite3_column_bytes16(st, i) / 2));
+    }
+}
+
+bool ugualeChiave(const vb::Variant& a, const vb::Variant& b)
+{
+    return !a.IsNull() && !b.IsNull() && a.toString() == b.toString();
+}
+
+} // namespace
+
+DatabaseAperto& ElencoSuRichiesta::db() const { return Registro::istanza().database(idDb_); }
+
+std::unique_ptr<ElencoSuRichiesta> ElencoSuRichiesta::crea(DatabaseAperto& d, const QString& sql,
+                                                           const QStringList& nomi, const QVector<TipoColonna>& tipi)
+{
+    QString base = sql.trimmed();
+    while (base.endsWith(u';'))
+        base = base.left(base.size() - 1).trimmed();
+    if (HaLimite(base))
+        return nullptr;
+    const QString ordine = OrdinamentoDi(base);
+    base = SostituisciOrdinamento(base, {});
+    const AnalisiSelect analisi = AnalizzaSelect(base);
+    if (!analisi.semplice || analisi.posizioneFrom <= 0 || analisi.tabelle.isEmpty())
+        return nullptr;
+    const RiferimentoTabella& prima = analisi.tabelle.first();
+    const InfoTabella* info = d.tabella(prima.tabella);
+    if (!info || info->chiave.isEmpty() || prima.riferimento.isEmpty())
+        return nullptr;
+
+    std::unique_ptr<ElencoSuRichiesta> e(new ElencoSuRichiesta);
+    e->idDb_ = d.id;
+    e->server_ = d.pg != nullptr;
+    e->nomi_ = nomi;
+    e->visibili_ = int(nomi.size());
+    e->tipi_ = tipi;
+    QString aggiunte;
+    static const QRegularExpression direzione(QStringLiteral("\\s+(ASC|DESC)$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression numero(QStringLiteral("^[0-9]+$"));
+    for (QString t : termini(ordine)) {
+        if (t.contains(QRegularExpression(QStringLiteral("\\bNULLS\\s+(FIRST|LAST)$"), QRegularExpression::CaseInsensitiveOption)))
+            return nullptr;
+        bool discendente = false;
+        if (const auto m = direzione.match(t); m.hasMatch()) {
+            discendente = m.captured(1).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+            t = t.left(m.capturedStart()).trimmed();
+        }
+        // An output column (by number, or by a name the statement gives it) is read as it is.
+        int colonna = -1;
+        if (numero.match(t).hasMatch())
+            colonna = t.toInt() - 1;
+        else if (!t.contains(u'.') && !t.contains(u'('))
+            for (int i = 0; i < nomi.size(); ++i)
+                if (nomi[i].compare(senzaVirgolette(t), Qt::CaseInsensitive) == 0) {
+                    if (colonna >= 0)
+                        return nullptr;  // two output columns of that name
+                    colonna = i;
+                }
+        if (colonna >= nomi.size())
+            return nullptr;
+        if (colonna >= 0) {
+            e->termini_ << Termine{QStringLiteral("plimor_elenco.") + quota(nomi[colonna]), colonna, discendente};
+            continue;
+        }
+        const QString alias = QStringLiteral("plimor_o%1").arg(e->termini_.size());
+        aggiunte += QStringLiteral(", %1 AS %2").arg(t, alias);
+        e->termini_ << Termine{QStringLiteral("plimor_elenco.") + alias, int(e->tipi_.size()), discendente};
+        e->tipi_ << TipoColonna{};
+    }
+    // The key ends the order, so that ties keep one order and every row has a place.
+    for (const QString& k : info->chiave) {
+        const QString alias = QStringLiteral("plimor_k%1").arg(e->chiavi_);
+        aggiunte += QStringLiteral(", %1.%2 AS %3").arg(prima.riferimento, quota(k), alias);
+        const TipoColonna tipo = info->colonne[info->indice(k)].tipo;
+        e->termini_ << Termine{QStringLiteral("plimor_elenco.") + alias, int(e->tipi_.size()), false};
+        e->tipi_ << tipo;
+        e->tipiChiave_ << tipo;
+        e->nomiChiave_ << k;
+        ++e->chiavi_;
+    }
+    e->interno_ = base.left(analisi.posizioneFrom) + aggiunte + u' ' + base.mid(analisi.posizioneFrom);
+    return e;
+}
+
+ElencoSuRichiesta::Condizione ElencoSuRichiesta::dopo(const QVector<vb::Variant>& tupla, bool indietro,
+                                                      bool inclusa) const
+{
+    // SQLite sorts Null first, PostgreSQL last; the reversed order turns both round.
+    Condizione c;
+    QStringList alternative;
+    QString uguali;
+    QVector<vb::Variant> valoriUguali;
+    for (int i = 0; i < termini_.size(); ++i) {
+        const Termine& t = termini_[i];
+        const bool discendente = t.discendente != indietro;
+        const bool nullPrima = server_ ? discendente : !discendente;
+        const QString op = discendente ? QStringLiteral(" < ") : QStringLiteral(" > ");
+        const vb::Variant& v = tupla[i];
+        QString oltre;
+        if (v.IsNull())
+            oltre = nullPrima ? t.riferimento + QStringLiteral(" IS NOT NULL") : QString();
+        else
+            oltre = nullPrima ? t.riferimento + op + QStringLiteral("{?}")
+                              : u'(' + t.riferimento + op + QStringLiteral("{?} OR ") + t.riferimento + QStringLiteral(" IS NULL)");
+        if (!oltre.isEmpty()) {
+            alternative << u'(' + (uguali.isEmpty() ? QString() : uguali + QStringLiteral(" AND ")) + oltre + u')';
+            c.valori << valoriUguali;
+            if (!v.IsNull())
+                c.valori << v;
+        }
+        uguali += (uguali.isEmpty() ? QString() : QStringLiteral(" AND "))
+                  + (v.IsNull() ? t.riferimento + QStringLiteral(" IS NULL") : t.riferimento + QStringLiteral(" = {?}"));
+        if (!v.IsNull())
+            valoriUguali << v;
+    }
+    if (inclusa) {
+        alternative << u'(' + uguali + u')';
+        c.valori << valoriUguali;
+    }
+    if (alternative.isEmpty()) {
+        c.sql = QStringLiteral("1 = 0");
+        c.valori.clear();
+        return c;
+    }
+    c.sql = u'(' + alternative.join(QStringLiteral(" OR ")) + u')';
+    // The first sort value bounds the range, so that an index on it can serve.
+    const Termine& t = termini_.first();
+    const bool discendente = t.discendente != indietro;
+    if (!tupla.first().IsNull() && (server_ ? discendente : !discendente)) {
+        c.sql = t.riferimento + (discendente ? QStringLiteral(" <= {?}") : QStringLiteral(" >= {?}")) + QStringLiteral(" AND ") + c.sql;
+        c.valori.prepend(tupla.first());
+    }
+    return c;
+}
+
+namespace {
+// "{?}" becomes the engine's numbered parameters, from `primo`.
+QString numera(QString sql, const DatabaseAperto& d, int primo = 1)
+{
+    int n = primo;
+    for (int i = sql.indexOf(QStringLiteral("{?}")); i >= 0; i = sql.indexOf(QStringLiteral("{?}"), i)) {
+        const QString p = d.segnaposto(n++);
+        sql.replace(i, 3, p);
+        i += int(p.size());
+    }
+    return sql;
+}
+} // namespace
+
+QVector<ElencoSuRichiesta::Riga> ElencoSuRichiesta::leggi(const Condizione& c, bool indietro, long quante, long salta)
+{
+    DatabaseAperto& d = db();
+    QStringList ordine;
+    for (const Termine& t : termini_)
+        ordine << t.riferimento + (t.discendente != indietro ? QStringLiteral(" DESC") : QString());
+    QString sql = QStringLiteral("SELECT * FROM (") + interno_ + QStringLiteral(") plimor_elenco");
+    if (!c.sql.isEmpty())
+        sql += QStringLiteral(" WHERE ") + c.sql;
+    sql += QStringLiteral(" ORDER BY ") + ordine.join(QStringLiteral(", ")) + QStringLiteral(" LIMIT ") + QString::number(quante);
+    if (salta > 0)
+        sql += QStringLiteral(" OFFSET ") + QString::number(salta);
+    sql = numera(sql, d);
+    const int nt = int(tipi_.size());
+    QVector<Riga> righe;
+    auto aggiungi = [&](QVector<vb::Variant> tutti) {
+        Riga r;
+        r.valori = tutti.mid(0, visibili_);
+        for (const Termine& t : termini_)
+            r.ordine << tutti[t.indice];
+        righe << std::move(r);
+    };
+    if (d.pg) {
+        QVector<ConnessionePg::Colonna> colonne(nt);
+        for (int i = 0; i < nt; ++i)
+            colonne[i].tipo = tipi_[i];
+        ConnessionePg::Risultato r = d.pg->esegui(sql, c.valori, Sorgente, &colonne);
+        for (QVector<vb::Variant>& valori : r.righe) {
+            if (valori.size() != nt)
+                break;
+            aggiungi(std::move(valori));
+        }
+    } else {
+        Istruzione st = d.prepara(sql);
+        for (int p = 0; p < c.valori.size(); ++p)
+            Lega(st.get(), p + 1, c.valori[p]);
+        if (sqlite3_column_count(st.get()) != nt)
+            return righe;
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+            QVector<vb::Variant> tutti;
+            tutti.reserve(nt);
+            for (int i = 0; i < nt; ++i)
+                tutti << (i < visibili_ ? LeggiValore(st.get(), i, tipi_[i]) : grezzo(st.get(), i));
+            // The sort values of output columns are read as the engine holds them too.
+            Riga r;
+            r.valori = tutti.mid(0, visibili_);
+            for (const Termine& t : termini_)
+                r.ordine << (t.indice < visibili_ ? grezzo(st.get(), t.indice) : tutti[t.indice]);
+            righe << std::move(r);
+        }
+        if (rc != SQLITE_DONE)
+            SollevaSqlite(d.h, rc, Sorgente);
+    }
+    lette_ += righe.size();
+    if (indietro)
+        std::reverse(righe.begin(), righe.end());
+    return righe;
+}
+
+long ElencoSuRichiesta::contaDove(const Condizione& c)
+{
+    DatabaseAperto& d = db();
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM (") + interno_ + QStringLiteral(") plimor_elenco");
+    if (!c.sql.isEmpty())
+        sql += QStringLiteral(" WHERE ") + c.sql;
+    sql = numera(sql, d);
+    if (d.pg) {
+        const ConnessionePg::Risultato r = d.pg->esegui(sql, c.valori, Sorgente);
+        return r.righe.isEmpty() ? 0 : long(r.righe.first().value(0).toDouble());
+    }
+    Istruzione st = d.prepara(sql);
+    for (int p = 0; p < c.valori.size(); ++p)
+        Lega(st.get(), p + 1, c.valori[p]);
+    const int rc = sqlite3_step(st.get());
+    if (rc != SQLITE_ROW)
+        SollevaSqlite(d.h, rc, Sorgente);
+    return long(sqlite3_column_int64(st.get(), 0));
+}
+
+void ElencoSuRichiesta::imposta(QVector<Riga> righe, long inizio)
+{
+    finestra_ = std::move(righe);
+    inizio_ = inizio;
+    rivedi();
+}
+
+// What the window tells of the rows that exist.
+void ElencoSuRichiesta::rivedi()
+{
+    note_ = std::max(note_, inizio_ + long(finestra_.size()));
+    if (totale_ >= 0)
+        totale_ = note_ = std::max(totale_, note_);
+}
+
+void ElencoSuRichiesta::taglia(long vicino)
+{
+    if (finestra_.size() <= RigheTenute)
+        return;
+    const long da = std::clamp(vicino - RigheTenute / 2, inizio_, inizio_ + long(finestra_.size()) - RigheTenute);
+    finestra_ = finestra_.mid(da - inizio_, RigheTenute);
+    inizio_ = da;
+}
+
+void ElencoSuRichiesta::primaSchermata()
+{
+    finestra_.clear();
+    totale_ = -1;
+    note_ = 0;
+    // One row more than a screen tells whether there is more.
+    imposta(leggi({}, false, RigheBlocco + 1), 0);
+    if (finestra_.size() <= RigheBlocco)
+        totale_ = note_ = finestra_.size();
+}
+
+long ElencoSuRichiesta::note() const { return totale_ >= 0 ? totale_ : note_; }
+
+std::optional<long> ElencoSuRichiesta::totaleNoto() const
+{
+    return totale_ >= 0 ? std::optional<long>(totale_) : std::nullopt;
+}
+
+long ElencoSuRichiesta::totale()
+{
+    if (totale_ < 0)
+        totale_ = note_ = contaDove({});
+    return totale_;
+}
+
+const ElencoSuRichiesta::Riga* ElencoSuRichiesta::riga(long p)
+{
+    if (p < 0 || (totale_ >= 0 && p >= totale_))
+        return nullptr;
+    const long fine = inizio_ + long(finestra_.size());
+    if (p >= inizio_ && p < fine)
+        return &finestra_[p - inizio_];
+    if (!finestra_.isEmpty() && p >= fine && p < fine + 2 * RigheBlocco) {
+        const long quante = p - fine + 1 + RigheBlocco;
+        QVector<Riga> nuove = leggi(dopo(finestra_.last().ordine, false, false), false, quante);
+        finestra_ << nuove;
+        if (nuove.size() < quante)
+            totale_ = note_ = fine + nuove.size();  // the end, also when rows went meanwhile
+        else
+            rivedi();
+    } else if (!finestra_.isEmpty() && p < inizio_ && p >= inizio_ - 2 * RigheBlocco) {
+        const long quante = std::min(inizio_, inizio_ - p + RigheBlocco);
+        QVector<Riga> nuove = leggi(dopo(finestra_.first().ordine, true, false), true, quante);
+        inizio_ = nuove.size() < quante ? 0 : inizio_ - long(nuove.size());
+        finestra_ = nuove + finestra_;
+        rivedi();
+    } else if (totale_ >= 0 && p >= totale_ - RigheBlocco) {
+        return ultima() ? riga(p) : nullptr;
+    } else {
+        const long da = std::max(0L, p - RigheBlocco / 2);
+        QVector<Riga> nuove = leggi({}, false, RigheBlocco + 1, da);
+        if (nuove.size() <= RigheBlocco)
+            totale_ = note_ = da + nuove.size();
+        imposta(std::move(nuove), da);
+    }
+    taglia(p);
+    if (p < inizio_ || p >= inizio_ + long(finestra_.size()))
+        return nullptr;
+    return &finestra_[p - inizio_];
+}
+
+const ElencoSuRichiesta::Riga* ElencoSuRichiesta::ultima()
+{
+    const long n = totale();
+    if (n == 0)
+        return nullptr;
+    if (inizio_ + long(finestra_.size()) == n && !finestra_.isEmpty())
+        return &finestra_.last();
+    QVector<Riga> nuove = leggi({}, true, RigheBlocco);
+    if (nuove.isEmpty()) {
+        finestra_.clear();
+        inizio_ = 0;
+        totale_ = note_ = 0;
+        return nullptr;
+    }
+    // Fewer rows than counted: the list shrank meanwhile.
+    if (nuove.size() < RigheBlocco)
+        totale_ = note_ = nuove.size();
+    const long inizio = totale_ - long(nuove.size());
+    imposta(std::move(nuove), inizio);
+    return &finestra_.last();
+}
+
+long ElencoSuRichiesta::posizioneDi(const QVector<vb::Variant>& valori)
+{
+    if (valori.size() != chiavi_)
+        return -1;
+    const int primaChiave = int(termini_.size()) - chiavi_;
+    for (int r = 0; r < finestra_.size(); ++r) {
+        bool uguale = true;
+        for (int k = 0; k < chiavi_ && uguale; ++k)
+            uguale = ugualeChiave(finestra_[r].ordine[primaChiave + k], valori[k]);
+        if (uguale)
+            return inizio_ + r;
+    }
+    Condizione c;
+    QStringList uguali;
+    for (int k = 0; k < chiavi_; ++k) {
+        uguali << termini_[primaChiave + k].riferimento + QStringLiteral(" = {?}");
+        try {
+            c.valori << ConvertiPerScrittura(valori[k], tipiChiave_[k], QString());
+        } catch (const vb::ErroreVb&) {  // 13, 6, 3163: no key of this list has that value
+            return -1;
+        }
+    }
+    c.sql = uguali.join(QStringLiteral(" AND "));
+    QVector<Riga> trovata = leggi(c, false, 1);
+    if (trovata.isEmpty())
+        return -1;
+    const long p = contaDove(dopo(trovata.first().ordine, true, false));
+    imposta(std::move(trovata), p);
+    return p;
+}
+
+long ElencoSuRichiesta::cerca(int colonna, const QString& condizione, const QVector<vb::Variant>& valori, long da,
+                              bool avanti)
+{
+    Condizione c;
+    c.sql = u'(' + QString(condizione).replace(QStringLiteral("{c}"), QStringLiteral("plimor_elenco.") + quota(nomi_[colonna])).replace(u'?', QStringLiteral("{?}")) + u')';
+    c.valori = valori;
+    const Riga* partenza = da >= 0 ? riga(da) : nullptr;
+    if (partenza) {
+        const Condizione oltre = dopo(partenza->ordine, !avanti, false);
+        c.sql += QStringLiteral(" AND ") + oltre.sql;
+        c.valori << oltre.valori;
+    } else if (avanti ? da >= 0 : da < 0) {
+        return -1;
+    }
+    QVector<Riga> trovata = leggi(c, !avanti, 1);
+    if (trovata.isEmpty())
+        return -1;
+    const long p = contaDove(dopo(trovata.first().ordine, true, false));
+    note_ = std::max(note_, p + 1);
+    return p;
+}
+
+} // namespace db::interno

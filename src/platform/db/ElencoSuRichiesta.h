@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/db/TipiColonna.h"
+#include "platform/vb/Variant.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+#include <optional>
+
+namespace db::interno {
+
+class DatabaseAperto;
+
+// A read-only list read on demand, alike on SQLite and PostgreSQL: the first screen by the
+// statement's own order and a limit, then windows of rows reached from the rows already read
+// by their sort values and key (keyset), forward or in the reversed order. A far jump (a scroll
+// bar dragged to the middle) is read once by offset. The count is read only when asked for.
+// Every read is one statement closed at once: nothing stays open between two reads.
+// Positions are 0-based here.
+class ElencoSuRichiesta {
+public:
+    struct Riga {
+        QVector<vb::Variant> valori;  // the statement's columns
+        QVector<vb::Variant> ordine;  // the sort values, then the key
+    };
+
+    // nullptr when the statement cannot be read this way (no simple SELECT, a statement LIMIT,
+    // a first table without primary key, NULLS FIRST/LAST, an ambiguous output name).
+    static std::unique_ptr<ElencoSuRichiesta> crea(DatabaseAperto& d, const QString& sql, const QStringList& nomi,
+                                                   const QVector<TipoColonna>& tipi);
+
+    void primaSchermata();
+    long note() const;                       // rows known to exist from the top
+    std::optional<long> totaleNoto() const;  // the count once known
+    long totale();                           // counts when not known yet
+    const Riga* riga(long posizione);        // nullptr past the end
+    const Riga* ultima();                    // the last row by the reversed order; nullptr when none
+    long righeLette() const { return lette_; }
+    const QStringList& nomiChiave() const { return nomiChiave_; }
+    // The position of the row whose key has `valori` (key order), -1 when not listed.
+    long posizioneDi(const QVector<vb::Variant>& valori);
+    // The first row after (`avanti`) or before position `da` (-1 and note() are the two ends)
+    // that meets `condizione` ("{c}" for the column `colonna`, "?" for each of `valori`); -1 none.
+    long cerca(int colonna, const QString& condizione, const QVector<vb::Variant>& valori, long da, bool avanti);
+
+private:
+    struct Termine {
+        QString riferimento;  // the sort value in the outer statement
+        int indice;           // where it sits in a row read
+        bool discendente;
+    };
+    struct Condizione {
+        QString sql;
+        QVector<vb::Variant> valori;
+    };
+    ElencoSuRichiesta() = default;
+    DatabaseAperto& db() const;
+    // Rows after (`indietro`: before) `tupla`, in the list's order or the reversed one.
+    Condizione dopo(const QVector<vb::Variant>& tupla, bool indietro, bool inclusa) const;
+    QVector<Riga> leggi(const Condizione& c, bool indietro, long quante, long salta = 0);
+    long contaDove(const Condizione& c);
+    void imposta(QVector<Riga> righe, long inizio);
+    void taglia(long vicino);
+    void rivedi();
+
+    QString idDb_;
+    bool server_ = false;
+    QString interno_;  // the statement without order, with the sort values and key as columns
+    QVector<Termine> termini_;
+    int chiavi_ = 0;  // the last `chiavi_` terms are the key
+    QVector<TipoColonna> tipiChiave_;
+    QStringList nomiChiave_;
+    QVector<TipoColonna> tipi_;  // of every column read
+    QStringList nomi_;
+    int visibili_ = 0;
+    QVector<Riga> finestra_;
+    long inizio_ = 0;
+    long totale_ = -1;
+    long note_ = 0;
+    long lette_ = 0;
+};
+
+} // namespace db::interno
