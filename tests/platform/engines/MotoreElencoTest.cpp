@@ -312,8 +312,7 @@ TEST_F(MotoreElencoTest, ContoDopoLaPrimaSchermataESegnaliAttraversoLOrdinamento
     l.ButtonComando(QStringLiteral("Ricerca"));
     EXPECT_EQ(posizione(l), QStringLiteral("1 / …"));
     EXPECT_EQ(l.motore->LeggiRecordset()->rowCount(), 201);
-    testkit::eseguiEventi(5);
-    EXPECT_EQ(posizione(l), QStringLiteral("1 / 605"));
+    EXPECT_TRUE(testkit::attendiFinche([&] { return posizione(l) == QStringLiteral("1 / 605"); })) << posizione(l).toStdString();
 
     ASSERT_TRUE(l.motore->VaiAChiave({vb::Variant(2024), vb::Variant(650)}));
     l.ButtonComando(QStringLiteral("Punta"));
