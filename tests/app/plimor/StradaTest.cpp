@@ -297,8 +297,11 @@ void Strada::caricamento()
     EXPECT_EQ(righe[5], s("File: ") + percorsi[2]
                             + s(" File con 2 fatture (lotto con più FatturaElettronicaBody): non caricato, caricare una "
                                 "fattura per file"));
+    // The files after the refused lot are named, so the user knows what to load again.
+    ASSERT_EQ(righe.size(), 10) << rapporto[0].toStdString();
+    EXPECT_EQ(righe[6], s("File non elaborati:"));
     for (int i = 3; i < 6; ++i)
-        EXPECT_FALSE(rapporto[0].contains(file[i])) << file[i].toStdString();
+        EXPECT_EQ(righe[i + 4], percorsi[i]);
     EXPECT_EQ(valore(s("Select count(*) as v from FatXmlTest")).toInt(), 2);
     EXPECT_EQ(valore(s("Select count(*) as v from FatXmlTest where DataRicSdi >= '%1' and DataRicSdi < '%2'")
                          .arg(oggi.toString(Qt::ISODate), oggi.addDays(1).toString(Qt::ISODate)))

@@ -161,8 +161,9 @@ TEST_P(CassaDaRitenuta, CercaLaSpesaDellaCassa)
 
 INSTANTIATE_TEST_SUITE_P(Tipi, CassaDaRitenuta,
                          ::testing::Values(CasoCassa{"RT04", "60-10-0003"},
-                                           // No expense names RT03: no account, not any cassa.
-                                           CasoCassa{"RT03", "--"},
+                                           // No expense names RT03: any pension-fund expense, first by code.
+                                           CasoCassa{"RT03", "60-10-0001"},
+                                           // Workers' and companies' withholdings look for no cassa.
                                            CasoCassa{"RT01", "--"}, CasoCassa{"RT02", "--"}));
 
 struct CasoConto {
@@ -188,14 +189,15 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoConto{"Cassa", -1, 0, "60-10-0001"},  // the text wins over the mode
                       CasoConto{"", -1, 0, "60-10-0002"},       // Enasarco, pension funds only
                       CasoConto{"", 0, 4, "60-10-0001"},
-                      CasoConto{"", 0, 7, "--"},
+                      CasoConto{"", 0, 7, "60-10-0001"},       // no 7 %: any pension fund
                       CasoConto{"", 3, 0, "60-10-0001"},        // any pension fund, first by code
                       // The document's own wildcards are plain characters.
                       CasoConto{"0%", 0, 0, "60-10-0004"},
                       CasoConto{"%", 0, 0, "60-10-0004"},
-                      CasoConto{"_", 0, 0, "--"},
-                      CasoConto{"Cassa_geometri", 0, 0, "--"},
-                      CasoConto{"l'ente", 0, 0, "--"}));
+                      // Matching nothing, they fall back to any pension fund.
+                      CasoConto{"_", 0, 0, "60-10-0001"},
+                      CasoConto{"Cassa_geometri", 0, 0, "60-10-0001"},
+                      CasoConto{"l'ente", 0, 0, "60-10-0001"}));
 
 TEST_F(Ritenute, IlPrimoContoTrovatoRestaPerTuttoIlDocumento)
 {

@@ -150,7 +150,9 @@ TEST_F(ComandiMenuIpcTest, LaTabellaDeiComandiSulSocket)
         EXPECT_EQ(r.tipo(), c.attesa.tipo()) << c.comando;
         EXPECT_TRUE(r == c.attesa) << c.comando;
     }
-    EXPECT_EQ(azioni_.passaA, (QList<int>{0, 1, 2}));
+    // Every form registers itself twice: when the menu asked on the program's connecting, and
+    // for the command.
+    EXPECT_EQ(azioni_.passaA, (QList<int>{0, 1, 2, 0, 1, 2}));
 }
 
 TEST_F(ComandiMenuIpcTest, AttivaLeggeIDatiDiLancioDalMenuDuranteIlComando)
