@@ -244,8 +244,8 @@ TEST_F(FormTest, WhenAModalFormClosesItsCallerIsActiveAgainWithItsFocus)
         dialogo->Show(vbModal);
     }
     EXPECT_EQ(Screen::ActiveForm(), f.data()) << "at once, before any event runs";
-    testkit::eseguiEventi();
-    EXPECT_EQ(testkit::controlloConFuoco(), &f->txt(2));
+    // On a real display the window system gives the activation back when it gets to it.
+    EXPECT_TRUE(testkit::attendiFinche([&] { return testkit::controlloConFuoco() == &f->txt(2); }));
     EXPECT_EQ(f->registro, QStringList{QStringLiteral("Form_Activate")}) << "no focus events on the way back";
 }
 
