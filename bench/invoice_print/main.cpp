@@ -337,7 +337,6 @@ int misura(int n)
         return 1;
     const QTemporaryDir& dir = base.cartella;
     const QString& ditta = base.ditta;
-    const QString& idDb = base.idDb;
 
     RisposteModali risposte;
     motori::ImpostaMessaggi([&risposte](const QString& testo, int stile) {

@@ -24,6 +24,7 @@
 #include "shell/Parametri.h"
 #include "support/AiutoDitta.h"
 #include "support/FormsKit.h"
+#include "support/RispostaMessaggio.h"
 #include "support/TestKit.h"
 
 #include <QFile>
@@ -38,23 +39,6 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 namespace testkit {
 
 inline const QString CrLf = QStringLiteral("\r\n");
-
-// An answer for RisposteModali: records the text of the message window (when `testi` is
-// given) and presses its button `pulsante` (0 the first).
-inline std::function<void(forms::Form&)> rispondi(QStringList* testi, int pulsante = 0)
-{
-    return [testi, pulsante](forms::Form& f) {
-        auto* m = dynamic_cast<frmMsgCom*>(&f);
-        if (!m) {
-            ADD_FAILURE() << "attesa la finestra dei messaggi, aperta " << f.Name().toStdString();
-            f.Unload();
-            return;
-        }
-        if (testi)
-            testi->append(m->LabMessaggio->Caption().isEmpty() ? m->txtMessaggio->Text() : m->LabMessaggio->Caption());
-        testkit::clic(m->ComEsegui(pulsante));
-    };
-}
 
 class ProvaDitta : public ::testing::Test {
 protected:

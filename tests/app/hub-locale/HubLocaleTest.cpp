@@ -543,8 +543,9 @@ TEST(ServerHttpHub, LimitiDiCorpoIntestazioniEConnessioni)
         ClienteGrezzo cliente(porta);
         cliente.invia(c.richiesta);
         EXPECT_EQ(cliente.stato(), c.stato);
-        if (c.stato != 200)
+        if (c.stato != 200) {
             EXPECT_TRUE(cliente.chiusa());
+        }
     }
     EXPECT_EQ(servite, 1);
 

@@ -23,6 +23,7 @@
 #include "shell/DispatcherForm.h"
 #include "shell/InterfacciaShell.h"
 #include "support/FormsKit.h"
+#include "support/RispostaMessaggio.h"
 #include "support/TestKit.h"
 
 #include <QDate>
@@ -37,6 +38,8 @@
 #include <sys/stat.h>
 
 inline void PrintTo(const QString& testo, std::ostream* os) { *os << '"' << testo.toStdString() << '"'; }
+
+using testkit::rispondi;
 
 namespace {
 
@@ -58,21 +61,6 @@ F* aperta()
         if (auto* x = dynamic_cast<F*>(f); x && x->Visible())
             return x;
     return nullptr;
-}
-
-// An answer for the program's message window: records its text, presses button `pulsante`.
-std::function<void(forms::Form&)> rispondi(QStringList* testi, int pulsante = 0)
-{
-    return [testi, pulsante](forms::Form& f) {
-        auto* m = dynamic_cast<frmMsgCom*>(&f);
-        if (!m) {
-            ADD_FAILURE() << "attesa la finestra dei messaggi, aperta " << f.Name().toStdString();
-            f.Unload();
-            return;
-        }
-        testi->append(m->LabMessaggio->Caption().isEmpty() ? m->txtMessaggio->Text() : m->LabMessaggio->Caption());
-        testkit::clic(m->ComEsegui(pulsante));
-    };
 }
 
 // Runs `azione` answering the message windows it opens with the given buttons, in order;

@@ -17,48 +17,23 @@
 #include "shell/DispatcherForm.h"
 #include "shell/InterfacciaShell.h"
 #include "support/FormsKit.h"
+#include "support/MenuDemo.h"
 #include "support/TestKit.h"
 #include "support/TestiInteri.h"
 
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
 #include <QPointer>
-#include <QProcess>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 namespace {
 
 // The program started as the menu starts it on the demo company (the real menu program,
 // headless), with the record card open; every other form is opened from there.
-class TestiInteri : public ::testing::Test {
+class TestiInteri : public ::testing::Test, protected testkit::MenuDemo {
 protected:
     void SetUp() override
     {
-        const QString cartellaSocket = cartella.file(QStringLiteral("run/plimor"));
-        ASSERT_TRUE(QDir().mkpath(cartellaSocket));
-        ::chmod(QFile::encodeName(cartella.file(QStringLiteral("run"))).constData(), 0700);
-        ::chmod(QFile::encodeName(cartellaSocket).constData(), 0700);
-        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-        ambiente.insert(QStringLiteral("XDG_RUNTIME_DIR"), cartella.file(QStringLiteral("run")));
-        ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        menu.setProcessEnvironment(ambiente);
-        menu.start(QStringLiteral(OSTRELOLE_PROGRAMMA),
-                   {QStringLiteral("--demo"), QStringLiteral("--cartella"), cartella.file(QStringLiteral("demo")),
-                    QStringLiteral("--nome-server"), QStringLiteral("menu-schermate"), QStringLiteral("--prepara-lancio"),
-                    QStringLiteral("frmFEPassTest")});
-        ASSERT_TRUE(menu.waitForStarted(10000));
-        QStringList switchLancio;
-        QDeadlineTimer scadenza(30000);
-        while (switchLancio.size() < 4 && !scadenza.hasExpired()) {
-            if (!menu.canReadLine())
-                menu.waitForReadyRead(500);
-            while (menu.canReadLine())
-                switchLancio << QString::fromUtf8(menu.readLine()).trimmed();
-            ASSERT_NE(menu.state(), QProcess::NotRunning) << menu.readAllStandardError().toStdString();
-        }
-        ASSERT_EQ(switchLancio.size(), 4);
+        ASSERT_NO_FATAL_FAILURE(avvia(QStringLiteral(OSTRELOLE_PROGRAMMA), QStringLiteral("menu-schermate"),
+                                      QStringLiteral("frmFEPassTest")));
 
         CollegaProgramma();
         Chiusura::ImpostaFineEsecuzione([] {});
@@ -78,10 +53,6 @@ protected:
         InterfacciaShell::Imposta(nullptr);
         Avvio::Azzera();
         client.reset();
-        if (menu.state() != QProcess::NotRunning) {
-            menu.kill();
-            menu.waitForFinished(5000);
-        }
     }
 
     template <class F = forms::Form>
@@ -102,8 +73,6 @@ protected:
         testkit::fotografa(f, foto + QStringLiteral(".png"));
     }
 
-    testkit::CartellaTemp cartella;
-    QProcess menu;
     std::unique_ptr<menu::MenuClientIpc> client;
     QStringList tagliati;
 };

@@ -13,10 +13,13 @@
 #include "shell/OggettiProgramma.h"
 #include "support/AiutoDitta.h"
 #include "support/FormsKit.h"
+#include "support/RispostaMessaggio.h"
 
 #include <QPointer>
 
 using namespace provaposting;
+
+using testkit::rispondi;
 
 namespace {
 
@@ -24,21 +27,6 @@ struct Azzeramento {
     Azzeramento() { Avvio::Azzera(); }
     ~Azzeramento() { Avvio::Azzera(); }
 };
-
-// An answer that records the question dialog's text and presses its button `pulsante`.
-std::function<void(forms::Form&)> rispondi(QStringList* testi, int pulsante = 0)
-{
-    return [testi, pulsante](forms::Form& f) {
-        auto* m = dynamic_cast<frmMsgCom*>(&f);
-        if (!m) {
-            ADD_FAILURE() << "attesa la finestra dei messaggi, aperta " << f.Name().toStdString();
-            f.Unload();
-            return;
-        }
-        testi->append(m->LabMessaggio->Caption().isEmpty() ? m->txtMessaggio->Text() : m->LabMessaggio->Caption());
-        testkit::clic(m->ComEsegui(pulsante));
-    };
-}
 
 class FormContab : public ::testing::Test {
 protected:

@@ -8,59 +8,23 @@
 #include "shell/ContrattoLancio.h"
 #include "shell/DispatcherForm.h"
 #include "shell/InterfacciaProva.h"
+#include "support/MenuDemo.h"
 #include "support/TestKit.h"
 
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 namespace {
 
-// The menu program on the demo company, headless, with a socket folder of its own; it
-// prepares the launch of the form and prints the program's switches.
-class DemoTest : public ::testing::Test {
+// The menu program on the demo company preparing the launch of the loading form.
+class DemoTest : public ::testing::Test, protected testkit::MenuDemo {
 protected:
     void SetUp() override
     {
-        cartellaSocket = cartella.file(QStringLiteral("run/plimor"));
-        ASSERT_TRUE(QDir().mkpath(cartellaSocket));
-        ::chmod(QFile::encodeName(cartella.file(QStringLiteral("run"))).constData(), 0700);
-        ::chmod(QFile::encodeName(cartellaSocket).constData(), 0700);
-        ambiente = QProcessEnvironment::systemEnvironment();
-        ambiente.insert(QStringLiteral("XDG_RUNTIME_DIR"), cartella.file(QStringLiteral("run")));
-        ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        menu.setProcessEnvironment(ambiente);
-        menu.start(QStringLiteral(OSTRELOLE_PROGRAMMA),
-                   {QStringLiteral("--demo"), QStringLiteral("--cartella"), cartella.file(QStringLiteral("demo")),
-                    QStringLiteral("--nome-server"), QStringLiteral("menu-demo"), QStringLiteral("--prepara-lancio"),
-                    QStringLiteral("frmFECarXML")});
-        ASSERT_TRUE(menu.waitForStarted(10000));
-        QDeadlineTimer scadenza(30000);
-        while (switchLancio.size() < 4 && !scadenza.hasExpired()) {
-            if (!menu.canReadLine())
-                menu.waitForReadyRead(500);
-            while (menu.canReadLine())
-                switchLancio << QString::fromUtf8(menu.readLine()).trimmed();
-            ASSERT_NE(menu.state(), QProcess::NotRunning) << menu.readAllStandardError().toStdString();
-        }
-        ASSERT_EQ(switchLancio.size(), 4);
+        ASSERT_NO_FATAL_FAILURE(avvia(QStringLiteral(OSTRELOLE_PROGRAMMA), QStringLiteral("menu-demo"),
+                                      QStringLiteral("frmFECarXML")));
     }
-    void TearDown() override
-    {
-        if (menu.state() != QProcess::NotRunning) {
-            menu.kill();
-            menu.waitForFinished(5000);
-        }
-    }
-
-    testkit::CartellaTemp cartella;
-    QString cartellaSocket;
-    QProcessEnvironment ambiente;
-    QProcess menu;
-    QStringList switchLancio;
 };
 
 TEST_F(DemoTest, IlMenuApreLaFormEDopoLaChiusuraRiprendeIlControllo)

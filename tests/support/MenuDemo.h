@@ -1,0 +1,59 @@
+#pragma once
+
+#include "support/TestKit.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace testkit {
+
+// The real menu program on a demo company of its own, headless, with a private socket folder:
+// it prepares the launch of one form and prints the program's switches. Killed on destruction.
+struct MenuDemo {
+    CartellaTemp cartella;
+    QString cartellaSocket;
+    QProcessEnvironment ambiente;
+    QProcess menu;
+    QStringList switchLancio;  // the four lines the menu prints for the launch
+
+    // Fails the test when the menu does not start or prints less; call under ASSERT_NO_FATAL_FAILURE.
+    void avvia(const QString& programma, const QString& nomeServer, const QString& form)
+    {
+        cartellaSocket = cartella.file(QStringLiteral("run/plimor"));
+        ASSERT_TRUE(QDir().mkpath(cartellaSocket));
+        ::chmod(QFile::encodeName(cartella.file(QStringLiteral("run"))).constData(), 0700);
+        ::chmod(QFile::encodeName(cartellaSocket).constData(), 0700);
+        ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("XDG_RUNTIME_DIR"), cartella.file(QStringLiteral("run")));
+        ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        menu.setProcessEnvironment(ambiente);
+        menu.start(programma, {QStringLiteral("--demo"), QStringLiteral("--cartella"), cartella.file(QStringLiteral("demo")),
+                               QStringLiteral("--nome-server"), nomeServer, QStringLiteral("--prepara-lancio"), form});
+        ASSERT_TRUE(menu.waitForStarted(10000));
+        QDeadlineTimer scadenza(30000);
+        while (switchLancio.size() < 4 && !scadenza.hasExpired()) {
+            if (!menu.canReadLine())
+                menu.waitForReadyRead(500);
+            while (menu.canReadLine())
+                switchLancio << QString::fromUtf8(menu.readLine()).trimmed();
+            ASSERT_NE(menu.state(), QProcess::NotRunning) << menu.readAllStandardError().toStdString();
+        }
+        ASSERT_EQ(switchLancio.size(), 4);
+    }
+
+    ~MenuDemo()
+    {
+        if (menu.state() != QProcess::NotRunning) {
+            menu.kill();
+            menu.waitForFinished(5000);
+        }
+    }
+};
+
+} // namespace testkit
