@@ -4,12 +4,14 @@
 #include "editors/ApriEditore.h"
 #include "import/CaricaXml.h"
 #include "import/frmSelezEle.h"
+#include "invoice_print/frmFEStFtPass.h"
 #include "platform/help/FinestraRicerca.h"
 #include "platform/forms/Applicazione.h"
 #include "platform/forms/Costanti.h"
 #include "platform/forms/Form.h"
 #include "platform/menu/MenuClientIpc.h"
 #include "printing/FrmSceltaStam.h"
+#include "printing/FrmVStampa.h"
 #include "printing/frmVStaPar.h"
 #include "register/frmFEPassTest.h"
 #include "shell/AvvioProgramma.h"
@@ -71,6 +73,22 @@ protected:
         for (const QString& t : testkit::testiTagliati(f))
             tagliati << foto + QStringLiteral(": ") + t;
         testkit::fotografa(f, foto + QStringLiteral(".png"));
+    }
+
+    // The preview of the demo invoice's print (one page: it shows at once, the print over).
+    void guardaAnteprima(frmFEStFtPass& stampa, std::int32_t numero)
+    {
+        stampa.txt(30).setText(QStringLiteral("2024"));
+        stampa.txt(40).setText(QStringLiteral("2024"));
+        stampa.txt(50).setText(QString::number(numero));
+        stampa.txt(60).setText(QString::number(numero));
+        testkit::clic(*stampa.cmdStaVid);
+        FrmVStampa* v = FrmVStampa::Esistente();
+        ASSERT_TRUE(v) << "no preview";
+        EXPECT_TRUE(testkit::attendiFinche([v] { return v->LabMsg().Caption() == QLatin1String("Stampa Terminata"); }));
+        guarda(*v, QStringLiteral("FrmVStampa"));
+        v->Unload();
+        testkit::eseguiEventi();
     }
 
     std::unique_ptr<menu::MenuClientIpc> client;
@@ -143,6 +161,8 @@ TEST_F(TestiInteri, OgniTestoDiOgniFormSiVedeIntero)
             continue;
         testkit::mostra(*f);
         guarda(*f, voce.nome);
+        if (auto* stampa = dynamic_cast<frmFEStFtPass*>(f))
+            guardaAnteprima(*stampa, numero);
         f->Unload();
         testkit::eseguiEventi();
     }
