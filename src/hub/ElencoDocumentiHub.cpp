@@ -59,7 +59,7 @@ const std::array<ElencoDocumentiHub::Colonna, ElencoDocumentiHub::NumeroColonne>
         {QStringLiteral("Data Fatt."), 1095, false},
         {QStringLiteral("Totale"), 1395, true},
         {QStringLiteral("TipoDoc"), 675, false},
-        {QStringLiteral("Data Ric."), 1095, false},
+        {QStringLiteral("Data Ric."), 1695, false},  // a date and its time: 1095 cut the time
         {QStringLiteral("stato"), 2115, false},
         {QStringLiteral("Mon."), 555, false},
         {QStringLiteral("All."), 555, false},

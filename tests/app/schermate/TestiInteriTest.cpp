@@ -2,6 +2,7 @@
 
 #include "common/frmMsgCom.h"
 #include "editors/ApriEditore.h"
+#include "hub/frmFELisBase.h"
 #include "import/CaricaXml.h"
 #include "import/frmSelezEle.h"
 #include "invoice_print/frmFEStFtPass.h"
@@ -19,6 +20,7 @@
 #include "shell/DispatcherForm.h"
 #include "shell/InterfacciaShell.h"
 #include "support/FormsKit.h"
+#include "support/HubDelProgramma.h"
 #include "support/MenuDemo.h"
 #include "support/TestKit.h"
 #include "support/TestiInteri.h"
@@ -42,6 +44,7 @@ protected:
         client = std::make_unique<menu::MenuClientIpc>(cartellaSocket);
         Avvio::Main(switchLancio.join(QLatin1Char(' ')), client.get());
         ASSERT_FALSE(Avvio::AvvioFallito());
+        testkit::UsaHubLocale(hub, true);  // after the start, which points the program at its own Hub
     }
 
     void TearDown() override
@@ -55,6 +58,7 @@ protected:
         InterfacciaShell::Imposta(nullptr);
         Avvio::Azzera();
         client.reset();
+        testkit::LasciaHub();
     }
 
     template <class F = forms::Form>
@@ -91,6 +95,7 @@ protected:
         testkit::eseguiEventi();
     }
 
+    testkit::HubLocale hub;
     std::unique_ptr<menu::MenuClientIpc> client;
     QStringList tagliati;
 };
@@ -163,6 +168,12 @@ TEST_F(TestiInteri, OgniTestoDiOgniFormSiVedeIntero)
         guarda(*f, voce.nome);
         if (auto* stampa = dynamic_cast<frmFEStFtPass*>(f))
             guardaAnteprima(*stampa, numero);
+        if (auto* lista = dynamic_cast<frmFELisBase*>(f)) {
+            // The Hub's demo documents in the list: its cells as the user reads them.
+            testkit::clic(*lista->ComLista);
+            EXPECT_TRUE(testkit::attendiFinche([lista] { return !lista->InElaborazione(); })) << voce.nome.toStdString();
+            guarda(*f, voce.nome + QStringLiteral("-documenti"));
+        }
         f->Unload();
         testkit::eseguiEventi();
     }
