@@ -1,5 +1,6 @@
 #include "shell/scMenuComandiClie.h"
 
+#include "platform/forms/Trappola.h"
 #include "platform/menu/MenuClientIpc.h"
 #include "shell/ComandiMenu.h"
 
@@ -46,6 +47,8 @@ void scMenuComandiClie::mgMenuClient_EseguiComando(const QString& testo, const Q
         ultParam_ = vb::Variant::concat(QString(), parametro).toString();
     }
     ultParamVar_ = parametro;
+    // Delivered from the menu link's socket, outside any form event: an error is shown here
+    // and the program goes on, as after a form's handler.
     if (passaComando_)
-        passaComando_(testo, chiave, comando, parametro, risposta);
+        forms::Intercetta([&] { passaComando_(testo, chiave, comando, parametro, risposta); });
 }

@@ -1,4 +1,5 @@
 #include "AzioniFinte.h"
+#include "platform/forms/Trappola.h"
 #include "platform/menu/MenuClientFinto.h"
 #include "shell/Parametri.h"
 #include "shell/scMenuComandiClie.h"
@@ -182,6 +183,18 @@ TEST_F(ComandiMenuTest, RispostaDiLavoroNonArrayEUnErroreNonIntercettato)
     }
     Variant corta(Variant::Array{QStringLiteral("FEInvio"), QString(), Variant(0)});
     EXPECT_THROW(ComandiMenu::EseguiComandoMenu({}, {}, QStringLiteral("FEInvio"), corta, r), vb::ErroreVb);
+
+    // Coming through the menu link, the same error is shown and the link answers empty: the
+    // program goes on.
+    QStringList mostrati;
+    const auto prima = forms::ImpostaGestoreErrore([&mostrati](const std::exception& e) {
+        const auto* vbe = dynamic_cast<const vb::ErroreVb*>(&e);
+        mostrati << (vbe ? QString::number(vbe->numero()) : QString::fromUtf8(e.what()));
+    });
+    const Variant risposta = comando(QStringLiteral("FEInvio"), Variant(QStringLiteral("testo")));
+    forms::ImpostaGestoreErrore(prima);
+    EXPECT_EQ(mostrati, QStringList{QStringLiteral("13")});
+    EXPECT_EQ(risposta.toString(), QString());
 }
 
 TEST_F(ComandiMenuTest, IlCollegamentoRicordaUltimoComandoEParametro)
