@@ -200,6 +200,10 @@ TEST_F(SessioniServer, UnoStalloTraDueSessioniE3260)
     b->comando(s("CREATE TABLE Stallo (K integer PRIMARY KEY, V integer)"), s("prova"));
     b->comando(s("INSERT INTO Stallo VALUES (1, 0), (2, 0)"), s("prova"));
     auto a = sessione();
+    long erroreB = 0;
+    // B holds row 2 before A starts: A's second update can only wait for it.
+    b->comando(s("BEGIN"), s("prova"));
+    b->esegui(s("UPDATE Stallo SET V = 2 WHERE K = 2"), {}, s("prova"));
     std::atomic<bool> aTiene{false};
     std::atomic<long> erroreA{0};
     std::thread filoA([&] {
@@ -214,9 +218,6 @@ TEST_F(SessioniServer, UnoStalloTraDueSessioniE3260)
         }
         a->comando(s("ROLLBACK"), s("prova"));
     });
-    long erroreB = 0;
-    b->comando(s("BEGIN"), s("prova"));
-    b->esegui(s("UPDATE Stallo SET V = 2 WHERE K = 2"), {}, s("prova"));
     // Each holds one row and asks for the other's, in either order: a cycle.
     EXPECT_TRUE(testkit::attendiFinche([&] { return aTiene.load(); }));
     try {

@@ -7,7 +7,6 @@
 #include "shell/scMenuComandiClie.h"
 #include "support/TestKit.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QThread>
 #include <atomic>
@@ -55,10 +54,7 @@ private:
 
 bool attendi(const std::atomic<bool>& condizione)
 {
-    QDeadlineTimer scadenza(10000);
-    while (!condizione && !scadenza.hasExpired())
-        testkit::eseguiEventi();
-    return condizione;
+    return testkit::attendiFinche([&condizione] { return condizione.load(); });
 }
 
 class ComandiMenuIpcTest : public ::testing::Test {
@@ -83,6 +79,10 @@ protected:
         ASSERT_TRUE(programma_->errore.isEmpty()) << programma_->errore.toStdString();
         collegamento_ = server_.Programma(QStringLiteral("PLIMOR"));
         ASSERT_NE(collegamento_, nullptr);
+        // On connecting the menu asks for the program's windows: its two forms register once,
+        // before any command of the test.
+        ASSERT_TRUE(testkit::attendiFinche([this] { return azioni_.passaA.size() == 2; }));
+        azioni_.passaA.clear();
     }
 
     void TearDown() override
@@ -150,9 +150,8 @@ TEST_F(ComandiMenuIpcTest, LaTabellaDeiComandiSulSocket)
         EXPECT_EQ(r.tipo(), c.attesa.tipo()) << c.comando;
         EXPECT_TRUE(r == c.attesa) << c.comando;
     }
-    // Every form registers itself twice: when the menu asked on the program's connecting, and
-    // for the command.
-    EXPECT_EQ(azioni_.passaA, (QList<int>{0, 1, 2, 0, 1, 2}));
+    // Every loaded form registers itself for the command.
+    EXPECT_EQ(azioni_.passaA, (QList<int>{0, 1, 2}));
 }
 
 TEST_F(ComandiMenuIpcTest, AttivaLeggeIDatiDiLancioDalMenuDuranteIlComando)
@@ -173,8 +172,6 @@ TEST_F(ComandiMenuIpcTest, LaRispostaDiUnLavoroHubArrivaComeComando)
     archivio_.Scrivi(QStringLiteral("FEAppo"),
                      Variant(Variant::Array{QStringLiteral("feattesa"), QString(), Variant(std::int16_t(0)), Variant(3),
                                             QStringLiteral("PLIMOR"), QStringLiteral("FELISPAS")}));
-    QDeadlineTimer scadenza(10000);
-    while (azioni_.messaggi.isEmpty() && !scadenza.hasExpired())
-        testkit::eseguiEventi();
+    testkit::attendiFinche([this] { return !azioni_.messaggi.isEmpty(); });
     EXPECT_EQ(azioni_.messaggi, QStringList{QStringLiteral("Ci sono 3 fatture in attesa")});
 }
