@@ -220,6 +220,25 @@ const std::vector<Caso> Casi = {
     {M::Destinazione, 1520, Pulsante, 0, TAccounts, AnyAccount, "30-01-0002", "Email3", {{"txt(1520)", "comm@esempio.it"}}},
     {M::Destinazione, 1520, F3, 0, TAccounts, AnyAccount, nullptr, nullptr, {}, {{1520, "io@esempio.it"}}},
     {M::Destinazione, 1520, F2, Sh, nullptr, nullptr, nullptr, nullptr, {}},
+
+    // Every other button beside a field: its own field's list; Esc leaves the form as it was.
+    {M::Caricamento, 30, Pulsante, 0, TVat, VatCodes, nullptr, nullptr, {}, {{30, "22"}}},
+    {M::Caricamento, 35, Pulsante, 0, TDecode, Natura, nullptr, nullptr, {}},
+    {M::Caricamento, 38, Pulsante, 0, TVat, VatCodes, nullptr, nullptr, {}},
+    {M::ListaPassive, 30, Pulsante, 0, TAccounts, Supplier, nullptr, nullptr, {}, {{30, "40-01-0001"}}},
+    {M::ListaPassive, 50, Pulsante, 0, TVat, VatCodes, nullptr, nullptr, {}},
+    {M::ListaPassive, 55, Pulsante, 0, TDecode, Natura, nullptr, nullptr, {}},
+    {M::ListaPassive, 58, Pulsante, 0, TVat, VatCodes, nullptr, nullptr, {}},
+    {M::ListaPassive, 59, Pulsante, 0, TDecode, Natura, nullptr, nullptr, {}, {{59, "N1"}}},
+    {M::Contabilizza, 170, Pulsante, 0, TAccounts, AnyAccount, nullptr, nullptr, {}},
+    {M::Stampa, 10, Pulsante, 0, TDecode, DocType, nullptr, nullptr, {}, {{10, "TD01"}}},
+    {M::Scheda, 120, Pulsante, 0, TAccounts, Supplier, nullptr, nullptr, {}, {{120, "40-01-0001"}}},
+    {M::Scheda, 1360, Pulsante, 0, "Ricerca - Banche", "SELECT Banca AS v FROM Banche", nullptr, nullptr, {}},
+    {M::Righe, 70, Pulsante, 0, TAccounts, AnyAccount, nullptr, nullptr, {}},
+    {M::Righe, 180, Pulsante, 0, TDecode, Natura, nullptr, nullptr, {}},
+    {M::Pagamenti, 40, Pulsante, 0, TDecode, PayMethod, nullptr, nullptr, {}, {{40, "MP05"}}},
+    {M::RiepilogoIva, 10, Pulsante, 0, TVat, VatCodes, nullptr, nullptr, {}, {{10, "22"}}},
+    {M::RiepilogoIva, 100, Pulsante, 0, TDecode, AfeExempt, nullptr, nullptr, {}},
 };
 
 class Ricerche : public testkit::ProvaDitta, public ::testing::WithParamInterface<Caso> {
