@@ -85,6 +85,10 @@ void PrintTo(const Caso& c, std::ostream* os)
 // Codes of the lists, as the Parts filter them.
 const char* const Supplier = "SELECT Gruppo || '-' || Mastro || '-' || Conto AS v FROM PianoConti WHERE Tipo = '2' "
                              "AND Mastro <> '' AND Conto <> ''";
+const char* const UnicoSupplier = "SELECT Gruppo || '-' || Mastro || '-' || Conto AS v FROM PianoConti WHERE Tipo = '2' "
+                                  "AND Mastro <> '' AND Conto <> '' AND Descrizione LIKE '%Unico%'";
+const char* const AlphaSupplier = "SELECT Gruppo || '-' || Mastro || '-' || Conto AS v FROM PianoConti WHERE Tipo = '2' "
+                                  "AND Mastro <> '' AND Conto <> '' AND Descrizione LIKE '%ALPHA%'";
 const char* const Customer = "SELECT Gruppo || '-' || Mastro || '-' || Conto AS v FROM PianoConti WHERE Tipo = '3' "
                              "AND Mastro <> '' AND Conto <> ''";
 const char* const AnyAccount = "SELECT Gruppo || '-' || Mastro || '-' || Conto AS v FROM PianoConti WHERE Mastro <> '' "
@@ -162,6 +166,9 @@ const std::vector<Caso> Casi = {
     {M::Contabilizza, 150, F3, 0, TAccounts, Supplier, "40-01-0901", "",
      {{"txt(140)", "11111111111"}, {"txt(150)", "RSSMRA"}, {"lab(140)", "Unico Srl"}}, {{140, "VECCHIA"}, {150, "VECCHIO"}}},
     {M::Contabilizza, 140, Pulsante, 0, TAccounts, Supplier, nullptr, nullptr, {}, {{140, "01234567890"}}},
+    // F4 searches for what the pressed field holds, here the tax code field.
+    {M::Contabilizza, 150, F4, 0, TAccounts, UnicoSupplier, "40-01-0901", "",
+     {{"txt(140)", "11111111111"}, {"txt(150)", "RSSMRA"}, {"lab(140)", "Unico Srl"}}, {{140, "99999999999"}, {150, "Unico"}}},
     {M::Contabilizza, 160, Pulsante, 0, TCausali, AllCausali, "PA", "", {{"txt(160)", "PA"}, {"lab(160)", "Pagamento fornitore"}}},
     {M::Contabilizza, 170, F4, 0, TAccounts, AnyAccount, "01-01-0001", "", {{"txt(170)", "01-01-0001"}, {"lab(170)", "Cassa"}}},
     {M::Contabilizza, 160, F2, Sh, nullptr, nullptr, nullptr, nullptr, {}},
@@ -170,8 +177,8 @@ const std::vector<Caso> Casi = {
     {M::Stampa, 10, F5, 0, TDecode, DocType, "TD04", "", {{"txt(10)", "TD04"}, {"lab(10)", "Nota di credito"}}},
     {M::Stampa, 140, Pulsante, 0, TAccounts, Supplier, "40-01-0901", "",
      {{"txt(140)", "11111111111"}, {"txt(150)", "RSSMRA"}, {"lab(140)", "Unico Srl"}}},
-    {M::Stampa, 150, F2, 0, TAccounts, Supplier, "40-01-0001", "",
-     {{"txt(140)", "01234567890"}, {"txt(150)", ""}, {"lab(140)", "ALPHA SRL"}}, {{150, "VECCHIO"}}},
+    {M::Stampa, 150, F5, 0, TAccounts, AlphaSupplier, "40-01-0001", "",
+     {{"txt(140)", "01234567890"}, {"txt(150)", ""}, {"lab(140)", "ALPHA SRL"}}, {{150, "ALPHA"}}},
     {M::Stampa, 10, F6, 0, nullptr, nullptr, nullptr, nullptr, {}},
 
     // The record card: F2 to F5 with no Shift; the ".." buttons.
