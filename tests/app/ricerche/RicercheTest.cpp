@@ -82,35 +82,35 @@ void PrintTo(const Caso& c, std::ostream* os)
         << (c.tasto == Pulsante ? std::string() : std::to_string(c.tasto)) << " shift " << c.shift;
 }
 
-// Codes of the lists, as the Parts filter them.
-const char* const Supplier = "SELECT Gruppo || '-' || Mastro || '-' || Conto AS v FROM PianoConti WHERE Tipo = '2' "
+// The codes each list must hold: its table under its filter.
+const char* const Fornitori = "SELECT Gruppo || '-' || Mastro || '-' || Conto AS v FROM PianoConti WHERE Tipo = '2' "
                              "AND Mastro <> '' AND Conto <> ''";
-const char* const UnicoSupplier = "SELECT Gruppo || '-' || Mastro || '-' || Conto AS v FROM PianoConti WHERE Tipo = '2' "
+const char* const FornitoriUnico = "SELECT Gruppo || '-' || Mastro || '-' || Conto AS v FROM PianoConti WHERE Tipo = '2' "
                                   "AND Mastro <> '' AND Conto <> '' AND Descrizione LIKE '%Unico%'";
-const char* const AlphaSupplier = "SELECT Gruppo || '-' || Mastro || '-' || Conto AS v FROM PianoConti WHERE Tipo = '2' "
+const char* const FornitoriAlpha = "SELECT Gruppo || '-' || Mastro || '-' || Conto AS v FROM PianoConti WHERE Tipo = '2' "
                                   "AND Mastro <> '' AND Conto <> '' AND Descrizione LIKE '%ALPHA%'";
-const char* const Customer = "SELECT Gruppo || '-' || Mastro || '-' || Conto AS v FROM PianoConti WHERE Tipo = '3' "
+const char* const Clienti = "SELECT Gruppo || '-' || Mastro || '-' || Conto AS v FROM PianoConti WHERE Tipo = '3' "
                              "AND Mastro <> '' AND Conto <> ''";
-const char* const AnyAccount = "SELECT Gruppo || '-' || Mastro || '-' || Conto AS v FROM PianoConti WHERE Mastro <> '' "
+const char* const OgniConto = "SELECT Gruppo || '-' || Mastro || '-' || Conto AS v FROM PianoConti WHERE Mastro <> '' "
                                "AND Conto <> ''";
-const char* const PurchaseCausali = "SELECT Causale AS v FROM Causali WHERE TipoCausale = 'A'";
-const char* const AllCausali = "SELECT Causale AS v FROM Causali";
-const char* const VatCodes = "SELECT Iva AS v FROM TabIva";
-const char* const Natura = "SELECT Codice AS v FROM Decodifiche WHERE TipoTab = 'FENatura'";
-const char* const DocType = "SELECT Codice AS v FROM Decodifiche WHERE TipoTab = 'FETipDoc'";
-const char* const PayMethod = "SELECT Codice AS v FROM Decodifiche WHERE TipoTab = 'FEModPag'";
-const char* const AfePayType = "SELECT Codice AS v FROM Decodifiche WHERE TipoTab = 'AFETipPag'";
-const char* const AfeExempt = "SELECT Codice AS v FROM Decodifiche WHERE TipoTab = 'AFEIvaEse'";
-const char* const Groups = "SELECT Gruppo AS v FROM PianoConti WHERE Mastro = '' AND Conto = ''";
-const char* const LedgersOf40 = "SELECT Mastro AS v FROM PianoConti WHERE Gruppo = '40' AND Mastro <> '' AND Conto = ''";
+const char* const CausaliAcquisto = "SELECT Causale AS v FROM Causali WHERE TipoCausale = 'A'";
+const char* const OgniCausale = "SELECT Causale AS v FROM Causali";
+const char* const CodiciIva = "SELECT Iva AS v FROM TabIva";
+const char* const Nature = "SELECT Codice AS v FROM Decodifiche WHERE TipoTab = 'FENatura'";
+const char* const TipiDocumento = "SELECT Codice AS v FROM Decodifiche WHERE TipoTab = 'FETipDoc'";
+const char* const ModiPagamento = "SELECT Codice AS v FROM Decodifiche WHERE TipoTab = 'FEModPag'";
+const char* const TipiPagamentoAfe = "SELECT Codice AS v FROM Decodifiche WHERE TipoTab = 'AFETipPag'";
+const char* const EsenzioniAfe = "SELECT Codice AS v FROM Decodifiche WHERE TipoTab = 'AFEIvaEse'";
+const char* const Gruppi = "SELECT Gruppo AS v FROM PianoConti WHERE Mastro = '' AND Conto = ''";
+const char* const MastriDel40 = "SELECT Mastro AS v FROM PianoConti WHERE Gruppo = '40' AND Mastro <> '' AND Conto = ''";
 
 // The titles of the lookup window per table.
-const char* const TAccounts = "Ricerca - Piano dei conti";
+const char* const TConti = "Ricerca - Piano dei conti";
 const char* const TCausali = "Ricerca - Causali contabili";
-const char* const TVat = "Ricerca - Codici IVA";
-const char* const TDecode = "Ricerca - Decodifiche";
-const char* const TGroups = "Ricerca - Gruppi";
-const char* const TLedgers = "Ricerca - Mastri";
+const char* const TIva = "Ricerca - Codici IVA";
+const char* const TDecodifiche = "Ricerca - Decodifiche";
+const char* const TGruppi = "Ricerca - Gruppi";
+const char* const TMastri = "Ricerca - Mastri";
 
 using M = Maschera;
 constexpr int F2 = forms::vbKeyF2;
@@ -128,124 +128,124 @@ constexpr int Sh = forms::vbShiftMask;
 // VAT number field shows.
 const std::vector<Caso> Casi = {
     // The loading form: F2 to F12 open the lookup.
-    {M::Caricamento, 40, F2, 0, TCausali, PurchaseCausali, "NA", "", {{"txt(40)", "NA"}, {"lab(40)", "Nota credito acquisto"}}},
-    {M::Caricamento, 40, Pulsante, 0, TCausali, PurchaseCausali, "FA", "", {{"txt(40)", "FA"}, {"lab(40)", "Fattura di acquisto"}}},
-    {M::Caricamento, 30, F3, 0, TVat, VatCodes, "N21", "", {{"txt(30)", "N21"}, {"lab(30)", "Non sogg. artt. 7-7septies"}}},
-    {M::Caricamento, 34, Pulsante, 0, TVat, VatCodes, "10", "", {{"txt(34)", "10"}, {"lab(34)", "IVA 10%"}}},
-    {M::Caricamento, 38, F12, 0, TVat, VatCodes, "N4", "", {{"txt(38)", "N4"}, {"lab(38)", "Esente"}}},
-    {M::Caricamento, 31, Pulsante, 0, TDecode, Natura, "ZZ1", "", {{"txt(31)", "ZZ1"}, {"lab(31)", "Natura di prova"}}},
-    {M::Caricamento, 35, F4, 0, TDecode, Natura, "N3.1", "", {{"txt(35)", "N3.1"}, {"lab(35)", "Non Imponibili - esportazioni"}}},
-    {M::Caricamento, 39, Pulsante, 0, TDecode, Natura, "ZZ1", "", {{"txt(39)", "ZZ1"}, {"lab(39)", "Natura di prova"}}},
-    {M::Caricamento, 80, Pulsante, 0, TGroups, Groups, "60", "", {{"txt(80)", "60"}, {"lab(80)", "Costi"}}},
-    {M::Caricamento, 90, Pulsante, 0, TLedgers, LedgersOf40, "02", "", {{"txt(90)", "02"}, {"lab(90)", "Fornitori esteri"}},
+    {M::Caricamento, 40, F2, 0, TCausali, CausaliAcquisto, "NA", "", {{"txt(40)", "NA"}, {"lab(40)", "Nota credito acquisto"}}},
+    {M::Caricamento, 40, Pulsante, 0, TCausali, CausaliAcquisto, "FA", "", {{"txt(40)", "FA"}, {"lab(40)", "Fattura di acquisto"}}},
+    {M::Caricamento, 30, F3, 0, TIva, CodiciIva, "N21", "", {{"txt(30)", "N21"}, {"lab(30)", "Non sogg. artt. 7-7septies"}}},
+    {M::Caricamento, 34, Pulsante, 0, TIva, CodiciIva, "10", "", {{"txt(34)", "10"}, {"lab(34)", "IVA 10%"}}},
+    {M::Caricamento, 38, F12, 0, TIva, CodiciIva, "N4", "", {{"txt(38)", "N4"}, {"lab(38)", "Esente"}}},
+    {M::Caricamento, 31, Pulsante, 0, TDecodifiche, Nature, "ZZ1", "", {{"txt(31)", "ZZ1"}, {"lab(31)", "Natura di prova"}}},
+    {M::Caricamento, 35, F4, 0, TDecodifiche, Nature, "N3.1", "", {{"txt(35)", "N3.1"}, {"lab(35)", "Non Imponibili - esportazioni"}}},
+    {M::Caricamento, 39, Pulsante, 0, TDecodifiche, Nature, "ZZ1", "", {{"txt(39)", "ZZ1"}, {"lab(39)", "Natura di prova"}}},
+    {M::Caricamento, 80, Pulsante, 0, TGruppi, Gruppi, "60", "", {{"txt(80)", "60"}, {"lab(80)", "Costi"}}},
+    {M::Caricamento, 90, Pulsante, 0, TMastri, MastriDel40, "02", "", {{"txt(90)", "02"}, {"lab(90)", "Fornitori esteri"}},
      {{80, "40"}}},
-    {M::Caricamento, 40, F3, 0, TCausali, PurchaseCausali, nullptr, nullptr, {}, {{40, "FR"}}},
+    {M::Caricamento, 40, F3, 0, TCausali, CausaliAcquisto, nullptr, nullptr, {}, {{40, "FR"}}},
 
     // The Hub lists: F2 to F5 without Shift, Ctrl or Alt.
-    {M::ListaAttive, 30, Pulsante, 0, TAccounts, Customer, "30-01-0002", "", {{"txt(30)", "30-01-0002"}, {"lab(30)", "Cliente Beta"}}},
-    {M::ListaAttive, 30, F3, 0, TAccounts, Customer, nullptr, nullptr, {}, {{30, "30-01-0001"}}},
+    {M::ListaAttive, 30, Pulsante, 0, TConti, Clienti, "30-01-0002", "", {{"txt(30)", "30-01-0002"}, {"lab(30)", "Cliente Beta"}}},
+    {M::ListaAttive, 30, F3, 0, TConti, Clienti, nullptr, nullptr, {}, {{30, "30-01-0001"}}},
     {M::ListaAttive, 30, F2, Sh, nullptr, nullptr, nullptr, nullptr, {}},
-    {M::ListaPassive, 30, F2, 0, TAccounts, Supplier, "40-01-0901", "", {{"txt(30)", "40-01-0901"}, {"lab(30)", "Unico Srl"}}},
-    {M::ListaPassive, 40, Pulsante, 0, TCausali, PurchaseCausali, "ND", "", {{"txt(40)", "ND"}, {"lab(40)", "Nota debito acquisto"}}},
-    {M::ListaPassive, 50, F3, 0, TVat, VatCodes, "N6", "", {{"txt(50)", "N6"}, {"lab(50)", "Inversione contabile"}}},
-    {M::ListaPassive, 54, Pulsante, 0, TVat, VatCodes, "22", "", {{"txt(54)", "22"}, {"lab(54)", "IVA 22%"}}},
-    {M::ListaPassive, 58, F4, 0, TVat, VatCodes, "5", "", {{"txt(58)", "5"}, {"lab(58)", "IVA 5%"}}},
-    {M::ListaPassive, 51, Pulsante, 0, TDecode, Natura, "ZZ1", "", {{"txt(51)", "ZZ1"}, {"lab(51)", "Natura di prova"}}},
-    {M::ListaPassive, 55, F5, 0, TDecode, Natura, "N2.2", "", {{"txt(55)", "N2.2"}, {"lab(55)", "Non soggette - altri casi"}}},
-    {M::ListaPassive, 59, F2, 0, TDecode, Natura, "ZZ1", "", {{"txt(59)", "ZZ1"}, {"lab(59)", "Natura di prova"}}},
-    {M::ListaPassive, 60, Pulsante, 0, TGroups, Groups, "30", "", {{"txt(60)", "30"}, {"lab(60)", "Clienti"}}},
-    {M::ListaPassive, 70, Pulsante, 0, TLedgers, LedgersOf40, "02", "", {{"txt(70)", "02"}, {"lab(70)", "Fornitori esteri"}},
+    {M::ListaPassive, 30, F2, 0, TConti, Fornitori, "40-01-0901", "", {{"txt(30)", "40-01-0901"}, {"lab(30)", "Unico Srl"}}},
+    {M::ListaPassive, 40, Pulsante, 0, TCausali, CausaliAcquisto, "ND", "", {{"txt(40)", "ND"}, {"lab(40)", "Nota debito acquisto"}}},
+    {M::ListaPassive, 50, F3, 0, TIva, CodiciIva, "N6", "", {{"txt(50)", "N6"}, {"lab(50)", "Inversione contabile"}}},
+    {M::ListaPassive, 54, Pulsante, 0, TIva, CodiciIva, "22", "", {{"txt(54)", "22"}, {"lab(54)", "IVA 22%"}}},
+    {M::ListaPassive, 58, F4, 0, TIva, CodiciIva, "5", "", {{"txt(58)", "5"}, {"lab(58)", "IVA 5%"}}},
+    {M::ListaPassive, 51, Pulsante, 0, TDecodifiche, Nature, "ZZ1", "", {{"txt(51)", "ZZ1"}, {"lab(51)", "Natura di prova"}}},
+    {M::ListaPassive, 55, F5, 0, TDecodifiche, Nature, "N2.2", "", {{"txt(55)", "N2.2"}, {"lab(55)", "Non soggette - altri casi"}}},
+    {M::ListaPassive, 59, F2, 0, TDecodifiche, Nature, "ZZ1", "", {{"txt(59)", "ZZ1"}, {"lab(59)", "Natura di prova"}}},
+    {M::ListaPassive, 60, Pulsante, 0, TGruppi, Gruppi, "30", "", {{"txt(60)", "30"}, {"lab(60)", "Clienti"}}},
+    {M::ListaPassive, 70, Pulsante, 0, TMastri, MastriDel40, "02", "", {{"txt(70)", "02"}, {"lab(70)", "Fornitori esteri"}},
      {{60, "40"}}},
     {M::ListaPassive, 40, F6, 0, nullptr, nullptr, nullptr, nullptr, {}},
 
     // The batch posting form: F2 to F5 without Shift, Ctrl or Alt. The supplier fills both
     // filters from the chosen account and decodes it; its label is decoded from them.
-    {M::Contabilizza, 10, Pulsante, 0, TDecode, DocType, "ZZ1", "", {{"txt(10)", "ZZ1"}, {"lab(10)", "Tipo documento di prova"}}},
-    {M::Contabilizza, 140, F2, 0, TAccounts, Supplier, "40-01-0901", "",
+    {M::Contabilizza, 10, Pulsante, 0, TDecodifiche, TipiDocumento, "ZZ1", "", {{"txt(10)", "ZZ1"}, {"lab(10)", "Tipo documento di prova"}}},
+    {M::Contabilizza, 140, F2, 0, TConti, Fornitori, "40-01-0901", "",
      {{"txt(140)", "11111111111"}, {"txt(150)", "RSSMRA"}, {"lab(140)", "Unico Srl"}}},
-    {M::Contabilizza, 150, F3, 0, TAccounts, Supplier, "40-01-0901", "",
+    {M::Contabilizza, 150, F3, 0, TConti, Fornitori, "40-01-0901", "",
      {{"txt(140)", "11111111111"}, {"txt(150)", "RSSMRA"}, {"lab(140)", "Unico Srl"}}, {{140, "VECCHIA"}, {150, "VECCHIO"}}},
-    {M::Contabilizza, 140, Pulsante, 0, TAccounts, Supplier, nullptr, nullptr, {}, {{140, "01234567890"}}},
+    {M::Contabilizza, 140, Pulsante, 0, TConti, Fornitori, nullptr, nullptr, {}, {{140, "01234567890"}}},
     // F4 searches for what the pressed field holds, here the tax code field.
-    {M::Contabilizza, 150, F4, 0, TAccounts, UnicoSupplier, "40-01-0901", "",
+    {M::Contabilizza, 150, F4, 0, TConti, FornitoriUnico, "40-01-0901", "",
      {{"txt(140)", "11111111111"}, {"txt(150)", "RSSMRA"}, {"lab(140)", "Unico Srl"}}, {{140, "99999999999"}, {150, "Unico"}}},
-    {M::Contabilizza, 160, Pulsante, 0, TCausali, AllCausali, "PA", "", {{"txt(160)", "PA"}, {"lab(160)", "Pagamento fornitore"}}},
-    {M::Contabilizza, 170, F4, 0, TAccounts, AnyAccount, "01-01-0001", "", {{"txt(170)", "01-01-0001"}, {"lab(170)", "Cassa"}}},
+    {M::Contabilizza, 160, Pulsante, 0, TCausali, OgniCausale, "PA", "", {{"txt(160)", "PA"}, {"lab(160)", "Pagamento fornitore"}}},
+    {M::Contabilizza, 170, F4, 0, TConti, OgniConto, "01-01-0001", "", {{"txt(170)", "01-01-0001"}, {"lab(170)", "Cassa"}}},
     {M::Contabilizza, 160, F2, Sh, nullptr, nullptr, nullptr, nullptr, {}},
 
     // The print form: the same two lookups as the batch form's first two.
-    {M::Stampa, 10, F5, 0, TDecode, DocType, "TD04", "", {{"txt(10)", "TD04"}, {"lab(10)", "Nota di credito"}}},
-    {M::Stampa, 140, Pulsante, 0, TAccounts, Supplier, "40-01-0901", "",
+    {M::Stampa, 10, F5, 0, TDecodifiche, TipiDocumento, "TD04", "", {{"txt(10)", "TD04"}, {"lab(10)", "Nota di credito"}}},
+    {M::Stampa, 140, Pulsante, 0, TConti, Fornitori, "40-01-0901", "",
      {{"txt(140)", "11111111111"}, {"txt(150)", "RSSMRA"}, {"lab(140)", "Unico Srl"}}},
-    {M::Stampa, 150, F5, 0, TAccounts, AlphaSupplier, "40-01-0001", "",
+    {M::Stampa, 150, F5, 0, TConti, FornitoriAlpha, "40-01-0001", "",
      {{"txt(140)", "01234567890"}, {"txt(150)", ""}, {"lab(140)", "ALPHA SRL"}}, {{150, "ALPHA"}}},
     {M::Stampa, 10, F6, 0, nullptr, nullptr, nullptr, nullptr, {}},
 
     // The record card: F2 to F5 with no Shift; the ".." buttons.
-    {M::Scheda, 120, F2, 0, TAccounts, Supplier, "40-01-0901", "", {{"txt(120)", "40-01-0901"}, {"lab(120)", "Unico Srl"}}},
+    {M::Scheda, 120, F2, 0, TConti, Fornitori, "40-01-0901", "", {{"txt(120)", "40-01-0901"}, {"lab(120)", "Unico Srl"}}},
     {M::Scheda, 1220, Pulsante, 0, "Ricerca - Monete", "SELECT Moneta AS v FROM Monete", "L.", "",
      {{"txt(1220)", "L."}, {"lab(1220)", "Lire italiane"}}},
-    {M::Scheda, 1230, Pulsante, 0, TCausali, AllCausali, "GR", "", {{"txt(1230)", "GR"}, {"lab(1230)", "Giroconto RC"}}},
+    {M::Scheda, 1230, Pulsante, 0, TCausali, OgniCausale, "GR", "", {{"txt(1230)", "GR"}, {"lab(1230)", "Giroconto RC"}}},
     {M::Scheda, 1360, F3, 0, "Ricerca - Banche", "SELECT Banca AS v FROM Banche", "B002", "",
      {{"txt(1360)", "B002"}, {"lab(1360)", "Banca seconda"}}},
-    {M::Scheda, 1370, Pulsante, 0, TAccounts, AnyAccount, "60-02-0001", "",
+    {M::Scheda, 1370, Pulsante, 0, TConti, OgniConto, "60-02-0001", "",
      {{"txt(1370)", "60-02-0001"}, {"lab(1370)", "Contributi cassa previdenza"}}},
-    {M::Scheda, 1230, F3, 0, TCausali, AllCausali, nullptr, nullptr, {}, {{1230, "FA"}}},
+    {M::Scheda, 1230, F3, 0, TCausali, OgniCausale, nullptr, nullptr, {}, {{1230, "FA"}}},
     {M::Scheda, 1230, F2, Sh, nullptr, nullptr, nullptr, nullptr, {}},
 
     // The register list: F2 to F5 without modifiers, F11 and F12 with any.
-    {M::ListaScheda, 90, Pulsante, 0, TAccounts, Supplier, "40-01-0901", "", {{"txt(90)", "40-01-0901"}, {"lab(90)", "Unico Srl"}}},
-    {M::ListaScheda, 100, F11, Sh, TCausali, AllCausali, "OM", "", {{"txt(100)", "OM"}, {"lab(100)", "Omaggi"}}},
-    {M::ListaScheda, 100, Pulsante, 0, TCausali, AllCausali, nullptr, nullptr, {}, {{100, "FA"}}},
+    {M::ListaScheda, 90, Pulsante, 0, TConti, Fornitori, "40-01-0901", "", {{"txt(90)", "40-01-0901"}, {"lab(90)", "Unico Srl"}}},
+    {M::ListaScheda, 100, F11, Sh, TCausali, OgniCausale, "OM", "", {{"txt(100)", "OM"}, {"lab(100)", "Omaggi"}}},
+    {M::ListaScheda, 100, Pulsante, 0, TCausali, OgniCausale, nullptr, nullptr, {}, {{100, "FA"}}},
     {M::ListaScheda, 90, F3, Sh, nullptr, nullptr, nullptr, nullptr, {}},
 
     // The lines editor: F2 to F4 without modifiers.
     {M::Righe, 50, Pulsante, 0, "Ricerca - Articoli", "SELECT Articolo AS v FROM Articoli", "ART1", "",
      {{"txt(50)", "ART1"}, {"lab(50)", "Articolo di prova"}}},
-    {M::Righe, 70, F3, 0, TAccounts, AnyAccount, "60-01-0001", "", {{"txt(70)", "60-01-0001"}, {"lab(70)", "Acquisti merci"}}},
-    {M::Righe, 170, Pulsante, 0, TVat, VatCodes, "N5", "", {{"txt(170)", "N5"}, {"lab(170)", "Regime del margine"}}},
-    {M::Righe, 180, F4, 0, TDecode, Natura, "ZZ1", "", {{"txt(180)", "ZZ1"}, {"lab(180)", "Natura di prova"}}},
-    {M::Righe, 170, F2, 0, TVat, VatCodes, nullptr, nullptr, {}, {{170, "22"}}},
+    {M::Righe, 70, F3, 0, TConti, OgniConto, "60-01-0001", "", {{"txt(70)", "60-01-0001"}, {"lab(70)", "Acquisti merci"}}},
+    {M::Righe, 170, Pulsante, 0, TIva, CodiciIva, "N5", "", {{"txt(170)", "N5"}, {"lab(170)", "Regime del margine"}}},
+    {M::Righe, 180, F4, 0, TDecodifiche, Nature, "ZZ1", "", {{"txt(180)", "ZZ1"}, {"lab(180)", "Natura di prova"}}},
+    {M::Righe, 170, F2, 0, TIva, CodiciIva, nullptr, nullptr, {}, {{170, "22"}}},
     {M::Righe, 50, F5, 0, nullptr, nullptr, nullptr, nullptr, {}},
 
     // The payments editor.
     {M::Pagamenti, 20, Pulsante, 0, "Ricerca - Tipi di pagamento", "SELECT PagTipo AS v FROM PagTipi", "RB", "",
      {{"txt(20)", "RB"}, {"lab(20)", "Ricevuta bancaria"}}},
-    {M::Pagamenti, 40, F2, 0, TDecode, PayMethod, "ZZ1", "", {{"txt(40)", "ZZ1"}, {"lab(40)", "Modalità di prova"}}},
-    {M::Pagamenti, 100, Pulsante, 0, TDecode, AfePayType, "ZZ1", "", {{"txt(100)", "ZZ1"}, {"lab(100)", "Tipo pagamento di prova"}}},
+    {M::Pagamenti, 40, F2, 0, TDecodifiche, ModiPagamento, "ZZ1", "", {{"txt(40)", "ZZ1"}, {"lab(40)", "Modalità di prova"}}},
+    {M::Pagamenti, 100, Pulsante, 0, TDecodifiche, TipiPagamentoAfe, "ZZ1", "", {{"txt(100)", "ZZ1"}, {"lab(100)", "Tipo pagamento di prova"}}},
     {M::Pagamenti, 40, F2, Sh, nullptr, nullptr, nullptr, nullptr, {}},
 
     // The VAT summary editor.
-    {M::RiepilogoIva, 10, F3, 0, TVat, VatCodes, "4", "", {{"txt(10)", "4"}, {"lab(10)", "IVA 4%"}}},
-    {M::RiepilogoIva, 30, Pulsante, 0, TDecode, Natura, "ZZ1", "", {{"txt(30)", "ZZ1"}, {"lab(30)", "Natura di prova"}}},
-    {M::RiepilogoIva, 100, F4, 0, TDecode, AfeExempt, "ZZ1", "", {{"txt(100)", "ZZ1"}, {"lab(100)", "Esenzione di prova"}}},
+    {M::RiepilogoIva, 10, F3, 0, TIva, CodiciIva, "4", "", {{"txt(10)", "4"}, {"lab(10)", "IVA 4%"}}},
+    {M::RiepilogoIva, 30, Pulsante, 0, TDecodifiche, Nature, "ZZ1", "", {{"txt(30)", "ZZ1"}, {"lab(30)", "Natura di prova"}}},
+    {M::RiepilogoIva, 100, F4, 0, TDecodifiche, EsenzioniAfe, "ZZ1", "", {{"txt(100)", "ZZ1"}, {"lab(100)", "Esenzione di prova"}}},
     {M::RiepilogoIva, 30, F5, 0, nullptr, nullptr, nullptr, nullptr, {}},
 
     // The destination dialog's temporary recipient: an account's address, the clicked e-mail
     // cell's or the preferred column's.
-    {M::Destinazione, 1520, F2, 0, TAccounts, AnyAccount, "30-01-0002", "", {{"txt(1520)", "beta@esempio.it"}}},
-    {M::Destinazione, 1520, Pulsante, 0, TAccounts, AnyAccount, "30-01-0002", "Email3", {{"txt(1520)", "comm@esempio.it"}}},
-    {M::Destinazione, 1520, F3, 0, TAccounts, AnyAccount, nullptr, nullptr, {}, {{1520, "io@esempio.it"}}},
+    {M::Destinazione, 1520, F2, 0, TConti, OgniConto, "30-01-0002", "", {{"txt(1520)", "beta@esempio.it"}}},
+    {M::Destinazione, 1520, Pulsante, 0, TConti, OgniConto, "30-01-0002", "Email3", {{"txt(1520)", "comm@esempio.it"}}},
+    {M::Destinazione, 1520, F3, 0, TConti, OgniConto, nullptr, nullptr, {}, {{1520, "io@esempio.it"}}},
     {M::Destinazione, 1520, F2, Sh, nullptr, nullptr, nullptr, nullptr, {}},
 
     // Every other button beside a field: its own field's list; Esc leaves the form as it was.
-    {M::Caricamento, 30, Pulsante, 0, TVat, VatCodes, nullptr, nullptr, {}, {{30, "22"}}},
-    {M::Caricamento, 35, Pulsante, 0, TDecode, Natura, nullptr, nullptr, {}},
-    {M::Caricamento, 38, Pulsante, 0, TVat, VatCodes, nullptr, nullptr, {}},
-    {M::ListaPassive, 30, Pulsante, 0, TAccounts, Supplier, nullptr, nullptr, {}, {{30, "40-01-0001"}}},
-    {M::ListaPassive, 50, Pulsante, 0, TVat, VatCodes, nullptr, nullptr, {}},
-    {M::ListaPassive, 55, Pulsante, 0, TDecode, Natura, nullptr, nullptr, {}},
-    {M::ListaPassive, 58, Pulsante, 0, TVat, VatCodes, nullptr, nullptr, {}},
-    {M::ListaPassive, 59, Pulsante, 0, TDecode, Natura, nullptr, nullptr, {}, {{59, "N1"}}},
-    {M::Contabilizza, 170, Pulsante, 0, TAccounts, AnyAccount, nullptr, nullptr, {}},
-    {M::Stampa, 10, Pulsante, 0, TDecode, DocType, nullptr, nullptr, {}, {{10, "TD01"}}},
-    {M::Scheda, 120, Pulsante, 0, TAccounts, Supplier, nullptr, nullptr, {}, {{120, "40-01-0001"}}},
+    {M::Caricamento, 30, Pulsante, 0, TIva, CodiciIva, nullptr, nullptr, {}, {{30, "22"}}},
+    {M::Caricamento, 35, Pulsante, 0, TDecodifiche, Nature, nullptr, nullptr, {}},
+    {M::Caricamento, 38, Pulsante, 0, TIva, CodiciIva, nullptr, nullptr, {}},
+    {M::ListaPassive, 30, Pulsante, 0, TConti, Fornitori, nullptr, nullptr, {}, {{30, "40-01-0001"}}},
+    {M::ListaPassive, 50, Pulsante, 0, TIva, CodiciIva, nullptr, nullptr, {}},
+    {M::ListaPassive, 55, Pulsante, 0, TDecodifiche, Nature, nullptr, nullptr, {}},
+    {M::ListaPassive, 58, Pulsante, 0, TIva, CodiciIva, nullptr, nullptr, {}},
+    {M::ListaPassive, 59, Pulsante, 0, TDecodifiche, Nature, nullptr, nullptr, {}, {{59, "N1"}}},
+    {M::Contabilizza, 170, Pulsante, 0, TConti, OgniConto, nullptr, nullptr, {}},
+    {M::Stampa, 10, Pulsante, 0, TDecodifiche, TipiDocumento, nullptr, nullptr, {}, {{10, "TD01"}}},
+    {M::Scheda, 120, Pulsante, 0, TConti, Fornitori, nullptr, nullptr, {}, {{120, "40-01-0001"}}},
     {M::Scheda, 1360, Pulsante, 0, "Ricerca - Banche", "SELECT Banca AS v FROM Banche", nullptr, nullptr, {}},
-    {M::Righe, 70, Pulsante, 0, TAccounts, AnyAccount, nullptr, nullptr, {}},
-    {M::Righe, 180, Pulsante, 0, TDecode, Natura, nullptr, nullptr, {}},
-    {M::Pagamenti, 40, Pulsante, 0, TDecode, PayMethod, nullptr, nullptr, {}, {{40, "MP05"}}},
-    {M::RiepilogoIva, 10, Pulsante, 0, TVat, VatCodes, nullptr, nullptr, {}, {{10, "22"}}},
-    {M::RiepilogoIva, 100, Pulsante, 0, TDecode, AfeExempt, nullptr, nullptr, {}},
+    {M::Righe, 70, Pulsante, 0, TConti, OgniConto, nullptr, nullptr, {}},
+    {M::Righe, 180, Pulsante, 0, TDecodifiche, Nature, nullptr, nullptr, {}},
+    {M::Pagamenti, 40, Pulsante, 0, TDecodifiche, ModiPagamento, nullptr, nullptr, {}, {{40, "MP05"}}},
+    {M::RiepilogoIva, 10, Pulsante, 0, TIva, CodiciIva, nullptr, nullptr, {}, {{10, "22"}}},
+    {M::RiepilogoIva, 100, Pulsante, 0, TDecodifiche, EsenzioniAfe, nullptr, nullptr, {}},
 };
 
 class Ricerche : public testkit::ProvaDitta, public ::testing::WithParamInterface<Caso> {
