@@ -65,17 +65,17 @@ QString DecodPartiva(const QString& partitaIva, const QString& codiceFiscale)
     return ad.ContaRecord(h) > 1 ? QStringLiteral("DUPLICATO - ") + descrizione : descrizione;
 }
 
-bool ScegliFornitore(forms::TextBox& partitaIva, forms::TextBox& codiceFiscale, forms::Control& descrizione,
-                     int codiceTasto)
+bool ScegliFornitore(forms::TextBox& campo, forms::TextBox& partitaIva, forms::TextBox& codiceFiscale,
+                     forms::Control& descrizione, int codiceTasto)
 {
-    const QString prima = partitaIva.Text();
+    const QString prima = campo.Text();
     int scelto = 0;
-    // The lookup writes the account code into the field it is given: the chosen row's own
-    // columns replace it.
-    RicercheAiuto::PreparaAiuto(QStringLiteral("Conto"), partitaIva, descrizione, codiceTasto, help::OpzioneAiuto("2"),
+    // The lookup searches for what the pressed field holds and writes the account code into
+    // it: the chosen row's own columns replace it.
+    RicercheAiuto::PreparaAiuto(QStringLiteral("Conto"), campo, descrizione, codiceTasto, help::OpzioneAiuto("2"),
                                 scelto, QStringLiteral("PianoConti.PartIva"), 0, QString());
     if (scelto == 0) {
-        partitaIva.setText(prima);
+        campo.setText(prima);
         return false;
     }
     const auto valore = [](const char* colonna) {

@@ -24,10 +24,11 @@ bool CampoPerso(forms::TextBox& campo, int indice, forms::Control& descrizioneTi
 // "DUPLICATO - " + the highest account's description when several do.
 QString DecodPartiva(const QString& partitaIva, const QString& codiceFiscale);
 
-// The supplier lookup of the VAT number and tax code fields (F2-F5 on either): the chosen
-// account's PartIva and CodFisc fill both, and the description is emptied for the caller to
-// decode again; without a choice the VAT field keeps what it held. True when a row was chosen.
-bool ScegliFornitore(forms::TextBox& partitaIva, forms::TextBox& codiceFiscale, forms::Control& descrizione,
-                     int codiceTasto);
+// The supplier lookup of the VAT number and tax code fields (F2-F5 on either), on the pressed
+// field `campo`: the chosen account's PartIva and CodFisc fill both, and the description is
+// emptied for the caller to decode again; without a choice the pressed field keeps what it
+// held. True when a row was chosen.
+bool ScegliFornitore(forms::TextBox& campo, forms::TextBox& partitaIva, forms::TextBox& codiceFiscale,
+                     forms::Control& descrizione, int codiceTasto);
 
 } // namespace PannelloFatture

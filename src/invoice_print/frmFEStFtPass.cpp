@@ -484,7 +484,7 @@ void frmFEStFtPass::txt_KeyUp(int Index, int& KeyCode, int Shift)
             break;
         case 140:
         case 150:
-            if (PannelloFatture::ScegliFornitore(txt(140), txt(150), lab(140), KeyCode))
+            if (PannelloFatture::ScegliFornitore(txt(Index), txt(140), txt(150), lab(140), KeyCode))
                 DecodPartiva();
             break;
         default:

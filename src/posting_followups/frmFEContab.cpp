@@ -300,7 +300,7 @@ void frmFEContab::txt_KeyUp(int Index, int& KeyCode, int Shift)
             break;
         case 140:
         case 150:
-            if (PannelloFatture::ScegliFornitore(txt(140), txt(150), Lab(140), KeyCode))
+            if (PannelloFatture::ScegliFornitore(txt(Index), txt(140), txt(150), Lab(140), KeyCode))
                 txt_LostFocus(140);
             break;
         case 160:
