@@ -5,7 +5,8 @@
 //   bench_import [N] [invoice.xml]
 //
 // The invoice defaults to the published example IT01234567890_FPR01.xml in shared/ beside the
-// project (or the folder PLIMOR_CAMPIONI_FATTURAPA). Prints the ratio of the load to the parse.
+// project (or the folder PLIMOR_CAMPIONI_FATTURAPA). Prints the ratio of the load to the parse,
+// by the clock and by the processor time of each (the latter holds on a busy machine).
 #include "CopieFattura.h"
 #include "common/ConnessioneDitta.h"
 #include "import/CaricaXml.h"
@@ -25,10 +26,25 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <utility>
 
 namespace {
+
+// Processor time (user + system) of this process or of its ended children, in seconds.
+double tempoProcessore(int chi)
+{
+    rusage u{};
+    if (::getrusage(chi, &u) != 0)
+        return -1;
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+const char* esito(double valore, double obiettivo)
+{
+    return valore <= obiettivo ? "OK" : "MISSED";
+}
 
 double tempoXmllint(const QStringList& file)
 {
@@ -101,6 +117,7 @@ int main(int argc, char** argv)
     ConnessioneDitta::IdDb() = ConnessioneDitta::ggConnessioneDb().ApriDatabase(ditta);
 
     int caricate = 0;
+    const double processorePrima = tempoProcessore(RUSAGE_SELF);
     QElapsedTimer t;
     t.start();
     for (const QString& percorso : file) {
@@ -114,7 +131,10 @@ int main(int argc, char** argv)
         ++caricate;
     }
     const double secondi = t.nsecsElapsed() / 1e9;
+    const double processore = tempoProcessore(RUSAGE_SELF) - processorePrima;
+    const double processoreFigliPrima = tempoProcessore(RUSAGE_CHILDREN);
     const double xmllint = tempoXmllint(file);
+    const double processoreXmllint = tempoProcessore(RUSAGE_CHILDREN) - processoreFigliPrima;
 
     std::printf("%d documenti di %s\n", caricate, qPrintable(QFileInfo(modello).fileName()));
     std::printf("  caricamento (CaricaFileXml, un documento per transazione): %8.3f s  %8.1f documenti/s\n", secondi,
@@ -122,17 +142,21 @@ int main(int argc, char** argv)
     if (xmllint > 0) {
         std::printf("  xmllint --noout sugli stessi file:                        %8.3f s  %8.1f documenti/s\n", xmllint,
                     n / xmllint);
-        // The goal: a load costs at most 20 times the parse alone.
-        std::printf("  rapporto caricamento / xmllint:                           %8.1fx (obiettivo <= 20x)\n",
-                    secondi / xmllint);
+        std::printf("  rapporto caricamento / xmllint:                           %8.1fx\n", secondi / xmllint);
         // Each commit waits for one sync of the disk: on a slow or shared disk that wait, not
-        // the program, sets the ratio.
+        // the program, sets the ratio. The goal is on the load's own cost, without those waits.
         const double sincronizzazione = tempoSincronizzazione(dir.path(), 100);
         if (sincronizzazione > 0) {
             const double calcolo = std::max(0.0, secondi - caricate * sincronizzazione);
             std::printf("  una sincronizzazione del disco (una per commit):          %8.3f ms\n", sincronizzazione * 1000);
-            std::printf("  rapporto stimato senza le attese del disco:               %8.1fx\n", calcolo / xmllint);
+            std::printf("  rapporto stimato senza le attese del disco:               %8.1fx (obiettivo <= 15x) %s\n",
+                        calcolo / xmllint, esito(calcolo / xmllint, 15));
         }
+        // The same by processor time, which waits and other programs on the machine leave out.
+        if (processore > 0 && processoreXmllint > 0)
+            std::printf("  tempo di processore caricamento / xmllint:                %8.1fx (%.3f s / %.3f s, obiettivo <= 15x) %s\n",
+                        processore / processoreXmllint, processore, processoreXmllint,
+                        esito(processore / processoreXmllint, 15));
     } else
         std::printf("  xmllint non disponibile\n");
     ConnessioneDitta::ggConnessioneDb().ChiudiDatabase(ConnessioneDitta::IdDb());
