@@ -9,8 +9,8 @@
 //     print engine in the timed part); the pages come from a second, unmeasured run whose job
 //     keeps them, since a job as the program runs it holds none;
 //   - xsltproc turning the same N invoices' XML into HTML with fattura.xsl beside this file.
-// Prints the figures and the target ratios with OK or MISSED (the time per invoice also by processor
-// time, which other programs on a busy machine do not change); asserts nothing.
+// Prints the figures and the target ratios with OK or MISSED (the time per invoice also by
+// processor time, which other programs on a busy machine do not change); asserts nothing.
 #include "../DittaBench.h"
 #include "../import/CopieFattura.h"
 #include "common/ConnessioneDitta.h"
