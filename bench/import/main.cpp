@@ -63,23 +63,32 @@ double tempoXmllint(const QStringList& file)
     return t.nsecsElapsed() / 1e9;
 }
 
-// What one synchronous commit waits for on this disk: the mean of `volte` writes of one page,
-// each synced (fdatasync) as the write-ahead log is at every commit. Seconds; -1 on failure.
-double tempoSincronizzazione(const QString& cartella, int volte)
+// What one synchronous commit costs on this disk: the mean of `volte` writes of one page, each
+// synced (fdatasync) as the write-ahead log is at every commit. Seconds waited and seconds of
+// processor time (the kernel's share of the sync); -1 on failure.
+struct Sincronizzazione {
+    double secondi = -1;
+    double processore = -1;
+};
+
+Sincronizzazione tempoSincronizzazione(const QString& cartella, int volte)
 {
     QFile f(cartella + QStringLiteral("/sincronizzazione.tmp"));
     if (!f.open(QIODevice::WriteOnly))
-        return -1;
+        return {};
     const QByteArray pagina(4096, 'x');
+    const double processorePrima = tempoProcessore(RUSAGE_SELF);
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < volte; ++i) {
         if (f.write(pagina) != pagina.size() || !f.flush() || ::fdatasync(f.handle()) != 0)
-            return -1;
+            return {};
     }
-    const double secondi = t.nsecsElapsed() / 1e9 / volte;
+    Sincronizzazione s;
+    s.secondi = t.nsecsElapsed() / 1e9 / volte;
+    s.processore = (tempoProcessore(RUSAGE_SELF) - processorePrima) / volte;
     f.remove();
-    return secondi;
+    return s;
 }
 
 } // namespace
@@ -145,18 +154,21 @@ int main(int argc, char** argv)
         std::printf("  rapporto caricamento / xmllint:                           %8.1fx\n", secondi / xmllint);
         // Each commit waits for one sync of the disk: on a slow or shared disk that wait, not
         // the program, sets the ratio. The goal is on the load's own cost, without those waits.
-        const double sincronizzazione = tempoSincronizzazione(dir.path(), 100);
-        if (sincronizzazione > 0) {
-            const double calcolo = std::max(0.0, secondi - caricate * sincronizzazione);
-            std::printf("  una sincronizzazione del disco (una per commit):          %8.3f ms\n", sincronizzazione * 1000);
+        const Sincronizzazione sincronizzazione = tempoSincronizzazione(dir.path(), 100);
+        if (sincronizzazione.secondi > 0) {
+            const double calcolo = std::max(0.0, secondi - caricate * sincronizzazione.secondi);
+            std::printf("  una sincronizzazione del disco (una per commit):          %8.3f ms (%.3f ms di processore)\n",
+                        sincronizzazione.secondi * 1000, sincronizzazione.processore * 1000);
             std::printf("  rapporto stimato senza le attese del disco:               %8.1fx (obiettivo <= 15x) %s\n",
                         calcolo / xmllint, esito(calcolo / xmllint, 15));
         }
-        // The same by processor time, which waits and other programs on the machine leave out.
-        if (processore > 0 && processoreXmllint > 0)
-            std::printf("  tempo di processore caricamento / xmllint:                %8.1fx (%.3f s / %.3f s, obiettivo <= 15x) %s\n",
-                        processore / processoreXmllint, processore, processoreXmllint,
-                        esito(processore / processoreXmllint, 15));
+        // The same by processor time, which waits and other programs on the machine leave out;
+        // the kernel's work for the syncs is taken away as their waits are above.
+        if (processore > 0 && processoreXmllint > 0 && sincronizzazione.processore >= 0) {
+            const double proprio = std::max(0.0, processore - caricate * sincronizzazione.processore);
+            std::printf("  processore caricamento senza le sincronizzazioni / xmllint: %6.1fx (%.3f s / %.3f s, obiettivo <= 15x) %s\n",
+                        proprio / processoreXmllint, proprio, processoreXmllint, esito(proprio / processoreXmllint, 15));
+        }
     } else
         std::printf("  xmllint non disponibile\n");
     ConnessioneDitta::ggConnessioneDb().ChiudiDatabase(ConnessioneDitta::IdDb());
