@@ -7,6 +7,7 @@
 // The invoice defaults to the published example IT01234567890_FPR01.xml in shared/ beside the
 // project (or the folder PLIMOR_CAMPIONI_FATTURAPA). Prints the ratio of the load to the parse,
 // by the clock and by the processor time of each (the latter holds on a busy machine).
+#include "../Misure.h"
 #include "CopieFattura.h"
 #include "common/ConnessioneDitta.h"
 #include "import/CaricaXml.h"
@@ -26,25 +27,10 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <utility>
 
 namespace {
-
-// Processor time (user + system) of this process or of its ended children, in seconds.
-double tempoProcessore(int chi)
-{
-    rusage u{};
-    if (::getrusage(chi, &u) != 0)
-        return -1;
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-const char* esito(double valore, double obiettivo)
-{
-    return valore <= obiettivo ? "OK" : "MISSED";
-}
 
 double tempoXmllint(const QStringList& file)
 {
@@ -77,7 +63,7 @@ Sincronizzazione tempoSincronizzazione(const QString& cartella, int volte)
     if (!f.open(QIODevice::WriteOnly))
         return {};
     const QByteArray pagina(4096, 'x');
-    const double processorePrima = tempoProcessore(RUSAGE_SELF);
+    const double processorePrima = misure::TempoProcessore();
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < volte; ++i) {
@@ -86,7 +72,7 @@ Sincronizzazione tempoSincronizzazione(const QString& cartella, int volte)
     }
     Sincronizzazione s;
     s.secondi = t.nsecsElapsed() / 1e9 / volte;
-    s.processore = (tempoProcessore(RUSAGE_SELF) - processorePrima) / volte;
+    s.processore = (misure::TempoProcessore() - processorePrima) / volte;
     f.remove();
     return s;
 }
@@ -126,7 +112,7 @@ int main(int argc, char** argv)
     ConnessioneDitta::IdDb() = ConnessioneDitta::ggConnessioneDb().ApriDatabase(ditta);
 
     int caricate = 0;
-    const double processorePrima = tempoProcessore(RUSAGE_SELF);
+    const double processorePrima = misure::TempoProcessore();
     QElapsedTimer t;
     t.start();
     for (const QString& percorso : file) {
@@ -140,10 +126,10 @@ int main(int argc, char** argv)
         ++caricate;
     }
     const double secondi = t.nsecsElapsed() / 1e9;
-    const double processore = tempoProcessore(RUSAGE_SELF) - processorePrima;
-    const double processoreFigliPrima = tempoProcessore(RUSAGE_CHILDREN);
+    const double processore = misure::TempoProcessore() - processorePrima;
+    const double processoreFigliPrima = misure::TempoProcessore(RUSAGE_CHILDREN);
     const double xmllint = tempoXmllint(file);
-    const double processoreXmllint = tempoProcessore(RUSAGE_CHILDREN) - processoreFigliPrima;
+    const double processoreXmllint = misure::TempoProcessore(RUSAGE_CHILDREN) - processoreFigliPrima;
 
     std::printf("%d documenti di %s\n", caricate, qPrintable(QFileInfo(modello).fileName()));
     std::printf("  caricamento (CaricaFileXml, un documento per transazione): %8.3f s  %8.1f documenti/s\n", secondi,
@@ -160,14 +146,16 @@ int main(int argc, char** argv)
             std::printf("  una sincronizzazione del disco (una per commit):          %8.3f ms (%.3f ms di processore)\n",
                         sincronizzazione.secondi * 1000, sincronizzazione.processore * 1000);
             std::printf("  rapporto stimato senza le attese del disco:               %8.1fx (obiettivo <= 15x) %s\n",
-                        calcolo / xmllint, esito(calcolo / xmllint, 15));
+                        calcolo / xmllint, misure::Esito(calcolo / xmllint, 15));
         }
         // The same by processor time, which waits and other programs on the machine leave out;
         // the kernel's work for the syncs is taken away as their waits are above.
         if (processore > 0 && processoreXmllint > 0 && sincronizzazione.processore >= 0) {
             const double proprio = std::max(0.0, processore - caricate * sincronizzazione.processore);
-            std::printf("  processore caricamento senza le sincronizzazioni / xmllint: %6.1fx (%.3f s / %.3f s, obiettivo <= 15x) %s\n",
-                        proprio / processoreXmllint, proprio, processoreXmllint, esito(proprio / processoreXmllint, 15));
+            const double rapporto = proprio / processoreXmllint;
+            std::printf("  processore caricamento senza le sincronizzazioni / xmllint: %6.1fx (%.3f s / %.3f s, "
+                        "obiettivo <= 15x) %s\n",
+                        rapporto, proprio, processoreXmllint, misure::Esito(rapporto, 15));
         }
     } else
         std::printf("  xmllint non disponibile\n");

@@ -12,6 +12,7 @@
 // Prints the figures and the target ratios with OK or MISSED (the time per invoice also by
 // processor time, which other programs on a busy machine do not change); asserts nothing.
 #include "../DittaBench.h"
+#include "../Misure.h"
 #include "../import/CopieFattura.h"
 #include "common/ConnessioneDitta.h"
 #include "common/RicercheAiuto.h"
@@ -58,7 +59,6 @@
 #include <QTimer>
 #include <cmath>
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
 
@@ -74,18 +74,6 @@ long memoria(const char* voce)
     const auto m = r.match(QString::fromLatin1(f.readAll()));
     return m.hasMatch() ? m.captured(1).toLong() : -1;
 }
-
-// Processor time (user + system) of this process so far, in seconds; what other programs on a
-// busy machine leave out of a measure.
-double tempoProcessore()
-{
-    rusage u{};
-    if (::getrusage(RUSAGE_SELF, &u) != 0)
-        return -1;
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-const char* esito(double valore, double obiettivo) { return valore <= obiettivo ? "OK" : "MISSED"; }
 
 // Resets the process's peak memory to what it holds now, so that the peak read afterwards is
 // that of the run; false where the kernel refuses.
@@ -352,7 +340,6 @@ int misura(int n)
         return 1;
     const QTemporaryDir& dir = base.cartella;
     const QString& ditta = base.ditta;
-    const QString& idDb = base.idDb;
 
     RisposteModali risposte;
     motori::ImpostaMessaggi([&risposte](const QString& testo, int stile) {
@@ -412,12 +399,12 @@ int misura(int n)
         st.osPdfNomeRiep = nome;
         st.oiNumCopie = 1;
         st.CartellaTemp = dir.path() + u'/';
-        const double processorePrima = tempoProcessore();
+        const double processorePrima = misure::TempoProcessore();
         QElapsedTimer t;
         t.start();
         st.AvviaStampa();
         secondi = t.nsecsElapsed() / 1e9;
-        processore = tempoProcessore() - processorePrima;
+        processore = misure::TempoProcessore() - processorePrima;
         const QStringList pdf = QDir(cartellaPdf).entryList({s("*.pdf")}, QDir::Files);
         if (pdf.size() != 1 || !risposte.testi.isEmpty() || st.NumErrori != 0) {
             std::fprintf(stderr, "la stampa non ha scritto un pdf (%lld file); messaggi: %s\n", qlonglong(pdf.size()),
@@ -542,13 +529,13 @@ int main(int argc, char** argv)
     const double perFatturaProcessore = (b->processore / b->fatture) / (a->processore / a->fatture);
     const double memoria = double(b->picco) / double(a->picco);
     std::printf("  stampa / QPdfWriter (N = %d):           %6.2fx (obiettivo <= 4x) %s\n", n, rapportoReplica,
-                esito(rapportoReplica, 4));
+                misure::Esito(rapportoReplica, 4));
     std::printf("  tempo per fattura N = %d / N = %d:    %6.2fx (obiettivo <= 1.3x) %s\n", n, piccolo, perFattura,
-                esito(perFattura, 1.3));
+                misure::Esito(perFattura, 1.3));
     // The same by processor time: the other programs of a busy machine change the clock's figure.
     std::printf("  processore per fattura N = %d / N = %d: %5.2fx (obiettivo <= 1.3x) %s\n", n, piccolo,
-                perFatturaProcessore, esito(perFatturaProcessore, 1.3));
+                perFatturaProcessore, misure::Esito(perFatturaProcessore, 1.3));
     std::printf("  picco di memoria N = %d / N = %d:     %6.2fx (obiettivo <= 1.5x) %s\n", n, piccolo, memoria,
-                esito(memoria, 1.5));
+                misure::Esito(memoria, 1.5));
     return 0;
 }
