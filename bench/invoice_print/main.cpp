@@ -3,8 +3,8 @@
 // The received-invoice print of N copies (default 1,000) of one ordinary invoice of ten lines
 // (fattura_dieci_righe.xml beside this file, loaded once through the import, then copied by SQL
 // with new keys and numbers), run by `AvviaStampa` to the virtual PDF printer with one PDF for
-// the run. Each size runs in a process of its own (`--misura N`), at 100 and at N, for its peak
-// memory. Beside the run two anchors on the same invoices:
+// the run. Each size runs in a process of its own (`--misura N`), at 100 (three times) and at N,
+// for its peak memory. Beside the run two anchors on the same invoices:
 //   - the run's recorded pages drawn straight with QPdfWriter/QPainter (no database, forms or
 //     print engine in the timed part); the pages come from a second, unmeasured run whose job
 //     keeps them, since a job as the program runs it holds none;
@@ -57,6 +57,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -515,18 +516,32 @@ int main(int argc, char** argv)
 
     const int n = argomenti.size() > 1 ? std::max(1, argomenti.at(1).toInt()) : 1000;
     const int piccolo = std::min(100, n);
-    const auto a = misuraInProcesso(app.applicationFilePath(), piccolo);
+    // The small run lasts about a second, which a busy machine can stretch by half: it runs
+    // three times and the ratios take the median of each figure.
+    QList<Misura> piccole;
+    for (int i = 0; i < 3; ++i)
+        if (const auto m = misuraInProcesso(app.applicationFilePath(), piccolo))
+            piccole << *m;
     const auto b = misuraInProcesso(app.applicationFilePath(), n);
-    if (!a || !b) {
+    if (piccole.size() != 3 || !b) {
         std::fprintf(stderr, "misura non riuscita\n");
         return 1;
     }
+    const auto mediana = [&piccole](double Misura::*campo) {
+        QList<double> v;
+        for (const Misura& m : piccole)
+            v << m.*campo;
+        std::sort(v.begin(), v.end());
+        return v.at(1);
+    };
+    std::sort(piccole.begin(), piccole.end(), [](const Misura& x, const Misura& y) { return x.stampa < y.stampa; });
+    const Misura* a = &piccole.at(1);
     stampaMisura(*a);
     stampaMisura(*b);
-    std::printf("obiettivi:\n");
+    std::printf("obiettivi (N = %d: la mediana di tre misure):\n", piccolo);
     const double rapportoReplica = b->stampa / b->replica;
-    const double perFattura = (b->stampa / b->fatture) / (a->stampa / a->fatture);
-    const double perFatturaProcessore = (b->processore / b->fatture) / (a->processore / a->fatture);
+    const double perFattura = (b->stampa / b->fatture) / (mediana(&Misura::stampa) / piccolo);
+    const double perFatturaProcessore = (b->processore / b->fatture) / (mediana(&Misura::processore) / piccolo);
     const double memoria = double(b->picco) / double(a->picco);
     std::printf("  stampa / QPdfWriter (N = %d):           %6.2fx (obiettivo <= 4x) %s\n", n, rapportoReplica,
                 misure::Esito(rapportoReplica, 4));
