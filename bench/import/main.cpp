@@ -5,7 +5,9 @@
 //   bench_import [N] [invoice.xml]
 //
 // The invoice defaults to the published example IT01234567890_FPR01.xml in shared/ beside the
-// project (or the folder PLIMOR_CAMPIONI_FATTURAPA). Prints the ratio of the load to the parse.
+// project (or the folder PLIMOR_CAMPIONI_FATTURAPA). Prints the ratio of the load to the parse,
+// by the clock and by the processor time of each (the latter holds on a busy machine).
+#include "../Misure.h"
 #include "CopieFattura.h"
 #include "common/ConnessioneDitta.h"
 #include "import/CaricaXml.h"
@@ -47,23 +49,32 @@ double tempoXmllint(const QStringList& file)
     return t.nsecsElapsed() / 1e9;
 }
 
-// What one synchronous commit waits for on this disk: the mean of `volte` writes of one page,
-// each synced (fdatasync) as the write-ahead log is at every commit. Seconds; -1 on failure.
-double tempoSincronizzazione(const QString& cartella, int volte)
+// What one synchronous commit costs on this disk: the mean of `volte` writes of one page, each
+// synced (fdatasync) as the write-ahead log is at every commit. Seconds waited and seconds of
+// processor time (the kernel's share of the sync); -1 on failure.
+struct Sincronizzazione {
+    double secondi = -1;
+    double processore = -1;
+};
+
+Sincronizzazione tempoSincronizzazione(const QString& cartella, int volte)
 {
     QFile f(cartella + QStringLiteral("/sincronizzazione.tmp"));
     if (!f.open(QIODevice::WriteOnly))
-        return -1;
+        return {};
     const QByteArray pagina(4096, 'x');
+    const double processorePrima = misure::TempoProcessore();
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < volte; ++i) {
         if (f.write(pagina) != pagina.size() || !f.flush() || ::fdatasync(f.handle()) != 0)
-            return -1;
+            return {};
     }
-    const double secondi = t.nsecsElapsed() / 1e9 / volte;
+    Sincronizzazione s;
+    s.secondi = t.nsecsElapsed() / 1e9 / volte;
+    s.processore = (misure::TempoProcessore() - processorePrima) / volte;
     f.remove();
-    return secondi;
+    return s;
 }
 
 } // namespace
@@ -101,6 +112,7 @@ int main(int argc, char** argv)
     ConnessioneDitta::IdDb() = ConnessioneDitta::ggConnessioneDb().ApriDatabase(ditta);
 
     int caricate = 0;
+    const double processorePrima = misure::TempoProcessore();
     QElapsedTimer t;
     t.start();
     for (const QString& percorso : file) {
@@ -114,7 +126,10 @@ int main(int argc, char** argv)
         ++caricate;
     }
     const double secondi = t.nsecsElapsed() / 1e9;
+    const double processore = misure::TempoProcessore() - processorePrima;
+    const double processoreFigliPrima = misure::TempoProcessore(RUSAGE_CHILDREN);
     const double xmllint = tempoXmllint(file);
+    const double processoreXmllint = misure::TempoProcessore(RUSAGE_CHILDREN) - processoreFigliPrima;
 
     std::printf("%d documenti di %s\n", caricate, qPrintable(QFileInfo(modello).fileName()));
     std::printf("  caricamento (CaricaFileXml, un documento per transazione): %8.3f s  %8.1f documenti/s\n", secondi,
@@ -122,16 +137,25 @@ int main(int argc, char** argv)
     if (xmllint > 0) {
         std::printf("  xmllint --noout sugli stessi file:                        %8.3f s  %8.1f documenti/s\n", xmllint,
                     n / xmllint);
-        // The goal: a load costs at most 20 times the parse alone.
-        std::printf("  rapporto caricamento / xmllint:                           %8.1fx (obiettivo <= 20x)\n",
-                    secondi / xmllint);
+        std::printf("  rapporto caricamento / xmllint:                           %8.1fx\n", secondi / xmllint);
         // Each commit waits for one sync of the disk: on a slow or shared disk that wait, not
-        // the program, sets the ratio.
-        const double sincronizzazione = tempoSincronizzazione(dir.path(), 100);
-        if (sincronizzazione > 0) {
-            const double calcolo = std::max(0.0, secondi - caricate * sincronizzazione);
-            std::printf("  una sincronizzazione del disco (una per commit):          %8.3f ms\n", sincronizzazione * 1000);
-            std::printf("  rapporto stimato senza le attese del disco:               %8.1fx\n", calcolo / xmllint);
+        // the program, sets the ratio. The goal is on the load's own cost, without those waits.
+        const Sincronizzazione sincronizzazione = tempoSincronizzazione(dir.path(), 100);
+        if (sincronizzazione.secondi > 0) {
+            const double calcolo = std::max(0.0, secondi - caricate * sincronizzazione.secondi);
+            std::printf("  una sincronizzazione del disco (una per commit):          %8.3f ms (%.3f ms di processore)\n",
+                        sincronizzazione.secondi * 1000, sincronizzazione.processore * 1000);
+            std::printf("  rapporto stimato senza le attese del disco:               %8.1fx (obiettivo <= 15x) %s\n",
+                        calcolo / xmllint, misure::Esito(calcolo / xmllint, 15));
+        }
+        // The same by processor time, which waits and other programs on the machine leave out;
+        // the kernel's work for the syncs is taken away as their waits are above.
+        if (processore > 0 && processoreXmllint > 0 && sincronizzazione.processore >= 0) {
+            const double proprio = std::max(0.0, processore - caricate * sincronizzazione.processore);
+            const double rapporto = proprio / processoreXmllint;
+            std::printf("  processore caricamento senza le sincronizzazioni / xmllint: %6.1fx (%.3f s / %.3f s, "
+                        "obiettivo <= 15x) %s\n",
+                        rapporto, proprio, processoreXmllint, misure::Esito(rapporto, 15));
         }
     } else
         std::printf("  xmllint non disponibile\n");

@@ -3,14 +3,16 @@
 // The received-invoice print of N copies (default 1,000) of one ordinary invoice of ten lines
 // (fattura_dieci_righe.xml beside this file, loaded once through the import, then copied by SQL
 // with new keys and numbers), run by `AvviaStampa` to the virtual PDF printer with one PDF for
-// the run. Each size runs in a process of its own (`--misura N`), at 100 and at N, for its peak
-// memory. Beside the run two anchors on the same invoices:
+// the run. Each size runs in a process of its own (`--misura N`), at 100 (three times) and at N,
+// for its peak memory. Beside the run two anchors on the same invoices:
 //   - the run's recorded pages drawn straight with QPdfWriter/QPainter (no database, forms or
 //     print engine in the timed part); the pages come from a second, unmeasured run whose job
 //     keeps them, since a job as the program runs it holds none;
 //   - xsltproc turning the same N invoices' XML into HTML with fattura.xsl beside this file.
-// Prints the figures and the three target ratios; asserts nothing.
+// Prints the figures and the target ratios with OK or MISSED (the time per invoice also by
+// processor time, which other programs on a busy machine do not change); asserts nothing.
 #include "../DittaBench.h"
+#include "../Misure.h"
 #include "../import/CopieFattura.h"
 #include "common/ConnessioneDitta.h"
 #include "common/RicercheAiuto.h"
@@ -55,6 +57,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -304,6 +307,7 @@ double tempoXsltproc(const QString& foglio, const QStringList& file, const QStri
 struct Misura {
     int fatture = 0;
     double stampa = 0;     // s
+    double processore = 0; // s of processor time in the run
     int pagine = 0;
     qint64 pdf = 0;        // bytes
     long picco = 0;        // kB, during the run
@@ -388,7 +392,7 @@ int misura(int n)
         return v;
     };
     // One run of the print; the size of its PDF, -1 when it went wrong.
-    const auto esegui = [&](double& secondi) -> qint64 {
+    const auto esegui = [&](double& secondi, double& processore) -> qint64 {
         StFatPas st;
         st.ogOpzSta = &opzioni;
         st.obPdfAutom = true;
@@ -396,10 +400,12 @@ int misura(int n)
         st.osPdfNomeRiep = nome;
         st.oiNumCopie = 1;
         st.CartellaTemp = dir.path() + u'/';
+        const double processorePrima = misure::TempoProcessore();
         QElapsedTimer t;
         t.start();
         st.AvviaStampa();
         secondi = t.nsecsElapsed() / 1e9;
+        processore = misure::TempoProcessore() - processorePrima;
         const QStringList pdf = QDir(cartellaPdf).entryList({s("*.pdf")}, QDir::Files);
         if (pdf.size() != 1 || !risposte.testi.isEmpty() || st.NumErrori != 0) {
             std::fprintf(stderr, "la stampa non ha scritto un pdf (%lld file); messaggi: %s\n", qlonglong(pdf.size()),
@@ -422,15 +428,15 @@ int misura(int n)
     m.fatture = n;
     m.prima = memoria("VmRSS");
     m.piccoDelRun = azzeraPicco();
-    m.pdf = esegui(m.stampa);
+    m.pdf = esegui(m.stampa, m.processore);
     m.picco = memoria("VmHWM");
     if (m.pdf < 0)
         return 1;
     // The same run again with the job keeping its pages, for the replay.
     stampa::MotoreStampa::ConservaPagine(true);
     RegistrazionePagine registrazione;
-    double secondi = 0;
-    if (esegui(secondi) < 0)
+    double secondi = 0, processore = 0;
+    if (esegui(secondi, processore) < 0)
         return 1;
     stampa::MotoreStampa::ConservaPagine(false);
     m.pagine = registrazione.pagine.size();
@@ -447,8 +453,8 @@ int misura(int n)
     motori::ImpostaMessaggi({});
 
     // One line for the parent process.
-    std::printf("MISURA %d %.6f %d %lld %ld %ld %d %.6f %lld %.6f\n", m.fatture, m.stampa, m.pagine, qlonglong(m.pdf),
-                m.picco, m.prima, m.piccoDelRun ? 1 : 0, m.replica, qlonglong(m.pdfReplica), m.xslt);
+    std::printf("MISURA %d %.6f %d %lld %ld %ld %d %.6f %lld %.6f %.6f\n", m.fatture, m.stampa, m.pagine, qlonglong(m.pdf),
+                m.picco, m.prima, m.piccoDelRun ? 1 : 0, m.replica, qlonglong(m.pdfReplica), m.xslt, m.processore);
     return 0;
 }
 
@@ -465,7 +471,7 @@ std::optional<Misura> misuraInProcesso(const QString& programma, int n)
     if (!r.hasMatch())
         return std::nullopt;
     const QStringList v = r.captured(1).split(u' ');
-    if (v.size() != 10)
+    if (v.size() != 11)
         return std::nullopt;
     Misura m;
     m.fatture = v[0].toInt();
@@ -478,6 +484,7 @@ std::optional<Misura> misuraInProcesso(const QString& programma, int n)
     m.replica = v[7].toDouble();
     m.pdfReplica = v[8].toLongLong();
     m.xslt = v[9].toDouble();
+    m.processore = v[10].toDouble();
     return m;
 }
 
@@ -486,6 +493,7 @@ void stampaMisura(const Misura& m)
     std::printf("%d fatture di dieci righe\n", m.fatture);
     std::printf("  AvviaStampa su un pdf:        %8.3f s  %8.1f fatture/s  %6.2f ms/fattura  %d pagine  pdf %.1f kB\n",
                 m.stampa, m.fatture / m.stampa, m.stampa * 1000 / m.fatture, m.pagine, m.pdf / 1024.0);
+    std::printf("  tempo di processore:          %8.3f s  %6.2f ms/fattura\n", m.processore, m.processore * 1000 / m.fatture);
     std::printf("  memoria: picco %s %.1f MB (%.1f MB prima della stampa)\n",
                 m.piccoDelRun ? "durante la stampa" : "del processo", m.picco / 1024.0, m.prima / 1024.0);
     std::printf("  QPdfWriter sulle stesse pagine: %8.3f s  %8.1f fatture/s  pdf %.1f kB\n", m.replica,
@@ -508,19 +516,41 @@ int main(int argc, char** argv)
 
     const int n = argomenti.size() > 1 ? std::max(1, argomenti.at(1).toInt()) : 1000;
     const int piccolo = std::min(100, n);
-    const auto a = misuraInProcesso(app.applicationFilePath(), piccolo);
+    // The small run lasts about a second, which a busy machine can stretch by half: it runs
+    // three times and the ratios take the median of each figure.
+    QList<Misura> piccole;
+    for (int i = 0; i < 3; ++i)
+        if (const auto m = misuraInProcesso(app.applicationFilePath(), piccolo))
+            piccole << *m;
     const auto b = misuraInProcesso(app.applicationFilePath(), n);
-    if (!a || !b) {
+    if (piccole.size() != 3 || !b) {
         std::fprintf(stderr, "misura non riuscita\n");
         return 1;
     }
+    const auto mediana = [&piccole](double Misura::*campo) {
+        QList<double> v;
+        for (const Misura& m : piccole)
+            v << m.*campo;
+        std::sort(v.begin(), v.end());
+        return v.at(1);
+    };
+    std::sort(piccole.begin(), piccole.end(), [](const Misura& x, const Misura& y) { return x.stampa < y.stampa; });
+    const Misura* a = &piccole.at(1);
     stampaMisura(*a);
     stampaMisura(*b);
-    std::printf("obiettivi:\n");
-    std::printf("  stampa / QPdfWriter (N = %d):           %6.2fx (obiettivo <= 4x)\n", n, b->stampa / b->replica);
-    std::printf("  tempo per fattura N = %d / N = %d:    %6.2fx (obiettivo <= 1.3x)\n", n, piccolo,
-                (b->stampa / b->fatture) / (a->stampa / a->fatture));
-    std::printf("  picco di memoria N = %d / N = %d:     %6.2fx (obiettivo <= 1.5x)\n", n, piccolo,
-                double(b->picco) / double(a->picco));
+    std::printf("obiettivi (N = %d: la mediana di tre misure):\n", piccolo);
+    const double rapportoReplica = b->stampa / b->replica;
+    const double perFattura = (b->stampa / b->fatture) / (mediana(&Misura::stampa) / piccolo);
+    const double perFatturaProcessore = (b->processore / b->fatture) / (mediana(&Misura::processore) / piccolo);
+    const double memoria = double(b->picco) / double(a->picco);
+    std::printf("  stampa / QPdfWriter (N = %d):           %6.2fx (obiettivo <= 4x) %s\n", n, rapportoReplica,
+                misure::Esito(rapportoReplica, 4));
+    std::printf("  tempo per fattura N = %d / N = %d:    %6.2fx (obiettivo <= 1.3x) %s\n", n, piccolo, perFattura,
+                misure::Esito(perFattura, 1.3));
+    // The same by processor time: the other programs of a busy machine change the clock's figure.
+    std::printf("  processore per fattura N = %d / N = %d: %5.2fx (obiettivo <= 1.3x) %s\n", n, piccolo,
+                perFatturaProcessore, misure::Esito(perFatturaProcessore, 1.3));
+    std::printf("  picco di memoria N = %d / N = %d:     %6.2fx (obiettivo <= 1.5x) %s\n", n, piccolo, memoria,
+                misure::Esito(memoria, 1.5));
     return 0;
 }

@@ -2,7 +2,6 @@
 
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
-#include "platform/db/RecordsetModel.h"
 #include "platform/forms/Control.h"
 #include "platform/forms/Costanti.h"
 #include "platform/help/FinestraRicerca.h"
@@ -164,11 +163,10 @@ QHash<QString, vb::Variant> AiutoDecod::leggiRiga(const InterrogazioneAiuto& q, 
     db::ChiusuraRecordset chiusura{ad, h};
     if (ad.NessunRecord(h))
         return riga;
-    const db::RecordsetModel* rs = ad.RecordsetDao(h);
-    for (int i = 0; i < rs->FieldCount(); ++i) {
-        const QString nome = rs->Fields(i).Name();
-        riga.insert(nome.toLower(), ad.LeggiCampo(h, nome));
-    }
+    // The table's columns, as "SELECT *" reads them: a grid model asked for here would live on
+    // until the event loop returns, one per decoding of a long print.
+    for (const db::Field& campo : q.Tabella().Fields())
+        riga.insert(campo.Name().toLower(), ad.LeggiCampo(h, campo.Name()));
     return riga;
 }
 

@@ -19,6 +19,7 @@ public:
     InterrogazioneAiuto(const DefinizioneTipo& tipo, db::TableDef tabella);
 
     const DefinizioneTipo& Tipo() const { return tipo_; }
+    const db::TableDef& Tabella() const { return tabella_; }
 
     // The table's name of a column, compared without regard to case and with an optional table
     // prefix ("PianoConti.PartIva"); "" when the table has no such column.

@@ -60,7 +60,9 @@ std::optional<Date> costruisci(int anno, int mese, int giorno, int ora, int minu
     const QDate d(anno, mese, giorno);
     if (!d.isValid())
         return std::nullopt;
-    return Date(QDateTime(d, QTime(ora, minuto, secondo, ms)));
+    // A date and time as written, not a moment of the local zone: the hour that summer time skips
+    // (02:30 on the last Sunday of March in Italy) is a valid value, and no zone is looked up.
+    return Date(QDateTime(d, QTime(ora, minuto, secondo, ms), Qt::UTC));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace xml {
@@ -185,7 +186,12 @@ bool XmlDocument::load(const QString& percorso)
         errore_ = {ErroreFileMancante, QStringLiteral("Impossibile leggere il file: %1").arg(percorso), 0, 0};
         return false;
     }
-    return carica(file.read(DimensioneMassima + 1), info.absoluteFilePath(), false);
+    // A buffer of the limit's size for every file would cost more than the parse; one byte
+    // past the size seen shows a file that grew since, which is then read on to the limit.
+    QByteArray dati = file.read(std::min(info.size(), DimensioneMassima) + 1);
+    if (dati.size() > info.size())
+        dati += file.read(DimensioneMassima + 1 - dati.size());
+    return carica(dati, info.absoluteFilePath(), false);
 }
 
 bool XmlDocument::loadXML(const QString& testo)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 using vb::Date;
 
 TEST(Date, SerialeComeVb)
@@ -114,6 +116,33 @@ TEST(Date, FormeXml)
             EXPECT_EQ(d->minute(), c.n) << c.testo;
             EXPECT_EQ(d->second(), c.s) << c.testo;
         }
+    }
+}
+
+// Texts carry a date and a time, not a moment of the machine's zone: the hour that Italian
+// summer time skips is read as written.
+TEST(Date, OraSaltataDallOraLegale)
+{
+    struct FusoOrario {
+        QByteArray prima = qgetenv("TZ");
+        FusoOrario()
+        {
+            qputenv("TZ", "Europe/Rome");
+            ::tzset();
+        }
+        ~FusoOrario()
+        {
+            if (prima.isNull())
+                qunsetenv("TZ");
+            else
+                qputenv("TZ", prima);
+            ::tzset();
+        }
+    } roma;
+    for (const auto& d :
+         {Date::parseXml(QStringLiteral("2024-03-31T02:30:00")), Date::parse(QStringLiteral("31/03/2024 02:30"))}) {
+        ASSERT_TRUE(d.has_value());
+        EXPECT_EQ(*d, Date(2024, 3, 31, 2, 30, 0));
     }
 }
 
