@@ -471,9 +471,18 @@ void Recordset::controllaCorrenteScrivibile() const
 
 void Recordset::togliCorrente()
 {
+    // A view told of the removal may move this cursor before the row goes (a grid following its
+    // current row): the row removed and the cursor left on it are the ones deleted.
+    const int riga = cur_;
+    const bool bof = bof_, eof = eof_;
+    const Modo modo = modo_;
     if (modello_)
-        modello_->beginRemoveRows({}, cur_, cur_);
-    righe_.remove(cur_);
+        modello_->beginRemoveRows({}, riga, riga);
+    righe_.remove(riga);
+    cur_ = riga;
+    bof_ = bof;
+    eof_ = eof;
+    modo_ = modo;
     suCancellato_ = true;
     if (modello_)
         modello_->endRemoveRows();
@@ -874,7 +883,11 @@ long Recordset::righeLette() const { return suRichiesta_ ? suRichiesta_->righeLe
 
 long Recordset::righeModello() const { return suRichiesta_ ? righeModello_ : long(righe_.size()); }
 
-bool Recordset::altreDaLeggere() const { return suRichiesta_ && !suRichiesta_->totaleNoto(); }
+// Also once counted: the model holds only the rows a view or a move asked for so far.
+bool Recordset::altreDaLeggere() const
+{
+    return suRichiesta_ && (!suRichiesta_->totaleNoto() || righeModello_ < suRichiesta_->note());
+}
 
 void Recordset::leggiAltre()
 {
