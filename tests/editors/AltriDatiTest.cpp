@@ -2,6 +2,7 @@
 
 #include "common/BloccoFattura.h"
 #include "editors/frmFEPassDatiGen.h"
+#include "support/ServerPostgres.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,6 +110,31 @@ TEST_F(AltriDati, VariazioneSottoBloccoEDalLivello)
     EXPECT_EQ(testi, QStringList{QStringLiteral("La fattura 7/2024 è in uso da MARIO")});
     EXPECT_FALSE(v->dbgAltriDati->AllowUpdate());
     v->Unload();
+}
+
+// The lock row went in at the same instant from another station (a trigger plays it and goes
+// with the failed statement): editing stays off, the user is told the invoice is in use, and no
+// lock row is left behind.
+TEST_F(AltriDati, VariazioneConBloccoPresoNelloStessoIstante)
+{
+    for (const QString& sql : testkit::SqlTrigger(
+             QStringLiteral("Concorrente"), QStringLiteral("INSERT"), QStringLiteral("LockGest"), QStringLiteral("NEW.Utente <> 'LUCIA'"),
+             QStringLiteral("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente) VALUES (NEW.Tipo, NEW.Anno, NEW.NumReg, 'LUCIA')")))
+        esegui(sql);
+    frmFEPassDatiGen* v = apriViewer(true);
+    ASSERT_NE(v, nullptr);
+    QStringList testi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(&testi));
+        testkit::clic(*v->comAbilDisab);
+    }
+    EXPECT_EQ(testi, QStringList{QStringLiteral("La fattura 7/2024 è in uso")});
+    EXPECT_FALSE(v->dbgAltriDati->AllowUpdate());
+    EXPECT_EQ(v->comAbilDisab->Caption(), QStringLiteral("A&bilita variazione"));
+    EXPECT_EQ(conta(QStringLiteral("LockGest")), 0);
+    v->Unload();
+    EXPECT_EQ(chiamante->richiami, QStringList{QStringLiteral("DatiGen")});
 }
 
 // The attachments group with two rows ("a.pdf", "b.txt"), their invoice file in the received
