@@ -145,6 +145,7 @@ TEST_F(RiepilogoIva, CancellaLeRigheSelezionateERinumera)
         ASSERT_NE(e, nullptr);
         for (const auto& [riga, shift] : c.clic)
             testkit::selezionaRiga(*e->dbgRiga, riga, shift);
+        testkit::fotografa(*e, QStringLiteral("frmFEPassIva-selezione-%1.png").arg(QLatin1String(c.come)));
         messaggiMotore.clear();
         risposteMotore = {forms::vbYes};
         testkit::clic(*e->tolVorten, QStringLiteral("Cancella"));

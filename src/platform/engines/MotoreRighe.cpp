@@ -690,8 +690,9 @@ QString MotoreRighe::comando(const QString& k)
                 const forms::ColonnaGriglia& col = griglia_->Columns(c);
                 if (!col.Visible() || col.DataField().isEmpty())
                     continue;
+                // An empty cell (Null) holds nothing to find.
                 const vb::Variant valore = ad_.ValoreCampo(h_, col.DataField());
-                if (!valore.IsNull() && valore.toString().contains(cerca, Qt::CaseInsensitive)) {  // an empty cell holds nothing to find
+                if (!valore.IsNull() && valore.toString().contains(cerca, Qt::CaseInsensitive)) {
                     mostraRiga();
                     return {};
                 }
