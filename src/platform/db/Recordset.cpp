@@ -883,11 +883,7 @@ long Recordset::righeLette() const { return suRichiesta_ ? suRichiesta_->righeLe
 
 long Recordset::righeModello() const { return suRichiesta_ ? righeModello_ : long(righe_.size()); }
 
-// Also once counted: the model holds only the rows a view or a move asked for so far.
-bool Recordset::altreDaLeggere() const
-{
-    return suRichiesta_ && (!suRichiesta_->totaleNoto() || righeModello_ < suRichiesta_->note());
-}
+bool Recordset::altreDaLeggere() const { return suRichiesta_ && !suRichiesta_->totaleNoto(); }
 
 void Recordset::leggiAltre()
 {

@@ -105,13 +105,6 @@ public:
         return p.isValid() || r < 0 || c < 0 || r >= rowCount() || c >= columnCount() ? QModelIndex() : createIndex(r, c);
     }
     QModelIndex parent(const QModelIndex&) const override { return {}; }
-    // Rows read on demand: the view asks for the next block when it scrolls to the last row.
-    bool canFetchMore(const QModelIndex& p) const override { return !p.isValid() && sorgente_ && sorgente_->canFetchMore({}); }
-    void fetchMore(const QModelIndex& p) override
-    {
-        if (canFetchMore(p))
-            sorgente_->fetchMore({});
-    }
 
     QModelIndex mapToSource(const QModelIndex& i) const override
     {
@@ -222,10 +215,6 @@ protected:
             g_.cancellaSelezionate();
             return;
         }
-        // Ctrl+End goes to the last row of all, not of those read so far.
-        if (e->key() == Qt::Key_End && (e->modifiers() & Qt::ControlModifier) && model())
-            while (model()->canFetchMore({}))
-                model()->fetchMore({});
         QTableView::keyPressEvent(e);
     }
 
