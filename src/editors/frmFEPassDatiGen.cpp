@@ -14,6 +14,7 @@
 #include "platform/engines/ImmaginiMotori.h"
 #include "platform/forms/Costanti.h"
 #include "platform/util/UtilGenerali.h"
+#include "platform/vb/ErroreVb.h"
 #include "shell/ImpostazioniAvvio.h"
 #include "shell/TabelleAvvio.h"
 
@@ -360,10 +361,20 @@ void frmFEPassDatiGen::estrai()
     }
     if (fileXml.isEmpty()) {
         frmMsgCom::msgCom(QStringLiteral("non trovato il file xml da cui estrarre gli allegati"), QStringLiteral("&Ok"));
-        codFile->setFileName(QString());
+        codFile->setDialogTitle(QStringLiteral("File contenente allegati"));
+        codFile->setFileName(nome);
         codFile->setInitDir(cartellaAllegati_);
-        codFile->setFilter(QStringLiteral("File xml (*.xml)|*.xml"));
-        codFile->ShowOpen();
+        codFile->setFilter(QStringLiteral("Xml (*.xml)|*.xml"));
+        codFile->setFilterIndex(1);
+        codFile->setFlags(0x1000 | 0x800 | 0x4);  // file and path must exist, no read-only box
+        codFile->setCancelError(true);
+        try {
+            codFile->ShowOpen();
+        } catch (const vb::ErroreVb& e) {
+            if (e.numero() != cdlCancel)
+                throw;
+            return;  // 32755: the user cancelled, which ends the command silently
+        }
         fileXml = codFile->FileName();
         if (fileXml.isEmpty())
             return;

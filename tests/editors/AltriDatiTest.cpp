@@ -2,6 +2,10 @@
 
 #include "common/BloccoFattura.h"
 #include "editors/frmFEPassDatiGen.h"
+#include "support/ServerPostgres.h"
+
+#include <QDir>
+#include <QFile>
 
 using namespace provaeditori;
 
@@ -106,6 +110,155 @@ TEST_F(AltriDati, VariazioneSottoBloccoEDalLivello)
     EXPECT_EQ(testi, QStringList{QStringLiteral("La fattura 7/2024 è in uso da MARIO")});
     EXPECT_FALSE(v->dbgAltriDati->AllowUpdate());
     v->Unload();
+}
+
+// The lock row went in at the same instant from another station (a trigger plays it and goes
+// with the failed statement): editing stays off, the user is told the invoice is in use, and no
+// lock row is left behind.
+TEST_F(AltriDati, VariazioneConBloccoPresoNelloStessoIstante)
+{
+    for (const QString& sql : testkit::SqlTrigger(
+             QStringLiteral("Concorrente"), QStringLiteral("INSERT"), QStringLiteral("LockGest"), QStringLiteral("NEW.Utente <> 'LUCIA'"),
+             QStringLiteral("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente) VALUES (NEW.Tipo, NEW.Anno, NEW.NumReg, 'LUCIA')")))
+        esegui(sql);
+    frmFEPassDatiGen* v = apriViewer(true);
+    ASSERT_NE(v, nullptr);
+    QStringList testi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(&testi));
+        testkit::clic(*v->comAbilDisab);
+    }
+    EXPECT_EQ(testi, QStringList{QStringLiteral("La fattura 7/2024 è in uso")});
+    EXPECT_FALSE(v->dbgAltriDati->AllowUpdate());
+    EXPECT_EQ(v->comAbilDisab->Caption(), QStringLiteral("A&bilita variazione"));
+    EXPECT_EQ(conta(QStringLiteral("LockGest")), 0);
+    v->Unload();
+    EXPECT_EQ(chiamante->richiami, QStringList{QStringLiteral("DatiGen")});
+}
+
+// The attachments group with two rows ("a.pdf", "b.txt"), their invoice file in the received
+// folder of the INI, or elsewhere.
+class Estrai : public AltriDati {
+protected:
+    void SetUp() override
+    {
+        AltriDati::SetUp();
+        ASSERT_NO_FATAL_FAILURE(PreparaIni(QStringLiteral("DirFeScar=scarico")));
+        esegui(QStringLiteral("INSERT INTO FatXmlDatiGen (XmlAnno, XmlNumRif, XMLIdent, XmlRigDet, XmlNumEle, ALL_NomeAttachment) "
+                              "VALUES (2024, 7, 'Allegati', 0, 2, 'b.txt')"));
+        scarico = cartella.file(QStringLiteral("scarico"));
+        QDir().mkpath(scarico);
+    }
+    void scriviXml(const QString& dove)
+    {
+        QDir().mkpath(dove);
+        scrivi(QDir(dove).filePath(QStringLiteral("f7.xml")),
+               "<?xml version=\"1.0\"?><p:FatturaElettronica xmlns:p=\"urn:x\"><FatturaElettronicaBody>"
+               "<Allegati><NomeAttachment>a.pdf</NomeAttachment><Attachment>" + QByteArray("PDF").toBase64() + "</Attachment></Allegati>"
+               "<Allegati><NomeAttachment>b.txt</NomeAttachment><Attachment>" + QByteArray("TXT").toBase64() + "</Attachment></Allegati>"
+               "</FatturaElettronicaBody></p:FatturaElettronica>");
+    }
+    static void scrivi(const QString& percorso, const QByteArray& dati)
+    {
+        QFile f(percorso);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(dati);
+    }
+    static QByteArray leggi(const QString& percorso)
+    {
+        QFile f(percorso);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<assente>");
+    }
+    // The viewer on the attachments with both rows selected, as a user clicks them.
+    frmFEPassDatiGen* allegatiScelti()
+    {
+        frmFEPassDatiGen* v = apriViewer(false);
+        if (!v)
+            return nullptr;
+        testkit::clic(v->ComDatiGen(9));
+        testkit::selezionaRiga(*v->dbgAltriDati, 0);
+        testkit::selezionaRiga(*v->dbgAltriDati, 1, forms::vbCtrlMask);
+        return v;
+    }
+    QString scarico;
+};
+
+// No invoice file in the received folder: the message, then the file dialog on that folder;
+// cancelling ends silently, a file chosen elsewhere puts the attachments beside it.
+TEST_F(Estrai, FileXmlMancanteSiScegliendoloAltrove)
+{
+    const QString altrove = cartella.file(QStringLiteral("altrove"));
+    scriviXml(altrove);
+    for (bool scelto : {false, true}) {
+        SCOPED_TRACE(scelto);
+        frmFEPassDatiGen* v = allegatiScelti();
+        ASSERT_NE(v, nullptr);
+        QStringList testi;
+        {
+            testkit::RisposteModali risposte;
+            risposte.form(rispondi(&testi));
+            if (scelto) {
+                risposte.file({QDir(altrove).filePath(QStringLiteral("f7.xml"))});
+                risposte.form(rispondi(&testi));
+            } else {
+                risposte.annullaDialogo();
+            }
+            testkit::clic(*v->tolComandi, QStringLiteral("Estrai"));
+            EXPECT_EQ(risposte.titoli().value(1), QStringLiteral("File contenente allegati"));
+            EXPECT_EQ(risposte.filtriFile(), QStringList{QStringLiteral("Xml (*.xml)")});
+        }
+        ASSERT_FALSE(testi.isEmpty());
+        EXPECT_EQ(testi.first(), QStringLiteral("non trovato il file xml da cui estrarre gli allegati"));
+        EXPECT_EQ(testi.size(), scelto ? 2 : 1);
+        if (scelto) {
+            EXPECT_TRUE(testi.last().startsWith(QStringLiteral("Estrazione terminata"))) << testi.last().toStdString();
+        }
+        EXPECT_EQ(leggi(QDir(altrove).filePath(QStringLiteral("a.pdf"))), scelto ? QByteArray("PDF") : QByteArray("<assente>"));
+        EXPECT_EQ(leggi(QDir(altrove).filePath(QStringLiteral("b.txt"))), scelto ? QByteArray("TXT") : QByteArray("<assente>"));
+        EXPECT_EQ(QDir(scarico).entryList(QDir::Files), QStringList());
+        v->Unload();
+        testkit::eseguiEventi();
+    }
+}
+
+// An attachment already in the folder: the question, and each answer: "Sì" writes it under a new
+// name, "&No" skips it and goes on, "&Annulla" stops before the next one without the report.
+// The file that was there is never touched.
+TEST_F(Estrai, AllegatoGiaPresenteDomandaPerOgniRisposta)
+{
+    scriviXml(scarico);
+    const struct {
+        int pulsante;
+        const char* nuovo;   // content of a_1.pdf
+        const char* b;       // content of b.txt
+        bool rapporto;
+    } casi[] = {{0, "PDF", "TXT", true}, {1, "<assente>", "TXT", true}, {2, "<assente>", "<assente>", false}};
+    const QString a = QDir(scarico).filePath(QStringLiteral("a.pdf"));
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.pulsante);
+        scrivi(a, "VECCHIO");
+        QFile::remove(QDir(scarico).filePath(QStringLiteral("a_1.pdf")));
+        QFile::remove(QDir(scarico).filePath(QStringLiteral("b.txt")));
+        frmFEPassDatiGen* v = allegatiScelti();
+        ASSERT_NE(v, nullptr);
+        QStringList testi;
+        {
+            testkit::RisposteModali risposte;
+            risposte.form(rispondi(&testi, c.pulsante));
+            if (c.rapporto)
+                risposte.form(rispondi(&testi));
+            testkit::clic(*v->tolComandi, QStringLiteral("Estrai"));
+        }
+        ASSERT_FALSE(testi.isEmpty());
+        EXPECT_EQ(testi.first(), QStringLiteral("File ") + a + QStringLiteral(" già esistente\r\nSalvare l'allegato con un nuovo nome?"));
+        EXPECT_EQ(testi.size(), c.rapporto ? 2 : 1);
+        EXPECT_EQ(leggi(a), QByteArray("VECCHIO"));
+        EXPECT_EQ(leggi(QDir(scarico).filePath(QStringLiteral("a_1.pdf"))), QByteArray(c.nuovo));
+        EXPECT_EQ(leggi(QDir(scarico).filePath(QStringLiteral("b.txt"))), QByteArray(c.b));
+        v->Unload();
+        testkit::eseguiEventi();
+    }
 }
 
 } // namespace

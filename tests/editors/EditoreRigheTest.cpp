@@ -1,10 +1,16 @@
 #include "ProvaEditori.h"
 
 #include "common/BloccoFattura.h"
+#include "editors/frmFEPassIva.h"
 #include "import/CaricaXml.h"
 #include "platform/forms/Costanti.h"
+#include "support/ServerPostgres.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <cstdio>
 
 using namespace provaeditori;
 
@@ -279,6 +285,119 @@ TEST_F(Righe, BloccoDiUnAltroUtenteSolaLettura)
     EXPECT_EQ(conta(QStringLiteral("LockGest"), QStringLiteral("Utente = 'MARIO'")), 1) << "another's row is never touched";
 }
 
+// The lock row went in at the same instant from another station (the database refuses ours as a
+// duplicate; a trigger plays the other station and goes with the failed statement): the editor
+// says the invoice is in use and opens read-only; it writes neither a lock row nor the line.
+TEST_F(Righe, BloccoContesoSolaLetturaSenzaScrivere)
+{
+    for (const QString& sql : testkit::SqlTrigger(
+             QStringLiteral("Concorrente"), QStringLiteral("INSERT"), QStringLiteral("LockGest"), QStringLiteral("NEW.Utente <> 'LUCIA'"),
+             QStringLiteral("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente) VALUES (NEW.Tipo, NEW.Anno, NEW.NumReg, 'LUCIA')")))
+        esegui(sql);
+    QStringList testi;
+    frmFEPassDett* e = nullptr;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(&testi));
+        e = apriRighe();
+    }
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(testi, QStringList{QStringLiteral("La fattura 7/2024 è in uso\r\nAperta in sola lettura")});
+    EXPECT_TRUE(e->Caption().endsWith(QStringLiteral(" (sola lettura)")));
+    EXPECT_EQ(e->oiAbilRW, 0);
+    EXPECT_FALSE(BloccoFattura::Detenuto(2024, 7));
+    EXPECT_EQ(conta(QStringLiteral("LockGest")), 0);
+    testkit::digita(e->txt(80), QStringLiteral("9"));
+    e->ButtonComando(QStringLiteral("Salva"));
+    e->Unload();
+    testkit::eseguiEventi();
+    EXPECT_DOUBLE_EQ(valore(QStringLiteral("Select Quantita as v from FatXmlDett where XmlRigDet = 1")).toDouble(), 2);
+    EXPECT_EQ(conta(QStringLiteral("LockGest")), 0);
+    EXPECT_EQ(chiamante->richiami, QStringList{QStringLiteral("Dettaglio")});
+}
+
+const char* const VarDittaFiglio = "PLIMOR_PROVA_EDITORI_DITTA";
+const char* const VarFineFiglio = "PLIMOR_PROVA_EDITORI_FINE";
+
+// Run as a child process: another workstation opens invoice 2024/7 for editing and holds it
+// until the parent's file tells it to let go.
+TEST(AltraPostazione, TieneLaFattura)
+{
+    const QString percorso = qEnvironmentVariable(VarDittaFiglio);
+    if (percorso.isEmpty())
+        GTEST_SKIP() << "eseguito solo come processo figlio";
+    menu::MenuClientFinto altroUtente;
+    altroUtente.ImpostaCodiceUtente(QStringLiteral("LUCIA"));
+    ggMenuClient = &altroUtente;
+    const QString id = ConnessioneDitta::ggConnessioneDb().ApriDatabase(percorso);
+    ConnessioneDitta::IdDb() = id;
+    ASSERT_EQ(BloccoFattura::Prendi(2024, 7).esito, BloccoFattura::Esito::Preso);
+    std::printf("PRESA\n");
+    std::fflush(stdout);
+    EXPECT_TRUE(testkit::attendiFinche([] { return QFile::exists(qEnvironmentVariable(VarFineFiglio)); }, 120000));
+    BloccoFattura::Rilascia(2024, 7);
+    ConnessioneDitta::ggConnessioneDb().ChiudiDatabase(id);
+    ConnessioneDitta::IdDb().clear();
+    ggMenuClient = nullptr;
+    std::printf("RILASCIATA\n");
+}
+
+// Another program on the same company holds the invoice: each line-grid editor opens read-only
+// and says who holds it; once that program lets go, the editor opens for writing and holds it.
+TEST_F(Righe, UnAltroProgrammaTieneLaFattura)
+{
+    const QString fine = cartella.file(QStringLiteral("fine"));
+    QProcess figlio;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(VarDittaFiglio), cartella.file(QStringLiteral("ditta.sqlite")));
+    env.insert(QString::fromLatin1(VarFineFiglio), fine);
+    figlio.setProcessEnvironment(env);
+    figlio.setProcessChannelMode(QProcess::MergedChannels);
+    figlio.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=AltraPostazione.*")});
+    QByteArray uscita;
+    ASSERT_TRUE(testkit::attendiFinche([&] {
+        uscita += figlio.readAll();
+        return uscita.contains("PRESA") || figlio.state() == QProcess::NotRunning;
+    }, 120000));
+    ASSERT_TRUE(uscita.contains("PRESA")) << uscita.toStdString();
+
+    for (TipoEditore tipo : {TipoEditore::Righe, TipoEditore::Pagamenti, TipoEditore::RiepilogoIva}) {
+        SCOPED_TRACE(int(tipo));
+        QStringList testi;
+        EditoreRighe* e = nullptr;
+        {
+            testkit::RisposteModali risposte;
+            risposte.form(rispondi(&testi));
+            e = tipo == TipoEditore::Righe       ? static_cast<EditoreRighe*>(apri<frmFEPassDett>(tipo))
+                : tipo == TipoEditore::Pagamenti ? static_cast<EditoreRighe*>(apri<frmFEPassPagam>(tipo))
+                                                 : static_cast<EditoreRighe*>(apri<frmFEPassIva>(tipo));
+        }
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(testi, QStringList{QStringLiteral("La fattura 7/2024 è in uso da LUCIA\r\nAperta in sola lettura")});
+        EXPECT_EQ(e->oiAbilRW, 0);
+        EXPECT_TRUE(e->Caption().endsWith(QStringLiteral(" (sola lettura)")));
+        e->Unload();
+        testkit::eseguiEventi();
+    }
+    EXPECT_EQ(conta(QStringLiteral("LockGest"), QStringLiteral("Utente = 'LUCIA'")), 1);
+    EXPECT_EQ(conta(QStringLiteral("LockGest")), 1) << "ours never went in";
+
+    QFile(fine).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(figlio.waitForFinished(120000));
+    uscita += figlio.readAll();
+    EXPECT_EQ(figlio.exitCode(), 0) << uscita.toStdString();
+    EXPECT_TRUE(uscita.contains("RILASCIATA")) << uscita.toStdString();
+    EXPECT_EQ(conta(QStringLiteral("LockGest")), 0);
+
+    testkit::RisposteModali nessunMessaggio;
+    frmFEPassDett* e = apriRighe();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->oiAbilRW, 1);
+    EXPECT_EQ(conta(QStringLiteral("LockGest"), QStringLiteral("Utente = '%1'").arg(menu.CodiceUtente())), 1);
+    e->Unload();
+    EXPECT_EQ(conta(QStringLiteral("LockGest")), 0);
+}
+
 TEST_F(Righe, SolaLetturaDaParametroNonBlocca)
 {
     frmFEPassDett* e = apriRighe(0, QStringLiteral("/ro"));
@@ -351,6 +470,104 @@ TEST_F(Chiudi, RifiutoTieneApertoSenzaRichiamo)
     EXPECT_EQ(chiamante->richiami, QStringList{QStringLiteral("Dettaglio")});
     EXPECT_EQ(righeBlocco(), 0);
     EXPECT_DOUBLE_EQ(valore(QStringLiteral("Select Quantita as v from FatXmlDett where XmlRigDet = 1")).toDouble(), 2);
+}
+
+// The save asked for at closing fails: the reason is shown, the editor stays open with what was
+// typed, nothing is written and the caller is not called back; once the save can go through, the
+// same close saves what was typed and ends.
+TEST_F(Chiudi, SalvataggioFallitoAllaChiusuraNonPerdeNulla)
+{
+    const struct {
+        const char* come;
+        std::function<void(frmFEPassDett&)> chiudi;
+    } modi[] = {
+        {"X", [](frmFEPassDett& e) { e.finestra()->close(); }},
+        {"Chiudi", [](frmFEPassDett& e) { testkit::clic(*e.tolVorten, QStringLiteral("Chiudi")); }},
+    };
+    const QString riga1 = QStringLiteral("Select Descrizione || '|' || Quantita as v from FatXmlDett where XmlRigDet = 1");
+    for (const auto& m : modi) {
+        SCOPED_TRACE(m.come);
+        for (const QString& sql : testkit::SqlTrigger(QStringLiteral("NoSalva"), QStringLiteral("UPDATE"),
+                                                      QStringLiteral("FatXmlDett"), {}, {}, QStringLiteral("rifiutata")))
+            esegui(sql);
+        const QString prima = valore(riga1).toString();
+        QPointer<frmFEPassDett> e = apriRighe();
+        ASSERT_TRUE(e);
+        testkit::digita(e->txt(60), QStringLiteral("Carta A4"));
+        testkit::digita(e->txt(80), QStringLiteral("9"));
+        messaggiMotore.clear();
+        risposteMotore = {forms::vbYes};
+        m.chiudi(*e);
+        testkit::eseguiEventi();
+        ASSERT_TRUE(e && e->Caricata());
+        ASSERT_EQ(messaggiMotore.size(), 2) << messaggiMotore.join('|').toStdString();
+        EXPECT_TRUE(messaggiMotore[1].startsWith(QStringLiteral("Errore(")) && messaggiMotore[1].contains(QStringLiteral("rifiutata")))
+            << messaggiMotore[1].toStdString();
+        EXPECT_EQ(valore(riga1).toString(), prima);
+        EXPECT_EQ(e->txt(60).Text(), QStringLiteral("Carta A4"));
+        EXPECT_EQ(e->txt(80).Text(), QStringLiteral("9")) << "back in edit form";
+        EXPECT_EQ(testkit::controlloConFuoco(), &e->txt(80));
+        EXPECT_TRUE(chiamante->richiami.isEmpty());
+        EXPECT_FALSE(chiamante->Enabled());
+        EXPECT_EQ(righeBlocco(), 1);
+
+        esegui(testkit::SqlEliminaTrigger(QStringLiteral("NoSalva"), QStringLiteral("FatXmlDett")));
+        risposteMotore = {forms::vbYes};
+        m.chiudi(*e);
+        testkit::eseguiEventi();
+        EXPECT_TRUE(!e || !e->Caricata());
+        EXPECT_EQ(chiamante->richiami, QStringList{QStringLiteral("Dettaglio")});
+        EXPECT_EQ(valore(riga1).toString().section(QLatin1Char('.'), 0, 0), QStringLiteral("Carta A4|9"));
+        EXPECT_EQ(righeBlocco(), 0);
+        esegui(QStringLiteral("UPDATE FatXmlDett SET Descrizione = 'Carta', Quantita = 2 WHERE XmlRigDet = 1"));
+        chiamante->richiami.clear();
+    }
+}
+
+// "Chiudi" on the toolbar runs the exit of the field being typed in first, as leaving it would,
+// and only once: an article found brings its account into the row saved; one not found offers
+// the lookup of the articles it begins a single time (the decoding is set to offer it).
+TEST_F(Chiudi, ChiudiDallaBarraEsceDalCampoUnaVolta)
+{
+    esegui(QStringLiteral("INSERT INTO Articoli (Articolo, Descrizione, GruppoMerAcq, MastroMerAcq, ContoMerAcq) VALUES "
+                          "('PENNA', 'Penna', '60', '02', '0001')"));
+    RicercheAiuto::ImpostazioniCorrenti().gsDecodHelpAbil = QStringLiteral("C");
+    const struct {
+        const char* articolo;
+        int ricerche;
+        const char* conto;  // line 1 had 60-01-0001
+    } casi[] = {{"PENNA", 0, "60-02-0001"}, {"PEN", 1, "60-01-0001"}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.articolo);
+        QPointer<frmFEPassDett> e = apriRighe();
+        ASSERT_TRUE(e);
+        testkit::digita(e->txt(50), QString::fromLatin1(c.articolo));
+        int ricerche = 0;
+        messaggiMotore.clear();
+        {
+            testkit::RisposteModali risposte;
+            for (int i = 0; i < c.ricerche; ++i)
+                risposte.form([&ricerche](forms::Form& f) {
+                    ++ricerche;
+                    testkit::premi(f, forms::vbKeyEscape);
+                    f.Unload();
+                });
+            risposteMotore = {forms::vbYes};
+            testkit::clic(*e->tolVorten, QStringLiteral("Chiudi"));
+            testkit::eseguiEventi();
+        }
+        EXPECT_EQ(ricerche, c.ricerche);
+        EXPECT_EQ(messaggiMotore, QStringList{QStringLiteral("Salvare le modifiche?")});
+        EXPECT_TRUE(!e || !e->Caricata());
+        EXPECT_EQ(valore(QStringLiteral("Select Articolo || '|' || GruppoCPartita || '-' || MastroCPartita || '-' || "
+                                        "ContoCPartita as v from FatXmlDett where XmlRigDet = 1"))
+                      .toString(),
+                  QString::fromLatin1(c.articolo) + QLatin1Char('|') + QString::fromLatin1(c.conto));
+        EXPECT_EQ(chiamante->richiami.size(), 1);
+        chiamante->richiami.clear();
+        esegui(QStringLiteral("UPDATE FatXmlDett SET Articolo = NULL, GruppoCPartita = '60', MastroCPartita = '01', "
+                              "ContoCPartita = '0001' WHERE XmlRigDet = 1"));
+    }
 }
 
 struct CasoRicerca {
@@ -426,6 +643,104 @@ TEST_F(Righe, FatturaDemoCaricataEMostrata)
     testkit::eseguiEventi();
     ASSERT_NE(e->DatRigaAltri->Recordset(), nullptr);
     EXPECT_EQ(e->DatRigaAltri->Recordset()->RecordCount(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// Thirty lines, so that a page of the grid is less than all of them.
+class Navigazione : public ProvaEditori {
+protected:
+    void SetUp() override
+    {
+        ProvaEditori::SetUp();
+        for (int r = 4; r <= 30; ++r)
+            esegui(QStringLiteral("INSERT INTO FatXmlDett (XmlAnno, XmlNumRif, XmlRigDet, NumeroLinea, Descrizione, Quantita) "
+                                  "VALUES (2024, 7, %1, %1, 'Riga %1', 1)")
+                       .arg(r));
+    }
+};
+
+// "Trova" from the toolbar and from its Alt key: the search starts after the line shown, wraps,
+// ignores case; a text found nowhere leaves the line and says so; no text does nothing.
+TEST_F(Navigazione, TrovaDallaRigaSuccessivaEAGiroCompleto)
+{
+    frmFEPassDett* e = apriRighe();
+    ASSERT_NE(e, nullptr);
+    const struct {
+        const char* cerca;  // nullptr: the question is cancelled
+        bool tastoAlt;
+        const char* riga;
+        const char* messaggio;
+    } casi[] = {
+        {"toner", false, "2", nullptr},    {"riga 2", true, "20", nullptr}, {"riga 2", false, "21", nullptr},
+        {"carta", false, "1", nullptr},    {"carta", true, "1", nullptr},   {"nessuno", false, "1", "Testo non trovato"},
+        {nullptr, false, "1", nullptr},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.cerca ? c.cerca : "(annullato)");
+        messaggiMotore.clear();
+        {
+            testkit::RisposteModali risposte;
+            if (c.cerca)
+                risposte.inputBox(QString::fromLatin1(c.cerca));
+            else
+                risposte.annullaInputBox();
+            if (c.tastoAlt)
+                testkit::premi(e->txt(60), 'T', forms::vbAltMask);
+            else
+                testkit::clic(*e->tolVorten, QStringLiteral("Trova"));
+            EXPECT_EQ(risposte.titoli(), QStringList{QStringLiteral("Trova")});
+        }
+        EXPECT_EQ(e->txt(5).Text(), QString::fromLatin1(c.riga));
+        EXPECT_EQ(e->DatRiga->Recordset()->AbsolutePosition() + 1, e->txt(5).Text().toInt()) << "the grid follows";
+        EXPECT_EQ(messaggiMotore, c.messaggio ? QStringList{QString::fromLatin1(c.messaggio)} : QStringList());
+    }
+}
+
+// Page keys: from a field PgDn and PgUp move by the grid's visible rows (not inside a description
+// being typed); on the grid PgDn, Ctrl+End and Ctrl+Home are the grid's and the fields follow.
+TEST_F(Navigazione, TastiDiPaginaDaiCampiESullaGriglia)
+{
+    frmFEPassDett* e = apriRighe();
+    ASSERT_NE(e, nullptr);
+    const int pagina = e->dbgRiga->VisibleRows();
+    ASSERT_GT(pagina, 1);
+    ASSERT_LT(pagina, 29) << "the grid shows every line: no page to move by";
+    const QString dopoUnaPagina = QString::number(1 + pagina);
+    testkit::premi(e->txt(20), forms::vbKeyPageDown);
+    EXPECT_EQ(e->txt(5).Text(), dopoUnaPagina);
+    testkit::premi(e->txt(20), forms::vbKeyPageUp);
+    EXPECT_EQ(e->txt(5).Text(), QStringLiteral("1"));
+    testkit::premi(e->txt(20), forms::vbKeyPageUp);
+    EXPECT_EQ(e->txt(5).Text(), QStringLiteral("1")) << "the first line stays";
+    // A description with the caret inside (its text not wholly selected) keeps the key.
+    testkit::fuoco(e->txt(60));
+    e->txt(60).setSelStart(0);
+    e->txt(60).setSelLength(1);
+    testkit::premi(*e, forms::vbKeyPageDown);
+    EXPECT_EQ(e->txt(5).Text(), QStringLiteral("1"));
+
+    const struct {
+        int tasto, shift;
+        const char* riga;
+    } griglia[] = {{forms::vbKeyEnd, forms::vbCtrlMask, "30"},
+                   {forms::vbKeyHome, forms::vbCtrlMask, "1"},
+                   {forms::vbKeyPageDown, 0, nullptr},
+                   {forms::vbKeyPageUp, 0, "1"}};
+    for (const auto& g : griglia) {
+        SCOPED_TRACE(g.tasto);
+        testkit::premi(*e->dbgRiga, g.tasto, g.shift);
+        testkit::eseguiEventi();
+        const QString attesa = g.riga ? QString::fromLatin1(g.riga) : QString::number(e->DatRiga->Recordset()->AbsolutePosition() + 1);
+        EXPECT_EQ(e->txt(5).Text(), attesa);
+        EXPECT_EQ(e->DatRiga->Recordset()->AbsolutePosition() + 1, e->txt(5).Text().toInt());
+        if (!g.riga) {
+            EXPECT_GT(e->txt(5).Text().toInt(), 1) << "PgDn on the grid moves down";
+        }
+    }
+    EXPECT_TRUE(messaggiMotore.isEmpty()) << messaggiMotore.join('|').toStdString();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "editors/NumeriRiepilogoIva.h"
 #include "editors/frmFEPassIva.h"
 #include "platform/forms/Costanti.h"
+#include "support/ServerPostgres.h"
 
 using namespace provaeditori;
 
@@ -118,6 +119,59 @@ TEST_F(RiepilogoIva, CancellaChiudeIlVuoto)
     e->ButtonComando(QStringLiteral("Cancella"));
     EXPECT_EQ(stato(), QStringLiteral("1:1 2:3 3:4 4:5"));
     EXPECT_EQ(e->DatRiga->Recordset()->RecordCount(), 4);
+}
+
+// Several rows chosen with the record selectors, as a user picks them (Ctrl+click adds a row,
+// Shift+click a run), go with one question and the rows left are numbered 1 to n in their order;
+// a refused deletion moves no number.
+TEST_F(RiepilogoIva, CancellaLeRigheSelezionateERinumera)
+{
+    const struct {
+        const char* come;
+        std::vector<std::pair<int, int>> clic;  // grid row, shift
+        const char* domanda;
+        const char* dopo;
+    } casi[] = {
+        {"Ctrl", {{1, 0}, {3, forms::vbCtrlMask}}, "Confermi la cancellazione delle 2 righe selezionate?", "1:1 2:3 3:5 4:6"},
+        {"Shift", {{1, 0}, {3, forms::vbShiftMask}}, "Confermi la cancellazione delle 3 righe selezionate?", "1:1 2:5 3:6"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.come);
+        esegui(QStringLiteral("DELETE FROM FatXmlIva"));
+        righe(6);
+        // A code in small letters is written back in capitals when its row is left: no save here.
+        esegui(QStringLiteral("UPDATE FatXmlIva SET EsigibilitaIVA = 'I'"));
+        frmFEPassIva* e = apriIva();
+        ASSERT_NE(e, nullptr);
+        for (const auto& [riga, shift] : c.clic)
+            testkit::selezionaRiga(*e->dbgRiga, riga, shift);
+        testkit::fotografa(*e, QStringLiteral("frmFEPassIva-selezione-%1.png").arg(QLatin1String(c.come)));
+        messaggiMotore.clear();
+        risposteMotore = {forms::vbYes};
+        testkit::clic(*e->tolVorten, QStringLiteral("Cancella"));
+        EXPECT_EQ(messaggiMotore.value(0), QString::fromLatin1(c.domanda)) << messaggiMotore.join('|').toStdString();
+        EXPECT_EQ(stato(), QString::fromLatin1(c.dopo)) << messaggiMotore.join('|').toStdString();
+        EXPECT_EQ(e->DatRiga->Recordset()->RecordCount(), QString::fromLatin1(c.dopo).count(QLatin1Char(':')));
+        e->Unload();
+        testkit::eseguiEventi();
+    }
+
+    // The database refuses: nothing goes and no number moves.
+    esegui(QStringLiteral("DELETE FROM FatXmlIva"));
+    righe(6);
+    esegui(QStringLiteral("UPDATE FatXmlIva SET EsigibilitaIVA = 'I'"));
+    for (const QString& sql : testkit::SqlTrigger(QStringLiteral("NoCanc"), QStringLiteral("DELETE"), QStringLiteral("FatXmlIva"),
+                                                  QStringLiteral("OLD.XmlRigDet = 4"), {}, QStringLiteral("vietato")))
+        esegui(sql);
+    frmFEPassIva* e = apriIva();
+    ASSERT_NE(e, nullptr);
+    testkit::selezionaRiga(*e->dbgRiga, 1);
+    testkit::selezionaRiga(*e->dbgRiga, 3, forms::vbCtrlMask);
+    messaggiMotore.clear();
+    risposteMotore = {forms::vbYes};
+    testkit::clic(*e->tolVorten, QStringLiteral("Cancella"));
+    EXPECT_EQ(stato(), QStringLiteral("1:1 2:2 3:3 4:4 5:5 6:6"));
+    EXPECT_TRUE(messaggiMotore.value(1).contains(QStringLiteral("vietato"))) << messaggiMotore.join('|').toStdString();
 }
 
 TEST_F(RiepilogoIva, RigaOltre9999RifiutaInserimentoECancellazione)

@@ -155,6 +155,38 @@ TEST_F(Comandi, DoppioClicSulleGriglie)
     EXPECT_EQ(ultimo()->posizione, -1);
 }
 
+// The lines grid of a long invoice: Ctrl+End reaches the last line (rows not yet read included),
+// Ctrl+Home the first, PgDn a page down; the editor opens on the line the grid shows.
+TEST_F(Comandi, TastiDiPaginaSullaGrigliaDelleRighe)
+{
+    fattura(2024, 1);
+    for (int r = 1; r <= 40; ++r)
+        riga(2024, 1, r, QStringLiteral("Riga %1").arg(r));
+    frmFEPassTest* f = apri();
+    ASSERT_NE(f, nullptr);
+    mostraFattura(*f, 2024, 1);
+    ASSERT_LT(f->dbgDett->VisibleRows(), 39);
+    const struct {
+        int tasto, shift;
+        int posizione;  // -1: somewhere below the first
+    } tasti[] = {{forms::vbKeyEnd, forms::vbCtrlMask, 39}, {forms::vbKeyHome, forms::vbCtrlMask, 0}, {forms::vbKeyPageDown, 0, -1}};
+    for (const auto& t : tasti) {
+        SCOPED_TRACE(t.tasto);
+        testkit::premi(*f->dbgDett, t.tasto, t.shift);
+        const long p = f->DatDett->Recordset()->AbsolutePosition();
+        if (t.posizione >= 0) {
+            EXPECT_EQ(p, t.posizione);
+        } else {
+            EXPECT_GT(p, 0);
+        }
+        EXPECT_EQ(f->dbgDett->Columns(QStringLiteral("Descrizione")).Text(), QStringLiteral("Riga %1").arg(p + 1));
+        f->dbgdett_DblClick();
+        ASSERT_FALSE(editori.isEmpty());
+        EXPECT_EQ(ultimo()->posizione, p);
+        chiudiEditore();
+    }
+}
+
 TEST_F(Comandi, UnComandoDaUnaCasellaNeEsegueLUscitaUnaVoltaELEntrataDopo)
 {
     fattura(2024, 1);

@@ -2,6 +2,8 @@
 
 #include "platform/forms/CodiciTasto.h"
 #include "platform/forms/CommandButton.h"
+#include "platform/forms/DataGrid.h"
+#include "platform/forms/Toolbar.h"
 #include "platform/forms/Modali.h"
 #include "support/TestKit.h"
 
@@ -13,6 +15,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -20,6 +23,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
+#include <QTableView>
+#include <QToolButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -180,6 +185,32 @@ void doppioClic(forms::Control& c)
     QWidget* w = bersaglio(c);
     ASSERT_NE(w, nullptr);
     QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+    lascia();
+}
+
+void clic(forms::Toolbar& barra, const QString& chiave)
+{
+    ASSERT_NE(barra.widget(), nullptr);
+    auto* b = barra.widget()->findChild<QToolButton*>(chiave);
+    ASSERT_NE(b, nullptr) << "no toolbar button " << chiave.toStdString();
+    if (!b->isVisible() || !b->isEnabled())
+        return;
+    QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
+    lascia();
+}
+
+void selezionaRiga(forms::DataGrid& griglia, int riga, int shift)
+{
+    auto* vista = qobject_cast<QTableView*>(griglia.widget());
+    ASSERT_NE(vista, nullptr) << "the grid has no table: " << griglia.Name().toStdString();
+    QHeaderView* selettori = vista->verticalHeader();
+    ASSERT_TRUE(selettori->isVisible()) << "the grid shows no record selectors";
+    ASSERT_TRUE(riga >= 0 && riga < vista->model()->rowCount()) << "no row " << riga;
+    // The user scrolls the row into view before clicking it.
+    vista->scrollTo(vista->model()->index(riga, 0));
+    lascia();
+    const QPoint punto(selettori->width() / 2, selettori->sectionViewportPosition(riga) + selettori->sectionSize(riga) / 2);
+    QTest::mouseClick(selettori->viewport(), Qt::LeftButton, forms::ModificatoriDaShift(shift), punto);
     lascia();
 }
 
@@ -369,6 +400,7 @@ void RisposteModali::aperta(QWidget* finestra)
     } else if (form) {
         titoli_ << form->Caption();
     } else if (dialogoFile) {
+        titoli_ << dialogoFile->windowTitle();
         pulsantiFile_.clear();
         for (const QPushButton* b : dialogoFile->findChildren<QPushButton*>())
             if (b->isVisible())

@@ -11,6 +11,11 @@
 #include <deque>
 #include <functional>
 
+namespace forms {
+class DataGrid;
+class Toolbar;
+} // namespace forms
+
 // Helpers to drive forms offscreen as a user would: show them, give the focus, type, press
 // keys, click, and answer the modal windows (modal forms, MsgBox, InputBox, common dialogs)
 // that the code under test opens.
@@ -36,6 +41,11 @@ void premi(forms::Control& c, int keyCode, int shift = 0);
 // Mouse clicks on the middle of the control (button 1 left, 2 right).
 void clic(forms::Control& c, int pulsante = forms::vbLeftButton, int shift = 0);
 void doppioClic(forms::Control& c);
+// Clicks the toolbar's button `chiave` (a hidden or disabled one takes no click, as on screen).
+void clic(forms::Toolbar& barra, const QString& chiave);
+// Clicks the record selector of the grid's row `riga` (0 the first): alone it selects that row,
+// with Ctrl (2) it adds or removes the row, with Shift (1) it extends from the last row clicked.
+void selezionaRiga(forms::DataGrid& griglia, int riga, int shift = 0);
 
 // An answer for RisposteModali::form that clicks element `indice` of the button array `nome`
 // (or the single button `nome` with -1).
@@ -78,8 +88,8 @@ public:
 
     // How many queued answers are still unused.
     int inAttesa() const { return int(coda_.size()); }
-    // The texts and titles of the MsgBox and InputBox shown so far, and the captions of the
-    // modal forms.
+    // The texts and titles of the MsgBox and InputBox shown so far, the captions of the modal
+    // forms and the titles of the file dialogs.
     const QStringList& testi() const { return testi_; }
     const QStringList& titoli() const { return titoli_; }
     // The button texts and the filters of the last file dialog shown.

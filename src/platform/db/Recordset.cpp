@@ -471,9 +471,18 @@ void Recordset::controllaCorrenteScrivibile() const
 
 void Recordset::togliCorrente()
 {
+    // A view told of the removal may move this cursor before the row goes (a grid following its
+    // current row): the row removed and the cursor left on it are the ones deleted.
+    const int riga = cur_;
+    const bool bof = bof_, eof = eof_;
+    const Modo modo = modo_;
     if (modello_)
-        modello_->beginRemoveRows({}, cur_, cur_);
-    righe_.remove(cur_);
+        modello_->beginRemoveRows({}, riga, riga);
+    righe_.remove(riga);
+    cur_ = riga;
+    bof_ = bof;
+    eof_ = eof;
+    modo_ = modo;
     suCancellato_ = true;
     if (modello_)
         modello_->endRemoveRows();

@@ -293,8 +293,16 @@ void MotoreRighe::mostraRiga()
     posMostrata_ = posizione();
     gancio(false, 16);
     cambiaStato(1);
-    if (griglia_ && griglia_->Row() + 1 != posMostrata_ && dati_ && dati_->Recordset())
+    if (griglia_ && posizioneGriglia() != posMostrata_ && dati_ && dati_->Recordset())
         dati_->Recordset()->SetAbsolutePosition(posMostrata_ - 1);
+}
+
+// The grid's current row in the row set, 1-based (0 when none); Row() counts from the first
+// row on screen, which differs once the grid has scrolled.
+long MotoreRighe::posizioneGriglia() const
+{
+    const QVariant b = griglia_ ? griglia_->Bookmark() : QVariant();
+    return b.isValid() ? b.toInt() + 1 : 0;
 }
 
 void MotoreRighe::vaiA(long pos)
@@ -682,7 +690,9 @@ QString MotoreRighe::comando(const QString& k)
                 const forms::ColonnaGriglia& col = griglia_->Columns(c);
                 if (!col.Visible() || col.DataField().isEmpty())
                     continue;
-                if (ad_.ValoreCampo(h_, col.DataField()).toString().contains(cerca, Qt::CaseInsensitive)) {
+                // An empty cell (Null) holds nothing to find.
+                const vb::Variant valore = ad_.ValoreCampo(h_, col.DataField());
+                if (!valore.IsNull() && valore.toString().contains(cerca, Qt::CaseInsensitive)) {
                     mostraRiga();
                     return {};
                 }
@@ -698,7 +708,7 @@ void MotoreRighe::CambioRiga(const QVariant&, int, std::int16_t& flag, long& cor
 {
     flag = 0;
     if (mostrata_ && operazione_ == 0 && griglia_ && totale() > 0) {
-        const long riga = griglia_->Row() + 1;
+        const long riga = posizioneGriglia();
         if (riga >= 1 && riga != posMostrata_) {
             try {
                 if (lasciaRiga()) {

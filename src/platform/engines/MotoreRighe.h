@@ -146,6 +146,7 @@ private:
     QString cancella();
     void nuovo(bool duplica);
     void vaiA(long pos);
+    long posizioneGriglia() const;
     long posizione() const;
     long totale() const;
     QVector<vb::Variant> chiaveRiga() const;

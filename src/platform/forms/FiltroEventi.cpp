@@ -115,14 +115,23 @@ static Control* destinatario(Form& form, QWidget* w, bool& proprio)
     return c;
 }
 
+bool FiltroEventi::TastoGestito::giaGestito(const QEvent* e, const QWidget* w) const
+{
+    return e == evento && dove && dove != w && w->isAncestorOf(dove);
+}
+
 bool FiltroEventi::tastoGiu(QWidget* w, QKeyEvent* e)
 {
     if (reinvio_)
+        return false;
+    rilasciato_.evento = nullptr;  // a new key: the next release may come at the same address
+    if (premuto_.giaGestito(e, w))
         return false;
     bool proprio = false;
     Control* c = destinatario(form_, w, proprio);
     if (!proprio)
         return false;
+    premuto_ = {e, w};
     const int tasto = e->key();
     if (tasto == Qt::Key_Tab || tasto == Qt::Key_Backtab)
         return false;  // the focus moves by tab order; no key events, as in VB
@@ -192,12 +201,14 @@ bool FiltroEventi::tastoGiu(QWidget* w, QKeyEvent* e)
 
 bool FiltroEventi::tastoSu(QWidget* w, QKeyEvent* e)
 {
-    if (reinvio_)
+    premuto_.evento = nullptr;  // the press is over: the next one may come at the same address
+    if (reinvio_ || rilasciato_.giaGestito(e, w))
         return false;
     bool proprio = false;
     Control* c = destinatario(form_, w, proprio);
     if (!proprio || e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab)
         return false;
+    rilasciato_ = {e, w};
     QPointer<Control> ctl(c);
     QPointer<Form> form(&form_);
     int keyCode = CodiceTasto(*e);

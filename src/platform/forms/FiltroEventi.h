@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 class QKeyEvent;
 class QMouseEvent;
@@ -32,6 +33,15 @@ private:
 
     Form& form_;
     bool reinvio_ = false;
+    // The key press (and release) handled last and where: Qt offers a key that a child left
+    // unaccepted to each container in turn, and a handler that opened a dialog may have moved
+    // the focus meanwhile, so the focus alone cannot tell a container it was handled already.
+    struct TastoGestito {
+        const QEvent* evento = nullptr;
+        QPointer<QWidget> dove;
+        bool giaGestito(const QEvent* e, const QWidget* w) const;
+    };
+    TastoGestito premuto_, rilasciato_;
     bool clickDopoDoppio_ = false;
 };
 

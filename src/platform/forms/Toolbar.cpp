@@ -116,6 +116,7 @@ PulsanteToolbar& Toolbar::AddButton(const QString& chiave, const QString& captio
     } else {
         auto* b = new QToolButton;
         b->setFocusPolicy(Qt::NoFocus);
+        b->setObjectName(chiave);  // found by its key (the test kit clicks it)
         b->setCheckable(stile == 1 || stile == 2);
         b->setAutoExclusive(stile == 2);
         b->setAutoRaise(true);

@@ -26,6 +26,7 @@
 #include "support/TestKit.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
@@ -385,6 +386,99 @@ TEST_F(FormeListe, InterrompiEChiusuraDuranteUnaLettura)
     EXPECT_EQ(messaggi[0], QStringLiteral("Ci sono elaborazioni in corso: chiudere ugualmente"));
     EXPECT_TRUE(!p || !p->Caricata());
     EXPECT_EQ(hubLocale.stato().value(QStringLiteral("accessi")).toInt(), 1);
+}
+
+} // namespace
+
+namespace {
+
+using namespace provalistehub;
+
+class CampiListe : public ProvaListeHub {
+protected:
+    void SetUp() override
+    {
+        PreparaProgramma({{QStringLiteral("frmFELisPas"), [] { return new frmFELisPas; }},
+                          {QStringLiteral("frmFELisAtt"), [] { return new frmFELisAtt; }}});
+        ASSERT_NO_FATAL_FAILURE(PreparaDitta(QStringLiteral("DirFeScar=scarico")));
+        preparaAiuto();
+    }
+};
+
+// Each of the three VAT-code fields of the import defaults brings its code's natura into the
+// field beside it only when the code was changed: leaving it as it was (or with its case changed)
+// keeps the natura the user typed, even an empty one.
+TEST_F(CampiListe, CodiceIvaPortaLaNaturaSoloSeCambiato)
+{
+    frmFELisPas* form = apri<frmFELisPas>(QStringLiteral("frmFELisPas"));
+    ASSERT_NE(form, nullptr);
+    form->PicAltriDati->setVisible(true);  // as the download shows it
+    testkit::eseguiEventi();
+    const struct {
+        const char* natura;  // typed into the natura field first (nullptr: left alone)
+        const char* codice;  // typed into the VAT code (nullptr: entered and left as it is)
+        const char* attesa;
+    } passi[] = {
+        {nullptr, "N2", "N2"},    {"N4", nullptr, "N4"},  {nullptr, "n2", "N4"}, {nullptr, "N31", "N3.1"},
+        {"", nullptr, ""},        {nullptr, "22", ""},    {"N1", "22", "N1"},     {nullptr, "N1", "N1"},
+    };
+    for (int iva : {50, 54, 58}) {
+        int passo = 0;
+        for (const auto& p : passi) {
+            SCOPED_TRACE(QStringLiteral("campo %1 passo %2").arg(iva).arg(++passo).toStdString());
+            if (p.natura) {
+                testkit::fuoco(form->txt(iva + 1));
+                form->txt(iva + 1).setText(QString::fromLatin1(p.natura));
+            }
+            if (p.codice)
+                testkit::digita(form->txt(iva), QString::fromLatin1(p.codice));
+            else
+                testkit::fuoco(form->txt(iva));
+            testkit::fuoco(form->txt(60));
+            EXPECT_EQ(form->txt(iva + 1).Text(), QString::fromLatin1(p.attesa));
+        }
+        EXPECT_EQ(form->lab(iva).Caption(), QStringLiteral("Escluso art.15"));
+    }
+}
+
+// The download folder with the per-company sub-folder: the received list looks the sub-folder up
+// under "DirFe" only when "DirFe" gave the folder, else under "DirFeScar" (also for "DirCarica");
+// the issued list always under "DirFe".
+TEST_F(CampiListe, CartellaPerAziendaSecondoLaChiaveCheLHaData)
+{
+    for (const char* d : {"scarico/Az1", "scarico/Az2", "fe/Az1", "fe/Az2", "carica/Az1", "carica/Az2"})
+        QDir().mkpath(cartella.file(QString::fromLatin1(d)));
+    const struct {
+        const char* ini;
+        const char* perDirFe;
+        const char* perDirFeScar;
+        const char* ricevute;
+        const char* emesse;
+    } casi[] = {
+        {"DirFeScar=scarico", "Az1", "Az2", "scarico/Az2/", "/"},
+        {"DirFeScar=scarico", "Az1", "", "scarico/", "/"},
+        {"DirFe=fe", "Az1", "Az2", "fe/Az1/", "fe/Az1/"},
+        {"DirFe=fe", "", "Az2", "fe/", "fe/"},
+        {"DirCarica=carica", "Az1", "Az2", "carica/Az2/", "carica/Az1/"},
+        {"DirCarica=carica", "Az3", "", "carica/", "carica/"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(QLatin1String(c.ini), QLatin1String(c.perDirFe), QLatin1String(c.perDirFeScar)).toStdString());
+        ASSERT_NO_FATAL_FAILURE(PreparaIni(QString::fromLatin1(c.ini)));
+        menu.ImpostaParametroPersonale(QStringLiteral("DirPerAzie"), QStringLiteral("DirFe"), QString::fromLatin1(c.perDirFe));
+        menu.ImpostaParametroPersonale(QStringLiteral("DirPerAzie"), QStringLiteral("DirFeScar"), QString::fromLatin1(c.perDirFeScar));
+        frmFELisPas* pas = apri<frmFELisPas>(QStringLiteral("frmFELisPas"));
+        ASSERT_NE(pas, nullptr);
+        EXPECT_EQ(pas->msDirScarico, cartella.file(QString::fromLatin1(c.ricevute)));
+        pas->Unload();
+        frmFELisAtt* att = apri<frmFELisAtt>(QStringLiteral("frmFELisAtt"));
+        ASSERT_NE(att, nullptr);
+        if (c.emesse[0] != '/') {
+            EXPECT_EQ(att->msDirScarico, cartella.file(QString::fromLatin1(c.emesse)));
+        }
+        att->Unload();
+        testkit::eseguiEventi();
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "DbFixture.h"
 
 #include "platform/db/ErroriDb.h"
+#include "platform/db/RecordsetModel.h"
 #include "platform/vb/Testo.h"
 
 using db::AccessoDati;
@@ -308,6 +309,27 @@ TEST_F(RecordsetTest, DeleteTheCurrentRow)
     EXPECT_EQ(ad.LeggiCampo(h, s("Numero")).toLong(), 3);
     EXPECT_EQ(ad.ContaRecord(h), 2);
     EXPECT_EQ(conta("Fatture"), 2);
+}
+
+// A grid on the model moves the cursor to its new current row while a row is being removed:
+// the row dropped from the set is still the one deleted, so deleting a run from the last up
+// removes exactly those rows.
+TEST_F(RecordsetTest, DeleteDropsTheDeletedRowWhenAViewMovesTheCursorMeanwhile)
+{
+    for (int n = 1; n <= 4; ++n)
+        aggiungiFattura(2024, n, "F");
+    const QString h = apri("SELECT * FROM Fatture ORDER BY Numero");
+    db::RecordsetModel* modello = ad.RecordsetDao(h);
+    QObject::connect(modello, &QAbstractItemModel::rowsAboutToBeRemoved, modello,
+                     [modello](const QModelIndex&, int riga, int) { modello->SetAbsolutePosition(std::max(0, riga - 1)); });
+    for (long p : {4, 3, 2}) {
+        ad.VaiAPosizione(h, p);
+        ad.CancellaRecord(h);
+    }
+    EXPECT_EQ(conta("Fatture"), 1);
+    EXPECT_EQ(ad.ContaRecord(h), 1);
+    ad.PrimoRecord(h);
+    EXPECT_EQ(ad.LeggiCampo(h, s("Numero")).toLong(), 1);
 }
 
 TEST_F(RecordsetTest, ReadOnlyRecordsetsAndColumns)
