@@ -67,7 +67,9 @@ function(plimor_test target)
     add_test(NAME ${target}_xcb COMMAND ${target})
     set_tests_properties(${target}_xcb PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=xcb;PLIMOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-      LABELS xcb SKIP_RETURN_CODE 77 TIMEOUT 600)
+      LABELS xcb SKIP_RETURN_CODE 77 TIMEOUT 600
+      # One display for all: two tests at once would take the focus from each other's windows.
+      RESOURCE_LOCK display)
   endif()
 endfunction()
 
