@@ -90,6 +90,9 @@ double conQtSql(const QString& percorso)
         qdb.setDatabaseName(percorso);
         qdb.open();
         QSqlQuery q(qdb);
+        // The company database's own settings: the comparison is of the layer, not of the journal.
+        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
         q.exec(QString::fromUtf8(Tabella));
         QElapsedTimer t;
         t.start();
@@ -171,6 +174,13 @@ void server(const QByteArray& socket)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // "bench_db strato": the layer's inserts alone, for a profiler.
+    if (argc > 1 && qstrcmp(argv[1], "strato") == 0) {
+        QTemporaryDir dir;
+        std::printf("AccessoDati: %.0f righe/s\n", Righe / conLoStrato(fileVuoto(dir, "strato.db")));
+        db::ConnessioneDb::ChiudiTutti();
+        return 0;
+    }
     // Three rounds, alternated, each on a new file; the best time of each path counts, so
     // that a busy machine penalises neither.
     double strato = 1e9, testo = 1e9, qt = 1e9;

@@ -9,6 +9,7 @@
 #include "platform/vb/ErroreVb.h"
 
 #include <QSet>
+#include <algorithm>
 #include <limits>
 #include <sqlite3.h>
 
@@ -248,6 +249,8 @@ void Recordset::carica()
     colonne_ = struttura->colonne;
     visibili_ = struttura->visibili;
     tabelle_ = struttura->tabelle;
+    nuoveSoloChiave_ = tabelle_.size() == 1 && tabelle_[0].modificabile &&
+                       std::all_of(colonne_.cbegin(), colonne_.cend(), [](const Colonna& c) { return c.base == 0; });
     righe_ = std::move(righe);
     suRichiesta_ = std::move(suRichiesta);
     righeModello_ = suRichiesta_ ? suRichiesta_->note() : 0;
@@ -431,6 +434,8 @@ const QVector<vb::Variant>* Recordset::valoriCorrenti() const
         return nullptr;
     if (suRichiesta_)
         return rigaSuRichiesta(cur_);
+    if (!completa(cur_))
+        cancellato();
     return &righe_[cur_].valori;
 }
 
@@ -456,7 +461,29 @@ vb::Variant Recordset::valoreRiga(int riga, int i) const
         const QVector<vb::Variant>* valori = rigaSuRichiesta(riga);
         return valori ? valori->value(i, vb::Variant::Null()) : vb::Variant::Null();
     }
+    try {
+        if (!completa(riga))
+            return vb::Variant::Null();
+    } catch (const vb::ErroreVb&) {  // any: a grid cell cannot raise, the row reads empty
+        return vb::Variant::Null();
+    }
     return righe_[riga].valori.value(i, vb::Variant::Null());
+}
+
+bool Recordset::completa(long riga) const
+{
+    Riga& r = righe_[riga];
+    if (!r.soloChiave)
+        return true;
+    const TabellaBase& t = tabelle_[0];
+    QVector<vb::Variant> valori(colonne_.size(), vb::Variant::Null());
+    for (int k = 0; k < t.chiave.size(); ++k)
+        valori[t.chiave[k]] = r.valori[k];
+    if (!rileggi(valori, 0))
+        return false;
+    r.valori = std::move(valori);
+    r.soloChiave = false;
+    return true;
 }
 
 void Recordset::controllaCorrenteScrivibile() const
@@ -484,6 +511,10 @@ void Recordset::modifica()
     controllaCorrenteScrivibile();
     annullaPendente();
     // Another handle may have changed or deleted the row since it was read.
+    if (!completa(cur_)) {
+        togliCorrente();
+        cancellato();
+    }
     QVector<vb::Variant> valori = righe_[cur_].valori;
     for (int b = 0; b < tabelle_.size(); ++b) {
         if (!tabelle_[b].modificabile)
@@ -539,7 +570,7 @@ void Recordset::scrivi(int i, const vb::Variant& valore)
         pendente_[j] = v;
 }
 
-bool Recordset::rileggi(QVector<vb::Variant>& valori, int b)
+bool Recordset::rileggi(QVector<vb::Variant>& valori, int b) const
 {
     const TabellaBase& t = tabelle_[b];
     QVector<int> indici;
@@ -648,7 +679,8 @@ void Recordset::inserisci(int b, const QVector<int>& colonne)
             pendente_[k] = intero(sqlite3_last_insert_rowid(d.h));
         chiaveNota = chiaveNota && !pendente_[k].IsNull();
     }
-    if (chiaveNota && t.modificabile && t.haPredefiniti)
+    // A row kept by its key reads its defaults when it is read.
+    if (chiaveNota && t.modificabile && t.haPredefiniti && !nuoveSoloChiave_)
         rileggi(pendente_, b);
 }
 
@@ -754,8 +786,16 @@ void Recordset::aggiorna()
                 break;
         }
     }
-    Riga r{prossimoId_++, std::move(pendente_)};
-    pendente_ = {};
+    Riga r{prossimoId_++, {}};
+    if (nuoveSoloChiave_) {
+        for (int k : tabelle_[0].chiave)
+            r.valori << pendente_[k];
+        r.soloChiave = std::none_of(r.valori.cbegin(), r.valori.cend(), [](const vb::Variant& v) { return v.IsNull(); });
+    }
+    if (!r.soloChiave) {
+        r.valori = std::move(pendente_);
+        pendente_ = {};
+    }
     ultimoModificato_ = r.id;
     if (modello_)
         modello_->beginInsertRows({}, int(righe_.size()), int(righe_.size()));
@@ -777,6 +817,10 @@ void Recordset::cancella()
 {
     controllaCorrenteScrivibile();
     annullaPendente();
+    if (!completa(cur_)) {
+        togliCorrente();
+        cancellato();
+    }
     const int b = tabellaPerCancellare();
     if (b < 0)
         solaLettura();

@@ -108,7 +108,8 @@ private:
     };
     struct Riga {
         quint64 id;
-        QVector<vb::Variant> valori;
+        QVector<vb::Variant> valori;  // every column; a saved new row kept by key holds its key alone
+        bool soloChiave = false;
     };
     enum class Modo { Nessuno, Modifica, Nuovo };
 
@@ -124,7 +125,9 @@ private:
     const QVector<vb::Variant>* rigaSuRichiesta(long riga) const;
     void allineaModello() const;  // the model told of the rows now known
     const QVector<vb::Variant>* valoriCorrenti() const;  // pending or current; raises 3167
-    bool rileggi(QVector<vb::Variant>& valori, int base);
+    bool rileggi(QVector<vb::Variant>& valori, int base) const;
+    // A row kept by its key gets its values from its table; false when the row no longer exists.
+    bool completa(long riga) const;
     void inserisci(int base, const QVector<int>& colonne);
     int indiceSeEsiste(const QString& campo) const;
     int tabellaPerCancellare() const;
@@ -140,6 +143,9 @@ private:
     QVector<Colonna> colonne_;
     int visibili_ = 0;
     QVector<TabellaBase> tabelle_;
+    // Every column comes from one table with a primary key: a saved new row is kept by its key
+    // and read when asked for, as adding many rows would otherwise hold them all in memory.
+    bool nuoveSoloChiave_ = false;
     mutable QVector<Riga> righe_;
     // The layout shared with every recordset of the same query on this connection; it also
     // keeps the field names asked and the INSERT texts built.

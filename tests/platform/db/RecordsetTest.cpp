@@ -87,7 +87,18 @@ TEST_F(RecordsetTest, ValuesRoundTripInTheirTypes)
     ad.ScriviCampo(h, s("Cambio"), 1.95583);
     ad.ScriviCampo(h, s("Fornitore"), "");  // an empty text stays a text, never Null
     ad.AggiornaRecord(h);
+    // The added row, as the recordset that added it reads it, is the row stored.
+    ad.VaiUltimoModificato(h);
+    QVector<Variant> aggiunta;
+    for (const char* c : {"Anno", "Numero", "Fornitore", "Importo", "DataReg", "DataRic", "Pagata", "Note", "Cambio", "Stato"})
+        aggiunta << ad.ValoreCampo(h, s(c));
     ad.ApriRecordset(conn, id, h, s("SELECT * FROM Fatture"), false, AccessoDati::Snapshot);
+    int i = 0;
+    for (const char* c : {"Anno", "Numero", "Fornitore", "Importo", "DataReg", "DataRic", "Pagata", "Note", "Cambio", "Stato"}) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(aggiunta[i].tipo(), ad.ValoreCampo(h, s(c)).tipo());
+        EXPECT_TRUE(aggiunta[i++] == ad.ValoreCampo(h, s(c)));
+    }
     EXPECT_TRUE(ad.ValoreCampo(h, s("Fornitore")) == Variant(""));
     ASSERT_EQ(ad.ContaRecord(h), 1);
     EXPECT_EQ(ad.LeggiCampo(h, s("Anno")).tipo(), vb::TipoVar::Integer);
@@ -258,6 +269,30 @@ TEST_F(RecordsetTest, RowsAddedToAnEmptySetAreWalkedAgainInTheOrderWritten)
     ad.ScriviCampo(h, s("Descrizione"), "ultima");
     ad.AggiornaRecord(h);
     EXPECT_EQ(valore("SELECT Descrizione AS v FROM Righe WHERE Id = 3").toString(), s("ultima"));
+}
+
+TEST_F(RecordsetTest, AddedRowsReadTheirDefaultsAndADeletionByAnotherHandle)
+{
+    const QString h = apri("SELECT * FROM Conti WHERE 1=0");
+    for (const char* conto : {"0001", "0002"}) {
+        ad.NuovoRecord(h);
+        ad.ScriviCampo(h, s("Gruppo"), "40");
+        ad.ScriviCampo(h, s("Mastro"), "01");
+        ad.ScriviCampo(h, s("Conto"), conto);
+        ad.AggiornaRecord(h);
+    }
+    sql("DELETE FROM Conti WHERE Conto = '0001'");
+    ad.VaiUltimoModificato(h);
+    EXPECT_EQ(ad.ValoreCampo(h, s("Conto")).toString(), s("0002"));
+    EXPECT_EQ(ad.ValoreCampo(h, s("Saldo")).tipo(), vb::TipoVar::Currency);  // the column's default
+    EXPECT_EQ(ad.ValoreCampo(h, s("Saldo")).toCurrency(), vb::Currency(0));
+    EXPECT_TRUE(ad.ValoreCampo(h, s("Descrizione")).IsNull());
+    ad.PrimoRecord(h);
+    EXPECT_EQ(numeroErrore([&] { ad.ValoreCampo(h, s("Conto")); }), db::errore::RecordCancellato);
+    EXPECT_EQ(numeroErrore([&] { ad.ModificaRecord(h); }), db::errore::RecordCancellato);
+    EXPECT_EQ(ad.ContaRecord(h), 1);
+    ad.PrimoRecord(h);
+    EXPECT_EQ(ad.ValoreCampo(h, s("Conto")).toString(), s("0002"));
 }
 
 TEST_F(RecordsetTest, IterationNeitherLosesNorRepeatsRowsThatStopMatching)
