@@ -63,19 +63,21 @@ Recordset::~Recordset() = default;
 
 DatabaseAperto& Recordset::db() const { return Registro::istanza().database(idDb_); }
 
-std::shared_ptr<StrutturaRecordset> Recordset::costruisciStruttura(DatabaseAperto& d,
+std::shared_ptr<StrutturaRecordset> Recordset::costruisciStruttura(DatabaseAperto& d, const FormaIstruzione& forma,
                                                                    std::optional<QVector<QVector<vb::Variant>>>& righe) const
 {
+    const QString& sql = forma.testo;
     QVector<Colonna> colonne;
     // The server answers the columns with the rows: kept when no key column is added.
     std::optional<ConnessionePg::Risultato> letto;
     if (d.pg) {
         // A list learns its columns without reading its rows.
-        QString testo = sql_.trimmed();
+        QString testo = sql.trimmed();
         while (elenco_ && testo.endsWith(u';'))
             testo.chop(1);
         const bool soloColonne = elenco_ && !db::HaLimite(testo);
-        letto = d.pg->esegui(soloColonne ? db::SostituisciOrdinamento(testo, {}) + QStringLiteral(" LIMIT 0") : sql_, {}, Sorgente);
+        letto = d.pg->esegui(soloColonne ? db::SostituisciOrdinamento(testo, {}) + QStringLiteral(" LIMIT 0") : sql,
+                             forma.valori, Sorgente);
         if (!soloColonne)
             righe = std::move(letto->righe);
         for (const ConnessionePg::Colonna& cp : letto->colonne) {
@@ -87,7 +89,7 @@ std::shared_ptr<StrutturaRecordset> Recordset::costruisciStruttura(DatabaseApert
             colonne << c;
         }
     } else {
-        Istruzione st = d.prepara(sql_);
+        Istruzione st = d.prepara(sql);
         const int n = sqlite3_column_count(st.get());
         for (int i = 0; i < n; ++i) {
             Colonna c;
@@ -101,7 +103,7 @@ std::shared_ptr<StrutturaRecordset> Recordset::costruisciStruttura(DatabaseApert
     const int visibili = colonne.size();
 
     // The tables the columns come from, and how the FROM clause names each of them.
-    const AnalisiSelect analisi = AnalizzaSelect(sql_);
+    const AnalisiSelect analisi = AnalizzaSelect(sql);
     QVector<TabellaBase> tabelle;
     for (Colonna& c : colonne) {
         if (c.tabella.isEmpty())
@@ -127,7 +129,7 @@ std::shared_ptr<StrutturaRecordset> Recordset::costruisciStruttura(DatabaseApert
     }
 
     // Updatable: every table needs its primary key in the row; add the missing key columns.
-    QString sqlEffettivo = sql_;
+    QString sqlEffettivo = sql;
     const bool scrivibile = aggiornabile_ && analisi.semplice && analisi.posizioneFrom > 0;
     if (scrivibile) {
         QString aggiunte;
@@ -166,7 +168,7 @@ std::shared_ptr<StrutturaRecordset> Recordset::costruisciStruttura(DatabaseApert
             }
         }
         if (!aggiunte.isEmpty())
-            sqlEffettivo = sql_.left(analisi.posizioneFrom) + aggiunte + u' ' + sql_.mid(analisi.posizioneFrom);
+            sqlEffettivo = sql.left(analisi.posizioneFrom) + aggiunte + u' ' + sql.mid(analisi.posizioneFrom);
     } else {
         for (Colonna& c : colonne)
             c.base = -1;
@@ -190,16 +192,20 @@ std::shared_ptr<StrutturaRecordset> Recordset::costruisciStruttura(DatabaseApert
     return struttura;
 }
 
-void Recordset::carica()
+void Recordset::carica() { carica(true); }
+
+void Recordset::carica(bool riprova)
 {
     DatabaseAperto& d = db();
     d.verificaSchema();
-    // The layout depends only on the query and the schema: worked out once per connection.
-    const QString chiave = (aggiornabile_ ? QStringLiteral("1:") : QStringLiteral("0:")) + sql_;
+    // The layout depends only on the query's shape and the schema: worked out once per connection,
+    // and the statement prepared once, whatever key values the text carries. A list keeps its text.
+    const FormaIstruzione forma = elenco_ ? FormaIstruzione{sql_, {}} : FormaDi(sql_, d.pg != nullptr);
+    const QString chiave = (aggiornabile_ ? QStringLiteral("1:") : QStringLiteral("0:")) + forma.testo;
     std::shared_ptr<StrutturaRecordset> struttura = d.struttura(chiave);
     std::optional<QVector<QVector<vb::Variant>>> letto;
     if (!struttura) {
-        struttura = costruisciStruttura(d, letto);
+        struttura = costruisciStruttura(d, forma, letto);
         d.conservaStruttura(chiave, struttura);
     }
     const QVector<Colonna>& colonne = struttura->colonne;
@@ -219,16 +225,27 @@ void Recordset::carica()
             suRichiesta->primaSchermata();
     }
     if (suRichiesta) {
-    } else     if (d.pg) {
-        if (!letto || sqlEffettivo != sql_)
-            letto = d.pg->esegui(sqlEffettivo, {}, Sorgente).righe;
-        if (letto->isEmpty() ? false : letto->at(0).size() != colonne.size())
+    } else if (d.pg) {
+        const int versione = d.versioneSchema();
+        if (!letto || sqlEffettivo != forma.testo)
+            letto = d.pg->esegui(sqlEffettivo, forma.valori, Sorgente).righe;
+        const bool altreColonne = !letto->isEmpty() && letto->at(0).size() != colonne.size();
+        if (riprova && (altreColonne || d.versioneSchema() != versione)) {
+            // Another process changed a table under the layout kept here: worked out again.
+            if (d.versioneSchema() == versione)
+                d.schemaCambiato();
+            carica(false);
+            return;
+        }
+        if (altreColonne)
             solleva(errore::Generico, QStringLiteral("Errore del database: colonne della query inattese."));
         righe.reserve(letto->size());
         for (QVector<vb::Variant>& valori : *letto)
             righe << Riga{prossimoId_++, std::move(valori)};
     } else {
         Istruzione st = d.prepara(sqlEffettivo);
+        for (int k = 0; k < forma.valori.size(); ++k)
+            Lega(st.get(), k + 1, forma.valori[k]);
         if (sqlite3_column_count(st.get()) != colonne.size())
             solleva(errore::Generico, QStringLiteral("Errore del database: colonne della query inattese."));
         int rc;
@@ -645,16 +662,17 @@ void Recordset::inserisci(int b, const QVector<int>& colonne)
             valori << pendente_[i];
         // The server answers the stored row with the insert: the key it numbered and the
         // defaults, without reading the row again.
+        // A row kept by its key needs the numbered key alone; the defaults are read with the row.
         QStringList campi;
         QVector<int> indici;
         QVector<ConnessionePg::Colonna> tipi;
         for (int i = 0; i < colonne_.size(); ++i)
-            if (colonne_[i].base == b) {
+            if (colonne_[i].base == b && (!nuoveSoloChiave_ || t.chiave.contains(i))) {
                 campi << quota(colonne_[i].origine);
                 indici << i;
                 tipi << ConnessionePg::Colonna{{}, {}, {}, colonne_[i].tipo};
             }
-        const bool ritorna = !campi.isEmpty() && (t.autoNumero || t.haPredefiniti);
+        const bool ritorna = !campi.isEmpty() && (t.autoNumero || (t.haPredefiniti && !nuoveSoloChiave_));
         const ConnessionePg::Risultato r = d.pg->esegui(
             ritorna ? sql + QStringLiteral(" RETURNING ") + campi.join(u',') : sql, valori, Sorgente, &tipi);
         giaInserita_[b] = true;

@@ -114,8 +114,10 @@ private:
     enum class Modo { Nessuno, Modifica, Nuovo };
 
     DatabaseAperto& db() const;
+    // `riprova`: once more when another process changed the tables under the layout kept.
+    void carica(bool riprova);
     // On the server the query's rows come with its columns: handed back in `righe` (set).
-    std::shared_ptr<StrutturaRecordset> costruisciStruttura(DatabaseAperto& d,
+    std::shared_ptr<StrutturaRecordset> costruisciStruttura(DatabaseAperto& d, const FormaIstruzione& forma,
                                                             std::optional<QVector<QVector<vb::Variant>>>& righe) const;
     QString testoAggiornamento(int base, const QVector<int>& colonne) const;
     bool haCorrente() const { return !bof_ && !eof_ && !suCancellato_ && cur_ < righeEsistenti(); }
