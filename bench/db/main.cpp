@@ -114,6 +114,12 @@ double conQtSql(const QString& percorso)
     return secondi;
 }
 
+void costo(const char* riferimento, double rapporto)
+{
+    std::printf("  costo di AccessoDati rispetto a %s: %.2fx  (obiettivo <= 1.5 volte)  %s\n", riferimento, rapporto,
+                rapporto <= 1.5 ? "OK" : "MISSED");
+}
+
 // The server database `nome` of the pg-temp server, new and empty; its connect string.
 QString databaseServer(const QByteArray& socket, const char* nome)
 {
@@ -166,7 +172,7 @@ void server(const QByteArray& socket)
     std::printf("  AccessoDati (NuovoRecord/ScriviCampo/AggiornaRecord): %9.0f righe/s\n", Righe / strato);
     std::printf("  ConnessioneDb.EseguiSql (SQL testuale):               %9.0f righe/s\n", Righe / testo);
     std::printf("  libpq, istruzione preparata:                          %9.0f righe/s\n", Righe / libpq);
-    std::printf("  costo di AccessoDati rispetto a libpq: %.2fx\n", strato / libpq);
+    costo("libpq", strato / libpq);
 }
 
 } // namespace
@@ -194,7 +200,7 @@ int main(int argc, char** argv)
     std::printf("  AccessoDati (NuovoRecord/ScriviCampo/AggiornaRecord): %9.0f righe/s\n", Righe / strato);
     std::printf("  ConnessioneDb.EseguiSql (SQL testuale):               %9.0f righe/s\n", Righe / testo);
     std::printf("  Qt SQL, istruzione preparata:                         %9.0f righe/s\n", Righe / qt);
-    std::printf("  costo di AccessoDati rispetto a Qt SQL: %.2fx\n", strato / qt);
+    costo("Qt SQL", strato / qt);
     db::ConnessioneDb::ChiudiTutti();
     const QByteArray socket = qgetenv("PLIMOR_PG_SOCKET");
     if (!socket.isEmpty())

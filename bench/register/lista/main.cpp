@@ -1,4 +1,7 @@
-// bench_register_lista [invoices]
+// bench_register_lista [invoices ...]
+//
+// With two sizes or more, each runs in a process of its own, and the opening at the largest is
+// set against the opening at the smallest (target: within 2 times).
 //
 // A demo company with N headers (default 100,000) over 24 months and 50 suppliers; the card
 // opened through the dispatcher and its list shown by "Lista", every year selected. Measured
@@ -27,6 +30,8 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -261,12 +266,51 @@ void soglia(const char* nome, double valore, const char* unita, double limite)
     std::printf("%-34s %9.2f %s  (obiettivo < %.0f %s)  %s\n", nome, valore, unita, limite, unita, esito(valore < limite));
 }
 
+QString caricoMacchina()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(u' ', 0, 2) : QStringLiteral("?");
+}
+
+// Each size in a process of its own (a fresh company, a fresh heap); the openings side by side.
+int perTaglie(const QString& programma, const QStringList& taglie)
+{
+    const QRegularExpression apertura(QStringLiteral("^apertura \\(Ricerca, prima schermata\\)\\s+([0-9.]+) ms"),
+                                      QRegularExpression::MultilineOption);
+    QVector<double> tempi;
+    for (const QString& n : taglie) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(programma, {n});
+        p.waitForFinished(-1);
+        const QString uscita = QString::fromUtf8(p.readAllStandardOutput());
+        std::printf("%s\n", qPrintable(uscita));
+        std::fflush(stdout);
+        const QRegularExpressionMatch m = apertura.match(uscita);
+        if (p.exitCode() != 0 || !m.hasMatch()) {
+            std::fprintf(stderr, "misura a %s fatture non riuscita\n", qPrintable(n));
+            return 1;
+        }
+        tempi << m.captured(1).toDouble();
+    }
+    const double r = tempi.first() > 0 ? tempi.last() / tempi.first() : 0;
+    std::printf("apertura a %s fatture rispetto a %s: %.2f ms / %.2f ms = %.2f  (obiettivo <= 2 volte)  %s\n",
+                qPrintable(taglie.last()), qPrintable(taglie.first()), tempi.last(), tempi.first(), r, esito(r <= 2));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 2) {
+        QStringList taglie;
+        for (int i = 1; i < argc; ++i)
+            taglie << QString::fromLocal8Bit(argv[i]);
+        return perTaglie(QCoreApplication::applicationFilePath(), taglie);
+    }
     const int fatture = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     const bool suServer = qgetenv("PLIMOR_TEST_MOTORE") == "pg";
     const QByteArray socket = qgetenv("PLIMOR_PG_SOCKET");
@@ -394,8 +438,9 @@ int main(int argc, char** argv)
         tQt = ms(tq);
     }
 
-    std::printf("%s, %d fatture (%ld elencate, %ld righe note all'apertura; Fine alla riga %s)\n\n",
-                suServer ? "PostgreSQL" : "SQLite", fatture, tutte, primaSchermata, qPrintable(allaFine));
+    std::printf("%s, %d fatture (%ld elencate, %ld righe note all'apertura; Fine alla riga %s); carico %s\n\n",
+                suServer ? "PostgreSQL" : "SQLite", fatture, tutte, primaSchermata, qPrintable(allaFine),
+                qPrintable(caricoMacchina()));
     rapporto("apertura (Ricerca, prima schermata)", tRicerca, minimo(qtInizio), 5);
     soglia("apertura (Ricerca, prima schermata)", tRicerca, "ms", 300);
     rapporto("Fine", tFine, minimo(qtFine), 5);

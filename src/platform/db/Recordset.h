@@ -23,6 +23,13 @@ class DatabaseAperto;
 class ElencoSuRichiesta;
 struct StrutturaRecordset;
 
+// A row of a recordset.
+struct RigaRecordset {
+    quint64 id;
+    QVector<vb::Variant> valori;  // every column; a saved new row kept by key holds its key alone
+    bool soloChiave = false;
+};
+
 // One open recordset: the rows of its query read into memory, the current row, the pending
 // new or edited row, and what is needed to write rows back (for each table of the FROM
 // clause, where its primary key sits in the row).
@@ -106,11 +113,7 @@ private:
         bool autoNumero = false;
         bool haPredefiniti = false;
     };
-    struct Riga {
-        quint64 id;
-        QVector<vb::Variant> valori;  // every column; a saved new row kept by key holds its key alone
-        bool soloChiave = false;
-    };
+    using Riga = RigaRecordset;
     enum class Modo { Nessuno, Modifica, Nuovo };
 
     DatabaseAperto& db() const;
@@ -187,3 +190,6 @@ struct StrutturaRecordset {
 };
 
 } // namespace db::interno
+
+// Rows grow by the hundred thousand: moved as bytes when the vector grows.
+Q_DECLARE_TYPEINFO(db::interno::RigaRecordset, Q_RELOCATABLE_TYPE);
