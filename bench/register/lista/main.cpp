@@ -39,6 +39,7 @@
 #include <libpq-fe.h>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -102,6 +103,15 @@ void riempi(const QString& idDb, int fatture)
 }
 
 double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// Milliseconds of CPU the process has used: on a shared machine, what a step costs without the
+// waits for a processor.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 frmFEPassTestLis* lista()
 {
@@ -369,14 +379,16 @@ int main(int argc, char** argv)
 
     // The card's steps through the list, from its first row.
     comando(*l, QStringLiteral("Inizio"));
-    std::vector<double> passi;
+    std::vector<double> passi, passiCpu;
     passi.reserve(PassiScheda);
     for (int i = 0; i < PassiScheda; ++i) {
         QElapsedTimer t;
         t.start();
+        const double cpu = cpuMs();
         scheda->ButtonComando(QStringLiteral("ListaAvanti"));
         forms::DoEvents();
         passi.push_back(ms(t));
+        passiCpu.push_back(cpuMs() - cpu);
     }
     const QString dopoAvanti = l->txtRiga->Text();
 
@@ -452,9 +464,17 @@ int main(int argc, char** argv)
         soglia("memoria aggiunta (picco RSS)", std::max(picco, rssDopo) / 1024.0 - rssPrima / 1024.0, "MB", 50);
     }
     const double peggiore = passi.empty() ? 0 : *std::max_element(passi.begin(), passi.end());
+    QStringList lenti;  // the steps over the target, by number: a pattern is the engine's, scattered ones the machine's
+    for (int i = 0; i < int(passi.size()); ++i)
+        if (passi[i] >= 40)
+            lenti << QStringLiteral("%1 (%2 ms)").arg(i + 1).arg(passi[i], 0, 'f', 0);
     std::printf("ListaAvanti della scheda:          %9.2f ms mediana su %d passi (a %s)\n", mediana(passi), PassiScheda,
                 qPrintable(dopoAvanti));
     soglia("ListaAvanti, passo peggiore", peggiore, "ms", 40);
+    if (!lenti.isEmpty())
+        std::printf("passi oltre 40 ms: %s\n", qPrintable(lenti.join(QStringLiteral(", "))));
+    std::printf("ListaAvanti, passo peggiore in tempo di CPU: %.2f ms (mediana %.2f ms)\n",
+                passiCpu.empty() ? 0 : *std::max_element(passiCpu.begin(), passiCpu.end()), mediana(passiCpu));
 
     std::printf("\naltre misure\n");
     std::printf("lista aperta dalla scheda:       %8.2f ms\n", tApertura);
