@@ -140,31 +140,38 @@ double spostamenti(frmFEPassTestLis& l, const QString& comando)
 }
 
 // Notes the paints of the grid's rows, so that a command is timed up to its screen shown.
+// The time of the first paint of the grid's rows after a command started: the screen shown.
 class Disegni : public QObject {
 public:
-    bool dipinto = false;
+    const QElapsedTimer* dall = nullptr;
+    double alDisegno = -1;
     bool eventFilter(QObject*, QEvent* e) override
     {
-        if (e->type() == QEvent::Paint)
-            dipinto = true;
+        if (e->type() == QEvent::Paint && alDisegno < 0 && dall)
+            alDisegno = ms(*dall);
         return false;
     }
 };
 
 Disegni disegni;
 bool senzaDisegno = false;  // some command was not followed by a paint within 5 seconds
+double dopoDisegno = 0;      // the last command's time from its paint to its end (what follows on the same thread)
 
 double finoAlDisegno(const std::function<void()>& azione)
 {
-    disegni.dipinto = false;
     QElapsedTimer t;
+    disegni.alDisegno = -1;
+    disegni.dall = &t;
     t.start();
     azione();
     forms::DoEvents();
-    while (!disegni.dipinto && t.elapsed() < 5000)
+    while (disegni.alDisegno < 0 && t.elapsed() < 5000)
         forms::DoEvents();
-    senzaDisegno = senzaDisegno || !disegni.dipinto;
-    return ms(t);
+    disegni.dall = nullptr;
+    senzaDisegno = senzaDisegno || disegni.alDisegno < 0;
+    const double fine = ms(t);
+    dopoDisegno = disegni.alDisegno < 0 ? 0 : fine - disegni.alDisegno;
+    return disegni.alDisegno < 0 ? fine : disegni.alDisegno;
 }
 
 double comando(frmFEPassTestLis& l, const QString& k)
@@ -369,6 +376,7 @@ int main(int argc, char** argv)
     azzeraPicco();
     const long rssPrima = memoria("VmRSS:");
     const double tRicerca = comando(*l, QStringLiteral("Ricerca"));
+    const double tConteggio = dopoDisegno;
     const QString sql = l->osSql();
     const long primaSchermata = l->Motore()->LeggiRecordset()->rowCount();
     const double tFine = comando(*l, QStringLiteral("Fine"));
@@ -455,6 +463,7 @@ int main(int argc, char** argv)
                 qPrintable(caricoMacchina()));
     rapporto("apertura (Ricerca, prima schermata)", tRicerca, minimo(qtInizio), 5);
     soglia("apertura (Ricerca, prima schermata)", tRicerca, "ms", 300);
+    std::printf("dopo la prima schermata, il conteggio: %9.2f ms\n", tConteggio);
     rapporto("Fine", tFine, minimo(qtFine), 5);
     if (rssPrima < 0 || picco < 0) {
         std::printf("memoria: /proc/self/status non leggibile\n");
