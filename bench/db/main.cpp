@@ -20,6 +20,8 @@
 namespace {
 
 int Righe = 100000;
+// Rounds of each path (see main).
+constexpr int Giri = 5;
 const char* Tabella = "CREATE TABLE Righe (Id INTEGER PRIMARY KEY, Anno SMALLINT, Numero INTEGER, "
                       "Descrizione VARCHAR(40), Importo NUMERIC(19,4), DataReg DATE)";
 const char* TabellaServer = "CREATE TABLE Righe (Id SERIAL PRIMARY KEY, Anno SMALLINT, Numero INTEGER, "
@@ -162,13 +164,13 @@ void server(const QByteArray& socket)
 {
     Righe = 20000;
     double strato = 1e9, testo = 1e9, libpq = 1e9;
-    for (int giro = 0; giro < 3; ++giro) {
+    for (int giro = 0; giro < Giri; ++giro) {
         strato = std::min(strato, conLoStrato(databaseServer(socket, "strato")));
         testo = std::min(testo, conEseguiSql(databaseServer(socket, "eseguisql")));
         databaseServer(socket, "libpq");
         libpq = std::min(libpq, conLibpq(socket));
     }
-    std::printf("PostgreSQL: %d inserimenti di una riga in una transazione (migliore di 3 giri)\n", Righe);
+    std::printf("PostgreSQL: %d inserimenti di una riga in una transazione (migliore di %d giri)\n", Righe, Giri);
     std::printf("  AccessoDati (NuovoRecord/ScriviCampo/AggiornaRecord): %9.0f righe/s\n", Righe / strato);
     std::printf("  ConnessioneDb.EseguiSql (SQL testuale):               %9.0f righe/s\n", Righe / testo);
     std::printf("  libpq, istruzione preparata:                          %9.0f righe/s\n", Righe / libpq);
@@ -187,16 +189,16 @@ int main(int argc, char** argv)
         db::ConnessioneDb::ChiudiTutti();
         return 0;
     }
-    // Three rounds, alternated, each on a new file; the best time of each path counts, so
+    // Giri rounds, alternated, each on a new file; the best time of each path counts, so
     // that a busy machine penalises neither.
     double strato = 1e9, testo = 1e9, qt = 1e9;
-    for (int giro = 0; giro < 3; ++giro) {
+    for (int giro = 0; giro < Giri; ++giro) {
         QTemporaryDir dir;
         strato = std::min(strato, conLoStrato(fileVuoto(dir, "strato.db")));
         testo = std::min(testo, conEseguiSql(fileVuoto(dir, "eseguisql.db")));
         qt = std::min(qt, conQtSql(fileVuoto(dir, "qt.db")));
     }
-    std::printf("%d inserimenti di una riga in una transazione (migliore di 3 giri)\n", Righe);
+    std::printf("%d inserimenti di una riga in una transazione (migliore di %d giri)\n", Righe, Giri);
     std::printf("  AccessoDati (NuovoRecord/ScriviCampo/AggiornaRecord): %9.0f righe/s\n", Righe / strato);
     std::printf("  ConnessioneDb.EseguiSql (SQL testuale):               %9.0f righe/s\n", Righe / testo);
     std::printf("  Qt SQL, istruzione preparata:                         %9.0f righe/s\n", Righe / qt);
