@@ -20,6 +20,8 @@
 namespace {
 
 int Righe = 100000;
+// Rounds of each path (see main).
+constexpr int Giri = 5;
 const char* Tabella = "CREATE TABLE Righe (Id INTEGER PRIMARY KEY, Anno SMALLINT, Numero INTEGER, "
                       "Descrizione VARCHAR(40), Importo NUMERIC(19,4), DataReg DATE)";
 const char* TabellaServer = "CREATE TABLE Righe (Id SERIAL PRIMARY KEY, Anno SMALLINT, Numero INTEGER, "
@@ -90,6 +92,9 @@ double conQtSql(const QString& percorso)
         qdb.setDatabaseName(percorso);
         qdb.open();
         QSqlQuery q(qdb);
+        // The company database's own settings: the comparison is of the layer, not of the journal.
+        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
         q.exec(QString::fromUtf8(Tabella));
         QElapsedTimer t;
         t.start();
@@ -109,6 +114,12 @@ double conQtSql(const QString& percorso)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bench"));
     return secondi;
+}
+
+void costo(const char* riferimento, double rapporto)
+{
+    std::printf("  costo di AccessoDati rispetto a %s: %.2fx  (obiettivo <= 1.5 volte)  %s\n", riferimento, rapporto,
+                rapporto <= 1.5 ? "OK" : "MISSED");
 }
 
 // The server database `nome` of the pg-temp server, new and empty; its connect string.
@@ -153,17 +164,17 @@ void server(const QByteArray& socket)
 {
     Righe = 20000;
     double strato = 1e9, testo = 1e9, libpq = 1e9;
-    for (int giro = 0; giro < 3; ++giro) {
+    for (int giro = 0; giro < Giri; ++giro) {
         strato = std::min(strato, conLoStrato(databaseServer(socket, "strato")));
         testo = std::min(testo, conEseguiSql(databaseServer(socket, "eseguisql")));
         databaseServer(socket, "libpq");
         libpq = std::min(libpq, conLibpq(socket));
     }
-    std::printf("PostgreSQL: %d inserimenti di una riga in una transazione (migliore di 3 giri)\n", Righe);
+    std::printf("PostgreSQL: %d inserimenti di una riga in una transazione (migliore di %d giri)\n", Righe, Giri);
     std::printf("  AccessoDati (NuovoRecord/ScriviCampo/AggiornaRecord): %9.0f righe/s\n", Righe / strato);
     std::printf("  ConnessioneDb.EseguiSql (SQL testuale):               %9.0f righe/s\n", Righe / testo);
     std::printf("  libpq, istruzione preparata:                          %9.0f righe/s\n", Righe / libpq);
-    std::printf("  costo di AccessoDati rispetto a libpq: %.2fx\n", strato / libpq);
+    costo("libpq", strato / libpq);
 }
 
 } // namespace
@@ -171,20 +182,27 @@ void server(const QByteArray& socket)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    // Three rounds, alternated, each on a new file; the best time of each path counts, so
+    // "bench_db strato": the layer's inserts alone, for a profiler.
+    if (argc > 1 && qstrcmp(argv[1], "strato") == 0) {
+        QTemporaryDir dir;
+        std::printf("AccessoDati: %.0f righe/s\n", Righe / conLoStrato(fileVuoto(dir, "strato.db")));
+        db::ConnessioneDb::ChiudiTutti();
+        return 0;
+    }
+    // Giri rounds, alternated, each on a new file; the best time of each path counts, so
     // that a busy machine penalises neither.
     double strato = 1e9, testo = 1e9, qt = 1e9;
-    for (int giro = 0; giro < 3; ++giro) {
+    for (int giro = 0; giro < Giri; ++giro) {
         QTemporaryDir dir;
         strato = std::min(strato, conLoStrato(fileVuoto(dir, "strato.db")));
         testo = std::min(testo, conEseguiSql(fileVuoto(dir, "eseguisql.db")));
         qt = std::min(qt, conQtSql(fileVuoto(dir, "qt.db")));
     }
-    std::printf("%d inserimenti di una riga in una transazione (migliore di 3 giri)\n", Righe);
+    std::printf("%d inserimenti di una riga in una transazione (migliore di %d giri)\n", Righe, Giri);
     std::printf("  AccessoDati (NuovoRecord/ScriviCampo/AggiornaRecord): %9.0f righe/s\n", Righe / strato);
     std::printf("  ConnessioneDb.EseguiSql (SQL testuale):               %9.0f righe/s\n", Righe / testo);
     std::printf("  Qt SQL, istruzione preparata:                         %9.0f righe/s\n", Righe / qt);
-    std::printf("  costo di AccessoDati rispetto a Qt SQL: %.2fx\n", strato / qt);
+    costo("Qt SQL", strato / qt);
     db::ConnessioneDb::ChiudiTutti();
     const QByteArray socket = qgetenv("PLIMOR_PG_SOCKET");
     if (!socket.isEmpty())

@@ -1,4 +1,7 @@
-// bench_register_lista [invoices]
+// bench_register_lista [invoices ...]
+//
+// With two sizes or more, each runs in a process of its own, and the opening at the largest is
+// set against the opening at the smallest (target: within 2 times).
 //
 // A demo company with N headers (default 100,000) over 24 months and 50 suppliers; the card
 // opened through the dispatcher and its list shown by "Lista", every year selected. Measured
@@ -27,6 +30,8 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -34,6 +39,7 @@
 #include <libpq-fe.h>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -98,6 +104,15 @@ void riempi(const QString& idDb, int fatture)
 
 double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
+// Milliseconds of CPU the process has used: on a shared machine, what a step costs without the
+// waits for a processor.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 frmFEPassTestLis* lista()
 {
     for (forms::Form* f : forms::Forms())
@@ -125,31 +140,38 @@ double spostamenti(frmFEPassTestLis& l, const QString& comando)
 }
 
 // Notes the paints of the grid's rows, so that a command is timed up to its screen shown.
+// The time of the first paint of the grid's rows after a command started: the screen shown.
 class Disegni : public QObject {
 public:
-    bool dipinto = false;
+    const QElapsedTimer* dall = nullptr;
+    double alDisegno = -1;
     bool eventFilter(QObject*, QEvent* e) override
     {
-        if (e->type() == QEvent::Paint)
-            dipinto = true;
+        if (e->type() == QEvent::Paint && alDisegno < 0 && dall)
+            alDisegno = ms(*dall);
         return false;
     }
 };
 
 Disegni disegni;
 bool senzaDisegno = false;  // some command was not followed by a paint within 5 seconds
+double dopoDisegno = 0;      // the last command's time from its paint to its end (what follows on the same thread)
 
 double finoAlDisegno(const std::function<void()>& azione)
 {
-    disegni.dipinto = false;
     QElapsedTimer t;
+    disegni.alDisegno = -1;
+    disegni.dall = &t;
     t.start();
     azione();
     forms::DoEvents();
-    while (!disegni.dipinto && t.elapsed() < 5000)
+    while (disegni.alDisegno < 0 && t.elapsed() < 5000)
         forms::DoEvents();
-    senzaDisegno = senzaDisegno || !disegni.dipinto;
-    return ms(t);
+    disegni.dall = nullptr;
+    senzaDisegno = senzaDisegno || disegni.alDisegno < 0;
+    const double fine = ms(t);
+    dopoDisegno = disegni.alDisegno < 0 ? 0 : fine - disegni.alDisegno;
+    return disegni.alDisegno < 0 ? fine : disegni.alDisegno;
 }
 
 double comando(frmFEPassTestLis& l, const QString& k)
@@ -261,12 +283,51 @@ void soglia(const char* nome, double valore, const char* unita, double limite)
     std::printf("%-34s %9.2f %s  (obiettivo < %.0f %s)  %s\n", nome, valore, unita, limite, unita, esito(valore < limite));
 }
 
+QString caricoMacchina()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(u' ', 0, 2) : QStringLiteral("?");
+}
+
+// Each size in a process of its own (a fresh company, a fresh heap); the openings side by side.
+int perTaglie(const QString& programma, const QStringList& taglie)
+{
+    const QRegularExpression apertura(QStringLiteral("^apertura \\(Ricerca, prima schermata\\)\\s+([0-9.]+) ms"),
+                                      QRegularExpression::MultilineOption);
+    QVector<double> tempi;
+    for (const QString& n : taglie) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(programma, {n});
+        p.waitForFinished(-1);
+        const QString uscita = QString::fromUtf8(p.readAllStandardOutput());
+        std::printf("%s\n", qPrintable(uscita));
+        std::fflush(stdout);
+        const QRegularExpressionMatch m = apertura.match(uscita);
+        if (p.exitCode() != 0 || !m.hasMatch()) {
+            std::fprintf(stderr, "misura a %s fatture non riuscita\n", qPrintable(n));
+            return 1;
+        }
+        tempi << m.captured(1).toDouble();
+    }
+    const double r = tempi.first() > 0 ? tempi.last() / tempi.first() : 0;
+    std::printf("apertura a %s fatture rispetto a %s: %.2f ms / %.2f ms = %.2f  (obiettivo <= 2 volte)  %s\n",
+                qPrintable(taglie.last()), qPrintable(taglie.first()), tempi.last(), tempi.first(), r, esito(r <= 2));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 2) {
+        QStringList taglie;
+        for (int i = 1; i < argc; ++i)
+            taglie << QString::fromLocal8Bit(argv[i]);
+        return perTaglie(QCoreApplication::applicationFilePath(), taglie);
+    }
     const int fatture = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     const bool suServer = qgetenv("PLIMOR_TEST_MOTORE") == "pg";
     const QByteArray socket = qgetenv("PLIMOR_PG_SOCKET");
@@ -315,6 +376,7 @@ int main(int argc, char** argv)
     azzeraPicco();
     const long rssPrima = memoria("VmRSS:");
     const double tRicerca = comando(*l, QStringLiteral("Ricerca"));
+    const double tConteggio = dopoDisegno;
     const QString sql = l->osSql();
     const long primaSchermata = l->Motore()->LeggiRecordset()->rowCount();
     const double tFine = comando(*l, QStringLiteral("Fine"));
@@ -325,14 +387,16 @@ int main(int argc, char** argv)
 
     // The card's steps through the list, from its first row.
     comando(*l, QStringLiteral("Inizio"));
-    std::vector<double> passi;
+    std::vector<double> passi, passiCpu;
     passi.reserve(PassiScheda);
     for (int i = 0; i < PassiScheda; ++i) {
         QElapsedTimer t;
         t.start();
+        const double cpu = cpuMs();
         scheda->ButtonComando(QStringLiteral("ListaAvanti"));
         forms::DoEvents();
         passi.push_back(ms(t));
+        passiCpu.push_back(cpuMs() - cpu);
     }
     const QString dopoAvanti = l->txtRiga->Text();
 
@@ -394,10 +458,12 @@ int main(int argc, char** argv)
         tQt = ms(tq);
     }
 
-    std::printf("%s, %d fatture (%ld elencate, %ld righe note all'apertura; Fine alla riga %s)\n\n",
-                suServer ? "PostgreSQL" : "SQLite", fatture, tutte, primaSchermata, qPrintable(allaFine));
+    std::printf("%s, %d fatture (%ld elencate, %ld righe note all'apertura; Fine alla riga %s); carico %s\n\n",
+                suServer ? "PostgreSQL" : "SQLite", fatture, tutte, primaSchermata, qPrintable(allaFine),
+                qPrintable(caricoMacchina()));
     rapporto("apertura (Ricerca, prima schermata)", tRicerca, minimo(qtInizio), 5);
     soglia("apertura (Ricerca, prima schermata)", tRicerca, "ms", 300);
+    std::printf("dopo la prima schermata, il conteggio: %9.2f ms\n", tConteggio);
     rapporto("Fine", tFine, minimo(qtFine), 5);
     if (rssPrima < 0 || picco < 0) {
         std::printf("memoria: /proc/self/status non leggibile\n");
@@ -407,9 +473,17 @@ int main(int argc, char** argv)
         soglia("memoria aggiunta (picco RSS)", std::max(picco, rssDopo) / 1024.0 - rssPrima / 1024.0, "MB", 50);
     }
     const double peggiore = passi.empty() ? 0 : *std::max_element(passi.begin(), passi.end());
+    QStringList lenti;  // the steps over the target, by number: a pattern is the engine's, scattered ones the machine's
+    for (int i = 0; i < int(passi.size()); ++i)
+        if (passi[i] >= 40)
+            lenti << QStringLiteral("%1 (%2 ms)").arg(i + 1).arg(passi[i], 0, 'f', 0);
     std::printf("ListaAvanti della scheda:          %9.2f ms mediana su %d passi (a %s)\n", mediana(passi), PassiScheda,
                 qPrintable(dopoAvanti));
     soglia("ListaAvanti, passo peggiore", peggiore, "ms", 40);
+    if (!lenti.isEmpty())
+        std::printf("passi oltre 40 ms: %s\n", qPrintable(lenti.join(QStringLiteral(", "))));
+    std::printf("ListaAvanti, passo peggiore in tempo di CPU: %.2f ms (mediana %.2f ms)\n",
+                passiCpu.empty() ? 0 : *std::max_element(passiCpu.begin(), passiCpu.end()), mediana(passiCpu));
 
     std::printf("\naltre misure\n");
     std::printf("lista aperta dalla scheda:       %8.2f ms\n", tApertura);

@@ -94,7 +94,9 @@ public:
     void NuovoRecord(const QString& h);      // starts a pending new row
     // Saves the pending row. On failure (3022 ...) the pending row keeps its values, so the
     // caller can change the key and call again. A saved new row goes to the end of the
-    // recordset; the current row stays the one before NuovoRecord.
+    // recordset; the current row stays the one before NuovoRecord. Through a recordset of one
+    // table with a primary key, the new row is kept by its key and read (with its defaults) when
+    // it is first read; deleted meanwhile, it raises 3167 as any row deleted by another handle.
     void AggiornaRecord(const QString& h);
 
     // The 1-based position of the first row after (`avanti`) or before `daPosizione` whose

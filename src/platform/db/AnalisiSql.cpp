@@ -1,6 +1,8 @@
 #include "platform/db/AnalisiSql.h"
 
 #include <QSet>
+#include <limits>
+#include <optional>
 
 namespace db::interno {
 namespace {
@@ -217,6 +219,112 @@ AnalisiSelect AnalizzaSelect(const QString& sql)
         leggiFrom(t, indiceFrom + 1, a);
     }
     return a;
+}
+
+namespace {
+
+// The comparison that ends at token `i` (adjacent symbols), as a liftable one.
+bool confronto(const QVector<Token>& t, int i)
+{
+    if (t[i].genere != Genere::Simbolo)
+        return false;
+    int inizio = i;
+    while (inizio > 0 && t[inizio - 1].genere == Genere::Simbolo && t[inizio - 1].inizio + 1 == t[inizio].inizio &&
+           QStringLiteral("=<>!-").contains(t[inizio - 1].testo[0]))
+        --inizio;
+    QString op;
+    for (int k = inizio; k <= i; ++k)
+        op += t[k].testo;
+    static const QStringList ammessi = {QStringLiteral("="), QStringLiteral("=="), QStringLiteral("<"),
+                                        QStringLiteral(">"), QStringLiteral("<="), QStringLiteral(">=")};
+    // A literal on the left ("1=0", "'a' = 'a'") leaves the comparison as written.
+    return ammessi.contains(op) && inizio > 0 && t[inizio - 1].genere != Genere::Numero &&
+           t[inizio - 1].genere != Genere::Stringa;
+}
+
+// What may follow a lifted value of a comparison.
+bool dopoConfronto(const QVector<Token>& t, int i)
+{
+    if (i >= t.size())
+        return true;
+    const Token& k = t[i];
+    if (k.genere == Genere::Simbolo)
+        return simbolo(k, ')') || simbolo(k, ',') || simbolo(k, ';');
+    for (const char* w : {"AND", "OR", "ORDER", "GROUP", "LIMIT", "OFFSET", "THEN", "HAVING", "UNION", "EXCEPT", "INTERSECT"})
+        if (parola(k, w))
+            return true;
+    return false;
+}
+
+// The value of a literal worth lifting, nothing otherwise.
+std::optional<vb::Variant> valoreLetterale(const Token& k)
+{
+    if (k.genere == Genere::Stringa && k.grezzo.startsWith(u'\'') && !k.testo.isEmpty())
+        return vb::Variant(k.testo);
+    if (k.genere == Genere::Numero) {
+        for (QChar c : k.testo)
+            if (!c.isDigit())
+                return std::nullopt;
+        bool ok = false;
+        const qint64 n = k.testo.toLongLong(&ok);
+        if (ok && n <= std::numeric_limits<std::int32_t>::max())
+            return vb::Variant(std::int32_t(n));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+FormaIstruzione FormaDi(const QString& sql, bool server)
+{
+    FormaIstruzione forma{sql, {}};
+    const QVector<Token> t = tokenizza(sql);
+    // Parameters written into the text already: their numbering is the caller's.
+    for (const Token& k : t) {
+        const bool cast = simbolo(k, ':') && (sql.mid(k.inizio, 2) == QLatin1String("::") ||
+                                              (k.inizio > 0 && sql[k.inizio - 1] == u':'));
+        if (simbolo(k, '?') || simbolo(k, '$') || simbolo(k, '@') || (simbolo(k, ':') && !cast))
+            return forma;
+    }
+    QString testo;
+    int copiato = 0;
+    QVector<int> elenchi;  // nesting of the IN lists open
+    int livello = 0;
+    for (int i = 0; i < t.size(); ++i) {
+        const Token& k = t[i];
+        if (simbolo(k, '(')) {
+            ++livello;
+            if (i > 0 && parola(t[i - 1], "IN") && !sottoquery(t, i))
+                elenchi << livello;
+            continue;
+        }
+        if (simbolo(k, ')')) {
+            if (!elenchi.isEmpty() && elenchi.last() == livello)
+                elenchi.removeLast();
+            --livello;
+            continue;
+        }
+        const std::optional<vb::Variant> valore = valoreLetterale(k);
+        if (!valore || i == 0)
+            continue;
+        const bool inElenco = !elenchi.isEmpty() && elenchi.last() == livello && (simbolo(t[i - 1], '(') || simbolo(t[i - 1], ',')) &&
+                              i + 1 < t.size() && (simbolo(t[i + 1], ',') || simbolo(t[i + 1], ')'));
+        if (!inElenco && !(confronto(t, i - 1) && dopoConfronto(t, i + 1)))
+            continue;
+        forma.valori << *valore;
+        const int n = int(forma.valori.size());
+        testo += QStringView(sql).mid(copiato, k.inizio - copiato);
+        if (!server)
+            testo += u'?' + QString::number(n);
+        else
+            testo += u'$' + QString::number(n) + (valore->tipo() == vb::TipoVar::String ? QString() : QStringLiteral("::integer"));
+        copiato = k.inizio + int(k.grezzo.size());
+    }
+    if (!forma.valori.isEmpty()) {
+        testo += QStringView(sql).mid(copiato);
+        forma.testo = testo;
+    }
+    return forma;
 }
 
 bool SoloSpazi(const QString& testo)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/vb/Variant.h"
+
 #include <QString>
 #include <QVector>
 
@@ -28,6 +30,18 @@ bool SoloSpazi(const QString& testo);
 
 // True for CREATE, ALTER and DROP statements (the table definitions change).
 bool Ddl(const QString& sql);
+
+// A statement's shape: the values that program code pastes in as literals (a whole number of
+// 32 bits or a non-empty text, compared by =, <, >, <=, >= or listed in IN (...), with no other
+// literal on the comparison's left) taken out as parameters numbered from 1: "?1" for SQLite,
+// "$1" for PostgreSQL (a number typed integer there, as its literal is). Statements that differ
+// only in those values share one shape, prepared once. A statement that holds parameters already,
+// or none of those literals, is its own shape with no values.
+struct FormaIstruzione {
+    QString testo;
+    QVector<vb::Variant> valori;
+};
+FormaIstruzione FormaDi(const QString& sql, bool server);
 
 } // namespace db::interno
 

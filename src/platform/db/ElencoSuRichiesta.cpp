@@ -200,12 +200,15 @@ ElencoSuRichiesta::Condizione ElencoSuRichiesta::dopo(const QVector<vb::Variant>
         return c;
     }
     c.sql = u'(' + alternative.join(QStringLiteral(" OR ")) + u')';
-    // The first sort value bounds the range, so that an index on it can serve.
+    // The first sort value bounds the range, so that an index on it can serve; where Null sorts
+    // last, the rows with no first value follow apart (an OR would take the index away).
     const Termine& t = termini_.first();
     const bool discendente = t.discendente != indietro;
-    if (!tupla.first().IsNull() && (server_ ? discendente : !discendente)) {
+    if (!tupla.first().IsNull()) {
         c.sql = t.riferimento + (discendente ? QStringLiteral(" <= {?}") : QStringLiteral(" >= {?}")) + QStringLiteral(" AND ") + c.sql;
         c.valori.prepend(tupla.first());
+        if (!(server_ ? discendente : !discendente))
+            c.coda = t.riferimento + QStringLiteral(" IS NULL");
     }
     return c;
 }
@@ -226,13 +229,25 @@ QString numera(QString sql, const DatabaseAperto& d, int primo = 1)
 
 QVector<ElencoSuRichiesta::Riga> ElencoSuRichiesta::leggi(const Condizione& c, bool indietro, long quante, long salta)
 {
+    QVector<Riga> righe = leggiParte(c.sql, c.valori, indietro, quante, salta);
+    if (!c.coda.isEmpty() && righe.size() < quante)
+        righe << leggiParte(c.coda, c.valoriCoda, indietro, quante - long(righe.size()), 0);
+    lette_ += righe.size();
+    if (indietro)
+        std::reverse(righe.begin(), righe.end());
+    return righe;
+}
+
+QVector<ElencoSuRichiesta::Riga> ElencoSuRichiesta::leggiParte(const QString& dove, const QVector<vb::Variant>& valori,
+                                                               bool indietro, long quante, long salta)
+{
     DatabaseAperto& d = db();
     QStringList ordine;
     for (const Termine& t : termini_)
         ordine << t.riferimento + (t.discendente != indietro ? QStringLiteral(" DESC") : QString());
     QString sql = QStringLiteral("SELECT * FROM (") + interno_ + QStringLiteral(") plimor_elenco");
-    if (!c.sql.isEmpty())
-        sql += QStringLiteral(" WHERE ") + c.sql;
+    if (!dove.isEmpty())
+        sql += QStringLiteral(" WHERE ") + dove;
     sql += QStringLiteral(" ORDER BY ") + ordine.join(QStringLiteral(", ")) + QStringLiteral(" LIMIT ") + QString::number(quante);
     if (salta > 0)
         sql += QStringLiteral(" OFFSET ") + QString::number(salta);
@@ -250,7 +265,7 @@ QVector<ElencoSuRichiesta::Riga> ElencoSuRichiesta::leggi(const Condizione& c, b
         QVector<ConnessionePg::Colonna> colonne(nt);
         for (int i = 0; i < nt; ++i)
             colonne[i].tipo = tipi_[i];
-        ConnessionePg::Risultato r = d.pg->esegui(sql, c.valori, Sorgente, &colonne);
+        ConnessionePg::Risultato r = d.pg->esegui(sql, valori, Sorgente, &colonne);
         for (QVector<vb::Variant>& valori : r.righe) {
             if (valori.size() != nt)
                 break;
@@ -258,8 +273,8 @@ QVector<ElencoSuRichiesta::Riga> ElencoSuRichiesta::leggi(const Condizione& c, b
         }
     } else {
         Istruzione st = d.prepara(sql);
-        for (int p = 0; p < c.valori.size(); ++p)
-            Lega(st.get(), p + 1, c.valori[p]);
+        for (int p = 0; p < valori.size(); ++p)
+            Lega(st.get(), p + 1, valori[p]);
         if (sqlite3_column_count(st.get()) != nt)
             return righe;
         int rc;
@@ -278,26 +293,28 @@ QVector<ElencoSuRichiesta::Riga> ElencoSuRichiesta::leggi(const Condizione& c, b
         if (rc != SQLITE_DONE)
             SollevaSqlite(d.h, rc, Sorgente);
     }
-    lette_ += righe.size();
-    if (indietro)
-        std::reverse(righe.begin(), righe.end());
     return righe;
 }
 
 long ElencoSuRichiesta::contaDove(const Condizione& c)
 {
+    return contaParte(c.sql, c.valori) + (c.coda.isEmpty() ? 0 : contaParte(c.coda, c.valoriCoda));
+}
+
+long ElencoSuRichiesta::contaParte(const QString& dove, const QVector<vb::Variant>& valori)
+{
     DatabaseAperto& d = db();
     QString sql = QStringLiteral("SELECT COUNT(*) FROM (") + interno_ + QStringLiteral(") plimor_elenco");
-    if (!c.sql.isEmpty())
-        sql += QStringLiteral(" WHERE ") + c.sql;
+    if (!dove.isEmpty())
+        sql += QStringLiteral(" WHERE ") + dove;
     sql = numera(sql, d);
     if (d.pg) {
-        const ConnessionePg::Risultato r = d.pg->esegui(sql, c.valori, Sorgente);
+        const ConnessionePg::Risultato r = d.pg->esegui(sql, valori, Sorgente);
         return r.righe.isEmpty() ? 0 : long(r.righe.first().value(0).toDouble());
     }
     Istruzione st = d.prepara(sql);
-    for (int p = 0; p < c.valori.size(); ++p)
-        Lega(st.get(), p + 1, c.valori[p]);
+    for (int p = 0; p < valori.size(); ++p)
+        Lega(st.get(), p + 1, valori[p]);
     const int rc = sqlite3_step(st.get());
     if (rc != SQLITE_ROW)
         SollevaSqlite(d.h, rc, Sorgente);
@@ -451,6 +468,10 @@ long ElencoSuRichiesta::cerca(int colonna, const QString& condizione, const QVec
     const Riga* partenza = da >= 0 ? riga(da) : nullptr;
     if (partenza) {
         const Condizione oltre = dopo(partenza->ordine, !avanti, false);
+        if (!oltre.coda.isEmpty()) {
+            c.coda = c.sql + QStringLiteral(" AND ") + oltre.coda;
+            c.valoriCoda = c.valori;
+        }
         c.sql += QStringLiteral(" AND ") + oltre.sql;
         c.valori << oltre.valori;
     } else if (avanti ? da >= 0 : da < 0) {

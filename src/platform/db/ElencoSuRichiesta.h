@@ -54,12 +54,19 @@ private:
     struct Condizione {
         QString sql;
         QVector<vb::Variant> valori;
+        // Rows that follow all those of `sql`, where the engine sorts Null after every value:
+        // read apart, so that the range of `sql` can run over an index.
+        QString coda;
+        QVector<vb::Variant> valoriCoda;
     };
     ElencoSuRichiesta() = default;
     DatabaseAperto& db() const;
     // Rows after (`indietro`: before) `tupla`, in the list's order or the reversed one.
     Condizione dopo(const QVector<vb::Variant>& tupla, bool indietro, bool inclusa) const;
     QVector<Riga> leggi(const Condizione& c, bool indietro, long quante, long salta = 0);
+    QVector<Riga> leggiParte(const QString& dove, const QVector<vb::Variant>& valori, bool indietro, long quante,
+                             long salta);
+    long contaParte(const QString& dove, const QVector<vb::Variant>& valori);
     long contaDove(const Condizione& c);
     void imposta(QVector<Riga> righe, long inizio);
     void taglia(long vicino);

@@ -9,6 +9,7 @@
 #include "platform/vb/ErroreVb.h"
 
 #include <QSet>
+#include <algorithm>
 #include <limits>
 #include <sqlite3.h>
 
@@ -62,19 +63,21 @@ Recordset::~Recordset() = default;
 
 DatabaseAperto& Recordset::db() const { return Registro::istanza().database(idDb_); }
 
-std::shared_ptr<StrutturaRecordset> Recordset::costruisciStruttura(DatabaseAperto& d,
+std::shared_ptr<StrutturaRecordset> Recordset::costruisciStruttura(DatabaseAperto& d, const FormaIstruzione& forma,
                                                                    std::optional<QVector<QVector<vb::Variant>>>& righe) const
 {
+    const QString& sql = forma.testo;
     QVector<Colonna> colonne;
     // The server answers the columns with the rows: kept when no key column is added.
     std::optional<ConnessionePg::Risultato> letto;
     if (d.pg) {
         // A list learns its columns without reading its rows.
-        QString testo = sql_.trimmed();
+        QString testo = sql.trimmed();
         while (elenco_ && testo.endsWith(u';'))
             testo.chop(1);
         const bool soloColonne = elenco_ && !db::HaLimite(testo);
-        letto = d.pg->esegui(soloColonne ? db::SostituisciOrdinamento(testo, {}) + QStringLiteral(" LIMIT 0") : sql_, {}, Sorgente);
+        letto = d.pg->esegui(soloColonne ? db::SostituisciOrdinamento(testo, {}) + QStringLiteral(" LIMIT 0") : sql,
+                             forma.valori, Sorgente);
         if (!soloColonne)
             righe = std::move(letto->righe);
         for (const ConnessionePg::Colonna& cp : letto->colonne) {
@@ -86,7 +89,7 @@ std::shared_ptr<StrutturaRecordset> Recordset::costruisciStruttura(DatabaseApert
             colonne << c;
         }
     } else {
-        Istruzione st = d.prepara(sql_);
+        Istruzione st = d.prepara(sql);
         const int n = sqlite3_column_count(st.get());
         for (int i = 0; i < n; ++i) {
             Colonna c;
@@ -100,7 +103,7 @@ std::shared_ptr<StrutturaRecordset> Recordset::costruisciStruttura(DatabaseApert
     const int visibili = colonne.size();
 
     // The tables the columns come from, and how the FROM clause names each of them.
-    const AnalisiSelect analisi = AnalizzaSelect(sql_);
+    const AnalisiSelect analisi = AnalizzaSelect(sql);
     QVector<TabellaBase> tabelle;
     for (Colonna& c : colonne) {
         if (c.tabella.isEmpty())
@@ -126,7 +129,7 @@ std::shared_ptr<StrutturaRecordset> Recordset::costruisciStruttura(DatabaseApert
     }
 
     // Updatable: every table needs its primary key in the row; add the missing key columns.
-    QString sqlEffettivo = sql_;
+    QString sqlEffettivo = sql;
     const bool scrivibile = aggiornabile_ && analisi.semplice && analisi.posizioneFrom > 0;
     if (scrivibile) {
         QString aggiunte;
@@ -165,7 +168,7 @@ std::shared_ptr<StrutturaRecordset> Recordset::costruisciStruttura(DatabaseApert
             }
         }
         if (!aggiunte.isEmpty())
-            sqlEffettivo = sql_.left(analisi.posizioneFrom) + aggiunte + u' ' + sql_.mid(analisi.posizioneFrom);
+            sqlEffettivo = sql.left(analisi.posizioneFrom) + aggiunte + u' ' + sql.mid(analisi.posizioneFrom);
     } else {
         for (Colonna& c : colonne)
             c.base = -1;
@@ -189,16 +192,20 @@ std::shared_ptr<StrutturaRecordset> Recordset::costruisciStruttura(DatabaseApert
     return struttura;
 }
 
-void Recordset::carica()
+void Recordset::carica() { carica(true); }
+
+void Recordset::carica(bool riprova)
 {
     DatabaseAperto& d = db();
     d.verificaSchema();
-    // The layout depends only on the query and the schema: worked out once per connection.
-    const QString chiave = (aggiornabile_ ? QStringLiteral("1:") : QStringLiteral("0:")) + sql_;
+    // The layout depends only on the query's shape and the schema: worked out once per connection,
+    // and the statement prepared once, whatever key values the text carries. A list keeps its text.
+    const FormaIstruzione forma = elenco_ ? FormaIstruzione{sql_, {}} : FormaDi(sql_, d.pg != nullptr);
+    const QString chiave = (aggiornabile_ ? QStringLiteral("1:") : QStringLiteral("0:")) + forma.testo;
     std::shared_ptr<StrutturaRecordset> struttura = d.struttura(chiave);
     std::optional<QVector<QVector<vb::Variant>>> letto;
     if (!struttura) {
-        struttura = costruisciStruttura(d, letto);
+        struttura = costruisciStruttura(d, forma, letto);
         d.conservaStruttura(chiave, struttura);
     }
     const QVector<Colonna>& colonne = struttura->colonne;
@@ -218,16 +225,27 @@ void Recordset::carica()
             suRichiesta->primaSchermata();
     }
     if (suRichiesta) {
-    } else     if (d.pg) {
-        if (!letto || sqlEffettivo != sql_)
-            letto = d.pg->esegui(sqlEffettivo, {}, Sorgente).righe;
-        if (letto->isEmpty() ? false : letto->at(0).size() != colonne.size())
+    } else if (d.pg) {
+        const int versione = d.versioneSchema();
+        if (!letto || sqlEffettivo != forma.testo)
+            letto = d.pg->esegui(sqlEffettivo, forma.valori, Sorgente).righe;
+        const bool altreColonne = !letto->isEmpty() && letto->at(0).size() != colonne.size();
+        if (riprova && (altreColonne || d.versioneSchema() != versione)) {
+            // Another process changed a table under the layout kept here: worked out again.
+            if (d.versioneSchema() == versione)
+                d.schemaCambiato();
+            carica(false);
+            return;
+        }
+        if (altreColonne)
             solleva(errore::Generico, QStringLiteral("Errore del database: colonne della query inattese."));
         righe.reserve(letto->size());
         for (QVector<vb::Variant>& valori : *letto)
             righe << Riga{prossimoId_++, std::move(valori)};
     } else {
         Istruzione st = d.prepara(sqlEffettivo);
+        for (int k = 0; k < forma.valori.size(); ++k)
+            Lega(st.get(), k + 1, forma.valori[k]);
         if (sqlite3_column_count(st.get()) != colonne.size())
             solleva(errore::Generico, QStringLiteral("Errore del database: colonne della query inattese."));
         int rc;
@@ -248,6 +266,8 @@ void Recordset::carica()
     colonne_ = struttura->colonne;
     visibili_ = struttura->visibili;
     tabelle_ = struttura->tabelle;
+    nuoveSoloChiave_ = tabelle_.size() == 1 && tabelle_[0].modificabile &&
+                       std::all_of(colonne_.cbegin(), colonne_.cend(), [](const Colonna& c) { return c.base == 0; });
     righe_ = std::move(righe);
     suRichiesta_ = std::move(suRichiesta);
     righeModello_ = suRichiesta_ ? suRichiesta_->note() : 0;
@@ -431,6 +451,8 @@ const QVector<vb::Variant>* Recordset::valoriCorrenti() const
         return nullptr;
     if (suRichiesta_)
         return rigaSuRichiesta(cur_);
+    if (!completa(cur_))
+        cancellato();
     return &righe_[cur_].valori;
 }
 
@@ -456,7 +478,29 @@ vb::Variant Recordset::valoreRiga(int riga, int i) const
         const QVector<vb::Variant>* valori = rigaSuRichiesta(riga);
         return valori ? valori->value(i, vb::Variant::Null()) : vb::Variant::Null();
     }
+    try {
+        if (!completa(riga))
+            return vb::Variant::Null();
+    } catch (const vb::ErroreVb&) {  // any: a grid cell cannot raise, the row reads empty
+        return vb::Variant::Null();
+    }
     return righe_[riga].valori.value(i, vb::Variant::Null());
+}
+
+bool Recordset::completa(long riga) const
+{
+    Riga& r = righe_[riga];
+    if (!r.soloChiave)
+        return true;
+    const TabellaBase& t = tabelle_[0];
+    QVector<vb::Variant> valori(colonne_.size(), vb::Variant::Null());
+    for (int k = 0; k < t.chiave.size(); ++k)
+        valori[t.chiave[k]] = r.valori[k];
+    if (!rileggi(valori, 0))
+        return false;
+    r.valori = std::move(valori);
+    r.soloChiave = false;
+    return true;
 }
 
 void Recordset::controllaCorrenteScrivibile() const
@@ -493,6 +537,10 @@ void Recordset::modifica()
     controllaCorrenteScrivibile();
     annullaPendente();
     // Another handle may have changed or deleted the row since it was read.
+    if (!completa(cur_)) {
+        togliCorrente();
+        cancellato();
+    }
     QVector<vb::Variant> valori = righe_[cur_].valori;
     for (int b = 0; b < tabelle_.size(); ++b) {
         if (!tabelle_[b].modificabile)
@@ -548,7 +596,7 @@ void Recordset::scrivi(int i, const vb::Variant& valore)
         pendente_[j] = v;
 }
 
-bool Recordset::rileggi(QVector<vb::Variant>& valori, int b)
+bool Recordset::rileggi(QVector<vb::Variant>& valori, int b) const
 {
     const TabellaBase& t = tabelle_[b];
     QVector<int> indici;
@@ -623,16 +671,17 @@ void Recordset::inserisci(int b, const QVector<int>& colonne)
             valori << pendente_[i];
         // The server answers the stored row with the insert: the key it numbered and the
         // defaults, without reading the row again.
+        // A row kept by its key needs the numbered key alone; the defaults are read with the row.
         QStringList campi;
         QVector<int> indici;
         QVector<ConnessionePg::Colonna> tipi;
         for (int i = 0; i < colonne_.size(); ++i)
-            if (colonne_[i].base == b) {
+            if (colonne_[i].base == b && (!nuoveSoloChiave_ || t.chiave.contains(i))) {
                 campi << quota(colonne_[i].origine);
                 indici << i;
                 tipi << ConnessionePg::Colonna{{}, {}, {}, colonne_[i].tipo};
             }
-        const bool ritorna = !campi.isEmpty() && (t.autoNumero || t.haPredefiniti);
+        const bool ritorna = !campi.isEmpty() && (t.autoNumero || (t.haPredefiniti && !nuoveSoloChiave_));
         const ConnessionePg::Risultato r = d.pg->esegui(
             ritorna ? sql + QStringLiteral(" RETURNING ") + campi.join(u',') : sql, valori, Sorgente, &tipi);
         giaInserita_[b] = true;
@@ -657,7 +706,8 @@ void Recordset::inserisci(int b, const QVector<int>& colonne)
             pendente_[k] = intero(sqlite3_last_insert_rowid(d.h));
         chiaveNota = chiaveNota && !pendente_[k].IsNull();
     }
-    if (chiaveNota && t.modificabile && t.haPredefiniti)
+    // A row kept by its key reads its defaults when it is read.
+    if (chiaveNota && t.modificabile && t.haPredefiniti && !nuoveSoloChiave_)
         rileggi(pendente_, b);
 }
 
@@ -763,8 +813,16 @@ void Recordset::aggiorna()
                 break;
         }
     }
-    Riga r{prossimoId_++, std::move(pendente_)};
-    pendente_ = {};
+    Riga r{prossimoId_++, {}};
+    if (nuoveSoloChiave_) {
+        for (int k : tabelle_[0].chiave)
+            r.valori << pendente_[k];
+        r.soloChiave = std::none_of(r.valori.cbegin(), r.valori.cend(), [](const vb::Variant& v) { return v.IsNull(); });
+    }
+    if (!r.soloChiave) {
+        r.valori = std::move(pendente_);
+        pendente_ = {};
+    }
     ultimoModificato_ = r.id;
     if (modello_)
         modello_->beginInsertRows({}, int(righe_.size()), int(righe_.size()));
@@ -786,6 +844,10 @@ void Recordset::cancella()
 {
     controllaCorrenteScrivibile();
     annullaPendente();
+    if (!completa(cur_)) {
+        togliCorrente();
+        cancellato();
+    }
     const int b = tabellaPerCancellare();
     if (b < 0)
         solaLettura();

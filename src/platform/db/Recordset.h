@@ -23,6 +23,13 @@ class DatabaseAperto;
 class ElencoSuRichiesta;
 struct StrutturaRecordset;
 
+// A row of a recordset.
+struct RigaRecordset {
+    quint64 id;
+    QVector<vb::Variant> valori;  // every column; a saved new row kept by key holds its key alone
+    bool soloChiave = false;
+};
+
 // One open recordset: the rows of its query read into memory, the current row, the pending
 // new or edited row, and what is needed to write rows back (for each table of the FROM
 // clause, where its primary key sits in the row).
@@ -106,15 +113,14 @@ private:
         bool autoNumero = false;
         bool haPredefiniti = false;
     };
-    struct Riga {
-        quint64 id;
-        QVector<vb::Variant> valori;
-    };
+    using Riga = RigaRecordset;
     enum class Modo { Nessuno, Modifica, Nuovo };
 
     DatabaseAperto& db() const;
+    // `riprova`: once more when another process changed the tables under the layout kept.
+    void carica(bool riprova);
     // On the server the query's rows come with its columns: handed back in `righe` (set).
-    std::shared_ptr<StrutturaRecordset> costruisciStruttura(DatabaseAperto& d,
+    std::shared_ptr<StrutturaRecordset> costruisciStruttura(DatabaseAperto& d, const FormaIstruzione& forma,
                                                             std::optional<QVector<QVector<vb::Variant>>>& righe) const;
     QString testoAggiornamento(int base, const QVector<int>& colonne) const;
     bool haCorrente() const { return !bof_ && !eof_ && !suCancellato_ && cur_ < righeEsistenti(); }
@@ -124,7 +130,9 @@ private:
     const QVector<vb::Variant>* rigaSuRichiesta(long riga) const;
     void allineaModello() const;  // the model told of the rows now known
     const QVector<vb::Variant>* valoriCorrenti() const;  // pending or current; raises 3167
-    bool rileggi(QVector<vb::Variant>& valori, int base);
+    bool rileggi(QVector<vb::Variant>& valori, int base) const;
+    // A row kept by its key gets its values from its table; false when the row no longer exists.
+    bool completa(long riga) const;
     void inserisci(int base, const QVector<int>& colonne);
     int indiceSeEsiste(const QString& campo) const;
     int tabellaPerCancellare() const;
@@ -140,6 +148,9 @@ private:
     QVector<Colonna> colonne_;
     int visibili_ = 0;
     QVector<TabellaBase> tabelle_;
+    // Every column comes from one table with a primary key: a saved new row is kept by its key
+    // and read when asked for, as adding many rows would otherwise hold them all in memory.
+    bool nuoveSoloChiave_ = false;
     mutable QVector<Riga> righe_;
     // The layout shared with every recordset of the same query on this connection; it also
     // keeps the field names asked and the INSERT texts built.
@@ -179,3 +190,6 @@ struct StrutturaRecordset {
 };
 
 } // namespace db::interno
+
+// Rows grow by the hundred thousand: moved as bytes when the vector grows.
+Q_DECLARE_TYPEINFO(db::interno::RigaRecordset, Q_RELOCATABLE_TYPE);

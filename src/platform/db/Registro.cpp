@@ -188,18 +188,23 @@ Istruzione DatabaseAperto::prepara(const QString& sql, bool inCache)
         solleva(errore::SintassiSql, QStringLiteral("Istruzione SQL vuota."), QStringLiteral("ConnessioneDb"));
     if (!inCache)
         return Istruzione(st, false);
-    if (cache_.size() >= MassimoCache) {
-        for (auto i = cache_.begin(); i != cache_.end();) {
-            if (sqlite3_stmt_busy(i.value())) {
-                ++i;
-            } else {
-                sqlite3_finalize(i.value());
-                i = cache_.erase(i);
-            }
-        }
-    }
+    if (cache_.size() >= MassimoCache)
+        liberaCache();
     cache_.insert(sql, st);
     return Istruzione(st, true);
+}
+
+void DatabaseAperto::liberaCache()
+{
+    // A statement still stepping belongs to a caller: it stays.
+    for (auto i = cache_.begin(); i != cache_.end();) {
+        if (sqlite3_stmt_busy(i.value())) {
+            ++i;
+        } else {
+            sqlite3_finalize(i.value());
+            i = cache_.erase(i);
+        }
+    }
 }
 
 void DatabaseAperto::esegui(const char* sql, const QString& sorgente)
@@ -226,6 +231,11 @@ void DatabaseAperto::verificaSchema()
             tabelle_.clear();
             strutture_.clear();
             versioneSchema_ = v;
+            liberaCache();
+            // The connection reads the new schema when a statement runs into it, not when one is
+            // prepared: the next statements then have their new columns before they run (a failure
+            // here leaves them to learn it as they run, as before).
+            sqlite3_exec(h, "SELECT 1 FROM sqlite_master LIMIT 0", nullptr, nullptr, nullptr);
         }
     }
 }

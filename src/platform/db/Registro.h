@@ -91,6 +91,9 @@ public:
     int versioneSchema() const { return versioneSchema_; }  // as verificaSchema last read it
 
 private:
+    // Until a step, a prepared statement keeps the columns of the schema it was prepared on
+    // ("SELECT *"): the cache is emptied when another connection changes the schema.
+    void liberaCache();
     QHash<QString, sqlite3_stmt*> cache_;
     QHash<QString, std::shared_ptr<InfoTabella>> tabelle_;  // by lower-case name
     QHash<QString, std::shared_ptr<StrutturaRecordset>> strutture_;

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sqlite3.h>
@@ -401,16 +402,27 @@ QByteArray TestoParametroServer(const vb::Variant& v)
 
 QString TestoData(const vb::Date& d)
 {
-    QString s = QStringLiteral("%1-%2-%3")
-                    .arg(d.year(), 4, 10, QLatin1Char('0'))
-                    .arg(d.month(), 2, 10, QLatin1Char('0'))
-                    .arg(d.day(), 2, 10, QLatin1Char('0'));
-    if (d.haOra())
-        s += QStringLiteral(" %1:%2:%3")
-                 .arg(d.hour(), 2, 10, QLatin1Char('0'))
-                 .arg(d.minute(), 2, 10, QLatin1Char('0'))
-                 .arg(d.second(), 2, 10, QLatin1Char('0'));
-    return s;
+    // Written digit by digit: every stored date goes through here.
+    const QDate g = d.toQDate();
+    char16_t testo[19];
+    const auto cifre = [&testo](int da, int valore, int quante) {
+        for (int i = da + quante - 1; i >= da; --i, valore /= 10)
+            testo[i] = char16_t(u'0' + valore % 10);
+    };
+    cifre(0, std::clamp(g.year(), 0, 9999), 4);
+    testo[4] = u'-';
+    cifre(5, g.month(), 2);
+    testo[7] = u'-';
+    cifre(8, g.day(), 2);
+    if (!d.haOra())
+        return QString(reinterpret_cast<const QChar*>(testo), 10);
+    testo[10] = u' ';
+    cifre(11, d.hour(), 2);
+    testo[13] = u':';
+    cifre(14, d.minute(), 2);
+    testo[16] = u':';
+    cifre(17, d.second(), 2);
+    return QString(reinterpret_cast<const QChar*>(testo), 19);
 }
 
 void Lega(sqlite3_stmt* st, int p, const vb::Variant& v)

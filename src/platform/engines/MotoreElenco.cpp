@@ -14,11 +14,25 @@
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
 
 namespace motori {
 
 namespace {
+
+// An action run once the paints asked for before it are done.
+class DopoIlDisegno : public QEvent {
+public:
+    explicit DopoIlDisegno(std::function<void()> a) : QEvent(tipo()), azione(std::move(a)) {}
+    static QEvent::Type tipo()
+    {
+        static const auto t = QEvent::Type(QEvent::registerEventType());
+        return t;
+    }
+    std::function<void()> azione;
+};
 
 util::UtilGenerali& ug() { return util::UtilGenerali::Globale(); }
 
@@ -189,9 +203,9 @@ void MotoreElenco::ApriElenco(const QString& sql, const vb::Variant&, bool, cons
     aggiornaBarra();
     if (richiami_)
         richiami_->ListaKey();
-    // The count after the first screen: shown when known.
+    // The count after the first screen is painted (posted below the paint's priority): shown when known.
     if (totaleNoto() < 0)
-        QTimer::singleShot(0, this, [this, h = h_, rs = QPointer<db::RecordsetModel>(LeggiRecordset())] {
+        QCoreApplication::postEvent(this, new DopoIlDisegno([this, h = h_, rs = QPointer<db::RecordsetModel>(LeggiRecordset())] {
             if (h != h_ || !rs || LeggiRecordset() != rs)
                 return;
             try {
@@ -200,7 +214,13 @@ void MotoreElenco::ApriElenco(const QString& sql, const vb::Variant&, bool, cons
                 mostraErroreLettura(DaEccezione(std::current_exception()));
             }
             aggiornaPosizione();
-        });
+        }), Qt::LowEventPriority - 1);
+}
+
+void MotoreElenco::customEvent(QEvent* e)
+{
+    if (e->type() == DopoIlDisegno::tipo())
+        static_cast<DopoIlDisegno*>(e)->azione();
 }
 
 db::RecordsetModel* MotoreElenco::LeggiRecordset() const

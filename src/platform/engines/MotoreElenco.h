@@ -93,6 +93,9 @@ public:
     // The list form's callbacks (the list print's job clears its oiStaAtt at the end).
     RichiamiElenco* Richiami() const { return richiami_; }
 
+protected:
+    void customEvent(QEvent* e) override;
+
 private:
     friend class FiltriElenco;
     void aggiornaBarra();

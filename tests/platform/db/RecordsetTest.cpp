@@ -1,5 +1,6 @@
 #include "DbFixture.h"
 
+#include "platform/db/AnalisiSql.h"
 #include "platform/db/ErroriDb.h"
 #include "platform/db/RecordsetModel.h"
 #include "platform/vb/Testo.h"
@@ -88,7 +89,18 @@ TEST_F(RecordsetTest, ValuesRoundTripInTheirTypes)
     ad.ScriviCampo(h, s("Cambio"), 1.95583);
     ad.ScriviCampo(h, s("Fornitore"), "");  // an empty text stays a text, never Null
     ad.AggiornaRecord(h);
+    // The added row, as the recordset that added it reads it, is the row stored.
+    ad.VaiUltimoModificato(h);
+    QVector<Variant> aggiunta;
+    for (const char* c : {"Anno", "Numero", "Fornitore", "Importo", "DataReg", "DataRic", "Pagata", "Note", "Cambio", "Stato"})
+        aggiunta << ad.ValoreCampo(h, s(c));
     ad.ApriRecordset(conn, id, h, s("SELECT * FROM Fatture"), false, AccessoDati::Snapshot);
+    int i = 0;
+    for (const char* c : {"Anno", "Numero", "Fornitore", "Importo", "DataReg", "DataRic", "Pagata", "Note", "Cambio", "Stato"}) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(aggiunta[i].tipo(), ad.ValoreCampo(h, s(c)).tipo());
+        EXPECT_TRUE(aggiunta[i++] == ad.ValoreCampo(h, s(c)));
+    }
     EXPECT_TRUE(ad.ValoreCampo(h, s("Fornitore")) == Variant(""));
     ASSERT_EQ(ad.ContaRecord(h), 1);
     EXPECT_EQ(ad.LeggiCampo(h, s("Anno")).tipo(), vb::TipoVar::Integer);
@@ -259,6 +271,119 @@ TEST_F(RecordsetTest, RowsAddedToAnEmptySetAreWalkedAgainInTheOrderWritten)
     ad.ScriviCampo(h, s("Descrizione"), "ultima");
     ad.AggiornaRecord(h);
     EXPECT_EQ(valore("SELECT Descrizione AS v FROM Righe WHERE Id = 3").toString(), s("ultima"));
+}
+
+TEST_F(RecordsetTest, AddedRowsReadTheirDefaultsAndADeletionByAnotherHandle)
+{
+    const QString h = apri("SELECT * FROM Conti WHERE 1=0");
+    for (const char* conto : {"0001", "0002"}) {
+        ad.NuovoRecord(h);
+        ad.ScriviCampo(h, s("Gruppo"), "40");
+        ad.ScriviCampo(h, s("Mastro"), "01");
+        ad.ScriviCampo(h, s("Conto"), conto);
+        ad.AggiornaRecord(h);
+    }
+    sql("DELETE FROM Conti WHERE Conto = '0001'");
+    ad.VaiUltimoModificato(h);
+    EXPECT_EQ(ad.ValoreCampo(h, s("Conto")).toString(), s("0002"));
+    EXPECT_EQ(ad.ValoreCampo(h, s("Saldo")).tipo(), vb::TipoVar::Currency);  // the column's default
+    EXPECT_EQ(ad.ValoreCampo(h, s("Saldo")).toCurrency(), vb::Currency(0));
+    EXPECT_TRUE(ad.ValoreCampo(h, s("Descrizione")).IsNull());
+    ad.PrimoRecord(h);
+    EXPECT_EQ(numeroErrore([&] { ad.ValoreCampo(h, s("Conto")); }), db::errore::RecordCancellato);
+    EXPECT_EQ(numeroErrore([&] { ad.ModificaRecord(h); }), db::errore::RecordCancellato);
+    EXPECT_EQ(ad.ContaRecord(h), 1);
+    ad.PrimoRecord(h);
+    EXPECT_EQ(ad.ValoreCampo(h, s("Conto")).toString(), s("0002"));
+}
+
+TEST(FormaIstruzioneTest, KeyValuesComeOutAsParametersAndNothingElseDoes)
+{
+    struct Caso {
+        const char* sql;
+        const char* sqlite;
+        const char* server;
+        int valori;
+    };
+    const Caso casi[] = {
+        {"SELECT * FROM t WHERE Anno = 2024 AND Nome = 'O''Hara' ORDER BY 1", "SELECT * FROM t WHERE Anno = ?1 AND Nome = ?2 ORDER BY 1",
+         "SELECT * FROM t WHERE Anno = $1::integer AND Nome = $2 ORDER BY 1", 2},
+        {"SELECT a FROM t WHERE d >= '2024-01-01' AND n IN (1, 2) LIMIT 1", "SELECT a FROM t WHERE d >= ?1 AND n IN (?2, ?3) LIMIT 1",
+         "SELECT a FROM t WHERE d >= $1 AND n IN ($2::integer, $3::integer) LIMIT 1", 3},
+        {"SELECT CASE WHEN s = 'A' THEN 'x' END AS c FROM t", "SELECT CASE WHEN s = ?1 THEN 'x' END AS c FROM t",
+         "SELECT CASE WHEN s = $1 THEN 'x' END AS c FROM t", 1},
+        // Left as written: no literal key, a literal on the left, a typed literal, a sign, a
+        // decimal, a number beyond 32 bits, an empty text, <>, LIKE, a cast, a COLLATE.
+        {"SELECT * FROM t WHERE 1=0", nullptr, nullptr, 0},
+        {"SELECT * FROM t WHERE 'a' = 'a' OR d = DATE '2024-01-01' OR n = -5 OR n = 1.5", nullptr, nullptr, 0},
+        {"SELECT * FROM t WHERE n = 3000000000 OR s = '' OR s <> 'x' OR s LIKE 'a%' OR s = '1'::text", nullptr, nullptr, 0},
+        {"SELECT * FROM t WHERE s = 'a' COLLATE NOCASE OR n IN (SELECT 1)", nullptr, nullptr, 0},
+        // Parameters of the caller's own: the text is kept whole.
+        {"SELECT * FROM t WHERE a = ?1 AND b = 5", nullptr, nullptr, 0},
+        {"SELECT * FROM t WHERE a = $1 AND b = 5", nullptr, nullptr, 0},
+    };
+    for (const Caso& c : casi) {
+        const QString sql = s(c.sql);
+        const db::interno::FormaIstruzione file = db::interno::FormaDi(sql, false);
+        const db::interno::FormaIstruzione server = db::interno::FormaDi(sql, true);
+        EXPECT_EQ(file.testo, c.sqlite ? s(c.sqlite) : sql) << c.sql;
+        EXPECT_EQ(server.testo, c.server ? s(c.server) : sql) << c.sql;
+        EXPECT_EQ(file.valori.size(), c.valori) << c.sql;
+    }
+    const auto forma = db::interno::FormaDi(s("SELECT * FROM t WHERE Anno = 2024 AND Nome = 'O''Hara'"), false);
+    ASSERT_EQ(forma.valori.size(), 2);
+    EXPECT_EQ(forma.valori[0].tipo(), vb::TipoVar::Long);
+    EXPECT_EQ(forma.valori[0].toLong(), 2024);
+    EXPECT_EQ(forma.valori[1].toString(), s("O'Hara"));
+}
+
+// Texts built with key values share one shape: each still reads its own rows, exactly, and a
+// column another connection adds is seen by the next opening of the same shape.
+TEST_F(RecordsetTest, TextsWithKeyValuesShareAShapeThatFollowsTheSchema)
+{
+    sql("INSERT INTO Fatture (Anno, Numero, Fornitore, Importo, DataReg) VALUES (2024, 1, 'O''Hara', 10.25, '2024-03-15')");
+    sql("INSERT INTO Fatture (Anno, Numero, Fornitore, Importo, DataReg) VALUES (2024, 2, 'Beta', NULL, '2024-03-16')");
+    sql("INSERT INTO Fatture (Anno, Numero, Fornitore, Importo, DataReg) VALUES (2025, 1, 'Gamma', 0.01, NULL)");
+    struct Caso {
+        const char* sql;
+        QStringList fornitori;
+    };
+    const Caso casi[] = {
+        {"SELECT * FROM Fatture WHERE Anno = 2024 AND Numero = 1", {s("O'Hara")}},
+        {"SELECT * FROM Fatture WHERE Anno = 2024 AND Numero = 2", {s("Beta")}},
+        {"SELECT * FROM Fatture WHERE Anno = 2025 AND Numero = 1", {s("Gamma")}},
+        {"SELECT * FROM Fatture WHERE Fornitore = 'O''Hara'", {s("O'Hara")}},
+        {"SELECT * FROM Fatture WHERE DataReg >= '2024-03-16' ORDER BY Anno", {s("Beta")}},
+        {"SELECT * FROM Fatture WHERE Numero IN (2, 3) OR Anno = 2025 ORDER BY Anno", {s("Beta"), s("Gamma")}},
+        {"SELECT * FROM Fatture WHERE Anno = '2025'", {s("Gamma")}},
+    };
+    for (int tipo : {AccessoDati::Dynaset, AccessoDati::Snapshot})
+        for (const Caso& c : casi) {
+            const QString h = apri(c.sql, tipo);
+            QStringList letti;
+            for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h))
+                letti << ad.LeggiCampo(h, s("Fornitore")).toString();
+            EXPECT_EQ(letti, c.fornitori) << c.sql;
+            ad.ChiudiRecordset(h);
+        }
+    const QString h = apri("SELECT * FROM Fatture WHERE Anno = 2024 AND Numero = 1");
+    EXPECT_EQ(ad.ValoreCampo(h, s("Importo")).toCurrency(), *vb::Currency::parse(s("10,25")));
+    EXPECT_TRUE(ad.ValoreCampo(h, s("DataReg")) == Variant(vb::Date(2024, 3, 15)));
+    ad.ApriRecordset(conn, id, h, s("SELECT * FROM Fatture WHERE Anno = 2024 AND Numero = 2"));
+    EXPECT_TRUE(ad.ValoreCampo(h, s("Importo")).IsNull());
+    ad.ModificaRecord(h);  // written back by the key of the row read through the shape
+    ad.ScriviCampo(h, s("Stato"), "P");
+    ad.AggiornaRecord(h);
+    ad.ChiudiRecordset(h);
+    EXPECT_EQ(valore("SELECT Stato AS v FROM Fatture WHERE Numero = 2").toString(), s("P"));
+
+    db::ConnessioneDb altra;
+    const QString idAltra = altra.ApriDatabase(percorso);
+    altra.EseguiSql(idAltra, s("ALTER TABLE Fatture ADD COLUMN Omaggio INTEGER DEFAULT 7"));
+    altra.ChiudiDatabase(idAltra);
+    const QString dopo = apri("SELECT * FROM Fatture WHERE Anno = 2025 AND Numero = 1", AccessoDati::Snapshot);
+    EXPECT_EQ(ad.ValoreCampo(dopo, s("Fornitore")).toString(), s("Gamma"));
+    EXPECT_EQ(ad.ValoreCampo(dopo, s("Omaggio")).toLong(), 7);
 }
 
 TEST_F(RecordsetTest, IterationNeitherLosesNorRepeatsRowsThatStopMatching)

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTableView>
 
 class MotoreElencoTest : public AmbienteMotori {
 protected:
@@ -309,10 +310,29 @@ TEST_F(MotoreElencoTest, ContoDopoLaPrimaSchermataESegnaliAttraversoLOrdinamento
                                       "SELECT 2024, i, 'f' || i || '.xml', 'N' || (1000 - i) FROM n"));
     frmEsempioElenco& l = lista();
     l.ButtonComando(QStringLiteral("AzzSel"));
+    // The first screen is painted before the count is read (a count reads every row).
+    auto* vista = qobject_cast<QTableView*>(l.dbgRiga->widget());
+    if (!vista)
+        vista = l.dbgRiga->widget()->findChild<QTableView*>();
+    ASSERT_NE(vista, nullptr);
+    struct PrimoDisegno : QObject {
+        frmEsempioElenco* lista = nullptr;
+        QString posizione;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint && posizione.isEmpty())
+                posizione = lista->txtRiga->Text();
+            return false;
+        }
+    } disegno;
+    disegno.lista = &l;
+    vista->viewport()->installEventFilter(&disegno);
     l.ButtonComando(QStringLiteral("Ricerca"));
     EXPECT_EQ(posizione(l), QStringLiteral("1 / …"));
     EXPECT_EQ(l.motore->LeggiRecordset()->rowCount(), 201);
     EXPECT_TRUE(testkit::attendiFinche([&] { return posizione(l) == QStringLiteral("1 / 605"); })) << posizione(l).toStdString();
+    EXPECT_EQ(disegno.posizione, QStringLiteral("1 / …"));
+    vista->viewport()->removeEventFilter(&disegno);
 
     ASSERT_TRUE(l.motore->VaiAChiave({vb::Variant(2024), vb::Variant(650)}));
     l.ButtonComando(QStringLiteral("Punta"));
