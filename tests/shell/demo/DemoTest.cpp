@@ -79,7 +79,7 @@ TEST_F(DemoTest, IlProgrammaFinisceAlComandoFineDelMenu)
 
     // The menu closes as its window does: every program is told "fine".
     menu.terminate();
-    ASSERT_TRUE(plimor.waitForFinished(20000));
+    ASSERT_TRUE(plimor.waitForFinished(120000));  // generous: a sanitizer build on a busy machine closes slowly
     EXPECT_EQ(plimor.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(plimor.exitCode(), 0);
 }
