@@ -461,7 +461,8 @@ void frmFEPassTest::Form_Unload(int& Cancel)
             Cancel = motore_ && !motore_->PuoChiudere() ? 1 : 0;
         }
         if (Cancel == 0) {
-            if (mLista && mLista->Caricata())
+            // A list made but never shown is released too: unloading it only deletes it.
+            if (mLista)
                 mLista->Unload();
             mLista.clear();
             // The engine goes when the event loop next runs: the key handling that gave "Chiudi"

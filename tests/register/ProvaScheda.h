@@ -10,7 +10,10 @@
 #include "shell/TabelleAvvio.h"
 #include "support/ProvaDitta.h"
 
+#include <QApplication>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace provascheda {
 

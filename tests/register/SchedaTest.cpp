@@ -71,6 +71,12 @@ TEST_F(Scheda, DaCapoAFineComeUnUtente)
     testkit::eseguiEventi();
     EXPECT_TRUE(scheda.isNull() || !scheda->Caricata());
     EXPECT_EQ(fineEsecuzione, 1);
+    // The list the card made for its "Lista", never shown, went with it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QWidgetList finestre = QApplication::topLevelWidgets();
+    EXPECT_EQ(std::count_if(finestre.begin(), finestre.end(),
+                            [](const QWidget* w) { return w->windowTitle() == QStringLiteral("Lista Testate Fatture Passive"); }),
+              0);
 }
 
 } // namespace

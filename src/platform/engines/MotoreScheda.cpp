@@ -65,8 +65,9 @@ MotoreScheda::~MotoreScheda()
         ad_.ChiudiRecordset(h_);
     } catch (...) {  // the database may be closed already at the end of the run
     }
-    // The list this engine opened goes with it; its unload still finds the engine alive.
-    if (lista_ && lista_->Caricata())
+    // The list this engine opened goes with it; its unload still finds the engine alive. One
+    // made but never shown is only deleted.
+    if (lista_)
         lista_->Unload();
 }
 
