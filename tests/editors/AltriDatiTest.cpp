@@ -63,12 +63,9 @@ TEST_F(AltriDati, GruppiColonneERigheDiDocumento)
     // Attachments: "Estrai", and nothing selected gives the message.
     testkit::clic(v->ComDatiGen(9));
     EXPECT_TRUE(v->tolComandi->Buttons(QStringLiteral("Estrai")).Visible());
-    QStringList testi;
-    {
-        testkit::RisposteModali risposte;
-        risposte.form(rispondi(&testi));
+    const QStringList testi = testkit::messaggi([&] {
         v->tolComandi_ButtonClick(v->tolComandi->Buttons(QStringLiteral("Estrai")));
-    }
+    });
     EXPECT_EQ(testi, QStringList{QStringLiteral("Selezionare gli allegati da estrarre")});
     testkit::fotografa(*v, QStringLiteral("frmFEPassDatiGen.png"));
     v->Unload();
@@ -101,12 +98,9 @@ TEST_F(AltriDati, VariazioneSottoBloccoEDalLivello)
     esegui(QStringLiteral("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato) VALUES ('FX', 2024, 7, 'MARIO', '0')"));
     v = apriViewer(true);
     ASSERT_NE(v, nullptr);
-    QStringList testi;
-    {
-        testkit::RisposteModali risposte;
-        risposte.form(rispondi(&testi));
+    const QStringList testi = testkit::messaggi([&] {
         testkit::clic(*v->comAbilDisab);
-    }
+    });
     EXPECT_EQ(testi, QStringList{QStringLiteral("La fattura 7/2024 è in uso da MARIO")});
     EXPECT_FALSE(v->dbgAltriDati->AllowUpdate());
     v->Unload();
@@ -117,18 +111,12 @@ TEST_F(AltriDati, VariazioneSottoBloccoEDalLivello)
 // lock row is left behind.
 TEST_F(AltriDati, VariazioneConBloccoPresoNelloStessoIstante)
 {
-    for (const QString& sql : testkit::SqlTrigger(
-             QStringLiteral("Concorrente"), QStringLiteral("INSERT"), QStringLiteral("LockGest"), QStringLiteral("NEW.Utente <> 'LUCIA'"),
-             QStringLiteral("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente) VALUES (NEW.Tipo, NEW.Anno, NEW.NumReg, 'LUCIA')")))
-        esegui(sql);
+    bloccoPresoNelloStessoIstante();
     frmFEPassDatiGen* v = apriViewer(true);
     ASSERT_NE(v, nullptr);
-    QStringList testi;
-    {
-        testkit::RisposteModali risposte;
-        risposte.form(rispondi(&testi));
+    const QStringList testi = testkit::messaggi([&] {
         testkit::clic(*v->comAbilDisab);
-    }
+    });
     EXPECT_EQ(testi, QStringList{QStringLiteral("La fattura 7/2024 è in uso")});
     EXPECT_FALSE(v->dbgAltriDati->AllowUpdate());
     EXPECT_EQ(v->comAbilDisab->Caption(), QStringLiteral("A&bilita variazione"));

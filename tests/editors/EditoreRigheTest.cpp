@@ -265,13 +265,10 @@ TEST_F(Righe, ChiusuraRichiamaUnaVoltaERilasciaIlBlocco)
 TEST_F(Righe, BloccoDiUnAltroUtenteSolaLettura)
 {
     esegui(QStringLiteral("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato) VALUES ('FX', 2024, 7, 'MARIO', '0')"));
-    QStringList testi;
     frmFEPassDett* e = nullptr;
-    {
-        testkit::RisposteModali risposte;
-        risposte.form(rispondi(&testi));
+    const QStringList testi = testkit::messaggi([&] {
         e = apriRighe();
-    }
+    });
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(testi, QStringList{QStringLiteral("La fattura 7/2024 è in uso da MARIO\r\nAperta in sola lettura")});
     EXPECT_TRUE(e->Caption().endsWith(QStringLiteral(" (sola lettura)")));
@@ -290,17 +287,11 @@ TEST_F(Righe, BloccoDiUnAltroUtenteSolaLettura)
 // says the invoice is in use and opens read-only; it writes neither a lock row nor the line.
 TEST_F(Righe, BloccoContesoSolaLetturaSenzaScrivere)
 {
-    for (const QString& sql : testkit::SqlTrigger(
-             QStringLiteral("Concorrente"), QStringLiteral("INSERT"), QStringLiteral("LockGest"), QStringLiteral("NEW.Utente <> 'LUCIA'"),
-             QStringLiteral("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente) VALUES (NEW.Tipo, NEW.Anno, NEW.NumReg, 'LUCIA')")))
-        esegui(sql);
-    QStringList testi;
+    bloccoPresoNelloStessoIstante();
     frmFEPassDett* e = nullptr;
-    {
-        testkit::RisposteModali risposte;
-        risposte.form(rispondi(&testi));
+    const QStringList testi = testkit::messaggi([&] {
         e = apriRighe();
-    }
+    });
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(testi, QStringList{QStringLiteral("La fattura 7/2024 è in uso\r\nAperta in sola lettura")});
     EXPECT_TRUE(e->Caption().endsWith(QStringLiteral(" (sola lettura)")));
@@ -363,15 +354,12 @@ TEST_F(Righe, UnAltroProgrammaTieneLaFattura)
 
     for (TipoEditore tipo : {TipoEditore::Righe, TipoEditore::Pagamenti, TipoEditore::RiepilogoIva}) {
         SCOPED_TRACE(int(tipo));
-        QStringList testi;
         EditoreRighe* e = nullptr;
-        {
-            testkit::RisposteModali risposte;
-            risposte.form(rispondi(&testi));
+        const QStringList testi = testkit::messaggi([&] {
             e = tipo == TipoEditore::Righe       ? static_cast<EditoreRighe*>(apri<frmFEPassDett>(tipo))
                 : tipo == TipoEditore::Pagamenti ? static_cast<EditoreRighe*>(apri<frmFEPassPagam>(tipo))
                                                  : static_cast<EditoreRighe*>(apri<frmFEPassIva>(tipo));
-        }
+        });
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(testi, QStringList{QStringLiteral("La fattura 7/2024 è in uso da LUCIA\r\nAperta in sola lettura")});
         EXPECT_EQ(e->oiAbilRW, 0);
@@ -410,12 +398,9 @@ TEST_F(Righe, SolaLetturaDaParametroNonBlocca)
 TEST_F(Righe, CaricamentoFallitoLasciaIlChiamanteAbilitato)
 {
     esegui(QStringLiteral("ALTER TABLE FatXmlDett RENAME TO FatXmlDettVecchia"));
-    QStringList testi;
-    {
-        testkit::RisposteModali risposte;
-        risposte.form(rispondi(&testi));
+    const QStringList testi = testkit::messaggi([&] {
         EXPECT_FALSE(ApriEditore(TipoEditore::Righe, *chiamante, dati(), 1));
-    }
+    });
     EXPECT_EQ(testi.size(), 1);
     EXPECT_TRUE(chiamante->Enabled());
     EXPECT_TRUE(chiamante->richiami.isEmpty());

@@ -10,6 +10,7 @@
 #include "editors/frmFEPassPagam.h"
 #include "shell/TabelleAvvio.h"
 #include "support/ProvaDitta.h"
+#include "support/ServerPostgres.h"
 
 #include <QPointer>
 
@@ -101,6 +102,16 @@ protected:
             esegui(QStringLiteral("INSERT INTO FatXmlDatiGen (XmlAnno, XmlNumRif, XMLIdent, XmlRigDet, XmlNumEle, "
                                   "ADG_TipoDato, ADG_RiferimentoTesto) VALUES ")
                    + QString::fromLatin1(a));
+    }
+
+    // LUCIA's station takes the invoice's lock at the same instant as ours: a trigger plays it,
+    // and goes with our statement when that fails.
+    void bloccoPresoNelloStessoIstante()
+    {
+        for (const QString& sql : testkit::SqlTrigger(
+                 QStringLiteral("Concorrente"), QStringLiteral("INSERT"), QStringLiteral("LockGest"), QStringLiteral("NEW.Utente <> 'LUCIA'"),
+                 QStringLiteral("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente) VALUES (NEW.Tipo, NEW.Anno, NEW.NumReg, 'LUCIA')")))
+            esegui(sql);
     }
 
     DatiEditore dati(const QString& param = {}) const

@@ -2,9 +2,11 @@
 
 #include "common/frmMsgCom.h"
 #include "support/FormsKit.h"
+#include "support/TestKit.h"
 
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 #include <gtest/gtest.h>
 
 namespace testkit {
@@ -24,6 +26,19 @@ inline std::function<void(forms::Form&)> rispondi(QStringList* testi, int pulsan
             testi->append(m->LabMessaggio->Caption().isEmpty() ? m->txtMessaggio->Text() : m->LabMessaggio->Caption());
         clic(m->ComEsegui(pulsante));
     };
+}
+
+// Runs `azione` answering the message windows it opens with the given buttons, in order; gives
+// their texts.
+inline QStringList messaggi(const std::function<void()>& azione, std::initializer_list<int> pulsanti = {0})
+{
+    QStringList testi;
+    RisposteModali risposte;
+    for (int p : pulsanti)
+        risposte.form(rispondi(&testi, p));
+    azione();
+    eseguiEventi();
+    return testi;
 }
 
 } // namespace testkit

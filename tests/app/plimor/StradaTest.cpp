@@ -63,19 +63,6 @@ F* aperta()
     return nullptr;
 }
 
-// Runs `azione` answering the message windows it opens with the given buttons, in order;
-// answers their texts.
-QStringList messaggi(const std::function<void()>& azione, std::initializer_list<int> pulsanti)
-{
-    QStringList testi;
-    testkit::RisposteModali risposte;
-    for (int p : pulsanti)
-        risposte.form(rispondi(&testi, p));
-    azione();
-    testkit::eseguiEventi();
-    return testi;
-}
-
 void clicPulsante(forms::Toolbar& barra, const char* chiave)
 {
     barra.ButtonClick(barra.Buttons(s(chiave)));
@@ -225,7 +212,7 @@ protected:
     // "Contabilizza" on the card, confirmed: the texts the user reads.
     QStringList contabilizza(frmFEPassTest& scheda, std::initializer_list<int> pulsanti)
     {
-        return messaggi([&] { clicPulsante(*scheda.tolTirsel, "Contabil"); }, pulsanti);
+        return testkit::messaggi([&] { clicPulsante(*scheda.tolTirsel, "Contabil"); }, pulsanti);
     }
 
 public:
@@ -273,7 +260,7 @@ void Strada::caricamento()
     }
     testkit::fuoco(form->txt(60));
     testkit::digita(form->txt(60), oggi.toString(s("dd/MM/yyyy")));
-    const QStringList rapporto = messaggi([&] { testkit::clic(*form->ComEstrai); }, {0});
+    const QStringList rapporto = testkit::messaggi([&] { testkit::clic(*form->ComEstrai); }, {0});
     ASSERT_EQ(rapporto.size(), 1);
     const QStringList righe = rapporto[0].split(CrLf);
     ASSERT_GE(righe.size(), 6) << rapporto[0].toStdString();
@@ -321,7 +308,7 @@ void Strada::registro()
     EXPECT_TRUE(scheda->Lab(80).Visible());
     EXPECT_TRUE(scheda->tolTirsel->Buttons(s("DeContab")).Enabled());
 
-    const QStringList annulla = messaggi([&] { clicPulsante(*scheda->tolTirsel, "DeContab"); }, {0});
+    const QStringList annulla = testkit::messaggi([&] { clicPulsante(*scheda->tolTirsel, "DeContab"); }, {0});
     EXPECT_EQ(annulla.size(), 1);
     EXPECT_EQ(colonna(2017, 1, "Contabilizzato"), s("N"));
     EXPECT_EQ(registrazioni(2017, 1).first, 0);
@@ -363,7 +350,7 @@ void Strada::stampa()
     if (form->ChePdfAutom->Value() != forms::vbChecked)
         testkit::clic(*form->ChePdfAutom);
     ASSERT_EQ(form->ChePdfAutom->Value(), forms::vbChecked);
-    EXPECT_EQ(messaggi([&] { testkit::clic(*form->ComStampa); }, {}), QStringList());
+    EXPECT_EQ(testkit::messaggi([&] { testkit::clic(*form->ComStampa); }, {}), QStringList());
     ASSERT_TRUE(attendi([] { return StampaAttiva == 0; }));
 
     QStringList pdf;
@@ -432,7 +419,7 @@ void Strada::hubEmesse()
     frmFELisAtt* lista = aperta<frmFELisAtt>();
     ASSERT_NE(lista, nullptr);
     ASSERT_EQ(lista->txt(40).Text(), Utente);
-    const QStringList testi = messaggi([&] { testkit::clic(*lista->comInviaDoc); }, {0, 0});
+    const QStringList testi = testkit::messaggi([&] { testkit::clic(*lista->comInviaDoc); }, {0, 0});
     ASSERT_EQ(testi.size(), 2);
     EXPECT_EQ(testi[0], s("Confermi l'invio di 4 fatture predisposte dal terminale ") + Utente);
     EXPECT_EQ(testi[1], s("Inviate 3 fatture") + CrLf + s("Fatture non inviate per errori") + CrLf + s("Fattura anno: ")
