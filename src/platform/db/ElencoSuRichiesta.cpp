@@ -301,10 +301,23 @@ long ElencoSuRichiesta::contaDove(const Condizione& c)
     return contaParte(c.sql, c.valori) + (c.coda.isEmpty() ? 0 : contaParte(c.coda, c.valoriCoda));
 }
 
+QString ElencoSuRichiesta::testoConteggio() const
+{
+    return QStringLiteral("SELECT COUNT(*) FROM (") + interno_ + QStringLiteral(") plimor_elenco");
+}
+
+void ElencoSuRichiesta::impostaTotale(long n)
+{
+    if (totale_ >= 0)
+        return;
+    totale_ = n;
+    rivedi();  // rows read meanwhile beyond it count as well
+}
+
 long ElencoSuRichiesta::contaParte(const QString& dove, const QVector<vb::Variant>& valori)
 {
     DatabaseAperto& d = db();
-    QString sql = QStringLiteral("SELECT COUNT(*) FROM (") + interno_ + QStringLiteral(") plimor_elenco");
+    QString sql = testoConteggio();
     if (!dove.isEmpty())
         sql += QStringLiteral(" WHERE ") + dove;
     sql = numera(sql, d);

@@ -1,6 +1,7 @@
 #include "platform/db/Recordset.h"
 
 #include "platform/db/AnalisiSql.h"
+#include "platform/db/ConteggioSottofondo.h"
 #include "platform/db/ElencoSuRichiesta.h"
 #include "platform/db/ErroriDb.h"
 #include "platform/db/Postgres.h"
@@ -59,7 +60,7 @@ Recordset::Recordset(QString idDb, QString sql, bool aggiornabile)
 {
 }
 
-Recordset::~Recordset() = default;
+Recordset::~Recordset() { *conteggioSuperato_ = true; }
 
 DatabaseAperto& Recordset::db() const { return Registro::istanza().database(idDb_); }
 
@@ -269,6 +270,8 @@ void Recordset::carica(bool riprova)
     nuoveSoloChiave_ = tabelle_.size() == 1 && tabelle_[0].modificabile &&
                        std::all_of(colonne_.cbegin(), colonne_.cend(), [](const Colonna& c) { return c.base == 0; });
     righe_ = std::move(righe);
+    *conteggioSuperato_ = true;
+    conteggioSuperato_ = std::make_shared<std::atomic_bool>(false);
     suRichiesta_ = std::move(suRichiesta);
     righeModello_ = suRichiesta_ ? suRichiesta_->note() : 0;
     erroreSegnalato_ = false;
@@ -288,6 +291,7 @@ void Recordset::chiudi()
     if (modello_)
         modello_->beginResetModel();
     chiuso_ = true;
+    *conteggioSuperato_ = true;
     righe_.clear();
     suRichiesta_.reset();
     righeModello_ = 0;
@@ -946,6 +950,28 @@ long Recordset::righeLette() const { return suRichiesta_ ? suRichiesta_->righeLe
 long Recordset::righeModello() const { return suRichiesta_ ? righeModello_ : long(righe_.size()); }
 
 bool Recordset::altreDaLeggere() const { return suRichiesta_ && !suRichiesta_->totaleNoto(); }
+
+bool Recordset::contaInSottofondo(std::function<void()> quandoNoto)
+{
+    if (!suRichiesta_ || suRichiesta_->totaleNoto())
+        return false;
+    DatabaseAperto& d = db();
+    if (!d.autocommit())
+        return false;
+    auto risposta = [questo = weak_from_this(), superato = conteggioSuperato_,
+                     quandoNoto = std::move(quandoNoto)](std::optional<long> n) {
+        const std::shared_ptr<Recordset> rs = questo.lock();
+        if (!rs || *superato || !rs->suRichiesta_)
+            return;
+        if (n) {
+            rs->suRichiesta_->impostaTotale(*n);
+            rs->allineaModello();
+        }
+        quandoNoto();
+    };
+    d.conteggio().chiedi(suRichiesta_->testoConteggio(), {}, conteggioSuperato_, std::move(risposta));
+    return true;
+}
 
 void Recordset::leggiAltre()
 {

@@ -203,18 +203,22 @@ void MotoreElenco::ApriElenco(const QString& sql, const vb::Variant&, bool, cons
     aggiornaBarra();
     if (richiami_)
         richiami_->ListaKey();
-    // The count after the first screen is painted (posted below the paint's priority): shown when known.
-    if (totaleNoto() < 0)
-        QCoreApplication::postEvent(this, new DopoIlDisegno([this, h = h_, rs = QPointer<db::RecordsetModel>(LeggiRecordset())] {
-            if (h != h_ || !rs || LeggiRecordset() != rs)
-                return;
-            try {
-                totale();
-            } catch (...) {
-                mostraErroreLettura(DaEccezione(std::current_exception()));
-            }
-            aggiornaPosizione();
-        }), Qt::LowEventPriority - 1);
+    // The count is read apart and shown when known; where it cannot be, here after the first
+    // screen is painted (posted below the paint's priority).
+    if (totaleNoto() >= 0)
+        return;
+    auto mostraConteggio = [io = QPointer<MotoreElenco>(this), h = h_, rs = QPointer<db::RecordsetModel>(LeggiRecordset())] {
+        if (!io || h != io->h_ || !rs || io->LeggiRecordset() != rs)
+            return;
+        try {
+            io->totale();  // not read apart: counted here
+        } catch (...) {
+            io->mostraErroreLettura(DaEccezione(std::current_exception()));
+        }
+        io->aggiornaPosizione();
+    };
+    if (!ad_.ContaInSottofondo(h_, mostraConteggio))
+        QCoreApplication::postEvent(this, new DopoIlDisegno(mostraConteggio), Qt::LowEventPriority - 1);
 }
 
 void MotoreElenco::customEvent(QEvent* e)
