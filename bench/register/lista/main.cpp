@@ -395,6 +395,7 @@ int main(int argc, char** argv)
     dallaRicerca.start();
     const double tRicerca = comando(*l, QStringLiteral("Ricerca"));
     const double tDopoDisegno = dopoDisegno;
+    const long primaSchermata = l->Motore()->LeggiRecordset()->rowCount();
     // The count is read apart: "Fine" follows once it is shown, as a user sees it.
     const auto contoNoto = [&] {
         QString p, t;
@@ -405,7 +406,6 @@ int main(int argc, char** argv)
         forms::DoEvents();
     const double tConteggio = ms(dallaRicerca);
     const QString sql = l->osSql();
-    const long primaSchermata = l->Motore()->LeggiRecordset()->rowCount();
     const double tFine = comando(*l, QStringLiteral("Fine"));
     const long tutte = righe(*l);
     const QString allaFine = l->txtRiga->Text();

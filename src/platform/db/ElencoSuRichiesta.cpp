@@ -114,8 +114,9 @@ std::unique_ptr<ElencoSuRichiesta> ElencoSuRichiesta::crea(DatabaseAperto& d, co
     static const QRegularExpression direzione(QStringLiteral("\\s+(ASC|DESC)$"),
                                               QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression numero(QStringLiteral("^[0-9]+$"));
+    static const QRegularExpression nulls(QStringLiteral("\\bNULLS\\s+(FIRST|LAST)$"), QRegularExpression::CaseInsensitiveOption);
     for (QString t : termini(ordine)) {
-        if (t.contains(QRegularExpression(QStringLiteral("\\bNULLS\\s+(FIRST|LAST)$"), QRegularExpression::CaseInsensitiveOption)))
+        if (t.contains(nulls))
             return nullptr;
         bool discendente = false;
         if (const auto m = direzione.match(t); m.hasMatch()) {

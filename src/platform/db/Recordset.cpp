@@ -46,6 +46,20 @@ QString testo16(const void* p)
 
 bool uguali(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
+// A list's columns come from its SELECT list and FROM clause alone: the lists of one form share
+// one layout whatever their criteria and order (a new search then asks the server nothing more).
+QString testoColonne(const QString& sql)
+{
+    QString testo = sql.trimmed();
+    while (testo.endsWith(u';'))
+        testo.chop(1);
+    if (db::HaLimite(testo))
+        return sql;
+    testo = db::SostituisciOrdinamento(testo, {});
+    const AnalisiSelect a = AnalizzaSelect(testo);
+    return (a.semplice && a.posizioneWhere > 0 ? testo.left(a.posizioneWhere) : testo).trimmed();
+}
+
 vb::Variant intero(sqlite3_int64 v)
 {
     if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max())
@@ -202,7 +216,8 @@ void Recordset::carica(bool riprova)
     // The layout depends only on the query's shape and the schema: worked out once per connection,
     // and the statement prepared once, whatever key values the text carries. A list keeps its text.
     const FormaIstruzione forma = elenco_ ? FormaIstruzione{sql_, {}} : FormaDi(sql_, d.pg != nullptr);
-    const QString chiave = (aggiornabile_ ? QStringLiteral("1:") : QStringLiteral("0:")) + forma.testo;
+    const QString chiave = (aggiornabile_ ? QStringLiteral("1:") : elenco_ ? QStringLiteral("E:") : QStringLiteral("0:")) +
+                           (elenco_ ? testoColonne(sql_) : forma.testo);
     std::shared_ptr<StrutturaRecordset> struttura = d.struttura(chiave);
     std::optional<QVector<QVector<vb::Variant>>> letto;
     if (!struttura) {
@@ -210,7 +225,8 @@ void Recordset::carica(bool riprova)
         d.conservaStruttura(chiave, struttura);
     }
     const QVector<Colonna>& colonne = struttura->colonne;
-    const QString& sqlEffettivo = struttura->sqlEffettivo;
+    // A list's layout may come from another list of the same columns: its own text is run.
+    const QString& sqlEffettivo = elenco_ ? forma.testo : struttura->sqlEffettivo;
 
     QVector<Riga> righe;
     std::unique_ptr<ElencoSuRichiesta> suRichiesta;

@@ -184,7 +184,10 @@ void MotoreElenco::ApriElenco(const QString& sql, const vb::Variant&, bool, cons
     const QVector<vb::Variant> chiave = stesso ? ChiaveCorrente() : QVector<vb::Variant>();
     const long pos = stesso ? posizione() : 0;
     connessione_.DatabaseDao(idDb_);  // 3420 for a database that is not open
-    h_ = ad_.ApriRecordsetElenco(connessione_, idDb_, h_, sql);
+    // The rows before stay bound until the new ones are: closed first, their emptying would lay
+    // the grid out once more.
+    const QString prima = h_;
+    h_ = ad_.ApriRecordsetElenco(connessione_, idDb_, {}, sql);
     sql_ = sql;
     erroreMostrato_ = false;
     if (db::RecordsetModel* rs = ad_.RecordsetDao(h_)) {
@@ -192,9 +195,11 @@ void MotoreElenco::ApriElenco(const QString& sql, const vb::Variant&, bool, cons
         connect(rs, &db::RecordsetModel::ErroreDati, this, [this](long, const QString& descrizione) { descrizioneErrore_ = descrizione; });
         if (dati_)
             dati_->setRecordset(rs);
-        if (griglia_ && dati_)
+        // A grid bound to the data control follows it already: binding it again redoes its columns.
+        if (griglia_ && dati_ && griglia_->DataSource() != rs)
             griglia_->setDataSource(dati_.data());
     }
+    ad_.ChiudiRecordset(prima);
     if (richiami_)
         richiami_->DatRefresh();
     if (haRighe() && !(stesso && VaiAChiave(chiave)))
