@@ -511,8 +511,9 @@ int main(int argc, char** argv)
     soglia("ListaAvanti, passo peggiore", peggiore, "ms", 40);
     if (!lenti.isEmpty())
         std::printf("passi oltre 40 ms: %s\n", qPrintable(lenti.join(QStringLiteral(", "))));
-    std::printf("ListaAvanti, passo peggiore in tempo di CPU: %.2f ms (mediana %.2f ms)\n",
-                passiCpu.empty() ? 0 : *std::max_element(passiCpu.begin(), passiCpu.end()), mediana(passiCpu));
+    const auto peggioreCpu = std::max_element(passiCpu.begin(), passiCpu.end());
+    std::printf("ListaAvanti, passo peggiore in tempo di CPU: %.2f ms al passo %d (mediana %.2f ms)\n",
+                peggioreCpu == passiCpu.end() ? 0 : *peggioreCpu, int(peggioreCpu - passiCpu.begin()) + 1, mediana(passiCpu));
 
     std::printf("\naltre misure\n");
     std::printf("lista aperta dalla scheda:       %8.2f ms\n", tApertura);
