@@ -283,6 +283,19 @@ TEST_F(MotoreElencoTest, StampaConsegnaIlMotoreAlDialogo)
     dialogo->Unload();
 }
 
+// A statement that fails leaves the list as it was: its rows, its position and its statement.
+TEST_F(MotoreElencoTest, UnaRicercaFallitaLasciaLaListaComEra)
+{
+    frmEsempioElenco& l = lista();
+    const QStringList prima = chiavi(l);
+    ASSERT_FALSE(prima.isEmpty());
+    const QString posizionePrima = posizione(l);
+    EXPECT_THROW(l.motore->ApriElenco(QStringLiteral("SELECT Manca FROM FatXmlTest")), vb::ErroreVb);
+    EXPECT_EQ(chiavi(l), prima);
+    EXPECT_EQ(posizione(l), posizionePrima);
+    EXPECT_EQ(l.motore->LeggiRecordset(), l.dbgRiga->DataSource());
+}
+
 TEST_F(MotoreElencoTest, UnaLetturaFallitaDaUnSoloErrore)
 {
     frmEsempioElenco& l = lista();
