@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
+#include <utility>
 
 namespace motori {
 
@@ -60,6 +61,7 @@ MotoreElenco::~MotoreElenco()
     try {
         if (dati_)
             dati_->setRecordset(nullptr);
+        chiudiSostituiti();
         ad_.ChiudiRecordset(h_);
     } catch (...) {  // the database may be closed already at the end of the run
     }
@@ -184,10 +186,14 @@ void MotoreElenco::ApriElenco(const QString& sql, const vb::Variant&, bool, cons
     const QVector<vb::Variant> chiave = stesso ? ChiaveCorrente() : QVector<vb::Variant>();
     const long pos = stesso ? posizione() : 0;
     connessione_.DatabaseDao(idDb_);  // 3420 for a database that is not open
-    // The rows before stay bound until the new ones are: closed first, their emptying would lay
-    // the grid out once more.
+    // The rows before stay bound until the new ones are (closed first, their emptying would lay
+    // the grid out once more), and are let go once the new ones are painted.
     const QString prima = h_;
     h_ = ad_.ApriRecordsetElenco(connessione_, idDb_, {}, sql);
+    if (!prima.isEmpty()) {
+        sostituiti_ << prima;
+        QCoreApplication::postEvent(this, new DopoIlDisegno([this] { chiudiSostituiti(); }), Qt::LowEventPriority - 1);
+    }
     sql_ = sql;
     erroreMostrato_ = false;
     if (db::RecordsetModel* rs = ad_.RecordsetDao(h_)) {
@@ -199,7 +205,6 @@ void MotoreElenco::ApriElenco(const QString& sql, const vb::Variant&, bool, cons
         if (griglia_ && dati_ && griglia_->DataSource() != rs)
             griglia_->setDataSource(dati_.data());
     }
-    ad_.ChiudiRecordset(prima);
     if (richiami_)
         richiami_->DatRefresh();
     if (haRighe() && !(stesso && VaiAChiave(chiave)))
@@ -224,6 +229,12 @@ void MotoreElenco::ApriElenco(const QString& sql, const vb::Variant&, bool, cons
     };
     if (!ad_.ContaInSottofondo(h_, mostraConteggio))
         QCoreApplication::postEvent(this, new DopoIlDisegno(mostraConteggio), Qt::LowEventPriority - 1);
+}
+
+void MotoreElenco::chiudiSostituiti()
+{
+    for (const QString& h : std::exchange(sostituiti_, {}))
+        ad_.ChiudiRecordset(h);
 }
 
 void MotoreElenco::customEvent(QEvent* e)
