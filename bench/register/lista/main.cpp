@@ -15,6 +15,8 @@
 // With PLIMOR_TEST_MOTORE=pg, inside scripts/pg-temp, the company is on that PostgreSQL server
 // and the reference is plain libpq: a cursor over the same statement fetching its first 200 rows,
 // and its last 200 rows.
+//
+// The count is read on a thread of its own: shown apart, from the "Ricerca" to the count shown.
 #include "../SchedaBench.h"
 #include "common/ConnessioneDitta.h"
 #include "platform/db/ConnessioneDb.h"
@@ -316,11 +318,25 @@ int perTaglie(const QString& programma, const QStringList& taglie)
     return 0;
 }
 
+QtMessageHandler messaggiQt = nullptr;
+
+// The offscreen platform says so at every window raised: that one message is left out.
+void senzaRaise(QtMsgType tipo, const QMessageLogContext& contesto, const QString& testo)
+{
+    if (testo == QLatin1String("This plugin does not support raise()"))
+        return;
+    if (messaggiQt)
+        messaggiQt(tipo, contesto, testo);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(tipo, contesto, testo)));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    messaggiQt = qInstallMessageHandler(senzaRaise);
     QApplication app(argc, argv);
     if (argc > 2) {
         QStringList taglie;
@@ -375,10 +391,21 @@ int main(int argc, char** argv)
     // Opening and "Fine", and the memory they add.
     azzeraPicco();
     const long rssPrima = memoria("VmRSS:");
+    QElapsedTimer dallaRicerca;
+    dallaRicerca.start();
     const double tRicerca = comando(*l, QStringLiteral("Ricerca"));
-    const double tConteggio = dopoDisegno;
-    const QString sql = l->osSql();
+    const double tDopoDisegno = dopoDisegno;
     const long primaSchermata = l->Motore()->LeggiRecordset()->rowCount();
+    // The count is read apart: "Fine" follows once it is shown, as a user sees it.
+    const auto contoNoto = [&] {
+        QString p, t;
+        l->Motore()->LeggiPosizione(p, t);
+        return t != QStringLiteral("…");
+    };
+    while (!contoNoto() && dallaRicerca.elapsed() < 60000)
+        forms::DoEvents();
+    const double tConteggio = ms(dallaRicerca);
+    const QString sql = l->osSql();
     const double tFine = comando(*l, QStringLiteral("Fine"));
     const long tutte = righe(*l);
     const QString allaFine = l->txtRiga->Text();
@@ -463,7 +490,9 @@ int main(int argc, char** argv)
                 qPrintable(caricoMacchina()));
     rapporto("apertura (Ricerca, prima schermata)", tRicerca, minimo(qtInizio), 5);
     soglia("apertura (Ricerca, prima schermata)", tRicerca, "ms", 300);
-    std::printf("dopo la prima schermata, il conteggio: %9.2f ms\n", tConteggio);
+    std::printf("dopo la prima schermata, sul thread della finestra: %9.2f ms\n", tDopoDisegno);
+    std::printf("conteggio mostrato dopo:           %9.2f ms dalla Ricerca%s\n", tConteggio,
+                contoNoto() ? "" : " (non arrivato)");
     rapporto("Fine", tFine, minimo(qtFine), 5);
     if (rssPrima < 0 || picco < 0) {
         std::printf("memoria: /proc/self/status non leggibile\n");
@@ -482,8 +511,9 @@ int main(int argc, char** argv)
     soglia("ListaAvanti, passo peggiore", peggiore, "ms", 40);
     if (!lenti.isEmpty())
         std::printf("passi oltre 40 ms: %s\n", qPrintable(lenti.join(QStringLiteral(", "))));
-    std::printf("ListaAvanti, passo peggiore in tempo di CPU: %.2f ms (mediana %.2f ms)\n",
-                passiCpu.empty() ? 0 : *std::max_element(passiCpu.begin(), passiCpu.end()), mediana(passiCpu));
+    const auto peggioreCpu = std::max_element(passiCpu.begin(), passiCpu.end());
+    std::printf("ListaAvanti, passo peggiore in tempo di CPU: %.2f ms al passo %d (mediana %.2f ms)\n",
+                peggioreCpu == passiCpu.end() ? 0 : *peggioreCpu, int(peggioreCpu - passiCpu.begin()) + 1, mediana(passiCpu));
 
     std::printf("\naltre misure\n");
     std::printf("lista aperta dalla scheda:       %8.2f ms\n", tApertura);

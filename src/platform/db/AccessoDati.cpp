@@ -57,6 +57,11 @@ long AccessoDati::RigheLette(const QString& h) { return rs(h)->righeLette(); }
 
 long AccessoDati::ContaRecordNoto(const QString& h) { return rs(h)->contaNota().value_or(-1); }
 
+bool AccessoDati::ContaInSottofondo(const QString& h, std::function<void()> quandoNoto)
+{
+    return rs(h)->contaInSottofondo(std::move(quandoNoto));
+}
+
 void AccessoDati::ChiudiRecordset(const QString& h)
 {
     if (!h.isEmpty())

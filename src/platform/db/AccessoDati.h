@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 namespace db {
 
@@ -62,6 +63,11 @@ public:
     // The count when known without reading (a list on demand before its end is reached or its
     // count asked for answers -1).
     long ContaRecordNoto(const QString& h);
+    // A list on demand whose count is not known: counted on a thread of the database's own,
+    // and `quandoNoto` runs on this thread once known (or not readable there: count it here with
+    // ContaRecord), never after the handle was read again or closed. False when not started (the
+    // count is known, the recordset is read whole, or a transaction is open).
+    bool ContaInSottofondo(const QString& h, std::function<void()> quandoNoto);
     // 1-based position of the current row (0 when there is none); VaiAPosizione returns to
     // it and raises 3021 out of range.
     long PosizioneRecord(const QString& h);

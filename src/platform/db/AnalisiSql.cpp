@@ -212,6 +212,8 @@ AnalisiSelect AnalizzaSelect(const QString& sql)
                 a.semplice = false;
             else if (indiceFrom < 0 && parola(t[i], "FROM"))
                 indiceFrom = i;
+            else if (indiceFrom >= 0 && a.posizioneWhere < 0 && parola(t[i], "WHERE"))
+                a.posizioneWhere = t[i].inizio;
         }
     }
     if (indiceFrom >= 0) {

@@ -19,6 +19,7 @@ struct AnalisiSelect {
     bool select = false;     // the text starts with SELECT
     bool semplice = false;   // no DISTINCT, GROUP BY, HAVING, UNION/INTERSECT/EXCEPT, WITH
     int posizioneFrom = -1;  // index of the top-level FROM in the text
+    int posizioneWhere = -1; // index of the top-level WHERE after it
     QVector<RiferimentoTabella> tabelle;
 };
 

@@ -114,8 +114,9 @@ std::unique_ptr<ElencoSuRichiesta> ElencoSuRichiesta::crea(DatabaseAperto& d, co
     static const QRegularExpression direzione(QStringLiteral("\\s+(ASC|DESC)$"),
                                               QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression numero(QStringLiteral("^[0-9]+$"));
+    static const QRegularExpression nulls(QStringLiteral("\\bNULLS\\s+(FIRST|LAST)$"), QRegularExpression::CaseInsensitiveOption);
     for (QString t : termini(ordine)) {
-        if (t.contains(QRegularExpression(QStringLiteral("\\bNULLS\\s+(FIRST|LAST)$"), QRegularExpression::CaseInsensitiveOption)))
+        if (t.contains(nulls))
             return nullptr;
         bool discendente = false;
         if (const auto m = direzione.match(t); m.hasMatch()) {
@@ -301,10 +302,23 @@ long ElencoSuRichiesta::contaDove(const Condizione& c)
     return contaParte(c.sql, c.valori) + (c.coda.isEmpty() ? 0 : contaParte(c.coda, c.valoriCoda));
 }
 
+QString ElencoSuRichiesta::testoConteggio() const
+{
+    return QStringLiteral("SELECT COUNT(*) FROM (") + interno_ + QStringLiteral(") plimor_elenco");
+}
+
+void ElencoSuRichiesta::impostaTotale(long n)
+{
+    if (totale_ >= 0)
+        return;
+    totale_ = n;
+    rivedi();  // rows read meanwhile beyond it count as well
+}
+
 long ElencoSuRichiesta::contaParte(const QString& dove, const QVector<vb::Variant>& valori)
 {
     DatabaseAperto& d = db();
-    QString sql = QStringLiteral("SELECT COUNT(*) FROM (") + interno_ + QStringLiteral(") plimor_elenco");
+    QString sql = testoConteggio();
     if (!dove.isEmpty())
         sql += QStringLiteral(" WHERE ") + dove;
     sql = numera(sql, d);

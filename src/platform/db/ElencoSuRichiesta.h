@@ -35,6 +35,9 @@ public:
     long note() const;                       // rows known to exist from the top
     std::optional<long> totaleNoto() const;  // the count once known
     long totale();                           // counts when not known yet
+    // The statement that counts the list, for a connection of its own; its answer through impostaTotale.
+    QString testoConteggio() const;
+    void impostaTotale(long n);  // a count read elsewhere; nothing once the count is known
     const Riga* riga(long posizione);        // nullptr past the end
     const Riga* ultima();                    // the last row by the reversed order; nullptr when none
     long righeLette() const { return lette_; }

@@ -1,5 +1,6 @@
 #include "platform/db/Postgres.h"
 
+#include "platform/db/ConteggioSottofondo.h"
 #include "platform/db/ErroriDb.h"
 #include "platform/db/Registro.h"
 #include "platform/vb/ErroreVb.h"
@@ -250,8 +251,12 @@ ParametriPg ParametriConnessione(const QString& nome, const QString& uid, const 
 std::unique_ptr<ConnessionePg> ConnessionePg::apri(const QString& nome, const QString& uid, const QString& pwd,
                                                    int attesaBlocco)
 {
+    return apri(ParametriConnessione(nome, uid, pwd, attesaBlocco));
+}
+
+std::unique_ptr<ConnessionePg> ConnessionePg::apri(const ParametriPg& p)
+{
     const QString sorgente = QStringLiteral("ConnessioneDb");
-    const ParametriPg p = ParametriConnessione(nome, uid, pwd, attesaBlocco);
     const QString& visibile = p.visibile;
     QVector<const char*> chiavi;
     QVector<const char*> valori;
@@ -294,6 +299,50 @@ std::unique_ptr<ConnessionePg> ConnessionePg::apri(const QString& nome, const QS
 }
 
 ConnessionePg::~ConnessionePg() { PQfinish(c_); }
+
+ParametriPg ConnessionePg::parametri() const
+{
+    ParametriPg p;
+    p.visibile = descrizione_;
+    PQconninfoOption* opzioni = PQconninfo(c_);
+    for (PQconninfoOption* o = opzioni; o && o->keyword; ++o)
+        if (o->val)
+            p.valori.append({QByteArray(o->keyword), QByteArray(o->val)});
+    PQconninfoFree(opzioni);
+    return p;
+}
+
+namespace {
+
+class ConteggioServer : public ConnessioneConteggio {
+public:
+    ConteggioServer(std::unique_ptr<ConnessionePg> c, pg_cancel* annulla) : c_(std::move(c)), annulla_(annulla) {}
+    ~ConteggioServer() override { PQfreeCancel(annulla_); }
+    long conta(const QString& sql, const QVector<vb::Variant>& valori) override
+    {
+        const ConnessionePg::Risultato r = c_->esegui(sql, valori, QStringLiteral("AccessoDati"));
+        return r.righe.isEmpty() ? 0 : long(r.righe.first().value(0).toDouble());
+    }
+    void interrompi() override
+    {
+        char errore[256];
+        if (annulla_)
+            PQcancel(annulla_, errore, int(sizeof errore));
+    }
+
+private:
+    std::unique_ptr<ConnessionePg> c_;
+    pg_cancel* annulla_;
+};
+
+} // namespace
+
+std::unique_ptr<ConnessioneConteggio> ConnessioneConteggioServer(const ParametriPg& parametri)
+{
+    std::unique_ptr<ConnessionePg> c = ConnessionePg::apri(parametri);
+    pg_cancel* annulla = PQgetCancel(c->c_);
+    return std::make_unique<ConteggioServer>(std::move(c), annulla);
+}
 
 QString ConnessionePg::descrizione() const { return descrizione_; }
 

@@ -18,6 +18,8 @@ struct pg_result;
 namespace db::interno {
 
 struct InfoTabella;
+class ConnessioneConteggio;
+struct ParametriPg;
 
 // True when `nome` names a server database rather than a file: an "ODBC;" connect
 // string, a data source name (no "." at all) or a file DSN ("name.dsn").
@@ -65,6 +67,10 @@ public:
     // service not reachable) and 3059 (login refused).
     static std::unique_ptr<ConnessionePg> apri(const QString& nome, const QString& uid, const QString& pwd,
                                                int attesaBlocco);
+    static std::unique_ptr<ConnessionePg> apri(const ParametriPg& parametri);
+    // What this connection was opened with, for another connection to the same database
+    // (the password stays in memory, as in the connection itself).
+    ParametriPg parametri() const;
     ~ConnessionePg();
     ConnessionePg(const ConnessionePg&) = delete;
     ConnessionePg& operator=(const ConnessionePg&) = delete;
@@ -96,6 +102,7 @@ public:
     void bloccaRisorsa(const QString& nome, const QString& sorgente);
 
 private:
+    friend std::unique_ptr<ConnessioneConteggio> ConnessioneConteggioServer(const ParametriPg& parametri);
     explicit ConnessionePg(pg_conn* c, QString descrizione) : c_(c), descrizione_(std::move(descrizione)) {}
     struct ColonneTabella {
         QString tabella;

@@ -1,6 +1,7 @@
 #include "platform/db/Recordset.h"
 
 #include "platform/db/AnalisiSql.h"
+#include "platform/db/ConteggioSottofondo.h"
 #include "platform/db/ElencoSuRichiesta.h"
 #include "platform/db/ErroriDb.h"
 #include "platform/db/Postgres.h"
@@ -45,6 +46,20 @@ QString testo16(const void* p)
 
 bool uguali(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
+// A list's columns come from its SELECT list and FROM clause alone: the lists of one form share
+// one layout whatever their criteria and order (a new search then asks the server nothing more).
+QString testoColonne(const QString& sql)
+{
+    QString testo = sql.trimmed();
+    while (testo.endsWith(u';'))
+        testo.chop(1);
+    if (db::HaLimite(testo))
+        return sql;
+    testo = db::SostituisciOrdinamento(testo, {});
+    const AnalisiSelect a = AnalizzaSelect(testo);
+    return (a.semplice && a.posizioneWhere > 0 ? testo.left(a.posizioneWhere) : testo).trimmed();
+}
+
 vb::Variant intero(sqlite3_int64 v)
 {
     if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max())
@@ -59,7 +74,7 @@ Recordset::Recordset(QString idDb, QString sql, bool aggiornabile)
 {
 }
 
-Recordset::~Recordset() = default;
+Recordset::~Recordset() { *conteggioSuperato_ = true; }
 
 DatabaseAperto& Recordset::db() const { return Registro::istanza().database(idDb_); }
 
@@ -201,7 +216,8 @@ void Recordset::carica(bool riprova)
     // The layout depends only on the query's shape and the schema: worked out once per connection,
     // and the statement prepared once, whatever key values the text carries. A list keeps its text.
     const FormaIstruzione forma = elenco_ ? FormaIstruzione{sql_, {}} : FormaDi(sql_, d.pg != nullptr);
-    const QString chiave = (aggiornabile_ ? QStringLiteral("1:") : QStringLiteral("0:")) + forma.testo;
+    const QString chiave = (aggiornabile_ ? QStringLiteral("1:") : elenco_ ? QStringLiteral("E:") : QStringLiteral("0:")) +
+                           (elenco_ ? testoColonne(sql_) : forma.testo);
     std::shared_ptr<StrutturaRecordset> struttura = d.struttura(chiave);
     std::optional<QVector<QVector<vb::Variant>>> letto;
     if (!struttura) {
@@ -209,7 +225,8 @@ void Recordset::carica(bool riprova)
         d.conservaStruttura(chiave, struttura);
     }
     const QVector<Colonna>& colonne = struttura->colonne;
-    const QString& sqlEffettivo = struttura->sqlEffettivo;
+    // A list's layout may come from another list of the same columns: its own text is run.
+    const QString& sqlEffettivo = elenco_ ? forma.testo : struttura->sqlEffettivo;
 
     QVector<Riga> righe;
     std::unique_ptr<ElencoSuRichiesta> suRichiesta;
@@ -269,6 +286,8 @@ void Recordset::carica(bool riprova)
     nuoveSoloChiave_ = tabelle_.size() == 1 && tabelle_[0].modificabile &&
                        std::all_of(colonne_.cbegin(), colonne_.cend(), [](const Colonna& c) { return c.base == 0; });
     righe_ = std::move(righe);
+    *conteggioSuperato_ = true;
+    conteggioSuperato_ = std::make_shared<std::atomic_bool>(false);
     suRichiesta_ = std::move(suRichiesta);
     righeModello_ = suRichiesta_ ? suRichiesta_->note() : 0;
     erroreSegnalato_ = false;
@@ -288,6 +307,7 @@ void Recordset::chiudi()
     if (modello_)
         modello_->beginResetModel();
     chiuso_ = true;
+    *conteggioSuperato_ = true;
     righe_.clear();
     suRichiesta_.reset();
     righeModello_ = 0;
@@ -946,6 +966,28 @@ long Recordset::righeLette() const { return suRichiesta_ ? suRichiesta_->righeLe
 long Recordset::righeModello() const { return suRichiesta_ ? righeModello_ : long(righe_.size()); }
 
 bool Recordset::altreDaLeggere() const { return suRichiesta_ && !suRichiesta_->totaleNoto(); }
+
+bool Recordset::contaInSottofondo(std::function<void()> quandoNoto)
+{
+    if (!suRichiesta_ || suRichiesta_->totaleNoto())
+        return false;
+    DatabaseAperto& d = db();
+    if (!d.autocommit())
+        return false;
+    auto risposta = [questo = weak_from_this(), superato = conteggioSuperato_,
+                     quandoNoto = std::move(quandoNoto)](std::optional<long> n) {
+        const std::shared_ptr<Recordset> rs = questo.lock();
+        if (!rs || *superato || !rs->suRichiesta_)
+            return;
+        if (n) {
+            rs->suRichiesta_->impostaTotale(*n);
+            rs->allineaModello();
+        }
+        quandoNoto();
+    };
+    d.conteggio().chiedi(suRichiesta_->testoConteggio(), {}, conteggioSuperato_, std::move(risposta));
+    return true;
+}
 
 void Recordset::leggiAltre()
 {

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,6 +49,11 @@ public:
     // The rows the model shows; with rows on demand the rows known so far.
     long righeModello() const;
     bool altreDaLeggere() const;  // rows on demand beyond the model's rows
+    // Rows on demand whose count is not known: counts on the database's counting thread and,
+    // on this thread, runs `quandoNoto` once the count is known or could not be read there (the
+    // caller then counts here); never for a recordset read again or closed meanwhile. False
+    // when the count cannot be read apart (the window's own transaction holds rows only it sees).
+    bool contaInSottofondo(std::function<void()> quandoNoto);
     void leggiAltre();
     // Rows on demand: the 1-based position of the row whose primary key (`colonne`, in any
     // case) has `valori`, 0 when none; nothing when the recordset is read whole.
@@ -171,6 +178,8 @@ private:
     std::unique_ptr<ElencoSuRichiesta> suRichiesta_;
     mutable long righeModello_ = 0;
     mutable bool erroreSegnalato_ = false;  // one report of a failed read per opening
+    // Set when the rows are read again or closed: a count asked for the rows before is dropped.
+    std::shared_ptr<std::atomic_bool> conteggioSuperato_ = std::make_shared<std::atomic_bool>(false);
 };
 
 // What a query's text and the schema decide about its recordsets: the columns, the tables they

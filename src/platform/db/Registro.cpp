@@ -1,6 +1,7 @@
 #include "platform/db/Registro.h"
 
 #include "platform/db/AnalisiSql.h"
+#include "platform/db/ConteggioSottofondo.h"
 #include "platform/db/ErroriDb.h"
 #include "platform/db/FunzioniSql.h"
 #include "platform/db/Postgres.h"
@@ -238,6 +239,19 @@ void DatabaseAperto::verificaSchema()
             sqlite3_exec(h, "SELECT 1 FROM sqlite_master LIMIT 0", nullptr, nullptr, nullptr);
         }
     }
+}
+
+ConteggioSottofondo& DatabaseAperto::conteggio()
+{
+    if (!conteggio_) {
+        ConteggioSottofondo::Apertura apri;
+        if (pg)
+            apri = [p = pg->parametri()] { return ConnessioneConteggioServer(p); };
+        else
+            apri = [f = percorso, attesa = Registro::istanza().attesaBlocco] { return ConnessioneConteggioFile(f, attesa); };
+        conteggio_ = std::make_unique<ConteggioSottofondo>(std::move(apri));
+    }
+    return *conteggio_;
 }
 
 void DatabaseAperto::schemaCambiato()

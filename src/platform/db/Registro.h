@@ -19,6 +19,7 @@ namespace db::interno {
 
 class Recordset;
 class ConnessionePg;
+class ConteggioSottofondo;
 struct StrutturaRecordset;
 
 struct InfoColonnaTabella {
@@ -89,6 +90,8 @@ public:
     void conservaStruttura(const QString& chiave, std::shared_ptr<StrutturaRecordset> struttura);
     void verificaSchema();  // drops the definitions when another connection changed them
     int versioneSchema() const { return versioneSchema_; }  // as verificaSchema last read it
+    // The counting thread of lists, with its own connection to this database (started at the first count).
+    ConteggioSottofondo& conteggio();
 
 private:
     // Until a step, a prepared statement keeps the columns of the schema it was prepared on
@@ -98,6 +101,7 @@ private:
     QHash<QString, std::shared_ptr<InfoTabella>> tabelle_;  // by lower-case name
     QHash<QString, std::shared_ptr<StrutturaRecordset>> strutture_;
     int versioneSchema_ = -1;
+    std::unique_ptr<ConteggioSottofondo> conteggio_;  // first to go: its thread stops before the rest
 };
 
 class Registro {

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
+#include <utility>
 
 namespace motori {
 
@@ -60,6 +61,7 @@ MotoreElenco::~MotoreElenco()
     try {
         if (dati_)
             dati_->setRecordset(nullptr);
+        chiudiSostituiti();
         ad_.ChiudiRecordset(h_);
     } catch (...) {  // the database may be closed already at the end of the run
     }
@@ -184,7 +186,14 @@ void MotoreElenco::ApriElenco(const QString& sql, const vb::Variant&, bool, cons
     const QVector<vb::Variant> chiave = stesso ? ChiaveCorrente() : QVector<vb::Variant>();
     const long pos = stesso ? posizione() : 0;
     connessione_.DatabaseDao(idDb_);  // 3420 for a database that is not open
-    h_ = ad_.ApriRecordsetElenco(connessione_, idDb_, h_, sql);
+    // The rows before stay bound until the new ones are (closed first, their emptying would lay
+    // the grid out once more), and are let go once the new ones are painted.
+    const QString prima = h_;
+    h_ = ad_.ApriRecordsetElenco(connessione_, idDb_, {}, sql);
+    if (!prima.isEmpty()) {
+        sostituiti_ << prima;
+        QCoreApplication::postEvent(this, new DopoIlDisegno([this] { chiudiSostituiti(); }), Qt::LowEventPriority - 1);
+    }
     sql_ = sql;
     erroreMostrato_ = false;
     if (db::RecordsetModel* rs = ad_.RecordsetDao(h_)) {
@@ -192,7 +201,8 @@ void MotoreElenco::ApriElenco(const QString& sql, const vb::Variant&, bool, cons
         connect(rs, &db::RecordsetModel::ErroreDati, this, [this](long, const QString& descrizione) { descrizioneErrore_ = descrizione; });
         if (dati_)
             dati_->setRecordset(rs);
-        if (griglia_ && dati_)
+        // A grid bound to the data control follows it already: binding it again redoes its columns.
+        if (griglia_ && dati_ && griglia_->DataSource() != rs)
             griglia_->setDataSource(dati_.data());
     }
     if (richiami_)
@@ -203,18 +213,28 @@ void MotoreElenco::ApriElenco(const QString& sql, const vb::Variant&, bool, cons
     aggiornaBarra();
     if (richiami_)
         richiami_->ListaKey();
-    // The count after the first screen is painted (posted below the paint's priority): shown when known.
-    if (totaleNoto() < 0)
-        QCoreApplication::postEvent(this, new DopoIlDisegno([this, h = h_, rs = QPointer<db::RecordsetModel>(LeggiRecordset())] {
-            if (h != h_ || !rs || LeggiRecordset() != rs)
-                return;
-            try {
-                totale();
-            } catch (...) {
-                mostraErroreLettura(DaEccezione(std::current_exception()));
-            }
-            aggiornaPosizione();
-        }), Qt::LowEventPriority - 1);
+    // The count is read apart and shown when known; where it cannot be, here after the first
+    // screen is painted (posted below the paint's priority).
+    if (totaleNoto() >= 0)
+        return;
+    auto mostraConteggio = [io = QPointer<MotoreElenco>(this), h = h_, rs = QPointer<db::RecordsetModel>(LeggiRecordset())] {
+        if (!io || h != io->h_ || !rs || io->LeggiRecordset() != rs)
+            return;
+        try {
+            io->totale();  // not read apart: counted here
+        } catch (...) {
+            io->mostraErroreLettura(DaEccezione(std::current_exception()));
+        }
+        io->aggiornaPosizione();
+    };
+    if (!ad_.ContaInSottofondo(h_, mostraConteggio))
+        QCoreApplication::postEvent(this, new DopoIlDisegno(mostraConteggio), Qt::LowEventPriority - 1);
+}
+
+void MotoreElenco::chiudiSostituiti()
+{
+    for (const QString& h : std::exchange(sostituiti_, {}))
+        ad_.ChiudiRecordset(h);
 }
 
 void MotoreElenco::customEvent(QEvent* e)

@@ -102,6 +102,7 @@ private:
     void aggiornaPosizione();
     void cerca();
     void mostraErroreLettura(const ErroreCatturato& e);  // once per opening
+    void chiudiSostituiti();
     void trova();
     long posizione() const;
     long totale() const;      // counts a list read on demand when not known yet
@@ -119,6 +120,7 @@ private:
     QString idDb_;
     db::AccessoDati ad_;
     QString h_;
+    QStringList sostituiti_;  // the recordsets of the searches before, closed after the next paint
     QString sql_;
     QString ordine_;
     int colonnaOrdine_ = -1;

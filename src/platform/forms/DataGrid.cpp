@@ -12,6 +12,7 @@
 
 #include <QAbstractProxyModel>
 #include <QFontMetrics>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPalette>
@@ -19,29 +20,40 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QTableView>
+#include <algorithm>
+#include <vector>
 
 namespace forms {
 
 namespace {
 
-// A column is never narrower than its heading, nor than the figures and dates of its first
-// rows: those must read whole (descriptions may end in an ellipsis).
-int larghezzaMinima(QTableView* vista, int colonna)
+// The width of a text in a font, kept: a new recordset, its captions and its widths measure
+// the same headings and first rows again (shaping a text is most of the cost).
+int larghezzaTesto(const QFont& font, const QString& testo)
 {
-    static const QRegularExpression figura(QStringLiteral("^[-+]?[0-9][0-9.,/: -]*$"));
-    QStyle* stile = vista->style();
-    const QString testata = vista->model()->headerData(colonna, Qt::Horizontal, Qt::DisplayRole).toString();
-    int minimo = testata.isEmpty() ? 0
-                                   : QFontMetrics(vista->horizontalHeader()->font()).horizontalAdvance(testata)
-                                         + 2 * stile->pixelMetric(QStyle::PM_HeaderMargin, nullptr, vista->horizontalHeader()) + 2;
-    const QFontMetrics fm(vista->font());
-    const int margine = 2 * (stile->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, vista) + 1) + 2;
-    for (int r = 0; r < std::min(vista->model()->rowCount(), 20); ++r) {
-        const QString testo = vista->model()->index(r, colonna).data(Qt::DisplayRole).toString().trimmed();
-        if (!testo.isEmpty() && figura.match(testo).hasMatch())
-            minimo = std::max(minimo, fm.horizontalAdvance(testo) + margine);
+    struct Misure {
+        QFont font;
+        QHash<QString, int> larghezze;
+    };
+    static std::vector<Misure> perFont;
+    auto it = std::find_if(perFont.begin(), perFont.end(), [&](const Misure& m) { return m.font == font; });
+    if (it == perFont.end()) {
+        if (perFont.size() >= 8)
+            perFont.clear();
+        perFont.push_back({font, {}});
+        it = perFont.end() - 1;
     }
-    return minimo;
+    if (auto l = it->larghezze.constFind(testo); l != it->larghezze.cend())
+        return l.value();
+    if (it->larghezze.size() >= 4096)
+        it->larghezze.clear();
+    return it->larghezze.insert(testo, QFontMetrics(font).horizontalAdvance(testo)).value();
+}
+
+const QRegularExpression& figura()
+{
+    static const QRegularExpression r(QStringLiteral("^[-+]?[0-9][0-9.,/: -]*$"));
+    return r;
 }
 
 } // namespace
@@ -52,7 +64,8 @@ class ModelloGriglia : public QAbstractProxyModel {
 public:
     explicit ModelloGriglia(DataGrid& g) : g_(g) {}
 
-    void impostaSorgente(QAbstractItemModel* m)
+    // `poi` runs inside the same reset: the view lays out the new source once.
+    void impostaSorgente(QAbstractItemModel* m, const std::function<void()>& poi = {})
     {
         beginResetModel();
         for (const auto& c : collegamenti_)
@@ -72,9 +85,11 @@ public:
                                      [this](const QModelIndex&, int a, int b) { beginRemoveRows({}, a, b); });
             collegamenti_ << connect(m, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
             collegamenti_ << connect(m, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+            // The columns are matched inside the source's reset: the view lays out once.
             collegamenti_ << connect(m, &QAbstractItemModel::modelReset, this, [this] {
+                g_.abbina();
                 endResetModel();
-                g_.abbinaColonne();
+                g_.applicaColonne();
             });
             collegamenti_ << connect(m, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { emit layoutAboutToBeChanged(); });
             collegamenti_ << connect(m, &QAbstractItemModel::layoutChanged, this, [this] { emit layoutChanged(); });
@@ -83,6 +98,8 @@ public:
             collegamenti_ << connect(m, &QAbstractItemModel::columnsAboutToBeRemoved, this, [this] { beginResetModel(); });
             collegamenti_ << connect(m, &QAbstractItemModel::columnsRemoved, this, [this] { endResetModel(); g_.abbinaColonne(); });
         }
+        if (poi)
+            poi();
         endResetModel();
     }
 
@@ -224,6 +241,40 @@ private:
 
 // ---- column
 
+// A column is never narrower than its heading, nor than the figures and dates of its first
+// rows: those must read whole (descriptions may end in an ellipsis).
+int DataGrid::larghezzaMinima(int colonna) const
+{
+    QStyle* stile = vista_->style();
+    const QString testata = modello_->headerData(colonna, Qt::Horizontal, Qt::DisplayRole).toString();
+    const int minimo = testata.isEmpty() ? 0
+                                         : larghezzaTesto(vista_->horizontalHeader()->font(), testata)
+                                               + 2 * stile->pixelMetric(QStyle::PM_HeaderMargin, nullptr, vista_->horizontalHeader()) + 2;
+    return std::max(minimo, larghezzaCelle(colonna));
+}
+
+// Kept until the rows, the columns or a format change: a new recordset, its captions and its
+// widths ask for it column by column.
+int DataGrid::larghezzaCelle(int colonna) const
+{
+    const QFont font = vista_->font();
+    if (font != fontCelle_) {
+        larghezzeCelle_.clear();
+        fontCelle_ = font;
+    }
+    if (auto it = larghezzeCelle_.constFind(colonna); it != larghezzeCelle_.cend())
+        return it.value();
+    const int margine = 2 * (vista_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, vista_) + 1) + 2;
+    int massimo = 0;
+    for (int r = 0; r < std::min(modello_->rowCount(), 20); ++r) {
+        const QString testo = modello_->index(r, colonna).data(Qt::DisplayRole).toString().trimmed();
+        if (!testo.isEmpty() && figura().match(testo).hasMatch())
+            massimo = std::max(massimo, larghezzaTesto(font, testo) + margine);
+    }
+    larghezzeCelle_.insert(colonna, massimo);
+    return massimo;
+}
+
 void ColonnaGriglia::setDataField(const QString& campo)
 {
     dataField_ = campo;
@@ -236,7 +287,7 @@ void ColonnaGriglia::setCaption(const QString& c)
     emit griglia_.modello_->headerDataChanged(Qt::Horizontal, indice_, indice_);
     if (!griglia_.vista_->isColumnHidden(indice_)) {
         griglia_.ridimensionando_ = true;
-        griglia_.vista_->setColumnWidth(indice_, std::max(griglia_.vista_->columnWidth(indice_), larghezzaMinima(griglia_.vista_, indice_)));
+        griglia_.vista_->setColumnWidth(indice_, std::max(griglia_.vista_->columnWidth(indice_), griglia_.larghezzaMinima(indice_)));
         griglia_.ridimensionando_ = false;
     }
 }
@@ -253,13 +304,14 @@ void ColonnaGriglia::setWidth(double twips)
         vb::SollevaErrore(380, griglia_.Name());
     larghezza_ = int(twips);
     griglia_.ridimensionando_ = true;
-    griglia_.vista_->setColumnWidth(indice_, std::max(PixelDaTwipsX(larghezza_), larghezzaMinima(griglia_.vista_, indice_)));
+    griglia_.vista_->setColumnWidth(indice_, std::max(PixelDaTwipsX(larghezza_), griglia_.larghezzaMinima(indice_)));
     griglia_.ridimensionando_ = false;
 }
 
 void ColonnaGriglia::setNumberFormat(const QString& maschera)
 {
     numberFormat_ = maschera;
+    griglia_.larghezzeCelle_.remove(indice_);
     griglia_.vista_->viewport()->update();
 }
 
@@ -301,6 +353,12 @@ DataGrid::DataGrid(Form& form, const QString& nome, int indice, Control* conteni
     backColor_ = vbWindowBackground;
     foreColor_ = vbWindowText;
     vista_->setModel(modello_.get());
+    const auto dimentica = [this] { larghezzeCelle_.clear(); };
+    connect(modello_.get(), &QAbstractItemModel::modelReset, this, dimentica);
+    connect(modello_.get(), &QAbstractItemModel::dataChanged, this, dimentica);
+    connect(modello_.get(), &QAbstractItemModel::rowsInserted, this, dimentica);
+    connect(modello_.get(), &QAbstractItemModel::rowsRemoved, this, dimentica);
+    connect(modello_.get(), &QAbstractItemModel::layoutChanged, this, dimentica);
     vista_->setTabKeyNavigation(false);
     vista_->setFocusPolicy(Qt::StrongFocus);
     vista_->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -374,8 +432,8 @@ void DataGrid::setDataSource(DataControl* dati)
         if (rs) {
             connect(rs, &db::RecordsetModel::PosizioneCambiata, this, &DataGrid::seguiRecordset, Qt::UniqueConnection);
         }
-        modello_->impostaSorgente(rs);
-        abbinaColonne();
+        modello_->impostaSorgente(rs, [this] { abbina(); });
+        applicaColonne();
         seguiRecordset();
     };
     // Data errors reach the grid through its data control, which raises its own Error first.
@@ -398,8 +456,8 @@ void DataGrid::setDataSource(QAbstractItemModel* modello)
         dati_ = nullptr;
     }
     sorgente_ = modello;
-    modello_->impostaSorgente(modello);
-    abbinaColonne();
+    modello_->impostaSorgente(modello, [this] { abbina(); });
+    applicaColonne();
 }
 
 void DataGrid::colonneDaModello()
@@ -417,6 +475,13 @@ void DataGrid::colonneDaModello()
 
 void DataGrid::abbinaColonne()
 {
+    abbina();
+    modello_->ricarica();
+    applicaColonne();
+}
+
+void DataGrid::abbina()
+{
     if (colonneAutomatiche_)
         colonneDaModello();
     for (size_t i = 0; i < colonne_.size(); ++i) {
@@ -431,8 +496,6 @@ void DataGrid::abbinaColonne()
                 break;
             }
     }
-    modello_->ricarica();
-    applicaColonne();
 }
 
 
@@ -440,7 +503,7 @@ void DataGrid::applicaColonne()
 {
     ridimensionando_ = true;
     for (const auto& col : colonne_) {
-        vista_->setColumnWidth(col->indice_, std::max(PixelDaTwipsX(col->larghezza_), larghezzaMinima(vista_, col->indice_)));
+        vista_->setColumnWidth(col->indice_, std::max(PixelDaTwipsX(col->larghezza_), larghezzaMinima(col->indice_)));
         vista_->setColumnHidden(col->indice_, !col->visibile_);
     }
     ridimensionando_ = false;

@@ -4,6 +4,8 @@
 #include "platform/forms/DataControl.h"
 
 #include <QAbstractItemModel>
+#include <QFont>
+#include <QHash>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -164,7 +166,10 @@ private:
     friend class VistaGriglia;
     void colonneDaModello();
     void abbinaColonne();
+    void abbina();  // the columns matched to the source's fields, with no reset of the view
     void applicaColonne();
+    int larghezzaMinima(int colonna) const;
+    int larghezzaCelle(int colonna) const;
     void rigaCorrenteCambiata(const QModelIndex& ora, const QModelIndex& prima);
     void seguiRecordset();
     bool cancellaSelezionate();
@@ -183,6 +188,8 @@ private:
     int tabAction_ = 0;
     bool ridimensionando_ = false;
     QList<QMetaObject::Connection> collegamenti_;
+    mutable QHash<int, int> larghezzeCelle_;  // by column: the widest figure of its first rows
+    mutable QFont fontCelle_;
 };
 
 } // namespace forms

@@ -245,3 +245,41 @@ TEST_F(RecordsetElencoTest, UnaLetturaFallitaEUnSoloErrore)
     EXPECT_EQ(errori, 1);
     EXPECT_EQ(numeroErrore([&] { ad.ModificaRecord(h); }), 3027);
 }
+
+// The count read on a connection of its own reaches the list and its model; an answer for rows
+// read again or closed before it arrives is dropped; inside a transaction the rows it added are
+// seen by this connection alone, which then counts.
+TEST_F(RecordsetElencoTest, ConteggioInSottofondo)
+{
+    const QString s = QStringLiteral("SELECT Anno, Numero, Fornitore FROM Fatture ORDER BY Anno, Numero");
+    const QString h = ad.ApriRecordsetElenco(conn, id, {}, s);
+    ASSERT_EQ(ad.ContaRecordNoto(h), -1);
+    int risposte = 0;
+    ASSERT_TRUE(ad.ContaInSottofondo(h, [&] { ++risposte; }));
+    ASSERT_TRUE(testkit::attendiFinche([&] { return risposte == 1; }));
+    EXPECT_EQ(ad.ContaRecordNoto(h), 650);
+    EXPECT_EQ(ad.RecordsetDao(h)->rowCount(), 650);
+    EXPECT_FALSE(ad.ContaInSottofondo(h, [&] { ++risposte; })) << "known already";
+
+    // Answers arrive in the order asked: once the last is in, the stale ones were dropped.
+    ad.RieseguiQuery(h);
+    int superate = 0;
+    ASSERT_TRUE(ad.ContaInSottofondo(h, [&] { ++superate; }));
+    const QString chiusa = ad.ApriRecordsetElenco(conn, id, {}, s);
+    ASSERT_TRUE(ad.ContaInSottofondo(chiusa, [&] { ++superate; }));
+    ad.ChiudiRecordset(chiusa);
+    sql("INSERT INTO Fatture (Anno, Numero) VALUES (2030, 1)");
+    ad.RieseguiQuery(h);
+    int nuove = 0;
+    ASSERT_TRUE(ad.ContaInSottofondo(h, [&] { ++nuove; }));
+    ASSERT_TRUE(testkit::attendiFinche([&] { return nuove == 1; }));
+    EXPECT_EQ(superate, 0);
+    EXPECT_EQ(ad.ContaRecordNoto(h), 651);
+
+    db::Transazione::Avvia();
+    sql("INSERT INTO Fatture (Anno, Numero) VALUES (2030, 2)");
+    ad.RieseguiQuery(h);
+    EXPECT_FALSE(ad.ContaInSottofondo(h, [&] { ++nuove; }));
+    EXPECT_EQ(ad.ContaRecord(h), 652);
+    db::Transazione::Ripristina();
+}

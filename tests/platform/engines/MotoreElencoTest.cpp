@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QTableView>
 
 class MotoreElencoTest : public AmbienteMotori {
 protected:
@@ -284,6 +283,19 @@ TEST_F(MotoreElencoTest, StampaConsegnaIlMotoreAlDialogo)
     dialogo->Unload();
 }
 
+// A statement that fails leaves the list as it was: its rows, its position and its statement.
+TEST_F(MotoreElencoTest, UnaRicercaFallitaLasciaLaListaComEra)
+{
+    frmEsempioElenco& l = lista();
+    const QStringList prima = chiavi(l);
+    ASSERT_FALSE(prima.isEmpty());
+    const QString posizionePrima = posizione(l);
+    EXPECT_THROW(l.motore->ApriElenco(QStringLiteral("SELECT Manca FROM FatXmlTest")), vb::ErroreVb);
+    EXPECT_EQ(chiavi(l), prima);
+    EXPECT_EQ(posizione(l), posizionePrima);
+    EXPECT_EQ(l.motore->LeggiRecordset(), l.dbgRiga->DataSource());
+}
+
 TEST_F(MotoreElencoTest, UnaLetturaFallitaDaUnSoloErrore)
 {
     frmEsempioElenco& l = lista();
@@ -310,29 +322,19 @@ TEST_F(MotoreElencoTest, ContoDopoLaPrimaSchermataESegnaliAttraversoLOrdinamento
                                       "SELECT 2024, i, 'f' || i || '.xml', 'N' || (1000 - i) FROM n"));
     frmEsempioElenco& l = lista();
     l.ButtonComando(QStringLiteral("AzzSel"));
-    // The first screen is painted before the count is read (a count reads every row).
-    auto* vista = qobject_cast<QTableView*>(l.dbgRiga->widget());
-    if (!vista)
-        vista = l.dbgRiga->widget()->findChild<QTableView*>();
-    ASSERT_NE(vista, nullptr);
-    struct PrimoDisegno : QObject {
-        frmEsempioElenco* lista = nullptr;
-        QString posizione;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::Paint && posizione.isEmpty())
-                posizione = lista->txtRiga->Text();
-            return false;
-        }
-    } disegno;
-    disegno.lista = &l;
-    vista->viewport()->installEventFilter(&disegno);
+    // The count is read apart: the first screen shows without it, and it follows.
     l.ButtonComando(QStringLiteral("Ricerca"));
     EXPECT_EQ(posizione(l), QStringLiteral("1 / …"));
     EXPECT_EQ(l.motore->LeggiRecordset()->rowCount(), 201);
     EXPECT_TRUE(testkit::attendiFinche([&] { return posizione(l) == QStringLiteral("1 / 605"); })) << posizione(l).toStdString();
-    EXPECT_EQ(disegno.posizione, QStringLiteral("1 / …"));
-    vista->viewport()->removeEventFilter(&disegno);
+    EXPECT_EQ(l.motore->LeggiRecordset()->rowCount(), 605);
+    // An answer for the list before a new "Ricerca" is dropped: the rows added show in the count.
+    l.ButtonComando(QStringLiteral("Ricerca"));
+    cn.EseguiSql(idDb, QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero) VALUES (2024, 900, 'f900.xml', 'N100')"));
+    l.ButtonComando(QStringLiteral("Ricerca"));
+    EXPECT_TRUE(testkit::attendiFinche([&] { return posizione(l) == QStringLiteral("1 / 606"); })) << posizione(l).toStdString();
+    testkit::eseguiEventi();
+    EXPECT_EQ(posizione(l), QStringLiteral("1 / 606"));
 
     ASSERT_TRUE(l.motore->VaiAChiave({vb::Variant(2024), vb::Variant(650)}));
     l.ButtonComando(QStringLiteral("Punta"));

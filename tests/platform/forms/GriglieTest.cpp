@@ -103,6 +103,24 @@ TEST_F(DataGridTest, ColumnsComeFromTheRecordsetAndShowThroughTheirFormat)
     EXPECT_EQ(dbg->RowTop(1) - dbg->RowTop(0), dbg->RowHeight());
 }
 
+// A column is never narrower than the figures of its first rows, measured again when the rows
+// or the column's format change (a width kept from before would cut a figure).
+TEST_F(DataGridTest, TheMinimumWidthFollowsTheRowsAndTheFormat)
+{
+    testkit::mostra(*f);
+    const auto minimo = [&] {
+        dbg->Columns(2).setWidth(15);  // one pixel asked: the minimum decides
+        return dbg->Columns(2).Width();
+    };
+    const int prima = minimo();
+    conn.EseguiSql(id, QStringLiteral("UPDATE Righe SET Importo = 123456789012.5 WHERE Riga = 3"));
+    ad.RieseguiQuery(h);
+    const int rilette = minimo();
+    EXPECT_GT(rilette, prima);
+    dbg->Columns(2).setNumberFormat(QStringLiteral("#,##0.0000"));
+    EXPECT_GT(minimo(), rilette);
+}
+
 TEST_F(DataGridTest, TheHeadingsKeepTheirFontWhenTheGridFontChanges)
 {
     const double testata = dbg->HeadFont().pointSizeF();
