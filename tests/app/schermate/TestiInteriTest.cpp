@@ -15,6 +15,7 @@
 #include "printing/FrmVStampa.h"
 #include "printing/frmVStaPar.h"
 #include "register/frmFEPassTest.h"
+#include "register/frmFEPassTestLis.h"
 #include "shell/AvvioProgramma.h"
 #include "shell/Chiusura.h"
 #include "shell/DispatcherForm.h"
@@ -125,6 +126,22 @@ TEST_F(TestiInteri, OgniTestoDiOgniFormSiVedeIntero)
     for (int p = 1; p <= 6; ++p) {
         testkit::premi(*scheda, '0' + p, forms::vbAltMask);
         guarda(*scheda, QStringLiteral("frmFEPassTest-pagina%1").arg(p));
+    }
+
+    // The card's list of the demo's invoices, once its count is shown.
+    scheda->ButtonComando(QStringLiteral("Lista"));
+    testkit::eseguiEventi();
+    if (frmFEPassTestLis* lista = aperta<frmFEPassTestLis>(QStringLiteral("frmFEPassTestLis")); lista) {
+        lista->txt(10).setText({});  // every year: the demo's invoices are not all of this one
+        lista->txt(20).setText({});
+        lista->ButtonComando(QStringLiteral("Ricerca"));
+        testkit::eseguiEventi();
+        EXPECT_TRUE(testkit::attendiFinche([lista] { return !lista->txtRiga->Text().endsWith(QChar(0x2026)); }));
+        guarda(*lista, QStringLiteral("frmFEPassTestLis"));
+        lista->Unload();
+        testkit::eseguiEventi();
+    } else {
+        ADD_FAILURE() << "the card's list does not open";
     }
 
     // The four detail editors on that invoice.
