@@ -41,7 +41,7 @@ void ConteggioSottofondo::chiedi(QString sql, QVector<vb::Variant> valori,
 void ConteggioSottofondo::lavora()
 {
     std::unique_ptr<ConnessioneConteggio> connessione;
-    bool aperturaFallita = false;
+    bool tentata = false;  // opened once: after a failure the window counts instead
     for (;;) {
         Richiesta r;
         {
@@ -56,10 +56,9 @@ void ConteggioSottofondo::lavora()
             continue;
         std::optional<long> n;
         try {
-            if (!connessione && !aperturaFallita) {
-                aperturaFallita = true;  // not tried again at every list: the window counts instead
+            if (!tentata) {
+                tentata = true;
                 connessione = apri_();
-                aperturaFallita = false;
                 std::lock_guard<std::mutex> l(m_);
                 attiva_ = connessione.get();
                 if (fine_)
