@@ -148,6 +148,9 @@ int main(int argc, char** argv)
             break;
         }
         ++caricate;
+        // The stand-in menu records every call for the tests; the program's own client keeps
+        // nothing, so the record is not let grow into the load's cost.
+        menu.SvuotaChiamate();
     }
     caricamento.fine();
     const Scritture scrittedopo = scrittureProcesso();

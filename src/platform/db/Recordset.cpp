@@ -812,15 +812,17 @@ void Recordset::aggiorna()
         return;
     }
 
-    // A new row: one INSERT into each table whose columns were written.
+    // A new row: one INSERT into each table whose columns were written; a column named twice
+    // in the query (its twins) is written once, by the first of them written.
     QVector<QVector<int>> perTabella(tabelle_.size());
-    for (int i = 0; i < colonne_.size(); ++i)
-        if (scritto_[i] && colonne_[i].base >= 0) {
+    const QVector<Colonna>& colonne = colonne_;
+    for (int i = 0; i < colonne.size(); ++i)
+        if (scritto_[i] && colonne[i].base >= 0) {
             bool doppia = false;
-            for (int j : perTabella[colonne_[i].base])
-                doppia = doppia || uguali(colonne_[j].origine, colonne_[i].origine);
+            for (int j : colonne[i].gemelle)
+                doppia = doppia || (j < i && scritto_[j]);
             if (!doppia)
-                perTabella[colonne_[i].base] << i;
+                perTabella[colonne[i].base] << i;
         }
     bool qualcosa = false;
     for (int b = 0; b < tabelle_.size(); ++b)
