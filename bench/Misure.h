@@ -1,20 +1,66 @@
 #pragma once
 
 // Helpers of the benchmarks' figures.
+#include <chrono>
+#include <cstdio>
 #include <sys/resource.h>
 
 namespace misure {
 
-// Processor time (user + system) of this process (RUSAGE_SELF) or of its ended children
-// (RUSAGE_CHILDREN), in seconds; what other programs on a busy machine leave out of a measure.
-// -1 on failure.
-inline double TempoProcessore(int chi = RUSAGE_SELF)
+// Processor time of this process (RUSAGE_SELF) or of its ended children (RUSAGE_CHILDREN), in
+// seconds, in user space and in the kernel apart; -1 on failure.
+struct Processore {
+    double utente = -1;
+    double kernel = -1;
+    double totale() const { return utente < 0 ? -1 : utente + kernel; }
+};
+
+inline Processore TempiProcessore(int chi = RUSAGE_SELF)
 {
     rusage u{};
     if (::getrusage(chi, &u) != 0)
-        return -1;
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+        return {};
+    return {double(u.ru_utime.tv_sec) + u.ru_utime.tv_usec / 1e6, double(u.ru_stime.tv_sec) + u.ru_stime.tv_usec / 1e6};
 }
+
+// User + kernel: what other programs on a busy machine leave out of a measure.
+inline double TempoProcessore(int chi = RUSAGE_SELF) { return TempiProcessore(chi).totale(); }
+
+// One phase of a benchmark: its clock time and the processor time it cost, user and kernel
+// apart, so that a figure that moves shows where.
+class Fase {
+public:
+    explicit Fase(int chi = RUSAGE_SELF) : chi_(chi), processore_(TempiProcessore(chi)), inizio_(Orologio::now()) {}
+
+    // Closes the phase (the first call only) and answers its figures.
+    const Fase& fine()
+    {
+        if (chiusa_)
+            return *this;
+        secondi_ = std::chrono::duration<double>(Orologio::now() - inizio_).count();
+        const Processore dopo = TempiProcessore(chi_);
+        processore_ = {dopo.utente - processore_.utente, dopo.kernel - processore_.kernel};
+        chiusa_ = true;
+        return *this;
+    }
+    double secondi() const { return secondi_; }
+    const Processore& processore() const { return processore_; }
+
+    // "  <name> 1.234 s   utente 0.800 s   kernel 0.300 s"
+    void stampa(const char* nome) const
+    {
+        std::printf("    %-44s %8.3f s  utente %7.3f s  kernel %7.3f s\n", nome, secondi_, processore_.utente,
+                    processore_.kernel);
+    }
+
+private:
+    using Orologio = std::chrono::steady_clock;
+    int chi_;
+    Processore processore_;
+    Orologio::time_point inizio_;
+    double secondi_ = 0;
+    bool chiusa_ = false;
+};
 
 // The verdict printed next to a figure whose target is an upper bound.
 inline const char* Esito(double valore, double obiettivo)

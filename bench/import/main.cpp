@@ -6,7 +6,8 @@
 //
 // The invoice defaults to the published example IT01234567890_FPR01.xml in shared/ beside the
 // project (or the folder PLIMOR_CAMPIONI_FATTURAPA). Prints the ratio of the load to the parse,
-// by the clock and by the processor time of each (the latter holds on a busy machine).
+// by the clock and by the processor time of each (the latter holds on a busy machine), and each
+// phase's clock and processor time, user and kernel apart, with what the load wrote.
 #include "../Misure.h"
 #include "CopieFattura.h"
 #include "common/ConnessioneDitta.h"
@@ -14,12 +15,12 @@
 #include "import/ContestoCaricamento.h"
 #include "platform/db/ConnessioneDb.h"
 #include "platform/menu/MenuClientFinto.h"
+#include "platform/xml/XmlDocument.h"
 #include "schema/CreaDatabase.h"
 #include "shell/Parametri.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -27,54 +28,65 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 #include <utility>
 
 namespace {
 
-double tempoXmllint(const QStringList& file)
+// False when xmllint is missing or refuses a file.
+bool eseguiXmllint(const QStringList& file)
 {
     const QString programma = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
     if (programma.isEmpty())
-        return -1;
-    QElapsedTimer t;
-    t.start();
+        return false;
     // In blocks, to stay below the length limit of a command line.
     for (qsizetype i = 0; i < file.size(); i += 500) {
         QProcess p;
         p.start(programma, QStringList{QStringLiteral("--noout")} + file.mid(i, 500));
         if (!p.waitForFinished(-1) || p.exitCode() != 0)
-            return -1;
+            return false;
     }
-    return t.nsecsElapsed() / 1e9;
+    return true;
 }
 
-// What one synchronous commit costs on this disk: the mean of `volte` writes of one page, each
-// synced (fdatasync) as the write-ahead log is at every commit. Seconds waited and seconds of
-// processor time (the kernel's share of the sync); -1 on failure.
-struct Sincronizzazione {
-    double secondi = -1;
-    double processore = -1;
+// The write counters of /proc/self/io: bytes handed to write calls, and the calls.
+struct Scritture {
+    double byte = -1;
+    double chiamate = -1;
 };
 
-Sincronizzazione tempoSincronizzazione(const QString& cartella, int volte)
+Scritture scrittureProcesso()
+{
+    QFile f(QStringLiteral("/proc/self/io"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    Scritture s;
+    for (const QByteArray& riga : f.readAll().split('\n')) {
+        if (riga.startsWith("wchar:"))
+            s.byte = riga.mid(6).trimmed().toDouble();
+        else if (riga.startsWith("syscw:"))
+            s.chiamate = riga.mid(6).trimmed().toDouble();
+    }
+    return s;
+}
+
+// What one synchronous commit costs on this disk: `volte` writes of one page, each synced
+// (fdatasync) as the write-ahead log is at every commit. The phase, or nothing on failure.
+std::optional<misure::Fase> fasiSincronizzazione(const QString& cartella, int volte)
 {
     QFile f(cartella + QStringLiteral("/sincronizzazione.tmp"));
     if (!f.open(QIODevice::WriteOnly))
-        return {};
+        return std::nullopt;
     const QByteArray pagina(4096, 'x');
-    const double processorePrima = misure::TempoProcessore();
-    QElapsedTimer t;
-    t.start();
+    misure::Fase fase;
     for (int i = 0; i < volte; ++i) {
         if (f.write(pagina) != pagina.size() || !f.flush() || ::fdatasync(f.handle()) != 0)
-            return {};
+            return std::nullopt;
     }
-    Sincronizzazione s;
-    s.secondi = t.nsecsElapsed() / 1e9 / volte;
-    s.processore = (misure::TempoProcessore() - processorePrima) / volte;
+    fase.fine();
     f.remove();
-    return s;
+    return fase;
 }
 
 } // namespace
@@ -89,6 +101,7 @@ int main(int argc, char** argv)
     if (modello.isEmpty())
         return 1;
 
+    misure::Fase preparazione;
     QTemporaryDir dir;
     const QString ditta = dir.filePath(QStringLiteral("ditta.sqlite"));
     QString errore;
@@ -103,6 +116,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "fattura non leggibile: %s\n", qPrintable(modello));
         return 1;
     }
+    preparazione.fine();
+
+    // The parse alone, by the program's own DOM: the share of the load that is not the database's.
+    misure::Fase dom;
+    for (const QString& percorso : file) {
+        xml::XmlDocument documento;
+        if (!documento.load(percorso)) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(percorso), qPrintable(documento.parseError().reason));
+            return 1;
+        }
+    }
+    dom.fine();
 
     menu::MenuClientFinto menu;
     menu.ImpostaParametro(QStringLiteral("CauCon.GruppoAcq"), QStringLiteral("60"));
@@ -112,9 +137,8 @@ int main(int argc, char** argv)
     ConnessioneDitta::IdDb() = ConnessioneDitta::ggConnessioneDb().ApriDatabase(ditta);
 
     int caricate = 0;
-    const double processorePrima = misure::TempoProcessore();
-    QElapsedTimer t;
-    t.start();
+    const Scritture scrittePrima = scrittureProcesso();
+    misure::Fase caricamento;
     for (const QString& percorso : file) {
         QString messaggio, partitaIva;
         std::int32_t numero = 0;
@@ -124,41 +148,66 @@ int main(int argc, char** argv)
             break;
         }
         ++caricate;
+        // The stand-in menu records every call for the tests; the program's own client keeps
+        // nothing, so the record is not let grow into the load's cost.
+        menu.SvuotaChiamate();
     }
-    const double secondi = t.nsecsElapsed() / 1e9;
-    const double processore = misure::TempoProcessore() - processorePrima;
-    const double processoreFigliPrima = misure::TempoProcessore(RUSAGE_CHILDREN);
-    const double xmllint = tempoXmllint(file);
-    const double processoreXmllint = misure::TempoProcessore(RUSAGE_CHILDREN) - processoreFigliPrima;
+    caricamento.fine();
+    const Scritture scrittedopo = scrittureProcesso();
+    const double secondi = caricamento.secondi();
+    const double processore = caricamento.processore().totale();
+
+    misure::Fase xmllint(RUSAGE_CHILDREN);
+    const bool conXmllint = eseguiXmllint(file);
+    xmllint.fine();
+    const double processoreXmllint = xmllint.processore().totale();
+
+    constexpr int Sincronizzazioni = 100;
+    const std::optional<misure::Fase> sincronizzazioni = fasiSincronizzazione(dir.path(), Sincronizzazioni);
 
     std::printf("%d documenti di %s\n", caricate, qPrintable(QFileInfo(modello).fileName()));
     std::printf("  caricamento (CaricaFileXml, un documento per transazione): %8.3f s  %8.1f documenti/s\n", secondi,
                 caricate / secondi);
-    if (xmllint > 0) {
-        std::printf("  xmllint --noout sugli stessi file:                        %8.3f s  %8.1f documenti/s\n", xmllint,
-                    n / xmllint);
-        std::printf("  rapporto caricamento / xmllint:                           %8.1fx\n", secondi / xmllint);
+    if (conXmllint) {
+        std::printf("  xmllint --noout sugli stessi file:                        %8.3f s  %8.1f documenti/s\n",
+                    xmllint.secondi(), n / xmllint.secondi());
+        std::printf("  rapporto caricamento / xmllint:                           %8.1fx\n", secondi / xmllint.secondi());
         // Each commit waits for one sync of the disk: on a slow or shared disk that wait, not
         // the program, sets the ratio. The goal is on the load's own cost, without those waits.
-        const Sincronizzazione sincronizzazione = tempoSincronizzazione(dir.path(), 100);
-        if (sincronizzazione.secondi > 0) {
-            const double calcolo = std::max(0.0, secondi - caricate * sincronizzazione.secondi);
+        if (sincronizzazioni) {
+            const double attesa = sincronizzazioni->secondi() / Sincronizzazioni;
+            const double processoreSinc = sincronizzazioni->processore().totale() / Sincronizzazioni;
+            const double calcolo = std::max(0.0, secondi - caricate * attesa);
             std::printf("  una sincronizzazione del disco (una per commit):          %8.3f ms (%.3f ms di processore)\n",
-                        sincronizzazione.secondi * 1000, sincronizzazione.processore * 1000);
+                        attesa * 1000, processoreSinc * 1000);
             std::printf("  rapporto stimato senza le attese del disco:               %8.1fx (obiettivo <= 15x) %s\n",
-                        calcolo / xmllint, misure::Esito(calcolo / xmllint, 15));
-        }
-        // The same by processor time, which waits and other programs on the machine leave out;
-        // the kernel's work for the syncs is taken away as their waits are above.
-        if (processore > 0 && processoreXmllint > 0 && sincronizzazione.processore >= 0) {
-            const double proprio = std::max(0.0, processore - caricate * sincronizzazione.processore);
-            const double rapporto = proprio / processoreXmllint;
-            std::printf("  processore caricamento senza le sincronizzazioni / xmllint: %6.1fx (%.3f s / %.3f s, "
-                        "obiettivo <= 15x) %s\n",
-                        rapporto, proprio, processoreXmllint, misure::Esito(rapporto, 15));
+                        calcolo / xmllint.secondi(), misure::Esito(calcolo / xmllint.secondi(), 15));
+            // The same by processor time, which waits and other programs on the machine leave
+            // out; the kernel's work for the syncs is taken away as their waits are above.
+            if (processore > 0 && processoreXmllint > 0) {
+                const double proprio = std::max(0.0, processore - caricate * processoreSinc);
+                const double rapporto = proprio / processoreXmllint;
+                std::printf("  processore caricamento senza le sincronizzazioni / xmllint: %6.1fx (%.3f s / %.3f s, "
+                            "obiettivo <= 15x) %s\n",
+                            rapporto, proprio, processoreXmllint, misure::Esito(rapporto, 15));
+            }
         }
     } else
         std::printf("  xmllint non disponibile\n");
+
+    std::printf("  fasi (orologio, processore in spazio utente e nel kernel):\n");
+    preparazione.stampa("archivio demo e copie dei file");
+    dom.stampa("solo lettura DOM dei file (XmlDocument)");
+    caricamento.stampa("caricamento");
+    if (conXmllint)
+        xmllint.stampa("xmllint (processi figli)");
+    if (sincronizzazioni)
+        sincronizzazioni->stampa(qPrintable(QStringLiteral("%1 sincronizzazioni del disco").arg(Sincronizzazioni)));
+    if (scrittePrima.byte >= 0 && scrittedopo.byte >= 0 && caricate > 0)
+        std::printf("  scritture del caricamento: %.1f MB in %.0f chiamate (%.1f kB e %.1f chiamate per documento)\n",
+                    (scrittedopo.byte - scrittePrima.byte) / 1e6, scrittedopo.chiamate - scrittePrima.chiamate,
+                    (scrittedopo.byte - scrittePrima.byte) / 1e3 / caricate,
+                    (scrittedopo.chiamate - scrittePrima.chiamate) / caricate);
     ConnessioneDitta::ggConnessioneDb().ChiudiDatabase(ConnessioneDitta::IdDb());
     ggMenuClient = nullptr;
     return caricate == n ? 0 : 1;

@@ -140,7 +140,7 @@ xml::XmlNode TrovaNodoXml(const xml::XmlNode& nodo, const QString& percorso, lon
         const int numero = ug().Dividi(percorso, QStringLiteral("/"), passi);
         xml::XmlNode corrente = nodo;
         for (int i = 1; i <= numero; ++i) {
-            corrente = corrente.getElementsByTagName(passi.at(i)).item(i == 1 ? indice : 0);
+            corrente = corrente.elementoPerNome(passi.at(i), i == 1 ? indice : 0);
             if (i < numero && !corrente.hasChildNodes())
                 return xml::XmlNode();
         }

@@ -21,13 +21,12 @@
 #include "platform/db/ErroriDb.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
+#include "platform/vb/FileInLettura.h"
 #include "platform/vb/Testo.h"
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlNodeList.h"
 #include "shell/Parametri.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryFile>
 #include <new>
@@ -138,16 +137,42 @@ private:
     bool aperta_ = false;
 };
 
-// The corrected copy of CorreggiEuroXml lives only while the DOM reads it.
-class CopiaTemporanea {
-public:
-    ~CopiaTemporanea()
-    {
-        if (!percorso.isEmpty())
-            QFile::remove(percorso);
+// "&#128;" (the euro's Windows-1252 code) made "&#8364;", byte by byte so that the text keeps
+// the file's own encoding. False when the text holds none.
+bool correggiEuro(QByteArray& dati)
+{
+    if (!dati.contains("&#128;"))
+        return false;
+    dati.replace("&#128;", "&#8364;");
+    return true;
+}
+
+// The file read once, within the load's limit: its bytes, or the refusal (after "File: " +
+// path). A file gone since it was chosen raises 53, the error of a missing file.
+QString leggiFile(const QString& percorso, QByteArray& dati)
+{
+    vb::FileInLettura file = vb::FileInLettura::Leggi(percorso, DimensioneMassimaFile);
+    switch (file.esito()) {
+    case vb::FileInLettura::Esito::Letto:
+        dati = file.dati();
+        return QString();
+    case vb::FileInLettura::Esito::Cartella:
+        return QStringLiteral(" Il percorso indicato è una cartella, non un file: non caricato");
+    // A pipe or a device would block the read or never end.
+    case vb::FileInLettura::Esito::NonOrdinario:
+        return QStringLiteral(" Il percorso indicato non è un file ordinario: non caricato");
+    case vb::FileInLettura::Esito::NonLeggibile:
+        return QStringLiteral(" File non leggibile (permessi insufficienti): non caricato");
+    case vb::FileInLettura::Esito::TroppoGrande:
+        return QStringLiteral(" File troppo grande (oltre 50 MB): non caricato");
+    case vb::FileInLettura::Esito::ErroreLettura:
+        vb::SollevaErrore(57, QStringLiteral("CaricaFileXml"), QStringLiteral("Errore di lettura del file: ") + percorso);
+    case vb::FileInLettura::Esito::Mancante:
+    case vb::FileInLettura::Esito::Aperto:
+        break;
     }
-    QString percorso;
-};
+    vb::SollevaErrore(53, QStringLiteral("CaricaFileXml"), QStringLiteral("File non trovato: ") + percorso);
+}
 
 enum class EsitoSalvataggio { Salvato, Saltato, Fallito };
 
@@ -289,25 +314,17 @@ void Caricamento::leggiParametri()
 // a refusal (after "File: " + path), empty when the document can be written.
 QString Caricamento::leggiDocumento()
 {
-    const QFileInfo info(a_.percorso);
-    if (info.isDir())
-        return QStringLiteral(" Il percorso indicato è una cartella, non un file: non caricato");
-    // A pipe or a device would block the read or never end.
-    if (info.exists() && !info.isFile())
-        return QStringLiteral(" Il percorso indicato non è un file ordinario: non caricato");
-    if (info.exists() && !info.isReadable())
-        return QStringLiteral(" File non leggibile (permessi insufficienti): non caricato");
-    if (info.exists() && info.size() > DimensioneMassimaFile)
-        return QStringLiteral(" File troppo grande (oltre 50 MB): non caricato");
-
-    {
-        CopiaTemporanea copia;
-        const bool corretto = CorreggiEuroXml(a_.percorso, copia.percorso);
-        documento_ = xml::XmlDocument::create();
-        // The DOM's own success flag is not looked at: a file that does not parse leaves an
-        // empty document, which the search of the document element refuses.
-        documento_.load(corretto ? copia.percorso : a_.percorso);
-    }
+    // Read once: the euro's correction and the DOM work on the same bytes, so that a file
+    // changed or gone in between cannot give them different documents.
+    QByteArray dati;
+    const QString illeggibile = leggiFile(a_.percorso, dati);
+    if (!illeggibile.isEmpty())
+        return illeggibile;
+    correggiEuro(dati);
+    documento_ = xml::XmlDocument::create();
+    // The DOM's own success flag is not looked at: a file that does not parse leaves an
+    // empty document, which the search of the document element refuses.
+    documento_.load(dati);
 
     preparaDocumento();
     const QString rifiuto = trovaRadice();
@@ -660,15 +677,12 @@ void NuovoNumRifXml(ContestoCaricamento& ctx)
 
 bool CorreggiEuroXml(const QString& psPercorso, QString& psCopia)
 {
-    QFile file(psPercorso);
-    if (!file.open(QIODevice::ReadOnly))
-        vb::SollevaErrore(53, QStringLiteral("CorreggiEuroXml"), QStringLiteral("File non trovato: ") + psPercorso);
-    QByteArray dati = file.readAll();
-    file.close();
-    // Byte by byte, so that the copy keeps the file's own encoding.
-    if (!dati.contains("&#128;"))
+    QByteArray dati;
+    const QString illeggibile = leggiFile(psPercorso, dati);
+    if (!illeggibile.isEmpty())
+        vb::SollevaErrore(53, QStringLiteral("CorreggiEuroXml"), QStringLiteral("File: ") + psPercorso + illeggibile);
+    if (!correggiEuro(dati))
         return false;
-    dati.replace("&#128;", "&#8364;");
 
     QTemporaryFile copia(ug().CartellaTemp() + QStringLiteral("fattura-euro-XXXXXX.xml"));
     copia.setAutoRemove(false);

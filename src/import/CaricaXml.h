@@ -26,7 +26,9 @@ inline constexpr qint64 DimensioneMassimaFile = qint64(50) * 1024 * 1024;
 // row in any of the five tables, and a replaced document comes back as it was. Refused before
 // anything is written: a file that is no FatturaElettronica document, one without an invoice
 // date, a lot of several invoices (more than one FatturaElettronicaBody), a file above
-// DimensioneMassimaFile. The file itself is never changed. Whatever fails inside the load
+// DimensioneMassimaFile, not a regular file or not readable. The file is read once, never past
+// the limit and one byte more, whatever it became since it was chosen; one gone meanwhile is
+// error 53, the missing file's. The file itself is never changed. Whatever fails inside the load
 // (a run-time error, or any other exception, with its line "File: " + path + " Errore(51): ..."),
 // the answer is false with the message: nothing but the parameters' errors leaves the call.
 // A duplicate check that fails on the database answers false too, so that the run stops.
@@ -62,7 +64,9 @@ void NuovoNumRifXml(ContestoCaricamento& ctx);
 // with "&#8364;" in its place: true, and `psCopia` names the copy, a private file of this user
 // in the working folder that the caller deletes after use. False when the file holds no
 // "&#128;": nothing is written. Every other byte of the copy is the file's own. Raises 53
-// when the file cannot be read, 75 when the copy cannot be written.
+// when the file cannot be read (missing, not a regular file, above DimensioneMassimaFile ...),
+// 75 when the copy cannot be written. The load itself makes the same correction on the bytes it
+// read, without a copy.
 bool CorreggiEuroXml(const QString& psPercorso, QString& psCopia);
 
 } // namespace CaricaXml

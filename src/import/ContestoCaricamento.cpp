@@ -151,7 +151,7 @@ void ContestoCaricamento::VerificaColonne()
     colonneVersione_ = versione;
 }
 
-const ContestoCaricamento::ColonneTabella& ContestoCaricamento::colonne(TabelleFatXml::Tabella tabella)
+ContestoCaricamento::ColonneTabella& ContestoCaricamento::colonne(TabelleFatXml::Tabella tabella)
 {
     // Bound to the connection the lists came from: a reader run outside a load checks here.
     if (&ambiente->Connessione() != colonneConnessione_ || ambiente->IdDb() != colonneIdDb_)
@@ -175,6 +175,20 @@ const ContestoCaricamento::ColonneTabella& ContestoCaricamento::colonne(TabelleF
 const QSet<QString>& ContestoCaricamento::ColonneDocumento(TabelleFatXml::Tabella tabella)
 {
     return colonne(tabella).documento;
+}
+
+bool ContestoCaricamento::HaColonnaDocumento(TabelleFatXml::Tabella tabella, const QString& colonna)
+{
+    ColonneTabella& c = colonne(tabella);
+    if (auto it = c.documentoPerNome.constFind(colonna); it != c.documentoPerNome.cend())
+        return it.value();
+    const bool presente = c.documento.contains(colonna.toLower());
+    // Names come from the documents too (element names after a prefix): kept within a bound.
+    constexpr qsizetype Massimo = 4096;
+    if (c.documentoPerNome.size() >= Massimo)
+        c.documentoPerNome.clear();
+    c.documentoPerNome.insert(colonna, presente);
+    return presente;
 }
 
 bool ContestoCaricamento::HaColonna(TabelleFatXml::Tabella tabella, const QString& colonna)

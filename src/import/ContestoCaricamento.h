@@ -185,6 +185,8 @@ public:
     // Lower-case names of the columns of `tabella` that copy the document: the table's
     // columns minus its key, control and derived columns.
     const QSet<QString>& ColonneDocumento(TabelleFatXml::Tabella tabella);
+    // True when `colonna`, in any case, is one of them.
+    bool HaColonnaDocumento(TabelleFatXml::Tabella tabella, const QString& colonna);
     // True when the table has the column (older company databases lack some).
     bool HaColonna(TabelleFatXml::Tabella tabella, const QString& colonna);
     // Both are read from the company database once and kept for its connection: read again
@@ -196,8 +198,11 @@ private:
     struct ColonneTabella {
         QSet<QString> documento;
         QSet<QString> tutte;
+        // The readers name each column the same way at every document: the answer by the
+        // name as written spares lowering it each time.
+        QHash<QString, bool> documentoPerNome;
     };
-    const ColonneTabella& colonne(TabelleFatXml::Tabella tabella);
+    ColonneTabella& colonne(TabelleFatXml::Tabella tabella);
 
     QHash<int, ColonneTabella> colonne_;
     const db::ConnessioneDb* colonneConnessione_ = nullptr;

@@ -31,11 +31,10 @@ QVector<xml::XmlNode> FigliElemento(const xml::XmlNode& blocco)
 void ScriviColonnaDocumento(ContestoCaricamento& ctx, Tabella tabella, const QString& colonna,
                             const vb::Variant& valore, const QString& elemento)
 {
-    const QString nomeTabella = TabelleFatXml::Nome(tabella);
-    if (!ctx.ColonneDocumento(tabella).contains(colonna.toLower()))
+    if (!ctx.HaColonnaDocumento(tabella, colonna))
         throw vb::ErroreVb(db::errore::ElementoNonTrovato,
                            QStringLiteral("Elemento ") + elemento + QStringLiteral(" non previsto: la tabella ")
-                               + nomeTabella + QStringLiteral(" non ha la colonna ") + colonna,
+                               + TabelleFatXml::Nome(tabella) + QStringLiteral(" non ha la colonna ") + colonna,
                            QStringLiteral("LetturaBlocchi"));
     try {
         // Identifiers are matched later: blanks around them would make another party of them.
@@ -44,8 +43,8 @@ void ScriviColonnaDocumento(ContestoCaricamento& ctx, Tabella tabella, const QSt
         ctx.AccessoXml.ScriviCampo(ctx.Recordset(tabella), colonna,
                                    identificativo ? vb::Variant(valore.toString().trimmed()) : valore);
     } catch (const vb::ErroreVb& e) {
-        const QString dove = QStringLiteral(" (colonna ") + colonna + QStringLiteral(" della tabella ") + nomeTabella
-            + QStringLiteral(")");
+        const QString dove = QStringLiteral(" (colonna ") + colonna + QStringLiteral(" della tabella ")
+            + TabelleFatXml::Nome(tabella) + QStringLiteral(")");
         switch (e.numero()) {
         case db::errore::CampoTroppoPiccolo:
             throw vb::ErroreVb(e.numero(), QStringLiteral("Testo troppo lungo nell'elemento ") + elemento + dove,

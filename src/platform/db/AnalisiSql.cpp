@@ -1,5 +1,6 @@
 #include "platform/db/AnalisiSql.h"
 
+#include <QHash>
 #include <QSet>
 #include <limits>
 #include <optional>
@@ -275,9 +276,7 @@ std::optional<vb::Variant> valoreLetterale(const Token& k)
     return std::nullopt;
 }
 
-} // namespace
-
-FormaIstruzione FormaDi(const QString& sql, bool server)
+FormaIstruzione calcolaForma(const QString& sql, bool server)
 {
     FormaIstruzione forma{sql, {}};
     const QVector<Token> t = tokenizza(sql);
@@ -326,6 +325,25 @@ FormaIstruzione FormaDi(const QString& sql, bool server)
         testo += QStringView(sql).mid(copiato);
         forma.testo = testo;
     }
+    return forma;
+}
+
+} // namespace
+
+FormaIstruzione FormaDi(const QString& sql, bool server)
+{
+    // The same texts come back at every document of a load: each is worked out once. Per
+    // thread, as the counting threads run statements too; emptied when full, as texts that
+    // paste values in are many.
+    constexpr qsizetype Massimo = 512;
+    thread_local QHash<QString, FormaIstruzione> cache[2];
+    QHash<QString, FormaIstruzione>& formeNote = cache[server ? 1 : 0];
+    if (auto it = formeNote.constFind(sql); it != formeNote.cend())
+        return it.value();
+    FormaIstruzione forma = calcolaForma(sql, server);
+    if (formeNote.size() >= Massimo)
+        formeNote.clear();
+    formeNote.insert(sql, forma);
     return forma;
 }
 

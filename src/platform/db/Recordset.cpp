@@ -12,6 +12,7 @@
 #include <QSet>
 #include <algorithm>
 #include <limits>
+#include <utility>
 #include <sqlite3.h>
 
 namespace db::interno {
@@ -283,7 +284,7 @@ void Recordset::carica(bool riprova)
     colonne_ = struttura->colonne;
     visibili_ = struttura->visibili;
     tabelle_ = struttura->tabelle;
-    nuoveSoloChiave_ = tabelle_.size() == 1 && tabelle_[0].modificabile &&
+    nuoveSoloChiave_ = tabelle_.size() == 1 && std::as_const(tabelle_)[0].modificabile &&
                        std::all_of(colonne_.cbegin(), colonne_.cend(), [](const Colonna& c) { return c.base == 0; });
     righe_ = std::move(righe);
     *conteggioSuperato_ = true;
@@ -563,10 +564,10 @@ void Recordset::modifica()
     }
     QVector<vb::Variant> valori = righe_[cur_].valori;
     for (int b = 0; b < tabelle_.size(); ++b) {
-        if (!tabelle_[b].modificabile)
+        if (!std::as_const(tabelle_)[b].modificabile)
             continue;
         bool chiaveNulla = false;
-        for (int k : tabelle_[b].chiave)
+        for (int k : std::as_const(tabelle_)[b].chiave)
             chiaveNulla = chiaveNulla || valori[k].IsNull();
         if (!chiaveNulla && !rileggi(valori, b)) {
             togliCorrente();
@@ -585,7 +586,7 @@ void Recordset::nuovo()
     if (!aggiornabile_)
         solaLettura();
     bool inseribile = false;
-    for (const TabellaBase& t : tabelle_)
+    for (const TabellaBase& t : std::as_const(tabelle_))
         inseribile = inseribile || t.inseribile;
     if (!inseribile)
         solaLettura();
@@ -602,11 +603,11 @@ void Recordset::scrivi(int i, const vb::Variant& valore)
     if (modo_ == Modo::Nessuno)
         solleva(errore::AggiornaSenzaModifica,
                 QStringLiteral("Aggiornamento senza NuovoRecord o ModificaRecord: il campo '%1' non è in modifica.")
-                    .arg(colonne_[i].nome));
-    const Colonna& c = colonne_[i];
+                    .arg(std::as_const(colonne_)[i].nome));
+    const Colonna& c = std::as_const(colonne_)[i];
     if (c.base < 0)
         solleva(errore::CampoNonAggiornabile, QStringLiteral("Impossibile aggiornare il campo '%1'.").arg(c.nome));
-    const TabellaBase& t = tabelle_[c.base];
+    const TabellaBase& t = std::as_const(tabelle_)[c.base];
     if (modo_ == Modo::Modifica ? !t.modificabile : !t.inseribile)
         solaLettura();
     const vb::Variant v = ConvertiPerScrittura(valore, c.tipo, c.nome);
@@ -664,7 +665,7 @@ bool Recordset::rileggi(QVector<vb::Variant>& valori, int b) const
 
 void Recordset::inserisci(int b, const QVector<int>& colonne)
 {
-    const TabellaBase& t = tabelle_[b];
+    const TabellaBase& t = std::as_const(tabelle_)[b];
     QString sql;
     auto& inserimenti = struttura_->sqlInserimento;
     for (const auto& [insieme, testo] : std::as_const(inserimenti))
@@ -674,7 +675,7 @@ void Recordset::inserisci(int b, const QVector<int>& colonne)
         QStringList campi;
         QStringList segnaposto;
         for (int i : colonne) {
-            campi << quota(colonne_[i].origine);
+            campi << quota(std::as_const(colonne_)[i].origine);
             segnaposto << db().segnaposto(int(segnaposto.size()) + 1);
         }
         sql = colonne.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quota(t.nome))
@@ -696,10 +697,10 @@ void Recordset::inserisci(int b, const QVector<int>& colonne)
         QVector<int> indici;
         QVector<ConnessionePg::Colonna> tipi;
         for (int i = 0; i < colonne_.size(); ++i)
-            if (colonne_[i].base == b && (!nuoveSoloChiave_ || t.chiave.contains(i))) {
-                campi << quota(colonne_[i].origine);
+            if (std::as_const(colonne_)[i].base == b && (!nuoveSoloChiave_ || t.chiave.contains(i))) {
+                campi << quota(std::as_const(colonne_)[i].origine);
                 indici << i;
-                tipi << ConnessionePg::Colonna{{}, {}, {}, colonne_[i].tipo};
+                tipi << ConnessionePg::Colonna{{}, {}, {}, std::as_const(colonne_)[i].tipo};
             }
         const bool ritorna = !campi.isEmpty() && (t.autoNumero || (t.haPredefiniti && !nuoveSoloChiave_));
         const ConnessionePg::Risultato r = d.pg->esegui(
@@ -763,18 +764,18 @@ void Recordset::aggiorna()
         for (int b = 0; b < tabelle_.size(); ++b) {
             QVector<int> colonne;
             for (int i = 0; i < colonne_.size(); ++i) {
-                if (!scritto_[i] || colonne_[i].base != b)
+                if (!scritto_[i] || std::as_const(colonne_)[i].base != b)
                     continue;
                 // A column of the table named twice in the query is set once.
                 bool giaScritta = false;
-                for (int j : colonne_[i].gemelle)
+                for (int j : std::as_const(colonne_)[i].gemelle)
                     giaScritta = giaScritta || (j < i && scritto_[j]);
                 if (!giaScritta)
                     colonne << i;
             }
             if (colonne.isEmpty())
                 continue;
-            const TabellaBase& t = tabelle_[b];
+            const TabellaBase& t = std::as_const(tabelle_)[b];
             if (!t.modificabile)
                 solaLettura();
             for (int k = 0; k < t.chiave.size(); ++k) {
@@ -812,21 +813,23 @@ void Recordset::aggiorna()
         return;
     }
 
-    // A new row: one INSERT into each table whose columns were written.
+    // A new row: one INSERT into each table whose columns were written; a column named twice
+    // in the query (its twins) is written once, by the first of them written.
     QVector<QVector<int>> perTabella(tabelle_.size());
-    for (int i = 0; i < colonne_.size(); ++i)
-        if (scritto_[i] && colonne_[i].base >= 0) {
+    const QVector<Colonna>& colonne = colonne_;
+    for (int i = 0; i < colonne.size(); ++i)
+        if (scritto_[i] && colonne[i].base >= 0) {
             bool doppia = false;
-            for (int j : perTabella[colonne_[i].base])
-                doppia = doppia || uguali(colonne_[j].origine, colonne_[i].origine);
+            for (int j : colonne[i].gemelle)
+                doppia = doppia || (j < i && scritto_[j]);
             if (!doppia)
-                perTabella[colonne_[i].base] << i;
+                perTabella[colonne[i].base] << i;
         }
     bool qualcosa = false;
     for (int b = 0; b < tabelle_.size(); ++b)
         qualcosa = qualcosa || !perTabella[b].isEmpty();
     for (int b = 0; b < tabelle_.size(); ++b) {
-        const bool daInserire = qualcosa ? !perTabella[b].isEmpty() : tabelle_[b].inseribile;
+        const bool daInserire = qualcosa ? !perTabella[b].isEmpty() : std::as_const(tabelle_)[b].inseribile;
         if (daInserire && !giaInserita_[b]) {
             inserisci(b, perTabella[b]);
             if (!qualcosa)
@@ -835,7 +838,7 @@ void Recordset::aggiorna()
     }
     Riga r{prossimoId_++, {}};
     if (nuoveSoloChiave_) {
-        for (int k : tabelle_[0].chiave)
+        for (int k : std::as_const(tabelle_)[0].chiave)
             r.valori << pendente_[k];
         r.soloChiave = std::none_of(r.valori.cbegin(), r.valori.cend(), [](const vb::Variant& v) { return v.IsNull(); });
     }
@@ -871,7 +874,7 @@ void Recordset::cancella()
     const int b = tabellaPerCancellare();
     if (b < 0)
         solaLettura();
-    const TabellaBase& t = tabelle_[b];
+    const TabellaBase& t = std::as_const(tabelle_)[b];
     QStringList condizioni;
     DatabaseAperto& d = db();
     for (int k = 0; k < t.chiave.size(); ++k)
@@ -906,8 +909,8 @@ void Recordset::copiaDa(const Recordset& origine)
     const QVector<vb::Variant> valori = *sorgente;  // the source may be this recordset
     nuovo();
     for (int j = 0; j < visibili_; ++j) {
-        const Colonna& c = colonne_[j];
-        if (c.base < 0 || c.autoNumero || !tabelle_[c.base].inseribile)
+        const Colonna& c = std::as_const(colonne_)[j];
+        if (c.base < 0 || c.autoNumero || !std::as_const(tabelle_)[c.base].inseribile)
             continue;
         int i = origine.indiceSeEsiste(c.nome);
         if (i < 0 && !uguali(c.nome, c.origine))

@@ -152,6 +152,8 @@ private:
     QString sql_;
     bool aggiornabile_;
     bool chiuso_ = false;
+    // Shared with the layout kept for the query: read through std::as_const in the members that
+    // are not const, as a non-const access would copy them whole for this recordset.
     QVector<Colonna> colonne_;
     int visibili_ = 0;
     QVector<TabellaBase> tabelle_;

@@ -225,6 +225,11 @@ void DatabaseAperto::verificaSchema()
 {
     if (pg)
         return;  // the server's catalogue is read again after each change of schema made here
+    // Another connection changes the schema only with the write lock, which a write
+    // transaction of this one holds: read once in it (and again after a change made here).
+    const bool scrivendo = inTransazione && !autocommit();
+    if (scrivendo && schemaLettoInTransazione_ == transazioniScrittura)
+        return;
     Istruzione st = prepara(QStringLiteral("PRAGMA schema_version"));
     if (sqlite3_step(st.get()) == SQLITE_ROW) {
         const int v = sqlite3_column_int(st.get(), 0);
@@ -238,6 +243,8 @@ void DatabaseAperto::verificaSchema()
             // here leaves them to learn it as they run, as before).
             sqlite3_exec(h, "SELECT 1 FROM sqlite_master LIMIT 0", nullptr, nullptr, nullptr);
         }
+        if (scrivendo)
+            schemaLettoInTransazione_ = transazioniScrittura;
     }
 }
 
@@ -256,6 +263,7 @@ ConteggioSottofondo& DatabaseAperto::conteggio()
 
 void DatabaseAperto::schemaCambiato()
 {
+    schemaLettoInTransazione_ = 0;
     tabelle_.clear();
     strutture_.clear();
     // The server keeps no version of its schema: the changes made here are counted instead,
@@ -502,6 +510,7 @@ void Registro::primaDiScrivere(DatabaseAperto& db)
     // The server reads committed data only and takes row locks as it writes.
     db.esegui(db.pg ? "BEGIN" : "BEGIN IMMEDIATE", QStringLiteral("ConnessioneDb"));
     db.inTransazione = true;
+    ++db.transazioniScrittura;
     db.livelloIngresso = livello_;
 }
 

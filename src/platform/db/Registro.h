@@ -70,6 +70,7 @@ public:
     long recordsAffected = 0;
     bool inTransazione = false;
     int livelloIngresso = 0;  // workspace depth when this database joined the transaction
+    quint64 transazioniScrittura = 0;  // write transactions begun on the file, counted
 
     // No transaction of the engine is open (autocommit), or the server connection is lost.
     bool autocommit() const;
@@ -101,6 +102,7 @@ private:
     QHash<QString, std::shared_ptr<InfoTabella>> tabelle_;  // by lower-case name
     QHash<QString, std::shared_ptr<StrutturaRecordset>> strutture_;
     int versioneSchema_ = -1;
+    quint64 schemaLettoInTransazione_ = 0;  // the write transaction in which it was read last
     std::unique_ptr<ConteggioSottofondo> conteggio_;  // first to go: its thread stops before the rest
 };
 

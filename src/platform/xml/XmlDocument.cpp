@@ -1,9 +1,9 @@
 #include "platform/xml/XmlDocument.h"
 
 #include "platform/vb/ErroreVb.h"
+#include "platform/vb/FileInLettura.h"
 #include "platform/xml/XmlDettagli.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <libxml/SAX2.h>
@@ -169,29 +169,30 @@ void XmlDocument::svuota()
 bool XmlDocument::load(const QString& percorso)
 {
     errore_ = {};
-    const QFileInfo info(percorso);
-    if (!info.isFile()) {
+    vb::FileInLettura file = vb::FileInLettura::Leggi(percorso, DimensioneMassima);
+    switch (file.esito()) {
+    case vb::FileInLettura::Esito::Letto:
+        return carica(file.dati(), QFileInfo(percorso).absoluteFilePath(), false);
+    case vb::FileInLettura::Esito::TroppoGrande:
+        svuota();
+        errore_ = {ErroreTroppoGrande, QStringLiteral("Il file XML supera la dimensione massima consentita"), 0, 0};
+        return false;
+    case vb::FileInLettura::Esito::NonLeggibile:
+    case vb::FileInLettura::Esito::ErroreLettura:
+        svuota();
+        errore_ = {ErroreFileMancante, QStringLiteral("Impossibile leggere il file: %1").arg(percorso), 0, 0};
+        return false;
+    default:
         svuota();
         errore_ = {ErroreFileMancante, QStringLiteral("File non trovato: %1").arg(percorso), 0, 0};
         return false;
     }
-    if (info.size() > DimensioneMassima) {
-        svuota();
-        errore_ = {ErroreTroppoGrande, QStringLiteral("Il file XML supera la dimensione massima consentita"), 0, 0};
-        return false;
-    }
-    QFile file(percorso);
-    if (!file.open(QIODevice::ReadOnly)) {
-        svuota();
-        errore_ = {ErroreFileMancante, QStringLiteral("Impossibile leggere il file: %1").arg(percorso), 0, 0};
-        return false;
-    }
-    // A buffer of the limit's size for every file would cost more than the parse; one byte
-    // past the size seen shows a file that grew since, which is then read on to the limit.
-    QByteArray dati = file.read(std::min(info.size(), DimensioneMassima) + 1);
-    if (dati.size() > info.size())
-        dati += file.read(DimensioneMassima + 1 - dati.size());
-    return carica(dati, info.absoluteFilePath(), false);
+}
+
+bool XmlDocument::load(const QByteArray& dati)
+{
+    errore_ = {};
+    return carica(dati, QString(), false);
 }
 
 bool XmlDocument::loadXML(const QString& testo)

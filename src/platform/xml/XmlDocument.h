@@ -35,6 +35,8 @@ public:
 
     // A file, in the encoding it declares (UTF-8, UTF-16, ISO-8859-1, Windows-1252 ...).
     bool load(const QString& percorso);
+    // The bytes of a file that the caller read, in the encoding they declare, as a file is.
+    bool load(const QByteArray& dati);
     // A text; an encoding that its declaration names is ignored, the text being Unicode.
     bool loadXML(const QString& testo);
 

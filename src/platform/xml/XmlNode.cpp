@@ -174,15 +174,40 @@ void serializza(const xmlNode* n, QByteArray& out)
     }
 }
 
-void cercaPerNome(xmlNode* n, const QByteArray& nome, bool tutti, std::vector<xmlNode*>& trovati)
+// The element's qualified name ("prefix:name" or "name") equals `nome`, compared as bytes
+// (libxml2 keeps names in UTF-8): no text is built for the elements passed over.
+bool stessoNome(const xmlNode* n, const QByteArray& nome)
+{
+    const char* locale = reinterpret_cast<const char*>(n->name);
+    if (!locale)
+        return false;
+    QByteArrayView resto(nome);
+    if (n->ns && n->ns->prefix) {
+        const QByteArrayView prefisso(reinterpret_cast<const char*>(n->ns->prefix));
+        if (!resto.startsWith(prefisso) || resto.size() <= prefisso.size() || resto[prefisso.size()] != ':')
+            return false;
+        resto = resto.sliced(prefisso.size() + 1);
+    }
+    return resto == QByteArrayView(locale);
+}
+
+// The elements of that name below `n` in document order (all with `tutti`), up to `massimo`
+// of them (-1: no bound). False once the bound is reached, to stop the walk there.
+bool cercaPerNome(xmlNode* n, const QByteArray& nome, bool tutti, std::vector<xmlNode*>& trovati,
+                  std::ptrdiff_t massimo = -1)
 {
     for (xmlNode* f = haFigli(n) ? n->children : nullptr; f; f = f->next) {
         if (f->type != XML_ELEMENT_NODE)
             continue;
-        if (tutti || nomeQualificato(f).toUtf8() == nome)
+        if (tutti || stessoNome(f, nome)) {
             trovati.push_back(f);
-        cercaPerNome(f, nome, tutti, trovati);
+            if (massimo >= 0 && std::ptrdiff_t(trovati.size()) >= massimo)
+                return false;
+        }
+        if (!cercaPerNome(f, nome, tutti, trovati, massimo))
+            return false;
     }
+    return true;
 }
 
 // Prefixes declared anywhere in the document, the first declaration of each winning.
@@ -373,6 +398,16 @@ XmlNodeList XmlNode::getElementsByTagName(const QString& nome) const
     std::vector<xmlNode*> trovati;
     cercaPerNome(n, nome.toUtf8(), nome == QLatin1String("*"), trovati);
     return XmlNodeList(doc_, std::move(trovati));
+}
+
+XmlNode XmlNode::elementoPerNome(const QString& nome, long indice) const
+{
+    xmlNode* n = nodoValido();
+    if (indice < 0)
+        return XmlNode();
+    std::vector<xmlNode*> trovati;
+    cercaPerNome(n, nome.toUtf8(), nome == QLatin1String("*"), trovati, std::ptrdiff_t(indice) + 1);
+    return std::ptrdiff_t(trovati.size()) > indice ? XmlNode(doc_, trovati.back()) : XmlNode();
 }
 
 XmlNodeList XmlNode::selectNodes(const QString& xpath) const

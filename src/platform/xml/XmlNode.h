@@ -53,6 +53,9 @@ public:
 
     // Every descendant element of that qualified name ("*" for all), in document order.
     XmlNodeList getElementsByTagName(const QString& nome) const;
+    // getElementsByTagName(nome).item(indice), without walking past that element: the null
+    // node when there are not that many.
+    XmlNode elementoPerNome(const QString& nome, long indice) const;
     // XPath 1.0 from this node. The prefixes declared in the document may be used; unprefixed
     // names match elements without a namespace, as FatturaPA writes every element but the root.
     // A malformed expression raises error 5.

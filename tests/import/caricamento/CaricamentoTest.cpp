@@ -88,6 +88,38 @@ TEST_F(Caricamento, FileMancanteDaErroreEFalso)
     EXPECT_TRUE(e.messaggio.startsWith(CrLf + QStringLiteral("Errore(53): "))) << e.messaggio.toStdString();
 }
 
+// The file is read once, when it is loaded: what its name leads to then decides, and no more
+// than the limit and one byte is ever read.
+TEST_F(Caricamento, FileCambiatoDopoLaSceltaLettoUnaVoltaEntroIlLimite)
+{
+    const QString sparito = amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("sparito.xml"));
+    ASSERT_TRUE(QFile::remove(sparito));
+    auto collegamento = [&](const char* nome, const char* destinazione) {
+        const QString percorso = amb.cartella.file(QString::fromLatin1(nome));
+        EXPECT_TRUE(QFile::link(QString::fromLatin1(destinazione), percorso));
+        return percorso;
+    };
+    struct Caso {
+        QString percorso;
+        QString riga;  // after CR LF
+    };
+    const Caso casi[] = {
+        {sparito, QStringLiteral("Errore(53): File non trovato: ") + sparito + QStringLiteral(" - CaricaFileXml")},
+        {collegamento("zero.xml", "/dev/zero"), QStringLiteral("File: ") + amb.cartella.file(QStringLiteral("zero.xml"))
+                                                 + QStringLiteral(" Il percorso indicato non è un file ordinario: non caricato")},
+        // Size 0 when looked at, endless when read: a file grown past the limit after any check.
+        {collegamento("cresciuto.xml", "/proc/self/pagemap"),
+         QStringLiteral("File: ") + amb.cartella.file(QStringLiteral("cresciuto.xml"))
+             + QStringLiteral(" File troppo grande (oltre 50 MB): non caricato")},
+    };
+    for (const Caso& c : casi) {
+        const auto e = amb.carica(c.percorso);
+        EXPECT_FALSE(e.risultato) << c.percorso.toStdString();
+        EXPECT_EQ(e.messaggio, CrLf + c.riga);
+    }
+    EXPECT_EQ(amb.righeTotali(), 0);
+}
+
 // ---- key and control columns ----
 
 TEST_F(Caricamento, DocumentiDelloStessoAnnoNumeratiDaUno)

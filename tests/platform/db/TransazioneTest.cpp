@@ -37,6 +37,23 @@ TEST_F(TransazioneTest, NestedLevelsCommitWithTheOutermost)
     EXPECT_EQ(conta("Righe"), 2);
 }
 
+// Inside a write transaction the layer reads the schema once; a change made by this
+// connection in it is still seen by the next recordset.
+TEST_F(TransazioneTest, UnaTabellaCambiataNellaTransazioneSiVedeSubito)
+{
+    Transazione::Avvia();
+    aggiungiRiga("prima");
+    const QString prima = apri("SELECT * FROM Pagamenti");
+    EXPECT_EQ(numeroErrore([&] { ad.LeggiCampo(prima, s("Note")); }), 3265);
+    ad.ChiudiRecordset(prima);
+    sql("ALTER TABLE Pagamenti ADD COLUMN Note VARCHAR(5)");
+    sql("INSERT INTO Pagamenti (CodPag, Note) VALUES ('P1', 'n')");
+    const QString dopo = apri("SELECT * FROM Pagamenti");
+    EXPECT_EQ(ad.LeggiCampo(dopo, s("Note")).toString(), s("n"));
+    ad.ChiudiRecordset(dopo);
+    Transazione::Consolida();
+}
+
 TEST_F(TransazioneTest, RollbackAfterNestedLevelsLeavesNothingOfEither)
 {
     Transazione::Avvia();

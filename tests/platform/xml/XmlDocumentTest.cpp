@@ -99,6 +99,29 @@ TEST(XmlDocument, GetElementsByTagNameFindsDescendantsInOrder)
     EXPECT_EQ(d.getElementsByTagName(QStringLiteral("p:FatturaElettronica")).length(), 1);
 }
 
+// The search that stops at the element asked for answers what the whole list would.
+TEST(XmlDocument, ElementoPerNomeComeLElementoDellaLista)
+{
+    const XmlDocument d = caricaFattura();
+    const struct {
+        const char* nome;
+        long indice;
+    } casi[] = {{"Numero", 0},  {"Numero", 1},   {"Numero", 2},   {"Numero", -1}, {"numero", 0},
+                {"*", 0},       {"*", 30},       {"p:FatturaElettronica", 0},     {"FatturaElettronica", 0},
+                {"p:", 0},      {"p:Numero", 0}, {"NomeAttachment", 1},           {"", 0}};
+    for (const auto& c : casi) {
+        const QString nome = QString::fromLatin1(c.nome);
+        const XmlNode atteso = d.getElementsByTagName(nome).item(c.indice);
+        const XmlNode trovato = d.elementoPerNome(nome, c.indice);
+        EXPECT_EQ(trovato.isNull(), atteso.isNull()) << c.nome << " " << c.indice;
+        if (!atteso.isNull()) {
+            EXPECT_EQ(trovato.xml(), atteso.xml()) << c.nome << " " << c.indice;
+        }
+    }
+    EXPECT_FALSE(d.elementoPerNome(QStringLiteral("p:FatturaElettronica"), 0).isNull());
+    EXPECT_EQ(d.elementoPerNome(QStringLiteral("Numero"), 1).text(), "B/3");
+}
+
 TEST(XmlDocument, XPathOfTheAttachmentBlocks)
 {
     const XmlDocument d = caricaFattura();
