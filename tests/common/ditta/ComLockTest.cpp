@@ -2,7 +2,10 @@
 
 #include "common/ComLock.h"
 #include "platform/db/AccessoDati.h"
+#include "platform/forms/Applicazione.h"
+#include "platform/forms/CommandButton.h"
 #include "platform/forms/Costanti.h"
+#include "platform/forms/TextBox.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QElapsedTimer>
@@ -311,21 +314,19 @@ TEST_F(Blocchi, EsciLeavesTheHolderAlone)
     EXPECT_EQ(righe(QStringLiteral("Utente = 'LUCIA'")), 1);
 }
 
-// Only a holder doing the same short operation is waited for, with the event loop running (a
-// zero timer ends the wait); any other holder is asked about at once.
-TEST_F(Blocchi, SilentWaitOnlyForTheSameOperationAndInterruptible)
+// Only a holder doing the same short operation is waited for; any other holder is asked about
+// at once.
+TEST_F(Blocchi, SilentWaitOnlyForTheSameOperation)
 {
     struct Caso {
         const char* nome;
         const char* gestioneDetentore;
         int attesaMs;
-        bool interrompi;
         bool attende;  // the question comes only after the whole wait
     };
     const Caso casi[] = {
-        {"same operation", "A", 150, false, true},
-        {"another session", "F", 600000, false, false},
-        {"same operation, interrupted", "A", 600000, true, false},
+        {"same operation", "A", 150, true},
+        {"another session", "F", 600000, false},
     };
     int numeroRiga = 33;
     for (const Caso& c : casi) {
@@ -334,8 +335,6 @@ TEST_F(Blocchi, SilentWaitOnlyForTheSameOperationAndInterruptible)
         testkit::RisposteModali risposte;
         QString domanda;
         risposte.form(rispondi(&domanda, 2));  // "Esci"
-        if (c.interrompi)
-            QTimer::singleShot(0, [] { InterrompiAttesa(); });
         std::int16_t stop = 0, numero = 0, modo = ModoPrendi;
         QString testo, handle;
         gestione = QStringLiteral("A");
@@ -354,6 +353,58 @@ TEST_F(Blocchi, SilentWaitOnlyForTheSameOperationAndInterruptible)
         SbloccaRecord(&handle, -1);
         EXPECT_EQ(righe(QStringLiteral("Utente = 'LUCIA'")), numeroRiga - 33);
     }
+}
+
+// The wait shows the hourglass and lets no key or click through but Esc, which ends it: the
+// question comes at once and nothing is taken.
+TEST_F(Blocchi, EscEndsTheWaitOtherInputIsDropped)
+{
+    bloccoAltrui(40, "A");
+    forms::Form finestra(QStringLiteral("frmProva"));
+    auto* campo = finestra.Aggiungi<forms::TextBox>(QStringLiteral("txtCampo"), {.Left = 120, .Top = 120, .Width = 1500, .Height = 315});
+    auto* pulsante = finestra.Aggiungi<forms::CommandButton>(
+        QStringLiteral("cmdOk"), {.Left = 120, .Top = 600, .Width = 1200, .Height = 375, .Caption = QStringLiteral("&Ok")});
+    int clic = 0;
+    pulsante->eventi().Click = [&](int) { ++clic; };
+    testkit::mostra(finestra);
+
+    QElapsedTimer tempo;
+    qint64 premutoEsc = -1, domandaMostrata = -1;
+    int puntatoreInAttesa = -1;
+    QTimer::singleShot(200, [&] {
+        puntatoreInAttesa = forms::Screen::MousePointer();
+        testkit::digita(*campo, QStringLiteral("x"));
+        testkit::clic(*pulsante);
+        testkit::premi(finestra, forms::vbKeyReturn);
+        premutoEsc = tempo.elapsed();
+        testkit::premi(finestra, forms::vbKeyEscape);
+    });
+    testkit::RisposteModali risposte;
+    QString domanda;
+    risposte.form([&](forms::Form& f) {
+        domandaMostrata = tempo.elapsed();
+        rispondi(&domanda, 2)(f);  // "Esci"
+    });
+    std::int16_t stop = 0, numero = 0, modo = ModoPrendi;
+    QString testo, handle;
+    gestione = QStringLiteral("A");
+    tempo.start();
+    EXPECT_EQ(BloccaConRiprova(stop, QStringLiteral("0"), QStringLiteral("T"), 2024, 40, modo, 0, handle,
+                               QStringLiteral("Movimento"), utente, gestione, varie, 0, QString(), 0, 0, numero, testo,
+                               10000),
+              BloccoOccupato);
+    SbloccaRecord(&handle, -1);
+    EXPECT_EQ(puntatoreInAttesa, forms::vbHourglass);
+    ASSERT_GE(premutoEsc, 0);
+    ASSERT_GE(domandaMostrata, 0);
+    EXPECT_LT(domandaMostrata - premutoEsc, 1000);
+    EXPECT_EQ(domanda, "Movimento in uso da LUCIA");
+    EXPECT_EQ(stop, -1);
+    EXPECT_EQ(campo->Text(), QString());
+    EXPECT_EQ(clic, 0);
+    EXPECT_EQ(forms::Screen::MousePointer(), forms::vbDefault);
+    EXPECT_EQ(righe(), 1);
+    EXPECT_EQ(righe(QStringLiteral("Utente = 'LUCIA'")), 1);
 }
 
 TEST_F(Blocchi, NoEndlessLoopWhenTheQuestionCannotBeShown)
