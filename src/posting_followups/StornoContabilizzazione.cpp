@@ -345,8 +345,11 @@ RisultatoStorno StornaContabilizzazione(std::int16_t XmlAnno, std::int32_t XmlNu
                         && x.causale.compare(concatenata, Qt::CaseInsensitive) == 0)
                         arretraContatore(x, lato);
         }
-        if (!p)  // all free: checked above under the transaction
-            conn().EseguiSql(idDb(), QStringLiteral("DELETE FROM Scadenze") + filtroScadenzeSenzaRegistrazione(ad, h, anno));
+        if (!p)  // all free, as checked above; a paid one is never deleted
+            conn().EseguiSql(idDb(), QStringLiteral("DELETE FROM Scadenze")
+                                         + filtroScadenzeSenzaRegistrazione(ad, h, anno)
+                                         + QStringLiteral(" and coalesce(NumRegPag, 0) = 0 and coalesce(NumDist, 0) = 0"
+                                                          " and DataRegPag IS NULL and DataDist IS NULL and Utente IS NULL"));
         transazione.conferma();
         r.esito = EsitoStorno::Stornata;
         return r;
