@@ -331,7 +331,7 @@ std::int16_t BloccaConRiprova(std::int16_t& stop,
     const QDeadlineTimer scadenza(std::max(attesaMs, 0));
     bool attesaFinita = attesaMs <= 0;
     std::optional<AttesaSilenziosa> attesa;
-    // Once waited for, the operation's commands wait until it ends, also through the question.
+    // Once the wait has begun, menu commands wait until this call returns, also through the question.
     std::optional<menu::MenuClient::ComandiTrattenuti> comandi;
     // BloccaRecord answers the holder's Gestione in it: every attempt writes the caller's own.
     const QString gestionePropria = gestione;
