@@ -5,6 +5,8 @@
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
 #include "platform/db/ErroriDb.h"
+#include "platform/forms/Applicazione.h"
+#include "platform/forms/Costanti.h"
 #include "platform/forms/Dialoghi.h"
 #include "platform/menu/MenuClient.h"
 #include "platform/util/UtilGenerali.h"
@@ -15,12 +17,14 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace ComLock {
 
@@ -46,7 +50,6 @@ struct StatoModulo {
     long ultimoNumero = 0;             // the error the last BloccaRecord met
     QString ultimaDescrizione;
     std::map<QString, ChiaveBlocco> nostri;  // handles whose current row this program inserted
-    bool attesaInterrotta = false;           // InterrompiAttesa during a silent wait
 };
 
 StatoModulo& modulo()
@@ -91,24 +94,106 @@ int chiediRiprova(const QString& testo)
                              false, 600, std::nullopt, 1, std::nullopt, false);
 }
 
-// One pause of the silent wait, with the event loop running so that the window repaints and the
-// wait can be interrupted; user input waits (no command may start inside the operation).
-// False once the wait is over: deadline passed or interrupted.
-bool pausaAttesa(const QDeadlineTimer& scadenza, int& pausa)
-{
-    if (scadenza.hasExpired() || modulo().attesaInterrotta)
-        return false;
-    const int ms = int(std::min<qint64>(pausa, scadenza.remainingTime() + 1));
-    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
-        QEventLoop ciclo;
-        QTimer::singleShot(ms, &ciclo, &QEventLoop::quit);
-        ciclo.exec(QEventLoop::ExcludeUserInputEvents);
-    } else {
-        QThread::msleep(static_cast<unsigned long>(ms));
+// The silent wait for a holder doing the same short operation. The event loop runs, so the
+// window repaints and the menu link reads; but no menu command starts (they wait for the
+// operation), the hourglass shows, and keys and clicks are dropped, except Esc, which ends the
+// wait at once so that the user is asked straight away.
+class AttesaSilenziosa : public QObject {
+public:
+    explicit AttesaSilenziosa(const QDeadlineTimer& scadenza) : scadenza_(scadenza)
+    {
+        QCoreApplication* app = QCoreApplication::instance();
+        interfaccia_ = app && QThread::currentThread() == app->thread();
+        finestre_ = interfaccia_ && app->inherits("QGuiApplication");
+        if (!finestre_)
+            return;
+        puntatore_ = forms::Screen::MousePointer();
+        forms::Screen::setMousePointer(forms::vbHourglass);
+        app->installEventFilter(this);
     }
-    pausa = std::min(pausa * 2, 100);
-    return !modulo().attesaInterrotta;
-}
+    ~AttesaSilenziosa() override
+    {
+        if (!finestre_)
+            return;
+        QCoreApplication::instance()->removeEventFilter(this);
+        forms::Screen::setMousePointer(puntatore_);
+    }
+    AttesaSilenziosa(const AttesaSilenziosa&) = delete;
+    AttesaSilenziosa& operator=(const AttesaSilenziosa&) = delete;
+
+    // One pause, each one longer up to 100 ms. False once the wait is over: deadline passed or Esc.
+    bool pausa()
+    {
+        if (scadenza_.hasExpired() || interrotta_)
+            return false;
+        const int ms = int(std::min<qint64>(passo_, scadenza_.remainingTime() + 1));
+        if (interfaccia_) {
+            QEventLoop ciclo;
+            ciclo_ = &ciclo;
+            QTimer::singleShot(ms, &ciclo, &QEventLoop::quit);
+            ciclo.exec();
+            ciclo_ = nullptr;
+        } else {
+            QThread::msleep(static_cast<unsigned long>(ms));
+        }
+        passo_ = std::min(passo_ * 2, 100);
+        return !interrotta_;
+    }
+
+protected:
+    bool eventFilter(QObject* oggetto, QEvent* evento) override
+    {
+        // A key about to become a shortcut stays a plain key, which the wait drops or takes.
+        if (evento->type() == QEvent::ShortcutOverride) {
+            evento->accept();
+            return true;
+        }
+        if (evento->type() == QEvent::Shortcut)
+            return true;
+        if (!evento->spontaneous())  // the program's own events are not the user's input
+            return QObject::eventFilter(oggetto, evento);
+        switch (evento->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(evento)->key() == Qt::Key_Escape) {
+                interrotta_ = true;
+                if (ciclo_)
+                    ciclo_->quit();
+            }
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::InputMethod:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::NonClientAreaMouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+            return true;
+        default:
+            return QObject::eventFilter(oggetto, evento);
+        }
+    }
+
+private:
+    QDeadlineTimer scadenza_;
+    int passo_ = 5;
+    bool interrotta_ = false;
+    bool interfaccia_ = false;  // on the application's thread: the event loop runs
+    bool finestre_ = false;     // and it has windows: hourglass and keys
+    int puntatore_ = forms::vbDefault;
+    QEventLoop* ciclo_ = nullptr;
+};
 
 QString sqlBlocco(const QString& tipo, std::int16_t anno, std::int32_t numero, const QString& e)
 {
@@ -243,9 +328,11 @@ std::int16_t BloccaConRiprova(std::int16_t& stop,
 
     std::int16_t esito = BloccoPreso;
     QString statoDetentore;
-    QDeadlineTimer attesa(std::max(attesaMs, 0));
-    m.attesaInterrotta = false;
-    int pausa = 5;
+    const QDeadlineTimer scadenza(std::max(attesaMs, 0));
+    bool attesaFinita = attesaMs <= 0;
+    std::optional<AttesaSilenziosa> attesa;
+    // Once the wait has begun, menu commands wait until this call returns, also through the question.
+    std::optional<menu::MenuClient::ComandiTrattenuti> comandi;
     // BloccaRecord answers the holder's Gestione in it: every attempt writes the caller's own.
     const QString gestionePropria = gestione;
     for (;;) {
@@ -257,8 +344,16 @@ std::int16_t BloccaConRiprova(std::int16_t& stop,
             // is waited for; a lock held by anyone else's session is asked about at once.
             const bool momentaneo = esito == BloccoConteso
                 || (!gestionePropria.isEmpty() && gestione.compare(gestionePropria, Qt::CaseInsensitive) == 0);
-            if (momentaneo && pausaAttesa(attesa, pausa))
-                continue;
+            if (momentaneo && !attesaFinita) {
+                if (!attesa) {
+                    comandi.emplace();
+                    attesa.emplace(scadenza);
+                }
+                if (attesa->pausa())
+                    continue;
+                attesaFinita = true;  // after Esc or the deadline, each "Riprova" asks again
+            }
+            attesa.reset();
             const int risposta = chiediRiprova(descrizione + QStringLiteral(" in uso da ") + utente);
             if (risposta == 2 || risposta == 0) {  // "Esci", or no answer possible: never loop blindly
                 stop = -1;
@@ -280,8 +375,6 @@ std::int16_t BloccaConRiprova(std::int16_t& stop,
     testoErrori = m.errori;
     return esito;
 }
-
-void InterrompiAttesa() { modulo().attesaInterrotta = true; }
 
 void SbloccaRecord(QString* handle, std::int16_t chiudi)
 {

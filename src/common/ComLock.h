@@ -46,7 +46,9 @@ std::int16_t BloccaRecord(const QString& stato,
 // after an error, which is collected (`numeroErrori`, `testoErrori`: the errors of this call).
 // With `attesaMs` positive, while the holder's row has the caller's own `gestione` (the same
 // short operation on another station, or a row inserted at this very moment) it first retries
-// silently for that long, the event loop running meanwhile; a lock held for anything else is
+// silently for that long, the event loop running meanwhile under the hourglass: keys and clicks
+// are dropped, Esc ends the wait and asks at once, and the menu's commands wait until the call
+// returns (the caller's operation may hold them longer); a lock held for anything else is
 // asked about at once.
 std::int16_t BloccaConRiprova(std::int16_t& stop,
                               const QString& stato, const QString& tipo, std::int16_t anno, std::int32_t numero,
@@ -55,9 +57,6 @@ std::int16_t BloccaConRiprova(std::int16_t& stop,
                               std::int16_t flagTest, const QString& padreTipo, std::int16_t padreAnno,
                               std::int32_t padreNumero, std::int16_t& numeroErrori, QString& testoErrori,
                               int attesaMs = 0);
-
-// Ends the silent wait of the BloccaConRiprova running now: it asks at once.
-void InterrompiAttesa();
 
 // Releases the lock held through the handle (the standard one when none is given): deletes the
 // row when this program inserted it there; with `chiudi` -1 also closes the recordset and

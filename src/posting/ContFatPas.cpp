@@ -10,6 +10,7 @@
 #include "import/ContestoCaricamento.h"
 #include "import/FornitoreXml.h"
 #include "platform/db/ConnessioneDb.h"
+#include "platform/menu/MenuClient.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 #include "shell/ImpostazioniAvvio.h"
@@ -365,6 +366,8 @@ bool ContabilizzaFattura(std::int16_t piXmlAnno, std::int32_t plXmlNumRif, QStri
                          const QString& psCausalePag, const QString& psContoCassa, const QString& psTipoContoCassa,
                          QString& psRiferimento, bool pbCreaFornitore, EsitoContabilizzazione* esito)
 {
+    // The lock wait and the questions run the event loop: no menu command may start inside the posting.
+    menu::MenuClient::ComandiTrattenuti comandiTrattenuti;
     psErrori.clear();
     psAvvisi.clear();
     EsitoContabilizzazione risultato = EsitoContabilizzazione::Rifiutata;

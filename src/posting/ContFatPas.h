@@ -15,7 +15,8 @@ enum class EsitoContabilizzazione {
 };
 
 // Posts the invoice (XmlAnno, XmlNumRif). The result is False on every road: callers judge by
-// the two texts (both empty: posted without remarks) or by `esito`.
+// the two texts (both empty: posted without remarks) or by `esito`. The menu's commands that
+// arrive meanwhile run after it, in their order.
 bool ContabilizzaFattura(std::int16_t piXmlAnno, std::int32_t plXmlNumRif, QString& psErrori, QString& psAvvisi,
                          const QString& psCausalePag, const QString& psContoCassa, const QString& psTipoContoCassa,
                          QString& psRiferimento, bool pbCreaFornitore, EsitoContabilizzazione* esito = nullptr);

@@ -153,22 +153,38 @@ void arretraContatore(const Registrazione& p, const QString& segno = {})
                                  + QStringLiteral(" AND ") + colonna + QStringLiteral(" > 0"));
 }
 
-// Without a registration there is no protocol: the invoice's own open due dates are the ones of
-// its supplier, year and document (prefix, number and date, as the posting wrote them).
-void cancellaScadenzeSenzaRegistrazione(db::AccessoDati& ad, const QString& fattura, std::int16_t anno)
+// Without a registration there is no protocol: the invoice's own due dates are the ones of its
+// supplier, year and document (prefix, number and date, as the posting wrote them).
+QString filtroScadenzeSenzaRegistrazione(db::AccessoDati& ad, const QString& fattura, std::int16_t anno)
 {
     const auto campo = [&](const char* c) { return ad.LeggiCampo(fattura, QLatin1String(c)); };
-    conn().EseguiSql(
-        idDb(), QStringLiteral("DELETE FROM Scadenze where Tipo = ") + lit(QStringLiteral("2"), 8)
-                    + QStringLiteral(" and AnnoReg = ") + lit(anno, 2) + QStringLiteral(" and GruppoScad = ")
-                    + lit(campo("GruppoFor"), 8) + QStringLiteral(" and MastroScad = ") + lit(campo("MastroFor"), 8)
-                    + QStringLiteral(" and ContoScad = ") + lit(campo("ContoFor"), 8)
-                    + QStringLiteral(" and Prefisso = ")
-                    + lit(UtilCont::ValoreSeVuoto(campo("PreDoc"), QStringLiteral("."), 8), 8)
-                    + QStringLiteral(" and NumDoc = ") + lit(NumeroDocumento(campo("DGD_Numero").toString()), 8)
-                    + QStringLiteral(" and DataDoc = ") + lit(ad.ValoreCampo(fattura, QStringLiteral("DGD_Data")), 7)
-                    + QStringLiteral(" and coalesce(NumRegPag, 0) = 0 and coalesce(NumDist, 0) = 0 and DataRegPag IS "
-                                     "NULL and DataDist IS NULL and Utente IS NULL"));
+    return QStringLiteral(" where Tipo = ") + lit(QStringLiteral("2"), 8) + QStringLiteral(" and AnnoReg = ")
+        + lit(anno, 2) + QStringLiteral(" and GruppoScad = ") + lit(campo("GruppoFor"), 8)
+        + QStringLiteral(" and MastroScad = ") + lit(campo("MastroFor"), 8) + QStringLiteral(" and ContoScad = ")
+        + lit(campo("ContoFor"), 8) + QStringLiteral(" and Prefisso = ")
+        + lit(UtilCont::ValoreSeVuoto(campo("PreDoc"), QStringLiteral("."), 8), 8) + QStringLiteral(" and NumDoc = ")
+        + lit(NumeroDocumento(campo("DGD_Numero").toString()), 8) + QStringLiteral(" and DataDoc = ")
+        + lit(ad.ValoreCampo(fattura, QStringLiteral("DGD_Data")), 7);
+}
+
+// True when every due date the filter selects is free: not paid, not in a payment batch and
+// not held by a user.
+bool scadenzeLibere(const QString& filtro)
+{
+    db::AccessoDati ad;
+    const QString h = ad.ApriRecordset(conn(), idDb(), QString(), QStringLiteral("Select * from Scadenze") + filtro,
+                                       false, db::AccessoDati::Snapshot);
+    db::ChiusuraRecordset chiusura{ad, h};
+    for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h)) {
+        const bool libera = ad.LeggiCampo(h, QStringLiteral("NumRegPag")).toLong() == 0
+            && ad.LeggiCampo(h, QStringLiteral("NumDist")).toLong() == 0
+            && ug().EVuoto(ad.ValoreCampo(h, QStringLiteral("DataRegPag")), 7)
+            && ug().EVuoto(ad.ValoreCampo(h, QStringLiteral("DataDist")), 7)
+            && ad.ValoreCampo(h, QStringLiteral("Utente")).IsNull();
+        if (!libera)
+            return false;
+    }
+    return true;
 }
 
 class Transazione {
@@ -216,22 +232,7 @@ std::int16_t VerificaRipristinabile(std::int16_t XmlAnno, std::int32_t XmlNumRif
     const std::optional<Registrazione> p = principale(tenute, giornale);
     if (!p)
         return 0;
-    db::AccessoDati ad;
-    const QString h = ad.ApriRecordset(conn(), idDb(), QString(),
-                                       QStringLiteral("Select * from Scadenze")
-                                           + filtroScadenze(p->anno, *p, numeroInGiornale(p)),
-                                       false, db::AccessoDati::Snapshot);
-    db::ChiusuraRecordset chiusura{ad, h};
-    for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h)) {
-        const bool libera = ad.LeggiCampo(h, QStringLiteral("NumRegPag")).toLong() == 0
-            && ad.LeggiCampo(h, QStringLiteral("NumDist")).toLong() == 0
-            && ug().EVuoto(ad.ValoreCampo(h, QStringLiteral("DataRegPag")), 7)
-            && ug().EVuoto(ad.ValoreCampo(h, QStringLiteral("DataDist")), 7)
-            && ad.ValoreCampo(h, QStringLiteral("Utente")).IsNull();
-        if (!libera)
-            return 1;
-    }
-    return 0;
+    return scadenzeLibere(filtroScadenze(p->anno, *p, numeroInGiornale(p))) ? 0 : 1;
 }
 
 RisultatoStorno StornaContabilizzazione(std::int16_t XmlAnno, std::int32_t XmlNumRif)
@@ -270,7 +271,7 @@ RisultatoStorno StornaContabilizzazione(std::int16_t XmlAnno, std::int32_t XmlNu
         const auto controlla = [&]() -> std::optional<EsitoStorno> {
             bool tenuta = false, nonRegistrata = false;
             const std::int16_t v = VerificaRipristinabile(XmlAnno, XmlNumRif, tenuta, nonRegistrata);
-            if (v == 1)
+            if (v == 1 || (nonRegistrata && !scadenzeLibere(filtroScadenzeSenzaRegistrazione(ad, h, anno))))
                 return EsitoStorno::ScadenzeInDistinta;
             if (v == 2)
                 return EsitoStorno::MovimentiStampati;
@@ -344,8 +345,11 @@ RisultatoStorno StornaContabilizzazione(std::int16_t XmlAnno, std::int32_t XmlNu
                         && x.causale.compare(concatenata, Qt::CaseInsensitive) == 0)
                         arretraContatore(x, lato);
         }
-        if (!p)
-            cancellaScadenzeSenzaRegistrazione(ad, h, anno);
+        if (!p)  // all free, as checked above; a paid one is never deleted
+            conn().EseguiSql(idDb(), QStringLiteral("DELETE FROM Scadenze")
+                                         + filtroScadenzeSenzaRegistrazione(ad, h, anno)
+                                         + QStringLiteral(" and coalesce(NumRegPag, 0) = 0 and coalesce(NumDist, 0) = 0"
+                                                          " and DataRegPag IS NULL and DataDist IS NULL and Utente IS NULL"));
         transazione.conferma();
         r.esito = EsitoStorno::Stornata;
         return r;

@@ -1,6 +1,29 @@
 #include "platform/menu/MenuClient.h"
 
+#include <QList>
+#include <QMutex>
+#include <QMutexLocker>
+#include <atomic>
+
 namespace menu {
+
+namespace {
+
+std::atomic<int> comandiTrattenuti{0};
+
+// The live clients, told when the last hold ends; a client may live on another thread.
+struct RegistroClienti {
+    QMutex mutex;
+    QList<MenuClient*> clienti;
+};
+
+RegistroClienti& registro()
+{
+    static RegistroClienti r;
+    return r;
+}
+
+} // namespace
 
 QString MarcatoreAssente()
 {
@@ -21,9 +44,36 @@ bool EMenuAssente(long numero, const QString& sorgente)
     return numero == 5 && sorgente == QLatin1String("MenuClient");
 }
 
-MenuClient::MenuClient(QObject* parent) : QObject(parent) {}
+MenuClient::MenuClient(QObject* parent) : QObject(parent)
+{
+    QMutexLocker lock(&registro().mutex);
+    registro().clienti.append(this);
+}
 
-MenuClient::~MenuClient() = default;
+MenuClient::~MenuClient()
+{
+    QMutexLocker lock(&registro().mutex);
+    registro().clienti.removeOne(this);
+}
+
+MenuClient::ComandiTrattenuti::ComandiTrattenuti() { ++comandiTrattenuti; }
+
+MenuClient::ComandiTrattenuti::~ComandiTrattenuti()
+{
+    if (--comandiTrattenuti > 0)
+        return;
+    QMutexLocker lock(&registro().mutex);
+    for (MenuClient* c : std::as_const(registro().clienti))
+        QMetaObject::invokeMethod(
+            c,
+            [c] {
+                if (!Attivi())  // a new hold began meanwhile: its end tells again
+                    c->comandiRilasciati();
+            },
+            Qt::QueuedConnection);
+}
+
+bool MenuClient::ComandiTrattenuti::Attivi() { return comandiTrattenuti.load() > 0; }
 
 void MenuClient::Connetti(const QString& switchM, const QString& chiavePrg, const QString& chiaveSecPrg,
                           vb::Variant& /*uscita*/)

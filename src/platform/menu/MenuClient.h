@@ -35,6 +35,20 @@ public:
     explicit MenuClient(QObject* parent = nullptr);
     ~MenuClient() override;
 
+    // While one lives, no command of the menu starts: the commands that arrive wait, in their
+    // order, and run once the last one has ended, from the event loop (never inside the code
+    // that ends it). An operation that runs the event loop (a wait, a question) takes one so
+    // that no command starts inside it. It holds the commands of every client; each client
+    // delivers them on its own thread.
+    class ComandiTrattenuti {
+    public:
+        ComandiTrattenuti();
+        ~ComandiTrattenuti();
+        ComandiTrattenuti(const ComandiTrattenuti&) = delete;
+        ComandiTrattenuti& operator=(const ComandiTrattenuti&) = delete;
+        static bool Attivi();
+    };
+
     // First call of a run: switch M, program key (first word of switch P), second key
     // (rest of switch P). Raises 5 when no menu answers.
     void Connetti(const QString& switchM, const QString& chiavePrg, const QString& chiaveSecPrg,
@@ -88,6 +102,9 @@ signals:
                        vb::Variant& parametro, vb::Variant& risposta);
 
 protected:
+    // Runs on the client's thread, from its event loop, once the last hold has ended.
+    virtual void comandiRilasciati() {}
+
     // Emits EseguiComando and answers what the receivers left in the answer (Empty when none).
     vb::Variant consegnaComando(const QString& testo, const QString& chiave, const QString& comando,
                                 const vb::Variant& parametro);

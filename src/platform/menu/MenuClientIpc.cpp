@@ -185,9 +185,10 @@ void MenuClientIpc::elabora()
         if (tipo == QLatin1String("risposta")) {
             risposte_.insert(qint64(m->value(QStringLiteral("id")).toDouble()), *m);
         } else if (tipo == QLatin1String("comando")) {
-            if (chiamateInCorso_ > 0 || !comandiInCoda_.isEmpty()) {
+            const bool trattenuti = ComandiTrattenuti::Attivi();
+            if (chiamateInCorso_ > 0 || !comandiInCoda_.isEmpty() || trattenuti) {
                 comandiInCoda_.append(*m);
-                if (chiamateInCorso_ == 0 && !consegnaPrevista_) {
+                if (chiamateInCorso_ == 0 && !trattenuti && !consegnaPrevista_) {
                     consegnaPrevista_ = true;
                     QTimer::singleShot(0, this, &MenuClientIpc::consegnaInCoda);
                 }
@@ -201,8 +202,14 @@ void MenuClientIpc::elabora()
 void MenuClientIpc::consegnaInCoda()
 {
     consegnaPrevista_ = false;
-    while (!comandiInCoda_.isEmpty() && chiamateInCorso_ == 0)
+    // A command may itself begin an operation that holds the ones behind it.
+    while (!comandiInCoda_.isEmpty() && chiamateInCorso_ == 0 && !ComandiTrattenuti::Attivi())
         eseguiComando(comandiInCoda_.takeFirst());
+}
+
+void MenuClientIpc::comandiRilasciati()
+{
+    consegnaInCoda();
 }
 
 void MenuClientIpc::eseguiComando(const QJsonObject& messaggio)

@@ -16,7 +16,8 @@ namespace menu {
 // waits for the menu's answer without running the event loop, and commands that arrive in
 // the meantime are delivered right after it, through the event loop, in their order.
 // Commands that arrive while the event loop runs (also a modal dialog's) are delivered at
-// once, on the thread that owns the client, without any guard against re-entry.
+// once, on the thread that owns the client, without any guard against re-entry, except while
+// a hold (MenuClient::ComandiTrattenuti) lives: then they wait, in order, for its end.
 //
 // Switch M names the menu and the launch: "<socket name>:<launch token>"; the socket name
 // is a plain file name inside the socket folder (canale::CartellaSocket()).
@@ -49,6 +50,7 @@ protected:
     vb::Variant leggiValoreTipizzato(const QString& nome, int tipo, bool flag) override;
     void caricaDatiLancio(const QString& chiave) override;
     void rilasciaChiave(const QString& keySec) override;
+    void comandiRilasciati() override;
     vb::Variant leggiValoreParametro(const QString& chiave, const QString& predefinito) override;
     void scriviValoreParametro(const QString& chiave, const vb::Variant& valore) override;
 

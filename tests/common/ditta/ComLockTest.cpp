@@ -2,7 +2,10 @@
 
 #include "common/ComLock.h"
 #include "platform/db/AccessoDati.h"
+#include "platform/forms/Applicazione.h"
+#include "platform/forms/CommandButton.h"
 #include "platform/forms/Costanti.h"
+#include "platform/forms/TextBox.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QElapsedTimer>
@@ -59,6 +62,32 @@ protected:
                  QStringLiteral("NEW.Utente = 'MARIO'"),
                  QStringLiteral("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente) VALUES (NEW.Tipo, NEW.Anno, NEW.NumReg, 'LUCIA')")))
             esegui(sql);
+    }
+
+    // BloccaConRiprova as the transfer calls it (its own management code "A", a silent wait of
+    // `attesaMs`), "Esci" answering the question; the lock handle closed afterwards.
+    struct Attesa {
+        std::int16_t esito = -1;
+        std::int16_t stop = 0;
+        QString domanda;
+        qint64 millisecondi = 0;
+    };
+    Attesa bloccaConAttesa(std::int32_t numero, int attesaMs)
+    {
+        Attesa a;
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(&a.domanda, 2));
+        std::int16_t errori = 0, modo = ModoPrendi;
+        QString testo, handle;
+        gestione = QStringLiteral("A");
+        QElapsedTimer tempo;
+        tempo.start();
+        a.esito = BloccaConRiprova(a.stop, QStringLiteral("0"), QStringLiteral("T"), 2024, numero, modo, 0, handle,
+                                   QStringLiteral("Movimento"), utente, gestione, varie, 0, QString(), 0, 0, errori,
+                                   testo, attesaMs);
+        a.millisecondi = tempo.elapsed();
+        SbloccaRecord(&handle, -1);
+        return a;
     }
 
     QString utente, gestione, varie, statoDetentore;
@@ -311,49 +340,70 @@ TEST_F(Blocchi, EsciLeavesTheHolderAlone)
     EXPECT_EQ(righe(QStringLiteral("Utente = 'LUCIA'")), 1);
 }
 
-// Only a holder doing the same short operation is waited for, with the event loop running (a
-// zero timer ends the wait); any other holder is asked about at once.
-TEST_F(Blocchi, SilentWaitOnlyForTheSameOperationAndInterruptible)
+// Only a holder doing the same short operation is waited for; any other holder is asked about
+// at once.
+TEST_F(Blocchi, SilentWaitOnlyForTheSameOperation)
 {
     struct Caso {
         const char* nome;
         const char* gestioneDetentore;
         int attesaMs;
-        bool interrompi;
         bool attende;  // the question comes only after the whole wait
     };
     const Caso casi[] = {
-        {"same operation", "A", 150, false, true},
-        {"another session", "F", 600000, false, false},
-        {"same operation, interrupted", "A", 600000, true, false},
+        {"same operation", "A", 150, true},
+        {"another session", "F", 600000, false},
     };
     int numeroRiga = 33;
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         bloccoAltrui(++numeroRiga, c.gestioneDetentore);
-        testkit::RisposteModali risposte;
-        QString domanda;
-        risposte.form(rispondi(&domanda, 2));  // "Esci"
-        if (c.interrompi)
-            QTimer::singleShot(0, [] { InterrompiAttesa(); });
-        std::int16_t stop = 0, numero = 0, modo = ModoPrendi;
-        QString testo, handle;
-        gestione = QStringLiteral("A");
-        QElapsedTimer tempo;
-        tempo.start();
-        EXPECT_EQ(BloccaConRiprova(stop, QStringLiteral("0"), QStringLiteral("T"), 2024, numeroRiga, modo, 0, handle,
-                                   QStringLiteral("Movimento"), utente, gestione, varie, 0, QString(), 0, 0, numero,
-                                   testo, c.attesaMs),
-                  BloccoOccupato);
+        const Attesa a = bloccaConAttesa(numeroRiga, c.attesaMs);
+        EXPECT_EQ(a.esito, BloccoOccupato);
         if (c.attende)
-            EXPECT_GE(tempo.elapsed(), c.attesaMs);
+            EXPECT_GE(a.millisecondi, c.attesaMs);
         else
-            EXPECT_LT(tempo.elapsed(), c.attesaMs / 2);
-        EXPECT_EQ(domanda, "Movimento in uso da LUCIA");
-        EXPECT_EQ(stop, -1);
-        SbloccaRecord(&handle, -1);
+            EXPECT_LT(a.millisecondi, c.attesaMs / 2);
+        EXPECT_EQ(a.domanda, "Movimento in uso da LUCIA");
+        EXPECT_EQ(a.stop, -1);
         EXPECT_EQ(righe(QStringLiteral("Utente = 'LUCIA'")), numeroRiga - 33);
     }
+}
+
+// The wait shows the hourglass and lets no key or click through but Esc, which ends it before
+// its time: the question comes and nothing is taken.
+TEST_F(Blocchi, EscEndsTheWaitOtherInputIsDropped)
+{
+    bloccoAltrui(40, "A");
+    forms::Form finestra(QStringLiteral("frmProva"));
+    auto* campo = finestra.Aggiungi<forms::TextBox>(QStringLiteral("txtCampo"),
+                                                    {.Left = 120, .Top = 120, .Width = 1500, .Height = 315});
+    auto* pulsante = finestra.Aggiungi<forms::CommandButton>(
+        QStringLiteral("cmdOk"),
+        {.Left = 120, .Top = 600, .Width = 1200, .Height = 375, .Caption = QStringLiteral("&Ok")});
+    int clic = 0;
+    pulsante->eventi().Click = [&](int) { ++clic; };
+    testkit::mostra(finestra);
+
+    int puntatoreInAttesa = -1;
+    QTimer::singleShot(200, [&] {
+        puntatoreInAttesa = forms::Screen::MousePointer();
+        testkit::digita(*campo, QStringLiteral("x"));
+        testkit::clic(*pulsante);
+        testkit::premi(finestra, forms::vbKeyReturn);
+        testkit::premi(finestra, forms::vbKeyEscape);
+    });
+    const Attesa a = bloccaConAttesa(40, 10000);
+    EXPECT_EQ(a.esito, BloccoOccupato);
+    EXPECT_LT(a.millisecondi, 10000);
+    EXPECT_EQ(puntatoreInAttesa, forms::vbHourglass);
+    EXPECT_EQ(a.domanda, "Movimento in uso da LUCIA");
+    EXPECT_EQ(a.stop, -1);
+    EXPECT_EQ(campo->Text(), QString());
+    EXPECT_EQ(clic, 0);
+    EXPECT_EQ(forms::Screen::MousePointer(), forms::vbDefault);
+    EXPECT_EQ(righe(), 1);
+    EXPECT_EQ(righe(QStringLiteral("Utente = 'LUCIA'")), 1);
 }
 
 TEST_F(Blocchi, NoEndlessLoopWhenTheQuestionCannotBeShown)

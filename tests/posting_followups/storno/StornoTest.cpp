@@ -97,21 +97,45 @@ TEST_F(Storno, TheMixedStateStepsTheCounterOfTheMainRegistrationBack)
     EXPECT_EQ(a.valore("Select NumProt as v from MovPnTes where Causale = 'FA'").toLong(), 1);
 }
 
-// Marked posted without registrations (the batch's mark-only run): its own open due dates go,
-// a paid one and another invoice's stay.
+// Marked posted without registrations (the batch's mark-only run): its own due dates go when
+// all are open; one paid, batched or held refuses the reversal and changes nothing. Another
+// invoice's due dates (other number, supplier or date), taken as they are, neither go nor block.
 TEST_F(Storno, WithoutRegistrationsTheInvoicesOwnOpenDueDatesGo)
 {
-    a.esegui("UPDATE FatXmlTest SET Contabilizzato = 'S'");
-    a.esegui("INSERT INTO Scadenze (Anno, NumProg, Tipo, GruppoScad, MastroScad, ContoScad, AnnoReg, Prefisso, NumDoc, "
-             "DataDoc, ImportoScad, NumRegPag) VALUES "
-             "(2017, 1, '2', '40', '01', '0001', 2017, '.', '123', '2017-01-18', 61, NULL), "
-             "(2017, 2, '2', '40', '01', '0001', 2017, '.', '123', '2017-01-18', 61, 7), "
-             "(2017, 3, '2', '40', '01', '0001', 2017, '.', '124', '2017-01-18', 10, NULL), "
-             "(2017, 4, '2', '40', '01', '0002', 2017, '.', '123', '2017-01-18', 20, NULL)");
-    const auto r = ContFatPas::StornaContabilizzazione(2017, 1);
-    EXPECT_EQ(r.esito, EsitoStorno::Stornata) << r.testo.toStdString();
-    EXPECT_EQ(a.elenco("Select NumProg from Scadenze order by NumProg", " "), s("2 3 4"));
-    EXPECT_EQ(a.valore("Select Contabilizzato as v from FatXmlTest").toString(), s("N"));
+    struct Caso {
+        const char* nome;
+        const char* secondaScadenza;  // SET clause for the invoice's second due date
+        EsitoStorno esito;
+        const char* restano;
+    };
+    const Caso casi[] = {
+        {"all open", "ImportoScad = 61", EsitoStorno::Stornata, "3 4 5"},
+        {"paid", "NumRegPag = 7", EsitoStorno::ScadenzeInDistinta, "1 2 3 4 5"},
+        {"paid, date only", "DataRegPag = '2017-03-01'", EsitoStorno::ScadenzeInDistinta, "1 2 3 4 5"},
+        {"in a payment batch", "NumDist = 4", EsitoStorno::ScadenzeInDistinta, "1 2 3 4 5"},
+        {"held by a user", "Utente = 'ANNA'", EsitoStorno::ScadenzeInDistinta, "1 2 3 4 5"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        a.esegui("DELETE FROM Scadenze");
+        a.esegui("UPDATE FatXmlTest SET Contabilizzato = 'S'");
+        a.esegui("INSERT INTO Scadenze (Anno, NumProg, Tipo, GruppoScad, MastroScad, ContoScad, AnnoReg, Prefisso, "
+                 "NumDoc, DataDoc, ImportoScad, NumRegPag, NumDist, Utente) VALUES "
+                 "(2017, 1, '2', '40', '01', '0001', 2017, '.', '123', '2017-01-18', 61, NULL, NULL, NULL), "
+                 "(2017, 2, '2', '40', '01', '0001', 2017, '.', '123', '2017-01-18', 61, NULL, NULL, NULL), "
+                 "(2017, 3, '2', '40', '01', '0001', 2017, '.', '124', '2017-01-18', 10, 9, NULL, NULL), "
+                 "(2017, 4, '2', '40', '01', '0002', 2017, '.', '123', '2017-01-18', 20, NULL, 2, NULL), "
+                 "(2017, 5, '2', '40', '01', '0001', 2017, '.', '123', '2017-02-18', 30, NULL, NULL, 'ANNA')");
+        a.esegui(s("UPDATE Scadenze SET %1 WHERE NumProg = 2").arg(s(c.secondaScadenza)));
+        const QString primaDelloStorno = stato();
+        const auto r = ContFatPas::StornaContabilizzazione(2017, 1);
+        EXPECT_EQ(r.esito, c.esito) << r.testo.toStdString();
+        EXPECT_EQ(a.elenco("Select NumProg from Scadenze order by NumProg", " "), s(c.restano));
+        if (c.esito == EsitoStorno::Stornata)
+            EXPECT_EQ(a.valore("Select Contabilizzato as v from FatXmlTest").toString(), s("N"));
+        else
+            EXPECT_EQ(stato(), primaDelloStorno);
+    }
 }
 
 TEST_F(Storno, RefusalsChangeNothing)
