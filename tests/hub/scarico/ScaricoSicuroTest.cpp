@@ -85,7 +85,7 @@ TEST(ScaricoSicuro, ScritturaNumerazioneEDigest)
     EXPECT_FALSE(QFileInfo(cartella + QStringLiteral("/z.xml")).isSymLink());
     EXPECT_EQ(leggi(cartella + QStringLiteral("/z.xml")), dati);
     // No temporary file left behind.
-    EXPECT_TRUE(QDir(cartella).entryList({QStringLiteral(".scarico-*")}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(cartella).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 // Names longer than a file name may be are cut before their extension, and are written, also
