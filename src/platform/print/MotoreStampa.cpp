@@ -720,13 +720,14 @@ void MotoreStampa::chiudiFileTesto()
 {
     if (!testo_)
         return;
-    // A file stopped halfway never takes its name.
-    if (interrotto()) {
+    const OpzioniStampa& o = opzioni();
+    const bool stampante = destinazione_ == 3 && o.FisStampante;
+    // A file stopped halfway never takes its name; a printer still gets what was drawn.
+    if (interrotto() && !stampante) {
         esiti_ << EsitoUscita{EsitoUscita::Stato::Scartata, testo_->file->Percorso(), {}};
         testo_.reset();
         return;
     }
-    const OpzioniStampa& o = opzioni();
     if (testo_->conSospesa)
         scriviByte(ini::ACp1252(testo_->sospesa + QStringLiteral("\r\n")));
     if (destinazione_ == 3 && o.FisUtilComp)
@@ -742,7 +743,7 @@ void MotoreStampa::chiudiFileTesto()
         registra(EsitoUscita::Stato::Rifiutata, f.Percorso(), f.Errore());
         return;
     }
-    if (destinazione_ == 3 && o.FisStampante) {
+    if (stampante) {
         LavoroCoda l;
         l.Coda = o.FisFileName.trimmed();
         l.Titolo = o.LeggiOpzione(QStringLiteral("StampaCaption")).toString();

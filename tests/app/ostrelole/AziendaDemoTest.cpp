@@ -78,9 +78,10 @@ TEST(AziendaDemo, IPdfVannoDoveDiceLaDemo)
         QString errore;
         ASSERT_TRUE(AziendaDemo::Prepara(cartella, archivio, QStringLiteral("T01"), QStringLiteral("MARIO"), &errore))
             << errore.toStdString();
-        EXPECT_EQ(base("DirFatPas").isEmpty() ? base("DirPdf") : base("DirFatPas"), attesa);
-        EXPECT_EQ(base("DirPdf"), attesa);
-        EXPECT_EQ(QFileInfo(archivio.Leggi(QStringLiteral("PdfNomeFile")).toString()).path(), attesa);
+        const std::string cartellaPdf = attesa.toStdString();
+        EXPECT_EQ((base("DirFatPas").isEmpty() ? base("DirPdf") : base("DirFatPas")).toStdString(), cartellaPdf);
+        EXPECT_EQ(base("DirPdf").toStdString(), cartellaPdf);
+        EXPECT_EQ(QFileInfo(archivio.Leggi(QStringLiteral("PdfNomeFile")).toString()).path().toStdString(), cartellaPdf);
         EXPECT_TRUE(QFileInfo(attesa).isDir());
     }
 }
