@@ -9,19 +9,6 @@
 
 namespace {
 
-QByteArray leggi(const QString& percorso)
-{
-    QFile f(percorso);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<assente>");
-}
-
-void scriviFile(const QString& percorso, const QByteArray& dati)
-{
-    QFile f(percorso);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(dati);
-}
-
 class UscitaDelLavoro : public StampaProva {};
 
 // A job stopped right after its document opened leaves no file at all.
@@ -47,7 +34,7 @@ TEST_F(UscitaDelLavoro, FileDiTestoMaiAttraversoUnCollegamento)
     for (std::int16_t dest : {2, 3}) {
         const QString nome = cartella.file(QStringLiteral("uscita%1.txt").arg(dest));
         const QString vittima = cartella.file(QStringLiteral("vittima%1").arg(dest));
-        scriviFile(vittima, "vittima");
+        ASSERT_TRUE(testkit::scriviFile(vittima, "vittima"));
         ASSERT_TRUE(QFile::link(vittima, nome));
         opzioni.oiStaVid = dest;
         opzioni.FileName = opzioni.FisFileName = nome;
@@ -67,7 +54,7 @@ TEST_F(UscitaDelLavoro, FileDiTestoMaiAttraversoUnCollegamento)
         j.FineStampa();
         ASSERT_EQ(risposte.testi().size(), 1) << dest;
         EXPECT_TRUE(risposte.testi()[0].startsWith(QStringLiteral("Impossibile scrivere il file: ") + nome)) << dest;
-        EXPECT_EQ(leggi(vittima), QByteArray("vittima")) << dest;
+        EXPECT_EQ(testkit::leggiFile(vittima), QByteArray("vittima")) << dest;
         EXPECT_FALSE(j.UscitaRiuscita());
     }
 }

@@ -11,19 +11,6 @@ namespace {
 
 using util::FileUscita;
 
-QByteArray leggi(const QString& percorso)
-{
-    QFile f(percorso);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<assente>");
-}
-
-void scriviFile(const QString& percorso, const QByteArray& dati)
-{
-    QFile f(percorso);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(dati);
-}
-
 // A file system without the no-replace rename: what link() answers on FAT and SMB shares
 // (EPERM), what renameat2 answers where the flag is unknown (EINVAL).
 int senzaRinominaEsclusivaEperm(const char*, const char*) { return EPERM; }
@@ -66,24 +53,24 @@ TEST_P(FileUscitaTest, CioCheStaAlNomeDecide)
         QDir().mkpath(cartella.file(QStringLiteral("dentro")));
         const QString nome = cartella.file(QStringLiteral("dentro/x.pdf"));
         const QString vittima = cartella.file(QStringLiteral("vittima"));
-        scriviFile(vittima, "vittima");
+        ASSERT_TRUE(testkit::scriviFile(vittima, "vittima"));
         if (c.prima == Prima::File)
-            scriviFile(nome, "vecchio");
+            ASSERT_TRUE(testkit::scriviFile(nome, "vecchio"));
         else if (c.prima == Prima::Collegamento)
             ASSERT_TRUE(QFile::link(QStringLiteral("../vittima"), nome));
         else if (c.prima == Prima::Cartella)
             QDir().mkpath(nome);
         const QString errore = util::ScriviFileUscita(nome, "nuovo", c.politica);
         EXPECT_EQ(errore.isEmpty(), c.scritto) << errore.toStdString();
-        EXPECT_EQ(leggi(vittima), QByteArray("vittima"));
+        EXPECT_EQ(testkit::leggiFile(vittima), QByteArray("vittima"));
         if (c.scritto) {
-            EXPECT_EQ(leggi(cartella.file(QStringLiteral("dentro/") + QString::fromLatin1(c.nome))), QByteArray("nuovo"));
+            EXPECT_EQ(testkit::leggiFile(cartella.file(QStringLiteral("dentro/") + QString::fromLatin1(c.nome))), QByteArray("nuovo"));
         }
         if (c.prima == Prima::Collegamento && c.politica != P::Sostituisci) {
             EXPECT_TRUE(QFileInfo(nome).isSymLink());
         }
         if (c.prima == Prima::File && c.politica == P::Numera) {
-            EXPECT_EQ(leggi(nome), QByteArray("vecchio"));
+            EXPECT_EQ(testkit::leggiFile(nome), QByteArray("vecchio"));
         }
         for (const QString& f : QDir(cartella.file(QStringLiteral("dentro"))).entryList(QDir::Files | QDir::Hidden))
             EXPECT_FALSE(f.endsWith(QLatin1String(".tmp"))) << f.toStdString();
@@ -95,8 +82,8 @@ TEST_P(FileUscitaTest, NumeraOltreINomiPresiOSostituisceCioCheIlChiamanteAccetta
 {
     testkit::CartellaTemp cartella;
     const QString nome = cartella.file(QStringLiteral("x.xml.p7m"));
-    scriviFile(nome, "primo");
-    scriviFile(cartella.file(QStringLiteral("x_1.xml.p7m")), "secondo");
+    ASSERT_TRUE(testkit::scriviFile(nome, "primo"));
+    ASSERT_TRUE(testkit::scriviFile(cartella.file(QStringLiteral("x_1.xml.p7m")), "secondo"));
     for (const char* atteso : {"x_2.xml.p7m", "x_3.xml.p7m"}) {
         FileUscita f(nome, FileUscita::Politica::Numera);
         ASSERT_TRUE(f.Apri());
@@ -109,8 +96,8 @@ TEST_P(FileUscitaTest, NumeraOltreINomiPresiOSostituisceCioCheIlChiamanteAccetta
     f.Dispositivo().write("stesso");
     ASSERT_TRUE(f.Concludi());
     EXPECT_EQ(QFileInfo(f.Percorso()).fileName(), QStringLiteral("x_1.xml.p7m"));
-    EXPECT_EQ(leggi(cartella.file(QStringLiteral("x_1.xml.p7m"))), QByteArray("stesso"));
-    EXPECT_EQ(leggi(nome), QByteArray("primo"));
+    EXPECT_EQ(testkit::leggiFile(cartella.file(QStringLiteral("x_1.xml.p7m"))), QByteArray("stesso"));
+    EXPECT_EQ(testkit::leggiFile(nome), QByteArray("primo"));
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystem, FileUscitaTest,
