@@ -2,28 +2,18 @@
 
 #include "hub/UtilMath.h"
 #include "import/AllegatiXml.h"
+#include "platform/util/FileUscita.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <cerrno>
-#include <cstdio>
 
 namespace ScaricoSicuro {
 
 namespace {
 
 const QString Sorgente = QStringLiteral("ScaricoSicuro");
-
-// Where the name's extension starts: ".xml.p7m" counts as one.
-int inizioEstensione(const QString& nome)
-{
-    if (nome.endsWith(QLatin1String(".xml.p7m"), Qt::CaseInsensitive) && nome.size() > 8)
-        return nome.size() - 8;
-    const int punto = nome.lastIndexOf(QLatin1Char('.'));
-    return punto > 0 ? punto : nome.size();
-}
 
 bool dentro(const QString& cartella, const QString& percorso)
 {
@@ -40,7 +30,7 @@ QString limitaLunghezza(const QString& nome)
 {
     if (QFile::encodeName(nome).size() <= LunghezzaMassimaNome)
         return nome;
-    const int estensione = inizioEstensione(nome);
+    const int estensione = util::FileUscita::InizioEstensione(nome);
     QString radice = nome.left(estensione);
     const QString coda = nome.mid(estensione);
     while (!radice.isEmpty() && QFile::encodeName(radice + coda).size() > LunghezzaMassimaNome) {
@@ -51,22 +41,26 @@ QString limitaLunghezza(const QString& nome)
     return radice.isEmpty() ? QString() : radice + coda;
 }
 
-// A temporary file in the folder, then renamed over the target. False when the file system
-// refuses the name; raises when the file cannot be written.
-bool scrivi(const QString& cartella, const QString& percorso, const QByteArray& dati)
+// The name errors of the file system: the Hub's name cannot be a file name here.
+bool nomeRifiutato(int motivo)
 {
-    QTemporaryFile temporaneo(QDir(cartella).filePath(QStringLiteral(".scarico-XXXXXX")));
-    temporaneo.setAutoRemove(true);
-    if (!temporaneo.open() || temporaneo.write(dati) != dati.size() || !temporaneo.flush())
-        throw vb::ErroreVb(75, QStringLiteral("Scrittura non riuscita: ") + QFileInfo(percorso).fileName(), Sorgente);
-    temporaneo.close();
-    if (std::rename(QFile::encodeName(temporaneo.fileName()).constData(), QFile::encodeName(percorso).constData()) != 0) {
-        if (errno == ENAMETOOLONG || errno == EINVAL || errno == EILSEQ || errno == EISDIR)
-            return false;
-        throw vb::ErroreVb(75, QStringLiteral("Scrittura non riuscita: ") + QFileInfo(percorso).fileName(), Sorgente);
+    return motivo == ENAMETOOLONG || motivo == EINVAL || motivo == EILSEQ || motivo == EISDIR;
+}
+
+// Through the program's one safe write: a temporary file in the folder, synced, then named.
+// False when the file system refuses the name; raises when the file cannot be written.
+bool scrivi(util::FileUscita& file, const QByteArray& dati)
+{
+    const QString nome = QFileInfo(file.Percorso()).fileName();
+    if (!file.Apri() || file.Dispositivo().write(dati) != dati.size()) {
+        file.Annulla();
+        throw vb::ErroreVb(75, QStringLiteral("Scrittura non riuscita: ") + nome, Sorgente);
     }
-    temporaneo.setAutoRemove(false);
-    return true;
+    if (file.Concludi())
+        return true;
+    if (nomeRifiutato(file.Motivo()))
+        return false;
+    throw vb::ErroreVb(75, QStringLiteral("Scrittura non riuscita: ") + nome, Sorgente);
 }
 
 } // namespace
@@ -82,8 +76,7 @@ QString NomeSemplice(const QString& nomeHub)
 
 QString NomeNumerato(const QString& nome, int contatore)
 {
-    const int estensione = inizioEstensione(nome);
-    return nome.left(estensione) + QLatin1Char('_') + QString::number(contatore) + nome.mid(estensione);
+    return util::FileUscita::NomeNumerato(nome, contatore);
 }
 
 Risultato ScriviDocumento(const QString& cartella, const QString& nomeHub, const QByteArray& dati, const QString& sha256Hub,
@@ -98,34 +91,21 @@ Risultato ScriviDocumento(const QString& cartella, const QString& nomeHub, const
     const QDir dir(cartella);
     if (UtilMath::CalcolaSha256(dati, true).compare(sha256Hub.trimmed(), Qt::CaseInsensitive) != 0) {
         // Never under an importable name.
-        r.esito = Esito::DigestErrato;
-        r.percorso = dir.filePath(nome + QStringLiteral(".sha256-errato"));
-        if (!scrivi(cartella, r.percorso, dati))
+        util::FileUscita file(dir.filePath(nome + QStringLiteral(".sha256-errato")), util::FileUscita::Politica::Sostituisci);
+        if (!scrivi(file, dati))
             return {Esito::NomeNonValido, QString()};
-        return r;
+        return {Esito::DigestErrato, file.Percorso()};
     }
-    QString candidato = dir.filePath(nome);
-    if (politica == Politica::Numera) {
-        // Anything that is not a regular file of the same document counts as another one.
-        const auto occupato = [&](const QString& percorso) {
-            const QFileInfo info(percorso);
-            if (!info.exists() && !info.isSymLink())
-                return false;
-            if (info.isSymLink() || !info.isFile())
-                return true;
-            return !diverso || diverso(percorso);
-        };
-        for (int contatore = 1; occupato(candidato); ++contatore)
-            candidato = dir.filePath(NomeNumerato(nome, contatore));
-    } else if (QFileInfo(candidato).isDir()) {
+    // Numbered past anything that is not a regular file of the same document.
+    util::FileUscita file(dir.filePath(nome),
+                          politica == Politica::Numera ? util::FileUscita::Politica::Numera : util::FileUscita::Politica::Sostituisci,
+                          politica == Politica::Numera && diverso ? [&](const QString& percorso) { return !diverso(percorso); }
+                                                                  : util::FileUscita::Sostituibile());
+    if (!scrivi(file, dati)) {
         r.esito = Esito::NomeNonValido;
         return r;
     }
-    if (!scrivi(cartella, candidato, dati)) {
-        r.esito = Esito::NomeNonValido;
-        return r;
-    }
-    r.percorso = candidato;
+    r.percorso = file.Percorso();
     return r;
 }
 

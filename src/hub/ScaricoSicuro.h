@@ -4,9 +4,9 @@
 #include <QString>
 #include <functional>
 
-// The one safe write of a document downloaded from the Hub: a plain name inside the folder,
-// the digest checked before the file takes an importable name, a temporary file renamed over
-// the target (a link at the target is replaced, never followed).
+// A document downloaded from the Hub: a plain name inside the folder, the digest checked before
+// the file takes an importable name, written through util::FileUscita (a temporary file, synced,
+// then named; a link at the target is replaced, never followed).
 namespace ScaricoSicuro {
 
 enum class Politica {

@@ -64,6 +64,14 @@ QPixmap freccia(int i, bool attiva)
 
 QString treCifre(int n) { return QString::number(n).rightJustified(3, QLatin1Char('0')); }
 
+// The window's error box: "Errore <description> in <where> ( <number>)".
+void erroreAVideo(const vb::ErroreVb& e, const QString& dove)
+{
+    forms::MsgBox(QStringLiteral("Errore ") + e.descrizione() + QStringLiteral(" in ") + dove + QStringLiteral(" ( ") +
+                      QString::number(e.numero()) + QStringLiteral(")"),
+                  forms::vbOKOnly);
+}
+
 } // namespace
 
 FrmVStampa::FrmVStampa()
@@ -269,8 +277,9 @@ void FrmVStampa::DisponiPagina()
     vscPosVert->Move(largh, barra, std::nullopt, alt);
     const bool oriz = pw > largh, vert = ph > alt;
     const long eccessoO = std::max(0L, long(pw) - largh), eccessoV = std::max(0L, long(ph) - alt);
-    // The warning is about the sheet, not the zoom: a sheet longer than the range at zoom 1.
-    if (ogStampa_ && ogStampa_->AltezzaFoglio() * 1440 / 25.4 > Massimo16 && !avvisoLunghezza_) {
+    // Once per job, when the vertical range passes the bars' 16-bit range; the bars then count
+    // in coarser steps, so the whole page stays reachable.
+    if (eccessoV + 100 > Massimo16 && !avvisoLunghezza_) {
         avvisoLunghezza_ = true;
         forms::MsgBox(QStringLiteral("La lunghezza del foglio può essere al massimo di 32.666 mmm. (vedi parametri stampante selezionata)"),
                       forms::vbOKOnly, QStringLiteral("Stampa a video"));
@@ -386,9 +395,7 @@ void FrmVStampa::imaMuovi_Click(int Index)
             labPage_->setCaption(QStringLiteral("Pag.") + treCifre(job->PaginaVideo));
             return;
         }
-        forms::MsgBox(QStringLiteral("Errore ") + e.descrizione() + QStringLiteral(" in gestione pagine a video ( ") +
-                          QString::number(e.numero()) + QStringLiteral(")"),
-                      forms::vbOKOnly);
+        erroreAVideo(e, QStringLiteral("gestione pagine a video"));
     }
 }
 
@@ -414,11 +421,16 @@ void FrmVStampa::Form_Unload(int& Cancel)
     }
     obAttivo = false;
     // Exactly the pages saved, then the job's folder when it is left empty: never a wildcard.
+    // A page file already gone is no error; one that stays is said, and the window still closes.
+    QString rimasto;
     for (const QString& f : std::as_const(salvate_))
-        QFile::remove(f);
+        if (!QFile::remove(f) && QFileInfo::exists(f) && rimasto.isEmpty())
+            rimasto = f;
     salvate_.clear();
     if (!prefisso_.isEmpty())
         QDir().rmdir(QFileInfo(prefisso_).absolutePath());
+    if (!rimasto.isEmpty())
+        erroreAVideo(vb::ErroreVb(75, QStringLiteral("Impossibile cancellare il file ") + rimasto), QStringLiteral("chiusura stampa a video"));
     if (stampa::MotoreStampa* job = ogStampa_) {
         job->UltimaPagMemorizzata = 0;
         job->PaginaVideo = 1;

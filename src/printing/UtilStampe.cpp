@@ -50,6 +50,7 @@ void InizializzaStampa(stampa::MotoreStampa& job)
     }
     job.ImpostaTerminale(terminale);
     job.CartellaTemp = ug().CartellaTemp();
+    job.CartellaPdf = CartellaPdf();
     job.obMsgErrori = true;
     job.FontLabPredef = QStringLiteral("CorpoLab");
     job.FontCampoPredef = QStringLiteral("CorpoCampo");
@@ -57,6 +58,14 @@ void InizializzaStampa(stampa::MotoreStampa& job)
     job.ImpostaOpzione(QStringLiteral("AttendiPdfNoStampa"), 12, std::int16_t(-1));
     job.ImpostaOpzione(QStringLiteral("DirImgEmail"), 12, ImpostazioniAvvio::Programma().gsDirImgEmail);
     ZubOpenDbMenu::CaricaFontPersonali(job);
+}
+
+QString CartellaPdf()
+{
+    const QString cartella = leggi(QStringLiteral("Base"), QStringLiteral("DirPdf")).trimmed();
+    if (cartella.isEmpty())
+        return {};
+    return ug().CompletaPercorso(QString(), leggi(QStringLiteral("Base"), QStringLiteral("DriveDb")), cartella);
 }
 
 void DefinisciFontTestata(stampa::MotoreStampa& job, stampa::DescrittoreFont& font)

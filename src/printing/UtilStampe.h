@@ -24,9 +24,11 @@ namespace UtilStampe {
 // The job of the latest print whose parameters were loaded.
 inline QPointer<stampa::MotoreStampa> StampaCorrente;
 
-// Prepares a new job: windows, printer, terminal, working folder, default font names, named
-// options, the user fonts of the common database.
+// Prepares a new job: windows, printer, terminal, working folder, PDF folder, default font
+// names, named options, the user fonts of the common database.
 void InizializzaStampa(stampa::MotoreStampa& job);
+// "Base" "DirPdf", completed with "DriveDb" when relative; "" when not set.
+QString CartellaPdf();
 // The four header fonts, the "FontPersTes" customisations, then "AttendiPdfNoStampa" 0.
 void DefinisciFontTestata(stampa::MotoreStampa& job, stampa::DescrittoreFont& font);
 // The six body fonts and the "FontPersCor" customisations.
@@ -63,6 +65,8 @@ QString LeggiPortaStampante(const QString& nome, QString& driver);
 void SeparaDriverPorta(const QString& valore, QString& driver, QString& porta);
 bool ImpostaPredefinitaWindows(const QString& nome);
 void ScriviDevicePredefinito(const QString& nome, const QString& driver, const QString& porta);
+// Says that the default printer is missing and clears the key; nothing when the system has no
+// default printer at all (an empty name).
 void AvvisoPredefinitaMancante(const QString& chiave, const QString& nome, const QString& sezione);
 bool ImpostaStampanteDaNome(const QString& nome, std::int16_t messaggio, const QString& nomeRipiego);
 bool StampanteDiRete(const stampa::Stampante& p);

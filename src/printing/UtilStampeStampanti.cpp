@@ -242,6 +242,10 @@ void ScriviDevicePredefinito(const QString& nome, const QString& driver, const Q
 
 void AvvisoPredefinitaMancante(const QString& chiave, const QString& nome, const QString& sezione)
 {
+    // No name: the system has no default printer at all, so none is missing and the printer
+    // saved for the print stays.
+    if (nome.trimmed().isEmpty())
+        return;
     frmMsgCom::msgCom(QStringLiteral("Nella lista delle stampanti non è disponibile la stampante predefinita ") + nome + kCrLf +
                           QStringLiteral("Uscire dal programma e rientrare per avere impostato la stampante predefinita"),
                       QStringLiteral("&Ok"), std::nullopt, std::nullopt, std::nullopt, 80, false, 600, std::nullopt, 1);

@@ -199,6 +199,29 @@ TEST_F(Stampa, AnteprimaDiTreFatturePaginaPerPagina)
     for (int n : {1, 2, 3})
         EXPECT_EQ(stampato(2024, n), s("S")) << n;
     EXPECT_TRUE(filePdf().isEmpty());
+    EXPECT_TRUE(frmStampaInCorso::Esistente() == nullptr || !frmStampaInCorso::Esistente()->Visible());
+}
+
+// One invoice on one page: the preview shows it once the job ends, and the progress window,
+// shown while the job ran, is no longer over its buttons.
+TEST_F(Stampa, AnteprimaDiUnaFatturaNonCopertaDallAvanzamento)
+{
+    fatturaConRiga(2024, 3);
+    opzioni.oiStaVid = 1;
+    bool avanzamentoVisto = false;
+    QTimer osserva;
+    QObject::connect(&osserva, &QTimer::timeout, [&] {
+        if (frmStampaInCorso* f = frmStampaInCorso::Esistente())
+            avanzamentoVisto = avanzamentoVisto || f->Visible();
+    });
+    osserva.start(0);
+    avvia(0);
+    osserva.stop();
+    EXPECT_TRUE(avanzamentoVisto);
+    ASSERT_NE(FrmVStampa::Esistente(), nullptr);
+    EXPECT_EQ(FrmVStampa::Esistente()->labPage().Caption(), s("Pag.001"));
+    EXPECT_EQ(FrmVStampa::Esistente()->LabMsg().Caption(), s("Stampa Terminata"));
+    EXPECT_TRUE(frmStampaInCorso::Esistente() == nullptr || !frmStampaInCorso::Esistente()->Visible());
 }
 
 } // namespace

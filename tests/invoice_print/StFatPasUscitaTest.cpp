@@ -115,6 +115,64 @@ TEST_F(StampaUscita, StampantePdfSenzaNomiAutomaticiUnFilePerFatturaSenzaSovrasc
         EXPECT_EQ(stampato(2024, n), s("S"));
 }
 
+// The PDF printer without automatic names, on a print of two invoices: a bare name goes to
+// "DirPdf"; without it to the user's documents folder, made when missing; a "DirPdf" that does
+// not exist is refused, and nothing is written anywhere.
+TEST_F(StampaUscita, StampantePdfSenzaNomiAutomaticiScriveNellaCartellaDeiPdf)
+{
+    fatturaConRiga(2024, 1);
+    fatturaConRiga(2024, 2);
+    senzaNomiAutomatici(s("PDFCreator"));
+    opzioni.CodSta = s("StFatPas");
+    const QByteArray casaPrima = qgetenv("HOME"), configPrima = qgetenv("XDG_CONFIG_HOME");
+    const QString casa = cartella.file(s("casa"));
+    qputenv("HOME", QFile::encodeName(casa));
+    qunsetenv("XDG_CONFIG_HOME");
+    struct Caso {
+        const char* nome;
+        QString dirPdf;    // "" not set
+        QString cartella;  // where the two PDFs go; "" none
+    };
+    const QString mancante = cartella.file(s("manca"));
+    const Caso casi[] = {{"DirPdf", cartellaPdf, cartellaPdf},
+                         {"DirPdf mancante", mancante, QString()},
+                         {"documenti", QString(), casa + s("/Documents")}};
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        scriviIni(c.dirPdf.isEmpty() ? s("[Base]\r\n") : s("[Base]\r\nDirPdf=") + c.dirPdf + s("\r\n"));
+        testkit::RisposteModali risposte;
+        if (c.cartella.isEmpty()) {
+            risposte.msgBox(forms::vbOK);
+            risposte.msgBox(forms::vbOK);
+        }
+        st.AvviaStampa();
+        EXPECT_EQ(StampaAttiva, 0);
+        if (c.cartella.isEmpty()) {
+            ASSERT_EQ(risposte.testi().size(), 2);
+            for (const QString& t : risposte.testi())
+                EXPECT_TRUE(t.startsWith(s("Impossibile creare il file pdf: ") + mancante + s("/StFatPas-"))) << t.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(mancante));
+            EXPECT_FALSE(QFileInfo::exists(casa));
+            EXPECT_EQ(stampato(2024, 1), s("<null>"));
+            continue;
+        }
+        const QStringList file = QDir(c.cartella).entryList({s("*.pdf")}, QDir::Files, QDir::Name);
+        ASSERT_EQ(file.size(), 2) << file.join(s(" ")).toStdString();
+        for (int n : {1, 2}) {
+            const QString testo = testoPdf(c.cartella + QLatin1Char('/') + file[n - 1]);
+            EXPECT_TRUE(file[n - 1].startsWith(s("StFatPas-"))) << file[n - 1].toStdString();
+            EXPECT_TRUE(testo.contains(s("Articolo della fattura %1").arg(n))) << testo.toStdString();
+        }
+        EXPECT_EQ(stampato(2024, 2), s("S"));
+        for (const QString& f : file)
+            QFile::remove(c.cartella + QLatin1Char('/') + f);
+        esegui(s("Update FatXmlTest set Stampato = Null"));
+    }
+    qputenv("HOME", casaPrima);
+    if (!configPrima.isNull())
+        qputenv("XDG_CONFIG_HOME", configPrima);
+}
+
 TEST_F(StampaUscita, FatturaInterrottaNonLasciaIlSuoPdf)
 {
     fatturaConRiga(2024, 1);
@@ -132,6 +190,33 @@ TEST_F(StampaUscita, FatturaInterrottaNonLasciaIlSuoPdf)
     EXPECT_EQ(stampato(2024, 1), s("S"));
     EXPECT_EQ(stampato(2024, 2), s("<null>"));
     EXPECT_EQ(stampato(2024, 3), s("<null>"));
+}
+
+// A text print stopped during the second invoice leaves nothing under the chosen name, and no
+// temporary file; whole, the same print takes the name.
+TEST_F(StampaUscita, StampaSuFileInterrottaNonLasciaIlFile)
+{
+    fatturaConRiga(2024, 1);
+    fattura(2024, 2);
+    for (int r = 1; r <= 80; ++r)
+        riga(2024, 2, r, s("Riga %1 della fattura 2").arg(r));
+    st.obPdfAutom = false;
+    opzioni.oiStaVid = 2;
+    opzioni.FileForm = 1;
+    opzioni.FileName = cartellaPdf + s("/fatture.txt");
+    // Stopped on the third page of the run: the second invoice is being drawn.
+    interrompiQuando([] { return frmStampaInCorso::Esistente()->LblPag->Caption() == s("003"); });
+    avvia(0);
+    EXPECT_TRUE(premuto);
+    EXPECT_EQ(tuttiIFile(), QStringList());
+
+    avvia(0);
+    ASSERT_EQ(tuttiIFile(), QStringList{s("fatture.txt")});
+    QFile f(opzioni.FileName);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray testo = f.readAll();
+    EXPECT_TRUE(testo.contains("Articolo della fattura 1"));
+    EXPECT_TRUE(testo.contains("Riga 80 della fattura 2"));
 }
 
 TEST_F(StampaUscita, CollegamentoAlPostoDelPdfNonVieneSeguito)

@@ -61,7 +61,10 @@ protected:
             job->XFineCampo = 190;
             job->StampaTesto(0, QStringLiteral("Pagina %1").arg(n));
             if (n < pagine) {
-                QTimer::singleShot(0, [&, n] { utente(n); ++attese; });
+                // The user acts once the preview waits on the page (a message box the page
+                // brings comes first).
+                testkit::Quando quando([] { return FrmVStampa::Esistente() && FrmVStampa::Esistente()->Attende(); },
+                                       [&, n] { utente(n); ++attese; });
                 job->NuovaPagina();
             }
         }
@@ -149,6 +152,10 @@ TEST_F(AnteprimaTest, OgniPaginaSiScorreFinoInFondoAdOgniZoom)
 {
     for (const float zoom : {1.0f, 2.6f}) {
         opzioni.Fatt = zoom;
+        // At 2.6 the page passes the bars' 16-bit range: the message once for the job.
+        testkit::RisposteModali risposte;
+        if (zoom > 2)
+            risposte.msgBox(forms::vbOK);
         // Windows unloaded by the tests before are gone for good first.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         FrmVStampa& f = FrmVStampa::Programma();
@@ -181,6 +188,11 @@ TEST_F(AnteprimaTest, OgniPaginaSiScorreFinoInFondoAdOgniZoom)
         });
         finoInFondo();  // the last page, once the print has ended
         EXPECT_EQ(controllate, 3);
+        EXPECT_EQ(risposte.testi(),
+                  zoom > 2 ? QStringList{QStringLiteral("La lunghezza del foglio può essere al massimo di 32.666 mmm. "
+                                                        "(vedi parametri stampante selezionata)")}
+                           : QStringList());
+        EXPECT_EQ(risposte.titoli(), zoom > 2 ? QStringList{QStringLiteral("Stampa a video")} : QStringList());
         EXPECT_EQ(f.labPage().Caption(), QStringLiteral("Pag.003"));
         f.Unload();
         if (avanzamento)
@@ -195,6 +207,49 @@ TEST_F(AnteprimaTest, OgniPaginaSiScorreFinoInFondoAdOgniZoom)
         job->Chiamante = &chiamante;
         job->ogOpzSta = &opzioni;
     }
+}
+
+// A one-page print waits on no page: the job shows it at its end, and the progress window
+// shown while it ran is out of the way then too.
+TEST_F(AnteprimaTest, UnaSolaPaginaNonCopertaDallAvanzamento)
+{
+    FrmVStampa& f = FrmVStampa::Programma();
+    QPointer<frmStampaInCorso> avanzamento(&frmStampaInCorso::Programma());
+    avanzamento->Load();
+    avanzamento->Show();
+    job->ofrmStampaInCorso = avanzamento.data();
+    EXPECT_EQ(stampa(1, [](int) {}), 0);
+    EXPECT_EQ(f.labPage().Caption(), QStringLiteral("Pag.001"));
+    EXPECT_EQ(f.LabMsg().Caption(), QStringLiteral("Stampa Terminata"));
+    ASSERT_FALSE(avanzamento.isNull());
+    EXPECT_FALSE(avanzamento->Visible());
+    avanzamento->Unload();
+}
+
+// A page file that cannot be deleted is said when the window closes; the window still closes,
+// lets its progress window go, and deletes the other page files.
+TEST_F(AnteprimaTest, FileDiPaginaNonCancellabileAllaChiusura)
+{
+    FrmVStampa& f = FrmVStampa::Programma();
+    QPointer<frmStampaInCorso> avanzamento(&frmStampaInCorso::Programma());
+    avanzamento->Load();
+    job->ofrmStampaInCorso = avanzamento.data();
+    stampa(3, [&](int) { testkit::clic(f.imaMuovi(3)); });
+    const QString prefisso = f.PrefissoPagine();
+    ASSERT_TRUE(QFile::exists(prefisso + QStringLiteral(".002")));
+    // Undeletable even for root: a folder holding a file stands at the page file's name.
+    ASSERT_TRUE(QFile::remove(prefisso + QStringLiteral(".001")));
+    ASSERT_TRUE(QDir().mkpath(prefisso + QStringLiteral(".001/dentro")));
+    testkit::RisposteModali risposte;
+    risposte.msgBox(forms::vbOK);
+    QPointer<FrmVStampa> finestra(&f);
+    testkit::clic(f.ComEsci());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(risposte.testi(), QStringList{QStringLiteral("Errore Impossibile cancellare il file ") + prefisso +
+                                            QStringLiteral(".001 in chiusura stampa a video ( 75)")});
+    EXPECT_TRUE(finestra.isNull());
+    EXPECT_TRUE(avanzamento.isNull());
+    EXPECT_FALSE(QFile::exists(prefisso + QStringLiteral(".002")));
 }
 
 TEST_F(AnteprimaTest, PrimaPaginaDallIntervallo)

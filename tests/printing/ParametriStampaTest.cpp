@@ -1,5 +1,6 @@
 #include "printing/UtilStampe.h"
 
+#include "common/frmMsgCom.h"
 #include "platform/forms/Costanti.h"
 #include "platform/ini/WinIni.h"
 #include "platform/menu/MenuClientFinto.h"
@@ -258,6 +259,55 @@ TEST_F(OpzioniFormTest, NomiDelleStampantiSenzaRiguardoAlleMaiuscole)
     QString nome = QStringLiteral("laser");
     EXPECT_TRUE(ImpostaStampanteSalvata(nome, o, true));
     EXPECT_EQ(o.osNomeStampante, QStringLiteral("Laser"));
+}
+
+// After "PDFCreator" was chosen, every opening of a print's options goes back to the default
+// printer: one named but not among the printers gives the warning and clears the printer saved
+// for the print; a system with no default printer at all has nothing missing.
+TEST_F(OpzioniFormTest, PredefinitaMancanteSoloSeNominata)
+{
+    struct Caso {
+        const char* nome;
+        QString device;  // "" none
+        QStringList avvisi;
+        QString salvata;
+    };
+    const Caso casi[] = {
+        {"predefinita assente", QStringLiteral("Assente,cups,Assente"),
+         {QStringLiteral("Nella lista delle stampanti non è disponibile la stampante predefinita Assente\r\n"
+                         "Uscire dal programma e rientrare per avere impostato la stampante predefinita")},
+         QString()},
+        {"nessuna predefinita", QString(), {}, QStringLiteral("PDFCreator")},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        stampa::ImpostaRegistro(std::make_shared<stampa::RegistroStampantiFinto>(
+            QList<stampa::CodaCups>{{QStringLiteral("Ufficio"), false, {}, {}, 0}}));
+        scrivi(ini::WinIni::File(), c.device.isEmpty() ? QByteArray() : "[windows]\r\ndevice=" + c.device.toLatin1() + "\r\n");
+        scrivi(gsFileIni, "[StFatPas]\r\nNomeStampante=PDFCreator\r\n");
+        StampanteCambiata = 0;
+        stampa::OpzioniStampa scelta;
+        scelta.osNomeStampante = QStringLiteral("PDFCreator");
+        ASSERT_TRUE(ImpostaStampante(scelta, 0));
+        // The form opened twice: the second opening finds the printer saved as the first left it.
+        for (int apertura = 1; apertura <= 2; ++apertura) {
+            QStringList avvisi;
+            testkit::RisposteModali risposte;
+            for (int i = 0; i < c.avvisi.size(); ++i)
+                risposte.form([&avvisi](forms::Form& f) {
+                    auto& m = dynamic_cast<frmMsgCom&>(f);
+                    avvisi << m.LabMessaggio->Caption();
+                    testkit::clic(m.ComEsegui(0));
+                });
+            stampa::OpzioniStampa o;
+            IniOpzSta(o, QStringLiteral("x"), QStringLiteral("StFatPas"), {}, {}, {});
+            EXPECT_EQ(avvisi, c.avvisi) << apertura;
+            EXPECT_EQ(o.osNomeStampante, c.salvata) << apertura;
+            QString salvata;
+            Parametri::LeggiIni(QStringLiteral("StFatPas"), QStringLiteral("NomeStampante"), QString(), salvata);
+            EXPECT_EQ(salvata, c.salvata) << apertura;
+        }
+    }
 }
 
 TEST_F(OpzioniFormTest, PdfAutomaticoSoloConUnaStampantePdfConfigurata)

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QEventLoop>
 #include <QAbstractEventDispatcher>
 #include <QPointer>
@@ -109,6 +110,18 @@ Quando::Quando(std::function<bool()> condizione, std::function<void()> azione) :
 Quando::~Quando() = default;
 
 CartellaTemp::CartellaTemp() : dir_(QDir::tempPath() + QStringLiteral("/plimor-test-XXXXXX")) {}
+
+QByteArray leggiFile(const QString& percorso)
+{
+    QFile f(percorso);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<assente>");
+}
+
+bool scriviFile(const QString& percorso, const QByteArray& dati)
+{
+    QFile f(percorso);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(dati) == dati.size();
+}
 
 QString cartellaSorgenti()
 {

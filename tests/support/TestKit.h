@@ -44,6 +44,11 @@ private:
     QTemporaryDir dir_;
 };
 
+// The bytes of a file; "<assente>" when it cannot be read.
+QByteArray leggiFile(const QString& percorso);
+// Writes a file afresh; false when it cannot be written.
+bool scriviFile(const QString& percorso, const QByteArray& dati);
+
 // The repository's folder (for schema/ and tests/fixtures/).
 QString cartellaSorgenti();
 QString fixture(const QString& nomeRelativo);

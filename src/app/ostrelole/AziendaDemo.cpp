@@ -45,15 +45,21 @@ bool creaDatabasi(const QString& cartella, QString* errore)
 bool scriviIni(const QString& cartella, QString* errore)
 {
     const QString ini = FileIni(cartella);
-    if (QFile::exists(ini))
-        return true;
     const QDir d(cartella);
+    if (QFile::exists(ini)) {
+        // A demo made before its prints' PDFs went into the pdf folder with the others.
+        const QString vecchia = d.filePath(QStringLiteral("fatture-passive"));
+        if (ini::PrivateProfile::GetString(QStringLiteral("Base"), QStringLiteral("DirFatPas"), QString(), ini) == vecchia)
+            ini::PrivateProfile::WriteString(ini, QStringLiteral("Base"), QStringLiteral("DirFatPas"), d.filePath(QStringLiteral("pdf")));
+        return true;
+    }
     const std::pair<QString, QString> base[] = {
         {QStringLiteral("DriveDb"), cartella},
         {QStringLiteral("DirFe"), d.filePath(QStringLiteral("fe"))},
         {QStringLiteral("DirFeScar"), d.filePath(QStringLiteral("fe-scaricate"))},
         {QStringLiteral("DirCarica"), d.filePath(QStringLiteral("da-caricare"))},
-        {QStringLiteral("DirFatPas"), d.filePath(QStringLiteral("fatture-passive"))},
+        // Every PDF of the demo's prints in one folder, the one `make demo` names.
+        {QStringLiteral("DirFatPas"), d.filePath(QStringLiteral("pdf"))},
         {QStringLiteral("DirPdf"), d.filePath(QStringLiteral("pdf"))},
         {QStringLiteral("DirImmagini"), d.filePath(QStringLiteral("immagini"))},
         {QStringLiteral("DirImgEmail"), d.filePath(QStringLiteral("immagini"))},

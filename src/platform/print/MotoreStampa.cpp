@@ -11,8 +11,8 @@
 #include "platform/ini/PercorsoLinux.h"
 #include "platform/ini/PrivateProfile.h"
 #include "platform/print/CodaStampa.h"
-#include "platform/print/FileUscita.h"
 #include "platform/print/TrasportoEmail.h"
+#include "platform/util/FileUscita.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QCoreApplication>
@@ -107,10 +107,19 @@ bool cartellaScrivibile(const QString& file)
 struct MotoreStampa::Documento {
     QString percorso;  // where the PDF ends
     bool temporaneo = false;
-    std::unique_ptr<FileUscita> file;
+    std::unique_ptr<util::FileUscita> file;
     std::unique_ptr<QPdfWriter> writer;
     QPainter pittore;
     int pagine = 0;
+    bool errore = false;
+};
+
+// The text or fixed-length file being written, page by page, under a temporary name. The last
+// line waits for the next one: a page break of the fixed-length output adds its form feed to it.
+struct MotoreStampa::FileTesto {
+    std::unique_ptr<util::FileUscita> file;
+    QString sospesa;
+    bool conSospesa = false;
     bool errore = false;
 };
 
@@ -328,6 +337,8 @@ void MotoreStampa::ApriStampa(int n, std::int16_t& risposta)
         messaggio(QStringLiteral("Destinazione di stampa non valida"));
         return;
     }
+    if ((destinazione_ == 2 || destinazione_ == 3) && !apriFileTesto())
+        return;
     aperto_ = true;
     risposta = 0;
 }
@@ -410,9 +421,10 @@ void MotoreStampa::chiudiPagina(bool ultima)
         break;
     case 2: {
         if (o.FileForm == 1) {
-            righeFile_ << RighePagina(corrente_, o.FisColonne, o.FisRighe, false);
+            scriviRighe(RighePagina(corrente_, o.FisColonne, o.FisRighe, false));
         } else {
             const QString sep = o.SepCampi.isEmpty() ? QStringLiteral(";") : o.SepCampi;
+            QStringList righe;
             for (const QStringList& campi : CampiPagina(corrente_, o.FisRighe)) {
                 QStringList fuori;
                 for (QString c : campi) {
@@ -424,24 +436,25 @@ void MotoreStampa::chiudiPagina(bool ultima)
                     }
                     fuori << c;
                 }
-                righeFile_ << fuori.join(sep);
+                righe << fuori.join(sep);
             }
+            scriviRighe(righe);
         }
         break;
     }
     case 3: {
         // A page is exactly FisRighe lines: the top margin, the grid, the bottom margin.
         const int utili = o.FisRighe - o.FisMrAlt - o.FisMrBas;
-        QStringList righe = RighePagina(corrente_, o.FisColonne, utili, true);
-        if (!righeFile_.isEmpty())
-            righeFile_.last() += QLatin1Char('\f');
-        for (QString& r : righe)
-            r = r.left(o.FisColonne);
+        QStringList righe;
         for (int i = 0; i < o.FisMrAlt; ++i)
-            righeFile_ << QString();
-        righeFile_ << righe;
+            righe << QString();
+        for (const QString& r : RighePagina(corrente_, o.FisColonne, utili, true))
+            righe << r.left(o.FisColonne);
         for (int i = 0; i < o.FisMrBas; ++i)
-            righeFile_ << QString();
+            righe << QString();
+        if (testo_ && testo_->conSospesa)
+            testo_->sospesa += QLatin1Char('\f');
+        scriviRighe(righe);
         break;
     }
     }
@@ -470,11 +483,11 @@ void MotoreStampa::mostraAnteprima(const Pagina& pagina, bool attendi)
         f->imaMuovi(i).setEnabled(obMemorizza);
     f->SistImgFrecce();
     f->DisponiPagina();
+    // The preview now shows the progress: the progress window would cover its buttons, also
+    // over the last page, which the job shows without waiting.
+    nascondiAvanzamento();
     if (!attendi)
         return;
-    // The preview now shows the progress: the progress window would cover its buttons.
-    if (ofrmStampaInCorso)
-        ofrmStampaInCorso->Nascondi();
     f->Continua();
     if (obFineStampa || RichiestaStop != 0)
         fermato_ = true;
@@ -496,16 +509,20 @@ void MotoreStampa::apriDocumentoPdf()
         }
         file = ini::PercorsoLinux(file);
         if (!file.contains(QLatin1Char('/'))) {
-            // A bare name goes to "Base" "DirPdf" of the program's INI files, else the documents folder.
-            QString cartella;
+            // A bare name goes to the program's PDF folder, else to "Base" "DirPdf" of the INI
+            // files the options name, else to the user's documents folder. A folder the user set
+            // must exist; the documents folder is the program's own choice and is made.
+            QString cartella = CartellaPdf.trimmed();
             const vb::Variant par = opzioni().LeggiOpzione(QStringLiteral("PdfAutomImpPar"));
-            if (par.IsArray())
+            if (cartella.isEmpty() && par.IsArray())
                 for (int i = 0; i < 2 && cartella.isEmpty() && i < par.toArray().size(); ++i)
                     if (!par.toArray().at(i).toString().isEmpty())
                         cartella = ini::PrivateProfile::GetString(QStringLiteral("Base"), QStringLiteral("DirPdf"), QString(),
                                                                  ini::PercorsoLinux(par.toArray().at(i).toString()));
-            if (cartella.isEmpty())
+            if (cartella.isEmpty()) {
                 cartella = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+                QDir().mkpath(cartella);
+            }
             file = ini::PercorsoLinux(cartella) + QLatin1Char('/') + file;
         }
         doc->percorso = conPdf(file);
@@ -519,8 +536,9 @@ void MotoreStampa::apriDocumentoPdf()
     }
     // A name the program made up never replaces a file; a name asked for replaces only a file.
     const bool nomeInventato = !doc->temporaneo && !pdfAutomatico();
-    doc->file = std::make_unique<FileUscita>(doc->percorso, doc->temporaneo || nomeInventato ? FileUscita::Politica::Numera
-                                                                                              : FileUscita::Politica::Sostituisci);
+    doc->file = std::make_unique<util::FileUscita>(doc->percorso, doc->temporaneo || nomeInventato
+                                                                       ? util::FileUscita::Politica::Numera
+                                                                       : util::FileUscita::Politica::SostituisciFile);
     if (!doc->file->Apri()) {
         doc->errore = true;
         messaggio(QStringLiteral("Impossibile creare il file pdf: ") + doc->percorso);
@@ -649,28 +667,83 @@ void MotoreStampa::FineStampa()
     concludi();
 }
 
-void MotoreStampa::scriviFileTesto()
+bool MotoreStampa::apriFileTesto()
 {
     const OpzioniStampa& o = opzioni();
-    const QString percorso = destinazione_ == 2 ? o.FileName : o.FisFileName;
-    QString testo = righeFile_.join(QStringLiteral("\r\n"));
-    if (!righeFile_.isEmpty())
-        testo += QStringLiteral("\r\n");
-    QByteArray byte = ini::ACp1252(testo);
-    if (destinazione_ == 3 && o.FisUtilComp)
-        byte = sequenza(o.FisCodIniComp) + byte + sequenza(o.FisCodFinComp);
+    QString percorso;
+    auto politica = util::FileUscita::Politica::Numera;
     if (destinazione_ == 3 && o.FisStampante) {
         QString cartella = CartellaTemp.isEmpty() ? QDir::tempPath() : CartellaTemp;
         if (!cartella.endsWith(QLatin1Char('/')))
             cartella += QLatin1Char('/');
-        FileUscita f(cartella + QStringLiteral("StaFissa") + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-') +
-                         QString::number(contatoreLavori) + QStringLiteral(".txt"),
-                     FileUscita::Politica::Numera);
-        if (!f.Apri() || f.Dispositivo().write(byte) != byte.size() || !f.Concludi()) {
-            f.Annulla();
-            registra(EsitoUscita::Stato::Rifiutata, f.Percorso(), QStringLiteral("Impossibile scrivere il file: ") + f.Percorso());
-            return;
-        }
+        percorso = cartella + QStringLiteral("StaFissa") + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-') +
+                   QString::number(contatoreLavori) + QStringLiteral(".txt");
+    } else {
+        // The user chose the name (the file dialog asked before replacing a file).
+        percorso = destinazione_ == 2 ? o.FileName : o.FisFileName;
+        politica = util::FileUscita::Politica::SostituisciFile;
+    }
+    testo_ = std::make_unique<FileTesto>();
+    testo_->file = std::make_unique<util::FileUscita>(percorso, politica);
+    if (!testo_->file->Apri()) {
+        const QString errore = testo_->file->Errore();
+        testo_.reset();
+        messaggio(errore);
+        return false;
+    }
+    if (destinazione_ == 3 && o.FisUtilComp)
+        scriviByte(sequenza(o.FisCodIniComp));
+    return true;
+}
+
+void MotoreStampa::scriviByte(const QByteArray& byte)
+{
+    if (testo_ && !testo_->errore && !byte.isEmpty() && testo_->file->Dispositivo().write(byte) != byte.size())
+        testo_->errore = true;
+}
+
+void MotoreStampa::scriviRighe(const QStringList& righe)
+{
+    if (!testo_)
+        return;
+    QString fuori;
+    for (const QString& r : righe) {
+        if (testo_->conSospesa)
+            fuori += testo_->sospesa + QStringLiteral("\r\n");
+        testo_->sospesa = r;
+        testo_->conSospesa = true;
+    }
+    scriviByte(ini::ACp1252(fuori));
+}
+
+void MotoreStampa::chiudiFileTesto()
+{
+    if (!testo_)
+        return;
+    const OpzioniStampa& o = opzioni();
+    const bool stampante = destinazione_ == 3 && o.FisStampante;
+    // A file stopped halfway never takes its name; a printer still gets what was drawn.
+    if (interrotto() && !stampante) {
+        esiti_ << EsitoUscita{EsitoUscita::Stato::Scartata, testo_->file->Percorso(), {}};
+        testo_.reset();
+        return;
+    }
+    if (testo_->conSospesa)
+        scriviByte(ini::ACp1252(testo_->sospesa + QStringLiteral("\r\n")));
+    if (destinazione_ == 3 && o.FisUtilComp)
+        scriviByte(sequenza(o.FisCodFinComp));
+    const std::unique_ptr<FileTesto> t = std::move(testo_);
+    util::FileUscita& f = *t->file;
+    if (t->errore) {
+        f.Annulla();
+        registra(EsitoUscita::Stato::Rifiutata, f.Percorso(), QStringLiteral("Impossibile scrivere il file: ") + f.Percorso());
+        return;
+    }
+    if (!f.Concludi()) {
+        registra(EsitoUscita::Stato::Rifiutata, f.Percorso(), f.Errore());
+        return;
+    }
+    if (stampante) {
         LavoroCoda l;
         l.Coda = o.FisFileName.trimmed();
         l.Titolo = o.LeggiOpzione(QStringLiteral("StampaCaption")).toString();
@@ -680,14 +753,14 @@ void MotoreStampa::scriviFileTesto()
         QFile::remove(l.File);
         return;
     }
-    // The user chose the name (the file dialog asked before replacing a file).
-    const QString errore = ScriviFileUscita(percorso, byte, FileUscita::Politica::Sostituisci);
-    if (!errore.isEmpty()) {
-        registra(EsitoUscita::Stato::Rifiutata, percorso, errore);
-        return;
-    }
-    fileScritti_ << percorso;
-    esiti_ << EsitoUscita{EsitoUscita::Stato::Scritta, percorso, {}};
+    fileScritti_ << f.Percorso();
+    esiti_ << EsitoUscita{EsitoUscita::Stato::Scritta, f.Percorso(), {}};
+}
+
+void MotoreStampa::nascondiAvanzamento()
+{
+    if (ofrmStampaInCorso)
+        ofrmStampaInCorso->Nascondi();
 }
 
 void MotoreStampa::concludi()
@@ -704,11 +777,11 @@ void MotoreStampa::concludi()
         }
         if (ofrmVStampa)
             ofrmVStampa->LabMsg().setCaption(QStringLiteral("Stampa Terminata"));
+        nascondiAvanzamento();
         break;
     case 2:
     case 3:
-        if (aperto_)
-            scriviFileTesto();
+        chiudiFileTesto();
         break;
     }
     if (destinazione_ != 1 && ofrmStampaInCorso) {

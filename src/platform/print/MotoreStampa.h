@@ -76,6 +76,9 @@ public:
     void ImpostaTerminale(const QString& nome) { terminale_ = nome; }
     QString Terminale() const { return terminale_; }
     QString CartellaTemp;
+    // Where a PDF printer puts a file named without a folder (the program's "DirPdf"); "" leaves
+    // it to the options' INI files, else to the user's documents folder.
+    QString CartellaPdf;
     bool obMsgErrori = false;
     QString FontLabPredef;
     QString FontCampoPredef;
@@ -149,12 +152,13 @@ public:
     QImage ImmaginePagina(const Pagina& pagina) const;
 
     // Lines that the file destinations write as they are (the list print's cells).
-    void AccodaRigheFile(const QStringList& righe) { righeFile_ << righe; }
+    void AccodaRigheFile(const QStringList& righe) { scriviRighe(righe); }
 
     static void ImpostaTrasporto(std::shared_ptr<TrasportoEmail> t);
 
 private:
     struct Documento;
+    struct FileTesto;
 
     OpzioniStampa& opzioni() const;
     bool pdfAutomatico() const;
@@ -162,10 +166,14 @@ private:
     void assicuraPagina();
     void chiudiPagina(bool ultima);
     void mostraAnteprima(const Pagina& pagina, bool attendi);
+    void nascondiAvanzamento();
     void apriDocumentoPdf();
     void chiudiDocumento();
     void concludi();
-    void scriviFileTesto();
+    bool apriFileTesto();
+    void scriviByte(const QByteArray& byte);
+    void scriviRighe(const QStringList& righe);
+    void chiudiFileTesto();
     void inviaEmail(const QString& pdf);
     void inviaAllaCoda(const LavoroCoda& lavoro);
     void registra(EsitoUscita::Stato stato, const QString& destinazione, const QString& errore);
@@ -196,7 +204,7 @@ private:
     int documentiCoda_ = 0;
     QList<EsitoUscita> esiti_;
     QStringList fileScritti_;
-    QStringList righeFile_;
+    std::unique_ptr<FileTesto> testo_;
     QString nomeFilePagine_;
     std::unique_ptr<QTemporaryDir> cartellaPagine_;
     std::unique_ptr<OpzioniStampa> opzioniVuote_;

@@ -12,19 +12,6 @@ namespace {
 
 using namespace ScaricoSicuro;
 
-QByteArray leggi(const QString& percorso)
-{
-    QFile f(percorso);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void scriviFile(const QString& percorso, const QByteArray& dati)
-{
-    QFile f(percorso);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(dati);
-}
-
 TEST(ScaricoSicuro, NomiDallHub)
 {
     struct Caso {
@@ -53,7 +40,7 @@ TEST(ScaricoSicuro, ScritturaNumerazioneEDigest)
     const QString digest = UtilMath::CalcolaSha256(dati, true);
 
     // A clash with another document: _1, then _2; the same document: replaced.
-    scriviFile(cartella + QStringLiteral("/x.xml"), "altra");
+    ASSERT_TRUE(testkit::scriviFile(cartella + QStringLiteral("/x.xml"), "altra"));
     const auto sempreDiverso = [](const QString&) { return true; };
     Risultato r = ScriviDocumento(cartella, QStringLiteral("x.xml"), dati, digest.toLower(), Politica::Numera, sempreDiverso);
     EXPECT_EQ(r.esito, Esito::Scritto);  // a digest differing only in letter case matches
@@ -62,7 +49,7 @@ TEST(ScaricoSicuro, ScritturaNumerazioneEDigest)
     EXPECT_EQ(QFileInfo(r.percorso).fileName(), QStringLiteral("x_2.xml"));
     r = ScriviDocumento(cartella, QStringLiteral("x.xml"), dati, digest, Politica::Numera, [](const QString&) { return false; });
     EXPECT_EQ(QFileInfo(r.percorso).fileName(), QStringLiteral("x.xml"));
-    EXPECT_EQ(leggi(r.percorso), dati);
+    EXPECT_EQ(testkit::leggiFile(r.percorso), dati);
 
     // A wrong digest: never under an importable name.
     r = ScriviDocumento(cartella, QStringLiteral("y.xml"), dati, QStringLiteral("AAAA"), Politica::Numera);
@@ -76,16 +63,16 @@ TEST(ScaricoSicuro, ScritturaNumerazioneEDigest)
     EXPECT_FALSE(QFileInfo::exists(base.file(QStringLiteral("fuori.xml"))));
     EXPECT_EQ(ScriviDocumento(cartella, QStringLiteral(".."), dati, digest, Politica::Numera).esito, Esito::NomeNonValido);
     const QString bersaglio = base.file(QStringLiteral("bersaglio.txt"));
-    scriviFile(bersaglio, "intatto");
+    ASSERT_TRUE(testkit::scriviFile(bersaglio, "intatto"));
     ASSERT_TRUE(QFile::link(bersaglio, cartella + QStringLiteral("/z.xml")));
     r = ScriviDocumento(cartella, QStringLiteral("z.xml"), dati, digest, Politica::Numera, [](const QString&) { return false; });
     EXPECT_EQ(QFileInfo(r.percorso).fileName(), QStringLiteral("z_1.xml"));
     r = ScriviDocumento(cartella, QStringLiteral("z.xml"), dati, digest, Politica::Sostituisci);
-    EXPECT_EQ(leggi(bersaglio), QByteArray("intatto"));
+    EXPECT_EQ(testkit::leggiFile(bersaglio), QByteArray("intatto"));
     EXPECT_FALSE(QFileInfo(cartella + QStringLiteral("/z.xml")).isSymLink());
-    EXPECT_EQ(leggi(cartella + QStringLiteral("/z.xml")), dati);
+    EXPECT_EQ(testkit::leggiFile(cartella + QStringLiteral("/z.xml")), dati);
     // No temporary file left behind.
-    EXPECT_TRUE(QDir(cartella).entryList({QStringLiteral(".scarico-*")}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(cartella).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 // Names longer than a file name may be are cut before their extension, and are written, also
@@ -112,10 +99,10 @@ TEST(ScaricoSicuro, NomiLunghiTagliatiPrimaDellEstensione)
         EXPECT_EQ(nome.left(1), c.hub.left(1));
         const Risultato scritto = ScriviDocumento(base.percorso(), c.hub, dati, digest, Politica::Numera, [](const QString&) { return true; });
         EXPECT_EQ(scritto.esito, Esito::Scritto);
-        EXPECT_EQ(leggi(scritto.percorso), dati);
+        EXPECT_EQ(testkit::leggiFile(scritto.percorso), dati);
         const Risultato errato = ScriviDocumento(base.percorso(), c.hub, dati, QStringLiteral("AAAA"), Politica::Numera);
         EXPECT_EQ(errato.esito, Esito::DigestErrato);
-        EXPECT_EQ(leggi(errato.percorso), dati);
+        EXPECT_EQ(testkit::leggiFile(errato.percorso), dati);
     }
 }
 
@@ -128,8 +115,8 @@ TEST(ScaricoSicuro, FileDiUnAltraFattura)
                           "<DatiGeneraliDocumento><Numero>")
                + numero + "</Numero></DatiGeneraliDocumento></DatiGenerali></FatturaElettronicaBody></p:FatturaElettronica>";
     };
-    scriviFile(base.file("a1.xml"), fattura("A-1"));
-    scriviFile(base.file("rotto.xml"), "<FatturaElettronica><Numero>A-1");
+    ASSERT_TRUE(testkit::scriviFile(base.file("a1.xml"), fattura("A-1")));
+    ASSERT_TRUE(testkit::scriviFile(base.file("rotto.xml"), "<FatturaElettronica><Numero>A-1"));
     ASSERT_TRUE(QFile::link(base.file("a1.xml"), base.file("link.xml")));
     struct Caso {
         const char* file;

@@ -1,0 +1,181 @@
+#include "platform/util/FileUscita.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace util {
+
+namespace {
+
+constexpr int MaxNumero = 9999;
+
+FileUscita::RinominaEsclusiva rinominaProva = nullptr;
+
+QByteArray nomeSistema(const QString& percorso) { return QFile::encodeName(percorso); }
+
+int rinominaEsclusiva(const char* da, const char* a)
+{
+    if (rinominaProva)
+        return rinominaProva(da, a);
+    return ::renameat2(AT_FDCWD, da, AT_FDCWD, a, RENAME_NOREPLACE) == 0 ? 0 : errno;
+}
+
+// What a file system without the no-replace rename answers (FAT and CIFS with old kernels,
+// NFS, FUSE, a kernel or sandbox without renameat2).
+bool operazioneMancante(int motivo)
+{
+    return motivo == EINVAL || motivo == ENOSYS || motivo == EOPNOTSUPP || motivo == EPERM;
+}
+
+} // namespace
+
+FileUscita::FileUscita(QString percorso, Politica politica, Sostituibile sostituibile)
+    : percorso_(std::move(percorso))
+    , politica_(politica)
+    , sostituibile_(std::move(sostituibile))
+{
+}
+
+FileUscita::~FileUscita() { Annulla(); }
+
+void FileUscita::ImpostaRinominaEsclusiva(RinominaEsclusiva funzione) { rinominaProva = funzione; }
+
+bool FileUscita::Apri()
+{
+    const QDir cartella = QFileInfo(percorso_).absoluteDir();
+    // NewOnly: the temporary name is created afresh (never an existing file or link), with the
+    // user's usual permissions.
+    for (int tentativo = 0; tentativo < 20; ++tentativo) {
+        temporaneo_.setFileName(cartella.filePath(QStringLiteral(".plimor-%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                                                                          QLatin1Char('0'))));
+        if (temporaneo_.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return true;
+        if (temporaneo_.error() != QFileDevice::OpenError || !QFileInfo::exists(temporaneo_.fileName()))
+            break;
+    }
+    motivo_ = errno;
+    errore_ = QStringLiteral("Impossibile creare il file: ") + percorso_;
+    temporaneo_.setFileName(QString());
+    return false;
+}
+
+bool FileUscita::fallisci(int motivo, const QString& testo)
+{
+    motivo_ = motivo;
+    errore_ = testo;
+    Annulla();
+    return false;
+}
+
+// The name is taken only when free. Without the no-replace rename, an exclusive create reserves
+// the name (it fails on anything there, a link included) and the file is renamed over that
+// empty file of ours: the name never shows part of the data.
+int FileUscita::posaSenzaSostituire(const QByteArray& da, const QByteArray& a)
+{
+    const int motivo = rinominaEsclusiva(da.constData(), a.constData());
+    if (!operazioneMancante(motivo))
+        return motivo;
+    const int fd = ::open(a.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    struct stat nostro {};
+    const bool letto = ::fstat(fd, &nostro) == 0;
+    ::close(fd);
+    if (::rename(da.constData(), a.constData()) == 0)
+        return 0;
+    const int errore = errno;
+    struct stat ora {};
+    if (letto && ::lstat(a.constData(), &ora) == 0 && ora.st_dev == nostro.st_dev && ora.st_ino == nostro.st_ino)
+        ::unlink(a.constData());
+    return errore;
+}
+
+bool FileUscita::Concludi()
+{
+    if (!temporaneo_.isOpen())
+        return false;
+    // Synced before it is named: after a crash the name holds the whole file or nothing.
+    const bool scritto = temporaneo_.flush() && ::fsync(temporaneo_.handle()) == 0 && temporaneo_.error() == QFileDevice::NoError;
+    const int motivoScrittura = errno;
+    temporaneo_.close();
+    const QString nonScritto = QStringLiteral("Impossibile scrivere il file: ") + percorso_;
+    if (!scritto)
+        return fallisci(motivoScrittura, nonScritto);
+    const QByteArray da = nomeSistema(temporaneo_.fileName());
+    if (politica_ != Politica::Numera) {
+        struct stat st {};
+        const QByteArray a = nomeSistema(percorso_);
+        if (::lstat(a.constData(), &st) == 0 &&
+            (S_ISDIR(st.st_mode) || (politica_ == Politica::SostituisciFile && !S_ISREG(st.st_mode))))
+            return fallisci(S_ISDIR(st.st_mode) ? EISDIR : EEXIST,
+                            nonScritto + QStringLiteral(" (al suo posto c'è un collegamento o una cartella)"));
+        // rename replaces the name: a link put there meanwhile is replaced, never followed.
+        if (std::rename(da.constData(), a.constData()) != 0)
+            return fallisci(errno, nonScritto);
+        temporaneo_.setFileName(QString());
+        return true;
+    }
+    for (int numero = 0; numero <= MaxNumero; ++numero) {
+        const QString candidato = numero == 0 ? percorso_ : NomeNumerato(percorso_, numero);
+        const QByteArray a = nomeSistema(candidato);
+        int motivo = posaSenzaSostituire(da, a);
+        if (motivo == EEXIST && sostituibile_) {
+            struct stat st {};
+            if (::lstat(a.constData(), &st) == 0 && S_ISREG(st.st_mode) && sostituibile_(candidato))
+                motivo = std::rename(da.constData(), a.constData()) == 0 ? 0 : errno;
+        }
+        if (motivo == 0) {
+            temporaneo_.setFileName(QString());
+            percorso_ = candidato;
+            return true;
+        }
+        if (motivo != EEXIST)
+            return fallisci(motivo, nonScritto);
+    }
+    return fallisci(EEXIST, nonScritto);
+}
+
+void FileUscita::Annulla()
+{
+    if (temporaneo_.fileName().isEmpty())
+        return;
+    temporaneo_.close();
+    QFile::remove(temporaneo_.fileName());
+    temporaneo_.setFileName(QString());
+}
+
+int FileUscita::InizioEstensione(const QString& nome)
+{
+    if (nome.size() > 8 && nome.endsWith(QLatin1String(".xml.p7m"), Qt::CaseInsensitive))
+        return int(nome.size()) - 8;
+    const int punto = int(nome.lastIndexOf(QLatin1Char('.')));
+    return punto > 0 ? punto : int(nome.size());
+}
+
+QString FileUscita::NomeNumerato(const QString& percorso, int numero)
+{
+    const int inizio = int(percorso.lastIndexOf(QLatin1Char('/'))) + 1;
+    const QString nome = percorso.mid(inizio);
+    const int fine = InizioEstensione(nome);
+    return percorso.left(inizio + fine) + QLatin1Char('_') + QString::number(numero) + nome.mid(fine);
+}
+
+QString ScriviFileUscita(const QString& percorso, const QByteArray& dati, FileUscita::Politica politica)
+{
+    FileUscita f(percorso, politica);
+    if (!f.Apri())
+        return f.Errore();
+    if (f.Dispositivo().write(dati) != dati.size()) {
+        f.Annulla();
+        return QStringLiteral("Impossibile scrivere il file: ") + percorso;
+    }
+    return f.Concludi() ? QString() : f.Errore();
+}
+
+} // namespace util

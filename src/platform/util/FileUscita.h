@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <functional>
+
+namespace util {
+
+// One file the program writes for the user (a print, a document downloaded from the Hub). It is
+// written under a temporary name in its folder, synced, and takes its name only once whole; a
+// link standing at the name is never followed and nothing the run did not write is overwritten
+// unless the policy says so. Works on file systems without hard links (FAT, SMB/CIFS, some NFS).
+class FileUscita {
+public:
+    enum class Politica {
+        Numera,          // a taken name becomes name_1, name_2 ... (before the extension); never replaces
+        Sostituisci,     // takes the name from a regular file or a link there (the name, never the link's target)
+        SostituisciFile  // replaces only a regular file; a link, a folder or anything else refuses
+    };
+
+    // With Numera: a regular file at a taken name that `sostituibile` accepts is replaced
+    // instead of numbered past (the same document downloaded again).
+    using Sostituibile = std::function<bool(const QString& percorso)>;
+
+    FileUscita(QString percorso, Politica politica, Sostituibile sostituibile = {});
+    ~FileUscita();  // not concluded: the temporary file goes
+    FileUscita(const FileUscita&) = delete;
+    FileUscita& operator=(const FileUscita&) = delete;
+
+    // False when the folder does not take a new file (see Errore()).
+    bool Apri();
+    QIODevice& Dispositivo() { return temporaneo_; }
+    // Syncs the file and gives it its name; false with the reason in Errore() and Motivo(). The
+    // temporary file is gone on failure.
+    bool Concludi();
+    void Annulla();
+    // The name the file has once concluded (numbered with Numera); the asked name before.
+    QString Percorso() const { return percorso_; }
+    QString Errore() const { return errore_; }
+    // The system's error number of the step that failed (0 none).
+    int Motivo() const { return motivo_; }
+
+    // x.pdf -> x_1.pdf, x -> x_1, x.xml.p7m -> x_1.xml.p7m (a signed file keeps both extensions);
+    // only the last part of a path is numbered.
+    static QString NomeNumerato(const QString& percorso, int numero);
+    // Where the extension of a file name starts (its length when it has none).
+    static int InizioEstensione(const QString& nome);
+
+    // The step that gives a file a name only when the name is free: 0, or the system's error
+    // number (EEXIST for a taken name). Tests replace it to act as a file system that has no
+    // such operation; nullptr goes back to renameat2(RENAME_NOREPLACE).
+    using RinominaEsclusiva = int (*)(const char* da, const char* a);
+    static void ImpostaRinominaEsclusiva(RinominaEsclusiva funzione);
+
+private:
+    bool fallisci(int motivo, const QString& testo);
+    int posaSenzaSostituire(const QByteArray& da, const QByteArray& a);
+
+    QString percorso_;
+    Politica politica_;
+    Sostituibile sostituibile_;
+    QFile temporaneo_;
+    QString errore_;
+    int motivo_ = 0;
+};
+
+// Writes `dati` to `percorso` as FileUscita does; "" when written, else the reason.
+QString ScriviFileUscita(const QString& percorso, const QByteArray& dati, FileUscita::Politica politica);
+
+} // namespace util

@@ -1,0 +1,116 @@
+#include "platform/util/FileUscita.h"
+#include "support/TestKit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <gtest/gtest.h>
+
+namespace {
+
+using util::FileUscita;
+
+// A file system without the no-replace rename: what link() answers on FAT and SMB shares
+// (EPERM), what renameat2 answers where the flag is unknown (EINVAL).
+int senzaRinominaEsclusivaEperm(const char*, const char*) { return EPERM; }
+int senzaRinominaEsclusivaEinval(const char*, const char*) { return EINVAL; }
+
+struct FileSystem {
+    const char* nome;
+    FileUscita::RinominaEsclusiva rinomina;
+};
+
+class FileUscitaTest : public ::testing::TestWithParam<FileSystem> {
+protected:
+    void SetUp() override { FileUscita::ImpostaRinominaEsclusiva(GetParam().rinomina); }
+    void TearDown() override { FileUscita::ImpostaRinominaEsclusiva(nullptr); }
+};
+
+// What stands at the name decides, for each policy; a link is never followed, nothing the run
+// did not write is replaced unless the policy says so, no temporary file is left.
+TEST_P(FileUscitaTest, CioCheStaAlNomeDecide)
+{
+    enum class Prima { Niente, File, Collegamento, Cartella };
+    using P = FileUscita::Politica;
+    struct Caso {
+        Prima prima;
+        P politica;
+        bool scritto;
+        const char* nome;  // where the new data ends
+    };
+    const Caso casi[] = {
+        {Prima::Niente, P::SostituisciFile, true, "x.pdf"},  {Prima::File, P::SostituisciFile, true, "x.pdf"},
+        {Prima::Collegamento, P::SostituisciFile, false, ""}, {Prima::Cartella, P::SostituisciFile, false, ""},
+        {Prima::Collegamento, P::Sostituisci, true, "x.pdf"}, {Prima::Cartella, P::Sostituisci, false, ""},
+        {Prima::Niente, P::Numera, true, "x.pdf"},           {Prima::File, P::Numera, true, "x_1.pdf"},
+        {Prima::Collegamento, P::Numera, true, "x_1.pdf"},   {Prima::Cartella, P::Numera, true, "x_1.pdf"},
+    };
+    for (const Caso& c : casi) {
+        const std::string caso = std::to_string(int(c.prima)) + "/" + std::to_string(int(c.politica));
+        SCOPED_TRACE(caso);
+        testkit::CartellaTemp cartella;
+        QDir().mkpath(cartella.file(QStringLiteral("dentro")));
+        const QString nome = cartella.file(QStringLiteral("dentro/x.pdf"));
+        const QString vittima = cartella.file(QStringLiteral("vittima"));
+        ASSERT_TRUE(testkit::scriviFile(vittima, "vittima"));
+        if (c.prima == Prima::File)
+            ASSERT_TRUE(testkit::scriviFile(nome, "vecchio"));
+        else if (c.prima == Prima::Collegamento)
+            ASSERT_TRUE(QFile::link(QStringLiteral("../vittima"), nome));
+        else if (c.prima == Prima::Cartella)
+            QDir().mkpath(nome);
+        const QString errore = util::ScriviFileUscita(nome, "nuovo", c.politica);
+        EXPECT_EQ(errore.isEmpty(), c.scritto) << errore.toStdString();
+        EXPECT_EQ(testkit::leggiFile(vittima), QByteArray("vittima"));
+        if (c.scritto) {
+            EXPECT_EQ(testkit::leggiFile(cartella.file(QStringLiteral("dentro/") + QString::fromLatin1(c.nome))), QByteArray("nuovo"));
+        }
+        if (c.prima == Prima::Collegamento && c.politica != P::Sostituisci) {
+            EXPECT_TRUE(QFileInfo(nome).isSymLink());
+        }
+        if (c.prima == Prima::File && c.politica == P::Numera) {
+            EXPECT_EQ(testkit::leggiFile(nome), QByteArray("vecchio"));
+        }
+        for (const QString& f : QDir(cartella.file(QStringLiteral("dentro"))).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_FALSE(f.endsWith(QLatin1String(".tmp"))) << f.toStdString();
+    }
+}
+
+// Numbered on past every taken name; a file the caller accepts (the same document) is replaced.
+TEST_P(FileUscitaTest, NumeraOltreINomiPresiOSostituisceCioCheIlChiamanteAccetta)
+{
+    testkit::CartellaTemp cartella;
+    const QString nome = cartella.file(QStringLiteral("x.xml.p7m"));
+    ASSERT_TRUE(testkit::scriviFile(nome, "primo"));
+    ASSERT_TRUE(testkit::scriviFile(cartella.file(QStringLiteral("x_1.xml.p7m")), "secondo"));
+    for (const char* atteso : {"x_2.xml.p7m", "x_3.xml.p7m"}) {
+        FileUscita f(nome, FileUscita::Politica::Numera);
+        ASSERT_TRUE(f.Apri());
+        f.Dispositivo().write("nuovo");
+        ASSERT_TRUE(f.Concludi()) << f.Errore().toStdString();
+        EXPECT_EQ(QFileInfo(f.Percorso()).fileName(), QString::fromLatin1(atteso));
+    }
+    FileUscita f(nome, FileUscita::Politica::Numera, [](const QString& p) { return p.endsWith(QLatin1String("x_1.xml.p7m")); });
+    ASSERT_TRUE(f.Apri());
+    f.Dispositivo().write("stesso");
+    ASSERT_TRUE(f.Concludi());
+    EXPECT_EQ(QFileInfo(f.Percorso()).fileName(), QStringLiteral("x_1.xml.p7m"));
+    EXPECT_EQ(testkit::leggiFile(cartella.file(QStringLiteral("x_1.xml.p7m"))), QByteArray("stesso"));
+    EXPECT_EQ(testkit::leggiFile(nome), QByteArray("primo"));
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystem, FileUscitaTest,
+                         ::testing::Values(FileSystem{"locale", nullptr}, FileSystem{"senzaRinominaEperm", senzaRinominaEsclusivaEperm},
+                                           FileSystem{"senzaRinominaEinval", senzaRinominaEsclusivaEinval}),
+                         [](const ::testing::TestParamInfo<FileSystem>& i) { return std::string(i.param.nome); });
+
+TEST(FileUscita, NomeNumeratoPrimaDellEstensione)
+{
+    EXPECT_EQ(FileUscita::NomeNumerato(QStringLiteral("/a/x.pdf"), 2), QStringLiteral("/a/x_2.pdf"));
+    EXPECT_EQ(FileUscita::NomeNumerato(QStringLiteral("/a.b/x"), 3), QStringLiteral("/a.b/x_3"));
+    EXPECT_EQ(FileUscita::NomeNumerato(QStringLiteral("/a/.x"), 1), QStringLiteral("/a/.x_1"));
+    EXPECT_EQ(FileUscita::NomeNumerato(QStringLiteral("x.XML.p7m"), 1), QStringLiteral("x_1.XML.p7m"));
+}
+
+} // namespace
