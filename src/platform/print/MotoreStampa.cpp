@@ -38,6 +38,9 @@ namespace stampa {
 
 namespace {
 
+// A name the job makes up and finds taken is numbered "_2", "_3" ..., as the automatic PDF names are.
+constexpr int PrimoNumeroUscita = 2;
+
 std::shared_ptr<TrasportoEmail>& trasporto()
 {
     static std::shared_ptr<TrasportoEmail> t;
@@ -538,7 +541,8 @@ void MotoreStampa::apriDocumentoPdf()
     const bool nomeInventato = !doc->temporaneo && !pdfAutomatico();
     doc->file = std::make_unique<util::FileUscita>(doc->percorso, doc->temporaneo || nomeInventato
                                                                        ? util::FileUscita::Politica::Numera
-                                                                       : util::FileUscita::Politica::SostituisciFile);
+                                                                       : util::FileUscita::Politica::SostituisciFile,
+                                                   util::FileUscita::Sostituibile{}, PrimoNumeroUscita);
     if (!doc->file->Apri()) {
         doc->errore = true;
         messaggio(QStringLiteral("Impossibile creare il file pdf: ") + doc->percorso);
@@ -684,7 +688,7 @@ bool MotoreStampa::apriFileTesto()
         politica = util::FileUscita::Politica::SostituisciFile;
     }
     testo_ = std::make_unique<FileTesto>();
-    testo_->file = std::make_unique<util::FileUscita>(percorso, politica);
+    testo_->file = std::make_unique<util::FileUscita>(percorso, politica, util::FileUscita::Sostituibile{}, PrimoNumeroUscita);
     if (!testo_->file->Apri()) {
         const QString errore = testo_->file->Errore();
         testo_.reset();

@@ -35,10 +35,11 @@ bool operazioneMancante(int motivo)
 
 } // namespace
 
-FileUscita::FileUscita(QString percorso, Politica politica, Sostituibile sostituibile)
+FileUscita::FileUscita(QString percorso, Politica politica, Sostituibile sostituibile, int primoNumero)
     : percorso_(std::move(percorso))
     , politica_(politica)
     , sostituibile_(std::move(sostituibile))
+    , primoNumero_(primoNumero)
 {
 }
 
@@ -121,8 +122,8 @@ bool FileUscita::Concludi()
         temporaneo_.setFileName(QString());
         return true;
     }
-    for (int numero = 0; numero <= MaxNumero; ++numero) {
-        const QString candidato = numero == 0 ? percorso_ : NomeNumerato(percorso_, numero);
+    for (int numero = primoNumero_ - 1; numero <= MaxNumero; ++numero) {
+        const QString candidato = numero == primoNumero_ - 1 ? percorso_ : NomeNumerato(percorso_, numero);
         const QByteArray a = nomeSistema(candidato);
         int motivo = posaSenzaSostituire(da, a);
         if (motivo == EEXIST && sostituibile_) {

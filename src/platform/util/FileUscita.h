@@ -14,7 +14,8 @@ namespace util {
 class FileUscita {
 public:
     enum class Politica {
-        Numera,          // a taken name becomes name_1, name_2 ... (before the extension); never replaces
+        Numera,          // a taken name becomes name_1, name_2 ... (before the extension, from the
+                         // first number given); never replaces
         Sostituisci,     // takes the name from a regular file or a link there (the name, never the link's target)
         SostituisciFile  // replaces only a regular file; a link, a folder or anything else refuses
     };
@@ -23,7 +24,9 @@ public:
     // instead of numbered past (the same document downloaded again).
     using Sostituibile = std::function<bool(const QString& percorso)>;
 
-    FileUscita(QString percorso, Politica politica, Sostituibile sostituibile = {});
+    // The Hub's downloads number a taken name from 1, the print's outputs from 2 (as the
+    // automatic PDF names do).
+    FileUscita(QString percorso, Politica politica, Sostituibile sostituibile = {}, int primoNumero = 1);
     ~FileUscita();  // not concluded: the temporary file goes
     FileUscita(const FileUscita&) = delete;
     FileUscita& operator=(const FileUscita&) = delete;
@@ -60,6 +63,7 @@ private:
     QString percorso_;
     Politica politica_;
     Sostituibile sostituibile_;
+    int primoNumero_;
     QFile temporaneo_;
     QString errore_;
     int motivo_ = 0;

@@ -100,6 +100,23 @@ TEST_P(FileUscitaTest, NumeraOltreINomiPresiOSostituisceCioCheIlChiamanteAccetta
     EXPECT_EQ(testkit::leggiFile(nome), QByteArray("primo"));
 }
 
+// The print numbers from 2, as its automatic PDF names do: a taken x.pdf gives x_2.pdf, then x_3.pdf.
+TEST_P(FileUscitaTest, LaStampaNumeraDaDue)
+{
+    testkit::CartellaTemp cartella;
+    const QString nome = cartella.file(QStringLiteral("x.pdf"));
+    ASSERT_TRUE(testkit::scriviFile(nome, "primo"));
+    for (const char* atteso : {"x_2.pdf", "x_3.pdf"}) {
+        FileUscita f(nome, FileUscita::Politica::Numera, FileUscita::Sostituibile{}, 2);
+        ASSERT_TRUE(f.Apri());
+        f.Dispositivo().write("nuovo");
+        ASSERT_TRUE(f.Concludi()) << f.Errore().toStdString();
+        EXPECT_EQ(QFileInfo(f.Percorso()).fileName(), QString::fromLatin1(atteso));
+    }
+    EXPECT_FALSE(QFileInfo::exists(cartella.file(QStringLiteral("x_1.pdf"))));
+    EXPECT_EQ(testkit::leggiFile(nome), QByteArray("primo"));
+}
+
 INSTANTIATE_TEST_SUITE_P(FileSystem, FileUscitaTest,
                          ::testing::Values(FileSystem{"locale", nullptr}, FileSystem{"senzaRinominaEperm", senzaRinominaEsclusivaEperm},
                                            FileSystem{"senzaRinominaEinval", senzaRinominaEsclusivaEinval}),
