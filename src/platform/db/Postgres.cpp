@@ -377,7 +377,14 @@ void ConnessionePg::solleva(pg_result* r, const QString& sorgente)
         // The server ended the session: what the transaction wrote is gone with it. The number is
         // the unreachable server's, never 3146, which callers retry as a duplicate key.
         rotta_ = true;
-        sollevaDb(errore::ConnessioneOdbc, connessionePersa() + QStringLiteral(" (%1).").arg(testo.simplified()),
+        static const QRegularExpression gravita(QStringLiteral("^(FATAL|ERROR|PANIC):\\s*"));
+        QStringList righe;
+        for (QString riga : testo.split(u'\n')) {
+            riga = riga.trimmed().remove(gravita);
+            if (!riga.isEmpty())
+                righe << riga;
+        }
+        sollevaDb(errore::ConnessioneOdbc, connessionePersa() + QStringLiteral(" (%1).").arg(righe.join(u' ')),
                   sorgente);
     }
     const QString dettaglio = campo(r, PG_DIAG_MESSAGE_DETAIL);

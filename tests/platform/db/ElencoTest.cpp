@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QCoreApplication>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -391,6 +392,12 @@ TEST_F(ElencoScrittureDiAltriTest, OgniRigaRestataSiRaggiungeNeiDueVersi)
                     mancanti << v;
             EXPECT_TRUE(estranee.isEmpty()) << "never there: " << testo(estranee);
             EXPECT_TRUE(mancanti.isEmpty()) << "not reached: " << testo(mancanti);
+            // A walk to the top leaves the grid's rows where the rows now are.
+            if (!avanti) {
+                QCoreApplication::processEvents();
+                for (int r = 0; r < 5; ++r)
+                    EXPECT_EQ(rs->data(rs->index(r, 0)).toInt(), ora[r]) << "grid row " << r;
+            }
             ad.ChiudiRecordset(h);
         }
 }

@@ -163,8 +163,9 @@ TEST_F(ServerTest, ALostSessionCommitsNothingAndEveryLaterCallSaysSo)
             const QString atteso = s("La connessione al database server è stata persa: le modifiche non confermate "
                                      "sono state annullate (");
             EXPECT_TRUE(e.descrizione().startsWith(atteso)) << e.descrizione().toStdString();
-            EXPECT_GT(e.descrizione().size(), atteso.size() + 3) << "the server's own text after it";
-            EXPECT_FALSE(e.descrizione().contains(u'\n'));
+            EXPECT_TRUE(e.descrizione().contains(s("(terminating connection due to administrator command")))
+                << "the server's own text after it: " << e.descrizione().toStdString();
+            EXPECT_FALSE(e.descrizione().contains(u'\n') || e.descrizione().contains(s("FATAL")));
         }
         db::AccessoDati a;
         EXPECT_EQ(numeroErrore([&] { a.ApriRecordset(stazione, mia, {}, s("SELECT * FROM Righe"), false, 4); }), 3151);
