@@ -27,7 +27,8 @@ public:
     };
 
     // nullptr when the statement cannot be read this way (no simple SELECT, a statement LIMIT,
-    // a first table without primary key, NULLS FIRST/LAST, an ambiguous output name).
+    // a first table without primary key, NULLS FIRST/LAST, an ambiguous output name). `nomi` are
+    // the statement's columns as the engine names them (the server folds unquoted names).
     static std::unique_ptr<ElencoSuRichiesta> crea(DatabaseAperto& d, const QString& sql, const QStringList& nomi,
                                                    const QVector<TipoColonna>& tipi);
 
