@@ -2,6 +2,8 @@
 
 #include "support/TestKit.h"
 
+#include "platform/db/ConnessioneDb.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -256,8 +258,13 @@ QString NuovoDatabase(const CartellaTemp& cartella, const QStringList& script, Q
             modello =
                 QStringLiteral("modello_%1_%2").arg(QCoreApplication::applicationPid()).arg(stato().modelli.size() + 1);
             QStringList argomenti;
-            for (const QString& s : script)
+            for (const QString& s : script) {
                 argomenti << QStringLiteral("-f") << schema(s);
+                // psql runs it: the layer learns the names' case as the program does.
+                QFile f(schema(s));
+                if (f.open(QIODevice::ReadOnly))
+                    db::ConnessioneDb::DichiaraSchema(QString::fromUtf8(f.readAll()));
+            }
             QString uscita;
             if (!crea(modello, {}))
                 return {};

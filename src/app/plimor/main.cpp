@@ -1,7 +1,9 @@
 #include "FormProgramma.h"
 
 #include "platform/forms/Applicazione.h"
+#include "platform/db/ConnessioneDb.h"
 #include "platform/forms/TraduzioniQt.h"
+#include "schema/CreaDatabase.h"
 #include "shell/AvvioProgramma.h"
 #include "shell/Chiusura.h"
 
@@ -21,6 +23,8 @@ int main(int argc, char** argv)
     forms::App::setTitle(QStringLiteral("Plimor"));
     forms::CaricaTraduzioniQt();
 
+    // A company on the server was prepared by psql, which keeps no name's case.
+    db::ConnessioneDb::DichiaraSchema(schema::TestoScript(QStringLiteral("company.sql")));
     CollegaProgramma();
     Chiusura::ImpostaFineEsecuzione([&app] { QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection); });
 

@@ -45,7 +45,9 @@ public:
     // is read (the statement's order and a limit); further rows are read in windows from the
     // rows already read by their sort values and the primary key of the first table (keyset),
     // "the last" by the reversed order; the count only when asked for. No statement stays open
-    // between reads. Rows that other connections add or delete show as the list is read.
+    // between reads. Rows that other connections add or delete show as the list is read; every
+    // row there at opening and still there is reached walking either way, and the first and the
+    // last are those the table holds when asked for.
     // DISTINCT, GROUP BY, UNION, a LIMIT of the statement or a first table without a primary
     // key open as a plain read-only recordset.
     QString ApriRecordsetElenco(ConnessioneDb& connessione, const QString& idDb, const QString& riusa, const QString& sql);

@@ -2,6 +2,7 @@
 
 #include "platform/db/AnalisiSql.h"
 #include "platform/db/ErroriDb.h"
+#include "platform/db/NomiDichiarati.h"
 #include "platform/db/Postgres.h"
 #include "platform/db/Registro.h"
 #include "platform/vb/ErroreVb.h"
@@ -19,8 +20,10 @@ void ConnessioneDb::EseguiSql(const QString& idDb, const QString& sql, int)
     registro.primaDiScrivere(d);
     if (d.pg) {
         d.recordsAffected = d.pg->esegui(sql, {}, QStringLiteral("ConnessioneDb")).modificate;
-        if (interno::Ddl(sql))
+        if (interno::Ddl(sql)) {
             d.schemaCambiato();
+            interno::RicordaDichiarazioni(sql);
+        }
         return;
     }
     // Literal SQL rarely repeats: no cache.
@@ -85,6 +88,8 @@ void ConnessioneDb::ScriviImpostazione(const QString& nome, int, const vb::Varia
 void ConnessioneDb::ChiudiDatabase(const QString& idDb) { Registro::istanza().chiudi(idDb); }
 
 void ConnessioneDb::ChiudiTutti() { Registro::istanza().chiudiTutti(); }
+
+void ConnessioneDb::DichiaraSchema(const QString& script) { interno::RicordaDichiarazioni(script); }
 
 void ConnessioneDb::ImpostaAttesaBlocco(int millisecondi) { Registro::istanza().attesaBlocco = millisecondi; }
 

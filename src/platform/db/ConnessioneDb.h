@@ -27,12 +27,14 @@ namespace db {
 // Dates are stored as text 'YYYY-MM-DD', or 'YYYY-MM-DD HH:MM:SS' when they carry a time
 // of day (DATE and TIMESTAMP on the server); currency columns are NUMERIC(19,4) and read
 // into vb::Currency, exactly on both engines. The server keeps table and column names
-// lower-case: compare them without regard to case.
+// lower-case: compare them without regard to case. Result columns are named alike on both
+// engines: as the select list writes them, else as the schema declares them (DichiaraSchema).
 //
 // Transactions on the server: BEGIN is sent before the first write (READ COMMITTED), and
 // every statement and recordset save inside a transaction runs in a savepoint of its own, so
 // a failed one leaves the transaction usable as on SQLite. A session the server ends (network,
-// restart) raises 3146 on every later call; the transaction is lost and its commit fails.
+// restart) raises 3151, as an unreachable server, on every later call; the transaction is lost
+// and its commit fails.
 //
 // The members are virtual so that tests can record what a caller sends.
 class ConnessioneDb {
@@ -89,6 +91,12 @@ public:
     void ChiudiDatabase(const QString& idDb);
     // Closes every database (at the end of the run).
     static void ChiudiTutti();
+
+    // The schema of server databases prepared outside the layer (its CREATE TABLE and ALTER
+    // TABLE ... ADD statements, as run by psql): the server keeps unquoted names lower-case, and
+    // result columns take back the case declared here. Tables created through EseguiSql are
+    // known already.
+    static void DichiaraSchema(const QString& script);
 
     // How long a statement waits for a database locked by another connection before it
     // raises 3260 (default 5000 ms). Applies to databases opened afterwards.

@@ -244,9 +244,17 @@ QVector<ElencoSuRichiesta::Riga> ElencoSuRichiesta::leggiParte(const QString& do
 {
     DatabaseAperto& d = db();
     QStringList ordine;
-    for (const Termine& t : termini_)
+    // The server's sort values are read as its text, exactly as stored (a timestamp's fraction of a
+    // second, a NUMERIC's decimals beyond a Currency's): those of the statement's own columns once
+    // more after every column.
+    QString copie;
+    for (const Termine& t : termini_) {
         ordine << t.riferimento + (t.discendente != indietro ? QStringLiteral(" DESC") : QString());
-    QString sql = QStringLiteral("SELECT * FROM (") + interno_ + QStringLiteral(") plimor_elenco");
+        if (d.pg && t.indice < visibili_)
+            copie += QStringLiteral(", ") + t.riferimento;
+    }
+    QString sql = QStringLiteral("SELECT plimor_elenco.*") + copie + QStringLiteral(" FROM (") + interno_ +
+                  QStringLiteral(") plimor_elenco");
     if (!dove.isEmpty())
         sql += QStringLiteral(" WHERE ") + dove;
     sql += QStringLiteral(" ORDER BY ") + ordine.join(QStringLiteral(", ")) + QStringLiteral(" LIMIT ") + QString::number(quante);
@@ -255,22 +263,27 @@ QVector<ElencoSuRichiesta::Riga> ElencoSuRichiesta::leggiParte(const QString& do
     sql = numera(sql, d);
     const int nt = int(tipi_.size());
     QVector<Riga> righe;
-    auto aggiungi = [&](QVector<vb::Variant> tutti) {
-        Riga r;
-        r.valori = tutti.mid(0, visibili_);
-        for (const Termine& t : termini_)
-            r.ordine << tutti[t.indice];
-        righe << std::move(r);
-    };
     if (d.pg) {
         QVector<ConnessionePg::Colonna> colonne(nt);
-        for (int i = 0; i < nt; ++i)
+        for (int i = 0; i < nt; ++i) {
             colonne[i].tipo = tipi_[i];
+            colonne[i].testo = i >= visibili_;
+        }
+        for (const Termine& t : termini_)
+            if (t.indice < visibili_)
+                colonne << ConnessionePg::Colonna{{}, {}, {}, tipi_[t.indice], 0, true};
         ConnessionePg::Risultato r = d.pg->esegui(sql, valori, Sorgente, &colonne);
-        for (QVector<vb::Variant>& valori : r.righe) {
-            if (valori.size() != nt)
+        righe.reserve(r.righe.size());
+        for (QVector<vb::Variant>& tutti : r.righe) {
+            if (tutti.size() != colonne.size())
                 break;
-            aggiungi(std::move(valori));
+            Riga riga;
+            int copia = nt;
+            for (const Termine& t : termini_)
+                riga.ordine << (t.indice < visibili_ ? tutti[copia++] : tutti[t.indice]);
+            tutti.resize(visibili_);
+            riga.valori = std::move(tutti);
+            righe << std::move(riga);
         }
     } else {
         Istruzione st = d.prepara(sql);
@@ -384,10 +397,42 @@ long ElencoSuRichiesta::totale()
     return totale_;
 }
 
+void ElencoSuRichiesta::sposta(long righe)
+{
+    inizio_ += righe;
+    note_ += righe;
+    if (totale_ >= 0)
+        totale_ += righe;
+    spostamento_ += righe;
+}
+
+void ElencoSuRichiesta::leggiPrima(long p)
+{
+    const long quante = std::min(inizio_, inizio_ - p + RigheBlocco);
+    // One row more tells whether rows still lie before those read.
+    const Condizione prima = dopo(finestra_.first().ordine, true, false);
+    QVector<Riga> nuove = leggi(prima, true, quante + 1);
+    const long lette = nuove.size();
+    if (lette <= quante)
+        sposta(lette - inizio_);  // the top: these are all the rows before the window
+    else if (lette > inizio_)
+        sposta(std::max(contaDove(prima), lette) - inizio_);  // more rows before it than it counted
+    finestra_ = nuove + finestra_;
+    inizio_ -= lette;
+    rivedi();
+}
+
 const ElencoSuRichiesta::Riga* ElencoSuRichiesta::riga(long p)
 {
-    if (p < 0 || (totale_ >= 0 && p >= totale_))
+    if (p < 0)
         return nullptr;
+    // Past the count only from the last row: rows added since follow it.
+    if (totale_ >= 0 && p >= totale_) {
+        if (p >= totale_ + 2 * RigheBlocco || totale_ == 0)
+            return nullptr;
+        if (finestra_.isEmpty() || inizio_ + long(finestra_.size()) != totale_)
+            return ultima() ? riga(p) : nullptr;
+    }
     const long fine = inizio_ + long(finestra_.size());
     if (p >= inizio_ && p < fine)
         return &finestra_[p - inizio_];
@@ -400,11 +445,11 @@ const ElencoSuRichiesta::Riga* ElencoSuRichiesta::riga(long p)
         else
             rivedi();
     } else if (!finestra_.isEmpty() && p < inizio_ && p >= inizio_ - 2 * RigheBlocco) {
-        const long quante = std::min(inizio_, inizio_ - p + RigheBlocco);
-        QVector<Riga> nuove = leggi(dopo(finestra_.first().ordine, true, false), true, quante);
-        inizio_ = nuove.size() < quante ? 0 : inizio_ - long(nuove.size());
-        finestra_ = nuove + finestra_;
-        rivedi();
+        const long prima = spostamento_;
+        leggiPrima(p);
+        p += spostamento_ - prima;
+        if (p < 0)
+            return nullptr;
     } else if (totale_ >= 0 && p >= totale_ - RigheBlocco) {
         return ultima() ? riga(p) : nullptr;
     } else {
@@ -422,11 +467,18 @@ const ElencoSuRichiesta::Riga* ElencoSuRichiesta::riga(long p)
 
 const ElencoSuRichiesta::Riga* ElencoSuRichiesta::ultima()
 {
-    const long n = totale();
-    if (n == 0)
-        return nullptr;
-    if (inizio_ + long(finestra_.size()) == n && !finestra_.isEmpty())
-        return &finestra_.last();
+    const long fine = inizio_ + long(finestra_.size());
+    if (!finestra_.isEmpty() && totale_ >= 0 && fine == totale_) {
+        // The count may be older than rows added after the last one read.
+        QVector<Riga> nuove = leggi(dopo(finestra_.last().ordine, false, false), false, RigheBlocco + 1);
+        if (nuove.size() <= RigheBlocco) {
+            finestra_ << nuove;
+            totale_ = note_ = fine + nuove.size();
+            taglia(totale_ - 1);
+            return &finestra_.last();
+        }
+    }
+    totale();
     QVector<Riga> nuove = leggi({}, true, RigheBlocco);
     if (nuove.isEmpty()) {
         finestra_.clear();
@@ -434,12 +486,30 @@ const ElencoSuRichiesta::Riga* ElencoSuRichiesta::ultima()
         totale_ = note_ = 0;
         return nullptr;
     }
-    // Fewer rows than counted: the list shrank meanwhile.
+    // Fewer rows than counted: the list shrank meanwhile; more: it grew.
     if (nuove.size() < RigheBlocco)
         totale_ = note_ = nuove.size();
+    else
+        totale_ = note_ = std::max(totale_, long(nuove.size()));
     const long inizio = totale_ - long(nuove.size());
     imposta(std::move(nuove), inizio);
     return &finestra_.last();
+}
+
+void ElencoSuRichiesta::cima()
+{
+    // Near the top the rows before the window are read to it; far from it the first screen again.
+    while (!finestra_.isEmpty() && inizio_ <= 2 * RigheBlocco) {
+        leggiPrima(0);
+        if (inizio_ == 0) {
+            taglia(0);
+            return;
+        }
+    }
+    QVector<Riga> nuove = leggi({}, false, RigheBlocco + 1);
+    if (nuove.size() <= RigheBlocco)
+        totale_ = note_ = nuove.size();
+    imposta(std::move(nuove), 0);
 }
 
 long ElencoSuRichiesta::posizioneDi(const QVector<vb::Variant>& valori)

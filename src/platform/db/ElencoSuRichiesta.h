@@ -27,7 +27,8 @@ public:
     };
 
     // nullptr when the statement cannot be read this way (no simple SELECT, a statement LIMIT,
-    // a first table without primary key, NULLS FIRST/LAST, an ambiguous output name).
+    // a first table without primary key, NULLS FIRST/LAST, an ambiguous output name). `nomi` are
+    // the statement's columns as the engine names them (the server folds unquoted names).
     static std::unique_ptr<ElencoSuRichiesta> crea(DatabaseAperto& d, const QString& sql, const QStringList& nomi,
                                                    const QVector<TipoColonna>& tipi);
 
@@ -38,8 +39,14 @@ public:
     // The statement that counts the list, for a connection of its own; its answer through impostaTotale.
     QString testoConteggio() const;
     void impostaTotale(long n);  // a count read elsewhere; nothing once the count is known
-    const Riga* riga(long posizione);        // nullptr past the end
+    // nullptr past the end. Reading may find that another station added or deleted rows before
+    // those read: the positions then move by that number (spostamento), and `posizione`, given
+    // before the move, answers the row it meant.
+    const Riga* riga(long posizione);
     const Riga* ultima();                    // the last row by the reversed order; nullptr when none
+    void cima();                             // reads the rows now at the top; row 0 is the first
+    // How far the positions moved since the first screen (rows found added or deleted before those read).
+    long spostamento() const { return spostamento_; }
     long righeLette() const { return lette_; }
     const QStringList& nomiChiave() const { return nomiChiave_; }
     // The position of the row whose key has `valori` (key order), -1 when not listed.
@@ -72,6 +79,10 @@ private:
     long contaParte(const QString& dove, const QVector<vb::Variant>& valori);
     long contaDove(const Condizione& c);
     void imposta(QVector<Riga> righe, long inizio);
+    // Reads the rows before the window down to `p` and a block beyond. Where that reaches the top
+    // and finds more or fewer rows before the window than its position says, the positions move.
+    void leggiPrima(long p);
+    void sposta(long righe);
     void taglia(long vicino);
     void rivedi();
 
@@ -90,6 +101,7 @@ private:
     long totale_ = -1;
     long note_ = 0;
     long lette_ = 0;
+    long spostamento_ = 0;
 };
 
 } // namespace db::interno

@@ -22,6 +22,12 @@ namespace {
 
 QString odbc(const QString& testo) { return QStringLiteral("Chiamata ODBC non riuscita: ") + testo; }
 
+QString connessionePersa()
+{
+    return QStringLiteral("La connessione al database server è stata persa: le modifiche non confermate sono "
+                          "state annullate");
+}
+
 QString campo(const pg_result* r, int codice)
 {
     const char* p = PQresultErrorField(r, codice);
@@ -357,10 +363,7 @@ bool ConnessionePg::inTransazione() const
 void ConnessionePg::controllaAperta(const QString& sorgente) const
 {
     if (rotta_)
-        sollevaDb(errore::ChiamataOdbc,
-                  odbc(QStringLiteral("la connessione al database server è stata interrotta; le modifiche non "
-                                      "confermate sono state annullate.")),
-                  sorgente);
+        sollevaDb(errore::ConnessioneOdbc, connessionePersa() + u'.', sorgente);
 }
 
 void ConnessionePg::solleva(pg_result* r, const QString& sorgente)
@@ -371,12 +374,17 @@ void ConnessionePg::solleva(pg_result* r, const QString& sorgente)
     if (testo.isEmpty())
         testo = QString::fromUtf8(PQerrorMessage(c_)).trimmed();
     if (PQstatus(c_) != CONNECTION_OK || stato.startsWith(QLatin1String("08")) || stato == QLatin1String("57P01")) {
-        // The server ended the session: what the transaction wrote is gone with it.
+        // The server ended the session: what the transaction wrote is gone with it. The number is
+        // the unreachable server's, never 3146, which callers retry as a duplicate key.
         rotta_ = true;
-        sollevaDb(errore::ChiamataOdbc,
-                  odbc(QStringLiteral("la connessione al database server è stata interrotta (%1); le modifiche "
-                                      "non confermate sono state annullate.")
-                           .arg(testo)),
+        static const QRegularExpression gravita(QStringLiteral("^(FATAL|ERROR|PANIC):\\s*"));
+        QStringList righe;
+        for (QString riga : testo.split(u'\n')) {
+            riga = riga.trimmed().remove(gravita);
+            if (!riga.isEmpty())
+                righe << riga;
+        }
+        sollevaDb(errore::ConnessioneOdbc, connessionePersa() + QStringLiteral(" (%1).").arg(righe.join(u' ')),
                   sorgente);
     }
     const QString dettaglio = campo(r, PG_DIAG_MESSAGE_DETAIL);
@@ -599,6 +607,8 @@ ConnessionePg::Risultato ConnessionePg::esegui(const QString& sql, const QVector
         for (int i = 0; i < nc; ++i) {
             if (PQgetisnull(r, riga, i))
                 valori << vb::Variant::Null();
+            else if (i < colonne->size() && (*colonne)[i].testo)
+                valori << vb::Variant(QString::fromUtf8(PQgetvalue(r, riga, i), PQgetlength(r, riga, i)));
             else
                 valori << LeggiValoreServer(PQgetvalue(r, riga, i), PQgetlength(r, riga, i), PQftype(r, i),
                                             i < colonne->size() ? (*colonne)[i].tipo : TipoColonna{});

@@ -54,6 +54,9 @@ public:
         QString origine;
         TipoColonna tipo;
         unsigned tipoServer = 0;  // the server's type of the value
+        // Read as the server's text of the value, exactly as stored: a value bound back as a
+        // parameter then compares equal to it (a keyset's sort values).
+        bool testo = false;
     };
     struct Risultato {
         QVector<Colonna> colonne;  // when esegui was not given them

@@ -4,6 +4,7 @@
 #include "platform/db/ConteggioSottofondo.h"
 #include "platform/db/ElencoSuRichiesta.h"
 #include "platform/db/ErroriDb.h"
+#include "platform/db/NomiDichiarati.h"
 #include "platform/db/Postgres.h"
 #include "platform/db/RecordsetModel.h"
 #include "platform/db/Registro.h"
@@ -96,9 +97,12 @@ std::shared_ptr<StrutturaRecordset> Recordset::costruisciStruttura(DatabaseApert
                              forma.valori, Sorgente);
         if (!soloColonne)
             righe = std::move(letto->righe);
+        // The server folds unquoted names: named as the schema or the statement writes them.
+        const QStringList scritti = NomiScritti(sql);
         for (const ConnessionePg::Colonna& cp : letto->colonne) {
             Colonna c;
-            c.nome = cp.nome;
+            c.nomeMotore = cp.nome;
+            c.nome = NomeRisultato(cp.nome, cp.tabella, cp.origine, scritti);
             c.tabella = cp.tabella;
             c.origine = cp.origine;
             c.tipo = cp.tipo;
@@ -109,9 +113,11 @@ std::shared_ptr<StrutturaRecordset> Recordset::costruisciStruttura(DatabaseApert
         const int n = sqlite3_column_count(st.get());
         for (int i = 0; i < n; ++i) {
             Colonna c;
-            c.nome = testo16(sqlite3_column_name16(st.get(), i));
             c.tabella = testo16(sqlite3_column_table_name16(st.get(), i));
             c.origine = testo16(sqlite3_column_origin_name16(st.get(), i));
+            // SQLite names a column as written unless it is qualified: declared, as on the server.
+            c.nomeMotore = testo16(sqlite3_column_name16(st.get(), i));
+            c.nome = NomeRisultato(c.nomeMotore, c.tabella, c.origine, {});
             c.tipo = TipoDaDichiarazione(testo16(sqlite3_column_decltype16(st.get(), i)));
             colonne << c;
         }
@@ -235,7 +241,7 @@ void Recordset::carica(bool riprova)
         QStringList nomi;
         QVector<TipoColonna> tipi;
         for (int i = 0; i < struttura->visibili; ++i) {
-            nomi << colonne[i].nome;
+            nomi << colonne[i].nomeMotore;
             tipi << colonne[i].tipo;
         }
         suRichiesta = ElencoSuRichiesta::crea(d, sql_, nomi, tipi);
@@ -291,6 +297,7 @@ void Recordset::carica(bool riprova)
     conteggioSuperato_ = std::make_shared<std::atomic_bool>(false);
     suRichiesta_ = std::move(suRichiesta);
     righeModello_ = suRichiesta_ ? suRichiesta_->note() : 0;
+    spostamentoVisto_ = spostamentoModello_ = 0;
     erroreSegnalato_ = false;
     modo_ = Modo::Nessuno;
     ultimoModificato_ = 0;
@@ -331,6 +338,14 @@ void Recordset::primo()
 {
     annullaPendente();
     suCancellato_ = false;
+    if (suRichiesta_) {
+        try {
+            suRichiesta_->cima();
+        } catch (const vb::ErroreVb& e) {
+            segnalaErrore(e);
+        }
+        seguiSpostamento();
+    }
     cur_ = 0;
     bof_ = eof_ = nessunRecord();
     allineaModello();
@@ -363,7 +378,8 @@ void Recordset::successivo()
     else
         ++cur_;
     bof_ = false;
-    eof_ = !esiste(cur_);
+    // A list reads the row now: rows deleted meanwhile may have moved the end.
+    eof_ = suRichiesta_ ? !rigaSuRichiesta(cur_) : !esiste(cur_);
     allineaModello();
 }
 
@@ -377,6 +393,9 @@ void Recordset::precedente()
         cur_ = int(righeEsistenti());
     --cur_;
     eof_ = false;
+    // A list reads the row now: rows added or deleted meanwhile may have moved the top.
+    if (suRichiesta_ && cur_ >= 0)
+        rigaSuRichiesta(cur_);
     bof_ = cur_ < 0;
     allineaModello();
 }
@@ -385,6 +404,7 @@ long Recordset::posizione() const { return haCorrente() ? cur_ + 1 : 0; }
 
 void Recordset::vaiA(long posizione)
 {
+    const long visto = spostamentoVisto_;
     if (posizione < 1 || !esiste(posizione - 1)) {
         allineaModello();
         nessunCorrente();
@@ -392,7 +412,7 @@ void Recordset::vaiA(long posizione)
     allineaModello();
     annullaPendente();
     suCancellato_ = false;
-    cur_ = int(posizione - 1);
+    cur_ = int(posizione - 1 + spostamentoVisto_ - visto);
     bof_ = eof_ = false;
 }
 
@@ -493,6 +513,7 @@ vb::Variant Recordset::leggi(int i) const
 
 vb::Variant Recordset::valoreRiga(int riga, int i) const
 {
+    riga += int(spostamentoVisto_ - spostamentoModello_);  // the model's rows until it is told
     if (modo_ != Modo::Nessuno && haCorrente() && riga == cur_)
         return pendente_[i];
     if (suRichiesta_) {
@@ -1005,21 +1026,63 @@ const QVector<vb::Variant>* Recordset::rigaSuRichiesta(long riga) const
 {
     try {
         const ElencoSuRichiesta::Riga* r = suRichiesta_->riga(riga);
+        seguiSpostamento();
         return r ? &r->valori : nullptr;
     } catch (const vb::ErroreVb& e) {
-        if (!erroreSegnalato_) {
-            erroreSegnalato_ = true;
-            if (modello_)
-                emit modello_->ErroreDati(e.numero(), e.descrizione());
-        }
+        seguiSpostamento();
+        segnalaErrore(e);
         return nullptr;
     }
+}
+
+void Recordset::segnalaErrore(const vb::ErroreVb& e) const
+{
+    if (erroreSegnalato_)
+        return;
+    erroreSegnalato_ = true;
+    if (modello_)
+        emit modello_->ErroreDati(e.numero(), e.descrizione());
+}
+
+void Recordset::seguiSpostamento() const
+{
+    const long righe = suRichiesta_->spostamento() - spostamentoVisto_;
+    if (righe == 0)
+        return;
+    spostamentoVisto_ += righe;
+    if (cur_ >= 0)
+        cur_ = std::max(-1, int(cur_ + righe));
+    // A grid may be painting: its rows change after that.
+    if (modello_)
+        QMetaObject::invokeMethod(
+            modello_.data(),
+            [questo = weak_from_this()] {
+                if (const auto rs = questo.lock(); rs && !rs->chiuso())
+                    rs->allineaModello();
+            },
+            Qt::QueuedConnection);
 }
 
 void Recordset::allineaModello() const
 {
     if (!suRichiesta_)
         return;
+    // Rows found added or deleted before those read: the model's rows move at the top first.
+    if (const long spostate = spostamentoVisto_ - spostamentoModello_; spostate != 0) {
+        spostamentoModello_ = spostamentoVisto_;
+        const long via = std::min(-spostate, righeModello_);
+        if (!modello_) {
+            righeModello_ = spostate > 0 ? righeModello_ + spostate : righeModello_ - via;
+        } else if (spostate > 0) {
+            modello_->beginInsertRows({}, 0, int(spostate - 1));
+            righeModello_ += spostate;
+            modello_->endInsertRows();
+        } else if (via > 0) {
+            modello_->beginRemoveRows({}, 0, int(via - 1));
+            righeModello_ -= via;
+            modello_->endRemoveRows();
+        }
+    }
     const long n = suRichiesta_->note();
     if (n == righeModello_)
         return;

@@ -19,6 +19,10 @@ namespace db {
 class RecordsetModel;
 }
 
+namespace vb {
+class ErroreVb;
+}
+
 namespace db::interno {
 
 class DatabaseAperto;
@@ -101,7 +105,8 @@ public:
 private:
     friend struct StrutturaRecordset;
     struct Colonna {
-        QString nome;      // as the query names it
+        QString nome;      // as the schema or the select list writes it
+        QString nomeMotore;  // as the engine names it in the query's output (the server folds case)
         QString tabella;   // the table it comes from, as stored; empty when computed
         QString origine;   // its column in that table
         TipoColonna tipo;
@@ -135,6 +140,10 @@ private:
     bool esiste(long riga) const;
     // Rows on demand: the row at `riga`, read when needed; nullptr past the end.
     const QVector<vb::Variant>* rigaSuRichiesta(long riga) const;
+    // Rows another station added or deleted before those read moved the list's positions: the
+    // current row moves with them; the model is told once the event in hand is over.
+    void seguiSpostamento() const;
+    void segnalaErrore(const vb::ErroreVb& e) const;  // once per opening, through the model
     void allineaModello() const;  // the model told of the rows now known
     const QVector<vb::Variant>* valoriCorrenti() const;  // pending or current; raises 3167
     bool rileggi(QVector<vb::Variant>& valori, int base) const;
@@ -164,7 +173,7 @@ private:
     // The layout shared with every recordset of the same query on this connection; it also
     // keeps the field names asked and the INSERT texts built.
     std::shared_ptr<StrutturaRecordset> struttura_;
-    int cur_ = 0;
+    mutable int cur_ = 0;  // a list on demand moves it when its positions move
     bool bof_ = true;
     bool eof_ = true;
     bool suCancellato_ = false;
@@ -179,6 +188,8 @@ private:
     bool elenco_ = false;
     std::unique_ptr<ElencoSuRichiesta> suRichiesta_;
     mutable long righeModello_ = 0;
+    mutable long spostamentoVisto_ = 0;    // the list's move that cur_ follows
+    mutable long spostamentoModello_ = 0;  // the list's move the model was told of
     mutable bool erroreSegnalato_ = false;  // one report of a failed read per opening
     // Set when the rows are read again or closed: a count asked for the rows before is dropped.
     std::shared_ptr<std::atomic_bool> conteggioSuperato_ = std::make_shared<std::atomic_bool>(false);

@@ -5,6 +5,8 @@
 #include "platform/vb/ErroreVb.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -62,14 +64,23 @@ std::optional<vb::Date> dataIso(const QString& s)
         return std::nullopt;
     const int ora = cifre(s, 11, 2), minuto = cifre(s, 14, 2);
     int secondo = 0;
+    int millesimi = 0;
     if (n > 16) {
         if (n < 19 || s[16] != u':' || (n > 19 && s[19] != u'.'))
             return std::nullopt;
         secondo = cifre(s, 17, 2);
+        // The fraction of a second to the millisecond a Date holds (the server keeps microseconds).
+        const int frazione = std::min(n - 20, 3);
+        if (n > 20 && (millesimi = cifre(s, 20, frazione)) < 0)
+            return std::nullopt;
+        for (int i = frazione; i < 3; ++i)
+            millesimi *= 10;
     }
     if (ora < 0 || ora > 23 || minuto < 0 || minuto > 59 || secondo < 0 || secondo > 59)
         return std::nullopt;
-    return vb::Date(anno, mese, giorno, ora, minuto, secondo);
+    if (millesimi == 0)
+        return vb::Date(anno, mese, giorno, ora, minuto, secondo);
+    return vb::Date(QDateTime(QDate(anno, mese, giorno), QTime(ora, minuto, secondo, millesimi)));
 }
 
 bool sembraData(const QString& s)
@@ -384,7 +395,9 @@ QByteArray TestoParametroServer(const vb::Variant& v)
     case vb::TipoVar::Long:
         return QByteArray::number(qint64(v.toLong()));
     case vb::TipoVar::Double:
-        return QByteArray::number(v.toDouble(), 'g', 17);
+        // The shortest text that reads back as this double: 1.1, never 1.1000000000000001,
+        // which a NUMERIC column would take for another value.
+        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest).toLatin1();
     case vb::TipoVar::Currency:
         return v.toCurrency().toXml(4).toLatin1();
     case vb::TipoVar::Date:

@@ -104,7 +104,7 @@ TEST(DueMotori, UnaSessioneInterrottaNonLasciaRigheEDiceCosaEAccaduto)
     const auto e = amb.carica(amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("a.xml")));
     EXPECT_FALSE(e.risultato);
     const QString detto = e.messaggio + amb.erroriMostrati.join(u'\n');
-    EXPECT_TRUE(detto.contains(QStringLiteral("la connessione al database server è stata interrotta")))
+    EXPECT_TRUE(detto.contains(QStringLiteral("La connessione al database server è stata persa")))
         << detto.toStdString();
 
     AmbienteProva dopo(amb.percorso);

@@ -5,6 +5,8 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QCoreApplication>
+#include <QSet>
 #include <QSqlQuery>
 
 TEST(SostituisciOrdinamentoTest, SoloLOrdinamentoDelComando)
@@ -282,4 +284,163 @@ TEST_F(RecordsetElencoTest, ConteggioInSottofondo)
     EXPECT_FALSE(ad.ContaInSottofondo(h, [&] { ++nuove; }));
     EXPECT_EQ(ad.ContaRecord(h), 652);
     db::Transazione::Ripristina();
+}
+
+// 3000 rows numbered 2, 4 ... 6000 in a list moved to row 2500 (5000) and counted; then another
+// connection adds or deletes three rows before, among or after the rows read. Every row there at
+// opening and still there is reached walking either way, none twice, and the first and the last
+// are the rows the table holds now.
+class ElencoScrittureDiAltriTest : public DbFixture {
+protected:
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        sql("CREATE TABLE Numeri (N INTEGER PRIMARY KEY, Testo VARCHAR(10))");
+    }
+    void riempi()
+    {
+        sql("DELETE FROM Numeri");
+        sql("INSERT INTO Numeri (N, Testo) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+            "WHERE i < 3000) SELECT 2 * i, 'r' FROM n");
+    }
+    QVector<int> numeri()
+    {
+        QVector<int> r;
+        const QString h = ad.ApriRecordset(conn, id, {}, QStringLiteral("SELECT N FROM Numeri ORDER BY N"), false,
+                                           db::AccessoDati::Snapshot);
+        for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h))
+            r << ad.ValoreCampo(h, QStringLiteral("N")).toInt();
+        ad.ChiudiRecordset(h);
+        return r;
+    }
+    // The rows from the current one to an end, in the order met.
+    QVector<int> cammina(const QString& h, bool avanti)
+    {
+        db::RecordsetModel* rs = ad.RecordsetDao(h);
+        QVector<int> r;
+        while (!(avanti ? rs->Eof() : rs->Bof()) && r.size() < 7000) {
+            r << n(h);
+            avanti ? rs->MoveNext() : rs->MovePrevious();
+        }
+        return r;
+    }
+    int n(const QString& h) { return ad.ValoreCampo(h, QStringLiteral("N")).toInt(); }
+    static std::string testo(const QVector<int>& v)
+    {
+        QStringList t;
+        for (int i = 0; i < v.size() && i < 10; ++i)
+            t << QString::number(v[i]);
+        return QStringLiteral("%1 (%2)").arg(t.join(u' ')).arg(v.size()).toStdString();
+    }
+};
+
+TEST_F(ElencoScrittureDiAltriTest, OgniRigaRestataSiRaggiungeNeiDueVersi)
+{
+    const struct {
+        const char* dove;
+        const char* sql;
+    } modifiche[] = {
+        {"inserite prima", "INSERT INTO Numeri (N) VALUES (1), (101), (103)"},
+        {"cancellate prima", "DELETE FROM Numeri WHERE N IN (2, 100, 102)"},
+        {"inserite tra le lette", "INSERT INTO Numeri (N) VALUES (4901), (5001), (5101)"},
+        {"cancellate tra le lette", "DELETE FROM Numeri WHERE N IN (4900, 5002, 5100)"},
+        {"inserite dopo", "INSERT INTO Numeri (N) VALUES (5801), (5803), (6001)"},
+        {"cancellate dopo", "DELETE FROM Numeri WHERE N IN (5800, 5802, 6000)"},
+    };
+    enum Cammino { Avanti, Indietro, Primo, Ultimo };
+    for (const auto& m : modifiche)
+        for (Cammino cammino : {Avanti, Indietro, Primo, Ultimo}) {
+            SCOPED_TRACE(std::string(m.dove) + " " + "AIPU"[cammino]);
+            riempi();
+            const QVector<int> prima = numeri();
+            const QString h = ad.ApriRecordsetElenco(conn, id, {}, QStringLiteral("SELECT N, Testo FROM Numeri ORDER BY N"));
+            ASSERT_EQ(ad.ContaRecord(h), 3000);
+            ad.VaiAPosizione(h, 2500);
+            ASSERT_EQ(n(h), 5000);
+
+            const QString altro = conn.ApriDatabase(percorso);
+            conn.EseguiSql(altro, QString::fromUtf8(m.sql));
+            conn.ChiudiDatabase(altro);
+            const QVector<int> ora = numeri();
+            const QSet<int> primaInsieme(prima.cbegin(), prima.cend()), oraInsieme(ora.cbegin(), ora.cend());
+
+            db::RecordsetModel* rs = ad.RecordsetDao(h);
+            if (cammino == Primo) {
+                rs->MoveFirst();
+                EXPECT_EQ(n(h), ora.first()) << "the first row now";
+            } else if (cammino == Ultimo) {
+                rs->MoveLast();
+                EXPECT_EQ(n(h), ora.last()) << "the last row now";
+            }
+            const bool avanti = cammino == Avanti || cammino == Primo;
+            const QVector<int> viste = cammina(h, avanti);
+            ASSERT_FALSE(viste.isEmpty());
+            const auto prima_ = [&](int a, int b) { return avanti ? a < b : a > b; };
+            EXPECT_EQ(std::adjacent_find(viste.cbegin(), viste.cend(), [&](int a, int b) { return !prima_(a, b); }),
+                      viste.cend())
+                << "a row twice or out of order";
+            QVector<int> estranee, mancanti;
+            for (int v : viste)
+                if (!primaInsieme.contains(v) && !oraInsieme.contains(v))
+                    estranee << v;
+            // Rows on the walk's way that were there at opening and still are.
+            for (int v : prima)
+                if (oraInsieme.contains(v) && !prima_(v, viste.first()) &&
+                    !std::binary_search(viste.cbegin(), viste.cend(), v, prima_))
+                    mancanti << v;
+            EXPECT_TRUE(estranee.isEmpty()) << "never there: " << testo(estranee);
+            EXPECT_TRUE(mancanti.isEmpty()) << "not reached: " << testo(mancanti);
+            // A walk to the top leaves the grid's rows where the rows now are.
+            if (!avanti) {
+                QCoreApplication::processEvents();
+                for (int r = 0; r < 5; ++r)
+                    EXPECT_EQ(rs->data(rs->index(r, 0)).toInt(), ora[r]) << "grid row " << r;
+            }
+            ad.ChiudiRecordset(h);
+        }
+}
+
+// Sort values the engine keeps beyond what a Date or a Currency holds: fractions of a second and
+// six decimals, 15 rows for each value, so that windows start among equal values.
+class ElencoValoriEsattiTest : public DbFixture {};
+
+TEST_F(ElencoValoriEsattiTest, OrdinatoPerFrazioniDiSecondoESeiDecimali)
+{
+    sql("CREATE TABLE Misure (Id INTEGER PRIMARY KEY, Quando TIMESTAMP, Valore NUMERIC(12,6))");
+    QStringList righe;
+    for (int i = 0; i < 600; ++i) {
+        const int k = i % 40;
+        righe << QStringLiteral("(%1, '2024-01-02 03:04:%2.%3', %4)")
+                     .arg(i)
+                     .arg(k, 2, 10, QLatin1Char('0'))
+                     .arg(k * 24989 % 1000000, 6, 10, QLatin1Char('0'))
+                     .arg(QStringLiteral("1.%1").arg(k * 100001 % 1000000, 6, 10, QLatin1Char('0')));
+    }
+    conn.EseguiSql(id, QStringLiteral("INSERT INTO Misure (Id, Quando, Valore) VALUES ") + righe.join(u','));
+    // The fraction is read as far as a Date holds it.
+    EXPECT_EQ(valore("SELECT Quando AS v FROM Misure WHERE Id = 1").toDate().toQDateTime(),
+              QDateTime(QDate(2024, 1, 2), QTime(3, 4, 1, 24)));
+    for (const char* ordine : {"Quando", "Valore", "Quando DESC", "Valore DESC, Quando"}) {
+        SCOPED_TRACE(ordine);
+        const QString testo = QStringLiteral("SELECT Id, Quando, Valore FROM Misure ORDER BY %1").arg(QLatin1String(ordine));
+        QVector<int> attesi;
+        const QString s = ad.ApriRecordset(conn, id, {}, testo + QStringLiteral(", Id"), false, db::AccessoDati::Snapshot);
+        for (; !ad.FineRecordset(s); ad.RecordSuccessivo(s))
+            attesi << ad.ValoreCampo(s, QStringLiteral("Id")).toInt();
+        ad.ChiudiRecordset(s);
+        ASSERT_EQ(attesi.size(), 600);
+
+        const QString h = ad.ApriRecordsetElenco(conn, id, {}, testo);
+        QVector<int> avanti, indietro;
+        for (ad.PrimoRecord(h); !ad.FineRecordset(h); ad.RecordSuccessivo(h))
+            avanti << ad.ValoreCampo(h, QStringLiteral("Id")).toInt();
+        db::RecordsetModel* rs = ad.RecordsetDao(h);
+        for (rs->MoveLast(); !rs->Bof(); rs->MovePrevious())
+            indietro.prepend(ad.ValoreCampo(h, QStringLiteral("Id")).toInt());
+        EXPECT_EQ(avanti, attesi);
+        EXPECT_EQ(indietro, attesi);
+        ad.ChiudiRecordset(h);
+    }
 }

@@ -635,4 +635,50 @@ TEST_F(RecordsetTest, HandlesAreSharedAndClosedHandlesAreHarmless)
     EXPECT_EQ(conta("Fatture"), 1);
 }
 
+// Result columns are named as the select list writes them, else (SELECT *) as the schema
+// declares them, alike on both engines: the server folds unquoted names to lower case.
+TEST_F(RecordsetTest, ColumnNamesAsTheSelectListOrTheSchemaWritesThem)
+{
+    // A table prepared outside the layer (psql on the server), its schema told to the layer.
+    const char* fuori = "CREATE TABLE Scadenzario (IdScad INTEGER PRIMARY KEY, DataScad DATE, -- la rata\n"
+                        "ImportoRata NUMERIC(19,4), CONSTRAINT RataPositiva CHECK (ImportoRata >= 0))";
+    if (testkit::SuPostgres()) {
+        const QString database = percorso.mid(percorso.indexOf(s("DATABASE=")) + 9).section(u';', 0, 0);
+        QString uscita;
+        ASSERT_TRUE(testkit::ServerDiProva()->psql(database, {s("-c"), s(fuori)}, &uscita)) << uscita.toStdString();
+    } else {
+        sql(fuori);
+    }
+    db::ConnessioneDb::DichiaraSchema(s(fuori));
+    sql("ALTER TABLE Pagamenti ADD COLUMN GiorniFissi SMALLINT");
+    const struct {
+        const char* sql;
+        const char* nomi;
+    } casi[] = {
+        {"SELECT * FROM Pagamenti", "CodPag|Descrizione|Giorni|GiorniFissi"},
+        {"SELECT * FROM Scadenzario", "IdScad|DataScad|ImportoRata"},
+        {"SELECT p.CodPag, p.descrizione, giorni, Giorni * 2 AS GiorniDoppi, p.Giorni AS \"Gg\", codpag AS cod "
+         "FROM Pagamenti p",
+         "CodPag|Descrizione|Giorni|GiorniDoppi|Gg|cod"},
+        {"SELECT 'giorni' AS Nota, Giorni FROM Pagamenti", "Nota|Giorni"},
+        {"SELECT Conti.*, Pagamenti.Giorni FROM Conti LEFT JOIN Pagamenti ON Pagamenti.CodPag = Conti.CodPag",
+         "Gruppo|Mastro|Conto|Descrizione|CodPag|Saldo|Giorni"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.sql);
+        for (const bool elenco : {false, true}) {
+            const QString h = elenco ? ad.ApriRecordsetElenco(conn, id, {}, s(c.sql)) : apri(c.sql, AccessoDati::Snapshot);
+            db::RecordsetModel* rs = ad.RecordsetDao(h);
+            QStringList nomi, intestazioni;
+            for (int i = 0; i < rs->FieldCount(); ++i) {
+                nomi << rs->Fields(i).Name();
+                intestazioni << rs->headerData(i, Qt::Horizontal).toString();
+            }
+            EXPECT_EQ(nomi.join(u'|'), s(c.nomi));
+            EXPECT_EQ(intestazioni, nomi);
+            ad.ChiudiRecordset(h);
+        }
+    }
+}
+
 } // namespace

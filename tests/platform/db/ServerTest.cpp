@@ -139,29 +139,46 @@ TEST_F(ServerTest, ServerRefusalsKeepTheirNumbers)
     }
 }
 
+// The server ends the session (restart, network): in Italian with the server's own words, as an
+// unreachable server (3151, never 3146, which callers retry as a duplicate key), inside a
+// transaction or between two statements alike.
 TEST_F(ServerTest, ALostSessionCommitsNothingAndEveryLaterCallSaysSo)
 {
-    db::ConnessioneDb altra;
-    const QString id2 = altra.ApriDatabase(percorso);
-    Transazione::Avvia();
-    sql("INSERT INTO Righe (Descrizione) VALUES ('persa')");
-    altra.EseguiSql(id2, QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid(conn, id)));
-    try {
-        sql("INSERT INTO Righe (Descrizione) VALUES ('dopo')");
-        FAIL() << "la sessione chiusa dal server non ha dato errore";
-    } catch (const vb::ErroreVb& e) {
-        EXPECT_EQ(e.numero(), 3146);
-        EXPECT_TRUE(e.descrizione().contains(s("connessione al database server è stata interrotta")))
-            << e.descrizione().toStdString();
+    for (const bool transazione : {true, false}) {
+        SCOPED_TRACE(transazione ? "in una transazione" : "fuori");
+        db::ConnessioneDb stazione;
+        const QString mia = stazione.ApriDatabase(percorso);
+        db::ConnessioneDb altra;
+        const QString id2 = altra.ApriDatabase(percorso);
+        if (transazione) {
+            Transazione::Avvia();
+            stazione.EseguiSql(mia, s("INSERT INTO Righe (Descrizione) VALUES ('persa')"));
+        }
+        altra.EseguiSql(id2, QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid(stazione, mia)));
+        try {
+            stazione.EseguiSql(mia, s("INSERT INTO Righe (Descrizione) VALUES ('dopo')"));
+            ADD_FAILURE() << "la sessione chiusa dal server non ha dato errore";
+        } catch (const vb::ErroreVb& e) {
+            EXPECT_EQ(e.numero(), 3151);
+            const QString atteso = s("La connessione al database server è stata persa: le modifiche non confermate "
+                                     "sono state annullate (");
+            EXPECT_TRUE(e.descrizione().startsWith(atteso)) << e.descrizione().toStdString();
+            EXPECT_TRUE(e.descrizione().contains(s("(terminating connection due to administrator command")))
+                << "the server's own text after it: " << e.descrizione().toStdString();
+            EXPECT_FALSE(e.descrizione().contains(u'\n') || e.descrizione().contains(s("FATAL")));
+        }
+        db::AccessoDati a;
+        EXPECT_EQ(numeroErrore([&] { a.ApriRecordset(stazione, mia, {}, s("SELECT * FROM Righe"), false, 4); }), 3151);
+        if (transazione) {
+            EXPECT_EQ(numeroErrore([&] { Transazione::Consolida(); }), 3000);  // reported, never taken for a commit
+            EXPECT_EQ(Transazione::Livello(), 0);
+        }
+        const QString h = a.ApriRecordset(altra, id2, {}, s("SELECT count(*) AS v FROM Righe"), false, 4);
+        EXPECT_EQ(a.LeggiCampo(h, s("v")).toLong(), 0);
+        a.ChiudiRecordset(h);
+        altra.ChiudiDatabase(id2);
+        stazione.ChiudiDatabase(mia);
     }
-    EXPECT_EQ(numeroErrore([&] { apri("SELECT * FROM Righe"); }), 3146);
-    EXPECT_EQ(numeroErrore([&] { Transazione::Consolida(); }), 3000);  // reported, never taken for a commit
-    EXPECT_EQ(Transazione::Livello(), 0);
-    db::AccessoDati a;
-    const QString h = a.ApriRecordset(altra, id2, {}, s("SELECT count(*) AS v FROM Righe"), false, 4);
-    EXPECT_EQ(a.LeggiCampo(h, s("v")).toLong(), 0);
-    a.ChiudiRecordset(h);
-    altra.ChiudiDatabase(id2);
 }
 
 TEST_F(ServerTest, TheNamedLockIsHeldToTheCommitAndAWaitEndsIn3260)
