@@ -207,7 +207,7 @@ bool ConnessioneHttp::leggiTestata()
 {
     const LimitiHttp& limiti = server_.limiti_;
     // One byte past the bound tells a head that is too long.
-    buffer_ += socket_->read(limiti.intestazioni + 1 - buffer_.size());
+    buffer_ += socket_->read(std::min<qint64>(socket_->bytesAvailable(), limiti.intestazioni + 1 - buffer_.size()));
     if (buffer_.isEmpty())
         return false;
     if (!scadenza_->isActive())
@@ -288,7 +288,6 @@ void ConnessioneHttp::leggiCorpo()
     const LimitiHttp& limiti = server_.limiti_;
     QByteArray& corpo = richiesta_.corpo;
     const bool scarto = fase_ == Fase::Scarto;
-    // Asked for all that is missing: the socket gives what has come, past its own buffer too.
     const qint64 manca = attesi_ - (scarto ? scartati_ : corpo.size());
     if (manca > 0 && scarto) {
         scartati_ += std::max<qint64>(0, socket_->skip(manca));
