@@ -97,6 +97,7 @@ public:
     void Interrompi();
 
 private:
+    // Reading the head, the body, a body to drop; the request with its handler.
     enum class Fase { Testata, Corpo, Scarto, Risposta };
 
     void leggi();

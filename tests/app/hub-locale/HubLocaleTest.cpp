@@ -701,8 +701,8 @@ TEST(ServerHttpHub, ScadenzeDiTestataECorpo)
 {
     int servite = 0;
     hublocale::LimitiHttp limiti;
-    limiti.scadenzaMs = 300;
-    limiti.corpoAlSecondo = 5000;
+    limiti.scadenzaMs = 1000;
+    limiti.corpoAlSecondo = 2000;
     limiti.inattivitaMs = 5000;  // the clients below are never silent that long
     hublocale::ServerHttp server(limiti, [&](const hublocale::RichiestaHttp&, const std::shared_ptr<hublocale::RispostaHttp>& a) {
         ++servite;
@@ -718,8 +718,9 @@ TEST(ServerHttpHub, ScadenzeDiTestataECorpo)
     };
     const Caso casi[] = {
         {"testata goccia a goccia", "POST /x HTTP/1.1\r\nX-A: ", 5, 0},
-        {"corpo goccia a goccia", "POST /x HTTP/1.1\r\nContent-Length: 20000\r\n\r\n", 5, 0},
-        {"corpo lento sopra il minimo", "POST /x HTTP/1.1\r\nContent-Length: 20000\r\n\r\n", 1000, 1},
+        {"corpo goccia a goccia", "POST /x HTTP/1.1\r\nContent-Length: 40000\r\n\r\n", 5, 0},
+        // Two seconds: longer than the time given, within the rate.
+        {"corpo lento sopra il minimo", "POST /x HTTP/1.1\r\nContent-Length: 40000\r\n\r\n", 1000, 1},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -729,7 +730,7 @@ TEST(ServerHttpHub, ScadenzeDiTestataECorpo)
         int inviati = 0;
         QTimer goccia;
         QObject::connect(&goccia, &QTimer::timeout, [&] {
-            if (inviati < 20000 && cliente.socket.state() == QAbstractSocket::ConnectedState) {
+            if (inviati < 40000 && cliente.socket.state() == QAbstractSocket::ConnectedState) {
                 cliente.invia(QByteArray(c.pezzo, 'a'));
                 inviati += c.pezzo;
             }
@@ -751,14 +752,16 @@ TEST(ServerHttpHub, ScadenzeDiTestataECorpo)
 TEST(ServerHttpHub, RisposteNonLetteFermanoLaLettura)
 {
     int servite = 0;
-    hublocale::LimitiHttp limiti;
-    limiti.risposteInSospeso = 1024 * 1024;
-    limiti.inattivitaMs = 500;
     const QByteArray grande(4 * 1024 * 1024, 'x');
-    hublocale::ServerHttp server(limiti, [&](const hublocale::RichiestaHttp&, const std::shared_ptr<hublocale::RispostaHttp>& a) {
+    const auto gestore = [&](const hublocale::RichiestaHttp&, const std::shared_ptr<hublocale::RispostaHttp>& a) {
         ++servite;
         a->Scrivi(200, grande, "text/plain");
-    });
+    };
+    hublocale::LimitiHttp limiti;
+    limiti.risposteInSospeso = 1024 * 1024;
+    hublocale::ServerHttp paziente(limiti, gestore);
+    limiti.inattivitaMs = 500;
+    hublocale::ServerHttp server(limiti, gestore);
     const quint16 porta = server.Ascolta(0);
     ASSERT_NE(porta, 0);
     constexpr int Richieste = 8;
@@ -781,8 +784,9 @@ TEST(ServerHttpHub, RisposteNonLetteFermanoLaLettura)
         EXPECT_TRUE(finche([&] { return server.Connessioni() == 0; }));
         EXPECT_LE(servite, c.servite);
     }
+    // With the default idle time: a busy machine may take a while to move 32 MB.
     servite = 0;
-    ClienteGrezzo lettore(porta);
+    ClienteGrezzo lettore(paziente.Ascolta(0));
     lettore.invia(inFila);
     QByteArray letto;
     finche([&] {
@@ -880,6 +884,9 @@ TEST(ServerHubLocale, UnClienteCheNonLeggeNonFaCrescereIlServer)
     ::close(avido);
     EXPECT_TRUE(resettata);
     EXPECT_LT(hub.piccoMb(), 600);
+    // Of the 180 downloads, only those answered before the answers passed the bound were taken.
+    const QJsonObject chiamate = ProgrammaHub::attendi(hub.stato()).value(QStringLiteral("chiamate")).toObject();
+    EXPECT_LE(chiamate.value(QStringLiteral("ScaricaFileFatturaPassiva")).toInt(), 2);
 }
 
 // A client that sends a JSON body of the given length a piece at a time (its own memory stays
