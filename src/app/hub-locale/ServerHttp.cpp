@@ -105,6 +105,9 @@ ConnessioneHttp::ConnessioneHttp(ServerHttp& server, QTcpSocket* socket)
     socket_->setParent(this);
     // What a client sends beyond the request being read waits in the kernel, not here.
     socket_->setReadBufferSize(64 * 1024);
+    // An answer's body leaves right after its head, not once the client has acknowledged the
+    // head, which a client delays by some 40 ms.
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     inattivita_->setSingleShot(true);
     inattivita_->setInterval(server_.limiti_.inattivitaMs);
     scadenza_->setSingleShot(true);
