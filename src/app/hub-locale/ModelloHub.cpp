@@ -135,11 +135,17 @@ QString documentoScaricato(const QString& nome, const QByteArray& dati)
     Testo t;
     t.apri(QStringLiteral("documento"));
     t.elemento(QStringLiteral("nome"), nome);
-    t.elemento(QStringLiteral("base64"), QString::fromLatin1(dati.toBase64()));
+    t.elemento(QStringLiteral("base64"), QString());
     t.elemento(QStringLiteral("sha256"),
                QString::fromLatin1(QCryptographicHash::hash(dati, QCryptographicHash::Sha256).toBase64()));
     t.chiudi();
-    return t.fine();
+    QString testo = t.fine();
+    // Base64 needs no escaping: it goes in as it is, not through the writer a character at a
+    // time, which costs a second for a large document.
+    const QByteArray base64 = dati.toBase64();
+    if (!base64.isEmpty())
+        testo.replace(QLatin1String("<base64/>"), QLatin1String("<base64>") + QLatin1String(base64) + QLatin1String("</base64>"));
+    return testo;
 }
 
 QString documentoSconosciuto()

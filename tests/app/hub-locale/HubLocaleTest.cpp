@@ -22,8 +22,13 @@
 #include <QTimer>
 #include <algorithm>
 #include <csignal>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -397,53 +402,94 @@ TEST(PersistenzaHub, SalvaSoloCioCheECambiato)
         EXPECT_EQ(letto.ricevuti()[i].id, m.ricevuti()[i].id);
 }
 
+// The real program on a free loopback port, with the account "u" / "p"; ended when it goes.
+struct ProgrammaHub {
+    QProcess processo;
+    QString indirizzo;
+    QString segreto;
+    QNetworkAccessManager rete;
+
+    ~ProgrammaHub()
+    {
+        processo.terminate();
+        processo.waitForFinished(30000);
+    }
+    bool avvia(const QStringList& argomenti = {})
+    {
+        processo.setProgram(QStringLiteral(HUB_LOCALE_ESEGUIBILE));
+        processo.setArguments(argomenti + QStringList{QStringLiteral("--porta"), QStringLiteral("0"), QStringLiteral("--utente"),
+                                                      QStringLiteral("u"), QStringLiteral("--password-stdin")});
+        processo.start();
+        processo.write("p\n");
+        processo.closeWriteChannel();
+        if (!processo.waitForReadyRead(30000))
+            return false;
+        const QString riga = QString::fromUtf8(processo.readLine()).trimmed();
+        indirizzo = riga.section(QLatin1Char(' '), 1, 1);
+        segreto = riga.section(QStringLiteral("controllo="), 1);
+        return !indirizzo.isEmpty();
+    }
+    quint16 porta() const { return static_cast<quint16>(QUrl(indirizzo).port()); }
+    QNetworkReply* posta(const QString& percorso, const QJsonObject& corpo, bool controllo = false)
+    {
+        QNetworkRequest r{QUrl(indirizzo + percorso)};
+        r.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        if (controllo)
+            r.setRawHeader("X-Controllo", segreto.toLatin1());
+        return rete.post(r, QJsonDocument(corpo).toJson(QJsonDocument::Compact));
+    }
+    QNetworkReply* stato()
+    {
+        QNetworkRequest r{QUrl(indirizzo + QStringLiteral("/controllo/stato"))};
+        r.setRawHeader("X-Controllo", segreto.toLatin1());
+        return rete.get(r);
+    }
+    // The answer's JSON (empty when none came).
+    static QJsonObject attendi(QNetworkReply* r)
+    {
+        finche([&] { return r->isFinished(); });
+        r->deleteLater();
+        return QJsonDocument::fromJson(r->readAll()).object();
+    }
+    QString accedi()
+    {
+        return attendi(posta(QStringLiteral("/api/1/Accedi"), {{QStringLiteral("utente"), QStringLiteral("u")},
+                                                               {QStringLiteral("password"), QStringLiteral("p")},
+                                                               {QStringLiteral("azienda"), QStringLiteral("001")}}))
+            .value(QStringLiteral("token"))
+            .toString();
+    }
+    // The most memory the program has held so far (its peak resident set), in MB.
+    qint64 piccoMb() const
+    {
+        QFile f(QStringLiteral("/proc/%1/status").arg(processo.processId()));
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& riga : f.readAll().split('\n'))
+            if (riga.startsWith("VmHWM:"))
+                return riga.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
+        return -1;
+    }
+};
+
 // The real program: every document answered OK is still there after a SIGKILL.
 TEST(ServerHubLocale, DocumentiConfermatiSopravvivonoAUnSigkill)
 {
     testkit::CartellaTemp cartella;
-    const QString dati = cartella.file(QStringLiteral("dati"));
-    const auto avvia = [&](QProcess& p, QString& indirizzo, QString& segreto) {
-        p.setProgram(QStringLiteral(HUB_LOCALE_ESEGUIBILE));
-        p.setArguments({QStringLiteral("--dati"), dati, QStringLiteral("--porta"), QStringLiteral("0"), QStringLiteral("--utente"),
-                        QStringLiteral("u"), QStringLiteral("--password-stdin"), QStringLiteral("--demo")});
-        p.start();
-        p.write("p\n");
-        p.closeWriteChannel();
-        if (!p.waitForReadyRead(30000))
-            return false;
-        const QString riga = QString::fromUtf8(p.readLine()).trimmed();
-        indirizzo = riga.section(QLatin1Char(' '), 1, 1);
-        segreto = riga.section(QStringLiteral("controllo="), 1);
-        return !indirizzo.isEmpty();
-    };
-    QNetworkAccessManager rete;
-    const auto posta = [&](const QString& url, const QJsonObject& corpo, const QString& segreto = {}) {
-        QNetworkRequest r{QUrl(url)};
-        r.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        if (!segreto.isEmpty())
-            r.setRawHeader("X-Controllo", segreto.toLatin1());
-        return rete.post(r, QJsonDocument(corpo).toJson(QJsonDocument::Compact));
-    };
-    const auto corpoDi = [](QNetworkReply* r) { return QJsonDocument::fromJson(r->readAll()).object(); };
-
-    QProcess hub;
-    QString indirizzo, segreto;
-    ASSERT_TRUE(avvia(hub, indirizzo, segreto)) << hub.readAllStandardError().toStdString();
-    QNetworkReply* accesso = posta(indirizzo + QStringLiteral("/api/1/Accedi"),
-                                   {{QStringLiteral("utente"), QStringLiteral("u")}, {QStringLiteral("password"), QStringLiteral("p")},
-                                    {QStringLiteral("azienda"), QStringLiteral("001")}});
-    ASSERT_TRUE(finche([&] { return accesso->isFinished(); }));
-    const QString token = corpoDi(accesso).value(QStringLiteral("token")).toString();
+    const QStringList dati{QStringLiteral("--dati"), cartella.file(QStringLiteral("dati")), QStringLiteral("--demo")};
+    ProgrammaHub hub;
+    ASSERT_TRUE(hub.avvia(dati)) << hub.processo.readAllStandardError().toStdString();
+    const QString token = hub.accedi();
     ASSERT_FALSE(token.isEmpty());
 
     const QByteArray contenuto = fattura(QStringLiteral("1"), QStringLiteral("2017-05-02"), QStringLiteral("01234567890")).toBase64();
     constexpr int Documenti = 300;
     QList<QNetworkReply*> invii;
     for (int i = 0; i < Documenti; ++i)
-        invii.append(posta(indirizzo + QStringLiteral("/api/1/InviaDocumento"),
-                           {{QStringLiteral("token"), token}, {QStringLiteral("nomeFile"), QStringLiteral("K%1.xml").arg(i)},
-                            {QStringLiteral("contenuto"), QString::fromLatin1(contenuto)},
-                            {QStringLiteral("descrizione"), QStringLiteral("<document id=\"K%1\" state=\"DF\" info=\"\"/>").arg(i)}}));
+        invii.append(hub.posta(QStringLiteral("/api/1/InviaDocumento"),
+                               {{QStringLiteral("token"), token}, {QStringLiteral("nomeFile"), QStringLiteral("K%1.xml").arg(i)},
+                                {QStringLiteral("contenuto"), QString::fromLatin1(contenuto)},
+                                {QStringLiteral("descrizione"), QStringLiteral("<document id=\"K%1\" state=\"DF\" info=\"\"/>").arg(i)}}));
     int finiti = 0, confermati = 0;
     ASSERT_TRUE(finche([&] {
         for (QNetworkReply* r : invii)
@@ -456,22 +502,18 @@ TEST(ServerHubLocale, DocumentiConfermatiSopravvivonoAUnSigkill)
     }, 120000));
     ASSERT_EQ(confermati, Documenti);
     // Killed at once after the last answer: nothing gets a chance to save at exit.
-    ::kill(static_cast<pid_t>(hub.processId()), SIGKILL);
-    hub.waitForFinished(30000);
+    ::kill(static_cast<pid_t>(hub.processo.processId()), SIGKILL);
+    hub.processo.waitForFinished(30000);
 
-    QProcess ancora;
-    ASSERT_TRUE(avvia(ancora, indirizzo, segreto)) << ancora.readAllStandardError().toStdString();
-    QNetworkRequest stato{QUrl(indirizzo + QStringLiteral("/controllo/stato"))};
-    stato.setRawHeader("X-Controllo", segreto.toLatin1());
-    QNetworkReply* r = rete.get(stato);
+    ProgrammaHub ancora;
+    ASSERT_TRUE(ancora.avvia(dati)) << ancora.processo.readAllStandardError().toStdString();
+    QNetworkReply* r = ancora.stato();
     ASSERT_TRUE(finche([&] { return r->isFinished(); }));
     const QByteArray testo = r->readAll();
     int trovati = 0;
     for (int i = 0; i < Documenti; ++i)
         trovati += testo.contains(QStringLiteral("\"K%1\"").arg(i).toUtf8());
     EXPECT_EQ(trovati, Documenti);
-    ancora.terminate();
-    ancora.waitForFinished(30000);
 }
 
 // What a raw client gets back on a connection of its own: the status of the answer (0 = the
@@ -651,6 +693,261 @@ TEST(ServerHubLocale, ControlloStatiHttpEFileAmmessi)
         EXPECT_EQ(hub.posta(QStringLiteral("/controllo/passive"), QJsonDocument(corpo).toJson(), true), c.stato) << c.file.toStdString();
     }
     EXPECT_EQ(hub.modello().ricevuti().size(), 1);
+}
+
+// Each request has its time, not only an idle timer: a head that drips is closed once its time
+// is over, a body that falls behind the slowest rate too; a slow body that keeps up is served.
+TEST(ServerHttpHub, ScadenzeDiTestataECorpo)
+{
+    int servite = 0;
+    hublocale::LimitiHttp limiti;
+    limiti.scadenzaMs = 1000;
+    limiti.corpoAlSecondo = 2000;
+    limiti.inattivitaMs = 5000;  // the clients below are never silent that long
+    hublocale::ServerHttp server(limiti, [&](const hublocale::RichiestaHttp&, const std::shared_ptr<hublocale::RispostaHttp>& a) {
+        ++servite;
+        a->Scrivi(200);
+    });
+    const quint16 porta = server.Ascolta(0);
+    ASSERT_NE(porta, 0);
+    struct Caso {
+        const char* nome;
+        QByteArray inizio;
+        int pezzo;  // bytes every 50 ms
+        int servite;
+    };
+    const Caso casi[] = {
+        {"testata goccia a goccia", "POST /x HTTP/1.1\r\nX-A: ", 5, 0},
+        {"corpo goccia a goccia", "POST /x HTTP/1.1\r\nContent-Length: 40000\r\n\r\n", 5, 0},
+        // Two seconds: longer than the time given, within the rate.
+        {"corpo lento sopra il minimo", "POST /x HTTP/1.1\r\nContent-Length: 40000\r\n\r\n", 1000, 1},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        servite = 0;
+        ClienteGrezzo cliente(porta);
+        cliente.invia(c.inizio);
+        int inviati = 0;
+        QTimer goccia;
+        QObject::connect(&goccia, &QTimer::timeout, [&] {
+            if (inviati < 40000 && cliente.socket.state() == QAbstractSocket::ConnectedState) {
+                cliente.invia(QByteArray(c.pezzo, 'a'));
+                inviati += c.pezzo;
+            }
+        });
+        goccia.start(50);
+        if (c.servite) {
+            EXPECT_EQ(cliente.stato(), 200);
+        } else {
+            EXPECT_TRUE(cliente.chiusa());
+        }
+        EXPECT_EQ(servite, c.servite);
+    }
+}
+
+// A client that reads nothing: its pipelined requests are no longer taken once the unsent
+// answers pass the bound, and it is closed when they have not drained in the idle time, also
+// when the answer was to close. A client that reads gets every answer: reading resumes as they
+// drain.
+TEST(ServerHttpHub, RisposteNonLetteFermanoLaLettura)
+{
+    int servite = 0;
+    const QByteArray grande(4 * 1024 * 1024, 'x');
+    const auto gestore = [&](const hublocale::RichiestaHttp&, const std::shared_ptr<hublocale::RispostaHttp>& a) {
+        ++servite;
+        a->Scrivi(200, grande, "text/plain");
+    };
+    hublocale::LimitiHttp limiti;
+    limiti.risposteInSospeso = 1024 * 1024;
+    hublocale::ServerHttp paziente(limiti, gestore);
+    limiti.inattivitaMs = 500;
+    hublocale::ServerHttp server(limiti, gestore);
+    const quint16 porta = server.Ascolta(0);
+    ASSERT_NE(porta, 0);
+    constexpr int Richieste = 8;
+    QByteArray inFila;
+    for (int i = 0; i < Richieste; ++i)
+        inFila += "GET /x HTTP/1.1\r\n\r\n";
+    struct Caso {
+        const char* nome;
+        QByteArray richieste;
+        int servite;
+    };
+    const Caso casi[] = {{"in fila", inFila, 2}, {"con chiusura", "GET /x HTTP/1.1\r\nConnection: close\r\n\r\n" + inFila, 1}};
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        servite = 0;
+        ClienteGrezzo avido(porta);
+        avido.socket.setReadBufferSize(1);
+        avido.invia(c.richieste);
+        ASSERT_TRUE(finche([&] { return servite > 0; }));
+        EXPECT_TRUE(finche([&] { return server.Connessioni() == 0; }));
+        EXPECT_LE(servite, c.servite);
+    }
+    // With the default idle time: a busy machine may take a while to move 32 MB.
+    servite = 0;
+    ClienteGrezzo lettore(paziente.Ascolta(0));
+    lettore.invia(inFila);
+    QByteArray letto;
+    finche([&] {
+        letto += lettore.socket.readAll();
+        return letto.size() >= Richieste * grande.size();
+    });
+    EXPECT_EQ(servite, Richieste);
+    EXPECT_EQ(letto.count("HTTP/1.1 200 OK"), Richieste);
+}
+
+// 400 connections that send a request a byte at a time, never silent for the idle time: they
+// hold every place only for the time a head is given, and a new client is served within 45 s.
+TEST(ServerHubLocale, RichiesteGocciaAGocciaLascianoIlPosto)
+{
+    ProgrammaHub hub;
+    ASSERT_TRUE(hub.avvia()) << hub.processo.readAllStandardError().toStdString();
+    constexpr int Posti = 400;  // the program's connections
+    std::vector<std::unique_ptr<ClienteGrezzo>> gocce;
+    for (int i = 0; i < Posti; ++i) {
+        gocce.push_back(std::make_unique<ClienteGrezzo>(hub.porta()));
+        gocce.back()->invia("P");
+    }
+    ClienteGrezzo escluso(hub.porta());
+    ASSERT_EQ(escluso.stato(), 503);
+    QElapsedTimer tempo;
+    tempo.start();
+    const QByteArray testata = "POST /api/1/LeggiAccount HTTP/1.1\r\nX-Goccia: ";
+    int inviati = 1;
+    QTimer goccia;
+    QObject::connect(&goccia, &QTimer::timeout, [&] {
+        const QByteArray byte(1, inviati < testata.size() ? testata[inviati] : 'a');
+        ++inviati;
+        for (const auto& g : gocce)
+            if (g->socket.state() == QAbstractSocket::ConnectedState)
+                g->invia(byte);
+    });
+    goccia.start(1000);
+    int stato = 503;
+    while (stato == 503 && tempo.elapsed() < 45000) {
+        // Tries again every half second.
+        finche([] { return false; }, 500);
+        ClienteGrezzo nuovo(hub.porta());
+        nuovo.invia("GET /controllo/stato HTTP/1.1\r\n\r\n");
+        stato = nuovo.stato();
+    }
+    EXPECT_EQ(stato, 403) << tempo.elapsed() << " ms";
+    EXPECT_TRUE(finche([&] {
+        return std::all_of(gocce.begin(), gocce.end(), [](const auto& g) { return g->socket.state() == QAbstractSocket::UnconnectedState; });
+    }));
+}
+
+// One connection that pipelines 180 downloads of an 8 MB document and reads nothing: the program
+// stays small, a login is served within 5 s meanwhile, and once the answers have not drained for
+// the idle time the connection is reset.
+TEST(ServerHubLocale, UnClienteCheNonLeggeNonFaCrescereIlServer)
+{
+    ProgrammaHub hub;
+    ASSERT_TRUE(hub.avvia()) << hub.processo.readAllStandardError().toStdString();
+    // A signed envelope of 8 MB around an invoice: downloaded as it is.
+    const QByteArray busta = QByteArray("0\x80" "busta", 7) + fattura(QStringLiteral("G1"), QStringLiteral("2017-05-02"))
+                             + QByteArray(8 * 1024 * 1024, '\0');
+    const QJsonObject documento{{QStringLiteral("id"), QStringLiteral("GRANDE")},
+                                {QStringLiteral("base64Firmato"), QString::fromLatin1(busta.toBase64())}};
+    ASSERT_TRUE(ProgrammaHub::attendi(hub.posta(QStringLiteral("/controllo/passive"),
+                                                {{QStringLiteral("documenti"), QJsonArray{documento}}}, true))
+                    .value(QStringLiteral("ok"))
+                    .toBool());
+    const QString token = hub.accedi();
+    ASSERT_FALSE(token.isEmpty());
+    const QByteArray corpo = QJsonDocument(QJsonObject{{QStringLiteral("token"), token},
+                                                       {QStringLiteral("id"), QStringLiteral("GRANDE")},
+                                                       {QStringLiteral("utente"), QStringLiteral("u")},
+                                                       {QStringLiteral("togliFirma"), false}})
+                                 .toJson(QJsonDocument::Compact);
+    QByteArray richieste;
+    for (int i = 0; i < 180; ++i)
+        richieste += "POST /api/1/ScaricaFileFatturaPassiva HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: "
+                     + QByteArray::number(corpo.size()) + "\r\n\r\n" + corpo;
+    // A plain socket: nothing of the answers is read, not even into a library's buffer.
+    const int avido = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(avido, 0);
+    sockaddr_in indirizzo{};
+    indirizzo.sin_family = AF_INET;
+    indirizzo.sin_port = htons(hub.porta());
+    indirizzo.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(avido, reinterpret_cast<const sockaddr*>(&indirizzo), sizeof indirizzo), 0);
+    ASSERT_EQ(::send(avido, richieste.constData(), richieste.size(), MSG_NOSIGNAL), richieste.size());
+
+    QElapsedTimer tempo;
+    tempo.start();
+    EXPECT_FALSE(hub.accedi().isEmpty());
+    EXPECT_LT(tempo.elapsed(), 5000);
+    pollfd stato{avido, 0, 0};
+    const bool resettata = finche([&] { return ::poll(&stato, 1, 0) == 1 && (stato.revents & (POLLHUP | POLLERR)); }, 90000);
+    ::close(avido);
+    EXPECT_TRUE(resettata);
+    EXPECT_LT(hub.piccoMb(), 600);
+    // Of the 180 downloads, only those answered before the answers passed the bound were taken.
+    const QJsonObject chiamate = ProgrammaHub::attendi(hub.stato()).value(QStringLiteral("chiamate")).toObject();
+    EXPECT_LE(chiamate.value(QStringLiteral("ScaricaFileFatturaPassiva")).toInt(), 2);
+}
+
+// A client that sends a JSON body of the given length a piece at a time (its own memory stays
+// small) and reads its answer meanwhile.
+struct InvioGrande {
+    QTcpSocket socket;
+    qint64 lunghezza;
+    qint64 inviati = 0;
+    QByteArray letto;
+
+    InvioGrande(quint16 porta, qint64 lunghezza_) : lunghezza(lunghezza_)
+    {
+        QObject::connect(&socket, &QTcpSocket::connected, [this] {
+            socket.write("POST /api/1/InviaDocumento HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: "
+                         + QByteArray::number(lunghezza) + "\r\n\r\n");
+            riempi();
+        });
+        QObject::connect(&socket, &QTcpSocket::bytesWritten, [this] { riempi(); });
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { letto += socket.readAll(); });
+        socket.connectToHost(QHostAddress::LocalHost, porta);
+    }
+    void riempi()
+    {
+        static const QByteArray inizio = R"({"token":"nessuno","contenuto":")";
+        static const QByteArray fine = R"("})";
+        static const QByteArray blocco(1024 * 1024, 'A');
+        while (socket.state() == QAbstractSocket::ConnectedState && socket.bytesToWrite() < 2 * blocco.size() && inviati < lunghezza) {
+            const QByteArray pezzo = inviati == 0 ? inizio
+                                     : inviati < lunghezza - fine.size() ? blocco.left(lunghezza - fine.size() - inviati)
+                                                                         : fine;
+            socket.write(pezzo);
+            inviati += pezzo.size();
+        }
+    }
+    bool risposto() const { return letto.contains("\r\n\r\n") || socket.state() == QAbstractSocket::UnconnectedState; }
+    int stato() const { return letto.startsWith("HTTP/1.1 ") ? letto.mid(9, 3).toInt() : 0; }
+};
+
+// 20 connections that each declare and send a body of 70 MB: the program holds a bounded share
+// of them at once and answers 503 to the rest, each client gets its answer, and the room is
+// there again afterwards.
+TEST(ServerHubLocale, CorpiGrandiInsiemeHannoUnTetto)
+{
+    ProgrammaHub hub;
+    ASSERT_TRUE(hub.avvia()) << hub.processo.readAllStandardError().toStdString();
+    constexpr qint64 Lunghezza = 70LL * 1024 * 1024;
+    std::vector<std::unique_ptr<InvioGrande>> invii;
+    for (int i = 0; i < 20; ++i)
+        invii.push_back(std::make_unique<InvioGrande>(hub.porta(), Lunghezza));
+    ASSERT_TRUE(finche([&] { return std::all_of(invii.begin(), invii.end(), [](const auto& i) { return i->risposto(); }); }, 120000));
+    int serviti = 0;
+    for (const auto& i : invii) {
+        // The token is unknown: 401 is the answer of a body that was served.
+        EXPECT_TRUE(i->stato() == 401 || i->stato() == 503) << i->stato();
+        serviti += i->stato() == 401;
+    }
+    EXPECT_GE(serviti, 1);
+    EXPECT_LT(hub.piccoMb(), 600);
+    InvioGrande dopo(hub.porta(), Lunghezza);
+    ASSERT_TRUE(finche([&] { return dopo.risposto(); }, 60000));
+    EXPECT_EQ(dopo.stato(), 401);
 }
 
 } // namespace
