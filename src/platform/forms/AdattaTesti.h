@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QFont>
+#include <QRect>
+#include <QString>
+
 namespace forms {
 
 class Form;
@@ -17,6 +21,11 @@ void AdattaTesti(Form& form);
 // Asks for AdattaTesti once the current event has returned (many changes make one pass);
 // nothing while the form is hidden, since showing it fits it.
 void RichiediAdattamento(Form& form);
+
+// The box a text takes as the toolkit lays it out when it paints (CR LF, CR or LF break the
+// lines): its lines one under the other at the font's line spacing, the widest one with its
+// fractional advances rounded up. What labels, captions and TextWidth/TextHeight measure.
+QRect TestoDisegnato(const QFont& font, const QString& testo);
 
 // The program's fonts: the families the forms name (and the toolkit's default "Sans Serif")
 // are drawn with the Liberation fonts, metric-compatible with the originals, so that the

@@ -386,6 +386,9 @@ DataGrid::DataGrid(Form& form, const QString& nome, int indice, Control* conteni
         testata.setWeight(testata.weight());
         testata.setItalic(testata.italic());
         vista_->horizontalHeader()->setFont(testata);
+        // Qt marks the columns of the selection with bold headings, which then outgrow the
+        // widths measured for them; the grid's headings keep one font, as VB's do.
+        vista_->horizontalHeader()->setHighlightSections(false);
     }
     connect(vista_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
         if (HeadClick)

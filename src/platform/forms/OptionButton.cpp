@@ -5,8 +5,18 @@
 
 namespace forms {
 
+namespace {
+
+// The whole control answers the mouse, caption or not, as VB's.
+class OpzioneVb : public QRadioButton {
+protected:
+    bool hitButton(const QPoint& p) const override { return rect().contains(p); }
+};
+
+} // namespace
+
 OptionButton::OptionButton(Form& form, const QString& nome, int indice, Control* contenitore)
-    : Control(form, nome, indice, contenitore), opzione_(new QRadioButton)
+    : Control(form, nome, indice, contenitore), opzione_(new OpzioneVb)
 {
     opzione_->setFocusPolicy(Qt::StrongFocus);
     impostaWidget(opzione_);

@@ -235,11 +235,17 @@ TEST_F(TestiInteri, OgniTestoDiOgniFormSiVedeIntero)
     scelta->ogOpzSta(&opzioni);
     ASSERT_TRUE(scelta->VisDecodOk());
     testkit::mostra(*scelta);
+    QImage paginaPrima;
     for (int d = 0; d < 4; ++d) {
         if (!scelta->OptStampaSu(d).Enabled())
             continue;
         testkit::clic(scelta->OptStampaSu(d));
         guarda(*scelta, QStringLiteral("FrmSceltaStam-pagina%1").arg(d));
+        // Each destination shows its own page of options.
+        EXPECT_TRUE(scelta->FraOpz(d).Visible()) << "destination " << d;
+        const QImage pagina = testkit::immagine(*scelta);
+        EXPECT_NE(pagina, paginaPrima) << "destination " << d << " shows the page before";
+        paginaPrima = pagina;
     }
     testkit::clic(scelta->OptStampaSu(1));
     {
