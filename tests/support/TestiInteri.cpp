@@ -339,7 +339,40 @@ void pulsanteBarra(const forms::Form& form, QToolButton* b, QStringList& tagliat
         tagliati << riga(form, b, b->objectName(), QStringLiteral(" (toolbar button covered by %1)").arg(nome(s)));
 }
 
-// The box of a caption that paints its background hides the controls it overlaps below it.
+// Whether `w` paints something where `r` (window pixels) lies: a label only its text and its
+// border, a check box or an option button its box and caption, any other control its whole box.
+bool disegnaSotto(const QWidget* w, const QRect& r)
+{
+    QList<QRect> parti;
+    if (auto* l = qobject_cast<const QLabel*>(w)) {
+        const QRect area = l->contentsRect();
+        const int modo = int(l->alignment()) | (l->wordWrap() ? int(Qt::TextWordWrap) : 0);
+        if (!l->text().trimmed().isEmpty())
+            parti << inFinestra(l, QFontMetrics(l->font()).boundingRect(area, modo, l->text()));
+        if (l->frameWidth() > 0) {
+            const QRect g = rettangolo(l);
+            const int f = l->frameWidth();
+            parti << QRect(g.left(), g.top(), g.width(), f) << QRect(g.left(), g.bottom() - f + 1, g.width(), f)
+                  << QRect(g.left(), g.top(), f, g.height()) << QRect(g.right() - f + 1, g.top(), f, g.height());
+        }
+    } else if (auto* b = qobject_cast<const QAbstractButton*>(w); b && !qobject_cast<const QPushButton*>(b)) {
+        QStyleOptionButton o;
+        o.initFrom(b);
+        o.text = b->text();
+        o.rect = b->rect();
+        const auto e = qobject_cast<const QCheckBox*>(b) ? QStyle::SE_CheckBoxClickRect : QStyle::SE_RadioButtonClickRect;
+        parti << inFinestra(b, b->style()->subElementRect(e, &o, b));
+    } else {
+        parti << rettangolo(w);
+    }
+    for (const QRect& p : parti)
+        if (sovrapposti(p, r))
+            return true;
+    return false;
+}
+
+// The box of a caption that paints its background hides what the controls it overlaps below it
+// paint there.
 void scatole(const forms::Form& form, const QWidget* padre, QStringList& tagliati)
 {
     QList<const QWidget*> controlli;
@@ -360,6 +393,8 @@ void scatole(const forms::Form& form, const QWidget* padre, QStringList& tagliat
             if (attorno || tipo(sotto) == QLatin1String("Toolbar") || !sovrapposti(g, s))
                 continue;
             if (cornice(sotto) && !copre(sopra, s))
+                continue;
+            if (!disegnaSotto(sotto, g))
                 continue;
             tagliati << QStringLiteral("%1.%2: its box covers %3").arg(form.Name(), nome(sopra), nome(sotto));
         }

@@ -158,12 +158,11 @@ bool descrivi(Control* c, QWidget* w, Testo& t)
     return false;
 }
 
-// Lines, shapes and the boxes that hold other controls stand behind captions, never beside them.
+// Lines and shapes are drawn under captions. A box that holds other controls (frame, picture,
+// tab strip) stands beside a caption like any control, unless it lies around it (stanza).
 bool nonOstacola(const QString& tipo)
 {
-    static const QStringList tipi{QStringLiteral("Line"), QStringLiteral("Shape"), QStringLiteral("Frame"),
-                                  QStringLiteral("PictureBox"), QStringLiteral("TabStrip")};
-    return tipi.contains(tipo);
+    return tipo == QLatin1String("Line") || tipo == QLatin1String("Shape");
 }
 
 // The box of a control as the form designed it, in its container's pixels.
@@ -332,6 +331,33 @@ QRect TestoDisegnato(const QFont& font, const QString& testo)
         r.setWidth(std::max(r.width(), fm.horizontalAdvance(riga)));
     r.setHeight(std::max(r.height(), int(righe.count(QLatin1Char('\n')) + 1) * fm.height()));
     return r;
+}
+
+QString DidascaliaACapo(const QFont& font, const QString& didascalia, int larghezza, int altezza)
+{
+    if (didascalia.contains(QLatin1Char('\n')) || rigaPiuLarga(font, senzaMnemonici(didascalia)) <= larghezza)
+        return didascalia;
+    QStringList righe;
+    for (const QString& parola : didascalia.split(QLatin1Char(' '))) {
+        if (!righe.isEmpty() && rigaPiuLarga(font, senzaMnemonici(righe.last() + QLatin1Char(' ') + parola)) <= larghezza)
+            righe.last() += QLatin1Char(' ') + parola;
+        else
+            righe << parola;
+    }
+    // Only where the lines have room: a low box keeps its one line.
+    return righe.size() * QFontMetrics(font).lineSpacing() <= altezza ? righe.join(QLatin1Char('\n')) : didascalia;
+}
+
+void MostraDidascalia(QAbstractButton& pulsante, const QString& didascalia, QStyle::SubElement contenuto)
+{
+    QStyleOptionButton opzioni;
+    opzioni.initFrom(&pulsante);
+    opzioni.text = didascalia;
+    opzioni.rect = pulsante.rect();
+    const QRect area = pulsante.style()->subElementRect(contenuto, &opzioni, &pulsante);
+    const QString testo = DidascaliaACapo(pulsante.font(), didascalia, area.width(), area.height());
+    if (pulsante.text() != testo)
+        pulsante.setText(testo);
 }
 
 void impostaCaratteri()

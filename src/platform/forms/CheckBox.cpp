@@ -1,8 +1,10 @@
 #include "platform/forms/CheckBox.h"
 
+#include "platform/forms/AdattaTesti.h"
 #include "platform/forms/Trappola.h"
 #include "platform/vb/ErroreVb.h"
 
+#include <QEvent>
 #include <QCheckBox>
 
 namespace forms {
@@ -11,7 +13,28 @@ namespace {
 
 // A click moves between unchecked and checked only; grayed is for code.
 class CasellaVb : public QCheckBox {
+public:
+    // The caption goes on to further lines at its blanks when the box is high enough for them,
+    // as VB's does.
+    void impostaDidascalia(const QString& testo)
+    {
+        didascalia_ = testo;
+        aggiorna();
+    }
+    const QString& didascalia() const { return didascalia_; }
+
 protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QCheckBox::resizeEvent(e);
+        aggiorna();
+    }
+    void changeEvent(QEvent* e) override
+    {
+        QCheckBox::changeEvent(e);
+        if (e->type() == QEvent::FontChange)
+            aggiorna();
+    }
     // The whole control answers the mouse, caption or not, as VB's.
     bool hitButton(const QPoint& p) const override { return rect().contains(p); }
 
@@ -19,6 +42,11 @@ protected:
     {
         setCheckState(checkState() == Qt::Unchecked ? Qt::Checked : Qt::Unchecked);
     }
+
+private:
+    void aggiorna() { interno::MostraDidascalia(*this, didascalia_, QStyle::SE_CheckBoxContents); }
+
+    QString didascalia_;
 };
 
 } // namespace
@@ -50,8 +78,8 @@ void CheckBox::setValue(int v)
     casella_->setCheckState(v == 1 ? Qt::Checked : v == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
 }
 
-QString CheckBox::Caption() const { return casella_->text(); }
-void CheckBox::setCaption(const QString& c) { casella_->setText(c); }
+QString CheckBox::Caption() const { return static_cast<CasellaVb*>(casella_)->didascalia(); }
+void CheckBox::setCaption(const QString& c) { static_cast<CasellaVb*>(casella_)->impostaDidascalia(c); }
 
 void CheckBox::setAlignment(int a)
 {

@@ -1,16 +1,43 @@
 #include "platform/forms/OptionButton.h"
 
+#include "platform/forms/AdattaTesti.h"
 #include "platform/forms/Trappola.h"
+#include <QEvent>
 #include <QRadioButton>
 
 namespace forms {
 
 namespace {
 
-// The whole control answers the mouse, caption or not, as VB's.
+// An option button as VB's: the whole control answers the mouse, caption or not, and the
+// caption goes on to further lines at its blanks when the box is high enough for them.
 class OpzioneVb : public QRadioButton {
+public:
+    void impostaDidascalia(const QString& testo)
+    {
+        didascalia_ = testo;
+        aggiorna();
+    }
+    const QString& didascalia() const { return didascalia_; }
+
 protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QRadioButton::resizeEvent(e);
+        aggiorna();
+    }
+    void changeEvent(QEvent* e) override
+    {
+        QRadioButton::changeEvent(e);
+        if (e->type() == QEvent::FontChange)
+            aggiorna();
+    }
     bool hitButton(const QPoint& p) const override { return rect().contains(p); }
+
+private:
+    void aggiorna() { interno::MostraDidascalia(*this, didascalia_, QStyle::SE_RadioButtonContents); }
+
+    QString didascalia_;
 };
 
 } // namespace
@@ -40,8 +67,8 @@ void OptionButton::setValue(bool v)
     opzione_->setAutoExclusive(true);
 }
 
-QString OptionButton::Caption() const { return opzione_->text(); }
-void OptionButton::setCaption(const QString& c) { opzione_->setText(c); }
+QString OptionButton::Caption() const { return static_cast<OpzioneVb*>(opzione_)->didascalia(); }
+void OptionButton::setCaption(const QString& c) { static_cast<OpzioneVb*>(opzione_)->impostaDidascalia(c); }
 
 void OptionButton::copiaDa(const Control& modello)
 {
