@@ -116,15 +116,6 @@ protected:
         ProvaDitta::TearDown();
     }
 
-    template <class E>
-    E* editore()
-    {
-        for (forms::Form* f : forms::Forms())
-            if (auto* e = dynamic_cast<E*>(f); e && e->Visible())
-                return e;
-        return nullptr;
-    }
-
     // The card on invoice 2024/7 and, for an editor's grid, that editor opened from it.
     forms::DataGrid* apri(Griglia g)
     {
@@ -147,13 +138,13 @@ protected:
         scheda->ButtonComando(QString::fromLatin1(comando));
         testkit::eseguiEventi();
         if (g == Griglia::AltriDati) {
-            datiGen = editore<frmFEPassDatiGen>();
+            datiGen = testkit::formVisibile<frmFEPassDatiGen>();
             if (!datiGen)
                 return nullptr;
             testkit::clic(datiGen->ComDatiGen(13));  // "Altre Ritenute"
             return datiGen->dbgAltriDati;
         }
-        righe = editore<EditoreRighe>();
+        righe = testkit::formVisibile<EditoreRighe>();
         return righe ? righe->dbgRiga : nullptr;
     }
 
@@ -227,7 +218,7 @@ protected:
         case Azione::RitornoDallEditore:
             scheda->ButtonComando(QStringLiteral("Dettaglio"));
             testkit::eseguiEventi();
-            if (auto* e = editore<frmFEPassDett>())
+            if (auto* e = testkit::formVisibile<frmFEPassDett>())
                 e->ButtonComando(QStringLiteral("Chiudi"));
             else
                 ADD_FAILURE() << "the lines editor did not open";

@@ -1,52 +1,25 @@
 #include "platform/forms/CheckBox.h"
 
-#include "platform/forms/AdattaTesti.h"
+#include "platform/forms/DidascaliaACapo.h"
 #include "platform/forms/Trappola.h"
 #include "platform/vb/ErroreVb.h"
 
-#include <QEvent>
 #include <QCheckBox>
 
 namespace forms {
 
 namespace {
 
-// A click moves between unchecked and checked only; grayed is for code.
-class CasellaVb : public QCheckBox {
-public:
-    // The caption goes on to further lines at its blanks when the box is high enough for them,
-    // as VB's does.
-    void impostaDidascalia(const QString& testo)
-    {
-        didascalia_ = testo;
-        aggiorna();
-    }
-    const QString& didascalia() const { return didascalia_; }
-
+// A check box as VB's: a click moves between unchecked and checked only (grayed is for code),
+// the whole control answers the mouse, and the caption wraps in a tall box.
+class CasellaVb : public interno::ConDidascaliaACapo<QCheckBox, QStyle::SE_CheckBoxContents> {
 protected:
-    void resizeEvent(QResizeEvent* e) override
-    {
-        QCheckBox::resizeEvent(e);
-        aggiorna();
-    }
-    void changeEvent(QEvent* e) override
-    {
-        QCheckBox::changeEvent(e);
-        if (e->type() == QEvent::FontChange)
-            aggiorna();
-    }
-    // The whole control answers the mouse, caption or not, as VB's.
     bool hitButton(const QPoint& p) const override { return rect().contains(p); }
 
     void nextCheckState() override
     {
         setCheckState(checkState() == Qt::Unchecked ? Qt::Checked : Qt::Unchecked);
     }
-
-private:
-    void aggiorna() { interno::MostraDidascalia(*this, didascalia_, QStyle::SE_CheckBoxContents); }
-
-    QString didascalia_;
 };
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "platform/forms/CommandButton.h"
 
-#include "platform/forms/AdattaTesti.h"
+#include "platform/forms/DidascaliaACapo.h"
 #include "platform/forms/Trappola.h"
 #include "platform/forms/Form.h"
 #include "platform/vb/ErroreVb.h"
@@ -15,35 +15,8 @@ namespace forms {
 
 namespace {
 
-// A push button whose caption goes on to further lines at its blanks when it does not fit
-// on one and the button is high enough for them, as a VB command button's does.
-class PulsanteVb : public QPushButton {
-public:
-    void impostaDidascalia(const QString& testo)
-    {
-        didascalia_ = testo;
-        aggiorna();
-    }
-    const QString& didascalia() const { return didascalia_; }
-
-protected:
-    void resizeEvent(QResizeEvent* e) override
-    {
-        QPushButton::resizeEvent(e);
-        aggiorna();
-    }
-    void changeEvent(QEvent* e) override
-    {
-        QPushButton::changeEvent(e);
-        if (e->type() == QEvent::FontChange)
-            aggiorna();
-    }
-
-private:
-    void aggiorna() { interno::MostraDidascalia(*this, didascalia_, QStyle::SE_PushButtonContents); }
-
-    QString didascalia_;
-};
+// A push button whose caption goes on to further lines, as a VB command button's does.
+using PulsanteVb = interno::ConDidascaliaACapo<QPushButton, QStyle::SE_PushButtonContents>;
 
 } // namespace
 

@@ -1,43 +1,18 @@
 #include "platform/forms/OptionButton.h"
 
-#include "platform/forms/AdattaTesti.h"
+#include "platform/forms/DidascaliaACapo.h"
 #include "platform/forms/Trappola.h"
-#include <QEvent>
 #include <QRadioButton>
 
 namespace forms {
 
 namespace {
 
-// An option button as VB's: the whole control answers the mouse, caption or not, and the
-// caption goes on to further lines at its blanks when the box is high enough for them.
-class OpzioneVb : public QRadioButton {
-public:
-    void impostaDidascalia(const QString& testo)
-    {
-        didascalia_ = testo;
-        aggiorna();
-    }
-    const QString& didascalia() const { return didascalia_; }
-
+// An option button as VB's: the whole control answers the mouse, and the caption wraps in a
+// tall box.
+class OpzioneVb : public interno::ConDidascaliaACapo<QRadioButton, QStyle::SE_RadioButtonContents> {
 protected:
-    void resizeEvent(QResizeEvent* e) override
-    {
-        QRadioButton::resizeEvent(e);
-        aggiorna();
-    }
-    void changeEvent(QEvent* e) override
-    {
-        QRadioButton::changeEvent(e);
-        if (e->type() == QEvent::FontChange)
-            aggiorna();
-    }
     bool hitButton(const QPoint& p) const override { return rect().contains(p); }
-
-private:
-    void aggiorna() { interno::MostraDidascalia(*this, didascalia_, QStyle::SE_RadioButtonContents); }
-
-    QString didascalia_;
 };
 
 } // namespace

@@ -61,10 +61,7 @@ bool attendi(const std::function<bool()>& condizione, int ms = 30000)
 template <class F>
 F* aperta()
 {
-    for (forms::Form* f : forms::Forms())
-        if (auto* x = dynamic_cast<F*>(f); x && x->Visible())
-            return x;
-    return nullptr;
+    return testkit::formVisibile<F>();
 }
 
 void clicPulsante(forms::Toolbar& barra, const char* chiave)
