@@ -18,11 +18,12 @@ test: build
 	bash scripts/test-xcb $(BUILD) -j $(JOBS)
 
 # Not part of `make test`: every form of the program opened on the demo company on a private X
-# display, one picture per form in $(BUILD)/screens/ for a person to look at before a release
-# (the run also lists any text that does not fit).
+# display, one picture per form in $(BUILD)/screens/ for a person to look at before a release,
+# and the road of a new user (Strada-*.png: each editor after Save, the card after posting and
+# undo, every message of the road). The runs also list any text that does not show whole.
 screens: build
 	rm -rf $(BUILD)/screens && mkdir -p $(BUILD)/screens
-	PLIMOR_SCREENSHOT_DIR=$(CURDIR)/$(BUILD)/screens bash scripts/test-xcb $(BUILD) -R '^test_app_schermate_xcb$$'
+	PLIMOR_SCREENSHOT_DIR=$(CURDIR)/$(BUILD)/screens bash scripts/test-xcb $(BUILD) -R '^test_app_(schermate|plimor)_xcb$$'
 	@echo "Pictures in $(BUILD)/screens/"
 
 # Not part of `make test`: the loader's fuzzer for FUZZ_SECONDS (default 10 minutes).

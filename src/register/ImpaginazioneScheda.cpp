@@ -15,9 +15,8 @@ constexpr int PassoRiga = 300;
 constexpr int Margine = 60;
 constexpr int TestaGruppo = 240;
 constexpr int PiedeGruppo = 90;
-constexpr int DidascaliaLibera = 1650;
-constexpr int DidascaliaGruppo = 1600;
-constexpr int LarghezzaAiuto = 285;
+constexpr int DidascaliaLibera = 1900;
+constexpr int DidascaliaGruppo = 1850;
 
 // A line before it is placed.
 struct Voce {
@@ -48,7 +47,7 @@ QList<Voce> vociDellaPagina(int pagina)
         if (c.pagina != pagina)
             continue;
         if (!c.nascosta) {
-            voci.append({c.casella, c.gruppo, c.didascalia, {c.casella}});
+            voci.append({c.casella, c.gruppo, c.didascalia, {c.casella}, conAiuto(c.casella) ? 2 : 1});
         } else if (c.casella == 1290) {
             voci.append({c.casella, c.gruppo, QStringLiteral("Causale:"), {1295}, 3});
         } else if (c.casella == 1670) {
@@ -85,12 +84,12 @@ Riga riga(const Voce& v, int left, int top, int larghezza, int larghezzaDidascal
     r.left = left;
     r.top = top;
     r.larghezzaDidascalia = larghezzaDidascalia;
-    r.height = v.righe * PassoRiga - 15;
+    const int primo = v.caselle.constFirst();
+    r.height = (conAiuto(primo) ? 1 : v.righe) * PassoRiga - 15;
     const int x = left + larghezzaDidascalia;
     const int spazio = larghezza - larghezzaDidascalia;
-    const int primo = v.caselle.constFirst();
     if (v.caselle.size() == 2 && (primo == 1672 || primo == 1692)) {
-        r.caselle = {{primo, x, 1100}, {v.caselle.at(1), x + 1130, 900}};
+        r.caselle = {{primo, x, 1000}, {v.caselle.at(1), x + 1030, spazio - 1030}};
     } else if (v.caselle.size() == 2) {
         r.caselle = {{primo, x, 420}, {v.caselle.at(1), x + 450, spazio - 450}};
     } else if (conAiuto(primo)) {
@@ -98,8 +97,9 @@ Riga riga(const Voce& v, int left, int top, int larghezza, int larghezzaDidascal
         r.caselle = {{primo, x, box}};
         r.aiuto = true;
         r.aiutoLeft = x + box + 15;
-        r.labLeft = r.aiutoLeft + LarghezzaAiuto + 15;
-        r.labWidth = left + larghezza - r.labLeft;
+        r.labLeft = x;
+        r.labTop = top + PassoRiga;
+        r.labWidth = spazio;
     } else {
         r.caselle = {{primo, x, spazio}};
     }

@@ -27,7 +27,8 @@ struct Casella {
     int width = 0;
 };
 
-// A caption and its boxes on one line; the coded fields add their ".." button and label.
+// A caption and its boxes on one line; the coded fields add their ".." button beside the box
+// and their description label on the line under it.
 struct Riga {
     QString didascalia;
     QString suggerimento;  // tooltip of the boxes: group and caption
@@ -38,7 +39,9 @@ struct Riga {
     QList<Casella> caselle;
     bool aiuto = false;
     int aiutoLeft = 0;
+    // The decoded description, on the line under the box, as wide as the boxes' room.
     int labLeft = 0;
+    int labTop = 0;
     int labWidth = 0;
 };
 

@@ -318,7 +318,7 @@ void frmFEPassTest::creaRiga(const ImpaginazioneScheda::Riga& r, Control* conten
     if (!r.aiuto)
         return;
     ComHlp.Crea(primo, {r.aiutoLeft, r.top, 285, r.height, QStringLiteral(".."), -1, contenitore})->setTabStop(false);
-    Label* descrizione = Lab.Crea(primo, {r.labLeft, r.top, r.labWidth, r.height, QString(), -1, contenitore});
+    Label* descrizione = Lab.Crea(primo, {r.labLeft, r.labTop, r.labWidth, r.height, QString(), -1, contenitore});
     descrizione->setBorderStyle(1);
     descrizione->setForeColor(ColoreDescrizione);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/forms/Applicazione.h"
 #include "platform/forms/Control.h"
 #include "platform/forms/Costanti.h"
 #include "platform/forms/Form.h"
@@ -23,6 +24,16 @@ namespace testkit {
 
 // Shows the form modelessly and lets its activation and first focus run.
 void mostra(forms::Form& form);
+
+// The first visible form of kind F, nullptr when none shows.
+template <class F>
+F* formVisibile()
+{
+    for (forms::Form* f : forms::Forms())
+        if (auto* x = dynamic_cast<F*>(f); x && x->Visible())
+            return x;
+    return nullptr;
+}
 
 // Gives the control the focus (its form active), letting the focus events run.
 void fuoco(forms::Control& c);

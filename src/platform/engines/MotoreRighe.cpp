@@ -65,6 +65,17 @@ void MotoreRighe::ImpostaForm(forms::Form& form)
     richiami_ = r;
 }
 
+void MotoreRighe::ImpostaToolbar(forms::Toolbar& barra)
+{
+    barra_ = &barra;
+    // The position box stands on the placeholder wherever the toolbar's layout moves it (a
+    // button hidden or shown before it).
+    connect(&barra, &forms::Toolbar::segnapostoSpostato, this, [this](const QString& chiave) {
+        if (chiave == QLatin1String("Posiz"))
+            posizionaTestoPosizione();
+    });
+}
+
 void MotoreRighe::ImpostaGriglia(forms::DataGrid& g)
 {
     griglia_ = &g;
@@ -853,6 +864,11 @@ void MotoreRighe::Ridimensiona()
     if (!griglia_ || !form_)
         return;
     griglia_->setWidth(std::max(0, form_->ScaleWidth() - 2 * griglia_->Left()));
+    posizionaTestoPosizione();
+}
+
+void MotoreRighe::posizionaTestoPosizione()
+{
     if (txtRiga_ && barra_ && barra_->Buttons().Esiste(QStringLiteral("Posiz"))) {
         const forms::PulsanteToolbar& p = barra_->Buttons(QStringLiteral("Posiz"));
         txtRiga_->Move(barra_->Left() + p.Left(), barra_->Top() + p.Top(), p.Width(), p.Height());

@@ -48,7 +48,7 @@ public:
 
     // ---- set-up, in the editors' order
     void ImpostaForm(forms::Form& form);
-    void ImpostaToolbar(forms::Toolbar& barra) { barra_ = &barra; }
+    void ImpostaToolbar(forms::Toolbar& barra);
     void ImpostaConnessione(db::ConnessioneDb& cn) { connessione_ = &cn; }
     void ImpostaDatabase(const QString& idDb) { idDb_ = idDb; }
     void ImpostaTestoPosizione(forms::TextBox& t) { txtRiga_ = &t; }
@@ -139,6 +139,7 @@ private:
     void cambiaStato(std::int16_t s);
     void aggiornaBarra();
     void aggiornaPosizione();
+    void posizionaTestoPosizione();
     QString modificati() const;
     bool qualcosaDigitato() const;
     bool lasciaRiga();          // save a change silently, drop an untouched new row

@@ -40,13 +40,7 @@ QString senzaMnemonici(QString t)
     return t;
 }
 
-int rigaPiuLarga(const QFontMetrics& fm, const QString& testo)
-{
-    int l = 0;
-    for (const QString& riga : testo.split(QLatin1Char('\n')))
-        l = std::max(l, fm.horizontalAdvance(riga));
-    return l;
-}
+int rigaPiuLarga(const QFont& font, const QString& testo) { return TestoDisegnato(font, testo).width(); }
 
 QFont fontProgetto(const QWidget* w)
 {
@@ -109,7 +103,7 @@ bool descrivi(Control* c, QWidget* w, Testo& t)
         t.larghezza = [l, cornice](const QFont& f) {
             const QFontMetrics fm(f);
             const int rientro = l->frameWidth() > 0 && l->indent() < 0 ? fm.horizontalAdvance(QLatin1Char('x')) / 2 : std::max(l->indent(), 0);
-            return rigaPiuLarga(fm, l->text()) + cornice + rientro;
+            return rigaPiuLarga(f, l->text()) + cornice + rientro;
         };
         return true;
     }
@@ -121,7 +115,7 @@ bool descrivi(Control* c, QWidget* w, Testo& t)
         // Alignment 1 puts the caption on the left of the box.
         t.verso = w->layoutDirection() == Qt::RightToLeft ? Verso::Sinistra : Verso::Destra;
         const int deco = decorazione(b, casella ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, w->width(), w->height());
-        t.larghezza = [b, deco](const QFont& f) { return QFontMetrics(f).horizontalAdvance(senzaMnemonici(b->text())) + deco; };
+        t.larghezza = [b, deco](const QFont& f) { return rigaPiuLarga(f, senzaMnemonici(b->text())) + deco; };
         return true;
     }
     if (tipo == QLatin1String("CommandButton")) {
@@ -131,7 +125,7 @@ bool descrivi(Control* c, QWidget* w, Testo& t)
             return false;
         t.verso = Verso::Centro;
         const int deco = decorazione(b, QStyle::SE_PushButtonContents, w->width(), w->height());
-        t.larghezza = [b, deco](const QFont& f) { return QFontMetrics(f).horizontalAdvance(senzaMnemonici(b->text())) + deco; };
+        t.larghezza = [b, deco](const QFont& f) { return rigaPiuLarga(f, senzaMnemonici(b->text())) + deco; };
         return true;
     }
     if (tipo == QLatin1String("Frame")) {
@@ -139,7 +133,7 @@ bool descrivi(Control* c, QWidget* w, Testo& t)
         if (!g || g->title().isEmpty())
             return false;
         t.cresce = false;
-        t.larghezza = [g](const QFont& f) { return QFontMetrics(f).horizontalAdvance(senzaMnemonici(g->title())) + 24; };
+        t.larghezza = [g](const QFont& f) { return rigaPiuLarga(f, senzaMnemonici(g->title())) + 24; };
         return true;
     }
     if (tipo == QLatin1String("TabStrip")) {
@@ -164,12 +158,11 @@ bool descrivi(Control* c, QWidget* w, Testo& t)
     return false;
 }
 
-// Lines, shapes and the boxes that hold other controls stand behind captions, never beside them.
+// Lines and shapes are drawn under captions. A box that holds other controls (frame, picture,
+// tab strip) stands beside a caption like any control, unless it lies around it (stanza).
 bool nonOstacola(const QString& tipo)
 {
-    static const QStringList tipi{QStringLiteral("Line"), QStringLiteral("Shape"), QStringLiteral("Frame"),
-                                  QStringLiteral("PictureBox"), QStringLiteral("TabStrip")};
-    return tipi.contains(tipo);
+    return tipo == QLatin1String("Line") || tipo == QLatin1String("Shape");
 }
 
 // The box of a control as the form designed it, in its container's pixels.
@@ -197,7 +190,7 @@ void stanza(const QRect& r, const QList<QRect>& vicini, int larghezzaContenitore
 // Whether the label's text, wrapped at its blanks, fits `larghezza` x the box's height.
 bool staACapo(const Testo& t, const QFont& f, int larghezza, int altezza)
 {
-    const int deco = t.larghezza(f) - rigaPiuLarga(QFontMetrics(f), t.etichetta->text());
+    const int deco = t.larghezza(f) - rigaPiuLarga(f, t.etichetta->text());
     const int spazio = larghezza - deco;
     const int alto = altezza - (t.w->height() - t.w->contentsRect().height());
     if (spazio <= 0)
@@ -326,6 +319,45 @@ void AdattaTesti(Form& form)
         }
     }
     adattando = false;
+}
+
+QRect TestoDisegnato(const QFont& font, const QString& testo)
+{
+    QString righe = testo;
+    righe.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QFontMetrics fm(font);
+    QRect r = fm.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::AlignTop, righe);
+    for (const QString& riga : righe.split(QLatin1Char('\n')))
+        r.setWidth(std::max(r.width(), fm.horizontalAdvance(riga)));
+    r.setHeight(std::max(r.height(), int(righe.count(QLatin1Char('\n')) + 1) * fm.height()));
+    return r;
+}
+
+QString DidascaliaACapo(const QFont& font, const QString& didascalia, int larghezza, int altezza)
+{
+    if (didascalia.contains(QLatin1Char('\n')) || rigaPiuLarga(font, senzaMnemonici(didascalia)) <= larghezza)
+        return didascalia;
+    QStringList righe;
+    for (const QString& parola : didascalia.split(QLatin1Char(' '))) {
+        if (!righe.isEmpty() && rigaPiuLarga(font, senzaMnemonici(righe.last() + QLatin1Char(' ') + parola)) <= larghezza)
+            righe.last() += QLatin1Char(' ') + parola;
+        else
+            righe << parola;
+    }
+    // Only where the lines have room: a low box keeps its one line.
+    return righe.size() * QFontMetrics(font).lineSpacing() <= altezza ? righe.join(QLatin1Char('\n')) : didascalia;
+}
+
+void MostraDidascalia(QAbstractButton& pulsante, const QString& didascalia, QStyle::SubElement contenuto)
+{
+    QStyleOptionButton opzioni;
+    opzioni.initFrom(&pulsante);
+    opzioni.text = didascalia;
+    opzioni.rect = pulsante.rect();
+    const QRect area = pulsante.style()->subElementRect(contenuto, &opzioni, &pulsante);
+    const QString testo = DidascaliaACapo(pulsante.font(), didascalia, area.width(), area.height());
+    if (pulsante.text() != testo)
+        pulsante.setText(testo);
 }
 
 void impostaCaratteri()

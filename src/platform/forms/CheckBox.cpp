@@ -1,5 +1,6 @@
 #include "platform/forms/CheckBox.h"
 
+#include "platform/forms/DidascaliaACapo.h"
 #include "platform/forms/Trappola.h"
 #include "platform/vb/ErroreVb.h"
 
@@ -9,10 +10,10 @@ namespace forms {
 
 namespace {
 
-// A click moves between unchecked and checked only; grayed is for code.
-class CasellaVb : public QCheckBox {
+// A check box as VB's: a click moves between unchecked and checked only (grayed is for code),
+// the whole control answers the mouse, and the caption wraps in a tall box.
+class CasellaVb : public interno::ConDidascaliaACapo<QCheckBox, QStyle::SE_CheckBoxContents> {
 protected:
-    // The whole control answers the mouse, caption or not, as VB's.
     bool hitButton(const QPoint& p) const override { return rect().contains(p); }
 
     void nextCheckState() override
@@ -50,8 +51,8 @@ void CheckBox::setValue(int v)
     casella_->setCheckState(v == 1 ? Qt::Checked : v == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
 }
 
-QString CheckBox::Caption() const { return casella_->text(); }
-void CheckBox::setCaption(const QString& c) { casella_->setText(c); }
+QString CheckBox::Caption() const { return static_cast<CasellaVb*>(casella_)->didascalia(); }
+void CheckBox::setCaption(const QString& c) { static_cast<CasellaVb*>(casella_)->impostaDidascalia(c); }
 
 void CheckBox::setAlignment(int a)
 {

@@ -1,5 +1,6 @@
 #include "platform/forms/CommandButton.h"
 
+#include "platform/forms/DidascaliaACapo.h"
 #include "platform/forms/Trappola.h"
 #include "platform/forms/Form.h"
 #include "platform/vb/ErroreVb.h"
@@ -14,63 +15,8 @@ namespace forms {
 
 namespace {
 
-// A push button whose caption goes on to further lines at its blanks when it does not fit
-// on one and the button is high enough for them, as a VB command button's does.
-class PulsanteVb : public QPushButton {
-public:
-    void impostaDidascalia(const QString& testo)
-    {
-        didascalia_ = testo;
-        aggiorna();
-    }
-    const QString& didascalia() const { return didascalia_; }
-
-protected:
-    void resizeEvent(QResizeEvent* e) override
-    {
-        QPushButton::resizeEvent(e);
-        aggiorna();
-    }
-    void changeEvent(QEvent* e) override
-    {
-        QPushButton::changeEvent(e);
-        if (e->type() == QEvent::FontChange)
-            aggiorna();
-    }
-
-private:
-    // The width a line takes, without the access-key marks.
-    int larghezza(QString riga) const
-    {
-        riga.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&')).replace(QChar(1), QLatin1Char('&'));
-        return fontMetrics().horizontalAdvance(riga);
-    }
-
-    void aggiorna()
-    {
-        QStyleOptionButton opzioni;
-        initStyleOption(&opzioni);
-        const QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &opzioni, this);
-        const int spazio = area.width();
-        QString testo = didascalia_;
-        if (!didascalia_.contains(QLatin1Char('\n')) && larghezza(didascalia_) > spazio) {
-            QStringList righe;
-            for (const QString& parola : didascalia_.split(QLatin1Char(' '))) {
-                if (!righe.isEmpty() && larghezza(righe.last() + QLatin1Char(' ') + parola) <= spazio)
-                    righe.last() += QLatin1Char(' ') + parola;
-                else
-                    righe << parola;
-            }
-            // Only where the lines have room: a low button keeps its one line.
-            if (righe.size() * fontMetrics().lineSpacing() <= area.height())
-                testo = righe.join(QLatin1Char('\n'));
-        }
-        if (text() != testo)
-            setText(testo);
-    }
-
-    QString didascalia_;
-};
+// A push button whose caption goes on to further lines, as a VB command button's does.
+using PulsanteVb = interno::ConDidascaliaACapo<QPushButton, QStyle::SE_PushButtonContents>;
 
 } // namespace
 

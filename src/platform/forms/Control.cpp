@@ -55,6 +55,7 @@ void Control::impostaWidget(QWidget* esterno, QWidget* fuoco)
     esterno_ = esterno;
     fuoco_ = fuoco ? fuoco : esterno;
     esterno->setParent(areaContenitore());
+    impila(true);
     esterno->setFont(fontProprio(areaContenitore()->font()));
     esterno->setProperty(proprietaControllo, QVariant::fromValue(static_cast<QObject*>(this)));
     if (fuoco_ != esterno_)
@@ -108,6 +109,7 @@ void Control::setContainer(Control* c)
     if (esterno_) {
         const bool v = visibile_;
         esterno_->setParent(areaContenitore());
+        impila(true);
         esterno_->setVisible(v);
         applicaGeometria();
     }
@@ -412,7 +414,31 @@ void Control::ZOrder(int posizione)
 {
     if (!esterno_)
         nonSupportato();
-    if (posizione == 0)
+    impila(posizione == 0);
+}
+
+// Siblings stack bottom first: the windowless kinds, then the others. A control goes to the
+// front or the back of its own layer.
+void Control::impila(bool davanti)
+{
+    QWidget* padre = esterno_->parentWidget();
+    if (!padre)
+        return;
+    // The lowest sibling with a window: the windowed ones are the last children.
+    QWidget* primaFinestra = nullptr;
+    const QObjectList& fratelli = padre->children();
+    for (qsizetype i = fratelli.size() - 1; i >= 0; --i) {
+        auto* s = qobject_cast<QWidget*>(fratelli[i]);
+        const Control* c = s && s != esterno_ ? DaWidget(s) : nullptr;
+        if (!c || c->widget() != s)
+            continue;
+        if (c->SenzaFinestra())
+            break;
+        primaFinestra = s;
+    }
+    if (davanti == SenzaFinestra() && primaFinestra)
+        esterno_->stackUnder(primaFinestra);
+    else if (davanti)
         esterno_->raise();
     else
         esterno_->lower();

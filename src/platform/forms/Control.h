@@ -155,7 +155,9 @@ public:
     virtual QVariant ProprietaPredefinita() const;
     virtual void setProprietaPredefinita(const QVariant& v);
 
-    // 0 brings the control in front of its siblings, 1 sends it behind them.
+    // 0 brings the control in front of its siblings, 1 sends it behind them. As VB draws them,
+    // labels, lines and images stay under the controls that have a window of their own (text
+    // boxes, buttons, frames, pictures ...) and move only among themselves.
     void ZOrder(int posizione = 0);
     void Refresh();
 
@@ -182,6 +184,8 @@ protected:
     // Replaces the focus widget (text boxes switching between one and many lines).
     void cambiaWidgetFuoco(QWidget* fuoco);
 
+    // Whether the kind is drawn on its container (no window of its own): Label, Line, Image.
+    virtual bool SenzaFinestra() const { return false; }
     // Whether the kind can take the focus and has TabIndex/TabStop.
     virtual bool ConFuoco() const { return false; }
     virtual bool ConTabIndex() const { return ConFuoco(); }
@@ -232,6 +236,7 @@ protected:
 private:
     friend class Form;
     friend class FiltroEventi;
+    void impila(bool davanti);
     template <class T> friend class ControlArray;
 
     void condividiEventi(std::shared_ptr<Eventi> e) { eventi_ = std::move(e); }

@@ -287,7 +287,7 @@ void ColonnaGriglia::setCaption(const QString& c)
     emit griglia_.modello_->headerDataChanged(Qt::Horizontal, indice_, indice_);
     if (!griglia_.vista_->isColumnHidden(indice_)) {
         griglia_.ridimensionando_ = true;
-        griglia_.vista_->setColumnWidth(indice_, std::max(griglia_.vista_->columnWidth(indice_), griglia_.larghezzaMinima(indice_)));
+        griglia_.vista_->setColumnWidth(indice_, std::max(PixelDaTwipsX(larghezza_), griglia_.larghezzaMinima(indice_)));
         griglia_.ridimensionando_ = false;
     }
 }
@@ -386,6 +386,9 @@ DataGrid::DataGrid(Form& form, const QString& nome, int indice, Control* conteni
         testata.setWeight(testata.weight());
         testata.setItalic(testata.italic());
         vista_->horizontalHeader()->setFont(testata);
+        // Qt marks the columns of the selection with bold headings, which then outgrow the
+        // widths measured for them; the grid's headings keep one font, as VB's do.
+        vista_->horizontalHeader()->setHighlightSections(false);
     }
     connect(vista_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
         if (HeadClick)
@@ -460,15 +463,28 @@ void DataGrid::setDataSource(QAbstractItemModel* modello)
     applicaColonne();
 }
 
+// The model's fields in its order. A field the grid showed before keeps its column as the form
+// left it (caption, width, visibility, format, alignment): a save, a delete or a refresh reads
+// the rows again, often through a new row set, never the form's layout. Without a model the
+// columns wait for the next one; ClearFields starts afresh.
 void DataGrid::colonneDaModello()
 {
-    colonne_.clear();
     if (!sorgente_)
         return;
+    std::vector<std::unique_ptr<ColonnaGriglia>> prima = std::move(colonne_);
+    colonne_.clear();
     for (int c = 0; c < sorgente_->columnCount(); ++c) {
+        const QString campo = sorgente_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        auto stessa = std::find_if(prima.begin(), prima.end(), [&](const std::unique_ptr<ColonnaGriglia>& p) {
+            return p && p->dataField_.compare(campo, Qt::CaseInsensitive) == 0;
+        });
+        if (stessa != prima.end()) {
+            colonne_.push_back(std::move(*stessa));
+            continue;
+        }
         auto col = std::unique_ptr<ColonnaGriglia>(new ColonnaGriglia(*this));
-        col->dataField_ = sorgente_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        col->caption_ = col->dataField_;
+        col->dataField_ = campo;
+        col->caption_ = campo;
         colonne_.push_back(std::move(col));
     }
 }

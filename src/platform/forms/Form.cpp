@@ -637,21 +637,9 @@ void Form::setFontSize(double punti)
     setFont(f);
 }
 
-int Form::TextWidth(const QString& testo) const
-{
-    const QFontMetrics fm(Font());
-    int massimo = 0;
-    for (const QString& riga : QString(testo).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n')))
-        massimo = std::max(massimo, fm.horizontalAdvance(riga));
-    return massimo * TwipsPerPixelX();
-}
+int Form::TextWidth(const QString& testo) const { return interno::TestoDisegnato(Font(), testo).width() * TwipsPerPixelX(); }
 
-int Form::TextHeight(const QString& testo) const
-{
-    const QFontMetrics fm(Font());
-    const auto righe = QString(testo).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n')).size();
-    return int(righe) * fm.height() * TwipsPerPixelY();
-}
+int Form::TextHeight(const QString& testo) const { return interno::TestoDisegnato(Font(), testo).height() * TwipsPerPixelY(); }
 
 void Form::SetFocus()
 {

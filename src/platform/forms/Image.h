@@ -33,6 +33,7 @@ public:
 
 protected:
     bool ClickDaMouse() const override { return true; }
+    bool SenzaFinestra() const override { return true; }
     void copiaDa(const Control& modello) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "platform/forms/Label.h"
 
+#include "platform/forms/AdattaTesti.h"
 #include "platform/forms/Twips.h"
 #include "platform/vb/ErroreVb.h"
 
@@ -53,15 +54,11 @@ void Label::adatta()
         const int h = etichetta_->heightForWidth(PixelDaTwipsX(width_));
         height_ = TwipsDaPixelY(std::max(h, 0));
     } else {
-        // The widest line and the lines' height, as VB measures a caption (its TextWidth).
-        const QFontMetrics fm(etichetta_->font());
-        int larghezza = 0;
-        const QStringList righe = etichetta_->text().split(QLatin1Char('\n'));
-        for (const QString& riga : righe)
-            larghezza = std::max(larghezza, fm.horizontalAdvance(riga));
+        // As the label lays its lines out when it paints: every line shows whole.
+        const QRect disegnato = interno::TestoDisegnato(etichetta_->font(), etichetta_->text());
         const int cornice = 2 * etichetta_->frameWidth();
-        width_ = TwipsDaPixelX(larghezza + cornice);
-        height_ = TwipsDaPixelY(int(righe.size()) * fm.height() + cornice);
+        width_ = TwipsDaPixelX(disegnato.width() + cornice);
+        height_ = TwipsDaPixelY(disegnato.height() + cornice);
     }
     applicaGeometria();
 }

@@ -41,6 +41,7 @@ public:
 protected:
     bool ConTabIndex() const override { return true; }
     bool ClickDaMouse() const override { return true; }
+    bool SenzaFinestra() const override { return true; }
     int AltezzaPredefinita() const override { return 255; }
     void copiaDa(const Control& modello) override;
     void applicaDisegno(const Disegno& d) override;

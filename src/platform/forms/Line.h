@@ -44,6 +44,7 @@ public:
     void setProprietaPredefinita(const QVariant& v) override { setVisible(v.toBool()); }
 
 protected:
+    bool SenzaFinestra() const override { return true; }
     void applicaGeometria() override;
     void copiaDa(const Control& modello) override;
     void applicaDisegno(const Disegno& d) override;

@@ -1,12 +1,24 @@
 #include "platform/forms/OptionButton.h"
 
+#include "platform/forms/DidascaliaACapo.h"
 #include "platform/forms/Trappola.h"
 #include <QRadioButton>
 
 namespace forms {
 
+namespace {
+
+// An option button as VB's: the whole control answers the mouse, and the caption wraps in a
+// tall box.
+class OpzioneVb : public interno::ConDidascaliaACapo<QRadioButton, QStyle::SE_RadioButtonContents> {
+protected:
+    bool hitButton(const QPoint& p) const override { return rect().contains(p); }
+};
+
+} // namespace
+
 OptionButton::OptionButton(Form& form, const QString& nome, int indice, Control* contenitore)
-    : Control(form, nome, indice, contenitore), opzione_(new QRadioButton)
+    : Control(form, nome, indice, contenitore), opzione_(new OpzioneVb)
 {
     opzione_->setFocusPolicy(Qt::StrongFocus);
     impostaWidget(opzione_);
@@ -30,8 +42,8 @@ void OptionButton::setValue(bool v)
     opzione_->setAutoExclusive(true);
 }
 
-QString OptionButton::Caption() const { return opzione_->text(); }
-void OptionButton::setCaption(const QString& c) { opzione_->setText(c); }
+QString OptionButton::Caption() const { return static_cast<OpzioneVb*>(opzione_)->didascalia(); }
+void OptionButton::setCaption(const QString& c) { static_cast<OpzioneVb*>(opzione_)->impostaDidascalia(c); }
 
 void OptionButton::copiaDa(const Control& modello)
 {

@@ -5,7 +5,8 @@
 
 #include <QFrame>
 #include <QTabBar>
-#include <QVBoxLayout>
+#include <QEvent>
+#include <algorithm>
 
 namespace forms {
 
@@ -38,20 +39,41 @@ TabStrip::TabStrip(Form& form, const QString& nome, int indice, Control* conteni
     : Control(form, nome, indice, contenitore), barra_(new QTabBar), corpo_(new QFrame)
 {
     auto* esterno = new QWidget;
-    auto* pila = new QVBoxLayout(esterno);
-    pila->setContentsMargins(0, 0, 0, 0);
-    pila->setSpacing(0);
+    barra_->setParent(esterno);
+    corpo_->setParent(esterno);
     barra_->setDrawBase(false);
     barra_->setExpanding(false);
     barra_->setFocusPolicy(Qt::StrongFocus);
     static_cast<QFrame*>(corpo_)->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
-    pila->addWidget(barra_);
-    pila->addWidget(corpo_, 1);
+    // The tab row and the client area are placed by the strip itself, shown or not yet: a
+    // layout leaves out the children of a widget never shown and lays them again only when the
+    // widget's size changes.
+    esterno->installEventFilter(this);
+    barra_->installEventFilter(this);
     impostaWidget(esterno, barra_);
+    disponi();
     connect(barra_, &QTabBar::currentChanged, this, [this](int i) {
         if (i >= 0)
             Intercetta([&] { scatena(eventi().Click); });
     });
+}
+
+// The tab row at the top, as tall as its tabs; the client area under it.
+void TabStrip::disponi()
+{
+    const QRect tutto = widget()->rect();
+    const int alta = schede_.Count() > 0 ? barra_->sizeHint().height() : 0;
+    barra_->setGeometry(0, 0, tutto.width(), alta);
+    corpo_->setGeometry(0, alta, tutto.width(), std::max(0, tutto.height() - alta));
+}
+
+bool TabStrip::eventFilter(QObject* oggetto, QEvent* evento)
+{
+    const bool strip = oggetto == widget() && evento->type() == QEvent::Resize;
+    const bool tabs = oggetto == barra_ && (evento->type() == QEvent::LayoutRequest || evento->type() == QEvent::FontChange);
+    if (strip || tabs)
+        disponi();
+    return Control::eventFilter(oggetto, evento);
 }
 
 TabStrip::~TabStrip() { schede_.svuota(); }
@@ -62,6 +84,7 @@ Scheda& TabStrip::AddTab(const QString& chiave, const QString& caption, std::opt
     // The first tab becomes the selected one as it is added; that is no click.
     const QSignalBlocker blocco(barra_);
     barra_->insertTab(s.Index() - 1, caption);
+    disponi();
     return s;
 }
 
@@ -69,6 +92,7 @@ void TabStrip::RemoveTab(int indice)
 {
     schede_.togli(indice);
     barra_->removeTab(indice - 1);
+    disponi();
 }
 
 Scheda* TabStrip::SelectedItem() const
@@ -79,10 +103,8 @@ Scheda* TabStrip::SelectedItem() const
 
 QRect TabStrip::areaCliente() const
 {
-    if (QLayout* l = widget()->layout())
-        l->activate();
-    const QRect r = corpo_->geometry();
-    return r.adjusted(2, 2, -2, -2);
+    const_cast<TabStrip*>(this)->disponi();
+    return corpo_->geometry().adjusted(2, 2, -2, -2);
 }
 
 int TabStrip::ClientLeft() const { return Left() + TwipsDaPixelX(areaCliente().x()); }

@@ -67,6 +67,7 @@ public:
     int ClientHeight() const;
 
 protected:
+    bool eventFilter(QObject* oggetto, QEvent* evento) override;
     bool ConFuoco() const override { return true; }
     int LarghezzaPredefinita() const override { return 3600; }
     int AltezzaPredefinita() const override { return 2400; }
@@ -74,6 +75,7 @@ protected:
 private:
     friend class Scheda;
     QRect areaCliente() const;
+    void disponi();
 
     QTabBar* barra_;
     QWidget* corpo_;

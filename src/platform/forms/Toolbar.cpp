@@ -5,6 +5,7 @@
 #include "platform/forms/Twips.h"
 #include "platform/vb/ErroreVb.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLayout>
@@ -113,6 +114,8 @@ PulsanteToolbar& Toolbar::AddButton(const QString& chiave, const QString& captio
     } else if (stile == 4) {
         w = new QWidget;
         w->setFixedWidth(PixelDaTwipsX(larghezzaPulsante_));
+        w->setObjectName(chiave);
+        w->installEventFilter(this);
     } else {
         auto* b = new QToolButton;
         b->setFocusPolicy(Qt::NoFocus);
@@ -168,6 +171,13 @@ void Toolbar::cliccato(PulsanteToolbar* p)
         return;
     if (ButtonClick)
         Intercetta([&] { ButtonClick(*p); });
+}
+
+bool Toolbar::eventFilter(QObject* oggetto, QEvent* evento)
+{
+    if ((evento->type() == QEvent::Move || evento->type() == QEvent::Resize) && oggetto->isWidgetType())
+        emit segnapostoSpostato(oggetto->objectName());
+    return Control::eventFilter(oggetto, evento);
 }
 
 void Toolbar::cambiata()

@@ -95,7 +95,12 @@ public:
     // The toolbar's buttons changed: one added, removed, shown or hidden (its layout changed).
     std::function<void()> Change;
 
+signals:
+    // A placeholder moved or changed size within the toolbar (for the control shown on it).
+    void segnapostoSpostato(const QString& chiave);
+
 protected:
+    bool eventFilter(QObject* oggetto, QEvent* evento) override;
     int allineamento() const override { return align_; }
     int AltezzaPredefinita() const override { return 420; }
 

@@ -3,7 +3,10 @@
 #include "common/ConnessioneDitta.h"
 #include "common/StampaAttiva.h"
 #include "common/frmMsgCom.h"
+#include "editors/frmFEPassDatiGen.h"
 #include "editors/frmFEPassDett.h"
+#include "editors/frmFEPassIva.h"
+#include "editors/frmFEPassPagam.h"
 #include "hub/frmFELisAtt.h"
 #include "hub/frmFELisPas.h"
 #include "import/frmFECarXML.h"
@@ -25,6 +28,7 @@
 #include "support/FormsKit.h"
 #include "support/RispostaMessaggio.h"
 #include "support/TestKit.h"
+#include "support/TestiInteri.h"
 
 #include <QDate>
 #include <QDeadlineTimer>
@@ -57,10 +61,7 @@ bool attendi(const std::function<bool()>& condizione, int ms = 30000)
 template <class F>
 F* aperta()
 {
-    for (forms::Form* f : forms::Forms())
-        if (auto* x = dynamic_cast<F*>(f); x && x->Visible())
-            return x;
-    return nullptr;
+    return testkit::formVisibile<F>();
 }
 
 void clicPulsante(forms::Toolbar& barra, const char* chiave)
@@ -209,10 +210,57 @@ protected:
         ASSERT_EQ(scheda.txt(10).Text(), QString::number(numero));
     }
 
+    // What the user sees of the form now: every text whole, and a picture for `make screens`.
+    void guarda(forms::Form& f, const QString& nome)
+    {
+        testkit::eseguiEventi();
+        for (const QString& t : testkit::testiTagliati(f))
+            tagliati << nome + QStringLiteral(": ") + t;
+        testkit::fotografa(f, QStringLiteral("Strada-") + nome + QStringLiteral(".png"));
+    }
+
+    // An answer for a message window of the road: looked at, then its button `pulsante` pressed.
+    std::function<void(forms::Form&)> rispondiGuardando(QStringList* testi, const QString& nome, int pulsante = 0)
+    {
+        return [this, testi, nome, pulsante](forms::Form& f) {
+            guarda(f, QStringLiteral("%1-messaggio%2").arg(nome).arg(++messaggiVisti));
+            rispondi(testi, pulsante)(f);
+        };
+    }
+
+    // Runs `azione` answering the message windows it opens with the given buttons, in order, each
+    // looked at first; gives their texts.
+    QStringList messaggi(const QString& nome, const std::function<void()>& azione, std::initializer_list<int> pulsanti = {0})
+    {
+        QStringList testi;
+        testkit::RisposteModali risposte;
+        for (int p : pulsanti)
+            risposte.form(rispondiGuardando(&testi, nome, p));
+        azione();
+        testkit::eseguiEventi();
+        return testi;
+    }
+
     // "Contabilizza" on the card, confirmed: the texts the user reads.
     QStringList contabilizza(frmFEPassTest& scheda, std::initializer_list<int> pulsanti)
     {
-        return testkit::messaggi([&] { clicPulsante(*scheda.tolTirsel, "Contabil"); }, pulsanti);
+        return messaggi(QStringLiteral("contabilizza"), [&] { clicPulsante(*scheda.tolTirsel, "Contabil"); }, pulsanti);
+    }
+
+    // An editor of the card's invoice: a field typed and saved, the editor looked at, closed.
+    template <class E>
+    void salvaNellEditore(frmFEPassTest& scheda, const char* comando, int campo, const QString& testo)
+    {
+        clicPulsante(*scheda.tolTirsel, comando);
+        E* e = aperta<E>();
+        ASSERT_NE(e, nullptr) << comando;
+        testkit::digita(e->txt(campo), testo);
+        clicPulsante(*e->tolVorten, "Salva");
+        EXPECT_EQ(e->txt(campo).Text(), testo) << comando;
+        guarda(*e, e->Name() + QStringLiteral("-dopo-salva"));
+        clicPulsante(*e->tolVorten, "Chiudi");
+        ASSERT_TRUE(attendi([] { return aperta<E>() == nullptr; }));
+        ASSERT_TRUE(attendi([&] { return scheda.Visible(); }));
     }
 
 public:
@@ -234,6 +282,8 @@ protected:
     std::unique_ptr<menu::MenuClientIpc> client;
     int fineEsecuzione = 0;
     const QDate oggi = QDate::currentDate();
+    QStringList tagliati;
+    int messaggiVisti = 0;
 };
 
 // The published examples, chosen in the folder with "Sfoglia", loaded with today's SdI
@@ -260,7 +310,7 @@ void Strada::caricamento()
     }
     testkit::fuoco(form->txt(60));
     testkit::digita(form->txt(60), oggi.toString(s("dd/MM/yyyy")));
-    const QStringList rapporto = testkit::messaggi([&] { testkit::clic(*form->ComEstrai); }, {0});
+    const QStringList rapporto = messaggi(QStringLiteral("caricamento"), [&] { testkit::clic(*form->ComEstrai); });
     ASSERT_EQ(rapporto.size(), 1);
     const QStringList righe = rapporto[0].split(CrLf);
     ASSERT_GE(righe.size(), 6) << rapporto[0].toStdString();
@@ -292,11 +342,18 @@ void Strada::registro()
     ASSERT_NE(scheda, nullptr);
     ASSERT_NO_FATAL_FAILURE(scegliDallaLista(*scheda, 2017, 1));
 
-    clicPulsante(*scheda->tolTirsel, "Dettaglio");
-    frmFEPassDett* righe = aperta<frmFEPassDett>();
-    ASSERT_NE(righe, nullptr);
-    clicPulsante(*righe->tolVorten, "Chiudi");
-    ASSERT_TRUE(attendi([] { return aperta<frmFEPassDett>() == nullptr; }));
+    // Each editor saves a text that the posting does not read, and reads its rows again.
+    ASSERT_NO_FATAL_FAILURE(salvaNellEditore<frmFEPassDett>(*scheda, "Dettaglio", 60, s("DESCRIZIONE DELLA FORNITURA RIVISTA")));
+    ASSERT_NO_FATAL_FAILURE(salvaNellEditore<frmFEPassPagam>(*scheda, "DettPagam", 30, s("Beneficiario di prova")));
+    ASSERT_NO_FATAL_FAILURE(salvaNellEditore<frmFEPassIva>(*scheda, "DettIva", 90, s("Riferimento di prova")));
+    EXPECT_EQ(valore(s("Select Descrizione as v from FatXmlDett where XmlAnno = 2017 and XmlNumRif = 1")).toString(),
+              s("DESCRIZIONE DELLA FORNITURA RIVISTA"));
+    clicPulsante(*scheda->tolTirsel, "AltriDati");
+    frmFEPassDatiGen* altri = aperta<frmFEPassDatiGen>();
+    ASSERT_NE(altri, nullptr);
+    guarda(*altri, s("frmFEPassDatiGen"));
+    testkit::clic(*altri->Ok);
+    ASSERT_TRUE(attendi([] { return aperta<frmFEPassDatiGen>() == nullptr; }));
     ASSERT_TRUE(attendi([&] { return scheda->Visible(); }));
 
     const QStringList posta = contabilizza(*scheda, {0});
@@ -307,9 +364,11 @@ void Strada::registro()
     EXPECT_EQ(sbilancio.toDouble(), 0.0) << sbilancio.toStdString();
     EXPECT_TRUE(scheda->Lab(80).Visible());
     EXPECT_TRUE(scheda->tolTirsel->Buttons(s("DeContab")).Enabled());
+    guarda(*scheda, s("scheda-contabilizzata"));
 
-    const QStringList annulla = testkit::messaggi([&] { clicPulsante(*scheda->tolTirsel, "DeContab"); }, {0});
+    const QStringList annulla = messaggi(s("ripristino"), [&] { clicPulsante(*scheda->tolTirsel, "DeContab"); });
     EXPECT_EQ(annulla.size(), 1);
+    guarda(*scheda, s("scheda-ripristinata"));
     EXPECT_EQ(colonna(2017, 1, "Contabilizzato"), s("N"));
     EXPECT_EQ(registrazioni(2017, 1).first, 0);
     EXPECT_FALSE(scheda->Lab(80).Visible());
@@ -387,7 +446,7 @@ void Strada::hubRicevute()
     QStringList rapporto;
     {
         testkit::RisposteModali risposte;
-        risposte.form(rispondi(&rapporto));
+        risposte.form(rispondiGuardando(&rapporto, s("scarico")));
         testkit::clic(lista->comDownDoc(0));
         ASSERT_TRUE(attendi([&] { return lista->ComProsegui->Visible(); }));
         testkit::clic(*lista->ComProsegui);
@@ -419,7 +478,7 @@ void Strada::hubEmesse()
     frmFELisAtt* lista = aperta<frmFELisAtt>();
     ASSERT_NE(lista, nullptr);
     ASSERT_EQ(lista->txt(40).Text(), Utente);
-    const QStringList testi = testkit::messaggi([&] { testkit::clic(*lista->comInviaDoc); }, {0, 0});
+    const QStringList testi = messaggi(s("invio"), [&] { testkit::clic(*lista->comInviaDoc); }, {0, 0});
     ASSERT_EQ(testi.size(), 2);
     EXPECT_EQ(testi[0], s("Confermi l'invio di 4 fatture predisposte dal terminale ") + Utente);
     EXPECT_EQ(testi[1], s("Inviate 3 fatture") + CrLf + s("Fatture non inviate per errori") + CrLf + s("Fattura anno: ")
@@ -451,12 +510,19 @@ TEST_F(Strada, DalCaricamentoAllaChiusura)
         {"Hub: invio delle fatture emesse", &Strada::hubEmesse},
         {"chiusura dal menu", &Strada::chiusura},
     };
+    int numero = 0;
     for (const auto& [nome, passo] : passi) {
         SCOPED_TRACE(std::string("passo: ") + nome);
         (this->*passo)();
         if (HasFatalFailure() || IsSkipped())
             return;
+        // What the step leaves on the screen.
+        ++numero;
+        for (forms::Form* f : QList<forms::Form*>(forms::Forms()))
+            if (f->Visible())
+                guarda(*f, QStringLiteral("passo%1-%2").arg(numero).arg(f->Name()));
     }
+    EXPECT_TRUE(tagliati.isEmpty()) << tagliati.size() << " texts cut:\n" << tagliati.join(u'\n').toStdString();
 }
 
 } // namespace

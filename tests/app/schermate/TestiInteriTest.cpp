@@ -9,6 +9,7 @@
 #include "platform/help/FinestraRicerca.h"
 #include "platform/forms/Applicazione.h"
 #include "platform/forms/Costanti.h"
+#include "platform/forms/DataGrid.h"
 #include "platform/forms/Form.h"
 #include "platform/menu/MenuClientIpc.h"
 #include "printing/FrmSceltaStam.h"
@@ -127,6 +128,10 @@ TEST_F(TestiInteri, OgniTestoDiOgniFormSiVedeIntero)
         testkit::premi(*scheda, '0' + p, forms::vbAltMask);
         guarda(*scheda, QStringLiteral("frmFEPassTest-pagina%1").arg(p));
     }
+    // A line and an instalment chosen in the card's grids, as a user clicks them.
+    testkit::selezionaRiga(*scheda->dbgDett, 0);
+    testkit::selezionaRiga(*scheda->dbgPagam, 0);
+    guarda(*scheda, QStringLiteral("frmFEPassTest-righe-scelte"));
 
     // The card's list of the demo's invoices, once its count is shown.
     scheda->ButtonComando(QStringLiteral("Lista"));
@@ -235,11 +240,17 @@ TEST_F(TestiInteri, OgniTestoDiOgniFormSiVedeIntero)
     scelta->ogOpzSta(&opzioni);
     ASSERT_TRUE(scelta->VisDecodOk());
     testkit::mostra(*scelta);
+    QImage paginaPrima;
     for (int d = 0; d < 4; ++d) {
         if (!scelta->OptStampaSu(d).Enabled())
             continue;
         testkit::clic(scelta->OptStampaSu(d));
         guarda(*scelta, QStringLiteral("FrmSceltaStam-pagina%1").arg(d));
+        // Each destination shows its own page of options.
+        EXPECT_TRUE(scelta->FraOpz(d).Visible()) << "destination " << d;
+        const QImage pagina = testkit::immagine(*scelta);
+        EXPECT_NE(pagina, paginaPrima) << "destination " << d << " shows the page before";
+        paginaPrima = pagina;
     }
     testkit::clic(scelta->OptStampaSu(1));
     {

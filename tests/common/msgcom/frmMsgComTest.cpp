@@ -8,7 +8,11 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 using namespace forms;
@@ -296,3 +300,80 @@ TEST_F(MsgComTest, AThreeButtonQuestionWithALongTextLooksLikeADialog)
 }
 
 } // namespace
+
+namespace {
+
+// Where the label draws its last line and what of it the dialog shows, in the window's pixels.
+struct Righe {
+    QRect disegnate;  // the text as Qt lays it out in the label
+    QRect visibile;   // the label's box within the window, above the buttons
+    bool casella = false;
+    QRect casellaInFinestra;
+    QRect finestra;
+};
+
+Righe righe(frmMsgCom& m)
+{
+    Righe r;
+    QWidget* finestra = m.finestra();
+    r.finestra = finestra->geometry();
+    if (m.txtMessaggio->Visible()) {
+        r.casella = true;
+        QWidget* t = m.txtMessaggio->widget();
+        r.casellaInFinestra = QRect(t->mapTo(finestra, QPoint(0, 0)), t->size());
+    }
+    auto* l = qobject_cast<QLabel*>(m.LabMessaggio->widget());
+    if (!l || !l->isVisible())
+        return r;
+    const QRect area = l->contentsRect();
+    const int a = int(l->alignment()) | (l->wordWrap() ? int(Qt::TextWordWrap) : 0);
+    r.disegnate = QFontMetrics(l->font()).boundingRect(area, a, l->text()).translated(l->mapTo(finestra, QPoint(0, 0)));
+    r.visibile = QRect(l->mapTo(finestra, QPoint(0, 0)), l->size()).intersected(finestra->rect());
+    for (CommandButton* b : m.ComEsegui.Elementi())
+        r.visibile.setBottom(std::min(r.visibile.bottom(), b->widget()->mapTo(finestra, QPoint(0, 0)).y() - 1));
+    return r;
+}
+
+} // namespace
+
+// Every line of a message shows whole: the label is as tall as Qt's line spacing makes the
+// text, at the design size and at the program's own screen fitting; a text taller than the
+// screen goes into the scrolling box, inside the screen.
+TEST_F(MsgComTest, EveryLineOfTheMessageShows)
+{
+    const QString frase = QStringLiteral("Il file scaricato non corrisponde al documento indicato dal Hub, l'impronta SHA-256 ");
+    struct Caso {
+        const char* nome;
+        QString testo;
+    };
+    std::vector<Caso> casi;
+    for (int n : {1, 3, 12, 30}) {
+        QStringList l;
+        for (int i = 1; i <= n; ++i)
+            l << QStringLiteral("IT01234567890_FPR%1.xml - fornitore Alpha S.r.l. - numero %1").arg(i);
+        l.last() = QStringLiteral("File scaricati nella directory /home/utente/demo/fe-scaricate/");
+        casi.push_back({n == 1 ? "1 riga" : n == 3 ? "3 righe" : n == 12 ? "12 righe" : "30 righe", l.join(crlf)});
+    }
+    casi.push_back({"una riga lunga che va a capo", frase + frase + frase + frase});
+    for (const double fattore : {-1.0, 0.0}) {
+        for (const Caso& c : casi) {
+            SCOPED_TRACE(std::string(c.nome) + (fattore < 0 ? ", design size" : ", fitted to the screen"));
+            ImpostazioniAvvio::Programma().gdRisVidMsgCom = fattore;
+            Righe r;
+            risposte.form([&](Form& f) {
+                r = righe(dialogo(f));
+                testkit::premi(f, vbKeyReturn);
+            });
+            frmMsgCom::msgCom(c.testo, QStringLiteral("&Ok"));
+            if (r.casella) {
+                EXPECT_TRUE(QRect(QPoint(0, 0), r.finestra.size()).contains(r.casellaInFinestra));
+                EXPECT_LE(r.finestra.height(), QGuiApplication::primaryScreen()->availableGeometry().height());
+                continue;
+            }
+            EXPECT_TRUE(r.visibile.contains(r.disegnate)) << "text at " << r.disegnate.x() << "," << r.disegnate.y() << " "
+                                                          << r.disegnate.width() << "x" << r.disegnate.height()
+                                                          << ", shown " << r.visibile.x() << "," << r.visibile.y() << " "
+                                                          << r.visibile.width() << "x" << r.visibile.height();
+        }
+    }
+}

@@ -250,6 +250,40 @@ TEST_F(ControlliTest, ContainersAndLabels)
     EXPECT_EQ(lab->BackColor(), vbButtonFace);
 }
 
+// As VB draws them, labels stay under the controls that have a window (they never hide a box's
+// edge) and move only among themselves; a tab strip's client area lies under its tab row even
+// before the form first shows.
+TEST_F(ControlliTest, LabelsStayUnderWindowedControlsAndPagesUnderTheTabs)
+{
+    const auto ordine = [&] {
+        QStringList nomi;
+        for (QObject* o : f->finestra()->children())
+            if (const Control* c = Control::DaWidget(o); c && c->widget() == o)
+                nomi << c->Name();
+        return nomi.join(u' ').toStdString();
+    };
+    f->Aggiungi<TextBox>(QStringLiteral("txtDa"), {.Left = 1200, .Top = 120, .Width = 600, .Height = 315});
+    auto* da = f->Aggiungi<Label>(QStringLiteral("labDa"), {.Left = 120, .Top = 120, .Width = 1200, .Caption = QStringLiteral("Pagine da:")});
+    auto* a = f->Aggiungi<Label>(QStringLiteral("labA"), {.Left = 1500, .Top = 120, .Width = 400, .Caption = QStringLiteral("a:")});
+    auto* cmd = f->Aggiungi<CommandButton>(QStringLiteral("cmdVai"), {.Left = 2000, .Top = 120, .Caption = QStringLiteral("Vai")});
+    EXPECT_EQ(ordine(), "labDa labA txtDa cmdVai") << "bottom first";
+    da->ZOrder(0);
+    cmd->ZOrder(1);
+    EXPECT_EQ(ordine(), "labA labDa cmdVai txtDa");
+    a->ZOrder(1);
+    EXPECT_EQ(ordine(), "labA labDa cmdVai txtDa");
+
+    auto* schede = f->Aggiungi<TabStrip>(QStringLiteral("TasPagine"), {.Left = 120, .Top = 600, .Width = 6000, .Height = 3000});
+    schede->AddTab(QStringLiteral("Uno"), QStringLiteral("(&1) Uno"));
+    schede->setHeight(3600);
+    const Scheda& uno = schede->Tabs(1);
+    const int primaDiMostrare = schede->ClientTop();
+    EXPECT_GE(primaDiMostrare, uno.Top() + uno.Height()) << "under the tab row";
+    EXPECT_EQ(schede->ClientHeight(), schede->Top() + schede->Height() - primaDiMostrare - 30);
+    testkit::mostra(*f);
+    EXPECT_EQ(schede->ClientTop(), primaDiMostrare);
+}
+
 TEST_F(ControlliTest, MouseEventsCarryTheButtonShiftAndTwips)
 {
     ControlArray<Label> lab(*f, QStringLiteral("LabCampi"));
