@@ -212,12 +212,20 @@ bool CreaDatabase(const QString& percorso, const QStringList& script, QString* e
     return testo.isEmpty();
 }
 
-bool CreaDatabaseDitta(const QString& percorso, Contenuto contenuto, QString* errore)
+QStringList ScriptDitta(Contenuto contenuto, QString* errore)
 {
     QString testo;
     QStringList script = scriptDi(QStringLiteral("company.sql"), contenuto, testo);
     if (testo.isEmpty() && contenuto == Contenuto::ConDemo)
         script << scriptAnniDemo(testo);
+    impostaErrore(errore, testo);
+    return testo.isEmpty() ? script : QStringList();
+}
+
+bool CreaDatabaseDitta(const QString& percorso, Contenuto contenuto, QString* errore)
+{
+    QString testo;
+    const QStringList script = ScriptDitta(contenuto, &testo);
     if (testo.isEmpty())
         testo = crea(percorso, script, {});
     impostaErrore(errore, testo);

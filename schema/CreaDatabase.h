@@ -27,6 +27,11 @@ bool CreaDatabase(const QString& percorso, const QStringList& script, QString* e
 // function restores it). The demo opens that day's accounting year and the year before.
 void ImpostaOrologio(std::function<QDate()> orologio);
 
+// The scripts of a company database, in order: company.sql and, for the demo, its rows and
+// the accounting year of the clock's year and the year before. Empty, with the message in
+// `errore`, when one is missing. The statements run on either engine.
+QStringList ScriptDitta(Contenuto contenuto, QString* errore = nullptr);
+
 // A company database from company.sql, with or without the demo company's rows; the demo
 // also gets the accounting year, VAT settlement and registers of the clock's year and the
 // year before.

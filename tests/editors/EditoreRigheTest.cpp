@@ -93,10 +93,12 @@ TEST_F(Righe, StoredDecimalsNeverBlockASave)
     testkit::digita(e->txt(60), QStringLiteral("Nuova descrizione"));
     e->ButtonComando(QStringLiteral("Salva"));
     EXPECT_TRUE(messaggiMotore.isEmpty()) << messaggiMotore.join('|').toStdString();
-    EXPECT_EQ(valore(QStringLiteral("Select Descrizione || '|' || PrezzoUnitario || '|' || Quantita as v from FatXmlDett "
-                                    "where XmlRigDet = 1"))
-                  .toString(),
-              QStringLiteral("Nuova descrizione|1.2346|2.125"));
+    EXPECT_EQ(valore(QStringLiteral("Select Descrizione as v from FatXmlDett where XmlRigDet = 1")).toString(),
+              QStringLiteral("Nuova descrizione"));
+    EXPECT_EQ(valore(QStringLiteral("Select PrezzoUnitario as v from FatXmlDett where XmlRigDet = 1")).toCurrency(),
+              vb::Currency::fromRaw(12346));
+    EXPECT_EQ(valore(QStringLiteral("Select Quantita as v from FatXmlDett where XmlRigDet = 1")).toCurrency(),
+              vb::Currency::fromRaw(21250));
 
     // A price typed with the stored decimals is taken; one the box cannot read names its caption.
     testkit::fuoco(e->txt(110));
@@ -340,7 +342,7 @@ TEST_F(Righe, UnAltroProgrammaTieneLaFattura)
     const QString fine = cartella.file(QStringLiteral("fine"));
     QProcess figlio;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(VarDittaFiglio), cartella.file(QStringLiteral("ditta.sqlite")));
+    env.insert(QString::fromLatin1(VarDittaFiglio), nomeDitta);
     env.insert(QString::fromLatin1(VarFineFiglio), fine);
     figlio.setProcessEnvironment(env);
     figlio.setProcessChannelMode(QProcess::MergedChannels);

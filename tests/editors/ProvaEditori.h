@@ -49,7 +49,7 @@ protected:
         menu.ImpostaParametro(QStringLiteral("CoGe.AnnoCorr"), QStringLiteral("2024"));
         menu.ImpostaParametro(QStringLiteral("Ditta.Moneta"), QStringLiteral("Euro"));
         ImpostazioniAvvio::Programma().gtDataLavoro = vb::Date(2024, 5, 10);
-        ASSERT_NO_FATAL_FAILURE(PreparaDitta());
+        ASSERT_NO_FATAL_FAILURE(PreparaDitta(schema::Contenuto::ConDemo, true));
         preparaAiuto();
         TabelleAvvio::InitTipiDatiGen();
         RegistraMessaggiMotore();

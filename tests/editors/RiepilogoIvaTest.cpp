@@ -199,8 +199,9 @@ TEST_F(RiepilogoIva, RigaOltre9999RifiutaInserimentoECancellazione)
 TEST_F(RiepilogoIva, InserimentoFallitoNonSpostaNulla)
 {
     righe(4);
-    esegui(QStringLiteral("CREATE TRIGGER rifiuta BEFORE INSERT ON FatXmlIva WHEN NEW.ImponibileImporto = 900 "
-                          "BEGIN SELECT RAISE(ABORT, 'rifiutata'); END"));
+    for (const QString& sql : testkit::SqlTrigger(QStringLiteral("rifiuta"), QStringLiteral("INSERT"), QStringLiteral("FatXmlIva"),
+                                                  QStringLiteral("NEW.ImponibileImporto = 900"), QString(), QStringLiteral("rifiutata")))
+        esegui(sql);
     frmFEPassIva* e = apriIva();
     ASSERT_NE(e, nullptr);
     vaiARiga(*e, 2);

@@ -25,6 +25,7 @@
 #include "support/AiutoDitta.h"
 #include "support/FormsKit.h"
 #include "support/RispostaMessaggio.h"
+#include "support/ServerPostgres.h"
 #include "support/TestKit.h"
 
 #include <QFile>
@@ -58,13 +59,31 @@ protected:
             Chiusura::FormPrincipale();
     }
 
-    // A company database in the test's folder, opened as the program's company.
-    void PreparaDitta(schema::Contenuto contenuto = schema::Contenuto::ConDemo)
+    // A company database in the test's folder, opened as the program's company; with
+    // `motoreDiProva`, on the tests' engine (under PLIMOR_TEST_MOTORE=pg a database of the
+    // tests' server, from the same scripts).
+    void PreparaDitta(schema::Contenuto contenuto = schema::Contenuto::ConDemo, bool motoreDiProva = false)
     {
-        const QString ditta = cartella.file(QStringLiteral("ditta.sqlite"));
         QString errore;
-        ASSERT_TRUE(schema::CreaDatabaseDitta(ditta, contenuto, &errore)) << errore.toStdString();
-        idDb = ConnessioneDitta::ggConnessioneDb().ApriDatabase(ditta);
+        if (motoreDiProva && SuPostgres()) {
+            QStringList file{QStringLiteral("company.sql")};
+            if (contenuto == schema::Contenuto::ConDemo)
+                file << QStringLiteral("demo/company.sql");
+            const QStringList script = schema::ScriptDitta(contenuto, &errore);
+            ASSERT_FALSE(script.isEmpty()) << errore.toStdString();
+            nomeDitta = NuovoDatabase(cartella, file, &errore);
+            ASSERT_FALSE(nomeDitta.isEmpty()) << errore.toStdString();
+            idDb = ConnessioneDitta::ggConnessioneDb().ApriDatabase(nomeDitta);
+            ConnessioneDitta::IdDb() = idDb;
+            // The scripts after the files: the demo's years of the clock.
+            for (const QString& testo : script.mid(file.size()))
+                for (const QString& istruzione : schema::IstruzioniSql(testo))
+                    esegui(istruzione);
+            return;
+        }
+        nomeDitta = cartella.file(QStringLiteral("ditta.sqlite"));
+        ASSERT_TRUE(schema::CreaDatabaseDitta(nomeDitta, contenuto, &errore)) << errore.toStdString();
+        idDb = ConnessioneDitta::ggConnessioneDb().ApriDatabase(nomeDitta);
         ConnessioneDitta::IdDb() = idDb;
     }
 
@@ -180,6 +199,7 @@ protected:
     CartellaTemp cartella;
     menu::MenuClientFinto menu;
     InterfacciaProva* ui = nullptr;
+    QString nomeDitta;  // what PreparaDitta opened: the file, or the server database's connect string
     QString idDb;
     int fineEsecuzione = 0;
     help::AiutoDecod aiuto;

@@ -299,7 +299,8 @@ QStringList SqlTrigger(const QString& nome, const QString& evento, const QString
         istruzione.isEmpty() ? QStringLiteral("RAISE EXCEPTION %1").arg(quotato(errore)) : istruzione;
     const QString ritorno = evento.compare(QLatin1String("DELETE"), Qt::CaseInsensitive) == 0 ? QStringLiteral("OLD")
                                                                                               : QStringLiteral("NEW");
-    return {QStringLiteral("CREATE FUNCTION %1_f() RETURNS trigger LANGUAGE plpgsql AS %2")
+    // A trigger made again after SqlEliminaTrigger replaces its function.
+    return {QStringLiteral("CREATE OR REPLACE FUNCTION %1_f() RETURNS trigger LANGUAGE plpgsql AS %2")
                 .arg(nome, quotato(QStringLiteral("BEGIN %1; RETURN %2; END").arg(azione, ritorno))),
             QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW%4 EXECUTE FUNCTION %1_f()")
                 .arg(nome, evento, tabella, quando)};

@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
+#include <array>
 
 namespace {
 
@@ -139,6 +140,12 @@ bool ArchivioMenu::Apri(const QString& fileComune, const QString& terminale, QSt
         return false;
     }
     valori_.svuota();
+    const QString rifiuto = segreti_->Rifiuto();
+    if (!rifiuto.isEmpty()) {
+        if (errore)
+            *errore = QStringLiteral("Chiave dei segreti rifiutata: %1 (%2)").arg(rifiuto, segreti_->FileChiave());
+        return false;
+    }
     try {
         if (!nuovaChiave_ && segretiSenzaChiave()) {
             if (errore)
@@ -146,6 +153,7 @@ bool ArchivioMenu::Apri(const QString& fileComune, const QString& terminale, QSt
                               .arg(segreti_->FileChiave());
             return false;
         }
+        cifraSegretiInChiaro();
         carica(QString(), false);
         carica(QStringLiteral("g"), false);
         carica(ambitoTerminale(), false);
@@ -155,6 +163,42 @@ bool ArchivioMenu::Apri(const QString& fileComune, const QString& terminale, QSt
         return false;
     }
     return true;
+}
+
+// A store written before a key was counted secret holds it in clear: read as it is, it is
+// stored encrypted from now on (secure_delete leaves no trace of the clear text in the file).
+void ArchivioMenu::cifraSegretiInChiaro()
+{
+    QSqlDatabase db = QSqlDatabase::database(connessione_, false);
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT Ambito, Chiave, Valore FROM ParametriMenu")))
+        erroreDb(q.lastError());
+    QList<std::array<QString, 3>> daCifrare;
+    while (q.next()) {
+        const QString chiave = q.value(1).toString();
+        const QString testo = q.value(2).toString();
+        if (!SegretiMenu::ESegreta(chiave) || SegretiMenu::ECifrato(testo))
+            continue;
+        const std::optional<vb::Variant> v = decodificaValore(testo);
+        if (v && v->tipo() == vb::TipoVar::String && !v->toString().isEmpty())
+            daCifrare.append({q.value(0).toString(), chiave, codifica(chiave, *v)});
+    }
+    q.finish();
+    if (daCifrare.isEmpty())
+        return;
+    inTransazione(db, [&](QSqlQuery& u) {
+        if (!u.exec(QStringLiteral("PRAGMA secure_delete = ON")))
+            return false;
+        for (const auto& [ambito, chiave, cifrato] : daCifrare) {
+            u.prepare(QStringLiteral("UPDATE ParametriMenu SET Valore = ? WHERE Ambito = ? AND Chiave = ?"));
+            u.addBindValue(cifrato);
+            u.addBindValue(ambito);
+            u.addBindValue(chiave);
+            if (!u.exec())
+                return false;
+        }
+        return true;
+    });
 }
 
 // A new key would leave every stored secret unreadable for good: only on request.

@@ -27,7 +27,10 @@ public:
     // Opens the common database (created when missing, readable only by its owner) and loads
     // the store as terminal `terminale` sees it.
     // Refused when the key file of the secrets is missing while secrets encrypted with a key are
-    // stored, unless a new key was allowed (ConsentiNuovaChiave): those secrets then read as empty.
+    // stored, unless a new key was allowed (ConsentiNuovaChiave): those secrets then read as empty;
+    // refused too when the key file is there but unsafe (a link, open to others, another
+    // user's, the wrong size), saying why. Secrets stored in clear by an older store are
+    // stored encrypted.
     bool Apri(const QString& fileComune, const QString& terminale, QString* errore = nullptr);
     void ConsentiNuovaChiave(bool si) { nuovaChiave_ = si; }
     QString FileComune() const { return file_; }
@@ -60,6 +63,7 @@ private:
     void applicaMaschera(const QString& maschera);
     vb::Variant interroga(const QString& select, const QString& campi) const;
     bool segretiSenzaChiave();
+    void cifraSegretiInChiaro();
     // The stored text of a value: secret keys encrypted, the others as codificaValore.
     QString codifica(const QString& chiave, const vb::Variant& valore);
     std::optional<vb::Variant> decodifica(const QString& chiave, const QString& testo);

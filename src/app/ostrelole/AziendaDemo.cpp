@@ -2,6 +2,9 @@
 
 #include "ArchivioMenu.h"
 #include "VociMenu.h"
+#include "platform/db/AccessoDati.h"
+#include "platform/db/ConnessioneDb.h"
+#include "platform/db/Transazione.h"
 #include "platform/ini/PrivateProfile.h"
 #include "platform/vb/ErroreVb.h"
 #include "schema/CreaDatabase.h"
@@ -9,10 +12,8 @@
 #include <QDir>
 #include <QDate>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStandardPaths>
+#include <functional>
 #include <utility>
 
 namespace AziendaDemo {
@@ -97,16 +98,19 @@ bool copiaFatturaDemo(const QString& cartella, QString* errore)
 
 // Issued invoices of the last weeks queued for the Hub ("A"): three under the user's code (the
 // terminal the issued list proposes), one under another code, one never printed; their
-// FatturaPA files in the e-invoice folder.
-bool aggiungiFattureEmesse(const QString& cartella, const QString& utente, QString* errore)
+// FatturaPA files in the e-invoice folder. Written into the company database `idDb` inside the
+// caller's transaction; raises vb::ErroreVb.
+void aggiungiFattureEmesse(db::ConnessioneDb& connessione, const QString& idDb, const QString& cartella,
+                           const QString& utente)
 {
+    const QString sorgente = QStringLiteral("AziendaDemo");
     QFile modello(QStringLiteral(":/schema/demo/fattura-emessa.xml"));
     if (!modello.open(QIODevice::ReadOnly))
-        return fallisci(errore, QStringLiteral("Modello della fattura dimostrativa mancante"));
+        throw vb::ErroreVb(53, QStringLiteral("Modello della fattura dimostrativa mancante"), sorgente);
     const QString testo = QString::fromUtf8(modello.readAll());
     const QDir fe(QDir(cartella).filePath(QStringLiteral("fe")));
     if (!QDir().mkpath(fe.path()))
-        return fallisci(errore, QStringLiteral("Impossibile creare la cartella %1").arg(fe.path()));
+        throw vb::ErroreVb(75, QStringLiteral("Impossibile creare la cartella %1").arg(fe.path()), sorgente);
     struct Fattura {
         int giorniFa;
         const char* documento;
@@ -118,63 +122,91 @@ bool aggiungiFattureEmesse(const QString& cartella, const QString& utente, QStri
         {3, "FT", "S", false, 1200.00}, {6, "FT", "S", false, 450.50}, {9, "NC", "S", false, 80.00},
         {12, "FT", "S", true, 300.00},  {15, "FT", "", false, 99.90},
     };
-    const QString nomeDb = QStringLiteral("demo-fatture-emesse");
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nomeDb);
-        db.setDatabaseName(FileAzienda(cartella));
-        ok = db.open() && db.transaction();
-        QSqlQuery testata(db), fe_(db);
-        ok = ok
-             && testata.prepare(QStringLiteral("Insert Into FatTest (Anno, NumRif, FattDocumento, Stato, DataDoc, NumDoc, PreDoc, "
-                                               "ContoCli) Values (?, ?, ?, ?, ?, ?, '', '30010001')"))
-             && fe_.prepare(QStringLiteral("Insert Into FatTestFE (Anno, NumRif, FEHubInvio, FEHubTermInvio, FEFileXML) "
-                                           "Values (?, ?, 'A', ?, ?)"));
-        const QDate oggi = QDate::currentDate();
-        int numRif = 0;
-        for (const Fattura& f : fatture) {
-            if (!ok)
-                break;
-            ++numRif;
-            const QDate data = oggi.addDays(-f.giorniFa);
-            const int numero = 100 + numRif;
-            const double imposta = qRound(f.imponibile * 22.0) / 100.0;
-            QString xml = testo;
-            xml.replace(QStringLiteral("@PROGRESSIVO@"), QStringLiteral("DEM%1").arg(numRif, 2, 10, QLatin1Char('0')))
-                .replace(QStringLiteral("@TIPO@"), QLatin1String(f.documento) == QLatin1String("NC") ? QStringLiteral("TD04")
-                                                                                                     : QStringLiteral("TD01"))
-                .replace(QStringLiteral("@DATA@"), data.toString(Qt::ISODate))
-                .replace(QStringLiteral("@NUMERO@"), QString::number(numero))
-                .replace(QStringLiteral("@IMPONIBILE@"), QString::number(f.imponibile, 'f', 2))
-                .replace(QStringLiteral("@IMPOSTA@"), QString::number(imposta, 'f', 2))
-                .replace(QStringLiteral("@TOTALE@"), QString::number(f.imponibile + imposta, 'f', 2));
-            const QString percorso = fe.filePath(QStringLiteral("IT09876543210_DEM%1.xml").arg(numRif, 2, 10, QLatin1Char('0')));
-            QFile file(percorso);
-            ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(xml.toUtf8()) > 0;
-            file.close();
-            testata.addBindValue(data.year());
-            testata.addBindValue(numRif);
-            testata.addBindValue(QString::fromLatin1(f.documento));
-            testata.addBindValue(QString::fromLatin1(f.stato));
-            testata.addBindValue(data.toString(Qt::ISODate));
-            testata.addBindValue(numero);
-            fe_.addBindValue(data.year());
-            fe_.addBindValue(numRif);
-            fe_.addBindValue(f.altroTerminale ? QStringLiteral("ALTRO") : utente);
-            fe_.addBindValue(percorso);
-            ok = ok && testata.exec() && fe_.exec();
-        }
-        if (ok)
-            ok = db.commit();
-        if (!ok) {
-            const QString motivo = db.lastError().text();
-            db.rollback();
-            fallisci(errore, QStringLiteral("Impossibile scrivere le fatture emesse dimostrative: %1").arg(motivo));
-        }
-        db.close();
+    db::AccessoDati accesso;
+    const QString testata = accesso.ApriRecordset(connessione, idDb, QString(), QStringLiteral("Select * From FatTest Where 1 = 0"));
+    db::ChiusuraRecordset chiudiTestata{accesso, testata};
+    const QString datiFe = accesso.ApriRecordset(connessione, idDb, QString(), QStringLiteral("Select * From FatTestFE Where 1 = 0"));
+    db::ChiusuraRecordset chiudiDatiFe{accesso, datiFe};
+    const QDate oggi = QDate::currentDate();
+    int numRif = 0;
+    for (const Fattura& f : fatture) {
+        ++numRif;
+        const QDate data = oggi.addDays(-f.giorniFa);
+        const int numero = 100 + numRif;
+        const double imposta = qRound(f.imponibile * 22.0) / 100.0;
+        QString xml = testo;
+        xml.replace(QStringLiteral("@PROGRESSIVO@"), QStringLiteral("DEM%1").arg(numRif, 2, 10, QLatin1Char('0')))
+            .replace(QStringLiteral("@TIPO@"), QLatin1String(f.documento) == QLatin1String("NC") ? QStringLiteral("TD04")
+                                                                                                 : QStringLiteral("TD01"))
+            .replace(QStringLiteral("@DATA@"), data.toString(Qt::ISODate))
+            .replace(QStringLiteral("@NUMERO@"), QString::number(numero))
+            .replace(QStringLiteral("@IMPONIBILE@"), QString::number(f.imponibile, 'f', 2))
+            .replace(QStringLiteral("@IMPOSTA@"), QString::number(imposta, 'f', 2))
+            .replace(QStringLiteral("@TOTALE@"), QString::number(f.imponibile + imposta, 'f', 2));
+        const QString percorso = fe.filePath(QStringLiteral("IT09876543210_DEM%1.xml").arg(numRif, 2, 10, QLatin1Char('0')));
+        QFile file(percorso);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(xml.toUtf8()) <= 0)
+            throw vb::ErroreVb(75, QStringLiteral("Impossibile scrivere %1").arg(percorso), sorgente);
+        const vb::Date giorno(data);
+        accesso.NuovoRecord(testata);
+        accesso.ScriviCampo(testata, QStringLiteral("Anno"), std::int16_t(data.year()));
+        accesso.ScriviCampo(testata, QStringLiteral("NumRif"), numRif);
+        accesso.ScriviCampo(testata, QStringLiteral("FattDocumento"), QString::fromLatin1(f.documento));
+        accesso.ScriviCampo(testata, QStringLiteral("Stato"), QString::fromLatin1(f.stato));
+        accesso.ScriviCampo(testata, QStringLiteral("DataDoc"), giorno);
+        accesso.ScriviCampo(testata, QStringLiteral("NumDoc"), numero);
+        accesso.ScriviCampo(testata, QStringLiteral("PreDoc"), QString());
+        accesso.ScriviCampo(testata, QStringLiteral("ContoCli"), QStringLiteral("30010001"));
+        accesso.AggiornaRecord(testata);
+        accesso.NuovoRecord(datiFe);
+        accesso.ScriviCampo(datiFe, QStringLiteral("Anno"), std::int16_t(data.year()));
+        accesso.ScriviCampo(datiFe, QStringLiteral("NumRif"), numRif);
+        accesso.ScriviCampo(datiFe, QStringLiteral("FEHubInvio"), QStringLiteral("A"));
+        accesso.ScriviCampo(datiFe, QStringLiteral("FEHubTermInvio"), f.altroTerminale ? QStringLiteral("ALTRO") : utente);
+        accesso.ScriviCampo(datiFe, QStringLiteral("FEFileXML"), percorso);
+        accesso.AggiornaRecord(datiFe);
     }
-    QSqlDatabase::removeDatabase(nomeDb);
-    return ok;
+}
+
+// Runs `passo` on the company database (a file or a server database) in one transaction;
+// false with `cosa` and the reason when it fails, nothing of it kept.
+bool inTransazioneDitta(const QString& ditta, const QString& cosa, QString* errore,
+                        const std::function<void(db::ConnessioneDb&, const QString&)>& passo)
+{
+    db::ConnessioneDb connessione;
+    QString idDb;
+    try {
+        idDb = connessione.ApriDatabase(ditta);
+        db::Transazione::Avvia();
+        passo(connessione, idDb);
+        db::Transazione::Consolida();
+    } catch (const vb::ErroreVb& e) {
+        db::Transazione::Ripristina();
+        if (!idDb.isEmpty())
+            connessione.ChiudiDatabase(idDb);
+        return fallisci(errore, cosa + e.descrizione());
+    }
+    connessione.ChiudiDatabase(idDb);
+    return true;
+}
+
+// A company on a server: an empty database gets the demo company, its years and its issued
+// invoices in one transaction; one that has tables is kept as it is.
+bool preparaDittaServer(const QString& ditta, const QString& cartella, const QString& utente, QString* errore)
+{
+    QString motivo;
+    const QStringList script = schema::ScriptDitta(schema::Contenuto::ConDemo, &motivo);
+    if (script.isEmpty())
+        return fallisci(errore, motivo);
+    return inTransazioneDitta(ditta, QStringLiteral("Impossibile creare la ditta dimostrativa sul server: "), errore,
+                              [&](db::ConnessioneDb& connessione, const QString& idDb) {
+                                  if (!db::Database(idDb).TableDefs().isEmpty())
+                                      return;
+                                  for (const QString& testo : script)
+                                      for (const QString& istruzione : schema::IstruzioniSql(testo))
+                                          connessione.EseguiSql(idDb, istruzione, db::ConnessioneDb::PassThrough);
+                                  aggiungiFattureEmesse(connessione, idDb, cartella, utente);
+                              });
 }
 
 // What the menu itself says of the session, beside the company's parameters of the demo
@@ -227,16 +259,29 @@ QString FileAzienda(const QString& cartella)
 }
 
 bool Prepara(const QString& cartella, ArchivioMenu& archivio, const QString& terminale, const QString& utente,
-             QString* errore)
+             QString* errore, const QString& dittaServer)
 {
     if (!QDir().mkpath(cartella))
         return fallisci(errore, QStringLiteral("Impossibile creare la cartella %1").arg(cartella));
     QFile::setPermissions(cartella, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const bool nuovaAzienda = !QFile::exists(FileAzienda(cartella));
-    if (!creaDatabasi(cartella, errore) || !scriviIni(cartella, errore) || !copiaFatturaDemo(cartella, errore))
-        return false;
-    if (nuovaAzienda && !aggiungiFattureEmesse(cartella, utente, errore))
-        return false;
+    if (!dittaServer.isEmpty()) {
+        if (!QFile::exists(FileComune(cartella))
+            && !schema::CreaDatabaseComune(FileComune(cartella), schema::Contenuto::ConDemo, errore))
+            return false;
+        if (!scriviIni(cartella, errore) || !copiaFatturaDemo(cartella, errore)
+            || !preparaDittaServer(dittaServer, cartella, utente, errore))
+            return false;
+    } else {
+        const bool nuovaAzienda = !QFile::exists(FileAzienda(cartella));
+        if (!creaDatabasi(cartella, errore) || !scriviIni(cartella, errore) || !copiaFatturaDemo(cartella, errore))
+            return false;
+        if (nuovaAzienda
+            && !inTransazioneDitta(FileAzienda(cartella), QStringLiteral("Impossibile scrivere le fatture emesse dimostrative: "),
+                                   errore, [&](db::ConnessioneDb& connessione, const QString& idDb) {
+                                       aggiungiFattureEmesse(connessione, idDb, cartella, utente);
+                                   }))
+            return false;
+    }
     if (!archivio.Apri(FileComune(cartella), terminale, errore))
         return false;
     try {

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
 #include <fcntl.h>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@ namespace {
 
 const QString Prefisso = QStringLiteral("cifrato:1:");
 constexpr std::size_t LunghezzaChiave = crypto_secretbox_KEYBYTES;
+const QString Collegamento = QStringLiteral("è un collegamento simbolico, non il file della chiave");
 
 bool sodioPronto()
 {
@@ -26,21 +28,30 @@ void avvisa(const QString& file, const QString& motivo)
     qWarning().noquote() << QStringLiteral("ostrelole: chiave dei segreti rifiutata (%1): %2").arg(file, motivo);
 }
 
-// Reads the key when the file is a regular file of this user with no group or other rights.
-std::optional<QByteArray> leggiChiave(const QString& file)
+// Reads the key when the file is a regular file of this user, not a link, with no group or
+// other rights and the key's size; otherwise `motivo` says why it is refused.
+std::optional<QByteArray> leggiChiave(const QString& file, QString& motivo)
 {
     const QByteArray percorso = QFile::encodeName(file);
-    const int fd = ::open(percorso.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
     struct stat st {};
+    if (::lstat(percorso.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        motivo = Collegamento;
+        return std::nullopt;
+    }
+    const int fd = ::open(percorso.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        // A link put in its place since the check above is refused by O_NOFOLLOW.
+        motivo = errno == ELOOP ? Collegamento : QStringLiteral("non si può leggere");
+        return std::nullopt;
+    }
     std::optional<QByteArray> esito;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        avvisa(file, QStringLiteral("non è un file regolare"));
+        motivo = QStringLiteral("non è un file regolare");
     } else if (st.st_uid != ::getuid()) {
-        avvisa(file, QStringLiteral("non appartiene all'utente"));
+        motivo = QStringLiteral("non appartiene all'utente");
     } else if ((st.st_mode & 077) != 0) {
-        avvisa(file, QStringLiteral("permessi troppo ampi (ammesso solo 0600)"));
+        motivo = QStringLiteral("permessi troppo aperti (%1, ammesso solo 0600)")
+                     .arg(st.st_mode & 0777, 4, 8, QLatin1Char('0'));
     } else {
         QByteArray dati(LunghezzaChiave + 1, '\0');
         const ssize_t letti = ::read(fd, dati.data(), dati.size());
@@ -48,7 +59,7 @@ std::optional<QByteArray> leggiChiave(const QString& file)
             dati.resize(LunghezzaChiave);
             esito = dati;
         } else {
-            avvisa(file, QStringLiteral("lunghezza non valida"));
+            motivo = QStringLiteral("dimensione errata (deve essere di %1 byte)").arg(LunghezzaChiave);
         }
         sodium_memzero(dati.data(), dati.size());
     }
@@ -81,7 +92,8 @@ const QStringList& SegretiMenu::ChiaviSegrete()
     // The e-mail password is kept once per configuration too ("EmailPwd1" to "EmailPwd3"),
     // under the same names in every saved scope.
     static const QStringList chiavi{QStringLiteral("FEHubPwd"),  QStringLiteral("EmailPwd"),  QStringLiteral("EmailPwd1"),
-                                    QStringLiteral("EmailPwd2"), QStringLiteral("EmailPwd3"), QStringLiteral("SqlPwd")};
+                                    QStringLiteral("EmailPwd2"), QStringLiteral("EmailPwd3"), QStringLiteral("SqlPwd"),
+                                    QStringLiteral("PwdDbAzie"), QStringLiteral("AccMenuPwd")};
     return chiavi;
 }
 
@@ -112,17 +124,26 @@ std::optional<QByteArray> SegretiMenu::chiave(bool crea)
     if (!sodioPronto())
         return std::nullopt;
     if (ChiavePresente())
-        chiave_ = leggiChiave(fileChiave_);
+        chiave_ = leggiChiave(fileChiave_, rifiuto_);
     else if (crea)
         chiave_ = creaChiave(fileChiave_);
     return chiave_;
+}
+
+QString SegretiMenu::Rifiuto()
+{
+    if (ChiavePresente())
+        chiave(false);
+    return chiave_ ? QString() : rifiuto_;
 }
 
 QString SegretiMenu::Cifra(const QString& chiaro)
 {
     const std::optional<QByteArray> k = chiave(true);
     if (!k)
-        throw vb::ErroreVb(75, QStringLiteral("Chiave dei segreti non utilizzabile: ") + fileChiave_,
+        throw vb::ErroreVb(75,
+                           QStringLiteral("Chiave dei segreti non utilizzabile: ") + fileChiave_
+                               + (rifiuto_.isEmpty() ? QString() : QStringLiteral(" (") + rifiuto_ + u')'),
                            QStringLiteral("Ostrelole"));
     const QByteArray testo = chiaro.toUtf8();
     QByteArray uscita(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + testo.size(), '\0');
@@ -140,7 +161,7 @@ std::optional<QString> SegretiMenu::Decifra(const QString& cifrato)
         return std::nullopt;
     const std::optional<QByteArray> k = chiave(false);
     if (!k) {
-        avvisa(fileChiave_, QStringLiteral("chiave assente o illeggibile"));
+        avvisa(fileChiave_, rifiuto_.isEmpty() ? QStringLiteral("chiave assente") : rifiuto_);
         return std::nullopt;
     }
     const QByteArray dati = QByteArray::fromBase64(cifrato.mid(Prefisso.size()).toLatin1());

@@ -138,7 +138,7 @@ int main(int argc, char** argv)
     archivio.ConsentiNuovaChiave(opzioni.isSet(nuovaChiave));
     QString errore;
     if (opzioni.isSet(demo)) {
-        if (!AziendaDemo::Prepara(dati, archivio, stato.terminale, stato.utente, &errore))
+        if (!AziendaDemo::Prepara(dati, archivio, stato.terminale, stato.utente, &errore, opzioni.value(databaseDitta)))
             return fallisci(errore);
     } else {
         if (!QFileInfo::exists(AziendaDemo::FileComune(dati)))

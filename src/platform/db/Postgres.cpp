@@ -8,9 +8,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QtEndian>
+#include <arpa/inet.h>
 #include <libpq-fe.h>
+#include <netinet/in.h>
 
 namespace db::interno {
 namespace {
@@ -141,16 +142,41 @@ QByteArray ParametriPg::valore(const char* chiave) const
     return {};
 }
 
-bool HostLocale(const QString& host)
+namespace {
+
+// A numeric address of this machine: 127.0.0.0/8, ::1, or IPv4 loopback mapped into IPv6.
+bool LoopbackNumerico(const QString& indirizzo)
 {
-    for (QString h : host.split(u',')) {
-        h = h.trimmed();
-        if (h.startsWith(u'[') && h.endsWith(u']'))
-            h = h.mid(1, h.size() - 2);
-        const bool locale = h.isEmpty() || h.startsWith(u'/') || h.startsWith(u'@') ||
-                            h.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
-                            QRegularExpression(QStringLiteral("^127\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}$")).match(h).hasMatch() ||
-                            h == QLatin1String("::1") || h == QLatin1String("0:0:0:0:0:0:0:1");
+    const QByteArray a = indirizzo.toLatin1();
+    in_addr v4{};
+    if (::inet_pton(AF_INET, a.constData(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, a.constData(), &v6) != 1)
+        return false;
+    if (IN6_IS_ADDR_LOOPBACK(&v6))
+        return true;
+    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+}
+
+} // namespace
+
+// libpq pairs the n-th host with the n-th hostaddr: a non-empty hostaddr is the address
+// connected to, else the host (a socket folder when it starts with "/" or "@"), else the
+// default socket. Entries are taken as libpq takes them, blanks included: anything not
+// plainly local counts as remote.
+bool IndirizziLocali(const QString& host, const QString& hostaddr)
+{
+    const QStringList nomi = host.split(u',');
+    const QStringList indirizzi = hostaddr.split(u',');
+    for (qsizetype i = 0; i < std::max(nomi.size(), indirizzi.size()); ++i) {
+        const QString indirizzo = indirizzi.value(i);
+        const QString nome = nomi.value(i);
+        const bool locale = !indirizzo.isEmpty() ? LoopbackNumerico(indirizzo)
+                            : nome.isEmpty()     ? true
+                                                 : nome.startsWith(u'/') || nome.startsWith(u'@') ||
+                                                   nome.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+                                                   LoopbackNumerico(nome);
         if (!locale)
             return false;
     }
@@ -159,10 +185,13 @@ bool HostLocale(const QString& host)
 
 namespace {
 
-// The keys of `servizio` in the connection service file, as libpq finds it: the user's
-// (PGSERVICEFILE, else ~/.pg_service.conf) first, then the system's (PGSYSCONFDIR).
+// The keys of `servizio` in the connection service file, read as libpq reads it: the user's
+// (PGSERVICEFILE, else ~/.pg_service.conf) first, then the system's (PGSYSCONFDIR); the first
+// group of that name only; keys as written, values up to the end of the line.
 QHash<QString, QString> chiaviServizio(const QString& servizio)
 {
+    if (servizio.isEmpty())
+        return {};
     QStringList file;
     file << (qEnvironmentVariableIsSet("PGSERVICEFILE") ? qEnvironmentVariable("PGSERVICEFILE")
                                                          : QDir::homePath() + QStringLiteral("/.pg_service.conf"));
@@ -170,27 +199,34 @@ QHash<QString, QString> chiaviServizio(const QString& servizio)
     file << (qEnvironmentVariableIsSet("PGSYSCONFDIR") ? qEnvironmentVariable("PGSYSCONFDIR")
                                                         : QStringLiteral("/etc/postgresql-common"))
                 + QStringLiteral("/pg_service.conf");
+    const QString gruppo = u'[' + servizio + u']';
     for (const QString& percorso : file) {
         QFile f(percorso);
-        if (servizio.isEmpty() || !f.open(QIODevice::ReadOnly | QIODevice::Text))
+        if (!f.open(QIODevice::ReadOnly))
             continue;
         QHash<QString, QString> chiavi;
         bool dentro = false;
-        bool trovato = false;
         while (!f.atEnd()) {
-            const QString riga = QString::fromUtf8(f.readLine()).trimmed();
+            QString riga = QString::fromUtf8(f.readLine());
+            while (!riga.isEmpty() && riga.back().isSpace())
+                riga.chop(1);
+            qsizetype inizio = 0;
+            while (inizio < riga.size() && riga[inizio].isSpace())
+                ++inizio;
+            riga = riga.mid(inizio);
             if (riga.isEmpty() || riga.startsWith(u'#'))
                 continue;
             if (riga.startsWith(u'[')) {
-                dentro = riga.mid(1, riga.indexOf(u']') - 1).trimmed() == servizio;
-                trovato = trovato || dentro;
+                if (dentro)
+                    break;
+                dentro = riga.startsWith(gruppo);
                 continue;
             }
             const qsizetype uguale = riga.indexOf(u'=');
-            if (dentro && uguale > 0)
-                chiavi.insert(riga.left(uguale).trimmed().toLower(), riga.mid(uguale + 1).trimmed());
+            if (dentro && uguale > 0 && !chiavi.contains(riga.left(uguale)))
+                chiavi.insert(riga.left(uguale), riga.mid(uguale + 1));
         }
-        if (trovato)
+        if (dentro)
             return chiavi;  // libpq stops at the first file that has the service
     }
     return {};
@@ -234,12 +270,19 @@ ParametriPg ParametriConnessione(const QString& nome, const QString& uid, const 
     }
     if (sslmode.isEmpty()) {
         // Where the settings leave it open, libpq would "prefer" TLS: anyone on the path could
-        // then turn it off and read the password. Off this machine it is required.
+        // then turn it off and read the password. Off this machine it is required. Each key
+        // comes from where libpq takes it: the connect string, else the service, else the
+        // environment; hostaddr, when set, is the address actually connected to.
+        if (servizio.isEmpty())
+            servizio = qEnvironmentVariable("PGSERVICE");
         const QHash<QString, QString> s = chiaviServizio(servizio);
+        const auto chiave = [&](const QString& nome, const char* variabile) {
+            return s.value(nome).isEmpty() ? qEnvironmentVariable(variabile) : s.value(nome);
+        };
         if (host.isEmpty())
-            host = s.value(QStringLiteral("host"), s.value(QStringLiteral("hostaddr"),
-                                                              qEnvironmentVariable("PGHOST", qEnvironmentVariable("PGHOSTADDR"))));
-        if (!s.contains(QStringLiteral("sslmode")) && !HostLocale(host))
+            host = chiave(QStringLiteral("host"), "PGHOST");
+        const QString hostaddr = chiave(QStringLiteral("hostaddr"), "PGHOSTADDR");
+        if (!s.contains(QStringLiteral("sslmode")) && !IndirizziLocali(host, hostaddr))
             parametri.push_back({"sslmode", "verify-full"});
     }
     metti("user", utente);

@@ -32,9 +32,10 @@ qint64 ChiaveBlocco(const QString& nome);
 
 // The libpq parameters of a connection to `nome` ("ODBC;..." with DSN/FILEDSN, SERVER, PORT,
 // DATABASE, UID, PWD, SSLMODE; or a service name), `visibile` naming the database in messages.
-// Towards a host that is not local (neither a Unix socket nor loopback) TLS with the server's
-// certificate checked is required (sslmode=verify-full), unless the connect string or the
-// service file sets sslmode itself.
+// Towards a server that is not local (neither a Unix socket nor loopback: host and hostaddr
+// of the connect string, the service file or PGHOST/PGHOSTADDR/PGSERVICE) TLS with the
+// server's certificate checked is required (sslmode=verify-full), unless the connect string
+// or the service file sets sslmode itself.
 struct ParametriPg {
     QVector<std::pair<QByteArray, QByteArray>> valori;
     QString visibile;
@@ -42,9 +43,10 @@ struct ParametriPg {
 };
 ParametriPg ParametriConnessione(const QString& nome, const QString& uid, const QString& pwd, int attesaBlocco);
 
-// True for a host (or comma-separated host list) reached without a network: empty (the
-// default socket), a socket folder, loopback.
-bool HostLocale(const QString& host);
+// True when every address a connection would use is on this machine: each host of the list
+// (comma-separated, paired with the hostaddr list as libpq pairs them) is a Unix socket, the
+// default socket, "localhost" or a loopback address, and each non-empty hostaddr is loopback.
+bool IndirizziLocali(const QString& host, const QString& hostaddr);
 
 class ConnessionePg {
 public:

@@ -1,6 +1,9 @@
 #include "ArchivioMenu.h"
 #include "AziendaDemo.h"
+#include "platform/db/AccessoDati.h"
+#include "platform/db/ConnessioneDb.h"
 #include "platform/ini/PrivateProfile.h"
+#include "support/ServerPostgres.h"
 #include "support/TestKit.h"
 
 #include <QDate>
@@ -8,46 +11,67 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <gtest/gtest.h>
 
-// A new demo company holds issued invoices queued for the Hub; preparing it again adds none.
+// A new demo company holds issued invoices queued for the Hub and the accounting years of today
+// and the year before; preparing it again adds none. On a server the company is an empty
+// database that the demo fills (under PLIMOR_TEST_MOTORE=pg), else the folder's file.
 TEST(AziendaDemo, FattureEmesseInCodaUnaVolta)
 {
     testkit::CartellaTemp t;
     const QString cartella = t.file(QStringLiteral("demo"));
+    QString server;
+    if (testkit::SuPostgres()) {
+        QString errore;
+        server = testkit::NuovoDatabase(t, {}, &errore);
+        ASSERT_FALSE(server.isEmpty()) << errore.toStdString();
+    }
     for (int volta = 0; volta < 2; ++volta) {
         ArchivioMenu archivio;
         QString errore;
-        ASSERT_TRUE(AziendaDemo::Prepara(cartella, archivio, QStringLiteral("T01"), QStringLiteral("MARIO"), &errore))
+        ASSERT_TRUE(AziendaDemo::Prepara(cartella, archivio, QStringLiteral("T01"), QStringLiteral("MARIO"), &errore, server))
             << errore.toStdString();
     }
-    QStringList righe;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("prova-demo"));
-        db.setDatabaseName(AziendaDemo::FileAzienda(cartella));
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(QStringLiteral("Select t.FattDocumento, t.Stato, t.DataDoc, e.FEHubInvio, e.FEHubTermInvio, e.FEFileXML, d.Segno "
-                                   "From FatTest t Join FatTestFE e On e.Anno = t.Anno And e.NumRif = t.NumRif "
-                                   "Left Join FattDocumenti d On d.FattDocumento = t.FattDocumento Order By t.NumRif"),
-                    db);
-        while (q.next()) {
-            const QDate data = QDate::fromString(q.value(2).toString(), Qt::ISODate);
-            EXPECT_TRUE(data.isValid() && data < QDate::currentDate() && data > QDate::currentDate().addDays(-30))
-                << q.value(2).toString().toStdString();
-            const QString file = q.value(5).toString();
-            EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
-            EXPECT_TRUE(file.startsWith(cartella + QStringLiteral("/fe/")));
-            righe << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(3).toString(), q.value(4).toString(),
-                                 q.value(6).toString()}
-                         .join(u'|');
+    EXPECT_EQ(QFileInfo::exists(AziendaDemo::FileAzienda(cartella)), server.isEmpty());
+
+    db::ConnessioneDb connessione;
+    const QString idDb = connessione.ApriDatabase(server.isEmpty() ? AziendaDemo::FileAzienda(cartella) : server);
+    db::AccessoDati accesso;
+    const auto righe = [&](const QString& sql, int colonne) {
+        const QString h = accesso.ApriRecordset(connessione, idDb, QString(), sql, false, db::AccessoDati::Snapshot);
+        db::ChiusuraRecordset chiusura{accesso, h};
+        QStringList r;
+        for (; !accesso.FineRecordset(h); accesso.RecordSuccessivo(h)) {
+            QStringList campi;
+            for (int i = 0; i < colonne; ++i)
+                campi << accesso.ValoreCampo(h, QStringLiteral("c%1").arg(i)).toString();
+            r << campi.join(u'|');
         }
+        return r;
+    };
+    QStringList fatture;
+    for (const QString& riga :
+         righe(QStringLiteral("Select t.FattDocumento As c0, t.Stato As c1, e.FEHubInvio As c2, e.FEHubTermInvio As c3, "
+                              "d.Segno As c4, t.DataDoc As c5, e.FEFileXML As c6 "
+                              "From FatTest t Join FatTestFE e On e.Anno = t.Anno And e.NumRif = t.NumRif "
+                              "Left Join FattDocumenti d On d.FattDocumento = t.FattDocumento Order By t.NumRif"),
+               7)) {
+        const QStringList campi = riga.split(u'|');
+        const auto data = vb::Date::parse(campi[5]);
+        ASSERT_TRUE(data) << riga.toStdString();
+        const QDate giorno = data->toQDate();
+        EXPECT_TRUE(giorno < QDate::currentDate() && giorno > QDate::currentDate().addDays(-30)) << riga.toStdString();
+        EXPECT_TRUE(QFileInfo(campi[6]).isFile()) << riga.toStdString();
+        EXPECT_TRUE(campi[6].startsWith(cartella + QStringLiteral("/fe/")));
+        fatture << campi.mid(0, 5).join(u'|');
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("prova-demo"));
-    EXPECT_EQ(righe, (QStringList{QStringLiteral("FT|S|A|MARIO|+"), QStringLiteral("FT|S|A|MARIO|+"),
-                                  QStringLiteral("NC|S|A|MARIO|-"), QStringLiteral("FT|S|A|ALTRO|+"),
-                                  QStringLiteral("FT||A|MARIO|+")}));
+    EXPECT_EQ(fatture, (QStringList{QStringLiteral("FT|S|A|MARIO|+"), QStringLiteral("FT|S|A|MARIO|+"),
+                                    QStringLiteral("NC|S|A|MARIO|-"), QStringLiteral("FT|S|A|ALTRO|+"),
+                                    QStringLiteral("FT||A|MARIO|+")}));
+    const int anno = QDate::currentDate().year();
+    EXPECT_EQ(righe(QStringLiteral("Select Anno As c0 From TabEseCoge Where Anno >= %1 Order By Anno").arg(anno - 1), 1),
+              (QStringList{QString::number(anno - 1), QString::number(anno)}));
+    connessione.ChiudiDatabase(idDb);
 }
 
 // Every PDF of the demo's prints goes where `make demo` says: the received-invoice print's

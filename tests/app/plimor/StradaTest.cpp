@@ -27,6 +27,7 @@
 #include "shell/InterfacciaShell.h"
 #include "support/FormsKit.h"
 #include "support/RispostaMessaggio.h"
+#include "support/ServerPostgres.h"
 #include "support/TestKit.h"
 #include "support/TestiInteri.h"
 
@@ -35,6 +36,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
 #include <functional>
@@ -70,9 +72,10 @@ void clicPulsante(forms::Toolbar& barra, const char* chiave)
     testkit::eseguiEventi();
 }
 
-// A user's new demo company, as `make demo` makes it: the stand-in Hub with its demo documents
-// on a free loopback port, the menu on the demo company configured with the Hub, and the
-// program started with the menu's switches, run here so that the test clicks its forms.
+// A user's new demo company, as `make demo` makes it (`make demo-pg` under PLIMOR_TEST_MOTORE=pg):
+// the stand-in Hub with its demo documents on a free loopback port, the menu on the demo
+// company configured with the Hub, and the program started with the menu's switches, run here
+// so that the test clicks its forms.
 class Strada : public ::testing::Test {
 protected:
     void SetUp() override
@@ -104,7 +107,14 @@ protected:
         }));
         ASSERT_TRUE(indirizzo.startsWith(s("http://127.0.0.1:"))) << hub.readAllStandardError().toStdString();
 
-        const QStringList comuni{s("--demo"), s("--cartella"), demo, s("--utente"), Utente, s("--terminale"), s("T01")};
+        QStringList comuni{s("--demo"), s("--cartella"), demo, s("--utente"), Utente, s("--terminale"), s("T01")};
+        if (testkit::SuPostgres()) {
+            // As `make demo-pg`: the company in an empty database of the server, which the menu fills.
+            QString errore;
+            const QString ditta = testkit::NuovoDatabase(cartella, {}, &errore);
+            ASSERT_FALSE(ditta.isEmpty()) << errore.toStdString();
+            comuni << s("--database-ditta") << ditta;
+        }
         QProcess configura;
         configura.setProcessEnvironment(ambiente);
         configura.start(s(OSTRELOLE_PROGRAMMA),
@@ -134,6 +144,8 @@ protected:
         client = std::make_unique<menu::MenuClientIpc>(cartellaSocket);
         Avvio::Main(switchLancio.mid(0, 4).join(u' '), client.get());
         ASSERT_FALSE(Avvio::AvvioFallito());
+        // On the server the folder holds no company file: the program works on the server's.
+        ASSERT_EQ(QFileInfo::exists(demo + s("/azienda.db")), !testkit::SuPostgres());
     }
 
     void TearDown() override

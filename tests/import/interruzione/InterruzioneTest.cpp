@@ -5,6 +5,7 @@
 #include "platform/vb/ErroreVb.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,11 +13,13 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <array>
+#include <cstdio>
 #include <random>
 
 // A process loading 200 files into one company is killed (SIGKILL) at random moments, five
 // times, each time started again without "Sovrascrivi": the company stays sound, every
-// document is whole in the five tables or absent, and a last run loads the rest.
+// document is whole in the five tables or absent, and a last run loads the rest. The company
+// is on the engine under test (PLIMOR_TEST_MOTORE), and so are the timings the kills follow.
 namespace {
 
 using provaimport::AmbienteProva;
@@ -122,12 +125,31 @@ QStringList fileDa(const QString& cartella)
     return r;
 }
 
+// What the child prints once its company is open and the first load starts.
+const char* const Avviato = "@@caricamento avviato@@";
+
 // The child: loads every file of the folder into the company, in order, as the form does.
 TEST(Interruzione, DISABLED_Figlio)
 {
     AmbienteProva amb(qEnvironmentVariable(VarDb));
+    std::printf("%s\n", Avviato);
+    std::fflush(stdout);
     for (const QString& f : fileDa(qEnvironmentVariable(VarCartella)))
         amb.carica(f);
+}
+
+// A company database with the schema only, on the engine under test.
+QString nuovaDitta(const testkit::CartellaTemp& cartella, const QString& nome)
+{
+    QString errore;
+    if (testkit::SuPostgres()) {
+        const QString server = testkit::NuovoDatabase(cartella, {QStringLiteral("company.sql")}, &errore);
+        EXPECT_FALSE(server.isEmpty()) << errore.toStdString();
+        return server;
+    }
+    const QString file = cartella.file(nome);
+    EXPECT_TRUE(schema::CreaDatabaseDitta(file, schema::Contenuto::SoloSchema, &errore)) << errore.toStdString();
+    return file;
 }
 
 TEST(Interruzione, UnCaricamentoUccisoLasciaDocumentiInteriOAssenti)
@@ -144,42 +166,56 @@ TEST(Interruzione, UnCaricamentoUccisoLasciaDocumentiInteriOAssenti)
         v.write(variante(modello, i));
     }
 
-    // What each document is when its load completes, and how long a whole run takes.
-    QMap<QString, Conteggi> attesi;
-    qint64 durata = 0;
-    {
-        AmbienteProva riferimento;
-        QElapsedTimer t;
-        t.start();
-        for (const QString& file : fileDa(cartellaFile))
-            ASSERT_TRUE(riferimento.carica(file).risultato) << file.toStdString();
-        durata = t.elapsed();
-        attesi = conteggi(riferimento.percorso);
-    }
-    ASSERT_EQ(attesi.size(), NumeroFile);
-
-    const QString ditta = cartella.file(QStringLiteral("ditta.db"));
-    QString errore;
-    ASSERT_TRUE(schema::CreaDatabaseDitta(ditta, schema::Contenuto::SoloSchema, &errore)) << errore.toStdString();
+    // The child loads into `ditta`; true once it says its load has begun.
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    ambiente.insert(QString::fromLatin1(VarDb), ditta);
     ambiente.insert(QString::fromLatin1(VarCartella), cartellaFile);
-    auto figlio = [&](QProcess& p) {
+    auto figlio = [&](QProcess& p, const QString& ditta) {
+        ambiente.insert(QString::fromLatin1(VarDb), ditta);
         p.setProcessEnvironment(ambiente);
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=Interruzione.DISABLED_Figlio")});
-        return p.waitForStarted(10000);
+        if (!p.waitForStarted(10000))
+            return false;
+        QByteArray uscita;
+        QDeadlineTimer limite(60000);
+        while (!uscita.contains(Avviato) && p.state() == QProcess::Running && !limite.hasExpired()) {
+            p.waitForReadyRead(100);
+            uscita += p.readAllStandardOutput();
+        }
+        return uscita.contains(Avviato);
     };
+
+    // A whole run on the engine under test, in a child as the killed ones: what each document
+    // is when its load completes, and how long the loading takes there.
+    QMap<QString, Conteggi> attesi;
+    qint64 durata = 0;
+    {
+        const QString riferimento = nuovaDitta(cartella, QStringLiteral("riferimento.db"));
+        ASSERT_FALSE(riferimento.isEmpty());
+        QProcess p;
+        ASSERT_TRUE(figlio(p, riferimento));
+        QElapsedTimer t;
+        t.start();
+        ASSERT_TRUE(p.waitForFinished(300000));
+        durata = t.elapsed();
+        ASSERT_EQ(p.exitCode(), 0);
+        attesi = conteggi(riferimento);
+    }
+    ASSERT_EQ(attesi.size(), NumeroFile);
+
+    const QString ditta = nuovaDitta(cartella, QStringLiteral("ditta.db"));
+    ASSERT_FALSE(ditta.isEmpty());
+    QString errore;
 
     const unsigned seme = std::random_device{}();
     std::mt19937 caso(seme);
-    // Each kill falls somewhere in the first fifth of a whole run, past the start-up.
-    std::uniform_int_distribution<qint64> attesa(std::max<qint64>(50, durata / 50), std::max<qint64>(100, durata / 5));
+    // Each kill falls somewhere in the first fifth of the loading.
+    std::uniform_int_distribution<qint64> attesa(std::max<qint64>(1, durata / 100), std::max<qint64>(2, durata / 5));
     int uccisiAlLavoro = 0;
     for (int giro = 0; giro < 5; ++giro) {
         QProcess p;
-        ASSERT_TRUE(figlio(p));
+        ASSERT_TRUE(figlio(p, ditta));
         const qint64 ms = attesa(caso);
         if (!p.waitForFinished(int(ms)))
             ++uccisiAlLavoro;
@@ -196,7 +232,7 @@ TEST(Interruzione, UnCaricamentoUccisoLasciaDocumentiInteriOAssenti)
     EXPECT_LT(conteggi(ditta).size(), NumeroFile) << "nessun documento lasciato all'ultimo giro";
 
     QProcess ultimo;
-    ASSERT_TRUE(figlio(ultimo));
+    ASSERT_TRUE(figlio(ultimo, ditta));
     ASSERT_TRUE(ultimo.waitForFinished(300000));
     EXPECT_EQ(ultimo.exitCode(), 0);
     const QMap<QString, Conteggi> finali = conteggi(ditta, &errore);

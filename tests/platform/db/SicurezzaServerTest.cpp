@@ -8,6 +8,7 @@
 #include <QFile>
 #include <arpa/inet.h>
 #include <atomic>
+#include <optional>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -25,23 +26,61 @@ QByteArray sslmode(const QString& nome)
     return v.isEmpty() ? QByteArrayLiteral("-") : v;
 }
 
-// No connection is made: only the parameters handed to libpq are looked at.
-TEST(ConnessioneServer, VersoUnHostNonLocaleServeTlsVerificato)
+// Sets the libpq variables of a case and puts back what was there before.
+class AmbientePg {
+public:
+    AmbientePg()
+    {
+        for (const char* v : Variabili)
+            prima_.append(qEnvironmentVariableIsSet(v) ? std::optional<QByteArray>(qgetenv(v)) : std::nullopt);
+    }
+    ~AmbientePg()
+    {
+        for (int i = 0; i < int(std::size(Variabili)); ++i)
+            imposta(Variabili[i], prima_[i] ? prima_[i]->constData() : nullptr);
+    }
+    AmbientePg(const AmbientePg&) = delete;
+    AmbientePg& operator=(const AmbientePg&) = delete;
+    static void imposta(const char* variabile, const char* valore)
+    {
+        if (valore)
+            qputenv(variabile, valore);
+        else
+            qunsetenv(variabile);
+    }
+    static constexpr const char* Variabili[] = {"PGHOST", "PGHOSTADDR", "PGSERVICE", "PGSERVICEFILE", "PGSYSCONFDIR"};
+
+private:
+    QList<std::optional<QByteArray>> prima_;
+};
+
+// No connection is made: only the parameters handed to libpq are looked at. "Local" is every
+// address libpq will use (host, hostaddr, from the connect string, the service file or the
+// environment) being a Unix socket or loopback.
+TEST(ConnessioneServer, VersoUnIndirizzoNonLocaleServeTlsVerificato)
 {
     testkit::CartellaTemp cartella;
     QFile f(cartella.file(s("pg_service.conf")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[Remoto]\nhost=db.example.com\ndbname=ditta\n"
             "[RemotoInChiaro]\nhost=db.example.com\nsslmode=disable\n"
-            "[Locale]\nhost=/run/postgresql\n");
+            "[Locale]\nhost=/run/postgresql\n"
+            "# localhost by name, the address connected to elsewhere\n"
+            "[NomeLocaleIndirizzoRemoto]\nhost=localhost\nhostaddr=10.0.0.5\n"
+            "[IndirizzoLocale]\nhost=db.example.com\nhostaddr=127.0.0.1\n"
+            "[IndirizziMisti]\nhost=localhost,localhost\nhostaddr=127.0.0.1,10.0.0.5\n"
+            "[IndirizzoVuotoNellaLista]\nhost=db.example.com,localhost\nhostaddr=::1,\n"
+            "[Locale]\nhostaddr=10.0.0.5\n");  // a second group of a name is never read
     f.close();
-    qputenv("PGSERVICEFILE", QFile::encodeName(f.fileName()));
-    qputenv("PGSYSCONFDIR", QFile::encodeName(cartella.percorso()));
-    qunsetenv("PGHOST");
-    qunsetenv("PGHOSTADDR");
+    AmbientePg ambiente;
+    AmbientePg::imposta("PGSERVICEFILE", QFile::encodeName(f.fileName()).constData());
+    AmbientePg::imposta("PGSYSCONFDIR", QFile::encodeName(cartella.percorso()).constData());
     struct Caso {
         const char* nome;
         const char* atteso;
+        const char* pghost = nullptr;
+        const char* pghostaddr = nullptr;
+        const char* pgservice = nullptr;
     };
     const Caso casi[] = {
         {"ODBC;SERVER=db.example.com;DATABASE=ditta", "verify-full"},
@@ -52,6 +91,7 @@ TEST(ConnessioneServer, VersoUnHostNonLocaleServeTlsVerificato)
         {"ODBC;SERVER=localhost;DATABASE=ditta", "-"},
         {"ODBC;SERVER=::1;DATABASE=ditta", "-"},
         {"ODBC;SERVER={/run/postgresql};DATABASE=ditta", "-"},
+        {"ODBC;SERVER=localhost,/run/postgresql,127.0.0.2;DATABASE=ditta", "-"},
         {"ODBC;DATABASE=ditta", "-"},  // the default Unix socket
         {"Remoto", "verify-full"},
         {"ODBC;DSN=Remoto", "verify-full"},
@@ -59,14 +99,36 @@ TEST(ConnessioneServer, VersoUnHostNonLocaleServeTlsVerificato)
         {"ODBC;DSN=Remoto;SERVER=localhost", "-"},
         {"RemotoInChiaro", "-"},  // the service file says it: libpq reads it there
         {"Locale", "-"},
+        // The address libpq connects to is hostaddr, whatever the host says.
+        {"NomeLocaleIndirizzoRemoto", "verify-full"},
+        {"ODBC;DSN=NomeLocaleIndirizzoRemoto;SERVER=localhost", "verify-full"},
+        {"IndirizzoLocale", "-"},
+        {"IndirizziMisti", "verify-full"},
+        {"IndirizzoVuotoNellaLista", "-"},
+        {"ODBC;SERVER=localhost;DATABASE=ditta", "verify-full", nullptr, "10.0.0.5"},
+        {"ODBC;SERVER={/run/postgresql};DATABASE=ditta", "verify-full", nullptr, "10.0.0.5"},
+        {"ODBC;SERVER=db.example.com;DATABASE=ditta", "-", nullptr, "127.0.0.1"},
+        {"ODBC;SERVER=localhost;DATABASE=ditta", "-", nullptr, "::ffff:127.0.0.1"},
+        {"ODBC;DATABASE=ditta", "verify-full", "db.example.com"},
+        {"ODBC;DATABASE=ditta", "verify-full", "localhost", "10.0.0.5"},
+        {"ODBC;DATABASE=ditta", "verify-full", "localhost", "127.0.0.1,10.0.0.5"},
+        {"ODBC;DATABASE=ditta", "-", "localhost", "127.0.0.1"},
+        // PGHOSTADDR counts where the service sets no hostaddr.
+        {"Locale", "verify-full", nullptr, "10.0.0.5"},
+        {"IndirizzoLocale", "-", nullptr, "10.0.0.5"},
+        // The service may come from the environment too.
+        {"ODBC;DATABASE=ditta", "verify-full", nullptr, nullptr, "Remoto"},
+        {"ODBC;DATABASE=ditta", "verify-full", nullptr, nullptr, "NomeLocaleIndirizzoRemoto"},
+        {"ODBC;SERVER=localhost;DATABASE=ditta", "-", nullptr, nullptr, "Remoto"},
     };
-    for (const Caso& c : casi)
-        EXPECT_EQ(sslmode(s(c.nome)), QByteArray(c.atteso)) << c.nome;
-    qputenv("PGHOST", "db.example.com");
-    EXPECT_EQ(sslmode(s("ODBC;DATABASE=ditta")), QByteArray("verify-full"));
-    qunsetenv("PGHOST");
-    qunsetenv("PGSERVICEFILE");
-    qunsetenv("PGSYSCONFDIR");
+    for (const Caso& c : casi) {
+        AmbientePg::imposta("PGHOST", c.pghost);
+        AmbientePg::imposta("PGHOSTADDR", c.pghostaddr);
+        AmbientePg::imposta("PGSERVICE", c.pgservice);
+        EXPECT_EQ(sslmode(s(c.nome)).toStdString(), c.atteso)
+            << c.nome << " PGHOST=" << (c.pghost ? c.pghost : "") << " PGHOSTADDR=" << (c.pghostaddr ? c.pghostaddr : "")
+            << " PGSERVICE=" << (c.pgservice ? c.pgservice : "");
+    }
 }
 
 // A server on loopback that offers no TLS, as one started with ssl=off: it answers "N" to the
