@@ -637,11 +637,21 @@ TEST(ServerHubLocale, AccessiErratiNonFermanoGliAltri)
     QJsonObject sbagliato = giusto;
     sbagliato.insert(QStringLiteral("password"), QStringLiteral("sbagliata"));
     QList<QNetworkReply*> errati;
-    for (int i = 0; i < 6; ++i)
+    int inviati = 0;
+    for (int i = 0; i < 6; ++i) {
         errati.append(posta(QStringLiteral("Accedi"), sbagliato));
-    // Sent once the wrong logins are with the server.
-    QNetworkReply* account = nullptr;
-    QTimer::singleShot(0, [&] { account = posta(QStringLiteral("LeggiAccount"), {{QStringLiteral("token"), token}}); });
+        QObject::connect(errati.back(), &QNetworkReply::uploadProgress, [&inviati](qint64 fatti, qint64 totale) {
+            if (totale > 0 && fatti == totale)
+                ++inviati;
+        });
+    }
+    // Sent once every wrong login is with the server, on a connection of its own: the client
+    // holds six connections to a host, all taken by the wrong logins.
+    ASSERT_TRUE(finche([&] { return inviati == 6; }));
+    QNetworkAccessManager altraRete;
+    QNetworkRequest richiestaAccount{QUrl(hub.indirizzo() + QStringLiteral("/api/1/LeggiAccount"))};
+    richiestaAccount.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply* account = altraRete.post(richiestaAccount, QJsonDocument(QJsonObject{{QStringLiteral("token"), token}}).toJson(QJsonDocument::Compact));
     int erratiPrimaDellAccount = -1;
     ASSERT_TRUE(finche([&] {
         if (account && account->isFinished() && erratiPrimaDellAccount < 0)
