@@ -1,8 +1,12 @@
 #include "ProvaScheda.h"
 
+#include "platform/db/Field.h"
 #include "platform/engines/CampoFiltro.h"
 #include "platform/engines/MotoreElenco.h"
 #include "register/frmFEPassTestLis.h"
+
+#include <QHeaderView>
+#include <QTableView>
 
 using namespace provascheda;
 
@@ -229,6 +233,13 @@ TEST_F(Lista, CaselleAStatoTriplo)
     testkit::premi(l->Che(110), forms::vbKeyDelete);
     EXPECT_EQ(l->Che(110).Value(), 2);
     EXPECT_EQ(l->txt(110).Text(), QString());
+    // A plain click on a grayed box never leaves it grayed, and writes what it then shows.
+    for (int clic = 0; clic < 2; ++clic) {
+        testkit::clic(l->Che(110));
+        const int valore = l->Che(110).Value();
+        EXPECT_NE(valore, 2) << clic;
+        EXPECT_EQ(l->txt(110).Text(), valore == 1 ? QStringLiteral("S") : QStringLiteral("N")) << clic;
+    }
 }
 
 // As a user: the list from the card's toolbar, a range typed, Alt+R, down one row in the grid and
@@ -238,7 +249,7 @@ TEST_F(Lista, DallaSchedaFiltroEScelta)
     fatture();
     frmFEPassTest* s = apri();
     ASSERT_NE(s, nullptr);
-    s->tolTirsel->ButtonClick(s->tolTirsel->Buttons(QStringLiteral("Lista")));
+    testkit::clic(*s->tolTirsel, QStringLiteral("Lista"));
     testkit::eseguiEventi();
     frmFEPassTestLis* l = nullptr;
     for (forms::Form* f : forms::Forms())
@@ -478,8 +489,9 @@ TEST_F(Lista, UnaBarraCambiataRidisponeLaLista)
     EXPECT_EQ(l->Width(), larghezza);
 }
 
-// The refresh icon works before any search, and the totals read as every figure of the program.
-TEST_F(Lista, AggiornaPrimaDellaRicercaETotaliFormattati)
+// The refresh icon reads again the rows shown (the criteria typed since wait for "Ricerca"), and
+// the totals read as every figure of the program.
+TEST_F(Lista, AggiornaRileggeLeRigheMostrateETotaliFormattati)
 {
     fatture();
     esegui(QStringLiteral("UPDATE FatXmlTest SET DGD_ImportoTotaleDocumento = CASE XmlNumRif WHEN 1 THEN 1220 "
@@ -487,8 +499,7 @@ TEST_F(Lista, AggiornaPrimaDellaRicercaETotaliFormattati)
     frmFEPassTest* s = nullptr;
     frmFEPassTestLis* l = apriLista(s);
     ASSERT_TRUE(l);
-    l->tolParsel->ButtonClick(l->tolParsel->Buttons(QStringLiteral("Aggiorna")));
-    testkit::eseguiEventi();
+    testkit::clic(*l->tolParsel, QStringLiteral("Aggiorna"));
     ASSERT_EQ(numeriElencati(*l), (QStringList{QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2")}));
     int totale = -1;
     for (int i = 0; i < l->dbgRiga->ColumnsCount(); ++i)
@@ -501,16 +512,106 @@ TEST_F(Lista, AggiornaPrimaDellaRicercaETotaliFormattati)
         mostrati << l->dbgRiga->Columns(totale).Text();
     }
     EXPECT_EQ(mostrati, (QStringList{QStringLiteral("463,60"), QStringLiteral("1.220,00"), QStringLiteral("107,97")}));
-    // A refresh after a change reads the rows again, with the criteria shown.
+    // A refresh after a change reads the same selection again, on the row it was on.
+    l->Motore()->LeggiRecordset()->SetAbsolutePosition(2);
     esegui(QStringLiteral("DELETE FROM FatXmlTest WHERE XmlNumRif = 1"));
-    l->tolParsel->ButtonClick(l->tolParsel->Buttons(QStringLiteral("Aggiorna")));
-    testkit::eseguiEventi();
-    EXPECT_EQ(numeriElencati(*l), (QStringList{QStringLiteral("3"), QStringLiteral("2")}));
+    const QString istruzione = l->osSql();
     l->txt(10).setText(QStringLiteral("2023"));
     l->txt(20).setText(QStringLiteral("2023"));
-    l->tolParsel->ButtonClick(l->tolParsel->Buttons(QStringLiteral("Aggiorna")));
-    testkit::eseguiEventi();
+    testkit::clic(*l->tolParsel, QStringLiteral("Aggiorna"));
+    EXPECT_EQ(numeriElencati(*l), (QStringList{QStringLiteral("3"), QStringLiteral("2")}));
+    EXPECT_EQ(l->osSql(), istruzione);
+    EXPECT_EQ(l->txtRiga->Text(), QStringLiteral("2 / 2"));
+    testkit::clic(*l->tolParsel, QStringLiteral("Ricerca"));
     EXPECT_EQ(numeriElencati(*l), (QStringList{QStringLiteral("9")}));
 }
 
+// What the engines ask of a grid column's field; any error answers the attribute's default.
+TEST_F(Lista, AttributiDelCampoDiUnaColonna)
+{
+    fatture();
+    frmFEPassTest* s = nullptr;
+    frmFEPassTestLis* l = apriLista(s);
+    ASSERT_TRUE(l);
+    l->ButtonComando(QStringLiteral("Ricerca"));
+    ASSERT_GE(l->dbgRiga->ColumnsCount(), 3);
+    const db::Field anno = l->DatRiga->Recordset()->Fields(QStringLiteral("XmlAnno"));
+    struct Caso {
+        int colonna;
+        const char* attributo;
+        vb::Variant atteso;
+    };
+    const Caso casi[] = {
+        {0, "type", vb::Variant(std::int16_t(anno.Type()))},
+        {0, "TYPE", vb::Variant(std::int16_t(anno.Type()))},
+        {2, "Type", vb::Variant(std::int16_t(db::dbDate))},
+        {0, "Name", vb::Variant(QStringLiteral("XmlAnno"))},
+        {2, "name", vb::Variant(QStringLiteral("DataRicez"))},
+        {0, "size", vb::Variant(std::int32_t(anno.Size()))},
+        {0, "colore", vb::Variant()},
+        // a column the grid does not have: the defaults
+        {99, "type", vb::Variant(std::int16_t(10))},
+        {99, "name", vb::Variant(QString())},
+        {99, "sourcefield", vb::Variant(QString())},
+        {99, "sourcetable", vb::Variant(QString())},
+        {99, "dataupdatable", vb::Variant(false)},
+        {99, "size", vb::Variant(std::int32_t(0))},
+        {99, "fieldsize", vb::Variant(std::int32_t(0))},
+        {-1, "TYPE", vb::Variant(std::int16_t(10))},
+        {99, "colore", vb::Variant()},
+    };
+    for (const Caso& c : casi) {
+        const vb::Variant v = l->ovField(c.colonna, QString::fromLatin1(c.attributo));
+        EXPECT_EQ(v.tipo(), c.atteso.tipo()) << c.colonna << " " << c.attributo;
+        EXPECT_EQ(v.toString(), c.atteso.toString()) << c.colonna << " " << c.attributo;
+    }
+}
+
+// A title that cannot sort says so and leaves the list as it was; one that can sorts it.
+TEST_F(Lista, TitoloCheNonOrdina)
+{
+    fatture();
+    frmFEPassTest* s = nullptr;
+    frmFEPassTestLis* l = apriLista(s);
+    ASSERT_TRUE(l);
+    l->ButtonComando(QStringLiteral("Ricerca"));
+    const QStringList prima = numeriElencati(*l);
+    const QString istruzione = l->osSql();
+    {
+        testkit::RisposteModali risposte;
+        risposte.msgBox(forms::vbOK);
+        l->dbgRiga->HeadClick(99);
+        EXPECT_EQ(risposte.testi(), QStringList{QStringLiteral("Impossibile ordinare su questo campo")});
+    }
+    EXPECT_EQ(numeriElencati(*l), prima);
+    EXPECT_EQ(l->osSql(), istruzione);
+    {
+        testkit::RisposteModali nessuna;
+        l->dbgRiga->HeadClick(1);
+    }
+    EXPECT_EQ(numeriElencati(*l), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+}
+
+// The two flag columns are headed, each wide enough for its heading as the header paints it.
+TEST_F(Lista, TitoliDeiFlagLeggibili)
+{
+    fatture();
+    frmFEPassTest* s = nullptr;
+    frmFEPassTestLis* l = apriLista(s);
+    ASSERT_TRUE(l);
+    l->ButtonComando(QStringLiteral("Ricerca"));
+    auto* vista = qobject_cast<QTableView*>(l->dbgRiga->widget());
+    ASSERT_TRUE(vista);
+    QFont grassetto = vista->horizontalHeader()->font();
+    grassetto.setBold(true);
+    for (const char* titolo : {"Stampato", "Contabilizzato"}) {
+        int c = -1;
+        for (int i = 0; i < l->dbgRiga->ColumnsCount(); ++i)
+            if (l->dbgRiga->Columns(i).Caption() == QLatin1String(titolo))
+                c = i;
+        ASSERT_GE(c, 0) << titolo;
+        const int testo = QFontMetrics(grassetto).horizontalAdvance(QString::fromLatin1(titolo));
+        EXPECT_GE(vista->columnWidth(c), testo + 12) << titolo;
+    }
+}
 } // namespace
