@@ -580,8 +580,8 @@ QString UtilGenerali::FormattaConMaschera(const vb::Variant& valore, const QStri
     const bool gruppi = parteIntera.contains(QLatin1Char(','));
     const int minimeIntere = int(parteIntera.count(QLatin1Char('0')));
     const int obbligatorie = int(parteDecimale.count(QLatin1Char('0')));
-    const int facoltative = int(parteDecimale.count(QLatin1Char('^')));
-    const int massime = obbligatorie + int(parteDecimale.count(QLatin1Char('#'))) + facoltative;
+    const int massime = obbligatorie + int(parteDecimale.count(QLatin1Char('#')))
+                        + int(parteDecimale.count(QLatin1Char('^')));
 
     QString testo;
     if (const auto passo = Decimale::daTesto(QStringLiteral("1e-%1").arg(massime))) {
@@ -599,13 +599,7 @@ QString UtilGenerali::FormattaConMaschera(const vb::Variant& valore, const QStri
     QString decimali = p < 0 ? QString() : testo.mid(p + 1);
     while (decimali.size() < massime)
         decimali.append(QLatin1Char('0'));
-    // A fraction shown through "^" keeps at least two decimals, as figures are written: "337,20",
-    // "20,50", and "2,125" still.
-    const int minime = facoltative > 0 && decimali.size() > obbligatorie
-                               && decimali.mid(obbligatorie).count(QLatin1Char('0')) < decimali.size() - obbligatorie
-                           ? std::min(massime, std::max(obbligatorie, 2))
-                           : obbligatorie;
-    while (decimali.size() > minime && decimali.endsWith(QLatin1Char('0')))
+    while (decimali.size() > obbligatorie && decimali.endsWith(QLatin1Char('0')))
         decimali.chop(1);
     while (intere.size() < minimeIntere)
         intere.prepend(QLatin1Char('0'));

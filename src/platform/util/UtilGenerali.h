@@ -106,9 +106,8 @@ public:
                            const vb::Variant& = {}, const QString& = {},
                            const QString& carattereDecimale = QStringLiteral("0")) const;
     // A number formatted with a display mask: "," groups thousands, "." starts the decimals,
-    // "0" is a digit always shown, "#" and "^" digits shown when needed, a fraction through "^"
-    // with at least two decimals ("#,###.^^": 337.2 "337,20", 337 "337"; "#.^^^": 2.125
-    // "2,125"); a whole part shows at least "0". Rounds half away from zero.
+    // "0" is a digit always shown, "#" and "^" digits shown when needed (a whole part shows at
+    // least "0"). Rounds half away from zero.
     QString FormattaConMaschera(const vb::Variant& valore, const QString& maschera) const;
 
     // The SQL literal of a value for the type code: 8 text (quotes doubled, "*" kept as data),
