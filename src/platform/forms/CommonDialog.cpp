@@ -11,10 +11,13 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFontDialog>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTreeView>
+#include <algorithm>
 
 namespace forms {
 
@@ -85,6 +88,10 @@ void CommonDialog::file(bool salva)
     QFileDialog d;
     d.setOption(QFileDialog::DontUseNativeDialog);
     d.setProxyModel(new ElencoFileItaliano(&d));
+    // Qt sizes the list's columns for its English headings: "Dimensione" needs more than "Size".
+    if (auto* vista = d.findChild<QTreeView*>(QStringLiteral("treeView")))
+        for (int c = 1; c < vista->header()->count(); ++c)
+            vista->header()->resizeSection(c, std::max(vista->header()->sectionSize(c), vista->header()->sectionSizeHint(c)));
     d.setWindowTitle(titolo_.isEmpty() ? (salva ? QStringLiteral("Salva con nome") : QStringLiteral("Apri")) : titolo_);
     d.setAcceptMode(salva ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     if (salva)

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMap>
 #include <QPointer>
 #include <QStandardItemModel>
@@ -341,7 +342,7 @@ TEST_F(GriglieTest, DialogoFileInItaliano)
 }
 
 // The dialog's list as an Italian reads it: a folder is a "Cartella", a date and a size are
-// written the Italian way whatever the process locale.
+// written the Italian way whatever the process locale, and no heading is cut.
 TEST_F(GriglieTest, ElencoDelDialogoFileInItaliano)
 {
     testkit::CartellaTemp cartella;
@@ -356,6 +357,7 @@ TEST_F(GriglieTest, ElencoDelDialogoFileInItaliano)
     auto* cod = f->Aggiungi<CommonDialog>(QStringLiteral("codFile"));
     cod->setInitDir(cartella.percorso());
     QMap<QString, QStringList> righe;
+    QStringList stretti;  // headings cut by their column
     testkit::Quando lettore(
         [&] {
             // What the dialog's detail view shows of the folder.
@@ -366,6 +368,10 @@ TEST_F(GriglieTest, ElencoDelDialogoFileInItaliano)
             if (!elenco || elenco->rowCount(radice) < 2)
                 return false;
             righe.clear();
+            stretti.clear();
+            for (int c = 0; c < vista->header()->count(); ++c)
+                if (vista->header()->sectionSize(c) < vista->header()->sectionSizeHint(c))
+                    stretti << elenco->headerData(c, Qt::Horizontal).toString();
             for (int r = 0; r < elenco->rowCount(radice); ++r) {
                 QStringList colonne;
                 for (int c = 1; c < 4; ++c)
@@ -381,6 +387,7 @@ TEST_F(GriglieTest, ElencoDelDialogoFileInItaliano)
     EXPECT_EQ(righe.value(QStringLiteral("sotto")).value(1), QStringLiteral("Cartella"));
     EXPECT_EQ(righe.value(QStringLiteral("a.txt")).value(0), QStringLiteral("1,46 kB"));
     EXPECT_EQ(righe.value(QStringLiteral("a.txt")).value(2), QStringLiteral("13/12/26 10:20"));
+    EXPECT_EQ(stretti, QStringList());
 }
 
 } // namespace
