@@ -35,6 +35,16 @@ protected:
                 return l;
         return nullptr;
     }
+    // The invoices, the list opened from the card and searched with its default criteria.
+    frmFEPassTestLis* listaCercata()
+    {
+        fatture();
+        frmFEPassTest* scheda = nullptr;
+        frmFEPassTestLis* l = apriLista(scheda);
+        if (l)
+            l->ButtonComando(QStringLiteral("Ricerca"));
+        return l;
+    }
     static QStringList numeriElencati(frmFEPassTestLis& l)
     {
         QStringList n;
@@ -196,11 +206,8 @@ TEST_F(Lista, SceltaConClicDoppioClicEInvio)
 
 TEST_F(Lista, TitoloDiColonnaSaltaLaSceltaSeguente)
 {
-    fatture();
-    frmFEPassTest* s = nullptr;
-    frmFEPassTestLis* l = apriLista(s);
+    frmFEPassTestLis* l = listaCercata();
     ASSERT_TRUE(l);
-    l->ButtonComando(QStringLiteral("Ricerca"));
     l->dbgRiga->HeadClick(0);
     testkit::clic(*l->dbgRiga);
     testkit::eseguiEventi();
@@ -277,11 +284,8 @@ TEST_F(Lista, DallaSchedaFiltroEScelta)
 // The arrow keys outside the grid move the list; an Alt letter runs its visible button only.
 TEST_F(Lista, TastiDellaLista)
 {
-    fatture();
-    frmFEPassTest* s = nullptr;
-    frmFEPassTestLis* l = apriLista(s);
+    frmFEPassTestLis* l = listaCercata();
     ASSERT_TRUE(l);
-    l->ButtonComando(QStringLiteral("Ricerca"));
     testkit::fuoco(l->txt(30));
     EXPECT_EQ(l->txtRiga->Text(), QStringLiteral("1 / 3"));
     testkit::premi(*l, forms::vbKeyDown);
@@ -375,11 +379,8 @@ TEST_F(Lista, IlPulsanteAccantoApreLaRicercaDellaSuaCasella)
 // key only clears the key flag.
 TEST_F(Lista, IlCursoreSegueIlMouse)
 {
-    fatture();
-    frmFEPassTest* s = nullptr;
-    frmFEPassTestLis* l = apriLista(s);
+    frmFEPassTestLis* l = listaCercata();
     ASSERT_TRUE(l);
-    l->ButtonComando(QStringLiteral("Ricerca"));
     forms::DataGrid& g = *l->dbgRiga;
     ASSERT_GE(g.VisibleRows(), 3);
     const double terza = g.RowTop(2) + g.RowHeight() / 2.0;
@@ -455,11 +456,8 @@ namespace {
 // and the grid is not told again.
 TEST_F(Lista, UnErroreDeiDatiPassaDalControlloDatiAlMotore)
 {
-    fatture();
-    frmFEPassTest* s = nullptr;
-    frmFEPassTestLis* l = apriLista(s);
+    frmFEPassTestLis* l = listaCercata();
     ASSERT_TRUE(l);
-    l->ButtonComando(QStringLiteral("Ricerca"));
     ASSERT_TRUE(l->DatRiga->Recordset());
     messaggiMotore.clear();
     int griglia = 0;
@@ -529,11 +527,8 @@ TEST_F(Lista, AggiornaRileggeLeRigheMostrateETotaliFormattati)
 // What the engines ask of a grid column's field; any error answers the attribute's default.
 TEST_F(Lista, AttributiDelCampoDiUnaColonna)
 {
-    fatture();
-    frmFEPassTest* s = nullptr;
-    frmFEPassTestLis* l = apriLista(s);
+    frmFEPassTestLis* l = listaCercata();
     ASSERT_TRUE(l);
-    l->ButtonComando(QStringLiteral("Ricerca"));
     ASSERT_GE(l->dbgRiga->ColumnsCount(), 3);
     const db::Field anno = l->DatRiga->Recordset()->Fields(QStringLiteral("XmlAnno"));
     struct Caso {
@@ -570,11 +565,8 @@ TEST_F(Lista, AttributiDelCampoDiUnaColonna)
 // A title that cannot sort says so and leaves the list as it was; one that can sorts it.
 TEST_F(Lista, TitoloCheNonOrdina)
 {
-    fatture();
-    frmFEPassTest* s = nullptr;
-    frmFEPassTestLis* l = apriLista(s);
+    frmFEPassTestLis* l = listaCercata();
     ASSERT_TRUE(l);
-    l->ButtonComando(QStringLiteral("Ricerca"));
     const QStringList prima = numeriElencati(*l);
     const QString istruzione = l->osSql();
     {
@@ -595,11 +587,8 @@ TEST_F(Lista, TitoloCheNonOrdina)
 // The two flag columns are headed, each wide enough for its heading as the header paints it.
 TEST_F(Lista, TitoliDeiFlagLeggibili)
 {
-    fatture();
-    frmFEPassTest* s = nullptr;
-    frmFEPassTestLis* l = apriLista(s);
+    frmFEPassTestLis* l = listaCercata();
     ASSERT_TRUE(l);
-    l->ButtonComando(QStringLiteral("Ricerca"));
     auto* vista = qobject_cast<QTableView*>(l->dbgRiga->widget());
     ASSERT_TRUE(vista);
     QFont grassetto = vista->horizontalHeader()->font();
