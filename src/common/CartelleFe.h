@@ -10,5 +10,7 @@ namespace CartelleFe {
 QString CartellaRicevute();
 // Issued documents (downloads and the send log): "DirFe", else "DirCarica".
 QString CartellaEmesse();
+// PDF files: "DirPdf"; "" when it is not set.
+QString CartellaPdf();
 
 } // namespace CartelleFe

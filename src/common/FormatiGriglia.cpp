@@ -6,7 +6,17 @@ namespace FormatiGriglia {
 
 QString DaMaschera(QString maschera)
 {
-    return maschera.replace(QLatin1Char('^'), QLatin1Char('0'));
+    maschera.replace(QLatin1Char('^'), QLatin1Char('0'));
+    // A whole part of "#" alone shows a zero as ",00": its last digit is always shown.
+    const qsizetype punto = maschera.indexOf(QLatin1Char('.'));
+    if (punto >= 0 && !maschera.left(punto).contains(QLatin1Char('0'))) {
+        const qsizetype ultima = punto > 0 ? maschera.lastIndexOf(QLatin1Char('#'), punto - 1) : -1;
+        if (ultima >= 0)
+            maschera[ultima] = QLatin1Char('0');
+        else
+            maschera.insert(punto, QLatin1Char('0'));
+    }
+    return maschera;
 }
 
 QString Numero(int decimali)

@@ -6,7 +6,8 @@
 namespace FormatiGriglia {
 
 // A display mask as a grid's number format: the grid formats with the runtime's Format, which
-// knows "0" and "#" but not the suite's "^", so those decimals are always shown there.
+// knows "0" and "#" but not the suite's "^", so those decimals are always shown there; a
+// whole part shows at least "0" ("###.00": 0 reads "0,00", never ",00").
 QString DaMaschera(QString maschera);
 
 // The grid format of a figure with `decimali` decimals and the thousands separator

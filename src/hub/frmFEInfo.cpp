@@ -16,6 +16,8 @@
 #include "shell/ImpostazioniAvvio.h"
 #include "shell/Parametri.h"
 
+#include <QList>
+#include <QPointer>
 #include <QRegularExpression>
 #include <exception>
 
@@ -71,9 +73,35 @@ const QString NonAbilitata = QStringLiteral("Partita iva della ditta non abilita
 // The progressive goes into the transmission file's name: 1 to 10 letters or digits.
 bool progressivoValido(const QString& progressivo)
 {
-    static const QRegularExpression ammesso(QStringLiteral("^[A-Za-z0-9]{1,10}$"));
+    // Anchored on the whole text: "$" alone would let a final line break through.
+    static const QRegularExpression ammesso(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9]{1,10}")));
     return ammesso.match(progressivo).hasMatch();
 }
+
+// The Hub buttons stay off while one of them runs: the calls let the window's events run, and a
+// second click would start a whole nested read.
+class ComandiSpenti {
+public:
+    explicit ComandiSpenti(std::initializer_list<Control*> comandi)
+    {
+        for (Control* c : comandi)
+            if (c && c->Enabled()) {
+                c->setEnabled(false);
+                spenti_.append(c);
+            }
+    }
+    ~ComandiSpenti()
+    {
+        for (const QPointer<Control>& c : spenti_)
+            if (c)
+                c->setEnabled(true);
+    }
+    ComandiSpenti(const ComandiSpenti&) = delete;
+    ComandiSpenti& operator=(const ComandiSpenti&) = delete;
+
+private:
+    QList<QPointer<Control>> spenti_;
+};
 
 } // namespace
 
@@ -315,6 +343,7 @@ void frmFEInfo::ComEstrai_Click()
         txt(20).setText(QString());
         return;
     }
+    const ComandiSpenti spenti{ComEstrai, ComSalvaProgr};
     if (!apriSessione())
         return;
     FunVarie::Clessidra(true);
@@ -336,6 +365,7 @@ void frmFEInfo::ComSalvaProgr_Click()
         messaggio(QStringLiteral("HUB non attivo"));
         return;
     }
+    const ComandiSpenti spenti{ComEstrai, ComSalvaProgr};
     if (!apriSessione())
         return;
     try {

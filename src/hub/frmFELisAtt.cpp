@@ -185,7 +185,7 @@ void frmFELisAtt::ComLista_Click()
             return;
         }
     } catch (const std::exception& e) {
-        frmMsgCom::MsgErrfrm(vb::ErroreVb(51, QString::fromLocal8Bit(e.what())));
+        MostraEccezione(e);
         return;
     }
     FunVarie::Clessidra(true);

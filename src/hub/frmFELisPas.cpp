@@ -264,7 +264,7 @@ void frmFELisPas::ComLista_Click()
             return;
         }
     } catch (const std::exception& e) {
-        frmMsgCom::MsgErrfrm(vb::ErroreVb(51, QString::fromLocal8Bit(e.what())));
+        MostraEccezione(e);
         return;
     }
     FunVarie::Clessidra(true);
@@ -344,7 +344,7 @@ void frmFELisPas::ComProsegui_Click()
         }
         PicAltriDati->setVisible(false);
     } catch (const std::exception& e) {
-        frmMsgCom::MsgErrfrm(vb::ErroreVb(51, QString::fromLocal8Bit(e.what())));
+        MostraEccezione(e);
         return;
     }
     DownDoc(0);

@@ -1,6 +1,7 @@
 #include "printing/FrmSceltaStam.h"
 
 #include "common/AiutoContestuale.h"
+#include "common/CartelleFe.h"
 #include "common/FunVarie.h"
 #include "common/Intercetta.h"
 #include "common/RisVid.h"
@@ -9,6 +10,7 @@
 #include "platform/forms/Applicazione.h"
 #include "platform/forms/Costanti.h"
 #include "platform/forms/Dialoghi.h"
+#include "platform/ini/PercorsoLinux.h"
 #include "platform/print/Stampanti.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
@@ -17,6 +19,8 @@
 #include "shell/ImpostazioniAvvio.h"
 #include "shell/Parametri.h"
 
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTimer>
 #include <cmath>
 
@@ -615,7 +619,7 @@ void FrmSceltaStam::ComOpz_Click(int Index)
     o.VideoScelto = false;
     codFile->setDialogTitle(QStringLiteral("Nome del file di stampa"));
     codFile->setFlags(34822);
-    codFile->setInitDir(o.PathDefault);
+    codFile->setInitDir(cartellaFileStampa(Index == 2 ? o.FileName : o.FisFileName));
     codFile->setCancelError(true);
     try {
         if (Index == 2) {
@@ -638,6 +642,19 @@ void FrmSceltaStam::ComOpz_Click(int Index)
     } catch (const vb::ErroreVb&) {
         // A cancelled chooser keeps the file as it was.
     }
+}
+
+// The options' default folder; else the folder of the file already named; else the PDF
+// folder of the INI files, else the user's documents: never the program's working folder.
+QString FrmSceltaStam::cartellaFileStampa(const QString& file) const
+{
+    if (ogOpzSta_ && !ogOpzSta_->PathDefault.trimmed().isEmpty())
+        return ini::PercorsoLinux(ogOpzSta_->PathDefault.trimmed());
+    const QFileInfo nominato(ini::PercorsoLinux(file.trimmed()));
+    if (!file.trimmed().isEmpty() && nominato.isAbsolute())
+        return nominato.absolutePath();
+    const QString pdf = CartelleFe::CartellaPdf();
+    return pdf.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : pdf;
 }
 
 void FrmSceltaStam::ComChiudi_Click() { Unload(); }

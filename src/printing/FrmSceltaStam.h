@@ -182,6 +182,8 @@ private:
     void chiudiPaginaPE();
     void apriPaginaSalvataggio(bool cancella);
     QString testoFatt() const;
+    // Where the file choosers open (`file` the name they will show).
+    QString cartellaFileStampa(const QString& file) const;
     void riempiGriglia(forms::FlexGrid& g, const QStringList& nomi, const QStringList& porte, int nome, int porta);
 
     QPointer<stampa::OpzioniStampa> ogOpzSta_;

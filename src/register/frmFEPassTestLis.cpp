@@ -24,8 +24,7 @@ namespace {
 
 const QString Tabella = QStringLiteral("FatXmlTest");
 
-// The statement's columns: the expression, its name in the row set, caption, width (0 = the
-// engine's).
+// The statement's columns: the expression, its name in the row set, caption, width.
 struct Colonna {
     const char* espressione;
     const char* nome;
@@ -44,8 +43,9 @@ constexpr Colonna Colonne[] = {
      "COALESCE(FatXmlTest.ContoFor,'')",
      "Fornitore", "Fornitore", 1200},
     {"FatXmlTest.DGD_ImportoTotaleDocumento", "TotaleDoc", "TotaleDoc", 1400},
-    {"FatXmlTest.Stampato", "Stampato", "Stampato", 0},
-    {"FatXmlTest.Contabilizzato", "Contabilizzato", "Contabilizzato", 0},
+    // The two flags: a heading each, with room to read it beside the other.
+    {"FatXmlTest.Stampato", "Stampato", "Stampato", 1100},
+    {"FatXmlTest.Contabilizzato", "Contabilizzato", "Contabilizzato", 1500},
 };
 
 // The toolbar: key, tooltip, style (0 button, 3 separator, 4 placeholder), shown at load.
@@ -361,9 +361,7 @@ void frmFEPassTestLis::Form_KeyPress(int& KeyAscii)
 QString frmFEPassTestLis::ButtonComando(const QString& psKey, const QString&)
 {
     QString esito;
-    // The refresh reads the rows again with the criteria shown, also before any search and after
-    // a criterion was changed (the engine alone would read the last statement again).
-    const QString chiave = psKey == QLatin1String("Aggiorna") ? QStringLiteral("Ricerca") : psKey;
+    const QString& chiave = psKey;
     try {
         forms::Control* attivo = ActiveControl();
         msCtrlAttivo = attivo ? attivo->Name() : QString();
@@ -652,7 +650,8 @@ void frmFEPassTestLis::PersColonne()
         return;
     for (int i = 0; i < int(std::size(Colonne)) && i < dbgRiga->ColumnsCount(); ++i)
         ogParsel_->IntestaColonna(i, QString::fromUtf8(Colonne[i].didascalia));
-    constexpr const char* Ordine[] = {"Anno", "Numero", "DataRicez", "DataDoc", "NumDoc", "Causale", "PartitaIva", "Fornitore", "TotaleDoc"};
+    constexpr const char* Ordine[] = {"Anno",       "Numero",    "DataRicez", "DataDoc",  "NumDoc",        "Causale",
+                                      "PartitaIva", "Fornitore", "TotaleDoc", "Stampato", "Contabilizzato"};
     for (const char* d : Ordine)
         for (const Colonna& c : Colonne)
             if (qstrcmp(c.didascalia, d) == 0 && dbgRiga->ColumnsCount() > 0)

@@ -64,7 +64,7 @@ TEST_F(AltriDati, GruppiColonneERigheDiDocumento)
     testkit::clic(v->ComDatiGen(9));
     EXPECT_TRUE(v->tolComandi->Buttons(QStringLiteral("Estrai")).Visible());
     const QStringList testi = testkit::messaggi([&] {
-        v->tolComandi_ButtonClick(v->tolComandi->Buttons(QStringLiteral("Estrai")));
+        testkit::clic(*v->tolComandi, QStringLiteral("Estrai"));
     });
     EXPECT_EQ(testi, QStringList{QStringLiteral("Selezionare gli allegati da estrarre")});
     testkit::fotografa(*v, QStringLiteral("frmFEPassDatiGen.png"));

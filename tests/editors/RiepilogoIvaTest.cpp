@@ -238,6 +238,30 @@ TEST_F(RiepilogoIva, EsigibilitaELivello)
     EXPECT_FALSE(e->tolVorten->Buttons(QStringLiteral("Inserisci")).Visible());
 }
 
+// Rates read as figures: the grid shows two decimals and a zero rate as "0,00" (never ",00");
+// the box shows the decimals only when the rate has them, and then both.
+TEST_F(RiepilogoIva, AliquoteInGrigliaENellaCasella)
+{
+    for (const auto& [r, aliquota] : {std::pair{1, "0"}, std::pair{2, "22"}, std::pair{3, "5.5"}})
+        esegui(QStringLiteral("INSERT INTO FatXmlIva (XmlAnno, XmlNumRif, XmlRigDet, Iva, AliquotaIVA, ImponibileImporto) "
+                              "VALUES (2024, 7, %1, 'X', %2, 100)")
+                   .arg(r)
+                   .arg(QString::fromLatin1(aliquota)));
+    frmFEPassIva* e = apriIva();
+    ASSERT_NE(e, nullptr);
+    int colonna = -1;
+    for (int i = 0; i < e->dbgRiga->ColumnsCount(); ++i)
+        if (e->dbgRiga->Columns(i).DataField().compare(QLatin1String("AliquotaIVA"), Qt::CaseInsensitive) == 0)
+            colonna = i;
+    ASSERT_GE(colonna, 0);
+    const std::tuple<int, const char*, const char*> casi[] = {{1, "0,00", "0"}, {2, "22,00", "22"}, {3, "5,50", "5,50"}};
+    for (const auto& [r, griglia, casella] : casi) {
+        ASSERT_NO_FATAL_FAILURE(vaiARiga(*e, r));
+        EXPECT_EQ(e->dbgRiga->Columns(colonna).Text(), QString::fromLatin1(griglia)) << r;
+        EXPECT_EQ(e->txt(20).Text(), QString::fromLatin1(casella)) << r;
+    }
+}
+
 // The numbering module on its own: renumbering a gapped sequence, shifting both ways.
 TEST_F(RiepilogoIva, NumerazioneSenzaMaschera)
 {

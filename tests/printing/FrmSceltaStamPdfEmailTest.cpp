@@ -118,11 +118,20 @@ TEST_F(PaginaPdfEmail, SiRiempieDaiParametriInUnaOTreConfigurazioni)
         {"numbers above 3 show the last configuration and recipient",
          {{"EmailTipoNum", "7"}, {"EmailToNum", "9"}, {"EmailTipoInvio1", "O"}}, 3, 3, {2}, {}},
     };
+    testkit::mostra(*f);
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         menu.Parametri().svuota();
         for (const auto& [k, v] : c.parametri)
             menu.ImpostaParametro(s(k), s(v));
+        // The page of the case before is left first, as a user does to open it again.
+        if (f->PicPdfEmail->Visible()) {
+            QStringList uscita;
+            testkit::RisposteModali risposte;
+            risposte.form(rispondi(&uscita));
+            testkit::clic(*f->ComPEAnnulla);
+        }
+        ASSERT_FALSE(f->PicPdfEmail->Visible());
         testkit::clic(*f->ComParIniPE);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(f->PicEmailAttiva(i).Visible(), i == c.configurazione - 1);

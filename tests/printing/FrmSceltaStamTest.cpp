@@ -4,6 +4,7 @@
 #include "common/frmMsgCom.h"
 #include "platform/forms/Costanti.h"
 #include "platform/forms/Trappola.h"
+#include "platform/ini/PrivateProfile.h"
 #include "platform/ini/WinIni.h"
 #include "platform/menu/MenuClientFinto.h"
 #include "shell/Parametri.h"
@@ -11,6 +12,9 @@
 #include "support/FormsKit.h"
 #include "support/TestKit.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace {
@@ -376,6 +380,43 @@ TEST_F(FrmSceltaStamTest, PaginaFileSeparatoriEScelteDelFile)
     EXPECT_EQ(f->codFile->DialogTitle(), QStringLiteral("Nome del file di stampa"));
     EXPECT_EQ(f->codFile->Filter(), QStringLiteral("Testo|*.txt"));
     EXPECT_EQ(opzioni.FisFileName, cartella.file(QStringLiteral("fissa.txt")));
+}
+
+// The file choosers open in the options' folder, else beside the file already named, else in the
+// PDF folder of the INI files, else in the user's documents: never in the program's working folder.
+TEST_F(FrmSceltaStamTest, LaSceltaDelFileSiApreNellaCartellaGiusta)
+{
+    gsFileIni = cartella.file(QStringLiteral("zubarno.ini"));
+    for (const char* c : {"opzioni", "nominato", "pdf"})
+        ASSERT_TRUE(QDir(cartella.percorso()).mkpath(QString::fromLatin1(c)));
+    struct Caso {
+        const char* percorsoOpzioni;
+        const char* file;  // in the test's folder
+        const char* dirPdf;
+        QString attesa;
+    };
+    const Caso casi[] = {
+        {"opzioni", "nominato/a.txt", "pdf", cartella.file(QStringLiteral("opzioni"))},
+        {"", "nominato/a.txt", "pdf", cartella.file(QStringLiteral("nominato"))},
+        {"", "", "pdf", cartella.file(QStringLiteral("pdf"))},
+        {"", "", "", QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)},
+    };
+    const auto nel = [this](const char* nome) { return *nome ? cartella.file(QString::fromLatin1(nome)) : QString(); };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.attesa.toStdString());
+        opzioni.PathDefault = nel(c.percorsoOpzioni);
+        ini::PrivateProfile::WriteString(gsFileIni, QStringLiteral("Base"), QStringLiteral("DirPdf"), nel(c.dirPdf));
+        for (int pulsante : {2, 3}) {
+            opzioni.FileName = opzioni.FisFileName = nel(c.file);
+            testkit::RisposteModali risposte;
+            risposte.annullaDialogo();
+            f->ComOpz_Click(pulsante);
+            EXPECT_EQ(QDir::cleanPath(f->codFile->InitDir()), QDir::cleanPath(c.attesa)) << pulsante;
+            if (QFileInfo(c.attesa).isDir())
+                EXPECT_EQ(QDir(risposte.cartellaFile()).canonicalPath(), QDir(c.attesa).canonicalPath()) << pulsante;
+        }
+    }
+    gsFileIni.clear();
 }
 
 } // namespace

@@ -76,9 +76,10 @@ TEST_F(Legame, ValoriMostratiConIFormati)
     ASSERT_NE(f, nullptr);
     mostraFattura(*f, 2024, 1);
     const QList<QPair<int, QString>> attesi{
-        {350, QStringLiteral("1.234.567,5")}, {1310, QStringLiteral("20")},   {1320, QStringLiteral("20,5")},
-        {1350, QStringLiteral("2")},           {1260, QStringLiteral("1.220,5")}, {1270, QStringLiteral("-0,01")},
-        {1620, QStringLiteral("10")},          {1650, QStringLiteral("12,5")},  {1660, QStringLiteral("0,25")},
+        // amounts and rates with a fraction show two decimals: "Totale documento" reads 1.220,50
+        {350, QStringLiteral("1.234.567,50")}, {1310, QStringLiteral("20")},   {1320, QStringLiteral("20,50")},
+        {1350, QStringLiteral("2")},           {1260, QStringLiteral("1.220,50")}, {1270, QStringLiteral("-0,01")},
+        {1620, QStringLiteral("10")},          {1650, QStringLiteral("12,50")},  {1660, QStringLiteral("0,25")},
         {280, QStringLiteral("06/05/2020")},   {1370, QStringLiteral("01-01-0001")},
         {1670, QStringLiteral("03/02/2024 04:05:06")}, {1672, QStringLiteral("03/02/2024")},
         {1674, QStringLiteral("04:05:06")},    {220, QStringLiteral("Roma")}, {10, QStringLiteral("1")},

@@ -1,8 +1,12 @@
 #include "ProvaScheda.h"
 
+#include "platform/db/Field.h"
 #include "platform/engines/CampoFiltro.h"
 #include "platform/engines/MotoreElenco.h"
 #include "register/frmFEPassTestLis.h"
+
+#include <QHeaderView>
+#include <QTableView>
 
 using namespace provascheda;
 
@@ -30,6 +34,16 @@ protected:
             if (auto* l = dynamic_cast<frmFEPassTestLis*>(f); l && l->Caricata())
                 return l;
         return nullptr;
+    }
+    // The invoices, the list opened from the card and searched with its default criteria.
+    frmFEPassTestLis* listaCercata()
+    {
+        fatture();
+        frmFEPassTest* scheda = nullptr;
+        frmFEPassTestLis* l = apriLista(scheda);
+        if (l)
+            l->ButtonComando(QStringLiteral("Ricerca"));
+        return l;
     }
     static QStringList numeriElencati(frmFEPassTestLis& l)
     {
@@ -192,11 +206,8 @@ TEST_F(Lista, SceltaConClicDoppioClicEInvio)
 
 TEST_F(Lista, TitoloDiColonnaSaltaLaSceltaSeguente)
 {
-    fatture();
-    frmFEPassTest* s = nullptr;
-    frmFEPassTestLis* l = apriLista(s);
+    frmFEPassTestLis* l = listaCercata();
     ASSERT_TRUE(l);
-    l->ButtonComando(QStringLiteral("Ricerca"));
     l->dbgRiga->HeadClick(0);
     testkit::clic(*l->dbgRiga);
     testkit::eseguiEventi();
@@ -229,6 +240,13 @@ TEST_F(Lista, CaselleAStatoTriplo)
     testkit::premi(l->Che(110), forms::vbKeyDelete);
     EXPECT_EQ(l->Che(110).Value(), 2);
     EXPECT_EQ(l->txt(110).Text(), QString());
+    // A plain click on a grayed box never leaves it grayed, and writes what it then shows.
+    for (int clic = 0; clic < 2; ++clic) {
+        testkit::clic(l->Che(110));
+        const int valore = l->Che(110).Value();
+        EXPECT_NE(valore, 2) << clic;
+        EXPECT_EQ(l->txt(110).Text(), valore == 1 ? QStringLiteral("S") : QStringLiteral("N")) << clic;
+    }
 }
 
 // As a user: the list from the card's toolbar, a range typed, Alt+R, down one row in the grid and
@@ -238,7 +256,7 @@ TEST_F(Lista, DallaSchedaFiltroEScelta)
     fatture();
     frmFEPassTest* s = apri();
     ASSERT_NE(s, nullptr);
-    s->tolTirsel->ButtonClick(s->tolTirsel->Buttons(QStringLiteral("Lista")));
+    testkit::clic(*s->tolTirsel, QStringLiteral("Lista"));
     testkit::eseguiEventi();
     frmFEPassTestLis* l = nullptr;
     for (forms::Form* f : forms::Forms())
@@ -266,11 +284,8 @@ TEST_F(Lista, DallaSchedaFiltroEScelta)
 // The arrow keys outside the grid move the list; an Alt letter runs its visible button only.
 TEST_F(Lista, TastiDellaLista)
 {
-    fatture();
-    frmFEPassTest* s = nullptr;
-    frmFEPassTestLis* l = apriLista(s);
+    frmFEPassTestLis* l = listaCercata();
     ASSERT_TRUE(l);
-    l->ButtonComando(QStringLiteral("Ricerca"));
     testkit::fuoco(l->txt(30));
     EXPECT_EQ(l->txtRiga->Text(), QStringLiteral("1 / 3"));
     testkit::premi(*l, forms::vbKeyDown);
@@ -364,11 +379,8 @@ TEST_F(Lista, IlPulsanteAccantoApreLaRicercaDellaSuaCasella)
 // key only clears the key flag.
 TEST_F(Lista, IlCursoreSegueIlMouse)
 {
-    fatture();
-    frmFEPassTest* s = nullptr;
-    frmFEPassTestLis* l = apriLista(s);
+    frmFEPassTestLis* l = listaCercata();
     ASSERT_TRUE(l);
-    l->ButtonComando(QStringLiteral("Ricerca"));
     forms::DataGrid& g = *l->dbgRiga;
     ASSERT_GE(g.VisibleRows(), 3);
     const double terza = g.RowTop(2) + g.RowHeight() / 2.0;
@@ -444,11 +456,8 @@ namespace {
 // and the grid is not told again.
 TEST_F(Lista, UnErroreDeiDatiPassaDalControlloDatiAlMotore)
 {
-    fatture();
-    frmFEPassTest* s = nullptr;
-    frmFEPassTestLis* l = apriLista(s);
+    frmFEPassTestLis* l = listaCercata();
     ASSERT_TRUE(l);
-    l->ButtonComando(QStringLiteral("Ricerca"));
     ASSERT_TRUE(l->DatRiga->Recordset());
     messaggiMotore.clear();
     int griglia = 0;
@@ -478,8 +487,9 @@ TEST_F(Lista, UnaBarraCambiataRidisponeLaLista)
     EXPECT_EQ(l->Width(), larghezza);
 }
 
-// The refresh icon works before any search, and the totals read as every figure of the program.
-TEST_F(Lista, AggiornaPrimaDellaRicercaETotaliFormattati)
+// The refresh icon reads again the rows shown (the criteria typed since wait for "Ricerca"), and
+// the totals read as every figure of the program.
+TEST_F(Lista, AggiornaRileggeLeRigheMostrateETotaliFormattati)
 {
     fatture();
     esegui(QStringLiteral("UPDATE FatXmlTest SET DGD_ImportoTotaleDocumento = CASE XmlNumRif WHEN 1 THEN 1220 "
@@ -487,8 +497,7 @@ TEST_F(Lista, AggiornaPrimaDellaRicercaETotaliFormattati)
     frmFEPassTest* s = nullptr;
     frmFEPassTestLis* l = apriLista(s);
     ASSERT_TRUE(l);
-    l->tolParsel->ButtonClick(l->tolParsel->Buttons(QStringLiteral("Aggiorna")));
-    testkit::eseguiEventi();
+    testkit::clic(*l->tolParsel, QStringLiteral("Aggiorna"));
     ASSERT_EQ(numeriElencati(*l), (QStringList{QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2")}));
     int totale = -1;
     for (int i = 0; i < l->dbgRiga->ColumnsCount(); ++i)
@@ -501,16 +510,97 @@ TEST_F(Lista, AggiornaPrimaDellaRicercaETotaliFormattati)
         mostrati << l->dbgRiga->Columns(totale).Text();
     }
     EXPECT_EQ(mostrati, (QStringList{QStringLiteral("463,60"), QStringLiteral("1.220,00"), QStringLiteral("107,97")}));
-    // A refresh after a change reads the rows again, with the criteria shown.
+    // A refresh after a change reads the same selection again, on the row it was on.
+    l->Motore()->LeggiRecordset()->SetAbsolutePosition(2);
     esegui(QStringLiteral("DELETE FROM FatXmlTest WHERE XmlNumRif = 1"));
-    l->tolParsel->ButtonClick(l->tolParsel->Buttons(QStringLiteral("Aggiorna")));
-    testkit::eseguiEventi();
-    EXPECT_EQ(numeriElencati(*l), (QStringList{QStringLiteral("3"), QStringLiteral("2")}));
+    const QString istruzione = l->osSql();
     l->txt(10).setText(QStringLiteral("2023"));
     l->txt(20).setText(QStringLiteral("2023"));
-    l->tolParsel->ButtonClick(l->tolParsel->Buttons(QStringLiteral("Aggiorna")));
-    testkit::eseguiEventi();
+    testkit::clic(*l->tolParsel, QStringLiteral("Aggiorna"));
+    EXPECT_EQ(numeriElencati(*l), (QStringList{QStringLiteral("3"), QStringLiteral("2")}));
+    EXPECT_EQ(l->osSql(), istruzione);
+    EXPECT_EQ(l->txtRiga->Text(), QStringLiteral("2 / 2"));
+    testkit::clic(*l->tolParsel, QStringLiteral("Ricerca"));
     EXPECT_EQ(numeriElencati(*l), (QStringList{QStringLiteral("9")}));
 }
 
+// What the engines ask of a grid column's field; any error answers the attribute's default.
+TEST_F(Lista, AttributiDelCampoDiUnaColonna)
+{
+    frmFEPassTestLis* l = listaCercata();
+    ASSERT_TRUE(l);
+    ASSERT_GE(l->dbgRiga->ColumnsCount(), 3);
+    const db::Field anno = l->DatRiga->Recordset()->Fields(QStringLiteral("XmlAnno"));
+    struct Caso {
+        int colonna;
+        const char* attributo;
+        vb::Variant atteso;
+    };
+    const Caso casi[] = {
+        {0, "type", vb::Variant(std::int16_t(anno.Type()))},
+        {0, "TYPE", vb::Variant(std::int16_t(anno.Type()))},
+        {2, "Type", vb::Variant(std::int16_t(db::dbDate))},
+        {0, "Name", vb::Variant(QStringLiteral("XmlAnno"))},
+        {2, "name", vb::Variant(QStringLiteral("DataRicez"))},
+        {0, "size", vb::Variant(std::int32_t(anno.Size()))},
+        {0, "colore", vb::Variant()},
+        // a column the grid does not have: the defaults
+        {99, "type", vb::Variant(std::int16_t(10))},
+        {99, "name", vb::Variant(QString())},
+        {99, "sourcefield", vb::Variant(QString())},
+        {99, "sourcetable", vb::Variant(QString())},
+        {99, "dataupdatable", vb::Variant(false)},
+        {99, "size", vb::Variant(std::int32_t(0))},
+        {99, "fieldsize", vb::Variant(std::int32_t(0))},
+        {-1, "TYPE", vb::Variant(std::int16_t(10))},
+        {99, "colore", vb::Variant()},
+    };
+    for (const Caso& c : casi) {
+        const vb::Variant v = l->ovField(c.colonna, QString::fromLatin1(c.attributo));
+        EXPECT_EQ(v.tipo(), c.atteso.tipo()) << c.colonna << " " << c.attributo;
+        EXPECT_EQ(v.toString(), c.atteso.toString()) << c.colonna << " " << c.attributo;
+    }
+}
+
+// A title that cannot sort says so and leaves the list as it was; one that can sorts it.
+TEST_F(Lista, TitoloCheNonOrdina)
+{
+    frmFEPassTestLis* l = listaCercata();
+    ASSERT_TRUE(l);
+    const QStringList prima = numeriElencati(*l);
+    const QString istruzione = l->osSql();
+    {
+        testkit::RisposteModali risposte;
+        risposte.msgBox(forms::vbOK);
+        l->dbgRiga->HeadClick(99);
+        EXPECT_EQ(risposte.testi(), QStringList{QStringLiteral("Impossibile ordinare su questo campo")});
+    }
+    EXPECT_EQ(numeriElencati(*l), prima);
+    EXPECT_EQ(l->osSql(), istruzione);
+    {
+        testkit::RisposteModali nessuna;
+        l->dbgRiga->HeadClick(1);
+    }
+    EXPECT_EQ(numeriElencati(*l), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+}
+
+// The two flag columns are headed, each wide enough for its heading as the header paints it.
+TEST_F(Lista, TitoliDeiFlagLeggibili)
+{
+    frmFEPassTestLis* l = listaCercata();
+    ASSERT_TRUE(l);
+    auto* vista = qobject_cast<QTableView*>(l->dbgRiga->widget());
+    ASSERT_TRUE(vista);
+    QFont grassetto = vista->horizontalHeader()->font();
+    grassetto.setBold(true);
+    for (const char* titolo : {"Stampato", "Contabilizzato"}) {
+        int c = -1;
+        for (int i = 0; i < l->dbgRiga->ColumnsCount(); ++i)
+            if (l->dbgRiga->Columns(i).Caption() == QLatin1String(titolo))
+                c = i;
+        ASSERT_GE(c, 0) << titolo;
+        const int testo = QFontMetrics(grassetto).horizontalAdvance(QString::fromLatin1(titolo));
+        EXPECT_GE(vista->columnWidth(c), testo + 12) << titolo;
+    }
+}
 } // namespace

@@ -41,7 +41,7 @@ TEST_F(Scheda, DaCapoAFineComeUnUtente)
     fattura(2024, 2);
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    f->tolTirsel_ButtonClick(f->tolTirsel->Buttons(QStringLiteral("Inizio")));
+    testkit::clic(*f->tolTirsel, QStringLiteral("Inizio"));
     EXPECT_EQ(f->txt(10).Text(), QStringLiteral("1"));
     for (int p = 6; p >= 1; --p)
         testkit::premi(*f, '0' + p, forms::vbAltMask);

@@ -169,10 +169,32 @@ void premi(forms::Control& c, int keyCode, int shift)
     premiSu(c.widgetFuoco(), keyCode, shift);
 }
 
+namespace {
+
+// A user clicks only what the screen shows and what answers: a control that is off, hidden or
+// on a window not shown fails the test instead of being clicked.
+::testing::AssertionResult cliccabile(const QWidget* w, const QString& nome)
+{
+    if (!w)
+        return ::testing::AssertionFailure() << "the control has no window: " << nome.toStdString();
+    if (!w->isVisible())
+        return ::testing::AssertionFailure() << "click on a control not shown: " << nome.toStdString();
+    if (!w->isEnabled())
+        return ::testing::AssertionFailure() << "click on a control that is off: " << nome.toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+QString nomeControllo(const forms::Control& c)
+{
+    return c.Index() >= 0 ? QStringLiteral("%1(%2)").arg(c.Name()).arg(c.Index()) : c.Name();
+}
+
+} // namespace
+
 void clic(forms::Control& c, int pulsante, int shift)
 {
     QWidget* w = bersaglio(c);
-    ASSERT_NE(w, nullptr) << "the control has no window: " << c.Name().toStdString();
+    ASSERT_TRUE(cliccabile(w, nomeControllo(c)));
     const Qt::MouseButton b = pulsante == forms::vbRightButton ? Qt::RightButton
                               : pulsante == forms::vbMiddleButton ? Qt::MiddleButton
                                                                    : Qt::LeftButton;
@@ -183,7 +205,7 @@ void clic(forms::Control& c, int pulsante, int shift)
 void doppioClic(forms::Control& c)
 {
     QWidget* w = bersaglio(c);
-    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(cliccabile(w, nomeControllo(c)));
     QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
     lascia();
 }
@@ -193,8 +215,7 @@ void clic(forms::Toolbar& barra, const QString& chiave)
     ASSERT_NE(barra.widget(), nullptr);
     auto* b = barra.widget()->findChild<QToolButton*>(chiave);
     ASSERT_NE(b, nullptr) << "no toolbar button " << chiave.toStdString();
-    if (!b->isVisible() || !b->isEnabled())
-        return;
+    ASSERT_TRUE(cliccabile(b, barra.Name() + QLatin1Char('.') + chiave));
     QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
     lascia();
 }
@@ -406,6 +427,7 @@ void RisposteModali::aperta(QWidget* finestra)
             if (b->isVisible())
                 pulsantiFile_ << b->text();
         filtriFile_ = dialogoFile->nameFilters();
+        cartellaFile_ = dialogoFile->directory().absolutePath();
     }
 
     const Tipo atteso = form ? Tipo::Form : box ? Tipo::MsgBox : input ? Tipo::InputBox : Tipo::File;

@@ -49,10 +49,12 @@ void digita(forms::Control& c, const QString& testo);
 void premi(forms::Form& form, int keyCode, int shift = 0);
 void premi(forms::Control& c, int keyCode, int shift = 0);
 
-// Mouse clicks on the middle of the control (button 1 left, 2 right).
+// Mouse clicks on the middle of the control (button 1 left, 2 right). As on screen, only a
+// control that shows and is on takes a click: one that is hidden, off or on a window not shown
+// fails the test.
 void clic(forms::Control& c, int pulsante = forms::vbLeftButton, int shift = 0);
 void doppioClic(forms::Control& c);
-// Clicks the toolbar's button `chiave` (a hidden or disabled one takes no click, as on screen).
+// Clicks the toolbar's button `chiave`; a hidden or disabled one fails the test.
 void clic(forms::Toolbar& barra, const QString& chiave);
 // Clicks the record selector of the grid's row `riga` (0 the first): alone it selects that row,
 // with Ctrl (2) it adds or removes the row, with Shift (1) it extends from the last row clicked.
@@ -106,6 +108,8 @@ public:
     // The button texts and the filters of the last file dialog shown.
     const QStringList& pulsantiFile() const { return pulsantiFile_; }
     const QStringList& filtriFile() const { return filtriFile_; }
+    // The folder the last file dialog opened in.
+    const QString& cartellaFile() const { return cartellaFile_; }
 
 private:
     enum class Tipo { Form, MsgBox, InputBox, File, Annulla };
@@ -124,6 +128,7 @@ private:
     QStringList titoli_;
     QStringList pulsantiFile_;
     QStringList filtriFile_;
+    QString cartellaFile_;
     QMetaObject::Connection collegamento_;
 };
 

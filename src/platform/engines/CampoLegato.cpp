@@ -128,6 +128,21 @@ CampoLegato::CampoLegato(const QString& nome, forms::TextBox* casella, const db:
 
 // ---- showing
 
+namespace {
+
+// A box shows a fraction with two decimals at least where its mask allows them: "#,###.^^" gives
+// "337,20", never "337,2"; "2,125" and "337" stay as they are.
+QString conDueDecimali(const QString& testo, const QString& maschera)
+{
+    const qsizetype punto = maschera.indexOf(QLatin1Char('.'));
+    const qsizetype virgola = testo.indexOf(QLatin1Char(','));
+    if (punto < 0 || maschera.size() - punto - 1 < 2 || virgola < 0 || testo.size() - virgola - 1 != 1)
+        return testo;
+    return testo + QLatin1Char('0');
+}
+
+} // namespace
+
 QString CampoLegato::mostraSemplice(const vb::Variant& v, bool modifica) const
 {
     if (v.IsNull() || v.IsEmpty())
@@ -139,7 +154,7 @@ QString CampoLegato::mostraSemplice(const vb::Variant& v, bool modifica) const
         return QString::number(v.toLong());
     case Genere::Decimale:
         if (!modifica && !maschera.isEmpty())
-            return ug().FormattaConMaschera(v, maschera);
+            return conDueDecimali(ug().FormattaConMaschera(v, maschera), maschera);
         return ug().NumeroInTesto(v);
     case Genere::Data: {
         if (v.tipo() != vb::TipoVar::Date)

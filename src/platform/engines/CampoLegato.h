@@ -50,7 +50,7 @@ public:
     // Settings of the binding.
     QString descrizione;
     Picture picture;
-    QString maschera;                              // display mask of numbers
+    QString maschera;                              // display mask of numbers; a fraction shows two decimals at least
     QString formatoData = QStringLiteral("dd/mm/yyyy");
     QString osFormato;                             // display format override, "" = default
     std::int16_t oiKeyFisso = 0;                   // 2 = held fixed by navigation

@@ -9,9 +9,15 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontDialog>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTreeView>
+#include <algorithm>
 
 namespace forms {
 
@@ -37,6 +43,26 @@ QStringList filtriQt(const QString& filtro)
     return r;
 }
 
+// The dialog's list as an Italian reads it: Qt's model writes dates and sizes by the process
+// locale; here they follow the program's (Italian, TraduzioniQt.h).
+class ElencoFileItaliano : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& indice, int ruolo) const override
+    {
+        auto* file = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (file && ruolo == Qt::DisplayRole && (indice.column() == 1 || indice.column() == 3)) {
+            const QModelIndex origine = mapToSource(indice);
+            if (indice.column() == 3)
+                return QLocale().toString(file->lastModified(origine), QLocale::ShortFormat);
+            if (!file->isDir(origine))
+                return QLocale().formattedDataSize(file->size(origine), 2, QLocale::DataSizeTraditionalFormat);
+        }
+        return QIdentityProxyModel::data(indice, ruolo);
+    }
+};
+
 int esegui(QDialog& d)
 {
     if (Form* f = Screen::ActiveForm(); f && f->Visible())
@@ -61,6 +87,11 @@ void CommonDialog::file(bool salva)
 {
     QFileDialog d;
     d.setOption(QFileDialog::DontUseNativeDialog);
+    d.setProxyModel(new ElencoFileItaliano(&d));
+    // Qt sizes the list's columns for its English headings: "Dimensione" needs more than "Size".
+    if (auto* vista = d.findChild<QTreeView*>(QStringLiteral("treeView")))
+        for (int c = 1; c < vista->header()->count(); ++c)
+            vista->header()->resizeSection(c, std::max(vista->header()->sectionSize(c), vista->header()->sectionSizeHint(c)));
     d.setWindowTitle(titolo_.isEmpty() ? (salva ? QStringLiteral("Salva con nome") : QStringLiteral("Apri")) : titolo_);
     d.setAcceptMode(salva ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     if (salva)

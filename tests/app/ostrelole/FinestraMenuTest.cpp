@@ -4,12 +4,16 @@
 #include "ParametriPdfEmail.h"
 #include "ServerMenu.h"
 #include "StatoMenu.h"
+#include "platform/menu/MenuClientIpc.h"
 #include "support/TestKit.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QListWidget>
 #include <QTest>
+#include <QThread>
+#include <atomic>
+#include <memory>
 #include <gtest/gtest.h>
 
 TEST(FinestraMenu, OttoVociEAttivarneUnaAvviaIlProgrammaConGliSwitch)
@@ -151,4 +155,81 @@ TEST(FinestraMenu, LavoriDelMenuELeLoroRisposte)
     EXPECT_TRUE(testkit::attendiFinche([&] {
         return finestra.Registro().last().endsWith(QStringLiteral("FEAttesa: nessun programma ALTRO collegato per la risposta"));
     }));
+}
+
+namespace {
+
+QStringList righe(const QListWidget& lista)
+{
+    QStringList r;
+    for (int i = 0; i < lista.count(); ++i)
+        r << lista.item(i)->text();
+    return r;
+}
+
+} // namespace
+
+// "Finestre aperte" shows the captions of the forms a connected program has open: asked for them
+// when it connects, it lists what the program registers, drops a window whose key is released
+// and every window of a program that leaves.
+TEST(FinestraMenu, FinestreAperteMostraLeCaptionDelleFormAperte)
+{
+    testkit::CartellaTemp t;
+    ArchivioMenu archivio;
+    ASSERT_TRUE(archivio.Apri(t.file(QStringLiteral("comune.db")), QStringLiteral("T01")));
+    StatoMenu stato;
+    ServerMenu server(archivio, stato);
+    ASSERT_TRUE(server.Avvia(t.file(QStringLiteral("run")), QStringLiteral("menu-w")));
+    AvvioProgrammi avvio(server, stato, t.file(QStringLiteral("nessuno")));
+    FinestraMenu finestra(server, stato, avvio, QStringLiteral("Azienda dimostrativa"));
+    finestra.show();
+    const QString gettone = stato.PreparaLancio(QStringLiteral("PLIMOR"), QStringLiteral("FELISPAS"), menu::DatiLancio());
+
+    // The program on a thread of its own: its calls wait for the menu, which answers on this one
+    // meanwhile. Asked for its windows, it registers its two forms as each form's PassaA does.
+    QThread programma;
+    programma.start();
+    QObject contesto;
+    contesto.moveToThread(&programma);
+    menu::MenuClientIpc* client = nullptr;
+    const auto nelProgramma = [&](std::function<void()> azione) {
+        auto fatto = std::make_shared<std::atomic<bool>>(false);
+        QMetaObject::invokeMethod(&contesto, [azione, fatto] {
+            azione();
+            *fatto = true;
+        });
+        return testkit::attendiFinche([fatto] { return fatto->load(); });
+    };
+    // The client goes on its own thread, then the thread, also when a check below stops the test.
+    const std::shared_ptr<void> fine(nullptr, [&](void*) {
+        nelProgramma([&] { delete client; });
+        programma.quit();
+        programma.wait();
+    });
+    ASSERT_TRUE(nelProgramma([&] {
+        client = new menu::MenuClientIpc(t.file(QStringLiteral("run")));
+        QObject::connect(client, &menu::MenuClient::EseguiComando, client,
+                         [&](const QString&, const QString&, const QString& comando, vb::Variant&, vb::Variant&) {
+                             if (comando.compare(QStringLiteral("preppassaa"), Qt::CaseInsensitive) != 0)
+                                 return;
+                             client->AggiungiFinestra(QStringLiteral("Lista Fatture Passive - Azienda dimostrativa"),
+                                                      QStringLiteral("frmFELisPas"), QStringLiteral("W001"));
+                             client->AggiungiFinestra(QStringLiteral("Gestione fatture passive - Azienda dimostrativa"),
+                                                      QStringLiteral("frmFEPassTest"), QStringLiteral("W002"));
+                         },
+                         Qt::DirectConnection);
+        client->Connetti(server.SwitchM(gettone), QStringLiteral("PLIMOR"), QStringLiteral("FELISPAS"));
+    }));
+    const QStringList attese{QStringLiteral("Lista Fatture Passive - Azienda dimostrativa"),
+                             QStringLiteral("Gestione fatture passive - Azienda dimostrativa")};
+    EXPECT_TRUE(testkit::attendiFinche([&] { return righe(*finestra.Finestre()) == attese; }))
+        << righe(*finestra.Finestre()).join(u'|').toStdString();
+
+    ASSERT_TRUE(nelProgramma([&] { client->RilasciaChiave(QStringLiteral("W001")); }));
+    EXPECT_TRUE(testkit::attendiFinche([&] { return righe(*finestra.Finestre()) == attese.mid(1); }))
+        << righe(*finestra.Finestre()).join(u'|').toStdString();
+
+    ASSERT_TRUE(nelProgramma([&] { client->Disconnetti(); }));
+    EXPECT_TRUE(testkit::attendiFinche([&] { return finestra.Finestre()->count() == 0; }))
+        << righe(*finestra.Finestre()).join(u'|').toStdString();
 }

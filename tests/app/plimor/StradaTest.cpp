@@ -66,9 +66,10 @@ F* aperta()
     return testkit::formVisibile<F>();
 }
 
+// As a user: a button that is off or hidden fails the step.
 void clicPulsante(forms::Toolbar& barra, const char* chiave)
 {
-    barra.ButtonClick(barra.Buttons(s(chiave)));
+    testkit::clic(barra, s(chiave));
     testkit::eseguiEventi();
 }
 

@@ -318,6 +318,58 @@ TEST_F(FormInfo, AccountSenzaServiziFermaLaLettura)
     }
 }
 
+// While a button's calls run (its login included) neither Hub button takes a click; both are
+// back afterwards, also after a refused login and after an error.
+TEST_F(FormInfo, PulsantiSpentiDuranteLeChiamate)
+{
+    frmFEInfo* form = apri();
+    ASSERT_NE(form, nullptr);
+    QStringList chiamate, conPulsantiAccesi;
+    const auto osserva = [&](const QString& risposta) {
+        return [&, risposta](const hub::HubServizioFinto::Chiamata& c) {
+            chiamate << c.operazione;
+            if (form->ComEstrai->Enabled() || form->ComSalvaProgr->Enabled())
+                conPulsantiAccesi << c.operazione;
+            HubRisposta r = testo(risposta);
+            if (c.operazione == QLatin1String("Accedi"))
+                r.Token = QStringLiteral("T9");
+            return r;
+        };
+    };
+    for (const auto& [operazione, risposta] : {std::pair{"Accedi", QString()}, std::pair{"LeggiAccount", Account},
+                                               std::pair{"LeggiAzienda", Azienda}, std::pair{"getConsumi", Consumi},
+                                               std::pair{"Disconnetti", QString()}})
+        finto->ImpostaGestore(QString::fromLatin1(operazione), osserva(risposta));
+
+    testkit::clic(*form->ComEstrai);
+    EXPECT_EQ(chiamate, (QStringList{QStringLiteral("Accedi"), QStringLiteral("LeggiAccount"), QStringLiteral("LeggiAzienda"),
+                                     QStringLiteral("getConsumi"), QStringLiteral("Disconnetti")}));
+    QStringList messaggi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(leggiMessaggio(&messaggi));
+        testkit::clic(*form->ComSalvaProgr);
+    }
+    EXPECT_EQ(messaggi, QStringList{QStringLiteral("Dati aggiornati")});
+    EXPECT_EQ(chiamate.size(), 8);
+    EXPECT_EQ(conPulsantiAccesi, QStringList());
+    EXPECT_TRUE(form->ComEstrai->Enabled() && form->ComSalvaProgr->Enabled());
+
+    // A refused login, and an account without services (the error box): the buttons come back.
+    finto->Accoda(QStringLiteral("Accedi"), testo(QString(), 1, QStringLiteral("Credenziali non valide")));
+    finto->Accoda(QStringLiteral("LeggiAccount"), testo(QStringLiteral("<account/>")));
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(leggiMessaggio(&messaggi));
+        risposte.form(leggiMessaggio(&messaggi));
+        testkit::clic(*form->ComEstrai);
+        EXPECT_TRUE(form->ComEstrai->Enabled() && form->ComSalvaProgr->Enabled());
+        testkit::clic(*form->ComEstrai);
+    }
+    EXPECT_TRUE(form->ComEstrai->Enabled() && form->ComSalvaProgr->Enabled());
+    EXPECT_EQ(conPulsantiAccesi, QStringList());
+}
+
 TEST_F(FormInfo, SalvaProgressivoSuTutteLeRighe)
 {
     frmFEInfo* form = apri();
@@ -337,6 +389,8 @@ TEST_F(FormInfo, SalvaProgressivoSuTutteLeRighe)
         {conProgressivo(QStringLiteral("0&apos;42")), QStringLiteral("Progressivo invio non valido: 0'42"), false},
         {conProgressivo(QStringLiteral("ABCDEFGHIJKLMNOP-?")), QStringLiteral("Progressivo invio non valido: ABCDEFGHIJKLMNOP-?"), false},
         {conProgressivo(QStringLiteral("ABCDE123456")), QStringLiteral("Progressivo invio non valido: ABCDE123456"), false},
+        // the whole text is checked: a line break after ten good characters is refused
+        {conProgressivo(QStringLiteral("ABCDE12345\n")), QStringLiteral("Progressivo invio non valido: ABCDE12345\n"), false},
         {testo(QString(), -1, QStringLiteral("Timeout")), QStringLiteral("Errore nella lettura dei dati") + CrLf + QStringLiteral("Timeout"), false},
         {testo(QString()), QStringLiteral("Partita iva della ditta non abilitata all'Hub"), false},
         {testo(QString(), 2, QStringLiteral("x")), QStringLiteral("Identificativo fiscale non valido"), false},

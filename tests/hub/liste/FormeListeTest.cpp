@@ -246,6 +246,62 @@ TEST_F(FormeListe, UnErroreDelloStatoTrasferimentoMostraIlBoxELaListaResta)
     EXPECT_EQ(form->LabCampi(ElencoDocumentiHub::ColonnaTrasf).Caption(), QString());
 }
 
+// An error in the checks before a command reaches the error box with its own number and text
+// (never wrapped as 51): here a box that cannot take the focus back after the check's message.
+TEST_F(FormeListe, UnErroreDeiControlliArrivaColSuoNumero)
+{
+    frmFELisPas* pas = apri<frmFELisPas>(QStringLiteral("frmFELisPas"));
+    ASSERT_NE(pas, nullptr);
+    frmFELisAtt* att = apri<frmFELisAtt>(QStringLiteral("frmFELisAtt"));
+    ASSERT_NE(att, nullptr);
+    struct Caso {
+        const char* comando;
+        std::function<void()> esegui;
+        QString messaggio;
+    };
+    const Caso casi[] = {
+        {"Lista delle ricevute",
+         [&] {
+             pas->txt(30).setText(QStringLiteral("40019999"));
+             pas->lab(35).setCaption(QString());
+             pas->txt(30).setEnabled(false);
+             pas->ComLista_Click();
+         },
+         QStringLiteral("Il fornitore richiesto non ha la partita iva")},
+        {"Lista delle emesse",
+         [&] {
+             att->txt(30).setText(QStringLiteral("30019999"));
+             att->Lab(35).setCaption(QString());
+             att->Lab(37).setCaption(QString());
+             att->txt(30).setEnabled(false);
+             att->ComLista_Click();
+         },
+         QStringLiteral("Il cliente richiesto non ha la partita iva e il codice fiscale")},
+        {"Prosegui dello scarico",
+         [&] {
+             pas->cheCreaForn->setValue(1);
+             pas->txt(60).setText(QString());
+             pas->txt(60).setEnabled(false);
+             pas->ComProsegui_Click();
+         },
+         QStringLiteral("Per creare i fornitori compilare sia il gruppo che il mastro")},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.comando);
+        QStringList testi;
+        {
+            testkit::RisposteModali risposte;
+            risposte.form(rispondi(&testi));
+            risposte.form(rispondi(&testi));
+            c.esegui();
+        }
+        ASSERT_EQ(testi.size(), 2);
+        EXPECT_EQ(testi[0], c.messaggio);
+        EXPECT_TRUE(testi[1].startsWith(QStringLiteral("Errore(5): "))) << testi[1].toStdString();
+        EXPECT_FALSE(testi[1].contains(QStringLiteral("Errore(51)"))) << testi[1].toStdString();
+    }
+}
+
 TEST_F(FormeListe, UnDocumentoNessunaBarraNeRicostruzione)
 {
     frmFELisPas* form = elencoPassive(1);

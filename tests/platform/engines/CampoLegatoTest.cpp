@@ -45,7 +45,7 @@ TEST_F(CampoLegatoTest, MostraELeggeOgniGenere)
         {"XmlNumRif", 0, "", {}, "", "", "1,5", false, {}},
         {"XmlNumRif", 0, "", {}, "", "", "", true, nulla},
         // decimals: -14.2 with a mask; more decimals than the picture is refused, never rounded
-        {"DGD_ImportoTotaleDocumento", -14.2, "#,###.^^", vb::Variant(vb::Currency::fromRaw(12345000)), "1.234,5", "1234,5",
+        {"DGD_ImportoTotaleDocumento", -14.2, "#,###.^^", vb::Variant(vb::Currency::fromRaw(12345000)), "1.234,50", "1234,5",
          "-1.234,5", true, vb::Variant(vb::Currency::fromRaw(-12345000))},
         {"DGD_ImportoTotaleDocumento", -14.2, "#,###.^^", {}, "", "", "1,234", false, {}},
         {"DGD_ImportoTotaleDocumento", -14.2, "", vb::Variant(vb::Currency::fromRaw(12345000)), "1234,5", "1234,5", "", true, nulla},

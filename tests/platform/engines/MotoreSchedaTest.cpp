@@ -64,7 +64,7 @@ TEST_F(MotoreSchedaTest, SequenzeDeiGanciEStatiDellaBarra)
     EXPECT_EQ(f.txt(40).Text(), QStringLiteral("2024/7"));
     EXPECT_EQ(f.txt(60).Text(), QStringLiteral("15/03/2024 10:20:30"));
     EXPECT_EQ(f.txt(120).Text(), QStringLiteral("40-01-0001"));
-    EXPECT_EQ(f.txt(1240).Text(), QStringLiteral("2.440,5"));
+    EXPECT_EQ(f.txt(1240).Text(), QStringLiteral("2.440,50"));
     EXPECT_EQ(f.lblTipOpe->Caption(), QStringLiteral("Variazione"));
     EXPECT_FALSE(f.picTest->Enabled());
     EXPECT_TRUE(f.PicDett->Enabled());

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QPointer>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 using namespace forms;
@@ -373,6 +374,41 @@ TEST_F(ControlliTest, CommonControlsByKeyAndIndex)
     EXPECT_GT(tas->ClientTop(), tas->Top());
     EXPECT_GE(tas->ClientLeft(), tas->Left());
     EXPECT_GT(tas->Tabs(2).Left(), tas->Tabs(1).Left());
+}
+
+// The test kit clicks as a user can: a button or a toolbar button that is off or hidden, or on
+// a form not shown, fails the test and raises nothing.
+TEST_F(ControlliTest, IlKitNonCliccaQuelloCheLUtenteNonPuo)
+{
+    static QStringList* clic;
+    static CommandButton* pulsante;
+    static Toolbar* barra;
+    QStringList registrati;
+    clic = &registrati;
+    pulsante = f->Aggiungi<CommandButton>(QStringLiteral("ComOk"), {120, 600, 1200, 435, QStringLiteral("&Ok")});
+    pulsante->eventi().Click = [](int) { *clic << QStringLiteral("ComOk"); };
+    barra = f->Aggiungi<Toolbar>(QStringLiteral("tolComandi"));
+    barra->AddButton(QStringLiteral("Salva"), QStringLiteral("Salva"));
+    barra->ButtonClick = [](PulsanteToolbar& b) { *clic << b.Key(); };
+
+    EXPECT_FATAL_FAILURE(testkit::clic(*pulsante), "not shown: ComOk");
+    testkit::mostra(*f);
+    testkit::clic(*pulsante);
+    testkit::clic(*barra, QStringLiteral("Salva"));
+    EXPECT_EQ(registrati, (QStringList{QStringLiteral("ComOk"), QStringLiteral("Salva")}));
+
+    pulsante->setEnabled(false);
+    barra->Buttons(QStringLiteral("Salva")).setEnabled(false);
+    EXPECT_FATAL_FAILURE(testkit::clic(*pulsante), "off: ComOk");
+    EXPECT_FATAL_FAILURE(testkit::doppioClic(*pulsante), "off: ComOk");
+    EXPECT_FATAL_FAILURE(testkit::clic(*barra, QStringLiteral("Salva")), "off: tolComandi.Salva");
+    pulsante->setEnabled(true);
+    pulsante->setVisible(false);
+    barra->Buttons(QStringLiteral("Salva")).setEnabled(true);
+    barra->Buttons(QStringLiteral("Salva")).setVisible(false);
+    EXPECT_FATAL_FAILURE(testkit::clic(*pulsante), "not shown: ComOk");
+    EXPECT_FATAL_FAILURE(testkit::clic(*barra, QStringLiteral("Salva")), "not shown: tolComandi.Salva");
+    EXPECT_EQ(registrati.size(), 2) << registrati.join(u' ').toStdString();
 }
 
 TEST_F(ControlliTest, MessageAndInputBoxesAnswerVbConstants)

@@ -10,9 +10,15 @@
 #include "support/FormsKit.h"
 #include "support/TestKit.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QMap>
 #include <QPointer>
 #include <QStandardItemModel>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 using namespace forms;
@@ -333,6 +339,55 @@ TEST_F(GriglieTest, DialogoFileInItaliano)
         EXPECT_TRUE(pulsanti.contains(QStringLiteral("Apri"))) << pulsanti.join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(pulsanti.contains(QStringLiteral("Annulla"))) << pulsanti.join(QLatin1Char('|')).toStdString();
     }
+}
+
+// The dialog's list as an Italian reads it: a folder is a "Cartella", a date and a size are
+// written the Italian way whatever the process locale, and no heading is cut.
+TEST_F(GriglieTest, ElencoDelDialogoFileInItaliano)
+{
+    testkit::CartellaTemp cartella;
+    ASSERT_TRUE(QDir(cartella.percorso()).mkdir(QStringLiteral("sotto")));
+    QFile file(cartella.file(QStringLiteral("a.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1500, 'x'));
+    ASSERT_TRUE(file.flush());
+    const QDateTime quando(QDate(2026, 12, 13), QTime(10, 20));
+    ASSERT_TRUE(file.setFileTime(quando, QFileDevice::FileModificationTime));
+    file.close();
+    auto* cod = f->Aggiungi<CommonDialog>(QStringLiteral("codFile"));
+    cod->setInitDir(cartella.percorso());
+    QMap<QString, QStringList> righe;
+    QStringList stretti;  // headings cut by their column
+    testkit::Quando lettore(
+        [&] {
+            // What the dialog's detail view shows of the folder.
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* vista = d ? d->findChild<QTreeView*>(QStringLiteral("treeView")) : nullptr;
+            const QAbstractItemModel* elenco = vista ? vista->model() : nullptr;
+            const QModelIndex radice = vista ? vista->rootIndex() : QModelIndex();
+            if (!elenco || elenco->rowCount(radice) < 2)
+                return false;
+            righe.clear();
+            stretti.clear();
+            for (int c = 0; c < vista->header()->count(); ++c)
+                if (vista->header()->sectionSize(c) < vista->header()->sectionSizeHint(c))
+                    stretti << elenco->headerData(c, Qt::Horizontal).toString();
+            for (int r = 0; r < elenco->rowCount(radice); ++r) {
+                QStringList colonne;
+                for (int c = 1; c < 4; ++c)
+                    colonne << elenco->index(r, c, radice).data().toString();
+                righe.insert(elenco->index(r, 0, radice).data().toString(), colonne);
+            }
+            // The folder's date is the system's: only the kind is read for it.
+            return !righe.value(QStringLiteral("sotto")).value(1).isEmpty();
+        },
+        [] { qobject_cast<QFileDialog*>(QApplication::activeModalWidget())->reject(); });
+    cod->ShowOpen();
+    ASSERT_TRUE(lettore.eseguita());
+    EXPECT_EQ(righe.value(QStringLiteral("sotto")).value(1), QStringLiteral("Cartella"));
+    EXPECT_EQ(righe.value(QStringLiteral("a.txt")).value(0), QStringLiteral("1,46 kB"));
+    EXPECT_EQ(righe.value(QStringLiteral("a.txt")).value(2), QStringLiteral("13/12/26 10:20"));
+    EXPECT_EQ(stretti, QStringList());
 }
 
 } // namespace
