@@ -412,8 +412,9 @@ TEST_F(FrmSceltaStamTest, LaSceltaDelFileSiApreNellaCartellaGiusta)
             risposte.annullaDialogo();
             f->ComOpz_Click(pulsante);
             EXPECT_EQ(QDir::cleanPath(f->codFile->InitDir()), QDir::cleanPath(c.attesa)) << pulsante;
-            if (QFileInfo(c.attesa).isDir())
+            if (QFileInfo(c.attesa).isDir()) {
                 EXPECT_EQ(QDir(risposte.cartellaFile()).canonicalPath(), QDir(c.attesa).canonicalPath()) << pulsante;
+            }
         }
     }
     gsFileIni.clear();
