@@ -136,9 +136,12 @@ QString TextBox::Text() const
 
 void TextBox::setText(const QString& t)
 {
-    if (riga_)
+    if (riga_) {
         riga_->setText(t);
-    else
+        // A value shown in a box the user is not in reads from its start, not its end.
+        if (!riga_->hasFocus())
+            riga_->setCursorPosition(0);
+    } else
         area_->setPlainText(versoQt(t));
     testoCambiato();
 }

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QPointer>
@@ -187,6 +188,25 @@ TEST_F(ControlliTest, MultiLineTextKeepsCrLfAndCountsItInTheSelection)
     riga->setLocked(true);
     riga->setSelText(QStringLiteral("X"));
     EXPECT_EQ(riga->Text(), QStringLiteral("aXd")) << "code writes into a locked box";
+}
+
+// A value longer than its box reads from its start while the user is elsewhere; in the box
+// being typed into, the caret stays where the typing is.
+TEST_F(ControlliTest, ALongValueShowsItsStartOutsideTheBoxBeingTyped)
+{
+    auto* stretta = f->Aggiungi<TextBox>(QStringLiteral("txtStretta"), {120, 120, 900, 315});
+    auto* altra = f->Aggiungi<TextBox>(QStringLiteral("txtAltra"), {120, 600, 900, 315});
+    testkit::mostra(*f);
+    altra->SetFocus();
+    stretta->setText(QStringLiteral("Forniture Dimostrative Srl"));
+    auto* riga = stretta->widget()->findChild<QLineEdit*>();
+    ASSERT_TRUE(riga);
+    EXPECT_EQ(riga->cursorPosition(), 0);
+    stretta->SetFocus();
+    testkit::eseguiEventi();
+    ASSERT_TRUE(riga->hasFocus());
+    stretta->setText(QStringLiteral("Forniture Dimostrative Srl."));
+    EXPECT_EQ(riga->cursorPosition(), 27);
 }
 
 TEST_F(ControlliTest, ASortedListKeepsItemsInCaseBlindOrder)
