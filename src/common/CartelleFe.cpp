@@ -54,12 +54,4 @@ QString CartellaEmesse()
     return completa(cartella, QStringLiteral("DirFe"));
 }
 
-QString CartellaPdf()
-{
-    QString cartella;
-    if (!letta(QStringLiteral("DirPdf"), cartella) || cartella.trimmed().isEmpty())
-        return {};
-    return completa(cartella.trimmed(), QStringLiteral("DirPdf"));
-}
-
 } // namespace CartelleFe

@@ -10,7 +10,5 @@ namespace CartelleFe {
 QString CartellaRicevute();
 // Issued documents (downloads and the send log): "DirFe", else "DirCarica".
 QString CartellaEmesse();
-// PDF files: "DirPdf"; "" when it is not set.
-QString CartellaPdf();
 
 } // namespace CartelleFe

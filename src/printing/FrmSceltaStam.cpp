@@ -1,7 +1,6 @@
 #include "printing/FrmSceltaStam.h"
 
 #include "common/AiutoContestuale.h"
-#include "common/CartelleFe.h"
 #include "common/FunVarie.h"
 #include "common/Intercetta.h"
 #include "common/RisVid.h"
@@ -644,8 +643,8 @@ void FrmSceltaStam::ComOpz_Click(int Index)
     }
 }
 
-// The options' default folder; else the folder of the file already named; else the PDF
-// folder of the INI files, else the user's documents: never the program's working folder.
+// The options' default folder; else the folder of the file already named; else the folder the
+// PDF printers write into, else the user's documents: never the program's working folder.
 QString FrmSceltaStam::cartellaFileStampa(const QString& file) const
 {
     if (ogOpzSta_ && !ogOpzSta_->PathDefault.trimmed().isEmpty())
@@ -653,7 +652,7 @@ QString FrmSceltaStam::cartellaFileStampa(const QString& file) const
     const QFileInfo nominato(ini::PercorsoLinux(file.trimmed()));
     if (!file.trimmed().isEmpty() && nominato.isAbsolute())
         return nominato.absolutePath();
-    const QString pdf = CartelleFe::CartellaPdf();
+    const QString pdf = UtilStampe::CartellaPdf();
     return pdf.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : pdf;
 }
 
