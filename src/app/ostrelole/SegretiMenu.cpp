@@ -33,17 +33,13 @@ void avvisa(const QString& file, const QString& motivo)
 std::optional<QByteArray> leggiChiave(const QString& file, QString& motivo)
 {
     const QByteArray percorso = QFile::encodeName(file);
-    struct stat st {};
-    if (::lstat(percorso.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        motivo = Collegamento;
-        return std::nullopt;
-    }
     const int fd = ::open(percorso.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        // A link put in its place since the check above is refused by O_NOFOLLOW.
+        // O_NOFOLLOW refuses a link at the name, whatever it points to.
         motivo = errno == ELOOP ? Collegamento : QStringLiteral("non si può leggere");
         return std::nullopt;
     }
+    struct stat st {};
     std::optional<QByteArray> esito;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         motivo = QStringLiteral("non è un file regolare");

@@ -167,16 +167,4 @@ QString FileUscita::NomeNumerato(const QString& percorso, int numero)
     return percorso.left(inizio + fine) + QLatin1Char('_') + QString::number(numero) + nome.mid(fine);
 }
 
-QString ScriviFileUscita(const QString& percorso, const QByteArray& dati, FileUscita::Politica politica)
-{
-    FileUscita f(percorso, politica);
-    if (!f.Apri())
-        return f.Errore();
-    if (f.Dispositivo().write(dati) != dati.size()) {
-        f.Annulla();
-        return QStringLiteral("Impossibile scrivere il file: ") + percorso;
-    }
-    return f.Concludi() ? QString() : f.Errore();
-}
-
 } // namespace util

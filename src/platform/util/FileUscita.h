@@ -69,7 +69,4 @@ private:
     int motivo_ = 0;
 };
 
-// Writes `dati` to `percorso` as FileUscita does; "" when written, else the reason.
-QString ScriviFileUscita(const QString& percorso, const QByteArray& dati, FileUscita::Politica politica);
-
 } // namespace util

@@ -60,8 +60,10 @@ TEST_P(FileUscitaTest, CioCheStaAlNomeDecide)
             ASSERT_TRUE(QFile::link(QStringLiteral("../vittima"), nome));
         else if (c.prima == Prima::Cartella)
             QDir().mkpath(nome);
-        const QString errore = util::ScriviFileUscita(nome, "nuovo", c.politica);
-        EXPECT_EQ(errore.isEmpty(), c.scritto) << errore.toStdString();
+        FileUscita f(nome, c.politica);
+        ASSERT_TRUE(f.Apri()) << f.Errore().toStdString();
+        f.Dispositivo().write("nuovo");
+        EXPECT_EQ(f.Concludi(), c.scritto) << f.Errore().toStdString();
         EXPECT_EQ(testkit::leggiFile(vittima), QByteArray("vittima"));
         if (c.scritto) {
             EXPECT_EQ(testkit::leggiFile(cartella.file(QStringLiteral("dentro/") + QString::fromLatin1(c.nome))), QByteArray("nuovo"));
