@@ -361,7 +361,6 @@ void frmFEPassTestLis::Form_KeyPress(int& KeyAscii)
 QString frmFEPassTestLis::ButtonComando(const QString& psKey, const QString&)
 {
     QString esito;
-    const QString& chiave = psKey;
     try {
         forms::Control* attivo = ActiveControl();
         msCtrlAttivo = attivo ? attivo->Name() : QString();
@@ -371,7 +370,7 @@ QString frmFEPassTestLis::ButtonComando(const QString& psKey, const QString&)
             miIndCtrlAttivo = attivo->Index();
         }
         bool procedi = true;
-        if (chiave == QLatin1String("Stampa")) {
+        if (psKey == QLatin1String("Stampa")) {
             db::RecordsetModel* rs = ogParsel_ ? ogParsel_->LeggiRecordset() : nullptr;
             procedi = rs && rs->RecordCount() > 0;
             if (procedi)
@@ -385,13 +384,13 @@ QString frmFEPassTestLis::ButtonComando(const QString& psKey, const QString&)
             if (ogParsel_) {
                 bool flag = false;
                 vb::Variant risultato;
-                ogParsel_->EseguiComando(chiave, {}, flag, risultato);
+                ogParsel_->EseguiComando(psKey, {}, flag, risultato);
                 esito = risultato.toString();
             }
             // "Chiudi" has unloaded the form by now, and the panel with it.
             if (ogLisPag_ && !mbInChiusura) {
                 try {
-                    const QString p = ogLisPag_->EseguiComando(chiave);
+                    const QString p = ogLisPag_->EseguiComando(psKey);
                     if (esito.isEmpty())
                         esito = p;
                 } catch (...) {

@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QtEndian>
 #include <arpa/inet.h>
 #include <libpq-fe.h>
@@ -207,13 +208,7 @@ QHash<QString, QString> chiaviServizio(const QString& servizio)
         QHash<QString, QString> chiavi;
         bool dentro = false;
         while (!f.atEnd()) {
-            QString riga = QString::fromUtf8(f.readLine());
-            while (!riga.isEmpty() && riga.back().isSpace())
-                riga.chop(1);
-            qsizetype inizio = 0;
-            while (inizio < riga.size() && riga[inizio].isSpace())
-                ++inizio;
-            riga = riga.mid(inizio);
+            const QString riga = QString::fromUtf8(f.readLine()).trimmed();
             if (riga.isEmpty() || riga.startsWith(u'#'))
                 continue;
             if (riga.startsWith(u'[')) {
