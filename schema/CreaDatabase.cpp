@@ -1,5 +1,7 @@
 #include "schema/CreaDatabase.h"
 
+#include "platform/db/AnalisiSql.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -288,53 +290,7 @@ QString TestoScript(const QString& nome)
     return QString::fromUtf8(file.readAll());
 }
 
-QStringList IstruzioniSql(const QString& testo)
-{
-    QStringList istruzioni;
-    QString corrente;
-    const auto chiudi = [&]() {
-        const QString istruzione = corrente.trimmed();
-        if (!istruzione.isEmpty())
-            istruzioni << istruzione;
-        corrente.clear();
-    };
-    const qsizetype n = testo.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = testo.at(i);
-        const QChar dopo = i + 1 < n ? testo.at(i + 1) : QChar();
-        if (c == QLatin1Char('-') && dopo == QLatin1Char('-')) {
-            while (i < n && testo.at(i) != QLatin1Char('\n'))
-                ++i;
-            corrente += QLatin1Char('\n');
-        } else if (c == QLatin1Char('/') && dopo == QLatin1Char('*')) {
-            i += 2;
-            while (i + 1 < n && !(testo.at(i) == QLatin1Char('*') && testo.at(i + 1) == QLatin1Char('/')))
-                ++i;
-            ++i;
-            corrente += QLatin1Char(' ');
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            // A quoted text or name, with the quote doubled inside it.
-            corrente += c;
-            for (++i; i < n; ++i) {
-                corrente += testo.at(i);
-                if (testo.at(i) == c) {
-                    if (i + 1 < n && testo.at(i + 1) == c) {
-                        corrente += c;
-                        ++i;
-                    } else {
-                        break;
-                    }
-                }
-            }
-        } else if (c == QLatin1Char(';')) {
-            chiudi();
-        } else {
-            corrente += c;
-        }
-    }
-    chiudi();
-    return istruzioni;
-}
+QStringList IstruzioniSql(const QString& testo) { return db::IstruzioniSql(testo); }
 
 int LeggiVersione(const QString& percorso, QString* errore)
 {

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QStringList>
 #include <limits>
 #include <optional>
 
@@ -459,6 +460,54 @@ QString SostituisciOrdinamento(const QString& sql, const QString& ordine)
     QString prima = sql.left(dove).trimmed();
     const QString dopo = sql.mid(dove);
     return prima + QLatin1Char(' ') + nuovo + (dopo.startsWith(QLatin1Char(';')) ? QString() : QStringLiteral(" ")) + dopo;
+}
+
+QStringList IstruzioniSql(const QString& testo)
+{
+    QStringList istruzioni;
+    QString corrente;
+    const auto chiudi = [&]() {
+        const QString istruzione = corrente.trimmed();
+        if (!istruzione.isEmpty())
+            istruzioni << istruzione;
+        corrente.clear();
+    };
+    const qsizetype n = testo.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = testo.at(i);
+        const QChar dopo = i + 1 < n ? testo.at(i + 1) : QChar();
+        if (c == QLatin1Char('-') && dopo == QLatin1Char('-')) {
+            while (i < n && testo.at(i) != QLatin1Char('\n'))
+                ++i;
+            corrente += QLatin1Char('\n');
+        } else if (c == QLatin1Char('/') && dopo == QLatin1Char('*')) {
+            i += 2;
+            while (i + 1 < n && !(testo.at(i) == QLatin1Char('*') && testo.at(i + 1) == QLatin1Char('/')))
+                ++i;
+            ++i;
+            corrente += QLatin1Char(' ');
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // A quoted text or name, with the quote doubled inside it.
+            corrente += c;
+            for (++i; i < n; ++i) {
+                corrente += testo.at(i);
+                if (testo.at(i) == c) {
+                    if (i + 1 < n && testo.at(i + 1) == c) {
+                        corrente += c;
+                        ++i;
+                    } else {
+                        break;
+                    }
+                }
+            }
+        } else if (c == QLatin1Char(';')) {
+            chiudi();
+        } else {
+            corrente += c;
+        }
+    }
+    chiudi();
+    return istruzioni;
 }
 
 } // namespace db

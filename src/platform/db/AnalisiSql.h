@@ -3,6 +3,7 @@
 #include "platform/vb/Variant.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // What the layer needs to know of an SQL text without translating it: whether it is a
@@ -55,4 +56,6 @@ QString SostituisciOrdinamento(const QString& sql, const QString& ordine);
 QString OrdinamentoDi(const QString& sql);
 // True when the statement has a top-level LIMIT or OFFSET.
 bool HaLimite(const QString& sql);
+// The statements of a script, without comments; ";" inside quotes does not split.
+QStringList IstruzioniSql(const QString& testo);
 } // namespace db

@@ -23,38 +23,6 @@ QHash<QString, QString>& dichiarate()
     return h;
 }
 
-// The statements of a script without its comments (literals kept whole).
-QStringList istruzioni(const QString& testo)
-{
-    QStringList r;
-    QString corrente;
-    const qsizetype n = testo.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = testo[i];
-        if (c == u'-' && i + 1 < n && testo[i + 1] == u'-') {
-            while (i + 1 < n && testo[i + 1] != u'\n')
-                ++i;
-            corrente += u' ';
-        } else if (c == u'/' && i + 1 < n && testo[i + 1] == u'*') {
-            const qsizetype fine = testo.indexOf(QStringLiteral("*/"), i + 2);
-            i = fine < 0 ? n : fine + 1;
-            corrente += u' ';
-        } else if (c == u'\'' || c == u'"') {
-            const qsizetype chiusa = testo.indexOf(c, i + 1);
-            const qsizetype fine = chiusa < 0 ? n - 1 : chiusa;
-            corrente += testo.mid(i, fine - i + 1);
-            i = fine;
-        } else if (c == u';') {
-            r << corrente;
-            corrente.clear();
-        } else {
-            corrente += c;
-        }
-    }
-    r << corrente;
-    return r;
-}
-
 // The parts of a list at its top-level commas, up to the bracket that closes it.
 QStringList parti(const QString& lista)
 {
@@ -120,7 +88,7 @@ void RicordaDichiarazioni(const QString& sql)
     if (!sql.contains(QLatin1String("TABLE"), Qt::CaseInsensitive))
         return;
     const QMutexLocker blocco(&guardia());
-    for (const QString& istruzione : istruzioni(sql)) {
+    for (const QString& istruzione : IstruzioniSql(sql)) {
         if (const auto m = crea.match(istruzione); m.hasMatch()) {
             for (const QString& parte : parti(istruzione.mid(m.capturedEnd())))
                 if (const auto c = colonna.match(parte + u' '); c.hasMatch() && !vincolo.match(parte).hasMatch())
