@@ -30,6 +30,7 @@
 #include <QTime>
 #include <algorithm>
 #include <fcntl.h>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 #include <cmath>
@@ -121,8 +122,7 @@ struct MotoreStampa::Documento {
 // line waits for the next one: a page break of the fixed-length output adds its form feed to it.
 struct MotoreStampa::FileTesto {
     std::unique_ptr<util::FileUscita> file;
-    QString sospesa;
-    bool conSospesa = false;
+    std::optional<QString> sospesa;
     bool errore = false;
 };
 
@@ -455,8 +455,8 @@ void MotoreStampa::chiudiPagina(bool ultima)
             righe << r.left(o.FisColonne);
         for (int i = 0; i < o.FisMrBas; ++i)
             righe << QString();
-        if (testo_ && testo_->conSospesa)
-            testo_->sospesa += QLatin1Char('\f');
+        if (testo_ && testo_->sospesa)
+            *testo_->sospesa += QLatin1Char('\f');
         scriviRighe(righe);
         break;
     }
@@ -712,10 +712,9 @@ void MotoreStampa::scriviRighe(const QStringList& righe)
         return;
     QString fuori;
     for (const QString& r : righe) {
-        if (testo_->conSospesa)
-            fuori += testo_->sospesa + QStringLiteral("\r\n");
+        if (testo_->sospesa)
+            fuori += *testo_->sospesa + QStringLiteral("\r\n");
         testo_->sospesa = r;
-        testo_->conSospesa = true;
     }
     scriviByte(ini::ACp1252(fuori));
 }
@@ -732,8 +731,8 @@ void MotoreStampa::chiudiFileTesto()
         testo_.reset();
         return;
     }
-    if (testo_->conSospesa)
-        scriviByte(ini::ACp1252(testo_->sospesa + QStringLiteral("\r\n")));
+    if (testo_->sospesa)
+        scriviByte(ini::ACp1252(*testo_->sospesa + QStringLiteral("\r\n")));
     if (destinazione_ == 3 && o.FisUtilComp)
         scriviByte(sequenza(o.FisCodFinComp));
     const std::unique_ptr<FileTesto> t = std::move(testo_);
