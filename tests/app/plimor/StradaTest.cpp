@@ -60,12 +60,6 @@ bool attendi(const std::function<bool()>& condizione, int ms = 30000)
     return testkit::attendiFinche(condizione, ms);
 }
 
-template <class F>
-F* aperta()
-{
-    return testkit::formVisibile<F>();
-}
-
 // As a user: a button that is off or hidden fails the step.
 void clicPulsante(forms::Toolbar& barra, const char* chiave)
 {
@@ -205,7 +199,7 @@ protected:
     void scegliDallaLista(frmFEPassTest& scheda, int anno, int numero)
     {
         clicPulsante(*scheda.tolTirsel, "Lista");
-        frmFEPassTestLis* lista = aperta<frmFEPassTestLis>();
+        frmFEPassTestLis* lista = testkit::formVisibile<frmFEPassTestLis>();
         ASSERT_NE(lista, nullptr);
         const std::pair<int, QString> criteri[] = {{10, QString::number(anno)}, {20, QString::number(anno)},
                                                     {30, QString::number(numero)}, {40, QString::number(numero)}};
@@ -265,14 +259,14 @@ protected:
     void salvaNellEditore(frmFEPassTest& scheda, const char* comando, int campo, const QString& testo)
     {
         clicPulsante(*scheda.tolTirsel, comando);
-        E* e = aperta<E>();
+        E* e = testkit::formVisibile<E>();
         ASSERT_NE(e, nullptr) << comando;
         testkit::digita(e->txt(campo), testo);
         clicPulsante(*e->tolVorten, "Salva");
         EXPECT_EQ(e->txt(campo).Text(), testo) << comando;
         guarda(*e, e->Name() + QStringLiteral("-dopo-salva"));
         clicPulsante(*e->tolVorten, "Chiudi");
-        ASSERT_TRUE(attendi([] { return aperta<E>() == nullptr; }));
+        ASSERT_TRUE(attendi([] { return testkit::formVisibile<E>() == nullptr; }));
         ASSERT_TRUE(attendi([&] { return scheda.Visible(); }));
     }
 
@@ -314,7 +308,7 @@ void Strada::caricamento()
     QStringList percorsi;
     for (const QString& f : file)
         percorsi << esempi + u'/' + f;
-    frmFECarXML* form = aperta<frmFECarXML>();
+    frmFECarXML* form = testkit::formVisibile<frmFECarXML>();
     ASSERT_NE(form, nullptr);
     {
         testkit::RisposteModali risposte;
@@ -351,7 +345,7 @@ void Strada::caricamento()
 void Strada::registro()
 {
     apriVoce("FEPASSTEST");
-    frmFEPassTest* scheda = aperta<frmFEPassTest>();
+    frmFEPassTest* scheda = testkit::formVisibile<frmFEPassTest>();
     ASSERT_NE(scheda, nullptr);
     ASSERT_NO_FATAL_FAILURE(scegliDallaLista(*scheda, 2017, 1));
 
@@ -362,11 +356,11 @@ void Strada::registro()
     EXPECT_EQ(valore(s("Select Descrizione as v from FatXmlDett where XmlAnno = 2017 and XmlNumRif = 1")).toString(),
               s("DESCRIZIONE DELLA FORNITURA RIVISTA"));
     clicPulsante(*scheda->tolTirsel, "AltriDati");
-    frmFEPassDatiGen* altri = aperta<frmFEPassDatiGen>();
+    frmFEPassDatiGen* altri = testkit::formVisibile<frmFEPassDatiGen>();
     ASSERT_NE(altri, nullptr);
     guarda(*altri, s("frmFEPassDatiGen"));
     testkit::clic(*altri->Ok);
-    ASSERT_TRUE(attendi([] { return aperta<frmFEPassDatiGen>() == nullptr; }));
+    ASSERT_TRUE(attendi([] { return testkit::formVisibile<frmFEPassDatiGen>() == nullptr; }));
     ASSERT_TRUE(attendi([&] { return scheda->Visible(); }));
 
     const QStringList posta = contabilizza(*scheda, {0});
@@ -395,7 +389,7 @@ void Strada::registro()
 void Strada::stampa()
 {
     apriVoce("FESTFTPASS");
-    frmFEStFtPass* form = aperta<frmFEStFtPass>();
+    frmFEStFtPass* form = testkit::formVisibile<frmFEStFtPass>();
     ASSERT_NE(form, nullptr);
     for (int campo : {30, 40})
         form->txt(campo).setText(QString());
@@ -451,7 +445,7 @@ void Strada::stampa()
 void Strada::hubRicevute()
 {
     apriVoce("FELISPAS");
-    frmFELisPas* lista = aperta<frmFELisPas>();
+    frmFELisPas* lista = testkit::formVisibile<frmFELisPas>();
     ASSERT_NE(lista, nullptr);
     testkit::clic(*lista->ComLista);
     ASSERT_TRUE(attendi([&] { return lista->elenco.mlNumDoc == 12; })) << lista->elenco.mlNumDoc;
@@ -473,7 +467,7 @@ void Strada::hubRicevute()
     const int anno = valore(s("Select XmlAnno as v from FatXmlTest where DGD_Numero = 'A-109'")).toInt();
     const int numero = valore(s("Select XmlNumRif as v from FatXmlTest where DGD_Numero = 'A-109'")).toInt();
     ASSERT_GT(numero, 0);
-    frmFEPassTest* scheda = aperta<frmFEPassTest>();
+    frmFEPassTest* scheda = testkit::formVisibile<frmFEPassTest>();
     ASSERT_NE(scheda, nullptr);
     ASSERT_NO_FATAL_FAILURE(scegliDallaLista(*scheda, anno, numero));
     EXPECT_EQ(contabilizza(*scheda, {0}), QStringList{s("Confermi contabilizzazione della fattura corrente")});
@@ -488,7 +482,7 @@ void Strada::hubRicevute()
 void Strada::hubEmesse()
 {
     apriVoce("FELISATT");
-    frmFELisAtt* lista = aperta<frmFELisAtt>();
+    frmFELisAtt* lista = testkit::formVisibile<frmFELisAtt>();
     ASSERT_NE(lista, nullptr);
     ASSERT_EQ(lista->txt(40).Text(), Utente);
     const QStringList testi = messaggi(s("invio"), [&] { testkit::clic(*lista->comInviaDoc); }, {0, 0});
