@@ -196,7 +196,7 @@ void ApriForm(const QString& nomeForm, std::int16_t lancio, const QString& chiav
             QPointer<forms::Form> form = IstanzaForm(v.nome);
             AttivaForm(form, v.nome, lancio, chiave, chiaveLancia, keySecLancia, paramLancia);
             if (form && !form->Caricata())
-                form->deleteLater();
+                form->Unload();  // released, never loaded: goes once no handler needs it
             return;
         }
     }

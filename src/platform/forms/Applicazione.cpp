@@ -3,6 +3,7 @@
 #include "platform/forms/Control.h"
 #include "platform/forms/Costanti.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/Trappola.h"
 #include "platform/forms/Twips.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <utility>
 
 namespace forms {
 
@@ -132,6 +134,41 @@ QList<QPointer<Form>>& storiaAttivazioni()
 {
     static QList<QPointer<Form>> l;
     return l;
+}
+
+namespace {
+int gestoriInCorso = 0;
+
+QList<QPointer<Form>>& daRilasciare()
+{
+    static QList<QPointer<Form>> forme;
+    return forme;
+}
+} // namespace
+
+GestoreInCorso::GestoreInCorso() { ++gestoriInCorso; }
+
+GestoreInCorso::~GestoreInCorso()
+{
+    if (--gestoriInCorso > 0)
+        return;
+    // The last handler has returned: what was unloaded under it can go now.
+    const QList<QPointer<Form>> forme = std::exchange(daRilasciare(), {});
+    for (const QPointer<Form>& f : forme)
+        if (f)
+            f->deleteLater();
+}
+
+int GestoreInCorso::Quanti() { return gestoriInCorso; }
+
+void rilascia(Form* f)
+{
+    if (gestoriInCorso == 0) {
+        f->deleteLater();
+        return;
+    }
+    if (!daRilasciare().contains(f))
+        daRilasciare().append(f);
 }
 
 void formDistrutta(Form* f)

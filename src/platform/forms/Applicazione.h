@@ -12,8 +12,10 @@ class Form;
 // The loaded forms in load order (the main form first), as VB's Forms collection.
 const QList<Form*>& Forms();
 
-// Lets pending events run once (repaints, timers, clicks), as VB's DoEvents. Guarding against
-// re-entry (a click arriving while the routine that called DoEvents still runs) is the caller's.
+// Lets pending events run once (repaints, timers, clicks), as VB's DoEvents. A form unloaded
+// meanwhile stays in memory, hidden and out of Forms(), until the handler that called DoEvents
+// returns; the caller checks Caricata() before it writes into its form again, and guards
+// against re-entry (a click arriving while the routine that called DoEvents still runs).
 void DoEvents();
 
 // The program as VB's App object.
@@ -50,6 +52,8 @@ void impostaFormAttiva(Form* f);
 // The forms in the order they were last activated (the active one last).
 QList<QPointer<Form>>& storiaAttivazioni();
 void formDistrutta(Form* f);
+// Deletes an unloaded form once no handler is on the stack (at once when none is).
+void rilascia(Form* f);
 void collegaFuoco();
 } // namespace interno
 

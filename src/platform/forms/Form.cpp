@@ -245,6 +245,9 @@ void Form::Load()
 {
     if (caricata_ || caricando_)
         return;
+    if (rilasciata_)
+        vb::SollevaErrore(364, nome_);  // unloaded, waiting for its handlers to return
+    interno::GestoreInCorso inCorso;
     caricata_ = true;
     caricando_ = true;
     interno::formCaricate().append(this);
@@ -337,7 +340,8 @@ bool Form::Unload() { return scarica(vbFormCode); }
 bool Form::scarica(int modo)
 {
     if (!caricata_) {
-        deleteLater();  // never loaded, or already unloaded: nothing to ask, only to release
+        rilasciata_ = true;  // never loaded, or already unloaded: nothing to ask, only to release
+        interno::rilascia(this);
         return true;
     }
     if (scaricando_)
@@ -365,8 +369,9 @@ bool Form::scarica(int modo)
     if (finestra_->ciclo)
         finestra_->ciclo->quit();
     lasciaAttivazione();
+    rilasciata_ = true;
     emit scaricata();
-    deleteLater();
+    interno::rilascia(this);
     return true;
 }
 

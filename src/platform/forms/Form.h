@@ -50,9 +50,12 @@ class FiltroEventi;
 //
 // Life: forms are created with `new`. Load() raises Form_Load once and puts the form in
 // Forms(); Show() loads it when needed; Unload() runs Form_QueryUnload and Form_Unload (either
-// may cancel), hides the form, takes it out of Forms() and deletes it once control returns to
-// the event loop, like VB releasing the form: callers that keep a pointer across an Unload
-// hold it in a QPointer. The window's close box runs the same path (UnloadMode 0).
+// may cancel), hides the form, takes it out of Forms() and releases it, like VB: callers that
+// keep a pointer across an Unload hold it in a QPointer. The window's close box runs the same
+// path (UnloadMode 0). A form is never deleted while any event handler is on the stack: an
+// unload that comes during a wait inside a handler (a Hub call, a lock wait, DoEvents) hides
+// the form at once and deletes it once the last handler has returned, so the handler resumes
+// in a live object and finds Caricata() false. A released form cannot be loaded again (364).
 //
 // Modal show: Show(vbModal) runs a nested event loop until the form is hidden or unloaded;
 // timers and the events of other forms still run meanwhile. Showing another form modelessly
@@ -227,6 +230,7 @@ private:
     bool caricata_ = false;
     bool caricando_ = false;
     bool scaricando_ = false;
+    bool rilasciata_ = false;
     bool modale_ = false;
     bool giaMostrata_ = false;
     bool attivazioneNotificata_ = false;

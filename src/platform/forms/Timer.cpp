@@ -1,5 +1,6 @@
 #include "platform/forms/Timer.h"
 
+#include "platform/forms/Form.h"
 #include "platform/forms/Trappola.h"
 #include "platform/vb/ErroreVb.h"
 
@@ -39,7 +40,8 @@ void Timer::aggiorna()
 
 void Timer::scatto()
 {
-    if (inCorso_)
+    // An unloaded form waiting to be released gets no more ticks.
+    if (inCorso_ || !Parent().Caricata())
         return;
     inCorso_ = true;
     QPointer<Timer> io(this);

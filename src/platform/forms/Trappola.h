@@ -17,12 +17,28 @@ void MostraErrore(const std::exception& e) noexcept;
 // The same for an exception that is not a std::exception (run-time error 51).
 void MostraErroreSconosciuto() noexcept;
 
+namespace interno {
+// Marks a handler running on the stack. Forms unloaded meanwhile are hidden at once and
+// destroyed only once the last handler has returned (Form::Unload), so that code resuming
+// after a wait (a Hub call, a lock wait, DoEvents) never runs in a deleted form.
+class GestoreInCorso {
+public:
+    GestoreInCorso();
+    ~GestoreInCorso();
+    GestoreInCorso(const GestoreInCorso&) = delete;
+    GestoreInCorso& operator=(const GestoreInCorso&) = delete;
+    // How many handlers are on the stack now.
+    static int Quanti();
+};
+} // namespace interno
+
 // The one trap under which the runtime delivers every event to a form's handler: runs `f` and
 // shows whatever it raised, so that no error unwinds into the event loop and the form stays
 // usable. True when `f` ended without error.
 template <class F>
 bool Intercetta(F&& f)
 {
+    interno::GestoreInCorso inCorso;
     try {
         f();
         return true;

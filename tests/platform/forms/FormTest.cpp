@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace forms;
@@ -188,6 +190,101 @@ TEST_F(FormTest, UnloadCancelledKeepsTheFormAndTheCloseBoxRunsTheSamePath)
     EXPECT_FALSE(Forms().contains(f.data()));
     testkit::eseguiEventi();
     EXPECT_FALSE(f) << "an unloaded form is deleted";
+}
+
+// A handler that waits in a nested loop (a Hub call, a lock wait, DoEvents) while the form is
+// unloaded by the close box, by code, or by another form's handler (the menu's close command).
+TEST_F(FormTest, AFormUnloadedWhileItsHandlerWaitsIsDeletedOnlyOnceTheHandlerReturns)
+{
+    enum class Modo { BoxDiChiusura, Codice, AltroGestore };
+    struct Caso {
+        const char* nome;
+        Modo modo;
+        bool doEvents;
+    };
+    const Caso casi[] = {
+        {"close box, nested loop", Modo::BoxDiChiusura, false},
+        {"close box, DoEvents", Modo::BoxDiChiusura, true},
+        {"Unload from code, nested loop", Modo::Codice, false},
+        {"another form's handler, nested loop", Modo::AltroGestore, false},
+        {"another form's handler, DoEvents", Modo::AltroGestore, true},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        auto* g = new ModuloProva;
+        testkit::mostra(*g);
+        QPointer<ModuloProva> pg(g);
+        auto* altro = new ModuloProva;
+        altro->cmdOk->eventi().Click = [&](int) { g->Unload(); };
+        testkit::mostra(*altro);
+
+        bool vivaDopoLAttesa = false;
+        bool caricataDopoLAttesa = true;
+        bool scaricata = false;
+        qsizetype tickAlloScarico = 0;
+        g->timVarie->eventi().Timer = [&](int) { g->registra(QStringLiteral("tick")); };
+        g->cmdOk->eventi().Click = [&, g](int) {
+            QTimer::singleShot(0, g, [&, g] {
+                switch (caso.modo) {
+                case Modo::BoxDiChiusura: g->finestra()->close(); break;
+                case Modo::Codice: g->Unload(); break;
+                case Modo::AltroGestore: testkit::clic(*altro->cmdOk); break;
+                }
+                tickAlloScarico = g->registro.count(QStringLiteral("tick"));
+                scaricata = true;
+            });
+            if (caso.doEvents) {
+                ASSERT_TRUE(testkit::attendiFinche([&] {
+                    DoEvents();
+                    return scaricata;
+                }));
+                for (int i = 0; i < 20; ++i)
+                    DoEvents();
+            } else {
+                QEventLoop attesa;
+                QTimer::singleShot(50, &attesa, &QEventLoop::quit);
+                attesa.exec();
+            }
+            // The wait is over: the form is gone for the user but still here for its handler.
+            vivaDopoLAttesa = pg != nullptr;
+            caricataDopoLAttesa = g->Caricata();
+            EXPECT_EQ(g->registro.count(QStringLiteral("tick")), tickAlloScarico)
+                << "an unloaded form's timer ticks no more";
+        };
+        g->timVarie->setInterval(1);
+        g->timVarie->setEnabled(true);
+        ASSERT_TRUE(testkit::attendiFinche([&] { return g->registro.contains(QStringLiteral("tick")); }));
+        testkit::clic(*g->cmdOk);
+
+        EXPECT_TRUE(vivaDopoLAttesa) << "deleted under its own handler";
+        EXPECT_FALSE(caricataDopoLAttesa);
+        EXPECT_FALSE(Forms().contains(g));
+        EXPECT_TRUE(g->registro.contains(QStringLiteral("Form_Unload")));
+        EXPECT_FALSE(g->finestra()->isVisible()) << "hidden at once";
+        testkit::eseguiEventi();
+        EXPECT_FALSE(pg) << "released once its handler returned";
+        altro->Unload();
+        testkit::eseguiEventi();
+    }
+}
+
+TEST_F(FormTest, AReleasedFormIsNotLoadedAgainWhileItWaitsForItsHandlers)
+{
+    QPointer<ModuloProva> g(new ModuloProva);
+    testkit::mostra(*g);
+    bool rifiutata = false;
+    g->cmdOk->eventi().Click = [&](int) {
+        g->Unload();
+        try {
+            g->Show();
+        } catch (const vb::ErroreVb& e) {
+            rifiutata = e.numero() == 364;
+        }
+    };
+    testkit::clic(*g->cmdOk);
+    EXPECT_TRUE(rifiutata) << "Show of an unloaded form in the same handler must not bring it back";
+    testkit::eseguiEventi();
+    EXPECT_FALSE(g);
 }
 
 TEST_F(FormTest, AModalShowRunsANestedLoopThatTheKitAnswers)
