@@ -261,7 +261,8 @@ TEST_F(FormTest, AFormUnloadedWhileItsHandlerWaitsIsDeletedOnlyOnceTheHandlerRet
         EXPECT_FALSE(Forms().contains(g));
         EXPECT_TRUE(g->registro.contains(QStringLiteral("Form_Unload")));
         EXPECT_FALSE(g->finestra()->isVisible()) << "hidden at once";
-        testkit::eseguiEventi();
+        // Back in the event loop (the kit's clicks post from outside any loop).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(pg) << "released once its handler returned";
         altro->Unload();
         testkit::eseguiEventi();
@@ -283,7 +284,7 @@ TEST_F(FormTest, AReleasedFormIsNotLoadedAgainWhileItWaitsForItsHandlers)
     };
     testkit::clic(*g->cmdOk);
     EXPECT_TRUE(rifiutata) << "Show of an unloaded form in the same handler must not bring it back";
-    testkit::eseguiEventi();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(g);
 }
 
