@@ -244,7 +244,8 @@ int frmMsgCom::domanda(const QString& psLabel, const QString& psCom1, const std:
     }
     if (puntatore != vbDefault)
         Screen::setMousePointer(puntatore);
-    return io ? valoreIntero(txtComRit->Text()) : 0;
+    // Closed by its close box: no button was chosen.
+    return io && Caricata() ? valoreIntero(txtComRit->Text()) : 0;
 }
 
 QString frmMsgCom::TestoErrore(const std::optional<QString>& pvError, const std::optional<QString>& pverr,

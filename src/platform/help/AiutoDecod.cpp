@@ -292,8 +292,8 @@ vb::Variant AiutoDecod::ApriRicerca(const QString& tipo, forms::Control& codice,
         finestra->PosizionaSopra(sopra);
     if (guardia)
         finestra->Show(forms::vbModal);
-    if (!guardia)
-        return std::int16_t(0);
+    if (!guardia || !guardia->Caricata())
+        return std::int16_t(0);  // closed without a choice
 
     bool sceltaFatta = finestra->Scelto();
     QString codiceScelto, descrizioneScelta, colonnaScelta, testoScelto;
