@@ -171,6 +171,12 @@ void rilascia(Form* f)
         daRilasciare().append(f);
 }
 
+void trattieni(Form* f)
+{
+    daRilasciare().removeAll(QPointer<Form>(f));
+    QCoreApplication::removePostedEvents(f, QEvent::DeferredDelete);
+}
+
 void formDistrutta(Form* f)
 {
     formCaricate().removeAll(f);

@@ -54,6 +54,8 @@ QList<QPointer<Form>>& storiaAttivazioni();
 void formDistrutta(Form* f);
 // Deletes an unloaded form once no handler is on the stack (at once when none is).
 void rilascia(Form* f);
+// Calls off the release of a form loaded again.
+void trattieni(Form* f);
 void collegaFuoco();
 } // namespace interno
 

@@ -245,8 +245,11 @@ void Form::Load()
 {
     if (caricata_ || caricando_)
         return;
-    if (rilasciata_)
-        vb::SollevaErrore(364, nome_);  // unloaded, waiting for its handlers to return
+    if (rilasciata_) {
+        // Used again after its unload, as VB reloads a form: the release is called off.
+        interno::trattieni(this);
+        rilasciata_ = false;
+    }
     interno::GestoreInCorso inCorso;
     caricata_ = true;
     caricando_ = true;

@@ -55,7 +55,8 @@ class FiltroEventi;
 // path (UnloadMode 0). A form is never deleted while any event handler is on the stack: an
 // unload that comes during a wait inside a handler (a Hub call, a lock wait, DoEvents) hides
 // the form at once and deletes it once the last handler has returned, so the handler resumes
-// in a live object and finds Caricata() false. A released form cannot be loaded again (364).
+// in a live object and finds Caricata() false. A form loaded again before it is deleted (as VB
+// reloads a form used after its unload) is kept.
 //
 // Modal show: Show(vbModal) runs a nested event loop until the form is hidden or unloaded;
 // timers and the events of other forms still run meanwhile. Showing another form modelessly

@@ -269,23 +269,36 @@ TEST_F(FormTest, AFormUnloadedWhileItsHandlerWaitsIsDeletedOnlyOnceTheHandlerRet
     }
 }
 
-TEST_F(FormTest, AReleasedFormIsNotLoadedAgainWhileItWaitsForItsHandlers)
+TEST_F(FormTest, AFormShownAgainAfterItsUnloadIsKept)
 {
-    QPointer<ModuloProva> g(new ModuloProva);
-    testkit::mostra(*g);
-    bool rifiutata = false;
-    g->cmdOk->eventi().Click = [&](int) {
-        g->Unload();
-        try {
-            g->Show();
-        } catch (const vb::ErroreVb& e) {
-            rifiutata = e.numero() == 364;
-        }
+    struct Caso {
+        const char* nome;
+        bool nelGestore;
     };
-    testkit::clic(*g->cmdOk);
-    EXPECT_TRUE(rifiutata) << "Show of an unloaded form in the same handler must not bring it back";
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(g);
+    for (const Caso caso : {Caso{"in the handler that unloaded it", true}, Caso{"after a release posted", false}}) {
+        SCOPED_TRACE(caso.nome);
+        QPointer<ModuloProva> g(new ModuloProva);
+        testkit::mostra(*g);
+        g->cmdOk->eventi().Click = [&](int) {
+            g->Unload();
+            if (caso.nelGestore)
+                g->Show();
+        };
+        testkit::clic(*g->cmdOk);
+        if (!caso.nelGestore) {
+            ASSERT_TRUE(g);
+            EXPECT_FALSE(g->Caricata());
+            g->Show();  // the release is already posted
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(g) << "deleted while loaded again";
+        EXPECT_TRUE(g->Caricata());
+        EXPECT_TRUE(g->finestra()->isVisible());
+        EXPECT_TRUE(Forms().contains(g.data()));
+        g->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(g);
+    }
 }
 
 TEST_F(FormTest, AModalShowRunsANestedLoopThatTheKitAnswers)
