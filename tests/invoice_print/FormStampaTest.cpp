@@ -226,6 +226,7 @@ TEST_F(FormStampa, LaStampanteAttualeSegueLaScelta)
         {"Ufficio", "Stampante attuale: Ufficio"},
         {"Laser", "Stampante attuale: Laser"},
     };
+    int scelte = 0;
     for (const auto& c : casi) {
         SCOPED_TRACE(c.scelta);
         QString nelDialogo;
@@ -243,6 +244,7 @@ TEST_F(FormStampa, LaStampanteAttualeSegueLaScelta)
                     testkit::clic(*d->ComUsaDef);
                 }
                 nelDialogo = d->LabStaAttuale->Caption();
+                testkit::fotografa(*d, s("FrmSceltaStam-scelta-%1.png").arg(++scelte));
                 testkit::clic(*d->ComChiudi);
             });
             testkit::clic(*f->comSceStam);
@@ -251,6 +253,7 @@ TEST_F(FormStampa, LaStampanteAttualeSegueLaScelta)
         EXPECT_EQ(nelDialogo, s(c.riga));
         EXPECT_EQ(f->labStaAttuale->Caption(), s(c.riga));
         EXPECT_EQ(f->Opzioni().osNomeStampante, s(c.scelta));
+        testkit::fotografa(*f, s("frmFEStFtPass-scelta-%1.png").arg(scelte));
     }
 }
 
