@@ -103,7 +103,9 @@ void FrmSceltaStam::creaPaginaPdfEmail()
 
     Label8 = Aggiungi<forms::Label>(QStringLiteral("Label8"), {60, 0, 9615, 255, QStringLiteral("Parametri per stampe pdf ed email"), -1, p});
     Label8->setAlignment(2);
-    FraPEDove = Aggiungi<forms::Frame>(QStringLiteral("FraPEDove"), {1500, 180, 7155, 495, QStringLiteral("Dove salvare"), -1, p});
+    // 30 twips shorter than 495: its bottom border ran across the "Salvare" below the frame,
+    // which has no room to move down (the check boxes follow).
+    FraPEDove = Aggiungi<forms::Frame>(QStringLiteral("FraPEDove"), {1500, 180, 7155, 465, QStringLiteral("Dove salvare"), -1, p});
     OptPEDove.Crea(0, {1380, 180, 2835, 195, QStringLiteral("Parametri di questo terminale"), -1, FraPEDove});
     OptPEDove.Crea(1, {4320, 180, 2715, 195, QStringLiteral("Parametri comuni a tutti i terminali"), -1, FraPEDove});
     OptPEDove(0).setValue(true);

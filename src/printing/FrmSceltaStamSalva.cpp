@@ -59,7 +59,9 @@ QString vf(bool v) { return v ? QStringLiteral("-1") : QStringLiteral("0"); }
 
 void FrmSceltaStam::creaPaginaSalvataggio()
 {
-    PicSalPar = Aggiungi<forms::PictureBox>(QStringLiteral("PicSalPar"), {0, 120, 10815, 5835});
+    // From the top, as the PDF and e-mail page: 120 twips lower it left a sliver of the current
+    // printer line showing above it.
+    PicSalPar = Aggiungi<forms::PictureBox>(QStringLiteral("PicSalPar"), {0, 0, 10815, 5955});
     PicSalPar->setBorderStyle(0);
     PicSalPar->setBackColor(0xE0E0E0);
     FraQualeIni = Aggiungi<forms::Frame>(QStringLiteral("FraQualeIni"), {1680, 60, 7155, 495, QStringLiteral("Dove salvare"), -1, PicSalPar});

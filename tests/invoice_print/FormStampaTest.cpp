@@ -3,7 +3,11 @@
 #include "import/CaricaXml.h"
 #include "import/ContestoCaricamento.h"
 
+#include "platform/ini/WinIni.h"
+#include "platform/print/Stampanti.h"
+#include "printing/FrmSceltaStam.h"
 #include "printing/FrmVStampa.h"
+#include "printing/SceltaStampa.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -185,6 +189,72 @@ TEST_F(FormStampa, CasellaPdfAutomaticoCambiaLaStampante)
     EXPECT_NE(f->Opzioni().osNomeStampante, s("PDFCreator"));
     EXPECT_FALSE(f->Opzioni().LeggiOpzione(s("PdfAutomAbil")).toBool());
     (void)prima;
+}
+
+// After every printer choice in "Seleziona Destinazione Stampa" the current-printer line, in the
+// dialog and on the form, names the printer chosen, not the one the program printed on last.
+TEST_F(FormStampa, LaStampanteAttualeSegueLaScelta)
+{
+    ini::WinIni::ImpostaFile(cartella.file(s("win.ini")));
+    stampa::ImpostaRegistro(std::make_shared<stampa::RegistroStampantiFinto>(
+        QList<stampa::CodaCups>{{s("Laser"), true, {}, {}, 0}, {s("Ufficio"), false, {}, {}, 0}}));
+    RegistroFormStampa::RegistraSceltaStampa([] { return static_cast<SceltaStampa*>(new FrmSceltaStam()); });
+    struct Ripristino {
+        ~Ripristino()
+        {
+            RegistroFormStampa::RegistraSceltaStampa({});
+            stampa::ImpostaRegistro(nullptr);
+            ini::WinIni::ImpostaFile({});
+        }
+    } ripristino;
+    frmFEStFtPass* f = apriStampa();
+    ASSERT_NE(f, nullptr);
+    // As after a print on the PDF printer: it is the program's printer now.
+    stampa::Stampante pdf;
+    ASSERT_TRUE(stampa::TrovaStampante(s("PDFCreator"), &pdf));
+    stampa::ImpostaPrinter(pdf);
+    UtilStampe::StampanteCambiata = 1;
+
+    const struct {
+        const char* scelta;  // the grid's printer; empty: "Stampante predefinita"
+        const char* riga;
+    } casi[] = {
+        {"PDF995", "Stampante attuale: PDF995"},
+        {"Ufficio", "Stampante attuale: Ufficio"},
+        {"PDFCreator", "Stampante attuale: PDFCreator"},
+        {"", "Stampante attuale: Laser"},  // back to the default printer
+        {"Ufficio", "Stampante attuale: Ufficio"},
+        {"Laser", "Stampante attuale: Laser"},
+    };
+    int scelte = 0;
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.scelta);
+        QString nelDialogo;
+        {
+            testkit::RisposteModali risposte;
+            risposte.form([&](forms::Form& finestra) {
+                auto* d = dynamic_cast<FrmSceltaStam*>(&finestra);
+                ASSERT_NE(d, nullptr) << finestra.Name().toStdString();
+                if (*c.scelta) {
+                    for (int r = 1; r < d->GriPri->Rows(); ++r)
+                        if (d->GriPri->TextMatrix(r, 1) == s(c.scelta))
+                            d->GriPri->setRow(r);
+                    d->ScegliStampante(false);  // what a click on the row does
+                } else {
+                    testkit::clic(*d->ComUsaDef);
+                }
+                nelDialogo = d->LabStaAttuale->Caption();
+                testkit::fotografa(*d, s("FrmSceltaStam-scelta-%1.png").arg(++scelte));
+                testkit::clic(*d->ComChiudi);
+            });
+            testkit::clic(*f->comSceStam);
+            EXPECT_EQ(risposte.inAttesa(), 0);
+        }
+        EXPECT_EQ(nelDialogo, s(c.riga));
+        EXPECT_EQ(f->labStaAttuale->Caption(), s(c.riga));
+        EXPECT_EQ(f->Opzioni().osNomeStampante, s(c.scelta));
+        testkit::fotografa(*f, s("frmFEStFtPass-scelta-%1.png").arg(scelte));
+    }
 }
 
 // The published examples loaded through the import, printed from the form with automatic

@@ -150,8 +150,19 @@ const QWidget* tagliatoDa(const QWidget* w, const QRect& r, bool* scorre = nullp
     return nullptr;
 }
 
-// A control that lies wholly under an opaque box stacked above it (or above a box that holds
-// it) is not on the screen.
+// A page: an opaque box that holds controls of its own, stacked over what it replaces.
+bool pagina(const QWidget* w)
+{
+    for (const QObject* o : w->children())
+        if (auto* c = qobject_cast<const QWidget*>(o); c && !c->isWindow() && controllo(c))
+            return true;
+    return false;
+}
+
+// A control is not on the screen when a box that holds it lies wholly under an opaque box
+// stacked above it (a page behind the chosen one), or when the control itself lies wholly under
+// a page. A control wholly under any other box (a text box, a grid, a bare picture) is on the
+// screen and hidden: the cover checks report it.
 bool nascosto(const QWidget* w)
 {
     for (const QWidget* a = w; a && !a->isWindow(); a = a->parentWidget()) {
@@ -160,7 +171,7 @@ bool nascosto(const QWidget* w)
         for (qsizetype i = fratelli.indexOf(const_cast<QWidget*>(a)) + 1; i < fratelli.size(); ++i)
             if (auto* s = qobject_cast<const QWidget*>(fratelli[i]);
                 s && !s->isWindow() && s->isVisible() && !cornice(s) && !sfondo(s) && s->autoFillBackground()
-                && rettangolo(s).contains(g))
+                && (a != w || pagina(s)) && rettangolo(s).contains(g))
                 return true;
     }
     return false;

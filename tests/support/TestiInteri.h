@@ -16,8 +16,9 @@ namespace testkit {
 //   what is painted above it (the next frame, an opaque box, a toolbar's own controls);
 // - the opaque box of a label, check box or option button covering a control beside it, and any
 //   control covering a toolbar's button.
-// A control that lies wholly under an opaque box (a page behind the chosen one) is not on the
-// screen and is left out.
+// A control that lies wholly under a page (an opaque box holding controls of its own, as the
+// page in front of the chosen one) is not on the screen and is left out; a caption wholly under
+// any other opaque box is reported as covered.
 QStringList testiTagliati(forms::Form& form);
 
 } // namespace testkit

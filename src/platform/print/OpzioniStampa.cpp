@@ -37,7 +37,8 @@ bool OpzioniStampa::EsisteOpzione(const QString& nome) const
 
 QString OpzioniStampa::DescrizioneStampante(const Stampante& p) const
 {
-    return QStringLiteral("Stampante attuale: ") + p.DeviceName;
+    // The printer this print will use: the one chosen, else the current one it falls back to.
+    return QStringLiteral("Stampante attuale: ") + (osNomeStampante.isEmpty() ? p.DeviceName : osNomeStampante);
 }
 
 QString OpzioniStampa::DescrizioneFormato(int formato)

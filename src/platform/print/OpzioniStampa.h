@@ -55,6 +55,7 @@ public:
     vb::Variant LeggiOpzione(const QString& nome, int tipo = 12) const;
     bool EsisteOpzione(const QString& nome) const;
 
+    // The current-printer line: the printer named here, or `p` (the current printer) when none is.
     QString DescrizioneStampante(const Stampante& p) const;
     static QString DescrizioneFormato(int formato);
     // Formats 0 and 2 write ";" between fields and '"' around texts.

@@ -12,8 +12,10 @@
 #include "platform/forms/DataGrid.h"
 #include "platform/forms/Form.h"
 #include "platform/menu/MenuClientIpc.h"
+#include "printing/FrmParselStampa.h"
 #include "printing/FrmSceltaStam.h"
 #include "printing/FrmVStampa.h"
+#include "printing/frmStampaInCorso.h"
 #include "printing/frmVStaPar.h"
 #include "register/frmFEPassTest.h"
 #include "register/frmFEPassTestLis.h"
@@ -262,8 +264,49 @@ TEST_F(TestiInteri, OgniTestoDiOgniFormSiVedeIntero)
         testkit::clic(scelta->ComOpz(1));
     }
     testkit::clic(scelta->OptStampaSu(0));
+    // Its save and delete views, and its PDF and e-mail page with each sending configuration.
+    for (forms::CommandButton* vista : {scelta->ComSalOpz, scelta->ComCancOpz}) {
+        testkit::clic(*vista);
+        guarda(*scelta, QStringLiteral("FrmSceltaStam-") + vista->Name());
+        testkit::clic(*scelta->ComAnnulla);
+    }
+    scelta->ComParIniPE_Click();
+    for (int c = 0; c < scelta->CboEmailTipoNum->ListCount(); ++c) {
+        scelta->CboEmailTipoNum->setListIndex(c);
+        guarda(*scelta, QStringLiteral("FrmSceltaStam-PdfEmail%1").arg(c + 1));
+    }
+    {
+        testkit::RisposteModali risposte;
+        risposte.form([](forms::Form& m) { testkit::clic(static_cast<frmMsgCom&>(m).ComEsegui(0)); });
+        testkit::clic(*scelta->ComPEAnnulla);
+    }
     opzioni.oiStaVid = 0;
     scelta->Unload();
+
+    // The list print dialog.
+    {
+        FrmParselStampa& elenco = FrmParselStampa::Programma();
+        testkit::mostra(elenco);
+        guarda(elenco, QStringLiteral("FrmParselStampa"));
+        elenco.Unload();
+        testkit::eseguiEventi();
+    }
+
+    // The progress window, as the invoice print and the list print show it.
+    for (const bool fattura : {true, false}) {
+        frmStampaInCorso& avanzamento = frmStampaInCorso::Programma();
+        avanzamento.Load();
+        const QString titolo = fattura ? QStringLiteral("Stampa Fattura Passiva") : QStringLiteral("Stampa dati della lista");
+        avanzamento.setCaption(titolo);
+        avanzamento.lblStamp->setCaption(titolo);
+        avanzamento.LblPrePag->setVisible(fattura);
+        avanzamento.LblPag->setVisible(fattura);
+        avanzamento.LblPag->setCaption(QStringLiteral("000"));
+        testkit::mostra(avanzamento);
+        guarda(avanzamento, fattura ? QStringLiteral("frmStampaInCorso") : QStringLiteral("frmStampaInCorso-lista"));
+        avanzamento.Unload();
+        testkit::eseguiEventi();
+    }
 
     // The message dialog.
     {

@@ -1,6 +1,7 @@
 #include "platform/forms/CheckBox.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Label.h"
+#include "platform/forms/PictureBox.h"
 #include "platform/forms/TextBox.h"
 #include "platform/forms/Twips.h"
 #include "support/FormsKit.h"
@@ -87,5 +88,46 @@ INSTANTIATE_TEST_SUITE_P(Casi, AdattaTestiTest, ::testing::ValuesIn(casi), [](co
             ch = '_';
     return n;
 });
+
+} // namespace
+
+namespace {
+
+// The fit check on a caption that lies wholly under a box stacked after it: a page (a box with
+// controls of its own) takes the caption off the screen; any other opaque box hides it.
+TEST(TestiInteri, UnaDidascaliaTuttaSottoUnaScatolaERiportata)
+{
+    struct Copertura {
+        const char* nome;
+        const char* tipo;   // "TextBox", "PictureBox", "pagina"
+        bool riportata;
+    };
+    const Copertura casi[] = {{"under a text box", "TextBox", true},
+                              {"under a bare picture box", "PictureBox", true},
+                              {"under a page", "pagina", false}};
+    for (const Copertura& c : casi) {
+        QPointer<Form> f(new Form(QStringLiteral("frmCoperta")));
+        f->Move(0, 0, 6000, 2000);
+        f->Aggiungi<Label>(QStringLiteral("lab"), {.Left = 240, .Top = 240, .Width = 2400, .Height = 255, .Caption = QStringLiteral("Stampante attuale:")});
+        const Disegno sopra{.Left = 120, .Top = 120, .Width = 3000, .Height = 600};
+        if (QLatin1String(c.tipo) == QLatin1String("TextBox")) {
+            f->Aggiungi<TextBox>(QStringLiteral("txt"), sopra);
+        } else {
+            auto* p = f->Aggiungi<PictureBox>(QStringLiteral("pic"), sopra);
+            if (QLatin1String(c.tipo) == QLatin1String("pagina"))
+                f->Aggiungi<Label>(QStringLiteral("labPagina"), {.Left = 60, .Top = 60, .Width = 1200, .Height = 255, .Caption = QStringLiteral("Pagina"), .Container = p});
+        }
+        testkit::mostra(*f);
+        testkit::eseguiEventi();
+        const QStringList tagliati = testkit::testiTagliati(*f);
+        if (c.riportata)
+            EXPECT_TRUE(tagliati.filter(QStringLiteral("frmCoperta.lab: 'Stampante attuale:' (covered by ")).size() == 1)
+                << c.nome << ": " << tagliati.join(QLatin1Char('\n')).toStdString();
+        else
+            EXPECT_TRUE(tagliati.isEmpty()) << c.nome << ": " << tagliati.join(QLatin1Char('\n')).toStdString();
+        f->Unload();
+        testkit::eseguiEventi();
+    }
+}
 
 } // namespace
