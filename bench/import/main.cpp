@@ -243,8 +243,8 @@ int main(int argc, char** argv)
         std::printf("  xmllint --noout sugli stessi file:                        %8.3f s  %8.1f documenti/s\n",
                     xmllint.secondi(), n / xmllint.secondi());
         if (uno && analisi) {
-            std::printf("  avvio di xmllint (su un file), %d avvii nel giro:          %8.3f ms (%.3f ms di processore)\n",
-                        tutti->processi, uno->fase.secondi() * 1000, uno->fase.processore().totale() * 1000);
+            std::printf("  avvio di xmllint (su un file; processi sui %d file: %d):   %8.3f ms (%.3f ms di processore)\n",
+                        n, tutti->processi, uno->fase.secondi() * 1000, uno->fase.processore().totale() * 1000);
             std::printf("  xmllint, sola analisi dei file (senza gli avvii):         %8.3f s  (%.3f s di processore)\n",
                         analisi->secondi, analisi->processore);
         } else
