@@ -8,6 +8,10 @@
 // project (or the folder PLIMOR_CAMPIONI_FATTURAPA). Prints the ratio of the load to the parse,
 // by the clock and by the processor time of each (the latter holds on a busy machine), and each
 // phase's clock and processor time, user and kernel apart, with what the load wrote.
+//
+// xmllint's own start-up (loading its libraries) costs as much as parsing a few hundred of these
+// files, so the baseline is the parse alone: xmllint on all files in as few processes as the
+// command line takes, less that many start-ups, each measured as xmllint on one file.
 #include "../Misure.h"
 #include "CopieFattura.h"
 #include "common/ConnessioneDitta.h"
@@ -31,23 +35,65 @@
 #include <optional>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
-// False when xmllint is missing or refuses a file.
-bool eseguiXmllint(const QStringList& file)
+// xmllint --noout on the files of `cartella` named in `nomi`, run in that folder so that the
+// command line carries plain names, in as few processes as the line takes. The processes
+// run; 0 when a file was refused or xmllint did not run.
+int eseguiXmllint(const QString& programma, const QString& cartella, const QStringList& nomi)
 {
-    const QString programma = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
-    if (programma.isEmpty())
-        return false;
-    // In blocks, to stay below the length limit of a command line.
-    for (qsizetype i = 0; i < file.size(); i += 500) {
+    // Far below the kernel's room for arguments (ARG_MAX, 2 MB by default).
+    constexpr qsizetype LimiteRiga = 100000;
+    int processi = 0;
+    for (qsizetype i = 0; i < nomi.size();) {
+        QStringList argomenti{QStringLiteral("--noout")};
+        qsizetype lunghezza = 0;
+        while (i < nomi.size() && (argomenti.size() == 1 || lunghezza + nomi[i].size() + 1 <= LimiteRiga)) {
+            lunghezza += nomi[i].size() + 1;
+            argomenti << nomi[i++];
+        }
         QProcess p;
-        p.start(programma, QStringList{QStringLiteral("--noout")} + file.mid(i, 500));
-        if (!p.waitForFinished(-1) || p.exitCode() != 0)
-            return false;
+        p.setWorkingDirectory(cartella);
+        p.start(programma, argomenti);
+        if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return 0;
+        ++processi;
     }
-    return true;
+    return processi;
+}
+
+// One timed run of xmllint over `nomi`: its phase (the children's processor time) and the
+// processes it took (0 on failure).
+struct GiroXmllint {
+    misure::Fase fase{RUSAGE_CHILDREN};
+    int processi = 0;
+};
+
+GiroXmllint giroXmllint(const QString& programma, const QString& cartella, const QStringList& nomi)
+{
+    GiroXmllint giro;
+    giro.processi = eseguiXmllint(programma, cartella, nomi);
+    giro.fase.fine();
+    return giro;
+}
+
+// The median of `volte` runs by processor time, so that one run slowed by another program on
+// the machine does not set the figure; nothing when a run failed.
+std::optional<GiroXmllint> medianaXmllint(const QString& programma, const QString& cartella, const QStringList& nomi,
+                                          int volte)
+{
+    std::vector<GiroXmllint> giri;
+    for (int i = 0; i < volte; ++i) {
+        giri.push_back(giroXmllint(programma, cartella, nomi));
+        if (giri.back().processi == 0)
+            return std::nullopt;
+    }
+    std::sort(giri.begin(), giri.end(), [](const GiroXmllint& a, const GiroXmllint& b) {
+        return a.fase.processore().totale() < b.fase.processore().totale();
+    });
+    return giri[giri.size() / 2];
 }
 
 // The write counters of /proc/self/io: bytes handed to write calls, and the calls.
@@ -157,10 +203,35 @@ int main(int argc, char** argv)
     const double secondi = caricamento.secondi();
     const double processore = caricamento.processore().totale();
 
-    misure::Fase xmllint(RUSAGE_CHILDREN);
-    const bool conXmllint = eseguiXmllint(file);
-    xmllint.fine();
+    // xmllint on all the files, and on one of them for its start-up: each the median of a few runs.
+    const QString programmaXmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    QStringList nomi;
+    for (const QString& percorso : file)
+        nomi << QFileInfo(percorso).fileName();
+    std::optional<GiroXmllint> tutti, uno;
+    if (!programmaXmllint.isEmpty()) {
+        tutti = medianaXmllint(programmaXmllint, cartellaFile, nomi, 3);
+        uno = medianaXmllint(programmaXmllint, cartellaFile, nomi.mid(0, 1), 5);
+    }
+    const bool conXmllint = tutti.has_value();
+    const misure::Fase xmllint = conXmllint ? tutti->fase : misure::Fase();
     const double processoreXmllint = xmllint.processore().totale();
+    // With k processes on n files: tutti = k (avvio + p) + (n - k) p and uno = avvio + p, so the
+    // parse of the n files is n (tutti - k uno) / (n - k).
+    struct Analisi {
+        double secondi = 0;
+        double processore = 0;
+    };
+    std::optional<Analisi> analisi;
+    if (conXmllint && uno && n > tutti->processi) {
+        const double k = tutti->processi;
+        const double scala = n / (n - k);
+        const Analisi a{(xmllint.secondi() - k * uno->fase.secondi()) * scala,
+                        (processoreXmllint - k * uno->fase.processore().totale()) * scala};
+        // A start-up measured slower than the whole run's share leaves no figure to divide by.
+        if (a.secondi > 0 && a.processore > 0)
+            analisi = a;
+    }
 
     constexpr int Sincronizzazioni = 100;
     const std::optional<misure::Fase> sincronizzazioni = fasiSincronizzazione(dir.path(), Sincronizzazioni);
@@ -171,25 +242,41 @@ int main(int argc, char** argv)
     if (conXmllint) {
         std::printf("  xmllint --noout sugli stessi file:                        %8.3f s  %8.1f documenti/s\n",
                     xmllint.secondi(), n / xmllint.secondi());
+        if (uno && analisi) {
+            std::printf("  avvio di xmllint (su un file; processi sui %d file: %d):   %8.3f ms (%.3f ms di processore)\n",
+                        n, tutti->processi, uno->fase.secondi() * 1000, uno->fase.processore().totale() * 1000);
+            std::printf("  xmllint, sola analisi dei file (senza gli avvii):         %8.3f s  (%.3f s di processore)\n",
+                        analisi->secondi, analisi->processore);
+        } else
+            std::printf("  xmllint, sola analisi dei file: non misurabile (avvio su un file non più breve del giro)\n");
         std::printf("  rapporto caricamento / xmllint:                           %8.1fx\n", secondi / xmllint.secondi());
         // Each commit waits for one sync of the disk: on a slow or shared disk that wait, not
-        // the program, sets the ratio. The goal is on the load's own cost, without those waits.
+        // the program, sets the ratio. The goal is on the load's own cost, without those waits,
+        // against xmllint's parse alone.
         if (sincronizzazioni) {
             const double attesa = sincronizzazioni->secondi() / Sincronizzazioni;
             const double processoreSinc = sincronizzazioni->processore().totale() / Sincronizzazioni;
             const double calcolo = std::max(0.0, secondi - caricate * attesa);
             std::printf("  una sincronizzazione del disco (una per commit):          %8.3f ms (%.3f ms di processore)\n",
                         attesa * 1000, processoreSinc * 1000);
-            std::printf("  rapporto stimato senza le attese del disco:               %8.1fx (obiettivo <= 15x) %s\n",
-                        calcolo / xmllint.secondi(), misure::Esito(calcolo / xmllint.secondi(), 15));
+            std::printf("  rapporto stimato senza le attese del disco:               %8.1fx (xmllint con i suoi avvii)\n",
+                        calcolo / xmllint.secondi());
+            if (analisi)
+                std::printf("  rapporto stimato senza le attese del disco / analisi:     %8.1fx (obiettivo <= 15x) %s\n",
+                            calcolo / analisi->secondi, misure::Esito(calcolo / analisi->secondi, 15));
             // The same by processor time, which waits and other programs on the machine leave
             // out; the kernel's work for the syncs is taken away as their waits are above.
             if (processore > 0 && processoreXmllint > 0) {
                 const double proprio = std::max(0.0, processore - caricate * processoreSinc);
-                const double rapporto = proprio / processoreXmllint;
                 std::printf("  processore caricamento senza le sincronizzazioni / xmllint: %6.1fx (%.3f s / %.3f s, "
-                            "obiettivo <= 15x) %s\n",
-                            rapporto, proprio, processoreXmllint, misure::Esito(rapporto, 15));
+                            "xmllint con i suoi avvii)\n",
+                            proprio / processoreXmllint, proprio, processoreXmllint);
+                if (analisi) {
+                    const double rapporto = proprio / analisi->processore;
+                    std::printf("  processore caricamento senza le sincronizzazioni / analisi di xmllint: %6.1fx "
+                                "(%.3f s / %.3f s, obiettivo <= 15x) %s\n",
+                                rapporto, proprio, analisi->processore, misure::Esito(rapporto, 15));
+                }
             }
         }
     } else
@@ -201,6 +288,8 @@ int main(int argc, char** argv)
     caricamento.stampa("caricamento");
     if (conXmllint)
         xmllint.stampa("xmllint (processi figli)");
+    if (uno)
+        uno->fase.stampa("xmllint su un file (il suo avvio)");
     if (sincronizzazioni)
         sincronizzazioni->stampa(qPrintable(QStringLiteral("%1 sincronizzazioni del disco").arg(Sincronizzazioni)));
     if (scrittePrima.byte >= 0 && scrittedopo.byte >= 0 && caricate > 0)

@@ -1,7 +1,9 @@
 #include "shell/AzioniProgramma.h"
 
 #include "platform/forms/Applicazione.h"
+#include "platform/forms/Costanti.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/Trappola.h"
 #include "platform/help/FormAiuto.h"
 #include "platform/vb/ErroreVb.h"
 #include "shell/AvvioProgramma.h"
@@ -13,9 +15,34 @@
 #include "shell/OggettiProgramma.h"
 #include "shell/StatoAvvio.h"
 
+#include <QPointer>
+#include <QTimer>
+
 void AzioniProgramma::ImpostaInChiusura(bool inChiusura) { ImpostazioniAvvio::Programma().gbInChiusura = inChiusura; }
 
-vb::Variant AzioniProgramma::ChiudiProgrammaHook() { return Avvio::ChiudiProgrammaHook(); }
+vb::Variant AzioniProgramma::ChiudiProgrammaHook()
+{
+    const vb::Variant chiuso = Avvio::ChiudiProgrammaHook();
+    // A form that refused ("No Chiudi"; a modal window keeps its own reason): the user, who
+    // closed the menu, is told which window keeps the program open, above that window. Told
+    // after the answer has reached the menu, which does not wait on the user.
+    if (forms::Form* resta = Chiusura::FormCheNonSiChiude(); resta && Chiusura::MotivoNoChiusura().isEmpty()) {
+        QTimer::singleShot(0, resta, [f = QPointer<forms::Form>(resta)] {
+            forms::Intercetta([&] {
+                if (f && f->Caricata())
+                    InterfacciaShell::Programma().MsgBoxSopra(*f, TestoChiusuraRifiutata(f->Caption()), forms::vbExclamation);
+            });
+        });
+    }
+    return chiuso;
+}
+
+QString AzioniProgramma::TestoChiusuraRifiutata(const QString& caption)
+{
+    return QStringLiteral("Il menu non può chiudersi: la finestra \"%1\" ha modifiche non salvate o un lavoro in corso.\n"
+                          "Salvare o annullare le modifiche, o attendere la fine del lavoro, poi chiudere di nuovo il menu.")
+        .arg(caption);
+}
 
 QString AzioniProgramma::MotivoNoChiusura() const { return Chiusura::MotivoNoChiusura(); }
 

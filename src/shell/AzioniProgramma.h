@@ -20,4 +20,7 @@ public:
     QString LanciaKeyPrim() const override;
     QString LanciaKeySec() const override;
     void MostraMessaggio(const QString& testo) override;
+
+    // What the user reads when a close asked by the menu stops at the window `caption`.
+    static QString TestoChiusuraRifiutata(const QString& caption);
 };

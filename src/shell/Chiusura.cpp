@@ -31,6 +31,20 @@ std::function<void()>& fineEsecuzione()
     return f;
 }
 
+// The form that stopped the last pass of ChiudiTutteLeForm.
+QPointer<forms::Form>& rifiuto()
+{
+    static QPointer<forms::Form> f;
+    return f;
+}
+
+// A close that stops leaves no "Chiusura in corso" window behind: the program goes on.
+void chiusuraFermata(frmPrincipale* f)
+{
+    if (f && f->Caricata())
+        f->Hide();
+}
+
 bool eAiuto(const forms::Form* f) { return f->Caption().compare(QLatin1String("Aiuto"), Qt::CaseInsensitive) == 0; }
 
 // The help forms asked to close themselves; false (and that form shown) when one stays.
@@ -142,13 +156,16 @@ bool ChiudiProgramma()
         }
         // Any other number: the window is only the sign of the close, which goes on.
     }
-    if (!ChiudiTutteLeForm(f ? f->Caption() : kCaptionPrincipale))
+    if (!ChiudiTutteLeForm(f ? f->Caption() : kCaptionPrincipale)) {
+        chiusuraFermata(f);
         return false;
+    }
     try {
         OggettiProgramma::RilasciaOggetti();
         if (f)
             f->Unload();
     } catch (const vb::ErroreVb& e) {
+        chiusuraFermata(f);
         InterfacciaShell::Programma().MsgErrore(e);
         return false;
     }
@@ -160,6 +177,7 @@ bool ChiudiProgramma()
 bool ChiudiTutteLeForm(const QString& captionDaTenere)
 {
     bool risultato = true;
+    rifiuto() = nullptr;
     try {
         int passate = 0;
         int daMostrare = -1;
@@ -178,6 +196,7 @@ bool ChiudiTutteLeForm(const QString& captionDaTenere)
             const auto prima = forms::Forms().size();
             f->Unload();
             if (forms::Forms().size() == prima) {
+                rifiuto() = f;
                 daMostrare = int(prima) - 1;
                 break;
             }
@@ -205,6 +224,12 @@ bool ChiudiForms()
         return true;
     }
     return false;
+}
+
+forms::Form* FormCheNonSiChiude()
+{
+    forms::Form* f = rifiuto();
+    return f && f->Caricata() ? f : nullptr;
 }
 
 QString MotivoNoChiusura()

@@ -5,11 +5,15 @@
 #include <functional>
 
 class frmPrincipale;
+namespace forms {
+class Form;
+}
 
 // The close of the program. A close is never made inside the event that asks for it: the
 // main form's close timer makes the attempt afterwards. An attempt shows "Chiusura in
 // corso", unloads every other form (stopping at the first that refuses), releases the
-// objects of the run and unloads the main form, after which the run ends.
+// objects of the run and unloads the main form, after which the run ends. An attempt that
+// stops hides "Chiusura in corso" again.
 namespace Chiusura {
 
 // The main form of the run, loaded (again) when it is not.
@@ -34,6 +38,10 @@ bool ChiudiTutteLeForm(const QString& captionDaTenere = {});
 // True while a form of the program keeps it open: any loaded form other than the main form,
 // the connection window and the help forms.
 bool ChiudiForms();
+
+// The form that refused to unload in the last pass of ChiudiTutteLeForm, while it is still
+// loaded; else nullptr.
+forms::Form* FormCheNonSiChiude();
 
 // Why the last close was refused, for the menu's "fine". "Maschera Modal" holds only while a
 // modal window is still open.

@@ -2,14 +2,25 @@
 
 #include "common/frmMsgCom.h"
 #include "platform/forms/Dialoghi.h"
+#include "platform/forms/Form.h"
 #include "platform/forms/Image.h"
 #include "platform/forms/Label.h"
 #include "platform/forms/TextBox.h"
+#include "platform/vb/ErroreVb.h"
 #include "shell/frmConn.h"
 
 int InterfacciaForms::MsgBox(const QString& testo, int stile, const QString& titolo)
 {
     return forms::MsgBox(testo, stile, titolo);
+}
+
+int InterfacciaForms::MsgBoxSopra(forms::Form& form, const QString& testo, int stile)
+{
+    try {
+        form.SetFocus();
+    } catch (const vb::ErroreVb&) {  // 5: the form is hidden or off; the box stands above the active one
+    }
+    return forms::MsgBox(testo, stile, {}, &form);
 }
 
 QString InterfacciaForms::InputBox(const QString& prompt, const QString& titolo, const QString& predefinito)

@@ -7,6 +7,7 @@
 class InterfacciaForms : public InterfacciaShell {
 public:
     int MsgBox(const QString& testo, int stile, const QString& titolo) override;
+    int MsgBoxSopra(forms::Form& form, const QString& testo, int stile) override;
     QString InputBox(const QString& prompt, const QString& titolo, const QString& predefinito) override;
     int MsgCom(const QString& testo, const QStringList& pulsanti) override;
     void MsgErrfrm(const vb::ErroreVb& errore) override;

@@ -11,6 +11,7 @@ public:
         const int pulsanti = stile & 7;
         return pulsanti == forms::vbYesNo || pulsanti == forms::vbYesNoCancel ? forms::vbYes : forms::vbOK;
     }
+    int MsgBoxSopra(forms::Form&, const QString& testo, int stile) override { return MsgBox(testo, stile, {}); }
     QString InputBox(const QString&, const QString&, const QString& predefinito) override { return predefinito; }
     int MsgCom(const QString&, const QStringList&) override { return 1; }
     void MsgErrfrm(const vb::ErroreVb&) override {}

@@ -4,6 +4,9 @@
 #include <QStringList>
 #include <memory>
 
+namespace forms {
+class Form;
+}
 namespace vb {
 class ErroreVb;
 }
@@ -23,6 +26,8 @@ public:
     // A system message box: `stile` as VB's (vbOKOnly, vbYesNoCancel ... + vbCritical,
     // vbQuestion ...); answers vbOK, vbCancel, vbYes, vbNo ... An empty title is the program's.
     virtual int MsgBox(const QString& testo, int stile = 0, const QString& titolo = {}) = 0;
+    // The same box standing above `form`, which is brought forward first.
+    virtual int MsgBoxSopra(forms::Form& form, const QString& testo, int stile = 0) = 0;
     // An input box; Cancel answers the empty text.
     virtual QString InputBox(const QString& prompt, const QString& titolo, const QString& predefinito) = 0;
     // The question dialog (frmMsgCom.msgCom) with its usual layout (80% of the screen, no

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/forms/Form.h"
 #include "platform/vb/ErroreVb.h"
 #include "shell/InterfacciaShell.h"
 
@@ -34,6 +35,12 @@ public:
             return risposteMsgBox.takeFirst();
         const int pulsanti = stile & 7;
         return pulsanti == 3 || pulsanti == 4 ? 6 : 1;
+    }
+    // Recorded as a MsgBox, with the caption of the form it stands above in `pulsanti`.
+    int MsgBoxSopra(forms::Form& form, const QString& testo, int stile) override
+    {
+        registra({QStringLiteral("MsgBox"), testo, stile, {form.Caption()}, 0});
+        return risposteMsgBox.isEmpty() ? 1 : risposteMsgBox.takeFirst();
     }
     QString InputBox(const QString& prompt, const QString&, const QString& predefinito) override
     {

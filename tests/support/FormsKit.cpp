@@ -302,7 +302,12 @@ double somiglianza(const QImage& schermo, const QImage& finestra, int* colori)
 
 bool dipintaSulloSchermo(forms::Form& form, QString* motivo, int ms)
 {
-    QWidget* w = form.finestra();
+    return dipintaSulloSchermo(*form.finestra(), form.Name(), motivo, ms);
+}
+
+bool dipintaSulloSchermo(QWidget& finestra, const QString& nome, QString* motivo, int ms)
+{
+    QWidget* w = &finestra;
     QString perche;
     QElapsedTimer ultimo;
     // A grab of the screen is a round trip to the X server: one every 50 ms is enough.
@@ -319,7 +324,7 @@ bool dipintaSulloSchermo(forms::Form& form, QString* motivo, int ms)
             int colori = 0;
             const double quota = visto.isNull() ? 0 : somiglianza(visto, proprio, &colori);
             perche = QStringLiteral("%1 at %2,%3 %4x%5: %6% of the screen's pixels match the window, %7 colours")
-                         .arg(form.Name())
+                         .arg(nome)
                          .arg(origine.x())
                          .arg(origine.y())
                          .arg(w->width())

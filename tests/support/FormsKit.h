@@ -74,6 +74,8 @@ QString fotografa(forms::Form& form, const QString& nomeFile);
 // (the root window, what the user sees) match what the window draws, waiting up to `ms` for
 // the window to be painted. `motivo` says what the screen shows otherwise.
 bool dipintaSulloSchermo(forms::Form& form, QString* motivo = nullptr, int ms = 20000);
+// The same for any top-level window (a message box), named `nome` in `motivo`.
+bool dipintaSulloSchermo(QWidget& finestra, const QString& nome, QString* motivo = nullptr, int ms = 20000);
 // True when the tests run on a real X display rather than offscreen.
 bool displayReale();
 

@@ -161,7 +161,9 @@ void FinestraMenu::closeEvent(QCloseEvent* evento)
 }
 
 // Each connected program is asked to end ("fine"); the menu closes when every one of them
-// answered "", else it says who refused and why.
+// answered "", else it says who refused and why. A program that answers "No Chiudi" has told
+// its user which of its windows refused, above that window: the menu only notes it, since a
+// box of its own would open behind the program's windows.
 void FinestraMenu::chiudiProgrammi()
 {
     chiusuraInCorso_ = true;
@@ -169,6 +171,7 @@ void FinestraMenu::chiudiProgrammi()
         int attese = 0;
         bool conclusa = false;
         QStringList rifiuti;
+        QStringList detti;  // refusals the program explained itself
     };
     auto raccolta = std::make_shared<Raccolta>();
     const auto programmi = server_.Collegamenti();
@@ -179,13 +182,16 @@ void FinestraMenu::chiudiProgrammi()
             return;
         raccolta->conclusa = true;
         io->chiusuraInCorso_ = false;
-        if (raccolta->rifiuti.isEmpty()) {
+        if (raccolta->rifiuti.isEmpty() && raccolta->detti.isEmpty()) {
             io->chiusuraConcessa_ = true;
             io->close();
             return;
         }
-        const QString testo = QStringLiteral("Il menu non può chiudersi:\n") + raccolta->rifiuti.join(u'\n');
-        io->MostraMessaggio(testo);
+        const QString testo = QStringLiteral("Il menu non può chiudersi:\n") + (raccolta->rifiuti + raccolta->detti).join(u'\n');
+        if (raccolta->rifiuti.isEmpty())
+            io->Annota(testo);
+        else
+            io->MostraMessaggio(testo);
     };
     for (CollegamentoProgramma* c : programmi) {
         const QString chi = c->chiavePrg;
@@ -197,7 +203,13 @@ void FinestraMenu::chiudiProgrammi()
                                     raccolta->rifiuti << chi + QStringLiteral(": ") + errore;
                             } else if (!risposta.IsEmpty() && !risposta.IsNull() && !risposta.IsArray()
                                        && !risposta.toString().isEmpty()) {
-                                raccolta->rifiuti << chi + QStringLiteral(": ") + risposta.toString();
+                                const QString motivo = risposta.toString();
+                                if (motivo == QLatin1String("No Chiudi"))
+                                    raccolta->detti << chi + QStringLiteral(": una sua finestra non si è chiusa");
+                                else if (motivo == QLatin1String("Maschera Modal"))
+                                    raccolta->rifiuti << chi + QStringLiteral(": una sua finestra di dialogo è aperta");
+                                else
+                                    raccolta->rifiuti << chi + QStringLiteral(": ") + motivo;
                             }
                             QTimer::singleShot(0, concludi);
                         });

@@ -26,9 +26,9 @@ QWidget* finestraAttiva()
 
 } // namespace
 
-int MsgBox(const QString& prompt, int stile, const QString& titolo)
+int MsgBox(const QString& prompt, int stile, const QString& titolo, Form* sopra)
 {
-    QMessageBox box(finestraAttiva());
+    QMessageBox box(sopra && sopra->Visible() ? sopra->finestra() : finestraAttiva());
     box.setWindowTitle(titolo.isEmpty() ? App::Title() : titolo);
     box.setText(prompt);
     box.setTextFormat(Qt::PlainText);

@@ -7,9 +7,11 @@
 #include "platform/menu/MenuClientIpc.h"
 #include "support/TestKit.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QTest>
 #include <QThread>
 #include <atomic>
@@ -232,4 +234,94 @@ TEST(FinestraMenu, FinestreAperteMostraLeCaptionDelleFormAperte)
     ASSERT_TRUE(nelProgramma([&] { client->Disconnetti(); }));
     EXPECT_TRUE(testkit::attendiFinche([&] { return finestra.Finestre()->count() == 0; }))
         << righe(*finestra.Finestre()).join(u'|').toStdString();
+}
+
+namespace {
+
+// The message boxes the menu shows now.
+QStringList boxAperti()
+{
+    QStringList testi;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            testi << box->text();
+    return testi;
+}
+
+} // namespace
+
+// Closing the menu while the program refuses to end: "No Chiudi" (a window of the program
+// refused, and the program tells its user which, above it) is only noted, so that no box opens
+// behind the program's windows; any other refusal is shown, in words.
+TEST(FinestraMenu, ChiusuraRifiutataDalProgramma)
+{
+    testkit::CartellaTemp t;
+    ArchivioMenu archivio;
+    ASSERT_TRUE(archivio.Apri(t.file(QStringLiteral("comune.db")), QStringLiteral("T01")));
+    StatoMenu stato;
+    ServerMenu server(archivio, stato);
+    ASSERT_TRUE(server.Avvia(t.file(QStringLiteral("run")), QStringLiteral("menu-c")));
+    AvvioProgrammi avvio(server, stato, t.file(QStringLiteral("nessuno")));
+    FinestraMenu finestra(server, stato, avvio, QStringLiteral("Azienda dimostrativa"));
+    finestra.show();
+    const QString gettone = stato.PreparaLancio(QStringLiteral("PLIMOR"), QStringLiteral("FEPASSTEST"), menu::DatiLancio());
+
+    // The program on a thread of its own, answering "fine" with `rispostaFine`.
+    QThread programma;
+    programma.start();
+    QObject contesto;
+    contesto.moveToThread(&programma);
+    menu::MenuClientIpc* client = nullptr;
+    auto rispostaFine = std::make_shared<QString>();
+    const auto nelProgramma = [&](std::function<void()> azione) {
+        auto fatto = std::make_shared<std::atomic<bool>>(false);
+        QMetaObject::invokeMethod(&contesto, [azione, fatto] {
+            azione();
+            *fatto = true;
+        });
+        return testkit::attendiFinche([fatto] { return fatto->load(); });
+    };
+    const std::shared_ptr<void> fine(nullptr, [&](void*) {
+        nelProgramma([&] { delete client; });
+        programma.quit();
+        programma.wait();
+    });
+    ASSERT_TRUE(nelProgramma([&] {
+        client = new menu::MenuClientIpc(t.file(QStringLiteral("run")));
+        QObject::connect(client, &menu::MenuClient::EseguiComando, client,
+                         [rispostaFine](const QString&, const QString&, const QString& comando, vb::Variant&,
+                                        vb::Variant& risposta) {
+                             if (comando == QLatin1String("fine"))
+                                 risposta = *rispostaFine;
+                         },
+                         Qt::DirectConnection);
+        client->Connetti(server.SwitchM(gettone), QStringLiteral("PLIMOR"), QStringLiteral("FEPASSTEST"));
+    }));
+    ASSERT_TRUE(testkit::attendiFinche([&] { return server.Collegamenti().size() == 1; }));
+
+    struct Caso {
+        QString risposta;
+        QString riga;  // the refusal's line
+        bool box;
+    };
+    const Caso casi[] = {
+        {QStringLiteral("No Chiudi"), QStringLiteral("PLIMOR: una sua finestra non si è chiusa"), false},
+        {QStringLiteral("Maschera Modal"), QStringLiteral("PLIMOR: una sua finestra di dialogo è aperta"), true},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.risposta.toStdString());
+        *rispostaFine = c.risposta;
+        const qsizetype righePrima = finestra.Registro().size();
+        const QString testo = QStringLiteral("Il menu non può chiudersi:\n") + c.riga;
+        finestra.close();
+        // The log's lines begin with the time.
+        EXPECT_TRUE(testkit::attendiFinche([&] { return finestra.Registro().mid(righePrima).join(u'\n').contains(testo); }))
+            << finestra.Registro().mid(righePrima).join(u'\n').toStdString();
+        testkit::eseguiEventi();
+        EXPECT_EQ(boxAperti(), c.box ? QStringList{testo} : QStringList());
+        EXPECT_TRUE(finestra.isVisible());
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(w))
+                delete w;
+    }
 }

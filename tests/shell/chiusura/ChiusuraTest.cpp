@@ -1,11 +1,18 @@
 #include "shell/ShellProva.h"
 
 #include "platform/forms/Costanti.h"
+#include "platform/forms/Modali.h"
 #include "platform/forms/Timer.h"
+#include "shell/InterfacciaForms.h"
 #include "shell/StatoAvvio.h"
 #include "shell/frmPrincipale.h"
+#include "support/FormsKit.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
+#include <optional>
 
 namespace {
 
@@ -63,7 +70,13 @@ TEST_F(ChiusuraTest, FineConUnaFormModaleERifiuti)
     EXPECT_EQ(chiamate(QStringLiteral("MostraMenu")), 0);  // closing on the menu's command hands nothing back
     EXPECT_FALSE(ImpostazioniAvvio::Programma().gbInChiusura);
     ASSERT_NE(Chiusura::FormPrincipaleCaricata(), nullptr);
-    EXPECT_TRUE(Chiusura::FormPrincipaleCaricata()->Visible());  // "Chiusura in corso" stays
+    EXPECT_FALSE(Chiusura::FormPrincipaleCaricata()->Visible());  // no "Chiusura in corso" left behind
+    // Once the menu has its answer, the user reads which window keeps the program open.
+    testkit::eseguiEventi();
+    ASSERT_EQ(ui->DiTipo(QStringLiteral("MsgBox")).size(), 1);
+    const QString caption = caricata(QStringLiteral("frmResta"))->Caption();
+    EXPECT_EQ(ui->DiTipo(QStringLiteral("MsgBox"))[0].testo, AzioniProgramma::TestoChiusuraRifiutata(caption));
+    EXPECT_EQ(ui->DiTipo(QStringLiteral("MsgBox"))[0].pulsanti, QStringList{caption});  // above the form that refused
 
     // Once nothing refuses, "fine" closes everything and answers "".
     delete caricata(QStringLiteral("frmResta"));
@@ -71,6 +84,56 @@ TEST_F(ChiusuraTest, FineConUnaFormModaleERifiuti)
     EXPECT_EQ(risposta.toString(), QString());
     EXPECT_TRUE(forms::Forms().isEmpty());
     EXPECT_EQ(fineEsecuzione, 1);
+}
+
+// The same on screen: the box stands above the form that refused, and is the active window.
+TEST_F(ChiusuraTest, IlRifiutoSiLeggeDavantiAllaFormCheResta)
+{
+    InterfacciaShell::Imposta(std::make_unique<InterfacciaForms>());
+    apri(QStringLiteral("frmUno"));
+    apri(QStringLiteral("frmResta"));
+    forms::Form* resta = caricata(QStringLiteral("frmResta"));
+    ASSERT_NE(resta, nullptr);
+    const QString caption = resta->Caption();
+
+    struct Visto {
+        QString testo;
+        QWidget* sopra = nullptr;
+        bool attiva = false;
+        bool chiusuraInVista = true;
+        QString nonDipinta;  // on a real display, what the screen shows instead of the box
+    };
+    std::optional<Visto> visto;
+    QMetaObject::Connection c = QObject::connect(&forms::Modali::istanza(), &forms::Modali::aperta, [&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box)
+            return;
+        Visto v;
+        v.testo = box->text();
+        v.sopra = box->parentWidget();
+        v.attiva = testkit::attendiFinche([&] { return QApplication::activeWindow() == box; }, 5000);
+        const frmPrincipale* p = Chiusura::FormPrincipaleCaricata();
+        v.chiusuraInVista = p && p->Visible();
+        if (testkit::displayReale())
+            testkit::dipintaSulloSchermo(*box, QStringLiteral("box"), &v.nonDipinta);
+        visto = v;
+        box->buttons().first()->click();
+    });
+    const vb::Variant risposta = menu.SollevaComando(QStringLiteral("fine"));
+    EXPECT_EQ(risposta.toString(), QStringLiteral("No Chiudi"));
+    EXPECT_FALSE(visto.has_value());  // the menu has its answer first
+    EXPECT_TRUE(testkit::attendiFinche([&] { return visto.has_value(); }));
+    QObject::disconnect(c);
+    ASSERT_TRUE(visto.has_value());
+    EXPECT_EQ(visto->testo, QStringLiteral("Il menu non può chiudersi: la finestra \"") + caption
+                                + QStringLiteral("\" ha modifiche non salvate o un lavoro in corso.\nSalvare o annullare le "
+                                                 "modifiche, o attendere la fine del lavoro, poi chiudere di nuovo il menu."));
+    EXPECT_EQ(visto->sopra, resta->finestra());
+    EXPECT_TRUE(visto->attiva);
+    EXPECT_FALSE(visto->chiusuraInVista);
+    EXPECT_EQ(visto->nonDipinta, QString());
+    EXPECT_EQ(caricata(QStringLiteral("frmResta")), resta);
+    EXPECT_EQ(fineEsecuzione, 0);
 }
 
 TEST_F(ChiusuraTest, AvviaChiusuraFaUnSoloTentativo)
