@@ -50,17 +50,28 @@ void FileUscita::ImpostaRinominaEsclusiva(RinominaEsclusiva funzione) { rinomina
 bool FileUscita::Apri()
 {
     const QDir cartella = QFileInfo(percorso_).absoluteDir();
-    // NewOnly: the temporary name is created afresh (never an existing file or link), with the
-    // user's usual permissions.
+    // Created afresh (never an existing file or link), with the user's usual permissions; the
+    // reason kept is the open's own, taken before any other call can change errno.
+    int motivo = 0;
     for (int tentativo = 0; tentativo < 20; ++tentativo) {
-        temporaneo_.setFileName(cartella.filePath(QStringLiteral(".plimor-%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                                                          QLatin1Char('0'))));
-        if (temporaneo_.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return true;
-        if (temporaneo_.error() != QFileDevice::OpenError || !QFileInfo::exists(temporaneo_.fileName()))
+        const QString nome = cartella.filePath(
+            QStringLiteral(".plimor-%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        const int fd = ::open(nomeSistema(nome).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            motivo = errno;
+            if (motivo == EEXIST || motivo == EINTR)
+                continue;
             break;
+        }
+        temporaneo_.setFileName(nome);
+        if (temporaneo_.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+            return true;
+        motivo = EIO;
+        ::close(fd);
+        ::unlink(nomeSistema(nome).constData());
+        break;
     }
-    motivo_ = errno;
+    motivo_ = motivo;
     errore_ = QStringLiteral("Impossibile creare il file: ") + percorso_;
     temporaneo_.setFileName(QString());
     return false;
