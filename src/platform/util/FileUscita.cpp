@@ -63,9 +63,11 @@ bool FileUscita::Apri()
                 continue;
             break;
         }
-        temporaneo_.setFileName(nome);
-        if (temporaneo_.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+        // Opened on the handle, the QFile keeps no name: the temporary name is ours to keep.
+        if (temporaneo_.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            nomeTemporaneo_ = nome;
             return true;
+        }
         motivo = EIO;
         ::close(fd);
         ::unlink(nomeSistema(nome).constData());
@@ -73,7 +75,6 @@ bool FileUscita::Apri()
     }
     motivo_ = motivo;
     errore_ = QStringLiteral("Impossibile creare il file: ") + percorso_;
-    temporaneo_.setFileName(QString());
     return false;
 }
 
@@ -119,7 +120,7 @@ bool FileUscita::Concludi()
     const QString nonScritto = QStringLiteral("Impossibile scrivere il file: ") + percorso_;
     if (!scritto)
         return fallisci(motivoScrittura, nonScritto);
-    const QByteArray da = nomeSistema(temporaneo_.fileName());
+    const QByteArray da = nomeSistema(nomeTemporaneo_);
     if (politica_ != Politica::Numera) {
         struct stat st {};
         const QByteArray a = nomeSistema(percorso_);
@@ -130,7 +131,7 @@ bool FileUscita::Concludi()
         // rename replaces the name: a link put there meanwhile is replaced, never followed.
         if (std::rename(da.constData(), a.constData()) != 0)
             return fallisci(errno, nonScritto);
-        temporaneo_.setFileName(QString());
+        nomeTemporaneo_.clear();
         return true;
     }
     for (int numero = primoNumero_ - 1; numero <= MaxNumero; ++numero) {
@@ -143,7 +144,7 @@ bool FileUscita::Concludi()
                 motivo = std::rename(da.constData(), a.constData()) == 0 ? 0 : errno;
         }
         if (motivo == 0) {
-            temporaneo_.setFileName(QString());
+            nomeTemporaneo_.clear();
             percorso_ = candidato;
             return true;
         }
@@ -155,11 +156,11 @@ bool FileUscita::Concludi()
 
 void FileUscita::Annulla()
 {
-    if (temporaneo_.fileName().isEmpty())
+    if (nomeTemporaneo_.isEmpty())
         return;
     temporaneo_.close();
-    QFile::remove(temporaneo_.fileName());
-    temporaneo_.setFileName(QString());
+    QFile::remove(nomeTemporaneo_);
+    nomeTemporaneo_.clear();
 }
 
 int FileUscita::InizioEstensione(const QString& nome)
