@@ -6,10 +6,7 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
@@ -128,34 +125,25 @@ INSTANTIATE_TEST_SUITE_P(FileSystem, FileUscitaTest,
                                            FileSystem{"senzaRinominaEinval", senzaRinominaEsclusivaEinval}),
                          [](const ::testing::TestParamInfo<FileSystem>& i) { return std::string(i.param.nome); });
 
-// The reason of a failed open is the open's own, not that of a later look at the name. The
-// tests run as root, so permissions cannot refuse: the process out of file handles (EMFILE,
-// while the name is simply absent) and a folder that is a file (ENOTDIR) refuse instead.
+// The reason of a failed open is the open's own, not that of a later look at the name (which
+// finds nothing there: ENOENT). The tests run as root, so permissions cannot refuse: the kernel's
+// sysfs, where not even root creates a file (EACCES), and a folder that is a file (ENOTDIR) do.
 TEST(FileUscita, IlMotivoEQuelloDellApertura)
 {
     testkit::CartellaTemp cartella;
     ASSERT_TRUE(testkit::scriviFile(cartella.file(QStringLiteral("file")), "x"));
-    {
-        FileUscita f(cartella.file(QStringLiteral("file/x.pdf")), FileUscita::Politica::Numera);
+    ASSERT_TRUE(QFileInfo(QStringLiteral("/sys/kernel")).isDir()) << "sysfs non montato in /sys";
+    const struct {
+        QString percorso;
+        int motivo;
+    } casi[] = {{QStringLiteral("/sys/x.pdf"), EACCES}, {cartella.file(QStringLiteral("file/x.pdf")), ENOTDIR}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.percorso.toStdString());
+        FileUscita f(c.percorso, FileUscita::Politica::Numera);
         EXPECT_FALSE(f.Apri());
-        EXPECT_EQ(f.Motivo(), ENOTDIR);
-        EXPECT_EQ(f.Errore(), QStringLiteral("Impossibile creare il file: ") + cartella.file(QStringLiteral("file/x.pdf")));
+        EXPECT_EQ(f.Motivo(), c.motivo) << std::strerror(f.Motivo());
+        EXPECT_EQ(f.Errore(), QStringLiteral("Impossibile creare il file: ") + c.percorso);
     }
-    FileUscita f(cartella.file(QStringLiteral("x.pdf")), FileUscita::Politica::Numera);
-    rlimit prima{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &prima), 0);
-    const int libero = ::open("/dev/null", O_RDONLY | O_CLOEXEC);  // the lowest free handle
-    ASSERT_GE(libero, 0);
-    ::close(libero);
-    rlimit stretto = prima;
-    stretto.rlim_cur = rlim_t(libero);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &stretto), 0);
-    const bool aperto = f.Apri();
-    const int motivo = f.Motivo();
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &prima), 0);
-    EXPECT_FALSE(aperto);
-    EXPECT_EQ(motivo, EMFILE) << std::strerror(motivo);
-    EXPECT_EQ(QDir(cartella.file(QString())).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("file")});
 }
 
 TEST(FileUscita, NomeNumeratoPrimaDellEstensione)
