@@ -8,6 +8,7 @@
 #include "platform/ini/PercorsoLinux.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
+#include "platform/vb/FileInLettura.h"
 #include "shell/StatoAvvio.h"
 
 #include <QDesktopServices>
@@ -111,11 +112,11 @@ QUrl paginaInterna(const QDir& cartella, const QString& pagina)
 // The page of a context id in the folder's map, "" when it has none.
 QString paginaContesto(const QDir& cartella, long id)
 {
-    QFile mappa(cartella.filePath(QStringLiteral("contesti.txt")));
-    if (!mappa.open(QIODevice::ReadOnly | QIODevice::Text))
+    const vb::FileInLettura mappa = vb::FileInLettura::Leggi(cartella.filePath(QStringLiteral("contesti.txt")), 1024 * 1024);
+    if (mappa.esito() != vb::FileInLettura::Esito::Letto)
         return {};
-    while (!mappa.atEnd()) {
-        const QString riga = QString::fromUtf8(mappa.readLine()).trimmed();
+    for (const QByteArray& linea : mappa.dati().split('\n')) {
+        const QString riga = QString::fromUtf8(linea).trimmed();
         if (riga.isEmpty() || riga.startsWith(QLatin1Char('#')) || riga.startsWith(QLatin1Char(';')))
             continue;
         const qsizetype uguale = riga.indexOf(QLatin1Char('='));

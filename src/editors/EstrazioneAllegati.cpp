@@ -6,6 +6,7 @@
 #include "platform/xml/XmlNodeList.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace EstrazioneAllegati {
 
@@ -58,12 +59,17 @@ Esito Estrai(const QString& fileXml, const QString& cartella, const QList<Riga>&
         if (contenuto.dataType().isNull())
             contenuto.setDataType(QStringLiteral("bin.base64"));
         const QByteArray dati = contenuto.nodeTypedValue().toByteArray();
-        QString percorso = AllegatiXml::CreaFileNuovo(cartella, nome, dati, false);
-        if (percorso.isEmpty()) {
-            switch (domanda.NomeEsistente(QDir(cartella).filePath(nome))) {
-            case Risposta::NuovoNome:
-                percorso = AllegatiXml::CreaFileNuovo(cartella, nome, dati, true);
-                break;
+        const QString percorso = QDir(cartella).filePath(nome);
+        if (QFileInfo(percorso).exists() || QFileInfo(percorso).isSymLink()) {
+            // The document being read is never the one replaced.
+            if (QFileInfo(percorso) == QFileInfo(fileXml)) {
+                esito.rifiutati << riga.nome;
+                continue;
+            }
+            switch (domanda.NomeEsistente(percorso)) {
+            case Risposta::Sostituisci:
+                esito.scritti << AllegatiXml::SostituisciFile(cartella, nome, dati);
+                continue;
             case Risposta::Salta:
                 continue;
             case Risposta::Interrompi:
@@ -71,7 +77,8 @@ Esito Estrai(const QString& fileXml, const QString& cartella, const QList<Riga>&
                 return esito;
             }
         }
-        esito.scritti << percorso;
+        // A name taken since the look above is numbered, never replaced unasked.
+        esito.scritti << AllegatiXml::CreaFileNuovo(cartella, nome, dati);
     }
     return esito;
 }

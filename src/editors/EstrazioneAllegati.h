@@ -15,12 +15,12 @@ struct Riga {
     QString nome;
 };
 
-enum class Risposta { NuovoNome, Salta, Interrompi };
+enum class Risposta { Sostituisci, Salta, Interrompi };
 
 class Domanda {
 public:
     virtual ~Domanda() = default;
-    // The file `percorso` exists: write under a numbered name, skip it, or stop.
+    // Something stands at `percorso`: replace it, skip the attachment, or stop.
     virtual Risposta NomeEsistente(const QString& percorso) = 0;
 };
 
@@ -31,6 +31,9 @@ struct Esito {
     bool interrotto = false;
 };
 
+// A free name is written anew. A taken one is asked about: replaced whole (written aside and
+// renamed over it; a link or a folder there is never followed nor replaced: error 75), skipped,
+// or the extraction stops. The XML file being read is never replaced: its name is refused.
 // Raises "File xml non leggibile: " + the parser's reason for a file that does not load, and
 // the decoding or writing error of an attachment (what was written before stays listed in
 // nothing: the caller shows the error and stops).

@@ -112,10 +112,10 @@ public:
     EstrazioneAllegati::Risposta NomeEsistente(const QString& percorso) override
     {
         const int r = frmMsgCom::msgCom(QStringLiteral("File ") + percorso + QStringLiteral(" già esistente") + CrLf
-                                            + QStringLiteral("Salvare l'allegato con un nuovo nome?"),
+                                            + QStringLiteral("Confermi sovrascrittura"),
                                         QStringLiteral("Sì"), QStringLiteral("&No"), QStringLiteral("&Annulla"), std::nullopt,
                                         80, false, 600, std::nullopt, 2);
-        return r == 1 ? EstrazioneAllegati::Risposta::NuovoNome
+        return r == 1 ? EstrazioneAllegati::Risposta::Sostituisci
                : r == 2 ? EstrazioneAllegati::Risposta::Salta
                         : EstrazioneAllegati::Risposta::Interrompi;
     }

@@ -1,16 +1,14 @@
 #include "import/AllegatiXml.h"
 
 #include "common/TestoXml.h"
+#include "platform/util/FileUscita.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QDir>
 #include <QFile>
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace AllegatiXml {
 
@@ -21,7 +19,6 @@ const QString CrLf = QStringLiteral("\r\n");
 // Room left under the 255 bytes of a Linux file name for the number of a taken name.
 constexpr int LunghezzaMassimaNome = 200;
 constexpr int LunghezzaMassimaEstensione = 16;
-constexpr int NumeriMassimi = 1000;
 
 AllegatiDelCaricamento*& attivo()
 {
@@ -78,28 +75,17 @@ QString limitaLunghezza(const QString& nome)
     return radice + estensione;
 }
 
-[[noreturn]] void erroreScrittura(const QString& percorso, int codice)
+// Through the safe writer: under a temporary name, named only once whole, never through a link.
+QString scrivi(const QString& cartella, const QString& nome, const QByteArray& dati, util::FileUscita::Politica politica)
 {
+    util::FileUscita file(QDir(cartella.isEmpty() ? QStringLiteral(".") : cartella).filePath(nome), politica);
+    if (file.Apri() && file.Dispositivo().write(dati) == dati.size() && file.Concludi())
+        return file.Percorso();
+    const int motivo = file.Motivo();
+    file.Annulla();
     vb::SollevaErrore(75, QStringLiteral("EstraiAllegatoXml"),
-                      QStringLiteral("Impossibile scrivere l'allegato ") + percorso + QStringLiteral(": ")
-                          + QString::fromLocal8Bit(std::strerror(codice)));
-}
-
-bool scriviTutto(int fd, const QByteArray& dati)
-{
-    const char* p = dati.constData();
-    qsizetype resto = dati.size();
-    while (resto > 0) {
-        const ssize_t scritti = ::write(fd, p, size_t(resto));
-        if (scritti < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += scritti;
-        resto -= scritti;
-    }
-    return true;
+                      QStringLiteral("Impossibile scrivere l'allegato ") + file.Percorso()
+                          + (motivo ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(motivo)) : QString()));
 }
 
 } // namespace
@@ -110,36 +96,14 @@ bool ControlloDirezione(QChar c)
     return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
 }
 
-QString CreaFileNuovo(const QString& cartella, const QString& nome, const QByteArray& dati, bool numera)
+QString CreaFileNuovo(const QString& cartella, const QString& nome, const QByteArray& dati)
 {
-    const QDir dir(cartella.isEmpty() ? QStringLiteral(".") : cartella);
-    QString radice;
-    QString estensione;
-    dividiEstensione(nome, radice, estensione);
-    for (int n = 0; n < NumeriMassimi; ++n) {
-        const QString percorso =
-            dir.filePath(n == 0 ? nome : radice + QLatin1Char('_') + QString::number(n) + estensione);
-        const QByteArray locale = QFile::encodeName(percorso);
-        const int fd = ::open(locale.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST && !numera)
-                return {};
-            if (errno == EEXIST)
-                continue;
-            erroreScrittura(percorso, errno);
-        }
-        const bool scritto = scriviTutto(fd, dati);
-        const int erroreScritto = errno;
-        const bool chiuso = ::close(fd) == 0;
-        if (!scritto || !chiuso) {
-            const int codice = scritto ? errno : erroreScritto;
-            ::unlink(locale.constData());
-            erroreScrittura(percorso, codice);
-        }
-        return percorso;
-    }
-    vb::SollevaErrore(58, QStringLiteral("EstraiAllegatoXml"),
-                      QStringLiteral("Troppi allegati con il nome ") + nome + QStringLiteral(" in ") + dir.path());
+    return scrivi(cartella, nome, dati, util::FileUscita::Politica::Numera);
+}
+
+QString SostituisciFile(const QString& cartella, const QString& nome, const QByteArray& dati)
+{
+    return scrivi(cartella, nome, dati, util::FileUscita::Politica::SostituisciFile);
 }
 
 namespace {

@@ -12,13 +12,13 @@ namespace AllegatiXml {
 // Decodes the Base64 content of an Attachment element and writes it to a new file in the
 // folder of the loaded file (ctx.CartellaFile), named after the loaded file without its
 // extension, "_" and the attachment name: "fattura.xml" with "doc.pdf" gives
-// "fattura_doc.pdf".
+// "fattura_doc.pdf" (CreaFileNuovo).
 //
 // The attachment name comes from the document: it is reduced to a plain file name (path
 // separators, ":", control characters and ".." become "_", the length is bounded), so the
 // file can only land in that folder. The file is created anew, never through a symbolic link
 // and never over an existing file: when the name is taken a number is added before the
-// extension ("fattura_doc_1.pdf").
+// extension ("fattura_doc_1.pdf"). A half-written file never shows under its name.
 //
 // No content: the message line "Allegato da estrarre mancante" and no file. Content that is
 // not Base64, or a file that cannot be written, raises (the load fails and is rolled back).
@@ -37,10 +37,15 @@ bool ControlloDirezione(QChar c);
 // ".." become "_", the length is bounded.
 QString NomeSicuro(const QString& nome);
 
-// Creates a new file in the folder for the bytes, never over an existing file or folder and
-// never through a symbolic link. Taken name: with `numera` the first free "name_n.ext", else
-// nothing is written and the answer is empty. Raises when the file cannot be written.
-QString CreaFileNuovo(const QString& cartella, const QString& nome, const QByteArray& dati, bool numera = true);
+// Writes the bytes to a new file in the folder, through util::FileUscita: under a temporary
+// name, named only once whole, never over anything there and never through a link; a taken name
+// is numbered ("doc_1.pdf"). Answers the path written; raises 75 when it cannot be written.
+QString CreaFileNuovo(const QString& cartella, const QString& nome, const QByteArray& dati);
+
+// Replaces the regular file `nome` of the folder (or writes it when the name is free) with the
+// bytes, whole: written aside and renamed over it. A link or a folder at the name is never
+// followed nor replaced: raises 75, as when the file cannot be written.
+QString SostituisciFile(const QString& cartella, const QString& nome, const QByteArray& dati);
 
 // The attachments written while one load runs. The load keeps one for its whole run; the
 // files written meanwhile are removed when it ends, unless the load committed and called

@@ -267,11 +267,13 @@ RisultatoStorno StornaContabilizzazione(std::int16_t XmlAnno, std::int32_t XmlNu
             r.esito = EsitoStorno::AnnoChiuso;
             return r;
         }
+        // Without registrations, the due dates that the check finds free are the ones deleted.
+        const QString scadenzeProprie = filtroScadenzeSenzaRegistrazione(ad, h, anno);
         // The checks run before anything is written, and again under the transaction.
         const auto controlla = [&]() -> std::optional<EsitoStorno> {
             bool tenuta = false, nonRegistrata = false;
             const std::int16_t v = VerificaRipristinabile(XmlAnno, XmlNumRif, tenuta, nonRegistrata);
-            if (v == 1 || (nonRegistrata && !scadenzeLibere(filtroScadenzeSenzaRegistrazione(ad, h, anno))))
+            if (v == 1 || (nonRegistrata && !scadenzeLibere(scadenzeProprie)))
                 return EsitoStorno::ScadenzeInDistinta;
             if (v == 2)
                 return EsitoStorno::MovimentiStampati;
@@ -345,11 +347,8 @@ RisultatoStorno StornaContabilizzazione(std::int16_t XmlAnno, std::int32_t XmlNu
                         && x.causale.compare(concatenata, Qt::CaseInsensitive) == 0)
                         arretraContatore(x, lato);
         }
-        if (!p)  // all free, as checked above; a paid one is never deleted
-            conn().EseguiSql(idDb(), QStringLiteral("DELETE FROM Scadenze")
-                                         + filtroScadenzeSenzaRegistrazione(ad, h, anno)
-                                         + QStringLiteral(" and coalesce(NumRegPag, 0) = 0 and coalesce(NumDist, 0) = 0"
-                                                          " and DataRegPag IS NULL and DataDist IS NULL and Utente IS NULL"));
+        if (!p)  // every one free: the check above ran under this transaction
+            conn().EseguiSql(idDb(), QStringLiteral("DELETE FROM Scadenze") + scadenzeProprie);
         transazione.conferma();
         r.esito = EsitoStorno::Stornata;
         return r;

@@ -210,23 +210,22 @@ TEST_F(Estrai, FileXmlMancanteSiScegliendoloAltrove)
     }
 }
 
-// An attachment already in the folder: the question, and each answer: "Sì" writes it under a new
-// name, "&No" skips it and goes on, "&Annulla" stops before the next one without the report.
-// The file that was there is never touched.
+// An attachment already in the folder: the question, and each answer: "Sì" replaces it whole
+// (nothing of the longer old content stays), "&No" skips it and goes on, "&Annulla" stops
+// before the next one without the report. Nothing is ever written under another name.
 TEST_F(Estrai, AllegatoGiaPresenteDomandaPerOgniRisposta)
 {
     scriviXml(scarico);
     const struct {
         int pulsante;
-        const char* nuovo;   // content of a_1.pdf
-        const char* b;       // content of b.txt
+        const char* a;  // content of a.pdf afterwards
+        const char* b;  // content of b.txt
         bool rapporto;
-    } casi[] = {{0, "PDF", "TXT", true}, {1, "<assente>", "TXT", true}, {2, "<assente>", "<assente>", false}};
+    } casi[] = {{0, "PDF", "TXT", true}, {1, "VECCHIO", "TXT", true}, {2, "VECCHIO", "<assente>", false}};
     const QString a = QDir(scarico).filePath(QStringLiteral("a.pdf"));
     for (const auto& c : casi) {
         SCOPED_TRACE(c.pulsante);
         scrivi(a, "VECCHIO");
-        QFile::remove(QDir(scarico).filePath(QStringLiteral("a_1.pdf")));
         QFile::remove(QDir(scarico).filePath(QStringLiteral("b.txt")));
         frmFEPassDatiGen* v = allegatiScelti();
         ASSERT_NE(v, nullptr);
@@ -239,11 +238,11 @@ TEST_F(Estrai, AllegatoGiaPresenteDomandaPerOgniRisposta)
             testkit::clic(*v->tolComandi, QStringLiteral("Estrai"));
         }
         ASSERT_FALSE(testi.isEmpty());
-        EXPECT_EQ(testi.first(), QStringLiteral("File ") + a + QStringLiteral(" già esistente\r\nSalvare l'allegato con un nuovo nome?"));
+        EXPECT_EQ(testi.first(), QStringLiteral("File ") + a + QStringLiteral(" già esistente\r\nConfermi sovrascrittura"));
         EXPECT_EQ(testi.size(), c.rapporto ? 2 : 1);
-        EXPECT_EQ(leggi(a), QByteArray("VECCHIO"));
-        EXPECT_EQ(leggi(QDir(scarico).filePath(QStringLiteral("a_1.pdf"))), QByteArray(c.nuovo));
+        EXPECT_EQ(leggi(a), QByteArray(c.a));
         EXPECT_EQ(leggi(QDir(scarico).filePath(QStringLiteral("b.txt"))), QByteArray(c.b));
+        EXPECT_FALSE(QFile::exists(QDir(scarico).filePath(QStringLiteral("a_1.pdf"))));
         v->Unload();
         testkit::eseguiEventi();
     }

@@ -61,7 +61,7 @@ protected:
         QFile f(QDir(uscita).filePath(nome));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<assente>");
     }
-    QStringList fileIn(const QString& c) { return QDir(c).entryList(QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot, QDir::Name); }
+    QStringList fileIn(const QString& c) { return QDir(c).entryList(QDir::Files | QDir::Dirs | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name); }
 
     testkit::CartellaTemp cartella;
     QString uscita;
@@ -105,39 +105,65 @@ TEST_F(Estrazione, NomiOstiliRestanoNellaCartella)
     EXPECT_EQ(e.rifiutati, QStringList{QString()});
 }
 
-TEST_F(Estrazione, NomeGiaPresenteDomandaENonSovrascrive)
+TEST_F(Estrazione, NomeGiaPresenteDomandaESostituisceIntero)
 {
     const QString xml = scrivi(documento({QStringLiteral("fattura.xml")}));
-    QFile vecchio(QDir(uscita).filePath(QStringLiteral("b.txt")));
-    ASSERT_TRUE(vecchio.open(QIODevice::WriteOnly));
-    vecchio.write("VECCHIO");
-    vecchio.close();
-    domanda.risposte = {Risposta::NuovoNome, Risposta::Salta};
-    // The XML file itself is a name taken too: skipped, never replaced.
+    ASSERT_TRUE(testkit::scriviFile(QDir(uscita).filePath(QStringLiteral("b.txt")), "VECCHIO"));
+    domanda.risposte = {Risposta::Sostituisci};
+    // The XML file being read is a name taken too: never replaced, not even asked.
     Esito e = Estrai(xml, uscita, {{2, QStringLiteral("b.txt")}, {5, QStringLiteral("fattura.xml")}, {3, QStringLiteral("c.txt")}},
                      domanda);
-    EXPECT_EQ(domanda.chieste, (QStringList{QStringLiteral("b.txt"), QStringLiteral("fattura.xml")}));
-    EXPECT_EQ(leggi(QStringLiteral("b.txt")), QByteArray("VECCHIO"));
-    EXPECT_EQ(leggi(QStringLiteral("b_1.txt")), QByteArray("B"));
+    EXPECT_EQ(domanda.chieste, QStringList{QStringLiteral("b.txt")});
+    EXPECT_EQ(leggi(QStringLiteral("b.txt")), QByteArray("B"));  // none of the longer old bytes
     EXPECT_TRUE(leggi(QStringLiteral("fattura.xml")).startsWith("<?xml"));
+    EXPECT_EQ(e.rifiutati, QStringList{QStringLiteral("fattura.xml")});
     EXPECT_EQ(leggi(QStringLiteral("c.txt")), QByteArray("C"));
-    // "Annulla": it stops there.
-    domanda.risposte = {Risposta::Interrompi};
-    e = Estrai(xml, uscita, {{3, QStringLiteral("c.txt")}, {1, QStringLiteral("a.txt")}}, domanda);
+    EXPECT_EQ(fileIn(uscita), (QStringList{QStringLiteral("b.txt"), QStringLiteral("c.txt"), QStringLiteral("fattura.xml")}));
+    // "&No" skips; "&Annulla" stops there.
+    domanda.risposte = {Risposta::Salta, Risposta::Interrompi};
+    e = Estrai(xml, uscita, {{3, QStringLiteral("c.txt")}, {2, QStringLiteral("b.txt")}, {1, QStringLiteral("a.txt")}}, domanda);
     EXPECT_TRUE(e.interrotto);
+    EXPECT_EQ(e.scritti, QStringList());
     EXPECT_EQ(leggi(QStringLiteral("a.txt")), QByteArray("<assente>"));
 }
 
+// A link at the name is never followed: replacing it is refused with error 75 and the link and
+// what it points at stay; skipping it writes nothing either.
 TEST_F(Estrazione, CollegamentoSimbolicoNonSeguito)
 {
     const QString xml = scrivi(documento());
     const QString fuori = cartella.file(QStringLiteral("fuori.txt"));
-    ASSERT_EQ(::symlink(QFile::encodeName(fuori).constData(), QFile::encodeName(QDir(uscita).filePath(QStringLiteral("b.txt"))).constData()), 0);
-    domanda.risposte = {Risposta::NuovoNome};
-    const Esito e = Estrai(xml, uscita, {{2, QStringLiteral("b.txt")}}, domanda);
-    EXPECT_FALSE(QFile::exists(fuori));
-    EXPECT_TRUE(QFileInfo(QDir(uscita).filePath(QStringLiteral("b.txt"))).isSymLink());
-    EXPECT_EQ(leggi(QStringLiteral("b_1.txt")), QByteArray("B"));
+    ASSERT_TRUE(testkit::scriviFile(fuori, "FUORI"));
+    const struct {
+        const char* nome;
+        const char* bersaglio;
+        Risposta risposta;
+    } casi[] = {{"to a file", "../fuori.txt", Risposta::Sostituisci},
+                {"dangling", "../mancante.txt", Risposta::Sostituisci},
+                {"to the folder", ".", Risposta::Sostituisci},
+                {"skipped", "../fuori.txt", Risposta::Salta}};
+    const QString b = QDir(uscita).filePath(QStringLiteral("b.txt"));
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        QFile::remove(b);
+        ASSERT_TRUE(QFile::link(QString::fromLatin1(c.bersaglio), b));
+        domanda.risposte = {c.risposta};
+        if (c.risposta == Risposta::Sostituisci) {
+            try {
+                Estrai(xml, uscita, {{2, QStringLiteral("b.txt")}}, domanda);
+                ADD_FAILURE() << "atteso un errore";
+            } catch (const vb::ErroreVb& e) {
+                EXPECT_EQ(e.numero(), 75);
+            }
+        } else {
+            EXPECT_EQ(Estrai(xml, uscita, {{2, QStringLiteral("b.txt")}}, domanda).scritti, QStringList());
+        }
+        EXPECT_TRUE(QFileInfo(b).isSymLink());
+        EXPECT_EQ(QFileInfo(b).symLinkTarget(), QDir::cleanPath(QDir(uscita).absoluteFilePath(QString::fromLatin1(c.bersaglio))));
+        EXPECT_EQ(testkit::leggiFile(fuori), QByteArray("FUORI"));
+        EXPECT_FALSE(QFile::exists(cartella.file(QStringLiteral("mancante.txt"))));
+        EXPECT_EQ(fileIn(uscita), (QStringList{QStringLiteral("b.txt"), QStringLiteral("fattura.xml")}));
+    }
 }
 
 TEST_F(Estrazione, XmlIllegibile)

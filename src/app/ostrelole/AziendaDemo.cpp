@@ -6,6 +6,7 @@
 #include "platform/db/ConnessioneDb.h"
 #include "platform/db/Transazione.h"
 #include "platform/ini/PrivateProfile.h"
+#include "platform/util/FileUscita.h"
 #include "platform/vb/ErroreVb.h"
 #include "schema/CreaDatabase.h"
 
@@ -25,6 +26,14 @@ bool fallisci(QString* errore, const QString& testo)
     if (errore)
         *errore = testo;
     return false;
+}
+
+// A file of the demo's folders, through the safe writer: whole or not at all, never through a
+// link standing at its name.
+bool scriviFile(const QString& percorso, const QByteArray& dati, util::FileUscita::Politica politica)
+{
+    util::FileUscita file(percorso, politica);
+    return file.Apri() && file.Dispositivo().write(dati) == dati.size() && file.Concludi();
 }
 
 // The company database and the common database with the demo rows, those that are missing.
@@ -90,9 +99,9 @@ bool copiaFatturaDemo(const QString& cartella, QString* errore)
     const QDir d(QDir(cartella).filePath(QStringLiteral("fe-scaricate")));
     if (!d.exists() || QFile::exists(d.filePath(nome)))
         return true;
-    if (!QFile::copy(QStringLiteral(":/schema/demo/") + nome, d.filePath(nome)))
+    QFile modello(QStringLiteral(":/schema/demo/") + nome);
+    if (!modello.open(QIODevice::ReadOnly) || !scriviFile(d.filePath(nome), modello.readAll(), util::FileUscita::Politica::Numera))
         return fallisci(errore, QStringLiteral("Impossibile scrivere %1").arg(d.filePath(nome)));
-    QFile::setPermissions(d.filePath(nome), QFile::ReadOwner | QFile::WriteOwner);
     return true;
 }
 
@@ -144,8 +153,7 @@ void aggiungiFattureEmesse(db::ConnessioneDb& connessione, const QString& idDb, 
             .replace(QStringLiteral("@IMPOSTA@"), QString::number(imposta, 'f', 2))
             .replace(QStringLiteral("@TOTALE@"), QString::number(f.imponibile + imposta, 'f', 2));
         const QString percorso = fe.filePath(QStringLiteral("IT09876543210_DEM%1.xml").arg(numRif, 2, 10, QLatin1Char('0')));
-        QFile file(percorso);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(xml.toUtf8()) <= 0)
+        if (!scriviFile(percorso, xml.toUtf8(), util::FileUscita::Politica::SostituisciFile))
             throw vb::ErroreVb(75, QStringLiteral("Impossibile scrivere %1").arg(percorso), sorgente);
         const vb::Date giorno(data);
         accesso.NuovoRecord(testata);

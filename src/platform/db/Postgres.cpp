@@ -4,6 +4,7 @@
 #include "platform/db/ErroriDb.h"
 #include "platform/db/Registro.h"
 #include "platform/vb/ErroreVb.h"
+#include "platform/vb/FileInLettura.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -202,13 +203,13 @@ QHash<QString, QString> chiaviServizio(const QString& servizio)
                 + QStringLiteral("/pg_service.conf");
     const QString gruppo = u'[' + servizio + u']';
     for (const QString& percorso : file) {
-        QFile f(percorso);
-        if (!f.open(QIODevice::ReadOnly))
+        const vb::FileInLettura f = vb::FileInLettura::Leggi(percorso, 1024 * 1024);
+        if (f.esito() != vb::FileInLettura::Esito::Letto)
             continue;
         QHash<QString, QString> chiavi;
         bool dentro = false;
-        while (!f.atEnd()) {
-            const QString riga = QString::fromUtf8(f.readLine()).trimmed();
+        for (const QByteArray& linea : f.dati().split('\n')) {
+            const QString riga = QString::fromUtf8(linea).trimmed();
             if (riga.isEmpty() || riga.startsWith(u'#'))
                 continue;
             if (riga.startsWith(u'[')) {

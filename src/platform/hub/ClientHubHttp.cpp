@@ -1,9 +1,9 @@
 #include "platform/hub/ClientHubHttp.h"
 
 #include "platform/hub/OperazioniHub.h"
+#include "platform/vb/FileInLettura.h"
 
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QJsonDocument>
@@ -91,16 +91,13 @@ HubRisposta ClientHubHttp::Chiama(const QString& operazione, const std::optional
 
     QVariantList valori = argomenti;
     if (operazione == QLatin1String("InviaDocumento")) {
-        // The local path is read here; only its bytes travel.
+        // The local path is read here; only its bytes travel. What is checked (a regular file
+        // within the limit) is the file opened, whatever the name points at meanwhile.
         const QString percorso = argomenti.value(1).toString();
-        QFile file(percorso);
-        const QString nome = QFileInfo(percorso).fileName();
-        if (!QFileInfo(percorso).isFile() || file.size() > protocollo::MassimoDocumento || !file.open(QIODevice::ReadOnly))
-            return fallimento(token, QStringLiteral("File non leggibile: ") + nome);
-        const QByteArray contenuto = file.read(protocollo::MassimoDocumento + 1);
-        if (contenuto.size() > protocollo::MassimoDocumento)
-            return fallimento(token, QStringLiteral("File non leggibile: ") + nome);
-        valori[1] = QString::fromLatin1(contenuto.toBase64());
+        const vb::FileInLettura file = vb::FileInLettura::Leggi(percorso, protocollo::MassimoDocumento);
+        if (file.esito() != vb::FileInLettura::Esito::Letto)
+            return fallimento(token, QStringLiteral("File non leggibile: ") + QFileInfo(percorso).fileName());
+        valori[1] = QString::fromLatin1(file.dati().toBase64());
     }
 
     QUrl url = indirizzo_;

@@ -2,6 +2,7 @@
 
 #include "platform/ini/Cp1252.h"
 #include "platform/ini/ScritturaAtomica.h"
+#include "platform/vb/FileInLettura.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +17,9 @@ namespace {
 
 enum class Codifica { Cp1252, Utf8Bom, Utf16LeBom, Utf16BeBom };
 
+// Far above any settings file; a bound on what is read into memory.
+constexpr qint64 MassimoIni = 16LL * 1024 * 1024;
+
 // One INI file as lines of text, read whole and written whole.
 struct FileIni {
     QStringList righe;
@@ -24,14 +28,13 @@ struct FileIni {
     // False when the file exists but cannot be read; a missing file is an empty one.
     bool leggi(const QString& percorso)
     {
-        QFile file(percorso);
-        if (!file.exists())
+        // Checked on the file opened: a pipe or a device at the name is refused, never waited on.
+        vb::FileInLettura file = vb::FileInLettura::Leggi(percorso, MassimoIni);
+        if (file.esito() == vb::FileInLettura::Esito::Mancante)
             return true;
-        if (!file.open(QIODevice::ReadOnly))
+        if (file.esito() != vb::FileInLettura::Esito::Letto)
             return false;
-        const QByteArray dati = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return false;
+        const QByteArray& dati = file.dati();
 
         QString testo;
         if (dati.startsWith("\xEF\xBB\xBF")) {

@@ -1,5 +1,7 @@
 #include "platform/print/TrasportoEmail.h"
 
+#include "platform/vb/FileInLettura.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,9 @@
 namespace stampa {
 
 namespace {
+
+// Far above what a mail server takes; a bound on what is read into memory.
+constexpr qint64 MassimoAllegato = 64LL * 1024 * 1024;
 
 // Header texts never carry a line break: a CR or LF would start a header of its own.
 QString pulito(QString t)
@@ -72,7 +77,7 @@ QString TrasportoCurl::Indirizzo(const QString& testo)
     return m.hasMatch() && m.captured(1) == pulito(dove) ? m.captured(1) : QString();
 }
 
-QByteArray TrasportoCurl::Componi(const MessaggioEmail& m, const QByteArray& confine)
+QByteArray TrasportoCurl::Componi(const MessaggioEmail& m, const QByteArray& confine, QString* errore)
 {
     QByteArray s;
     s += "Date: " + QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss t")).toUtf8() + "\r\n";
@@ -91,12 +96,17 @@ QByteArray TrasportoCurl::Componi(const MessaggioEmail& m, const QByteArray& con
     s += "--" + confine + "\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
     s += aRighe(m.Testo.toUtf8().toBase64());
     if (!m.Allegato.isEmpty()) {
-        QFile f(m.Allegato);
+        // A PDF that cannot be read whole is no e-mail: never one with an empty attachment.
+        const vb::FileInLettura pdf = vb::FileInLettura::Leggi(m.Allegato, MassimoAllegato);
+        if (pdf.esito() != vb::FileInLettura::Esito::Letto) {
+            if (errore)
+                *errore = QStringLiteral("allegato non leggibile: ") + QFileInfo(m.Allegato).fileName();
+            return {};
+        }
         const QByteArray nome = intestazione(QFileInfo(m.Allegato).fileName());
         s += "--" + confine + "\r\nContent-Type: application/pdf; name=\"" + nome +
              "\"\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\"" + nome + "\"\r\n\r\n";
-        if (f.open(QIODevice::ReadOnly))
-            s += aRighe(f.readAll().toBase64());
+        s += aRighe(pdf.dati().toBase64());
     }
     s += "--" + confine + "--\r\n";
     return s;
@@ -109,6 +119,10 @@ EsitoEmail TrasportoCurl::Invia(const MessaggioEmail& m, QString& errore)
         errore = QStringLiteral("mittente, destinatario o server mancante");
         return EsitoEmail::Errore;
     }
+    Lettore l;
+    l.dati = Componi(m, "=_" + QUuid::createUuid().toString(QUuid::Id128).toLatin1(), &errore);
+    if (l.dati.isEmpty())
+        return EsitoEmail::Errore;
     CURL* c = curl_easy_init();
     if (!c) {
         errore = QStringLiteral("libcurl non disponibile");
@@ -134,8 +148,6 @@ EsitoEmail TrasportoCurl::Invia(const MessaggioEmail& m, QString& errore)
         if (!ind.isEmpty())
             destinatari = curl_slist_append(destinatari, ("<" + ind.toUtf8() + ">").constData());
     }
-    Lettore l;
-    l.dati = Componi(m, "=_" + QUuid::createUuid().toString(QUuid::Id128).toLatin1());
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
     if (!m.Ssl)
         curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));

@@ -36,8 +36,10 @@ public:
     // A CA file to trust besides the system store ("" = the system store only).
     QString Ca;
     EsitoEmail Invia(const MessaggioEmail& m, QString& errore) override;
-    // The message as it goes on the wire (headers without CR/LF smuggled in, base64 body).
-    static QByteArray Componi(const MessaggioEmail& m, const QByteArray& confine);
+    // The message as it goes on the wire (headers without CR/LF smuggled in, base64 body). An
+    // attachment that is not a regular file readable whole (64 MiB at most) gives no message:
+    // empty, with the reason in `errore`.
+    static QByteArray Componi(const MessaggioEmail& m, const QByteArray& confine, QString* errore = nullptr);
     // "Name <address>" → address; "" when the text holds no plain address.
     static QString Indirizzo(const QString& testo);
 };

@@ -50,19 +50,31 @@ void FileUscita::ImpostaRinominaEsclusiva(RinominaEsclusiva funzione) { rinomina
 bool FileUscita::Apri()
 {
     const QDir cartella = QFileInfo(percorso_).absoluteDir();
-    // NewOnly: the temporary name is created afresh (never an existing file or link), with the
-    // user's usual permissions.
+    // Created afresh (never an existing file or link), with the user's usual permissions; the
+    // reason kept is the open's own, taken before any other call can change errno.
+    int motivo = 0;
     for (int tentativo = 0; tentativo < 20; ++tentativo) {
-        temporaneo_.setFileName(cartella.filePath(QStringLiteral(".plimor-%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                                                          QLatin1Char('0'))));
-        if (temporaneo_.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return true;
-        if (temporaneo_.error() != QFileDevice::OpenError || !QFileInfo::exists(temporaneo_.fileName()))
+        const QString nome = cartella.filePath(
+            QStringLiteral(".plimor-%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        const int fd = ::open(nomeSistema(nome).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            motivo = errno;
+            if (motivo == EEXIST || motivo == EINTR)
+                continue;
             break;
+        }
+        // Opened on the handle, the QFile keeps no name: the temporary name is ours to keep.
+        if (temporaneo_.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            nomeTemporaneo_ = nome;
+            return true;
+        }
+        motivo = EIO;
+        ::close(fd);
+        ::unlink(nomeSistema(nome).constData());
+        break;
     }
-    motivo_ = errno;
+    motivo_ = motivo;
     errore_ = QStringLiteral("Impossibile creare il file: ") + percorso_;
-    temporaneo_.setFileName(QString());
     return false;
 }
 
@@ -108,7 +120,7 @@ bool FileUscita::Concludi()
     const QString nonScritto = QStringLiteral("Impossibile scrivere il file: ") + percorso_;
     if (!scritto)
         return fallisci(motivoScrittura, nonScritto);
-    const QByteArray da = nomeSistema(temporaneo_.fileName());
+    const QByteArray da = nomeSistema(nomeTemporaneo_);
     if (politica_ != Politica::Numera) {
         struct stat st {};
         const QByteArray a = nomeSistema(percorso_);
@@ -119,7 +131,7 @@ bool FileUscita::Concludi()
         // rename replaces the name: a link put there meanwhile is replaced, never followed.
         if (std::rename(da.constData(), a.constData()) != 0)
             return fallisci(errno, nonScritto);
-        temporaneo_.setFileName(QString());
+        nomeTemporaneo_.clear();
         return true;
     }
     for (int numero = primoNumero_ - 1; numero <= MaxNumero; ++numero) {
@@ -132,7 +144,7 @@ bool FileUscita::Concludi()
                 motivo = std::rename(da.constData(), a.constData()) == 0 ? 0 : errno;
         }
         if (motivo == 0) {
-            temporaneo_.setFileName(QString());
+            nomeTemporaneo_.clear();
             percorso_ = candidato;
             return true;
         }
@@ -144,11 +156,11 @@ bool FileUscita::Concludi()
 
 void FileUscita::Annulla()
 {
-    if (temporaneo_.fileName().isEmpty())
+    if (nomeTemporaneo_.isEmpty())
         return;
     temporaneo_.close();
-    QFile::remove(temporaneo_.fileName());
-    temporaneo_.setFileName(QString());
+    QFile::remove(nomeTemporaneo_);
+    nomeTemporaneo_.clear();
 }
 
 int FileUscita::InizioEstensione(const QString& nome)

@@ -65,6 +65,7 @@ private:
     Sostituibile sostituibile_;
     int primoNumero_;
     QFile temporaneo_;
+    QString nomeTemporaneo_;  // empty once named or removed
     QString errore_;
     int motivo_ = 0;
 };

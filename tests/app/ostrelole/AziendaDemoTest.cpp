@@ -109,3 +109,42 @@ TEST(AziendaDemo, IPdfVannoDoveDiceLaDemo)
         EXPECT_TRUE(QFileInfo(attesa).isDir());
     }
 }
+
+// The demo's files go through the safe writer: a regular file at an issued invoice's name is
+// replaced whole; a link there is never followed (the set-up fails and what it points at stays).
+TEST(AziendaDemo, IFileDellaDemoMaiAttraversoUnCollegamento)
+{
+    const struct {
+        const char* nome;
+        bool collegamento;
+        bool riuscita;
+    } casi[] = {{"a longer file", false, true}, {"a link", true, false}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        testkit::CartellaTemp t;
+        const QString cartella = t.file(QStringLiteral("demo"));
+        const QString fattura = cartella + QStringLiteral("/fe/IT09876543210_DEM01.xml");
+        const QString vittima = t.file(QStringLiteral("vittima"));
+        ASSERT_TRUE(QDir().mkpath(cartella + QStringLiteral("/fe")));
+        const QByteArray lungo(100000, 'x');
+        ASSERT_TRUE(testkit::scriviFile(vittima, lungo));
+        if (c.collegamento)
+            ASSERT_TRUE(QFile::link(vittima, fattura));
+        else
+            ASSERT_TRUE(testkit::scriviFile(fattura, lungo));
+        ArchivioMenu archivio;
+        QString errore;
+        EXPECT_EQ(AziendaDemo::Prepara(cartella, archivio, QStringLiteral("T01"), QStringLiteral("MARIO"), &errore), c.riuscita)
+            << errore.toStdString();
+        EXPECT_EQ(testkit::leggiFile(vittima), lungo);
+        EXPECT_EQ(QFileInfo(fattura).isSymLink(), c.collegamento);
+        if (c.riuscita) {
+            EXPECT_TRUE(testkit::leggiFile(fattura).startsWith("<?xml")) << testkit::leggiFile(fattura).left(40).toStdString();
+            EXPECT_FALSE(testkit::leggiFile(fattura).contains("xxx"));
+        } else {
+            EXPECT_TRUE(errore.contains(fattura)) << errore.toStdString();
+        }
+        for (const QString& f : QDir(cartella + QStringLiteral("/fe")).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_FALSE(f.endsWith(QLatin1String(".tmp"))) << f.toStdString();
+    }
+}

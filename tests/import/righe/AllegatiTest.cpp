@@ -4,10 +4,15 @@
 #include "import/righe/ProvaRighe.h"
 
 #include "import/AllegatiXml.h"
+#include "platform/util/FileUscita.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 using provarighe::AmbienteProva;
@@ -23,6 +28,20 @@ QByteArray contenuto(const QString& percorso)
     if (!f.open(QIODevice::ReadOnly))
         return QByteArray("<mancante>");
     return f.readAll();
+}
+
+// What stood at the final name, and what the file held, at the moment it took its name.
+struct Posa {
+    QByteArray dati;
+    bool nomeGiaPreso = false;
+};
+QList<Posa> pose;
+
+int rinominaOsservata(const char* da, const char* a)
+{
+    struct stat st {};
+    pose.append({contenuto(QFile::decodeName(da)), ::lstat(a, &st) == 0});
+    return ::renameat2(AT_FDCWD, da, AT_FDCWD, a, RENAME_NOREPLACE) == 0 ? 0 : errno;
 }
 
 class Allegati : public ::testing::Test {
@@ -49,7 +68,7 @@ protected:
     // Sorted by code point, whatever the locale.
     QStringList fileDellaCartella() const
     {
-        QStringList nomi = QDir(cartella()).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+        QStringList nomi = QDir(cartella()).entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
         std::sort(nomi.begin(), nomi.end());
         return nomi;
     }
@@ -112,6 +131,23 @@ TEST_F(Allegati, ScrittiNellaCartellaConIByteDecodificati)
     EXPECT_EQ(amb.valore(QStringLiteral("Select ALL_DescrizioneAttachment as v from FatXmlDatiGen Where XmlNumEle = 2"))
                   .toString(),
               QStringLiteral("Dati binari"));
+}
+
+// An attachment takes its final name only once whole: never shown half-written under it.
+TEST_F(Allegati, IlNomeFinaleSoloAFileIntero)
+{
+    pose.clear();
+    util::FileUscita::ImpostaRinominaEsclusiva(rinominaOsservata);
+    const auto e = carica();
+    util::FileUscita::ImpostaRinominaEsclusiva(nullptr);
+    ASSERT_TRUE(e.risultato) << e.messaggio.toStdString();
+    ASSERT_EQ(pose.size(), 2);
+    EXPECT_EQ(pose[0].dati, QByteArray("ciao"));
+    EXPECT_EQ(pose[1].dati, QByteArray("\x00\x01\x02\xff", 4));
+    EXPECT_FALSE(pose[0].nomeGiaPreso);
+    EXPECT_FALSE(pose[1].nomeGiaPreso);
+    EXPECT_EQ(fileDellaCartella(),
+              ordinati({QFileInfo(primo).fileName(), QFileInfo(secondo).fileName(), QStringLiteral("allegati.xml")}));
 }
 
 TEST_F(Allegati, SenzaEstrazioneNessunFile)

@@ -4,7 +4,10 @@
 #include "support/HubLocale.h"
 #include "support/TestKit.h"
 
+#include "platform/hub/OperazioniHub.h"
+
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QTcpServer>
@@ -12,6 +15,7 @@
 #include <QTimer>
 #include <limits>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -282,10 +286,34 @@ TEST_F(ClientHub, InvioELettureDiUnDocumento)
     EXPECT_TRUE(r.TestoRisposta.contains(QStringLiteral("<documento id=\"\"><dataCreazione/><dataModifica/></documento>")))
         << r.TestoRisposta.toStdString();
 
-    // Only the file's bytes travel: an unreadable path is the client's own failure.
-    r = client.InviaDocumento(token, QStringLiteral("x.xml"), cartella.file(QStringLiteral("manca.xml")), descrizione);
-    EXPECT_EQ(r.CodiceStato, -1);
-    EXPECT_EQ(r.DescrizioneErrore, QStringLiteral("File non leggibile: manca.xml"));
+}
+
+// Only the file's bytes travel, read from the file opened: what is not a regular file within
+// the limit is the client's own failure, at once (a pipe without a writer is not waited for),
+// and nothing reaches the Hub.
+TEST_F(ClientHub, UnInvioLeggeSoloUnFileOrdinarioEntroIlLimite)
+{
+    ClientHubHttp client(hub.indirizzo());
+    const QString token = accedi(client);
+    testkit::CartellaTemp cartella;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(cartella.file(QStringLiteral("tubo.xml"))).constData(), 0600), 0);
+    QDir().mkpath(cartella.file(QStringLiteral("cartella.xml")));
+    {
+        QFile grande(cartella.file(QStringLiteral("grande.xml")));
+        ASSERT_TRUE(grande.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(grande.resize(hub::protocollo::MassimoDocumento + 1));  // sparse: no disk used
+    }
+    ASSERT_TRUE(QFile::link(QStringLiteral("tubo.xml"), cartella.file(QStringLiteral("verso-tubo.xml"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), cartella.file(QStringLiteral("verso-zero.xml"))));
+    const QString descrizione = QStringLiteral("<document id=\"DOC-9\" state=\"DF\" info=\"x\"/>");
+    for (const char* nome : {"manca.xml", "cartella.xml", "tubo.xml", "verso-tubo.xml", "verso-zero.xml", "grande.xml"}) {
+        SCOPED_TRACE(nome);
+        const HubRisposta r = client.InviaDocumento(token, QStringLiteral("x.xml"), cartella.file(QString::fromLatin1(nome)), descrizione);
+        EXPECT_EQ(r.CodiceStato, -1);
+        EXPECT_EQ(r.DescrizioneErrore, QStringLiteral("File non leggibile: ") + QString::fromLatin1(nome));
+    }
+    const HubRisposta r = client.ElencoFattureAttive(token, QString(), QString(), QString(), QString(), QString(), QStringLiteral("df"));
+    EXPECT_FALSE(r.TestoRisposta.contains(QStringLiteral("DOC-9"))) << r.TestoRisposta.toStdString();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QThread>
 #include <arpa/inet.h>
@@ -13,6 +14,7 @@
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -147,6 +149,25 @@ TEST(TrasportoCurl, MessaggioConAllegatoEIntestazioni)
     EXPECT_NE(dati.find("Disposition-Notification-To: Studio Rossi <studio@esempio.it>"), std::string::npos);
     EXPECT_NE(dati.find(QByteArray("%PDF-1.4 prova").toBase64().toStdString()), std::string::npos);
     EXPECT_NE(dati.find("filename=\"fattura.pdf\""), std::string::npos);
+}
+
+// A PDF that cannot be read whole gives no message at all, never one with an empty attachment.
+TEST(TrasportoCurl, AllegatoNonLeggibileNessunMessaggio)
+{
+    testkit::CartellaTemp cartella;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(cartella.file(QStringLiteral("tubo.pdf"))).constData(), 0600), 0);
+    QDir().mkpath(cartella.file(QStringLiteral("cartella.pdf")));
+    for (const char* nome : {"manca.pdf", "tubo.pdf", "cartella.pdf"}) {
+        SCOPED_TRACE(nome);
+        QString errore;
+        EXPECT_EQ(stampa::TrasportoCurl::Componi(messaggio(25, cartella.file(QString::fromLatin1(nome))), "CONFINE", &errore),
+                  QByteArray());
+        EXPECT_EQ(errore, QStringLiteral("allegato non leggibile: ") + QString::fromLatin1(nome));
+        QString errore2;
+        EXPECT_EQ(stampa::TrasportoCurl().Invia(messaggio(25, cartella.file(QString::fromLatin1(nome))), errore2),
+                  stampa::EsitoEmail::Errore);
+        EXPECT_EQ(errore2, errore);
+    }
 }
 
 // The engine asks the progress window for the login again on a refusal, at most three times.

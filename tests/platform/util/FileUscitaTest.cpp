@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -123,6 +124,27 @@ INSTANTIATE_TEST_SUITE_P(FileSystem, FileUscitaTest,
                          ::testing::Values(FileSystem{"locale", nullptr}, FileSystem{"senzaRinominaEperm", senzaRinominaEsclusivaEperm},
                                            FileSystem{"senzaRinominaEinval", senzaRinominaEsclusivaEinval}),
                          [](const ::testing::TestParamInfo<FileSystem>& i) { return std::string(i.param.nome); });
+
+// The reason of a failed open is the open's own, not that of a later look at the name (which
+// finds nothing there: ENOENT). The tests run as root, so permissions cannot refuse: the kernel's
+// sysfs, where not even root creates a file (EACCES), and a folder that is a file (ENOTDIR) do.
+TEST(FileUscita, IlMotivoEQuelloDellApertura)
+{
+    testkit::CartellaTemp cartella;
+    ASSERT_TRUE(testkit::scriviFile(cartella.file(QStringLiteral("file")), "x"));
+    ASSERT_TRUE(QFileInfo(QStringLiteral("/sys/kernel")).isDir()) << "sysfs non montato in /sys";
+    const struct {
+        QString percorso;
+        int motivo;
+    } casi[] = {{QStringLiteral("/sys/x.pdf"), EACCES}, {cartella.file(QStringLiteral("file/x.pdf")), ENOTDIR}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.percorso.toStdString());
+        FileUscita f(c.percorso, FileUscita::Politica::Numera);
+        EXPECT_FALSE(f.Apri());
+        EXPECT_EQ(f.Motivo(), c.motivo) << std::strerror(f.Motivo());
+        EXPECT_EQ(f.Errore(), QStringLiteral("Impossibile creare il file: ") + c.percorso);
+    }
+}
 
 TEST(FileUscita, NomeNumeratoPrimaDellEstensione)
 {

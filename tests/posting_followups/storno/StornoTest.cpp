@@ -107,15 +107,23 @@ TEST_F(Storno, WithoutRegistrationsTheInvoicesOwnOpenDueDatesGo)
         const char* secondaScadenza;  // SET clause for the invoice's second due date
         EsitoStorno esito;
         const char* restano;
+        bool soloSqlite = false;  // the server's date column takes no empty text
     };
+    // A date column read as empty (empty text, the no-date value) is free, and so deleted.
     const Caso casi[] = {
         {"all open", "ImportoScad = 61", EsitoStorno::Stornata, "3 4 5"},
+        {"payment date empty text", "DataRegPag = ''", EsitoStorno::Stornata, "3 4 5", true},
+        {"batch date empty text", "DataDist = ''", EsitoStorno::Stornata, "3 4 5", true},
+        {"payment date the no-date value", "DataRegPag = '0100-01-01'", EsitoStorno::Stornata, "3 4 5"},
+        {"batch date the no-date value", "DataDist = '0100-01-01'", EsitoStorno::Stornata, "3 4 5"},
         {"paid", "NumRegPag = 7", EsitoStorno::ScadenzeInDistinta, "1 2 3 4 5"},
         {"paid, date only", "DataRegPag = '2017-03-01'", EsitoStorno::ScadenzeInDistinta, "1 2 3 4 5"},
         {"in a payment batch", "NumDist = 4", EsitoStorno::ScadenzeInDistinta, "1 2 3 4 5"},
         {"held by a user", "Utente = 'ANNA'", EsitoStorno::ScadenzeInDistinta, "1 2 3 4 5"},
     };
     for (const Caso& c : casi) {
+        if (c.soloSqlite && testkit::SuPostgres())
+            continue;
         SCOPED_TRACE(c.nome);
         a.esegui("DELETE FROM Scadenze");
         a.esegui("UPDATE FatXmlTest SET Contabilizzato = 'S'");
