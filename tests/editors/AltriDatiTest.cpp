@@ -218,6 +218,8 @@ TEST_F(Scrittura, LaRigaSiScriveLasciandolaOConSalvaEAnnullaLaRiporta)
             break;
         }
         testkit::eseguiEventi();
+        EXPECT_EQ(memorizzato(1), QString::fromLatin1(c.scritto));
+        EXPECT_EQ(memorizzato(2), QStringLiteral("OA-2"));
         if (v && v->Visible()) {
             EXPECT_EQ(cella(*v->dbgAltriDati, 0, campo), QString::fromLatin1(c.mostrato));
             EXPECT_EQ(cella(*v->dbgAltriDati, 1, campo), QStringLiteral("OA-2"));
@@ -226,8 +228,6 @@ TEST_F(Scrittura, LaRigaSiScriveLasciandolaOConSalvaEAnnullaLaRiporta)
         } else {
             EXPECT_STREQ(c.mostrato, "") << "the form closed";
         }
-        EXPECT_EQ(memorizzato(1), QString::fromLatin1(c.scritto));
-        EXPECT_EQ(memorizzato(2), QStringLiteral("OA-2"));
         EXPECT_EQ(righeBlocco(), 0);
     }
 }

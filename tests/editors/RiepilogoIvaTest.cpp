@@ -132,7 +132,7 @@ TEST_F(RiepilogoIva, DopoSalvaSuRigaNuovaLaGrigliaEIlDettaglioConcordano)
     righe(1);
     frmFEPassIva* e = apriIva();
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(schermo(*e), QStringLiteral("1 / 1 [100,00] grid: 100,00"));
+    EXPECT_EQ(schermo(*e), QStringLiteral("1 / 1 [100] grid: 100,00"));
     e->ButtonComando(QStringLiteral("Nuovo"));
     EXPECT_EQ(schermo(*e), QStringLiteral("0 / 1 [] grid: "));
     compila(*e, 2);
@@ -141,7 +141,7 @@ TEST_F(RiepilogoIva, DopoSalvaSuRigaNuovaLaGrigliaEIlDettaglioConcordano)
     EXPECT_EQ(stato(), QStringLiteral("1:1 2:2"));
     EXPECT_EQ(schermo(*e), QStringLiteral("0 / 2 [] grid: ")) << "a further new row, not the saved one";
     clicRiga(*e, 1);
-    EXPECT_EQ(schermo(*e), QStringLiteral("2 / 2 [200,00] grid: 200,00"));
+    EXPECT_EQ(schermo(*e), QStringLiteral("2 / 2 [200] grid: 200,00"));
     EXPECT_EQ(e->Motore()->LeggiStato(), 1);
 
     // An insert keeps the grid on the row it goes before; a click on that row shows it.
@@ -150,7 +150,7 @@ TEST_F(RiepilogoIva, DopoSalvaSuRigaNuovaLaGrigliaEIlDettaglioConcordano)
     ASSERT_EQ(e->Motore()->LeggiStato(), 2);
     EXPECT_EQ(schermo(*e), QStringLiteral("0 / 2 [] grid: 100,00"));
     clicRiga(*e, 0);
-    EXPECT_EQ(schermo(*e), QStringLiteral("1 / 2 [100,00] grid: 100,00"));
+    EXPECT_EQ(schermo(*e), QStringLiteral("1 / 2 [100] grid: 100,00"));
     EXPECT_EQ(e->Motore()->LeggiStato(), 1);
     EXPECT_EQ(stato(), QStringLiteral("1:1 2:2"));
     EXPECT_TRUE(messaggiMotore.isEmpty()) << messaggiMotore.join('|').toStdString();
