@@ -58,7 +58,7 @@ const Pulsante* pulsante(int indice)
     return nullptr;
 }
 
-enum Formato { Nessuno, Destra, Importo };
+enum Formato { Nessuno, Destra, Importo, Data };
 struct Colonna {
     const char* elemento;  // after the group's prefix; "=" starts a column without prefix
     const char* caption;
@@ -69,12 +69,12 @@ const std::vector<Colonna>& Colonne(int gruppo)
 {
     static const std::vector<Colonna> documenti{
         {"RiferimentoNumeroLinea", "Rifer.", 900, Destra}, {"IdDocumento", "Id_Documento", 4000, Nessuno},
-        {"Data", "Data", 1700, Nessuno},                   {"NumItem", "Num.Riga", 1300, Destra},
+        {"Data", "Data", 1700, Data},                   {"NumItem", "Num.Riga", 1300, Destra},
         {"CodiceCommessaConvenzione", "Codice Commessa/Convenzione", 6000, Nessuno},
         {"CodiceCUP", "CUP", 2500, Nessuno},               {"CodiceCIG", "CIG", 2500, Nessuno},
     };
     static const std::vector<Colonna> sal{{"RiferimentoFase", "Riferimento Fase", 2000, Destra}};
-    static const std::vector<Colonna> ddt{{"NumeroDDT", "Numero DDT", 4000, Destra}, {"DataDDT", "Data DDT", 1700, Nessuno},
+    static const std::vector<Colonna> ddt{{"NumeroDDT", "Numero DDT", 4000, Destra}, {"DataDDT", "Data DDT", 1700, Data},
                                           {"RiferimentoNumeroLinea", "Rifer.", 900, Destra}};
     static const std::vector<Colonna> cassa{
         {"TipoCassa", "Tipo", 900, Nessuno},           {"AlCassa", "AliqCassa", 1300, Nessuno},
@@ -226,6 +226,9 @@ void frmFEPassDatiGen::chiudiGruppo()
 {
     if (handle_.isEmpty())
         return;
+    // An edit in progress is the user's: it is written, as when leaving its row.
+    if (DatRigaAltri->Recordset())
+        DatRigaAltri->UpdateRecord();
     try {
         DatRigaAltri->setRecordset(nullptr);
         accesso_.ChiudiRecordset(handle_);
@@ -257,7 +260,9 @@ void frmFEPassDatiGen::ComDatiGen_Click(int Index)
                + ug().FormattaSql(TabelleAvvio::TipoDatiGen(Index), 8) + QStringLiteral(" And XmlRigDet = 0");
         handle_ = accesso_.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(), sql, false,
                                          db::AccessoDati::Dynaset);
-        DatRigaAltri->setRecordset(accesso_.RecordsetDao(handle_));
+        db::RecordsetModel* righe = accesso_.RecordsetDao(handle_);
+        righe->setScritturaPerRiga(true);
+        DatRigaAltri->setRecordset(righe);
         dbgAltriDati->setDataSource(DatRigaAltri);
         const QString importo = FormatiGriglia::DaMaschera(ImpostazioniAvvio::Programma().gsMascheraImporto);
         int col = 5;
@@ -269,6 +274,8 @@ void frmFEPassDatiGen::ComDatiGen_Click(int Index)
                 g.setAlignment(vbRightJustify);
             else if (c.formato == Importo)
                 g.setNumberFormat(importo);
+            else if (c.formato == Data)
+                g.setNumberFormat(QStringLiteral("dd/mm/yyyy"));
         }
         // The key columns, "Progr." (the attachment's position) included, are never edited.
         for (int i = 0; i <= 4; ++i) {
@@ -306,6 +313,7 @@ bool frmFEPassDatiGen::impostaVariazione(bool attiva)
         bloccata_ = true;
     }
     if (!attiva && bloccata_) {
+        DatRigaAltri->UpdateRecord();  // under the lock that allowed the edit
         bloccata_ = false;
         BloccoFattura::Rilascia(anno, numero);
     }
@@ -324,12 +332,11 @@ void frmFEPassDatiGen::comAbilDisab_Click()
 void frmFEPassDatiGen::tolComandi_ButtonClick(PulsanteToolbar& Button)
 {
     const QString k = Button.Key();
-    // The grid writes a row as soon as a cell edit is committed: "Salva" commits the cell being
-    // edited (the grid loses the focus), "Annulla" drops it by showing the stored rows again.
+    // The grid writes a changed row when the user leaves it; these two end the edit at once.
     if (k == QStringLiteral("Salva"))
-        SetFocus();
+        DatRigaAltri->UpdateRecord();
     else if (k == QStringLiteral("Annulla"))
-        dbgAltriDati->Refresh();
+        DatRigaAltri->UpdateControls();
     else if (k == Estrai)
         estrai();
 }

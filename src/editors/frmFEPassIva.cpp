@@ -75,6 +75,12 @@ frmFEPassIva::frmFEPassIva()
     tolVorten->AddButton(Inserisci).setToolTipText(QStringLiteral("(F10) Inserisci riga"));
     creaPagine();
     OptEsigibilitaIVA.eventi().Click = [this](int i) { Intercetta([&] { txt(80).setText(Esigibilita.value(i)); }); };
+    // While a new row is entered the grid may still mark where it goes; a click on that row,
+    // which moves nothing in the grid, shows it as a click on any other row does.
+    dbgRiga->eventi().Click = [this](int) {
+        if (Motore() && Motore()->LeggiStato() == 2 && dbgRiga->Bookmark().isValid())
+            dbgRiga_RowColChange(dbgRiga->Bookmark(), dbgRiga->Col());
+    };
 }
 
 void frmFEPassIva::creaPagine()

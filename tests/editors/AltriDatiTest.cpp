@@ -4,8 +4,11 @@
 #include "editors/frmFEPassDatiGen.h"
 #include "support/ServerPostgres.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTableView>
+#include <QTest>
 
 using namespace provaeditori;
 
@@ -123,6 +126,129 @@ TEST_F(AltriDati, VariazioneConBloccoPresoNelloStessoIstante)
     EXPECT_EQ(conta(QStringLiteral("LockGest")), 0);
     v->Unload();
     EXPECT_EQ(chiamante->richiami, QStringList{QStringLiteral("DatiGen")});
+}
+
+// Two purchase-order rows; the user switches editing on and types over the first one's
+// Id_Documento. After each action: what the grid shows in that cell, and what the table holds.
+class Scrittura : public AltriDati {
+protected:
+    void SetUp() override
+    {
+        AltriDati::SetUp();
+        for (int n : {1, 2})
+            esegui(QStringLiteral("INSERT INTO FatXmlDatiGen (XmlAnno, XmlNumRif, XMLIdent, XmlRigDet, XmlNumEle, "
+                                  "DGD_DOA_IdDocumento, DGD_DOA_Data) VALUES (2024, 7, 'DatiOrdineAcquisto', 0, %1, 'OA-%1', "
+                                  "'2016-09-0%1')")
+                       .arg(n));
+    }
+    // The cell as the user reads it.
+    static QString cella(forms::DataGrid& g, int riga, const QString& campo)
+    {
+        const QAbstractItemModel* m = qobject_cast<QTableView*>(g.widget())->model();
+        return m->index(riga, g.Columns(campo).ColIndex()).data(Qt::DisplayRole).toString();
+    }
+    // F2 on the cell opens its editor, and the text is typed over what it held.
+    static void scrivi(forms::DataGrid& g, int riga, const QString& campo, const QString& testo)
+    {
+        g.setBookmark(riga);
+        g.setCol(g.Columns(campo).ColIndex());
+        testkit::premi(g, forms::vbKeyF2);
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, g.widget()) << "no cell editor opened";
+        QTest::keyClicks(editor, testo);
+        testkit::eseguiEventi();
+    }
+    QString memorizzato(int numEle)
+    {
+        db::AccessoDati ad;
+        QString h;
+        db::ChiusuraRecordset c{ad, h};
+        h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), idDb, {},
+                             QStringLiteral("SELECT DGD_DOA_IdDocumento FROM FatXmlDatiGen WHERE XmlAnno = 2024 AND "
+                                            "XmlNumRif = 7 AND XMLIdent = 'DatiOrdineAcquisto' AND XmlNumEle = %1")
+                                 .arg(numEle),
+                             false, db::AccessoDati::Snapshot);
+        return ad.ValoreCampo(h, QStringLiteral("DGD_DOA_IdDocumento")).toString();
+    }
+};
+
+TEST_F(Scrittura, LaRigaSiScriveLasciandolaOConSalvaEAnnullaLaRiporta)
+{
+    const QString campo = QStringLiteral("DGD_DOA_IdDocumento");
+    enum Azione { Tab, AltraRiga, Salva, TabEAnnulla, Chiudi };
+    const struct {
+        const char* nome;
+        Azione azione;
+        const char* mostrato;  // the edited cell afterwards ("" once the form is closed)
+        const char* scritto;   // the row in the table
+    } casi[] = {
+        {"Tab nella riga", Tab, "99999", "OA-1"},
+        {"un'altra riga", AltraRiga, "99999", "99999"},
+        {"Salva", Salva, "99999", "99999"},
+        {"Tab e Annulla", TabEAnnulla, "OA-1", "OA-1"},
+        {"chiusura della form", Chiudi, "", "99999"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        esegui(QStringLiteral("UPDATE FatXmlDatiGen SET DGD_DOA_IdDocumento = 'OA-1' WHERE XmlNumEle = 1 AND "
+                              "XMLIdent = 'DatiOrdineAcquisto'"));
+        QPointer<frmFEPassDatiGen> v = apriViewer(false);
+        ASSERT_NE(v, nullptr);
+        testkit::clic(v->ComDatiGen(0));
+        testkit::clic(*v->comAbilDisab);
+        ASSERT_TRUE(v->dbgAltriDati->AllowUpdate());
+        ASSERT_NO_FATAL_FAILURE(scrivi(*v->dbgAltriDati, 0, campo, QStringLiteral("99999")));
+        switch (c.azione) {
+        case Tab:
+            testkit::premi(*v, forms::vbKeyTab);
+            break;
+        case AltraRiga:
+            testkit::selezionaRiga(*v->dbgAltriDati, 1);
+            break;
+        case Salva:
+            testkit::clic(*v->tolComandi, QStringLiteral("Salva"));
+            break;
+        case TabEAnnulla:
+            testkit::premi(*v, forms::vbKeyTab);
+            EXPECT_EQ(cella(*v->dbgAltriDati, 0, campo), QStringLiteral("99999"));
+            testkit::clic(*v->tolComandi, QStringLiteral("Annulla"));
+            break;
+        case Chiudi:
+            testkit::clic(*v->Ok);
+            break;
+        }
+        testkit::eseguiEventi();
+        EXPECT_EQ(memorizzato(1), QString::fromLatin1(c.scritto));
+        EXPECT_EQ(memorizzato(2), QStringLiteral("OA-2"));
+        if (v && v->Visible()) {
+            EXPECT_EQ(cella(*v->dbgAltriDati, 0, campo), QString::fromLatin1(c.mostrato));
+            EXPECT_EQ(cella(*v->dbgAltriDati, 1, campo), QStringLiteral("OA-2"));
+            v->Unload();
+            testkit::eseguiEventi();
+        } else {
+            EXPECT_STREQ(c.mostrato, "") << "the form closed";
+        }
+        EXPECT_EQ(righeBlocco(), 0);
+    }
+}
+
+// Dates read with the year in full, as in every other grid.
+TEST_F(Scrittura, DateConLAnnoIntero)
+{
+    esegui(QStringLiteral("INSERT INTO FatXmlDatiGen (XmlAnno, XmlNumRif, XMLIdent, XmlRigDet, XmlNumEle, DGD_DDT_NumeroDDT, "
+                          "DGD_DDT_DataDDT) VALUES (2024, 7, 'DatiDDT', 0, 1, 'D1', '2016-12-31')"));
+    frmFEPassDatiGen* v = apriViewer(false);
+    ASSERT_NE(v, nullptr);
+    const struct {
+        int gruppo;
+        const char* campo;
+        const char* data;
+    } casi[] = {{0, "DGD_DOA_Data", "01/09/2016"}, {6, "DGD_DDT_DataDDT", "31/12/2016"}};
+    for (const auto& c : casi) {
+        testkit::clic(v->ComDatiGen(c.gruppo));
+        EXPECT_EQ(cella(*v->dbgAltriDati, 0, QString::fromLatin1(c.campo)), QString::fromLatin1(c.data));
+    }
+    v->Unload();
 }
 
 // The attachments group with two rows ("a.pdf", "b.txt"), their invoice file in the received

@@ -5,6 +5,10 @@
 #include "platform/forms/Costanti.h"
 #include "support/ServerPostgres.h"
 
+#include <QHeaderView>
+#include <QTableView>
+#include <QTest>
+
 using namespace provaeditori;
 
 namespace {
@@ -96,6 +100,60 @@ TEST_F(RiepilogoIva, NuovoAccodaEUnInserimentoAbbandonatoNonResta)
     compila(*e, 7);
     e->ButtonComando(QStringLiteral("Salva"));
     EXPECT_EQ(stato(), QStringLiteral("1:1 2:2 3:3 4:4 5:5 6:6 7:7"));
+}
+
+// What the user reads: the position box, the taxable of the row shown, and the grid rows
+// highlighted (1-based, by the taxable in hundreds they show).
+QString schermo(frmFEPassIva& e)
+{
+    auto* vista = qobject_cast<QTableView*>(e.dbgRiga->widget());
+    const int colonna = e.dbgRiga->Columns(QStringLiteral("ImponibileImporto")).ColIndex();
+    QStringList evidenziate;
+    for (const QModelIndex& i : vista->selectionModel()->selectedRows())
+        evidenziate << vista->model()->index(i.row(), colonna).data().toString();
+    evidenziate.sort();
+    return e.txtRiga->Text() + QStringLiteral(" [") + e.txt(40).Text() + QStringLiteral("] grid: ")
+           + evidenziate.join(QLatin1Char(','));
+}
+
+// A click on a row's VAT code cell, as a user makes it.
+void clicRiga(frmFEPassIva& e, int riga)
+{
+    auto* vista = qobject_cast<QTableView*>(e.dbgRiga->widget());
+    const QModelIndex cella = vista->model()->index(riga, e.dbgRiga->Columns(QStringLiteral("Iva")).ColIndex());
+    QTest::mouseClick(vista->viewport(), Qt::LeftButton, Qt::NoModifier, vista->visualRect(cella).center());
+    testkit::eseguiEventi();
+}
+
+// A new row is in no row of the grid: while it is entered none is highlighted, and a click on
+// any row, the one just saved or the one an insert goes before, shows that row.
+TEST_F(RiepilogoIva, DopoSalvaSuRigaNuovaLaGrigliaEIlDettaglioConcordano)
+{
+    righe(1);
+    frmFEPassIva* e = apriIva();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(schermo(*e), QStringLiteral("1 / 1 [100] grid: 100,00"));
+    e->ButtonComando(QStringLiteral("Nuovo"));
+    EXPECT_EQ(schermo(*e), QStringLiteral("0 / 1 [] grid: "));
+    compila(*e, 2);
+    e->ButtonComando(QStringLiteral("Salva"));
+    testkit::eseguiEventi();
+    EXPECT_EQ(stato(), QStringLiteral("1:1 2:2"));
+    EXPECT_EQ(schermo(*e), QStringLiteral("0 / 2 [] grid: ")) << "a further new row, not the saved one";
+    clicRiga(*e, 1);
+    EXPECT_EQ(schermo(*e), QStringLiteral("2 / 2 [200] grid: 200,00"));
+    EXPECT_EQ(e->Motore()->LeggiStato(), 1);
+
+    // An insert keeps the grid on the row it goes before; a click on that row shows it.
+    clicRiga(*e, 0);
+    e->ButtonComando(QStringLiteral("Inserisci"));
+    ASSERT_EQ(e->Motore()->LeggiStato(), 2);
+    EXPECT_EQ(schermo(*e), QStringLiteral("0 / 2 [] grid: 100,00"));
+    clicRiga(*e, 0);
+    EXPECT_EQ(schermo(*e), QStringLiteral("1 / 2 [100] grid: 100,00"));
+    EXPECT_EQ(e->Motore()->LeggiStato(), 1);
+    EXPECT_EQ(stato(), QStringLiteral("1:1 2:2"));
+    EXPECT_TRUE(messaggiMotore.isEmpty()) << messaggiMotore.join('|').toStdString();
 }
 
 TEST_F(RiepilogoIva, PrimaRigaDiUnRiepilogoVuoto)

@@ -245,20 +245,23 @@ TEST_P(Rilettura, LaGrigliaRestaComeLaFormLHaImpostata)
     EXPECT_EQ(dopo.colonne, prima.colonne);
 
     // The row current afterwards reads as it did before, but for the cells the action changed;
-    // a new row has only those to compare.
-    ASSERT_FALSE(dopo.corrente.isEmpty());
-    QStringList attese = prima.righe.value(dopo.corrente);
+    // a new row has only those to compare. A saved new row leaves a further new row open, which
+    // is in no row of the grid: none is current, and the row saved is the last.
+    const bool nuova = c.azione == Azione::NuovaRigaSalvata;
+    EXPECT_EQ(dopo.corrente.isEmpty(), nuova);
+    const QString riga = nuova ? dopo.righe.lastKey() : dopo.corrente;
+    QStringList attese = prima.righe.value(riga);
     for (const QString& cambiata : c.cambiate) {
         const QString campo = cambiata.section(u'=', 0, 0) + u'=';
         const auto it = std::find_if(attese.begin(), attese.end(), [&](const QString& t) { return t.startsWith(campo); });
         if (it != attese.end())
             *it = cambiata;
     }
-    if (c.azione == Azione::NuovaRigaSalvata) {
+    if (nuova) {
         for (const QString& cambiata : c.cambiate)
-            EXPECT_TRUE(dopo.righe.value(dopo.corrente).contains(cambiata)) << cambiata.toStdString();
+            EXPECT_TRUE(dopo.righe.value(riga).contains(cambiata)) << cambiata.toStdString();
     } else {
-        EXPECT_EQ(dopo.righe.value(dopo.corrente), attese);
+        EXPECT_EQ(dopo.righe.value(riga), attese);
     }
 }
 

@@ -9,6 +9,14 @@ namespace db {
 RecordsetModel::RecordsetModel(std::shared_ptr<interno::Recordset> rs, QObject* parent)
     : QAbstractTableModel(parent), rs_(rs)
 {
+    // A waiting row is known by its place: once the rows are read again or move, it is gone.
+    connect(this, &QAbstractItemModel::modelAboutToBeReset, this, &RecordsetModel::dimenticaSospesa);
+    connect(this, &QAbstractItemModel::layoutAboutToBeChanged, this, &RecordsetModel::dimenticaSospesa);
+    for (auto segnale : {&QAbstractItemModel::rowsAboutToBeRemoved, &QAbstractItemModel::rowsAboutToBeInserted})
+        connect(this, segnale, this, [this](const QModelIndex&, int prima, int) {
+            if (prima <= rigaSospesa_)
+                dimenticaSospesa();
+        });
 }
 
 RecordsetModel::~RecordsetModel() = default;
@@ -92,6 +100,9 @@ QVariant RecordsetModel::data(const QModelIndex& index, int role) const
         return {};
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
+    if (index.row() == rigaSospesa_)
+        if (auto v = sospesi_.constFind(index.column()); v != sospesi_.cend())
+            return v.value();
     return rs().valoreRiga(index.row(), index.column()).toQVariant();
 }
 
@@ -114,11 +125,26 @@ bool RecordsetModel::setData(const QModelIndex& index, const QVariant& value, in
 {
     if (role != Qt::EditRole || !index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return false;
+    if (!perRiga_)
+        return scriviRiga(index.row(), {{index.column(), value}});
+    if (rigaSospesa_ >= 0 && rigaSospesa_ != index.row() && !submit())
+        return false;
+    if (!flags(index).testFlag(Qt::ItemIsEditable))
+        return false;
+    rigaSospesa_ = index.row();
+    sospesi_.insert(index.column(), value);
+    emit dataChanged(index, index);
+    return true;
+}
+
+bool RecordsetModel::scriviRiga(int riga, const QHash<int, QVariant>& valori)
+{
     interno::Recordset& r = rs();
     try {
-        r.vaiA(index.row() + 1);
+        r.vaiA(riga + 1);
         r.modifica();
-        r.scrivi(index.column(), vb::Variant::fromQVariant(value));
+        for (auto v = valori.cbegin(); v != valori.cend(); ++v)
+            r.scrivi(v.key(), vb::Variant::fromQVariant(v.value()));
         r.aggiorna();
         return true;
     } catch (const vb::ErroreVb& e) {
@@ -126,6 +152,33 @@ bool RecordsetModel::setData(const QModelIndex& index, const QVariant& value, in
         emit ErroreDati(e.numero(), e.descrizione());
         return false;
     }
+}
+
+bool RecordsetModel::submit()
+{
+    if (rigaSospesa_ < 0)
+        return true;
+    const int riga = rigaSospesa_;
+    const QHash<int, QVariant> valori = std::exchange(sospesi_, {});
+    rigaSospesa_ = -1;
+    const bool scritta = scriviRiga(riga, valori);
+    if (!scritta && riga < rowCount())
+        emit dataChanged(index(riga, 0), index(riga, columnCount() - 1));
+    return scritta;
+}
+
+void RecordsetModel::revert()
+{
+    const int riga = rigaSospesa_;
+    dimenticaSospesa();
+    if (riga >= 0 && riga < rowCount())
+        emit dataChanged(index(riga, 0), index(riga, columnCount() - 1));
+}
+
+void RecordsetModel::dimenticaSospesa()
+{
+    rigaSospesa_ = -1;
+    sospesi_.clear();
 }
 
 } // namespace db

@@ -3,6 +3,7 @@
 #include "platform/db/Field.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QString>
 #include <memory>
 
@@ -14,7 +15,10 @@ class Recordset;
 
 // The DAO recordset of a handle, as a table model that a data grid binds to. It shares the
 // handle's rows and current row: moving here moves AccessoDati's current row too. Edits
-// through setData save the row at once (as a bound grid does when it leaves the row).
+// through setData save the row at once, unless the model writes by row (setScritturaPerRiga):
+// then the edits of one row wait, shown by the model, until submit() writes them in one update
+// (a bound grid calls it when the user leaves the row) or revert() drops them; an edit of
+// another row writes the waiting one first, and a re-read or a removal of rows drops it.
 // After ChiudiRecordset the model is empty and every member raises 3420.
 class RecordsetModel : public QAbstractTableModel {
     Q_OBJECT
@@ -43,6 +47,13 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    void setScritturaPerRiga(bool perRiga) { perRiga_ = perRiga; }
+    bool ScritturaPerRiga() const { return perRiga_; }
+    // The row whose edits wait to be written, -1 when none.
+    int RigaInSospeso() const { return rigaSospesa_; }
+    // Writes the waiting row; false (and ErroreDati, the row as stored) when the write fails.
+    bool submit() override;
+    void revert() override;
     // A list read on demand shows the rows known so far; scrolling to its end reads more.
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
@@ -57,7 +68,12 @@ signals:
 private:
     friend class interno::Recordset;
     interno::Recordset& rs() const;
+    bool scriviRiga(int riga, const QHash<int, QVariant>& valori);
+    void dimenticaSospesa();
     std::weak_ptr<interno::Recordset> rs_;
+    bool perRiga_ = false;
+    int rigaSospesa_ = -1;
+    QHash<int, QVariant> sospesi_;  // by column
 };
 
 } // namespace db

@@ -567,6 +567,8 @@ void MotoreRighe::nuovo(bool duplica)
     // An insert: the grid stays on the row where the new one goes while it is entered.
     if (modoInserimento_ == 1 && posInserimento_ > 0 && posInserimento_ <= totale() && dati_ && dati_->Recordset())
         dati_->Recordset()->SetAbsolutePosition(posInserimento_ - 1);
+    else if (griglia_)
+        griglia_->setBookmark(QVariant());  // a row added at the end is in no row of the grid yet
     modoInserimento_ = 0;
     if (campoNuovo_ && form_ && form_->Visible())
         ug().DaiFuoco(*campoNuovo_);
@@ -720,7 +722,8 @@ void MotoreRighe::CambioRiga(const QVariant&, int, std::int16_t& flag, long& cor
     flag = 0;
     if (mostrata_ && operazione_ == 0 && griglia_ && totale() > 0) {
         const long riga = posizioneGriglia();
-        if (riga >= 1 && riga != posMostrata_) {
+        // While a new row is entered the grid shows none of it: any row reached there is another.
+        if (riga >= 1 && (riga != posMostrata_ || stato_ == 2)) {
             try {
                 if (lasciaRiga()) {
                     vaiA(riga);

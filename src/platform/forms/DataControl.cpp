@@ -27,6 +27,20 @@ void DataControl::setRecordset(db::RecordsetModel* rs)
     emit recordsetCambiato();
 }
 
+void DataControl::UpdateRecord()
+{
+    emit chiudiCella(true);
+    if (recordset_)
+        recordset_->submit();
+}
+
+void DataControl::UpdateControls()
+{
+    emit chiudiCella(false);
+    if (recordset_)
+        recordset_->revert();
+}
+
 void DataControl::erroreDati(long numero, const QString& descrizione)
 {
     int risposta = 1;

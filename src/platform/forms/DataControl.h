@@ -32,6 +32,11 @@ public:
     QString Caption() const override;
     void setCaption(const QString& c) override;
     void Refresh();
+    // The edit in progress in the bound grids (with a recordset that writes by row): written to
+    // its row now (UpdateRecord; a refused write is a data error), or dropped, the row showing
+    // as stored (UpdateControls).
+    void UpdateRecord();
+    void UpdateControls();
 
     // A data error of the recordset (a row that cannot be read or written) that no code of the
     // program was running: Response starts at 1 (show the error's text); a handler that sets it
@@ -43,6 +48,8 @@ signals:
     void aggiornato();
     // An error the Error handler left to the bound grids (which raise their own Error event).
     void erroreNonGestito(long numero, const QString& descrizione);
+    // The bound grids close the cell being edited, keeping what was typed (`tieni`) or not.
+    void chiudiCella(bool tieni);
 
 protected:
     void applicaDisegno(const Disegno& d) override;

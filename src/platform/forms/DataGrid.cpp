@@ -225,6 +225,20 @@ class VistaGriglia : public QTableView {
 public:
     explicit VistaGriglia(DataGrid& g) : g_(g) {}
 
+    // Closes the cell editor, if one is open, handing its text to the model or not.
+    void chiudiCella(bool tieni)
+    {
+        if (state() != EditingState)
+            return;
+        for (QWidget* editor : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!editor->isVisible())
+                continue;
+            if (tieni)
+                commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
+
 protected:
     void keyPressEvent(QKeyEvent* e) override
     {
@@ -441,6 +455,7 @@ void DataGrid::setDataSource(DataControl* dati)
     };
     // Data errors reach the grid through its data control, which raises its own Error first.
     collegamenti_ << connect(dati, &DataControl::erroreNonGestito, this, &DataGrid::ErroreDati);
+    collegamenti_ << connect(dati, &DataControl::chiudiCella, this, [this](bool tieni) { vista_->chiudiCella(tieni); });
     collegamenti_ << connect(dati, &DataControl::recordsetCambiato, this, lega);
     collegamenti_ << connect(dati, &DataControl::aggiornato, this, [this] {
         modello_->ricarica();
@@ -667,6 +682,10 @@ QVariant DataGrid::Bookmark() const
 
 void DataGrid::setBookmark(const QVariant& riga)
 {
+    if (!riga.isValid()) {
+        vista_->selectionModel()->clear();  // no current row, none highlighted
+        return;
+    }
     const int r = riga.toInt();
     if (r < 0 || r >= modello_->rowCount())
         vb::SollevaErrore(6148, Name(), QStringLiteral("Invalid row number"));

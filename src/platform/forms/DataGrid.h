@@ -122,7 +122,8 @@ public:
     void setRow(int riga);
     int Col() const;
     void setCol(int colonna);
-    // The current row of the model (QVariant() when none); setting moves there.
+    // The current row of the model (QVariant() when none); setting moves there, or with
+    // QVariant() leaves the grid without a current row.
     QVariant Bookmark() const;
     void setBookmark(const QVariant& riga);
     // The model row of the first visible row.
