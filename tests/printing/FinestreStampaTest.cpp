@@ -327,15 +327,21 @@ TEST_F(AnteprimaTest, MemoriaEsauritaNelMemorizzareUnaPagina)
             EXPECT_NE(forms::Screen::MousePointer(), forms::vbHourglass);
             testkit::clic(f.imaMuovi(3));  // forward again
         });
-        // Storing never comes back on within the window's life: the last arrow does nothing.
+        // Storing never comes back on within the window's life: the first arrow does nothing.
         ASSERT_NE(archivio, nullptr);
         EXPECT_EQ(f.labPage().Caption(), QStringLiteral("Pag.004"));
-        testkit::clic(f.imaMuovi(1));
+        if (caso.memorizza)
+            testkit::clic(f.imaMuovi(1));
+        else
+            f.imaMuovi_Click(1);  // greyed: the handler itself must do nothing either
         EXPECT_EQ(f.labPage().Caption(), caso.memorizza ? QStringLiteral("Pag.001") : QStringLiteral("Pag.004"));
         EXPECT_EQ(archivio->salvate, caso.memorizza ? (QList<int>{1, 2, 2, 3, 4}) : (QList<int>{1, 2}));
         for (int i : {1, 2, 4})
             EXPECT_EQ(f.imaMuovi(i).Enabled(), caso.memorizza) << i;
         f.Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (&caso == &casi[std::size(casi) - 1])
+            break;
         delete job;
         job = new stampa::MotoreStampa;
         UtilStampe::InizializzaStampa(*job);
