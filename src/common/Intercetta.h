@@ -12,11 +12,7 @@
 // for memory, 51 for anything else.
 inline vb::ErroreVb ComeErroreVb(const std::exception& e)
 {
-    if (const auto* errore = dynamic_cast<const vb::ErroreVb*>(&e))
-        return *errore;
-    if (dynamic_cast<const std::bad_alloc*>(&e))
-        return vb::ErroreVb(7, vb::DescrizioneErrore(7));
-    return vb::ErroreVb(51, QString::fromLocal8Bit(e.what()));
+    return vb::ErroreDaEccezione(e);
 }
 
 // The program's standard error box for an error that reached the edge of an event handler,

@@ -48,12 +48,8 @@ ErroreCorrente erroreCorrente()
         return {QStringLiteral("0"), {}};
     try {
         std::rethrow_exception(p);
-    } catch (const vb::ErroreVb& e) {
-        return daErrore(e);
-    } catch (const std::bad_alloc&) {
-        return {QStringLiteral("7"), vb::DescrizioneErrore(7)};
     } catch (const std::exception& e) {
-        return {QStringLiteral("51"), QString::fromLocal8Bit(e.what())};
+        return daErrore(vb::ErroreDaEccezione(e));
     } catch (...) {
         return {QStringLiteral("51"), vb::DescrizioneErrore(51)};
     }

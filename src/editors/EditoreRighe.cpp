@@ -452,9 +452,7 @@ QString EditoreRighe::ButtonComando(const QString& chiave, const QString&)
             risposta = motore_->EseguiComando(chiave);
     } catch (const std::exception& e) {
         MostraEccezione(e);
-        risposta = QString::fromLocal8Bit(e.what());
-        if (const auto* v = dynamic_cast<const vb::ErroreVb*>(&e))
-            risposta = v->descrizione();
+        risposta = vb::ErroreDaEccezione(e).descrizione();
     }
     return risposta;
 }

@@ -269,8 +269,7 @@ QString frmFEPassIva::ButtonComando(const QString& chiave, const QString& testo)
         inserimentoPendente_ = inserisciInPosizione_;
     } catch (const std::exception& e) {
         MostraEccezione(e);
-        const auto* v = dynamic_cast<const vb::ErroreVb*>(&e);
-        risposta = v ? v->descrizione() : QString::fromLocal8Bit(e.what());
+        risposta = vb::ErroreDaEccezione(e).descrizione();
     }
     return risposta;
 }

@@ -51,7 +51,7 @@ public:
             return;
         file_ = std::make_unique<QFile>(CartelleFe::CartellaEmesse() + QStringLiteral("LogInvioHub.txt"));
         if (!file_->open(QIODevice::WriteOnly | QIODevice::Append))
-            vb::SollevaErrore(75, QStringLiteral("LogInvioHub"), file_->errorString());
+            vb::SollevaErrore(75, QStringLiteral("LogInvioHub"));
         data_ = vb::Format(vb::Variant(ImpostazioniAvvio::Programma().gtDataLavoro), QStringLiteral("dd/mm/yyyy"));
     }
     void scrivi(const QString& riga)
@@ -233,18 +233,11 @@ QString InviaPlimor(db::AccessoDati& accesso, const QString& h, bool fileP7m, lo
         return errori;
     } catch (const std::exception& e) {
         mostra(QString());
-        long numero = 51;
-        QString descrizione = QString::fromLocal8Bit(e.what());
-        QString sorgente;
-        if (const auto* v = dynamic_cast<const vb::ErroreVb*>(&e)) {
-            numero = v->numero();
-            descrizione = v->descrizione();
-            sorgente = v->sorgente();
-        }
-        QString testo = errori + CrLf + idFatCor + QStringLiteral(" - Errore(") + ug().NumeroInTesto(vb::Variant(numero))
-                        + QStringLiteral("): ") + descrizione;
-        if (!sorgente.isEmpty())
-            testo += QStringLiteral(" - ") + sorgente;
+        const vb::ErroreVb errore = vb::ErroreDaEccezione(e);
+        QString testo = errori + CrLf + idFatCor + QStringLiteral(" - Errore(") + ug().NumeroInTesto(vb::Variant(errore.numero()))
+                        + QStringLiteral("): ") + errore.descrizione();
+        if (!errore.sorgente().isEmpty())
+            testo += QStringLiteral(" - ") + errore.sorgente();
         return testo;
     }
 }

@@ -47,8 +47,8 @@ void CercaArticoloXml(ContestoCaricamento& ctx, const QString& codiceTipo, const
         ctx.ContoRiga = riga->at(3).toString();
     } catch (const vb::ErroreVb& e) {
         ctx.ambiente->MostraErrore(e);
-    } catch (const std::exception& e) {
-        ctx.ambiente->MostraErrore(vb::ErroreVb(7, QString::fromLocal8Bit(e.what()), QStringLiteral("CercaArticoloXml")));
+    } catch (const std::exception&) {
+        ctx.ambiente->MostraErrore(vb::ErroreVb(7, vb::DescrizioneErrore(7), QStringLiteral("CercaArticoloXml")));
     }
 }
 

@@ -280,7 +280,7 @@ bool Caricamento::esegui(QString& psMessaggio, QString& psPartitaIva, std::int32
         // Not a run-time error of the program: the callers without a guard of their own (the
         // Hub download) still get one line naming the file. The guards have rolled back.
         psMessaggio = ctx_.Messaggio + CrLf + QStringLiteral("File: ") + a_.percorso
-            + QStringLiteral(" Errore(51): ") + QString::fromLocal8Bit(e.what());
+            + QStringLiteral(" Errore(51): ") + vb::ErroreDaEccezione(e).descrizione();
         return false;
     } catch (...) {
         psMessaggio = ctx_.Messaggio + CrLf + QStringLiteral("File: ") + a_.percorso + QStringLiteral(" Errore(51): ")

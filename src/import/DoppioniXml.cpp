@@ -51,7 +51,7 @@ QString VerificaFileCaricato(ContestoCaricamento& ctx, const QString& psNomeFile
             + ug().NumeroInTesto(vb::Variant(e.numero())) + QStringLiteral(")");
         codice = QStringLiteral("E");
     } catch (const std::exception& e) {
-        psTestoErrore = QStringLiteral("\r\nErrore ") + QString::fromLocal8Bit(e.what()) + QStringLiteral(" - (0)");
+        psTestoErrore = QStringLiteral("\r\nErrore ") + vb::ErroreDaEccezione(e).descrizione() + QStringLiteral(" - (0)");
         codice = QStringLiteral("E");
     }
     try {

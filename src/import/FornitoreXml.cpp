@@ -50,15 +50,7 @@ bool soloCifre(const QString& testo)
 // The standard error box of the import for whatever a matcher caught.
 void mostraErrore(ContestoCaricamento& ctx, const std::exception& e)
 {
-    if (const auto* errore = dynamic_cast<const vb::ErroreVb*>(&e)) {
-        ctx.ambiente->MostraErrore(*errore);
-        return;
-    }
-    if (dynamic_cast<const std::bad_alloc*>(&e)) {
-        ctx.ambiente->MostraErrore(vb::ErroreVb(7, vb::DescrizioneErrore(7)));
-        return;
-    }
-    ctx.ambiente->MostraErrore(vb::ErroreVb(51, QString::fromLocal8Bit(e.what())));
+    ctx.ambiente->MostraErrore(vb::ErroreDaEccezione(e));
 }
 
 // The supplier query of a VAT number, newest opening date first. Updatable: a new account is

@@ -65,8 +65,8 @@ bool intercetta(ContestoCaricamento& ctx, const QString& sorgente, Fn&& fn)
         return true;
     } catch (const vb::ErroreVb& e) {
         mostra(ctx, e);
-    } catch (const std::exception& e) {
-        mostra(ctx, vb::ErroreVb(7, QString::fromLocal8Bit(e.what()), sorgente));
+    } catch (const std::exception&) {
+        mostra(ctx, vb::ErroreVb(7, vb::DescrizioneErrore(7), sorgente));
     }
     return false;
 }

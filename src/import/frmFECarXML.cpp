@@ -168,7 +168,7 @@ void frmFECarXML::Form_Load()
         const vb::ErroreVb errore = [&] {
             if (const auto* v = dynamic_cast<const vb::ErroreVb*>(&e))
                 return *v;
-            return vb::ErroreVb(51, QString::fromLocal8Bit(e.what()));
+            return vb::ErroreDaEccezione(e);
         }();
         DispatcherForm::SegnalaErrore(std::nullopt, std::nullopt, Caption() + CrLf, QString(), &errore);
         ImpostazioniAvvio::Programma().gbInChiusura = true;

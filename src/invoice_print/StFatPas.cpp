@@ -546,8 +546,9 @@ void StFatPas::AvviaStampa()
         AccodaErroreStampa(-e.numero(), QStringLiteral("(") + TitoloStampa + QStringLiteral(") Errore durante la stampa: ") +
                                             e.descrizione());
     } catch (const std::exception& e) {
-        AccodaErroreStampa(-51, QStringLiteral("(") + TitoloStampa + QStringLiteral(") Errore durante la stampa: ") +
-                                    QString::fromLocal8Bit(e.what()));
+        const vb::ErroreVb errore = vb::ErroreDaEccezione(e);
+        AccodaErroreStampa(-errore.numero(), QStringLiteral("(") + TitoloStampa + QStringLiteral(") Errore durante la stampa: ") +
+                                                 errore.descrizione());
     }
 
     // End steps: each goes on after a failure of the one before.
@@ -557,7 +558,7 @@ void StFatPas::AvviaStampa()
         } catch (const vb::ErroreVb& e) {
             frmMsgCom::MsgErrfrm(e);
         } catch (const std::exception& e) {
-            frmMsgCom::MsgErrfrm(vb::ErroreVb(51, QString::fromLocal8Bit(e.what())));
+            frmMsgCom::MsgErrfrm(vb::ErroreDaEccezione(e));
         }
     };
     passo([&] {

@@ -39,7 +39,7 @@ void intercetta(F&& f)
     } catch (const vb::ErroreVb& e) {
         frmMsgCom::MsgErrfrm(e);
     } catch (const std::exception& e) {
-        frmMsgCom::MsgErrfrm(vb::ErroreVb(51, QString::fromLocal8Bit(e.what())));
+        frmMsgCom::MsgErrfrm(vb::ErroreDaEccezione(e));
     }
 }
 
@@ -187,7 +187,7 @@ void frmFEContab::Form_Load()
         const vb::ErroreVb errore = [&] {
             if (const auto* v = dynamic_cast<const vb::ErroreVb*>(&e))
                 return *v;
-            return vb::ErroreVb(51, QString::fromLocal8Bit(e.what()));
+            return vb::ErroreDaEccezione(e);
         }();
         DispatcherForm::SegnalaErrore(std::nullopt, std::nullopt, msCaption + CrLf, QString(), &errore);
         ImpostazioniAvvio::Programma().gbInChiusura = true;

@@ -19,6 +19,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QTime>
+#include <new>
 
 namespace {
 
@@ -152,6 +153,9 @@ void FrmVStampa::ogStampa(stampa::MotoreStampa* job)
         cartella += QLatin1Char('/');
     avvisoLunghezza_ = false;
     prefisso_ = cartella + job->NomeFilePagine() + QTime::currentTime().toString(QStringLiteral("mmss"));
+    if (archivio_)
+        archiviPrecedenti_.push_back(std::move(archivio_));
+    archivio_ = fabbrica_ ? fabbrica_(prefisso_) : std::make_unique<stampa::ArchivioPagineFile>(prefisso_);
     job->UltimaPagMemorizzata = 0;
     job->PaginaVideo = 1;
     job->UltimaPagina = 1;
@@ -302,16 +306,13 @@ void FrmVStampa::DisponiPagina()
     scorri();
 }
 
-QString FrmVStampa::filePagina(int n) const { return prefisso_ + QLatin1Char('.') + treCifre(n); }
-
-
 void FrmVStampa::mostraPagina()
 {
     stampa::MotoreStampa* job = ogStampa_;
     labPage_->setCaption(QStringLiteral("Pag.") + treCifre(job->PaginaVideo));
     FunVarie::Clessidra(true);
     try {
-        PicSec_->LoadPicture(filePagina(job->PaginaVideo));
+        PicSec_->setPicture(archivio_->Carica(job->PaginaVideo));
     } catch (...) {
         FunVarie::Clessidra(false);
         throw;
@@ -334,9 +335,7 @@ void FrmVStampa::imaMuovi_Click(int Index)
         if (job->PaginaVideo == job->UltimaPagina && job->PaginaVideo > job->UltimaPagMemorizzata && job->obMemorizza) {
             FunVarie::Clessidra(true);
             try {
-                PicSec_->SavePicture(filePagina(job->PaginaVideo));
-                if (!salvate_.contains(filePagina(job->PaginaVideo)))
-                    salvate_ << filePagina(job->PaginaVideo);
+                archivio_->Salva(job->PaginaVideo, PicSec_->Image());
             } catch (...) {
                 FunVarie::Clessidra(false);
                 throw;
@@ -381,22 +380,30 @@ void FrmVStampa::imaMuovi_Click(int Index)
             break;
         }
     } catch (const vb::ErroreVb& e) {
-        if (e.numero() == 7) {
-            forms::MsgBox(QStringLiteral("Non c'è abbastanza memoria per memorizzare le pagine:\r\n"
-                                         "Provare con una dimensione di caratteri minore.\r\nMEMORIZZAZIONE DISABILITATA"),
-                          forms::vbOKOnly);
-            job->obMemorizza = false;
-            for (int i : {1, 2, 4})
-                imaMuovi_(i).setEnabled(false);
-            SistImgFrecce();
-            if (forms::Screen::MousePointer() == forms::vbHourglass)
-                FunVarie::Clessidra(true);
-            job->PaginaVideo = job->UltimaPagina;
-            labPage_->setCaption(QStringLiteral("Pag.") + treCifre(job->PaginaVideo));
-            return;
-        }
-        erroreAVideo(e, QStringLiteral("gestione pagine a video"));
+        if (e.numero() == 7)
+            memorizzazioneDisabilitata(*job);
+        else
+            erroreAVideo(e, QStringLiteral("gestione pagine a video"));
+    } catch (const std::bad_alloc&) {
+        memorizzazioneDisabilitata(*job);
     }
+}
+
+// Out of memory while keeping or showing a page: from now on only forward paging, on the
+// newest page.
+void FrmVStampa::memorizzazioneDisabilitata(stampa::MotoreStampa& job)
+{
+    forms::MsgBox(QStringLiteral("Non c'è abbastanza memoria per memorizzare le pagine:\r\n"
+                                 "Provare con una dimensione di caratteri minore.\r\nMEMORIZZAZIONE DISABILITATA"),
+                  forms::vbOKOnly);
+    job.obMemorizza = false;
+    for (int i : {1, 2, 4})
+        imaMuovi_(i).setEnabled(false);
+    SistImgFrecce();
+    if (forms::Screen::MousePointer() == forms::vbHourglass)
+        FunVarie::Clessidra(false);
+    job.PaginaVideo = job.UltimaPagina;
+    labPage_->setCaption(QStringLiteral("Pag.") + treCifre(job.PaginaVideo));
 }
 
 void FrmVStampa::ComEsci_Click()
@@ -423,12 +430,14 @@ void FrmVStampa::Form_Unload(int& Cancel)
     // Exactly the pages saved, then the job's folder when it is left empty: never a wildcard.
     // A page file already gone is no error; one that stays is said, and the window still closes.
     QString rimasto;
-    for (const QString& f : std::as_const(salvate_))
-        if (!QFile::remove(f) && QFileInfo::exists(f) && rimasto.isEmpty())
-            rimasto = f;
-    salvate_.clear();
-    if (!prefisso_.isEmpty())
-        QDir().rmdir(QFileInfo(prefisso_).absolutePath());
+    if (archivio_)
+        archiviPrecedenti_.push_back(std::move(archivio_));
+    for (const auto& archivio : archiviPrecedenti_) {
+        const QString file = archivio->Svuota();
+        if (rimasto.isEmpty())
+            rimasto = file;
+    }
+    archiviPrecedenti_.clear();
     if (!rimasto.isEmpty())
         erroreAVideo(vb::ErroreVb(75, QStringLiteral("Impossibile cancellare il file ") + rimasto), QStringLiteral("chiusura stampa a video"));
     if (stampa::MotoreStampa* job = ogStampa_) {

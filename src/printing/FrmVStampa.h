@@ -9,11 +9,14 @@
 #include "platform/forms/Label.h"
 #include "platform/forms/PictureBox.h"
 #include "platform/forms/ScrollBar.h"
+#include "platform/print/ArchivioPagine.h"
 #include "platform/print/Interfacce.h"
 #include "platform/print/MotoreStampa.h"
 
 #include <QPointer>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 // The preview window: the job draws one page at a time into PicSec and waits in Continua.
 class FrmVStampa : public forms::Form, public MembriForm, public stampa::FinestraAnteprima {
@@ -57,6 +60,8 @@ public:
     void imaMuovi_Click(int Index);
     void ComEsci_Click();
     QString PrefissoPagine() const { return prefisso_; }
+    // Where the pages of the next job bound are kept (the page files by default).
+    void ImpostaArchivioPagine(stampa::FabbricaArchivioPagine fabbrica) { fabbrica_ = std::move(fabbrica); }
 
 protected:
     void Form_Load() override;
@@ -67,12 +72,15 @@ protected:
 
 private:
     void scorri();
-    QString filePagina(int n) const;
     void mostraPagina();
+    void memorizzazioneDisabilitata(stampa::MotoreStampa& job);
 
     QPointer<stampa::MotoreStampa> ogStampa_;
     QString prefisso_;
-    QStringList salvate_;
+    stampa::FabbricaArchivioPagine fabbrica_;
+    // The pages of the job bound last; the stores of earlier jobs of the run are emptied at unload.
+    std::unique_ptr<stampa::ArchivioPagine> archivio_;
+    std::vector<std::unique_ptr<stampa::ArchivioPagine>> archiviPrecedenti_;
     std::int16_t prossima_ = 0;
     std::int16_t esci_ = 0;
     std::int16_t primaPagina_ = 0;

@@ -409,7 +409,7 @@ void frmFEPassTest::Form_Load()
     } catch (const vb::ErroreVb& e) {
         fallimentoCaricamento(e);
     } catch (const std::exception& e) {
-        fallimentoCaricamento(vb::ErroreVb(51, QString::fromLocal8Bit(e.what())));
+        fallimentoCaricamento(vb::ErroreDaEccezione(e));
     }
 }
 

@@ -211,7 +211,7 @@ void AvviaCollegamentoMenu(const QString& rigaComando, menu::MenuClient* client)
         segnalaErroreAvvio(7, QString());
         interrompi();
     } catch (const std::exception& e) {
-        segnalaErroreAvvio(51, QString::fromLocal8Bit(e.what()));
+        segnalaErroreAvvio(51, vb::DescrizioneErrore(51));
         interrompi();
     }
 }

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <cmath>
 #include <functional>
+#include <new>
 #include <gtest/gtest.h>
 
 namespace {
@@ -250,6 +251,104 @@ TEST_F(AnteprimaTest, FileDiPaginaNonCancellabileAllaChiusura)
     EXPECT_TRUE(finestra.isNull());
     EXPECT_TRUE(avanzamento.isNull());
     EXPECT_FALSE(QFile::exists(prefisso + QStringLiteral(".002")));
+}
+
+// The page files, failing the first time page `pagina` is kept, as `guasto` says.
+class ArchivioCheCede : public stampa::ArchivioPagine {
+public:
+    enum class Guasto { Memoria, AllocazioneFallita, Scrittura };
+    ArchivioCheCede(const QString& prefisso, int pagina, Guasto guasto) : file_(prefisso), pagina_(pagina), guasto_(guasto) {}
+    void Salva(int numero, const QImage& immagine) override
+    {
+        salvate << numero;
+        if (numero == pagina_) {
+            pagina_ = 0;
+            if (guasto_ == Guasto::Memoria)
+                vb::SollevaErrore(7, QStringLiteral("ArchivioPagine"));
+            if (guasto_ == Guasto::AllocazioneFallita)
+                throw std::bad_alloc();
+            vb::SollevaErrore(75, QStringLiteral("ArchivioPagine"));
+        }
+        file_.Salva(numero, immagine);
+    }
+    QImage Carica(int numero) override { return file_.Carica(numero); }
+    QString Svuota() override { return file_.Svuota(); }
+    QList<int> salvate;
+
+private:
+    stampa::ArchivioPagineFile file_;
+    int pagina_;
+    Guasto guasto_;
+};
+
+// Memory running out while a page is kept switches the storing off for good: the message,
+// only the next arrow left, the newest page's number, and the print goes on forward. Any other
+// failure is said with its number and the storing stays on.
+TEST_F(AnteprimaTest, MemoriaEsauritaNelMemorizzareUnaPagina)
+{
+    using Guasto = ArchivioCheCede::Guasto;
+    const QString memoria = QStringLiteral("Non c'è abbastanza memoria per memorizzare le pagine:\r\n"
+                                           "Provare con una dimensione di caratteri minore.\r\nMEMORIZZAZIONE DISABILITATA");
+    const struct {
+        Guasto guasto;
+        QString messaggio;
+        bool memorizza;
+    } casi[] = {
+        {Guasto::Memoria, memoria, false},
+        {Guasto::AllocazioneFallita, memoria, false},
+        {Guasto::Scrittura, QStringLiteral("Errore Errore di accesso al percorso/file in gestione pagine a video ( 75)"), true},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(int(caso.guasto));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        FrmVStampa& f = FrmVStampa::Programma();
+        ArchivioCheCede* archivio = nullptr;
+        f.ImpostaArchivioPagine([&](const QString& prefisso) {
+            auto a = std::make_unique<ArchivioCheCede>(prefisso, 2, caso.guasto);
+            archivio = a.get();
+            return a;
+        });
+        testkit::RisposteModali risposte;
+        risposte.msgBox(forms::vbOK);
+        stampa(4, [&](int n) {
+            testkit::clic(f.imaMuovi(3));
+            if (n != 2)
+                return;
+            // The click that failed ends there: the job still waits on page 2.
+            EXPECT_EQ(risposte.testi(), QStringList{caso.messaggio});
+            EXPECT_TRUE(f.Attende());
+            EXPECT_EQ(job->obMemorizza, caso.memorizza);
+            for (int i : {1, 2, 4})
+                EXPECT_EQ(f.imaMuovi(i).Enabled(), caso.memorizza) << i;
+            EXPECT_TRUE(f.imaMuovi(3).Enabled());
+            EXPECT_EQ(job->PaginaVideo, 2);
+            EXPECT_EQ(job->UltimaPagina, 2);
+            EXPECT_EQ(f.labPage().Caption(), QStringLiteral("Pag.002"));
+            EXPECT_NE(forms::Screen::MousePointer(), forms::vbHourglass);
+            testkit::clic(f.imaMuovi(3));  // forward again
+        });
+        // Storing never comes back on within the window's life: the first arrow does nothing.
+        ASSERT_NE(archivio, nullptr);
+        EXPECT_EQ(f.labPage().Caption(), QStringLiteral("Pag.004"));
+        if (caso.memorizza)
+            testkit::clic(f.imaMuovi(1));
+        else
+            f.imaMuovi_Click(1);  // greyed: the handler itself must do nothing either
+        EXPECT_EQ(f.labPage().Caption(), caso.memorizza ? QStringLiteral("Pag.001") : QStringLiteral("Pag.004"));
+        EXPECT_EQ(archivio->salvate, caso.memorizza ? (QList<int>{1, 2, 2, 3, 4}) : (QList<int>{1, 2}));
+        for (int i : {1, 2, 4})
+            EXPECT_EQ(f.imaMuovi(i).Enabled(), caso.memorizza) << i;
+        f.Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (&caso == &casi[std::size(casi) - 1])
+            break;
+        delete job;
+        job = new stampa::MotoreStampa;
+        UtilStampe::InizializzaStampa(*job);
+        job->CartellaTemp = cartella.percorso() + QStringLiteral("/");
+        job->Chiamante = &chiamante;
+        job->ogOpzSta = &opzioni;
+    }
 }
 
 TEST_F(AnteprimaTest, PrimaPaginaDallIntervallo)

@@ -118,8 +118,8 @@ void CollegamentoProgramma::gestisci(const QJsonObject& m)
         risposta.insert(QStringLiteral("valore"), menu::protocollo::codifica(valore));
     } catch (const vb::ErroreVb& e) {
         errore(e.numero(), e.descrizione());
-    } catch (const std::exception& e) {
-        errore(5, QString::fromLocal8Bit(e.what()));
+    } catch (const std::exception&) {
+        errore(5, vb::DescrizioneErrore(5));
     }
     invia(risposta);
 }

@@ -114,10 +114,9 @@ ErroreCatturato DaEccezione(std::exception_ptr e)
 {
     try {
         std::rethrow_exception(e);
-    } catch (const vb::ErroreVb& err) {
-        return {err.numero(), err.descrizione()};
     } catch (const std::exception& err) {
-        return {5, QString::fromLocal8Bit(err.what())};
+        const vb::ErroreVb errore = vb::ErroreDaEccezione(err);
+        return {errore.numero(), errore.descrizione()};
     }
 }
 

@@ -77,7 +77,7 @@ void FiltriElenco::ImpostaValoreSelezione(const QString& chiave, const QString& 
             c->predefinito = valore;
             return;
         }
-    vb::SollevaErrore(35601, chiave, QStringLiteral("Element not found"));
+    vb::SollevaErrore(35601, chiave);
 }
 
 void FiltriElenco::ImpostaImmagini(const QString&, forms::ImageList* piccole, forms::ImageList*)

@@ -394,7 +394,7 @@ void MotoreElenco::FormattaColonna(const QString& caption, double larghezza)
             griglia_->Columns(c).setWidth(larghezza * parametri_.RisVid());
             return;
         }
-    vb::SollevaErrore(35601, caption, QStringLiteral("Element not found"));
+    vb::SollevaErrore(35601, caption);
 }
 
 QString MotoreElenco::TastoPremuto(int keyCode)

@@ -165,7 +165,7 @@ CampoLegato& MotoreRighe::LeggiCampi(const QString& nome)
 {
     if (Legame* l = legame(nome))
         return *l->campo;
-    vb::SollevaErrore(35601, nome, QStringLiteral("Element not found"));
+    vb::SollevaErrore(35601, nome);
 }
 
 bool MotoreRighe::gancio(bool prima, std::int16_t op, vb::Variant& rit, const vb::Variant& arg)
@@ -836,7 +836,7 @@ void MotoreRighe::FormattaColonna(const QString& col, double larghezza, const QS
         if (!formato.isEmpty())
             c.setNumberFormat(formato);
     } catch (const vb::ErroreVb&) {
-        vb::SollevaErrore(35601, col, QStringLiteral("Element not found"));
+        vb::SollevaErrore(35601, col);
     }
 }
 
@@ -847,7 +847,7 @@ void MotoreRighe::IntestaColonna(const QString& col, const QString& caption)
     try {
         griglia_->Columns(col).setCaption(caption);
     } catch (const vb::ErroreVb&) {
-        vb::SollevaErrore(35601, col, QStringLiteral("Element not found"));
+        vb::SollevaErrore(35601, col);
     }
 }
 
@@ -858,7 +858,7 @@ void MotoreRighe::NascondiColonna(const QString& col, int, int)
     try {
         griglia_->Columns(col).setVisible(false);
     } catch (const vb::ErroreVb&) {
-        vb::SollevaErrore(35601, col, QStringLiteral("Element not found"));
+        vb::SollevaErrore(35601, col);
     }
 }
 

@@ -194,14 +194,14 @@ CampoLegato& MotoreScheda::LeggiCampi(const QString& nome)
     for (Legame& l : legami_)
         if (l.nome.compare(nome, Qt::CaseInsensitive) == 0 && l.campo)
             return *l.campo;
-    vb::SollevaErrore(35601, nome, QStringLiteral("Element not found"));
+    vb::SollevaErrore(35601, nome);
 }
 
 QString MotoreScheda::NomeCampo(const forms::Control& casella) const
 {
     if (const Legame* l = legameDi(&casella))
         return l->nome;
-    vb::SollevaErrore(35601, casella.Name(), QStringLiteral("Element not found"));
+    vb::SollevaErrore(35601, casella.Name());
 }
 
 void MotoreScheda::CampoGotFocus(const QString& nome)

@@ -10,8 +10,8 @@
 namespace forms {
 
 // The collections of the common controls (toolbar buttons, status-bar panels, tabs): items by
-// 1-based index or by key (case ignored). An index outside 1..Count raises 35600 ("Index out
-// of bounds"), an unknown key 35601 ("Element not found"), a key used twice 35602.
+// 1-based index or by key (case ignored). An index outside 1..Count raises 35600, an unknown
+// key 35601, a key used twice 35602.
 // T has `int indice_` and `QString chiave_` members that the collection keeps up to date.
 template <class T>
 class Collezione {
@@ -20,14 +20,14 @@ public:
     T& Item(int indice) const
     {
         if (indice < 1 || indice > Count())
-            vb::SollevaErrore(35600, {}, QStringLiteral("Index out of bounds"));
+            vb::SollevaErrore(35600);
         return *voci_[size_t(indice - 1)];
     }
     T& Item(const QString& chiave) const
     {
         const int i = IndexOf(chiave);
         if (i == 0)
-            vb::SollevaErrore(35601, {}, QStringLiteral("Element not found"));
+            vb::SollevaErrore(35601);
         return *voci_[size_t(i - 1)];
     }
     T& operator()(int indice) const { return Item(indice); }
@@ -51,11 +51,11 @@ public:
     T& inserisci(std::unique_ptr<T> voce, std::optional<int> indice)
     {
         if (!voce->chiave_.isEmpty() && Esiste(voce->chiave_))
-            vb::SollevaErrore(35602, {}, QStringLiteral("Key is not unique in collection"));
+            vb::SollevaErrore(35602);
         size_t posizione = voci_.size();
         if (indice) {
             if (*indice < 1 || *indice > Count() + 1)
-                vb::SollevaErrore(35600, {}, QStringLiteral("Index out of bounds"));
+                vb::SollevaErrore(35600);
             posizione = size_t(*indice - 1);
         }
         T& r = *voce;

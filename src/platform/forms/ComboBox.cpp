@@ -45,7 +45,7 @@ void ComboBox::setStyle(int s)
 void ComboBox::controllaIndice(int indice) const
 {
     if (indice < 0 || indice >= combo_->count())
-        vb::SollevaErrore(381, Name(), QStringLiteral("Invalid property array index"));
+        vb::SollevaErrore(381, Name());
 }
 
 void ComboBox::AddItem(const QString& testo, std::optional<int> indice)
@@ -133,7 +133,7 @@ void ComboBox::setText(const QString& t)
     }
     const int i = combo_->findText(t, Qt::MatchExactly);
     if (i < 0)
-        vb::SollevaErrore(383, Name(), QStringLiteral("'Text' property is read-only"));
+        vb::SollevaErrore(383, Name(), QStringLiteral("La proprietà 'Text' è di sola lettura"));
     setListIndex(i);
 }
 

@@ -80,7 +80,7 @@ CommonDialog::CommonDialog(Form& form, const QString& nome, int indice, Control*
 void CommonDialog::annullato()
 {
     if (cancelError_)
-        vb::SollevaErrore(cdlCancel, Name(), QStringLiteral("Cancel was selected."));
+        vb::SollevaErrore(cdlCancel, Name());
 }
 
 void CommonDialog::file(bool salva)

@@ -37,7 +37,7 @@ public:
     T* Crea(int indice, const Disegno& d = {})
     {
         if (Esiste(indice))
-            vb::SollevaErrore(360, nome_, QStringLiteral("Object already loaded"));
+            vb::SollevaErrore(360, nome_);
         T* c = form_.template crea<T>(nome_, indice, d);
         aggancia(c, indice);
         return c;
@@ -48,10 +48,10 @@ public:
     T* Load(int indice)
     {
         if (Esiste(indice))
-            vb::SollevaErrore(360, nome_, QStringLiteral("Object already loaded"));
+            vb::SollevaErrore(360, nome_);
         T* modello = primo();
         if (!modello)
-            vb::SollevaErrore(340, nome_, QStringLiteral("Control array element '%1' doesn't exist").arg(indice));
+            vb::SollevaErrore(340, nome_, QStringLiteral("L'elemento '%1' della matrice di controlli non esiste").arg(indice));
         Disegno d;
         d.Container = modello->Container();
         T* c = form_.template crea<T>(nome_, indice, d);
@@ -69,7 +69,7 @@ public:
     {
         T* c = elemento(indice);
         if (!static_cast<Control*>(c)->caricatoInEsecuzione_)
-            vb::SollevaErrore(362, nome_, QStringLiteral("Can't unload controls created at design time"));
+            vb::SollevaErrore(362, nome_);
         elementi_.erase(indice);
         form_.togli(c);
         c->deleteLater();  // the element may be unloaded from inside one of its own events
@@ -81,7 +81,7 @@ public:
     {
         auto it = elementi_.find(indice);
         if (it == elementi_.end() || !it->second)
-            vb::SollevaErrore(340, nome_, QStringLiteral("Control array element '%1' doesn't exist").arg(indice));
+            vb::SollevaErrore(340, nome_, QStringLiteral("L'elemento '%1' della matrice di controlli non esiste").arg(indice));
         return it->second;
     }
     bool Esiste(int indice) const

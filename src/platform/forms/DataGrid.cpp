@@ -656,7 +656,7 @@ void DataGrid::setRow(int riga)
 {
     const int assoluta = FirstRow() + riga;
     if (riga < 0 || assoluta >= modello_->rowCount())
-        vb::SollevaErrore(6148, Name(), QStringLiteral("Invalid row number"));
+        vb::SollevaErrore(6148, Name());
     vista_->setCurrentIndex(modello_->index(assoluta, std::max(Col(), 0)));
 }
 
@@ -669,7 +669,7 @@ int DataGrid::Col() const
 void DataGrid::setCol(int colonna)
 {
     if (colonna < 0 || colonna >= ColumnsCount())
-        vb::SollevaErrore(6149, Name(), QStringLiteral("Invalid column number"));
+        vb::SollevaErrore(6149, Name());
     const QModelIndex c = vista_->currentIndex();
     vista_->setCurrentIndex(modello_->index(c.isValid() ? c.row() : 0, colonna));
 }
@@ -688,7 +688,7 @@ void DataGrid::setBookmark(const QVariant& riga)
     }
     const int r = riga.toInt();
     if (r < 0 || r >= modello_->rowCount())
-        vb::SollevaErrore(6148, Name(), QStringLiteral("Invalid row number"));
+        vb::SollevaErrore(6148, Name());
     vista_->setCurrentIndex(modello_->index(r, std::max(Col(), 0)));
     vista_->scrollTo(vista_->currentIndex());
 }
@@ -739,7 +739,7 @@ void DataGrid::setText(const QString& t)
     if (!c.isValid())
         return;
     if (!modello_->flags(c).testFlag(Qt::ItemIsEditable))
-        vb::SollevaErrore(383, Name(), QStringLiteral("'Text' property is read-only"));
+        vb::SollevaErrore(383, Name(), QStringLiteral("La proprietà 'Text' è di sola lettura"));
     modello_->setData(c, t, Qt::EditRole);
 }
 

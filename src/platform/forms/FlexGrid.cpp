@@ -41,7 +41,7 @@ FlexGrid::FlexGrid(Form& form, const QString& nome, int indice, Control* conteni
 void FlexGrid::controlla(int riga, int colonna) const
 {
     if (riga < 0 || riga >= Rows() || colonna < 0 || colonna >= Cols())
-        vb::SollevaErrore(381, Name(), QStringLiteral("Subscript out of range"));
+        vb::SollevaErrore(381, Name(), QStringLiteral("Indice non compreso nell'intervallo"));
 }
 
 // Fixed rows and columns look like headers and cannot be selected.
@@ -83,7 +83,7 @@ int FlexGrid::Cols() const { return tabella_->columnCount(); }
 void FlexGrid::setRows(int n)
 {
     if (n < fixedRows_ || n < 0)
-        vb::SollevaErrore(30009, Name(), QStringLiteral("Invalid Row value"));
+        vb::SollevaErrore(30009, Name());
     tabella_->setRowCount(n);
     aspettoFisse();
 }
@@ -91,7 +91,7 @@ void FlexGrid::setRows(int n)
 void FlexGrid::setCols(int n)
 {
     if (n < fixedCols_ || n < 0)
-        vb::SollevaErrore(30010, Name(), QStringLiteral("Invalid Col value"));
+        vb::SollevaErrore(30010, Name());
     tabella_->setColumnCount(n);
     aspettoFisse();
 }
@@ -99,7 +99,7 @@ void FlexGrid::setCols(int n)
 void FlexGrid::setFixedRows(int n)
 {
     if (n < 0 || n > Rows())
-        vb::SollevaErrore(30011, Name(), QStringLiteral("Invalid FixedRows value"));
+        vb::SollevaErrore(30011, Name());
     fixedRows_ = n;
     aspettoFisse();
 }
@@ -107,7 +107,7 @@ void FlexGrid::setFixedRows(int n)
 void FlexGrid::setFixedCols(int n)
 {
     if (n < 0 || n > Cols())
-        vb::SollevaErrore(30012, Name(), QStringLiteral("Invalid FixedCols value"));
+        vb::SollevaErrore(30012, Name());
     fixedCols_ = n;
     aspettoFisse();
 }
@@ -190,7 +190,7 @@ void FlexGrid::AddItem(const QString& testo, std::optional<int> indice)
 {
     const int riga = indice.value_or(Rows());
     if (riga < 0 || riga > Rows())
-        vb::SollevaErrore(30009, Name(), QStringLiteral("Invalid Row value"));
+        vb::SollevaErrore(30009, Name());
     tabella_->insertRow(riga);
     aspettoFisse();
     const QStringList celle = testo.split(QLatin1Char('\t'));
@@ -204,7 +204,7 @@ void FlexGrid::RemoveItem(int indice)
 {
     controlla(indice, 0);
     if (Rows() - 1 < fixedRows_ + 1 && indice >= fixedRows_)
-        vb::SollevaErrore(30015, Name(), QStringLiteral("Cannot remove last non-fixed row"));
+        vb::SollevaErrore(30015, Name());
     tabella_->removeRow(indice);
     aspettoFisse();
 }

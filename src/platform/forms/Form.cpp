@@ -291,7 +291,7 @@ void Form::Show(int modale)
     }
 
     if (finestra_->isVisible())
-        vb::SollevaErrore(400, nome_, QStringLiteral("Form already displayed; can't show modally"));
+        vb::SollevaErrore(400, nome_);
     QEventLoop ciclo;
     modale_ = true;
     finestra_->ciclo = &ciclo;

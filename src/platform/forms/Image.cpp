@@ -42,7 +42,7 @@ void Image::LoadPicture(const QString& percorso)
         vb::SollevaErrore(53, Name());
     QPixmap p(percorso);
     if (p.isNull())
-        vb::SollevaErrore(481, Name(), QStringLiteral("Invalid picture"));
+        vb::SollevaErrore(481, Name());
     setPicture(p);
 }
 

@@ -14,11 +14,11 @@ ImageList::ImageList(Form& form, const QString& nome, int indice, Control* conte
 int ImageList::Add(const QPixmap& immagine, const QString& chiave, std::optional<int> indice)
 {
     if (!chiave.isEmpty() && IndexOf(chiave) > 0)
-        vb::SollevaErrore(35602, Name(), QStringLiteral("Key is not unique in collection"));
+        vb::SollevaErrore(35602, Name());
     qsizetype posizione = immagini_.size();
     if (indice) {
         if (*indice < 1 || *indice > immagini_.size() + 1)
-            vb::SollevaErrore(35600, Name(), QStringLiteral("Index out of bounds"));
+            vb::SollevaErrore(35600, Name());
         posizione = *indice - 1;
     }
     immagini_.insert(posizione, immagine);
@@ -32,14 +32,14 @@ int ImageList::AddFile(const QString& percorso, const QString& chiave)
         vb::SollevaErrore(53, Name());
     QPixmap p(percorso);
     if (p.isNull())
-        vb::SollevaErrore(481, Name(), QStringLiteral("Invalid picture"));
+        vb::SollevaErrore(481, Name());
     return Add(p, chiave);
 }
 
 void ImageList::Remove(int indice)
 {
     if (indice < 1 || indice > Count())
-        vb::SollevaErrore(35600, Name(), QStringLiteral("Index out of bounds"));
+        vb::SollevaErrore(35600, Name());
     immagini_.removeAt(indice - 1);
     chiavi_.removeAt(indice - 1);
 }
@@ -53,7 +53,7 @@ void ImageList::Clear()
 QPixmap ImageList::Item(int indice) const
 {
     if (indice < 1 || indice > Count())
-        vb::SollevaErrore(35600, Name(), QStringLiteral("Index out of bounds"));
+        vb::SollevaErrore(35600, Name());
     return immagini_[indice - 1];
 }
 
@@ -61,7 +61,7 @@ QPixmap ImageList::Item(const QString& chiave) const
 {
     const int i = IndexOf(chiave);
     if (i == 0)
-        vb::SollevaErrore(35601, Name(), QStringLiteral("Element not found"));
+        vb::SollevaErrore(35601, Name());
     return immagini_[i - 1];
 }
 

@@ -9,7 +9,7 @@ namespace forms {
 
 // The ImageList of the common controls: pictures kept by 1-based index and optional key,
 // for toolbars and arrows. It has no window. Item(i) with an index outside 1..Count, or a
-// key it does not hold, raises 35600 ("Index out of bounds") / 35601 ("Element not found").
+// key it does not hold, raises 35600 / 35601.
 class ImageList : public Control {
     Q_OBJECT
 

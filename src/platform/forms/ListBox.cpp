@@ -47,7 +47,7 @@ ListBox::ListBox(Form& form, const QString& nome, int indice, Control* contenito
 void ListBox::controllaIndice(int indice) const
 {
     if (indice < 0 || indice >= lista_->count())
-        vb::SollevaErrore(381, Name(), QStringLiteral("Invalid property array index"));
+        vb::SollevaErrore(381, Name());
 }
 
 void ListBox::AddItem(const QString& testo, std::optional<int> indice)

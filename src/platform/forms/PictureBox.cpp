@@ -81,7 +81,7 @@ void PictureBox::LoadPicture(const QString& percorso)
     QImageReader lettore(percorso);
     QImage immagine = lettore.read();
     if (immagine.isNull())
-        vb::SollevaErrore(481, Name(), QStringLiteral("Invalid picture"));
+        vb::SollevaErrore(481, Name());
     setPicture(immagine);
 }
 
@@ -89,6 +89,8 @@ QImage PictureBox::Image() const
 {
     const QSize s = tela_->size().expandedTo(QSize(1, 1));
     QImage r(s, QImage::Format_RGB32);
+    if (r.isNull())  // no memory for it
+        return r;
     r.fill(ColoreQt(backColor_));
     QPainter g(&r);
     if (!picture_.isNull())
@@ -103,7 +105,10 @@ void PictureBox::SavePicture(const QString& percorso) const
     // A suffix that names no picture format (page files end in ".007") writes a bitmap too.
     const QByteArray suffisso = QFileInfo(percorso).suffix().toLower().toLatin1();
     const bool formatoNoto = !suffisso.isEmpty() && QImageWriter::supportedImageFormats().contains(suffisso);
-    if (!Image().save(percorso, formatoNoto ? nullptr : "BMP"))
+    const QImage immagine = Image();
+    if (immagine.isNull())
+        vb::SollevaErrore(7, Name());
+    if (!immagine.save(percorso, formatoNoto ? nullptr : "BMP"))
         vb::SollevaErrore(75, Name());
 }
 

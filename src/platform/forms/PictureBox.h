@@ -24,8 +24,10 @@ public:
     void setPicture(const QImage& immagine);
     // Loads a picture file; 53 when it does not exist, 481 when it is not a picture.
     void LoadPicture(const QString& percorso);
-    // Writes Image() to a file (format from the extension, BMP when none); 75 on failure.
+    // Writes Image() to a file (format from the extension, BMP when none); 7 when the image
+    // cannot be made, 75 when the file cannot be written.
     void SavePicture(const QString& percorso) const;
+    // Picture and drawing together; a null image when there is no memory for it.
     QImage Image() const;
 
     void Cls();

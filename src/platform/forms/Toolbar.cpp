@@ -77,7 +77,7 @@ int PulsanteToolbar::Height() const { return TwipsDaPixelY(geometriaIn(widget_).
 void PulsanteToolbar::setWidth(double twips)
 {
     if (stile_ != 4)
-        vb::SollevaErrore(383, barra_.Name(), QStringLiteral("'Width' property is read-only"));
+        vb::SollevaErrore(383, barra_.Name(), QStringLiteral("La proprietà 'Width' è di sola lettura"));
     if (widget_)
         widget_->setFixedWidth(PixelDaTwipsX(twips));
 }

@@ -21,10 +21,8 @@ GestoreErrore& gestore()
 void boxRuntime(const std::exception& e) noexcept
 {
     try {
-        const auto* errore = dynamic_cast<const vb::ErroreVb*>(&e);
-        const long numero = errore ? errore->numero() : 51;
-        const QString testo = errore ? errore->descrizione() : QString::fromLocal8Bit(e.what());
-        MsgBox(QStringLiteral("Errore(%1): %2").arg(numero).arg(testo), vbExclamation);
+        const vb::ErroreVb errore = vb::ErroreDaEccezione(e);
+        MsgBox(QStringLiteral("Errore(%1): %2").arg(errore.numero()).arg(errore.descrizione()), vbExclamation);
     } catch (...) {  // the box itself failed: the error goes to the log, the program goes on
         qWarning("Errore non mostrato: %s", e.what());
     }

@@ -39,6 +39,34 @@ bool statoIntero(const QJsonValue& stato)
            && v <= std::numeric_limits<std::int32_t>::max();
 }
 
+// Why the Hub could not be reached, in the user's words (the network layer's own texts are English).
+QString motivoRete(QNetworkReply::NetworkError errore)
+{
+    switch (errore) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("connessione rifiutata");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("connessione chiusa dal server");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("server non trovato");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("connessione sicura non riuscita (certificato non valido?)");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+        return QStringLiteral("rete non disponibile");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::UnknownProxyError:
+        return QStringLiteral("proxy non raggiungibile");
+    default:
+        return QStringLiteral("errore di rete %1").arg(int(errore));
+    }
+}
+
 } // namespace
 
 ClientHubHttp::ClientHubHttp(const QString& indirizzo) : indirizzo_(indirizzo.trimmed())
@@ -138,7 +166,7 @@ HubRisposta ClientHubHttp::Chiama(const QString& operazione, const std::optional
     if (http == 0) {
         if (errore == QNetworkReply::OperationCanceledError || errore == QNetworkReply::TimeoutError)
             return fallimento(token, QStringLiteral("Timeout"));
-        return fallimento(token, QStringLiteral("Hub non raggiungibile: ") + risposta->errorString());
+        return fallimento(token, QStringLiteral("Hub non raggiungibile: ") + motivoRete(errore));
     }
     const QByteArray testo = risposta->readAll();
     if (testo.size() > protocollo::MassimoRisposta)
@@ -153,7 +181,7 @@ HubRisposta ClientHubHttp::Chiama(const QString& operazione, const std::optional
     if (http != 200)
         return fallimento(token, QStringLiteral("Errore HTTP ") + QString::number(http));
     if (errore != QNetworkReply::NoError)
-        return fallimento(token, QStringLiteral("Hub non raggiungibile: ") + risposta->errorString());
+        return fallimento(token, QStringLiteral("Hub non raggiungibile: ") + motivoRete(errore));
 
     QJsonParseError analisi;
     const QJsonDocument json = QJsonDocument::fromJson(testo, &analisi);

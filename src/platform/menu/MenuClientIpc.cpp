@@ -230,8 +230,8 @@ void MenuClientIpc::eseguiComando(const QJsonObject& messaggio)
         esito.insert(QStringLiteral("risposta"), protocollo::codifica(risposta));
     } catch (const vb::ErroreVb& e) {
         errore(e.numero(), e.descrizione());
-    } catch (const std::exception& e) {
-        errore(5, QString::fromLocal8Bit(e.what()));
+    } catch (const std::exception&) {
+        errore(5, vb::DescrizioneErrore(5));
     }
     if (Collegato()) {
         socket_->write(protocollo::incornicia(esito));

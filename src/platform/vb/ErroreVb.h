@@ -24,8 +24,14 @@ private:
     std::string testo_;
 };
 
-// The usual description of a standard error number ("Overflow" for 6, "Type mismatch" for 13 ...).
+// The runtime's Italian description of a standard error number ("Overflow" for 6, "Tipo non
+// corrispondente" for 13 ...); the application-defined text for a number it does not know.
 QString DescrizioneErrore(long numero);
+
+// The run-time error of any exception caught at an edge: an ErroreVb as it is, 7 for memory,
+// 51 with its Italian description for anything else (the library's own text, English, goes to
+// the log only).
+ErroreVb ErroreDaEccezione(const std::exception& e);
 
 // Raises the standard error `numero`; an empty description takes the usual one.
 [[noreturn]] void SollevaErrore(long numero, const QString& sorgente = {}, const QString& descrizione = {});

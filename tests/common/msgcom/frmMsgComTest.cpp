@@ -90,7 +90,7 @@ TEST(TestoErroreTest, NumberDescriptionSourceAndFramingTexts)
     try {
         vb::SollevaErrore(13);
     } catch (const vb::ErroreVb&) {
-        EXPECT_EQ(frmMsgCom::TestoErrore(std::nullopt, std::nullopt), QStringLiteral("Errore(13): Type mismatch"));
+        EXPECT_EQ(frmMsgCom::TestoErrore(std::nullopt, std::nullopt), QStringLiteral("Errore(13): Tipo non corrispondente"));
     }
     EXPECT_EQ(frmMsgCom::TestoErrore(std::nullopt, std::nullopt), QStringLiteral("Errore(0): ")) << "no error handled";
 }

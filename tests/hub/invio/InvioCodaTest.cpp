@@ -363,7 +363,7 @@ TEST_F(InvioHub, LavoriInBackground)
     const QList<Caso> casi = {
         {"FEInvio T9", "FEInvio", "T9", -1, "Non ci sono fatture da inviare per il terminale T9", 7},
         {"FEInvio A-T1", "FEInvio", "A", 0, "", 7},
-        {"FEInfo a§*b", "FEInfo", "a", -1, "Errore(9): Subscript out of range", 7},
+        {"FEInfo a§*b", "FEInfo", "a", -1, "Errore(9): Indice non compreso nell'intervallo", 7},
         {"FEInfo a§*b§*NONCE", "FEInfo", "a", 0, "", 6},
         {"feattesa x", "feattesa", "x", 0, "", 6},
     };
@@ -798,12 +798,12 @@ TEST_F(InvioHub, LanciInCodaDopoUnErroreRicevonoRisposta)
     const vb::Variant::Array secondo = chiamate[1].argomenti.last().toArray();
     const vb::Variant::Array terzo = chiamate[2].argomenti.last().toArray();
     EXPECT_EQ(secondo.value(4).toString(), "SECONDO");
-    EXPECT_EQ(secondo.value(3).toString(), "Errore(9): Subscript out of range");
+    EXPECT_EQ(secondo.value(3).toString(), "Errore(9): Indice non compreso nell'intervallo");
     ASSERT_EQ(terzo.size(), 7);
     EXPECT_EQ(terzo.value(0).toString(), "FEInfo");
     EXPECT_EQ(terzo.value(1).toString(), "x");
     EXPECT_EQ(terzo.value(2).toLong(), -1);
-    EXPECT_EQ(terzo.value(3).toString(), "Errore(9): Subscript out of range");
+    EXPECT_EQ(terzo.value(3).toString(), "Errore(9): Indice non compreso nell'intervallo");
     EXPECT_EQ(terzo.value(4).toString(), "TERZO");
     EXPECT_EQ(terzo.value(5).toString(), "S3");
     EXPECT_TRUE(testkit::attendiFinche([&] { return form.isNull() || !form->Caricata(); }));

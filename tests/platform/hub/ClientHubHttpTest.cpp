@@ -115,18 +115,14 @@ TEST_F(ClientHub, GuastiDiventanoRisposte)
         {"scaduta", {}, 100, "Sessione scaduta"},
         {"nonbusta", {}, -1, "Risposta dell'Hub non valida"},
         // The network layer resends once on a dropped connection: the Hub drops it every time.
-        {"chiudi", {{QStringLiteral("volte"), 5}}, -1, nullptr},
+        {"chiudi", {{QStringLiteral("volte"), 5}}, -1, "Hub non raggiungibile: connessione chiusa dal server"},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.tipo);
         hub.controllo(QStringLiteral("guasto"), guasto(QStringLiteral("LeggiAccount"), QString::fromLatin1(c.tipo), c.altro));
         const HubRisposta r = client.LeggiAccount(token);
         EXPECT_EQ(r.CodiceStato, c.stato);
-        if (c.errore) {
-            EXPECT_EQ(r.DescrizioneErrore, QString::fromUtf8(c.errore));
-        } else {
-            EXPECT_TRUE(r.DescrizioneErrore.startsWith(QStringLiteral("Hub non raggiungibile: "))) << r.DescrizioneErrore.toStdString();
-        }
+        EXPECT_EQ(r.DescrizioneErrore, QString::fromUtf8(c.errore));
         EXPECT_EQ(r.Token, token);
     }
     hub.modello().guasti().clear();

@@ -171,7 +171,7 @@ TEST_F(AvvioTest, ErroriDelleImpostazioni)
          "Il menu principale non è in esecuzione\r\nQuesto programma non può essere eseguito autonomamente", 16},
         // An error 5 that is not the menu's absence (here the menu's own refusal) shows its text.
         {"NomeTerminale", 5, "Menu",
-         "Errore (5): Invalid procedure call or argument\r\nProbabilmente il menù non è stato avviato correttamente", 0},
+         "Errore (5): Chiamata di routine o argomento non validi\r\nProbabilmente il menù non è stato avviato correttamente", 0},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.membro);
