@@ -96,8 +96,8 @@ int chiediRiprova(const QString& testo)
 
 // The silent wait for a holder doing the same short operation. The event loop runs, so the
 // window repaints and the menu link reads; but no menu command starts (they wait for the
-// operation), the hourglass shows, and keys and clicks are dropped, except Esc, which ends the
-// wait at once so that the user is asked straight away.
+// operation), the hourglass shows, and keys, clicks and the windows' close box are dropped,
+// except Esc, which ends the wait at once so that the user is asked straight away.
 class AttesaSilenziosa : public QObject {
 public:
     explicit AttesaSilenziosa(const QDeadlineTimer& scadenza) : scadenza_(scadenza)
@@ -179,6 +179,9 @@ protected:
         case QEvent::TabletPress:
         case QEvent::TabletMove:
         case QEvent::TabletRelease:
+            return true;
+        case QEvent::Close:  // the close box and Alt+F4: the form must outlive the operation it waits in
+            evento->ignore();
             return true;
         default:
             return QObject::eventFilter(oggetto, evento);

@@ -46,10 +46,10 @@ std::int16_t BloccaRecord(const QString& stato,
 // after an error, which is collected (`numeroErrori`, `testoErrori`: the errors of this call).
 // With `attesaMs` positive, while the holder's row has the caller's own `gestione` (the same
 // short operation on another station, or a row inserted at this very moment) it first retries
-// silently for that long, the event loop running meanwhile under the hourglass: keys and clicks
-// are dropped, Esc ends the wait and asks at once, and the menu's commands wait until the call
-// returns (the caller's operation may hold them longer); a lock held for anything else is
-// asked about at once.
+// silently for that long, the event loop running meanwhile under the hourglass: keys, clicks
+// and the windows' close box are dropped, Esc ends the wait and asks at once, and the menu's
+// commands wait until the call returns (the caller's operation may hold them longer); a lock
+// held for anything else is asked about at once.
 std::int16_t BloccaConRiprova(std::int16_t& stop,
                               const QString& stato, const QString& tipo, std::int16_t anno, std::int32_t numero,
                               std::int16_t& modo, std::int16_t flagMessaggi, QString& handle,

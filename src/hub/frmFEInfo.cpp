@@ -78,28 +78,32 @@ bool progressivoValido(const QString& progressivo)
     return ammesso.match(progressivo).hasMatch();
 }
 
-// The Hub buttons stay off while one of them runs: the calls let the window's events run, and a
-// second click would start a whole nested read.
-class ComandiSpenti {
+// While a Hub button runs, its calls let the window's events run: the three buttons stay off (a
+// second click would start a whole nested read) and the form refuses to close (the answer is
+// written into its panels when it comes).
+class ChiamataInCorso {
 public:
-    explicit ComandiSpenti(std::initializer_list<Control*> comandi)
+    ChiamataInCorso(bool& inCorso, std::initializer_list<Control*> comandi) : inCorso_(inCorso)
     {
+        inCorso_ = true;
         for (Control* c : comandi)
             if (c && c->Enabled()) {
                 c->setEnabled(false);
                 spenti_.append(c);
             }
     }
-    ~ComandiSpenti()
+    ~ChiamataInCorso()
     {
+        inCorso_ = false;
         for (const QPointer<Control>& c : spenti_)
             if (c)
                 c->setEnabled(true);
     }
-    ComandiSpenti(const ComandiSpenti&) = delete;
-    ComandiSpenti& operator=(const ComandiSpenti&) = delete;
+    ChiamataInCorso(const ChiamataInCorso&) = delete;
+    ChiamataInCorso& operator=(const ChiamataInCorso&) = delete;
 
 private:
+    bool& inCorso_;
     QList<QPointer<Control>> spenti_;
 };
 
@@ -160,6 +164,12 @@ void frmFEInfo::Form_Load()
         ImpostazioniAvvio::Programma().gbInChiusura = true;
         oiLoadOk = -1;
     }
+}
+
+void frmFEInfo::Form_QueryUnload(int& Cancel, int)
+{
+    if (mbChiamataInCorso)
+        Cancel = 1;
 }
 
 void frmFEInfo::Form_Unload(int&)
@@ -240,6 +250,8 @@ void frmFEInfo::aggiungi(TextBox& pannello, const QString& riga, bool prima)
 void frmFEInfo::scriviAccount()
 {
     const hub::HubRisposta risposta = chiama([](hub::HubServizio& s, const QString& token) { return s.LeggiAccount(token); });
+    if (!Caricata())
+        return;
     TextBox& pannello = txt(10);
     if (risposta.CodiceStato != 0) {
         pannello.setText(erroreHub(risposta));
@@ -279,6 +291,8 @@ hub::HubRisposta frmFEInfo::leggiAzienda()
 void frmFEInfo::scriviAzienda()
 {
     const hub::HubRisposta risposta = leggiAzienda();
+    if (!Caricata())
+        return;
     TextBox& pannello = txt(20);
     if (risposta.CodiceStato == 2) {
         pannello.setText(QStringLiteral("Identificativo fiscale non valido"));
@@ -311,6 +325,8 @@ void frmFEInfo::scriviConsumi()
     const hub::HubRisposta risposta = chiama([&](hub::HubServizio& s, const QString& token) {
         return s.getConsumi(token, anno, QStringLiteral("IT"), piva);
     });
+    if (!Caricata())
+        return;
     TextBox& pannello = txt(20);
     if (risposta.CodiceStato != 0) {
         aggiungi(pannello, QStringLiteral("Errore getConsumi: ") + QString::number(risposta.CodiceStato) + QStringLiteral(" - ")
@@ -343,14 +359,15 @@ void frmFEInfo::ComEstrai_Click()
         txt(20).setText(QString());
         return;
     }
-    const ComandiSpenti spenti{ComEstrai, ComSalvaProgr};
+    const ChiamataInCorso chiamata(mbChiamataInCorso, {ComEstrai, ComSalvaProgr, ComEsci});
     if (!apriSessione())
         return;
     FunVarie::Clessidra(true);
     try {
-        scriviAccount();
-        scriviAzienda();
-        scriviConsumi();
+        // Each step writes its answer once it has come, into a form still loaded.
+        for (void (frmFEInfo::*passo)() : {&frmFEInfo::scriviAccount, &frmFEInfo::scriviAzienda, &frmFEInfo::scriviConsumi})
+            if (Caricata())
+                (this->*passo)();
         FunVarie::Clessidra(false);
     } catch (const std::exception& e) {
         FunVarie::Clessidra(false);
@@ -365,7 +382,7 @@ void frmFEInfo::ComSalvaProgr_Click()
         messaggio(QStringLiteral("HUB non attivo"));
         return;
     }
-    const ComandiSpenti spenti{ComEstrai, ComSalvaProgr};
+    const ChiamataInCorso chiamata(mbChiamataInCorso, {ComEstrai, ComSalvaProgr, ComEsci});
     if (!apriSessione())
         return;
     try {
@@ -379,6 +396,8 @@ void frmFEInfo::ComSalvaProgr_Click()
 void frmFEInfo::salvaProgressivo()
 {
     const hub::HubRisposta azienda = leggiAzienda();
+    if (!Caricata())  // nothing is written for a form that is gone
+        return;
     if (azienda.CodiceStato == 2) {
         messaggio(QStringLiteral("Identificativo fiscale non valido"));
         return;

@@ -36,6 +36,7 @@ public:
 
 protected:
     void Form_Load() override;
+    void Form_QueryUnload(int& Cancel, int UnloadMode) override;
     void Form_Unload(int& Cancel) override;
     void Form_KeyDown(int& KeyCode, int Shift) override;
     void Form_KeyPress(int& KeyAscii) override;
@@ -57,6 +58,7 @@ private:
     void aggiungi(forms::TextBox& pannello, const QString& riga, bool prima);
 
     bool mbSessioneHub = false;  // true exactly while the form holds a use of the session
+    bool mbChiamataInCorso = false;  // a Hub button's calls run: the form does not close
     std::int16_t miUsiSessione = 0;
     std::unique_ptr<xml::XmlDocument> mgDocXml;
 };

@@ -18,7 +18,6 @@
 #include "shell/ImpostazioniAvvio.h"
 #include "shell/Parametri.h"
 
-#include <QCoreApplication>
 #include <exception>
 
 using namespace forms;
@@ -54,7 +53,7 @@ public:
     void Fatti(long n) override
     {
         form_.txtFatti->setText(ug().FormattaConMaschera(n, QStringLiteral("#,##0")));
-        QCoreApplication::processEvents();  // the panel repaints once per invoice
+        forms::Ridisegna();  // the panel repaints once per invoice; the user's input waits for the run's end
     }
 
 private:
@@ -195,12 +194,15 @@ void frmFEContab::Form_Load()
     }
 }
 
-void frmFEContab::Form_Unload(int& Cancel)
+void frmFEContab::Form_QueryUnload(int& Cancel, int)
 {
-    if (mbInElaborazione) {  // a run ends by itself; closing under it would lose its report
+    // A run ends by itself; closing under it would lose its report.
+    if (mbInElaborazione)
         Cancel = 1;
-        return;
-    }
+}
+
+void frmFEContab::Form_Unload(int&)
+{
     if (oiLoadOk == 1)
         DispatcherForm::ChiusuraForm(*this, -1);
 }
@@ -353,6 +355,8 @@ void frmFEContab::esegui()
                              QStringLiteral("&Ok"), QStringLiteral("&Annulla"), std::nullopt, std::nullopt, 80, true, 600,
                              std::nullopt, 2) == 2)
         return;
+    if (!Caricata())  // closed while the question waited
+        return;
 
     ContFatPas::OpzioniLotto o;
     o.sql = ContFatPas::PrepSql(Filtri());
@@ -361,22 +365,24 @@ void frmFEContab::esegui()
     o.contoCassa = txt(170).Text();
     o.tipoContoCassa = msTipoConto;
     o.creaFornitore = CheCreaForn->Value() == vbChecked;
-    abilitaComandi(false);
-    mbInElaborazione = true;
+    // From here to the final message the run owns the form: no unload, no menu command.
+    struct InElaborazione {
+        frmFEContab& form;
+        menu::MenuClient::ComandiTrattenuti comandi;
+        explicit InElaborazione(frmFEContab& f) : form(f)
+        {
+            form.abilitaComandi(false);
+            form.mbInElaborazione = true;
+        }
+        ~InElaborazione()
+        {
+            form.mbInElaborazione = false;
+            form.picElab->setVisible(false);
+            form.abilitaComandi(true);
+        }
+    } inElaborazione(*this);
     AvanzamentoForm avanzamento(*this);
-    QString finale;
-    try {
-        finale = ContFatPas::ContabilizzaLotto(o, avanzamento);
-    } catch (...) {
-        mbInElaborazione = false;
-        picElab->setVisible(false);
-        abilitaComandi(true);
-        throw;
-    }
-    mbInElaborazione = false;
-    messaggio(finale);
-    picElab->setVisible(false);
-    abilitaComandi(true);
+    messaggio(ContFatPas::ContabilizzaLotto(o, avanzamento));
 }
 
 // Off during a run, so that no lookup or edit starts between two postings; "&Contabilizza"

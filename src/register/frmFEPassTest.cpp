@@ -1414,9 +1414,15 @@ void frmFEPassTest::Contabil()
         frmMsgCom::msgCom(QStringLiteral("Impossibile aprire il programma richiesto"), QStringLiteral("&Ok"));
         return;
     }
+    // The posting, its report and the refresh are one operation: the menu's commands wait for its end.
+    const menu::MenuClient::ComandiTrattenuti comandi;
     QString errori, avvisi, riferimento;
     contabilizza(ug().ValoreIntero(txt(20).Text(), true, true), ug().ValoreLungo(txt(10).Text(), true), errori, avvisi,
                  causale, contoCassa, tipoConto, riferimento, 0);
+    // The posting has ended by itself (committed or rolled back); a card closed while it waited
+    // is neither refreshed nor reported on.
+    if (!Caricata())
+        return;
     // The outcome is judged by the texts alone. After warnings the invoice may well be posted:
     // the card is refreshed all the same, so no stale flag is saved back later.
     if (!ug().EVuoto(errori, 8) || !ug().EVuoto(avvisi, 8))

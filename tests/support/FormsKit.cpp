@@ -9,6 +9,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,6 +27,8 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QTest>
+#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 #include <gtest/gtest.h>
 
 namespace testkit {
@@ -200,6 +203,15 @@ void clic(forms::Control& c, int pulsante, int shift)
                                                                    : Qt::LeftButton;
     QTest::mouseClick(w, b, forms::ModificatoriDaShift(shift), w->rect().center());
     lascia();
+}
+
+void boxDiChiusura(forms::Form& form)
+{
+    QWidget* w = form.finestra();
+    QObject* destinatario = w->windowHandle() ? static_cast<QObject*>(w->windowHandle()) : w;
+    QCloseEvent chiusura;
+    QSpontaneKeyEvent::setSpontaneous(&chiusura);
+    QApplication::instance()->notify(destinatario, &chiusura);
 }
 
 void doppioClic(forms::Control& c)

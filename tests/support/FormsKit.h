@@ -60,6 +60,10 @@ void clic(forms::Toolbar& barra, const QString& chiave);
 // with Ctrl (2) it adds or removes the row, with Shift (1) it extends from the last row clicked.
 void selezionaRiga(forms::DataGrid& griglia, int riga, int shift = 0);
 
+// The window's close box (or Alt+F4) as the window system reports it: a spontaneous Close to
+// the form's window, which Qt hands on to the form.
+void boxDiChiusura(forms::Form& form);
+
 // An answer for RisposteModali::form that clicks element `indice` of the button array `nome`
 // (or the single button `nome` with -1).
 std::function<void(forms::Form&)> premiPulsante(const QString& nome, int indice = -1);

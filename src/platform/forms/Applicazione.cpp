@@ -64,6 +64,11 @@ void DoEvents()
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+void Ridisegna()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 QString App::Title()
 {
     return titolo().isEmpty() ? QCoreApplication::applicationName() : titolo();

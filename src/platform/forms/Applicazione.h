@@ -18,6 +18,11 @@ const QList<Form*>& Forms();
 // against re-entry (a click arriving while the routine that called DoEvents still runs).
 void DoEvents();
 
+// Lets pending repaints, timers and the program's own posted events run once, but not the
+// user's input (keys, clicks, the close box), which waits for the event loop: a long run shows
+// its progress without the user acting under it.
+void Ridisegna();
+
 // The program as VB's App object.
 struct App {
     // The application's title (the default caption of message boxes); the application name

@@ -2,6 +2,8 @@
 
 #include "platform/vb/ErroreVb.h"
 
+#include <QTimer>
+
 namespace menu {
 
 MenuClientFinto::MenuClientFinto(QObject* parent) : MenuClient(parent)
@@ -50,6 +52,26 @@ vb::Variant MenuClientFinto::SollevaComando(const QString& comando, const vb::Va
                                             const QString& chiave, const QString& testo)
 {
     return consegnaComando(testo, chiave, comando, parametro);
+}
+
+void MenuClientFinto::InviaComando(const QString& comando, const vb::Variant& parametro,
+                                   std::function<void(const vb::Variant&)> risposta)
+{
+    inviati_.append({comando, parametro, std::move(risposta)});
+    QTimer::singleShot(0, this, &MenuClientFinto::consegnaInviati);
+}
+
+void MenuClientFinto::comandiRilasciati() { consegnaInviati(); }
+
+void MenuClientFinto::consegnaInviati()
+{
+    // A command may itself begin an operation that holds the ones behind it.
+    while (!inviati_.isEmpty() && !ComandiTrattenuti::Attivi()) {
+        const ComandoInviato c = inviati_.takeFirst();
+        const vb::Variant r = consegnaComando(QString(), QString(), c.comando, c.parametro);
+        if (c.risposta)
+            c.risposta(r);
+    }
 }
 
 QList<MenuClientFinto::Chiamata> MenuClientFinto::Chiamate(const QString& membro) const

@@ -68,6 +68,10 @@ public:
     // Raises the menu's command on the calling thread and answers what the program answered.
     vb::Variant SollevaComando(const QString& comando, const vb::Variant& parametro = QString(),
                                const QString& chiave = {}, const QString& testo = {});
+    // Sends the command as the menu's link delivers it: from the event loop, in order, once no
+    // hold (ComandiTrattenuti) lives; `risposta` receives what the program answered.
+    void InviaComando(const QString& comando, const vb::Variant& parametro = QString(),
+                      std::function<void(const vb::Variant&)> risposta = {});
 
     // What the program did.
     const QList<Chiamata>& Chiamate() const { return chiamate_; }
@@ -100,8 +104,16 @@ protected:
     vb::Variant leggiValoreParametro(const QString& chiave, const QString& predefinito) override;
     void scriviValoreParametro(const QString& chiave, const vb::Variant& valore) override;
 
+    void comandiRilasciati() override;
+
 private:
+    struct ComandoInviato {
+        QString comando;
+        vb::Variant parametro;
+        std::function<void(const vb::Variant&)> risposta;
+    };
     void registra(const QString& membro, QList<vb::Variant> argomenti);
+    void consegnaInviati();
 
     ArchivioParametri parametri_;
     menu::DatiLancio datiCorrenti_;
@@ -118,6 +130,7 @@ private:
     QStringList messaggi_;
     bool connesso_ = false;
     QString switchM_, chiavePrg_, chiaveSecPrg_;
+    QList<ComandoInviato> inviati_;
 };
 
 } // namespace menu

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QDateTime>
+#include <QPointer>
 #include <QTimer>
 
 using namespace ComLock;
@@ -370,40 +371,57 @@ TEST_F(Blocchi, SilentWaitOnlyForTheSameOperation)
     }
 }
 
-// The wait shows the hourglass and lets no key or click through but Esc, which ends it before
-// its time: the question comes and nothing is taken.
+// The wait shows the hourglass and lets no key, click or close box through but Esc, which ends
+// it before its time: the question comes, nothing is taken, and the form is still there.
 TEST_F(Blocchi, EscEndsTheWaitOtherInputIsDropped)
 {
     bloccoAltrui(40, "A");
-    forms::Form finestra(QStringLiteral("frmProva"));
-    auto* campo = finestra.Aggiungi<forms::TextBox>(QStringLiteral("txtCampo"),
-                                                    {.Left = 120, .Top = 120, .Width = 1500, .Height = 315});
-    auto* pulsante = finestra.Aggiungi<forms::CommandButton>(
+    QPointer<forms::Form> finestra(new forms::Form(QStringLiteral("frmProva")));
+    auto* campo = finestra->Aggiungi<forms::TextBox>(QStringLiteral("txtCampo"),
+                                                     {.Left = 120, .Top = 120, .Width = 1500, .Height = 315});
+    auto* pulsante = finestra->Aggiungi<forms::CommandButton>(
         QStringLiteral("cmdOk"),
         {.Left = 120, .Top = 600, .Width = 1200, .Height = 375, .Caption = QStringLiteral("&Ok")});
     int clic = 0;
     pulsante->eventi().Click = [&](int) { ++clic; };
-    testkit::mostra(finestra);
+    testkit::mostra(*finestra);
 
     int puntatoreInAttesa = -1;
-    QTimer::singleShot(200, [&] {
-        puntatoreInAttesa = forms::Screen::MousePointer();
-        testkit::digita(*campo, QStringLiteral("x"));
-        testkit::clic(*pulsante);
-        testkit::premi(finestra, forms::vbKeyReturn);
-        testkit::premi(finestra, forms::vbKeyEscape);
-    });
+    bool vivaDopoLaChiusura = false, caricataDopoLaChiusura = false;
+    // The user acts once the wait shows, then looks again on a later turn of its loop.
+    testkit::Quando utente([] { return forms::Screen::MousePointer() == forms::vbHourglass; },
+                           [&] {
+                               puntatoreInAttesa = forms::Screen::MousePointer();
+                               testkit::digita(*campo, QStringLiteral("x"));
+                               testkit::clic(*pulsante);
+                               testkit::premi(*finestra, forms::vbKeyReturn);
+                               testkit::boxDiChiusura(*finestra);
+                           });
+    testkit::Quando poi([&] { return utente.eseguita(); },
+                        [&] {
+                            vivaDopoLaChiusura = finestra != nullptr;
+                            caricataDopoLaChiusura = finestra && finestra->Caricata();
+                            if (finestra)
+                                testkit::premi(*finestra, forms::vbKeyEscape);
+                        });
     const Attesa a = bloccaConAttesa(40, 10000);
     EXPECT_EQ(a.esito, BloccoOccupato);
     EXPECT_LT(a.millisecondi, 10000);
     EXPECT_EQ(puntatoreInAttesa, forms::vbHourglass);
+    EXPECT_TRUE(vivaDopoLaChiusura) << "the close box unloaded the form inside the wait";
+    EXPECT_TRUE(caricataDopoLaChiusura);
     EXPECT_EQ(a.domanda, "Movimento in uso da LUCIA");
     EXPECT_EQ(a.stop, -1);
+    ASSERT_TRUE(finestra);
     EXPECT_EQ(campo->Text(), QString());
     EXPECT_EQ(clic, 0);
     EXPECT_EQ(forms::Screen::MousePointer(), forms::vbDefault);
     EXPECT_EQ(righe(), 1);
     EXPECT_EQ(righe(QStringLiteral("Utente = 'LUCIA'")), 1);
+    // Outside the wait the close box works as ever.
+    testkit::boxDiChiusura(*finestra);
+    testkit::eseguiEventi();
+    EXPECT_FALSE(finestra);
 }
 
 TEST_F(Blocchi, NoEndlessLoopWhenTheQuestionCannotBeShown)

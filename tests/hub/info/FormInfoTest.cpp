@@ -16,8 +16,11 @@
 #include "shell/OggettiProgramma.h"
 #include "shell/Parametri.h"
 #include "support/FormsKit.h"
+#include "support/HubDelProgramma.h"
+#include "support/HubLocale.h"
 #include "support/TestKit.h"
 
+#include <QJsonObject>
 #include <QPointer>
 #include <gtest/gtest.h>
 
@@ -422,6 +425,64 @@ TEST_F(FormInfo, SalvaProgressivoSuTutteLeRighe)
     testkit::eseguiEventi();
     EXPECT_TRUE(!p || !p->Caricata());
     EXPECT_EQ(menu.Chiamate(QStringLiteral("RilasciaChiave")).size(), 1);
+}
+
+// Against a Hub that answers after 3 s, for each button: "Chiudi" (off meanwhile, reached by
+// code) and the close box during the wait leave the form open; the answer is written when it
+// comes; "Chiudi" afterwards closes the form.
+TEST_F(FormInfo, ChiusuraRifiutataDuranteUnaChiamataLenta)
+{
+    testkit::HubLocale hubLocale(true);
+    testkit::UsaHubLocale(hubLocale, true);
+    frmFEInfo* form = apri();
+    ASSERT_NE(form, nullptr);
+    QPointer<frmFEInfo> p(form);
+    ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, QStringLiteral("UPDATE TabFatt SET FeProgrInvioCedente = NULL"));
+    struct Caso {
+        const char* pulsante;
+        const char* operazione;  // the slow call
+    };
+    const Caso casi[] = {{"Leggi informazioni", "LeggiAccount"}, {"Salva progressivo invio", "LeggiAzienda"}};
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.pulsante);
+        hubLocale.controllo(QStringLiteral("guasto"), {{QStringLiteral("operazione"), QString::fromLatin1(c.operazione)},
+                                                      {QStringLiteral("tipo"), QStringLiteral("ritardo")},
+                                                      {QStringLiteral("ritardoMs"), 3000}});
+        bool chiudiSpento = false, aperta = false;
+        // The user closes once the slow call is under way (its fault taken).
+        testkit::Quando utente([&] { return hubLocale.modello().guasti().isEmpty(); },
+                               [&] {
+                                   chiudiSpento = !form->ComEsci->Enabled();
+                                   form->ComEsci_Click();
+                                   testkit::boxDiChiusura(*form);
+                                   aperta = p && p->Caricata() && p->Visible();
+                               });
+        QStringList messaggi;
+        {
+            testkit::RisposteModali risposte;
+            if (QLatin1String(c.operazione) == QLatin1String("LeggiAzienda"))
+                risposte.form(leggiMessaggio(&messaggi));
+            testkit::clic(*(QLatin1String(c.operazione) == QLatin1String("LeggiAccount") ? form->ComEstrai : form->ComSalvaProgr));
+        }
+        ASSERT_TRUE(utente.eseguita());
+        ASSERT_TRUE(p) << "deleted under its own call";
+        EXPECT_TRUE(chiudiSpento);
+        EXPECT_TRUE(aperta);
+        EXPECT_TRUE(form->ComEsci->Enabled());
+        if (QLatin1String(c.operazione) == QLatin1String("LeggiAccount")) {
+            EXPECT_TRUE(form->txt(10).Text().startsWith(QStringLiteral("Ragione sociale: "))) << form->txt(10).Text().toStdString();
+            EXPECT_TRUE(form->txt(20).Text().startsWith(QStringLiteral("ID: ") + testkit::HubLocale::IdAzienda))
+                << form->txt(20).Text().toStdString();
+        } else {
+            EXPECT_EQ(messaggi, QStringList{QStringLiteral("Dati aggiornati")});
+            for (const QString& v : progressivi())
+                EXPECT_EQ(v, QStringLiteral("00042"));
+        }
+    }
+    testkit::clic(*form->ComEsci);
+    testkit::eseguiEventi();
+    EXPECT_TRUE(!p || !p->Caricata());
+    testkit::LasciaHub();
 }
 
 } // namespace

@@ -5,11 +5,14 @@
 #include "StatoMenu.h"
 #include "common/frmMsgCom.h"
 #include "platform/forms/Costanti.h"
+#include "platform/forms/Applicazione.h"
 #include "platform/forms/Form.h"
 #include "platform/menu/MenuClientIpc.h"
 #include "support/FormsKit.h"
+#include "support/TestKit.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <functional>
@@ -76,21 +79,30 @@ protected:
         scriviFattura(a, Fattura{});
         a.esegui("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato, Gestione) "
                  "VALUES ('T', 2017, 1, 'LUIGI', '0', 'A')");
-        testkit::mostra(finestra);
+        testkit::mostra(*finestra);
     }
+
+    void TearDown() override { delete finestra.data(); }
 
     AmbientePosting ambiente;
     provacont::AziendaDemo& a = ambiente.azienda;
-    forms::Form finestra{s("frmProva")};
+    QPointer<forms::Form> finestra{new forms::Form(s("frmProva"))};
 };
 
+// The close box during the wait is dropped: the form outlives the posting that waits in it.
 TEST_F(AttesaTrasferimento, EscEndsTheWaitTheQuestionComesAtOnceNothingIsTransferred)
 {
     QElapsedTimer tempo;
     qint64 premutoEsc = -1, domandaMostrata = -1;
-    QTimer::singleShot(200, [&] {
+    bool caricataDopoLaChiusura = false;
+    // Once the wait shows: the close box, then, on a later turn of the wait's loop, Esc.
+    testkit::Quando chiusura([] { return forms::Screen::MousePointer() == forms::vbHourglass; },
+                             [&] { testkit::boxDiChiusura(*finestra); });
+    testkit::Quando esc([&] { return chiusura.eseguita(); }, [&] {
+        caricataDopoLaChiusura = finestra && finestra->Caricata();
         premutoEsc = tempo.elapsed();
-        testkit::premi(finestra, forms::vbKeyEscape);
+        if (finestra)
+            testkit::premi(*finestra, forms::vbKeyEscape);
     });
     testkit::RisposteModali risposte;
     QString domanda;
@@ -101,6 +113,7 @@ TEST_F(AttesaTrasferimento, EscEndsTheWaitTheQuestionComesAtOnceNothingIsTransfe
     });
     tempo.start();
     const auto e = ambiente.contabilizza();
+    EXPECT_TRUE(caricataDopoLaChiusura) << "the close box unloaded the form inside the wait";
     ASSERT_GE(premutoEsc, 0);
     ASSERT_GE(domandaMostrata, 0);
     EXPECT_LT(domandaMostrata - premutoEsc, 1000);

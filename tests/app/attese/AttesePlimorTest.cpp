@@ -1,0 +1,370 @@
+// While a form's handler waits (a Hub call, the lock wait of a posting, a batch run), the user
+// closes the form with its close box or its own exit command, or the menu sends its close
+// command. One table: a kind of wait, a way of unloading, the outcome. Whatever the row, nothing
+// crashes, the operation ends as it would have, and nothing is half-written.
+#include "posting/supporto/FatturaProva.h"
+
+#include "common/frmMsgCom.h"
+#include "hub/WebService.h"
+#include "hub/frmFEInfo.h"
+#include "platform/engines/Messaggi.h"
+#include "platform/forms/Applicazione.h"
+#include "platform/forms/Costanti.h"
+#include "platform/help/AiutoDecod.h"
+#include "posting_followups/EntratePosting.h"
+#include "posting_followups/frmFEContab.h"
+#include "register/EntrateRegistro.h"
+#include "register/frmFEPassTest.h"
+#include "shell/AvvioProgramma.h"
+#include "shell/AzioniProgramma.h"
+#include "shell/ComandiMenu.h"
+#include "shell/Chiusura.h"
+#include "shell/DispatcherForm.h"
+#include "shell/InterfacciaProva.h"
+#include "shell/OggettiProgramma.h"
+#include "shell/Parametri.h"
+#include "shell/TabelleAvvio.h"
+#include "support/AiutoDitta.h"
+#include "support/FormsKit.h"
+#include "support/HubDelProgramma.h"
+#include "support/HubLocale.h"
+#include "support/RispostaMessaggio.h"
+#include "support/TestKit.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonObject>
+#include <QPointer>
+#include <deque>
+
+using namespace provaposting;
+using testkit::rispondi;
+
+namespace {
+
+enum class Modo {
+    BoxDiChiusura,      // the window's close box (Alt+F4 takes the same road)
+    ComandoProprio,     // the form's own "Chiudi"/"Esci"
+    ChiusuraDalMenu,    // the menu's close command ("fine"), as its link delivers it
+    ScaricoDaCodice,    // Unload from the program's code (a timer, another form)
+};
+
+enum class Esito {
+    Rifiutato,        // the form stays loaded; the menu hears "No Chiudi"
+    DopoLOperazione,  // the unload waits for the operation's end, then the form closes
+    Nascosta,         // the form goes at once; the operation ends without writing into it
+};
+
+struct Prova;
+
+// A kind of wait: the form driven to it by a fixture.
+struct Genere {
+    const char* nome;
+    // Opens the form and prepares what its operation meets; answers the form.
+    std::function<forms::Form*(Prova&)> apri;
+    // True once the operation waits: the moment the user acts.
+    std::function<bool(Prova&, forms::Form&)> inAttesa;
+    // The form's own exit command as the user (or, with its button off, the program) gives it.
+    std::function<void(forms::Form&)> esci;
+    // What the user does next to end the wait, if anything (Esc for the lock wait).
+    std::function<void(Prova&, forms::Form*)> fineAttesa;
+    // Starts the operation as the user does and answers its dialogs; returns once the handler has.
+    std::function<void(Prova&, forms::Form&)> avvia;
+    // True once the operation has ended (the form may be gone).
+    std::function<bool(Prova&, forms::Form*)> finita;
+    // The operation ended as it would have without the unload; the database holds what it should.
+    std::function<void(Prova&)> verifica;
+};
+
+struct Riga {
+    const Genere* genere;
+    Modo modo;
+    Esito esito;
+};
+
+// The program's shell and menu stand-in over a demo company that can post, the stand-in Hub on
+// loopback, and the dispatcher with the forms of the table.
+struct Prova : public ::testing::TestWithParam<Riga> {
+    void SetUp() override
+    {
+        InterfacciaShell::Imposta(std::make_unique<InterfacciaProva>());
+        OggettiProgramma::CreaCollegamento(&a.menu, false);
+        ggMenuClient = &a.menu;
+        ComandiMenu::ImpostaAzioni(&azioni);
+        DispatcherForm::ImpostaForm({{s("frmFEInfo"), [] { return new frmFEInfo; }},
+                                     {s("frmFEPassTest"), [] { return new frmFEPassTest; }},
+                                     {s("frmFEContab"), [] { return new frmFEContab; }}});
+        Chiusura::ImpostaFineEsecuzione([this] { ++fineEsecuzione; });
+        Chiusura::FormPrincipale();
+        ImpostazioniAvvio::Programma().gtDataLavoro = vb::Date(2017, 5, 2);
+        testkit::ImpostaAiutoDitta(aiuto, &a.menu, ConnessioneDitta::IdDb());
+        motori::ImpostaMessaggi([](const QString&, int stile) { return (stile & 7) == forms::vbOKOnly ? forms::vbOK : forms::vbNo; });
+        TabelleAvvio::CaricaStatiFE();
+        TabelleAvvio::InitTipiDatiGen();
+        ContFatPas::CollegaEntrateRegistro();
+        attesaPrima = ContFatPas::ImpostaAttesaTrasferimentoMs(20000);
+
+        fileIniPrima = gsFileIni;
+        gsFileIni = cartella.file(s("zubarno.ini"));
+        QFile ini(gsFileIni);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write((s("[Base]\r\nDriveDb=") + cartella.percorso() + s("\r\nDirFeScar=scarico\r\n")).toLatin1());
+        ini.close();
+
+        a.menu.ImpostaParametro(s("Ditta.PartIva"), s("09876543210"));
+        a.menu.ImpostaParametro(s("FeHubIdCedente"), testkit::HubLocale::IdAzienda);
+        testkit::UsaHubLocale(hub, true);
+    }
+
+    void TearDown() override
+    {
+        for (int giro = 0; giro < 5 && !forms::Forms().isEmpty(); ++giro)
+            for (const QPointer<forms::Form>& f : QList<QPointer<forms::Form>>(forms::Forms().begin(), forms::Forms().end())) {
+                if (!f)
+                    continue;
+                if (auto* c = dynamic_cast<ContrattoLancio*>(f.data()))
+                    c->oiLoadOk = 0;
+                delete f.data();
+            }
+        testkit::eseguiEventi();
+        testkit::LasciaHub();
+        ContFatPas::ImpostaAttesaTrasferimentoMs(attesaPrima);
+        gsFileIni = fileIniPrima;
+        EntrateRegistro::Programma() = EntrateRegistro();
+        motori::ImpostaMessaggi({});
+        RicercheAiuto::ImpostazioniCorrenti() = RicercheAiuto::Impostazioni();
+        Chiusura::ImpostaFineEsecuzione(nullptr);
+        DispatcherForm::ImpostaForm({});
+        InterfacciaShell::Imposta(nullptr);
+        Avvio::Azzera();
+    }
+
+    template <class F>
+    F* apri(const QString& nome)
+    {
+        DispatcherForm::ApriForm(nome, -1, s("W001"), QString(), QString(), QString());
+        for (forms::Form* f : forms::Forms())
+            if (auto* form = dynamic_cast<F*>(f)) {
+                testkit::mostra(*form);
+                return form;
+            }
+        return nullptr;
+    }
+
+    // The stand-in Hub answers `operazione` after `ms`.
+    void lenta(const char* operazione, int ms)
+    {
+        hub.controllo(s("guasto"), {{s("operazione"), QString::fromLatin1(operazione)},
+                                    {s("tipo"), s("ritardo")},
+                                    {s("ritardoMs"), ms}});
+    }
+    // The slow call has reached the stand-in (its fault taken).
+    bool chiamataInCorso() { return hub.modello().guasti().isEmpty(); }
+
+    struct Azzeramento {
+        Azzeramento() { Avvio::Azzera(); }
+        ~Azzeramento() { Avvio::Azzera(); }
+    } azzeramento;
+    AmbientePosting ambiente;
+    provacont::AziendaDemo& a = ambiente.azienda;
+    help::AiutoDecod aiuto;
+    AzioniProgramma azioni;  // what the menu's commands do to the program
+    testkit::HubLocale hub{true};
+    testkit::CartellaTemp cartella;
+    QString fileIniPrima;
+    int attesaPrima = 0;
+    int fineEsecuzione = 0;
+    QStringList messaggi;  // the texts of the message windows, in order
+};
+
+// ---- the kinds
+
+// A Hub call: "Leggi informazioni" of the account form, against a Hub that answers after 1.5 s.
+const Genere InfoHub{
+    "InfoHub",
+    [](Prova& p) -> forms::Form* {
+        p.lenta("LeggiAccount", 1500);
+        return p.apri<frmFEInfo>(s("frmFEInfo"));
+    },
+    [](Prova& p, forms::Form&) { return p.chiamataInCorso(); },
+    // "Chiudi" is off during the call: its handler, reached by code.
+    [](forms::Form& f) { static_cast<frmFEInfo&>(f).ComEsci_Click(); },
+    {},
+    [](Prova&, forms::Form& f) {
+        const testkit::RisposteModali nessunaFinestra;
+        testkit::clic(*static_cast<frmFEInfo&>(f).ComEstrai);
+    },
+    [](Prova&, forms::Form* f) { return f && !static_cast<frmFEInfo*>(f)->txt(10).Text().isEmpty(); },
+    [](Prova&) {
+        auto* f = testkit::formVisibile<frmFEInfo>();
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(f->txt(10).Text().startsWith(s("Ragione sociale: "))) << f->txt(10).Text().toStdString();
+        EXPECT_TRUE(f->txt(20).Text().startsWith(s("ID: ") + testkit::HubLocale::IdAzienda)) << f->txt(20).Text().toStdString();
+        EXPECT_TRUE(f->ComEsci->Enabled());
+        EXPECT_EQ(WebService::giHubSessioni(), 0);
+    },
+};
+
+// The lock wait: the record card posts an invoice whose transfer lock another station holds for
+// the same short operation; the user ends the wait with Esc and answers "Esci".
+const Genere SchedaContabilizza{
+    "SchedaContabilizza",
+    [](Prova& p) -> forms::Form* {
+        scriviFattura(p.a, Fattura{});
+        p.a.esegui("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato, Gestione) VALUES ('T', 2017, 1, 'LUIGI', '0', 'A')");
+        auto* f = p.apri<frmFEPassTest>(s("frmFEPassTest"));
+        if (f) {
+            f->txt(20).setText(s("2017"));
+            f->txt(10).setText(s("1"));
+            f->ButtonComando(s("Ricerca"));
+            testkit::eseguiEventi();
+        }
+        return f;
+    },
+    [](Prova&, forms::Form&) { return forms::Screen::MousePointer() == forms::vbHourglass; },
+    [](forms::Form& f) { testkit::clic(*static_cast<frmFEPassTest&>(f).tolTirsel, s("Chiudi")); },
+    // Esc on the card (hidden, if it was unloaded meanwhile).
+    [](Prova&, forms::Form* f) {
+        if (f)
+            testkit::premi(*f, forms::vbKeyEscape);
+    },
+    [](Prova& p, forms::Form& f) {
+        QPointer<forms::Form> scheda(&f);
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(&p.messaggi, 0));  // "Confermi contabilizzazione ...": "&Ok"
+        risposte.form([&](forms::Form& domanda) {
+            // "Riprova"/"Esci": "Esci". The card reports the posting's errors only while loaded.
+            if (scheda && scheda->Caricata())
+                risposte.form(rispondi(&p.messaggi));
+            rispondi(&p.messaggi, 1)(domanda);
+        });
+        testkit::clic(*static_cast<frmFEPassTest&>(f).tolTirsel, s("Contabil"));
+    },
+    // The posting's question answered and, on a card still loaded, its report too.
+    [](Prova& p, forms::Form* f) { return p.messaggi.size() >= (f && f->Caricata() ? 3 : 2); },
+    [](Prova& p) {
+        EXPECT_EQ(p.messaggi.value(1), s("Il Movimento  in uso da LUIGI"));
+        EXPECT_EQ(p.a.conta(s("MovPnTes")), 0);
+        EXPECT_EQ(p.a.conta(s("MovPnDett")), 0);
+        EXPECT_EQ(p.a.conta(s("LockGest")), 1);
+        EXPECT_EQ(p.a.conta(s("LockGest"), s("Utente = 'LUIGI'")), 1);
+        EXPECT_FALSE(menu::MenuClient::ComandiTrattenuti::Attivi());
+    },
+};
+
+// The batch run: two invoices posted one after the other; the user acts between the two.
+const Genere LottoContab{
+    "LottoContab",
+    [](Prova& p) -> forms::Form* {
+        scriviFattura(p.a, Fattura{});
+        Fattura seconda;
+        seconda.numero = 2;
+        scriviFattura(p.a, seconda);
+        return p.apri<frmFEContab>(s("frmFEContab"));
+    },
+    [](Prova&, forms::Form& f) { return static_cast<frmFEContab&>(f).picElab->Visible(); },
+    [](forms::Form& f) { testkit::clic(*static_cast<frmFEContab&>(f).ComChiudi); },
+    {},
+    [](Prova& p, forms::Form& f) {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(&p.messaggi));
+        testkit::clic(*static_cast<frmFEContab&>(f).ComOk);
+    },
+    [](Prova& p, forms::Form*) { return p.messaggi.size() == 1; },  // the final message shown
+    [](Prova& p) {
+        EXPECT_EQ(p.messaggi, QStringList{s("Elaborazione terminata")});
+        EXPECT_EQ(p.a.conta(s("FatXmlTest"), s("Contabilizzato = 'S'")), 2);
+        EXPECT_EQ(p.a.conta(s("MovPnTes")), 2);
+        EXPECT_FALSE(menu::MenuClient::ComandiTrattenuti::Attivi());
+    },
+};
+
+const Riga Righe[] = {
+    {&InfoHub, Modo::BoxDiChiusura, Esito::Rifiutato},
+    {&InfoHub, Modo::ComandoProprio, Esito::Rifiutato},
+    {&InfoHub, Modo::ChiusuraDalMenu, Esito::Rifiutato},
+    // The wait drops the close box and clicks as it drops keys; the menu's commands wait for the
+    // posting's end.
+    {&SchedaContabilizza, Modo::BoxDiChiusura, Esito::Rifiutato},
+    {&SchedaContabilizza, Modo::ComandoProprio, Esito::Rifiutato},
+    {&SchedaContabilizza, Modo::ChiusuraDalMenu, Esito::DopoLOperazione},
+    {&LottoContab, Modo::BoxDiChiusura, Esito::Rifiutato},
+    {&LottoContab, Modo::ComandoProprio, Esito::Rifiutato},
+    {&LottoContab, Modo::ChiusuraDalMenu, Esito::DopoLOperazione},
+};
+
+std::string nomeRiga(const ::testing::TestParamInfo<Riga>& info)
+{
+    static const char* const modi[] = {"BoxDiChiusura", "ComandoProprio", "ChiusuraDalMenu", "ScaricoDaCodice"};
+    return std::string(info.param.genere->nome) + "_" + modi[int(info.param.modo)];
+}
+
+TEST_P(Prova, UnloadDuringTheWait)
+{
+    const Riga& riga = GetParam();
+    const Genere& g = *riga.genere;
+    QPointer<forms::Form> form(g.apri(*this));
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->Caricata());
+
+    bool caricataDopo = false, menuEseguito = false, menuDurante = false;
+    vb::Variant rispostaMenu;
+    testkit::Quando utente([&] { return form && g.inAttesa(*this, *form); }, [&] {
+        switch (riga.modo) {
+        case Modo::BoxDiChiusura: testkit::boxDiChiusura(*form); break;
+        case Modo::ComandoProprio: g.esci(*form); break;
+        case Modo::ScaricoDaCodice: form->Unload(); break;
+        case Modo::ChiusuraDalMenu:
+            a.menu.InviaComando(s("fine"), QString(), [&](const vb::Variant& r) {
+                rispostaMenu = r;
+                menuEseguito = true;
+                menuDurante = !g.finita(*this, form);
+            });
+            break;
+        }
+        caricataDopo = form && form->Caricata();
+    });
+    // The menu's command is delivered from the event loop: the user goes on once it has had its turn.
+    testkit::Quando poi([&] { return utente.eseguita() && (riga.modo != Modo::ChiusuraDalMenu || menuEseguito || menu::MenuClient::ComandiTrattenuti::Attivi()); },
+                        [&] {
+                            if (g.fineAttesa)
+                                g.fineAttesa(*this, form);
+                        });
+    g.avvia(*this, *form);
+    ASSERT_TRUE(utente.eseguita()) << "the operation never waited";
+    if (riga.modo == Modo::ChiusuraDalMenu) {
+        EXPECT_TRUE(testkit::attendiFinche([&] { return menuEseguito; }));
+    }
+    testkit::eseguiEventi();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // A program left without forms ends and closes the company: it is opened again to look in.
+    if (fineEsecuzione > 0)
+        ConnessioneDitta::IdDb() = ConnessioneDitta::ggConnessioneDb().ApriDatabase(a.percorso);
+
+    switch (riga.esito) {
+    case Esito::Rifiutato:
+        EXPECT_TRUE(caricataDopo) << "unloaded during the wait";
+        EXPECT_TRUE(form && form->Caricata() && form->Visible());
+        if (riga.modo == Modo::ChiusuraDalMenu) {
+            EXPECT_TRUE(menuDurante);
+            EXPECT_EQ(rispostaMenu.toString(), s("No Chiudi"));
+        }
+        break;
+    case Esito::DopoLOperazione:
+        EXPECT_TRUE(caricataDopo);
+        EXPECT_TRUE(menuEseguito);
+        EXPECT_FALSE(menuDurante) << "the menu's command ran inside the operation";
+        EXPECT_EQ(rispostaMenu.toString(), QString());
+        EXPECT_FALSE(form);
+        break;
+    case Esito::Nascosta:
+        EXPECT_FALSE(caricataDopo);
+        EXPECT_FALSE(form) << "released once its handler returned";
+        break;
+    }
+    g.verifica(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabella, Prova, ::testing::ValuesIn(Righe), nomeRiga);
+
+} // namespace
