@@ -131,8 +131,13 @@ vb::Variant Decodifica(const QString& tipo, forms::Control& codice, forms::Contr
             c = copia;
             return v;
         }
-        if (noYield == 0)
+        if (noYield == 0) {
             forms::DoEvents();
+            if (!codice.Parent().Caricata()) {
+                c = copia;
+                return v;  // closed meanwhile: no search window for a form that is gone
+            }
+        }
 
         const int tasto = TastoRicercaAutomatica(tipo, codiceTasto);
         bool sostituito = false;

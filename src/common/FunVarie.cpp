@@ -255,6 +255,8 @@ vb::Variant VaiACampo(forms::Form& form, int indice, int codiceTasto, int second
         vb::SollevaErrore(438, form.Name() + QLatin1Char('.') + nome);
     campo->SetFocus();
     forms::DoEvents();
+    if (!form.Caricata())
+        return {};  // closed meanwhile
     // The field may be gone once the events have run.
     campo = form.Controllo(nome, indice);
     if (!campo || !campo->eventi().KeyUp)

@@ -314,6 +314,10 @@ void navigazioneScheda(int& KeyCode, int Shift, forms::Form& form, QString& prim
             if (salva.Visible() && salva.Enabled()) {
                 f.ButtonComando(QStringLiteral("Salva"));
                 forms::DoEvents();
+                if (!form.Caricata()) {
+                    KeyCode = 0;
+                    return;  // closed meanwhile: no search in a form that is gone
+                }
             }
             if ((prima == 1 || (prima == 2 && m.oiFlagOpe() == 1)) && m.VarDati(-1).toString().isEmpty()
                 && ricercaDopoSalva)

@@ -98,6 +98,7 @@ EditoreRighe::~EditoreRighe()
 {
     DatRiga->setRecordset(nullptr);
     delete motore_.data();
+    delete motoreRilasciato_.data();
     if (bloccata_)
         rilasciaBlocco();
 }
@@ -305,8 +306,9 @@ void EditoreRighe::Form_Unload(int& Cancel)
             if (uguale(nome, QStringLiteral("txt")) && attivo && uguale(attivo->Name(), QStringLiteral("txt")))
                 entraCampo(attivo->Index());
         } else {
-            if (motore_)
-                motore_->deleteLater();
+            // Released now, deleted with the form: a command of the engine that waits (a message,
+            // DoEvents) may be what unloaded the form, and resumes in it.
+            motoreRilasciato_ = motore_;
             motore_ = nullptr;
             inChiusura_ = true;
             Chiusura::RichiediChiusura(0);

@@ -181,6 +181,7 @@ private:
     void entraCampo(int Index);
 
     QPointer<motori::MotoreRighe> motore_;
+    QPointer<motori::MotoreRighe> motoreRilasciato_;  // the engine after the unload, until the form goes
     vb::Variant segnalibro_;
     int paginaCorrente_ = -1;
     int statoTimer_ = 0;

@@ -242,8 +242,8 @@ QString frmFEPassIva::ButtonComando(const QString& chiave, const QString& testo)
         if (dbgRiga->PuoRicevereFuoco())
             dbgRiga->SetFocus();
         DoEvents();
-        if (!m)
-            return {};
+        if (!m || !Caricata())
+            return {};  // closed meanwhile: nothing is saved or inserted into a form that is gone
         const auto numeroCampo5 = [&] { return std::int32_t(ug().ValoreIntero(txt(5).Text(), false, true)); };
         if (stato == 1) {
             const QString a = m->VerificaModifiche(true);

@@ -221,6 +221,8 @@ void frmFEStFtPass::Form_Load()
         ChePdfAutom->setValue(pdfAutom ? vbChecked : vbUnchecked);
         forms::DoEvents();
         mbCaricamento = false;
+        if (!Caricata())
+            return;  // closed while it loaded: the dispatcher finds it unloaded
         if (pdfAutom)
             ChePdfAutom_Click();
 

@@ -444,6 +444,8 @@ void FrmSceltaStam::ScegliStampante(bool predefinita)
             o.ImpostaOpzione(QStringLiteral("EmailInvia"), 12, false);
             forms::DoEvents();
             caricamento_ = false;
+            if (!Caricata())
+                return;  // closed meanwhile
         }
     }
     ImpostaCboCassetti();

@@ -465,11 +465,9 @@ void frmFEPassTest::Form_Unload(int& Cancel)
             if (mLista)
                 mLista->Unload();
             mLista.clear();
-            // The engine goes when the event loop next runs: the key handling that gave "Chiudi"
-            // may still read it on its way out.
+            // The engine goes with the form, once no handler runs: the key handling that gave
+            // "Chiudi", or an engine command waiting in a message, may still read it on its way out.
             mbInChiusura = true;
-            if (motore_)
-                motore_->deleteLater();
             if (oiLoadOk == 1)
                 DispatcherForm::ChiusuraForm(*this, -1);
         } else {
@@ -502,12 +500,12 @@ QString frmFEPassTest::ButtonComando(const QString& chiave, const QString&)
         } else {
             miIndCtrlAttivo = -1;
         }
-        if (!motore_)
-            return;
+        if (!motore_ || !Caricata())
+            return;  // no command of a card already unloaded (its handler may still be running)
         const std::int16_t prima = motore_->LeggiStato();
         motore_->EseguiComando(chiave);
-        if (!io || !motore_)
-            return;  // "Chiudi" unloaded the card
+        if (!io || !motore_ || !Caricata())
+            return;  // "Chiudi", or a close during the command, unloaded the card
         const std::int16_t dopo = motore_->LeggiStato();
         if ((prima == 2 && dopo == 1) || uguale(chiave, QStringLiteral("Dettaglio")))
             GestDettaglio();
@@ -1542,6 +1540,8 @@ void frmFEPassTest::StampaFat()
     std::int32_t numRif = ug().ValoreLungo(txt(10).Text(), true);
     ButtonComando(QStringLiteral("Ricerca"));
     forms::DoEvents();
+    if (!Caricata())
+        return;  // closed meanwhile: no print form for a card that is gone
     QPointer<forms::Form> stampa = DispatcherForm::IstanzaForm(QStringLiteral("frmFEStFtPass"));
     if (!DispatcherForm::AttivaForm(stampa, QStringLiteral("frmFEStFtPass"), -1, QString(), QString(), QString(),
                                     QString()))

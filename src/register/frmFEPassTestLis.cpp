@@ -19,6 +19,7 @@
 #include "common/frmMsgCom.h"
 
 #include <QRegularExpression>
+#include <utility>
 
 namespace {
 
@@ -112,7 +113,11 @@ frmFEPassTestLis::frmFEPassTestLis() : forms::Form(QStringLiteral("frmFEPassTest
     creaControlli();
 }
 
-frmFEPassTestLis::~frmFEPassTestLis() = default;
+frmFEPassTestLis::~frmFEPassTestLis()
+{
+    delete pannelloRilasciato_.data();
+    delete parselRilasciato_.data();
+}
 
 void frmFEPassTestLis::creaControlli()
 {
@@ -336,10 +341,10 @@ void frmFEPassTestLis::Form_Unload(int& Cancel)
                 s->ImpostaListaAperta(0);
     } catch (...) {
     }
-    delete ogLisPag_;
-    ogLisPag_ = nullptr;
-    if (ogParsel_)
-        ogParsel_->deleteLater();
+    // Released now, deleted with the form: a print of the list or a command of the panel may
+    // still run under the handler that unloaded it.
+    pannelloRilasciato_ = std::exchange(ogLisPag_, nullptr);
+    parselRilasciato_ = std::exchange(ogParsel_, nullptr);
 }
 
 void frmFEPassTestLis::Form_KeyDown(int& KeyCode, int Shift)

@@ -122,6 +122,9 @@ private:
 
     QPointer<motori::MotoreElenco> ogParsel_;
     motori::FiltriElenco* ogLisPag_ = nullptr;
+    // The engines after the unload, until the form goes.
+    QPointer<motori::FiltriElenco> pannelloRilasciato_;
+    QPointer<motori::MotoreElenco> parselRilasciato_;
     QString msSql;
     vb::Variant mvBookmark;
     bool mbInChiusura = false;

@@ -144,6 +144,15 @@ bool TentaChiusura(std::int16_t& modo)
 
 bool ChiudiProgramma()
 {
+    // One close at a time: a "fine" or a tick of the close timer that comes while this close
+    // lets events run leaves the work to it and answers False.
+    static bool inCorso = false;
+    if (inCorso)
+        return false;
+    inCorso = true;
+    struct Fine {
+        ~Fine() { inCorso = false; }
+    } fine;
     forms::DoEvents();
     QPointer<frmPrincipale> f;
     try {

@@ -111,7 +111,11 @@ void nascondiAiuto(bool& nascosto)
 {
     if (help::FormAiuto* f = formAiuto())
         f->HideFrm();
-    forms::DoEvents();
+    {
+        // The help form goes off the screen; a menu command waits for the form being opened.
+        const menu::MenuClient::ComandiTrattenuti trattenuti;
+        forms::DoEvents();
+    }
     nascosto = true;
 }
 
