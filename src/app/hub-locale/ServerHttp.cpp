@@ -103,8 +103,10 @@ void ServerHttp::contaNonInviate(qint64 differenza)
     nonInviate_ += differenza;
     if (!oltre || nonInviate_ > limiti_.risposteInsieme)
         return;
+    // Only those waiting for the total: one that waits for its own answers to drain keeps
+    // its idle time running.
     for (ConnessioneHttp* c : findChildren<ConnessioneHttp*>(Qt::FindDirectChildrenOnly))
-        if (c->fermo_)
+        if (c->fermo_ && c->socket_->bytesToWrite() <= limiti_.risposteInSospeso)
             QMetaObject::invokeMethod(c, &ConnessioneHttp::riprendi, Qt::QueuedConnection);
 }
 
