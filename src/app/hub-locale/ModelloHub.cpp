@@ -130,22 +130,20 @@ void esiti(Testo& t, const QList<QPair<QString, QString>>& risultati)
     t.chiudi();
 }
 
-QString documentoScaricato(const QString& nome, const QByteArray& dati)
+// With `fuori`, a document that is not empty stays out of the text: see Esegui.
+QString documentoScaricato(const QString& nome, const QByteArray& dati, QByteArray* fuori)
 {
     Testo t;
     t.apri(QStringLiteral("documento"));
     t.elemento(QStringLiteral("nome"), nome);
     t.elemento(QStringLiteral("base64"), QString());
-    t.elemento(QStringLiteral("sha256"),
-               QString::fromLatin1(QCryptographicHash::hash(dati, QCryptographicHash::Sha256).toBase64()));
+    t.elemento(QStringLiteral("sha256"), QString());
     t.chiudi();
-    QString testo = t.fine();
-    // Base64 needs no escaping: it goes in as it is, not through the writer a character at a
-    // time, which costs a second for a large document.
-    const QByteArray base64 = dati.toBase64();
-    if (!base64.isEmpty())
-        testo.replace(QLatin1String("<base64/>"), QLatin1String("<base64>") + QLatin1String(base64) + QLatin1String("</base64>"));
-    return testo;
+    if (fuori && !dati.isEmpty()) {
+        *fuori = dati;
+        return t.fine();
+    }
+    return InnestaDocumento(t.fine(), dati);
 }
 
 QString documentoSconosciuto()
@@ -166,6 +164,22 @@ QString senzaEstensione(const QString& nome)
 } // namespace
 
 // ---- helpers
+
+QByteArray Sha256Base64(const QByteArray& dati)
+{
+    return QCryptographicHash::hash(dati, QCryptographicHash::Sha256).toBase64();
+}
+
+QString InnestaDocumento(QString testo, const QByteArray& dati)
+{
+    testo.replace(QLatin1String(PostoSha256), QLatin1String("<sha256>") + QLatin1String(Sha256Base64(dati)) + QLatin1String("</sha256>"));
+    // Base64 needs no escaping: it goes in as it is, not through the writer a character at a
+    // time, which costs a second for a large document.
+    const QByteArray base64 = dati.toBase64();
+    if (!base64.isEmpty())
+        testo.replace(QLatin1String(PostoBase64), QLatin1String("<base64>") + QLatin1String(base64) + QLatin1String("</base64>"));
+    return testo;
+}
 
 bool UgualiTempoCostante(const QByteArray& a, const QByteArray& b)
 {
@@ -472,7 +486,7 @@ bool ModelloHub::sessioneValida(const QString& token)
     return true;
 }
 
-hub::HubRisposta ModelloHub::Esegui(const QString& operazione, const QJsonObject& c)
+hub::HubRisposta ModelloHub::Esegui(const QString& operazione, const QJsonObject& c, QByteArray* documento)
 {
     chiamate[operazione] += 1;
     if (operazione == QLatin1String("Accedi"))
@@ -502,9 +516,9 @@ hub::HubRisposta ModelloHub::Esegui(const QString& operazione, const QJsonObject
     else if (operazione == QLatin1String("LeggiDateDocumenti"))
         r = dateDocumenti(c);
     else if (operazione == QLatin1String("ScaricaDocumento"))
-        r = scaricaEmesso(c, false);
+        r = scaricaEmesso(c, false, documento);
     else if (operazione == QLatin1String("ScaricaDocumentoAllegati"))
-        r = scaricaEmesso(c, true);
+        r = scaricaEmesso(c, true, documento);
     else if (operazione == QLatin1String("CancellaDocumento"))
         r = cancella(c);
     else if (operazione == QLatin1String("ValidaDocumenti"))
@@ -518,11 +532,11 @@ hub::HubRisposta ModelloHub::Esegui(const QString& operazione, const QJsonObject
     else if (operazione == QLatin1String("ElencoFatturePassive"))
         r = elencoPassive(c);
     else if (operazione == QLatin1String("ScaricaFatturaPassiva"))
-        r = scaricaRicevuto(c, 0);
+        r = scaricaRicevuto(c, 0, documento);
     else if (operazione == QLatin1String("ScaricaFileFatturaPassiva"))
-        r = scaricaRicevuto(c, 1);
+        r = scaricaRicevuto(c, 1, documento);
     else if (operazione == QLatin1String("ScaricaZipFatturaPassiva"))
-        r = scaricaRicevuto(c, 2);
+        r = scaricaRicevuto(c, 2, documento);
     else if (operazione == QLatin1String("LeggiInfoDocumenti"))
         r = infoDocumenti(c);
     else
@@ -745,18 +759,18 @@ hub::HubRisposta ModelloHub::dateDocumenti(const QJsonObject& c)
     return risposta(QString(), t.fine());
 }
 
-hub::HubRisposta ModelloHub::scaricaEmesso(const QJsonObject& c, bool conAllegati)
+hub::HubRisposta ModelloHub::scaricaEmesso(const QJsonObject& c, bool conAllegati, QByteArray* fuori)
 {
     const DocumentoEmesso* d = emesso(c.value(QLatin1String("id")).toString());
     if (!d)
         return risposta(QString(), documentoSconosciuto());
     if (!conAllegati)
-        return risposta(QString(), documentoScaricato(d->nomeHub, d->contenuto));
+        return risposta(QString(), documentoScaricato(d->nomeHub, d->contenuto, fuori));
     QList<Allegato> voci{{d->nomeHub, d->contenuto}};
     voci += d->allegati;
     for (const Notifica& n : d->notifiche)
         voci.append({n.nomeFile, n.dati});
-    return risposta(QString(), documentoScaricato(senzaEstensione(d->nomeHub) + QStringLiteral(".zip"), CreaZip(voci)));
+    return risposta(QString(), documentoScaricato(senzaEstensione(d->nomeHub) + QStringLiteral(".zip"), CreaZip(voci), fuori));
 }
 
 hub::HubRisposta ModelloHub::cancella(const QJsonObject& c)
@@ -844,7 +858,7 @@ hub::HubRisposta ModelloHub::elencoPassive(const QJsonObject& c)
     return risposta(QString(), t.fine());
 }
 
-hub::HubRisposta ModelloHub::scaricaRicevuto(const QJsonObject& c, int modo)
+hub::HubRisposta ModelloHub::scaricaRicevuto(const QJsonObject& c, int modo, QByteArray* fuori)
 {
     DocumentoRicevuto* d = ricevuto(c.value(QLatin1String("id")).toString());
     if (!d)
@@ -860,11 +874,11 @@ hub::HubRisposta ModelloHub::scaricaRicevuto(const QJsonObject& c, int modo)
     if (modo == 2) {
         QList<Allegato> voci{{firmato ? nomeXml + QStringLiteral(".p7m") : nomeXml, firmato ? d->firmato : d->xml}};
         voci += d->allegati;
-        return risposta(QString(), documentoScaricato(senzaEstensione(nomeXml) + QStringLiteral(".zip"), CreaZip(voci)));
+        return risposta(QString(), documentoScaricato(senzaEstensione(nomeXml) + QStringLiteral(".zip"), CreaZip(voci), fuori));
     }
     if (firmato)
-        return risposta(QString(), documentoScaricato(nomeXml + QStringLiteral(".p7m"), d->firmato));
-    return risposta(QString(), documentoScaricato(nomeXml, d->xml));
+        return risposta(QString(), documentoScaricato(nomeXml + QStringLiteral(".p7m"), d->firmato, fuori));
+    return risposta(QString(), documentoScaricato(nomeXml, d->xml, fuori));
 }
 
 hub::HubRisposta ModelloHub::infoDocumenti(const QJsonObject& c)

@@ -133,8 +133,11 @@ public:
     // The clock (tests move it).
     std::function<QDateTime()> adesso = [] { return QDateTime::currentDateTime(); };
 
-    // ---- the operations: `campi` is the request's JSON object.
-    hub::HubRisposta Esegui(const QString& operazione, const QJsonObject& campi);
+    // ---- the operations: `campi` is the request's JSON object. With `documento`, a download
+    // leaves its document out of the text, so that a large one is never held there whole: the
+    // text keeps PostoBase64 and PostoSha256 for InnestaDocumento or the transport to fill, and
+    // `documento` has the bytes (left empty when there are none to place).
+    hub::HubRisposta Esegui(const QString& operazione, const QJsonObject& campi, QByteArray* documento = nullptr);
 
     // The login with the password's hash already worked out (off the serving thread) with
     // `sale`; a salt changed meanwhile refuses it.
@@ -187,11 +190,11 @@ private:
     hub::HubRisposta invia(const QJsonObject& c);
     hub::HubRisposta elencoAttive(const QJsonObject& c);
     hub::HubRisposta dateDocumenti(const QJsonObject& c);
-    hub::HubRisposta scaricaEmesso(const QJsonObject& c, bool conAllegati);
+    hub::HubRisposta scaricaEmesso(const QJsonObject& c, bool conAllegati, QByteArray* fuori);
     hub::HubRisposta cancella(const QJsonObject& c);
     hub::HubRisposta cambiaStato(const QJsonObject& c, const QStringList& da, const QString& a);
     hub::HubRisposta elencoPassive(const QJsonObject& c);
-    hub::HubRisposta scaricaRicevuto(const QJsonObject& c, int modo);
+    hub::HubRisposta scaricaRicevuto(const QJsonObject& c, int modo, QByteArray* fuori);
     hub::HubRisposta infoDocumenti(const QJsonObject& c);
 
     void aggiornaSdi();
@@ -208,6 +211,14 @@ private:
     QList<Guasto> guasti_;
     int prossimoSdi_ = 1;
 };
+
+// Where a download's text takes its document's Base64 and digest.
+inline constexpr char PostoBase64[] = "<base64/>";
+inline constexpr char PostoSha256[] = "<sha256/>";
+// The document's digest, in Base64, as a download gives it.
+QByteArray Sha256Base64(const QByteArray& dati);
+// The text with the document's Base64 and digest in their places.
+QString InnestaDocumento(QString testo, const QByteArray& dati);
 
 // Whether the two byte arrays are equal, in time that does not depend on where they differ.
 bool UgualiTempoCostante(const QByteArray& a, const QByteArray& b);

@@ -4,6 +4,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <sys/socket.h>
 #include <utility>
@@ -26,6 +27,7 @@ QByteArray motivo(int codice)
     case 500: return "Internal Server Error";
     case 501: return "Not Implemented";
     case 503: return "Service Unavailable";
+    case 505: return "HTTP Version Not Supported";
     default: return "Status";
     }
 }
@@ -39,6 +41,9 @@ QByteArray testata(int codice, qint64 lunghezza, const QByteArray& tipo, bool ch
     t += chiudi ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
     return t;
 }
+
+// The first room made for a body that is not all there yet.
+constexpr qint64 PrimoPosto = 64 * 1024;
 
 // A Content-Length: digits only, -1 when it is not one.
 qint64 lunghezza(const QByteArray& testo)
@@ -58,6 +63,13 @@ void RispostaHttp::Scrivi(int codice, const QByteArray& corpo, const QByteArray&
 {
     if (connessione_)
         connessione_->Rispondi(codice, corpo, tipo);
+    connessione_ = nullptr;
+}
+
+void RispostaHttp::Scrivi(int codice, CorpoAPezzi corpo, const QByteArray& tipo)
+{
+    if (connessione_)
+        connessione_->Rispondi(codice, std::move(corpo), tipo);
     connessione_ = nullptr;
 }
 
@@ -83,6 +95,19 @@ ServerHttp::~ServerHttp()
 quint16 ServerHttp::Ascolta(quint16 porta)
 {
     return server_.listen(QHostAddress::LocalHost, porta) ? server_.serverPort() : 0;
+}
+
+void ServerHttp::contaNonInviate(qint64 differenza)
+{
+    const bool oltre = nonInviate_ > limiti_.risposteInsieme;
+    nonInviate_ += differenza;
+    if (!oltre || nonInviate_ > limiti_.risposteInsieme)
+        return;
+    // Only those waiting for the total: one that waits for its own answers to drain keeps
+    // its idle time running.
+    for (ConnessioneHttp* c : findChildren<ConnessioneHttp*>(Qt::FindDirectChildrenOnly))
+        if (c->fermo_ && c->socket_->bytesToWrite() <= limiti_.risposteInSospeso)
+            QMetaObject::invokeMethod(c, &ConnessioneHttp::riprendi, Qt::QueuedConnection);
 }
 
 void ServerHttp::nuoveConnessioni()
@@ -124,6 +149,7 @@ ConnessioneHttp::ConnessioneHttp(ServerHttp& server, QTcpSocket* socket)
 ConnessioneHttp::~ConnessioneHttp()
 {
     libera();
+    server_.contaNonInviate(-nonInviate_);
     --server_.connessioni_;
 }
 
@@ -149,8 +175,45 @@ void ConnessioneHttp::abbandona()
 
 void ConnessioneHttp::libera()
 {
-    server_.corpiRiservati_ -= riservati_;
+    server_.corpiRicevuti_ -= riservati_;
     riservati_ = 0;
+}
+
+void ConnessioneHttp::scarta()
+{
+    scartati_ = richiesta_.corpo.size();
+    richiesta_.corpo = QByteArray();
+    libera();
+    fase_ = Fase::Scarto;
+}
+
+bool ConnessioneHttp::faiPosto(qint64 giunti)
+{
+    QByteArray& corpo = richiesta_.corpo;
+    const qint64 serve = corpo.size() + giunti;
+    if (serve <= corpo.capacity())
+        return true;
+    // The room doubles, up to the declared length: a body is moved a few times only.
+    const qint64 posto = std::min(attesi_, std::max<qint64>({serve, 2 * corpo.capacity(), PrimoPosto}));
+    if (server_.corpiRicevuti_ - riservati_ + posto > server_.limiti_.corpiInsieme)
+        return false;
+    corpo.reserve(posto);
+    server_.corpiRicevuti_ += posto - riservati_;
+    riservati_ = posto;
+    return true;
+}
+
+void ConnessioneHttp::contaNonInviate()
+{
+    const qint64 ora = socket_->bytesToWrite();
+    server_.contaNonInviate(ora - nonInviate_);
+    nonInviate_ = ora;
+}
+
+void ConnessioneHttp::scrivi(const QByteArray& dati)
+{
+    socket_->write(dati);
+    contaNonInviate();
 }
 
 void ConnessioneHttp::rifiuta(int codice)
@@ -160,7 +223,7 @@ void ConnessioneHttp::rifiuta(int codice)
     libera();
     chiudiDopo_ = true;
     fase_ = Fase::Risposta;
-    Rispondi(codice, {}, {});
+    Rispondi(codice, QByteArray(), QByteArray());
 }
 
 void ConnessioneHttp::Rispondi(int codice, const QByteArray& corpo, const QByteArray& tipo)
@@ -168,8 +231,50 @@ void ConnessioneHttp::Rispondi(int codice, const QByteArray& corpo, const QByteA
     if (socket_->state() != QAbstractSocket::ConnectedState)
         return;
     scadenza_->stop();
-    socket_->write(testata(codice, corpo.size(), corpo.isEmpty() ? QByteArray() : tipo, chiudiDopo_));
-    socket_->write(corpo);
+    scrivi(testata(codice, corpo.size(), corpo.isEmpty() ? QByteArray() : tipo, chiudiDopo_));
+    scrivi(corpo);
+    risposto();
+}
+
+void ConnessioneHttp::Rispondi(int codice, CorpoAPezzi corpo, const QByteArray& tipo)
+{
+    if (socket_->state() != QAbstractSocket::ConnectedState)
+        return;
+    scadenza_->stop();
+    scrivi(testata(codice, corpo.lunghezza, tipo, chiudiDopo_));
+    restano_ = corpo.lunghezza;
+    pezzi_ = std::move(corpo);
+    fase_ = Fase::Pezzi;
+    inattivita_->start();
+    altriPezzi();
+}
+
+void ConnessioneHttp::altriPezzi()
+{
+    bool scritto = false;
+    while (restano_ > 0 && socket_->bytesToWrite() < PezzoRisposta) {
+        const QByteArray pezzo = pezzi_.pezzo(std::min(restano_, PezzoRisposta));
+        if (pezzo.isEmpty() || pezzo.size() > restano_) {
+            // The head promised a length: a short answer must not pass for a whole one.
+            Interrompi();
+            return;
+        }
+        restano_ -= pezzo.size();
+        scrivi(pezzo);
+        scritto = true;
+    }
+    // A client that takes the pieces is not idle, however long the answer.
+    if (scritto)
+        inattivita_->start();
+    if (restano_ > 0)
+        return;
+    // What the pieces were made from goes as soon as they are sent.
+    pezzi_ = {};
+    risposto();
+}
+
+void ConnessioneHttp::risposto()
+{
     fase_ = Fase::Testata;
     // The answer must be taken, and the next request come, within the idle time.
     inattivita_->start();
@@ -183,20 +288,37 @@ void ConnessioneHttp::Rispondi(int codice, const QByteArray& corpo, const QByteA
 
 void ConnessioneHttp::scritti()
 {
-    if (fermo_ && socket_->bytesToWrite() <= server_.limiti_.risposteInSospeso) {
-        fermo_ = false;
-        inattivita_->start();
-        leggi();
-    }
+    contaNonInviate();
+    if (fase_ == Fase::Pezzi)
+        altriPezzi();
+    else if (socket_->bytesToWrite() <= server_.limiti_.risposteInSospeso)
+        riprendi();
+}
+
+void ConnessioneHttp::riprendi()
+{
+    if (!fermo_)
+        return;
+    fermo_ = false;
+    inattivita_->start();
+    leggi();
 }
 
 void ConnessioneHttp::leggi()
 {
-    if (fase_ == Fase::Risposta || chiudiDopo_)
+    if (fase_ == Fase::Risposta || fase_ == Fase::Pezzi || chiudiDopo_)
         return;
-    if (socket_->bytesToWrite() > server_.limiti_.risposteInSospeso) {
+    const LimitiHttp& limiti = server_.limiti_;
+    if (socket_->bytesToWrite() > limiti.risposteInSospeso) {
         // Resumed as they drain; the idle timer, left running, bounds the wait.
         fermo_ = true;
+        return;
+    }
+    if (fase_ == Fase::Testata && buffer_.isEmpty() && server_.nonInviate_ > limiti.risposteInsieme) {
+        // Resumed when the total falls. The connections holding it drain or are reset within
+        // their idle time: that bounds this wait, not this connection's own idle time.
+        fermo_ = true;
+        inattivita_->stop();
         return;
     }
     if (socket_->bytesAvailable() > 0)
@@ -233,8 +355,15 @@ bool ConnessioneHttp::analizzaTestata(qsizetype fine)
     const LimitiHttp& limiti = server_.limiti_;
     const QList<QByteArray> righe = buffer_.left(fine).split('\n');
     const QList<QByteArray> prima = righe.value(0).trimmed().split(' ');
-    if (prima.size() != 3 || !prima[2].startsWith("HTTP/1.")) {
+    const QByteArray versione = prima.value(2);
+    const bool formaVersione = versione.size() == 8 && versione.startsWith("HTTP/") && std::isdigit(static_cast<unsigned char>(versione[5]))
+                               && versione[6] == '.' && std::isdigit(static_cast<unsigned char>(versione[7]));
+    if (prima.size() != 3 || !formaVersione) {
         rifiuta(400);
+        return false;
+    }
+    if (versione != "HTTP/1.1" && versione != "HTTP/1.0") {
+        rifiuta(505);
         return false;
     }
     RichiestaHttp& r = richiesta_;
@@ -248,7 +377,19 @@ bool ConnessioneHttp::analizzaTestata(qsizetype fine)
             rifiuta(400);
             return false;
         }
-        r.intestazioni.insert(riga.left(duePunti).trimmed().toLower(), riga.mid(duePunti + 1).trimmed());
+        const QByteArray nome = riga.left(duePunti).trimmed().toLower();
+        const QByteArray valore = riga.mid(duePunti + 1).trimmed();
+        const auto gia = r.intestazioni.find(nome);
+        if (gia == r.intestazioni.end()) {
+            r.intestazioni.insert(nome, valore);
+        } else if (nome == "content-length") {
+            // Two lengths: a request that could be split two ways along the connection.
+            rifiuta(400);
+            return false;
+        } else {
+            // A field given on several lines is one list.
+            *gia += ", " + valore;
+        }
     }
     if (r.intestazioni.contains("transfer-encoding")) {
         rifiuta(501);
@@ -266,20 +407,22 @@ bool ConnessioneHttp::analizzaTestata(qsizetype fine)
             return false;
         }
     }
-    const QByteArray connessione = r.valore("connection").toLower();
-    chiedeChiusura_ = connessione == "close" || (prima[2] == "HTTP/1.0" && connessione != "keep-alive");
+    bool chiudi = false, mantieni = false;
+    for (const QByteArray& opzione : r.valore("connection").split(',')) {
+        const QByteArray o = opzione.trimmed().toLower();
+        chiudi |= o == "close";
+        mantieni |= o == "keep-alive";
+    }
+    chiedeChiusura_ = chiudi || (versione == "HTTP/1.0" && !mantieni);
     buffer_.remove(0, fine + 4);
     // What follows the head: its body, then perhaps the next request.
     const qint64 giunti = std::min<qint64>(attesi_, buffer_.size());
-    if (server_.corpiRiservati_ + attesi_ > limiti.corpiInsieme) {
-        fase_ = Fase::Scarto;
-        scartati_ = giunti;
-    } else {
-        fase_ = Fase::Corpo;
-        riservati_ = attesi_;
-        server_.corpiRiservati_ += riservati_;
-        r.corpo.reserve(attesi_);
+    fase_ = Fase::Corpo;
+    if (faiPosto(giunti)) {
         r.corpo.append(buffer_.constData(), giunti);
+    } else {
+        scarta();
+        scartati_ = giunti;
     }
     buffer_.remove(0, giunti);
     inizioCorpo_.start();
@@ -290,16 +433,20 @@ void ConnessioneHttp::leggiCorpo()
 {
     const LimitiHttp& limiti = server_.limiti_;
     QByteArray& corpo = richiesta_.corpo;
-    const bool scarto = fase_ == Fase::Scarto;
-    const qint64 manca = attesi_ - (scarto ? scartati_ : corpo.size());
-    if (manca > 0 && scarto) {
-        scartati_ += std::max<qint64>(0, socket_->skip(manca));
-    } else if (manca > 0) {
-        // Straight into the room reserved for the whole body: no copy, no growth.
-        const qsizetype prima = corpo.size();
-        corpo.resize(prima + manca);
-        corpo.resize(prima + std::max<qint64>(0, socket_->read(corpo.data() + prima, manca)));
+    if (fase_ == Fase::Corpo) {
+        const qint64 arrivati = std::min(attesi_ - corpo.size(), socket_->bytesAvailable());
+        if (arrivati > 0 && !faiPosto(arrivati)) {
+            scarta();
+        } else if (arrivati > 0) {
+            // Straight into the room made for it.
+            const qsizetype prima = corpo.size();
+            corpo.resize(prima + arrivati);
+            corpo.resize(prima + std::max<qint64>(0, socket_->read(corpo.data() + prima, arrivati)));
+        }
     }
+    const bool scarto = fase_ == Fase::Scarto;
+    if (scarto && attesi_ > scartati_)
+        scartati_ += std::max<qint64>(0, socket_->skip(attesi_ - scartati_));
     const qint64 giunti = scarto ? scartati_ : corpo.size();
     if (giunti < attesi_) {
         // Whatever its pace, the body may fall behind the slowest rate by scadenzaMs only.

@@ -27,8 +27,9 @@ struct RichiestaHttp {
 // Bounds that keep a client from holding the server's memory, descriptors or time.
 struct LimitiHttp {
     qint64 corpo = 8 * 1024 * 1024;             // 413 above
-    // The bodies being received or served at once: a body that would pass it is read,
-    // dropped and answered 503. At least `corpo`, or the largest bodies are never served.
+    // The room taken by the bodies being received at once, counted as they arrive, not as
+    // they are declared: a body that would pass it is read, dropped and answered 503. At
+    // least `corpo`, or the largest bodies are never served.
     qint64 corpiInsieme = 256 * 1024 * 1024;
     int intestazioni = 16 * 1024;               // request line and headers; 431 above
     int connessioni = 400;                      // further ones are answered 503 and closed
@@ -41,7 +42,19 @@ struct LimitiHttp {
     qint64 corpoAlSecondo = 64 * 1024;
     // The next request is not read while more than this of the answers is unsent.
     qint64 risposteInSospeso = 4 * 1024 * 1024;
+    // Nor while the unsent answers of all the connections together pass this. An answer made
+    // in pieces holds two pieces at most (PezzoRisposta): 400 of them stay well under it.
+    qint64 risposteInsieme = 128 * 1024 * 1024;
 };
+
+// An answer's body made as it goes out, so that a large one is never held whole, however many
+// clients ask for it and do not read: `lunghezza` bytes in all, `pezzo(n)` the next ones (about
+// n; never empty before the end). Called on the server's thread.
+struct CorpoAPezzi {
+    qint64 lunghezza = 0;
+    std::function<QByteArray(qint64 massimo)> pezzo;
+};
+constexpr qint64 PezzoRisposta = 64 * 1024;
 
 class ConnessioneHttp;
 
@@ -51,6 +64,7 @@ public:
     explicit RispostaHttp(ConnessioneHttp* connessione) : connessione_(connessione) {}
 
     void Scrivi(int codice, const QByteArray& corpo = {}, const QByteArray& tipo = "application/json; charset=utf-8");
+    void Scrivi(int codice, CorpoAPezzi corpo, const QByteArray& tipo = "application/json; charset=utf-8");
     // Drops the connection without an answer.
     void Chiudi();
     bool Aperta() const { return connessione_ != nullptr; }
@@ -78,36 +92,55 @@ public:
 private:
     friend class ConnessioneHttp;
     void nuoveConnessioni();
+    // A connection's unsent answers changed by `differenza`: the connections waiting for the
+    // total to fall are resumed once it does.
+    void contaNonInviate(qint64 differenza);
 
     LimitiHttp limiti_;
     Gestore gestore_;
     QTcpServer server_;
     int connessioni_ = 0;
-    qint64 corpiRiservati_ = 0;  // the declared lengths of the bodies held now
+    qint64 corpiRicevuti_ = 0;   // the room taken by the bodies being received now
+    qint64 nonInviate_ = 0;      // the answers written and not yet taken by the kernel
 };
 
 class ConnessioneHttp : public QObject {
     Q_OBJECT
+    friend class ServerHttp;
 
 public:
     ConnessioneHttp(ServerHttp& server, QTcpSocket* socket);
     ~ConnessioneHttp() override;
 
     void Rispondi(int codice, const QByteArray& corpo, const QByteArray& tipo);
+    void Rispondi(int codice, CorpoAPezzi corpo, const QByteArray& tipo);
     void Interrompi();
 
 private:
-    // Reading the head, the body, a body to drop; the request with its handler.
-    enum class Fase { Testata, Corpo, Scarto, Risposta };
+    // Reading the head, the body, a body to drop; the request with its handler; an answer
+    // being made in pieces.
+    enum class Fase { Testata, Corpo, Scarto, Risposta, Pezzi };
 
     void leggi();
     // Reads what is there of the head; true once it is whole and taken, the body next.
     bool leggiTestata();
     bool analizzaTestata(qsizetype fine);
     void leggiCorpo();
+    // Makes room for `giunti` more bytes of the body within the bodies' total; false when
+    // there is none.
+    bool faiPosto(qint64 giunti);
     void consegna();
     void rifiuta(int codice);
+    void scrivi(const QByteArray& dati);
+    // The answer written whole: the connection closes or the next request may come.
+    void risposto();
+    void altriPezzi();
     void scritti();
+    // Reads again when the answers that stopped it have drained.
+    void riprendi();
+    void contaNonInviate();
+    // The body read so far is dropped, the rest will be; 503 once it has come.
+    void scarta();
     // A deadline or the idle time passed.
     void abbandona();
     void libera();
@@ -121,11 +154,14 @@ private:
     RichiestaHttp richiesta_;   // its head read, its body coming
     qint64 attesi_ = 0;         // the body's declared length
     qint64 scartati_ = 0;       // of a body read only to be dropped
-    qint64 riservati_ = 0;      // this connection's share of the bodies held
+    qint64 riservati_ = 0;      // this connection's share of the bodies' total
+    qint64 nonInviate_ = 0;     // its share of the server's unsent answers
+    CorpoAPezzi pezzi_;         // the answer being made in pieces
+    qint64 restano_ = 0;        // of it
     Fase fase_ = Fase::Testata;
     bool chiudiDopo_ = false;   // the answer being given closes the connection
     bool chiedeChiusura_ = false;  // the request read asks to close after its answer
-    bool fermo_ = false;        // not reading while the answers drain
+    bool fermo_ = false;        // not reading while the answers drain, its own or all
 };
 
 } // namespace hublocale

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QRunnable>
 #include <QTimer>
 #include <memory>
 #include <utility>
@@ -51,6 +52,38 @@ void altera(hub::HubRisposta& r, const Guasto& g)
         if (inizio > 0 && fine > inizio)
             r.TestoRisposta = r.TestoRisposta.left(inizio) + figli.join(QString()) + r.TestoRisposta.mid(fine);
     }
+}
+
+// A download's answer whose document is sent as its Base64 is made, a piece at a time: the
+// JSON with the digest in its place, split where the Base64 goes (Base64 needs no escaping in
+// JSON). Empty when the JSON has no place for it.
+CorpoAPezzi jsonAPezzi(QByteArray json, const QByteArray& sha256, const QByteArray& dati)
+{
+    json.replace(PostoSha256, "<sha256>" + sha256 + "</sha256>");
+    const qsizetype posto = json.indexOf(PostoBase64);
+    if (posto < 0)
+        return {};
+    const QByteArray prima = json.left(posto) + "<base64>";
+    const QByteArray dopo = "</base64>" + json.mid(posto + qsizetype(sizeof PostoBase64) - 1);
+    const qint64 base64 = (dati.size() + 2) / 3 * 4;
+    CorpoAPezzi corpo;
+    corpo.lunghezza = prima.size() + base64 + dopo.size();
+    corpo.pezzo = [prima, dati, dopo, base64, fatti = qint64(0)](qint64 massimo) mutable {
+        QByteArray pezzo;
+        if (fatti < prima.size()) {
+            pezzo = prima.mid(fatti, massimo);
+        } else if (fatti < prima.size() + base64) {
+            // Whole groups of four from a group's start: padding only at the very end.
+            const qint64 inizio = (fatti - prima.size()) / 4 * 3;
+            const qint64 quanti = std::min<qint64>(std::max<qint64>(massimo / 4, 1) * 3, dati.size() - inizio);
+            pezzo = QByteArray::fromRawData(dati.constData() + inizio, quanti).toBase64();
+        } else {
+            pezzo = dopo.mid(fatti - prima.size() - base64, massimo);
+        }
+        fatti += pezzo.size();
+        return pezzo;
+    };
+    return corpo;
 }
 
 QDateTime dataOra(const QString& testo)
@@ -119,13 +152,18 @@ void ServerHub::richiesta(const RichiestaHttp& r, const std::shared_ptr<Risposta
 
 void ServerHub::rispondi(const std::shared_ptr<RispostaHttp>& risposta, const QJsonObject& oggetto, int codice)
 {
+    rispondi({risposta, json(oggetto), {}, codice});
+}
+
+void ServerHub::rispondi(RispostaInAttesa a)
+{
     if (!salva_ || !modello_.Modificato()) {
-        risposta->Scrivi(codice, json(oggetto));
+        scrivi(a);
         return;
     }
     // The answers that follow changes wait for one save of them all, made once the requests
     // already here have been served: one sync of the folder for many answers.
-    inAttesa_.append({risposta, json(oggetto), codice});
+    inAttesa_.append(std::move(a));
     if (salvataggioPrevisto_)
         return;
     salvataggioPrevisto_ = true;
@@ -140,10 +178,45 @@ void ServerHub::salvaERispondi()
     const QList<RispostaInAttesa> attese = std::exchange(inAttesa_, {});
     for (const RispostaInAttesa& a : attese) {
         if (salvato)
-            a.risposta->Scrivi(a.codice, a.corpo);
+            scrivi(a);
         else
             a.risposta->Scrivi(500, json({{QStringLiteral("errore"), QStringLiteral("Salvataggio non riuscito: ") + errore}}));
     }
+}
+
+void ServerHub::scrivi(const RispostaInAttesa& a)
+{
+    if (a.pezzi.pezzo)
+        a.risposta->Scrivi(a.codice, a.pezzi);
+    else
+        a.risposta->Scrivi(a.codice, a.corpo);
+}
+
+// A small document goes into the answer text at once. A large one is sent as its Base64 is
+// made, and its digest is worked out off the thread that serves the other clients: a hundred
+// clients downloading it hold a piece each, not a copy, and do not hold up a login.
+void ServerHub::rispondiConDocumento(const std::shared_ptr<RispostaHttp>& responder, hub::HubRisposta r, const QByteArray& documento)
+{
+    constexpr qint64 DocumentoGrande = 1024 * 1024;
+    if (documento.size() < DocumentoGrande) {
+        r.TestoRisposta = InnestaDocumento(r.TestoRisposta, documento);
+        rispondi(responder, busta(r));
+        return;
+    }
+    calcoli_.start([this, responder, r, documento] {
+        const QByteArray sha256 = Sha256Base64(documento);
+        QMetaObject::invokeMethod(this, [this, responder, r, sha256, documento]() mutable {
+            if (!responder->Aperta())
+                return;
+            CorpoAPezzi pezzi = jsonAPezzi(json(busta(r)), sha256, documento);
+            if (pezzi.pezzo) {
+                rispondi({responder, {}, std::move(pezzi), 200});
+                return;
+            }
+            r.TestoRisposta = InnestaDocumento(r.TestoRisposta, documento);
+            rispondi(responder, busta(r));
+        }, Qt::QueuedConnection);
+    });
 }
 
 void ServerHub::operazione(const QString& nome, const RichiestaHttp& richiesta, const std::shared_ptr<RispostaHttp>& responder)
@@ -210,7 +283,12 @@ void ServerHub::operazione(const QString& nome, const RichiestaHttp& richiesta, 
         accedi(campi, responder);
         return;
     }
-    const hub::HubRisposta r = modello_.Esegui(nome, campi);
+    QByteArray scaricato;
+    const hub::HubRisposta r = modello_.Esegui(nome, campi, &scaricato);
+    if (!scaricato.isEmpty()) {
+        rispondiConDocumento(responder, r, scaricato);
+        return;
+    }
     // An unknown or expired token: HTTP 401, as the client contract expects.
     rispondi(responder, busta(r), r.CodiceStato == 100 ? 401 : 200);
 }
@@ -221,13 +299,15 @@ void ServerHub::accedi(const QJsonObject& campi, const std::shared_ptr<RispostaH
 {
     const QString password = campi.value(QLatin1String("password")).toString();
     const QByteArray sale = modello_.account().sale;
-    calcoli_.start([this, password, sale, campi, responder] {
+    // Ahead of the digests of large downloads waiting for a thread: a login is never held up
+    // by other clients' downloads.
+    calcoli_.start(QRunnable::create([this, password, sale, campi, responder] {
         const QByteArray hash = HashPassword(password, sale);
         QMetaObject::invokeMethod(this, [this, hash, sale, campi, responder] {
             if (responder->Aperta())
                 rispondi(responder, busta(modello_.Accedi(campi, hash, sale)));
         }, Qt::QueuedConnection);
-    });
+    }), 1);
 }
 
 void ServerHub::controllo(const QString& comando, const RichiestaHttp& richiesta, const std::shared_ptr<RispostaHttp>& responder)

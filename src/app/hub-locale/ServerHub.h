@@ -43,15 +43,19 @@ private:
     QJsonObject eseguiControllo(const QString& comando, const QJsonObject& corpo, QString& errore);
     QByteArray leggiContenuto(const QJsonObject& o, const QString& chiaveTesto, const QString& chiaveFile,
                               const QString& chiaveBase64, QString& errore) const;
-    // Writes the answer once what it reports is durable (500 when the save failed).
-    void rispondi(const std::shared_ptr<RispostaHttp>& risposta, const QJsonObject& oggetto, int codice = 200);
-    void salvaERispondi();
-
     struct RispostaInAttesa {
         std::shared_ptr<RispostaHttp> risposta;
         QByteArray corpo;
+        CorpoAPezzi pezzi;  // in place of `corpo` when it has a maker
         int codice;
     };
+    // Writes the answer once what it reports is durable (500 when the save failed).
+    void rispondi(const std::shared_ptr<RispostaHttp>& risposta, const QJsonObject& oggetto, int codice = 200);
+    void rispondi(RispostaInAttesa risposta);
+    void rispondiConDocumento(const std::shared_ptr<RispostaHttp>& risposta, hub::HubRisposta r, const QByteArray& documento);
+    static void scrivi(const RispostaInAttesa& risposta);
+    void salvaERispondi();
+
     QList<RispostaInAttesa> inAttesa_;
     bool salvataggioPrevisto_ = false;
 

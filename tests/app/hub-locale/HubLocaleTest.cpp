@@ -21,7 +21,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -848,6 +850,49 @@ TEST(ServerHubLocale, RichiesteGocciaAGocciaLascianoIlPosto)
     }));
 }
 
+// A plain socket that sends and never reads: nothing of the answers is read, not even into a
+// library's buffer.
+struct PresaCheNonLegge {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+
+    explicit PresaCheNonLegge(quint16 porta)
+    {
+        sockaddr_in indirizzo{};
+        indirizzo.sin_family = AF_INET;
+        indirizzo.sin_port = htons(porta);
+        indirizzo.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&indirizzo), sizeof indirizzo), 0) << std::strerror(errno);
+    }
+    ~PresaCheNonLegge() { ::close(fd); }
+    PresaCheNonLegge(const PresaCheNonLegge&) = delete;
+    PresaCheNonLegge& operator=(const PresaCheNonLegge&) = delete;
+    bool invia(const QByteArray& dati) { return ::send(fd, dati.constData(), dati.size(), MSG_NOSIGNAL) == dati.size(); }
+    // The server reset or closed it.
+    bool resettata()
+    {
+        pollfd stato{fd, 0, 0};
+        return ::poll(&stato, 1, 0) == 1 && (stato.revents & (POLLHUP | POLLERR));
+    }
+};
+
+// A bound on the program's peak memory, in MB. The sanitizer build's program also holds the
+// shadow of what it touches (an eighth) and the freed blocks in quarantine (256 MB by default),
+// and starts some 100 MB larger: its allowance.
+constexpr qint64 TettoMb(qint64 mb)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return mb + mb / 8 + 256 + 100;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return mb + mb / 8 + 256 + 100;
+#else
+    return mb;
+#endif
+#else
+    return mb;
+#endif
+}
+
 // One connection that pipelines 180 downloads of an 8 MB document and reads nothing: the program
 // stays small, a login is served within 5 s meanwhile, and once the answers have not drained for
 // the idle time the connection is reset.
@@ -875,25 +920,15 @@ TEST(ServerHubLocale, UnClienteCheNonLeggeNonFaCrescereIlServer)
     for (int i = 0; i < 180; ++i)
         richieste += "POST /api/1/ScaricaFileFatturaPassiva HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: "
                      + QByteArray::number(corpo.size()) + "\r\n\r\n" + corpo;
-    // A plain socket: nothing of the answers is read, not even into a library's buffer.
-    const int avido = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(avido, 0);
-    sockaddr_in indirizzo{};
-    indirizzo.sin_family = AF_INET;
-    indirizzo.sin_port = htons(hub.porta());
-    indirizzo.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(avido, reinterpret_cast<const sockaddr*>(&indirizzo), sizeof indirizzo), 0);
-    ASSERT_EQ(::send(avido, richieste.constData(), richieste.size(), MSG_NOSIGNAL), richieste.size());
+    PresaCheNonLegge avido(hub.porta());
+    ASSERT_TRUE(avido.invia(richieste));
 
     QElapsedTimer tempo;
     tempo.start();
     EXPECT_FALSE(hub.accedi().isEmpty());
     EXPECT_LT(tempo.elapsed(), 5000);
-    pollfd stato{avido, 0, 0};
-    const bool resettata = finche([&] { return ::poll(&stato, 1, 0) == 1 && (stato.revents & (POLLHUP | POLLERR)); }, 90000);
-    ::close(avido);
-    EXPECT_TRUE(resettata);
-    EXPECT_LT(hub.piccoMb(), 600);
+    EXPECT_TRUE(finche([&] { return avido.resettata(); }, 90000));
+    EXPECT_LT(hub.piccoMb(), TettoMb(600));
     // Of the 180 downloads, only those answered before the answers passed the bound were taken.
     const QJsonObject chiamate = ProgrammaHub::attendi(hub.stato()).value(QStringLiteral("chiamate")).toObject();
     EXPECT_LE(chiamate.value(QStringLiteral("ScaricaFileFatturaPassiva")).toInt(), 2);
@@ -954,10 +989,161 @@ TEST(ServerHubLocale, CorpiGrandiInsiemeHannoUnTetto)
         serviti += i->stato() == 401;
     }
     EXPECT_GE(serviti, 1);
-    EXPECT_LT(hub.piccoMb(), 600);
+    EXPECT_LT(hub.piccoMb(), TettoMb(600));
     InvioGrande dopo(hub.porta(), Lunghezza);
     ASSERT_TRUE(finche([&] { return dopo.risposto(); }, 60000));
     EXPECT_EQ(dopo.stato(), 401);
+}
+
+// Four uploads that declare the largest body and send it slowly, twice the slowest rate: they
+// hold what has come of them, not what they declared, and a login is answered meanwhile.
+TEST(ServerHubLocale, CaricamentiLentiNonFermanoUnAccesso)
+{
+    ProgrammaHub hub;
+    ASSERT_TRUE(hub.avvia()) << hub.processo.readAllStandardError().toStdString();
+    const QByteArray testata = "POST /api/1/InviaDocumento HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: "
+                               + QByteArray::number(64LL * 1024 * 1024) + "\r\n\r\n" + R"({"token":"nessuno","contenuto":")";
+    std::vector<std::unique_ptr<ClienteGrezzo>> lenti;
+    for (int i = 0; i < 4; ++i) {
+        lenti.push_back(std::make_unique<ClienteGrezzo>(hub.porta()));
+        lenti.back()->invia(testata);
+    }
+    const QByteArray goccia(6 * 1024, 'A');
+    qint64 inviati = 0;
+    QTimer ritmo;  // 6 KiB every 50 ms: 120 KiB/s each
+    QObject::connect(&ritmo, &QTimer::timeout, [&] {
+        for (const auto& l : lenti)
+            l->invia(goccia);
+        inviati += goccia.size();
+    });
+    ritmo.start(50);
+    ASSERT_TRUE(finche([&] { return inviati >= 256 * 1024; }));
+    QElapsedTimer tempo;
+    tempo.start();
+    EXPECT_FALSE(hub.accedi().isEmpty());
+    EXPECT_LT(tempo.elapsed(), 5000);
+    for (const auto& l : lenti)
+        EXPECT_EQ(l->socket.state(), QAbstractSocket::ConnectedState);
+}
+
+// 100 clients download a document of 8 MB and never read: the program stays small, a login is
+// answered within 5 s meanwhile, and a client that reads gets the whole document.
+TEST(ServerHubLocale, CentoClientiCheNonLeggonoNonFermanoUnAccesso)
+{
+    ProgrammaHub hub;
+    ASSERT_TRUE(hub.avvia()) << hub.processo.readAllStandardError().toStdString();
+    QByteArray busta = QByteArray("0\x80" "busta", 7) + fattura(QStringLiteral("G1"), QStringLiteral("2017-05-02"));
+    busta += QByteArray(8 * 1024 * 1024 - busta.size() + 1, '\x5a');  // one past a multiple of three: Base64 pads
+    const QJsonObject documento{{QStringLiteral("id"), QStringLiteral("GRANDE")},
+                                {QStringLiteral("base64Firmato"), QString::fromLatin1(busta.toBase64())}};
+    ASSERT_TRUE(ProgrammaHub::attendi(hub.posta(QStringLiteral("/controllo/passive"),
+                                                {{QStringLiteral("documenti"), QJsonArray{documento}}}, true))
+                    .value(QStringLiteral("ok"))
+                    .toBool());
+    const QString token = hub.accedi();
+    ASSERT_FALSE(token.isEmpty());
+    const QJsonObject scarica{{QStringLiteral("token"), token}, {QStringLiteral("id"), QStringLiteral("GRANDE")},
+                              {QStringLiteral("utente"), QStringLiteral("u")}, {QStringLiteral("togliFirma"), false}};
+    const QByteArray corpo = QJsonDocument(scarica).toJson(QJsonDocument::Compact);
+    const QByteArray richiesta = "POST /api/1/ScaricaFileFatturaPassiva HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: "
+                                 + QByteArray::number(corpo.size()) + "\r\n\r\n" + corpo;
+    std::vector<std::unique_ptr<PresaCheNonLegge>> avidi;
+    for (int i = 0; i < 100; ++i) {
+        avidi.push_back(std::make_unique<PresaCheNonLegge>(hub.porta()));
+        ASSERT_TRUE(avidi.back()->invia(richiesta));
+    }
+    QElapsedTimer tempo;
+    tempo.start();
+    EXPECT_FALSE(hub.accedi().isEmpty());
+    EXPECT_LT(tempo.elapsed(), 5000);
+
+    const QJsonObject letto = ProgrammaHub::attendi(hub.posta(QStringLiteral("/api/1/ScaricaFileFatturaPassiva"), scarica));
+    xml::XmlDocument d;
+    const xml::XmlNode radiceLetta = radice(d, letto.value(QStringLiteral("testoRisposta")).toString());
+    const QByteArray dati = QByteArray::fromBase64(radiceLetta.selectSingleNode(QStringLiteral("base64")).text().toLatin1());
+    EXPECT_EQ(dati.size(), busta.size());
+    EXPECT_TRUE(dati == busta);
+    EXPECT_EQ(radiceLetta.selectSingleNode(QStringLiteral("sha256")).text(),
+              QString::fromLatin1(QCryptographicHash::hash(busta, QCryptographicHash::Sha256).toBase64()));
+    EXPECT_LT(hub.piccoMb(), TettoMb(600));
+}
+
+// Answers not taken by their clients have a bound together: a connection's next request is not
+// read while the unsent answers of all pass it, and is read once they have gone.
+TEST(ServerHttpHub, RisposteNonInviateHannoUnTettoInsieme)
+{
+    std::vector<int> aperteAlServizio;
+    hublocale::LimitiHttp limiti;
+    limiti.risposteInsieme = 8 * 1024 * 1024;
+    limiti.inattivitaMs = 1000;
+    hublocale::ServerHttp* servente = nullptr;
+    hublocale::ServerHttp server(limiti, [&](const hublocale::RichiestaHttp& r, const std::shared_ptr<hublocale::RispostaHttp>& a) {
+        aperteAlServizio.push_back(servente->Connessioni());
+        a->Scrivi(200, r.percorso == QLatin1String("/grande") ? QByteArray(32 * 1024 * 1024, 'x') : QByteArray("ok"), "text/plain");
+    });
+    servente = &server;
+    const quint16 porta = server.Ascolta(0);
+    ASSERT_NE(porta, 0);
+    PresaCheNonLegge avido(porta);
+    ASSERT_TRUE(avido.invia("GET /grande HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(finche([&] { return aperteAlServizio.size() == 1; }));
+    // Its answer is well past the bound in the server: the next client waits for it to go.
+    ClienteGrezzo altro(porta);
+    altro.invia("GET /piccola HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(altro.stato(), 200);
+    EXPECT_TRUE(avido.resettata());
+    ASSERT_EQ(aperteAlServizio.size(), 2u);
+    EXPECT_EQ(aperteAlServizio[1], 1);
+}
+
+// What a request says is read one way only: a second Content-Length, a version other than 1.0
+// and 1.1 are refused; the tokens of Connection are read one by one.
+TEST(ServerHttpHub, RichiesteLetteConRigore)
+{
+    int servite = 0;
+    hublocale::ServerHttp server(hublocale::LimitiHttp{}, [&](const hublocale::RichiestaHttp& r, const std::shared_ptr<hublocale::RispostaHttp>& a) {
+        ++servite;
+        a->Scrivi(200, r.corpo, "text/plain");
+    });
+    const quint16 porta = server.Ascolta(0);
+    ASSERT_NE(porta, 0);
+    struct Caso {
+        const char* nome;
+        QByteArray richiesta;
+        int stato;
+        bool chiude;  // the connection closes after the answer
+    };
+    const Caso casi[] = {
+        {"una lunghezza", "POST /x HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", 200, false},
+        {"due lunghezze diverse", "POST /x HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 30\r\n\r\nabc", 400, true},
+        {"due lunghezze uguali", "POST /x HTTP/1.1\r\nContent-Length: 3\r\ncontent-length: 3\r\n\r\nabc", 400, true},
+        {"lunghezze in lista", "POST /x HTTP/1.1\r\nContent-Length: 3, 3\r\n\r\nabc", 400, true},
+        {"close fra altri", "POST /x HTTP/1.1\r\nConnection: close, TE\r\nTE: trailers\r\nContent-Length: 1\r\n\r\na", 200, true},
+        {"Close in maiuscole", "GET /x HTTP/1.1\r\nConnection: TE,Close\r\n\r\n", 200, true},
+        {"close in una seconda riga", "GET /x HTTP/1.1\r\nConnection: keep-alive\r\nConnection: close\r\n\r\n", 200, true},
+        {"1.0 senza keep-alive", "GET /x HTTP/1.0\r\n\r\n", 200, true},
+        {"1.0 con keep-alive fra altri", "GET /x HTTP/1.0\r\nConnection: TE, Keep-Alive\r\n\r\n", 200, false},
+        {"versione 1.2", "GET /x HTTP/1.2\r\n\r\n", 505, true},
+        {"versione 2.0", "GET /x HTTP/2.0\r\n\r\n", 505, true},
+        {"versione 0.9", "GET /x HTTP/0.9\r\n\r\n", 505, true},
+        {"non una versione", "GET /x HTTP/1.1x\r\n\r\n", 400, true},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ClienteGrezzo cliente(porta);
+        cliente.invia(c.richiesta);
+        QByteArray letto;
+        finche([&] {
+            letto += cliente.socket.readAll();
+            return letto.contains("\r\n\r\n") || cliente.socket.state() == QAbstractSocket::UnconnectedState;
+        });
+        EXPECT_TRUE(letto.startsWith("HTTP/1.1 " + QByteArray::number(c.stato) + ' ')) << letto.left(40).toStdString();
+        EXPECT_EQ(letto.contains("Connection: close\r\n"), c.chiude) << letto.toStdString();
+        if (c.chiude) {
+            EXPECT_TRUE(cliente.chiusa());
+        }
+    }
+    EXPECT_EQ(servite, 6);
 }
 
 } // namespace
