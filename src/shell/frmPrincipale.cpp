@@ -7,6 +7,7 @@
 #include "shell/Chiusura.h"
 
 #include <QPointer>
+#include <algorithm>
 
 frmPrincipale::frmPrincipale() : forms::Form(QStringLiteral("frmPrincipale"))
 {
@@ -40,6 +41,13 @@ void frmPrincipale::Form_Load() { oiTmpAttesa = 3000; }
 void frmPrincipale::timChiudi_Timer()
 {
     timChiudi->setEnabled(false);
+    if (forms::GestoriInCorso() > 1) {
+        // A handler waits under this tick (a lock wait, a Hub call, a modal question): the
+        // program never ends beneath it; the close is tried again once it has returned.
+        timChiudi->setInterval(std::max<int>(oiTmpAttesa, 100));
+        timChiudi->setEnabled(true);
+        return;
+    }
     const std::int16_t modo = oiChiudi;
     QPointer<frmPrincipale> io(this);
     const bool chiuso = Chiusura::TentaChiusura(oiChiudi);

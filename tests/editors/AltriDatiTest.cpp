@@ -5,10 +5,12 @@
 #include "support/ServerPostgres.h"
 
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
 #include <QTableView>
 #include <QTest>
+#include <memory>
 
 using namespace provaeditori;
 
@@ -244,9 +246,17 @@ TEST_F(Scrittura, DateConLAnnoIntero)
         const char* campo;
         const char* data;
     } casi[] = {{0, "DGD_DOA_Data", "01/09/2016"}, {6, "DGD_DDT_DataDDT", "31/12/2016"}};
+    auto* vista = qobject_cast<QTableView*>(v->dbgAltriDati->widget());
     for (const auto& c : casi) {
         testkit::clic(v->ComDatiGen(c.gruppo));
         EXPECT_EQ(cella(*v->dbgAltriDati, 0, QString::fromLatin1(c.campo)), QString::fromLatin1(c.data));
+        // The cell's own editor writes the year whole too.
+        const QModelIndex indice = vista->model()->index(0, v->dbgAltriDati->Columns(QString::fromLatin1(c.campo)).ColIndex());
+        std::unique_ptr<QWidget> editor(vista->itemDelegate()->createEditor(vista->viewport(), QStyleOptionViewItem(), indice));
+        vista->itemDelegate()->setEditorData(editor.get(), indice);
+        auto* data = qobject_cast<QDateTimeEdit*>(editor.get());
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->text(), QString::fromLatin1(c.data));
     }
     v->Unload();
 }

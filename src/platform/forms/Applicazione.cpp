@@ -69,6 +69,8 @@ void Ridisegna()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+int GestoriInCorso() { return interno::GestoreInCorso::Quanti(); }
+
 QString App::Title()
 {
     return titolo().isEmpty() ? QCoreApplication::applicationName() : titolo();

@@ -23,6 +23,9 @@ void DoEvents();
 // its progress without the user acting under it.
 void Ridisegna();
 
+// How many event handlers are on the stack now (the caller's own included when it is one).
+int GestoriInCorso();
+
 // The program as VB's App object.
 struct App {
     // The application's title (the default caption of message boxes); the application name

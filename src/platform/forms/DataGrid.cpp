@@ -11,6 +11,7 @@
 #include "platform/vb/Variant.h"
 
 #include <QAbstractProxyModel>
+#include <QDateTimeEdit>
 #include <QFontMetrics>
 #include <QHash>
 #include <QHeaderView>
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <algorithm>
 #include <vector>
@@ -220,10 +222,27 @@ private:
     QList<QMetaObject::Connection> collegamenti_;
 };
 
+// Cell editors of dates write the year whole, as the cells show it (the locale's short form
+// would write "01/09/16").
+class EditoriCelle : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* padre, const QStyleOptionViewItem& opzione, const QModelIndex& indice) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(padre, opzione, indice);
+        if (auto* data = qobject_cast<QDateTimeEdit*>(editor))
+            data->setDisplayFormat(indice.data(Qt::EditRole).typeId() == QMetaType::QDateTime
+                                       ? QStringLiteral("dd/MM/yyyy HH:mm:ss")
+                                       : QStringLiteral("dd/MM/yyyy"));
+        return editor;
+    }
+};
+
 // The view: Delete removes the rows chosen with the record selectors when AllowDelete is on.
 class VistaGriglia : public QTableView {
 public:
-    explicit VistaGriglia(DataGrid& g) : g_(g) {}
+    explicit VistaGriglia(DataGrid& g) : g_(g) { setItemDelegate(new EditoriCelle(this)); }
 
     // Closes the cell editor, if one is open, handing its text to the model or not.
     void chiudiCella(bool tieni)

@@ -283,14 +283,19 @@ const Riga Righe[] = {
     {&InfoHub, Modo::BoxDiChiusura, Esito::Rifiutato},
     {&InfoHub, Modo::ComandoProprio, Esito::Rifiutato},
     {&InfoHub, Modo::ChiusuraDalMenu, Esito::Rifiutato},
+    {&InfoHub, Modo::ScaricoDaCodice, Esito::Rifiutato},
     // The wait drops the close box and clicks as it drops keys; the menu's commands wait for the
     // posting's end.
     {&SchedaContabilizza, Modo::BoxDiChiusura, Esito::Rifiutato},
     {&SchedaContabilizza, Modo::ComandoProprio, Esito::Rifiutato},
     {&SchedaContabilizza, Modo::ChiusuraDalMenu, Esito::DopoLOperazione},
+    // The card goes at once; the program, left without forms, ends only once the posting has
+    // returned (its lock released, the company still open under it).
+    {&SchedaContabilizza, Modo::ScaricoDaCodice, Esito::Nascosta},
     {&LottoContab, Modo::BoxDiChiusura, Esito::Rifiutato},
     {&LottoContab, Modo::ComandoProprio, Esito::Rifiutato},
     {&LottoContab, Modo::ChiusuraDalMenu, Esito::DopoLOperazione},
+    {&LottoContab, Modo::ScaricoDaCodice, Esito::Rifiutato},
 };
 
 std::string nomeRiga(const ::testing::TestParamInfo<Riga>& info)
