@@ -2,6 +2,7 @@
 
 #include "import/CaricaXml.h"
 #include "platform/util/UtilGenerali.h"
+#include "platform/vb/ErroreVb.h"
 #include "platform/xml/XmlDocument.h"
 
 #include <QDir>
@@ -302,7 +303,8 @@ TEST_F(Caricamento, EccezioneQualsiasiDiventaRigaDelMessaggio)
     provaimport::Esito e;
     ASSERT_NO_THROW(e = amb.carica(file));
     EXPECT_FALSE(e.risultato);
-    EXPECT_EQ(e.messaggio, CrLf + QStringLiteral("File: ") + file + QStringLiteral(" Errore(51): guasto della prova"));
+    // A library's own text (English, as a rule) goes to the log, not to the user.
+    EXPECT_EQ(e.messaggio, CrLf + QStringLiteral("File: ") + file + QStringLiteral(" Errore(51): ") + vb::DescrizioneErrore(51));
     EXPECT_EQ(amb.righeTotali(), 0);
 
     amb.ambiente.mostraErrore = [this](const vb::ErroreVb& errore) { amb.erroriMostrati << errore.descrizione(); };
