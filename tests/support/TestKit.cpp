@@ -3,6 +3,7 @@
 #include "platform/forms/Applicazione.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Timer.h"
+#include "platform/vb/ErroreVb.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -44,6 +45,16 @@ QList<QPointer<QTimer>> timerBrevi()
 }
 
 } // namespace
+
+long numeroErrore(const std::function<void()>& azione)
+{
+    try {
+        azione();
+    } catch (const vb::ErroreVb& e) {
+        return e.numero();
+    }
+    return 0;
+}
 
 void eseguiEventi()
 {

@@ -14,6 +14,9 @@ namespace testkit {
 // timer or another process waits for what it expects with attendiFinche.
 void eseguiEventi();
 
+// The number of the run-time error `azione` raises; 0 when it raises none.
+long numeroErrore(const std::function<void()>& azione);
+
 // Runs the event loop until `condizione` holds or `scadenzaMs` have passed; answers the
 // condition. The deadline is generous on purpose: a loaded machine is slow, never wrong.
 bool attendiFinche(const std::function<bool()>& condizione, int scadenzaMs = 30000);

@@ -34,15 +34,7 @@ using namespace forms;
 
 namespace {
 
-long numeroErrore(const std::function<void()>& azione)
-{
-    try {
-        azione();
-    } catch (const vb::ErroreVb& e) {
-        return e.numero();
-    }
-    return 0;
-}
+using testkit::numeroErrore;
 
 class ControlliTest : public ::testing::Test {
 protected:

@@ -11,15 +11,7 @@
 
 namespace {
 
-long numeroErrore(const std::function<void()>& azione)
-{
-    try {
-        azione();
-    } catch (const vb::ErroreVb& e) {
-        return e.numero();
-    }
-    return 0;
-}
+using testkit::numeroErrore;
 
 QImage pagina(QColor colore)
 {
