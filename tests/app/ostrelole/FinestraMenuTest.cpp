@@ -161,6 +161,61 @@ TEST(FinestraMenu, LavoriDelMenuELeLoroRisposte)
 
 namespace {
 
+// The program on a thread of its own: its calls wait for the menu, which answers on the test's
+// thread meanwhile. Its client goes on that thread, then the thread, whatever check stops a test.
+class ProgrammaSuThread {
+public:
+    using Comandi = std::function<void(menu::MenuClientIpc& client, const QString& comando, vb::Variant& risposta)>;
+
+    ProgrammaSuThread()
+    {
+        thread_.start();
+        contesto_.moveToThread(&thread_);
+    }
+    ~ProgrammaSuThread()
+    {
+        esegui([this] { delete client_; });
+        thread_.quit();
+        thread_.wait();
+    }
+    ProgrammaSuThread(const ProgrammaSuThread&) = delete;
+    ProgrammaSuThread& operator=(const ProgrammaSuThread&) = delete;
+
+    // Runs `azione` on the program's thread; true once it has run.
+    bool esegui(std::function<void()> azione)
+    {
+        auto fatto = std::make_shared<std::atomic<bool>>(false);
+        QMetaObject::invokeMethod(&contesto_, [azione = std::move(azione), fatto] {
+            azione();
+            *fatto = true;
+        });
+        return testkit::attendiFinche([fatto] { return fatto->load(); });
+    }
+
+    // Connects to the menu at `indirizzo` as PLIMOR `form`; `comandi` answers the menu's commands
+    // on the program's thread.
+    bool connetti(const QString& indirizzo, const QString& switchM, const QString& form, Comandi comandi)
+    {
+        return esegui([=, this] {
+            client_ = new menu::MenuClientIpc(indirizzo);
+            QObject::connect(
+                client_, &menu::MenuClient::EseguiComando, client_,
+                [this, comandi](const QString&, const QString&, const QString& comando, vb::Variant&, vb::Variant& risposta) {
+                    comandi(*client_, comando, risposta);
+                },
+                Qt::DirectConnection);
+            client_->Connetti(switchM, QStringLiteral("PLIMOR"), form);
+        });
+    }
+
+    menu::MenuClientIpc& client() { return *client_; }
+
+private:
+    QThread thread_;
+    QObject contesto_;
+    menu::MenuClientIpc* client_ = nullptr;
+};
+
 QStringList righe(const QListWidget& lista)
 {
     QStringList r;
@@ -187,51 +242,27 @@ TEST(FinestraMenu, FinestreAperteMostraLeCaptionDelleFormAperte)
     finestra.show();
     const QString gettone = stato.PreparaLancio(QStringLiteral("PLIMOR"), QStringLiteral("FELISPAS"), menu::DatiLancio());
 
-    // The program on a thread of its own: its calls wait for the menu, which answers on this one
-    // meanwhile. Asked for its windows, it registers its two forms as each form's PassaA does.
-    QThread programma;
-    programma.start();
-    QObject contesto;
-    contesto.moveToThread(&programma);
-    menu::MenuClientIpc* client = nullptr;
-    const auto nelProgramma = [&](std::function<void()> azione) {
-        auto fatto = std::make_shared<std::atomic<bool>>(false);
-        QMetaObject::invokeMethod(&contesto, [azione, fatto] {
-            azione();
-            *fatto = true;
-        });
-        return testkit::attendiFinche([fatto] { return fatto->load(); });
-    };
-    // The client goes on its own thread, then the thread, also when a check below stops the test.
-    const std::shared_ptr<void> fine(nullptr, [&](void*) {
-        nelProgramma([&] { delete client; });
-        programma.quit();
-        programma.wait();
-    });
-    ASSERT_TRUE(nelProgramma([&] {
-        client = new menu::MenuClientIpc(t.file(QStringLiteral("run")));
-        QObject::connect(client, &menu::MenuClient::EseguiComando, client,
-                         [&](const QString&, const QString&, const QString& comando, vb::Variant&, vb::Variant&) {
-                             if (comando.compare(QStringLiteral("preppassaa"), Qt::CaseInsensitive) != 0)
-                                 return;
-                             client->AggiungiFinestra(QStringLiteral("Lista Fatture Passive - Azienda dimostrativa"),
-                                                      QStringLiteral("frmFELisPas"), QStringLiteral("W001"));
-                             client->AggiungiFinestra(QStringLiteral("Gestione fatture passive - Azienda dimostrativa"),
-                                                      QStringLiteral("frmFEPassTest"), QStringLiteral("W002"));
-                         },
-                         Qt::DirectConnection);
-        client->Connetti(server.SwitchM(gettone), QStringLiteral("PLIMOR"), QStringLiteral("FELISPAS"));
-    }));
+    // Asked for its windows, the program registers its two forms as each form's PassaA does.
+    ProgrammaSuThread programma;
+    ASSERT_TRUE(programma.connetti(t.file(QStringLiteral("run")), server.SwitchM(gettone), QStringLiteral("FELISPAS"),
+                                   [](menu::MenuClientIpc& client, const QString& comando, vb::Variant&) {
+                                       if (comando.compare(QStringLiteral("preppassaa"), Qt::CaseInsensitive) != 0)
+                                           return;
+                                       client.AggiungiFinestra(QStringLiteral("Lista Fatture Passive - Azienda dimostrativa"),
+                                                               QStringLiteral("frmFELisPas"), QStringLiteral("W001"));
+                                       client.AggiungiFinestra(QStringLiteral("Gestione fatture passive - Azienda dimostrativa"),
+                                                               QStringLiteral("frmFEPassTest"), QStringLiteral("W002"));
+                                   }));
     const QStringList attese{QStringLiteral("Lista Fatture Passive - Azienda dimostrativa"),
                              QStringLiteral("Gestione fatture passive - Azienda dimostrativa")};
     EXPECT_TRUE(testkit::attendiFinche([&] { return righe(*finestra.Finestre()) == attese; }))
         << righe(*finestra.Finestre()).join(u'|').toStdString();
 
-    ASSERT_TRUE(nelProgramma([&] { client->RilasciaChiave(QStringLiteral("W001")); }));
+    ASSERT_TRUE(programma.esegui([&] { programma.client().RilasciaChiave(QStringLiteral("W001")); }));
     EXPECT_TRUE(testkit::attendiFinche([&] { return righe(*finestra.Finestre()) == attese.mid(1); }))
         << righe(*finestra.Finestre()).join(u'|').toStdString();
 
-    ASSERT_TRUE(nelProgramma([&] { client->Disconnetti(); }));
+    ASSERT_TRUE(programma.esegui([&] { programma.client().Disconnetti(); }));
     EXPECT_TRUE(testkit::attendiFinche([&] { return finestra.Finestre()->count() == 0; }))
         << righe(*finestra.Finestre()).join(u'|').toStdString();
 }
@@ -266,37 +297,14 @@ TEST(FinestraMenu, ChiusuraRifiutataDalProgramma)
     finestra.show();
     const QString gettone = stato.PreparaLancio(QStringLiteral("PLIMOR"), QStringLiteral("FEPASSTEST"), menu::DatiLancio());
 
-    // The program on a thread of its own, answering "fine" with `rispostaFine`.
-    QThread programma;
-    programma.start();
-    QObject contesto;
-    contesto.moveToThread(&programma);
-    menu::MenuClientIpc* client = nullptr;
+    // The program answers "fine" with `rispostaFine`.
     auto rispostaFine = std::make_shared<QString>();
-    const auto nelProgramma = [&](std::function<void()> azione) {
-        auto fatto = std::make_shared<std::atomic<bool>>(false);
-        QMetaObject::invokeMethod(&contesto, [azione, fatto] {
-            azione();
-            *fatto = true;
-        });
-        return testkit::attendiFinche([fatto] { return fatto->load(); });
-    };
-    const std::shared_ptr<void> fine(nullptr, [&](void*) {
-        nelProgramma([&] { delete client; });
-        programma.quit();
-        programma.wait();
-    });
-    ASSERT_TRUE(nelProgramma([&] {
-        client = new menu::MenuClientIpc(t.file(QStringLiteral("run")));
-        QObject::connect(client, &menu::MenuClient::EseguiComando, client,
-                         [rispostaFine](const QString&, const QString&, const QString& comando, vb::Variant&,
-                                        vb::Variant& risposta) {
-                             if (comando == QLatin1String("fine"))
-                                 risposta = *rispostaFine;
-                         },
-                         Qt::DirectConnection);
-        client->Connetti(server.SwitchM(gettone), QStringLiteral("PLIMOR"), QStringLiteral("FEPASSTEST"));
-    }));
+    ProgrammaSuThread programma;
+    ASSERT_TRUE(programma.connetti(t.file(QStringLiteral("run")), server.SwitchM(gettone), QStringLiteral("FEPASSTEST"),
+                                   [rispostaFine](menu::MenuClientIpc&, const QString& comando, vb::Variant& risposta) {
+                                       if (comando == QLatin1String("fine"))
+                                           risposta = *rispostaFine;
+                                   }));
     ASSERT_TRUE(testkit::attendiFinche([&] { return server.Collegamenti().size() == 1; }));
 
     struct Caso {
