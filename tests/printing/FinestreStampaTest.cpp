@@ -26,6 +26,12 @@ protected:
     void SetUp() override
     {
         opzioni.oiStaVid = 1;
+        nuovoLavoro();
+    }
+    // A fresh print job on the test's folder, caller and options, in place of the one before.
+    void nuovoLavoro()
+    {
+        delete job;
         job = new stampa::MotoreStampa;
         UtilStampe::InizializzaStampa(*job);
         job->CartellaTemp = cartella.percorso() + QStringLiteral("/");
@@ -201,12 +207,7 @@ TEST_F(AnteprimaTest, OgniPaginaSiScorreFinoInFondoAdOgniZoom)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (zoom > 2)
             break;
-        delete job;
-        job = new stampa::MotoreStampa;
-        UtilStampe::InizializzaStampa(*job);
-        job->CartellaTemp = cartella.percorso() + QStringLiteral("/");
-        job->Chiamante = &chiamante;
-        job->ogOpzSta = &opzioni;
+        nuovoLavoro();
     }
 }
 
@@ -342,12 +343,7 @@ TEST_F(AnteprimaTest, MemoriaEsauritaNelMemorizzareUnaPagina)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (&caso == &casi[std::size(casi) - 1])
             break;
-        delete job;
-        job = new stampa::MotoreStampa;
-        UtilStampe::InizializzaStampa(*job);
-        job->CartellaTemp = cartella.percorso() + QStringLiteral("/");
-        job->Chiamante = &chiamante;
-        job->ogOpzSta = &opzioni;
+        nuovoLavoro();
     }
 }
 
