@@ -5,7 +5,6 @@
 #include "platform/vb/ErroreVb.h"
 
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QFontMetrics>
 #include <QImageReader>
 #include <QPainter>
@@ -98,18 +97,6 @@ QImage PictureBox::Image() const
     if (!disegno_.isNull())
         g.drawImage(0, 0, disegno_);
     return r;
-}
-
-void PictureBox::SavePicture(const QString& percorso) const
-{
-    // A suffix that names no picture format (page files end in ".007") writes a bitmap too.
-    const QByteArray suffisso = QFileInfo(percorso).suffix().toLower().toLatin1();
-    const bool formatoNoto = !suffisso.isEmpty() && QImageWriter::supportedImageFormats().contains(suffisso);
-    const QImage immagine = Image();
-    if (immagine.isNull())
-        vb::SollevaErrore(7, Name());
-    if (!immagine.save(percorso, formatoNoto ? nullptr : "BMP"))
-        vb::SollevaErrore(75, Name());
 }
 
 void PictureBox::Cls()

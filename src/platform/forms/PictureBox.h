@@ -10,8 +10,8 @@ class TelaPicture;
 
 // VB's PictureBox: a panel that holds other controls and a drawing surface. Picture is the
 // background image; Cls, Print and Line draw on the persistent image above it (AutoRedraw),
-// measured in twips from the top-left corner; Image() gives picture and drawing together,
-// SavePicture writes it to a file. It never takes the focus. Align 1/2 sticks it to the top
+// measured in twips from the top-left corner; Image() gives picture and drawing together.
+// It never takes the focus. Align 1/2 sticks it to the top
 // or bottom edge of the form.
 class PictureBox : public Control {
     Q_OBJECT
@@ -26,7 +26,6 @@ public:
     void LoadPicture(const QString& percorso);
     // Writes Image() to a file (format from the extension, BMP when none); 7 when the image
     // cannot be made, 75 when the file cannot be written.
-    void SavePicture(const QString& percorso) const;
     // Picture and drawing together; a null image when there is no memory for it.
     QImage Image() const;
 
