@@ -198,10 +198,12 @@ void CommonDialog::file(bool salva)
     }
     if (!estensione_.isEmpty())
         d.setDefaultSuffix(estensione_);
-    // The folder asked for, else the chosen file's, else the one shown last, else the current one:
-    // the first that exists.
+    // The folder asked for, else the chosen file's (the first part of a choice of many), else the
+    // one shown last, else the current one: the first that exists.
     const QFileInfo iniziale(fileName_);
-    const QString cartellaFile = !fileName_.isEmpty() && iniziale.isAbsolute() ? iniziale.absolutePath() : QString();
+    const QString cartellaFile = fileName_.contains(QChar(0)) ? fileName_.section(QChar(0), 0, 0)
+                                 : !fileName_.isEmpty() && iniziale.isAbsolute() ? iniziale.absolutePath()
+                                                                                 : QString();
     for (const QString& cartella : {cartella_, cartellaFile, ultimaCartella(), QDir::currentPath()}) {
         if (!cartella.isEmpty() && QFileInfo(cartella).isDir()) {
             d.setDirectory(cartella);
