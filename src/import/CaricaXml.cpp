@@ -163,6 +163,8 @@ QString leggiFile(const QString& percorso, QByteArray& dati)
         return QStringLiteral(" Il percorso indicato non è un file ordinario: non caricato");
     case vb::FileInLettura::Esito::NonLeggibile:
         return QStringLiteral(" File non leggibile (permessi insufficienti): non caricato");
+    case vb::FileInLettura::Esito::DelDatabase:
+        return QStringLiteral(" Il file appartiene al database aperto: non caricato");
     case vb::FileInLettura::Esito::TroppoGrande:
         return QStringLiteral(" File troppo grande (oltre 50 MB): non caricato");
     case vb::FileInLettura::Esito::ErroreLettura:

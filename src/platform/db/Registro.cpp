@@ -7,11 +7,11 @@
 #include "platform/db/Postgres.h"
 #include "platform/db/Recordset.h"
 #include "platform/vb/ErroreVb.h"
+#include "platform/vb/FileRiservati.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
-#include <QSqlDriver>
-#include <QSqlError>
 #include <sqlite3.h>
 
 namespace db::interno {
@@ -33,18 +33,6 @@ QString dopo(const QString& testo, const QString& prefisso)
 }
 
 QString nomeQuotato(const QString& nome) { return u'"' + QString(nome).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
-
-void chiudiConnessioneQt(const QString& nomeConnessione)
-{
-    if (nomeConnessione.isEmpty())
-        return;  // the server backend keeps no Qt connection
-    {
-        QSqlDatabase q = QSqlDatabase::database(nomeConnessione, false);
-        if (q.isValid())
-            q.close();
-    }
-    QSqlDatabase::removeDatabase(nomeConnessione);
-}
 
 } // namespace
 
@@ -133,9 +121,10 @@ Istruzione::~Istruzione()
     }
 }
 
-DatabaseAperto::DatabaseAperto(QString id_, QString percorso_, QString nomeConnessione_, sqlite3* h_)
-    : id(std::move(id_)), percorso(std::move(percorso_)), nomeConnessione(std::move(nomeConnessione_)), h(h_)
+DatabaseAperto::DatabaseAperto(QString id_, QString percorso_, sqlite3* h_)
+    : id(std::move(id_)), percorso(std::move(percorso_)), h(h_)
 {
+    vb::FileRiservati::Riserva(percorso);
 }
 
 DatabaseAperto::DatabaseAperto(QString id_, std::unique_ptr<ConnessionePg> server)
@@ -158,8 +147,14 @@ QString DatabaseAperto::segnaposto(int n) const
 
 DatabaseAperto::~DatabaseAperto()
 {
+    conteggio_.reset();  // its thread reads the file until it stops
     for (sqlite3_stmt* st : std::as_const(cache_))
         sqlite3_finalize(st);
+    if (!h)
+        return;
+    // A statement still held by a recordset keeps the connection until it is finalized.
+    sqlite3_close_v2(h);
+    vb::FileRiservati::Rilascia(percorso);
 }
 
 Istruzione DatabaseAperto::prepara(const QString& sql, bool inCache)
@@ -363,7 +358,7 @@ Registro& Registro::istanza()
 
 Registro::Registro()
 {
-    // Close the databases while Qt SQL still exists (before static destructors run).
+    // Close the databases before static destructors run (the lists' counting threads among them).
     qAddPostRoutine([] { Registro::istanza().chiudiTutti(); });
 }
 
@@ -375,27 +370,21 @@ QString Registro::apri(const QString& percorso)
     if (!fi.exists() || !fi.isFile())
         solleva(errore::FileNonTrovato, QStringLiteral("Impossibile trovare il file '%1'.").arg(percorso),
                 QStringLiteral("ConnessioneDb"));
-    const QString id = QString::number(prossimoId_++);
-    const QString nomeConnessione = QStringLiteral("plimor-db-%1").arg(id);
+    // Opened with the same SQLite library as every other connection of the process (the lists'
+    // counts): two copies of the library in one process would each close the file under the
+    // other's locks.
+    const QString file = fi.absoluteFilePath();
     sqlite3* h = nullptr;
-    {
-        QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nomeConnessione);
-        q.setDatabaseName(fi.absoluteFilePath());
-        q.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(attesaBlocco));
-        const bool aperto = q.open();
-        const QString erroreQt = q.lastError().text();
-        const QVariant v = aperto ? q.driver()->handle() : QVariant();
-        if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-            h = *static_cast<sqlite3* const*>(v.constData());
-        if (!h) {
-            q = QSqlDatabase();
-            chiudiConnessioneQt(nomeConnessione);
-            solleva(aperto ? errore::Generico : errore::FileNonTrovato,
-                    QStringLiteral("Impossibile aprire il database '%1' (%2).").arg(percorso, erroreQt),
-                    QStringLiteral("ConnessioneDb"));
-        }
+    if (const int esito = sqlite3_open_v2(QFile::encodeName(file).constData(), &h,
+                                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        esito != SQLITE_OK) {
+        qWarning("Apertura del database non riuscita: %s", h ? sqlite3_errmsg(h) : sqlite3_errstr(esito));
+        sqlite3_close_v2(h);
+        solleva(errore::FileNonTrovato, QStringLiteral("Impossibile aprire il database '%1'.").arg(percorso),
+                QStringLiteral("ConnessioneDb"));
     }
-    auto db = std::make_unique<DatabaseAperto>(id, fi.absoluteFilePath(), nomeConnessione, h);
+    const QString id = QString::number(prossimoId_++);
+    auto db = std::make_unique<DatabaseAperto>(id, file, h);
     try {
         sqlite3_busy_timeout(h, attesaBlocco);
         sqlite3_extended_result_codes(h, 1);
@@ -421,7 +410,6 @@ QString Registro::apri(const QString& percorso)
         db->esegui("PRAGMA synchronous=FULL", QStringLiteral("ConnessioneDb"));
     } catch (const vb::ErroreVb& e) {
         db.reset();
-        chiudiConnessioneQt(nomeConnessione);
         if (e.numero() == errore::FormatoNonRiconosciuto)
             solleva(e.numero(), QStringLiteral("Formato di database non riconosciuto: '%1'.").arg(percorso),
                     QStringLiteral("ConnessioneDb"));
@@ -460,9 +448,7 @@ void Registro::chiudi(const QString& id)
             // the connection closes anyway, and with it the transaction
         }
     }
-    const QString nomeConnessione = db.nomeConnessione;
     databases_.erase(it);
-    chiudiConnessioneQt(nomeConnessione);
     if (databases_.empty())
         livello_ = 0;
 }

@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QMap>
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -58,13 +57,13 @@ private:
 
 class DatabaseAperto {
 public:
-    DatabaseAperto(QString id, QString percorso, QString nomeConnessione, sqlite3* h);
+    // Takes the file connection `h` (closed with it) and reserves the file to the engine.
+    DatabaseAperto(QString id, QString percorso, sqlite3* h);
     DatabaseAperto(QString id, std::unique_ptr<ConnessionePg> server);
     ~DatabaseAperto();
 
     const QString id;
     const QString percorso;  // the file, or "database@server:port"
-    const QString nomeConnessione;
     sqlite3* const h;  // the file database; null on the server backend
     const std::unique_ptr<ConnessionePg> pg;  // the server backend; null on a file
     long recordsAffected = 0;

@@ -8,14 +8,18 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFontDialog>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QMimeDatabase>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTreeView>
 #include <algorithm>
 
@@ -63,6 +67,88 @@ public:
     }
 };
 
+// Names each file's kind and icon by its name alone. Qt's own provider opens a file whose name no
+// pattern knows (a database, its -wal and -shm) to read its kind, and closing it cancels every
+// lock the process holds on that file, the database engine's included.
+class TipiDaiNomi : public QFileIconProvider {
+public:
+    using QFileIconProvider::icon;
+
+    QIcon icon(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return QFileIconProvider::icon(info);
+        const QMimeType tipo = tipoDalNome(info);
+        QIcon icona = QIcon::fromTheme(tipo.iconName());
+        if (icona.isNull())
+            icona = QIcon::fromTheme(tipo.genericIconName());
+        return icona.isNull() ? QFileIconProvider::icon(File) : icona;
+    }
+
+    QString type(const QFileInfo& info) const override
+    {
+        if (!info.isFile())
+            return QFileIconProvider::type(info);  // a folder, a drive, a link to nothing: no file read
+        const QMimeType tipo = tipoDalNome(info);
+        return tipo.comment().isEmpty() ? tipo.name() : tipo.comment();
+    }
+
+private:
+    QMimeType tipoDalNome(const QFileInfo& info) const
+    {
+        return mime_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    }
+
+    QMimeDatabase mime_;
+};
+
+// A subclass with its own meta-object is never replaced by the platform's native dialog, which
+// would list folders with its own readers.
+class DialogoFile : public QFileDialog {
+    Q_OBJECT
+
+public:
+    using QFileDialog::QFileDialog;
+};
+
+// An empty folder of the run's own, where every file dialog starts: a new QFileDialog lists the
+// folder set last in the process (or saved in Qt's settings) before it can be given an icon
+// provider. Qt's settings of the dialogs are kept there too, apart from those that every Qt
+// program of the user shares, whose saved folder may be a database's (set again each time, as
+// the path is the process's). Raises 75 when it cannot be made.
+QString cartellaNeutra()
+{
+    static const QTemporaryDir cartella(QDir::tempPath() + QStringLiteral("/plimor-dialoghi-XXXXXX"));
+    if (!cartella.isValid())
+        vb::SollevaErrore(75, QStringLiteral("CommonDialog"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, cartella.path());
+    return cartella.path();
+}
+
+// The folder a dialog showed last (Qt's own memory of it is kept on the neutral folder).
+QString& ultimaCartella()
+{
+    static QString cartella;
+    return cartella;
+}
+
+// When the dialog ends, however it ends: the process's next dialog starts in the neutral folder.
+class RitornoNeutro {
+public:
+    RitornoNeutro(QFileDialog& d, QString neutra) : d_(d), neutra_(std::move(neutra)) {}
+    RitornoNeutro(const RitornoNeutro&) = delete;
+    RitornoNeutro& operator=(const RitornoNeutro&) = delete;
+    ~RitornoNeutro()
+    {
+        ultimaCartella() = d_.directory().absolutePath();
+        d_.setDirectory(neutra_);
+    }
+
+private:
+    QFileDialog& d_;
+    const QString neutra_;
+};
+
 int esegui(QDialog& d)
 {
     if (Form* f = Screen::ActiveForm(); f && f->Visible())
@@ -85,8 +171,12 @@ void CommonDialog::annullato()
 
 void CommonDialog::file(bool salva)
 {
-    QFileDialog d;
+    const QString neutra = cartellaNeutra();
+    TipiDaiNomi tipi;  // outlives the dialog
+    DialogoFile d(nullptr, QString(), neutra, QString());
+    const RitornoNeutro ritorno(d, neutra);
     d.setOption(QFileDialog::DontUseNativeDialog);
+    d.setIconProvider(&tipi);
     d.setProxyModel(new ElencoFileItaliano(&d));
     // Qt sizes the list's columns for its English headings: "Dimensione" needs more than "Size".
     if (auto* vista = d.findChild<QTreeView*>(QStringLiteral("treeView")))
@@ -108,12 +198,18 @@ void CommonDialog::file(bool salva)
     }
     if (!estensione_.isEmpty())
         d.setDefaultSuffix(estensione_);
+    // The folder asked for, else the chosen file's (the first part of a choice of many), else the
+    // one shown last, else the current one: the first that exists.
     const QFileInfo iniziale(fileName_);
-    QString cartella = cartella_;
-    if (cartella.isEmpty() && !fileName_.isEmpty() && iniziale.isAbsolute())
-        cartella = iniziale.absolutePath();
-    if (!cartella.isEmpty())
-        d.setDirectory(cartella);
+    const QString cartellaFile = fileName_.contains(QChar(0)) ? fileName_.section(QChar(0), 0, 0)
+                                 : !fileName_.isEmpty() && iniziale.isAbsolute() ? iniziale.absolutePath()
+                                                                                 : QString();
+    for (const QString& cartella : {cartella_, cartellaFile, ultimaCartella(), QDir::currentPath()}) {
+        if (!cartella.isEmpty() && QFileInfo(cartella).isDir()) {
+            d.setDirectory(cartella);
+            break;
+        }
+    }
     if (!fileName_.isEmpty() && !fileName_.contains(QChar(0)))
         d.selectFile(iniziale.fileName());
 
@@ -174,3 +270,5 @@ void CommonDialog::ShowPrinter()
 }
 
 } // namespace forms
+
+#include "CommonDialog.moc"

@@ -2,6 +2,7 @@
 
 #include "platform/forms/Twips.h"
 #include "platform/vb/ErroreVb.h"
+#include "platform/vb/FileInLettura.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -32,6 +33,13 @@ void Image::setPicture(const QPixmap& p)
     mostra();
 }
 
+QImage ImmagineDaFile(const QString& percorso)
+{
+    constexpr qint64 MassimoImmagine = 64 * 1024 * 1024;
+    const vb::FileInLettura file = vb::FileInLettura::Leggi(percorso, MassimoImmagine);
+    return file.esito() == vb::FileInLettura::Esito::Letto ? QImage::fromData(file.dati()) : QImage();
+}
+
 void Image::LoadPicture(const QString& percorso)
 {
     if (percorso.isEmpty()) {
@@ -40,7 +48,7 @@ void Image::LoadPicture(const QString& percorso)
     }
     if (!QFileInfo::exists(percorso))
         vb::SollevaErrore(53, Name());
-    QPixmap p(percorso);
+    const QPixmap p = QPixmap::fromImage(ImmagineDaFile(percorso));
     if (p.isNull())
         vb::SollevaErrore(481, Name());
     setPicture(p);

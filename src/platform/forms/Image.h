@@ -2,11 +2,16 @@
 
 #include "platform/forms/Control.h"
 
+#include <QImage>
 #include <QPixmap>
 
 class QLabel;
 
 namespace forms {
+
+// The picture a file holds, read through vb::FileInLettura (so never from a file of an open
+// database); a null image when the file cannot be read or holds no picture.
+QImage ImmagineDaFile(const QString& percorso);
 
 // VB's Image: shows a picture; Stretch fits the picture to the control, otherwise the control
 // takes the picture's size. It has no back colour and never takes the focus.

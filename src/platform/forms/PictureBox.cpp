@@ -1,12 +1,12 @@
 #include "platform/forms/PictureBox.h"
 
 #include "platform/forms/Colori.h"
+#include "platform/forms/Image.h"
 #include "platform/forms/Twips.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QFileInfo>
 #include <QFontMetrics>
-#include <QImageReader>
 #include <QPainter>
 #include <QWidget>
 
@@ -77,8 +77,7 @@ void PictureBox::LoadPicture(const QString& percorso)
     }
     if (!QFileInfo::exists(percorso))
         vb::SollevaErrore(53, Name());
-    QImageReader lettore(percorso);
-    QImage immagine = lettore.read();
+    const QImage immagine = ImmagineDaFile(percorso);
     if (immagine.isNull())
         vb::SollevaErrore(481, Name());
     setPicture(immagine);

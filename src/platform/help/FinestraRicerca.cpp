@@ -4,6 +4,7 @@
 #include "platform/forms/CodiciTasto.h"
 #include "platform/forms/CommandButton.h"
 #include "platform/forms/Costanti.h"
+#include "platform/forms/Image.h"
 #include "platform/forms/Label.h"
 #include "platform/forms/TextBox.h"
 #include "platform/forms/Twips.h"
@@ -333,8 +334,8 @@ void FinestraRicerca::aggiornaImmagine()
         // Any read error: the list stays usable without its picture.
         return;
     }
-    QPixmap figura;
-    if (percorso.isEmpty() || !figura.load(percorso))
+    QPixmap figura = percorso.isEmpty() ? QPixmap() : QPixmap::fromImage(forms::ImmagineDaFile(percorso));
+    if (figura.isNull())
         return;
     if (!immagine_.dimensioniReali || figura.width() > immagineWidget_->width() || figura.height() > immagineWidget_->height())
         figura = figura.scaled(immagineWidget_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);

@@ -1,5 +1,7 @@
 #include "platform/ini/ScritturaAtomica.h"
 
+#include "platform/vb/FileRiservati.h"
+
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -15,6 +17,9 @@ bool ScriviFileAtomico(const QString& percorso, const QByteArray& dati,
         if (!bersaglio.isEmpty())
             destinazione = bersaglio;
     }
+
+    if (vb::FileRiservati::Riservato(destinazione))
+        return false;  // an open database's file belongs to the engine
 
     // QSaveFile writes "<name>.XXXXXX" beside the file and renames it on commit; the old
     // file's permissions are carried over.

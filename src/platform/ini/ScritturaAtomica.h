@@ -11,7 +11,8 @@ namespace ini {
 // the old file or the new one, never half of one. The old file's permissions are kept and a
 // symbolic link is followed (its target is replaced, not the link).
 // `primaDiRinominare` runs after the temporary file is written and before the rename (tests
-// use it to stop the process there). Answers false when the file could not be replaced.
+// use it to stop the process there). Answers false when the file could not be replaced, or is one
+// of an open database's files (vb::FileRiservati).
 bool ScriviFileAtomico(const QString& percorso, const QByteArray& dati,
                        const std::function<void()>& primaDiRinominare = {});
 

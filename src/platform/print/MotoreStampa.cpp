@@ -14,6 +14,7 @@
 #include "platform/print/TrasportoEmail.h"
 #include "platform/util/FileUscita.h"
 #include "platform/vb/ErroreVb.h"
+#include "platform/vb/FileRiservati.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -828,8 +829,10 @@ void scriviLogEmail(const QString& fileLog, const MessaggioEmail& m, const QStri
                          m.Destinatari.join(QLatin1Char(';')) + QLatin1Char('\t') + QFileInfo(m.Allegato).fileName() + QLatin1Char('\t') +
                          QString(esito).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')) +
                          QStringLiteral("\r\n");
-    const int fd = ::open(QFile::encodeName(ini::PercorsoLinux(fileLog.trimmed())).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const QString percorso = ini::PercorsoLinux(fileLog.trimmed());
+    if (vb::FileRiservati::Riservato(percorso))
+        return;  // a database's file: appended to, it would be corrupt
+    const int fd = ::open(QFile::encodeName(percorso).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         return;  // the log is a help, never a reason to fail the sending
     const QByteArray b = ini::ACp1252(riga);

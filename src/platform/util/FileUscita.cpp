@@ -1,5 +1,7 @@
 #include "platform/util/FileUscita.h"
 
+#include "platform/vb/FileRiservati.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -49,6 +51,14 @@ void FileUscita::ImpostaRinominaEsclusiva(RinominaEsclusiva funzione) { rinomina
 
 bool FileUscita::Apri()
 {
+    // Written over, a database file open here would be gone for every other program (its log
+    // with it); a new file at the name of its log or journal would be taken for one.
+    if (vb::FileRiservati::Riservato(percorso_)) {
+        motivo_ = EBUSY;
+        errore_ = QStringLiteral("Impossibile scrivere il file: ") + percorso_ +
+                  QStringLiteral(" (è un file del database aperto)");
+        return false;
+    }
     const QDir cartella = QFileInfo(percorso_).absoluteDir();
     // Created afresh (never an existing file or link), with the user's usual permissions; the
     // reason kept is the open's own, taken before any other call can change errno.

@@ -31,7 +31,8 @@ public:
     FileUscita(const FileUscita&) = delete;
     FileUscita& operator=(const FileUscita&) = delete;
 
-    // False when the folder does not take a new file (see Errore()).
+    // False when the folder does not take a new file, or the name is one of an open database's
+    // files (vb::FileRiservati), which nothing but the database engine writes (see Errore()).
     bool Apri();
     QIODevice& Dispositivo() { return temporaneo_; }
     // Syncs the file and gives it its name; false with the reason in Errore() and Motivo(). The

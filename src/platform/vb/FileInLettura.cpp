@@ -1,5 +1,7 @@
 #include "platform/vb/FileInLettura.h"
 
+#include "platform/vb/FileRiservati.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -20,6 +22,10 @@ constexpr qint64 BloccoIniziale = 64 * 1024;
 
 FileInLettura::FileInLettura(const QString& percorso, qint64 limite) : limite_(std::max<qint64>(limite, 0))
 {
+    if (FileRiservati::Riservato(percorso)) {
+        esito_ = Esito::DelDatabase;
+        return;
+    }
     // Non-blocking, so that a name turned into a pipe does not wait here for a writer.
     fd_ = ::open(QFile::encodeName(percorso).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd_ < 0) {

@@ -10,6 +10,8 @@ namespace vb {
 // changed in between (a link to a device, a file grown or gone) cannot slip past the checks.
 // A pipe or a device is refused without a byte read and without waiting for a writer; a file
 // that holds more than the limit is read only to the limit and a probe of 8 bytes, then refused.
+// A file of a database the process holds open (FileRiservati.h) is refused by its name, before
+// any open: opening and closing it would cancel the database engine's locks.
 class FileInLettura {
 public:
     enum class Esito {
@@ -21,6 +23,7 @@ public:
         NonLeggibile,  // no permission to read it
         TroppoGrande,  // above the limit, by its size or by what a read found
         ErroreLettura, // the system refused the read
+        DelDatabase,   // a file of an open database: only the database engine opens it
     };
 
     FileInLettura(const QString& percorso, qint64 limite);

@@ -179,6 +179,7 @@ bool XmlDocument::load(const QString& percorso)
         return false;
     case vb::FileInLettura::Esito::NonLeggibile:
     case vb::FileInLettura::Esito::ErroreLettura:
+    case vb::FileInLettura::Esito::DelDatabase:
         svuota();
         errore_ = {ErroreFileMancante, QStringLiteral("Impossibile leggere il file: %1").arg(percorso), 0, 0};
         return false;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <stdexcept>
+#include <vector>
 #include <gtest/gtest.h>
 
 using provaimport::AmbienteProva;
@@ -104,7 +105,7 @@ TEST_F(Caricamento, FileCambiatoDopoLaSceltaLettoUnaVoltaEntroIlLimite)
         QString percorso;
         QString riga;  // after CR LF
     };
-    const Caso casi[] = {
+    std::vector<Caso> casi = {
         {sparito, QStringLiteral("Errore(53): File non trovato: ") + sparito + QStringLiteral(" - CaricaFileXml")},
         {collegamento("zero.xml", "/dev/zero"), QStringLiteral("File: ") + amb.cartella.file(QStringLiteral("zero.xml"))
                                                  + QStringLiteral(" Il percorso indicato non è un file ordinario: non caricato")},
@@ -113,6 +114,11 @@ TEST_F(Caricamento, FileCambiatoDopoLaSceltaLettoUnaVoltaEntroIlLimite)
          QStringLiteral("File: ") + amb.cartella.file(QStringLiteral("cresciuto.xml"))
              + QStringLiteral(" File troppo grande (oltre 50 MB): non caricato")},
     };
+    // The open company database chosen as a document: opened and closed here, it would lose the
+    // engine's locks.
+    if (!testkit::SuPostgres())
+        casi.push_back({amb.percorso + QStringLiteral("-wal"), QStringLiteral("File: ") + amb.percorso
+                                                                   + QStringLiteral("-wal Il file appartiene al database aperto: non caricato")});
     for (const Caso& c : casi) {
         const auto e = amb.carica(c.percorso);
         EXPECT_FALSE(e.risultato) << c.percorso.toStdString();

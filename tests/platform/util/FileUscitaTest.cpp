@@ -1,4 +1,6 @@
+#include "platform/db/ConnessioneDb.h"
 #include "platform/util/FileUscita.h"
+#include "support/AltroProcesso.h"
 #include "support/TestKit.h"
 
 #include <QDir>
@@ -7,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -144,6 +148,44 @@ TEST(FileUscita, IlMotivoEQuelloDellApertura)
         EXPECT_EQ(f.Motivo(), c.motivo) << std::strerror(f.Motivo());
         EXPECT_EQ(f.Errore(), QStringLiteral("Impossibile creare il file: ") + c.percorso);
     }
+}
+
+// Nothing is written at the name of an open database's files, under any policy: written over, the
+// database would be gone for every other program; a new file at the name of its log would be taken
+// for one. The refusal comes before any file is made, and the database goes on as it was.
+TEST(FileUscita, IFileDelDatabaseApertoRestanoAlDatabase)
+{
+    testkit::CartellaTemp cartella;
+    const QString ditta = cartella.file(QStringLiteral("azienda.db"));
+    ASSERT_TRUE(testkit::scriviFile(ditta, {}));
+    ASSERT_TRUE(QDir().mkpath(cartella.file(QStringLiteral("sotto"))));
+    db::ConnessioneDb connessione;
+    const QString id = connessione.ApriDatabase(ditta);
+    connessione.EseguiSql(id, QStringLiteral("CREATE TABLE Prova (N INTEGER)"));
+    struct stat prima {};
+    ASSERT_EQ(::stat(QFile::encodeName(ditta).constData(), &prima), 0);
+    for (const QString& nome : {ditta, ditta + QStringLiteral("-wal"), ditta + QStringLiteral("-shm"),
+                                ditta + QStringLiteral("-journal"), cartella.file(QStringLiteral("sotto/../azienda.db"))}) {
+        for (auto politica : {FileUscita::Politica::Numera, FileUscita::Politica::Sostituisci, FileUscita::Politica::SostituisciFile}) {
+            SCOPED_TRACE(nome.toStdString() + " " + std::to_string(int(politica)));
+            FileUscita f(nome, politica);
+            EXPECT_FALSE(f.Apri());
+            EXPECT_EQ(f.Errore(), QStringLiteral("Impossibile scrivere il file: ") + nome + QStringLiteral(" (è un file del database aperto)"));
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(ditta + QStringLiteral("-journal")));
+    EXPECT_TRUE(QDir(cartella.percorso()).entryList({QStringLiteral(".plimor-*")}, QDir::Files | QDir::Hidden).isEmpty());
+    struct stat dopo {};
+    ASSERT_EQ(::stat(QFile::encodeName(ditta).constData(), &dopo), 0);
+    EXPECT_EQ(dopo.st_ino, prima.st_ino) << "the database's file was replaced";
+    const testkit::VistaDaAltroProcesso fuori = testkit::vistaDaAltroProcesso(ditta);
+    EXPECT_TRUE(fuori.esclusivoNegato && fuori.logRimasto) << fuori.resoconto.toStdString();
+    EXPECT_NO_THROW(connessione.EseguiSql(id, QStringLiteral("INSERT INTO Prova VALUES (1)")));
+    connessione.ChiudiDatabase(id);
+
+    // Closed, the database is an ordinary file again.
+    FileUscita f(ditta, FileUscita::Politica::Sostituisci);
+    EXPECT_TRUE(f.Apri()) << f.Errore().toStdString();
 }
 
 TEST(FileUscita, NomeNumeratoPrimaDellEstensione)

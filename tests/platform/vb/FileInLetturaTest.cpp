@@ -1,10 +1,13 @@
 #include "platform/vb/FileInLettura.h"
+#include "platform/vb/FileRiservati.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +71,37 @@ TEST_F(LetturaLimitata, EsitoSecondoCiòCheIlNomeAprePerDavvero)
         EXPECT_EQ(file.esito(), c.esito) << c.nome;
         EXPECT_EQ(file.dati().size(), c.letti) << c.nome;
     }
+}
+
+// A file of a database the process holds open is refused before it is opened (closing it would
+// cancel the engine's locks on it), under any of its names; the others read as ever, and so does
+// the database's once the engine has let it go.
+TEST_F(LetturaLimitata, IFileDelDatabaseApertoRifiutatiSenzaAprirli)
+{
+    ASSERT_TRUE(dir.isValid());
+    const QString database = scrivi(QStringLiteral("azienda.db"), "db");
+    const QString log = scrivi(QStringLiteral("azienda.db-wal"), "log");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sotto")));
+    const QString altroNome = dir.filePath(QStringLiteral("altro-nome.db"));
+    ASSERT_EQ(::link(QFile::encodeName(database).constData(), QFile::encodeName(altroNome).constData()), 0);
+    vb::FileRiservati::Riserva(database);
+    const struct {
+        const char* nome;
+        QString percorso;
+        Esito esito;
+    } casi[] = {
+        {"il database", database, Esito::DelDatabase},
+        {"il suo log", log, Esito::DelDatabase},
+        {"il suo indice, che ancora non c'è", dir.filePath(QStringLiteral("azienda.db-shm")), Esito::DelDatabase},
+        {"un collegamento al database", collegamento(QStringLiteral("fattura.xml"), database), Esito::DelDatabase},
+        {"un altro nome dello stesso file", altroNome, Esito::DelDatabase},
+        {"un giro di cartelle", dir.filePath(QStringLiteral("sotto/../azienda.db")), Esito::DelDatabase},
+        {"un altro file accanto", scrivi(QStringLiteral("azienda.xml"), "x"), Esito::Letto},
+    };
+    for (const auto& c : casi)
+        EXPECT_EQ(vb::FileInLettura::Leggi(c.percorso, Limite).esito(), c.esito) << c.nome;
+    vb::FileRiservati::Rilascia(database);
+    EXPECT_EQ(vb::FileInLettura::Leggi(database, Limite).esito(), Esito::Letto);
 }
 
 TEST_F(LetturaLimitata, FileCresciutoDopoIlControlloRifiutatoSenzaLeggerloTutto)
