@@ -1145,41 +1145,33 @@ struct RichiesteInFila {
 };
 
 // 40 connections that pipeline 16,000 small requests each and read nothing take the unsent
-// answers past their total: they are no longer read, a login is answered within 5 s, and the
-// unsent answers pass the total by one answer per connection at most. The requests download a
-// document of 256 KiB: the total is reached after a thousand of them, not half a million.
-TEST(ServerHubLocale, RichiesteInFilaNonLetteNonFermanoUnAccesso)
+// answers past their total: they are no longer read, another client's small request is
+// answered within 5 s, and the unsent answers pass the total by one answer per connection at
+// most. Their answers are of 256 KiB and cost nothing to make: the total is reached after a
+// thousand of them, and the kernel's buffers are soon full too.
+TEST(ServerHttpHub, RichiesteInFilaNonLetteNonFermanoGliAltri)
 {
-    testkit::HubLocale hub;
-    QByteArray busta = QByteArray("0\x80" "busta", 7) + fattura(QStringLiteral("M1"), QStringLiteral("2017-05-02"));
-    busta += QByteArray(256 * 1024 - busta.size(), '\x5a');
-    hub.controllo(QStringLiteral("passive"), {{QStringLiteral("documenti"),
-                                               QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("MEDIO")},
-                                                                      {QStringLiteral("base64Firmato"), QString::fromLatin1(busta.toBase64())}}}}});
-    const Accesso primo = accedi(hub);
-    ASSERT_FALSE(primo.token.isEmpty());
-    const QByteArray corpo = QJsonDocument(QJsonObject{{QStringLiteral("token"), primo.token}, {QStringLiteral("id"), QStringLiteral("MEDIO")},
-                                                       {QStringLiteral("utente"), QStringLiteral("u")}, {QStringLiteral("togliFirma"), false}})
-                                 .toJson(QJsonDocument::Compact);
-    QByteArray documento;
-    ASSERT_EQ(hub.posta(QStringLiteral("/api/1/ScaricaFileFatturaPassiva"), corpo, false, &documento), 200);
-    ASSERT_GT(documento.size(), busta.size());
-    const QByteArray richiesta = "POST /api/1/ScaricaFileFatturaPassiva HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: "
-                                 + QByteArray::number(corpo.size()) + "\r\n\r\n" + corpo;
+    const QByteArray grande(256 * 1024, 'x');
+    const hublocale::LimitiHttp limiti;
+    hublocale::ServerHttp server(limiti, [&](const hublocale::RichiestaHttp& r, const std::shared_ptr<hublocale::RispostaHttp>& a) {
+        a->Scrivi(200, r.percorso == QLatin1String("/elenco") ? grande : QByteArray("ok"), "text/plain");
+    });
+    const quint16 porta = server.Ascolta(0);
+    ASSERT_NE(porta, 0);
     constexpr int Connessioni = 40;
     std::vector<std::unique_ptr<RichiesteInFila>> file;
     for (int i = 0; i < Connessioni; ++i)
-        file.push_back(std::make_unique<RichiesteInFila>(portaDi(hub), richiesta, 16000));
-    const hublocale::LimitiHttp limiti;
-    ASSERT_TRUE(finche([&] { return hub.server().Misure().nonInviate > limiti.risposteInsieme; }, 120000));
+        file.push_back(std::make_unique<RichiesteInFila>(porta, "POST /elenco HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}", 16000));
+    ASSERT_TRUE(finche([&] { return server.Misure().nonInviate > limiti.risposteInsieme; }, 120000));
 
-    const Accesso accesso = accedi(hub);
-    EXPECT_EQ(accesso.stato, 200);
-    EXPECT_FALSE(accesso.token.isEmpty());
-    EXPECT_LT(accesso.ms, 5000);
-    // An answer is its body and a head of some hundred bytes; the logins had connections too.
-    const qint64 unaRisposta = documento.size() + 256;
-    EXPECT_LE(hub.server().Misure().nonInviateMassimo, limiti.risposteInsieme + (Connessioni + 3) * unaRisposta);
+    QElapsedTimer tempo;
+    tempo.start();
+    ClienteGrezzo accesso(porta);
+    accesso.invia("POST /accedi HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}");
+    EXPECT_EQ(accesso.stato(), 200);
+    EXPECT_LT(tempo.elapsed(), 5000);
+    // An answer is its body and a head of some tens of bytes.
+    EXPECT_LE(server.Misure().nonInviateMassimo, limiti.risposteInsieme + (Connessioni + 1) * (grande.size() + 100));
 }
 
 // Answers not taken by their clients have a bound together: past it, a connection that holds
