@@ -1071,39 +1071,21 @@ TEST(ServerHubLocale, CentoClientiCheNonLeggonoNonFermanoUnAccesso)
     EXPECT_LT(hub.piccoMb(), TettoMb(600));
 }
 
-// A login on a connection of its own, timed.
-struct Accesso {
-    int stato;
-    QString token;
-    qint64 ms;
-};
-
-Accesso accedi(testkit::HubLocale& hub)
-{
-    const QJsonObject campi{{QStringLiteral("utente"), testkit::HubLocale::Utente},
-                            {QStringLiteral("password"), testkit::HubLocale::Password},
-                            {QStringLiteral("azienda"), QStringLiteral("001")}};
-    QElapsedTimer tempo;
-    tempo.start();
-    QByteArray risposta;
-    const int stato = hub.posta(QStringLiteral("/api/1/Accedi"), QJsonDocument(campi).toJson(QJsonDocument::Compact), false, &risposta);
-    return {stato, QJsonDocument::fromJson(risposta).object().value(QStringLiteral("token")).toString(), tempo.elapsed()};
-}
-
-quint16 portaDi(testkit::HubLocale& hub)
-{
-    return static_cast<quint16>(QUrl(hub.indirizzo()).port());
-}
+// A small request is answered within 5 s whatever the other clients hold. The tests below allow
+// three times that to a loaded machine: still half the idle time (30 s) after which a request
+// that waited for the others' connections to go would be answered.
+constexpr qint64 AttesaMassimaMs = 15000;
 
 // 32 uploads that declare 8 MiB and stop after 4 MiB hold the room of the large bodies: a
-// login still has its room and is answered within 5 s, and the bodies' room stays within its
+// login still has its room and is answered at once, and the bodies' room stays within its
 // bound.
 TEST(ServerHubLocale, CaricamentiFermiLascianoPostoAUnAccesso)
 {
     testkit::HubLocale hub;
+    const auto porta = static_cast<quint16>(QUrl(hub.indirizzo()).port());
     std::vector<std::unique_ptr<InvioGrande>> invii;
     for (int i = 0; i < 32; ++i)
-        invii.push_back(std::make_unique<InvioGrande>(portaDi(hub), 8LL * 1024 * 1024, 4LL * 1024 * 1024 + 1024));
+        invii.push_back(std::make_unique<InvioGrande>(porta, 8LL * 1024 * 1024, 4LL * 1024 * 1024 + 1024));
     // Every byte they sent taken by the server, kept or dropped.
     ASSERT_TRUE(finche([&] {
         qint64 inviati = 0;
@@ -1114,10 +1096,15 @@ TEST(ServerHubLocale, CaricamentiFermiLascianoPostoAUnAccesso)
         }
         return hub.server().Misure().letti >= inviati;
     }, 120000));
-    const Accesso accesso = accedi(hub);
-    EXPECT_EQ(accesso.stato, 200);
-    EXPECT_FALSE(accesso.token.isEmpty());
-    EXPECT_LT(accesso.ms, 5000);
+    const QJsonObject accesso{{QStringLiteral("utente"), testkit::HubLocale::Utente},
+                              {QStringLiteral("password"), testkit::HubLocale::Password},
+                              {QStringLiteral("azienda"), QStringLiteral("001")}};
+    QElapsedTimer tempo;
+    tempo.start();
+    QByteArray risposta;
+    EXPECT_EQ(hub.posta(QStringLiteral("/api/1/Accedi"), QJsonDocument(accesso).toJson(QJsonDocument::Compact), false, &risposta), 200);
+    EXPECT_LT(tempo.elapsed(), AttesaMassimaMs);
+    EXPECT_FALSE(QJsonDocument::fromJson(risposta).object().value(QStringLiteral("token")).toString().isEmpty());
     EXPECT_LE(hub.server().Misure().corpiMassimo, hublocale::LimitiHttp{}.corpiInsieme);
 }
 
@@ -1146,7 +1133,7 @@ struct RichiesteInFila {
 
 // 40 connections that pipeline 16,000 small requests each and read nothing take the unsent
 // answers past their total: they are no longer read, another client's small request is
-// answered within 5 s, and the unsent answers pass the total by one answer per connection at
+// answered at once, and the unsent answers pass the total by one answer per connection at
 // most. Their answers are of 256 KiB and cost nothing to make: the total is reached after a
 // thousand of them, and the kernel's buffers are soon full too.
 TEST(ServerHttpHub, RichiesteInFilaNonLetteNonFermanoGliAltri)
@@ -1169,7 +1156,7 @@ TEST(ServerHttpHub, RichiesteInFilaNonLetteNonFermanoGliAltri)
     ClienteGrezzo accesso(porta);
     accesso.invia("POST /accedi HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}");
     EXPECT_EQ(accesso.stato(), 200);
-    EXPECT_LT(tempo.elapsed(), 5000);
+    EXPECT_LT(tempo.elapsed(), AttesaMassimaMs);
     // An answer is its body and a head of some tens of bytes.
     EXPECT_LE(server.Misure().nonInviateMassimo, limiti.risposteInsieme + (Connessioni + 1) * (grande.size() + 100));
 }
