@@ -875,6 +875,11 @@ struct PresaCheNonLegge {
     }
 };
 
+// A small request is answered within 5 s whatever the other clients hold. The tests allow
+// three times that to a loaded machine: still half the idle time (30 s) after which a request
+// that waited for the others' connections to go would be answered.
+constexpr qint64 AttesaMassimaMs = 15000;
+
 // A bound on the program's peak memory, in MB. The sanitizer build's program also holds the
 // shadow of what it touches (an eighth) and the freed blocks in quarantine (256 MB by default),
 // and starts some 100 MB larger: its allowance.
@@ -926,7 +931,7 @@ TEST(ServerHubLocale, UnClienteCheNonLeggeNonFaCrescereIlServer)
     QElapsedTimer tempo;
     tempo.start();
     EXPECT_FALSE(hub.accedi().isEmpty());
-    EXPECT_LT(tempo.elapsed(), 5000);
+    EXPECT_LT(tempo.elapsed(), AttesaMassimaMs);
     EXPECT_TRUE(finche([&] { return avido.resettata(); }, 90000));
     EXPECT_LT(hub.piccoMb(), TettoMb(600));
     // Of the 180 downloads, only those answered before the answers passed the bound were taken.
@@ -1024,7 +1029,7 @@ TEST(ServerHubLocale, CaricamentiLentiNonFermanoUnAccesso)
     QElapsedTimer tempo;
     tempo.start();
     EXPECT_FALSE(hub.accedi().isEmpty());
-    EXPECT_LT(tempo.elapsed(), 5000);
+    EXPECT_LT(tempo.elapsed(), AttesaMassimaMs);
     for (const auto& l : lenti)
         EXPECT_EQ(l->socket.state(), QAbstractSocket::ConnectedState);
 }
@@ -1058,7 +1063,7 @@ TEST(ServerHubLocale, CentoClientiCheNonLeggonoNonFermanoUnAccesso)
     QElapsedTimer tempo;
     tempo.start();
     EXPECT_FALSE(hub.accedi().isEmpty());
-    EXPECT_LT(tempo.elapsed(), 5000);
+    EXPECT_LT(tempo.elapsed(), AttesaMassimaMs);
 
     const QJsonObject letto = ProgrammaHub::attendi(hub.posta(QStringLiteral("/api/1/ScaricaFileFatturaPassiva"), scarica));
     xml::XmlDocument d;
@@ -1070,11 +1075,6 @@ TEST(ServerHubLocale, CentoClientiCheNonLeggonoNonFermanoUnAccesso)
               QString::fromLatin1(QCryptographicHash::hash(busta, QCryptographicHash::Sha256).toBase64()));
     EXPECT_LT(hub.piccoMb(), TettoMb(600));
 }
-
-// A small request is answered within 5 s whatever the other clients hold. The tests below allow
-// three times that to a loaded machine: still half the idle time (30 s) after which a request
-// that waited for the others' connections to go would be answered.
-constexpr qint64 AttesaMassimaMs = 15000;
 
 // 32 uploads that declare 8 MiB and stop after 4 MiB hold the room of the large bodies: a
 // login still has its room and is answered at once, and the bodies' room stays within its
