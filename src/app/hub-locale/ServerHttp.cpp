@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <string_view>
 #include <sys/socket.h>
 #include <utility>
 
@@ -42,9 +43,6 @@ QByteArray testata(int codice, qint64 lunghezza, const QByteArray& tipo, bool ch
     return t;
 }
 
-// The first room made for a body that is not all there yet.
-constexpr qint64 PrimoPosto = 64 * 1024;
-
 // A Content-Length: digits only, -1 when it is not one.
 qint64 lunghezza(const QByteArray& testo)
 {
@@ -55,6 +53,17 @@ qint64 lunghezza(const QByteArray& testo)
         if (c < '0' || c > '9')
             return -1;
     return t.toLongLong();
+}
+
+// A header's name is one token: a space before the colon, inside the name or at the start of a
+// line (a folded line) makes the request readable two ways, and is refused.
+bool nomeIntestazione(const QByteArray& nome)
+{
+    static constexpr std::string_view simboli = "!#$%&'*+-.^_`|~";
+    return !nome.isEmpty() && std::all_of(nome.begin(), nome.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+               || simboli.find(c) != std::string_view::npos;
+    });
 }
 
 } // namespace
@@ -99,21 +108,35 @@ quint16 ServerHttp::Ascolta(quint16 porta)
 
 void ServerHttp::contaNonInviate(qint64 differenza)
 {
-    const bool oltre = nonInviate_ > limiti_.risposteInsieme;
-    nonInviate_ += differenza;
-    if (!oltre || nonInviate_ > limiti_.risposteInsieme)
+    qint64& nonInviate = misure_.nonInviate;
+    const bool oltre = nonInviate > limiti_.risposteInsieme;
+    nonInviate += differenza;
+    misure_.nonInviateMassimo = std::max(misure_.nonInviateMassimo, nonInviate);
+    if (!oltre || nonInviate > limiti_.risposteInsieme)
         return;
-    // Only those waiting for the total: one that waits for its own answers to drain keeps
-    // its idle time running.
+    // Those waiting for the total, not those waiting for their own answers to drain.
     for (ConnessioneHttp* c : findChildren<ConnessioneHttp*>(Qt::FindDirectChildrenOnly))
         if (c->fermo_ && c->socket_->bytesToWrite() <= limiti_.risposteInSospeso)
             QMetaObject::invokeMethod(c, &ConnessioneHttp::riprendi, Qt::QueuedConnection);
 }
 
+void ServerHttp::contaCorpi(qint64 differenza, bool grande)
+{
+    misure_.corpi += differenza;
+    misure_.corpiMassimo = std::max(misure_.corpiMassimo, misure_.corpi);
+    if (grande)
+        corpiGrandi_ += differenza;
+}
+
+qint64 ServerHttp::postoCorpiGrandi() const
+{
+    return limiti_.corpiInsieme - qint64(limiti_.connessioni) * limiti_.corpoPiccolo;
+}
+
 void ServerHttp::nuoveConnessioni()
 {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        if (connessioni_ >= limiti_.connessioni) {
+        if (misure_.connessioni >= limiti_.connessioni) {
             socket->write(testata(503, 0, {}, true));
             socket->disconnectFromHost();
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -126,10 +149,9 @@ void ServerHttp::nuoveConnessioni()
 ConnessioneHttp::ConnessioneHttp(ServerHttp& server, QTcpSocket* socket)
     : QObject(&server), server_(server), socket_(socket), inattivita_(new QTimer(this)), scadenza_(new QTimer(this))
 {
-    ++server_.connessioni_;
+    ++server_.misure_.connessioni;
     socket_->setParent(this);
-    // What a client sends beyond the request being read waits in the kernel, not here.
-    socket_->setReadBufferSize(64 * 1024);
+    socket_->setReadBufferSize(LetturaAnticipata);
     // An answer's body leaves right after its head, not once the client has acknowledged the
     // head, which a client delays by some 40 ms.
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -150,7 +172,7 @@ ConnessioneHttp::~ConnessioneHttp()
 {
     libera();
     server_.contaNonInviate(-nonInviate_);
-    --server_.connessioni_;
+    --server_.misure_.connessioni;
 }
 
 void ConnessioneHttp::Interrompi()
@@ -175,7 +197,7 @@ void ConnessioneHttp::abbandona()
 
 void ConnessioneHttp::libera()
 {
-    server_.corpiRicevuti_ -= riservati_;
+    server_.contaCorpi(-riservati_, corpoGrande_);
     riservati_ = 0;
 }
 
@@ -193,13 +215,18 @@ bool ConnessioneHttp::faiPosto(qint64 giunti)
     const qint64 serve = corpo.size() + giunti;
     if (serve <= corpo.capacity())
         return true;
-    // The room doubles, up to the declared length: a body is moved a few times only.
-    const qint64 posto = std::min(attesi_, std::max<qint64>({serve, 2 * corpo.capacity(), PrimoPosto}));
-    if (server_.corpiRicevuti_ - riservati_ + posto > server_.limiti_.corpiInsieme)
+    const LimitiHttp& limiti = server_.limiti_;
+    // The room doubles, up to the declared length: a body is moved a few times only. A small
+    // one has all of it at once.
+    const qint64 posto = std::min(attesi_, std::max<qint64>({serve, 2 * corpo.capacity(), limiti.corpoPiccolo}));
+    const bool grande = attesi_ > limiti.corpoPiccolo;
+    if (grande && server_.corpiGrandi_ - riservati_ + posto > server_.postoCorpiGrandi())
         return false;
     corpo.reserve(posto);
-    server_.corpiRicevuti_ += posto - riservati_;
+    server_.contaCorpi(-riservati_, corpoGrande_);
+    server_.contaCorpi(posto, grande);
     riservati_ = posto;
+    corpoGrande_ = grande;
     return true;
 }
 
@@ -309,16 +336,16 @@ void ConnessioneHttp::leggi()
     if (fase_ == Fase::Risposta || fase_ == Fase::Pezzi || chiudiDopo_)
         return;
     const LimitiHttp& limiti = server_.limiti_;
-    if (socket_->bytesToWrite() > limiti.risposteInSospeso) {
-        // Resumed as they drain; the idle timer, left running, bounds the wait.
+    const qint64 inSospeso = socket_->bytesToWrite();
+    // Over the total, only the connections that hold some of it wait, between two requests
+    // (the next one may be in the buffer already: its time has not begun). One whose client has
+    // taken its answers is read, so a login is never held up by clients that do not read.
+    const bool traDueRichieste = fase_ == Fase::Testata && !scadenza_->isActive();
+    const bool oltreIlTotale = traDueRichieste && inSospeso > 0 && server_.misure_.nonInviate > limiti.risposteInsieme;
+    if (inSospeso > limiti.risposteInSospeso || oltreIlTotale) {
+        // Resumed as its answers drain or the total falls; the idle timer, left running,
+        // closes it if its client takes none of them.
         fermo_ = true;
-        return;
-    }
-    if (fase_ == Fase::Testata && buffer_.isEmpty() && server_.nonInviate_ > limiti.risposteInsieme) {
-        // Resumed when the total falls. The connections holding it drain or are reset within
-        // their idle time: that bounds this wait, not this connection's own idle time.
-        fermo_ = true;
-        inattivita_->stop();
         return;
     }
     if (socket_->bytesAvailable() > 0)
@@ -332,7 +359,9 @@ bool ConnessioneHttp::leggiTestata()
 {
     const LimitiHttp& limiti = server_.limiti_;
     // One byte past the bound tells a head that is too long.
-    buffer_ += socket_->read(std::min<qint64>(socket_->bytesAvailable(), limiti.intestazioni + 1 - buffer_.size()));
+    const QByteArray letti = socket_->read(std::min<qint64>(socket_->bytesAvailable(), limiti.intestazioni + 1 - buffer_.size()));
+    server_.misure_.letti += letti.size();
+    buffer_ += letti;
     if (buffer_.isEmpty())
         return false;
     if (!scadenza_->isActive())
@@ -371,13 +400,15 @@ bool ConnessioneHttp::analizzaTestata(qsizetype fine)
     r.metodo = prima[0];
     r.percorso = QString::fromUtf8(prima[1]).section(QLatin1Char('?'), 0, 0);
     for (qsizetype i = 1; i < righe.size(); ++i) {
-        const QByteArray riga = righe[i].trimmed();
+        QByteArray riga = righe[i];
+        if (riga.endsWith('\r'))
+            riga.chop(1);
         const qsizetype duePunti = riga.indexOf(':');
-        if (duePunti <= 0) {
+        if (duePunti <= 0 || !nomeIntestazione(riga.left(duePunti))) {
             rifiuta(400);
             return false;
         }
-        const QByteArray nome = riga.left(duePunti).trimmed().toLower();
+        const QByteArray nome = riga.left(duePunti).toLower();
         const QByteArray valore = riga.mid(duePunti + 1).trimmed();
         const auto gia = r.intestazioni.find(nome);
         if (gia == r.intestazioni.end()) {
@@ -441,12 +472,17 @@ void ConnessioneHttp::leggiCorpo()
             // Straight into the room made for it.
             const qsizetype prima = corpo.size();
             corpo.resize(prima + arrivati);
-            corpo.resize(prima + std::max<qint64>(0, socket_->read(corpo.data() + prima, arrivati)));
+            const qint64 letti = std::max<qint64>(0, socket_->read(corpo.data() + prima, arrivati));
+            server_.misure_.letti += letti;
+            corpo.resize(prima + letti);
         }
     }
     const bool scarto = fase_ == Fase::Scarto;
-    if (scarto && attesi_ > scartati_)
-        scartati_ += std::max<qint64>(0, socket_->skip(attesi_ - scartati_));
+    if (scarto && attesi_ > scartati_) {
+        const qint64 saltati = std::max<qint64>(0, socket_->skip(attesi_ - scartati_));
+        server_.misure_.letti += saltati;
+        scartati_ += saltati;
+    }
     const qint64 giunti = scarto ? scartati_ : corpo.size();
     if (giunti < attesi_) {
         // Whatever its pace, the body may fall behind the slowest rate by scadenzaMs only.

@@ -34,6 +34,8 @@ public:
 
     // The largest request body: the largest document the client sends, in Base64, with room.
     static qint64 MassimoCorpo();
+    // What the HTTP server holds and has held, against its bounds.
+    const MisureHttp& Misure() const { return http_.Misure(); }
 
 private:
     void richiesta(const RichiestaHttp& richiesta, const std::shared_ptr<RispostaHttp>& risposta);

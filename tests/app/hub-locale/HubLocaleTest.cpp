@@ -875,6 +875,11 @@ struct PresaCheNonLegge {
     }
 };
 
+// A small request is answered within 5 s whatever the other clients hold. The tests allow
+// three times that to a loaded machine: still half the idle time (30 s) after which a request
+// that waited for the others' connections to go would be answered.
+constexpr qint64 AttesaMassimaMs = 15000;
+
 // A bound on the program's peak memory, in MB. The sanitizer build's program also holds the
 // shadow of what it touches (an eighth) and the freed blocks in quarantine (256 MB by default),
 // and starts some 100 MB larger: its allowance.
@@ -926,7 +931,7 @@ TEST(ServerHubLocale, UnClienteCheNonLeggeNonFaCrescereIlServer)
     QElapsedTimer tempo;
     tempo.start();
     EXPECT_FALSE(hub.accedi().isEmpty());
-    EXPECT_LT(tempo.elapsed(), 5000);
+    EXPECT_LT(tempo.elapsed(), AttesaMassimaMs);
     EXPECT_TRUE(finche([&] { return avido.resettata(); }, 90000));
     EXPECT_LT(hub.piccoMb(), TettoMb(600));
     // Of the 180 downloads, only those answered before the answers passed the bound were taken.
@@ -935,18 +940,20 @@ TEST(ServerHubLocale, UnClienteCheNonLeggeNonFaCrescereIlServer)
 }
 
 // A client that sends a JSON body of the given length a piece at a time (its own memory stays
-// small) and reads its answer meanwhile.
+// small), or only its first `fino` bytes, and reads its answer meanwhile.
 struct InvioGrande {
     QTcpSocket socket;
     qint64 lunghezza;
+    qint64 fino;
     qint64 inviati = 0;
+    qint64 testata = 0;
     QByteArray letto;
 
-    InvioGrande(quint16 porta, qint64 lunghezza_) : lunghezza(lunghezza_)
+    InvioGrande(quint16 porta, qint64 lunghezza_, qint64 fino_ = -1) : lunghezza(lunghezza_), fino(fino_ < 0 ? lunghezza_ : fino_)
     {
         QObject::connect(&socket, &QTcpSocket::connected, [this] {
-            socket.write("POST /api/1/InviaDocumento HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: "
-                         + QByteArray::number(lunghezza) + "\r\n\r\n");
+            testata = socket.write("POST /api/1/InviaDocumento HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: "
+                                   + QByteArray::number(lunghezza) + "\r\n\r\n");
             riempi();
         });
         QObject::connect(&socket, &QTcpSocket::bytesWritten, [this] { riempi(); });
@@ -958,14 +965,15 @@ struct InvioGrande {
         static const QByteArray inizio = R"({"token":"nessuno","contenuto":")";
         static const QByteArray fine = R"("})";
         static const QByteArray blocco(1024 * 1024, 'A');
-        while (socket.state() == QAbstractSocket::ConnectedState && socket.bytesToWrite() < 2 * blocco.size() && inviati < lunghezza) {
+        while (socket.state() == QAbstractSocket::ConnectedState && socket.bytesToWrite() < 2 * blocco.size() && inviati < fino) {
             const QByteArray pezzo = inviati == 0 ? inizio
                                      : inviati < lunghezza - fine.size() ? blocco.left(lunghezza - fine.size() - inviati)
                                                                          : fine;
-            socket.write(pezzo);
-            inviati += pezzo.size();
+            inviati += socket.write(pezzo.left(fino - inviati));
         }
     }
+    // All it means to send has left it.
+    bool inviato() const { return inviati == fino && socket.bytesToWrite() == 0; }
     bool risposto() const { return letto.contains("\r\n\r\n") || socket.state() == QAbstractSocket::UnconnectedState; }
     int stato() const { return letto.startsWith("HTTP/1.1 ") ? letto.mid(9, 3).toInt() : 0; }
 };
@@ -1021,7 +1029,7 @@ TEST(ServerHubLocale, CaricamentiLentiNonFermanoUnAccesso)
     QElapsedTimer tempo;
     tempo.start();
     EXPECT_FALSE(hub.accedi().isEmpty());
-    EXPECT_LT(tempo.elapsed(), 5000);
+    EXPECT_LT(tempo.elapsed(), AttesaMassimaMs);
     for (const auto& l : lenti)
         EXPECT_EQ(l->socket.state(), QAbstractSocket::ConnectedState);
 }
@@ -1055,7 +1063,7 @@ TEST(ServerHubLocale, CentoClientiCheNonLeggonoNonFermanoUnAccesso)
     QElapsedTimer tempo;
     tempo.start();
     EXPECT_FALSE(hub.accedi().isEmpty());
-    EXPECT_LT(tempo.elapsed(), 5000);
+    EXPECT_LT(tempo.elapsed(), AttesaMassimaMs);
 
     const QJsonObject letto = ProgrammaHub::attendi(hub.posta(QStringLiteral("/api/1/ScaricaFileFatturaPassiva"), scarica));
     xml::XmlDocument d;
@@ -1068,13 +1076,100 @@ TEST(ServerHubLocale, CentoClientiCheNonLeggonoNonFermanoUnAccesso)
     EXPECT_LT(hub.piccoMb(), TettoMb(600));
 }
 
-// Answers not taken by their clients have a bound together: a connection's next request is not
-// read while the unsent answers of all pass it, and is read once they have gone.
+// 32 uploads that declare 8 MiB and stop after 4 MiB hold the room of the large bodies: a
+// login still has its room and is answered at once, and the bodies' room stays within its
+// bound.
+TEST(ServerHubLocale, CaricamentiFermiLascianoPostoAUnAccesso)
+{
+    testkit::HubLocale hub;
+    const auto porta = static_cast<quint16>(QUrl(hub.indirizzo()).port());
+    std::vector<std::unique_ptr<InvioGrande>> invii;
+    for (int i = 0; i < 32; ++i)
+        invii.push_back(std::make_unique<InvioGrande>(porta, 8LL * 1024 * 1024, 4LL * 1024 * 1024 + 1024));
+    // Every byte they sent taken by the server, kept or dropped.
+    ASSERT_TRUE(finche([&] {
+        qint64 inviati = 0;
+        for (const auto& i : invii) {
+            if (!i->inviato())
+                return false;
+            inviati += i->testata + i->inviati;
+        }
+        return hub.server().Misure().letti >= inviati;
+    }, 120000));
+    const QJsonObject accesso{{QStringLiteral("utente"), testkit::HubLocale::Utente},
+                              {QStringLiteral("password"), testkit::HubLocale::Password},
+                              {QStringLiteral("azienda"), QStringLiteral("001")}};
+    QElapsedTimer tempo;
+    tempo.start();
+    QByteArray risposta;
+    EXPECT_EQ(hub.posta(QStringLiteral("/api/1/Accedi"), QJsonDocument(accesso).toJson(QJsonDocument::Compact), false, &risposta), 200);
+    EXPECT_LT(tempo.elapsed(), AttesaMassimaMs);
+    EXPECT_FALSE(QJsonDocument::fromJson(risposta).object().value(QStringLiteral("token")).toString().isEmpty());
+    EXPECT_LE(hub.server().Misure().corpiMassimo, hublocale::LimitiHttp{}.corpiInsieme);
+}
+
+// A client that pipelines a request over and over and reads none of the answers, not even
+// into a library's buffer; it sends as the server takes them.
+struct RichiesteInFila {
+    QTcpSocket socket;
+    QByteArray blocco;
+    int blocchi;
+
+    RichiesteInFila(quint16 porta, const QByteArray& richiesta, int quante) : blocco(richiesta.repeated(100)), blocchi(quante / 100)
+    {
+        socket.setReadBufferSize(1);
+        QObject::connect(&socket, &QTcpSocket::connected, [this] { riempi(); });
+        QObject::connect(&socket, &QTcpSocket::bytesWritten, [this] { riempi(); });
+        socket.connectToHost(QHostAddress::LocalHost, porta);
+    }
+    void riempi()
+    {
+        while (blocchi > 0 && socket.state() == QAbstractSocket::ConnectedState && socket.bytesToWrite() < 4 * blocco.size()) {
+            socket.write(blocco);
+            --blocchi;
+        }
+    }
+};
+
+// 40 connections that pipeline 16,000 small requests each and read nothing take the unsent
+// answers past their total: they are no longer read, another client's small request is
+// answered at once, and the unsent answers pass the total by one answer per connection at
+// most. Their answers are of 256 KiB and cost nothing to make: the total is reached after a
+// thousand of them, and the kernel's buffers are soon full too.
+TEST(ServerHttpHub, RichiesteInFilaNonLetteNonFermanoGliAltri)
+{
+    const QByteArray grande(256 * 1024, 'x');
+    const hublocale::LimitiHttp limiti;
+    hublocale::ServerHttp server(limiti, [&](const hublocale::RichiestaHttp& r, const std::shared_ptr<hublocale::RispostaHttp>& a) {
+        a->Scrivi(200, r.percorso == QLatin1String("/elenco") ? grande : QByteArray("ok"), "text/plain");
+    });
+    const quint16 porta = server.Ascolta(0);
+    ASSERT_NE(porta, 0);
+    constexpr int Connessioni = 40;
+    std::vector<std::unique_ptr<RichiesteInFila>> file;
+    for (int i = 0; i < Connessioni; ++i)
+        file.push_back(std::make_unique<RichiesteInFila>(porta, "POST /elenco HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}", 16000));
+    ASSERT_TRUE(finche([&] { return server.Misure().nonInviate > limiti.risposteInsieme; }, 120000));
+
+    QElapsedTimer tempo;
+    tempo.start();
+    ClienteGrezzo accesso(porta);
+    accesso.invia("POST /accedi HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}");
+    EXPECT_EQ(accesso.stato(), 200);
+    EXPECT_LT(tempo.elapsed(), AttesaMassimaMs);
+    // An answer is its body and a head of some tens of bytes.
+    EXPECT_LE(server.Misure().nonInviateMassimo, limiti.risposteInsieme + (Connessioni + 1) * (grande.size() + 100));
+}
+
+// Answers not taken by their clients have a bound together: past it, a connection that holds
+// some is not read further and is closed when its client takes none of them; a connection whose
+// answers have all gone is served at once.
 TEST(ServerHttpHub, RisposteNonInviateHannoUnTettoInsieme)
 {
     std::vector<int> aperteAlServizio;
     hublocale::LimitiHttp limiti;
     limiti.risposteInsieme = 8 * 1024 * 1024;
+    limiti.risposteInSospeso = 64 * 1024 * 1024;  // the total stops it, not its own bound
     limiti.inattivitaMs = 1000;
     hublocale::ServerHttp* servente = nullptr;
     hublocale::ServerHttp server(limiti, [&](const hublocale::RichiestaHttp& r, const std::shared_ptr<hublocale::RispostaHttp>& a) {
@@ -1085,19 +1180,21 @@ TEST(ServerHttpHub, RisposteNonInviateHannoUnTettoInsieme)
     const quint16 porta = server.Ascolta(0);
     ASSERT_NE(porta, 0);
     PresaCheNonLegge avido(porta);
-    ASSERT_TRUE(avido.invia("GET /grande HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(avido.invia("GET /grande HTTP/1.1\r\n\r\nGET /piccola HTTP/1.1\r\n\r\n"));
     ASSERT_TRUE(finche([&] { return aperteAlServizio.size() == 1; }));
-    // Its answer is well past the bound in the server: the next client waits for it to go.
+    ASSERT_GT(server.Misure().nonInviate, limiti.risposteInsieme);
     ClienteGrezzo altro(porta);
     altro.invia("GET /piccola HTTP/1.1\r\n\r\n");
     EXPECT_EQ(altro.stato(), 200);
-    EXPECT_TRUE(avido.resettata());
     ASSERT_EQ(aperteAlServizio.size(), 2u);
-    EXPECT_EQ(aperteAlServizio[1], 1);
+    EXPECT_EQ(aperteAlServizio[1], 2);
+    EXPECT_TRUE(finche([&] { return avido.resettata(); }));
+    EXPECT_EQ(aperteAlServizio.size(), 2u);
 }
 
 // What a request says is read one way only: a second Content-Length, a version other than 1.0
-// and 1.1 are refused; the tokens of Connection are read one by one.
+// and 1.1, a header name that is not one token are refused; the tokens of Connection are read
+// one by one.
 TEST(ServerHttpHub, RichiesteLetteConRigore)
 {
     int servite = 0;
@@ -1127,6 +1224,10 @@ TEST(ServerHttpHub, RichiesteLetteConRigore)
         {"versione 2.0", "GET /x HTTP/2.0\r\n\r\n", 505, true},
         {"versione 0.9", "GET /x HTTP/0.9\r\n\r\n", 505, true},
         {"non una versione", "GET /x HTTP/1.1x\r\n\r\n", 400, true},
+        {"spazio prima dei due punti", "POST /x HTTP/1.1\r\nContent-Length : 3\r\n\r\nabc", 400, true},
+        {"spazio nel nome", "GET /x HTTP/1.1\r\nX Prova: a\r\n\r\n", 400, true},
+        {"riga ripiegata", "GET /x HTTP/1.1\r\nX-A: a\r\n X-B: b\r\n\r\n", 400, true},
+        {"nome fatto di simboli ammessi", "GET /x HTTP/1.1\r\nX-A!#$%&'*+.^_`|~9: a\r\n\r\n", 200, false},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -1143,7 +1244,7 @@ TEST(ServerHttpHub, RichiesteLetteConRigore)
             EXPECT_TRUE(cliente.chiusa());
         }
     }
-    EXPECT_EQ(servite, 6);
+    EXPECT_EQ(servite, 7);
 }
 
 } // namespace
