@@ -875,28 +875,27 @@ struct PresaCheNonLegge {
     }
 };
 
-// A small request is answered within 5 s whatever the other clients hold. The tests allow
-// three times that to a loaded machine: still half the idle time (30 s) after which a request
-// that waited for the others' connections to go would be answered.
-constexpr qint64 AttesaMassimaMs = 15000;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool ConSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool ConSanitizer = true;
+#else
+constexpr bool ConSanitizer = false;
+#endif
+#else
+constexpr bool ConSanitizer = false;
+#endif
+
+// A small request is answered within 5 s whatever the other clients hold. The sanitizer build
+// runs several times slower and is allowed three times that: still half the idle time (30 s)
+// after which a request that waited for the others' connections to go would be answered.
+constexpr qint64 AttesaMassimaMs = ConSanitizer ? 15000 : 5000;
 
 // A bound on the program's peak memory, in MB. The sanitizer build's program also holds the
 // shadow of what it touches (an eighth) and the freed blocks in quarantine (256 MB by default),
 // and starts some 100 MB larger: its allowance.
-constexpr qint64 TettoMb(qint64 mb)
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return mb + mb / 8 + 256 + 100;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return mb + mb / 8 + 256 + 100;
-#else
-    return mb;
-#endif
-#else
-    return mb;
-#endif
-}
+constexpr qint64 TettoMb(qint64 mb) { return ConSanitizer ? mb + mb / 8 + 256 + 100 : mb; }
 
 // One connection that pipelines 180 downloads of an 8 MB document and reads nothing: the program
 // stays small, a login is served within 5 s meanwhile, and once the answers have not drained for
