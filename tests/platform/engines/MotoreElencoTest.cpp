@@ -49,6 +49,15 @@ protected:
         return r;
     }
     static QString posizione(frmEsempioElenco& l) { return l.txtRiga->Text(); }
+    // Invoices 2024/100 to 2024/`ultima`, with the further `colonne` set to `valori` (i the number).
+    void aggiungiFatture(int ultima, const char* colonne, const char* valori)
+    {
+        cn.EseguiSql(idDb, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                          "INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, %2) "
+                                          "SELECT 2024, i, 'f' || i || '.xml', %3 FROM n")
+                               .arg(ultima)
+                               .arg(QLatin1String(colonne), QLatin1String(valori)));
+    }
 };
 
 TEST_F(MotoreElencoTest, CondizioneDaiCriteri)
@@ -189,9 +198,7 @@ TEST_F(MotoreElencoTest, OrdinamentoCercaPuntaAggiorna)
 // visible row, and the list's position must still be the row in the list.
 TEST_F(MotoreElencoTest, UnaListaPiuLungaDellaGrigliaTieneLaPosizione)
 {
-    cn.EseguiSql(idDb, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 399) "
-                                      "INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero) "
-                                      "SELECT 2024, i, 'f' || i || '.xml', 'N' || i FROM n"));
+    aggiungiFatture(399, "DGD_Numero", "'N' || i");
     frmEsempioElenco& l = lista();
     l.ButtonComando(QStringLiteral("AzzSel"));
     l.ButtonComando(QStringLiteral("Ricerca"));
@@ -319,9 +326,7 @@ TEST_F(MotoreElencoTest, UnaLetturaFallitaDaUnSoloErrore)
 // bookmark, far from the rows first read, hold across a sort.
 TEST_F(MotoreElencoTest, ContoDopoLaPrimaSchermataESegnaliAttraversoLOrdinamento)
 {
-    cn.EseguiSql(idDb, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 699) "
-                                      "INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero) "
-                                      "SELECT 2024, i, 'f' || i || '.xml', 'N' || (1000 - i) FROM n"));
+    aggiungiFatture(699, "DGD_Numero", "'N' || (1000 - i)");
     frmEsempioElenco& l = lista();
     l.ButtonComando(QStringLiteral("AzzSel"));
     // The count is read apart: the first screen shows without it, and it follows.
@@ -352,14 +357,12 @@ TEST_F(MotoreElencoTest, ContoDopoLaPrimaSchermataESegnaliAttraversoLOrdinamento
     EXPECT_EQ(l.motore->ChiaveCorrente(), (QVector<vb::Variant>{vb::Variant(2024), vb::Variant(649)}));
 }
 
-// The list filtered to the invoices not posted, its count shown; another station then posts two
-// in three of them, among the rows read and beyond. The wheel scrolls the grid to its end: its last rows
-// are invoices, and the position box counts the rows the grid shows.
+// The list filtered to the invoices not posted, its count shown; another station then posts two in
+// three of them, among the rows read and beyond. The wheel scrolls the grid to its end: its last
+// rows are invoices, and the position box counts the rows the grid shows.
 TEST_F(MotoreElencoTest, LeRigheUsciteDalFiltroNonLascianoRigheVuote)
 {
-    cn.EseguiSql(idDb, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 568) "
-                                      "INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DataRicSdi, Contabilizzato) "
-                                      "SELECT 2024, i, 'f' || i || '.xml', '2024-06-01', 'N' FROM n"));
+    aggiungiFatture(568, "DataRicSdi, Contabilizzato", "'2024-06-01', 'N'");
     frmEsempioElenco& l = lista();
     l.ButtonComando(QStringLiteral("AzzSel"));
     testkit::digita(l.txt(8), QStringLiteral("N"));
