@@ -27,6 +27,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
 #include <gtest/gtest.h>
@@ -245,6 +246,20 @@ void selezionaRiga(forms::DataGrid& griglia, int riga, int shift)
     const QPoint punto(selettori->width() / 2, selettori->sectionViewportPosition(riga) + selettori->sectionSize(riga) / 2);
     QTest::mouseClick(selettori->viewport(), Qt::LeftButton, forms::ModificatoriDaShift(shift), punto);
     lascia();
+}
+
+void rotella(forms::DataGrid& griglia, int scatti)
+{
+    auto* vista = qobject_cast<QTableView*>(griglia.widget());
+    ASSERT_NE(vista, nullptr) << "the grid has no table: " << griglia.Name().toStdString();
+    QWidget* righe = vista->viewport();
+    const QPointF punto(righe->width() / 2.0, righe->height() / 2.0);
+    for (int i = 0; i < std::abs(scatti); ++i) {
+        QWheelEvent e(punto, righe->mapToGlobal(punto), {}, {0, scatti > 0 ? -QWheelEvent::DefaultDeltasPerStep : QWheelEvent::DefaultDeltasPerStep},
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(righe, &e);
+        lascia();
+    }
 }
 
 std::function<void(forms::Form&)> premiPulsante(const QString& nome, int indice)

@@ -59,6 +59,9 @@ void clic(forms::Toolbar& barra, const QString& chiave);
 // Clicks the record selector of the grid's row `riga` (0 the first): alone it selects that row,
 // with Ctrl (2) it adds or removes the row, with Shift (1) it extends from the last row clicked.
 void selezionaRiga(forms::DataGrid& griglia, int riga, int shift = 0);
+// Turns the mouse wheel over the grid's rows, `scatti` notches towards the end (negative: the
+// top); the current row stays where it is.
+void rotella(forms::DataGrid& griglia, int scatti);
 
 // The window's close box (or Alt+F4) as the window system reports it: a spontaneous Close to
 // the form's window, which Qt hands on to the form.

@@ -359,8 +359,30 @@ void ElencoSuRichiesta::imposta(QVector<Riga> righe, long inizio)
 void ElencoSuRichiesta::rivedi()
 {
     note_ = std::max(note_, inizio_ + long(finestra_.size()));
-    if (totale_ >= 0)
-        totale_ = note_ = std::max(totale_, note_);
+    if (totale_ < 0)
+        return;
+    if (note_ > totale_)
+        fineLetta_ = false;  // rows past the end: more may follow them
+    totale_ = note_ = std::max(totale_, note_);
+}
+
+void ElencoSuRichiesta::fineTrovata(long righe)
+{
+    totale_ = note_ = righe;
+    fineLetta_ = true;
+}
+
+bool ElencoSuRichiesta::leggiOltre(long quante)
+{
+    const long fine = inizio_ + long(finestra_.size());
+    QVector<Riga> nuove = leggi(dopo(finestra_.last().ordine, false, false), false, quante);
+    const bool ultime = nuove.size() < quante;
+    finestra_ << nuove;
+    if (ultime)
+        fineTrovata(fine + long(nuove.size()));  // also when rows went meanwhile
+    else
+        rivedi();
+    return ultime;
 }
 
 void ElencoSuRichiesta::taglia(long vicino)
@@ -377,10 +399,11 @@ void ElencoSuRichiesta::primaSchermata()
     finestra_.clear();
     totale_ = -1;
     note_ = 0;
+    fineLetta_ = false;
     // One row more than a screen tells whether there is more.
     imposta(leggi({}, false, RigheBlocco + 1), 0);
     if (finestra_.size() <= RigheBlocco)
-        totale_ = note_ = finestra_.size();
+        fineTrovata(finestra_.size());
 }
 
 long ElencoSuRichiesta::note() const { return totale_ >= 0 ? totale_ : note_; }
@@ -392,8 +415,10 @@ std::optional<long> ElencoSuRichiesta::totaleNoto() const
 
 long ElencoSuRichiesta::totale()
 {
-    if (totale_ < 0)
-        totale_ = note_ = contaDove({});
+    if (totale_ < 0) {
+        totale_ = contaDove({});
+        rivedi();  // never fewer than the rows read: those gone since stay as read
+    }
     return totale_;
 }
 
@@ -434,16 +459,10 @@ const ElencoSuRichiesta::Riga* ElencoSuRichiesta::riga(long p)
             return ultima() ? riga(p) : nullptr;
     }
     const long fine = inizio_ + long(finestra_.size());
-    if (p >= inizio_ && p < fine)
-        return &finestra_[p - inizio_];
-    if (!finestra_.isEmpty() && p >= fine && p < fine + 2 * RigheBlocco) {
-        const long quante = p - fine + 1 + RigheBlocco;
-        QVector<Riga> nuove = leggi(dopo(finestra_.last().ordine, false, false), false, quante);
-        finestra_ << nuove;
-        if (nuove.size() < quante)
-            totale_ = note_ = fine + nuove.size();  // the end, also when rows went meanwhile
-        else
-            rivedi();
+    if (p >= inizio_ && p < fine) {
+        // a row read: nothing more to read, unless it is the last one counted (below)
+    } else if (!finestra_.isEmpty() && p >= fine && p < fine + 2 * RigheBlocco) {
+        leggiOltre(p - fine + 1 + RigheBlocco);
     } else if (!finestra_.isEmpty() && p < inizio_ && p >= inizio_ - 2 * RigheBlocco) {
         const long prima = spostamento_;
         leggiPrima(p);
@@ -456,9 +475,13 @@ const ElencoSuRichiesta::Riga* ElencoSuRichiesta::riga(long p)
         const long da = std::max(0L, p - RigheBlocco / 2);
         QVector<Riga> nuove = leggi({}, false, RigheBlocco + 1, da);
         if (nuove.size() <= RigheBlocco)
-            totale_ = note_ = da + nuove.size();
+            fineTrovata(da + long(nuove.size()));
         imposta(std::move(nuove), da);
     }
+    // The last row of a count that no read has reached: the count may be short of the rows the
+    // list holds (read before rows among them left it), so the rows after it are read too.
+    if (totale_ >= 0 && !fineLetta_ && p == totale_ - 1 && inizio_ + long(finestra_.size()) == totale_)
+        leggiOltre(RigheBlocco + 1);
     taglia(p);
     if (p < inizio_ || p >= inizio_ + long(finestra_.size()))
         return nullptr;
@@ -468,29 +491,21 @@ const ElencoSuRichiesta::Riga* ElencoSuRichiesta::riga(long p)
 const ElencoSuRichiesta::Riga* ElencoSuRichiesta::ultima()
 {
     const long fine = inizio_ + long(finestra_.size());
-    if (!finestra_.isEmpty() && totale_ >= 0 && fine == totale_) {
-        // The count may be older than rows added after the last one read.
-        QVector<Riga> nuove = leggi(dopo(finestra_.last().ordine, false, false), false, RigheBlocco + 1);
-        if (nuove.size() <= RigheBlocco) {
-            finestra_ << nuove;
-            totale_ = note_ = fine + nuove.size();
-            taglia(totale_ - 1);
-            return &finestra_.last();
-        }
+    // The count may be older than rows added after the last one read.
+    if (!finestra_.isEmpty() && totale_ >= 0 && fine == totale_ && leggiOltre(RigheBlocco + 1)) {
+        taglia(totale_ - 1);
+        return &finestra_.last();
     }
     totale();
     QVector<Riga> nuove = leggi({}, true, RigheBlocco);
     if (nuove.isEmpty()) {
         finestra_.clear();
         inizio_ = 0;
-        totale_ = note_ = 0;
+        fineTrovata(0);
         return nullptr;
     }
     // Fewer rows than counted: the list shrank meanwhile; more: it grew.
-    if (nuove.size() < RigheBlocco)
-        totale_ = note_ = nuove.size();
-    else
-        totale_ = note_ = std::max(totale_, long(nuove.size()));
+    fineTrovata(nuove.size() < RigheBlocco ? long(nuove.size()) : std::max(totale_, long(nuove.size())));
     const long inizio = totale_ - long(nuove.size());
     imposta(std::move(nuove), inizio);
     return &finestra_.last();
@@ -508,7 +523,7 @@ void ElencoSuRichiesta::cima()
     }
     QVector<Riga> nuove = leggi({}, false, RigheBlocco + 1);
     if (nuove.size() <= RigheBlocco)
-        totale_ = note_ = nuove.size();
+        fineTrovata(nuove.size());
     imposta(std::move(nuove), 0);
 }
 

@@ -19,6 +19,10 @@ class DatabaseAperto;
 // bar dragged to the middle) is read once by offset. The count is read only when asked for.
 // Every read is one statement closed at once: nothing stays open between two reads.
 // Positions are 0-based here.
+// Rows read stay as read. A count tells the rows the list held when it was counted: more than
+// the rows the list reaches when rows beyond those read left it since, fewer when rows among
+// those read left it before. The reads put it right: a read that finds the end sets it to the
+// rows reached, and the last row of a count that no read has met is read past.
 class ElencoSuRichiesta {
 public:
     struct Riga {
@@ -79,6 +83,11 @@ private:
     long contaParte(const QString& dove, const QVector<vb::Variant>& valori);
     long contaDove(const Condizione& c);
     void imposta(QVector<Riga> righe, long inizio);
+    // The end met by a read: the list holds `righe` rows, whatever a count said.
+    void fineTrovata(long righe);
+    // Reads up to `quante` rows after the window's last one into the window; true when fewer
+    // came, at the end.
+    bool leggiOltre(long quante);
     // Reads the rows before the window down to `p` and a block beyond. Where that reaches the top
     // and finds more or fewer rows before the window than its position says, the positions move.
     void leggiPrima(long p);
@@ -100,6 +109,7 @@ private:
     long inizio_ = 0;
     long totale_ = -1;
     long note_ = 0;
+    bool fineLetta_ = false;  // the last of totale_'s rows was the last a read found
     long lette_ = 0;
     long spostamento_ = 0;
 };

@@ -298,6 +298,7 @@ void Recordset::carica(bool riprova)
     suRichiesta_ = std::move(suRichiesta);
     righeModello_ = suRichiesta_ ? suRichiesta_->note() : 0;
     spostamentoVisto_ = spostamentoModello_ = 0;
+    allineamentoInCoda_ = false;
     erroreSegnalato_ = false;
     modo_ = Modo::Nessuno;
     ultimoModificato_ = 0;
@@ -344,7 +345,7 @@ void Recordset::primo()
         } catch (const vb::ErroreVb& e) {
             segnalaErrore(e);
         }
-        seguiSpostamento();
+        seguiLettura();
     }
     cur_ = 0;
     bof_ = eof_ = nessunRecord();
@@ -517,6 +518,11 @@ vb::Variant Recordset::valoreRiga(int riga, int i) const
     if (modo_ != Modo::Nessuno && haCorrente() && riga == cur_)
         return pendente_[i];
     if (suRichiesta_) {
+        // A row the model keeps past the end a read has just found reads empty, with no statement.
+        if (riga >= suRichiesta_->note() && suRichiesta_->totaleNoto()) {
+            seguiLettura();
+            return vb::Variant::Null();
+        }
         const QVector<vb::Variant>* valori = rigaSuRichiesta(riga);
         return valori ? valori->value(i, vb::Variant::Null()) : vb::Variant::Null();
     }
@@ -1026,10 +1032,10 @@ const QVector<vb::Variant>* Recordset::rigaSuRichiesta(long riga) const
 {
     try {
         const ElencoSuRichiesta::Riga* r = suRichiesta_->riga(riga);
-        seguiSpostamento();
+        seguiLettura();
         return r ? &r->valori : nullptr;
     } catch (const vb::ErroreVb& e) {
-        seguiSpostamento();
+        seguiLettura();
         segnalaErrore(e);
         return nullptr;
     }
@@ -1044,29 +1050,33 @@ void Recordset::segnalaErrore(const vb::ErroreVb& e) const
         emit modello_->ErroreDati(e.numero(), e.descrizione());
 }
 
-void Recordset::seguiSpostamento() const
+void Recordset::seguiLettura() const
 {
-    const long righe = suRichiesta_->spostamento() - spostamentoVisto_;
-    if (righe == 0)
+    if (const long righe = suRichiesta_->spostamento() - spostamentoVisto_; righe != 0) {
+        spostamentoVisto_ += righe;
+        if (cur_ >= 0)
+            cur_ = std::max(-1, int(cur_ + righe));
+    }
+    const bool daAllineare = spostamentoVisto_ != spostamentoModello_ ||
+                            (suRichiesta_->totaleNoto() && suRichiesta_->note() != righeModello_);
+    if (!modello_ || !daAllineare || allineamentoInCoda_)
         return;
-    spostamentoVisto_ += righe;
-    if (cur_ >= 0)
-        cur_ = std::max(-1, int(cur_ + righe));
     // A grid may be painting: its rows change after that.
-    if (modello_)
-        QMetaObject::invokeMethod(
-            modello_.data(),
-            [questo = weak_from_this()] {
-                if (const auto rs = questo.lock(); rs && !rs->chiuso())
-                    rs->allineaModello();
-            },
-            Qt::QueuedConnection);
+    allineamentoInCoda_ = true;
+    QMetaObject::invokeMethod(
+        modello_.data(),
+        [questo = weak_from_this()] {
+            if (const auto rs = questo.lock(); rs && !rs->chiuso())
+                rs->allineaModello();
+        },
+        Qt::QueuedConnection);
 }
 
 void Recordset::allineaModello() const
 {
     if (!suRichiesta_)
         return;
+    allineamentoInCoda_ = false;
     // Rows found added or deleted before those read: the model's rows move at the top first.
     if (const long spostate = spostamentoVisto_ - spostamentoModello_; spostate != 0) {
         spostamentoModello_ = spostamentoVisto_;

@@ -140,9 +140,10 @@ private:
     bool esiste(long riga) const;
     // Rows on demand: the row at `riga`, read when needed; nullptr past the end.
     const QVector<vb::Variant>* rigaSuRichiesta(long riga) const;
-    // Rows another station added or deleted before those read moved the list's positions: the
-    // current row moves with them; the model is told once the event in hand is over.
-    void seguiSpostamento() const;
+    // Rows another station added or deleted moved the list's positions (rows before those read)
+    // or its end (a read found fewer or more rows than counted): the current row moves with the
+    // positions; the model is told once the event in hand is over.
+    void seguiLettura() const;
     void segnalaErrore(const vb::ErroreVb& e) const;  // once per opening, through the model
     void allineaModello() const;  // the model told of the rows now known
     const QVector<vb::Variant>* valoriCorrenti() const;  // pending or current; raises 3167
@@ -190,6 +191,7 @@ private:
     mutable long righeModello_ = 0;
     mutable long spostamentoVisto_ = 0;    // the list's move that cur_ follows
     mutable long spostamentoModello_ = 0;  // the list's move the model was told of
+    mutable bool allineamentoInCoda_ = false;  // the model's rows are set once the event is over
     mutable bool erroreSegnalato_ = false;  // one report of a failed read per opening
     // Set when the rows are read again or closed: a count asked for the rows before is dropped.
     std::shared_ptr<std::atomic_bool> conteggioSuperato_ = std::make_shared<std::atomic_bool>(false);

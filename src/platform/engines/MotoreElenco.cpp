@@ -199,6 +199,9 @@ void MotoreElenco::ApriElenco(const QString& sql, const vb::Variant&, bool, cons
     if (db::RecordsetModel* rs = ad_.RecordsetDao(h_)) {
         // The description for the grid's Error event, which the form hands to ErroreDati.
         connect(rs, &db::RecordsetModel::ErroreDati, this, [this](long, const QString& descrizione) { descrizioneErrore_ = descrizione; });
+        // Rows that reads find gone or added as the grid scrolls change the count shown.
+        connect(rs, &QAbstractItemModel::rowsInserted, this, &MotoreElenco::aggiornaPosizione);
+        connect(rs, &QAbstractItemModel::rowsRemoved, this, &MotoreElenco::aggiornaPosizione);
         if (dati_)
             dati_->setRecordset(rs);
         // A grid bound to the data control follows it already: binding it again redoes its columns.

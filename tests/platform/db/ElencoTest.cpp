@@ -8,6 +8,9 @@
 #include <QCoreApplication>
 #include <QSet>
 #include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+#include <algorithm>
 
 TEST(SostituisciOrdinamentoTest, SoloLOrdinamentoDelComando)
 {
@@ -284,6 +287,91 @@ TEST_F(RecordsetElencoTest, ConteggioInSottofondo)
     EXPECT_FALSE(ad.ContaInSottofondo(h, [&] { ++nuove; }));
     EXPECT_EQ(ad.ContaRecord(h), 652);
     db::Transazione::Ripristina();
+}
+
+// A list filtered to the invoices not posted, its first screen read; another station then posts
+// two in three of them, among the rows read and beyond. A user pages a grid down to the end, the
+// count read before the posts, after them apart, or after them by the window: every page shows
+// rows, the rows read stay as read, every row beyond them still listed is reached, and the count
+// is the rows the grid reaches.
+TEST_F(RecordsetElencoTest, RigheCheEsconoDalFiltroDuranteLoScorrimento)
+{
+    enum Conteggio { PrimaAParte, DopoAParte, DopoQui };
+    for (Conteggio quando : {PrimaAParte, DopoAParte, DopoQui}) {
+        SCOPED_TRACE("conteggio " + std::to_string(quando));
+        sql("UPDATE Fatture SET Stato = CASE WHEN Numero % 5 = 0 THEN 'S' ELSE 'N' END");
+        const QString s = QStringLiteral("SELECT Anno, Numero, Fornitore FROM Fatture WHERE Stato = 'N' ORDER BY Fornitore DESC");
+        const QStringList prima = attese(s);
+        ASSERT_EQ(prima.size(), 520);
+        const QString h = ad.ApriRecordsetElenco(conn, id, {}, s);
+        ASSERT_EQ(ad.RigheLette(h), 201);
+        db::RecordsetModel* modello = ad.RecordsetDao(h);
+        int risposte = 0;
+        if (quando == PrimaAParte) {
+            ASSERT_TRUE(ad.ContaInSottofondo(h, [&] { ++risposte; }));
+            ASSERT_TRUE(testkit::attendiFinche([&] { return risposte == 1; }));
+            ASSERT_EQ(modello->rowCount(), 520);
+        }
+
+        // The 201st row read stays listed, so that the rows after it are those now after it.
+        const QString ultimaLetta = prima[200];
+        const QString altro = conn.ApriDatabase(percorso);
+        conn.EseguiSql(altro, QStringLiteral("UPDATE Fatture SET Stato = 'S' WHERE Stato = 'N' AND Numero % 3 <> 0 AND Numero <> %1")
+                                  .arg(ultimaLetta.section(u',', 1, 1)));
+        conn.ChiudiDatabase(altro);
+        const QStringList ora = attese(s);
+        const QStringList previste = prima.mid(0, 201) + ora.mid(ora.indexOf(ultimaLetta) + 1);
+        ASSERT_GT(previste.size(), ora.size()) << "rows read left the filter";
+        ASSERT_LT(previste.size(), 520) << "rows beyond left it";
+
+        if (quando == DopoAParte) {
+            ASSERT_TRUE(ad.ContaInSottofondo(h, [&] { ++risposte; }));
+            ASSERT_TRUE(testkit::attendiFinche([&] { return risposte == 1; }));
+        } else if (quando == DopoQui) {
+            ad.ContaRecord(h);
+        }
+
+        QTableView vista;
+        vista.setModel(modello);
+        vista.resize(500, 300);
+        vista.show();
+        vista.setCurrentIndex(modello->index(0, 0));
+        testkit::eseguiEventi();
+        const auto riga = [&](int r) {
+            QStringList v;
+            for (int c = 0; c < 3; ++c) {
+                const QVariant x = modello->data(modello->index(r, c));
+                v << (x.isNull() ? QStringLiteral("-") : x.toString());
+            }
+            return v.join(u',');
+        };
+        QSet<int> vuote;
+        for (int pagina = 0; pagina < 200 && vista.currentIndex().row() < modello->rowCount() - 1; ++pagina) {
+            QTest::keyClick(&vista, Qt::Key_PageDown);
+            testkit::eseguiEventi();
+            const int ultima = vista.rowAt(vista.viewport()->height() - 1);
+            for (int r = vista.rowAt(0); r >= 0 && r <= (ultima < 0 ? modello->rowCount() - 1 : ultima); ++r)
+                if (!modello->data(modello->index(r, 1)).isValid())
+                    vuote << r;
+        }
+        EXPECT_TRUE(vuote.isEmpty()) << vuote.size() << " blank rows on screen, from row "
+                                     << *std::min_element(vuote.cbegin(), vuote.cend());
+        EXPECT_EQ(vista.currentIndex().row(), modello->rowCount() - 1) << "paged to the end";
+        QStringList viste;
+        for (int r = 0; r < modello->rowCount(); ++r)
+            viste << riga(r);
+        const long diversa = std::mismatch(viste.cbegin(), viste.cend(), previste.cbegin(), previste.cend()).first - viste.cbegin();
+        EXPECT_EQ(viste.size(), previste.size());
+        EXPECT_EQ(diversa, previste.size()) << "the rows read as read, then every row still listed after them; row "
+                                            << diversa << " is " << viste.value(diversa).toStdString() << " for "
+                                            << previste.value(diversa).toStdString();
+        EXPECT_EQ(ad.ContaRecordNoto(h), previste.size()) << "the count is the rows the grid reaches";
+        EXPECT_EQ(modello->rowCount(), previste.size());
+        EXPECT_EQ(ad.ContaRecord(h), previste.size()) << "counted again";
+        testkit::eseguiEventi();
+        EXPECT_EQ(modello->rowCount(), previste.size());
+        ad.ChiudiRecordset(h);
+    }
 }
 
 // 3000 rows numbered 2, 4 ... 6000 in a list moved to row 2500 (5000) and counted; then another

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QScrollBar>
+#include <QTableView>
 
 class MotoreElencoTest : public AmbienteMotori {
 protected:
@@ -47,6 +49,15 @@ protected:
         return r;
     }
     static QString posizione(frmEsempioElenco& l) { return l.txtRiga->Text(); }
+    // Invoices 2024/100 to 2024/`ultima`, with the further `colonne` set to `valori` (i the number).
+    void aggiungiFatture(int ultima, const char* colonne, const char* valori)
+    {
+        cn.EseguiSql(idDb, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                          "INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, %2) "
+                                          "SELECT 2024, i, 'f' || i || '.xml', %3 FROM n")
+                               .arg(ultima)
+                               .arg(QLatin1String(colonne), QLatin1String(valori)));
+    }
 };
 
 TEST_F(MotoreElencoTest, CondizioneDaiCriteri)
@@ -187,9 +198,7 @@ TEST_F(MotoreElencoTest, OrdinamentoCercaPuntaAggiorna)
 // visible row, and the list's position must still be the row in the list.
 TEST_F(MotoreElencoTest, UnaListaPiuLungaDellaGrigliaTieneLaPosizione)
 {
-    cn.EseguiSql(idDb, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 399) "
-                                      "INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero) "
-                                      "SELECT 2024, i, 'f' || i || '.xml', 'N' || i FROM n"));
+    aggiungiFatture(399, "DGD_Numero", "'N' || i");
     frmEsempioElenco& l = lista();
     l.ButtonComando(QStringLiteral("AzzSel"));
     l.ButtonComando(QStringLiteral("Ricerca"));
@@ -317,9 +326,7 @@ TEST_F(MotoreElencoTest, UnaLetturaFallitaDaUnSoloErrore)
 // bookmark, far from the rows first read, hold across a sort.
 TEST_F(MotoreElencoTest, ContoDopoLaPrimaSchermataESegnaliAttraversoLOrdinamento)
 {
-    cn.EseguiSql(idDb, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 699) "
-                                      "INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero) "
-                                      "SELECT 2024, i, 'f' || i || '.xml', 'N' || (1000 - i) FROM n"));
+    aggiungiFatture(699, "DGD_Numero", "'N' || (1000 - i)");
     frmEsempioElenco& l = lista();
     l.ButtonComando(QStringLiteral("AzzSel"));
     // The count is read apart: the first screen shows without it, and it follows.
@@ -348,4 +355,42 @@ TEST_F(MotoreElencoTest, ContoDopoLaPrimaSchermataESegnaliAttraversoLOrdinamento
     EXPECT_EQ(l.motore->ChiaveCorrente(), (QVector<vb::Variant>{vb::Variant(2024), vb::Variant(650)}));
     l.motore->Sposta(1);
     EXPECT_EQ(l.motore->ChiaveCorrente(), (QVector<vb::Variant>{vb::Variant(2024), vb::Variant(649)}));
+}
+
+// The list filtered to the invoices not posted, its count shown; another station then posts two in
+// three of them, among the rows read and beyond. The wheel scrolls the grid to its end: its last
+// rows are invoices, and the position box counts the rows the grid shows.
+TEST_F(MotoreElencoTest, LeRigheUsciteDalFiltroNonLascianoRigheVuote)
+{
+    aggiungiFatture(568, "DataRicSdi, Contabilizzato", "'2024-06-01', 'N'");
+    frmEsempioElenco& l = lista();
+    l.ButtonComando(QStringLiteral("AzzSel"));
+    testkit::digita(l.txt(8), QStringLiteral("N"));
+    l.ButtonComando(QStringLiteral("Ricerca"));
+    ASSERT_TRUE(testkit::attendiFinche([&] { return posizione(l) == QStringLiteral("1 / 473"); })) << posizione(l).toStdString();
+
+    // The first 201 rows read: the four invoices of the fixture, then 100 to 296.
+    db::ConnessioneDb altra;
+    const QString altro = altra.ApriDatabase(cartella.file(QStringLiteral("ditta.db")));
+    altra.EseguiSql(altro, QStringLiteral("UPDATE FatXmlTest SET Contabilizzato = 'S' WHERE XmlNumRif >= 100 AND XmlNumRif % 3 <> 0"));
+    altra.ChiudiDatabase(altro);
+    ASSERT_EQ(conta(QStringLiteral("FatXmlTest"), QStringLiteral("Contabilizzato = 'N'")), 473 - 313);
+    const int raggiungibili = 201 + 91;  // then 297, 300 ... 567
+
+    auto* vista = qobject_cast<QTableView*>(l.dbgRiga->widget());
+    ASSERT_NE(vista, nullptr);
+    QScrollBar* barra = vista->verticalScrollBar();
+    for (int giro = 0; giro < 100 && !(barra->value() > 0 && barra->value() == barra->maximum()); ++giro)
+        testkit::rotella(*l.dbgRiga, 10);
+    testkit::eseguiEventi();
+    EXPECT_EQ(posizione(l).toStdString(), QStringLiteral("1 / %1").arg(raggiungibili).toStdString());
+    const QAbstractItemModel* righe = vista->model();
+    EXPECT_EQ(righe->rowCount(), raggiungibili);
+    // The last screen: the invoices after those read still not posted, 297, 300 ... 567.
+    ASSERT_GT(vista->rowAt(0), 201);
+    QStringList diverse;
+    for (int r = vista->rowAt(0); r < righe->rowCount(); ++r)
+        if (righe->data(righe->index(r, 1)).toString() != QString::number(297 + 3 * (r - 201)))
+            diverse << QString::number(r);
+    EXPECT_TRUE(diverse.isEmpty()) << "grid rows " << diverse.join(u' ').toStdString();
 }
