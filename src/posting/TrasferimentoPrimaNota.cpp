@@ -32,8 +32,8 @@ bool TrasferisciInPrimaNota(ContestoContabilizzazione& ctx, std::int32_t plNumRe
     // holder is asked about at once.
     // The question names the holding registration: "Il Movimento <number> in uso da <user>".
     ComLock::BloccaConRiprova(rifiuto, QStringLiteral("0"), QStringLiteral("T"), ctx.miAnno, plNumReg, modo, 0, handle,
-                              QStringLiteral("Il Movimento ") + QString::number(plNumReg), utente, gestione, varie, 0, QString(), 0, 0,
-                              numeroErroriBlocco, testoErroriBlocco, attesaTrasferimentoMs);
+                              QStringLiteral("Il Movimento ") + QString::number(plNumReg), utente, gestione, varie, 0,
+                              QString(), 0, 0, numeroErroriBlocco, testoErroriBlocco, attesaTrasferimentoMs);
     if (rifiuto != 0) {
         psErrori += QStringLiteral("\r\nErrore in contabilizzazione numero registrazione temp.: ")
             + QString::number(plNumReg);

@@ -337,9 +337,9 @@ TEST(FinestraMenu, ChiusuraRifiutataDalProgramma)
         const QString testo = QStringLiteral("Il menu non può chiudersi:\n") + c.riga;
         finestra.close();
         // The log's lines begin with the time.
-        EXPECT_TRUE(testkit::attendiFinche([&] { return finestra.Registro().mid(righePrima).join(u'\n').contains(QStringLiteral("Il menu non può chiudersi")); }));
-        EXPECT_TRUE(finestra.Registro().mid(righePrima).join(u'\n').contains(testo))
-            << finestra.Registro().mid(righePrima).join(u'\n').toStdString();
+        const auto registro = [&] { return finestra.Registro().mid(righePrima).join(u'\n'); };
+        EXPECT_TRUE(testkit::attendiFinche([&] { return registro().contains(QStringLiteral("Il menu non può chiudersi")); }));
+        EXPECT_TRUE(registro().contains(testo)) << registro().toStdString();
         EXPECT_EQ(fineRicevuti->load(), 1);
         // The operation ends: nothing is left to reach the program later.
         operazione.reset();
