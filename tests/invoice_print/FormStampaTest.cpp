@@ -44,6 +44,14 @@ protected:
         return f;
     }
 
+    // Two invoices to print, and the form open on them.
+    frmFEStFtPass* apriConDueFatture()
+    {
+        fatturaConRiga(2024, 1);
+        fatturaConRiga(2024, 2);
+        return apriStampa();
+    }
+
     // Ticks "Nome file automatico per Pdf" as the user does.
     void pdfAutomatico(frmFEStFtPass& f)
     {
@@ -126,9 +134,7 @@ TEST_F(FormStampa, FornitoreDaPartitaIvaECodiceFiscale)
 // when it closes.
 TEST_F(FormStampa, StampaAVideoEChiusura)
 {
-    fatturaConRiga(2024, 1);
-    fatturaConRiga(2024, 2);
-    frmFEStFtPass* f = apriStampa();
+    frmFEStFtPass* f = apriConDueFatture();
     ASSERT_NE(f, nullptr);
     QPointer<frmFEStFtPass> forma(f);
     bool chiusuraProvata = false;
@@ -166,9 +172,7 @@ TEST_F(FormStampa, StampaAVideoEChiusura)
 // print goes to its end.
 TEST_F(FormStampa, ChiusuraDelProgrammaDuranteLaStampa)
 {
-    fatturaConRiga(2024, 1);
-    fatturaConRiga(2024, 2);
-    frmFEStFtPass* f = apriStampa();
+    frmFEStFtPass* f = apriConDueFatture();
     ASSERT_NE(f, nullptr);
     QPointer<frmFEStFtPass> forma(f);
     pdfAutomatico(*f);

@@ -227,6 +227,31 @@ QStringList righe(const QListWidget& lista)
     return r;
 }
 
+// The menu on a socket folder of its own, shown, with no program of its own to launch: the
+// programs of a test connect to it themselves.
+struct MenuDiProva {
+    explicit MenuDiProva(const QString& nomeSocket)
+    {
+        avviato = archivio.Apri(t.file(QStringLiteral("comune.db")), QStringLiteral("T01"))
+            && server.Avvia(t.file(QStringLiteral("run")), nomeSocket);
+        finestra.show();
+    }
+    // Connects `programma` as PLIMOR with the launch key `chiave`; true once connected.
+    bool collega(ProgrammaSuThread& programma, const QString& chiave, ProgrammaSuThread::Comandi comandi)
+    {
+        const QString gettone = stato.PreparaLancio(QStringLiteral("PLIMOR"), chiave, menu::DatiLancio());
+        return programma.connetti(t.file(QStringLiteral("run")), server.SwitchM(gettone), chiave, std::move(comandi));
+    }
+
+    testkit::CartellaTemp t;
+    ArchivioMenu archivio;
+    StatoMenu stato;
+    ServerMenu server{archivio, stato};
+    AvvioProgrammi avvio{server, stato, t.file(QStringLiteral("nessuno"))};
+    FinestraMenu finestra{server, stato, avvio, QStringLiteral("Azienda dimostrativa")};
+    bool avviato = false;
+};
+
 } // namespace
 
 // "Finestre aperte" shows the captions of the forms a connected program has open: asked for them
@@ -234,28 +259,21 @@ QStringList righe(const QListWidget& lista)
 // and every window of a program that leaves.
 TEST(FinestraMenu, FinestreAperteMostraLeCaptionDelleFormAperte)
 {
-    testkit::CartellaTemp t;
-    ArchivioMenu archivio;
-    ASSERT_TRUE(archivio.Apri(t.file(QStringLiteral("comune.db")), QStringLiteral("T01")));
-    StatoMenu stato;
-    ServerMenu server(archivio, stato);
-    ASSERT_TRUE(server.Avvia(t.file(QStringLiteral("run")), QStringLiteral("menu-w")));
-    AvvioProgrammi avvio(server, stato, t.file(QStringLiteral("nessuno")));
-    FinestraMenu finestra(server, stato, avvio, QStringLiteral("Azienda dimostrativa"));
-    finestra.show();
-    const QString gettone = stato.PreparaLancio(QStringLiteral("PLIMOR"), QStringLiteral("FELISPAS"), menu::DatiLancio());
+    MenuDiProva m(QStringLiteral("menu-w"));
+    ASSERT_TRUE(m.avviato);
+    FinestraMenu& finestra = m.finestra;
 
     // Asked for its windows, the program registers its two forms as each form's PassaA does.
     ProgrammaSuThread programma;
-    ASSERT_TRUE(programma.connetti(t.file(QStringLiteral("run")), server.SwitchM(gettone), QStringLiteral("FELISPAS"),
-                                   [](menu::MenuClientIpc& client, const QString& comando, vb::Variant&) {
-                                       if (comando.compare(QStringLiteral("preppassaa"), Qt::CaseInsensitive) != 0)
-                                           return;
-                                       client.AggiungiFinestra(QStringLiteral("Lista Fatture Passive - Azienda dimostrativa"),
-                                                               QStringLiteral("frmFELisPas"), QStringLiteral("W001"));
-                                       client.AggiungiFinestra(QStringLiteral("Gestione fatture passive - Azienda dimostrativa"),
-                                                               QStringLiteral("frmFEPassTest"), QStringLiteral("W002"));
-                                   }));
+    ASSERT_TRUE(m.collega(programma, QStringLiteral("FELISPAS"),
+                          [](menu::MenuClientIpc& client, const QString& comando, vb::Variant&) {
+                              if (comando.compare(QStringLiteral("preppassaa"), Qt::CaseInsensitive) != 0)
+                                  return;
+                              client.AggiungiFinestra(QStringLiteral("Lista Fatture Passive - Azienda dimostrativa"),
+                                                      QStringLiteral("frmFELisPas"), QStringLiteral("W001"));
+                              client.AggiungiFinestra(QStringLiteral("Gestione fatture passive - Azienda dimostrativa"),
+                                                      QStringLiteral("frmFEPassTest"), QStringLiteral("W002"));
+                          }));
     const QStringList attese{QStringLiteral("Lista Fatture Passive - Azienda dimostrativa"),
                              QStringLiteral("Gestione fatture passive - Azienda dimostrativa")};
     EXPECT_TRUE(testkit::attendiFinche([&] { return righe(*finestra.Finestre()) == attese; }))
@@ -291,28 +309,22 @@ QStringList boxAperti()
 // program answers it at once with the operation's reason, and no "fine" reaches it afterwards.
 TEST(FinestraMenu, ChiusuraRifiutataDalProgramma)
 {
-    testkit::CartellaTemp t;
-    ArchivioMenu archivio;
-    ASSERT_TRUE(archivio.Apri(t.file(QStringLiteral("comune.db")), QStringLiteral("T01")));
-    StatoMenu stato;
-    ServerMenu server(archivio, stato);
-    ASSERT_TRUE(server.Avvia(t.file(QStringLiteral("run")), QStringLiteral("menu-c")));
-    AvvioProgrammi avvio(server, stato, t.file(QStringLiteral("nessuno")));
-    FinestraMenu finestra(server, stato, avvio, QStringLiteral("Azienda dimostrativa"));
-    finestra.show();
-    const QString gettone = stato.PreparaLancio(QStringLiteral("PLIMOR"), QStringLiteral("FEPASSTEST"), menu::DatiLancio());
+    MenuDiProva m(QStringLiteral("menu-c"));
+    ASSERT_TRUE(m.avviato);
+    ServerMenu& server = m.server;
+    FinestraMenu& finestra = m.finestra;
 
     // The program answers "fine" with `rispostaFine`; `fineRicevuti` counts them.
     auto rispostaFine = std::make_shared<QString>();
     auto fineRicevuti = std::make_shared<std::atomic<int>>(0);
     ProgrammaSuThread programma;
-    ASSERT_TRUE(programma.connetti(t.file(QStringLiteral("run")), server.SwitchM(gettone), QStringLiteral("FEPASSTEST"),
-                                   [rispostaFine, fineRicevuti](menu::MenuClientIpc&, const QString& comando, vb::Variant& risposta) {
-                                       if (comando != QLatin1String("fine"))
-                                           return;
-                                       ++*fineRicevuti;
-                                       risposta = *rispostaFine;
-                                   }));
+    ASSERT_TRUE(m.collega(programma, QStringLiteral("FEPASSTEST"),
+                          [rispostaFine, fineRicevuti](menu::MenuClientIpc&, const QString& comando, vb::Variant& risposta) {
+                              if (comando != QLatin1String("fine"))
+                                  return;
+                              ++*fineRicevuti;
+                              risposta = *rispostaFine;
+                          }));
     ASSERT_TRUE(testkit::attendiFinche([&] { return server.Collegamenti().size() == 1; }));
 
     struct Caso {
@@ -357,16 +369,11 @@ TEST(FinestraMenu, ChiusuraRifiutataDalProgramma)
 // Programs that do not answer the close in time: the menu stops waiting and says how many.
 TEST(FinestraMenu, ProgrammiCheNonRispondonoAllaChiusura)
 {
-    testkit::CartellaTemp t;
-    ArchivioMenu archivio;
-    ASSERT_TRUE(archivio.Apri(t.file(QStringLiteral("comune.db")), QStringLiteral("T01")));
-    StatoMenu stato;
-    ServerMenu server(archivio, stato);
-    ASSERT_TRUE(server.Avvia(t.file(QStringLiteral("run")), QStringLiteral("menu-n")));
-    AvvioProgrammi avvio(server, stato, t.file(QStringLiteral("nessuno")));
-    FinestraMenu finestra(server, stato, avvio, QStringLiteral("Azienda dimostrativa"));
+    MenuDiProva m(QStringLiteral("menu-n"));
+    ASSERT_TRUE(m.avviato);
+    ServerMenu& server = m.server;
+    FinestraMenu& finestra = m.finestra;
     finestra.ImpostaAttesaRisposte(300);
-    finestra.show();
 
     struct Caso {
         int programmi;
@@ -382,14 +389,12 @@ TEST(FinestraMenu, ProgrammiCheNonRispondonoAllaChiusura)
         auto via = std::make_shared<QSemaphore>();
         std::vector<std::unique_ptr<ProgrammaSuThread>> programmi;
         for (int i = 0; i < c.programmi; ++i) {
-            const QString chiave = QStringLiteral("FEPASSTEST%1").arg(i);
-            const QString gettone = stato.PreparaLancio(QStringLiteral("PLIMOR"), chiave, menu::DatiLancio());
             programmi.push_back(std::make_unique<ProgrammaSuThread>());
-            ASSERT_TRUE(programmi.back()->connetti(t.file(QStringLiteral("run")), server.SwitchM(gettone), chiave,
-                                                   [via](menu::MenuClientIpc&, const QString& comando, vb::Variant&) {
-                                                       if (comando == QLatin1String("fine"))
-                                                           via->tryAcquire(1, 30000);
-                                                   }));
+            ASSERT_TRUE(m.collega(*programmi.back(), QStringLiteral("FEPASSTEST%1").arg(i),
+                                  [via](menu::MenuClientIpc&, const QString& comando, vb::Variant&) {
+                                      if (comando == QLatin1String("fine"))
+                                          via->tryAcquire(1, 30000);
+                                  }));
         }
         ASSERT_TRUE(testkit::attendiFinche([&] { return server.Collegamenti().size() == c.programmi; }));
         const qsizetype righePrima = finestra.Registro().size();
