@@ -23,6 +23,7 @@
 #include "printing/FrmVStampa.h"
 #include "printing/SceltaStampa.h"
 #include "printing/UtilStampe.h"
+#include "shell/Chiusura.h"
 #include "shell/DispatcherForm.h"
 #include "shell/ImpostazioniAvvio.h"
 #include "shell/Parametri.h"
@@ -266,7 +267,9 @@ void frmFEStFtPass::Form_Unload(int& Cancel)
     if (oiLoadOk != 1)
         return;
     if (stampa_ && stampa_->obStaAtt) {
-        messaggio(QStringLiteral("Stampa ancora attiva, non è possibile uscire dal programma"));
+        // Only a close of the program is told that the program cannot end.
+        messaggio(Chiusura::ChiusuraInCorso() ? QStringLiteral("Stampa ancora attiva, non è possibile uscire dal programma")
+                                              : QStringLiteral("Stampa ancora attiva"));
         Cancel = 1;
         return;
     }

@@ -30,9 +30,10 @@ bool TrasferisciInPrimaNota(ContestoContabilizzazione& ctx, std::int32_t plNumRe
     // A holding number is reused once its registration has moved on, so the previous owner's
     // transfer may still hold the lock for a moment: wait for it before asking. Any other
     // holder is asked about at once.
+    // The question names the holding registration: "Il Movimento <number> in uso da <user>".
     ComLock::BloccaConRiprova(rifiuto, QStringLiteral("0"), QStringLiteral("T"), ctx.miAnno, plNumReg, modo, 0, handle,
-                              QStringLiteral("Il Movimento "), utente, gestione, varie, 0, QString(), 0, 0,
-                              numeroErroriBlocco, testoErroriBlocco, attesaTrasferimentoMs);
+                              QStringLiteral("Il Movimento ") + QString::number(plNumReg), utente, gestione, varie, 0,
+                              QString(), 0, 0, numeroErroriBlocco, testoErroriBlocco, attesaTrasferimentoMs);
     if (rifiuto != 0) {
         psErrori += QStringLiteral("\r\nErrore in contabilizzazione numero registrazione temp.: ")
             + QString::number(plNumReg);

@@ -385,11 +385,12 @@ void frmFEContab::esegui()
     messaggio(ContFatPas::ContabilizzaLotto(o, avanzamento));
 }
 
-// Off during a run, so that no lookup or edit starts between two postings; "&Contabilizza"
-// stays off for a read-only launch.
+// Off during a run, so that no lookup or edit starts between two postings, and "&Esci" shows
+// that the form cannot close meanwhile; "&Contabilizza" stays off for a read-only launch.
 void frmFEContab::abilitaComandi(bool abilita)
 {
     ComOk->setEnabled(abilita && oiAbilRW != 0);
+    ComChiudi->setEnabled(abilita);
     CheCreaForn->setEnabled(abilita);
     CheNoContab->setEnabled(abilita);
     for (int i : txt.Indici())

@@ -22,6 +22,10 @@ void AzioniProgramma::ImpostaInChiusura(bool inChiusura) { ImpostazioniAvvio::Pr
 
 vb::Variant AzioniProgramma::ChiudiProgrammaHook()
 {
+    // A posting or a batch run holds the menu's commands: the menu hears at once why the
+    // program stays, and nothing closes later by surprise.
+    if (Chiusura::RifiutaDuranteLOperazione())
+        return vb::Variant(false);
     const vb::Variant chiuso = Avvio::ChiudiProgrammaHook();
     // A form that refused ("No Chiudi"; a modal window keeps its own reason): the user, who
     // closed the menu, is told which window keeps the program open, above that window. Told

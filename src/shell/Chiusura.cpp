@@ -4,6 +4,7 @@
 #include "platform/forms/Modali.h"
 #include "platform/forms/Timer.h"
 #include "platform/help/FormAiuto.h"
+#include "platform/menu/MenuClient.h"
 #include "platform/vb/ErroreVb.h"
 #include "shell/InterfacciaShell.h"
 #include "shell/OggettiProgramma.h"
@@ -17,6 +18,7 @@ namespace Chiusura {
 namespace {
 
 const QString kMascheraModal = QStringLiteral("Maschera Modal");
+const QString kElaborazioniInCorso = QStringLiteral("Ci sono elaborazioni in corso");
 const QString kCaptionPrincipale = QStringLiteral("Form Principale del programma");
 
 QPointer<frmPrincipale>& principale()
@@ -29,6 +31,12 @@ std::function<void()>& fineEsecuzione()
 {
     static std::function<void()> f;
     return f;
+}
+
+bool& chiusuraInCorso()
+{
+    static bool inCorso = false;
+    return inCorso;
 }
 
 // The form that stopped the last pass of ChiudiTutteLeForm.
@@ -146,12 +154,11 @@ bool ChiudiProgramma()
 {
     // One close at a time: a "fine" or a tick of the close timer that comes while this close
     // lets events run leaves the work to it and answers False.
-    static bool inCorso = false;
-    if (inCorso)
+    if (chiusuraInCorso())
         return false;
-    inCorso = true;
+    chiusuraInCorso() = true;
     struct Fine {
-        ~Fine() { inCorso = false; }
+        ~Fine() { chiusuraInCorso() = false; }
     } fine;
     forms::DoEvents();
     QPointer<frmPrincipale> f;
@@ -235,6 +242,8 @@ bool ChiudiForms()
     return false;
 }
 
+bool ChiusuraInCorso() { return chiusuraInCorso(); }
+
 forms::Form* FormCheNonSiChiude()
 {
     forms::Form* f = rifiuto();
@@ -244,10 +253,20 @@ forms::Form* FormCheNonSiChiude()
 QString MotivoNoChiusura()
 {
     QString& motivo = StatoAvvio::Programma().gsMotivoNoChiusura;
-    // The modal window that refused an earlier close is gone: its reason no longer holds.
-    if (motivo == kMascheraModal && forms::Modali::istanza().finestre().isEmpty())
+    // The modal window or the operation that refused an earlier close is gone: its reason no
+    // longer holds.
+    if ((motivo == kMascheraModal && forms::Modali::istanza().finestre().isEmpty())
+        || (motivo == kElaborazioniInCorso && !menu::MenuClient::ComandiTrattenuti::Attivi()))
         motivo.clear();
     return motivo;
+}
+
+bool RifiutaDuranteLOperazione()
+{
+    if (!menu::MenuClient::ComandiTrattenuti::Attivi())
+        return false;
+    StatoAvvio::Programma().gsMotivoNoChiusura = kElaborazioniInCorso;
+    return true;
 }
 
 void ImpostaFineEsecuzione(std::function<void()> fine) { fineEsecuzione() = std::move(fine); }

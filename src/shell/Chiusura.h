@@ -39,13 +39,23 @@ bool ChiudiTutteLeForm(const QString& captionDaTenere = {});
 // the connection window and the help forms.
 bool ChiudiForms();
 
+// True while a close of the program runs: a form asked to unload then knows that the whole
+// program is to end, not only the form.
+bool ChiusuraInCorso();
+
 // The form that refused to unload in the last pass of ChiudiTutteLeForm, while it is still
 // loaded; else nullptr.
 forms::Form* FormCheNonSiChiude();
 
 // Why the last close was refused, for the menu's "fine". "Maschera Modal" holds only while a
-// modal window is still open.
+// modal window is still open, "Ci sono elaborazioni in corso" only while an operation holds
+// the menu's commands.
 QString MotivoNoChiusura();
+
+// The menu's "fine" while an operation holds the menu's commands (a posting, a batch run):
+// nothing is closed under it; the close is refused at once, its reason "Ci sono elaborazioni
+// in corso". False when no operation holds them.
+bool RifiutaDuranteLOperazione();
 
 // What ends the run once the main form is unloaded (main() quits the event loop); nothing
 // by default.

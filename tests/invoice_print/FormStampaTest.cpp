@@ -8,6 +8,7 @@
 #include "printing/FrmSceltaStam.h"
 #include "printing/FrmVStampa.h"
 #include "printing/SceltaStampa.h"
+#include "shell/Chiusura.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -41,6 +42,14 @@ protected:
         if (f)
             testkit::mostra(*f);
         return f;
+    }
+
+    // Two invoices to print, and the form open on them.
+    frmFEStFtPass* apriConDueFatture()
+    {
+        fatturaConRiga(2024, 1);
+        fatturaConRiga(2024, 2);
+        return apriStampa();
     }
 
     // Ticks "Nome file automatico per Pdf" as the user does.
@@ -120,13 +129,12 @@ TEST_F(FormStampa, FornitoreDaPartitaIvaECodiceFiscale)
     }
 }
 
-// "&Stampa a Video": the form cannot close while the preview runs, keeps its destination, and
-// takes the preview with it when it closes.
+// "&Stampa a Video": the form cannot close while the preview runs (and says so without speaking
+// of the program, which is not closing), keeps its destination, and takes the preview with it
+// when it closes.
 TEST_F(FormStampa, StampaAVideoEChiusura)
 {
-    fatturaConRiga(2024, 1);
-    fatturaConRiga(2024, 2);
-    frmFEStFtPass* f = apriStampa();
+    frmFEStFtPass* f = apriConDueFatture();
     ASSERT_NE(f, nullptr);
     QPointer<frmFEStFtPass> forma(f);
     bool chiusuraProvata = false;
@@ -149,7 +157,7 @@ TEST_F(FormStampa, StampaAVideoEChiusura)
     }
     utente.stop();
     ASSERT_FALSE(forma.isNull());
-    EXPECT_EQ(testi, QStringList{s("Stampa ancora attiva, non è possibile uscire dal programma")});
+    EXPECT_EQ(testi, QStringList{s("Stampa ancora attiva")});
     EXPECT_EQ(f->Opzioni().oiStaVid, 0);
     EXPECT_EQ(stampato(2024, 1), s("S"));
     EXPECT_EQ(stampato(2024, 2), s("S"));
@@ -158,6 +166,30 @@ TEST_F(FormStampa, StampaAVideoEChiusura)
     testkit::eseguiEventi();
     EXPECT_TRUE(forma.isNull() || !forma->Visible());
     EXPECT_TRUE(FrmVStampa::Esistente() == nullptr || !FrmVStampa::Esistente()->Visible());
+}
+
+// The program's close reaches the form while a print runs: the program cannot end, and the
+// print goes to its end.
+TEST_F(FormStampa, ChiusuraDelProgrammaDuranteLaStampa)
+{
+    frmFEStFtPass* f = apriConDueFatture();
+    ASSERT_NE(f, nullptr);
+    QPointer<frmFEStFtPass> forma(f);
+    pdfAutomatico(*f);
+    bool chiuso = true;
+    testkit::Quando chiusura([] { return StampaAttiva == 1; }, [&] { chiuso = Chiusura::ChiudiProgramma(); });
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(provastampa::rispondi(&testi));
+        testkit::clic(*f->ComStampa);
+    }
+    ASSERT_TRUE(chiusura.eseguita()) << "the print never let the close in";
+    EXPECT_FALSE(chiuso);
+    EXPECT_EQ(testi, QStringList{s("Stampa ancora attiva, non è possibile uscire dal programma")});
+    ASSERT_FALSE(forma.isNull());
+    EXPECT_TRUE(f->Caricata());
+    EXPECT_EQ(filePdf(), (QStringList{s("20240301N1.pdf"), s("20240301N2.pdf")}));
+    EXPECT_EQ(stampato(2024, 2), s("S"));
 }
 
 TEST_F(FormStampa, IntervalliInOrdineDecrescenteRifiutati)

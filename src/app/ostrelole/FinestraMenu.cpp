@@ -215,10 +215,11 @@ void FinestraMenu::chiudiProgrammi()
                         });
     }
     // A program that does not answer does not keep the menu waiting for ever.
-    QTimer::singleShot(15000, this, [raccolta, concludi] {
+    QTimer::singleShot(attesaRisposteMs_, this, [raccolta, concludi] {
         if (raccolta->attese <= 0)
             return;
-        raccolta->rifiuti << QStringLiteral("nessuna risposta da %1 programmi").arg(raccolta->attese);
+        raccolta->rifiuti << (raccolta->attese == 1 ? QStringLiteral("nessuna risposta da 1 programma")
+                                                    : QStringLiteral("nessuna risposta da %1 programmi").arg(raccolta->attese));
         raccolta->attese = 0;
         concludi();
     });

@@ -30,6 +30,8 @@ public:
     void LavoroAttesa();
     void LavoroInvio();
     void LavoroInfo(const QString& idHub);
+    // How long a close waits for the programs' answers (15 s by default).
+    void ImpostaAttesaRisposte(int millisecondi) { attesaRisposteMs_ = millisecondi; }
 
 signals:
     // The menu closed: every program agreed to end, or none was connected.
@@ -53,4 +55,5 @@ private:
     QLabel* sessione_;
     bool chiusuraInCorso_ = false;
     bool chiusuraConcessa_ = false;
+    int attesaRisposteMs_ = 15000;
 };

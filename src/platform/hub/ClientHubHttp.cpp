@@ -67,6 +67,19 @@ QString motivoRete(QNetworkReply::NetworkError errore)
     }
 }
 
+// "60 secondi", "1 secondo", "0,5 secondi": a wait as the user reads it.
+QString durata(int millisecondi)
+{
+    const int secondi = millisecondi / 1000;
+    const int resto = millisecondi % 1000;
+    if (resto == 0)
+        return secondi == 1 ? QStringLiteral("1 secondo") : QStringLiteral("%1 secondi").arg(secondi);
+    QString decimali = QStringLiteral("%1").arg(resto, 3, 10, QLatin1Char('0'));
+    while (decimali.endsWith(u'0'))
+        decimali.chop(1);
+    return QStringLiteral("%1,%2 secondi").arg(secondi).arg(decimali);
+}
+
 } // namespace
 
 ClientHubHttp::ClientHubHttp(const QString& indirizzo) : indirizzo_(indirizzo.trimmed())
@@ -165,7 +178,9 @@ HubRisposta ClientHubHttp::Chiama(const QString& operazione, const std::optional
     const QNetworkReply::NetworkError errore = risposta->error();
     if (http == 0) {
         if (errore == QNetworkReply::OperationCanceledError || errore == QNetworkReply::TimeoutError)
-            return fallimento(token, QStringLiteral("Timeout"));
+            return fallimento(token, timeoutMs_ > 0
+                                         ? QStringLiteral("L'Hub non ha risposto entro ") + durata(timeoutMs_)
+                                         : QStringLiteral("L'Hub non ha risposto in tempo"));
         return fallimento(token, QStringLiteral("Hub non raggiungibile: ") + motivoRete(errore));
     }
     const QByteArray testo = risposta->readAll();

@@ -75,6 +75,11 @@ MenuClient::ComandiTrattenuti::~ComandiTrattenuti()
 
 bool MenuClient::ComandiTrattenuti::Attivi() { return comandiTrattenuti.load() > 0; }
 
+bool MenuClient::ComandiTrattenuti::Trattiene(const QString& comando)
+{
+    return comando.compare(QLatin1String("fine"), Qt::CaseInsensitive) != 0;
+}
+
 void MenuClient::Connetti(const QString& switchM, const QString& chiavePrg, const QString& chiaveSecPrg,
                           vb::Variant& /*uscita*/)
 {

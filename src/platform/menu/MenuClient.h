@@ -39,7 +39,9 @@ public:
     // order, and run once the last one has ended, from the event loop (never inside the code
     // that ends it). An operation that runs the event loop (a wait, a question) takes one so
     // that no command starts inside it. It holds the commands of every client; each client
-    // delivers them on its own thread.
+    // delivers them on its own thread. The menu's close ("fine") is never held: the menu
+    // waits for its answer, so it is delivered at once, and a receiver that finds a hold
+    // alive answers it (a refused close) without closing anything.
     class ComandiTrattenuti {
     public:
         ComandiTrattenuti();
@@ -47,6 +49,8 @@ public:
         ComandiTrattenuti(const ComandiTrattenuti&) = delete;
         ComandiTrattenuti& operator=(const ComandiTrattenuti&) = delete;
         static bool Attivi();
+        // False for the commands a hold never keeps waiting ("fine", in any case).
+        static bool Trattiene(const QString& comando);
     };
 
     // First call of a run: switch M, program key (first word of switch P), second key
@@ -104,6 +108,19 @@ signals:
 protected:
     // Runs on the client's thread, from its event loop, once the last hold has ended.
     virtual void comandiRilasciati() {}
+
+    // The position in `coda` of the command to deliver now, or -1: the first one while no
+    // hold lives, else the first one that a hold does not keep waiting.
+    template <class Coda, class NomeComando>
+    static qsizetype prossimoDaConsegnare(const Coda& coda, NomeComando nomeDi)
+    {
+        if (!ComandiTrattenuti::Attivi())
+            return coda.isEmpty() ? -1 : 0;
+        for (qsizetype i = 0; i < coda.size(); ++i)
+            if (!ComandiTrattenuti::Trattiene(nomeDi(coda.at(i))))
+                return i;
+        return -1;
+    }
 
     // Emits EseguiComando and answers what the receivers left in the answer (Empty when none).
     vb::Variant consegnaComando(const QString& testo, const QString& chiave, const QString& comando,

@@ -66,8 +66,11 @@ void MenuClientFinto::comandiRilasciati() { consegnaInviati(); }
 void MenuClientFinto::consegnaInviati()
 {
     // A command may itself begin an operation that holds the ones behind it.
-    while (!inviati_.isEmpty() && !ComandiTrattenuti::Attivi()) {
-        const ComandoInviato c = inviati_.takeFirst();
+    for (;;) {
+        const qsizetype i = prossimoDaConsegnare(inviati_, [](const ComandoInviato& c) { return c.comando; });
+        if (i < 0)
+            break;
+        const ComandoInviato c = inviati_.takeAt(i);
         const vb::Variant r = consegnaComando(QString(), QString(), c.comando, c.parametro);
         if (c.risposta)
             c.risposta(r);

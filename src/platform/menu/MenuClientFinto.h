@@ -69,7 +69,8 @@ public:
     vb::Variant SollevaComando(const QString& comando, const vb::Variant& parametro = QString(),
                                const QString& chiave = {}, const QString& testo = {});
     // Sends the command as the menu's link delivers it: from the event loop, in order, once no
-    // hold (ComandiTrattenuti) lives; `risposta` receives what the program answered.
+    // hold (ComandiTrattenuti) lives ("fine" also during one); `risposta` receives what the
+    // program answered.
     void InviaComando(const QString& comando, const vb::Variant& parametro = QString(),
                       std::function<void(const vb::Variant&)> risposta = {});
 

@@ -186,14 +186,17 @@ void MenuClientIpc::elabora()
             risposte_.insert(qint64(m->value(QStringLiteral("id")).toDouble()), *m);
         } else if (tipo == QLatin1String("comando")) {
             const bool trattenuti = ComandiTrattenuti::Attivi();
-            if (chiamateInCorso_ > 0 || !comandiInCoda_.isEmpty() || trattenuti) {
+            // During a hold the commands it does not keep waiting go past the queue.
+            const bool subito = chiamateInCorso_ == 0
+                && (trattenuti ? !ComandiTrattenuti::Trattiene(nomeComando(*m)) : comandiInCoda_.isEmpty());
+            if (subito) {
+                eseguiComando(*m);
+            } else {
                 comandiInCoda_.append(*m);
                 if (chiamateInCorso_ == 0 && !trattenuti && !consegnaPrevista_) {
                     consegnaPrevista_ = true;
                     QTimer::singleShot(0, this, &MenuClientIpc::consegnaInCoda);
                 }
-            } else {
-                eseguiComando(*m);
             }
         }
     }
@@ -203,8 +206,17 @@ void MenuClientIpc::consegnaInCoda()
 {
     consegnaPrevista_ = false;
     // A command may itself begin an operation that holds the ones behind it.
-    while (!comandiInCoda_.isEmpty() && chiamateInCorso_ == 0 && !ComandiTrattenuti::Attivi())
-        eseguiComando(comandiInCoda_.takeFirst());
+    while (chiamateInCorso_ == 0) {
+        const qsizetype i = prossimoDaConsegnare(comandiInCoda_, &MenuClientIpc::nomeComando);
+        if (i < 0)
+            break;
+        eseguiComando(comandiInCoda_.takeAt(i));
+    }
+}
+
+QString MenuClientIpc::nomeComando(const QJsonObject& messaggio)
+{
+    return messaggio.value(QStringLiteral("comando")).toString();
 }
 
 void MenuClientIpc::comandiRilasciati()
@@ -226,7 +238,7 @@ void MenuClientIpc::eseguiComando(const QJsonObject& messaggio)
         const vb::Variant parametro = protocollo::decodifica(messaggio.value(QStringLiteral("parametro")));
         const vb::Variant risposta = consegnaComando(messaggio.value(QStringLiteral("testo")).toString(),
                                                      messaggio.value(QStringLiteral("chiave")).toString(),
-                                                     messaggio.value(QStringLiteral("comando")).toString(), parametro);
+                                                     nomeComando(messaggio), parametro);
         esito.insert(QStringLiteral("risposta"), protocollo::codifica(risposta));
     } catch (const vb::ErroreVb& e) {
         errore(e.numero(), e.descrizione());

@@ -17,7 +17,8 @@ namespace menu {
 // the meantime are delivered right after it, through the event loop, in their order.
 // Commands that arrive while the event loop runs (also a modal dialog's) are delivered at
 // once, on the thread that owns the client, without any guard against re-entry, except while
-// a hold (MenuClient::ComandiTrattenuti) lives: then they wait, in order, for its end.
+// a hold (MenuClient::ComandiTrattenuti) lives: then they wait, in order, for its end (all but
+// the menu's close, which is delivered at once).
 //
 // Switch M names the menu and the launch: "<socket name>:<launch token>"; the socket name
 // is a plain file name inside the socket folder (canale::CartellaSocket()).
@@ -63,6 +64,7 @@ private:
     void eseguiComando(const QJsonObject& messaggio);
     void chiudi();
     static menu::DatiLancio datiDa(const vb::Variant& valore);
+    static QString nomeComando(const QJsonObject& messaggio);
 
     QString cartella_;
     QLocalSocket* socket_ = nullptr;

@@ -50,9 +50,11 @@ enum class Modo {
 };
 
 enum class Esito {
-    Rifiutato,        // the form stays loaded; the menu hears "No Chiudi"
-    DopoLOperazione,  // the unload waits for the operation's end, then the form closes
-    Nascosta,         // the form goes at once; the operation ends without writing into it
+    Rifiutato,  // the form stays loaded; the menu hears "No Chiudi"
+    // The operation holds the menu's commands: the form stays loaded, the menu hears at once
+    // why, and nothing closes once the operation has ended.
+    RifiutatoDallOperazione,
+    Nascosta,  // the form goes at once; the operation ends without writing into it
 };
 
 struct Prova;
@@ -243,7 +245,7 @@ const Genere SchedaContabilizza{
     // The posting's question answered and, on a card still loaded, its report too.
     [](Prova& p, forms::Form* f) { return p.messaggi.size() >= (f && f->Caricata() ? 3 : 2); },
     [](Prova& p) {
-        EXPECT_EQ(p.messaggi.value(1), s("Il Movimento  in uso da LUIGI"));
+        EXPECT_EQ(p.messaggi.value(1), s("Il Movimento 1 in uso da LUIGI"));
         EXPECT_EQ(p.a.conta(s("MovPnTes")), 0);
         EXPECT_EQ(p.a.conta(s("MovPnDett")), 0);
         EXPECT_EQ(p.a.conta(s("LockGest")), 1);
@@ -263,7 +265,12 @@ const Genere LottoContab{
         return p.apri<frmFEContab>(s("frmFEContab"));
     },
     [](Prova&, forms::Form& f) { return static_cast<frmFEContab&>(f).picElab->Visible(); },
-    [](forms::Form& f) { testkit::clic(*static_cast<frmFEContab&>(f).ComChiudi); },
+    // "Esci" is off during the run: its handler, reached by code.
+    [](forms::Form& f) {
+        auto& contab = static_cast<frmFEContab&>(f);
+        EXPECT_FALSE(contab.ComChiudi->Enabled()) << "\"Esci\" looks usable during the run";
+        contab.ComChiudi_Click();
+    },
     {},
     [](Prova& p, forms::Form& f) {
         testkit::RisposteModali risposte;
@@ -273,6 +280,9 @@ const Genere LottoContab{
     [](Prova& p, forms::Form*) { return p.messaggi.size() == 1; },  // the final message shown
     [](Prova& p) {
         EXPECT_EQ(p.messaggi, QStringList{s("Elaborazione terminata")});
+        auto* f = testkit::formVisibile<frmFEContab>();
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(f->ComChiudi->Enabled());
         EXPECT_EQ(p.a.conta(s("FatXmlTest"), s("Contabilizzato = 'S'")), 2);
         EXPECT_EQ(p.a.conta(s("MovPnTes")), 2);
         EXPECT_FALSE(menu::MenuClient::ComandiTrattenuti::Attivi());
@@ -285,16 +295,16 @@ const Riga Righe[] = {
     {&InfoHub, Modo::ChiusuraDalMenu, Esito::Rifiutato},
     {&InfoHub, Modo::ScaricoDaCodice, Esito::Rifiutato},
     // The wait drops the close box and clicks as it drops keys; the menu's commands wait for the
-    // posting's end.
+    // posting's end, but its close is answered at once.
     {&SchedaContabilizza, Modo::BoxDiChiusura, Esito::Rifiutato},
     {&SchedaContabilizza, Modo::ComandoProprio, Esito::Rifiutato},
-    {&SchedaContabilizza, Modo::ChiusuraDalMenu, Esito::DopoLOperazione},
+    {&SchedaContabilizza, Modo::ChiusuraDalMenu, Esito::RifiutatoDallOperazione},
     // The card goes at once; the program, left without forms, ends only once the posting has
     // returned (its lock released, the company still open under it).
     {&SchedaContabilizza, Modo::ScaricoDaCodice, Esito::Nascosta},
     {&LottoContab, Modo::BoxDiChiusura, Esito::Rifiutato},
     {&LottoContab, Modo::ComandoProprio, Esito::Rifiutato},
-    {&LottoContab, Modo::ChiusuraDalMenu, Esito::DopoLOperazione},
+    {&LottoContab, Modo::ChiusuraDalMenu, Esito::RifiutatoDallOperazione},
     {&LottoContab, Modo::ScaricoDaCodice, Esito::Rifiutato},
 };
 
@@ -348,19 +358,15 @@ TEST_P(Prova, UnloadDuringTheWait)
 
     switch (riga.esito) {
     case Esito::Rifiutato:
+    case Esito::RifiutatoDallOperazione:
         EXPECT_TRUE(caricataDopo) << "unloaded during the wait";
         EXPECT_TRUE(form && form->Caricata() && form->Visible());
+        EXPECT_EQ(fineEsecuzione, 0) << "the program ended after the operation";
         if (riga.modo == Modo::ChiusuraDalMenu) {
-            EXPECT_TRUE(menuDurante);
-            EXPECT_EQ(rispostaMenu.toString(), s("No Chiudi"));
+            EXPECT_TRUE(menuDurante) << "the menu's close was answered only after the operation";
+            EXPECT_EQ(rispostaMenu.toString(),
+                      riga.esito == Esito::Rifiutato ? s("No Chiudi") : s("Ci sono elaborazioni in corso"));
         }
-        break;
-    case Esito::DopoLOperazione:
-        EXPECT_TRUE(caricataDopo);
-        EXPECT_TRUE(menuEseguito);
-        EXPECT_FALSE(menuDurante) << "the menu's command ran inside the operation";
-        EXPECT_EQ(rispostaMenu.toString(), QString());
-        EXPECT_FALSE(form);
         break;
     case Esito::Nascosta:
         EXPECT_FALSE(caricataDopo);

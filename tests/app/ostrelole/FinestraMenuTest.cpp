@@ -13,9 +13,12 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QTest>
+#include <QSemaphore>
 #include <QThread>
 #include <atomic>
 #include <memory>
+#include <optional>
+#include <vector>
 #include <gtest/gtest.h>
 
 TEST(FinestraMenu, OttoVociEAttivarneUnaAvviaIlProgrammaConGliSwitch)
@@ -224,6 +227,31 @@ QStringList righe(const QListWidget& lista)
     return r;
 }
 
+// The menu on a socket folder of its own, shown, with no program of its own to launch: the
+// programs of a test connect to it themselves.
+struct MenuDiProva {
+    explicit MenuDiProva(const QString& nomeSocket)
+    {
+        avviato = archivio.Apri(t.file(QStringLiteral("comune.db")), QStringLiteral("T01"))
+            && server.Avvia(t.file(QStringLiteral("run")), nomeSocket);
+        finestra.show();
+    }
+    // Connects `programma` as PLIMOR with the launch key `chiave`; true once connected.
+    bool collega(ProgrammaSuThread& programma, const QString& chiave, ProgrammaSuThread::Comandi comandi)
+    {
+        const QString gettone = stato.PreparaLancio(QStringLiteral("PLIMOR"), chiave, menu::DatiLancio());
+        return programma.connetti(t.file(QStringLiteral("run")), server.SwitchM(gettone), chiave, std::move(comandi));
+    }
+
+    testkit::CartellaTemp t;
+    ArchivioMenu archivio;
+    StatoMenu stato;
+    ServerMenu server{archivio, stato};
+    AvvioProgrammi avvio{server, stato, t.file(QStringLiteral("nessuno"))};
+    FinestraMenu finestra{server, stato, avvio, QStringLiteral("Azienda dimostrativa")};
+    bool avviato = false;
+};
+
 } // namespace
 
 // "Finestre aperte" shows the captions of the forms a connected program has open: asked for them
@@ -231,28 +259,21 @@ QStringList righe(const QListWidget& lista)
 // and every window of a program that leaves.
 TEST(FinestraMenu, FinestreAperteMostraLeCaptionDelleFormAperte)
 {
-    testkit::CartellaTemp t;
-    ArchivioMenu archivio;
-    ASSERT_TRUE(archivio.Apri(t.file(QStringLiteral("comune.db")), QStringLiteral("T01")));
-    StatoMenu stato;
-    ServerMenu server(archivio, stato);
-    ASSERT_TRUE(server.Avvia(t.file(QStringLiteral("run")), QStringLiteral("menu-w")));
-    AvvioProgrammi avvio(server, stato, t.file(QStringLiteral("nessuno")));
-    FinestraMenu finestra(server, stato, avvio, QStringLiteral("Azienda dimostrativa"));
-    finestra.show();
-    const QString gettone = stato.PreparaLancio(QStringLiteral("PLIMOR"), QStringLiteral("FELISPAS"), menu::DatiLancio());
+    MenuDiProva m(QStringLiteral("menu-w"));
+    ASSERT_TRUE(m.avviato);
+    FinestraMenu& finestra = m.finestra;
 
     // Asked for its windows, the program registers its two forms as each form's PassaA does.
     ProgrammaSuThread programma;
-    ASSERT_TRUE(programma.connetti(t.file(QStringLiteral("run")), server.SwitchM(gettone), QStringLiteral("FELISPAS"),
-                                   [](menu::MenuClientIpc& client, const QString& comando, vb::Variant&) {
-                                       if (comando.compare(QStringLiteral("preppassaa"), Qt::CaseInsensitive) != 0)
-                                           return;
-                                       client.AggiungiFinestra(QStringLiteral("Lista Fatture Passive - Azienda dimostrativa"),
-                                                               QStringLiteral("frmFELisPas"), QStringLiteral("W001"));
-                                       client.AggiungiFinestra(QStringLiteral("Gestione fatture passive - Azienda dimostrativa"),
-                                                               QStringLiteral("frmFEPassTest"), QStringLiteral("W002"));
-                                   }));
+    ASSERT_TRUE(m.collega(programma, QStringLiteral("FELISPAS"),
+                          [](menu::MenuClientIpc& client, const QString& comando, vb::Variant&) {
+                              if (comando.compare(QStringLiteral("preppassaa"), Qt::CaseInsensitive) != 0)
+                                  return;
+                              client.AggiungiFinestra(QStringLiteral("Lista Fatture Passive - Azienda dimostrativa"),
+                                                      QStringLiteral("frmFELisPas"), QStringLiteral("W001"));
+                              client.AggiungiFinestra(QStringLiteral("Gestione fatture passive - Azienda dimostrativa"),
+                                                      QStringLiteral("frmFEPassTest"), QStringLiteral("W002"));
+                          }));
     const QStringList attese{QStringLiteral("Lista Fatture Passive - Azienda dimostrativa"),
                              QStringLiteral("Gestione fatture passive - Azienda dimostrativa")};
     EXPECT_TRUE(testkit::attendiFinche([&] { return righe(*finestra.Finestre()) == attese; }))
@@ -283,51 +304,109 @@ QStringList boxAperti()
 
 // Closing the menu while the program refuses to end: "No Chiudi" (a window of the program
 // refused, and the program tells its user which, above it) is only noted, so that no box opens
-// behind the program's windows; any other refusal is shown, in words.
+// behind the program's windows; any other refusal is shown, in words. An operation of the
+// program that holds the menu's commands (a posting, a batch run) does not hold the close: the
+// program answers it at once with the operation's reason, and no "fine" reaches it afterwards.
 TEST(FinestraMenu, ChiusuraRifiutataDalProgramma)
 {
-    testkit::CartellaTemp t;
-    ArchivioMenu archivio;
-    ASSERT_TRUE(archivio.Apri(t.file(QStringLiteral("comune.db")), QStringLiteral("T01")));
-    StatoMenu stato;
-    ServerMenu server(archivio, stato);
-    ASSERT_TRUE(server.Avvia(t.file(QStringLiteral("run")), QStringLiteral("menu-c")));
-    AvvioProgrammi avvio(server, stato, t.file(QStringLiteral("nessuno")));
-    FinestraMenu finestra(server, stato, avvio, QStringLiteral("Azienda dimostrativa"));
-    finestra.show();
-    const QString gettone = stato.PreparaLancio(QStringLiteral("PLIMOR"), QStringLiteral("FEPASSTEST"), menu::DatiLancio());
+    MenuDiProva m(QStringLiteral("menu-c"));
+    ASSERT_TRUE(m.avviato);
+    ServerMenu& server = m.server;
+    FinestraMenu& finestra = m.finestra;
 
-    // The program answers "fine" with `rispostaFine`.
+    // The program answers "fine" with `rispostaFine`; `fineRicevuti` counts them.
     auto rispostaFine = std::make_shared<QString>();
+    auto fineRicevuti = std::make_shared<std::atomic<int>>(0);
     ProgrammaSuThread programma;
-    ASSERT_TRUE(programma.connetti(t.file(QStringLiteral("run")), server.SwitchM(gettone), QStringLiteral("FEPASSTEST"),
-                                   [rispostaFine](menu::MenuClientIpc&, const QString& comando, vb::Variant& risposta) {
-                                       if (comando == QLatin1String("fine"))
-                                           risposta = *rispostaFine;
-                                   }));
+    ASSERT_TRUE(m.collega(programma, QStringLiteral("FEPASSTEST"),
+                          [rispostaFine, fineRicevuti](menu::MenuClientIpc&, const QString& comando, vb::Variant& risposta) {
+                              if (comando != QLatin1String("fine"))
+                                  return;
+                              ++*fineRicevuti;
+                              risposta = *rispostaFine;
+                          }));
     ASSERT_TRUE(testkit::attendiFinche([&] { return server.Collegamenti().size() == 1; }));
 
     struct Caso {
         QString risposta;
         QString riga;  // the refusal's line
         bool box;
+        bool operazione;  // an operation of the program holds the menu's commands meanwhile
     };
     const Caso casi[] = {
-        {QStringLiteral("No Chiudi"), QStringLiteral("PLIMOR: una sua finestra non si è chiusa"), false},
-        {QStringLiteral("Maschera Modal"), QStringLiteral("PLIMOR: una sua finestra di dialogo è aperta"), true},
+        {QStringLiteral("No Chiudi"), QStringLiteral("PLIMOR: una sua finestra non si è chiusa"), false, false},
+        {QStringLiteral("Maschera Modal"), QStringLiteral("PLIMOR: una sua finestra di dialogo è aperta"), true, false},
+        {QStringLiteral("Ci sono elaborazioni in corso"), QStringLiteral("PLIMOR: Ci sono elaborazioni in corso"), true, true},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.risposta.toStdString());
         *rispostaFine = c.risposta;
+        *fineRicevuti = 0;
+        std::optional<menu::MenuClient::ComandiTrattenuti> operazione;
+        if (c.operazione)
+            operazione.emplace();
         const qsizetype righePrima = finestra.Registro().size();
         const QString testo = QStringLiteral("Il menu non può chiudersi:\n") + c.riga;
         finestra.close();
         // The log's lines begin with the time.
-        EXPECT_TRUE(testkit::attendiFinche([&] { return finestra.Registro().mid(righePrima).join(u'\n').contains(testo); }))
-            << finestra.Registro().mid(righePrima).join(u'\n').toStdString();
+        const auto registro = [&] { return finestra.Registro().mid(righePrima).join(u'\n'); };
+        EXPECT_TRUE(testkit::attendiFinche([&] { return registro().contains(QStringLiteral("Il menu non può chiudersi")); }));
+        EXPECT_TRUE(registro().contains(testo)) << registro().toStdString();
+        EXPECT_EQ(fineRicevuti->load(), 1);
+        // The operation ends: nothing is left to reach the program later.
+        operazione.reset();
         testkit::eseguiEventi();
+        EXPECT_TRUE(programma.esegui([] {}));
+        EXPECT_EQ(fineRicevuti->load(), 1) << "a held close reached the program after its operation";
         EXPECT_EQ(boxAperti(), c.box ? QStringList{testo} : QStringList());
         EXPECT_TRUE(finestra.isVisible());
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(w))
+                delete w;
+    }
+}
+
+// Programs that do not answer the close in time: the menu stops waiting and says how many.
+TEST(FinestraMenu, ProgrammiCheNonRispondonoAllaChiusura)
+{
+    MenuDiProva m(QStringLiteral("menu-n"));
+    ASSERT_TRUE(m.avviato);
+    ServerMenu& server = m.server;
+    FinestraMenu& finestra = m.finestra;
+    finestra.ImpostaAttesaRisposte(300);
+
+    struct Caso {
+        int programmi;
+        QString riga;
+    };
+    const Caso casi[] = {
+        {1, QStringLiteral("nessuna risposta da 1 programma")},
+        {2, QStringLiteral("nessuna risposta da 2 programmi")},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.programmi);
+        // Each program sits in its answer until the test lets it go.
+        auto via = std::make_shared<QSemaphore>();
+        std::vector<std::unique_ptr<ProgrammaSuThread>> programmi;
+        for (int i = 0; i < c.programmi; ++i) {
+            programmi.push_back(std::make_unique<ProgrammaSuThread>());
+            ASSERT_TRUE(m.collega(*programmi.back(), QStringLiteral("FEPASSTEST%1").arg(i),
+                                  [via](menu::MenuClientIpc&, const QString& comando, vb::Variant&) {
+                                      if (comando == QLatin1String("fine"))
+                                          via->tryAcquire(1, 30000);
+                                  }));
+        }
+        ASSERT_TRUE(testkit::attendiFinche([&] { return server.Collegamenti().size() == c.programmi; }));
+        const qsizetype righePrima = finestra.Registro().size();
+        const QString testo = QStringLiteral("Il menu non può chiudersi:\n") + c.riga;
+        finestra.close();
+        EXPECT_TRUE(testkit::attendiFinche([&] { return finestra.Registro().mid(righePrima).join(u'\n').contains(testo); }))
+            << finestra.Registro().mid(righePrima).join(u'\n').toStdString();
+        EXPECT_EQ(boxAperti(), QStringList{testo});
+        EXPECT_TRUE(finestra.isVisible());
+        via->release(c.programmi);
+        programmi.clear();
+        ASSERT_TRUE(testkit::attendiFinche([&] { return server.Collegamenti().isEmpty(); }));
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<QMessageBox*>(w))
                 delete w;

@@ -145,7 +145,7 @@ TEST_F(ClientHub, TimeoutEInterruzione)
                                                     {{QStringLiteral("ritardoMs"), 3000}}));
     HubRisposta r = client.LeggiAccount(token);
     EXPECT_EQ(r.CodiceStato, -1);
-    EXPECT_EQ(r.DescrizioneErrore, QStringLiteral("Timeout"));
+    EXPECT_EQ(r.DescrizioneErrore, QStringLiteral("L'Hub non ha risposto entro 0,2 secondi"));
 
     client.ImpostaTimeout(60000);
     hub.controllo(QStringLiteral("guasto"), guasto(QStringLiteral("LeggiAccount"), QStringLiteral("ritardo"),

@@ -142,7 +142,7 @@ TEST(Interruzione, AKilledTransferLeavesTheRegistrationHeldAndItsLock)
     QString dettaglio, messaggi;
     EXPECT_FALSE(ContFatPas::TrasferisciInPrimaNota(ctx, 1, errori, dettaglio, messaggi, annoPn, numRegPn));
     ContFatPas::ImpostaAttesaTrasferimentoMs(attesa);
-    EXPECT_TRUE(domanda.startsWith(s("Il Movimento  in uso da "))) << domanda.toStdString();
+    EXPECT_TRUE(domanda.startsWith(s("Il Movimento 1 in uso da "))) << domanda.toStdString();
 }
 
 } // namespace

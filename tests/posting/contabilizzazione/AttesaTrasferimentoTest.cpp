@@ -117,7 +117,7 @@ TEST_F(AttesaTrasferimento, EscEndsTheWaitTheQuestionComesAtOnceNothingIsTransfe
     ASSERT_GE(premutoEsc, 0);
     ASSERT_GE(domandaMostrata, 0);
     EXPECT_LT(domandaMostrata - premutoEsc, 1000);
-    EXPECT_EQ(domanda, s("Il Movimento  in uso da LUIGI"));
+    EXPECT_EQ(domanda, s("Il Movimento 1 in uso da LUIGI"));
     EXPECT_EQ(e.errori, s("\r\nErrore in contabilizzazione numero registrazione temp.: 1"));
     EXPECT_EQ(a.conta(s("MovPnTes")), 0);
     EXPECT_EQ(a.conta(s("MovPnDett")), 0);
@@ -125,7 +125,8 @@ TEST_F(AttesaTrasferimento, EscEndsTheWaitTheQuestionComesAtOnceNothingIsTransfe
     EXPECT_EQ(a.conta(s("LockGest"), s("Utente = 'LUIGI'")), 1);
 }
 
-// Commands the menu sends while the posting waits run once the posting has ended, in order.
+// Commands the menu sends while the posting waits run once the posting has ended, in order;
+// the menu's close is not held: it reaches the program at once, to be answered.
 TEST_F(AttesaTrasferimento, MenuCommandsSentDuringTheWaitRunAfterThePostingInOrder)
 {
     testkit::CartellaTemp cartella;
@@ -144,6 +145,7 @@ TEST_F(AttesaTrasferimento, MenuCommandsSentDuringTheWaitRunAfterThePostingInOrd
     const int attesa = ContFatPas::ImpostaAttesaTrasferimentoMs(1000);
     QTimer::singleShot(100, [&] {
         menu.inviaComando(s("ritornoa"), s("frmFELisPas"));
+        menu.inviaComando(s("fine"), QString());
         menu.inviaComando(s("passaa"), s("frmFEContab"));
     });
     testkit::RisposteModali risposte;
@@ -153,8 +155,8 @@ TEST_F(AttesaTrasferimento, MenuCommandsSentDuringTheWaitRunAfterThePostingInOrd
     inContabilizzazione = false;
     ContFatPas::ImpostaAttesaTrasferimentoMs(attesa);
 
-    EXPECT_TRUE(testkit::attendiFinche([&] { return eseguiti.size() >= 2; }));
-    EXPECT_EQ(eseguiti, (QStringList{s("ritornoa dopo"), s("passaa dopo")}));
+    EXPECT_TRUE(testkit::attendiFinche([&] { return eseguiti.size() >= 3; }));
+    EXPECT_EQ(eseguiti, (QStringList{s("fine durante"), s("ritornoa dopo"), s("passaa dopo")}));
     client.Disconnetti();
 }
 

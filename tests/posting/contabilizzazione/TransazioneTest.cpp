@@ -111,7 +111,7 @@ TEST(Trasferimento, ALockedRegistrationStaysInTheHoldingTables)
         EXPECT_EQ(e.errori, s("\r\nErrore in contabilizzazione numero registrazione temp.: 1"));
         EXPECT_EQ(e.esito, EsitoContabilizzazione::Registrata);
     }
-    EXPECT_EQ(domanda, s("Il Movimento  in uso da LUIGI"));
+    EXPECT_EQ(domanda, s("Il Movimento 1 in uso da LUIGI"));
     EXPECT_EQ(a.conta(s("MovPnTesFatt")), 1);
     EXPECT_EQ(a.conta(s("MovPnTes")), 0);
     EXPECT_EQ(a.conta(s("LockGest"), s("Utente = 'LUIGI'")), 1);

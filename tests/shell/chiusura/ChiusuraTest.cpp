@@ -86,6 +86,25 @@ TEST_F(ChiusuraTest, FineConUnaFormModaleERifiuti)
     EXPECT_EQ(fineEsecuzione, 1);
 }
 
+// "fine" while an operation holds the menu's commands (a posting, a batch run): refused at once
+// with the operation's reason, nothing closed; the reason holds only while the operation lasts.
+TEST_F(ChiusuraTest, FineDuranteUnOperazione)
+{
+    apri(QStringLiteral("frmUno"));
+    apri(QStringLiteral("frmResta"));
+    {
+        const menu::MenuClient::ComandiTrattenuti operazione;
+        EXPECT_EQ(menu.SollevaComando(QStringLiteral("fine")).toString(), QStringLiteral("Ci sono elaborazioni in corso"));
+        EXPECT_NE(caricata(QStringLiteral("frmUno")), nullptr);
+        EXPECT_NE(caricata(QStringLiteral("frmResta")), nullptr);
+        EXPECT_FALSE(ImpostazioniAvvio::Programma().gbInChiusura);
+        testkit::eseguiEventi();
+        EXPECT_TRUE(ui->DiTipo(QStringLiteral("MsgBox")).isEmpty());  // the menu says why
+    }
+    EXPECT_EQ(menu.SollevaComando(QStringLiteral("fine")).toString(), QStringLiteral("No Chiudi"));
+    EXPECT_EQ(fineEsecuzione, 0);
+}
+
 // The same on screen: the box stands above the form that refused, and is the active window.
 TEST_F(ChiusuraTest, IlRifiutoSiLeggeDavantiAllaFormCheResta)
 {
