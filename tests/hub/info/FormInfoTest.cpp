@@ -210,11 +210,11 @@ TEST_F(FormInfo, ChiamateFalliteERiaccesso)
     frmFEInfo* form = apri();
     ASSERT_NE(form, nullptr);
     finto->Accoda(QStringLiteral("LeggiAccount"), testo(QString(), 9, QStringLiteral("Account sospeso")));
-    finto->Accoda(QStringLiteral("LeggiAzienda"), testo(QString(), -1, QStringLiteral("Timeout")));
+    finto->Accoda(QStringLiteral("LeggiAzienda"), testo(QString(), -1, QStringLiteral("L'Hub non ha risposto entro 30 secondi")));
     finto->Accoda(QStringLiteral("getConsumi"), testo(QStringLiteral("<consumi/>")));
     testkit::clic(*form->ComEstrai);
     EXPECT_EQ(form->txt(10).Text(), QStringLiteral("Errore 9 - Account sospeso"));
-    EXPECT_EQ(form->txt(20).Text(), QStringLiteral("Errore -1 - Timeout"));
+    EXPECT_EQ(form->txt(20).Text(), QStringLiteral("Errore -1 - L'Hub non ha risposto entro 30 secondi"));
     EXPECT_EQ(finto->ChiamateDi(QStringLiteral("getConsumi")).size(), 1);
     testkit::fotografa(*form, QStringLiteral("frmFEInfo-errori.png"));
 
@@ -394,7 +394,7 @@ TEST_F(FormInfo, SalvaProgressivoSuTutteLeRighe)
         {conProgressivo(QStringLiteral("ABCDE123456")), QStringLiteral("Progressivo invio non valido: ABCDE123456"), false},
         // the whole text is checked: a line break after ten good characters is refused
         {conProgressivo(QStringLiteral("ABCDE12345\n")), QStringLiteral("Progressivo invio non valido: ABCDE12345\n"), false},
-        {testo(QString(), -1, QStringLiteral("Timeout")), QStringLiteral("Errore nella lettura dei dati") + CrLf + QStringLiteral("Timeout"), false},
+        {testo(QString(), -1, QStringLiteral("L'Hub non ha risposto entro 30 secondi")), QStringLiteral("Errore nella lettura dei dati") + CrLf + QStringLiteral("L'Hub non ha risposto entro 30 secondi"), false},
         {testo(QString()), QStringLiteral("Partita iva della ditta non abilitata all'Hub"), false},
         {testo(QString(), 2, QStringLiteral("x")), QStringLiteral("Identificativo fiscale non valido"), false},
         {conProgressivo(QStringLiteral("ABCDE12345")), QStringLiteral("Dati aggiornati"), true},
