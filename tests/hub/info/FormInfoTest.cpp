@@ -394,7 +394,8 @@ TEST_F(FormInfo, SalvaProgressivoSuTutteLeRighe)
         {conProgressivo(QStringLiteral("ABCDE123456")), QStringLiteral("Progressivo invio non valido: ABCDE123456"), false},
         // the whole text is checked: a line break after ten good characters is refused
         {conProgressivo(QStringLiteral("ABCDE12345\n")), QStringLiteral("Progressivo invio non valido: ABCDE12345\n"), false},
-        {testo(QString(), -1, QStringLiteral("L'Hub non ha risposto entro 30 secondi")), QStringLiteral("Errore nella lettura dei dati") + CrLf + QStringLiteral("L'Hub non ha risposto entro 30 secondi"), false},
+        {testo(QString(), -1, QStringLiteral("L'Hub non ha risposto entro 30 secondi")),
+         QStringLiteral("Errore nella lettura dei dati") + CrLf + QStringLiteral("L'Hub non ha risposto entro 30 secondi"), false},
         {testo(QString()), QStringLiteral("Partita iva della ditta non abilitata all'Hub"), false},
         {testo(QString(), 2, QStringLiteral("x")), QStringLiteral("Identificativo fiscale non valido"), false},
         {conProgressivo(QStringLiteral("ABCDE12345")), QStringLiteral("Dati aggiornati"), true},
