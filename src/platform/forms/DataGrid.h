@@ -18,6 +18,7 @@ namespace forms {
 class DataGrid;
 class ModelloGriglia;
 class VistaGriglia;
+class EditoriCelle;
 
 // A column of a DataGrid (VB's Column object), 0-based.
 class ColonnaGriglia {
@@ -48,6 +49,7 @@ public:
 private:
     friend class DataGrid;
     friend class ModelloGriglia;
+    friend class EditoriCelle;
     ColonnaGriglia(DataGrid& g) : griglia_(g) {}
 
     DataGrid& griglia_;
@@ -165,6 +167,7 @@ private:
     friend class ColonnaGriglia;
     friend class ModelloGriglia;
     friend class VistaGriglia;
+    friend class EditoriCelle;
     void colonneDaModello();
     void abbinaColonne();
     void abbina();  // the columns matched to the source's fields, with no reset of the view
