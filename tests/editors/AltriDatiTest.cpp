@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
 #include <QMap>
 #include <QTableView>
 #include <QTest>
@@ -40,6 +39,12 @@ protected:
                 return v;
             }
         return nullptr;
+    }
+    // The cell's editor that has the focus, nullptr when none is open.
+    static QWidget* editoreAperto(forms::DataGrid& g)
+    {
+        QWidget* f = QApplication::focusWidget();
+        return f && f != g.widget() && g.widget()->isAncestorOf(f) ? f : nullptr;
     }
 };
 
@@ -267,9 +272,9 @@ TEST_F(Scrittura, DateConLAnnoIntero)
         forms::DataGrid& g = *dynamic_cast<forms::DataGrid*>(form->Controllo(QStringLiteral("dbgAltriDati")));
         EXPECT_EQ(cella(g, 0, QString::fromLatin1(c.campo)), QString::fromLatin1(c.data));
         testkit::doppioClic(g, 0, g.Columns(QString::fromLatin1(c.campo)).ColIndex());
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QWidget* editor = editoreAperto(g);
         ASSERT_NE(editor, nullptr) << "no cell editor opened";
-        EXPECT_EQ(editor->text(), QString::fromLatin1(c.data));
+        EXPECT_EQ(editor->property("text").toString(), QString::fromLatin1(c.data));
         testkit::premi(*form, forms::vbKeyEscape);
     }
 }
@@ -323,18 +328,12 @@ protected:
              {QStringLiteral("ADG_TipoDato"), QStringLiteral("ADG_RiferimentoTesto"), QStringLiteral("ADG_RiferimentoNumero"),
               QStringLiteral("ADG_RiferimentoData")}},
         };
-        db::AccessoDati ad;
-        QString h;
-        db::ChiusuraRecordset c{ad, h};
-        h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), idDb, {},
-                             QStringLiteral("SELECT %1 FROM FatXmlDatiGen WHERE XmlAnno = 2024 AND XmlNumRif = 7 AND "
-                                            "XMLIdent = '%2' AND XmlRigDet = %3 AND XmlNumEle = 1")
-                                 .arg(colonne.value(tipo).join(QStringLiteral(", ")), tipo)
-                                 .arg(rigaDettaglio),
-                             false, db::AccessoDati::Snapshot);
         QStringList r;
         for (const QString& col : colonne.value(tipo)) {
-            const vb::Variant v = ad.ValoreCampo(h, col);
+            const vb::Variant v = valore(QStringLiteral("SELECT %1 AS v FROM FatXmlDatiGen WHERE XmlAnno = 2024 AND XmlNumRif = 7 "
+                                                        "AND XMLIdent = '%2' AND XmlRigDet = %3 AND XmlNumEle = 1")
+                                             .arg(col, tipo)
+                                             .arg(rigaDettaglio));
             r << col + QLatin1Char('=') + (v.IsNull() ? QStringLiteral("Null") : v.toString());
         }
         return r;
@@ -349,31 +348,37 @@ TEST_F(Celle, SiScriveSoloIlValoreDigitato)
         const char* campo;     // the cell double-clicked
         const char* digitato;  // nullptr: the cell is opened and left as it is; "": wiped with Backspace
         bool sopra;            // typed straight over the text the cell opens with, without Ctrl+A
-        const char* avviso;    // the message refusing it
+        const char* avviso;    // the message refusing it; the text is then corrected to `correzione`
+        const char* correzione;
         const char* cambiata;  // "Column=value" in the table afterwards
     } casi[] = {
-        {"data intera", 1, "DGD_DCT_Data", "15/01/2017", false, nullptr, "DGD_DCT_Data=15/01/2017"},
-        {"data di un altro mese", 1, "DGD_DCT_Data", "20/02/2017", false, nullptr, "DGD_DCT_Data=20/02/2017"},
-        {"data sopra quella mostrata", 1, "DGD_DCT_Data", "21/03/2017", true, nullptr, "DGD_DCT_Data=21/03/2017"},
-        {"data corta", 1, "DGD_DCT_Data", "5/4/17", false, nullptr, "DGD_DCT_Data=05/04/2017"},
-        {"data di sole cifre", 1, "DGD_DCT_Data", "06052017", false, nullptr, "DGD_DCT_Data=06/05/2017"},
-        {"data che non esiste", 1, "DGD_DCT_Data", "31/02/2017", false, "Data non valida", nullptr},
-        {"data svuotata", 1, "DGD_DCT_Data", "", false, nullptr, "DGD_DCT_Data=Null"},
-        {"importo a quattro decimali", 8, "DGD_SM_Importo", "1234,5678", false, nullptr, "DGD_SM_Importo=1234,5678"},
-        {"importo con le migliaia", 8, "DGD_SM_Importo", "1.234.567,8912", false, nullptr, "DGD_SM_Importo=1234567,8912"},
-        {"importo con troppi decimali", 8, "DGD_SM_Importo", "1234,56789", false, "Valore non valido: Importo", nullptr},
-        {"importo non numerico", 8, "DGD_SM_Importo", "12a", false, "Valore non valido: Importo", nullptr},
-        {"imponibile aperto e lasciato", 7, "DGD_DCP_ImponibileCassa", nullptr, false, nullptr, nullptr},
-        {"la cella aperta dal Tab resta com'era", 7, "DGD_DCP_ImportoContributoCassa", "50,1234", false, nullptr,
+        {"data intera", 1, "DGD_DCT_Data", "15/01/2017", false, nullptr, nullptr, "DGD_DCT_Data=15/01/2017"},
+        {"data di un altro mese", 1, "DGD_DCT_Data", "20/02/2017", false, nullptr, nullptr, "DGD_DCT_Data=20/02/2017"},
+        {"data sopra quella mostrata", 1, "DGD_DCT_Data", "21/03/2017", true, nullptr, nullptr, "DGD_DCT_Data=21/03/2017"},
+        {"data corta", 1, "DGD_DCT_Data", "5/4/17", false, nullptr, nullptr, "DGD_DCT_Data=05/04/2017"},
+        {"data di sole cifre", 1, "DGD_DCT_Data", "06052017", false, nullptr, nullptr, "DGD_DCT_Data=06/05/2017"},
+        {"data che non esiste", 1, "DGD_DCT_Data", "31/02/2017", false, "Data non valida", "28/02/2017", "DGD_DCT_Data=28/02/2017"},
+        {"data svuotata", 1, "DGD_DCT_Data", "", false, nullptr, nullptr, "DGD_DCT_Data=Null"},
+        {"importo a quattro decimali", 8, "DGD_SM_Importo", "1234,5678", false, nullptr, nullptr, "DGD_SM_Importo=1234,5678"},
+        {"importo con le migliaia", 8, "DGD_SM_Importo", "1.234.567,8912", false, nullptr, nullptr, "DGD_SM_Importo=1234567,8912"},
+        {"importo con troppi decimali", 8, "DGD_SM_Importo", "1234,56789", false, "Valore non valido: Importo", "1234,5679",
+         "DGD_SM_Importo=1234,5679"},
+        {"importo non numerico", 8, "DGD_SM_Importo", "12a", false, "Valore non valido: Importo", "12", "DGD_SM_Importo=12"},
+        {"imponibile aperto e lasciato", 7, "DGD_DCP_ImponibileCassa", nullptr, false, nullptr, nullptr, nullptr},
+        {"la cella aperta dal Tab resta com'era", 7, "DGD_DCP_ImportoContributoCassa", "50,1234", false, nullptr, nullptr,
          "DGD_DCP_ImportoContributoCassa=50,1234"},
-        {"intero", 5, "DGD_DS_RiferimentoFase", "12", false, nullptr, "DGD_DS_RiferimentoFase=12"},
-        {"decimale in un intero", 5, "DGD_DS_RiferimentoFase", "12,5", false, "Valore non valido: Riferimento Fase", nullptr},
-        {"testo", 1, "DGD_DCT_IdDocumento", "C-2/2017", false, nullptr, "DGD_DCT_IdDocumento=C-2/2017"},
-        {"riga: numero a quattro decimali", -1, "ADG_RiferimentoNumero", "1234,5678", false, nullptr, "ADG_RiferimentoNumero=1234,5678"},
-        {"riga: numero aperto e lasciato", -1, "ADG_RiferimentoNumero", nullptr, false, nullptr, nullptr},
-        {"riga: data intera", -1, "ADG_RiferimentoData", "15/01/2017", false, nullptr, "ADG_RiferimentoData=15/01/2017"},
-        {"riga: data che non esiste", -1, "ADG_RiferimentoData", "31/02/2017", false, "Data non valida", nullptr},
-        {"riga: numero con troppi decimali", -1, "ADG_RiferimentoNumero", "1,23456", false, "Valore non valido: Numero", nullptr},
+        {"intero", 5, "DGD_DS_RiferimentoFase", "12", false, nullptr, nullptr, "DGD_DS_RiferimentoFase=12"},
+        {"decimale in un intero", 5, "DGD_DS_RiferimentoFase", "12,5", false, "Valore non valido: Riferimento Fase", "13",
+         "DGD_DS_RiferimentoFase=13"},
+        {"testo", 1, "DGD_DCT_IdDocumento", "C-2/2017", false, nullptr, nullptr, "DGD_DCT_IdDocumento=C-2/2017"},
+        {"riga: numero a quattro decimali", -1, "ADG_RiferimentoNumero", "1234,5678", false, nullptr, nullptr,
+         "ADG_RiferimentoNumero=1234,5678"},
+        {"riga: numero aperto e lasciato", -1, "ADG_RiferimentoNumero", nullptr, false, nullptr, nullptr, nullptr},
+        {"riga: data intera", -1, "ADG_RiferimentoData", "15/01/2017", false, nullptr, nullptr, "ADG_RiferimentoData=15/01/2017"},
+        {"riga: data che non esiste", -1, "ADG_RiferimentoData", "31/02/2017", false, "Data non valida", "29/02/2016",
+         "ADG_RiferimentoData=29/02/2016"},
+        {"riga: numero con troppi decimali", -1, "ADG_RiferimentoNumero", "1,23456", false, "Valore non valido: Numero", "1,2346",
+         "ADG_RiferimentoNumero=1,2346"},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -408,7 +413,7 @@ TEST_F(Celle, SiScriveSoloIlValoreDigitato)
         auto* g = dynamic_cast<forms::DataGrid*>(form->Controllo(QStringLiteral("dbgAltriDati")));
         ASSERT_NE(g, nullptr);
         testkit::doppioClic(*g, 0, g->Columns(QString::fromLatin1(c.campo)).ColIndex());
-        ASSERT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr) << "no cell editor opened";
+        ASSERT_NE(editoreAperto(*g), nullptr) << "no cell editor opened";
         if (c.digitato) {
             if (!c.sopra)
                 testkit::premi(*form, 'A', forms::vbCtrlMask);
@@ -422,25 +427,33 @@ TEST_F(Celle, SiScriveSoloIlValoreDigitato)
         QStringList attesi;
         for (int i = 0; c.avviso && i < (righe ? 1 : 2); ++i)
             attesi << QString::fromUtf8(c.avviso);
-        QStringList avvisi;
-        {
-            testkit::RisposteModali risposte;
-            for (int i = 0; i < attesi.size(); ++i)
-                risposte.msgBox(forms::vbOK);
+        const auto tabESalva = [&] {
             testkit::premi(*form, forms::vbKeyTab);
             if (righe)
                 testkit::clic(*dynamic_cast<frmFEPassDett*>(form.data())->tolVorten, QStringLiteral("Salva"));
             else
                 testkit::clic(*dynamic_cast<frmFEPassDatiGen*>(form.data())->tolComandi, QStringLiteral("Salva"));
+        };
+        QStringList avvisi;
+        {
+            testkit::RisposteModali risposte;
+            for (int i = 0; i < attesi.size(); ++i)
+                risposte.msgBox(forms::vbOK);
+            tabESalva();
             avvisi = risposte.testi();
         }
         EXPECT_EQ(avvisi, attesi);
         if (c.avviso) {
-            // The cell is still open, with what was typed, until the user drops it with Esc.
-            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-            ASSERT_NE(editor, nullptr) << "the refused cell closed";
-            EXPECT_EQ(editor->text(), QString::fromUtf8(c.digitato));
-            testkit::premi(*form, forms::vbKeyEscape);
+            // The cell is still open, with what was typed, and the focus: the user corrects it.
+            QWidget* editor = editoreAperto(*g);
+            EXPECT_TRUE(editor && editor->property("text").toString() == QString::fromUtf8(c.digitato))
+                << "the refused cell is no longer open with the text typed";
+            if (editor) {
+                testkit::RisposteModali nessunAvviso;
+                testkit::premi(*form, 'A', forms::vbCtrlMask);
+                testkit::digita(*form, QString::fromUtf8(c.correzione));
+                tabESalva();
+            }
         }
         EXPECT_TRUE(messaggiMotore.isEmpty()) << messaggiMotore.join(u'|').toStdString();
         form->Unload();
@@ -574,3 +587,4 @@ TEST_F(Estrai, AllegatoGiaPresenteDomandaPerOgniRisposta)
 }
 
 } // namespace
+

@@ -475,7 +475,7 @@ private:
 
 // The view: Delete removes the rows chosen with the record selectors when AllowDelete is on. A
 // cell whose typed text was refused keeps the cursor: a click elsewhere in the grid, or a key
-// the cell hands on, repeats the message instead of moving.
+// the cell hands on that would move it, repeats the message instead of moving.
 class VistaGriglia : public QTableView {
 public:
     explicit VistaGriglia(DataGrid& g) : g_(g), editori_(new EditoriCelle(g, this))
@@ -505,13 +505,19 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override
     {
-        if (rifiutata())
-            return;
         if (e->key() == Qt::Key_Delete && e->modifiers() == Qt::NoModifier && g_.allowDelete_ && g_.SelBookmarksCount() > 0) {
             g_.cancellaSelezionate();
             return;
         }
         QTableView::keyPressEvent(e);
+    }
+
+    // A key the cell hands on (an arrow, a page key) moves the cursor through here.
+    QModelIndex moveCursor(CursorAction azione, Qt::KeyboardModifiers modificatori) override
+    {
+        if (rifiutata())
+            return currentIndex();
+        return QTableView::moveCursor(azione, modificatori);
     }
 
     void mousePressEvent(QMouseEvent* e) override
