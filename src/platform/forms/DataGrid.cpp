@@ -13,11 +13,11 @@
 #include "platform/vb/Variant.h"
 
 #include <QAbstractProxyModel>
-#include <QLineEdit>
 #include <QFontMetrics>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPointer>

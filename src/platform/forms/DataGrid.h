@@ -72,6 +72,12 @@ private:
 // to 0, shows the error's text. Moving to another row submits the model's pending changes and
 // moves the data control's recordset to that row.
 //
+// A cell's editor opens on the value as the program shows it (dates "dd/mm/yyyy", numbers with
+// "," and all their decimals, never the process locale's forms) and writes what is typed only
+// when the text changed, read by the type and decimals of the column's field; a text the column
+// cannot take is refused with the program's message ("Data non valida", "Valore non valido: "
+// and the caption) and the editor stays open with it.
+//
 // Row is the current row counted from the first visible one, as VB's; Bookmark() is the row
 // in the model. Events beyond the common ones are std::function members.
 class DataGrid : public Control {
