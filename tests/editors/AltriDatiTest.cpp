@@ -5,9 +5,9 @@
 #include "support/ServerPostgres.h"
 
 #include <QApplication>
-#include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QTableView>
 #include <QTest>
 #include <memory>
@@ -39,6 +39,12 @@ protected:
                 return v;
             }
         return nullptr;
+    }
+    // The cell's editor that has the focus, nullptr when none is open.
+    static QWidget* editoreAperto(forms::DataGrid& g)
+    {
+        QWidget* f = QApplication::focusWidget();
+        return f && f != g.widget() && g.widget()->isAncestorOf(f) ? f : nullptr;
     }
 };
 
@@ -234,31 +240,227 @@ TEST_F(Scrittura, LaRigaSiScriveLasciandolaOConSalvaEAnnullaLaRiporta)
     }
 }
 
-// Dates read with the year in full, as in every other grid.
+// Dates read with the year in full, as in every other grid, the line's other data included; the
+// cell's editor opens on the same text.
 TEST_F(Scrittura, DateConLAnnoIntero)
 {
     esegui(QStringLiteral("INSERT INTO FatXmlDatiGen (XmlAnno, XmlNumRif, XMLIdent, XmlRigDet, XmlNumEle, DGD_DDT_NumeroDDT, "
                           "DGD_DDT_DataDDT) VALUES (2024, 7, 'DatiDDT', 0, 1, 'D1', '2016-12-31')"));
+    esegui(QStringLiteral("UPDATE FatXmlDatiGen SET ADG_RiferimentoData = '2016-09-01' WHERE XMLIdent = 'AltriDatiGestionali' "
+                          "AND XmlRigDet = 1"));
     frmFEPassDatiGen* v = apriViewer(false);
     ASSERT_NE(v, nullptr);
+    testkit::clic(*v->comAbilDisab);
     const struct {
-        int gruppo;
+        int gruppo;  // -1: the lines editor's page 4
         const char* campo;
         const char* data;
-    } casi[] = {{0, "DGD_DOA_Data", "01/09/2016"}, {6, "DGD_DDT_DataDDT", "31/12/2016"}};
-    auto* vista = qobject_cast<QTableView*>(v->dbgAltriDati->widget());
+    } casi[] = {{0, "DGD_DOA_Data", "01/09/2016"}, {6, "DGD_DDT_DataDDT", "31/12/2016"}, {-1, "ADG_RiferimentoData", "01/09/2016"}};
     for (const auto& c : casi) {
-        testkit::clic(v->ComDatiGen(c.gruppo));
-        EXPECT_EQ(cella(*v->dbgAltriDati, 0, QString::fromLatin1(c.campo)), QString::fromLatin1(c.data));
-        // The cell's own editor writes the year whole too.
-        const QModelIndex indice = vista->model()->index(0, v->dbgAltriDati->Columns(QString::fromLatin1(c.campo)).ColIndex());
-        std::unique_ptr<QWidget> editor(vista->itemDelegate()->createEditor(vista->viewport(), QStyleOptionViewItem(), indice));
-        vista->itemDelegate()->setEditorData(editor.get(), indice);
-        auto* data = qobject_cast<QDateTimeEdit*>(editor.get());
-        ASSERT_NE(data, nullptr);
-        EXPECT_EQ(data->text(), QString::fromLatin1(c.data));
+        SCOPED_TRACE(c.campo);
+        forms::Form* form = v;
+        if (c.gruppo >= 0) {
+            testkit::clic(v->ComDatiGen(c.gruppo));
+        } else {
+            v->Unload();
+            testkit::eseguiEventi();
+            frmFEPassDett* e = apriRighe();
+            ASSERT_NE(e, nullptr);
+            testkit::premi(*e, '4', forms::vbAltMask);
+            form = e;
+        }
+        forms::DataGrid& g = *dynamic_cast<forms::DataGrid*>(form->Controllo(QStringLiteral("dbgAltriDati")));
+        EXPECT_EQ(cella(g, 0, QString::fromLatin1(c.campo)), QString::fromLatin1(c.data));
+        testkit::doppioClic(g, 0, g.Columns(QString::fromLatin1(c.campo)).ColIndex());
+        QWidget* editor = editoreAperto(g);
+        ASSERT_NE(editor, nullptr) << "no cell editor opened";
+        EXPECT_EQ(editor->property("text").toString(), QString::fromLatin1(c.data));
+        testkit::premi(*form, forms::vbKeyEscape);
     }
-    v->Unload();
+}
+
+// Each grid of the other data, typed into as a user does: a double click on the cell, Ctrl+A (or
+// straight over the text the cell opens with), the characters, Tab, then the form's "Salva".
+// Afterwards the row in the table holds the value typed, exactly, and nothing else changed; a
+// value the column cannot take is refused with the program's message, the cell staying open
+// with it, and a cell opened and left, or opened by Tab, writes nothing.
+class Celle : public AltriDati {
+protected:
+    void SetUp() override
+    {
+        AltriDati::SetUp();
+        righeIniziali();
+    }
+    void righeIniziali()
+    {
+        esegui(QStringLiteral("DELETE FROM FatXmlDatiGen WHERE XmlRigDet = 0 AND XMLIdent IN ('DatiContratto', 'DatiSAL', "
+                              "'DatiCassaPrevidenziale', 'ScontoMaggiorazione')"));
+        esegui(QStringLiteral("INSERT INTO FatXmlDatiGen (XmlAnno, XmlNumRif, XMLIdent, XmlRigDet, XmlNumEle, DGD_DCT_IdDocumento, "
+                              "DGD_DCT_Data, DGD_DCT_NumItem, DGD_DCT_CodiceCUP) VALUES (2024, 7, 'DatiContratto', 0, 1, 'C-1', "
+                              "'2017-01-01', '7', 'CUP1')"));
+        esegui(QStringLiteral("INSERT INTO FatXmlDatiGen (XmlAnno, XmlNumRif, XMLIdent, XmlRigDet, XmlNumEle, DGD_DS_RiferimentoFase) "
+                              "VALUES (2024, 7, 'DatiSAL', 0, 1, 3)"));
+        esegui(QStringLiteral("INSERT INTO FatXmlDatiGen (XmlAnno, XmlNumRif, XMLIdent, XmlRigDet, XmlNumEle, DGD_DCP_TipoCassa, "
+                              "DGD_DCP_AlCassa, DGD_DCP_ImportoContributoCassa, DGD_DCP_ImponibileCassa, DGD_DCP_AliquotaIVA) "
+                              "VALUES (2024, 7, 'DatiCassaPrevidenziale', 0, 1, 'TC22', 4, 40.0227, 1000.5678, 22)"));
+        esegui(QStringLiteral("INSERT INTO FatXmlDatiGen (XmlAnno, XmlNumRif, XMLIdent, XmlRigDet, XmlNumEle, DGD_SM_Tipo, "
+                              "DGD_SM_Percentuale, DGD_SM_Importo) VALUES (2024, 7, 'ScontoMaggiorazione', 0, 1, 'SC', 10.5, "
+                              "380.1234)"));
+        esegui(QStringLiteral("UPDATE FatXmlDatiGen SET ADG_TipoDato = 'NOTA', ADG_RiferimentoTesto = 'X3', "
+                              "ADG_RiferimentoNumero = 380.1234, ADG_RiferimentoData = '2016-09-01' "
+                              "WHERE XMLIdent = 'AltriDatiGestionali' AND XmlRigDet = 1"));
+    }
+
+    // The row as the table holds it, column by column.
+    QStringList riga(const QString& tipo, int rigaDettaglio)
+    {
+        static const QMap<QString, QStringList> colonne{
+            {QStringLiteral("DatiContratto"),
+             {QStringLiteral("DGD_DCT_IdDocumento"), QStringLiteral("DGD_DCT_Data"), QStringLiteral("DGD_DCT_NumItem"),
+              QStringLiteral("DGD_DCT_CodiceCUP")}},
+            {QStringLiteral("DatiSAL"), {QStringLiteral("DGD_DS_RiferimentoFase")}},
+            {QStringLiteral("DatiCassaPrevidenziale"),
+             {QStringLiteral("DGD_DCP_TipoCassa"), QStringLiteral("DGD_DCP_AlCassa"), QStringLiteral("DGD_DCP_ImportoContributoCassa"),
+              QStringLiteral("DGD_DCP_ImponibileCassa"), QStringLiteral("DGD_DCP_AliquotaIVA")}},
+            {QStringLiteral("ScontoMaggiorazione"),
+             {QStringLiteral("DGD_SM_Tipo"), QStringLiteral("DGD_SM_Percentuale"), QStringLiteral("DGD_SM_Importo")}},
+            {QStringLiteral("AltriDatiGestionali"),
+             {QStringLiteral("ADG_TipoDato"), QStringLiteral("ADG_RiferimentoTesto"), QStringLiteral("ADG_RiferimentoNumero"),
+              QStringLiteral("ADG_RiferimentoData")}},
+        };
+        QStringList r;
+        for (const QString& col : colonne.value(tipo)) {
+            const vb::Variant v = valore(QStringLiteral("SELECT %1 AS v FROM FatXmlDatiGen WHERE XmlAnno = 2024 AND XmlNumRif = 7 "
+                                                        "AND XMLIdent = '%2' AND XmlRigDet = %3 AND XmlNumEle = 1")
+                                             .arg(col, tipo)
+                                             .arg(rigaDettaglio));
+            r << col + QLatin1Char('=') + (v.IsNull() ? QStringLiteral("Null") : v.toString());
+        }
+        return r;
+    }
+};
+
+TEST_F(Celle, SiScriveSoloIlValoreDigitato)
+{
+    const struct {
+        const char* nome;
+        int gruppo;            // the viewer's group; -1 the lines editor's page 4 (line 1)
+        const char* campo;     // the cell double-clicked
+        const char* digitato;  // nullptr: the cell is opened and left as it is; "": wiped with Backspace
+        bool sopra;            // typed straight over the text the cell opens with, without Ctrl+A
+        const char* avviso;    // the message refusing it; the text is then corrected to `correzione`
+        const char* correzione;
+        const char* cambiata;  // "Column=value" in the table afterwards
+    } casi[] = {
+        {"data intera", 1, "DGD_DCT_Data", "15/01/2017", false, nullptr, nullptr, "DGD_DCT_Data=15/01/2017"},
+        {"data di un altro mese", 1, "DGD_DCT_Data", "20/02/2017", false, nullptr, nullptr, "DGD_DCT_Data=20/02/2017"},
+        {"data sopra quella mostrata", 1, "DGD_DCT_Data", "21/03/2017", true, nullptr, nullptr, "DGD_DCT_Data=21/03/2017"},
+        {"data corta", 1, "DGD_DCT_Data", "5/4/17", false, nullptr, nullptr, "DGD_DCT_Data=05/04/2017"},
+        {"data di sole cifre", 1, "DGD_DCT_Data", "06052017", false, nullptr, nullptr, "DGD_DCT_Data=06/05/2017"},
+        {"data che non esiste", 1, "DGD_DCT_Data", "31/02/2017", false, "Data non valida", "28/02/2017", "DGD_DCT_Data=28/02/2017"},
+        {"data svuotata", 1, "DGD_DCT_Data", "", false, nullptr, nullptr, "DGD_DCT_Data=Null"},
+        {"importo a quattro decimali", 8, "DGD_SM_Importo", "1234,5678", false, nullptr, nullptr, "DGD_SM_Importo=1234,5678"},
+        {"importo con le migliaia", 8, "DGD_SM_Importo", "1.234.567,8912", false, nullptr, nullptr, "DGD_SM_Importo=1234567,8912"},
+        {"importo con troppi decimali", 8, "DGD_SM_Importo", "1234,56789", false, "Valore non valido: Importo", "1234,5679",
+         "DGD_SM_Importo=1234,5679"},
+        {"importo non numerico", 8, "DGD_SM_Importo", "12a", false, "Valore non valido: Importo", "12", "DGD_SM_Importo=12"},
+        {"imponibile aperto e lasciato", 7, "DGD_DCP_ImponibileCassa", nullptr, false, nullptr, nullptr, nullptr},
+        {"la cella aperta dal Tab resta com'era", 7, "DGD_DCP_ImportoContributoCassa", "50,1234", false, nullptr, nullptr,
+         "DGD_DCP_ImportoContributoCassa=50,1234"},
+        {"intero", 5, "DGD_DS_RiferimentoFase", "12", false, nullptr, nullptr, "DGD_DS_RiferimentoFase=12"},
+        {"decimale in un intero", 5, "DGD_DS_RiferimentoFase", "12,5", false, "Valore non valido: Riferimento Fase", "13",
+         "DGD_DS_RiferimentoFase=13"},
+        {"testo", 1, "DGD_DCT_IdDocumento", "C-2/2017", false, nullptr, nullptr, "DGD_DCT_IdDocumento=C-2/2017"},
+        {"riga: numero a quattro decimali", -1, "ADG_RiferimentoNumero", "1234,5678", false, nullptr, nullptr,
+         "ADG_RiferimentoNumero=1234,5678"},
+        {"riga: numero aperto e lasciato", -1, "ADG_RiferimentoNumero", nullptr, false, nullptr, nullptr, nullptr},
+        {"riga: data intera", -1, "ADG_RiferimentoData", "15/01/2017", false, nullptr, nullptr, "ADG_RiferimentoData=15/01/2017"},
+        {"riga: data che non esiste", -1, "ADG_RiferimentoData", "31/02/2017", false, "Data non valida", "29/02/2016",
+         "ADG_RiferimentoData=29/02/2016"},
+        {"riga: numero con troppi decimali", -1, "ADG_RiferimentoNumero", "1,23456", false, "Valore non valido: Numero", "1,2346",
+         "ADG_RiferimentoNumero=1,2346"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        righeIniziali();
+        const bool righe = c.gruppo < 0;
+        static const QMap<int, QString> tipi{{1, QStringLiteral("DatiContratto")}, {5, QStringLiteral("DatiSAL")},
+                                             {7, QStringLiteral("DatiCassaPrevidenziale")}, {8, QStringLiteral("ScontoMaggiorazione")},
+                                             {-1, QStringLiteral("AltriDatiGestionali")}};
+        const QString tipo = tipi.value(c.gruppo);
+        const int rigaDettaglio = righe ? 1 : 0;
+        QStringList attesa = riga(tipo, rigaDettaglio);
+        if (c.cambiata) {
+            const QString cambiata = QString::fromUtf8(c.cambiata);
+            for (QString& col : attesa)
+                if (col.section(u'=', 0, 0) == cambiata.section(u'=', 0, 0))
+                    col = cambiata;
+        }
+
+        QPointer<forms::Form> form;
+        if (righe) {
+            frmFEPassDett* e = apriRighe();
+            ASSERT_NE(e, nullptr);
+            testkit::premi(*e, '4', forms::vbAltMask);
+            form = e;
+        } else {
+            frmFEPassDatiGen* v = apriViewer(false);
+            ASSERT_NE(v, nullptr);
+            testkit::clic(v->ComDatiGen(c.gruppo));
+            testkit::clic(*v->comAbilDisab);
+            form = v;
+        }
+        auto* g = dynamic_cast<forms::DataGrid*>(form->Controllo(QStringLiteral("dbgAltriDati")));
+        ASSERT_NE(g, nullptr);
+        testkit::doppioClic(*g, 0, g->Columns(QString::fromLatin1(c.campo)).ColIndex());
+        ASSERT_NE(editoreAperto(*g), nullptr) << "no cell editor opened";
+        if (c.digitato) {
+            if (!c.sopra)
+                testkit::premi(*form, 'A', forms::vbCtrlMask);
+            if (*c.digitato)
+                testkit::digita(*form, QString::fromUtf8(c.digitato));
+            else
+                testkit::premi(*form, forms::vbKeyBack);  // the text selected, wiped
+        }
+        // Tab refuses it; the viewer's "Salva" ends the edit and refuses it again. The lines
+        // editor's "Salva" is the line's and leaves the cell as it is.
+        QStringList attesi;
+        for (int i = 0; c.avviso && i < (righe ? 1 : 2); ++i)
+            attesi << QString::fromUtf8(c.avviso);
+        const auto tabESalva = [&] {
+            testkit::premi(*form, forms::vbKeyTab);
+            if (righe)
+                testkit::clic(*dynamic_cast<frmFEPassDett*>(form.data())->tolVorten, QStringLiteral("Salva"));
+            else
+                testkit::clic(*dynamic_cast<frmFEPassDatiGen*>(form.data())->tolComandi, QStringLiteral("Salva"));
+        };
+        QStringList avvisi;
+        {
+            testkit::RisposteModali risposte;
+            for (int i = 0; i < attesi.size(); ++i)
+                risposte.msgBox(forms::vbOK);
+            tabESalva();
+            avvisi = risposte.testi();
+        }
+        EXPECT_EQ(avvisi, attesi);
+        if (c.avviso) {
+            // The cell is still open, with what was typed, and the focus: the user corrects it.
+            QWidget* editor = editoreAperto(*g);
+            EXPECT_TRUE(editor && editor->property("text").toString() == QString::fromUtf8(c.digitato))
+                << "the refused cell is no longer open with the text typed";
+            if (editor) {
+                testkit::RisposteModali nessunAvviso;
+                testkit::premi(*form, 'A', forms::vbCtrlMask);
+                testkit::digita(*form, QString::fromUtf8(c.correzione));
+                tabESalva();
+            }
+        }
+        EXPECT_TRUE(messaggiMotore.isEmpty()) << messaggiMotore.join(u'|').toStdString();
+        form->Unload();
+        testkit::eseguiEventi();
+        EXPECT_EQ(riga(tipo, rigaDettaglio), attesa);
+        EXPECT_EQ(righeBlocco(), 0);
+    }
 }
 
 // The attachments group with two rows ("a.pdf", "b.txt"), their invoice file in the received
@@ -385,3 +587,4 @@ TEST_F(Estrai, AllegatoGiaPresenteDomandaPerOgniRisposta)
 }
 
 } // namespace
+

@@ -144,10 +144,10 @@ forms::Control* controlloConFuoco()
     return forms::Control::DaWidget(QApplication::focusWidget());
 }
 
-void digita(forms::Control& c, const QString& testo)
+namespace {
+
+void digitaSu(QWidget* w, const QString& testo)
 {
-    fuoco(c);
-    QWidget* w = c.widgetFuoco();
     for (const QChar ch : testo) {
         const int tasto = ch.isLetter() && ch.unicode() < 0x80 ? int(ch.toUpper().unicode())
                           : ch.unicode() < 0x7F                ? int(ch.unicode())
@@ -157,6 +157,21 @@ void digita(forms::Control& c, const QString& testo)
         QTest::sendKeyEvent(QTest::Release, w, Qt::Key(tasto), QString(ch), m);
     }
     lascia();
+}
+
+} // namespace
+
+void digita(forms::Control& c, const QString& testo)
+{
+    fuoco(c);
+    digitaSu(c.widgetFuoco(), testo);
+}
+
+void digita(forms::Form& form, const QString& testo)
+{
+    QWidget* w = QApplication::focusWidget();
+    ASSERT_TRUE(w && form.finestra()->isAncestorOf(w)) << "no focus on " << form.Name().toStdString();
+    digitaSu(w, testo);
 }
 
 void premi(forms::Form& form, int keyCode, int shift)
@@ -220,6 +235,22 @@ void doppioClic(forms::Control& c)
     QWidget* w = bersaglio(c);
     ASSERT_TRUE(cliccabile(w, nomeControllo(c)));
     QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+    lascia();
+}
+
+void doppioClic(forms::DataGrid& griglia, int riga, int colonna)
+{
+    auto* vista = qobject_cast<QTableView*>(griglia.widget());
+    ASSERT_NE(vista, nullptr) << "the grid has no table: " << griglia.Name().toStdString();
+    ASSERT_TRUE(cliccabile(vista, griglia.Name()));
+    const QModelIndex cella = vista->model()->index(riga, colonna);
+    ASSERT_TRUE(cella.isValid() && !vista->isColumnHidden(colonna)) << "no cell shown at " << riga << ", " << colonna;
+    vista->scrollTo(cella);
+    lascia();
+    // On screen a double click is a click followed by the double click's own press and release.
+    const QPoint punto = vista->visualRect(cella).center();
+    QTest::mouseClick(vista->viewport(), Qt::LeftButton, Qt::NoModifier, punto);
+    QTest::mouseDClick(vista->viewport(), Qt::LeftButton, Qt::NoModifier, punto);
     lascia();
 }
 

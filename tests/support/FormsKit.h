@@ -43,6 +43,8 @@ forms::Control* controlloConFuoco();
 
 // Types a text into the control, giving it the focus first; each character is a key press.
 void digita(forms::Control& c, const QString& testo);
+// Types a text where the form's focus is (a grid cell's editor); each character is a key press.
+void digita(forms::Form& form, const QString& testo);
 
 // Presses and releases a key (VB key code, Shift 1 / Ctrl 2 / Alt 4) where the form's focus is,
 // or on the control after giving it the focus.
@@ -54,6 +56,9 @@ void premi(forms::Control& c, int keyCode, int shift = 0);
 // fails the test.
 void clic(forms::Control& c, int pulsante = forms::vbLeftButton, int shift = 0);
 void doppioClic(forms::Control& c);
+// Double-clicks the grid's cell (row and column from 0), scrolled into view first: a user opens
+// the cell's editor so. A cell that is hidden fails the test.
+void doppioClic(forms::DataGrid& griglia, int riga, int colonna);
 // Clicks the toolbar's button `chiave`; a hidden or disabled one fails the test.
 void clic(forms::Toolbar& barra, const QString& chiave);
 // Clicks the record selector of the grid's row `riga` (0 the first): alone it selects that row,

@@ -20,13 +20,16 @@ enum TipoCampo : int {
 };
 
 // A DAO field: what a column is, not its value. Size is the declared width of a text
-// column (VARCHAR(n)) or the byte size of a number; 0 for memo and binary columns.
+// column (VARCHAR(n)) or the byte size of a number; 0 for memo and binary columns. Decimals is
+// how many decimals a number keeps (0 whole numbers, NUMERIC(p,s) s up to a Currency's 4), -1
+// for floating point and for what is no number.
 class Field {
 public:
     Field() = default;
-    Field(QString name, int type, long size, QString sourceTable, QString sourceField, bool dataUpdatable)
+    Field(QString name, int type, long size, QString sourceTable, QString sourceField, bool dataUpdatable,
+          int decimals = -1)
         : name_(std::move(name)), type_(type), size_(size), sourceTable_(std::move(sourceTable)),
-          sourceField_(std::move(sourceField)), dataUpdatable_(dataUpdatable)
+          sourceField_(std::move(sourceField)), dataUpdatable_(dataUpdatable), decimals_(decimals)
     {
     }
 
@@ -36,6 +39,7 @@ public:
     const QString& SourceTable() const { return sourceTable_; }
     const QString& SourceField() const { return sourceField_; }
     bool DataUpdatable() const { return dataUpdatable_; }
+    int Decimals() const { return decimals_; }
 
 private:
     QString name_;
@@ -44,6 +48,7 @@ private:
     QString sourceTable_;
     QString sourceField_;
     bool dataUpdatable_ = false;
+    int decimals_ = -1;
 };
 
 } // namespace db

@@ -102,7 +102,7 @@ QVariant RecordsetModel::data(const QModelIndex& index, int role) const
         return {};
     if (index.row() == rigaSospesa_)
         if (auto v = sospesi_.constFind(index.column()); v != sospesi_.cend())
-            return v.value();
+            return v.value().toQVariant();
     return rs().valoreRiga(index.row(), index.column()).toQVariant();
 }
 
@@ -126,25 +126,25 @@ bool RecordsetModel::setData(const QModelIndex& index, const QVariant& value, in
     if (role != Qt::EditRole || !index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return false;
     if (!perRiga_)
-        return scriviRiga(index.row(), {{index.column(), value}});
+        return scriviRiga(index.row(), {{index.column(), vb::Variant::fromQVariant(value)}});
     if (rigaSospesa_ >= 0 && rigaSospesa_ != index.row() && !submit())
         return false;
     if (!flags(index).testFlag(Qt::ItemIsEditable))
         return false;
     rigaSospesa_ = index.row();
-    sospesi_.insert(index.column(), value);
+    sospesi_.insert(index.column(), vb::Variant::fromQVariant(value));
     emit dataChanged(index, index);
     return true;
 }
 
-bool RecordsetModel::scriviRiga(int riga, const QHash<int, QVariant>& valori)
+bool RecordsetModel::scriviRiga(int riga, const QHash<int, vb::Variant>& valori)
 {
     interno::Recordset& r = rs();
     try {
         r.vaiA(riga + 1);
         r.modifica();
         for (auto v = valori.cbegin(); v != valori.cend(); ++v)
-            r.scrivi(v.key(), vb::Variant::fromQVariant(v.value()));
+            r.scrivi(v.key(), v.value());
         r.aggiorna();
         return true;
     } catch (const vb::ErroreVb& e) {
@@ -159,7 +159,7 @@ bool RecordsetModel::submit()
     if (rigaSospesa_ < 0)
         return true;
     const int riga = rigaSospesa_;
-    const QHash<int, QVariant> valori = std::exchange(sospesi_, {});
+    const QHash<int, vb::Variant> valori = std::exchange(sospesi_, {});
     rigaSospesa_ = -1;
     const bool scritta = scriviRiga(riga, valori);
     if (!scritta && riga < rowCount())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/Field.h"
+#include "platform/vb/Variant.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -68,12 +69,12 @@ signals:
 private:
     friend class interno::Recordset;
     interno::Recordset& rs() const;
-    bool scriviRiga(int riga, const QHash<int, QVariant>& valori);
+    bool scriviRiga(int riga, const QHash<int, vb::Variant>& valori);
     void dimenticaSospesa();
     std::weak_ptr<interno::Recordset> rs_;
     bool perRiga_ = false;
     int rigaSospesa_ = -1;
-    QHash<int, QVariant> sospesi_;  // by column
+    QHash<int, vb::Variant> sospesi_;  // by column, as handed over (an exact Currency stays one)
 };
 
 } // namespace db

@@ -23,6 +23,15 @@ long larghezzaDichiarata(const QString& d)
     return m.hasMatch() ? m.captured(1).toLong() : -1;
 }
 
+// NUMERIC(p,s) keeps s decimals (NUMERIC(p) none), of which a Currency holds four; a type
+// declared without them (NUMERIC, CURRENCY) keeps a Currency's four.
+int scalaDichiarata(const QString& d)
+{
+    static const QRegularExpression re(QStringLiteral("\\(\\s*\\d+\\s*(?:,\\s*(\\d+)\\s*)?\\)"));
+    const auto m = re.match(d);
+    return m.hasMatch() ? std::min(m.captured(1).toInt(), 4) : 4;
+}
+
 vb::Variant intero(sqlite3_int64 v)
 {
     if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max())
@@ -140,13 +149,13 @@ TipoColonna TipoDaDichiarazione(const QString& dichiarato)
         return {dbMemo, 0};
     }
     if (ha("TINYINT") || inizia("BYTE"))
-        return {dbByte, 1};
+        return {dbByte, 1, false, 0};
     if (ha("SMALLINT") || ha("INT2") || ha("INTEGER16") || inizia("SHORT"))
-        return {dbInteger, 2};
+        return {dbInteger, 2, false, 0};
     if (ha("INT") || inizia("LONG") || ha("COUNTER") || ha("SERIAL"))
-        return {dbLong, 4};
+        return {dbLong, 4, false, 0};
     if (ha("NUMERIC") || ha("DECIMAL") || ha("CURRENCY") || ha("MONEY"))
-        return {dbCurrency, 8};
+        return {dbCurrency, 8, false, scalaDichiarata(d)};
     if (inizia("SINGLE") || ha("FLOAT4"))
         return {dbSingle, 4};
     if (ha("DOUBLE") || ha("FLOAT") || ha("REAL"))

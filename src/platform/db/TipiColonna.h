@@ -14,6 +14,8 @@ struct TipoColonna {
     int tipo = 0;          // DAO type code; 0 = no declared type (a computed column)
     long dimensione = 0;   // DAO Size; for text the declared width, 0 = no limit
     bool soloData = false; // DATE: the time of day is not kept
+    int decimali = -1;     // decimals a number keeps: 0 whole numbers, NUMERIC's scale (4 at most,
+                           // a Currency's), -1 floating point and whatever is no number
 };
 
 TipoColonna TipoDaDichiarazione(const QString& dichiarato);

@@ -29,14 +29,15 @@ void DataControl::setRecordset(db::RecordsetModel* rs)
 
 void DataControl::UpdateRecord()
 {
-    emit chiudiCella(true);
-    if (recordset_)
+    bool rifiutata = false;
+    emit chiudiCella(true, &rifiutata);
+    if (!rifiutata && recordset_)
         recordset_->submit();
 }
 
 void DataControl::UpdateControls()
 {
-    emit chiudiCella(false);
+    emit chiudiCella(false, nullptr);
     if (recordset_)
         recordset_->revert();
 }

@@ -34,7 +34,8 @@ public:
     void Refresh();
     // The edit in progress in the bound grids (with a recordset that writes by row): written to
     // its row now (UpdateRecord; a refused write is a data error), or dropped, the row showing
-    // as stored (UpdateControls).
+    // as stored (UpdateControls). A cell holding a text its column cannot take is refused with
+    // its message and stays open: UpdateRecord then writes nothing.
     void UpdateRecord();
     void UpdateControls();
 
@@ -48,8 +49,9 @@ signals:
     void aggiornato();
     // An error the Error handler left to the bound grids (which raise their own Error event).
     void erroreNonGestito(long numero, const QString& descrizione);
-    // The bound grids close the cell being edited, keeping what was typed (`tieni`) or not.
-    void chiudiCella(bool tieni);
+    // The bound grids close the cell being edited, keeping what was typed (`tieni`) or not; a
+    // grid that refuses the typed text sets `*rifiutata` (direct connections only).
+    void chiudiCella(bool tieni, bool* rifiutata);
 
 protected:
     void applicaDisegno(const Disegno& d) override;

@@ -4,18 +4,21 @@
 #include "platform/forms/Colori.h"
 #include "platform/forms/DataControl.h"
 #include "platform/forms/Dialoghi.h"
+#include "platform/forms/TestiValori.h"
 #include "platform/forms/Trappola.h"
 #include "platform/forms/Twips.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/Formato.h"
+#include "platform/vb/Testo.h"
 #include "platform/vb/Variant.h"
 
 #include <QAbstractProxyModel>
-#include <QDateTimeEdit>
 #include <QFontMetrics>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QPointer>
 #include <QRegularExpression>
@@ -23,6 +26,8 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace forms {
@@ -50,6 +55,18 @@ int larghezzaTesto(const QFont& font, const QString& testo)
     if (it->larghezze.size() >= 4096)
         it->larghezze.clear();
     return it->larghezze.insert(testo, QFontMetrics(font).horizontalAdvance(testo)).value();
+}
+
+// A value as the program shows and edits it, never by the process's locale: a date
+// "dd/mm/yyyy" (with its time of day when it has one), a number with "," and every decimal it
+// holds, no thousands.
+QString testoDelProgramma(const vb::Variant& v)
+{
+    if (v.IsNull() || v.IsEmpty())
+        return {};
+    if (v.tipo() == vb::TipoVar::Date)
+        return vb::Format(v, v.toDate().haOra() ? QStringLiteral("dd/mm/yyyy hh:mm:ss") : QStringLiteral("dd/mm/yyyy"));
+    return v.toString();
 }
 
 const QRegularExpression& figura()
@@ -163,8 +180,14 @@ public:
         if (ruolo != Qt::DisplayRole)
             return sorgente_->data(s, ruolo);
         const QVariant v = sorgente_->data(s, Qt::DisplayRole);
-        if (col.numberFormat_.isEmpty() || v.isNull())
+        if (v.isNull())
             return v;
+        if (col.numberFormat_.isEmpty()) {
+            const int tipo = v.typeId();
+            if (tipo == QMetaType::QDate || tipo == QMetaType::QDateTime || tipo == QMetaType::Double)
+                return testoDelProgramma(vb::Variant::fromQVariant(v));
+            return v;
+        }
         try {
             return vb::Format(vb::Variant::fromQVariant(v), col.numberFormat_);
         } catch (const vb::ErroreVb&) {
@@ -222,40 +245,261 @@ private:
     QList<QMetaObject::Connection> collegamenti_;
 };
 
-// Cell editors of dates write the year whole, as the cells show it (the locale's short form
-// would write "01/09/16").
-class EditoriCelle : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QWidget* createEditor(QWidget* padre, const QStyleOptionViewItem& opzione, const QModelIndex& indice) const override
-    {
-        QWidget* editor = QStyledItemDelegate::createEditor(padre, opzione, indice);
-        if (auto* data = qobject_cast<QDateTimeEdit*>(editor))
-            data->setDisplayFormat(indice.data(Qt::EditRole).typeId() == QMetaType::QDateTime
-                                       ? QStringLiteral("dd/MM/yyyy HH:mm:ss")
-                                       : QStringLiteral("dd/MM/yyyy"));
-        return editor;
-    }
+// What a column holds, for its cell editor: the kind of value and the decimals it keeps.
+struct GenereCella {
+    enum Genere { Testo, Intero, Decimale, Data } genere = Testo;
+    int tipo = db::dbText;  // DAO type code
+    int decimali = -1;      // -1: floating point
 };
 
-// The view: Delete removes the rows chosen with the record selectors when AllowDelete is on.
+// A cell's editor: the value as a text in the program's Italian form, typed over and taken whole.
+class EditorCella : public QLineEdit {
+public:
+    EditorCella(const QModelIndex& i, QWidget* padre) : QLineEdit(padre), indice(i) {}
+    const QPersistentModelIndex indice;
+    QString originale;  // the text it opened with: the cell is written only when this changed
+    bool cambiata() const { return text() != originale; }
+};
+
+// The cells' editors. A cell opens as the text the program's boxes show for its value (a date
+// "dd/mm/yyyy", a number with "," and every decimal it holds); leaving it (Tab, Enter, another
+// row, "Salva") writes the typed text, read by the rules of the column's type, and nothing when
+// the text is the one it opened with. A text the column cannot take (a day that does not exist,
+// a decimal in a whole number, more decimals than the column keeps) is refused with the
+// program's message and the editor stays open with it. Qt's own editors (spin boxes) do
+// neither: they round to two decimals, keep parts of the old date and write untouched cells.
+class EditoriCelle : public QStyledItemDelegate {
+public:
+    EditoriCelle(DataGrid& g, QObject* padre) : QStyledItemDelegate(padre), g_(g) {}
+
+    QWidget* createEditor(QWidget* padre, const QStyleOptionViewItem&, const QModelIndex& indice) const override
+    {
+        auto* e = new EditorCella(indice, padre);
+        e->setFrame(false);
+        e->setAlignment(Qt::Alignment(indice.data(Qt::TextAlignmentRole).toInt()));
+        aperti_.append(e);
+        return e;
+    }
+
+    void destroyEditor(QWidget* editor, const QModelIndex& indice) const override
+    {
+        aperti_.removeAll(editor);
+        QStyledItemDelegate::destroyEditor(editor, indice);
+    }
+
+    // The editors open now (a hidden grid's included).
+    QList<QWidget*> aperti() const
+    {
+        QList<QWidget*> r;
+        for (const QPointer<QWidget>& e : aperti_)
+            if (e)
+                r.append(e);
+        return r;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& indice) const override
+    {
+        auto* e = dynamic_cast<EditorCella*>(editor);
+        if (!e || e->isModified())
+            return;  // what the user typed stays, whatever the row shows meanwhile
+        e->originale = testoModifica(indice.data(Qt::EditRole), genere(indice));
+        e->setText(e->originale);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* modello, const QModelIndex& indice) const override
+    {
+        auto* e = dynamic_cast<EditorCella*>(editor);
+        if (!e || !e->cambiata())
+            return;
+        if (const auto v = leggi(e->text(), genere(indice)))
+            modello->setData(indice, *v, Qt::EditRole);
+    }
+
+    // The editor's text may be written: unchanged, or a value of the column.
+    bool accettabile(QWidget* editor) const
+    {
+        auto* e = dynamic_cast<EditorCella*>(editor);
+        if (!e || !e->cambiata())
+            return true;
+        return !e->indice.isValid() || leggi(e->text(), genere(e->indice)).has_value();
+    }
+
+    // The message for a text the column cannot take; the editor keeps it and the focus.
+    void rifiuta(QWidget* editor) const
+    {
+        auto* cella = dynamic_cast<EditorCella*>(editor);
+        if (avvisando_ || !cella || !cella->indice.isValid())
+            return;
+        QPointer<QWidget> e(editor);
+        QString testo = testi::DataNonValida();
+        if (genere(cella->indice).genere != GenereCella::Data) {
+            const ColonnaGriglia& col = *g_.colonne_[size_t(cella->indice.column())];
+            testo = testi::ValoreNonValido(col.caption_.isEmpty() ? col.dataField_ : col.caption_);
+        }
+        avvisando_ = true;
+        Intercetta([&] { MsgBox(testo, vbExclamation, {}, &g_.Parent()); });
+        avvisando_ = false;
+        if (e) {
+            e->activateWindow();  // the message's window gave the activation back to no one
+            e->setFocus(Qt::OtherFocusReason);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* oggetto, QEvent* evento) override
+    {
+        auto* editor = dynamic_cast<EditorCella*>(oggetto);
+        if (editor && evento->type() == QEvent::KeyPress) {
+            switch (static_cast<QKeyEvent*>(evento)->key()) {
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+                if (!accettabile(editor)) {
+                    rifiuta(editor);
+                    return true;
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        // The focus gone elsewhere (a field, a button, the message itself) leaves a refused text
+        // open in its cell: "Salva", another row or the next key in the cell tell the user.
+        if (editor && evento->type() == QEvent::FocusOut && !accettabile(editor))
+            return false;
+        return QStyledItemDelegate::eventFilter(oggetto, evento);
+    }
+
+private:
+    GenereCella genere(const QModelIndex& indice) const
+    {
+        GenereCella g;
+        if (!indice.isValid() || indice.column() >= int(g_.colonne_.size()))
+            return g;
+        const int sorgente = g_.colonne_[size_t(indice.column())]->sorgente_;
+        if (auto* rs = qobject_cast<db::RecordsetModel*>(g_.sorgente_.data()); rs && sorgente >= 0) {
+            try {
+                const db::Field f = rs->Fields(sorgente);
+                g.tipo = f.Type();
+                g.decimali = f.Decimals();
+            } catch (const vb::ErroreVb&) {
+                return g;  // 3420: a recordset closed under the editor; its text is kept as text
+            }
+        } else {
+            // A plain model: the kind of the value it holds.
+            switch (indice.data(Qt::EditRole).typeId()) {
+            case QMetaType::QDate:
+            case QMetaType::QDateTime: g.tipo = db::dbDate; break;
+            case QMetaType::Int:
+            case QMetaType::LongLong: g.tipo = db::dbLong; g.decimali = 0; break;
+            case QMetaType::Double: g.tipo = db::dbDouble; break;
+            default: break;
+            }
+        }
+        switch (g.tipo) {
+        case db::dbBoolean:
+        case db::dbByte:
+        case db::dbInteger:
+        case db::dbLong: g.genere = GenereCella::Intero; break;
+        case db::dbCurrency:
+        case db::dbSingle:
+        case db::dbDouble: g.genere = GenereCella::Decimale; break;
+        case db::dbDate: g.genere = GenereCella::Data; break;
+        default: break;
+        }
+        return g;
+    }
+
+    // The text a value is edited as: the program's own form (a Currency column's double is
+    // the Currency it was read from).
+    static QString testoModifica(const QVariant& valore, const GenereCella& g)
+    {
+        const vb::Variant v = vb::Variant::fromQVariant(valore);
+        if (g.tipo == db::dbCurrency && v.tipo() == vb::TipoVar::Double)
+            return vb::Variant(vb::Currency::fromDouble(v.toDouble())).toString();
+        return testoDelProgramma(v);
+    }
+
+    // The value of a typed text for the column, nothing when the column cannot take it. A blank
+    // date or number is no value (Null); a text is taken as typed.
+    static std::optional<QVariant> leggi(const QString& testo, const GenereCella& g)
+    {
+        if (g.genere == GenereCella::Testo)
+            return QVariant(testo);
+        if (testo.trimmed().isEmpty())
+            return QVariant();
+        try {
+            switch (g.genere) {
+            case GenereCella::Data:
+                if (const auto d = vb::Date::parseDigitata(testo))
+                    return QVariant(d->toQDate());
+                return std::nullopt;
+            case GenereCella::Intero: {
+                const auto c = vb::LeggiCurrencyDigitata(testo, 0);
+                if (!c)
+                    return std::nullopt;
+                const std::int64_t n = c->raw() / vb::Currency::Scala;
+                const auto [minimo, massimo] = g.tipo == db::dbByte ? std::pair<std::int64_t, std::int64_t>{0, 255}
+                                               : g.tipo == db::dbLong ? std::pair<std::int64_t, std::int64_t>{INT32_MIN, INT32_MAX}
+                                                                      : std::pair<std::int64_t, std::int64_t>{INT16_MIN, INT16_MAX};
+                if (n < minimo || n > massimo)
+                    return std::nullopt;
+                return QVariant(int(n));
+            }
+            case GenereCella::Decimale:
+                if (g.tipo == db::dbCurrency) {
+                    const auto c = vb::LeggiCurrencyDigitata(testo, g.decimali);
+                    return c ? std::optional<QVariant>(QVariant::fromValue(*c)) : std::nullopt;
+                } else {
+                    const auto d = vb::LeggiDoubleDigitato(testo, g.decimali);
+                    return d ? std::optional<QVariant>(QVariant(*d)) : std::nullopt;
+                }
+            case GenereCella::Testo:
+                break;
+            }
+        } catch (const vb::ErroreVb&) {
+            return std::nullopt;  // 6: beyond what the column's type holds
+        }
+        return QVariant(testo);
+    }
+
+    DataGrid& g_;
+    mutable QList<QPointer<QWidget>> aperti_;
+    mutable bool avvisando_ = false;  // the message shows: the focus it takes refuses nothing more
+};
+
+// The view: Delete removes the rows chosen with the record selectors when AllowDelete is on. A
+// cell whose typed text was refused keeps the cursor: a click elsewhere in the grid, or a key
+// the cell hands on that would move it, repeats the message instead of moving.
 class VistaGriglia : public QTableView {
 public:
-    explicit VistaGriglia(DataGrid& g) : g_(g) { setItemDelegate(new EditoriCelle(this)); }
-
-    // Closes the cell editor, if one is open, handing its text to the model or not.
-    void chiudiCella(bool tieni)
+    explicit VistaGriglia(DataGrid& g) : g_(g), editori_(new EditoriCelle(g, this))
     {
-        if (state() != EditingState)
-            return;
-        for (QWidget* editor : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (!editor->isVisible())
-                continue;
+        setItemDelegate(editori_);
+        // A record selector or a heading clicked would move the cursor past a refused cell.
+        verticalHeader()->viewport()->installEventFilter(this);
+        horizontalHeader()->viewport()->installEventFilter(this);
+    }
+
+    // Closes the cell editor, if one is open, handing its text to the model or not. False when
+    // the text was refused: the editor stays open with it.
+    bool chiudiCella(bool tieni)
+    {
+        for (QWidget* editor : editori_->aperti()) {
+            if (tieni && !editori_->accettabile(editor)) {
+                editori_->rifiuta(editor);
+                return false;
+            }
             if (tieni)
                 commitData(editor);
             closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
+        return true;
     }
 
 protected:
@@ -268,8 +512,49 @@ protected:
         QTableView::keyPressEvent(e);
     }
 
+    // A key the cell hands on (an arrow, a page key) moves the cursor through here.
+    QModelIndex moveCursor(CursorAction azione, Qt::KeyboardModifiers modificatori) override
+    {
+        if (rifiutata())
+            return currentIndex();
+        return QTableView::moveCursor(azione, modificatori);
+    }
+
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (rifiutata())
+            return;
+        QTableView::mousePressEvent(e);
+    }
+
+    bool eventFilter(QObject* oggetto, QEvent* evento) override
+    {
+        if ((evento->type() == QEvent::MouseButtonPress || evento->type() == QEvent::MouseButtonDblClick) && rifiutata())
+            return true;
+        return QTableView::eventFilter(oggetto, evento);
+    }
+
+    // Whatever closes an editor, a text its column cannot take is never written.
+    void commitData(QWidget* editor) override
+    {
+        if (editori_->accettabile(editor))
+            QTableView::commitData(editor);
+    }
+
 private:
+    // An open editor holds a refused text: the message, and true.
+    bool rifiutata()
+    {
+        for (QWidget* editor : editori_->aperti())
+            if (!editori_->accettabile(editor)) {
+                editori_->rifiuta(editor);
+                return true;
+            }
+        return false;
+    }
+
     DataGrid& g_;
+    EditoriCelle* editori_;
 };
 
 // ---- column
@@ -474,7 +759,10 @@ void DataGrid::setDataSource(DataControl* dati)
     };
     // Data errors reach the grid through its data control, which raises its own Error first.
     collegamenti_ << connect(dati, &DataControl::erroreNonGestito, this, &DataGrid::ErroreDati);
-    collegamenti_ << connect(dati, &DataControl::chiudiCella, this, [this](bool tieni) { vista_->chiudiCella(tieni); });
+    collegamenti_ << connect(dati, &DataControl::chiudiCella, this, [this](bool tieni, bool* rifiutata) {
+        if (!vista_->chiudiCella(tieni) && rifiutata)
+            *rifiutata = true;
+    });
     collegamenti_ << connect(dati, &DataControl::recordsetCambiato, this, lega);
     collegamenti_ << connect(dati, &DataControl::aggiornato, this, [this] {
         modello_->ricarica();
@@ -621,6 +909,8 @@ void DataGrid::setAllowAddNew(bool v)
 
 void DataGrid::setAllowUpdate(bool v)
 {
+    if (!v)
+        vista_->chiudiCella(false);  // an edit left open would write past the permission
     allowUpdate_ = v;
     vista_->viewport()->update();
 }

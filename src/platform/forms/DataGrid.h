@@ -18,6 +18,7 @@ namespace forms {
 class DataGrid;
 class ModelloGriglia;
 class VistaGriglia;
+class EditoriCelle;
 
 // A column of a DataGrid (VB's Column object), 0-based.
 class ColonnaGriglia {
@@ -48,6 +49,7 @@ public:
 private:
     friend class DataGrid;
     friend class ModelloGriglia;
+    friend class EditoriCelle;
     ColonnaGriglia(DataGrid& g) : griglia_(g) {}
 
     DataGrid& griglia_;
@@ -69,6 +71,12 @@ private:
 // once); a failed edit raises Error(DataError, Response) and, unless the handler sets Response
 // to 0, shows the error's text. Moving to another row submits the model's pending changes and
 // moves the data control's recordset to that row.
+//
+// A cell's editor opens on the value as the program shows it (dates "dd/mm/yyyy", numbers with
+// "," and all their decimals, never the process locale's forms) and writes what is typed only
+// when the text changed, read by the type and decimals of the column's field; a text the column
+// cannot take is refused with the program's message ("Data non valida", "Valore non valido: "
+// and the caption) and the editor stays open with it.
 //
 // Row is the current row counted from the first visible one, as VB's; Bookmark() is the row
 // in the model. Events beyond the common ones are std::function members.
@@ -165,6 +173,7 @@ private:
     friend class ColonnaGriglia;
     friend class ModelloGriglia;
     friend class VistaGriglia;
+    friend class EditoriCelle;
     void colonneDaModello();
     void abbinaColonne();
     void abbina();  // the columns matched to the source's fields, with no reset of the view

@@ -10,6 +10,7 @@
 #include "platform/forms/DataGrid.h"
 #include "platform/forms/Dialoghi.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/TestiValori.h"
 #include "platform/ini/PercorsoLinux.h"
 #include "platform/ini/PrivateProfile.h"
 #include "platform/util/Decimale.h"
@@ -210,18 +211,6 @@ QString codiceTesto(const vb::Variant& v)
 bool eConto(const QString& tipo)
 {
     return tipo.trimmed().compare(QLatin1String("conto"), Qt::CaseInsensitive) == 0;
-}
-
-// A date as typed in a date box; nothing when it is none.
-std::optional<vb::Date> dataDigitata(const QString& t)
-{
-    static const QRegularExpression soloCifre(QStringLiteral(R"(^(\d{2})(\d{2})(\d{2}|\d{4})$)"));
-    if (const auto m = soloCifre.match(t); m.hasMatch())
-        return vb::Date::parse(m.captured(1) + QLatin1Char('/') + m.captured(2) + QLatin1Char('/') + m.captured(3));
-    static const QRegularExpression conSeparatori(QStringLiteral(R"(^[0-9]{1,4}[/.-][0-9]{1,2}[/.-][0-9]{1,4}$)"));
-    if (!conSeparatori.match(t).hasMatch())
-        return std::nullopt;
-    return vb::Date::parse(t);
 }
 
 // A time as typed in a time box, in seconds from midnight.
@@ -967,9 +956,9 @@ long UtilGenerali::VerificaData(forms::Control& campo, int, bool& mostra, vb::Va
     const QString testo = campo.Text().trimmed();
     if (testo.isEmpty())
         return 0;
-    const auto data = dataDigitata(testo);
+    const auto data = vb::Date::parseDigitata(testo);
     if (!data) {
-        const QString avviso = QStringLiteral("Data non valida");
+        const QString avviso = forms::testi::DataNonValida();
         if (messaggio)
             *messaggio = avviso;
         if (mostra)

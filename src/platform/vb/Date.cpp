@@ -164,6 +164,18 @@ std::optional<Date> Date::parse(const QString& text)
     return costruisci(anno, mese, giorno, ora, minuto, secondo, 0);
 }
 
+std::optional<Date> Date::parseDigitata(const QString& text)
+{
+    const QString t = text.trimmed();
+    static const QRegularExpression soloCifre(QStringLiteral(R"(^(\d{2})(\d{2})(\d{2}|\d{4})$)"));
+    if (const auto m = soloCifre.match(t); m.hasMatch())
+        return parse(m.captured(1) + QLatin1Char('/') + m.captured(2) + QLatin1Char('/') + m.captured(3));
+    static const QRegularExpression conSeparatori(QStringLiteral(R"(^[0-9]{1,4}[/.-][0-9]{1,2}[/.-][0-9]{1,4}$)"));
+    if (!conSeparatori.match(t).hasMatch())
+        return std::nullopt;
+    return parse(t);
+}
+
 std::optional<Date> Date::parseXml(const QString& text)
 {
     static const QRegularExpression re(QStringLiteral(

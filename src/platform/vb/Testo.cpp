@@ -54,6 +54,7 @@ struct NumeroTesto {
     QString decimali;
     int esponente = 0;
     std::optional<double> valoreBase;  // &H / &O
+    bool formaVb = false;  // parentheses, a sign after the number or an exponent: forms of VB's conversions
 };
 
 std::optional<NumeroTesto> scomponi(const QString& testo)
@@ -78,6 +79,7 @@ std::optional<NumeroTesto> scomponi(const QString& testo)
     bool segno = false;
     if (s.startsWith(QLatin1Char('(')) && s.endsWith(QLatin1Char(')'))) {
         n.negativo = true;
+        n.formaVb = true;
         segno = true;
         s = s.mid(1, s.size() - 2).trimmed();
     }
@@ -91,6 +93,7 @@ std::optional<NumeroTesto> scomponi(const QString& testo)
         if (segno)
             return std::nullopt;
         n.negativo = s.back() == QLatin1Char('-');
+        n.formaVb = true;
         s.chop(1);
         s = s.trimmed();
     }
@@ -122,6 +125,7 @@ std::optional<NumeroTesto> scomponi(const QString& testo)
         return std::nullopt;
     if (i < fine && QStringLiteral("eEdD").contains(s[i])) {
         ++i;
+        n.formaVb = true;
         bool espNegativo = false;
         if (i < fine && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-')))
             espNegativo = s[i++] == QLatin1Char('-');
@@ -149,6 +153,15 @@ double comeDouble(const NumeroTesto& n)
     if (!std::isfinite(d))
         SollevaErrore(6);
     return ok ? d : 0.0;
+}
+
+// A number in the form the boxes show, with at most `decimali` decimals (-1: any).
+std::optional<NumeroTesto> digitato(const QString& s, int decimali)
+{
+    auto n = scomponi(s);
+    if (!n || n->valoreBase || n->formaVb || (decimali >= 0 && n->decimali.size() > decimali))
+        return std::nullopt;
+    return n;
 }
 
 std::optional<Currency> comeCurrency(const NumeroTesto& n)
@@ -418,6 +431,22 @@ std::optional<Currency> LeggiCurrency(const QString& s)
     if (!n)
         return std::nullopt;
     return comeCurrency(*n);
+}
+
+std::optional<Currency> LeggiCurrencyDigitata(const QString& s, int decimali)
+{
+    const auto n = digitato(s, decimali < 0 || decimali > 4 ? 4 : decimali);
+    if (!n)
+        return std::nullopt;
+    return comeCurrency(*n);
+}
+
+std::optional<double> LeggiDoubleDigitato(const QString& s, int decimali)
+{
+    const auto n = digitato(s, decimali);
+    if (!n)
+        return std::nullopt;
+    return comeDouble(*n);
 }
 
 double CDbl(const QString& s)

@@ -67,6 +67,14 @@ std::optional<double> LeggiDouble(const QString& s);
 // The same, exact to four decimals (more decimals round half to even); raises 6 on overflow.
 std::optional<Currency> LeggiCurrency(const QString& s);
 
+// A number as the program's boxes show it and users type it: blanks around, a sign before it,
+// the whole part with "." only between groups of three digits, "," and at most `decimali`
+// decimals (-1: any). Not the other forms IsNumeric takes (an exponent, &H / &O, parentheses,
+// a sign after the number). Nothing for any other text; 6 when it overflows.
+// The Currency is exact, with four decimals at most whatever `decimali` says.
+std::optional<Currency> LeggiCurrencyDigitata(const QString& s, int decimali);
+std::optional<double> LeggiDoubleDigitato(const QString& s, int decimali);
+
 // VB's conversions from text: 13 when not numeric, 6 on overflow.
 double CDbl(const QString& s);
 Currency CCur(const QString& s);

@@ -291,6 +291,8 @@ Variant Variant::fromQVariant(const QVariant& q)
 {
     if (!q.isValid() || q.isNull())
         return Null();
+    if (q.metaType() == QMetaType::fromType<Currency>())
+        return Variant(q.value<Currency>());
     switch (q.typeId()) {
     case QMetaType::Bool:
         return Variant(q.toBool());

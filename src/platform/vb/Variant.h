@@ -63,7 +63,8 @@ public:
     // Qt SQL and Qt widgets speak QVariant: a null QVariant maps to Null. Out: Empty and Null give
     // an invalid QVariant, Integer/Long int, Currency double (bind the Currency itself where the
     // exact value matters), Date a QDate at midnight else a QDateTime, Array a QVariantList.
-    // In: integers that fit 32 bits give Long, wider ones Double; QDate/QDateTime/QTime give Date;
+    // In: integers that fit 32 bits give Long, wider ones Double; a vb::Currency (QVariant::fromValue,
+    // where an editor hands over an exact amount) Currency; QDate/QDateTime/QTime give Date;
     // texts (and byte arrays) String; anything else convertible to text String, else 13.
     QVariant toQVariant() const;
     static Variant fromQVariant(const QVariant& q);

@@ -194,22 +194,28 @@ TEST_F(RecordsetTest, FieldTypesAndSizesFromTheDeclaredTypes)
     // TINYINT, BLOB and FLOAT4 are the file engine's; the server has SMALLINT, BYTEA and REAL.
     const bool pg = testkit::SuPostgres();
     sql(pg ? "CREATE TABLE Tipi (a BOOLEAN, b SMALLINT, c SMALLINT, d INTEGER, e NUMERIC(19,4), f REAL, "
-             "g DOUBLE PRECISION, h DATE, i TIMESTAMP, j VARCHAR(40), k CHAR(1), l TEXT, m BYTEA, n REAL)"
+             "g DOUBLE PRECISION, h DATE, i TIMESTAMP, j VARCHAR(40), k CHAR(1), l TEXT, m BYTEA, n REAL, "
+             "o NUMERIC(10,2), p NUMERIC(9))"
            : "CREATE TABLE Tipi (a BOOLEAN, b TINYINT, c SMALLINT, d INTEGER, e NUMERIC(19,4), f REAL, "
-             "g DOUBLE PRECISION, h DATE, i TIMESTAMP, j VARCHAR(40), k CHAR(1), l TEXT, m BLOB, n FLOAT4)");
+             "g DOUBLE PRECISION, h DATE, i TIMESTAMP, j VARCHAR(40), k CHAR(1), l TEXT, m BLOB, n FLOAT4, "
+             "o NUMERIC(10,2), p NUMERIC(9))");
     const QString h = apri("SELECT *, d + 1 AS calcolato FROM Tipi", AccessoDati::Snapshot);
+    // Decimals: what a number keeps (a cell's editor takes no more), -1 when not fixed.
     const struct {
         const char* campo;
         int tipo;
         long dimensione;
-    } casi[] = {{"a", 1, 1}, {"b", pg ? 3 : 2, pg ? 2 : 1}, {"c", 3, 2}, {"d", 4, 4}, {"e", 5, 8}, {"f", 7, 8},
-                {"g", 7, 8}, {"h", 8, 8}, {"i", 8, 8}, {"j", 10, 40}, {"k", 10, 1}, {"l", 12, 0},
-                {"m", 11, 0}, {"n", pg ? 7 : 6, pg ? 8 : 4}, {"calcolato", 10, 0}};
+        int decimali;
+    } casi[] = {{"a", 1, 1, -1}, {"b", pg ? 3 : 2, pg ? 2 : 1, 0}, {"c", 3, 2, 0}, {"d", 4, 4, 0}, {"e", 5, 8, 4},
+                {"f", 7, 8, -1}, {"g", 7, 8, -1}, {"h", 8, 8, -1}, {"i", 8, 8, -1}, {"j", 10, 40, -1},
+                {"k", 10, 1, -1}, {"l", 12, 0, -1}, {"m", 11, 0, -1}, {"n", pg ? 7 : 6, pg ? 8 : 4, -1},
+                {"o", 5, 8, 2}, {"p", 5, 8, 0}, {"calcolato", 10, 0, -1}};
     for (const auto& c : casi) {
         SCOPED_TRACE(c.campo);
         const db::Field f = ad.CampoDao(h, s(c.campo));
         EXPECT_EQ(f.Type(), c.tipo);
         EXPECT_EQ(f.Size(), c.dimensione);
+        EXPECT_EQ(f.Decimals(), c.decimali);
     }
     EXPECT_TRUE(ugualiSenzaMaiuscole(ad.CampoDao(h, s("j")).SourceTable(), s("Tipi")));
     EXPECT_TRUE(ad.LeggiCampo(h, s("calcolato")).IsEmpty());  // a computed Null reads as Empty

@@ -169,6 +169,17 @@ TEST(Date, TestoItaliano)
     EXPECT_EQ(Date::parse(QStringLiteral("07/05/2019 10.30.15")), Date(2019, 5, 7, 10, 30, 15));
 }
 
+// A date box takes the date alone, also as its digits; a time of day is no date typed.
+TEST(Date, DigitataInUnaCasella)
+{
+    EXPECT_EQ(Date::parseDigitata(QStringLiteral(" 070519 ")), Date(2019, 5, 7));
+    EXPECT_EQ(Date::parseDigitata(QStringLiteral("07052019")), Date(2019, 5, 7));
+    EXPECT_EQ(Date::parseDigitata(QStringLiteral("7.5.19")), Date(2019, 5, 7));
+    EXPECT_EQ(Date::parseDigitata(QStringLiteral("2019-05-07")), Date(2019, 5, 7));
+    for (const char* t : {"07/05/2019 10:30", "0705", "31022019", "7/5", "070519x"})
+        EXPECT_FALSE(Date::parseDigitata(QString::fromLatin1(t)).has_value()) << t;
+}
+
 TEST(Date, ValoriNonValidiSollevano5)
 {
     EXPECT_THROW(Date(2023, 2, 29), vb::ErroreVb);

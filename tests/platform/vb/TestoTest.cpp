@@ -101,6 +101,30 @@ TEST(Testo, IsNumericAllItaliana)
     }
 }
 
+// What a user types into a number box or cell: the Italian form the boxes show, with no more
+// decimals than the column keeps, and none of VB's other forms.
+TEST(Testo, NumeroDigitatoNelleCaselle)
+{
+    struct Caso {
+        const char* testo;
+        int decimali;
+        std::int64_t grezzo;  // the Currency's raw value; -1: refused
+    } casi[] = {
+        {"1234,5678", 4, 12345678},   {"1.234,5678", 4, 12345678}, {" -0,5 ", 4, -5000},     {"+12", 0, 120000},
+        {"12", 0, 120000},            {"1.000", 0, 10000000},      {",25", 2, 2500},         {"1234,56789", 4, -1},
+        {"12,5", 0, -1},              {"1,234", 2, -1},            {"1,5E3", 4, -1},         {"(3)", 4, -1},
+        {"12-", 4, -1},               {"&H1F", 4, -1},             {"1.5", 4, -1},           {"12a", 4, -1},
+        {"", 4, -1},                  {"1,23456", -1, -1},
+    };
+    for (const auto& c : casi) {
+        const auto v = LeggiCurrencyDigitata(QString::fromUtf8(c.testo), c.decimali);
+        EXPECT_EQ(v ? v->raw() : -1, c.grezzo) << c.testo;
+    }
+    EXPECT_DOUBLE_EQ(LeggiDoubleDigitato(QStringLiteral("1.234,123456789"), -1).value_or(0), 1234.123456789);
+    EXPECT_FALSE(LeggiDoubleDigitato(QStringLiteral("1,125"), 2).has_value());
+    EXPECT_THROW(LeggiCurrencyDigitata(QStringLiteral("99999999999999999999"), 0), ErroreVb);
+}
+
 TEST(Testo, ConversioniNumeriche)
 {
     EXPECT_EQ(CCur(QStringLiteral("0,1")).raw(), 1000);
