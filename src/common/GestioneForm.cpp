@@ -62,6 +62,29 @@ void ignoraErrori(F&& azione)
 
 bool uguali(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
+// ---- the "Caricamento maschera" window
+
+// The window stands for the load of one form, from PreparaForm to CompletaForm. A form that
+// refuses to open never reaches CompletaForm: the window goes when that form unloads.
+QMetaObject::Connection& scaricoDellaForm()
+{
+    static QMetaObject::Connection c;
+    return c;
+}
+
+void chiudiFinestraCaricamento()
+{
+    QObject::disconnect(scaricoDellaForm());
+    if (frmConn* finestra = frmConn::Aperta())
+        finestra->Unload();
+}
+
+void finestraCaricamentoPer(forms::Form& form)
+{
+    QObject::disconnect(scaricoDellaForm());
+    scaricoDellaForm() = QObject::connect(&form, &forms::Form::scaricata, &form, [] { chiudiFinestraCaricamento(); });
+}
+
 // ---- members reached by name
 
 FormComandi& comandi(forms::Form& form)
@@ -391,6 +414,7 @@ void PreparaForm(forms::Form& form, const OpzioniPreparazione& o)
             finestra.setCaption(QStringLiteral("Caricamento maschera"));
             finestra.txtNomeDb->setText(QStringLiteral("Caricamento maschera ") + form.Caption());
             finestra.Refresh();
+            finestraCaricamentoPer(form);
         });
     }
 
@@ -433,10 +457,7 @@ void CompletaForm(forms::Form& form, const OpzioniCompletamento& o)
     }
 
     if (!o.mantieniFinestraCaricamento)
-        ignoraErrori([] {
-            if (frmConn* finestra = frmConn::Aperta())
-                finestra->Unload();
-        });
+        ignoraErrori([] { chiudiFinestraCaricamento(); });
 
     if (o.adattaRisoluzione) {
         ignoraErrori([&] {

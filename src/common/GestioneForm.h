@@ -65,7 +65,8 @@ struct OpzioniCompletamento {
 };
 
 // Start of a form's load: the form colour (glColBackForm, when not 0) on the form and on the
-// controls in the button-face colour but those excluded; the "Caricamento maschera" window;
+// controls in the button-face colour but those excluded; the "Caricamento maschera" window,
+// which stays until CompletaForm, or until the form unloads when it refuses to open;
 // labels showing "&" as written; the caption "<caption> - <company>"; key preview; the
 // read-only check; the screen factor in compute-only mode handed to the engines as "RisVid".
 // The colours, the window and the factor ignore errors; the other steps raise to the form.

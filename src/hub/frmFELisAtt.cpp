@@ -52,6 +52,7 @@ frmFELisAtt::frmFELisAtt() : frmFELisBase(QStringLiteral("frmFELisAtt"), ElencoD
     PicSelez(1).setVisible(false);
     Aggiungi<Label>(QStringLiteral("labStati"), {120, 90, 1740, 255, QStringLiteral("Stato documenti:"), -1, &PicSelez(0)});
     cobStati = Aggiungi<ComboBox>(QStringLiteral("cobStati"), {1920, 60, 3600, 315, QString(), -1, &PicSelez(0)});
+    cobStati->setStyle(2);
     ComCambiaSelez = Aggiungi<CommandButton>(QStringLiteral("ComCambiaSelez"), {5400, 60, 1800, 315, QStringLiteral("Cambia Selezioni"), -1, &PicSelez(0)});
     ComCambiaSelez->setVisible(false);
     lab.Crea(35, {8640, 510, 1800, 315});

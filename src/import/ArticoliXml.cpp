@@ -47,8 +47,9 @@ void CercaArticoloXml(ContestoCaricamento& ctx, const QString& codiceTipo, const
         ctx.ContoRiga = riga->at(3).toString();
     } catch (const vb::ErroreVb& e) {
         ctx.ambiente->MostraErrore(e);
-    } catch (const std::exception&) {
-        ctx.ambiente->MostraErrore(vb::ErroreVb(7, vb::DescrizioneErrore(7), QStringLiteral("CercaArticoloXml")));
+    } catch (const std::exception& e) {
+        const vb::ErroreVb errore = vb::ErroreDaEccezione(e);
+        ctx.ambiente->MostraErrore(vb::ErroreVb(errore.numero(), errore.descrizione(), QStringLiteral("CercaArticoloXml")));
     }
 }
 

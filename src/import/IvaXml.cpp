@@ -65,8 +65,9 @@ bool intercetta(ContestoCaricamento& ctx, const QString& sorgente, Fn&& fn)
         return true;
     } catch (const vb::ErroreVb& e) {
         mostra(ctx, e);
-    } catch (const std::exception&) {
-        mostra(ctx, vb::ErroreVb(7, vb::DescrizioneErrore(7), sorgente));
+    } catch (const std::exception& e) {
+        const vb::ErroreVb errore = vb::ErroreDaEccezione(e);
+        mostra(ctx, vb::ErroreVb(errore.numero(), errore.descrizione(), sorgente));
     }
     return false;
 }

@@ -84,8 +84,10 @@ FrmSceltaStam::FrmSceltaStam()
     GriPri = Aggiungi<forms::FlexGrid>(QStringLiteral("GriPri"), {120, 240, 8655, 4095, {}, 9, p0});
     Label7.Crea(4, {240, 4440, 675, 255, QStringLiteral("Cassetto:"), -1, p0})->setAlignment(1);
     cboCassetti = Aggiungi<forms::ComboBox>(QStringLiteral("cboCassetti"), {960, 4380, 3435, 315, {}, 10, p0});
+    cboCassetti->setStyle(2);
     Label7.Crea(18, {4515, 4440, 780, 255, QStringLiteral("Tipo carta:"), -1, p0})->setAlignment(1);
     cboTipoCarta = Aggiungi<forms::ComboBox>(QStringLiteral("cboTipoCarta"), {5340, 4380, 3435, 315, {}, 11, p0});
+    cboTipoCarta->setStyle(2);
     CheForzaVert = Aggiungi<forms::CheckBox>(QStringLiteral("CheForzaVert"),
                                              {180, 4740, 7275, 195,
                                               QStringLiteral("Forza la stampa in verticale (Da utilizzarsi solo in caso di foglio più grande  dell' A4)"), 12, p0});

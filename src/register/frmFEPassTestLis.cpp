@@ -173,6 +173,7 @@ void frmFEPassTestLis::creaControlli()
     txtCerca = Aggiungi<forms::TextBox>(QStringLiteral("txtCerca"), {.Left = 60, .Top = 200, .Width = 2000, .Height = 315, .Container = FraCerca});
     ComCerca = Aggiungi<forms::CommandButton>(QStringLiteral("ComCerca"), {.Left = 2120, .Top = 180, .Width = 900, .Height = 360, .Caption = QStringLiteral("Cerca in:"), .Container = FraCerca});
     CobCerca = Aggiungi<forms::ComboBox>(QStringLiteral("CobCerca"), {.Left = 3080, .Top = 200, .Width = 2000, .Height = 315, .Container = FraCerca});
+    CobCerca->setStyle(2);
     fraCercaOpt = Aggiungi<forms::Frame>(QStringLiteral("fraCercaOpt"), {.Left = 5200, .Top = 60, .Width = 5900, .Height = 600, .Caption = QStringLiteral("Direzione Ricerca"), .Container = FraCerca});
     Aggiungi<forms::Label>(QStringLiteral("lblDirez"), {.Left = 60, .Top = 240, .Width = 1300, .Height = 255, .Caption = QStringLiteral("Direzione ricerca:"), .Container = fraCercaOpt});
     const char* versi[] = {"Primo", "Successivo", "Precedente", "Ultimo"};

@@ -42,7 +42,10 @@ frmConn::frmConn() : forms::Form(QStringLiteral("frmConn"))
     LabDataVer = Aggiungi<forms::Label>(QStringLiteral("LabDataVer"), {3960, 840, 2400, 300, QStringLiteral("del 06/11/1998")});
     imgAccess = Aggiungi<forms::Image>(QStringLiteral("imgAccess"), {6000, 1440, 480, 480});
     imgOracle = Aggiungi<forms::Image>(QStringLiteral("imgOracle"), {6000, 1440, 480, 480});
-    txtNomeDb = Aggiungi<forms::TextBox>(QStringLiteral("txtNomeDb"), {120, ScaleHeight() - 600, ScaleWidth() - 240, 420});
+    // Two lines high: the name of a form being loaded goes on to a second line at a blank
+    // rather than off the box.
+    txtNomeDb = Aggiungi<forms::TextBox>(QStringLiteral("txtNomeDb"), {120, ScaleHeight() - 960, ScaleWidth() - 240, 780});
+    txtNomeDb->setMultiLine(true);
 
     labTitolo->setFont(carattere(18, true));
     txtNomeDb->setFont(carattere(12, true));

@@ -39,6 +39,8 @@ void ComboBox::setStyle(int s)
     if (QLineEdit* e = combo_->lineEdit()) {
         registraWidget(e);
         e->setReadOnly(locked_);
+        // No completion: Tab would take the first item that begins with what was typed.
+        combo_->setCompleter(nullptr);
     }
 }
 
@@ -81,7 +83,18 @@ void ComboBox::Clear()
 }
 
 int ComboBox::ListCount() const { return combo_->count(); }
-int ComboBox::ListIndex() const { return combo_->currentIndex(); }
+int ComboBox::ListIndex() const
+{
+    const int i = combo_->currentIndex();
+    if (!combo_->isEditable())
+        return i;
+    // The choice is the item the box shows: a text typed over it is no choice, or the item of
+    // that text.
+    const QString testo = combo_->currentText();
+    if (i >= 0 && combo_->itemText(i) == testo)
+        return i;
+    return combo_->findText(testo, Qt::MatchExactly | Qt::MatchCaseSensitive);
+}
 
 void ComboBox::setListIndex(int indice)
 {

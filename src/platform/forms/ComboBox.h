@@ -6,11 +6,13 @@ class QComboBox;
 
 namespace forms {
 
-// VB's ComboBox: Style 0 is a drop-down with an editable text, Style 2 a drop-down list.
-// The list members are those of ListBox (0-based, ListIndex -1 = none, Sorted ascending with
-// case ignored). Click is raised when ListIndex changes, by the user or by code; Change when
-// the user edits the text of a Style 0 box. Setting Text on a Style 2 box selects the item
-// with that text, or raises 383 when there is none.
+// VB's ComboBox: Style 0 is a drop-down with an editable text, Style 2 a drop-down list that
+// takes no typed text. The list members are those of ListBox (0-based, ListIndex -1 = none,
+// Sorted ascending with case ignored). The choice of a Style 0 box is what it shows: its
+// ListIndex is the item whose text it holds, -1 for a text that is no item's; nothing is
+// completed as the user types. Click is raised when an item is chosen, by the user or by code;
+// Change when the user edits the text of a Style 0 box. Setting Text on a Style 2 box selects
+// the item with that text, or raises 383 when there is none.
 class ComboBox : public Control {
     Q_OBJECT
 

@@ -7,9 +7,11 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextOption>
+#include <QValidator>
 
 namespace forms {
 
@@ -35,6 +37,61 @@ QString versoQt(const QString& s)
 QString daQtTesto(const QString& s)
 {
     return QString(s).replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+}
+
+// A single-line box takes what the user puts in (typed, pasted, dropped) up to its first line
+// break, as such boxes do: a spreadsheet cell copied with its line break gives its value alone.
+// The text code sets is kept whole.
+class FinoAlCapoRiga : public QValidator {
+public:
+    // `daCodice` is held while code sets the text.
+    FinoAlCapoRiga(QLineEdit& riga, const bool& daCodice)
+        : QValidator(&riga), daCodice_(daCodice), precedente_(riga.text())
+    {
+    }
+
+    State validate(QString& testo, int& pos) const override
+    {
+        if (!daCodice_ && testo != precedente_)
+            tagliaInserito(testo, pos);
+        precedente_ = testo;
+        return Acceptable;
+    }
+
+private:
+    // The piece put in ends at the cursor, and what follows the cursor was there before it.
+    void tagliaInserito(QString& testo, int& pos) const
+    {
+        const int dopo = int(testo.size()) - pos;
+        if (pos < 0 || dopo < 0 || dopo > precedente_.size() || testo.mid(pos) != precedente_.right(dopo))
+            return;
+        int inizio = 0;
+        const int fine = std::min(pos, int(precedente_.size()) - dopo);
+        while (inizio < fine && testo[inizio] == precedente_[inizio])
+            ++inizio;
+        const QStringView inserito = QStringView(testo).mid(inizio, pos - inizio);
+        for (int i = 0; i < inserito.size(); ++i) {
+            if (inserito[i] == QLatin1Char('\r') || inserito[i] == QLatin1Char('\n')) {
+                testo.remove(inizio + i, pos - inizio - i);
+                pos = inizio + i;
+                return;
+            }
+        }
+    }
+
+    const bool& daCodice_;
+    mutable QString precedente_;
+};
+
+// The text of a multi-line editor as the box gives it: CR LF for each line break, every other
+// character as it stands (a non-breaking space stays one).
+QString testoDiArea(const QPlainTextEdit& area)
+{
+    QString t = area.document()->toRawText();
+    for (QChar& c : t)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = QLatin1Char('\n');
+    return daQtTesto(t);
 }
 
 // The CR LF pairs in the first `n` characters (counted by hand: Qt 6.4 answers -1 for a
@@ -71,12 +128,13 @@ void TextBox::creaEditor()
     if (multiLine_) {
         area_ = new QPlainTextEdit(cornice_);
         area_->setTabChangesFocus(true);
-        area_->setPlainText(versoQt(testo));
+        mostraInArea(testo);
         connect(area_, &QPlainTextEdit::textChanged, this, &TextBox::testoCambiato);
         nuovo = area_;
     } else {
         riga_ = new QLineEdit(cornice_);
         riga_->setText(testo);
+        riga_->setValidator(new FinoAlCapoRiga(*riga_, rigaDaCodice_));
         connect(riga_, &QLineEdit::textChanged, this, &TextBox::testoCambiato);
         nuovo = riga_;
     }
@@ -131,28 +189,53 @@ void TextBox::testoCambiato()
 
 QString TextBox::Text() const
 {
-    return riga_ ? riga_->text() : daQtTesto(area_->toPlainText());
+    if (riga_)
+        return riga_->text();
+    // Until the user edits it, the box holds the text it was given, whatever line breaks the
+    // editor made of it (a bare LF or CR shows as a line break and reads back as CR LF).
+    const QString resa = testoDiArea(*area_);
+    return resa == resaMostrata_ ? testoMostrato_ : resa;
+}
+
+void TextBox::mostraInArea(const QString& t)
+{
+    testoMostrato_ = t;
+    const bool prima = silenzio_;
+    silenzio_ = true;
+    area_->setPlainText(versoQt(t));
+    silenzio_ = prima;
+    resaMostrata_ = testoDiArea(*area_);
+}
+
+void TextBox::impostaRiga(const QString& t)
+{
+    const QScopedValueRollback daCodice(rigaDaCodice_, true);
+    riga_->setText(t);
 }
 
 void TextBox::setText(const QString& t)
 {
     if (riga_) {
-        riga_->setText(t);
+        impostaRiga(t);
         // A value shown in a box the user is not in reads from its start, not its end.
         if (!riga_->hasFocus())
             riga_->setCursorPosition(0);
     } else
-        area_->setPlainText(versoQt(t));
+        mostraInArea(t);
     testoCambiato();
 }
 
-// Positions: VB counts CR LF as two characters, the multi-line editor holds one "\n".
+// Positions: VB counts CR LF as two characters, the multi-line editor holds one "\n" for each
+// line break of Text() (CR LF, or a bare CR or LF of a text shown and not edited).
 int TextBox::daQt(int p) const
 {
     if (riga_)
         return p;
-    const QString t = area_->toPlainText();
-    return p + int(t.left(p).count(QLatin1Char('\n')));
+    const QString t = Text();
+    int i = 0;
+    for (int q = 0; q < p && i < t.size(); ++q)
+        i += t[i] == QLatin1Char('\r') && i + 1 < t.size() && t[i + 1] == QLatin1Char('\n') ? 2 : 1;
+    return i;
 }
 
 int TextBox::aQt(int p) const
@@ -212,7 +295,7 @@ QString TextBox::SelText() const
 {
     if (riga_)
         return riga_->selectedText();
-    return daQtTesto(area_->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
+    return Text().mid(SelStart(), SelLength());
 }
 
 void TextBox::setSelText(const QString& t)
@@ -222,7 +305,7 @@ void TextBox::setSelText(const QString& t)
         const int inizio = SelStart();
         QString testo = riga_->text();
         testo.replace(inizio, SelLength(), t);
-        riga_->setText(testo);
+        impostaRiga(testo);
         riga_->setCursorPosition(std::min<int>(inizio + int(t.size()), int(riga_->text().size())));
     } else {
         QTextCursor c = area_->textCursor();

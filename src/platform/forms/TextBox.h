@@ -9,8 +9,11 @@ namespace forms {
 
 // VB's TextBox: a QLineEdit, or a QPlainTextEdit when MultiLine is on. Text keeps VB's line
 // breaks (CR LF) whatever the editor holds, and SelStart/SelLength count them as two
-// characters. Change is raised whenever the text changes, by the user or by code; Tab always
-// moves the focus. Locked makes it read-only; MaxLength 0 means no limit.
+// characters. A multi-line box answers the text it was given, character for character (a bare
+// LF or CR, a non-breaking space), until the user edits it; an edited text has CR LF line
+// breaks. A single-line box takes what the user types, pastes or drops up to its first line
+// break; code sets any text. Change is raised whenever the text changes, by the user or by
+// code; Tab always moves the focus. Locked makes it read-only; MaxLength 0 means no limit.
 class TextBox : public Control {
     Q_OBJECT
 
@@ -58,6 +61,8 @@ private:
     void creaEditor();
     void applicaOpzioni();
     void testoCambiato();
+    void mostraInArea(const QString& t);
+    void impostaRiga(const QString& t);
     int daQt(int posizione) const;
     int aQt(int posizione) const;
 
@@ -65,6 +70,8 @@ private:
     QLineEdit* riga_ = nullptr;
     QPlainTextEdit* area_ = nullptr;
     QString ultimoTesto_;
+    QString testoMostrato_;  // the text the multi-line editor was given
+    QString resaMostrata_;   // and what the editor made of it, as Text() reads it
     bool locked_ = false;
     int maxLength_ = 0;
     QString passwordChar_;
@@ -72,6 +79,7 @@ private:
     int scrollBars_ = 0;
     int allineamento_ = 0;
     bool silenzio_ = false;
+    bool rigaDaCodice_ = false;  // code sets the single-line text: taken whole
 };
 
 } // namespace forms

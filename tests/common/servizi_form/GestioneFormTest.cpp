@@ -7,7 +7,9 @@
 #include "support/FormsKit.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QFile>
 
 using namespace forms;
@@ -131,6 +133,47 @@ TEST_F(GestioneFormTest, DisplayModeAndLoadingWindow)
     FormServizi g;
     GestioneForm::CompletaForm(g, {});
     EXPECT_EQ(g.WindowState(), vbNormal);
+}
+
+// The loading window names the longest of the program's forms whole.
+TEST_F(GestioneFormTest, LoadingWindowShowsTheWholeNameOfTheForm)
+{
+    FormServizi f;
+    f.setCaption(QStringLiteral("Gestione archivio trasferimento fatture elettroniche passive"));
+    GestioneForm::PreparaForm(f, {});
+    ASSERT_NE(frmConn::Aperta(), nullptr);
+    testkit::eseguiEventi();
+    TextBox& nome = *frmConn::Aperta()->txtNomeDb;
+    EXPECT_EQ(nome.Text(), QStringLiteral("Caricamento maschera Gestione archivio trasferimento fatture elettroniche passive"));
+    QWidget* w = nome.widgetFuoco();
+    bool intero = false;
+    if (auto* riga = qobject_cast<QLineEdit*>(w))
+        intero = riga->fontMetrics().horizontalAdvance(riga->text()) < riga->contentsRect().width();
+    else if (auto* area = qobject_cast<QPlainTextEdit*>(w))
+        intero = area->verticalScrollBar()->maximum() == 0 && area->horizontalScrollBar()->maximum() == 0;
+    EXPECT_TRUE(intero) << "the name is cut";
+    testkit::fotografa(*frmConn::Aperta(), QStringLiteral("frmConn-caricamento.png"));
+}
+
+// The window stands for one form's load: a form that refuses to open unloads without
+// CompletaForm and takes it away; a form unloading meanwhile leaves another form's window.
+TEST_F(GestioneFormTest, LoadingWindowGoesWithAFormThatRefusesToOpen)
+{
+    auto* rifiuta = new FormServizi;
+    rifiuta->Load();
+    GestioneForm::PreparaForm(*rifiuta, {});
+    ASSERT_NE(frmConn::Aperta(), nullptr);
+    rifiuta->Unload();  // as the dispatcher unloads a form that answers oiLoadOk -1
+    EXPECT_EQ(frmConn::Aperta(), nullptr) << "the window stays on screen after the refusal";
+
+    FormServizi& aperta = apri();
+    auto* inCaricamento = new FormServizi;
+    inCaricamento->Load();
+    GestioneForm::PreparaForm(*inCaricamento, {});
+    aperta.Unload();
+    EXPECT_NE(frmConn::Aperta(), nullptr) << "another form's load keeps its window";
+    GestioneForm::CompletaForm(*inCaricamento, {});
+    EXPECT_EQ(frmConn::Aperta(), nullptr);
 }
 
 // ---- keys

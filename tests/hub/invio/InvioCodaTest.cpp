@@ -25,6 +25,7 @@
 #include "shell/OggettiProgramma.h"
 #include "shell/Parametri.h"
 #include "shell/TabelleAvvio.h"
+#include "shell/frmConn.h"
 #include "support/FormsKit.h"
 #include "support/HubLocale.h"
 #include "support/TestKit.h"
@@ -517,9 +518,10 @@ TEST_F(InvioHub, ComandiSenzaLavoro)
             form->Unload();
         testkit::eseguiEventi();
     }
-    // Without a launcher the form refuses to open, silently.
+    // Without a launcher the form refuses to open, silently, and takes its loading window away.
     EXPECT_TRUE(lancia(QStringLiteral("FEInvio"), QString()).isNull());
     EXPECT_TRUE(menu.MessaggiMostrati().isEmpty());
+    EXPECT_EQ(frmConn::Aperta(), nullptr) << "\"Caricamento maschera\" left on screen";
 }
 
 // The texts of the message dialogs `azione` shows, each answered with its button (0 = the first).

@@ -169,6 +169,14 @@ TEST_F(ControlliTest, MultiLineTextKeepsCrLfAndCountsItInTheSelection)
     txt->setSelLength(int(txt->Text().size()));
     EXPECT_EQ(txt->SelStart(), 0);
     EXPECT_EQ(txt->SelText(), txt->Text()) << "the whole text, from the start";
+    // A stored text with a bare LF is counted as Text() gives it.
+    txt->setText(QStringLiteral("uno\ndue"));
+    txt->setSelStart(4);
+    txt->setSelLength(3);
+    EXPECT_EQ(txt->SelText(), QStringLiteral("due"));
+    txt->setSelStart(0);
+    txt->setSelLength(int(txt->Text().size()));
+    EXPECT_EQ(txt->SelLength(), int(txt->Text().size())) << "wholly selected, as Enter asks";
 
     auto* riga = f->Aggiungi<TextBox>(QStringLiteral("txtRiga"), {.Caption = QStringLiteral("abcdef")});
     riga->setMaxLength(4);
