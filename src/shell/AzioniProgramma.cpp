@@ -15,7 +15,6 @@
 #include "shell/OggettiProgramma.h"
 #include "shell/StatoAvvio.h"
 
-
 void AzioniProgramma::ImpostaInChiusura(bool inChiusura) { ImpostazioniAvvio::Programma().gbInChiusura = inChiusura; }
 
 vb::Variant AzioniProgramma::ChiudiProgrammaHook()
