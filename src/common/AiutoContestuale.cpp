@@ -5,6 +5,7 @@
 #include "platform/forms/Costanti.h"
 #include "platform/forms/Dialoghi.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/Trappola.h"
 #include "platform/ini/PercorsoLinux.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 
 namespace AiutoContestuale {
 
@@ -63,7 +63,7 @@ public:
         if (programmata)
             return;
         programmata = true;
-        QTimer::singleShot(0, [] {
+        forms::Posticipa([] {
             programmata = false;
             if (inAttesa.isEmpty())
                 forms::MsgBox(TestoGuidaNonTrovata(mancante), forms::vbExclamation + forms::vbOKOnly);

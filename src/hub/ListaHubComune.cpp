@@ -39,16 +39,30 @@ bool ControlliDate(frmFELisBase& form)
     return true;
 }
 
-bool ApriSessione(frmFELisBase& form)
+bool ApriSessione(frmFELisBase& form, int interrompi)
 {
-    if (form.mbSessioneHub && WebService::giHubSessioni() > 0)
-        return true;
-    if (WebService::ApriSessioneHub().toLong() == 0) {
-        form.mbSessioneHub = true;
-        return true;
+    // Busy before the login, which may wait long on the Hub: a close meanwhile asks first.
+    const bool avviata = !form.InElaborazione();
+    if (avviata)
+        form.InizioElaborazione(interrompi);
+    const auto fine = [&] {
+        if (avviata)
+            form.FineElaborazione();
+    };
+    try {
+        if (form.mbSessioneHub && WebService::giHubSessioni() > 0)
+            return true;
+        if (WebService::ApriSessioneHub().toLong() == 0) {
+            form.mbSessioneHub = true;
+            return true;
+        }
+        const auto& r = WebService::ggHubRisposta();
+        Messaggio(QStringLiteral("Errore nella connessione all'HUB") + QStringLiteral("\r\n") + (r ? r->DescrizioneErrore : QString()));
+    } catch (...) {
+        fine();
+        throw;
     }
-    const auto& r = WebService::ggHubRisposta();
-    Messaggio(QStringLiteral("Errore nella connessione all'HUB") + QStringLiteral("\r\n") + (r ? r->DescrizioneErrore : QString()));
+    fine();
     return false;
 }
 
@@ -62,7 +76,7 @@ void NascondiElenco(frmFELisBase& form)
 
 bool ApriLettura(frmFELisBase& form)
 {
-    if (!ApriSessione(form))
+    if (!ApriSessione(form, 0))
         return false;
     form.PicLettura->setVisible(true);
     form.labLettura->setCaption(QStringLiteral("Scaricamento dati"));

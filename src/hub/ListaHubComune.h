@@ -15,11 +15,14 @@ namespace ListaHubComune {
 void Messaggio(const QString& testo, double dimensioneCarattere = 0);
 // The fields in error, the dates in order: false (after the message) when the query must not run.
 bool ControlliDate(frmFELisBase& form);
-// Joins the session when the form holds no use of it; false after the login message.
-bool ApriSessione(frmFELisBase& form);
+// Starts the form's run (its "&Interrompi" `interrompi`) unless one is on, then joins the session
+// when the form holds no use of it. True with the run on; false after the login message, with
+// the run started here ended.
+bool ApriSessione(frmFELisBase& form, int interrompi);
 // The list area and commands hidden, as every query starts.
 void NascondiElenco(frmFELisBase& form);
-// The session joined and the "Scaricamento dati" panel shown; false after the login message.
+// The session joined (within the run already started) and the "Scaricamento dati" panel shown;
+// false after the login message.
 bool ApriLettura(frmFELisBase& form);
 // The end of a query, on every road: panel hidden, pointer back, the run ended.
 void ChiudiLettura(frmFELisBase& form);

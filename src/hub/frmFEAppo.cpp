@@ -20,8 +20,6 @@
 #include "shell/Parametri.h"
 #include "platform/forms/Colori.h"
 
-#include <QPointer>
-#include <QTimer>
 #include <exception>
 
 using namespace forms;
@@ -140,11 +138,7 @@ void frmFEAppo::accoda()
     coda_.append({osParamLancia, osKeyLancia, osKeySecLancia});
     if (mbInCorso)
         return;
-    QPointer<frmFEAppo> io(this);
-    QTimer::singleShot(0, this, [io] {
-        if (io)
-            io->eseguiCoda();
-    });
+    forms::Posticipa(*this, [this] { eseguiCoda(); });
 }
 
 void frmFEAppo::eseguiCoda()

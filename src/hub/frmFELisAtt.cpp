@@ -295,10 +295,9 @@ void frmFELisAtt::comDownDoc_Click(int Index)
         return;
     if (Index == 1 && !domanda(QStringLiteral("Confermi cancellazione dall'Hub delle fatture selezionate?")))
         return;
-    if (!ListaHubComune::ApriSessione(*this))
+    if (!ListaHubComune::ApriSessione(*this, 1))
         return;
     QString errori;
-    InizioElaborazione(1);
     try {
         if (Index == 5) {
             QStringList ids;
@@ -481,6 +480,12 @@ void frmFELisAtt::comInviaDoc_Click()
                             : QStringLiteral(" senza selezione sul terminale che le ha predisposte"));
         if (!domanda(domandaInvio))
             return;
+        // Busy from the login on, which may wait long on the Hub: a close meanwhile asks first.
+        // "&Interrompi" sits on the reading panel: shown for the send, so that the user can stop it.
+        InizioElaborazione(0);
+        labLettura->setCaption(QStringLiteral("Operazione in corso"));
+        PicLettura->setVisible(true);
+        PicLettura->ZOrder(0);
         appo = new frmFEAppo;
         appo->osComLocale = QStringLiteral("Invia");
         appo->Load();
@@ -490,15 +495,12 @@ void frmFELisAtt::comInviaDoc_Click()
             const auto& r = WebService::ggHubRisposta();
             accesso.ChiudiRecordset(h);
             appo->FineComLocale();
+            PicLettura->setVisible(false);
             ListaHubComune::Messaggio(QStringLiteral("Errore ") + QString::number(r ? r->CodiceStato : 0) + QStringLiteral(": ")
                                       + (r ? r->DescrizioneErrore : errore));
+            FineElaborazione();
             return;
         }
-        // "&Interrompi" sits on the reading panel: shown for the send, so that the user can stop it.
-        InizioElaborazione(0);
-        labLettura->setCaption(QStringLiteral("Operazione in corso"));
-        PicLettura->setVisible(true);
-        PicLettura->ZOrder(0);
         appo->InterruzioneEsterna = [this] { return Interrotta(); };
         long inviate = 0;
         QString nonInviate = appo->InviaPlimor(accesso, h, CheFileFirmati->Value() == 1, inviate);

@@ -12,6 +12,7 @@
 #include "hub/WebService.h"
 #include "platform/forms/Colori.h"
 #include "platform/forms/Costanti.h"
+#include "platform/forms/Trappola.h"
 #include "platform/menu/MenuClient.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
@@ -19,8 +20,6 @@
 #include "shell/ImpostazioniAvvio.h"
 #include "shell/Parametri.h"
 
-#include <QPointer>
-#include <QTimer>
 #include <cmath>
 #include <exception>
 #include <new>
@@ -652,11 +651,7 @@ void frmFELisBase::FineElaborazione()
     if (mbChiudiDopo) {
         mbChiudiDopo = false;
         // After the run has returned, never inside it.
-        QPointer<frmFELisBase> form(this);
-        QTimer::singleShot(0, this, [form] {
-            if (form)
-                form->Unload();
-        });
+        forms::Posticipa(*this, [this] { Unload(); });
     }
 }
 

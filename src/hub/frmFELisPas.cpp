@@ -374,8 +374,6 @@ void frmFELisPas::DownDoc(int piIndex)
                              std::nullopt, 2)
                != 1)
         return;
-    if (!ListaHubComune::ApriSessione(*this))
-        return;
     ScaricoDocumentiPassivi::Opzioni o;
     o.pulsante = piIndex;
     o.utente = LabUteScar->Caption();
@@ -393,11 +391,12 @@ void frmFELisPas::DownDoc(int piIndex)
     o.mastro = txt(70).Text();
     o.creaFornitore = cheCreaForn->Value() == 1;
     o.cartella = msDirScarico;
+    if (!ListaHubComune::ApriSessione(*this, 1))
+        return;
     QDir().mkpath(msDirScarico);
 
     PicInScar->setVisible(true);
     labfatti->setCaption(QStringLiteral("0"));
-    InizioElaborazione(1);
     ScaricoDocumentiPassivi::Avanzamento avanzamento;
     avanzamento.fatti = [this](long fatti) {
         labfatti->setCaption(vb::Format(vb::Variant(std::int32_t(fatti)), QStringLiteral("#,##0")));

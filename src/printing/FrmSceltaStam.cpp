@@ -20,7 +20,6 @@
 
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTimer>
 #include <cmath>
 
 namespace {
@@ -363,7 +362,7 @@ void FrmSceltaStam::Form_Activate()
         CheInviaEmail->setValue(1);
     // The flag goes off once the pending window events have run. Running them here, inside the
     // window's own activation, re-entered the activation of a window already gone and crashed.
-    QTimer::singleShot(0, this, [this] { caricamento_ = false; });
+    forms::Posticipa(*this, [this] { caricamento_ = false; });
 }
 
 void FrmSceltaStam::VisStaAttuale()

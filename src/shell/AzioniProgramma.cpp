@@ -15,9 +15,6 @@
 #include "shell/OggettiProgramma.h"
 #include "shell/StatoAvvio.h"
 
-#include <QPointer>
-#include <QTimer>
-
 void AzioniProgramma::ImpostaInChiusura(bool inChiusura) { ImpostazioniAvvio::Programma().gbInChiusura = inChiusura; }
 
 vb::Variant AzioniProgramma::ChiudiProgrammaHook()
@@ -31,11 +28,8 @@ vb::Variant AzioniProgramma::ChiudiProgrammaHook()
     // closed the menu, is told which window keeps the program open, above that window. Told
     // after the answer has reached the menu, which does not wait on the user.
     if (forms::Form* resta = Chiusura::FormCheNonSiChiude(); resta && Chiusura::MotivoNoChiusura().isEmpty()) {
-        QTimer::singleShot(0, resta, [f = QPointer<forms::Form>(resta)] {
-            forms::Intercetta([&] {
-                if (f && f->Caricata())
-                    InterfacciaShell::Programma().MsgBoxSopra(*f, TestoChiusuraRifiutata(f->Caption()), forms::vbExclamation);
-            });
+        forms::Posticipa(*resta, [resta] {
+            InterfacciaShell::Programma().MsgBoxSopra(*resta, TestoChiusuraRifiutata(resta->Caption()), forms::vbExclamation);
         });
     }
     return chiuso;

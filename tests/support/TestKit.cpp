@@ -19,9 +19,11 @@ namespace testkit {
 
 namespace {
 
-// Delivers what is ready now until nothing is left.
+// Delivers what is ready now until nothing is left: a turn of the main loop, as the runtime
+// counts turns (a form released here is released outside any wait).
 void scaricaCoda()
 {
+    const forms::interno::GiroDiEventi giro;
     QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance();
     // A bound, for a timer of zero interval that stays active.
     for (int giro = 0; giro < 200; ++giro) {

@@ -1,5 +1,6 @@
 #include "common/Intercetta.h"
 #include "platform/forms/TraduzioniQt.h"
+#include "platform/forms/Trappola.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -7,6 +8,22 @@
 
 // ctest counts this exit code as a skipped test (SKIP_RETURN_CODE).
 constexpr int kSaltato = 77;
+
+namespace {
+
+QtMessageHandler gestorePrecedente = nullptr;
+
+// A form released inside a wait that no handler counts fails the running test: some code
+// waits outside the runtime's trap and could resume in the deleted form.
+void messaggioQt(QtMsgType tipo, const QMessageLogContext& contesto, const QString& testo)
+{
+    if (tipo == QtWarningMsg && testo.startsWith(QLatin1String(forms::AvvisoRilascioFuoriDaiGestori)))
+        ADD_FAILURE() << testo.toStdString();
+    if (gestorePrecedente)
+        gestorePrecedente(tipo, contesto, testo);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -26,6 +43,7 @@ int main(int argc, char** argv)
     forms::ImpostaGestoreErrore(MostraEccezione);
     // Qt's own dialogs in Italian, as in the programs.
     forms::CaricaTraduzioniQt();
+    gestorePrecedente = qInstallMessageHandler(messaggioQt);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -6,12 +6,12 @@
 #include "platform/engines/MotoreElenco.h"
 #include "platform/engines/MotoreScheda.h"
 #include "platform/engines/RichiamiElenco.h"
+#include "platform/forms/Trappola.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/Testo.h"
 
 #include <QRegularExpression>
-#include <QTimer>
 #include <cmath>
 
 namespace motori {
@@ -100,7 +100,16 @@ void FiltriElenco::Avvia()
             c->Casella()->setText(c->predefinito);
     // The list opens showing the default selection, once the form is on screen.
     attesaAvvio_ = 500;
-    QTimer::singleShot(0, this, &FiltriElenco::ricercaIniziale);
+    prevediRicercaIniziale(0);
+}
+
+// The first search is the form's own work: posted under the runtime's trap, for a form still loaded.
+void FiltriElenco::prevediRicercaIniziale(int ritardoMs)
+{
+    forms::Posticipa(*form_, [io = QPointer<FiltriElenco>(this)] {
+        if (io)
+            io->ricercaIniziale();
+    }, ritardoMs);
 }
 
 void FiltriElenco::ricercaIniziale()
@@ -108,7 +117,7 @@ void FiltriElenco::ricercaIniziale()
     if (!form_)
         return;
     if (!form_->Visible() && attesaAvvio_-- > 0) {
-        QTimer::singleShot(10, this, &FiltriElenco::ricercaIniziale);
+        prevediRicercaIniziale(10);
         return;
     }
     try {

@@ -63,6 +63,7 @@ public:
 
 private:
     bool ricerca(bool silenziosa);
+    void prevediRicercaIniziale(int ritardoMs);
     void ricercaIniziale();
     std::optional<QString> parte(CampoFiltro& c);
     void riga(long delta);

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QScreen>
+#include <QThread>
 #include <QWidget>
 #include <utility>
 
@@ -36,6 +37,14 @@ int& puntatore()
     return p;
 }
 
+int giriInCorso = 0;
+
+void giro(QEventLoop::ProcessEventsFlags flag)
+{
+    const interno::GiroDiEventi giro;
+    QCoreApplication::processEvents(flag);
+}
+
 Qt::CursorShape formaCursore(int p)
 {
     switch (p) {
@@ -59,15 +68,9 @@ Qt::CursorShape formaCursore(int p)
 
 const QList<Form*>& Forms() { return interno::formCaricate(); }
 
-void DoEvents()
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
+void DoEvents() { giro(QEventLoop::AllEvents); }
 
-void Ridisegna()
-{
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
+void Ridisegna() { giro(QEventLoop::ExcludeUserInputEvents); }
 
 int GestoriInCorso() { return interno::GestoreInCorso::Quanti(); }
 
@@ -151,7 +154,20 @@ QList<QPointer<Form>>& daRilasciare()
     static QList<QPointer<Form>> forme;
     return forme;
 }
+
+// Deletes an unloaded form at the event loop's next turn; no handler is on the stack. Inside a
+// wait (a turn below the main loop's own) that means code outside the trap waits under the
+// release and may resume in the deleted form: the log says so.
+void elimina(Form* f)
+{
+    if (QThread::currentThread()->loopLevel() + giriInCorso > 1)
+        qWarning("%s: %s", AvvisoRilascioFuoriDaiGestori, qPrintable(f->Name()));
+    f->deleteLater();
+}
 } // namespace
+
+GiroDiEventi::GiroDiEventi() { ++giriInCorso; }
+GiroDiEventi::~GiroDiEventi() { --giriInCorso; }
 
 GestoreInCorso::GestoreInCorso() { ++gestoriInCorso; }
 
@@ -163,7 +179,7 @@ GestoreInCorso::~GestoreInCorso()
     const QList<QPointer<Form>> forme = std::exchange(daRilasciare(), {});
     for (const QPointer<Form>& f : forme)
         if (f)
-            f->deleteLater();
+            elimina(f);
 }
 
 int GestoreInCorso::Quanti() { return gestoriInCorso; }
@@ -171,7 +187,7 @@ int GestoreInCorso::Quanti() { return gestoriInCorso; }
 void rilascia(Form* f)
 {
     if (gestoriInCorso == 0) {
-        f->deleteLater();
+        elimina(f);
         return;
     }
     if (!daRilasciare().contains(f))

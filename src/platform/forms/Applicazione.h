@@ -60,10 +60,21 @@ void impostaFormAttiva(Form* f);
 // The forms in the order they were last activated (the active one last).
 QList<QPointer<Form>>& storiaAttivazioni();
 void formDistrutta(Form* f);
-// Deletes an unloaded form once no handler is on the stack (at once when none is).
+// Deletes an unloaded form once no handler is on the stack (at once when none is). Reached
+// inside a wait with no handler on the stack, it logs AvvisoRilascioFuoriDaiGestori (Trappola.h).
 void rilascia(Form* f);
 // Calls off the release of a form loaded again.
 void trattieni(Form* f);
+// A turn of the event loop run by code that waits on it (DoEvents, Ridisegna): counted with the
+// nested loops to tell whether code waits under what runs now. The test kit's own turns, which
+// stand for the program's main loop, take one too.
+class GiroDiEventi {
+public:
+    GiroDiEventi();
+    ~GiroDiEventi();
+    GiroDiEventi(const GiroDiEventi&) = delete;
+    GiroDiEventi& operator=(const GiroDiEventi&) = delete;
+};
 void collegaFuoco();
 } // namespace interno
 

@@ -2,9 +2,13 @@
 
 #include "platform/forms/Costanti.h"
 #include "platform/forms/Dialoghi.h"
+#include "platform/forms/Form.h"
 #include "platform/vb/ErroreVb.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QtGlobal>
 #include <utility>
 
@@ -47,6 +51,19 @@ void MostraErrore(const std::exception& e) noexcept
 void MostraErroreSconosciuto() noexcept
 {
     MostraErrore(vb::ErroreVb(51, vb::DescrizioneErrore(51)));
+}
+
+void Posticipa(Form& form, std::function<void()> lavoro, int ritardoMs)
+{
+    QTimer::singleShot(ritardoMs, &form, [f = QPointer<Form>(&form), lavoro = std::move(lavoro)] {
+        if (f && f->Caricata())
+            Intercetta(lavoro);
+    });
+}
+
+void Posticipa(std::function<void()> lavoro)
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), [lavoro = std::move(lavoro)] { Intercetta(lavoro); });
 }
 
 } // namespace forms

@@ -5,6 +5,8 @@
 
 namespace forms {
 
+class Form;
+
 // What the program does with an error that reached the edge of an event handler: the program
 // sets it once at start (its standard error box). Without one, the runtime's own message box
 // shows "Errore(<number>): <text>". Answers the handler set before.
@@ -49,5 +51,20 @@ bool Intercetta(F&& f)
     }
     return false;
 }
+
+// Work posted to run once the current event has returned (a job started after the load, a form
+// closed after its run, a message shown after the menu's answer): it enters the same trap as
+// an event, so an error shows the box and a form unloaded while the work waits (a Hub call,
+// DoEvents, a modal question) is released only once the work has returned. Bound to a form,
+// it runs only if that form still exists and is loaded by then. `ritardoMs` 0 runs it at the
+// event loop's next turn. The one way posted work of the program enters the runtime.
+void Posticipa(Form& form, std::function<void()> lavoro, int ritardoMs = 0);
+// The same for work of no form (the program's own, as opening a help page).
+void Posticipa(std::function<void()> lavoro);
+
+// The warning the runtime logs when it releases a form inside a wait while no handler is on
+// the stack: code outside the trap (work posted with a raw timer) waits under the release and
+// may resume in a deleted form. The test kit fails the running test on it.
+inline constexpr char AvvisoRilascioFuoriDaiGestori[] = "Maschera rilasciata durante un'attesa senza gestori in corso";
 
 } // namespace forms

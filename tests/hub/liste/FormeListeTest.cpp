@@ -444,6 +444,131 @@ TEST_F(FormeListe, InterrompiEChiusuraDuranteUnaLettura)
     EXPECT_EQ(hubLocale.stato().value(QStringLiteral("accessi")).toInt(), 1);
 }
 
+// Every command of the two lists that logs in to the Hub marks its run busy before the login:
+// the list closed by its close box while the Hub is slow to let it in asks first. "&Ok" stops
+// the login at once and the list closes once the command has ended, with nothing done on the
+// Hub; "&annulla" lets the command go on to its end under the list.
+TEST_F(FormeListe, ChiusuraDuranteIlLoginDiUnComando)
+{
+    testkit::HubLocale hubLocale(true);
+    testkit::UsaHubLocale(hubLocale, true);
+    ListeHub::ImpostaOrologio([] { return QDate::currentDate(); });
+    // Another window of the program stays open: a list that closes does not end the program.
+    (new forms::Form(QStringLiteral("frmAltra")))->Load();
+    // One issued invoice queued by this terminal, for "&Invia".
+    esegui(QStringLiteral("INSERT INTO FatTest (Anno, NumRif, FattDocumento, Stato, DataDoc, NumDoc, PreDoc, ContoCli) VALUES "
+                          "(2026, 1, 'FT', 'S', '2026-03-01', 42, 'A', 'C001')"));
+    esegui(QStringLiteral("INSERT INTO FatTestFE (Anno, NumRif, FEHubInvio, FEHubTermInvio) VALUES (2026, 1, 'A', 'U07')"));
+    const long importate = conta(QStringLiteral("FatXmlTest"));
+
+    const auto seleziona = [](frmFELisBase& form, const QString& numero) {
+        for (long p = 0; p < form.elenco.mlNumDoc; ++p)
+            form.elenco.ImpostaSelez(p, form.elenco.TestoCella(form.elenco.Documento(p), 1) == numero);
+        form.VScr_Change();
+    };
+    const QString domanda = QStringLiteral("Ci sono elaborazioni in corso: chiudere ugualmente");
+    const QString loginInterrotto = QStringLiteral("Errore nella connessione all'HUB") + CrLf + QStringLiteral("Operazione interrotta");
+    struct Caso {
+        const char* comando;
+        bool passive;
+        std::function<void(frmFELisBase&)> avvia;  // the user's selection and clicks
+        QStringList domande;                         // the command's own questions, each "&Ok"
+        const char* operazione;                      // the command's Hub operation
+        int chiusura;                                // the close's question: 0 "&Ok", 1 "&annulla"
+        QString ultimo;                              // the command's last message
+    };
+    const Caso casi[] = {
+        {"Ricevute: Scarica e Prosegui", true,
+         [](frmFELisBase& f) {
+             testkit::clic(f.ComSeleziona(0));
+             testkit::clic(f.comDownDoc(0));
+             testkit::clic(*static_cast<frmFELisPas&>(f).ComProsegui);
+         },
+         {}, "ScaricaFatturaPassiva", 0, loginInterrotto},
+        {"Emesse: Scarica", false,
+         [&](frmFELisBase& f) {
+             seleziona(f, QStringLiteral("E-201"));
+             testkit::clic(f.comDownDoc(0));
+         },
+         {}, "ScaricaDocumento", 0, loginInterrotto},
+        {"Emesse: Cancella", false,
+         [&](frmFELisBase& f) {
+             seleziona(f, QStringLiteral("E-202"));
+             testkit::clic(f.comDownDoc(1));
+         },
+         {QStringLiteral("Confermi cancellazione dall'Hub delle fatture selezionate?")}, "CancellaDocumento", 0, loginInterrotto},
+        {"Emesse: Cambio stato", false,
+         [&](frmFELisBase& f) {
+             seleziona(f, QStringLiteral("E-202"));
+             static_cast<frmFELisAtt&>(f).cobCambioStato->setListIndex(2);
+             testkit::clic(f.comDownDoc(5));
+         },
+         {}, "FirmaDocumenti", 0, loginInterrotto},
+        {"Emesse: Invia", false, [](frmFELisBase& f) { testkit::clic(*static_cast<frmFELisAtt&>(f).comInviaDoc); },
+         {QStringLiteral("Confermi l'invio di 1 fatture predisposte dal terminale U07")}, "InviaDocumento", 0,
+         QStringLiteral("Errore -1: Operazione interrotta")},
+        {"Emesse: Scarica, la lista resta", false,
+         [&](frmFELisBase& f) {
+             seleziona(f, QStringLiteral("E-201"));
+             testkit::clic(f.comDownDoc(0));
+         },
+         {}, "ScaricaDocumento", 1, QString()},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.comando);
+        frmFELisBase* form = c.passive ? static_cast<frmFELisBase*>(apri<frmFELisPas>(QStringLiteral("frmFELisPas")))
+                                       : apri<frmFELisAtt>(QStringLiteral("frmFELisAtt"));
+        ASSERT_NE(form, nullptr);
+        QPointer<frmFELisBase> p(form);
+        testkit::clic(*form->ComLista);
+        ASSERT_GT(form->elenco.mlNumDoc, 0);
+        // The session dropped meanwhile (as after an expired session whose new login failed):
+        // the command logs in again, and the Hub is slow to let it in.
+        WebService::ChiudiSessioneHub();
+        ASSERT_EQ(WebService::giHubSessioni(), 0);
+        hubLocale.controllo(QStringLiteral("guasto"), {{QStringLiteral("operazione"), QStringLiteral("Accedi")},
+                                                       {QStringLiteral("tipo"), QStringLiteral("ritardo")},
+                                                       {QStringLiteral("ritardoMs"), c.chiusura == 0 ? 30000 : 3000}});
+        const int chiamate = hubLocale.modello().chiamate.value(QString::fromLatin1(c.operazione));
+        const QStringList attesi = c.domande + QStringList{domanda, c.chiusura == 0 ? c.ultimo : QStringLiteral("File scaricati nella directory ")
+                                                                                                      + form->msDirScarico};
+        bool chiusa = false;
+        testkit::Quando utente([&] { return hubLocale.modello().guasti().isEmpty(); },
+                               [&] {
+                                   testkit::boxDiChiusura(*form);
+                                   chiusa = !p || !p->Caricata();
+                               });
+        QStringList messaggi;
+        {
+            testkit::RisposteModali risposte;
+            for (int i = 0; i < c.domande.size(); ++i)
+                risposte.form(rispondi(&messaggi));
+            risposte.form(rispondi(&messaggi, c.chiusura));
+            risposte.form(rispondi(&messaggi));
+            c.avvia(*form);
+            testkit::attendiFinche([&] { return messaggi.size() == attesi.size(); });
+        }
+        testkit::eseguiEventi();
+        ASSERT_TRUE(utente.eseguita()) << "the login never waited";
+        EXPECT_FALSE(chiusa) << "closed during the login with no question";
+        EXPECT_EQ(messaggi, attesi);
+        const int fatte = hubLocale.modello().chiamate.value(QString::fromLatin1(c.operazione));
+        if (c.chiusura == 0) {
+            EXPECT_EQ(fatte, chiamate) << "the command went on";
+            EXPECT_TRUE(!p || !p->Caricata()) << "the list stays after \"&Ok\"";
+        } else {
+            EXPECT_GT(fatte, chiamate);
+            EXPECT_TRUE(p && p->Caricata() && !p->InElaborazione());
+        }
+        if (p)
+            p->Unload();
+        testkit::eseguiEventi();
+        hubLocale.modello().guasti().clear();
+    }
+    EXPECT_EQ(conta(QStringLiteral("FatXmlTest")), importate) << "nothing imported";
+    EXPECT_EQ(valore(QStringLiteral("SELECT FEHubInvio AS v FROM FatTestFE")).toString(), QStringLiteral("A")) << "nothing sent";
+}
+
 } // namespace
 
 namespace {

@@ -3,11 +3,13 @@
 #include "platform/forms/PictureBox.h"
 #include "platform/forms/Applicazione.h"
 #include "platform/forms/Modali.h"
+#include "platform/forms/Trappola.h"
 #include "platform/vb/ErroreVb.h"
 #include "support/FormsKit.h"
 #include "support/TestKit.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QEventLoop>
 #include <QTest>
@@ -194,6 +196,7 @@ TEST_F(FormTest, UnloadCancelledKeepsTheFormAndTheCloseBoxRunsTheSamePath)
 
 // A handler that waits in a nested loop (a Hub call, a lock wait, DoEvents) while the form is
 // unloaded by the close box, by code, or by another form's handler (the menu's close command).
+// Work the form posted for later (Posticipa) waits under the same rule.
 TEST_F(FormTest, AFormUnloadedWhileItsHandlerWaitsIsDeletedOnlyOnceTheHandlerReturns)
 {
     enum class Modo { BoxDiChiusura, Codice, AltroGestore };
@@ -201,6 +204,7 @@ TEST_F(FormTest, AFormUnloadedWhileItsHandlerWaitsIsDeletedOnlyOnceTheHandlerRet
         const char* nome;
         Modo modo;
         bool doEvents;
+        bool posticipata = false;  // the wait is in work the click posted, not in the click
     };
     const Caso casi[] = {
         {"close box, nested loop", Modo::BoxDiChiusura, false},
@@ -208,6 +212,8 @@ TEST_F(FormTest, AFormUnloadedWhileItsHandlerWaitsIsDeletedOnlyOnceTheHandlerRet
         {"Unload from code, nested loop", Modo::Codice, false},
         {"another form's handler, nested loop", Modo::AltroGestore, false},
         {"another form's handler, DoEvents", Modo::AltroGestore, true},
+        {"posted work, another form's handler, nested loop", Modo::AltroGestore, false, true},
+        {"posted work, another form's handler, DoEvents", Modo::AltroGestore, true, true},
     };
     for (const Caso& caso : casi) {
         SCOPED_TRACE(caso.nome);
@@ -221,9 +227,10 @@ TEST_F(FormTest, AFormUnloadedWhileItsHandlerWaitsIsDeletedOnlyOnceTheHandlerRet
         bool vivaDopoLAttesa = false;
         bool caricataDopoLAttesa = true;
         bool scaricata = false;
+        bool finita = false;
         qsizetype tickAlloScarico = 0;
         g->timVarie->eventi().Timer = [&](int) { g->registra(QStringLiteral("tick")); };
-        g->cmdOk->eventi().Click = [&, g](int) {
+        const auto attendi = [&, g] {
             QTimer::singleShot(0, g, [&, g] {
                 switch (caso.modo) {
                 case Modo::BoxDiChiusura: g->finestra()->close(); break;
@@ -247,23 +254,93 @@ TEST_F(FormTest, AFormUnloadedWhileItsHandlerWaitsIsDeletedOnlyOnceTheHandlerRet
             }
             // The wait is over: the form is gone for the user but still here for its handler.
             vivaDopoLAttesa = pg != nullptr;
+            finita = true;
+            if (!pg)
+                return;
             caricataDopoLAttesa = g->Caricata();
-            EXPECT_EQ(g->registro.count(QStringLiteral("tick")), tickAlloScarico)
-                << "an unloaded form's timer ticks no more";
+            EXPECT_EQ(g->registro.count(QStringLiteral("tick")), tickAlloScarico) << "an unloaded form's timer ticks no more";
+            EXPECT_FALSE(Forms().contains(g));
+            EXPECT_TRUE(g->registro.contains(QStringLiteral("Form_Unload")));
+            EXPECT_FALSE(g->finestra()->isVisible()) << "hidden at once";
+        };
+        g->cmdOk->eventi().Click = [&, g](int) {
+            if (caso.posticipata)
+                Posticipa(*g, attendi);
+            else
+                attendi();
         };
         g->timVarie->setInterval(1);
         g->timVarie->setEnabled(true);
         ASSERT_TRUE(testkit::attendiFinche([&] { return g->registro.contains(QStringLiteral("tick")); }));
         testkit::clic(*g->cmdOk);
+        ASSERT_TRUE(testkit::attendiFinche([&] { return finita; }));
 
         EXPECT_TRUE(vivaDopoLAttesa) << "deleted under its own handler";
         EXPECT_FALSE(caricataDopoLAttesa);
-        EXPECT_FALSE(Forms().contains(g));
-        EXPECT_TRUE(g->registro.contains(QStringLiteral("Form_Unload")));
-        EXPECT_FALSE(g->finestra()->isVisible()) << "hidden at once";
         // Back in the event loop (the kit's clicks post from outside any loop).
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(pg) << "released once its handler returned";
+        altro->Unload();
+        testkit::eseguiEventi();
+    }
+}
+
+// Work posted with a raw timer runs outside the trap: a form unloaded by another form's handler
+// while that work waits is released inside the wait, where the work may resume in it. The
+// runtime says so in the log (the kit's main fails the running test on it; here the warning is
+// caught to be looked at). The same release with nothing waiting says nothing.
+TEST_F(FormTest, AReleaseInsideAWaitOutsideTheTrapIsLogged)
+{
+    static QStringList avvisi;
+    avvisi.clear();
+    struct Cattura {
+        QtMessageHandler prima = qInstallMessageHandler([](QtMsgType tipo, const QMessageLogContext&, const QString& testo) {
+            if (tipo == QtWarningMsg)
+                avvisi << testo;
+        });
+        ~Cattura() { qInstallMessageHandler(prima); }
+    } cattura;
+    enum class Attesa { Nessuna, CicloAnnidato, DoEvents };
+    const QStringList avviso{QString::fromLatin1(AvvisoRilascioFuoriDaiGestori) + QStringLiteral(": frmProva")};
+    const struct {
+        const char* nome;
+        Attesa attesa;
+        QStringList attesi;
+    } casi[] = {
+        {"nothing waits", Attesa::Nessuna, {}},
+        {"nested loop", Attesa::CicloAnnidato, avviso},
+        {"DoEvents", Attesa::DoEvents, avviso},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        QPointer<ModuloProva> g(new ModuloProva);
+        testkit::mostra(*g);
+        auto* altro = new ModuloProva;
+        altro->cmdOk->eventi().Click = [&](int) { g->Unload(); };
+        testkit::mostra(*altro);
+        bool finita = false;
+        QTimer::singleShot(0, [&] {
+            if (caso.attesa == Attesa::Nessuna) {
+                testkit::clic(*altro->cmdOk);
+            } else {
+                QTimer::singleShot(0, [&] { testkit::clic(*altro->cmdOk); });
+                if (caso.attesa == Attesa::CicloAnnidato) {
+                    QEventLoop attesa;
+                    QTimer::singleShot(50, &attesa, &QEventLoop::quit);
+                    attesa.exec();
+                } else {
+                    QDeadlineTimer scadenza(30000);
+                    while (g && g->Caricata() && !scadenza.hasExpired())
+                        DoEvents();
+                }
+            }
+            finita = true;
+        });
+        ASSERT_TRUE(testkit::attendiFinche([&] { return finita; }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(g);
+        EXPECT_EQ(avvisi, caso.attesi);
+        avvisi.clear();
         altro->Unload();
         testkit::eseguiEventi();
     }
