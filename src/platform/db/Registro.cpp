@@ -2,6 +2,7 @@
 
 #include "platform/db/AnalisiSql.h"
 #include "platform/db/ConteggioSottofondo.h"
+#include "platform/db/DiarioDb.h"
 #include "platform/db/ErroriDb.h"
 #include "platform/db/FunzioniSql.h"
 #include "platform/db/Postgres.h"
@@ -24,6 +25,14 @@ QString messaggio(sqlite3* h) { return QString::fromUtf8(sqlite3_errmsg(h)); }
 [[noreturn]] void solleva(long numero, const QString& descrizione, const QString& sorgente)
 {
     throw vb::ErroreVb(numero, descrizione, sorgente);
+}
+
+// SQLite's words (English) go to the log; the user reads the Italian description.
+[[noreturn]] void sollevaDalMotore(long numero, const QString& descrizione, const QString& testoMotore,
+                                   const QString& sorgente)
+{
+    AnnotaTestoMotore(numero, testoMotore, sorgente);
+    solleva(numero, descrizione, sorgente);
 }
 
 QString dopo(const QString& testo, const QString& prefisso)
@@ -85,20 +94,20 @@ void SollevaSqlite(sqlite3* h, int rc, const QString& sorgente)
                                    "un record correlato."),
                     sorgente);
         default:
-            solleva(errore::RegolaValidazione,
-                    QStringLiteral("Un valore non rispetta le regole di validazione della tabella (%1).").arg(msg),
-                    sorgente);
+            sollevaDalMotore(errore::RegolaValidazione,
+                             QStringLiteral("Un valore non rispetta le regole di validazione della tabella."), msg,
+                             sorgente);
         }
     case SQLITE_NOTADB:
         solleva(errore::FormatoNonRiconosciuto, QStringLiteral("Formato di database non riconosciuto."), sorgente);
     case SQLITE_CORRUPT:
-        solleva(errore::DatabaseDanneggiato, QStringLiteral("Il database è danneggiato (%1).").arg(msg), sorgente);
+        sollevaDalMotore(errore::DatabaseDanneggiato, QStringLiteral("Il database è danneggiato."), msg, sorgente);
     case SQLITE_READONLY:
         solleva(errore::SolaLettura, QStringLiteral("Impossibile aggiornare. Il database è di sola lettura."),
                 sorgente);
     case SQLITE_CANTOPEN:
-        solleva(errore::FileNonTrovato, QStringLiteral("Impossibile aprire il file del database (%1).").arg(msg),
-                sorgente);
+        sollevaDalMotore(errore::FileNonTrovato, QStringLiteral("Impossibile aprire il file del database."), msg,
+                         sorgente);
     case SQLITE_ERROR:
         if (msg.startsWith(QLatin1String("no such table")))
             solleva(errore::TabellaNonTrovata,
@@ -111,13 +120,13 @@ void SollevaSqlite(sqlite3* h, int rc, const QString& sorgente)
                         .arg(dopo(msg, QStringLiteral("column:"))),
                     sorgente);
         if (msg.contains(QLatin1String("syntax error")) || msg.contains(QLatin1String("incomplete input")))
-            solleva(errore::SintassiSql, QStringLiteral("Errore di sintassi nell'istruzione SQL (%1).").arg(msg),
-                    sorgente);
+            sollevaDalMotore(errore::SintassiSql, QStringLiteral("Errore di sintassi nell'istruzione SQL."), msg,
+                             sorgente);
         break;
     default:
         break;
     }
-    solleva(errore::Generico, QStringLiteral("Errore del database: %1").arg(msg), sorgente);
+    sollevaDalMotore(errore::Generico, QStringLiteral("Errore del database."), msg, sorgente);
 }
 
 Istruzione::~Istruzione()
@@ -142,11 +151,16 @@ DatabaseAperto::DatabaseAperto(QString id_, std::unique_ptr<ConnessionePg> serve
     : id(std::move(id_)), percorso(server->descrizione()), h(nullptr), pg(std::move(server))
 {
     // A table changed by another process: the layouts kept here are stale as well.
-    pg->alCambioSchema([this] {
+    const auto dimentica = [this] {
         tabelle_.clear();
         strutture_.clear();
         ++versioneSchema_;
-    });
+    };
+    pg->alCambioSchema(dimentica);
+    // A lost session is replaced only outside a transaction of this database: inside one, what it
+    // wrote went with the session, and every call says so until the caller ends it.
+    pg->impostaSessione({[this] { return !inTransazione; }, [] { ++Registro::istanza().connessioniPerse; },
+                         dimentica});
 }
 
 bool DatabaseAperto::autocommit() const { return pg ? !pg->inTransazione() : sqlite3_get_autocommit(h) != 0; }
@@ -390,9 +404,9 @@ QString Registro::apri(const QString& percorso)
         if (!h) {
             q = QSqlDatabase();
             chiudiConnessioneQt(nomeConnessione);
-            solleva(aperto ? errore::Generico : errore::FileNonTrovato,
-                    QStringLiteral("Impossibile aprire il database '%1' (%2).").arg(percorso, erroreQt),
-                    QStringLiteral("ConnessioneDb"));
+            sollevaDalMotore(aperto ? errore::Generico : errore::FileNonTrovato,
+                             QStringLiteral("Impossibile aprire il database '%1'.").arg(percorso), erroreQt,
+                             QStringLiteral("ConnessioneDb"));
         }
     }
     auto db = std::make_unique<DatabaseAperto>(id, fi.absoluteFilePath(), nomeConnessione, h);
@@ -498,8 +512,10 @@ void Registro::primaDiScrivere(DatabaseAperto& db)
     if (livello_ == 0)
         return;
     if (db.inTransazione) {
-        // The engine ends a transaction by itself on some failures (disk full, I/O):
-        // writing on in autocommit would break the all-or-nothing promise.
+        // The engine ends a transaction by itself on some failures (disk full, I/O), the server
+        // with the session: writing on in autocommit would break the all-or-nothing promise.
+        if (db.pg && db.pg->persa())
+            db.pg->sollevaPersa({}, QStringLiteral("ConnessioneDb"));
         if (db.autocommit())
             solleva(errore::Generico,
                     QStringLiteral("La transazione è stata annullata dal motore del database: le modifiche "
@@ -539,10 +555,13 @@ void Registro::consolida()
         return;
     }
     bool persa = false;
+    ConnessionePg* senzaSessione = nullptr;
     for (auto& [id, db] : databases_) {
         if (!db->inTransazione)
             continue;
-        if (db->autocommit()) {
+        if (db->pg && db->pg->persa()) {
+            senzaSessione = db->pg.get();
+        } else if (db->autocommit()) {
             persa = true;
         } else {
             // A failed COMMIT leaves the transaction open: the caller may retry or roll back.
@@ -551,6 +570,8 @@ void Registro::consolida()
         db->inTransazione = false;
     }
     livello_ = 0;
+    if (senzaSessione)
+        senzaSessione->sollevaPersa({}, QStringLiteral("UtilGenerali"));
     if (persa)
         solleva(errore::Generico,
                 QStringLiteral("La transazione è stata annullata dal motore del database: le modifiche non sono "

@@ -37,7 +37,7 @@ protected:
             GTEST_SKIP() << motivo->toStdString();
         }
         QString errore;
-        percorso = testkit::NuovoDatabase(cartella, {}, &errore);
+        percorso = testkit::NuovoDatabase(cartella, {}, &errore, server);
         ASSERT_FALSE(percorso.isEmpty()) << errore.toStdString();
         id = conn.ApriDatabase(percorso);
         sql("CREATE TABLE Fatture (Anno SMALLINT NOT NULL, Numero INTEGER NOT NULL, Fornitore VARCHAR(10), "
@@ -62,6 +62,9 @@ protected:
     }
 
     void sql(const char* testo) { conn.EseguiSql(id, QString::fromUtf8(testo)); }
+
+    // The server of the database on PostgreSQL: the process's when null.
+    testkit::ServerPostgres* server = nullptr;
 
     QString apri(const char* select, int tipo = db::AccessoDati::Dynaset)
     {
