@@ -129,17 +129,33 @@ TEST_F(ServerTest, ServerRefusalsKeepTheirNumbers)
 {
     sql("CREATE TABLE Testate (Numero INTEGER PRIMARY KEY)");
     sql("CREATE TABLE Dettagli (Numero INTEGER REFERENCES Testate (Numero), Riga INTEGER, PRIMARY KEY (Numero, Riga))");
+    // The server's own words (English) go to the log, never into the description.
     const struct {
         const char* sql;
         long errore;
+        const char* descrizione;
     } casi[] = {
-        {"INSERT INTO Dettagli (Numero, Riga) VALUES (7, 1)", 3201},
-        {"INSERT INTO Righe (Descrizione) VALUES ('un testo oltre i venti caratteri')", 3163},
-        {"UPDATE Righe SET Anno = 'x'", 3146},
+        {"INSERT INTO Dettagli (Numero, Riga) VALUES (7, 1)", 3201,
+         "Impossibile aggiungere, modificare o eliminare il record: manca o esiste un record correlato."},
+        {"INSERT INTO Righe (Descrizione) VALUES ('un testo oltre i venti caratteri')", 3163,
+         "Il campo è troppo piccolo per i dati che si tenta di inserire."},
+        {"UPDATE Righe SET Anno = 'x'", 3146, "Chiamata ODBC non riuscita."},
+        {"INSERT INTO Testate (Numero) VALUES (1), (1)", 3146,
+         "Chiamata ODBC non riuscita: le modifiche richieste non sono state apportate perché creerebbero valori "
+         "duplicati nell'indice o nella chiave primaria."},
+        {"UPDATE Mancante SET Anno = 1", 3078, "Il motore di database non trova la tabella."},
+        {"UPDATE Righe SET Manca = 1", 3061, "Parametri insufficienti: un campo dell'istruzione non esiste."},
+        {"UPDATE Righe SET", 3075, "Errore di sintassi nell'istruzione SQL."},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.sql);
-        EXPECT_EQ(numeroErrore([&] { sql(c.sql); }), c.errore);
+        try {
+            sql(c.sql);
+            ADD_FAILURE() << "nessun errore";
+        } catch (const vb::ErroreVb& e) {
+            EXPECT_EQ(e.numero(), c.errore);
+            EXPECT_EQ(e.descrizione(), s(c.descrizione));
+        }
     }
 }
 
