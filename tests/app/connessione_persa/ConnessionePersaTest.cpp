@@ -159,7 +159,14 @@ TEST_F(ConnessionePersa, TheRunStopsOnceAndTheProgramGoesOnWhenTheServerIsBack)
     QStringList testi;
     {
         testkit::RisposteModali risposte;
-        risposte.form(rispondi(&testi));
+        risposte.form([&](forms::Form& f) {
+            testkit::fotografa(f, s("frmFEContab-connessione-persa.png"));
+            QString motivo;
+            if (testkit::displayReale()) {
+                EXPECT_TRUE(testkit::dipintaSulloSchermo(f, &motivo)) << motivo.toStdString();
+            }
+            rispondi(&testi)(f);
+        });
         testkit::clic(*lotto->ComOk);
     }
     EXPECT_EQ(testi, QStringList{s("Contabilizzazione interrotta: la connessione con il server del database si è "

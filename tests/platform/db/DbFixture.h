@@ -9,6 +9,10 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <ostream>
+
+// Texts shown as text in failure messages.
+inline void PrintTo(const QString& testo, std::ostream* os) { *os << '"' << testo.toStdString() << '"'; }
 
 // The error number an action raises, 0 when it raises none.
 template <class F>

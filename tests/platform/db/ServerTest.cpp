@@ -261,9 +261,9 @@ TEST_F(ServerFermato, WhereverTheLossIsMetTheUserReadsOneItalianMessageAndThePro
     const Luogo luoghi[] = {
         {"un'istruzione", false, [] {}, [this] { sql("UPDATE Righe SET Importo = 1 WHERE Id = 1"); }, false},
         {"l'apertura di un recordset", true, [] {}, [this] { apri("SELECT * FROM Righe WHERE Id = 1"); }, false},
-        {"un'istruzione nella transazione", false, iniziaTransazione,
+        {"un'istruzione nella transazione", true, iniziaTransazione,
          [this] { sql("INSERT INTO Righe (Descrizione) VALUES ('persa 2')"); }, true},
-        {"la conferma", true, iniziaTransazione, [] { Transazione::Consolida(); }, true},
+        {"la conferma", false, iniziaTransazione, [] { Transazione::Consolida(); }, true},
         // A list reports a failed read to its grid, and reads no row there.
         {"la finestra successiva di un elenco", false,
          [&] {
