@@ -21,6 +21,7 @@
 #include "shell/OggettiProgramma.h"
 #include "shell/TabelleAvvio.h"
 #include "support/AiutoDitta.h"
+#include "support/FormeDelProgramma.h"
 #include "support/FormsKit.h"
 #include "support/RispostaMessaggio.h"
 #include "support/ServerPostgres.h"
@@ -86,15 +87,7 @@ protected:
 
     void TearDown() override
     {
-        for (int giro = 0; giro < 5 && !forms::Forms().isEmpty(); ++giro)
-            for (const QPointer<forms::Form>& f : QList<QPointer<forms::Form>>(forms::Forms().begin(), forms::Forms().end())) {
-                if (!f)
-                    continue;
-                if (auto* c = dynamic_cast<ContrattoLancio*>(f.data()))
-                    c->oiLoadOk = 0;
-                delete f.data();
-            }
-        testkit::eseguiEventi();
+        testkit::ChiudiForme();
         EntrateRegistro::Programma() = EntrateRegistro();
         motori::ImpostaMessaggi({});
         RicercheAiuto::ImpostazioniCorrenti() = RicercheAiuto::Impostazioni();
@@ -106,18 +99,6 @@ protected:
     }
 
     provacont::AziendaDemo& a() { return ambiente->azienda; }
-
-    template <class F>
-    F* apri(const QString& nome)
-    {
-        DispatcherForm::ApriForm(nome, -1, s("W001"), QString(), QString(), QString());
-        for (forms::Form* f : forms::Forms())
-            if (auto* form = dynamic_cast<F*>(f)) {
-                testkit::mostra(*form);
-                return form;
-            }
-        return nullptr;
-    }
 
     // The journal's registrations (number, protocol, invoice) and what is left in the holding journal.
     QString registrazioni()
@@ -143,7 +124,7 @@ TEST_F(ConnessionePersa, TheRunStopsOnceAndTheProgramGoesOnWhenTheServerIsBack)
         scriviFattura(a(), f);
     }
     // A record card with an edit of the fifth invoice, not saved yet.
-    QPointer<frmFEPassTest> scheda = apri<frmFEPassTest>(s("frmFEPassTest"));
+    QPointer<frmFEPassTest> scheda = testkit::ApriForm<frmFEPassTest>(s("frmFEPassTest"));
     ASSERT_TRUE(scheda);
     scheda->txt(20).setText(s("2017"));
     scheda->txt(10).setText(s("5"));
@@ -152,7 +133,7 @@ TEST_F(ConnessionePersa, TheRunStopsOnceAndTheProgramGoesOnWhenTheServerIsBack)
     testkit::digita(scheda->txt(40), s("CAMBIATA"));
 
     // The batch over the five: the server stops while the third is being posted.
-    QPointer<frmFEContab> lotto = apri<frmFEContab>(s("frmFEContab"));
+    QPointer<frmFEContab> lotto = testkit::ApriForm<frmFEContab>(s("frmFEContab"));
     ASSERT_TRUE(lotto);
     momento->numero = 3;
     momento->momento = [this] { ASSERT_EQ(server.ferma(), QString()); };
@@ -216,7 +197,7 @@ TEST_F(ConnessionePersa, TheRunStopsOnceAndTheProgramGoesOnWhenTheServerIsBack)
     EXPECT_EQ(a().valore("Select DGD_Numero as v from FatXmlTest where XmlNumRif = 5").toString(), s("CAMBIATA"));
 
     // A form opened now has its lookups; its run posts the rest.
-    lotto = apri<frmFEContab>(s("frmFEContab"));
+    lotto = testkit::ApriForm<frmFEContab>(s("frmFEContab"));
     ASSERT_TRUE(lotto);
     EXPECT_EQ(lotto->Lab(160).Caption(), s("Pagamento fornitore"));
     EXPECT_EQ(lotto->Lab(170).Caption(), s("Cassa"));
