@@ -530,6 +530,9 @@ void ConnessionePg::solleva(pg_result* r, const QString& sorgente)
                                     "una sola istruzione per volta."));
         italiano(errore::SintassiSql, QStringLiteral("Errore di sintassi nell'istruzione SQL."));
     }
+    // RAISE EXCEPTION in a trigger: the text is the schema's own message for the user, not the server's.
+    if (stato == QLatin1String("P0001"))
+        sollevaDb(errore::ChiamataOdbc, QStringLiteral("Chiamata ODBC non riuscita: ") + testo, sorgente);
     sollevaDalServer(errore::ChiamataOdbc, QStringLiteral("Chiamata ODBC non riuscita."), testoServer, sorgente);
 }
 

@@ -93,6 +93,11 @@ void SollevaSqlite(sqlite3* h, int rc, const QString& sorgente)
                     QStringLiteral("Impossibile aggiungere, modificare o eliminare il record: manca o esiste "
                                    "un record correlato."),
                     sorgente);
+        case SQLITE_CONSTRAINT_TRIGGER:
+            // RAISE in a trigger: the text is the schema's own message for the user, not SQLite's.
+            solleva(errore::RegolaValidazione,
+                    QStringLiteral("Un valore non rispetta le regole di validazione della tabella (%1).").arg(msg),
+                    sorgente);
         default:
             sollevaDalMotore(errore::RegolaValidazione,
                              QStringLiteral("Un valore non rispetta le regole di validazione della tabella."), msg,
