@@ -5,6 +5,7 @@
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
 #include "platform/db/ErroriDb.h"
+#include "platform/db/Transazione.h"
 #include "platform/forms/Applicazione.h"
 #include "platform/forms/Costanti.h"
 #include "platform/forms/Dialoghi.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace ComLock {
 
@@ -50,6 +52,7 @@ struct StatoModulo {
     long ultimoNumero = 0;             // the error the last BloccaRecord met
     QString ultimaDescrizione;
     std::map<QString, ChiaveBlocco> nostri;  // handles whose current row this program inserted
+    std::vector<ChiaveBlocco> sospesi;       // rows of ours a lost connection kept from deleting
 };
 
 StatoModulo& modulo()
@@ -198,11 +201,16 @@ private:
     QEventLoop* ciclo_ = nullptr;
 };
 
-QString sqlBlocco(const QString& tipo, std::int16_t anno, std::int32_t numero, const QString& e)
+QString condizioneBlocco(const QString& tipo, std::int16_t anno, std::int32_t numero, const QString& e)
 {
-    return QStringLiteral("Select * from LockGest Where Tipo = ") + ug().FormattaSql(tipo, 8) + QLatin1Char(' ') + e
+    return QStringLiteral(" Where Tipo = ") + ug().FormattaSql(tipo, 8) + QLatin1Char(' ') + e
         + QStringLiteral(" Anno = ") + ug().FormattaSql(anno, 2) + QLatin1Char(' ') + e
         + QStringLiteral(" NumReg = ") + ug().FormattaSql(numero, 3);
+}
+
+QString sqlBlocco(const QString& tipo, std::int16_t anno, std::int32_t numero, const QString& e)
+{
+    return QStringLiteral("Select * from LockGest") + condizioneBlocco(tipo, anno, numero, e);
 }
 
 QString codiceUtente()
@@ -210,6 +218,27 @@ QString codiceUtente()
     if (!ggMenuClient)
         vb::SollevaErrore(91, QStringLiteral("ComLock"));
     return ggMenuClient->CodiceUtente();
+}
+
+// Rows this program inserted whose delete a lost connection stopped would keep their documents
+// in use for good: they go at the next lock operation outside a transaction that reaches the
+// server again.
+void rilasciaSospesi(StatoModulo& m)
+{
+    if (m.sospesi.empty() || db::Transazione::Livello() > 0)
+        return;
+    try {
+        while (!m.sospesi.empty()) {
+            const ChiaveBlocco& c = m.sospesi.back();
+            ConnessioneDitta::ggConnessioneDb().EseguiSql(
+                ConnessioneDitta::IdDb(),
+                QStringLiteral("DELETE FROM LockGest") + condizioneBlocco(c.tipo, c.anno, c.numero, QStringLiteral("AND"))
+                    + QStringLiteral(" AND Utente = ") + ug().FormattaSql(codiceUtente(), 8));
+            m.sospesi.pop_back();
+        }
+    } catch (const vb::ErroreVb&) {
+        // Any number (the server still away): they wait for the next operation.
+    }
 }
 
 void verificaIdentificatore(const QString& nome)
@@ -230,6 +259,7 @@ std::int16_t BloccaRecord(const QString& stato,
 {
     StatoModulo& m = modulo();
     db::AccessoDati& ad = m.accesso;
+    rilasciaSospesi(m);
     if (flagTest == -1)
         modo = ModoPrendi;
     utente.clear();
@@ -384,20 +414,26 @@ void SbloccaRecord(QString* handle, std::int16_t chiudi)
     StatoModulo& m = modulo();
     const bool standard = !handle || handle->compare(HandleStandard, Qt::CaseInsensitive) == 0;
     const QString h = standard ? m.chiaveStandard : *handle;
+    rilasciaSospesi(m);
+    std::optional<ChiaveBlocco> daCancellare;
     try {
         const auto it = m.nostri.find(h);
         if (it != m.nostri.end()) {
             const ChiaveBlocco chiave = it->second;
             m.nostri.erase(it);
             db::AccessoDati& ad = m.accesso;
+            daCancellare = chiave;
             // Delete the row only when it is still the one inserted here.
             if (ad.LeggiCampo(h, QStringLiteral("Tipo")).toString().compare(chiave.tipo, Qt::CaseInsensitive) == 0
                 && ad.LeggiCampo(h, QStringLiteral("Anno")).toLong() == chiave.anno
                 && ad.LeggiCampo(h, QStringLiteral("NumReg")).toLong() == chiave.numero)
                 ad.CancellaRecord(h);
         }
-    } catch (const vb::ErroreVb&) {
-        // Any error: a release never fails (the row may already be gone).
+    } catch (const vb::ErroreVb& e) {
+        // A release never fails (the row may already be gone); a row the lost connection kept
+        // goes once the server is back.
+        if (e.numero() == db::errore::ConnessioneOdbc && daCancellare)
+            m.sospesi.push_back(*daCancellare);
     }
     if (chiudi == -1) {
         try {

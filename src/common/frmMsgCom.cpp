@@ -5,6 +5,7 @@
 #include "shell/ImpostazioniAvvio.h"
 
 #include "common/SuonoAvviso.h"
+#include "platform/db/ErroriDb.h"
 #include "platform/forms/Applicazione.h"
 #include "platform/forms/Dialoghi.h"
 #include "platform/forms/Twips.h"
@@ -54,6 +55,16 @@ ErroreCorrente erroreCorrente()
         return {QStringLiteral("51"), vb::DescrizioneErrore(51)};
     }
 }
+
+// A lost connection to the database server is told once per user action: every later statement
+// of the action fails the same way until the server is back.
+bool giaDetto(const QString& numero)
+{
+    return numero == QString::number(db::errore::ConnessioneOdbc)
+           && !forms::PrimaVoltaNellAzione(db::errore::ConnessioneOdbc);
+}
+
+QString numeroDi(const std::optional<QString>& pverr) { return pverr ? *pverr : erroreCorrente().numero; }
 
 // The number a button wrote; anything else is 0.
 int valoreIntero(const QString& testo)
@@ -263,6 +274,8 @@ QString frmMsgCom::TestoErrore(const vb::ErroreVb& errore, const QString& psMsgA
 int frmMsgCom::MsgErrfrm(const std::optional<QString>& pvError, const std::optional<QString>& pverr,
                          const QString& psMsgAggPri, const QString& psMsgAggDop, const std::optional<QString>& pvTitolo)
 {
+    if (giaDetto(numeroDi(pverr)))
+        return 1;
     return msgCom(TestoErrore(pvError, pverr, psMsgAggPri, psMsgAggDop), QStringLiteral("&Ok"), std::nullopt,
                   std::nullopt, pvTitolo, 80, false, 600, std::nullopt, 1, std::nullopt, false);
 }
@@ -270,6 +283,8 @@ int frmMsgCom::MsgErrfrm(const std::optional<QString>& pvError, const std::optio
 int frmMsgCom::MsgErrfrm(const vb::ErroreVb& errore, const QString& psMsgAggPri, const QString& psMsgAggDop,
                          const std::optional<QString>& pvTitolo)
 {
+    if (giaDetto(QString::number(errore.numero())))
+        return 1;
     return msgCom(TestoErrore(errore, psMsgAggPri, psMsgAggDop), QStringLiteral("&Ok"), std::nullopt, std::nullopt,
                   pvTitolo, 80, false, 600, std::nullopt, 1, std::nullopt, false);
 }
@@ -277,11 +292,15 @@ int frmMsgCom::MsgErrfrm(const vb::ErroreVb& errore, const QString& psMsgAggPri,
 int MsgErrore(const std::optional<QString>& pvError, const std::optional<QString>& pverr, const QString& psMsgAggPri,
               const QString& psMsgAggDop)
 {
+    if (giaDetto(numeroDi(pverr)))
+        return vbOK;
     return MsgBox(frmMsgCom::TestoErrore(pvError, pverr, psMsgAggPri, psMsgAggDop), vbExclamation + vbOKOnly,
                   App::Title());
 }
 
 int MsgErrore(const vb::ErroreVb& errore, const QString& psMsgAggPri, const QString& psMsgAggDop)
 {
+    if (giaDetto(QString::number(errore.numero())))
+        return vbOK;
     return MsgBox(frmMsgCom::TestoErrore(errore, psMsgAggPri, psMsgAggDop), vbExclamation + vbOKOnly, App::Title());
 }

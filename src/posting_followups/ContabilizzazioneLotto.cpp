@@ -3,8 +3,14 @@
 #include "common/ConnessioneDitta.h"
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
+#include "platform/db/ErroriDb.h"
 #include "platform/util/UtilGenerali.h"
+#include "platform/vb/ErroreVb.h"
 #include "posting/ContFatPas.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
 
 namespace ContFatPas {
 
@@ -13,6 +19,65 @@ namespace {
 util::UtilGenerali& ug() { return util::UtilGenerali::Globale(); }
 QString lit(const vb::Variant& v, int tipo) { return ug().FormattaSql(v, tipo); }
 bool vuoto(const QString& v, int tipo = 8) { return ug().EVuoto(v, tipo); }
+
+const QString CrLf = QStringLiteral("\r\n");
+
+// The invoices a run has posted, named by year and reference number ("anno 2017 Nr. rif. 1-3, 7").
+class Contabilizzate {
+public:
+    void aggiungi(int anno, long numero)
+    {
+        perAnno_[anno].push_back(numero);
+        ++quante_;
+    }
+    long quante() const { return quante_; }
+    QString elenco() const
+    {
+        QStringList anni;
+        for (auto [anno, numeri] : perAnno_) {
+            std::sort(numeri.begin(), numeri.end());
+            QStringList tratti;
+            for (std::size_t i = 0; i < numeri.size();) {
+                std::size_t j = i;
+                while (j + 1 < numeri.size() && numeri[j + 1] == numeri[j] + 1)
+                    ++j;
+                tratti << (j == i ? QString::number(numeri[i])
+                                  : QString::number(numeri[i]) + u'-' + QString::number(numeri[j]));
+                i = j + 1;
+            }
+            anni << QStringLiteral("anno %1 Nr. rif. %2").arg(anno).arg(tratti.join(QStringLiteral(", ")));
+        }
+        return anni.join(QStringLiteral("; "));
+    }
+
+private:
+    std::map<int, std::vector<long>> perAnno_;
+    long quante_ = 0;
+};
+
+// The one report of a run stopped at a lost connection: what happened, the invoice it was handling
+// (when it was not posted), the invoices posted before, what to do; then what the run had to say
+// of the invoices before.
+QString interruzione(const Contabilizzate& fatte, const QString& inCorso, const QString& gia)
+{
+    QString testo = QStringLiteral("Contabilizzazione interrotta: la connessione con il server del database si è "
+                                   "interrotta.");
+    if (!inCorso.isEmpty())
+        testo += CrLf + QStringLiteral("Non contabilizzata la fattura in elaborazione: ") + inCorso;
+    if (fatte.quante() == 0)
+        testo += CrLf + QStringLiteral("Nessuna fattura è stata contabilizzata prima dell'interruzione.");
+    else if (fatte.quante() == 1)
+        testo += CrLf + QStringLiteral("Resta contabilizzata la fattura contabilizzata prima dell'interruzione: ")
+            + fatte.elenco() + u'.';
+    else
+        testo += CrLf
+            + QStringLiteral("Restano contabilizzate le %1 fatture contabilizzate prima dell'interruzione: ")
+                  .arg(fatte.quante())
+            + fatte.elenco() + u'.';
+    testo += CrLf + QStringLiteral("Non chiudere il programma: quando il server sarà di nuovo raggiungibile, ripetere "
+                                   "la contabilizzazione. Le fatture già contabilizzate non saranno proposte di nuovo.");
+    return gia.isEmpty() ? testo : testo + CrLf + gia.mid(2);
+}
 
 } // namespace
 
@@ -63,32 +128,59 @@ QString ContabilizzaLotto(const OpzioniLotto& o, AvanzamentoLotto& avanzamento, 
     avanzamento.Totale(ad.ContaRecord(h));
     QString messaggio;
     long fatti = 0;
-    for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h)) {
-        avanzamento.Fatti(++fatti);
-        const auto c = [&](const char* n) { return ad.LeggiCampo(h, QLatin1String(n)); };
-        const QString identificazione = QStringLiteral("Nr. rif. ") + c("XmlNumRif").toString()
-            + QStringLiteral(" - P.Iva ") + c("CP_DA_IdFiscaleIVA_IdCodice").toString() + QStringLiteral(" - File ")
-            + c("NomeFile").toString();
-        const int tipo = ug().ValoreIntero(c("DGD_TipoDocumento").toString().mid(2));
-        if (tipo == 16 || tipo == 17 || tipo == 18 || tipo == 19 || tipo == 20 || tipo == 28) {
-            messaggio += QStringLiteral("\r\n") + identificazione + QStringLiteral("\r\nNon contabilizzata perchè autofattura");
-            continue;
+    // A lost connection stops the run at once: every later invoice would only fail the same way,
+    // and the server may be back before the end. Whoever traps the error on the way, the layer
+    // counts it.
+    Contabilizzate contabilizzate;
+    QString inCorso;  // the invoice being handled, until it is done with
+    try {
+        for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h)) {
+            avanzamento.Fatti(++fatti);
+            const auto c = [&](const char* n) { return ad.LeggiCampo(h, QLatin1String(n)); };
+            const QString identificazione = QStringLiteral("Nr. rif. ") + c("XmlNumRif").toString()
+                + QStringLiteral(" - P.Iva ") + c("CP_DA_IdFiscaleIVA_IdCodice").toString() + QStringLiteral(" - File ")
+                + c("NomeFile").toString();
+            const int anno = c("XmlAnno").toInt();
+            const long numero = c("XmlNumRif").toLong();
+            const int tipo = ug().ValoreIntero(c("DGD_TipoDocumento").toString().mid(2));
+            if (tipo == 16 || tipo == 17 || tipo == 18 || tipo == 19 || tipo == 20 || tipo == 28) {
+                messaggio += CrLf + identificazione + QStringLiteral("\r\nNon contabilizzata perchè autofattura");
+                continue;
+            }
+            inCorso = identificazione;
+            if (o.soloSegna) {
+                ad.ModificaRecord(h);
+                ad.ScriviCampo(h, QStringLiteral("Contabilizzato"), QStringLiteral("S"));
+                ad.AggiornaRecord(h);
+                contabilizzate.aggiungi(anno, numero);
+                inCorso.clear();
+                continue;
+            }
+            const quint64 persePrima = db::ConnessioneDb::ConnessioniPerse();
+            QString errori, avvisi, riferimento;
+            const bool esito = posta(std::int16_t(anno), std::int32_t(numero), errori, avvisi, o.causalePag,
+                                     o.contoCassa, o.tipoContoCassa, riferimento, o.creaFornitore);
+            if (esito) {
+                contabilizzate.aggiungi(anno, numero);
+                inCorso.clear();
+            }
+            const bool persa = db::ConnessioneDb::ConnessioniPerse() != persePrima;
+            const bool senzaTesti = vuoto(errori) && vuoto(avvisi);
+            // The lost connection itself is told once, by the report; a posting that got through
+            // still tells what it left undone.
+            if (!(esito && senzaTesti) && !(persa && !esito)) {
+                // A failure without a reason is still a failure: the report names the invoice.
+                const QString motivo = senzaTesti ? QStringLiteral("\r\nFattura non contabilizzata") : errori + avvisi;
+                messaggio += CrLf + (vuoto(riferimento) ? identificazione : riferimento) + motivo;
+            }
+            if (persa)
+                return interruzione(contabilizzate, inCorso, messaggio);
+            inCorso.clear();
         }
-        if (o.soloSegna) {
-            ad.ModificaRecord(h);
-            ad.ScriviCampo(h, QStringLiteral("Contabilizzato"), QStringLiteral("S"));
-            ad.AggiornaRecord(h);
-            continue;
-        }
-        QString errori, avvisi, riferimento;
-        const bool esito = posta(c("XmlAnno").toInt(), c("XmlNumRif").toLong(), errori, avvisi, o.causalePag,
-                                 o.contoCassa, o.tipoContoCassa, riferimento, o.creaFornitore);
-        const bool senzaTesti = vuoto(errori) && vuoto(avvisi);
-        if (esito && senzaTesti)
-            continue;
-        // A failure without a reason is still a failure: the report names the invoice.
-        const QString motivo = senzaTesti ? QStringLiteral("\r\nFattura non contabilizzata") : errori + avvisi;
-        messaggio += QStringLiteral("\r\n") + (vuoto(riferimento) ? identificazione : riferimento) + motivo;
+    } catch (const vb::ErroreVb& e) {
+        if (e.numero() != db::errore::ConnessioneOdbc)
+            throw;
+        return interruzione(contabilizzate, inCorso, messaggio);
     }
     return messaggio.isEmpty() ? QStringLiteral("Elaborazione terminata") : messaggio.mid(2);
 }

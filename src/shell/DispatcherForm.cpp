@@ -1,5 +1,6 @@
 #include "shell/DispatcherForm.h"
 
+#include "platform/db/ErroriDb.h"
 #include "platform/forms/Applicazione.h"
 #include "platform/forms/Costanti.h"
 #include "platform/forms/Form.h"
@@ -290,8 +291,12 @@ void SegnalaErrore(const std::optional<QString>& testo, const std::optional<QStr
     else if (errore)
         n = ug().NumeroInTesto(vb::Variant(errore->numero()));
     const QString messaggio = prefisso + QStringLiteral("Errore(") + n + QStringLiteral("): ") + t + suffisso;
+    // A lost database connection already told in this action is not told again.
+    const bool giaDetto = n == QString::number(db::errore::ConnessioneOdbc)
+                          && !forms::PrimaVoltaNellAzione(db::errore::ConnessioneOdbc);
     try {
-        menuClient().EseguiFunzione(QStringLiteral("MsgBox"), QStringLiteral("Tutti"), vb::Variant(messaggio));
+        if (!giaDetto)
+            menuClient().EseguiFunzione(QStringLiteral("MsgBox"), QStringLiteral("Tutti"), vb::Variant(messaggio));
     } catch (const vb::ErroreVb&) {  // 5, 91: no menu left to tell
     }
     ignorandoErrori([] { InterfacciaShell::Programma().ScaricaConnessione(); });

@@ -23,6 +23,7 @@
 #include "shell/OggettiProgramma.h"
 #include "shell/Parametri.h"
 #include "support/AiutoDitta.h"
+#include "support/FormeDelProgramma.h"
 #include "support/FormsKit.h"
 #include "support/RispostaMessaggio.h"
 #include "support/ServerPostgres.h"
@@ -142,37 +143,12 @@ protected:
     // What a test class set up of its own, put back once its forms are gone.
     virtual void RipristinaAltro() {}
 
-    // Every form still loaded goes without the menu hearing of it (a form may take others with
-    // it, hence the guarded list).
-    static void ChiudiForme()
-    {
-        for (int giro = 0; giro < 5 && !forms::Forms().isEmpty(); ++giro) {
-            QList<QPointer<forms::Form>> aperte;
-            for (forms::Form* f : forms::Forms())
-                aperte.append(f);
-            for (const QPointer<forms::Form>& f : aperte) {
-                if (!f)
-                    continue;
-                if (auto* c = dynamic_cast<ContrattoLancio*>(f.data()))
-                    c->oiLoadOk = 0;
-                delete f.data();
-            }
-        }
-        eseguiEventi();
-    }
+    static void ChiudiForme() { testkit::ChiudiForme(); }
 
-    // The form `nome` opened through the dispatcher as the menu opens it, and shown; nullptr
-    // when it did not open.
     template <class F>
     F* apriForm(const QString& nome)
     {
-        DispatcherForm::ApriForm(nome, -1, QStringLiteral("W001"), QString(), QString(), QString());
-        for (forms::Form* f : forms::Forms())
-            if (auto* form = dynamic_cast<F*>(f)) {
-                mostra(*form);  // active, with its first field focused, as on screen
-                return form;
-            }
-        return nullptr;
+        return ApriForm<F>(nome);
     }
 
     void esegui(const QString& sql) { ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, sql); }

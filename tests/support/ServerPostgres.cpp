@@ -56,7 +56,7 @@ struct StatoServer {
     QString motivo;
     bool provato = false;
     int database = 0;
-    QHash<QString, QString> modelli;  // template database by script list
+    int modelli = 0;
 };
 
 StatoServer& stato()
@@ -136,18 +136,8 @@ QString ServerPostgres::avvia()
         if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate) || hba.write(regole) != regole.size())
             return QStringLiteral("pg_hba.conf non scritto");
     }
-    const QString opzioni =
-        QStringLiteral(
-            "-k %1 -p %2 -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off")
-            .arg(dir_->path())
-            .arg(Porta);
-    if (!esegui(comeServer(bin_ + QStringLiteral("/pg_ctl"),
-                           {QStringLiteral("-D"), dati(), QStringLiteral("-l"),
-                            dir_->filePath(QStringLiteral("server.log")), QStringLiteral("-w"), QStringLiteral("-t"),
-                            QStringLiteral("60"), QStringLiteral("-o"), opzioni, QStringLiteral("start")}),
-                &uscita))
-        return QStringLiteral("pg_ctl start: ") + uscita;
-    avviato_ = true;
+    if (const QString errore = riavvia(); !errore.isEmpty())
+        return errore;
     if (!psql(QStringLiteral("template1"), {QStringLiteral("-f"), schema(QStringLiteral("postgresql.sql"))}, &uscita))
         return QStringLiteral("postgresql.sql: ") + uscita;
     if (!psql(QStringLiteral("postgres"),
@@ -155,6 +145,41 @@ QString ServerPostgres::avvia()
                                          .arg(QString::fromLatin1(UtenteConPassword), PasswordDiProva)},
               &uscita))
         return QStringLiteral("ruolo di prova: ") + uscita;
+    return {};
+}
+
+QString ServerPostgres::riavvia()
+{
+    if (!dir_ || bin_.isEmpty())
+        return QStringLiteral("server non avviato da questo processo");
+    const QString opzioni =
+        QStringLiteral(
+            "-k %1 -p %2 -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off")
+            .arg(dir_->path())
+            .arg(Porta);
+    QString uscita;
+    if (!esegui(comeServer(bin_ + QStringLiteral("/pg_ctl"),
+                           {QStringLiteral("-D"), dati(), QStringLiteral("-l"),
+                            dir_->filePath(QStringLiteral("server.log")), QStringLiteral("-w"), QStringLiteral("-t"),
+                            QStringLiteral("60"), QStringLiteral("-o"), opzioni, QStringLiteral("start")}),
+                &uscita))
+        return QStringLiteral("pg_ctl start: ") + uscita;
+    avviato_ = true;
+    return {};
+}
+
+QString ServerPostgres::ferma(bool immediato)
+{
+    if (!avviato_)
+        return QStringLiteral("server non avviato da questo processo");
+    QString uscita;
+    if (!esegui(comeServer(bin_ + QStringLiteral("/pg_ctl"),
+                           {QStringLiteral("-D"), dati(), QStringLiteral("-m"),
+                            immediato ? QStringLiteral("immediate") : QStringLiteral("fast"), QStringLiteral("-w"),
+                            QStringLiteral("stop")}),
+                &uscita))
+        return QStringLiteral("pg_ctl stop: ") + uscita;
+    avviato_ = false;
     return {};
 }
 
@@ -222,7 +247,7 @@ std::optional<QString> MotoreNonDisponibile()
     return stato().motivo;
 }
 
-QString NuovoDatabase(const CartellaTemp& cartella, const QStringList& script, QString* errore)
+QString NuovoDatabase(const CartellaTemp& cartella, const QStringList& script, QString* errore, ServerPostgres* proprio)
 {
     if (!SuPostgres()) {
         const QString percorso = cartella.file(QStringLiteral("ditta.db"));
@@ -234,7 +259,7 @@ QString NuovoDatabase(const CartellaTemp& cartella, const QStringList& script, Q
         }
         return percorso;
     }
-    ServerPostgres* server = ServerDiProva();
+    ServerPostgres* server = proprio ? proprio : ServerDiProva();
     if (!server) {
         if (errore)
             *errore = stato().motivo;
@@ -253,10 +278,9 @@ QString NuovoDatabase(const CartellaTemp& cartella, const QStringList& script, Q
     QString modello;
     if (!script.isEmpty()) {
         const QString chiave = script.join(u'|');
-        modello = stato().modelli.value(chiave);
+        modello = server->modelli.value(chiave);
         if (modello.isEmpty()) {
-            modello =
-                QStringLiteral("modello_%1_%2").arg(QCoreApplication::applicationPid()).arg(stato().modelli.size() + 1);
+            modello = QStringLiteral("modello_%1_%2").arg(QCoreApplication::applicationPid()).arg(++stato().modelli);
             QStringList argomenti;
             for (const QString& s : script) {
                 argomenti << QStringLiteral("-f") << schema(s);
@@ -273,7 +297,7 @@ QString NuovoDatabase(const CartellaTemp& cartella, const QStringList& script, Q
                     *errore = uscita;
                 return {};
             }
-            stato().modelli.insert(chiave, modello);
+            server->modelli.insert(chiave, modello);
         }
     }
     const QString nome = QStringLiteral("prova_%1_%2").arg(QCoreApplication::applicationPid()).arg(++stato().database);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -26,6 +27,11 @@ public:
 
     // Empty once the server answers; otherwise why it could not start.
     QString avvia();
+    // A server started here stopped as an administrator stops it ("fast": sessions ended with a
+    // last message; `immediato`: the processes quit at once), then started again with the same
+    // data. Empty once done; otherwise why not.
+    QString ferma(bool immediato = false);
+    QString riavvia();
 
     // Runs psql on a database with the arguments after the connection ones; false on any
     // error, with psql's output in `uscita`.
@@ -39,6 +45,9 @@ public:
     // A role of the servers started here that logs in only with this password.
     static const QByteArray UtenteConPassword;
     static const QString PasswordDiProva;
+
+    // The template databases made from lists of scripts (see NuovoDatabase).
+    QHash<QString, QString> modelli;
 
 private:
     QString dati() const;
@@ -69,10 +78,11 @@ ServerPostgres* ServerDiProva();
 
 // A new database for one test on the tests' engine, answered as the name to pass to
 // ConnessioneDb::ApriDatabase: on SQLite an empty file in `cartella`, on PostgreSQL a
-// new database of the process's server. `script` are files of schema/ applied in order
-// ("company.sql", "demo/company.sql" ...) on PostgreSQL; on SQLite the caller builds the
-// file from them itself. Empty with the reason in `errore` on failure.
-QString NuovoDatabase(const CartellaTemp& cartella, const QStringList& script = {}, QString* errore = nullptr);
+// new database of the process's server, or of `server` when given. `script` are files of
+// schema/ applied in order ("company.sql", "demo/company.sql" ...) on PostgreSQL; on SQLite
+// the caller builds the file from them itself. Empty with the reason in `errore` on failure.
+QString NuovoDatabase(const CartellaTemp& cartella, const QStringList& script = {}, QString* errore = nullptr,
+                      ServerPostgres* server = nullptr);
 
 // The error number of a duplicate key on the tests' engine: 3022 on SQLite, 3146 on
 // PostgreSQL (as through ODBC).

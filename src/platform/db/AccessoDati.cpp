@@ -18,6 +18,18 @@ namespace {
 
 std::shared_ptr<interno::Recordset> rs(const QString& h) { return Registro::istanza().recordset(h); }
 
+// A reused handle takes the new recordset only once it is read: an open that fails (the server
+// gone) leaves the old one as it was, as a VB variable keeps its object when the Set fails.
+QString registra(const QString& riusa, std::shared_ptr<interno::Recordset> nuovo)
+{
+    Registro& registro = Registro::istanza();
+    if (!riusa.isEmpty())
+        registro.chiudiRecordset(riusa);
+    const QString h = riusa.isEmpty() ? registro.nuovoHandle() : riusa;
+    registro.registra(h, std::move(nuovo));
+    return h;
+}
+
 } // namespace
 
 QString AccessoDati::ApriRecordset(ConnessioneDb&, const QString& idDb, const QString& riusa, const QString& sql, bool,
@@ -29,28 +41,20 @@ QString AccessoDati::ApriRecordset(ConnessioneDb&, const QString& idDb, const QS
                            QStringLiteral("Argomento non valido: tipo di recordset %1.").arg(tipo),
                            QStringLiteral("AccessoDati"));
     Registro& registro = Registro::istanza();
-    if (!riusa.isEmpty())
-        registro.chiudiRecordset(riusa);
     registro.database(idDb);
     auto nuovo = std::make_shared<interno::Recordset>(idDb, sql, tipo != Snapshot && tipo != 8);
     nuovo->carica();
-    const QString h = riusa.isEmpty() ? registro.nuovoHandle() : riusa;
-    registro.registra(h, nuovo);
-    return h;
+    return registra(riusa, std::move(nuovo));
 }
 
 QString AccessoDati::ApriRecordsetElenco(ConnessioneDb&, const QString& idDb, const QString& riusa, const QString& sql)
 {
     Registro& registro = Registro::istanza();
-    if (!riusa.isEmpty())
-        registro.chiudiRecordset(riusa);
     registro.database(idDb);
     auto nuovo = std::make_shared<interno::Recordset>(idDb, sql, false);
     nuovo->impostaElenco();
     nuovo->carica();
-    const QString h = riusa.isEmpty() ? registro.nuovoHandle() : riusa;
-    registro.registra(h, nuovo);
-    return h;
+    return registra(riusa, std::move(nuovo));
 }
 
 long AccessoDati::RigheLette(const QString& h) { return rs(h)->righeLette(); }

@@ -38,7 +38,8 @@ public:
     static constexpr int Snapshot = 4;  // read-only
 
     // Opens the query on the database of the id and answers the handle (also for no rows),
-    // with the first row current. A non-empty `riusa` names a handle to close and reuse.
+    // with the first row current. A non-empty `riusa` names a handle to close and reuse once the
+    // new recordset is read: when the open fails, that handle keeps its recordset.
     QString ApriRecordset(ConnessioneDb& connessione, const QString& idDb, const QString& riusa,
                           const QString& sql, bool riservato = false, int tipo = Dynaset);
     // The same, read-only, for a long list, alike on every engine: at open only the first screen

@@ -93,4 +93,6 @@ void ConnessioneDb::DichiaraSchema(const QString& script) { interno::RicordaDich
 
 void ConnessioneDb::ImpostaAttesaBlocco(int millisecondi) { Registro::istanza().attesaBlocco = millisecondi; }
 
+quint64 ConnessioneDb::ConnessioniPerse() { return Registro::istanza().connessioniPerse; }
+
 } // namespace db

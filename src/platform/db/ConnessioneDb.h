@@ -32,9 +32,17 @@ namespace db {
 //
 // Transactions on the server: BEGIN is sent before the first write (READ COMMITTED), and
 // every statement and recordset save inside a transaction runs in a savepoint of its own, so
-// a failed one leaves the transaction usable as on SQLite. A session the server ends (network,
-// restart) raises 3151, as an unreachable server, on every later call; the transaction is lost
-// and its commit fails.
+// a failed one leaves the transaction usable as on SQLite.
+//
+// A lost server connection (the server stopped or restarted, the network, the session ended) is
+// one error: 3151 with errore::DescrizioneConnessionePersa, in Italian; libpq's and the server's
+// own words go to the program's log. Inside a transaction the transaction is lost (the server
+// rolls it back): every call on that database, its commit included, raises 3151 until the
+// caller ends the transaction, so nothing is half-written. Outside one the next call opens a
+// new connection first (with the layer's session settings); while the server is still away
+// that call raises 3151 again. So once the server is back the program goes on without closing
+// its windows. A session the server closed while the program was idle is noticed before the
+// next statement is sent.
 //
 // The members are virtual so that tests can record what a caller sends.
 class ConnessioneDb {
@@ -101,6 +109,11 @@ public:
     // How long a statement waits for a database locked by another connection before it
     // raises 3260 (default 5000 ms). Applies to databases opened afterwards.
     static void ImpostaAttesaBlocco(int millisecondi);
+
+    // How many lost-connection errors (3151, see above) the calls of this process have raised so
+    // far. A run of many operations compares it before and after each one, whoever traps the
+    // error on the way, to stop at the first loss.
+    static quint64 ConnessioniPerse();
 
 private:
     QHash<QString, vb::Variant> impostazioni_;  // by lower-case name

@@ -41,7 +41,6 @@ void ConteggioSottofondo::chiedi(QString sql, QVector<vb::Variant> valori,
 void ConteggioSottofondo::lavora()
 {
     std::unique_ptr<ConnessioneConteggio> connessione;
-    bool tentata = false;  // opened once: after a failure the window counts instead
     for (;;) {
         Richiesta r;
         {
@@ -56,8 +55,9 @@ void ConteggioSottofondo::lavora()
             continue;
         std::optional<long> n;
         try {
-            if (!tentata) {
-                tentata = true;
+            // After a failure to open (a server away) the window counts that list itself, and the
+            // next count tries again.
+            if (!connessione) {
                 connessione = apri_();
                 std::lock_guard<std::mutex> l(m_);
                 attiva_ = connessione.get();

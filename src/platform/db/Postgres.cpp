@@ -1,6 +1,7 @@
 #include "platform/db/Postgres.h"
 
 #include "platform/db/ConteggioSottofondo.h"
+#include "platform/db/DiarioDb.h"
 #include "platform/db/ErroriDb.h"
 #include "platform/db/Registro.h"
 #include "platform/vb/ErroreVb.h"
@@ -9,11 +10,13 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QtEndian>
 #include <arpa/inet.h>
 #include <libpq-fe.h>
 #include <netinet/in.h>
+#include <mutex>
+#include <poll.h>
+#include <utility>
 
 namespace db::interno {
 namespace {
@@ -23,12 +26,12 @@ namespace {
     throw vb::ErroreVb(numero, descrizione, sorgente);
 }
 
-QString odbc(const QString& testo) { return QStringLiteral("Chiamata ODBC non riuscita: ") + testo; }
-
-QString connessionePersa()
+// The server's words (English) go to the log; the user reads the Italian description.
+[[noreturn]] void sollevaDalServer(long numero, const QString& descrizione, const QString& testoServer,
+                                   const QString& sorgente)
 {
-    return QStringLiteral("La connessione al database server è stata persa: le modifiche non confermate sono "
-                          "state annullate");
+    AnnotaTestoMotore(numero, testoServer, sorgente);
+    sollevaDb(numero, descrizione, sorgente);
 }
 
 QString campo(const pg_result* r, int codice)
@@ -313,34 +316,37 @@ std::unique_ptr<ConnessionePg> ConnessionePg::apri(const ParametriPg& p)
     valori << nullptr;
     pg_conn* c = PQconnectdbParams(chiavi.constData(), valori.constData(), 0);
     if (!c)
-        sollevaDb(errore::ConnessioneOdbc, odbc(QStringLiteral("memoria insufficiente per la connessione.")), sorgente);
+        sollevaDb(errore::ConnessioneOdbc,
+                  QStringLiteral("Connessione ODBC non riuscita: memoria insufficiente per la connessione."), sorgente);
     if (PQstatus(c) != CONNECTION_OK) {
+        // libpq's own words (English) go to the log; the user reads what to check.
         const QString messaggio = QString::fromUtf8(PQerrorMessage(c)).trimmed();
         const bool login = PQconnectionNeedsPassword(c) || messaggio.contains(QLatin1String("authentication failed")) ||
                            messaggio.contains(QLatin1String("password"));
         const bool tls = !p.valore("sslmode").isEmpty() && p.valore("sslmode") != "disable" &&
                          (messaggio.contains(QLatin1String("SSL")) || messaggio.contains(QLatin1String("certificate")));
         PQfinish(c);
+        const long numero = login && !tls ? errore::LoginNonValido : errore::ConnessioneOdbc;
+        AnnotaTestoMotore(numero, messaggio, sorgente);
         if (tls)
-            sollevaDb(errore::ConnessioneOdbc,
+            sollevaDb(numero,
                       QStringLiteral("Connessione rifiutata: il server del database '%1' non offre la connessione "
-                                     "cifrata (TLS) con certificato verificato richiesta dalle impostazioni (%2).")
-                          .arg(visibile, messaggio),
+                                     "cifrata (TLS) con certificato verificato richiesta dalle impostazioni.")
+                          .arg(visibile),
                       sorgente);
         if (login)
-            sollevaDb(errore::LoginNonValido,
-                      QStringLiteral("Accesso non riuscito: utente o password non validi per il database '%1' (%2).")
-                          .arg(visibile, messaggio),
+            sollevaDb(numero,
+                      QStringLiteral("Accesso non riuscito: utente o password non validi per il database '%1'.")
+                          .arg(visibile),
                       sorgente);
-        sollevaDb(
-            errore::ConnessioneOdbc,
-            QStringLiteral("Connessione ODBC non riuscita: impossibile raggiungere il database '%1' sul server (%2).")
-                .arg(visibile, messaggio),
-            sorgente);
+        sollevaDb(numero,
+                  QStringLiteral("Connessione ODBC non riuscita: impossibile raggiungere il database '%1' sul server.")
+                      .arg(visibile),
+                  sorgente);
     }
     const QString descrizione =
         QString::fromUtf8(PQdb(c)) + u'@' + QString::fromUtf8(PQhost(c)) + u':' + QString::fromUtf8(PQport(c));
-    return std::unique_ptr<ConnessionePg>(new ConnessionePg(c, descrizione));
+    return std::unique_ptr<ConnessionePg>(new ConnessionePg(c, descrizione, p));
 }
 
 ConnessionePg::~ConnessionePg() { PQfinish(c_); }
@@ -370,13 +376,21 @@ public:
     }
     void interrompi() override
     {
+        std::lock_guard<std::mutex> l(m_);
         char errore[256];
         if (annulla_)
             PQcancel(annulla_, errore, int(sizeof errore));
     }
+    // The session that replaced a lost one (on the counting thread): its statements are the ones to stop.
+    void nuovaSessione(pg_cancel* annulla)
+    {
+        std::lock_guard<std::mutex> l(m_);
+        PQfreeCancel(std::exchange(annulla_, annulla));
+    }
 
 private:
     std::unique_ptr<ConnessionePg> c_;
+    std::mutex m_;  // annulla_: the counting thread replaces it, another thread interrupts
     pg_cancel* annulla_;
 };
 
@@ -385,24 +399,77 @@ private:
 std::unique_ptr<ConnessioneConteggio> ConnessioneConteggioServer(const ParametriPg& parametri)
 {
     std::unique_ptr<ConnessionePg> c = ConnessionePg::apri(parametri);
-    pg_cancel* annulla = PQgetCancel(c->c_);
-    return std::make_unique<ConteggioServer>(std::move(c), annulla);
+    ConnessionePg* pg = c.get();
+    auto conteggio = std::make_unique<ConteggioServer>(std::move(c), PQgetCancel(pg->c_));
+    // No transaction on this connection: a lost session is replaced at the next count.
+    pg->impostaSessione({{}, {}, [pg, p = conteggio.get()] { p->nuovaSessione(PQgetCancel(pg->c_)); }});
+    return conteggio;
 }
 
 QString ConnessionePg::descrizione() const { return descrizione_; }
 
 bool ConnessionePg::inTransazione() const
 {
-    if (rotta_)
+    if (persa_)
         return false;
     const PGTransactionStatusType s = PQtransactionStatus(c_);
     return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
 }
 
-void ConnessionePg::controllaAperta(const QString& sorgente) const
+void ConnessionePg::controllaAperta(const QString& sorgente)
 {
-    if (rotta_)
-        sollevaDb(errore::ConnessioneOdbc, connessionePersa() + u'.', sorgente);
+    if (!persa_ && chiusaDalServer()) {
+        persa_ = true;
+        AnnotaTestoMotore(errore::ConnessioneOdbc, QString::fromUtf8(PQerrorMessage(c_)), sorgente);
+    }
+    if (!persa_)
+        return;
+    if (sessione_.riapribile && !sessione_.riapribile())
+        sollevaPersa({}, sorgente);  // the owner's transaction went with the session
+    riapri(sorgente);
+}
+
+bool ConnessionePg::chiusaDalServer()
+{
+    // At most a few reads: the server's last message, then the end of the connection.
+    for (int letture = 0; letture < 8 && PQstatus(c_) == CONNECTION_OK; ++letture) {
+        pollfd p{PQsocket(c_), POLLIN, 0};
+        if (p.fd < 0)
+            return true;
+        if (::poll(&p, 1, 0) <= 0)
+            return false;  // nothing waiting (or poll itself failed: the statement will tell)
+        if (!PQconsumeInput(c_))
+            return true;
+    }
+    return PQstatus(c_) != CONNECTION_OK;
+}
+
+void ConnessionePg::riapri(const QString& sorgente)
+{
+    std::unique_ptr<ConnessionePg> nuova;
+    try {
+        nuova = apri(parametriApertura_);
+    } catch (const vb::ErroreVb& e) {
+        if (e.numero() == errore::LoginNonValido)
+            throw;
+        sollevaPersa({}, sorgente);  // still away: this call fails as the lost one did
+    }
+    PQfinish(std::exchange(c_, std::exchange(nuova->c_, nullptr)));
+    persa_ = false;
+    preparate_.clear();
+    perOid_.clear();
+    qWarning().noquote() << QStringLiteral("Database: nuova connessione a %1 dopo quella persa").arg(descrizione_);
+    if (sessione_.riaperta)
+        sessione_.riaperta();
+}
+
+void ConnessionePg::sollevaPersa(const QString& testoMotore, const QString& sorgente)
+{
+    persa_ = true;
+    AnnotaTestoMotore(errore::ConnessioneOdbc, testoMotore, sorgente);
+    if (sessione_.persa)
+        sessione_.persa();
+    sollevaDb(errore::ConnessioneOdbc, errore::DescrizioneConnessionePersa(), sorgente);
 }
 
 void ConnessionePg::solleva(pg_result* r, const QString& sorgente)
@@ -412,36 +479,30 @@ void ConnessionePg::solleva(pg_result* r, const QString& sorgente)
     QString testo = campo(r, PG_DIAG_MESSAGE_PRIMARY);
     if (testo.isEmpty())
         testo = QString::fromUtf8(PQerrorMessage(c_)).trimmed();
-    if (PQstatus(c_) != CONNECTION_OK || stato.startsWith(QLatin1String("08")) || stato == QLatin1String("57P01")) {
-        // The server ended the session: what the transaction wrote is gone with it. The number is
-        // the unreachable server's, never 3146, which callers retry as a duplicate key.
-        rotta_ = true;
-        static const QRegularExpression gravita(QStringLiteral("^(FATAL|ERROR|PANIC):\\s*"));
-        QStringList righe;
-        for (QString riga : testo.split(u'\n')) {
-            riga = riga.trimmed().remove(gravita);
-            if (!riga.isEmpty())
-                righe << riga;
-        }
-        sollevaDb(errore::ConnessioneOdbc, connessionePersa() + QStringLiteral(" (%1).").arg(righe.join(u' ')),
-                  sorgente);
-    }
+    // The server ended the session (a FATAL error, the classes 08 and 57P), or the connection is
+    // gone: in a pipeline libpq may report only that, with no code, so the socket is read to tell
+    // it from a refusal. The number is the lost connection's, never 3146, which callers retry as
+    // a duplicate key; what the transaction wrote is gone with the session.
+    const QString gravita = campo(r, PG_DIAG_SEVERITY_NONLOCALIZED);
+    if (gravita == QLatin1String("FATAL") || gravita == QLatin1String("PANIC") || stato.startsWith(QLatin1String("08")) ||
+        stato.startsWith(QLatin1String("57P")) || (stato.isEmpty() && chiusaDalServer()))
+        sollevaPersa(testo, sorgente);
     const QString dettaglio = campo(r, PG_DIAG_MESSAGE_DETAIL);
-    const auto conDettaglio = [&] { return dettaglio.isEmpty() ? testo : testo + QStringLiteral(" - ") + dettaglio; };
+    const QString testoServer = dettaglio.isEmpty() ? testo : testo + QStringLiteral(" - ") + dettaglio;
+    const auto italiano = [&](long numero, const QString& descrizione) {
+        sollevaDalServer(numero, descrizione, testoServer, sorgente);
+    };
     if (stato == QLatin1String("23505"))
-        sollevaDb(errore::ChiamataOdbc,
-                  odbc(QStringLiteral("le modifiche richieste non sono state apportate perché creerebbero "
-                                      "valori duplicati nell'indice o nella chiave primaria (%1).")
-                           .arg(conDettaglio())),
-                  sorgente);
+        italiano(errore::ChiamataOdbc,
+                 QStringLiteral("Chiamata ODBC non riuscita: le modifiche richieste non sono state apportate perché "
+                                "creerebbero valori duplicati nell'indice o nella chiave primaria."));
     // A lock wait that ended and a deadlock the server broke are both another user's lock: the
     // callers' retries know them as 3260; a serialization failure as a change by another user.
     if (stato == QLatin1String("55P03") || stato == QLatin1String("40P01"))
         sollevaDb(errore::Bloccato,
                   QStringLiteral("Impossibile aggiornare: il database è bloccato da un altro utente."), sorgente);
     if (stato == QLatin1String("40001"))
-        sollevaDb(errore::CambiatoDaAltri,
-                  QStringLiteral("I dati sono stati modificati da un altro utente (%1).").arg(testo), sorgente);
+        italiano(errore::CambiatoDaAltri, QStringLiteral("I dati sono stati modificati da un altro utente."));
     if (stato == QLatin1String("23503"))
         sollevaDb(errore::RecordCorrelatoRichiesto,
                   QStringLiteral("Impossibile aggiungere, modificare o eliminare il record: manca o esiste "
@@ -453,28 +514,26 @@ void ConnessionePg::solleva(pg_result* r, const QString& sorgente)
                       .arg(campo(r, PG_DIAG_TABLE_NAME) + u'.' + campo(r, PG_DIAG_COLUMN_NAME)),
                   sorgente);
     if (stato == QLatin1String("22001"))
-        sollevaDb(errore::CampoTroppoPiccolo,
-                  QStringLiteral("Il campo è troppo piccolo per i dati che si tenta di inserire (%1).").arg(testo),
-                  sorgente);
+        italiano(errore::CampoTroppoPiccolo,
+                 QStringLiteral("Il campo è troppo piccolo per i dati che si tenta di inserire."));
     if (stato == QLatin1String("23514"))
-        sollevaDb(errore::RegolaValidazione,
-                  QStringLiteral("Un valore non rispetta le regole di validazione della tabella (%1).").arg(testo),
-                  sorgente);
+        italiano(errore::RegolaValidazione, QStringLiteral("Un valore non rispetta le regole di validazione della tabella."));
     if (stato == QLatin1String("42P01"))
-        sollevaDb(errore::TabellaNonTrovata,
-                  QStringLiteral("Il motore di database non trova la tabella (%1).").arg(testo), sorgente);
+        italiano(errore::TabellaNonTrovata, QStringLiteral("Il motore di database non trova la tabella."));
     if (stato == QLatin1String("42703"))
-        sollevaDb(errore::ParametriInsufficienti, QStringLiteral("Parametri insufficienti: %1.").arg(testo), sorgente);
+        italiano(errore::ParametriInsufficienti,
+                 QStringLiteral("Parametri insufficienti: un campo dell'istruzione non esiste."));
     if (stato == QLatin1String("42601")) {
         if (testo.contains(QLatin1String("multiple commands")))
-            sollevaDb(errore::CaratteriDopoIstruzione,
-                      QStringLiteral("Caratteri trovati dopo la fine dell'istruzione SQL: si può eseguire "
-                                     "una sola istruzione per volta."),
-                      sorgente);
-        sollevaDb(errore::SintassiSql, QStringLiteral("Errore di sintassi nell'istruzione SQL (%1).").arg(testo),
-                  sorgente);
+            italiano(errore::CaratteriDopoIstruzione,
+                     QStringLiteral("Caratteri trovati dopo la fine dell'istruzione SQL: si può eseguire "
+                                    "una sola istruzione per volta."));
+        italiano(errore::SintassiSql, QStringLiteral("Errore di sintassi nell'istruzione SQL."));
     }
-    sollevaDb(errore::ChiamataOdbc, odbc(conDettaglio()), sorgente);
+    // RAISE EXCEPTION in a trigger: the text is the schema's own message for the user, not the server's.
+    if (stato == QLatin1String("P0001"))
+        sollevaDb(errore::ChiamataOdbc, QStringLiteral("Chiamata ODBC non riuscita: ") + testo, sorgente);
+    sollevaDalServer(errore::ChiamataOdbc, QStringLiteral("Chiamata ODBC non riuscita."), testoServer, sorgente);
 }
 
 QByteArray ConnessionePg::preparata(const QByteArray& testo, bool parametrica, bool& nuova)
@@ -724,7 +783,7 @@ void ConnessionePg::schemaCambiato()
 {
     perOid_.clear();
     // A plan of the old tables may no longer fit ("cached plan must not change result type").
-    if (!preparate_.isEmpty() && !rotta_) {
+    if (!preparate_.isEmpty() && !persa_) {
         for (const QByteArray& nome : std::as_const(preparate_))
             PQclear(PQexec(c_, ("DEALLOCATE " + nome).constData()));
         preparate_.clear();

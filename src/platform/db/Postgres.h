@@ -69,7 +69,8 @@ public:
     // Connects for `nome` ("ODBC;..." or a service name). `uid`/`pwd` are the login the
     // program set for data source names; empty leaves it to the service and password
     // files. `attesaBlocco` becomes the session's lock_timeout. Raises 3151 (server or
-    // service not reachable) and 3059 (login refused).
+    // service not reachable) and 3059 (login refused), in Italian: libpq's own text goes to
+    // the log.
     static std::unique_ptr<ConnessionePg> apri(const QString& nome, const QString& uid, const QString& pwd,
                                                int attesaBlocco);
     static std::unique_ptr<ConnessionePg> apri(const ParametriPg& parametri);
@@ -94,7 +95,27 @@ public:
     void comando(const QString& sql, const QString& sorgente);
 
     bool inTransazione() const;  // the server holds an open transaction
-    bool rotta() const { return rotta_; }
+    // The session was found ended by the server (restart, shutdown, network) and no new one
+    // has been opened since.
+    bool persa() const { return persa_; }
+
+    // What the owner decides and hears about its sessions. A lost session raises 3151 with
+    // DescrizioneConnessionePersa on every call until a new one is opened, at the start of the
+    // next call that `riapribile` allows (always when it is empty): no transaction of the owner
+    // is open, so nothing written in the old session can be taken for kept. The new session gets
+    // the settings of the connection parameters (lock_timeout, search_path ...); the prepared
+    // statements and the catalogue read on the old one are dropped, then `riaperta` runs. A
+    // new session that cannot be opened raises 3151 as the lost one. `persa` runs each time
+    // the lost-connection error is raised.
+    struct Sessione {
+        std::function<bool()> riapribile;
+        std::function<void()> persa;
+        std::function<void()> riaperta;
+    };
+    void impostaSessione(Sessione s) { sessione_ = std::move(s); }
+    // Marks the session lost and raises 3151 with DescrizioneConnessionePersa; `testoMotore`
+    // (libpq's, the server's) goes to the log.
+    [[noreturn]] void sollevaPersa(const QString& testoMotore, const QString& sorgente);
 
     std::shared_ptr<InfoTabella> tabella(const QString& nome);
     QStringList nomiTabelle();
@@ -108,7 +129,10 @@ public:
 
 private:
     friend std::unique_ptr<ConnessioneConteggio> ConnessioneConteggioServer(const ParametriPg& parametri);
-    explicit ConnessionePg(pg_conn* c, QString descrizione) : c_(c), descrizione_(std::move(descrizione)) {}
+    ConnessionePg(pg_conn* c, QString descrizione, ParametriPg parametri)
+        : c_(c), descrizione_(std::move(descrizione)), parametriApertura_(std::move(parametri))
+    {
+    }
     struct ColonneTabella {
         QString tabella;
         QHash<int, std::pair<QString, TipoColonna>> perNumero;
@@ -122,11 +146,19 @@ private:
     pg_result* inviaInSavepoint(const QString& sql, const QVector<vb::Variant>& parametri);
     [[noreturn]] void solleva(pg_result* r, const QString& sorgente);
     static bool pianoSuperato(const pg_result* r);
-    void controllaAperta(const QString& sorgente) const;
+    // Before each call: a session the server ended is noticed before anything is sent, and a
+    // lost one replaced when the owner allows it (see Sessione).
+    void controllaAperta(const QString& sorgente);
+    // True when the server has closed the session: what it sent while nothing was asked of it
+    // (its last word, then the end of the connection) is read without waiting.
+    bool chiusaDalServer();
+    void riapri(const QString& sorgente);
 
     pg_conn* c_;
     QString descrizione_;
-    bool rotta_ = false;
+    ParametriPg parametriApertura_;
+    Sessione sessione_;
+    bool persa_ = false;
     QHash<unsigned, ColonneTabella> perOid_;
     QHash<QByteArray, QByteArray> preparate_;  // prepared statement by text
     quint64 prossimaPreparata_ = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/db/AnalisiSql.h"
 #include "platform/db/ConteggioSottofondo.h"
+#include "platform/db/DiarioDb.h"
 #include "platform/db/ErroriDb.h"
 #include "platform/db/FunzioniSql.h"
 #include "platform/db/Postgres.h"
@@ -24,6 +25,14 @@ QString messaggio(sqlite3* h) { return QString::fromUtf8(sqlite3_errmsg(h)); }
 [[noreturn]] void solleva(long numero, const QString& descrizione, const QString& sorgente)
 {
     throw vb::ErroreVb(numero, descrizione, sorgente);
+}
+
+// SQLite's words (English) go to the log; the user reads the Italian description.
+[[noreturn]] void sollevaDalMotore(long numero, const QString& descrizione, const QString& testoMotore,
+                                   const QString& sorgente)
+{
+    AnnotaTestoMotore(numero, testoMotore, sorgente);
+    solleva(numero, descrizione, sorgente);
 }
 
 QString dopo(const QString& testo, const QString& prefisso)
@@ -72,21 +81,26 @@ void SollevaSqlite(sqlite3* h, int rc, const QString& sorgente)
                     QStringLiteral("Impossibile aggiungere, modificare o eliminare il record: manca o esiste "
                                    "un record correlato."),
                     sorgente);
-        default:
+        case SQLITE_CONSTRAINT_TRIGGER:
+            // RAISE in a trigger: the text is the schema's own message for the user, not SQLite's.
             solleva(errore::RegolaValidazione,
                     QStringLiteral("Un valore non rispetta le regole di validazione della tabella (%1).").arg(msg),
                     sorgente);
+        default:
+            sollevaDalMotore(errore::RegolaValidazione,
+                             QStringLiteral("Un valore non rispetta le regole di validazione della tabella."), msg,
+                             sorgente);
         }
     case SQLITE_NOTADB:
         solleva(errore::FormatoNonRiconosciuto, QStringLiteral("Formato di database non riconosciuto."), sorgente);
     case SQLITE_CORRUPT:
-        solleva(errore::DatabaseDanneggiato, QStringLiteral("Il database è danneggiato (%1).").arg(msg), sorgente);
+        sollevaDalMotore(errore::DatabaseDanneggiato, QStringLiteral("Il database è danneggiato."), msg, sorgente);
     case SQLITE_READONLY:
         solleva(errore::SolaLettura, QStringLiteral("Impossibile aggiornare. Il database è di sola lettura."),
                 sorgente);
     case SQLITE_CANTOPEN:
-        solleva(errore::FileNonTrovato, QStringLiteral("Impossibile aprire il file del database (%1).").arg(msg),
-                sorgente);
+        sollevaDalMotore(errore::FileNonTrovato, QStringLiteral("Impossibile aprire il file del database."), msg,
+                         sorgente);
     case SQLITE_ERROR:
         if (msg.startsWith(QLatin1String("no such table")))
             solleva(errore::TabellaNonTrovata,
@@ -99,13 +113,13 @@ void SollevaSqlite(sqlite3* h, int rc, const QString& sorgente)
                         .arg(dopo(msg, QStringLiteral("column:"))),
                     sorgente);
         if (msg.contains(QLatin1String("syntax error")) || msg.contains(QLatin1String("incomplete input")))
-            solleva(errore::SintassiSql, QStringLiteral("Errore di sintassi nell'istruzione SQL (%1).").arg(msg),
-                    sorgente);
+            sollevaDalMotore(errore::SintassiSql, QStringLiteral("Errore di sintassi nell'istruzione SQL."), msg,
+                             sorgente);
         break;
     default:
         break;
     }
-    solleva(errore::Generico, QStringLiteral("Errore del database: %1").arg(msg), sorgente);
+    sollevaDalMotore(errore::Generico, QStringLiteral("Errore del database."), msg, sorgente);
 }
 
 Istruzione::~Istruzione()
@@ -131,11 +145,16 @@ DatabaseAperto::DatabaseAperto(QString id_, std::unique_ptr<ConnessionePg> serve
     : id(std::move(id_)), percorso(server->descrizione()), h(nullptr), pg(std::move(server))
 {
     // A table changed by another process: the layouts kept here are stale as well.
-    pg->alCambioSchema([this] {
+    const auto dimentica = [this] {
         tabelle_.clear();
         strutture_.clear();
         ++versioneSchema_;
-    });
+    };
+    pg->alCambioSchema(dimentica);
+    // A lost session is replaced only outside a transaction of this database: inside one, what it
+    // wrote went with the session, and every call says so until the caller ends it.
+    pg->impostaSessione({[this] { return !inTransazione; }, [] { ++Registro::istanza().connessioniPerse; },
+                         dimentica});
 }
 
 bool DatabaseAperto::autocommit() const { return pg ? !pg->inTransazione() : sqlite3_get_autocommit(h) != 0; }
@@ -375,6 +394,7 @@ QString Registro::apri(const QString& percorso)
     // other's locks.
     const QString file = fi.absoluteFilePath();
     sqlite3* h = nullptr;
+<<<<<<< HEAD
     if (const int esito = sqlite3_open_v2(QFile::encodeName(file).constData(), &h,
                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         esito != SQLITE_OK) {
@@ -382,6 +402,24 @@ QString Registro::apri(const QString& percorso)
         sqlite3_close_v2(h);
         solleva(errore::FileNonTrovato, QStringLiteral("Impossibile aprire il database '%1'.").arg(percorso),
                 QStringLiteral("ConnessioneDb"));
+=======
+    {
+        QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nomeConnessione);
+        q.setDatabaseName(fi.absoluteFilePath());
+        q.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(attesaBlocco));
+        const bool aperto = q.open();
+        const QString erroreQt = q.lastError().text();
+        const QVariant v = aperto ? q.driver()->handle() : QVariant();
+        if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+            h = *static_cast<sqlite3* const*>(v.constData());
+        if (!h) {
+            q = QSqlDatabase();
+            chiudiConnessioneQt(nomeConnessione);
+            sollevaDalMotore(aperto ? errore::Generico : errore::FileNonTrovato,
+                             QStringLiteral("Impossibile aprire il database '%1'.").arg(percorso), erroreQt,
+                             QStringLiteral("ConnessioneDb"));
+        }
+>>>>>>> r65c
     }
     const QString id = QString::number(prossimoId_++);
     auto db = std::make_unique<DatabaseAperto>(id, file, h);
@@ -484,8 +522,10 @@ void Registro::primaDiScrivere(DatabaseAperto& db)
     if (livello_ == 0)
         return;
     if (db.inTransazione) {
-        // The engine ends a transaction by itself on some failures (disk full, I/O):
-        // writing on in autocommit would break the all-or-nothing promise.
+        // The engine ends a transaction by itself on some failures (disk full, I/O), the server
+        // with the session: writing on in autocommit would break the all-or-nothing promise.
+        if (db.pg && db.pg->persa())
+            db.pg->sollevaPersa({}, QStringLiteral("ConnessioneDb"));
         if (db.autocommit())
             solleva(errore::Generico,
                     QStringLiteral("La transazione è stata annullata dal motore del database: le modifiche "
@@ -525,10 +565,13 @@ void Registro::consolida()
         return;
     }
     bool persa = false;
+    ConnessionePg* senzaSessione = nullptr;
     for (auto& [id, db] : databases_) {
         if (!db->inTransazione)
             continue;
-        if (db->autocommit()) {
+        if (db->pg && db->pg->persa()) {
+            senzaSessione = db->pg.get();
+        } else if (db->autocommit()) {
             persa = true;
         } else {
             // A failed COMMIT leaves the transaction open: the caller may retry or roll back.
@@ -537,6 +580,8 @@ void Registro::consolida()
         db->inTransazione = false;
     }
     livello_ = 0;
+    if (senzaSessione)
+        senzaSessione->sollevaPersa({}, QStringLiteral("UtilGenerali"));
     if (persa)
         solleva(errore::Generico,
                 QStringLiteral("La transazione è stata annullata dal motore del database: le modifiche non sono "

@@ -132,6 +132,7 @@ public:
     void chiudiRecordset(const QString& h);
 
     int attesaBlocco = 5000;
+    quint64 connessioniPerse = 0;  // lost-connection errors raised (ConnessioneDb::ConnessioniPerse)
 
 private:
     Registro();

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QScreen>
+#include <QSet>
 #include <QThread>
 #include <QWidget>
 #include <utility>
@@ -73,6 +74,11 @@ void DoEvents() { giro(QEventLoop::AllEvents); }
 void Ridisegna() { giro(QEventLoop::ExcludeUserInputEvents); }
 
 int GestoriInCorso() { return interno::GestoreInCorso::Quanti(); }
+
+bool PrimaVoltaNellAzione(long numero)
+{
+    return interno::GestoreInCorso::Quanti() == 0 || interno::GestoreInCorso::PrimaVolta(numero);
+}
 
 QString App::Title()
 {
@@ -148,6 +154,7 @@ QList<QPointer<Form>>& storiaAttivazioni()
 
 namespace {
 int gestoriInCorso = 0;
+QSet<long> giaDetti;  // errors told in the action under way
 
 QList<QPointer<Form>>& daRilasciare()
 {
@@ -175,6 +182,7 @@ GestoreInCorso::~GestoreInCorso()
 {
     if (--gestoriInCorso > 0)
         return;
+    giaDetti.clear();
     // The last handler has returned: what was unloaded under it can go now.
     const QList<QPointer<Form>> forme = std::exchange(daRilasciare(), {});
     for (const QPointer<Form>& f : forme)
@@ -183,6 +191,14 @@ GestoreInCorso::~GestoreInCorso()
 }
 
 int GestoreInCorso::Quanti() { return gestoriInCorso; }
+
+bool GestoreInCorso::PrimaVolta(long numero)
+{
+    if (giaDetti.contains(numero))
+        return false;
+    giaDetti.insert(numero);
+    return true;
+}
 
 void rilascia(Form* f)
 {

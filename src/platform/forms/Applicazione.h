@@ -26,6 +26,12 @@ void Ridisegna();
 // How many event handlers are on the stack now (the caller's own included when it is one).
 int GestoriInCorso();
 
+// True the first time error `numero` is asked about in the user's current action (while the
+// outermost event handler on the stack runs; outside any handler, always). The program tells
+// some errors once per action: a lost database connection makes every later statement of the
+// action fail the same way.
+bool PrimaVoltaNellAzione(long numero);
+
 // The program as VB's App object.
 struct App {
     // The application's title (the default caption of message boxes); the application name

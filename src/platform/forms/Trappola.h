@@ -31,6 +31,8 @@ public:
     GestoreInCorso& operator=(const GestoreInCorso&) = delete;
     // How many handlers are on the stack now.
     static int Quanti();
+    // True the first time `numero` is asked about until the outermost handler returns.
+    static bool PrimaVolta(long numero);
 };
 } // namespace interno
 

@@ -25,6 +25,7 @@
 #include "shell/Parametri.h"
 #include "shell/TabelleAvvio.h"
 #include "support/AiutoDitta.h"
+#include "support/FormeDelProgramma.h"
 #include "support/FormsKit.h"
 #include "support/HubDelProgramma.h"
 #include "support/HubLocale.h"
@@ -120,15 +121,7 @@ struct Prova : public ::testing::TestWithParam<Riga> {
 
     void TearDown() override
     {
-        for (int giro = 0; giro < 5 && !forms::Forms().isEmpty(); ++giro)
-            for (const QPointer<forms::Form>& f : QList<QPointer<forms::Form>>(forms::Forms().begin(), forms::Forms().end())) {
-                if (!f)
-                    continue;
-                if (auto* c = dynamic_cast<ContrattoLancio*>(f.data()))
-                    c->oiLoadOk = 0;
-                delete f.data();
-            }
-        testkit::eseguiEventi();
+        testkit::ChiudiForme();
         testkit::LasciaHub();
         ContFatPas::ImpostaAttesaTrasferimentoMs(attesaPrima);
         gsFileIni = fileIniPrima;
@@ -144,13 +137,7 @@ struct Prova : public ::testing::TestWithParam<Riga> {
     template <class F>
     F* apri(const QString& nome)
     {
-        DispatcherForm::ApriForm(nome, -1, s("W001"), QString(), QString(), QString());
-        for (forms::Form* f : forms::Forms())
-            if (auto* form = dynamic_cast<F*>(f)) {
-                testkit::mostra(*form);
-                return form;
-            }
-        return nullptr;
+        return testkit::ApriForm<F>(nome);
     }
 
     // The stand-in Hub answers `operazione` after `ms`.

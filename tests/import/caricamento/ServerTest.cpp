@@ -1,4 +1,5 @@
 #include "import/supporto/AmbienteProva.h"
+#include "platform/db/ErroriDb.h"
 #include "platform/db/RecordsetModel.h"
 
 #include <QDir>
@@ -104,8 +105,8 @@ TEST(DueMotori, UnaSessioneInterrottaNonLasciaRigheEDiceCosaEAccaduto)
     const auto e = amb.carica(amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("a.xml")));
     EXPECT_FALSE(e.risultato);
     const QString detto = e.messaggio + amb.erroriMostrati.join(u'\n');
-    EXPECT_TRUE(detto.contains(QStringLiteral("La connessione al database server è stata persa")))
-        << detto.toStdString();
+    EXPECT_TRUE(detto.contains(db::errore::DescrizioneConnessionePersa())) << detto.toStdString();
+    EXPECT_FALSE(detto.contains(QStringLiteral("terminating"))) << "the server's own words go to the log";
 
     AmbienteProva dopo(amb.percorso);
     EXPECT_EQ(dopo.righeTotali(), 0);

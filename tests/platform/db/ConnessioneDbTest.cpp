@@ -69,7 +69,15 @@ TEST_F(ConnessioneDbTest, StatementsCountTheRowsTheyTouch)
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.sql);
-        EXPECT_EQ(numeroErrore([&] { sql(c.sql); }), c.errore);
+        try {
+            sql(c.sql);
+            ADD_FAILURE() << "nessun errore";
+        } catch (const vb::ErroreVb& e) {
+            EXPECT_EQ(e.numero(), c.errore);
+            // The engine's own words (English) go to the log, never into the description.
+            for (const char* motore : {"syntax", "such", "exist", "constraint", "near", "column"})
+                EXPECT_FALSE(e.descrizione().contains(s(motore), Qt::CaseInsensitive)) << e.descrizione().toStdString();
+        }
     }
     EXPECT_EQ(conta("Righe"), 3);  // the first statement of the pair did not run
     EXPECT_EQ(numeroErrore([&] { conn.DatabaseDao(s("99")); }), 3420);

@@ -9,6 +9,10 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <ostream>
+
+// Texts shown as text in failure messages.
+inline void PrintTo(const QString& testo, std::ostream* os) { *os << '"' << testo.toStdString() << '"'; }
 
 // The error number an action raises, 0 when it raises none.
 template <class F>
@@ -37,7 +41,7 @@ protected:
             GTEST_SKIP() << motivo->toStdString();
         }
         QString errore;
-        percorso = testkit::NuovoDatabase(cartella, {}, &errore);
+        percorso = testkit::NuovoDatabase(cartella, {}, &errore, server);
         ASSERT_FALSE(percorso.isEmpty()) << errore.toStdString();
         id = conn.ApriDatabase(percorso);
         sql("CREATE TABLE Fatture (Anno SMALLINT NOT NULL, Numero INTEGER NOT NULL, Fornitore VARCHAR(10), "
@@ -62,6 +66,9 @@ protected:
     }
 
     void sql(const char* testo) { conn.EseguiSql(id, QString::fromUtf8(testo)); }
+
+    // The server of the database on PostgreSQL: the process's when null.
+    testkit::ServerPostgres* server = nullptr;
 
     QString apri(const char* select, int tipo = db::AccessoDati::Dynaset)
     {

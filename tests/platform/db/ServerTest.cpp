@@ -1,11 +1,15 @@
 #include "DbFixture.h"
 
 #include "platform/db/Database.h"
+#include "platform/db/ErroriDb.h"
 #include "platform/db/Postgres.h"
+#include "platform/db/RecordsetModel.h"
 #include "platform/db/Registro.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <functional>
+#include <optional>
 
 using db::Transazione;
 
@@ -125,60 +129,198 @@ TEST_F(ServerTest, ServerRefusalsKeepTheirNumbers)
 {
     sql("CREATE TABLE Testate (Numero INTEGER PRIMARY KEY)");
     sql("CREATE TABLE Dettagli (Numero INTEGER REFERENCES Testate (Numero), Riga INTEGER, PRIMARY KEY (Numero, Riga))");
+    // The server's own words (English) go to the log, never into the description.
     const struct {
         const char* sql;
         long errore;
+        const char* descrizione;
     } casi[] = {
-        {"INSERT INTO Dettagli (Numero, Riga) VALUES (7, 1)", 3201},
-        {"INSERT INTO Righe (Descrizione) VALUES ('un testo oltre i venti caratteri')", 3163},
-        {"UPDATE Righe SET Anno = 'x'", 3146},
+        {"INSERT INTO Dettagli (Numero, Riga) VALUES (7, 1)", 3201,
+         "Impossibile aggiungere, modificare o eliminare il record: manca o esiste un record correlato."},
+        {"INSERT INTO Righe (Descrizione) VALUES ('un testo oltre i venti caratteri')", 3163,
+         "Il campo è troppo piccolo per i dati che si tenta di inserire."},
+        {"UPDATE Righe SET Anno = 'x'", 3146, "Chiamata ODBC non riuscita."},
+        {"INSERT INTO Testate (Numero) VALUES (1), (1)", 3146,
+         "Chiamata ODBC non riuscita: le modifiche richieste non sono state apportate perché creerebbero valori "
+         "duplicati nell'indice o nella chiave primaria."},
+        {"UPDATE Mancante SET Anno = 1", 3078, "Il motore di database non trova la tabella."},
+        {"UPDATE Righe SET Manca = 1", 3061, "Parametri insufficienti: un campo dell'istruzione non esiste."},
+        {"UPDATE Righe SET", 3075, "Errore di sintassi nell'istruzione SQL."},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.sql);
-        EXPECT_EQ(numeroErrore([&] { sql(c.sql); }), c.errore);
+        try {
+            sql(c.sql);
+            ADD_FAILURE() << "nessun errore";
+        } catch (const vb::ErroreVb& e) {
+            EXPECT_EQ(e.numero(), c.errore);
+            EXPECT_EQ(e.descrizione(), s(c.descrizione));
+        }
     }
 }
 
-// The server ends the session (restart, network): in Italian with the server's own words, as an
-// unreachable server (3151, never 3146, which callers retry as a duplicate key), inside a
-// transaction or between two statements alike.
-TEST_F(ServerTest, ALostSessionCommitsNothingAndEveryLaterCallSaysSo)
+// The lost-connection error as the user reads it: 3151 (never 3146, which callers retry as a
+// duplicate key), the one Italian text, nothing of libpq or the server.
+void EPersa(const std::function<void()>& azione)
 {
-    for (const bool transazione : {true, false}) {
-        SCOPED_TRACE(transazione ? "in una transazione" : "fuori");
+    try {
+        azione();
+        ADD_FAILURE() << "nessun errore";
+    } catch (const vb::ErroreVb& e) {
+        EXPECT_EQ(e.numero(), 3151) << e.descrizione().toStdString();
+        EXPECT_EQ(e.descrizione(), db::errore::DescrizioneConnessionePersa());
+    }
+}
+
+// The server ends the session (an administrator, a restart), between two statements or under
+// one, inside a transaction (where each statement goes out in a pipeline with its savepoint) or
+// outside: a transaction is lost and every call says so until it ends, commit included; a
+// statement under way fails; then the next statement runs on a new session. A session ended
+// between two statements outside a transaction is noticed before the next one goes out, which
+// runs on a new session at once.
+TEST_F(ServerTest, ASessionEndedByTheServerLosesOnlyWhatWasUnderWay)
+{
+    const struct {
+        const char* nome;
+        bool transazione;
+        bool sottoUnIstruzione;
+    } casi[] = {
+        {"tra due istruzioni, nella transazione", true, false},
+        {"sotto un'istruzione, nella transazione", true, true},
+        {"sotto un'istruzione, fuori", false, true},
+        {"tra due istruzioni, fuori", false, false},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
         db::ConnessioneDb stazione;
         const QString mia = stazione.ApriDatabase(percorso);
         db::ConnessioneDb altra;
         const QString id2 = altra.ApriDatabase(percorso);
-        if (transazione) {
+        if (c.transazione) {
             Transazione::Avvia();
             stazione.EseguiSql(mia, s("INSERT INTO Righe (Descrizione) VALUES ('persa')"));
         }
-        altra.EseguiSql(id2, QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid(stazione, mia)));
-        try {
-            stazione.EseguiSql(mia, s("INSERT INTO Righe (Descrizione) VALUES ('dopo')"));
-            ADD_FAILURE() << "la sessione chiusa dal server non ha dato errore";
-        } catch (const vb::ErroreVb& e) {
-            EXPECT_EQ(e.numero(), 3151);
-            const QString atteso = s("La connessione al database server è stata persa: le modifiche non confermate "
-                                     "sono state annullate (");
-            EXPECT_TRUE(e.descrizione().startsWith(atteso)) << e.descrizione().toStdString();
-            EXPECT_TRUE(e.descrizione().contains(s("(terminating connection due to administrator command")))
-                << "the server's own text after it: " << e.descrizione().toStdString();
-            EXPECT_FALSE(e.descrizione().contains(u'\n') || e.descrizione().contains(s("FATAL")));
+        const long prima = pid(stazione, mia);
+        if (c.sottoUnIstruzione)
+            EPersa([&] { stazione.EseguiSql(mia, s("SELECT pg_terminate_backend(pg_backend_pid())")); });
+        else
+            altra.EseguiSql(id2, QStringLiteral("SELECT pg_terminate_backend(%1, 20000)").arg(prima));
+        if (c.transazione) {
+            EPersa([&] { stazione.EseguiSql(mia, s("INSERT INTO Righe (Descrizione) VALUES ('dopo')")); });
+            EPersa([&] { Transazione::Consolida(); });  // reported, never taken for a commit
+            Transazione::Ripristina();
         }
+        stazione.EseguiSql(mia, s("INSERT INTO Righe (Descrizione) VALUES ('ripresa')"));
+        EXPECT_NE(pid(stazione, mia), prima);
         db::AccessoDati a;
-        EXPECT_EQ(numeroErrore([&] { a.ApriRecordset(stazione, mia, {}, s("SELECT * FROM Righe"), false, 4); }), 3151);
-        if (transazione) {
-            EXPECT_EQ(numeroErrore([&] { Transazione::Consolida(); }), 3000);  // reported, never taken for a commit
-            EXPECT_EQ(Transazione::Livello(), 0);
-        }
-        const QString h = a.ApriRecordset(altra, id2, {}, s("SELECT count(*) AS v FROM Righe"), false, 4);
-        EXPECT_EQ(a.LeggiCampo(h, s("v")).toLong(), 0);
+        const QString h = a.ApriRecordset(altra, id2, {}, s("SELECT Descrizione AS v FROM Righe"), false, 4);
+        EXPECT_EQ(a.ContaRecord(h), 1);
+        EXPECT_EQ(a.LeggiCampo(h, s("v")).toString(), s("ripresa"));
         a.ChiudiRecordset(h);
+        altra.EseguiSql(id2, s("DELETE FROM Righe"));
         altra.ChiudiDatabase(id2);
         stazione.ChiudiDatabase(mia);
     }
+}
+
+// A database on a server of the test's own, stopped and started again by the test.
+class ServerFermato : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        if (!testkit::SuPostgres())
+            GTEST_SKIP() << "solo sul database server (PLIMOR_TEST_MOTORE=pg)";
+        const QString errore = proprio.avvia();
+        ASSERT_TRUE(errore.isEmpty()) << errore.toStdString();
+        server = &proprio;
+        ServerTest::SetUp();
+    }
+
+    testkit::ServerPostgres proprio;
+};
+
+// Where a station first meets the server gone, stopped as an administrator stops it or at once:
+// the one Italian message, nothing half-written; while the server is away each call says so
+// again; once it is back the same connection object, the same list, go on.
+TEST_F(ServerFermato, WhereverTheLossIsMetTheUserReadsOneItalianMessageAndTheProgramGoesOn)
+{
+    sql("INSERT INTO Righe (Descrizione) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+        "SELECT 'r' || i FROM n");
+    struct Luogo {
+        const char* nome;
+        bool immediato;
+        std::function<void()> prima;  // what the station did before the server went
+        std::function<void()> dove;   // where it meets the loss
+        bool transazione;
+    };
+    QString elenco;
+    const auto iniziaTransazione = [this] {
+        Transazione::Avvia();
+        sql("INSERT INTO Righe (Descrizione) VALUES ('persa')");
+    };
+    const Luogo luoghi[] = {
+        {"un'istruzione", false, [] {}, [this] { sql("UPDATE Righe SET Importo = 1 WHERE Id = 1"); }, false},
+        {"l'apertura di un recordset", true, [] {}, [this] { apri("SELECT * FROM Righe WHERE Id = 1"); }, false},
+        {"un'istruzione nella transazione", true, iniziaTransazione,
+         [this] { sql("INSERT INTO Righe (Descrizione) VALUES ('persa 2')"); }, true},
+        {"la conferma", false, iniziaTransazione, [] { Transazione::Consolida(); }, true},
+        // A list reports a failed read to its grid, and reads no row there.
+        {"la finestra successiva di un elenco", false,
+         [&] {
+             elenco = ad.ApriRecordsetElenco(conn, id, {}, s("SELECT * FROM Righe ORDER BY Id"));
+             EXPECT_LT(ad.RigheLette(elenco), 400);
+         },
+         [&] {
+             std::optional<vb::ErroreVb> allaGriglia;
+             const QMetaObject::Connection c = QObject::connect(
+                 ad.RecordsetDao(elenco), &db::RecordsetModel::ErroreDati,
+                 [&](long numero, const QString& descrizione) { allaGriglia.emplace(numero, descrizione); });
+             EXPECT_EQ(numeroErrore([&] { ad.VaiAPosizione(elenco, 500); }), 3021);
+             QObject::disconnect(c);
+             if (allaGriglia)
+                 throw *allaGriglia;
+         },
+         false},
+    };
+    // The count of a list, read on the count's own connection (-1 when that failed and the list
+    // was left to count itself).
+    const auto contaInSottofondo = [&](const QString& h) {
+        bool contato = false;
+        long noto = -1;
+        EXPECT_TRUE(ad.ContaInSottofondo(h, [&] {
+            noto = ad.ContaRecordNoto(h);
+            contato = true;
+        }));
+        EXPECT_TRUE(testkit::attendiFinche([&] { return contato; }));
+        return noto;
+    };
+    const QString primo = ad.ApriRecordsetElenco(conn, id, {}, s("SELECT * FROM Righe ORDER BY Id"));
+    EXPECT_EQ(contaInSottofondo(primo), 600);
+    for (const Luogo& l : luoghi) {
+        SCOPED_TRACE(l.nome);
+        l.prima();
+        const quint64 perse = db::ConnessioneDb::ConnessioniPerse();
+        ASSERT_EQ(proprio.ferma(l.immediato), QString());
+        EPersa(l.dove);
+        EPersa([&] { sql("UPDATE Righe SET Importo = 2 WHERE Id = 2"); });  // still away: again, no new session
+        EXPECT_EQ(db::ConnessioneDb::ConnessioniPerse(), perse + 2);
+        ASSERT_EQ(proprio.riavvia(), QString());
+        if (l.transazione) {
+            // The server is back, but the transaction went with the old session.
+            EPersa([&] { sql("INSERT INTO Righe (Descrizione) VALUES ('persa 3')"); });
+            EXPECT_EQ(Transazione::Livello(), 1);
+            Transazione::Ripristina();
+        }
+        sql("UPDATE Righe SET Importo = 3 WHERE Id = 3");
+        EXPECT_EQ(valore("SELECT count(*) AS v FROM Righe WHERE Descrizione LIKE 'persa%'").toLong(), 0);
+        EXPECT_EQ(valore("SELECT Importo AS v FROM Righe WHERE Id = 3").toCurrency(), vb::Currency(3));
+    }
+    // The list read on: the same handle, the windows after the one that failed.
+    ad.VaiAPosizione(elenco, 500);
+    EXPECT_EQ(ad.LeggiCampo(elenco, s("Descrizione")).toString(), s("r500"));
+    // The count's own connection, opened before the stops, counts again.
+    const QString altro = ad.ApriRecordsetElenco(conn, id, {}, s("SELECT * FROM Righe ORDER BY Descrizione"));
+    EXPECT_EQ(contaInSottofondo(altro), 600);
 }
 
 TEST_F(ServerTest, TheNamedLockIsHeldToTheCommitAndAWaitEndsIn3260)

@@ -231,9 +231,9 @@ TEST(ConnessioneServer, ServerSenzaTlsRifiutatoPrimaDellaPassword)
         }
         server.concludi();
         EXPECT_EQ(numero, db::errore::ConnessioneOdbc);
-        EXPECT_TRUE(testo.startsWith(s("Connessione rifiutata: il server del database 'ditta' non offre la connessione "
-                                       "cifrata (TLS) con certificato verificato richiesta dalle impostazioni (")))
-            << testo.toStdString();
+        // libpq's own words go to the log.
+        EXPECT_EQ(testo, s("Connessione rifiutata: il server del database 'ditta' non offre la connessione cifrata "
+                           "(TLS) con certificato verificato richiesta dalle impostazioni."));
         EXPECT_FALSE(testo.contains(s("segreta")));
         EXPECT_EQ(server.richiesteTls, 1);
         EXPECT_EQ(server.altriByte, 0) << "nothing after the TLS request: no login, no password";

@@ -2,6 +2,7 @@
 
 #include "posting_followups/ContabilizzazioneLotto.h"
 #include "posting_followups/SeguitiFatturePassive.h"
+#include "platform/db/ErroriDb.h"
 
 using namespace provaposting;
 using ContFatPas::FiltriLotto;
@@ -145,6 +146,61 @@ TEST_F(Lotto, FailedPostingsAreListedWithTheirReference)
     EXPECT_EQ(messaggio, s("Rif 4\r\navviso\r\nNr. rif. 2 - P.Iva 01234567890 - File IT01234567890_00002.xml\r\n"
                            "Non contabilizzata perchè autofattura\r\nNr. rif. 1 - P.Iva 01234567890 - File "
                            "IT01234567890_00001.xml\r\nFattura non contabilizzata\r\nRif 3\r\nerrore"));
+}
+
+// A lost connection to the database server stops the run where it is met (here the posting raises
+// it, as the run's own reads would): one report of what stays posted, by year and number ranges,
+// then the lines gathered before; never one line per invoice left.
+TEST_F(Lotto, ALostConnectionStopsTheRunWithOneReport)
+{
+    for (int numero : {5, 6, 7, 9}) {
+        Fattura f;
+        f.numero = numero;
+        f.dataRicSdi = "2017-05-01 00:00:00";
+        scriviFattura(a, f);
+    }
+    Fattura altroAnno;
+    altroAnno.anno = 2016;
+    altroAnno.numero = 8;
+    altroAnno.dataRicSdi = "2017-05-01 00:00:00";
+    scriviFattura(a, altroAnno);
+    const QString fine = s("Non chiudere il programma: quando il server sarà di nuovo raggiungibile, ripetere la "
+                           "contabilizzazione. Le fatture già contabilizzate non saranno proposte di nuovo.");
+    const QString persa = s("Contabilizzazione interrotta: la connessione con il server del database si è interrotta.");
+    // In the selection's order: 4, 2 (self-invoice), 1, 3, then 2016/8, 5, 6, 7, 9 by key.
+    const struct {
+        int alla;  // the invoice whose posting meets the loss
+        const char* messaggio;
+    } casi[] = {
+        {4, "\r\nNon contabilizzata la fattura in elaborazione: Nr. rif. 4 - P.Iva 01234567890 - File "
+            "IT01234567890_00004.xml\r\nNessuna fattura è stata contabilizzata prima dell'interruzione.\r\n%1"},
+        {1, "\r\nNon contabilizzata la fattura in elaborazione: Nr. rif. 1 - P.Iva 01234567890 - File "
+            "IT01234567890_00001.xml\r\nResta contabilizzata la fattura contabilizzata prima dell'interruzione: anno "
+            "2017 Nr. rif. 4.\r\n%1\r\nNr. rif. 2 - P.Iva 01234567890 - File IT01234567890_00002.xml\r\n"
+            "Non contabilizzata perchè autofattura"},
+        {9, "\r\nNon contabilizzata la fattura in elaborazione: Nr. rif. 9 - P.Iva 01234567890 - File "
+            "IT01234567890_00009.xml\r\nRestano contabilizzate le 7 fatture contabilizzate prima dell'interruzione: "
+            "anno 2016 Nr. rif. 8; anno 2017 Nr. rif. 1, 3-7.\r\n%1\r\nNr. rif. 2 - P.Iva 01234567890 - File "
+            "IT01234567890_00002.xml\r\nNon contabilizzata perchè autofattura"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.alla);
+        Registra avanzamento;
+        ContFatPas::OpzioniLotto o;
+        o.sql = ContFatPas::PrepSql(FiltriLotto{});
+        QList<int> chiamate;
+        const QString messaggio = ContFatPas::ContabilizzaLotto(
+            o, avanzamento,
+            [&](std::int16_t, std::int32_t numero, QString&, QString&, const QString&, const QString&,
+                const QString&, QString&, bool) {
+                chiamate << numero;
+                if (numero == c.alla)
+                    throw vb::ErroreVb(3151, db::errore::DescrizioneConnessionePersa(), s("AccessoDati"));
+                return true;
+            });
+        EXPECT_EQ(messaggio, persa + s(c.messaggio).arg(fine));
+        EXPECT_EQ(chiamate.last(), c.alla) << "nothing after the loss";
+    }
 }
 
 } // namespace

@@ -1,0 +1,216 @@
+// The server of the company stops while a batch posting runs, with a record card open beside it
+// holding an edit not saved yet; later it starts again. The run stops at once with one Italian
+// message naming what stays posted; nothing is half-written; while the server is away each
+// action says so once; once it is back, the same windows of the same process work again.
+#include "posting/supporto/FatturaProva.h"
+
+#include "common/frmMsgCom.h"
+#include "platform/db/ErroriDb.h"
+#include "platform/engines/Messaggi.h"
+#include "platform/forms/Applicazione.h"
+#include "platform/help/AiutoDecod.h"
+#include "posting_followups/EntratePosting.h"
+#include "posting_followups/SeguitiFatturePassive.h"
+#include "posting_followups/frmFEContab.h"
+#include "register/EntrateRegistro.h"
+#include "register/frmFEPassTest.h"
+#include "shell/AvvioProgramma.h"
+#include "shell/Chiusura.h"
+#include "shell/DispatcherForm.h"
+#include "shell/InterfacciaProva.h"
+#include "shell/OggettiProgramma.h"
+#include "shell/TabelleAvvio.h"
+#include "support/AiutoDitta.h"
+#include "support/FormeDelProgramma.h"
+#include "support/FormsKit.h"
+#include "support/RispostaMessaggio.h"
+#include "support/ServerPostgres.h"
+
+#include <QPointer>
+#include <optional>
+#include <utility>
+
+using namespace provaposting;
+using testkit::rispondi;
+
+namespace {
+
+// The program's follow-ups, with a moment inside the posting of one invoice: its transaction
+// open, its registration half-written on the server.
+class SeguitiConMomento : public SeguitiFatturePassive {
+public:
+    std::int32_t numero = 0;
+    std::function<void()> momento;  // runs once
+    bool CreaPagamentiAutomatici(ContestoContabilizzazione& ctx, QString& psErrori) override
+    {
+        if (ctx.mlXmlNumRif == numero && momento)
+            std::exchange(momento, {})();
+        return SeguitiFatturePassive::CreaPagamentiAutomatici(ctx, psErrori);
+    }
+};
+
+class ConnessionePersa : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testkit::SuPostgres())
+            GTEST_SKIP() << "solo sul database server (PLIMOR_TEST_MOTORE=pg)";
+        QString errore = server.avvia();
+        ASSERT_TRUE(errore.isEmpty()) << errore.toStdString();
+        const QString ditta =
+            testkit::NuovoDatabase(cartella, {s("company.sql"), s("demo/company.sql")}, &errore, &server);
+        ASSERT_FALSE(ditta.isEmpty()) << errore.toStdString();
+        Avvio::Azzera();
+        ambiente.emplace(nullptr, ditta);
+        auto seguiti = std::make_unique<SeguitiConMomento>();
+        momento = seguiti.get();
+        AmbienteContabilizzazione::Programma().ImpostaSeguiti(std::move(seguiti));
+
+        auto u = std::make_unique<InterfacciaProva>();
+        ui = u.get();
+        InterfacciaShell::Imposta(std::move(u));
+        OggettiProgramma::CreaCollegamento(&a().menu, false);
+        ggMenuClient = &a().menu;
+        DispatcherForm::ImpostaForm({{s("frmFEPassTest"), [] { return new frmFEPassTest; }},
+                                     {s("frmFEContab"), [] { return new frmFEContab; }}});
+        Chiusura::ImpostaFineEsecuzione([] {});
+        Chiusura::FormPrincipale();
+        ImpostazioniAvvio::Programma().gtDataLavoro = vb::Date(2017, 5, 2);
+        testkit::ImpostaAiutoDitta(aiuto, &a().menu, ConnessioneDitta::IdDb());
+        motori::ImpostaMessaggi([this](const QString& testo, int stile) {
+            messaggiMotore << testo;
+            return (stile & 7) == forms::vbOKOnly ? forms::vbOK : forms::vbNo;
+        });
+        TabelleAvvio::InitTipiDatiGen();
+        ContFatPas::CollegaEntrateRegistro();
+    }
+
+    void TearDown() override
+    {
+        testkit::ChiudiForme();
+        EntrateRegistro::Programma() = EntrateRegistro();
+        motori::ImpostaMessaggi({});
+        RicercheAiuto::ImpostazioniCorrenti() = RicercheAiuto::Impostazioni();
+        Chiusura::ImpostaFineEsecuzione(nullptr);
+        DispatcherForm::ImpostaForm({});
+        InterfacciaShell::Imposta(nullptr);
+        ambiente.reset();
+        Avvio::Azzera();
+    }
+
+    provacont::AziendaDemo& a() { return ambiente->azienda; }
+
+    // The journal's registrations (number, protocol, invoice) and what is left in the holding journal.
+    QString registrazioni()
+    {
+        return a().elenco("Select NumReg, NumProt, XmlNumRif from MovPnTes order by NumReg", ", ") + s(" | ")
+            + a().elenco("Select NumReg from MovPnTesFatt order by NumReg", ", ");
+    }
+
+    testkit::ServerPostgres server;
+    testkit::CartellaTemp cartella;
+    std::optional<AmbientePosting> ambiente;
+    SeguitiConMomento* momento = nullptr;
+    InterfacciaProva* ui = nullptr;
+    help::AiutoDecod aiuto;
+    QStringList messaggiMotore;
+};
+
+TEST_F(ConnessionePersa, TheRunStopsOnceAndTheProgramGoesOnWhenTheServerIsBack)
+{
+    for (int numero = 1; numero <= 5; ++numero) {
+        Fattura f;
+        f.numero = numero;
+        scriviFattura(a(), f);
+    }
+    // A record card with an edit of the fifth invoice, not saved yet.
+    QPointer<frmFEPassTest> scheda = testkit::ApriForm<frmFEPassTest>(s("frmFEPassTest"));
+    ASSERT_TRUE(scheda);
+    scheda->txt(20).setText(s("2017"));
+    scheda->txt(10).setText(s("5"));
+    scheda->ButtonComando(s("Ricerca"));
+    testkit::eseguiEventi();
+    testkit::digita(scheda->txt(40), s("CAMBIATA"));
+
+    // The batch over the five: the server stops while the third is being posted.
+    QPointer<frmFEContab> lotto = testkit::ApriForm<frmFEContab>(s("frmFEContab"));
+    ASSERT_TRUE(lotto);
+    momento->numero = 3;
+    momento->momento = [this] { ASSERT_EQ(server.ferma(), QString()); };
+    QStringList testi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form([&](forms::Form& f) {
+            testkit::fotografa(f, s("frmFEContab-connessione-persa.png"));
+            QString motivo;
+            if (testkit::displayReale()) {
+                EXPECT_TRUE(testkit::dipintaSulloSchermo(f, &motivo)) << motivo.toStdString();
+            }
+            rispondi(&testi)(f);
+        });
+        testkit::clic(*lotto->ComOk);
+    }
+    EXPECT_EQ(testi, QStringList{s("Contabilizzazione interrotta: la connessione con il server del database si è "
+                                   "interrotta.\r\n"
+                                   "Non contabilizzata la fattura in elaborazione: Nr. rif. 3 - P.Iva 01234567890 - "
+                                   "File IT01234567890_00003.xml\r\n"
+                                   "Restano contabilizzate le 2 fatture contabilizzate prima dell'interruzione: anno "
+                                   "2017 Nr. rif. 1-2.\r\n"
+                                   "Non chiudere il programma: quando il server sarà di nuovo raggiungibile, ripetere "
+                                   "la contabilizzazione. Le fatture già contabilizzate non saranno proposte di nuovo.")});
+    EXPECT_TRUE(lotto->ComOk->Enabled());
+
+    // While the server is away, the card's save says so once and keeps the edit.
+    testkit::premi(*scheda, 'S', forms::vbAltMask);
+    ASSERT_EQ(messaggiMotore.size(), 1);
+    EXPECT_TRUE(messaggiMotore[0].contains(db::errore::DescrizioneConnessionePersa())) << messaggiMotore[0].toStdString();
+    EXPECT_EQ(scheda->txt(40).Text(), s("CAMBIATA"));
+
+    // A form opened from the menu meanwhile says why once, however many of its steps fail.
+    testkit::clic(*lotto->ComChiudi);
+    testkit::eseguiEventi();
+    ASSERT_FALSE(lotto && lotto->Caricata());
+    testi.clear();
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(&testi));
+        DispatcherForm::ApriForm(s("frmFEContab"), -1, s("W001"), QString(), QString(), QString());
+        testkit::eseguiEventi();
+    }
+    ASSERT_EQ(testi.size(), 1);
+    EXPECT_TRUE(testi[0].startsWith(s("Errore(3151): ") + db::errore::DescrizioneConnessionePersa())) << testi[0].toStdString();
+    EXPECT_TRUE(a().menu.MessaggiMostrati().isEmpty());
+    EXPECT_EQ(messaggiMotore.size(), 1);
+    if (frmFEContab* senzaDecodifiche = testkit::formVisibile<frmFEContab>())
+        testkit::clic(*senzaDecodifiche->ComChiudi);
+    testkit::eseguiEventi();
+
+    ASSERT_EQ(server.riavvia(), QString());
+
+    // Nothing half-written: the first two posted whole, the third not begun.
+    EXPECT_EQ(a().elenco("Select XmlNumRif from FatXmlTest where Contabilizzato = 'S' order by 1", " "), s("1 2"));
+    EXPECT_EQ(registrazioni(), s("1 1 1, 2 2 2 | "));
+
+    // The card saves the edit it kept.
+    testkit::premi(*scheda, 'S', forms::vbAltMask);
+    EXPECT_EQ(messaggiMotore.size(), 1) << messaggiMotore.join(s(" / ")).toStdString();
+    EXPECT_EQ(a().valore("Select DGD_Numero as v from FatXmlTest where XmlNumRif = 5").toString(), s("CAMBIATA"));
+
+    // A form opened now has its lookups; its run posts the rest.
+    lotto = testkit::ApriForm<frmFEContab>(s("frmFEContab"));
+    ASSERT_TRUE(lotto);
+    EXPECT_EQ(lotto->Lab(160).Caption(), s("Pagamento fornitore"));
+    EXPECT_EQ(lotto->Lab(170).Caption(), s("Cassa"));
+    testi.clear();
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(&testi));
+        testkit::clic(*lotto->ComOk);
+    }
+    EXPECT_EQ(testi, QStringList{s("Elaborazione terminata")});
+    EXPECT_EQ(a().conta(s("FatXmlTest"), s("Contabilizzato = 'S'")), 5);
+    // The lock of the third invoice, left on the server by the loss, went with the server's return.
+    EXPECT_EQ(a().conta(s("LockGest")), 0);
+}
+
+} // namespace
