@@ -394,32 +394,13 @@ QString Registro::apri(const QString& percorso)
     // other's locks.
     const QString file = fi.absoluteFilePath();
     sqlite3* h = nullptr;
-<<<<<<< HEAD
     if (const int esito = sqlite3_open_v2(QFile::encodeName(file).constData(), &h,
                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         esito != SQLITE_OK) {
-        qWarning("Apertura del database non riuscita: %s", h ? sqlite3_errmsg(h) : sqlite3_errstr(esito));
+        const QString testoMotore = QString::fromUtf8(h ? sqlite3_errmsg(h) : sqlite3_errstr(esito));
         sqlite3_close_v2(h);
-        solleva(errore::FileNonTrovato, QStringLiteral("Impossibile aprire il database '%1'.").arg(percorso),
-                QStringLiteral("ConnessioneDb"));
-=======
-    {
-        QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nomeConnessione);
-        q.setDatabaseName(fi.absoluteFilePath());
-        q.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(attesaBlocco));
-        const bool aperto = q.open();
-        const QString erroreQt = q.lastError().text();
-        const QVariant v = aperto ? q.driver()->handle() : QVariant();
-        if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-            h = *static_cast<sqlite3* const*>(v.constData());
-        if (!h) {
-            q = QSqlDatabase();
-            chiudiConnessioneQt(nomeConnessione);
-            sollevaDalMotore(aperto ? errore::Generico : errore::FileNonTrovato,
-                             QStringLiteral("Impossibile aprire il database '%1'.").arg(percorso), erroreQt,
-                             QStringLiteral("ConnessioneDb"));
-        }
->>>>>>> r65c
+        sollevaDalMotore(errore::FileNonTrovato, QStringLiteral("Impossibile aprire il database '%1'.").arg(percorso),
+                         testoMotore, QStringLiteral("ConnessioneDb"));
     }
     const QString id = QString::number(prossimoId_++);
     auto db = std::make_unique<DatabaseAperto>(id, file, h);
