@@ -445,6 +445,9 @@ TEST_F(Celle, SiScriveSoloIlValoreDigitato)
         EXPECT_EQ(avvisi, attesi);
         if (c.avviso) {
             // The cell is still open, with what was typed, and the focus: the user corrects it.
+            // On a real display the focus comes back to it once the window manager has given
+            // the form back its activation after the message.
+            testkit::attendiFinche([&] { return editoreAperto(*g) != nullptr; }, 5000);
             QWidget* editor = editoreAperto(*g);
             EXPECT_TRUE(editor && editor->property("text").toString() == QString::fromUtf8(c.digitato))
                 << "the refused cell is no longer open with the text typed";
