@@ -1,5 +1,7 @@
 #include "platform/db/DiarioDb.h"
 
+#include "platform/vb/ErroreVb.h"
+
 #include <QtDebug>
 
 namespace db::interno {
@@ -11,6 +13,12 @@ void AnnotaTestoMotore(long numero, const QString& testoMotore, const QString& s
     qWarning().noquote() << QStringLiteral("Database, errore %1 (%2): %3")
                                 .arg(numero)
                                 .arg(sorgente, testoMotore.simplified());
+}
+
+void SollevaDalMotore(long numero, const QString& descrizione, const QString& testoMotore, const QString& sorgente)
+{
+    AnnotaTestoMotore(numero, testoMotore, sorgente);
+    throw vb::ErroreVb(numero, descrizione, sorgente);
 }
 
 } // namespace db::interno

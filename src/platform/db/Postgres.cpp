@@ -26,14 +26,6 @@ namespace {
     throw vb::ErroreVb(numero, descrizione, sorgente);
 }
 
-// The server's words (English) go to the log; the user reads the Italian description.
-[[noreturn]] void sollevaDalServer(long numero, const QString& descrizione, const QString& testoServer,
-                                   const QString& sorgente)
-{
-    AnnotaTestoMotore(numero, testoServer, sorgente);
-    sollevaDb(numero, descrizione, sorgente);
-}
-
 QString campo(const pg_result* r, int codice)
 {
     const char* p = PQresultErrorField(r, codice);
@@ -490,7 +482,7 @@ void ConnessionePg::solleva(pg_result* r, const QString& sorgente)
     const QString dettaglio = campo(r, PG_DIAG_MESSAGE_DETAIL);
     const QString testoServer = dettaglio.isEmpty() ? testo : testo + QStringLiteral(" - ") + dettaglio;
     const auto italiano = [&](long numero, const QString& descrizione) {
-        sollevaDalServer(numero, descrizione, testoServer, sorgente);
+        SollevaDalMotore(numero, descrizione, testoServer, sorgente);
     };
     if (stato == QLatin1String("23505"))
         italiano(errore::ChiamataOdbc,
@@ -533,7 +525,7 @@ void ConnessionePg::solleva(pg_result* r, const QString& sorgente)
     // RAISE EXCEPTION in a trigger: the text is the schema's own message for the user, not the server's.
     if (stato == QLatin1String("P0001"))
         sollevaDb(errore::ChiamataOdbc, QStringLiteral("Chiamata ODBC non riuscita: ") + testo, sorgente);
-    sollevaDalServer(errore::ChiamataOdbc, QStringLiteral("Chiamata ODBC non riuscita."), testoServer, sorgente);
+    SollevaDalMotore(errore::ChiamataOdbc, QStringLiteral("Chiamata ODBC non riuscita."), testoServer, sorgente);
 }
 
 QByteArray ConnessionePg::preparata(const QByteArray& testo, bool parametrica, bool& nuova)

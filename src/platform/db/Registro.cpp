@@ -27,14 +27,6 @@ QString messaggio(sqlite3* h) { return QString::fromUtf8(sqlite3_errmsg(h)); }
     throw vb::ErroreVb(numero, descrizione, sorgente);
 }
 
-// SQLite's words (English) go to the log; the user reads the Italian description.
-[[noreturn]] void sollevaDalMotore(long numero, const QString& descrizione, const QString& testoMotore,
-                                   const QString& sorgente)
-{
-    AnnotaTestoMotore(numero, testoMotore, sorgente);
-    solleva(numero, descrizione, sorgente);
-}
-
 QString dopo(const QString& testo, const QString& prefisso)
 {
     const int i = testo.indexOf(prefisso);
@@ -87,19 +79,19 @@ void SollevaSqlite(sqlite3* h, int rc, const QString& sorgente)
                     QStringLiteral("Un valore non rispetta le regole di validazione della tabella (%1).").arg(msg),
                     sorgente);
         default:
-            sollevaDalMotore(errore::RegolaValidazione,
+            SollevaDalMotore(errore::RegolaValidazione,
                              QStringLiteral("Un valore non rispetta le regole di validazione della tabella."), msg,
                              sorgente);
         }
     case SQLITE_NOTADB:
         solleva(errore::FormatoNonRiconosciuto, QStringLiteral("Formato di database non riconosciuto."), sorgente);
     case SQLITE_CORRUPT:
-        sollevaDalMotore(errore::DatabaseDanneggiato, QStringLiteral("Il database è danneggiato."), msg, sorgente);
+        SollevaDalMotore(errore::DatabaseDanneggiato, QStringLiteral("Il database è danneggiato."), msg, sorgente);
     case SQLITE_READONLY:
         solleva(errore::SolaLettura, QStringLiteral("Impossibile aggiornare. Il database è di sola lettura."),
                 sorgente);
     case SQLITE_CANTOPEN:
-        sollevaDalMotore(errore::FileNonTrovato, QStringLiteral("Impossibile aprire il file del database."), msg,
+        SollevaDalMotore(errore::FileNonTrovato, QStringLiteral("Impossibile aprire il file del database."), msg,
                          sorgente);
     case SQLITE_ERROR:
         if (msg.startsWith(QLatin1String("no such table")))
@@ -113,13 +105,13 @@ void SollevaSqlite(sqlite3* h, int rc, const QString& sorgente)
                         .arg(dopo(msg, QStringLiteral("column:"))),
                     sorgente);
         if (msg.contains(QLatin1String("syntax error")) || msg.contains(QLatin1String("incomplete input")))
-            sollevaDalMotore(errore::SintassiSql, QStringLiteral("Errore di sintassi nell'istruzione SQL."), msg,
+            SollevaDalMotore(errore::SintassiSql, QStringLiteral("Errore di sintassi nell'istruzione SQL."), msg,
                              sorgente);
         break;
     default:
         break;
     }
-    sollevaDalMotore(errore::Generico, QStringLiteral("Errore del database."), msg, sorgente);
+    SollevaDalMotore(errore::Generico, QStringLiteral("Errore del database."), msg, sorgente);
 }
 
 Istruzione::~Istruzione()
@@ -399,7 +391,7 @@ QString Registro::apri(const QString& percorso)
         esito != SQLITE_OK) {
         const QString testoMotore = QString::fromUtf8(h ? sqlite3_errmsg(h) : sqlite3_errstr(esito));
         sqlite3_close_v2(h);
-        sollevaDalMotore(errore::FileNonTrovato, QStringLiteral("Impossibile aprire il database '%1'.").arg(percorso),
+        SollevaDalMotore(errore::FileNonTrovato, QStringLiteral("Impossibile aprire il database '%1'.").arg(percorso),
                          testoMotore, QStringLiteral("ConnessioneDb"));
     }
     const QString id = QString::number(prossimoId_++);
