@@ -5,7 +5,6 @@
 #include "shell/ImpostazioniAvvio.h"
 
 #include "common/SuonoAvviso.h"
-#include "platform/db/ErroriDb.h"
 #include "platform/forms/Applicazione.h"
 #include "platform/forms/Dialoghi.h"
 #include "platform/forms/Twips.h"
@@ -56,13 +55,7 @@ ErroreCorrente erroreCorrente()
     }
 }
 
-// A lost connection to the database server is told once per user action: every later statement
-// of the action fails the same way until the server is back.
-bool giaDetto(const QString& numero)
-{
-    return numero == QString::number(db::errore::ConnessioneOdbc)
-           && !forms::PrimaVoltaNellAzione(db::errore::ConnessioneOdbc);
-}
+bool giaDetto(const QString& numero) { return forms::GiaDettoNellAzione(numero.toLong()); }
 
 QString numeroDi(const std::optional<QString>& pverr) { return pverr ? *pverr : erroreCorrente().numero; }
 

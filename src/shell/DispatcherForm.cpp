@@ -1,6 +1,5 @@
 #include "shell/DispatcherForm.h"
 
-#include "platform/db/ErroriDb.h"
 #include "platform/forms/Applicazione.h"
 #include "platform/forms/Costanti.h"
 #include "platform/forms/Form.h"
@@ -291,9 +290,7 @@ void SegnalaErrore(const std::optional<QString>& testo, const std::optional<QStr
     else if (errore)
         n = ug().NumeroInTesto(vb::Variant(errore->numero()));
     const QString messaggio = prefisso + QStringLiteral("Errore(") + n + QStringLiteral("): ") + t + suffisso;
-    // A lost database connection already told in this action is not told again.
-    const bool giaDetto = n == QString::number(db::errore::ConnessioneOdbc)
-                          && !forms::PrimaVoltaNellAzione(db::errore::ConnessioneOdbc);
+    const bool giaDetto = forms::GiaDettoNellAzione(n.toLong());
     try {
         if (!giaDetto)
             menuClient().EseguiFunzione(QStringLiteral("MsgBox"), QStringLiteral("Tutti"), vb::Variant(messaggio));

@@ -1,7 +1,6 @@
 #include "platform/engines/Comuni.h"
 
 #include "platform/engines/Messaggi.h"
-#include "platform/db/ErroriDb.h"
 #include "platform/db/Transazione.h"
 #include "platform/forms/Applicazione.h"
 #include "platform/forms/Costanti.h"
@@ -124,8 +123,7 @@ ErroreCatturato DaEccezione(std::exception_ptr e)
 
 void MostraErrore(const ErroreCatturato& e)
 {
-    // A lost database connection is told once per user action: the statements after it fail alike.
-    if (e.numero == db::errore::ConnessioneOdbc && !forms::PrimaVoltaNellAzione(e.numero))
+    if (forms::GiaDettoNellAzione(e.numero))
         return;
     Messaggio(testi::Errore(e.numero, e.descrizione), forms::vbOKOnly | forms::vbCritical);
 }

@@ -1,5 +1,6 @@
 #include "platform/forms/Applicazione.h"
 
+#include "platform/db/ErroriDb.h"
 #include "platform/forms/Control.h"
 #include "platform/forms/Costanti.h"
 #include "platform/forms/Form.h"
@@ -75,9 +76,10 @@ void Ridisegna() { giro(QEventLoop::ExcludeUserInputEvents); }
 
 int GestoriInCorso() { return interno::GestoreInCorso::Quanti(); }
 
-bool PrimaVoltaNellAzione(long numero)
+bool GiaDettoNellAzione(long numero)
 {
-    return interno::GestoreInCorso::Quanti() == 0 || interno::GestoreInCorso::PrimaVolta(numero);
+    return numero == db::errore::ConnessioneOdbc && interno::GestoreInCorso::Quanti() > 0
+           && !interno::GestoreInCorso::PrimaVolta(numero);
 }
 
 QString App::Title()

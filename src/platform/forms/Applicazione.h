@@ -26,11 +26,11 @@ void Ridisegna();
 // How many event handlers are on the stack now (the caller's own included when it is one).
 int GestoriInCorso();
 
-// True the first time error `numero` is asked about in the user's current action (while the
-// outermost event handler on the stack runs; outside any handler, always). The program tells
-// some errors once per action: a lost database connection makes every later statement of the
-// action fail the same way.
-bool PrimaVoltaNellAzione(long numero);
+// True when error `numero` is one the program tells once per user action and was already told
+// in the current one (while the outermost event handler on the stack runs; outside any handler,
+// never): a lost database connection, which makes every later statement of the action fail the
+// same way.
+bool GiaDettoNellAzione(long numero);
 
 // The program as VB's App object.
 struct App {
