@@ -6,6 +6,7 @@
 #include "common/IvaPerCassa.h"
 #include "platform/db/Field.h"
 #include "platform/util/UtilGenerali.h"
+#include "platform/vb/Testo.h"
 #include "shell/ImpostazioniAvvio.h"
 #include "shell/Parametri.h"
 #include "shell/TabelleAvvio.h"
@@ -169,8 +170,8 @@ void ScriviTestata(ContestoContabilizzazione& ctx)
     scrivi("InValuta", ctx.msInValuta);
     QString descrizione = campo(ctx, "DGD_Causale").replace(QStringLiteral("§çé^?"), QStringLiteral(" "));
     const long dimensione = ad.CampoDao(h, QStringLiteral("DescrAgg")).Size();
-    if (dimensione > 0 && descrizione.size() > dimensione)
-        descrizione.truncate(int(dimensione));
+    if (dimensione > 0)
+        descrizione = vb::PrimiCaratteri(descrizione, int(dimensione));
     scrivi("DescrAgg", descrizione);
     scrivi("PreDoc", ctx.msPreDoc);
     scrivi("NumDoc", ctx.msNumDoc);

@@ -3,6 +3,7 @@
 #include "platform/db/ErroriDb.h"
 #include "platform/db/Field.h"
 #include "platform/vb/ErroreVb.h"
+#include "platform/vb/Testo.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -285,12 +286,13 @@ vb::Variant ConvertiPerScrittura(const vb::Variant& valore, const TipoColonna& t
     case dbText:
     case dbMemo: {
         const QString s = valore.toString();
-        if (tipo.tipo == dbText && tipo.dimensione > 0 && s.size() > tipo.dimensione)
+        const int caratteri = vb::LunghezzaCaratteri(s);
+        if (tipo.tipo == dbText && tipo.dimensione > 0 && caratteri > tipo.dimensione)
             throw vb::ErroreVb(errore::CampoTroppoPiccolo,
                                QStringLiteral("Il campo '%1' è troppo piccolo per i dati che si tenta di inserire "
                                               "(%2 caratteri, al massimo %3).")
                                    .arg(nomeCampo)
-                                   .arg(s.size())
+                                   .arg(caratteri)
                                    .arg(tipo.dimensione),
                                QStringLiteral("AccessoDati"));
         return vb::Variant(s);

@@ -199,6 +199,24 @@ int Len(const QString& s)
     return int(s.size());
 }
 
+int LunghezzaCaratteri(const QString& s)
+{
+    int n = 0;
+    for (qsizetype i = 0; i < s.size(); ++i, ++n)
+        if (s.at(i).isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate())
+            ++i;
+    return n;
+}
+
+QString PrimiCaratteri(const QString& s, int n)
+{
+    qsizetype i = 0;
+    for (int presi = 0; i < s.size() && presi < n; ++i, ++presi)
+        if (s.at(i).isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate())
+            ++i;
+    return s.left(i);
+}
+
 QString Mid(const QString& s, int start, int length)
 {
     if (start < 1 || length < -1)

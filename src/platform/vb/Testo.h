@@ -14,6 +14,11 @@ namespace vb {
 enum class Confronto { Binario = 0, Testo = 1 };  // vbBinaryCompare, vbTextCompare (case ignored)
 
 int Len(const QString& s);
+// Characters as the databases count them for a column's length (code points: a character outside
+// the basic plane is one, not two UTF-16 units).
+int LunghezzaCaratteri(const QString& s);
+// The first `n` characters counted as above, never cutting a character in two.
+QString PrimiCaratteri(const QString& s, int n);
 // Raises 5 when start < 1 or length < -1; -1 (the default) means "to the end".
 QString Mid(const QString& s, int start, int length = -1);
 QString Left(const QString& s, int length);   // raises 5 when length < 0
