@@ -331,7 +331,7 @@ TEST_F(ConnessionePersa, TheProgramsEndNamesTheDocumentsStillInUseAndFreesThemOn
         chiuso = Chiusura::ChiudiProgramma();
     }
     EXPECT_TRUE(chiuso);
-    const QString domanda = s("Per l'interruzione della connessione con il server del database restano in uso da UT1:\r\n"
+    const QString domanda = s("Per l'interruzione della connessione con il server del database restano in uso da PROVA:\r\n"
                               "La fattura (anno: 2017 - Num.: 1)\r\n"
                               "Riprova: quando il server sarà di nuovo raggiungibile, il programma li libera.\r\n"
                               "Esci: restano in uso finché non vengono sbloccati con l'utility di sblocco.");
