@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
 
-.PHONY: demo demo-pg test test-pg build setup clean fuzz test-asan screens test-stress
+.PHONY: demo demo-pg demo-pg-postazione test test-pg build setup clean fuzz test-asan screens test-stress
 
 setup:
 	bash scripts/setup
@@ -56,9 +56,14 @@ test-pg: build
 demo: build
 	bash scripts/demo $(BUILD)
 
-# The demo company on a throw-away PostgreSQL server, stopped when the menu closes.
+# The demo company on a throw-away PostgreSQL server, stopped when the last menu that uses it
+# closes. `make demo-pg-postazione DEMO=<folder>` (the folder `make demo-pg` prints) opens a
+# further station's menu on the same company, from another terminal.
 demo-pg: build
 	bash scripts/pg-temp bash scripts/demo-pg $(BUILD)
+
+demo-pg-postazione:
+	PLIMOR_DEMO_TERMINALE=$(DEMO_TERMINALE) bash scripts/demo-pg --postazione "$(DEMO)" $(BUILD)
 
 clean:
 	rm -rf build

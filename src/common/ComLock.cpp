@@ -5,10 +5,12 @@
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
 #include "platform/db/ErroriDb.h"
+#include "platform/db/NuovaConnessione.h"
 #include "platform/db/Transazione.h"
 #include "platform/forms/Applicazione.h"
 #include "platform/forms/Costanti.h"
 #include "platform/forms/Dialoghi.h"
+#include "platform/forms/Trappola.h"
 #include "platform/menu/MenuClient.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
@@ -16,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDebug>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -37,10 +40,15 @@ util::UtilGenerali& ug()
     return util::UtilGenerali::Globale();
 }
 
+// A row this program inserted, with what marks it as this program's own: the user and the
+// time it wrote (whole seconds, so that both engines keep it exactly).
 struct ChiaveBlocco {
     QString tipo;
     std::int16_t anno = 0;
     std::int32_t numero = 0;
+    QString utente;
+    vb::Date ora;
+    QString descrizione;  // as the caller named the record, for the user
 };
 
 // The module's state for the whole run.
@@ -53,6 +61,7 @@ struct StatoModulo {
     QString ultimaDescrizione;
     std::map<QString, ChiaveBlocco> nostri;  // handles whose current row this program inserted
     std::vector<ChiaveBlocco> sospesi;       // rows of ours a lost connection kept from deleting
+    bool inAscolto = false;                  // told when a new server connection is made
 };
 
 StatoModulo& modulo()
@@ -221,24 +230,51 @@ QString codiceUtente()
 }
 
 // Rows this program inserted whose delete a lost connection stopped would keep their documents
-// in use for good: they go at the next lock operation outside a transaction that reaches the
-// server again.
+// in use for good: they go as soon as they can (see RilasciaSospesi), each only while it is still
+// the row written here. A delete the server did commit before the connection broke may have let
+// the same user take the record again on another station: that row has another `Ora`.
 void rilasciaSospesi(StatoModulo& m)
 {
     if (m.sospesi.empty() || db::Transazione::Livello() > 0)
         return;
-    try {
-        while (!m.sospesi.empty()) {
-            const ChiaveBlocco& c = m.sospesi.back();
+    for (auto it = m.sospesi.begin(); it != m.sospesi.end();) {
+        try {
             ConnessioneDitta::ggConnessioneDb().EseguiSql(
                 ConnessioneDitta::IdDb(),
-                QStringLiteral("DELETE FROM LockGest") + condizioneBlocco(c.tipo, c.anno, c.numero, QStringLiteral("AND"))
-                    + QStringLiteral(" AND Utente = ") + ug().FormattaSql(codiceUtente(), 8));
-            m.sospesi.pop_back();
+                QStringLiteral("DELETE FROM LockGest") + condizioneBlocco(it->tipo, it->anno, it->numero, QStringLiteral("AND"))
+                    + QStringLiteral(" AND Utente = ") + ug().FormattaSql(it->utente, 8) + QStringLiteral(" AND Ora = ")
+                    + ug().FormattaSql(it->ora, 7));
+            it = m.sospesi.erase(it);
+        } catch (const vb::ErroreVb& e) {
+            // 3151 (the server still away) and 3260 (the row held by another station's statement)
+            // pass: the rows wait for the next try. Any other number is logged, and the row is
+            // named to the user at the end if it is still there.
+            if (e.numero() == db::errore::ConnessioneOdbc)
+                return;  // the others would fail the same way
+            if (e.numero() != db::errore::Bloccato)
+                qWarning().noquote() << QStringLiteral("Blocco %1 %2/%3 non cancellato: errore %4 %5")
+                                            .arg(it->tipo)
+                                            .arg(it->numero)
+                                            .arg(it->anno)
+                                            .arg(e.numero())
+                                            .arg(e.descrizione());
+            ++it;
         }
-    } catch (const vb::ErroreVb&) {
-        // Any number (the server still away): they wait for the next operation.
     }
+}
+
+// The cleanup once the server answers again: posted, since the layer tells it in the middle of
+// the call that made the new connection.
+void ascoltaNuoveConnessioni(StatoModulo& m)
+{
+    if (m.inAscolto)
+        return;
+    m.inAscolto = true;
+    db::AllaNuovaConnessione([](const QString& idDb) {
+        if (modulo().sospesi.empty() || idDb != ConnessioneDitta::IdDb())
+            return;
+        forms::Posticipa([] { rilasciaSospesi(modulo()); });
+    });
 }
 
 void verificaIdentificatore(const QString& nome)
@@ -289,13 +325,16 @@ std::int16_t BloccaRecord(const QString& stato,
                 if (flagTest == -1) {
                     esito = BloccoAssente;
                 } else {
+                    const QDateTime adesso = QDateTime::currentDateTime();
+                    const ChiaveBlocco nostro{tipo, anno, numero, codiceUtente(),
+                                              vb::Date(adesso.addMSecs(-adesso.time().msec())), descrizione};
                     ad.NuovoRecord(h);
                     ad.ScriviCampo(h, QStringLiteral("Tipo"), tipo);
                     ad.ScriviCampo(h, QStringLiteral("Anno"), anno);
                     ad.ScriviCampo(h, QStringLiteral("NumReg"), numero);
-                    ad.ScriviCampo(h, QStringLiteral("Utente"), codiceUtente());
+                    ad.ScriviCampo(h, QStringLiteral("Utente"), nostro.utente);
                     ad.ScriviCampo(h, QStringLiteral("Stato"), stato);
-                    ad.ScriviCampo(h, QStringLiteral("Ora"), vb::Date(QDateTime::currentDateTime()));
+                    ad.ScriviCampo(h, QStringLiteral("Ora"), nostro.ora);
                     ad.ScriviCampo(h, QStringLiteral("Gestione"), gestione);
                     ad.ScriviCampo(h, QStringLiteral("Varie"), QString());
                     ad.ScriviCampo(h, QStringLiteral("PadreTipo"), padreTipo);
@@ -303,7 +342,7 @@ std::int16_t BloccaRecord(const QString& stato,
                     ad.ScriviCampo(h, QStringLiteral("PadreNumReg"), padreNumero);
                     ad.AggiornaRecord(h);
                     ad.VaiUltimoModificato(h);
-                    m.nostri[h] = ChiaveBlocco{tipo, anno, numero};
+                    m.nostri[h] = nostro;
                     esito = BloccoPreso;
                 }
             } else {
@@ -432,8 +471,10 @@ void SbloccaRecord(QString* handle, std::int16_t chiudi)
     } catch (const vb::ErroreVb& e) {
         // A release never fails (the row may already be gone); a row the lost connection kept
         // goes once the server is back.
-        if (e.numero() == db::errore::ConnessioneOdbc && daCancellare)
+        if (e.numero() == db::errore::ConnessioneOdbc && daCancellare) {
             m.sospesi.push_back(*daCancellare);
+            ascoltaNuoveConnessioni(m);
+        }
     }
     if (chiudi == -1) {
         try {
@@ -539,6 +580,37 @@ QString DescrizioneUltimoErrore()
 QString ChiaveBloccoStandard()
 {
     return modulo().chiaveStandard;
+}
+
+QStringList RilasciaSospesi()
+{
+    StatoModulo& m = modulo();
+    rilasciaSospesi(m);
+    QStringList restano;
+    for (const ChiaveBlocco& c : m.sospesi)
+        restano << c.descrizione + QStringLiteral(" (anno: ") + QString::number(c.anno) + QStringLiteral(" - Num.: ")
+                + QString::number(c.numero) + u')';
+    return restano;
+}
+
+void RilasciaSospesiAllaFine()
+{
+    for (QStringList restano = RilasciaSospesi(); !restano.isEmpty(); restano = RilasciaSospesi()) {
+        QStringList utenti;
+        for (const ChiaveBlocco& c : modulo().sospesi)
+            if (!utenti.contains(c.utente))
+                utenti << c.utente;
+        const int risposta = chiediRiprova(
+            QStringLiteral("Per l'interruzione della connessione con il server del database restano in uso da ")
+            + utenti.join(QStringLiteral(", ")) + u':' + Acapo + restano.join(Acapo) + Acapo
+            + QStringLiteral("Riprova: quando il server sarà di nuovo raggiungibile, il programma li libera.") + Acapo
+            + QStringLiteral("Esci: restano in uso finché non vengono sbloccati con l'utility di sblocco."));
+        if (risposta == 2 || risposta == 0) {  // "Esci", or no answer possible: never loop blindly
+            qWarning().noquote() << QStringLiteral("Blocchi rimasti in LockGest alla chiusura: %1")
+                                        .arg(restano.join(QStringLiteral("; ")));
+            return;
+        }
+    }
 }
 
 } // namespace ComLock

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 // The suite's cooperative record locks and the proposal of progressive numbers.
@@ -88,5 +89,16 @@ QString DescrizioneUltimoErrore();
 
 // The standard lock handle (empty when no standard recordset is open).
 QString ChiaveBloccoStandard();
+
+// Rows this program inserted whose delete met a lost connection stay in use until deleted. Each
+// goes only while it is still the row written here (same key, user and `Ora`), outside a
+// transaction: at every lock operation, once the program has a new connection to the server, when
+// a form closes (this call) and at the program's end. Answers those still left, as the user reads
+// them ("La fattura (anno: 2026 - Num.: 523)"). Never raises.
+QStringList RilasciaSospesi();
+
+// At the program's end: while rows are still left, names them to the user, who retries once the
+// server is back ("Riprova") or leaves them in use ("Esci").
+void RilasciaSospesiAllaFine();
 
 } // namespace ComLock

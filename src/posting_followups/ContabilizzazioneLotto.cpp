@@ -55,15 +55,28 @@ private:
     long quante_ = 0;
 };
 
+// The invoice a run was handling when the connection was lost.
+struct InElaborazione {
+    QString identificazione;  // empty when it was done with
+    bool inParte = false;     // posted, but its transfers or due dates did not get through
+};
+
 // The one report of a run stopped at a lost connection: what happened, the invoice it was handling
-// (when it was not posted), the invoices posted before, what to do; then what the run had to say
-// of the invoices before.
-QString interruzione(const Contabilizzate& fatte, const QString& inCorso, const QString& gia)
+// (not posted, or posted only in part and then to be undone and posted again: a new run does not
+// select it), the invoices posted before, what to do; then what the run had to say of the
+// invoices before and of the one in hand.
+QString interruzione(const Contabilizzate& fatte, const InElaborazione& inCorso, const QString& gia)
 {
     QString testo = QStringLiteral("Contabilizzazione interrotta: la connessione con il server del database si è "
                                    "interrotta.");
-    if (!inCorso.isEmpty())
-        testo += CrLf + QStringLiteral("Non contabilizzata la fattura in elaborazione: ") + inCorso;
+    if (inCorso.inParte)
+        testo += CrLf + QStringLiteral("Contabilizzata solo in parte la fattura in elaborazione: ")
+            + inCorso.identificazione + CrLf
+            + QStringLiteral("La contabilizzazione ripetuta non la propone: quando il server sarà di nuovo "
+                             "raggiungibile, annullarne la contabilizzazione e contabilizzarla di nuovo dalla scheda "
+                             "della fattura.");
+    else if (!inCorso.identificazione.isEmpty())
+        testo += CrLf + QStringLiteral("Non contabilizzata la fattura in elaborazione: ") + inCorso.identificazione;
     if (fatte.quante() == 0)
         testo += CrLf + QStringLiteral("Nessuna fattura è stata contabilizzata prima dell'interruzione.");
     else if (fatte.quante() == 1)
@@ -132,7 +145,7 @@ QString ContabilizzaLotto(const OpzioniLotto& o, AvanzamentoLotto& avanzamento, 
     // and the server may be back before the end. Whoever traps the error on the way, the layer
     // counts it.
     Contabilizzate contabilizzate;
-    QString inCorso;  // the invoice being handled, until it is done with
+    InElaborazione inCorso;
     try {
         for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h)) {
             avanzamento.Fatti(++fatti);
@@ -147,25 +160,29 @@ QString ContabilizzaLotto(const OpzioniLotto& o, AvanzamentoLotto& avanzamento, 
                 messaggio += CrLf + identificazione + QStringLiteral("\r\nNon contabilizzata perchè autofattura");
                 continue;
             }
-            inCorso = identificazione;
+            inCorso = InElaborazione{identificazione};
             if (o.soloSegna) {
                 ad.ModificaRecord(h);
                 ad.ScriviCampo(h, QStringLiteral("Contabilizzato"), QStringLiteral("S"));
                 ad.AggiornaRecord(h);
                 contabilizzate.aggiungi(anno, numero);
-                inCorso.clear();
+                inCorso = {};
                 continue;
             }
             const quint64 persePrima = db::ConnessioneDb::ConnessioniPerse();
             QString errori, avvisi, riferimento;
             const bool esito = posta(std::int16_t(anno), std::int32_t(numero), errori, avvisi, o.causalePag,
                                      o.contoCassa, o.tipoContoCassa, riferimento, o.creaFornitore);
-            if (esito) {
-                contabilizzate.aggiungi(anno, numero);
-                inCorso.clear();
-            }
             const bool persa = db::ConnessioneDb::ConnessioniPerse() != persePrima;
             const bool senzaTesti = vuoto(errori) && vuoto(avvisi);
+            // Lost after the posting's commit: what followed it (the transfers, the due dates)
+            // says what it left undone.
+            if (esito && persa && !senzaTesti) {
+                inCorso.inParte = true;
+            } else if (esito) {
+                contabilizzate.aggiungi(anno, numero);
+                inCorso = {};
+            }
             // The lost connection itself is told once, by the report; a posting that got through
             // still tells what it left undone.
             if (!(esito && senzaTesti) && !(persa && !esito)) {
@@ -175,7 +192,7 @@ QString ContabilizzaLotto(const OpzioniLotto& o, AvanzamentoLotto& avanzamento, 
             }
             if (persa)
                 return interruzione(contabilizzate, inCorso, messaggio);
-            inCorso.clear();
+            inCorso = {};
         }
     } catch (const vb::ErroreVb& e) {
         if (e.numero() != db::errore::ConnessioneOdbc)

@@ -53,9 +53,10 @@ using FunzioneContabilizza =
 // their reason, or "Fattura non contabilizzata" when the posting gave none) or posted with remarks,
 // "Elaborazione terminata" when none, "Non ci sono fatture passive con i dati richiesti da
 // contabilizzare" for an empty selection. A lost connection to the database server stops the run
-// there: the answer then says so, names the invoice it was handling when that was not posted and
-// the invoices posted before (they stay posted), and tells what to do, before the lines gathered
-// so far. `contabilizza` is the posting (tests hand another).
+// there: the answer then says so, names the invoice it was handling when that was not posted, or
+// apart when only its registration got through (to be undone and posted again: a new run does not
+// select it), and the invoices posted before (they stay posted), and tells what to do, before the
+// lines gathered so far. `contabilizza` is the posting (tests hand another).
 QString ContabilizzaLotto(const OpzioniLotto& opzioni, AvanzamentoLotto& avanzamento,
                           const FunzioneContabilizza& contabilizza = {});
 

@@ -1,5 +1,6 @@
 #include "shell/Chiusura.h"
 
+#include "common/ComLock.h"
 #include "platform/forms/Applicazione.h"
 #include "platform/forms/Modali.h"
 #include "platform/forms/Timer.h"
@@ -176,6 +177,8 @@ bool ChiudiProgramma()
         chiusuraFermata(f);
         return false;
     }
+    // Documents this program still marks in use go before the database closes, or are named.
+    ComLock::RilasciaSospesiAllaFine();
     try {
         OggettiProgramma::RilasciaOggetti();
         if (f)

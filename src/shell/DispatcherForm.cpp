@@ -1,4 +1,5 @@
 #include "shell/DispatcherForm.h"
+#include "common/ComLock.h"
 
 #include "platform/forms/Applicazione.h"
 #include "platform/forms/Costanti.h"
@@ -320,6 +321,8 @@ void MessaggioEChiudi(const QString& testo, std::optional<int> pulsanti, std::in
 
 void ChiusuraForm(forms::Form& form, std::int16_t restituisci)
 {
+    // Documents the form's work left marked in use by a lost connection go with it when they can.
+    ComLock::RilasciaSospesi();
     auto* c = dynamic_cast<ContrattoLancio*>(&form);
     bool& inChiusura = ImpostazioniAvvio::Programma().gbInChiusura;
     if (restituisci != 0 && !inChiusura) {

@@ -23,8 +23,10 @@ FinestraMenu::FinestraMenu(ServerMenu& server, StatoMenu& stato, AvvioProgrammi&
                            const QString& descrizioneAzienda, QWidget* parent)
     : QWidget(parent), server_(server), stato_(stato), avvio_(avvio)
 {
-    setWindowTitle(descrizioneAzienda.isEmpty() ? QStringLiteral("Ostrelole - Menu principale")
-                                                : QStringLiteral("Ostrelole - Menu principale - ") + descrizioneAzienda);
+    // Two stations of one company on one screen (the server demo) tell their menus apart by the terminal.
+    setWindowTitle((descrizioneAzienda.isEmpty() ? QStringLiteral("Ostrelole - Menu principale")
+                                                 : QStringLiteral("Ostrelole - Menu principale - ") + descrizioneAzienda)
+                   + QStringLiteral(" - Terminale ") + stato_.terminale);
     resize(560, 520);
 
     sessione_ = new QLabel(QStringLiteral("Azienda: %1    Data di lavoro: %2    Terminale: %3    Utente: %4")

@@ -3,6 +3,7 @@
 #include "platform/db/AnalisiSql.h"
 #include "platform/db/ErroriDb.h"
 #include "platform/db/NomiDichiarati.h"
+#include "platform/db/NuovaConnessione.h"
 #include "platform/db/Postgres.h"
 #include "platform/db/Registro.h"
 #include "platform/vb/ErroreVb.h"
@@ -94,5 +95,10 @@ void ConnessioneDb::DichiaraSchema(const QString& script) { interno::RicordaDich
 void ConnessioneDb::ImpostaAttesaBlocco(int millisecondi) { Registro::istanza().attesaBlocco = millisecondi; }
 
 quint64 ConnessioneDb::ConnessioniPerse() { return Registro::istanza().connessioniPerse; }
+
+void AllaNuovaConnessione(std::function<void(const QString&)> f)
+{
+    Registro::istanza().allaNuovaConnessione = std::move(f);
+}
 
 } // namespace db

@@ -146,7 +146,11 @@ DatabaseAperto::DatabaseAperto(QString id_, std::unique_ptr<ConnessionePg> serve
     // A lost session is replaced only outside a transaction of this database: inside one, what it
     // wrote went with the session, and every call says so until the caller ends it.
     pg->impostaSessione({[this] { return !inTransazione; }, [] { ++Registro::istanza().connessioniPerse; },
-                         dimentica});
+                         [this, dimentica] {
+                             dimentica();
+                             if (const auto& f = Registro::istanza().allaNuovaConnessione)
+                                 f(id);
+                         }});
 }
 
 bool DatabaseAperto::autocommit() const { return pg ? !pg->inTransazione() : sqlite3_get_autocommit(h) != 0; }

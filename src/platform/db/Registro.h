@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -133,6 +134,7 @@ public:
 
     int attesaBlocco = 5000;
     quint64 connessioniPerse = 0;  // lost-connection errors raised (ConnessioneDb::ConnessioniPerse)
+    std::function<void(const QString&)> allaNuovaConnessione;  // db::AllaNuovaConnessione
 
 private:
     Registro();

@@ -4,6 +4,7 @@
 // action says so once; once it is back, the same windows of the same process work again.
 #include "posting/supporto/FatturaProva.h"
 
+#include "common/BloccoFattura.h"
 #include "common/frmMsgCom.h"
 #include "platform/db/ErroriDb.h"
 #include "platform/engines/Messaggi.h"
@@ -35,17 +36,32 @@ using testkit::rispondi;
 
 namespace {
 
-// The program's follow-ups, with a moment inside the posting of one invoice: its transaction
-// open, its registration half-written on the server.
+// The program's follow-ups, with a moment in the posting of one invoice: inside its transaction
+// (its registration half-written on the server), or once that is committed and its transfers
+// done, before its due dates.
 class SeguitiConMomento : public SeguitiFatturePassive {
 public:
     std::int32_t numero = 0;
+    bool primaDelleScadenze = false;
     std::function<void()> momento;  // runs once
     bool CreaPagamentiAutomatici(ContestoContabilizzazione& ctx, QString& psErrori) override
     {
+        if (!primaDelleScadenze)
+            arriva(ctx);
+        return SeguitiFatturePassive::CreaPagamentiAutomatici(ctx, psErrori);
+    }
+    bool CreaScadenze(ContestoContabilizzazione& ctx, QString& psAvvisi) override
+    {
+        if (primaDelleScadenze)
+            arriva(ctx);
+        return SeguitiFatturePassive::CreaScadenze(ctx, psAvvisi);
+    }
+
+private:
+    void arriva(const ContestoContabilizzazione& ctx)
+    {
         if (ctx.mlXmlNumRif == numero && momento)
             std::exchange(momento, {})();
-        return SeguitiFatturePassive::CreaPagamentiAutomatici(ctx, psErrori);
     }
 };
 
@@ -57,8 +73,7 @@ protected:
             GTEST_SKIP() << "solo sul database server (PLIMOR_TEST_MOTORE=pg)";
         QString errore = server.avvia();
         ASSERT_TRUE(errore.isEmpty()) << errore.toStdString();
-        const QString ditta =
-            testkit::NuovoDatabase(cartella, {s("company.sql"), s("demo/company.sql")}, &errore, &server);
+        ditta = testkit::NuovoDatabase(cartella, {s("company.sql"), s("demo/company.sql")}, &errore, &server);
         ASSERT_FALSE(ditta.isEmpty()) << errore.toStdString();
         Avvio::Azzera();
         ambiente.emplace(nullptr, ditta);
@@ -107,8 +122,20 @@ protected:
             + a().elenco("Select NumReg from MovPnTesFatt order by NumReg", ", ");
     }
 
+    // The lock rows, read outside the program.
+    QString righeLockGest()
+    {
+        QString uscita;
+        const QString database = ditta.section(s("DATABASE="), 1).section(u';', 0, 0);
+        EXPECT_TRUE(server.psql(database, {s("-Atc"), s("SELECT Tipo || ' ' || Anno || '/' || NumReg FROM LockGest")},
+                                &uscita))
+            << uscita.toStdString();
+        return uscita.trimmed();
+    }
+
     testkit::ServerPostgres server;
     testkit::CartellaTemp cartella;
+    QString ditta;
     std::optional<AmbientePosting> ambiente;
     SeguitiConMomento* momento = nullptr;
     InterfacciaProva* ui = nullptr;
@@ -211,6 +238,105 @@ TEST_F(ConnessionePersa, TheRunStopsOnceAndTheProgramGoesOnWhenTheServerIsBack)
     EXPECT_EQ(a().conta(s("FatXmlTest"), s("Contabilizzato = 'S'")), 5);
     // The lock of the third invoice, left on the server by the loss, went with the server's return.
     EXPECT_EQ(a().conta(s("LockGest")), 0);
+}
+
+// The server stops once the second invoice's registration is committed and moved into the
+// journal, before its due dates (their own transaction). The report names that invoice apart, with
+// what to do. The user closes the batch form once the server is back: no lock the loss left stays
+// behind, the next batch runs without waiting on one, and the invoice, undone and posted again from
+// its card, gets its due dates.
+TEST_F(ConnessionePersa, AnInvoiceLeftWithoutDueDatesIsNamedApartAndNoLockOutlivesTheForm)
+{
+    for (int numero = 1; numero <= 3; ++numero) {
+        Fattura f;
+        f.numero = numero;
+        scriviFattura(a(), f);
+        a().esegui(s("INSERT INTO FatXmlPag (XmlAnno, XmlNumRif, XmlRigDet, NumCond, ModalitaPagamento, "
+                     "DataScadenzaPagamento, ImportoPagamento, PagTipo) VALUES (2017, %1, 1, 1, 'MP05', '2017-06-30', "
+                     "122, 'BB')")
+                       .arg(numero));
+    }
+    // The card stays open beside the batch: the program goes on when the batch form closes.
+    QPointer<frmFEPassTest> scheda = testkit::ApriForm<frmFEPassTest>(s("frmFEPassTest"));
+    ASSERT_TRUE(scheda);
+    QPointer<frmFEContab> lotto = testkit::ApriForm<frmFEContab>(s("frmFEContab"));
+    ASSERT_TRUE(lotto);
+    momento->numero = 2;
+    momento->primaDelleScadenze = true;
+    momento->momento = [this] { ASSERT_EQ(server.ferma(), QString()); };
+    QStringList testi = testkit::messaggi([&] { testkit::clic(*lotto->ComOk); });
+    ASSERT_EQ(testi.size(), 1);
+    const QString resoconto =
+        s("Contabilizzazione interrotta: la connessione con il server del database si è interrotta.\r\n"
+          "Contabilizzata solo in parte la fattura in elaborazione: Nr. rif. 2 - P.Iva 01234567890 - File "
+          "IT01234567890_00002.xml\r\n"
+          "La contabilizzazione ripetuta non la propone: quando il server sarà di nuovo raggiungibile, annullarne la "
+          "contabilizzazione e contabilizzarla di nuovo dalla scheda della fattura.\r\n"
+          "Resta contabilizzata la fattura contabilizzata prima dell'interruzione: anno 2017 Nr. rif. 1.\r\n"
+          "Non chiudere il programma: quando il server sarà di nuovo raggiungibile, ripetere la contabilizzazione. Le "
+          "fatture già contabilizzate non saranno proposte di nuovo.\r\n");
+    EXPECT_TRUE(testi[0].startsWith(resoconto)) << testi[0].toStdString();
+    EXPECT_TRUE(testi[0].endsWith(s(") scadenze non generate correttamente"))) << testi[0].toStdString();
+
+    ASSERT_EQ(server.riavvia(), QString());
+    EXPECT_EQ(righeLockGest(), s("FX 2017/2"));
+    // The user closes the batch form all the same.
+    testkit::clic(*lotto->ComChiudi);
+    testkit::eseguiEventi();
+    ASSERT_FALSE(lotto && lotto->Caricata());
+    EXPECT_EQ(righeLockGest(), QString());
+    EXPECT_EQ(a().conta(s("Scadenze")), 1);
+
+    // The next batch posts the third without waiting on a lock.
+    lotto = testkit::ApriForm<frmFEContab>(s("frmFEContab"));
+    ASSERT_TRUE(lotto);
+    EXPECT_EQ(testkit::messaggi([&] { testkit::clic(*lotto->ComOk); }), QStringList{s("Elaborazione terminata")});
+    EXPECT_EQ(a().elenco("Select XmlNumRif from FatXmlTest where Contabilizzato = 'S' order by 1", " "), s("1 2 3"));
+    EXPECT_EQ(a().conta(s("Scadenze")), 2);
+
+    // The second, undone and posted again from its card, gets its due date.
+    scheda->txt(20).setText(s("2017"));
+    scheda->txt(10).setText(s("2"));
+    scheda->ButtonComando(s("Ricerca"));
+    testkit::eseguiEventi();
+    EXPECT_EQ(testkit::messaggi([&] { scheda->ButtonComando(s("DeContab")); }),
+              QStringList{s("Confermi ripristino della fattura da stato contabilizzato")});
+    EXPECT_EQ(a().conta(s("FatXmlTest"), s("XmlNumRif = 2 and Contabilizzato = 'S'")), 0);
+    EXPECT_EQ(a().conta(s("MovPnTes"), s("XmlNumRif = 2")), 0);
+    EXPECT_EQ(testkit::messaggi([&] { scheda->ButtonComando(s("Contabil")); }),
+              QStringList{s("Confermi contabilizzazione della fattura corrente")});
+    EXPECT_EQ(a().conta(s("FatXmlTest"), s("XmlNumRif = 2 and Contabilizzato = 'S'")), 1);
+    EXPECT_EQ(a().conta(s("Scadenze")), 3);
+    EXPECT_EQ(righeLockGest(), QString());
+}
+
+// At the program's end with the server still away, the documents a lost connection left in use are
+// named, with what to do; "Riprova" once the server is back frees them, and the program ends.
+TEST_F(ConnessionePersa, TheProgramsEndNamesTheDocumentsStillInUseAndFreesThemOnceTheServerIsBack)
+{
+    scriviFattura(a(), Fattura{});
+    ASSERT_EQ(BloccoFattura::Prendi(2017, 1).esito, BloccoFattura::Esito::Preso);
+    ASSERT_EQ(server.ferma(), QString());
+    BloccoFattura::Rilascia(2017, 1);
+
+    QStringList testi;
+    bool chiuso = false;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(&testi, 0));  // "Riprova" while the server is still away: asked again
+        risposte.form([&](forms::Form& f) {
+            EXPECT_EQ(server.riavvia(), QString());
+            rispondi(&testi, 0)(f);
+        });
+        chiuso = Chiusura::ChiudiProgramma();
+    }
+    EXPECT_TRUE(chiuso);
+    const QString domanda = s("Per l'interruzione della connessione con il server del database restano in uso da PROVA:\r\n"
+                              "La fattura (anno: 2017 - Num.: 1)\r\n"
+                              "Riprova: quando il server sarà di nuovo raggiungibile, il programma li libera.\r\n"
+                              "Esci: restano in uso finché non vengono sbloccati con l'utility di sblocco.");
+    EXPECT_EQ(testi, (QStringList{domanda, domanda}));
+    EXPECT_EQ(righeLockGest(), QString());
 }
 
 } // namespace

@@ -443,6 +443,52 @@ TEST_F(Blocchi, NoEndlessLoopWhenTheQuestionCannotBeShown)
     EXPECT_EQ(stop, -1);
 }
 
+// Our release of a lock meets a lost connection (the server ends the session in the middle of the
+// DELETE, which is then not done). The row goes as soon as the server answers again, without
+// waiting for another lock operation; but only while it is still the row written here: when the
+// lost DELETE had in fact been done and the same user has taken the record again on another
+// station, that station's lock stays.
+TEST_F(Blocchi, ARowALostConnectionKeptGoesWhenTheServerAnswersButNeverAnotherStations)
+{
+    if (!testkit::SuPostgres())
+        GTEST_SKIP() << "una connessione si perde solo sul database server (PLIMOR_TEST_MOTORE=pg)";
+    // Ends the session of a connection that set "plimor.muori" before one of its deletes takes effect.
+    for (const QString& sql : testkit::SqlTrigger(QStringLiteral("Muori"), QStringLiteral("DELETE"),
+                                                  QStringLiteral("LockGest"),
+                                                  QStringLiteral("current_setting('plimor.muori', true) = 's'"),
+                                                  QStringLiteral("PERFORM pg_terminate_backend(pg_backend_pid())")))
+        esegui(sql);
+    const auto rilascioPerso = [&](QString& handle) {
+        connessione.EseguiSql(idDb, QStringLiteral("SET plimor.muori = 's'"), db::ConnessioneDb::PassThrough);
+        const quint64 perse = db::ConnessioneDb::ConnessioniPerse();
+        SbloccaRecord(&handle, -1);
+        ASSERT_EQ(db::ConnessioneDb::ConnessioniPerse(), perse + 1) << "the release met no lost connection";
+    };
+
+    QString nostro;
+    ASSERT_EQ(blocca(nostro, 21), BloccoPreso);
+    ASSERT_NO_FATAL_FAILURE(rilascioPerso(nostro));
+    EXPECT_EQ(righe(QStringLiteral("NumReg = 21")), 1);  // this statement opens the new connection
+    testkit::eseguiEventi();
+    EXPECT_EQ(righe(QStringLiteral("NumReg = 21")), 0);
+
+    ASSERT_EQ(blocca(nostro, 22), BloccoPreso);
+    ASSERT_NO_FATAL_FAILURE(rilascioPerso(nostro));
+    // Another station of the same user, on a connection of its own: the row gone, its own lock taken.
+    db::ConnessioneDb altra;
+    const QString altroId = altra.ApriDatabase(percorso);
+    altra.EseguiSql(altroId, QStringLiteral("DELETE FROM LockGest WHERE NumReg = 22"));
+    altra.EseguiSql(altroId, QStringLiteral("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato, Ora, Gestione) "
+                                            "VALUES ('T', 2024, 22, 'MARIO', '0', '2024-03-01 10:00:00', 'A')"));
+    altra.ChiudiDatabase(altroId);
+    QString altro;
+    EXPECT_EQ(blocca(altro, 23), BloccoPreso);  // a lock operation: the first chance to delete ours
+    testkit::eseguiEventi();
+    EXPECT_EQ(righe(QStringLiteral("NumReg = 22 AND Utente = 'MARIO'")), 1);
+    EXPECT_TRUE(RilasciaSospesi().isEmpty());
+    SbloccaRecord(&altro, -1);
+}
+
 TEST_F(AziendaProva, ProssimoNumero)
 {
     using ComLock::ProssimoNumero;
