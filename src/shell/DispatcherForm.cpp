@@ -1,6 +1,6 @@
 #include "shell/DispatcherForm.h"
-#include "common/ComLock.h"
 
+#include "common/ComLock.h"
 #include "platform/forms/Applicazione.h"
 #include "platform/forms/Costanti.h"
 #include "platform/forms/Form.h"
