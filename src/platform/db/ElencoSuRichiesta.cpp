@@ -1,6 +1,7 @@
 #include "platform/db/ElencoSuRichiesta.h"
 
 #include "platform/db/AnalisiSql.h"
+#include "platform/db/Field.h"
 #include "platform/db/Postgres.h"
 #include "platform/db/Registro.h"
 #include "platform/vb/ErroreVb.h"
@@ -71,14 +72,9 @@ vb::Variant grezzo(sqlite3_stmt* st, int i)
     }
     case SQLITE_FLOAT:
         return vb::Variant(sqlite3_column_double(st, i));
-    case SQLITE_BLOB: {
+    case SQLITE_BLOB:
         // Bound back as a blob (an exact amount, TipiColonna.h), as the engine compares it.
-        const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(st, i));
-        vb::Variant::Array a;
-        for (int k = 0, n = sqlite3_column_bytes(st, i); k < n; ++k)
-            a.push_back(vb::Variant(std::int16_t(p[k])));
-        return vb::Variant(a);
-    }
+        return LeggiValore(st, i, TipoColonna{dbLongBinary});
     default:
         return vb::Variant(QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_text16(st, i)),
                                               sqlite3_column_bytes16(st, i) / 2));
