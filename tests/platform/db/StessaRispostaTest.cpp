@@ -9,10 +9,6 @@
 
 #include <sqlite3.h>
 
-namespace vb {
-inline void PrintTo(const Currency& c, std::ostream* os) { *os << c.toXml(4).toStdString(); }
-} // namespace vb
-
 namespace {
 
 class StessaRispostaTest : public DbFixture {
@@ -59,6 +55,8 @@ protected:
 };
 
 vb::Currency importo(const char* testo) { return *vb::Currency::parseXml(QString::fromLatin1(testo)); }
+// An amount as its exact decimal text, so that a failure shows the digits.
+std::string cifre(const vb::Variant& v) { return v.toCurrency().toXml(4).toStdString(); }
 
 // Every amount a Currency holds comes back as written, through a new row and a change of one,
 // and SQL still sums them exactly.
@@ -83,7 +81,7 @@ TEST_F(StessaRispostaTest, ImportiTornanoComeScritti)
     const QString letti = apri("SELECT Numero, Importo FROM Fatture ORDER BY Numero", db::AccessoDati::Snapshot);
     for (const char* i : importi) {
         ASSERT_FALSE(ad.FineRecordset(letti));
-        EXPECT_EQ(ad.ValoreCampo(letti, QStringLiteral("Importo")).toCurrency(), importo(i)) << i;
+        EXPECT_EQ(cifre(ad.ValoreCampo(letti, QStringLiteral("Importo"))), i);
         ad.RecordSuccessivo(letti);
     }
     ad.ChiudiRecordset(letti);
@@ -94,10 +92,10 @@ TEST_F(StessaRispostaTest, ImportiTornanoComeScritti)
     ad.ScriviCampo(m, QStringLiteral("Importo"), vb::Variant(importo("999999999999.9997")));
     ad.AggiornaRecord(m);
     ad.ChiudiRecordset(m);
-    EXPECT_EQ(valore("SELECT Importo AS v FROM Fatture WHERE Numero = 1").toCurrency(), importo("999999999999.9997"));
+    EXPECT_EQ(cifre(valore("SELECT Importo AS v FROM Fatture WHERE Numero = 1")), "999999999999.9997");
 
     // Amounts kept as doubles still sum exactly in SQL.
-    EXPECT_EQ(valore("SELECT sum(Importo) AS v FROM Fatture WHERE Numero IN (2, 3, 4)").toCurrency(), importo("1.3999"));
+    EXPECT_EQ(cifre(valore("SELECT sum(Importo) AS v FROM Fatture WHERE Numero IN (2, 3, 4)")), "1.3999");
     EXPECT_EQ(conta("Fatture"), long(std::size(importi)));
 }
 
