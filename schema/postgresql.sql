@@ -28,14 +28,16 @@ LANGUAGE sql IMMUTABLE AS 'SELECT $1[1]';
 DROP AGGREGATE IF EXISTS first(anyelement);
 CREATE AGGREGATE first(anyelement) (SFUNC = plimor_primo_passo, STYPE = anyarray, FINALFUNC = plimor_primo_fine);
 
--- LIKE come in SQLite: senza badare alle maiuscole, anche sulle colonne
--- "nocase" (dove quello del server rifiuta la collazione non deterministica).
--- Lo strato dati mette public prima di pg_catalog nel search_path, così questi
--- operatori prevalgono su quelli incorporati.
+-- LIKE come lo strato dati lo registra in SQLite: senza badare alle maiuscole,
+-- accentate comprese ("école%" trova "ÉCOLE"), qualunque sia la collazione del
+-- database, anche sulle colonne "nocase" (dove quello del server rifiuta la
+-- collazione non deterministica). Lo strato dati mette public prima di
+-- pg_catalog nel search_path, così questi operatori prevalgono su quelli
+-- incorporati.
 CREATE OR REPLACE FUNCTION plimor_like(text, text) RETURNS boolean LANGUAGE sql IMMUTABLE AS
-'SELECT lower($1 COLLATE "C") OPERATOR(pg_catalog.~~) lower($2 COLLATE "C")';
+'SELECT lower($1 COLLATE nocase) COLLATE "C" OPERATOR(pg_catalog.~~) lower($2 COLLATE nocase) COLLATE "C"';
 CREATE OR REPLACE FUNCTION plimor_not_like(text, text) RETURNS boolean LANGUAGE sql IMMUTABLE AS
-'SELECT lower($1 COLLATE "C") OPERATOR(pg_catalog.!~~) lower($2 COLLATE "C")';
+'SELECT lower($1 COLLATE nocase) COLLATE "C" OPERATOR(pg_catalog.!~~) lower($2 COLLATE nocase) COLLATE "C"';
 DROP OPERATOR IF EXISTS public.~~ (text, text);
 DROP OPERATOR IF EXISTS public.!~~ (text, text);
 CREATE OPERATOR public.~~ (LEFTARG = text, RIGHTARG = text, FUNCTION = plimor_like, NEGATOR = OPERATOR(public.!~~));

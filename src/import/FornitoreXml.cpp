@@ -63,7 +63,7 @@ QString sqlFornitori(const QString& partitaIva)
                           "left Join PagTipi on Pagamenti.PagTipo = PagTipi.PagTipo) "
                           "left Join Tabiva on PianoConti.Iva = Tabiva.Iva) Where PianoConti.Tipo = ")
         + ug().FormattaSql(QStringLiteral("2"), 8) + QStringLiteral(" And PianoConti.PartIva = ")
-        + ug().FormattaSql(partitaIva, 8) + QStringLiteral(" Order by PianoConti.DataAp desc");
+        + ug().FormattaSql(partitaIva, 8) + QStringLiteral(" Order by PianoConti.DataAp desc NULLS LAST");
 }
 
 // The supplier query, closed (and a dialog still loaded unloaded) however the match ends.

@@ -6,6 +6,7 @@
 #include "common/TestoXml.h"
 #include "common/Transazioni.h"
 #include "common/frmMsgCom.h"
+#include "platform/db/AnalisiSql.h"
 #include "platform/db/ConnessioneDb.h"
 #include "platform/forms/Applicazione.h"
 #include "platform/ini/PercorsoLinux.h"
@@ -109,17 +110,22 @@ void StFatPas::PrepSql(QString& sql)
         if (!filtri.IsEmpty())
             sql += filtri.toString();
     }
+    // The same order on either engine: names case-blind, Null first, equal ones by their key.
     sql += QStringLiteral(" ORDER BY ");
     switch (oiOrdine) {
     case 1:
-        sql += QStringLiteral("FatXmlTest.CP_DA_IdFiscaleIVA_IdCodice");
+        sql += db::TermineOrdinamento(QStringLiteral("FatXmlTest.CP_DA_IdFiscaleIVA_IdCodice"), false, false)
+               + QStringLiteral(", FatXmlTest.XmlAnno, FatXmlTest.XmlNumRif");
         break;
     case 2:
-        sql += QStringLiteral("CASE WHEN CP_DA_Anagrafica_Denominazione IS NULL THEN COALESCE(CP_DA_Anagrafica_Cognome,'') || "
-                              "COALESCE(CP_DA_Anagrafica_Nome,'') ELSE CP_DA_Anagrafica_Denominazione END");
+        sql += db::TermineOrdinamento(
+                   QStringLiteral("(CASE WHEN CP_DA_Anagrafica_Denominazione IS NULL THEN COALESCE(CP_DA_Anagrafica_Cognome,'') || "
+                                  "COALESCE(CP_DA_Anagrafica_Nome,'') ELSE CP_DA_Anagrafica_Denominazione END)"),
+                   false, true)
+               + QStringLiteral(", FatXmlTest.XmlAnno, FatXmlTest.XmlNumRif");
         break;
     default:
-        sql += QStringLiteral("FatXmlTest.XmlNumRif");
+        sql += QStringLiteral("FatXmlTest.XmlNumRif, FatXmlTest.XmlAnno");
     }
 }
 

@@ -151,7 +151,7 @@ QString sqlGruppi(const ContestoContabilizzazione& ctx)
         q += QStringLiteral(" CASE WHEN FatXmlDett.NumIvaDoppia = -999 THEN FatXmlDett.Numerolinea ELSE NULL END,"
                             " CASE WHEN FatXmlDett.NumIvaDoppia = -999 THEN NULL ELSE FatXmlDett.AliquotaIVA END,");
     q += QStringLiteral(" FatXmlDett.Iva, Tabiva.Aliquota, FatXmlDett.GruppoCPartita, FatXmlDett.MastroCPartita, "
-                        "FatXmlDett.ContoCPartita Order by PrimaLinea");
+                        "FatXmlDett.ContoCPartita Order by PrimaLinea NULLS FIRST");
     return q;
 }
 

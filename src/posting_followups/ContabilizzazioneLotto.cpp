@@ -121,8 +121,8 @@ QString PrepSql(const FiltriLotto& f)
     testo(f.codiceFiscale, " and FatXmlTest.CP_DA_CodiceFiscale =", 8);
     c += QStringLiteral(" and (FatXmlTest.Contabilizzato <> 'S' or FatXmlTest.Contabilizzato IS NULL)");
     return QStringLiteral("SELECT FatXmlTest.* FROM FatXmlTest Where ") + c.mid(5)
-        + QStringLiteral(" Order by COALESCE(FatXmlTest.DataRicSdi, FatXmlTest.DGD_Data), FatXmlTest.XmlAnno, "
-                         "FatXmlTest.XmlNumRif");
+        + QStringLiteral(" Order by COALESCE(FatXmlTest.DataRicSdi, FatXmlTest.DGD_Data) NULLS FIRST, "
+                         "FatXmlTest.XmlAnno, FatXmlTest.XmlNumRif");
 }
 
 QString ContabilizzaLotto(const OpzioniLotto& o, AvanzamentoLotto& avanzamento, const FunzioneContabilizza& contabilizza)

@@ -10,6 +10,7 @@
 #include "common/Intercetta.h"
 #include "common/RicercheAiuto.h"
 #include "platform/forms/Dialoghi.h"
+#include "platform/db/AnalisiSql.h"
 #include "platform/db/Database.h"
 #include "platform/engines/CampoFiltro.h"
 #include "platform/engines/MotoreScheda.h"
@@ -40,8 +41,9 @@ constexpr Colonna Colonne[] = {
     {"FatXmlTest.DGD_Data", "DataDoc", "DataDoc", 1000},
     {"FatXmlTest.Causale", "Causale", "Causale", 600},
     {"FatXmlTest.CP_DA_IdFiscaleIVA_IdCodice", "PartitaIva", "PartitaIva", 1250},
-    {"COALESCE(FatXmlTest.GruppoFor,'') || '-' || COALESCE(FatXmlTest.MastroFor,'') || '-' || "
-     "COALESCE(FatXmlTest.ContoFor,'')",
+    // Codes, sorted as codes are on both engines.
+    {"(COALESCE(FatXmlTest.GruppoFor,'') || '-' || COALESCE(FatXmlTest.MastroFor,'') || '-' || "
+     "COALESCE(FatXmlTest.ContoFor,'')) COLLATE NOCASE",
      "Fornitore", "Fornitore", 1200},
     {"FatXmlTest.DGD_ImportoTotaleDocumento", "TotaleDoc", "TotaleDoc", 1400},
     // The two flags: a heading each, with room to read it beside the other.
@@ -625,8 +627,11 @@ QString frmFEPassTestLis::PrepSql(const QString& psWhere)
     if (!psWhere.isEmpty())
         sql += QStringLiteral(" where ") + psWhere;
     const QString ordine = OrdineAccettato(msListaOrdin);
+    // Invoices with no SdI reception (loaded from a file) first, on either engine.
     sql += QStringLiteral(" Order by ")
-           + (ordine.isEmpty() ? QStringLiteral("FatXmlTest.DataRicSdi, FatXmlTest.XmlNumRif") : ordine);
+           + (ordine.isEmpty() ? db::TermineOrdinamento(Tabella + QStringLiteral(".DataRicSdi"), false, false)
+                                     + QStringLiteral(", ") + Tabella + QStringLiteral(".XmlNumRif")
+                               : ordine);
     msSql = sql;
     return sql;
 }

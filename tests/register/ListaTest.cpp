@@ -129,7 +129,8 @@ TEST_F(Lista, IstruzioneEOrdine)
     frmFEPassTestLis l;
     const QString base = l.PrepSql({});
     EXPECT_FALSE(base.contains(QStringLiteral(" where ")));
-    EXPECT_TRUE(base.endsWith(QStringLiteral(" Order by FatXmlTest.DataRicSdi, FatXmlTest.XmlNumRif")));
+    // Invoices with no SdI reception first, on either engine.
+    EXPECT_TRUE(base.endsWith(QStringLiteral(" Order by FatXmlTest.DataRicSdi NULLS FIRST, FatXmlTest.XmlNumRif")));
     EXPECT_TRUE(base.contains(QStringLiteral("FatXmlTest.DataRicSdi as DataRicez")));
     EXPECT_TRUE(l.PrepSql(QStringLiteral("A = 1")).contains(QStringLiteral(" FROM FatXmlTest where A = 1 Order by ")));
     EXPECT_EQ(l.osSql(), l.PrepSql(QStringLiteral("A = 1")));
@@ -140,9 +141,9 @@ TEST_F(Lista, IstruzioneEOrdine)
     const Caso casi[] = {
         {"NumDoc DESC", "NumDoc DESC"},
         {"FatXmlTest.XmlAnno, XmlNumRif asc", "FatXmlTest.XmlAnno, XmlNumRif asc"},
-        {"XmlAnno; DROP TABLE FatXmlTest", "FatXmlTest.DataRicSdi, FatXmlTest.XmlNumRif"},
-        {"1=1", "FatXmlTest.DataRicSdi, FatXmlTest.XmlNumRif"},
-        {"NomeFile", "FatXmlTest.DataRicSdi, FatXmlTest.XmlNumRif"},
+        {"XmlAnno; DROP TABLE FatXmlTest", "FatXmlTest.DataRicSdi NULLS FIRST, FatXmlTest.XmlNumRif"},
+        {"1=1", "FatXmlTest.DataRicSdi NULLS FIRST, FatXmlTest.XmlNumRif"},
+        {"NomeFile", "FatXmlTest.DataRicSdi NULLS FIRST, FatXmlTest.XmlNumRif"},
     };
     for (const Caso& c : casi) {
         l.msListaOrdin = QString::fromUtf8(c.ordine);

@@ -123,7 +123,9 @@ QString ServerPostgres::avvia()
     if (!esegui(comeServer(bin_ + QStringLiteral("/initdb"),
                            {QStringLiteral("-D"), dati(), QStringLiteral("-A"), QStringLiteral("trust"),
                             QStringLiteral("-U"), utente(), QStringLiteral("-E"), QStringLiteral("UTF8"),
-                            QStringLiteral("--locale=C"), QStringLiteral("--no-sync")}),
+                            // An Italian server: text sorted by ICU's Italian rules where no collation is named.
+                            QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--locale-provider=icu"),
+                            QStringLiteral("--icu-locale=it-IT"), QStringLiteral("--no-sync")}),
                 &uscita))
         return QStringLiteral("initdb: ") + uscita;
     {

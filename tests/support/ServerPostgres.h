@@ -12,7 +12,8 @@ namespace testkit {
 class CartellaTemp;
 
 // A throw-away PostgreSQL server in a temporary folder, reachable only through its own
-// Unix socket there (no TCP port), stopped and removed with the object. As root the
+// Unix socket there (no TCP port), stopped and removed with the object. Its databases sort
+// text as an Italian installation does (ICU, it-IT) where a column names no collation. As root the
 // server runs as the "postgres" user (it refuses to run as root). The collation and the
 // functions of schema/postgresql.sql are put in template1, so every database created
 // afterwards has them.

@@ -510,4 +510,10 @@ QStringList IstruzioniSql(const QString& testo)
     return istruzioni;
 }
 
+QString TermineOrdinamento(const QString& espressione, bool discendente, bool testo)
+{
+    return espressione + (testo ? QStringLiteral(" COLLATE NOCASE") : QString())
+           + (discendente ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" NULLS FIRST"));
+}
+
 } // namespace db

@@ -52,6 +52,10 @@ namespace db {
 // a top-level LIMIT, or at the end, when it has none). An ORDER BY inside a subquery or a
 // string literal is left alone; a trailing ";" stays last. An empty `ordine` removes it.
 QString SostituisciOrdinamento(const QString& sql, const QString& ordine);
+// One ORDER BY term that sorts alike on both engines: a text by COLLATE NOCASE (case never
+// counts, letters in Italian dictionary order: FunzioniSql.h), and Null below every value (first
+// going up, last going down), where SQLite puts it unasked and PostgreSQL only when told.
+QString TermineOrdinamento(const QString& espressione, bool discendente, bool testo);
 // The list of the statement's top-level ORDER BY ("" when it has none).
 QString OrdinamentoDi(const QString& sql);
 // True when the statement has a top-level LIMIT or OFFSET.

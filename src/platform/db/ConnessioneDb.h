@@ -18,15 +18,22 @@ namespace db {
 // both run (DELETE FROM, LIMIT 1, CASE WHEN, IS NULL, COALESCE, ||, % and _ in LIKE,
 // WHERE 1=0, explicit LEFT JOINs), with every literal made by UtilGenerali::FormattaSql.
 // Where a construct has no portable form, the layer registers a function of that name on
-// every SQLite connection (schema/postgresql.sql creates them on the server, with a LIKE
-// that ignores case as SQLite's does):
+// every SQLite connection (schema/postgresql.sql creates them on the server):
 //   IsNumeric(x)  1 when x is a number or a text that reads as one (VB's rule), else 0;
 //   first(x)      aggregate: the value of the first row of the group;
 //   sum(x)        as the standard sum, but exact for amounts with up to four decimals
-//                 (0.10 added 1,000 times is 100), as NUMERIC sums are on a server.
+//                 (0.10 added 1,000 times is 100), as NUMERIC sums are on a server;
+//   NOCASE        the collation of codes, as the server's "nocase": case-blind by ICU, accented
+//                 capitals included ("ÉCOLE" = "école", so "CAFFÈ" and "caffè" are one key),
+//                 in Italian dictionary order;
+//   LIKE          case-blind for every letter too ("école%" takes in "ÉCOLE"), also on "nocase"
+//                 columns, where the server's own LIKE refuses the collation.
+// Null sorts below every value on SQLite and above on the server: a list ordered by a column
+// that may be Null says NULLS FIRST or LAST (db::TermineOrdinamento), and sorts text by
+// COLLATE NOCASE, so that both engines give one order.
 // Dates are stored as text 'YYYY-MM-DD', or 'YYYY-MM-DD HH:MM:SS' when they carry a time
 // of day (DATE and TIMESTAMP on the server); currency columns are NUMERIC(19,4) and read
-// into vb::Currency, exactly on both engines. The server keeps table and column names
+// into vb::Currency, exactly on both engines (see Lega in TipiColonna.h for SQLite). The server keeps table and column names
 // lower-case: compare them without regard to case. Result columns are named alike on both
 // engines: as the select list writes them, else as the schema declares them (DichiaraSchema).
 //

@@ -1,6 +1,7 @@
 #include "platform/db/ElencoSuRichiesta.h"
 
 #include "platform/db/AnalisiSql.h"
+#include "platform/db/Field.h"
 #include "platform/db/Postgres.h"
 #include "platform/db/Registro.h"
 #include "platform/vb/ErroreVb.h"
@@ -71,6 +72,9 @@ vb::Variant grezzo(sqlite3_stmt* st, int i)
     }
     case SQLITE_FLOAT:
         return vb::Variant(sqlite3_column_double(st, i));
+    case SQLITE_BLOB:
+        // Bound back as a blob (an exact amount, TipiColonna.h), as the engine compares it.
+        return LeggiValore(st, i, TipoColonna{dbLongBinary});
     default:
         return vb::Variant(QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_text16(st, i)),
                                               sqlite3_column_bytes16(st, i) / 2));
@@ -111,18 +115,31 @@ std::unique_ptr<ElencoSuRichiesta> ElencoSuRichiesta::crea(DatabaseAperto& d, co
     e->visibili_ = int(nomi.size());
     e->tipi_ = tipi;
     QString aggiunte;
+    static const QRegularExpression nulls(QStringLiteral("\\s+NULLS\\s+(FIRST|LAST)$"),
+                                          QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression direzione(QStringLiteral("\\s+(ASC|DESC)$"),
                                               QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression collazione(QStringLiteral("\\s+COLLATE\\s+(\\w+|\"[^\"]+\")$"),
+                                               QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression numero(QStringLiteral("^[0-9]+$"));
-    static const QRegularExpression nulls(QStringLiteral("\\bNULLS\\s+(FIRST|LAST)$"), QRegularExpression::CaseInsensitiveOption);
     for (QString t : termini(ordine)) {
-        if (t.contains(nulls))
-            return nullptr;
+        std::optional<bool> nullPrima;
+        if (const auto m = nulls.match(t); m.hasMatch()) {
+            nullPrima = m.captured(1).compare(QLatin1String("FIRST"), Qt::CaseInsensitive) == 0;
+            t = t.left(m.capturedStart()).trimmed();
+        }
         bool discendente = false;
         if (const auto m = direzione.match(t); m.hasMatch()) {
             discendente = m.captured(1).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
             t = t.left(m.capturedStart()).trimmed();
         }
+        QString collata;
+        if (const auto m = collazione.match(t); m.hasMatch()) {
+            collata = m.captured(0);
+            t = t.left(m.capturedStart()).trimmed();
+        }
+        // Where the engine puts Null when not told: SQLite below every value, PostgreSQL above.
+        const bool nulli = nullPrima.value_or(e->server_ ? discendente : !discendente);
         // An output column (by number, or by a name the statement gives it) is read as it is.
         int colonna = -1;
         if (numero.match(t).hasMatch())
@@ -137,12 +154,14 @@ std::unique_ptr<ElencoSuRichiesta> ElencoSuRichiesta::crea(DatabaseAperto& d, co
         if (colonna >= nomi.size())
             return nullptr;
         if (colonna >= 0) {
-            e->termini_ << Termine{QStringLiteral("plimor_elenco.") + quota(nomi[colonna]), colonna, discendente};
+            e->termini_ << Termine{QStringLiteral("plimor_elenco.") + quota(nomi[colonna]) + collata, colonna,
+                                   discendente, nulli};
             continue;
         }
         const QString alias = QStringLiteral("plimor_o%1").arg(e->termini_.size());
         aggiunte += QStringLiteral(", %1 AS %2").arg(t, alias);
-        e->termini_ << Termine{QStringLiteral("plimor_elenco.") + alias, int(e->tipi_.size()), discendente};
+        e->termini_ << Termine{QStringLiteral("plimor_elenco.") + alias + collata, int(e->tipi_.size()), discendente,
+                               nulli};
         e->tipi_ << TipoColonna{};
     }
     // The key ends the order, so that ties keep one order and every row has a place.
@@ -150,7 +169,8 @@ std::unique_ptr<ElencoSuRichiesta> ElencoSuRichiesta::crea(DatabaseAperto& d, co
         const QString alias = QStringLiteral("plimor_k%1").arg(e->chiavi_);
         aggiunte += QStringLiteral(", %1.%2 AS %3").arg(prima.riferimento, quota(k), alias);
         const TipoColonna tipo = info->colonne[info->indice(k)].tipo;
-        e->termini_ << Termine{QStringLiteral("plimor_elenco.") + alias, int(e->tipi_.size()), false};
+        e->termini_ << Termine{QStringLiteral("plimor_elenco.") + alias, int(e->tipi_.size()), false,
+                               !e->server_};  // a key holds no Null: the engine's own order
         e->tipi_ << tipo;
         e->tipiChiave_ << tipo;
         e->nomiChiave_ << k;
@@ -163,7 +183,7 @@ std::unique_ptr<ElencoSuRichiesta> ElencoSuRichiesta::crea(DatabaseAperto& d, co
 ElencoSuRichiesta::Condizione ElencoSuRichiesta::dopo(const QVector<vb::Variant>& tupla, bool indietro,
                                                       bool inclusa) const
 {
-    // SQLite sorts Null first, PostgreSQL last; the reversed order turns both round.
+    // Each term puts Null first or last (see crea); the reversed order turns it round.
     Condizione c;
     QStringList alternative;
     QString uguali;
@@ -171,7 +191,7 @@ ElencoSuRichiesta::Condizione ElencoSuRichiesta::dopo(const QVector<vb::Variant>
     for (int i = 0; i < termini_.size(); ++i) {
         const Termine& t = termini_[i];
         const bool discendente = t.discendente != indietro;
-        const bool nullPrima = server_ ? discendente : !discendente;
+        const bool nullPrima = t.nullPrima != indietro;
         const QString op = discendente ? QStringLiteral(" < ") : QStringLiteral(" > ");
         const vb::Variant& v = tupla[i];
         QString oltre;
@@ -208,7 +228,7 @@ ElencoSuRichiesta::Condizione ElencoSuRichiesta::dopo(const QVector<vb::Variant>
     if (!tupla.first().IsNull()) {
         c.sql = t.riferimento + (discendente ? QStringLiteral(" <= {?}") : QStringLiteral(" >= {?}")) + QStringLiteral(" AND ") + c.sql;
         c.valori.prepend(tupla.first());
-        if (!(server_ ? discendente : !discendente))
+        if (t.nullPrima == indietro)
             c.coda = t.riferimento + QStringLiteral(" IS NULL");
     }
     return c;
@@ -249,7 +269,12 @@ QVector<ElencoSuRichiesta::Riga> ElencoSuRichiesta::leggiParte(const QString& do
     // more after every column.
     QString copie;
     for (const Termine& t : termini_) {
-        ordine << t.riferimento + (t.discendente != indietro ? QStringLiteral(" DESC") : QString());
+        const bool discendente = t.discendente != indietro;
+        ordine << t.riferimento + (discendente ? QStringLiteral(" DESC") : QString());
+        // Null where the term puts it, told only where the engine would put it elsewhere.
+        const bool nullPrima = t.nullPrima != indietro;
+        if (nullPrima != (d.pg ? discendente : !discendente))
+            ordine.last() += nullPrima ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST");
         if (d.pg && t.indice < visibili_)
             copie += QStringLiteral(", ") + t.riferimento;
     }

@@ -31,7 +31,8 @@ public:
     };
 
     // nullptr when the statement cannot be read this way (no simple SELECT, a statement LIMIT,
-    // a first table without primary key, NULLS FIRST/LAST, an ambiguous output name). `nomi` are
+    // a first table without primary key, an ambiguous output name). A sort term may end with
+    // COLLATE and NULLS FIRST/LAST; without the latter, Null sorts where the engine puts it. `nomi` are
     // the statement's columns as the engine names them (the server folds unquoted names).
     static std::unique_ptr<ElencoSuRichiesta> crea(DatabaseAperto& d, const QString& sql, const QStringList& nomi,
                                                    const QVector<TipoColonna>& tipi);
@@ -61,9 +62,10 @@ public:
 
 private:
     struct Termine {
-        QString riferimento;  // the sort value in the outer statement
+        QString riferimento;  // the sort value in the outer statement, with its COLLATE
         int indice;           // where it sits in a row read
         bool discendente;
+        bool nullPrima;       // Null before every value, in the term's own direction
     };
     struct Condizione {
         QString sql;

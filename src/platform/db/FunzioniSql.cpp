@@ -1,7 +1,10 @@
 #include "platform/db/FunzioniSql.h"
 
+#include "platform/db/TipiColonna.h"
 #include "platform/vb/Testo.h"
 
+#include <QCollator>
+#include <QLocale>
 #include <QString>
 #include <cmath>
 #include <limits>
@@ -65,8 +68,8 @@ void primoFine(sqlite3_context* ctx)
 }
 
 // sum(x): integers add exactly (overflow is an error, as the built-in sum); reals that are
-// amounts with at most four decimals add as ten-thousandths, so money sums carry no
-// binary rounding; other reals add as doubles.
+// amounts with at most four decimals, and the exact amounts kept as text (TipiColonna.h), add
+// as ten-thousandths, so money sums carry no binary rounding; other reals add as doubles.
 struct Somma {
     bool qualcosa;
     bool reale;
@@ -75,10 +78,31 @@ struct Somma {
     double resto;             // reals that are not four-decimal amounts
 };
 
-constexpr double Scala = 10000.0;
+constexpr sqlite3_int64 Scala = vb::Currency::Scala;
 constexpr double MassimoScalato = 9.0e17;  // well inside int64 for ten-thousandths
 
-bool aggiungi(sqlite3_int64& a, sqlite3_int64 b) { return !__builtin_add_overflow(a, b, &a); }
+// a += b unless it overflows; a stays as it was then.
+bool aggiungi(sqlite3_int64& a, sqlite3_int64 b)
+{
+    sqlite3_int64 r;
+    if (__builtin_add_overflow(a, b, &r))
+        return false;
+    a = r;
+    return true;
+}
+
+void passaAReali(Somma* s)
+{
+    if (s->reale)
+        return;
+    s->reale = true;
+    if (std::fabs(double(s->intero)) * double(Scala) < MassimoScalato) {
+        s->intero *= Scala;
+    } else {
+        s->resto += double(s->intero);
+        s->intero = 0;
+    }
+}
 
 void sommaPasso(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
@@ -95,7 +119,7 @@ void sommaPasso(sqlite3_context* ctx, int, sqlite3_value** argv)
     if (genere == SQLITE_INTEGER) {
         const sqlite3_int64 i = sqlite3_value_int64(v);
         if (s->reale) {
-            if (std::fabs(double(i)) * Scala < MassimoScalato && aggiungi(s->intero, i * 10000))
+            if (std::fabs(double(i)) * double(Scala) < MassimoScalato && aggiungi(s->intero, i * Scala))
                 return;
             s->resto += double(i);
             return;
@@ -104,20 +128,16 @@ void sommaPasso(sqlite3_context* ctx, int, sqlite3_value** argv)
             s->traboccato = true;
         return;
     }
-    // Text and blobs count as the built-in sum counts them: by their numeric value.
-    const double d = sqlite3_value_double(v);
-    if (!s->reale) {
-        s->reale = true;
-        if (std::fabs(double(s->intero)) * Scala < MassimoScalato) {
-            s->intero *= 10000;
-        } else {
-            s->resto += double(s->intero);
-            s->intero = 0;
-        }
+    passaAReali(s);
+    if (genere == SQLITE_BLOB) {
+        if (auto c = ValutaDaTestoEsatto(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
+            c && aggiungi(s->intero, c->raw()))
+            return;
     }
-    const double scalato = std::round(d * Scala);
-    if (std::isfinite(d) && std::fabs(scalato) < MassimoScalato &&
-        std::fabs(scalato / Scala - d) <= std::fabs(d) * 1e-15 + 1e-12 && aggiungi(s->intero, sqlite3_int64(scalato)))
+    // Text and other blobs count as the built-in sum counts them: by their numeric value.
+    const double d = sqlite3_value_double(v);
+    bool arrotondata = true;
+    if (const auto c = ValutaDaReale(d, &arrotondata); c && !arrotondata && aggiungi(s->intero, c->raw()))
         return;
     s->resto += d;
 }
@@ -137,7 +157,86 @@ void sommaFine(sqlite3_context* ctx)
         sqlite3_result_int64(ctx, s->intero);
         return;
     }
-    sqlite3_result_double(ctx, double(s->intero) / Scala + s->resto);
+    sqlite3_result_double(ctx, RealeDi(vb::Currency::fromRaw(s->intero)) + s->resto);
+}
+
+// NOCASE: codes and keys compared as the server's "nocase" compares them (schema/postgresql.sql),
+// by ICU at its second strength: case never counts, so accented capitals equal their small
+// letters, while accents do; letters come in Italian dictionary order, signs before figures.
+// SQLite's own NOCASE folds A to Z only and orders by code. One collator per connection: each
+// connection is used by one thread at a time.
+class Collazione {
+public:
+    Collazione() : icu_(QLocale(QLocale::Italian, QLocale::Italy)) { icu_.setCaseSensitivity(Qt::CaseInsensitive); }
+
+    int confronta(const unsigned char* a, int na, const unsigned char* b, int nb) const
+    {
+        // Letters and figures alone (most codes) order as their small letters do under ICU.
+        if (alfanumerico(a, na) && alfanumerico(b, nb)) {
+            for (int i = 0; i < na && i < nb; ++i) {
+                const int ca = minuscola(a[i]), cb = minuscola(b[i]);
+                if (ca != cb)
+                    return ca < cb ? -1 : 1;
+            }
+            return na < nb ? -1 : na > nb ? 1 : 0;
+        }
+        return icu_.compare(QString::fromUtf8(reinterpret_cast<const char*>(a), na),
+                            QString::fromUtf8(reinterpret_cast<const char*>(b), nb));
+    }
+
+private:
+    static bool alfanumerico(const unsigned char* p, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            if (!((p[i] >= '0' && p[i] <= '9') || (p[i] >= 'a' && p[i] <= 'z') || (p[i] >= 'A' && p[i] <= 'Z')))
+                return false;
+        return true;
+    }
+    static int minuscola(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
+    QCollator icu_;
+};
+
+int nocase(void* collazione, int na, const void* a, int nb, const void* b)
+{
+    return static_cast<const Collazione*>(collazione)->confronta(static_cast<const unsigned char*>(a), na,
+                                                                 static_cast<const unsigned char*>(b), nb);
+}
+
+// like(pattern, text[, escape]): LIKE without regard to case for every letter ("école%" takes in
+// "ÉCOLE"), as schema/postgresql.sql has it on the server. Being no built-in, it also keeps
+// SQLite from answering LIKE 'abc%' on a NOCASE column through its index as a range of the
+// collation above, which would take in "abç" as well.
+QString testo16(sqlite3_value* v)
+{
+    const auto* p = static_cast<const char16_t*>(sqlite3_value_text16(v));
+    return p ? QString::fromUtf16(p, sqlite3_value_bytes16(v) / 2) : QString();
+}
+
+void like(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+    if (sqlite3_value_bytes(argv[0]) >
+        sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
+        sqlite3_result_error(ctx, "LIKE or GLOB pattern too complex", -1);
+        return;
+    }
+    unsigned int escape = 0;
+    if (argc == 3) {
+        const QList<uint> punti = testo16(argv[2]).toLower().toUcs4();
+        if (punti.size() != 1) {
+            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        escape = punti.first();
+    }
+    const QByteArray modello = testo16(argv[0]).toLower().toUtf8();
+    const QByteArray testo = testo16(argv[1]).toLower().toUtf8();
+    sqlite3_result_int(ctx, sqlite3_strlike(modello.constData(), testo.constData(), escape) == 0 ? 1 : 0);
 }
 
 } // namespace
@@ -151,6 +250,17 @@ int RegistraFunzioni(sqlite3* h)
         rc = sqlite3_create_function_v2(h, "first", 1, SQLITE_UTF8, nullptr, nullptr, primoPasso, primoFine, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_create_function_v2(h, "sum", 1, deterministica, nullptr, nullptr, sommaPasso, sommaFine, nullptr);
+    for (const int argomenti : {2, 3})
+        if (rc == SQLITE_OK)
+            rc = sqlite3_create_function_v2(h, "like", argomenti, deterministica, nullptr, like, nullptr, nullptr,
+                                            nullptr);
+    if (rc == SQLITE_OK) {
+        auto* collazione = new Collazione;
+        rc = sqlite3_create_collation_v2(h, "NOCASE", SQLITE_UTF8, collazione, nocase,
+                                         [](void* c) { delete static_cast<Collazione*>(c); });
+        if (rc != SQLITE_OK)
+            delete collazione;  // not taken on a failure
+    }
     return rc;
 }
 

@@ -5,7 +5,8 @@ struct sqlite3;
 namespace db::interno {
 
 // Registers on a connection the functions that stand for constructs with no portable SQL
-// form (see ConnessioneDb.h): IsNumeric, first, and the exact sum. Answers SQLite's code.
+// form (see ConnessioneDb.h): IsNumeric, first, the exact sum, and the NOCASE collation of the
+// server with the LIKE that goes with it. Answers SQLite's code.
 int RegistraFunzioni(sqlite3* h);
 
 } // namespace db::interno

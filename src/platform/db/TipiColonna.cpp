@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <sqlite3.h>
@@ -198,12 +199,16 @@ vb::Variant LeggiValore(sqlite3_stmt* st, int i, const TipoColonna& tipo)
         }
         if (genere == SQLITE_FLOAT) {
             const double v = sqlite3_column_double(st, i);
-            if (std::isfinite(v) && std::fabs(v) < 9.2e14)
-                return vb::Variant(vb::Currency::fromDouble(v));
+            if (auto c = ValutaDaReale(v))
+                return vb::Variant(*c);
             return vb::Variant(v);
         }
         if (genere == SQLITE_TEXT)
             if (auto c = vb::Currency::parseXml(testo(st, i).trimmed()))
+                return vb::Variant(*c);
+        if (genere == SQLITE_BLOB)
+            if (auto c = ValutaDaTestoEsatto(static_cast<const char*>(sqlite3_column_blob(st, i)),
+                                             sqlite3_column_bytes(st, i)))
                 return vb::Variant(*c);
         break;
     case dbSingle:
@@ -424,6 +429,55 @@ QByteArray TestoParametroServer(const vb::Variant& v)
     }
 }
 
+double RealeDi(vb::Currency valore)
+{
+    // Read from the decimal text: double arithmetic (raw / 10000) rounds twice past 2^53.
+    const QByteArray decimale = valore.toXml(4).toLatin1();
+    double d = 0;
+    std::from_chars(decimale.constData(), decimale.constData() + decimale.size(), d);
+    return d;
+}
+
+std::optional<vb::Currency> ValutaDaReale(double valore, bool* arrotondata)
+{
+    if (arrotondata)
+        *arrotondata = false;
+    if (!(std::fabs(valore) < 922337203685477.0))
+        return std::nullopt;
+    // Below a tenth of a ten-thousandth the shortest form runs to hundreds of digits: it rounds to 0.
+    if (std::fabs(valore) < 1e-5) {
+        if (arrotondata)
+            *arrotondata = valore != 0;
+        return vb::Currency();
+    }
+    char testo[64];
+    const auto [fine, errore] = std::to_chars(testo, testo + sizeof testo, valore, std::chars_format::fixed);
+    if (errore != std::errc())
+        return std::nullopt;
+    const QLatin1String decimale(testo, fine);
+    if (arrotondata) {
+        const qsizetype punto = decimale.indexOf(u'.');
+        *arrotondata = punto >= 0 && decimale.size() - punto - 1 > 4;
+    }
+    return vb::Currency::parseXml(decimale);
+}
+
+std::optional<vb::Currency> ValutaDaTestoEsatto(const char* testo, int lunghezza)
+{
+    // As Lega writes it: an optional "-", digits, "." and four digits.
+    static const QRegularExpression forma(QStringLiteral("^-?[0-9]{1,15}\\.[0-9]{4}$"));
+    if (!testo || lunghezza < 6 || lunghezza > 21)
+        return std::nullopt;
+    const QString s = QString::fromLatin1(testo, lunghezza);
+    if (!forma.match(s).hasMatch())
+        return std::nullopt;
+    try {
+        return vb::Currency::parseXml(s);
+    } catch (const vb::ErroreVb&) {  // 6: digits beyond a Currency's range are no amount of ours
+        return std::nullopt;
+    }
+}
+
 QString TestoData(const vb::Date& d)
 {
     // Written digit by digit: every stored date goes through here.
@@ -468,10 +522,17 @@ void Lega(sqlite3_stmt* st, int p, const vb::Variant& v)
         break;
     case vb::TipoVar::Currency: {
         const vb::Currency c = v.toCurrency();
-        if (c.raw() % vb::Currency::Scala == 0)
+        if (c.raw() % vb::Currency::Scala == 0) {
             sqlite3_bind_int64(st, p, c.raw() / vb::Currency::Scala);
-        else
-            sqlite3_bind_double(st, p, c.toDouble());
+            break;
+        }
+        const double d = RealeDi(c);
+        if (ValutaDaReale(d) == c) {
+            sqlite3_bind_double(st, p, d);
+        } else {
+            const QByteArray decimale = c.toXml(4).toLatin1();
+            sqlite3_bind_blob(st, p, decimale.constData(), int(decimale.size()), SQLITE_TRANSIENT);
+        }
         break;
     }
     case vb::TipoVar::Date: {

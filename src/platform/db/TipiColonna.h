@@ -3,6 +3,7 @@
 #include "platform/vb/Variant.h"
 
 #include <QString>
+#include <optional>
 
 struct sqlite3_stmt;
 
@@ -31,7 +32,22 @@ vb::Variant ValoreVuoto(const TipoColonna& tipo);
 vb::Variant ConvertiPerScrittura(const vb::Variant& valore, const TipoColonna& tipo, const QString& nomeCampo);
 
 // Binds a converted value to parameter `p` (1-based).
+// An amount goes to SQLite, which has no exact decimal, as the number that holds it: a whole
+// amount as an integer, another as the double nearest to it whenever that double reads back as
+// the same amount (every amount under 549.755.813.888 and every one of 15 digits or fewer), so
+// that sums, comparisons and orders keep working in SQL. Only an amount no double holds (from
+// 549.755.813.888 up with decimals no double tells apart) is kept as the text of its exact
+// decimal, in a blob: a NUMERIC column would turn any text that reads as a number into a double.
 void Lega(sqlite3_stmt* st, int p, const vb::Variant& valore);
+
+// The amount a double stored by SQLite stands for: its shortest decimal form (the one that
+// reads back as that double), rounded half to even to four places; nothing for a double out of
+// a Currency's range. `arrotondata` tells whether that form had more than four decimals.
+std::optional<vb::Currency> ValutaDaReale(double valore, bool* arrotondata = nullptr);
+// The double nearest to an amount (computed from its decimal digits, never by double arithmetic).
+double RealeDi(vb::Currency valore);
+// An amount's exact decimal text as SQLite keeps it (see Lega), nothing for any other blob or text.
+std::optional<vb::Currency> ValutaDaTestoEsatto(const char* testo, int lunghezza);
 
 // The server backend's counterparts of LeggiValore and Lega: a value in the server's text
 // form with its type oid (NUMERIC read exactly into Currency, never through double), and a

@@ -326,8 +326,15 @@ int MotoreElenco::OrdinaColonna(int col, QString& sql)
         return 1;
     discendente_ = colonnaOrdine_ == col ? !discendente_ : false;
     colonnaOrdine_ = col;
-    QStringList parti{colonna + (discendente_ ? QStringLiteral(" DESC") : QString())};
-    for (const QString& k : ColonneChiave())
+    // Alike on both engines: a text column of a table case-blind (a computed one as it is), Null
+    // first; a key column holds no Null and keeps the plain term, which an index can serve.
+    const QStringList chiavi = ColonneChiave();
+    const bool testo = !tabella.isEmpty() && !campo.isEmpty() && !tipo.IsEmpty() && !tipo.IsNull()
+                       && tipo.toInt() == db::dbText;
+    QStringList parti{chiavi.contains(colonna, Qt::CaseInsensitive)
+                          ? colonna + (discendente_ ? QStringLiteral(" DESC") : QString())
+                          : db::TermineOrdinamento(colonna, discendente_, testo)};
+    for (const QString& k : chiavi)
         if (k.compare(colonna, Qt::CaseInsensitive) != 0)
             parti << k;
     ordine_ = parti.join(QStringLiteral(", "));

@@ -1,5 +1,6 @@
 #include "platform/help/InterrogazioneAiuto.h"
 
+#include "platform/db/AnalisiSql.h"
 #include "platform/util/UtilGenerali.h"
 
 namespace help {
@@ -177,7 +178,7 @@ QString InterrogazioneAiuto::SqlElenco(const QStringList& colonne, const QString
     const bool perCodice = colonnaOrdine.isEmpty() || tipo_.colonneCodice.contains(colonnaOrdine, Qt::CaseInsensitive);
     sql += QStringLiteral(" ORDER BY ");
     if (!perCodice)
-        sql += colonnaOrdine + (discendente ? QStringLiteral(" DESC, ") : QStringLiteral(", "));
+        sql += db::TermineOrdinamento(colonnaOrdine, discendente, ColonnaTesto(colonnaOrdine)) + QStringLiteral(", ");
     sql += ordinaCodice(perCodice && discendente);
     sql += QStringLiteral(" LIMIT ") + QString::number(limite) + QStringLiteral(" OFFSET ") + QString::number(scarto);
     return sql;

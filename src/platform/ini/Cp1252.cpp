@@ -49,4 +49,12 @@ QByteArray ACp1252(const QString& testo)
     return byte;
 }
 
+bool InCp1252(const QString& testo)
+{
+    for (const QChar c : testo)
+        if (c.isSurrogate() || (codifica(c.unicode()) == '?' && c != u'?'))
+            return false;
+    return true;
+}
+
 } // namespace ini

@@ -11,5 +11,7 @@ namespace ini {
 QString DaCp1252(const QByteArray& byte);
 // Characters outside the code page become "?", as the Windows ANSI calls write them.
 QByteArray ACp1252(const QString& testo);
+// True when every character of the text is in the code page (ACp1252 keeps it whole).
+bool InCp1252(const QString& testo);
 
 } // namespace ini

@@ -11,7 +11,9 @@ namespace ini {
 //   ";" lines are comments; a line without "=" is a key with an empty value;
 // - a missing file reads as empty and is created by the first write;
 // - files are Windows-1252 (a file starting with a UTF-8 or UTF-16 byte-order mark is read and
-//   written back in that encoding); lines are written with CR LF;
+//   written back in that encoding); a Windows-1252 file that is to hold a character outside the
+//   code page is written whole as UTF-8 with a byte-order mark instead, never with "?" in its
+//   place; lines are written with CR LF;
 // - nothing is cached: every call reads the file again, since the menu and other terminals
 //   write the same files;
 // - a write keeps the order, spelling and comments of every other line and replaces the file

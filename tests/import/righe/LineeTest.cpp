@@ -363,6 +363,8 @@ TEST_F(Linee, ValoriIlleggibiliRestanoNulliEIlDocumentoSiCarica)
 // A file in the encoding its declaration names, accented letters in a line description.
 TEST_F(Linee, CodificaDichiarataDalFile)
 {
+    // The column's 1,000 characters, each beyond 16 bits: counted as the database counts them.
+    static const QByteArray mille = QByteArray("\xF0\x9F\x98\x80").repeated(1000);
     struct {
         const char* codifica;
         const char* descrizione;  // bytes in that encoding
@@ -372,6 +374,7 @@ TEST_F(Linee, CodificaDichiarataDalFile)
         {"ISO-8859-1", "Perch\xe9 \xe8 gi\xe0 cos\xec", "Perch\xc3\xa9 \xc3\xa8 gi\xc3\xa0 cos\xc3\xac"},
         {"windows-1252", "Caff\xe8 \x80 5 \x96 \x93ok\x94",
          "Caff\xc3\xa8 \xe2\x82\xac 5 \xe2\x80\x93 \xe2\x80\x9cok\xe2\x80\x9d"},
+        {"UTF-8", mille.constData(), mille.constData()},
     };
     int n = 0;
     for (const auto& c : casi) {

@@ -135,8 +135,9 @@ TEST_F(MotoreElencoTest, OrdinamentoCercaPuntaAggiorna)
     // A title click sorts by that column, a second one reverses; the current invoice stays.
     QString sql;
     EXPECT_EQ(l.motore->OrdinaColonna(3, sql), 0);
-    EXPECT_TRUE(sql.contains(QStringLiteral("ORDER BY FatXmlTest.DGD_Numero, XmlAnno, XmlNumRif")) ||
-                sql.contains(QStringLiteral("ORDER BY DGD_Numero, XmlAnno, XmlNumRif"))) << sql.toStdString();
+    // Text case-blind and Null first, alike on both engines.
+    EXPECT_TRUE(sql.contains(QStringLiteral("ORDER BY FatXmlTest.DGD_Numero COLLATE NOCASE NULLS FIRST, XmlAnno, XmlNumRif")))
+        << sql.toStdString();
     EXPECT_EQ(l.motore->ChiaveCorrente(), ultima);
     QStringList numeri;
     for (int i = 0; i < 5; ++i) {

@@ -156,6 +156,33 @@ TEST_F(PrivateProfileTest, FileConBomRestaNellaSuaCodifica)
                   + QStringLiteral("è").toUtf8() + "\r\n");
 }
 
+// A value the code page cannot hold is kept: the Windows-1252 file turns UTF-8 (with its mark,
+// which every reader of the suite's files knows) only then, its other lines unchanged.
+TEST_F(PrivateProfileTest, ValoreFuoriDalCodePageConservato)
+{
+    scriviByte(file, QByteArray("; nota\r\n[StFatPas]\r\nCitt\xE0=Forl\xEC 5\x80\r\n"));
+    struct Caso {
+        const char* chiave;
+        const char* valore;
+        bool utf8;  // the file after the write
+    };
+    const Caso casi[] = {
+        {"Cartella", "/home/luca/Fatture è", false},
+        {"FileName", "/home/łukasz/Fatture ő/fissa.txt", true},
+        {"PdfNome", "Café ☕ 😀.pdf", true},
+        {"Cartella", "/home/luca", true},  // once UTF-8, it stays so
+    };
+    for (const Caso& c : casi) {
+        const QString valore = QString::fromUtf8(c.valore);
+        ASSERT_TRUE(PrivateProfile::WriteString(file, "StFatPas", c.chiave, valore)) << c.valore;
+        EXPECT_EQ(PrivateProfile::GetString("StFatPas", c.chiave, "?", file), valore) << c.valore;
+        EXPECT_EQ(leggiByte(file).startsWith("\xEF\xBB\xBF"), c.utf8) << c.valore;
+        EXPECT_EQ(PrivateProfile::GetString("StFatPas", QStringLiteral("Città"), "?", file), QStringLiteral("Forlì 5€"));
+    }
+    EXPECT_TRUE(leggiByte(file).startsWith(QByteArray("\xEF\xBB\xBF; nota\r\n[StFatPas]\r\n")
+                                           + QStringLiteral("Città=Forlì 5€\r\n").toUtf8()));
+}
+
 TEST_F(PrivateProfileTest, TestiCheCambierebberoAltreChiaviSonoRifiutati)
 {
     scriviByte(file, "[Base]\r\nDirFe=fe\r\n");
