@@ -1,5 +1,6 @@
 #include "ProvaStampa.h"
 
+#include "platform/db/ConnessioneDb.h"
 #include "printing/FrmVStampa.h"
 #include "printing/frmStampaInCorso.h"
 
@@ -101,9 +102,14 @@ TEST_F(Stampa, PdfNonScrittoNonSegnaLaFatturaELaStampaProsegue)
 {
     for (int n : {1, 2, 3})
         fatturaConRiga(2024, n);
-    // A folder where the second file should go: no file mode stops root, a folder does.
-    QDir().mkpath(cartellaPdf + s("/20240301N2.pdf"));
+    // The second file's name is an open database's file: no file mode stops root, and a name
+    // taken otherwise is numbered past; that one nothing but the database engine writes.
+    const QString nome = cartellaPdf + s("/20240301N2.pdf");
+    ASSERT_TRUE(testkit::scriviFile(nome, {}));
+    db::ConnessioneDb altra;
+    const QString id = altra.ApriDatabase(nome);
     avvia(1, [](testkit::RisposteModali& r) { r.msgBox(forms::vbOK); });
+    altra.ChiudiDatabase(id);
     EXPECT_EQ(testi, QStringList{s("Errore nella chiusura del pdf")});
     EXPECT_EQ(stampato(2024, 1), s("S"));
     EXPECT_EQ(stampato(2024, 2), s("<null>"));

@@ -1,6 +1,7 @@
 #include "StampaProva.h"
 
 #include "platform/forms/Costanti.h"
+#include "support/AltroProcesso.h"
 #include "support/FormsKit.h"
 
 #include <QDir>
@@ -10,6 +11,43 @@
 namespace {
 
 class UscitaDelLavoro : public StampaProva {};
+
+// A PDF the disk takes only in part never takes its name, and the print says why. Its font
+// object alone is well past Qt's 16 KiB write buffer (hundreds of glyphs); the file-size limit
+// stands in for a full disk, which cuts the write short the same way.
+TEST_F(UscitaDelLavoro, PdfTroncatoDalDiscoNonPrendeIlNome)
+{
+    opzioni.osNomeStampante = QStringLiteral("PDFCreator");
+    opzioni.ImpostaOpzione(QStringLiteral("PdfAutomAbil"), 12, true);
+    opzioni.ImpostaOpzione(QStringLiteral("PdfNomeFile"), 12, cartella.file(QStringLiteral("glifi")));
+    QString glifi;
+    for (char32_t c = 0x21; c < 0x530; ++c)
+        if (QChar::isPrint(c))
+            glifi += QString::fromUcs4(&c, 1);
+    auto stampa = [&](bool messaggio) {
+        testkit::RisposteModali risposte;
+        if (messaggio)
+            risposte.msgBox(forms::vbOK);
+        if (apri() != 0)
+            return QStringLiteral("stampa non aperta");
+        job.IniziaDocumento();
+        for (qsizetype i = 0; i < glifi.size(); i += 60)
+            scrivi(10 + double(i) / 10, glifi.mid(i, 60));
+        job.FineStampa();
+        return QStringLiteral("%1|%2").arg(job.UscitaRiuscita() ? "riuscita" : "non riuscita", risposte.testi().join(QLatin1Char('|')));
+    };
+    const QString esito = testkit::inProcessoConLimiteFile(40 * 1024, [&] { return stampa(true); });
+    EXPECT_EQ(esito.toStdString(), (QStringLiteral("non riuscita|Impossibile scrivere il file: ") + cartella.file(QStringLiteral("glifi.pdf")) +
+                                    QStringLiteral(" (il file supera la dimensione massima consentita)"))
+                                       .toStdString());
+    EXPECT_EQ(QDir(cartella.percorso()).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' ')).toStdString(), "");
+
+    // Without the limit the same print is a file well over the limit, whole.
+    EXPECT_EQ(stampa(false).toStdString(), "riuscita|");
+    const QByteArray pdf = testkit::leggiFile(cartella.file(QStringLiteral("glifi.pdf")));
+    EXPECT_GT(pdf.size(), 60 * 1024);
+    EXPECT_TRUE(pdf.trimmed().endsWith("%%EOF"));
+}
 
 // A job stopped right after its document opened leaves no file at all.
 TEST_F(UscitaDelLavoro, PdfFermatoSubitoNonLasciaFile)
