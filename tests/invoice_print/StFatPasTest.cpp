@@ -50,6 +50,13 @@ TEST_F(Stampa, UnSoloPdfPerTutteLeFatture)
     QFile::remove(cartellaPdf + s("/Fatture.pdf"));
     avvia(0);
     EXPECT_EQ(testoPdf(cartellaPdf + s("/Fatture.pdf")), testo);
+    // The one PDF of a later run holds invoices not known when it opens: it never replaces the
+    // earlier one, which may hold others.
+    fatturaConRiga(2024, 4);
+    avvia(0);
+    EXPECT_EQ(filePdf(), (QStringList{s("Fatture.pdf"), s("Fatture_2.pdf")}));
+    EXPECT_EQ(testoPdf(cartellaPdf + s("/Fatture.pdf")), testo);
+    EXPECT_TRUE(testoPdf(cartellaPdf + s("/Fatture_2.pdf")).contains(s("Articolo della fattura 4")));
 }
 
 TEST_F(Stampa, SelezioneVuotaOSenzaDettagli)

@@ -84,7 +84,7 @@ public:
             }
             pezzo += byte;
         }
-        if (!pezzo.isEmpty() || caratteri.isEmpty())
+        if (!pezzo.isEmpty())
             emetti();
     }
     // A free text (the subject): as it is when printable ASCII that folds at its blanks, else in
