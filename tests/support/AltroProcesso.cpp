@@ -1,10 +1,14 @@
 #include "support/AltroProcesso.h"
 
+#include <QFile>
 #include <QProcess>
+#include <cstring>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,7 +31,11 @@ VistaDaAltroProcesso vistaDaAltroProcesso(const QString& fileDatabase)
     return vista;
 }
 
-QString inProcessoConLimiteFile(qint64 limite, const std::function<QString()>& corpo)
+namespace {
+
+// Runs `corpo` in a forked child after `prepara` (which answers why it could not, or nothing) and
+// answers what it returned, through a pipe.
+QString inFiglio(const std::function<QByteArray()>& prepara, const std::function<QString()>& corpo)
 {
     int tubo[2];
     if (::pipe2(tubo, O_CLOEXEC) != 0)
@@ -40,14 +48,8 @@ QString inProcessoConLimiteFile(qint64 limite, const std::function<QString()>& c
     }
     if (figlio == 0) {
         ::close(tubo[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit r{};
-        ::getrlimit(RLIMIT_FSIZE, &r);
-        r.rlim_cur = rlim_t(limite);
-        QByteArray esito;
-        if (::setrlimit(RLIMIT_FSIZE, &r) != 0) {
-            esito = "setrlimit non riuscita";
-        } else {
+        QByteArray esito = prepara();
+        if (esito.isEmpty()) {
             try {
                 esito = corpo().toUtf8();
             } catch (...) {
@@ -87,6 +89,35 @@ QString inProcessoConLimiteFile(qint64 limite, const std::function<QString()>& c
     if (!WIFEXITED(stato) || WEXITSTATUS(stato) != 0)
         return QStringLiteral("processo figlio finito male (stato %1): ").arg(stato) + QString::fromUtf8(letto);
     return QString::fromUtf8(letto);
+}
+
+} // namespace
+
+QString inProcessoConLimiteFile(qint64 limite, const std::function<QString()>& corpo)
+{
+    return inFiglio(
+        [limite]() -> QByteArray {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit r{};
+            ::getrlimit(RLIMIT_FSIZE, &r);
+            r.rlim_cur = rlim_t(limite);
+            return ::setrlimit(RLIMIT_FSIZE, &r) == 0 ? QByteArray() : QByteArray("setrlimit non riuscita");
+        },
+        corpo);
+}
+
+QString inProcessoSuDiscoPieno(const QString& cartella, qint64 byte, const std::function<QString()>& corpo)
+{
+    return inFiglio(
+        [&]() -> QByteArray {
+            const QByteArray opzioni = "size=" + QByteArray::number(byte) + ",mode=0700";
+            // Private mounts: the small file system is the child's alone and goes with it.
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("prova", QFile::encodeName(cartella).constData(), "tmpfs", 0, opzioni.constData()) != 0)
+                return QByteArray(DiscoPienoNonDisponibile) + std::strerror(errno);
+            return {};
+        },
+        corpo);
 }
 
 } // namespace testkit

@@ -23,4 +23,10 @@ VistaDaAltroProcesso vistaDaAltroProcesso(const QString& fileDatabase);
 // child never reach the test.
 QString inProcessoConLimiteFile(qint64 limite, const std::function<QString()>& corpo);
 
+// The same, with `cartella` a file system of `byte` bytes of the child's own (a tmpfs in a mount
+// namespace): a write past it fails with ENOSPC, a full disk. Mounting takes the privilege to; an
+// answer starting with DiscoPienoNonDisponibile says it was missing.
+inline constexpr const char* DiscoPienoNonDisponibile = "disco pieno di prova non disponibile: ";
+QString inProcessoSuDiscoPieno(const QString& cartella, qint64 byte, const std::function<QString()>& corpo);
+
 } // namespace testkit

@@ -914,12 +914,8 @@ void MotoreStampa::inviaEmail(const QString& pdf)
         const RisultatoEmail esito = inviaInDisparte(*t, m);
         scriviLogEmail(fileLog, m, esito);
         if (esito.esito == EsitoEmail::Inviata) {
-            if (!esito.rifiutati.isEmpty()) {
-                QStringList nomi;
-                for (const DestinatarioRifiutato& d : esito.rifiutati)
-                    nomi << d.indirizzo;
-                messaggio(QStringLiteral("Email non inviata a questi indirizzi, rifiutati dal server: ") + nomi.join(QStringLiteral("; ")));
-            }
+            if (!esito.rifiutati.isEmpty())
+                messaggio(QStringLiteral("Email non inviata a questi indirizzi, rifiutati dal server: ") + esito.IndirizziRifiutati());
             return;
         }
         if (esito.esito == EsitoEmail::AutenticazioneRifiutata && tentativo < 3 && ofrmStampaInCorso &&

@@ -78,7 +78,7 @@ public:
         int misura = spazio();
         for (const uint c : caratteri) {
             const QByteArray byte = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1).toUtf8();
-            if ((pezzo.size() + byte.size() + 2) / 3 * 4 > misura - CorniceParola) {
+            if (!pezzo.isEmpty() && (pezzo.size() + byte.size() + 2) / 3 * 4 > misura - CorniceParola) {
                 emetti();
                 misura = spazio();
             }
@@ -92,9 +92,9 @@ public:
     void testoLibero(const QString& t)
     {
         const QStringList parole = t.split(QLatin1Char(' '));
-        const bool comeE = asciiStampabile(t) && !t.contains(QStringLiteral("=?")) &&
+        const bool comeScritto = asciiStampabile(t) && !t.contains(QStringLiteral("=?")) &&
                            std::all_of(parole.cbegin(), parole.cend(), [](const QString& p) { return p.size() < MassimoParola; });
-        if (!comeE) {
+        if (!comeScritto) {
             codificato(t);
             return;
         }
@@ -290,6 +290,14 @@ constexpr CURLoption AccettaRifiuti = CURLOPT_MAIL_RCPT_ALLLOWFAILS;
 
 } // namespace
 
+QString RisultatoEmail::IndirizziRifiutati() const
+{
+    QStringList indirizzi;
+    for (const DestinatarioRifiutato& d : rifiutati)
+        indirizzi << d.indirizzo;
+    return indirizzi.join(QStringLiteral("; "));
+}
+
 QByteArray TrasportoCurl::Componi(const MessaggioEmail& m, const QByteArray& confine, QString* errore)
 {
     Buste b;
@@ -362,8 +370,8 @@ RisultatoEmail TrasportoCurl::Invia(const MessaggioEmail& m)
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(c, CURLOPT_TIMEOUT, 120L);
     const CURLcode esito = curl_easy_perform(c);
-    long risposta = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &risposta);
+    long codice = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &codice);
     curl_slist_free_all(destinatari);
     curl_easy_cleanup(c);
 
@@ -383,16 +391,13 @@ RisultatoEmail TrasportoCurl::Invia(const MessaggioEmail& m)
     const bool tuttiRifiutati = std::all_of(r.rifiutati.cbegin(), r.rifiutati.cend(),
                                             [](const DestinatarioRifiutato& x) { return !x.risposta.isEmpty(); });
     if (r.accettati.isEmpty() && tuttiRifiutati) {
-        QStringList nomi;
-        for (const DestinatarioRifiutato& x : r.rifiutati)
-            nomi << x.indirizzo;
-        r.errore = QStringLiteral("destinatari rifiutati dal server: ") + nomi.join(QStringLiteral("; "));
+        r.errore = QStringLiteral("destinatari rifiutati dal server: ") + r.IndirizziRifiutati();
     } else {
         r.errore = QString::fromUtf8(curl_easy_strerror(esito));
     }
     r.accettati.clear();
     r.rifiutati.clear();
-    r.esito = esito == CURLE_LOGIN_DENIED || risposta == 535 ? EsitoEmail::AutenticazioneRifiutata : EsitoEmail::Errore;
+    r.esito = esito == CURLE_LOGIN_DENIED || codice == 535 ? EsitoEmail::AutenticazioneRifiutata : EsitoEmail::Errore;
     return r;
 }
 

@@ -41,6 +41,9 @@ struct RisultatoEmail {
     QString errore;
     QStringList accettati;
     QList<DestinatarioRifiutato> rifiutati;
+
+    // The refused addresses, joined by "; " for a message.
+    QString IndirizziRifiutati() const;
 };
 
 // Sends the e-mail of a PDF. The real one speaks SMTP through libcurl.

@@ -102,9 +102,14 @@ bool FileUscita::Apri()
                 continue;
             break;
         }
-        temporaneo_.Apri(fd);
-        nomeTemporaneo_ = nome;
-        return true;
+        if (temporaneo_.Apri(fd)) {
+            nomeTemporaneo_ = nome;
+            return true;
+        }
+        motivo = EIO;
+        temporaneo_.close();  // closes the descriptor it was given
+        ::unlink(nomeSistema(nome).constData());
+        break;
     }
     motivo_ = motivo;
     errore_ = QStringLiteral("Impossibile creare il file: ") + percorso_;

@@ -7,14 +7,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <iostream>
 
 namespace {
 
 class UscitaDelLavoro : public StampaProva {};
 
-// A PDF the disk takes only in part never takes its name, and the print says why. Its font
-// object alone is well past Qt's 16 KiB write buffer (hundreds of glyphs); the file-size limit
-// stands in for a full disk, which cuts the write short the same way.
+// A PDF the disk takes only in part never takes its name, and the print says why: on a full
+// disk (a small file system of the test's own) and past a file-size limit, which cuts the write
+// short the same way. Its font object alone is well past Qt's 16 KiB write buffer (hundreds of
+// glyphs).
 TEST_F(UscitaDelLavoro, PdfTroncatoDalDiscoNonPrendeIlNome)
 {
     opzioni.osNomeStampante = QStringLiteral("PDFCreator");
@@ -24,6 +26,8 @@ TEST_F(UscitaDelLavoro, PdfTroncatoDalDiscoNonPrendeIlNome)
     for (char32_t c = 0x21; c < 0x530; ++c)
         if (QChar::isPrint(c))
             glifi += QString::fromUcs4(&c, 1);
+    // The outcome, the messages, and the files left in the folder (seen by the child, whose
+    // small file system goes with it).
     auto stampa = [&](bool messaggio) {
         testkit::RisposteModali risposte;
         if (messaggio)
@@ -34,19 +38,26 @@ TEST_F(UscitaDelLavoro, PdfTroncatoDalDiscoNonPrendeIlNome)
         for (qsizetype i = 0; i < glifi.size(); i += 60)
             scrivi(10 + double(i) / 10, glifi.mid(i, 60));
         job.FineStampa();
-        return QStringLiteral("%1|%2").arg(job.UscitaRiuscita() ? "riuscita" : "non riuscita", risposte.testi().join(QLatin1Char('|')));
+        return QStringLiteral("%1|%2|%3").arg(job.UscitaRiuscita() ? "riuscita" : "non riuscita", risposte.testi().join(QLatin1Char('|')),
+                                              QDir(cartella.percorso()).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' ')));
     };
-    const QString esito = testkit::inProcessoConLimiteFile(40 * 1024, [&] { return stampa(true); });
-    EXPECT_EQ(esito.toStdString(), (QStringLiteral("non riuscita|Impossibile scrivere il file: ") + cartella.file(QStringLiteral("glifi.pdf")) +
-                                    QStringLiteral(" (il file supera la dimensione massima consentita)"))
-                                       .toStdString());
-    EXPECT_EQ(QDir(cartella.percorso()).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' ')).toStdString(), "");
+    const QString pdf = cartella.file(QStringLiteral("glifi.pdf"));
+    const QString discoPieno = testkit::inProcessoSuDiscoPieno(cartella.percorso(), 40 * 1024, [&] { return stampa(true); });
+    if (discoPieno.startsWith(QLatin1String(testkit::DiscoPienoNonDisponibile)) && qEnvironmentVariable("CI") != QLatin1String("true"))
+        std::cerr << discoPieno.toStdString() << " (solo il limite di dimensione provato)" << std::endl;
+    else
+        EXPECT_EQ(discoPieno.toStdString(),
+                  (QStringLiteral("non riuscita|Impossibile scrivere il file: ") + pdf + QStringLiteral(" (spazio su disco esaurito)|")).toStdString());
+    EXPECT_EQ(testkit::inProcessoConLimiteFile(40 * 1024, [&] { return stampa(true); }).toStdString(),
+              (QStringLiteral("non riuscita|Impossibile scrivere il file: ") + pdf +
+               QStringLiteral(" (il file supera la dimensione massima consentita)|"))
+                  .toStdString());
 
-    // Without the limit the same print is a file well over the limit, whole.
-    EXPECT_EQ(stampa(false).toStdString(), "riuscita|");
-    const QByteArray pdf = testkit::leggiFile(cartella.file(QStringLiteral("glifi.pdf")));
-    EXPECT_GT(pdf.size(), 60 * 1024);
-    EXPECT_TRUE(pdf.trimmed().endsWith("%%EOF"));
+    // Without either the same print is a file well over the limit, whole.
+    EXPECT_EQ(stampa(false).toStdString(), "riuscita||glifi.pdf");
+    const QByteArray scritto = testkit::leggiFile(pdf);
+    EXPECT_GT(scritto.size(), 60 * 1024);
+    EXPECT_TRUE(scritto.trimmed().endsWith("%%EOF"));
 }
 
 // A job stopped right after its document opened leaves no file at all.
