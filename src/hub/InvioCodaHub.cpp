@@ -6,6 +6,7 @@
 #include "hub/WebService.h"
 #include "platform/db/AccessoDati.h"
 #include "platform/ini/PercorsoLinux.h"
+#include "platform/util/FileInAggiunta.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/Formato.h"
@@ -39,7 +40,8 @@ QString attributo(const QString& valore)
     return valore.toHtmlEscaped();  // & < > " (the text goes between double quotes)
 }
 
-// The send log, opened once per run; closed (errors ignored) when the run ends.
+// The send log, opened once per run and closed when the run ends; a link standing at its name is
+// refused. A line the disk does not take stops the run, as a log that cannot be opened does.
 class LogInvio {
 public:
     LogInvio()
@@ -49,19 +51,19 @@ public:
                                 .toString();
         if (fai.toUpper() != QStringLiteral("S"))
             return;
-        file_ = std::make_unique<QFile>(CartelleFe::CartellaEmesse() + QStringLiteral("LogInvioHub.txt"));
-        if (!file_->open(QIODevice::WriteOnly | QIODevice::Append))
+        file_ = std::make_unique<util::FileInAggiunta>(CartelleFe::CartellaEmesse() + QStringLiteral("LogInvioHub.txt"));
+        if (!file_->Apri())
             vb::SollevaErrore(75, QStringLiteral("LogInvioHub"));
         data_ = vb::Format(vb::Variant(ImpostazioniAvvio::Programma().gtDataLavoro), QStringLiteral("dd/mm/yyyy"));
     }
     void scrivi(const QString& riga)
     {
-        if (file_)
-            file_->write((data_ + QStringLiteral(" - ") + riga + CrLf).toUtf8());
+        if (file_ && !file_->Scrivi((data_ + QStringLiteral(" - ") + riga + CrLf).toUtf8()))
+            vb::SollevaErrore(75, QStringLiteral("LogInvioHub"));
     }
 
 private:
-    std::unique_ptr<QFile> file_;
+    std::unique_ptr<util::FileInAggiunta> file_;
     QString data_;
 };
 

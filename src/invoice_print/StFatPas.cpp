@@ -23,6 +23,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
+#include <QUuid>
 
 namespace {
 
@@ -260,7 +262,16 @@ QString StFatPas::LeggiCartellaPdf()
     return ChiaveDocCartelle::CartellaAzienda(cartella, chiave);
 }
 
-QString StFatPas::NomePdfDocumento()
+QString StFatPas::DocumentoPdf(const DatiNomePdf& d)
+{
+    QStringList parti;
+    for (const QString& v : {d.paese, d.partitaIva, d.codiceFiscale, d.tipoDoc, d.numero,
+                             d.dataDoc.year() <= 100 ? QString() : formato(d.dataDoc, "yyyy-mm-dd")})
+        parti << QString::fromLatin1(QUrl::toPercentEncoding(v.trimmed()));
+    return parti.join(QLatin1Char('/'));
+}
+
+StFatPas::DatiNomePdf StFatPas::DatiPdfDocumento()
 {
     auto v = [&](const char* c) { return ad_.LeggiCampo(RecTestata, QString::fromLatin1(c)).toString(); };
     DatiNomePdf d;
@@ -283,13 +294,15 @@ QString StFatPas::NomePdfDocumento()
     d.cognome = v("CP_DA_Anagrafica_Cognome");
     d.nome = v("CP_DA_Anagrafica_Nome");
     d.conto = v("GruppoFor") + v("MastroFor") + v("ContoFor");
+    d.paese = v("CP_DA_IdFiscaleIVA_IdPaese");
+    d.codiceFiscale = v("CP_DA_CodiceFiscale");
     try {
         d.terminale = ggMenuClient ? ggMenuClient->NomeTerminale() : QString();
     } catch (const vb::ErroreVb&) {
     }
     d.login = testoMenu(QStringLiteral("Login"));
     d.gruppo = testoMenu(QStringLiteral("Gruppo"));
-    return NomePdfAutomatico(d, NomiPdfUsati);
+    return d;
 }
 
 // ---------------------------------------------------------------- jobs
@@ -475,7 +488,12 @@ void StFatPas::AvviaStampa()
                         FontDefiniti = true;
                     }
                     if (pdfAutom && (!obPdfUno || nomePdf.isEmpty())) {
-                        nomePdf = NomePdfDocumento();
+                        const DatiNomePdf dati = DatiPdfDocumento();
+                        nomePdf = NomePdfAutomatico(dati, NomiPdfUsati);
+                        // The run's one PDF holds invoices not known yet: it never replaces a file.
+                        ogStampa->ImpostaOpzione(QStringLiteral("PdfDocumento"), 12,
+                                                 obPdfUno ? QStringLiteral("riepilogo/") + QUuid::createUuid().toString(QUuid::WithoutBraces)
+                                                          : DocumentoPdf(dati));
                         if (si(osPdfNomeMostra))
                             Messaggio(QStringLiteral("Stampo su file: ") + nomePdf);
                         UtilStampe::ImpostaStampante(*ogOpzSta, 0);

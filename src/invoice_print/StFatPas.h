@@ -72,11 +72,17 @@ public:
         vb::Date dataDoc = vb::Date::NessunaData();
         vb::Date dataLavoro = vb::Date::NessunaData();
         QString numero, partitaIva, tipoDoc, denominazione, cognome, nome, conto, terminale, login, gruppo;
+        QString paese, codiceFiscale;  // of the supplier, with partitaIva its identity
     };
     // The path of the automatic PDF: inside `cartella`, values from the invoice or the menu
     // made harmless for a file name, a name already in `usati` numbered "_2", "_3" ... The
     // answer is added to `usati`.
     static QString NomePdfAutomatico(const DatiNomePdf& dati, QSet<QString>& usati);
+    // The document an automatic PDF belongs to, written into the file: the supplier's country,
+    // VAT and tax codes, the document's type, number and date. The same invoice imported again
+    // is the same document, whatever its key in this company's tables; two suppliers' invoices
+    // never are. A reprint replaces only its own document's file.
+    static QString DocumentoPdf(const DatiNomePdf& dati);
     // The folder of the automatic PDF files from the INI keys of "Base".
     static QString LeggiCartellaPdf();
     // At most the first 50 lines of `testo`, then how many were left out.
@@ -200,7 +206,7 @@ private:
     void NuovoLavoro(std::int16_t modo, const QString& sezione);
     void PreparaFinestraAvanzamento();
     void DefinisciFont();
-    QString NomePdfDocumento();
+    DatiNomePdf DatiPdfDocumento();
     bool UscitaRiuscita(bool pdfAutom);
     void Messaggio(const QString& testo);
     QString CartellaPdf;

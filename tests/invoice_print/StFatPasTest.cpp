@@ -1,5 +1,6 @@
 #include "ProvaStampa.h"
 
+#include "platform/db/ConnessioneDb.h"
 #include "printing/FrmVStampa.h"
 #include "printing/frmStampaInCorso.h"
 
@@ -49,6 +50,13 @@ TEST_F(Stampa, UnSoloPdfPerTutteLeFatture)
     QFile::remove(cartellaPdf + s("/Fatture.pdf"));
     avvia(0);
     EXPECT_EQ(testoPdf(cartellaPdf + s("/Fatture.pdf")), testo);
+    // The one PDF of a later run holds invoices not known when it opens: it never replaces the
+    // earlier one, which may hold others.
+    fatturaConRiga(2024, 4);
+    avvia(0);
+    EXPECT_EQ(filePdf(), (QStringList{s("Fatture.pdf"), s("Fatture_2.pdf")}));
+    EXPECT_EQ(testoPdf(cartellaPdf + s("/Fatture.pdf")), testo);
+    EXPECT_TRUE(testoPdf(cartellaPdf + s("/Fatture_2.pdf")).contains(s("Articolo della fattura 4")));
 }
 
 TEST_F(Stampa, SelezioneVuotaOSenzaDettagli)
@@ -101,9 +109,14 @@ TEST_F(Stampa, PdfNonScrittoNonSegnaLaFatturaELaStampaProsegue)
 {
     for (int n : {1, 2, 3})
         fatturaConRiga(2024, n);
-    // A folder where the second file should go: no file mode stops root, a folder does.
-    QDir().mkpath(cartellaPdf + s("/20240301N2.pdf"));
+    // The second file's name is an open database's file: no file mode stops root, and a name
+    // taken otherwise is numbered past; that one nothing but the database engine writes.
+    const QString nome = cartellaPdf + s("/20240301N2.pdf");
+    ASSERT_TRUE(testkit::scriviFile(nome, {}));
+    db::ConnessioneDb altra;
+    const QString id = altra.ApriDatabase(nome);
     avvia(1, [](testkit::RisposteModali& r) { r.msgBox(forms::vbOK); });
+    altra.ChiudiDatabase(id);
     EXPECT_EQ(testi, QStringList{s("Errore nella chiusura del pdf")});
     EXPECT_EQ(stampato(2024, 1), s("S"));
     EXPECT_EQ(stampato(2024, 2), s("<null>"));

@@ -6,6 +6,7 @@
 #include "platform/print/CodaStampa.h"
 #include "platform/print/Stampanti.h"
 #include "printing/frmStampaInCorso.h"
+#include "support/CodaStampaFinta.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -21,7 +22,7 @@ protected:
         ProvaStampa::SetUp();
         stampa::ImpostaRegistro(std::make_shared<stampa::RegistroStampantiFinto>(
             QList<stampa::CodaCups>{{s("Laser"), true, {}, {s("A4/A4")}, 1}}));
-        coda = std::make_shared<stampa::CodaStampaFinta>();
+        coda = std::make_shared<testkit::CodaStampaFinta>();
         stampa::ImpostaCoda(coda);
     }
     void TearDown() override
@@ -56,7 +57,7 @@ protected:
 
     QStringList tuttiIFile() const { return QDir(cartellaPdf).entryList(QDir::Files | QDir::Hidden | QDir::System); }
 
-    std::shared_ptr<stampa::CodaStampaFinta> coda;
+    std::shared_ptr<testkit::CodaStampaFinta> coda;
     bool premuto = false;
 
 private:
@@ -230,16 +231,70 @@ TEST_F(StampaUscita, CollegamentoAlPostoDelPdfNonVieneSeguito)
         v.write("da non toccare");
     }
     ASSERT_TRUE(QFile::link(s("../vittima"), cartellaPdf + s("/20240301N2.pdf")));
-    avvia(1, [](testkit::RisposteModali& r) { r.msgBox(forms::vbOK); });
-    EXPECT_EQ(testi, QStringList{s("Errore nella chiusura del pdf")});
+    // The name is taken by what is not this invoice's file: the PDF gets the next free one.
+    avvia(0);
     QFile v(vittima);
     ASSERT_TRUE(v.open(QIODevice::ReadOnly));
     EXPECT_EQ(v.readAll(), QByteArray("da non toccare"));
     EXPECT_TRUE(QFileInfo(cartellaPdf + s("/20240301N2.pdf")).isSymLink());
-    EXPECT_EQ(stampato(2024, 1), s("S"));
-    EXPECT_EQ(stampato(2024, 2), s("<null>"));
-    EXPECT_EQ(stampato(2024, 3), s("S"));
-    EXPECT_EQ(tuttiIFile(), (QStringList{s("20240301N1.pdf"), s("20240301N2.pdf"), s("20240301N3.pdf")}));
+    for (int n : {1, 2, 3})
+        EXPECT_EQ(stampato(2024, n), s("S"));
+    EXPECT_EQ(tuttiIFile(), (QStringList{s("20240301N1.pdf"), s("20240301N2.pdf"), s("20240301N2_2.pdf"), s("20240301N3.pdf")}));
+    EXPECT_TRUE(testoPdf(cartellaPdf + s("/20240301N2_2.pdf")).contains(s("Articolo della fattura 2")));
+}
+
+// A later print never replaces another invoice's PDF: six numbers that give one name, and two
+// suppliers' invoice "1" of the same day. Reprinted, an invoice replaces its own file (whatever
+// else was printed with it); a new invoice whose name is taken gets the next free one.
+TEST_F(StampaUscita, UnaStampaSuccessivaNonSostituisceIlPdfDiUnAltraFattura)
+{
+    const char* numeri[] = {"1/A", "1:A", "1\\A", "1_A", "1?A", "1*A"};
+    for (int n = 1; n <= 6; ++n)
+        fatturaConRiga(2024, n, s(", DGD_Numero = '%1', CP_DA_IdFiscaleIVA_IdCodice = '01234567890'").arg(s(numeri[n - 1])));
+    fatturaConRiga(2024, 7, s(", DGD_Numero = '1', CP_DA_IdFiscaleIVA_IdCodice = '01111111111'"));
+    fatturaConRiga(2024, 8, s(", DGD_Numero = '1', CP_DA_IdFiscaleIVA_IdCodice = '02222222222'"));
+    // Which invoice each file holds, and whether it shows the line added later.
+    auto fileEFatture = [this] {
+        QStringList fuori;
+        for (const QString& f : tuttiIFile()) {
+            const QString testo = testoPdf(cartellaPdf + QLatin1Char('/') + f);
+            QStringList dentro;
+            for (int n = 1; n <= 9; ++n)
+                if (testo.contains(s("Articolo della fattura %1").arg(n)))
+                    dentro << QString::number(n);
+            fuori << f + s("=") + dentro.join(s(",")) + (testo.contains(s("Riga aggiunta")) ? s("+") : QString());
+        }
+        return fuori;
+    };
+    const QStringList prima{s("202403011.pdf=7"),     s("202403011_2.pdf=8"),   s("202403011_A.pdf=1"), s("202403011_A_2.pdf=2"),
+                            s("202403011_A_3.pdf=3"), s("202403011_A_4.pdf=4"), s("202403011_A_5.pdf=5"), s("202403011_A_6.pdf=6")};
+    avvia(0);
+    EXPECT_EQ(fileEFatture(), prima);
+
+    // The whole selection again: each file is its own invoice's.
+    avvia(0);
+    EXPECT_EQ(fileEFatture(), prima);
+
+    // One invoice alone: its name is taken by another invoice's file, kept; its own is replaced.
+    riga(2024, 4, 2, s("Riga aggiunta"));
+    riga(2024, 8, 2, s("Riga aggiunta"));
+    for (int n : {4, 8}) {
+        st.olNumRifDa = st.olNumRifA = n;
+        avvia(0);
+    }
+    QStringList dopo = prima;
+    dopo.replaceInStrings(s("_A_4.pdf=4"), s("_A_4.pdf=4+")).replaceInStrings(s("_2.pdf=8"), s("_2.pdf=8+"));
+    EXPECT_EQ(fileEFatture(), dopo);
+
+    // A new invoice under a taken name: the next free one.
+    fatturaConRiga(2024, 9, s(", DGD_Numero = '1|A', CP_DA_IdFiscaleIVA_IdCodice = '01234567890'"));
+    st.olNumRifDa = st.olNumRifA = 9;
+    avvia(0);
+    dopo << s("202403011_A_7.pdf=9");
+    EXPECT_EQ(fileEFatture(), dopo);
+    for (int n = 1; n <= 9; ++n)
+        EXPECT_EQ(stampato(2024, n), s("S"));
 }
 
 } // namespace
+

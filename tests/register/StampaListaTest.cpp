@@ -14,6 +14,7 @@
 #include "printing/FrmVStampa.h"
 #include "printing/SceltaStampa.h"
 #include "printing/frmStampaInCorso.h"
+#include "support/CodaStampaFinta.h"
 #include "register/frmFEPassTestLis.h"
 
 #include <QCoreApplication>
@@ -51,7 +52,7 @@ protected:
         ini::WinIni::ImpostaFile(cartella.file(QStringLiteral("win.ini")));
         stampa::ImpostaRegistro(std::make_shared<stampa::RegistroStampantiFinto>(
             QList<stampa::CodaCups>{{QStringLiteral("Laser"), true, {}, {QStringLiteral("A4/A4")}, 1}}));
-        coda = std::make_shared<stampa::CodaStampaFinta>();
+        coda = std::make_shared<testkit::CodaStampaFinta>();
         stampa::ImpostaCoda(coda);
         stampa::MotoreStampa::ConservaPagine(true);
         // As the program's start-up does.
@@ -125,7 +126,7 @@ protected:
         ADD_FAILURE() << "stampante non elencata: " << nome.toStdString();
     }
 
-    std::shared_ptr<stampa::CodaStampaFinta> coda;
+    std::shared_ptr<testkit::CodaStampaFinta> coda;
 };
 
 TEST_F(StampaLista, LeRigheDellaListaInPdfInStampanteEAVideo)

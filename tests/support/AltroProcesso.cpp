@@ -1,6 +1,17 @@
 #include "support/AltroProcesso.h"
 
+#include <QFile>
 #include <QProcess>
+#include <cstring>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace testkit {
 
@@ -18,6 +29,95 @@ VistaDaAltroProcesso vistaDaAltroProcesso(const QString& fileDatabase)
     vista.esclusivoNegato = vista.resoconto.contains(QLatin1String("esclusivo=negato"));
     vista.logRimasto = vista.resoconto.contains(QLatin1String("log=rimasto"));
     return vista;
+}
+
+namespace {
+
+// Runs `corpo` in a forked child after `prepara` (which answers why it could not, or nothing) and
+// answers what it returned, through a pipe.
+QString inFiglio(const std::function<QByteArray()>& prepara, const std::function<QString()>& corpo)
+{
+    int tubo[2];
+    if (::pipe2(tubo, O_CLOEXEC) != 0)
+        return QStringLiteral("pipe non riuscita");
+    const pid_t figlio = ::fork();
+    if (figlio < 0) {
+        ::close(tubo[0]);
+        ::close(tubo[1]);
+        return QStringLiteral("fork non riuscita");
+    }
+    if (figlio == 0) {
+        ::close(tubo[0]);
+        QByteArray esito = prepara();
+        if (esito.isEmpty()) {
+            try {
+                esito = corpo().toUtf8();
+            } catch (...) {
+                esito = "eccezione nel processo figlio";
+            }
+        }
+        for (qsizetype fatti = 0; fatti < esito.size();) {
+            const ssize_t n = ::write(tubo[1], esito.constData() + fatti, size_t(esito.size() - fatti));
+            if (n <= 0 && errno != EINTR)
+                break;
+            fatti += n > 0 ? n : 0;
+        }
+        ::_exit(0);
+    }
+    ::close(tubo[1]);
+    QByteArray letto;
+    char b[4096];
+    for (;;) {
+        // Generous: a loaded machine is slow, never stuck for minutes.
+        pollfd p{tubo[0], POLLIN, 0};
+        if (::poll(&p, 1, 300000) <= 0) {
+            ::kill(figlio, SIGKILL);
+            letto = "il processo figlio non ha risposto";
+            break;
+        }
+        const ssize_t n = ::read(tubo[0], b, sizeof b);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        letto.append(b, n);
+    }
+    ::close(tubo[0]);
+    int stato = 0;
+    while (::waitpid(figlio, &stato, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(stato) || WEXITSTATUS(stato) != 0)
+        return QStringLiteral("processo figlio finito male (stato %1): ").arg(stato) + QString::fromUtf8(letto);
+    return QString::fromUtf8(letto);
+}
+
+} // namespace
+
+QString inProcessoConLimiteFile(qint64 limite, const std::function<QString()>& corpo)
+{
+    return inFiglio(
+        [limite]() -> QByteArray {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit r{};
+            ::getrlimit(RLIMIT_FSIZE, &r);
+            r.rlim_cur = rlim_t(limite);
+            return ::setrlimit(RLIMIT_FSIZE, &r) == 0 ? QByteArray() : QByteArray("setrlimit non riuscita");
+        },
+        corpo);
+}
+
+QString inProcessoSuDiscoPieno(const QString& cartella, qint64 byte, const std::function<QString()>& corpo)
+{
+    return inFiglio(
+        [&]() -> QByteArray {
+            const QByteArray opzioni = "size=" + QByteArray::number(byte) + ",mode=0700";
+            // Private mounts: the small file system is the child's alone and goes with it.
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("prova", QFile::encodeName(cartella).constData(), "tmpfs", 0, opzioni.constData()) != 0)
+                return QByteArray(DiscoPienoNonDisponibile) + std::strerror(errno);
+            return {};
+        },
+        corpo);
 }
 
 } // namespace testkit

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace testkit {
 
@@ -14,5 +15,18 @@ struct VistaDaAltroProcesso {
 };
 
 VistaDaAltroProcesso vistaDaAltroProcesso(const QString& fileDatabase);
+
+// Runs `corpo` in a child process (fork) whose files cannot grow past `limite` bytes: the write
+// that crosses the limit comes back short and the next one fails with EFBIG (SIGXFSZ is ignored
+// there), as writes do on a full disk. Answers what `corpo` returned, through a pipe; a child that
+// did not end normally answers why. `corpo` reports in its answer: a test's checks made in the
+// child never reach the test.
+QString inProcessoConLimiteFile(qint64 limite, const std::function<QString()>& corpo);
+
+// The same, with `cartella` a file system of `byte` bytes of the child's own (a tmpfs in a mount
+// namespace): a write past it fails with ENOSPC, a full disk. Mounting takes the privilege to; an
+// answer starting with DiscoPienoNonDisponibile says it was missing.
+inline constexpr const char* DiscoPienoNonDisponibile = "disco pieno di prova non disponibile: ";
+QString inProcessoSuDiscoPieno(const QString& cartella, qint64 byte, const std::function<QString()>& corpo);
 
 } // namespace testkit

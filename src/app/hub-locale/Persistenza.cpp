@@ -52,7 +52,14 @@ bool scrivi(const QString& percorso, const QJsonObject& o, QString& errore)
         return false;
     }
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    f.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    // A short write (a full disk) is no error to QSaveFile: the count tells it.
+    const QByteArray dati = QJsonDocument(o).toJson(QJsonDocument::Compact);
+    if (f.write(dati) != dati.size()) {
+        errore = QStringLiteral("scrittura incompleta");
+        f.cancelWriting();
+        f.commit();
+        return false;
+    }
     if (!f.commit()) {
         errore = f.errorString();
         return false;

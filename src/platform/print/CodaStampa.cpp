@@ -1,6 +1,5 @@
 #include "platform/print/CodaStampa.h"
 
-#include <QFile>
 #include <QProcess>
 
 namespace stampa {
@@ -43,16 +42,6 @@ QString CodaStampaLp::Invia(const LavoroCoda& l)
         const QString msg = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
         return msg.isEmpty() ? QStringLiteral("lp ha restituito ") + QString::number(p.exitCode()) : msg;
     }
-    return {};
-}
-
-QString CodaStampaFinta::Invia(const LavoroCoda& l)
-{
-    if (!Errore.isEmpty())
-        return Errore;
-    Inviati << l;
-    QFile f(l.File);
-    Contenuti << (f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
     return {};
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -33,17 +32,8 @@ public:
     static QStringList Argomenti(const LavoroCoda& lavoro);
 };
 
-// Records what would have been printed (tests, and a copy of each file, which the engine
-// deletes after the submission).
-class CodaStampaFinta : public CodaStampa {
-public:
-    QString Invia(const LavoroCoda& lavoro) override;
-    QList<LavoroCoda> Inviati;
-    QList<QByteArray> Contenuti;
-    QString Errore;  // answered when not empty
-};
-
-void ImpostaCoda(std::shared_ptr<CodaStampa> coda);  // nullptr goes back to lp
+// Tests put a queue of their own (the test kit's records what it gets); nullptr goes back to lp.
+void ImpostaCoda(std::shared_ptr<CodaStampa> coda);
 CodaStampa& Coda();
 
 } // namespace stampa

@@ -12,9 +12,10 @@
 #include "platform/ini/PrivateProfile.h"
 #include "platform/print/CodaStampa.h"
 #include "platform/print/TrasportoEmail.h"
+#include "platform/util/FileInAggiunta.h"
 #include "platform/util/FileUscita.h"
 #include "platform/vb/ErroreVb.h"
-#include "platform/vb/FileRiservati.h"
+#include "platform/vb/FileInLettura.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -30,10 +31,8 @@
 #include <QTemporaryDir>
 #include <QTime>
 #include <algorithm>
-#include <fcntl.h>
 #include <optional>
 #include <thread>
-#include <unistd.h>
 #include <cmath>
 
 namespace stampa {
@@ -106,7 +105,42 @@ bool cartellaScrivibile(const QString& file)
     return dir.exists() && dir.isDir() && dir.isWritable();
 }
 
+// Before the XML text of a document's identity in the PDF's metadata, after it.
+const QByteArray ApreDocumento = "<dc:identifier>plimor-documento:";
+const QByteArray ChiudeDocumento = "</dc:identifier>";
+// Far above an invoice's PDF; a larger file is taken for another document's.
+constexpr qint64 LetturaDocumento = 64LL * 1024 * 1024;
+
+QByteArray xmpDocumento(const QString& documento)
+{
+    return "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+           "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+           "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">" +
+           ApreDocumento + documento.toHtmlEscaped().toUtf8() + ChiudeDocumento +
+           "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"r\"?>";
+}
+
 } // namespace
+
+QString MotoreStampa::DocumentoDelPdf(const QString& file)
+{
+    const vb::FileInLettura pdf = vb::FileInLettura::Leggi(file, LetturaDocumento);
+    if (pdf.esito() != vb::FileInLettura::Esito::Letto)
+        return {};
+    const QByteArray& dati = pdf.dati();
+    const qsizetype inizio = dati.indexOf(ApreDocumento);
+    const qsizetype fine = inizio < 0 ? -1 : dati.indexOf(ChiudeDocumento, inizio);
+    if (fine < 0)
+        return {};
+    const qsizetype da = inizio + ApreDocumento.size();
+    // The text was written escaped; only what the escaping makes is undone.
+    QString testo = QString::fromUtf8(dati.mid(da, fine - da));
+    testo.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+        .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+        .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+        .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    return testo;
+}
 
 // The document being written to a PDF (automatic PDF, virtual PDF printer, printer queue).
 struct MotoreStampa::Documento {
@@ -124,7 +158,6 @@ struct MotoreStampa::Documento {
 struct MotoreStampa::FileTesto {
     std::unique_ptr<util::FileUscita> file;
     std::optional<QString> sospesa;
-    bool errore = false;
 };
 
 MotoreStampa::MotoreStampa()
@@ -538,12 +571,18 @@ void MotoreStampa::apriDocumentoPdf()
                         QString::number(contatoreLavori) + QLatin1Char('-') + QString::number(++documentiCoda_) + QStringLiteral(".pdf");
         doc->temporaneo = true;
     }
-    // A name the program made up never replaces a file; a name asked for replaces only a file.
+    // A name the program made up never replaces a file; a name asked for replaces only a file,
+    // and only its own document's when the job names the document: another one's is kept and
+    // the new file numbered.
     const bool nomeInventato = !doc->temporaneo && !pdfAutomatico();
-    doc->file = std::make_unique<util::FileUscita>(doc->percorso, doc->temporaneo || nomeInventato
+    const QString documento = pdfAutomatico() ? LeggiOpzione(QStringLiteral("PdfDocumento")).toString() : QString();
+    util::FileUscita::Sostituibile suo;
+    if (!documento.isEmpty())
+        suo = [documento](const QString& percorso) { return DocumentoDelPdf(percorso) == documento; };
+    doc->file = std::make_unique<util::FileUscita>(doc->percorso, doc->temporaneo || nomeInventato || !documento.isEmpty()
                                                                        ? util::FileUscita::Politica::Numera
                                                                        : util::FileUscita::Politica::SostituisciFile,
-                                                   util::FileUscita::Sostituibile{}, PrimoNumeroUscita);
+                                                   suo, PrimoNumeroUscita);
     if (!doc->file->Apri()) {
         doc->errore = true;
         messaggio(QStringLiteral("Impossibile creare il file pdf: ") + doc->percorso);
@@ -555,6 +594,9 @@ void MotoreStampa::apriDocumentoPdf()
         doc->writer->setPageMargins(QMarginsF(0, 0, 0, 0));
         doc->writer->setTitle(opzioni().LeggiOpzione(QStringLiteral("StampaCaption")).toString());
         doc->writer->setCreator(QStringLiteral("Plimor"));
+        // Taken only before the first page: Qt writes it as the document opens.
+        if (!documento.isEmpty())
+            doc->writer->setDocumentXmpMetadata(xmpDocumento(documento));
         if (!doc->pittore.begin(doc->writer.get())) {
             doc->errore = true;
             doc->writer.reset();
@@ -703,8 +745,9 @@ bool MotoreStampa::apriFileTesto()
 
 void MotoreStampa::scriviByte(const QByteArray& byte)
 {
-    if (testo_ && !testo_->errore && !byte.isEmpty() && testo_->file->Dispositivo().write(byte) != byte.size())
-        testo_->errore = true;
+    // A write the disk refuses is kept by the file, which then refuses to conclude and says why.
+    if (testo_ && !byte.isEmpty())
+        testo_->file->Dispositivo().write(byte);
 }
 
 void MotoreStampa::scriviRighe(const QStringList& righe)
@@ -738,11 +781,7 @@ void MotoreStampa::chiudiFileTesto()
         scriviByte(sequenza(o.FisCodFinComp));
     const std::unique_ptr<FileTesto> t = std::move(testo_);
     util::FileUscita& f = *t->file;
-    if (t->errore) {
-        f.Annulla();
-        registra(EsitoUscita::Stato::Rifiutata, f.Percorso(), QStringLiteral("Impossibile scrivere il file: ") + f.Percorso());
-        return;
-    }
+    // A write refused on the way fails the conclusion too, with its reason (a full disk).
     if (!f.Concludi()) {
         registra(EsitoUscita::Stato::Rifiutata, f.Percorso(), f.Errore());
         return;
@@ -802,15 +841,16 @@ namespace {
 
 // Sends on a worker thread while the window's event loop runs: the progress window repaints and
 // its button answers during a slow server.
-EsitoEmail inviaInDisparte(TrasportoEmail& t, const MessaggioEmail& m, QString& errore)
+RisultatoEmail inviaInDisparte(TrasportoEmail& t, const MessaggioEmail& m)
 {
-    EsitoEmail esito = EsitoEmail::Errore;
+    RisultatoEmail esito;
     QEventLoop attesa;
     std::thread filo([&] {
         try {
-            esito = t.Invia(m, errore);
+            esito = t.Invia(m);
         } catch (...) {
-            errore = QStringLiteral("errore interno nell'invio");
+            esito = RisultatoEmail{};
+            esito.errore = QStringLiteral("errore interno nell'invio");
         }
         QMetaObject::invokeMethod(&attesa, &QEventLoop::quit, Qt::QueuedConnection);
     });
@@ -819,25 +859,29 @@ EsitoEmail inviaInDisparte(TrasportoEmail& t, const MessaggioEmail& m, QString& 
     return esito;
 }
 
-// One line per sending in the log file of the settings: when, to whom, which file, the outcome.
-// Appended, never through a link; no credential goes in.
-void scriviLogEmail(const QString& fileLog, const MessaggioEmail& m, const QString& esito)
+// One line per recipient in the log file of the settings: when, to whom, which file, the outcome
+// ("inviata" only for an address the server took); when nothing went, one line for the recipients
+// as written. Appended, never through a link; no credential goes in.
+void scriviLogEmail(const QString& fileLog, const MessaggioEmail& m, const RisultatoEmail& r)
 {
     if (fileLog.trimmed().isEmpty())
         return;
-    const QString riga = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) + QLatin1Char('\t') +
-                         m.Destinatari.join(QLatin1Char(';')) + QLatin1Char('\t') + QFileInfo(m.Allegato).fileName() + QLatin1Char('\t') +
-                         QString(esito).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')) +
-                         QStringLiteral("\r\n");
-    const QString percorso = ini::PercorsoLinux(fileLog.trimmed());
-    if (vb::FileRiservati::Riservato(percorso))
-        return;  // a database's file: appended to, it would be corrupt
-    const int fd = ::open(QFile::encodeName(percorso).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return;  // the log is a help, never a reason to fail the sending
-    const QByteArray b = ini::ACp1252(riga);
-    (void)!::write(fd, b.constData(), size_t(b.size()));
-    ::close(fd);
+    const QString quando = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    auto riga = [&](const QString& chi, const QString& esito) {
+        QString r = quando + QLatin1Char('\t') + chi + QLatin1Char('\t') + QFileInfo(m.Allegato).fileName() + QLatin1Char('\t') + esito;
+        return r.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QStringLiteral("\r\n");
+    };
+    QString righe;
+    if (r.esito != EsitoEmail::Inviata)
+        righe = riga(m.Destinatari.join(QLatin1Char(';')), QStringLiteral("errore: ") + r.errore);
+    for (const QString& a : r.accettati)
+        righe += riga(a, QStringLiteral("inviata"));
+    for (const DestinatarioRifiutato& d : r.rifiutati)
+        righe += riga(d.indirizzo, QStringLiteral("errore: rifiutato dal server: ") + d.risposta);
+    util::FileInAggiunta log(ini::PercorsoLinux(fileLog.trimmed()));
+    // The log is a help, never a reason to fail the sending: a log that cannot be written is left.
+    if (log.Apri())
+        log.Scrivi(ini::ACp1252(righe));
 }
 
 } // namespace
@@ -858,24 +902,26 @@ void MotoreStampa::inviaEmail(const QString& pdf)
         m.Login = testo("EmailLogin");
         m.Password = testo("EmailPwd");
         m.Mittente = testo("EmailInd");
-        for (const QString& d : testo("EmailTo").split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts))
-            if (!d.trimmed().isEmpty())
-                m.Destinatari << d.trimmed();
+        // The list as typed: the transport reads it as the mail standard writes it.
+        if (!testo("EmailTo").trimmed().isEmpty())
+            m.Destinatari << testo("EmailTo").trimmed();
         m.RispondiA = testo("EmailReplay");
         m.Oggetto = testo("EmailOggetto");
         m.Testo = testo("EmailTesto");
         m.Allegato = pdf;
         m.Notifica = vero(o.LeggiOpzione(QStringLiteral("EmailFlagNotifica")));
         const QString fileLog = testo("EmailFileLog");
-        QString errore;
-        const EsitoEmail esito = inviaInDisparte(*t, m, errore);
-        scriviLogEmail(fileLog, m, esito == EsitoEmail::Inviata ? QStringLiteral("inviata") : QStringLiteral("errore: ") + errore);
-        if (esito == EsitoEmail::Inviata)
+        const RisultatoEmail esito = inviaInDisparte(*t, m);
+        scriviLogEmail(fileLog, m, esito);
+        if (esito.esito == EsitoEmail::Inviata) {
+            if (!esito.rifiutati.isEmpty())
+                messaggio(QStringLiteral("Email non inviata a questi indirizzi, rifiutati dal server: ") + esito.IndirizziRifiutati());
             return;
-        if (esito == EsitoEmail::AutenticazioneRifiutata && tentativo < 3 && ofrmStampaInCorso &&
+        }
+        if (esito.esito == EsitoEmail::AutenticazioneRifiutata && tentativo < 3 && ofrmStampaInCorso &&
             ofrmStampaInCorso->ChiediEmailLogPwd())
             continue;
-        messaggio(QStringLiteral("Errore nell'invio dell'email: ") + errore);
+        messaggio(QStringLiteral("Errore nell'invio dell'email: ") + esito.errore);
         return;
     }
 }

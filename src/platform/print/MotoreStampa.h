@@ -156,6 +156,12 @@ public:
 
     static void ImpostaTrasporto(std::shared_ptr<TrasportoEmail> t);
 
+    // The job's named option "PdfDocumento" names the document of an automatic PDF: the file
+    // carries it in its metadata, and a file already at the PDF's name is replaced only when it
+    // carries the same (a reprint); another document's file is kept and the new one numbered.
+    // The document a PDF written so names ("" for any other file).
+    static QString DocumentoDelPdf(const QString& file);
+
 private:
     struct Documento;
     struct FileTesto;

@@ -3,6 +3,7 @@
 #include "platform/vb/FileRiservati.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
@@ -33,6 +34,34 @@ int rinominaEsclusiva(const char* da, const char* a)
 bool operazioneMancante(int motivo)
 {
     return motivo == EINVAL || motivo == ENOSYS || motivo == EOPNOTSUPP || motivo == EPERM;
+}
+
+// What the user reads after the name of a file that could not be written whole.
+QString perche(int motivo)
+{
+    switch (motivo) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral(" (spazio su disco esaurito)");
+    case EFBIG:
+        return QStringLiteral(" (il file supera la dimensione massima consentita)");
+    default:
+        return {};
+    }
+}
+
+// 0 when every byte written is in the file and on the disk, else the system's error number.
+int scrittoPerIntero(ScritturaIntera& file)
+{
+    if (!file.Svuota())
+        return file.Motivo();
+    // Synced before it is named: after a crash the name holds the whole file or nothing.
+    if (::fsync(file.Descrittore()) != 0)
+        return errno;
+    struct stat st {};
+    if (::fstat(file.Descrittore(), &st) != 0)
+        return errno;
+    return st.st_size == file.Scritti() ? 0 : EIO;
 }
 
 } // namespace
@@ -73,13 +102,12 @@ bool FileUscita::Apri()
                 continue;
             break;
         }
-        // Opened on the handle, the QFile keeps no name: the temporary name is ours to keep.
-        if (temporaneo_.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        if (temporaneo_.Apri(fd)) {
             nomeTemporaneo_ = nome;
             return true;
         }
         motivo = EIO;
-        ::close(fd);
+        temporaneo_.close();  // closes the descriptor it was given
         ::unlink(nomeSistema(nome).constData());
         break;
     }
@@ -123,13 +151,11 @@ bool FileUscita::Concludi()
 {
     if (!temporaneo_.isOpen())
         return false;
-    // Synced before it is named: after a crash the name holds the whole file or nothing.
-    const bool scritto = temporaneo_.flush() && ::fsync(temporaneo_.handle()) == 0 && temporaneo_.error() == QFileDevice::NoError;
-    const int motivoScrittura = errno;
+    const int motivoScrittura = scrittoPerIntero(temporaneo_);
     temporaneo_.close();
     const QString nonScritto = QStringLiteral("Impossibile scrivere il file: ") + percorso_;
-    if (!scritto)
-        return fallisci(motivoScrittura, nonScritto);
+    if (motivoScrittura != 0)
+        return fallisci(motivoScrittura, nonScritto + perche(motivoScrittura));
     const QByteArray da = nomeSistema(nomeTemporaneo_);
     if (politica_ != Politica::Numera) {
         struct stat st {};

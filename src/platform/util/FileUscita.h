@@ -1,16 +1,19 @@
 #pragma once
 
+#include "platform/util/ScritturaIntera.h"
+
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <functional>
 
 namespace util {
 
 // One file the program writes for the user (a print, a document downloaded from the Hub). It is
-// written under a temporary name in its folder, synced, and takes its name only once whole; a
-// link standing at the name is never followed and nothing the run did not write is overwritten
-// unless the policy says so. Works on file systems without hard links (FAT, SMB/CIFS, some NFS).
+// written under a temporary name in its folder, synced, and takes its name only once whole: every
+// byte written reached the file (a short write on a full disk is a failure, whoever wrote) and the
+// file holds as many as were written. A link standing at the name is never followed and nothing
+// the run did not write is overwritten unless the policy says so. Works on file systems without
+// hard links (FAT, SMB/CIFS, some NFS).
 class FileUscita {
 public:
     enum class Politica {
@@ -34,9 +37,12 @@ public:
     // False when the folder does not take a new file, or the name is one of an open database's
     // files (vb::FileRiservati), which nothing but the database engine writes (see Errore()).
     bool Apri();
+    // Write-only and sequential; a write the file system refuses fails there and then, and the
+    // file can no longer be concluded.
     QIODevice& Dispositivo() { return temporaneo_; }
-    // Syncs the file and gives it its name; false with the reason in Errore() and Motivo(). The
-    // temporary file is gone on failure.
+    // Writes out what is buffered, syncs the file, checks its size and gives it its name; false
+    // with the reason in Errore() (a full disk says so) and Motivo(). The temporary file is gone
+    // on failure.
     bool Concludi();
     void Annulla();
     // The name the file has once concluded (numbered with Numera); the asked name before.
@@ -65,7 +71,7 @@ private:
     Politica politica_;
     Sostituibile sostituibile_;
     int primoNumero_;
-    QFile temporaneo_;
+    ScritturaIntera temporaneo_;
     QString nomeTemporaneo_;  // empty once named or removed
     QString errore_;
     int motivo_ = 0;

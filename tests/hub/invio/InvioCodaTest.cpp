@@ -262,6 +262,25 @@ TEST_F(InvioHub, NessunLogESoloFileDellaFattura)
     EXPECT_FALSE(QFile::exists(cartella.file("fe/LogInvioHub.txt")));
 }
 
+// A link standing at the send log's name is never followed: the run stops before any invoice is
+// sent, the file the link points to stays as it was, the invoice stays queued with its file.
+TEST_F(InvioHub, CollegamentoAlPostoDelLogRifiutato)
+{
+    const QString uno = accoda(1, "S", "2026-03-01", 42, "uno.xml");
+    const QString vittima = cartella.file("vittima.txt");
+    ASSERT_TRUE(testkit::scriviFile(vittima, "da non toccare"));
+    ASSERT_TRUE(QFile::link(vittima, cartella.file("fe/LogInvioHub.txt")));
+    long inviate = 0;
+    const QString esito = inviaCoda(inviate);
+    EXPECT_TRUE(esito.startsWith(CrLf + QStringLiteral(" - Errore(75): "))) << esito.toStdString();
+    EXPECT_TRUE(esito.endsWith(QStringLiteral(" - LogInvioHub"))) << esito.toStdString();
+    EXPECT_EQ(inviate, 0);
+    EXPECT_EQ(testkit::leggiFile(vittima), QByteArray("da non toccare"));
+    EXPECT_TRUE(QFileInfo(cartella.file("fe/LogInvioHub.txt")).isSymLink());
+    EXPECT_EQ(colonna(1, "FEHubInvio"), "A");
+    EXPECT_TRUE(QFile::exists(uno));
+}
+
 TEST_F(InvioHub, InvioFirmato)
 {
     const QString xml = accoda(1, "S", "2026-03-01", 42, "uno.xml");

@@ -418,9 +418,11 @@ TEST(TrasportoEmail, IntestazioniSenzaACapoEIndirizziPuliti)
     const QByteArray s = stampa::TrasportoCurl::Componi(m, "CONFINE");
     EXPECT_FALSE(s.contains("\r\nBcc:"));
     EXPECT_TRUE(s.contains("From: Studio Rossi <studio@esempio.it>\r\n"));
-    EXPECT_EQ(stampa::TrasportoCurl::Indirizzo(QStringLiteral("Nome <a@b.it>")), QStringLiteral("a@b.it"));
-    const QString ostile = stampa::TrasportoCurl::Indirizzo(QStringLiteral("a@b.it>\r\nRCPT TO:<x@y.it"));
-    EXPECT_FALSE(ostile.contains(QLatin1Char('\n')) || ostile.contains(QLatin1Char(' ')));
+    // An address smuggling a command is no address: nothing is composed.
+    m.Destinatari = {QStringLiteral("a@b.it>\r\nRCPT TO:<x@y.it")};
+    QString errore;
+    EXPECT_EQ(stampa::TrasportoCurl::Componi(m, "CONFINE", &errore), QByteArray());
+    EXPECT_EQ(errore, QStringLiteral("indirizzo non valido: a@b.it>  RCPT TO:<x@y.it"));
 }
 
 } // namespace

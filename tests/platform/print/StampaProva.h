@@ -3,6 +3,7 @@
 #include "platform/print/CodaStampa.h"
 #include "platform/print/MotoreStampa.h"
 #include "platform/print/Stampanti.h"
+#include "support/CodaStampaFinta.h"
 #include "support/TestKit.h"
 
 #include <QProcess>
@@ -24,7 +25,7 @@ protected:
              {QStringLiteral("A4/A4"), QStringLiteral("A3/A3")}, 1},
             {QStringLiteral("Etichette"), false, {}, {QStringLiteral("Label/Etichetta")}, 1}});
         stampa::ImpostaRegistro(registro);
-        coda = std::make_shared<stampa::CodaStampaFinta>();
+        coda = std::make_shared<testkit::CodaStampaFinta>();
         stampa::ImpostaCoda(coda);
         stampa::MotoreStampa::ConservaPagine(true);
         job.ogOpzSta = &opzioni;
@@ -67,7 +68,7 @@ protected:
 
     testkit::CartellaTemp cartella;
     std::shared_ptr<stampa::RegistroStampantiFinto> registro;
-    std::shared_ptr<stampa::CodaStampaFinta> coda;
+    std::shared_ptr<testkit::CodaStampaFinta> coda;
     stampa::OpzioniStampa opzioni;
     ChiamanteProva chiamante;
     stampa::MotoreStampa job;

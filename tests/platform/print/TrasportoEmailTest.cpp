@@ -122,9 +122,9 @@ TEST(TrasportoCurl, ServerSenzaStarttlsRifiutatoPrimaDelLogin)
     std::string comandi;
     {
         ServerSmtp server(false);
-        QString errore;
-        EXPECT_EQ(stampa::TrasportoCurl().Invia(messaggio(server.porta(), {}), errore), stampa::EsitoEmail::Errore);
-        EXPECT_FALSE(errore.contains(QStringLiteral("segreta")));
+        const stampa::RisultatoEmail r = stampa::TrasportoCurl().Invia(messaggio(server.porta(), {}));
+        EXPECT_EQ(r.esito, stampa::EsitoEmail::Errore);
+        EXPECT_FALSE(r.errore.contains(QStringLiteral("segreta")));
         comandi = server.comandi;
     }
     EXPECT_NE(comandi.find("EHLO"), std::string::npos);
@@ -163,10 +163,9 @@ TEST(TrasportoCurl, AllegatoNonLeggibileNessunMessaggio)
         EXPECT_EQ(stampa::TrasportoCurl::Componi(messaggio(25, cartella.file(QString::fromLatin1(nome))), "CONFINE", &errore),
                   QByteArray());
         EXPECT_EQ(errore, QStringLiteral("allegato non leggibile: ") + QString::fromLatin1(nome));
-        QString errore2;
-        EXPECT_EQ(stampa::TrasportoCurl().Invia(messaggio(25, cartella.file(QString::fromLatin1(nome))), errore2),
-                  stampa::EsitoEmail::Errore);
-        EXPECT_EQ(errore2, errore);
+        const stampa::RisultatoEmail r = stampa::TrasportoCurl().Invia(messaggio(25, cartella.file(QString::fromLatin1(nome))));
+        EXPECT_EQ(r.esito, stampa::EsitoEmail::Errore);
+        EXPECT_EQ(r.errore, errore);
     }
 }
 
@@ -174,12 +173,11 @@ TEST(TrasportoCurl, AllegatoNonLeggibileNessunMessaggio)
 struct TrasportoRifiuta : stampa::TrasportoEmail {
     int chiamate = 0;
     QStringList password;
-    stampa::EsitoEmail Invia(const stampa::MessaggioEmail& m, QString& errore) override
+    stampa::RisultatoEmail Invia(const stampa::MessaggioEmail& m) override
     {
         ++chiamate;
         password << m.Password;
-        errore = QStringLiteral("535");
-        return stampa::EsitoEmail::AutenticazioneRifiutata;
+        return {stampa::EsitoEmail::AutenticazioneRifiutata, QStringLiteral("535"), {}, {}};
     }
 };
 
@@ -235,7 +233,7 @@ namespace {
 struct TrasportoInDisparte : stampa::TrasportoEmail {
     std::atomic<bool> fuoriDalFiloFinestra = false;
     std::atomic<bool> finestraViva = false;
-    stampa::EsitoEmail Invia(const stampa::MessaggioEmail&, QString&) override
+    stampa::RisultatoEmail Invia(const stampa::MessaggioEmail&) override
     {
         fuoriDalFiloFinestra = QThread::currentThread() != qApp->thread();
         std::atomic<bool> risposto = false;
@@ -244,7 +242,7 @@ struct TrasportoInDisparte : stampa::TrasportoEmail {
         while (!risposto && !scadenza.hasExpired())
             QThread::msleep(5);
         finestraViva = risposto.load();
-        return stampa::EsitoEmail::Inviata;
+        return {stampa::EsitoEmail::Inviata, {}, {QStringLiteral("cliente@esempio.it")}, {}};
     }
 };
 

@@ -188,6 +188,54 @@ TEST(FileUscita, IFileDelDatabaseApertoRestanoAlDatabase)
     EXPECT_TRUE(f.Apri()) << f.Errore().toStdString();
 }
 
+// A file the file system takes only in part (a full disk; here a file-size limit) is never a
+// success: it does not take its name, no temporary file stays, and the reason says why. Whether
+// the data came in one write past Qt's own 16 KiB buffer or in many small ones, and also when the
+// limit falls on the last byte of a buffer.
+TEST(FileUscita, UnaScritturaInParteNonEMaiRiuscita)
+{
+    constexpr qint64 limite = 40 * 1024;
+    struct Caso {
+        const char* nome;
+        qint64 pezzo;   // bytes per write
+        qint64 totale;  // bytes written in all
+    };
+    const Caso casi[] = {{"una scrittura grande", 100 * 1024, 100 * 1024},
+                         {"molte piccole", 1000, 100 * 1024},
+                         {"appena oltre il limite", 4096, limite + 1}};
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        testkit::CartellaTemp cartella;
+        const QString nome = cartella.file(QStringLiteral("x.pdf"));
+        const QString esito = testkit::inProcessoConLimiteFile(limite, [&] {
+            FileUscita f(nome, FileUscita::Politica::SostituisciFile);
+            if (!f.Apri())
+                return QStringLiteral("apertura: ") + f.Errore();
+            const QByteArray pezzo(c.pezzo, 'x');
+            for (qint64 scritti = 0; scritti < c.totale; scritti += c.pezzo)
+                f.Dispositivo().write(pezzo.constData(), std::min(c.pezzo, c.totale - scritti));
+            const bool concluso = f.Concludi();
+            return QStringLiteral("%1|%2|%3").arg(concluso ? "concluso" : "rifiutato").arg(f.Motivo()).arg(f.Errore());
+        });
+        EXPECT_EQ(esito.toStdString(), QStringLiteral("rifiutato|%1|Impossibile scrivere il file: %2 (il file supera la dimensione "
+                                                      "massima consentita)")
+                                           .arg(EFBIG)
+                                           .arg(nome)
+                                           .toStdString());
+        EXPECT_EQ(QDir(cartella.percorso()).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' ')).toStdString(), "");
+    }
+    // Under the limit the same writes make the file.
+    testkit::CartellaTemp cartella;
+    const QString nome = cartella.file(QStringLiteral("x.pdf"));
+    const QString esito = testkit::inProcessoConLimiteFile(limite, [&] {
+        FileUscita f(nome, FileUscita::Politica::SostituisciFile);
+        const QByteArray dati(limite, 'x');
+        return f.Apri() && f.Dispositivo().write(dati) == limite && f.Concludi() ? QStringLiteral("concluso") : f.Errore();
+    });
+    EXPECT_EQ(esito.toStdString(), "concluso");
+    EXPECT_EQ(testkit::leggiFile(nome).size(), limite);
+}
+
 TEST(FileUscita, NomeNumeratoPrimaDellEstensione)
 {
     EXPECT_EQ(FileUscita::NomeNumerato(QStringLiteral("/a/x.pdf"), 2), QStringLiteral("/a/x_2.pdf"));
