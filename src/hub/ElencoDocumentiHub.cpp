@@ -81,6 +81,20 @@ QString ElencoDocumentiHub::RovData(const QString& data)
         .trimmed();
 }
 
+std::optional<vb::Date> ElencoDocumentiHub::OraItaliana(const QString& dataOra)
+{
+    if (!dataOra.contains(QLatin1Char('T')))
+        return std::nullopt;
+    return vb::Date::parseXmlOraItaliana(dataOra);
+}
+
+QString ElencoDocumentiHub::DataRicezione(const QString& dataOra)
+{
+    if (const auto ora = OraItaliana(dataOra))
+        return vb::Format(vb::Variant(*ora), QStringLiteral("dd/mm/yyyy hh:mm:ss"));
+    return RovData(dataOra);
+}
+
 QString ElencoDocumentiHub::ChiaveNumero(const QString& numero)
 {
     int separatore = numero.indexOf(QLatin1Char('\\'));
@@ -142,12 +156,14 @@ ElencoDocumentiHub::Esito ElencoDocumentiHub::Carica(const QString& testoRispost
         msIdHub[d] = TestoXml::LeggiAttributoXml(documenti_[d], QStringLiteral("id"), QString(), QString(), trovato).toString();
         msIdentSdi[d] = valore(d, QStringLiteral("identificativoSdi"));
         if (tipo_ == Tipo::Ricevuti) {
-            msDataRic[d] = RovData(valore(d, QStringLiteral("dataRicezione")));
+            msDataRic[d] = DataRicezione(valore(d, QStringLiteral("dataRicezione")));
         } else {
             const QString ricezione = valore(d, QStringLiteral("ricevutaConsegna/dataOraRicezione"));
-            if (!ricezione.isEmpty())
-                if (const auto data = vb::Date::parse(TestoXml::DataDaHub(ricezione).left(10)))
-                    mtDataRicSdi[d] = data->soloData();
+            auto data = OraItaliana(ricezione);
+            if (!data && !ricezione.isEmpty())
+                data = vb::Date::parse(TestoXml::DataDaHub(ricezione).left(10));
+            if (data)
+                mtDataRicSdi[d] = data->soloData();
         }
     }
     if (mlDocRiga.isEmpty())
@@ -264,7 +280,7 @@ QString ElencoDocumentiHub::TestoCella(long d, int c) const
     case 2: return RovData(valore(d, QStringLiteral("fatture/data")));
     case 3: return Importo(valore(d, QStringLiteral("fatture/totale")));
     case 4: return valore(d, QStringLiteral("tipo"));
-    case 5: return RovData(valore(d, QStringLiteral("dataRicezione")));
+    case 5: return msDataRic.value(d);
     case 6: return DescrizioniStati::DescrStatoFE(valore(d, QStringLiteral("fatture/stato")), true);
     case 7: return valore(d, QStringLiteral("fatture/divisa"));
     case 8: return valore(d, QStringLiteral("fatture/attachment"));
@@ -298,7 +314,12 @@ QString ElencoDocumentiHub::TestoChiave(long d, int c) const
     }
     switch (c) {
     case 4: return valore(d, QStringLiteral("tipo"));
-    case 5: return valore(d, QStringLiteral("dataRicezione"));
+    case 5: {
+        // In the order of the times shown, whatever zone each was sent in.
+        const QString dataOra = valore(d, QStringLiteral("dataRicezione"));
+        const auto ora = OraItaliana(dataOra);
+        return ora ? ora->toIso() : dataOra;
+    }
     case 6: return DescrizioniStati::DescrStatoFE(valore(d, QStringLiteral("fatture/stato")), true);
     case 9: return QStringLiteral("xxx");
     default: return TestoCella(d, c);

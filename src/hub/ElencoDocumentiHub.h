@@ -9,6 +9,7 @@
 #include <QVector>
 #include <array>
 #include <functional>
+#include <optional>
 
 // The row store of a Hub list (issued or received documents): the latest list answer, the
 // per-document arrays, the rows that pass the customer or supplier filter, one selection mark
@@ -86,6 +87,12 @@ public:
     bool mostraTrasf = false;  // "Mostra se in tabella trasferimento" ticked at paint time
 
     static QString RovData(const QString& data);
+    // A Hub date-time ("yyyy-mm-ddThh:mm:ss", fractions, a zone) as Italian time: one with a zone
+    // is converted, one without is Italian time already. Nothing for a plain date or another text.
+    static std::optional<vb::Date> OraItaliana(const QString& dataOra);
+    // The reception time as the received list shows it and the load stores it: the Italian time,
+    // "dd/mm/yyyy hh:mm:ss"; any other text through RovData.
+    static QString DataRicezione(const QString& dataOra);
     static QString ChiaveNumero(const QString& numero);
     static QString Importo(const QString& testoHub);  // "#,##0.00"
 

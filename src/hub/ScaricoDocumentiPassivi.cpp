@@ -112,7 +112,8 @@ ScaricoDocumentiPassivi::Esito ScaricoDocumentiPassivi::Esegui(const ElencoDocum
             continue;
         QString messaggio, partitaIva;
         std::int32_t numRif = 0;
-        // The SdI date as "dd/mm/yyyy hh:mm:ss": fractions or a zone after the seconds are cut.
+        // The SdI time as "dd/mm/yyyy hh:mm:ss", Italian time; a text the list could not read as a
+        // date-time is cut after the seconds.
         const QString dataRic = elenco.msDataRic.value(p).left(19);
         const bool caricato = CaricaXml::CaricaFileXml(
             scritto.percorso, messaggio, o.sovrascrivi, id, dataRic, elenco.msIdentSdi.value(p), o.causale, o.iva[0], o.natura[0],

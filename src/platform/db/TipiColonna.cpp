@@ -6,7 +6,6 @@
 #include "platform/vb/Testo.h"
 
 #include <QDate>
-#include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
@@ -91,7 +90,7 @@ std::optional<vb::Date> dataIso(const QString& s)
         return std::nullopt;
     if (millesimi == 0)
         return vb::Date(anno, mese, giorno, ora, minuto, secondo);
-    return vb::Date(QDateTime(QDate(anno, mese, giorno), QTime(ora, minuto, secondo, millesimi)));
+    return vb::Date(QDate(anno, mese, giorno), QTime(ora, minuto, secondo, millesimi));
 }
 
 bool sembraData(const QString& s)
@@ -480,27 +479,7 @@ std::optional<vb::Currency> ValutaDaTestoEsatto(const char* testo, int lunghezza
 
 QString TestoData(const vb::Date& d)
 {
-    // Written digit by digit: every stored date goes through here.
-    const QDate g = d.toQDate();
-    char16_t testo[19];
-    const auto cifre = [&testo](int da, int valore, int quante) {
-        for (int i = da + quante - 1; i >= da; --i, valore /= 10)
-            testo[i] = char16_t(u'0' + valore % 10);
-    };
-    cifre(0, std::clamp(g.year(), 0, 9999), 4);
-    testo[4] = u'-';
-    cifre(5, g.month(), 2);
-    testo[7] = u'-';
-    cifre(8, g.day(), 2);
-    if (!d.haOra())
-        return QString(reinterpret_cast<const QChar*>(testo), 10);
-    testo[10] = u' ';
-    cifre(11, d.hour(), 2);
-    testo[13] = u':';
-    cifre(14, d.minute(), 2);
-    testo[16] = u':';
-    cifre(17, d.second(), 2);
-    return QString(reinterpret_cast<const QChar*>(testo), 19);
+    return d.toIso();
 }
 
 void Lega(sqlite3_stmt* st, int p, const vb::Variant& v)

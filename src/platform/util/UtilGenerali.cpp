@@ -651,8 +651,7 @@ QString UtilGenerali::FormattaSql(const vb::Variant& valore, int tipo) const
         const auto d = dataDi(valore, "FormattaSql");
         if (!d || d->isNessunaData())
             return QStringLiteral("Null");
-        const QString formato = d->haOra() ? QStringLiteral("yyyy-MM-dd HH:mm:ss") : QStringLiteral("yyyy-MM-dd");
-        return QLatin1Char('\'') + d->toQDateTime().toString(formato) + QLatin1Char('\'');
+        return QLatin1Char('\'') + d->toIso() + QLatin1Char('\'');
     }
     default:
         errore(5, "FormattaSql");

@@ -3,7 +3,9 @@
 #include "platform/vb/ErroreVb.h"
 
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <cmath>
+#include <cstdlib>
 
 namespace vb {
 
@@ -60,9 +62,49 @@ std::optional<Date> costruisci(int anno, int mese, int giorno, int ora, int minu
     const QDate d(anno, mese, giorno);
     if (!d.isValid())
         return std::nullopt;
-    // A date and time as written, not a moment of the local zone: the hour that summer time skips
-    // (02:30 on the last Sunday of March in Italy) is a valid value, and no zone is looked up.
-    return Date(QDateTime(d, QTime(ora, minuto, secondo, ms), Qt::UTC));
+    return Date(d, QTime(ora, minuto, secondo, ms));
+}
+
+// An XML date or date-time as written, and the zone written after it.
+struct LetturaXml {
+    Date data;
+    bool conOra = false;
+    std::optional<int> scostamento;  // seconds east of UTC
+};
+
+std::optional<LetturaXml> leggiXml(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral(
+        R"(^\s*(\d{4})-(\d{2})-(\d{2})(?:T(\d{2}):(\d{2}):(\d{2})(?:\.(\d+))?)?(Z|([+-])(\d{2}):(\d{2}))?\s*$)"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    int ms = 0;
+    if (m.capturedLength(7) > 0)
+        ms = (m.captured(7) + QStringLiteral("00")).left(3).toInt();
+    const auto data = costruisci(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                                 m.captured(4).isEmpty() ? 0 : m.captured(4).toInt(),
+                                 m.captured(5).isEmpty() ? 0 : m.captured(5).toInt(),
+                                 m.captured(6).isEmpty() ? 0 : m.captured(6).toInt(), ms);
+    if (!data)
+        return std::nullopt;
+    LetturaXml l{*data, m.capturedLength(4) > 0, std::nullopt};
+    if (m.captured(8) == QLatin1String("Z"))
+        l.scostamento = 0;
+    else if (m.capturedLength(8) > 0)
+        l.scostamento = (m.captured(9) == QLatin1String("-") ? -1 : 1)
+                        * (m.captured(10).toInt() * 3600 + m.captured(11).toInt() * 60);
+    return l;
+}
+
+// Loaded once: the rules of Italian time from the machine's zone data.
+const QTimeZone& fusoItaliano()
+{
+    static const QTimeZone roma(QByteArrayLiteral("Europe/Rome"));
+    if (!roma.isValid())
+        throw ErroreVb(5, QStringLiteral("Fuso orario italiano (Europe/Rome) non disponibile: installare il pacchetto tzdata"),
+                       QStringLiteral("Date"));
+    return roma;
 }
 
 } // namespace
@@ -73,11 +115,15 @@ Date::Date(int year, int month, int day)
 }
 
 Date::Date(int year, int month, int day, int hour, int minute, int second)
+    : Date(QDate(year, month, day), QTime(hour, minute, second))
 {
-    const QTime t(hour, minute, second);
+}
+
+Date::Date(const QDate& d, const QTime& t)
+{
     if (!t.isValid())
         SollevaErrore(5);
-    ms_ = msDa(QDate(year, month, day), t.msecsSinceStartOfDay());
+    ms_ = msDa(d, t.msecsSinceStartOfDay());
 }
 
 Date::Date(const QDateTime& dt)
@@ -178,18 +224,26 @@ std::optional<Date> Date::parseDigitata(const QString& text)
 
 std::optional<Date> Date::parseXml(const QString& text)
 {
-    static const QRegularExpression re(QStringLiteral(
-        R"(^\s*(\d{4})-(\d{2})-(\d{2})(?:T(\d{2}):(\d{2}):(\d{2})(?:\.(\d+))?)?(?:Z|[+-]\d{2}:\d{2})?\s*$)"));
-    const auto m = re.match(text);
-    if (!m.hasMatch())
+    const auto l = leggiXml(text);
+    return l ? std::optional(l->data) : std::nullopt;
+}
+
+std::optional<Date> Date::parseXmlOraItaliana(const QString& text)
+{
+    const auto l = leggiXml(text);
+    // A plain date names no instant, whatever zone follows it.
+    if (!l || !l->conOra || !l->scostamento)
+        return l ? std::optional(l->data) : std::nullopt;
+    // xs:dateTime's zones reach 14 hours either side.
+    if (std::abs(*l->scostamento) > 14 * 3600)
         return std::nullopt;
-    int ms = 0;
-    if (m.capturedLength(7) > 0)
-        ms = (m.captured(7) + QStringLiteral("00")).left(3).toInt();
-    return costruisci(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
-                      m.captured(4).isEmpty() ? 0 : m.captured(4).toInt(),
-                      m.captured(5).isEmpty() ? 0 : m.captured(5).toInt(),
-                      m.captured(6).isEmpty() ? 0 : m.captured(6).toInt(), ms);
+    Date d = l->data;
+    d.ms_ -= qint64(*l->scostamento) * 1000;
+    // Here the wall clock of UTC, so the QDateTime names the instant itself.
+    d.ms_ += qint64(fusoItaliano().offsetFromUtc(d.toQDateTime())) * 1000;
+    if (d.year() < 100 || d.year() > 9999)
+        return std::nullopt;
+    return d;
 }
 
 double Date::serial() const
@@ -231,7 +285,9 @@ Date Date::addDays(int days) const
 
 Date Date::addMonths(int months) const
 {
-    return Date(QDateTime(toQDate().addMonths(months), QTime::fromMSecsSinceStartOfDay(int(oraDi(ms_)))));
+    Date d;
+    d.ms_ = msDa(toQDate().addMonths(months), oraDi(ms_));
+    return d;
 }
 
 Date Date::fineMese() const
@@ -261,7 +317,7 @@ QDate Date::toQDate() const
 
 QDateTime Date::toQDateTime() const
 {
-    return QDateTime(toQDate(), QTime::fromMSecsSinceStartOfDay(int(oraDi(ms_))));
+    return QDateTime(toQDate(), QTime::fromMSecsSinceStartOfDay(int(oraDi(ms_))), Qt::UTC);
 }
 
 QString Date::toString() const
@@ -283,11 +339,32 @@ QString Date::toString() const
 
 QString Date::toXml() const
 {
-    const QDate q = toQDate();
-    return QStringLiteral("%1-%2-%3")
-        .arg(q.year(), 4, 10, QLatin1Char('0'))
-        .arg(q.month(), 2, 10, QLatin1Char('0'))
-        .arg(q.day(), 2, 10, QLatin1Char('0'));
+    return toIso().left(10);
+}
+
+QString Date::toIso() const
+{
+    // Written digit by digit: every date stored in a database goes through here.
+    const QDate g = toQDate();
+    char16_t testo[19];
+    const auto cifre = [&testo](int da, int valore, int quante) {
+        for (int i = da + quante - 1; i >= da; --i, valore /= 10)
+            testo[i] = char16_t(u'0' + valore % 10);
+    };
+    cifre(0, g.year(), 4);
+    testo[4] = u'-';
+    cifre(5, g.month(), 2);
+    testo[7] = u'-';
+    cifre(8, g.day(), 2);
+    if (!haOra())
+        return QString(reinterpret_cast<const QChar*>(testo), 10);
+    testo[10] = u' ';
+    cifre(11, hour(), 2);
+    testo[13] = u':';
+    cifre(14, minute(), 2);
+    testo[16] = u':';
+    cifre(17, second(), 2);
+    return QString(reinterpret_cast<const QChar*>(testo), 19);
 }
 
 } // namespace vb

@@ -15,6 +15,10 @@ public:
     Date() = default;  // 30/12/1899 00:00:00, serial 0
     Date(int year, int month, int day);
     Date(int year, int month, int day, int hour, int minute, int second);
+    // The date and time of day as written: no zone is looked up, so an hour that summer time
+    // skips somewhere is a value like any other. Raises 5 for an invalid date or time.
+    Date(const QDate& d, const QTime& t);
+    // The date() and time() of `dt` in its own time spec (the wall clock it carries).
     explicit Date(const QDateTime& dt);
     explicit Date(const QDate& d);
 
@@ -32,6 +36,11 @@ public:
     static std::optional<Date> parseDigitata(const QString& text);
     // "yyyy-mm-dd" or "yyyy-mm-ddThh:mm:ss[.fff][Z|+hh:mm]"; the zone is dropped, the local time kept.
     static std::optional<Date> parseXml(const QString& text);
+    // The same forms as parseXml, as Italian time (Europe/Rome, with its summer time): a date-time
+    // with a zone ("Z", "+hh:mm", "-hh:mm") names an instant and becomes the time of Italy at that
+    // instant; one without a zone, and a plain date, are taken as written. Raises 5 when the
+    // machine has no time-zone data for Italy (the tzdata package).
+    static std::optional<Date> parseXmlOraItaliana(const QString& text);
 
     double serial() const;
     int year() const;
@@ -51,11 +60,15 @@ public:
     int daysTo(const Date& other) const;
 
     QDate toQDate() const;
+    // The date and time in a QDateTime of spec Qt::UTC used as a plain wall clock: its date() and
+    // time() are this value's whatever the machine's zone. It names no instant: never convert it
+    // to another zone, nor compare it with a QDateTime of another spec.
     QDateTime toQDateTime() const;
     // VB's CStr: "dd/mm/yyyy", with " hh:mm:ss" when there is a time; the year is not padded
     // (the no-date value reads "01/01/100"); on day 0 (30/12/1899) the time alone, as VB.
     QString toString() const;
     QString toXml() const;     // "yyyy-mm-dd"
+    QString toIso() const;     // "yyyy-mm-dd", with " hh:mm:ss" when there is a time: SQL's form
 
     auto operator<=>(const Date& o) const { return ms_ <=> o.ms_; }
     bool operator==(const Date& o) const { return ms_ == o.ms_; }

@@ -99,7 +99,7 @@ protected:
 TEST_F(Blocchi, TakingAFreeLockInsertsOneRow)
 {
     QString handle;
-    const QDateTime prima = QDateTime::currentDateTime().addSecs(-1);
+    const vb::Date prima(QDateTime::currentDateTime().addSecs(-1));
     EXPECT_EQ(blocca(handle, 17), BloccoPreso);
     EXPECT_FALSE(handle.isEmpty());
     EXPECT_EQ(righe(), 1);
@@ -112,9 +112,10 @@ TEST_F(Blocchi, TakingAFreeLockInsertsOneRow)
     EXPECT_EQ(ad.LeggiCampo(h, QStringLiteral("Gestione")).toString(), "A");
     EXPECT_EQ(ad.LeggiCampo(h, QStringLiteral("Varie")).toString(), "");
     EXPECT_EQ(ad.LeggiCampo(h, QStringLiteral("PadreAnno")).toLong(), 0);
-    const QDateTime ora = ad.LeggiCampo(h, QStringLiteral("Ora")).toDate().toQDateTime();
+    // The workstation's wall clock, stored as it reads.
+    const vb::Date ora = ad.LeggiCampo(h, QStringLiteral("Ora")).toDate();
     EXPECT_GE(ora, prima);
-    EXPECT_LE(ora, QDateTime::currentDateTime().addSecs(1));
+    EXPECT_LE(ora, vb::Date(QDateTime::currentDateTime().addSecs(1)));
     ad.ChiudiRecordset(h);
 
     EXPECT_TRUE(RecordBloccato(2024, 17, QStringLiteral("T")));

@@ -171,6 +171,23 @@ TEST(ChiaviOrdine, NumeriERegole)
     EXPECT_EQ(e.Documento(3), 2);
 }
 
+// "Data Ric." sorts by the Italian times it shows, not by the texts the Hub sent in several zones.
+TEST(ChiaviOrdine, DataRicezioneInOraItaliana)
+{
+    ElencoDocumentiHub e(Tipo::Ricevuti);
+    QString risposta = QStringLiteral("<documenti>");
+    for (const char* t : {"2017-04-01T01:00:00Z", "2017-04-01T02:30:00+02:00", "2017-04-01T02:45:00"})
+        risposta += QStringLiteral("<documento><dataRicezione>%1</dataRicezione></documento>").arg(QLatin1String(t));
+    e.Carica(risposta + QStringLiteral("</documenti>"), {});
+    e.miColOrdin = {5};
+    e.ImpostaOrdin();
+    e.mbOrdAttivo = true;
+    QStringList mostrate;
+    for (long p = 0; p < 3; ++p)
+        mostrate << e.TestoCella(e.Documento(p), 5);
+    EXPECT_EQ(mostrate.join(QStringLiteral(" | ")).toStdString(), "01/04/2017 02:30:00 | 01/04/2017 02:45:00 | 01/04/2017 03:00:00");
+}
+
 TEST(RovData, Conversioni)
 {
     EXPECT_EQ(ElencoDocumentiHub::RovData(QStringLiteral("2019-03-15T10:20:30")), QStringLiteral("15/03/2019 10:20:30"));

@@ -512,8 +512,7 @@ TEST_F(ElencoValoriEsattiTest, OrdinatoPerFrazioniDiSecondoESeiDecimali)
     }
     conn.EseguiSql(id, QStringLiteral("INSERT INTO Misure (Id, Quando, Valore) VALUES ") + righe.join(u','));
     // The fraction is read as far as a Date holds it.
-    EXPECT_EQ(valore("SELECT Quando AS v FROM Misure WHERE Id = 1").toDate().toQDateTime(),
-              QDateTime(QDate(2024, 1, 2), QTime(3, 4, 1, 24)));
+    EXPECT_EQ(valore("SELECT Quando AS v FROM Misure WHERE Id = 1").toDate(), vb::Date(QDate(2024, 1, 2), QTime(3, 4, 1, 24)));
     for (const char* ordine : {"Quando", "Valore", "Quando DESC", "Valore DESC, Quando"}) {
         SCOPED_TRACE(ordine);
         const QString testo = QStringLiteral("SELECT Id, Quando, Valore FROM Misure ORDER BY %1").arg(QLatin1String(ordine));

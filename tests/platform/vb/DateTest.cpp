@@ -146,6 +146,17 @@ TEST(Date, OraSaltataDallOraLegale)
     }
 }
 
+// A zone names an instant, which becomes Italian time; a text that names none stays as written.
+TEST(Date, XmlInOraItaliana)
+{
+    EXPECT_EQ(Date::parseXmlOraItaliana(QStringLiteral("2019-05-07T10:30:00-05:00")), Date(2019, 5, 7, 17, 30, 0));
+    EXPECT_EQ(Date::parseXmlOraItaliana(QStringLiteral("2019-01-07T10:30:00-05:00")), Date(2019, 1, 7, 16, 30, 0));
+    EXPECT_EQ(Date::parseXmlOraItaliana(QStringLiteral("2019-05-07T10:30:00")), Date(2019, 5, 7, 10, 30, 0));
+    EXPECT_EQ(Date::parseXmlOraItaliana(QStringLiteral("2019-05-07+01:00")), Date(2019, 5, 7));
+    for (const char* t : {"2019-05-07T10:30:00+15:00", "07/05/2019", "2019-05-07T10:30:00+0200"})
+        EXPECT_FALSE(Date::parseXmlOraItaliana(QString::fromLatin1(t)).has_value()) << t;
+}
+
 TEST(Date, TestoItaliano)
 {
     struct Caso {
@@ -186,4 +197,5 @@ TEST(Date, ValoriNonValidiSollevano5)
     EXPECT_THROW(Date(2023, 1, 1, 24, 0, 0), vb::ErroreVb);
     EXPECT_THROW((void)Date{QDate()}, vb::ErroreVb);
     EXPECT_THROW((void)Date{QDateTime()}, vb::ErroreVb);
+    EXPECT_THROW((void)Date(QDate(2023, 1, 1), QTime()), vb::ErroreVb);
 }
