@@ -265,7 +265,7 @@ std::optional<QPoint> puntoCella(forms::DataGrid& griglia, int riga, int colonna
 
 } // namespace
 
-void clic(forms::DataGrid& griglia, int riga, int colonna)
+void clicCella(forms::DataGrid& griglia, int riga, int colonna)
 {
     if (const auto punto = puntoCella(griglia, riga, colonna)) {
         QTest::mouseClick(qobject_cast<QTableView*>(griglia.widget())->viewport(), Qt::LeftButton, Qt::NoModifier, *punto);

@@ -58,7 +58,7 @@ void clic(forms::Control& c, int pulsante = forms::vbLeftButton, int shift = 0);
 void doppioClic(forms::Control& c);
 // Clicks, or double-clicks, the grid's cell (row and column from 0), scrolled into view first: a
 // user opens the cell's editor with a double click. A cell that is hidden fails the test.
-void clic(forms::DataGrid& griglia, int riga, int colonna);
+void clicCella(forms::DataGrid& griglia, int riga, int colonna);
 void doppioClic(forms::DataGrid& griglia, int riga, int colonna);
 // Clicks the toolbar's button `chiave`; a hidden or disabled one fails the test.
 void clic(forms::Toolbar& barra, const QString& chiave);
