@@ -361,7 +361,7 @@ TEST_F(Scrittura, NessunaUscitaLasciaUnaCellaRifiutata)
         EXPECT_EQ(g.Bookmark(), QVariant(0));
         EXPECT_TRUE(g.AllowUpdate());
         EXPECT_EQ(v->comAbilDisab->Caption(), QStringLiteral("DisA&bilita variazione"));
-        EXPECT_EQ(v->Gruppo(), 0);
+        ASSERT_EQ(v->Gruppo(), 0) << "another group shown";
         EXPECT_EQ(v->LabTitolo->Caption(), QStringLiteral("Dati Ordine Acquisto"));
         EXPECT_EQ(righeBlocco(), 1);
         EXPECT_EQ(memorizzato(1), QStringLiteral("OA-1"));
@@ -377,8 +377,11 @@ TEST_F(Scrittura, NessunaUscitaLasciaUnaCellaRifiutata)
         EXPECT_EQ(memorizzato(1), QStringLiteral("C-2"));
         EXPECT_EQ(memorizzato(1, QStringLiteral("DGD_DOA_Data")), QStringLiteral("28/02/2017"));
         EXPECT_EQ(memorizzato(2), QStringLiteral("OA-2"));
-        v->Unload();
-        testkit::eseguiEventi();
+        {
+            testkit::RisposteModali nessunAvviso;
+            v->Unload();
+            testkit::eseguiEventi();
+        }
         EXPECT_FALSE(v && v->Caricata());
         EXPECT_TRUE(messaggiMotore.isEmpty()) << messaggiMotore.join(u'|').toStdString();
         EXPECT_EQ(righeBlocco(), 0);
@@ -393,9 +396,11 @@ TEST_F(Scrittura, NessunaUscitaLasciaUnaCellaRifiutata)
 TEST_F(Scrittura, ConUnaCellaRifiutataNullaSiScriveSenzaBloccoNeSiPerdeSenzaDomanda)
 {
     using Viewer = frmFEPassDatiGen;
-    const auto avvisi = [](Viewer& v, const std::function<void(Viewer&)>& azione) {
+    // The messages an action shows (one answered; any other fails the test).
+    const auto avvisi = [](Viewer& v, const std::function<void(Viewer&)>& azione, int quanti = 1) {
         testkit::RisposteModali risposte;
-        risposte.msgBox(forms::vbOK);
+        for (int i = 0; i < quanti; ++i)
+            risposte.msgBox(forms::vbOK);
         azione(v);
         testkit::eseguiEventi();
         return risposte.testi();
@@ -416,11 +421,10 @@ TEST_F(Scrittura, ConUnaCellaRifiutataNullaSiScriveSenzaBloccoNeSiPerdeSenzaDoma
     EXPECT_TRUE(ancoraAperta(*v->dbgAltriDati, QStringLiteral("31/02/2017")));
     testkit::premi(*v, 'A', forms::vbCtrlMask);
     testkit::digita(*v, QStringLiteral("28/02/2017"));
-    testkit::clic(*v->comAbilDisab);
+    EXPECT_EQ(avvisi(*v, [](Viewer& f) { testkit::clic(*f.comAbilDisab); }, 0), QStringList());
     EXPECT_EQ(v->comAbilDisab->Caption(), QStringLiteral("A&bilita variazione"));
     EXPECT_EQ(righeBlocco(), 0);
-    testkit::clic(*v->Ok);
-    testkit::eseguiEventi();
+    EXPECT_EQ(avvisi(*v, [](Viewer& f) { testkit::clic(*f.Ok); }, 0), QStringList());
     EXPECT_FALSE(v && v->Caricata());
     EXPECT_EQ(memorizzato(1), QStringLiteral("C-2"));
     EXPECT_EQ(memorizzato(1, QStringLiteral("DGD_DOA_Data")), QStringLiteral("28/02/2017"));
@@ -441,8 +445,7 @@ TEST_F(Scrittura, ConUnaCellaRifiutataNullaSiScriveSenzaBloccoNeSiPerdeSenzaDoma
     EXPECT_EQ(cella(*v->dbgAltriDati, 0, QStringLiteral("DGD_DOA_Data")), QStringLiteral("01/09/2016"));
     EXPECT_TRUE(v && v->Visible()) << "Esc in the cell drops its text, not the form";
     risposteMotore << forms::vbNo;
-    testkit::boxDiChiusura(*v);
-    testkit::eseguiEventi();
+    EXPECT_EQ(avvisi(*v, [](Viewer& f) { testkit::boxDiChiusura(f); }, 0), QStringList());
     EXPECT_FALSE(v && v->Caricata());
     EXPECT_EQ(messaggiMotore, QStringList{QStringLiteral("Salvare le modifiche?")});
     EXPECT_EQ(memorizzato(1), QStringLiteral("OA-1")) << "dropped by the user's answer";
