@@ -12,6 +12,7 @@
 #include "editors/EstrazioneAllegati.h"
 #include "platform/db/ConnessioneDb.h"
 #include "platform/engines/ImmaginiMotori.h"
+#include "platform/engines/Messaggi.h"
 #include "platform/forms/Costanti.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
@@ -222,13 +223,37 @@ void frmFEPassDatiGen::ImpostaAbilRW(std::int16_t livello)
         impostaVariazione(false);
 }
 
+// The edit in progress in the grid, settled before its rows go (another group, editing off, the
+// close) while the invoice's lock is still held: false, with the message, while a cell holds a
+// text its column cannot take or the database refuses the row, and then nothing changes. What
+// was typed is written, as when leaving its row; the close asks first ("No" drops it, "Annulla"
+// keeps the form open).
+bool frmFEPassDatiGen::concludiModifica(bool chiedi)
+{
+    if (handle_.isEmpty() || !DatRigaAltri->Recordset())
+        return true;
+    if (!dbgAltriDati->LasciaCella())
+        return false;
+    if (!dbgAltriDati->DataChanged())
+        return true;
+    if (chiedi) {
+        switch (motori::ChiediSalvare()) {
+        case vbYes:
+            break;
+        case vbNo:
+            DatRigaAltri->UpdateControls();
+            return true;
+        default:
+            return false;
+        }
+    }
+    return DatRigaAltri->UpdateRecord();
+}
+
 void frmFEPassDatiGen::chiudiGruppo()
 {
     if (handle_.isEmpty())
         return;
-    // An edit in progress is the user's: it is written, as when leaving its row.
-    if (DatRigaAltri->Recordset())
-        DatRigaAltri->UpdateRecord();
     try {
         DatRigaAltri->setRecordset(nullptr);
         accesso_.ChiudiRecordset(handle_);
@@ -240,7 +265,7 @@ void frmFEPassDatiGen::chiudiGruppo()
 void frmFEPassDatiGen::ComDatiGen_Click(int Index)
 {
     const Pulsante* p = pulsante(Index);
-    if (!p)
+    if (!p || !concludiModifica(false))
         return;
     gruppo_ = Index;
     LabTitolo->setCaption(ug().SostituisciTesto(QString::fromUtf8(p->caption), QStringLiteral("&"), QString()));
@@ -313,7 +338,8 @@ bool frmFEPassDatiGen::impostaVariazione(bool attiva)
         bloccata_ = true;
     }
     if (!attiva && bloccata_) {
-        DatRigaAltri->UpdateRecord();  // under the lock that allowed the edit
+        if (!concludiModifica(false))  // under the lock that allowed the edit
+            return false;
         bloccata_ = false;
         BloccoFattura::Rilascia(anno, numero);
     }
@@ -411,6 +437,12 @@ void frmFEPassDatiGen::Form_Resize()
         dbgAltriDati->Move(0, g, picDati->ScaleWidth(), std::max(100, picDati->ScaleHeight() - g));
         tolComandi->ZOrder(0);
     });
+}
+
+void frmFEPassDatiGen::Form_QueryUnload(int& Cancel, int)
+{
+    if (!concludiModifica(true))
+        Cancel = 1;
 }
 
 void frmFEPassDatiGen::Form_Unload(int&)

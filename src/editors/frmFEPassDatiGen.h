@@ -48,9 +48,11 @@ public:
 protected:
     void Form_Load() override;
     void Form_Resize() override;
+    void Form_QueryUnload(int& Cancel, int UnloadMode) override;
     void Form_Unload(int& Cancel) override;
 
 private:
+    bool concludiModifica(bool chiedi);
     void chiudiGruppo();
     void estrai();
     bool impostaVariazione(bool attiva);

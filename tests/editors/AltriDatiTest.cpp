@@ -5,11 +5,14 @@
 #include "support/ServerPostgres.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QTableView>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 using namespace provaeditori;
@@ -138,6 +141,7 @@ TEST_F(AltriDati, VariazioneConBloccoPresoNelloStessoIstante)
 
 // Two purchase-order rows; the user switches editing on and types over the first one's
 // Id_Documento. After each action: what the grid shows in that cell, and what the table holds.
+// A trigger counts the rows written while no lock holds the invoice.
 class Scrittura : public AltriDati {
 protected:
     void SetUp() override
@@ -148,6 +152,55 @@ protected:
                                   "DGD_DOA_IdDocumento, DGD_DOA_Data) VALUES (2024, 7, 'DatiOrdineAcquisto', 0, %1, 'OA-%1', "
                                   "'2016-09-0%1')")
                        .arg(n));
+        esegui(QStringLiteral("CREATE TABLE ScrittureSenzaBlocco (n INTEGER)"));
+        for (const QString& sql : testkit::SqlTrigger(
+                 QStringLiteral("SenzaBlocco"), QStringLiteral("UPDATE"), QStringLiteral("FatXmlDatiGen"), {},
+                 QStringLiteral("INSERT INTO ScrittureSenzaBlocco (n) SELECT 1 WHERE NOT EXISTS "
+                                "(SELECT 1 FROM LockGest WHERE Tipo = 'FX')")))
+            esegui(sql);
+    }
+    // The two rows as inserted, and no write counted.
+    void ripristina()
+    {
+        for (int n : {1, 2})
+            esegui(QStringLiteral("UPDATE FatXmlDatiGen SET DGD_DOA_IdDocumento = 'OA-%1', DGD_DOA_Data = '2016-09-0%1' "
+                                  "WHERE XMLIdent = 'DatiOrdineAcquisto' AND XmlNumEle = %1")
+                       .arg(n));
+        esegui(QStringLiteral("DELETE FROM ScrittureSenzaBlocco"));
+    }
+    long scrittureSenzaBlocco() { return conta(QStringLiteral("ScrittureSenzaBlocco")); }
+    // The viewer on the purchase orders, editing on.
+    QPointer<frmFEPassDatiGen> inModifica()
+    {
+        QPointer<frmFEPassDatiGen> v = apriViewer(false);
+        if (v) {
+            testkit::clic(v->ComDatiGen(0));
+            testkit::clic(*v->comAbilDisab);
+            EXPECT_TRUE(v->dbgAltriDati->AllowUpdate());
+        }
+        return v;
+    }
+    // As a user types: "C-2" over the first row's Id_Documento, Tab to its Data, and a day that
+    // does not exist over it, the cell left open.
+    static void dataRifiutata(frmFEPassDatiGen& v)
+    {
+        forms::DataGrid& g = *v.dbgAltriDati;
+        testkit::doppioClic(g, 0, g.Columns(QStringLiteral("DGD_DOA_IdDocumento")).ColIndex());
+        ASSERT_NE(editoreAperto(g), nullptr) << "no cell editor opened";
+        testkit::premi(v, 'A', forms::vbCtrlMask);
+        testkit::digita(v, QStringLiteral("C-2"));
+        testkit::premi(v, forms::vbKeyTab);
+        ASSERT_NE(editoreAperto(g), nullptr) << "Tab opened no editor on Data";
+        testkit::premi(v, 'A', forms::vbCtrlMask);
+        testkit::digita(v, QStringLiteral("31/02/2017"));
+    }
+    // The refused cell still open with its text and the focus (on a real display the focus comes
+    // back once the window manager has given the form back its activation after the message).
+    static bool ancoraAperta(forms::DataGrid& g, const QString& testo)
+    {
+        testkit::attendiFinche([&] { return editoreAperto(g) != nullptr; }, 5000);
+        QWidget* editor = editoreAperto(g);
+        return editor && editor->property("text").toString() == testo;
     }
     // The cell as the user reads it.
     static QString cella(forms::DataGrid& g, int riga, const QString& campo)
@@ -166,40 +219,44 @@ protected:
         QTest::keyClicks(editor, testo);
         testkit::eseguiEventi();
     }
-    QString memorizzato(int numEle)
+    // A column of the row in the table (a date as "dd/mm/yyyy").
+    QString memorizzato(int numEle, const QString& colonna = QStringLiteral("DGD_DOA_IdDocumento"))
     {
-        db::AccessoDati ad;
-        QString h;
-        db::ChiusuraRecordset c{ad, h};
-        h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), idDb, {},
-                             QStringLiteral("SELECT DGD_DOA_IdDocumento FROM FatXmlDatiGen WHERE XmlAnno = 2024 AND "
-                                            "XmlNumRif = 7 AND XMLIdent = 'DatiOrdineAcquisto' AND XmlNumEle = %1")
-                                 .arg(numEle),
-                             false, db::AccessoDati::Snapshot);
-        return ad.ValoreCampo(h, QStringLiteral("DGD_DOA_IdDocumento")).toString();
+        return valore(QStringLiteral("SELECT %1 AS v FROM FatXmlDatiGen WHERE XmlAnno = 2024 AND XmlNumRif = 7 AND "
+                                     "XMLIdent = 'DatiOrdineAcquisto' AND XmlNumEle = %2")
+                          .arg(colonna)
+                          .arg(numEle))
+            .toString();
     }
 };
 
+// Closing with a change not yet written asks "Salvare le modifiche?", as the program's editors
+// do: "Sì" writes it, "No" drops it, "Annulla" keeps the form open with it.
 TEST_F(Scrittura, LaRigaSiScriveLasciandolaOConSalvaEAnnullaLaRiporta)
 {
     const QString campo = QStringLiteral("DGD_DOA_IdDocumento");
-    enum Azione { Tab, AltraRiga, Salva, TabEAnnulla, Chiudi };
+    enum Azione { Tab, AltraRiga, Salva, TabEAnnulla, Chiudi, BoxDiChiusura };
     const struct {
         const char* nome;
         Azione azione;
+        int risposta;          // to the question on closing; 0 none asked
         const char* mostrato;  // the edited cell afterwards ("" once the form is closed)
         const char* scritto;   // the row in the table
     } casi[] = {
-        {"Tab nella riga", Tab, "99999", "OA-1"},
-        {"un'altra riga", AltraRiga, "99999", "99999"},
-        {"Salva", Salva, "99999", "99999"},
-        {"Tab e Annulla", TabEAnnulla, "OA-1", "OA-1"},
-        {"chiusura della form", Chiudi, "", "99999"},
+        {"Tab nella riga", Tab, 0, "99999", "OA-1"},
+        {"un'altra riga", AltraRiga, 0, "99999", "99999"},
+        {"Salva", Salva, 0, "99999", "99999"},
+        {"Tab e Annulla", TabEAnnulla, 0, "OA-1", "OA-1"},
+        {"chiusura della form: Sì", Chiudi, forms::vbYes, "", "99999"},
+        {"chiusura della form: No", Chiudi, forms::vbNo, "", "OA-1"},
+        {"chiusura della form: Annulla", Chiudi, forms::vbCancel, "99999", "OA-1"},
+        {"box di chiusura: Sì", BoxDiChiusura, forms::vbYes, "", "99999"},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
-        esegui(QStringLiteral("UPDATE FatXmlDatiGen SET DGD_DOA_IdDocumento = 'OA-1' WHERE XmlNumEle = 1 AND "
-                              "XMLIdent = 'DatiOrdineAcquisto'"));
+        ripristina();
+        messaggiMotore.clear();
+        risposteMotore.clear();
         QPointer<frmFEPassDatiGen> v = apriViewer(false);
         ASSERT_NE(v, nullptr);
         testkit::clic(v->ComDatiGen(0));
@@ -222,22 +279,178 @@ TEST_F(Scrittura, LaRigaSiScriveLasciandolaOConSalvaEAnnullaLaRiporta)
             testkit::clic(*v->tolComandi, QStringLiteral("Annulla"));
             break;
         case Chiudi:
+            risposteMotore << c.risposta;
             testkit::clic(*v->Ok);
+            break;
+        case BoxDiChiusura:
+            risposteMotore << c.risposta;
+            testkit::boxDiChiusura(*v);
             break;
         }
         testkit::eseguiEventi();
+        EXPECT_EQ(messaggiMotore, c.risposta ? QStringList{QStringLiteral("Salvare le modifiche?")} : QStringList());
         EXPECT_EQ(memorizzato(1), QString::fromLatin1(c.scritto));
         EXPECT_EQ(memorizzato(2), QStringLiteral("OA-2"));
         if (v && v->Visible()) {
             EXPECT_EQ(cella(*v->dbgAltriDati, 0, campo), QString::fromLatin1(c.mostrato));
             EXPECT_EQ(cella(*v->dbgAltriDati, 1, campo), QStringLiteral("OA-2"));
+            risposteMotore = {forms::vbNo};
             v->Unload();
             testkit::eseguiEventi();
         } else {
             EXPECT_STREQ(c.mostrato, "") << "the form closed";
         }
         EXPECT_EQ(righeBlocco(), 0);
+        EXPECT_EQ(scrittureSenzaBlocco(), 0);
     }
+}
+
+// A day that does not exist typed into the first row's Data after its Id_Documento ("C-2"): no
+// way out of the cell, the user's or the code's, leaves it. Each shows "Data non valida" once
+// and leaves everything as it was: the editor open with the text, the grid on that row, the
+// table untouched, editing on under the invoice's lock, the group shown, the form open. Then
+// corrected, "Salva" writes the row whole, and the form closes without a question.
+TEST_F(Scrittura, NessunaUscitaLasciaUnaCellaRifiutata)
+{
+    using Viewer = frmFEPassDatiGen;
+    const auto colonna = [](Viewer& v) { return v.dbgAltriDati->Columns(QStringLiteral("DGD_DOA_IdDocumento")).ColIndex(); };
+    const struct {
+        const char* nome;
+        std::function<void(Viewer&)> esci;
+    } casi[] = {
+        {"Tab", [](Viewer& v) { testkit::premi(v, forms::vbKeyTab); }},
+        {"Maiusc+Tab", [](Viewer& v) { testkit::premi(v, forms::vbKeyTab, forms::vbShiftMask); }},
+        {"Invio", [](Viewer& v) { testkit::premi(v, forms::vbKeyReturn); }},
+        {"freccia in giù", [](Viewer& v) { testkit::premi(v, forms::vbKeyDown); }},
+        {"pagina giù", [](Viewer& v) { testkit::premi(v, forms::vbKeyPageDown); }},
+        {"clic su un'altra riga", [&](Viewer& v) { testkit::clicCella(*v.dbgAltriDati, 1, colonna(v)); }},
+        {"clic nella stessa riga", [&](Viewer& v) { testkit::clicCella(*v.dbgAltriDati, 0, colonna(v)); }},
+        {"selettore di un'altra riga", [](Viewer& v) { testkit::selezionaRiga(*v.dbgAltriDati, 1); }},
+        {"Salva", [](Viewer& v) { testkit::clic(*v.tolComandi, QStringLiteral("Salva")); }},
+        {"Row da codice", [](Viewer& v) { v.dbgAltriDati->setRow(1); }},
+        {"Col da codice", [&](Viewer& v) { v.dbgAltriDati->setCol(colonna(v)); }},
+        {"Bookmark da codice", [](Viewer& v) { v.dbgAltriDati->setBookmark(1); }},
+        {"nessuna riga da codice", [](Viewer& v) { v.dbgAltriDati->setBookmark(QVariant()); }},
+        {"recordset spostato da codice", [](Viewer& v) { v.DatRigaAltri->Recordset()->MoveLast(); }},
+        {"Refresh del controllo dati", [](Viewer& v) { v.DatRigaAltri->Refresh(); }},
+        {"Refresh della griglia", [](Viewer& v) { v.dbgAltriDati->Refresh(); }},
+        {"UpdateRecord da codice", [](Viewer& v) { EXPECT_FALSE(v.DatRigaAltri->UpdateRecord()); }},
+        {"modifica spenta da codice", [](Viewer& v) { v.dbgAltriDati->setAllowUpdate(false); }},
+        {"DisAbilita variazione", [](Viewer& v) { testkit::clic(*v.comAbilDisab); }},
+        {"un altro gruppo", [](Viewer& v) { testkit::clic(v.ComDatiGen(1)); }},
+        {"box di chiusura", [](Viewer& v) { testkit::boxDiChiusura(v); }},
+        {"Esci", [](Viewer& v) { testkit::clic(*v.Ok); }},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ripristina();
+        messaggiMotore.clear();
+        QPointer<Viewer> v = inModifica();
+        ASSERT_NE(v, nullptr);
+        ASSERT_NO_FATAL_FAILURE(dataRifiutata(*v));
+        {
+            testkit::RisposteModali risposte;
+            risposte.msgBox(forms::vbOK);
+            c.esci(*v);
+            testkit::eseguiEventi();
+            EXPECT_EQ(risposte.testi(), QStringList{QStringLiteral("Data non valida")});
+        }
+        ASSERT_TRUE(v && v->Visible()) << "the form closed";
+        forms::DataGrid& g = *v->dbgAltriDati;
+        EXPECT_TRUE(ancoraAperta(g, QStringLiteral("31/02/2017"))) << "the refused cell is no longer open with the text typed";
+        EXPECT_EQ(g.Bookmark(), QVariant(0));
+        EXPECT_TRUE(g.AllowUpdate());
+        EXPECT_EQ(v->comAbilDisab->Caption(), QStringLiteral("DisA&bilita variazione"));
+        ASSERT_EQ(v->Gruppo(), 0) << "another group shown";
+        EXPECT_EQ(v->LabTitolo->Caption(), QStringLiteral("Dati Ordine Acquisto"));
+        EXPECT_EQ(righeBlocco(), 1);
+        EXPECT_EQ(memorizzato(1), QStringLiteral("OA-1"));
+        EXPECT_EQ(memorizzato(1, QStringLiteral("DGD_DOA_Data")), QStringLiteral("01/09/2016"));
+        EXPECT_EQ(cella(g, 0, QStringLiteral("DGD_DOA_IdDocumento")), QStringLiteral("C-2")) << "the Id_Documento typed is kept";
+
+        {
+            testkit::RisposteModali nessunAvviso;
+            testkit::premi(*v, 'A', forms::vbCtrlMask);
+            testkit::digita(*v, QStringLiteral("28/02/2017"));
+            testkit::clic(*v->tolComandi, QStringLiteral("Salva"));
+        }
+        EXPECT_EQ(memorizzato(1), QStringLiteral("C-2"));
+        EXPECT_EQ(memorizzato(1, QStringLiteral("DGD_DOA_Data")), QStringLiteral("28/02/2017"));
+        EXPECT_EQ(memorizzato(2), QStringLiteral("OA-2"));
+        {
+            testkit::RisposteModali nessunAvviso;
+            v->Unload();
+            testkit::eseguiEventi();
+        }
+        EXPECT_FALSE(v && v->Caricata());
+        EXPECT_TRUE(messaggiMotore.isEmpty()) << messaggiMotore.join(u'|').toStdString();
+        EXPECT_EQ(righeBlocco(), 0);
+        EXPECT_EQ(scrittureSenzaBlocco(), 0);
+    }
+}
+
+// The two roads out of the viewer with a refused cell. "DisAbilita variazione" stops while the
+// cell is refused, and closing then too: nothing is written once the lock is released. The
+// close box, and another group, stop the same way; with the refused cell dropped (Esc) the
+// close asks about the Id_Documento still typed, and only "No" drops it.
+TEST_F(Scrittura, ConUnaCellaRifiutataNullaSiScriveSenzaBloccoNeSiPerdeSenzaDomanda)
+{
+    using Viewer = frmFEPassDatiGen;
+    // The messages an action shows (one answered; any other fails the test).
+    const auto avvisi = [](Viewer& v, const std::function<void(Viewer&)>& azione, int quanti = 1) {
+        testkit::RisposteModali risposte;
+        for (int i = 0; i < quanti; ++i)
+            risposte.msgBox(forms::vbOK);
+        azione(v);
+        testkit::eseguiEventi();
+        return risposte.testi();
+    };
+    const QStringList dataNonValida{QStringLiteral("Data non valida")};
+
+    // DisAbilita, then Esci: both refused; the date corrected, DisAbilita writes the row under
+    // the lock and releases it.
+    ripristina();
+    QPointer<Viewer> v = inModifica();
+    ASSERT_NE(v, nullptr);
+    ASSERT_NO_FATAL_FAILURE(dataRifiutata(*v));
+    EXPECT_EQ(avvisi(*v, [](Viewer& f) { testkit::clic(*f.comAbilDisab); }), dataNonValida);
+    EXPECT_EQ(righeBlocco(), 1);
+    EXPECT_TRUE(v->dbgAltriDati->AllowUpdate());
+    EXPECT_EQ(avvisi(*v, [](Viewer& f) { testkit::clic(*f.Ok); }), dataNonValida);
+    ASSERT_TRUE(v && v->Visible()) << "the form closed";
+    EXPECT_TRUE(ancoraAperta(*v->dbgAltriDati, QStringLiteral("31/02/2017")));
+    testkit::premi(*v, 'A', forms::vbCtrlMask);
+    testkit::digita(*v, QStringLiteral("28/02/2017"));
+    EXPECT_EQ(avvisi(*v, [](Viewer& f) { testkit::clic(*f.comAbilDisab); }, 0), QStringList());
+    EXPECT_EQ(v->comAbilDisab->Caption(), QStringLiteral("A&bilita variazione"));
+    EXPECT_EQ(righeBlocco(), 0);
+    EXPECT_EQ(avvisi(*v, [](Viewer& f) { testkit::clic(*f.Ok); }, 0), QStringList());
+    EXPECT_FALSE(v && v->Caricata());
+    EXPECT_EQ(memorizzato(1), QStringLiteral("C-2"));
+    EXPECT_EQ(memorizzato(1, QStringLiteral("DGD_DOA_Data")), QStringLiteral("28/02/2017"));
+    EXPECT_TRUE(messaggiMotore.isEmpty()) << messaggiMotore.join(u'|').toStdString();
+    EXPECT_EQ(scrittureSenzaBlocco(), 0);
+
+    // The close box and another group: both refused; Esc drops the date, and the close box asks.
+    ripristina();
+    v = inModifica();
+    ASSERT_NE(v, nullptr);
+    ASSERT_NO_FATAL_FAILURE(dataRifiutata(*v));
+    EXPECT_EQ(avvisi(*v, [](Viewer& f) { testkit::boxDiChiusura(f); }), dataNonValida);
+    ASSERT_TRUE(v && v->Visible()) << "the form closed";
+    EXPECT_EQ(avvisi(*v, [](Viewer& f) { testkit::clic(f.ComDatiGen(1)); }), dataNonValida);
+    EXPECT_EQ(v->Gruppo(), 0);
+    EXPECT_TRUE(ancoraAperta(*v->dbgAltriDati, QStringLiteral("31/02/2017")));
+    testkit::premi(*v, forms::vbKeyEscape);
+    EXPECT_EQ(cella(*v->dbgAltriDati, 0, QStringLiteral("DGD_DOA_Data")), QStringLiteral("01/09/2016"));
+    EXPECT_TRUE(v && v->Visible()) << "Esc in the cell drops its text, not the form";
+    risposteMotore << forms::vbNo;
+    EXPECT_EQ(avvisi(*v, [](Viewer& f) { testkit::boxDiChiusura(f); }, 0), QStringList());
+    EXPECT_FALSE(v && v->Caricata());
+    EXPECT_EQ(messaggiMotore, QStringList{QStringLiteral("Salvare le modifiche?")});
+    EXPECT_EQ(memorizzato(1), QStringLiteral("OA-1")) << "dropped by the user's answer";
+    EXPECT_EQ(righeBlocco(), 0);
+    EXPECT_EQ(scrittureSenzaBlocco(), 0);
 }
 
 // Dates read with the year in full, as in every other grid, the line's other data included; the
@@ -280,10 +493,11 @@ TEST_F(Scrittura, DateConLAnnoIntero)
 }
 
 // Each grid of the other data, typed into as a user does: a double click on the cell, Ctrl+A (or
-// straight over the text the cell opens with), the characters, Tab, then the form's "Salva".
-// Afterwards the row in the table holds the value typed, exactly, and nothing else changed; a
-// value the column cannot take is refused with the program's message, the cell staying open
-// with it, and a cell opened and left, or opened by Tab, writes nothing.
+// straight over the text the cell opens with), the characters (a text with a line break is
+// pasted with Ctrl+V, as it cannot be typed), Tab, then the form's "Salva". Afterwards the row
+// in the table holds the value typed, exactly, and nothing else changed; a value the column
+// cannot take is refused with the program's message saying why, the cell staying open with it,
+// and a cell opened and left, or opened by Tab, writes nothing.
 class Celle : public AltriDati {
 protected:
     void SetUp() override
@@ -361,24 +575,37 @@ TEST_F(Celle, SiScriveSoloIlValoreDigitato)
         {"data svuotata", 1, "DGD_DCT_Data", "", false, nullptr, nullptr, "DGD_DCT_Data=Null"},
         {"importo a quattro decimali", 8, "DGD_SM_Importo", "1234,5678", false, nullptr, nullptr, "DGD_SM_Importo=1234,5678"},
         {"importo con le migliaia", 8, "DGD_SM_Importo", "1.234.567,8912", false, nullptr, nullptr, "DGD_SM_Importo=1234567,8912"},
-        {"importo con troppi decimali", 8, "DGD_SM_Importo", "1234,56789", false, "Valore non valido: Importo", "1234,5679",
-         "DGD_SM_Importo=1234,5679"},
-        {"importo non numerico", 8, "DGD_SM_Importo", "12a", false, "Valore non valido: Importo", "12", "DGD_SM_Importo=12"},
+        {"importo con troppi decimali", 8, "DGD_SM_Importo", "1234,56789", false,
+         "Valore non valido: Importo\nSono ammessi al massimo 4 decimali.", "1234,5679", "DGD_SM_Importo=1234,5679"},
+        {"importo non numerico", 8, "DGD_SM_Importo", "12a", false,
+         "Valore non valido: Importo\nÈ ammesso solo un numero, con la virgola per i decimali.", "12", "DGD_SM_Importo=12"},
         {"imponibile aperto e lasciato", 7, "DGD_DCP_ImponibileCassa", nullptr, false, nullptr, nullptr, nullptr},
         {"la cella aperta dal Tab resta com'era", 7, "DGD_DCP_ImportoContributoCassa", "50,1234", false, nullptr, nullptr,
          "DGD_DCP_ImportoContributoCassa=50,1234"},
         {"intero", 5, "DGD_DS_RiferimentoFase", "12", false, nullptr, nullptr, "DGD_DS_RiferimentoFase=12"},
-        {"decimale in un intero", 5, "DGD_DS_RiferimentoFase", "12,5", false, "Valore non valido: Riferimento Fase", "13",
-         "DGD_DS_RiferimentoFase=13"},
+        {"decimale in un intero", 5, "DGD_DS_RiferimentoFase", "12,5", false,
+         "Valore non valido: Riferimento Fase\nÈ ammesso solo un numero intero.", "13", "DGD_DS_RiferimentoFase=13"},
+        {"intero oltre i limiti", 5, "DGD_DS_RiferimentoFase", "3000000000", false,
+         "Valore non valido: Riferimento Fase\nSono ammessi i numeri da -2.147.483.648 a 2.147.483.647.", "14",
+         "DGD_DS_RiferimentoFase=14"},
         {"testo", 1, "DGD_DCT_IdDocumento", "C-2/2017", false, nullptr, nullptr, "DGD_DCT_IdDocumento=C-2/2017"},
+        {"testo più lungo della colonna", 1, "DGD_DCT_IdDocumento", "CONTRATTO-2017-000012345", false,
+         "Valore non valido: Id_Documento\nSono ammessi al massimo 20 caratteri (ne sono stati scritti 24).",
+         "CONTRATTO-2017-12345", "DGD_DCT_IdDocumento=CONTRATTO-2017-12345"},
+        {"tipo di sconto più lungo della colonna", 8, "DGD_SM_Tipo", "SCO", false,
+         "Valore non valido: Tipo\nSono ammessi al massimo 2 caratteri (ne sono stati scritti 3).", "MG", "DGD_SM_Tipo=MG"},
+        {"testo incollato con il suo capo riga", 1, "DGD_DCT_IdDocumento", "ART-9\r\n", false, nullptr, nullptr,
+         "DGD_DCT_IdDocumento=ART-9"},
         {"riga: numero a quattro decimali", -1, "ADG_RiferimentoNumero", "1234,5678", false, nullptr, nullptr,
          "ADG_RiferimentoNumero=1234,5678"},
         {"riga: numero aperto e lasciato", -1, "ADG_RiferimentoNumero", nullptr, false, nullptr, nullptr, nullptr},
         {"riga: data intera", -1, "ADG_RiferimentoData", "15/01/2017", false, nullptr, nullptr, "ADG_RiferimentoData=15/01/2017"},
         {"riga: data che non esiste", -1, "ADG_RiferimentoData", "31/02/2017", false, "Data non valida", "29/02/2016",
          "ADG_RiferimentoData=29/02/2016"},
-        {"riga: numero con troppi decimali", -1, "ADG_RiferimentoNumero", "1,23456", false, "Valore non valido: Numero", "1,2346",
-         "ADG_RiferimentoNumero=1,2346"},
+        {"riga: numero con troppi decimali", -1, "ADG_RiferimentoNumero", "1,23456", false,
+         "Valore non valido: Numero\nSono ammessi al massimo 4 decimali.", "1,2346", "ADG_RiferimentoNumero=1,2346"},
+        {"riga: testo incollato con il suo capo riga", -1, "ADG_RiferimentoTesto", "ART-9\r\n", false, nullptr, nullptr,
+         "ADG_RiferimentoTesto=ART-9"},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -415,12 +642,17 @@ TEST_F(Celle, SiScriveSoloIlValoreDigitato)
         testkit::doppioClic(*g, 0, g->Columns(QString::fromLatin1(c.campo)).ColIndex());
         ASSERT_NE(editoreAperto(*g), nullptr) << "no cell editor opened";
         if (c.digitato) {
+            const QString digitato = QString::fromUtf8(c.digitato);
             if (!c.sopra)
                 testkit::premi(*form, 'A', forms::vbCtrlMask);
-            if (*c.digitato)
-                testkit::digita(*form, QString::fromUtf8(c.digitato));
-            else
+            if (digitato.contains(u'\n')) {
+                QGuiApplication::clipboard()->setText(digitato);
+                testkit::premi(*form, 'V', forms::vbCtrlMask);
+            } else if (!digitato.isEmpty()) {
+                testkit::digita(*form, digitato);
+            } else {
                 testkit::premi(*form, forms::vbKeyBack);  // the text selected, wiped
+            }
         }
         // Tab refuses it; the viewer's "Salva" ends the edit and refuses it again. The lines
         // editor's "Salva" is the line's and leaves the cell as it is.

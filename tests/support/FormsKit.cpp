@@ -31,6 +31,7 @@
 #include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace testkit {
 
@@ -238,19 +239,49 @@ void doppioClic(forms::Control& c)
     lascia();
 }
 
-void doppioClic(forms::DataGrid& griglia, int riga, int colonna)
+namespace {
+
+// The middle of the grid's cell, scrolled into view; nothing when it is not shown.
+std::optional<QPoint> puntoCella(forms::DataGrid& griglia, int riga, int colonna)
 {
     auto* vista = qobject_cast<QTableView*>(griglia.widget());
-    ASSERT_NE(vista, nullptr) << "the grid has no table: " << griglia.Name().toStdString();
-    ASSERT_TRUE(cliccabile(vista, griglia.Name()));
+    if (!vista) {
+        ADD_FAILURE() << "the grid has no table: " << griglia.Name().toStdString();
+        return std::nullopt;
+    }
+    if (const auto cliccata = cliccabile(vista, griglia.Name()); !cliccata) {
+        ADD_FAILURE() << cliccata.message();
+        return std::nullopt;
+    }
     const QModelIndex cella = vista->model()->index(riga, colonna);
-    ASSERT_TRUE(cella.isValid() && !vista->isColumnHidden(colonna)) << "no cell shown at " << riga << ", " << colonna;
+    if (!cella.isValid() || vista->isColumnHidden(colonna)) {
+        ADD_FAILURE() << "no cell shown at " << riga << ", " << colonna;
+        return std::nullopt;
+    }
     vista->scrollTo(cella);
     lascia();
+    return vista->visualRect(cella).center();
+}
+
+} // namespace
+
+void clicCella(forms::DataGrid& griglia, int riga, int colonna)
+{
+    if (const auto punto = puntoCella(griglia, riga, colonna)) {
+        QTest::mouseClick(qobject_cast<QTableView*>(griglia.widget())->viewport(), Qt::LeftButton, Qt::NoModifier, *punto);
+        lascia();
+    }
+}
+
+void doppioClic(forms::DataGrid& griglia, int riga, int colonna)
+{
+    const auto punto = puntoCella(griglia, riga, colonna);
+    if (!punto)
+        return;
     // On screen a double click is a click followed by the double click's own press and release.
-    const QPoint punto = vista->visualRect(cella).center();
-    QTest::mouseClick(vista->viewport(), Qt::LeftButton, Qt::NoModifier, punto);
-    QTest::mouseDClick(vista->viewport(), Qt::LeftButton, Qt::NoModifier, punto);
+    QWidget* celle = qobject_cast<QTableView*>(griglia.widget())->viewport();
+    QTest::mouseClick(celle, Qt::LeftButton, Qt::NoModifier, *punto);
+    QTest::mouseDClick(celle, Qt::LeftButton, Qt::NoModifier, *punto);
     lascia();
 }
 

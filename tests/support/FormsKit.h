@@ -56,8 +56,9 @@ void premi(forms::Control& c, int keyCode, int shift = 0);
 // fails the test.
 void clic(forms::Control& c, int pulsante = forms::vbLeftButton, int shift = 0);
 void doppioClic(forms::Control& c);
-// Double-clicks the grid's cell (row and column from 0), scrolled into view first: a user opens
-// the cell's editor so. A cell that is hidden fails the test.
+// Clicks, or double-clicks, the grid's cell (row and column from 0), scrolled into view first: a
+// user opens the cell's editor with a double click. A cell that is hidden fails the test.
+void clicCella(forms::DataGrid& griglia, int riga, int colonna);
 void doppioClic(forms::DataGrid& griglia, int riga, int colonna);
 // Clicks the toolbar's button `chiave`; a hidden or disabled one fails the test.
 void clic(forms::Toolbar& barra, const QString& chiave);

@@ -27,12 +27,13 @@ void DataControl::setRecordset(db::RecordsetModel* rs)
     emit recordsetCambiato();
 }
 
-void DataControl::UpdateRecord()
+bool DataControl::UpdateRecord()
 {
     bool rifiutata = false;
     emit chiudiCella(true, &rifiutata);
-    if (!rifiutata && recordset_)
-        recordset_->submit();
+    if (rifiutata)
+        return false;
+    return !recordset_ || recordset_->submit();
 }
 
 void DataControl::UpdateControls()

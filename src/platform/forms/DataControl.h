@@ -31,12 +31,14 @@ public:
     void setConnect(const QString& c) { connect_ = c; }
     QString Caption() const override;
     void setCaption(const QString& c) override;
+    // The bound grids read the rows again (a grid with a refused cell keeps it).
     void Refresh();
     // The edit in progress in the bound grids (with a recordset that writes by row): written to
-    // its row now (UpdateRecord; a refused write is a data error), or dropped, the row showing
-    // as stored (UpdateControls). A cell holding a text its column cannot take is refused with
-    // its message and stays open: UpdateRecord then writes nothing.
-    void UpdateRecord();
+    // its row now (UpdateRecord), or dropped, the row showing as stored (UpdateControls).
+    // UpdateRecord answers false when nothing was written: a cell holding a text its column
+    // cannot take is refused with its message and stays open, or the database refused the row
+    // (a data error). A new recordset drops an edit still in progress: settle it first.
+    bool UpdateRecord();
     void UpdateControls();
 
     // A data error of the recordset (a row that cannot be read or written) that no code of the

@@ -4,6 +4,7 @@
 #include "platform/forms/Colori.h"
 #include "platform/forms/DataControl.h"
 #include "platform/forms/Dialoghi.h"
+#include "platform/forms/FinoAlCapoRiga.h"
 #include "platform/forms/TestiValori.h"
 #include "platform/forms/Trappola.h"
 #include "platform/forms/Twips.h"
@@ -22,6 +23,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -245,29 +247,52 @@ private:
     QList<QMetaObject::Connection> collegamenti_;
 };
 
-// What a column holds, for its cell editor: the kind of value and the decimals it keeps.
+// What a column holds, for its cell editor: the kind of value, the decimals or the characters
+// it keeps, and the name its messages give it.
 struct GenereCella {
     enum Genere { Testo, Intero, Decimale, Data } genere = Testo;
     int tipo = db::dbText;  // DAO type code
     int decimali = -1;      // -1: floating point
+    long caratteri = 0;     // a text column's length; 0 no limit
+    QString nome;           // the column's caption, else its field
 };
 
-// A cell's editor: the value as a text in the program's Italian form, typed over and taken whole.
+// A typed text read for its column: the value, or the message that refuses it.
+struct LetturaCella {
+    std::optional<QVariant> valore;
+    QString rifiuto;
+};
+
+// A cell's editor: the value as a text in the program's Italian form, typed over and taken whole,
+// up to its first line break.
 class EditorCella : public QLineEdit {
 public:
-    EditorCella(const QModelIndex& i, QWidget* padre) : QLineEdit(padre), indice(i) {}
+    EditorCella(const QModelIndex& i, QWidget* padre) : QLineEdit(padre), indice(i)
+    {
+        setValidator(new FinoAlCapoRiga(*this, daCodice_));
+    }
     const QPersistentModelIndex indice;
     QString originale;  // the text it opened with: the cell is written only when this changed
     bool cambiata() const { return text() != originale; }
+    void apri(const QString& testo)
+    {
+        const QScopedValueRollback daCodice(daCodice_, true);
+        originale = testo;
+        setText(testo);
+    }
+
+private:
+    bool daCodice_ = false;
 };
 
 // The cells' editors. A cell opens as the text the program's boxes show for its value (a date
 // "dd/mm/yyyy", a number with "," and every decimal it holds); leaving it (Tab, Enter, another
 // row, "Salva") writes the typed text, read by the rules of the column's type, and nothing when
 // the text is the one it opened with. A text the column cannot take (a day that does not exist,
-// a decimal in a whole number, more decimals than the column keeps) is refused with the
-// program's message and the editor stays open with it. Qt's own editors (spin boxes) do
-// neither: they round to two decimals, keep parts of the old date and write untouched cells.
+// a decimal in a whole number, more decimals or characters than the column keeps) is refused
+// with the program's message, which says why, and the editor stays open with it. Qt's own
+// editors (spin boxes) do neither: they round to two decimals, keep parts of the old date and
+// write untouched cells.
 class EditoriCelle : public QStyledItemDelegate {
 public:
     EditoriCelle(DataGrid& g, QObject* padre) : QStyledItemDelegate(padre), g_(g) {}
@@ -283,9 +308,12 @@ public:
 
     void destroyEditor(QWidget* editor, const QModelIndex& indice) const override
     {
-        aperti_.removeAll(editor);
+        dimentica(editor);
         QStyledItemDelegate::destroyEditor(editor, indice);
     }
+
+    // The view closes the editor: from now on it is no longer the cell's.
+    void dimentica(QWidget* editor) const { aperti_.removeAll(editor); }
 
     // The editors open now (a hidden grid's included).
     QList<QWidget*> aperti() const
@@ -302,8 +330,7 @@ public:
         auto* e = dynamic_cast<EditorCella*>(editor);
         if (!e || e->isModified())
             return;  // what the user typed stays, whatever the row shows meanwhile
-        e->originale = testoModifica(indice.data(Qt::EditRole), genere(indice));
-        e->setText(e->originale);
+        e->apri(testoModifica(indice.data(Qt::EditRole), genere(indice)));
     }
 
     void setModelData(QWidget* editor, QAbstractItemModel* modello, const QModelIndex& indice) const override
@@ -311,7 +338,7 @@ public:
         auto* e = dynamic_cast<EditorCella*>(editor);
         if (!e || !e->cambiata())
             return;
-        if (const auto v = leggi(e->text(), genere(indice)))
+        if (const auto v = leggi(e->text(), genere(indice)).valore)
             modello->setData(indice, *v, Qt::EditRole);
     }
 
@@ -321,7 +348,7 @@ public:
         auto* e = dynamic_cast<EditorCella*>(editor);
         if (!e || !e->cambiata())
             return true;
-        return !e->indice.isValid() || leggi(e->text(), genere(e->indice)).has_value();
+        return !e->indice.isValid() || leggi(e->text(), genere(e->indice)).valore.has_value();
     }
 
     // The message for a text the column cannot take; the editor keeps it and the focus.
@@ -331,11 +358,7 @@ public:
         if (avvisando_ || !cella || !cella->indice.isValid())
             return;
         QPointer<QWidget> e(editor);
-        QString testo = testi::DataNonValida();
-        if (genere(cella->indice).genere != GenereCella::Data) {
-            const ColonnaGriglia& col = *g_.colonne_[size_t(cella->indice.column())];
-            testo = testi::ValoreNonValido(col.caption_.isEmpty() ? col.dataField_ : col.caption_);
-        }
+        const QString testo = leggi(cella->text(), genere(cella->indice)).rifiuto;
         avvisando_ = true;
         Intercetta([&] { MsgBox(testo, vbExclamation, {}, &g_.Parent()); });
         avvisando_ = false;
@@ -348,28 +371,9 @@ public:
 protected:
     bool eventFilter(QObject* oggetto, QEvent* evento) override
     {
+        // The focus gone elsewhere (a field, a button, the message itself) is no way out of the
+        // cell: a refused text stays open in it, and the next way out tells the user.
         auto* editor = dynamic_cast<EditorCella*>(oggetto);
-        if (editor && evento->type() == QEvent::KeyPress) {
-            switch (static_cast<QKeyEvent*>(evento)->key()) {
-            case Qt::Key_Tab:
-            case Qt::Key_Backtab:
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-            case Qt::Key_Up:
-            case Qt::Key_Down:
-            case Qt::Key_PageUp:
-            case Qt::Key_PageDown:
-                if (!accettabile(editor)) {
-                    rifiuta(editor);
-                    return true;
-                }
-                break;
-            default:
-                break;
-            }
-        }
-        // The focus gone elsewhere (a field, a button, the message itself) leaves a refused text
-        // open in its cell: "Salva", another row or the next key in the cell tell the user.
         if (editor && evento->type() == QEvent::FocusOut && !accettabile(editor))
             return false;
         return QStyledItemDelegate::eventFilter(oggetto, evento);
@@ -381,12 +385,16 @@ private:
         GenereCella g;
         if (!indice.isValid() || indice.column() >= int(g_.colonne_.size()))
             return g;
-        const int sorgente = g_.colonne_[size_t(indice.column())]->sorgente_;
+        const ColonnaGriglia& col = *g_.colonne_[size_t(indice.column())];
+        g.nome = col.caption_.isEmpty() ? col.dataField_ : col.caption_;
+        const int sorgente = col.sorgente_;
         if (auto* rs = qobject_cast<db::RecordsetModel*>(g_.sorgente_.data()); rs && sorgente >= 0) {
             try {
                 const db::Field f = rs->Fields(sorgente);
                 g.tipo = f.Type();
                 g.decimali = f.Decimals();
+                if (g.tipo == db::dbText)
+                    g.caratteri = f.Size();
             } catch (const vb::ErroreVb&) {
                 return g;  // 3420: a recordset closed under the editor; its text is kept as text
             }
@@ -425,47 +433,58 @@ private:
         return testoDelProgramma(v);
     }
 
-    // The value of a typed text for the column, nothing when the column cannot take it. A blank
-    // date or number is no value (Null); a text is taken as typed.
-    static std::optional<QVariant> leggi(const QString& testo, const GenereCella& g)
+    // The value of a typed text for the column, or the message that refuses it, saying why. A
+    // blank date or number is no value (Null); a text is taken as typed, up to its column's length.
+    static LetturaCella leggi(const QString& testo, const GenereCella& g)
     {
-        if (g.genere == GenereCella::Testo)
-            return QVariant(testo);
+        const auto rifiuto = [&](const QString& motivo) { return LetturaCella{std::nullopt, testi::ValoreNonValido(g.nome, motivo)}; };
+        if (g.genere == GenereCella::Testo) {
+            const int caratteri = vb::LunghezzaCaratteri(testo);
+            if (g.caratteri > 0 && caratteri > g.caratteri)
+                return rifiuto(testi::AlMassimoCaratteri(int(g.caratteri), caratteri));
+            return {QVariant(testo), {}};
+        }
         if (testo.trimmed().isEmpty())
-            return QVariant();
+            return {QVariant(), {}};
+        if (g.genere == GenereCella::Data) {
+            if (const auto d = vb::Date::parseDigitata(testo))
+                return {QVariant(d->toQDate()), {}};
+            return {std::nullopt, testi::DataNonValida()};
+        }
+        using Limiti = std::pair<std::int64_t, std::int64_t>;
+        const Limiti limiti = g.tipo == db::dbByte ? Limiti{0, 255}
+                              : g.tipo == db::dbLong ? Limiti{INT32_MIN, INT32_MAX}
+                                                     : Limiti{INT16_MIN, INT16_MAX};
+        const auto fuoriLimiti = [&] {
+            if (g.genere != GenereCella::Intero)
+                return rifiuto(testi::NumeroTroppoGrande());
+            const auto mostra = [](std::int64_t n) { return vb::Format(vb::Variant(std::int32_t(n)), QStringLiteral("#,##0")); };
+            return rifiuto(testi::NumeriDaA(mostra(limiti.first), mostra(limiti.second)));
+        };
         try {
-            switch (g.genere) {
-            case GenereCella::Data:
-                if (const auto d = vb::Date::parseDigitata(testo))
-                    return QVariant(d->toQDate());
-                return std::nullopt;
-            case GenereCella::Intero: {
+            if (g.genere == GenereCella::Intero) {
                 const auto c = vb::LeggiCurrencyDigitata(testo, 0);
                 if (!c)
-                    return std::nullopt;
+                    return rifiuto(testi::SoloNumeriInteri());
                 const std::int64_t n = c->raw() / vb::Currency::Scala;
-                const auto [minimo, massimo] = g.tipo == db::dbByte ? std::pair<std::int64_t, std::int64_t>{0, 255}
-                                               : g.tipo == db::dbLong ? std::pair<std::int64_t, std::int64_t>{INT32_MIN, INT32_MAX}
-                                                                      : std::pair<std::int64_t, std::int64_t>{INT16_MIN, INT16_MAX};
-                if (n < minimo || n > massimo)
-                    return std::nullopt;
-                return QVariant(int(n));
+                if (n < limiti.first || n > limiti.second)
+                    return fuoriLimiti();
+                return {QVariant(int(n)), {}};
             }
-            case GenereCella::Decimale:
-                if (g.tipo == db::dbCurrency) {
-                    const auto c = vb::LeggiCurrencyDigitata(testo, g.decimali);
-                    return c ? std::optional<QVariant>(QVariant::fromValue(*c)) : std::nullopt;
-                } else {
-                    const auto d = vb::LeggiDoubleDigitato(testo, g.decimali);
-                    return d ? std::optional<QVariant>(QVariant(*d)) : std::nullopt;
-                }
-            case GenereCella::Testo:
-                break;
+            // A Currency keeps four decimals at most, whatever its column declares.
+            const int decimali = g.tipo == db::dbCurrency && (g.decimali < 0 || g.decimali > 4) ? 4 : g.decimali;
+            if (g.tipo == db::dbCurrency) {
+                if (const auto c = vb::LeggiCurrencyDigitata(testo, decimali))
+                    return {QVariant::fromValue(*c), {}};
+            } else if (const auto d = vb::LeggiDoubleDigitato(testo, decimali)) {
+                return {QVariant(*d), {}};
             }
+            if (decimali >= 0 && vb::LeggiDoubleDigitato(testo, -1))
+                return rifiuto(decimali == 0 ? testi::SoloNumeriInteri() : testi::AlMassimoDecimali(decimali));
+            return rifiuto(testi::SoloNumeri());
         } catch (const vb::ErroreVb&) {
-            return std::nullopt;  // 6: beyond what the column's type holds
+            return fuoriLimiti();  // 6: beyond what the column's type holds
         }
-        return QVariant(testo);
     }
 
     DataGrid& g_;
@@ -473,33 +492,47 @@ private:
     mutable bool avvisando_ = false;  // the message shows: the focus it takes refuses nothing more
 };
 
-// The view: Delete removes the rows chosen with the record selectors when AllowDelete is on. A
-// cell whose typed text was refused keeps the cursor: a click elsewhere in the grid, or a key
-// the cell hands on that would move it, repeats the message instead of moving.
+// The view: Delete removes the rows chosen with the record selectors when AllowDelete is on.
 class VistaGriglia : public QTableView {
 public:
-    explicit VistaGriglia(DataGrid& g) : g_(g), editori_(new EditoriCelle(g, this))
-    {
-        setItemDelegate(editori_);
-        // A record selector or a heading clicked would move the cursor past a refused cell.
-        verticalHeader()->viewport()->installEventFilter(this);
-        horizontalHeader()->viewport()->installEventFilter(this);
-    }
+    explicit VistaGriglia(DataGrid& g) : g_(g), editori_(new EditoriCelle(g, this)) { setItemDelegate(editori_); }
 
-    // Closes the cell editor, if one is open, handing its text to the model or not. False when
-    // the text was refused: the editor stays open with it.
-    bool chiudiCella(bool tieni)
+    // The gate (DataGrid::LasciaCella): the open cell's text handed to the model and the editor
+    // closed; false, with the message and the editor left open, when the text is refused.
+    bool lascia()
     {
         for (QWidget* editor : editori_->aperti()) {
-            if (tieni && !editori_->accettabile(editor)) {
+            if (!editori_->accettabile(editor)) {
                 editori_->rifiuta(editor);
                 return false;
             }
-            if (tieni)
-                commitData(editor);
-            closeEditor(editor, QAbstractItemDelegate::NoHint);
+            commitData(editor);
+            chiudi(editor, QAbstractItemDelegate::NoHint);
         }
         return true;
+    }
+
+    // The open cell closed, its text dropped (the user's "Annulla").
+    void abbandona()
+    {
+        for (QWidget* editor : editori_->aperti())
+            chiudi(editor, QAbstractItemDelegate::NoHint);
+    }
+
+    // An open cell holds a text its column cannot take.
+    bool cellaRifiutata() const
+    {
+        const QList<QWidget*> aperti = editori_->aperti();
+        return std::any_of(aperti.cbegin(), aperti.cend(), [&](QWidget* e) { return !editori_->accettabile(e); });
+    }
+
+    bool cellaCambiata() const
+    {
+        const QList<QWidget*> aperti = editori_->aperti();
+        return std::any_of(aperti.cbegin(), aperti.cend(), [](QWidget* e) {
+            auto* cella = dynamic_cast<EditorCella*>(e);
+            return cella && cella->cambiata();
+        });
     }
 
 protected:
@@ -512,26 +545,14 @@ protected:
         QTableView::keyPressEvent(e);
     }
 
-    // A key the cell hands on (an arrow, a page key) moves the cursor through here.
-    QModelIndex moveCursor(CursorAction azione, Qt::KeyboardModifiers modificatori) override
+    // The cell's own ways out (Tab, Enter) pass the gate; Esc drops what was typed.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override
     {
-        if (rifiutata())
-            return currentIndex();
-        return QTableView::moveCursor(azione, modificatori);
-    }
-
-    void mousePressEvent(QMouseEvent* e) override
-    {
-        if (rifiutata())
+        if (hint != QAbstractItemDelegate::RevertModelCache && !editori_->accettabile(editor)) {
+            editori_->rifiuta(editor);
             return;
-        QTableView::mousePressEvent(e);
-    }
-
-    bool eventFilter(QObject* oggetto, QEvent* evento) override
-    {
-        if ((evento->type() == QEvent::MouseButtonPress || evento->type() == QEvent::MouseButtonDblClick) && rifiutata())
-            return true;
-        return QTableView::eventFilter(oggetto, evento);
+        }
+        chiudi(editor, hint);
     }
 
     // Whatever closes an editor, a text its column cannot take is never written.
@@ -542,19 +563,63 @@ protected:
     }
 
 private:
-    // An open editor holds a refused text: the message, and true.
-    bool rifiutata()
+    // Qt's close moves the focus and may move the cursor before it lets the editor go: by then
+    // the gate no longer counts it as open.
+    void chiudi(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
     {
-        for (QWidget* editor : editori_->aperti())
-            if (!editori_->accettabile(editor)) {
-                editori_->rifiuta(editor);
-                return true;
-            }
-        return false;
+        editori_->dimentica(editor);
+        QTableView::closeEditor(editor, hint);
     }
 
     DataGrid& g_;
     EditoriCelle* editori_;
+};
+
+// Every move of the current cell passes here, the user's (keys, clicks, the record selectors)
+// and the code's (Row, Col, Bookmark, the recordset followed), and first through the gate: a
+// cell whose typed text is refused keeps the cursor, and the selection stays as it is meanwhile.
+class SelezioneGriglia : public QItemSelectionModel {
+public:
+    SelezioneGriglia(DataGrid& g, QAbstractItemModel* modello, QObject* padre) : QItemSelectionModel(modello, padre), g_(g) {}
+
+    void setCurrentIndex(const QModelIndex& indice, SelectionFlags comando) override
+    {
+        if (indice != currentIndex() && !g_.LasciaCella())
+            return;
+        QItemSelectionModel::setCurrentIndex(indice, comando);
+    }
+
+    void clearCurrentIndex() override
+    {
+        if (azzerando_ || g_.LasciaCella())
+            QItemSelectionModel::clearCurrentIndex();
+    }
+
+    void clear() override
+    {
+        if (azzerando_ || g_.LasciaCella())
+            QItemSelectionModel::clear();
+    }
+
+    // The model read again (Qt's reset clears through clear() and clearCurrentIndex()): the rows
+    // the editor was on are gone already, there is no way to stay.
+    void reset() override
+    {
+        const QScopedValueRollback azzerando(azzerando_, true);
+        QItemSelectionModel::reset();
+    }
+
+    // A click or a key refused by the gate goes on to select: the message was given once.
+    void select(const QItemSelection& selezione, SelectionFlags comando) override
+    {
+        if (!g_.vista_->cellaRifiutata())
+            QItemSelectionModel::select(selezione, comando);
+    }
+    using QItemSelectionModel::select;
+
+private:
+    DataGrid& g_;
+    bool azzerando_ = false;
 };
 
 // ---- column
@@ -595,6 +660,8 @@ int DataGrid::larghezzaCelle(int colonna) const
 
 void ColonnaGriglia::setDataField(const QString& campo)
 {
+    if (!griglia_.LasciaCella())
+        return;
     dataField_ = campo;
     griglia_.abbinaColonne();
 }
@@ -671,6 +738,11 @@ DataGrid::DataGrid(Form& form, const QString& nome, int indice, Control* conteni
     backColor_ = vbWindowBackground;
     foreColor_ = vbWindowText;
     vista_->setModel(modello_.get());
+    {
+        QItemSelectionModel* diQt = vista_->selectionModel();
+        vista_->setSelectionModel(new SelezioneGriglia(*this, modello_.get(), vista_));
+        delete diQt;
+    }
     const auto dimentica = [this] { larghezzeCelle_.clear(); };
     connect(modello_.get(), &QAbstractItemModel::modelReset, this, dimentica);
     connect(modello_.get(), &QAbstractItemModel::dataChanged, this, dimentica);
@@ -737,6 +809,8 @@ DataGrid::~DataGrid()
 
 void DataGrid::setDataSource(DataControl* dati)
 {
+    if (!LasciaCella())
+        return;
     for (const auto& c : collegamenti_)
         disconnect(c);
     collegamenti_.clear();
@@ -760,20 +834,20 @@ void DataGrid::setDataSource(DataControl* dati)
     // Data errors reach the grid through its data control, which raises its own Error first.
     collegamenti_ << connect(dati, &DataControl::erroreNonGestito, this, &DataGrid::ErroreDati);
     collegamenti_ << connect(dati, &DataControl::chiudiCella, this, [this](bool tieni, bool* rifiutata) {
-        if (!vista_->chiudiCella(tieni) && rifiutata)
+        if (!tieni)
+            vista_->abbandona();
+        else if (!LasciaCella() && rifiutata)
             *rifiutata = true;
     });
     collegamenti_ << connect(dati, &DataControl::recordsetCambiato, this, lega);
-    collegamenti_ << connect(dati, &DataControl::aggiornato, this, [this] {
-        modello_->ricarica();
-        applicaColonne();
-        seguiRecordset();
-    });
+    collegamenti_ << connect(dati, &DataControl::aggiornato, this, &DataGrid::Refresh);
     lega();
 }
 
 void DataGrid::setDataSource(QAbstractItemModel* modello)
 {
+    if (!LasciaCella())
+        return;
     if (!dati_ || (dati_ && static_cast<QAbstractItemModel*>(dati_->Recordset()) != modello)) {
         for (const auto& c : collegamenti_)
             disconnect(c);
@@ -870,6 +944,8 @@ ColonnaGriglia& DataGrid::AddColumn(int indice, const QString& caption)
 {
     if (indice < 0 || indice > ColumnsCount())
         vb::SollevaErrore(9, Name());
+    if (!LasciaCella())
+        vb::SollevaErrore(5, Name());
     colonneAutomatiche_ = false;
     auto col = std::unique_ptr<ColonnaGriglia>(new ColonnaGriglia(*this));
     col->caption_ = caption;
@@ -882,6 +958,8 @@ ColonnaGriglia& DataGrid::AddColumn(int indice, const QString& caption)
 void DataGrid::RemoveColumn(int indice)
 {
     Columns(indice);
+    if (!LasciaCella())
+        return;
     colonneAutomatiche_ = false;
     colonne_.erase(colonne_.begin() + indice);
     abbinaColonne();
@@ -889,6 +967,8 @@ void DataGrid::RemoveColumn(int indice)
 
 void DataGrid::ClearFields()
 {
+    if (!LasciaCella())
+        return;
     colonne_.clear();
     colonneAutomatiche_ = true;
     modello_->ricarica();
@@ -896,12 +976,16 @@ void DataGrid::ClearFields()
 
 void DataGrid::ReBind()
 {
+    if (!LasciaCella())
+        return;
     abbinaColonne();
     seguiRecordset();
 }
 
 void DataGrid::setAllowAddNew(bool v)
 {
+    if (!LasciaCella())
+        return;
     allowAddNew_ = v;
     modello_->ricarica();
     applicaColonne();
@@ -909,8 +993,8 @@ void DataGrid::setAllowAddNew(bool v)
 
 void DataGrid::setAllowUpdate(bool v)
 {
-    if (!v)
-        vista_->chiudiCella(false);  // an edit left open would write past the permission
+    if (!v && !LasciaCella())  // an edit left open would write past the permission
+        return;
     allowUpdate_ = v;
     vista_->viewport()->update();
 }
@@ -1054,9 +1138,21 @@ void DataGrid::setText(const QString& t)
 
 void DataGrid::Refresh()
 {
+    if (!LasciaCella())
+        return;
     modello_->ricarica();
     applicaColonne();
     seguiRecordset();
+}
+
+bool DataGrid::LasciaCella() { return vista_->lascia(); }
+
+bool DataGrid::DataChanged() const
+{
+    if (vista_->cellaCambiata())
+        return true;
+    const auto* rs = qobject_cast<const db::RecordsetModel*>(sorgente_.data());
+    return rs && rs->RigaInSospeso() >= 0;
 }
 
 void DataGrid::ErroreDati(long numero, const QString& descrizione)

@@ -19,6 +19,7 @@ class DataGrid;
 class ModelloGriglia;
 class VistaGriglia;
 class EditoriCelle;
+class SelezioneGriglia;
 
 // A column of a DataGrid (VB's Column object), 0-based.
 class ColonnaGriglia {
@@ -73,10 +74,11 @@ private:
 // moves the data control's recordset to that row.
 //
 // A cell's editor opens on the value as the program shows it (dates "dd/mm/yyyy", numbers with
-// "," and all their decimals, never the process locale's forms) and writes what is typed only
-// when the text changed, read by the type and decimals of the column's field; a text the column
-// cannot take is refused with the program's message ("Data non valida", "Valore non valido: "
-// and the caption) and the editor stays open with it.
+// "," and all their decimals, never the process locale's forms), takes what is typed or pasted
+// up to its first line break, and writes it only when the text changed, read by the type,
+// decimals and length of the column's field; a text the column cannot take is refused with the
+// program's message ("Data non valida", "Valore non valido: " and the caption, then why) and
+// the editor stays open with it. Every way out of the cell passes one gate (LasciaCella).
 //
 // Row is the current row counted from the first visible one, as VB's; Bookmark() is the row
 // in the model. Events beyond the common ones are std::function members.
@@ -149,7 +151,19 @@ public:
     // edited: AllowUpdate off, a locked column, a field the model does not update).
     QString Text() const override;
     void setText(const QString& t) override;
+    // Reads the rows again (the data control's Refresh does it too); not while a cell is refused.
     void Refresh();
+
+    // The one way out of the cell being edited. Every move of the current cell (the user's keys
+    // and clicks, Row, Col, Bookmark, the recordset followed), every reading of the rows or the
+    // columns again (Refresh, a new source, the column members) and every end of the editing
+    // (AllowUpdate off, the data control's UpdateRecord) passes here first: the typed text goes
+    // to the model; a text its column cannot take is refused with its message, the editor stays
+    // open with it, and the answer is false: the member then does nothing (AddColumn raises 5).
+    bool LasciaCella();
+    // True while the current row holds what the user changed and nothing has written yet: a
+    // cell's typed text, or the row a recordset that writes by row keeps waiting.
+    bool DataChanged() const;
 
     // Reports a data error as the grid's Error event (the recordset model's ErroreDati).
     void ErroreDati(long numero, const QString& descrizione);
@@ -174,6 +188,7 @@ private:
     friend class ModelloGriglia;
     friend class VistaGriglia;
     friend class EditoriCelle;
+    friend class SelezioneGriglia;
     void colonneDaModello();
     void abbinaColonne();
     void abbina();  // the columns matched to the source's fields, with no reset of the view

@@ -1,6 +1,7 @@
 #include "platform/forms/Dialoghi.h"
 
 #include "platform/forms/Applicazione.h"
+#include "platform/forms/FinoAlCapoRiga.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Modali.h"
 
@@ -81,6 +82,7 @@ QString InputBox(const QString& prompt, const QString& titolo, const QString& pr
     etichetta->setWordWrap(true);
     auto* testo = new QLineEdit(predefinito);
     testo->setObjectName(QStringLiteral("testo"));
+    testo->setValidator(new FinoAlCapoRiga(*testo, FinoAlCapoRiga::mai()));
     testo->selectAll();
     auto* pulsanti = new QDialogButtonBox;
     QPushButton* ok = pulsanti->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);

@@ -18,7 +18,7 @@ class Form;
 // The box stands above `sopra` when that form shows, else above the active form.
 int MsgBox(const QString& prompt, int stile = vbOKOnly, const QString& titolo = {}, Form* sopra = nullptr);
 
-// Asks for a text; Cancel (or Esc) answers "".
+// Asks for a text, taken up to its first line break; Cancel (or Esc) answers "".
 QString InputBox(const QString& prompt, const QString& titolo = {}, const QString& predefinito = {});
 
 } // namespace forms

@@ -2,6 +2,7 @@
 
 #include "platform/forms/Trappola.h"
 #include "platform/forms/Colori.h"
+#include "platform/forms/FinoAlCapoRiga.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QLineEdit>
@@ -11,7 +12,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextOption>
-#include <QValidator>
 
 namespace forms {
 
@@ -38,50 +38,6 @@ QString daQtTesto(const QString& s)
 {
     return QString(s).replace(QLatin1Char('\n'), QLatin1String("\r\n"));
 }
-
-// A single-line box takes what the user puts in (typed, pasted, dropped) up to its first line
-// break, as such boxes do: a spreadsheet cell copied with its line break gives its value alone.
-// The text code sets is kept whole.
-class FinoAlCapoRiga : public QValidator {
-public:
-    // `daCodice` is held while code sets the text.
-    FinoAlCapoRiga(QLineEdit& riga, const bool& daCodice)
-        : QValidator(&riga), daCodice_(daCodice), precedente_(riga.text())
-    {
-    }
-
-    State validate(QString& testo, int& pos) const override
-    {
-        if (!daCodice_ && testo != precedente_)
-            tagliaInserito(testo, pos);
-        precedente_ = testo;
-        return Acceptable;
-    }
-
-private:
-    // The piece put in ends at the cursor, and what follows the cursor was there before it.
-    void tagliaInserito(QString& testo, int& pos) const
-    {
-        const int dopo = int(testo.size()) - pos;
-        if (pos < 0 || dopo < 0 || dopo > precedente_.size() || testo.mid(pos) != precedente_.right(dopo))
-            return;
-        int inizio = 0;
-        const int fine = std::min(pos, int(precedente_.size()) - dopo);
-        while (inizio < fine && testo[inizio] == precedente_[inizio])
-            ++inizio;
-        const QStringView inserito = QStringView(testo).mid(inizio, pos - inizio);
-        for (int i = 0; i < inserito.size(); ++i) {
-            if (inserito[i] == QLatin1Char('\r') || inserito[i] == QLatin1Char('\n')) {
-                testo.remove(inizio + i, pos - inizio - i);
-                pos = inizio + i;
-                return;
-            }
-        }
-    }
-
-    const bool& daCodice_;
-    mutable QString precedente_;
-};
 
 // The text of a multi-line editor as the box gives it: CR LF for each line break, every other
 // character as it stands (a non-breaking space stays one).

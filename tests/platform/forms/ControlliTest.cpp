@@ -4,12 +4,14 @@
 #include "platform/forms/ComboBox.h"
 #include "platform/forms/CommandButton.h"
 #include "platform/forms/ControlArray.h"
+#include "platform/forms/DataGrid.h"
 #include "platform/forms/Dialoghi.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Frame.h"
 #include "platform/forms/ImageList.h"
 #include "platform/forms/Label.h"
 #include "platform/forms/ListBox.h"
+#include "platform/forms/Modali.h"
 #include "platform/forms/OptionButton.h"
 #include "platform/forms/ScrollBar.h"
 #include "platform/forms/StatusBar.h"
@@ -21,12 +23,16 @@
 #include "support/TestKit.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QPointer>
+#include <QStandardItemModel>
+#include <QTest>
+#include <functional>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -429,6 +435,67 @@ TEST_F(ControlliTest, IlKitNonCliccaQuelloCheLUtenteNonPuo)
     EXPECT_FATAL_FAILURE(testkit::clic(*pulsante), "not shown: ComOk");
     EXPECT_FATAL_FAILURE(testkit::clic(*barra, QStringLiteral("Salva")), "not shown: tolComandi.Salva");
     EXPECT_EQ(registrati.size(), 2) << registrati.join(u' ').toStdString();
+}
+
+// A spreadsheet cell copied with its line break, pasted with Ctrl+V over what each editor holds:
+// every single-line editor the runtime makes takes it up to the line break.
+TEST_F(ControlliTest, SingleLineEditorsTakeAPasteUpToItsLineBreak)
+{
+    const auto incolla = [](QWidget* w) {
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+    };
+    QStandardItemModel righe(1, 1);
+    righe.setItem(0, 0, new QStandardItem(QStringLiteral("ART-1")));
+    const struct {
+        const char* nome;
+        std::function<QString(Form&)> incollaE;  // pastes, and answers what the editor took
+        const char* preso;
+    } casi[] = {
+        {"text box",
+         [&](Form& form) {
+             auto* txt = form.Aggiungi<TextBox>(QStringLiteral("txtArticolo"), {.Caption = QStringLiteral("ART-1")});
+             testkit::mostra(form);
+             testkit::fuoco(*txt);
+             incolla(txt->widgetFuoco());
+             return txt->Text();
+         },
+         "ART-9"},
+        {"input box",
+         [&](Form&) {
+             const auto c = QObject::connect(&Modali::istanza(), &Modali::aperta, [&](QWidget* w) {
+                 auto* testo = w->findChild<QLineEdit*>(QStringLiteral("testo"));
+                 testo->setFocus();
+                 incolla(testo);
+                 w->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+             });
+             const QString r = InputBox(QStringLiteral("Codice articolo"), {}, QStringLiteral("ART-1"));
+             QObject::disconnect(c);
+             return r;
+         },
+         "ART-9"},
+        {"grid cell",
+         [&](Form& form) {
+             auto* g = form.Aggiungi<DataGrid>(QStringLiteral("dbgArticoli"), {.Left = 0, .Top = 0, .Width = 8000, .Height = 3000});
+             g->setDataSource(&righe);
+             testkit::mostra(form);
+             testkit::doppioClic(*g, 0, 0);
+             incolla(QApplication::focusWidget());
+             testkit::premi(form, vbKeyTab);
+             return righe.item(0, 0)->text();
+         },
+         "ART-9"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        QGuiApplication::clipboard()->setText(QStringLiteral("ART-9\r\n"));
+        auto* form = new Form(QStringLiteral("frmIncolla"));
+        form->setWidth(9000);
+        form->setHeight(4000);
+        EXPECT_EQ(c.incollaE(*form), QString::fromLatin1(c.preso));
+        form->Unload();
+        testkit::eseguiEventi();
+    }
 }
 
 TEST_F(ControlliTest, MessageAndInputBoxesAnswerVbConstants)
