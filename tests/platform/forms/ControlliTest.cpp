@@ -229,9 +229,9 @@ TEST_F(ControlliTest, AMultiLineEditChangesOnlyWhatIsTyped)
         {"a line typed into a text without any is CR LF", QStringLiteral("uno"), 0,
          [](TextBox& t) { testkit::premi(t, vbKeyEnd, vbCtrlMask); testkit::premi(t, vbKeyReturn); testkit::digita(t, QStringLiteral("due")); },
          QStringLiteral("uno\r\ndue")},
-        {"a line end deleted takes only itself", QStringLiteral("uno\ndue\r\ntre"), 0,
+        {"a line end deleted takes only itself", QStringLiteral("uno\ndue\ntre\r\nquattro"), 0,
          [](TextBox& t) { testkit::premi(t, vbKeyHome, vbCtrlMask); testkit::premi(t, vbKeyEnd); testkit::premi(t, vbKeyDelete); },
-         QStringLiteral("unodue\r\ntre")},
+         QStringLiteral("unodue\ntre\r\nquattro")},
         {"typing stops at MaxLength", QStringLiteral("ab\ncd"), 6,
          [](TextBox& t) { testkit::premi(t, vbKeyEnd, vbCtrlMask); testkit::digita(t, QStringLiteral("efg")); },
          QStringLiteral("ab\ncde")},
@@ -258,13 +258,17 @@ TEST_F(ControlliTest, AMultiLineEditChangesOnlyWhatIsTyped)
         QStringList cambi;
         txt->eventi().Change = [&](int) { cambi << txt->Text(); };
         c.azione(*txt);
-        EXPECT_EQ(txt->Text(), c.atteso);
+        // The line ends by name, in a failure.
+        const auto leggibile = [](QString t) {
+            return t.replace(QLatin1Char('\r'), QLatin1String("\\r")).replace(QLatin1Char('\n'), QLatin1String("\\n")).toStdString();
+        };
+        EXPECT_EQ(leggibile(txt->Text()), leggibile(c.atteso));
         if (!cambi.isEmpty()) {
-            EXPECT_EQ(cambi.last(), c.atteso) << "the last Change saw another text";
+            EXPECT_EQ(leggibile(cambi.last()), leggibile(c.atteso)) << "the last Change saw another text";
         }
         txt->setSelStart(0);
         txt->setSelLength(int(c.atteso.size()));
-        EXPECT_EQ(txt->SelText(), c.atteso) << "the selection counts each line end as its form";
+        EXPECT_EQ(leggibile(txt->SelText()), leggibile(c.atteso)) << "the selection counts each line end as its form";
         txt->setVisible(false);
     }
 }
