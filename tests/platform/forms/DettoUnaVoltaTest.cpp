@@ -139,7 +139,7 @@ TEST(DettoUnaVolta, UnaConnessionePersaSiDiceUnaVoltaPerAzioneEDatabase)
         SCOPED_TRACE(c.nome);
         Registro r;
         c.azioni(r);
-        EXPECT_EQ(r.detti, c.attesi);
+        EXPECT_EQ(r.detti.join(u' ').toStdString(), c.attesi.join(u' ').toStdString());
     }
 }
 
