@@ -41,23 +41,35 @@ ErroreCorrente daErrore(const vb::ErroreVb& e)
 }
 
 // The error being handled: the exception of the catch block the call is made from.
-ErroreCorrente erroreCorrente()
+std::optional<vb::ErroreVb> erroreInCorso()
 {
     const std::exception_ptr p = std::current_exception();
     if (!p)
-        return {QStringLiteral("0"), {}};
+        return std::nullopt;
     try {
         std::rethrow_exception(p);
     } catch (const std::exception& e) {
-        return daErrore(vb::ErroreDaEccezione(e));
+        return vb::ErroreDaEccezione(e);
     } catch (...) {
-        return {QStringLiteral("51"), vb::DescrizioneErrore(51)};
+        return vb::ErroreVb(51, vb::DescrizioneErrore(51));
     }
 }
 
-bool giaDetto(const QString& numero) { return forms::GiaDettoNellAzione(numero.toLong()); }
+ErroreCorrente erroreCorrente()
+{
+    const std::optional<vb::ErroreVb> e = erroreInCorso();
+    return e ? daErrore(*e) : ErroreCorrente{QStringLiteral("0"), {}};
+}
 
-QString numeroDi(const std::optional<QString>& pverr) { return pverr ? *pverr : erroreCorrente().numero; }
+// The error a box tells by number: the one being handled, with where it comes from, when it has
+// that number.
+vb::ErroreVb erroreDetto(const std::optional<QString>& pverr)
+{
+    std::optional<vb::ErroreVb> e = erroreInCorso();
+    if (pverr && (!e || QString::number(e->numero()) != *pverr))
+        e = vb::ErroreVb(pverr->toLong(), {});
+    return e ? *e : vb::ErroreVb(0, {});
+}
 
 // The number a button wrote; anything else is 0.
 int valoreIntero(const QString& testo)
@@ -264,36 +276,53 @@ QString frmMsgCom::TestoErrore(const vb::ErroreVb& errore, const QString& psMsgA
     return TestoErrore(e.descrizione, e.numero, psMsgAggPri, psMsgAggDop);
 }
 
+namespace {
+
+// The error box with `testo`, unless `errore` was told already in this action (then 1, as its
+// button); told when it showed (not while another question shows).
+int boxErrore(const vb::ErroreVb& errore, const QString& testo, const std::optional<QString>& pvTitolo)
+{
+    int risposta = 1;
+    DiciUnaVoltaPerAzione(errore, [&] {
+        const bool mostrata = !frmMsgCom::InMostra();
+        risposta = frmMsgCom::msgCom(testo, QStringLiteral("&Ok"), std::nullopt, std::nullopt, pvTitolo, 80, false, 600,
+                                     std::nullopt, 1, std::nullopt, false);
+        return mostrata;
+    });
+    return risposta;
+}
+
+int messageBoxErrore(const vb::ErroreVb& errore, const QString& testo)
+{
+    int risposta = vbOK;
+    DiciUnaVoltaPerAzione(errore, [&] {
+        risposta = MsgBox(testo, vbExclamation + vbOKOnly, App::Title());
+        return true;
+    });
+    return risposta;
+}
+
+} // namespace
+
 int frmMsgCom::MsgErrfrm(const std::optional<QString>& pvError, const std::optional<QString>& pverr,
                          const QString& psMsgAggPri, const QString& psMsgAggDop, const std::optional<QString>& pvTitolo)
 {
-    if (giaDetto(numeroDi(pverr)))
-        return 1;
-    return msgCom(TestoErrore(pvError, pverr, psMsgAggPri, psMsgAggDop), QStringLiteral("&Ok"), std::nullopt,
-                  std::nullopt, pvTitolo, 80, false, 600, std::nullopt, 1, std::nullopt, false);
+    return boxErrore(erroreDetto(pverr), TestoErrore(pvError, pverr, psMsgAggPri, psMsgAggDop), pvTitolo);
 }
 
 int frmMsgCom::MsgErrfrm(const vb::ErroreVb& errore, const QString& psMsgAggPri, const QString& psMsgAggDop,
                          const std::optional<QString>& pvTitolo)
 {
-    if (giaDetto(QString::number(errore.numero())))
-        return 1;
-    return msgCom(TestoErrore(errore, psMsgAggPri, psMsgAggDop), QStringLiteral("&Ok"), std::nullopt, std::nullopt,
-                  pvTitolo, 80, false, 600, std::nullopt, 1, std::nullopt, false);
+    return boxErrore(errore, TestoErrore(errore, psMsgAggPri, psMsgAggDop), pvTitolo);
 }
 
 int MsgErrore(const std::optional<QString>& pvError, const std::optional<QString>& pverr, const QString& psMsgAggPri,
               const QString& psMsgAggDop)
 {
-    if (giaDetto(numeroDi(pverr)))
-        return vbOK;
-    return MsgBox(frmMsgCom::TestoErrore(pvError, pverr, psMsgAggPri, psMsgAggDop), vbExclamation + vbOKOnly,
-                  App::Title());
+    return messageBoxErrore(erroreDetto(pverr), frmMsgCom::TestoErrore(pvError, pverr, psMsgAggPri, psMsgAggDop));
 }
 
 int MsgErrore(const vb::ErroreVb& errore, const QString& psMsgAggPri, const QString& psMsgAggDop)
 {
-    if (giaDetto(QString::number(errore.numero())))
-        return vbOK;
-    return MsgBox(frmMsgCom::TestoErrore(errore, psMsgAggPri, psMsgAggDop), vbExclamation + vbOKOnly, App::Title());
+    return messageBoxErrore(errore, frmMsgCom::TestoErrore(errore, psMsgAggPri, psMsgAggDop));
 }

@@ -291,12 +291,16 @@ void SegnalaErrore(const std::optional<QString>& testo, const std::optional<QStr
     else if (errore)
         n = ug().NumeroInTesto(vb::Variant(errore->numero()));
     const QString messaggio = prefisso + QStringLiteral("Errore(") + n + QStringLiteral("): ") + t + suffisso;
-    const bool giaDetto = forms::GiaDettoNellAzione(n.toLong());
-    try {
-        if (!giaDetto)
+    const vb::ErroreVb detto =
+        errore && (!numero || numero->toLong() == errore->numero()) ? *errore : vb::ErroreVb(n.toLong(), t);
+    forms::DiciUnaVoltaPerAzione(detto, [&] {
+        try {
             menuClient().EseguiFunzione(QStringLiteral("MsgBox"), QStringLiteral("Tutti"), vb::Variant(messaggio));
-    } catch (const vb::ErroreVb&) {  // 5, 91: no menu left to tell
-    }
+            return true;
+        } catch (const vb::ErroreVb&) {  // 5, 91: no menu left to tell
+            return false;
+        }
+    });
     ignorandoErrori([] { InterfacciaShell::Programma().ScaricaConnessione(); });
 }
 

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QPointer>
 #include <QTableView>
 #include <QTest>
 #include <functional>
@@ -694,6 +695,102 @@ TEST_F(Celle, SiScriveSoloIlValoreDigitato)
         form->Unload();
         testkit::eseguiEventi();
         EXPECT_EQ(riga(tipo, rigaDettaglio), attesa);
+        EXPECT_EQ(righeBlocco(), 0);
+    }
+}
+
+// One reading of typed text: the same text typed into a box of the lines editor (the line's start
+// date on page 2, its price on page 1) and into a cell of its other-data grid on page 4 (a date,
+// a number), each then saved, gives the same stored value in both, or is refused by both.
+TEST_F(Celle, UnTestoSiLeggeAlloStessoModoInCasellaEInCella)
+{
+    const struct {
+        const char* digitato;
+        bool data;
+        const char* letto;  // as stored, nullptr: refused
+    } casi[] = {
+        {"7.5.19", true, "07/05/2019"},
+        {"2019/05/07", true, "07/05/2019"},
+        {"07/05/2019 10:30", true, nullptr},  // neither column keeps a time of day
+        {"31/02/2019", true, nullptr},
+        {"+12", false, "12"},
+        {"- 12", false, "-12"},
+        {"12,", false, "12"},
+        {"1.234,5", false, "1234,5"},
+        {"12a", false, nullptr},
+    };
+    const auto testo = [](const vb::Variant& v) { return v.IsNull() ? QStringLiteral("Null") : v.toString(); };
+    const auto cella = [&](bool data) {
+        return testo(valore(QStringLiteral("SELECT %1 AS v FROM FatXmlDatiGen WHERE XMLIdent = 'AltriDatiGestionali' AND "
+                                           "XmlRigDet = 1 AND XmlNumEle = 1")
+                                .arg(data ? QStringLiteral("ADG_RiferimentoData") : QStringLiteral("ADG_RiferimentoNumero"))));
+    };
+    const auto casella = [&](bool data) {
+        return testo(valore(QStringLiteral("SELECT %1 AS v FROM FatXmlDett WHERE XmlRigDet = 1")
+                                .arg(data ? QStringLiteral("DataInizioPeriodo") : QStringLiteral("PrezzoUnitario"))));
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.digitato);
+        righeIniziali();
+        const QString primaCasella = casella(c.data), primaCella = cella(c.data);
+        const QString digitato = QString::fromUtf8(c.digitato);
+
+        frmFEPassDett* e = apriRighe();
+        ASSERT_NE(e, nullptr);
+        QPointer<frmFEPassDett> editore(e);
+
+        // The cell: Tab takes the text or refuses it; a refused one is given up with Esc.
+        testkit::premi(*e, '4', forms::vbAltMask);
+        forms::DataGrid& g = *e->dbgAltriDati;
+        testkit::doppioClic(g, 0, g.Columns(c.data ? QStringLiteral("ADG_RiferimentoData") : QStringLiteral("ADG_RiferimentoNumero")).ColIndex());
+        ASSERT_NE(editoreAperto(g), nullptr) << "no cell editor opened";
+        testkit::premi(*e, 'A', forms::vbCtrlMask);
+        testkit::digita(*e, digitato);
+        QStringList avvisiCella;
+        {
+            testkit::RisposteModali risposte;
+            if (!c.letto)
+                risposte.msgBox(forms::vbOK);
+            testkit::premi(*e, forms::vbKeyTab);
+            avvisiCella = risposte.testi();
+        }
+        if (!c.letto) {
+            testkit::attendiFinche([&] { return editoreAperto(g) != nullptr; }, 5000);
+            testkit::premi(*e, forms::vbKeyEscape);
+        }
+
+        // The box: its text, Tab, then the line's "Salva"; a refused edit is given up with "Annulla".
+        if (c.data)
+            testkit::premi(*e, '2', forms::vbAltMask);
+        else
+            testkit::premi(*e, '1', forms::vbAltMask);
+        forms::Control& box = e->txt(c.data ? 370 : 110);
+        testkit::fuoco(box);
+        testkit::digita(box, digitato);
+        testkit::premi(*e, forms::vbKeyTab);
+        messaggiMotore.clear();
+        testkit::clic(*e->tolVorten, QStringLiteral("Salva"));
+        const bool rifiutataCasella = !messaggiMotore.isEmpty();
+        if (rifiutataCasella) {
+            risposteMotore << forms::vbYes;
+            testkit::clic(*e->tolVorten, QStringLiteral("Annulla"));
+        }
+        if (editore)
+            editore->Unload();
+        testkit::eseguiEventi();
+        ASSERT_FALSE(editore && editore->Caricata()) << "the editor stayed open";
+
+        if (c.letto) {
+            EXPECT_FALSE(rifiutataCasella) << messaggiMotore.join(u'|').toStdString();
+            EXPECT_TRUE(avvisiCella.isEmpty()) << avvisiCella.join(u'|').toStdString();
+            EXPECT_EQ(casella(c.data), QString::fromUtf8(c.letto));
+            EXPECT_EQ(cella(c.data), QString::fromUtf8(c.letto));
+        } else {
+            EXPECT_TRUE(rifiutataCasella) << "the box took it";
+            EXPECT_EQ(avvisiCella.size(), 1) << "the cell took it";
+            EXPECT_EQ(casella(c.data), primaCasella);
+            EXPECT_EQ(cella(c.data), primaCella);
+        }
         EXPECT_EQ(righeBlocco(), 0);
     }
 }

@@ -21,10 +21,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
 #include <QTableView>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QTest>
 #include <QWheelEvent>
@@ -236,6 +238,28 @@ void doppioClic(forms::Control& c)
     QWidget* w = bersaglio(c);
     ASSERT_TRUE(cliccabile(w, nomeControllo(c)));
     QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+    lascia();
+}
+
+void doppioClic(forms::Control& casella, const QString& parola)
+{
+    auto* area = qobject_cast<QPlainTextEdit*>(casella.widgetFuoco());
+    ASSERT_NE(area, nullptr) << "not a multi-line box: " << nomeControllo(casella).toStdString();
+    ASSERT_TRUE(cliccabile(area->viewport(), nomeControllo(casella)));
+    // In the box first, as the user is when looking for the word: what entering it does (the
+    // text selected, scrolled) is done before the word is found on screen.
+    fuoco(casella);
+    const QTextCursor trovata = area->document()->find(parola);
+    ASSERT_FALSE(trovata.isNull()) << "the box does not hold \"" << parola.toStdString() << '"';
+    QTextCursor mezzo(area->document());
+    mezzo.setPosition((trovata.selectionStart() + trovata.selectionEnd()) / 2);
+    area->setTextCursor(mezzo);
+    area->ensureCursorVisible();
+    lascia();
+    // On screen a double click is a click followed by the double click's own press and release.
+    const QPoint punto = area->cursorRect(mezzo).center();
+    QTest::mouseClick(area->viewport(), Qt::LeftButton, Qt::NoModifier, punto);
+    QTest::mouseDClick(area->viewport(), Qt::LeftButton, Qt::NoModifier, punto);
     lascia();
 }
 

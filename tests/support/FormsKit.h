@@ -56,9 +56,15 @@ void premi(forms::Control& c, int keyCode, int shift = 0);
 // fails the test.
 void clic(forms::Control& c, int pulsante = forms::vbLeftButton, int shift = 0);
 void doppioClic(forms::Control& c);
-// Clicks, or double-clicks, the grid's cell (row and column from 0), scrolled into view first: a
-// user opens the cell's editor with a double click. A cell that is hidden fails the test.
+// Clicks the grid's cell (row and column from 0), scrolled into view first. A cell that is
+// hidden fails the test.
 void clicCella(forms::DataGrid& griglia, int riga, int colonna);
+// Double-clicks the word `parola` (its first occurrence) in a multi-line box, the box given the
+// focus and the word scrolled into view first: a user selects a word so. A word the box does not
+// hold fails the test.
+void doppioClic(forms::Control& casella, const QString& parola);
+// Double-clicks the grid's cell (row and column from 0), scrolled into view first: a user opens
+// the cell's editor so. A cell that is hidden fails the test.
 void doppioClic(forms::DataGrid& griglia, int riga, int colonna);
 // Clicks the toolbar's button `chiave`; a hidden or disabled one fails the test.
 void clic(forms::Toolbar& barra, const QString& chiave);

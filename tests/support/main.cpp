@@ -1,4 +1,5 @@
 #include "common/Intercetta.h"
+#include "platform/forms/ImpostazioniQt.h"
 #include "platform/forms/TraduzioniQt.h"
 #include "platform/forms/Trappola.h"
 
@@ -43,6 +44,11 @@ int main(int argc, char** argv)
     forms::ImpostaGestoreErrore(MostraEccezione);
     // Qt's own dialogs in Italian, as in the programs.
     forms::CaricaTraduzioniQt();
+    // Qt's own settings apart from the user's, as in the program.
+    if (!forms::IsolaImpostazioniQt()) {
+        QTextStream(stderr) << "no temporary folder for Qt's settings" << Qt::endl;
+        return 1;
+    }
     gestorePrecedente = qInstallMessageHandler(messaggioQt);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

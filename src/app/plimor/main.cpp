@@ -1,6 +1,7 @@
 #include "FormProgramma.h"
 
 #include "platform/forms/Applicazione.h"
+#include "platform/forms/ImpostazioniQt.h"
 #include "platform/db/ConnessioneDb.h"
 #include "platform/forms/TraduzioniQt.h"
 #include "schema/CreaDatabase.h"
@@ -22,6 +23,8 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     forms::App::setTitle(QStringLiteral("Plimor"));
     forms::CaricaTraduzioniQt();
+    if (!forms::IsolaImpostazioniQt())
+        qWarning("plimor: nessuna cartella temporanea per le impostazioni di Qt: le finestre di scelta dei file non si apriranno");
 
     // A company on the server was prepared by psql, which keeps no name's case.
     db::ConnessioneDb::DichiaraSchema(schema::TestoScript(QStringLiteral("company.sql")));

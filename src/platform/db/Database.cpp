@@ -13,7 +13,7 @@ TableDef definizione(const interno::InfoTabella& info)
     campi.reserve(info.colonne.size());
     for (const interno::InfoColonnaTabella& c : info.colonne)
         campi << Field(c.nome, c.tipo.tipo == 0 ? int(dbText) : c.tipo.tipo, c.tipo.dimensione, info.nome, c.nome,
-                       true, c.tipo.decimali);
+                       true, c.tipo.decimali, c.tipo.soloData);
     return TableDef(info.nome, campi);
 }
 

@@ -22,14 +22,16 @@ enum TipoCampo : int {
 // A DAO field: what a column is, not its value. Size is the declared width of a text
 // column (VARCHAR(n)) or the byte size of a number; 0 for memo and binary columns. Decimals is
 // how many decimals a number keeps (0 whole numbers, NUMERIC(p,s) s up to a Currency's 4), -1
-// for floating point and for what is no number.
+// for floating point and for what is no number. SoloData: a date column that keeps no time of
+// day (DATE, not TIMESTAMP).
 class Field {
 public:
     Field() = default;
     Field(QString name, int type, long size, QString sourceTable, QString sourceField, bool dataUpdatable,
-          int decimals = -1)
+          int decimals = -1, bool soloData = false)
         : name_(std::move(name)), type_(type), size_(size), sourceTable_(std::move(sourceTable)),
-          sourceField_(std::move(sourceField)), dataUpdatable_(dataUpdatable), decimals_(decimals)
+          sourceField_(std::move(sourceField)), dataUpdatable_(dataUpdatable), decimals_(decimals),
+          soloData_(soloData)
     {
     }
 
@@ -40,6 +42,7 @@ public:
     const QString& SourceField() const { return sourceField_; }
     bool DataUpdatable() const { return dataUpdatable_; }
     int Decimals() const { return decimals_; }
+    bool SoloData() const { return soloData_; }
 
 private:
     QString name_;
@@ -49,6 +52,7 @@ private:
     QString sourceField_;
     bool dataUpdatable_ = false;
     int decimals_ = -1;
+    bool soloData_ = false;
 };
 
 } // namespace db

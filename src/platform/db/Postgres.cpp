@@ -461,7 +461,7 @@ void ConnessionePg::sollevaPersa(const QString& testoMotore, const QString& sorg
     AnnotaTestoMotore(errore::ConnessioneOdbc, testoMotore, sorgente);
     if (sessione_.persa)
         sessione_.persa();
-    sollevaDb(errore::ConnessioneOdbc, errore::DescrizioneConnessionePersa(), sorgente);
+    throw vb::ErroreVb(errore::ConnessioneOdbc, errore::DescrizioneConnessionePersa(), sorgente, descrizione_);
 }
 
 void ConnessionePg::solleva(pg_result* r, const QString& sorgente)

@@ -113,8 +113,9 @@ public:
         std::function<void()> riaperta;
     };
     void impostaSessione(Sessione s) { sessione_ = std::move(s); }
-    // Marks the session lost and raises 3151 with DescrizioneConnessionePersa; `testoMotore`
-    // (libpq's, the server's) goes to the log.
+    // Marks the session lost and raises 3151 with DescrizioneConnessionePersa, naming this
+    // connection's database (ErroreVb::database); `testoMotore` (libpq's, the server's) goes to
+    // the log.
     [[noreturn]] void sollevaPersa(const QString& testoMotore, const QString& sorgente);
 
     std::shared_ptr<InfoTabella> tabella(const QString& nome);

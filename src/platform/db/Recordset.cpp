@@ -474,7 +474,7 @@ Field Recordset::campo(int i) const
 {
     const Colonna& c = colonne_[i];
     return Field(c.nome, c.tipo.tipo == 0 ? int(dbText) : c.tipo.tipo, c.tipo.dimensione, c.tabella, c.origine,
-                 colonnaAggiornabile(i), c.tipo.decimali);
+                 colonnaAggiornabile(i), c.tipo.decimali, c.tipo.soloData);
 }
 
 bool Recordset::colonnaAggiornabile(int i) const

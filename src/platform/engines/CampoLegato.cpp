@@ -8,7 +8,6 @@
 #include "platform/vb/Formato.h"
 #include "platform/vb/Testo.h"
 
-#include <QRegularExpression>
 #include <cmath>
 #include <limits>
 
@@ -21,48 +20,6 @@ util::UtilGenerali& ug() { return util::UtilGenerali::Globale(); }
 bool testo(int tipo) { return tipo == db::dbText || tipo == db::dbMemo || tipo == db::dbLongBinary; }
 bool intero(int tipo) { return tipo == db::dbBoolean || tipo == db::dbByte || tipo == db::dbInteger || tipo == db::dbLong; }
 bool decimale(int tipo) { return tipo == db::dbCurrency || tipo == db::dbSingle || tipo == db::dbDouble; }
-
-// Digits of an integer part, leading zeros aside.
-int cifre(const QString& parteIntera)
-{
-    QString s = parteIntera;
-    while (s.size() > 1 && s.startsWith(QLatin1Char('0')))
-        s.remove(0, 1);
-    return int(s.size());
-}
-
-// A date as the utility's date check accepts it, optionally followed by a blank and hh:mm[:ss].
-std::optional<vb::Date> leggiData(const QString& t)
-{
-    static const QRegularExpression forma(QStringLiteral(R"(^(\S+)(?:\s+(\d{1,2}):(\d{2})(?::(\d{2}))?)?$)"));
-    const auto m = forma.match(t);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const QString giorno = m.captured(1);
-    std::optional<vb::Date> d;
-    static const QRegularExpression iso(QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})$)"));
-    static const QRegularExpression soloCifre(QStringLiteral(R"(^(\d{2})(\d{2})(\d{2}|\d{4})$)"));
-    static const QRegularExpression conSeparatori(QStringLiteral(R"(^\d{1,2}([/-])\d{1,2}\1(\d{2}|\d{4})$)"));
-    if (const auto i = iso.match(giorno); i.hasMatch()) {
-        const QDate q(i.captured(1).toInt(), i.captured(2).toInt(), i.captured(3).toInt());
-        if (q.isValid())
-            d = vb::Date(q);
-    } else if (const auto c = soloCifre.match(giorno); c.hasMatch()) {
-        d = vb::Date::parse(c.captured(1) + QLatin1Char('/') + c.captured(2) + QLatin1Char('/') + c.captured(3));
-    } else if (conSeparatori.match(giorno).hasMatch()) {
-        d = vb::Date::parse(giorno);
-    }
-    if (!d)
-        return std::nullopt;
-    if (!m.captured(2).isEmpty()) {
-        const int ore = m.captured(2).toInt(), minuti = m.captured(3).toInt();
-        const int secondi = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt();
-        if (ore > 23 || minuti > 59 || secondi > 59)
-            return std::nullopt;
-        d = vb::Date(d->year(), d->month(), d->day(), ore, minuti, secondi);
-    }
-    return d;
-}
 
 bool vuoto(const vb::Variant& v)
 {
@@ -116,6 +73,8 @@ CampoLegato::CampoLegato(const QString& nome, forms::TextBox* casella, const db:
         const db::Field& f = tabella.Fields(c);  // 3265 naming the column
         tipi_.append(f.Type());
         dimensioni_.append(f.Size());
+        decimali_.append(f.Decimals());
+        soloData_.append(f.SoloData());
     }
     if (genere_ != Genere::Composto) {
         const int t = tipi_.first();
@@ -194,30 +153,41 @@ QString CampoLegato::TestoModifica(const Valori& v) const
 
 // ---- reading
 
-std::optional<vb::Variant> CampoLegato::leggiSemplice(const QString& testoBox, int tipo, long dimensione) const
+// What a box reads is what a grid cell of the same column reads (vb::Date::parseDigitata,
+// vb::LeggiCurrencyDigitata, vb::LeggiDoubleDigitato); the binding's picture then narrows it.
+std::optional<vb::Variant> CampoLegato::leggiSemplice(const QString& testoBox, int i) const
 {
-    const QString t = testoBox.trimmed();
+    const int tipo = tipi_[i];
     if (testo(tipo)) {
-        if (dimensione > 0 && testoBox.size() > dimensione)
+        if (dimensioni_[i] > 0 && vb::LunghezzaCaratteri(testoBox) > dimensioni_[i])
             return std::nullopt;
         return vb::Variant(testoBox);
     }
-    if (t.isEmpty())
+    if (testoBox.trimmed().isEmpty())
         return vb::Variant::Null();
-    const bool segnoAmmesso = !picture.presente || picture.segno;
-    if (intero(tipo)) {
-        static const QRegularExpression re(QStringLiteral(R"(^(-)?(\d{1,3}(?:\.\d{3})+|\d+)$)"));
-        const auto m = re.match(t);
-        if (!m.hasMatch() || (!m.captured(1).isEmpty() && !segnoAmmesso))
+    if (tipo == db::dbDate) {
+        const auto d = vb::Date::parseDigitata(testoBox, !soloData_[i]);
+        return d ? std::optional<vb::Variant>(vb::Variant(*d)) : std::nullopt;
+    }
+    if (!intero(tipo) && !decimale(tipo))
+        return vb::Variant(testoBox);
+    try {
+        // Whole numbers are read as a Currency with no decimals, as the grid's cells read them.
+        int decimali = intero(tipo) ? 0 : picture.presente ? picture.decimali : decimali_[i];
+        if (decimali_[i] >= 0 && (decimali < 0 || decimali_[i] < decimali))
+            decimali = decimali_[i];  // never more than the column keeps
+        std::optional<vb::Variant> v;
+        if (intero(tipo) || tipo == db::dbCurrency) {
+            if (const auto c = vb::LeggiCurrencyDigitata(testoBox, decimali))
+                v = vb::Variant(*c);
+        } else if (const auto d = vb::LeggiDoubleDigitato(testoBox, decimali)) {
+            v = vb::Variant(*d);
+        }
+        if (!v || !entroPicture(*v))
             return std::nullopt;
-        QString digits = m.captured(2);
-        digits.remove(QLatin1Char('.'));
-        if (picture.presente && picture.interi > 0 && cifre(digits) > picture.interi)
-            return std::nullopt;
-        bool ok = false;
-        const qlonglong n = (m.captured(1) + digits).toLongLong(&ok);
-        if (!ok)
-            return std::nullopt;
+        if (!intero(tipo))
+            return v;
+        const std::int64_t n = v->toCurrency().raw() / vb::Currency::Scala;
         if (tipo == db::dbByte && (n < 0 || n > 255))
             return std::nullopt;
         if ((tipo == db::dbInteger || tipo == db::dbBoolean) && (n < -32768 || n > 32767))
@@ -227,47 +197,31 @@ std::optional<vb::Variant> CampoLegato::leggiSemplice(const QString& testoBox, i
         if (tipo == db::dbLong)
             return vb::Variant(std::int32_t(n));
         return vb::Variant(std::int16_t(n));
+    } catch (const vb::ErroreVb&) {  // 6: beyond the column type
+        return std::nullopt;
     }
-    if (decimale(tipo)) {
-        static const QRegularExpression re(QStringLiteral(R"(^(-)?(\d{1,3}(?:\.\d{3})+|\d*)(?:,(\d+))?$)"));
-        const auto m = re.match(t);
-        if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty()))
-            return std::nullopt;
-        if (!m.captured(1).isEmpty() && !segnoAmmesso)
-            return std::nullopt;
-        QString interi = m.captured(2);
-        interi.remove(QLatin1Char('.'));
-        const QString decimali = m.captured(3);
-        if (picture.presente) {
-            if ((picture.interi > 0 && cifre(interi) > picture.interi) || decimali.size() > picture.decimali)
-                return std::nullopt;
-        }
-        if (tipo == db::dbCurrency && decimali.size() > 4)
-            return std::nullopt;
-        const QString normale = m.captured(1) + (interi.isEmpty() ? QStringLiteral("0") : interi)
-                                + (decimali.isEmpty() ? QString() : QLatin1Char(',') + decimali);
-        try {
-            if (tipo == db::dbCurrency) {
-                const auto c = vb::LeggiCurrency(normale);
-                return c ? std::optional<vb::Variant>(vb::Variant(*c)) : std::nullopt;
-            }
-            const auto d = vb::LeggiDouble(normale);
-            return d ? std::optional<vb::Variant>(vb::Variant(*d)) : std::nullopt;
-        } catch (const vb::ErroreVb&) {  // 6: beyond the column type
-            return std::nullopt;
-        }
-    }
-    if (tipo == db::dbDate) {
-        const auto d = leggiData(t);
-        return d ? std::optional<vb::Variant>(vb::Variant(*d)) : std::nullopt;
-    }
-    return vb::Variant(testoBox);
+}
+
+// A number within the picture: no sign where it admits none, no more whole digits than it has.
+bool CampoLegato::entroPicture(const vb::Variant& numero) const
+{
+    if (!picture.presente)
+        return true;
+    const bool valuta = numero.tipo() == vb::TipoVar::Currency;
+    const bool negativo = valuta ? numero.toCurrency().raw() < 0 : numero.toDouble() < 0;
+    if (negativo && !picture.segno)
+        return false;
+    if (picture.interi <= 0)
+        return true;
+    const double interi = valuta ? double(std::abs(numero.toCurrency().raw() / vb::Currency::Scala))
+                                 : std::floor(std::fabs(numero.toDouble()));
+    return interi < std::pow(10.0, picture.interi);
 }
 
 std::optional<CampoLegato::Valori> CampoLegato::Leggi(const QString& t) const
 {
     if (genere_ != Genere::Composto) {
-        const auto v = leggiSemplice(t, tipi_.first(), dimensioni_.first());
+        const auto v = leggiSemplice(t, 0);
         if (!v)
             return std::nullopt;
         return Valori{*v};
@@ -302,7 +256,7 @@ std::optional<CampoLegato::Valori> CampoLegato::Leggi(const QString& t) const
             v << vb::Variant::Null();
             continue;
         }
-        const auto x = leggiSemplice(p, tipi_[i], dimensioni_[i]);
+        const auto x = leggiSemplice(p, i);
         if (!x)
             return std::nullopt;
         v << *x;

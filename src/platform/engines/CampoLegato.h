@@ -77,7 +77,8 @@ public:
     bool Valido() const { return ValoriCasella().has_value(); }
 
 private:
-    std::optional<vb::Variant> leggiSemplice(const QString& testo, int tipo, long dimensione) const;
+    std::optional<vb::Variant> leggiSemplice(const QString& testo, int colonna) const;
+    bool entroPicture(const vb::Variant& numero) const;
     QString mostraSemplice(const vb::Variant& v, bool modifica) const;
 
     QString nome_;
@@ -85,6 +86,8 @@ private:
     QStringList colonne_;
     QVector<int> tipi_;
     QVector<long> dimensioni_;
+    QVector<int> decimali_;   // of the columns' numbers (db::Field::Decimals)
+    QVector<bool> soloData_;  // date columns without the time of day
     QString separatore_;
     Genere genere_ = Genere::Testo;
     Valori memorizzati_;

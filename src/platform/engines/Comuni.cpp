@@ -117,15 +117,16 @@ ErroreCatturato DaEccezione(std::exception_ptr e)
         std::rethrow_exception(e);
     } catch (const std::exception& err) {
         const vb::ErroreVb errore = vb::ErroreDaEccezione(err);
-        return {errore.numero(), errore.descrizione()};
+        return {errore.numero(), errore.descrizione(), errore.sorgente(), errore.database()};
     }
 }
 
 void MostraErrore(const ErroreCatturato& e)
 {
-    if (forms::GiaDettoNellAzione(e.numero))
-        return;
-    Messaggio(testi::Errore(e.numero, e.descrizione), forms::vbOKOnly | forms::vbCritical);
+    forms::DiciUnaVoltaPerAzione(vb::ErroreVb(e.numero, e.descrizione, e.sorgente, e.database), [&] {
+        Messaggio(testi::Errore(e.numero, e.descrizione), forms::vbOKOnly | forms::vbCritical);
+        return true;
+    });
 }
 
 } // namespace motori

@@ -57,13 +57,15 @@ private:
     bool chiuso_ = false;
 };
 
-// The number and description of an error caught at an engine's boundary.
+// An error caught at an engine's boundary: its number and description, and where it comes from.
 struct ErroreCatturato {
     long numero = 0;
     QString descrizione;
+    QString sorgente;
+    QString database;
 };
 ErroreCatturato DaEccezione(std::exception_ptr e);
-// "Errore(n): description" shown once.
+// "Errore(n): description" shown (a lost connection once per action, forms::DiciUnaVoltaPerAzione).
 void MostraErrore(const ErroreCatturato& e);
 
 } // namespace motori

@@ -349,7 +349,7 @@ int MotoreElenco::OrdinaColonna(int col, QString& sql)
 void MotoreElenco::ErroreDati(long numero, int& risposta, db::RecordsetModel*)
 {
     risposta = 0;
-    mostraErroreLettura({numero, descrizioneErrore_.isEmpty() ? vb::DescrizioneErrore(numero) : descrizioneErrore_});
+    mostraErroreLettura({numero, descrizioneErrore_.isEmpty() ? vb::DescrizioneErrore(numero) : descrizioneErrore_, {}, {}});
 }
 
 void MotoreElenco::mostraErroreLettura(const ErroreCatturato& e)

@@ -6,6 +6,7 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/Trappola.h"
 #include "platform/forms/Twips.h"
+#include "platform/vb/ErroreVb.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -76,10 +77,42 @@ void Ridisegna() { giro(QEventLoop::ExcludeUserInputEvents); }
 
 int GestoriInCorso() { return interno::GestoreInCorso::Quanti(); }
 
-bool GiaDettoNellAzione(long numero)
+namespace {
+
+// A user action under way: the depth of waits its first handler started at, and the errors told
+// in it ("number|database" or "number||source").
+struct Azione {
+    int attese;
+    QSet<QString> dette;
+};
+
+QList<Azione>& azioni()
 {
-    return numero == db::errore::ConnessioneOdbc && interno::GestoreInCorso::Quanti() > 0
-           && !interno::GestoreInCorso::PrimaVolta(numero);
+    static QList<Azione> a;
+    return a;
+}
+
+QString chiaveDetta(const vb::ErroreVb& e)
+{
+    return QString::number(e.numero()) + QLatin1Char('|')
+           + (e.database().isEmpty() ? QLatin1Char('|') + e.sorgente() : e.database());
+}
+
+} // namespace
+
+bool DiciUnaVoltaPerAzione(const vb::ErroreVb& errore, const std::function<bool()>& di)
+{
+    if (errore.numero() != db::errore::ConnessioneOdbc || azioni().isEmpty())
+        return di();
+    const QString chiave = chiaveDetta(errore);
+    if (azioni().last().dette.contains(chiave))
+        return false;
+    if (!di())
+        return false;
+    // The action may have ended under `di` (a wait inside it that outlived its handler).
+    if (!azioni().isEmpty())
+        azioni().last().dette.insert(chiave);
+    return true;
 }
 
 QString App::Title()
@@ -156,7 +189,6 @@ QList<QPointer<Form>>& storiaAttivazioni()
 
 namespace {
 int gestoriInCorso = 0;
-QSet<long> giaDetti;  // errors told in the action under way
 
 QList<QPointer<Form>>& daRilasciare()
 {
@@ -164,12 +196,16 @@ QList<QPointer<Form>>& daRilasciare()
     return forme;
 }
 
+// How deep in waits the code runs now: the event loops the thread runs (the main one counts)
+// and the turns code runs on them (DoEvents, Ridisegna, the test kit's).
+int profonditaAttese() { return QThread::currentThread()->loopLevel() + giriInCorso; }
+
 // Deletes an unloaded form at the event loop's next turn; no handler is on the stack. Inside a
 // wait (a turn below the main loop's own) that means code outside the trap waits under the
 // release and may resume in the deleted form: the log says so.
 void elimina(Form* f)
 {
-    if (QThread::currentThread()->loopLevel() + giriInCorso > 1)
+    if (profonditaAttese() > 1)
         qWarning("%s: %s", AvvisoRilascioFuoriDaiGestori, qPrintable(f->Name()));
     f->deleteLater();
 }
@@ -178,13 +214,20 @@ void elimina(Form* f)
 GiroDiEventi::GiroDiEventi() { ++giriInCorso; }
 GiroDiEventi::~GiroDiEventi() { --giriInCorso; }
 
-GestoreInCorso::GestoreInCorso() { ++gestoriInCorso; }
+GestoreInCorso::GestoreInCorso()
+    : apreAzione_(azioni().isEmpty() || profonditaAttese() > azioni().last().attese)
+{
+    ++gestoriInCorso;
+    if (apreAzione_)
+        azioni().append(Azione{profonditaAttese(), {}});
+}
 
 GestoreInCorso::~GestoreInCorso()
 {
+    if (apreAzione_ && !azioni().isEmpty())
+        azioni().removeLast();
     if (--gestoriInCorso > 0)
         return;
-    giaDetti.clear();
     // The last handler has returned: what was unloaded under it can go now.
     const QList<QPointer<Form>> forme = std::exchange(daRilasciare(), {});
     for (const QPointer<Form>& f : forme)
@@ -193,14 +236,6 @@ GestoreInCorso::~GestoreInCorso()
 }
 
 int GestoreInCorso::Quanti() { return gestoriInCorso; }
-
-bool GestoreInCorso::PrimaVolta(long numero)
-{
-    if (giaDetti.contains(numero))
-        return false;
-    giaDetti.insert(numero);
-    return true;
-}
 
 void rilascia(Form* f)
 {

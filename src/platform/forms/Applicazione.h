@@ -3,6 +3,11 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <functional>
+
+namespace vb {
+class ErroreVb;
+}
 
 namespace forms {
 
@@ -26,11 +31,16 @@ void Ridisegna();
 // How many event handlers are on the stack now (the caller's own included when it is one).
 int GestoriInCorso();
 
-// True when error `numero` is one the program tells once per user action and was already told
-// in the current one (while the outermost event handler on the stack runs; outside any handler,
-// never): a lost database connection, which makes every later statement of the action fail the
-// same way.
-bool GiaDettoNellAzione(long numero);
+// Tells the user of `errore` through `di`, which answers whether the user was told (false: the
+// message could not be shown). A lost database connection makes every later statement of the
+// user's action fail the same way, so it is told once per action and database: once `di` has
+// told it, the same error of the same database (of the same source, for an error that names no
+// database) is not told again until the action ends, and `di` is not called. Any other error is
+// always told. The action is the event handler that began it with what it calls; a handler that
+// starts inside a wait of the action (a message, a Hub call, DoEvents: the user acting meanwhile)
+// is an action of its own. Outside any handler every error is told. Answers whether `di` told
+// it; what `di` raises reaches the caller, and the error counts as not told.
+bool DiciUnaVoltaPerAzione(const vb::ErroreVb& errore, const std::function<bool()>& di);
 
 // The program as VB's App object.
 struct App {

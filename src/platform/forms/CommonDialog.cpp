@@ -3,6 +3,7 @@
 #include "platform/forms/Applicazione.h"
 #include "platform/forms/Costanti.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/ImpostazioniQt.h"
 #include "platform/forms/Modali.h"
 #include "platform/vb/ErroreVb.h"
 
@@ -18,7 +19,6 @@
 #include <QMimeDatabase>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <algorithm>
@@ -113,15 +113,13 @@ public:
 
 // An empty folder of the run's own, where every file dialog starts: a new QFileDialog lists the
 // folder set last in the process (or saved in Qt's settings) before it can be given an icon
-// provider. Qt's settings of the dialogs are kept there too, apart from those that every Qt
-// program of the user shares, whose saved folder may be a database's (set again each time, as
-// the path is the process's). Raises 75 when it cannot be made.
+// provider. Raises 75 when it cannot be made, or when Qt's settings were not kept apart from the
+// user's at start (IsolaImpostazioniQt): a dialog would write the user's own.
 QString cartellaNeutra()
 {
     static const QTemporaryDir cartella(QDir::tempPath() + QStringLiteral("/plimor-dialoghi-XXXXXX"));
-    if (!cartella.isValid())
+    if (!cartella.isValid() || !ImpostazioniQtIsolate())
         vb::SollevaErrore(75, QStringLiteral("CommonDialog"));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, cartella.path());
     return cartella.path();
 }
 

@@ -4,6 +4,7 @@
 #include "platform/forms/Colori.h"
 #include "platform/forms/FinoAlCapoRiga.h"
 #include "platform/vb/ErroreVb.h"
+#include "platform/vb/Testo.h"
 
 #include <QLineEdit>
 #include <QPalette>
@@ -12,6 +13,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextOption>
+#include <algorithm>
+#include <utility>
 
 namespace forms {
 
@@ -29,36 +32,44 @@ protected:
     }
 };
 
-QString versoQt(const QString& s)
+// A line break in the multi-line editor's text (QTextDocument::toRawText): between paragraphs,
+// or a line separator (what Shift+Enter types).
+bool capo(QChar c) { return c == QChar::ParagraphSeparator || c == QChar::LineSeparator; }
+
+// The line breaks of a text, each as the text writes it, in the order the editor makes them:
+// CR LF, a bare LF or CR, a paragraph separator or a frame mark all start a paragraph, a line
+// separator stays one.
+QStringList capiDi(const QString& t)
 {
-    return QString(s).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QStringList capi;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == QLatin1Char('\r') && i + 1 < t.size() && t[i + 1] == QLatin1Char('\n')) {
+            capi << QStringLiteral("\r\n");
+            ++i;
+        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || capo(c) || c == QChar(0xFDD0) || c == QChar(0xFDD1)) {
+            capi << QString(c);
+        }
+    }
+    return capi;
 }
 
-QString daQtTesto(const QString& s)
+// The line break a text mostly uses (CR LF, LF or CR; CR LF on a tie, or in a text without any).
+QString capoPrevalente(const QStringList& capi)
 {
-    return QString(s).replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    const auto crLf = capi.count(QStringLiteral("\r\n")), lf = capi.count(QStringLiteral("\n")),
+               cr = capi.count(QStringLiteral("\r"));
+    if (lf > crLf && lf >= cr)
+        return QStringLiteral("\n");
+    if (cr > crLf && cr > lf)
+        return QStringLiteral("\r");
+    return QStringLiteral("\r\n");
 }
 
-// The text of a multi-line editor as the box gives it: CR LF for each line break, every other
-// character as it stands (a non-breaking space stays one).
-QString testoDiArea(const QPlainTextEdit& area)
+// How many line breaks `t` holds in [da, a).
+int capiTra(const QString& t, int da, int a)
 {
-    QString t = area.document()->toRawText();
-    for (QChar& c : t)
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
-            c = QLatin1Char('\n');
-    return daQtTesto(t);
-}
-
-// The CR LF pairs in the first `n` characters (counted by hand: Qt 6.4 answers -1 for a
-// two-character needle in an empty view).
-int coppieCrLf(const QString& s, int n)
-{
-    int coppie = 0;
-    for (int i = 0; i + 1 < n && i + 1 < s.size(); ++i)
-        if (s[i] == QLatin1Char('\r') && s[i + 1] == QLatin1Char('\n'))
-            ++coppie;
-    return coppie;
+    return int(std::count_if(t.cbegin() + da, t.cbegin() + a, capo));
 }
 
 } // namespace
@@ -85,7 +96,13 @@ void TextBox::creaEditor()
         area_ = new QPlainTextEdit(cornice_);
         area_->setTabChangesFocus(true);
         mostraInArea(testo);
-        connect(area_, &QPlainTextEdit::textChanged, this, &TextBox::testoCambiato);
+        connect(area_->document(), &QTextDocument::contentsChange, this, [this](int posizione, int, int) {
+            if (silenzio_)
+                return;  // code gives the box a text (mostraInArea), followed there
+            modificaDa_ = modificaDa_ < 0 ? posizione : std::min(modificaDa_, posizione);
+            allinea();
+        });
+        connect(area_, &QPlainTextEdit::textChanged, this, &TextBox::areaCambiata);
         nuovo = area_;
     } else {
         riga_ = new QLineEdit(cornice_);
@@ -147,10 +164,19 @@ QString TextBox::Text() const
 {
     if (riga_)
         return riga_->text();
-    // Until the user edits it, the box holds the text it was given, whatever line breaks the
-    // editor made of it (a bare LF or CR shows as a line break and reads back as CR LF).
-    const QString resa = testoDiArea(*area_);
-    return resa == resaMostrata_ ? testoMostrato_ : resa;
+    allinea();
+    // Until the user edits it, the box holds the text it was given, character for character.
+    if (grezzo_ == grezzoMostrato_)
+        return testoMostrato_;
+    QString t;
+    t.reserve(grezzo_.size() + capi_.size());
+    int k = 0;
+    for (const QChar c : grezzo_)
+        if (capo(c))
+            t += capi_.value(k++, capoNuovo_);
+        else
+            t += c;
+    return t;
 }
 
 void TextBox::mostraInArea(const QString& t)
@@ -158,9 +184,85 @@ void TextBox::mostraInArea(const QString& t)
     testoMostrato_ = t;
     const bool prima = silenzio_;
     silenzio_ = true;
-    area_->setPlainText(versoQt(t));
+    area_->setPlainText(t);
     silenzio_ = prima;
-    resaMostrata_ = testoDiArea(*area_);
+    capi_ = capiDi(t);
+    capoNuovo_ = capoPrevalente(capi_);
+    grezzo_ = grezzoMostrato_ = area_->document()->toRawText();
+    modificaDa_ = -1;
+    aggiunta_ = {};
+}
+
+// Follows an edit of the multi-line editor: the line breaks the edit left keep their form, those
+// it put in take the form code gave them (SelText) or, typed or pasted, the text's own.
+void TextBox::allinea() const
+{
+    const QString ora = area_->document()->toRawText();
+    if (ora == grezzo_) {
+        modificaDa_ = -1;
+        return;
+    }
+    const int vecchio = int(grezzo_.size()), nuovo = int(ora.size());
+    const int comune = std::min(vecchio, nuovo);
+    // The edit began at the position the editor reported, or later: the shorter prefix decides
+    // where a line break typed beside an equal one goes.
+    const int finoA = modificaDa_ >= 0 ? std::min(comune, modificaDa_) : comune;
+    int prefisso = 0;
+    while (prefisso < finoA && grezzo_[prefisso] == ora[prefisso])
+        ++prefisso;
+    int suffisso = 0;
+    while (suffisso < comune - prefisso && grezzo_[vecchio - 1 - suffisso] == ora[nuovo - 1 - suffisso])
+        ++suffisso;
+    const int prima = capiTra(grezzo_, 0, prefisso);
+    const int tolti = capiTra(grezzo_, prefisso, vecchio - suffisso);
+    QStringList messi;
+    for (int i = prefisso; i < nuovo - suffisso; ++i)
+        if (capo(ora[i]))
+            messi << (capiInArrivo_.isEmpty() ? capoNuovo_ : capiInArrivo_.takeFirst());
+    capi_ = capi_.mid(0, prima) + messi + capi_.mid(prima + tolti);
+    grezzo_ = ora;
+    modificaDa_ = -1;
+    aggiunta_ = {prefisso, nuovo - suffisso};
+}
+
+void TextBox::areaCambiata()
+{
+    if (silenzio_)
+        return;
+    allinea();
+    const QPair<int, int> aggiunta = std::exchange(aggiunta_, {});
+    if (!areaDaCodice_ && maxLength_ > 0 && aggiunta.second > aggiunta.first) {
+        const int eccesso = vb::LunghezzaCaratteri(Text()) - maxLength_;
+        if (eccesso > 0) {
+            togliDallaFine(aggiunta, eccesso);  // its own change raises Change
+            return;
+        }
+    }
+    testoCambiato();
+}
+
+// What the user put in [inizio, fine) of the editor's text, cut from its end by `eccesso`
+// characters as a column counts them (a line break as its form, CR LF two), never inside one.
+void TextBox::togliDallaFine(QPair<int, int> aggiunta, int eccesso)
+{
+    const auto [inizio, fine] = aggiunta;
+    int da = fine, tolti = 0, k = capiTra(grezzo_, 0, fine);
+    while (da > inizio && tolti < eccesso) {
+        const QChar c = grezzo_[da - 1];
+        if (capo(c)) {
+            tolti += vb::LunghezzaCaratteri(capi_.value(--k, capoNuovo_));
+            --da;
+        } else {
+            da -= c.isLowSurrogate() && da - 2 >= inizio && grezzo_[da - 2].isHighSurrogate() ? 2 : 1;
+            ++tolti;
+        }
+    }
+    QTextCursor c(area_->document());
+    c.joinPreviousEditBlock();  // undone with what it cut
+    c.setPosition(da);
+    c.setPosition(fine, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    c.endEditBlock();
 }
 
 void TextBox::impostaRiga(const QString& t)
@@ -181,24 +283,32 @@ void TextBox::setText(const QString& t)
     testoCambiato();
 }
 
-// Positions: VB counts CR LF as two characters, the multi-line editor holds one "\n" for each
-// line break of Text() (CR LF, or a bare CR or LF of a text shown and not edited).
+// Positions: VB counts each line break of Text() as the characters of its form (CR LF two), the
+// multi-line editor as one.
 int TextBox::daQt(int p) const
 {
     if (riga_)
         return p;
-    const QString t = Text();
-    int i = 0;
-    for (int q = 0; q < p && i < t.size(); ++q)
-        i += t[i] == QLatin1Char('\r') && i + 1 < t.size() && t[i + 1] == QLatin1Char('\n') ? 2 : 1;
-    return i;
+    allinea();
+    int v = 0, k = 0;
+    for (int i = 0; i < p && i < grezzo_.size(); ++i)
+        v += capo(grezzo_[i]) ? int(capi_.value(k++, capoNuovo_).size()) : 1;
+    return v;
 }
 
-int TextBox::aQt(int p) const
+int TextBox::aQt(int v) const
 {
     if (riga_)
-        return p;
-    return p - coppieCrLf(Text(), p);
+        return v;
+    allinea();
+    int i = 0, k = 0;
+    for (int fatti = 0; i < grezzo_.size(); ++i) {
+        const int l = capo(grezzo_[i]) ? int(capi_.value(k++, capoNuovo_).size()) : 1;
+        if (fatti + l > v)
+            break;
+        fatti += l;
+    }
+    return i;
 }
 
 int TextBox::SelStart() const
@@ -264,9 +374,14 @@ void TextBox::setSelText(const QString& t)
         impostaRiga(testo);
         riga_->setCursorPosition(std::min<int>(inizio + int(t.size()), int(riga_->text().size())));
     } else {
+        // Code's line breaks keep the form it gave them; its text is taken whole.
+        capiInArrivo_ = capiDi(t);
+        const QScopedValueRollback daCodice(areaDaCodice_, true);
         QTextCursor c = area_->textCursor();
-        c.insertText(versoQt(t));
+        c.insertText(t);
         area_->setTextCursor(c);
+        allinea();
+        capiInArrivo_.clear();
     }
     testoCambiato();
 }

@@ -2,18 +2,24 @@
 
 #include "platform/forms/Control.h"
 
+#include <QPair>
+#include <QStringList>
+
 class QLineEdit;
 class QPlainTextEdit;
 
 namespace forms {
 
-// VB's TextBox: a QLineEdit, or a QPlainTextEdit when MultiLine is on. Text keeps VB's line
-// breaks (CR LF) whatever the editor holds, and SelStart/SelLength count them as two
-// characters. A multi-line box answers the text it was given, character for character (a bare
-// LF or CR, a non-breaking space), until the user edits it; an edited text has CR LF line
-// breaks. A single-line box takes what the user types, pastes or drops up to its first line
-// break; code sets any text. Change is raised whenever the text changes, by the user or by
-// code; Tab always moves the focus. Locked makes it read-only; MaxLength 0 means no limit.
+// VB's TextBox: a QLineEdit, or a QPlainTextEdit when MultiLine is on. A multi-line box answers
+// the text it was given, character for character (a bare LF or CR, CR LF, a non-breaking
+// space), and an edit changes only what the user edited: the line breaks the user left keep
+// their form, one the user types or pastes takes the form the text mostly used (CR LF in a text
+// that had none), one code puts in (SelText) keeps its own. SelStart/SelLength count a line
+// break as the characters of its form. A single-line box takes what the user types, pastes or
+// drops up to its first line break; code sets any text. MaxLength (0: no limit) stops what the
+// user puts in at that many characters, in a multi-line box as the databases count them (a
+// line break as its form); code sets any text. Change is raised whenever the text changes, by
+// the user or by code; Tab always moves the focus. Locked makes it read-only.
 class TextBox : public Control {
     Q_OBJECT
 
@@ -61,6 +67,9 @@ private:
     void creaEditor();
     void applicaOpzioni();
     void testoCambiato();
+    void areaCambiata();
+    void allinea() const;
+    void togliDallaFine(QPair<int, int> aggiunta, int eccesso);
     void mostraInArea(const QString& t);
     void impostaRiga(const QString& t);
     int daQt(int posizione) const;
@@ -70,8 +79,17 @@ private:
     QLineEdit* riga_ = nullptr;
     QPlainTextEdit* area_ = nullptr;
     QString ultimoTesto_;
-    QString testoMostrato_;  // the text the multi-line editor was given
-    QString resaMostrata_;   // and what the editor made of it, as Text() reads it
+    // The multi-line editor: the text it was given, and its own text (toRawText) then and now,
+    // with the form of each line break of the latter.
+    QString testoMostrato_;
+    QString grezzoMostrato_;
+    mutable QString grezzo_;
+    mutable QStringList capi_;
+    QString capoNuovo_;                        // the form of a line break the user puts in
+    mutable QStringList capiInArrivo_;         // those code puts in
+    mutable int modificaDa_ = -1;              // where the edit not yet followed began
+    mutable QPair<int, int> aggiunta_;         // what the last edit put in, [first, last)
+    bool areaDaCodice_ = false;
     bool locked_ = false;
     int maxLength_ = 0;
     QString passwordChar_;

@@ -23,6 +23,8 @@ namespace interno {
 // Marks a handler running on the stack. Forms unloaded meanwhile are hidden at once and
 // destroyed only once the last handler has returned (Form::Unload), so that code resuming
 // after a wait (a Hub call, a lock wait, DoEvents) never runs in a deleted form.
+// A handler that starts while no other runs, or inside a wait of the one under way (a nested
+// event loop: a modal form, DoEvents), begins a user action of its own (DiciUnaVoltaPerAzione).
 class GestoreInCorso {
 public:
     GestoreInCorso();
@@ -31,8 +33,9 @@ public:
     GestoreInCorso& operator=(const GestoreInCorso&) = delete;
     // How many handlers are on the stack now.
     static int Quanti();
-    // True the first time `numero` is asked about until the outermost handler returns.
-    static bool PrimaVolta(long numero);
+
+private:
+    bool apreAzione_;
 };
 } // namespace interno
 

@@ -210,16 +210,27 @@ std::optional<Date> Date::parse(const QString& text)
     return costruisci(anno, mese, giorno, ora, minuto, secondo, 0);
 }
 
-std::optional<Date> Date::parseDigitata(const QString& text)
+std::optional<Date> Date::parseDigitata(const QString& text, bool conOra)
 {
-    const QString t = text.trimmed();
-    static const QRegularExpression soloCifre(QStringLiteral(R"(^(\d{2})(\d{2})(\d{2}|\d{4})$)"));
-    if (const auto m = soloCifre.match(t); m.hasMatch())
-        return parse(m.captured(1) + QLatin1Char('/') + m.captured(2) + QLatin1Char('/') + m.captured(3));
-    static const QRegularExpression conSeparatori(QStringLiteral(R"(^[0-9]{1,4}[/.-][0-9]{1,2}[/.-][0-9]{1,4}$)"));
-    if (!conSeparatori.match(t).hasMatch())
+    static const QRegularExpression forma(QStringLiteral(R"(^\s*(\S+)(?:\s+(\d{1,2}):(\d{2})(?::(\d{2}))?)?\s*$)"));
+    const auto m = forma.match(text);
+    if (!m.hasMatch() || (!conOra && m.hasCaptured(2)))
         return std::nullopt;
-    return parse(t);
+    const QString giorno = m.captured(1);
+    std::optional<Date> d;
+    static const QRegularExpression soloCifre(QStringLiteral(R"(^(\d{2})(\d{2})(\d{2}|\d{4})$)"));
+    static const QRegularExpression conSeparatori(QStringLiteral(R"(^[0-9]{1,4}[/.-][0-9]{1,2}[/.-][0-9]{1,4}$)"));
+    if (const auto c = soloCifre.match(giorno); c.hasMatch())
+        d = parse(c.captured(1) + QLatin1Char('/') + c.captured(2) + QLatin1Char('/') + c.captured(3));
+    else if (conSeparatori.match(giorno).hasMatch())
+        d = parse(giorno);
+    if (!d || !m.hasCaptured(2))
+        return d;
+    const int ore = m.captured(2).toInt(), minuti = m.captured(3).toInt();
+    const int secondi = m.hasCaptured(4) ? m.captured(4).toInt() : 0;
+    if (ore > 23 || minuti > 59 || secondi > 59)
+        return std::nullopt;
+    return Date(d->year(), d->month(), d->day(), ore, minuti, secondi);
 }
 
 std::optional<Date> Date::parseXml(const QString& text)

@@ -30,10 +30,12 @@ public:
 
     // "dd/mm/yyyy" (also d/m/yy, "-" or "." separators, optional " hh:mm[:ss]").
     static std::optional<Date> parse(const QString& text);
-    // A date as users type it into the program's date boxes: "dd/mm/yyyy" and its short forms
-    // (d/m/yy, "-" or "." separators, ddmmyy, ddmmyyyy) or "yyyy-mm-dd"; blanks around. No time
-    // of day, and nothing for a day that does not exist (31/02/2017).
-    static std::optional<Date> parseDigitata(const QString& text);
+    // A date as users type it, the one reading of the program's date boxes and grid cells:
+    // "dd/mm/yyyy" and its short forms (d/m/yy, "-" or "." separators, ddmmyy, ddmmyyyy) or
+    // "yyyy-mm-dd"; blanks around. With `conOra` (a column that keeps the time of day) the date
+    // may be followed, after blanks, by "hh:mm" or "hh:mm:ss", as the program shows such a date;
+    // without it a time is refused. Nothing for a day or time that does not exist (31/02/2017).
+    static std::optional<Date> parseDigitata(const QString& text, bool conOra = false);
     // "yyyy-mm-dd" or "yyyy-mm-ddThh:mm:ss[.fff][Z|+hh:mm]"; the zone is dropped, the local time kept.
     static std::optional<Date> parseXml(const QString& text);
     // The same forms as parseXml, as Italian time (Europe/Rome, with its summer time): a date-time

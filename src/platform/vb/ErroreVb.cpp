@@ -6,8 +6,8 @@
 
 namespace vb {
 
-ErroreVb::ErroreVb(long numero, QString descrizione, QString sorgente)
-    : numero_(numero), descrizione_(std::move(descrizione)), sorgente_(std::move(sorgente))
+ErroreVb::ErroreVb(long numero, QString descrizione, QString sorgente, QString database)
+    : numero_(numero), descrizione_(std::move(descrizione)), sorgente_(std::move(sorgente)), database_(std::move(database))
 {
     testo_ = QStringLiteral("Errore(%1): %2").arg(numero_).arg(descrizione_).toStdString();
 }

@@ -6,6 +6,7 @@
 // state on the Hub stays), and the messages the user sees.
 #include "FormProgramma.h"
 
+#include "editors/EditoreRighe.h"
 #include "editors/frmFEPassDett.h"
 #include "editors/frmFEPassIva.h"
 #include "hub/DescrizioniStati.h"
@@ -73,6 +74,24 @@ QString milleCaratteri()
     for (int i = 0; i < 10; ++i)
         t += QString(99, QLatin1Char('a' + i)) + QLatin1Char('\n');
     return t;
+}
+
+// Ten lines joined by nine bare LFs, 1000 characters, the column's width; the first line begins
+// with `inizio`.
+QString milleCaratteriDa(const QString& inizio)
+{
+    QStringList righe;
+    for (int i = 0; i < 10; ++i)
+        righe << QString(i == 9 ? 100 : 99, QLatin1Char('a' + i));
+    righe[0].replace(0, inizio.size(), inizio);
+    return righe.join(QLatin1Char('\n'));
+}
+
+// The same as an SQL text literal (char(10) for each LF).
+QString sqlConCapi(const QString& t)
+{
+    return s("'") + QString(t).replace(QLatin1Char('\n'), s("' || char(10) || '")).replace(QChar(0xA0), s("' || char(160) || '"))
+           + s("'");
 }
 
 struct Prova : public testkit::ProvaDitta, public ::testing::WithParamInterface<Caso> {
@@ -238,6 +257,20 @@ void sullaRigaDue(forms::Form& f)
     EXPECT_EQ(f.Controllo(s("txt"), 5)->ProprietaPredefinita().toString(), s("2")) << "the user is still on row 1";
 }
 
+// A word of the multi-line box `campo` double-clicked and typed over, then the toolbar's "Salva".
+void correggiESalva(forms::Form& f, int campo, const QString& parola, const QString& nuova)
+{
+    forms::Control* box = f.Controllo(s("txt"), campo);
+    ASSERT_NE(box, nullptr);
+    testkit::doppioClic(*box, parola);
+    testkit::digita(f, nuova);
+    auto* barra = dynamic_cast<forms::Toolbar*>(f.Controllo(s("tolVorten")) ? f.Controllo(s("tolVorten"))
+                                                                             : f.Controllo(s("tolTirsel")));
+    ASSERT_NE(barra, nullptr);
+    testkit::clic(*barra, s("Salva"));
+    testkit::eseguiEventi();
+}
+
 // The issued document `numero` alone selected in the list.
 void seleziona(frmFELisAtt& l, const QString& numero)
 {
@@ -280,7 +313,7 @@ const std::vector<Caso> Casi = {
     {"line description of 1000 characters with line breaks, as wide as its column, shown and left", Maschera::Righe,
      s("UPDATE FatXmlDett SET Descrizione = '") + milleCaratteri() + s("' WHERE XmlRigDet = 1"),
      [](Prova&, forms::Form& f) { leggiEPassa(f, 60); }, {}, {}, sullaRigaDue},
-    {"line description typed into: stored with the box's CR LF", Maschera::Righe,
+    {"line description typed into: its bare LF stays", Maschera::Righe,
      s("UPDATE FatXmlDett SET Descrizione = 'Carta' || char(10) || 'A4' WHERE XmlRigDet = 1"),
      [](Prova&, forms::Form& f) {
          forms::Control& box = *f.Controllo(s("txt"), 60);
@@ -290,7 +323,33 @@ const std::vector<Caso> Casi = {
          testkit::premi(f, forms::vbKeyDown);
          testkit::eseguiEventi();
      },
-     {{s("FatXmlDett|2024/7/1|Descrizione"), s("Carta\\r\\nA4 bianca")}}, {}, sullaRigaDue},
+     {{s("FatXmlDett|2024/7/1|Descrizione"), s("Carta\\nA4 bianca")}}, {}, sullaRigaDue},
+    {"line description with a line break typed: the text's own, a bare LF", Maschera::Righe,
+     s("UPDATE FatXmlDett SET Descrizione = 'Carta' || char(10) || 'A4' WHERE XmlRigDet = 1"),
+     [](Prova&, forms::Form& f) {
+         forms::Control& box = *f.Controllo(s("txt"), 60);
+         testkit::premi(box, forms::vbKeyEnd, forms::vbCtrlMask);
+         testkit::premi(box, forms::vbKeyReturn);
+         testkit::digita(box, s("bianca"));
+         testkit::clic(*static_cast<EditoreRighe&>(f).tolVorten, s("Salva"));
+         testkit::eseguiEventi();
+     },
+     {{s("FatXmlDett|2024/7/1|Descrizione"), s("Carta\\nA4\\nbianca")}}},
+    {"line description of 1000 characters with nine bare LFs: a word edited and saved", Maschera::Righe,
+     s("UPDATE FatXmlDett SET Descrizione = ") + sqlConCapi(milleCaratteriDa(s("RIGA "))) + s(" WHERE XmlRigDet = 1"),
+     [](Prova&, forms::Form& f) { correggiESalva(f, 60, s("RIGA"), s("LINE")); },
+     {{s("FatXmlDett|2024/7/1|Descrizione"), visibile(milleCaratteriDa(s("LINE ")))}}},
+    {"VAT reference typed past its column: the box stops at 100 characters", Maschera::RiepilogoIva, {},
+     [](Prova&, forms::Form& f) {
+         forms::Control& box = *f.Controllo(s("txt"), 90);
+         testkit::premi(box, 'A', forms::vbCtrlMask);
+         testkit::digita(box, QString(60, QLatin1Char('x')));
+         testkit::premi(box, forms::vbKeyReturn);  // a line break of the text's form: CR LF, two characters
+         testkit::digita(box, QString(69, QLatin1Char('y')));
+         testkit::clic(*static_cast<EditoreRighe&>(f).tolVorten, s("Salva"));
+         testkit::eseguiEventi();
+     },
+     {{s("FatXmlIva|2024/7/1|RiferimentoNormativo"), QString(60, QLatin1Char('x')) + s("\\r\\n") + QString(38, QLatin1Char('y'))}}},
     {"VAT reference with a bare LF and a non-breaking space, shown and left", Maschera::RiepilogoIva,
      s("UPDATE FatXmlIva SET RiferimentoNormativo = 'Art. 7' || char(10) || 'DPR' || char(160) || '633' WHERE XmlRigDet = 1"),
      [](Prova&, forms::Form& f) { leggiEPassa(f, 90); }, {}, {}, sullaRigaDue},
@@ -304,6 +363,13 @@ const std::vector<Caso> Casi = {
          testkit::eseguiEventi();
      },
      {}},
+    {"card's causale of one causale with bare LFs: a word edited and saved stays one causale", Maschera::Scheda,
+     s("UPDATE FatXmlTest SET DGD_Causale = ") + sqlConCapi(s("PRIMA CAUSALE\nSECONDA RIGA\u00a0CON SPAZIO FISSO\nTERZA RIGA")),
+     [](Prova&, forms::Form& f) {
+         testkit::premi(f, '4', forms::vbAltMask);  // the page of the causale
+         correggiESalva(f, 1295, s("TERZA"), s("QUARTA"));
+     },
+     {{s("FatXmlTest|2024/7|DGD_Causale"), visibile(s("PRIMA CAUSALE\nSECONDA RIGA\u00a0CON SPAZIO FISSO\nQUARTA RIGA"))}}},
     {"a spreadsheet cell pasted into a single-line box", Maschera::Righe, {},
      [](Prova&, forms::Form& f) {
          QGuiApplication::clipboard()->setText(s("ART-9\r\n"));

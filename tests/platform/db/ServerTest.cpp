@@ -160,8 +160,9 @@ TEST_F(ServerTest, ServerRefusalsKeepTheirNumbers)
 }
 
 // The lost-connection error as the user reads it: 3151 (never 3146, which callers retry as a
-// duplicate key), the one Italian text, nothing of libpq or the server.
-void EPersa(const std::function<void()>& azione)
+// duplicate key), the one Italian text, nothing of libpq or the server. Raised by the layer, it
+// names its database ("name@host:port"), so that it is told once per database.
+void EPersa(const std::function<void()>& azione, bool dalLivello = false)
 {
     try {
         azione();
@@ -169,6 +170,9 @@ void EPersa(const std::function<void()>& azione)
     } catch (const vb::ErroreVb& e) {
         EXPECT_EQ(e.numero(), 3151) << e.descrizione().toStdString();
         EXPECT_EQ(e.descrizione(), db::errore::DescrizioneConnessionePersa());
+        if (dalLivello) {
+            EXPECT_TRUE(e.database().contains(QLatin1Char('@'))) << e.database().toStdString();
+        }
     }
 }
 
@@ -302,7 +306,7 @@ TEST_F(ServerFermato, WhereverTheLossIsMetTheUserReadsOneItalianMessageAndThePro
         const quint64 perse = db::ConnessioneDb::ConnessioniPerse();
         ASSERT_EQ(proprio.ferma(l.immediato), QString());
         EPersa(l.dove);
-        EPersa([&] { sql("UPDATE Righe SET Importo = 2 WHERE Id = 2"); });  // still away: again, no new session
+        EPersa([&] { sql("UPDATE Righe SET Importo = 2 WHERE Id = 2"); }, true);  // still away: again, no new session
         EXPECT_EQ(db::ConnessioneDb::ConnessioniPerse(), perse + 2);
         ASSERT_EQ(proprio.riavvia(), QString());
         if (l.transazione) {

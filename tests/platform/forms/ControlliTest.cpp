@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -194,6 +195,87 @@ TEST_F(ControlliTest, MultiLineTextKeepsCrLfAndCountsItInTheSelection)
     riga->setLocked(true);
     riga->setSelText(QStringLiteral("X"));
     EXPECT_EQ(riga->Text(), QStringLiteral("aXd")) << "code writes into a locked box";
+}
+
+// What a user types into a multi-line box changes that and nothing else: the line breaks of the
+// text keep their form (a bare LF, CR LF, a lone CR), a non-breaking space stays, and a line
+// break typed or pasted takes the form the text mostly uses. MaxLength stops what the user puts
+// in at that many characters as a column counts them (CR LF two, a character outside the basic
+// plane one); code sets any text.
+TEST_F(ControlliTest, AMultiLineEditChangesOnlyWhatIsTyped)
+{
+    const QString nbsp(QChar(0xA0));
+    const QString faccina = QString::fromUtf8("\xF0\x9F\x98\x80");  // U+1F600, two UTF-16 units
+    const struct {
+        const char* nome;
+        QString dato;
+        int maxLength;
+        std::function<void(TextBox&)> azione;
+        QString atteso;
+    } casi[] = {
+        {"a word added keeps every other line end", QStringLiteral("uno\ndue\r\ntre\rquattro") + nbsp + QStringLiteral("cinque"), 0,
+         [](TextBox& t) { testkit::premi(t, vbKeyEnd, vbCtrlMask); testkit::digita(t, QStringLiteral(" sei")); },
+         QStringLiteral("uno\ndue\r\ntre\rquattro") + nbsp + QStringLiteral("cinque sei")},
+        {"a line typed where LF prevails is an LF", QStringLiteral("uno\ndue\r\ntre\nquattro"), 0,
+         [](TextBox& t) {
+             testkit::premi(t, vbKeyHome, vbCtrlMask);
+             testkit::premi(t, vbKeyEnd);
+             testkit::premi(t, vbKeyReturn);
+             testkit::digita(t, QStringLiteral("bis"));
+         },
+         QStringLiteral("uno\nbis\ndue\r\ntre\nquattro")},
+        {"a line typed between two of other forms goes between them", QStringLiteral("uno\r\n\ndue"), 0,
+         [](TextBox& t) {
+             testkit::premi(t, vbKeyHome, vbCtrlMask);
+             testkit::premi(t, vbKeyDown);
+             testkit::premi(t, vbKeyReturn);
+         },
+         QStringLiteral("uno\r\n\r\n\ndue")},
+        {"a line typed into a text without any is CR LF", QStringLiteral("uno"), 0,
+         [](TextBox& t) { testkit::premi(t, vbKeyEnd, vbCtrlMask); testkit::premi(t, vbKeyReturn); testkit::digita(t, QStringLiteral("due")); },
+         QStringLiteral("uno\r\ndue")},
+        {"a line end deleted takes only itself", QStringLiteral("uno\ndue\ntre\r\nquattro"), 0,
+         [](TextBox& t) { testkit::premi(t, vbKeyHome, vbCtrlMask); testkit::premi(t, vbKeyEnd); testkit::premi(t, vbKeyDelete); },
+         QStringLiteral("unodue\ntre\r\nquattro")},
+        {"typing stops at MaxLength", QStringLiteral("ab\ncd"), 6,
+         [](TextBox& t) { testkit::premi(t, vbKeyEnd, vbCtrlMask); testkit::digita(t, QStringLiteral("efg")); },
+         QStringLiteral("ab\ncde")},
+        {"a CR LF typed counts two", QStringLiteral("ab"), 6,
+         [](TextBox& t) { testkit::premi(t, vbKeyEnd, vbCtrlMask); testkit::premi(t, vbKeyReturn); testkit::digita(t, QStringLiteral("cdef")); },
+         QStringLiteral("ab\r\ncd")},
+        {"a paste is cut at MaxLength, a character outside the basic plane counting one", QStringLiteral("a"), 3,
+         [faccina](TextBox& t) {
+             QGuiApplication::clipboard()->setText(faccina + faccina + faccina);
+             testkit::premi(t, vbKeyEnd, vbCtrlMask);
+             testkit::premi(t, 'V', vbCtrlMask);
+         },
+         QStringLiteral("a") + faccina + faccina},
+        {"code's text is taken whole", QStringLiteral("abcdefgh"), 3, [](TextBox&) {}, QStringLiteral("abcdefgh")},
+    };
+    int n = 0;
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        auto* txt = f->Aggiungi<TextBox>(QStringLiteral("txtNote%1").arg(++n), {120, 120, 4000, 1500});
+        txt->setMultiLine(true);
+        txt->setMaxLength(c.maxLength);
+        txt->setText(c.dato);
+        testkit::mostra(*f);
+        QStringList cambi;
+        txt->eventi().Change = [&](int) { cambi << txt->Text(); };
+        c.azione(*txt);
+        // The line ends by name, in a failure.
+        const auto leggibile = [](QString t) {
+            return t.replace(QLatin1Char('\r'), QLatin1String("\\r")).replace(QLatin1Char('\n'), QLatin1String("\\n")).toStdString();
+        };
+        EXPECT_EQ(leggibile(txt->Text()), leggibile(c.atteso));
+        if (!cambi.isEmpty()) {
+            EXPECT_EQ(leggibile(cambi.last()), leggibile(c.atteso)) << "the last Change saw another text";
+        }
+        txt->setSelStart(0);
+        txt->setSelLength(int(c.atteso.size()));
+        EXPECT_EQ(leggibile(txt->SelText()), leggibile(c.atteso)) << "the selection counts each line end as its form";
+        txt->setVisible(false);
+    }
 }
 
 // A value longer than its box reads from its start while the user is elsewhere; in the box

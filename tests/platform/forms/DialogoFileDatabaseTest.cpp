@@ -8,10 +8,15 @@
 #include "support/TestKit.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMap>
 #include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSettings>
 #include <QTreeView>
 #include <QUrl>
@@ -91,7 +96,7 @@ TEST_F(DialogoFileDatabaseTest, LaSceltaDelFileLasciaAlDatabaseISuoiBlocchi)
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
-        testkit::CartellaTemp dati, altra, impostazioni;
+        testkit::CartellaTemp dati, altra;
         const QString ditta = dati.file(QStringLiteral("azienda.db"));
         ASSERT_TRUE(testkit::scriviFile(ditta, {}));
         ASSERT_TRUE(testkit::scriviFile(altra.file(QStringLiteral("nota.txt")), "x"));
@@ -100,8 +105,7 @@ TEST_F(DialogoFileDatabaseTest, LaSceltaDelFileLasciaAlDatabaseISuoiBlocchi)
             scegliDopoAverLetto(dati.percorso(), {QStringLiteral("azienda.db")}, false);
         if (c.prima == Prima::CartellaSalvataDaQt) {
             // A process whose first file dialog is to come: Qt remembers no folder of its own,
-            // and its settings, shared by the user's Qt programs, saved the database's.
-            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, impostazioni.percorso());
+            // and its settings saved the database's.
             QFileDialog().setDirectory(QString());
             QSettings qt(QSettings::UserScope, QStringLiteral("QtProject"));
             qt.setValue(QStringLiteral("FileDialog/lastVisited"), QUrl::fromLocalFile(dati.percorso()).toString());
@@ -136,6 +140,43 @@ TEST_F(DialogoFileDatabaseTest, LaSceltaDelFileLasciaAlDatabaseISuoiBlocchi)
             ADD_FAILURE() << "the program's connection after the dialog: " << e.what();
         }
         connessione.ChiudiDatabase(id);
+    }
+}
+
+// Qt's own settings file, which every Qt program of the user shares, is left as it is by the
+// program's file dialogs, whether the user has one or not: another process, set up as the
+// program sets Qt up, with the test's folder as the user's, shows the open and the save dialog.
+TEST(ImpostazioniQtDellUtente, IDialoghiDelProgrammaNonLeToccano)
+{
+    const QByteArray proprie = "[FileDialog]\nlastVisited=file:///home/utente/documenti\nshortcuts=file:///home/utente\n";
+    for (const bool esistente : {true, false}) {
+        SCOPED_TRACE(esistente ? "the user has Qt settings" : "the user has none");
+        testkit::CartellaTemp casa;
+        const QString configurazione = casa.file(QStringLiteral("config"));
+        ASSERT_TRUE(QDir().mkpath(configurazione));
+        const QString file = configurazione + QStringLiteral("/QtProject.conf");
+        if (esistente) {
+            ASSERT_TRUE(testkit::scriviFile(file, proprie));
+            ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+        }
+        const QDateTime modificato = QFileInfo(file).lastModified();
+
+        QProcess altro;
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("HOME"), casa.percorso());
+        ambiente.insert(QStringLiteral("XDG_CONFIG_HOME"), configurazione);
+        altro.setProcessEnvironment(ambiente);
+        altro.start(QStringLiteral(PROVA_DIALOGO_ALTRO_PROCESSO), {});
+        ASSERT_TRUE(altro.waitForFinished(120000)) << altro.errorString().toStdString();
+        ASSERT_EQ(altro.exitStatus(), QProcess::NormalExit);
+        ASSERT_EQ(altro.exitCode(), 0) << altro.readAllStandardError().toStdString();
+
+        EXPECT_EQ(QDir(configurazione).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(u' ').toStdString(),
+                  esistente ? "QtProject.conf" : "");
+        if (esistente) {
+            EXPECT_EQ(testkit::leggiFile(file).toStdString(), proprie.toStdString());
+            EXPECT_EQ(QFileInfo(file).lastModified(), modificato) << "the file was written again";
+        }
     }
 }
 

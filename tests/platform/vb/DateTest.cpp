@@ -191,6 +191,17 @@ TEST(Date, DigitataInUnaCasella)
         EXPECT_FALSE(Date::parseDigitata(QString::fromLatin1(t)).has_value()) << t;
 }
 
+// A box or cell of a column that keeps the time of day also takes one after the date, as the
+// program shows such a date; a time that does not exist is no date.
+TEST(Date, DigitataConLOra)
+{
+    EXPECT_EQ(Date::parseDigitata(QStringLiteral("07/05/2019 10:30"), true), Date(2019, 5, 7, 10, 30, 0));
+    EXPECT_EQ(Date::parseDigitata(QStringLiteral(" 7.5.19  9:05:07 "), true), Date(2019, 5, 7, 9, 5, 7));
+    EXPECT_EQ(Date::parseDigitata(QStringLiteral("070519"), true), Date(2019, 5, 7));
+    for (const char* t : {"07/05/2019 24:00", "07/05/2019 10:60", "07/05/2019 10", "07/05/2019 10:30:61", "10:30"})
+        EXPECT_FALSE(Date::parseDigitata(QString::fromLatin1(t), true).has_value()) << t;
+}
+
 TEST(Date, ValoriNonValidiSollevano5)
 {
     EXPECT_THROW(Date(2023, 2, 29), vb::ErroreVb);
