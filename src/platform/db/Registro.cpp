@@ -146,10 +146,17 @@ DatabaseAperto::DatabaseAperto(QString id_, std::unique_ptr<ConnessionePg> serve
     // A lost session is replaced only outside a transaction of this database: inside one, what it
     // wrote went with the session, and every call says so until the caller ends it.
     pg->impostaSessione({[this] { return !inTransazione; }, [] { ++Registro::istanza().connessioniPerse; },
-                         dimentica});
+                         [this, dimentica] {
+                             dimentica();
+                             Registro::istanza().sessioneRiaperta(id);
+                         }});
 }
 
 bool DatabaseAperto::autocommit() const { return pg ? !pg->inTransazione() : sqlite3_get_autocommit(h) != 0; }
+
+bool DatabaseAperto::sessioneAperta() const { return !pg || pg->sessioneAperta(); }
+
+bool DatabaseAperto::riapribileOra() const { return pg && pg->riapribileOra(); }
 
 QString DatabaseAperto::segnaposto(int n) const
 {
@@ -630,6 +637,13 @@ void Registro::chiudiRecordset(const QString& h)
     auto rs = recordsets_.take(h);
     if (rs)
         rs->chiudi();
+}
+
+void Registro::sessioneRiaperta(const QString& idDb)
+{
+    for (const std::shared_ptr<Recordset>& rs : std::as_const(recordsets_))
+        if (rs->idDb() == idDb)
+            rs->sessioneRiaperta();
 }
 
 } // namespace db::interno
