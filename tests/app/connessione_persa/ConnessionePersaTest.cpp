@@ -247,7 +247,7 @@ TEST_F(ConnessionePersa, LaListaLoDiceUnaVoltaERileggeLeRigheAlRitorno)
         return forms::vbOK;
     });
 
-    ASSERT_EQ(server.ferma(true), QString());
+    ASSERT_EQ(server.ferma(), QString());
     testkit::rotella(*lista->dbgRiga, 120);
     testkit::eseguiEventi();
     ASSERT_EQ(messaggiMotore.size(), 1);
