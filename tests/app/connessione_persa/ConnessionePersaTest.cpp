@@ -29,7 +29,6 @@
 #include "support/RispostaMessaggio.h"
 #include "support/ServerPostgres.h"
 
-#include <QApplication>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTableView>
@@ -242,8 +241,7 @@ TEST_F(ConnessionePersa, LaListaLoDiceUnaVoltaERileggeLeRigheAlRitorno)
     bool nelDisegno = false;
     motori::ImpostaMessaggi([&](const QString& testo, int) {
         messaggiMotore << testo;
-        for (QWidget* w : QApplication::allWidgets())
-            nelDisegno = nelDisegno || w->paintingActive();
+        nelDisegno = nelDisegno || testkit::pitturaInCorso();
         return forms::vbOK;
     });
 

@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "support/FormsKit.h"
 
 #include "platform/db/AnalisiSql.h"
 #include "platform/db/RecordsetModel.h"
@@ -249,7 +250,7 @@ TEST_F(RecordsetElencoTest, UnaLetturaFallitaEUnSoloErrore)
     bool nelDisegno = false;
     QObject::connect(modello, &db::RecordsetModel::ErroreDati, [&](long, const QString&) {
         ++errori;
-        nelDisegno = nelDisegno || vista.viewport()->paintingActive();
+        nelDisegno = nelDisegno || testkit::pitturaInCorso();
     });
     sql("ALTER TABLE Fatture RENAME TO FattureVecchie");
     // The grid paints the rows that cannot be read: told once, after the paint (a message opened

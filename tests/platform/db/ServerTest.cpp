@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "support/FormsKit.h"
 
 #include "platform/db/Database.h"
 #include "platform/db/ErroriDb.h"
@@ -374,7 +375,7 @@ TEST_F(ServerFermato, UnServerCheNonRispondeNonFermaLaGrigliaCheRileggeLeRigheAl
     bool nelDisegno = false;
     QObject::connect(modello, &db::RecordsetModel::ErroreDati, [&](long numero, const QString& descrizione) {
         errori << QString::number(numero) + u' ' + descrizione;
-        nelDisegno = nelDisegno || vista.viewport()->paintingActive();
+        nelDisegno = nelDisegno || testkit::pitturaInCorso();
     });
     const QString erroreAtteso = s("3151 ") + db::errore::DescrizioneConnessionePersa();
     // The rows the grid shows now, "-" for a blank one, as the model holds them without reading.
