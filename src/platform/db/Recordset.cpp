@@ -1060,14 +1060,14 @@ void Recordset::segnalaErrore(const vb::ErroreVb& e) const
 // the model redraws its rows: those shown blank are read in place.
 const QVector<vb::Variant>* Recordset::rigaPerModello(long riga) const
 {
-    if (!db().sessioneAperta()) {
-        if (const ElencoSuRichiesta::Riga* r = suRichiesta_->letta(riga))
-            return &r->valori;
-        rigaNonLetta(riga, vb::ErroreVb(errore::ConnessioneOdbc, errore::DescrizioneConnessionePersa(), Sorgente));
-        return nullptr;
-    }
-    const long lettePrima = suRichiesta_->righeLette();
     try {
+        if (!db().sessioneAperta()) {
+            if (const ElencoSuRichiesta::Riga* r = suRichiesta_->letta(riga))
+                return &r->valori;
+            rigaNonLetta(riga, errore::ConnessioneOdbc, errore::DescrizioneConnessionePersa());
+            return nullptr;
+        }
+        const long lettePrima = suRichiesta_->righeLette();
         const ElencoSuRichiesta::Riga* r = suRichiesta_->riga(riga);
         seguiLettura();
         if (suRichiesta_->righeLette() != lettePrima)
@@ -1075,23 +1075,26 @@ const QVector<vb::Variant>* Recordset::rigaPerModello(long riga) const
         return r ? &r->valori : nullptr;
     } catch (const vb::ErroreVb& e) {
         seguiLettura();
-        rigaNonLetta(riga, e);
+        rigaNonLetta(riga, e.numero(), e.descrizione());
         return nullptr;
     }
 }
 
-void Recordset::rigaNonLetta(long riga, const vb::ErroreVb& e) const
+void Recordset::rigaNonLetta(long riga, long numero, const QString& descrizione) const
 {
     righeMancanti_ = true;
     rigaMancante_ = riga;
+    if (!modello_)
+        return;  // no grid asks
     if (!erroreSegnalato_) {
         erroreSegnalato_ = true;
-        dopoLEvento([numero = e.numero(), descrizione = e.descrizione()](const Recordset& rs) {
+        dopoLEvento([numero, descrizione](const Recordset& rs) {
             if (rs.modello_)
                 emit rs.modello_->ErroreDati(numero, descrizione);
         });
     }
-    if (!tentativoInCoda_ && db().riapribileOra()) {
+    const DatabaseAperto* d = Registro::istanza().trova(idDb_);
+    if (!tentativoInCoda_ && d && d->riapribileOra()) {
         tentativoInCoda_ = true;
         dopoLEvento([](const Recordset& rs) { rs.riprovaMancanti(); });
     }

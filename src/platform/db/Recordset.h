@@ -149,7 +149,7 @@ private:
     void segnalaErrore(const vb::ErroreVb& e) const;  // once, through the model
     // Rows on demand for the model, which asks while a grid paints or scrolls: see the .cpp.
     const QVector<vb::Variant>* rigaPerModello(long riga) const;
-    void rigaNonLetta(long riga, const vb::ErroreVb& e) const;
+    void rigaNonLetta(long riga, long numero, const QString& descrizione) const;
     void riprovaMancanti() const;
     void mostraMancanti() const;
     // Runs `f` once the event in hand is over (a grid may be painting), unless the recordset was
