@@ -9,6 +9,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
@@ -387,6 +388,16 @@ QString fotografa(forms::Form& form, const QString& nomeFile)
 }
 
 bool displayReale() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+bool pitturaInCorso()
+{
+    // A widget paints through its window's backing store: the painter counts there.
+    const QWidgetList finestre = QApplication::topLevelWidgets();
+    return std::any_of(finestre.cbegin(), finestre.cend(), [](const QWidget* w) {
+        QBackingStore* b = w->backingStore();
+        return b && b->paintDevice() && b->paintDevice()->paintingActive();
+    });
+}
 
 namespace {
 

@@ -97,6 +97,9 @@ bool dipintaSulloSchermo(forms::Form& form, QString* motivo = nullptr, int ms = 
 bool dipintaSulloSchermo(QWidget& finestra, const QString& nome, QString* motivo = nullptr, int ms = 20000);
 // True when the tests run on a real X display rather than offscreen.
 bool displayReale();
+// True while a window is being painted (a painter open on its backing store): a message opened
+// from there paints over a window whose paint has not ended.
+bool pitturaInCorso();
 
 // Answers the modal windows that open while it lives, in order. Every modal window must find
 // an answer of its kind queued: one that does not (or an answer left unused when it ends) is

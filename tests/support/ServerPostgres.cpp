@@ -3,6 +3,7 @@
 #include "support/TestKit.h"
 
 #include "platform/db/ConnessioneDb.h"
+#include "platform/db/Postgres.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -167,6 +168,7 @@ QString ServerPostgres::riavvia()
                 &uscita))
         return QStringLiteral("pg_ctl start: ") + uscita;
     avviato_ = true;
+    db::interno::AvanzaOrologioRiapertura(db::interno::ConnessionePg::PausaMassima);
     return {};
 }
 

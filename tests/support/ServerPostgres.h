@@ -30,7 +30,8 @@ public:
     QString avvia();
     // A server started here stopped as an administrator stops it ("fast": sessions ended with a
     // last message; `immediato`: the processes quit at once), then started again with the same
-    // data. Empty once done; otherwise why not.
+    // data. Empty once done; otherwise why not. Once started again, the next statement of a
+    // connection that lost its session tries it at once: the pause after failed attempts is over.
     QString ferma(bool immediato = false);
     QString riavvia();
 

@@ -46,10 +46,13 @@ namespace db {
 // own words go to the program's log. Inside a transaction the transaction is lost (the server
 // rolls it back): every call on that database, its commit included, raises 3151 until the
 // caller ends the transaction, so nothing is half-written. Outside one the next call opens a
-// new connection first (with the layer's session settings); while the server is still away
-// that call raises 3151 again. So once the server is back the program goes on without closing
-// its windows. A session the server closed while the program was idle is noticed before the
-// next statement is sent.
+// new connection first (with the layer's session settings, waiting at most 2 s for the server);
+// while the server is still away that call raises 3151 again, and so does every call of the next
+// seconds (2 s after the first failed attempt, doubled after each further one up to 16 s) without
+// trying. So once the server is back the program goes on without closing its windows, and a
+// server that does not answer holds the window for 2 s at most once a pause. A session the server
+// closed while the program was idle is noticed before the next statement is sent. Lists read on
+// demand never try a new connection while a grid paints (see RecordsetModel).
 //
 // The members are virtual so that tests can record what a caller sends.
 class ConnessioneDb {

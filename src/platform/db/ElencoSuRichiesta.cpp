@@ -513,6 +513,11 @@ const ElencoSuRichiesta::Riga* ElencoSuRichiesta::riga(long p)
     return &finestra_[p - inizio_];
 }
 
+const ElencoSuRichiesta::Riga* ElencoSuRichiesta::letta(long p) const
+{
+    return p >= inizio_ && p < inizio_ + long(finestra_.size()) ? &finestra_[p - inizio_] : nullptr;
+}
+
 const ElencoSuRichiesta::Riga* ElencoSuRichiesta::ultima()
 {
     const long fine = inizio_ + long(finestra_.size());

@@ -48,6 +48,8 @@ public:
     // those read: the positions then move by that number (spostamento), and `posizione`, given
     // before the move, answers the row it meant.
     const Riga* riga(long posizione);
+    // The row at `posizione` when it is among the rows read, with no statement; nullptr otherwise.
+    const Riga* letta(long posizione) const;
     const Riga* ultima();                    // the last row by the reversed order; nullptr when none
     void cima();                             // reads the rows now at the top; row 0 is the first
     // How far the positions moved since the first screen (rows found added or deleted before those read).

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QtEndian>
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
 #include <libpq-fe.h>
 #include <netinet/in.h>
 #include <mutex>
@@ -138,6 +140,28 @@ QByteArray ParametriPg::valore(const char* chiave) const
             return v;
     return {};
 }
+
+void ParametriPg::imposta(const char* chiave, const QByteArray& valore)
+{
+    for (auto& [c, v] : valori)
+        if (c == chiave) {
+            v = valore;
+            return;
+        }
+    valori.push_back({chiave, valore});
+}
+
+namespace {
+std::atomic<qint64> avanzamentoOrologio{0};
+} // namespace
+
+qint64 OrologioRiapertura()
+{
+    const auto ora = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(ora).count() + avanzamentoOrologio.load();
+}
+
+void AvanzaOrologioRiapertura(qint64 millisecondi) { avanzamentoOrologio += millisecondi; }
 
 namespace {
 
@@ -281,6 +305,14 @@ ParametriPg ParametriConnessione(const QString& nome, const QString& uid, const 
     parametri.push_back({"client_encoding", "UTF8"});
     parametri.push_back({"application_name", "plimor"});
     parametri.push_back({"connect_timeout", "10"});
+    // A server machine gone from the network under a statement is noticed in about a minute, not
+    // after the system's two hours: probes after 30 s of silence, every 10 s, three missed; data
+    // sent and not acknowledged for 60 s ends the connection as well. A server that answers the
+    // probes keeps a long statement going. Unix sockets ignore them.
+    parametri.push_back({"keepalives_idle", "30"});
+    parametri.push_back({"keepalives_interval", "10"});
+    parametri.push_back({"keepalives_count", "3"});
+    parametri.push_back({"tcp_user_timeout", "60000"});
     // A lock wait ends as on the file database (3260); dates come back as ISO text.
     parametri.push_back(
         {"options", "-c lock_timeout=" + QByteArray::number(std::max(attesaBlocco, 1)) +
@@ -408,16 +440,29 @@ bool ConnessionePg::inTransazione() const
     return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
 }
 
-void ConnessionePg::controllaAperta(const QString& sorgente)
+bool ConnessionePg::sessioneAperta()
 {
     if (!persa_ && chiusaDalServer()) {
         persa_ = true;
-        AnnotaTestoMotore(errore::ConnessioneOdbc, QString::fromUtf8(PQerrorMessage(c_)), sorgente);
+        AnnotaTestoMotore(errore::ConnessioneOdbc, QString::fromUtf8(PQerrorMessage(c_)),
+                          QStringLiteral("ConnessioneDb"));
     }
-    if (!persa_)
+    return !persa_;
+}
+
+bool ConnessionePg::riapribileOra() const
+{
+    return persa_ && (!sessione_.riapribile || sessione_.riapribile()) && OrologioRiapertura() >= prossimoTentativo_;
+}
+
+void ConnessionePg::controllaAperta(const QString& sorgente)
+{
+    if (sessioneAperta())
         return;
     if (sessione_.riapribile && !sessione_.riapribile())
         sollevaPersa({}, sorgente);  // the owner's transaction went with the session
+    if (OrologioRiapertura() < prossimoTentativo_)
+        sollevaPersa({}, sorgente);  // tried a moment ago: no new attempt until the pause is over
     riapri(sorgente);
 }
 
@@ -438,16 +483,25 @@ bool ConnessionePg::chiusaDalServer()
 
 void ConnessionePg::riapri(const QString& sorgente)
 {
+    ParametriPg parametri = parametriApertura_;
+    parametri.imposta("connect_timeout", QByteArray::number(AttesaRiapertura));
     std::unique_ptr<ConnessionePg> nuova;
     try {
-        nuova = apri(parametriApertura_);
+        nuova = apri(parametri);
     } catch (const vb::ErroreVb& e) {
+        pausa_ = std::clamp(pausa_ * 2, PausaMinima, PausaMassima);
+        prossimoTentativo_ = OrologioRiapertura() + pausa_;
+        qWarning().noquote() << QStringLiteral("Database: nuova connessione a %1 non riuscita, prossimo tentativo tra %2 s")
+                                    .arg(descrizione_)
+                                    .arg(pausa_ / 1000);
         if (e.numero() == errore::LoginNonValido)
             throw;
         sollevaPersa({}, sorgente);  // still away: this call fails as the lost one did
     }
     PQfinish(std::exchange(c_, std::exchange(nuova->c_, nullptr)));
     persa_ = false;
+    pausa_ = 0;
+    prossimoTentativo_ = 0;
     preparate_.clear();
     perOid_.clear();
     qWarning().noquote() << QStringLiteral("Database: nuova connessione a %1 dopo quella persa").arg(descrizione_);

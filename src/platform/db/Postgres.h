@@ -40,6 +40,7 @@ struct ParametriPg {
     QVector<std::pair<QByteArray, QByteArray>> valori;
     QString visibile;
     QByteArray valore(const char* chiave) const;
+    void imposta(const char* chiave, const QByteArray& valore);  // replaces the key's value, or adds it
 };
 ParametriPg ParametriConnessione(const QString& nome, const QString& uid, const QString& pwd, int attesaBlocco);
 
@@ -47,6 +48,12 @@ ParametriPg ParametriConnessione(const QString& nome, const QString& uid, const 
 // (comma-separated, paired with the hostaddr list as libpq pairs them) is a Unix socket, the
 // default socket, "localhost" or a loopback address, and each non-empty hostaddr is loopback.
 bool IndirizziLocali(const QString& host, const QString& hostaddr);
+
+// The clock of the pauses between attempts to replace a lost session: steady milliseconds, read
+// by every thread. AvanzaOrologioRiapertura moves it forward for the whole process: a test that
+// started its server again lets the next statement try it at once.
+qint64 OrologioRiapertura();
+void AvanzaOrologioRiapertura(qint64 millisecondi);
 
 class ConnessionePg {
 public:
@@ -107,12 +114,24 @@ public:
     // statements and the catalogue read on the old one are dropped, then `riaperta` runs. A
     // new session that cannot be opened raises 3151 as the lost one. `persa` runs each time
     // the lost-connection error is raised.
+    // An attempt waits for the server at most AttesaRiapertura seconds, and after one that failed
+    // the calls of the next PausaMinima ms (doubled after each further failure, up to PausaMassima)
+    // raise 3151 at once without trying: a server that accepts and never answers holds the
+    // caller's thread once a pause, a socket gone is not tried thousands of times a minute.
     struct Sessione {
         std::function<bool()> riapribile;
         std::function<void()> persa;
         std::function<void()> riaperta;
     };
     void impostaSessione(Sessione s) { sessione_ = std::move(s); }
+    static constexpr int AttesaRiapertura = 2;  // seconds: libpq's least connect_timeout
+    static constexpr qint64 PausaMinima = 2000;
+    static constexpr qint64 PausaMassima = 16000;
+    // False once the session is known lost: one the server closed while nothing was asked of it
+    // is noticed here, without waiting, and marked lost.
+    bool sessioneAperta();
+    // The session is lost and the next call would try to replace it now.
+    bool riapribileOra() const;
     // Marks the session lost and raises 3151 with DescrizioneConnessionePersa, naming this
     // connection's database (ErroreVb::database); `testoMotore` (libpq's, the server's) goes to
     // the log.
@@ -160,6 +179,8 @@ private:
     ParametriPg parametriApertura_;
     Sessione sessione_;
     bool persa_ = false;
+    qint64 pausa_ = 0;              // after the last failed attempt to replace the session
+    qint64 prossimoTentativo_ = 0;  // OrologioRiapertura() before which none is made
     QHash<unsigned, ColonneTabella> perOid_;
     QHash<QByteArray, QByteArray> preparate_;  // prepared statement by text
     quint64 prossimaPreparata_ = 0;

@@ -300,6 +300,7 @@ void Recordset::carica(bool riprova)
     spostamentoVisto_ = spostamentoModello_ = 0;
     allineamentoInCoda_ = false;
     erroreSegnalato_ = false;
+    righeMancanti_ = false;
     modo_ = Modo::Nessuno;
     ultimoModificato_ = 0;
     suCancellato_ = false;
@@ -523,7 +524,7 @@ vb::Variant Recordset::valoreRiga(int riga, int i) const
             seguiLettura();
             return vb::Variant::Null();
         }
-        const QVector<vb::Variant>* valori = rigaSuRichiesta(riga);
+        const QVector<vb::Variant>* valori = rigaPerModello(riga);
         return valori ? valori->value(i, vb::Variant::Null()) : vb::Variant::Null();
     }
     try {
@@ -1023,7 +1024,7 @@ void Recordset::leggiAltre()
 {
     if (!suRichiesta_)
         return;
-    rigaSuRichiesta(righeModello_);
+    rigaPerModello(righeModello_);
     allineaModello();
 }
 
@@ -1050,6 +1051,102 @@ void Recordset::segnalaErrore(const vb::ErroreVb& e) const
         emit modello_->ErroreDati(e.numero(), e.descrizione());
 }
 
+// The rows a grid asks for while it paints or scrolls, where nothing may wait for a new connection
+// to the server (seconds, when the server does not answer) nor open a message. On a session that
+// is open a row is read as any other. Where the session is lost, the rows read show and the
+// others blank, with no statement. A row that cannot be read is told once, after the event in
+// hand, and the server is tried then if a new session may be tried now (else the next rows asked
+// for try it once the pause is over). Once rows are read again or the database has a new session,
+// the model redraws its rows: those shown blank are read in place.
+const QVector<vb::Variant>* Recordset::rigaPerModello(long riga) const
+{
+    try {
+        if (!db().sessioneAperta()) {
+            if (const ElencoSuRichiesta::Riga* r = suRichiesta_->letta(riga))
+                return &r->valori;
+            rigaNonLetta(riga, errore::ConnessioneOdbc, errore::DescrizioneConnessionePersa());
+            return nullptr;
+        }
+        const long lettePrima = suRichiesta_->righeLette();
+        const ElencoSuRichiesta::Riga* r = suRichiesta_->riga(riga);
+        seguiLettura();
+        if (suRichiesta_->righeLette() != lettePrima)
+            mostraMancanti();
+        return r ? &r->valori : nullptr;
+    } catch (const vb::ErroreVb& e) {
+        seguiLettura();
+        rigaNonLetta(riga, e.numero(), e.descrizione());
+        return nullptr;
+    }
+}
+
+void Recordset::rigaNonLetta(long riga, long numero, const QString& descrizione) const
+{
+    righeMancanti_ = true;
+    rigaMancante_ = riga;
+    if (!modello_)
+        return;  // no grid asks
+    if (!erroreSegnalato_) {
+        erroreSegnalato_ = true;
+        dopoLEvento([numero, descrizione](const Recordset& rs) {
+            if (rs.modello_)
+                emit rs.modello_->ErroreDati(numero, descrizione);
+        });
+    }
+    const DatabaseAperto* d = Registro::istanza().trova(idDb_);
+    if (!tentativoInCoda_ && d && d->riapribileOra()) {
+        tentativoInCoda_ = true;
+        dopoLEvento([](const Recordset& rs) { rs.riprovaMancanti(); });
+    }
+}
+
+void Recordset::riprovaMancanti() const
+{
+    tentativoInCoda_ = false;
+    if (!righeMancanti_ || !suRichiesta_)
+        return;
+    try {
+        suRichiesta_->riga(rigaMancante_);
+        seguiLettura();
+        mostraMancanti();
+    } catch (const vb::ErroreVb& e) {
+        seguiLettura();
+        segnalaErrore(e);
+    }
+}
+
+void Recordset::mostraMancanti() const
+{
+    if (!righeMancanti_)
+        return;
+    righeMancanti_ = false;
+    erroreSegnalato_ = false;  // a later failure is told again
+    dopoLEvento([](const Recordset& rs) {
+        if (rs.modello_ && rs.righeModello_ > 0 && rs.visibili_ > 0)
+            emit rs.modello_->dataChanged(rs.modello_->index(0, 0),
+                                          rs.modello_->index(int(rs.righeModello_) - 1, rs.visibili_ - 1));
+    });
+}
+
+void Recordset::sessioneRiaperta() const
+{
+    if (suRichiesta_)
+        mostraMancanti();
+}
+
+void Recordset::dopoLEvento(std::function<void(const Recordset&)> f) const
+{
+    if (!modello_)
+        return;
+    QMetaObject::invokeMethod(
+        modello_.data(),
+        [questo = weak_from_this(), f = std::move(f)] {
+            if (const auto rs = questo.lock(); rs && !rs->chiuso())
+                f(*rs);
+        },
+        Qt::QueuedConnection);
+}
+
 void Recordset::seguiLettura() const
 {
     if (const long righe = suRichiesta_->spostamento() - spostamentoVisto_; righe != 0) {
@@ -1063,13 +1160,7 @@ void Recordset::seguiLettura() const
         return;
     // A grid may be painting: its rows change after that.
     allineamentoInCoda_ = true;
-    QMetaObject::invokeMethod(
-        modello_.data(),
-        [questo = weak_from_this()] {
-            if (const auto rs = questo.lock(); rs && !rs->chiuso())
-                rs->allineaModello();
-        },
-        Qt::QueuedConnection);
+    dopoLEvento([](const Recordset& rs) { rs.allineaModello(); });
 }
 
 void Recordset::allineaModello() const

@@ -59,6 +59,8 @@ public:
     // when the count cannot be read apart (the window's own transaction holds rows only it sees).
     bool contaInSottofondo(std::function<void()> quandoNoto);
     void leggiAltre();
+    // The database's lost session was replaced: the rows shown blank for want of it are shown again.
+    void sessioneRiaperta() const;
     // Rows on demand: the 1-based position of the row whose primary key (`colonne`, in any
     // case) has `valori`, 0 when none; nothing when the recordset is read whole.
     std::optional<long> posizioneChiave(const QStringList& colonne, const QVector<vb::Variant>& valori);
@@ -144,7 +146,15 @@ private:
     // or its end (a read found fewer or more rows than counted): the current row moves with the
     // positions; the model is told once the event in hand is over.
     void seguiLettura() const;
-    void segnalaErrore(const vb::ErroreVb& e) const;  // once per opening, through the model
+    void segnalaErrore(const vb::ErroreVb& e) const;  // once, through the model
+    // Rows on demand for the model, which asks while a grid paints or scrolls: see the .cpp.
+    const QVector<vb::Variant>* rigaPerModello(long riga) const;
+    void rigaNonLetta(long riga, long numero, const QString& descrizione) const;
+    void riprovaMancanti() const;
+    void mostraMancanti() const;
+    // Runs `f` once the event in hand is over (a grid may be painting), unless the recordset was
+    // closed meanwhile.
+    void dopoLEvento(std::function<void(const Recordset&)> f) const;
     void allineaModello() const;  // the model told of the rows now known
     const QVector<vb::Variant>* valoriCorrenti() const;  // pending or current; raises 3167
     bool rileggi(QVector<vb::Variant>& valori, int base) const;
@@ -192,7 +202,10 @@ private:
     mutable long spostamentoVisto_ = 0;    // the list's move that cur_ follows
     mutable long spostamentoModello_ = 0;  // the list's move the model was told of
     mutable bool allineamentoInCoda_ = false;  // the model's rows are set once the event is over
-    mutable bool erroreSegnalato_ = false;  // one report of a failed read per opening
+    mutable bool erroreSegnalato_ = false;  // one report of failed reads until rows are read again
+    mutable bool righeMancanti_ = false;    // rows the model asked for show blank, not read
+    mutable long rigaMancante_ = 0;         // the last of them
+    mutable bool tentativoInCoda_ = false;  // the server is tried again after the event in hand
     // Set when the rows are read again or closed: a count asked for the rows before is dropped.
     std::shared_ptr<std::atomic_bool> conteggioSuperato_ = std::make_shared<std::atomic_bool>(false);
 };

@@ -21,6 +21,11 @@ class Recordset;
 // (a bound grid calls it when the user leaves the row) or revert() drops them; an edit of
 // another row writes the waiting one first, and a re-read or a removal of rows drops it.
 // After ChiudiRecordset the model is empty and every member raises 3420.
+// A list read on demand answers data() without waiting for a new server connection: with the
+// server's session lost, the rows not read yet answer nothing (a grid shows them blank); a failed
+// read is told once through ErroreDati after the event in hand (never inside a grid's painting);
+// once rows are read again or the database has a new session, dataChanged covers every row, so
+// that a grid reads in place the rows it shows blank.
 class RecordsetModel : public QAbstractTableModel {
     Q_OBJECT
 public:

@@ -192,10 +192,15 @@ DatabaseAperto::DatabaseAperto(QString id_, std::unique_ptr<ConnessionePg> serve
                              dimentica();
                              if (const auto& f = Registro::istanza().allaNuovaConnessione)
                                  f(id);
+                             Registro::istanza().sessioneRiaperta(id);
                          }});
 }
 
 bool DatabaseAperto::autocommit() const { return pg ? !pg->inTransazione() : sqlite3_get_autocommit(h) != 0; }
+
+bool DatabaseAperto::sessioneAperta() const { return !pg || pg->sessioneAperta(); }
+
+bool DatabaseAperto::riapribileOra() const { return pg && pg->riapribileOra(); }
 
 QString DatabaseAperto::segnaposto(int n) const
 {
@@ -677,6 +682,13 @@ void Registro::chiudiRecordset(const QString& h)
     auto rs = recordsets_.take(h);
     if (rs)
         rs->chiudi();
+}
+
+void Registro::sessioneRiaperta(const QString& idDb)
+{
+    for (const std::shared_ptr<Recordset>& rs : std::as_const(recordsets_))
+        if (rs->idDb() == idDb)
+            rs->sessioneRiaperta();
 }
 
 } // namespace db::interno

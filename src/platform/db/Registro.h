@@ -74,6 +74,11 @@ public:
 
     // No transaction of the engine is open (autocommit), or the server connection is lost.
     bool autocommit() const;
+    // A statement would go out on the session open now, with no new connection (always on a
+    // file); a session the server closed is noticed without waiting.
+    bool sessioneAperta() const;
+    // The server session is lost and the next statement would try a new one now.
+    bool riapribileOra() const;
     // "?n" on the file, "$n" on the server: parameter n (1-based) of a statement.
     QString segnaposto(int n) const;
 
@@ -131,6 +136,9 @@ public:
     std::shared_ptr<Recordset> trovaRecordset(const QString& h);
     void registra(const QString& h, std::shared_ptr<Recordset> rs);
     void chiudiRecordset(const QString& h);
+    // A new session replaced the lost one of the database: its lists show again the rows they
+    // could not read.
+    void sessioneRiaperta(const QString& idDb);
 
     int attesaBlocco = 5000;
     quint64 connessioniPerse = 0;  // lost-connection errors raised (ConnessioneDb::ConnessioniPerse)

@@ -15,6 +15,9 @@
 #include "posting_followups/frmFEContab.h"
 #include "register/EntrateRegistro.h"
 #include "register/frmFEPassTest.h"
+#include "register/frmFEPassTestLis.h"
+#include "platform/db/RecordsetModel.h"
+#include "platform/engines/MotoreElenco.h"
 #include "shell/AvvioProgramma.h"
 #include "shell/Chiusura.h"
 #include "shell/DispatcherForm.h"
@@ -28,6 +31,8 @@
 #include "support/ServerPostgres.h"
 
 #include <QPointer>
+#include <QSignalSpy>
+#include <QTableView>
 #include <optional>
 #include <utility>
 
@@ -337,6 +342,55 @@ TEST_F(ConnessionePersa, TheProgramsEndNamesTheDocumentsStillInUseAndFreesThemOn
                               "Esci: restano in uso finché non vengono sbloccati con l'utility di sblocco.");
     EXPECT_EQ(testi, (QStringList{domanda, domanda}));
     EXPECT_EQ(righeLockGest(), QString());
+}
+
+// The list of received invoices open on many rows when the server stops: the user scrolls past the
+// rows read, and the list says once, never from inside a paint, that they cannot be read; once the
+// server is back, the next scroll reads in place every row the grid shows blank.
+TEST_F(ConnessionePersa, LaListaLoDiceUnaVoltaERileggeLeRigheAlRitorno)
+{
+    a().esegui(s("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero, DGD_Data, GruppoFor, MastroFor, "
+                 "ContoFor) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                 "SELECT 2017, i, 'f' || i || '.xml', 'N' || i, '2017-03-01', '40', '01', '0001' FROM n"));
+    QPointer<frmFEPassTest> scheda = testkit::ApriForm<frmFEPassTest>(s("frmFEPassTest"));
+    ASSERT_TRUE(scheda);
+    scheda->ButtonComando(s("Lista"));
+    testkit::eseguiEventi();
+    frmFEPassTestLis* lista = testkit::formVisibile<frmFEPassTestLis>();
+    ASSERT_TRUE(lista);
+    lista->ButtonComando(s("Ricerca"));
+    db::RecordsetModel* righe = lista->Motore()->LeggiRecordset();
+    ASSERT_TRUE(righe);
+    ASSERT_TRUE(testkit::attendiFinche([&] { return righe->rowCount() == 3000; })) << "the count read apart";
+    auto* vista = qobject_cast<QTableView*>(lista->dbgRiga->widget());
+    ASSERT_TRUE(vista);
+    bool nelDisegno = false;
+    motori::ImpostaMessaggi([&](const QString& testo, int) {
+        messaggiMotore << testo;
+        nelDisegno = nelDisegno || testkit::pitturaInCorso();
+        return forms::vbOK;
+    });
+
+    ASSERT_EQ(server.ferma(), QString());
+    testkit::rotella(*lista->dbgRiga, 120);
+    testkit::eseguiEventi();
+    ASSERT_EQ(messaggiMotore.size(), 1);
+    EXPECT_TRUE(messaggiMotore[0].contains(db::errore::DescrizioneConnessionePersa())) << messaggiMotore[0].toStdString();
+    EXPECT_FALSE(nelDisegno);
+    const int cima = vista->rowAt(0);
+    EXPECT_GT(cima, 300);
+    EXPECT_TRUE(righe->data(righe->index(cima, 1)).isNull()) << "not read while the server is away";
+
+    ASSERT_EQ(server.riavvia(), QString());
+    QSignalSpy ridisegnate(righe, &QAbstractItemModel::dataChanged);
+    testkit::rotella(*lista->dbgRiga, 1);
+    ASSERT_TRUE(testkit::attendiFinche([&] { return !ridisegnate.isEmpty(); }));
+    const int ultima = vista->rowAt(vista->viewport()->height() - 1);
+    EXPECT_LE(ridisegnate.first().at(0).toModelIndex().row(), vista->rowAt(0));
+    EXPECT_GE(ridisegnate.first().at(1).toModelIndex().row(), ultima) << "every row shown is drawn again";
+    for (int r = vista->rowAt(0); r <= ultima; ++r)
+        EXPECT_EQ(righe->data(righe->index(r, 1)).toString(), QString::number(r + 1)) << "row " << r;
+    EXPECT_EQ(messaggiMotore.size(), 1);
 }
 
 } // namespace

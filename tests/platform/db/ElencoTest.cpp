@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "support/FormsKit.h"
 
 #include "platform/db/AnalisiSql.h"
 #include "platform/db/RecordsetModel.h"
@@ -245,13 +246,28 @@ TEST_F(RecordsetElencoTest, UnaLetturaFallitaEUnSoloErrore)
     EXPECT_EQ(ad.ContaRecord(h), 650);
     db::RecordsetModel* modello = ad.RecordsetDao(h);
     ASSERT_EQ(modello->rowCount(), 650);
+    QTableView vista;
+    vista.setModel(modello);
+    vista.show();
+    testkit::eseguiEventi();
     int errori = 0;
-    QObject::connect(modello, &db::RecordsetModel::ErroreDati, [&](long, const QString&) { ++errori; });
+    bool nelDisegno = false;
+    QObject::connect(modello, &db::RecordsetModel::ErroreDati, [&](long, const QString&) {
+        ++errori;
+        nelDisegno = nelDisegno || testkit::pitturaInCorso();
+    });
     sql("ALTER TABLE Fatture RENAME TO FattureVecchie");
+    // The grid paints the rows that cannot be read: told once, after the paint (a message opened
+    // inside it would paint over a window still being painted).
+    vista.scrollTo(modello->index(500, 0), QAbstractItemView::PositionAtTop);
+    vista.viewport()->repaint();
+    EXPECT_EQ(errori, 0);
     for (int volta = 0; volta < 2; ++volta)
         for (int r = 500; r < 520; ++r)
             EXPECT_FALSE(modello->data(modello->index(r, 2)).isValid());
+    testkit::eseguiEventi();
     EXPECT_EQ(errori, 1);
+    EXPECT_FALSE(nelDisegno);
     EXPECT_EQ(numeroErrore([&] { ad.ModificaRecord(h); }), 3027);
 }
 

@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "support/FormsKit.h"
 
 #include "platform/db/Database.h"
 #include "platform/db/ErroriDb.h"
@@ -7,6 +8,9 @@
 #include "platform/db/Registro.h"
 
 #include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTableView>
 #include <QElapsedTimer>
 #include <functional>
 #include <optional>
@@ -325,6 +329,133 @@ TEST_F(ServerFermato, WhereverTheLossIsMetTheUserReadsOneItalianMessageAndThePro
     // The count's own connection, opened before the stops, counts again.
     const QString altro = ad.ApriRecordsetElenco(conn, id, {}, s("SELECT * FROM Righe ORDER BY Descrizione"));
     EXPECT_EQ(contaInSottofondo(altro), 600);
+}
+
+// Where the server's socket was, a listener that takes connections and never answers, as a
+// server that hangs: libpq's attempts wait there for their timeout. Counts them.
+class ServerMuto {
+public:
+    explicit ServerMuto(const QString& socket)
+    {
+        QLocalServer::removeServer(socket);
+        ascolta = server_.listen(socket);
+        QObject::connect(&server_, &QLocalServer::newConnection, [this] {
+            while (QLocalSocket* c = server_.nextPendingConnection())
+                prese_ << c;
+        });
+    }
+    bool ascolta = false;
+    int tentativi()
+    {
+        testkit::eseguiEventi();
+        return int(prese_.size());
+    }
+
+private:
+    QLocalServer server_;
+    QList<QLocalSocket*> prese_;  // owned by the server
+};
+
+// A list open on a grid when the server stops and its place is taken by one that accepts and never
+// answers. Painting the grid past the rows read makes no connection attempt; the list says once,
+// after the paint, that rows cannot be read, and tries the server after the event: one attempt,
+// then none until the pause is over, and the pause grows. Once the server is back, a statement of
+// the program or the user's next scroll gets a new session, and the grid reads in place the rows
+// it showed blank.
+TEST_F(ServerFermato, UnServerCheNonRispondeNonFermaLaGrigliaCheRileggeLeRigheAlRitorno)
+{
+    sql("INSERT INTO Righe (Descrizione) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+        "SELECT 'r' || i FROM n");
+    const QString h = ad.ApriRecordsetElenco(conn, id, {}, s("SELECT Id, Descrizione FROM Righe ORDER BY Id"));
+    ASSERT_EQ(ad.ContaRecord(h), 3000);
+    db::RecordsetModel* modello = ad.RecordsetDao(h);
+    ASSERT_LT(ad.RigheLette(h), 1000);
+    QTableView vista;
+    vista.setModel(modello);
+    vista.resize(300, 120);
+    vista.show();
+    testkit::eseguiEventi();
+    QStringList errori;
+    bool nelDisegno = false;
+    QObject::connect(modello, &db::RecordsetModel::ErroreDati, [&](long numero, const QString& descrizione) {
+        errori << QString::number(numero) + u' ' + descrizione;
+        nelDisegno = nelDisegno || testkit::pitturaInCorso();
+    });
+    const QString erroreAtteso = s("3151 ") + db::errore::DescrizioneConnessionePersa();
+    // The rows the grid shows now, "-" for a blank one, as the model holds them without reading.
+    const auto mostrate = [&] {
+        QStringList r;
+        for (int riga = vista.rowAt(0); riga >= 0 && riga <= vista.rowAt(vista.viewport()->height() - 1); ++riga) {
+            const long lette = ad.RigheLette(h);
+            const QVariant v = modello->data(modello->index(riga, 1));
+            EXPECT_EQ(ad.RigheLette(h), lette) << "read by the test, not by the grid";
+            r << (v.isNull() ? s("-") : v.toString());
+        }
+        return r;
+    };
+    const auto scorri = [&](int riga) {
+        vista.scrollTo(modello->index(riga, 0), QAbstractItemView::PositionAtTop);
+        vista.viewport()->repaint();
+    };
+
+    // Stopped as an administrator does: an immediate stop may lose the rows just committed (the
+    // test server does not wait for the disk).
+    ASSERT_EQ(proprio.ferma(), QString());
+    {
+        ServerMuto muto(proprio.cartellaSocket() + s("/.s.PGSQL.") + QString::number(testkit::ServerPostgres::Porta));
+        ASSERT_TRUE(muto.ascolta);
+        const quint64 perse = db::ConnessioneDb::ConnessioniPerse();
+        scorri(1000);
+        EXPECT_EQ(db::ConnessioneDb::ConnessioniPerse(), perse) << "painting runs no statement";
+        EXPECT_TRUE(errori.isEmpty()) << "nothing told inside the paint";
+        ASSERT_TRUE(testkit::attendiFinche([&] { return muto.tentativi() == 1; }));
+        EXPECT_EQ(errori, QStringList{erroreAtteso});
+        EXPECT_FALSE(nelDisegno);
+        // The pause: scrolling, painting and statements fail at once, with no attempt.
+        for (int riga = 1010; riga < 1200; riga += 10) {
+            scorri(riga);
+            testkit::eseguiEventi();
+        }
+        EPersa([&] { sql("UPDATE Righe SET Importo = 1 WHERE Id = 1"); });
+        EXPECT_EQ(muto.tentativi(), 1);
+        // Then one attempt a pause, the pause doubled after each.
+        for (const qint64 attesa : {db::interno::ConnessionePg::PausaMinima, db::interno::ConnessionePg::PausaMinima,
+                                    db::interno::ConnessionePg::PausaMinima}) {
+            db::interno::AvanzaOrologioRiapertura(attesa);
+            scorri(1300);
+            testkit::eseguiEventi();
+        }
+        EXPECT_EQ(muto.tentativi(), 3) << "2 s, then 4 s";
+        EXPECT_EQ(errori.size(), 1);
+        const QStringList vuote = mostrate();
+        EXPECT_FALSE(vuote.isEmpty());
+        EXPECT_EQ(vuote.count(s("-")), vuote.size());
+    }
+
+    // The server back, a statement of the program gets the new session: the grid reads its rows.
+    ASSERT_EQ(proprio.riavvia(), QString());
+    sql("UPDATE Righe SET Importo = 2 WHERE Id = 2");
+    testkit::eseguiEventi();
+    QStringList attese;
+    for (int riga = vista.rowAt(0); riga <= vista.rowAt(vista.viewport()->height() - 1); ++riga)
+        attese << s("r%1").arg(riga + 1);
+    ASSERT_FALSE(attese.isEmpty());
+    EXPECT_EQ(mostrate(), attese);
+
+    // Away again, then back: the user's next scroll gets the new session.
+    ASSERT_EQ(proprio.ferma(), QString());
+    scorri(2500);
+    testkit::eseguiEventi();
+    EXPECT_EQ(errori, QStringList({erroreAtteso, erroreAtteso})) << "told again for the new loss";
+    ASSERT_EQ(proprio.riavvia(), QString());
+    scorri(2501);
+    testkit::eseguiEventi();
+    attese.clear();
+    for (int riga = vista.rowAt(0); riga <= vista.rowAt(vista.viewport()->height() - 1); ++riga)
+        attese << s("r%1").arg(riga + 1);
+    EXPECT_EQ(mostrate(), attese);
+    EXPECT_EQ(errori.size(), 2);
+    EXPECT_FALSE(nelDisegno);
 }
 
 TEST_F(ServerTest, TheNamedLockIsHeldToTheCommitAndAWaitEndsIn3260)
