@@ -40,8 +40,8 @@ test-asan: setup
 	cmake --build build/asan -j $(JOBS)
 	cd build/asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE xcb
 
-# Not part of `make test`: the offscreen suite three times, then the asan suite, with every core
-# kept busy (scripts/test-stress).
+# Not part of `make test`: the offscreen suite three times, the PostgreSQL suite, then the asan
+# suite, with every core kept busy (scripts/test-stress).
 test-stress: build
 	bash scripts/test-stress --asan $(BUILD)
 

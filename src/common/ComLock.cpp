@@ -514,14 +514,19 @@ std::int32_t ProssimoNumero(std::int16_t anno,
     verificaIdentificatore(colonna);
     QString sql = massimo != 0 ? QStringLiteral("Select max(") + colonna + QStringLiteral(") as MaxNum from ") + tabella
                                : QStringLiteral("Select ") + colonna + QStringLiteral(" from ") + tabella;
+    QStringList sequenza;  // the years that share the numbering
     if (finestra != 0) {
         const std::int16_t azzera = ug().ValoreIntero(Parametri::LeggiParametro(QStringLiteral("Coge.AnnoAzzera")));
-        if (azzera != 0)
-            sql += QStringLiteral(" where anno ") + (anno < azzera ? QStringLiteral("<") : QStringLiteral(">="))
-                + ug().FormattaSql(azzera, 2);
+        if (azzera != 0) {
+            const QString confronto = anno < azzera ? QStringLiteral("<") : QStringLiteral(">=");
+            sql += QStringLiteral(" where anno ") + confronto + ug().FormattaSql(azzera, 2);
+            sequenza << confronto + QString::number(azzera);
+        }
     } else {
         sql += QStringLiteral(" where anno = ") + ug().FormattaSql(anno, 2);
+        sequenza << QString::number(anno);
     }
+    ConnessioneDitta::ggConnessioneDb().BloccaProgressivo(ConnessioneDitta::IdDb(), tabella, colonna, sequenza);
     if (massimo == 0)
         sql += QStringLiteral(" order by ") + colonna + QStringLiteral(" DESC LIMIT 1");
 

@@ -42,6 +42,8 @@ const QString SezioneProgramma = QStringLiteral("Plimor");
 
 // After the duplicate check, at most this many further numbers are tried.
 constexpr int TentativiChiaveDoppia = 20;
+// Lock waits for the year's numbering before the load gives up.
+constexpr int AtteseNumerazione = 5;
 
 util::UtilGenerali& ug()
 {
@@ -62,6 +64,25 @@ struct Argomenti {
     QString mastroFor;
     bool creaFornitore = false;
 };
+
+// The year's numbering is held from the start of a document's transaction to its commit, so
+// that stations loading at once never take the same number; on the file database the whole
+// load then runs in one write transaction. A station that keeps it past the lock wait (a busy
+// machine, a question on its screen) is waited for a few times more before the load gives up
+// with 3260. Asked again while held, nothing happens.
+void bloccaNumerazione(ContestoCaricamento& ctx, std::int16_t anno)
+{
+    for (int tentativo = 1;; ++tentativo) {
+        try {
+            ctx.ambiente->Connessione().BloccaProgressivo(ctx.ambiente->IdDb(), QStringLiteral("FatXmlTest"),
+                                                          QStringLiteral("XmlNumRif"), {QString::number(anno)});
+            return;
+        } catch (const vb::ErroreVb& e) {
+            if (e.numero() != db::errore::Bloccato || tentativo >= AtteseNumerazione)
+                throw;
+        }
+    }
+}
 
 // The five recordsets and the transaction of one document. Whatever way the load leaves, the
 // handles are closed and a transaction not committed is rolled back.
@@ -85,6 +106,7 @@ public:
     {
         Transazioni::IniziaTransazione({}, true, &ctx_.ambiente->Connessione(), false, ctx_.ambiente->IdDb());
         aperta_ = true;
+        bloccaNumerazione(ctx_, std::int16_t(ctx_.DataFattura.year()));
     }
 
     void apriRecordset()
@@ -661,6 +683,7 @@ bool CaricaFileXml(const QString& psPercorso, QString& psMessaggio, bool pbSovra
 void NuovoNumRifXml(ContestoCaricamento& ctx)
 {
     ctx.XmlAnno = std::int16_t(ctx.DataFattura.year());
+    bloccaNumerazione(ctx, ctx.XmlAnno);
     db::AccessoDati accesso;
     const QString rs = accesso.ApriRecordset(
         ctx.ambiente->Connessione(), ctx.ambiente->IdDb(), QString(),

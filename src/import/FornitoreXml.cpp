@@ -449,6 +449,10 @@ QString CodiceSuccessivo(const QString& codice)
 
 QString NuovoCodiceFornitore(ContestoCaricamento& ctx, const QString& gruppo, const QString& mastro)
 {
+    // Inside a load the ledger's codes are held to its commit: another station creating a
+    // supplier there waits, then reads this code as taken instead of taking it too.
+    ctx.ambiente->Connessione().BloccaProgressivo(ctx.ambiente->IdDb(), QStringLiteral("PianoConti"),
+                                                  QStringLiteral("Conto"), {gruppo, mastro});
     QStringList codici;
     {
         db::AccessoDati accesso;

@@ -47,6 +47,25 @@ struct MenuDemo {
         ASSERT_EQ(switchLancio.size(), 4);
     }
 
+    // Waits until the menu lists a window with `caption` (the program connected and showing its
+    // form); false when the menu or `programma` ended first, or after a generous while.
+    bool attendiFinestra(const QString& caption, const QProcess& programma)
+    {
+        const QString segno = QStringLiteral("Finestre aperte: ");
+        return attendiFinche(
+            [&] {
+                while (menu.canReadLine()) {
+                    const QString riga = QString::fromUtf8(menu.readLine()).trimmed();
+                    if (riga.startsWith(segno) && riga.mid(segno.size()).split(QStringLiteral(" | ")).contains(caption))
+                        return true;
+                }
+                menu.waitForReadyRead(50);
+                return menu.state() == QProcess::NotRunning || programma.state() == QProcess::NotRunning;
+            },
+            120000)
+            && menu.state() == QProcess::Running && programma.state() == QProcess::Running;
+    }
+
     ~MenuDemo()
     {
         if (menu.state() != QProcess::NotRunning) {

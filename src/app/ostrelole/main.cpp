@@ -94,7 +94,8 @@ int main(int argc, char** argv)
                                         QStringLiteral("nome"));
     const QCommandLineOption preparaLancio(
         QStringLiteral("prepara-lancio"),
-        QStringLiteral("Prepara il lancio delle form (separate da virgole) senza avviare il programma e ne stampa gli switch."),
+        QStringLiteral("Prepara il lancio delle form (separate da virgole) senza avviare il programma, ne stampa gli "
+                       "switch e poi le finestre aperte a ogni cambiamento."),
         QStringLiteral("form"));
     const QCommandLineOption terminale(QStringLiteral("terminale"), QStringLiteral("Nome del terminale."),
                                        QStringLiteral("nome"));
@@ -194,6 +195,13 @@ int main(int argc, char** argv)
                 out << s << '\n';
         }
         out << Qt::flush;
+        // Then the window list at each change, so that whoever starts the program sees it up.
+        QObject::connect(&server, &ServerMenu::StatoCambiato, &app, [&stato] {
+            QStringList finestre;
+            for (const StatoMenu::Finestra& f : stato.Finestre())
+                finestre << f.caption;
+            QTextStream(stdout) << "Finestre aperte: " << finestre.join(QStringLiteral(" | ")) << Qt::endl;
+        });
     }
     QObject::connect(&finestra, &FinestraMenu::Chiusa, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     gestisciSegnali(app, finestra);

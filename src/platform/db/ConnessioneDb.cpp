@@ -54,6 +54,24 @@ void ConnessioneDb::BloccaRisorsa(const QString& idDb, const QString& risorsa)
         d.pg->bloccaRisorsa(risorsa, QStringLiteral("ConnessioneDb"));
 }
 
+void ConnessioneDb::BloccaProgressivo(const QString& idDb, const QString& tabella, const QString& colonna,
+                                      const QStringList& ambito)
+{
+    // Outside a transaction each statement commits by itself: there is nothing to hold.
+    if (Registro::istanza().livello() == 0)
+        return;
+    BloccaRisorsa(idDb, RisorsaProgressivo(tabella, colonna, ambito));
+}
+
+QString ConnessioneDb::RisorsaProgressivo(const QString& tabella, const QString& colonna, const QStringList& ambito)
+{
+    // Names are compared without regard to case, as the engines compare identifiers.
+    QString nome = QStringLiteral("Progressivo|") + tabella.trimmed() + u'.' + colonna.trimmed();
+    for (const QString& valore : ambito)
+        nome += u'|' + valore.trimmed();
+    return nome.toUpper();
+}
+
 Database ConnessioneDb::DatabaseDao(const QString& idDb)
 {
     Registro::istanza().database(idDb);

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 namespace db {
 
@@ -81,6 +82,17 @@ public:
     //   locked for writing whatever the name, and every read after the call sees every commit
     //   made before it.
     virtual void BloccaRisorsa(const QString& idDb, const QString& risorsa);
+
+    // A number taken as "max + 1": the lock of the sequence of `colonna` in `tabella` within
+    // `ambito` (the values of the other key columns, in key order), taken through BloccaRisorsa
+    // before the maximum is read. Until the commit no other station reads the maximum, so none
+    // takes the same number and waits for this one's row to fail its save. Every numbering of
+    // one sequence asks with the same arguments. Outside a transaction it does nothing: each
+    // statement then commits by itself, and the save's duplicate-key retry is the only guard.
+    // Raises what BloccaRisorsa raises (3420, 3260 when the wait ends).
+    void BloccaProgressivo(const QString& idDb, const QString& tabella, const QString& colonna,
+                           const QStringList& ambito);
+    static QString RisorsaProgressivo(const QString& tabella, const QString& colonna, const QStringList& ambito);
 
     // The DAO database of an open id. Raises 3420 for an id that is not open.
     virtual Database DatabaseDao(const QString& idDb);

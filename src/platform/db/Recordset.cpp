@@ -585,6 +585,8 @@ void Recordset::modifica()
 {
     controllaCorrenteScrivibile();
     annullaPendente();
+    // A row kept by its key alone is read whole now: its table needs no second read below.
+    const bool appenaLetta = righe_[cur_].soloChiave;
     // Another handle may have changed or deleted the row since it was read.
     if (!completa(cur_)) {
         togliCorrente();
@@ -592,7 +594,7 @@ void Recordset::modifica()
     }
     QVector<vb::Variant> valori = righe_[cur_].valori;
     for (int b = 0; b < tabelle_.size(); ++b) {
-        if (!std::as_const(tabelle_)[b].modificabile)
+        if (!std::as_const(tabelle_)[b].modificabile || (b == 0 && appenaLetta))
             continue;
         bool chiaveNulla = false;
         for (int k : std::as_const(tabelle_)[b].chiave)

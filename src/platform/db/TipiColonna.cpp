@@ -40,10 +40,18 @@ vb::Variant intero(sqlite3_int64 v)
     return vb::Variant(double(v));
 }
 
+// Text crosses in the file's own encoding (UTF-8), converted by Qt: the engine's own conversion
+// to and from UTF-16 goes character by character and costs a load more than all its reading.
 QString testo(sqlite3_stmt* st, int i)
 {
-    const auto* p = static_cast<const char16_t*>(sqlite3_column_text16(st, i));
-    return QString::fromUtf16(p, sqlite3_column_bytes16(st, i) / 2);
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    return QString::fromUtf8(p, sqlite3_column_bytes(st, i));
+}
+
+void legaTesto(sqlite3_stmt* st, int p, const QString& s)
+{
+    const QByteArray utf8 = s.toUtf8();
+    sqlite3_bind_text64(st, p, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 int cifre(const QString& s, int da, int quante)
@@ -290,8 +298,10 @@ vb::Variant ConvertiPerScrittura(const vb::Variant& valore, const TipoColonna& t
     case dbText:
     case dbMemo: {
         const QString s = valore.toString();
-        const int caratteri = vb::LunghezzaCaratteri(s);
-        if (tipo.tipo == dbText && tipo.dimensione > 0 && caratteri > tipo.dimensione)
+        // Characters are never more than UTF-16 units: only a longer text is counted.
+        const bool daContare = tipo.tipo == dbText && tipo.dimensione > 0 && s.size() > tipo.dimensione;
+        const int caratteri = daContare ? vb::LunghezzaCaratteri(s) : 0;
+        if (daContare && caratteri > tipo.dimensione)
             throw vb::ErroreVb(errore::CampoTroppoPiccolo,
                                QStringLiteral("Il campo '%1' è troppo piccolo per i dati che si tenta di inserire "
                                               "(%2 caratteri, al massimo %3).")
@@ -514,11 +524,9 @@ void Lega(sqlite3_stmt* st, int p, const vb::Variant& v)
         }
         break;
     }
-    case vb::TipoVar::Date: {
-        const QString s = TestoData(v.toDate());
-        sqlite3_bind_text16(st, p, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+    case vb::TipoVar::Date:
+        legaTesto(st, p, TestoData(v.toDate()));
         break;
-    }
     case vb::TipoVar::Array: {
         QByteArray b;
         for (const vb::Variant& e : v.toArray())
@@ -526,11 +534,9 @@ void Lega(sqlite3_stmt* st, int p, const vb::Variant& v)
         sqlite3_bind_blob(st, p, b.constData(), int(b.size()), SQLITE_TRANSIENT);
         break;
     }
-    default: {
-        const QString s = v.toString();
-        sqlite3_bind_text16(st, p, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+    default:
+        legaTesto(st, p, v.toString());
         break;
-    }
     }
 }
 

@@ -669,9 +669,15 @@ bool MotoreScheda::salva()
             vb::Variant numero;
             if (prog && prog->campo->ValoriCasella()->value(0).IsNull()) {
                 QStringList dove;
-                for (Legame* l : chiavi())
-                    if (l != prog)
-                        dove << l->nome + QStringLiteral(" = ") + letterale(l->campo->ValoriCasella()->value(0), *l);
+                QStringList ambito;
+                for (Legame* l : chiavi()) {
+                    if (l == prog)
+                        continue;
+                    const vb::Variant valore = l->campo->ValoriCasella()->value(0);
+                    dove << l->nome + QStringLiteral(" = ") + letterale(valore, *l);
+                    ambito << valore.toString();
+                }
+                connessione_->BloccaProgressivo(idDb_, tabella_, prog->nome, ambito);
                 QString hm;
                 db::ChiusuraRecordset chiudiMax{ad_, hm};
                 hm = ad_.ApriRecordset(*connessione_, idDb_, {},

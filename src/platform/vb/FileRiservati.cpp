@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <iterator>
 #include <sys/stat.h>
 
 namespace vb::FileRiservati {
@@ -16,6 +17,7 @@ constexpr const char* Compagni[] = {"", "-wal", "-shm", "-journal"};
 
 struct Aperto {
     QString reale;  // the file the engine opened, links resolved: its companions stand beside it
+    QByteArray nomi[std::size(Compagni)];  // the file and its companions, as the system names them
     int aperture = 0;
 };
 
@@ -48,6 +50,8 @@ void Riserva(const QString& fileDatabase)
     if (a.aperture++ == 0) {
         const QString reale = QFileInfo(fileDatabase).canonicalFilePath();
         a.reale = reale.isEmpty() ? canonico(fileDatabase) : reale;
+        for (std::size_t i = 0; i < std::size(Compagni); ++i)
+            a.nomi[i] = QFile::encodeName(a.reale + QLatin1String(Compagni[i]));
     }
 }
 
@@ -68,21 +72,25 @@ bool Riservato(const QString& percorso)
     const QMutexLocker blocco(&r.mutex);
     if (r.file.isEmpty())
         return false;
-    // The same file under any name (a link, another path, a hard link) has the same identity.
+    // A file that exists is the same file under any name (a link, another path, a hard link)
+    // when it has the same identity: no name needs resolving.
     struct stat bersaglio {};
-    const bool esiste = ::stat(QFile::encodeName(percorso).constData(), &bersaglio) == 0;
-    const QString nome = canonico(percorso);
-    for (const Aperto& a : std::as_const(r.file)) {
-        for (const char* suffisso : Compagni) {
-            const QString compagno = a.reale + QLatin1String(suffisso);
-            if (nome == compagno)
-                return true;
-            struct stat st {};
-            if (esiste && ::stat(QFile::encodeName(compagno).constData(), &st) == 0 && st.st_dev == bersaglio.st_dev &&
-                st.st_ino == bersaglio.st_ino)
-                return true;
+    if (::stat(QFile::encodeName(percorso).constData(), &bersaglio) == 0) {
+        for (const Aperto& a : std::as_const(r.file)) {
+            for (const QByteArray& compagno : a.nomi) {
+                struct stat st {};
+                if (::stat(compagno.constData(), &st) == 0 && st.st_dev == bersaglio.st_dev &&
+                    st.st_ino == bersaglio.st_ino)
+                    return true;
+            }
         }
+        return false;
     }
+    const QString nome = canonico(percorso);
+    for (const Aperto& a : std::as_const(r.file))
+        for (const char* suffisso : Compagni)
+            if (nome == a.reale + QLatin1String(suffisso))
+                return true;
     return false;
 }
 

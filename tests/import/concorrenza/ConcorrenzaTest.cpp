@@ -1,10 +1,16 @@
 #include "import/supporto/AmbienteProva.h"
 
+#include "common/ComLock.h"
+#include "common/ConnessioneDitta.h"
+#include "import/FornitoreXml.h"
+#include "platform/db/Transazione.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QSet>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 using provaimport::AmbienteProva;
 
@@ -13,9 +19,10 @@ namespace {
 const char* const VarDatabase = "PLIMOR_PROVA_IMPORT_DB";
 const char* const VarPrefisso = "PLIMOR_PROVA_IMPORT_PREFISSO";
 // The server must hold many more: several stations loading at once is its normal case.
-const int FilePerProcesso = testkit::SuPostgres() ? 200 : 12;
+const int FilePerProcesso = testkit::SuPostgres() ? 100 : 12;
+const int Stazioni = 4;
 
-// Run by the two child processes: loads its own files into the shared company database.
+// Run by the child processes: loads its own files into the shared company database.
 TEST(ConcorrenzaFiglio, CaricaISuoiFile)
 {
     const QString percorso = qEnvironmentVariable(VarDatabase);
@@ -31,35 +38,124 @@ TEST(ConcorrenzaFiglio, CaricaISuoiFile)
     }
 }
 
-TEST(Concorrenza, DueProcessiNonCondividonoMaiUnNumero)
+// Four stations loading the same year at once: none gives up a document, and the numbers run
+// 1 to n without a gap or a number taken twice.
+TEST(Concorrenza, QuattroStazioniNonRinuncianoMaiAUnDocumento)
 {
     if (!qEnvironmentVariable(VarDatabase).isEmpty())
         GTEST_SKIP();
     AmbienteProva amb;
     const QString percorso = amb.percorso;
 
-    QList<QProcess*> figli;
-    for (const char* prefisso : {"primo_", "secondo_"}) {
-        auto* p = new QProcess;
+    std::vector<std::unique_ptr<QProcess>> figli;
+    for (int s = 1; s <= Stazioni; ++s) {
+        auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(VarDatabase), percorso);
-        env.insert(QString::fromLatin1(VarPrefisso), QString::fromLatin1(prefisso));
+        env.insert(QString::fromLatin1(VarPrefisso), QStringLiteral("stazione%1_").arg(s));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::MergedChannels);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--gtest_filter=ConcorrenzaFiglio.*")});
-        figli << p;
+        p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ConcorrenzaFiglio.*")});
+        figli.push_back(std::move(p));
     }
-    for (QProcess* p : figli) {
+    for (auto& p : figli) {
         ASSERT_TRUE(p->waitForFinished(600000));
         EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
-        delete p;
     }
 
-    EXPECT_EQ(amb.conta(QStringLiteral("FatXmlTest")), 2 * FilePerProcesso);
-    EXPECT_EQ(amb.valore(QStringLiteral("Select count(distinct XmlNumRif) as v from FatXmlTest")).toLong(),
-              2 * FilePerProcesso);
-    EXPECT_EQ(amb.valore(QStringLiteral("Select max(XmlNumRif) as v from FatXmlTest")).toLong(), 2 * FilePerProcesso);
+    const long totale = Stazioni * FilePerProcesso;
+    EXPECT_EQ(amb.conta(QStringLiteral("FatXmlTest")), totale);
+    EXPECT_EQ(amb.valore(QStringLiteral("Select count(distinct XmlNumRif) as v from FatXmlTest")).toLong(), totale);
+    EXPECT_EQ(amb.valore(QStringLiteral("Select max(XmlNumRif) as v from FatXmlTest")).toLong(), totale);
+}
+
+// One station of two on the same company: its own connection and load context, and the
+// company id of the program's shared connection while it numbers.
+struct Stazione {
+    explicit Stazione(const QString& percorso = {}) : amb(percorso) {}
+    template <typename F>
+    auto come(F&& f)
+    {
+        const QString prima = ConnessioneDitta::IdDb();
+        ConnessioneDitta::IdDb() = amb.idDb;
+        struct Ripristino {
+            QString id;
+            ~Ripristino() { ConnessioneDitta::IdDb() = id; }
+        } ripristino{prima};
+        return f();
+    }
+    AmbienteProva amb;
+};
+
+struct Numerazione {
+    const char* nome;
+    std::function<QString(Stazione&)> prendi;               // the number (or code) a new row would take
+    std::function<void(Stazione&, const QString&)> scrivi;  // the row saved with it
+};
+
+const Numerazione Numerazioni[] = {
+    {"chiave della fattura ricevuta",
+     [](Stazione& s) {
+         s.amb.contesto.DataFattura = vb::Date(2024, 3, 1);
+         CaricaXml::NuovoNumRifXml(s.amb.contesto);
+         return QString::number(s.amb.contesto.XmlNumRif);
+     },
+     [](Stazione& s, const QString& n) {
+         s.amb.esegui(QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile) VALUES (2024, %1, 'f%1.xml')").arg(n));
+     }},
+    {"registrazione di prima nota",
+     [](Stazione& s) {
+         return s.come([] {
+             return QString::number(ComLock::ProssimoNumero(2024, QStringLiteral("MovPnTesFatt"), QStringLiteral("NumReg"), 0));
+         });
+     },
+     [](Stazione& s, const QString& n) {
+         s.amb.esegui(QStringLiteral("INSERT INTO MovPnTesFatt (Anno, NumReg) VALUES (2024, %1)").arg(n));
+     }},
+    {"scadenza",
+     [](Stazione& s) {
+         return s.come([] {
+             return QString::number(ComLock::ProssimoNumero(2024, QStringLiteral("Scadenze"), QStringLiteral("NumProg"), 0));
+         });
+     },
+     [](Stazione& s, const QString& n) {
+         s.amb.esegui(QStringLiteral("INSERT INTO Scadenze (Anno, NumProg) VALUES (2024, %1)").arg(n));
+     }},
+    {"codice del nuovo fornitore",
+     [](Stazione& s) {
+         return FornitoreXml::NuovoCodiceFornitore(s.amb.contesto, QStringLiteral("40"), QStringLiteral("01"));
+     },
+     [](Stazione& s, const QString& codice) {
+         s.amb.esegui(QStringLiteral("INSERT INTO PianoConti (Gruppo, Mastro, Conto) VALUES ('40', '01', '%1')").arg(codice));
+     }},
+};
+
+// While one station holds a number it has not committed, another asking for the next one of the
+// same sequence waits for it, and never reads the same maximum: when the wait ends it gets the
+// lock error, and after the commit the number that follows.
+TEST(Concorrenza, UnNumeroNonConfermatoFaAttendereLAltraStazione)
+{
+    if (!qEnvironmentVariable(VarDatabase).isEmpty())
+        GTEST_SKIP();
+    for (const Numerazione& n : Numerazioni) {
+        SCOPED_TRACE(n.nome);
+        db::ConnessioneDb::ImpostaAttesaBlocco(200);
+        Stazione prima;
+        Stazione seconda(prima.amb.percorso);
+        db::ConnessioneDb::ImpostaAttesaBlocco(5000);
+
+        db::Transazione::Avvia();
+        const QString preso = n.prendi(prima);
+        n.scrivi(prima, preso);
+        EXPECT_EQ(testkit::numeroErrore([&] { ADD_FAILURE() << "stesso numero letto: " << n.prendi(seconda).toStdString(); }),
+                  3260);
+        db::Transazione::Consolida();
+
+        db::Transazione::Avvia();
+        const QString seguente = n.prendi(seconda);
+        db::Transazione::Consolida();
+        EXPECT_EQ(seguente.toInt(), preso.toInt() + 1) << seguente.toStdString();
+    }
 }
 
 } // namespace

@@ -71,8 +71,18 @@ protected:
         return valore(QStringLiteral("SELECT COUNT(*) AS v FROM ") + tabella + QStringLiteral(" WHERE ") + dove).toLong();
     }
 
+    // The connection object, recording the named locks asked of it.
+    struct Connessione : db::ConnessioneDb {
+        void BloccaRisorsa(const QString& id, const QString& risorsa) override
+        {
+            risorse << risorsa;
+            db::ConnessioneDb::BloccaRisorsa(id, risorsa);
+        }
+        QStringList risorse;
+    };
+
     testkit::CartellaTemp cartella;
-    db::ConnessioneDb cn;
+    Connessione cn;
     QString idDb;
     QStringList messaggi;
     std::deque<int> risposte;

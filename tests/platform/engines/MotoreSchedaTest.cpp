@@ -219,6 +219,8 @@ TEST_F(MotoreSchedaTest, NuovoRecordConProgressivo)
     f.ButtonComando(QStringLiteral("Salva"));
     EXPECT_EQ(f.motore->LeggiStato(), 1);
     EXPECT_EQ(f.txt(10).Text(), QStringLiteral("5"));
+    // The year's numbering was held as the load holds it: a station loading meanwhile waits.
+    EXPECT_EQ(cn.risorse, QStringList{QStringLiteral("PROGRESSIVO|FATXMLTEST.XMLNUMRIF|2024")});
     EXPECT_EQ(valore(QStringLiteral("SELECT NomeFile AS v FROM FatXmlTest WHERE XmlAnno = 2024 AND XmlNumRif = 5")).toString(),
               QStringLiteral("nuovo.xml"));
 

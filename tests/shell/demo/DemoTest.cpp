@@ -74,14 +74,42 @@ TEST_F(DemoTest, IlProgrammaFinisceAlComandoFineDelMenu)
     plimor.setProcessEnvironment(ambiente);
     plimor.start(QStringLiteral(PLIMOR_PROGRAMMA), switchLancio);
     ASSERT_TRUE(plimor.waitForStarted(10000));
-    // Running with its form open: a failed start-up would have stopped on its message.
-    EXPECT_FALSE(plimor.waitForFinished(3000)) << plimor.readAllStandardError().toStdString();
+    // Connected, with its form open: the menu lists its window.
+    ASSERT_TRUE(attendiFinestra(QStringLiteral("Caricamento XML fatture passive - Azienda dimostrativa"), plimor))
+        << plimor.readAllStandardError().toStdString() << menu.readAllStandardError().toStdString();
 
     // The menu closes as its window does: every program is told "fine".
     menu.terminate();
     ASSERT_TRUE(plimor.waitForFinished(120000));  // generous: a sanitizer build on a busy machine closes slowly
     EXPECT_EQ(plimor.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(plimor.exitCode(), 0);
+}
+
+// The menu gone before the program reached it: the start-up's message, and the program ends.
+TEST_F(DemoTest, SenzaIlMenuIlProgrammaLoDiceEFinisce)
+{
+    menu.terminate();
+    ASSERT_TRUE(menu.waitForFinished(60000));
+
+    auto ui = std::make_unique<InterfacciaProva>();
+    InterfacciaProva* dialoghi = ui.get();
+    InterfacciaShell::Imposta(std::move(ui));
+    DispatcherForm::ImpostaForm(FormProgramma());
+    int fine = 0;
+    Chiusura::ImpostaFineEsecuzione([&] { ++fine; });
+    menu::MenuClientIpc client(cartellaSocket);
+
+    Avvio::Main(switchLancio.join(QLatin1Char(' ')), &client);
+    EXPECT_TRUE(Avvio::AvvioFallito());
+    EXPECT_EQ(dialoghi->Messaggi(), QStringList{QStringLiteral("Il menu principale non è in esecuzione\r\n"
+                                                               "Questo programma non può essere eseguito autonomamente")});
+    EXPECT_TRUE(testkit::attendiFinche([&] { return fine != 0; }));
+    EXPECT_TRUE(forms::Forms().isEmpty());
+
+    Chiusura::ImpostaFineEsecuzione(nullptr);
+    DispatcherForm::ImpostaForm({});
+    InterfacciaShell::Imposta(nullptr);
+    Avvio::Azzera();
 }
 
 } // namespace
