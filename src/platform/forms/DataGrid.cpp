@@ -254,6 +254,7 @@ struct GenereCella {
     int tipo = db::dbText;  // DAO type code
     int decimali = -1;      // -1: floating point
     long caratteri = 0;     // a text column's length; 0 no limit
+    bool conOra = false;    // a date column that keeps the time of day
     QString nome;           // the column's caption, else its field
 };
 
@@ -393,6 +394,7 @@ private:
                 const db::Field f = rs->Fields(sorgente);
                 g.tipo = f.Type();
                 g.decimali = f.Decimals();
+                g.conOra = g.tipo == db::dbDate && !f.SoloData();
                 if (g.tipo == db::dbText)
                     g.caratteri = f.Size();
             } catch (const vb::ErroreVb&) {
@@ -447,8 +449,8 @@ private:
         if (testo.trimmed().isEmpty())
             return {QVariant(), {}};
         if (g.genere == GenereCella::Data) {
-            if (const auto d = vb::Date::parseDigitata(testo))
-                return {QVariant(d->toQDate()), {}};
+            if (const auto d = vb::Date::parseDigitata(testo, g.conOra))
+                return {g.conOra ? vb::Variant(*d).toQVariant() : QVariant(d->toQDate()), {}};
             return {std::nullopt, testi::DataNonValida()};
         }
         using Limiti = std::pair<std::int64_t, std::int64_t>;
