@@ -2,7 +2,6 @@
 
 #include "platform/forms/Control.h"
 #include "platform/forms/Form.h"
-#include "platform/forms/Label.h"
 #include "platform/forms/Twips.h"
 
 #include <QFont>
@@ -92,13 +91,13 @@ bool descrivi(Control* c, QWidget* w, Testo& t)
     const QString tipo = c->TypeName();
     if (tipo == QLatin1String("Label")) {
         auto* l = qobject_cast<QLabel*>(w);
-        auto* lab = qobject_cast<Label*>(c);
+        const Control::DisposizioneDidascalia d = c->disposizioneDidascalia();
         // A label that sizes itself to its caption always fits.
-        if (!l || !lab || l->text().isEmpty() || lab->AutoSize())
+        if (!l || l->text().isEmpty() || d.siAdatta)
             return false;
         t.etichetta = l;
-        t.aCapoProgetto = lab->WordWrap();
-        t.verso = lab->Alignment() == 1 ? Verso::Sinistra : lab->Alignment() == 2 ? Verso::Centro : Verso::Destra;
+        t.aCapoProgetto = d.aCapo;
+        t.verso = d.allineamento == 1 ? Verso::Sinistra : d.allineamento == 2 ? Verso::Centro : Verso::Destra;
         const int cornice = w->width() - w->contentsRect().width() + 2 * l->margin();
         t.larghezza = [l, cornice](const QFont& f) {
             const QFontMetrics fm(f);

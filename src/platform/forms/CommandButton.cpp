@@ -35,13 +35,15 @@ void CommandButton::setCaption(const QString& c) { static_cast<PulsanteVb*>(puls
 void CommandButton::setDefault(bool v)
 {
     default_ = v;
-    Parent().impostaPulsante(this, false, v);
+    if (auto* prima = qobject_cast<CommandButton*>(Parent().impostaPulsante(this, false, v)))
+        prima->default_ = false;
 }
 
 void CommandButton::setCancel(bool v)
 {
     cancel_ = v;
-    Parent().impostaPulsante(this, true, v);
+    if (auto* prima = qobject_cast<CommandButton*>(Parent().impostaPulsante(this, true, v)))
+        prima->cancel_ = false;
 }
 
 void CommandButton::setValue(bool v)

@@ -37,8 +37,9 @@ public:
     void setProprietaPredefinita(const QVariant& v) override { setValue(v.toBool()); }
 
     // For the runtime: presses the button as a click does.
-    void premi();
-    bool PuoPremere() const;
+    bool Premibile() const override { return true; }
+    void premi() override;
+    bool PuoPremere() const override;
 
 protected:
     bool ConFuoco() const override { return true; }
@@ -48,7 +49,6 @@ protected:
     void applicaDisegno(const Disegno& d) override;
 
 private:
-    friend class Form;
     QPushButton* pulsante_;
     bool default_ = false;
     bool cancel_ = false;

@@ -173,6 +173,21 @@ public:
     // Kinds that hold other controls answer the widget their children go into.
     virtual QWidget* areaFigli() const { return nullptr; }
 
+    // Kinds that Enter, Esc or an access key press (buttons): the runtime presses them through
+    // these without knowing the kind.
+    virtual bool Premibile() const { return false; }
+    virtual bool PuoPremere() const { return false; }
+    virtual void premi() {}
+
+    // How a caption sits in its box, for the runtime that fits captions: a kind that sizes
+    // itself to its caption, wraps it, or aligns it (0 left, 1 right, 2 centre) says so.
+    struct DisposizioneDidascalia {
+        bool siAdatta = false;
+        bool aCapo = false;
+        int allineamento = 0;
+    };
+    virtual DisposizioneDidascalia disposizioneDidascalia() const { return {}; }
+
 protected:
     Control(Form& form, const QString& nome, int indice, Control* contenitore);
 

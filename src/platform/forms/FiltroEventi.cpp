@@ -2,7 +2,6 @@
 
 #include "platform/forms/AdattaTesti.h"
 #include "platform/forms/CodiciTasto.h"
-#include "platform/forms/CommandButton.h"
 #include "platform/forms/Control.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Trappola.h"
@@ -140,17 +139,17 @@ bool FiltroEventi::tastoGiu(QWidget* w, QKeyEvent* e)
     const bool invio = tasto == Qt::Key_Return || tasto == Qt::Key_Enter;
     // Enter presses the focused button, else the default button; Esc the cancel button.
     if (invio && !(mod & (Qt::ControlModifier | Qt::AltModifier))) {
-        if (auto* b = qobject_cast<CommandButton*>(c); b && b->Enabled()) {
-            b->premi();
+        if (c && c->Premibile() && c->Enabled()) {
+            c->premi();
             return true;
         }
-        if (CommandButton* d = form_.PulsanteDefault(); d && d->PuoPremere()) {
+        if (Control* d = form_.PulsanteDefault(); d && d->PuoPremere()) {
             d->premi();
             return true;
         }
     }
     if (tasto == Qt::Key_Escape && mod == Qt::NoModifier) {
-        if (CommandButton* k = form_.PulsanteCancel(); k && k->PuoPremere()) {
+        if (Control* k = form_.PulsanteCancel(); k && k->PuoPremere()) {
             k->premi();
             return true;
         }

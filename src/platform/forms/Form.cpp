@@ -3,7 +3,6 @@
 #include "platform/forms/AdattaTesti.h"
 #include "platform/forms/Applicazione.h"
 #include "platform/forms/Colori.h"
-#include "platform/forms/CommandButton.h"
 #include "platform/forms/FiltroEventi.h"
 #include "platform/forms/Modali.h"
 #include "platform/forms/Trappola.h"
@@ -203,19 +202,21 @@ void Form::fuocoA(Control* c)
 
 Control* Form::ActiveControl() const { return attivo_; }
 
-CommandButton* Form::PulsanteDefault() const { return pulsanteDefault_; }
-CommandButton* Form::PulsanteCancel() const { return pulsanteCancel_; }
+Control* Form::PulsanteDefault() const { return pulsanteDefault_; }
+Control* Form::PulsanteCancel() const { return pulsanteCancel_; }
 
-void Form::impostaPulsante(CommandButton* b, bool cancel, bool attivo)
+Control* Form::impostaPulsante(Control* b, bool cancel, bool attivo)
 {
-    QPointer<CommandButton>& posto = cancel ? pulsanteCancel_ : pulsanteDefault_;
+    QPointer<Control>& posto = cancel ? pulsanteCancel_ : pulsanteDefault_;
+    Control* prima = nullptr;
     if (attivo) {
         if (posto && posto != b)
-            (cancel ? posto->cancel_ : posto->default_) = false;
+            prima = posto;
         posto = b;
     } else if (posto == b) {
         posto = nullptr;
     }
+    return prima;
 }
 
 void Form::allineaControlli()

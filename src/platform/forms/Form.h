@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/forms/CommandButton.h"
 #include "platform/forms/Control.h"
 #include "platform/forms/Costanti.h"
 
@@ -158,8 +157,8 @@ public:
     void Refresh();
 
     // The button that Enter presses (Default) and the one that Esc presses (Cancel).
-    CommandButton* PulsanteDefault() const;
-    CommandButton* PulsanteCancel() const;
+    Control* PulsanteDefault() const;
+    Control* PulsanteCancel() const;
 
     // The window, for the runtime and the test kit.
     QWidget* finestra() const;
@@ -215,7 +214,8 @@ private:
     void allineaControlli();
     int bordoLato() const;      // nominal border width per side, pixels
     int bordoTitolo() const;    // nominal title bar height, pixels
-    void impostaPulsante(CommandButton* b, bool cancel, bool attivo);
+    // Gives b the form's default (or cancel) place, or empties it; answers the button that lost it.
+    Control* impostaPulsante(Control* b, bool cancel, bool attivo);
 
     QString nome_;
     QString tag_;
@@ -226,8 +226,8 @@ private:
     QPointer<Control> attivo_;
     bool attivoNotificato_ = false;
     bool ripristinoFuoco_ = false;
-    QPointer<CommandButton> pulsanteDefault_;
-    QPointer<CommandButton> pulsanteCancel_;
+    QPointer<Control> pulsanteDefault_;
+    QPointer<Control> pulsanteCancel_;
     bool caricata_ = false;
     bool caricando_ = false;
     bool scaricando_ = false;

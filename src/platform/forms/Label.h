@@ -37,6 +37,7 @@ public:
     void setFont(const QFont& f) override;
     QVariant ProprietaPredefinita() const override { return caption_; }
     void setProprietaPredefinita(const QVariant& v) override { setCaption(v.toString()); }
+    DisposizioneDidascalia disposizioneDidascalia() const override { return {autoSize_, wordWrap_, allineamento_}; }
 
 protected:
     bool ConTabIndex() const override { return true; }
