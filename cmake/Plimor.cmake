@@ -30,12 +30,17 @@ function(plimor_add_folders root)
   endforeach()
 endfunction()
 
-# plimor_library(<target> [DEPS <targets...>])
-# One static library from the .cpp/.h files of the calling folder.
+# plimor_library(<target> [RECURSE] [DEPS <targets...>])
+# One static library from the .cpp/.h files of the calling folder; RECURSE takes those of its
+# subfolders too (one library laid out in folders).
 function(plimor_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  file(GLOB cpp CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "RECURSE" "" "DEPS" ${ARGN})
+  set(modo GLOB)
+  if(ARG_RECURSE)
+    set(modo GLOB_RECURSE)
+  endif()
+  file(${modo} sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(${modo} cpp CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(cpp)
     add_library(${target} STATIC ${sources})
     target_precompile_headers(${target} REUSE_FROM plimor_pch)

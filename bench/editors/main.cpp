@@ -13,7 +13,7 @@
 #include "import/CaricaXml.h"
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
-#include "platform/forms/Applicazione.h"
+#include "platform/forms/runtime/Applicazione.h"
 #include "platform/help/AiutoDecod.h"
 #include "platform/menu/MenuClientFinto.h"
 #include "common/RicercheAiuto.h"

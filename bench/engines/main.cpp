@@ -12,7 +12,7 @@
 #include "platform/engines/RichiamiElenco.h"
 #include "platform/engines/RichiamiRighe.h"
 #include "platform/engines/RichiamiScheda.h"
-#include "platform/forms/ControlArray.h"
+#include "platform/forms/runtime/ControlArray.h"
 #include "schema/CreaDatabase.h"
 
 #include <QApplication>

@@ -6,8 +6,8 @@
 // No (or OK) and counted.
 #include "../DittaBench.h"
 #include "platform/engines/Messaggi.h"
-#include "platform/forms/Applicazione.h"
-#include "platform/forms/Costanti.h"
+#include "platform/forms/runtime/Applicazione.h"
+#include "platform/forms/runtime/Costanti.h"
 #include "register/frmFEPassTest.h"
 #include "shell/DispatcherForm.h"
 #include "shell/ImpostazioniAvvio.h"

@@ -6,8 +6,8 @@
 #include "SchedaBench.h"
 #include "common/ConnessioneDitta.h"
 #include "platform/db/ConnessioneDb.h"
-#include "platform/forms/Applicazione.h"
-#include "platform/forms/Costanti.h"
+#include "platform/forms/runtime/Applicazione.h"
+#include "platform/forms/runtime/Costanti.h"
 #include "register/frmFEPassTest.h"
 #include "shell/ImpostazioniAvvio.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/forms/ControlArray.h"
-#include "platform/forms/Control.h"
+#include "platform/forms/runtime/Control.h"
+#include "platform/forms/runtime/ControlArray.h"
 #include "platform/vb/Variant.h"
 
 #include <QString>

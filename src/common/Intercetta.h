@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/frmMsgCom.h"
-#include "platform/forms/Trappola.h"
+#include "platform/forms/runtime/Trappola.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QString>

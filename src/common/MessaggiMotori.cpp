@@ -2,7 +2,7 @@
 
 #include "common/frmMsgCom.h"
 #include "platform/engines/Messaggi.h"
-#include "platform/forms/Costanti.h"
+#include "platform/forms/runtime/Costanti.h"
 
 namespace MessaggiMotori {
 

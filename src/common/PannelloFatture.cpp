@@ -4,9 +4,9 @@
 #include "common/DecodificaCampi.h"
 #include "common/FunVarie.h"
 #include "common/RicercheAiuto.h"
-#include "platform/forms/TextBox.h"
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
+#include "platform/forms/controls/TextBox.h"
 #include "platform/help/AiutoDecod.h"
 #include "platform/util/UtilGenerali.h"
 

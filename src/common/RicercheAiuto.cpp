@@ -1,7 +1,7 @@
 #include "common/RicercheAiuto.h"
 
-#include "platform/forms/Applicazione.h"
-#include "platform/forms/Control.h"
+#include "platform/forms/runtime/Applicazione.h"
+#include "platform/forms/runtime/Control.h"
 #include "platform/help/AiutoDecod.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"

@@ -1,8 +1,8 @@
 #include "common/Windll.h"
 
-#include "platform/forms/Costanti.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/Twips.h"
+#include "platform/forms/runtime/Costanti.h"
+#include "platform/forms/runtime/Form.h"
+#include "platform/forms/runtime/Twips.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 

@@ -5,9 +5,9 @@
 #include "shell/ImpostazioniAvvio.h"
 
 #include "common/SuonoAvviso.h"
-#include "platform/forms/Applicazione.h"
-#include "platform/forms/Dialoghi.h"
-#include "platform/forms/Twips.h"
+#include "platform/forms/dialogs/Dialoghi.h"
+#include "platform/forms/runtime/Applicazione.h"
+#include "platform/forms/runtime/Twips.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QGuiApplication>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/forms/CommandButton.h"
-#include "platform/forms/ControlArray.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/Label.h"
-#include "platform/forms/TextBox.h"
+#include "platform/forms/controls/CommandButton.h"
+#include "platform/forms/controls/Label.h"
+#include "platform/forms/controls/TextBox.h"
+#include "platform/forms/runtime/ControlArray.h"
+#include "platform/forms/runtime/Form.h"
 
 #include <QString>
 #include <optional>

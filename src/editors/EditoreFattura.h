@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/ParametriForm.h"
-#include "platform/forms/Form.h"
+#include "platform/forms/runtime/Form.h"
 
 #include <QPointer>
 #include <QString>

@@ -13,7 +13,7 @@
 #include "platform/db/ConnessioneDb.h"
 #include "platform/engines/ImmaginiMotori.h"
 #include "platform/engines/Messaggi.h"
-#include "platform/forms/Costanti.h"
+#include "platform/forms/runtime/Costanti.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 #include "shell/ImpostazioniAvvio.h"

@@ -2,16 +2,16 @@
 
 #include "editors/EditoreFattura.h"
 #include "platform/db/AccessoDati.h"
-#include "platform/forms/CommandButton.h"
-#include "platform/forms/CommonDialog.h"
-#include "platform/forms/ControlArray.h"
-#include "platform/forms/DataControl.h"
-#include "platform/forms/DataGrid.h"
-#include "platform/forms/ImageList.h"
-#include "platform/forms/Label.h"
-#include "platform/forms/PictureBox.h"
-#include "platform/forms/TextBox.h"
-#include "platform/forms/Toolbar.h"
+#include "platform/forms/controls/CommandButton.h"
+#include "platform/forms/controls/DataControl.h"
+#include "platform/forms/controls/ImageList.h"
+#include "platform/forms/controls/Label.h"
+#include "platform/forms/controls/PictureBox.h"
+#include "platform/forms/controls/TextBox.h"
+#include "platform/forms/controls/Toolbar.h"
+#include "platform/forms/dialogs/CommonDialog.h"
+#include "platform/forms/grid/DataGrid.h"
+#include "platform/forms/runtime/ControlArray.h"
 
 // "Fatture Passive - Altri Dati": the document-level other data of a received invoice, one
 // group at a time; editing on request (under the invoice lock) and the extraction of the

@@ -7,7 +7,7 @@
 #include "common/Intercetta.h"
 #include "common/RicercheAiuto.h"
 #include "platform/db/ConnessioneDb.h"
-#include "platform/forms/Costanti.h"
+#include "platform/forms/runtime/Costanti.h"
 #include "platform/util/UtilGenerali.h"
 #include "shell/ImpostazioniAvvio.h"
 #include "shell/TabelleAvvio.h"

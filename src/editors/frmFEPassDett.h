@@ -2,9 +2,9 @@
 
 #include "editors/EditoreRighe.h"
 #include "platform/db/AccessoDati.h"
-#include "platform/forms/CheckBox.h"
-#include "platform/forms/Frame.h"
-#include "platform/forms/OptionButton.h"
+#include "platform/forms/controls/CheckBox.h"
+#include "platform/forms/controls/Frame.h"
+#include "platform/forms/controls/OptionButton.h"
 
 // "Fatture Passive - Dati Righe di Dettaglio": the lines (FatXmlDett) of one received invoice
 // on the line-grid frame, with the line's other management data on page 4.

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "editors/EditoreRighe.h"
-#include "platform/forms/Frame.h"
-#include "platform/forms/OptionButton.h"
+#include "platform/forms/controls/Frame.h"
+#include "platform/forms/controls/OptionButton.h"
 
 // "Fatture Passive - Dati Pagamenti": the payment instalments (FatXmlPag) of one received
 // invoice on the line-grid frame.

@@ -4,7 +4,7 @@
 #include "common/frmMsgCom.h"
 #include "hub/WebService.h"
 #include "hub/frmFELisBase.h"
-#include "platform/forms/Applicazione.h"
+#include "platform/forms/runtime/Applicazione.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/Formato.h"
 #include "shell/ImpostazioniAvvio.h"

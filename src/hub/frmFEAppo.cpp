@@ -10,15 +10,15 @@
 #include "hub/frmFELisBase.h"
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
-#include "platform/forms/Applicazione.h"
-#include "platform/forms/Costanti.h"
+#include "platform/forms/runtime/Applicazione.h"
+#include "platform/forms/runtime/Costanti.h"
 #include "platform/menu/MenuClient.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 #include "shell/DispatcherForm.h"
 #include "shell/ImpostazioniAvvio.h"
 #include "shell/Parametri.h"
-#include "platform/forms/Colori.h"
+#include "platform/forms/runtime/Colori.h"
 
 #include <exception>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/forms/Form.h"
-#include "platform/forms/Label.h"
+#include "platform/forms/controls/Label.h"
+#include "platform/forms/runtime/Form.h"
 #include "platform/vb/Variant.h"
 #include "platform/xml/XmlDocument.h"
 #include "shell/ContrattoLancio.h"

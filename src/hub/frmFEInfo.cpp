@@ -8,7 +8,7 @@
 #include "common/TestoXml.h"
 #include "common/frmMsgCom.h"
 #include "hub/WebService.h"
-#include "platform/forms/Costanti.h"
+#include "platform/forms/runtime/Costanti.h"
 #include "platform/menu/MenuClient.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"

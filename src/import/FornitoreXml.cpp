@@ -6,7 +6,7 @@
 #include "import/frmSelezEle.h"
 #include "platform/db/ConnessioneDb.h"
 #include "platform/db/ErroriDb.h"
-#include "platform/forms/Costanti.h"
+#include "platform/forms/runtime/Costanti.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 #include "shell/ImpostazioniAvvio.h"

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "common/MembriForm.h"
-#include "platform/forms/CheckBox.h"
-#include "platform/forms/CommandButton.h"
-#include "platform/forms/CommonDialog.h"
-#include "platform/forms/ControlArray.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/Frame.h"
-#include "platform/forms/Label.h"
-#include "platform/forms/PictureBox.h"
-#include "platform/forms/TextBox.h"
+#include "platform/forms/controls/CheckBox.h"
+#include "platform/forms/controls/CommandButton.h"
+#include "platform/forms/controls/Frame.h"
+#include "platform/forms/controls/Label.h"
+#include "platform/forms/controls/PictureBox.h"
+#include "platform/forms/controls/TextBox.h"
+#include "platform/forms/dialogs/CommonDialog.h"
+#include "platform/forms/runtime/ControlArray.h"
+#include "platform/forms/runtime/Form.h"
 #include "shell/ContrattoLancio.h"
 
 #include <QString>

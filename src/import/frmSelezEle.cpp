@@ -1,7 +1,7 @@
 #include "import/frmSelezEle.h"
 
 #include "common/RisVid.h"
-#include "platform/forms/Costanti.h"
+#include "platform/forms/runtime/Costanti.h"
 
 #include <QPainter>
 #include <QPen>

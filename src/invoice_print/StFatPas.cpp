@@ -8,7 +8,7 @@
 #include "common/frmMsgCom.h"
 #include "platform/db/AnalisiSql.h"
 #include "platform/db/ConnessioneDb.h"
-#include "platform/forms/Applicazione.h"
+#include "platform/forms/runtime/Applicazione.h"
 #include "platform/ini/PercorsoLinux.h"
 #include "platform/menu/MenuClient.h"
 #include "platform/util/UtilGenerali.h"

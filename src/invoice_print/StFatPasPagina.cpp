@@ -3,7 +3,7 @@
 #include "common/ConnessioneDitta.h"
 #include "common/DecodificaCampi.h"
 #include "common/frmMsgCom.h"
-#include "platform/forms/Applicazione.h"
+#include "platform/forms/runtime/Applicazione.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/Formato.h"

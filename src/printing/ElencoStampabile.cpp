@@ -3,7 +3,7 @@
 #include "platform/engines/MotoreElenco.h"
 #include "platform/engines/RichiamiElenco.h"
 #include "platform/engines/StampaElenco.h"
-#include "platform/forms/Modali.h"
+#include "platform/forms/runtime/Modali.h"
 #include "platform/print/StampaElenco.h"
 #include "platform/vb/ErroreVb.h"
 #include "printing/FrmVStampa.h"

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/forms/CommandButton.h"
-#include "platform/forms/CommonDialog.h"
-#include "platform/forms/ControlArray.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/Frame.h"
-#include "platform/forms/Label.h"
-#include "platform/forms/OptionButton.h"
+#include "platform/forms/controls/CommandButton.h"
+#include "platform/forms/controls/Frame.h"
+#include "platform/forms/controls/Label.h"
+#include "platform/forms/controls/OptionButton.h"
+#include "platform/forms/dialogs/CommonDialog.h"
+#include "platform/forms/runtime/ControlArray.h"
+#include "platform/forms/runtime/Form.h"
 #include "platform/print/MotoreStampa.h"
 #include "printing/ElencoStampabile.h"
 

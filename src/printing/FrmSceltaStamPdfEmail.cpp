@@ -6,7 +6,7 @@
 #include "common/FunVarie.h"
 #include "common/Intercetta.h"
 #include "common/frmMsgCom.h"
-#include "platform/forms/Costanti.h"
+#include "platform/forms/runtime/Costanti.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 #include "printing/UtilStampe.h"

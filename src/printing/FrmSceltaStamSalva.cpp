@@ -3,8 +3,8 @@
 #include "printing/FrmSceltaStam.h"
 
 #include "common/frmMsgCom.h"
-#include "platform/forms/Costanti.h"
-#include "platform/forms/Dialoghi.h"
+#include "platform/forms/dialogs/Dialoghi.h"
+#include "platform/forms/runtime/Costanti.h"
 #include "platform/print/Stampanti.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"

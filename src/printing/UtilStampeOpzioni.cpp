@@ -4,8 +4,8 @@
 
 #include "common/Windll.h"
 #include "common/frmMsgCom.h"
-#include "platform/forms/Costanti.h"
-#include "platform/forms/Dialoghi.h"
+#include "platform/forms/dialogs/Dialoghi.h"
+#include "platform/forms/runtime/Costanti.h"
 #include "platform/menu/MenuClient.h"
 #include "platform/print/Stampanti.h"
 #include "platform/util/UtilGenerali.h"

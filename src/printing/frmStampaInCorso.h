@@ -1,10 +1,10 @@
 #pragma once
 
 #include "common/MembriForm.h"
-#include "platform/forms/CommandButton.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/Label.h"
-#include "platform/forms/PictureBox.h"
+#include "platform/forms/controls/CommandButton.h"
+#include "platform/forms/controls/Label.h"
+#include "platform/forms/controls/PictureBox.h"
+#include "platform/forms/runtime/Form.h"
 #include "platform/print/Interfacce.h"
 #include "platform/print/MotoreStampa.h"
 

@@ -1,6 +1,6 @@
 #include "printing/frmVStaPar.h"
 
-#include "platform/forms/Costanti.h"
+#include "platform/forms/runtime/Costanti.h"
 
 #include <QPointer>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/forms/CheckBox.h"
-#include "platform/forms/CommandButton.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/Label.h"
-#include "platform/forms/PictureBox.h"
-#include "platform/forms/ScrollBar.h"
+#include "platform/forms/controls/CheckBox.h"
+#include "platform/forms/controls/CommandButton.h"
+#include "platform/forms/controls/Label.h"
+#include "platform/forms/controls/PictureBox.h"
+#include "platform/forms/controls/ScrollBar.h"
+#include "platform/forms/runtime/Form.h"
 
 // "Grandezza visualizzazione stampe": the preview zoom (50-180 %) with a sample text, and
 // whether the preview keeps its pages. The opener sets and reads VsbProp and CheMemVid.

@@ -5,7 +5,7 @@
 #include "common/RicercheAiuto.h"
 #include "common/SuonoAvviso.h"
 #include "platform/db/ConnessioneDb.h"
-#include "platform/forms/Costanti.h"
+#include "platform/forms/runtime/Costanti.h"
 #include "platform/help/AiutoDecod.h"
 #include "platform/help/FormAiuto.h"
 #include "platform/menu/MenuClientIpc.h"

@@ -1,9 +1,9 @@
 #include "shell/AzioniProgramma.h"
 
-#include "platform/forms/Applicazione.h"
-#include "platform/forms/Costanti.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/Trappola.h"
+#include "platform/forms/runtime/Applicazione.h"
+#include "platform/forms/runtime/Costanti.h"
+#include "platform/forms/runtime/Form.h"
+#include "platform/forms/runtime/Trappola.h"
 #include "platform/help/FormAiuto.h"
 #include "platform/vb/ErroreVb.h"
 #include "shell/AvvioProgramma.h"

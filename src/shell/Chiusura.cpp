@@ -1,9 +1,9 @@
 #include "shell/Chiusura.h"
 
 #include "common/ComLock.h"
-#include "platform/forms/Applicazione.h"
-#include "platform/forms/Modali.h"
-#include "platform/forms/Timer.h"
+#include "platform/forms/controls/Timer.h"
+#include "platform/forms/runtime/Applicazione.h"
+#include "platform/forms/runtime/Modali.h"
 #include "platform/help/FormAiuto.h"
 #include "platform/menu/MenuClient.h"
 #include "platform/vb/ErroreVb.h"

@@ -1,7 +1,7 @@
 #include "shell/FormSegnaposto.h"
 
 #include "common/ImportiIvaMonete.h"
-#include "platform/forms/Label.h"
+#include "platform/forms/controls/Label.h"
 #include "platform/menu/MenuClient.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"

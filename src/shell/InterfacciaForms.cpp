@@ -1,11 +1,11 @@
 #include "shell/InterfacciaForms.h"
 
 #include "common/frmMsgCom.h"
-#include "platform/forms/Dialoghi.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/Image.h"
-#include "platform/forms/Label.h"
-#include "platform/forms/TextBox.h"
+#include "platform/forms/controls/Image.h"
+#include "platform/forms/controls/Label.h"
+#include "platform/forms/controls/TextBox.h"
+#include "platform/forms/dialogs/Dialoghi.h"
+#include "platform/forms/runtime/Form.h"
 #include "platform/vb/ErroreVb.h"
 #include "shell/frmConn.h"
 

@@ -1,6 +1,6 @@
 #include "shell/InterfacciaShell.h"
 
-#include "platform/forms/Costanti.h"
+#include "platform/forms/runtime/Costanti.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "shell/Parametri.h"
 
-#include "platform/forms/Costanti.h"
-#include "platform/forms/Dialoghi.h"
+#include "platform/forms/dialogs/Dialoghi.h"
+#include "platform/forms/runtime/Costanti.h"
 #include "platform/ini/PercorsoLinux.h"
 #include "platform/ini/PrivateProfile.h"
 #include "platform/menu/MenuClient.h"

@@ -1,9 +1,9 @@
 #include "shell/frmConn.h"
 
-#include "platform/forms/Applicazione.h"
-#include "platform/forms/Image.h"
-#include "platform/forms/Label.h"
-#include "platform/forms/TextBox.h"
+#include "platform/forms/controls/Image.h"
+#include "platform/forms/controls/Label.h"
+#include "platform/forms/controls/TextBox.h"
+#include "platform/forms/runtime/Applicazione.h"
 
 #include <QPointer>
 

@@ -1,8 +1,8 @@
 #include "shell/frmPrincipale.h"
 
-#include "platform/forms/Applicazione.h"
-#include "platform/forms/Label.h"
-#include "platform/forms/Timer.h"
+#include "platform/forms/controls/Label.h"
+#include "platform/forms/controls/Timer.h"
+#include "platform/forms/runtime/Applicazione.h"
 #include "platform/vb/ErroreVb.h"
 #include "shell/Chiusura.h"
 

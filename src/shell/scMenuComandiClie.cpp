@@ -1,6 +1,6 @@
 #include "shell/scMenuComandiClie.h"
 
-#include "platform/forms/Trappola.h"
+#include "platform/forms/runtime/Trappola.h"
 #include "platform/menu/MenuClientIpc.h"
 #include "shell/ComandiMenu.h"
 

@@ -5,9 +5,9 @@
 #include "editors/frmFEPassIva.h"
 #include "editors/frmFEPassPagam.h"
 #include "platform/engines/ImmaginiMotori.h"
-#include "platform/forms/Costanti.h"
-#include "platform/forms/ImageList.h"
-#include "platform/forms/Toolbar.h"
+#include "platform/forms/controls/ImageList.h"
+#include "platform/forms/controls/Toolbar.h"
+#include "platform/forms/runtime/Costanti.h"
 
 using namespace provaeditori;
 

@@ -3,7 +3,7 @@
 #include "common/BloccoFattura.h"
 #include "editors/frmFEPassIva.h"
 #include "import/CaricaXml.h"
-#include "platform/forms/Costanti.h"
+#include "platform/forms/runtime/Costanti.h"
 #include "support/ServerPostgres.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "ProvaEditori.h"
 
-#include "platform/forms/Costanti.h"
+#include "platform/forms/runtime/Costanti.h"
 
 using namespace provaeditori;
 

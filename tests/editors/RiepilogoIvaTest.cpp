@@ -2,7 +2,7 @@
 
 #include "editors/NumeriRiepilogoIva.h"
 #include "editors/frmFEPassIva.h"
-#include "platform/forms/Costanti.h"
+#include "platform/forms/runtime/Costanti.h"
 #include "support/ServerPostgres.h"
 
 #include <QHeaderView>

@@ -4,7 +4,7 @@
 #include "printing/UtilStampe.h"
 #include "printing/frmStampaInCorso.h"
 
-#include "platform/forms/Costanti.h"
+#include "platform/forms/runtime/Costanti.h"
 #include "support/FormsKit.h"
 #include "support/TestKit.h"
 

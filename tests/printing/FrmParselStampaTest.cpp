@@ -1,7 +1,7 @@
 #include "printing/FrmParselStampa.h"
 
 #include "common/StampaAttiva.h"
-#include "platform/forms/Costanti.h"
+#include "platform/forms/runtime/Costanti.h"
 #include "printing/FrmVStampa.h"
 #include "support/FormsKit.h"
 

@@ -1,7 +1,7 @@
 #include "printing/FrmSceltaStam.h"
 
 #include "common/frmMsgCom.h"
-#include "platform/forms/Costanti.h"
+#include "platform/forms/runtime/Costanti.h"
 #include "platform/ini/WinIni.h"
 #include "platform/menu/MenuClientFinto.h"
 #include "platform/print/Stampanti.h"

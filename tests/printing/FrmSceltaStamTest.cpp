@@ -2,8 +2,8 @@
 
 #include "common/StampaAttiva.h"
 #include "common/frmMsgCom.h"
-#include "platform/forms/Costanti.h"
-#include "platform/forms/Trappola.h"
+#include "platform/forms/runtime/Costanti.h"
+#include "platform/forms/runtime/Trappola.h"
 #include "platform/ini/PrivateProfile.h"
 #include "platform/ini/WinIni.h"
 #include "platform/menu/MenuClientFinto.h"
@@ -230,11 +230,11 @@ TEST_F(FrmSceltaStamTest, OpzioniSalvateSiRileggonoUguali)
 } // namespace
 
 #include "common/frmMsgCom.h"
-#include "platform/forms/Applicazione.h"
-#include "platform/forms/CheckBox.h"
-#include "platform/forms/CommonDialog.h"
-#include "platform/forms/OptionButton.h"
-#include "platform/forms/ScrollBar.h"
+#include "platform/forms/controls/CheckBox.h"
+#include "platform/forms/controls/OptionButton.h"
+#include "platform/forms/controls/ScrollBar.h"
+#include "platform/forms/dialogs/CommonDialog.h"
+#include "platform/forms/runtime/Applicazione.h"
 #include "platform/vb/ErroreVb.h"
 #include "printing/frmVStaPar.h"
 

@@ -1,7 +1,7 @@
 #include "printing/UtilStampe.h"
 
 #include "common/frmMsgCom.h"
-#include "platform/forms/Costanti.h"
+#include "platform/forms/runtime/Costanti.h"
 #include "platform/ini/WinIni.h"
 #include "platform/menu/MenuClientFinto.h"
 #include "platform/print/Stampanti.h"
@@ -331,8 +331,8 @@ TEST_F(OpzioniFormTest, PdfAutomaticoSoloConUnaStampantePdfConfigurata)
 } // namespace
 
 #include "common/RicercheAiuto.h"
-#include "platform/forms/ControlArray.h"
-#include "platform/forms/TextBox.h"
+#include "platform/forms/controls/TextBox.h"
+#include "platform/forms/runtime/ControlArray.h"
 #include "platform/help/AiutoDecod.h"
 
 namespace {

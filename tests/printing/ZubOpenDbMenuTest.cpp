@@ -2,7 +2,7 @@
 
 #include "common/ConnessioneDitta.h"
 #include "platform/db/ConnessioneDb.h"
-#include "platform/forms/Costanti.h"
+#include "platform/forms/runtime/Costanti.h"
 #include "platform/print/MotoreStampa.h"
 #include "schema/CreaDatabase.h"
 #include "shell/StatoAvvio.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/forms/Applicazione.h"
-#include "platform/forms/Form.h"
+#include "platform/forms/runtime/Applicazione.h"
+#include "platform/forms/runtime/Form.h"
 #include "platform/menu/MenuClientFinto.h"
 #include "shell/AvvioProgramma.h"
 #include "shell/AzioniProgramma.h"

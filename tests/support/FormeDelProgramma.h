@@ -2,8 +2,8 @@
 
 // The program's forms as the tests open them from the dispatcher and take them all away at the
 // end. Header only: for tests that link the shell.
-#include "platform/forms/Applicazione.h"
-#include "platform/forms/Form.h"
+#include "platform/forms/runtime/Applicazione.h"
+#include "platform/forms/runtime/Form.h"
 #include "shell/ContrattoLancio.h"
 #include "shell/DispatcherForm.h"
 #include "support/FormsKit.h"

@@ -1,10 +1,10 @@
 #include "support/FormsKit.h"
 
-#include "platform/forms/CodiciTasto.h"
-#include "platform/forms/CommandButton.h"
-#include "platform/forms/DataGrid.h"
-#include "platform/forms/Toolbar.h"
-#include "platform/forms/Modali.h"
+#include "platform/forms/controls/CommandButton.h"
+#include "platform/forms/controls/Toolbar.h"
+#include "platform/forms/grid/DataGrid.h"
+#include "platform/forms/runtime/CodiciTasto.h"
+#include "platform/forms/runtime/Modali.h"
 #include "support/TestKit.h"
 
 #include <QAbstractScrollArea>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/forms/Applicazione.h"
-#include "platform/forms/Control.h"
-#include "platform/forms/Costanti.h"
-#include "platform/forms/Form.h"
+#include "platform/forms/runtime/Applicazione.h"
+#include "platform/forms/runtime/Control.h"
+#include "platform/forms/runtime/Costanti.h"
+#include "platform/forms/runtime/Form.h"
 
 #include <QImage>
 #include <QMetaObject>

@@ -10,7 +10,7 @@
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
 #include "platform/engines/Messaggi.h"
-#include "platform/forms/Applicazione.h"
+#include "platform/forms/runtime/Applicazione.h"
 #include "platform/help/AiutoDecod.h"
 #include "platform/menu/MenuClientFinto.h"
 #include "schema/CreaDatabase.h"

@@ -1,8 +1,8 @@
 #include "support/TestKit.h"
 
-#include "platform/forms/Applicazione.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/Timer.h"
+#include "platform/forms/controls/Timer.h"
+#include "platform/forms/runtime/Applicazione.h"
+#include "platform/forms/runtime/Form.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "support/TestiInteri.h"
 
-#include "platform/forms/Control.h"
+#include "platform/forms/runtime/Control.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "common/Intercetta.h"
-#include "platform/forms/ImpostazioniQt.h"
-#include "platform/forms/TraduzioniQt.h"
-#include "platform/forms/Trappola.h"
+#include "platform/forms/runtime/ImpostazioniQt.h"
+#include "platform/forms/runtime/TraduzioniQt.h"
+#include "platform/forms/runtime/Trappola.h"
 
 #include <QApplication>
 #include <QTextStream>

@@ -5,7 +5,7 @@
 #include "ServerMenu.h"
 #include "StatoMenu.h"
 #include "VociMenu.h"
-#include "platform/forms/TraduzioniQt.h"
+#include "platform/forms/runtime/TraduzioniQt.h"
 #include "platform/menu/CanaleSicuro.h"
 #include "platform/vb/ErroreVb.h"
 

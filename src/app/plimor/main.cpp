@@ -1,9 +1,9 @@
 #include "FormProgramma.h"
 
-#include "platform/forms/Applicazione.h"
-#include "platform/forms/ImpostazioniQt.h"
 #include "platform/db/ConnessioneDb.h"
-#include "platform/forms/TraduzioniQt.h"
+#include "platform/forms/runtime/Applicazione.h"
+#include "platform/forms/runtime/ImpostazioniQt.h"
+#include "platform/forms/runtime/TraduzioniQt.h"
 #include "schema/CreaDatabase.h"
 #include "shell/AvvioProgramma.h"
 #include "shell/Chiusura.h"

@@ -1,7 +1,7 @@
 // prova-stampa: prints a three-page sample through the print engine with the program's set-up.
 //   prova-stampa --video | --stampante <coda> | --pdf <file> | --testo <file> | --fissa <file> | --elenco
 
-#include "platform/forms/Applicazione.h"
+#include "platform/forms/runtime/Applicazione.h"
 #include "platform/menu/MenuClientFinto.h"
 #include "platform/print/StampaElenco.h"
 #include "shell/Parametri.h"

@@ -2,7 +2,7 @@
 
 #include "platform/db/Field.h"
 #include "platform/db/TableDef.h"
-#include "platform/forms/TextBox.h"
+#include "platform/forms/controls/TextBox.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/Formato.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/forms/TextBox.h"
+#include "platform/forms/controls/TextBox.h"
 #include "platform/vb/Variant.h"
 
 #include <QPointer>

@@ -1,11 +1,11 @@
 #include "platform/engines/Comuni.h"
 
-#include "platform/engines/Messaggi.h"
 #include "platform/db/Transazione.h"
-#include "platform/forms/Applicazione.h"
-#include "platform/forms/Costanti.h"
-#include "platform/forms/DataGrid.h"
-#include "platform/forms/Toolbar.h"
+#include "platform/engines/Messaggi.h"
+#include "platform/forms/controls/Toolbar.h"
+#include "platform/forms/grid/DataGrid.h"
+#include "platform/forms/runtime/Applicazione.h"
+#include "platform/forms/runtime/Costanti.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QRegularExpression>

@@ -6,7 +6,7 @@
 #include "platform/engines/MotoreElenco.h"
 #include "platform/engines/MotoreScheda.h"
 #include "platform/engines/RichiamiElenco.h"
-#include "platform/forms/Trappola.h"
+#include "platform/forms/runtime/Trappola.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/Testo.h"

@@ -4,9 +4,9 @@
 #include "platform/engines/Comuni.h"
 #include "platform/engines/MotoreForm.h"
 #include "platform/engines/StampaElenco.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/ImageList.h"
-#include "platform/forms/Toolbar.h"
+#include "platform/forms/controls/ImageList.h"
+#include "platform/forms/controls/Toolbar.h"
+#include "platform/forms/runtime/Form.h"
 
 #include <QObject>
 #include <QPointer>

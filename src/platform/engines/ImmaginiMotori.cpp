@@ -1,7 +1,7 @@
 #include "platform/engines/ImmaginiMotori.h"
 
-#include "platform/forms/ImageList.h"
-#include "platform/forms/Toolbar.h"
+#include "platform/forms/controls/ImageList.h"
+#include "platform/forms/controls/Toolbar.h"
 
 #include <QApplication>
 #include <QHash>

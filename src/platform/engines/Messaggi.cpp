@@ -1,6 +1,6 @@
 #include "platform/engines/Messaggi.h"
 
-#include "platform/forms/Dialoghi.h"
+#include "platform/forms/dialogs/Dialoghi.h"
 
 namespace motori {
 

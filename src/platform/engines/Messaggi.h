@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/forms/Costanti.h"
-#include "platform/forms/TestiValori.h"
+#include "platform/forms/runtime/Costanti.h"
+#include "platform/forms/runtime/TestiValori.h"
 
 #include <QString>
 #include <functional>

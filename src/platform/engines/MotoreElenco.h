@@ -5,11 +5,11 @@
 #include "platform/engines/Comuni.h"
 #include "platform/engines/MotoreForm.h"
 #include "platform/engines/StampaElenco.h"
-#include "platform/forms/DataControl.h"
-#include "platform/forms/DataGrid.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/TextBox.h"
-#include "platform/forms/Toolbar.h"
+#include "platform/forms/controls/DataControl.h"
+#include "platform/forms/controls/TextBox.h"
+#include "platform/forms/controls/Toolbar.h"
+#include "platform/forms/grid/DataGrid.h"
+#include "platform/forms/runtime/Form.h"
 
 #include <QFont>
 #include <QObject>

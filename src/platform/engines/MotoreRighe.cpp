@@ -6,7 +6,7 @@
 #include "platform/engines/ImmaginiMotori.h"
 #include "platform/engines/Messaggi.h"
 #include "platform/engines/RichiamiRighe.h"
-#include "platform/forms/Dialoghi.h"
+#include "platform/forms/dialogs/Dialoghi.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 

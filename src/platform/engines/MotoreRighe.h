@@ -4,12 +4,12 @@
 #include "platform/engines/CampoLegato.h"
 #include "platform/engines/Comuni.h"
 #include "platform/engines/MotoreForm.h"
-#include "platform/forms/DataControl.h"
-#include "platform/forms/DataGrid.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/ImageList.h"
-#include "platform/forms/TextBox.h"
-#include "platform/forms/Toolbar.h"
+#include "platform/forms/controls/DataControl.h"
+#include "platform/forms/controls/ImageList.h"
+#include "platform/forms/controls/TextBox.h"
+#include "platform/forms/controls/Toolbar.h"
+#include "platform/forms/grid/DataGrid.h"
+#include "platform/forms/runtime/Form.h"
 
 #include <QObject>
 #include <QPointer>

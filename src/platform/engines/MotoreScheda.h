@@ -4,8 +4,8 @@
 #include "platform/engines/CampoLegato.h"
 #include "platform/engines/Comuni.h"
 #include "platform/engines/MotoreForm.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/Toolbar.h"
+#include "platform/forms/controls/Toolbar.h"
+#include "platform/forms/runtime/Form.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "platform/engines/StampaElenco.h"
 
 #include "platform/db/RecordsetModel.h"
-#include "platform/forms/DataGrid.h"
+#include "platform/forms/grid/DataGrid.h"
 #include "platform/vb/Formato.h"
 #include "platform/vb/Variant.h"
 

@@ -2,8 +2,8 @@
 
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
-#include "platform/forms/Control.h"
-#include "platform/forms/Costanti.h"
+#include "platform/forms/runtime/Control.h"
+#include "platform/forms/runtime/Costanti.h"
 #include "platform/help/FinestraRicerca.h"
 #include "platform/help/InterrogazioneAiuto.h"
 #include "platform/help/ModelloRicerca.h"

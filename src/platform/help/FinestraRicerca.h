@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/forms/Form.h"
+#include "platform/forms/runtime/Form.h"
 
 #include <QLabel>
 #include <QPointer>

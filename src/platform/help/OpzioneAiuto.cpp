@@ -1,6 +1,6 @@
 #include "platform/help/OpzioneAiuto.h"
 
-#include "platform/forms/Control.h"
+#include "platform/forms/runtime/Control.h"
 
 namespace help {
 

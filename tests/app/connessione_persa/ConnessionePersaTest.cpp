@@ -8,7 +8,7 @@
 #include "common/frmMsgCom.h"
 #include "platform/db/ErroriDb.h"
 #include "platform/engines/Messaggi.h"
-#include "platform/forms/Applicazione.h"
+#include "platform/forms/runtime/Applicazione.h"
 #include "platform/help/AiutoDecod.h"
 #include "posting_followups/EntratePosting.h"
 #include "posting_followups/SeguitiFatturePassive.h"

@@ -2,10 +2,10 @@
 
 #include "common/ComLock.h"
 #include "platform/db/AccessoDati.h"
-#include "platform/forms/Applicazione.h"
-#include "platform/forms/CommandButton.h"
-#include "platform/forms/Costanti.h"
-#include "platform/forms/TextBox.h"
+#include "platform/forms/controls/CommandButton.h"
+#include "platform/forms/controls/TextBox.h"
+#include "platform/forms/runtime/Applicazione.h"
+#include "platform/forms/runtime/Costanti.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QElapsedTimer>

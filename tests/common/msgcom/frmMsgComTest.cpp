@@ -1,6 +1,6 @@
 #include "common/frmMsgCom.h"
-#include "platform/forms/Applicazione.h"
-#include "platform/forms/Costanti.h"
+#include "platform/forms/runtime/Applicazione.h"
+#include "platform/forms/runtime/Costanti.h"
 #include "platform/vb/ErroreVb.h"
 #include "shell/ImpostazioniAvvio.h"
 #include "support/FormsKit.h"

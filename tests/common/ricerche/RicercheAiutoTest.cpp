@@ -1,6 +1,6 @@
 #include "AziendaAiuto.h"
 
-#include "platform/forms/Applicazione.h"
+#include "platform/forms/runtime/Applicazione.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "common/AiutoContestuale.h"
 #include "shell/StatoAvvio.h"
-#include "platform/forms/Costanti.h"
+#include "platform/forms/runtime/Costanti.h"
 #include "support/FormsKit.h"
 #include "support/TestKit.h"
 

@@ -1,9 +1,9 @@
 #include "FormServizi.h"
 
 #include "common/FunVarie.h"
-#include "platform/forms/Colori.h"
-#include "platform/forms/OptionButton.h"
-#include "platform/forms/PictureBox.h"
+#include "platform/forms/controls/OptionButton.h"
+#include "platform/forms/controls/PictureBox.h"
+#include "platform/forms/runtime/Colori.h"
 #include "support/FormsKit.h"
 
 #include <limits>

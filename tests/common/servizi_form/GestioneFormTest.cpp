@@ -1,8 +1,8 @@
 #include "FormServizi.h"
 
 #include "common/AiutoContestuale.h"
-#include "platform/forms/Colori.h"
-#include "platform/forms/Costanti.h"
+#include "platform/forms/runtime/Colori.h"
+#include "platform/forms/runtime/Costanti.h"
 #include "shell/frmConn.h"
 #include "support/FormsKit.h"
 

@@ -4,7 +4,7 @@
 #include "hub/frmFEInfo.h"
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
-#include "platform/forms/Applicazione.h"
+#include "platform/forms/runtime/Applicazione.h"
 #include "platform/hub/HubServizioFinto.h"
 #include "platform/menu/MenuClientFinto.h"
 #include "schema/CreaDatabase.h"

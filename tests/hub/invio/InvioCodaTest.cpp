@@ -11,7 +11,7 @@
 #include "common/frmMsgCom.h"
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
-#include "platform/forms/Applicazione.h"
+#include "platform/forms/runtime/Applicazione.h"
 #include "platform/hub/ClientHubHttp.h"
 #include "platform/menu/MenuClientFinto.h"
 #include "platform/util/UtilGenerali.h"

@@ -9,7 +9,7 @@
 #include "import/ContestoCaricamento.h"
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
-#include "platform/forms/Applicazione.h"
+#include "platform/forms/runtime/Applicazione.h"
 #include "platform/help/AiutoDecod.h"
 #include "platform/hub/ClientHubHttp.h"
 #include "platform/menu/MenuClientFinto.h"

@@ -2,7 +2,7 @@
 #include "import/supporto/EsempiPubblicati.h"
 
 #include "common/FunVarie.h"
-#include "platform/forms/Costanti.h"
+#include "platform/forms/runtime/Costanti.h"
 #include "platform/help/FinestraRicerca.h"
 
 #include <QDir>

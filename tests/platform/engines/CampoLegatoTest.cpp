@@ -2,8 +2,8 @@
 
 #include "platform/db/Database.h"
 #include "platform/engines/CampoLegato.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/TextBox.h"
+#include "platform/forms/controls/TextBox.h"
+#include "platform/forms/runtime/Form.h"
 
 using motori::CampoLegato;
 using motori::Picture;

@@ -2,9 +2,9 @@
 
 #include "platform/engines/MotoreRighe.h"
 #include "platform/engines/RichiamiRighe.h"
-#include "platform/forms/ControlArray.h"
-#include "platform/forms/DataControl.h"
-#include "platform/forms/DataGrid.h"
+#include "platform/forms/controls/DataControl.h"
+#include "platform/forms/grid/DataGrid.h"
+#include "platform/forms/runtime/ControlArray.h"
 #include "support/FormsKit.h"
 
 #include <QPointer>

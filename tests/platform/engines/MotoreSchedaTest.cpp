@@ -2,7 +2,7 @@
 #include "EsempioScheda.h"
 
 #include "common/GestioneForm.h"
-#include "platform/forms/CodiciTasto.h"
+#include "platform/forms/runtime/CodiciTasto.h"
 #include "support/FormsKit.h"
 
 #include <QCoreApplication>

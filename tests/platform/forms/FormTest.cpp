@@ -1,9 +1,9 @@
 #include "ModuloProva.h"
 
-#include "platform/forms/PictureBox.h"
-#include "platform/forms/Applicazione.h"
-#include "platform/forms/Modali.h"
-#include "platform/forms/Trappola.h"
+#include "platform/forms/controls/PictureBox.h"
+#include "platform/forms/runtime/Applicazione.h"
+#include "platform/forms/runtime/Modali.h"
+#include "platform/forms/runtime/Trappola.h"
 #include "platform/vb/ErroreVb.h"
 #include "support/FormsKit.h"
 #include "support/TestKit.h"

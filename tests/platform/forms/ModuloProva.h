@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/forms/CheckBox.h"
-#include "platform/forms/CommandButton.h"
-#include "platform/forms/ControlArray.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/Label.h"
-#include "platform/forms/TextBox.h"
-#include "platform/forms/Timer.h"
+#include "platform/forms/controls/CheckBox.h"
+#include "platform/forms/controls/CommandButton.h"
+#include "platform/forms/controls/Label.h"
+#include "platform/forms/controls/TextBox.h"
+#include "platform/forms/controls/Timer.h"
+#include "platform/forms/runtime/ControlArray.h"
+#include "platform/forms/runtime/Form.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/db/ConnessioneDb.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/Label.h"
-#include "platform/forms/TextBox.h"
+#include "platform/forms/controls/Label.h"
+#include "platform/forms/controls/TextBox.h"
+#include "platform/forms/runtime/Form.h"
 #include "platform/help/AiutoDecod.h"
 #include "platform/help/OggettoAusiliario.h"
 #include "schema/CreaDatabase.h"

@@ -1,6 +1,6 @@
 #include "DittaAiuto.h"
 
-#include "platform/forms/CommandButton.h"
+#include "platform/forms/controls/CommandButton.h"
 #include "platform/help/FinestraRicerca.h"
 #include "platform/help/ModelloRicerca.h"
 #include "support/FormsKit.h"

@@ -3,7 +3,7 @@
 
 #include "StampaProva.h"
 
-#include "platform/forms/Costanti.h"
+#include "platform/forms/runtime/Costanti.h"
 #include "platform/print/TrasportoEmail.h"
 #include "support/FormsKit.h"
 

@@ -1,6 +1,6 @@
 #include "StampaProva.h"
 
-#include "platform/forms/Costanti.h"
+#include "platform/forms/runtime/Costanti.h"
 #include "support/AltroProcesso.h"
 #include "support/FormsKit.h"
 

@@ -2,7 +2,7 @@
 
 #include "common/RicercheAiuto.h"
 #include "common/frmMsgCom.h"
-#include "platform/forms/Applicazione.h"
+#include "platform/forms/runtime/Applicazione.h"
 #include "platform/help/AiutoDecod.h"
 #include "platform/help/FinestraRicerca.h"
 #include "posting_followups/frmFEContab.h"

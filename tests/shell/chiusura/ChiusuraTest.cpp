@@ -1,8 +1,8 @@
 #include "shell/ShellProva.h"
 
-#include "platform/forms/Costanti.h"
-#include "platform/forms/Modali.h"
-#include "platform/forms/Timer.h"
+#include "platform/forms/controls/Timer.h"
+#include "platform/forms/runtime/Costanti.h"
+#include "platform/forms/runtime/Modali.h"
 #include "shell/InterfacciaForms.h"
 #include "shell/StatoAvvio.h"
 #include "shell/frmPrincipale.h"

@@ -1,7 +1,7 @@
 #include "FormProgramma.h"
 
-#include "platform/forms/Applicazione.h"
-#include "platform/forms/Form.h"
+#include "platform/forms/runtime/Applicazione.h"
+#include "platform/forms/runtime/Form.h"
 #include "platform/menu/MenuClientIpc.h"
 #include "shell/AvvioProgramma.h"
 #include "shell/Chiusura.h"

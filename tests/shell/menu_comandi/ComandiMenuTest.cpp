@@ -1,5 +1,5 @@
 #include "AzioniFinte.h"
-#include "platform/forms/Trappola.h"
+#include "platform/forms/runtime/Trappola.h"
 #include "platform/menu/MenuClientFinto.h"
 #include "shell/Parametri.h"
 #include "shell/scMenuComandiClie.h"

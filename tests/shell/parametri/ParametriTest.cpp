@@ -1,9 +1,9 @@
 #include "shell/Parametri.h"
 
+#include "platform/forms/runtime/Costanti.h"
 #include "platform/ini/PrivateProfile.h"
 #include "platform/menu/MenuClientFinto.h"
 #include "platform/vb/ErroreVb.h"
-#include "platform/forms/Costanti.h"
 #include "support/FormsKit.h"
 #include "support/TestKit.h"
 

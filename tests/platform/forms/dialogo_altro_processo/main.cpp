@@ -1,9 +1,9 @@
 // Sets Qt up as the program does, then shows the open file dialog and the save one, each closed
 // as soon as it shows. Exit status 0 when both showed and closed, 2 otherwise.
-#include "platform/forms/CommonDialog.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/ImpostazioniQt.h"
-#include "platform/forms/TraduzioniQt.h"
+#include "platform/forms/dialogs/CommonDialog.h"
+#include "platform/forms/runtime/Form.h"
+#include "platform/forms/runtime/ImpostazioniQt.h"
+#include "platform/forms/runtime/TraduzioniQt.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QApplication>

@@ -1,0 +1,69 @@
+#include "platform/forms/runtime/Trappola.h"
+
+#include "platform/forms/dialogs/Dialoghi.h"
+#include "platform/forms/runtime/Costanti.h"
+#include "platform/forms/runtime/Form.h"
+#include "platform/vb/ErroreVb.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QtGlobal>
+#include <utility>
+
+namespace forms {
+
+namespace {
+
+GestoreErrore& gestore()
+{
+    static GestoreErrore g;
+    return g;
+}
+
+void boxRuntime(const std::exception& e) noexcept
+{
+    try {
+        const vb::ErroreVb errore = vb::ErroreDaEccezione(e);
+        MsgBox(QStringLiteral("Errore(%1): %2").arg(errore.numero()).arg(errore.descrizione()), vbExclamation);
+    } catch (...) {  // the box itself failed: the error goes to the log, the program goes on
+        qWarning("Errore non mostrato: %s", e.what());
+    }
+}
+
+} // namespace
+
+GestoreErrore ImpostaGestoreErrore(GestoreErrore g) { return std::exchange(gestore(), std::move(g)); }
+
+void MostraErrore(const std::exception& e) noexcept
+{
+    if (gestore()) {
+        try {
+            gestore()(e);
+            return;
+        } catch (...) {  // the program's box failed: the runtime's box shows the first error
+        }
+    }
+    boxRuntime(e);
+}
+
+void MostraErroreSconosciuto() noexcept
+{
+    MostraErrore(vb::ErroreVb(51, vb::DescrizioneErrore(51)));
+}
+
+void Posticipa(Form& form, std::function<void()> lavoro, int ritardoMs)
+{
+    QTimer::singleShot(ritardoMs, &form, [f = QPointer<Form>(&form), lavoro = std::move(lavoro)] {
+        if (f && f->Caricata())
+            Intercetta(lavoro);
+    });
+}
+
+void Posticipa(std::function<void()> lavoro)
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), [lavoro = std::move(lavoro)] { Intercetta(lavoro); });
+}
+
+} // namespace forms
