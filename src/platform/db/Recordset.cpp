@@ -318,10 +318,12 @@ void Recordset::chiudi()
         modello_->beginResetModel();
     chiuso_ = true;
     *conteggioSuperato_ = true;
-    righe_.clear();
+    // Let go, not clear(): the columns are shared with the kept layout, and clearing a shared
+    // list allocates an empty one of the same capacity.
+    righe_ = {};
     suRichiesta_.reset();
     righeModello_ = 0;
-    colonne_.clear();
+    colonne_ = {};
     visibili_ = 0;
     modo_ = Modo::Nessuno;
     if (modello_) {

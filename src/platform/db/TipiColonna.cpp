@@ -50,6 +50,22 @@ QString testo(sqlite3_stmt* st, int i)
 
 void legaTesto(sqlite3_stmt* st, int p, const QString& s)
 {
+    // Most values are short ASCII, whose UTF-8 is their own bytes: copied on the stack, not
+    // into a heap buffer made and freed per value (the engine keeps a copy of its own anyway).
+    constexpr qsizetype Breve = 256;
+    if (s.size() <= Breve) {
+        char breve[Breve];
+        const QChar* u = s.constData();
+        qsizetype n = 0;
+        while (n < s.size() && u[n].unicode() < 0x80) {
+            breve[n] = char(u[n].unicode());
+            ++n;
+        }
+        if (n == s.size()) {
+            sqlite3_bind_text64(st, p, breve, sqlite3_uint64(n), SQLITE_TRANSIENT, SQLITE_UTF8);
+            return;
+        }
+    }
     const QByteArray utf8 = s.toUtf8();
     sqlite3_bind_text64(st, p, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
 }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 
 namespace xml {
 
@@ -32,6 +33,11 @@ enum CodiceErrore : long {
 struct StatoParse {
     long rifiuto = 0;
     int profondita = 0;
+    // Blank text not yet made a node: layout when an element, comment or instruction follows it
+    // in the same element, so most never cost a node made and freed.
+    std::string spazi;
+    // Blank text was placed before CDATA or a reference: the walk after the parse decides it.
+    bool spaziDaRivedere = false;
 };
 thread_local StatoParse* statoCorrente = nullptr;
 
@@ -57,10 +63,86 @@ void rifiutaDtd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
     xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
 }
 
+bool soloSpazi(const xmlChar* s, int lunghezza)
+{
+    for (int i = 0; i < lunghezza; ++i) {
+        if (s[i] != ' ' && s[i] != '\t' && s[i] != '\r' && s[i] != '\n')
+            return false;
+    }
+    return true;
+}
+
+bool haFigliNonTesto(xmlNodePtr n)
+{
+    for (xmlNodePtr f = n->children; f; f = f->next) {
+        if (f->type != XML_TEXT_NODE && f->type != XML_CDATA_SECTION_NODE)
+            return true;
+    }
+    return false;
+}
+
+// The blank text held back becomes a node of the current element, as the parser would have made it.
+void poniSpazi(void* ctx)
+{
+    if (statoCorrente && !statoCorrente->spazi.empty()) {
+        xmlSAX2Characters(ctx, reinterpret_cast<const xmlChar*>(statoCorrente->spazi.data()),
+                          int(statoCorrente->spazi.size()));
+        statoCorrente->spazi.clear();
+    }
+}
+
+void lasciaSpazi()
+{
+    if (statoCorrente)
+        statoCorrente->spazi.clear();
+}
+
+void caratteri(void* ctx, const xmlChar* ch, int len)
+{
+    const xmlNodePtr nodo = static_cast<xmlParserCtxtPtr>(ctx)->node;
+    // Blank text that starts a text node is held back; text that follows it joins it.
+    if (statoCorrente && nodo && soloSpazi(ch, len)
+        && (!statoCorrente->spazi.empty() || !nodo->last || nodo->last->type != XML_TEXT_NODE)) {
+        statoCorrente->spazi.append(reinterpret_cast<const char*>(ch), std::size_t(len));
+        return;
+    }
+    poniSpazi(ctx);
+    xmlSAX2Characters(ctx, ch, len);
+}
+
+void sezioneCdata(void* ctx, const xmlChar* valore, int len)
+{
+    if (statoCorrente && !statoCorrente->spazi.empty())
+        statoCorrente->spaziDaRivedere = true;
+    poniSpazi(ctx);
+    xmlSAX2CDataBlock(ctx, valore, len);
+}
+
+void riferimento(void* ctx, const xmlChar* nome)
+{
+    if (statoCorrente && !statoCorrente->spazi.empty())
+        statoCorrente->spaziDaRivedere = true;
+    poniSpazi(ctx);
+    xmlSAX2Reference(ctx, nome);
+}
+
+void commento(void* ctx, const xmlChar* valore)
+{
+    lasciaSpazi();
+    xmlSAX2Comment(ctx, valore);
+}
+
+void istruzione(void* ctx, const xmlChar* destinazione, const xmlChar* dati)
+{
+    lasciaSpazi();
+    xmlSAX2ProcessingInstruction(ctx, destinazione, dati);
+}
+
 void inizioElemento(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
                     int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
                     const xmlChar** attributes)
 {
+    lasciaSpazi();
     if (statoCorrente && ++statoCorrente->profondita > ProfonditaMassima) {
         statoCorrente->rifiuto = ErroreProfondita;
         xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
@@ -72,36 +154,26 @@ void inizioElemento(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
 
 void fineElemento(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
 {
-    if (statoCorrente)
+    if (statoCorrente) {
         --statoCorrente->profondita;
-    xmlSAX2EndElementNs(ctx, localname, prefix, uri);
-}
-
-bool soloSpazi(const xmlChar* s)
-{
-    if (!s)
-        return true;
-    for (; *s; ++s) {
-        if (*s != ' ' && *s != '\t' && *s != '\r' && *s != '\n')
-            return false;
+        // Blank text alone in an element (or beside CDATA) is its value.
+        const xmlNodePtr nodo = static_cast<xmlParserCtxtPtr>(ctx)->node;
+        if (nodo && haFigliNonTesto(nodo))
+            lasciaSpazi();
+        else
+            poniSpazi(ctx);
     }
-    return true;
+    xmlSAX2EndElementNs(ctx, localname, prefix, uri);
 }
 
 // Blank text beside elements, comments or instructions is layout, not content: MSXML drops
 // it by default. Blank text alone in an element (or beside CDATA) is the element's value.
 void togliSpaziDiImpaginazione(xmlNodePtr n)
 {
-    bool misto = false;
-    for (xmlNodePtr f = n->children; f; f = f->next) {
-        if (f->type != XML_TEXT_NODE && f->type != XML_CDATA_SECTION_NODE) {
-            misto = true;
-            break;
-        }
-    }
+    const bool misto = haFigliNonTesto(n);
     for (xmlNodePtr f = n->children; f;) {
         xmlNodePtr prossimo = f->next;
-        if (misto && f->type == XML_TEXT_NODE && soloSpazi(f->content)) {
+        if (misto && f->type == XML_TEXT_NODE && (!f->content || soloSpazi(f->content, xmlStrlen(f->content)))) {
             xmlUnlinkNode(f);
             xmlFreeNode(f);
         } else if (f->type == XML_ELEMENT_NODE) {
@@ -216,6 +288,13 @@ bool XmlDocument::carica(const QByteArray& dati, const QString& url, bool daTest
     ctxt->sax->internalSubset = &rifiutaDtd;
     ctxt->sax->startElementNs = &inizioElemento;
     ctxt->sax->endElementNs = &fineElemento;
+    // One hook for both: the parser then never judges blank text by its own rules.
+    ctxt->sax->characters = &caratteri;
+    ctxt->sax->ignorableWhitespace = &caratteri;
+    ctxt->sax->cdataBlock = &sezioneCdata;
+    ctxt->sax->reference = &riferimento;
+    ctxt->sax->comment = &commento;
+    ctxt->sax->processingInstruction = &istruzione;
 
     // No XML_PARSE_NOENT and no XML_PARSE_DTDLOAD: entities are never fetched. HUGE lifts the
     // 10 MB cap on one text node (attachments); the size cap above bounds the whole input.
@@ -259,7 +338,8 @@ bool XmlDocument::carica(const QByteArray& dati, const QString& url, bool daTest
     }
     xmlFreeParserCtxt(ctxt);
 
-    togliSpaziDiImpaginazione(reinterpret_cast<xmlNodePtr>(d));
+    if (stato.spaziDaRivedere)
+        togliSpaziDiImpaginazione(reinterpret_cast<xmlNodePtr>(d));
     aggiungiDichiarazione(d);
     doc_ = std::make_shared<detail::Documento>(d);
     node_ = reinterpret_cast<xmlNodePtr>(d);

@@ -178,6 +178,34 @@ TEST_F(RecordsetTest, PendingValuesAreReadBeforeTheyAreSaved)
     EXPECT_EQ(valore("SELECT Fornitore AS v FROM Fatture").toString(), s("ROSSI"));
 }
 
+// Short ASCII texts are bound from a buffer of their own: a text on either side of its bound,
+// or with a character beyond ASCII at its very end, is stored and found again whole.
+TEST_F(RecordsetTest, TextsAroundTheShortBufferAreStoredWhole)
+{
+    const QString testi[] = {QString(256, u'x'), QString(257, u'y'), QString(255, u'z') + s("é"), s("€")};
+    const QString h = apri("SELECT * FROM Fatture WHERE 1=0");
+    int numero = 0;
+    for (const QString& testo : testi) {
+        ad.NuovoRecord(h);
+        ad.ScriviCampo(h, s("Anno"), 2024);
+        ad.ScriviCampo(h, s("Numero"), ++numero);
+        ad.ScriviCampo(h, s("Note"), testo);
+        ad.AggiornaRecord(h);
+    }
+    ad.ChiudiRecordset(h);
+    numero = 0;
+    for (const QString& testo : testi) {
+        SCOPED_TRACE(testo.size());
+        // The literal is bound as a parameter too.
+        const QString sql = QStringLiteral("SELECT Numero, Note FROM Fatture WHERE Note = '%1'").arg(testo);
+        const QString t = ad.ApriRecordset(conn, id, QString(), sql, false, AccessoDati::Snapshot);
+        ASSERT_EQ(ad.ContaRecord(t), 1);
+        EXPECT_EQ(ad.LeggiCampo(t, s("Numero")).toLong(), ++numero);
+        EXPECT_EQ(ad.LeggiCampo(t, s("Note")).toString(), testo);
+        ad.ChiudiRecordset(t);
+    }
+}
+
 TEST_F(RecordsetTest, TextLongerThanTheColumnRaises3163)
 {
     const QString h = apri("SELECT * FROM Fatture WHERE 1=0");

@@ -84,6 +84,49 @@ TEST(XmlDocument, BlankTextAloneInAnElementIsItsValue)
     EXPECT_EQ(a.childNodes().item(1).childNodes().item(0).nodeValue().toString(), "   ");
 }
 
+// Blank text is judged when its element is known whole: held back while it may still be
+// layout, it joins the text that follows it, and beside CDATA or alone it is the value.
+TEST(XmlDocument, BlankTextIsJudgedByWhatFollowsIt)
+{
+    const auto contenuto = [](const XmlNode& n, const auto& ricorsiva) -> QString {
+        QString s = n.nodeName();
+        if (n.nodeValue().isValid())
+            s += QLatin1Char('"') + n.nodeValue().toString() + QLatin1Char('"');
+        QString figli;
+        for (const XmlNode& f : n.childNodes())
+            figli += ricorsiva(f, ricorsiva);
+        return figli.isEmpty() ? s : s + QLatin1Char('(') + figli + QLatin1Char(')');
+    };
+    const QString mille(1000, QLatin1Char(' '));
+    const struct {
+        QString xml;
+        QString atteso;
+    } casi[] = {
+        {QStringLiteral("<a>  &amp;x</a>"), QStringLiteral("a(#text\"  &x\")")},
+        {QStringLiteral("<a><b/>  &#32;<c/></a>"), QStringLiteral("a(bc)")},
+        {QStringLiteral("<a><b/> &#65; </a>"), QStringLiteral("a(b#text\" A \")")},
+        {QStringLiteral("<a>x<b/>  </a>"), QStringLiteral("a(#text\"x\"b)")},
+        {QStringLiteral("<a>  <![CDATA[x]]>  </a>"),
+         QStringLiteral("a(#text\"  \"#cdata-section\"x\"#text\"  \")")},
+        {QStringLiteral("<a>  <![CDATA[x]]>  <b/></a>"), QStringLiteral("a(#cdata-section\"x\"b)")},
+        {QStringLiteral("<a><!--c-->  </a>"), QStringLiteral("a(#comment\"c\")")},
+        {QStringLiteral("<a>  <?p d?></a>"), QStringLiteral("a(p\"d\")")},
+        {QStringLiteral("<a> <b> </b> </a>"), QStringLiteral("a(b(#text\" \"))")},
+        {QStringLiteral("<a>\r\n <b/>\t</a>"), QStringLiteral("a(b)")},
+        {QStringLiteral("<a>") + mille + QStringLiteral("x</a>"),
+         QStringLiteral("a(#text\"") + mille + QStringLiteral("x\")")},
+        {QStringLiteral("<a><b/>") + mille + QStringLiteral("<c/></a>"), QStringLiteral("a(bc)")},
+        {QStringLiteral("<a>") + mille + QStringLiteral("</a>"),
+         QStringLiteral("a(#text\"") + mille + QStringLiteral("\")")},
+    };
+    for (const auto& caso : casi) {
+        XmlDocument d;
+        ASSERT_TRUE(d.loadXML(caso.xml)) << qPrintable(caso.xml);
+        EXPECT_EQ(contenuto(d.documentElement(), contenuto).toStdString(), caso.atteso.toStdString())
+            << qPrintable(caso.xml);
+    }
+}
+
 TEST(XmlDocument, GetElementsByTagNameFindsDescendantsInOrder)
 {
     const XmlDocument d = caricaFattura();
