@@ -184,7 +184,7 @@ TEST_F(FrmSceltaStamTest, OpzioniSalvateSiRileggonoUguali)
     opzioni.SepCampi = QStringLiteral("\t");
     opzioni.DelimStr.clear();
     opzioni.Fatt = 1.5f;
-    opzioni.FisFileName = QStringLiteral("/home/łukasz/Fatture ő/fissa.txt");  // beyond the INI's code page
+    opzioni.FisFileName = QStringLiteral("łukasz/Fatture ő/fissa.txt");  // beyond the INI's code page
     opzioni.FisColonne = 132;
     opzioni.FisUtilComp = true;
     opzioni.osNomeStampante = QStringLiteral("Laser");
@@ -211,7 +211,7 @@ TEST_F(FrmSceltaStamTest, OpzioniSalvateSiRileggonoUguali)
     EXPECT_EQ(letta.SepCampi, QStringLiteral("\t"));
     EXPECT_TRUE(letta.DelimStr.isEmpty());
     EXPECT_FLOAT_EQ(letta.Fatt, 1.5f);
-    EXPECT_EQ(letta.FisFileName, QStringLiteral("/home/łukasz/Fatture ő/fissa.txt"));
+    EXPECT_EQ(letta.FisFileName, QStringLiteral("łukasz/Fatture ő/fissa.txt"));
     EXPECT_EQ(letta.FisColonne, 132);
     EXPECT_TRUE(letta.FisUtilComp);
     EXPECT_EQ(letta.osNomeStampante, QStringLiteral("Laser"));

@@ -67,7 +67,7 @@ struct FileIni {
         QByteArray dati;
         switch (codifica) {
         case Codifica::Cp1252:
-            // A value the code page cannot hold (a path "/home/łukasz") is kept, not written as
+            // A value the code page cannot hold (a folder named "łukasz") is kept, not written as
             // "?": the file becomes UTF-8 with its byte-order mark, and stays so.
             if (!InCp1252(testo)) {
                 dati = QByteArray("\xEF\xBB\xBF") + testo.toUtf8();

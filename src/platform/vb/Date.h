@@ -18,7 +18,7 @@ public:
     // The date and time of day as written: no zone is looked up, so an hour that summer time
     // skips somewhere is a value like any other. Raises 5 for an invalid date or time.
     Date(const QDate& d, const QTime& t);
-    // The date() and time() of `dt` in its own time spec (the wall clock it carries).
+    // The date() and time() of `dt` as its own zone setting reads them (the wall clock it carries).
     explicit Date(const QDateTime& dt);
     explicit Date(const QDate& d);
 
@@ -62,9 +62,9 @@ public:
     int daysTo(const Date& other) const;
 
     QDate toQDate() const;
-    // The date and time in a QDateTime of spec Qt::UTC used as a plain wall clock: its date() and
+    // The date and time in a QDateTime set to Qt::UTC, used as a plain wall clock: its date() and
     // time() are this value's whatever the machine's zone. It names no instant: never convert it
-    // to another zone, nor compare it with a QDateTime of another spec.
+    // to another zone, nor compare it with a QDateTime set to another zone.
     QDateTime toQDateTime() const;
     // VB's CStr: "dd/mm/yyyy", with " hh:mm:ss" when there is a time; the year is not padded
     // (the no-date value reads "01/01/100"); on day 0 (30/12/1899) the time alone, as VB.

@@ -167,10 +167,10 @@ TEST_F(PrivateProfileTest, ValoreFuoriDalCodePageConservato)
         bool utf8;  // the file after the write
     };
     const Caso casi[] = {
-        {"Cartella", "/home/luca/Fatture è", false},
-        {"FileName", "/home/łukasz/Fatture ő/fissa.txt", true},
+        {"Cartella", "luca/Fatture è", false},
+        {"FileName", "łukasz/Fatture ő/fissa.txt", true},
         {"PdfNome", "Café ☕ 😀.pdf", true},
-        {"Cartella", "/home/luca", true},  // once UTF-8, it stays so
+        {"Cartella", "luca", true},  // once UTF-8, it stays so
     };
     for (const Caso& c : casi) {
         const QString valore = QString::fromUtf8(c.valore);
