@@ -269,7 +269,7 @@ void Recordset::carica(bool riprova)
     } else {
         Istruzione st = d.prepara(sqlEffettivo);
         for (int k = 0; k < forma.valori.size(); ++k)
-            Lega(st.get(), k + 1, forma.valori[k]);
+            Lega(st, k + 1, forma.valori[k]);
         if (sqlite3_column_count(st.get()) != colonne.size())
             solleva(errore::Generico, QStringLiteral("Errore del database: colonne della query inattese."));
         int rc;
@@ -684,7 +684,7 @@ bool Recordset::rileggi(QVector<vb::Variant>& valori, int b) const
     }
     Istruzione st = d.prepara(sql);
     for (int k = 0; k < t.chiave.size(); ++k)
-        Lega(st.get(), k + 1, valori[t.chiave[k]]);
+        Lega(st, k + 1, valori[t.chiave[k]]);
     const int rc = sqlite3_step(st.get());
     if (rc == SQLITE_DONE)
         return false;
@@ -746,7 +746,7 @@ void Recordset::inserisci(int b, const QVector<int>& colonne)
     {
         Istruzione st = d.prepara(sql);
         for (int k = 0; k < colonne.size(); ++k)
-            Lega(st.get(), k + 1, pendente_[colonne[k]]);
+            Lega(st, k + 1, pendente_[colonne[k]]);
         const int rc = sqlite3_step(st.get());
         if (rc != SQLITE_DONE)
             SollevaSqlite(d.h, rc, Sorgente);
@@ -828,9 +828,9 @@ void Recordset::aggiorna()
             }
             Istruzione st = d.prepara(sql);
             for (int k = 0; k < colonne.size(); ++k)
-                Lega(st.get(), k + 1, pendente_[colonne[k]]);
+                Lega(st, k + 1, pendente_[colonne[k]]);
             for (int k = 0; k < t.chiave.size(); ++k)
-                Lega(st.get(), colonne.size() + k + 1, originale[t.chiave[k]]);
+                Lega(st, colonne.size() + k + 1, originale[t.chiave[k]]);
             const int rc = sqlite3_step(st.get());
             if (rc != SQLITE_DONE)
                 SollevaSqlite(d.h, rc, Sorgente);
@@ -923,7 +923,7 @@ void Recordset::cancella()
     } else {
         Istruzione st = d.prepara(sql);
         for (int k = 0; k < t.chiave.size(); ++k)
-            Lega(st.get(), k + 1, righe_[cur_].valori[t.chiave[k]]);
+            Lega(st, k + 1, righe_[cur_].valori[t.chiave[k]]);
         const int rc = sqlite3_step(st.get());
         if (rc != SQLITE_DONE)
             SollevaSqlite(d.h, rc, Sorgente);

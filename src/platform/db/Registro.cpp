@@ -412,6 +412,12 @@ QStringList DatabaseAperto::nomiTabelle()
     return nomi;
 }
 
+namespace {
+// SQLite counts every allocation under a lock by default; nothing here reads the counts. Set
+// before the library starts, so at load (a connection opened earlier leaves it as it was).
+[[maybe_unused]] const int memoriaSenzaConteggi = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+} // namespace
+
 Registro& Registro::istanza()
 {
     static Registro r;

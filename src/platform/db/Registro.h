@@ -44,17 +44,25 @@ struct InfoTabella {
 class Istruzione {
 public:
     Istruzione(sqlite3_stmt* st, bool inCache) : st_(st), inCache_(inCache) {}
-    Istruzione(Istruzione&& o) noexcept : st_(o.st_), inCache_(o.inCache_) { o.st_ = nullptr; }
+    Istruzione(Istruzione&& o) noexcept : st_(o.st_), inCache_(o.inCache_), testi_(std::move(o.testi_))
+    {
+        o.st_ = nullptr;
+    }
     Istruzione(const Istruzione&) = delete;
     Istruzione& operator=(const Istruzione&) = delete;
     Istruzione& operator=(Istruzione&&) = delete;
     ~Istruzione();
     sqlite3_stmt* get() const { return st_; }
+    // The texts bound through Lega(Istruzione&...): they live until the bindings are cleared.
+    TestiLegati* testi() { return &testi_; }
 
 private:
     sqlite3_stmt* st_;
     bool inCache_;
+    TestiLegati testi_;  // freed after the destructor's body has cleared the bindings
 };
+
+inline void Lega(Istruzione& st, int p, const vb::Variant& valore) { Lega(st.get(), p, valore, st.testi()); }
 
 class DatabaseAperto {
 public:

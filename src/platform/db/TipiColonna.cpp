@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <sqlite3.h>
 
@@ -48,25 +49,36 @@ QString testo(sqlite3_stmt* st, int i)
     return QString::fromUtf8(p, sqlite3_column_bytes(st, i));
 }
 
-void legaTesto(sqlite3_stmt* st, int p, const QString& s)
+void legaTesto(sqlite3_stmt* st, int p, const QString& s, TestiLegati* testi)
 {
-    // Most values are short ASCII, whose UTF-8 is their own bytes: copied on the stack, not
-    // into a heap buffer made and freed per value (the engine keeps a copy of its own anyway).
+    // Most values are short ASCII, whose UTF-8 is their own bytes: copied as they are, into the
+    // statement's kept texts or on the stack, not into a heap buffer made and freed per value.
     constexpr qsizetype Breve = 256;
-    if (s.size() <= Breve) {
+    const qsizetype n = s.size();
+    if (testi || n <= Breve) {
         char breve[Breve];
+        char* dove = testi ? testi->spazio(std::size_t(n)) : breve;
         const QChar* u = s.constData();
-        qsizetype n = 0;
-        while (n < s.size() && u[n].unicode() < 0x80) {
-            breve[n] = char(u[n].unicode());
-            ++n;
+        qsizetype i = 0;
+        while (i < n && u[i].unicode() < 0x80) {
+            dove[i] = char(u[i].unicode());
+            ++i;
         }
-        if (n == s.size()) {
-            sqlite3_bind_text64(st, p, breve, sqlite3_uint64(n), SQLITE_TRANSIENT, SQLITE_UTF8);
+        if (i == n) {
+            if (testi)
+                testi->tieni(std::size_t(n));
+            sqlite3_bind_text64(st, p, dove, sqlite3_uint64(n), testi ? SQLITE_STATIC : SQLITE_TRANSIENT, SQLITE_UTF8);
             return;
         }
     }
     const QByteArray utf8 = s.toUtf8();
+    if (testi) {
+        char* dove = testi->spazio(std::size_t(utf8.size()));
+        std::memcpy(dove, utf8.constData(), std::size_t(utf8.size()));
+        testi->tieni(std::size_t(utf8.size()));
+        sqlite3_bind_text64(st, p, dove, sqlite3_uint64(utf8.size()), SQLITE_STATIC, SQLITE_UTF8);
+        return;
+    }
     sqlite3_bind_text64(st, p, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
@@ -508,7 +520,7 @@ QString TestoData(const vb::Date& d)
     return d.toIso();
 }
 
-void Lega(sqlite3_stmt* st, int p, const vb::Variant& v)
+void Lega(sqlite3_stmt* st, int p, const vb::Variant& v, TestiLegati* testi)
 {
     switch (v.tipo()) {
     case vb::TipoVar::Empty:
@@ -541,7 +553,7 @@ void Lega(sqlite3_stmt* st, int p, const vb::Variant& v)
         break;
     }
     case vb::TipoVar::Date:
-        legaTesto(st, p, TestoData(v.toDate()));
+        legaTesto(st, p, TestoData(v.toDate()), testi);
         break;
     case vb::TipoVar::Array: {
         QByteArray b;
@@ -551,9 +563,29 @@ void Lega(sqlite3_stmt* st, int p, const vb::Variant& v)
         break;
     }
     default:
-        legaTesto(st, p, v.toString());
+        legaTesto(st, p, v.toString(), testi);
         break;
     }
+}
+
+char* TestiLegati::spazio(std::size_t massimo)
+{
+    // Never a null pointer, even for an empty text: the engine binds a null one as NULL.
+    if (massimo > restano_ || !libero_) {
+        // A block holds the texts of a usual row; a longer text has one of its own.
+        constexpr std::size_t Blocco = 4096;
+        const std::size_t dimensione = std::max(Blocco, massimo);
+        blocchi_.push_back(std::make_unique_for_overwrite<char[]>(dimensione));
+        libero_ = blocchi_.back().get();
+        restano_ = dimensione;
+    }
+    return libero_;
+}
+
+void TestiLegati::tieni(std::size_t usati)
+{
+    libero_ += usati;
+    restano_ -= usati;
 }
 
 } // namespace db::interno

@@ -3,7 +3,10 @@
 #include "platform/vb/Variant.h"
 
 #include <QString>
+#include <cstddef>
+#include <memory>
 #include <optional>
+#include <vector>
 
 struct sqlite3_stmt;
 
@@ -31,6 +34,8 @@ vb::Variant ValoreVuoto(const TipoColonna& tipo);
 // type cannot take, 6 out of range, 3163 (with the column's name) for a text too long.
 vb::Variant ConvertiPerScrittura(const vb::Variant& valore, const TipoColonna& tipo, const QString& nomeCampo);
 
+class TestiLegati;
+
 // Binds a converted value to parameter `p` (1-based).
 // An amount goes to SQLite, which has no exact decimal, as the number that holds it: a whole
 // amount as an integer, another as the double nearest to it whenever that double reads back as
@@ -38,7 +43,23 @@ vb::Variant ConvertiPerScrittura(const vb::Variant& valore, const TipoColonna& t
 // that sums, comparisons and orders keep working in SQL. Only an amount no double holds (from
 // 549.755.813.888 up with decimals no double tells apart) is kept as the text of its exact
 // decimal, in a blob: a NUMERIC column would turn any text that reads as a number into a double.
-void Lega(sqlite3_stmt* st, int p, const vb::Variant& valore);
+// With `testi`, a text is bound from a copy `testi` keeps, not from one the engine makes and
+// frees per value: `testi` must outlive the binding (see Istruzione).
+void Lega(sqlite3_stmt* st, int p, const vb::Variant& valore, TestiLegati* testi = nullptr);
+
+// The UTF-8 of the texts bound to one statement, in a few blocks kept until its bindings are
+// cleared.
+class TestiLegati {
+public:
+    // Room for up to `massimo` bytes, of which tieni(n) keeps the first n.
+    char* spazio(std::size_t massimo);
+    void tieni(std::size_t usati);
+
+private:
+    std::vector<std::unique_ptr<char[]>> blocchi_;
+    char* libero_ = nullptr;
+    std::size_t restano_ = 0;
+};
 
 // The amount a double stored by SQLite stands for: its shortest decimal form (the one that
 // reads back as that double), rounded half to even to four places; nothing for a double out of

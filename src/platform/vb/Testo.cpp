@@ -308,11 +308,16 @@ QString Replace(const QString& s, const QString& trova, const QString& sostituto
     QString testo = start > s.size() ? QString() : s.mid(start - 1);
     if (trova.isEmpty() || count == 0)
         return testo;
+    qsizetype p = testo.indexOf(trova, 0, sensibilita(c));
+    // Most texts hold nothing to replace: they go back as they are, not copied.
+    if (p < 0)
+        return testo;
     QString risultato;
     qsizetype da = 0;
     int fatte = 0;
     while (count == -1 || fatte < count) {
-        const qsizetype p = testo.indexOf(trova, da, sensibilita(c));
+        if (fatte > 0)
+            p = testo.indexOf(trova, da, sensibilita(c));
         if (p < 0)
             break;
         risultato += QStringView(testo).mid(da, p - da);

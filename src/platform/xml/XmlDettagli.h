@@ -23,6 +23,10 @@ struct Documento {
     // Prefix and URI of every namespace declared in the document, the first of each prefix;
     // gathered at the first XPath query.
     std::optional<std::vector<std::pair<QByteArray, QByteArray>>> prefissi;
+    // Names without a prefix, by the document's interned string: a load asks the same few
+    // names hundreds of times. Only names the document's dictionary owns are kept, as only
+    // those live, unchanged, as long as the document.
+    std::unordered_map<const xmlChar*, QString> nomi;
 };
 
 inline QString daXml(const xmlChar* s)

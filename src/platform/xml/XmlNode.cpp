@@ -248,7 +248,15 @@ QString XmlNode::nodeName() const
     case XML_COMMENT_NODE: return QStringLiteral("#comment");
     case XML_DOCUMENT_NODE: return QStringLiteral("#document");
     case XML_ELEMENT_NODE:
-    case XML_ATTRIBUTE_NODE: return nomeQualificato(n);
+    case XML_ATTRIBUTE_NODE: {
+        xmlDictPtr dizionario = doc_ ? doc_->doc->dict : nullptr;
+        if ((n->ns && n->ns->prefix) || !dizionario || !n->name || !xmlDictOwns(dizionario, n->name))
+            return nomeQualificato(n);
+        auto [it, nuovo] = doc_->nomi.try_emplace(n->name);
+        if (nuovo)
+            it->second = daXml(n->name);
+        return it->second;
+    }
     default: return daXml(n->name);
     }
 }

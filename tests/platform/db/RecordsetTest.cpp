@@ -182,26 +182,45 @@ TEST_F(RecordsetTest, PendingValuesAreReadBeforeTheyAreSaved)
 // or with a character beyond ASCII at its very end, is stored and found again whole.
 TEST_F(RecordsetTest, TextsAroundTheShortBufferAreStoredWhole)
 {
-    const QString testi[] = {QString(256, u'x'), QString(257, u'y'), QString(255, u'z') + s("é"), s("€")};
+    // Each row binds three texts: an empty one stays an empty text, and a text longer than the
+    // room kept for a row's texts does not overwrite the others.
+    struct Riga {
+        QString fornitore, note, stato;
+    };
+    const Riga righe[] = {
+        {s("F1"), QString(256, u'x'), s("A")},
+        {s("F2"), QString(257, u'y'), QString()},
+        {s("Città"), QString(255, u'z') + s("é"), s("B")},
+        {QString(), s("€"), s("C")},
+        {s("F5"), QString(5000, u'w') + s("è"), s("D")},
+        {QString(), QString(), s("E")},
+    };
     const QString h = apri("SELECT * FROM Fatture WHERE 1=0");
     int numero = 0;
-    for (const QString& testo : testi) {
+    for (const Riga& r : righe) {
         ad.NuovoRecord(h);
         ad.ScriviCampo(h, s("Anno"), 2024);
         ad.ScriviCampo(h, s("Numero"), ++numero);
-        ad.ScriviCampo(h, s("Note"), testo);
+        ad.ScriviCampo(h, s("Fornitore"), r.fornitore);
+        ad.ScriviCampo(h, s("Note"), r.note);
+        ad.ScriviCampo(h, s("Stato"), r.stato);
         ad.AggiornaRecord(h);
     }
     ad.ChiudiRecordset(h);
     numero = 0;
-    for (const QString& testo : testi) {
-        SCOPED_TRACE(testo.size());
+    for (const Riga& r : righe) {
+        SCOPED_TRACE(r.note.size());
         // The literal is bound as a parameter too.
-        const QString sql = QStringLiteral("SELECT Numero, Note FROM Fatture WHERE Note = '%1'").arg(testo);
+        const QString sql = QStringLiteral("SELECT Numero, Fornitore, Note, Stato, Note IS NULL AS Nulla FROM Fatture "
+                                           "WHERE Note = '%1' AND Anno = 2024")
+                                .arg(r.note);
         const QString t = ad.ApriRecordset(conn, id, QString(), sql, false, AccessoDati::Snapshot);
         ASSERT_EQ(ad.ContaRecord(t), 1);
         EXPECT_EQ(ad.LeggiCampo(t, s("Numero")).toLong(), ++numero);
-        EXPECT_EQ(ad.LeggiCampo(t, s("Note")).toString(), testo);
+        EXPECT_EQ(ad.LeggiCampo(t, s("Fornitore")).toString(), r.fornitore);
+        EXPECT_EQ(ad.LeggiCampo(t, s("Note")).toString(), r.note);
+        EXPECT_EQ(ad.LeggiCampo(t, s("Stato")).toString(), r.stato);
+        EXPECT_FALSE(ad.LeggiCampo(t, s("Nulla")).toBool());
         ad.ChiudiRecordset(t);
     }
 }
