@@ -8,6 +8,10 @@
 #include <libxml/xpathInternals.h>
 
 #include <set>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace xml {
@@ -41,6 +45,25 @@ QString nomeQualificato(const xmlNode* n)
     if (n->ns && n->ns->prefix)
         return daXml(n->ns->prefix) + QLatin1Char(':') + locale;
     return locale;
+}
+
+// The names met in earlier documents (the same few dozen in every invoice), shared: a new
+// document does not make each of them again. Bounded, so that odd files cannot grow it.
+QString nomeConosciuto(const xmlChar* nome)
+{
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+    };
+    constexpr std::size_t Massimo = 4096;
+    thread_local std::unordered_map<std::string, QString, Hash, std::equal_to<>> conosciuti;
+    const std::string_view chiave(reinterpret_cast<const char*>(nome));
+    if (const auto it = conosciuti.find(chiave); it != conosciuti.end())
+        return it->second;
+    QString testo = daXml(nome);
+    if (conosciuti.size() < Massimo)
+        conosciuti.emplace(std::string(chiave), testo);
+    return testo;
 }
 
 bool haFigli(const xmlNode* n)
@@ -254,7 +277,7 @@ QString XmlNode::nodeName() const
             return nomeQualificato(n);
         auto [it, nuovo] = doc_->nomi.try_emplace(n->name);
         if (nuovo)
-            it->second = daXml(n->name);
+            it->second = nomeConosciuto(n->name);
         return it->second;
     }
     default: return daXml(n->name);
