@@ -8,6 +8,7 @@
 #include "platform/db/Postgres.h"
 #include "platform/db/Recordset.h"
 #include "platform/vb/ErroreVb.h"
+#include "platform/db/LogRaccolto.h"
 #include "platform/vb/FileRiservati.h"
 
 #include <QCoreApplication>
@@ -444,7 +445,7 @@ QString Registro::apri(const QString& percorso)
     const QString file = fi.absoluteFilePath();
     sqlite3* h = nullptr;
     if (const int esito = sqlite3_open_v2(QFile::encodeName(file).constData(), &h,
-                                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+                                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, VfsLogRaccolto());
         esito != SQLITE_OK) {
         const QString testoMotore = QString::fromUtf8(h ? sqlite3_errmsg(h) : sqlite3_errstr(esito));
         sqlite3_close_v2(h);

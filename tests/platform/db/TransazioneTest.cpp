@@ -1,6 +1,7 @@
 #include "DbFixture.h"
 
 #include <QElapsedTimer>
+#include <sqlite3.h>
 
 using db::Transazione;
 
@@ -208,4 +209,59 @@ TEST_F(TransazioneTest, ANamedLockHoldsTheFileForWritingUntilTheCommit)
     EXPECT_EQ(conta("Righe"), 1);
     Transazione::Ripristina();
     altra.ChiudiDatabase(id2);
+}
+
+// The log's pages are written when the commit syncs them: a reader through SQLite's own file
+// access (another program's) sees nothing of a transaction before its commit and all of it
+// after, whether it takes one page or runs past what is gathered at once and spills.
+TEST_F(TransazioneTest, AnotherReaderSeesEachCommitWholeAndNothingBefore)
+{
+    if (testkit::SuPostgres())
+        GTEST_SKIP() << "il log scritto a ogni commit e' quello del file";
+    sqlite3* lettore = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(percorso.toUtf8().constData(), &lettore, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    auto letto = [&](const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(lettore, sql, -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(lettore);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_ROW) << sqlite3_errmsg(lettore);
+        const QString v = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        return v;
+    };
+    auto stato = [&] { return letto("SELECT count(*) || '/' || coalesce(sum(length(Note)), 0) FROM Fatture"); };
+
+    struct Caso {
+        int righe;
+        int lunghezza;  // of each Note
+        bool consolida;
+    };
+    // One page; a few; some 3 MB, past one write and past the pages gathered at once.
+    const Caso casi[] = {{1, 10, true}, {40, 200, true}, {1500, 2000, true}, {1500, 2000, false}, {2, 10, true}};
+    int numero = 0, righe = 0;
+    long long caratteri = 0;
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.righe);
+        const QString prima = stato();
+        Transazione::Avvia();
+        conn.EseguiSql(id, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                          "INSERT INTO Fatture (Anno, Numero, Note) "
+                                          "SELECT 2024, %2 + i, replace(hex(zeroblob(%3)), '0', 'x') FROM n")
+                               .arg(c.righe)
+                               .arg(numero)
+                               .arg(c.lunghezza / 2));
+        // Read back inside the transaction: pages already handed to the log come back whole.
+        EXPECT_EQ(conta("Fatture"), righe + c.righe);
+        EXPECT_EQ(stato(), prima);
+        if (c.consolida) {
+            Transazione::Consolida();
+            numero += c.righe;
+            righe += c.righe;
+            caratteri += qint64(c.righe) * (c.lunghezza / 2 * 2);
+        } else {
+            Transazione::Ripristina();
+        }
+        EXPECT_EQ(stato(), QStringLiteral("%1/%2").arg(righe).arg(caratteri));
+    }
+    EXPECT_EQ(letto("PRAGMA integrity_check"), QStringLiteral("ok"));
+    sqlite3_close(lettore);
 }
