@@ -358,3 +358,31 @@ TEST(XmlDocument, CreateByClassName)
     EXPECT_EQ(XmlDocument::create(QStringLiteral("Msxml2.DOMDocument.3.0")).childNodes().length(), 0);
     EXPECT_EQ(numeroErrore([] { (void)XmlDocument::create(QStringLiteral("Excel.Application")); }), 429);
 }
+
+// Names are kept per document and shared between documents by their text: whatever order the
+// documents come in, and wherever a freed document's names lay, each reads its own.
+TEST(XmlDocument, EachDocumentReadsItsOwnNames)
+{
+    struct Caso {
+        const char* testo;
+        const char* forma;
+    };
+    const Caso casi[] = {
+        {"<a><b/><c><d/></c></a>", "a(b()c(d()))"},
+        {"<c><a/><d><b/></d></c>", "c(a()d(b()))"},
+        {"<p:Fattura xmlns:p=\"urn:x\"><Riga/><p:Riga/></p:Fattura>", "p:Fattura(Riga()p:Riga())"},
+        {"<Città><Perché/><città/></Città>", "Città(Perché()città())"},
+        {"<a><b/><c><d/></c></a>", "a(b()c(d()))"},
+    };
+    XmlDocument stesso;
+    for (int giro = 0; giro < 2; ++giro) {
+        for (const Caso& c : casi) {
+            SCOPED_TRACE(c.testo);
+            XmlDocument nuovo;
+            ASSERT_TRUE(stesso.loadXML(QString::fromUtf8(c.testo)));
+            ASSERT_TRUE(nuovo.loadXML(QString::fromUtf8(c.testo)));
+            EXPECT_EQ(forma(stesso.documentElement()), QString::fromUtf8(c.forma));
+            EXPECT_EQ(forma(nuovo.documentElement()), QString::fromUtf8(c.forma));
+        }
+    }
+}
