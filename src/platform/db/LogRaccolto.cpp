@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <mutex>
 #include <new>
 #include <sqlite3.h>
@@ -51,6 +50,15 @@ int scarica(sqlite3_file* f)
     return rc;
 }
 
+// What is gathered, then these bytes, written now.
+int scriviSubito(sqlite3_file* f, const void* dati, int quanti, sqlite3_int64 da)
+{
+    if (const int rc = scarica(f); rc != SQLITE_OK)
+        return rc;
+    sqlite3_file* v = vero(f);
+    return v->pMethods->xWrite(v, dati, quanti, da);
+}
+
 int chiudi(sqlite3_file* f)
 {
     const int rc = scarica(f);
@@ -74,22 +82,17 @@ int scrivi(sqlite3_file* f, const void* dati, int quanti, sqlite3_int64 da)
     std::vector<char>& r = *l->raccolti;
     const bool segue = !r.empty() && da == l->inizio + sqlite3_int64(r.size());
     if (!segue || r.size() + std::size_t(quanti) > MassimoRaccolto) {
+        if (std::size_t(quanti) > MassimoRaccolto)
+            return scriviSubito(f, dati, quanti, da);
         if (const int rc = scarica(f); rc != SQLITE_OK)
             return rc;
-        if (std::size_t(quanti) > MassimoRaccolto) {
-            sqlite3_file* v = vero(f);
-            return v->pMethods->xWrite(v, dati, quanti, da);
-        }
         l->inizio = da;
     }
     const char* p = static_cast<const char*>(dati);
     try {
         r.insert(r.end(), p, p + quanti);
     } catch (const std::bad_alloc&) {  // no room to gather: written as it comes
-        if (const int rc = scarica(f); rc != SQLITE_OK)
-            return rc;
-        sqlite3_file* v = vero(f);
-        return v->pMethods->xWrite(v, dati, quanti, da);
+        return scriviSubito(f, dati, quanti, da);
     }
     return SQLITE_OK;
 }

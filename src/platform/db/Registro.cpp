@@ -5,10 +5,10 @@
 #include "platform/db/DiarioDb.h"
 #include "platform/db/ErroriDb.h"
 #include "platform/db/FunzioniSql.h"
+#include "platform/db/LogRaccolto.h"
 #include "platform/db/Postgres.h"
 #include "platform/db/Recordset.h"
 #include "platform/vb/ErroreVb.h"
-#include "platform/db/LogRaccolto.h"
 #include "platform/vb/FileRiservati.h"
 
 #include <QCoreApplication>

@@ -314,16 +314,11 @@ QString Replace(const QString& s, const QString& trova, const QString& sostituto
         return testo;
     QString risultato;
     qsizetype da = 0;
-    int fatte = 0;
-    while (count == -1 || fatte < count) {
-        if (fatte > 0)
-            p = testo.indexOf(trova, da, sensibilita(c));
-        if (p < 0)
-            break;
+    for (int fatte = 0; p >= 0 && (count == -1 || fatte < count); ++fatte) {
         risultato += QStringView(testo).mid(da, p - da);
         risultato += sostituto;
         da = p + trova.size();
-        ++fatte;
+        p = testo.indexOf(trova, da, sensibilita(c));
     }
     risultato += QStringView(testo).mid(da);
     return risultato;

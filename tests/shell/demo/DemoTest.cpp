@@ -17,6 +17,32 @@
 
 namespace {
 
+// The program run in this process against the menu: its messages recorded, its end counted,
+// and all of it put back however the test ends.
+struct ProgrammaInProcesso {
+    explicit ProgrammaInProcesso(const QString& cartellaSocket) : client(cartellaSocket)
+    {
+        auto ui = std::make_unique<InterfacciaProva>();
+        dialoghi = ui.get();
+        InterfacciaShell::Imposta(std::move(ui));
+        DispatcherForm::ImpostaForm(FormProgramma());
+        Chiusura::ImpostaFineEsecuzione([this] { ++fine; });
+    }
+    ~ProgrammaInProcesso()
+    {
+        Chiusura::ImpostaFineEsecuzione(nullptr);
+        DispatcherForm::ImpostaForm({});
+        InterfacciaShell::Imposta(nullptr);
+        Avvio::Azzera();
+    }
+    ProgrammaInProcesso(const ProgrammaInProcesso&) = delete;
+    ProgrammaInProcesso& operator=(const ProgrammaInProcesso&) = delete;
+
+    InterfacciaProva* dialoghi = nullptr;
+    int fine = 0;
+    menu::MenuClientIpc client;
+};
+
 // The menu program on the demo company preparing the launch of the loading form.
 class DemoTest : public ::testing::Test, protected testkit::MenuDemo {
 protected:
@@ -32,13 +58,10 @@ TEST_F(DemoTest, IlMenuApreLaFormEDopoLaChiusuraRiprendeIlControllo)
     EXPECT_EQ(switchLancio[1], QStringLiteral("/PPLIMOR FECARXML"));
     EXPECT_EQ(switchLancio[2], QStringLiteral("/FfrmFECarXML"));
 
-    auto ui = std::make_unique<InterfacciaProva>();
-    InterfacciaProva* dialoghi = ui.get();
-    InterfacciaShell::Imposta(std::move(ui));
-    DispatcherForm::ImpostaForm(FormProgramma());
-    int fine = 0;
-    Chiusura::ImpostaFineEsecuzione([&] { ++fine; });
-    menu::MenuClientIpc client(cartellaSocket);
+    ProgrammaInProcesso programma(cartellaSocket);
+    InterfacciaProva* dialoghi = programma.dialoghi;
+    const int& fine = programma.fine;
+    menu::MenuClientIpc& client = programma.client;
 
     Avvio::Main(switchLancio.join(QLatin1Char(' ')), &client);
     EXPECT_FALSE(Avvio::AvvioFallito());
@@ -61,11 +84,6 @@ TEST_F(DemoTest, IlMenuApreLaFormEDopoLaChiusuraRiprendeIlControllo)
     EXPECT_EQ(menu.state(), QProcess::Running);
     // The menu took control back: no "Il menu non è più disponibile", no other message.
     EXPECT_TRUE(dialoghi->Messaggi().isEmpty()) << dialoghi->Messaggi().join(QLatin1Char('|')).toStdString();
-
-    Chiusura::ImpostaFineEsecuzione(nullptr);
-    DispatcherForm::ImpostaForm({});
-    InterfacciaShell::Imposta(nullptr);
-    Avvio::Azzera();
 }
 
 TEST_F(DemoTest, IlProgrammaFinisceAlComandoFineDelMenu)
@@ -91,13 +109,10 @@ TEST_F(DemoTest, SenzaIlMenuIlProgrammaLoDiceEFinisce)
     menu.terminate();
     ASSERT_TRUE(menu.waitForFinished(60000));
 
-    auto ui = std::make_unique<InterfacciaProva>();
-    InterfacciaProva* dialoghi = ui.get();
-    InterfacciaShell::Imposta(std::move(ui));
-    DispatcherForm::ImpostaForm(FormProgramma());
-    int fine = 0;
-    Chiusura::ImpostaFineEsecuzione([&] { ++fine; });
-    menu::MenuClientIpc client(cartellaSocket);
+    ProgrammaInProcesso programma(cartellaSocket);
+    InterfacciaProva* dialoghi = programma.dialoghi;
+    const int& fine = programma.fine;
+    menu::MenuClientIpc& client = programma.client;
 
     Avvio::Main(switchLancio.join(QLatin1Char(' ')), &client);
     EXPECT_TRUE(Avvio::AvvioFallito());
@@ -105,11 +120,6 @@ TEST_F(DemoTest, SenzaIlMenuIlProgrammaLoDiceEFinisce)
                                                                "Questo programma non può essere eseguito autonomamente")});
     EXPECT_TRUE(testkit::attendiFinche([&] { return fine != 0; }));
     EXPECT_TRUE(forms::Forms().isEmpty());
-
-    Chiusura::ImpostaFineEsecuzione(nullptr);
-    DispatcherForm::ImpostaForm({});
-    InterfacciaShell::Imposta(nullptr);
-    Avvio::Azzera();
 }
 
 } // namespace
