@@ -13,9 +13,12 @@ build: setup
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Offscreen first, then the forms tests once more on a private X display (scripts/test-xcb).
+# The real-display run goes on when the offscreen one failed; the target fails if either did.
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -LE xcb
-	bash scripts/test-xcb $(BUILD) -j $(JOBS)
+	esito=0; \
+	(cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -LE xcb) || esito=1; \
+	bash scripts/test-xcb $(BUILD) -j $(JOBS) || esito=1; \
+	exit $$esito
 
 # Not part of `make test`: every form of the program opened on the demo company on a private X
 # display, one picture per form in $(BUILD)/screens/ for a person to look at before a release,

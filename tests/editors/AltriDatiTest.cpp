@@ -47,7 +47,7 @@ protected:
     // The cell's editor that has the focus, nullptr when none is open.
     static QWidget* editoreAperto(forms::DataGrid& g)
     {
-        QWidget* f = QApplication::focusWidget();
+        QWidget* f = testkit::widgetConFuoco();
         return f && f != g.widget() && g.widget()->isAncestorOf(f) ? f : nullptr;
     }
 };
@@ -215,7 +215,7 @@ protected:
         g.setBookmark(riga);
         g.setCol(g.Columns(campo).ColIndex());
         testkit::premi(g, forms::vbKeyF2);
-        QWidget* editor = QApplication::focusWidget();
+        QWidget* editor = testkit::widgetConFuoco();
         ASSERT_NE(editor, g.widget()) << "no cell editor opened";
         QTest::keyClicks(editor, testo);
         testkit::eseguiEventi();

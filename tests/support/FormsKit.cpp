@@ -143,9 +143,50 @@ void fuoco(forms::Control& c)
     lascia();
 }
 
+namespace {
+
+// The window a user would see on top: the modal window open, else the last form shown.
+QWidget* finestraInCima()
+{
+    if (QWidget* m = QApplication::activeModalWidget(); m && m->isVisible())
+        return m;
+    const QList<forms::Form*> aperte = forms::Forms();
+    for (auto i = aperte.crbegin(); i != aperte.crend(); ++i)
+        if (QWidget* w = (*i)->finestra(); w && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+QWidget* widgetConFuoco()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return QApplication::focusWidget();
+    // On a real display the focus comes back to a window only once the X server has made it
+    // active again (after a modal window closed, say), a round trip that a busy machine makes
+    // late: wait for it, asking for the activation again now and then as a window manager would.
+    QElapsedTimer attesa;
+    attesa.start();
+    qint64 richiesta = 0;
+    attendiFinche(
+        [&] {
+            if (QApplication::focusWidget() && QApplication::activeWindow())
+                return true;
+            if (attesa.elapsed() - richiesta >= 250) {
+                if (QWidget* w = finestraInCima())
+                    w->activateWindow();
+                richiesta = attesa.elapsed();
+            }
+            return false;
+        },
+        10000);
+    return QApplication::focusWidget();
+}
+
 forms::Control* controlloConFuoco()
 {
-    return forms::Control::DaWidget(QApplication::focusWidget());
+    return forms::Control::DaWidget(widgetConFuoco());
 }
 
 namespace {
@@ -173,14 +214,14 @@ void digita(forms::Control& c, const QString& testo)
 
 void digita(forms::Form& form, const QString& testo)
 {
-    QWidget* w = QApplication::focusWidget();
+    QWidget* w = widgetConFuoco();
     ASSERT_TRUE(w && form.finestra()->isAncestorOf(w)) << "no focus on " << form.Name().toStdString();
     digitaSu(w, testo);
 }
 
 void premi(forms::Form& form, int keyCode, int shift)
 {
-    QWidget* w = QApplication::focusWidget();
+    QWidget* w = widgetConFuoco();
     if (!w || !form.finestra()->isAncestorOf(w))
         w = form.finestra();
     premiSu(w, keyCode, shift);

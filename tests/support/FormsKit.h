@@ -38,7 +38,11 @@ F* formVisibile()
 // Gives the control the focus (its form active), letting the focus events run.
 void fuoco(forms::Control& c);
 
-// The control that has the keyboard focus now, nullptr when none.
+// The widget that has the keyboard focus, nullptr when none. On a real display it first waits
+// (up to 10 s) for a window to be active with a focus in it: activation is a round trip through
+// the X server there.
+QWidget* widgetConFuoco();
+// The control that has the keyboard focus (as widgetConFuoco), nullptr when none.
 forms::Control* controlloConFuoco();
 
 // Types a text into the control, giving it the focus first; each character is a key press.

@@ -292,7 +292,7 @@ TEST_F(ControlliTest, ALongValueShowsItsStartOutsideTheBoxBeingTyped)
     EXPECT_EQ(riga->cursorPosition(), 0);
     stretta->SetFocus();
     testkit::eseguiEventi();
-    ASSERT_TRUE(riga->hasFocus());
+    ASSERT_TRUE(testkit::attendiFinche([&] { return riga->hasFocus(); }));
     stretta->setText(QStringLiteral("Forniture Dimostrative Srl."));
     EXPECT_EQ(riga->cursorPosition(), 27);
 }
@@ -562,7 +562,7 @@ TEST_F(ControlliTest, SingleLineEditorsTakeAPasteUpToItsLineBreak)
              g->setDataSource(&righe);
              testkit::mostra(form);
              testkit::doppioClic(*g, 0, 0);
-             incolla(QApplication::focusWidget());
+             incolla(testkit::widgetConFuoco());
              testkit::premi(form, vbKeyTab);
              return righe.item(0, 0)->text();
          },
