@@ -217,4 +217,34 @@ TEST_F(Allegati, ContenutoNonBase64FaFallireSenzaLasciareFile)
     EXPECT_EQ(amb.righeTotali(), 0);
 }
 
+// One attachment past AllegatiMassimi and the document is refused before anything is written;
+// up to it, the document loads.
+TEST_F(Allegati, OltreIlMassimoRifiutatoSenzaScrivere)
+{
+    const QByteArray originale = contenuto(file);
+    for (const int allegati : {AllegatiXml::AllegatiMassimi + 1, AllegatiXml::AllegatiMassimi}) {
+        SCOPED_TRACE(allegati);
+        QByteArray blocchi;
+        for (int i = 3; i < allegati; ++i)  // the fixture has three
+            blocchi += "<Allegati><NomeAttachment>a.txt</NomeAttachment><Attachment>YQ==</Attachment></Allegati>\n";
+        QByteArray testo = originale;
+        testo.replace("</FatturaElettronicaBody>", blocchi + "</FatturaElettronicaBody>");
+        QFile::remove(file);
+        ASSERT_TRUE(testkit::scriviFile(file, testo));
+
+        // Within the bound, extraction is left out: a thousand synced files take seconds.
+        const auto e = carica(allegati > AllegatiXml::AllegatiMassimi);
+        if (allegati == AllegatiXml::AllegatiMassimi) {
+            ASSERT_TRUE(e.risultato) << e.messaggio.toStdString();
+            EXPECT_EQ(amb.conta(QStringLiteral("FatXmlDatiGen"), QStringLiteral("XMLIdent = 'Allegati'")), allegati);
+            continue;
+        }
+        EXPECT_FALSE(e.risultato);
+        EXPECT_EQ(e.messaggio, CrLf + QStringLiteral("File: ") + file
+                                   + QStringLiteral(" File con 1001 allegati (al massimo 1000): non caricato"));
+        EXPECT_EQ(fileDellaCartella(), QStringList{QStringLiteral("allegati.xml")});
+        EXPECT_EQ(amb.righeTotali(), 0);
+    }
+}
+
 } // namespace
