@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -148,6 +149,28 @@ TEST_F(Allegati, IlNomeFinaleSoloAFileIntero)
     EXPECT_FALSE(pose[1].nomeGiaPreso);
     EXPECT_EQ(fileDellaCartella(),
               ordinati({QFileInfo(primo).fileName(), QFileInfo(secondo).fileName(), QStringLiteral("allegati.xml")}));
+}
+
+int nomeNegato(const char*, const char*)
+{
+    return EACCES;
+}
+
+// The names are given after the commit: one that cannot be given leaves the document loaded,
+// says so, and leaves no file behind.
+TEST_F(Allegati, NomeNegatoDopoIlCommitDettoNelMessaggio)
+{
+    util::FileUscita::ImpostaRinominaEsclusiva(nomeNegato);
+    const auto e = carica();
+    util::FileUscita::ImpostaRinominaEsclusiva(nullptr);
+    ASSERT_TRUE(e.risultato) << e.messaggio.toStdString();
+    EXPECT_EQ(e.messaggio, CrLf + QStringLiteral("Allegato da estrarre mancante") + CrLf
+                               + QStringLiteral("Impossibile scrivere l'allegato ") + primo + QStringLiteral(": ")
+                               + QString::fromLocal8Bit(std::strerror(EACCES)) + CrLf
+                               + QStringLiteral("Impossibile scrivere l'allegato ") + secondo + QStringLiteral(": ")
+                               + QString::fromLocal8Bit(std::strerror(EACCES)));
+    EXPECT_EQ(amb.conta(QStringLiteral("FatXmlTest")), 1);
+    EXPECT_EQ(fileDellaCartella(), QStringList{QStringLiteral("allegati.xml")});
 }
 
 TEST_F(Allegati, SenzaEstrazioneNessunFile)
