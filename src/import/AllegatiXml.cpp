@@ -1,6 +1,7 @@
 #include "import/AllegatiXml.h"
 
 #include "common/TestoXml.h"
+#include "import/LetturaBlocchi.h"
 #include "platform/util/FileUscita.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 
 namespace AllegatiXml {
@@ -75,17 +77,32 @@ QString limitaLunghezza(const QString& nome)
     return radice + estensione;
 }
 
+[[noreturn]] void nonScritto(const util::FileUscita& file)
+{
+    const int motivo = file.Motivo();
+    vb::SollevaErrore(75, QStringLiteral("EstraiAllegatoXml"),
+                      QStringLiteral("Impossibile scrivere l'allegato ") + file.Percorso()
+                          + (motivo ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(motivo)) : QString()));
+}
+
+// The element's content as bytes; Null when it has none (the element's data type is set to
+// Base64 when it has none).
+QVariant contenutoDi(const xml::XmlNode& pgElemento)
+{
+    xml::XmlNode elemento = pgElemento;
+    if (elemento.dataType().isNull())
+        elemento.setDataType(QStringLiteral("bin.base64"));
+    return elemento.nodeTypedValue();
+}
+
 // Through the safe writer: under a temporary name, named only once whole, never through a link.
 QString scrivi(const QString& cartella, const QString& nome, const QByteArray& dati, util::FileUscita::Politica politica)
 {
     util::FileUscita file(QDir(cartella.isEmpty() ? QStringLiteral(".") : cartella).filePath(nome), politica);
     if (file.Apri() && file.Dispositivo().write(dati) == dati.size() && file.Concludi())
         return file.Percorso();
-    const int motivo = file.Motivo();
     file.Annulla();
-    vb::SollevaErrore(75, QStringLiteral("EstraiAllegatoXml"),
-                      QStringLiteral("Impossibile scrivere l'allegato ") + file.Percorso()
-                          + (motivo ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(motivo)) : QString()));
+    nonScritto(file);
 }
 
 } // namespace
@@ -125,29 +142,59 @@ QString NomeFileAllegato(const QString& nomeFileXml, const QString& nomeAllegato
     return limitaLunghezza(nomeSemplice(TestoXml::TogliEstensione(nomeFileXml, 0) + QLatin1Char('_') + nomeAllegato));
 }
 
+struct AllegatiDelCaricamento::Preparato {
+    xml::XmlNode elemento;
+    QString nomeAllegato;
+    std::unique_ptr<util::FileUscita> file;
+    bool usato = false;
+};
+
 QString EstraiAllegatoXml(ContestoCaricamento& ctx, const xml::XmlNode& pgElemento, const QString& psNomeAllegato)
 {
-    xml::XmlNode elemento = pgElemento;
-    if (elemento.dataType().isNull())
-        elemento.setDataType(QStringLiteral("bin.base64"));
-    const QVariant contenuto = elemento.nodeTypedValue();
+    AllegatiDelCaricamento* guardia = attivo();
+    while (guardia && guardia->ctx_ != &ctx)
+        guardia = guardia->precedente_;
+    if (guardia) {
+        if (AllegatiDelCaricamento::Preparato* p = guardia->preparato(pgElemento)) {
+            if (p->nomeAllegato == psNomeAllegato) {
+                p->usato = true;
+                return p->file->Percorso();
+            }
+            p->file.reset();  // prepared for another name: written below under this one
+        }
+    }
+
+    const QVariant contenuto = contenutoDi(pgElemento);
     if (contenuto.isNull()) {
         ctx.Messaggio += CrLf + QStringLiteral("Allegato da estrarre mancante");
         return QString();
     }
-
     const QString nome = NomeFileAllegato(ug().NomeFileDi(ctx.PercorsoFile), psNomeAllegato);
     const QString percorso = CreaFileNuovo(ctx.CartellaFile, nome, contenuto.toByteArray());
-    for (AllegatiDelCaricamento* g = attivo(); g; g = g->precedente_) {
-        if (g->ctx_ == &ctx) {
-            g->file_.append(percorso);
-            break;
-        }
-    }
+    if (guardia)
+        guardia->file_.append(percorso);
     return percorso;
 }
 
-AllegatiDelCaricamento::AllegatiDelCaricamento(const ContestoCaricamento& ctx) : ctx_(&ctx), precedente_(attivo())
+QString ControllaNumeroAllegati(const xml::XmlNode& corpo)
+{
+    int blocchi = 0;
+    int contenuti = 0;
+    for (const xml::XmlNode& blocco : LetturaBlocchi::FigliElemento(corpo)) {
+        if (blocco.nodeName() != QLatin1String("Allegati"))
+            continue;
+        ++blocchi;
+        for (const xml::XmlNode& figlio : LetturaBlocchi::FigliElemento(blocco))
+            contenuti += figlio.nodeName() == QLatin1String("Attachment");
+    }
+    const int allegati = std::max(blocchi, contenuti);
+    if (allegati <= AllegatiMassimi)
+        return QString();
+    return QStringLiteral(" File con ") + QString::number(allegati) + QStringLiteral(" allegati (al massimo ")
+        + QString::number(AllegatiMassimi) + QStringLiteral("): non caricato");
+}
+
+AllegatiDelCaricamento::AllegatiDelCaricamento(ContestoCaricamento& ctx) : ctx_(&ctx), precedente_(attivo())
 {
     attivo() = this;
 }
@@ -155,15 +202,75 @@ AllegatiDelCaricamento::AllegatiDelCaricamento(const ContestoCaricamento& ctx) :
 AllegatiDelCaricamento::~AllegatiDelCaricamento()
 {
     attivo() = precedente_;
+    preparati_.clear();  // the files not named go with their writers
     if (conserva_)
         return;
     for (const QString& percorso : file_)
         QFile::remove(percorso);
 }
 
-void AllegatiDelCaricamento::Conserva()
+// The name follows the block as the other-data writer reads it: the last NomeAttachment met
+// before the Attachment.
+void AllegatiDelCaricamento::Prepara(const xml::XmlNode& corpo)
+{
+    const QString base = ug().NomeFileDi(ctx_->PercorsoFile);
+    for (const xml::XmlNode& blocco : LetturaBlocchi::FigliElemento(corpo)) {
+        if (blocco.nodeName() != QLatin1String("Allegati"))
+            continue;
+        QString nomeAllegato;
+        for (const xml::XmlNode& figlio : LetturaBlocchi::FigliElemento(blocco)) {
+            const QString nome = figlio.nodeName();
+            if (nome == QLatin1String("NomeAttachment")) {
+                nomeAllegato = figlio.text();
+                continue;
+            }
+            if (nome != QLatin1String("Attachment"))
+                continue;
+            const QVariant contenuto = contenutoDi(figlio);
+            if (contenuto.isNull())
+                continue;
+            const QByteArray dati = contenuto.toByteArray();
+            auto file = std::make_unique<util::FileUscita>(
+                QDir(ctx_->CartellaFile.isEmpty() ? QStringLiteral(".") : ctx_->CartellaFile)
+                    .filePath(NomeFileAllegato(base, nomeAllegato)),
+                util::FileUscita::Politica::Numera);
+            if (!file->Apri() || file->Dispositivo().write(dati) != dati.size() || !file->Prepara()) {
+                file->Annulla();
+                nonScritto(*file);
+            }
+            preparati_.push_back(std::make_unique<Preparato>(Preparato{figlio, nomeAllegato, std::move(file), false}));
+        }
+    }
+}
+
+AllegatiDelCaricamento::Preparato* AllegatiDelCaricamento::preparato(const xml::XmlNode& elemento)
+{
+    const std::size_t n = preparati_.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = (prossimo_ + k) % n;
+        Preparato* p = preparati_[i].get();
+        if (p->file && p->elemento == elemento) {
+            prossimo_ = i + 1;
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+void AllegatiDelCaricamento::Nomina()
 {
     conserva_ = true;
+    for (const auto& p : preparati_) {
+        if (!p->file || !p->usato)
+            continue;
+        if (p->file->Concludi())
+            file_.append(p->file->Percorso());
+        else
+            ctx_->Messaggio += CrLf + QStringLiteral("Impossibile scrivere l'allegato ") + p->file->Percorso()
+                + (p->file->Motivo() ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(p->file->Motivo()))
+                                     : QString());
+    }
+    preparati_.clear();
 }
 
 } // namespace AllegatiXml

@@ -5,6 +5,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace util {
+class FileUscita;
+}
 
 // The attachments of a document written to files beside the loaded XML file.
 namespace AllegatiXml {
@@ -22,8 +28,20 @@ namespace AllegatiXml {
 //
 // No content: the message line "Allegato da estrarre mancante" and no file. Content that is
 // not Base64, or a file that cannot be written, raises (the load fails and is rolled back).
-// Answers the path written, empty when none.
+// Answers the path written, empty when none. Within a load that prepared the element
+// (AllegatiDelCaricamento::Prepara) nothing is written here: the file prepared is marked, to take
+// its name once the load commits, and the path answered is the one asked for.
 QString EstraiAllegatoXml(ContestoCaricamento& ctx, const xml::XmlNode& pgElemento, const QString& psNomeAllegato);
+
+// Past this many attachments (Allegati blocks of the body, or Attachment elements in them) a
+// document is refused before anything is written. An invoice carries a few (its PDF copy, the
+// delivery notes); a thousand leaves room for a summary invoice with one per delivery note, and
+// keeps the files of one load to seconds of writing and far from the numbers of one name.
+constexpr int AllegatiMassimi = 1000;
+
+// The refusal (after "File: " + path) of a body with more than AllegatiMassimi attachments;
+// empty otherwise.
+QString ControllaNumeroAllegati(const xml::XmlNode& corpo);
 
 // The file name of an attachment: `nomeFileXml` without its last extension, "_" and the
 // attachment name made safe.
@@ -47,24 +65,36 @@ QString CreaFileNuovo(const QString& cartella, const QString& nome, const QByteA
 // followed nor replaced: raises 75, as when the file cannot be written.
 QString SostituisciFile(const QString& cartella, const QString& nome, const QByteArray& dati);
 
-// The attachments written while one load runs. The load keeps one for its whole run; the
-// files written meanwhile are removed when it ends, unless the load committed and called
-// Conserva. Without a guard the files are the caller's.
+// The attachments of one load. Writing them is the long part (each file is synced), so it is
+// done before the load's transaction (Prepara): the other stations never wait on it. The load's
+// EstraiAllegatoXml marks each file prepared that it meets; once the load has committed, Nomina
+// gives each its name. Whatever way the load ends otherwise, no file of it stays: the files
+// prepared, and those written meanwhile without one, are removed with the guard.
 class AllegatiDelCaricamento {
 public:
-    explicit AllegatiDelCaricamento(const ContestoCaricamento& ctx);
+    explicit AllegatiDelCaricamento(ContestoCaricamento& ctx);
     ~AllegatiDelCaricamento();
     AllegatiDelCaricamento(const AllegatiDelCaricamento&) = delete;
     AllegatiDelCaricamento& operator=(const AllegatiDelCaricamento&) = delete;
 
-    // The load committed: its files stay.
-    void Conserva();
+    // Every Attachment of the body's Allegati blocks, decoded and written under a temporary name
+    // in ctx.CartellaFile, for the name the load will give it. Raises as EstraiAllegatoXml.
+    void Prepara(const xml::XmlNode& corpo);
+    // The load committed: the files marked take their names and stay. A name that cannot be
+    // given adds a line to ctx.Messaggio, and that file goes.
+    void Nomina();
+    // The paths the load's attachments have (after Nomina).
     const QStringList& File() const { return file_; }
 
 private:
+    struct Preparato;
+    Preparato* preparato(const xml::XmlNode& elemento);
+
     friend QString EstraiAllegatoXml(ContestoCaricamento&, const xml::XmlNode&, const QString&);
-    const ContestoCaricamento* ctx_;
+    ContestoCaricamento* ctx_;
     AllegatiDelCaricamento* precedente_;
+    std::vector<std::unique_ptr<Preparato>> preparati_;
+    std::size_t prossimo_ = 0;  // where the next element met is looked for first
     QStringList file_;
     bool conserva_ = false;
 };

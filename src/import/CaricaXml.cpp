@@ -256,8 +256,11 @@ bool Caricamento::esegui(QString& psMessaggio, QString& psPartitaIva, std::int32
         }
 
         ctx_.VerificaColonne();
-        // Attachment files written by a load that does not commit are removed.
+        // The attachments are written before the transaction and named after the commit, so
+        // that no other station waits on them; a load that does not commit leaves none.
         AllegatiXml::AllegatiDelCaricamento allegati(ctx_);
+        if (a_.estraiAllegati)
+            allegati.Prepara(ctx_.NodoBody);
         Scrittura scrittura(ctx_);
         scrittura.avvia();
         scrittura.apriRecordset();
@@ -285,7 +288,7 @@ bool Caricamento::esegui(QString& psMessaggio, QString& psPartitaIva, std::int32
 
         const QString partitaIva = campoTestata(QStringLiteral("CP_DA_IdFiscaleIVA_IdCodice")).toString();
         scrittura.conferma();
-        allegati.Conserva();
+        allegati.Nomina();
         plXmlNumRif = ctx_.XmlNumRif;
         psPartitaIva = partitaIva;
         psMessaggio = ctx_.Messaggio;
@@ -346,15 +349,19 @@ QString Caricamento::leggiDocumento()
         return illeggibile;
     correggiEuro(dati);
     documento_ = xml::XmlDocument::create();
-    // The DOM's own success flag is not looked at: a file that does not parse leaves an
-    // empty document, which the search of the document element refuses.
-    documento_.load(dati);
+    const bool letto = documento_.load(dati);
 
     preparaDocumento();
-    const QString rifiuto = trovaRadice();
-    if (!rifiuto.isEmpty())
-        return rifiuto;
-    return leggiDataNumero();
+    // A file the parser refused says why; one that holds no XML at all is simply not an
+    // invoice, and the search of the document element says so.
+    if (!letto && !documento_.parseError().nonXml)
+        return QLatin1Char(' ') + documento_.parseError().reason + QStringLiteral(": non caricato");
+    QString rifiuto = trovaRadice();
+    if (rifiuto.isEmpty())
+        rifiuto = leggiDataNumero();
+    if (rifiuto.isEmpty())
+        rifiuto = AllegatiXml::ControllaNumeroAllegati(ctx_.NodoBody);
+    return rifiuto;
 }
 
 // Steps 4 and 5: simplified invoice, the load's defaults and the default VAT pairs.

@@ -147,15 +147,58 @@ int FileUscita::posaSenzaSostituire(const QByteArray& da, const QByteArray& a)
     return errore;
 }
 
-bool FileUscita::Concludi()
+bool FileUscita::Prepara()
 {
+    if (nomeTemporaneo_.isEmpty())
+        return false;
+    if (preparato_)
+        return true;
     if (!temporaneo_.isOpen())
         return false;
-    const int motivoScrittura = scrittoPerIntero(temporaneo_);
+    const int motivo = scrittoPerIntero(temporaneo_);
     temporaneo_.close();
+    if (motivo != 0)
+        return fallisci(motivo, QStringLiteral("Impossibile scrivere il file: ") + percorso_ + perche(motivo));
+    preparato_ = true;
+    return true;
+}
+
+QString FileUscita::candidato(int numero) const
+{
+    return numero == primoNumero_ - 1 ? percorso_ : NomeNumerato(percorso_, numero);
+}
+
+// A number whose name is free and whose predecessor is taken (the unnumbered name when it is
+// free), found by doubling then halving; MaxNumero + 1 when even the last is taken. Names freed
+// in between may be passed over: any free name will do, the rename checks it again.
+int FileUscita::primoNumeroLibero() const
+{
+    const auto preso = [this](int numero) {
+        struct stat st {};
+        return ::lstat(nomeSistema(candidato(numero)).constData(), &st) == 0;
+    };
+    int occupato = primoNumero_ - 1;
+    if (!preso(occupato))
+        return occupato;
+    int libero = primoNumero_;
+    while (libero <= MaxNumero && preso(libero)) {
+        occupato = libero;
+        libero = primoNumero_ - 1 + 2 * (libero - primoNumero_ + 1);
+    }
+    if (libero > MaxNumero)
+        libero = MaxNumero + 1;
+    while (libero - occupato > 1) {
+        const int mezzo = occupato + (libero - occupato) / 2;
+        (preso(mezzo) ? occupato : libero) = mezzo;
+    }
+    return libero;
+}
+
+bool FileUscita::Concludi()
+{
+    if (!Prepara())
+        return false;
     const QString nonScritto = QStringLiteral("Impossibile scrivere il file: ") + percorso_;
-    if (motivoScrittura != 0)
-        return fallisci(motivoScrittura, nonScritto + perche(motivoScrittura));
     const QByteArray da = nomeSistema(nomeTemporaneo_);
     if (politica_ != Politica::Numera) {
         struct stat st {};
@@ -170,18 +213,20 @@ bool FileUscita::Concludi()
         nomeTemporaneo_.clear();
         return true;
     }
-    for (int numero = primoNumero_ - 1; numero <= MaxNumero; ++numero) {
-        const QString candidato = numero == primoNumero_ - 1 ? percorso_ : NomeNumerato(percorso_, numero);
-        const QByteArray a = nomeSistema(candidato);
+    // A caller that accepts some taken names looks at each one in order.
+    const int primo = sostituibile_ ? primoNumero_ - 1 : primoNumeroLibero();
+    for (int numero = primo; numero <= MaxNumero; ++numero) {
+        const QString nome = candidato(numero);
+        const QByteArray a = nomeSistema(nome);
         int motivo = posaSenzaSostituire(da, a);
         if (motivo == EEXIST && sostituibile_) {
             struct stat st {};
-            if (::lstat(a.constData(), &st) == 0 && S_ISREG(st.st_mode) && sostituibile_(candidato))
+            if (::lstat(a.constData(), &st) == 0 && S_ISREG(st.st_mode) && sostituibile_(nome))
                 motivo = std::rename(da.constData(), a.constData()) == 0 ? 0 : errno;
         }
         if (motivo == 0) {
             nomeTemporaneo_.clear();
-            percorso_ = candidato;
+            percorso_ = nome;
             return true;
         }
         if (motivo != EEXIST)
@@ -197,6 +242,7 @@ void FileUscita::Annulla()
     temporaneo_.close();
     QFile::remove(nomeTemporaneo_);
     nomeTemporaneo_.clear();
+    preparato_ = false;
 }
 
 int FileUscita::InizioEstensione(const QString& nome)

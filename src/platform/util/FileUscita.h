@@ -40,9 +40,14 @@ public:
     // Write-only and sequential; a write the file system refuses fails there and then, and the
     // file can no longer be concluded.
     QIODevice& Dispositivo() { return temporaneo_; }
+    // The slow part of Concludi, for a caller that names the file later: writes out what is
+    // buffered, syncs the file, checks its size and closes it, still under its temporary name (no
+    // descriptor stays open meanwhile). Concludi then only names it. False as Concludi.
+    bool Prepara();
     // Writes out what is buffered, syncs the file, checks its size and gives it its name; false
     // with the reason in Errore() (a full disk says so) and Motivo(). The temporary file is gone
-    // on failure.
+    // on failure. With Numera and no `sostituibile`, the taken numbers are passed by halving, so
+    // thousands of files of one name cost a few looks each, not one per file before them.
     bool Concludi();
     void Annulla();
     // The name the file has once concluded (numbered with Numera); the asked name before.
@@ -66,6 +71,8 @@ public:
 private:
     bool fallisci(int motivo, const QString& testo);
     int posaSenzaSostituire(const QByteArray& da, const QByteArray& a);
+    QString candidato(int numero) const;
+    int primoNumeroLibero() const;
 
     QString percorso_;
     Politica politica_;
@@ -73,6 +80,7 @@ private:
     int primoNumero_;
     ScritturaIntera temporaneo_;
     QString nomeTemporaneo_;  // empty once named or removed
+    bool preparato_ = false;  // written, synced and closed: only the name is left to give
     QString errore_;
     int motivo_ = 0;
 };

@@ -2,9 +2,11 @@
 
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/FileInLettura.h"
+#include "platform/xml/LimitiMarcatori.h"
 #include "platform/xml/XmlDettagli.h"
 
 #include <QFileInfo>
+#include <QDebug>
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
@@ -27,6 +29,19 @@ enum CodiceErrore : long {
     ErroreDtd = 3,
     ErroreProfondita = 4,
     ErroreSintassi = 5,
+    ErroreAttributi = 6,
+    ErroreSpaziNomi = 7,
+    ErroreCodifica = 8,
+};
+
+// The parser's first error: the later ones follow from it.
+struct PrimoErrore {
+    int codice = 0;
+    long riga = 0;
+    long colonna = 0;
+    bool byteNonValidi = false;  // the input is not proper UTF-8 (the parser shows the bytes)
+    bool allaFine = false;       // met where the input ends: the document is cut short
+    std::string messaggio;
 };
 
 // The refusal that a SAX hook decided, read back once the parse returns.
@@ -38,6 +53,7 @@ struct StatoParse {
     std::string spazi;
     // Blank text was placed before CDATA or a reference: the walk after the parse decides it.
     bool spaziDaRivedere = false;
+    PrimoErrore primo;
 };
 thread_local StatoParse* statoCorrente = nullptr;
 
@@ -54,6 +70,21 @@ void inizializzaLibxml()
         // Nothing outside the input is ever read, whatever a document asks for.
         xmlSetExternalEntityLoader(&nessunaRisorsaEsterna);
     });
+}
+
+// Only noted here: the parser goes on after the call with pointers into its input.
+void notaErrore(void* ctx, xmlErrorPtr e)
+{
+    if (!statoCorrente || !e || e->level < XML_ERR_ERROR || statoCorrente->primo.codice != 0)
+        return;
+    PrimoErrore& p = statoCorrente->primo;
+    p.codice = e->code ? e->code : int(ErroreSintassi);
+    p.riga = e->line;
+    p.colonna = e->int2;
+    p.byteNonValidi = e->code == XML_ERR_INVALID_CHAR && e->str1 != nullptr;
+    const xmlParserCtxtPtr c = static_cast<xmlParserCtxtPtr>(ctx);
+    p.allaFine = c && c->input && c->input->cur >= c->input->end;
+    p.messaggio = e->message ? e->message : "";
 }
 
 void rifiutaDtd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
@@ -205,6 +236,45 @@ void aggiungiDichiarazione(xmlDocPtr doc)
         xmlAddChild(reinterpret_cast<xmlNodePtr>(doc), pi);
 }
 
+QString aRiga(long riga)
+{
+    return riga > 0 ? QStringLiteral(" (riga %1)").arg(riga) : QString();
+}
+
+// What the user reads of a parse that failed; the parser's own words go to the log.
+XmlParseError erroreDelParser(const PrimoErrore& p, const QByteArray& dati, bool daTesto)
+{
+    qInfo().noquote() << QStringLiteral("XML rifiutato dal parser, errore %1 alla riga %2: %3")
+                             .arg(p.codice)
+                             .arg(p.riga)
+                             .arg(QString::fromUtf8(p.messaggio.c_str()).trimmed());
+    XmlParseError e{p.codice, QString(), p.riga, p.colonna};
+    switch (p.codice) {
+    case XML_ERR_DOCUMENT_EMPTY:
+        e.reason = QStringLiteral("Il file non contiene un documento XML");
+        e.nonXml = true;
+        return e;
+    case XML_ERR_INVALID_CHAR:
+        if (p.byteNonValidi)
+            e.reason = QStringLiteral("Il documento XML contiene caratteri non validi per la codifica UTF-8");
+        else if (detail::ContieneNul(dati, daTesto))
+            e.reason = QStringLiteral("Il documento XML contiene un carattere nullo (NUL), non consentito");
+        else
+            e.reason = QStringLiteral("Il documento XML contiene un carattere non consentito");
+        break;
+    case XML_ERR_UNSUPPORTED_ENCODING:
+    case XML_I18N_CONV_FAILED:
+        e.reason = QStringLiteral("Il documento XML contiene caratteri non validi per la sua codifica");
+        break;
+    default:
+        e.reason = p.allaFine || p.codice == XML_ERR_TAG_NOT_FINISHED ? QStringLiteral("Il documento XML è incompleto")
+                                                                     : QStringLiteral("Il documento XML non è ben formato");
+        break;
+    }
+    e.reason += aRiga(p.riga);
+    return e;
+}
+
 std::shared_ptr<detail::Documento> documentoVuoto()
 {
     xmlDocPtr d = xmlNewDoc(BAD_CAST "1.0");
@@ -281,6 +351,35 @@ bool XmlDocument::carica(const QByteArray& dati, const QString& url, bool daTest
         errore_ = {ErroreTroppoGrande, QStringLiteral("Il documento XML supera la dimensione massima consentita"), 0, 0};
         return false;
     }
+    const detail::EsitoMarcatori marcatori = detail::EsaminaMarcatori(dati, daTesto);
+    switch (marcatori.rifiuto) {
+    case detail::EsitoMarcatori::Rifiuto::Nessuno:
+        break;
+    case detail::EsitoMarcatori::Rifiuto::Attributi:
+        errore_ = {ErroreAttributi,
+                   QStringLiteral("Il documento XML contiene un elemento con più di %1 attributi, non consentito")
+                           .arg(detail::AttributiMassimi)
+                       + aRiga(marcatori.riga),
+                   marcatori.riga, 0};
+        return false;
+    case detail::EsitoMarcatori::Rifiuto::SpaziNomi:
+        errore_ = {ErroreSpaziNomi,
+                   QStringLiteral("Il documento XML contiene più di %1 dichiarazioni di spazi dei nomi (xmlns), non consentite")
+                           .arg(detail::DichiarazioniSpaziNomiMassime)
+                       + aRiga(marcatori.riga),
+                   marcatori.riga, 0};
+        return false;
+    case detail::EsitoMarcatori::Rifiuto::Codifica:
+        errore_ = {ErroreCodifica,
+                   marcatori.codifica.isEmpty()
+                       ? QStringLiteral("Il documento XML usa una codifica non consentita (sono ammesse UTF-8, UTF-16 e "
+                                        "le codifiche a un byte)")
+                       : QStringLiteral("Il documento XML usa la codifica %1, non consentita (sono ammesse UTF-8, UTF-16 "
+                                        "e le codifiche a un byte)")
+                             .arg(marcatori.codifica),
+                   1, 0};
+        return false;
+    }
 
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt)
@@ -295,6 +394,7 @@ bool XmlDocument::carica(const QByteArray& dati, const QString& url, bool daTest
     ctxt->sax->reference = &riferimento;
     ctxt->sax->comment = &commento;
     ctxt->sax->processingInstruction = &istruzione;
+    ctxt->sax->serror = &notaErrore;
 
     // No XML_PARSE_NOENT and no XML_PARSE_DTDLOAD: entities are never fetched. HUGE lifts the
     // 10 MB cap on one text node (attachments); the size cap above bounds the whole input.
@@ -325,11 +425,10 @@ bool XmlDocument::carica(const QByteArray& dati, const QString& url, bool daTest
                        QStringLiteral("Il documento XML supera la profondità massima di %1 elementi").arg(ProfonditaMassima),
                        riga, colonna};
             break;
-        default: {
-            QString dettaglio = e && e->message ? QString::fromUtf8(e->message).trimmed() : QString();
-            errore_ = {e && e->code ? long(e->code) : long(ErroreSintassi),
-                       QStringLiteral("Documento XML non valido: %1").arg(dettaglio), riga, colonna};
-        }
+        default:
+            if (stato.primo.codice == 0)
+                stato.primo = {ErroreSintassi, riga, colonna, false, false, {}};
+            errore_ = erroreDelParser(stato.primo, dati, daTesto);
         }
         if (d)
             xmlFreeDoc(d);

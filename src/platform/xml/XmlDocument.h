@@ -7,18 +7,22 @@
 
 namespace xml {
 
-// Why the last load failed; errorCode 0 after a load that succeeded.
+// Why the last load failed, in Italian for the user (the parser's own words go to the log);
+// errorCode 0 after a load that succeeded.
 struct XmlParseError {
     long errorCode = 0;
     QString reason;
     long line = 0;
     long linepos = 0;
+    bool nonXml = false;  // the input holds no XML at all: empty, or no markup where it starts
 };
 
 // An MSXML-like document over libxml2. Loads never touch the network, never read a DTD or
 // an external entity, and refuse any document that declares a DOCTYPE (as MSXML 6 does by
 // default), which rules out entity expansion attacks; inputs above DimensioneMassima are
-// refused unread. Text nodes that hold only blanks beside other nodes are dropped, as
+// refused unread, and so are an element with too many attributes, too many namespace
+// declarations and encodings other than UTF-8, UTF-16 and the one-byte ones, which would make
+// the parser's time grow out of bounds (LimitiMarcatori.h). Text nodes that hold only blanks beside other nodes are dropped, as
 // MSXML drops them by default, so child counts do not depend on indentation.
 // A failed load leaves an empty document and returns false: the caller's next access to
 // its first child meets the null node and raises 91.

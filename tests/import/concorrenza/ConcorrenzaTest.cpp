@@ -4,13 +4,17 @@
 #include "common/ConnessioneDitta.h"
 #include "import/FornitoreXml.h"
 #include "platform/db/Transazione.h"
+#include "platform/util/FileUscita.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <cerrno>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdio.h>
 
 using provaimport::AmbienteProva;
 
@@ -18,6 +22,7 @@ namespace {
 
 const char* const VarDatabase = "PLIMOR_PROVA_IMPORT_DB";
 const char* const VarPrefisso = "PLIMOR_PROVA_IMPORT_PREFISSO";
+const char* const VarFile = "PLIMOR_PROVA_IMPORT_FILE";
 // The server must hold many more: several stations loading at once is its normal case.
 const int FilePerProcesso = testkit::SuPostgres() ? 100 : 12;
 const int Stazioni = 4;
@@ -36,6 +41,20 @@ TEST(ConcorrenzaFiglio, CaricaISuoiFile)
         ASSERT_TRUE(e.risultato) << nome.toStdString() << ": " << e.messaggio.toStdString();
         EXPECT_TRUE(e.messaggio.isEmpty()) << e.messaggio.toStdString();
     }
+}
+
+// Run by the other station's process: one load of the file named. A short lock wait, so that
+// a station kept waiting gives up soon.
+TEST(ConcorrenzaFiglio, CaricaUnaFattura)
+{
+    const QString percorso = qEnvironmentVariable(VarDatabase);
+    const QString file = qEnvironmentVariable(VarFile);
+    if (percorso.isEmpty() || file.isEmpty())
+        GTEST_SKIP() << "eseguito solo come processo figlio";
+    db::ConnessioneDb::ImpostaAttesaBlocco(500);
+    AmbienteProva amb(percorso);
+    const auto e = amb.carica(file);
+    ASSERT_TRUE(e.risultato) << e.messaggio.toStdString();
 }
 
 // Four stations loading the same year at once: none gives up a document, and the numbers run
@@ -67,6 +86,60 @@ TEST(Concorrenza, QuattroStazioniNonRinuncianoMaiAUnDocumento)
     EXPECT_EQ(amb.conta(QStringLiteral("FatXmlTest")), totale);
     EXPECT_EQ(amb.valore(QStringLiteral("Select count(distinct XmlNumRif) as v from FatXmlTest")).toLong(), totale);
     EXPECT_EQ(amb.valore(QStringLiteral("Select max(XmlNumRif) as v from FatXmlTest")).toLong(), totale);
+}
+
+// The other station, started when the first attachment of a load takes its name.
+struct AltraStazione {
+    QString database;
+    QString file;
+    bool avviata = false;
+    bool riuscita = false;
+    QByteArray uscita;
+};
+AltraStazione altraStazione;
+
+int rinominaMentreCaricaLAltra(const char* da, const char* a)
+{
+    if (!altraStazione.avviata) {
+        altraStazione.avviata = true;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(VarDatabase), altraStazione.database);
+        env.insert(QString::fromLatin1(VarFile), altraStazione.file);
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ConcorrenzaFiglio.CaricaUnaFattura")});
+        altraStazione.riuscita = p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        altraStazione.uscita = p.readAll();
+    }
+    return ::renameat2(AT_FDCWD, da, AT_FDCWD, a, RENAME_NOREPLACE) == 0 ? 0 : errno;
+}
+
+// Writing a load's attachments keeps no other station waiting: another station's load of the
+// same company, run while the attachments take their names, goes through.
+TEST(Concorrenza, GliAllegatiNonFannoAttendereLAltraStazione)
+{
+    if (!qEnvironmentVariable(VarDatabase).isEmpty())
+        GTEST_SKIP();
+    AmbienteProva amb;
+    const QString conAllegati = amb.copia(QStringLiteral("righe_allegati.xml"), QStringLiteral("allegati.xml"));
+    altraStazione = AltraStazione{};
+    altraStazione.database = amb.percorso;
+    altraStazione.file = amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("altra.xml"));
+
+    util::FileUscita::ImpostaRinominaEsclusiva(rinominaMentreCaricaLAltra);
+    QString messaggio;
+    QString partitaIva;
+    std::int32_t numero = 0;
+    const bool caricata = CaricaXml::CaricaFileXml(amb.contesto, conAllegati, messaggio, false, {}, {}, {}, {}, {}, {}, {},
+                                                   {}, {}, {}, true, {}, {}, false, partitaIva, numero);
+    util::FileUscita::ImpostaRinominaEsclusiva(nullptr);
+
+    ASSERT_TRUE(caricata) << messaggio.toStdString();
+    ASSERT_TRUE(altraStazione.avviata);
+    EXPECT_TRUE(altraStazione.riuscita) << altraStazione.uscita.toStdString();
+    EXPECT_EQ(amb.conta(QStringLiteral("FatXmlTest")), 2);
+    EXPECT_TRUE(QFile::exists(amb.cartella.file(QStringLiteral("allegati_a_b"))));
 }
 
 // One station of two on the same company: its own connection and load context, and the

@@ -11,7 +11,8 @@
 using provaimport::AmbienteProva;
 
 // Hostile and odd files: none crashes or hangs the load (the row's time is the test's own),
-// each one refused says why in Italian and writes no row, and the odd but valid ones load.
+// each one refused says why in Italian and writes no row, and the odd but valid ones load. A file
+// with no XML at all is simply not an invoice.
 namespace {
 
 QByteArray fatturaValida()
@@ -68,6 +69,25 @@ QByteArray utf16ConBom()
     return r;
 }
 
+// The valid invoice whose root carries `n` more attributes, each made by `attributo`.
+QByteArray conAttributiRadice(int n, const std::function<QByteArray(int)>& attributo)
+{
+    QByteArray aggiunti;
+    aggiunti.reserve(n * 16);
+    for (int i = 0; i < n; ++i)
+        aggiunti += ' ' + attributo(i);
+    return fatturaValida().replace("versione=\"FPR12\"", "versione=\"FPR12\"" + aggiunti);
+}
+
+// The valid invoice with `n` tiny attachments at the end of its body, as a schema-valid file can.
+QByteArray conAllegati(int n)
+{
+    QByteArray blocchi;
+    for (int i = 0; i < n; ++i)
+        blocchi += "<Allegati><NomeAttachment>a.txt</NomeAttachment><Attachment>YQ==</Attachment></Allegati>\n";
+    return fatturaValida().replace("</FatturaElettronicaBody>", blocchi + "</FatturaElettronicaBody>");
+}
+
 // A CAdES envelope as it arrives: DER bytes before and after the XML.
 QByteArray busta()
 {
@@ -76,6 +96,7 @@ QByteArray busta()
 }
 
 const char* const NonFattura = " File non di tipo FatturaElettronica";
+const char* const Doctype = " Il documento XML contiene una dichiarazione DOCTYPE, non consentita: non caricato";
 
 struct Caso {
     const char* nome;                 // the row, and the file's name
@@ -121,22 +142,40 @@ TEST_P(FileOstili, NessunCrollo)
 INSTANTIATE_TEST_SUITE_P(
     Casi, FileOstili,
     ::testing::Values(
-        Caso{"risate.xml", risate, NonFattura},
+        Caso{"risate.xml", risate, Doctype},
         Caso{"entita_file.xml",
              [] { return conDescrizione("&est;").replace("?>\n", "?>\n<!DOCTYPE x [<!ENTITY est SYSTEM \"file:///etc/passwd\">]>\n"); },
-             NonFattura},
+             Doctype},
         Caso{"entita_http.xml",
              [] { return conDescrizione("&est;").replace("?>\n", "?>\n<!DOCTYPE x [<!ENTITY est SYSTEM \"http://127.0.0.1:9/x\">]>\n"); },
-             NonFattura},
+             Doctype},
         Caso{"dtd.xml", [] { return conPrologo("<!DOCTYPE p:FatturaElettronica SYSTEM \"http://127.0.0.1:9/f.dtd\">"); },
-             NonFattura},
-        Caso{"annidato.xml", [] { return annidato(100000); }, NonFattura},
+             Doctype},
+        Caso{"annidato.xml", [] { return annidato(100000); },
+             " Il documento XML supera la profondità massima di 256 elementi: non caricato"},
+        // Parsed, each would hold the load for minutes; counted first, refused at once.
+        Caso{"attributi_160000.xml",
+             [] { return conAttributiRadice(160000, [](int i) { return "a" + QByteArray::number(i) + "=\"\""; }); },
+             " Il documento XML contiene un elemento con più di 256 attributi, non consentito (riga 2): non caricato"},
+        Caso{"spazi_nomi_160000.xml",
+             [] {
+                 return conAttributiRadice(160000, [](int i) {
+                     return "xmlns:n" + QByteArray::number(i) + "=\"urn:" + QByteArray::number(i) + "\"";
+                 });
+             },
+             " Il documento XML contiene più di 256 dichiarazioni di spazi dei nomi (xmlns), non consentite (riga 2): "
+             "non caricato"},
+        Caso{"allegati_20000.xml", [] { return conAllegati(20000); }, " File con 20000 allegati (al massimo 1000): non caricato"},
         Caso{"testo_5mb.xml", [] { return conDescrizione(QByteArray(5 * 1024 * 1024, 'x')); },
              "Testo troppo lungo nell'elemento Descrizione"},
-        Caso{"utf8_non_valido.xml", [] { return conDescrizione("Consulenza \xC3\x28 \xFF"); }, NonFattura},
+        Caso{"utf8_non_valido.xml", [] { return conDescrizione("Consulenza \xC3\x28 \xFF"); },
+             "Il documento XML contiene caratteri non validi per la codifica UTF-8 (riga 39): non caricato"},
+        Caso{"nul.xml", [] { return conDescrizione(QByteArray("Consu\0lenza", 11)); },
+             "Il documento XML contiene un carattere nullo (NUL), non consentito (riga 39): non caricato"},
         Caso{"utf16_bom.xml", utf16ConBom, nullptr},
         Caso{"utf8_bom.xml", [] { return QByteArray("\xEF\xBB\xBF") + fatturaValida(); }, nullptr},
-        Caso{"troncato.xml", [] { const QByteArray x = fatturaValida(); return x.left(x.size() / 2); }, NonFattura},
+        Caso{"troncato.xml", [] { const QByteArray x = fatturaValida(); return x.left(x.size() / 2); },
+             " Il documento XML è incompleto"},
         Caso{"vuoto.xml", [] { return QByteArray(); }, NonFattura},
         Caso{"cartella", nullptr, " Il percorso indicato è una cartella, non un file: non caricato"},
         Caso{"fifo", nullptr, " Il percorso indicato non è un file ordinario: non caricato"},

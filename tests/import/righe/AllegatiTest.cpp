@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -150,6 +151,28 @@ TEST_F(Allegati, IlNomeFinaleSoloAFileIntero)
               ordinati({QFileInfo(primo).fileName(), QFileInfo(secondo).fileName(), QStringLiteral("allegati.xml")}));
 }
 
+int nomeNegato(const char*, const char*)
+{
+    return EACCES;
+}
+
+// The names are given after the commit: one that cannot be given leaves the document loaded,
+// says so, and leaves no file behind.
+TEST_F(Allegati, NomeNegatoDopoIlCommitDettoNelMessaggio)
+{
+    util::FileUscita::ImpostaRinominaEsclusiva(nomeNegato);
+    const auto e = carica();
+    util::FileUscita::ImpostaRinominaEsclusiva(nullptr);
+    ASSERT_TRUE(e.risultato) << e.messaggio.toStdString();
+    EXPECT_EQ(e.messaggio, CrLf + QStringLiteral("Allegato da estrarre mancante") + CrLf
+                               + QStringLiteral("Impossibile scrivere l'allegato ") + primo + QStringLiteral(": ")
+                               + QString::fromLocal8Bit(std::strerror(EACCES)) + CrLf
+                               + QStringLiteral("Impossibile scrivere l'allegato ") + secondo + QStringLiteral(": ")
+                               + QString::fromLocal8Bit(std::strerror(EACCES)));
+    EXPECT_EQ(amb.conta(QStringLiteral("FatXmlTest")), 1);
+    EXPECT_EQ(fileDellaCartella(), QStringList{QStringLiteral("allegati.xml")});
+}
+
 TEST_F(Allegati, SenzaEstrazioneNessunFile)
 {
     const auto e = carica(false);
@@ -215,6 +238,36 @@ TEST_F(Allegati, ContenutoNonBase64FaFallireSenzaLasciareFile)
     EXPECT_TRUE(e.messaggio.contains(QStringLiteral("Errore(5): "))) << e.messaggio.toStdString();
     EXPECT_EQ(fileDellaCartella(), QStringList{QStringLiteral("allegati.xml")});
     EXPECT_EQ(amb.righeTotali(), 0);
+}
+
+// One attachment past AllegatiMassimi and the document is refused before anything is written;
+// up to it, the document loads.
+TEST_F(Allegati, OltreIlMassimoRifiutatoSenzaScrivere)
+{
+    const QByteArray originale = contenuto(file);
+    for (const int allegati : {AllegatiXml::AllegatiMassimi + 1, AllegatiXml::AllegatiMassimi}) {
+        SCOPED_TRACE(allegati);
+        QByteArray blocchi;
+        for (int i = 3; i < allegati; ++i)  // the fixture has three
+            blocchi += "<Allegati><NomeAttachment>a.txt</NomeAttachment><Attachment>YQ==</Attachment></Allegati>\n";
+        QByteArray testo = originale;
+        testo.replace("</FatturaElettronicaBody>", blocchi + "</FatturaElettronicaBody>");
+        QFile::remove(file);
+        ASSERT_TRUE(testkit::scriviFile(file, testo));
+
+        // Within the bound, extraction is left out: a thousand synced files take seconds.
+        const auto e = carica(allegati > AllegatiXml::AllegatiMassimi);
+        if (allegati == AllegatiXml::AllegatiMassimi) {
+            ASSERT_TRUE(e.risultato) << e.messaggio.toStdString();
+            EXPECT_EQ(amb.conta(QStringLiteral("FatXmlDatiGen"), QStringLiteral("XMLIdent = 'Allegati'")), allegati);
+            continue;
+        }
+        EXPECT_FALSE(e.risultato);
+        EXPECT_EQ(e.messaggio, CrLf + QStringLiteral("File: ") + file
+                                   + QStringLiteral(" File con 1001 allegati (al massimo 1000): non caricato"));
+        EXPECT_EQ(fileDellaCartella(), QStringList{QStringLiteral("allegati.xml")});
+        EXPECT_EQ(amb.righeTotali(), 0);
+    }
 }
 
 } // namespace

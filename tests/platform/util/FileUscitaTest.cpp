@@ -10,6 +10,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 
 namespace {
@@ -234,6 +236,39 @@ TEST(FileUscita, UnaScritturaInParteNonEMaiRiuscita)
     });
     EXPECT_EQ(esito.toStdString(), "concluso");
     EXPECT_EQ(testkit::leggiFile(nome).size(), limite);
+}
+
+int tentativiDiNome = 0;
+int rinominaContata(const char* da, const char* a)
+{
+    ++tentativiDiNome;
+    return ::renameat2(AT_FDCWD, da, AT_FDCWD, a, RENAME_NOREPLACE) == 0 ? 0 : errno;
+}
+
+// Thousands of files of one name: a new one passes them with one try at a name, not one per
+// name taken, also when written ahead (Prepara) and named later.
+TEST(FileUscita, MoltiNomiPresiSuperatiConUnSoloTentativo)
+{
+    testkit::CartellaTemp cartella;
+    const QString nome = cartella.file(QStringLiteral("x.pdf"));
+    ASSERT_TRUE(testkit::scriviFile(nome, "0"));
+    for (int i = 1; i < 3000; ++i)
+        ASSERT_TRUE(testkit::scriviFile(FileUscita::NomeNumerato(nome, i), "vecchio"));
+
+    FileUscita f(nome, FileUscita::Politica::Numera);
+    ASSERT_TRUE(f.Apri());
+    f.Dispositivo().write("nuovo");
+    ASSERT_TRUE(f.Prepara()) << f.Errore().toStdString();
+    EXPECT_FALSE(f.Dispositivo().isOpen());
+    tentativiDiNome = 0;
+    FileUscita::ImpostaRinominaEsclusiva(rinominaContata);
+    const bool concluso = f.Concludi();
+    FileUscita::ImpostaRinominaEsclusiva(nullptr);
+    ASSERT_TRUE(concluso) << f.Errore().toStdString();
+    EXPECT_EQ(tentativiDiNome, 1);
+    EXPECT_EQ(QFileInfo(f.Percorso()).fileName(), QStringLiteral("x_3000.pdf"));
+    EXPECT_EQ(testkit::leggiFile(f.Percorso()), QByteArray("nuovo"));
+    EXPECT_EQ(testkit::leggiFile(FileUscita::NomeNumerato(nome, 2999)), QByteArray("vecchio"));
 }
 
 TEST(FileUscita, NomeNumeratoPrimaDellEstensione)

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <functional>
 #include <gtest/gtest.h>
 
 using xml::XmlDocument;
@@ -384,5 +385,119 @@ TEST(XmlDocument, EachDocumentReadsItsOwnNames)
             EXPECT_EQ(forma(stesso.documentElement()), QString::fromUtf8(c.forma));
             EXPECT_EQ(forma(nuovo.documentElement()), QString::fromUtf8(c.forma));
         }
+    }
+}
+
+namespace {
+
+QByteArray attributi(int n, const QByteArray& prima = {})
+{
+    QByteArray x = "<r" + prima;
+    for (int i = 0; i < n; ++i)
+        x += " a" + QByteArray::number(i) + "=\"\"";
+    return x + ">x</r>";
+}
+
+QByteArray dichiarazioni(int n)
+{
+    QByteArray x = "<r";
+    for (int i = 0; i < n; ++i)
+        x += " xmlns:p" + QByteArray::number(i) + "=\"urn:" + QByteArray::number(i) + "\"";
+    return x + "/>";
+}
+
+QByteArray utf16Le(const QByteArray& testo)
+{
+    const QString t = QString::fromUtf8(testo);
+    return QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(t.utf16()), t.size() * 2);
+}
+
+struct CasoLimite {
+    const char* nome;
+    std::function<QByteArray()> dati;
+    const char* rifiuto;  // the reason, whole; nullptr: the document loads
+};
+
+} // namespace
+
+// Start tags are counted before the parser meets them: nothing a document holds before a tag,
+// around it or in its values hides its attributes or declarations, and no encoding that could.
+TEST(XmlDocument, TroppiAttributiODichiarazioniRifiutatiPrimaDelParser)
+{
+    const char* const troppi = "Il documento XML contiene un elemento con più di 256 attributi, non consentito (riga 1)";
+    const char* const troppeDichiarazioni =
+        "Il documento XML contiene più di 256 dichiarazioni di spazi dei nomi (xmlns), non consentite (riga 1)";
+    const CasoLimite casi[] = {
+        {"256 attributi", [] { return attributi(256); }, nullptr},
+        {"257 attributi", [] { return attributi(257); }, troppi},
+        {"160000 attributi", [] { return attributi(160000); }, troppi},
+        {"'>' tra virgolette", [] { return attributi(257, " v='>'"); }, troppi},
+        {"dopo virgolette in un commento", [] { return "<!-- \" ' -->" + attributi(257); }, troppi},
+        {"dopo un falso tag in un commento", [] { return "<!-- <x y=\" -->" + attributi(257); }, troppi},
+        {"in un commento con un carattere non valido",
+         [] { return "<z><!-- \x01 " + attributi(257).replace(">x</r>", "/>") + " --></z>"; }, troppi},
+        {"in UTF-16", [] { return utf16Le("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + attributi(257)); }, troppi},
+        {"256 dichiarazioni", [] { return dichiarazioni(256); }, nullptr},
+        {"257 dichiarazioni", [] { return dichiarazioni(257); }, troppeDichiarazioni},
+        {"dichiarazioni sparse",
+         [] {
+             QByteArray x = "<r>";
+             for (int i = 0; i < 100; ++i)
+                 x += "\n<e xmlns=\"\" xmlns:a=\"urn:a\" xmlns:b=\"urn:b\"/>";
+             return x + "</r>";
+         },
+         "Il documento XML contiene più di 256 dichiarazioni di spazi dei nomi (xmlns), non consentite (riga 87)"},
+        {"ISO-8859-15", [] { return QByteArray("<?xml version='1.0' encoding='iso-8859-15'?><a>\xA4</a>"); }, nullptr},
+        {"EBCDIC dichiarata", [] { return QByteArray("<?xml version=\"1.0\" encoding=\"IBM037\"?><a/>"); },
+         "Il documento XML usa la codifica IBM037, non consentita (sono ammesse UTF-8, UTF-16 e le codifiche a un byte)"},
+        {"UTF-16 che dichiara un byte", [] { return utf16Le("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>"); },
+         "Il documento XML usa la codifica ISO-8859-1, non consentita (sono ammesse UTF-8, UTF-16 e le codifiche a un byte)"},
+        {"UCS-4", [] { return QByteArray("<\0\0\0a\0\0\0/\0\0\0>\0\0\0", 16); },
+         "Il documento XML usa una codifica non consentita (sono ammesse UTF-8, UTF-16 e le codifiche a un byte)"},
+    };
+    for (const CasoLimite& c : casi) {
+        SCOPED_TRACE(c.nome);
+        XmlDocument d;
+        const bool letto = d.load(c.dati());
+        if (!c.rifiuto) {
+            EXPECT_TRUE(letto) << d.parseError().reason.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(letto);
+        EXPECT_EQ(d.parseError().reason.toStdString(), c.rifiuto);
+        EXPECT_TRUE(d.documentElement().isNull());
+    }
+
+    // A text is Unicode already: the encoding its declaration names is not read.
+    XmlDocument d;
+    EXPECT_TRUE(d.loadXML(QStringLiteral("<?xml version=\"1.0\" encoding=\"IBM037\"?><a/>")));
+    EXPECT_FALSE(d.loadXML(QString::fromUtf8(attributi(257))));
+}
+
+// Every refusal says why in Italian, with the line; a file with no XML at all says only that.
+TEST(XmlDocument, IlMotivoDelRifiutoInItaliano)
+{
+    const struct {
+        QByteArray dati;
+        const char* motivo;
+        bool nonXml;
+    } casi[] = {
+        {"<?xml version=\"1.0\"?>\n<!DOCTYPE a>\n<a/>", "Il documento XML contiene una dichiarazione DOCTYPE, non consentita", false},
+        {QByteArray("<a>").repeated(300), "Il documento XML supera la profondità massima di 256 elementi", false},
+        {QByteArray("<a>\nx\0y</a>", 11), "Il documento XML contiene un carattere nullo (NUL), non consentito (riga 2)", false},
+        {"<a>\nConsulenza \xC3\x28 \xFF</a>", "Il documento XML contiene caratteri non validi per la codifica UTF-8 (riga 2)", false},
+        {"<a>\x01</a>", "Il documento XML contiene un carattere non consentito (riga 1)", false},
+        {"<a>\n<b>x</b>\n<c>", "Il documento XML è incompleto (riga 3)", false},
+        {"<a>\n</b>\n</a>", "Il documento XML non è ben formato (riga 2)", false},
+        {"", "Il file non contiene un documento XML", true},
+        {"%PDF-1.4\n<<>>", "Il file non contiene un documento XML", true},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.motivo);
+        XmlDocument d;
+        EXPECT_FALSE(d.load(c.dati));
+        EXPECT_EQ(d.parseError().reason.toStdString(), c.motivo);
+        EXPECT_EQ(d.parseError().nonXml, c.nonXml);
+        EXPECT_NE(d.parseError().errorCode, 0);
     }
 }
