@@ -27,6 +27,8 @@ inline QString CampoObbligatorio(const QString& descrizione) { return QStringLit
 inline QString NessunRecord() { return QStringLiteral("Nessun record trovato"); }
 inline QString ChiaveEsistente() { return QStringLiteral("Esiste già un record con questa chiave"); }
 inline QString TestoNonTrovato() { return QStringLiteral("Testo non trovato"); }
+// The answer of a command that a refused grid cell stopped: the grid itself showed why.
+inline QString CellaRifiutata() { return QStringLiteral("Valore non valido"); }
 QString Errore(long numero, const QString& descrizione);
 } // namespace testi
 
