@@ -632,7 +632,7 @@ QString MotoreRighe::EseguiComando(const QString& chiave)
     if (!connessione_ || h_.isEmpty())
         return {};
     if (chiave != QLatin1String("Punta") && chiave != QLatin1String("Menu") && form_ && !form_->LasciaCelle())
-        return testi::CellaRifiutata();
+        return testi::FermatoDaGriglia();
     if (chiave == QLatin1String("Chiudi") || chiave == QLatin1String("Menu")) {
         RichiamiRighe* r = richiami_;
         if (chiave == QLatin1String("Chiudi"))
@@ -668,7 +668,7 @@ QString MotoreRighe::comando(const QString& k)
     } else if (k == QLatin1String("Salva")) {
         if (scrive && stato_ != 0) {
             if (!scriviAltreGriglie())
-                return testi::CellaRifiutata();
+                return testi::FermatoDaGriglia();
             if (stato_ == 1 && modificati().isEmpty())
                 return {};
             return salva(true);

@@ -86,7 +86,7 @@ public:
 
     // ---- runtime
     void MostraIniziale();
-    // A command stopped by a refused cell of the form's grids answers testi::CellaRifiutata().
+    // A command that one of the form's grids stopped answers testi::FermatoDaGriglia().
     QString EseguiComando(const QString& chiave);
     void CambioRiga(const QVariant& LastRow, int LastCol, std::int16_t& flag, long& corrente, long& totale);
     void CambioSelezione(bool& Cancel);

@@ -313,7 +313,7 @@ TEST_F(MotoreRigheTest, UnaGrigliaDellaFormSenzaCodicePassaPerIlVarco)
         const char* nome;
         std::function<void()> esci;
     } uscite[] = {
-        {"Salva", [&] { EXPECT_EQ(f->motore->EseguiComando(QStringLiteral("Salva")), motori::testi::CellaRifiutata()); }},
+        {"Salva", [&] { EXPECT_EQ(f->motore->EseguiComando(QStringLiteral("Salva")), motori::testi::FermatoDaGriglia()); }},
         {"Successiva", [&] { f->motore->EseguiComando(QStringLiteral("Successiva")); }},
         {"Chiudi", [&] { f->motore->EseguiComando(QStringLiteral("Chiudi")); }},
         {"box di chiusura", [&] { testkit::boxDiChiusura(*f); }},
