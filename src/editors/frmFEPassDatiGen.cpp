@@ -184,7 +184,10 @@ frmFEPassDatiGen::frmFEPassDatiGen() : EditoreFattura(QStringLiteral("frmFEPassD
 
 frmFEPassDatiGen::~frmFEPassDatiGen()
 {
-    DatRigaAltri->setRecordset(nullptr);
+    try {
+        DatRigaAltri->setRecordset(nullptr);
+    } catch (const vb::ErroreVb&) {  // 3426: deleted while loaded, a refused cell goes with the form
+    }
     chiudiGruppo();
     if (bloccata_)
         BloccoFattura::Rilascia(std::int16_t(osXmlAnno.toInt()), osXmlNumRif.toInt());

@@ -7,8 +7,10 @@
 #include "common/Intercetta.h"
 #include "common/RicercheAiuto.h"
 #include "platform/db/ConnessioneDb.h"
+#include "platform/db/ErroriDb.h"
 #include "platform/forms/runtime/Costanti.h"
 #include "platform/util/UtilGenerali.h"
+#include "platform/vb/ErroreVb.h"
 #include "shell/ImpostazioniAvvio.h"
 #include "shell/TabelleAvvio.h"
 
@@ -167,7 +169,10 @@ frmFEPassDett::frmFEPassDett()
 
 frmFEPassDett::~frmFEPassDett()
 {
-    DatRigaAltri->setRecordset(nullptr);
+    try {
+        DatRigaAltri->setRecordset(nullptr);
+    } catch (const vb::ErroreVb&) {  // 3426: deleted while loaded, a refused cell goes with the form
+    }
     chiudiAltri();
 }
 
@@ -557,12 +562,17 @@ void frmFEPassDett::chiudiAltri()
 
 void frmFEPassDett::MostraGridAltri()
 {
-    dbgAltriDati->setVisible(false);
+    // The rows shown are left first: a refused cell, or a row that cannot be written, keeps
+    // them as they are (the grid told why).
     try {
         DatRigaAltri->setRecordset(nullptr);
-        chiudiAltri();
-    } catch (...) {
+    } catch (const vb::ErroreVb& e) {
+        if (e.numero() == db::errore::AnnullataDaOggettoAssociato)
+            return;
+        throw;
     }
+    dbgAltriDati->setVisible(false);
+    chiudiAltri();
     const QString sql =
         QStringLiteral("Select XmlAnno, XmlNumRif, XMLIdent, XmlRigDet, XmlNumEle, ADG_TipoDato, ADG_RiferimentoTesto, "
                        "ADG_RiferimentoNumero, ADG_RiferimentoData from FatXmlDatiGen Where XmlAnno = ")
@@ -579,7 +589,10 @@ void frmFEPassDett::MostraGridAltri()
     if (hAltri_.isEmpty())
         return;
     try {
-        DatRigaAltri->setRecordset(altri_.RecordsetDao(hAltri_));
+        db::RecordsetModel* righe = altri_.RecordsetDao(hAltri_);
+        // A row typed into waits until it is left, saved with the line, or asked about on closing.
+        righe->setScritturaPerRiga(true);
+        DatRigaAltri->setRecordset(righe);
         dbgAltriDati->setDataSource(DatRigaAltri);
         dbgAltriDati->setAllowUpdate(oiAbilRW != 0);
         for (int i = 0; i < dbgAltriDati->ColumnsCount(); ++i)

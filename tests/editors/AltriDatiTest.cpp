@@ -2,6 +2,7 @@
 
 #include "common/BloccoFattura.h"
 #include "editors/frmFEPassDatiGen.h"
+#include "shell/Chiusura.h"
 #include "support/ServerPostgres.h"
 
 #include <QApplication>
@@ -493,6 +494,202 @@ TEST_F(Scrittura, DateConLAnnoIntero)
     }
 }
 
+// The lines editor's own other data: line 1's row on page 4 (the number 380,1234, the date
+// 01/09/2016) typed over as a user does, then each way out of the editor. Afterwards, what the
+// table holds; the viewer's trigger counts the rows written while no lock holds the invoice.
+class RigaAltri : public Scrittura {
+protected:
+    void SetUp() override
+    {
+        Scrittura::SetUp();
+        ripristinaRiga();
+    }
+    void ripristinaRiga()
+    {
+        esegui(QStringLiteral("UPDATE FatXmlDatiGen SET ADG_RiferimentoNumero = 380.1234, ADG_RiferimentoData = '2016-09-01' "
+                              "WHERE XMLIdent = 'AltriDatiGestionali' AND XmlRigDet = 1"));
+        esegui(QStringLiteral("UPDATE FatXmlDett SET Quantita = 2 WHERE XmlAnno = 2024 AND XmlNumRif = 7 AND XmlRigDet = 1"));
+        ripristina();
+    }
+    QString altro(const QString& colonna)
+    {
+        return valore(QStringLiteral("SELECT %1 AS v FROM FatXmlDatiGen WHERE XmlAnno = 2024 AND XmlNumRif = 7 AND "
+                                     "XMLIdent = 'AltriDatiGestionali' AND XmlRigDet = 1 AND XmlNumEle = 1")
+                          .arg(colonna))
+            .toString();
+    }
+    QString quantita()
+    {
+        return valore(QStringLiteral("SELECT Quantita AS v FROM FatXmlDett WHERE XmlAnno = 2024 AND XmlNumRif = 7 AND XmlRigDet = 1"))
+            .toString();
+    }
+    // The editor on line 1's page 4, `testo` typed over the cell of `campo` and left open.
+    QPointer<frmFEPassDett> digitato(const QString& campo, const QString& testo)
+    {
+        QPointer<frmFEPassDett> e = apriRighe();
+        if (!e)
+            return e;
+        testkit::premi(*e, '4', forms::vbAltMask);
+        forms::DataGrid& g = *e->dbgAltriDati;
+        testkit::doppioClic(g, 0, g.Columns(campo).ColIndex());
+        EXPECT_NE(editoreAperto(g), nullptr) << "no cell editor opened";
+        testkit::premi(*e, 'A', forms::vbCtrlMask);
+        testkit::digita(*e, testo);
+        return e;
+    }
+    static void clicRiga(frmFEPassDett& e, int riga)
+    {
+        testkit::clicCella(*e.dbgRiga, riga, e.dbgRiga->Columns(QStringLiteral("NumeroLinea")).ColIndex());
+    }
+};
+
+// "666,25" typed over 380,1234: every way out keeps it. "Salva", the moves and another line
+// write it as they write the line; closing asks "Salvare le modifiche?" as for the line's own
+// fields ("Sì" writes it, "No" drops it, "Annulla" keeps the editor open with it); Esc in the
+// cell gives it up.
+TEST_F(RigaAltri, UnValoreDigitatoSiScriveOSiChiedePrimaDiUscire)
+{
+    using Editore = frmFEPassDett;
+    const auto barra = [](const char* chiave) {
+        return [chiave](Editore& e) { testkit::clic(*e.tolVorten, QString::fromLatin1(chiave)); };
+    };
+    const struct {
+        const char* nome;
+        std::function<void(Editore&)> esci;
+        int risposta;          // to "Salvare le modifiche?"; 0: not asked
+        const char* scritto;   // ADG_RiferimentoNumero afterwards
+        const char* riga;      // the line shown afterwards; nullptr: the editor closed
+    } casi[] = {
+        {"Salva", barra("Salva"), 0, "666,25", "1"},
+        {"Fine", barra("Fine"), 0, "666,25", "3"},
+        {"Aggiorna", barra("Aggiorna"), 0, "666,25", "1"},
+        {"un'altra riga", [](Editore& e) { clicRiga(e, 1); }, 0, "666,25", "2"},
+        {"box di chiusura o Alt+F4: Sì", [](Editore& e) { testkit::boxDiChiusura(e); }, forms::vbYes, "666,25", nullptr},
+        {"box di chiusura o Alt+F4: No", [](Editore& e) { testkit::boxDiChiusura(e); }, forms::vbNo, "380,1234", nullptr},
+        {"box di chiusura o Alt+F4: Annulla", [](Editore& e) { testkit::boxDiChiusura(e); }, forms::vbCancel, "380,1234", "1"},
+        {"Chiudi: Sì", barra("Chiudi"), forms::vbYes, "666,25", nullptr},
+        {"Tab, Esc nella cella aperta dal Tab, poi Esc: Sì", [](Editore& e) {
+             testkit::premi(e, forms::vbKeyTab);
+             testkit::premi(e, forms::vbKeyEscape);
+             testkit::premi(e, forms::vbKeyEscape);
+         }, forms::vbYes, "666,25", nullptr},
+        {"Esc nella cella, poi Esc", [](Editore& e) {
+             testkit::premi(e, forms::vbKeyEscape);
+             testkit::premi(e, forms::vbKeyEscape);
+         }, 0, "380,1234", nullptr},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ripristinaRiga();
+        messaggiMotore.clear();
+        risposteMotore.clear();
+        if (c.risposta)
+            risposteMotore << c.risposta;
+        QPointer<Editore> e = digitato(QStringLiteral("ADG_RiferimentoNumero"), QStringLiteral("666,25"));
+        ASSERT_NE(e, nullptr);
+        {
+            testkit::RisposteModali nessunAvviso;
+            c.esci(*e);
+            testkit::eseguiEventi();
+        }
+        EXPECT_EQ(messaggiMotore, c.risposta ? QStringList{QStringLiteral("Salvare le modifiche?")} : QStringList());
+        EXPECT_EQ(altro(QStringLiteral("ADG_RiferimentoNumero")), QString::fromLatin1(c.scritto));
+        EXPECT_EQ(e && e->Caricata(), c.riga != nullptr);
+        if (e && e->Caricata()) {
+            EXPECT_EQ(e->txt(5).Text(), QString::fromLatin1(c.riga));
+            risposteMotore = {forms::vbNo};
+            testkit::RisposteModali nessunAvviso;
+            e->Unload();
+            testkit::eseguiEventi();
+            EXPECT_FALSE(e && e->Caricata());
+        }
+        EXPECT_EQ(altro(QStringLiteral("ADG_RiferimentoNumero")), QString::fromLatin1(c.scritto));
+        EXPECT_EQ(righeBlocco(), 0);
+        EXPECT_EQ(scrittureSenzaBlocco(), 0);
+    }
+
+    // The line's own change and the cell's: one question, and "Sì" writes both.
+    ripristinaRiga();
+    messaggiMotore.clear();
+    risposteMotore = {forms::vbYes};
+    QPointer<Editore> e = digitato(QStringLiteral("ADG_RiferimentoNumero"), QStringLiteral("666,25"));
+    ASSERT_NE(e, nullptr);
+    testkit::premi(*e, '1', forms::vbAltMask);
+    testkit::fuoco(e->txt(80));
+    testkit::premi(*e, 'A', forms::vbCtrlMask);
+    testkit::digita(e->txt(80), QStringLiteral("3"));
+    testkit::boxDiChiusura(*e);
+    testkit::eseguiEventi();
+    EXPECT_FALSE(e && e->Caricata());
+    EXPECT_EQ(messaggiMotore, QStringList{QStringLiteral("Salvare le modifiche?")});
+    EXPECT_EQ(altro(QStringLiteral("ADG_RiferimentoNumero")), QStringLiteral("666,25"));
+    EXPECT_EQ(quantita(), QStringLiteral("3"));
+    EXPECT_EQ(scrittureSenzaBlocco(), 0);
+}
+
+// A day that does not exist typed over line 1's date: no way out of the editor leaves the cell.
+// Each shows "Data non valida" once and leaves everything as it was: the editor open on line 1
+// with the cell open on the text, the table untouched, the invoice's lock held. Corrected,
+// "Salva" writes it, and the editor closes without a question.
+TEST_F(RigaAltri, NessunaUscitaLasciaUnaCellaRifiutata)
+{
+    using Editore = frmFEPassDett;
+    const auto barra = [](const char* chiave) {
+        return [chiave](Editore& e) { testkit::clic(*e.tolVorten, QString::fromLatin1(chiave)); };
+    };
+    const struct {
+        const char* nome;
+        std::function<void(Editore&)> esci;
+    } casi[] = {
+        {"Salva", barra("Salva")},
+        {"Fine", barra("Fine")},
+        {"Aggiorna", barra("Aggiorna")},
+        {"Trova", barra("Trova")},
+        {"un'altra riga", [](Editore& e) { clicRiga(e, 1); }},
+        {"box di chiusura o Alt+F4", [](Editore& e) { testkit::boxDiChiusura(e); }},
+        {"Chiudi", barra("Chiudi")},
+        {"Unload da codice", [](Editore& e) { EXPECT_FALSE(e.Unload()); }},
+        {"chiusura del programma (fine dal menu)", [](Editore&) { EXPECT_FALSE(Chiusura::ChiudiProgramma()); }},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ripristinaRiga();
+        messaggiMotore.clear();
+        QPointer<Editore> e = digitato(QStringLiteral("ADG_RiferimentoData"), QStringLiteral("31/02/2017"));
+        ASSERT_NE(e, nullptr);
+        {
+            testkit::RisposteModali risposte;
+            risposte.msgBox(forms::vbOK);
+            c.esci(*e);
+            testkit::eseguiEventi();
+            EXPECT_EQ(risposte.testi(), QStringList{QStringLiteral("Data non valida")});
+        }
+        ASSERT_TRUE(e && e->Visible()) << "the editor closed";
+        EXPECT_TRUE(ancoraAperta(*e->dbgAltriDati, QStringLiteral("31/02/2017"))) << "the refused cell is no longer open with the text typed";
+        EXPECT_EQ(e->txt(5).Text(), QStringLiteral("1")) << "another line shown";
+        EXPECT_EQ(e->dbgRiga->Bookmark(), QVariant(0));
+        EXPECT_EQ(altro(QStringLiteral("ADG_RiferimentoData")), QStringLiteral("01/09/2016"));
+        EXPECT_EQ(righeBlocco(), 1);
+
+        {
+            testkit::RisposteModali nessunAvviso;
+            testkit::premi(*e, 'A', forms::vbCtrlMask);
+            testkit::digita(*e, QStringLiteral("28/02/2017"));
+            testkit::clic(*e->tolVorten, QStringLiteral("Salva"));
+        }
+        EXPECT_EQ(altro(QStringLiteral("ADG_RiferimentoData")), QStringLiteral("28/02/2017"));
+        {
+            testkit::RisposteModali nessunAvviso;
+            e->Unload();
+            testkit::eseguiEventi();
+        }
+        EXPECT_FALSE(e && e->Caricata());
+        EXPECT_TRUE(messaggiMotore.isEmpty()) << messaggiMotore.join(u'|').toStdString();
+        EXPECT_EQ(righeBlocco(), 0);
+        EXPECT_EQ(scrittureSenzaBlocco(), 0);
+    }
+}
+
 // Each grid of the other data, typed into as a user does: a double click on the cell, Ctrl+A (or
 // straight over the text the cell opens with), the characters (a text with a line break is
 // pasted with Ctrl+V, as it cannot be typed), Tab, then the form's "Salva". Afterwards the row
@@ -655,10 +852,9 @@ TEST_F(Celle, SiScriveSoloIlValoreDigitato)
                 testkit::premi(*form, forms::vbKeyBack);  // the text selected, wiped
             }
         }
-        // Tab refuses it; the viewer's "Salva" ends the edit and refuses it again. The lines
-        // editor's "Salva" is the line's and leaves the cell as it is.
+        // Tab refuses it, and "Salva" (the viewer's or the line's) refuses it again.
         QStringList attesi;
-        for (int i = 0; c.avviso && i < (righe ? 1 : 2); ++i)
+        for (int i = 0; c.avviso && i < 2; ++i)
             attesi << QString::fromUtf8(c.avviso);
         const auto tabESalva = [&] {
             testkit::premi(*form, forms::vbKeyTab);

@@ -31,6 +31,7 @@ constexpr long CampoNonNullo = 3314;
 constexpr long RegolaValidazione = 3317;
 constexpr long FormatoNonRiconosciuto = 3343;
 constexpr long OggettoNonValido = 3420;     // unknown database id or recordset handle
+constexpr long AnnullataDaOggettoAssociato = 3426;  // a bound grid kept what is typed in it
 
 // The description of 3151 when the connection of an open database is lost: what happened and
 // what the user does meanwhile. The program goes on: once the server answers again, the next

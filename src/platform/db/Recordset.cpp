@@ -214,7 +214,17 @@ std::shared_ptr<StrutturaRecordset> Recordset::costruisciStruttura(DatabaseApert
     return struttura;
 }
 
-void Recordset::carica() { carica(true); }
+void Recordset::carica()
+{
+    lasciaViste();
+    carica(true);
+}
+
+void Recordset::lasciaViste()
+{
+    if (modello_ && !chiuso_ && !modello_->LasciaViste())
+        solleva(errore::AnnullataDaOggettoAssociato, vb::DescrizioneErrore(errore::AnnullataDaOggettoAssociato));
+}
 
 void Recordset::carica(bool riprova)
 {

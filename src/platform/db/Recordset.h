@@ -43,7 +43,9 @@ class Recordset : public std::enable_shared_from_this<Recordset> {
 public:
     Recordset(QString idDb, QString sql, bool aggiornabile);
     ~Recordset();
-    void carica();  // runs the query; first row current
+    // Runs the query; first row current. Read again, the views bound to its model leave what is
+    // typed in them first (3426 when one refuses, and nothing changes).
+    void carica();
     // Before carica: a read-only list over a simple SELECT whose first table has a primary key
     // is read on demand (ElencoSuRichiesta); other statements are read whole.
     void impostaElenco() { elenco_ = true; }
@@ -70,6 +72,9 @@ public:
     std::optional<long> cercaPosizione(int indice, const QString& condizione, const QVector<vb::Variant>& valori,
                                        long da, bool avanti);
     void chiudi();  // drops everything; the model is emptied and released
+    // Before the handle's close: raises 3426 when a view bound to the model refuses to leave
+    // what is typed in it (RecordsetModel::LasciaViste).
+    void lasciaViste();
 
     const QString& idDb() const { return idDb_; }
     bool chiuso() const { return chiuso_; }

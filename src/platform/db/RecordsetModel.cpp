@@ -167,6 +167,13 @@ bool RecordsetModel::submit()
     return scritta;
 }
 
+bool RecordsetModel::LasciaViste()
+{
+    bool rifiutata = false;
+    emit lasciare(&rifiutata);
+    return !rifiutata;
+}
+
 void RecordsetModel::revert()
 {
     const int riga = rigaSospesa_;

@@ -20,7 +20,10 @@ class Recordset;
 // then the edits of one row wait, shown by the model, until submit() writes them in one update
 // (a bound grid calls it when the user leaves the row) or revert() drops them; an edit of
 // another row writes the waiting one first, and a re-read or a removal of rows drops it.
-// After ChiudiRecordset the model is empty and every member raises 3420.
+// After ChiudiRecordset the model is empty and every member raises 3420. Before its rows are
+// read again (RieseguiQuery) or dropped (ChiudiRecordset), as before a data control takes
+// another recordset, the views bound to it leave what the user is editing (LasciaViste); one
+// that refuses stops that member with 3426 and nothing changes.
 // A list read on demand answers data() without waiting for a new server connection: with the
 // server's session lost, the rows not read yet answer nothing (a grid shows them blank); a failed
 // read is told once through ErroreDati after the event in hand (never inside a grid's painting);
@@ -57,6 +60,10 @@ public:
     bool ScritturaPerRiga() const { return perRiga_; }
     // The row whose edits wait to be written, -1 when none.
     int RigaInSospeso() const { return rigaSospesa_; }
+    // The views bound to the model leave what the user is editing in them (a grid's open cell,
+    // the row it keeps waiting) before its rows are replaced, read again or dropped: false when
+    // one refused (it told the user why).
+    bool LasciaViste();
     // Writes the waiting row; false (and ErroreDati, the row as stored) when the write fails.
     bool submit() override;
     void revert() override;
@@ -70,6 +77,9 @@ signals:
     // The current row was moved by code (SetAbsolutePosition, Move*): a bound grid follows.
     // Moves through AccessoDati on the same handle do not signal.
     void PosizioneCambiata();
+    // LasciaViste: a bound view that cannot leave what is typed in it sets *rifiutata (direct
+    // connections only).
+    void lasciare(bool* rifiutata);
 
 private:
     friend class interno::Recordset;

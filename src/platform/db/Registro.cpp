@@ -686,6 +686,10 @@ void Registro::dimenticaUltimo()
 void Registro::chiudiRecordset(const QString& h)
 {
     dimenticaUltimo();
+    // 3426: a bound grid keeps what is typed in it, and the handle stays open. Its message may
+    // let other events run: the recordset is held meanwhile.
+    if (const std::shared_ptr<Recordset> aperto = recordsets_.value(h))
+        aperto->lasciaViste();
     auto rs = recordsets_.take(h);
     if (rs)
         rs->chiudi();

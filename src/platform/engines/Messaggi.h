@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/db/ErroriDb.h"
 #include "platform/forms/runtime/Costanti.h"
 #include "platform/forms/runtime/TestiValori.h"
+#include "platform/vb/ErroreVb.h"
 
 #include <QString>
 #include <functional>
@@ -27,6 +29,9 @@ inline QString CampoObbligatorio(const QString& descrizione) { return QStringLit
 inline QString NessunRecord() { return QStringLiteral("Nessun record trovato"); }
 inline QString ChiaveEsistente() { return QStringLiteral("Esiste già un record con questa chiave"); }
 inline QString TestoNonTrovato() { return QStringLiteral("Testo non trovato"); }
+// The answer of a command that one of the form's grids stopped (a cell refused, a row it kept
+// waiting that could not be written): the grid itself told why.
+inline QString FermatoDaGriglia() { return vb::DescrizioneErrore(db::errore::AnnullataDaOggettoAssociato); }
 QString Errore(long numero, const QString& descrizione);
 } // namespace testi
 

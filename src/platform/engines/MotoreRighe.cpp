@@ -578,6 +578,8 @@ void MotoreRighe::nuovo(bool duplica)
 // row is dropped.
 bool MotoreRighe::lasciaRiga()
 {
+    if (!scriviAltreGriglie())
+        return false;
     if (stato_ == 2 && !qualcosaDigitato()) {
         cambiaStato(totale() > 0 ? 1 : 0);
         return true;
@@ -585,6 +587,35 @@ bool MotoreRighe::lasciaRiga()
     if (modificati().isEmpty())
         return true;
     return salva(false).isEmpty();
+}
+
+QList<db::RecordsetModel*> MotoreRighe::righeAltreGriglie() const
+{
+    QList<db::RecordsetModel*> r;
+    if (!form_)
+        return r;
+    for (forms::Control* c : form_->Controls()) {
+        auto* g = qobject_cast<forms::DataGrid*>(c);
+        if (!g || g == griglia_)
+            continue;
+        if (auto* rs = qobject_cast<db::RecordsetModel*>(g->DataSource()); rs && rs->RigaInSospeso() >= 0)
+            r << rs;
+    }
+    return r;
+}
+
+bool MotoreRighe::scriviAltreGriglie()
+{
+    for (db::RecordsetModel* rs : righeAltreGriglie())
+        if (!rs->submit())
+            return false;
+    return true;
+}
+
+void MotoreRighe::annullaAltreGriglie()
+{
+    for (db::RecordsetModel* rs : righeAltreGriglie())
+        rs->revert();
 }
 
 QString MotoreRighe::mostraMessaggio(const QString& m)
@@ -600,6 +631,8 @@ QString MotoreRighe::EseguiComando(const QString& chiave)
 {
     if (!connessione_ || h_.isEmpty())
         return {};
+    if (chiave != QLatin1String("Punta") && chiave != QLatin1String("Menu") && form_ && !form_->LasciaCelle())
+        return testi::FermatoDaGriglia();
     if (chiave == QLatin1String("Chiudi") || chiave == QLatin1String("Menu")) {
         RichiamiRighe* r = richiami_;
         if (chiave == QLatin1String("Chiudi"))
@@ -634,6 +667,8 @@ QString MotoreRighe::comando(const QString& k)
             nuovo(false);
     } else if (k == QLatin1String("Salva")) {
         if (scrive && stato_ != 0) {
+            if (!scriviAltreGriglie())
+                return testi::FermatoDaGriglia();
             if (stato_ == 1 && modificati().isEmpty())
                 return {};
             return salva(true);
@@ -643,8 +678,9 @@ QString MotoreRighe::comando(const QString& k)
             return cancella();
     } else if (k == QLatin1String("Annulla")) {
         const bool chiedi = ovLeggiPar(QStringLiteral("MsgAnn")).toString().compare(QLatin1String("N"), Qt::CaseInsensitive) != 0;
-        if (stato_ != 0 && chiedi && qualcosaDigitato() && !ConfermaAnnullare())
+        if (stato_ != 0 && chiedi && (qualcosaDigitato() || !righeAltreGriglie().isEmpty()) && !ConfermaAnnullare())
             return {};
+        annullaAltreGriglie();
         if (stato_ == 1) {
             ad_.RieseguiQuery(h_);
             vaiA(posMostrata_);
@@ -725,7 +761,7 @@ void MotoreRighe::CambioRiga(const QVariant&, int, std::int16_t& flag, long& cor
         // While a new row is entered the grid shows none of it: any row reached there is another.
         if (riga >= 1 && (riga != posMostrata_ || stato_ == 2)) {
             try {
-                if (lasciaRiga()) {
+                if ((!form_ || form_->LasciaCelle()) && lasciaRiga()) {
                     vaiA(riga);
                     flag = 1;
                 } else if (dati_ && dati_->Recordset()) {
@@ -749,13 +785,13 @@ void MotoreRighe::CambioSelezione(bool& Cancel)
 
 bool MotoreRighe::PuoChiudere()
 {
-    if (stato_ == 2 && !qualcosaDigitato())
-        return true;
-    if (modificati().isEmpty())
+    // The row's own changes; an untouched new row has none.
+    const bool riga = !modificati().isEmpty();
+    if (!riga && righeAltreGriglie().isEmpty())
         return true;
     switch (ChiediSalvare()) {
-    case forms::vbYes: return salva(true).isEmpty();
-    case forms::vbNo: return true;
+    case forms::vbYes: return scriviAltreGriglie() && (!riga || salva(true).isEmpty());
+    case forms::vbNo: annullaAltreGriglie(); return true;
     default: return false;
     }
 }

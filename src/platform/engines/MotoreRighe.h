@@ -35,6 +35,12 @@ class RichiamiRighe;
 // stored keys by SQL). Leaving a changed row saves it without a question; leaving an untouched
 // new row drops it; closing asks.
 //
+// What the user types in the form's other grids (a line's own sub-grid) belongs to the row
+// shown: every command but "Punta" and "Menu", and every row change of the grid, first passes
+// the form's grids through their gate (Form::LasciaCelle; a refused cell stops it); the rows
+// those grids keep waiting are written by "Salva" and by leaving the row, asked about with the
+// row's own changes on closing, and dropped by "Annulla".
+//
 // Set-up errors: 3265 a bound column missing from the row set, 438 a form lacking
 // RichiamiRighe, 35601 an unknown column name. EseguiComando answers "" or the message shown.
 class MotoreRighe : public QObject, public MotoreForm {
@@ -80,6 +86,7 @@ public:
 
     // ---- runtime
     void MostraIniziale();
+    // A command that one of the form's grids stopped answers testi::FermatoDaGriglia().
     QString EseguiComando(const QString& chiave);
     void CambioRiga(const QVariant& LastRow, int LastCol, std::int16_t& flag, long& corrente, long& totale);
     void CambioSelezione(bool& Cancel);
@@ -143,6 +150,10 @@ private:
     QString modificati() const;
     bool qualcosaDigitato() const;
     bool lasciaRiga();          // save a change silently, drop an untouched new row
+    // The rows the form's other grids keep waiting (a recordset that writes by row).
+    QList<db::RecordsetModel*> righeAltreGriglie() const;
+    bool scriviAltreGriglie();  // false when a write failed (the grid told it)
+    void annullaAltreGriglie();
     QString salva(bool mostra); // "" or the message
     QString cancella();
     void nuovo(bool duplica);

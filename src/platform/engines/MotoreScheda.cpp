@@ -499,6 +499,9 @@ void MotoreScheda::EseguiComando(const QString& chiave)
 {
     if (!connessione_)
         return;
+    // A refused cell in one of the card's grids stops the command (the grid told why).
+    if (chiave != QLatin1String("Menu") && scheda_ && !scheda_->LasciaCelle())
+        return;
     if (chiave == QLatin1String("Chiudi") || chiave == QLatin1String("Menu")) {
         RichiamiScheda* r = richiami_;
         // Nothing of the engine is touched after these: ChiudiFrm may release it.

@@ -35,7 +35,9 @@ class RichiamiScheda;
 //
 // Errors raised by the set-up: 3265 unknown column, 438 a card or list lacking its callback
 // interface, 35601 unknown field name, 5 invalid argument. EseguiComando lets no error out: it
-// rolls back, reports "Errore(n): ..." once and keeps the state it had.
+// rolls back, reports "Errore(n): ..." once and keeps the state it had. Every command but
+// "Menu" first passes the card's grids through their gate (Form::LasciaCelle): a refused cell
+// stops it.
 //
 // A QObject released with deleteLater: "Chiudi" unloads the card, which releases the engine
 // while the command still runs.

@@ -83,6 +83,7 @@ QString DescrizioneErrore(long numero)
         {3317, QStringLiteral("Regola di convalida violata.")},
         {3343, QStringLiteral("Formato di database non riconosciuto.")},
         {3420, QStringLiteral("Oggetto non valido o non più impostato.")},
+        {3426, QStringLiteral("Azione annullata da un oggetto associato.")},
         // Controls: grids, lists, collections, the common dialog.
         {6148, QStringLiteral("Numero di riga non valido")},
         {6149, QStringLiteral("Numero di colonna non valido")},

@@ -282,6 +282,73 @@ TEST_F(MotoreRigheTest, LaGrigliaSegueIlRecordsetMossoDalCodice)
     EXPECT_TRUE(messaggi.last().startsWith(QStringLiteral("Errore("))) << messaggi.last().toStdString();
 }
 
+// A grid of the form that the form does nothing for, bound to a data control and no more: the
+// engine's commands and the form's close pass it through the gate all the same. A refused cell
+// stops "Salva", a move and the close, told once each, with nothing written (the row's change
+// in its box included); a valid one is written by "Salva", and by the close without a question.
+TEST_F(MotoreRigheTest, UnaGrigliaDellaFormSenzaCodicePassaPerIlVarco)
+{
+    cn.EseguiSql(idDb, QStringLiteral("INSERT INTO FatXmlDatiGen (XmlAnno, XmlNumRif, XMLIdent, XmlRigDet, XmlNumEle, ADG_TipoDato, "
+                                      "ADG_RiferimentoNumero) VALUES (2024, 1, 'AltriDatiGestionali', 1, 1, 'NOTA', 10)"));
+    QPointer<frmEsempioIva> f = &apri();
+    auto* dati = f->Aggiungi<forms::DataControl>(QStringLiteral("DatAltri"));
+    auto* g = f->Aggiungi<forms::DataGrid>(QStringLiteral("dbgAltri"), {.Left = 120, .Top = 4600, .Width = 8500, .Height = 1000});
+    db::AccessoDati ad;
+    QString h;
+    db::ChiusuraRecordset chiusura{ad, h};
+    h = ad.ApriRecordset(cn, idDb, {}, QStringLiteral("SELECT XmlAnno, XmlNumRif, XMLIdent, XmlRigDet, XmlNumEle, ADG_RiferimentoNumero "
+                                                      "FROM FatXmlDatiGen WHERE XmlAnno = 2024 AND XmlNumRif = 1"));
+    dati->setRecordset(ad.RecordsetDao(h));
+    g->setDataSource(dati);
+    const auto numero = [&] {
+        return valore(QStringLiteral("SELECT ADG_RiferimentoNumero AS v FROM FatXmlDatiGen WHERE XmlAnno = 2024 AND XmlNumRif = 1")).toString();
+    };
+    const QString righeIniziali = righe();
+
+    f->txt(10).setText(QStringLiteral("N4"));
+    testkit::doppioClic(*g, 0, g->Columns(QStringLiteral("ADG_RiferimentoNumero")).ColIndex());
+    testkit::premi(*f, 'A', forms::vbCtrlMask);
+    testkit::digita(*f, QStringLiteral("12a"));
+    const struct {
+        const char* nome;
+        std::function<void()> esci;
+    } uscite[] = {
+        {"Salva", [&] { EXPECT_EQ(f->motore->EseguiComando(QStringLiteral("Salva")), motori::testi::FermatoDaGriglia()); }},
+        {"Successiva", [&] { f->motore->EseguiComando(QStringLiteral("Successiva")); }},
+        {"Chiudi", [&] { f->motore->EseguiComando(QStringLiteral("Chiudi")); }},
+        {"box di chiusura", [&] { testkit::boxDiChiusura(*f); }},
+    };
+    for (const auto& u : uscite) {
+        SCOPED_TRACE(u.nome);
+        testkit::RisposteModali risposte;
+        risposte.msgBox(forms::vbOK);
+        u.esci();
+        testkit::eseguiEventi();
+        EXPECT_EQ(risposte.testi(), QStringList{QStringLiteral("Valore non valido: ADG_RiferimentoNumero\nÈ ammesso solo un numero, "
+                                                               "con la virgola per i decimali.")});
+        ASSERT_TRUE(f && f->Caricata()) << "the form closed";
+        EXPECT_EQ(f->txt(5).Text(), QStringLiteral("1")) << "the row moved";
+        EXPECT_EQ(numero(), QStringLiteral("10"));
+        EXPECT_EQ(righe(), righeIniziali);
+    }
+    EXPECT_TRUE(messaggi.isEmpty()) << messaggi.join(u'|').toStdString();
+
+    testkit::premi(*f, 'A', forms::vbCtrlMask);
+    testkit::digita(*f, QStringLiteral("12,5"));
+    EXPECT_EQ(f->motore->EseguiComando(QStringLiteral("Salva")), QString());
+    EXPECT_EQ(numero(), QStringLiteral("12,5"));
+    EXPECT_TRUE(righe().startsWith(QStringLiteral("1:N4 "))) << righe().toStdString();
+
+    testkit::doppioClic(*g, 0, g->Columns(QStringLiteral("ADG_RiferimentoNumero")).ColIndex());
+    testkit::premi(*f, 'A', forms::vbCtrlMask);
+    testkit::digita(*f, QStringLiteral("13"));
+    testkit::boxDiChiusura(*f);
+    testkit::eseguiEventi();
+    EXPECT_FALSE(f && f->Caricata());
+    EXPECT_TRUE(messaggi.isEmpty()) << messaggi.join(u'|').toStdString();
+    EXPECT_EQ(numero(), QStringLiteral("13"));
+}
+
 namespace {
 // A small lines editor over FatXmlDett: the counter-account as one composite box.
 class frmEsempioRighe : public forms::Form, public motori::RichiamiRighe {

@@ -6,6 +6,7 @@
 #include "platform/forms/dialogs/CommonDialog.h"
 #include "platform/forms/grid/DataGrid.h"
 #include "platform/forms/runtime/Form.h"
+#include "platform/forms/runtime/Trappola.h"
 #include "platform/vb/ErroreVb.h"
 #include "support/FormsKit.h"
 #include "support/TestKit.h"
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QStandardItemModel>
 #include <QTreeView>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace forms;
@@ -71,6 +73,33 @@ protected:
         conn.ChiudiDatabase(id);
     }
 
+    // As a user types over a cell: a double click on it, Ctrl+A, each character; left open.
+    void scriviCella(int riga, const QString& colonna, const QString& testo)
+    {
+        testkit::doppioClic(*dbg, riga, dbg->Columns(colonna).ColIndex());
+        testkit::premi(*f, 'A', vbCtrlMask);
+        testkit::digita(*f, testo);
+    }
+    // The text of the cell's editor open now; "-" when none is (on a real display the focus
+    // comes back to it once the window manager has given the form back its activation).
+    QString cellaAperta()
+    {
+        const auto aperta = [&]() -> QWidget* {
+            QWidget* e = QApplication::focusWidget();
+            return e && e != dbg->widget() && dbg->widget()->isAncestorOf(e) ? e : nullptr;
+        };
+        testkit::attendiFinche([&] { return aperta() != nullptr; }, 5000);
+        QWidget* e = aperta();
+        return e ? e->property("text").toString() : QStringLiteral("-");
+    }
+    double importo(int riga)
+    {
+        const QString h1 = ad.ApriRecordset(conn, id, {}, QStringLiteral("SELECT Importo FROM Righe WHERE Riga = %1").arg(riga));
+        const double v = ad.ValoreCampo(h1, QStringLiteral("Importo")).toDouble();
+        ad.ChiudiRecordset(h1);
+        return v;
+    }
+
     testkit::CartellaTemp cartella;
     db::ConnessioneDb conn;
     db::AccessoDati ad;
@@ -79,6 +108,8 @@ protected:
     DataControl* dati = nullptr;
     DataGrid* dbg = nullptr;
 };
+
+const QString ImportoRifiutato = QStringLiteral("Valore non valido: Importo\nÈ ammesso solo un numero, con la virgola per i decimali.");
 
 TEST_F(DataGridTest, ColumnsComeFromTheRecordsetAndShowThroughTheirFormat)
 {
@@ -226,6 +257,126 @@ TEST_F(DataGridTest, TheDataControlHearsADataErrorBeforeItsGrid)
     EXPECT_EQ(risposte.testi().size(), 1);
     solo->setRecordset(nullptr);
     ad.ChiudiRecordset(h2);
+}
+
+// Whatever replaces the grid's rows or reads them again, the program's code or the handle's,
+// first leaves the cell being edited through the gate. A text the column cannot take stops it
+// with 3426 and leaves everything as it was: the rows shown, the handle open, the cell open
+// with the text, the table untouched. A valid text is written first, then the member acts.
+TEST_F(DataGridTest, WhatReplacesOrReadsTheRowsAgainPassesTheGateFirst)
+{
+    testkit::mostra(*f);
+    const QString sql = QStringLiteral("SELECT Riga, Descrizione, Importo FROM Righe ORDER BY Riga");
+    const QString h2 = ad.ApriRecordset(conn, id, {}, QStringLiteral("SELECT Riga, Descrizione, Importo FROM Righe WHERE Riga = 3"));
+    const struct {
+        const char* nome;
+        std::function<void()> azione;
+    } casi[] = {
+        {"another recordset in the data control", [&] { dati->setRecordset(ad.RecordsetDao(h2)); }},
+        {"the same recordset again", [&] { dati->setRecordset(ad.RecordsetDao(h)); }},
+        {"another source for the grid", [&] { dbg->setDataSource(static_cast<QAbstractItemModel*>(ad.RecordsetDao(h2))); }},
+        {"the rows read again through the handle", [&] { ad.RieseguiQuery(h); }},
+        {"the handle closed", [&] { ad.ChiudiRecordset(h); }},
+        {"the handle opened again on another query", [&] { h = ad.ApriRecordset(conn, id, h, sql); }},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        conn.EseguiSql(id, QStringLiteral("UPDATE Righe SET Importo = 89 WHERE Riga = 2"));
+        h = ad.ApriRecordset(conn, id, h, sql);
+        dati->setRecordset(ad.RecordsetDao(h));
+        dbg->setDataSource(dati);
+
+        scriviCella(1, QStringLiteral("Importo"), QStringLiteral("12a"));
+        {
+            testkit::RisposteModali risposte;
+            risposte.msgBox(vbOK);
+            EXPECT_EQ(testkit::numeroErrore(c.azione), 3426);
+            EXPECT_EQ(risposte.testi(), QStringList{ImportoRifiutato});
+        }
+        EXPECT_EQ(cellaAperta(), QStringLiteral("12a"));
+        EXPECT_EQ(dati->Recordset(), ad.RecordsetDao(h));
+        EXPECT_EQ(dbg->DataSource(), ad.RecordsetDao(h));
+        EXPECT_EQ(ad.ContaRecord(h), 3) << "the handle is open, with its rows";
+        EXPECT_EQ(dbg->Bookmark(), QVariant(1));
+        EXPECT_EQ(importo(2), 89.0);
+
+        {
+            testkit::RisposteModali nessunAvviso;
+            testkit::premi(*f, 'A', vbCtrlMask);
+            testkit::digita(*f, QStringLiteral("7,5"));
+            EXPECT_EQ(testkit::numeroErrore(c.azione), 0);
+        }
+        EXPECT_EQ(importo(2), 7.5);
+    }
+
+    // A recordset that writes by row: the row typed and waiting is written first, not dropped.
+    conn.EseguiSql(id, QStringLiteral("UPDATE Righe SET Importo = 89 WHERE Riga = 2"));
+    h = ad.ApriRecordset(conn, id, h, sql);
+    dati->setRecordset(ad.RecordsetDao(h));
+    dbg->setDataSource(dati);
+    dati->Recordset()->setScritturaPerRiga(true);
+    scriviCella(1, QStringLiteral("Importo"), QStringLiteral("8,25"));
+    ASSERT_TRUE(dbg->LasciaCella());
+    ASSERT_EQ(dati->Recordset()->RigaInSospeso(), 1);
+    EXPECT_EQ(importo(2), 89.0);
+    ad.RieseguiQuery(h);
+    EXPECT_EQ(importo(2), 8.25);
+    dati->setRecordset(nullptr);
+    ad.ChiudiRecordset(h2);
+}
+
+// A handler that moves the recordset row by row meets the refused cell at each move: the user
+// is told once, and the grid stays on the cell.
+TEST_F(DataGridTest, CodeThatMovesTheRecordsetTellsARefusedCellOnce)
+{
+    testkit::mostra(*f);
+    scriviCella(0, QStringLiteral("Importo"), QStringLiteral("12a"));
+    {
+        testkit::RisposteModali risposte;
+        risposte.msgBox(vbOK);
+        Intercetta([&] {
+            db::RecordsetModel* rs = dati->Recordset();
+            rs->MoveNext();
+            rs->MoveNext();
+            rs->MovePrevious();
+            rs->MoveLast();
+        });
+        EXPECT_EQ(risposte.testi(), QStringList{ImportoRifiutato});
+    }
+    EXPECT_EQ(dbg->Bookmark(), QVariant(0));
+    EXPECT_EQ(cellaAperta(), QStringLiteral("12a"));
+    testkit::premi(*f, vbKeyEscape);
+}
+
+// A form that does nothing for its grid: its close (the close box, Alt+F4, Unload) passes the
+// gate all the same. A refused cell keeps the form open; a valid one is written, then it closes.
+TEST_F(DataGridTest, TheFormsCloseLeavesTheCellThroughTheGate)
+{
+    testkit::mostra(*f);
+    scriviCella(0, QStringLiteral("Importo"), QStringLiteral("12a"));
+    for (const char* via : {"box di chiusura", "Unload"}) {
+        SCOPED_TRACE(via);
+        testkit::RisposteModali risposte;
+        risposte.msgBox(vbOK);
+        if (QLatin1String(via) == QLatin1String("Unload"))
+            EXPECT_FALSE(f->Unload());
+        else
+            testkit::boxDiChiusura(*f);
+        testkit::eseguiEventi();
+        EXPECT_EQ(risposte.testi(), QStringList{ImportoRifiutato});
+        ASSERT_TRUE(f && f->Caricata()) << "the form closed";
+        EXPECT_EQ(cellaAperta(), QStringLiteral("12a"));
+    }
+    EXPECT_EQ(importo(1), 1234.5);
+    testkit::premi(*f, 'A', vbCtrlMask);
+    testkit::digita(*f, QStringLiteral("1234,75"));
+    {
+        testkit::RisposteModali nessunAvviso;
+        testkit::boxDiChiusura(*f);
+        testkit::eseguiEventi();
+    }
+    EXPECT_FALSE(f && f->Caricata());
+    EXPECT_EQ(importo(1), 1234.75);
 }
 
 TEST_F(GriglieTest, FormColumnsBindByDataFieldToAPlainModel)

@@ -1,8 +1,10 @@
 #include "platform/forms/controls/DataControl.h"
 
+#include "platform/db/ErroriDb.h"
 #include "platform/db/RecordsetModel.h"
 #include "platform/forms/dialogs/Dialoghi.h"
 #include "platform/forms/runtime/Trappola.h"
+#include "platform/vb/ErroreVb.h"
 
 #include <QLabel>
 #include <QMetaMethod>
@@ -19,6 +21,8 @@ DataControl::DataControl(Form& form, const QString& nome, int indice, Control* c
 
 void DataControl::setRecordset(db::RecordsetModel* rs)
 {
+    if (recordset_ && !recordset_->LasciaViste())
+        vb::SollevaErrore(db::errore::AnnullataDaOggettoAssociato, Name());
     if (recordset_ && recordset_ != rs)
         disconnect(recordset_, nullptr, this, nullptr);
     recordset_ = rs;

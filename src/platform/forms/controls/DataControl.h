@@ -22,6 +22,10 @@ public:
     QString TypeName() const override { return QStringLiteral("Data"); }
 
     db::RecordsetModel* Recordset() const { return recordset_; }
+    // The bound grids show `rs`. They leave the rows shown before first, as when the recordset
+    // is read again or closed through its handle: the cell being edited passes the grid's gate
+    // and the row a recordset keeps waiting is written; a refusal (told by the grid) raises 3426
+    // and the control keeps its recordset.
     void setRecordset(db::RecordsetModel* rs);
     QString DatabaseName() const { return databaseName_; }
     void setDatabaseName(const QString& n) { databaseName_ = n; }
@@ -37,7 +41,7 @@ public:
     // its row now (UpdateRecord), or dropped, the row showing as stored (UpdateControls).
     // UpdateRecord answers false when nothing was written: a cell holding a text its column
     // cannot take is refused with its message and stays open, or the database refused the row
-    // (a data error). A new recordset drops an edit still in progress: settle it first.
+    // (a data error).
     bool UpdateRecord();
     void UpdateControls();
 

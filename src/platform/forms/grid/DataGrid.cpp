@@ -1,5 +1,6 @@
 #include "platform/forms/grid/DataGrid.h"
 
+#include "platform/db/ErroriDb.h"
 #include "platform/db/RecordsetModel.h"
 #include "platform/forms/controls/DataControl.h"
 #include "platform/forms/dialogs/Dialoghi.h"
@@ -7,6 +8,7 @@
 #include "platform/forms/grid/SelezioneGriglia.h"
 #include "platform/forms/grid/VistaGriglia.h"
 #include "platform/forms/runtime/Colori.h"
+#include "platform/forms/runtime/Form.h"
 #include "platform/forms/runtime/Trappola.h"
 #include "platform/forms/runtime/Twips.h"
 #include "platform/vb/ErroreVb.h"
@@ -171,8 +173,8 @@ DataGrid::~DataGrid()
 
 void DataGrid::setDataSource(DataControl* dati)
 {
-    if (!LasciaCella())
-        return;
+    if (!lasciaRighe())
+        vb::SollevaErrore(db::errore::AnnullataDaOggettoAssociato, Name());
     for (const auto& c : collegamenti_)
         disconnect(c);
     collegamenti_.clear();
@@ -183,12 +185,9 @@ void DataGrid::setDataSource(DataControl* dati)
     }
     auto lega = [this] {
         db::RecordsetModel* rs = dati_ ? dati_->Recordset() : nullptr;
-        if (sorgente_ && sorgente_ != rs)
-            disconnect(sorgente_, nullptr, this, nullptr);
-        sorgente_ = rs;
-        if (rs) {
+        cambiaSorgente(rs);
+        if (rs)
             connect(rs, &db::RecordsetModel::PosizioneCambiata, this, &DataGrid::seguiRecordset, Qt::UniqueConnection);
-        }
         modello_->impostaSorgente(rs, [this] { abbina(); });
         applicaColonne();
         seguiRecordset();
@@ -208,17 +207,52 @@ void DataGrid::setDataSource(DataControl* dati)
 
 void DataGrid::setDataSource(QAbstractItemModel* modello)
 {
-    if (!LasciaCella())
-        return;
+    if (!lasciaRighe())
+        vb::SollevaErrore(db::errore::AnnullataDaOggettoAssociato, Name());
     if (!dati_ || (dati_ && static_cast<QAbstractItemModel*>(dati_->Recordset()) != modello)) {
         for (const auto& c : collegamenti_)
             disconnect(c);
         collegamenti_.clear();
         dati_ = nullptr;
     }
-    sorgente_ = modello;
+    cambiaSorgente(modello);
     modello_->impostaSorgente(modello, [this] { abbina(); });
     applicaColonne();
+}
+
+void DataGrid::cambiaSorgente(QAbstractItemModel* modello)
+{
+    if (sorgente_ && sorgente_ != modello)
+        disconnect(sorgente_, nullptr, this, nullptr);
+    sorgente_ = modello;
+    // Its rows read again or dropped through its handle: the grid leaves them first.
+    if (auto* rs = qobject_cast<db::RecordsetModel*>(modello))
+        connect(rs, &db::RecordsetModel::lasciare, this, &DataGrid::lasciaSorgente, Qt::UniqueConnection);
+}
+
+void DataGrid::lasciaSorgente(bool* rifiutata)
+{
+    if (!*rifiutata && !lasciaRighe())
+        *rifiutata = true;
+}
+
+bool DataGrid::lasciaRighe()
+{
+    if (!Parent().Caricata()) {
+        vista_->abbandona();  // the form is going: nobody is left to tell
+        return true;
+    }
+    if (!LasciaCella())
+        return false;
+    auto* rs = qobject_cast<db::RecordsetModel*>(sorgente_.data());
+    if (!rs || rs->RigaInSospeso() < 0)
+        return true;
+    try {
+        return rs->submit();
+    } catch (const vb::ErroreVb& e) {
+        ErroreDati(e.numero(), e.descrizione());
+        return false;
+    }
 }
 
 // The model's fields in its order. A field the grid showed before keeps its column as the form

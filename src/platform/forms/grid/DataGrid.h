@@ -46,6 +46,8 @@ public:
     ~DataGrid() override;
     QString TypeName() const override { return QStringLiteral("DataGrid"); }
 
+    // A new source: the rows shown before are left first, as lasciaRighe says (3426 when the
+    // cell is refused or the row waiting cannot be written, and the grid keeps its source).
     void setDataSource(DataControl* dati);
     void setDataSource(QAbstractItemModel* modello);
     QAbstractItemModel* DataSource() const { return sorgente_; }
@@ -112,11 +114,14 @@ public:
 
     // The one way out of the cell being edited. Every move of the current cell (the user's keys
     // and clicks, Row, Col, Bookmark, the recordset followed), every reading of the rows or the
-    // columns again (Refresh, a new source, the column members) and every end of the editing
-    // (AllowUpdate off, the data control's UpdateRecord) passes here first: the typed text goes
-    // to the model; a text its column cannot take is refused with its message, the editor stays
-    // open with it, and the answer is false: the member then does nothing (AddColumn raises 5).
-    bool LasciaCella();
+    // columns again (Refresh, a new source, the column members, the recordset read again,
+    // closed or replaced in its data control), every end of the editing (AllowUpdate off, the
+    // data control's UpdateRecord) and the form's exits (Form::LasciaCelle: its close, its
+    // engines' saves and moves) pass here first: the typed text goes to the model; a text its
+    // column cannot take is refused with its message (once per action), the editor stays open
+    // with it, and the answer is false: the member then does nothing (AddColumn raises 5; a new
+    // source, a recordset read again, closed or replaced raise 3426).
+    bool LasciaCella() override;
     // True while the current row holds what the user changed and nothing has written yet: a
     // cell's typed text, or the row a recordset that writes by row keeps waiting.
     bool DataChanged() const;
@@ -154,6 +159,12 @@ private:
     void rigaCorrenteCambiata(const QModelIndex& ora, const QModelIndex& prima);
     void seguiRecordset();
     bool cancellaSelezionate();
+    void cambiaSorgente(QAbstractItemModel* modello);
+    // Before its rows go (another source, the rows read again or dropped through the handle):
+    // the cell through the gate and the row a recordset keeps waiting written, as leaving the
+    // row does; false when either is refused (told). A form no longer loaded drops the cell.
+    bool lasciaRighe();
+    void lasciaSorgente(bool* rifiutata);
 
     VistaGriglia* vista_;
     std::unique_ptr<ModelloGriglia> modello_;

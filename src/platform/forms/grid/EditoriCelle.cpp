@@ -4,6 +4,7 @@
 #include "platform/forms/dialogs/Dialoghi.h"
 #include "platform/forms/grid/DataGrid.h"
 #include "platform/forms/grid/EditorCella.h"
+#include "platform/forms/runtime/Applicazione.h"
 #include "platform/forms/runtime/Trappola.h"
 #include "platform/vb/ErroreVb.h"
 
@@ -67,8 +68,10 @@ void EditoriCelle::rifiuta(QWidget* editor) const
         return;
     QPointer<QWidget> e(editor);
     const QString testo = leggiCella(cella->text(), genere(cella->indice)).rifiuto;
+    // Once per action: code that moves the recordset row by row meets the refusal at each move.
+    const QString detta = QStringLiteral("cella|%1|").arg(quintptr(editor)) + cella->text();
     avvisando_ = true;
-    Intercetta([&] { MsgBox(testo, vbExclamation, {}, &g_.Parent()); });
+    DiciUnaVoltaPerAzione(detta, [&] { return Intercetta([&] { MsgBox(testo, vbExclamation, {}, &g_.Parent()); }); });
     avvisando_ = false;
     if (e) {
         e->activateWindow();  // the message's window gave the activation back to no one

@@ -79,8 +79,8 @@ int GestoriInCorso() { return interno::GestoreInCorso::Quanti(); }
 
 namespace {
 
-// A user action under way: the depth of waits its first handler started at, and the errors told
-// in it ("number|database" or "number||source").
+// A user action under way: the depth of waits its first handler started at, and what was told
+// in it (an error as "number|database" or "number||source", or another teller's key).
 struct Azione {
     int attese;
     QSet<QString> dette;
@@ -102,9 +102,15 @@ QString chiaveDetta(const vb::ErroreVb& e)
 
 bool DiciUnaVoltaPerAzione(const vb::ErroreVb& errore, const std::function<bool()>& di)
 {
-    if (errore.numero() != db::errore::ConnessioneOdbc || azioni().isEmpty())
+    if (errore.numero() != db::errore::ConnessioneOdbc)
         return di();
-    const QString chiave = chiaveDetta(errore);
+    return DiciUnaVoltaPerAzione(chiaveDetta(errore), di);
+}
+
+bool DiciUnaVoltaPerAzione(const QString& chiave, const std::function<bool()>& di)
+{
+    if (azioni().isEmpty())
+        return di();
     if (azioni().last().dette.contains(chiave))
         return false;
     if (!di())

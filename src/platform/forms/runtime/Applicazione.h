@@ -41,6 +41,9 @@ int GestoriInCorso();
 // is an action of its own. Outside any handler every error is told. Answers whether `di` told
 // it; what `di` raises reaches the caller, and the error counts as not told.
 bool DiciUnaVoltaPerAzione(const vb::ErroreVb& errore, const std::function<bool()>& di);
+// The same for what else is told once per action, named by `chiave` (a grid's refused cell:
+// code that moves its recordset row by row meets the refusal at each move).
+bool DiciUnaVoltaPerAzione(const QString& chiave, const std::function<bool()>& di);
 
 // The program as VB's App object.
 struct App {

@@ -179,6 +179,12 @@ public:
     virtual bool PuoPremere() const { return false; }
     virtual void premi() {}
 
+    // The one way out of what is being typed inside the control apart from its value (a data
+    // grid's open cell: DataGrid::LasciaCella). False when the text is refused: the control told
+    // the user why and keeps it. Form::LasciaCelle asks every control, so the runtime needs no
+    // kind of its own.
+    virtual bool LasciaCella() { return true; }
+
     // How a caption sits in its box, for the runtime that fits captions: a kind that sizes
     // itself to its caption, wraps it, or aligns it (0 left, 1 right, 2 centre) says so.
     struct DisposizioneDidascalia {

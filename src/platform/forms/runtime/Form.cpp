@@ -130,6 +130,15 @@ Control* Form::Controllo(const QString& nome, int indice) const
     return nullptr;
 }
 
+bool Form::LasciaCelle()
+{
+    const QList<QPointer<Control>> controlli(controlli_.cbegin(), controlli_.cend());
+    for (const QPointer<Control>& c : controlli)
+        if (c && !c->LasciaCella())
+            return false;
+    return true;
+}
+
 int Form::posizioneTab(const Control* c) const
 {
     return int(ordineTab_.indexOf(const_cast<Control*>(c)));
@@ -350,8 +359,14 @@ bool Form::scarica(int modo)
     }
     if (scaricando_)
         return false;
-    scaricando_ = true;
     QPointer<Form> io(this);
+    // What is typed in a grid is the form's data like the rest: kept, or the close refused.
+    const bool lasciate = LasciaCelle();
+    if (!io || !caricata_)
+        return true;  // unloaded meanwhile, from inside the refusal's message
+    if (!lasciate || scaricando_)
+        return false;
+    scaricando_ = true;
     int cancel = 0;
     // An error in the unload handlers keeps the form loaded: nothing it holds is lost.
     const bool riuscito = Intercetta([&] {

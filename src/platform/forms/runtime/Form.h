@@ -48,7 +48,8 @@ class FiltroEventi;
 // TabIndex, Container.)
 //
 // Life: forms are created with `new`. Load() raises Form_Load once and puts the form in
-// Forms(); Show() loads it when needed; Unload() runs Form_QueryUnload and Form_Unload (either
+// Forms(); Show() loads it when needed; Unload() passes the form's grids through their gate
+// (LasciaCelle: a refused cell cancels), then runs Form_QueryUnload and Form_Unload (either
 // may cancel), hides the form, takes it out of Forms() and releases it, like VB: callers that
 // keep a pointer across an Unload hold it in a QPointer. The window's close box runs the same
 // path (UnloadMode 0). A form is never deleted while any event handler is on the stack: an
@@ -84,6 +85,13 @@ public:
     // The control of that name (case ignored) and index (-1 for a control outside arrays);
     // nullptr when there is none.
     Control* Controllo(const QString& nome, int indice = -1) const;
+    // Every control leaves the cell being edited through its one gate (Control::LasciaCella,
+    // a grid's DataGrid::LasciaCella): the typed text goes to its rows, or it is refused with its
+    // message (told once per action) and the answer is false at the first that refuses; the
+    // caller then does nothing. The form's close passes here before Form_QueryUnload, whatever
+    // asked for it (the close box, Alt+F4, Unload, the program's close), and so do the engines'
+    // saves and moves: no form has to remember its grids.
+    bool LasciaCelle();
 
     // ---- life
     void Load();
