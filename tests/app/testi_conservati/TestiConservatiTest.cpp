@@ -460,6 +460,22 @@ const std::vector<Caso> Casi = {
          salva(f);
      },
      {{s("FatXmlDett|2024/7/1|UnitaMisura"), s("KG") + Faccina.repeated(7) + s("À")}}},
+    {"a quantity of six decimals is refused, saying why", Maschera::Righe, {},
+     [](Prova&, forms::Form& f) {
+         forms::Control& quantita = *f.Controllo(s("txt"), 80);
+         testkit::premi(quantita, 'A', forms::vbCtrlMask);
+         testkit::digita(quantita, s("1,123456"));
+         salva(f);
+     },
+     {}, {s("Valore non valido: Quantità\nSono ammessi al massimo 4 decimali.")}},
+    {"a taxable amount of four decimals is refused, saying why", Maschera::RiepilogoIva, {},
+     [](Prova&, forms::Form& f) {
+         forms::Control& imponibile = *f.Controllo(s("txt"), 40);
+         testkit::premi(imponibile, 'A', forms::vbCtrlMask);
+         testkit::digita(imponibile, s("30,1234"));
+         salva(f);
+     },
+     {}, {s("Valore non valido: Imponibile\nSono ammessi al massimo 2 decimali.")}},
     {"a spreadsheet cell pasted into a single-line box", Maschera::Righe, {},
      [](Prova&, forms::Form& f) {
          QGuiApplication::clipboard()->setText(s("ART-9\r\n"));
