@@ -47,8 +47,11 @@ void FinoAlCapoRiga::tagliaInserito(QString& testo, int& pos) const
     }
     if (massimo_ > 0) {
         int eccesso = vb::LunghezzaCaratteri(testo.left(fineTenuta) + testo.mid(pos)) - massimo_;
-        while (eccesso-- > 0 && fineTenuta > inizio)
-            fineTenuta -= fineTenuta - 2 >= inizio && testo[fineTenuta - 1].isLowSurrogate() && testo[fineTenuta - 2].isHighSurrogate() ? 2 : 1;
+        while (eccesso-- > 0 && fineTenuta > inizio) {
+            const bool coppia = fineTenuta - 2 >= inizio && testo[fineTenuta - 1].isLowSurrogate()
+                                && testo[fineTenuta - 2].isHighSurrogate();
+            fineTenuta -= coppia ? 2 : 1;
+        }
     }
     testo.remove(fineTenuta, pos - fineTenuta);
     pos = fineTenuta;
