@@ -100,17 +100,18 @@ TEST_F(Righe, StoredDecimalsNeverBlockASave)
     EXPECT_EQ(valore(QStringLiteral("Select Quantita as v from FatXmlDett where XmlRigDet = 1")).toCurrency(),
               vb::Currency::fromRaw(21250));
 
-    // A price typed with the stored decimals is taken; one the box cannot read names its caption.
+    // A price typed with the stored decimals is taken; one the box cannot read names its caption,
+    // and why.
     testkit::fuoco(e->txt(110));
     testkit::digita(e->txt(110), QStringLiteral("3,4567"));
     e->ButtonComando(QStringLiteral("Salva"));
     EXPECT_TRUE(messaggiMotore.isEmpty()) << messaggiMotore.join('|').toStdString();
     EXPECT_EQ(valore(QStringLiteral("Select PrezzoUnitario as v from FatXmlDett where XmlRigDet = 1")).toCurrency(),
               vb::Currency::fromRaw(34567));
-    testkit::fuoco(e->txt(110));
+    testkit::premi(e->txt(110), 'A', forms::vbCtrlMask);
     testkit::digita(e->txt(110), QStringLiteral("3,45678"));
     e->ButtonComando(QStringLiteral("Salva"));
-    EXPECT_EQ(messaggiMotore.join('|'), QStringLiteral("Valore non valido: Prezzo unitario"));
+    EXPECT_EQ(messaggiMotore.join('|'), QStringLiteral("Valore non valido: Prezzo unitario\nSono ammessi al massimo 4 decimali."));
 }
 
 // The article's purchase account fills the counter-account without the dash warning.

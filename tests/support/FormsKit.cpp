@@ -19,6 +19,7 @@
 #include <QFontDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
@@ -33,6 +34,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -193,13 +195,17 @@ namespace {
 
 void digitaSu(QWidget* w, const QString& testo)
 {
-    for (const QChar ch : testo) {
+    for (qsizetype i = 0; i < testo.size(); ++i) {
+        const QChar ch = testo[i];
         const int tasto = ch.isLetter() && ch.unicode() < 0x80 ? int(ch.toUpper().unicode())
                           : ch.unicode() < 0x7F                ? int(ch.unicode())
                                                                : int(Qt::Key_unknown);
         const Qt::KeyboardModifiers m = ch.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
-        QTest::sendKeyEvent(QTest::Press, w, Qt::Key(tasto), QString(ch), m);
-        QTest::sendKeyEvent(QTest::Release, w, Qt::Key(tasto), QString(ch), m);
+        const bool coppia = ch.isHighSurrogate() && i + 1 < testo.size() && testo[i + 1].isLowSurrogate();
+        const QString carattere = testo.mid(i, coppia ? 2 : 1);
+        i += coppia ? 1 : 0;
+        QTest::sendKeyEvent(QTest::Press, w, Qt::Key(tasto), carattere, m);
+        QTest::sendKeyEvent(QTest::Release, w, Qt::Key(tasto), carattere, m);
     }
     lascia();
 }
@@ -231,6 +237,15 @@ void premi(forms::Control& c, int keyCode, int shift)
 {
     fuoco(c);
     premiSu(c.widgetFuoco(), keyCode, shift);
+}
+
+void premiRifai(forms::Control& c)
+{
+    const auto tasti = QKeySequence::keyBindings(QKeySequence::Redo);
+    const bool ctrlY = std::any_of(tasti.cbegin(), tasti.cend(), [](const QKeySequence& k) {
+        return k == QKeySequence(Qt::CTRL | Qt::Key_Y);
+    });
+    premi(c, ctrlY ? 'Y' : 'Z', ctrlY ? forms::vbCtrlMask : forms::vbCtrlMask | forms::vbShiftMask);
 }
 
 namespace {

@@ -45,7 +45,8 @@ QWidget* widgetConFuoco();
 // The control that has the keyboard focus (as widgetConFuoco), nullptr when none.
 forms::Control* controlloConFuoco();
 
-// Types a text into the control, giving it the focus first; each character is a key press.
+// Types a text into the control, giving it the focus first; each character is a key press (one
+// outside the basic plane too, as an input method gives it).
 void digita(forms::Control& c, const QString& testo);
 // Types a text where the form's focus is (a grid cell's editor); each character is a key press.
 void digita(forms::Form& form, const QString& testo);
@@ -54,6 +55,9 @@ void digita(forms::Form& form, const QString& testo);
 // or on the control after giving it the focus.
 void premi(forms::Form& form, int keyCode, int shift = 0);
 void premi(forms::Control& c, int keyCode, int shift = 0);
+// Presses the display's redo key on the control: Ctrl+Y where Qt keeps Windows' keys (offscreen),
+// Ctrl+Shift+Z on X11, where Qt gives Ctrl+Y nothing.
+void premiRifai(forms::Control& c);
 
 // Mouse clicks on the middle of the control (button 1 left, 2 right). As on screen, only a
 // control that shows and is on takes a click: one that is hidden, off or on a window not shown

@@ -145,23 +145,22 @@ long AccessoDati::CercaTesto(const QString& h, const QString& campo, const QStri
                              bool avanti)
 {
     const long totale = ContaRecord(h);
-    const int tipo = CampoDao(h, campo).Type();
+    const vb::FormaDigitata forma = FormaDigitata(CampoDao(h, campo));
     const QString cercato = testo.trimmed();
     if (totale == 0 || cercato.isEmpty())
         return 0;
+    // A date or a number is read as the boxes and the grid's cells read one; a text is looked for
+    // within the column's texts, whatever its length.
     std::optional<vb::Date> data;
     std::optional<double> numero;
-    if (tipo == dbDate) {
-        data = vb::Date::parse(cercato);
-        if (!data)
+    if (forma.genere != vb::FormaDigitata::Testo) {
+        const vb::LetturaDigitata l = vb::LeggiDigitato(cercato, forma);
+        if (!l.valore)
             return 0;
-    } else if (tipo != dbText && tipo != dbMemo && tipo != dbLongBinary) {
-        try {
-            numero = vb::LeggiDouble(cercato);
-        } catch (const vb::ErroreVb&) {  // 6: beyond any stored number
-        }
-        if (!numero)
-            return 0;
+        if (forma.genere == vb::FormaDigitata::Data)
+            data = l.valore->toDate();
+        else
+            numero = l.valore->toDouble();
     }
     // A list read on demand: the first matching row by one statement, its position by a count.
     {

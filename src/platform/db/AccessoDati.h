@@ -116,6 +116,10 @@ public:
     // none; the current row does not move. A list read on demand answers from its keys.
     long TrovaChiave(const QString& h, const QStringList& colonne, const QVector<vb::Variant>& valori);
 
+    // The 1-based position of the next row (after or before `daPosizione`) whose `campo` holds
+    // `testo`: a date or a number read as a box of that column reads it (vb::LeggiDigitato), equal
+    // (a date: that day); a text contained, case ignored. 0 when none, or when the text does not
+    // read. The current row does not move.
     long CercaTesto(const QString& h, const QString& campo, const QString& testo, long daPosizione, bool avanti);
 };
 

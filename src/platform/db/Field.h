@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/vb/LetturaDigitata.h"
+
 #include <QString>
+#include <cstdint>
+#include <limits>
 
 namespace db {
 
@@ -54,5 +58,34 @@ private:
     int decimals_ = -1;
     bool soloData_ = false;
 };
+
+// How a text typed for a value of a column of DAO type `tipo` is read (vb::LeggiDigitato): a
+// Boolean or an Integer in 16 bits, a Byte from 0 to 255, a Long in 32 bits; a Currency exact to
+// its `decimali` (four at most), a Single or a Double to its own (-1 any); a date with its time of
+// day when `conOra`; a text up to `caratteri` (a memo or a binary column as typed).
+inline vb::FormaDigitata FormaDigitata(int tipo, int decimali = -1, long caratteri = 0, bool conOra = false)
+{
+    using F = vb::FormaDigitata;
+    switch (tipo) {
+    case dbBoolean:
+    case dbInteger: return F::DiInteri(std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max());
+    case dbByte: return F::DiInteri(0, 255);
+    case dbLong: return F::DiInteri(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+    case dbCurrency: return F::DiDecimali(true, decimali);
+    case dbSingle:
+    case dbDouble: return F::DiDecimali(false, decimali);
+    case dbDate: return F::DiData(conOra);
+    default: {
+        F f;
+        f.caratteri = tipo == dbText ? caratteri : 0;
+        return f;
+    }
+    }
+}
+
+inline vb::FormaDigitata FormaDigitata(const Field& f)
+{
+    return FormaDigitata(f.Type(), f.Decimals(), f.Size(), !f.SoloData());
+}
 
 } // namespace db

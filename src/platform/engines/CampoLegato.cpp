@@ -6,6 +6,7 @@
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/Formato.h"
+#include "platform/vb/TestiValori.h"
 #include "platform/vb/Testo.h"
 
 #include <cmath>
@@ -17,7 +18,6 @@ namespace {
 
 util::UtilGenerali& ug() { return util::UtilGenerali::Globale(); }
 
-bool testo(int tipo) { return tipo == db::dbText || tipo == db::dbMemo || tipo == db::dbLongBinary; }
 bool intero(int tipo) { return tipo == db::dbBoolean || tipo == db::dbByte || tipo == db::dbInteger || tipo == db::dbLong; }
 bool decimale(int tipo) { return tipo == db::dbCurrency || tipo == db::dbSingle || tipo == db::dbDouble; }
 
@@ -153,78 +153,51 @@ QString CampoLegato::TestoModifica(const Valori& v) const
 
 // ---- reading
 
-// What a box reads is what a grid cell of the same column reads (vb::Date::parseDigitata,
-// vb::LeggiCurrencyDigitata, vb::LeggiDoubleDigitato); the binding's picture then narrows it.
-std::optional<vb::Variant> CampoLegato::leggiSemplice(const QString& testoBox, int i) const
+// What a box reads is what a grid cell of the same column reads (vb::LeggiDigitato); the
+// binding's picture then narrows a number: no more decimals than it shows, no sign where it
+// has none, no more whole digits than it has.
+vb::LetturaDigitata CampoLegato::leggiSemplice(const QString& testoBox, int i) const
 {
-    const int tipo = tipi_[i];
-    if (testo(tipo)) {
-        if (dimensioni_[i] > 0 && vb::LunghezzaCaratteri(testoBox) > dimensioni_[i])
-            return std::nullopt;
-        return vb::Variant(testoBox);
-    }
-    if (testoBox.trimmed().isEmpty())
-        return vb::Variant::Null();
-    if (tipo == db::dbDate) {
-        const auto d = vb::Date::parseDigitata(testoBox, !soloData_[i]);
-        return d ? std::optional<vb::Variant>(vb::Variant(*d)) : std::nullopt;
-    }
-    if (!intero(tipo) && !decimale(tipo))
-        return vb::Variant(testoBox);
-    try {
-        // Whole numbers are read as a Currency with no decimals, as the grid's cells read them.
-        int decimali = intero(tipo) ? 0 : picture.presente ? picture.decimali : decimali_[i];
-        if (decimali_[i] >= 0 && (decimali < 0 || decimali_[i] < decimali))
-            decimali = decimali_[i];  // never more than the column keeps
-        std::optional<vb::Variant> v;
-        if (intero(tipo) || tipo == db::dbCurrency) {
-            if (const auto c = vb::LeggiCurrencyDigitata(testoBox, decimali))
-                v = vb::Variant(*c);
-        } else if (const auto d = vb::LeggiDoubleDigitato(testoBox, decimali)) {
-            v = vb::Variant(*d);
-        }
-        if (!v || !entroPicture(*v))
-            return std::nullopt;
-        if (!intero(tipo))
-            return v;
-        const std::int64_t n = v->toCurrency().raw() / vb::Currency::Scala;
-        if (tipo == db::dbByte && (n < 0 || n > 255))
-            return std::nullopt;
-        if ((tipo == db::dbInteger || tipo == db::dbBoolean) && (n < -32768 || n > 32767))
-            return std::nullopt;
-        if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max())
-            return std::nullopt;
-        if (tipo == db::dbLong)
-            return vb::Variant(std::int32_t(n));
-        return vb::Variant(std::int16_t(n));
-    } catch (const vb::ErroreVb&) {  // 6: beyond the column type
-        return std::nullopt;
-    }
+    vb::FormaDigitata forma = db::FormaDigitata(tipi_[i], decimali_[i], dimensioni_[i], !soloData_[i]);
+    const bool numero = forma.genere == vb::FormaDigitata::Intero || forma.genere == vb::FormaDigitata::Decimale;
+    if (forma.genere == vb::FormaDigitata::Decimale && picture.presente
+        && (forma.decimali < 0 || picture.decimali < forma.decimali))
+        forma.decimali = picture.decimali;
+    const vb::LetturaDigitata l = vb::LeggiDigitato(testoBox, forma);
+    if (numero && l.valore && !l.valore->IsNull())
+        if (const QString motivo = fuoriPicture(*l.valore); !motivo.isEmpty())
+            return {std::nullopt, motivo};
+    return l;
 }
 
-// A number within the picture: no sign where it admits none, no more whole digits than it has.
-bool CampoLegato::entroPicture(const vb::Variant& numero) const
+// Why a number is outside the picture; "" when it is within.
+QString CampoLegato::fuoriPicture(const vb::Variant& numero) const
 {
     if (!picture.presente)
-        return true;
+        return {};
     const bool valuta = numero.tipo() == vb::TipoVar::Currency;
     const bool negativo = valuta ? numero.toCurrency().raw() < 0 : numero.toDouble() < 0;
     if (negativo && !picture.segno)
-        return false;
+        return vb::testi::NumeriNonNegativi();
     if (picture.interi <= 0)
-        return true;
+        return {};
     const double interi = valuta ? double(std::abs(numero.toCurrency().raw() / vb::Currency::Scala))
                                  : std::floor(std::fabs(numero.toDouble()));
-    return interi < std::pow(10.0, picture.interi);
+    return interi < std::pow(10.0, picture.interi) ? QString() : vb::testi::AlMassimoCifreIntere(picture.interi);
 }
 
-std::optional<CampoLegato::Valori> CampoLegato::Leggi(const QString& t) const
+std::optional<CampoLegato::Valori> CampoLegato::Leggi(const QString& t, QString* motivo) const
 {
+    const auto rifiuta = [&](const QString& perche) {
+        if (motivo)
+            *motivo = perche;
+        return std::nullopt;
+    };
     if (genere_ != Genere::Composto) {
-        const auto v = leggiSemplice(t, 0);
-        if (!v)
-            return std::nullopt;
-        return Valori{*v};
+        const vb::LetturaDigitata l = leggiSemplice(t, 0);
+        if (!l.valore)
+            return rifiuta(l.motivo);
+        return Valori{*l.valore};
     }
     const int n = int(colonne_.size());
     QStringList parti;
@@ -234,7 +207,7 @@ std::optional<CampoLegato::Valori> CampoLegato::Leggi(const QString& t) const
     } else if (s.contains(separatore_)) {
         parti = s.split(separatore_);
         if (parti.size() > n)
-            return std::nullopt;
+            return rifiuta(vb::testi::AlMassimoParti(n, separatore_));
     } else {
         int pos = 0;
         for (int i = 0; i < n; ++i) {
@@ -256,12 +229,20 @@ std::optional<CampoLegato::Valori> CampoLegato::Leggi(const QString& t) const
             v << vb::Variant::Null();
             continue;
         }
-        const auto x = leggiSemplice(p, i);
-        if (!x)
-            return std::nullopt;
-        v << *x;
+        const vb::LetturaDigitata l = leggiSemplice(p, i);
+        if (!l.valore)
+            return rifiuta(l.motivo);
+        v << *l.valore;
     }
     return v;
+}
+
+QString CampoLegato::Rifiuto() const
+{
+    QString motivo;
+    if (!casella_ || Leggi(casella_->Text(), &motivo))
+        return {};
+    return vb::testi::ValoreNonValido(Descrizione(), motivo);
 }
 
 bool CampoLegato::Uguali(const vb::Variant& a, const vb::Variant& b)

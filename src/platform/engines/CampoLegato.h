@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/forms/controls/TextBox.h"
+#include "platform/vb/LetturaDigitata.h"
 #include "platform/vb/Variant.h"
 
 #include <QPointer>
@@ -58,8 +59,8 @@ public:
     // Display and edit forms of values.
     QString TestoMostrato(const Valori& v) const;
     QString TestoModifica(const Valori& v) const;
-    // The values of a typed text; nothing when it does not read.
-    std::optional<Valori> Leggi(const QString& testo) const;
+    // The values of a typed text; nothing when it does not read, and then why in `motivo`.
+    std::optional<Valori> Leggi(const QString& testo, QString* motivo = nullptr) const;
     static bool Uguali(const vb::Variant& a, const vb::Variant& b);
 
     // With the box.
@@ -75,10 +76,13 @@ public:
     // Focus out: invalid = error colour; valid = display form and normal colour. Answers validity.
     bool EsciModifica(long coloreErrore, long coloreSfondo);
     bool Valido() const { return ValoriCasella().has_value(); }
+    // The message refusing what the box holds: "Valore non valido: " + the description, and why;
+    // "" when it reads.
+    QString Rifiuto() const;
 
 private:
-    std::optional<vb::Variant> leggiSemplice(const QString& testo, int colonna) const;
-    bool entroPicture(const vb::Variant& numero) const;
+    vb::LetturaDigitata leggiSemplice(const QString& testo, int colonna) const;
+    QString fuoriPicture(const vb::Variant& numero) const;
     QString mostraSemplice(const vb::Variant& v, bool modifica) const;
 
     QString nome_;

@@ -9,10 +9,8 @@
 #include "platform/forms/runtime/Trappola.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
-#include "platform/vb/Testo.h"
-
-#include <QRegularExpression>
-#include <cmath>
+#include "platform/vb/LetturaDigitata.h"
+#include "platform/vb/TestiValori.h"
 
 namespace motori {
 
@@ -21,23 +19,6 @@ namespace {
 util::UtilGenerali& ug() { return util::UtilGenerali::Globale(); }
 
 const QString kSelezioneNonValida = QStringLiteral("Selezione non valida");
-
-// A date as typed in a criterion box.
-std::optional<vb::Date> dataCriterio(const QString& t)
-{
-    static const QRegularExpression iso(QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})$)"));
-    static const QRegularExpression cifre(QStringLiteral(R"(^(\d{2})(\d{2})(\d{2}|\d{4})$)"));
-    static const QRegularExpression separatori(QStringLiteral(R"(^\d{1,2}([/.-])\d{1,2}\1(\d{2}|\d{4})$)"));
-    if (const auto m = iso.match(t); m.hasMatch()) {
-        const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-        return d.isValid() ? std::optional(vb::Date(d)) : std::nullopt;
-    }
-    if (const auto m = cifre.match(t); m.hasMatch())
-        return vb::Date::parse(m.captured(1) + QLatin1Char('/') + m.captured(2) + QLatin1Char('/') + m.captured(3));
-    if (separatori.match(t).hasMatch())
-        return vb::Date::parse(t);
-    return std::nullopt;
-}
 
 } // namespace
 
@@ -136,8 +117,9 @@ void FiltriElenco::ImpostaMotoreScheda(MotoreScheda* scheda)
 
 MotoreScheda* FiltriElenco::LeggiMotoreScheda() const { return scheda_.data(); }
 
-// The condition part of a criterion: "" when absent, nothing when its value does not read.
-std::optional<QString> FiltriElenco::parte(CampoFiltro& c)
+// The condition part of a criterion: "" when absent; nothing when its value does not read, and
+// then why in `motivo`. A date or a number is read as the boxes and the grid's cells read one.
+std::optional<QString> FiltriElenco::parte(CampoFiltro& c, QString* motivo)
 {
     const QString testo = c.Casella() ? c.Casella()->Text().trimmed() : QString();
     if (testo.isEmpty())
@@ -148,40 +130,27 @@ std::optional<QString> FiltriElenco::parte(CampoFiltro& c)
         vb::Variant param(vb::Variant::Array{vb::Variant(QString()), vb::Variant(testo)});
         return richiami_ ? richiami_->PersListaVarie(1, c, param).trimmed() : QString();
     }
-    switch (c.Tipo()) {
-    case db::dbDate: {
-        const auto d = dataCriterio(testo);
-        if (!d)
-            return std::nullopt;
-        const QString giorno = ug().FormattaSql(vb::Variant(d->soloData()), 7);
-        const QString dopo = ug().FormattaSql(vb::Variant(d->soloData().addDays(1)), 7);
+    const vb::FormaDigitata forma = db::FormaDigitata(c.Tipo());
+    if (forma.genere == vb::FormaDigitata::Testo)
+        return col + QLatin1Char(' ') + op + QLatin1Char(' ') + ug().FormattaSql(vb::Variant(testo), 8);
+    const vb::LetturaDigitata l = vb::LeggiDigitato(testo, forma);
+    if (!l.valore) {
+        if (motivo)
+            *motivo = l.motivo;
+        return std::nullopt;
+    }
+    if (forma.genere == vb::FormaDigitata::Data) {
+        const vb::Date giorno = l.valore->toDate();
+        const QString da = ug().FormattaSql(vb::Variant(giorno), 7);
+        const QString dopo = ug().FormattaSql(vb::Variant(giorno.addDays(1)), 7);
         if (op == QLatin1String(">="))
-            return col + QStringLiteral(" >= ") + giorno;
+            return col + QStringLiteral(" >= ") + da;
         if (op == QLatin1String("<="))
             return col + QStringLiteral(" < ") + dopo;
-        return QLatin1Char('(') + col + QStringLiteral(" >= ") + giorno + QStringLiteral(" AND ") + col + QStringLiteral(" < ") + dopo + QLatin1Char(')');
+        return QLatin1Char('(') + col + QStringLiteral(" >= ") + da + QStringLiteral(" AND ") + col + QStringLiteral(" < ") + dopo + QLatin1Char(')');
     }
-    case db::dbBoolean: case db::dbByte: case db::dbInteger: case db::dbLong:
-    case db::dbCurrency: case db::dbSingle: case db::dbDouble: {
-        std::optional<double> n;
-        try {
-            n = vb::LeggiDouble(testo);
-        } catch (const vb::ErroreVb&) {  // 6: beyond any number
-        }
-        const bool intero = c.Tipo() != db::dbCurrency && c.Tipo() != db::dbSingle && c.Tipo() != db::dbDouble;
-        if (!n || (intero && std::floor(*n) != *n))
-            return std::nullopt;
-        try {
-            const int tipoSql = c.Tipo() == db::dbLong ? 3 : intero ? 2 : c.Tipo() == db::dbCurrency ? 6 : 4;
-            const vb::Variant v = intero ? vb::Variant(static_cast<long long>(*n)) : vb::Variant(*n);
-            return col + QLatin1Char(' ') + op + QLatin1Char(' ') + ug().FormattaSql(v, tipoSql);
-        } catch (const vb::ErroreVb&) {  // 6: out of the column's range
-            return std::nullopt;
-        }
-    }
-    default:
-        return col + QLatin1Char(' ') + op + QLatin1Char(' ') + ug().FormattaSql(vb::Variant(testo), 8);
-    }
+    const int tipoSql = c.Tipo() == db::dbLong ? 3 : forma.genere == vb::FormaDigitata::Intero ? 2 : forma.valuta ? 6 : 5;
+    return col + QLatin1Char(' ') + op + QLatin1Char(' ') + ug().FormattaSql(*l.valore, tipoSql);
 }
 
 QString FiltriElenco::Condizione()
@@ -195,6 +164,18 @@ QString FiltriElenco::Condizione()
     return parti.join(QStringLiteral(" AND "));
 }
 
+// Why the first criterion whose text does not read is refused, on a line of its own; "" when
+// every one reads.
+QString FiltriElenco::motivoSelezione()
+{
+    for (auto& c : criteri_) {
+        QString motivo;
+        if (!parte(*c, &motivo) && !motivo.isEmpty())
+            return QLatin1Char('\n') + motivo;
+    }
+    return {};
+}
+
 bool FiltriElenco::ControllaSelezioni(const vb::Variant&, QString* uscita)
 {
     for (auto& c : criteri_) {
@@ -202,11 +183,12 @@ bool FiltriElenco::ControllaSelezioni(const vb::Variant&, QString* uscita)
         if (!b)
             continue;
         const bool rosso = b->BackColor() == coloreErrore_;
-        if (rosso || !parte(*c)) {
+        QString motivo;
+        if (rosso || !parte(*c, &motivo)) {
             b->setBackColor(coloreErrore_);
             ug().DaiFuoco(*b);
             if (uscita)
-                *uscita = testi::ValoreNonValido(c->Chiave());
+                *uscita = motivo.isEmpty() ? testi::ValoreNonValido(c->Chiave()) : vb::testi::ValoreNonValido(c->Chiave(), motivo);
             return true;
         }
     }
@@ -221,7 +203,7 @@ bool FiltriElenco::ricerca(bool silenziosa)
         return false;
     if (!richiami_->VerSelez() || ControllaSelezioni()) {
         if (!silenziosa)
-            Messaggio(kSelezioneNonValida);
+            Messaggio(kSelezioneNonValida + motivoSelezione());
         return false;
     }
     QString sql = motore_->ApplicaOrdinamento(richiami_->PrepSql(Condizione()));

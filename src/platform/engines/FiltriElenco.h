@@ -65,7 +65,8 @@ private:
     bool ricerca(bool silenziosa);
     void prevediRicercaIniziale(int ritardoMs);
     void ricercaIniziale();
-    std::optional<QString> parte(CampoFiltro& c);
+    std::optional<QString> parte(CampoFiltro& c, QString* motivo = nullptr);
+    QString motivoSelezione();
     void riga(long delta);
 
     QPointer<forms::Form> form_;

@@ -2,8 +2,8 @@
 
 #include "platform/db/ErroriDb.h"
 #include "platform/forms/runtime/Costanti.h"
-#include "platform/forms/runtime/TestiValori.h"
 #include "platform/vb/ErroreVb.h"
+#include "platform/vb/TestiValori.h"
 
 #include <QString>
 #include <functional>
@@ -24,7 +24,7 @@ namespace testi {
 inline QString SalvareModifiche() { return QStringLiteral("Salvare le modifiche?"); }
 inline QString AnnullareModifiche() { return QStringLiteral("Annullare le modifiche?"); }
 inline QString ConfermiCancellazione() { return QStringLiteral("Confermi la cancellazione?"); }
-inline QString ValoreNonValido(const QString& descrizione) { return forms::testi::ValoreNonValido(descrizione); }
+inline QString ValoreNonValido(const QString& descrizione) { return vb::testi::ValoreNonValido(descrizione); }
 inline QString CampoObbligatorio(const QString& descrizione) { return QStringLiteral("Campo obbligatorio: ") + descrizione; }
 inline QString NessunRecord() { return QStringLiteral("Nessun record trovato"); }
 inline QString ChiaveEsistente() { return QStringLiteral("Esiste già un record con questa chiave"); }

@@ -13,6 +13,7 @@
 #include "platform/forms/runtime/Modali.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
+#include "platform/vb/LetturaDigitata.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -532,6 +533,12 @@ void MotoreElenco::cerca()
     const long t = totale();
     const long da = direzione == 0 ? 0 : direzione == 3 ? t + 1 : posizione();
     const bool avanti = direzione == 0 || direzione == 1;
+    // A text the column cannot hold is refused, saying why, rather than not found.
+    const vb::LetturaDigitata letto = vb::LeggiDigitato(txt->Text().trimmed(), db::FormaDigitata(ad_.CampoDao(h_, campo)));
+    if (!letto.valore) {
+        Messaggio(vb::testi::ValoreNonValido(caption, letto.motivo));
+        return;
+    }
     const long p = ad_.CercaTesto(h_, campo, txt->Text(), da, avanti);
     if (p == 0) {
         Messaggio(testi::TestoNonTrovato());

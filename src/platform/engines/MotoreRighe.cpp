@@ -407,7 +407,7 @@ QString MotoreRighe::ControllaCampi(bool, QString* messaggio, vb::Variant*)
             const auto v = l.campo->Modificato() ? l.campo->ValoriCasella() : l.campo->Memorizzati();
             QString m;
             if (!v)
-                m = testi::ValoreNonValido(l.campo->Descrizione());
+                m = l.campo->Rifiuto();
             else if (l.obbligatorio && std::all_of(v->begin(), v->end(), vuoto))
                 m = testi::CampoObbligatorio(l.campo->Descrizione());
             if (!m.isEmpty()) {

@@ -588,7 +588,7 @@ bool MotoreScheda::ricerca()
     for (Legame* l : chiavi()) {
         const auto v = l->campo->ValoriCasella();
         if (!v) {
-            Messaggio(testi::ValoreNonValido(l->campo->Descrizione()));
+            Messaggio(l->campo->Rifiuto());
             fuoco(l->casella);
             return false;
         }
@@ -631,7 +631,7 @@ bool MotoreScheda::salva()
             vb::Variant esito(std::int16_t(1));
             gancio(false, 4, esito);
             livello.Chiudi(false);
-            Messaggio(testi::ValoreNonValido(l.campo->Descrizione()));
+            Messaggio(l.campo->Rifiuto());
             fuoco(l.casella);
             return false;
         }

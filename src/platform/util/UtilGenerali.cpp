@@ -11,12 +11,13 @@
 #include "platform/forms/runtime/Control.h"
 #include "platform/forms/runtime/Costanti.h"
 #include "platform/forms/runtime/Form.h"
-#include "platform/forms/runtime/TestiValori.h"
 #include "platform/ini/PercorsoLinux.h"
 #include "platform/ini/PrivateProfile.h"
 #include "platform/util/Decimale.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/Formato.h"
+#include "platform/vb/LetturaDigitata.h"
+#include "platform/vb/TestiValori.h"
 #include "platform/vb/Testo.h"
 
 #include <QDir>
@@ -928,19 +929,15 @@ int UtilGenerali::VerificaDaA(const forms::Control& da, const forms::Control& a,
     const QString secondo = a.Text().trimmed();
     int esito = 0;
     if (!primo.isEmpty() && !secondo.isEmpty()) {
-        if (tipo == 7) {
-            static const QRegularExpression anno(QStringLiteral(R"(^\d{1,4}$)"));
-            if (anno.match(primo).hasMatch() && anno.match(secondo).hasMatch()) {
-                esito = primo.toInt() > secondo.toInt() ? 1 : 0;
-            } else {
-                const auto d1 = vb::Date::parse(primo);
-                const auto d2 = vb::Date::parse(secondo);
-                esito = d1 && d2 && *d1 > *d2 ? 1 : 0;
-            }
-        } else if (tipo == 2 || tipo == 3 || tipo == 4 || tipo == 5 || tipo == 6) {
-            const auto n1 = vb::LeggiDouble(primo);
-            const auto n2 = vb::LeggiDouble(secondo);
-            esito = n1 && n2 && *n1 > *n2 ? 1 : 0;
+        static const QRegularExpression anno(QStringLiteral(R"(^\d{1,4}$)"));
+        const vb::FormaDigitata forma = vb::FormaDigitata::DiTipoVb(tipo);
+        if (tipo == 7 && anno.match(primo).hasMatch() && anno.match(secondo).hasMatch()) {
+            esito = primo.toInt() > secondo.toInt() ? 1 : 0;  // a pair of years
+        } else if (forma.genere != vb::FormaDigitata::Testo) {
+            // As the boxes read them; a side that does not read is the boxes' own refusal.
+            const auto v1 = vb::LeggiDigitato(primo, forma).valore;
+            const auto v2 = vb::LeggiDigitato(secondo, forma).valore;
+            esito = v1 && v2 && vb::Variant::compare(*v1, *v2) > 0 ? 1 : 0;
         } else {
             esito = primo > secondo ? 1 : 0;
         }
@@ -957,7 +954,7 @@ long UtilGenerali::VerificaData(forms::Control& campo, int, bool& mostra, vb::Va
         return 0;
     const auto data = vb::Date::parseDigitata(testo);
     if (!data) {
-        const QString avviso = forms::testi::DataNonValida();
+        const QString avviso = vb::testi::DataNonValida();
         if (messaggio)
             *messaggio = avviso;
         if (mostra)

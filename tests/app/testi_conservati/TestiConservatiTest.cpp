@@ -16,6 +16,7 @@
 #include "platform/forms/controls/ComboBox.h"
 #include "platform/forms/controls/Toolbar.h"
 #include "register/frmFEPassTest.h"
+#include "common/SeparatoreCausale.h"
 #include "shell/TabelleAvvio.h"
 #include "support/HubDelProgramma.h"
 #include "support/ProvaDitta.h"
@@ -271,6 +272,40 @@ void correggiESalva(forms::Form& f, int campo, const QString& parola, const QStr
     testkit::eseguiEventi();
 }
 
+// The toolbar's "Salva" of the card or of an editor.
+void salva(forms::Form& f)
+{
+    auto* barra = dynamic_cast<forms::Toolbar*>(f.Controllo(s("tolVorten")) ? f.Controllo(s("tolVorten"))
+                                                                             : f.Controllo(s("tolTirsel")));
+    ASSERT_NE(barra, nullptr);
+    testkit::clic(*barra, s("Salva"));
+    testkit::eseguiEventi();
+}
+
+// Three causali as the import joins them, the third of three lines (bare LFs); the card shows
+// them one a line (CR LF), the third with its LFs.
+QString treCausali(const QString& coda = {})
+{
+    return s("PRIMA") + SeparatoreCausale + s("SECONDA") + SeparatoreCausale + s("TERZA A\nTERZA B\nTERZA C") + coda;
+}
+
+// The card's causale on its page, the keys pressed in it, then " FINE" typed at its end and
+// the toolbar's "Salva".
+std::function<void(Prova&, forms::Form&)> nellaCausale(std::function<void(forms::Control&)> tasti)
+{
+    return [tasti](Prova&, forms::Form& f) {
+        testkit::premi(f, '4', forms::vbAltMask);  // the page of the causale
+        forms::Control& box = *f.Controllo(s("txt"), 1295);
+        testkit::fuoco(box);
+        tasti(box);
+        testkit::premi(box, forms::vbKeyEnd, forms::vbCtrlMask);
+        testkit::digita(box, s(" FINE"));
+        salva(f);
+    };
+}
+
+const QString Faccina = QString::fromUtf8("\xF0\x9F\x98\x80");  // one character, two UTF-16 units
+
 // The issued document `numero` alone selected in the list.
 void seleziona(frmFELisAtt& l, const QString& numero)
 {
@@ -370,6 +405,77 @@ const std::vector<Caso> Casi = {
          correggiESalva(f, 1295, s("TERZA"), s("QUARTA"));
      },
      {{s("FatXmlTest|2024/7|DGD_Causale"), visibile(s("PRIMA CAUSALE\nSECONDA RIGA\u00a0CON SPAZIO FISSO\nQUARTA RIGA"))}}},
+    {"card's causale emptied, given back by undo and typed into: still three causali", Maschera::Scheda,
+     s("UPDATE FatXmlTest SET DGD_Causale = ") + sqlConCapi(treCausali()),
+     nellaCausale([](forms::Control& box) {
+         testkit::premi(box, 'A', forms::vbCtrlMask);
+         testkit::premi(box, forms::vbKeyDelete);
+         testkit::premi(box, 'Z', forms::vbCtrlMask);
+     }),
+     {{s("FatXmlTest|2024/7|DGD_Causale"), visibile(treCausali(s(" FINE")))}}},
+    {"card's causale emptied, undone, redone and undone again", Maschera::Scheda,
+     s("UPDATE FatXmlTest SET DGD_Causale = ") + sqlConCapi(treCausali()),
+     nellaCausale([](forms::Control& box) {
+         testkit::premi(box, 'A', forms::vbCtrlMask);
+         testkit::premi(box, forms::vbKeyDelete);
+         testkit::premi(box, 'Z', forms::vbCtrlMask);
+         testkit::premiRifai(box);
+         testkit::premi(box, 'Z', forms::vbCtrlMask);
+     }),
+     {{s("FatXmlTest|2024/7|DGD_Causale"), visibile(treCausali(s(" FINE")))}}},
+    {"card's causale cut whole and pasted back: still three causali", Maschera::Scheda,
+     s("UPDATE FatXmlTest SET DGD_Causale = ") + sqlConCapi(treCausali()),
+     nellaCausale([](forms::Control& box) {
+         testkit::premi(box, 'A', forms::vbCtrlMask);
+         testkit::premi(box, 'X', forms::vbCtrlMask);
+         testkit::premi(box, 'V', forms::vbCtrlMask);
+     }),
+     {{s("FatXmlTest|2024/7|DGD_Causale"), visibile(treCausali(s(" FINE")))}}},
+    {"card's causale: a line end deleted and given back by undo keeps its own form", Maschera::Scheda,
+     s("UPDATE FatXmlTest SET DGD_Causale = ") + sqlConCapi(s("C1 riga\nC1 seguito") + SeparatoreCausale + s("C2")),
+     nellaCausale([](forms::Control& box) {
+         testkit::premi(box, forms::vbKeyHome, forms::vbCtrlMask);
+         testkit::premi(box, forms::vbKeyEnd);
+         testkit::premi(box, forms::vbKeyDelete);
+         testkit::premi(box, 'Z', forms::vbCtrlMask);
+     }),
+     {{s("FatXmlTest|2024/7|DGD_Causale"), visibile(s("C1 riga\nC1 seguito") + SeparatoreCausale + s("C2 FINE"))}}},
+    {"unit of measure of emoji as long as its column: shown whole, left while the quantity is saved", Maschera::Righe,
+     s("UPDATE FatXmlDett SET UnitaMisura = 'KG") + Faccina.repeated(8) + s("' WHERE XmlRigDet = 1"),
+     [](Prova&, forms::Form& f) {
+         forms::Control& quantita = *f.Controllo(s("txt"), 80);
+         testkit::premi(quantita, 'A', forms::vbCtrlMask);
+         testkit::digita(quantita, s("4"));
+         salva(f);
+     },
+     {{s("FatXmlDett|2024/7/1|Quantita"), s("4")}}},
+    {"unit of measure at its column's length: a character taken out makes room for one", Maschera::Righe,
+     s("UPDATE FatXmlDett SET UnitaMisura = 'KG") + Faccina.repeated(8) + s("' WHERE XmlRigDet = 1"),
+     [](Prova&, forms::Form& f) {
+         forms::Control& unita = *f.Controllo(s("txt"), 100);
+         testkit::premi(unita, forms::vbKeyEnd);
+         testkit::digita(unita, s("X"));
+         testkit::premi(unita, forms::vbKeyBack);
+         testkit::digita(unita, s("ÀB"));
+         salva(f);
+     },
+     {{s("FatXmlDett|2024/7/1|UnitaMisura"), s("KG") + Faccina.repeated(7) + s("À")}}},
+    {"a quantity of six decimals is refused, saying why", Maschera::Righe, {},
+     [](Prova&, forms::Form& f) {
+         forms::Control& quantita = *f.Controllo(s("txt"), 80);
+         testkit::premi(quantita, 'A', forms::vbCtrlMask);
+         testkit::digita(quantita, s("1,123456"));
+         salva(f);
+     },
+     {}, {s("Valore non valido: Quantità\nSono ammessi al massimo 4 decimali.")}},
+    {"a taxable amount of four decimals is refused, saying why", Maschera::RiepilogoIva, {},
+     [](Prova&, forms::Form& f) {
+         forms::Control& imponibile = *f.Controllo(s("txt"), 40);
+         testkit::premi(imponibile, 'A', forms::vbCtrlMask);
+         testkit::digita(imponibile, s("30,1234"));
+         salva(f);
+     },
+     {}, {s("Valore non valido: Imponibile\nSono ammessi al massimo 2 decimali.")}},
     {"a spreadsheet cell pasted into a single-line box", Maschera::Righe, {},
      [](Prova&, forms::Form& f) {
          QGuiApplication::clipboard()->setText(s("ART-9\r\n"));

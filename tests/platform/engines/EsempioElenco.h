@@ -42,12 +42,13 @@ public:
         tolParsel->Buttons(QStringLiteral("Posiz")).setWidth(1000);
         tolParsel->ButtonClick = [this](forms::PulsanteToolbar& b) { ButtonComando(b.Key()); };
         ImagePiccole = Aggiungi<forms::ImageList>(QStringLiteral("ImagePiccole"));
-        const char* etichette[] = {"Anno da", "Anno a", "Numero da", "Numero a", "Ricevuta dal", "Ricevuta al", "Fornitore", "Contabilizzata"};
-        for (int i = 0; i < 8; ++i) {
+        const char* etichette[] = {"Anno da", "Anno a", "Numero da", "Numero a", "Ricevuta dal", "Ricevuta al", "Fornitore", "Contabilizzata",
+                                   "Data doc.", "Totale doc."};
+        for (int i = 0; i < 10; ++i) {
             Aggiungi<forms::Label>(QStringLiteral("lblSel%1").arg(i), {.Left = 120 + (i % 4) * 2700, .Top = 560 + (i / 4) * 400, .Width = 1200, .Height = 285, .Caption = QString::fromUtf8(etichette[i])});
             txt.Crea(i + 1, {.Left = 1350 + (i % 4) * 2700, .Top = 540 + (i / 4) * 400, .Width = 1250, .Height = 315, .TabIndex = i});
         }
-        FraCerca = Aggiungi<forms::Frame>(QStringLiteral("FraCerca"), {.Left = 120, .Top = 1400, .Width = 10500, .Height = 700, .Caption = QStringLiteral("Cerca")});
+        FraCerca = Aggiungi<forms::Frame>(QStringLiteral("FraCerca"), {.Left = 120, .Top = 1800, .Width = 10500, .Height = 700, .Caption = QStringLiteral("Cerca")});
         txtCerca = Aggiungi<forms::TextBox>(QStringLiteral("txtCerca"), {.Left = 120, .Top = 250, .Width = 2000, .Height = 315, .Container = FraCerca});
         CobCerca = Aggiungi<forms::ComboBox>(QStringLiteral("CobCerca"), {.Left = 2300, .Top = 250, .Width = 2000, .Height = 315, .Container = FraCerca});
         ComCerca = Aggiungi<forms::CommandButton>(QStringLiteral("ComCerca"), {.Left = 4400, .Top = 230, .Width = 900, .Height = 360, .Caption = QStringLiteral("Cerca"), .Container = FraCerca});
@@ -59,7 +60,7 @@ public:
         FraCerca->setVisible(false);
         DatRiga = Aggiungi<forms::DataControl>(QStringLiteral("DatRiga"));
         DatRiga->setVisible(false);
-        dbgRiga = Aggiungi<forms::DataGrid>(QStringLiteral("dbgRiga"), {.Left = 120, .Top = 1400, .Width = 10500, .Height = 4800});
+        dbgRiga = Aggiungi<forms::DataGrid>(QStringLiteral("dbgRiga"), {.Left = 120, .Top = 1800, .Width = 10500, .Height = 4800});
         txtRiga = Aggiungi<forms::TextBox>(QStringLiteral("txtRiga"), {.Left = 0, .Top = 0, .Width = 1200, .Height = 285});
         dbgRiga->RowColChange = [this](const QVariant& r, int c) {
             std::int16_t flag = 0;
@@ -85,7 +86,8 @@ public:
     QString PrepSql(const QString& psWhere) override
     {
         return QStringLiteral("SELECT XmlAnno, XmlNumRif, DataRicSdi, DGD_Numero, "
-                              "GruppoFor || '-' || MastroFor || '-' || ContoFor AS Fornitore, Contabilizzato, DGD_Causale "
+                              "GruppoFor || '-' || MastroFor || '-' || ContoFor AS Fornitore, Contabilizzato, DGD_Causale, "
+                              "DGD_Data, DGD_ImportoTotaleDocumento "
                               "FROM FatXmlTest")
                + (psWhere.isEmpty() ? QString() : QStringLiteral(" WHERE ") + psWhere)
                + QStringLiteral(" ORDER BY DataRicSdi, XmlNumRif");
@@ -191,6 +193,8 @@ protected:
         pannello.DefinisciSelezione(QStringLiteral("DataRicSdi"), txt(6), QStringLiteral("<="), {}, 8, {}, QStringLiteral("A"));
         pannello.DefinisciSelezione(QStringLiteral("Fornitore"), txt(7), QStringLiteral("pers"));
         pannello.DefinisciSelezione(QStringLiteral("Contabilizzato"), txt(8), QStringLiteral("="));
+        pannello.DefinisciSelezione(QStringLiteral("DGD_Data"), txt(9), QStringLiteral("="), {}, 8);
+        pannello.DefinisciSelezione(QStringLiteral("DGD_ImportoTotaleDocumento"), txt(10), QStringLiteral("="), {}, 5);
         pannello.ImpostaValoreSelezione(QStringLiteral("XmlAnno"), annoPredefinito);
         pannello.ImpostaValoreSelezione(QStringLiteral("XmlAnnoA"), annoPredefinito);
         pannello.ImpostaColoreErrore(255);

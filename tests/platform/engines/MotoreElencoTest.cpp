@@ -90,7 +90,7 @@ TEST_F(MotoreElencoTest, CondizioneDaiCriteri)
         if (c.parte)
             EXPECT_EQ(l.pannello.Condizione(), QString::fromUtf8(c.parte)) << c.testo;
         else
-            EXPECT_EQ(uscita, QStringLiteral("Valore non valido: XmlAnno"));
+            EXPECT_EQ(uscita, QStringLiteral("Valore non valido: XmlAnno\nÈ ammesso solo un numero intero."));
     }
     l.txt(1).setText(QStringLiteral("2024"));
     l.txt(1).setBackColor(0xFFFFFF);
@@ -283,7 +283,7 @@ TEST_F(MotoreElencoTest, StampaConsegnaIlMotoreAlDialogo)
     l.dbgRiga->Columns(6).setVisible(false);
     l.dbgRiga->Columns(2).setNumberFormat(QStringLiteral("dd/mm/yyyy"));
     motori::FonteStampaElenco fonte(*l.dbgRiga, *l.motore->LeggiRecordset());
-    EXPECT_EQ(fonte.NumeroColonne(), 7);
+    EXPECT_EQ(fonte.NumeroColonne(), 9);
     EXPECT_EQ(fonte.NumeroRighe(), 3);
     EXPECT_EQ(fonte.Titolo(1), QStringLiteral("XmlNumRif"));
     EXPECT_FALSE(fonte.Visibile(6));

@@ -404,7 +404,7 @@ TEST_F(MotoreRigheTest, ContropartitaCompostaEQuantita)
     m->MostraIniziale();
     f->txt(60).setText(QStringLiteral("60-01-0001"));
     f->txt(30).setText(QStringLiteral("1,2345"));
-    EXPECT_EQ(m->EseguiComando(QStringLiteral("Salva")), QStringLiteral("Valore non valido: Quantità")) << "three decimals at most";
+    EXPECT_EQ(m->EseguiComando(QStringLiteral("Salva")), QStringLiteral("Valore non valido: Quantità\nSono ammessi al massimo 3 decimali."));
     f->txt(30).setText(QStringLiteral("-12,125"));
     EXPECT_EQ(m->EseguiComando(QStringLiteral("Salva")), QString());
     EXPECT_EQ(valore(QStringLiteral("SELECT GruppoCPartita || '/' || MastroCPartita || '/' || ContoCPartita AS v FROM FatXmlDett "

@@ -154,7 +154,7 @@ TEST_F(MotoreSchedaTest, SalvaRifiutataOFallitaNonScriveNulla)
     f.txt(1250).setText(QStringLiteral("1,234"));
     messaggi.clear();
     f.ButtonComando(QStringLiteral("Salva"));
-    EXPECT_EQ(messaggi, QStringList{QStringLiteral("Valore non valido: DGD_DR_AliquotaRitenuta")});
+    EXPECT_EQ(messaggi, QStringList{QStringLiteral("Valore non valido: DGD_DR_AliquotaRitenuta\nSono ammessi al massimo 2 decimali.")});
     EXPECT_EQ(numero(), QStringLiteral("2024/12"));
     EXPECT_EQ(db::Transazione::Livello(), 0);
 }

@@ -187,14 +187,14 @@ TEST_F(ControlliTest, MultiLineTextKeepsCrLfAndCountsItInTheSelection)
 
     auto* riga = f->Aggiungi<TextBox>(QStringLiteral("txtRiga"), {.Caption = QStringLiteral("abcdef")});
     riga->setMaxLength(4);
-    EXPECT_EQ(riga->Text(), QStringLiteral("abcd"));
+    EXPECT_EQ(riga->Text(), QStringLiteral("abcdef")) << "MaxLength stops the user, not what code gave";
     riga->setSelStart(1);
     riga->setSelLength(2);
     EXPECT_EQ(riga->SelText(), QStringLiteral("bc"));
     EXPECT_EQ(numeroErrore([&] { riga->setSelLength(-1); }), 380);
     riga->setLocked(true);
     riga->setSelText(QStringLiteral("X"));
-    EXPECT_EQ(riga->Text(), QStringLiteral("aXd")) << "code writes into a locked box";
+    EXPECT_EQ(riga->Text(), QStringLiteral("aXdef")) << "code writes into a locked box";
 }
 
 // What a user types into a multi-line box changes that and nothing else: the line breaks of the
@@ -251,6 +251,78 @@ TEST_F(ControlliTest, AMultiLineEditChangesOnlyWhatIsTyped)
          },
          QStringLiteral("a") + faccina + faccina},
         {"code's text is taken whole", QStringLiteral("abcdefgh"), 3, [](TextBox&) {}, QStringLiteral("abcdefgh")},
+        {"a line end deleted and given back by undo keeps its own form", QStringLiteral("C1 riga\nC1 seguito\r\nC2"), 0,
+         [](TextBox& t) {
+             testkit::premi(t, vbKeyHome, vbCtrlMask);
+             testkit::premi(t, vbKeyEnd);
+             testkit::premi(t, vbKeyDelete);
+             testkit::premi(t, 'Z', vbCtrlMask);
+             testkit::premi(t, vbKeyEnd, vbCtrlMask);
+             testkit::digita(t, QStringLiteral("X"));
+         },
+         QStringLiteral("C1 riga\nC1 seguito\r\nC2X")},
+        {"the whole text deleted, given back by undo, then typed into", QStringLiteral("C1\r\nC2\r\nC3 a\nC3 b\nC3 c"), 0,
+         [](TextBox& t) {
+             testkit::premi(t, 'A', vbCtrlMask);
+             testkit::premi(t, vbKeyDelete);
+             testkit::premi(t, 'Z', vbCtrlMask);
+             testkit::premi(t, vbKeyEnd, vbCtrlMask);
+             testkit::digita(t, QStringLiteral(" fine"));
+         },
+         QStringLiteral("C1\r\nC2\r\nC3 a\nC3 b\nC3 c fine")},
+        {"undo, redo and undo again", QStringLiteral("C1\r\nC2\r\nC3 a\nC3 b"), 0,
+         [](TextBox& t) {
+             testkit::premi(t, 'A', vbCtrlMask);
+             testkit::premi(t, vbKeyDelete);
+             testkit::premi(t, 'Z', vbCtrlMask);
+             testkit::premiRifai(t);
+             testkit::digita(t, QStringLiteral("x"));
+             testkit::premi(t, 'Z', vbCtrlMask);
+             testkit::premi(t, 'Z', vbCtrlMask);
+         },
+         QStringLiteral("C1\r\nC2\r\nC3 a\nC3 b")},
+        {"redo gives a typed line end back in the text's form", QStringLiteral("uno\ndue\r\ntre\nquattro"), 0,
+         [](TextBox& t) {
+             testkit::premi(t, vbKeyEnd, vbCtrlMask);
+             testkit::premi(t, vbKeyReturn);
+             testkit::digita(t, QStringLiteral("cinque"));
+             testkit::premi(t, 'Z', vbCtrlMask);
+             testkit::premi(t, 'Z', vbCtrlMask);
+             testkit::premiRifai(t);
+             testkit::premiRifai(t);
+         },
+         QStringLiteral("uno\ndue\r\ntre\nquattro\ncinque")},
+        {"the whole text cut and pasted back", QStringLiteral("C1\r\nC2\r\nC3 a\nC3 b"), 0,
+         [](TextBox& t) {
+             testkit::premi(t, 'A', vbCtrlMask);
+             testkit::premi(t, 'X', vbCtrlMask);
+             testkit::premi(t, 'V', vbCtrlMask);
+         },
+         QStringLiteral("C1\r\nC2\r\nC3 a\nC3 b")},
+        {"a copy pasted keeps its line ends, where another form prevails", QStringLiteral("a\nb\r\nc\r\nd"), 0,
+         [](TextBox& t) {
+             testkit::premi(t, vbKeyHome, vbCtrlMask);
+             testkit::premi(t, vbKeyDown, vbShiftMask);  // "a" and its LF
+             testkit::premi(t, 'C', vbCtrlMask);
+             testkit::premi(t, vbKeyEnd, vbCtrlMask);
+             testkit::premi(t, 'V', vbCtrlMask);
+         },
+         QStringLiteral("a\nb\r\nc\r\nda\n")},
+        {"a text pasted from elsewhere takes the text's form", QStringLiteral("uno\r\ndue"), 0,
+         [](TextBox& t) {
+             QGuiApplication::clipboard()->setText(QStringLiteral("x\ny"));
+             testkit::premi(t, vbKeyEnd, vbCtrlMask);
+             testkit::premi(t, 'V', vbCtrlMask);
+         },
+         QStringLiteral("uno\r\nduex\r\ny")},
+        {"a paste of the box's own text stops at MaxLength too", QStringLiteral("ab\ncd"), 8,
+         [](TextBox& t) {
+             testkit::premi(t, 'A', vbCtrlMask);
+             testkit::premi(t, 'C', vbCtrlMask);
+             testkit::premi(t, vbKeyEnd, vbCtrlMask);
+             testkit::premi(t, 'V', vbCtrlMask);
+         },
+         QStringLiteral("ab\ncdab\n")},
     };
     int n = 0;
     for (const auto& c : casi) {
@@ -274,6 +346,56 @@ TEST_F(ControlliTest, AMultiLineEditChangesOnlyWhatIsTyped)
         txt->setSelStart(0);
         txt->setSelLength(int(c.atteso.size()));
         EXPECT_EQ(leggibile(txt->SelText()), leggibile(c.atteso)) << "the selection counts each line end as its form";
+        txt->setVisible(false);
+    }
+}
+
+// A single-line box's MaxLength counts characters as its column does (one outside the basic
+// plane is one, not two UTF-16 units): a stored text of that many shows whole, and what the
+// user types or pastes stops there, never inside a character.
+TEST_F(ControlliTest, ASingleLineBoxCountsCharactersAsItsColumnDoes)
+{
+    const QString faccina = QString::fromUtf8("\xF0\x9F\x98\x80");  // U+1F600, two UTF-16 units
+    const QString kg = QStringLiteral("KG") + faccina.repeated(8);     // 10 characters, 18 units
+    const struct {
+        const char* nome;
+        QString dato;
+        int maxLength;
+        std::function<void(TextBox&)> azione;
+        QString atteso;
+    } casi[] = {
+        {"a stored text as long as the limit shows whole", kg, 10, [](TextBox&) {}, kg},
+        {"typing at the limit adds nothing", kg, 10,
+         [](TextBox& t) { testkit::premi(t, vbKeyEnd); testkit::digita(t, QStringLiteral("X")); }, kg},
+        {"a character taken out makes room for one", kg, 10,
+         [](TextBox& t) {
+             testkit::premi(t, vbKeyEnd);
+             testkit::premi(t, vbKeyBack);
+             testkit::digita(t, QStringLiteral("ÀB"));
+         },
+         QStringLiteral("KG") + faccina.repeated(7) + QStringLiteral("À")},
+        {"typing stops at the limit", QString(), 4, [](TextBox& t) { testkit::digita(t, QStringLiteral("abcdef")); },
+         QStringLiteral("abcd")},
+        {"a paste stops at the limit, never inside a character", QStringLiteral("a"), 3,
+         [faccina](TextBox& t) {
+             QGuiApplication::clipboard()->setText(faccina.repeated(3));
+             testkit::premi(t, vbKeyEnd);
+             testkit::premi(t, 'V', vbCtrlMask);
+         },
+         QStringLiteral("a") + faccina + faccina},
+        {"an emoji typed at the limit less one fits", QStringLiteral("abc"), 4,
+         [faccina](TextBox& t) { testkit::premi(t, vbKeyEnd); testkit::digita(t, faccina + faccina); },
+         QStringLiteral("abc") + faccina},
+    };
+    int n = 0;
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        auto* txt = f->Aggiungi<TextBox>(QStringLiteral("txtUm%1").arg(++n), {120, 120, 4000, 315});
+        txt->setMaxLength(c.maxLength);
+        txt->setText(c.dato);
+        testkit::mostra(*f);
+        c.azione(*txt);
+        EXPECT_EQ(txt->Text(), c.atteso);
         txt->setVisible(false);
     }
 }

@@ -132,6 +132,9 @@ TEST_F(CampiTest, VerificaOraEVerificaDaA)
         {"2019", "2020", 7, 0},             {"", "07/05/2019", 7, 0},
         {"x", "07/05/2019", 7, 0},          {"10", "9", 3, 1},
         {"9", "10", 2, 0},                  {"1.000", "999", 3, 1},
+        // read as the boxes read them: a short date is a date, 1E3 or (12) no number
+        {"100519", "07/05/2019", 7, 1},     {"1E3", "999", 5, 0},
+        {"(12)", "-13", 6, 0},              {"12,5", "12,25", 6, 1},
     };
     for (const CasoDaA& c : coppie) {
         da.setText(QString::fromUtf8(c.da));

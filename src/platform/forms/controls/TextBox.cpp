@@ -7,6 +7,7 @@
 #include "platform/vb/Testo.h"
 
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
@@ -14,6 +15,8 @@
 #include <QTextDocument>
 #include <QTextOption>
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <utility>
 
 namespace forms {
@@ -31,6 +34,50 @@ protected:
                 static_cast<QWidget*>(o)->setGeometry(rect());
     }
 };
+
+// The multi-line editor. Qt's own clipboard data writes every line end as LF: copy, cut and drag
+// carry the box's text, each line end as the text writes it, also under a type of ours, and a
+// paste or a drop of that type puts it back as it was (a plain text from elsewhere takes the
+// box's form for its line ends).
+class AreaTesto : public QPlainTextEdit {
+public:
+    AreaTesto(QWidget* padre, std::function<QString()> selezione, std::function<void(const QString&)> inserisci)
+        : QPlainTextEdit(padre), selezione_(std::move(selezione)), inserisci_(std::move(inserisci))
+    {
+    }
+
+    static QString tipo() { return QStringLiteral("application/x-plimor-testo"); }
+
+protected:
+    // Qt's own data lists a fixed set of formats, ours among none of them: a plain QMimeData.
+    QMimeData* createMimeDataFromSelection() const override
+    {
+        const QString testo = selezione_();
+        auto* dati = new QMimeData;
+        dati->setText(testo);
+        dati->setData(tipo(), testo.toUtf8());
+        return dati;
+    }
+
+    void insertFromMimeData(const QMimeData* dati) override
+    {
+        if (dati->hasFormat(tipo()))
+            inserisci_(QString::fromUtf8(dati->data(tipo())));
+        else
+            QPlainTextEdit::insertFromMimeData(dati);
+    }
+
+private:
+    std::function<QString()> selezione_;
+    std::function<void(const QString&)> inserisci_;
+};
+
+// QLineEdit's own limit counts UTF-16 units and cuts the text code sets too: it stays where
+// MaxLength characters always fit (two units at most each), FinoAlCapoRiga counting characters.
+int limiteRiga(int maxLength)
+{
+    return int(std::clamp<qint64>(2 * qint64(maxLength), 32767, std::numeric_limits<int>::max()));
+}
 
 // A line break in the multi-line editor's text (QTextDocument::toRawText): between paragraphs,
 // or a line separator (what Shift+Enter types).
@@ -93,9 +140,11 @@ void TextBox::creaEditor()
     QWidget* nuovo;
     silenzio_ = true;
     if (multiLine_) {
-        area_ = new QPlainTextEdit(cornice_);
+        area_ = new AreaTesto(cornice_, [this] { return SelText(); }, [this](const QString& t) { incolla(t); });
         area_->setTabChangesFocus(true);
         mostraInArea(testo);
+        // Comes before the change it adds is told (contentsChange).
+        connect(area_->document(), &QTextDocument::undoCommandAdded, this, [this] { passoNuovo_ = true; });
         connect(area_->document(), &QTextDocument::contentsChange, this, [this](int posizione, int, int) {
             if (silenzio_)
                 return;  // code gives the box a text (mostraInArea), followed there
@@ -106,8 +155,10 @@ void TextBox::creaEditor()
         nuovo = area_;
     } else {
         riga_ = new QLineEdit(cornice_);
+        riga_->setMaxLength(limiteRiga(maxLength_));
         riga_->setText(testo);
-        riga_->setValidator(new FinoAlCapoRiga(*riga_, rigaDaCodice_));
+        validatore_ = new FinoAlCapoRiga(*riga_, rigaDaCodice_);
+        riga_->setValidator(validatore_);
         connect(riga_, &QLineEdit::textChanged, this, &TextBox::testoCambiato);
         nuovo = riga_;
     }
@@ -131,7 +182,8 @@ void TextBox::applicaOpzioni()
 {
     if (riga_) {
         riga_->setReadOnly(locked_);
-        riga_->setMaxLength(maxLength_ > 0 ? maxLength_ : 32767);
+        riga_->setMaxLength(limiteRiga(maxLength_));
+        validatore_->setMassimo(maxLength_);
         riga_->setEchoMode(passwordChar_.isEmpty() ? QLineEdit::Normal : QLineEdit::Password);
         const Qt::Alignment a = allineamento_ == 1 ? Qt::AlignRight : allineamento_ == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
         riga_->setAlignment(a | Qt::AlignVCenter);
@@ -191,16 +243,38 @@ void TextBox::mostraInArea(const QString& t)
     grezzo_ = grezzoMostrato_ = area_->document()->toRawText();
     modificaDa_ = -1;
     aggiunta_ = {};
+    // setPlainText emptied the editor's undo stack.
+    passi_ = {{0, {grezzo_, capi_}}};
+    passoNuovo_ = false;
 }
 
 // Follows an edit of the multi-line editor: the line breaks the edit left keep their form, those
-// it put in take the form code gave them (SelText) or, typed or pasted, the text's own.
+// it put in take the form code gave them (SelText), the one a paste of the box's own text gave
+// them, or, typed or pasted, the text's own. An undo or a redo goes back to a step of the
+// editor's undo stack, and the line breaks back to their forms at that step: the editor's
+// text alone cannot tell a line break given back from one typed.
 void TextBox::allinea() const
 {
     const QString ora = area_->document()->toRawText();
+    const int passo = area_->document()->availableUndoSteps();
+    const bool passoAggiunto = std::exchange(passoNuovo_, false);
+    if (passoAggiunto)
+        passi_.erase(passi_.upper_bound(passo), passi_.end());  // no longer to be redone
     if (ora == grezzo_) {
         modificaDa_ = -1;
+        if (passoAggiunto)
+            passi_[passo] = {grezzo_, capi_};
         return;
+    }
+    if (!passoAggiunto) {
+        const auto tornato = passi_.find(passo);
+        if (tornato != passi_.end() && tornato->second.first == ora) {
+            capi_ = tornato->second.second;
+            grezzo_ = ora;
+            modificaDa_ = -1;
+            aggiunta_ = {};
+            return;
+        }
     }
     const int vecchio = int(grezzo_.size()), nuovo = int(ora.size());
     const int comune = std::min(vecchio, nuovo);
@@ -223,6 +297,7 @@ void TextBox::allinea() const
     grezzo_ = ora;
     modificaDa_ = -1;
     aggiunta_ = {prefisso, nuovo - suffisso};
+    passi_[passo] = {grezzo_, capi_};
 }
 
 void TextBox::areaCambiata()
@@ -263,6 +338,22 @@ void TextBox::togliDallaFine(QPair<int, int> aggiunta, int eccesso)
     c.setPosition(fine, QTextCursor::KeepAnchor);
     c.removeSelectedText();
     c.endEditBlock();
+}
+
+// A paste or a drop of a multi-line box's own text: its line breaks keep their forms; the user
+// put it in, so MaxLength cuts it. A drop comes inside the editor's edit block, after it took
+// away what a drag moved: both are followed here, one after the other, as a new step.
+void TextBox::incolla(const QString& t)
+{
+    passoNuovo_ = true;
+    allinea();
+    capiInArrivo_ = capiDi(t);
+    QTextCursor c = area_->textCursor();
+    c.insertText(t);
+    allinea();
+    capiInArrivo_.clear();
+    area_->setTextCursor(c);
+    area_->ensureCursorVisible();
 }
 
 void TextBox::impostaRiga(const QString& t)

@@ -4,11 +4,15 @@
 
 #include <QPair>
 #include <QStringList>
+#include <map>
+#include <utility>
 
 class QLineEdit;
 class QPlainTextEdit;
 
 namespace forms {
+
+class FinoAlCapoRiga;
 
 // VB's TextBox: a QLineEdit, or a QPlainTextEdit when MultiLine is on. A multi-line box answers
 // the text it was given, character for character (a bare LF or CR, CR LF, a non-breaking
@@ -70,6 +74,7 @@ private:
     void areaCambiata();
     void allinea() const;
     void togliDallaFine(QPair<int, int> aggiunta, int eccesso);
+    void incolla(const QString& t);
     void mostraInArea(const QString& t);
     void impostaRiga(const QString& t);
     int daQt(int posizione) const;
@@ -77,6 +82,7 @@ private:
 
     QWidget* cornice_;
     QLineEdit* riga_ = nullptr;
+    FinoAlCapoRiga* validatore_ = nullptr;  // owned by riga_
     QPlainTextEdit* area_ = nullptr;
     QString ultimoTesto_;
     // The multi-line editor: the text it was given, and its own text (toRawText) then and now,
@@ -89,6 +95,10 @@ private:
     mutable QStringList capiInArrivo_;         // those code puts in
     mutable int modificaDa_ = -1;              // where the edit not yet followed began
     mutable QPair<int, int> aggiunta_;         // what the last edit put in, [first, last)
+    // The editor's text and the forms of its line breaks at each step of its undo stack (the
+    // steps it holds), and whether the editor has just added a step.
+    mutable std::map<int, std::pair<QString, QStringList>> passi_;
+    mutable bool passoNuovo_ = false;
     bool areaDaCodice_ = false;
     bool locked_ = false;
     int maxLength_ = 0;

@@ -119,17 +119,6 @@ GenereCella EditoriCelle::genere(const QModelIndex& indice) const
         default: break;
         }
     }
-    switch (g.tipo) {
-    case db::dbBoolean:
-    case db::dbByte:
-    case db::dbInteger:
-    case db::dbLong: g.genere = GenereCella::Intero; break;
-    case db::dbCurrency:
-    case db::dbSingle:
-    case db::dbDouble: g.genere = GenereCella::Decimale; break;
-    case db::dbDate: g.genere = GenereCella::Data; break;
-    default: break;
-    }
     return g;
 }
 

@@ -12,10 +12,9 @@ class Variant;
 
 namespace forms {
 
-// What a column holds, for its cell editor: the kind of value, the decimals or the characters
-// it keeps, and the name its messages give it.
+// What a column holds, for its cell editor: the kind of value (read as db::FormaDigitata says),
+// the decimals or the characters it keeps, and the name its messages give it.
 struct GenereCella {
-    enum Genere { Testo, Intero, Decimale, Data } genere = Testo;
     int tipo = db::dbText;  // DAO type code
     int decimali = -1;      // -1: floating point
     long caratteri = 0;     // a text column's length; 0 no limit
@@ -38,8 +37,9 @@ QString testoDelProgramma(const vb::Variant& v);
 // the Currency it was read from).
 QString testoModifica(const QVariant& valore, const GenereCella& g);
 
-// The value of a typed text for the column, or the message that refuses it, saying why. A
-// blank date or number is no value (Null); a text is taken as typed, up to its column's length.
+// The value of a typed text for the column, or the message that refuses it, saying why: the one
+// reader of typed values (vb::LeggiDigitato). A blank date or number is no value (Null); a text
+// is taken as typed, up to its column's length.
 LetturaCella leggiCella(const QString& testo, const GenereCella& g);
 
 } // namespace forms

@@ -1,5 +1,7 @@
 #include "platform/forms/runtime/FinoAlCapoRiga.h"
 
+#include "platform/vb/Testo.h"
+
 #include <QLineEdit>
 #include <algorithm>
 
@@ -34,14 +36,25 @@ void FinoAlCapoRiga::tagliaInserito(QString& testo, int& pos) const
     const int fine = std::min(pos, int(precedente_.size()) - dopo);
     while (inizio < fine && testo[inizio] == precedente_[inizio])
         ++inizio;
-    const QStringView inserito = QStringView(testo).mid(inizio, pos - inizio);
-    for (int i = 0; i < inserito.size(); ++i) {
-        if (inserito[i] == QLatin1Char('\r') || inserito[i] == QLatin1Char('\n')) {
-            testo.remove(inizio + i, pos - inizio - i);
-            pos = inizio + i;
-            return;
+    if (inizio > 0 && testo[inizio - 1].isHighSurrogate())
+        --inizio;  // never half a character
+    int fineTenuta = pos;
+    for (int i = inizio; i < pos; ++i) {
+        if (testo[i] == QLatin1Char('\r') || testo[i] == QLatin1Char('\n')) {
+            fineTenuta = i;
+            break;
         }
     }
+    if (massimo_ > 0) {
+        int eccesso = vb::LunghezzaCaratteri(testo.left(fineTenuta) + testo.mid(pos)) - massimo_;
+        while (eccesso-- > 0 && fineTenuta > inizio) {
+            const bool coppia = fineTenuta - 2 >= inizio && testo[fineTenuta - 1].isLowSurrogate()
+                                && testo[fineTenuta - 2].isHighSurrogate();
+            fineTenuta -= coppia ? 2 : 1;
+        }
+    }
+    testo.remove(fineTenuta, pos - fineTenuta);
+    pos = fineTenuta;
 }
 
 } // namespace forms
