@@ -442,10 +442,13 @@ void Caricamento::iniziaTestata()
 {
     ctx_.AccessoXml.NuovoRecord(ctx_.RsTest);
     NuovoNumRifXml(ctx_);
-    for (const char* colonna : {"CP_REA_CapitaleSociale", "DGD_DR_ImportoRitenuta", "DGD_DR_AliquotaRitenuta",
-                                "DGD_DB_ImportoBollo", "DGD_ImportoTotaleDocumento", "DGD_DT_NumeroColli",
-                                "DGD_DT_PesoLordo", "DGD_DT_PesoNetto"})
-        scriviTestata(QString::fromLatin1(colonna), vb::Variant::Null());
+    static const QString nulle[] = {
+        QStringLiteral("CP_REA_CapitaleSociale"), QStringLiteral("DGD_DR_ImportoRitenuta"),
+        QStringLiteral("DGD_DR_AliquotaRitenuta"), QStringLiteral("DGD_DB_ImportoBollo"),
+        QStringLiteral("DGD_ImportoTotaleDocumento"), QStringLiteral("DGD_DT_NumeroColli"),
+        QStringLiteral("DGD_DT_PesoLordo"), QStringLiteral("DGD_DT_PesoNetto")};
+    for (const QString& colonna : nulle)
+        scriviTestata(colonna, vb::Variant::Null());
     scriviTestata(QStringLiteral("NomeFile"), ctx_.NomeFileXml);
 }
 
