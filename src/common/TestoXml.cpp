@@ -6,6 +6,7 @@
 #include "platform/vb/Testo.h"
 #include "platform/xml/XmlNodeList.h"
 
+#include <QHash>
 #include <QStringList>
 
 namespace TestoXml {
@@ -38,6 +39,20 @@ vb::Variant valorePerModo(const xml::XmlNode& n, int modo, bool& modoNoto)
     }
 }
 
+// The steps of a node path as Dividi gives them (1-based). The readers ask for the same few
+// dozen paths in every document: each is split once per thread, a bounded number kept.
+QStringList passiDi(const QString& percorso)
+{
+    thread_local QHash<QString, QStringList> noti;
+    if (auto it = noti.constFind(percorso); it != noti.cend())
+        return it.value();
+    if (noti.size() >= 256)
+        noti.clear();
+    QStringList passi;
+    ug().Dividi(percorso, QStringLiteral("/"), passi);
+    return noti.insert(percorso, passi).value();
+}
+
 } // namespace
 
 QString SistemaSeparatori(const QString& testo)
@@ -45,14 +60,17 @@ QString SistemaSeparatori(const QString& testo)
     const QString decimali = ug().SeparatoreDecimali();
     const QString migliaia = ug().SeparatoreMigliaia();
     for (qsizetype i = testo.size() - 1; i >= 0; --i) {
-        const QString c(testo.at(i));
-        if (c.compare(decimali, Qt::CaseInsensitive) == 0)
+        const QStringView c = QStringView(testo).mid(i, 1);
+        if (c == decimali)
             return testo;
-        if (c.compare(migliaia, Qt::CaseInsensitive) == 0) {
+        if (c == migliaia) {
+            // Swapped through a placeholder, on one copy; without a decimal separator or the
+            // placeholder in the text, the first and last steps change nothing.
             const QString segnaposto = QStringLiteral("$%&");
-            QString t = ug().SostituisciTesto(testo, decimali, segnaposto);
-            t = ug().SostituisciTesto(t, migliaia, decimali);
-            return ug().SostituisciTesto(t, segnaposto, migliaia);
+            QString t = testo;
+            if (!t.contains(decimali) && !t.contains(segnaposto))
+                return t.replace(migliaia, decimali);
+            return t.replace(decimali, segnaposto).replace(migliaia, decimali).replace(segnaposto, migliaia);
         }
     }
     return testo;
@@ -136,8 +154,8 @@ xml::XmlNode TrovaNodoXml(const xml::XmlNode& nodo, const QString& percorso, lon
 {
     trovato = false;
     try {
-        QStringList passi;
-        const int numero = ug().Dividi(percorso, QStringLiteral("/"), passi);
+        const QStringList passi = passiDi(percorso);
+        const int numero = int(passi.size()) - 1;
         xml::XmlNode corrente = nodo;
         for (int i = 1; i <= numero; ++i) {
             corrente = corrente.elementoPerNome(passi.at(i), i == 1 ? indice : 0);

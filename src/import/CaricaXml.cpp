@@ -84,8 +84,9 @@ void bloccaNumerazione(ContestoCaricamento& ctx, std::int16_t anno)
     }
 }
 
-// The five recordsets and the transaction of one document. Whatever way the load leaves, the
-// handles are closed and a transaction not committed is rolled back.
+// The five recordsets and the transaction of one document. Whatever way the load leaves
+// without committing, the handles are closed and the transaction is rolled back; after a
+// commit the context keeps the handles for the next document.
 class Scrittura {
 public:
     explicit Scrittura(ContestoCaricamento& ctx) : ctx_(ctx) {}
@@ -93,8 +94,8 @@ public:
     Scrittura& operator=(const Scrittura&) = delete;
     ~Scrittura()
     {
-        chiudiRecordset();
         if (aperta_) {
+            ctx_.ChiudiRecordset();
             try {
                 annullaTransazione();
             } catch (const std::exception&) {  // a failed roll-back leaves nothing to undo here
@@ -111,6 +112,8 @@ public:
 
     void apriRecordset()
     {
+        if (ctx_.RiusaRecordset())
+            return;
         db::ConnessioneDb& conn = ctx_.ambiente->Connessione();
         const QString id = ctx_.ambiente->IdDb();
         auto apri = [&](Tabella t) {
@@ -122,18 +125,18 @@ public:
         ctx_.RsDatiGen = apri(Tabella::DatiGen);
         ctx_.RsIva = apri(Tabella::Iva);
         ctx_.RsPag = apri(Tabella::Pag);
+        ctx_.TieniRecordset();
     }
 
     void conferma()
     {
-        chiudiRecordset();
         Transazioni::ConfermaTransazione({}, true, &ctx_.ambiente->Connessione(), false, ctx_.ambiente->IdDb());
         aperta_ = false;
     }
 
     void annulla()
     {
-        chiudiRecordset();
+        ctx_.ChiudiRecordset();
         aperta_ = false;
         annullaTransazione();
     }
@@ -142,17 +145,6 @@ private:
     void annullaTransazione()
     {
         Transazioni::AnnullaTransazione({}, true, &ctx_.ambiente->Connessione(), false, ctx_.ambiente->IdDb());
-    }
-
-    void chiudiRecordset()
-    {
-        for (QString* rs : {&ctx_.RsTest, &ctx_.RsDett, &ctx_.RsDatiGen, &ctx_.RsIva, &ctx_.RsPag}) {
-            try {
-                ctx_.AccessoXml.ChiudiRecordset(*rs);
-            } catch (const std::exception&) {  // a handle that will not close is dropped all the same
-            }
-            rs->clear();
-        }
     }
 
     ContestoCaricamento& ctx_;
@@ -449,10 +441,13 @@ void Caricamento::iniziaTestata()
 {
     ctx_.AccessoXml.NuovoRecord(ctx_.RsTest);
     NuovoNumRifXml(ctx_);
-    for (const char* colonna : {"CP_REA_CapitaleSociale", "DGD_DR_ImportoRitenuta", "DGD_DR_AliquotaRitenuta",
-                                "DGD_DB_ImportoBollo", "DGD_ImportoTotaleDocumento", "DGD_DT_NumeroColli",
-                                "DGD_DT_PesoLordo", "DGD_DT_PesoNetto"})
-        scriviTestata(QString::fromLatin1(colonna), vb::Variant::Null());
+    static const QString nulle[] = {
+        QStringLiteral("CP_REA_CapitaleSociale"), QStringLiteral("DGD_DR_ImportoRitenuta"),
+        QStringLiteral("DGD_DR_AliquotaRitenuta"), QStringLiteral("DGD_DB_ImportoBollo"),
+        QStringLiteral("DGD_ImportoTotaleDocumento"), QStringLiteral("DGD_DT_NumeroColli"),
+        QStringLiteral("DGD_DT_PesoLordo"), QStringLiteral("DGD_DT_PesoNetto")};
+    for (const QString& colonna : nulle)
+        scriviTestata(colonna, vb::Variant::Null());
     scriviTestata(QStringLiteral("NomeFile"), ctx_.NomeFileXml);
 }
 

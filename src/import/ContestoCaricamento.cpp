@@ -138,6 +138,55 @@ void ContestoCaricamento::AzzeraValoriRiga()
     RigaConValori = true;
 }
 
+bool ContestoCaricamento::RiusaRecordset()
+{
+    if (recordsetTenuti_.isEmpty())
+        return false;
+    if (recordsetTenuti_ == QStringList{RsTest, RsDett, RsIva, RsPag, RsDatiGen}) {
+        try {
+            long righe = 0;
+            for (const QString& rs : std::as_const(recordsetTenuti_))
+                righe += AccessoXml.ContaRecord(rs);
+            if (righe < RigheTenute)
+                return true;
+        } catch (const vb::ErroreVb&) {  // 3420: closed meanwhile (its database closed), opened again
+        }
+    }
+    chiudiTenuti();
+    return false;
+}
+
+void ContestoCaricamento::TieniRecordset()
+{
+    recordsetTenuti_ = {RsTest, RsDett, RsIva, RsPag, RsDatiGen};
+}
+
+void ContestoCaricamento::ChiudiRecordset()
+{
+    chiudiTenuti();
+    for (QString* rs : {&RsTest, &RsDett, &RsIva, &RsPag, &RsDatiGen}) {
+        try {
+            AccessoXml.ChiudiRecordset(*rs);
+        } catch (const std::exception&) {  // a handle that will not close is dropped all the same
+        }
+        rs->clear();
+    }
+}
+
+void ContestoCaricamento::chiudiTenuti()
+{
+    for (const QString& tenuto : std::as_const(recordsetTenuti_)) {
+        try {
+            AccessoXml.ChiudiRecordset(tenuto);
+        } catch (const std::exception&) {  // a handle that will not close is dropped all the same
+        }
+        for (QString* rs : {&RsTest, &RsDett, &RsIva, &RsPag, &RsDatiGen})
+            if (*rs == tenuto)
+                rs->clear();
+    }
+    recordsetTenuti_.clear();
+}
+
 void ContestoCaricamento::VerificaColonne()
 {
     db::ConnessioneDb& connessione = ambiente->Connessione();
@@ -145,6 +194,8 @@ void ContestoCaricamento::VerificaColonne()
     const long versione = connessione.DatabaseDao(idDb).VersioneSchema();
     if (&connessione == colonneConnessione_ && idDb == colonneIdDb_ && versione == colonneVersione_)
         return;
+    // Recordsets laid out for another database or schema.
+    chiudiTenuti();
     colonne_.clear();
     colonneConnessione_ = &connessione;
     colonneIdDb_ = idDb;

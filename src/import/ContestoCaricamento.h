@@ -107,7 +107,7 @@ public:
     // starting with CR LF.
     QString Messaggio;
 
-    // ---- recordsets: updatable, opened by the load on an empty selection, closed by it ----
+    // ---- recordsets: updatable, opened by the load on an empty selection ----
     QString RsTest;     // FatXmlTest: the header row being written
     QString RsDett;     // FatXmlDett
     QString RsIva;      // FatXmlIva
@@ -117,6 +117,18 @@ public:
 
     // The handle of a table's recordset.
     const QString& Recordset(TabelleFatXml::Tabella tabella) const;
+
+    // The load keeps the five open from a committed document to the next: opening them costs
+    // as much as a document's lookups. RiusaRecordset answers whether the handles above are
+    // still those kept, open, and holding fewer than RigheTenute rows written through them
+    // (each keeps its rows' keys); when not, the kept ones are closed and the load opens new
+    // ones and keeps them (TieniRecordset). They are closed after a document not committed
+    // (ChiudiRecordset, which closes the five above too) and when the database or its schema
+    // changes (VerificaColonne).
+    static constexpr long RigheTenute = 10000;
+    bool RiusaRecordset();
+    void TieniRecordset();
+    void ChiudiRecordset();
 
     // ---- counters ----
     std::int32_t NumRigaDett = 0;  // last XmlRigDet of a line row
@@ -204,6 +216,9 @@ private:
     };
     ColonneTabella& colonne(TabelleFatXml::Tabella tabella);
 
+    void chiudiTenuti();
+
+    QStringList recordsetTenuti_;
     QHash<int, ColonneTabella> colonne_;
     const db::ConnessioneDb* colonneConnessione_ = nullptr;
     QString colonneIdDb_;

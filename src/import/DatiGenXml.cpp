@@ -26,10 +26,13 @@ const std::array<const char*, NumeroTipiDatiGen> Prefissi = {
 };
 
 // Amount columns a new row starts Null in, whatever its kind.
-const std::array<const char*, 12> ColonneNulle = {
-    "DGD_DCP_AlCassa",    "DGD_DCP_ImportoContributoCassa", "DGD_DCP_ImponibileCassa", "DGD_DCP_AliquotaIVA",
-    "DGD_SM_Percentuale", "DGD_SM_Importo",                 "ART_SM_Percentuale",      "ART_SM_Importo",
-    "ADG_RiferimentoNumero", "DGD_DS_RiferimentoFase",      "DGD_DR_ImportoRitenuta",  "DGD_DR_AliquotaRitenuta",
+const QString ColonneNulle[] = {
+    QStringLiteral("DGD_DCP_AlCassa"),        QStringLiteral("DGD_DCP_ImportoContributoCassa"),
+    QStringLiteral("DGD_DCP_ImponibileCassa"), QStringLiteral("DGD_DCP_AliquotaIVA"),
+    QStringLiteral("DGD_SM_Percentuale"),     QStringLiteral("DGD_SM_Importo"),
+    QStringLiteral("ART_SM_Percentuale"),     QStringLiteral("ART_SM_Importo"),
+    QStringLiteral("ADG_RiferimentoNumero"),  QStringLiteral("DGD_DS_RiferimentoFase"),
+    QStringLiteral("DGD_DR_ImportoRitenuta"), QStringLiteral("DGD_DR_AliquotaRitenuta"),
 };
 
 // What the TipoDato of an AltriDatiGestionali block announces (Assosoftware codes).
@@ -245,8 +248,8 @@ void ScriviDatiGen(ContestoCaricamento& ctx, const xml::XmlNode& pgElemento, std
     db::AccessoDati& acc = ctx.AccessoXml;
     const QString& rs = ctx.RsDatiGen;
     acc.NuovoRecord(rs);
-    for (const char* colonna : ColonneNulle)
-        acc.ScriviCampo(rs, QString::fromLatin1(colonna), vb::Variant::Null());
+    for (const QString& colonna : ColonneNulle)
+        acc.ScriviCampo(rs, colonna, vb::Variant::Null());
     acc.ScriviCampo(rs, QStringLiteral("XmlAnno"), vb::Variant(ctx.XmlAnno));
     acc.ScriviCampo(rs, QStringLiteral("XmlNumRif"), vb::Variant(ctx.XmlNumRif));
     acc.ScriviCampo(rs, QStringLiteral("XMLIdent"), ident);

@@ -56,9 +56,11 @@ void dettaglioPagamento(ContestoCaricamento& ctx, const xml::XmlNode& dettaglio,
 {
     db::AccessoDati& acc = ctx.AccessoXml;
     acc.NuovoRecord(ctx.RsPag);
-    for (const char* colonna :
-         {"GiorniTerminiPagamento", "ImportoPagamento", "ScontoPagamentoAnticipato", "PenalitaPagamentiRitardati"})
-        scrivi(ctx, QString::fromLatin1(colonna), vb::Variant::Null());
+    static const QString nulle[] = {QStringLiteral("GiorniTerminiPagamento"), QStringLiteral("ImportoPagamento"),
+                                    QStringLiteral("ScontoPagamentoAnticipato"),
+                                    QStringLiteral("PenalitaPagamentiRitardati")};
+    for (const QString& colonna : nulle)
+        scrivi(ctx, colonna, vb::Variant::Null());
     scrivi(ctx, QStringLiteral("XmlAnno"), vb::Variant(ctx.XmlAnno));
     scrivi(ctx, QStringLiteral("XmlNumRif"), vb::Variant(ctx.XmlNumRif));
     scrivi(ctx, QStringLiteral("XmlRigDet"), vb::Variant(ctx.NumBloccoPag));

@@ -106,8 +106,10 @@ void leggiImporto(ContestoCaricamento& ctx, const xml::XmlNode& elemento)
 
 bool rigaTuttaZero(ContestoCaricamento& ctx)
 {
-    for (const char* colonna : {"AliquotaIVA", "Quantita", "PrezzoUnitario", "PrezzoTotale"}) {
-        if (importo(ctx, QString::fromLatin1(colonna)) != vb::Currency())
+    static const QString colonne[] = {QStringLiteral("AliquotaIVA"), QStringLiteral("Quantita"),
+                                      QStringLiteral("PrezzoUnitario"), QStringLiteral("PrezzoTotale")};
+    for (const QString& colonna : colonne) {
+        if (importo(ctx, colonna) != vb::Currency())
             return false;
     }
     return true;
@@ -180,9 +182,12 @@ void LeggiDatiBeniServizi(ContestoCaricamento& ctx, const xml::XmlNode& blocco)
 void NuovaRigaDettaglio(ContestoCaricamento& ctx)
 {
     ctx.AccessoXml.NuovoRecord(ctx.RsDett);
-    for (const char* colonna :
-         {"KitRifRiga", "Quantita", "PrezzoUnitario", "SM_Importo", "PrezzoTotale", "AliquotaIVA", "NumIvaDoppia"})
-        scrivi(ctx, QString::fromLatin1(colonna), vb::Variant::Null());
+    static const QString nulle[] = {QStringLiteral("KitRifRiga"),   QStringLiteral("Quantita"),
+                                    QStringLiteral("PrezzoUnitario"), QStringLiteral("SM_Importo"),
+                                    QStringLiteral("PrezzoTotale"),  QStringLiteral("AliquotaIVA"),
+                                    QStringLiteral("NumIvaDoppia")};
+    for (const QString& colonna : nulle)
+        scrivi(ctx, colonna, vb::Variant::Null());
     scrivi(ctx, QStringLiteral("XmlAnno"), vb::Variant(ctx.XmlAnno));
     scrivi(ctx, QStringLiteral("XmlNumRif"), vb::Variant(ctx.XmlNumRif));
     ++ctx.NumRigaDett;

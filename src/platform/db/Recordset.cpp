@@ -432,7 +432,8 @@ void Recordset::vaiA(long posizione)
 
 void Recordset::vaiUltimoModificato()
 {
-    for (int i = 0; i < righe_.size(); ++i)
+    // From the end: a row added is the last one.
+    for (int i = int(righe_.size()) - 1; i >= 0; --i)
         if (righe_[i].id == ultimoModificato_ && ultimoModificato_ != 0) {
             vaiA(i + 1);
             return;

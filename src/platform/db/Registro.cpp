@@ -5,7 +5,6 @@
 #include "platform/db/DiarioDb.h"
 #include "platform/db/ErroriDb.h"
 #include "platform/db/FunzioniSql.h"
-#include "platform/db/LogRaccolto.h"
 #include "platform/db/Postgres.h"
 #include "platform/db/Recordset.h"
 #include "platform/vb/ErroreVb.h"
@@ -445,7 +444,7 @@ QString Registro::apri(const QString& percorso)
     const QString file = fi.absoluteFilePath();
     sqlite3* h = nullptr;
     if (const int esito = sqlite3_open_v2(QFile::encodeName(file).constData(), &h,
-                                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, VfsLogRaccolto());
+                                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         esito != SQLITE_OK) {
         const QString testoMotore = QString::fromUtf8(h ? sqlite3_errmsg(h) : sqlite3_errstr(esito));
         sqlite3_close_v2(h);

@@ -190,23 +190,23 @@ std::optional<Date> Date::parse(const QString& text)
         return std::nullopt;
     int anno, mese, giorno;
     if (m.capturedLength(1) == 4) {  // yyyy-mm-dd
-        anno = m.captured(1).toInt();
-        mese = m.captured(3).toInt();
-        giorno = m.captured(4).toInt();
+        anno = m.capturedView(1).toInt();
+        mese = m.capturedView(3).toInt();
+        giorno = m.capturedView(4).toInt();
         if (m.capturedLength(4) > 2)
             return std::nullopt;
     } else {
         if (m.capturedLength(1) > 2)
             return std::nullopt;
-        giorno = m.captured(1).toInt();
-        mese = m.captured(3).toInt();
-        anno = m.captured(4).toInt();
+        giorno = m.capturedView(1).toInt();
+        mese = m.capturedView(3).toInt();
+        anno = m.capturedView(4).toInt();
         if (m.capturedLength(4) <= 2)
             anno = annoDueCifre(anno);
     }
-    const int ora = m.captured(5).isEmpty() ? 0 : m.captured(5).toInt();
-    const int minuto = m.captured(6).isEmpty() ? 0 : m.captured(6).toInt();
-    const int secondo = m.captured(7).isEmpty() ? 0 : m.captured(7).toInt();
+    const int ora = m.capturedView(5).isEmpty() ? 0 : m.capturedView(5).toInt();
+    const int minuto = m.capturedView(6).isEmpty() ? 0 : m.capturedView(6).toInt();
+    const int secondo = m.capturedView(7).isEmpty() ? 0 : m.capturedView(7).toInt();
     return costruisci(anno, mese, giorno, ora, minuto, secondo, 0);
 }
 

@@ -28,7 +28,7 @@ bool spazioXml(char c)
 }
 
 // Leading and trailing XML white space only (a no-break space is text).
-QString togliSpaziXml(const QByteArray& utf8)
+QString togliSpaziXml(QByteArrayView utf8)
 {
     qsizetype inizio = 0;
     qsizetype fine = utf8.size();
@@ -36,7 +36,7 @@ QString togliSpaziXml(const QByteArray& utf8)
         ++inizio;
     while (fine > inizio && spazioXml(utf8.at(fine - 1)))
         --fine;
-    return QString::fromUtf8(utf8.constData() + inizio, fine - inizio);
+    return QString::fromUtf8(utf8.data() + inizio, fine - inizio);
 }
 
 QString nomeQualificato(const xmlNode* n)
@@ -315,6 +315,10 @@ QVariant XmlNode::nodeValue() const
 QString XmlNode::text() const
 {
     const xmlNode* n = nodoValido();
+    // Most elements hold one text node: read in place, without gathering a copy first.
+    if (n->type == XML_ELEMENT_NODE && n->children && !n->children->next
+        && (n->children->type == XML_TEXT_NODE || n->children->type == XML_CDATA_SECTION_NODE))
+        return togliSpaziXml(n->children->content ? reinterpret_cast<const char*>(n->children->content) : "");
     QByteArray utf8;
     raccogliTesto(n, utf8);
     return togliSpaziXml(utf8);
@@ -336,6 +340,10 @@ XmlNodeList XmlNode::childNodes() const
 {
     xmlNode* n = nodoValido();
     std::vector<xmlNode*> figli;
+    std::size_t quanti = 0;
+    for (xmlNode* f = haFigli(n) ? n->children : nullptr; f; f = f->next)
+        ++quanti;
+    figli.reserve(quanti);
     for (xmlNode* f = haFigli(n) ? n->children : nullptr; f; f = f->next) {
         if (f->type != XML_DTD_NODE)
             figli.push_back(f);

@@ -14,6 +14,8 @@ TEST(TestoXml, SistemaSeparatori)
     const struct { const char* testo; const char* atteso; } casi[] = {
         {"12.50", "12,50"}, {"1,234.50", "1.234,50"}, {"1.234,50", "1.234,50"},
         {"1234", "1234"}, {"", ""}, {"34,50", "34,50"}, {"1.000.000", "1,000,000"},
+        // The swap goes through the placeholder "$%&": one already in the text ends a thousands separator.
+        {"1$%&000.5", "1.000,5"},
     };
     for (const auto& c : casi)
         EXPECT_EQ(SistemaSeparatori(QString::fromUtf8(c.testo)), QString::fromUtf8(c.atteso)) << c.testo;

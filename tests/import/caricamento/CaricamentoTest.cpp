@@ -149,6 +149,24 @@ TEST_F(Caricamento, DocumentiDelloStessoAnnoNumeratiDaUno)
     EXPECT_EQ(amb.valore(QStringLiteral("Select XmlAnno as v from FatXmlTest Where NomeFile = 'c.xml'")).toLong(), 2023);
 }
 
+// The load keeps its recordsets from one document to the next: a company closed and opened
+// again in between (its recordsets closed with it) or a schema changed in between still loads
+// the next document whole.
+TEST_F(Caricamento, IlDocumentoSeguenteSiCaricaDopoLaRiaperturaOUnoSchemaCambiato)
+{
+    ASSERT_TRUE(amb.carica(amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("a.xml"))).risultato);
+    amb.connessione.ChiudiDatabase(amb.idDb);
+    amb.idDb = amb.ambiente.idDb = amb.connessione.ApriDatabase(amb.percorso);
+    const auto b = amb.carica(amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("b.xml")));
+    EXPECT_TRUE(b.risultato) << b.messaggio.toStdString();
+    amb.esegui(QStringLiteral("ALTER TABLE FatXmlDett ADD COLUMN NotaProva VARCHAR(10)"));
+    const auto c = amb.carica(amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("c.xml")));
+    EXPECT_TRUE(c.risultato) << c.messaggio.toStdString();
+    EXPECT_EQ(c.numRif, 3);
+    for (const char* t : {"FatXmlTest", "FatXmlDett", "FatXmlIva", "FatXmlPag"})
+        EXPECT_EQ(amb.conta(QString::fromLatin1(t)), 3) << t;
+}
+
 TEST_F(Caricamento, ColonneDiControlloEIdFacoltativi)
 {
     Opzioni o;

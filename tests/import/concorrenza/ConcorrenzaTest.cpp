@@ -7,6 +7,8 @@
 #include "platform/util/FileUscita.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <cerrno>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdio.h>
+#include <sqlite3.h>
 
 using provaimport::AmbienteProva;
 
@@ -23,6 +26,7 @@ namespace {
 const char* const VarDatabase = "PLIMOR_PROVA_IMPORT_DB";
 const char* const VarPrefisso = "PLIMOR_PROVA_IMPORT_PREFISSO";
 const char* const VarFile = "PLIMOR_PROVA_IMPORT_FILE";
+const char* const VarQuanti = "PLIMOR_PROVA_IMPORT_QUANTI";
 // The server must hold many more: several stations loading at once is its normal case.
 const int FilePerProcesso = testkit::SuPostgres() ? 100 : 12;
 const int Stazioni = 4;
@@ -34,8 +38,9 @@ TEST(ConcorrenzaFiglio, CaricaISuoiFile)
     if (percorso.isEmpty())
         GTEST_SKIP() << "eseguito solo come processo figlio";
     const QString prefisso = qEnvironmentVariable(VarPrefisso);
+    const int quanti = qEnvironmentVariableIsSet(VarQuanti) ? qEnvironmentVariableIntValue(VarQuanti) : FilePerProcesso;
     AmbienteProva amb(percorso);
-    for (int i = 1; i <= FilePerProcesso; ++i) {
+    for (int i = 1; i <= quanti; ++i) {
         const QString nome = prefisso + QString::number(i) + QStringLiteral(".xml");
         const auto e = amb.carica(amb.copia(QStringLiteral("fattura_semplice.xml"), nome));
         ASSERT_TRUE(e.risultato) << nome.toStdString() << ": " << e.messaggio.toStdString();
@@ -55,6 +60,25 @@ TEST(ConcorrenzaFiglio, CaricaUnaFattura)
     AmbienteProva amb(percorso);
     const auto e = amb.carica(file);
     ASSERT_TRUE(e.risultato) << e.messaggio.toStdString();
+}
+
+// Another station: a child process loading `quanti` files named `prefisso`1.xml ... into the
+// company. Its output when it failed.
+QString altraStazione(const QString& percorso, const QString& prefisso, int quanti)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(VarDatabase), percorso);
+    env.insert(QString::fromLatin1(VarPrefisso), prefisso);
+    env.insert(QString::fromLatin1(VarQuanti), QString::number(quanti));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ConcorrenzaFiglio.*")});
+    if (!p.waitForFinished(600000))
+        return QStringLiteral("l'altra stazione non ha finito");
+    if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+        return QString();
+    return QString::fromLocal8Bit(p.readAll());
 }
 
 // Four stations loading the same year at once: none gives up a document, and the numbers run
@@ -228,6 +252,145 @@ TEST(Concorrenza, UnNumeroNonConfermatoFaAttendereLAltraStazione)
         const QString seguente = n.prendi(seconda);
         db::Transazione::Consolida();
         EXPECT_EQ(seguente.toInt(), preso.toInt() + 1) << seguente.toStdString();
+    }
+}
+
+// fattura_semplice.xml with `righe` lines of a long description, the last of them carrying an
+// element the lines have no column for: the load writes every line, then refuses the document.
+QByteArray fatturaRifiutataInFondo(int righe)
+{
+    QFile f(provaimport::fixtureImport(QStringLiteral("fattura_semplice.xml")));
+    if (!f.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "fixture non letta";
+        return {};
+    }
+    QByteArray x = f.readAll();
+    const qsizetype inizio = x.indexOf("<DettaglioLinee>");
+    const qsizetype fine = x.indexOf("</DettaglioLinee>") + qsizetype(strlen("</DettaglioLinee>"));
+    const QByteArray descrizione(1000, 'd');
+    QByteArray linee;
+    for (int i = 1; i <= righe; ++i)
+        linee += "<DettaglioLinee><NumeroLinea>" + QByteArray::number(i) + "</NumeroLinea><Descrizione>" + descrizione
+                 + "</Descrizione><PrezzoUnitario>100.00</PrezzoUnitario><PrezzoTotale>100.00</PrezzoTotale>"
+                   "<AliquotaIVA>22.00</AliquotaIVA>"
+                 + (i == righe ? "<Iva>22</Iva>" : "") + "</DettaglioLinee>";
+    x.replace(inizio, fine - inizio, linee);
+    return x;
+}
+
+// What a reader finds in a company file: its integrity check, and every row of the five tables
+// with each value's type, sorted.
+struct Contenuto {
+    QString integrita;
+    QStringList righe;
+};
+
+Contenuto contenuto(const QString& file)
+{
+    Contenuto c;
+    sqlite3* h = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        c.integrita = QString::fromUtf8(sqlite3_errmsg(h));
+        sqlite3_close(h);
+        return c;
+    }
+    // The rows of `sql`, each as `prefisso` then |type:value for each column (the value alone
+    // without a prefix); an error as a row.
+    auto leggi = [&](const QString& prefisso, const QByteArray& sql) {
+        QStringList righe;
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
+        while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+            if ((rc = sqlite3_step(st)) != SQLITE_ROW)
+                break;
+            QStringList valori;
+            for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                const QString testo = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+                valori << (prefisso.isEmpty() ? testo : QString::number(sqlite3_column_type(st, i)) + u':' + testo);
+            }
+            righe << (prefisso.isEmpty() ? valori.join(u'|') : prefisso + u'|' + valori.join(u'|'));
+        }
+        if (rc != SQLITE_DONE)
+            righe << prefisso + QStringLiteral(" errore: ") + QString::fromUtf8(sqlite3_errmsg(h));
+        sqlite3_finalize(st);
+        return righe;
+    };
+    c.integrita = leggi(QString(), "PRAGMA integrity_check").join(u'\n');
+    for (const char* t : {"FatXmlTest", "FatXmlDett", "FatXmlIva", "FatXmlPag", "FatXmlDatiGen"})
+        c.righe << leggi(QString::fromLatin1(t), QByteArrayLiteral("SELECT * FROM ") + t);
+    sqlite3_close(h);
+    c.righe.sort();
+    return c;
+}
+
+// One station's load outgrows the page cache, so pages reach the log before its last line is
+// refused and it rolls back; another process then commits into the same log; then this station
+// loads again and closes, or only closes. The file stays sound and holds, row by row, what the
+// same loads leave with nothing refused before them.
+TEST(Concorrenza, UnCaricamentoAnnullatoNonScriveSuiDocumentiDiUnAltroProcesso)
+{
+    if (!qEnvironmentVariable(VarDatabase).isEmpty())
+        GTEST_SKIP();
+    if (testkit::SuPostgres())
+        GTEST_SKIP() << "il log condiviso tra i processi e' quello del file";
+    constexpr int DellAltraStazione = 60;
+    const QByteArray rifiutata = fatturaRifiutataInFondo(2500);
+    testkit::CartellaTemp cartella;
+    // A company as a station finds it in the morning: opened before, its log written back into
+    // the file at the close, so that nothing of it is read from the log at the rollback.
+    auto nuovaDitta = [&](const QString& nome) {
+        QString errore;
+        const QString file = cartella.file(nome);
+        EXPECT_TRUE(schema::CreaDatabaseDitta(file, schema::Contenuto::SoloSchema, &errore)) << errore.toStdString();
+        db::ConnessioneDb c;
+        c.ChiudiDatabase(c.ApriDatabase(file));
+        EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal")));
+        return file;
+    };
+
+    for (const bool caricaAncora : {true, false}) {
+        SCOPED_TRACE(caricaAncora ? "un altro caricamento, poi la chiusura" : "la sola chiusura");
+        const QString ditta = nuovaDitta(QStringLiteral("ditta%1.db").arg(caricaAncora));
+        {
+            AmbienteProva a(ditta);
+            const QString log = ditta + QStringLiteral("-wal");
+            const provaimport::Esito e = a.carica(a.scrivi(QStringLiteral("grande.xml"), rifiutata));
+            EXPECT_FALSE(e.risultato) << e.messaggio.toStdString();
+            EXPECT_TRUE(e.messaggio.contains(QStringLiteral("Errore(3265): Elemento Iva non previsto")))
+                << e.messaggio.toStdString();
+            // Nothing but the refused load has written the log since the open. Read by its size
+            // alone: this station touches nothing of the file until the other has committed.
+            ASSERT_GT(QFileInfo(log).size(), 0) << "nessuna pagina del caricamento annullato nel log";
+
+            const QString altra = altraStazione(ditta, QStringLiteral("b"), DellAltraStazione);
+            ASSERT_TRUE(altra.isEmpty()) << altra.toStdString();
+            if (caricaAncora) {
+                const provaimport::Esito ancora =
+                    a.carica(a.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("a.xml")));
+                EXPECT_TRUE(ancora.risultato) << ancora.messaggio.toStdString();
+            }
+        }
+
+        const QString riferimento = nuovaDitta(QStringLiteral("riferimento%1.db").arg(caricaAncora));
+        {
+            AmbienteProva r(riferimento);
+            QStringList nomi;
+            for (int i = 1; i <= DellAltraStazione; ++i)
+                nomi << QStringLiteral("b%1.xml").arg(i);
+            if (caricaAncora)
+                nomi << QStringLiteral("a.xml");
+            for (const QString& nome : nomi) {
+                const provaimport::Esito e = r.carica(r.copia(QStringLiteral("fattura_semplice.xml"), nome));
+                ASSERT_TRUE(e.risultato && e.messaggio.isEmpty())
+                    << nome.toStdString() << ": " << e.messaggio.toStdString();
+            }
+        }
+        const Contenuto atteso = contenuto(riferimento);
+        ASSERT_EQ(atteso.righe.filter(QStringLiteral("FatXmlTest|")).size(),
+                  DellAltraStazione + (caricaAncora ? 1 : 0));
+        const Contenuto trovato = contenuto(ditta);
+        EXPECT_EQ(trovato.integrita.toStdString(), "ok");
+        EXPECT_EQ(trovato.righe.join(u'\n').toStdString(), atteso.righe.join(u'\n').toStdString());
     }
 }
 

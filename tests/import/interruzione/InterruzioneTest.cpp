@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -18,7 +19,8 @@
 
 // A process loading 200 files into one company is killed (SIGKILL) at random moments, five
 // times, each time started again without "Sovrascrivi": the company stays sound, every
-// document is whole in the five tables or absent, and a last run loads the rest. The company
+// document is whole in the five tables or absent, every one the killed process was told
+// committed is there, and a last run loads the rest. The company
 // is on the engine under test (PLIMOR_TEST_MOTORE), and so are the timings the kills follow.
 namespace {
 
@@ -127,6 +129,8 @@ QStringList fileDa(const QString& cartella)
 
 // What the child prints once its company is open and the first load starts.
 const char* const Avviato = "@@caricamento avviato@@";
+// What it prints, with the file's name, once the load of a document has returned committed.
+const char* const Caricato = "@@caricato@@ ";
 
 // The child: loads every file of the folder into the company, in order, as the form does.
 TEST(Interruzione, DISABLED_Figlio)
@@ -134,8 +138,24 @@ TEST(Interruzione, DISABLED_Figlio)
     AmbienteProva amb(qEnvironmentVariable(VarDb));
     std::printf("%s\n", Avviato);
     std::fflush(stdout);
-    for (const QString& f : fileDa(qEnvironmentVariable(VarCartella)))
-        amb.carica(f);
+    for (const QString& f : fileDa(qEnvironmentVariable(VarCartella))) {
+        // A number is given only to a document this run wrote (one loaded before is skipped).
+        if (const provaimport::Esito e = amb.carica(f); e.risultato && e.numRif > 0) {
+            std::printf("%s%s\n", Caricato, qPrintable(QFileInfo(f).fileName()));
+            std::fflush(stdout);
+        }
+    }
+}
+
+// The documents the child said were committed; a line cut by the kill is not one.
+QStringList caricati(const QByteArray& uscita)
+{
+    QStringList nomi;
+    const QList<QByteArray> righe = uscita.split('\n');
+    for (qsizetype i = 0; i + 1 < righe.size(); ++i)
+        if (righe[i].startsWith(Caricato))
+            nomi << QString::fromLocal8Bit(righe[i].mid(qsizetype(strlen(Caricato))));
+    return nomi;
 }
 
 // A company database with the schema only, on the engine under test.
@@ -166,24 +186,26 @@ TEST(Interruzione, UnCaricamentoUccisoLasciaDocumentiInteriOAssenti)
         v.write(variante(modello, i));
     }
 
+    // What the child prints goes to `uscita` until it says `atteso` or ends: whether it said it.
+    auto attendi = [](QProcess& p, QByteArray& uscita, const char* atteso) {
+        QDeadlineTimer limite(120000);
+        while (!uscita.contains(atteso) && p.state() == QProcess::Running && !limite.hasExpired()) {
+            p.waitForReadyRead(100);
+            uscita += p.readAllStandardOutput();
+        }
+        uscita += p.readAllStandardOutput();
+        return uscita.contains(atteso);
+    };
     // The child loads into `ditta`; true once it says its load has begun.
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
     ambiente.insert(QString::fromLatin1(VarCartella), cartellaFile);
-    auto figlio = [&](QProcess& p, const QString& ditta) {
+    auto figlio = [&](QProcess& p, const QString& ditta, QByteArray& uscita) {
         ambiente.insert(QString::fromLatin1(VarDb), ditta);
         p.setProcessEnvironment(ambiente);
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=Interruzione.DISABLED_Figlio")});
-        if (!p.waitForStarted(10000))
-            return false;
-        QByteArray uscita;
-        QDeadlineTimer limite(60000);
-        while (!uscita.contains(Avviato) && p.state() == QProcess::Running && !limite.hasExpired()) {
-            p.waitForReadyRead(100);
-            uscita += p.readAllStandardOutput();
-        }
-        return uscita.contains(Avviato);
+        return p.waitForStarted(10000) && attendi(p, uscita, Avviato);
     };
 
     // A whole run on the engine under test, in a child as the killed ones: what each document
@@ -194,13 +216,16 @@ TEST(Interruzione, UnCaricamentoUccisoLasciaDocumentiInteriOAssenti)
         const QString riferimento = nuovaDitta(cartella, QStringLiteral("riferimento.db"));
         ASSERT_FALSE(riferimento.isEmpty());
         QProcess p;
-        ASSERT_TRUE(figlio(p, riferimento));
+        QByteArray uscita;
+        ASSERT_TRUE(figlio(p, riferimento, uscita));
         QElapsedTimer t;
         t.start();
         ASSERT_TRUE(p.waitForFinished(300000));
         durata = t.elapsed();
         ASSERT_EQ(p.exitCode(), 0);
         attesi = conteggi(riferimento);
+        uscita += p.readAllStandardOutput();
+        EXPECT_EQ(caricati(uscita).size(), NumeroFile);
     }
     ASSERT_EQ(attesi.size(), NumeroFile);
 
@@ -210,29 +235,38 @@ TEST(Interruzione, UnCaricamentoUccisoLasciaDocumentiInteriOAssenti)
 
     const unsigned seme = std::random_device{}();
     std::mt19937 caso(seme);
-    // Each kill falls somewhere in the first fifth of the loading.
+    // Each kill falls somewhere in the first fifth of the loading, after the run's first commit:
+    // there is always a document said committed to find.
     std::uniform_int_distribution<qint64> attesa(std::max<qint64>(1, durata / 100), std::max<qint64>(2, durata / 5));
     int uccisiAlLavoro = 0;
     for (int giro = 0; giro < 5; ++giro) {
         QProcess p;
-        ASSERT_TRUE(figlio(p, ditta));
+        QByteArray uscita;
+        ASSERT_TRUE(figlio(p, ditta, uscita));
+        ASSERT_TRUE(attendi(p, uscita, Caricato) || p.state() != QProcess::Running) << "giro " << giro;
         const qint64 ms = attesa(caso);
         if (!p.waitForFinished(int(ms)))
             ++uccisiAlLavoro;
         p.kill();  // SIGKILL
         p.waitForFinished(10000);
+        uscita += p.readAllStandardOutput();
 
         const QMap<QString, Conteggi> visti = conteggi(ditta, &errore);
         EXPECT_EQ(errore, QStringLiteral("ok")) << "giro " << giro << ", seme " << seme;
         for (auto it = visti.cbegin(); it != visti.cend(); ++it)
             EXPECT_EQ(it.value(), attesi.value(it.key())) << it.key().toStdString() << " giro " << giro << ", seme " << seme;
+        // What the child was told committed is there (and whole, as every document seen above).
+        for (const QString& nome : caricati(uscita))
+            EXPECT_TRUE(visti.contains(nome)) << nome.toStdString() << " detto caricato e assente, giro " << giro
+                                              << ", seme " << seme;
     }
 
     EXPECT_GT(uccisiAlLavoro, 0) << "ogni caricamento è finito prima di essere ucciso";
     EXPECT_LT(conteggi(ditta).size(), NumeroFile) << "nessun documento lasciato all'ultimo giro";
 
     QProcess ultimo;
-    ASSERT_TRUE(figlio(ultimo, ditta));
+    QByteArray uscita;
+    ASSERT_TRUE(figlio(ultimo, ditta, uscita));
     ASSERT_TRUE(ultimo.waitForFinished(300000));
     EXPECT_EQ(ultimo.exitCode(), 0);
     const QMap<QString, Conteggi> finali = conteggi(ditta, &errore);

@@ -211,9 +211,9 @@ TEST_F(TransazioneTest, ANamedLockHoldsTheFileForWritingUntilTheCommit)
     altra.ChiudiDatabase(id2);
 }
 
-// The log's pages are written when the commit syncs them: a reader through SQLite's own file
-// access (another program's) sees nothing of a transaction before its commit and all of it
-// after, whether it takes one page or runs past what is gathered at once and spills.
+// A reader through another connection (another program's) sees nothing of a transaction before
+// its commit and all of it after, whether it takes one page or outgrows the page cache and
+// spills pages to the log before its commit or rollback.
 TEST_F(TransazioneTest, AnotherReaderSeesEachCommitWholeAndNothingBefore)
 {
     if (testkit::SuPostgres())
@@ -235,7 +235,7 @@ TEST_F(TransazioneTest, AnotherReaderSeesEachCommitWholeAndNothingBefore)
         int lunghezza;  // of each Note
         bool consolida;
     };
-    // One page; a few; some 3 MB, past one write and past the pages gathered at once.
+    // One page; a few; some 3 MB, past the page cache.
     const Caso casi[] = {{1, 10, true}, {40, 200, true}, {1500, 2000, true}, {1500, 2000, false}, {2, 10, true}};
     int numero = 0, righe = 0;
     long long caratteri = 0;
