@@ -120,21 +120,21 @@ struct AltraStazione {
     bool riuscita = false;
     QByteArray uscita;
 };
-AltraStazione altraStazione;
+AltraStazione stazioneAllegati;
 
 int rinominaMentreCaricaLAltra(const char* da, const char* a)
 {
-    if (!altraStazione.avviata) {
-        altraStazione.avviata = true;
+    if (!stazioneAllegati.avviata) {
+        stazioneAllegati.avviata = true;
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(VarDatabase), altraStazione.database);
-        env.insert(QString::fromLatin1(VarFile), altraStazione.file);
+        env.insert(QString::fromLatin1(VarDatabase), stazioneAllegati.database);
+        env.insert(QString::fromLatin1(VarFile), stazioneAllegati.file);
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ConcorrenzaFiglio.CaricaUnaFattura")});
-        altraStazione.riuscita = p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-        altraStazione.uscita = p.readAll();
+        stazioneAllegati.riuscita = p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        stazioneAllegati.uscita = p.readAll();
     }
     return ::renameat2(AT_FDCWD, da, AT_FDCWD, a, RENAME_NOREPLACE) == 0 ? 0 : errno;
 }
@@ -147,9 +147,9 @@ TEST(Concorrenza, GliAllegatiNonFannoAttendereLAltraStazione)
         GTEST_SKIP();
     AmbienteProva amb;
     const QString conAllegati = amb.copia(QStringLiteral("righe_allegati.xml"), QStringLiteral("allegati.xml"));
-    altraStazione = AltraStazione{};
-    altraStazione.database = amb.percorso;
-    altraStazione.file = amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("altra.xml"));
+    stazioneAllegati = AltraStazione{};
+    stazioneAllegati.database = amb.percorso;
+    stazioneAllegati.file = amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("altra.xml"));
 
     util::FileUscita::ImpostaRinominaEsclusiva(rinominaMentreCaricaLAltra);
     QString messaggio;
@@ -160,8 +160,8 @@ TEST(Concorrenza, GliAllegatiNonFannoAttendereLAltraStazione)
     util::FileUscita::ImpostaRinominaEsclusiva(nullptr);
 
     ASSERT_TRUE(caricata) << messaggio.toStdString();
-    ASSERT_TRUE(altraStazione.avviata);
-    EXPECT_TRUE(altraStazione.riuscita) << altraStazione.uscita.toStdString();
+    ASSERT_TRUE(stazioneAllegati.avviata);
+    EXPECT_TRUE(stazioneAllegati.riuscita) << stazioneAllegati.uscita.toStdString();
     EXPECT_EQ(amb.conta(QStringLiteral("FatXmlTest")), 2);
     EXPECT_TRUE(QFile::exists(amb.cartella.file(QStringLiteral("allegati_a_b"))));
 }
