@@ -7,6 +7,9 @@
 
 using provaimport::AmbienteProva;
 
+// Texts shown as text in failure messages.
+inline void PrintTo(const QString& testo, std::ostream* os) { *os << '"' << testo.toStdString() << '"'; }
+
 namespace {
 
 QString s(const char* t) { return QString::fromUtf8(t); }
@@ -75,7 +78,11 @@ void ilProgrammaTrovaTutto(AmbienteProva& amb)
 // nor look up a code: it is refused, loudly, and the program still finds every row.
 TEST(CollazioneDelProgramma, UnAltroProgrammaVieneRifiutatoEIlProgrammaTrovaTutto)
 {
-    AmbienteProva amb;
+    testkit::CartellaTemp cartella;
+    const QString file = cartella.file(s("ditta.db"));
+    QString errore;
+    ASSERT_TRUE(schema::CreaDatabaseDitta(file, schema::Contenuto::SoloSchema, &errore)) << errore.toStdString();
+    AmbienteProva amb(file);
     for (const char* c : Codici)
         amb.esegui(articolo(s(c)));
     for (const char* nome : NomiFile) {
