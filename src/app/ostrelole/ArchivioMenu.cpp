@@ -126,10 +126,11 @@ bool ArchivioMenu::Apri(const QString& fileComune, const QString& terminale, QSt
     QSqlQuery q(db);
     const char* ddl[] = {
         "CREATE TABLE IF NOT EXISTS ParametriMenu (Ambito VARCHAR(40) NOT NULL, "
-        "Chiave VARCHAR(255) NOT NULL COLLATE PLIMOR_NOCASE, Valore TEXT NOT NULL, PRIMARY KEY (Ambito, Chiave))",
+        "Chiave VARCHAR(255) NOT NULL COLLATE PLIMOR_NOCASE, Valore TEXT NOT NULL, "
+        "PRIMARY KEY (Ambito, Chiave))",
         "CREATE TABLE IF NOT EXISTS MenuDett (Chiave VARCHAR(30) NOT NULL COLLATE PLIMOR_NOCASE, "
-        "ChiaveSec VARCHAR(30) NOT NULL COLLATE PLIMOR_NOCASE, Caption VARCHAR(80), DescPrg VARCHAR(255), "
-        "PRIMARY KEY (Chiave, ChiaveSec))",
+        "ChiaveSec VARCHAR(30) NOT NULL COLLATE PLIMOR_NOCASE, Caption VARCHAR(80), "
+        "DescPrg VARCHAR(255), PRIMARY KEY (Chiave, ChiaveSec))",
     };
     for (const char* s : ddl) {
         if (!q.exec(QString::fromLatin1(s))) {
