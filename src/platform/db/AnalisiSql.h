@@ -58,9 +58,10 @@ QString CondizioneIndice(const QString& sql);
 // which only its owner can write.
 inline constexpr char SchemaServer[] = "plimor_sql";
 // A statement as the server runs it: the program's collation, IsNumeric and first named with
-// their schema, and each LIKE (NOT LIKE, ESCAPE) a call of the schema's case-blind LIKE. The
-// server searches pg_catalog before public, so an object another role creates in public never
-// stands in for one of these nor for the server's own.
+// their schema, and each LIKE (NOT LIKE, ESCAPE) a call of the schema's case-blind LIKE, so an
+// object another role creates in public never stands in for one of them. (The session searches
+// pg_catalog before public; one that the server would choose over its own makes the layer refuse
+// the session: ControlloSchemi in Postgres.cpp.)
 QString TestoPerServer(const QString& sql);
 
 } // namespace db::interno
