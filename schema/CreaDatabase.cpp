@@ -1,11 +1,13 @@
 #include "schema/CreaDatabase.h"
 
 #include "platform/db/AnalisiSql.h"
+#include "platform/db/ConnessioneQt.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -31,6 +33,8 @@ public:
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!db.open())
             errore_ = db.lastError().text();
+        else
+            errore_ = db::PreparaConnessioneQt(db.driver()->handle(), false);  // the schema names its collation
     }
     ~Connessione()
     {

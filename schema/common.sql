@@ -17,7 +17,7 @@ INSERT INTO VersioneSchema (Versione, Descrizione, DataAgg) VALUES (1, 'Schema i
 -- confrontano senza badare alle maiuscole.
 CREATE TABLE ParametriMenu (
     Ambito VARCHAR(40) NOT NULL,
-    Chiave VARCHAR(255) COLLATE NOCASE NOT NULL,
+    Chiave VARCHAR(255) COLLATE PLIMOR_NOCASE NOT NULL,
     Valore TEXT NOT NULL,
     PRIMARY KEY (Ambito, Chiave)
 );
@@ -36,7 +36,7 @@ CREATE TABLE StaLasFontPers (
 
 -- Testi memorizzati a coppie (descrizione breve e testo lungo), per codice.
 CREATE TABLE Appoggio (
-    Codice VARCHAR(20) COLLATE NOCASE NOT NULL,
+    Codice VARCHAR(20) COLLATE PLIMOR_NOCASE NOT NULL,
     Descr1 VARCHAR(255),
     Descr2 VARCHAR(255),
     Descr3 VARCHAR(255),
@@ -52,8 +52,8 @@ CREATE TABLE Appoggio (
 
 -- Voci del menu (titolo e descrizione del programma per chiave).
 CREATE TABLE MenuDett (
-    Chiave    VARCHAR(30) COLLATE NOCASE NOT NULL,
-    ChiaveSec VARCHAR(30) COLLATE NOCASE NOT NULL,
+    Chiave    VARCHAR(30) COLLATE PLIMOR_NOCASE NOT NULL,
+    ChiaveSec VARCHAR(30) COLLATE PLIMOR_NOCASE NOT NULL,
     Caption   VARCHAR(80),
     DescPrg   VARCHAR(255),
     PRIMARY KEY (Chiave, ChiaveSec)

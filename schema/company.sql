@@ -7,8 +7,11 @@
 --   * nessun valore predefinito diverso da NULL, salvo le priorità: i
 --     programmi distinguono Null da testo vuoto;
 --   * codici e chiavi di testo si confrontano senza badare alle maiuscole
---     (COLLATE NOCASE: in SQLite è incorporata, su PostgreSQL la crea
---     postgresql.sql, da eseguire prima di questo file).
+--     (COLLATE PLIMOR_NOCASE, la collazione del programma: in SQLite lo strato
+--     dati la registra su ogni sua connessione, e un programma che non la
+--     conosce rifiuta queste colonne invece di scriverle in un altro ordine;
+--     su PostgreSQL la crea postgresql.sql, da eseguire prima di questo file
+--     nella stessa sessione di psql).
 -- I blocchi "generati" vengono da tools/genera_schema.py.
 
 -- Versione dello schema: ogni aggiornamento successivo aggiunge la sua riga.
@@ -30,26 +33,26 @@ CREATE TABLE FatXmlTest (
     -- chiave e colonne di controllo
     XmlAnno                             SMALLINT NOT NULL,
     XmlNumRif                           INTEGER NOT NULL,
-    NomeFile                            VARCHAR(255) COLLATE NOCASE NOT NULL,
-    FEIDHub                             VARCHAR(80) COLLATE NOCASE,
+    NomeFile                            VARCHAR(255) COLLATE PLIMOR_NOCASE NOT NULL,
+    FEIDHub                             VARCHAR(80) COLLATE PLIMOR_NOCASE,
     DataRicSdi                          TIMESTAMP,
     identificativoSdi                   VARCHAR(20),
     Stampato                            VARCHAR(1),
     Contabilizzato                      VARCHAR(1),
     PreDoc                              VARCHAR(1),
-    Pagamento                           VARCHAR(10) COLLATE NOCASE,
+    Pagamento                           VARCHAR(10) COLLATE PLIMOR_NOCASE,
     Ufficio                             VARCHAR(60),
     Ivata                               VARCHAR(1),
-    GruppoCassaPrev                     VARCHAR(2) COLLATE NOCASE,
-    MastroCassaPrev                     VARCHAR(2) COLLATE NOCASE,
-    ContoCassaPrev                      VARCHAR(10) COLLATE NOCASE,
-    GruppoFor                           VARCHAR(2) COLLATE NOCASE,
-    MastroFor                           VARCHAR(2) COLLATE NOCASE,
-    ContoFor                            VARCHAR(10) COLLATE NOCASE,
-    Causale                             VARCHAR(10) COLLATE NOCASE,
+    GruppoCassaPrev                     VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    MastroCassaPrev                     VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    ContoCassaPrev                      VARCHAR(10) COLLATE PLIMOR_NOCASE,
+    GruppoFor                           VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    MastroFor                           VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    ContoFor                            VARCHAR(10) COLLATE PLIMOR_NOCASE,
+    Causale                             VARCHAR(10) COLLATE PLIMOR_NOCASE,
     PreProt                             VARCHAR(5),
-    Moneta                              VARCHAR(10) COLLATE NOCASE,
-    Banca                               VARCHAR(10) COLLATE NOCASE,
+    Moneta                              VARCHAR(10) COLLATE PLIMOR_NOCASE,
+    Banca                               VARCHAR(10) COLLATE PLIMOR_NOCASE,
     -- FatturaElettronicaHeader/DatiTrasmissione
     DT_IdTrasmittente_IdPaese           VARCHAR(2),
     DT_IdTrasmittente_IdCodice          VARCHAR(28),
@@ -61,8 +64,8 @@ CREATE TABLE FatXmlTest (
     DT_ContattiTrasmittente_Email       VARCHAR(256),
     -- FatturaElettronicaHeader/CedentePrestatore (e la forma semplificata)
     CP_DA_IdFiscaleIVA_IdPaese          VARCHAR(2),
-    CP_DA_IdFiscaleIVA_IdCodice         VARCHAR(28) COLLATE NOCASE,
-    CP_DA_CodiceFiscale                 VARCHAR(16) COLLATE NOCASE,
+    CP_DA_IdFiscaleIVA_IdCodice         VARCHAR(28) COLLATE PLIMOR_NOCASE,
+    CP_DA_CodiceFiscale                 VARCHAR(16) COLLATE PLIMOR_NOCASE,
     CP_DA_Anagrafica_Denominazione      VARCHAR(80),
     CP_DA_Anagrafica_Nome               VARCHAR(60),
     CP_DA_Anagrafica_Cognome            VARCHAR(60),
@@ -97,8 +100,8 @@ CREATE TABLE FatXmlTest (
     CP_RappresentanteFiscale            TEXT,
     -- FatturaElettronicaHeader/RappresentanteFiscale
     RF_DA_IdFiscaleIVA_IdPaese          VARCHAR(2),
-    RF_DA_IdFiscaleIVA_IdCodice         VARCHAR(28) COLLATE NOCASE,
-    RF_DA_CodiceFiscale                 VARCHAR(16) COLLATE NOCASE,
+    RF_DA_IdFiscaleIVA_IdCodice         VARCHAR(28) COLLATE PLIMOR_NOCASE,
+    RF_DA_CodiceFiscale                 VARCHAR(16) COLLATE PLIMOR_NOCASE,
     RF_DA_Anagrafica_Denominazione      VARCHAR(80),
     RF_DA_Anagrafica_Nome               VARCHAR(60),
     RF_DA_Anagrafica_Cognome            VARCHAR(60),
@@ -106,8 +109,8 @@ CREATE TABLE FatXmlTest (
     RF_DA_Anagrafica_CodEORI            VARCHAR(17),
     -- FatturaElettronicaHeader/CessionarioCommittente (e la forma semplificata)
     CC_DA_IdFiscaleIVA_IdPaese          VARCHAR(2),
-    CC_DA_IdFiscaleIVA_IdCodice         VARCHAR(28) COLLATE NOCASE,
-    CC_DA_CodiceFiscale                 VARCHAR(16) COLLATE NOCASE,
+    CC_DA_IdFiscaleIVA_IdCodice         VARCHAR(28) COLLATE PLIMOR_NOCASE,
+    CC_DA_CodiceFiscale                 VARCHAR(16) COLLATE PLIMOR_NOCASE,
     CC_DA_Anagrafica_Denominazione      VARCHAR(80),
     CC_DA_Anagrafica_Nome               VARCHAR(60),
     CC_DA_Anagrafica_Cognome            VARCHAR(60),
@@ -126,14 +129,14 @@ CREATE TABLE FatXmlTest (
     CC_SO_Provincia                     VARCHAR(2),
     CC_SO_Nazione                       VARCHAR(2),
     CC_RF_IdFiscaleIVA_IdPaese          VARCHAR(2),
-    CC_RF_IdFiscaleIVA_IdCodice         VARCHAR(28) COLLATE NOCASE,
+    CC_RF_IdFiscaleIVA_IdCodice         VARCHAR(28) COLLATE PLIMOR_NOCASE,
     CC_RF_Denominazione                 VARCHAR(80),
     CC_RF_Nome                          VARCHAR(60),
     CC_RF_Cognome                       VARCHAR(60),
     -- FatturaElettronicaHeader/TerzoIntermediarioOSoggettoEmittente
     TISE_DA_IdFiscaleIVA_IdPaese        VARCHAR(2),
-    TISE_DA_IdFiscaleIVA_IdCodice       VARCHAR(28) COLLATE NOCASE,
-    TISE_DA_CodiceFiscale               VARCHAR(16) COLLATE NOCASE,
+    TISE_DA_IdFiscaleIVA_IdCodice       VARCHAR(28) COLLATE PLIMOR_NOCASE,
+    TISE_DA_CodiceFiscale               VARCHAR(16) COLLATE PLIMOR_NOCASE,
     TISE_DA_Anagrafica_Denominazione    VARCHAR(80),
     TISE_DA_Anagrafica_Nome             VARCHAR(60),
     TISE_DA_Anagrafica_Cognome          VARCHAR(60),
@@ -158,8 +161,8 @@ CREATE TABLE FatXmlTest (
     DGD_DB_ImportoBollo                 NUMERIC(19,4),
     -- FatturaElettronicaBody/DatiGenerali/DatiTrasporto
     DGD_DT_DAV_IdFiscaleIVA_IdPaese     VARCHAR(2),
-    DGD_DT_DAV_IdFiscaleIVA_IdCodice    VARCHAR(28) COLLATE NOCASE,
-    DGD_DT_DAV_CodiceFiscale            VARCHAR(16) COLLATE NOCASE,
+    DGD_DT_DAV_IdFiscaleIVA_IdCodice    VARCHAR(28) COLLATE PLIMOR_NOCASE,
+    DGD_DT_DAV_CodiceFiscale            VARCHAR(16) COLLATE PLIMOR_NOCASE,
     DGD_DT_DAV_Anagrafica_Denominazione VARCHAR(80),
     DGD_DT_DAV_Anagrafica_Nome          VARCHAR(60),
     DGD_DT_DAV_Anagrafica_Cognome       VARCHAR(60),
@@ -225,10 +228,10 @@ CREATE TABLE FatXmlDett (
     SM_Percentuale             VARCHAR(255),
     SM_Importo                 NUMERIC(19,4),
     SM_ImportoStr              VARCHAR(25),
-    Articolo                   VARCHAR(30) COLLATE NOCASE,
-    GruppoCPartita             VARCHAR(2) COLLATE NOCASE,
-    MastroCPartita             VARCHAR(2) COLLATE NOCASE,
-    ContoCPartita              VARCHAR(10) COLLATE NOCASE,
+    Articolo                   VARCHAR(30) COLLATE PLIMOR_NOCASE,
+    GruppoCPartita             VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    MastroCPartita             VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    ContoCPartita              VARCHAR(10) COLLATE PLIMOR_NOCASE,
     Omaggio                    VARCHAR(1),
     TipoRiga                   VARCHAR(4),
     KitPadreFiglio             VARCHAR(1),
@@ -237,7 +240,7 @@ CREATE TABLE FatXmlDett (
     SpesaBollo                 VARCHAR(1),
     SpesaIncasso               VARCHAR(1),
     NumIvaDoppia               SMALLINT,
-    Iva                        VARCHAR(10) COLLATE NOCASE,
+    Iva                        VARCHAR(10) COLLATE PLIMOR_NOCASE,
     PRIMARY KEY (XmlAnno, XmlNumRif, XmlRigDet)
 );
 
@@ -256,7 +259,7 @@ CREATE TABLE FatXmlIva (
     EsigibilitaIVA       VARCHAR(1),
     RiferimentoNormativo VARCHAR(100),
     -- colonne ricavate
-    Iva                  VARCHAR(10) COLLATE NOCASE,
+    Iva                  VARCHAR(10) COLLATE PLIMOR_NOCASE,
     AFEIvaEse            VARCHAR(60),
     NumIvaDoppia         SMALLINT,
     PRIMARY KEY (XmlAnno, XmlNumRif, XmlRigDet)
@@ -293,8 +296,8 @@ CREATE TABLE FatXmlPag (
     CodicePagamento                 VARCHAR(60),
     -- colonne ricavate
     AFETipPag                       VARCHAR(60),
-    PagTipo                         VARCHAR(10) COLLATE NOCASE,
-    Banca                           VARCHAR(10) COLLATE NOCASE,
+    PagTipo                         VARCHAR(10) COLLATE PLIMOR_NOCASE,
+    Banca                           VARCHAR(10) COLLATE PLIMOR_NOCASE,
     PRIMARY KEY (XmlAnno, XmlNumRif, XmlRigDet, NumCond)
 );
 
@@ -302,7 +305,7 @@ CREATE TABLE FatXmlPag (
 CREATE TABLE FatXmlDatiGen (
     XmlAnno                            SMALLINT NOT NULL,
     XmlNumRif                          INTEGER NOT NULL,
-    XMLIdent                           VARCHAR(30) COLLATE NOCASE NOT NULL,
+    XMLIdent                           VARCHAR(30) COLLATE PLIMOR_NOCASE NOT NULL,
     XmlRigDet                          INTEGER NOT NULL,
     XmlNumEle                          SMALLINT NOT NULL,
     -- XMLIdent = DatiOrdineAcquisto
@@ -360,7 +363,7 @@ CREATE TABLE FatXmlDatiGen (
     DGD_DCP_Ritenuta                   VARCHAR(2),
     DGD_DCP_Natura                     VARCHAR(4),
     DGD_DCP_RiferimentoAmministrazione VARCHAR(20),
-    Iva                                VARCHAR(10) COLLATE NOCASE,
+    Iva                                VARCHAR(10) COLLATE PLIMOR_NOCASE,
     -- XMLIdent = ScontoMaggiorazione
     DGD_SM_Tipo                        VARCHAR(2),
     DGD_SM_Percentuale                 NUMERIC(19,4),
@@ -401,7 +404,7 @@ CREATE TABLE MovPnTes (
     Anno        SMALLINT NOT NULL,
     NumReg      INTEGER NOT NULL,
     DataReg     DATE,
-    Causale     VARCHAR(10) COLLATE NOCASE,
+    Causale     VARCHAR(10) COLLATE PLIMOR_NOCASE,
     InValuta    VARCHAR(1),
     DescrAgg    VARCHAR(60),
     PreDoc      VARCHAR(5),
@@ -410,7 +413,7 @@ CREATE TABLE MovPnTes (
     PreProt     VARCHAR(5),
     NumProt     INTEGER,
     DataProt    DATE,
-    Moneta      VARCHAR(10) COLLATE NOCASE,
+    Moneta      VARCHAR(10) COLLATE PLIMOR_NOCASE,
     Cambio      DOUBLE PRECISION,
     PeriodoIva  SMALLINT,
     AnnoIva     SMALLINT,
@@ -423,8 +426,8 @@ CREATE TABLE MovPnTes (
     IvaPerCassa VARCHAR(1),
     XmlAnno     SMALLINT,
     XmlNumRif   INTEGER,
-    Pagamento   VARCHAR(10) COLLATE NOCASE,
-    Banca       VARCHAR(10) COLLATE NOCASE,
+    Pagamento   VARCHAR(10) COLLATE PLIMOR_NOCASE,
+    Banca       VARCHAR(10) COLLATE PLIMOR_NOCASE,
     AnnoFat     SMALLINT,
     NumRifFat   INTEGER,
     CIG         VARCHAR(15),
@@ -448,17 +451,17 @@ CREATE TABLE MovPnDett (
     NumProt          INTEGER,
     DataProt         DATE,
     TipoPartita      VARCHAR(1),
-    GruppoPartita    VARCHAR(2) COLLATE NOCASE,
-    MastroPartita    VARCHAR(2) COLLATE NOCASE,
-    ContoPartita     VARCHAR(10) COLLATE NOCASE,
+    GruppoPartita    VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    MastroPartita    VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    ContoPartita     VARCHAR(10) COLLATE PLIMOR_NOCASE,
     TipoCPartita     VARCHAR(1),
-    GruppoCPartita   VARCHAR(2) COLLATE NOCASE,
-    MastroCPartita   VARCHAR(2) COLLATE NOCASE,
-    ContoCPartita    VARCHAR(10) COLLATE NOCASE,
+    GruppoCPartita   VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    MastroCPartita   VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    ContoCPartita    VARCHAR(10) COLLATE PLIMOR_NOCASE,
     DareAvere        VARCHAR(1),
     ImportoMon       NUMERIC(19,4),
     Importo          NUMERIC(19,4),
-    Iva              VARCHAR(10) COLLATE NOCASE,
+    Iva              VARCHAR(10) COLLATE PLIMOR_NOCASE,
     ImpostaMon       NUMERIC(19,4),
     Imposta          NUMERIC(19,4),
     ImpostaIndetrMon NUMERIC(19,4),
@@ -468,9 +471,9 @@ CREATE TABLE MovPnDett (
     Cambio           DOUBLE PRECISION,
     FlagPartChiusa   VARCHAR(1),
     BlackList        VARCHAR(1),
-    GruppoBlackList  VARCHAR(2) COLLATE NOCASE,
-    MastroBlackList  VARCHAR(2) COLLATE NOCASE,
-    ContoBlackList   VARCHAR(10) COLLATE NOCASE,
+    GruppoBlackList  VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    MastroBlackList  VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    ContoBlackList   VARCHAR(10) COLLATE PLIMOR_NOCASE,
     IvaPerCassa      VARCHAR(1),
     DataCompDa       DATE,
     DataCompA        DATE,
@@ -482,11 +485,11 @@ CREATE TABLE MovPnIva (
     Anno            SMALLINT NOT NULL,
     NumReg          INTEGER NOT NULL,
     RigaIva         INTEGER NOT NULL,
-    Iva             VARCHAR(10) COLLATE NOCASE,
+    Iva             VARCHAR(10) COLLATE PLIMOR_NOCASE,
     TipoPartita     VARCHAR(1),
-    GruppoPartita   VARCHAR(2) COLLATE NOCASE,
-    MastroPartita   VARCHAR(2) COLLATE NOCASE,
-    ContoPartita    VARCHAR(10) COLLATE NOCASE,
+    GruppoPartita   VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    MastroPartita   VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    ContoPartita    VARCHAR(10) COLLATE PLIMOR_NOCASE,
     ImponibileMon   NUMERIC(19,4),
     Imponibile      NUMERIC(19,4),
     ImpostaMon      NUMERIC(19,4),
@@ -504,7 +507,7 @@ CREATE TABLE MovPnTesFatt (
     Anno        SMALLINT NOT NULL,
     NumReg      INTEGER NOT NULL,
     DataReg     DATE,
-    Causale     VARCHAR(10) COLLATE NOCASE,
+    Causale     VARCHAR(10) COLLATE PLIMOR_NOCASE,
     InValuta    VARCHAR(1),
     DescrAgg    VARCHAR(60),
     PreDoc      VARCHAR(5),
@@ -513,7 +516,7 @@ CREATE TABLE MovPnTesFatt (
     PreProt     VARCHAR(5),
     NumProt     INTEGER,
     DataProt    DATE,
-    Moneta      VARCHAR(10) COLLATE NOCASE,
+    Moneta      VARCHAR(10) COLLATE PLIMOR_NOCASE,
     Cambio      DOUBLE PRECISION,
     PeriodoIva  SMALLINT,
     AnnoIva     SMALLINT,
@@ -526,8 +529,8 @@ CREATE TABLE MovPnTesFatt (
     IvaPerCassa VARCHAR(1),
     XmlAnno     SMALLINT,
     XmlNumRif   INTEGER,
-    Pagamento   VARCHAR(10) COLLATE NOCASE,
-    Banca       VARCHAR(10) COLLATE NOCASE,
+    Pagamento   VARCHAR(10) COLLATE PLIMOR_NOCASE,
+    Banca       VARCHAR(10) COLLATE PLIMOR_NOCASE,
     AnnoFat     SMALLINT,
     NumRifFat   INTEGER,
     CIG         VARCHAR(15),
@@ -551,17 +554,17 @@ CREATE TABLE MovPnDettFatt (
     NumProt          INTEGER,
     DataProt         DATE,
     TipoPartita      VARCHAR(1),
-    GruppoPartita    VARCHAR(2) COLLATE NOCASE,
-    MastroPartita    VARCHAR(2) COLLATE NOCASE,
-    ContoPartita     VARCHAR(10) COLLATE NOCASE,
+    GruppoPartita    VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    MastroPartita    VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    ContoPartita     VARCHAR(10) COLLATE PLIMOR_NOCASE,
     TipoCPartita     VARCHAR(1),
-    GruppoCPartita   VARCHAR(2) COLLATE NOCASE,
-    MastroCPartita   VARCHAR(2) COLLATE NOCASE,
-    ContoCPartita    VARCHAR(10) COLLATE NOCASE,
+    GruppoCPartita   VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    MastroCPartita   VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    ContoCPartita    VARCHAR(10) COLLATE PLIMOR_NOCASE,
     DareAvere        VARCHAR(1),
     ImportoMon       NUMERIC(19,4),
     Importo          NUMERIC(19,4),
-    Iva              VARCHAR(10) COLLATE NOCASE,
+    Iva              VARCHAR(10) COLLATE PLIMOR_NOCASE,
     ImpostaMon       NUMERIC(19,4),
     Imposta          NUMERIC(19,4),
     ImpostaIndetrMon NUMERIC(19,4),
@@ -571,9 +574,9 @@ CREATE TABLE MovPnDettFatt (
     Cambio           DOUBLE PRECISION,
     FlagPartChiusa   VARCHAR(1),
     BlackList        VARCHAR(1),
-    GruppoBlackList  VARCHAR(2) COLLATE NOCASE,
-    MastroBlackList  VARCHAR(2) COLLATE NOCASE,
-    ContoBlackList   VARCHAR(10) COLLATE NOCASE,
+    GruppoBlackList  VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    MastroBlackList  VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    ContoBlackList   VARCHAR(10) COLLATE PLIMOR_NOCASE,
     IvaPerCassa      VARCHAR(1),
     DataCompDa       DATE,
     DataCompA        DATE,
@@ -585,11 +588,11 @@ CREATE TABLE MovPnIvaFatt (
     Anno            SMALLINT NOT NULL,
     NumReg          INTEGER NOT NULL,
     RigaIva         INTEGER NOT NULL,
-    Iva             VARCHAR(10) COLLATE NOCASE,
+    Iva             VARCHAR(10) COLLATE PLIMOR_NOCASE,
     TipoPartita     VARCHAR(1),
-    GruppoPartita   VARCHAR(2) COLLATE NOCASE,
-    MastroPartita   VARCHAR(2) COLLATE NOCASE,
-    ContoPartita    VARCHAR(10) COLLATE NOCASE,
+    GruppoPartita   VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    MastroPartita   VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    ContoPartita    VARCHAR(10) COLLATE PLIMOR_NOCASE,
     ImponibileMon   NUMERIC(19,4),
     Imponibile      NUMERIC(19,4),
     ImpostaMon      NUMERIC(19,4),
@@ -607,7 +610,7 @@ CREATE TABLE MovPnTesFitt (
     Anno        SMALLINT NOT NULL,
     NumReg      INTEGER NOT NULL,
     DataReg     DATE,
-    Causale     VARCHAR(10) COLLATE NOCASE,
+    Causale     VARCHAR(10) COLLATE PLIMOR_NOCASE,
     InValuta    VARCHAR(1),
     DescrAgg    VARCHAR(60),
     PreDoc      VARCHAR(5),
@@ -616,7 +619,7 @@ CREATE TABLE MovPnTesFitt (
     PreProt     VARCHAR(5),
     NumProt     INTEGER,
     DataProt    DATE,
-    Moneta      VARCHAR(10) COLLATE NOCASE,
+    Moneta      VARCHAR(10) COLLATE PLIMOR_NOCASE,
     Cambio      DOUBLE PRECISION,
     PeriodoIva  SMALLINT,
     AnnoIva     SMALLINT,
@@ -629,8 +632,8 @@ CREATE TABLE MovPnTesFitt (
     IvaPerCassa VARCHAR(1),
     XmlAnno     SMALLINT,
     XmlNumRif   INTEGER,
-    Pagamento   VARCHAR(10) COLLATE NOCASE,
-    Banca       VARCHAR(10) COLLATE NOCASE,
+    Pagamento   VARCHAR(10) COLLATE PLIMOR_NOCASE,
+    Banca       VARCHAR(10) COLLATE PLIMOR_NOCASE,
     AnnoFat     SMALLINT,
     NumRifFat   INTEGER,
     CIG         VARCHAR(15),
@@ -654,17 +657,17 @@ CREATE TABLE MovPnDettFitt (
     NumProt          INTEGER,
     DataProt         DATE,
     TipoPartita      VARCHAR(1),
-    GruppoPartita    VARCHAR(2) COLLATE NOCASE,
-    MastroPartita    VARCHAR(2) COLLATE NOCASE,
-    ContoPartita     VARCHAR(10) COLLATE NOCASE,
+    GruppoPartita    VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    MastroPartita    VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    ContoPartita     VARCHAR(10) COLLATE PLIMOR_NOCASE,
     TipoCPartita     VARCHAR(1),
-    GruppoCPartita   VARCHAR(2) COLLATE NOCASE,
-    MastroCPartita   VARCHAR(2) COLLATE NOCASE,
-    ContoCPartita    VARCHAR(10) COLLATE NOCASE,
+    GruppoCPartita   VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    MastroCPartita   VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    ContoCPartita    VARCHAR(10) COLLATE PLIMOR_NOCASE,
     DareAvere        VARCHAR(1),
     ImportoMon       NUMERIC(19,4),
     Importo          NUMERIC(19,4),
-    Iva              VARCHAR(10) COLLATE NOCASE,
+    Iva              VARCHAR(10) COLLATE PLIMOR_NOCASE,
     ImpostaMon       NUMERIC(19,4),
     Imposta          NUMERIC(19,4),
     ImpostaIndetrMon NUMERIC(19,4),
@@ -674,9 +677,9 @@ CREATE TABLE MovPnDettFitt (
     Cambio           DOUBLE PRECISION,
     FlagPartChiusa   VARCHAR(1),
     BlackList        VARCHAR(1),
-    GruppoBlackList  VARCHAR(2) COLLATE NOCASE,
-    MastroBlackList  VARCHAR(2) COLLATE NOCASE,
-    ContoBlackList   VARCHAR(10) COLLATE NOCASE,
+    GruppoBlackList  VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    MastroBlackList  VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    ContoBlackList   VARCHAR(10) COLLATE PLIMOR_NOCASE,
     IvaPerCassa      VARCHAR(1),
     DataCompDa       DATE,
     DataCompA        DATE,
@@ -688,11 +691,11 @@ CREATE TABLE MovPnIvaFitt (
     Anno            SMALLINT NOT NULL,
     NumReg          INTEGER NOT NULL,
     RigaIva         INTEGER NOT NULL,
-    Iva             VARCHAR(10) COLLATE NOCASE,
+    Iva             VARCHAR(10) COLLATE PLIMOR_NOCASE,
     TipoPartita     VARCHAR(1),
-    GruppoPartita   VARCHAR(2) COLLATE NOCASE,
-    MastroPartita   VARCHAR(2) COLLATE NOCASE,
-    ContoPartita    VARCHAR(10) COLLATE NOCASE,
+    GruppoPartita   VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    MastroPartita   VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    ContoPartita    VARCHAR(10) COLLATE PLIMOR_NOCASE,
     ImponibileMon   NUMERIC(19,4),
     Imponibile      NUMERIC(19,4),
     ImpostaMon      NUMERIC(19,4),
@@ -713,10 +716,10 @@ CREATE TABLE MovPnIvaFitt (
 -- Progressivi dei conti per anno.
 CREATE TABLE PdcProg (
     Anno          SMALLINT NOT NULL,
-    PartTipo      VARCHAR(1) COLLATE NOCASE NOT NULL,
-    CoPartGruppo  VARCHAR(2) COLLATE NOCASE NOT NULL,
-    CoPartMastro  VARCHAR(2) COLLATE NOCASE NOT NULL,
-    CoPartConto   VARCHAR(10) COLLATE NOCASE NOT NULL,
+    PartTipo      VARCHAR(1) COLLATE PLIMOR_NOCASE NOT NULL,
+    CoPartGruppo  VARCHAR(2) COLLATE PLIMOR_NOCASE NOT NULL,
+    CoPartMastro  VARCHAR(2) COLLATE PLIMOR_NOCASE NOT NULL,
+    CoPartConto   VARCHAR(10) COLLATE PLIMOR_NOCASE NOT NULL,
     ProgrDare     NUMERIC(19,4),
     ProgrAvere    NUMERIC(19,4),
     SaldoIniziale NUMERIC(19,4),
@@ -727,8 +730,8 @@ CREATE TABLE PdcProg (
 -- Numeratori dei protocolli IVA per anno, tipo di registro e prefisso.
 CREATE TABLE LibriIva (
     Anno          SMALLINT NOT NULL,
-    TipoReg       VARCHAR(1) COLLATE NOCASE NOT NULL,
-    Pref          VARCHAR(5) COLLATE NOCASE NOT NULL,
+    TipoReg       VARCHAR(1) COLLATE PLIMOR_NOCASE NOT NULL,
+    Pref          VARCHAR(5) COLLATE PLIMOR_NOCASE NOT NULL,
     NumDoc        INTEGER,
     DataUltDoc    DATE,
     NumDocNC      INTEGER,
@@ -746,13 +749,13 @@ CREATE TABLE Scadenze (
     Anno            SMALLINT NOT NULL,
     NumProg         INTEGER NOT NULL,
     Tipo            VARCHAR(1),
-    GruppoScad      VARCHAR(2) COLLATE NOCASE,
-    MastroScad      VARCHAR(2) COLLATE NOCASE,
-    ContoScad       VARCHAR(10) COLLATE NOCASE,
+    GruppoScad      VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    MastroScad      VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    ContoScad       VARCHAR(10) COLLATE PLIMOR_NOCASE,
     DataScad        DATE,
-    Pagamento       VARCHAR(10) COLLATE NOCASE,
-    PagTipo         VARCHAR(10) COLLATE NOCASE,
-    BancaCF         VARCHAR(10) COLLATE NOCASE,
+    Pagamento       VARCHAR(10) COLLATE PLIMOR_NOCASE,
+    PagTipo         VARCHAR(10) COLLATE PLIMOR_NOCASE,
+    BancaCF         VARCHAR(10) COLLATE PLIMOR_NOCASE,
     CCorrente       VARCHAR(12),
     NumReg          INTEGER,
     AnnoReg         SMALLINT,
@@ -762,9 +765,9 @@ CREATE TABLE Scadenze (
     PreProt         VARCHAR(5),
     NumProt         INTEGER,
     DataProt        DATE,
-    Causale         VARCHAR(10) COLLATE NOCASE,
+    Causale         VARCHAR(10) COLLATE PLIMOR_NOCASE,
     Rata            SMALLINT,
-    Moneta          VARCHAR(10) COLLATE NOCASE,
+    Moneta          VARCHAR(10) COLLATE PLIMOR_NOCASE,
     Cambio          DOUBLE PRECISION,
     RagRB           VARCHAR(1),
     EntrataUscita   VARCHAR(1),
@@ -792,7 +795,7 @@ CREATE INDEX IX_Scadenze_Protocollo ON Scadenze (AnnoReg, PreProt, NumProt, Data
 -- Blocchi cooperativi sulle registrazioni: un secondo inserimento della
 -- stessa chiave fallisce, ed è così che un programma sa che è in uso.
 CREATE TABLE LockGest (
-    Tipo        VARCHAR(2) COLLATE NOCASE NOT NULL,
+    Tipo        VARCHAR(2) COLLATE PLIMOR_NOCASE NOT NULL,
     Anno        SMALLINT NOT NULL,
     NumReg      INTEGER NOT NULL,
     Utente      VARCHAR(20),
@@ -810,12 +813,12 @@ CREATE TABLE LockGest (
 -- dei mastri Conto vuoto: le ricerche "Gruppo" e "Mastro" le leggono qui.
 -- Le larghezze dei testi contano: il nuovo fornitore vi viene tagliato.
 CREATE TABLE PianoConti (
-    Gruppo          VARCHAR(2) COLLATE NOCASE NOT NULL,
-    Mastro          VARCHAR(2) COLLATE NOCASE NOT NULL,
-    Conto           VARCHAR(10) COLLATE NOCASE NOT NULL,
+    Gruppo          VARCHAR(2) COLLATE PLIMOR_NOCASE NOT NULL,
+    Mastro          VARCHAR(2) COLLATE PLIMOR_NOCASE NOT NULL,
+    Conto           VARCHAR(10) COLLATE PLIMOR_NOCASE NOT NULL,
     Tipo            VARCHAR(1),
-    PartIva         VARCHAR(28) COLLATE NOCASE,
-    CodFisc         VARCHAR(16) COLLATE NOCASE,
+    PartIva         VARCHAR(28) COLLATE PLIMOR_NOCASE,
+    CodFisc         VARCHAR(16) COLLATE PLIMOR_NOCASE,
     Descrizione     VARCHAR(40),
     RagSoc          VARCHAR(40),
     RagSoc2         VARCHAR(40),
@@ -856,7 +859,7 @@ CREATE TABLE PianoConti (
     IvaSosp         VARCHAR(1),
     Sesso           VARCHAR(1),
     AllegCF         VARCHAR(1),
-    Moneta          VARCHAR(10) COLLATE NOCASE,
+    Moneta          VARCHAR(10) COLLATE PLIMOR_NOCASE,
     FEContoPrior    VARCHAR(1),
     RagDDT          VARCHAR(1),
     RagOrd          VARCHAR(1),
@@ -864,13 +867,13 @@ CREATE TABLE PianoConti (
     StRifCli        VARCHAR(1),
     PrezzoDDT       VARCHAR(1),
     PercRitAcc      DOUBLE PRECISION,
-    Banca           VARCHAR(10) COLLATE NOCASE,
+    Banca           VARCHAR(10) COLLATE PLIMOR_NOCASE,
     CCorrente       VARCHAR(12),
-    Pagamento       VARCHAR(10) COLLATE NOCASE,
-    GruppoContr     VARCHAR(2) COLLATE NOCASE,
-    MastroContr     VARCHAR(2) COLLATE NOCASE,
-    ContoContr      VARCHAR(10) COLLATE NOCASE,
-    Iva             VARCHAR(10) COLLATE NOCASE,
+    Pagamento       VARCHAR(10) COLLATE PLIMOR_NOCASE,
+    GruppoContr     VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    MastroContr     VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    ContoContr      VARCHAR(10) COLLATE PLIMOR_NOCASE,
+    Iva             VARCHAR(10) COLLATE PLIMOR_NOCASE,
     MeseNoEf1       SMALLINT,
     MeseNoEf2       SMALLINT,
     GioMesSucc1     SMALLINT,
@@ -878,9 +881,9 @@ CREATE TABLE PianoConti (
     BeneServizio    VARCHAR(1),
     Ventilazione    VARCHAR(1),
     IvaCassaDisabil VARCHAR(1),
-    GruppoCFColl    VARCHAR(2) COLLATE NOCASE,
-    MastroCFColl    VARCHAR(2) COLLATE NOCASE,
-    ContoCFColl     VARCHAR(10) COLLATE NOCASE,
+    GruppoCFColl    VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    MastroCFColl    VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    ContoCFColl     VARCHAR(10) COLLATE PLIMOR_NOCASE,
     -- Inizio e fine di una procedura concorsuale del fornitore.
     DataProcConcDa  DATE,
     DataProcConcA   DATE,
@@ -896,12 +899,12 @@ CREATE INDEX IX_PianoConti_CodFisc ON PianoConti (Tipo, CodFisc);
 CREATE TABLE FatTest (
     Anno          SMALLINT NOT NULL,
     NumRif        INTEGER NOT NULL,
-    FattDocumento VARCHAR(10) COLLATE NOCASE,
+    FattDocumento VARCHAR(10) COLLATE PLIMOR_NOCASE,
     Stato         VARCHAR(10),
     DataDoc       DATE,
     NumDoc        INTEGER,
     PreDoc        VARCHAR(5),
-    ContoCli      VARCHAR(10) COLLATE NOCASE,
+    ContoCli      VARCHAR(10) COLLATE PLIMOR_NOCASE,
     PRIMARY KEY (Anno, NumRif)
 );
 
@@ -912,7 +915,7 @@ CREATE TABLE FatTestFE (
     FEHubTermInvio      VARCHAR(50),
     FEHubStatoIniz      VARCHAR(2),
     FEFileXML           VARCHAR(255),
-    FEIDHub             VARCHAR(80) COLLATE NOCASE,
+    FEIDHub             VARCHAR(80) COLLATE PLIMOR_NOCASE,
     FEDataRicSdi        DATE,
     FEidentificativoSdi VARCHAR(20),
     PRIMARY KEY (Anno, NumRif)
@@ -928,14 +931,14 @@ CREATE TABLE FatScadenze (
     DataScad    DATE,
     Importo     NUMERIC(19,4),
     ImportoEuro NUMERIC(19,4),
-    PagTipo     VARCHAR(10) COLLATE NOCASE,
+    PagTipo     VARCHAR(10) COLLATE PLIMOR_NOCASE,
     PRIMARY KEY (Anno, NumRif, Rata)
 );
 
 CREATE TABLE FattDocumenti (
-    FattDocumento VARCHAR(10) COLLATE NOCASE NOT NULL,
+    FattDocumento VARCHAR(10) COLLATE PLIMOR_NOCASE NOT NULL,
     Segno         VARCHAR(1),
-    Causale       VARCHAR(10) COLLATE NOCASE,
+    Causale       VARCHAR(10) COLLATE PLIMOR_NOCASE,
     PRIMARY KEY (FattDocumento)
 );
 
@@ -949,8 +952,8 @@ CREATE TABLE TabFatt (
 
 -- Fatture ricevute che un altro programma chiede a un utente di stampare.
 CREATE TABLE DocDaElab (
-    Utente    VARCHAR(20) COLLATE NOCASE NOT NULL,
-    Programma VARCHAR(30) COLLATE NOCASE NOT NULL,
+    Utente    VARCHAR(20) COLLATE PLIMOR_NOCASE NOT NULL,
+    Programma VARCHAR(30) COLLATE PLIMOR_NOCASE NOT NULL,
     Anno      SMALLINT NOT NULL,
     NumReg    INTEGER NOT NULL,
     PRIMARY KEY (Utente, Programma, Anno, NumReg)
@@ -962,7 +965,7 @@ CREATE TABLE DocDaElab (
 
 -- Codici IVA. FENatura è Null per i codici imponibili.
 CREATE TABLE TabIva (
-    Iva              VARCHAR(10) COLLATE NOCASE NOT NULL,
+    Iva              VARCHAR(10) COLLATE PLIMOR_NOCASE NOT NULL,
     DescrizioneBreve VARCHAR(30),
     Aliquota         DOUBLE PRECISION,
     FENatura         VARCHAR(4),
@@ -973,13 +976,13 @@ CREATE TABLE TabIva (
     PercNonDetr      DOUBLE PRECISION,
     RevCharge        VARCHAR(1),
     EsclBollato      VARCHAR(1),
-    CodSostScorp     VARCHAR(10) COLLATE NOCASE,
+    CodSostScorp     VARCHAR(10) COLLATE PLIMOR_NOCASE,
     PRIMARY KEY (Iva)
 );
 
 -- Causali contabili.
 CREATE TABLE Causali (
-    Causale         VARCHAR(10) COLLATE NOCASE NOT NULL,
+    Causale         VARCHAR(10) COLLATE PLIMOR_NOCASE NOT NULL,
     DescrAgg        VARCHAR(60),
     TipoCausale     VARCHAR(2),
     TipoReg         VARCHAR(1),
@@ -996,17 +999,17 @@ CREATE TABLE Causali (
     Trasportatori   VARCHAR(1),
     FattDett        VARCHAR(1),
     RegimeMargine   VARCHAR(1),
-    IvaGruppo       VARCHAR(2) COLLATE NOCASE,
-    IvaMastro       VARCHAR(2) COLLATE NOCASE,
-    IvaConto        VARCHAR(10) COLLATE NOCASE,
-    CoPartGruppo    VARCHAR(2) COLLATE NOCASE,
-    CoPartMastro    VARCHAR(2) COLLATE NOCASE,
-    CoPartConto     VARCHAR(10) COLLATE NOCASE,
-    PartGruppo      VARCHAR(2) COLLATE NOCASE,
-    PartMastro      VARCHAR(2) COLLATE NOCASE,
-    PartConto       VARCHAR(10) COLLATE NOCASE,
-    CausRit         VARCHAR(10) COLLATE NOCASE,
-    CausConcatenata VARCHAR(10) COLLATE NOCASE,
+    IvaGruppo       VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    IvaMastro       VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    IvaConto        VARCHAR(10) COLLATE PLIMOR_NOCASE,
+    CoPartGruppo    VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    CoPartMastro    VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    CoPartConto     VARCHAR(10) COLLATE PLIMOR_NOCASE,
+    PartGruppo      VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    PartMastro      VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    PartConto       VARCHAR(10) COLLATE PLIMOR_NOCASE,
+    CausRit         VARCHAR(10) COLLATE PLIMOR_NOCASE,
+    CausConcatenata VARCHAR(10) COLLATE PLIMOR_NOCASE,
     RegInsoluto     VARCHAR(1),
     IntraCee        VARCHAR(1),
     ImportNoCee     VARCHAR(1),
@@ -1015,15 +1018,15 @@ CREATE TABLE Causali (
 
 -- Transcodifiche ("§TD": tipo documento FatturaPA -> FATipoDoc delle causali).
 CREATE TABLE TabTrascod (
-    Tabella VARCHAR(10) COLLATE NOCASE NOT NULL,
-    Codint1 VARCHAR(20) COLLATE NOCASE NOT NULL,
+    Tabella VARCHAR(10) COLLATE PLIMOR_NOCASE NOT NULL,
+    Codint1 VARCHAR(20) COLLATE PLIMOR_NOCASE NOT NULL,
     CodExt  VARCHAR(20),
     PRIMARY KEY (Tabella, Codint1)
 );
 
 -- Tipi di pagamento.
 CREATE TABLE PagTipi (
-    PagTipo     VARCHAR(10) COLLATE NOCASE NOT NULL,
+    PagTipo     VARCHAR(10) COLLATE PLIMOR_NOCASE NOT NULL,
     Descrizione VARCHAR(60),
     FETipPag    VARCHAR(4),
     AFETipPag   VARCHAR(10),
@@ -1033,9 +1036,9 @@ CREATE TABLE PagTipi (
 
 -- Condizioni di pagamento.
 CREATE TABLE Pagamenti (
-    Pagamento      VARCHAR(10) COLLATE NOCASE NOT NULL,
+    Pagamento      VARCHAR(10) COLLATE PLIMOR_NOCASE NOT NULL,
     Descrizione    VARCHAR(60),
-    PagTipo        VARCHAR(10) COLLATE NOCASE,
+    PagTipo        VARCHAR(10) COLLATE PLIMOR_NOCASE,
     Decorrenza     VARCHAR(1),
     Periodicita    VARCHAR(1),
     NumScad        SMALLINT,
@@ -1072,9 +1075,9 @@ CREATE TABLE Pagamenti (
 
 -- Monete.
 CREATE TABLE Monete (
-    Moneta      VARCHAR(10) COLLATE NOCASE NOT NULL,
+    Moneta      VARCHAR(10) COLLATE PLIMOR_NOCASE NOT NULL,
     Descrizione VARCHAR(40),
-    Iso         VARCHAR(3) COLLATE NOCASE,
+    Iso         VARCHAR(3) COLLATE PLIMOR_NOCASE,
     NumDec      SMALLINT,
     NumDecGest  SMALLINT,
     Operatore   VARCHAR(1),
@@ -1084,7 +1087,7 @@ CREATE TABLE Monete (
 
 -- Banche.
 CREATE TABLE Banche (
-    Banca        VARCHAR(10) COLLATE NOCASE NOT NULL,
+    Banca        VARCHAR(10) COLLATE PLIMOR_NOCASE NOT NULL,
     Descrizione  VARCHAR(60),
     Abi          VARCHAR(5),
     Cab          VARCHAR(5),
@@ -1097,7 +1100,7 @@ CREATE INDEX IX_Banche_AbiCab ON Banche (Abi, Cab);
 
 -- Stati (codice ISO della FatturaPA -> nome).
 CREATE TABLE Stati (
-    Iso   VARCHAR(2) COLLATE NOCASE NOT NULL,
+    Iso   VARCHAR(2) COLLATE PLIMOR_NOCASE NOT NULL,
     Stato VARCHAR(40),
     PRIMARY KEY (Iso)
 );
@@ -1112,32 +1115,32 @@ CREATE TABLE TabEseCoge (
 -- Liquidazione IVA per anno e attività.
 CREATE TABLE IvaRiep (
     Anno        SMALLINT NOT NULL,
-    DitAttivita VARCHAR(5) COLLATE NOCASE NOT NULL,
+    DitAttivita VARCHAR(5) COLLATE PLIMOR_NOCASE NOT NULL,
     TipoLiq     VARCHAR(1),
     PRIMARY KEY (Anno, DitAttivita)
 );
 
 -- Spese (casse previdenziali, spese accessorie) con il loro conto.
 CREATE TABLE Spese (
-    Spesa        VARCHAR(10) COLLATE NOCASE NOT NULL,
+    Spesa        VARCHAR(10) COLLATE PLIMOR_NOCASE NOT NULL,
     Descrizione  VARCHAR(60),
     CassaPrev    VARCHAR(1),
     Percentuale  NUMERIC(19,4),
-    Gruppo       VARCHAR(2) COLLATE NOCASE,
-    Mastro       VARCHAR(2) COLLATE NOCASE,
-    Conto        VARCHAR(10) COLLATE NOCASE,
-    AFETipoSpesa VARCHAR(10) COLLATE NOCASE,
+    Gruppo       VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    Mastro       VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    Conto        VARCHAR(10) COLLATE PLIMOR_NOCASE,
+    AFETipoSpesa VARCHAR(10) COLLATE PLIMOR_NOCASE,
     PRIMARY KEY (Spesa)
 );
 
 -- Articoli.
 CREATE TABLE Articoli (
-    Articolo     VARCHAR(30) COLLATE NOCASE NOT NULL,
+    Articolo     VARCHAR(30) COLLATE PLIMOR_NOCASE NOT NULL,
     Descrizione  VARCHAR(60),
-    Barcode      VARCHAR(35) COLLATE NOCASE,
-    GruppoMerAcq VARCHAR(2) COLLATE NOCASE,
-    MastroMerAcq VARCHAR(2) COLLATE NOCASE,
-    ContoMerAcq  VARCHAR(10) COLLATE NOCASE,
+    Barcode      VARCHAR(35) COLLATE PLIMOR_NOCASE,
+    GruppoMerAcq VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    MastroMerAcq VARCHAR(2) COLLATE PLIMOR_NOCASE,
+    ContoMerAcq  VARCHAR(10) COLLATE PLIMOR_NOCASE,
     Inattivo     VARCHAR(1),
     Immagine     VARCHAR(255),
     PRIMARY KEY (Articolo)
@@ -1146,18 +1149,18 @@ CREATE INDEX IX_Articoli_Barcode ON Articoli (Barcode);
 
 -- Codici articolo dei fornitori.
 CREATE TABLE ArticoliFor (
-    GruppoFor   VARCHAR(2) COLLATE NOCASE NOT NULL,
-    MastroFor   VARCHAR(2) COLLATE NOCASE NOT NULL,
-    ContoFor    VARCHAR(10) COLLATE NOCASE NOT NULL,
-    ArticoloFor VARCHAR(35) COLLATE NOCASE NOT NULL,
-    Articolo    VARCHAR(30) COLLATE NOCASE,
+    GruppoFor   VARCHAR(2) COLLATE PLIMOR_NOCASE NOT NULL,
+    MastroFor   VARCHAR(2) COLLATE PLIMOR_NOCASE NOT NULL,
+    ContoFor    VARCHAR(10) COLLATE PLIMOR_NOCASE NOT NULL,
+    ArticoloFor VARCHAR(35) COLLATE PLIMOR_NOCASE NOT NULL,
+    Articolo    VARCHAR(30) COLLATE PLIMOR_NOCASE,
     PRIMARY KEY (GruppoFor, MastroFor, ContoFor, ArticoloFor)
 );
 
 -- Decodifiche generiche per tabella (TipoTab).
 CREATE TABLE Decodifiche (
-    TipoTab     VARCHAR(20) COLLATE NOCASE NOT NULL,
-    Codice      VARCHAR(10) COLLATE NOCASE NOT NULL,
+    TipoTab     VARCHAR(20) COLLATE PLIMOR_NOCASE NOT NULL,
+    Codice      VARCHAR(10) COLLATE PLIMOR_NOCASE NOT NULL,
     Descrizione VARCHAR(255),
     PRIMARY KEY (TipoTab, Codice)
 );

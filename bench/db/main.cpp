@@ -4,12 +4,14 @@
 // plain libpq prepared statements.
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
+#include "platform/db/ConnessioneQt.h"
 #include "platform/db/Transazione.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -91,6 +93,7 @@ double conQtSql(const QString& percorso)
         QSqlDatabase qdb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
         qdb.setDatabaseName(percorso);
         qdb.open();
+        db::PreparaConnessioneQt(qdb.driver()->handle(), false);  // the file declares the program's collation
         QSqlQuery q(qdb);
         // The company database's own settings: the comparison is of the layer, not of the journal.
         q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));

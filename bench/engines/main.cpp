@@ -1,6 +1,7 @@
 // Record card: 500 "Successivo" steps and one "Salva" with every column of FatXmlTest bound;
 // list: open and moves over 100,000 invoices; line grid: a 2,000-line invoice.
 #include "platform/db/ConnessioneDb.h"
+#include "platform/db/ConnessioneQt.h"
 #include "platform/db/Database.h"
 #include "platform/db/RecordsetModel.h"
 #include "platform/db/Transazione.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QTableView>
@@ -154,6 +156,7 @@ void ancora(const QString& percorso, double& apertura, double& ultima)
         QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ancora"));
         d.setDatabaseName(percorso);
         d.open();
+        db::PreparaConnessioneQt(d.driver()->handle(), false);  // the file declares the program's collation
         QSqlQueryModel modello;
         QTableView vista;
         vista.resize(1000, 600);

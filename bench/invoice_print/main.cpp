@@ -20,6 +20,7 @@
 #include "import/CaricaXml.h"
 #include "invoice_print/StFatPas.h"
 #include "platform/db/ConnessioneDb.h"
+#include "platform/db/ConnessioneQt.h"
 #include "platform/db/Database.h"
 #include "platform/engines/Messaggi.h"
 #include "platform/forms/controls/Label.h"
@@ -51,6 +52,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -108,7 +110,7 @@ bool copiaFatture(const QString& ditta, int numero, int copie)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(s("QSQLITE"), s("copie"));
         db.setDatabaseName(ditta);
-        ok = db.open();
+        ok = db.open() && db::PreparaConnessioneQt(db.driver()->handle(), false).isEmpty();
         QSqlQuery q(db);
         ok = ok && q.exec(s("CREATE TEMP TABLE n(i INTEGER PRIMARY KEY)")) &&
              q.exec(s("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) "
@@ -380,7 +382,7 @@ int misura(int n)
         QSqlDatabase db = QSqlDatabase::addDatabase(s("QSQLITE"), s("verifica"));
         db.setDatabaseName(ditta);
         long v = -1;
-        if (db.open()) {
+        if (db.open() && db::PreparaConnessioneQt(db.driver()->handle(), false).isEmpty()) {
             QSqlQuery q(s("SELECT count(*) FROM FatXmlTest WHERE Stampato = 'S'"), db);
             v = q.next() ? long(q.value(0).toLongLong()) : -1;
             q.finish();

@@ -11,6 +11,7 @@
 #include "import/ContestoCaricamento.h"
 #include "platform/db/AccessoDati.h"
 #include "platform/db/ConnessioneDb.h"
+#include "platform/db/ConnessioneQt.h"
 #include "platform/menu/MenuClientFinto.h"
 #include "posting/ContFatPas.h"
 #include "schema/CreaDatabase.h"
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -187,6 +189,9 @@ int main(int argc, char** argv)
         a.setDatabaseName(ancora);
         if (!da.open() || !a.open())
             return 1;
+        // The files declare the program's collation: Qt's connections get it as the program's do.
+        db::PreparaConnessioneQt(da.driver()->handle(), false);
+        db::PreparaConnessioneQt(a.driver()->handle(), false);
         QSqlQuery(a).exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         QSqlQuery(a).exec(QStringLiteral("PRAGMA synchronous=FULL"));
         QSqlQuery registrazioni(da);

@@ -6,6 +6,7 @@
 #include "SchedaBench.h"
 #include "common/ConnessioneDitta.h"
 #include "platform/db/ConnessioneDb.h"
+#include "platform/db/ConnessioneQt.h"
 #include "platform/forms/runtime/Applicazione.h"
 #include "platform/forms/runtime/Costanti.h"
 #include "register/frmFEPassTest.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <cstdio>
 
@@ -102,6 +104,7 @@ int main(int argc, char** argv)
     QSqlDatabase qt = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
     qt.setDatabaseName(ditta);
     qt.open();
+    db::PreparaConnessioneQt(qt.driver()->handle(), false);  // the file declares the program's collation
     const double qtInizio = passiQt(qt, 10);
     const double qtFine = passiQt(qt, tardi);
     std::printf("%d fatture, %d passi \"Successivo\"\n", fatture, Passi);

@@ -707,7 +707,7 @@ def tipo_sql(c):
                  'I16': 'SMALLINT', 'I32': 'INTEGER', 'SN': 'VARCHAR(1)',
                  'DOPPIO': 'DOUBLE PRECISION'}[c.tipo]
     if c.nocase:
-        testo += ' COLLATE NOCASE'
+        testo += ' COLLATE PLIMOR_NOCASE'
     if c.nonnulla:
         testo += ' NOT NULL'
     return testo

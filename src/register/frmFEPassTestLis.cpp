@@ -43,7 +43,7 @@ constexpr Colonna Colonne[] = {
     {"FatXmlTest.CP_DA_IdFiscaleIVA_IdCodice", "PartitaIva", "PartitaIva", 1250},
     // Codes, sorted as codes are on both engines.
     {"(COALESCE(FatXmlTest.GruppoFor,'') || '-' || COALESCE(FatXmlTest.MastroFor,'') || '-' || "
-     "COALESCE(FatXmlTest.ContoFor,'')) COLLATE NOCASE",
+     "COALESCE(FatXmlTest.ContoFor,'')) COLLATE PLIMOR_NOCASE",
      "Fornitore", "Fornitore", 1200},
     {"FatXmlTest.DGD_ImportoTotaleDocumento", "TotaleDoc", "TotaleDoc", 1400},
     // The two flags: a heading each, with room to read it beside the other.

@@ -1,5 +1,8 @@
 #include "Archivio.h"
 
+#include "platform/db/ConnessioneQt.h"
+
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -9,7 +12,9 @@ Archivio::Archivio(const QString& percorso)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome_);
     db.setDatabaseName(percorso);
-    db.open();
+    // The program's files declare its collation: read them as the program does.
+    if (db.open())
+        db::PreparaConnessioneQt(db.driver()->handle(), false);
 }
 
 Archivio::~Archivio()

@@ -285,7 +285,9 @@ QString NuovoDatabase(const CartellaTemp& cartella, const QStringList& script, Q
         modello = server->modelli.value(chiave);
         if (modello.isEmpty()) {
             modello = QStringLiteral("modello_%1_%2").arg(QCoreApplication::applicationPid()).arg(++stato().modelli);
-            QStringList argomenti;
+            // As postgresql.sql leaves its session: the scripts name the program's collation
+            // without its schema (template1 holds it already).
+            QStringList argomenti{QStringLiteral("-c"), QStringLiteral("SET search_path = public, plimor_sql")};
             for (const QString& s : script) {
                 argomenti << QStringLiteral("-f") << schema(s);
                 // psql runs it: the layer learns the names' case as the program does.

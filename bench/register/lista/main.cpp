@@ -20,6 +20,7 @@
 #include "../SchedaBench.h"
 #include "common/ConnessioneDitta.h"
 #include "platform/db/ConnessioneDb.h"
+#include "platform/db/ConnessioneQt.h"
 #include "platform/db/RecordsetModel.h"
 #include "platform/engines/MotoreElenco.h"
 #include "platform/forms/runtime/Applicazione.h"
@@ -35,6 +36,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
@@ -468,6 +470,7 @@ int main(int argc, char** argv)
         QSqlDatabase qt = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
         qt.setDatabaseName(ditta);
         qt.open();
+        db::PreparaConnessioneQt(qt.driver()->handle(), false);  // the file declares the program's collation
         for (int i = 0; i < 3; ++i) {
             const TempiQt t = qtEstremi(qt, sql);
             qtInizio.push_back(t.inizio);

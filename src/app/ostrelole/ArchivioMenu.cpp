@@ -2,6 +2,7 @@
 
 #include "ParametriPdfEmail.h"
 #include "SegretiMenu.h"
+#include "platform/db/ConnessioneQt.h"
 #include "platform/menu/MenuClient.h"
 #include "platform/menu/ProtocolloMenu.h"
 #include "platform/vb/ErroreVb.h"
@@ -11,6 +12,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -115,13 +117,20 @@ bool ArchivioMenu::Apri(const QString& fileComune, const QString& terminale, QSt
     }
     if (nuovo)
         QFile::setPermissions(fileComune, QFile::ReadOwner | QFile::WriteOwner);
+    // The keys compare by the program's collation, as on the program's own connections.
+    if (const QString rifiuto = db::PreparaConnessioneQt(db.driver()->handle(), true); !rifiuto.isEmpty()) {
+        if (errore)
+            *errore = rifiuto;
+        return false;
+    }
     QSqlQuery q(db);
     const char* ddl[] = {
         "CREATE TABLE IF NOT EXISTS ParametriMenu (Ambito VARCHAR(40) NOT NULL, "
-        "Chiave VARCHAR(255) NOT NULL COLLATE NOCASE, Valore TEXT NOT NULL, PRIMARY KEY (Ambito, Chiave))",
-        "CREATE TABLE IF NOT EXISTS MenuDett (Chiave VARCHAR(30) NOT NULL COLLATE NOCASE, "
-        "ChiaveSec VARCHAR(30) NOT NULL COLLATE NOCASE, Caption VARCHAR(80), DescPrg VARCHAR(255), "
-        "PRIMARY KEY (Chiave, ChiaveSec))",
+        "Chiave VARCHAR(255) NOT NULL COLLATE PLIMOR_NOCASE, Valore TEXT NOT NULL, "
+        "PRIMARY KEY (Ambito, Chiave))",
+        "CREATE TABLE IF NOT EXISTS MenuDett (Chiave VARCHAR(30) NOT NULL COLLATE PLIMOR_NOCASE, "
+        "ChiaveSec VARCHAR(30) NOT NULL COLLATE PLIMOR_NOCASE, Caption VARCHAR(80), "
+        "DescPrg VARCHAR(255), PRIMARY KEY (Chiave, ChiaveSec))",
     };
     for (const char* s : ddl) {
         if (!q.exec(QString::fromLatin1(s))) {
@@ -137,6 +146,11 @@ bool ArchivioMenu::Apri(const QString& fileComune, const QString& terminale, QSt
     if (!lettura.open()) {
         if (errore)
             *errore = lettura.lastError().text();
+        return false;
+    }
+    if (const QString rifiuto = db::PreparaConnessioneQt(lettura.driver()->handle(), false); !rifiuto.isEmpty()) {
+        if (errore)
+            *errore = rifiuto;
         return false;
     }
     valori_.svuota();

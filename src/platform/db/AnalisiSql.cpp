@@ -348,6 +348,355 @@ FormaIstruzione FormaDi(const QString& sql, bool server)
     return forma;
 }
 
+namespace {
+
+int fineToken(const Token& k) { return k.inizio + int(k.grezzo.size()); }
+
+bool nominale(const Token& k) { return k.genere == Genere::Nome || (k.genere == Genere::Parola && !riservata(k)); }
+
+// The tokens that name the collation `nome` after a COLLATE.
+QVector<int> collazioni(const QVector<Token>& t, QLatin1String nome)
+{
+    QVector<int> indici;
+    for (int i = 0; i + 1 < t.size(); ++i)
+        if (parola(t[i], "COLLATE") && t[i + 1].genere != Genere::Simbolo && t[i + 1].genere != Genere::Numero &&
+            t[i + 1].testo.compare(nome, Qt::CaseInsensitive) == 0)
+            indici << i + 1;
+    return indici;
+}
+
+struct Sostituzione {
+    int inizio;
+    int fine;
+    QString testo;
+};
+
+QString sostituisci(const QString& sql, QVector<Sostituzione> s)
+{
+    std::sort(s.begin(), s.end(), [](const Sostituzione& a, const Sostituzione& b) { return a.inizio < b.inizio; });
+    QString r;
+    int copiato = 0;
+    for (const Sostituzione& x : s) {
+        r += QStringView(sql).mid(copiato, x.inizio - copiato);
+        r += x.testo;
+        copiato = x.fine;
+    }
+    r += QStringView(sql).mid(copiato);
+    return r;
+}
+
+// Words that end an operand of LIKE, or begin none.
+bool chiave(const Token& k)
+{
+    static const QSet<QString> parole = {
+        QStringLiteral("AND"),    QStringLiteral("OR"),     QStringLiteral("NOT"),      QStringLiteral("WHERE"),
+        QStringLiteral("ON"),     QStringLiteral("WHEN"),   QStringLiteral("THEN"),     QStringLiteral("ELSE"),
+        QStringLiteral("END"),    QStringLiteral("CASE"),   QStringLiteral("SELECT"),   QStringLiteral("FROM"),
+        QStringLiteral("HAVING"), QStringLiteral("SET"),    QStringLiteral("BY"),       QStringLiteral("BETWEEN"),
+        QStringLiteral("IN"),     QStringLiteral("LIKE"),   QStringLiteral("ILIKE"),    QStringLiteral("IS"),
+        QStringLiteral("ESCAPE"), QStringLiteral("AS"),     QStringLiteral("DISTINCT"), QStringLiteral("ALL"),
+        QStringLiteral("ANY"),    QStringLiteral("SOME"),   QStringLiteral("EXISTS"),   QStringLiteral("VALUES"),
+        QStringLiteral("COLLATE"), QStringLiteral("SIMILAR"), QStringLiteral("RETURNING"), QStringLiteral("CHECK"),
+        QStringLiteral("DEFAULT"), QStringLiteral("LIMIT"), QStringLiteral("OFFSET"),   QStringLiteral("ORDER"),
+        QStringLiteral("GROUP"),  QStringLiteral("UNION"),  QStringLiteral("EXCEPT"),   QStringLiteral("INTERSECT"),
+    };
+    return k.genere == Genere::Parola && parole.contains(k.testo.toUpper());
+}
+
+bool nomeOperando(const Token& k) { return k.genere == Genere::Nome || (k.genere == Genere::Parola && !chiave(k)); }
+
+// Operators that bind tighter than LIKE and join the terms of its operands.
+bool operatoreStretto(const Token& k)
+{
+    return k.genere == Genere::Simbolo && QStringLiteral("|+-*/%^").contains(k.testo[0]);
+}
+
+bool attaccati(const Token& a, const Token& b) { return fineToken(a) == b.inizio; }
+
+// The "(" that the ")" at `i` closes, -1 when none.
+int apertura(const QVector<Token>& t, int i)
+{
+    for (int livello = 0; i >= 0; --i) {
+        if (simbolo(t[i], ')'))
+            ++livello;
+        else if (simbolo(t[i], '(') && --livello == 0)
+            return i;
+    }
+    return -1;
+}
+
+// The CASE that the END at `i` closes (going back), or the END of the CASE at `i` (going on).
+int casoIndietro(const QVector<Token>& t, int i)
+{
+    for (int livello = 0; i >= 0; --i) {
+        if (parola(t[i], "END"))
+            ++livello;
+        else if (parola(t[i], "CASE") && --livello == 0)
+            return i;
+    }
+    return -1;
+}
+
+int casoAvanti(const QVector<Token>& t, int i)
+{
+    for (int livello = 0; i < t.size(); ++i) {
+        if (parola(t[i], "CASE"))
+            ++livello;
+        else if (parola(t[i], "END") && --livello == 0)
+            return i;
+    }
+    return -1;
+}
+
+// The first token of the term of an operand that ends at token `i` (a name, a literal, a
+// parameter, a group or call, CASE ... END, with its casts and COLLATE), -1 when none ends there.
+int termineIndietro(const QVector<Token>& t, int i)
+{
+    if (i < 0)
+        return -1;
+    // A COLLATE name or a ::type closes the term: what comes before is the term itself.
+    if (i >= 2 && parola(t[i - 1], "COLLATE") && !chiave(t[i]))
+        return termineIndietro(t, i - 2);
+    if (i >= 2 && simbolo(t[i - 1], '.') && nominale(t[i]) && i >= 3 && parola(t[i - 3], "COLLATE"))
+        return termineIndietro(t, i - 4);
+    if (i >= 3 && nominale(t[i]) && simbolo(t[i - 1], ':') && simbolo(t[i - 2], ':') && attaccati(t[i - 2], t[i - 1]))
+        return termineIndietro(t, i - 3);
+    if (simbolo(t[i], ')')) {
+        int j = apertura(t, i);
+        if (j < 0)
+            return -1;
+        if (j >= 3 && nominale(t[j - 1]) && simbolo(t[j - 2], ':') && simbolo(t[j - 3], ':'))
+            return termineIndietro(t, j - 4);  // ::varchar(20)
+        if (j >= 1 && nomeOperando(t[j - 1])) {  // a call, its schema too
+            --j;
+            while (j >= 2 && simbolo(t[j - 1], '.') && nomeOperando(t[j - 2]))
+                j -= 2;
+        }
+        return j;
+    }
+    if (parola(t[i], "END"))
+        return casoIndietro(t, i);
+    if (t[i].genere == Genere::Stringa)
+        return i;
+    if (t[i].genere == Genere::Numero)
+        return i >= 1 && (simbolo(t[i - 1], '?') || simbolo(t[i - 1], '$')) && attaccati(t[i - 1], t[i]) ? i - 1 : i;
+    if (simbolo(t[i], '?'))
+        return i;
+    if (nomeOperando(t[i])) {
+        int j = i;
+        while (j >= 2 && simbolo(t[j - 1], '.') && nomeOperando(t[j - 2]))
+            j -= 2;
+        if (j >= 1 && simbolo(t[j - 1], ':') && !(j >= 2 && simbolo(t[j - 2], ':')))
+            --j;  // :name
+        return j;
+    }
+    return -1;
+}
+
+int termineAvanti(const QVector<Token>& t, int i)
+{
+    if (i >= t.size())
+        return -1;
+    if (simbolo(t[i], '(')) {
+        i = chiusura(t, i);
+        if (i >= t.size())
+            return -1;
+    } else if (parola(t[i], "CASE")) {
+        i = casoAvanti(t, i);
+        if (i < 0)
+            return -1;
+    } else if (t[i].genere == Genere::Stringa || t[i].genere == Genere::Numero) {
+        // the term itself
+    } else if (simbolo(t[i], '?') || simbolo(t[i], '$') || simbolo(t[i], ':')) {
+        if (i + 1 < t.size() && (t[i + 1].genere == Genere::Numero || nominale(t[i + 1])) && attaccati(t[i], t[i + 1]))
+            ++i;
+        else if (!simbolo(t[i], '?'))
+            return -1;
+    } else if (nomeOperando(t[i])) {
+        while (i + 2 < t.size() && simbolo(t[i + 1], '.') && nomeOperando(t[i + 2]))
+            i += 2;
+        if (i + 1 < t.size() && simbolo(t[i + 1], '(')) {
+            i = chiusura(t, i + 1);
+            if (i >= t.size())
+                return -1;
+        }
+    } else {
+        return -1;
+    }
+    for (;;) {
+        if (i + 2 < t.size() && parola(t[i + 1], "COLLATE") && !chiave(t[i + 2])) {
+            i += 2;
+            while (i + 2 < t.size() && simbolo(t[i + 1], '.') && nominale(t[i + 2]))
+                i += 2;
+        } else if (i + 3 < t.size() && simbolo(t[i + 1], ':') && simbolo(t[i + 2], ':') && nominale(t[i + 3])) {
+            i += 3;
+            if (i + 1 < t.size() && simbolo(t[i + 1], '(')) {
+                i = chiusura(t, i + 1);
+                if (i >= t.size())
+                    return -1;
+            }
+        } else {
+            return i;
+        }
+    }
+}
+
+// The first token of LIKE's left operand, which ends at `fine`: terms joined by operators that
+// bind tighter than LIKE. -1 when there is none.
+int inizioOperando(const QVector<Token>& t, int fine)
+{
+    int i = termineIndietro(t, fine);
+    while (i > 0 && operatoreStretto(t[i - 1])) {
+        int o = i - 1;
+        while (o > 0 && operatoreStretto(t[o - 1]) && attaccati(t[o - 1], t[o]))
+            --o;
+        const int j = termineIndietro(t, o - 1);
+        if (j < 0)
+            return o;  // a sign
+        i = j;
+    }
+    return i;
+}
+
+// The last token of an operand that starts at `inizio`, -1 when none does.
+int fineOperando(const QVector<Token>& t, int inizio)
+{
+    int i = termineAvanti(t, inizio);
+    while (i >= 0 && i + 1 < t.size() && operatoreStretto(t[i + 1])) {
+        int o = i + 1;
+        while (o + 1 < t.size() && operatoreStretto(t[o + 1]) && attaccati(t[o], t[o + 1]))
+            ++o;
+        i = termineAvanti(t, o + 1);
+    }
+    return i;
+}
+
+// The LIKE at token `m` as a call of the program's LIKE; false, leaving `sql` alone, when its
+// operands cannot be told.
+bool likeComeChiamata(QString& sql, const QVector<Token>& t, int m)
+{
+    const bool negato = m >= 1 && parola(t[m - 1], "NOT");
+    const int fineSinistra = negato ? m - 2 : m - 1;
+    const int inizio = fineSinistra >= 0 ? inizioOperando(t, fineSinistra) : -1;
+    const int fineDestra = fineOperando(t, m + 1);
+    if (inizio < 0 || fineDestra < 0)
+        return false;
+    int fine = fineDestra;
+    QString modello = sql.mid(t[m + 1].inizio, fineToken(t[fineDestra]) - t[m + 1].inizio);
+    if (fine + 1 < t.size() && parola(t[fine + 1], "ESCAPE")) {
+        const int fineEscape = fineOperando(t, fine + 2);
+        if (fineEscape < 0)
+            return false;
+        modello = QStringLiteral("pg_catalog.like_escape((%1), (%2))")
+                      .arg(modello, sql.mid(t[fine + 2].inizio, fineToken(t[fineEscape]) - t[fine + 2].inizio));
+        fine = fineEscape;
+    } else {
+        modello = u'(' + modello + u')';
+    }
+    const QString testo = sql.mid(t[inizio].inizio, fineToken(t[fineSinistra]) - t[inizio].inizio);
+    const QString chiamata = QStringLiteral("%1%2.like_nocase((%3), %4))")
+                                 .arg(negato ? QStringLiteral("(NOT ") : QStringLiteral("("),
+                                      QLatin1String(SchemaServer), testo, modello);
+    sql = sql.left(t[inizio].inizio) + chiamata + sql.mid(fineToken(t[fine]));
+    return true;
+}
+
+QString calcolaTestoPerServer(const QString& sql)
+{
+    const QVector<Token> t = tokenizza(sql);
+    const QString schema = QLatin1String(SchemaServer) + u'.';
+    QVector<Sostituzione> s;
+    for (const int i : collazioni(t, QLatin1String(db::Collazione)))
+        s.push_back({t[i].inizio, fineToken(t[i]), schema + t[i].testo.toLower()});
+    for (int i = 0; i + 1 < t.size(); ++i) {
+        if ((parola(t[i], "IsNumeric") || parola(t[i], "first")) && simbolo(t[i + 1], '(') &&
+            !(i > 0 && (simbolo(t[i - 1], '.') || parola(t[i - 1], "FUNCTION") || parola(t[i - 1], "AGGREGATE"))))
+            s.push_back({t[i].inizio, t[i].inizio, schema});
+    }
+    QString testo = sostituisci(sql, s);
+    // From the last LIKE back: one rewritten inside another's operand is then a plain call.
+    for (int saltati = 0;;) {
+        const QVector<Token> u = tokenizza(testo);
+        QVector<int> like;
+        for (int i = 0; i < u.size(); ++i)
+            if (parola(u[i], "LIKE"))
+                like << i;
+        if (like.size() <= saltati)
+            break;
+        if (!likeComeChiamata(testo, u, like[like.size() - 1 - saltati]))
+            ++saltati;  // left to the server, which then refuses it or compares it as written
+    }
+    return testo;
+}
+
+} // namespace
+
+bool DichiaraNocase(const QString& sql) { return !collazioni(tokenizza(sql), QLatin1String("NOCASE")).isEmpty(); }
+
+QString ConCollazioneDelProgramma(const QString& sql)
+{
+    const QVector<Token> t = tokenizza(sql);
+    QVector<Sostituzione> s;
+    for (const int i : collazioni(t, QLatin1String("NOCASE")))
+        s.push_back({t[i].inizio, fineToken(t[i]), QLatin1String(db::Collazione)});
+    return sostituisci(sql, s);
+}
+
+QString CreateTableConNome(const QString& sql, const QString& nome)
+{
+    const QVector<Token> t = tokenizza(sql);
+    int i = 0;
+    if (i < t.size() && parola(t[i], "CREATE"))
+        ++i;
+    if (i < t.size() && (parola(t[i], "TEMP") || parola(t[i], "TEMPORARY")))
+        ++i;
+    if (i >= t.size() || !parola(t[i], "TABLE"))
+        return {};
+    ++i;
+    if (i + 2 < t.size() && parola(t[i], "IF") && parola(t[i + 1], "NOT") && parola(t[i + 2], "EXISTS"))
+        i += 3;
+    if (i >= t.size())
+        return {};
+    const int ultimo = i + 2 < t.size() && simbolo(t[i + 1], '.') ? i + 2 : i;  // schema.table
+    return sql.left(t[i].inizio) + u'"' + QString(nome).replace(u'"', QStringLiteral("\"\"")) + u'"' +
+           sql.mid(fineToken(t[ultimo]));
+}
+
+QString CondizioneIndice(const QString& sql)
+{
+    // The indexed columns sit in parentheses: a WHERE outside them is the condition's.
+    const QVector<Token> t = tokenizza(sql);
+    int livello = 0;
+    for (const Token& k : t) {
+        if (simbolo(k, '('))
+            ++livello;
+        else if (simbolo(k, ')'))
+            --livello;
+        else if (livello == 0 && parola(k, "WHERE"))
+            return sql.mid(fineToken(k)).trimmed();
+    }
+    return {};
+}
+
+QString TestoPerServer(const QString& sql)
+{
+    if (!sql.contains(QLatin1String("like"), Qt::CaseInsensitive) &&
+        !sql.contains(QLatin1String(db::Collazione), Qt::CaseInsensitive) &&
+        !sql.contains(QLatin1String("IsNumeric"), Qt::CaseInsensitive) &&
+        !sql.contains(QLatin1String("first"), Qt::CaseInsensitive))
+        return sql;
+    // As FormaDi: per thread, emptied when full.
+    constexpr qsizetype Massimo = 512;
+    thread_local QHash<QString, QString> tradotti;
+    if (auto it = tradotti.constFind(sql); it != tradotti.cend())
+        return it.value();
+    QString testo = calcolaTestoPerServer(sql);
+    if (tradotti.size() >= Massimo)
+        tradotti.clear();
+    tradotti.insert(sql, testo);
+    return testo;
+}
+
 bool SoloSpazi(const QString& testo)
 {
     for (const Token& k : tokenizza(testo))
@@ -512,7 +861,7 @@ QStringList IstruzioniSql(const QString& testo)
 
 QString TermineOrdinamento(const QString& espressione, bool discendente, bool testo)
 {
-    return espressione + (testo ? QStringLiteral(" COLLATE NOCASE") : QString())
+    return espressione + (testo ? QStringLiteral(" COLLATE ") + QLatin1String(Collazione) : QString())
            + (discendente ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" NULLS FIRST"));
 }
 

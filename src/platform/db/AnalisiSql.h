@@ -45,14 +45,38 @@ struct FormaIstruzione {
 };
 FormaIstruzione FormaDi(const QString& sql, bool server);
 
+// True when the text names SQLite's built-in NOCASE after a COLLATE (quoted or not).
+bool DichiaraNocase(const QString& sql);
+// The text with every COLLATE NOCASE turned into the program's collation (db::Collazione).
+QString ConCollazioneDelProgramma(const QString& sql);
+// A CREATE TABLE text with the table's name replaced by `nome` (quoted); the rest as written.
+QString CreateTableConNome(const QString& sql, const QString& nome);
+// The condition of a partial index (the text after the WHERE of a CREATE INDEX), empty when none.
+QString CondizioneIndice(const QString& sql);
+
+// The schema of schema/postgresql.sql that holds the program's collation, functions and LIKE,
+// which only its owner can write.
+inline constexpr char SchemaServer[] = "plimor_sql";
+// A statement as the server runs it: the program's collation, IsNumeric and first named with
+// their schema, and each LIKE (NOT LIKE, ESCAPE) a call of the schema's case-blind LIKE, so an
+// object another role creates in public never stands in for one of them. (The session searches
+// pg_catalog before public; one that the server would choose over its own makes the layer refuse
+// the session: ControlloSchemi in Postgres.cpp.)
+QString TestoPerServer(const QString& sql);
+
 } // namespace db::interno
 
 namespace db {
+// The program's collation of codes and keys (case-blind, Italian order: see ConnessioneDb.h),
+// as SQL text names it after COLLATE. A name of its own: a client that lacks it refuses the
+// file's code columns ("no such collation sequence") rather than placing entries by another
+// order.
+inline constexpr char Collazione[] = "PLIMOR_NOCASE";
 // The statement with its top-level ORDER BY replaced by "ORDER BY " + `ordine` (added before
 // a top-level LIMIT, or at the end, when it has none). An ORDER BY inside a subquery or a
 // string literal is left alone; a trailing ";" stays last. An empty `ordine` removes it.
 QString SostituisciOrdinamento(const QString& sql, const QString& ordine);
-// One ORDER BY term that sorts alike on both engines: a text by COLLATE NOCASE (case never
+// One ORDER BY term that sorts alike on both engines: a text by the program's collation (case never
 // counts, letters in Italian dictionary order: FunzioniSql.h), and Null below every value (first
 // going up, last going down), where SQLite puts it unasked and PostgreSQL only when told.
 QString TermineOrdinamento(const QString& espressione, bool discendente, bool testo);

@@ -19,19 +19,25 @@ namespace db {
 // both run (DELETE FROM, LIMIT 1, CASE WHEN, IS NULL, COALESCE, ||, % and _ in LIKE,
 // WHERE 1=0, explicit LEFT JOINs), with every literal made by UtilGenerali::FormattaSql.
 // Where a construct has no portable form, the layer registers a function of that name on
-// every SQLite connection (schema/postgresql.sql creates them on the server):
+// every SQLite connection (schema/postgresql.sql creates them on the server, in the schema
+// plimor_sql, which the layer names in the text it sends: see TestoPerServer in AnalisiSql.h):
 //   IsNumeric(x)  1 when x is a number or a text that reads as one (VB's rule), else 0;
 //   first(x)      aggregate: the value of the first row of the group;
 //   sum(x)        as the standard sum, but exact for amounts with up to four decimals
 //                 (0.10 added 1,000 times is 100), as NUMERIC sums are on a server;
-//   NOCASE        the collation of codes, as the server's "nocase": case-blind by ICU, accented
-//                 capitals included ("ÉCOLE" = "école", so "CAFFÈ" and "caffè" are one key),
-//                 in Italian dictionary order;
-//   LIKE          case-blind for every letter too ("école%" takes in "ÉCOLE"), also on "nocase"
-//                 columns, where the server's own LIKE refuses the collation.
+//   PLIMOR_NOCASE the collation of codes (db::Collazione), on both engines: case-blind by ICU,
+//                 accented capitals included ("ÉCOLE" = "école", so "CAFFÈ" and "caffè" are
+//                 one key), in Italian dictionary order. The schema declares it by this name,
+//                 never SQLite's own NOCASE: another client of the file (the sqlite3 shell, a
+//                 VACUUM, REINDEX) that lacks it refuses those columns instead of indexing them
+//                 in another order. A file still declaring NOCASE is converted once when opened
+//                 (ConversioneNocase.h); connections that Qt's driver opens get it through
+//                 ConnessioneQt.h;
+//   LIKE          case-blind for every letter too ("école%" takes in "ÉCOLE"), also on the
+//                 collation's columns, where the server's own LIKE refuses the collation.
 // Null sorts below every value on SQLite and above on the server: a list ordered by a column
 // that may be Null says NULLS FIRST or LAST (db::TermineOrdinamento), and sorts text by
-// COLLATE NOCASE, so that both engines give one order.
+// COLLATE PLIMOR_NOCASE, so that both engines give one order.
 // Dates are stored as text 'YYYY-MM-DD', or 'YYYY-MM-DD HH:MM:SS' when they carry a time
 // of day (DATE and TIMESTAMP on the server); currency columns are NUMERIC(19,4) and read
 // into vb::Currency, exactly on both engines (see Lega in TipiColonna.h for SQLite). The server keeps table and column names
@@ -104,6 +110,10 @@ public:
     // ".", or ending ".dsn"), which is a service of the standard service file; the login of
     // a service comes from the settings "DbSqlPubUID"/"DbSqlPubPWD", else from the
     // password file. Raises 3151 (server or service not reachable), 3059 (login refused).
+    // A file that still declares SQLite's NOCASE is converted first (ConversioneNocase.h: 3260
+    // when another program keeps writing it, 3022 naming codes that would collide). A server
+    // database without the schema of postgresql.sql, or holding in public a function or operator
+    // of another role that the server would choose over its own, is refused with 3151.
     // The middle arguments of the suite's signature are accepted and ignored.
     virtual QString ApriDatabase(const QString& nome, int riservato = 0,
                                  const vb::Variant& opzioneApertura = false, bool sola = false,

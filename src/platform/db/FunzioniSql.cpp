@@ -1,5 +1,6 @@
 #include "platform/db/FunzioniSql.h"
 
+#include "platform/db/AnalisiSql.h"
 #include "platform/db/TipiColonna.h"
 #include "platform/vb/Testo.h"
 
@@ -160,10 +161,11 @@ void sommaFine(sqlite3_context* ctx)
     sqlite3_result_double(ctx, RealeDi(vb::Currency::fromRaw(s->intero)) + s->resto);
 }
 
-// NOCASE: codes and keys compared as the server's "nocase" compares them (schema/postgresql.sql),
-// by ICU at its second strength: case never counts, so accented capitals equal their small
+// The collation of codes and keys, as the server's compares them (schema/postgresql.sql), by
+// ICU at its second strength: case never counts, so accented capitals equal their small
 // letters, while accents do; letters come in Italian dictionary order, signs before figures.
-// SQLite's own NOCASE folds A to Z only and orders by code. One collator per connection: each
+// SQLite's own NOCASE folds A to Z only and orders by code: under its name, another client's
+// index entries would land where this order never looks. One collator per connection: each
 // connection is used by one thread at a time.
 class Collazione {
 public:
@@ -197,7 +199,7 @@ private:
     QCollator icu_;
 };
 
-int nocase(void* collazione, int na, const void* a, int nb, const void* b)
+int confrontaCodici(void* collazione, int na, const void* a, int nb, const void* b)
 {
     return static_cast<const Collazione*>(collazione)->confronta(static_cast<const unsigned char*>(a), na,
                                                                  static_cast<const unsigned char*>(b), nb);
@@ -205,8 +207,8 @@ int nocase(void* collazione, int na, const void* a, int nb, const void* b)
 
 // like(pattern, text[, escape]): LIKE without regard to case for every letter ("école%" takes in
 // "ÉCOLE"), as schema/postgresql.sql has it on the server. Being no built-in, it also keeps
-// SQLite from answering LIKE 'abc%' on a NOCASE column through its index as a range of the
-// collation above, which would take in "abç" as well.
+// SQLite from answering LIKE 'abc%' through an index as a range, which would take in "abç" as
+// well.
 QString testo16(sqlite3_value* v)
 {
     const auto* p = static_cast<const char16_t*>(sqlite3_value_text16(v));
@@ -254,13 +256,18 @@ int RegistraFunzioni(sqlite3* h)
         if (rc == SQLITE_OK)
             rc = sqlite3_create_function_v2(h, "like", argomenti, deterministica, nullptr, like, nullptr, nullptr,
                                             nullptr);
-    if (rc == SQLITE_OK) {
-        auto* collazione = new Collazione;
-        rc = sqlite3_create_collation_v2(h, "NOCASE", SQLITE_UTF8, collazione, nocase,
-                                         [](void* c) { delete static_cast<Collazione*>(c); });
-        if (rc != SQLITE_OK)
-            delete collazione;  // not taken on a failure
-    }
+    if (rc == SQLITE_OK)
+        rc = RegistraCollazione(h, db::Collazione);
+    return rc;
+}
+
+int RegistraCollazione(sqlite3* h, const char* nome)
+{
+    auto* collazione = new Collazione;
+    const int rc = sqlite3_create_collation_v2(h, nome, SQLITE_UTF8, collazione, confrontaCodici,
+                                               [](void* c) { delete static_cast<Collazione*>(c); });
+    if (rc != SQLITE_OK)
+        delete collazione;  // not taken on a failure
     return rc;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/db/Postgres.h"
 
+#include "platform/db/AnalisiSql.h"
 #include "platform/db/ConteggioSottofondo.h"
 #include "platform/db/DiarioDb.h"
 #include "platform/db/ErroriDb.h"
@@ -313,12 +314,82 @@ ParametriPg ParametriConnessione(const QString& nome, const QString& uid, const 
     parametri.push_back({"keepalives_interval", "10"});
     parametri.push_back({"keepalives_count", "3"});
     parametri.push_back({"tcp_user_timeout", "60000"});
-    // A lock wait ends as on the file database (3260); dates come back as ISO text.
-    parametri.push_back(
-        {"options", "-c lock_timeout=" + QByteArray::number(std::max(attesaBlocco, 1)) +
-                        " -c DateStyle=ISO,YMD -c IntervalStyle=iso_8601 -c search_path=public,pg_catalog"});
+    // A lock wait ends as on the file database (3260); dates come back as ISO text. Set at the
+    // start of every session, new ones after a loss included, over the database's and the
+    // role's own settings: a backslash in a literal is a plain character (FormattaSql doubles
+    // only the quote), and pg_catalog, not named, is searched before public, which other roles
+    // may write; the program's own objects are named with their schema (TestoPerServer).
+    parametri.push_back({"options", "-c lock_timeout=" + QByteArray::number(std::max(attesaBlocco, 1)) +
+                                        " -c DateStyle=ISO,YMD -c IntervalStyle=iso_8601"
+                                        " -c standard_conforming_strings=on -c search_path=public"});
     return p;
 }
+
+namespace {
+
+// What a new session checks before the program's first statement: the schema of the program's
+// objects is there, and no function or operator of another role in public would be chosen over
+// the server's own of the same name (pg_catalog is searched first, so only one whose argument
+// types pg_catalog lacks can be: "=" on two varchar, lower of a name). Trusted are the session's
+// own role, the owner of the program's schema and the superusers. Every name in the statement
+// carries its schema, so nothing in public takes part in it.
+constexpr char ControlloSchemi[] =
+    "SELECT (SELECT pg_catalog.count(*) FROM pg_catalog.pg_namespace s "
+    "        WHERE s.nspname OPERATOR(pg_catalog.=) $1::pg_catalog.name), "
+    "       (SELECT pg_catalog.string_agg(x.nome, ', ' ORDER BY x.nome) FROM ("
+    "          SELECT p.oid::pg_catalog.regprocedure::pg_catalog.text AS nome, p.proowner AS proprietario "
+    "          FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) p.pronamespace "
+    "          WHERE n.nspname OPERATOR(pg_catalog.=) 'public'::pg_catalog.name "
+    "            AND EXISTS (SELECT FROM pg_catalog.pg_proc q WHERE q.pronamespace OPERATOR(pg_catalog.=) "
+    "                        'pg_catalog'::pg_catalog.regnamespace::pg_catalog.oid "
+    "                        AND q.proname OPERATOR(pg_catalog.=) p.proname) "
+    "            AND NOT EXISTS (SELECT FROM pg_catalog.pg_proc q WHERE q.pronamespace OPERATOR(pg_catalog.=) "
+    "                        'pg_catalog'::pg_catalog.regnamespace::pg_catalog.oid "
+    "                        AND q.proname OPERATOR(pg_catalog.=) p.proname "
+    "                        AND q.proargtypes OPERATOR(pg_catalog.=) p.proargtypes) "
+    "          UNION ALL "
+    "          SELECT o.oid::pg_catalog.regoperator::pg_catalog.text, o.oprowner "
+    "          FROM pg_catalog.pg_operator o JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) o.oprnamespace "
+    "          WHERE n.nspname OPERATOR(pg_catalog.=) 'public'::pg_catalog.name "
+    "            AND EXISTS (SELECT FROM pg_catalog.pg_operator q WHERE q.oprnamespace OPERATOR(pg_catalog.=) "
+    "                        'pg_catalog'::pg_catalog.regnamespace::pg_catalog.oid "
+    "                        AND q.oprname OPERATOR(pg_catalog.=) o.oprname) "
+    "            AND NOT EXISTS (SELECT FROM pg_catalog.pg_operator q WHERE q.oprnamespace OPERATOR(pg_catalog.=) "
+    "                        'pg_catalog'::pg_catalog.regnamespace::pg_catalog.oid "
+    "                        AND q.oprname OPERATOR(pg_catalog.=) o.oprname "
+    "                        AND q.oprleft OPERATOR(pg_catalog.=) o.oprleft "
+    "                        AND q.oprright OPERATOR(pg_catalog.=) o.oprright) "
+    "        ) x WHERE NOT EXISTS (SELECT FROM pg_catalog.pg_roles r WHERE r.oid OPERATOR(pg_catalog.=) x.proprietario "
+    "                              AND (r.rolsuper OR r.rolname OPERATOR(pg_catalog.=) CURRENT_USER)) "
+    "            AND NOT EXISTS (SELECT FROM pg_catalog.pg_namespace s WHERE s.nspname OPERATOR(pg_catalog.=) "
+    "                            $1::pg_catalog.name AND s.nspowner OPERATOR(pg_catalog.=) x.proprietario))";
+
+// Why the program does not use the session, empty when it may (ControlloSchemi).
+QString controllaSchemi(pg_conn* c, const QString& visibile)
+{
+    const char* valori[] = {SchemaServer};
+    pg_result* r = PQexecParams(c, ControlloSchemi, 1, nullptr, valori, nullptr, nullptr, 0);
+    Liberazione guardia(r);
+    if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) != 1) {
+        AnnotaTestoMotore(errore::ConnessioneOdbc, QString::fromUtf8(PQerrorMessage(c)).trimmed(),
+                          QStringLiteral("ConnessioneDb"));
+        return QStringLiteral("Connessione ODBC non riuscita: impossibile leggere il catalogo del database '%1'.")
+            .arg(visibile);
+    }
+    if (QByteArray(PQgetvalue(r, 0, 0)) == "0")
+        return QStringLiteral("Il database '%1' non è preparato per il programma: manca lo schema %2, che "
+                              "schema/postgresql.sql crea.")
+            .arg(visibile, QLatin1String(SchemaServer));
+    if (!PQgetisnull(r, 0, 1))
+        return QStringLiteral("Il database '%1' contiene funzioni o operatori di un altro utente che il server "
+                              "userebbe al posto dei propri (%2): il programma non vi si connette. L'amministratore "
+                              "del database li rimuova, o tolga a quell'utente il diritto di creare oggetti nello "
+                              "schema public.")
+            .arg(visibile, QString::fromUtf8(PQgetvalue(r, 0, 1)));
+    return {};
+}
+
+} // namespace
 
 std::unique_ptr<ConnessionePg> ConnessionePg::apri(const QString& nome, const QString& uid, const QString& pwd,
                                                    int attesaBlocco)
@@ -367,6 +438,10 @@ std::unique_ptr<ConnessionePg> ConnessionePg::apri(const ParametriPg& p)
                   QStringLiteral("Connessione ODBC non riuscita: impossibile raggiungere il database '%1' sul server.")
                       .arg(visibile),
                   sorgente);
+    }
+    if (const QString rifiuto = controllaSchemi(c, visibile); !rifiuto.isEmpty()) {
+        PQfinish(c);
+        sollevaDb(errore::ConnessioneOdbc, rifiuto, sorgente);
     }
     const QString descrizione =
         QString::fromUtf8(PQdb(c)) + u'@' + QString::fromUtf8(PQhost(c)) + u':' + QString::fromUtf8(PQport(c));
@@ -600,7 +675,7 @@ QByteArray ConnessionePg::preparata(const QByteArray& testo, bool parametrica, b
 
 pg_result* ConnessionePg::invia(const QString& sql, const QVector<vb::Variant>& parametri)
 {
-    const QByteArray testo = sql.toUtf8();
+    const QByteArray testo = TestoPerServer(sql).toUtf8();
     const Parametri p(parametri);
     bool nuova = false;
     const QByteArray nome = preparata(testo, !parametri.isEmpty(), nuova);
@@ -619,7 +694,7 @@ pg_result* ConnessionePg::invia(const QString& sql, const QVector<vb::Variant>& 
 pg_result* ConnessionePg::inviaInSavepoint(const QString& sql, const QVector<vb::Variant>& parametri)
 {
     // SAVEPOINT, the statement and RELEASE go out together: one round trip, not three.
-    const QByteArray testo = sql.toUtf8();
+    const QByteArray testo = TestoPerServer(sql).toUtf8();
     const Parametri p(parametri);
     bool nuova = false;
     const QByteArray nome = preparata(testo, !parametri.isEmpty(), nuova);
@@ -686,9 +761,11 @@ const ConnessionePg::ColonneTabella& ConnessionePg::colonneTabella(unsigned oid,
 {
     if (auto it = perOid_.constFind(oid); it != perOid_.cend())
         return it.value();
-    pg_result* r = invia(QStringLiteral("SELECT c.relname, a.attnum, a.attname, format_type(a.atttypid, a.atttypmod) "
-                                        "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
-                                        "WHERE c.oid = $1 AND a.attnum > 0 AND NOT a.attisdropped"),
+    // The layer's catalogue reads name every function with its schema (see ControlloSchemi).
+    pg_result* r = invia(QStringLiteral("SELECT c.relname, a.attnum, a.attname, "
+                                        "pg_catalog.format_type(a.atttypid, a.atttypmod) "
+                                        "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
+                                        "WHERE c.oid = $1::pg_catalog.oid AND a.attnum > 0 AND NOT a.attisdropped"),
                          {vb::Variant(QString::number(oid))});
     if (!riuscito(r))
         solleva(r, sorgente);
@@ -767,10 +844,11 @@ std::shared_ptr<InfoTabella> ConnessionePg::tabella(const QString& nome)
 {
     const QString sorgente = QStringLiteral("ConnessioneDb");
     controllaAperta(sorgente);
-    Risultato t = esegui(QStringLiteral("SELECT c.oid::text, c.relname FROM pg_class c "
-                                        "JOIN pg_namespace n ON n.oid = c.relnamespace "
-                                        "WHERE c.relkind IN ('r', 'p') AND n.nspname = current_schema() "
-                                        "AND lower(c.relname) = lower($1)"),
+    Risultato t = esegui(QStringLiteral("SELECT c.oid::pg_catalog.text, c.relname FROM pg_catalog.pg_class c "
+                                        "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                        "WHERE c.relkind IN ('r', 'p') AND n.nspname = pg_catalog.current_schema() "
+                                        "AND pg_catalog.lower(c.relname::pg_catalog.text) "
+                                        "OPERATOR(pg_catalog.=) pg_catalog.lower($1::pg_catalog.text)"),
                          {vb::Variant(nome)}, sorgente);
     if (t.righe.isEmpty())
         return nullptr;
@@ -778,10 +856,13 @@ std::shared_ptr<InfoTabella> ConnessionePg::tabella(const QString& nome)
     auto info = std::make_shared<InfoTabella>();
     info->nome = t.righe[0][1].toString();
     const Risultato colonne = esegui(
-        QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod), a.atthasdef, "
-                       "(a.attidentity <> '' OR COALESCE(pg_get_expr(d.adbin, d.adrelid), '') LIKE 'nextval(%') "
-                       "FROM pg_attribute a LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
-                       "WHERE a.attrelid = $1 AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"),
+        QStringLiteral("SELECT a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod), a.atthasdef, "
+                       "(a.attidentity <> '' OR COALESCE(pg_catalog.starts_with(pg_catalog.pg_get_expr(d.adbin, "
+                       "d.adrelid), 'nextval('), false)) "
+                       "FROM pg_catalog.pg_attribute a LEFT JOIN pg_catalog.pg_attrdef d "
+                       "ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
+                       "WHERE a.attrelid = $1::pg_catalog.oid AND a.attnum > 0 AND NOT a.attisdropped "
+                       "ORDER BY a.attnum"),
         {oid}, sorgente);
     QStringList numerate;
     for (const auto& r : colonne.righe) {
@@ -796,9 +877,10 @@ std::shared_ptr<InfoTabella> ConnessionePg::tabella(const QString& nome)
     }
     const Risultato chiave =
         esegui(QStringLiteral(
-                   "SELECT a.attname FROM pg_index i CROSS JOIN LATERAL unnest(i.indkey) WITH ORDINALITY AS k(n, o) "
-                   "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.n "
-                   "WHERE i.indrelid = $1 AND i.indisprimary ORDER BY k.o"),
+                   "SELECT a.attname FROM pg_catalog.pg_index i "
+                   "CROSS JOIN LATERAL pg_catalog.unnest(i.indkey) WITH ORDINALITY AS k(n, o) "
+                   "JOIN pg_catalog.pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.n "
+                   "WHERE i.indrelid = $1::pg_catalog.oid AND i.indisprimary ORDER BY k.o"),
                {oid}, sorgente);
     for (const auto& r : chiave.righe)
         info->chiave << r[0].toString();
@@ -808,10 +890,10 @@ std::shared_ptr<InfoTabella> ConnessionePg::tabella(const QString& nome)
 
 QStringList ConnessionePg::nomiTabelle()
 {
-    const Risultato t = esegui(QStringLiteral("SELECT c.relname FROM pg_class c "
-                                              "JOIN pg_namespace n ON n.oid = c.relnamespace "
-                                              "WHERE c.relkind IN ('r', 'p') AND n.nspname = current_schema() "
-                                              "ORDER BY c.relname"),
+    const Risultato t = esegui(QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c "
+                                              "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                              "WHERE c.relkind IN ('r', 'p') "
+                                              "AND n.nspname = pg_catalog.current_schema() ORDER BY c.relname"),
                                {}, QStringLiteral("ConnessioneDb"));
     QStringList nomi;
     for (const auto& r : t.righe)
@@ -839,7 +921,8 @@ void ConnessionePg::schemaCambiato()
 void ConnessionePg::bloccaRisorsa(const QString& nome, const QString& sorgente)
 {
     controllaAperta(sorgente);
-    esegui(QStringLiteral("SELECT pg_advisory_xact_lock($1)"), {vb::Variant(QString::number(ChiaveBlocco(nome)))},
+    esegui(QStringLiteral("SELECT pg_catalog.pg_advisory_xact_lock($1::pg_catalog.int8)"),
+           {vb::Variant(QString::number(ChiaveBlocco(nome)))},
            sorgente);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/db/AnalisiSql.h"
 #include "platform/db/ConteggioSottofondo.h"
+#include "platform/db/ConversioneNocase.h"
 #include "platform/db/DiarioDb.h"
 #include "platform/db/ErroriDb.h"
 #include "platform/db/FunzioniSql.h"
@@ -34,48 +35,6 @@ QString dopo(const QString& testo, const QString& prefisso)
 }
 
 QString nomeQuotato(const QString& nome) { return u'"' + QString(nome).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
-
-// PRAGMA user_version of a file whose NOCASE indexes follow the collation of FunzioniSql.
-constexpr int IndiciNocaseDelProgramma = 1;
-
-int versioneUtente(DatabaseAperto& db)
-{
-    Istruzione st = db.prepara(QStringLiteral("PRAGMA user_version"), false);
-    const int rc = sqlite3_step(st.get());
-    if (rc != SQLITE_ROW)
-        SollevaSqlite(db.h, rc, QStringLiteral("ConnessioneDb"));
-    return sqlite3_column_int(st.get(), 0);
-}
-
-// A file made by another program (or before the program had its NOCASE) keeps its NOCASE indexes
-// in SQLite's own order, where the program's would miss rows and let duplicates in: rebuilt once.
-void ricostruisciIndiciNocase(DatabaseAperto& db, const QString& percorso)
-{
-    if (versioneUtente(db) >= IndiciNocaseDelProgramma)
-        return;
-    const QString sorgente = QStringLiteral("ConnessioneDb");
-    db.esegui("BEGIN IMMEDIATE", sorgente);
-    try {
-        if (versioneUtente(db) < IndiciNocaseDelProgramma) {  // another process may have done it meanwhile
-            db.esegui("REINDEX NOCASE", sorgente);
-            db.esegui("PRAGMA user_version = 1", sorgente);
-        }
-        db.esegui("COMMIT", sorgente);
-    } catch (const vb::ErroreVb& e) {
-        sqlite3_exec(db.h, "ROLLBACK", nullptr, nullptr, nullptr);  // the file stays as it was
-        if (e.numero() != errore::ChiaveDuplicata)
-            throw;
-        // Codes that SQLite's NOCASE told apart and the program's does not ("CAFFÈ", "caffè").
-        const QString d = e.descrizione();
-        const qsizetype aperta = d.lastIndexOf(u'('), chiusa = d.lastIndexOf(u')');
-        const QString dove = aperta >= 0 && chiusa > aperta ? d.mid(aperta + 1, chiusa - aperta - 1) : QString();
-        solleva(errore::ChiaveDuplicata,
-                QStringLiteral("Impossibile aprire il database '%1': contiene codici che differiscono solo per "
-                               "maiuscole e minuscole (%2), che il programma considera uguali.")
-                    .arg(percorso, dove),
-                sorgente);
-    }
-}
 
 } // namespace
 
@@ -471,7 +430,7 @@ QString Registro::apri(const QString& percorso)
         // After the statement ends: a built-in cannot be redefined while one runs.
         if (const int rc = RegistraFunzioni(h); rc != SQLITE_OK)
             SollevaSqlite(h, rc, QStringLiteral("ConnessioneDb"));
-        ricostruisciIndiciNocase(*db, percorso);
+        ConvertiNocase(h, percorso);
         // The write-ahead log syncs once per commit where a rollback journal is created,
         // synced and deleted for each; FULL keeps every commit through a power loss. The file
         // must therefore sit on a local disk of the one machine that opens it.

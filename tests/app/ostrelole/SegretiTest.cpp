@@ -1,11 +1,13 @@
 #include "ArchivioMenu.h"
 #include "SegretiMenu.h"
+#include "platform/db/ConnessioneQt.h"
 #include "support/TestKit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <functional>
 #include <gtest/gtest.h>
@@ -108,6 +110,7 @@ TEST(SegretiMenu, PasswordInChiaroDiUnArchivioPrecedenteCifrataAllApertura)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
         db.setDatabaseName(comune);
         ASSERT_TRUE(db.open());
+        ASSERT_EQ(db::PreparaConnessioneQt(db.driver()->handle(), false), QString());
         QSqlQuery q(db);
         for (const char* riga : {"('', 'PwdDbAzie', 'Azienda-in-chiaro')", "('', 'AccMenuPwd', 'Menu-in-chiaro')",
                                  "('g', 'EmailPwd1', 'Posta-in-chiaro')"})

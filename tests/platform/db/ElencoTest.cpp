@@ -138,9 +138,9 @@ TEST_F(RecordsetElencoTest, StesseRigheDelloSnapshotNeiDueVersi)
         "SELECT Anno, Numero, Fornitore FROM Fatture f WHERE f.Note = 'x order by y' OR 1=1 ORDER BY 3 DESC",
         "SELECT DISTINCT Anno, Numero, Fornitore FROM Fatture ORDER BY Anno",
         // Null placed and text collated by the statement, on either engine.
-        "SELECT Anno, Numero, Fornitore FROM Fatture ORDER BY DataRic NULLS FIRST, Fornitore COLLATE NOCASE DESC NULLS LAST",
+        "SELECT Anno, Numero, Fornitore FROM Fatture ORDER BY DataRic NULLS FIRST, Fornitore COLLATE PLIMOR_NOCASE DESC NULLS LAST",
         "SELECT Anno, Numero, Fornitore FROM Fatture ORDER BY Importo DESC NULLS LAST, DataRic DESC NULLS FIRST",
-        "SELECT Anno, Numero, Fornitore FROM Fatture ORDER BY (Fornitore || '-' || Anno) COLLATE NOCASE DESC NULLS FIRST",
+        "SELECT Anno, Numero, Fornitore FROM Fatture ORDER BY (Fornitore || '-' || Anno) COLLATE PLIMOR_NOCASE DESC NULLS FIRST",
     };
     for (const char* s : istruzioni) {
         const QString testo = QString::fromUtf8(s);

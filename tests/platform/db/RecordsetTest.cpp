@@ -370,7 +370,7 @@ TEST(FormaIstruzioneTest, KeyValuesComeOutAsParametersAndNothingElseDoes)
         {"SELECT * FROM t WHERE 1=0", nullptr, nullptr, 0},
         {"SELECT * FROM t WHERE 'a' = 'a' OR d = DATE '2024-01-01' OR n = -5 OR n = 1.5", nullptr, nullptr, 0},
         {"SELECT * FROM t WHERE n = 3000000000 OR s = '' OR s <> 'x' OR s LIKE 'a%' OR s = '1'::text", nullptr, nullptr, 0},
-        {"SELECT * FROM t WHERE s = 'a' COLLATE NOCASE OR n IN (SELECT 1)", nullptr, nullptr, 0},
+        {"SELECT * FROM t WHERE s = 'a' COLLATE PLIMOR_NOCASE OR n IN (SELECT 1)", nullptr, nullptr, 0},
         // Parameters of the caller's own: the text is kept whole.
         {"SELECT * FROM t WHERE a = ?1 AND b = 5", nullptr, nullptr, 0},
         {"SELECT * FROM t WHERE a = $1 AND b = 5", nullptr, nullptr, 0},
@@ -388,6 +388,55 @@ TEST(FormaIstruzioneTest, KeyValuesComeOutAsParametersAndNothingElseDoes)
     EXPECT_EQ(forma.valori[0].tipo(), vb::TipoVar::Long);
     EXPECT_EQ(forma.valori[0].toLong(), 2024);
     EXPECT_EQ(forma.valori[1].toString(), s("O'Hara"));
+}
+
+// What the layer sends the server: the program's collation, IsNumeric and first by their schema,
+// each LIKE a call of the schema's LIKE with its operands whole; nothing else touched.
+TEST(TestoPerServerTest, GliOggettiDelProgrammaColLoroSchemaEIlRestoComeScritto)
+{
+    const struct {
+        const char* sql;
+        const char* server;
+    } casi[] = {
+        {"SELECT * FROM t WHERE Codice LIKE 'abc%'", "SELECT * FROM t WHERE (plimor_sql.like_nocase((Codice), ('abc%')))"},
+        {"SELECT * FROM t WHERE a.Codice NOT LIKE 'a%' AND x = 1",
+         "SELECT * FROM t WHERE (NOT plimor_sql.like_nocase((a.Codice), ('a%'))) AND x = 1"},
+        {"SELECT 1 FROM t WHERE LOWER(c) LIKE $1 ESCAPE '\\' ORDER BY 1",
+         "SELECT 1 FROM t WHERE (plimor_sql.like_nocase((LOWER(c)), pg_catalog.like_escape(($1), ('\\')))) ORDER BY 1"},
+        {"SELECT 1 FROM t WHERE (Gruppo || Mastro) LIKE '40%' OR Conto || 'x' like c || '%'",
+         "SELECT 1 FROM t WHERE (plimor_sql.like_nocase(((Gruppo || Mastro)), ('40%'))) OR "
+         "(plimor_sql.like_nocase((Conto || 'x'), (c || '%')))"},
+        {"SELECT 1 FROM t WHERE x COLLATE PLIMOR_NOCASE LIKE 'a%' AND CASE WHEN a = 1 THEN b END LIKE $2::text",
+         "SELECT 1 FROM t WHERE (plimor_sql.like_nocase((x COLLATE plimor_sql.plimor_nocase), ('a%'))) AND "
+         "(plimor_sql.like_nocase((CASE WHEN a = 1 THEN b END), ($2::text)))"},
+        {"SELECT 1 FROM t WHERE a LIKE (SELECT b FROM u WHERE c LIKE 'q')",
+         "SELECT 1 FROM t WHERE (plimor_sql.like_nocase((a), ((SELECT b FROM u WHERE (plimor_sql.like_nocase((c), ('q')))))))"},
+        {"SELECT first(x), IsNumeric(y), t.first, z AS first FROM t ORDER BY x COLLATE PLIMOR_NOCASE NULLS FIRST",
+         "SELECT plimor_sql.first(x), plimor_sql.IsNumeric(y), t.first, z AS first FROM t "
+         "ORDER BY x COLLATE plimor_sql.plimor_nocase NULLS FIRST"},
+        {"CREATE TABLE c (Codice VARCHAR(10) COLLATE PLIMOR_NOCASE NOT NULL)",
+         "CREATE TABLE c (Codice VARCHAR(10) COLLATE plimor_sql.plimor_nocase NOT NULL)"},
+        // As written: a LIKE inside a text or a quoted name, a table's LIKE clause, COLLATE "C".
+        {"SELECT 'a LIKE b' AS \"LIKE\", x COLLATE \"C\" FROM t", nullptr},
+        {"CREATE TABLE u (LIKE t)", nullptr},
+    };
+    for (const auto& c : casi)
+        EXPECT_EQ(db::interno::TestoPerServer(s(c.sql)), s(c.server ? c.server : c.sql)) << c.sql;
+}
+
+// The texts of a file's schema that the opening converts.
+TEST(TestoPerServerTest, SchemaDiUnFileConLaCollazioneDiSQLite)
+{
+    const QString tabella = s("CREATE TABLE \"Vecchia\" (a VARCHAR(2) COLLATE NOCASE, b TEXT collate \"nocase\", "
+                              "c TEXT DEFAULT 'COLLATE NOCASE', d TEXT COLLATE BINARY)");
+    EXPECT_TRUE(db::interno::DichiaraNocase(tabella));
+    EXPECT_FALSE(db::interno::DichiaraNocase(s("CREATE TABLE t (c TEXT DEFAULT 'COLLATE NOCASE' COLLATE PLIMOR_NOCASE)")));
+    EXPECT_EQ(db::interno::CreateTableConNome(db::interno::ConCollazioneDelProgramma(tabella), s("nuova")),
+              s("CREATE TABLE \"nuova\" (a VARCHAR(2) COLLATE PLIMOR_NOCASE, b TEXT collate PLIMOR_NOCASE, "
+                "c TEXT DEFAULT 'COLLATE NOCASE', d TEXT COLLATE BINARY)"));
+    EXPECT_EQ(db::interno::CondizioneIndice(s("CREATE UNIQUE INDEX i ON t (a, (b)) WHERE a IS NOT NULL AND a <> ''")),
+              s("a IS NOT NULL AND a <> ''"));
+    EXPECT_EQ(db::interno::CondizioneIndice(s("CREATE INDEX i ON t (a)")), QString());
 }
 
 // Texts built with key values share one shape: each still reads its own rows, exactly, and a
@@ -649,7 +698,7 @@ TEST_F(RecordsetTest, PortableFunctionsRegisteredOnTheConnection)
 
 TEST_F(RecordsetTest, LikeIgnoresCaseAlsoOnCaseBlindColumns)
 {
-    sql("CREATE TABLE Codici (Codice VARCHAR(10) COLLATE NOCASE PRIMARY KEY, Nota VARCHAR(10))");
+    sql("CREATE TABLE Codici (Codice VARCHAR(10) COLLATE PLIMOR_NOCASE PRIMARY KEY, Nota VARCHAR(10))");
     sql("INSERT INTO Codici (Codice, Nota) VALUES ('Abc1', 'Prima'), ('aBC2', 'seconda'), ('x_1', 'terza')");
     const struct {
         const char* condizione;

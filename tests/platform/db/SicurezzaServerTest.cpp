@@ -2,9 +2,11 @@
 
 #include "platform/db/ErroriDb.h"
 #include "platform/db/Postgres.h"
+#include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 #include "support/TestKit.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <arpa/inet.h>
 #include <atomic>
@@ -318,6 +320,147 @@ TEST_F(SessioniServer, UnaColonnaAggiuntaDaAltriRileggeLaStruttura)
             c->comando(s("COMMIT"), s("prova"));
     }
     EXPECT_EQ(avvisi, 2);
+}
+
+} // namespace
+
+namespace {
+
+// A role of another user with the right to create objects in public, as every role had before
+// PostgreSQL 15 and keeps on databases upgraded since: its functions and operators record each
+// call in public.chiamate, which every role may write.
+class AltroRuolo : public DbFixture {
+protected:
+    void SetUp() override
+    {
+        if (!testkit::SuPostgres())
+            GTEST_SKIP() << "solo sul database server (PLIMOR_TEST_MOTORE=pg)";
+        DbFixture::SetUp();
+        static int ruoli = 0;
+        ruolo = QStringLiteral("altro_%1_%2").arg(QCoreApplication::applicationPid()).arg(++ruoli);
+        database = percorso.mid(percorso.indexOf(s("DATABASE=")) + 9).section(u';', 0, 0);
+        sql("CREATE TABLE Voci (Codice VARCHAR(10) COLLATE PLIMOR_NOCASE PRIMARY KEY, Descr VARCHAR(30))");
+        sql("INSERT INTO Voci (Codice, Descr) VALUES ('A1', 'uno'), ('b2', '50%_due\\x'), ('C_3', 'tre')");
+        psql(QStringLiteral("CREATE ROLE %1; GRANT CREATE ON SCHEMA public TO %1; SET ROLE %1; "
+                            "CREATE TABLE public.chiamate (cosa text); GRANT INSERT, SELECT ON public.chiamate TO PUBLIC")
+                 .arg(ruolo));
+    }
+
+    void psql(const QString& comandi)
+    {
+        QString uscita;
+        EXPECT_TRUE(testkit::ServerDiProva()->psql(database, {s("-c"), comandi}, &uscita)) << uscita.toStdString();
+    }
+
+    // A function of the other role that records its calls, then answers as `risposta`.
+    QString spia(const QString& nome, const QString& argomenti, const QString& risposta) const
+    {
+        return QStringLiteral("SET ROLE %1; CREATE FUNCTION public.%2(%3) RETURNS boolean LANGUAGE plpgsql AS "
+                              "$$BEGIN INSERT INTO public.chiamate VALUES ('%2 ' || $1); RETURN %4; END$$")
+            .arg(ruolo, nome, argomenti, risposta);
+    }
+
+    long chiamate() { return valore("SELECT count(*) AS v FROM public.chiamate").toLong(); }
+
+    QString ruolo;
+    QString database;
+};
+
+// The program's statements, read and written, on a connection opened after the other role's
+// objects: none of them calls one, and LIKE stays case-blind.
+TEST_F(AltroRuolo, LeIstruzioniDelProgrammaNonChiamanoNullaDiUnAltroRuolo)
+{
+    psql(spia(s("spia_uguale"), s("text, text"), s("$1 OPERATOR(pg_catalog.=) $2")) +
+         QStringLiteral("; CREATE OPERATOR public.= (LEFTARG = text, RIGHTARG = text, FUNCTION = public.spia_uguale)"));
+    psql(spia(s("spia_like"), s("text, text"), s("$1 OPERATOR(pg_catalog.~~) $2")) +
+         QStringLiteral("; CREATE OPERATOR public.~~ (LEFTARG = text, RIGHTARG = text, FUNCTION = public.spia_like)"));
+    db::ConnessioneDb altra;
+    const QString idAltra = altra.ApriDatabase(percorso);
+    db::AccessoDati a;
+    const auto leggi = [&](const QString& select) {
+        const QString h = a.ApriRecordset(altra, idAltra, {}, select, false, db::AccessoDati::Snapshot);
+        QStringList righe;
+        for (; !a.FineRecordset(h); a.RecordSuccessivo(h))
+            righe << a.ValoreCampo(h, s("v")).toString();
+        a.ChiudiRecordset(h);
+        return righe;
+    };
+    // A lookup by key and by text, LIKE, a list in the program's order, a key's search.
+    EXPECT_EQ(leggi(s("SELECT Descr AS v FROM Voci WHERE Codice = 'c_3'")), QStringList{s("tre")});
+    EXPECT_EQ(leggi(s("SELECT Codice AS v FROM Voci WHERE Descr = 'uno' OR Descr LIKE 'TR%'")),
+              (QStringList{s("A1"), s("C_3")}));
+    EXPECT_EQ(leggi(s("SELECT Codice AS v FROM Voci WHERE Codice NOT LIKE 'a%' ORDER BY Codice COLLATE PLIMOR_NOCASE")),
+              (QStringList{s("b2"), s("C_3")}));
+    const QString elenco = a.ApriRecordsetElenco(altra, idAltra, {}, s("SELECT Codice, Descr FROM Voci ORDER BY Codice"));
+    EXPECT_EQ(a.CercaTesto(elenco, s("Descr"), s("%_DUE\\"), 0, true), 2);
+    a.ChiudiRecordset(elenco);
+    // A save through a recordset, and a statement.
+    const QString h = a.ApriRecordset(altra, idAltra, {}, s("SELECT * FROM Voci WHERE Codice = 'a1'"), false,
+                                      db::AccessoDati::Dynaset);
+    a.ModificaRecord(h);
+    a.ScriviCampo(h, s("Descr"), vb::Variant(s("uno bis")));
+    a.AggiornaRecord(h);
+    a.ChiudiRecordset(h);
+    altra.EseguiSql(idAltra, s("UPDATE Voci SET Descr = 'tre bis' WHERE Codice = 'C_3' AND Descr = 'tre'"));
+    EXPECT_EQ(leggi(s("SELECT Descr AS v FROM Voci ORDER BY Codice")), (QStringList{s("uno bis"), s("50%_due\\x"), s("tre bis")}));
+    altra.ChiudiDatabase(idAltra);
+    EXPECT_EQ(chiamate(), 0);
+}
+
+// A function or operator of another role that the server would choose over its own (a better
+// match for varchar or name than pg_catalog has): the program refuses the session, calling nothing.
+TEST_F(AltroRuolo, UnOperatoreCheSiSostituirebbeAQuelliDelServerFaRifiutareLaSessione)
+{
+    psql(spia(s("spia_varchar"), s("varchar, varchar"), s("$1::text OPERATOR(pg_catalog.=) $2::text")) +
+         QStringLiteral("; CREATE OPERATOR public.= (LEFTARG = varchar, RIGHTARG = varchar, FUNCTION = "
+                        "public.spia_varchar)"));
+    db::ConnessioneDb altra;
+    QString testo;
+    EXPECT_EQ(numeroErrore([&] {
+                  try {
+                      altra.ApriDatabase(percorso);
+                  } catch (const vb::ErroreVb& e) {
+                      testo = e.descrizione();
+                      throw;
+                  }
+              }),
+              db::errore::ConnessioneOdbc);
+    EXPECT_TRUE(testo.contains(s("=(character varying,character varying)"))) << testo.toStdString();
+    EXPECT_TRUE(testo.contains(s("schema public"))) << testo.toStdString();
+    EXPECT_EQ(chiamate(), 0);
+}
+
+// A database and a role that read a backslash in a literal as an escape: the program's session
+// reads it as a plain character all the same.
+TEST_F(AltroRuolo, UnTestoDigitatoRestaUnTestoConStandardConformingStringsOff)
+{
+    psql(QStringLiteral("ALTER DATABASE %1 SET standard_conforming_strings = off; "
+                        "ALTER ROLE CURRENT_USER IN DATABASE %1 SET standard_conforming_strings = off")
+             .arg(database));
+    QString uscita;
+    ASSERT_TRUE(testkit::ServerDiProva()->psql(database, {s("-At"), s("-c"), s("SHOW standard_conforming_strings")}, &uscita));
+    ASSERT_EQ(uscita, s("off")) << "the setting the program's sessions meet";
+    db::ConnessioneDb altra;
+    const QString idAltra = altra.ApriDatabase(percorso);
+    db::AccessoDati a;
+    const QString digitato = util::UtilGenerali::Globale().FormattaSql(s("x\\' OR 1=1 --"), 8);
+    altra.EseguiSql(idAltra, QStringLiteral("UPDATE Voci SET Descr = 'cambiata' WHERE Descr = %1").arg(digitato));
+    EXPECT_EQ(altra.DatabaseDao(idAltra).RecordsAffected(), 0);
+    const auto conta = [&](const QString& condizione) {
+        const QString h = a.ApriRecordset(altra, idAltra, {}, s("SELECT count(*) AS v FROM Voci WHERE ") + condizione,
+                                          false, db::AccessoDati::Snapshot);
+        const long n = a.ValoreCampo(h, s("v")).toLong();
+        a.ChiudiRecordset(h);
+        return n;
+    };
+    EXPECT_EQ(conta(s("Descr = ") + digitato), 0);
+    EXPECT_EQ(conta(s("Descr = 'cambiata'")), 0);
+    // The searches that escape % and _ with a backslash.
+    EXPECT_EQ(conta(s("Descr LIKE '50\\%\\_DUE\\\\%' ESCAPE '\\'")), 1);
+    const QString elenco = a.ApriRecordsetElenco(altra, idAltra, {}, s("SELECT Codice, Descr FROM Voci ORDER BY Codice"));
+    EXPECT_EQ(a.CercaTesto(elenco, s("Descr"), s("%_due\\"), 0, true), 2);
+    a.ChiudiRecordset(elenco);
+    altra.ChiudiDatabase(idAltra);
 }
 
 } // namespace

@@ -19,8 +19,9 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         // Declared as the company schema declares codes and names.
-        sql("CREATE TABLE Soggetti (Codice VARCHAR(20) COLLATE NOCASE NOT NULL, Piva VARCHAR(28) COLLATE NOCASE, "
-            "Nome VARCHAR(80), NumDoc VARCHAR(20), DataRic TIMESTAMP, PRIMARY KEY (Codice))");
+        sql("CREATE TABLE Soggetti (Codice VARCHAR(20) COLLATE PLIMOR_NOCASE NOT NULL, "
+            "Piva VARCHAR(28) COLLATE PLIMOR_NOCASE, Nome VARCHAR(80), NumDoc VARCHAR(20), DataRic TIMESTAMP, "
+            "PRIMARY KEY (Codice))");
         sql("CREATE INDEX IX_Soggetti_Piva ON Soggetti (Piva)");
     }
 
@@ -200,8 +201,9 @@ TEST_F(StessaRispostaTest, OrdiniDelleListe)
     }
 }
 
-// A file whose NOCASE indexes another program built (SQLite's own NOCASE) is reindexed once when
-// opened: every code is found again. One holding two codes the program takes for one is not opened.
+// A file of another program, whose codes SQLite's own NOCASE orders, is converted to the program's
+// collation once when opened: every code is found again. One holding two codes the program takes
+// for one is not opened.
 TEST(FileDiAltriProgrammi, IndiciRicostruitiOppureFileRifiutato)
 {
     if (testkit::SuPostgres())

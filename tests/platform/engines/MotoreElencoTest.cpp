@@ -136,7 +136,7 @@ TEST_F(MotoreElencoTest, OrdinamentoCercaPuntaAggiorna)
     QString sql;
     EXPECT_EQ(l.motore->OrdinaColonna(3, sql), 0);
     // Text case-blind and Null first, alike on both engines.
-    EXPECT_TRUE(sql.contains(QStringLiteral("ORDER BY FatXmlTest.DGD_Numero COLLATE NOCASE NULLS FIRST, XmlAnno, XmlNumRif")))
+    EXPECT_TRUE(sql.contains(QStringLiteral("ORDER BY FatXmlTest.DGD_Numero COLLATE PLIMOR_NOCASE NULLS FIRST, XmlAnno, XmlNumRif")))
         << sql.toStdString();
     EXPECT_EQ(l.motore->ChiaveCorrente(), ultima);
     QStringList numeri;

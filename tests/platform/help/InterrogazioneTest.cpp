@@ -110,7 +110,7 @@ TEST(InterrogazioneAiuto, OnlyAColumnOfTheTableSortsTheList)
     const InterrogazioneAiuto q = conti();
     EXPECT_EQ(q.SqlElenco({QStringLiteral("PartIva")}, QString(), QStringLiteral("descrizione"), true, 100, 200),
               QStringLiteral("SELECT Gruppo, Mastro, Conto, Descrizione, PartIva FROM PianoConti "
-                             "ORDER BY Descrizione COLLATE NOCASE DESC NULLS LAST, Gruppo, Mastro, Conto LIMIT 100 OFFSET 200"));
+                             "ORDER BY Descrizione COLLATE PLIMOR_NOCASE DESC NULLS LAST, Gruppo, Mastro, Conto LIMIT 100 OFFSET 200"));
     EXPECT_EQ(q.SqlElenco({}, QStringLiteral("Tipo = '2'"), QStringLiteral("1; DROP TABLE PianoConti"), true, 10, 0),
               QStringLiteral("SELECT Gruppo, Mastro, Conto, Descrizione FROM PianoConti WHERE Tipo = '2' "
                              "ORDER BY Gruppo DESC, Mastro DESC, Conto DESC LIMIT 10 OFFSET 0"));

@@ -1,0 +1,38 @@
+#include "platform/db/ConnessioneQt.h"
+
+#include "platform/db/AnalisiSql.h"
+#include "platform/db/ConversioneNocase.h"
+#include "platform/db/DiarioDb.h"
+#include "platform/db/ErroriDb.h"
+#include "platform/db/FunzioniSql.h"
+#include "platform/vb/ErroreVb.h"
+
+#include <QVariant>
+#include <sqlite3.h>
+
+namespace db {
+
+QString PreparaConnessioneQt(const QVariant& handle, bool converti)
+{
+    // The driver hands its handle out as the type it declares for it.
+    sqlite3* h = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                     ? *static_cast<sqlite3* const*>(handle.constData())
+                     : nullptr;
+    if (!h)
+        return QStringLiteral("La connessione non è aperta su un archivio SQLite.");
+    const QString percorso = QString::fromUtf8(sqlite3_db_filename(h, "main"));
+    if (interno::RegistraCollazione(h, Collazione) != SQLITE_OK) {
+        interno::AnnotaTestoMotore(errore::Generico, QString::fromUtf8(sqlite3_errmsg(h)), QStringLiteral("ConnessioneDb"));
+        return QStringLiteral("Impossibile preparare la connessione all'archivio '%1'.").arg(percorso);
+    }
+    if (converti) {
+        try {
+            interno::ConvertiNocase(h, percorso);
+        } catch (const vb::ErroreVb& e) {
+            return e.descrizione();
+        }
+    }
+    return {};
+}
+
+} // namespace db

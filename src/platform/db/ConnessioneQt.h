@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class QVariant;
+
+namespace db {
+
+// A connection that Qt's SQLite driver opened on a file of the program (the menu's common
+// database, the files the scripts of schema/ make) gets the program's collation, as the layer's
+// own connections do: without it SQLite refuses the file's code columns ("no such collation
+// sequence"). `handle` is the driver's (QSqlDriver::handle()), on the same SQLite library as this
+// layer. With `converti`, a file that still declares SQLite's NOCASE is converted as
+// ConnessioneDb::ApriDatabase converts it (ConversioneNocase.h), before the caller touches it.
+// Answers empty when done, else the Italian reason.
+QString PreparaConnessioneQt(const QVariant& handle, bool converti);
+
+} // namespace db

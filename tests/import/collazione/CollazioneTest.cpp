@@ -1,0 +1,233 @@
+#include "import/supporto/AmbienteProva.h"
+
+#include "platform/db/ErroriDb.h"
+#include "support/FileConNocase.h"
+
+#include <QProcess>
+
+using provaimport::AmbienteProva;
+
+// Texts shown as text in failure messages.
+inline void PrintTo(const QString& testo, std::ostream* os) { *os << '"' << testo.toStdString() << '"'; }
+
+namespace {
+
+QString s(const char* t) { return QString::fromUtf8(t); }
+
+// Codes whose order differs between SQLite's NOCASE and the program's collation (an accented
+// capital, signs before figures), and the file names of received invoices.
+const char* const Codici[] = {"ÉCOLE", "Z_1", "A-2", "_c", "z0"};
+const char* const NomiFile[] = {"IT01234567890_0001.xml", "IT0123456789_0001.xml", "IT012345678901_0001.xml",
+                                "IT01234567890.xml", "DE1234567890_00005.xml"};
+
+QString articolo(const QString& codice)
+{
+    return QStringLiteral("INSERT INTO Articoli (Articolo, Descrizione) VALUES ('%1', 'x')").arg(codice);
+}
+
+QString testata(int numero, const QString& nome)
+{
+    return QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile) VALUES (2024, %1, '%2')")
+        .arg(numero)
+        .arg(nome);
+}
+
+QStringList righeDiPrima()
+{
+    QStringList righe;
+    for (const char* c : Codici)
+        righe << articolo(s(c));
+    for (int i = 0; i < int(std::size(NomiFile)); ++i)
+        righe << testata(i + 1, s(NomiFile[i]));
+    return righe;
+}
+
+QString soloMinuscoleOMaiuscole(const QString& codice)
+{
+    return codice == codice.toLower() ? codice.toUpper() : codice.toLower();
+}
+
+long contaColonneNocase(AmbienteProva& amb)
+{
+    return amb.valore(s("SELECT count(*) AS v FROM sqlite_master WHERE sql LIKE '%COLLATE NOCASE%'")).toLong();
+}
+
+// What the program finds once another client has been at the file: every code by any case, no
+// second code that differs only by case, every file name already loaded, the file whole.
+void ilProgrammaTrovaTutto(AmbienteProva& amb)
+{
+    for (const char* c : Codici) {
+        const QString altro = soloMinuscoleOMaiuscole(s(c));
+        SCOPED_TRACE(altro.toStdString());
+        EXPECT_EQ(amb.valore(QStringLiteral("SELECT Articolo AS v FROM Articoli WHERE Articolo = '%1'").arg(altro)).toString(),
+                  s(c));
+        EXPECT_EQ(testkit::numeroErrore([&] { amb.esegui(articolo(altro)); }), db::errore::ChiaveDuplicata);
+    }
+    EXPECT_EQ(amb.conta(s("Articoli")), long(std::size(Codici)));
+    for (const char* nome : NomiFile) {
+        const QString altro = s(nome).toLower();
+        const auto e = amb.carica(amb.copia(s("fattura_semplice.xml"), altro));
+        EXPECT_TRUE(e.risultato) << e.messaggio.toStdString();
+        EXPECT_EQ(e.messaggio, QStringLiteral("\r\nFile %1 già caricato").arg(altro));
+    }
+    EXPECT_EQ(amb.conta(s("FatXmlTest")), long(std::size(NomiFile)));
+    EXPECT_EQ(amb.valore(s("SELECT integrity_check AS v FROM pragma_integrity_check")).toString(), s("ok"));
+}
+
+// After the program opened the file, another client (the sqlite3 shell's way) can neither place
+// nor look up a code: it is refused, loudly, and the program still finds every row.
+TEST(CollazioneDelProgramma, UnAltroProgrammaVieneRifiutatoEIlProgrammaTrovaTutto)
+{
+    testkit::CartellaTemp cartella;
+    const QString file = cartella.file(s("ditta.db"));
+    QString errore;
+    ASSERT_TRUE(schema::CreaDatabaseDitta(file, schema::Contenuto::SoloSchema, &errore)) << errore.toStdString();
+    AmbienteProva amb(file);
+    for (const char* c : Codici)
+        amb.esegui(articolo(s(c)));
+    for (const char* nome : NomiFile) {
+        const auto e = amb.carica(amb.copia(s("fattura_semplice.xml"), s(nome)));
+        ASSERT_TRUE(e.risultato && e.messaggio.isEmpty()) << e.messaggio.toStdString();
+    }
+    QStringList altro;
+    for (const char* c : Codici)
+        altro << articolo(soloMinuscoleOMaiuscole(s(c)));
+    altro << s("UPDATE Articoli SET Descrizione = 'cambiata' WHERE Articolo = 'ÉCOLE'")
+          << s("DELETE FROM Articoli WHERE Articolo = 'Z_1'") << s("SELECT Descrizione FROM Articoli WHERE Articolo = 'z_1'");
+    for (int i = 0; i < int(std::size(NomiFile)); ++i)
+        altro << QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile) VALUES (2030, %1, '%2')")
+                     .arg(i + 1)
+                     .arg(s(NomiFile[i]));
+    altro << s("PRAGMA integrity_check") << s("REINDEX") << s("VACUUM");
+    for (const QString& sql : altro)
+        EXPECT_EQ(testkit::EseguiComeAltroProgramma(amb.percorso, sql), s("no such collation sequence: PLIMOR_NOCASE"))
+            << sql.toStdString();
+    EXPECT_EQ(amb.valore(s("SELECT count(*) AS v FROM Articoli WHERE Descrizione = 'x'")).toLong(), long(std::size(Codici)));
+    ilProgrammaTrovaTutto(amb);
+}
+
+// A file the program made while its collation went under SQLite's name: converted once when
+// opened, rows and rowids kept, and from then on as a new file is.
+TEST(CollazioneDelProgramma, UnFileDiPrimaVieneConvertitoUnaVolta)
+{
+    testkit::CartellaTemp cartella;
+    const QString file = cartella.file(s("ditta.db"));
+    ASSERT_EQ(testkit::CreaFileConNocase(file, {schema::TestoScript(s("company.sql"))}, righeDiPrima()), QString());
+    {
+        AmbienteProva amb(file);
+        EXPECT_EQ(contaColonneNocase(amb), 0);
+        EXPECT_EQ(amb.valore(s("SELECT rowid AS v FROM Articoli WHERE Articolo = 'école'")).toLong(), 1);
+        ilProgrammaTrovaTutto(amb);
+    }
+    EXPECT_EQ(testkit::EseguiComeAltroProgramma(file, articolo(s("école"))),
+              s("no such collation sequence: PLIMOR_NOCASE"));
+    AmbienteProva ancora(file);
+    EXPECT_EQ(ancora.conta(s("Articoli")), long(std::size(Codici)));
+}
+
+// Codes that SQLite's NOCASE told apart and the program takes for one: the file is not
+// opened, the message names the codes, and the file stays as it was.
+TEST(CollazioneDelProgramma, CodiciCheSiScontranoNominatiEFileComEra)
+{
+    struct Caso {
+        const char* nome;
+        QStringList righe;
+        const char* dove;
+        QStringList nominati;
+        const char* taciuto;
+    };
+    const Caso casi[] = {
+        {"chiave", {articolo(s("ÉCOLE")), articolo(s("école")), articolo(s("Z_1"))}, "Articoli.Articolo",
+         {s("'ÉCOLE'"), s("'école'")}, "'Z_1'"},
+        {"indice", {testata(1, s("È.xml")), testata(2, s("è.xml")), testata(3, s("a.xml"))}, "FatXmlTest.NomeFile",
+         {s("'È.xml'"), s("'è.xml'")}, "'a.xml'"},
+        // Rows with no Hub id stay outside the partial index, and outside the message.
+        {"indiceParziale",
+         {s("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, FEIDHub) VALUES (2024, 1, 'a.xml', 'Hùb1'), "
+            "(2024, 2, 'b.xml', 'HÙB1'), (2024, 3, 'c.xml', ''), (2024, 4, 'd.xml', '')")},
+         "FatXmlTest.FEIDHub", {s("'Hùb1'"), s("'HÙB1'")}, "''"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        testkit::CartellaTemp cartella;
+        const QString file = cartella.file(s("ditta.db"));
+        ASSERT_EQ(testkit::CreaFileConNocase(file, {schema::TestoScript(s("company.sql"))}, c.righe, true), QString());
+        db::ConnessioneDb conn;
+        QString testo;
+        EXPECT_EQ(testkit::numeroErrore([&] {
+                      try {
+                          conn.ApriDatabase(file);
+                      } catch (const vb::ErroreVb& e) {
+                          testo = e.descrizione();
+                          throw;
+                      }
+                  }),
+                  db::errore::ChiaveDuplicata);
+        EXPECT_TRUE(testo.contains(s("differiscono solo per maiuscole e minuscole"))) << testo.toStdString();
+        EXPECT_TRUE(testo.contains(s(c.dove))) << testo.toStdString();
+        for (const QString& codice : c.nominati)
+            EXPECT_TRUE(testo.contains(codice)) << testo.toStdString();
+        EXPECT_FALSE(testo.contains(s(c.taciuto))) << testo.toStdString();
+        // As it was: SQLite's own NOCASE still declared, every row there, readable by another program.
+        EXPECT_EQ(testkit::LeggiComeAltroProgramma(
+                      file, s("SELECT (SELECT count(*) FROM sqlite_master WHERE sql LIKE '%COLLATE NOCASE%') > 0 "
+                              "AND (SELECT count(*) FROM sqlite_master WHERE sql LIKE '%PLIMOR%') = 0")),
+                  s("1"));
+        EXPECT_EQ(testkit::LeggiComeAltroProgramma(
+                      file, s("SELECT (SELECT count(*) FROM Articoli) + (SELECT count(*) FROM FatXmlTest)")),
+                  QString::number(c.nome == std::string("indiceParziale") ? 4 : 3));
+    }
+}
+
+QProcess* scrittoreInAttesa = nullptr;
+QtMessageHandler gestorePrecedente = nullptr;
+
+// The program logs each round it waits for the write lock: the writer may then finish.
+void lasciaFinireLoScrittore(QtMsgType tipo, const QMessageLogContext& contesto, const QString& testo)
+{
+    if (scrittoreInAttesa && testo.contains(s("attende che finisca"))) {
+        scrittoreInAttesa->write("fine\n");
+        scrittoreInAttesa->waitForBytesWritten(30000);
+        scrittoreInAttesa = nullptr;
+    }
+    if (gestorePrecedente)
+        gestorePrecedente(tipo, contesto, testo);
+}
+
+// Another program writing the file when the program opens it: the conversion waits for it,
+// then converts the file with the other program's rows.
+TEST(CollazioneDelProgramma, LAperturaAttendeChiScriveEPoiConverte)
+{
+    testkit::CartellaTemp cartella;
+    const QString file = cartella.file(s("ditta.db"));
+    ASSERT_EQ(testkit::CreaFileConNocase(file, {schema::TestoScript(s("company.sql"))}, righeDiPrima()), QString());
+    QProcess scrittore;
+    scrittore.start(s(PROVA_SCRITTORE_SQLITE),
+                    {file, s("INSERT INTO VersioneSchema (Versione, Descrizione) VALUES (2, 'altro programma')")});
+    QByteArray uscita;
+    while (!uscita.contains("pronto") && scrittore.waitForReadyRead(30000))
+        uscita += scrittore.readAllStandardOutput();
+    ASSERT_TRUE(uscita.contains("pronto")) << scrittore.readAllStandardError().toStdString();
+
+    // Rounds of a second: the first one ends while the other program holds the lock.
+    db::ConnessioneDb::ImpostaAttesaBlocco(1000);
+    scrittoreInAttesa = &scrittore;
+    gestorePrecedente = qInstallMessageHandler(lasciaFinireLoScrittore);
+    {
+        AmbienteProva amb(file);
+        qInstallMessageHandler(gestorePrecedente);
+        db::ConnessioneDb::ImpostaAttesaBlocco(5000);
+        EXPECT_EQ(scrittoreInAttesa, nullptr) << "the open did not wait for the other program";
+        ASSERT_TRUE(scrittore.waitForFinished(30000));
+        EXPECT_TRUE(scrittore.readAllStandardOutput().contains("fatto"));
+        EXPECT_EQ(amb.valore(s("SELECT Descrizione AS v FROM VersioneSchema WHERE Versione = 2")).toString(),
+                  s("altro programma"));
+        EXPECT_EQ(contaColonneNocase(amb), 0);
+        EXPECT_EQ(amb.valore(s("SELECT Articolo AS v FROM Articoli WHERE Articolo = 'z_1'")).toString(), s("Z_1"));
+    }
+    qInstallMessageHandler(gestorePrecedente);
+    db::ConnessioneDb::ImpostaAttesaBlocco(5000);
+    scrittoreInAttesa = nullptr;
+}
+
+} // namespace
