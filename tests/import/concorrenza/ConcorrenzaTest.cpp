@@ -3,6 +3,8 @@
 #include "common/ComLock.h"
 #include "common/ConnessioneDitta.h"
 #include "import/FornitoreXml.h"
+#include "platform/db/AnalisiSql.h"
+#include "platform/db/FunzioniSql.h"
 #include "platform/db/Transazione.h"
 #include "platform/util/FileUscita.h"
 
@@ -294,6 +296,8 @@ Contenuto contenuto(const QString& file)
         sqlite3_close(h);
         return c;
     }
+    // The program's collation of codes, without which the file's indexes cannot be checked.
+    db::interno::RegistraCollazione(h, db::Collazione);
     // The rows of `sql`, each as `prefisso` then |type:value for each column (the value alone
     // without a prefix); an error as a row.
     auto leggi = [&](const QString& prefisso, const QByteArray& sql) {
