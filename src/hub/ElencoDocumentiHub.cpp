@@ -83,16 +83,23 @@ QString ElencoDocumentiHub::RovData(const QString& data)
 
 std::optional<vb::Date> ElencoDocumentiHub::OraItaliana(const QString& dataOra)
 {
-    if (!dataOra.contains(QLatin1Char('T')))
+    bool conOra = false;
+    const auto letta = vb::Date::parseIsoOraItaliana(dataOra, &conOra);
+    return conOra ? letta : std::nullopt;
+}
+
+std::optional<QString> ElencoDocumentiHub::DataRicezioneSdi(const QString& dataOra)
+{
+    bool conOra = false;
+    const auto letta = vb::Date::parseIsoOraItaliana(dataOra, &conOra);
+    if (!letta)
         return std::nullopt;
-    return vb::Date::parseXmlOraItaliana(dataOra);
+    return vb::Format(vb::Variant(*letta), conOra ? QStringLiteral("dd/mm/yyyy hh:mm:ss") : QStringLiteral("dd/mm/yyyy"));
 }
 
 QString ElencoDocumentiHub::DataRicezione(const QString& dataOra)
 {
-    if (const auto ora = OraItaliana(dataOra))
-        return vb::Format(vb::Variant(*ora), QStringLiteral("dd/mm/yyyy hh:mm:ss"));
-    return RovData(dataOra);
+    return DataRicezioneSdi(dataOra).value_or(dataOra.trimmed());
 }
 
 QString ElencoDocumentiHub::ChiaveNumero(const QString& numero)
