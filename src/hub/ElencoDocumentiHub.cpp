@@ -165,11 +165,8 @@ ElencoDocumentiHub::Esito ElencoDocumentiHub::Carica(const QString& testoRispost
         if (tipo_ == Tipo::Ricevuti) {
             msDataRic[d] = DataRicezione(valore(d, QStringLiteral("dataRicezione")));
         } else {
-            const QString ricezione = valore(d, QStringLiteral("ricevutaConsegna/dataOraRicezione"));
-            auto data = OraItaliana(ricezione);
-            if (!data && !ricezione.isEmpty())
-                data = vb::Date::parse(TestoXml::DataDaHub(ricezione).left(10));
-            if (data)
+            // The day of the Italian time; a text that names no day (shown as sent) gives none.
+            if (const auto data = vb::Date::parseIsoOraItaliana(valore(d, QStringLiteral("ricevutaConsegna/dataOraRicezione"))))
                 mtDataRicSdi[d] = data->soloData();
         }
     }

@@ -417,6 +417,10 @@ void StFatPas::AvviaStampa()
         return qMakePair(int(ad_.LeggiCampo(RecTestata, QStringLiteral("XmlAnno")).toInt()),
                          long(ad_.LeggiCampo(RecTestata, QStringLiteral("XmlNumRif")).toLong()));
     };
+    // The run's one PDF holds invoices not known yet: it never replaces a file.
+    auto documentoDelPdf = [this](const DatiNomePdf& dati) {
+        return obPdfUno ? QStringLiteral("riepilogo/") + QUuid::createUuid().toString(QUuid::WithoutBraces) : DocumentoPdf(dati);
+    };
     auto riferimento = [&] {
         const auto k = chiave();
         return QString::number(k.first) + QLatin1Char(' ') + QString::number(k.second);
@@ -485,9 +489,7 @@ void StFatPas::AvviaStampa()
                     // one name: the file still says whose it is, before the job opens it.
                     if (!pdfAutom && stampante && ogStampa->LeggiOpzione(QStringLiteral("AttivaPdfAutom"), 12).toInt() == -1 &&
                         (!obPdfUno || ogStampa->LeggiOpzione(QStringLiteral("PdfDocumento")).toString().isEmpty()))
-                        ogStampa->ImpostaOpzione(QStringLiteral("PdfDocumento"), 12,
-                                                 obPdfUno ? QStringLiteral("riepilogo/") + QUuid::createUuid().toString(QUuid::WithoutBraces)
-                                                          : DocumentoPdf(DatiPdfDocumento()));
+                        ogStampa->ImpostaOpzione(QStringLiteral("PdfDocumento"), 12, documentoDelPdf(DatiPdfDocumento()));
                     if (!FontDefiniti) {
                         DefinisciFont();
                         if (modo == 0) {
@@ -500,10 +502,7 @@ void StFatPas::AvviaStampa()
                     if (pdfAutom && (!obPdfUno || nomePdf.isEmpty())) {
                         const DatiNomePdf dati = DatiPdfDocumento();
                         nomePdf = NomePdfAutomatico(dati, NomiPdfUsati);
-                        // The run's one PDF holds invoices not known yet: it never replaces a file.
-                        ogStampa->ImpostaOpzione(QStringLiteral("PdfDocumento"), 12,
-                                                 obPdfUno ? QStringLiteral("riepilogo/") + QUuid::createUuid().toString(QUuid::WithoutBraces)
-                                                          : DocumentoPdf(dati));
+                        ogStampa->ImpostaOpzione(QStringLiteral("PdfDocumento"), 12, documentoDelPdf(dati));
                         if (si(osPdfNomeMostra))
                             Messaggio(QStringLiteral("Stampo su file: ") + nomePdf);
                         UtilStampe::ImpostaStampante(*ogOpzSta, 0);

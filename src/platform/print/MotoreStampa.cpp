@@ -601,10 +601,9 @@ void MotoreStampa::apriDocumentoPdf()
         };
     else if (!doc->temporaneo && !nomeInventato && solaLettura(doc->percorso))
         d->protetto = doc->percorso;
-    doc->file = std::make_unique<util::FileUscita>(doc->percorso, doc->temporaneo || nomeInventato || !documento.isEmpty() || !d->protetto.isEmpty()
-                                                                       ? util::FileUscita::Politica::Numera
-                                                                       : util::FileUscita::Politica::SostituisciFile,
-                                                   suo, PrimoNumeroUscita);
+    const bool numera = doc->temporaneo || nomeInventato || !documento.isEmpty() || !d->protetto.isEmpty();
+    doc->file = std::make_unique<util::FileUscita>(
+        doc->percorso, numera ? util::FileUscita::Politica::Numera : util::FileUscita::Politica::SostituisciFile, suo, PrimoNumeroUscita);
     if (!doc->file->Apri()) {
         doc->errore = true;
         messaggio(QStringLiteral("Impossibile creare il file pdf: ") + doc->percorso);
@@ -695,8 +694,8 @@ void MotoreStampa::chiudiDocumento()
     fileScritti_ << doc->percorso;
     esiti_ << EsitoUscita{EsitoUscita::Stato::Scritta, doc->percorso, {}};
     if (!doc->protetto.isEmpty() && doc->protetto != doc->percorso)
-        messaggio(QStringLiteral("Il file ") + doc->protetto + QStringLiteral(" è in sola lettura e non è stato sostituito: il pdf è stato salvato in ") +
-                  doc->percorso);
+        messaggio(QStringLiteral("Il file ") + doc->protetto +
+                  QStringLiteral(" è in sola lettura e non è stato sostituito: il pdf è stato salvato in ") + doc->percorso);
     if (pdfAutomatico()) {
         finePdf_ = -1;
         if (vero(opzioni().LeggiOpzione(QStringLiteral("EmailInvia"))))

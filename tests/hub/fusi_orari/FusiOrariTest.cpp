@@ -204,16 +204,25 @@ TEST(OraItaliana, UnTestoCheNonSiLeggeSiMostraComeInviato)
         "domani",
     };
     QString ricevute = QStringLiteral("<documenti>");
-    for (const char* t : illeggibili)
+    QString emesse = QStringLiteral("<documenti>");
+    for (const char* t : illeggibili) {
         ricevute += QStringLiteral("<documento id=\"R\"><dataRicezione>%1</dataRicezione></documento>").arg(QLatin1String(t));
+        emesse += QStringLiteral("<documento id=\"E\"><ricevutaConsegna><dataOraRicezione>%1</dataOraRicezione>"
+                                 "</ricevutaConsegna></documento>")
+                      .arg(QLatin1String(t));
+    }
     ElencoDocumentiHub ricevuto(ElencoDocumentiHub::Tipo::Ricevuti);
     ricevuto.Carica(ricevute + QStringLiteral("</documenti>"), {});
+    ElencoDocumentiHub emesso(ElencoDocumentiHub::Tipo::Emessi);
+    emesso.Carica(emesse + QStringLiteral("</documenti>"), {});
     for (int d = 0; d < int(std::size(illeggibili)); ++d) {
         const QString testo = QString::fromLatin1(illeggibili[d]);
         SCOPED_TRACE(illeggibili[d]);
         EXPECT_FALSE(ElencoDocumentiHub::DataRicezioneSdi(testo).has_value());
         EXPECT_FALSE(ElencoDocumentiHub::OraItaliana(testo).has_value());
         EXPECT_EQ(ricevuto.msDataRic.value(d), testo);
+        // The issued list's SdI day is not taken from a part of it.
+        EXPECT_TRUE(emesso.mtDataRicSdi.value(d).isNessunaData());
     }
     EXPECT_EQ(ElencoDocumentiHub::DataRicezioneSdi(QStringLiteral("2017-03-31")), QStringLiteral("31/03/2017"));
     EXPECT_EQ(ElencoDocumentiHub::DataRicezioneSdi(QStringLiteral("20170331")), QStringLiteral("31/03/2017"));
