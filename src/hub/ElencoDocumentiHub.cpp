@@ -83,16 +83,23 @@ QString ElencoDocumentiHub::RovData(const QString& data)
 
 std::optional<vb::Date> ElencoDocumentiHub::OraItaliana(const QString& dataOra)
 {
-    if (!dataOra.contains(QLatin1Char('T')))
+    bool conOra = false;
+    const auto letta = vb::Date::parseIsoOraItaliana(dataOra, &conOra);
+    return conOra ? letta : std::nullopt;
+}
+
+std::optional<QString> ElencoDocumentiHub::DataRicezioneSdi(const QString& dataOra)
+{
+    bool conOra = false;
+    const auto letta = vb::Date::parseIsoOraItaliana(dataOra, &conOra);
+    if (!letta)
         return std::nullopt;
-    return vb::Date::parseXmlOraItaliana(dataOra);
+    return vb::Format(vb::Variant(*letta), conOra ? QStringLiteral("dd/mm/yyyy hh:mm:ss") : QStringLiteral("dd/mm/yyyy"));
 }
 
 QString ElencoDocumentiHub::DataRicezione(const QString& dataOra)
 {
-    if (const auto ora = OraItaliana(dataOra))
-        return vb::Format(vb::Variant(*ora), QStringLiteral("dd/mm/yyyy hh:mm:ss"));
-    return RovData(dataOra);
+    return DataRicezioneSdi(dataOra).value_or(dataOra.trimmed());
 }
 
 QString ElencoDocumentiHub::ChiaveNumero(const QString& numero)
@@ -158,11 +165,8 @@ ElencoDocumentiHub::Esito ElencoDocumentiHub::Carica(const QString& testoRispost
         if (tipo_ == Tipo::Ricevuti) {
             msDataRic[d] = DataRicezione(valore(d, QStringLiteral("dataRicezione")));
         } else {
-            const QString ricezione = valore(d, QStringLiteral("ricevutaConsegna/dataOraRicezione"));
-            auto data = OraItaliana(ricezione);
-            if (!data && !ricezione.isEmpty())
-                data = vb::Date::parse(TestoXml::DataDaHub(ricezione).left(10));
-            if (data)
+            // The day of the Italian time; a text that names no day (shown as sent) gives none.
+            if (const auto data = vb::Date::parseIsoOraItaliana(valore(d, QStringLiteral("ricevutaConsegna/dataOraRicezione"))))
                 mtDataRicSdi[d] = data->soloData();
         }
     }

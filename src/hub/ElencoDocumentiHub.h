@@ -87,11 +87,14 @@ public:
     bool mostraTrasf = false;  // "Mostra se in tabella trasferimento" ticked at paint time
 
     static QString RovData(const QString& data);
-    // A Hub date-time ("yyyy-mm-ddThh:mm:ss", fractions, a zone) as Italian time: one with a zone
-    // is converted, one without is Italian time already. Nothing for a plain date or another text.
+    // The one reader of the Hub's times: a date-time in any ISO 8601 form (vb::Date::
+    // parseIsoOraItaliana) as Italian time: one with a zone is converted, one without is Italian
+    // time already. Nothing for a plain date or another text.
     static std::optional<vb::Date> OraItaliana(const QString& dataOra);
-    // The reception time as the received list shows it and the load stores it: the Italian time,
-    // "dd/mm/yyyy hh:mm:ss"; any other text through RovData.
+    // The SdI reception time as the load stores it: "dd/mm/yyyy hh:mm:ss" Italian time, or
+    // "dd/mm/yyyy" for a plain date; nothing for a text that reads as neither.
+    static std::optional<QString> DataRicezioneSdi(const QString& dataOra);
+    // The reception time as the received list shows it: DataRicezioneSdi, else the text as sent.
     static QString DataRicezione(const QString& dataOra);
     static QString ChiaveNumero(const QString& numero);
     static QString Importo(const QString& testoHub);  // "#,##0.00"

@@ -110,13 +110,20 @@ ScaricoDocumentiPassivi::Esito ScaricoDocumentiPassivi::Esegui(const ElencoDocum
         }
         if (!o.importa || !scritto.percorso.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
             continue;
+        // The SdI time as Italian time, read as the list reads it: a text that cannot be read is
+        // never stored in part; the file stays in the folder to be loaded by hand.
+        const QString ricezione = valore(documento, QStringLiteral("dataRicezione"));
+        const std::optional<QString> dataRic =
+            ricezione.trimmed().isEmpty() ? std::optional(QString()) : ElencoDocumentiHub::DataRicezioneSdi(ricezione);
+        if (!dataRic) {
+            esito.errori += CrLf + QStringLiteral("Data di ricezione SdI non leggibile (") + ricezione + QStringLiteral(") per fattura ") +
+                            fattura + QStringLiteral(": fattura scaricata ma non caricata");
+            continue;
+        }
         QString messaggio, partitaIva;
         std::int32_t numRif = 0;
-        // The SdI time as "dd/mm/yyyy hh:mm:ss", Italian time; a text the list could not read as a
-        // date-time is cut after the seconds.
-        const QString dataRic = elenco.msDataRic.value(p).left(19);
         const bool caricato = CaricaXml::CaricaFileXml(
-            scritto.percorso, messaggio, o.sovrascrivi, id, dataRic, elenco.msIdentSdi.value(p), o.causale, o.iva[0], o.natura[0],
+            scritto.percorso, messaggio, o.sovrascrivi, id, *dataRic, elenco.msIdentSdi.value(p), o.causale, o.iva[0], o.natura[0],
             o.iva[1], o.natura[1], o.iva[2], o.natura[2], o.estraiAllegati, o.gruppo, o.mastro, o.creaFornitore, partitaIva, numRif);
         if (!messaggio.isEmpty())
             esito.errori += CrLf + QStringLiteral("Fattura ") + fattura + messaggio;

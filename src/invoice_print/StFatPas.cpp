@@ -266,7 +266,8 @@ QString StFatPas::DocumentoPdf(const DatiNomePdf& d)
 {
     QStringList parti;
     for (const QString& v : {d.paese, d.partitaIva, d.codiceFiscale, d.tipoDoc, d.numero,
-                             d.dataDoc.year() <= 100 ? QString() : formato(d.dataDoc, "yyyy-mm-dd")})
+                             d.dataDoc.year() <= 100 ? QString() : formato(d.dataDoc, "yyyy-mm-dd"), QString::number(d.anno),
+                             QString::number(d.numRif)})
         parti << QString::fromLatin1(QUrl::toPercentEncoding(v.trimmed()));
     return parti.join(QLatin1Char('/'));
 }
@@ -296,6 +297,8 @@ StFatPas::DatiNomePdf StFatPas::DatiPdfDocumento()
     d.conto = v("GruppoFor") + v("MastroFor") + v("ContoFor");
     d.paese = v("CP_DA_IdFiscaleIVA_IdPaese");
     d.codiceFiscale = v("CP_DA_CodiceFiscale");
+    d.anno = ad_.LeggiCampo(RecTestata, QStringLiteral("XmlAnno")).toInt();
+    d.numRif = ad_.LeggiCampo(RecTestata, QStringLiteral("XmlNumRif")).toLong();
     try {
         d.terminale = ggMenuClient ? ggMenuClient->NomeTerminale() : QString();
     } catch (const vb::ErroreVb&) {
@@ -414,6 +417,10 @@ void StFatPas::AvviaStampa()
         return qMakePair(int(ad_.LeggiCampo(RecTestata, QStringLiteral("XmlAnno")).toInt()),
                          long(ad_.LeggiCampo(RecTestata, QStringLiteral("XmlNumRif")).toLong()));
     };
+    // The run's one PDF holds invoices not known yet: it never replaces a file.
+    auto documentoDelPdf = [this](const DatiNomePdf& dati) {
+        return obPdfUno ? QStringLiteral("riepilogo/") + QUuid::createUuid().toString(QUuid::WithoutBraces) : DocumentoPdf(dati);
+    };
     auto riferimento = [&] {
         const auto k = chiave();
         return QString::number(k.first) + QLatin1Char(' ') + QString::number(k.second);
@@ -478,6 +485,11 @@ void StFatPas::AvviaStampa()
                     RecPagamenti = ad_.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), {}, sqlRighe,
                                                      false, db::AccessoDati::Snapshot);
 
+                    // The framework names the file from its template, which may give every invoice
+                    // one name: the file still says whose it is, before the job opens it.
+                    if (!pdfAutom && stampante && ogStampa->LeggiOpzione(QStringLiteral("AttivaPdfAutom"), 12).toInt() == -1 &&
+                        (!obPdfUno || ogStampa->LeggiOpzione(QStringLiteral("PdfDocumento")).toString().isEmpty()))
+                        ogStampa->ImpostaOpzione(QStringLiteral("PdfDocumento"), 12, documentoDelPdf(DatiPdfDocumento()));
                     if (!FontDefiniti) {
                         DefinisciFont();
                         if (modo == 0) {
@@ -490,10 +502,7 @@ void StFatPas::AvviaStampa()
                     if (pdfAutom && (!obPdfUno || nomePdf.isEmpty())) {
                         const DatiNomePdf dati = DatiPdfDocumento();
                         nomePdf = NomePdfAutomatico(dati, NomiPdfUsati);
-                        // The run's one PDF holds invoices not known yet: it never replaces a file.
-                        ogStampa->ImpostaOpzione(QStringLiteral("PdfDocumento"), 12,
-                                                 obPdfUno ? QStringLiteral("riepilogo/") + QUuid::createUuid().toString(QUuid::WithoutBraces)
-                                                          : DocumentoPdf(dati));
+                        ogStampa->ImpostaOpzione(QStringLiteral("PdfDocumento"), 12, documentoDelPdf(dati));
                         if (si(osPdfNomeMostra))
                             Messaggio(QStringLiteral("Stampo su file: ") + nomePdf);
                         UtilStampe::ImpostaStampante(*ogOpzSta, 0);
@@ -504,7 +513,10 @@ void StFatPas::AvviaStampa()
                                                                     UtilStampe::LeggiParPdfEmail(QStringLiteral("CreatorAutosaveStart")),
                                                                     UtilStampe::LeggiParPdfEmail(QStringLiteral("UsaPdf995"))});
                         ogOpzSta->ImpostaOpzione(QStringLiteral("PdfNomeFile"), 12, nomePdf);
-                        ogStampa->LeggiOpzione(QStringLiteral("AttivaPdfAutom"), 12);
+                        // The file the job writes under this name is mailed when the print asks for it.
+                        if (ogStampa->LeggiOpzione(QStringLiteral("AttivaPdfAutom"), 12).toInt() == -1 &&
+                            ogOpzSta->LeggiOpzione(QStringLiteral("EmailInvia")).toBool())
+                            UtilStampe::PreparaInvioEmail();
                     }
                     if (pdfAutom) {
                         ogStampa->IniziaDocumento();

@@ -73,15 +73,18 @@ public:
         vb::Date dataLavoro = vb::Date::NessunaData();
         QString numero, partitaIva, tipoDoc, denominazione, cognome, nome, conto, terminale, login, gruppo;
         QString paese, codiceFiscale;  // of the supplier, with partitaIva its identity
+        int anno = 0;                  // the invoice's key in this company's tables (XmlAnno,
+        long numRif = 0;               // XmlNumRif), which a reload keeps
     };
     // The path of the automatic PDF: inside `cartella`, values from the invoice or the menu
     // made harmless for a file name, a name already in `usati` numbered "_2", "_3" ... The
     // answer is added to `usati`.
     static QString NomePdfAutomatico(const DatiNomePdf& dati, QSet<QString>& usati);
     // The document an automatic PDF belongs to, written into the file: the supplier's country,
-    // VAT and tax codes, the document's type, number and date. The same invoice imported again
-    // is the same document, whatever its key in this company's tables; two suppliers' invoices
-    // never are. A reprint replaces only its own document's file.
+    // VAT and tax codes, the document's type, number and date, and the invoice's key in this
+    // company's tables. Two invoices are never one document, not even two loads of one file
+    // (the published samples share supplier, number and date); an invoice loaded again over
+    // itself keeps its key, so a reprint replaces its own file.
     static QString DocumentoPdf(const DatiNomePdf& dati);
     // The folder of the automatic PDF files from the INI keys of "Base".
     static QString LeggiCartellaPdf();

@@ -83,6 +83,10 @@ void stampaRighe(motori::MotoreElenco& motore, motori::FonteStampaElenco& fonte,
         }
     } rilascio{job};
 
+    // An automatic PDF is named from the parameters' template and mailed as every print's is.
+    if (job->ogOpzSta && job->ogOpzSta->oiStaVid == 0 && job->ogOpzSta->LeggiOpzione(QStringLiteral("PdfAutomAbil")).toBool())
+        UtilStampe::PreparaPdfAutomatico(*job);
+
     // Over a modal dialog no other window may show: the print then runs without it.
     if (stampa::FinestraAvanzamento* a = job->ofrmStampaInCorso.get())
         if (auto* finestra = dynamic_cast<frmStampaInCorso*>(a); finestra && !forms::Modali::istanza().formModaleAperta()) {

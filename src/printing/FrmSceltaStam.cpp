@@ -641,8 +641,10 @@ void FrmSceltaStam::ComOpz_Click(int Index)
             o.FisStampante = false;
             MostraOpzFissa();
         }
-    } catch (const vb::ErroreVb&) {
-        // A cancelled chooser keeps the file as it was.
+    } catch (const vb::ErroreVb& e) {
+        // 32755: a cancelled chooser keeps the file as it was; a chooser that cannot open says why.
+        if (e.numero() != forms::cdlCancel)
+            throw;
     }
 }
 

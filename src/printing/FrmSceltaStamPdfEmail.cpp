@@ -552,8 +552,10 @@ void FrmSceltaStam::ComCerca_Click(int Index)
         try {
             d.ShowOpen();
             campo.setText(ug().CartellaDi(d.FileName()));
-        } catch (const vb::ErroreVb&) {
-            // cancelled: the folder stays as it was
+        } catch (const vb::ErroreVb& e) {
+            // 32755: cancelled, the folder stays as it was; a chooser that cannot open says why.
+            if (e.numero() != forms::cdlCancel)
+                throw;
         }
         return;
     }

@@ -82,6 +82,11 @@ void IniParamStampa(const QString& codSta, stampa::MotoreStampa& job, std::optio
                     std::optional<vb::Variant> dx = {}, std::optional<vb::Variant> dy = {},
                     std::optional<vb::Variant> forzaVert = {}, std::optional<vb::Variant> interl = {},
                     std::int16_t modo = 0);
+// The automatic PDF of a print to the printer whose options ask for one ("PdfAutomAbil"): the
+// job becomes the current print; the PDF printer's parameters, the name from the template of the
+// parameters and, when the print is to be mailed, its e-mail (-123 when data is missing). For the
+// prints that do not load their parameters through IniParamStampa (the list print).
+void PreparaPdfAutomatico(stampa::MotoreStampa& job);
 // The automatic PDF name: the template with its placeholders filled; values from outside have
 // path characters replaced so they can neither add a folder nor climb out of one.
 QString NomePdfAutomatico(const QString& modello, const stampa::OpzioniStampa& opzioni, const QDateTime& adesso);

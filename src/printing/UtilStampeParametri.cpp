@@ -114,6 +114,22 @@ QString NomePdfAutomatico(const QString& modello, const stampa::OpzioniStampa& o
     return testo;
 }
 
+void PreparaPdfAutomatico(stampa::MotoreStampa& job)
+{
+    StampaCorrente = &job;
+    if (!job.ogOpzSta)
+        return;
+    stampa::OpzioniStampa& o = *job.ogOpzSta;
+    o.ImpostaOpzione(QStringLiteral("PdfAutomImpPar"), 12,
+                     vb::Variant::Array{gsFileIni, gsFileIniDBase, LeggiParPdfEmail(QStringLiteral("UsaPdfCreator")),
+                                        LeggiParPdfEmail(QStringLiteral("CreatorAutosaveStart")),
+                                        LeggiParPdfEmail(QStringLiteral("UsaPdf995"))});
+    o.ImpostaOpzione(QStringLiteral("PdfNomeFile"), 12,
+                     NomePdfAutomatico(LeggiParPdfEmail(QStringLiteral("PdfNomeFile")).toString(), o, adesso()));
+    if (job.LeggiOpzione(QStringLiteral("AttivaPdfAutom")).toInt() == -1 && o.LeggiOpzione(QStringLiteral("EmailInvia")).toBool())
+        PreparaInvioEmail();
+}
+
 void IniParamStampa(const QString& codSta, stampa::MotoreStampa& job, std::optional<vb::Variant> mrSin,
                     std::optional<vb::Variant> mrDes, std::optional<vb::Variant> mrAlt, std::optional<vb::Variant> mrBas,
                     std::optional<vb::Variant> fatt, std::optional<vb::Variant> dx, std::optional<vb::Variant> dy,
@@ -126,17 +142,8 @@ void IniParamStampa(const QString& codSta, stampa::MotoreStampa& job, std::optio
         const int d = o.oiStaVid;
         if (d == 0 && modo != 2) {
             ImpostaStampante(o, 0);
-            if (o.LeggiOpzione(QStringLiteral("PdfAutomAbil")).toBool()) {
-                o.ImpostaOpzione(QStringLiteral("PdfAutomImpPar"), 12,
-                                 vb::Variant::Array{gsFileIni, gsFileIniDBase, LeggiParPdfEmail(QStringLiteral("UsaPdfCreator")),
-                                                    LeggiParPdfEmail(QStringLiteral("CreatorAutosaveStart")),
-                                                    LeggiParPdfEmail(QStringLiteral("UsaPdf995"))});
-                o.ImpostaOpzione(QStringLiteral("PdfNomeFile"), 12,
-                                 NomePdfAutomatico(LeggiParPdfEmail(QStringLiteral("PdfNomeFile")).toString(), o, adesso()));
-                if (job.LeggiOpzione(QStringLiteral("AttivaPdfAutom")).toInt() == -1 &&
-                    o.LeggiOpzione(QStringLiteral("EmailInvia")).toBool())
-                    PreparaInvioEmail();
-            }
+            if (o.LeggiOpzione(QStringLiteral("PdfAutomAbil")).toBool())
+                PreparaPdfAutomatico(job);
         } else if (d == 1) {
             ImpostaStampante(o, 0);
         }

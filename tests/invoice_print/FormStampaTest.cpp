@@ -329,6 +329,52 @@ TEST_F(FormStampa, EsempiPubblicatiStampatiESegnati)
     EXPECT_EQ(testi, QStringList{s("Non ci sono dati nell'intervallo richiesto")});
 }
 
+// The published FPA01 and FPA02 have one supplier, number and date and load as 2017/1 and 2017/2.
+// Printed one after the other they keep a PDF each, and printed again each replaces only its own;
+// a PDF of its own that the user made read-only is kept, and the user is told where the new one is.
+TEST_F(FormStampa, EsempiConLoStessoNumeroUnPdfCiascuno)
+{
+    ASSERT_TRUE(carica("IT01234567890_FPA01.xml"));
+    ASSERT_TRUE(carica("IT01234567890_FPA02.xml"));
+    ASSERT_EQ(conta(s("FatXmlTest"), s("XmlAnno = 2017 AND XmlNumRif IN (1, 2)")), 2);
+    // Which invoice each file holds: 1 has only its short line, 2 its long one.
+    auto fileEFatture = [this] {
+        QStringList fuori;
+        for (const QString& f : filePdf()) {
+            const QString testo = testoPdf(cartellaPdf + u'/' + f);
+            QStringList dentro;
+            if (testo.contains(s("DESCRIZIONE DELLA FORNITURA")) && !testo.contains(s("SUPERARE")))
+                dentro << s("1");
+            if (testo.contains(s("FORNITURE VARIE PER UFFICIO")))
+                dentro << s("2");
+            fuori << f + u'=' + dentro.join(u',');
+        }
+        return fuori;
+    };
+    auto stampaFattura = [this](int numero) {
+        st.olNumRifDa = st.olNumRifA = numero;
+        avvia(0);
+    };
+    const QStringList attesi{s("20170118123.pdf=1"), s("20170118123_2.pdf=2")};
+    stampaFattura(1);
+    stampaFattura(2);
+    EXPECT_EQ(fileEFatture(), attesi);
+    stampaFattura(2);
+    stampaFattura(1);
+    EXPECT_EQ(fileEFatture(), attesi);
+
+    const QString suo = cartellaPdf + s("/20170118123.pdf");
+    const QByteArray prima = testkit::leggiFile(suo);
+    ASSERT_TRUE(QFile::setPermissions(suo, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    testkit::RisposteModali risposte;
+    risposte.msgBox(forms::vbOK);
+    stampaFattura(1);
+    EXPECT_EQ(risposte.testi(), QStringList{s("Il file %1 è in sola lettura e non è stato sostituito: il pdf è stato salvato in %2")
+                                                .arg(suo, cartellaPdf + s("/20170118123_3.pdf"))});
+    EXPECT_EQ(testkit::leggiFile(suo), prima);
+    EXPECT_EQ(fileEFatture(), attesi + QStringList{s("20170118123_3.pdf=1")});
+}
+
 TEST_F(FormStampa, ModoElencoStampaECancellaSoloLeRigheDellUtente)
 {
     for (int n : {1, 2, 3, 4})

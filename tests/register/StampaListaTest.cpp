@@ -13,8 +13,10 @@
 #include "printing/FrmSceltaStam.h"
 #include "printing/FrmVStampa.h"
 #include "printing/SceltaStampa.h"
+#include "printing/UtilStampe.h"
 #include "printing/frmStampaInCorso.h"
 #include "support/CodaStampaFinta.h"
+#include "support/EmailDiProva.h"
 #include "register/frmFEPassTestLis.h"
 
 #include <QCoreApplication>
@@ -145,8 +147,8 @@ TEST_F(StampaLista, LeRigheDellaListaInPdfInStampanteEAVideo)
     destinazione(*d, [](FrmSceltaStam& s) { stampante(s, QStringLiteral("PDFCreator")); });
     EXPECT_EQ(d->Opzioni().osNomeStampante, QStringLiteral("PDFCreator"));
     const QString pdf = cartella.file(QStringLiteral("lista"));
+    menu.ImpostaParametro(QStringLiteral("PdfNomeFile"), pdf);
     d->Opzioni().ImpostaOpzione(QStringLiteral("PdfAutomAbil"), 12, true);
-    d->Opzioni().ImpostaOpzione(QStringLiteral("PdfNomeFile"), 12, pdf);
     l->dbgRiga->Columns(6).setVisible(false);  // PartitaIva
     testkit::clic(d->OptOrientamento(0));
     testkit::clic(d->OptTipsta(0));
@@ -199,6 +201,41 @@ TEST_F(StampaLista, LeRigheDellaListaInPdfInStampanteEAVideo)
     EXPECT_TRUE(nuovo->CmdStampa->Enabled());
     EXPECT_TRUE(nuovo->Opzioni().osNomeStampante.isEmpty());
     nuovo->Unload();
+}
+
+// "Nome file Pdf autom." and "Invia per Email" ticked in the destination dialog: the list's PDF
+// takes its name from the parameters' template and reaches the mail server attached whole.
+TEST_F(StampaLista, PdfAutomaticoDellaListaInviatoPerEmail)
+{
+    testkit::EmailDiProva email;
+    if (!email.Prepara(menu, cartella))
+        GTEST_SKIP() << "openssl non disponibile";
+    UtilStampe::ImpostaOrologio([] { return QDateTime(QDate(2026, 3, 7), QTime(9, 5)); });
+    menu.ImpostaParametro(QStringLiteral("PdfNomeFile"), cartella.file(QStringLiteral("lista_§DataRov§")));
+    fattura(2024, 1, QStringLiteral(", DGD_Numero = 'FT-101'"));
+    frmFEPassTestLis* l = apriLista();
+    ASSERT_TRUE(l);
+    l->ButtonComando(QStringLiteral("Ricerca"));
+    FrmParselStampa* d = stampa(*l);
+    ASSERT_TRUE(d);
+    d->Opzioni().ImpostaOpzione(QStringLiteral("StampaCaption"), 12, QStringLiteral("Lista fatture"));
+    destinazione(*d, [](FrmSceltaStam& s) {
+        stampante(s, QStringLiteral("PDFCreator"));
+        testkit::clic(*s.ChePdfAutom);
+        ASSERT_TRUE(s.CheInviaEmail->Enabled());
+        testkit::clic(*s.CheInviaEmail);
+    });
+    testkit::clic(d->OptOrientamento(0));
+    testkit::clic(d->OptTipsta(0));
+    testkit::RisposteModali nessuna;
+    testkit::clic(*d->CmdStampa);
+    UtilStampe::ImpostaOrologio({});
+    EXPECT_EQ(nessuna.testi(), QStringList());
+    EXPECT_EQ(StampaAttiva, 0);
+    EXPECT_TRUE(testoPdf(leggi(cartella.file(QStringLiteral("lista_20260307.pdf")))).contains(QStringLiteral("FT-101")));
+    EXPECT_EQ(email.Ricevuti(cartella.percorso()), QStringList{QStringLiteral("lista_20260307.pdf = pdf scritto | Lista fatture del 07/03/2026")});
+    EXPECT_EQ(email.server->accettati, QStringList{QStringLiteral("acquisti@cliente.it")});
+    d->Unload();
 }
 
 TEST_F(StampaLista, NessunaRigaOStampaInCorsoNonApronoIlDialogo)

@@ -1,7 +1,11 @@
 // prova-stampa: prints a three-page sample through the print engine with the program's set-up.
 //   prova-stampa --video | --stampante <coda> | --pdf <file> | --testo <file> | --fissa <file> | --elenco
+//   prova-stampa --prova-scelta-file: for the tests, the destination dialog's save-to-file chooser
+//   opened as its button does and closed once it shows; exit status 0 when it showed.
 
 #include "platform/forms/runtime/Applicazione.h"
+#include "platform/forms/runtime/ImpostazioniQt.h"
+#include "platform/forms/runtime/TraduzioniQt.h"
 #include "platform/menu/MenuClientFinto.h"
 #include "platform/print/StampaElenco.h"
 #include "shell/Parametri.h"
@@ -16,7 +20,11 @@
 #include "printing/frmStampaInCorso.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QTextStream>
+#include <QTimer>
 
 namespace {
 
@@ -107,6 +115,39 @@ struct ElencoProva : ElencoStampabile, stampa::SorgenteElenco {
     }
 };
 
+// The save-to-file chooser of the destination dialog, opened by its button as the user opens it:
+// the chooser is closed as soon as it shows; any other window that shows (an error) is told and
+// closed. 0 when the chooser showed.
+int provaSceltaFile(QTextStream& err)
+{
+    int mostrati = 0;
+    QStringList altro;
+    QTimer sentinella;
+    QObject::connect(&sentinella, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
+            ++mostrati;
+            err << "scelta file: " << d->windowTitle() << "\n";
+            d->reject();
+        } else if (auto* m = qobject_cast<QMessageBox*>(w); m && m->isVisible()) {
+            altro << m->text();
+            m->reject();
+        }
+    });
+    sentinella.start(10);
+    stampa::OpzioniStampa opzioni;
+    opzioni.FileName = QDir::temp().filePath(QStringLiteral("prova-stampa.txt"));
+    auto* dialogo = new FrmSceltaStam();
+    dialogo->Load();
+    dialogo->ogOpzSta(&opzioni);
+    dialogo->OptStampaSu(2).setValue(true);
+    dialogo->ComOpz(2).setValue(true);
+    dialogo->Unload();
+    for (const QString& t : altro)
+        err << "messaggio: " << t << "\n";
+    return mostrati == 1 && altro.isEmpty() ? 0 : 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -114,12 +155,19 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList a = app.arguments();
     QTextStream err(stderr);
+    // As the program starts: Qt's texts in Italian, and its settings apart from the user's, which
+    // a file chooser would otherwise read and write (the chooser refuses to open then).
+    forms::CaricaTraduzioniQt();
+    if (!forms::IsolaImpostazioniQt())
+        err << "prova-stampa: nessuna cartella temporanea per le impostazioni di Qt: le finestre di scelta dei file non si apriranno\n";
     // No menu runs the tool: an in-memory one answers the parameters the dialogs read.
     menu::MenuClientFinto menuProva;
     menuProva.ImpostaParametro(QStringLiteral("UsaPdfCreator"), QStringLiteral("S"));
     ggMenuClient = &menuProva;
     RegistroFormStampa::RegistraSceltaStampa([] { return static_cast<SceltaStampa*>(new FrmSceltaStam()); });
     RegistroFormStampa::RegistraZoomAnteprima([] { return static_cast<QObject*>(&frmVStaPar::Programma()); });
+    if (a.size() >= 2 && a[1] == QLatin1String("--prova-scelta-file"))
+        return provaSceltaFile(err);
     if (a.size() >= 2 && a[1] == QLatin1String("--elenco")) {
         ElencoProva elenco;
         FrmParselStampa& dialogo = FrmParselStampa::Programma();

@@ -24,7 +24,8 @@ namespace db {
 //   IsNumeric(x)  1 when x is a number or a text that reads as one (VB's rule), else 0;
 //   first(x)      aggregate: the value of the first row of the group;
 //   sum(x)        as the standard sum, but exact for amounts with up to four decimals
-//                 (0.10 added 1,000 times is 100), as NUMERIC sums are on a server;
+//                 (0.10 added 1,000 times is 100, a total past 549.755.813.888 to the last
+//                 decimal), as NUMERIC sums are on a server;
 //   PLIMOR_NOCASE the collation of codes (db::Collazione), on both engines: case-blind by ICU,
 //                 accented capitals included ("ÉCOLE" = "école", so "CAFFÈ" and "caffè" are
 //                 one key), in Italian dictionary order. The schema declares it by this name,
@@ -40,7 +41,9 @@ namespace db {
 // COLLATE PLIMOR_NOCASE, so that both engines give one order.
 // Dates are stored as text 'YYYY-MM-DD', or 'YYYY-MM-DD HH:MM:SS' when they carry a time
 // of day (DATE and TIMESTAMP on the server); currency columns are NUMERIC(19,4) and read
-// into vb::Currency, exactly on both engines (see Lega in TipiColonna.h for SQLite). The server keeps table and column names
+// into vb::Currency, exactly on both engines (see Lega in TipiColonna.h for SQLite: a file
+// refuses, with 3349, an amount from 549.755.813.888 up that it could not compare and order as a
+// number). The server keeps table and column names
 // lower-case: compare them without regard to case. Result columns are named alike on both
 // engines: as the select list writes them, else as the schema declares them (DichiaraSchema).
 //

@@ -29,6 +29,7 @@ constexpr long Bloccato = 3260;
 constexpr long ElementoNonTrovato = 3265;
 constexpr long CampoNonNullo = 3314;
 constexpr long RegolaValidazione = 3317;
+constexpr long CampoNumericoTraboccato = 3349;  // a value the column cannot keep as it is
 constexpr long FormatoNonRiconosciuto = 3343;
 constexpr long OggettoNonValido = 3420;     // unknown database id or recordset handle
 constexpr long AnnullataDaOggettoAssociato = 3426;  // a bound grid kept what is typed in it

@@ -158,7 +158,15 @@ void sommaFine(sqlite3_context* ctx)
         sqlite3_result_int64(ctx, s->intero);
         return;
     }
-    sqlite3_result_double(ctx, RealeDi(vb::Currency::fromRaw(s->intero)) + s->resto);
+    const vb::Currency totale = vb::Currency::fromRaw(s->intero);
+    // A total of amounts that no double holds comes back as an amount is kept then (Lega), and
+    // is read back whole.
+    if (s->resto == 0 && !RealeEsatto(totale)) {
+        const QByteArray decimale = totale.toXml(4).toLatin1();
+        sqlite3_result_blob(ctx, decimale.constData(), int(decimale.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    sqlite3_result_double(ctx, RealeDi(totale) + s->resto);
 }
 
 // The collation of codes and keys, as the server's compares them (schema/postgresql.sql), by

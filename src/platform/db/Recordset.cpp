@@ -654,6 +654,8 @@ void Recordset::scrivi(int i, const vb::Variant& valore)
     if (modo_ == Modo::Modifica ? !t.modificabile : !t.inseribile)
         solaLettura();
     const vb::Variant v = ConvertiPerScrittura(valore, c.tipo, c.nome);
+    if (c.tipo.tipo == dbCurrency && !db().pg)
+        ControllaImportoFile(v, c.nome);
     pendente_[i] = v;
     scritto_[i] = true;
     for (int j : c.gemelle)

@@ -3,6 +3,7 @@
 #include "platform/db/ErroriDb.h"
 #include "platform/db/Field.h"
 #include "platform/vb/ErroreVb.h"
+#include "platform/vb/Formato.h"
 #include "platform/vb/Testo.h"
 
 #include <QDate>
@@ -280,6 +281,9 @@ vb::Variant LeggiValore(sqlite3_stmt* st, int i, const TipoColonna& tipo)
     case SQLITE_FLOAT:
         return vb::Variant(sqlite3_column_double(st, i));
     case SQLITE_BLOB:
+        // A sum no double holds, or an amount an earlier version kept so (see Lega).
+        if (auto c = ValutaDaTestoEsatto(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)))
+            return vb::Variant(*c);
         return byte(st, i);
     default: {
         const QString s = testo(st, i);
@@ -515,6 +519,22 @@ std::optional<vb::Currency> ValutaDaTestoEsatto(const char* testo, int lunghezza
     }
 }
 
+bool RealeEsatto(vb::Currency valore) { return ValutaDaReale(RealeDi(valore)) == valore; }
+
+void ControllaImportoFile(const vb::Variant& valore, const QString& nomeCampo)
+{
+    if (valore.tipo() != vb::TipoVar::Currency)
+        return;
+    const vb::Currency c = valore.toCurrency();
+    if (c.raw() % vb::Currency::Scala == 0 || RealeEsatto(c))
+        return;
+    throw vb::ErroreVb(errore::CampoNumericoTraboccato,
+                       QStringLiteral("Il campo '%1' non può conservare esattamente l'importo %2: da 549.755.813.888 in su "
+                                      "questo database conserva gli importi con al più 15 cifre, decimali compresi.")
+                           .arg(nomeCampo, vb::Format(valore, QStringLiteral("#,##0.00##"))),
+                       QStringLiteral("AccessoDati"));
+}
+
 QString TestoData(const vb::Date& d)
 {
     return d.toIso();
@@ -543,9 +563,8 @@ void Lega(sqlite3_stmt* st, int p, const vb::Variant& v, TestiLegati* testi)
             sqlite3_bind_int64(st, p, c.raw() / vb::Currency::Scala);
             break;
         }
-        const double d = RealeDi(c);
-        if (ValutaDaReale(d) == c) {
-            sqlite3_bind_double(st, p, d);
+        if (RealeEsatto(c)) {
+            sqlite3_bind_double(st, p, RealeDi(c));
         } else {
             const QByteArray decimale = c.toXml(4).toLatin1();
             sqlite3_bind_blob(st, p, decimale.constData(), int(decimale.size()), SQLITE_TRANSIENT);

@@ -34,15 +34,20 @@ vb::Variant ValoreVuoto(const TipoColonna& tipo);
 // type cannot take, 6 out of range, 3163 (with the column's name) for a text too long.
 vb::Variant ConvertiPerScrittura(const vb::Variant& valore, const TipoColonna& tipo, const QString& nomeCampo);
 
+// An amount written into a money column of an SQLite file must be one that the file keeps as a
+// number (see Lega): any other raises 3349 naming the column, before anything is written.
+void ControllaImportoFile(const vb::Variant& valore, const QString& nomeCampo);
+
 class TestiLegati;
 
 // Binds a converted value to parameter `p` (1-based).
 // An amount goes to SQLite, which has no exact decimal, as the number that holds it: a whole
 // amount as an integer, another as the double nearest to it whenever that double reads back as
 // the same amount (every amount under 549.755.813.888 and every one of 15 digits or fewer), so
-// that sums, comparisons and orders keep working in SQL. Only an amount no double holds (from
-// 549.755.813.888 up with decimals no double tells apart) is kept as the text of its exact
-// decimal, in a blob: a NUMERIC column would turn any text that reads as a number into a double.
+// that sums, comparisons and orders work in SQL. An amount no double holds (from 549.755.813.888
+// up with decimals no double tells apart) is no longer written (ControllaImportoFile): as a blob,
+// the form files of earlier versions keep it in, no comparison, max or order of SQL would place
+// it. Such a value is still bound as that blob, to find the rows that hold one.
 // With `testi`, a text is bound from a copy `testi` keeps, not from one the engine makes and
 // frees per value: `testi` must outlive the binding (see Istruzione).
 void Lega(sqlite3_stmt* st, int p, const vb::Variant& valore, TestiLegati* testi = nullptr);
@@ -69,6 +74,8 @@ std::optional<vb::Currency> ValutaDaReale(double valore, bool* arrotondata = nul
 double RealeDi(vb::Currency valore);
 // An amount's exact decimal text as SQLite keeps it (see Lega), nothing for any other blob or text.
 std::optional<vb::Currency> ValutaDaTestoEsatto(const char* testo, int lunghezza);
+// True when the double nearest to the amount reads back as the amount (ValutaDaReale).
+bool RealeEsatto(vb::Currency valore);
 
 // The server backend's counterparts of LeggiValore and Lega: a value in the server's text
 // form with its type oid (NUMERIC read exactly into Currency, never through double), and a

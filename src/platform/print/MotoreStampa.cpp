@@ -34,6 +34,7 @@
 #include <optional>
 #include <thread>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace stampa {
 
@@ -105,6 +106,14 @@ bool cartellaScrivibile(const QString& file)
     return dir.exists() && dir.isDir() && dir.isWritable();
 }
 
+// A regular file whose owner may not write it: the user's mark that it must stay as it is
+// (a check of our own right to write would pass for the superuser).
+bool solaLettura(const QString& file)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(file).constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+}
+
 // Before the XML text of a document's identity in the PDF's metadata, after it.
 const QByteArray ApreDocumento = "<dc:identifier>plimor-documento:";
 const QByteArray ChiudeDocumento = "</dc:identifier>";
@@ -151,6 +160,7 @@ struct MotoreStampa::Documento {
     QPainter pittore;
     int pagine = 0;
     bool errore = false;
+    QString protetto;  // a read-only file kept at the name asked for
 };
 
 // The text or fixed-length file being written, page by page, under a temporary name. The last
@@ -574,15 +584,26 @@ void MotoreStampa::apriDocumentoPdf()
     // A name the program made up never replaces a file; a name asked for replaces only a file,
     // and only its own document's when the job names the document: another one's is kept and
     // the new file numbered.
+    // A file the user made read-only is never replaced: it is kept, the new one numbered and the
+    // user told.
     const bool nomeInventato = !doc->temporaneo && !pdfAutomatico();
     const QString documento = pdfAutomatico() ? LeggiOpzione(QStringLiteral("PdfDocumento")).toString() : QString();
     util::FileUscita::Sostituibile suo;
+    Documento* d = doc.get();
     if (!documento.isEmpty())
-        suo = [documento](const QString& percorso) { return DocumentoDelPdf(percorso) == documento; };
-    doc->file = std::make_unique<util::FileUscita>(doc->percorso, doc->temporaneo || nomeInventato || !documento.isEmpty()
-                                                                       ? util::FileUscita::Politica::Numera
-                                                                       : util::FileUscita::Politica::SostituisciFile,
-                                                   suo, PrimoNumeroUscita);
+        suo = [documento, d](const QString& percorso) {
+            if (DocumentoDelPdf(percorso) != documento)
+                return false;
+            if (!solaLettura(percorso))
+                return true;
+            d->protetto = percorso;
+            return false;
+        };
+    else if (!doc->temporaneo && !nomeInventato && solaLettura(doc->percorso))
+        d->protetto = doc->percorso;
+    const bool numera = doc->temporaneo || nomeInventato || !documento.isEmpty() || !d->protetto.isEmpty();
+    doc->file = std::make_unique<util::FileUscita>(
+        doc->percorso, numera ? util::FileUscita::Politica::Numera : util::FileUscita::Politica::SostituisciFile, suo, PrimoNumeroUscita);
     if (!doc->file->Apri()) {
         doc->errore = true;
         messaggio(QStringLiteral("Impossibile creare il file pdf: ") + doc->percorso);
@@ -672,6 +693,9 @@ void MotoreStampa::chiudiDocumento()
     }
     fileScritti_ << doc->percorso;
     esiti_ << EsitoUscita{EsitoUscita::Stato::Scritta, doc->percorso, {}};
+    if (!doc->protetto.isEmpty() && doc->protetto != doc->percorso)
+        messaggio(QStringLiteral("Il file ") + doc->protetto +
+                  QStringLiteral(" è in sola lettura e non è stato sostituito: il pdf è stato salvato in ") + doc->percorso);
     if (pdfAutomatico()) {
         finePdf_ = -1;
         if (vero(opzioni().LeggiOpzione(QStringLiteral("EmailInvia"))))

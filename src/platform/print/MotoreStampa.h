@@ -159,6 +159,7 @@ public:
     // The job's named option "PdfDocumento" names the document of an automatic PDF: the file
     // carries it in its metadata, and a file already at the PDF's name is replaced only when it
     // carries the same (a reprint); another document's file is kept and the new one numbered.
+    // A file at the name that the user made read-only is kept too, and the user told.
     // The document a PDF written so names ("" for any other file).
     static QString DocumentoDelPdf(const QString& file);
 

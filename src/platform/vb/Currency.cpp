@@ -107,11 +107,17 @@ Currency Currency::fromDouble(double value)
 {
     if (!std::isfinite(value))
         SollevaErrore(6);
-    const double scalato = value * double(Scala);
-    if (!(std::fabs(scalato) < 9.2233720368547758e18))
+    // The whole part and the fraction apart, each exact: the product of the whole value by 10000
+    // rounds past 2^53 (1.000.000.000.000,0001 came back ,0002). The default rounding mode is
+    // to nearest, ties to even.
+    const double intera = std::trunc(value);
+    if (!(std::fabs(intera) < 922337203685478.0))
         SollevaErrore(6);
-    // The default rounding mode is to nearest, ties to even.
-    return fromRaw(std::int64_t(std::nearbyint(scalato)));
+    std::int64_t raw = 0;
+    if (__builtin_mul_overflow(std::int64_t(intera), Scala, &raw) ||
+        __builtin_add_overflow(raw, std::int64_t(std::nearbyint((value - intera) * double(Scala))), &raw))
+        SollevaErrore(6);
+    return fromRaw(raw);
 }
 
 std::optional<Currency> Currency::parse(const QString& text)

@@ -97,6 +97,39 @@ std::optional<LetturaXml> leggiXml(const QString& text)
     return l;
 }
 
+// ISO 8601 as other systems write a moment: the date extended or basic (2017-03-31, 20170331),
+// "T" (or "t", or a blank) and the time extended or basic with optional seconds and a fraction
+// after "." or ",", then nothing, "Z", "z" or an offset of hours with or without minutes, with or
+// without a colon (+01:00, +0100, +01).
+std::optional<LetturaXml> leggiIso(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral(
+        R"(^\s*(\d{4})(-?)(\d{2})\2(\d{2})(?:[Tt ](\d{2})(:?)(\d{2})(?:\6(\d{2})(?:[.,](\d+))?)?)?)"
+        R"((?:([Zz])|([+-])(\d{2})(?::?(\d{2}))?)?\s*$)"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    int ms = 0;
+    if (m.capturedLength(9) > 0)
+        ms = (m.captured(9) + QStringLiteral("00")).left(3).toInt();
+    const bool conOra = m.capturedLength(5) > 0;
+    const auto data = costruisci(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt(),
+                                 conOra ? m.captured(5).toInt() : 0, conOra ? m.captured(7).toInt() : 0,
+                                 m.capturedLength(8) > 0 ? m.captured(8).toInt() : 0, ms);
+    if (!data)
+        return std::nullopt;
+    LetturaXml l{*data, conOra, std::nullopt};
+    if (m.capturedLength(10) > 0) {
+        l.scostamento = 0;
+    } else if (m.capturedLength(11) > 0) {
+        const int ore = m.captured(12).toInt(), minuti = m.capturedLength(13) > 0 ? m.captured(13).toInt() : 0;
+        if (minuti > 59)
+            return std::nullopt;
+        l.scostamento = (m.captured(11) == QLatin1String("-") ? -1 : 1) * (ore * 3600 + minuti * 60);
+    }
+    return l;
+}
+
 // Loaded once: the rules of Italian time from the machine's zone data.
 const QTimeZone& fusoItaliano()
 {
@@ -245,11 +278,26 @@ std::optional<Date> Date::parseXmlOraItaliana(const QString& text)
     // A plain date names no instant, whatever zone follows it.
     if (!l || !l->conOra || !l->scostamento)
         return l ? std::optional(l->data) : std::nullopt;
+    return istanteInItalia(l->data, *l->scostamento);
+}
+
+std::optional<Date> Date::parseIsoOraItaliana(const QString& text, bool* conOra)
+{
+    const auto l = leggiIso(text);
+    if (conOra)
+        *conOra = l && l->conOra;
+    if (!l || !l->conOra || !l->scostamento)
+        return l ? std::optional(l->data) : std::nullopt;
+    return istanteInItalia(l->data, *l->scostamento);
+}
+
+std::optional<Date> Date::istanteInItalia(const Date& orologio, int scostamento)
+{
     // xs:dateTime's zones reach 14 hours either side.
-    if (std::abs(*l->scostamento) > 14 * 3600)
+    if (std::abs(scostamento) > 14 * 3600)
         return std::nullopt;
-    Date d = l->data;
-    d.ms_ -= qint64(*l->scostamento) * 1000;
+    Date d = orologio;
+    d.ms_ -= qint64(scostamento) * 1000;
     // Here the wall clock of UTC, so the QDateTime names the instant itself.
     d.ms_ += qint64(fusoItaliano().offsetFromUtc(d.toQDateTime())) * 1000;
     if (d.year() < 100 || d.year() > 9999)

@@ -43,6 +43,13 @@ public:
     // instant; one without a zone, and a plain date, are taken as written. Raises 5 when the
     // machine has no time-zone data for Italy (the tzdata package).
     static std::optional<Date> parseXmlOraItaliana(const QString& text);
+    // A moment as ISO 8601 writes it, as Italian time like parseXmlOraItaliana: the date extended
+    // or basic ("2017-03-31", "20170331"), then "T", "t" or a blank and the time extended or basic
+    // ("23:30", "23:30:00", "233000", a fraction after "." or ","), then no zone (Italian time as
+    // written), "Z", "z" or an offset of hours with or without minutes and colon ("+01:00",
+    // "+0100", "+01"); also a plain date. Nothing for any other text, a day or time that does
+    // not exist, an offset beyond 14 hours. `conOra`: the text had a time of day.
+    static std::optional<Date> parseIsoOraItaliana(const QString& text, bool* conOra = nullptr);
 
     double serial() const;
     int year() const;
@@ -76,6 +83,9 @@ public:
     bool operator==(const Date& o) const { return ms_ == o.ms_; }
 
 private:
+    // The wall clock `orologio` at `scostamento` seconds east of UTC, as the time of Italy.
+    static std::optional<Date> istanteInItalia(const Date& orologio, int scostamento);
+
     qint64 ms_ = 0;  // milliseconds since 30/12/1899 00:00:00, calendar time (no zone)
 };
 

@@ -82,6 +82,7 @@ QString DescrizioneErrore(long numero)
         {3315, QStringLiteral("Il campo non può essere una stringa di lunghezza zero.")},
         {3317, QStringLiteral("Regola di convalida violata.")},
         {3343, QStringLiteral("Formato di database non riconosciuto.")},
+        {3349, QStringLiteral("Overflow del campo numerico.")},
         {3420, QStringLiteral("Oggetto non valido o non più impostato.")},
         {3426, QStringLiteral("Azione annullata da un oggetto associato.")},
         // Controls: grids, lists, collections, the common dialog.

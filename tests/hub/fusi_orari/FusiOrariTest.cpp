@@ -140,6 +140,21 @@ TEST(OraItaliana, UnIstanteDellHubDaLaStessaDataOvunque)
         {"2016-12-31T23:59:59.999-01:00", "01/01/2017 01:59:59"},  // into the next year; the fraction cut
         {"1969-07-20T20:17:40Z", "20/07/1969 22:17:40"},
         {"2040-07-01T10:00:00Z", "01/07/2040 12:00:00"},
+        // Every ISO 8601 form of one instant: basic offsets, a small z, no seconds, a comma,
+        // the basic date and time, "t" or a blank before the time.
+        {"2017-03-31T23:30:00+0000", "01/04/2017 01:30:00"},
+        {"2017-03-31T23:30:00z", "01/04/2017 01:30:00"},
+        {"2017-03-31T23:30:00.250z", "01/04/2017 01:30:00"},
+        {"2017-03-31T23:30:00,5+00:00", "01/04/2017 01:30:00"},
+        {"2017-04-01T01:30:00+02", "01/04/2017 01:30:00"},
+        {"2017-03-31T18:30:00-0500", "01/04/2017 01:30:00"},
+        {"2017-04-01T05:15:00+0545", "01/04/2017 01:30:00"},
+        {"2017-03-31T23:30Z", "01/04/2017 01:30:00"},
+        {"20170331T233000Z", "01/04/2017 01:30:00"},
+        {"20170331T2330+0000", "01/04/2017 01:30:00"},
+        {"2017-03-31t23:30:00Z", "01/04/2017 01:30:00"},
+        {"2017-03-31 23:30:00Z", "01/04/2017 01:30:00"},
+        {" 2017-03-31T23:30:00Z ", "01/04/2017 01:30:00"},
     };
     QString ricevute = QStringLiteral("<documenti>");
     QString emesse = QStringLiteral("<documenti>");
@@ -161,10 +176,57 @@ TEST(OraItaliana, UnIstanteDellHubDaLaStessaDataOvunque)
         EXPECT_EQ(ricevuto.msDataRic.value(d), italiana);
         EXPECT_EQ(ricevuto.TestoCella(d, 5), italiana);
         // As the download hands it to the load, which stores it as DataRicSdi.
-        EXPECT_EQ(util::UtilGenerali::Globale().ValoreData(vb::Variant(ricevuto.msDataRic.value(d).left(19)), true).soloData(),
-                  giorno);
+        const std::optional<QString> caricata = ElencoDocumentiHub::DataRicezioneSdi(QString::fromLatin1(c.hub));
+        ASSERT_TRUE(caricata.has_value());
+        EXPECT_EQ(*caricata, italiana);
+        EXPECT_EQ(util::UtilGenerali::Globale().ValoreData(vb::Variant(*caricata), true), *Date::parse(italiana));
         EXPECT_EQ(emesso.mtDataRicSdi.value(d), giorno);
     }
+}
+
+// A text that names no moment is shown as the Hub sent it, whole, and never read in part: the
+// download does not load its document (ScaricoPassive.DataDiRicezioneInOgniFormaONessuna).
+// A plain date stays a date.
+TEST(OraItaliana, UnTestoCheNonSiLeggeSiMostraComeInviato)
+{
+    const char* illeggibili[] = {
+        "2017-03-31T23:30:00 CET",    // a zone by name
+        "2017-03-31T23:30:00+1500",   // beyond 14 hours
+        "2017-03-31T23:30:00+01:60",  // minutes of an hour
+        "2017-03-31T24:00:00Z",       // the day's end
+        "2017-03-31T23:59:60Z",       // a leap second
+        "2017-02-29T10:00:00Z",       // no such day
+        "2017-03-31T23:30:00+1",      // one figure of offset
+        "2017-03-31T23:30:00.Z",      // a point without a fraction
+        "2017-03-3123:30:00Z",        // no separator
+        "2017-0331T23:30:00Z",        // half basic, half extended
+        "31/03/2017 23:30:00",
+        "domani",
+    };
+    QString ricevute = QStringLiteral("<documenti>");
+    QString emesse = QStringLiteral("<documenti>");
+    for (const char* t : illeggibili) {
+        ricevute += QStringLiteral("<documento id=\"R\"><dataRicezione>%1</dataRicezione></documento>").arg(QLatin1String(t));
+        emesse += QStringLiteral("<documento id=\"E\"><ricevutaConsegna><dataOraRicezione>%1</dataOraRicezione>"
+                                 "</ricevutaConsegna></documento>")
+                      .arg(QLatin1String(t));
+    }
+    ElencoDocumentiHub ricevuto(ElencoDocumentiHub::Tipo::Ricevuti);
+    ricevuto.Carica(ricevute + QStringLiteral("</documenti>"), {});
+    ElencoDocumentiHub emesso(ElencoDocumentiHub::Tipo::Emessi);
+    emesso.Carica(emesse + QStringLiteral("</documenti>"), {});
+    for (int d = 0; d < int(std::size(illeggibili)); ++d) {
+        const QString testo = QString::fromLatin1(illeggibili[d]);
+        SCOPED_TRACE(illeggibili[d]);
+        EXPECT_FALSE(ElencoDocumentiHub::DataRicezioneSdi(testo).has_value());
+        EXPECT_FALSE(ElencoDocumentiHub::OraItaliana(testo).has_value());
+        EXPECT_EQ(ricevuto.msDataRic.value(d), testo);
+        // The issued list's SdI day is not taken from a part of it.
+        EXPECT_TRUE(emesso.mtDataRicSdi.value(d).isNessunaData());
+    }
+    EXPECT_EQ(ElencoDocumentiHub::DataRicezioneSdi(QStringLiteral("2017-03-31")), QStringLiteral("31/03/2017"));
+    EXPECT_EQ(ElencoDocumentiHub::DataRicezioneSdi(QStringLiteral("20170331")), QStringLiteral("31/03/2017"));
+    EXPECT_FALSE(ElencoDocumentiHub::OraItaliana(QStringLiteral("2017-03-31")).has_value());
 }
 
 } // namespace

@@ -169,6 +169,38 @@ TEST_F(ScaricoPassive, ScaricaEImportaComeUnNuovoUtente)
     testkit::fotografa(*form, QStringLiteral("frmFELisPas-trasf.png"));
 }
 
+// The SdI time the Hub sends with a basic offset is the Italian time of that instant, its day
+// the next one; a time that names no moment is never stored in part: the file is downloaded,
+// the document not loaded, and the line says why.
+TEST_F(ScaricoPassive, DataDiRicezioneInOgniFormaONessuna)
+{
+    frmFELisPas* form = elenca();
+    ASSERT_NE(form, nullptr);
+    const QString lista = form->elenco.mgXmlLista.documentElement().xml();
+    static const QRegularExpression ricezione(QStringLiteral("<dataRicezione>[^<]*</dataRicezione>"));
+    auto conRicezione = [&](const char* testo) {
+        QString altra = lista;
+        altra.replace(ricezione, QStringLiteral("<dataRicezione>%1</dataRicezione>").arg(QLatin1String(testo)));
+        form->elenco.Carica(altra, {});
+    };
+    conRicezione("2017-03-31T23:30:00+0000");
+    QStringList messaggi = scarica(*form, {QStringLiteral("A-101")}, 0);
+    ASSERT_EQ(messaggi.size(), 1);
+    EXPECT_TRUE(messaggi[0].startsWith(QStringLiteral("Fatture caricate"))) << messaggi[0].toStdString();
+    EXPECT_EQ(righe(QStringLiteral("Select DataRicSdi from FatXmlTest"), {QStringLiteral("DataRicSdi")}),
+              QStringList{QStringLiteral("01/04/2017 01:30:00")});
+
+    conRicezione("2017-03-31T23:30:00 CET");
+    EXPECT_EQ(form->elenco.msDataRic.value(form->elenco.Documento(posizione(*form, QStringLiteral("A-102")))),
+              QStringLiteral("2017-03-31T23:30:00 CET"));
+    messaggi = scarica(*form, {QStringLiteral("A-102")}, 0);
+    ASSERT_EQ(messaggi.size(), 1);
+    EXPECT_TRUE(messaggi[0].contains(QStringLiteral("Data di ricezione SdI non leggibile (2017-03-31T23:30:00 CET) per fattura A-102")))
+        << messaggi[0].toStdString();
+    EXPECT_TRUE(QFileInfo::exists(form->msDirScarico + QStringLiteral("IT01234567890_A-102.xml")));
+    EXPECT_EQ(righe(QStringLiteral("Select XmlNumRif from FatXmlTest")).size(), 1);
+}
+
 TEST_F(ScaricoPassive, ErroriPerDocumentoELaCorsaProsegue)
 {
     frmFELisPas* form = elenca();

@@ -60,44 +60,162 @@ vb::Currency importo(const char* testo) { return *vb::Currency::parseXml(QString
 std::string cifre(const vb::Variant& v) { return v.toCurrency().toXml(4).toStdString(); }
 
 // Every amount a Currency holds comes back as written, through a new row and a change of one,
-// and SQL still sums them exactly.
+// and SQL still sums them exactly. An SQLite file keeps an amount as a number, which SQL compares
+// and orders, or refuses it: from 549.755.813.888 up the ones no double holds (16 figures and more).
 TEST_F(StessaRispostaTest, ImportiTornanoComeScritti)
 {
-    const char* importi[] = {
-        "0.0001", "-0.0001", "1.1000", "0.3000", "123456789.1234", "225179981368.5249",
-        "549755813887.9999",  // the largest a double tells from its neighbours
-        "549755813888.0001", "999999999999.9997", "999999999999.9999", "-999999999999.9999",
-        "12345678901234.5678", "922337203685477.5807", "-922337203685477.5808", "1000000000000.0000",
+    struct Caso {
+        const char* importo;
+        bool rifiutatoDalFile;
     };
+    const Caso importi[] = {
+        {"0.0001", false}, {"-0.0001", false}, {"1.1000", false}, {"0.3000", false}, {"123456789.1234", false},
+        {"225179981368.5249", false},
+        {"549755813887.9999", false},  // the largest a double tells from its neighbours
+        {"549755813888.0001", false}, {"999999999999.9997", true}, {"999999999999.9999", false}, {"-999999999999.9999", false},
+        {"12345678901234.5678", true}, {"922337203685477.5807", true}, {"-922337203685477.5808", true},
+        {"1000000000000.0000", false},
+    };
+    const bool file = !testkit::SuPostgres();
     const QString h = apri("SELECT * FROM Fatture WHERE 1 = 0");
     int numero = 0;
-    for (const char* i : importi) {
+    QStringList scritti;
+    for (const Caso& c : importi) {
         ad.NuovoRecord(h);
         ad.ScriviCampo(h, QStringLiteral("Anno"), vb::Variant(std::int16_t(2024)));
         ad.ScriviCampo(h, QStringLiteral("Numero"), vb::Variant(++numero));
-        ad.ScriviCampo(h, QStringLiteral("Importo"), vb::Variant(importo(i)));
+        const long errore = numeroErrore([&] { ad.ScriviCampo(h, QStringLiteral("Importo"), vb::Variant(importo(c.importo))); });
+        EXPECT_EQ(errore, file && c.rifiutatoDalFile ? 3349 : 0) << c.importo;
+        if (errore)
+            continue;
         ad.AggiornaRecord(h);
+        scritti << QString::fromLatin1(c.importo);
     }
     ad.ChiudiRecordset(h);
     const QString letti = apri("SELECT Numero, Importo FROM Fatture ORDER BY Numero", db::AccessoDati::Snapshot);
-    for (const char* i : importi) {
+    for (const QString& i : scritti) {
         ASSERT_FALSE(ad.FineRecordset(letti));
-        EXPECT_EQ(cifre(ad.ValoreCampo(letti, QStringLiteral("Importo"))), i);
+        EXPECT_EQ(cifre(ad.ValoreCampo(letti, QStringLiteral("Importo"))), i.toStdString());
         ad.RecordSuccessivo(letti);
     }
     ad.ChiudiRecordset(letti);
 
-    // Changed in place, to an amount of each kind.
+    // Changed in place: the file refuses the change and keeps the row as it was.
     const QString m = apri("SELECT * FROM Fatture WHERE Numero = 1");
     ad.ModificaRecord(m);
-    ad.ScriviCampo(m, QStringLiteral("Importo"), vb::Variant(importo("999999999999.9997")));
-    ad.AggiornaRecord(m);
+    try {
+        ad.ScriviCampo(m, QStringLiteral("Importo"), vb::Variant(importo("999999999999.9997")));
+        EXPECT_FALSE(file);
+        ad.AggiornaRecord(m);
+    } catch (const vb::ErroreVb& e) {
+        EXPECT_TRUE(file);
+        EXPECT_EQ(e.numero(), 3349);
+        EXPECT_EQ(e.descrizione(), QStringLiteral("Il campo 'Importo' non può conservare esattamente l'importo 999.999.999.999,9997: "
+                                                  "da 549.755.813.888 in su questo database conserva gli importi con al più 15 cifre, "
+                                                  "decimali compresi."));
+    }
     ad.ChiudiRecordset(m);
-    EXPECT_EQ(cifre(valore("SELECT Importo AS v FROM Fatture WHERE Numero = 1")), "999999999999.9997");
+    EXPECT_EQ(cifre(valore("SELECT Importo AS v FROM Fatture WHERE Numero = 1")), file ? "0.0001" : "999999999999.9997");
 
     // Amounts kept as doubles still sum exactly in SQL.
     EXPECT_EQ(cifre(valore("SELECT sum(Importo) AS v FROM Fatture WHERE Numero IN (2, 3, 4)")), "1.3999");
-    EXPECT_EQ(conta("Fatture"), long(std::size(importi)));
+    EXPECT_EQ(conta("Fatture"), long(scritti.size()));
+}
+
+// Amounts around 2^39 ten-thousandths and 2^39, and beyond: in SQL on either engine a sum is the
+// total of the Currency values, to the last decimal, and <, BETWEEN, max, min and ORDER BY place
+// every amount as its value.
+TEST_F(StessaRispostaTest, ImportiNelSql)
+{
+    struct Caso {
+        const char* importo;
+        bool rifiutatoDalFile;
+    };
+    const Caso importi[] = {
+        {"54975581.3888", false}, {"54975581.3889", false}, {"-54975581.3887", false}, {"549755813887.9999", false},
+        {"549755813888.0001", false}, {"549755813888.0002", false}, {"549755813888.0003", true}, {"-549755813888.0003", true},
+        {"549755813888.5000", false}, {"999999999999.9999", false}, {"1000000000000.0001", false},
+        {"922337203685477.0000", false}, {"-922337203685477.5808", true}, {"0.0001", false},
+    };
+    const bool file = !testkit::SuPostgres();
+    QList<QPair<int, vb::Currency>> scritti;  // number and amount of every row stored
+    int numero = 0;
+    for (const Caso& c : importi) {
+        ++numero;
+        const QString h = apri("SELECT * FROM Fatture WHERE 1 = 0");
+        ad.NuovoRecord(h);
+        ad.ScriviCampo(h, QStringLiteral("Anno"), vb::Variant(std::int16_t(2024)));
+        ad.ScriviCampo(h, QStringLiteral("Numero"), vb::Variant(numero));
+        const long errore = numeroErrore([&] {
+            ad.ScriviCampo(h, QStringLiteral("Importo"), vb::Variant(importo(c.importo)));
+            ad.AggiornaRecord(h);
+        });
+        ad.ChiudiRecordset(h);
+        EXPECT_EQ(errore, file && c.rifiutatoDalFile ? 3349 : 0) << c.importo;
+        if (!errore)
+            scritti.append({numero, importo(c.importo)});
+    }
+    ASSERT_EQ(conta("Fatture"), long(scritti.size()));
+
+    const auto lit = [](const char* i) { return importo(i).toXml(4); };
+    const auto righe = [&](auto scelta) {
+        QList<QPair<int, vb::Currency>> r;
+        for (const auto& s : scritti)
+            if (scelta(s.second))
+                r.append(s);
+        return r;
+    };
+    const auto somma = [](const QList<QPair<int, vb::Currency>>& r) {
+        vb::Currency t;
+        for (const auto& x : r)
+            t = t + x.second;
+        return t.toXml(4).toStdString();
+    };
+    const auto numeri = [](const QList<QPair<int, vb::Currency>>& r) {
+        QStringList n;
+        for (const auto& x : r)
+            n << QString::number(x.first);
+        return n.join(u' ').toStdString();
+    };
+    const vb::Currency soglia = importo("549755813888.0002"), da = importo("549755813887.9999"), a = importo("999999999999.9999");
+    struct Domanda {
+        QString sql;
+        std::string atteso;
+    };
+    auto ordinati = scritti;
+    std::stable_sort(ordinati.begin(), ordinati.end(), [](const auto& x, const auto& y) { return x.second < y.second; });
+    const Domanda domande[] = {
+        // Every row but the largest, whose total no Currency holds.
+        {QStringLiteral("SELECT sum(Importo) AS v FROM Fatture WHERE Numero <> 12"), somma(righe([](vb::Currency v) {
+             return v < importo("922337203685477");
+         }))},
+        {QStringLiteral("SELECT sum(Importo) AS v FROM Fatture WHERE Numero IN (4, 6)"),  // 1.099.511.627.776,0001
+         somma(righe([](vb::Currency v) { return v == importo("549755813887.9999") || v == importo("549755813888.0002"); }))},
+        {QStringLiteral("SELECT sum(Importo) AS v FROM Fatture WHERE Numero IN (5, 6)"),
+         somma(righe([](vb::Currency v) { return v == importo("549755813888.0001") || v == importo("549755813888.0002"); }))},
+        {QStringLiteral("SELECT count(*) AS v FROM Fatture WHERE Importo < ") + lit("549755813888.0002"),
+         std::to_string(righe([&](vb::Currency v) { return v < soglia; }).size())},
+        {QStringLiteral("SELECT count(*) AS v FROM Fatture WHERE Importo > ") + lit("549755813888.0002"),
+         std::to_string(righe([&](vb::Currency v) { return soglia < v; }).size())},
+        {QStringLiteral("SELECT count(*) AS v FROM Fatture WHERE Importo BETWEEN %1 AND %2").arg(lit("549755813887.9999"),
+                                                                                               lit("999999999999.9999")),
+         std::to_string(righe([&](vb::Currency v) { return !(v < da) && !(a < v); }).size())},
+        {QStringLiteral("SELECT max(Importo) AS v FROM Fatture"), ordinati.last().second.toXml(4).toStdString()},
+        {QStringLiteral("SELECT min(Importo) AS v FROM Fatture"), ordinati.first().second.toXml(4).toStdString()},
+        {QStringLiteral("SELECT max(Importo) AS v FROM Fatture WHERE Importo < ") + lit("922337203685477"),
+         ordinati.at(ordinati.size() - 2).second.toXml(4).toStdString()},
+    };
+    for (const Domanda& d : domande) {
+        const vb::Variant v = valore(d.sql.toUtf8().constData());
+        const std::string letto = d.sql.contains(QStringLiteral("count(")) ? std::to_string(v.toLong()) : cifre(v);
+        EXPECT_EQ(letto, d.atteso) << d.sql.toStdString();
+    }
+    QList<QPair<int, vb::Currency>> letti;
+    const QString h = apri("SELECT Numero, Importo FROM Fatture ORDER BY Importo, Numero", db::AccessoDati::Snapshot);
+    for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h))
+        letti.append({ad.ValoreCampo(h, QStringLiteral("Numero")).toInt(), ad.ValoreCampo(h, QStringLiteral("Importo")).toCurrency()});
+    ad.ChiudiRecordset(h);
+    EXPECT_EQ(numeri(letti), numeri(ordinati));
 }
 
 // A text's length is counted in characters, as both engines count them, and the message says so.

@@ -6,132 +6,19 @@
 #include "platform/forms/runtime/Costanti.h"
 #include "platform/print/TrasportoEmail.h"
 #include "support/FormsKit.h"
+#include "support/ServerSmtpProva.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslKey>
-#include <QSslSocket>
-#include <QTcpServer>
 #include <atomic>
 #include <thread>
 
 namespace {
 
-enum class Tls { StartTls, Implicita, Nessuna };
-
-// A certificate for 127.0.0.1 made now; "" paths when openssl is missing (the test then skips,
-// or fails under CI).
-struct Certificato {
-    QString cert, chiave;
-    explicit Certificato(const testkit::CartellaTemp& c)
-    {
-        cert = c.file(QStringLiteral("smtp.pem"));
-        chiave = c.file(QStringLiteral("smtp.key"));
-        QProcess p;
-        p.start(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                                            QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
-                                            QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
-                                            QStringLiteral("-keyout"), chiave, QStringLiteral("-out"), cert});
-        if (!p.waitForFinished(60000) || p.exitCode() != 0)
-            cert.clear();
-    }
-};
-
-// Serves one SMTP session at a time on the test's thread; records the commands it got.
-class ServerSmtpTls : public QTcpServer {
-public:
-    ServerSmtpTls(Tls tls, const Certificato& c) : tls_(tls)
-    {
-        QFile fc(c.cert), fk(c.chiave);
-        if (fc.open(QIODevice::ReadOnly) && fk.open(QIODevice::ReadOnly)) {
-            conf_ = QSslConfiguration::defaultConfiguration();
-            conf_.setLocalCertificate(QSslCertificate(fc.readAll()));
-            conf_.setPrivateKey(QSslKey(fk.readAll(), QSsl::Rsa));
-            conf_.setPeerVerifyMode(QSslSocket::VerifyNone);
-        }
-        listen(QHostAddress::LocalHost, 0);
-    }
-    QStringList comandi;
-    QByteArray dati;
-    bool cifrato = false;  // AUTH arrived over TLS
-    QStringList rifiuta;   // recipients answered 550
-    QStringList accettati; // recipients answered 250
-
-protected:
-    void incomingConnection(qintptr descrittore) override
-    {
-        auto* s = new QSslSocket(this);
-        s->setSocketDescriptor(descrittore);
-        s->setSslConfiguration(conf_);
-        auto dati = std::make_shared<bool>(false);
-        connect(s, &QSslSocket::readyRead, s, [this, s, dati] { leggi(s, *dati); });
-        connect(s, &QSslSocket::disconnected, s, &QObject::deleteLater);
-        if (tls_ == Tls::Implicita) {
-            connect(s, &QSslSocket::encrypted, s, [s] { s->write("220 prova ESMTP\r\n"); });
-            s->startServerEncryption();
-        } else {
-            s->write("220 prova ESMTP\r\n");
-        }
-    }
-
-private:
-    void leggi(QSslSocket* s, bool& inDati)
-    {
-        while (inDati ? s->bytesAvailable() > 0 : s->canReadLine()) {
-            if (inDati) {
-                dati += s->readAll();
-                if (dati.endsWith("\r\n.\r\n")) {
-                    inDati = false;
-                    s->write("250 accettato\r\n");
-                }
-                continue;
-            }
-            const QByteArray riga = s->readLine().trimmed();
-            comandi << QString::fromLatin1(riga.left(8));
-            if (attesaCredenziali_) {
-                attesaCredenziali_ = false;
-                s->write("235 2.7.0 OK\r\n");
-            } else if (riga == "AUTH PLAIN") {
-                cifrato = s->isEncrypted();
-                attesaCredenziali_ = true;
-                s->write("334 \r\n");
-            } else if (riga.startsWith("EHLO")) {
-                const bool offreTls = tls_ == Tls::StartTls && !s->isEncrypted();
-                s->write(offreTls ? "250-prova\r\n250-STARTTLS\r\n250 AUTH PLAIN\r\n" : "250-prova\r\n250 AUTH PLAIN\r\n");
-            } else if (riga == "STARTTLS" && tls_ == Tls::StartTls) {
-                s->write("220 avanti\r\n");
-                s->flush();
-                s->startServerEncryption();
-            } else if (riga.startsWith("RCPT TO:")) {
-                const QString chi = QString::fromLatin1(riga.mid(8)).remove(QLatin1Char('<')).remove(QLatin1Char('>'));
-                if (rifiuta.contains(chi)) {
-                    s->write("550 5.1.1 casella inesistente\r\n");
-                } else {
-                    accettati << chi;
-                    s->write("250 OK\r\n");
-                }
-            } else if (riga.startsWith("AUTH")) {
-                cifrato = s->isEncrypted();
-                s->write("235 2.7.0 OK\r\n");
-            } else if (riga.startsWith("DATA")) {
-                inDati = true;
-                s->write("354 avanti\r\n");
-            } else if (riga.startsWith("QUIT")) {
-                s->write("221 ciao\r\n");
-                s->disconnectFromHost();
-            } else {
-                s->write("250 OK\r\n");
-            }
-        }
-    }
-
-    Tls tls_;
-    QSslConfiguration conf_;
-    bool attesaCredenziali_ = false;
-};
+using testkit::Certificato;
+using testkit::ServerSmtpProva;
+using testkit::Tls;
 
 stampa::MessaggioEmail messaggio(int porta, bool ssl)
 {
@@ -170,11 +57,8 @@ class EmailTls : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (certificato.cert.isEmpty()) {
-            if (qEnvironmentVariable("CI") == QLatin1String("true"))
-                FAIL() << "openssl non disponibile: serve per il certificato del server SMTP di prova";
+        if (!certificato.pronto())
             GTEST_SKIP() << "openssl non disponibile";
-        }
     }
     testkit::CartellaTemp cartella;
     Certificato certificato{cartella};
@@ -184,7 +68,7 @@ TEST_F(EmailTls, StartTlsEImplicitaConCertificatoFidato)
 {
     struct Caso { Tls tls; bool ssl; };
     for (const Caso c : {Caso{Tls::StartTls, false}, Caso{Tls::Implicita, true}}) {
-        ServerSmtpTls server(c.tls, certificato);
+        ServerSmtpProva server(c.tls, certificato);
         ASSERT_TRUE(server.isListening());
         stampa::TrasportoCurl t;
         t.Ca = certificato.cert;
@@ -203,7 +87,7 @@ TEST_F(EmailTls, SenzaTlsOCertificatoNonVerificatoNessunaCredenziale)
                          {Tls::StartTls, false, {}},                // a certificate no CA vouches for
                          {Tls::Implicita, true, {}}};
     for (const Caso& c : casi) {
-        ServerSmtpTls server(c.tls, certificato);
+        ServerSmtpProva server(c.tls, certificato);
         stampa::TrasportoCurl t;
         t.Ca = c.ca;
         QString errore;
@@ -222,11 +106,8 @@ protected:
     void SetUp() override
     {
         StampaProva::SetUp();
-        if (certificato.cert.isEmpty()) {
-            if (qEnvironmentVariable("CI") == QLatin1String("true"))
-                FAIL() << "openssl non disponibile: serve per il certificato del server SMTP di prova";
+        if (!certificato.pronto())
             GTEST_SKIP() << "openssl non disponibile";
-        }
         auto t = std::make_shared<stampa::TrasportoCurl>();
         t->Ca = certificato.cert;
         stampa::MotoreStampa::ImpostaTrasporto(t);
@@ -309,7 +190,7 @@ TEST_F(EmailDellaStampa, OgniDestinatarioRaggiuntoONominato)
     int n = 0;
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.destinatari);
-        ServerSmtpTls server(Tls::StartTls, certificato);
+        ServerSmtpProva server(Tls::StartTls, certificato);
         ASSERT_TRUE(server.isListening());
         server.rifiuta = c.rifiuta;
         const QString log = cartella.file(QStringLiteral("email%1.log").arg(++n));

@@ -70,6 +70,26 @@ TEST(Currency, UnTerzo)
     EXPECT_EQ(numeroErrore([] { (void)(Currency(1) / Currency()); }), 11);
 }
 
+// A double read from SQL (a max, a min) is the amount it stands for, to the last decimal, also
+// where the double times 10000 no longer is a whole number exactly; ties to even.
+TEST(Currency, DaDoubleGrandi)
+{
+    struct Caso {
+        double valore;
+        const char* atteso;
+    };
+    const Caso casi[] = {
+        {1000000000000.0001, "1000000000000.0001"}, {-1000000000000.0001, "-1000000000000.0001"},
+        {922337203685477.0, "922337203685477"},     {549755813888.0002, "549755813888.0002"},
+        {999999999999.9999, "999999999999.9999"},   {0.03125, "0.0312"},
+        {-0.03125, "-0.0312"},                      {0.09375, "0.0938"},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(Currency::fromDouble(c.valore), cur(c.atteso)) << c.atteso;
+    EXPECT_EQ(numeroErrore([] { (void)Currency::fromDouble(922337203685478.0); }), 6);
+    EXPECT_EQ(numeroErrore([] { (void)Currency::fromDouble(-922337203685477.75); }), 6);
+}
+
 TEST(Currency, Arrotondamenti)
 {
     struct Caso {
