@@ -5,6 +5,7 @@
 
 #include "platform/forms/runtime/Costanti.h"
 #include "platform/print/TrasportoEmail.h"
+#include "support/CertificatoProva.h"
 #include "support/FormsKit.h"
 
 #include <QCoreApplication>
@@ -22,23 +23,7 @@ namespace {
 
 enum class Tls { StartTls, Implicita, Nessuna };
 
-// A certificate for 127.0.0.1 made now; "" paths when openssl is missing (the test then skips,
-// or fails under CI).
-struct Certificato {
-    QString cert, chiave;
-    explicit Certificato(const testkit::CartellaTemp& c)
-    {
-        cert = c.file(QStringLiteral("smtp.pem"));
-        chiave = c.file(QStringLiteral("smtp.key"));
-        QProcess p;
-        p.start(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                                            QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
-                                            QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
-                                            QStringLiteral("-keyout"), chiave, QStringLiteral("-out"), cert});
-        if (!p.waitForFinished(60000) || p.exitCode() != 0)
-            cert.clear();
-    }
-};
+using Certificato = testkit::CertificatoProva;
 
 // Serves one SMTP session at a time on the test's thread; records the commands it got.
 class ServerSmtpTls : public QTcpServer {
