@@ -89,6 +89,7 @@ enum class Fine { InCorso, Conclusa, Interrotta, TroppoGrande, Inattiva, Scaduta
 
 // One call on its way: its transfer, the answer read so far, its two clocks and its wait.
 struct ClientHubHttp::Chiamata {
+    CicloCurl& ciclo;
     CURL* curl = curl_easy_init();
     curl_slist* intestazioni = nullptr;
     const void* proprietario = nullptr;
@@ -103,7 +104,7 @@ struct ClientHubHttp::Chiamata {
     QTimer scadenza;
     QEventLoop attesa;
 
-    Chiamata()
+    explicit Chiamata(CicloCurl& c) : ciclo(c)
     {
         // A coarse timer may fire up to 5% early: a call is never cut before its time.
         for (QTimer* t : {&inattivita, &scadenza}) {
@@ -119,6 +120,7 @@ struct ClientHubHttp::Chiamata {
     Chiamata(const Chiamata&) = delete;
     Chiamata& operator=(const Chiamata&) = delete;
 
+    // The end of the wait, once: at the transfer's own end, or when it is stopped (taken out).
     void termina(Fine f)
     {
         if (fine != Fine::InCorso)
@@ -127,6 +129,13 @@ struct ClientHubHttp::Chiamata {
         inattivita.stop();
         scadenza.stop();
         attesa.quit();
+    }
+    void ferma(Fine perche)
+    {
+        if (fine != Fine::InCorso)
+            return;
+        ciclo.Togli(curl);
+        termina(perche);
     }
 
     // The answer's bytes as they come: past the cap the transfer stops here, before the
@@ -151,6 +160,33 @@ struct ClientHubHttp::Chiamata {
                 c->inattivita.start();
         }
         return 0;
+    }
+    // A POST of `corpo` (which must outlive the call) to `url`; false when curl has no handle.
+    bool prepara(const QUrl& url, const QByteArray& corpo)
+    {
+        if (!curl)
+            return false;
+        intestazioni = curl_slist_append(intestazioni, "Content-Type: application/json; charset=utf-8");
+        // No "Expect: 100-continue" pause before a large body.
+        intestazioni = curl_slist_append(intestazioni, "Expect:");
+        curl_easy_setopt(curl, CURLOPT_URL, url.toEncoded().constData());
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, intestazioni);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, corpo.constData());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(corpo.size()));
+        // Redirects could carry the password elsewhere: none is followed.
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Chiamata::ricevi);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Chiamata::avanza);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, erroreCurl);
+        scegliProxy(url);
+        return true;
     }
     // The proxy Qt's network layer would take for this address (the application's choice, else
     // the system's), none towards this machine; curl reads no proxy setting of its own.
@@ -207,10 +243,8 @@ void ClientHubHttp::interrompi(const std::function<bool(const void*)>& scelta)
 {
     const auto chiamate = inCorso_;
     for (Chiamata* c : chiamate)
-        if (scelta(c->proprietario) && c->fine == Fine::InCorso) {
-            ciclo_->Togli(c->curl);
-            c->termina(Fine::Interrotta);
-        }
+        if (scelta(c->proprietario))
+            c->ferma(Fine::Interrotta);
 }
 
 HubRisposta ClientHubHttp::fallimento(const std::optional<QString>& token, const QString& testo) const
@@ -251,39 +285,13 @@ HubRisposta ClientHubHttp::Chiama(const QString& operazione, const std::optional
         percorsoBase.chop(1);
     url.setPath(percorsoBase + protocollo::PercorsoApi + operazione);
     const QByteArray corpo = QJsonDocument(protocollo::Richiesta(*op, valori, token)).toJson(QJsonDocument::Compact);
-    const QByteArray indirizzo = url.toEncoded();
 
-    Chiamata c;
-    if (!c.curl)
+    Chiamata c(*ciclo_);
+    if (!c.prepara(url, corpo))
         return fallimento(token, QStringLiteral("Hub non raggiungibile: ") + motivoRete(CURLE_FAILED_INIT, false, 0));
     c.proprietario = AmbitoChiamate::Corrente();
-    c.intestazioni = curl_slist_append(c.intestazioni, "Content-Type: application/json; charset=utf-8");
-    // No "Expect: 100-continue" pause before a large body.
-    c.intestazioni = curl_slist_append(c.intestazioni, "Expect:");
-    curl_easy_setopt(c.curl, CURLOPT_URL, indirizzo.constData());
-    curl_easy_setopt(c.curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c.curl, CURLOPT_HTTPHEADER, c.intestazioni);
-    curl_easy_setopt(c.curl, CURLOPT_POSTFIELDS, corpo.constData());
-    curl_easy_setopt(c.curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(corpo.size()));
-    // Redirects could carry the password elsewhere: none is followed.
-    curl_easy_setopt(c.curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c.curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c.curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(c.curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(c.curl, CURLOPT_WRITEFUNCTION, &Chiamata::ricevi);
-    curl_easy_setopt(c.curl, CURLOPT_WRITEDATA, &c);
-    curl_easy_setopt(c.curl, CURLOPT_XFERINFOFUNCTION, &Chiamata::avanza);
-    curl_easy_setopt(c.curl, CURLOPT_XFERINFODATA, &c);
-    curl_easy_setopt(c.curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c.curl, CURLOPT_ERRORBUFFER, c.erroreCurl);
-    c.scegliProxy(url);
-
-    const auto ferma = [this, &c](Fine perche) {
-        ciclo_->Togli(c.curl);
-        c.termina(perche);
-    };
-    QObject::connect(&c.inattivita, &QTimer::timeout, [&ferma] { ferma(Fine::Inattiva); });
-    QObject::connect(&c.scadenza, &QTimer::timeout, [&ferma] { ferma(Fine::Scaduta); });
+    QObject::connect(&c.inattivita, &QTimer::timeout, &c.attesa, [&c] { c.ferma(Fine::Inattiva); });
+    QObject::connect(&c.scadenza, &QTimer::timeout, &c.attesa, [&c] { c.ferma(Fine::Scaduta); });
     if (timeoutMs_ > 0)
         c.inattivita.start(timeoutMs_);
     if (tempoMassimoMs_ > 0)
