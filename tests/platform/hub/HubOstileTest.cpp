@@ -26,6 +26,20 @@ using hub::HubRisposta;
 
 constexpr qint64 MiB = 1024 * 1024;
 
+// AddressSanitizer keeps freed blocks resident for a while (its quarantine): a peak of resident
+// memory says nothing of the program's own there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool PiccoSignificativo = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool PiccoSignificativo = false;
+#else
+constexpr bool PiccoSignificativo = true;
+#endif
+#else
+constexpr bool PiccoSignificativo = true;
+#endif
+
 // A loopback server of the test's thread: each request read whole (headers and the body its
 // Content-Length gives), then its socket handed to `rispondi`.
 class ServerGrezzo : public QTcpServer {
@@ -129,7 +143,9 @@ TEST(HubOstile, UnaRispostaSenzaFineSiFermaAlLimiteConLaMemoriaPiatta)
         EXPECT_LT(inondazione.inviati, limite + 32 * MiB);
         // Memory: the answer up to the cap, whatever the server sends.
         const qint64 crescitaMiB = (picco - prima) / 1024;
-        EXPECT_LT(crescitaMiB, 2 * limite / MiB) << "picco " << picco << " KiB, prima " << prima << " KiB";
+        if (PiccoSignificativo) {
+            EXPECT_LT(crescitaMiB, 2 * limite / MiB) << "picco " << picco << " KiB, prima " << prima << " KiB";
+        }
         std::printf("[ memoria  ] %s: crescita del picco %lld MiB, inviati %lld MiB\n", c.nome,
                     static_cast<long long>(crescitaMiB), static_cast<long long>(inondazione.inviati / MiB));
     }
