@@ -147,6 +147,10 @@ struct ClientHubHttp::Chiamata {
             c->troppoGrande = true;
             return 0;
         }
+        // Room for the largest answer taken at once: pages never written cost no memory, and a
+        // buffer grown step by step leaves its freed copies resident.
+        if (c->risposta.capacity() == 0)
+            c->risposta.reserve(protocollo::MassimoRisposta);
         c->risposta.append(dati, qsizetype(n));
         return n;
     }
@@ -171,6 +175,8 @@ struct ClientHubHttp::Chiamata {
         intestazioni = curl_slist_append(intestazioni, "Expect:");
         curl_easy_setopt(curl, CURLOPT_URL, url.toEncoded().constData());
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        // Compressed answers, as Qt's network layer takes them: the cap counts the bytes unpacked.
+        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, intestazioni);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, corpo.constData());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(corpo.size()));

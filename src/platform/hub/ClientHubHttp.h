@@ -17,8 +17,8 @@ class CicloCurl;
 // against the system's certificates, redirects are never followed, and the proxy is the one
 // Qt's network layer would use for the address (none towards this machine).
 //
-// An answer is read as it arrives and refused once past protocollo::MassimoRisposta, so a
-// Hub that sends without end costs no more memory than that. A call ends when nothing moves
+// An answer is read as it arrives (unpacked, when the Hub compresses it) and refused once past
+// protocollo::MassimoRisposta, so a Hub that sends without end costs no more memory than that. A call ends when nothing moves
 // for the inactivity timeout, and in any case at its deadline.
 class ClientHubHttp : public ServizioHubBase {
 public:

@@ -96,14 +96,23 @@ bool azzeraPicco()
 }
 
 // A chunked answer sent as fast as the client takes it: `totale` bytes, or without end (-1).
-// The server's own memory stays small: a piece goes out only when the last one has.
+// The server's own memory stays small: a piece goes out only when the last one has. Or, with
+// `compressa`, one small answer that unpacks to `totale` bytes.
 struct Inondazione {
     qint64 totale;
+    QByteArray compressa;  // a zlib stream
     qint64 inviati = 0;
     bool chiusa = false;
 
     void servi(QTcpSocket* s)
     {
+        QObject::connect(s, &QTcpSocket::disconnected, s, [this] { chiusa = true; });
+        if (!compressa.isEmpty()) {
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: deflate\r\nContent-Length: "
+                     + QByteArray::number(compressa.size()) + "\r\n\r\n" + compressa);
+            inviati = compressa.size();
+            return;
+        }
         static const QByteArray pezzo = "100000\r\n" + QByteArray(MiB, 'x') + "\r\n";
         s->write(TestaAPezzi);
         const auto riempi = [this, s] {
@@ -115,7 +124,6 @@ struct Inondazione {
             }
         };
         QObject::connect(s, &QTcpSocket::bytesWritten, s, riempi);
-        QObject::connect(s, &QTcpSocket::disconnected, s, [this] { chiusa = true; });
         riempi();
     }
 };
@@ -126,10 +134,15 @@ TEST(HubOstile, UnaRispostaSenzaFineSiFermaAlLimiteConLaMemoriaPiatta)
     struct Caso {
         const char* nome;
         qint64 totale;
+        bool compressa;
     };
-    for (const Caso& c : {Caso{"quattro volte il limite", 4 * limite}, Caso{"senza fine", -1}}) {
+    const Caso casi[] = {{"quattro volte il limite", 4 * limite, false},
+                         {"senza fine", -1, false},
+                         {"compressa, il doppio del limite una volta aperta", 2 * limite, true}};
+    for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
-        Inondazione inondazione{c.totale};
+        // qCompress's zlib stream without its four bytes of length, made before the peak is measured.
+        Inondazione inondazione{c.totale, c.compressa ? qCompress(QByteArray(c.totale, ' '), 9).mid(4) : QByteArray()};
         ServerGrezzo server([&](QTcpSocket* s) { inondazione.servi(s); });
         ClientHubHttp client(server.indirizzo());
         ASSERT_TRUE(azzeraPicco()) << "/proc/self/clear_refs non scrivibile";
@@ -141,10 +154,10 @@ TEST(HubOstile, UnaRispostaSenzaFineSiFermaAlLimiteConLaMemoriaPiatta)
         ASSERT_TRUE(testkit::attendiFinche([&] { return inondazione.chiusa; }));
         // Stopped at the cap: past it, only what the loopback's buffers held was sent.
         EXPECT_LT(inondazione.inviati, limite + 32 * MiB);
-        // Memory: the answer up to the cap, whatever the server sends.
+        // Memory: the answer up to the cap, whatever the server sends, and little else.
         const qint64 crescitaMiB = (picco - prima) / 1024;
         if (PiccoSignificativo) {
-            EXPECT_LT(crescitaMiB, 2 * limite / MiB) << "picco " << picco << " KiB, prima " << prima << " KiB";
+            EXPECT_LT(crescitaMiB, (limite + 32 * MiB) / MiB) << "picco " << picco << " KiB, prima " << prima << " KiB";
         }
         std::printf("[ memoria  ] %s: crescita del picco %lld MiB, inviati %lld MiB\n", c.nome,
                     static_cast<long long>(crescitaMiB), static_cast<long long>(inondazione.inviati / MiB));
