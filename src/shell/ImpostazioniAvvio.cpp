@@ -199,6 +199,13 @@ void LeggiAccountHub(ImpostazioniAvvio& imp)
     imp.gsHubPwd = parametro(QStringLiteral("FEHubPwd"));
     imp.gsHubAzie = parametroOPredefinito(QStringLiteral("Fat.FEHubAzie"), QStringLiteral("001"));
     imp.gsHubUrl = parametro(QStringLiteral("FEHubUrl"));
+    const QString tempoMassimo = parametro(QStringLiteral("FEHubTempoMassimo")).trimmed();
+    bool numero = false;
+    const int secondi = tempoMassimo.toInt(&numero);
+    imp.glHubTempoMassimo = numero && secondi > 0 && secondi <= 86400 ? secondi : 600;
+    if (!tempoMassimo.isEmpty() && imp.glHubTempoMassimo != secondi)
+        qWarning().noquote() << QStringLiteral("FEHubTempoMassimo non valido (%1): la chiamata all'Hub dura al più 600 secondi")
+                                    .arg(tempoMassimo);
     imp.gbHubAttivo = !ug().EVuoto(imp.gsHubLogin, 8) && !ug().EVuoto(imp.gsHubPwd, 8);
 }
 

@@ -63,6 +63,7 @@ struct ImpostazioniAvvio {
     QString gsHubPwd;                // never shown nor logged
     QString gsHubAzie;
     QString gsHubUrl;                // the Hub address (session key "FEHubUrl")
+    std::int32_t glHubTempoMassimo = 600;  // seconds a Hub call may last (session key "FEHubTempoMassimo")
     bool gbHubAttivo = false;
 };
 
@@ -94,7 +95,7 @@ void LeggiOpzioniSuonoELista(ImpostazioniAvvio& imp);
 // The personal option "DataMinima" of "Tutti".
 void LeggiDataMinima(ImpostazioniAvvio& imp);
 // "FEHubLogin", "FEHubPwd", "Fat.FEHubAzie" ("001" when empty), "FEHubUrl"; active with login and
-// password.
+// password. "FEHubTempoMassimo": a whole number of seconds up to a day, else 600.
 void LeggiAccountHub(ImpostazioniAvvio& imp);
 
 // The screen's ratio to 800 x 600 (the smaller of the two), to two decimals; 1 when unknown.

@@ -11,28 +11,6 @@
 
 namespace testkit {
 
-Certificato::Certificato(const CartellaTemp& cartella)
-{
-    cert = cartella.file(QStringLiteral("smtp.pem"));
-    chiave = cartella.file(QStringLiteral("smtp.key"));
-    QProcess p;
-    p.start(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                                        QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
-                                        QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
-                                        QStringLiteral("-keyout"), chiave, QStringLiteral("-out"), cert});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        cert.clear();
-}
-
-bool Certificato::pronto() const
-{
-    if (!cert.isEmpty())
-        return true;
-    if (qEnvironmentVariable("CI") == QLatin1String("true"))
-        ADD_FAILURE() << "openssl non disponibile: serve per il certificato del server SMTP di prova";
-    return false;
-}
-
 ServerSmtpProva::ServerSmtpProva(Tls tls, const Certificato& c) : tls_(tls)
 {
     QFile fc(c.cert), fk(c.chiave);

@@ -3,6 +3,7 @@
 // A small SMTP server on loopback that speaks TLS (STARTTLS or implicit) with a certificate made
 // for the test by openssl, and keeps what it received.
 
+#include "support/CertificatoProva.h"
 #include "support/TestKit.h"
 
 #include <QByteArray>
@@ -16,14 +17,7 @@ namespace testkit {
 
 enum class Tls { StartTls, Implicita, Nessuna };
 
-// A certificate for 127.0.0.1 made now in `cartella`; empty paths when openssl is missing.
-struct Certificato {
-    QString cert, chiave;
-    explicit Certificato(const CartellaTemp& cartella);
-    // False when there is no certificate, and then under CI=true a failure with the reason:
-    // SetUp skips the test on false.
-    bool pronto() const;
-};
+using Certificato = CertificatoProva;
 
 // Serves one SMTP session at a time on the test's thread; records the commands it got and every
 // message whole.

@@ -122,6 +122,25 @@ Quando::Quando(std::function<bool()> condizione, std::function<void()> azione) :
 
 Quando::~Quando() = default;
 
+Ambiente::~Ambiente()
+{
+    for (auto i = prima_.rbegin(); i != prima_.rend(); ++i) {
+        if (i->second)
+            qputenv(i->first.constData(), *i->second);
+        else
+            qunsetenv(i->first.constData());
+    }
+}
+
+void Ambiente::imposta(const char* variabile, const QString& valore)
+{
+    prima_.emplace_back(variabile, qEnvironmentVariableIsSet(variabile) ? std::optional<QByteArray>(qgetenv(variabile)) : std::nullopt);
+    if (valore.isNull())
+        qunsetenv(variabile);
+    else
+        qputenv(variabile, QFile::encodeName(valore));
+}
+
 CartellaTemp::CartellaTemp() : dir_(QDir::tempPath() + QStringLiteral("/plimor-test-XXXXXX")) {}
 
 QByteArray leggiFile(const QString& percorso)

@@ -4,6 +4,9 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 class QTimer;
 
@@ -45,6 +48,21 @@ public:
 
 private:
     QTemporaryDir dir_;
+};
+
+// Environment variables changed for a scope: each one set or unset through it is put back as it
+// was when this goes.
+class Ambiente {
+public:
+    Ambiente() = default;
+    ~Ambiente();
+    Ambiente(const Ambiente&) = delete;
+    Ambiente& operator=(const Ambiente&) = delete;
+    // A null `valore` unsets the variable.
+    void imposta(const char* variabile, const QString& valore);
+
+private:
+    std::vector<std::pair<QByteArray, std::optional<QByteArray>>> prima_;
 };
 
 // The bytes of a file; "<assente>" when it cannot be read.

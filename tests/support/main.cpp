@@ -4,6 +4,8 @@
 #include "platform/forms/runtime/Trappola.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <gtest/gtest.h>
 
@@ -38,6 +40,15 @@ int main(int argc, char** argv)
                             << (ci ? "CI=true: failing" : "skipped") << ")" << Qt::endl;
         return ci ? 1 : kSaltato;
     }
+    // A runtime folder of the run's own, as a desktop session gives one: the private folder (the
+    // menu's socket, the temporary files) is apart from other runs and from the tester's home,
+    // and stays put when a test moves HOME.
+    const QTemporaryDir cartellaRuntime(QDir::tempPath() + QStringLiteral("/plimor-run-XXXXXX"));
+    if (!cartellaRuntime.isValid()) {
+        QTextStream(stderr) << "no temporary folder for the run's runtime folder" << Qt::endl;
+        return 1;
+    }
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(cartellaRuntime.path()));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Plimor"));
     // Handler errors show in the program's error box, as in the program.

@@ -50,8 +50,12 @@ void CollegaProgramma()
     // Import errors (from the loading form and from Hub downloads) go to the standard error box.
     AmbienteImport::Programma().mostraErrore = [](const vb::ErroreVb& e) { frmMsgCom::MsgErrfrm(e); };
     // The Hub client is made on its first use, on the address that the start-up has read by then.
-    WebService::ImpostaFabbricaServizio(
-        [] { return std::make_unique<hub::ClientHubHttp>(ImpostazioniAvvio::Programma().gsHubUrl); });
+    WebService::ImpostaFabbricaServizio([] {
+        const ImpostazioniAvvio& imp = ImpostazioniAvvio::Programma();
+        auto client = std::make_unique<hub::ClientHubHttp>(imp.gsHubUrl);
+        client->ImpostaTempoMassimo(imp.glHubTempoMassimo * 1000);
+        return client;
+    });
     // The form engines ask their questions in the program's own dialog.
     MessaggiMotori::Installa();
     // The record card opens its detail editors by kind.

@@ -1,5 +1,6 @@
 #include "platform/hub/ClientHubHttp.h"
 
+#include "platform/hub/CicloCurl.h"
 #include "platform/hub/OperazioniHub.h"
 #include "platform/vb/FileInLettura.h"
 
@@ -8,17 +9,14 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QNetworkProxyFactory>
+#include <QTimer>
 #include <cmath>
 #include <limits>
 
 namespace hub {
 
 namespace {
-
-const char* const ProprietaInterrotta = "plimorInterrotta";
-const char* const ProprietaTroppoGrande = "plimorTroppoGrande";
 
 bool versoQuestaMacchina(const QUrl& url)
 {
@@ -39,37 +37,42 @@ bool statoIntero(const QJsonValue& stato)
            && v <= std::numeric_limits<std::int32_t>::max();
 }
 
-// Why the Hub could not be reached, in the user's words (the network layer's own texts are English).
-QString motivoRete(QNetworkReply::NetworkError errore)
+// Why the Hub could not be reached, in the user's words (curl's own texts go to the log).
+QString motivoRete(CURLcode errore, bool conProxy, long rispostaProxy)
 {
-    switch (errore) {
-    case QNetworkReply::ConnectionRefusedError:
-        return QStringLiteral("connessione rifiutata");
-    case QNetworkReply::RemoteHostClosedError:
-        return QStringLiteral("connessione chiusa dal server");
-    case QNetworkReply::HostNotFoundError:
-        return QStringLiteral("server non trovato");
-    case QNetworkReply::SslHandshakeFailedError:
-        return QStringLiteral("connessione sicura non riuscita (certificato non valido?)");
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:
-        return QStringLiteral("rete non disponibile");
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::ProxyAuthenticationRequiredError:
-    case QNetworkReply::UnknownProxyError:
+    if (rispostaProxy >= 300)
         return QStringLiteral("proxy non raggiungibile");
+    switch (errore) {
+    case CURLE_COULDNT_CONNECT:
+        return conProxy ? QStringLiteral("proxy non raggiungibile") : QStringLiteral("connessione rifiutata");
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return QStringLiteral("proxy non raggiungibile");
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("server non trovato");
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return QStringLiteral("connessione chiusa dal server");
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return QStringLiteral("connessione sicura non riuscita (certificato non valido?)");
     default:
         return QStringLiteral("errore di rete %1").arg(int(errore));
     }
 }
 
-// "60 secondi", "1 secondo", "0,5 secondi": a wait as the user reads it.
+// "60 secondi", "1 secondo", "0,5 secondi", "10 minuti": a wait as the user reads it (in
+// minutes past the first one, when whole).
 QString durata(int millisecondi)
 {
+    if (millisecondi > 60000 && millisecondi % 60000 == 0)
+        return QStringLiteral("%1 minuti").arg(millisecondi / 60000);
     const int secondi = millisecondi / 1000;
     const int resto = millisecondi % 1000;
     if (resto == 0)
@@ -80,12 +83,155 @@ QString durata(int millisecondi)
     return QStringLiteral("%1,%2 secondi").arg(secondi).arg(decimali);
 }
 
+enum class Fine { InCorso, Conclusa, Interrotta, TroppoGrande, Inattiva, Scaduta };
+
 } // namespace
 
-ClientHubHttp::ClientHubHttp(const QString& indirizzo) : indirizzo_(indirizzo.trimmed())
+// One call on its way: its transfer, the answer read so far, its two clocks and its wait.
+struct ClientHubHttp::Chiamata {
+    CicloCurl& ciclo;
+    CURL* curl = curl_easy_init();
+    curl_slist* intestazioni = nullptr;
+    const void* proprietario = nullptr;
+    bool conProxy = false;
+    QByteArray risposta;
+    bool troppoGrande = false;
+    curl_off_t scambiati = 0;
+    Fine fine = Fine::InCorso;
+    CURLcode codice = CURLE_OK;
+    char erroreCurl[CURL_ERROR_SIZE] = {};
+    QTimer inattivita;
+    QTimer scadenza;
+    QEventLoop attesa;
+
+    explicit Chiamata(CicloCurl& c) : ciclo(c)
+    {
+        // A coarse timer may fire up to 5% early: a call is never cut before its time.
+        for (QTimer* t : {&inattivita, &scadenza}) {
+            t->setSingleShot(true);
+            t->setTimerType(Qt::PreciseTimer);
+        }
+    }
+    ~Chiamata()
+    {
+        curl_easy_cleanup(curl);
+        curl_slist_free_all(intestazioni);
+    }
+    Chiamata(const Chiamata&) = delete;
+    Chiamata& operator=(const Chiamata&) = delete;
+
+    // The end of the wait, once: at the transfer's own end, or when it is stopped (taken out).
+    void termina(Fine f)
+    {
+        if (fine != Fine::InCorso)
+            return;
+        fine = f;
+        inattivita.stop();
+        scadenza.stop();
+        attesa.quit();
+    }
+    void ferma(Fine perche)
+    {
+        if (fine != Fine::InCorso)
+            return;
+        ciclo.Togli(curl);
+        termina(perche);
+    }
+
+    // The answer's bytes as they come: past the cap the transfer stops here, before the
+    // memory grows any further.
+    static size_t ricevi(char* dati, size_t, size_t n, void* chiamata)
+    {
+        auto* c = static_cast<Chiamata*>(chiamata);
+        if (c->risposta.size() + qint64(n) > protocollo::MassimoRisposta) {
+            c->troppoGrande = true;
+            return 0;
+        }
+        // Room for the largest answer taken at once: pages never written cost no memory, and a
+        // buffer grown step by step leaves its freed copies resident.
+        if (c->risposta.capacity() == 0)
+            c->risposta.reserve(protocollo::MassimoRisposta);
+        c->risposta.append(dati, qsizetype(n));
+        return n;
+    }
+    // Any byte sent or received restarts the inactivity clock.
+    static int avanza(void* chiamata, curl_off_t, curl_off_t ricevuti, curl_off_t, curl_off_t inviati)
+    {
+        auto* c = static_cast<Chiamata*>(chiamata);
+        if (ricevuti + inviati != c->scambiati) {
+            c->scambiati = ricevuti + inviati;
+            if (c->inattivita.isActive())
+                c->inattivita.start();
+        }
+        return 0;
+    }
+    // A POST of `corpo` (which must outlive the call) to `url`; false when curl has no handle.
+    bool prepara(const QUrl& url, const QByteArray& corpo)
+    {
+        if (!curl)
+            return false;
+        intestazioni = curl_slist_append(intestazioni, "Content-Type: application/json; charset=utf-8");
+        // No "Expect: 100-continue" pause before a large body.
+        intestazioni = curl_slist_append(intestazioni, "Expect:");
+        curl_easy_setopt(curl, CURLOPT_URL, url.toEncoded().constData());
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        // Compressed answers, as Qt's network layer takes them: the cap counts the bytes unpacked.
+        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, intestazioni);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, corpo.constData());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(corpo.size()));
+        // Redirects could carry the password elsewhere: none is followed.
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Chiamata::ricevi);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Chiamata::avanza);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, erroreCurl);
+        scegliProxy(url);
+        return true;
+    }
+    // The proxy Qt's network layer would take for this address (the application's choice, else
+    // the system's), none towards this machine; curl reads no proxy setting of its own.
+    void scegliProxy(const QUrl& url)
+    {
+        const bool https = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+        QByteArray proxy;
+        QNetworkProxy scelto;
+        for (const QNetworkProxy& p : QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url))) {
+            const QNetworkProxy::ProxyType tipo = p.type();
+            if (tipo == QNetworkProxy::NoProxy)
+                break;
+            const char* schema = tipo == QNetworkProxy::HttpProxy || (tipo == QNetworkProxy::HttpCachingProxy && !https)
+                                     ? "http"
+                                 : tipo == QNetworkProxy::Socks5Proxy ? "socks5h"
+                                                                       : nullptr;
+            if (!schema)
+                continue;
+            QUrl indirizzo;
+            indirizzo.setScheme(QString::fromLatin1(schema));
+            indirizzo.setHost(p.hostName());
+            indirizzo.setPort(p.port());
+            proxy = indirizzo.toEncoded();
+            scelto = p;
+            break;
+        }
+        conProxy = !proxy.isEmpty();
+        curl_easy_setopt(curl, CURLOPT_PROXY, proxy.constData());
+        curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
+        if (conProxy && !scelto.user().isEmpty()) {
+            curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, scelto.user().toUtf8().constData());
+            curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, scelto.password().toUtf8().constData());
+        }
+    }
+};
+
+ClientHubHttp::ClientHubHttp(const QString& indirizzo)
+    : indirizzo_(indirizzo.trimmed()), ciclo_(std::make_unique<CicloCurl>())
 {
-    // Redirects could carry the password elsewhere: none is followed.
-    rete_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 ClientHubHttp::~ClientHubHttp()
@@ -102,11 +248,9 @@ void ClientHubHttp::Interrompi(const void* proprietario)
 void ClientHubHttp::interrompi(const std::function<bool(const void*)>& scelta)
 {
     const auto chiamate = inCorso_;
-    for (const InCorsoDi& c : chiamate)
-        if (c.risposta && scelta(c.proprietario)) {
-            c.risposta->setProperty(ProprietaInterrotta, true);
-            c.risposta->abort();
-        }
+    for (Chiamata* c : chiamate)
+        if (scelta(c->proprietario))
+            c->ferma(Fine::Interrotta);
 }
 
 HubRisposta ClientHubHttp::fallimento(const std::optional<QString>& token, const QString& testo) const
@@ -146,46 +290,58 @@ HubRisposta ClientHubHttp::Chiama(const QString& operazione, const std::optional
     while (percorsoBase.endsWith(QLatin1Char('/')))
         percorsoBase.chop(1);
     url.setPath(percorsoBase + protocollo::PercorsoApi + operazione);
-    QNetworkRequest richiesta(url);
-    richiesta.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json; charset=utf-8"));
-    richiesta.setTransferTimeout(timeoutMs_);
     const QByteArray corpo = QJsonDocument(protocollo::Richiesta(*op, valori, token)).toJson(QJsonDocument::Compact);
 
-    QNetworkReply* risposta = rete_.post(richiesta, corpo);
-    inCorso_.append({risposta, AmbitoChiamate::Corrente()});
-    QObject::connect(risposta, &QNetworkReply::downloadProgress, risposta, [risposta](qint64 ricevuti, qint64) {
-        if (ricevuti > protocollo::MassimoRisposta) {
-            risposta->setProperty(ProprietaTroppoGrande, true);
-            risposta->abort();
-        }
+    Chiamata c(*ciclo_);
+    if (!c.prepara(url, corpo))
+        return fallimento(token, QStringLiteral("Hub non raggiungibile: ") + motivoRete(CURLE_FAILED_INIT, false, 0));
+    c.proprietario = AmbitoChiamate::Corrente();
+    QObject::connect(&c.inattivita, &QTimer::timeout, &c.attesa, [&c] { c.ferma(Fine::Inattiva); });
+    QObject::connect(&c.scadenza, &QTimer::timeout, &c.attesa, [&c] { c.ferma(Fine::Scaduta); });
+    if (timeoutMs_ > 0)
+        c.inattivita.start(timeoutMs_);
+    if (tempoMassimoMs_ > 0)
+        c.scadenza.start(tempoMassimoMs_);
+    inCorso_.append(&c);
+    ciclo_->Avvia(c.curl, [&c](CURLcode esito) {
+        c.codice = esito;
+        c.termina(c.troppoGrande ? Fine::TroppoGrande : Fine::Conclusa);
     });
-    QEventLoop attesa;
-    QObject::connect(risposta, &QNetworkReply::finished, &attesa, &QEventLoop::quit);
-    if (!risposta->isFinished()) {
+    if (c.fine == Fine::InCorso) {
         // What runs during the wait is nobody's call until it says whose it is.
         const AmbitoChiamate nessuno(nullptr);
-        attesa.exec();
+        c.attesa.exec();
     }
-    inCorso_.removeIf([risposta](const InCorsoDi& c) { return c.risposta == risposta; });
-    risposta->deleteLater();
+    ciclo_->Togli(c.curl);
+    inCorso_.removeOne(&c);
+    return esito(c, token);
+}
 
-    if (risposta->property(ProprietaInterrotta).toBool())
+HubRisposta ClientHubHttp::esito(const Chiamata& c, const std::optional<QString>& token) const
+{
+    switch (c.fine) {
+    case Fine::Interrotta:
         return fallimento(token, QStringLiteral("Operazione interrotta"));
-    if (risposta->property(ProprietaTroppoGrande).toBool())
+    case Fine::TroppoGrande:
         return fallimento(token, QStringLiteral("Risposta dell'Hub troppo grande"));
-
-    const int http = risposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QNetworkReply::NetworkError errore = risposta->error();
-    if (http == 0) {
-        if (errore == QNetworkReply::OperationCanceledError || errore == QNetworkReply::TimeoutError)
-            return fallimento(token, timeoutMs_ > 0
-                                         ? QStringLiteral("L'Hub non ha risposto entro ") + durata(timeoutMs_)
-                                         : QStringLiteral("L'Hub non ha risposto in tempo"));
-        return fallimento(token, QStringLiteral("Hub non raggiungibile: ") + motivoRete(errore));
+    case Fine::Inattiva:
+        return fallimento(token, QStringLiteral("L'Hub non ha risposto entro ") + durata(timeoutMs_));
+    case Fine::Scaduta:
+        return fallimento(token, QStringLiteral("L'Hub non ha concluso l'operazione entro ") + durata(tempoMassimoMs_));
+    case Fine::InCorso:
+    case Fine::Conclusa:
+        break;
     }
-    const QByteArray testo = risposta->readAll();
-    if (testo.size() > protocollo::MassimoRisposta)
-        return fallimento(token, QStringLiteral("Risposta dell'Hub troppo grande"));
+    long http = 0;
+    long rispostaProxy = 0;
+    curl_easy_getinfo(c.curl, CURLINFO_RESPONSE_CODE, &http);
+    curl_easy_getinfo(c.curl, CURLINFO_HTTP_CONNECTCODE, &rispostaProxy);
+    if (c.codice != CURLE_OK) {
+        qWarning().noquote() << QStringLiteral("Hub: %1 (%2)")
+                                    .arg(QString::fromUtf8(curl_easy_strerror(c.codice)), QString::fromUtf8(c.erroreCurl));
+        if (http == 0 || rispostaProxy >= 300)
+            return fallimento(token, QStringLiteral("Hub non raggiungibile: ") + motivoRete(c.codice, c.conProxy, rispostaProxy));
+    }
     if (http == 401) {
         HubRisposta r;
         r.CodiceStato = 100;
@@ -195,9 +351,10 @@ HubRisposta ClientHubHttp::Chiama(const QString& operazione, const std::optional
     }
     if (http != 200)
         return fallimento(token, QStringLiteral("Errore HTTP ") + QString::number(http));
-    if (errore != QNetworkReply::NoError)
-        return fallimento(token, QStringLiteral("Hub non raggiungibile: ") + motivoRete(errore));
+    if (c.codice != CURLE_OK)
+        return fallimento(token, QStringLiteral("Hub non raggiungibile: ") + motivoRete(c.codice, c.conProxy, rispostaProxy));
 
+    const QByteArray& testo = c.risposta;
     QJsonParseError analisi;
     const QJsonDocument json = QJsonDocument::fromJson(testo, &analisi);
     const QJsonObject busta = json.object();

@@ -3,18 +3,23 @@
 #include "platform/hub/ServizioHubBase.h"
 
 #include <QList>
-#include <QNetworkAccessManager>
-#include <QPointer>
 #include <QUrl>
 #include <functional>
-
-class QNetworkReply;
+#include <memory>
 
 namespace hub {
 
-// The Hub client over HTTP(S). Each call waits in a nested event loop that keeps painting
-// and serving timers and other windows; forms guard their own re-entry. Plain http is
-// accepted only towards this machine (the stand-in Hub).
+class CicloCurl;
+
+// The Hub client over HTTP(S), through libcurl. Each call waits in a nested event loop that
+// keeps painting and serving timers and other windows; forms guard their own re-entry. Plain
+// http is accepted only towards this machine (the stand-in Hub); TLS is always verified
+// against the system's certificates, redirects are never followed, and the proxy is the one
+// Qt's network layer would use for the address (none towards this machine).
+//
+// An answer is read as it arrives (unpacked, when the Hub compresses it) and refused once past
+// protocollo::MassimoRisposta, so a Hub that sends without end costs no more memory than that. A call ends when nothing moves
+// for the inactivity timeout, and in any case at its deadline.
 class ClientHubHttp : public ServizioHubBase {
 public:
     explicit ClientHubHttp(const QString& indirizzo);
@@ -23,26 +28,28 @@ public:
     void Interrompi(const void* proprietario) override;
     bool InCorso() const override { return !inCorso_.isEmpty(); }
 
-    // Inactivity timeout of one call (60 s by default).
+    // Inactivity timeout of one call (60 s by default): nothing sent or received for so long.
     void ImpostaTimeout(int millisecondi) { timeoutMs_ = millisecondi; }
+    // Deadline of one call, from its start to the last byte of the answer (10 minutes by
+    // default); 0 or less for none.
+    void ImpostaTempoMassimo(int millisecondi) { tempoMassimoMs_ = millisecondi; }
+    static constexpr int TempoMassimoPredefinito = 10 * 60 * 1000;
 
 protected:
     HubRisposta Chiama(const QString& operazione, const std::optional<QString>& token,
                        const QVariantList& argomenti) override;
 
 private:
+    struct Chiamata;
     HubRisposta fallimento(const std::optional<QString>& token, const QString& testo) const;
-
-    QUrl indirizzo_;
-    QNetworkAccessManager rete_;
-    struct InCorsoDi {
-        QPointer<QNetworkReply> risposta;
-        const void* proprietario;
-    };
+    HubRisposta esito(const Chiamata& c, const std::optional<QString>& token) const;
     void interrompi(const std::function<bool(const void*)>& scelta);
 
-    QList<InCorsoDi> inCorso_;
+    QUrl indirizzo_;
+    std::unique_ptr<CicloCurl> ciclo_;
+    QList<Chiamata*> inCorso_;
     int timeoutMs_ = 60000;
+    int tempoMassimoMs_ = TempoMassimoPredefinito;
 };
 
 } // namespace hub

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "platform/vb/CartellaPrivata.h"
+
 #include <QString>
 #include <optional>
 #include <sys/types.h>
 
 class QLocalSocket;
 
-// Where the menu's socket lives and who may use it. The socket sits in a folder that only
-// its owner can enter ($XDG_RUNTIME_DIR/plimor, else /tmp/plimor-<uid>), and each side of a
-// link checks that the other process runs under the same user (SO_PEERCRED).
+// Where the menu's socket lives and who may use it. The socket sits in the user's private
+// folder (vb::CartellaPrivata: $XDG_RUNTIME_DIR/plimor, else under the user's cache folder),
+// and each side of a link checks that the other process runs under the same user (SO_PEERCRED).
 namespace menu::canale {
 
 // The socket folder for this user, created with mode 0700 when missing. A folder that is
@@ -16,7 +18,7 @@ namespace menu::canale {
 // result is empty and `errore` says why.
 QString CartellaSocket(QString* errore = nullptr);
 // Checks (and creates when missing) one folder as above.
-bool PreparaCartellaPrivata(const QString& percorso, QString* errore = nullptr);
+using vb::PreparaCartellaPrivata;
 
 // The uid of the process at the other end of a connected local socket.
 std::optional<uid_t> UidInterlocutore(qintptr descrittore);

@@ -162,11 +162,54 @@ QByteArray data(const QDateTime& quando)
            QByteArray::number(minuti / 60).rightJustified(2, '0') + QByteArray::number(minuti % 60).rightJustified(2, '0');
 }
 
-// The old single encoded word, kept for the attachment's name in its parameters.
-QByteArray parolaUnica(const QString& t)
+// A header field with one parameter (RFC 2045, 2183): `nome="valore"` as a quoted string (with
+// \" and \\) when the value is printable ASCII and fits a line of 76; else in RFC 2231's
+// percent-encoded UTF-8, cut where needed into numbered sections of whole characters, one a line.
+QByteArray campoConParametro(const QByteArray& inizio, const char* nome, const QString& valore)
 {
-    const QString p = pulito(t);
-    return asciiStampabile(p) ? p.toUtf8() : "=?UTF-8?B?" + p.toUtf8().toBase64() + "?=";
+    const QString v = pulito(valore);
+    if (asciiStampabile(v)) {
+        QByteArray citato = v.toLatin1();
+        citato.replace('\\', "\\\\");
+        citato.replace('"', "\\\"");
+        const QByteArray parametro = nome + QByteArray("=\"") + citato + '"';
+        if (inizio.size() + 2 + parametro.size() <= MassimoRiga)
+            return inizio + "; " + parametro + "\r\n";
+        if (1 + parametro.size() <= MassimoRiga)
+            return inizio + ";\r\n " + parametro + "\r\n";
+    }
+    // RFC 5987's attr-char: the signs that need no percent in any reader.
+    static const QByteArray libero = "!#$&+-.^_`|~";
+    QList<QByteArray> caratteri;
+    for (const uint c : v.toUcs4()) {
+        QByteArray codificato;
+        for (const char b : QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1).toUtf8()) {
+            const bool senzaPercento = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || libero.contains(b);
+            codificato += senzaPercento ? QByteArray(1, b) : '%' + QByteArray(1, b).toHex().toUpper();
+        }
+        caratteri << codificato;
+    }
+    const QByteArray intero = caratteri.join();
+    const QByteArray unico = nome + QByteArray("*=UTF-8''") + intero;
+    if (inizio.size() + 2 + unico.size() <= MassimoRiga)
+        return inizio + "; " + unico + "\r\n";
+    QByteArray campo = inizio;
+    QByteArray sezione;
+    int numero = 0;
+    const auto testa = [&] { return ' ' + QByteArray(nome) + '*' + QByteArray::number(numero) + "*=" + (numero == 0 ? "UTF-8''" : ""); };
+    const auto chiudi = [&] {
+        campo += ";\r\n" + testa() + sezione;
+        sezione.clear();
+        ++numero;
+    };
+    for (const QByteArray& c : caratteri) {
+        // The section's line: its head, the text and the ";" that may follow it.
+        if (!sezione.isEmpty() && testa().size() + sezione.size() + c.size() + 1 > MassimoRiga)
+            chiudi();
+        sezione += c;
+    }
+    chiudi();
+    return campo + "\r\n";
 }
 
 QByteArray aRighe(const QByteArray& base64)
@@ -235,9 +278,9 @@ QByteArray componi(const MessaggioEmail& m, const Buste& b, const QByteArray& co
                 *errore = QStringLiteral("allegato non leggibile: ") + QFileInfo(m.Allegato).fileName();
             return {};
         }
-        const QByteArray nome = parolaUnica(QFileInfo(m.Allegato).fileName());
-        s += "--" + confine + "\r\nContent-Type: application/pdf; name=\"" + nome +
-             "\"\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\"" + nome + "\"\r\n\r\n";
+        const QString nome = QFileInfo(m.Allegato).fileName();
+        s += "--" + confine + "\r\n" + campoConParametro("Content-Type: application/pdf", "name", nome) +
+             "Content-Transfer-Encoding: base64\r\n" + campoConParametro("Content-Disposition: attachment", "filename", nome) + "\r\n";
         s += aRighe(pdf.dati().toBase64());
     }
     s += "--" + confine + "--\r\n";

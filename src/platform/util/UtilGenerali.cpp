@@ -14,6 +14,7 @@
 #include "platform/ini/PercorsoLinux.h"
 #include "platform/ini/PrivateProfile.h"
 #include "platform/util/Decimale.h"
+#include "platform/vb/CartellaPrivata.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/Formato.h"
 #include "platform/vb/LetturaDigitata.h"
@@ -24,11 +25,8 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
-#include <cerrno>
 #include <cfloat>
 #include <cmath>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace util {
 
@@ -703,17 +701,14 @@ QString UtilGenerali::NomeFileDi(const QString& percorso) const
 
 QString UtilGenerali::CartellaTemp() const
 {
-    // A folder of our own under the temporary folder: files written there by a fixed name must
+    // The user's private folder, the menu socket's own: files written there by a fixed name must
     // not be open to other users (no planted links, no reading of what we write).
-    const QString cartella = QDir::tempPath() + QStringLiteral("/plimor-") + QString::number(::getuid());
-    const QByteArray locale = QFile::encodeName(cartella);
-    if (::mkdir(locale.constData(), 0700) != 0 && errno != EEXIST)
+    QString motivo;
+    const QString cartella = vb::CartellaPrivata(&motivo);
+    if (cartella.isEmpty()) {
+        qWarning().noquote() << motivo;
         errore(75, "CartellaTemp");
-    struct stat st {};
-    if (::lstat(locale.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        errore(75, "CartellaTemp");
-    if ((st.st_mode & 077) != 0 && ::chmod(locale.constData(), 0700) != 0)
-        errore(75, "CartellaTemp");
+    }
     return cartella + QLatin1Char('/');
 }
 

@@ -130,8 +130,8 @@ public:
     // Folder part without the last separator ("" for a bare name, "/" for a file at the root).
     QString CartellaDi(const QString& percorso) const;
     QString NomeFileDi(const QString& percorso) const;
-    // A working folder of this user only (created with mode 0700), ending with "/". Raises 75
-    // when it cannot be made safe.
+    // A working folder of this user only (vb::CartellaPrivata, created with mode 0700), ending
+    // with "/". Raises 75 when there is none (the reason goes to the log).
     QString CartellaTemp() const;
     // Where the suite's shared configuration lives ("/etc/zubarno").
     QString CartellaSistema() const;

@@ -3,6 +3,7 @@
 
 #include "platform/print/IndirizziEmail.h"
 #include "platform/print/TrasportoEmail.h"
+#include "support/TestKit.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -202,6 +203,83 @@ TEST(ComposizioneEmail, DestinatariTuttiOppureNessuno)
     m = messaggio();
     m.Mittente = s("\"\" <studio@città.it>");
     EXPECT_EQ(campo(righeIntestazione(stampa::TrasportoCurl::Componi(m, "CONFINE")), s("From")).toStdString(), " <studio@xn--citt-3na.it>");
+}
+
+// A parameter of a header field as a MIME reader takes it: a quoted string, or RFC 2231's
+// percent-encoded UTF-8, whole or in numbered sections; `intere` when each section holds whole
+// characters.
+QString parametroMime(const QString& valore, const QString& nome, bool& intere)
+{
+    intere = true;
+    const QRegularExpression citato(s("(?:^|;)\\s*") + nome + s("=\"((?:[^\"\\\\]|\\\\.)*)\""));
+    if (const auto m = citato.match(valore); m.hasMatch())
+        return m.captured(1).replace(QRegularExpression(s("\\\\(.)")), s("\\1"));
+    const QRegularExpression esteso(s("(?:^|;)\\s*") + nome + s("\\*(?:(\\d+)\\*)?=([^;\\s]*)"));
+    QByteArray byte;
+    int atteso = 0;
+    for (auto i = esteso.globalMatch(valore); i.hasNext();) {
+        const auto m = i.next();
+        QString t = m.captured(2);
+        if (m.captured(1).isEmpty() || m.captured(1).toInt() == 0) {
+            if (!t.startsWith(s("UTF-8''")))
+                return s("SENZA UTF-8");
+            t = t.mid(7);
+        }
+        if (!m.captured(1).isEmpty() && m.captured(1).toInt() != atteso++)
+            return s("SEZIONI FUORI ORDINE");
+        const QByteArray sezione = QByteArray::fromPercentEncoding(t.toLatin1());
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        (void)utf8.decode(sezione);
+        intere = intere && !utf8.hasError();
+        byte += sezione;
+    }
+    return QString::fromUtf8(byte);
+}
+
+// The attachment's name as every reader gets it back, whatever signs it holds: a quote and a
+// backslash escaped in a quoted string, other letters in RFC 2231, long names in sections;
+// no line past 76.
+TEST(ComposizioneEmail, NomeDellAllegatoNeiParametri)
+{
+    const struct {
+        QString nome;
+        const char* tipo;         // Content-Type unfolded; "" not checked
+        const char* disposizione; // Content-Disposition unfolded; "" not checked
+    } casi[] = {
+        {s("fattura.pdf"), " application/pdf; name=\"fattura.pdf\"", " attachment; filename=\"fattura.pdf\""},
+        {s("Nota \"urgente\".pdf"), " application/pdf; name=\"Nota \\\"urgente\\\".pdf\"",
+         " attachment; filename=\"Nota \\\"urgente\\\".pdf\""},
+        {s("a\\b.pdf"), "", " attachment; filename=\"a\\\\b.pdf\""},
+        {s("Fattura città.pdf"), " application/pdf; name*=UTF-8''Fattura%20citt%C3%A0.pdf",
+         " attachment; filename*=UTF-8''Fattura%20citt%C3%A0.pdf"},
+        {s("Fattura n. 12 del 15-03-2024 dello Studio \"Rossi, Bianchi\" e associati srl.pdf"), "", ""},
+        {QString(40, QChar(0xE8)) + s("🧾 (copia).pdf"), "", ""},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome.toStdString());
+        testkit::CartellaTemp cartella;
+        const QString pdf = cartella.file(c.nome);
+        ASSERT_TRUE(testkit::scriviFile(pdf, "%PDF-1.4 prova"));
+        stampa::MessaggioEmail m = messaggio();
+        m.Allegato = pdf;
+        const QByteArray composto = stampa::TrasportoCurl::Componi(m, "CONFINE");
+        const QStringList righe = righeIntestazione(composto.mid(composto.indexOf("Content-Type: application/pdf")));
+        for (const QString& r : righe)
+            EXPECT_LE(r.size(), 76) << r.toStdString();
+        const QString tipo = campo(righe, s("Content-Type"));
+        const QString disposizione = campo(righe, s("Content-Disposition"));
+        if (*c.tipo) {
+            EXPECT_EQ(tipo.toStdString(), c.tipo);
+        }
+        if (*c.disposizione) {
+            EXPECT_EQ(disposizione.toStdString(), c.disposizione);
+        }
+        bool intere = false;
+        EXPECT_EQ(parametroMime(tipo, s("name"), intere).toStdString(), c.nome.toStdString());
+        EXPECT_TRUE(intere);
+        EXPECT_EQ(parametroMime(disposizione, s("filename"), intere).toStdString(), c.nome.toStdString());
+        EXPECT_TRUE(intere);
+    }
 }
 
 } // namespace

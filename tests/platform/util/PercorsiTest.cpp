@@ -1,10 +1,12 @@
 #include "platform/util/UtilGenerali.h"
+#include "platform/vb/CartellaPrivata.h"
 #include "support/TestKit.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using util::UtilGenerali;
 
@@ -52,7 +54,14 @@ TEST(Percorsi, CompletaCartellaENomeFile)
 
 TEST(Percorsi, CartellaTempPrivataEFileEsistenti)
 {
+    // Where another user made <temporary folder>/plimor-<uid> first, the temporary folder is
+    // the user's private one all the same: the menu socket's own.
+    testkit::CartellaTemp altrui;
+    ASSERT_TRUE(QFile::link(altrui.percorso(), altrui.file(QStringLiteral("plimor-%1").arg(::getuid()))));
+    testkit::Ambiente ambiente;
+    ambiente.imposta("TMPDIR", altrui.percorso());
     const QString temp = u().CartellaTemp();
+    EXPECT_EQ(temp, vb::CartellaPrivata() + QLatin1Char('/'));
     ASSERT_TRUE(temp.endsWith(QLatin1Char('/')));
     struct stat st {};
     ASSERT_EQ(::lstat(QFile::encodeName(temp.chopped(1)).constData(), &st), 0);

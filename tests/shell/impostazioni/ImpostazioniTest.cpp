@@ -260,6 +260,7 @@ TEST_F(ImpostazioniTest, OpzioniDiAvvioEAccountHub)
     EXPECT_FALSE(imp.gbLisSpostaCurs);
     EXPECT_EQ(imp.gsDataMinima, QStringLiteral("01/01/1900"));
     EXPECT_EQ(imp.gsHubAzie, QStringLiteral("001"));
+    EXPECT_EQ(imp.glHubTempoMassimo, 600);
     EXPECT_FALSE(imp.gbHubAttivo);
 
     scriviIni("[Parametri Generali]\r\nBeepCome=880;200\r\n[Config]\r\nLisSpostaCurs=s\r\nLisClickNoSel=N\r\n");
@@ -268,6 +269,7 @@ TEST_F(ImpostazioniTest, OpzioniDiAvvioEAccountHub)
     menu.ImpostaParametro(QStringLiteral("FEHubPwd"), QStringLiteral("segreta"));
     menu.ImpostaParametro(QStringLiteral("Fat.FEHubAzie"), QStringLiteral("007"));
     menu.ImpostaParametro(QStringLiteral("FEHubUrl"), QStringLiteral("https://hub.example/"));
+    menu.ImpostaParametro(QStringLiteral("FEHubTempoMassimo"), QStringLiteral(" 90 "));
     LetturaImpostazioni::LeggiOpzioniSuonoELista(imp);
     LetturaImpostazioni::LeggiDataMinima(imp);
     LetturaImpostazioni::LeggiAccountHub(imp);
@@ -277,7 +279,14 @@ TEST_F(ImpostazioniTest, OpzioniDiAvvioEAccountHub)
     EXPECT_EQ(imp.gsDataMinima, QStringLiteral("01/01/2000"));
     EXPECT_EQ(imp.gsHubAzie, QStringLiteral("007"));
     EXPECT_EQ(imp.gsHubUrl, QStringLiteral("https://hub.example/"));
+    EXPECT_EQ(imp.glHubTempoMassimo, 90);
     EXPECT_TRUE(imp.gbHubAttivo);
+    // No deadline, or one past a day, is no setting: the default holds.
+    for (const char* scritto : {"0", "-5", "86401", "dieci", "1,5"}) {
+        menu.ImpostaParametro(QStringLiteral("FEHubTempoMassimo"), QString::fromLatin1(scritto));
+        LetturaImpostazioni::LeggiAccountHub(imp);
+        EXPECT_EQ(imp.glHubTempoMassimo, 600) << scritto;
+    }
 
     menu.ImpostaParametro(QStringLiteral("FEHubPwd"), QString());
     LetturaImpostazioni::LeggiAccountHub(imp);

@@ -1,0 +1,303 @@
+// The Hub client against hostile servers on loopback: an answer without end costs no more
+// memory than the cap, a Hub that drips holds no call past its deadline, and TLS is verified
+// whichever way the connection goes (direct, or through the proxy Qt's network layer names).
+
+#include "platform/hub/ClientHubHttp.h"
+#include "platform/hub/OperazioniHub.h"
+#include "support/CertificatoProva.h"
+#include "support/TestKit.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using hub::ClientHubHttp;
+using hub::HubRisposta;
+
+constexpr qint64 MiB = 1024 * 1024;
+
+// AddressSanitizer keeps freed blocks resident for a while (its quarantine): a peak of resident
+// memory says nothing of the program's own there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool PiccoSignificativo = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool PiccoSignificativo = false;
+#else
+constexpr bool PiccoSignificativo = true;
+#endif
+#else
+constexpr bool PiccoSignificativo = true;
+#endif
+
+// A loopback server of the test's thread: each request read whole (headers and the body its
+// Content-Length gives), then its socket handed to `rispondi`.
+class ServerGrezzo : public QTcpServer {
+public:
+    explicit ServerGrezzo(std::function<void(QTcpSocket*)> rispondi) : rispondi_(std::move(rispondi))
+    {
+        listen(QHostAddress::LocalHost, 0);
+    }
+    QString indirizzo() const { return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()); }
+
+protected:
+    void incomingConnection(qintptr descrittore) override
+    {
+        auto* s = new QTcpSocket(this);
+        s->setSocketDescriptor(descrittore);
+        auto letti = std::make_shared<QByteArray>();
+        connect(s, &QTcpSocket::readyRead, s, [this, s, letti] {
+            *letti += s->readAll();
+            const qsizetype fine = letti->indexOf("\r\n\r\n");
+            if (fine < 0)
+                return;
+            const qsizetype da = letti->toLower().indexOf("content-length:");
+            const qint64 lunghezza = da < 0 ? 0 : letti->mid(da + 15, letti->indexOf('\r', da) - da - 15).trimmed().toLongLong();
+            if (letti->size() - fine - 4 < lunghezza)
+                return;
+            s->disconnect(this);
+            rispondi_(s);
+        });
+    }
+
+private:
+    std::function<void(QTcpSocket*)> rispondi_;
+};
+
+const QByteArray TestaAPezzi = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+
+// The process's resident memory in KiB: "VmRSS" now, or "VmHWM", its peak since the last reset.
+qint64 memoriaKiB(const char* campo)
+{
+    QFile stato(QStringLiteral("/proc/self/status"));
+    if (!stato.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& riga : stato.readAll().split('\n'))
+        if (riga.startsWith(campo))
+            return riga.mid(qsizetype(qstrlen(campo)) + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// The peak starts again from what is resident now, so earlier tests' peaks do not hide this one's.
+bool azzeraPicco()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+// A chunked answer sent as fast as the client takes it: `totale` bytes, or without end (-1).
+// The server's own memory stays small: a piece goes out only when the last one has. Or, with
+// `compressa`, one small answer that unpacks to `totale` bytes.
+struct Inondazione {
+    qint64 totale;
+    QByteArray compressa;  // a zlib stream
+    qint64 inviati = 0;
+    bool chiusa = false;
+
+    void servi(QTcpSocket* s)
+    {
+        QObject::connect(s, &QTcpSocket::disconnected, s, [this] { chiusa = true; });
+        if (!compressa.isEmpty()) {
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: deflate\r\nContent-Length: "
+                     + QByteArray::number(compressa.size()) + "\r\n\r\n" + compressa);
+            inviati = compressa.size();
+            return;
+        }
+        static const QByteArray pezzo = "100000\r\n" + QByteArray(MiB, 'x') + "\r\n";
+        s->write(TestaAPezzi);
+        const auto riempi = [this, s] {
+            while (s->bytesToWrite() < MiB && (totale < 0 || inviati < totale)) {
+                s->write(pezzo);
+                inviati += MiB;
+                if (inviati == totale)
+                    s->write("0\r\n\r\n");
+            }
+        };
+        QObject::connect(s, &QTcpSocket::bytesWritten, s, riempi);
+        riempi();
+    }
+};
+
+TEST(HubOstile, UnaRispostaSenzaFineSiFermaAlLimiteConLaMemoriaPiatta)
+{
+    const qint64 limite = hub::protocollo::MassimoRisposta;
+    struct Caso {
+        const char* nome;
+        qint64 totale;
+        bool compressa;
+    };
+    const Caso casi[] = {{"quattro volte il limite", 4 * limite, false},
+                         {"senza fine", -1, false},
+                         {"compressa, il doppio del limite una volta aperta", 2 * limite, true}};
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        // qCompress's zlib stream without its four bytes of length, made before the peak is measured.
+        Inondazione inondazione{c.totale, c.compressa ? qCompress(QByteArray(c.totale, ' '), 9).mid(4) : QByteArray()};
+        ServerGrezzo server([&](QTcpSocket* s) { inondazione.servi(s); });
+        ClientHubHttp client(server.indirizzo());
+        ASSERT_TRUE(azzeraPicco()) << "/proc/self/clear_refs non scrivibile";
+        const qint64 prima = memoriaKiB("VmRSS");
+        const HubRisposta r = client.LeggiAccount(QStringLiteral("T"));
+        const qint64 picco = memoriaKiB("VmHWM");
+        EXPECT_EQ(r.CodiceStato, -1);
+        EXPECT_EQ(r.DescrizioneErrore, QStringLiteral("Risposta dell'Hub troppo grande"));
+        ASSERT_TRUE(testkit::attendiFinche([&] { return inondazione.chiusa; }));
+        // Stopped at the cap: past it, only what the loopback's buffers held was sent.
+        EXPECT_LT(inondazione.inviati, limite + 32 * MiB);
+        // Memory: the answer up to the cap, whatever the server sends, and little else.
+        const qint64 crescitaMiB = (picco - prima) / 1024;
+        if (PiccoSignificativo) {
+            EXPECT_LT(crescitaMiB, (limite + 32 * MiB) / MiB) << "picco " << picco << " KiB, prima " << prima << " KiB";
+        }
+        std::printf("[ memoria  ] %s: crescita del picco %lld MiB, inviati %lld MiB\n", c.nome,
+                    static_cast<long long>(crescitaMiB), static_cast<long long>(inondazione.inviati / MiB));
+    }
+}
+
+// One byte a second keeps the inactivity clock at rest: the deadline ends the call all the same.
+TEST(HubOstile, UnaRispostaCheGocciolaFinisceAllaScadenza)
+{
+    int gocce = 0;
+    bool chiusa = false;
+    ServerGrezzo server([&](QTcpSocket* s) {
+        s->write(TestaAPezzi);
+        auto* goccia = new QTimer(s);
+        QObject::connect(goccia, &QTimer::timeout, s, [s, goccia, &gocce] {
+            s->write("1\r\n{\r\n");
+            if (++gocce == 20) {
+                s->write("0\r\n\r\n");
+                goccia->stop();
+            }
+        });
+        QObject::connect(s, &QTcpSocket::disconnected, s, [&chiusa] { chiusa = true; });
+        goccia->start(1000);
+    });
+    ClientHubHttp client(server.indirizzo());
+    client.ImpostaTempoMassimo(2500);
+    QElapsedTimer tempo;
+    tempo.start();
+    const HubRisposta r = client.LeggiAccount(QStringLiteral("T"));
+    EXPECT_GE(tempo.elapsed(), 2500);
+    EXPECT_EQ(r.CodiceStato, -1);
+    EXPECT_EQ(r.DescrizioneErrore, QStringLiteral("L'Hub non ha concluso l'operazione entro 2,5 secondi"));
+    EXPECT_EQ(r.Token, QStringLiteral("T"));
+    EXPECT_FALSE(client.InCorso());
+    ASSERT_TRUE(testkit::attendiFinche([&] { return chiusa; }));  // the client let the connection go
+    EXPECT_GE(gocce, 1);
+    EXPECT_LT(gocce, 20);
+}
+
+// A TLS server with a certificate nobody vouches for. As a proxy it first reads the CONNECT,
+// then opens the tunnel (into itself) or refuses it.
+class ServerTls : public QTcpServer {
+public:
+    enum class Modo { Diretto, Tunnel, TunnelRifiutato };
+    ServerTls(Modo modo, const testkit::CertificatoProva& c) : modo_(modo)
+    {
+        QFile fc(c.cert), fk(c.chiave);
+        if (fc.open(QIODevice::ReadOnly) && fk.open(QIODevice::ReadOnly)) {
+            conf_ = QSslConfiguration::defaultConfiguration();
+            conf_.setLocalCertificate(QSslCertificate(fc.readAll()));
+            conf_.setPrivateKey(QSslKey(fk.readAll(), QSsl::Rsa));
+            conf_.setPeerVerifyMode(QSslSocket::VerifyNone);
+        }
+        listen(QHostAddress::LocalHost, 0);
+    }
+    QByteArray richiesta;  // what came in clear: the CONNECT, nothing else
+    bool cifrato = false;  // the client finished a TLS handshake
+    bool connesso = false;
+
+protected:
+    void incomingConnection(qintptr descrittore) override
+    {
+        connesso = true;
+        auto* s = new QSslSocket(this);
+        s->setSocketDescriptor(descrittore);
+        s->setSslConfiguration(conf_);
+        connect(s, &QSslSocket::encrypted, s, [this] { cifrato = true; });
+        if (modo_ == Modo::Diretto) {
+            s->startServerEncryption();
+            return;
+        }
+        connect(s, &QSslSocket::readyRead, s, [this, s] {
+            if (s->isEncrypted() || s->mode() != QSslSocket::UnencryptedMode)
+                return;
+            richiesta += s->readAll();
+            if (!richiesta.contains("\r\n\r\n"))
+                return;
+            if (modo_ == Modo::TunnelRifiutato) {
+                s->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                s->disconnectFromHost();
+                return;
+            }
+            s->write("HTTP/1.1 200 Connection established\r\n\r\n");
+            s->flush();
+            s->startServerEncryption();
+        });
+    }
+
+private:
+    Modo modo_;
+    QSslConfiguration conf_;
+};
+
+// The application's proxy for the test, and the system's choice again at its end.
+struct ProxyDellApplicazione {
+    explicit ProxyDellApplicazione(quint16 porta)
+    {
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), porta));
+    }
+    ~ProxyDellApplicazione() { QNetworkProxyFactory::setUseSystemConfiguration(true); }
+};
+
+TEST(HubOstile, TlsSempreVerificatoDirettoEAttraversoIlProxy)
+{
+    testkit::CartellaTemp cartella;
+    const testkit::CertificatoProva certificato(cartella);
+    if (certificato.cert.isEmpty()) {
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))
+            FAIL() << "openssl non disponibile: serve per il certificato del server di prova";
+        GTEST_SKIP() << "openssl non disponibile";
+    }
+    const QString certificatoRifiutato = QStringLiteral("Hub non raggiungibile: connessione sicura non riuscita (certificato non valido?)");
+    struct Caso {
+        const char* nome;
+        ServerTls::Modo modo;
+        bool indirizzoLocale;  // else a name that only the proxy can reach
+        QString errore;
+        QByteArray richiesta;  // the start of what the proxy read
+    };
+    const Caso casi[] = {
+        // Even with an application proxy, this machine is reached directly.
+        {"diretto", ServerTls::Modo::Diretto, true, certificatoRifiutato, {}},
+        {"tunnel", ServerTls::Modo::Tunnel, false, certificatoRifiutato, "CONNECT hub.example.invalid:443 HTTP/1.1\r\n"},
+        {"tunnel rifiutato", ServerTls::Modo::TunnelRifiutato, false, QStringLiteral("Hub non raggiungibile: proxy non raggiungibile"),
+         "CONNECT hub.example.invalid:443 HTTP/1.1\r\n"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ServerTls server(c.modo, certificato);
+        const ProxyDellApplicazione proxy(c.indirizzoLocale ? 9 : server.serverPort());
+        ClientHubHttp client(c.indirizzoLocale ? QStringLiteral("https://127.0.0.1:%1").arg(server.serverPort())
+                                               : QStringLiteral("https://hub.example.invalid"));
+        const HubRisposta r = client.Accedi(QStringLiteral("utente"), QStringLiteral("segreta"), QStringLiteral("001"));
+        EXPECT_EQ(r.CodiceStato, -1);
+        EXPECT_EQ(r.DescrizioneErrore, c.errore);
+        EXPECT_TRUE(server.connesso);
+        EXPECT_TRUE(server.richiesta.startsWith(c.richiesta)) << server.richiesta.toStdString();
+        EXPECT_FALSE(server.richiesta.contains("segreta"));
+        EXPECT_FALSE(server.cifrato);  // the handshake never completed: nothing was sent
+    }
+}
+
+} // namespace
