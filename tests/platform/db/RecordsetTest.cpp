@@ -5,6 +5,8 @@
 #include "platform/db/RecordsetModel.h"
 #include "platform/vb/Testo.h"
 
+#include <QDateTime>
+
 using db::AccessoDati;
 using vb::Variant;
 
@@ -503,7 +505,8 @@ TEST_F(RecordsetTest, AnEditIsWrittenOnlyWhileTheRowIsAsRead)
 }
 
 // Refused, the edit stays pending and is refused again; the row read again takes it, and only its
-// columns are written. The row it wrote takes further edits; one deleted meanwhile raises 3167.
+// columns are written. The row it wrote, as it was written, takes further edits; one deleted
+// meanwhile raises 3167.
 TEST_F(RecordsetTest, ReadAgainARefusedEditGoesThroughAndADeletedRowRaises3167)
 {
     aggiungiFattura(2024, 1, "ROSSI");
@@ -524,7 +527,7 @@ TEST_F(RecordsetTest, ReadAgainARefusedEditGoesThroughAndADeletedRowRaises3167)
     ad.AggiornaRecord(h);
     ad.ModificaRecord(h);
     ad.ScriviCampo(h, s("Importo"), *vb::Currency::parse(s("12,3456")));
-    ad.ScriviCampo(h, s("DataRic"), vb::Date(2024, 3, 1, 10, 0, 5));
+    ad.ScriviCampo(h, s("DataRic"), vb::Date(QDateTime(QDate(2024, 3, 1), QTime(10, 0, 5, 250))));  // kept to the second
     ad.ScriviCampo(h, s("Pagata"), true);
     ad.AggiornaRecord(h);
     ad.ModificaRecord(h);
