@@ -369,7 +369,16 @@ TEST_F(ConnessionePersa, AHeldRegistrationKeepsItsProtocolWhicheverAdviceIsFollo
     // Repeated first: nothing is posted, and the run says what to do first.
     lotto = testkit::ApriForm<frmFEContab>(s("frmFEContab"));
     ASSERT_TRUE(lotto);
-    EXPECT_EQ(testkit::messaggi([&] { testkit::clic(*lotto->ComOk); }),
+    testi.clear();
+    {
+        testkit::RisposteModali risposte;
+        risposte.form([&](forms::Form& f) {
+            testkit::fotografa(f, s("frmFEContab-protocollo-tenuto.png"));
+            rispondi(&testi)(f);
+        });
+        testkit::clic(*lotto->ComOk);
+    }
+    EXPECT_EQ(testi,
               QStringList{s("Nessuna fattura è stata contabilizzata: prima di ripetere la contabilizzazione annullare la "
                             "contabilizzazione di questa fattura, contabilizzata solo in parte, e contabilizzarla di nuovo "
                             "dalla scheda della fattura, così che riprenda il suo protocollo:\r\n"
