@@ -7,6 +7,7 @@
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 #include "posting/ContFatPas.h"
+#include "posting_followups/StornoContabilizzazione.h"
 
 #include <algorithm>
 #include <map>
@@ -73,8 +74,9 @@ QString interruzione(const Contabilizzate& fatte, const InElaborazione& inCorso,
         testo += CrLf + QStringLiteral("Contabilizzata solo in parte la fattura in elaborazione: ")
             + inCorso.identificazione + CrLf
             + QStringLiteral("La contabilizzazione ripetuta non la propone: quando il server sarà di nuovo "
-                             "raggiungibile, annullarne la contabilizzazione e contabilizzarla di nuovo dalla scheda "
-                             "della fattura.");
+                             "raggiungibile, prima di ripetere la contabilizzazione annullarne la contabilizzazione e "
+                             "contabilizzarla di nuovo dalla scheda della fattura, così che riprenda il suo "
+                             "protocollo.");
     else if (!inCorso.identificazione.isEmpty())
         testo += CrLf + QStringLiteral("Non contabilizzata la fattura in elaborazione: ") + inCorso.identificazione;
     if (fatte.quante() == 0)
@@ -90,6 +92,21 @@ QString interruzione(const Contabilizzate& fatte, const InElaborazione& inCorso,
     testo += CrLf + QStringLiteral("Non chiudere il programma: quando il server sarà di nuovo raggiungibile, ripetere "
                                    "la contabilizzazione. Le fatture già contabilizzate non saranno proposte di nuovo.");
     return gia.isEmpty() ? testo : testo + CrLf + gia.mid(2);
+}
+
+// Why a run posts nothing while invoices posted in part hold the last protocols of their registers.
+QString tenutePrima(const QStringList& fatture)
+{
+    const bool una = fatture.size() == 1;
+    return (una ? QStringLiteral("Nessuna fattura è stata contabilizzata: prima di ripetere la contabilizzazione "
+                                 "annullare la contabilizzazione di questa fattura, contabilizzata solo in parte, e "
+                                 "contabilizzarla di nuovo dalla scheda della fattura, così che riprenda il suo "
+                                 "protocollo:")
+                : QStringLiteral("Nessuna fattura è stata contabilizzata: prima di ripetere la contabilizzazione "
+                                 "annullare la contabilizzazione di queste fatture, contabilizzate solo in parte, e "
+                                 "contabilizzarle di nuovo dalla scheda della fattura, così che riprendano il loro "
+                                 "protocollo:"))
+        + CrLf + fatture.join(CrLf);
 }
 
 } // namespace
@@ -138,6 +155,10 @@ QString ContabilizzaLotto(const OpzioniLotto& o, AvanzamentoLotto& avanzamento, 
     db::ChiusuraRecordset chiusura{ad, h};
     if (ad.NessunRecord(h))
         return QStringLiteral("Non ci sono fatture passive con i dati richiesti da contabilizzare");
+    // Any invoice posted now would take the protocol after theirs: theirs would stay unused.
+    if (!o.soloSegna)
+        if (const QStringList tenute = FattureConUltimoProtocolloTenuto(); !tenute.isEmpty())
+            return tenutePrima(tenute);
     avanzamento.Totale(ad.ContaRecord(h));
     QString messaggio;
     long fatti = 0;

@@ -124,10 +124,20 @@ bool inUso(const QVector<Registrazione>& tenute, const QVector<Registrazione>& g
     return false;
 }
 
-// Steps the counter back when the protocol number is still its last one, under the register's lock.
-// The sequence is the numerator's own choice, by the registration's causale and `segno` (its
-// causale's main sign when empty).
-void arretraContatore(const Registrazione& p, const QString& segno = {})
+// The LibriIva counter a registration's protocol came from: the year of its registration date, its
+// causale's register and prefix, and the numerator's sequence by `segno` (the causale's main sign
+// when empty). Nothing without a protocol or a sequence.
+struct Contatore {
+    std::int16_t anno = 0;
+    QString tipoReg, pref, colonna;
+    QString filtro() const
+    {
+        return QStringLiteral(" WHERE Anno = ") + lit(anno, 2) + QStringLiteral(" AND TipoReg = ") + lit(tipoReg, 8)
+            + QStringLiteral(" AND Pref = ") + lit(pref, 8);
+    }
+};
+
+std::optional<Contatore> contatoreDi(const Registrazione& p, const QString& segno)
 {
     db::AccessoDati ad;
     const QString h = ad.ApriRecordset(conn(), idDb(), QString(),
@@ -136,21 +146,76 @@ void arretraContatore(const Registrazione& p, const QString& segno = {})
                                        false, db::AccessoDati::Snapshot);
     db::ChiusuraRecordset chiusura{ad, h};
     if (ad.NessunRecord(h) || p.numProt <= 0)
-        return;
-    const QString tipoReg = ad.LeggiCampo(h, QStringLiteral("TipoReg")).toString();
+        return std::nullopt;
+    Contatore c;
+    c.tipoReg = ad.LeggiCampo(h, QStringLiteral("TipoReg")).toString();
     const UtilCont::SequenzaLibroIva sequenza = UtilCont::SequenzaNumeratore(
-        tipoReg, segno.isEmpty() ? ad.LeggiCampo(h, QStringLiteral("SegnoPrinc")).toString() : segno);
+        c.tipoReg, segno.isEmpty() ? ad.LeggiCampo(h, QStringLiteral("SegnoPrinc")).toString() : segno);
     if (sequenza == UtilCont::SequenzaLibroIva::Nessuna)
+        return std::nullopt;
+    c.anno = std::int16_t(p.dataReg.year());
+    c.pref = p.preProt;
+    c.colonna = sequenza == UtilCont::SequenzaLibroIva::Fatture ? QStringLiteral("NumDoc") : QStringLiteral("NumDocNC");
+    return c;
+}
+
+QString causaleDi(const QString& codice, const char* colonna)
+{
+    db::AccessoDati ad;
+    const QString h = ad.ApriRecordset(conn(), idDb(), QString(),
+                                       QStringLiteral("Select * from Causali where Causale = ") + lit(codice, 8), false,
+                                       db::AccessoDati::Snapshot);
+    db::ChiusuraRecordset chiusura{ad, h};
+    return ad.LeggiCampo(h, QLatin1String(colonna)).toString();
+}
+
+// The protocols the invoice's posting took, each with the sign that chose its sequence (empty: its
+// causale's own): the main registration's and, for a reverse charge, its self-invoice's in the
+// sales register.
+QVector<std::pair<Registrazione, QString>> protocolli(const Registrazione& p, const QVector<Registrazione>& tenute,
+                                                      const QVector<Registrazione>& giornale)
+{
+    QVector<std::pair<Registrazione, QString>> r{{p, QString()}};
+    const QString concatenata = causaleDi(p.causale, "CausConcatenata");
+    if (concatenata.trimmed().isEmpty())
+        return r;
+    const QString lato =
+        causaleDi(p.causale, "SegnoPrinc").trimmed().compare(QLatin1String("A"), Qt::CaseInsensitive) == 0
+        ? QStringLiteral("D")
+        : QStringLiteral("A");
+    for (const auto* elenco : {&tenute, &giornale})
+        for (const Registrazione& x : *elenco)
+            if (x.numProt > 0 && x.numReg != p.numReg && x.causale.compare(concatenata, Qt::CaseInsensitive) == 0)
+                r.append({x, lato});
+    return r;
+}
+
+// Steps the counter back when the protocol number is still its last one, under the register's lock.
+void arretraContatore(const Registrazione& p, const QString& segno)
+{
+    const std::optional<Contatore> c = contatoreDi(p, segno);
+    if (!c)
         return;
-    const std::int16_t anno = std::int16_t(p.dataReg.year());
-    conn().BloccaRisorsa(idDb(), UtilCont::RisorsaLibroIva(anno, tipoReg, p.preProt));
-    const QString colonna = sequenza == UtilCont::SequenzaLibroIva::Fatture ? QStringLiteral("NumDoc")
-                                                                             : QStringLiteral("NumDocNC");
-    conn().EseguiSql(idDb(), QStringLiteral("UPDATE LibriIva SET ") + colonna + QStringLiteral(" = ") + colonna
-                                 + QStringLiteral(" - 1 WHERE Anno = ") + lit(anno, 2) + QStringLiteral(" AND TipoReg = ")
-                                 + lit(tipoReg, 8) + QStringLiteral(" AND Pref = ") + lit(p.preProt, 8)
-                                 + QStringLiteral(" AND ") + colonna + QStringLiteral(" = ") + lit(p.numProt, 3)
-                                 + QStringLiteral(" AND ") + colonna + QStringLiteral(" > 0"));
+    conn().BloccaRisorsa(idDb(), UtilCont::RisorsaLibroIva(c->anno, c->tipoReg, c->pref));
+    conn().EseguiSql(idDb(), QStringLiteral("UPDATE LibriIva SET ") + c->colonna + QStringLiteral(" = ") + c->colonna
+                                 + QStringLiteral(" - 1") + c->filtro() + QStringLiteral(" AND ") + c->colonna
+                                 + QStringLiteral(" = ") + lit(p.numProt, 3) + QStringLiteral(" AND ") + c->colonna
+                                 + QStringLiteral(" > 0"));
+}
+
+// True when the protocol is the last its counter gave.
+bool ultimoDelRegistro(const Registrazione& p, const QString& segno)
+{
+    const std::optional<Contatore> c = contatoreDi(p, segno);
+    if (!c)
+        return false;
+    db::AccessoDati ad;
+    const QString h =
+        ad.ApriRecordset(conn(), idDb(), QString(),
+                         QStringLiteral("Select ") + c->colonna + QStringLiteral(" from LibriIva") + c->filtro(), false,
+                         db::AccessoDati::Snapshot);
+    db::ChiusuraRecordset chiusura{ad, h};
+    return !ad.NessunRecord(h) && ad.LeggiCampo(h, c->colonna).toLong() == p.numProt;
 }
 
 // Without a registration there is no protocol: the invoice's own due dates are the ones of its
@@ -325,27 +390,8 @@ RisultatoStorno StornaContabilizzazione(std::int16_t XmlAnno, std::int32_t XmlNu
         if (p) {
             conn().EseguiSql(idDb(), QStringLiteral("DELETE FROM Scadenze")
                                          + filtroScadenze(p->anno, *p, numeroInGiornale(p)));
-            arretraContatore(*p);
-            // A reverse-charge invoice also numbered its self-invoice in the sales register.
-            const auto causale = [&](const QString& codice, const char* colonna) {
-                db::AccessoDati lc;
-                const QString hc = lc.ApriRecordset(conn(), idDb(), QString(),
-                                                    QStringLiteral("Select * from Causali where Causale = ")
-                                                        + lit(codice, 8),
-                                                    false, db::AccessoDati::Snapshot);
-                db::ChiusuraRecordset chiusuraCausale{lc, hc};
-                return lc.LeggiCampo(hc, QLatin1String(colonna)).toString();
-            };
-            const QString concatenata = causale(p->causale, "CausConcatenata");
-            const QString lato =
-                causale(p->causale, "SegnoPrinc").trimmed().compare(QLatin1String("A"), Qt::CaseInsensitive) == 0
-                ? QStringLiteral("D")
-                : QStringLiteral("A");
-            for (const auto* elenco : {&tenute, &giornale})
-                for (const Registrazione& x : *elenco)
-                    if (!concatenata.trimmed().isEmpty() && x.numProt > 0 && x.numReg != p->numReg
-                        && x.causale.compare(concatenata, Qt::CaseInsensitive) == 0)
-                        arretraContatore(x, lato);
+            for (const auto& [x, segno] : protocolli(*p, tenute, giornale))
+                arretraContatore(x, segno);
         }
         if (!p)  // every one free: the check above ran under this transaction
             conn().EseguiSql(idDb(), QStringLiteral("DELETE FROM Scadenze") + scadenzeProprie);
@@ -358,6 +404,48 @@ RisultatoStorno StornaContabilizzazione(std::int16_t XmlAnno, std::int32_t XmlNu
         r.testo = e.descrizione();
         return r;
     }
+}
+
+QStringList FattureConUltimoProtocolloTenuto()
+{
+    db::AccessoDati ad;
+    const QString h = ad.ApriRecordset(
+        conn(), idDb(), QString(),
+        QStringLiteral("SELECT DISTINCT FatXmlTest.XmlAnno, FatXmlTest.XmlNumRif, "
+                       "FatXmlTest.CP_DA_IdFiscaleIVA_IdCodice, FatXmlTest.NomeFile FROM MovPnTesFatt INNER JOIN "
+                       "FatXmlTest ON FatXmlTest.XmlAnno = "
+                       "MovPnTesFatt.XmlAnno AND FatXmlTest.XmlNumRif = MovPnTesFatt.XmlNumRif WHERE "
+                       "upper(FatXmlTest.Contabilizzato) = 'S' ORDER BY FatXmlTest.XmlAnno, FatXmlTest.XmlNumRif"),
+        false, db::AccessoDati::Snapshot);
+    db::ChiusuraRecordset chiusura{ad, h};
+    QStringList fatture;
+    for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h)) {
+        const auto anno = std::int16_t(ad.LeggiCampo(h, QStringLiteral("XmlAnno")).toInt());
+        const auto numero = std::int32_t(ad.LeggiCampo(h, QStringLiteral("XmlNumRif")).toLong());
+        const QVector<Registrazione> tenute = registrazioni(QStringLiteral("MovPnTesFatt"), anno, numero);
+        const QVector<Registrazione> giornale = registrazioni(QStringLiteral("MovPnTes"), anno, numero);
+        const std::optional<Registrazione> p = principale(tenute, giornale);
+        if (!p)
+            continue;
+        for (const auto& [x, segno] : protocolli(*p, tenute, giornale)) {
+            if (!ultimoDelRegistro(x, segno))
+                continue;
+            // A posting of another program between its commit and its transfers holds the invoice.
+            const BloccoFattura::Risultato blocco = BloccoFattura::Prendi(anno, numero);
+            if (blocco.esito == BloccoFattura::Esito::Errore)
+                throw vb::ErroreVb(blocco.errore, blocco.descrizione,
+                                   QStringLiteral("FattureConUltimoProtocolloTenuto"));
+            if (blocco.esito != BloccoFattura::Esito::Preso)
+                break;
+            BloccoFattura::Rilascia(anno, numero);
+            fatture << QStringLiteral("Nr. rif. ") + QString::number(numero) + QStringLiteral(" - P.Iva ")
+                    + ad.LeggiCampo(h, QStringLiteral("CP_DA_IdFiscaleIVA_IdCodice")).toString()
+                    + QStringLiteral(" - File ") + ad.LeggiCampo(h, QStringLiteral("NomeFile")).toString()
+                    + QStringLiteral(" (protocollo ") + QString::number(x.numProt) + u')';
+            break;
+        }
+    }
+    return fatture;
 }
 
 bool DecontabilizzaFattura(std::int16_t XmlAnno, std::int32_t XmlNumRif)

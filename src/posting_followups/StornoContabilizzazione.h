@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 // Reversal of the posting of a received invoice: every registration it made, wherever it is,
@@ -33,6 +34,13 @@ RisultatoStorno StornaContabilizzazione(std::int16_t XmlAnno, std::int32_t XmlNu
 // registration is printed. `tenuta`: some registration is in the holding tables;
 // `nonRegistrata`: none in either. Raises database errors.
 std::int16_t VerificaRipristinabile(std::int16_t XmlAnno, std::int32_t XmlNumRif, bool& tenuta, bool& nonRegistrata);
+
+// Posted invoices with a registration still in the holding journal (its transfer did not get
+// through) whose protocol is still the last of its VAT register: posting another invoice first
+// would leave that protocol unused once the invoice is undone and posted again. Each named as
+// "Nr. rif. <n> - P.Iva <p> - File <f> (protocollo <n>)"; those another program holds (a posting
+// between its commit and its transfers) are left out. Raises database errors.
+QStringList FattureConUltimoProtocolloTenuto();
 
 // The reversal with its messages ("&Ok"). False for no invoice, a closed year or an error.
 bool DecontabilizzaFattura(std::int16_t XmlAnno, std::int32_t XmlNumRif);

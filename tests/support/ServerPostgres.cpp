@@ -189,20 +189,14 @@ QString ServerPostgres::ferma(bool immediato)
 
 bool ServerPostgres::psql(const QString& database, const QStringList& argomenti, QString* uscita) const
 {
-    const QStringList comando{psql_,
-                              QStringLiteral("-X"),
-                              QStringLiteral("-q"),
-                              QStringLiteral("-v"),
-                              QStringLiteral("ON_ERROR_STOP=1"),
-                              QStringLiteral("-h"),
-                              socket_,
-                              QStringLiteral("-p"),
-                              QString::number(Porta),
-                              QStringLiteral("-U"),
-                              utente(),
-                              QStringLiteral("-d"),
-                              database};
-    return esegui(comando + argomenti, uscita);
+    return esegui(comandoPsql(database) + argomenti, uscita);
+}
+
+QStringList ServerPostgres::comandoPsql(const QString& database) const
+{
+    return {psql_, QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+            QStringLiteral("-h"), socket_, QStringLiteral("-p"), QString::number(Porta), QStringLiteral("-U"), utente(),
+            QStringLiteral("-d"), database};
 }
 
 QString ServerPostgres::connessione(const QString& database) const

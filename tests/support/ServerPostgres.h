@@ -38,6 +38,9 @@ public:
     // Runs psql on a database with the arguments after the connection ones; false on any
     // error, with psql's output in `uscita`.
     bool psql(const QString& database, const QStringList& argomenti, QString* uscita = nullptr) const;
+    // The program and connection arguments of psql on a database, for a session the test runs beside
+    // its own (QProcess).
+    QStringList comandoPsql(const QString& database) const;
 
     // The layer's name of a database of this server: an "ODBC;" connect string.
     QString connessione(const QString& database) const;

@@ -21,16 +21,20 @@ class RecordsetModel;
 // Updatable recordsets (type 2) write back to the tables their columns come from: each
 // row knows the primary key of every table of the FROM clause, an edit updates each table
 // whose columns changed, a new row is inserted into the table(s) whose columns were
-// written. Queries with DISTINCT, GROUP BY or UNION, and computed columns, are read-only.
+// written. An edit is written only while the database holds the row of each of those tables
+// as it was read (every column the query read, compared exactly: texts to the character,
+// amounts and dates by value, Null only with Null); another connection's change since, even
+// to a column the edit leaves alone, raises 3197 and writes nothing. Queries with DISTINCT,
+// GROUP BY or UNION, and computed columns, are read-only.
 // Field names are compared without regard to case and may carry their table
 // ("PianoConti.CodFisc") or be aliases of the query.
 //
 // Errors raised (vb::ErroreVb): 3420 closed handle or unknown id; 3001 an unknown open type
 // (1 and 16 open as 2, 8 as 4); 3265 unknown field; 3021 no current row; 3167 row deleted (here or by
-// another connection); 3020 write without ModificaRecord/NuovoRecord; 3027 read-only
-// recordset or table; 3164 computed field; 3163 text longer than the column; 13 a value
-// that the column's type cannot take; 3022 duplicate key (3146 on the server, as through
-// ODBC); 3260 database or row locked; plus the
+// another connection); 3197 row changed by another connection since it was read; 3020 write
+// without ModificaRecord/NuovoRecord; 3027 read-only recordset or table; 3164 computed field;
+// 3163 text longer than the column; 13 a value that the column's type cannot take; 3022
+// duplicate key (3146 on the server, as through ODBC); 3260 database or row locked; plus the
 // SQL errors of ConnessioneDb::EseguiSql when the query fails.
 class AccessoDati {
 public:
@@ -98,11 +102,12 @@ public:
     // The recordset as a DAO recordset / table model for a data grid; owned by the handle.
     RecordsetModel* RecordsetDao(const QString& h);
 
-    void ModificaRecord(const QString& h);   // the current row into edit (re-read first)
+    void ModificaRecord(const QString& h);   // the current row into edit, as it was read
     void CancellaRecord(const QString& h);   // deletes the current row
     void NuovoRecord(const QString& h);      // starts a pending new row
     // Saves the pending row. On failure (3022 ...) the pending row keeps its values, so the
-    // caller can change the key and call again. A saved new row goes to the end of the
+    // caller can change the key and call again; after 3197 the row must be read again
+    // (RieseguiQuery, a new recordset) before an edit of it can be saved. A saved new row goes to the end of the
     // recordset; the current row stays the one before NuovoRecord. Through a recordset of one
     // table with a primary key, the new row is kept by its key and read (with its defaults) when
     // it is first read; deleted meanwhile, it raises 3167 as any row deleted by another handle.

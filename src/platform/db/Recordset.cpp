@@ -2,6 +2,7 @@
 
 #include "platform/db/AnalisiSql.h"
 #include "platform/db/ConteggioSottofondo.h"
+#include "platform/db/DiarioDb.h"
 #include "platform/db/ElencoSuRichiesta.h"
 #include "platform/db/ErroriDb.h"
 #include "platform/db/NomiDichiarati.h"
@@ -47,6 +48,37 @@ QString testo16(const void* p)
 }
 
 bool uguali(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+[[noreturn]] void cambiatoDaAltri(const QString& tabella)
+{
+    SollevaDalMotore(errore::CambiatoDaAltri,
+                     QStringLiteral("Il record è stato modificato da un'altra postazione dopo che è stato letto: le "
+                                    "modifiche non sono state salvate. Rileggere il record per vedere i dati attuali."),
+                     QStringLiteral("riga di %1 cambiata dopo la lettura").arg(tabella), Sorgente);
+}
+
+// The same value as stored: Null only beside Null, texts to the character (case and blanks),
+// amounts and dates exactly, numbers by value whatever width their reader gave them.
+bool stessoValore(const vb::Variant& a, const vb::Variant& b)
+{
+    if (a.IsNull() || b.IsNull())
+        return a.IsNull() && b.IsNull();
+    if ((a.tipo() == vb::TipoVar::String) != (b.tipo() == vb::TipoVar::String))
+        return false;  // VB's "=" would take "1" for 1
+    try {
+        return a == b;
+    } catch (const vb::ErroreVb&) {  // 13: values of unlike kinds differ
+        return false;
+    }
+}
+
+// The write transaction open on the database now (its number's low bits), 0 when none: a row
+// written in it stays locked to other connections until it ends (the file's write lock, the
+// server's row lock).
+quint32 transazioneAperta(const DatabaseAperto& d)
+{
+    return d.inTransazione && !d.autocommit() ? quint32(d.transazioniScrittura) : 0;
+}
 
 // A list's columns come from its SELECT list and FROM clause alone: the lists of one form share
 // one layout whatever their criteria and order (a new search then asks the server nothing more).
@@ -344,8 +376,12 @@ void Recordset::chiudi()
 
 void Recordset::annullaPendente()
 {
-    // The buffers are read only while a row is pending: keep them for the next one.
+    // The buffers are read only while a row is pending: keep them for the next one. A grid shows
+    // an edit's pending values on its row until then (an update refused leaves them there).
+    const bool modifica = modo_ == Modo::Modifica;
     modo_ = Modo::Nessuno;
+    if (modifica && haCorrente())
+        notificaRiga(cur_);
 }
 
 void Recordset::primo()
@@ -598,28 +634,13 @@ void Recordset::modifica()
 {
     controllaCorrenteScrivibile();
     annullaPendente();
-    // A row kept by its key alone is read whole now: its table needs no second read below.
-    const bool appenaLetta = righe_[cur_].soloChiave;
-    // Another handle may have changed or deleted the row since it was read.
+    // A row kept by its key alone is read whole now; any other is edited as it was read, and the
+    // update writes it only while the database still holds it so.
     if (!completa(cur_)) {
         togliCorrente();
         cancellato();
     }
-    QVector<vb::Variant> valori = righe_[cur_].valori;
-    for (int b = 0; b < tabelle_.size(); ++b) {
-        if (!std::as_const(tabelle_)[b].modificabile || (b == 0 && appenaLetta))
-            continue;
-        bool chiaveNulla = false;
-        for (int k : std::as_const(tabelle_)[b].chiave)
-            chiaveNulla = chiaveNulla || valori[k].IsNull();
-        if (!chiaveNulla && !rileggi(valori, b)) {
-            togliCorrente();
-            cancellato();
-        }
-    }
-    righe_[cur_].valori = valori;
-    notificaRiga(cur_);
-    pendente_ = valori;
+    pendente_ = righe_[cur_].valori;
     scritto_.fill(false, colonne_.size());
     modo_ = Modo::Modifica;
 }
@@ -662,7 +683,7 @@ void Recordset::scrivi(int i, const vb::Variant& valore)
         pendente_[j] = v;
 }
 
-bool Recordset::rileggi(QVector<vb::Variant>& valori, int b) const
+bool Recordset::rileggi(QVector<vb::Variant>& valori, int b, bool perAggiornare) const
 {
     const TabellaBase& t = tabelle_[b];
     QVector<int> indici;
@@ -688,7 +709,8 @@ bool Recordset::rileggi(QVector<vb::Variant>& valori, int b) const
         QVector<ConnessionePg::Colonna> tipi;
         for (int i : indici)
             tipi << ConnessionePg::Colonna{{}, {}, {}, colonne_[i].tipo};
-        const ConnessionePg::Risultato r = d.pg->esegui(sql, chiave, Sorgente, &tipi);
+        const ConnessionePg::Risultato r =
+            d.pg->esegui(perAggiornare ? sql + QStringLiteral(" FOR UPDATE") : sql, chiave, Sorgente, &tipi);
         if (r.righe.isEmpty())
             return false;
         for (int k = 0; k < indici.size(); ++k)
@@ -806,6 +828,7 @@ void Recordset::aggiorna()
         if (!haCorrente())
             nessunCorrente();
         const QVector<vb::Variant>& originale = righe_[cur_].valori;
+        QVector<std::pair<int, QVector<int>>> scritture;
         for (int b = 0; b < tabelle_.size(); ++b) {
             QVector<int> colonne;
             for (int i = 0; i < colonne_.size(); ++i) {
@@ -827,34 +850,16 @@ void Recordset::aggiorna()
                 if (originale[t.chiave[k]].IsNull())
                     solaLettura();  // the outer join found no row of this table to update
             }
-            const QString sql = testoAggiornamento(b, colonne);
-            Registro::istanza().primaDiScrivere(d);
-            if (d.pg) {
-                QVector<vb::Variant> valori;
-                for (int i : colonne)
-                    valori << pendente_[i];
-                for (int k : t.chiave)
-                    valori << originale[k];
-                if (d.pg->esegui(sql, valori, Sorgente).modificate == 0)
-                    cancellato();
-                continue;
-            }
-            Istruzione st = d.prepara(sql);
-            for (int k = 0; k < colonne.size(); ++k)
-                Lega(st, k + 1, pendente_[colonne[k]]);
-            for (int k = 0; k < t.chiave.size(); ++k)
-                Lega(st, colonne.size() + k + 1, originale[t.chiave[k]]);
-            const int rc = sqlite3_step(st.get());
-            if (rc != SQLITE_DONE)
-                SollevaSqlite(d.h, rc, Sorgente);
-            if (sqlite3_changes(d.h) == 0)
-                cancellato();
+            scritture.push_back({b, std::move(colonne)});
         }
+        if (!scritture.isEmpty())
+            scriviModifiche(d, scritture);
+        if (tabelle_.size() > 1)
+            for (const auto& [b, colonne] : std::as_const(scritture))
+                seguiScrittura(b, righe_[cur_].valori);
         righe_[cur_].valori = pendente_;
         ultimoModificato_ = righe_[cur_].id;
-        const int riga = cur_;
-        annullaPendente();
-        notificaRiga(riga);
+        annullaPendente();  // the grid shows the row as written
         return;
     }
 
@@ -882,6 +887,7 @@ void Recordset::aggiorna()
         }
     }
     Riga r{prossimoId_++, {}};
+    r.scrittaIn = tabelle_.size() == 1 ? transazioneAperta(d) : 0;
     if (nuoveSoloChiave_) {
         for (int k : std::as_const(tabelle_)[0].chiave)
             r.valori << pendente_[k];
@@ -898,6 +904,99 @@ void Recordset::aggiorna()
     annullaPendente();
     if (modello_)
         modello_->endInsertRows();
+}
+
+// An edited row is written only while the database holds each of its tables' rows as they were
+// read (3167 when one is gone, 3197 when another connection changed it). The check and the writes
+// run under the lock that keeps other connections out until the transaction ends (the file's write
+// lock, the server's row lock taken by the check's read): in the caller's transaction, or in one
+// of their own. A row this recordset wrote in the transaction still open is locked already.
+void Recordset::scriviModifiche(DatabaseAperto& d, const QVector<std::pair<int, QVector<int>>>& scritture)
+{
+    Registro& registro = Registro::istanza();
+    RigaRecordset& riga = righe_[cur_];
+    const bool verifica = riga.scrittaIn == 0 || riga.scrittaIn != transazioneAperta(d);
+    const bool propria = verifica && registro.livello() == 0;
+    if (propria)
+        registro.avvia();
+    try {
+        registro.primaDiScrivere(d);
+        if (verifica)
+            for (const auto& [b, colonne] : scritture)
+                verificaInvariata(b);
+        for (const auto& [b, colonne] : scritture)
+            aggiornaTabella(d, b, colonne);
+        if (propria)
+            registro.consolida();
+    } catch (...) {
+        if (propria) {
+            try {
+                registro.ripristina();
+            } catch (const vb::ErroreVb&) {  // any: the error reported is the one that stopped the update
+            }
+        }
+        throw;
+    }
+    riga.scrittaIn = tabelle_.size() == 1 ? transazioneAperta(d) : 0;
+}
+
+void Recordset::verificaInvariata(int b) const
+{
+    const QVector<vb::Variant>& letta = righe_[cur_].valori;
+    QVector<vb::Variant> ora = letta;
+    if (!rileggi(ora, b, true))
+        cancellato();
+    for (int i = 0; i < colonne_.size(); ++i)
+        if (colonne_[i].base == b && !stessoValore(ora[i], letta[i]))
+            cambiatoDaAltri(tabelle_[b].nome);
+}
+
+void Recordset::aggiornaTabella(DatabaseAperto& d, int b, const QVector<int>& colonne)
+{
+    const TabellaBase& t = std::as_const(tabelle_)[b];
+    const QVector<vb::Variant>& originale = righe_[cur_].valori;
+    const QString sql = testoAggiornamento(b, colonne);
+    if (d.pg) {
+        QVector<vb::Variant> valori;
+        for (int i : colonne)
+            valori << pendente_[i];
+        for (int k : t.chiave)
+            valori << originale[k];
+        if (d.pg->esegui(sql, valori, Sorgente).modificate == 0)
+            cancellato();
+        return;
+    }
+    Istruzione st = d.prepara(sql);
+    for (int k = 0; k < colonne.size(); ++k)
+        Lega(st, k + 1, pendente_[colonne[k]]);
+    for (int k = 0; k < t.chiave.size(); ++k)
+        Lega(st, colonne.size() + k + 1, originale[t.chiave[k]]);
+    const int rc = sqlite3_step(st.get());
+    if (rc != SQLITE_DONE)
+        SollevaSqlite(d.h, rc, Sorgente);
+    if (sqlite3_changes(d.h) == 0)
+        cancellato();
+}
+
+// A join repeats the row of a table in several of its rows (the balance row of each journal row
+// on the same account): each holds it as now stored.
+void Recordset::seguiScrittura(int b, const QVector<vb::Variant>& letta)
+{
+    const TabellaBase& t = std::as_const(tabelle_)[b];
+    for (int r = 0; r < righe_.size(); ++r) {
+        if (r == cur_ || righe_[r].soloChiave)
+            continue;
+        QVector<vb::Variant>& valori = righe_[r].valori;
+        bool stessa = true;
+        for (int k : t.chiave)
+            stessa = stessa && stessoValore(valori[k], letta[k]);
+        if (!stessa)
+            continue;
+        for (int i = 0; i < colonne_.size(); ++i)
+            if (std::as_const(colonne_)[i].base == b)
+                valori[i] = pendente_[i];
+        notificaRiga(r);
+    }
 }
 
 int Recordset::tabellaPerCancellare() const

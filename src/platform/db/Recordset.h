@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace db {
 class RecordsetModel;
@@ -34,6 +35,9 @@ struct RigaRecordset {
     quint64 id;
     QVector<vb::Variant> valori;  // every column; a saved new row kept by key holds its key alone
     bool soloChiave = false;
+    // The write transaction (its number's low bits; 0 none) in which this recordset of one table
+    // inserted or updated the row: until it ends no other connection can change the row.
+    quint32 scrittaIn = 0;
 };
 
 // One open recordset: the rows of its query read into memory, the current row, the pending
@@ -162,7 +166,17 @@ private:
     void dopoLEvento(std::function<void(const Recordset&)> f) const;
     void allineaModello() const;  // the model told of the rows now known
     const QVector<vb::Variant>* valoriCorrenti() const;  // pending or current; raises 3167
-    bool rileggi(QVector<vb::Variant>& valori, int base) const;
+    // `perAggiornare`: on the server the row stays locked to others until the transaction ends.
+    bool rileggi(QVector<vb::Variant>& valori, int base, bool perAggiornare = false) const;
+    // Writes the edited columns of each table (by table: its row-set columns) of the current row.
+    void scriviModifiche(DatabaseAperto& d, const QVector<std::pair<int, QVector<int>>>& scritture);
+    void aggiornaTabella(DatabaseAperto& d, int base, const QVector<int>& colonne);
+    // Raises 3167 when the current row's row of table `base` is gone, 3197 when it no longer holds
+    // what was read.
+    void verificaInvariata(int base) const;
+    // The other rows holding the row of table `base` that the current row held as `letta` get it
+    // as written.
+    void seguiScrittura(int base, const QVector<vb::Variant>& letta);
     // A row kept by its key gets its values from its table; false when the row no longer exists.
     bool completa(long riga) const;
     void inserisci(int base, const QVector<int>& colonne);

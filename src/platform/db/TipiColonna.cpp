@@ -375,7 +375,9 @@ vb::Variant ConvertiPerScrittura(const vb::Variant& valore, const TipoColonna& t
         const vb::Date d = valore.toDate();
         if (d.isNessunaData())
             return vb::Variant::Null();
-        return vb::Variant(tipo.soloData ? d.soloData() : d);
+        // To the second, as both engines keep it: a row as written reads back the same.
+        return vb::Variant(tipo.soloData ? d.soloData()
+                                         : vb::Date(d.year(), d.month(), d.day(), d.hour(), d.minute(), d.second()));
     }
     default:
         return valore;  // no declared type: stored as given

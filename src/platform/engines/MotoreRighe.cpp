@@ -2,6 +2,7 @@
 
 #include "platform/db/ConnessioneDb.h"
 #include "platform/db/Database.h"
+#include "platform/db/ErroriDb.h"
 #include "platform/db/RecordsetModel.h"
 #include "platform/engines/ImmaginiMotori.h"
 #include "platform/engines/Messaggi.h"
@@ -436,6 +437,7 @@ QString MotoreRighe::salva(bool mostra)
     LivelloOperazione livello;
     QString messaggio;
     bool dopChiamato = false;
+    bool cambiato = false;
     try {
         vb::Variant rit = QString();
         if (gancio(true, 10, rit)) {
@@ -474,7 +476,8 @@ QString MotoreRighe::salva(bool mostra)
         gancio(false, 10, dop);
     } catch (...) {
         const ErroreCatturato e = DaEccezione(std::current_exception());
-        messaggio = testi::Errore(e.numero, e.descrizione);
+        cambiato = e.numero == db::errore::CambiatoDaAltri;
+        messaggio = cambiato ? testi::RecordCambiato() : testi::Errore(e.numero, e.descrizione);
         if (!dopChiamato) {
             vb::Variant dop = messaggio;
             try {
@@ -486,7 +489,10 @@ QString MotoreRighe::salva(bool mostra)
     if (!messaggio.isEmpty()) {
         livello.Chiudi(false);
         try {
-            ad_.RieseguiQuery(h_);
+            // Rows another station changed stay as they were read, not read again unseen: each
+            // save is refused until the user reads them again (Annulla). The edit is dropped.
+            if (!cambiato)
+                ad_.RieseguiQuery(h_);
             if (posPrima > 0 && posPrima <= totale())
                 ad_.VaiAPosizione(h_, posPrima);
         } catch (...) {  // the row set is read again at the next move

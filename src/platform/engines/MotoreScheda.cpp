@@ -719,9 +719,13 @@ bool MotoreScheda::salva()
     }
     if (errore.numero != 0) {
         livello.Chiudi(false);
-        if (stato_ == 1)
+        // A record another station changed stays as it was read, not read again unseen: each save
+        // is refused until the user reads it again (Annulla).
+        const bool cambiato = errore.numero == db::errore::CambiatoDaAltri;
+        if (stato_ == 1 && !cambiato)
             apriPerChiave(chiaveMostrata());
-        Messaggio(chiaveDoppia(errore.numero) || errore.descrizione == testi::ChiaveEsistente()
+        Messaggio(cambiato ? testi::RecordCambiato()
+                  : chiaveDoppia(errore.numero) || errore.descrizione == testi::ChiaveEsistente()
                       ? testi::ChiaveEsistente()
                       : testi::Errore(errore.numero, errore.descrizione));
         return false;

@@ -3,7 +3,9 @@
 #include "common/Transazioni.h"
 #include "common/frmMsgCom.h"
 #include "support/FormsKit.h"
+#include "support/ServerPostgres.h"
 
+#include <QProcess>
 #include <functional>
 
 using namespace provacont;
@@ -223,6 +225,52 @@ TEST_F(Numeratore, ReadsAfterTheLockSeeWhatOthersCommitted)
     EXPECT_EQ(p.plNumRegPn, 2);
     EXPECT_EQ(azienda.valore("Select ProgrAvere as v from PdcProg where CoPartGruppo = '40'").toCurrency(),
               vb::Currency(222));
+}
+
+// On the server, another program changes the register's row without the numbering's lock and
+// commits once the numbering waits on the row to save it: the numbering starts again on the row as
+// committed and gives the number after the other's, never the same one. (The file holds the whole
+// register for writing from the lock on: no change can come between the read and the save.)
+TEST_F(Numeratore, ARowChangedBeforeItsSaveNumbersAgainFromTheRowCommitted)
+{
+    if (!testkit::SuPostgres())
+        GTEST_SKIP() << "solo sul database server (PLIMOR_TEST_MOTORE=pg)";
+    testkit::ServerPostgres* server = testkit::ServerDiProva();
+    ASSERT_NE(server, nullptr);
+    azienda.esegui("UPDATE LibriIva SET NumDoc = 5, DataUltDoc = '2017-03-01' WHERE Anno = 2017 AND TipoReg = 'A' "
+                   "AND Pref = 'A'");
+    QProcess altro;
+    const QStringList psql = server->comandoPsql(azienda.percorso.section(s("DATABASE="), 1).section(u';', 0, 0));
+    altro.setProcessChannelMode(QProcess::MergedChannels);
+    altro.start(psql.first(),
+                psql.mid(1)
+                    << s("-c")
+                    << s("BEGIN; UPDATE LibriIva SET NumDoc = NumDoc + 1 WHERE Anno = 2017 AND TipoReg = 'A' "
+                         "AND Pref = 'A'; DO $$ BEGIN WHILE NOT EXISTS (SELECT 1 FROM pg_locks l JOIN "
+                         "pg_stat_activity a ON a.pid = l.pid WHERE NOT l.granted AND a.datname = current_database()) "
+                         "LOOP PERFORM pg_stat_clear_snapshot(); IF clock_timestamp() > statement_timestamp() + "
+                         "interval '120 seconds' THEN RAISE EXCEPTION 'nessuno attende la riga'; END IF; "
+                         "PERFORM pg_sleep(0.01); END LOOP; END $$; COMMIT;"));
+    // The other program holds the row changed, not committed.
+    ASSERT_TRUE(testkit::attendiFinche(
+        [&] {
+            return altro.state() == QProcess::NotRunning
+                || azienda.valore("SELECT count(*) AS v FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+                                  "WHERE l.locktype = 'transactionid' AND a.datname = current_database() AND "
+                                  "l.pid <> pg_backend_pid()")
+                           .toLong()
+                       > 0;
+        },
+        120000));
+    ASSERT_EQ(altro.state(), QProcess::Running) << altro.readAll().toStdString();
+
+    const Risultato r = numera("A", "A", "A", vb::Date(2017, 4, 1), vb::Date(2017, 4, 1));
+    ASSERT_TRUE(altro.waitForFinished(120000));
+    EXPECT_EQ(altro.exitCode(), 0) << altro.readAll().toStdString();
+    EXPECT_EQ(r.esito, EsitoNumeratore::Numero) << r.errore.toStdString();
+    EXPECT_EQ(r.numero, 7);
+    EXPECT_TRUE(registro("Anno = 2017 AND TipoReg = 'A' AND Pref = 'A'").contains(s("NumDoc=7;")))
+        << registro("Anno = 2017").toStdString();
 }
 
 TEST(ValoreSeVuoto, EmptyTextTakesTheDefault)

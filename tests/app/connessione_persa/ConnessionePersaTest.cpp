@@ -275,8 +275,9 @@ TEST_F(ConnessionePersa, AnInvoiceLeftWithoutDueDatesIsNamedApartAndNoLockOutliv
         s("Contabilizzazione interrotta: la connessione con il server del database si è interrotta.\r\n"
           "Contabilizzata solo in parte la fattura in elaborazione: Nr. rif. 2 - P.Iva 01234567890 - File "
           "IT01234567890_00002.xml\r\n"
-          "La contabilizzazione ripetuta non la propone: quando il server sarà di nuovo raggiungibile, annullarne la "
-          "contabilizzazione e contabilizzarla di nuovo dalla scheda della fattura.\r\n"
+          "La contabilizzazione ripetuta non la propone: quando il server sarà di nuovo raggiungibile, prima di "
+          "ripetere la contabilizzazione annullarne la contabilizzazione e contabilizzarla di nuovo dalla scheda della "
+          "fattura, così che riprenda il suo protocollo.\r\n"
           "Resta contabilizzata la fattura contabilizzata prima dell'interruzione: anno 2017 Nr. rif. 1.\r\n"
           "Non chiudere il programma: quando il server sarà di nuovo raggiungibile, ripetere la contabilizzazione. Le "
           "fatture già contabilizzate non saranno proposte di nuovo.\r\n");
@@ -313,6 +314,90 @@ TEST_F(ConnessionePersa, AnInvoiceLeftWithoutDueDatesIsNamedApartAndNoLockOutliv
     EXPECT_EQ(a().conta(s("FatXmlTest"), s("XmlNumRif = 2 and Contabilizzato = 'S'")), 1);
     EXPECT_EQ(a().conta(s("Scadenze")), 3);
     EXPECT_EQ(righeLockGest(), QString());
+}
+
+// The server stops while the third invoice's registration waits to enter the journal: the invoice
+// stays posted, its registration held with protocol 3. Repeated first, the run posts nothing and
+// names it with its protocol; undone and posted again from its card it takes protocol 3 back, and
+// the run then posts the rest: the VAT register's protocols have no gap.
+TEST_F(ConnessionePersa, AHeldRegistrationKeepsItsProtocolWhicheverAdviceIsFollowedFirst)
+{
+    for (int numero = 1; numero <= 5; ++numero) {
+        Fattura f;
+        f.numero = numero;
+        scriviFattura(a(), f);
+    }
+    // Another user holds the third invoice's holding registration as it is made: its transfer asks,
+    // and the server stops while the question is open.
+    momento->numero = 3;
+    momento->momento = [this] {
+        a().esegui(s("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato) SELECT 'T', Anno, NumReg, 'LUIGI', '0' "
+                     "FROM MovPnTesFatt WHERE XmlNumRif = 3"));
+    };
+    // The card stays open beside the batch: the program goes on when the batch form closes.
+    QPointer<frmFEPassTest> scheda = testkit::ApriForm<frmFEPassTest>(s("frmFEPassTest"));
+    ASSERT_TRUE(scheda);
+    QPointer<frmFEContab> lotto = testkit::ApriForm<frmFEContab>(s("frmFEContab"));
+    ASSERT_TRUE(lotto);
+    QStringList testi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form([&](forms::Form& f) {
+            testi << static_cast<frmMsgCom&>(f).LabMessaggio->Caption();
+            ASSERT_EQ(server.ferma(), QString());
+            testkit::premiPulsante(s("ComEsegui"), 1)(f);  // "Esci"
+        });
+        risposte.form(rispondi(&testi));
+        testkit::clic(*lotto->ComOk);
+    }
+    ASSERT_EQ(testi.size(), 2);
+    EXPECT_TRUE(testi[0].startsWith(s("Il Movimento "))) << testi[0].toStdString();
+    EXPECT_TRUE(testi[1].contains(s("Contabilizzata solo in parte la fattura in elaborazione: Nr. rif. 3 - P.Iva "
+                                    "01234567890 - File IT01234567890_00003.xml\r\nLa contabilizzazione ripetuta non "
+                                    "la propone: quando il server sarà di nuovo raggiungibile, prima di ripetere la "
+                                    "contabilizzazione annullarne la contabilizzazione")))
+        << testi[1].toStdString();
+
+    ASSERT_EQ(server.riavvia(), QString());
+    a().esegui(s("DELETE FROM LockGest WHERE Utente = 'LUIGI'"));  // the other user is done
+    testkit::clic(*lotto->ComChiudi);
+    testkit::eseguiEventi();
+    ASSERT_FALSE(lotto && lotto->Caricata());
+    EXPECT_EQ(a().elenco("Select NumProt, XmlNumRif from MovPnTes order by NumReg", ", "), s("1 1, 2 2"));
+    EXPECT_EQ(a().elenco("Select NumProt, XmlNumRif from MovPnTesFatt", ", "), s("3 3"));
+
+    // Repeated first: nothing is posted, and the run says what to do first.
+    lotto = testkit::ApriForm<frmFEContab>(s("frmFEContab"));
+    ASSERT_TRUE(lotto);
+    testi.clear();
+    {
+        testkit::RisposteModali risposte;
+        risposte.form([&](forms::Form& f) {
+            testkit::fotografa(f, s("frmFEContab-protocollo-tenuto.png"));
+            rispondi(&testi)(f);
+        });
+        testkit::clic(*lotto->ComOk);
+    }
+    EXPECT_EQ(testi,
+              QStringList{s("Nessuna fattura è stata contabilizzata: prima di ripetere la contabilizzazione annullare la "
+                            "contabilizzazione di questa fattura, contabilizzata solo in parte, e contabilizzarla di nuovo "
+                            "dalla scheda della fattura, così che riprenda il suo protocollo:\r\n"
+                            "Nr. rif. 3 - P.Iva 01234567890 - File IT01234567890_00003.xml (protocollo 3)")});
+    EXPECT_EQ(a().elenco("Select XmlNumRif from FatXmlTest where Contabilizzato = 'S' order by 1", " "), s("1 2 3"));
+
+    // Undone and posted again from its card, then the run.
+    scheda->txt(20).setText(s("2017"));
+    scheda->txt(10).setText(s("3"));
+    scheda->ButtonComando(s("Ricerca"));
+    testkit::eseguiEventi();
+    EXPECT_EQ(testkit::messaggi([&] { scheda->ButtonComando(s("DeContab")); }),
+              QStringList{s("Confermi ripristino della fattura da stato contabilizzato")});
+    EXPECT_EQ(testkit::messaggi([&] { scheda->ButtonComando(s("Contabil")); }),
+              QStringList{s("Confermi contabilizzazione della fattura corrente")});
+    EXPECT_EQ(testkit::messaggi([&] { testkit::clic(*lotto->ComOk); }), QStringList{s("Elaborazione terminata")});
+    EXPECT_EQ(a().elenco("Select NumProt from MovPnTes order by NumProt", " "), s("1 2 3 4 5"));
+    EXPECT_EQ(a().conta(s("MovPnTesFatt")), 0);
+    EXPECT_EQ(a().valore("Select NumDoc as v from LibriIva where Anno = 2017 and TipoReg = 'A'").toLong(), 5);
 }
 
 // At the program's end with the server still away, the documents a lost connection left in use are

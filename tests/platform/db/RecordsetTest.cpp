@@ -5,6 +5,8 @@
 #include "platform/db/RecordsetModel.h"
 #include "platform/vb/Testo.h"
 
+#include <QDateTime>
+
 using db::AccessoDati;
 using vb::Variant;
 
@@ -510,18 +512,100 @@ TEST_F(RecordsetTest, IterationNeitherLosesNorRepeatsRowsThatStopMatching)
     EXPECT_EQ(valore("SELECT count(*) AS v FROM Fatture WHERE Stato = 'S'").toLong(), 6);
 }
 
-TEST_F(RecordsetTest, EditReReadsTheRowAndWritesOnlyTheChangedColumns)
+// Another connection changes the row after it was read: the edit is not written (3197) and the
+// other's values stay, whatever the change (a text's case in a case-blind column, an amount's last
+// decimal, a second, a Null, a trailing blank, a column the edit does not write). Values written
+// again as they were, and an amount left by the engine's own arithmetic, are no change.
+TEST_F(RecordsetTest, AnEditIsWrittenOnlyWhileTheRowIsAsRead)
+{
+    sql("CREATE TABLE Schede (Codice VARCHAR(10) NOT NULL PRIMARY KEY, Nome VARCHAR(20) COLLATE NOCASE, "
+        "Importo NUMERIC(19,4), DataRic TIMESTAMP, Cambio DOUBLE PRECISION, Note TEXT, Telefono VARCHAR(12))");
+    db::ConnessioneDb altra;
+    const QString idAltra = altra.ApriDatabase(percorso);
+    const struct {
+        const char* cambio;  // made by the other connection after the read
+        long errore;
+    } casi[] = {
+        {"Nome = 'Rossi'", 3197},
+        {"Importo = 0.3001", 3197},
+        {"Importo = NULL", 3197},
+        {"DataRic = '2024-03-01 10:00:01'", 3197},
+        {"Cambio = 1.0000000000000002", 3197},
+        {"Note = 'nota '", 3197},
+        {"Telefono = '111'", 3197},
+        {"Nome = 'ROSSI', Importo = 0.3, Telefono = NULL", 0},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.cambio);
+        sql("DELETE FROM Schede");
+        sql("INSERT INTO Schede VALUES ('A', 'ROSSI', 0.1, '2024-03-01 10:00:00', 1, 'nota', NULL)");
+        sql("UPDATE Schede SET Importo = Importo + 0.2");  // on the file, a double that no amount writes
+        const QString h = apri("SELECT * FROM Schede");
+        altra.EseguiSql(idAltra, s("UPDATE Schede SET ") + s(c.cambio));
+        const QString dopoAltra = valore("SELECT COALESCE(Telefono, '-') || Nome || Note AS v FROM Schede").toString();
+        ad.ModificaRecord(h);
+        ad.ScriviCampo(h, s("Telefono"), "222");
+        EXPECT_EQ(numeroErrore([&] { ad.AggiornaRecord(h); }), c.errore);
+        EXPECT_EQ(valore("SELECT COALESCE(Telefono, '-') || Nome || Note AS v FROM Schede").toString(),
+                  c.errore ? dopoAltra : s("222ROSSInota"));
+        ad.ChiudiRecordset(h);
+    }
+    altra.ChiudiDatabase(idAltra);
+}
+
+// Refused, the edit stays pending and is refused again; the row read again takes it, and only its
+// columns are written. The row it wrote, as it was written, takes further edits; one deleted
+// meanwhile raises 3167.
+TEST_F(RecordsetTest, ReadAgainARefusedEditGoesThroughAndADeletedRowRaises3167)
 {
     aggiungiFattura(2024, 1, "ROSSI");
+    db::ConnessioneDb altra;
+    const QString idAltra = altra.ApriDatabase(percorso);
     const QString h = apri("SELECT * FROM Fatture");
-    sql("UPDATE Fatture SET Stato = 'S'");  // another writer, after the read
+    altra.EseguiSql(idAltra, s("UPDATE Fatture SET Stato = 'S'"));
     ad.ModificaRecord(h);
-    EXPECT_EQ(ad.LeggiCampo(h, s("Stato")).toString(), s("S"));
+    EXPECT_TRUE(ad.ValoreCampo(h, s("Stato")).IsNull());  // the row as read
+    ad.ScriviCampo(h, s("Fornitore"), "VERDI");
+    EXPECT_EQ(numeroErrore([&] { ad.AggiornaRecord(h); }), 3197);
+    EXPECT_EQ(numeroErrore([&] { ad.AggiornaRecord(h); }), 3197);
+    EXPECT_EQ(valore("SELECT Stato || Fornitore AS v FROM Fatture").toString(), s("SROSSI"));
+
+    ad.RieseguiQuery(h);
+    ad.ModificaRecord(h);
     ad.ScriviCampo(h, s("Fornitore"), "VERDI");
     ad.AggiornaRecord(h);
-    EXPECT_EQ(valore("SELECT Stato || Fornitore AS v FROM Fatture").toString(), s("SVERDI"));
-    sql("DELETE FROM Fatture");
-    EXPECT_EQ(numeroErrore([&] { ad.ModificaRecord(h); }), 3167);
+    ad.ModificaRecord(h);
+    ad.ScriviCampo(h, s("Importo"), *vb::Currency::parse(s("12,3456")));
+    ad.ScriviCampo(h, s("DataRic"), vb::Date(QDateTime(QDate(2024, 3, 1), QTime(10, 0, 5, 250))));  // kept to the second
+    ad.ScriviCampo(h, s("Pagata"), true);
+    ad.AggiornaRecord(h);
+    ad.ModificaRecord(h);
+    ad.ScriviCampo(h, s("Note"), "terza");
+    ad.AggiornaRecord(h);
+    EXPECT_EQ(valore("SELECT Stato || Fornitore || Note AS v FROM Fatture").toString(), s("SVERDIterza"));
+
+    altra.EseguiSql(idAltra, s("DELETE FROM Fatture"));
+    ad.ModificaRecord(h);
+    ad.ScriviCampo(h, s("Note"), "quarta");
+    EXPECT_EQ(numeroErrore([&] { ad.AggiornaRecord(h); }), 3167);
+    altra.ChiudiDatabase(idAltra);
+}
+
+// A join repeats one balance row beside each row on its account: each edit moves the balance on
+// from what the one before wrote.
+TEST_F(RecordsetTest, RowsOfAJoinSharingARowEditItOneAfterTheOther)
+{
+    sql("INSERT INTO Conti (Gruppo, Mastro, Conto, Descrizione, Saldo) VALUES ('40', '01', '0001', 'ROSSI', 100)");
+    sql("INSERT INTO Fatture (Anno, Numero, Fornitore, Importo) VALUES (2024, 1, '0001', 10), (2024, 2, '0001', 20)");
+    const QString h = apri("SELECT Fatture.*, Conti.* FROM Fatture INNER JOIN Conti ON Conti.Conto = Fatture.Fornitore "
+                           "ORDER BY Fatture.Numero");
+    for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h)) {
+        ad.ModificaRecord(h);
+        ad.ScriviCampo(h, s("Conti.Saldo"),
+                       ad.LeggiCampo(h, s("Conti.Saldo")).toCurrency() - ad.LeggiCampo(h, s("Fatture.Importo")).toCurrency());
+        ad.AggiornaRecord(h);
+    }
+    EXPECT_EQ(valore("SELECT Saldo AS v FROM Conti").toCurrency(), vb::Currency(70));
 }
 
 TEST_F(RecordsetTest, DeleteTheCurrentRow)

@@ -156,7 +156,12 @@ TEST_F(TransazioneTest, ASecondConnectionWaitsThenGets3260AndNothingIsCorrupted)
     ad2.ScriviCampo(h2, s("Descrizione"), "cambiata");
     EXPECT_EQ(numeroErrore([&] { ad2.AggiornaRecord(h2); }), 3260);
     Transazione::Consolida();
-    ad2.AggiornaRecord(h2);  // the lock is gone: the pending edit goes through
+    // The lock is gone, and with it the row as read: the commit changed it.
+    EXPECT_EQ(numeroErrore([&] { ad2.AggiornaRecord(h2); }), 3197);
+    ad2.RieseguiQuery(h2);  // read again, the edit goes through
+    ad2.ModificaRecord(h2);
+    ad2.ScriviCampo(h2, s("Descrizione"), "cambiata");
+    ad2.AggiornaRecord(h2);
     altra.EseguiSql(id2, s("INSERT INTO Righe (Descrizione) VALUES ('dopo')"));
     altra.ChiudiDatabase(id2);
     EXPECT_EQ(conta("Righe"), 3);

@@ -108,23 +108,44 @@ TEST_F(MotoreSchedaTest, SequenzeDeiGanciEStatiDellaBarra)
     EXPECT_FALSE(stato2["Cancella"] || stato2["Duplica"] || stato2["VarKey"]);
 }
 
-TEST_F(MotoreSchedaTest, SalvaScriveSoloLeColonneCambiate)
+// A record changed by another connection since it was shown: the save writes nothing and says so,
+// the typed value stays, and a second save is refused too, until "Annulla" reads the record again.
+TEST_F(MotoreSchedaTest, SalvaDiUnRecordCambiatoDaAltriRifiutataFinoAllaRilettura)
 {
     frmEsempioScheda& f = apri();
     cerca(f, 2024, 2);
     EXPECT_EQ(f.motore->VarDati(-1).toString(), QString());
     f.txt(40).setText(QStringLiteral("2024/99"));
     EXPECT_EQ(f.motore->VarDati(-1).toString(), QStringLiteral("DGD_Numero"));
-    cn.EseguiSql(idDb, QStringLiteral("UPDATE FatXmlTest SET Contabilizzato = 'S' WHERE XmlAnno = 2024 AND XmlNumRif = 2"));
-    f.ganci.clear();
-    f.ButtonComando(QStringLiteral("Salva"));
-    EXPECT_EQ(f.ganci.join(' '), QStringLiteral("Pri(4) Dop(4:0) Pri(10) Dop(10) Pri(5) Dop(5) Abil(0)"));
-    EXPECT_EQ(valore(QStringLiteral("SELECT DGD_Numero AS v FROM FatXmlTest WHERE XmlAnno = 2024 AND XmlNumRif = 2")).toString(),
-              QStringLiteral("2024/99"));
-    EXPECT_EQ(valore(QStringLiteral("SELECT Contabilizzato AS v FROM FatXmlTest WHERE XmlAnno = 2024 AND XmlNumRif = 2")).toString(),
-              QStringLiteral("S"));
-    EXPECT_EQ(f.txt(80).Text(), QStringLiteral("S"));
+    db::ConnessioneDb altra;
+    const QString idAltra = altra.ApriDatabase(cartella.file(QStringLiteral("ditta.db")));
+    altra.EseguiSql(idAltra, QStringLiteral("UPDATE FatXmlTest SET Contabilizzato = 'S' WHERE XmlAnno = 2024 AND XmlNumRif = 2"));
+    altra.ChiudiDatabase(idAltra);
+    const auto colonne = [&] {
+        return valore(QStringLiteral("SELECT DGD_Numero || Contabilizzato AS v FROM FatXmlTest WHERE XmlAnno = 2024 AND "
+                                     "XmlNumRif = 2"))
+            .toString();
+    };
+    for (int volta = 0; volta < 2; ++volta) {
+        messaggi.clear();
+        f.ganci.clear();
+        f.ButtonComando(QStringLiteral("Salva"));
+        EXPECT_EQ(f.ganci.join(' '), QStringLiteral("Pri(4) Dop(4:3197)"));
+        EXPECT_EQ(messaggi, QStringList{motori::testi::RecordCambiato()});
+        EXPECT_EQ(colonne(), QStringLiteral("2024/12S"));
+        EXPECT_EQ(f.txt(40).Text(), QStringLiteral("2024/99"));
+        EXPECT_EQ(f.txt(80).Text(), QStringLiteral("N"));
+        EXPECT_EQ(f.motore->LeggiStato(), 1);
+    }
     EXPECT_EQ(db::Transazione::Livello(), 0);
+
+    f.motore->ovLeggiPar(QStringLiteral("MsgAnn"), QStringLiteral("N"));
+    f.ButtonComando(QStringLiteral("Annulla"));
+    EXPECT_EQ(f.txt(40).Text(), QStringLiteral("2024/12"));
+    EXPECT_EQ(f.txt(80).Text(), QStringLiteral("S"));
+    f.txt(40).setText(QStringLiteral("2024/99"));
+    f.ButtonComando(QStringLiteral("Salva"));
+    EXPECT_EQ(colonne(), QStringLiteral("2024/99S"));
 }
 
 TEST_F(MotoreSchedaTest, SalvaRifiutataOFallitaNonScriveNulla)
