@@ -518,7 +518,7 @@ TEST_F(RecordsetTest, IterationNeitherLosesNorRepeatsRowsThatStopMatching)
 // again as they were, and an amount left by the engine's own arithmetic, are no change.
 TEST_F(RecordsetTest, AnEditIsWrittenOnlyWhileTheRowIsAsRead)
 {
-    sql("CREATE TABLE Schede (Codice VARCHAR(10) NOT NULL PRIMARY KEY, Nome VARCHAR(20) COLLATE NOCASE, "
+    sql("CREATE TABLE Schede (Codice VARCHAR(10) NOT NULL PRIMARY KEY, Nome VARCHAR(20) COLLATE PLIMOR_NOCASE, "
         "Importo NUMERIC(19,4), DataRic TIMESTAMP, Cambio DOUBLE PRECISION, Note TEXT, Telefono VARCHAR(12))");
     db::ConnessioneDb altra;
     const QString idAltra = altra.ApriDatabase(percorso);
