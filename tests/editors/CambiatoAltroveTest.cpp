@@ -11,6 +11,7 @@
 #include "platform/engines/Messaggi.h"
 #include "register/frmFEPassTest.h"
 #include "shell/TabelleAvvio.h"
+#include "ProvaEditori.h"
 #include "support/ProvaDitta.h"
 #include "support/RispostaMessaggio.h"
 
@@ -30,33 +31,19 @@ struct Caso {
 
 void PrintTo(const Caso& c, std::ostream* os) { *os << c.nome; }
 
-class CambiatoAltrove : public testkit::ProvaDitta, public ::testing::WithParamInterface<Caso> {
+class CambiatoAltrove : public provaeditori::ProgrammaEditori, public ::testing::WithParamInterface<Caso> {
 protected:
     void SetUp() override
     {
         PreparaProgramma({{QStringLiteral("frmFEPassTest"), [] { return new frmFEPassTest; }}});
-        menu.ImpostaParametro(QStringLiteral("CoGe.AnnoCorr"), QStringLiteral("2024"));
-        menu.ImpostaParametro(QStringLiteral("Ditta.Moneta"), QStringLiteral("Euro"));
-        ImpostazioniAvvio::Programma().gtDataLavoro = vb::Date(2024, 5, 10);
-        ASSERT_NO_FATAL_FAILURE(PreparaDitta(schema::Contenuto::ConDemo, true));
-        preparaAiuto();
-        TabelleAvvio::InitTipiDatiGen();
         MessaggiMotori::Installa();  // the program's own message window
-        RegistraEditoriFattura();
+        ASSERT_NO_FATAL_FAILURE(avviaEditori(schema::Contenuto::ConDemo, true));
         esegui(QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero, DGD_Data, GruppoFor, "
                               "MastroFor, ContoFor) VALUES (2024, 745, 'f745.xml', 'A-745', '2024-03-01', '40', '01', "
                               "'0001')"));
         esegui(QStringLiteral("INSERT INTO FatXmlDett (XmlAnno, XmlNumRif, XmlRigDet, NumeroLinea, Descrizione, Quantita, "
                               "PrezzoUnitario, PrezzoTotale, Iva, AliquotaIVA, GruppoCPartita, MastroCPartita, "
                               "ContoCPartita) VALUES (2024, 745, 1, 1, 'Carta', 2, 10, 20, '22', 22, '60', '01', '0001')"));
-    }
-
-    void TearDown() override
-    {
-        motori::ImpostaMessaggi({});
-        for (TipoEditore t : {TipoEditore::Righe, TipoEditore::Pagamenti, TipoEditore::RiepilogoIva, TipoEditore::AltriDati})
-            RegistraEditore(t, nullptr);
-        ProvaDitta::TearDown();
     }
 
     // The form the case edits, on invoice 2024/745 in "Variazione".

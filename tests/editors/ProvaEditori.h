@@ -8,6 +8,7 @@
 #include "editors/RegistraEditori.h"
 #include "editors/frmFEPassDett.h"
 #include "editors/frmFEPassPagam.h"
+#include "platform/engines/Messaggi.h"
 #include "shell/TabelleAvvio.h"
 #include "support/ProvaDitta.h"
 #include "support/ServerPostgres.h"
@@ -41,22 +42,20 @@ private:
 
 using testkit::rispondi;
 
-class ProvaEditori : public testkit::ProvaDitta {
+// What the editors need of the program's start-up, on a company of the test's own (after
+// PreparaProgramma): the menu's year and currency, the work date, the lookups, the other-data
+// kinds and the editors registered; put back when the test ends.
+class ProgrammaEditori : public testkit::ProvaDitta {
 protected:
-    void SetUp() override
+    void avviaEditori(schema::Contenuto contenuto = schema::Contenuto::ConDemo, bool motoreDiProva = false)
     {
-        PreparaProgramma({}, false);
         menu.ImpostaParametro(QStringLiteral("CoGe.AnnoCorr"), QStringLiteral("2024"));
         menu.ImpostaParametro(QStringLiteral("Ditta.Moneta"), QStringLiteral("Euro"));
         ImpostazioniAvvio::Programma().gtDataLavoro = vb::Date(2024, 5, 10);
-        ASSERT_NO_FATAL_FAILURE(PreparaDitta(schema::Contenuto::ConDemo, true));
+        ASSERT_NO_FATAL_FAILURE(PreparaDitta(contenuto, motoreDiProva));
         preparaAiuto();
         TabelleAvvio::InitTipiDatiGen();
-        RegistraMessaggiMotore();
         RegistraEditoriFattura();
-        fattura();
-        chiamante = new Chiamante;
-        testkit::mostra(*chiamante);
     }
 
     void TearDown() override
@@ -65,6 +64,19 @@ protected:
         for (TipoEditore t : {TipoEditore::Righe, TipoEditore::Pagamenti, TipoEditore::RiepilogoIva, TipoEditore::AltriDati})
             RegistraEditore(t, nullptr);
         ProvaDitta::TearDown();
+    }
+};
+
+class ProvaEditori : public ProgrammaEditori {
+protected:
+    void SetUp() override
+    {
+        PreparaProgramma({}, false);
+        RegistraMessaggiMotore();
+        ASSERT_NO_FATAL_FAILURE(avviaEditori(schema::Contenuto::ConDemo, true));
+        fattura();
+        chiamante = new Chiamante;
+        testkit::mostra(*chiamante);
     }
 
     long righeBlocco() { return conta(QStringLiteral("LockGest"), QStringLiteral("Tipo = 'FX'")); }

@@ -10,6 +10,7 @@
 #include "editors/frmFEPassPagam.h"
 #include "register/frmFEPassTest.h"
 #include "shell/TabelleAvvio.h"
+#include "ProvaEditori.h"
 #include "support/ProvaDitta.h"
 
 #include <QMap>
@@ -67,20 +68,14 @@ struct Caso {
 
 void PrintTo(const Caso& c, std::ostream* os) { *os << c.nome; }
 
-class Rilettura : public testkit::ProvaDitta, public ::testing::WithParamInterface<Caso> {
+class Rilettura : public provaeditori::ProgrammaEditori, public ::testing::WithParamInterface<Caso> {
 protected:
     void SetUp() override
     {
         PreparaProgramma({{QStringLiteral("frmFEPassTest"), [] { return new frmFEPassTest; }}});
-        menu.ImpostaParametro(QStringLiteral("CoGe.AnnoCorr"), QStringLiteral("2024"));
-        menu.ImpostaParametro(QStringLiteral("Ditta.Moneta"), QStringLiteral("Euro"));
-        ImpostazioniAvvio::Programma().gtDataLavoro = vb::Date(2024, 5, 10);
         ImpostazioniAvvio::Programma().gsMascheraImporto = QStringLiteral("#,##0.00");  // as the start-up sets it
-        ASSERT_NO_FATAL_FAILURE(PreparaDitta());
-        preparaAiuto();
-        TabelleAvvio::InitTipiDatiGen();
         RegistraMessaggiMotore();
-        RegistraEditoriFattura();
+        ASSERT_NO_FATAL_FAILURE(avviaEditori());
         for (int numero : {7, 8}) {
             esegui(QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero, DGD_Data, GruppoFor, "
                                   "MastroFor, ContoFor) VALUES (2024, %1, 'f%1.xml', 'A-%1', '2024-03-01', '40', '01', '0001')")
@@ -107,13 +102,6 @@ protected:
                                   "(2024, %1, 'DatiRitenuta', 0, 1, 'RT02', 1234.5, 'A')")
                        .arg(numero));
         }
-    }
-
-    void TearDown() override
-    {
-        for (TipoEditore t : {TipoEditore::Righe, TipoEditore::Pagamenti, TipoEditore::RiepilogoIva, TipoEditore::AltriDati})
-            RegistraEditore(t, nullptr);
-        ProvaDitta::TearDown();
     }
 
     // The card on invoice 2024/7 and, for an editor's grid, that editor opened from it.
