@@ -1,6 +1,10 @@
 #include "support/CertificatoProva.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
 #include <gtest/gtest.h>
 
 namespace testkit {
@@ -25,6 +29,19 @@ bool CertificatoProva::pronto() const
     if (qEnvironmentVariable("CI") == QLatin1String("true"))
         ADD_FAILURE() << "openssl non disponibile: serve per il certificato del server di prova";
     return false;
+}
+
+QSslConfiguration CertificatoProva::configurazioneServer() const
+{
+    QSslConfiguration conf;
+    QFile fc(cert), fk(chiave);
+    if (fc.open(QIODevice::ReadOnly) && fk.open(QIODevice::ReadOnly)) {
+        conf = QSslConfiguration::defaultConfiguration();
+        conf.setLocalCertificate(QSslCertificate(fc.readAll()));
+        conf.setPrivateKey(QSslKey(fk.readAll(), QSsl::Rsa));
+        conf.setPeerVerifyMode(QSslSocket::VerifyNone);
+    }
+    return conf;
 }
 
 } // namespace testkit

@@ -2,6 +2,7 @@
 
 #include "support/TestKit.h"
 
+#include <QSslConfiguration>
 #include <QString>
 
 namespace testkit {
@@ -14,6 +15,8 @@ struct CertificatoProva {
     // False when there is no certificate, and then under CI=true a failure with the reason:
     // SetUp skips the test on false.
     bool pronto() const;
+    // A server's TLS set-up with this certificate and its key (the default one when missing).
+    QSslConfiguration configurazioneServer() const;
 };
 
 } // namespace testkit

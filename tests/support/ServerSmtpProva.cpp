@@ -13,13 +13,7 @@ namespace testkit {
 
 ServerSmtpProva::ServerSmtpProva(Tls tls, const Certificato& c) : tls_(tls)
 {
-    QFile fc(c.cert), fk(c.chiave);
-    if (fc.open(QIODevice::ReadOnly) && fk.open(QIODevice::ReadOnly)) {
-        conf_ = QSslConfiguration::defaultConfiguration();
-        conf_.setLocalCertificate(QSslCertificate(fc.readAll()));
-        conf_.setPrivateKey(QSslKey(fk.readAll(), QSsl::Rsa));
-        conf_.setPeerVerifyMode(QSslSocket::VerifyNone);
-    }
+    conf_ = c.configurazioneServer();
     listen(QHostAddress::LocalHost, 0);
 }
 

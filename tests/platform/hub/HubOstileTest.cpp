@@ -204,13 +204,7 @@ public:
     enum class Modo { Diretto, Tunnel, TunnelRifiutato };
     ServerTls(Modo modo, const testkit::CertificatoProva& c) : modo_(modo)
     {
-        QFile fc(c.cert), fk(c.chiave);
-        if (fc.open(QIODevice::ReadOnly) && fk.open(QIODevice::ReadOnly)) {
-            conf_ = QSslConfiguration::defaultConfiguration();
-            conf_.setLocalCertificate(QSslCertificate(fc.readAll()));
-            conf_.setPrivateKey(QSslKey(fk.readAll(), QSsl::Rsa));
-            conf_.setPeerVerifyMode(QSslSocket::VerifyNone);
-        }
+        conf_ = c.configurazioneServer();
         listen(QHostAddress::LocalHost, 0);
     }
     QByteArray richiesta;  // what came in clear: the CONNECT, nothing else
