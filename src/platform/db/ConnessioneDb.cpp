@@ -114,9 +114,6 @@ void ConnessioneDb::ImpostaAttesaBlocco(int millisecondi) { Registro::istanza().
 
 quint64 ConnessioneDb::ConnessioniPerse() { return Registro::istanza().connessioniPerse; }
 
-void AllaNuovaConnessione(std::function<void(const QString&)> f)
-{
-    Registro::istanza().allaNuovaConnessione = std::move(f);
-}
+void AllaNuovaConnessione(std::function<void(const QString&)> f) { Registro::istanza().ascoltaNuoveConnessioni(std::move(f)); }
 
 } // namespace db

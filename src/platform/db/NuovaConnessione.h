@@ -5,9 +5,11 @@
 
 namespace db {
 
-// Runs `f` with the database's id each time the layer replaces a lost server session by a new
-// one (see ConnessioneDb), in the middle of the call that made it: `f` posts its work, it never
-// calls the layer. One listener for the process; an empty one removes it.
+// Adds `f` to the listeners that run, with the database's id, each time the layer replaces a lost
+// server session by a new one (see ConnessioneDb), for the rest of the process. They run in the
+// middle of the call that made the session, after the layer's own (the lists read again the rows
+// they could not read) and in the order they were added: `f` posts its work, it never calls the
+// layer.
 void AllaNuovaConnessione(std::function<void(const QString& idDb)> f);
 
 } // namespace db

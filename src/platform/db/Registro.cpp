@@ -149,9 +149,7 @@ DatabaseAperto::DatabaseAperto(QString id_, std::unique_ptr<ConnessionePg> serve
     pg->impostaSessione({[this] { return !inTransazione; }, [] { ++Registro::istanza().connessioniPerse; },
                          [this, dimentica] {
                              dimentica();
-                             if (const auto& f = Registro::istanza().allaNuovaConnessione)
-                                 f(id);
-                             Registro::istanza().sessioneRiaperta(id);
+                             Registro::istanza().annunciaNuovaConnessione(id);
                          }});
 }
 
@@ -387,6 +385,8 @@ Registro::Registro()
 {
     // Close the databases before static destructors run (the lists' counting threads among them).
     qAddPostRoutine([] { Registro::istanza().chiudiTutti(); });
+    // The layer's own listener: the lists show again the rows they could not read.
+    ascoltatori_.push_back([this](const QString& idDb) { sessioneRiaperta(idDb); });
 }
 
 Registro::~Registro() = default;
@@ -651,6 +651,16 @@ void Registro::chiudiRecordset(const QString& h)
     auto rs = recordsets_.take(h);
     if (rs)
         rs->chiudi();
+}
+
+void Registro::ascoltaNuoveConnessioni(std::function<void(const QString&)> f) { ascoltatori_.push_back(std::move(f)); }
+
+void Registro::annunciaNuovaConnessione(const QString& idDb)
+{
+    // A copy: a listener may add another while the list is told.
+    const auto ascoltatori = ascoltatori_;
+    for (const auto& f : ascoltatori)
+        f(idDb);
 }
 
 void Registro::sessioneRiaperta(const QString& idDb)

@@ -9,6 +9,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -144,13 +145,13 @@ public:
     std::shared_ptr<Recordset> trovaRecordset(const QString& h);
     void registra(const QString& h, std::shared_ptr<Recordset> rs);
     void chiudiRecordset(const QString& h);
-    // A new session replaced the lost one of the database: its lists show again the rows they
-    // could not read.
-    void sessioneRiaperta(const QString& idDb);
+    // The listeners of a new session that replaced a lost one (db::AllaNuovaConnessione), the
+    // layer's own first; told in the order they began.
+    void ascoltaNuoveConnessioni(std::function<void(const QString&)> f);
+    void annunciaNuovaConnessione(const QString& idDb);
 
     int attesaBlocco = 5000;
     quint64 connessioniPerse = 0;  // lost-connection errors raised (ConnessioneDb::ConnessioniPerse)
-    std::function<void(const QString&)> allaNuovaConnessione;  // db::AllaNuovaConnessione
 
 private:
     Registro();
@@ -163,6 +164,9 @@ private:
     int livello_ = 0;
     quint64 prossimoId_ = 1;
     quint64 prossimoHandle_ = 1;
+    std::vector<std::function<void(const QString&)>> ascoltatori_;
+    // The database's lists show again the rows they could not read.
+    void sessioneRiaperta(const QString& idDb);
 };
 
 } // namespace db::interno
