@@ -7,7 +7,7 @@
 #include "../tests/support/AiutoDitta.h"
 #include "common/ConnessioneDitta.h"
 #include "common/RicercheAiuto.h"
-#include "platform/db/ConnessioneDb.h"
+#include "platform/db/public/ConnessioneDb.h"
 #include "platform/help/AiutoDecod.h"
 #include "platform/menu/MenuClientFinto.h"
 #include "schema/CreaDatabase.h"

@@ -1,7 +1,7 @@
 #include "schema/CreaDatabase.h"
 
-#include "platform/db/AnalisiSql.h"
-#include "platform/db/ConnessioneQt.h"
+#include "platform/db/public/AnalisiSql.h"
+#include "platform/db/public/ConnessioneQt.h"
 
 #include <QDir>
 #include <QFile>

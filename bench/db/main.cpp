@@ -2,10 +2,10 @@
 // update, as the program adds rows) and through a plain Qt SQL prepared statement. Run inside
 // scripts/pg-temp (PLIMOR_PG_SOCKET set), it also measures the PostgreSQL backend against
 // plain libpq prepared statements.
-#include "platform/db/AccessoDati.h"
-#include "platform/db/ConnessioneDb.h"
-#include "platform/db/ConnessioneQt.h"
-#include "platform/db/Transazione.h"
+#include "platform/db/public/AccessoDati.h"
+#include "platform/db/public/ConnessioneDb.h"
+#include "platform/db/public/ConnessioneQt.h"
+#include "platform/db/public/Transazione.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

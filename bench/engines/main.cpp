@@ -1,10 +1,10 @@
 // Record card: 500 "Successivo" steps and one "Salva" with every column of FatXmlTest bound;
 // list: open and moves over 100,000 invoices; line grid: a 2,000-line invoice.
-#include "platform/db/ConnessioneDb.h"
-#include "platform/db/ConnessioneQt.h"
-#include "platform/db/Database.h"
-#include "platform/db/RecordsetModel.h"
-#include "platform/db/Transazione.h"
+#include "platform/db/public/ConnessioneDb.h"
+#include "platform/db/public/ConnessioneQt.h"
+#include "platform/db/public/Database.h"
+#include "platform/db/public/RecordsetModel.h"
+#include "platform/db/public/Transazione.h"
 #include "platform/engines/FiltriElenco.h"
 #include "platform/engines/Messaggi.h"
 #include "platform/engines/MotoreElenco.h"

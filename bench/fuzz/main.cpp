@@ -3,7 +3,7 @@
 // and removed. Any crash, sanitizer report, leak or hang is a finding.
 #include "import/CaricaXml.h"
 #include "import/ContestoCaricamento.h"
-#include "platform/db/ConnessioneDb.h"
+#include "platform/db/public/ConnessioneDb.h"
 #include "platform/menu/MenuClientFinto.h"
 #include "schema/CreaDatabase.h"
 #include "shell/Parametri.h"

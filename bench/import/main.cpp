@@ -17,7 +17,7 @@
 #include "common/ConnessioneDitta.h"
 #include "import/CaricaXml.h"
 #include "import/ContestoCaricamento.h"
-#include "platform/db/ConnessioneDb.h"
+#include "platform/db/public/ConnessioneDb.h"
 #include "platform/menu/MenuClientFinto.h"
 #include "platform/xml/XmlDocument.h"
 #include "schema/CreaDatabase.h"

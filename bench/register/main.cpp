@@ -5,8 +5,8 @@
 // each step timed; then the same keys read with plain Qt SQL (header, lines, instalments).
 #include "SchedaBench.h"
 #include "common/ConnessioneDitta.h"
-#include "platform/db/ConnessioneDb.h"
-#include "platform/db/ConnessioneQt.h"
+#include "platform/db/public/ConnessioneDb.h"
+#include "platform/db/public/ConnessioneQt.h"
 #include "platform/forms/runtime/Applicazione.h"
 #include "platform/forms/runtime/Costanti.h"
 #include "register/frmFEPassTest.h"

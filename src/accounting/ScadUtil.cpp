@@ -1,7 +1,7 @@
 #include "accounting/ScadUtil.h"
 #include "accounting/UtilContComune.h"
 
-#include "platform/db/AccessoDati.h"
+#include "platform/db/public/AccessoDati.h"
 #include "platform/vb/ErroreVb.h"
 
 namespace ScadUtil {

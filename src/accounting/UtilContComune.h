@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/ConnessioneDitta.h"
-#include "platform/db/ConnessioneDb.h"
+#include "platform/db/public/ConnessioneDb.h"
 #include "platform/util/UtilGenerali.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
 #include "accounting/UtilCont.h"
 #include "accounting/UtilContComune.h"
 
-#include "platform/db/AccessoDati.h"
-#include "platform/db/ErroriDb.h"
+#include "platform/db/public/AccessoDati.h"
+#include "platform/db/public/ErroriDb.h"
 #include "platform/vb/ErroreVb.h"
 #include "shell/ImpostazioniAvvio.h"
 

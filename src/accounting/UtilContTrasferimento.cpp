@@ -3,7 +3,7 @@
 
 #include "common/ComLock.h"
 #include "common/Transazioni.h"
-#include "platform/db/AccessoDati.h"
+#include "platform/db/public/AccessoDati.h"
 #include "platform/vb/ErroreVb.h"
 #include "shell/ImpostazioniAvvio.h"
 #include "shell/Parametri.h"

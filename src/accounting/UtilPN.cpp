@@ -2,7 +2,7 @@
 #include "accounting/UtilContComune.h"
 
 #include "common/CodiciConto.h"
-#include "platform/db/AccessoDati.h"
+#include "platform/db/public/AccessoDati.h"
 #include "platform/vb/ErroreVb.h"
 #include "shell/Parametri.h"
 

@@ -1,6 +1,6 @@
 #include "common/ChiaveDocCartelle.h"
 
-#include "platform/db/AccessoDati.h"
+#include "platform/db/public/AccessoDati.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/Formato.h"
 #include "platform/vb/Testo.h"

@@ -3,7 +3,7 @@
 #include "common/ConnessioneDitta.h"
 #include "common/DecodificaCampi.h"
 #include "common/RicercheAiuto.h"
-#include "platform/db/AccessoDati.h"
+#include "platform/db/public/AccessoDati.h"
 #include "platform/forms/runtime/Applicazione.h"
 #include "platform/forms/runtime/Control.h"
 #include "platform/util/UtilGenerali.h"

@@ -1,6 +1,6 @@
 #include "common/ConnessioneDitta.h"
 
-#include "platform/db/ConnessioneDb.h"
+#include "platform/db/public/ConnessioneDb.h"
 
 namespace ConnessioneDitta {
 namespace {

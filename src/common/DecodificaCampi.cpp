@@ -2,7 +2,7 @@
 
 #include "common/ConnessioneDitta.h"
 #include "common/RicercheAiuto.h"
-#include "platform/db/AccessoDati.h"
+#include "platform/db/public/AccessoDati.h"
 #include "platform/forms/runtime/Applicazione.h"
 #include "platform/forms/runtime/Control.h"
 #include "platform/forms/runtime/Form.h"

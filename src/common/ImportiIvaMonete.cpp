@@ -1,8 +1,8 @@
 #include "common/ImportiIvaMonete.h"
 
 #include "common/ConnessioneDitta.h"
-#include "platform/db/AccessoDati.h"
-#include "platform/db/ConnessioneDb.h"
+#include "platform/db/public/AccessoDati.h"
+#include "platform/db/public/ConnessioneDb.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 

@@ -3,8 +3,8 @@
 #include "common/CodiciConto.h"
 #include "common/ConnessioneDitta.h"
 #include "common/frmMsgCom.h"
-#include "platform/db/AccessoDati.h"
-#include "platform/db/ConnessioneDb.h"
+#include "platform/db/public/AccessoDati.h"
+#include "platform/db/public/ConnessioneDb.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 

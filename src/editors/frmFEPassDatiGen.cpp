@@ -10,7 +10,7 @@
 #include "common/frmMsgCom.h"
 #include "editors/ChiamanteEditori.h"
 #include "editors/EstrazioneAllegati.h"
-#include "platform/db/ConnessioneDb.h"
+#include "platform/db/public/ConnessioneDb.h"
 #include "platform/engines/ImmaginiMotori.h"
 #include "platform/engines/Messaggi.h"
 #include "platform/forms/runtime/Costanti.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editors/EditoreFattura.h"
-#include "platform/db/AccessoDati.h"
+#include "platform/db/public/AccessoDati.h"
 #include "platform/forms/controls/CommandButton.h"
 #include "platform/forms/controls/DataControl.h"
 #include "platform/forms/controls/ImageList.h"

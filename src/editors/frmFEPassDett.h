@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editors/EditoreRighe.h"
-#include "platform/db/AccessoDati.h"
+#include "platform/db/public/AccessoDati.h"
 #include "platform/forms/controls/CheckBox.h"
 #include "platform/forms/controls/Frame.h"
 #include "platform/forms/controls/OptionButton.h"

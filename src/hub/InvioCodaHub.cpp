@@ -4,7 +4,7 @@
 #include "common/ChiaveDocCartelle.h"
 #include "common/TestoXml.h"
 #include "hub/WebService.h"
-#include "platform/db/AccessoDati.h"
+#include "platform/db/public/AccessoDati.h"
 #include "platform/ini/PercorsoLinux.h"
 #include "platform/util/FileInAggiunta.h"
 #include "platform/util/UtilGenerali.h"

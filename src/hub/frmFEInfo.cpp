@@ -2,7 +2,7 @@
 
 #include "common/Intercetta.h"
 #include "common/ConnessioneDitta.h"
-#include "platform/db/ConnessioneDb.h"
+#include "platform/db/public/ConnessioneDb.h"
 #include "common/FunVarie.h"
 #include "common/GestioneForm.h"
 #include "common/TestoXml.h"

@@ -1,9 +1,9 @@
 #include "import/ContestoCaricamento.h"
 
 #include "common/ConnessioneDitta.h"
-#include "platform/db/ConnessioneDb.h"
-#include "platform/db/Database.h"
-#include "platform/db/TableDef.h"
+#include "platform/db/public/ConnessioneDb.h"
+#include "platform/db/public/Database.h"
+#include "platform/db/public/TableDef.h"
 #include "platform/vb/ErroreVb.h"
 
 AmbienteImport& AmbienteImport::Programma()

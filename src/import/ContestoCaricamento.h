@@ -1,7 +1,7 @@
 #pragma once
 
 #include "import/TabelleFatXml.h"
-#include "platform/db/AccessoDati.h"
+#include "platform/db/public/AccessoDati.h"
 #include "platform/vb/Currency.h"
 #include "platform/vb/Date.h"
 #include "platform/vb/ErroreVb.h"

@@ -4,7 +4,7 @@
 #include "import/DatiGenXml.h"
 #include "import/LetturaBlocchi.h"
 #include "import/TrasportoVeicoli.h"
-#include "platform/db/AccessoDati.h"
+#include "platform/db/public/AccessoDati.h"
 #include "platform/util/UtilGenerali.h"
 #include "shell/TabelleAvvio.h"
 

@@ -1,7 +1,7 @@
 #include "import/DoppioniXml.h"
 
-#include "platform/db/AccessoDati.h"
-#include "platform/db/ConnessioneDb.h"
+#include "platform/db/public/AccessoDati.h"
+#include "platform/db/public/ConnessioneDb.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 

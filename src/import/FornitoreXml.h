@@ -1,7 +1,7 @@
 #pragma once
 
 #include "import/ContestoCaricamento.h"
-#include "platform/db/AccessoDati.h"
+#include "platform/db/public/AccessoDati.h"
 
 #include <QString>
 #include <cstdint>

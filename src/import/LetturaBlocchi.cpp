@@ -2,7 +2,7 @@
 
 #include "common/TestoXml.h"
 #include "import/ConversioniXml.h"
-#include "platform/db/ErroriDb.h"
+#include "platform/db/public/ErroriDb.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/xml/XmlNodeList.h"
 

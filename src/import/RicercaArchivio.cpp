@@ -1,6 +1,6 @@
 #include "import/RicercaArchivio.h"
 
-#include "platform/db/AccessoDati.h"
+#include "platform/db/public/AccessoDati.h"
 #include "platform/util/UtilGenerali.h"
 
 namespace RicercaArchivio {

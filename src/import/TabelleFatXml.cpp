@@ -1,8 +1,8 @@
 #include "import/TabelleFatXml.h"
 
-#include "platform/db/ConnessioneDb.h"
-#include "platform/db/Database.h"
-#include "platform/db/TableDef.h"
+#include "platform/db/public/ConnessioneDb.h"
+#include "platform/db/public/Database.h"
+#include "platform/db/public/TableDef.h"
 
 #include <QSet>
 

@@ -4,7 +4,7 @@
 #include "platform/print/Interfacce.h"
 #include "platform/print/MotoreStampa.h"
 #include "platform/print/OpzioniStampa.h"
-#include "platform/db/AccessoDati.h"
+#include "platform/db/public/AccessoDati.h"
 #include "platform/vb/Currency.h"
 #include "platform/vb/Date.h"
 #include "platform/util/UtilGenerali.h"

@@ -9,7 +9,7 @@
 #include "common/Transazioni.h"
 #include "import/ContestoCaricamento.h"
 #include "import/FornitoreXml.h"
-#include "platform/db/ConnessioneDb.h"
+#include "platform/db/public/ConnessioneDb.h"
 #include "platform/menu/MenuClient.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"

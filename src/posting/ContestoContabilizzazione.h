@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/AccessoDati.h"
+#include "platform/db/public/AccessoDati.h"
 #include "posting/scIvaApp.h"
 #include "platform/vb/Currency.h"
 #include "platform/vb/Date.h"

@@ -3,8 +3,8 @@
 #include "accounting/UtilPN.h"
 #include "common/ConnessioneDitta.h"
 #include "common/ImportiIvaMonete.h"
-#include "platform/db/ConnessioneDb.h"
-#include "platform/db/Database.h"
+#include "platform/db/public/ConnessioneDb.h"
+#include "platform/db/public/Database.h"
 #include "platform/util/UtilGenerali.h"
 #include "shell/ImpostazioniAvvio.h"
 

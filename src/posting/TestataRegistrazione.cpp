@@ -4,7 +4,7 @@
 #include "common/ConnessioneDitta.h"
 #include "common/EsercizioContabile.h"
 #include "common/IvaPerCassa.h"
-#include "platform/db/Field.h"
+#include "platform/db/public/Field.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/Testo.h"
 #include "shell/ImpostazioniAvvio.h"

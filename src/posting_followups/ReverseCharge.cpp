@@ -5,7 +5,7 @@
 #include "common/BancheIban.h"
 #include "common/ComLock.h"
 #include "common/ConnessioneDitta.h"
-#include "platform/db/ConnessioneDb.h"
+#include "platform/db/public/ConnessioneDb.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 #include "posting/ContFatPas.h"

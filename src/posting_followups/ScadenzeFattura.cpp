@@ -6,7 +6,7 @@
 #include "common/ConnessioneDitta.h"
 #include "common/ImportiIvaMonete.h"
 #include "common/Transazioni.h"
-#include "platform/db/ConnessioneDb.h"
+#include "platform/db/public/ConnessioneDb.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 #include "posting/ContestoContabilizzazione.h"

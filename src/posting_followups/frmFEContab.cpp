@@ -8,7 +8,7 @@
 #include "common/PannelloFatture.h"
 #include "common/RicercheAiuto.h"
 #include "common/frmMsgCom.h"
-#include "platform/db/AccessoDati.h"
+#include "platform/db/public/AccessoDati.h"
 #include "platform/forms/runtime/Applicazione.h"
 #include "platform/forms/runtime/Costanti.h"
 #include "platform/menu/MenuClient.h"

@@ -3,7 +3,7 @@
 #include "common/ConnessioneDitta.h"
 #include "common/RecordETabelle.h"
 #include "common/frmMsgCom.h"
-#include "platform/db/AccessoDati.h"
+#include "platform/db/public/AccessoDati.h"
 #include "platform/print/MotoreStampa.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"

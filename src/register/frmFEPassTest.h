@@ -7,7 +7,7 @@
 #include "common/MembriForm.h"
 #include "editors/ApriEditore.h"
 #include "editors/ChiamanteEditori.h"
-#include "platform/db/AccessoDati.h"
+#include "platform/db/public/AccessoDati.h"
 #include "platform/engines/MotoreScheda.h"
 #include "platform/engines/RichiamiScheda.h"
 #include "platform/forms/controls/CommandButton.h"

@@ -4,7 +4,7 @@
 #include "common/ImportiIvaMonete.h"
 #include "common/RicercheAiuto.h"
 #include "common/SuonoAvviso.h"
-#include "platform/db/ConnessioneDb.h"
+#include "platform/db/public/ConnessioneDb.h"
 #include "platform/forms/runtime/Costanti.h"
 #include "platform/help/AiutoDecod.h"
 #include "platform/help/FormAiuto.h"

@@ -1,7 +1,7 @@
 #include "shell/OggettiProgramma.h"
 
 #include "common/ConnessioneDitta.h"
-#include "platform/db/ConnessioneDb.h"
+#include "platform/db/public/ConnessioneDb.h"
 #include "platform/help/AiutoDecod.h"
 #include "platform/help/OggettoAusiliario.h"
 #include "platform/menu/MenuClient.h"

@@ -6,7 +6,7 @@
 #include "accounting/supporto/AziendaDemo.h"
 #include "common/RicercheAiuto.h"
 #include "invoice_print/StFatPas.h"
-#include "platform/db/Database.h"
+#include "platform/db/public/Database.h"
 #include "platform/help/AiutoDecod.h"
 #include "platform/print/OpzioniStampa.h"
 #include "printing/UtilStampe.h"

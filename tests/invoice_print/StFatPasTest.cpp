@@ -1,6 +1,6 @@
 #include "ProvaStampa.h"
 
-#include "platform/db/ConnessioneDb.h"
+#include "platform/db/public/ConnessioneDb.h"
 #include "printing/FrmVStampa.h"
 #include "printing/frmStampaInCorso.h"
 

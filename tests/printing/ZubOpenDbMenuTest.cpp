@@ -1,7 +1,7 @@
 #include "printing/ZubOpenDbMenu.h"
 
 #include "common/ConnessioneDitta.h"
-#include "platform/db/ConnessioneDb.h"
+#include "platform/db/public/ConnessioneDb.h"
 #include "platform/forms/runtime/Costanti.h"
 #include "platform/print/MotoreStampa.h"
 #include "schema/CreaDatabase.h"

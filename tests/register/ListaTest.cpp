@@ -1,6 +1,6 @@
 #include "ProvaScheda.h"
 
-#include "platform/db/Field.h"
+#include "platform/db/public/Field.h"
 #include "platform/engines/CampoFiltro.h"
 #include "platform/engines/MotoreElenco.h"
 #include "register/frmFEPassTestLis.h"

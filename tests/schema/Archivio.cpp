@@ -1,6 +1,6 @@
 #include "Archivio.h"
 
-#include "platform/db/ConnessioneQt.h"
+#include "platform/db/public/ConnessioneQt.h"
 
 #include <QSqlDriver>
 #include <QSqlError>

@@ -5,7 +5,7 @@
 // for tests that link the common services.
 #include "common/ConnessioneDitta.h"
 #include "common/RicercheAiuto.h"
-#include "platform/db/ConnessioneDb.h"
+#include "platform/db/public/ConnessioneDb.h"
 #include "platform/help/AiutoDecod.h"
 #include "platform/menu/MenuClient.h"
 

@@ -1,7 +1,7 @@
 #include "support/ElencoSql.h"
 
-#include "platform/db/AccessoDati.h"
-#include "platform/db/RecordsetModel.h"
+#include "platform/db/public/AccessoDati.h"
+#include "platform/db/public/RecordsetModel.h"
 #include "platform/vb/Variant.h"
 
 #include <QDateTime>

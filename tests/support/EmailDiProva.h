@@ -6,7 +6,7 @@
 // PDF/e-mail parameters as "Par ini Pdf/Email" saves them. Everything is put back when it goes.
 
 #include "common/ConnessioneDitta.h"
-#include "platform/db/ConnessioneDb.h"
+#include "platform/db/public/ConnessioneDb.h"
 #include "platform/menu/MenuClientFinto.h"
 #include "platform/print/MotoreStampa.h"
 #include "platform/print/TrasportoEmail.h"

@@ -1,7 +1,7 @@
 #include "support/FileConNocase.h"
 
-#include "platform/db/AnalisiSql.h"
-#include "platform/db/FunzioniSql.h"
+#include "platform/db/public/AnalisiSql.h"
+#include "platform/db/sqlite/FunzioniSql.h"
 
 #include <QFile>
 #include <sqlite3.h>

@@ -2,8 +2,8 @@
 
 #include "support/TestKit.h"
 
-#include "platform/db/ConnessioneDb.h"
-#include "platform/db/Postgres.h"
+#include "platform/db/public/ConnessioneDb.h"
+#include "platform/db/server/Postgres.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -19,9 +19,9 @@
 // The count is read on a thread of its own: shown apart, from the "Ricerca" to the count shown.
 #include "../SchedaBench.h"
 #include "common/ConnessioneDitta.h"
-#include "platform/db/ConnessioneDb.h"
-#include "platform/db/ConnessioneQt.h"
-#include "platform/db/RecordsetModel.h"
+#include "platform/db/public/ConnessioneDb.h"
+#include "platform/db/public/ConnessioneQt.h"
+#include "platform/db/public/RecordsetModel.h"
 #include "platform/engines/MotoreElenco.h"
 #include "platform/forms/runtime/Applicazione.h"
 #include "platform/forms/runtime/Costanti.h"

@@ -2,7 +2,7 @@
 
 #include "ParametriPdfEmail.h"
 #include "SegretiMenu.h"
-#include "platform/db/ConnessioneQt.h"
+#include "platform/db/public/ConnessioneQt.h"
 #include "platform/menu/MenuClient.h"
 #include "platform/menu/ProtocolloMenu.h"
 #include "platform/vb/ErroreVb.h"

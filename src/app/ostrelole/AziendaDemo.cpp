@@ -2,9 +2,9 @@
 
 #include "ArchivioMenu.h"
 #include "VociMenu.h"
-#include "platform/db/AccessoDati.h"
-#include "platform/db/ConnessioneDb.h"
-#include "platform/db/Transazione.h"
+#include "platform/db/public/AccessoDati.h"
+#include "platform/db/public/ConnessioneDb.h"
+#include "platform/db/public/Transazione.h"
 #include "platform/ini/PrivateProfile.h"
 #include "platform/util/FileUscita.h"
 #include "platform/vb/ErroreVb.h"

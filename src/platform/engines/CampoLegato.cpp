@@ -1,7 +1,7 @@
 #include "platform/engines/CampoLegato.h"
 
-#include "platform/db/Field.h"
-#include "platform/db/TableDef.h"
+#include "platform/db/public/Field.h"
+#include "platform/db/public/TableDef.h"
 #include "platform/forms/controls/TextBox.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"

@@ -1,6 +1,6 @@
 #include "platform/engines/Comuni.h"
 
-#include "platform/db/Transazione.h"
+#include "platform/db/public/Transazione.h"
 #include "platform/engines/Messaggi.h"
 #include "platform/forms/controls/Toolbar.h"
 #include "platform/forms/grid/DataGrid.h"

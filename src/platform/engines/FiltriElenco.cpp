@@ -1,6 +1,6 @@
 #include "platform/engines/FiltriElenco.h"
 
-#include "platform/db/Field.h"
+#include "platform/db/public/Field.h"
 #include "platform/engines/ImmaginiMotori.h"
 #include "platform/engines/Messaggi.h"
 #include "platform/engines/MotoreElenco.h"

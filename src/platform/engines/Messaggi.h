@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/ErroriDb.h"
+#include "platform/db/public/ErroriDb.h"
 #include "platform/forms/runtime/Costanti.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/TestiValori.h"

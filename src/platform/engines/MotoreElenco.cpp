@@ -1,8 +1,8 @@
 #include "platform/engines/MotoreElenco.h"
 
-#include "platform/db/AnalisiSql.h"
-#include "platform/db/Database.h"
-#include "platform/db/RecordsetModel.h"
+#include "platform/db/public/AnalisiSql.h"
+#include "platform/db/public/Database.h"
+#include "platform/db/public/RecordsetModel.h"
 #include "platform/engines/FiltriElenco.h"
 #include "platform/engines/Messaggi.h"
 #include "platform/engines/MotoreScheda.h"

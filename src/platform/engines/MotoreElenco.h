@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/db/AccessoDati.h"
-#include "platform/db/ConnessioneDb.h"
+#include "platform/db/public/AccessoDati.h"
+#include "platform/db/public/ConnessioneDb.h"
 #include "platform/engines/Comuni.h"
 #include "platform/engines/MotoreForm.h"
 #include "platform/engines/StampaElenco.h"

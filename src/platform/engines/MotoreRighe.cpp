@@ -1,9 +1,9 @@
 #include "platform/engines/MotoreRighe.h"
 
-#include "platform/db/ConnessioneDb.h"
-#include "platform/db/Database.h"
-#include "platform/db/ErroriDb.h"
-#include "platform/db/RecordsetModel.h"
+#include "platform/db/public/ConnessioneDb.h"
+#include "platform/db/public/Database.h"
+#include "platform/db/public/ErroriDb.h"
+#include "platform/db/public/RecordsetModel.h"
 #include "platform/engines/ImmaginiMotori.h"
 #include "platform/engines/Messaggi.h"
 #include "platform/engines/RichiamiRighe.h"

@@ -1,8 +1,8 @@
 #include "platform/engines/MotoreScheda.h"
 
-#include "platform/db/ConnessioneDb.h"
-#include "platform/db/Database.h"
-#include "platform/db/ErroriDb.h"
+#include "platform/db/public/ConnessioneDb.h"
+#include "platform/db/public/Database.h"
+#include "platform/db/public/ErroriDb.h"
 #include "platform/engines/ImmaginiMotori.h"
 #include "platform/engines/Messaggi.h"
 #include "platform/engines/RichiamiScheda.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/AccessoDati.h"
+#include "platform/db/public/AccessoDati.h"
 #include "platform/engines/CampoLegato.h"
 #include "platform/engines/Comuni.h"
 #include "platform/engines/MotoreForm.h"

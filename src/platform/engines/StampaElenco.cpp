@@ -1,6 +1,6 @@
 #include "platform/engines/StampaElenco.h"
 
-#include "platform/db/RecordsetModel.h"
+#include "platform/db/public/RecordsetModel.h"
 #include "platform/forms/grid/DataGrid.h"
 #include "platform/vb/Formato.h"
 #include "platform/vb/Variant.h"

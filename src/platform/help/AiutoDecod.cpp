@@ -1,7 +1,7 @@
 #include "platform/help/AiutoDecod.h"
 
-#include "platform/db/AccessoDati.h"
-#include "platform/db/ConnessioneDb.h"
+#include "platform/db/public/AccessoDati.h"
+#include "platform/db/public/ConnessioneDb.h"
 #include "platform/forms/runtime/Control.h"
 #include "platform/forms/runtime/Costanti.h"
 #include "platform/help/FinestraRicerca.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/Database.h"
+#include "platform/db/public/Database.h"
 #include "platform/help/EventiAiuto.h"
 #include "platform/help/FormAiuto.h"
 #include "platform/help/OggettoOpzioni.h"

@@ -1,6 +1,6 @@
 #include "platform/help/InterrogazioneAiuto.h"
 
-#include "platform/db/AnalisiSql.h"
+#include "platform/db/public/AnalisiSql.h"
 #include "platform/util/UtilGenerali.h"
 
 namespace help {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/TableDef.h"
+#include "platform/db/public/TableDef.h"
 #include "platform/help/OpzioneAiuto.h"
 #include "platform/help/RegistroTipi.h"
 

@@ -1,6 +1,6 @@
 #include "platform/help/ModelloRicerca.h"
 
-#include "platform/db/AccessoDati.h"
+#include "platform/db/public/AccessoDati.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/Formato.h"
 

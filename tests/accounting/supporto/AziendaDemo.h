@@ -5,11 +5,11 @@
 // accounting tables. Header only: the accounting and posting tests include it.
 
 #include "common/ConnessioneDitta.h"
-#include "platform/db/AccessoDati.h"
-#include "platform/db/ConnessioneDb.h"
-#include "platform/db/ErroriDb.h"
-#include "platform/db/RecordsetModel.h"
-#include "platform/db/Transazione.h"
+#include "platform/db/public/AccessoDati.h"
+#include "platform/db/public/ConnessioneDb.h"
+#include "platform/db/public/ErroriDb.h"
+#include "platform/db/public/RecordsetModel.h"
+#include "platform/db/public/Transazione.h"
 #include "platform/menu/MenuClientFinto.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"

@@ -6,7 +6,7 @@
 
 #include "common/BloccoFattura.h"
 #include "common/frmMsgCom.h"
-#include "platform/db/ErroriDb.h"
+#include "platform/db/public/ErroriDb.h"
 #include "platform/engines/Messaggi.h"
 #include "platform/forms/runtime/Applicazione.h"
 #include "platform/help/AiutoDecod.h"
@@ -16,7 +16,7 @@
 #include "register/EntrateRegistro.h"
 #include "register/frmFEPassTest.h"
 #include "register/frmFEPassTestLis.h"
-#include "platform/db/RecordsetModel.h"
+#include "platform/db/public/RecordsetModel.h"
 #include "platform/engines/MotoreElenco.h"
 #include "shell/AvvioProgramma.h"
 #include "shell/Chiusura.h"

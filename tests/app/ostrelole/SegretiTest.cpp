@@ -1,6 +1,6 @@
 #include "ArchivioMenu.h"
 #include "SegretiMenu.h"
-#include "platform/db/ConnessioneQt.h"
+#include "platform/db/public/ConnessioneQt.h"
 #include "support/TestKit.h"
 
 #include <QDir>

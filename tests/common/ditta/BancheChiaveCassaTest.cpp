@@ -3,7 +3,7 @@
 #include "common/BancheIban.h"
 #include "common/ChiaveDocCartelle.h"
 #include "common/IvaPerCassa.h"
-#include "platform/db/AccessoDati.h"
+#include "platform/db/public/AccessoDati.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QDir>

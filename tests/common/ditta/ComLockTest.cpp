@@ -1,7 +1,7 @@
 #include "AziendaProva.h"
 
 #include "common/ComLock.h"
-#include "platform/db/AccessoDati.h"
+#include "platform/db/public/AccessoDati.h"
 #include "platform/forms/controls/CommandButton.h"
 #include "platform/forms/controls/TextBox.h"
 #include "platform/forms/runtime/Applicazione.h"

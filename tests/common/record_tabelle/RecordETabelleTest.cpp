@@ -1,7 +1,7 @@
 #include "common/ConnessioneDitta.h"
 #include "common/RecordETabelle.h"
-#include "platform/db/AccessoDati.h"
-#include "platform/db/ConnessioneDb.h"
+#include "platform/db/public/AccessoDati.h"
+#include "platform/db/public/ConnessioneDb.h"
 #include "platform/vb/ErroreVb.h"
 #include "support/TestKit.h"
 

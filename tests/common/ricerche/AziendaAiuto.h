@@ -2,7 +2,7 @@
 
 #include "common/ConnessioneDitta.h"
 #include "common/RicercheAiuto.h"
-#include "platform/db/ConnessioneDb.h"
+#include "platform/db/public/ConnessioneDb.h"
 #include "platform/forms/controls/Label.h"
 #include "platform/forms/controls/TextBox.h"
 #include "platform/forms/runtime/Form.h"

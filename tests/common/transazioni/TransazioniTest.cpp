@@ -1,7 +1,7 @@
 #include "common/ConnessioneDitta.h"
 #include "common/Transazioni.h"
-#include "platform/db/ConnessioneDb.h"
-#include "platform/db/Transazione.h"
+#include "platform/db/public/ConnessioneDb.h"
+#include "platform/db/public/Transazione.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // itself, and an instant the Hub sends gives the same Italian time on every workstation.
 #include "../../platform/db/DbFixture.h"
 #include "hub/ElencoDocumentiHub.h"
-#include "platform/db/RecordsetModel.h"
+#include "platform/db/public/RecordsetModel.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/Formato.h"
 

@@ -5,7 +5,7 @@
 #include "hub/WebService.h"
 #include "hub/frmFELisAtt.h"
 #include "hub/frmFELisPas.h"
-#include "platform/db/ConnessioneDb.h"
+#include "platform/db/public/ConnessioneDb.h"
 #include "platform/forms/runtime/Applicazione.h"
 #include "platform/forms/runtime/Costanti.h"
 #include "platform/forms/runtime/Trappola.h"

@@ -1,6 +1,6 @@
 #include "import/supporto/AmbienteProva.h"
-#include "platform/db/ErroriDb.h"
-#include "platform/db/RecordsetModel.h"
+#include "platform/db/public/ErroriDb.h"
+#include "platform/db/public/RecordsetModel.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "import/supporto/AmbienteProva.h"
 
-#include "platform/db/ErroriDb.h"
+#include "platform/db/public/ErroriDb.h"
 #include "support/FileConNocase.h"
 
 #include <QProcess>

@@ -3,9 +3,9 @@
 #include "common/ComLock.h"
 #include "common/ConnessioneDitta.h"
 #include "import/FornitoreXml.h"
-#include "platform/db/AnalisiSql.h"
-#include "platform/db/FunzioniSql.h"
-#include "platform/db/Transazione.h"
+#include "platform/db/public/AnalisiSql.h"
+#include "platform/db/sqlite/FunzioniSql.h"
+#include "platform/db/public/Transazione.h"
 #include "platform/util/FileUscita.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "import/supporto/AmbienteProva.h"
-#include "platform/db/AccessoDati.h"
-#include "platform/db/ConnessioneDb.h"
-#include "platform/db/Postgres.h"
+#include "platform/db/public/AccessoDati.h"
+#include "platform/db/public/ConnessioneDb.h"
+#include "platform/db/server/Postgres.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QCoreApplication>

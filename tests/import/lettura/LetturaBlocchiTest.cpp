@@ -2,7 +2,7 @@
 
 #include "import/LetturaBlocchi.h"
 #include "import/TabelleFatXml.h"
-#include "platform/db/ErroriDb.h"
+#include "platform/db/public/ErroriDb.h"
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlNodeList.h"
 

@@ -1,8 +1,8 @@
 #include "import/supporto/AmbienteProva.h"
 
 #include "import/TabelleFatXml.h"
-#include "platform/db/Database.h"
-#include "platform/db/TableDef.h"
+#include "platform/db/public/Database.h"
+#include "platform/db/public/TableDef.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 
 #include "import/CaricaXml.h"
 #include "import/ContestoCaricamento.h"
-#include "platform/db/AccessoDati.h"
-#include "platform/db/ConnessioneDb.h"
+#include "platform/db/public/AccessoDati.h"
+#include "platform/db/public/ConnessioneDb.h"
 #include "platform/menu/MenuClientFinto.h"
 #include "platform/vb/ErroreVb.h"
 #include "schema/CreaDatabase.h"

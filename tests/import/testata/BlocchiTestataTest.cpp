@@ -2,7 +2,7 @@
 
 #include "import/TestataCedente.h"
 #include "import/TestataSoggetti.h"
-#include "platform/db/ErroriDb.h"
+#include "platform/db/public/ErroriDb.h"
 
 using provatestata::TestataInSospeso;
 

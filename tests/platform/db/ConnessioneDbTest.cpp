@@ -1,7 +1,7 @@
 #include "DbFixture.h"
 
-#include "platform/db/Database.h"
-#include "platform/db/RecordsetModel.h"
+#include "platform/db/public/Database.h"
+#include "platform/db/public/RecordsetModel.h"
 
 using vb::Variant;
 

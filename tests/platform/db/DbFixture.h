@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/db/AccessoDati.h"
-#include "platform/db/ConnessioneDb.h"
-#include "platform/db/Transazione.h"
+#include "platform/db/public/AccessoDati.h"
+#include "platform/db/public/ConnessioneDb.h"
+#include "platform/db/public/Transazione.h"
 #include "platform/vb/ErroreVb.h"
 #include "support/ServerPostgres.h"
 #include "support/TestKit.h"

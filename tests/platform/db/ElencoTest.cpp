@@ -1,8 +1,8 @@
 #include "DbFixture.h"
 #include "support/FormsKit.h"
 
-#include "platform/db/AnalisiSql.h"
-#include "platform/db/RecordsetModel.h"
+#include "platform/db/public/AnalisiSql.h"
+#include "platform/db/public/RecordsetModel.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -1,8 +1,8 @@
 #include "DbFixture.h"
 
-#include "platform/db/AnalisiSql.h"
-#include "platform/db/ErroriDb.h"
-#include "platform/db/RecordsetModel.h"
+#include "platform/db/public/AnalisiSql.h"
+#include "platform/db/public/ErroriDb.h"
+#include "platform/db/public/RecordsetModel.h"
 #include "platform/vb/Testo.h"
 
 #include <QDateTime>

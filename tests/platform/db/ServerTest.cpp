@@ -1,11 +1,11 @@
 #include "DbFixture.h"
 #include "support/FormsKit.h"
 
-#include "platform/db/Database.h"
-#include "platform/db/ErroriDb.h"
-#include "platform/db/Postgres.h"
-#include "platform/db/RecordsetModel.h"
-#include "platform/db/Registro.h"
+#include "platform/db/public/Database.h"
+#include "platform/db/public/ErroriDb.h"
+#include "platform/db/server/Postgres.h"
+#include "platform/db/public/RecordsetModel.h"
+#include "platform/db/core/Registro.h"
 
 #include <QDir>
 #include <QLocalServer>

@@ -1,7 +1,7 @@
 #include "DbFixture.h"
 
-#include "platform/db/ErroriDb.h"
-#include "platform/db/Postgres.h"
+#include "platform/db/public/ErroriDb.h"
+#include "platform/db/server/Postgres.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 #include "support/TestKit.h"

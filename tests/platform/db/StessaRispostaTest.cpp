@@ -3,8 +3,8 @@
 // codes that differ only in case.
 #include "DbFixture.h"
 
-#include "platform/db/AnalisiSql.h"
-#include "platform/db/RecordsetModel.h"
+#include "platform/db/public/AnalisiSql.h"
+#include "platform/db/public/RecordsetModel.h"
 #include "platform/vb/Currency.h"
 
 #include <sqlite3.h>

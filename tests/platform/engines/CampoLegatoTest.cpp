@@ -1,6 +1,6 @@
 #include "AmbienteMotori.h"
 
-#include "platform/db/Database.h"
+#include "platform/db/public/Database.h"
 #include "platform/engines/CampoLegato.h"
 #include "platform/forms/controls/TextBox.h"
 #include "platform/forms/runtime/Form.h"

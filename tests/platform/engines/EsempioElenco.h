@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/Database.h"
+#include "platform/db/public/Database.h"
 #include "platform/engines/FiltriElenco.h"
 #include "platform/engines/MotoreElenco.h"
 #include "platform/engines/MotoreScheda.h"

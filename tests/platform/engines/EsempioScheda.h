@@ -2,8 +2,8 @@
 
 #include "common/FormComandi.h"
 #include "common/GestioneForm.h"
-#include "platform/db/AccessoDati.h"
-#include "platform/db/ConnessioneDb.h"
+#include "platform/db/public/AccessoDati.h"
+#include "platform/db/public/ConnessioneDb.h"
 #include "platform/engines/ImmaginiMotori.h"
 #include "platform/engines/MotoreScheda.h"
 #include "platform/engines/RichiamiScheda.h"

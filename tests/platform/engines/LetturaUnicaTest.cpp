@@ -5,9 +5,9 @@
 #include "AmbienteMotori.h"
 #include "EsempioElenco.h"
 
-#include "platform/db/Database.h"
-#include "platform/db/RecordsetModel.h"
-#include "platform/db/TableDef.h"
+#include "platform/db/public/Database.h"
+#include "platform/db/public/RecordsetModel.h"
+#include "platform/db/public/TableDef.h"
 #include "platform/engines/CampoLegato.h"
 #include "platform/forms/controls/DataControl.h"
 #include "platform/forms/controls/TextBox.h"

@@ -2,7 +2,7 @@
 #include "EsempioElenco.h"
 #include "EsempioScheda.h"
 
-#include "platform/db/RecordsetModel.h"
+#include "platform/db/public/RecordsetModel.h"
 #include "support/FormsKit.h"
 
 #include <QCoreApplication>

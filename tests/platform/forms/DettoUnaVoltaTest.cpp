@@ -1,6 +1,6 @@
 // A lost database connection is told once per user action and database: what each telling of
 // one action shows, through the runtime's one rule (forms::DiciUnaVoltaPerAzione).
-#include "platform/db/ErroriDb.h"
+#include "platform/db/public/ErroriDb.h"
 #include "platform/forms/runtime/Applicazione.h"
 #include "platform/forms/runtime/Trappola.h"
 #include "platform/vb/ErroreVb.h"

@@ -1,5 +1,5 @@
-#include "platform/db/AccessoDati.h"
-#include "platform/db/ConnessioneDb.h"
+#include "platform/db/public/AccessoDati.h"
+#include "platform/db/public/ConnessioneDb.h"
 #include "platform/forms/dialogs/CommonDialog.h"
 #include "platform/forms/runtime/Form.h"
 #include "platform/vb/ErroreVb.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/ConnessioneDb.h"
+#include "platform/db/public/ConnessioneDb.h"
 #include "platform/forms/controls/Label.h"
 #include "platform/forms/controls/TextBox.h"
 #include "platform/forms/runtime/Form.h"

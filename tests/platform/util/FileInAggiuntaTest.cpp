@@ -1,4 +1,4 @@
-#include "platform/db/ConnessioneDb.h"
+#include "platform/db/public/ConnessioneDb.h"
 #include "platform/util/FileInAggiunta.h"
 #include "support/TestKit.h"
 

@@ -2,7 +2,7 @@
 
 #include "posting_followups/ContabilizzazioneLotto.h"
 #include "posting_followups/SeguitiFatturePassive.h"
-#include "platform/db/ErroriDb.h"
+#include "platform/db/public/ErroriDb.h"
 
 using namespace provaposting;
 using ContFatPas::FiltriLotto;

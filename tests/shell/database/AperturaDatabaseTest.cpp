@@ -1,7 +1,7 @@
 #include "shell/AperturaDatabase.h"
 
 #include "common/ConnessioneDitta.h"
-#include "platform/db/ConnessioneDb.h"
+#include "platform/db/public/ConnessioneDb.h"
 #include "platform/menu/MenuClientFinto.h"
 #include "platform/vb/ErroreVb.h"
 #include "schema/CreaDatabase.h"

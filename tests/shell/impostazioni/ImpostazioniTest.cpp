@@ -2,7 +2,7 @@
 
 #include "common/ConnessioneDitta.h"
 #include "common/ImportiIvaMonete.h"
-#include "platform/db/ConnessioneDb.h"
+#include "platform/db/public/ConnessioneDb.h"
 #include "platform/menu/MenuClientFinto.h"
 #include "platform/vb/ErroreVb.h"
 #include "schema/CreaDatabase.h"

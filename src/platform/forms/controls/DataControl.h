@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/RecordsetModel.h"
+#include "platform/db/public/RecordsetModel.h"
 #include "platform/forms/runtime/Control.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "platform/forms/grid/DataGrid.h"
 
-#include "platform/db/ErroriDb.h"
-#include "platform/db/RecordsetModel.h"
+#include "platform/db/public/ErroriDb.h"
+#include "platform/db/public/RecordsetModel.h"
 #include "platform/forms/controls/DataControl.h"
 #include "platform/forms/dialogs/Dialoghi.h"
 #include "platform/forms/grid/ModelloGriglia.h"

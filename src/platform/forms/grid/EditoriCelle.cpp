@@ -1,6 +1,6 @@
 #include "platform/forms/grid/EditoriCelle.h"
 
-#include "platform/db/RecordsetModel.h"
+#include "platform/db/public/RecordsetModel.h"
 #include "platform/forms/dialogs/Dialoghi.h"
 #include "platform/forms/grid/DataGrid.h"
 #include "platform/forms/grid/EditorCella.h"

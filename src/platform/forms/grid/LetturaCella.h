@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/Field.h"
+#include "platform/db/public/Field.h"
 
 #include <QString>
 #include <QVariant>

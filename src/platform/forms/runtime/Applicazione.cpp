@@ -1,6 +1,6 @@
 #include "platform/forms/runtime/Applicazione.h"
 
-#include "platform/db/ErroriDb.h"
+#include "platform/db/public/ErroriDb.h"
 #include "platform/forms/runtime/Control.h"
 #include "platform/forms/runtime/Costanti.h"
 #include "platform/forms/runtime/Form.h"

@@ -1,9 +1,9 @@
-#include "platform/db/ElencoSuRichiesta.h"
+#include "platform/db/core/ElencoSuRichiesta.h"
 
-#include "platform/db/AnalisiSql.h"
-#include "platform/db/Field.h"
-#include "platform/db/Postgres.h"
-#include "platform/db/Registro.h"
+#include "platform/db/public/AnalisiSql.h"
+#include "platform/db/public/Field.h"
+#include "platform/db/server/Postgres.h"
+#include "platform/db/core/Registro.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QRegularExpression>

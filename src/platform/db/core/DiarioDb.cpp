@@ -1,4 +1,4 @@
-#include "platform/db/DiarioDb.h"
+#include "platform/db/core/DiarioDb.h"
 
 #include "platform/vb/ErroreVb.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/db/AnalisiSql.h"
-#include "platform/db/Field.h"
-#include "platform/db/TipiColonna.h"
+#include "platform/db/public/AnalisiSql.h"
+#include "platform/db/public/Field.h"
+#include "platform/db/core/TipiColonna.h"
 #include "platform/vb/Variant.h"
 
 #include <QHash>

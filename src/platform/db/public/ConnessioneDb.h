@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/Database.h"
+#include "platform/db/public/Database.h"
 #include "platform/vb/Variant.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "platform/db/Transazione.h"
+#include "platform/db/public/Transazione.h"
 
-#include "platform/db/Registro.h"
+#include "platform/db/core/Registro.h"
 
 namespace db {
 

@@ -1,10 +1,10 @@
-#include "platform/db/ConnessioneQt.h"
+#include "platform/db/public/ConnessioneQt.h"
 
-#include "platform/db/AnalisiSql.h"
-#include "platform/db/ConversioneNocase.h"
-#include "platform/db/DiarioDb.h"
-#include "platform/db/ErroriDb.h"
-#include "platform/db/FunzioniSql.h"
+#include "platform/db/public/AnalisiSql.h"
+#include "platform/db/sqlite/ConversioneNocase.h"
+#include "platform/db/core/DiarioDb.h"
+#include "platform/db/public/ErroriDb.h"
+#include "platform/db/sqlite/FunzioniSql.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QVariant>

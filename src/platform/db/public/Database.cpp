@@ -1,7 +1,7 @@
-#include "platform/db/Database.h"
+#include "platform/db/public/Database.h"
 
-#include "platform/db/ErroriDb.h"
-#include "platform/db/Registro.h"
+#include "platform/db/public/ErroriDb.h"
+#include "platform/db/core/Registro.h"
 #include "platform/vb/ErroreVb.h"
 
 namespace db {

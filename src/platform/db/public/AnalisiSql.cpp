@@ -1,4 +1,4 @@
-#include "platform/db/AnalisiSql.h"
+#include "platform/db/public/AnalisiSql.h"
 
 #include <QHash>
 #include <QSet>

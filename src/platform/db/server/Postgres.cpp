@@ -1,10 +1,10 @@
-#include "platform/db/Postgres.h"
+#include "platform/db/server/Postgres.h"
 
-#include "platform/db/AnalisiSql.h"
-#include "platform/db/ConteggioSottofondo.h"
-#include "platform/db/DiarioDb.h"
-#include "platform/db/ErroriDb.h"
-#include "platform/db/Registro.h"
+#include "platform/db/public/AnalisiSql.h"
+#include "platform/db/core/ConteggioSottofondo.h"
+#include "platform/db/core/DiarioDb.h"
+#include "platform/db/public/ErroriDb.h"
+#include "platform/db/core/Registro.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/FileInLettura.h"
 

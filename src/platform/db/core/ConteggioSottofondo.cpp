@@ -1,8 +1,8 @@
-#include "platform/db/ConteggioSottofondo.h"
+#include "platform/db/core/ConteggioSottofondo.h"
 
-#include "platform/db/FunzioniSql.h"
-#include "platform/db/Registro.h"
-#include "platform/db/TipiColonna.h"
+#include "platform/db/sqlite/FunzioniSql.h"
+#include "platform/db/core/Registro.h"
+#include "platform/db/core/TipiColonna.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QObject>

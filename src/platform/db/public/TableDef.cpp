@@ -1,6 +1,6 @@
-#include "platform/db/TableDef.h"
+#include "platform/db/public/TableDef.h"
 
-#include "platform/db/ErroriDb.h"
+#include "platform/db/public/ErroriDb.h"
 #include "platform/vb/ErroreVb.h"
 
 namespace db {

@@ -1,8 +1,8 @@
-#include "platform/db/ConversioneNocase.h"
+#include "platform/db/sqlite/ConversioneNocase.h"
 
-#include "platform/db/AnalisiSql.h"
-#include "platform/db/ErroriDb.h"
-#include "platform/db/Registro.h"
+#include "platform/db/public/AnalisiSql.h"
+#include "platform/db/public/ErroriDb.h"
+#include "platform/db/core/Registro.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QDebug>

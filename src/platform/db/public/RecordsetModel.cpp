@@ -1,7 +1,7 @@
-#include "platform/db/RecordsetModel.h"
+#include "platform/db/public/RecordsetModel.h"
 
-#include "platform/db/ErroriDb.h"
-#include "platform/db/Recordset.h"
+#include "platform/db/public/ErroriDb.h"
+#include "platform/db/core/Recordset.h"
 #include "platform/vb/ErroreVb.h"
 
 namespace db {

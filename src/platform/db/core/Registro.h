@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/TipiColonna.h"
+#include "platform/db/core/TipiColonna.h"
 
 #include <QHash>
 #include <QMap>

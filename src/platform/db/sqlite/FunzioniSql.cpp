@@ -1,7 +1,7 @@
-#include "platform/db/FunzioniSql.h"
+#include "platform/db/sqlite/FunzioniSql.h"
 
-#include "platform/db/AnalisiSql.h"
-#include "platform/db/TipiColonna.h"
+#include "platform/db/public/AnalisiSql.h"
+#include "platform/db/core/TipiColonna.h"
 #include "platform/vb/Testo.h"
 
 #include <QCollator>

@@ -1,6 +1,6 @@
-#include "platform/db/NomiDichiarati.h"
+#include "platform/db/core/NomiDichiarati.h"
 
-#include "platform/db/AnalisiSql.h"
+#include "platform/db/public/AnalisiSql.h"
 
 #include <QHash>
 #include <QMutex>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/TableDef.h"
+#include "platform/db/public/TableDef.h"
 
 #include <QString>
 #include <QStringList>

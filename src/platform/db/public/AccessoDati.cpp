@@ -1,9 +1,9 @@
-#include "platform/db/AccessoDati.h"
+#include "platform/db/public/AccessoDati.h"
 
-#include "platform/db/ErroriDb.h"
-#include "platform/db/Recordset.h"
-#include "platform/db/Registro.h"
-#include "platform/db/TipiColonna.h"
+#include "platform/db/public/ErroriDb.h"
+#include "platform/db/core/Recordset.h"
+#include "platform/db/core/Registro.h"
+#include "platform/db/core/TipiColonna.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/Testo.h"
 

@@ -1,11 +1,11 @@
-#include "platform/db/ConnessioneDb.h"
+#include "platform/db/public/ConnessioneDb.h"
 
-#include "platform/db/AnalisiSql.h"
-#include "platform/db/ErroriDb.h"
-#include "platform/db/NomiDichiarati.h"
-#include "platform/db/NuovaConnessione.h"
-#include "platform/db/Postgres.h"
-#include "platform/db/Registro.h"
+#include "platform/db/public/AnalisiSql.h"
+#include "platform/db/public/ErroriDb.h"
+#include "platform/db/core/NomiDichiarati.h"
+#include "platform/db/public/NuovaConnessione.h"
+#include "platform/db/server/Postgres.h"
+#include "platform/db/core/Registro.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <sqlite3.h>
