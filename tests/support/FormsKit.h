@@ -55,8 +55,8 @@ void digita(forms::Form& form, const QString& testo);
 // or on the control after giving it the focus.
 void premi(forms::Form& form, int keyCode, int shift = 0);
 void premi(forms::Control& c, int keyCode, int shift = 0);
-// Presses the display's redo key on the control: Ctrl+Y where Qt keeps Windows' keys (offscreen),
-// Ctrl+Shift+Z on X11, where Qt gives Ctrl+Y nothing.
+// Presses the display's own redo key on the control: Ctrl+Y where Qt keeps Windows' keys
+// (offscreen), Ctrl+Shift+Z on X11. The boxes take Ctrl+Y everywhere.
 void premiRifai(forms::Control& c);
 
 // Mouse clicks on the middle of the control (button 1 left, 2 right). As on screen, only a

@@ -419,7 +419,7 @@ const std::vector<Caso> Casi = {
          testkit::premi(box, 'A', forms::vbCtrlMask);
          testkit::premi(box, forms::vbKeyDelete);
          testkit::premi(box, 'Z', forms::vbCtrlMask);
-         testkit::premiRifai(box);
+         testkit::premi(box, 'Y', forms::vbCtrlMask);
          testkit::premi(box, 'Z', forms::vbCtrlMask);
      }),
      {{s("FatXmlTest|2024/7|DGD_Causale"), visibile(treCausali(s(" FINE")))}}},

@@ -275,13 +275,24 @@ TEST_F(ControlliTest, AMultiLineEditChangesOnlyWhatIsTyped)
              testkit::premi(t, 'A', vbCtrlMask);
              testkit::premi(t, vbKeyDelete);
              testkit::premi(t, 'Z', vbCtrlMask);
-             testkit::premiRifai(t);
+             testkit::premi(t, 'Y', vbCtrlMask);
              testkit::digita(t, QStringLiteral("x"));
              testkit::premi(t, 'Z', vbCtrlMask);
              testkit::premi(t, 'Z', vbCtrlMask);
          },
          QStringLiteral("C1\r\nC2\r\nC3 a\nC3 b")},
-        {"redo gives a typed line end back in the text's form", QStringLiteral("uno\ndue\r\ntre\nquattro"), 0,
+        {"a line end deleted, undone and redone by Ctrl+Y", QStringLiteral("uno\ndue\r\ntre"), 0,
+         [](TextBox& t) {
+             testkit::premi(t, vbKeyHome, vbCtrlMask);
+             testkit::premi(t, vbKeyEnd);
+             testkit::premi(t, vbKeyDelete);
+             testkit::premi(t, 'Z', vbCtrlMask);
+             testkit::premi(t, 'Y', vbCtrlMask);
+             testkit::premi(t, vbKeyEnd, vbCtrlMask);
+             testkit::digita(t, QStringLiteral("X"));
+         },
+         QStringLiteral("unodue\r\ntreX")},
+        {"redo by the display's own key gives a typed line end back in the text's form", QStringLiteral("uno\ndue\r\ntre\nquattro"), 0,
          [](TextBox& t) {
              testkit::premi(t, vbKeyEnd, vbCtrlMask);
              testkit::premi(t, vbKeyReturn);
@@ -386,6 +397,14 @@ TEST_F(ControlliTest, ASingleLineBoxCountsCharactersAsItsColumnDoes)
         {"an emoji typed at the limit less one fits", QStringLiteral("abc"), 4,
          [faccina](TextBox& t) { testkit::premi(t, vbKeyEnd); testkit::digita(t, faccina + faccina); },
          QStringLiteral("abc") + faccina},
+        {"an emoji deleted, undone by Ctrl+Z, deleted again by Ctrl+Y", kg, 10,
+         [](TextBox& t) {
+             testkit::premi(t, vbKeyEnd);
+             testkit::premi(t, vbKeyBack);
+             testkit::premi(t, 'Z', vbCtrlMask);
+             testkit::premi(t, 'Y', vbCtrlMask);
+         },
+         QStringLiteral("KG") + faccina.repeated(7)},
     };
     int n = 0;
     for (const auto& c : casi) {

@@ -6,6 +6,7 @@
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/Testo.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPalette>
@@ -35,6 +36,29 @@ protected:
     }
 };
 
+// Ctrl+Y redoes in every box, as on the suite's other desktops: Qt gives it to redo only where
+// it keeps Windows' keys, and on X11 leaves it to nothing (Ctrl+Shift+Z redoes there too).
+bool tastoRifai(const QKeyEvent* e)
+{
+    return e->key() == Qt::Key_Y && (e->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+}
+
+// The single-line editor.
+class RigaTesto : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (!tastoRifai(e))
+            return QLineEdit::keyPressEvent(e);
+        if (!isReadOnly())
+            redo();
+        e->accept();
+    }
+};
+
 // The multi-line editor. Qt's own clipboard data writes every line end as LF: copy, cut and drag
 // carry the box's text, each line end as the text writes it, also under a type of ours, and a
 // paste or a drop of that type puts it back as it was (a plain text from elsewhere takes the
@@ -49,6 +73,15 @@ public:
     static QString tipo() { return QStringLiteral("application/x-plimor-testo"); }
 
 protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (!tastoRifai(e))
+            return QPlainTextEdit::keyPressEvent(e);
+        if (!isReadOnly())
+            redo();
+        e->accept();
+    }
+
     // Qt's own data lists a fixed set of formats, ours among none of them: a plain QMimeData.
     QMimeData* createMimeDataFromSelection() const override
     {
@@ -154,7 +187,7 @@ void TextBox::creaEditor()
         connect(area_, &QPlainTextEdit::textChanged, this, &TextBox::areaCambiata);
         nuovo = area_;
     } else {
-        riga_ = new QLineEdit(cornice_);
+        riga_ = new RigaTesto(cornice_);
         riga_->setMaxLength(limiteRiga(maxLength_));
         riga_->setText(testo);
         validatore_ = new FinoAlCapoRiga(*riga_, rigaDaCodice_);
