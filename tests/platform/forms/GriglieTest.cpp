@@ -222,6 +222,19 @@ TEST_F(DataGridTest, EditsAreSavedAndAFailedEditRaisesTheErrorEvent)
     EXPECT_EQ(ad.ValoreCampo(h, QStringLiteral("Descrizione")).toString(), QStringLiteral("Cartucce"));
 }
 
+// A cell's editor undoes and redoes by the same keys as a text box, Ctrl+Y on every display.
+TEST_F(DataGridTest, ACellsEditorUndoesWithCtrlZAndRedoesWithCtrlY)
+{
+    testkit::mostra(*f);
+    scriviCella(0, QStringLiteral("Descrizione"), QStringLiteral("Blu"));
+    testkit::premi(*f, vbKeyBack);
+    testkit::premi(*f, 'Z', vbCtrlMask);
+    EXPECT_EQ(cellaAperta(), QStringLiteral("Blu"));
+    testkit::premi(*f, 'Y', vbCtrlMask);
+    EXPECT_EQ(cellaAperta(), QStringLiteral("Bl"));
+    testkit::premi(*f, vbKeyEscape);
+}
+
 // A data error reaches the data control first; what its handler leaves goes on to the grid.
 TEST_F(DataGridTest, TheDataControlHearsADataErrorBeforeItsGrid)
 {

@@ -2,6 +2,7 @@
 
 #include "platform/forms/runtime/Colori.h"
 #include "platform/forms/runtime/FinoAlCapoRiga.h"
+#include "platform/forms/runtime/RigaTesto.h"
 #include "platform/forms/runtime/Trappola.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/Testo.h"
@@ -36,29 +37,6 @@ protected:
     }
 };
 
-// Ctrl+Y redoes in every box, as on the suite's other desktops: Qt gives it to redo only where
-// it keeps Windows' keys, and on X11 leaves it to nothing (Ctrl+Shift+Z redoes there too).
-bool tastoRifai(const QKeyEvent* e)
-{
-    return e->key() == Qt::Key_Y && (e->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
-}
-
-// The single-line editor.
-class RigaTesto : public QLineEdit {
-public:
-    using QLineEdit::QLineEdit;
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override
-    {
-        if (!tastoRifai(e))
-            return QLineEdit::keyPressEvent(e);
-        if (!isReadOnly())
-            redo();
-        e->accept();
-    }
-};
-
 // The multi-line editor. Qt's own clipboard data writes every line end as LF: copy, cut and drag
 // carry the box's text, each line end as the text writes it, also under a type of ours, and a
 // paste or a drop of that type puts it back as it was (a plain text from elsewhere takes the
@@ -75,7 +53,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override
     {
-        if (!tastoRifai(e))
+        if (!TastoRifai(*e))
             return QPlainTextEdit::keyPressEvent(e);
         if (!isReadOnly())
             redo();

@@ -6,7 +6,7 @@
 
 namespace forms {
 
-EditorCella::EditorCella(const QModelIndex& i, QWidget* padre) : QLineEdit(padre), indice(i)
+EditorCella::EditorCella(const QModelIndex& i, QWidget* padre) : RigaTesto(padre), indice(i)
 {
     setValidator(new FinoAlCapoRiga(*this, daCodice_));
 }

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QLineEdit>
+#include "platform/forms/runtime/RigaTesto.h"
+
 #include <QPersistentModelIndex>
 
 namespace forms {
 
 // A cell's editor: the value as a text in the program's Italian form, typed over and taken whole,
 // up to its first line break.
-class EditorCella : public QLineEdit {
+class EditorCella : public RigaTesto {
 public:
     EditorCella(const QModelIndex& i, QWidget* padre);
     const QPersistentModelIndex indice;
