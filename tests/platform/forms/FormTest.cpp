@@ -56,6 +56,20 @@ TEST_F(FormTest, LoadRaisesLoadOnceAndShowActivatesAndFocusesTheFirstTabStop)
     g->Unload();
 }
 
+// Code that shows a form and sends the focus to a control at once keeps it there, however late
+// the window manager activates the window.
+TEST_F(FormTest, AFocusGivenBeforeTheActivationArrivesIsKept)
+{
+    auto* g = new ModuloProva;
+    g->Show();
+    g->txt(2).SetFocus();
+    testkit::mostra(*g);  // waits for the activation
+    EXPECT_EQ(testkit::controlloConFuoco(), &g->txt(2));
+    EXPECT_EQ(Screen::ActiveControl(), &g->txt(2));
+    EXPECT_FALSE(g->registro.contains(QStringLiteral("GotFocus(1)"))) << g->registro.join(QLatin1Char(' ')).toStdString();
+    g->Unload();
+}
+
 TEST_F(FormTest, TabFollowsTabIndexAndSkipsControlsThatCannotTakeTheFocus)
 {
     // Order 3, 1, 2 with the buttons after them.

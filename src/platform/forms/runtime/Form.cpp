@@ -414,8 +414,12 @@ void Form::attivata()
         if (!io)
             return;
     }
-    // The first control in tab order takes the focus when the form has none yet.
-    if (!attivo_ || !attivo_->PuoRicevereFuoco()) {
+    // The first control in tab order takes the focus when the form has none yet, nor one that
+    // code gave it before the window manager activated the window (Qt hands that one the focus).
+    Control* atteso = Control::DaWidget(finestra_->focusWidget());
+    if (atteso && (&atteso->Parent() != this || !atteso->PuoRicevereFuoco()))
+        atteso = nullptr;
+    if ((!attivo_ || !attivo_->PuoRicevereFuoco()) && !atteso) {
         for (Control* c : ordineTab_)
             if (c->ConFuoco() && c->tabStop_ && c->PuoRicevereFuoco()) {
                 c->widgetFuoco()->setFocus(Qt::ActiveWindowFocusReason);
