@@ -541,6 +541,11 @@ protected:
     {
         testkit::clicCella(*e.dbgRiga, riga, e.dbgRiga->Columns(QStringLiteral("NumeroLinea")).ColIndex());
     }
+    // A way out through the toolbar's button.
+    static std::function<void(frmFEPassDett&)> barra(const char* chiave)
+    {
+        return [chiave](frmFEPassDett& e) { testkit::clic(*e.tolVorten, QString::fromLatin1(chiave)); };
+    }
 };
 
 // "666,25" typed over 380,1234: every way out keeps it. "Salva", the moves and another line
@@ -550,9 +555,6 @@ protected:
 TEST_F(RigaAltri, UnValoreDigitatoSiScriveOSiChiedePrimaDiUscire)
 {
     using Editore = frmFEPassDett;
-    const auto barra = [](const char* chiave) {
-        return [chiave](Editore& e) { testkit::clic(*e.tolVorten, QString::fromLatin1(chiave)); };
-    };
     const struct {
         const char* nome;
         std::function<void(Editore&)> esci;
@@ -634,9 +636,6 @@ TEST_F(RigaAltri, UnValoreDigitatoSiScriveOSiChiedePrimaDiUscire)
 TEST_F(RigaAltri, NessunaUscitaLasciaUnaCellaRifiutata)
 {
     using Editore = frmFEPassDett;
-    const auto barra = [](const char* chiave) {
-        return [chiave](Editore& e) { testkit::clic(*e.tolVorten, QString::fromLatin1(chiave)); };
-    };
     const struct {
         const char* nome;
         std::function<void(Editore&)> esci;

@@ -102,17 +102,29 @@ bool fineClausolaFrom(const Token& t)
 
 bool nome(const Token& t) { return t.genere == Genere::Nome || (t.genere == Genere::Parola && !riservata(t)); }
 
-// Index of the ")" that closes the "(" at `i`.
-int chiusura(const QVector<Token>& t, int i)
+bool parentesiAperta(const Token& k) { return simbolo(k, '('); }
+bool parentesiChiusa(const Token& k) { return simbolo(k, ')'); }
+bool parolaCase(const Token& k) { return parola(k, "CASE"); }
+bool parolaEnd(const Token& k) { return parola(k, "END"); }
+
+// The other end of the pair that the `qui` at `i` starts, walking by `passo` (1 on, -1 back) to
+// the `la` that matches it, nested pairs skipped; -1 when none.
+int altroCapo(const QVector<Token>& t, int i, int passo, bool (*qui)(const Token&), bool (*la)(const Token&))
 {
-    int livello = 0;
-    for (; i < t.size(); ++i) {
-        if (simbolo(t[i], '('))
+    for (int livello = 0; i >= 0 && i < t.size(); i += passo) {
+        if (qui(t[i]))
             ++livello;
-        else if (simbolo(t[i], ')') && --livello == 0)
+        else if (la(t[i]) && --livello == 0)
             return i;
     }
-    return t.size();
+    return -1;
+}
+
+// Index of the ")" that closes the "(" at `i`, t.size() when none.
+int chiusura(const QVector<Token>& t, int i)
+{
+    const int j = altroCapo(t, i, 1, parentesiAperta, parentesiChiusa);
+    return j < 0 ? int(t.size()) : j;
 }
 
 bool sottoquery(const QVector<Token>& t, int aperta)
@@ -414,39 +426,11 @@ bool operatoreStretto(const Token& k)
 bool attaccati(const Token& a, const Token& b) { return fineToken(a) == b.inizio; }
 
 // The "(" that the ")" at `i` closes, -1 when none.
-int apertura(const QVector<Token>& t, int i)
-{
-    for (int livello = 0; i >= 0; --i) {
-        if (simbolo(t[i], ')'))
-            ++livello;
-        else if (simbolo(t[i], '(') && --livello == 0)
-            return i;
-    }
-    return -1;
-}
+int apertura(const QVector<Token>& t, int i) { return altroCapo(t, i, -1, parentesiChiusa, parentesiAperta); }
 
 // The CASE that the END at `i` closes (going back), or the END of the CASE at `i` (going on).
-int casoIndietro(const QVector<Token>& t, int i)
-{
-    for (int livello = 0; i >= 0; --i) {
-        if (parola(t[i], "END"))
-            ++livello;
-        else if (parola(t[i], "CASE") && --livello == 0)
-            return i;
-    }
-    return -1;
-}
-
-int casoAvanti(const QVector<Token>& t, int i)
-{
-    for (int livello = 0; i < t.size(); ++i) {
-        if (parola(t[i], "CASE"))
-            ++livello;
-        else if (parola(t[i], "END") && --livello == 0)
-            return i;
-    }
-    return -1;
-}
+int casoIndietro(const QVector<Token>& t, int i) { return altroCapo(t, i, -1, parolaEnd, parolaCase); }
+int casoAvanti(const QVector<Token>& t, int i) { return altroCapo(t, i, 1, parolaCase, parolaEnd); }
 
 // The first token of the term of an operand that ends at token `i` (a name, a literal, a
 // parameter, a group or call, CASE ... END, with its casts and COLLATE), -1 when none ends there.
