@@ -18,8 +18,6 @@ const QString Sorgente = QStringLiteral("AccessoDati");
 constexpr long RigheBlocco = 200;
 constexpr long RigheTenute = 1000;  // the window kept around the rows last asked for
 
-QString quota(const QString& nome) { return u'"' + QString(nome).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
-
 QString senzaVirgolette(QString s)
 {
     s = s.trimmed();
@@ -154,7 +152,7 @@ std::unique_ptr<ElencoSuRichiesta> ElencoSuRichiesta::crea(DatabaseAperto& d, co
         if (colonna >= nomi.size())
             return nullptr;
         if (colonna >= 0) {
-            e->termini_ << Termine{QStringLiteral("plimor_elenco.") + quota(nomi[colonna]) + collata, colonna,
+            e->termini_ << Termine{QStringLiteral("plimor_elenco.") + NomeQuotato(nomi[colonna]) + collata, colonna,
                                    discendente, nulli};
             continue;
         }
@@ -167,7 +165,7 @@ std::unique_ptr<ElencoSuRichiesta> ElencoSuRichiesta::crea(DatabaseAperto& d, co
     // The key ends the order, so that ties keep one order and every row has a place.
     for (const QString& k : info->chiave) {
         const QString alias = QStringLiteral("plimor_k%1").arg(e->chiavi_);
-        aggiunte += QStringLiteral(", %1.%2 AS %3").arg(prima.riferimento, quota(k), alias);
+        aggiunte += QStringLiteral(", %1.%2 AS %3").arg(prima.riferimento, NomeQuotato(k), alias);
         const TipoColonna tipo = info->colonne[info->indice(k)].tipo;
         e->termini_ << Termine{QStringLiteral("plimor_elenco.") + alias, int(e->tipi_.size()), false,
                                !e->server_};  // a key holds no Null: the engine's own order
@@ -592,7 +590,7 @@ long ElencoSuRichiesta::cerca(int colonna, const QString& condizione, const QVec
                               bool avanti)
 {
     Condizione c;
-    c.sql = u'(' + QString(condizione).replace(QStringLiteral("{c}"), QStringLiteral("plimor_elenco.") + quota(nomi_[colonna])).replace(u'?', QStringLiteral("{?}")) + u')';
+    c.sql = u'(' + QString(condizione).replace(QStringLiteral("{c}"), QStringLiteral("plimor_elenco.") + NomeQuotato(nomi_[colonna])).replace(u'?', QStringLiteral("{?}")) + u')';
     c.valori = valori;
     const Riga* partenza = da >= 0 ? riga(da) : nullptr;
     if (partenza) {

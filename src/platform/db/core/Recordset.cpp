@@ -33,8 +33,6 @@ const QString Sorgente = QStringLiteral("AccessoDati");
     solleva(errore::SolaLettura, QStringLiteral("Impossibile aggiornare. Il database o l'oggetto è di sola lettura."));
 }
 
-QString quota(const QString& nome) { return u'"' + QString(nome).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
-
 QString senzaVirgolette(QString s)
 {
     if (s.size() >= 2 && (s.front() == u'"' || s.front() == u'[' || s.front() == u'`'))
@@ -216,7 +214,7 @@ std::shared_ptr<StrutturaRecordset> Recordset::costruisciStruttura(DatabaseApert
                     c.base = b;
                     trovata = colonne.size();
                     colonne << c;
-                    aggiunte += QStringLiteral(", %1.%2 AS %3").arg(t.riferimento, quota(k), quota(c.nome));
+                    aggiunte += QStringLiteral(", %1.%2 AS %3").arg(t.riferimento, NomeQuotato(k), NomeQuotato(c.nome));
                 }
                 t.chiave << trovata;
             }
@@ -694,12 +692,12 @@ bool Recordset::rileggi(QVector<vb::Variant>& valori, int b, bool perAggiornare)
     if (sql.isEmpty()) {
         QStringList campi;
         for (int i : indici)
-            campi << quota(colonne_[i].origine);
+            campi << NomeQuotato(colonne_[i].origine);
         QStringList condizioni;
         for (int k = 0; k < t.nomiChiave.size(); ++k)
-            condizioni << QStringLiteral("%1 = %2").arg(quota(t.nomiChiave[k]), db().segnaposto(k + 1));
+            condizioni << QStringLiteral("%1 = %2").arg(NomeQuotato(t.nomiChiave[k]), db().segnaposto(k + 1));
         sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                  .arg(campi.join(u','), quota(t.nome), condizioni.join(QLatin1String(" AND ")));
+                  .arg(campi.join(u','), NomeQuotato(t.nome), condizioni.join(QLatin1String(" AND ")));
     }
     DatabaseAperto& d = db();
     if (d.pg) {
@@ -742,12 +740,12 @@ void Recordset::inserisci(int b, const QVector<int>& colonne)
         QStringList campi;
         QStringList segnaposto;
         for (int i : colonne) {
-            campi << quota(std::as_const(colonne_)[i].origine);
+            campi << NomeQuotato(std::as_const(colonne_)[i].origine);
             segnaposto << db().segnaposto(int(segnaposto.size()) + 1);
         }
-        sql = colonne.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quota(t.nome))
+        sql = colonne.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(NomeQuotato(t.nome))
                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                      .arg(quota(t.nome), campi.join(u','), segnaposto.join(u','));
+                                      .arg(NomeQuotato(t.nome), campi.join(u','), segnaposto.join(u','));
         if (inserimenti.size() < 16)
             inserimenti.push_back({{b, colonne}, sql});
     }
@@ -765,7 +763,7 @@ void Recordset::inserisci(int b, const QVector<int>& colonne)
         QVector<ConnessionePg::Colonna> tipi;
         for (int i = 0; i < colonne_.size(); ++i)
             if (std::as_const(colonne_)[i].base == b && (!nuoveSoloChiave_ || t.chiave.contains(i))) {
-                campi << quota(std::as_const(colonne_)[i].origine);
+                campi << NomeQuotato(std::as_const(colonne_)[i].origine);
                 indici << i;
                 tipi << ConnessionePg::Colonna{{}, {}, {}, std::as_const(colonne_)[i].tipo};
             }
@@ -808,12 +806,12 @@ QString Recordset::testoAggiornamento(int b, const QVector<int>& colonne) const
     const TabellaBase& t = tabelle_[b];
     QStringList assegnazioni;
     for (int i : colonne)
-        assegnazioni << QStringLiteral("%1 = %2").arg(quota(colonne_[i].origine), db().segnaposto(int(assegnazioni.size()) + 1));
+        assegnazioni << QStringLiteral("%1 = %2").arg(NomeQuotato(colonne_[i].origine), db().segnaposto(int(assegnazioni.size()) + 1));
     QStringList condizioni;
     for (int k = 0; k < t.chiave.size(); ++k)
-        condizioni << QStringLiteral("%1 = %2").arg(quota(t.nomiChiave[k]), db().segnaposto(int(colonne.size()) + k + 1));
+        condizioni << QStringLiteral("%1 = %2").arg(NomeQuotato(t.nomiChiave[k]), db().segnaposto(int(colonne.size()) + k + 1));
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                            .arg(quota(t.nome), assegnazioni.join(u','), condizioni.join(QLatin1String(" AND ")));
+                            .arg(NomeQuotato(t.nome), assegnazioni.join(u','), condizioni.join(QLatin1String(" AND ")));
     if (aggiornamenti.size() < 16)
         aggiornamenti.push_back({{b, colonne}, sql});
     return sql;
@@ -1022,9 +1020,9 @@ void Recordset::cancella()
     QStringList condizioni;
     DatabaseAperto& d = db();
     for (int k = 0; k < t.chiave.size(); ++k)
-        condizioni << QStringLiteral("%1 = %2").arg(quota(t.nomiChiave[k]), d.segnaposto(k + 1));
+        condizioni << QStringLiteral("%1 = %2").arg(NomeQuotato(t.nomiChiave[k]), d.segnaposto(k + 1));
     const QString sql =
-        QStringLiteral("DELETE FROM %1 WHERE %2").arg(quota(t.nome), condizioni.join(QLatin1String(" AND ")));
+        QStringLiteral("DELETE FROM %1 WHERE %2").arg(NomeQuotato(t.nome), condizioni.join(QLatin1String(" AND ")));
     Registro::istanza().primaDiScrivere(d);
     if (d.pg) {
         QVector<vb::Variant> chiave;

@@ -34,7 +34,6 @@ QString dopo(const QString& testo, const QString& prefisso)
     return i < 0 ? testo : testo.mid(i + prefisso.size()).trimmed();
 }
 
-QString nomeQuotato(const QString& nome) { return u'"' + QString(nome).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
 
 } // namespace
 
@@ -328,7 +327,7 @@ const InfoTabella* DatabaseAperto::tabella(const QString& nome)
     info->nome = nomeVero;
     QVector<std::pair<int, QString>> chiave_;
     {
-        Istruzione st = prepara(QStringLiteral("PRAGMA table_info(%1)").arg(nomeQuotato(nomeVero)), false);
+        Istruzione st = prepara(QStringLiteral("PRAGMA table_info(%1)").arg(NomeQuotato(nomeVero)), false);
         int rc;
         while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
             InfoColonnaTabella c;

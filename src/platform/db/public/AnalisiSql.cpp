@@ -642,9 +642,10 @@ QString CreateTableConNome(const QString& sql, const QString& nome)
     if (i >= t.size())
         return {};
     const int ultimo = i + 2 < t.size() && simbolo(t[i + 1], '.') ? i + 2 : i;  // schema.table
-    return sql.left(t[i].inizio) + u'"' + QString(nome).replace(u'"', QStringLiteral("\"\"")) + u'"' +
-           sql.mid(fineToken(t[ultimo]));
+    return sql.left(t[i].inizio) + NomeQuotato(nome) + sql.mid(fineToken(t[ultimo]));
 }
+
+QString NomeQuotato(const QString& nome) { return u'"' + QString(nome).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
 
 QString CondizioneIndice(const QString& sql)
 {

@@ -26,6 +26,9 @@ struct AnalisiSelect {
 
 AnalisiSelect AnalizzaSelect(const QString& sql);
 
+// A name as SQL quotes it: in double quotes, each one inside doubled.
+QString NomeQuotato(const QString& nome);
+
 // True when the text holds nothing but blanks, ";" and comments (the tail after the
 // first statement).
 bool SoloSpazi(const QString& testo);

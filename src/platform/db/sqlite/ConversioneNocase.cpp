@@ -15,8 +15,6 @@ namespace {
 
 QString sorgente() { return QStringLiteral("ConnessioneDb"); }
 
-QString quotato(const QString& nome) { return u'"' + QString(nome).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
-
 using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
 
 Statement prepara(sqlite3* h, const QString& sql)
@@ -107,9 +105,9 @@ QString doppioni(sqlite3* h, const QString& tabella, const QStringList& colonne,
             collazione = QString::fromUtf8(sequenza);
         if (collazione.compare(QLatin1String("NOCASE"), Qt::CaseInsensitive) == 0)
             collazione = QLatin1String(db::Collazione);
-        gruppi << quotato(c) + QStringLiteral(" COLLATE ") + quotato(collazione);
-        valori << QStringLiteral("quote(%1)").arg(quotato(c));
-        filtri << quotato(c) + QStringLiteral(" IS NOT NULL");  // a unique key takes Nulls apart
+        gruppi << NomeQuotato(c) + QStringLiteral(" COLLATE ") + NomeQuotato(collazione);
+        valori << QStringLiteral("quote(%1)").arg(NomeQuotato(c));
+        filtri << NomeQuotato(c) + QStringLiteral(" IS NOT NULL");  // a unique key takes Nulls apart
     }
     if (!condizione.isEmpty())
         filtri << u'(' + condizione + u')';
@@ -119,7 +117,7 @@ QString doppioni(sqlite3* h, const QString& tabella, const QStringList& colonne,
     constexpr int Nominati = 10;
     const QVector<QStringList> trovati =
         righe(h, QStringLiteral("SELECT group_concat(%1, ' e ') FROM %2 WHERE %3 GROUP BY %4 HAVING count(*) > 1 LIMIT %5")
-                     .arg(valore, quotato(tabella), filtri.join(QStringLiteral(" AND ")),
+                     .arg(valore, NomeQuotato(tabella), filtri.join(QStringLiteral(" AND ")),
                           gruppi.join(QStringLiteral(", ")))
                      .arg(Nominati + 1));
     QStringList testi;
@@ -214,7 +212,7 @@ void ricostruisci(sqlite3* h, const Oggetto& tabella, const QVector<Oggetto>& og
     for (const QStringList& c : righe(h, QStringLiteral("SELECT name, hidden FROM pragma_table_xinfo(?1)"), {tabella.nome})) {
         nomi << c[0].toLower();
         if (c[1] == QLatin1String("0"))
-            colonne << quotato(c[0]);
+            colonne << NomeQuotato(c[0]);
     }
     const bool senzaRowid =
         righe(h, QStringLiteral("SELECT wr FROM pragma_table_list(?1) WHERE schema = 'main'"), {tabella.nome})
@@ -228,7 +226,7 @@ void ricostruisci(sqlite3* h, const Oggetto& tabella, const QVector<Oggetto>& og
             }
     }
     const QString elenco = colonne.join(QStringLiteral(", "));
-    eseguiChiave(h, QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(quotato(nuovo), elenco, quotato(tabella.nome)),
+    eseguiChiave(h, QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(NomeQuotato(nuovo), elenco, NomeQuotato(tabella.nome)),
                  percorso, tabella.nome);
     // An AUTOINCREMENT table keeps the highest number it ever gave, not only the highest left.
     const bool sequenze =
@@ -236,8 +234,8 @@ void ricostruisci(sqlite3* h, const Oggetto& tabella, const QVector<Oggetto>& og
     const QVector<QStringList> sequenza =
         sequenze ? righe(h, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?1"), {tabella.nome})
                  : QVector<QStringList>{};
-    esegui(h, QStringLiteral("DROP TABLE %1").arg(quotato(tabella.nome)));
-    esegui(h, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quotato(nuovo), quotato(tabella.nome)));
+    esegui(h, QStringLiteral("DROP TABLE %1").arg(NomeQuotato(tabella.nome)));
+    esegui(h, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(NomeQuotato(nuovo), NomeQuotato(tabella.nome)));
     if (!sequenza.isEmpty())
         righe(h, QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2"),
               {sequenza[0][0], tabella.nome});
@@ -259,13 +257,13 @@ bool converti(sqlite3* h, const QString& percorso)
     // A view or trigger that names a table dropped in the middle would stop the renaming.
     for (const Oggetto& o : oggetti)
         if (o.tipo == QLatin1String("view") || o.tipo == QLatin1String("trigger"))
-            esegui(h, QStringLiteral("DROP %1 IF EXISTS %2").arg(o.tipo.toUpper(), quotato(o.nome)));
+            esegui(h, QStringLiteral("DROP %1 IF EXISTS %2").arg(o.tipo.toUpper(), NomeQuotato(o.nome)));
     for (const Oggetto& o : oggetti)
         if (ricostruite.contains(o.nome) && o.tipo == QLatin1String("table"))
             ricostruisci(h, o, oggetti, percorso);
     for (const Oggetto& o : oggetti) {
         if (o.tipo == QLatin1String("index") && !ricostruite.contains(o.tabella) && DichiaraNocase(o.sql)) {
-            esegui(h, QStringLiteral("DROP INDEX %1").arg(quotato(o.nome)));
+            esegui(h, QStringLiteral("DROP INDEX %1").arg(NomeQuotato(o.nome)));
             eseguiChiave(h, ConCollazioneDelProgramma(o.sql), percorso, o.tabella, CondizioneIndice(o.sql));
         }
     }
