@@ -14,8 +14,10 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <random>
+#include <thread>
 
 // A process loading 200 files into one company is killed (SIGKILL) at random moments, five
 // times, each time started again without "Sovrascrivi": the company stays sound, every
@@ -186,15 +188,16 @@ TEST(Interruzione, UnCaricamentoUccisoLasciaDocumentiInteriOAssenti)
         v.write(variante(modello, i));
     }
 
-    // What the child prints goes to `uscita` until it says `atteso` or ends: whether it said it.
-    auto attendi = [](QProcess& p, QByteArray& uscita, const char* atteso) {
+    // What the child prints goes to `uscita` until it has said `atteso` `volte` times or ends:
+    // whether it did.
+    auto attendi = [](QProcess& p, QByteArray& uscita, const char* atteso, int volte = 1) {
         QDeadlineTimer limite(120000);
-        while (!uscita.contains(atteso) && p.state() == QProcess::Running && !limite.hasExpired()) {
+        while (uscita.count(atteso) < volte && p.state() == QProcess::Running && !limite.hasExpired()) {
             p.waitForReadyRead(100);
             uscita += p.readAllStandardOutput();
         }
         uscita += p.readAllStandardOutput();
-        return uscita.contains(atteso);
+        return uscita.count(atteso) >= volte;
     };
     // The child loads into `ditta`; true once it says its load has begun.
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
@@ -235,17 +238,20 @@ TEST(Interruzione, UnCaricamentoUccisoLasciaDocumentiInteriOAssenti)
 
     const unsigned seme = std::random_device{}();
     std::mt19937 caso(seme);
-    // Each kill falls somewhere in the first fifth of the loading, after the run's first commit:
-    // there is always a document said committed to find.
-    std::uniform_int_distribution<qint64> attesa(std::max<qint64>(1, durata / 100), std::max<qint64>(2, durata / 5));
+    // Each kill comes after the run's first few commits, so there is always a document said
+    // committed to find, then somewhere within about one document's load. Counting commits
+    // rather than timing the whole run keeps the rounds short of the last file however the
+    // machine's speed changes between the reference run and these.
+    std::uniform_int_distribution<int> commitPrima(1, 25);
+    std::uniform_int_distribution<qint64> microsecondi(0, std::max<qint64>(1, durata * 1000 / NumeroFile));
     int uccisiAlLavoro = 0;
     for (int giro = 0; giro < 5; ++giro) {
         QProcess p;
         QByteArray uscita;
         ASSERT_TRUE(figlio(p, ditta, uscita));
-        ASSERT_TRUE(attendi(p, uscita, Caricato) || p.state() != QProcess::Running) << "giro " << giro;
-        const qint64 ms = attesa(caso);
-        if (!p.waitForFinished(int(ms)))
+        ASSERT_TRUE(attendi(p, uscita, Caricato, commitPrima(caso)) || p.state() != QProcess::Running) << "giro " << giro;
+        std::this_thread::sleep_for(std::chrono::microseconds(microsecondi(caso)));
+        if (p.state() == QProcess::Running)
             ++uccisiAlLavoro;
         p.kill();  // SIGKILL
         p.waitForFinished(10000);
