@@ -34,7 +34,6 @@ QString dopo(const QString& testo, const QString& prefisso)
     return i < 0 ? testo : testo.mid(i + prefisso.size()).trimmed();
 }
 
-
 } // namespace
 
 int InfoTabella::indice(const QString& colonna) const

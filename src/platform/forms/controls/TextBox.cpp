@@ -7,7 +7,6 @@
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/Testo.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPalette>
@@ -53,11 +52,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override
     {
-        if (!TastoRifai(*e))
-            return QPlainTextEdit::keyPressEvent(e);
-        if (!isReadOnly())
-            redo();
-        e->accept();
+        if (!RifaiConCtrlY(*this, *e))
+            QPlainTextEdit::keyPressEvent(e);
     }
 
     // Qt's own data lists a fixed set of formats, ours among none of them: a plain QMimeData.
