@@ -3,6 +3,8 @@
 #include "platform/db/public/ErroriDb.h"
 #include "support/FileConNocase.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 
 using provaimport::AmbienteProva;
@@ -53,8 +55,9 @@ long contaColonneNocase(AmbienteProva& amb)
 }
 
 // What the program finds once another client has been at the file: every code by any case, no
-// second code that differs only by case, every file name already loaded, the file whole.
-void ilProgrammaTrovaTutto(AmbienteProva& amb)
+// second code that differs only by case, every file name already loaded, the file whole. The
+// file held `articoli` articles and `fatture` invoices besides the test's own.
+void ilProgrammaTrovaTutto(AmbienteProva& amb, long articoli = 0, long fatture = 0)
 {
     for (const char* c : Codici) {
         const QString altro = soloMinuscoleOMaiuscole(s(c));
@@ -63,14 +66,14 @@ void ilProgrammaTrovaTutto(AmbienteProva& amb)
                   s(c));
         EXPECT_EQ(testkit::numeroErrore([&] { amb.esegui(articolo(altro)); }), db::errore::ChiaveDuplicata);
     }
-    EXPECT_EQ(amb.conta(s("Articoli")), long(std::size(Codici)));
+    EXPECT_EQ(amb.conta(s("Articoli")), articoli + long(std::size(Codici)));
     for (const char* nome : NomiFile) {
         const QString altro = s(nome).toLower();
         const auto e = amb.carica(amb.copia(s("fattura_semplice.xml"), altro));
         EXPECT_TRUE(e.risultato) << e.messaggio.toStdString();
         EXPECT_EQ(e.messaggio, QStringLiteral("\r\nFile %1 già caricato").arg(altro));
     }
-    EXPECT_EQ(amb.conta(s("FatXmlTest")), long(std::size(NomiFile)));
+    EXPECT_EQ(amb.conta(s("FatXmlTest")), fatture + long(std::size(NomiFile)));
     EXPECT_EQ(amb.valore(s("SELECT integrity_check AS v FROM pragma_integrity_check")).toString(), s("ok"));
 }
 
@@ -177,6 +180,109 @@ TEST(CollazioneDelProgramma, CodiciCheSiScontranoNominatiEFileComEra)
                       file, s("SELECT (SELECT count(*) FROM Articoli) + (SELECT count(*) FROM FatXmlTest)")),
                   QString::number(c.nome == std::string("indiceParziale") ? 4 : 3));
     }
+}
+
+// The commands of the README's "Looking after the company file" as a bash script: its "$ " lines
+// as they stand, the "sqlite> " lines after one typed into that session; its other lines are
+// what the commands print. The extension's path is the build's own when it is not build/default.
+struct ComandiDelReadme {
+    QString script;
+    QString uscita;
+};
+
+ComandiDelReadme comandiDelReadme(const QString& estensione)
+{
+    const QStringList righe = QString::fromUtf8(testkit::leggiFile(testkit::cartellaSorgenti() + s("/README.md"))).split(u'\n');
+    const qsizetype inizio = righe.indexOf(s("## Looking after the company file"));
+    ComandiDelReadme c;
+    if (inizio < 0)
+        return c;
+    QStringList digitate;
+    const auto chiudi = [&] {
+        if (!digitate.isEmpty())
+            c.script += s(" <<'FINE'\n") + digitate.join(u'\n') + s("\nFINE");
+        digitate.clear();
+    };
+    for (qsizetype i = inizio + 1; i < righe.size() && !righe[i].startsWith(s("## ")); ++i) {
+        if (!righe[i].startsWith(s("    ")))
+            continue;
+        const QString riga = righe[i].mid(4);
+        if (riga.startsWith(s("$ "))) {
+            chiudi();
+            c.script += s("\n") + riga.mid(2);
+        } else if (riga.startsWith(s("sqlite> "))) {
+            digitate << riga.mid(8);
+        } else {
+            c.uscita += riga + u'\n';
+        }
+    }
+    chiudi();
+    const QString comeScritta = s("build/default/src/app/estensione-sqlite/plimor");
+    const QString relativa = QDir(testkit::cartellaSorgenti()).relativeFilePath(estensione).chopped(3);  // ".so"
+    c.script.replace(comeScritta, relativa);
+    return c;
+}
+
+// A demo company looked after with SQLite's own shell as the README says, the program's extension
+// loaded: checked, compacted, backed up, dumped and restored into a new file, each step as a new
+// user types it. The program then finds every code by any case, and every invoice file already
+// loaded, in the restored file and in the backup. And the shell, with the extension, orders codes
+// exactly as the program: a different order would place a VACUUM's index entries where the program
+// never looks.
+TEST(CollazioneDelProgramma, IlFileConLoShellDiSqliteComeDiceIlReadme)
+{
+    testkit::CartellaTemp casa;
+    const QString cartellaDemo = casa.file(s(".local/share/plimor/demo"));
+    ASSERT_TRUE(QDir().mkpath(cartellaDemo));
+    const QString ditta = cartellaDemo + s("/azienda.db");
+    QString errore;
+    ASSERT_TRUE(schema::CreaDatabaseDitta(ditta, schema::Contenuto::ConDemo, &errore)) << errore.toStdString();
+    long articoli = 0, fatture = 0;
+    {
+        AmbienteProva amb(ditta);
+        articoli = amb.conta(s("Articoli"));
+        fatture = amb.conta(s("FatXmlTest"));
+        for (const char* c : Codici)
+            amb.esegui(articolo(s(c)));
+        for (const char* nome : NomiFile) {
+            const auto e = amb.carica(amb.copia(s("fattura_semplice.xml"), s(nome)));
+            ASSERT_TRUE(e.risultato && e.messaggio.isEmpty()) << e.messaggio.toStdString();
+        }
+    }
+
+    const ComandiDelReadme readme = comandiDelReadme(s(PLIMOR_ESTENSIONE_SQLITE));
+    ASSERT_TRUE(readme.script.contains(s("sqlite3 "))) << "README senza i comandi dello shell di SQLite";
+    QProcess bash;
+    bash.setWorkingDirectory(testkit::cartellaSorgenti());
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(s("HOME"), casa.percorso());
+    bash.setProcessEnvironment(ambiente);
+    bash.start(s("bash"), {s("-ec"), readme.script});
+    ASSERT_TRUE(bash.waitForFinished(300000)) << readme.script.toStdString();
+    EXPECT_EQ(bash.exitCode(), 0) << readme.script.toStdString();
+    EXPECT_EQ(QString::fromUtf8(bash.readAllStandardError()), QString()) << readme.script.toStdString();
+    EXPECT_EQ(QString::fromUtf8(bash.readAllStandardOutput()), readme.uscita) << readme.script.toStdString();
+
+    for (const char* copia : {"nuova.db", "copia.db"}) {
+        SCOPED_TRACE(copia);
+        ASSERT_TRUE(QFileInfo::exists(cartellaDemo + u'/' + s(copia)));
+        AmbienteProva amb(cartellaDemo + u'/' + s(copia));
+        ilProgrammaTrovaTutto(amb, articoli, fatture);
+    }
+
+    // Every pair of awkward codes compared by the shell with the extension and by the program.
+    const QString coppie =
+        s("WITH c(i, t) AS (VALUES (1, ''), (2, 'a'), (3, 'À'), (4, 'à'), (5, 'ß'), (6, 'SS'), (7, 'ẞ'), (8, 'İ'), "
+          "(9, 'ı'), (10, 'i'), (11, '😀'), (12, 'a😀'), (13, 'Z_1'), (14, 'z0'), (15, 'A-2'), (16, '10'), "
+          "(17, '9'), (18, 'e' || char(769) || 'cole'), (19, 'ÉCOLE'), (20, 'ǅ'), (21, 'ﬁ'), (22, CAST(X'FFFE' AS TEXT))) "
+          "SELECT group_concat(a.i || ':' || b.i || '=' || ((a.t COLLATE PLIMOR_NOCASE > b.t) - "
+          "(a.t COLLATE PLIMOR_NOCASE < b.t)), ' ') AS v FROM c a, c b");
+    QProcess shell;
+    shell.start(s("sqlite3"), {s("-cmd"), s(".load ") + s(PLIMOR_ESTENSIONE_SQLITE), s(":memory:"), coppie});
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(shell.readAllStandardError()), QString());
+    AmbienteProva programma(cartellaDemo + s("/nuova.db"));
+    EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()).trimmed(), programma.valore(coppie).toString());
 }
 
 QProcess* scrittoreInAttesa = nullptr;
