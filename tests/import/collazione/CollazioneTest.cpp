@@ -1,11 +1,18 @@
 #include "import/supporto/AmbienteProva.h"
 
 #include "platform/db/public/ErroriDb.h"
+#include "support/AltroProcesso.h"
 #include "support/FileConNocase.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using provaimport::AmbienteProva;
 
@@ -129,32 +136,45 @@ TEST(CollazioneDelProgramma, UnFileDiPrimaVieneConvertitoUnaVolta)
 }
 
 // Codes that SQLite's NOCASE told apart and the program takes for one: the file is not
-// opened, the message names the codes, and the file stays as it was.
-TEST(CollazioneDelProgramma, CodiciCheSiScontranoNominatiEFileComEra)
+// opened, the message names every such code of every table at once (a bounded list when there
+// are many), and the file stays as it was.
+TEST(CollazioneDelProgramma, CodiciCheSiScontranoNominatiTuttiEFileComEra)
 {
     struct Caso {
         const char* nome;
         QStringList righe;
-        const char* dove;
-        QStringList nominati;
+        long righeNelFile;
+        QStringList nominati;  // the places (Table.column) and codes the message names
         const char* taciuto;
     };
+    QStringList molti;
+    for (int i = 1; i <= 25; ++i)
+        molti << articolo(QStringLiteral("CÒD%1").arg(i)) << articolo(QStringLiteral("còd%1").arg(i));
     const Caso casi[] = {
-        {"chiave", {articolo(s("ÉCOLE")), articolo(s("école")), articolo(s("Z_1"))}, "Articoli.Articolo",
-         {s("'ÉCOLE'"), s("'école'")}, "'Z_1'"},
-        {"indice", {testata(1, s("È.xml")), testata(2, s("è.xml")), testata(3, s("a.xml"))}, "FatXmlTest.NomeFile",
-         {s("'È.xml'"), s("'è.xml'")}, "'a.xml'"},
+        {"chiave", {articolo(s("ÉCOLE")), articolo(s("école")), articolo(s("Z_1"))}, 3,
+         {s("Articoli.Articolo: "), s("'ÉCOLE'"), s("'école'")}, "'Z_1'"},
+        {"indice", {testata(1, s("È.xml")), testata(2, s("è.xml")), testata(3, s("a.xml"))}, 3,
+         {s("FatXmlTest.NomeFile: "), s("'È.xml'"), s("'è.xml'")}, "'a.xml'"},
         // Rows with no Hub id stay outside the partial index, and outside the message.
         {"indiceParziale",
          {s("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, FEIDHub) VALUES (2024, 1, 'a.xml', 'Hùb1'), "
             "(2024, 2, 'b.xml', 'HÙB1'), (2024, 3, 'c.xml', ''), (2024, 4, 'd.xml', '')")},
-         "FatXmlTest.FEIDHub", {s("'Hùb1'"), s("'HÙB1'")}, "''"},
+         4, {s("FatXmlTest.FEIDHub: "), s("'Hùb1'"), s("'HÙB1'")}, "''"},
+        // Two tables: both named in the one refusal, not the first one alone.
+        {"dueTabelle",
+         {articolo(s("ÉCOLE")), articolo(s("école")), testata(1, s("È.xml")), testata(2, s("è.xml")),
+          testata(3, s("a.xml"))},
+         5, {s("Articoli.Articolo: "), s("'ÉCOLE'"), s("'école'"), s("FatXmlTest.NomeFile: "), s("'È.xml'"), s("'è.xml'")},
+         "'a.xml'"},
+        // Twenty groups named in Italian order, the others counted.
+        {"molti", molti, 50, {s("'CÒD1'"), s("'còd1'"), s("'CÒD4'"), s("e altri 5 gruppi di codici")}, "'CÒD9'"},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         testkit::CartellaTemp cartella;
         const QString file = cartella.file(s("ditta.db"));
         ASSERT_EQ(testkit::CreaFileConNocase(file, {schema::TestoScript(s("company.sql"))}, c.righe, true), QString());
+        const QByteArray prima = testkit::leggiFile(file);
         db::ConnessioneDb conn;
         QString testo;
         EXPECT_EQ(testkit::numeroErrore([&] {
@@ -167,18 +187,86 @@ TEST(CollazioneDelProgramma, CodiciCheSiScontranoNominatiEFileComEra)
                   }),
                   db::errore::ChiaveDuplicata);
         EXPECT_TRUE(testo.contains(s("differiscono solo per maiuscole e minuscole"))) << testo.toStdString();
-        EXPECT_TRUE(testo.contains(s(c.dove))) << testo.toStdString();
-        for (const QString& codice : c.nominati)
-            EXPECT_TRUE(testo.contains(codice)) << testo.toStdString();
+        EXPECT_TRUE(testo.contains(s("Il database non è stato modificato"))) << testo.toStdString();
+        for (const QString& nominato : c.nominati)
+            EXPECT_TRUE(testo.contains(nominato)) << testo.toStdString();
         EXPECT_FALSE(testo.contains(s(c.taciuto))) << testo.toStdString();
-        // As it was: SQLite's own NOCASE still declared, every row there, readable by another program.
+        // As it was: the same bytes, SQLite's own NOCASE still declared, readable by another program.
+        EXPECT_EQ(testkit::leggiFile(file), prima);
         EXPECT_EQ(testkit::LeggiComeAltroProgramma(
                       file, s("SELECT (SELECT count(*) FROM sqlite_master WHERE sql LIKE '%COLLATE NOCASE%') > 0 "
                               "AND (SELECT count(*) FROM sqlite_master WHERE sql LIKE '%PLIMOR%') = 0")),
                   s("1"));
         EXPECT_EQ(testkit::LeggiComeAltroProgramma(
                       file, s("SELECT (SELECT count(*) FROM Articoli) + (SELECT count(*) FROM FatXmlTest)")),
-                  QString::number(c.nome == std::string("indiceParziale") ? 4 : 3));
+                  QString::number(c.righeNelFile));
+    }
+}
+
+// An old file converted, then compacted: its old tables' pages do not stay as free pages, and its
+// write-ahead log, which held every page written, is emptied while the program keeps it open.
+TEST(CollazioneDelProgramma, UnFileConvertitoNonRestaPiuGrande)
+{
+    testkit::CartellaTemp cartella;
+    const QString file = cartella.file(s("ditta.db"));
+    const QString molti = s("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                            "INSERT INTO Articoli (Articolo, Descrizione) SELECT 'ART' || i, printf('%.60c', 'x') FROM n");
+    ASSERT_EQ(testkit::CreaFileConNocase(file, {schema::TestoScript(s("company.sql"))}, {molti}), QString());
+    const qint64 prima = QFileInfo(file).size();
+    AmbienteProva amb(file);
+    EXPECT_EQ(contaColonneNocase(amb), 0);
+    EXPECT_EQ(amb.conta(s("Articoli")), 5000);
+    EXPECT_EQ(amb.valore(s("SELECT freelist_count AS v FROM pragma_freelist_count")).toLong(), 0);
+    EXPECT_LE(QFileInfo(file).size(), prima);
+    EXPECT_EQ(QFileInfo(file + s("-wal")).size(), 0);
+}
+
+// A file of the old format that the program cannot write (the file itself, or its folder): the
+// message says it needs one update and how to let it happen; the file stays as it was. As root,
+// whom permissions do not stop, the file system is made read-only in a mount namespace of a
+// child process; another user takes the permissions away.
+TEST(CollazioneDelProgramma, UnFileDiPrimaDiSolaLetturaDiceCosaServe)
+{
+    for (const bool soloIlFile : {true, false}) {
+        SCOPED_TRACE(soloIlFile ? "file di sola lettura" : "cartella di sola lettura");
+        testkit::CartellaTemp cartella;
+        const QString file = cartella.file(s("ditta.db"));
+        const auto prova = [&]() -> QString {
+            const QString errore = testkit::CreaFileConNocase(file, {schema::TestoScript(s("company.sql"))}, righeDiPrima());
+            if (!errore.isEmpty())
+                return errore;
+            const QByteArray prima = testkit::leggiFile(file);
+            const QByteArray percorso = QFile::encodeName(soloIlFile ? file : cartella.percorso());
+            if (::geteuid() == 0) {
+                // A bind mount of the file on itself, or the child's small file system, read-only.
+                if ((soloIlFile && ::mount(percorso.constData(), percorso.constData(), nullptr, MS_BIND, nullptr) != 0) ||
+                    ::mount(nullptr, percorso.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+                    return s("sola lettura non ottenuta: ") + QString::fromLocal8Bit(std::strerror(errno));
+            } else if (::chmod(percorso.constData(), soloIlFile ? 0444 : 0555) != 0) {
+                return s("permessi non tolti");
+            }
+            long numero = 0;
+            QString testo;
+            try {
+                db::ConnessioneDb().ApriDatabase(file);
+            } catch (const vb::ErroreVb& e) {
+                numero = e.numero();
+                testo = e.descrizione();
+            }
+            if (::geteuid() != 0)
+                ::chmod(percorso.constData(), soloIlFile ? 0644 : 0755);
+            return QStringLiteral("%1|%2|%3").arg(numero).arg(testkit::leggiFile(file) == prima ? "com'era" : "cambiato", testo);
+        };
+        const QString esito = ::geteuid() == 0 ? testkit::inProcessoSuDiscoPieno(cartella.percorso(), 64 << 20, prova) : prova();
+        if (esito.startsWith(QLatin1String(testkit::DiscoPienoNonDisponibile)) && qEnvironmentVariable("CI") != s("true")) {
+            std::cerr << esito.toStdString() << " (root senza un file system di sola lettura: non provato)" << std::endl;
+            continue;
+        }
+        EXPECT_TRUE(esito.startsWith(s("3027|com'era|Impossibile aprire il database '") + file +
+                                     s("': è in un formato precedente e va aggiornato una volta sola")))
+            << esito.toStdString();
+        EXPECT_TRUE(esito.contains(s("Aprirlo una volta con il permesso di scrivere sia sul file sia sulla cartella")))
+            << esito.toStdString();
     }
 }
 
