@@ -242,8 +242,9 @@ void bloccaPerScrivere(sqlite3* h, const QString& percorso)
 // The log is emptied after the commit; the compaction (VACUUM) then builds the data again in a
 // temporary file (D) and copies it back through the log (D) while the file is still grown (D):
 // the larger of the two. So the file's file system needs 2D, or 3D when SQLite's temporary
-// folder lies on it; else the temporary folder's needs D. A file of 234 MB with no free pages
-// needs 469 MB beside it and 234 MB in the temporary folder, and ends no larger than it began.
+// folder lies on it; else the temporary folder's needs D (each with a small margin). A file of
+// 234 MB with no free pages needs some 474 MB beside it and 240 MB in the temporary folder, and
+// ends no larger than it began.
 struct Posto {
     QString cartella;
     dev_t dispositivo = 0;
