@@ -3,6 +3,8 @@
 // Helpers of the benchmarks' figures.
 #include <chrono>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <sys/resource.h>
 
 namespace misure {
@@ -66,6 +68,42 @@ private:
 inline const char* Esito(double valore, double obiettivo)
 {
     return valore <= obiettivo ? "OK" : "MISSED";
+}
+
+// A measure of the program's own work: `misura` less `stima`, what another measure says its waits
+// cost (the disk's syncs, timed apart). When the estimate takes more than half the measure, the
+// two were not taken alike (a busy disk, another program on the machine) and what is left is
+// noise, perhaps nothing at all: there is no figure in that run.
+inline std::optional<double> SenzaAttese(double misura, double stima)
+{
+    if (misura <= 0 || stima > misura / 2)
+        return std::nullopt;
+    return misura - stima;
+}
+
+// A report line's figure for `misura` less `stima` against `base`: "  12.3x (0.600 s / 0.048 s,
+// <nota>)", with the verdict when `obiettivo` is given; or why this run gives no figure, never a
+// verdict on it.
+inline std::string RapportoSenzaAttese(double misura, double stima, double base, const char* nota,
+                                       std::optional<double> obiettivo = std::nullopt)
+{
+    char riga[256];
+    const std::optional<double> proprio = SenzaAttese(misura, stima);
+    if (!proprio) {
+        std::snprintf(riga, sizeof riga,
+                      "non misurabile in questo giro (la stima delle attese, %.3f s, è oltre metà della misura, %.3f s)",
+                      stima, misura);
+        return riga;
+    }
+    if (base <= 0)
+        return "non misurabile in questo giro (il riferimento è durato 0 s)";
+    const double rapporto = *proprio / base;
+    if (obiettivo)
+        std::snprintf(riga, sizeof riga, "%6.1fx (%.3f s / %.3f s, %s, obiettivo <= %gx) %s", rapporto, *proprio, base,
+                      nota, *obiettivo, Esito(rapporto, *obiettivo));
+    else
+        std::snprintf(riga, sizeof riga, "%6.1fx (%.3f s / %.3f s, %s)", rapporto, *proprio, base, nota);
+    return riga;
 }
 
 } // namespace misure

@@ -256,27 +256,28 @@ int main(int argc, char** argv)
         if (sincronizzazioni) {
             const double attesa = sincronizzazioni->secondi() / Sincronizzazioni;
             const double processoreSinc = sincronizzazioni->processore().totale() / Sincronizzazioni;
-            const double calcolo = std::max(0.0, secondi - caricate * attesa);
             std::printf("  una sincronizzazione del disco (una per commit):          %8.3f ms (%.3f ms di processore)\n",
                         attesa * 1000, processoreSinc * 1000);
-            std::printf("  rapporto stimato senza le attese del disco:               %8.1fx (xmllint con i suoi avvii)\n",
-                        calcolo / xmllint.secondi());
+            std::printf("  rapporto stimato senza le attese del disco:               %s\n",
+                        misure::RapportoSenzaAttese(secondi, caricate * attesa, xmllint.secondi(),
+                                                    "xmllint con i suoi avvii")
+                            .c_str());
             if (analisi)
-                std::printf("  rapporto stimato senza le attese del disco / analisi:     %8.1fx (obiettivo <= 15x) %s\n",
-                            calcolo / analisi->secondi, misure::Esito(calcolo / analisi->secondi, 15));
+                std::printf("  rapporto stimato senza le attese del disco / analisi:     %s\n",
+                            misure::RapportoSenzaAttese(secondi, caricate * attesa, analisi->secondi, "analisi", 15)
+                                .c_str());
             // The same by processor time, which waits and other programs on the machine leave
             // out; the kernel's work for the syncs is taken away as their waits are above.
             if (processore > 0 && processoreXmllint > 0) {
-                const double proprio = std::max(0.0, processore - caricate * processoreSinc);
-                std::printf("  processore caricamento senza le sincronizzazioni / xmllint: %6.1fx (%.3f s / %.3f s, "
-                            "xmllint con i suoi avvii)\n",
-                            proprio / processoreXmllint, proprio, processoreXmllint);
-                if (analisi) {
-                    const double rapporto = proprio / analisi->processore;
-                    std::printf("  processore caricamento senza le sincronizzazioni / analisi di xmllint: %6.1fx "
-                                "(%.3f s / %.3f s, obiettivo <= 15x) %s\n",
-                                rapporto, proprio, analisi->processore, misure::Esito(rapporto, 15));
-                }
+                std::printf("  processore caricamento senza le sincronizzazioni / xmllint: %s\n",
+                            misure::RapportoSenzaAttese(processore, caricate * processoreSinc, processoreXmllint,
+                                                        "xmllint con i suoi avvii")
+                                .c_str());
+                if (analisi)
+                    std::printf("  processore caricamento senza le sincronizzazioni / analisi di xmllint: %s\n",
+                                misure::RapportoSenzaAttese(processore, caricate * processoreSinc,
+                                                            analisi->processore, "analisi", 15)
+                                    .c_str());
             }
         }
     } else

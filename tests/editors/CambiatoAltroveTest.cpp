@@ -13,6 +13,7 @@
 #include "shell/TabelleAvvio.h"
 #include "ProvaEditori.h"
 #include "support/ProvaDitta.h"
+#include "support/SchedaFattura.h"
 #include "support/RispostaMessaggio.h"
 
 #include <QPointer>
@@ -52,10 +53,7 @@ protected:
         scheda = apriForm<frmFEPassTest>(QStringLiteral("frmFEPassTest"));
         if (!scheda)
             return nullptr;
-        scheda->txt(20).setText(QStringLiteral("2024"));
-        scheda->txt(10).setText(QStringLiteral("745"));
-        scheda->ButtonComando(QStringLiteral("Ricerca"));
-        testkit::eseguiEventi();
+        testkit::MostraFattura(*scheda, 2024, 745);
         if (!c.righe) {
             testkit::premi(*scheda, '1', forms::vbAltMask);  // the page of the contacts
             return scheda;

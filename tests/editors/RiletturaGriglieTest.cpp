@@ -12,6 +12,7 @@
 #include "shell/TabelleAvvio.h"
 #include "ProvaEditori.h"
 #include "support/ProvaDitta.h"
+#include "support/SchedaFattura.h"
 
 #include <QMap>
 #include <QTableView>
@@ -110,10 +111,7 @@ protected:
         scheda = apriForm<frmFEPassTest>(QStringLiteral("frmFEPassTest"));
         if (!scheda)
             return nullptr;
-        scheda->txt(20).setText(QStringLiteral("2024"));
-        scheda->txt(10).setText(QStringLiteral("7"));
-        scheda->ButtonComando(QStringLiteral("Ricerca"));
-        testkit::eseguiEventi();
+        testkit::MostraFattura(*scheda, 2024, 7);
         const char* comando = nullptr;
         switch (g) {
         case Griglia::SchedaRighe: return scheda->dbgDett;

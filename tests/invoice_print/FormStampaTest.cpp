@@ -410,7 +410,7 @@ TEST_F(FormStampa, DallaSchedaLaFatturaMostrata)
     fatturaConRiga(2024, 5);
     frmFEPassTest* scheda = apri();
     ASSERT_NE(scheda, nullptr);
-    mostraFattura(*scheda, 2024, 4);
+    MostraFattura(*scheda, 2024, 4);
     testkit::premi(*scheda, 'T', forms::vbAltMask);
     testkit::eseguiEventi();
     frmFEStFtPass* f = trova();

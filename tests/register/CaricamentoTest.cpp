@@ -51,7 +51,7 @@ TEST_F(Caricamento, FinestraPulsantiNascostiESolaLettura)
     for (const char* k : {"Duplica", "Magaz", "Allegati"})
         EXPECT_FALSE(f->tolTirsel->Buttons(QString::fromLatin1(k)).Visible()) << k;
     EXPECT_EQ(f->ogTirsel()->oiAbilRW(), 0);
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     testkit::digita(f->txt(40), QStringLiteral("X"));
     EXPECT_EQ(f->txt(40).Text(), QStringLiteral("N1"));
     EXPECT_EQ(f->ImagePiccole->Count(), 25);

@@ -44,7 +44,7 @@ TEST_P(TipoDocumento, DomandaDellaContabilizzazione)
     registraContabilizza({}, {});
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     QStringList testi;
     {
         testkit::RisposteModali risposte;
@@ -72,7 +72,7 @@ TEST_F(ComandiFattura, ContabilizzazioneConPagamentiAutomaticiEMessaggio)
     registraContabilizza(CrLf + QStringLiteral("errore"), CrLf + QStringLiteral("avviso"));
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     QStringList testi;
     {
         testkit::RisposteModali risposte;
@@ -104,7 +104,7 @@ TEST_F(ComandiFattura, EsitoDellaContabilizzazioneDaiTesti)
     fattura(2024, 1);
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     for (const Caso& c : casi) {
         esegui(QStringLiteral("UPDATE FatXmlTest SET Contabilizzato = 'N'"));
         f->ButtonComando(QStringLiteral("Annulla"));
@@ -141,7 +141,7 @@ TEST_F(ComandiFattura, SenzaContabilizzazioneRegistrataNienteScritto)
     fattura(2024, 1);
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     QStringList testi;
     {
         testkit::RisposteModali risposte;
@@ -158,7 +158,7 @@ TEST_F(ComandiFattura, SpuntaDiStampatoEContabilizzatoConIlTastoDestro)
     fattura(2024, 1, QStringLiteral(", Stampato = 'S'"));
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     ASSERT_TRUE(f->Lab(70).Visible());
     {
         testkit::RisposteModali risposte;
@@ -202,7 +202,7 @@ TEST_F(ComandiFattura, ComandiDopoContabilizzazioneEAnnullamento)
     };
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     auto attivo = [f](const char* chiave) { return f->tolTirsel->Buttons(QString::fromLatin1(chiave)).Enabled(); };
     ASSERT_TRUE(attivo("Contabil"));
     ASSERT_FALSE(attivo("DeContab"));
@@ -246,7 +246,7 @@ TEST_F(ComandiFattura, AnnullaContabilizzazioneBloccataDaUnaScadenza)
     };
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     for (const Caso& c : casi) {
         esegui(QStringLiteral("DELETE FROM MovPnTes"));
         esegui(QStringLiteral("DELETE FROM Scadenze"));
@@ -304,7 +304,7 @@ TEST_F(ComandiFattura, StampaConsegnaLaFatturaMostrata)
                                   }}});
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 4);
+    MostraFattura(*f, 2024, 4);
     testkit::premi(*f, 'T', forms::vbAltMask);
     testkit::eseguiEventi();
     ASSERT_FALSE(stampa.isNull());
@@ -321,7 +321,7 @@ TEST_F(ComandiFattura, LaSchedaRaggiungeLaContabilizzazioneVera)
     ContFatPas::CollegaEntrateRegistro();
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     QStringList testi;
     {
         testkit::RisposteModali risposte;

@@ -29,7 +29,7 @@ TEST_P(Tasti, ApronoLEditoreDelComando)
     fattura(2024, 1);
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     testkit::premi(*f, GetParam().keyCode, GetParam().shift);
     testkit::eseguiEventi();
     if (GetParam().editore < 0) {
@@ -60,7 +60,7 @@ TEST_F(Comandi, AltCifraScegliePaginaSoloConIDatiAbilitati)
     ASSERT_NE(f, nullptr);
     testkit::premi(*f, '3', forms::vbAltMask);  // search state: the data panel is disabled
     EXPECT_EQ(f->PaginaCorrente(), 0);
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     for (int cifra = 1; cifra <= 6; ++cifra) {
         testkit::premi(*f, '0' + cifra, forms::vbAltMask);
         testkit::eseguiEventi();
@@ -74,7 +74,7 @@ TEST_F(Comandi, IlPrimoSalvataggioDiUnaNuovaFatturaApreLeRighe)
 {
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 77);
+    MostraFattura(*f, 2024, 77);
     ASSERT_EQ(f->ogTirsel()->LeggiStato(), 2);
     f->txt(910).setText(QStringLiteral("nuova.xml"));
     f->txt(40).setText(QStringLiteral("A1"));
@@ -89,7 +89,7 @@ TEST_F(Comandi, UnaNuovaFatturaSalvataPrimaDiUnEditoreApreSoloLeRighe)
 {
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 78);
+    MostraFattura(*f, 2024, 78);
     f->txt(910).setText(QStringLiteral("nuova.xml"));
     f->ButtonComando(QStringLiteral("DettPagam"));
     ASSERT_EQ(editori.size(), 1);
@@ -101,7 +101,7 @@ TEST_F(Comandi, UnSalvataggioFallitoNonApreNulla)
     fattura(2024, 1);
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     testkit::digita(f->txt(50), QStringLiteral("99/99/2024"));
     testkit::fuoco(f->txt(40));
     {
@@ -120,7 +120,7 @@ TEST_F(Comandi, PulsantiDellAnno)
     fattura(2023, 20);
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 7);
+    MostraFattura(*f, 2024, 7);
     testkit::clic(f->ComAnno(0));
     EXPECT_EQ(f->txt(10).Text(), QStringLiteral("5"));
     testkit::clic(f->ComAnno(1));
@@ -141,7 +141,7 @@ TEST_F(Comandi, DoppioClicSulleGriglie)
         rata(2024, 1, r, 1);
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     f->DatPag->Recordset()->SetAbsolutePosition(2);
     f->dbgPagam_DblClick();
     ASSERT_EQ(editori.size(), 1);
@@ -164,7 +164,7 @@ TEST_F(Comandi, TastiDiPaginaSullaGrigliaDelleRighe)
         riga(2024, 1, r, QStringLiteral("Riga %1").arg(r));
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     ASSERT_LT(f->dbgDett->VisibleRows(), 39);
     const struct {
         int tasto, shift;
@@ -193,7 +193,7 @@ TEST_F(Comandi, UnComandoDaUnaCasellaNeEsegueLUscitaUnaVoltaELEntrataDopo)
     fattura(2024, 2);
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     testkit::fuoco(f->txt(50));
     f->txt(50).setText(QStringLiteral("31/02/2024"));
     f->staMessaggi->Panels(QStringLiteral("DescrCampo")).setText(QString());
@@ -215,7 +215,7 @@ TEST_F(Editori, CosaRicevonoECosaSuccedeAlRitorno)
     riga(2024, 3, 1, QStringLiteral("Uno"));
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 3);
+    MostraFattura(*f, 2024, 3);
     struct Caso {
         const char* chiave;
         TipoEditore tipo;
@@ -257,7 +257,7 @@ TEST_F(Editori, UnCaricamentoCheFallisceLasciaLaSchedaAbilitata)
     fattura(2024, 1);
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     editoreFallisce = true;
     QStringList testi;
     {

@@ -34,7 +34,7 @@ TEST_F(Ganci, UnSalvataggioConUnaCasellaRossaNonScriveNulla)
     fattura(2024, 1);
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     testkit::digita(f->txt(40), QStringLiteral("NUOVO"));
     testkit::digita(f->txt(50), QStringLiteral("31/02/2024"));
     testkit::fuoco(f->txt(40));
@@ -73,7 +73,7 @@ TEST_P(Cancella, DomandeERigheDelleQuattroTabelle)
     dueFatture(QString::fromLatin1(c.contabilizzato));
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     QStringList testi;
     {
         testkit::RisposteModali risposte;
@@ -105,7 +105,7 @@ TEST_F(Ganci, UnaFatturaInUsoAltroveNonSiCancella)
     esegui(QStringLiteral("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato) VALUES ('FX', 2024, 1, 'ROSSI', '0')"));
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     QStringList testi;
     {
         testkit::RisposteModali risposte;
@@ -130,7 +130,7 @@ TEST_F(Ganci, UnaTestataCheNonSiCancellaTieneLeSueRighe)
     esegui(QStringLiteral("CREATE TRIGGER NoCancella BEFORE DELETE ON FatXmlTest BEGIN SELECT RAISE(ABORT, 'vietato'); END"));
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     {
         testkit::RisposteModali risposte;
         risposte.form(rispondi(nullptr, 0));
@@ -155,7 +155,7 @@ TEST_P(DataOra, FormatoSceltoDalValore)
     fattura(2024, 1, QStringLiteral(", DataRicSdi = %1").arg(QString::fromLatin1(GetParam().memorizzato)));
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     EXPECT_EQ(f->txt(60).Text(), QString::fromUtf8(GetParam().nascosta));
     EXPECT_EQ(f->txt(62).Text(), QString::fromUtf8(GetParam().data));
     EXPECT_EQ(f->txt(64).Text(), QString::fromUtf8(GetParam().ora));
@@ -221,7 +221,7 @@ TEST_F(Ganci, TornandoInRicercaEtichetteEGriglieSiSvuotano)
     rata(2024, 1, 1, 1);
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     ASSERT_EQ(f->DatDett->Recordset()->rowCount(), 1);
     f->ButtonComando(QStringLiteral("Ricerca"));
     EXPECT_EQ(f->ogTirsel()->LeggiStato(), 0);

@@ -74,7 +74,7 @@ TEST_F(Legame, ValoriMostratiConIFormati)
                            "ContoCassaPrev = '0001', DGD_DT_DataOraRitiro = '2024-02-03 04:05:06', CP_Sede_Comune = 'Roma'"));
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     const QList<QPair<int, QString>> attesi{
         // amounts and rates with a fraction show two decimals: "Totale documento" reads 1.220,50
         {350, QStringLiteral("1.234.567,50")}, {1310, QStringLiteral("20")},   {1320, QStringLiteral("20,50")},
@@ -94,7 +94,7 @@ TEST_F(Legame, OgniCasellaScrittaTornaNellaSuaColonna)
     esegui(QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile) VALUES (2024, 1, 'a.xml')"));
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     const QSet<int> aParte{10, 20, 60, 70, 80, 1290, 1670, 1690, 120, 1370};
     for (const CampiTestata::Campo& c : CampiTestata::Tabella()) {
         if (aParte.contains(c.casella))

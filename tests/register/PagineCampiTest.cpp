@@ -11,7 +11,7 @@ TEST_F(PagineCampi, SchedeFuocoEMarcatore)
     fattura(2024, 1);
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     const int primi[] = {90, 330, 610, 1200, 910, 1510};
     for (int t : {6, 4, 2, 1, 3, 5}) {
         SCOPED_TRACE(t);
@@ -37,7 +37,7 @@ TEST_F(PagineCampi, DataEOraDellaRicezione)
     fattura(2024, 1, QStringLiteral(", DataRicSdi = '2019-02-01 10:11:12'"));
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     testkit::digita(f->txt(64), QStringLiteral("09:08:07"));
     testkit::fuoco(f->txt(40));
     EXPECT_EQ(f->txt(60).Text(), QStringLiteral("01/02/2019 09:08:07"));
@@ -61,7 +61,7 @@ TEST_F(PagineCampi, DataDelDocumentoControllataAdOgniUscita)
     fattura(2024, 1);
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     f->txt(50).setText(QStringLiteral("32/01/2024"));  // by code: no exit yet
     testkit::fuoco(f->txt(50));
     testkit::fuoco(f->txt(40));
@@ -74,7 +74,7 @@ TEST_F(PagineCampi, CodiciDecodificati)
     fattura(2024, 1, QStringLiteral(", Moneta = 'Euro'"));
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     f->TasPagine->Tabs(4).setSelected(true);
     const QString euro = f->Lab(1220).Caption();
     EXPECT_FALSE(euro.isEmpty());
@@ -106,7 +106,7 @@ TEST_F(PagineCampi, CausaleSuPiuRigheEContrassegni)
     fattura(2024, 1, QStringLiteral(", DGD_Causale = 'prima' || char(167) || char(231) || char(233) || '^?seconda', Stampato = 's'"));
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     EXPECT_EQ(f->txt(1295).Text(), QStringLiteral("prima") + CrLf + QStringLiteral("seconda"));
     EXPECT_TRUE(f->Lab(70).Visible());
     f->TasPagine->Tabs(4).setSelected(true);
@@ -126,7 +126,7 @@ TEST_F(PagineCampi, AltreRitenute)
                           "VALUES (2024, 2, 1, 1, 'DatiRitenuta')"));
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     EXPECT_FALSE(f->ComAltreRit->Visible());
     EXPECT_EQ(f->FraRitenute->Caption(), QStringLiteral("Dati Ritenuta"));
     f->ButtonComando(QStringLiteral("Successivo"));
@@ -144,11 +144,11 @@ TEST_F(PagineCampi, InVarEChiusuraRifiutata)
     fattura(2024, 1);
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
-    mostraFattura(*f, 2024, 5);
+    MostraFattura(*f, 2024, 5);
     EXPECT_EQ(f->ogTirsel()->LeggiStato(), 2);
     EXPECT_TRUE(f->InVar());
     f->ButtonComando(QStringLiteral("Ricerca"));
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     EXPECT_FALSE(f->InVar());
     testkit::digita(f->txt(40), QStringLiteral("CAMBIATO"));
     EXPECT_TRUE(f->InVar());
@@ -175,7 +175,7 @@ TEST_F(PagineCampi, GriglieOrdinateFormattateEAllargate)
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
     f->ogTirsel()->ovLeggiPar(QStringLiteral("RisVid"), 1.2);
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     db::RecordsetModel* righe = f->DatDett->Recordset();
     ASSERT_EQ(righe->rowCount(), 2);
     EXPECT_EQ(f->dbgDett->Columns(QStringLiteral("Descrizione")).Caption(), QStringLiteral("Descrizione articolo"));

@@ -9,6 +9,7 @@
 #include "register/frmFEPassTest.h"
 #include "shell/TabelleAvvio.h"
 #include "support/ProvaDitta.h"
+#include "support/SchedaFattura.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -18,6 +19,7 @@
 namespace provascheda {
 
 using testkit::CrLf;
+using testkit::MostraFattura;
 using testkit::rispondi;
 
 // A detail editor that records what it held when its load ran and calls its caller's return
@@ -137,15 +139,6 @@ protected:
                    .arg(numero)
                    .arg(rigDet)
                    .arg(cond));
-    }
-
-    // Types the key and runs "Ricerca": the invoice shows.
-    void mostraFattura(frmFEPassTest& f, int anno, int numero)
-    {
-        f.txt(20).setText(QString::number(anno));
-        f.txt(10).setText(QString::number(numero));
-        f.ButtonComando(QStringLiteral("Ricerca"));
-        testkit::eseguiEventi();
     }
 
     QList<QPointer<EditoreFinto>> editori;

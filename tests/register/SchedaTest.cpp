@@ -17,7 +17,7 @@ TEST_F(Scheda, SiApreDalMenuEMostraUnaFattura)
     EXPECT_TRUE(f->Caption().startsWith(QStringLiteral("Gestione archivio trasferimento fatture elettroniche passive")));
     EXPECT_EQ(f->ogTirsel()->LeggiStato(), 0);
     EXPECT_EQ(f->txt(20).Text(), QStringLiteral("2024"));
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     EXPECT_EQ(f->ogTirsel()->LeggiStato(), 1);
     EXPECT_EQ(f->txt(40).Text(), QStringLiteral("N1"));
     EXPECT_EQ(f->txt(62).Text(), QStringLiteral("02/03/2024"));
@@ -53,7 +53,7 @@ TEST_F(Scheda, DaCapoAFineComeUnUtente)
 
     // Reread from the database, the change is there; then delete the second invoice.
     f->ButtonComando(QStringLiteral("Ricerca"));
-    mostraFattura(*f, 2024, 1);
+    MostraFattura(*f, 2024, 1);
     EXPECT_EQ(f->txt(40).Text(), QStringLiteral("CAMBIATA"));
     f->ButtonComando(QStringLiteral("Successivo"));
     EXPECT_EQ(f->txt(10).Text(), QStringLiteral("2"));

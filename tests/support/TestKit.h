@@ -70,6 +70,20 @@ QByteArray leggiFile(const QString& percorso);
 // Writes a file afresh; false when it cannot be written.
 bool scriviFile(const QString& percorso, const QByteArray& dati);
 
+// Built with AddressSanitizer (make test-asan): slower, and holding freed memory in its quarantine,
+// so a bound on time or on resident memory allows for it.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool ConSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool ConSanitizer = true;
+#else
+inline constexpr bool ConSanitizer = false;
+#endif
+#else
+inline constexpr bool ConSanitizer = false;
+#endif
+
 // The repository's folder (for schema/ and tests/fixtures/).
 QString cartellaSorgenti();
 QString fixture(const QString& nomeRelativo);

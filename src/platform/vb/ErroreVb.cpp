@@ -60,6 +60,7 @@ QString DescrizioneErrore(long numero)
         {3022, QStringLiteral("Impossibile apportare le modifiche richieste alla tabella: verrebbero creati valori duplicati "
                               "nell'indice, nella chiave primaria o nella relazione.")},
         {3024, QStringLiteral("Impossibile trovare il file.")},
+        {3026, QStringLiteral("Spazio su disco insufficiente.")},
         {3027, QStringLiteral("Impossibile aggiornare. Il database o l'oggetto è di sola lettura.")},
         {3049, QStringLiteral("Il database è danneggiato.")},
         {3059, QStringLiteral("Accesso al server non riuscito: utente o password non validi.")},

@@ -30,6 +30,7 @@
 #include "support/HubDelProgramma.h"
 #include "support/HubLocale.h"
 #include "support/RispostaMessaggio.h"
+#include "support/SchedaFattura.h"
 #include "support/TestKit.h"
 
 #include <QCoreApplication>
@@ -202,12 +203,8 @@ const Genere SchedaContabilizza{
         scriviFattura(p.a, Fattura{});
         p.a.esegui("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato, Gestione) VALUES ('T', 2017, 1, 'LUIGI', '0', 'A')");
         auto* f = p.apri<frmFEPassTest>(s("frmFEPassTest"));
-        if (f) {
-            f->txt(20).setText(s("2017"));
-            f->txt(10).setText(s("1"));
-            f->ButtonComando(s("Ricerca"));
-            testkit::eseguiEventi();
-        }
+        if (f)
+            testkit::MostraFattura(*f, 2017, 1);
         return f;
     },
     [](Prova&, forms::Form&) { return forms::Screen::MousePointer() == forms::vbHourglass; },

@@ -229,7 +229,7 @@ protected:
         fatturaConRiga(2024, 1);
         QPointer<frmFEPassTest> f = apri();
         ASSERT_TRUE(f);
-        mostraFattura(*f, 2024, 1);
+        MostraFattura(*f, 2024, 1);
         conScaricoNellAttesa(*f, [&] { f->ButtonComando(s("Chiudi")); }, [&] { f->ButtonComando(s("Stampa")); });
         EXPECT_TRUE(!f || !f->Caricata());
         EXPECT_EQ(caricata<frmFEStFtPass>(), nullptr) << "no print form for a card that is gone";

@@ -28,6 +28,7 @@
 #include "support/FormeDelProgramma.h"
 #include "support/FormsKit.h"
 #include "support/RispostaMessaggio.h"
+#include "support/SchedaFattura.h"
 #include "support/ServerPostgres.h"
 
 #include <QPointer>
@@ -158,10 +159,7 @@ TEST_F(ConnessionePersa, TheRunStopsOnceAndTheProgramGoesOnWhenTheServerIsBack)
     // A record card with an edit of the fifth invoice, not saved yet.
     QPointer<frmFEPassTest> scheda = testkit::ApriForm<frmFEPassTest>(s("frmFEPassTest"));
     ASSERT_TRUE(scheda);
-    scheda->txt(20).setText(s("2017"));
-    scheda->txt(10).setText(s("5"));
-    scheda->ButtonComando(s("Ricerca"));
-    testkit::eseguiEventi();
+    testkit::MostraFattura(*scheda, 2017, 5);
     testkit::digita(scheda->txt(40), s("CAMBIATA"));
 
     // The batch over the five: the server stops while the third is being posted.
@@ -301,10 +299,7 @@ TEST_F(ConnessionePersa, AnInvoiceLeftWithoutDueDatesIsNamedApartAndNoLockOutliv
     EXPECT_EQ(a().conta(s("Scadenze")), 2);
 
     // The second, undone and posted again from its card, gets its due date.
-    scheda->txt(20).setText(s("2017"));
-    scheda->txt(10).setText(s("2"));
-    scheda->ButtonComando(s("Ricerca"));
-    testkit::eseguiEventi();
+    testkit::MostraFattura(*scheda, 2017, 2);
     EXPECT_EQ(testkit::messaggi([&] { scheda->ButtonComando(s("DeContab")); }),
               QStringList{s("Confermi ripristino della fattura da stato contabilizzato")});
     EXPECT_EQ(a().conta(s("FatXmlTest"), s("XmlNumRif = 2 and Contabilizzato = 'S'")), 0);
@@ -386,10 +381,7 @@ TEST_F(ConnessionePersa, AHeldRegistrationKeepsItsProtocolWhicheverAdviceIsFollo
     EXPECT_EQ(a().elenco("Select XmlNumRif from FatXmlTest where Contabilizzato = 'S' order by 1", " "), s("1 2 3"));
 
     // Undone and posted again from its card, then the run.
-    scheda->txt(20).setText(s("2017"));
-    scheda->txt(10).setText(s("3"));
-    scheda->ButtonComando(s("Ricerca"));
-    testkit::eseguiEventi();
+    testkit::MostraFattura(*scheda, 2017, 3);
     EXPECT_EQ(testkit::messaggi([&] { scheda->ButtonComando(s("DeContab")); }),
               QStringList{s("Confermi ripristino della fattura da stato contabilizzato")});
     EXPECT_EQ(testkit::messaggi([&] { scheda->ButtonComando(s("Contabil")); }),

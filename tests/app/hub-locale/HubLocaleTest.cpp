@@ -875,17 +875,7 @@ struct PresaCheNonLegge {
     }
 };
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool ConSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool ConSanitizer = true;
-#else
-constexpr bool ConSanitizer = false;
-#endif
-#else
-constexpr bool ConSanitizer = false;
-#endif
+using testkit::ConSanitizer;
 
 // A small request is answered within 5 s whatever the other clients hold. The sanitizer build
 // runs several times slower and is allowed three times that: still half the idle time (30 s)

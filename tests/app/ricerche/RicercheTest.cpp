@@ -10,6 +10,7 @@
 #include "register/frmFEPassTestLis.h"
 #include "shell/TabelleAvvio.h"
 #include "support/ProvaDitta.h"
+#include "support/SchedaFattura.h"
 
 #include <QMap>
 #include <QPointer>
@@ -350,10 +351,7 @@ protected:
         auto* c = apriForm<frmFEPassTest>(s("frmFEPassTest"));
         if (!c)
             return nullptr;
-        c->txt(20).setText(s("2024"));
-        c->txt(10).setText(s("1"));
-        c->ButtonComando(s("Ricerca"));
-        testkit::eseguiEventi();
+        testkit::MostraFattura(*c, 2024, 1);
         return c;
     }
 

@@ -26,6 +26,7 @@
 #include "support/FormsKit.h"
 #include "support/HubDelProgramma.h"
 #include "support/MenuDemo.h"
+#include "support/SchedaFattura.h"
 #include "support/TestKit.h"
 #include "support/TestiInteri.h"
 
@@ -119,10 +120,7 @@ TEST_F(TestiInteri, OgniTestoDiOgniFormSiVedeIntero)
     QPointer<frmFEPassTest> scheda = aperta<frmFEPassTest>(QStringLiteral("frmFEPassTest"));
     ASSERT_TRUE(scheda);
     testkit::mostra(*scheda);
-    scheda->txt(20).setText(QStringLiteral("2024"));  // the year of the demo invoice's date
-    scheda->txt(10).setText(QString::number(numero));
-    scheda->ButtonComando(QStringLiteral("Ricerca"));
-    testkit::eseguiEventi();
+    testkit::MostraFattura(*scheda, 2024, numero);  // the year of the demo invoice's date
     ASSERT_FALSE(scheda->txt(40).Text().isEmpty()) << "the demo's invoice is not shown";
 
     // The card on each of its pages.

@@ -28,17 +28,7 @@ constexpr qint64 MiB = 1024 * 1024;
 
 // AddressSanitizer keeps freed blocks resident for a while (its quarantine): a peak of resident
 // memory says nothing of the program's own there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool PiccoSignificativo = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool PiccoSignificativo = false;
-#else
-constexpr bool PiccoSignificativo = true;
-#endif
-#else
-constexpr bool PiccoSignificativo = true;
-#endif
+constexpr bool PiccoSignificativo = !testkit::ConSanitizer;
 
 // A loopback server of the test's thread: each request read whole (headers and the body its
 // Content-Length gives), then its socket handed to `rispondi`.

@@ -8,10 +8,14 @@
 #include "shell/InterfacciaProva.h"
 #include "shell/Parametri.h"
 #include "shell/StatoAvvio.h"
+#include "support/AltroProcesso.h"
+#include "support/FileConNocase.h"
 #include "support/TestKit.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <iostream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -294,6 +298,60 @@ TEST_F(AperturaDatabaseTest, NomiEConnessioniDao)
 
     EXPECT_EQ(AperturaDatabase::MascheraPassword(QStringLiteral("ODBC;DSN=a;Uid=sa;Pwd=x;y;PASSWORD = z")),
               QStringLiteral("ODBC;DSN=a;Uid=sa;Pwd=*****;y;PASSWORD = *****"));
+}
+
+// A company file of the old format on a disk too full for its one-time update: the program says
+// in Italian how much room the update needs and where, not a bare engine error, and the file
+// stays as it was. (The disk is a small file system of a child process's own: see AltroProcesso.h.)
+TEST_F(AperturaDatabaseTest, UnFileDiPrimaSuUnDiscoPiccoloDiceQuantoSpazioServe)
+{
+    const QString vecchio = cartella.file(QStringLiteral("vecchio.db"));
+    ASSERT_EQ(testkit::CreaFileConNocase(
+                  vecchio, {schema::TestoScript(QStringLiteral("company.sql"))},
+                  {QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                                  "INSERT INTO Articoli (Articolo, Descrizione) SELECT 'ART' || i, printf('%.60c', 'x') FROM n")}),
+              QString());
+    const qint64 dimensione = QFileInfo(vecchio).size();
+    const QString disco = cartella.file(QStringLiteral("disco"));
+    QDir().mkpath(disco);
+    const QString file = disco + QStringLiteral("/azienda.db");
+    gsFileIni = cartella.file(QStringLiteral("zubarno.ini"));
+    scrivi(gsFileIni, "[Parametri Generali]\r\nOrdIniDBase=/ini/comune.ini\r\n");
+    StatoAvvio::Programma().gsNomeDbAzie = file;
+
+    // Room for the file and half as much again: the update needs twice the file's data.
+    const QString esito = testkit::inProcessoSuDiscoPieno(disco, dimensione * 3 / 2, [&]() -> QString {
+        if (!QFile::copy(vecchio, file))
+            return QStringLiteral("file non copiato sul disco piccolo");
+        const std::int16_t risultato = apri();
+        const auto errori = ui->DiTipo(QStringLiteral("MsgErrfrm"));
+        return QStringLiteral("%1|%2|%3|%4|%5")
+            .arg(risultato)
+            .arg(idDb)
+            .arg(errori.size() == 1 ? errori[0].numero : -1)
+            .arg(testkit::leggiFile(file) == testkit::leggiFile(vecchio) ? "com'era" : "cambiato",
+                 errori.isEmpty() ? QString() : errori[0].testo);
+    });
+    if (esito.startsWith(QLatin1String(testkit::DiscoPienoNonDisponibile)) && qEnvironmentVariable("CI") != QLatin1String("true")) {
+        std::cerr << esito.toStdString() << " (non provato)" << std::endl;
+        return;
+    }
+    idDb.clear();  // the child's
+    EXPECT_TRUE(esito.startsWith(QStringLiteral("0|Err: 3026|3026|com'era|Impossibile aprire il database '") + file
+                                 + QStringLiteral("': il programma deve aggiornarne una volta le colonne dei codici, ma lo "
+                                                  "spazio su disco non basta (servono ")))
+        << esito.toStdString();
+    EXPECT_TRUE(esito.contains(QStringLiteral("Liberare spazio e riaprirlo: il database non è stato modificato.")))
+        << esito.toStdString();
+    // What it names: at least twice the file, where the disk has less.
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("servono ([0-9.,]+) MB liberi nella cartella '([^']+)', dove ce ne sono ([0-9.,]+) MB"))
+            .match(esito);
+    ASSERT_TRUE(m.hasMatch()) << esito.toStdString();
+    const auto megabyte = [](const QString& t) { return QString(t).remove(u'.').replace(u',', u'.').toDouble() * 1e6; };
+    EXPECT_EQ(m.captured(2), disco);
+    EXPECT_GE(megabyte(m.captured(1)), 2.0 * double(dimensione) * 0.9);
+    EXPECT_LT(megabyte(m.captured(3)), megabyte(m.captured(1)));
 }
 
 TEST_F(AperturaDatabaseTest, DatabaseComune)

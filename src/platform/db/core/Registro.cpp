@@ -89,6 +89,9 @@ void SollevaSqlite(sqlite3* h, int rc, const QString& sorgente)
     case SQLITE_READONLY:
         solleva(errore::SolaLettura, QStringLiteral("Impossibile aggiornare. Il database è di sola lettura."),
                 sorgente);
+    case SQLITE_FULL:
+        solleva(errore::SpazioEsaurito, QStringLiteral("Spazio su disco esaurito: il database non può crescere."),
+                sorgente);
     case SQLITE_CANTOPEN:
         SollevaDalMotore(errore::FileNonTrovato, QStringLiteral("Impossibile aprire il file del database."), msg,
                          sorgente);
@@ -439,6 +442,8 @@ QString Registro::apri(const QString& percorso)
         if (e.numero() == errore::FormatoNonRiconosciuto)
             solleva(e.numero(), QStringLiteral("Formato di database non riconosciuto: '%1'.").arg(percorso),
                     QStringLiteral("ConnessioneDb"));
+        if (e.numero() == errore::SolaLettura || e.numero() == errore::FileNonTrovato)
+            RifiutaSolaLetturaDaConvertire(percorso);  // an old file then says what it needs
         throw;
     }
     databases_[id] = std::move(db);

@@ -11,6 +11,7 @@ constexpr long AggiornaSenzaModifica = 3020;  // field written or update without
 constexpr long NessunRecordCorrente = 3021;
 constexpr long ChiaveDuplicata = 3022;
 constexpr long FileNonTrovato = 3024;
+constexpr long SpazioEsaurito = 3026;     // the disk is full, or too full for what is asked
 constexpr long SolaLettura = 3027;
 constexpr long DatabaseDanneggiato = 3049;
 constexpr long ParametriInsufficienti = 3061;  // a column the statement names does not exist

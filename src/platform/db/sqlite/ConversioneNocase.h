@@ -16,16 +16,29 @@ namespace db::interno {
 // an index that names NOCASE itself is made again; all of it in one write transaction, so the
 // file is converted whole or left as it was.
 //
+// Before anything is written, every code that SQLite's NOCASE told apart and the program's
+// collation takes for one ("ÉCOLE", "école"), in every key of every table, is named in one
+// refusal; then the free space the conversion and the compaction after it need is checked
+// (controllaSpazio in the .cpp says how much) and a shortfall named. After the commit the file
+// is compacted (VACUUM) and its write-ahead log emptied: it ends no larger than its data.
+//
 // The write lock is waited for as any write waits for it (the connection's busy timeout), again
 // and again while another process keeps writing, up to AtteseConversione rounds: a file stays
-// locked only as long as another program writes it. Codes that SQLite's NOCASE told apart and the
-// program's collation takes for one ("ÉCOLE", "école") leave the file as it was and are named.
+// locked only as long as another program writes it.
 //
 // The connection has the program's collation registered and no statement running.
 // Raises 3260 (still locked after the rounds), 3022 (the codes that collide, in the message),
-// and what SollevaSqlite raises for any other failure of SQLite.
+// 3026 (not enough free space: what is needed where, in the message), 3027 (a file or folder the
+// program cannot write: the one-time update and how to let it happen, in the message), and what
+// SollevaSqlite raises for any other failure of SQLite. The file stays as it was on each of them.
 void ConvertiNocase(sqlite3* h, const QString& percorso);
 
 inline constexpr int AtteseConversione = 12;
+
+// A file whose catalogue the program could not read (3027, or 3024 where the folder cannot hold
+// the write-ahead log's index), its connection closed: when the program cannot write the file or
+// its folder and the file still declares NOCASE, raises 3027 saying that it needs the one-time
+// update and how; returns otherwise, and the caller's error stands.
+void RifiutaSolaLetturaDaConvertire(const QString& percorso);
 
 } // namespace db::interno

@@ -4,15 +4,18 @@
 #include "platform/db/core/TipiColonna.h"
 #include "platform/vb/Testo.h"
 
-#include <QCollator>
-#include <QLocale>
 #include <QString>
 #include <cmath>
 #include <limits>
 #include <new>
 #include <sqlite3.h>
+#include <string_view>
 
 namespace db::interno {
+
+// One name for the collation: what SQL texts say after COLLATE is what the connections register.
+static_assert(std::string_view(db::Collazione) == NomeCollazione);
+
 namespace {
 
 void isNumeric(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -169,50 +172,6 @@ void sommaFine(sqlite3_context* ctx)
     sqlite3_result_double(ctx, RealeDi(totale) + s->resto);
 }
 
-// The collation of codes and keys, as the server's compares them (schema/postgresql.sql), by
-// ICU at its second strength: case never counts, so accented capitals equal their small
-// letters, while accents do; letters come in Italian dictionary order, signs before figures.
-// SQLite's own NOCASE folds A to Z only and orders by code: under its name, another client's
-// index entries would land where this order never looks. One collator per connection: each
-// connection is used by one thread at a time.
-class Collazione {
-public:
-    Collazione() : icu_(QLocale(QLocale::Italian, QLocale::Italy)) { icu_.setCaseSensitivity(Qt::CaseInsensitive); }
-
-    int confronta(const unsigned char* a, int na, const unsigned char* b, int nb) const
-    {
-        // Letters and figures alone (most codes) order as their small letters do under ICU.
-        if (alfanumerico(a, na) && alfanumerico(b, nb)) {
-            for (int i = 0; i < na && i < nb; ++i) {
-                const int ca = minuscola(a[i]), cb = minuscola(b[i]);
-                if (ca != cb)
-                    return ca < cb ? -1 : 1;
-            }
-            return na < nb ? -1 : na > nb ? 1 : 0;
-        }
-        return icu_.compare(QString::fromUtf8(reinterpret_cast<const char*>(a), na),
-                            QString::fromUtf8(reinterpret_cast<const char*>(b), nb));
-    }
-
-private:
-    static bool alfanumerico(const unsigned char* p, int n)
-    {
-        for (int i = 0; i < n; ++i)
-            if (!((p[i] >= '0' && p[i] <= '9') || (p[i] >= 'a' && p[i] <= 'z') || (p[i] >= 'A' && p[i] <= 'Z')))
-                return false;
-        return true;
-    }
-    static int minuscola(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
-
-    QCollator icu_;
-};
-
-int confrontaCodici(void* collazione, int na, const void* a, int nb, const void* b)
-{
-    return static_cast<const Collazione*>(collazione)->confronta(static_cast<const unsigned char*>(a), na,
-                                                                 static_cast<const unsigned char*>(b), nb);
-}
-
 // like(pattern, text[, escape]): LIKE without regard to case for every letter ("école%" takes in
 // "ÉCOLE"), as schema/postgresql.sql has it on the server. Being no built-in, it also keeps
 // SQLite from answering LIKE 'abc%' through an index as a range, which would take in "abç" as
@@ -266,16 +225,6 @@ int RegistraFunzioni(sqlite3* h)
                                             nullptr);
     if (rc == SQLITE_OK)
         rc = RegistraCollazione(h, db::Collazione);
-    return rc;
-}
-
-int RegistraCollazione(sqlite3* h, const char* nome)
-{
-    auto* collazione = new Collazione;
-    const int rc = sqlite3_create_collation_v2(h, nome, SQLITE_UTF8, collazione, confrontaCodici,
-                                               [](void* c) { delete static_cast<Collazione*>(c); });
-    if (rc != SQLITE_OK)
-        delete collazione;  // not taken on a failure
     return rc;
 }
 
