@@ -1,6 +1,6 @@
 // Loads large received files, each in a process of its own, and prints what each cost: its peak
-// memory (the child's peak resident set less what it had at its start) against the file's size,
-// and its time. The files: a real invoice of 100,000 lines (1.5 million elements) and ordinary
+// memory (the child's peak resident set above what it held before the load) against the file's
+// size, and its time. The files: a real invoice of 100,000 lines (1.5 million elements) and ordinary
 // invoices that carry blocks costing the DOM far more than their bytes (12 million empty
 // elements; 30,000 elements of 255 attributes) or a plain attachment of 48 MB.
 //
@@ -19,6 +19,7 @@
 #include "schema/CreaDatabase.h"
 #include "shell/Parametri.h"
 #include "support/FattureGrandi.h"
+#include "support/PiccoMemoria.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -36,43 +37,31 @@ using namespace testkit::fattureGrandi;
 
 constexpr double MiB = 1024.0 * 1024.0;
 
-// Kilobytes of a line of /proc/self/status (VmRSS, VmHWM); -1 where not available.
-long kibStato(const char* campo)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& riga : f.readAll().split('\n')) {
-        if (riga.startsWith(campo))
-            return riga.mid(qsizetype(qstrlen(campo)) + 1).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
 struct Caso {
     const char* nome;
     std::function<QByteArray(const QByteArray&)> file;
 };
 
-// What a child reported, with its peak.
+// What a child reported: its answer, its peak (PiccoDi) and its processor time.
 struct Esito {
     QByteArray risposta;
     double piccoMiB = -1;
     misure::Processore processore;
 };
 
-// Runs `corpo` in a forked child; its answer comes through a pipe, its peak from wait4.
+// Runs `corpo` in a forked child, which answers through a pipe: its peak, then what `corpo` said.
 Esito inFiglio(const std::function<QByteArray()>& corpo)
 {
     Esito e;
     int tubo[2];
     if (::pipe(tubo) != 0)
         return e;
-    const long inizio = kibStato("VmRSS:");
     const pid_t figlio = ::fork();
     if (figlio == 0) {
         ::close(tubo[0]);
-        const QByteArray r = corpo();
+        QByteArray r;
+        const qint64 picco = testkit::PiccoDi([&] { r = corpo(); });
+        r = QByteArray::number(picco) + '\n' + r;
         for (qsizetype fatti = 0; fatti < r.size();) {
             const ssize_t n = ::write(tubo[1], r.constData() + fatti, size_t(r.size() - fatti));
             if (n <= 0 && errno != EINTR)
@@ -92,13 +81,16 @@ Esito inFiglio(const std::function<QByteArray()>& corpo)
     ::close(tubo[0]);
     int stato = 0;
     rusage uso{};
-    if (figlio > 0 && ::wait4(figlio, &stato, 0, &uso) == figlio) {
-        e.piccoMiB = double(uso.ru_maxrss - inizio) / 1024.0;
+    if (figlio > 0 && ::wait4(figlio, &stato, 0, &uso) == figlio)
         e.processore = {double(uso.ru_utime.tv_sec) + uso.ru_utime.tv_usec / 1e6,
                         double(uso.ru_stime.tv_sec) + uso.ru_stime.tv_usec / 1e6};
-    }
-    if (!WIFEXITED(stato))
+    if (figlio <= 0 || !WIFEXITED(stato) || WEXITSTATUS(stato) != 0) {
         e.risposta = "processo finito male";
+        return e;
+    }
+    const qsizetype a = e.risposta.indexOf('\n');
+    e.piccoMiB = double(e.risposta.left(a).toLongLong()) / MiB;
+    e.risposta = e.risposta.mid(a + 1);
     return e;
 }
 

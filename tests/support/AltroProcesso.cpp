@@ -1,12 +1,13 @@
 #include "support/AltroProcesso.h"
 
+#include "support/PiccoMemoria.h"
+
 #include <QFile>
 #include <QProcess>
 #include <cstring>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <malloc.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -107,35 +108,13 @@ QString inProcessoConLimiteFile(qint64 limite, const std::function<QString()>& c
         corpo);
 }
 
-qint64 memoriaKiB(const char* campo)
-{
-    QFile stato(QStringLiteral("/proc/self/status"));
-    if (!stato.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray chiave = QByteArray(campo) + ':';
-    for (const QByteArray& riga : stato.readAll().split('\n')) {
-        if (riga.startsWith(chiave))
-            return riga.mid(chiave.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 EsitoInFiglio inProcessoFiglio(const std::function<QString()>& corpo)
 {
-    // A child's peak starts as what it inherits: what it held at its start is taken off, once the
-    // memory this process freed is given back (the child would fill it again unseen) and the
-    // peak is set back to what is left.
+    // A child's peak starts as what it inherits, which PiccoDi takes off.
     const QString letto = inFiglio([] { return QByteArray(); },
                                    [&] {
-                                       ::malloc_trim(0);
-                                       QFile picco(QStringLiteral("/proc/self/clear_refs"));
-                                       if (picco.open(QIODevice::WriteOnly))
-                                           picco.write("5");
-                                       picco.close();
-                                       const qint64 inizio = memoriaKiB("VmRSS");
-                                       const QString risposta = corpo();
-                                       const qint64 massimo = memoriaKiB("VmHWM");
-                                       const qint64 byte = inizio < 0 || massimo < 0 ? -1 : (massimo - inizio) * 1024;
+                                       QString risposta;
+                                       const qint64 byte = PiccoDi([&] { risposta = corpo(); });
                                        return QString::number(byte) + QLatin1Char('\n') + risposta;
                                    });
     EsitoInFiglio esito;

@@ -25,13 +25,13 @@ inline QByteArray ConRighe(const QByteArray& modello, int righe)
     if (inizio < 0 || fine < inizio)
         return {};
     QByteArray linee;
-    linee.reserve(qsizetype(righe) * 420);
+    linee.reserve(qsizetype(righe) * 500);
     for (int i = 1; i <= righe; ++i) {
         const QByteArray n = QByteArray::number(i);
         linee += "<DettaglioLinee><NumeroLinea>" + n
-            + "</NumeroLinea><CodiceArticolo><CodiceTipo>INTERNO</CodiceTipo><CodiceValore>ART" + n
+            + "</NumeroLinea><CodiceArticolo><CodiceTipo>SKU</CodiceTipo><CodiceValore>ART" + n
             + "</CodiceValore></CodiceArticolo><Descrizione>ARTICOLO " + n
-            + " DELLA FORNITURA</Descrizione><Quantita>1.00</Quantita><UnitaMisura>PZ</UnitaMisura>"
+            + "</Descrizione><Quantita>1.00</Quantita><UnitaMisura>PZ</UnitaMisura>"
               "<PrezzoUnitario>1.00</PrezzoUnitario><PrezzoTotale>1.00</PrezzoTotale><AliquotaIVA>22.00</AliquotaIVA>"
               "<AltriDatiGestionali><TipoDato>LOTTO</TipoDato><RiferimentoTesto>L"
             + n + "</RiferimentoTesto><RiferimentoData>2024-01-31</RiferimentoData></AltriDatiGestionali></DettaglioLinee>";
