@@ -235,6 +235,9 @@ private:
         qsizetype k = fineMarcatore_;
         while (k < inizio && spazio(u_(k)))
             ++k;
+        // Judged once: markup that does not end (an error, after which the parser builds
+        // nothing) leaves the next gap starting here, not its blanks to read again.
+        fineMarcatore_ = inizio;
         if (k == inizio) {
             const char32_t dopo = inizio + 1 < n_ ? u_(inizio + 1) : 0;
             if (dopo == '/' ? ultimo_ != Marcatore::Apertura && ultimo_ != Marcatore::Cdata
