@@ -37,7 +37,6 @@ enum CodiceErrore : long {
     ErroreNomi = 10,
 };
 
-
 // The parser's first error: the later ones follow from it.
 struct PrimoErrore {
     int codice = 0;
@@ -447,7 +446,8 @@ bool XmlDocument::carica(const QByteArray& dati, const QString& url, bool daTest
     xmlDocPtr d = xmlCtxtReadIO(ctxt, &leggiPezzo, nullptr, &lettura, nomeUrl.isEmpty() ? nullptr : nomeUrl.constData(),
                                 daTesto ? "UTF-8" : nullptr, opzioni);
     statoCorrente = nullptr;
-    // The dictionary full stopped the parse; a tree that loaded keeps it, unbounded, for its own use.
+    // Whether the dictionary's bound stopped the parse. A tree that loaded keeps the dictionary,
+    // its bound lifted for what is done with the tree.
     const bool dizionarioPieno = stato.primo.codice == XML_ERR_NO_MEMORY && ctxt->dict
         && xmlDictGetUsage(ctxt->dict) > detail::DizionarioMassimo / 4;
     if (ctxt->dict)

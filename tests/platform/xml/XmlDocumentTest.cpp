@@ -438,6 +438,20 @@ struct CasoLimite {
     const char* rifiuto;  // the reason, whole; nullptr: the document loads
 };
 
+void controllaCaso(const CasoLimite& c)
+{
+    SCOPED_TRACE(c.nome);
+    XmlDocument d;
+    const bool letto = d.load(c.dati());
+    if (!c.rifiuto) {
+        EXPECT_TRUE(letto) << d.parseError().reason.toStdString();
+        return;
+    }
+    EXPECT_FALSE(letto);
+    EXPECT_EQ(d.parseError().reason.toStdString(), c.rifiuto);
+    EXPECT_TRUE(d.documentElement().isNull());
+}
+
 } // namespace
 
 // Start tags are counted before the parser meets them: nothing a document holds before a tag,
@@ -480,7 +494,6 @@ TEST(XmlDocument, TroppiAttributiODichiarazioniRifiutatiPrimaDelParser)
         {"annidate, con chiusure in commenti, CDATA e istruzioni",
          [] { return annidati(300, "<a", "<!-- </a> --><![CDATA[</a>]]><?x </a>?>"); },
          "Il documento XML contiene più di 256 dichiarazioni di spazi dei nomi (xmlns), non consentite (riga 257)"},
-
         {"ISO-8859-15", [] { return QByteArray("<?xml version='1.0' encoding='iso-8859-15'?><a>\xA4</a>"); }, nullptr},
         {"EBCDIC dichiarata", [] { return QByteArray("<?xml version=\"1.0\" encoding=\"IBM037\"?><a/>"); },
          "Il documento XML usa la codifica IBM037, non consentita (sono ammesse UTF-8, UTF-16 e le codifiche a un byte)"},
@@ -489,18 +502,8 @@ TEST(XmlDocument, TroppiAttributiODichiarazioniRifiutatiPrimaDelParser)
         {"UCS-4", [] { return QByteArray("<\0\0\0a\0\0\0/\0\0\0>\0\0\0", 16); },
          "Il documento XML usa una codifica non consentita (sono ammesse UTF-8, UTF-16 e le codifiche a un byte)"},
     };
-    for (const CasoLimite& c : casi) {
-        SCOPED_TRACE(c.nome);
-        XmlDocument d;
-        const bool letto = d.load(c.dati());
-        if (!c.rifiuto) {
-            EXPECT_TRUE(letto) << d.parseError().reason.toStdString();
-            continue;
-        }
-        EXPECT_FALSE(letto);
-        EXPECT_EQ(d.parseError().reason.toStdString(), c.rifiuto);
-        EXPECT_TRUE(d.documentElement().isNull());
-    }
+    for (const CasoLimite& c : casi)
+        controllaCaso(c);
 
     // A text is Unicode already: the encoding its declaration names is not read.
     XmlDocument d;
@@ -594,18 +597,8 @@ TEST(XmlDocument, UnAlberoTroppoGrandeRifiutatoPrimaDelParser)
          },
          nullptr},
     };
-    for (const CasoLimite& c : casi) {
-        SCOPED_TRACE(c.nome);
-        XmlDocument d;
-        const bool letto = d.load(c.dati());
-        if (!c.rifiuto) {
-            EXPECT_TRUE(letto) << d.parseError().reason.toStdString();
-            continue;
-        }
-        EXPECT_FALSE(letto);
-        EXPECT_EQ(d.parseError().reason.toStdString(), c.rifiuto);
-        EXPECT_TRUE(d.documentElement().isNull());
-    }
+    for (const CasoLimite& c : casi)
+        controllaCaso(c);
 }
 
 // libxml2's dictionary of names slows down as it fills: a document of many distinct names is
