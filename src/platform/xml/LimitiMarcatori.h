@@ -47,7 +47,8 @@ constexpr qint64 NodoByte = 160;
 // invoice or a Hub list takes a few kilobytes.
 constexpr std::size_t DizionarioMassimo = 256 * 1024;
 // A document whose estimate passes this many times its size, beyond MemoriaMinima, is refused. A
-// real invoice takes 6 to 10 times its size (a line of 15 elements written without layout, 9).
+// real invoice's estimate is 7 to 10 times its size (the published examples 7, lines of 15
+// elements written without layout 9.5), its tree 6 to 7.5.
 constexpr qint64 FattoreMemoria = 16;
 constexpr qint64 MemoriaMinima = qint64(8) << 20;
 
