@@ -23,6 +23,14 @@ VistaDaAltroProcesso vistaDaAltroProcesso(const QString& fileDatabase);
 // child never reach the test.
 QString inProcessoConLimiteFile(qint64 limite, const std::function<QString()>& corpo);
 
+// Runs `corpo` in a child process (fork) and answers what it returned and the most memory it took
+// there (PiccoDi, PiccoMemoria.h): a measure of memory that no other test can disturb.
+struct EsitoInFiglio {
+    QString risposta;
+    qint64 piccoByte = -1;
+};
+EsitoInFiglio inProcessoFiglio(const std::function<QString()>& corpo);
+
 // The same, with `cartella` a file system of `byte` bytes of the child's own (a tmpfs in a mount
 // namespace): a write past it fails with ENOSPC, a full disk. Mounting takes the privilege to; an
 // answer starting with DiscoPienoNonDisponibile says it was missing.

@@ -1,4 +1,5 @@
 #include "import/supporto/AmbienteProva.h"
+#include "support/FattureGrandi.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,6 +89,14 @@ QByteArray conAllegati(int n)
     return fatturaValida().replace("</FatturaElettronicaBody>", blocchi + "</FatturaElettronicaBody>");
 }
 
+// The valid invoice whose line carries `n` blocks of other data, each saying `xmlns=""` (no
+// namespace, as they have none).
+QByteArray conAltriDatiSenzaSpazioNomi(int n)
+{
+    const QByteArray blocco = "<AltriDatiGestionali xmlns=\"\"><TipoDato>NOTA</TipoDato></AltriDatiGestionali>";
+    return fatturaValida().replace("</DettaglioLinee>", blocco.repeated(n) + "</DettaglioLinee>");
+}
+
 // A CAdES envelope as it arrives: DER bytes before and after the XML.
 QByteArray busta()
 {
@@ -165,6 +174,19 @@ INSTANTIATE_TEST_SUITE_P(
              },
              " Il documento XML contiene più di 256 dichiarazioni di spazi dei nomi (xmlns), non consentite (riga 2): "
              "non caricato"},
+        Caso{"xmlns_vuoto_300.xml", [] { return conAltriDatiSenzaSpazioNomi(300); }, nullptr},
+        // Its tree would take 30 times its size: refused unparsed.
+        Caso{"elementi_vuoti.xml",
+             [] { return testkit::fattureGrandi::ConBlocchi(fatturaValida(), testkit::fattureGrandi::ElementiVuoti(1'000'000)); },
+             " Il documento XML richiederebbe troppa memoria (più di 16 volte la sua dimensione), non consentito: non caricato"},
+        Caso{"nomi_diversi.xml",
+             [] {
+                 QByteArray nomi;
+                 for (int i = 0; i < 150'000; ++i)
+                     nomi += "<z" + QByteArray::number(i) + "/>";
+                 return testkit::fattureGrandi::ConBlocchi(fatturaValida(), nomi);
+             },
+             " Il documento XML contiene troppi nomi diversi, non consentito: non caricato"},
         Caso{"allegati_20000.xml", [] { return conAllegati(20000); }, " File con 20000 allegati (al massimo 1000): non caricato"},
         Caso{"testo_5mb.xml", [] { return conDescrizione(QByteArray(5 * 1024 * 1024, 'x')); },
              "Testo troppo lungo nell'elemento Descrizione"},
