@@ -137,6 +137,20 @@ TEST_F(BlocchiDiSessione, ALockHoldsWhileItsProgramLivesAndIsTakenOverOnceItIsKi
               s("La fattura 50/2024 è in uso da MARIO sul terminale POSTAZIONE2"));
     EXPECT_TRUE(RecordBloccato(2024, 50, s("T")));
     {
+        // The unlock utility is not for a row that goes with its program.
+        testkit::RisposteModali risposte;
+        QString testo;
+        risposte.form(rispondi(&testo, 1));
+        std::int16_t modo = ModoPrendi;
+        QString handle, utente, gestione = s("A"), varie, stato;
+        EXPECT_EQ(BloccaRecord(s("0"), s("T"), 2024, 50, modo, -1, handle, s("Movimento"), utente, gestione, varie, 0,
+                               QString(), 0, 0, 0, stato),
+                  BloccoOccupato);
+        EXPECT_EQ(testo, s("Movimento (anno: 2024 - Num.: 50) è in uso da:\r\nMARIO sul terminale POSTAZIONE2\r\n"
+                           "Impossibile effettuare variazioni\r\nGestione Ordini Acquisto Interrotti"));
+        SbloccaRecord(&handle, -1);
+    }
+    {
         testkit::RisposteModali risposte;
         QString domanda;
         risposte.form(rispondi(&domanda, 2));  // "Esci"
