@@ -93,17 +93,6 @@ protected:
         AziendaProva::TearDown();
     }
 
-    int righe(const QString& where)
-    {
-        db::AccessoDati ad;
-        const QString h = ad.ApriRecordset(connessione, idDb, QString(),
-                                           s("SELECT COUNT(*) AS N FROM LockGest WHERE ") + where, false,
-                                           db::AccessoDati::Snapshot);
-        const int n = ad.LeggiCampo(h, s("N")).toLong();
-        ad.ChiudiRecordset(h);
-        return n;
-    }
-
     // The other station, started and holding its locks.
     std::unique_ptr<testkit::ProgrammaFiglio> altraStazione(const char* terminale)
     {
@@ -119,7 +108,7 @@ protected:
     void uccisa(testkit::ProgrammaFiglio& figlio)
     {
         figlio.uccidi();
-        EXPECT_EQ(righe(s("NumReg = 50")), 2);
+        EXPECT_EQ(righeLockGest(s("NumReg = 50")), 2);
         EXPECT_TRUE(testkit::attendiFinche([] { return !RecordBloccato(2024, 50, s("T")); }));
     }
 };
@@ -167,7 +156,7 @@ TEST_F(BlocchiDiSessione, ALockHoldsWhileItsProgramLivesAndIsTakenOverOnceItIsKi
     ASSERT_NO_FATAL_FAILURE(uccisa(*figlio));
     QString handle, utente;
     EXPECT_EQ(blocca(s("T"), 50, handle, utente, -1), BloccoAssente) << "a test finds no lock and takes nothing";
-    EXPECT_EQ(righe(s("NumReg = 50")), 2);
+    EXPECT_EQ(righeLockGest(s("NumReg = 50")), 2);
     DiarioQt diario;
     EXPECT_EQ(BloccoFattura::Prendi(2024, 50).esito, BloccoFattura::Esito::Preso);
     EXPECT_EQ(blocca(s("T"), 50, handle, utente), BloccoPreso);
@@ -175,10 +164,10 @@ TEST_F(BlocchiDiSessione, ALockHoldsWhileItsProgramLivesAndIsTakenOverOnceItIsKi
                                         "che lo teneva è finita")))
         << diario.righe.join(u'\n').toStdString();
     const QString nostra = connessione.ContrassegnoSessione(idDb);
-    EXPECT_EQ(righe(s("NumReg = 50 AND Postazione = 'T01' AND Sessione = '%1'").arg(nostra)), 2);
+    EXPECT_EQ(righeLockGest(s("NumReg = 50 AND Postazione = 'T01' AND Sessione = '%1'").arg(nostra)), 2);
     SbloccaRecord(&handle, -1);
     BloccoFattura::Rilascia(2024, 50);
-    EXPECT_EQ(righe(s("1 = 1")), 0);
+    EXPECT_EQ(righeLockGest(), 0);
 }
 
 // Two stations find the same ended row: the one that deletes it first takes the record, the other
@@ -214,7 +203,7 @@ TEST_F(BlocchiDiSessione, OfTwoStationsTakingOverOneEndedRowOneWins)
     EXPECT_EQ(utente, s("LUCIA"));
     EXPECT_EQ(PostazioneDetentore(), s("POSTAZIONE3"));
     SbloccaRecord(&handle, -1);
-    EXPECT_EQ(righe(s("Tipo = 'T' AND Utente = 'LUCIA'")), 1);
+    EXPECT_EQ(righeLockGest(s("Tipo = 'T' AND Utente = 'LUCIA'")), 1);
 }
 
 // A LockGest made before the session's columns gets them at the first lock, and the row is marked.
@@ -227,10 +216,10 @@ TEST_F(BlocchiDiSessione, AnOlderLockTableGetsTheSessionColumns)
     EXPECT_EQ(blocca(s("T"), 7, handle, utente), BloccoPreso);
     EXPECT_TRUE(diario.righe.contains(s("LockGest: aggiunte le colonne Sessione, Postazione")))
         << diario.righe.join(u'\n').toStdString();
-    EXPECT_EQ(righe(s("NumReg = 7 AND Sessione = '%1' AND Postazione = 'T01'").arg(connessione.ContrassegnoSessione(idDb))),
+    EXPECT_EQ(righeLockGest(s("NumReg = 7 AND Sessione = '%1' AND Postazione = 'T01'").arg(connessione.ContrassegnoSessione(idDb))),
               1);
     SbloccaRecord(&handle, -1);
-    EXPECT_EQ(righe(s("1 = 1")), 0);
+    EXPECT_EQ(righeLockGest(), 0);
 }
 
 // The server restarts under this program holding two locks. Until this program makes a new
@@ -242,18 +231,13 @@ protected:
     {
         if (!testkit::SuPostgres())
             GTEST_SKIP() << "solo sul database server (PLIMOR_TEST_MOTORE=pg)";
-        const QString errore = server.avvia();
+        const QString errore = proprio.avvia();
         ASSERT_TRUE(errore.isEmpty()) << errore.toStdString();
-        QString motivo;
-        percorso = testkit::NuovoDatabase(cartella, {s("company.sql")}, &motivo, &server);
-        ASSERT_FALSE(percorso.isEmpty()) << motivo.toStdString();
-        idDb = connessione.ApriDatabase(percorso);
-        ConnessioneDitta::IdDb() = idDb;
-        menu.ImpostaCodiceUtente(s("MARIO"));
-        ggMenuClient = &menu;
+        server = &proprio;
+        BlocchiDiSessione::SetUp();
     }
 
-    testkit::ServerPostgres server;
+    testkit::ServerPostgres proprio;
 };
 
 TEST_F(BlocchiServerRiavviato, TheProgramKeepsWhatNobodyTookAndIsToldWhatItLost)
@@ -262,8 +246,8 @@ TEST_F(BlocchiServerRiavviato, TheProgramKeepsWhatNobodyTookAndIsToldWhatItLost)
     ASSERT_EQ(blocca(s("T"), 60, movimento, utente), BloccoPreso);
     ASSERT_EQ(BloccoFattura::Prendi(2024, 61).esito, BloccoFattura::Esito::Preso);
     const QString prima = connessione.ContrassegnoSessione(idDb);
-    ASSERT_EQ(server.ferma().toStdString(), "");
-    ASSERT_EQ(server.riavvia().toStdString(), "");
+    ASSERT_EQ(proprio.ferma().toStdString(), "");
+    ASSERT_EQ(proprio.riavvia().toStdString(), "");
 
     // Another station, while this program has not met the server again: both rows are free; it
     // takes the invoice.
@@ -286,7 +270,7 @@ TEST_F(BlocchiServerRiavviato, TheProgramKeepsWhatNobodyTookAndIsToldWhatItLost)
 
     const QString dopo = connessione.ContrassegnoSessione(idDb);
     EXPECT_NE(dopo, prima);
-    EXPECT_EQ(righe(s("Tipo = 'T' AND NumReg = 60 AND Sessione = '%1'").arg(dopo)), 1);
+    EXPECT_EQ(righeLockGest(s("Tipo = 'T' AND NumReg = 60 AND Sessione = '%1'").arg(dopo)), 1);
     EXPECT_TRUE(Detiene(movimento));
     EXPECT_FALSE(altra.SessioneFinita(id2, dopo));
     EXPECT_FALSE(BloccoFattura::Detenuto(2024, 61));
@@ -297,8 +281,8 @@ TEST_F(BlocchiServerRiavviato, TheProgramKeepsWhatNobodyTookAndIsToldWhatItLost)
     // Released, each only while it is this program's row.
     BloccoFattura::Rilascia(2024, 61);
     SbloccaRecord(&movimento, -1);
-    EXPECT_EQ(righe(s("1 = 1")), 1);
-    EXPECT_EQ(righe(s("Utente = 'LUCIA'")), 1);
+    EXPECT_EQ(righeLockGest(), 1);
+    EXPECT_EQ(righeLockGest(s("Utente = 'LUCIA'")), 1);
     altra.ChiudiDatabase(id2);
 }
 

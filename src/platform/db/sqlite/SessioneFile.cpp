@@ -49,27 +49,33 @@ struct Processo {
     QString avvio;
 };
 
+Processo leggiProcesso()
+{
+    Processo q;
+    q.macchina = QString::fromLatin1(QSysInfo::machineUniqueId());
+    if (q.macchina.isEmpty())
+        q.macchina = QSysInfo::machineHostName();
+    // Processes of another pid namespace (a container) have ids this one cannot look up.
+    char spazio[128] = {};
+    const ssize_t n = ::readlink("/proc/self/ns/pid", spazio, sizeof spazio - 1);
+    if (n > 0)
+        q.macchina += u'/' + QString::fromLatin1(spazio, int(n));
+    q.macchina.replace(u' ', u'_');
+    q.avvioMacchina = leggiProc(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    if (q.avvioMacchina.isEmpty())
+        q.avvioMacchina = QStringLiteral("-");
+    q.pid = QString::number(::getpid());
+    const std::optional<StatoProcesso> s = statoProcesso(QStringLiteral("self"));
+    q.avvio = s ? s->avvio : QStringLiteral("-");
+    return q;
+}
+
+// Read once a process: a child made by fork reads its own.
 const Processo& questoProcesso()
 {
-    static const Processo p = [] {
-        Processo q;
-        q.macchina = QString::fromLatin1(QSysInfo::machineUniqueId());
-        if (q.macchina.isEmpty())
-            q.macchina = QSysInfo::machineHostName();
-        // Processes of another pid namespace (a container) have ids this one cannot look up.
-        char spazio[128] = {};
-        const ssize_t n = ::readlink("/proc/self/ns/pid", spazio, sizeof spazio - 1);
-        if (n > 0)
-            q.macchina += u'/' + QString::fromLatin1(spazio, int(n));
-        q.macchina.replace(u' ', u'_');
-        q.avvioMacchina = leggiProc(QStringLiteral("/proc/sys/kernel/random/boot_id"));
-        if (q.avvioMacchina.isEmpty())
-            q.avvioMacchina = QStringLiteral("-");
-        q.pid = QString::number(::getpid());
-        const std::optional<StatoProcesso> s = statoProcesso(QStringLiteral("self"));
-        q.avvio = s ? s->avvio : QStringLiteral("-");
-        return q;
-    }();
+    static Processo p = leggiProcesso();
+    if (p.pid != QString::number(::getpid()))
+        p = leggiProcesso();
     return p;
 }
 
@@ -102,7 +108,7 @@ bool ProcessoFinito(const QString& contrassegno)
     const std::optional<StatoProcesso> s = statoProcesso(campi[3]);
     if (!s)
         return false;  // it runs, but its start cannot be read: not provably another
-    return s->stato == u'Z' || s->stato == u'X' || s->avvio != campi[4];
+    return s->stato == u'Z' || s->stato == u'X' || (campi[4] != QLatin1String("-") && s->avvio != campi[4]);
 }
 
 } // namespace db::interno
