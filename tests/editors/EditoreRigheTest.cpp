@@ -322,6 +322,7 @@ TEST(AltraPostazione, TieneLaFattura)
         GTEST_SKIP() << "eseguito solo come processo figlio";
     menu::MenuClientFinto altroUtente;
     altroUtente.ImpostaCodiceUtente(QStringLiteral("LUCIA"));
+    altroUtente.ImpostaNomeTerminale(QStringLiteral("POSTAZIONE2"));
     ggMenuClient = &altroUtente;
     const QString id = ConnessioneDitta::ggConnessioneDb().ApriDatabase(percorso);
     ConnessioneDitta::IdDb() = id;
@@ -364,7 +365,8 @@ TEST_F(Righe, UnAltroProgrammaTieneLaFattura)
                                                  : static_cast<EditoreRighe*>(apri<frmFEPassIva>(tipo));
         });
         ASSERT_NE(e, nullptr);
-        EXPECT_EQ(testi, QStringList{QStringLiteral("La fattura 7/2024 è in uso da LUCIA\r\nAperta in sola lettura")});
+        EXPECT_EQ(testi, QStringList{QStringLiteral(
+                             "La fattura 7/2024 è in uso da LUCIA sul terminale POSTAZIONE2\r\nAperta in sola lettura")});
         EXPECT_EQ(e->oiAbilRW, 0);
         EXPECT_TRUE(e->Caption().endsWith(QStringLiteral(" (sola lettura)")));
         e->Unload();

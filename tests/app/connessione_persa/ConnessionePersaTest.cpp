@@ -416,8 +416,37 @@ TEST_F(ConnessionePersa, TheProgramsEndNamesTheDocumentsStillInUseAndFreesThemOn
     const QString domanda = s("Per l'interruzione della connessione con il server del database restano in uso da PROVA:\r\n"
                               "La fattura (anno: 2017 - Num.: 1)\r\n"
                               "Riprova: quando il server sarà di nuovo raggiungibile, il programma li libera.\r\n"
-                              "Esci: restano in uso finché non vengono sbloccati con l'utility di sblocco.");
+                              "Esci: questo programma li considera già liberi su ogni postazione; gli altri programmi "
+                              "li vedono in uso finché non vengono sbloccati con l'utility di sblocco.");
     EXPECT_EQ(testi, (QStringList{domanda, domanda}));
+    EXPECT_EQ(righeLockGest(), QString());
+}
+
+// The same with "Esci": the program ends with the server still away. Once the server is back the
+// document left in use does not block the next program, on this station or another, that opens it.
+TEST_F(ConnessionePersa, AfterEsciTheDocumentLeftInUseBlocksNoStationOnceTheServerIsBack)
+{
+    scriviFattura(a(), Fattura{});
+    ASSERT_EQ(BloccoFattura::Prendi(2017, 1).esito, BloccoFattura::Esito::Preso);
+    ASSERT_EQ(server.ferma(), QString());
+    BloccoFattura::Rilascia(2017, 1);
+    bool chiuso = false;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(nullptr, 1));  // "Esci"
+        chiuso = Chiusura::ChiudiProgramma();
+    }
+    EXPECT_TRUE(chiuso);
+    ASSERT_EQ(server.riavvia(), QString());
+    EXPECT_EQ(righeLockGest(), s("FX 2017/1"));
+
+    // The next program, by another user on another station, opens the invoice.
+    ConnessioneDitta::IdDb() = ConnessioneDitta::ggConnessioneDb().ApriDatabase(ditta);
+    a().menu.ImpostaCodiceUtente(s("LUCIA"));
+    a().menu.ImpostaNomeTerminale(s("POSTAZIONE2"));
+    const BloccoFattura::Risultato r = BloccoFattura::Prendi(2017, 1);
+    EXPECT_EQ(r.esito, BloccoFattura::Esito::Preso) << BloccoFattura::TestoInUso(s("1"), s("2017"), r).toStdString();
+    BloccoFattura::Rilascia(2017, 1);
     EXPECT_EQ(righeLockGest(), QString());
 }
 

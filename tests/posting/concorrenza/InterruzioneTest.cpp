@@ -1,5 +1,6 @@
 #include "posting/supporto/FatturaProva.h"
 
+#include "common/ComLock.h"
 #include "common/frmMsgCom.h"
 #include "support/FormsKit.h"
 
@@ -94,17 +95,20 @@ TEST(Interruzione, AKilledPostingLeavesNothingAndCanBeDoneAgain)
     interrompi(percorso, "iva");
     AmbientePosting ambiente({}, percorso);
     auto& a = ambiente.azienda;
-    // The dead process's invoice lock stays, as every lock of the suite, until it is removed.
-    EXPECT_EQ(ambiente.contabilizza().errori, s("\r\nLa fattura 1/2017 è in uso da PROVA"));
+    // Only the dead process's invoice lock is left, and it died with the process (on the server a
+    // moment later, once the server ends the killed program's session): the posting takes it over.
     EXPECT_EQ(a.conta(s("LockGest"), s("Tipo = 'FX'")), 1);
-    a.esegui("DELETE FROM LockGest");
-    EXPECT_EQ(a.istantanea() + a.righe(s("FatXmlTest")), prima);
+    const QString blocco = s("== LockGest\n") + a.righe(s("LockGest"));
+    QString dopo = a.istantanea() + a.righe(s("FatXmlTest"));
+    EXPECT_EQ(dopo.replace(blocco, s("== LockGest\n")), prima);
+    ASSERT_TRUE(testkit::attendiFinche([] { return !ComLock::RecordBloccato(2017, 1, s("FX")); }));
     const auto e = ambiente.contabilizza();
     EXPECT_EQ(e.errori, QString());
     EXPECT_EQ(a.conta(s("MovPnTes")), 1);
+    EXPECT_EQ(a.conta(s("LockGest")), 0);
 }
 
-TEST(Interruzione, AKilledTransferLeavesTheRegistrationHeldAndItsLock)
+TEST(Interruzione, AKilledTransferLeavesTheRegistrationHeldAndALockThatDiedWithIt)
 {
     if (!qEnvironmentVariable(VarDatabase).isEmpty())
         GTEST_SKIP();
@@ -126,23 +130,20 @@ TEST(Interruzione, AKilledTransferLeavesTheRegistrationHeldAndItsLock)
     EXPECT_EQ(a.conta(s("LockGest"), s("Tipo = 'T'")), 1);
     EXPECT_EQ(a.conta(s("LockGest"), s("Tipo = 'FX'")), 1);
 
-    // The next transfer finds the dead process's lock and asks (after the silent wait for a
-    // transfer, shortened here).
-    const int attesa = ContFatPas::ImpostaAttesaTrasferimentoMs(50);
-    QString domanda;
-    testkit::RisposteModali risposte;
-    risposte.form([&](forms::Form& f) {
-        domanda = static_cast<frmMsgCom&>(f).LabMessaggio->Caption();
-        testkit::premiPulsante(s("ComEsegui"), 1)(f);  // "Esci"
-    });
+    // The next transfer takes the dead process's lock over, without a question, and moves the
+    // registration.
+    ASSERT_TRUE(testkit::attendiFinche([] { return !ComLock::RecordBloccato(2017, 1, s("T")); }));
+    testkit::RisposteModali nessunaDomanda;
     ContestoContabilizzazione ctx;
     ctx.miAnno = 2017;
     std::int16_t errori = 0, annoPn = 0;
     std::int32_t numRegPn = 0;
     QString dettaglio, messaggi;
-    EXPECT_FALSE(ContFatPas::TrasferisciInPrimaNota(ctx, 1, errori, dettaglio, messaggi, annoPn, numRegPn));
-    ContFatPas::ImpostaAttesaTrasferimentoMs(attesa);
-    EXPECT_TRUE(domanda.startsWith(s("Il Movimento 1 in uso da "))) << domanda.toStdString();
+    EXPECT_TRUE(ContFatPas::TrasferisciInPrimaNota(ctx, 1, errori, dettaglio, messaggi, annoPn, numRegPn));
+    EXPECT_EQ(messaggi, QString());
+    EXPECT_EQ(a.conta(s("MovPnTesFatt")), 0);
+    EXPECT_EQ(a.conta(s("MovPnTes")), 1);
+    EXPECT_EQ(a.conta(s("LockGest"), s("Tipo = 'T'")), 0);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QtEndian>
 #include <arpa/inet.h>
 #include <atomic>
@@ -18,6 +19,7 @@
 #include <libpq-fe.h>
 #include <netinet/in.h>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <utility>
 
@@ -579,6 +581,7 @@ void ConnessionePg::riapri(const QString& sorgente)
     prossimoTentativo_ = 0;
     preparate_.clear();
     perOid_.clear();
+    contrassegno_.clear();  // the lock of the mark went with the old session
     qWarning().noquote() << QStringLiteral("Database: nuova connessione a %1 dopo quella persa").arg(descrizione_);
     if (sessione_.riaperta)
         sessione_.riaperta();
@@ -924,6 +927,62 @@ void ConnessionePg::bloccaRisorsa(const QString& nome, const QString& sorgente)
     esegui(QStringLiteral("SELECT pg_catalog.pg_advisory_xact_lock($1::pg_catalog.int8)"),
            {vb::Variant(QString::number(ChiaveBlocco(nome)))},
            sorgente);
+}
+
+namespace {
+
+// The two keys of a session's mark, "PG <a> <b>"; nothing for any other text.
+std::optional<std::pair<qint32, qint32>> chiaviContrassegno(const QString& contrassegno)
+{
+    const QStringList campi = contrassegno.split(u' ');
+    if (campi.size() != 3 || campi[0] != QLatin1String("PG"))
+        return std::nullopt;
+    bool a = false, b = false;
+    const qint32 primo = campi[1].toInt(&a);
+    const qint32 secondo = campi[2].toInt(&b);
+    if (!a || !b)
+        return std::nullopt;
+    return std::pair{primo, secondo};
+}
+
+} // namespace
+
+QString ConnessionePg::contrassegno(const QString& sorgente)
+{
+    // A session the server closed is replaced first: the mark answered is the one of the session
+    // that the next statement uses.
+    controllaAperta(sorgente);
+    // The two-key advisory locks, apart from the one-key space of the named locks (bloccaRisorsa).
+    for (int tentativo = 0; contrassegno_.isEmpty(); ++tentativo) {
+        if (tentativo == 8)  // 64 random bits already held eight times: not chance
+            throw vb::ErroreVb(errore::Generico, QStringLiteral("Impossibile contrassegnare la sessione del database."),
+                               sorgente, descrizione_);
+        const quint64 k = QRandomGenerator::system()->generate64();
+        const qint32 a = qint32(quint32(k >> 32));
+        const qint32 b = qint32(quint32(k));
+        const Risultato r = esegui(
+            QStringLiteral("SELECT pg_catalog.pg_try_advisory_lock($1::pg_catalog.int4, $2::pg_catalog.int4)"),
+            {vb::Variant(QString::number(a)), vb::Variant(QString::number(b))}, sorgente);
+        if (!r.righe.isEmpty() && r.righe[0].value(0).toBool())
+            contrassegno_ = QStringLiteral("PG %1 %2").arg(a).arg(b);
+    }
+    return contrassegno_;
+}
+
+bool ConnessionePg::sessioneFinita(const QString& contrassegno, const QString& sorgente)
+{
+    const auto chiavi = chiaviContrassegno(contrassegno);
+    if (!chiavi)
+        return false;
+    controllaAperta(sorgente);
+    if (contrassegno == contrassegno_)
+        return false;  // this session's own, which its lock would not refuse
+    // Taken for the statement (or the open transaction) only: a lock nobody holds proves the
+    // session gone, and no session ever takes an ended one's keys again.
+    const Risultato r = esegui(
+        QStringLiteral("SELECT pg_catalog.pg_try_advisory_xact_lock($1::pg_catalog.int4, $2::pg_catalog.int4)"),
+        {vb::Variant(QString::number(chiavi->first)), vb::Variant(QString::number(chiavi->second))}, sorgente);
+    return !r.righe.isEmpty() && r.righe[0].value(0).toBool();
 }
 
 } // namespace db::interno

@@ -147,6 +147,14 @@ public:
     // The named transaction lock (see ChiaveBlocco); the transaction must be open.
     void bloccaRisorsa(const QString& nome, const QString& sorgente);
 
+    // The mark of this session (ConnessioneDb::ContrassegnoSessione): "PG <a> <b>", the two keys of
+    // the session-level advisory lock that the session takes when first asked and holds while it
+    // lives. A session that replaces a lost one takes a mark of its own.
+    QString contrassegno(const QString& sorgente);
+    // True when `contrassegno` is another session's mark and no session holds its lock any longer
+    // (ConnessioneDb::SessioneFinita).
+    bool sessioneFinita(const QString& contrassegno, const QString& sorgente);
+
 private:
     friend std::unique_ptr<ConnessioneConteggio> ConnessioneConteggioServer(const ParametriPg& parametri);
     ConnessionePg(pg_conn* c, QString descrizione, ParametriPg parametri)
@@ -185,6 +193,7 @@ private:
     QHash<QByteArray, QByteArray> preparate_;  // prepared statement by text
     quint64 prossimaPreparata_ = 0;
     std::function<void()> alCambioSchema_;
+    QString contrassegno_;  // of this session; empty until asked
 };
 
 } // namespace db::interno
