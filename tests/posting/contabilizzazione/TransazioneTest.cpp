@@ -151,7 +151,10 @@ TEST(Trasferimento, ARegistrationInUseIsPostedOnceFreed)
     auto& a = ambiente.azienda;
     scriviFattura(a, Fattura{});
     a.esegui("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato) VALUES ('T', 2017, 1, 'LUIGI', '0')");
-    EXPECT_EQ(ambiente.contabilizza().esito, EsitoContabilizzazione::Annullata);
+    {
+        testkit::RisposteModali nessunaDomanda;
+        EXPECT_EQ(ambiente.contabilizza().esito, EsitoContabilizzazione::Annullata);
+    }
     EXPECT_EQ(ambiente.seguiti->chiamate, QStringList{s("Pagamenti")});
     a.esegui("DELETE FROM LockGest");
     const auto e = ambiente.contabilizza();
