@@ -147,8 +147,7 @@ TEST(Interruzione, AKilledPostingTakesNoProtocolAndLeavesNothing)
 
 // Two stations: the first is killed in the middle of its batch, inside the third invoice's
 // posting; the second then runs the batch. The register has no gap and every posted invoice its
-// due dates. (The killed station's own invoice lock may still keep the third from the second
-// station while lock rows outlive their session.)
+// due dates, and the third is then posted by the second station, whole.
 TEST(Interruzione, AStationKilledInItsBatchLeavesTheOtherNoGap)
 {
     if (!qEnvironmentVariable(VarDatabase).isEmpty())
@@ -175,6 +174,14 @@ TEST(Interruzione, AStationKilledInItsBatchLeavesTheOtherNoGap)
     ContFatPas::ContabilizzaLotto(o, avanzamento);
     EXPECT_EQ(registroSenzaSalti(a), QString());
     EXPECT_EQ(a.conta(s("FatXmlTest"), s("Contabilizzato = 'S' and XmlNumRif <> 3")), 4);
+
+    // The dead station's lock row of the third, while lock rows outlive their session, is the only
+    // thing that may have kept it back: nothing of its posting is left to finish or refuse.
+    a.esegui("DELETE FROM LockGest WHERE Tipo = 'FX'");
+    ContFatPas::ContabilizzaLotto(o, avanzamento);
+    EXPECT_EQ(a.conta(s("FatXmlTest"), s("Contabilizzato = 'S'")), 5);
+    EXPECT_EQ(registroSenzaSalti(a), QString());
+    EXPECT_EQ(a.conta(s("LockGest")), 0);
 }
 
 } // namespace
