@@ -29,6 +29,15 @@ QString testi::Errore(long numero, const QString& descrizione)
     return QStringLiteral("Errore(%1): %2").arg(numero).arg(descrizione);
 }
 
+QString testi::SalvataggioRifiutato(long numero, const QString& descrizione)
+{
+    switch (numero) {
+    case db::errore::CambiatoDaAltri: return RecordCambiato();
+    case db::errore::RecordCancellato: return RecordEliminato();
+    default: return Errore(numero, descrizione);
+    }
+}
+
 int ChiediSalvare()
 {
     return Messaggio(testi::SalvareModifiche(), forms::vbYesNoCancel | forms::vbQuestion);

@@ -131,7 +131,10 @@ private:
     bool comando(const QString& chiave);  // false: not an engine key
     bool lascia();                        // leaves the record: false = stay
     bool ricerca();
-    bool salva();
+    // `unire`: a record another writer changed in columns the user did not type is read again
+    // and saved once more (rileggiNonDigitati).
+    bool salva(bool unire = true);
+    bool rileggiNonDigitati();
     void cancella();
     void annulla();
     void nuovoRecord(bool duplica);
@@ -140,6 +143,7 @@ private:
     void lista();
     void versoLista(bool avanti);
     bool mostraCorrente();
+    QString selezioneRecord(const QVector<vb::Variant>& chiave) const;
     bool apriPerChiave(const QVector<vb::Variant>& chiave);
     void cambiaStato(std::int16_t nuovo);
     void aggiornaBarra();
