@@ -31,11 +31,8 @@ QString testi::Errore(long numero, const QString& descrizione)
 
 QString testi::SalvataggioRifiutato(long numero, const QString& descrizione)
 {
-    switch (numero) {
-    case db::errore::CambiatoDaAltri: return RecordCambiato();
-    case db::errore::RecordCancellato: return RecordEliminato();
-    default: return Errore(numero, descrizione);
-    }
+    const QString dopoLettura = db::errore::DescrizioneDopoLettura(numero);
+    return dopoLettura.isEmpty() ? Errore(numero, descrizione) : dopoLettura;
 }
 
 int ChiediSalvare()

@@ -28,8 +28,8 @@ inline QString ValoreNonValido(const QString& descrizione) { return vb::testi::V
 inline QString CampoObbligatorio(const QString& descrizione) { return QStringLiteral("Campo obbligatorio: ") + descrizione; }
 inline QString NessunRecord() { return QStringLiteral("Nessun record trovato"); }
 inline QString ChiaveEsistente() { return QStringLiteral("Esiste già un record con questa chiave"); }
-inline QString RecordCambiato() { return db::errore::DescrizioneCambiatoDopoLettura(); }
-inline QString RecordEliminato() { return db::errore::DescrizioneEliminatoDopoLettura(); }
+inline QString RecordCambiato() { return db::errore::DescrizioneDopoLettura(db::errore::CambiatoDaAltri); }
+inline QString RecordEliminato() { return db::errore::DescrizioneDopoLettura(db::errore::RecordCancellato); }
 inline QString TestoNonTrovato() { return QStringLiteral("Testo non trovato"); }
 // The answer of a command that one of the form's grids stopped (a cell refused, a row it kept
 // waiting that could not be written): the grid itself told why.

@@ -168,10 +168,8 @@ bool RecordsetModel::submit()
         scrivi(riga, sospesi_.value(riga));
     } catch (const vb::ErroreVb& e) {
         rifiutate_.insert(riga);
-        const long n = e.numero();
-        emit ErroreDati(n, n == errore::CambiatoDaAltri     ? errore::DescrizioneCambiatoDopoLettura()
-                           : n == errore::RecordCancellato ? errore::DescrizioneEliminatoDopoLettura()
-                                                           : e.descrizione());
+        const QString dopoLettura = errore::DescrizioneDopoLettura(e.numero());
+        emit ErroreDati(e.numero(), dopoLettura.isEmpty() ? e.descrizione() : dopoLettura);
         return false;
     }
     sospesi_.remove(riga);

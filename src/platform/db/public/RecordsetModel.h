@@ -20,9 +20,9 @@ class Recordset;
 // The DAO recordset of a handle, as a table model that a data grid binds to. It shares the
 // handle's rows and current row: moving here moves AccessoDati's current row too. How edits
 // through setData reach the database is the model's Scrittura: at once, or waiting (shown by the
-// model) until they are written or dropped (revert()). A write the database refuses keeps the
-// edits waiting, so what was typed stays on screen; 3197 and 3167 are told in the forms' words
-// (db::errore::DescrizioneCambiatoDopoLettura); revert() then reads the refused rows again.
+// model) until they are written or dropped (revert()). Waiting edits whose write the database
+// refuses keep waiting, so what was typed stays on screen; 3197 and 3167 are told in the forms'
+// words (db::errore::DescrizioneDopoLettura), and revert() reads the refused rows again.
 // After ChiudiRecordset the model is empty and every member raises 3420. Before its rows are
 // read again (RieseguiQuery) or dropped (ChiudiRecordset), as before a data control takes
 // another recordset, the views bound to it leave what the user is editing (LasciaViste); one
@@ -67,9 +67,9 @@ public:
         // it when the user leaves the row); an edit of another row writes the waiting one first.
         PerRiga,
         // The edits of any rows wait for the model's owner, which writes them in its own
-        // transaction (ScriviInSospeso) or drops them: leaving a row writes nothing, and the
-        // rows cannot be read again or dropped while some wait (LasciaViste refuses, silently).
-        // A line's sub-grid so waits for its line.
+        // transaction (ScriviInSospeso) or drops them: leaving a row writes nothing, and a bound
+        // grid keeps the rows from being read again or dropped while some wait (LasciaViste
+        // answers false, and nobody is told). A line's sub-grid so waits for its line.
         DelProprietario,
     };
     void setScrittura(Scrittura s) { scrittura_ = s; }
@@ -78,7 +78,7 @@ public:
     int RigaInSospeso() const { return sospesi_.isEmpty() ? -1 : sospesi_.firstKey(); }
     // The views bound to the model leave what the user is editing in them (a grid's open cell,
     // the row it keeps waiting) before its rows are replaced, read again or dropped: false when
-    // one refused (it told the user why), or when rows wait for the owner.
+    // one refused (it told the user why, unless rows wait for the owner).
     bool LasciaViste();
     // Writes the waiting row (PerRiga); false, with ErroreDati and the row still waiting, when the
     // database refuses it. True and nothing written for rows waiting for their owner.
