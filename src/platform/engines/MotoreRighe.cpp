@@ -497,8 +497,7 @@ QString MotoreRighe::salva(bool mostra)
                 annullaAltreGriglie();
                 ad_.RieseguiQuery(h_);
                 vaiA(posPrima);
-            } catch (...) {
-                MostraErrore(DaEccezione(std::current_exception()));
+            } catch (...) {  // the row set is read again at the next move; the deletion is what is told
             }
             return mostraMessaggio(messaggio);
         }

@@ -726,17 +726,18 @@ bool MotoreScheda::salva(bool unire)
         const bool cambiato = errore.numero == db::errore::CambiatoDaAltri;
         if (stato_ == 1 && cambiato && unire && rileggiNonDigitati())
             return salva(false);
+        const bool eliminato = errore.numero == db::errore::RecordCancellato;
+        // A record another station changed stays as it was read, not read again unseen: each save
+        // is refused until the user reads it again (Annulla). Read first: a failure of the read
+        // (the server lost) is then the one error the command reports.
+        if (stato_ == 1 && !cambiato && !eliminato)
+            apriPerChiave(chiaveMostrata());
         Messaggio(chiaveDoppia(errore.numero) || errore.descrizione == testi::ChiaveEsistente()
                       ? testi::ChiaveEsistente()
                       : testi::SalvataggioRifiutato(errore.numero, errore.descrizione));
-        if (stato_ == 1 && errore.numero == db::errore::RecordCancellato) {
-            // Nothing left to save it into: the card goes back to the search, on its key.
+        // Nothing left to save it into: the card goes back to the search, on its key.
+        if (stato_ == 1 && eliminato)
             tornaARicerca(false, false);
-        } else if (stato_ == 1 && !cambiato) {
-            // A record another station changed stays as it was read, not read again unseen: each
-            // save is refused until the user reads it again (Annulla).
-            apriPerChiave(chiaveMostrata());
-        }
         return false;
     }
     livello.Chiudi(true);

@@ -38,7 +38,8 @@ class RichiamiScheda;
 // unless the user typed in none of the boxes whose columns changed (another form of the program
 // marked it posted): then the record is read again under what was typed and saved, without a
 // word. A record deleted after it was read (3167) is told once (testi::RecordEliminato) and the
-// card goes back to the search, so its close asks nothing more.
+// card goes back to the search, so its close asks nothing more. Any other refusal reads the
+// record again before it is told, so a failed read is the one error told.
 //
 // Errors raised by the set-up: 3265 unknown column, 438 a card or list lacking its callback
 // interface, 35601 unknown field name, 5 invalid argument. EseguiComando lets no error out: it
