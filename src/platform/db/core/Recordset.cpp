@@ -583,6 +583,38 @@ vb::Variant Recordset::valoreRiga(int riga, int i) const
     return righe_[riga].valori.value(i, vb::Variant::Null());
 }
 
+QVector<vb::Variant> Recordset::valoriRiga(long riga) const
+{
+    if (suRichiesta_ || riga < 0 || riga >= righe_.size() || !completa(riga))
+        return {};
+    return righe_[riga].valori;
+}
+
+void Recordset::ripristinaRiga(long riga, const QVector<vb::Variant>& valori)
+{
+    if (suRichiesta_ || riga < 0 || riga >= righe_.size() || valori.size() != colonne_.size())
+        return;
+    righe_[riga].valori = valori;
+    righe_[riga].soloChiave = false;
+    righe_[riga].scrittaIn = 0;
+    notificaRiga(int(riga));
+}
+
+void Recordset::rileggiRiga(long riga)
+{
+    QVector<vb::Variant> valori = valoriRiga(riga);
+    if (valori.isEmpty())
+        return;
+    for (int b = 0; b < tabelle_.size(); ++b) {
+        const TabellaBase& t = std::as_const(tabelle_)[b];
+        if (t.chiave.isEmpty() || std::any_of(t.chiave.cbegin(), t.chiave.cend(), [&](int k) { return valori[k].IsNull(); }))
+            continue;
+        if (!rileggi(valori, b))
+            return;
+    }
+    ripristinaRiga(riga, valori);
+}
+
 bool Recordset::completa(long riga) const
 {
     Riga& r = righe_[riga];

@@ -46,6 +46,24 @@ inline QString DescrizioneConnessionePersa()
                           "l'operazione.");
 }
 
+// What the forms tell the user when the row being saved was changed (3197) or deleted (3167)
+// after it was read, the record cards, the line editors and the grids alike; "" for any other
+// number. Where the text says so, the form keeps what was typed on screen and reads the row
+// again with "Annulla".
+inline QString DescrizioneDopoLettura(long numero)
+{
+    switch (numero) {
+    case CambiatoDaAltri:
+        return QStringLiteral("Il record è stato modificato da un'altra postazione dopo che è stato letto: le modifiche "
+                              "non sono state salvate. I dati digitati restano a video; con Annulla si rilegge il record.");
+    case RecordCancellato:
+        return QStringLiteral("Il record è stato eliminato da un'altra postazione o da un'altra finestra dopo che è "
+                              "stato letto: le modifiche non sono state salvate.");
+    default:
+        return {};
+    }
+}
+
 // A duplicate key on either engine: 3022 on the file, 3146 from the server (as through
 // ODBC, where 3146 may also stand for another refusal, so retries on it stay bounded).
 constexpr bool ChiaveDoppia(long numero) { return numero == ChiaveDuplicata || numero == ChiamataOdbc; }
