@@ -161,6 +161,12 @@ pg_result* risultatoIntero(pg_conn* c, AttesaRisposta& attesa, bool inviato)
     return esito ? esito : PQmakeEmptyPGresult(c, PGRES_FATAL_ERROR);
 }
 
+// A text with no parameters (BEGIN, COMMIT, a savepoint's ...), as PQexec runs it.
+pg_result* eseguiTesto(pg_conn* c, AttesaRisposta& attesa, const char* testo)
+{
+    return risultatoIntero(c, attesa, PQsendQuery(c, testo) != 0);
+}
+
 } // namespace
 
 bool NomeServer(const QString& nome)
@@ -787,9 +793,7 @@ pg_result* ConnessionePg::inviaInSavepoint(const QString& sql, const QVector<vb:
     if (riuscito(esito) && nuova)
         preparate_.insert(testo, nome);
     if (!riuscito(esito) && PQstatus(c_) == CONNECTION_OK && PQtransactionStatus(c_) == PQTRANS_INERROR)
-        PQclear(risultatoIntero(
-            c_, attesa,
-            PQsendQuery(c_, "ROLLBACK TO SAVEPOINT plimor_istruzione; RELEASE SAVEPOINT plimor_istruzione") != 0));
+        PQclear(eseguiTesto(c_, attesa, "ROLLBACK TO SAVEPOINT plimor_istruzione; RELEASE SAVEPOINT plimor_istruzione"));
     return esito;
 }
 
@@ -797,7 +801,7 @@ void ConnessionePg::comando(const QString& sql, const QString& sorgente)
 {
     controllaAperta(sorgente);
     AttesaRisposta attesa(limite_);
-    pg_result* r = risultatoIntero(c_, attesa, PQsendQuery(c_, sql.toUtf8().constData()) != 0);
+    pg_result* r = eseguiTesto(c_, attesa, sql.toUtf8().constData());
     if (!riuscito(r))
         solleva(r, sorgente);
     PQclear(r);
@@ -960,7 +964,7 @@ void ConnessionePg::schemaCambiato()
     if (!preparate_.isEmpty() && !persa_) {
         AttesaRisposta attesa(limite_);
         for (const QByteArray& nome : std::as_const(preparate_))
-            PQclear(risultatoIntero(c_, attesa, PQsendQuery(c_, ("DEALLOCATE " + nome).constData()) != 0));
+            PQclear(eseguiTesto(c_, attesa, ("DEALLOCATE " + nome).constData()));
         preparate_.clear();
     }
 }

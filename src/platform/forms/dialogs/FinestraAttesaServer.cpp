@@ -82,55 +82,56 @@ FinestraAttesaServer::~FinestraAttesaServer()
 {
     if (!finestra_)
         return;
-    QCoreApplication::instance()->removeEventFilter(filtro_);
-    delete filtro_;
-    Modali::istanza().esce(finestra_);
-    delete finestra_;
+    QCoreApplication::instance()->removeEventFilter(filtro_.get());
+    filtro_.reset();
+    Modali::istanza().esce(finestra_.get());
+}
+
+void FinestraAttesaServer::mostra()
+{
+    finestra_ = std::make_unique<Finestra>();
+    finestra_->setObjectName(QStringLiteral("AttesaServer"));
+    finestra_->setWindowTitle(App::Title());
+    // "Ancora": a server that waits for another station's lock answers late, but answers.
+    auto* testo = new QLabel(QStringLiteral("Il server del database non risponde ancora.\n"
+                                            "Il programma continua ad attendere e prosegue da solo appena arriva "
+                                            "la risposta.\n\n"
+                                            "Con \"Interrompi\" smette di attendere: l'operazione in corso non viene "
+                                            "completata e le sue modifiche non vengono salvate."));
+    testo->setTextFormat(Qt::PlainText);
+    testo->setWordWrap(true);
+    auto* interrompi = new QPushButton(QStringLiteral("Interrompi"));
+    interrompi->setObjectName(QStringLiteral("interrompi"));
+    // Enter typed for the window below must not stop the wait.
+    interrompi->setAutoDefault(false);
+    QObject::connect(interrompi, &QPushButton::clicked, finestra_.get(), [this] {
+        interrotta_ = true;
+        if (ciclo_)
+            ciclo_->quit();
+    });
+    auto* pulsanti = new QHBoxLayout;
+    pulsanti->addStretch();
+    pulsanti->addWidget(interrompi);
+    auto* pila = new QVBoxLayout(finestra_.get());
+    pila->addWidget(testo);
+    pila->addLayout(pulsanti);
+    finestra_->setMinimumWidth(420);
+    finestra_->adjustSize();
+    if (const Form* sotto = Screen::ActiveForm(); sotto && sotto->Visible())
+        finestra_->move(sotto->finestra()->frameGeometry().center() - finestra_->rect().center());
+    finestra_->setWindowModality(Qt::ApplicationModal);
+    filtro_ = std::make_unique<Filtro>();
+    QCoreApplication::instance()->installEventFilter(filtro_.get());
+    Modali::istanza().entra(finestra_.get(), nullptr);
+    finestra_->show();
 }
 
 bool FinestraAttesaServer::attendi(int socket, bool scrittura)
 {
     if (interrotta_)
         return false;
-    if (!finestra_) {
-        finestra_ = new Finestra;
-        finestra_->setObjectName(QStringLiteral("AttesaServer"));
-        finestra_->setWindowTitle(App::Title());
-        // "Ancora": a server that waits for another station's lock answers late, but answers.
-        auto* testo = new QLabel(QStringLiteral("Il server del database non risponde ancora.\n"
-                                                "Il programma continua ad attendere e prosegue da solo appena arriva "
-                                                "la risposta.\n\n"
-                                                "Con \"Interrompi\" smette di attendere: l'operazione in corso non viene "
-                                                "completata e le sue modifiche non vengono salvate."));
-        testo->setTextFormat(Qt::PlainText);
-        testo->setWordWrap(true);
-        auto* interrompi = new QPushButton(QStringLiteral("Interrompi"));
-        interrompi->setObjectName(QStringLiteral("interrompi"));
-        // Enter typed for the window below must not stop the wait.
-        interrompi->setAutoDefault(false);
-        QObject::connect(interrompi, &QPushButton::clicked, finestra_, [this] {
-            interrotta_ = true;
-            if (ciclo_)
-                ciclo_->quit();
-        });
-        auto* pulsanti = new QHBoxLayout;
-        pulsanti->addStretch();
-        pulsanti->addWidget(interrompi);
-        auto* pila = new QVBoxLayout(finestra_);
-        pila->addWidget(testo);
-        pila->addLayout(pulsanti);
-        finestra_->setMinimumWidth(420);
-        finestra_->adjustSize();
-        if (const Form* sotto = Screen::ActiveForm(); sotto && sotto->Visible()) {
-            const QRect r = sotto->finestra()->frameGeometry();
-            finestra_->move(r.center() - finestra_->rect().center());
-        }
-        finestra_->setWindowModality(Qt::ApplicationModal);
-        filtro_ = new Filtro;
-        QCoreApplication::instance()->installEventFilter(filtro_);
-        Modali::istanza().entra(finestra_, nullptr);
-        finestra_->show();
-    }
+    if (!finestra_)
+        mostra();
     QEventLoop ciclo;
     QSocketNotifier lettura(socket, QSocketNotifier::Read);
     QObject::connect(&lettura, &QSocketNotifier::activated, &ciclo, &QEventLoop::quit);

@@ -2,7 +2,7 @@
 
 #include "platform/db/public/AttesaServer.h"
 
-#include <QPointer>
+#include <memory>
 
 class QDialog;
 class QEventLoop;
@@ -28,8 +28,10 @@ public:
 
 private:
     class Filtro;
-    QPointer<QDialog> finestra_;
-    Filtro* filtro_ = nullptr;
+    void mostra();
+
+    std::unique_ptr<QDialog> finestra_;
+    std::unique_ptr<Filtro> filtro_;
     QEventLoop* ciclo_ = nullptr;
     bool interrotta_ = false;
 };
