@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QtTest/qtestspontaneevent.h>
 #include <condition_variable>
@@ -69,6 +70,8 @@ TEST(FinestraAttesaServer, LaFinestraRispondeEIlServerCheRispondeLaChiude)
     ModuloProva f;
     testkit::mostra(f);
     testkit::Dipinture dipinture(*f.finestra());
+    QPointer<ModuloProva> altra = new ModuloProva;
+    altra->Show();
     Risposta risposta;
     QString testo;
     {
@@ -87,6 +90,8 @@ TEST(FinestraAttesaServer, LaFinestraRispondeEIlServerCheRispondeLaChiude)
             f.timVarie->setInterval(10);
             f.timVarie->setEnabled(true);
             f.finestra()->update();
+            // A form unloaded by code meanwhile is released only once the wait is over.
+            altra->Unload();
         });
         const int dipintePrima = dipinture.quante();
         // The server answers once the wait has let the form's timer and paint run.
@@ -96,6 +101,7 @@ TEST(FinestraAttesaServer, LaFinestraRispondeEIlServerCheRispondeLaChiude)
         EXPECT_TRUE(quando.eseguita());
         EXPECT_TRUE(f.Caricata());
         EXPECT_TRUE(f.Visible());
+        EXPECT_TRUE(altra && !altra->Caricata());
         // The window stays until the statement that waits ends.
         EXPECT_TRUE(testkit::attesaServerVisibile());
     }
@@ -103,6 +109,9 @@ TEST(FinestraAttesaServer, LaFinestraRispondeEIlServerCheRispondeLaChiude)
     EXPECT_TRUE(testo.startsWith(s("Il server del database non risponde ancora.\nIl programma continua ad attendere")))
         << testo.toStdString();
     EXPECT_EQ(f.registro.count(s("timVarie_Timer")), 1);
+    // Back in the event loop (the test waits from outside any loop).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(altra);
 }
 
 TEST(FinestraAttesaServer, InterrompiSmetteDiAttendere)

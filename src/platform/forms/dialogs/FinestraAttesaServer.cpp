@@ -3,6 +3,7 @@
 #include "platform/forms/runtime/Applicazione.h"
 #include "platform/forms/runtime/Form.h"
 #include "platform/forms/runtime/Modali.h"
+#include "platform/forms/runtime/Trappola.h"
 
 #include <QApplication>
 #include <QBackingStore>
@@ -140,6 +141,10 @@ bool FinestraAttesaServer::attendi(int socket, bool scrittura)
         invio.emplace(socket, QSocketNotifier::Write);
         QObject::connect(&*invio, &QSocketNotifier::activated, &ciclo, &QEventLoop::quit);
     }
+    // The wait counts as a handler on the stack, even where the statement runs outside one (a
+    // list's paint): a form unloaded meanwhile is released, and the program's close tried, only
+    // once the statement has its answer.
+    const interno::GestoreInCorso inCorso;
     ciclo_ = &ciclo;
     ciclo.exec();
     ciclo_ = nullptr;
