@@ -12,8 +12,11 @@
 #include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace testkit {
@@ -170,6 +173,57 @@ QString ServerPostgres::riavvia()
     avviato_ = true;
     db::interno::AvanzaOrologioRiapertura(db::interno::ConnessionePg::PausaMassima);
     return {};
+}
+
+QList<qint64> ServerPostgres::processi() const
+{
+    if (!avviato_)
+        return {};
+    QFile pidFile(dati() + QStringLiteral("/postmaster.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return {};
+    const qint64 principale = pidFile.readLine().trimmed().toLongLong();
+    if (principale <= 0)
+        return {};
+    QList<qint64> pid{principale};
+    // Its children: the fourth field of /proc/<pid>/stat, after the name in parentheses.
+    for (const QString& voce : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(voce));
+        if (voce.toLongLong() <= 0 || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray riga = stat.readAll();
+        const QList<QByteArray> campi = riga.mid(riga.lastIndexOf(')') + 2).split(' ');
+        if (campi.size() > 1 && campi[1].toLongLong() == principale)
+            pid << voce.toLongLong();
+    }
+    return pid;
+}
+
+ProcessiSospesi::ProcessiSospesi(QList<qint64> pid) : pid_(std::move(pid))
+{
+    if (pid_.isEmpty())
+        errore_ = QStringLiteral("nessun processo da fermare");
+    for (const qint64 p : std::as_const(pid_))
+        if (::kill(pid_t(p), SIGSTOP) != 0)
+            errore_ = QStringLiteral("SIGSTOP a %1: %2").arg(p).arg(QString::fromLocal8Bit(strerror(errno)));
+    // Stopped for certain before the test's next statement reaches them: state T in /proc.
+    const auto fermo = [](qint64 p) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(p));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;  // gone
+        const QByteArray riga = stat.readAll();
+        return riga.mid(riga.lastIndexOf(')') + 2, 1) == "T";
+    };
+    for (const qint64 p : std::as_const(pid_))
+        if (errore_.isEmpty() && !attendiFinche([&] { return fermo(p); }))
+            errore_ = QStringLiteral("il processo %1 non risulta fermo").arg(p);
+}
+
+void ProcessiSospesi::riprendi()
+{
+    for (const qint64 p : std::as_const(pid_))
+        ::kill(pid_t(p), SIGCONT);
+    pid_.clear();
 }
 
 QString ServerPostgres::ferma(bool immediato)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -34,6 +35,8 @@ public:
     // connection that lost its session tries it at once: the pause after failed attempts is over.
     QString ferma(bool immediato = false);
     QString riavvia();
+    // The processes of a server started here, its main process first; empty otherwise.
+    QList<qint64> processi() const;
 
     // Runs psql on a database with the arguments after the connection ones; false on any
     // error, with psql's output in `uscita`.
@@ -64,6 +67,24 @@ private:
     QString psql_;
     bool comeRoot_ = false;
     bool avviato_ = false;
+};
+
+// Processes stopped (SIGSTOP) as a server that hangs is, from construction until riprendi() or
+// the end of the object: they always go on (SIGCONT), a failing test's too. Each is stopped once
+// the constructor returns.
+class ProcessiSospesi {
+public:
+    explicit ProcessiSospesi(QList<qint64> pid);
+    ~ProcessiSospesi() { riprendi(); }
+    ProcessiSospesi(const ProcessiSospesi&) = delete;
+    ProcessiSospesi& operator=(const ProcessiSospesi&) = delete;
+    void riprendi();
+    // Why they could not all be stopped; empty once they are.
+    const QString& errore() const { return errore_; }
+
+private:
+    QList<qint64> pid_;
+    QString errore_;
 };
 
 // The engine of the databases that tests create: PostgreSQL when PLIMOR_TEST_MOTORE is

@@ -9,6 +9,7 @@
 #include "platform/db/public/ErroriDb.h"
 #include "platform/engines/Messaggi.h"
 #include "platform/forms/runtime/Applicazione.h"
+#include "platform/forms/runtime/Modali.h"
 #include "platform/help/AiutoDecod.h"
 #include "posting_followups/EntratePosting.h"
 #include "posting_followups/SeguitiFatturePassive.h"
@@ -31,9 +32,11 @@
 #include "support/SchedaFattura.h"
 #include "support/ServerPostgres.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTimer>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -443,6 +446,140 @@ TEST_F(ConnessionePersa, LaListaLoDiceUnaVoltaERileggeLeRigheAlRitorno)
     for (int r = vista->rowAt(0); r <= ultima; ++r)
         EXPECT_EQ(righe->data(righe->index(r, 1)).toString(), QString::number(r + 1)) << "row " << r;
     EXPECT_EQ(messaggiMotore.size(), 1);
+}
+
+// The server of the company hangs (the program's session stopped, as a server that does not
+// answer): the user sees within seconds that it does not answer, the program's windows go on
+// living, and either the server answers (the wait goes by itself and the action ends as if nothing
+// happened) or the user stops waiting (the program as after a lost connection). While the server
+// answers in time nothing shows.
+class ServerCheNonRisponde : public ConnessionePersa {
+protected:
+    void SetUp() override
+    {
+        ConnessionePersa::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        QObject::connect(&forms::Modali::istanza(), &forms::Modali::aperta, &contesto, [this](QWidget* w) {
+            attese += w->objectName() == s("AttesaServer");
+        });
+        QObject::connect(&battito, &QTimer::timeout, [this] { ++battiti; });
+        battito.start(20);
+    }
+
+    long sessione() { return a().valore("Select pg_backend_pid() as v").toLong(); }
+
+    // The user acts once the wait has let the program's window live: a timer fired and the window
+    // below repainted.
+    std::function<void(QWidget&)> quandoLaFinestraVive(forms::Form& sotto, testkit::Dipinture& dipinture,
+                                                     std::function<void(QWidget&)> azione)
+    {
+        return [this, &sotto, &dipinture, azione](QWidget& w) {
+            testoAttesa = w.findChild<QLabel*>()->text();
+            const int battitiPrima = battiti;
+            const int dipintePrima = dipinture.quante();
+            sotto.finestra()->update();
+            utente.emplace([this, &dipinture, battitiPrima, dipintePrima] {
+                return battiti > battitiPrima && dipinture.quante() > dipintePrima;
+            }, [azione, &w] { azione(w); });
+        };
+    }
+
+    QObject contesto;
+    QTimer battito;
+    int battiti = 0;
+    int attese = 0;
+    QString testoAttesa;
+    std::optional<testkit::Quando> utente;
+};
+
+TEST_F(ServerCheNonRisponde, LaListaMostraLAttesaEProsegueQuandoIlServerRisponde)
+{
+    a().esegui(s("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero, DGD_Data, GruppoFor, MastroFor, "
+                 "ContoFor) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                 "SELECT 2017, i, 'f' || i || '.xml', 'N' || i, '2017-03-01', '40', '01', '0001' FROM n"));
+    QPointer<frmFEPassTest> scheda = testkit::ApriForm<frmFEPassTest>(s("frmFEPassTest"));
+    ASSERT_TRUE(scheda);
+    scheda->ButtonComando(s("Lista"));
+    testkit::eseguiEventi();
+    frmFEPassTestLis* lista = testkit::formVisibile<frmFEPassTestLis>();
+    ASSERT_TRUE(lista);
+    lista->ButtonComando(s("Ricerca"));
+    db::RecordsetModel* righe = lista->Motore()->LeggiRecordset();
+    ASSERT_TRUE(righe);
+    ASSERT_TRUE(testkit::attendiFinche([&] { return righe->rowCount() == 3000; }));
+    auto* vista = qobject_cast<QTableView*>(lista->dbgRiga->widget());
+    ASSERT_TRUE(vista);
+    EXPECT_EQ(attese, 0) << "a server that answers in time shows nothing";
+
+    const long prima = sessione();
+    testkit::ProcessiSospesi fermo({prima});
+    ASSERT_EQ(fermo.errore(), QString());
+    testkit::Dipinture dipinture(*scheda->finestra());
+    {
+        testkit::RisposteModali risposte;
+        risposte.attesaServer(quandoLaFinestraVive(*scheda, dipinture, [&](QWidget&) { fermo.riprendi(); }));
+        // The user scrolls past the rows read: the grid reads the rows it shows.
+        testkit::rotella(*lista->dbgRiga, 120);
+        ASSERT_TRUE(testkit::attendiFinche([&] { return utente && utente->eseguita() && !testkit::attesaServerVisibile(); }));
+    }
+    EXPECT_EQ(attese, 1);
+    EXPECT_TRUE(testoAttesa.startsWith(s("Il server del database non risponde ancora."))) << testoAttesa.toStdString();
+    testkit::eseguiEventi();
+    const int cima = vista->rowAt(0);
+    EXPECT_GT(cima, 300);
+    for (int r = cima; r <= vista->rowAt(vista->viewport()->height() - 1); ++r)
+        EXPECT_EQ(righe->data(righe->index(r, 1)).toString(), QString::number(r + 1)) << "row " << r;
+    if (testkit::displayReale()) {
+        QString motivo;
+        EXPECT_TRUE(testkit::dipintaSulloSchermo(*lista, &motivo)) << motivo.toStdString();
+    }
+    EXPECT_TRUE(messaggiMotore.isEmpty()) << messaggiMotore.join(s(" / ")).toStdString();
+    EXPECT_EQ(sessione(), prima);
+}
+
+TEST_F(ServerCheNonRisponde, InterrompereIlSalvataggioLasciaIlProgrammaComeDopoUnaConnessionePersa)
+{
+    Fattura f;
+    f.numero = 1;
+    scriviFattura(a(), f);
+    QPointer<frmFEPassTest> scheda = testkit::ApriForm<frmFEPassTest>(s("frmFEPassTest"));
+    ASSERT_TRUE(scheda);
+    testkit::MostraFattura(*scheda, 2017, 1);
+    testkit::digita(scheda->txt(40), s("CAMBIATA"));
+    const QString numeroPrima = a().valore("Select DGD_Numero as v from FatXmlTest where XmlNumRif = 1").toString();
+    ASSERT_NE(numeroPrima, s("CAMBIATA"));
+    EXPECT_EQ(attese, 0);
+
+    const long prima = sessione();
+    testkit::ProcessiSospesi fermo({prima});
+    ASSERT_EQ(fermo.errore(), QString());
+    testkit::Dipinture dipinture(*scheda->finestra());
+    {
+        testkit::RisposteModali risposte;
+        risposte.attesaServer(quandoLaFinestraVive(*scheda, dipinture, [](QWidget& w) { testkit::interrompiAttesa(w); }));
+        testkit::premi(*scheda, 'S', forms::vbAltMask);
+    }
+    EXPECT_EQ(attese, 1);
+    EXPECT_FALSE(testkit::attesaServerVisibile());
+    ASSERT_EQ(messaggiMotore.size(), 1);
+    EXPECT_TRUE(messaggiMotore[0].contains(db::errore::DescrizioneConnessionePersa())) << messaggiMotore[0].toStdString();
+    EXPECT_EQ(scheda->txt(40).Text(), s("CAMBIATA"));
+    ASSERT_TRUE(scheda->Caricata());
+
+    // The server goes on: the stopped session finds its connection closed and leaves nothing.
+    fermo.riprendi();
+    EXPECT_TRUE(testkit::attendiFinche([&] {
+        return a().conta(s("pg_stat_activity"), QStringLiteral("pid = %1").arg(prima)) == 0;
+    }));
+    EXPECT_NE(sessione(), prima);
+    EXPECT_EQ(a().valore("Select DGD_Numero as v from FatXmlTest where XmlNumRif = 1").toString(), numeroPrima);
+
+    // The card saves the edit it kept.
+    testkit::premi(*scheda, 'S', forms::vbAltMask);
+    EXPECT_EQ(messaggiMotore.size(), 1) << messaggiMotore.join(s(" / ")).toStdString();
+    EXPECT_EQ(a().valore("Select DGD_Numero as v from FatXmlTest where XmlNumRif = 1").toString(), s("CAMBIATA"));
+    EXPECT_EQ(attese, 1);
 }
 
 } // namespace

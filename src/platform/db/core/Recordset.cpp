@@ -6,6 +6,7 @@
 #include "platform/db/core/ElencoSuRichiesta.h"
 #include "platform/db/public/ErroriDb.h"
 #include "platform/db/core/NomiDichiarati.h"
+#include "platform/db/server/AttesaRisposta.h"
 #include "platform/db/server/Postgres.h"
 #include "platform/db/public/RecordsetModel.h"
 #include "platform/db/core/Registro.h"
@@ -1203,10 +1204,19 @@ void Recordset::segnalaErrore(const vb::ErroreVb& e) const
 // others blank, with no statement. A row that cannot be read is told once, after the event in
 // hand, and the server is tried then if a new session may be tried now (else the next rows asked
 // for try it once the pause is over). Once rows are read again or the database has a new session,
-// the model redraws its rows: those shown blank are read in place.
+// the model redraws its rows: those shown blank are read in place. Inside a wait for the server
+// (a statement of the window's thread waiting for its answer) the rows read show and the others
+// blank, with no statement and nothing told: the session is that statement's until it ends.
 const QVector<vb::Variant>* Recordset::rigaPerModello(long riga) const
 {
     try {
+        if (db().pg && AttesaInCorso()) {
+            if (const ElencoSuRichiesta::Riga* r = suRichiesta_->letta(riga))
+                return &r->valori;
+            righeMancanti_ = true;
+            rigaMancante_ = riga;
+            return nullptr;
+        }
         if (!db().sessioneAperta()) {
             if (const ElencoSuRichiesta::Riga* r = suRichiesta_->letta(riga))
                 return &r->valori;

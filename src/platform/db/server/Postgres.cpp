@@ -21,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <poll.h>
+#include <sys/socket.h>
 #include <utility>
 
 namespace db::interno {
@@ -119,6 +120,55 @@ struct Parametri {
     }
     int quanti() const { return int(valori.size()); }
 };
+
+// Gives up a connection whose answer is no longer awaited. The server finds it closed as soon as
+// it goes on, and rolls back what the session had open; libpq reads its end at once.
+void abbandona(pg_conn* c)
+{
+    qWarning().noquote() << QStringLiteral("Database: attesa della risposta di %1@%2 interrotta, connessione chiusa")
+                                .arg(QString::fromUtf8(PQdb(c)), QString::fromUtf8(PQhost(c)));
+    ::shutdown(PQsocket(c), SHUT_RDWR);
+}
+
+// The next result of what was sent, as PQgetResult gives it, but waiting through `attesa`, never
+// inside libpq: what is still to be sent goes first.
+pg_result* prossimoRisultato(pg_conn* c, AttesaRisposta& attesa)
+{
+    for (;;) {
+        const int daInviare = PQflush(c);
+        if (daInviare < 0 || (daInviare == 0 && !PQisBusy(c)))
+            break;
+        if (!attesa.pronta(PQsocket(c), daInviare == 1))
+            abbandona(c);
+        if (!PQconsumeInput(c))
+            break;  // the connection is gone: PQgetResult says so without waiting
+    }
+    return PQgetResult(c);
+}
+
+// The whole answer to the one command sent (`inviato`: libpq took it) as PQexec gives it: its
+// last result, or its first failure.
+pg_result* risultatoIntero(pg_conn* c, AttesaRisposta& attesa, bool inviato)
+{
+    pg_result* esito = nullptr;
+    while (inviato) {
+        pg_result* r = prossimoRisultato(c, attesa);
+        if (!r)
+            break;
+        if (!esito || (riuscito(esito) && !riuscito(r)))
+            std::swap(esito, r);
+        PQclear(r);
+        if (PQstatus(c) == CONNECTION_BAD)
+            break;
+    }
+    return esito ? esito : PQmakeEmptyPGresult(c, PGRES_FATAL_ERROR);
+}
+
+// A text with no parameters (BEGIN, COMMIT, a savepoint's ...), as PQexec runs it.
+pg_result* eseguiTesto(pg_conn* c, AttesaRisposta& attesa, const char* testo)
+{
+    return risultatoIntero(c, attesa, PQsendQuery(c, testo) != 0);
+}
 
 } // namespace
 
@@ -367,10 +417,12 @@ constexpr char ControlloSchemi[] =
     "                            $1::pg_catalog.name AND s.nspowner OPERATOR(pg_catalog.=) x.proprietario))";
 
 // Why the program does not use the session, empty when it may (ControlloSchemi).
-QString controllaSchemi(pg_conn* c, const QString& visibile)
+QString controllaSchemi(pg_conn* c, const QString& visibile, const LimiteAttesa& limite)
 {
     const char* valori[] = {SchemaServer};
-    pg_result* r = PQexecParams(c, ControlloSchemi, 1, nullptr, valori, nullptr, nullptr, 0);
+    AttesaRisposta attesa(limite);
+    pg_result* r =
+        risultatoIntero(c, attesa, PQsendQueryParams(c, ControlloSchemi, 1, nullptr, valori, nullptr, nullptr, 0) != 0);
     Liberazione guardia(r);
     if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) != 1) {
         AnnotaTestoMotore(errore::ConnessioneOdbc, QString::fromUtf8(PQerrorMessage(c)).trimmed(),
@@ -399,7 +451,7 @@ std::unique_ptr<ConnessionePg> ConnessionePg::apri(const QString& nome, const QS
     return apri(ParametriConnessione(nome, uid, pwd, attesaBlocco));
 }
 
-std::unique_ptr<ConnessionePg> ConnessionePg::apri(const ParametriPg& p)
+std::unique_ptr<ConnessionePg> ConnessionePg::apri(const ParametriPg& p, const LimiteAttesa& limite)
 {
     const QString sorgente = QStringLiteral("ConnessioneDb");
     const QString& visibile = p.visibile;
@@ -441,13 +493,15 @@ std::unique_ptr<ConnessionePg> ConnessionePg::apri(const ParametriPg& p)
                       .arg(visibile),
                   sorgente);
     }
-    if (const QString rifiuto = controllaSchemi(c, visibile); !rifiuto.isEmpty()) {
+    // From now on no call of libpq waits for the server by itself (see AttesaRisposta).
+    PQsetnonblocking(c, 1);
+    if (const QString rifiuto = controllaSchemi(c, visibile, limite); !rifiuto.isEmpty()) {
         PQfinish(c);
         sollevaDb(errore::ConnessioneOdbc, rifiuto, sorgente);
     }
     const QString descrizione =
         QString::fromUtf8(PQdb(c)) + u'@' + QString::fromUtf8(PQhost(c)) + u':' + QString::fromUtf8(PQport(c));
-    return std::unique_ptr<ConnessionePg>(new ConnessionePg(c, descrizione, p));
+    return std::unique_ptr<ConnessionePg>(new ConnessionePg(c, descrizione, p, limite));
 }
 
 ConnessionePg::~ConnessionePg() { PQfinish(c_); }
@@ -466,45 +520,32 @@ ParametriPg ConnessionePg::parametri() const
 
 namespace {
 
+// A count that hears nothing from the server for this long gives up its session (the next count
+// opens a new one) and leaves the list to count itself, where the user sees the wait.
+constexpr int SilenzioMassimoConteggio = 60000;  // ms
+
 class ConteggioServer : public ConnessioneConteggio {
 public:
-    ConteggioServer(std::unique_ptr<ConnessionePg> c, pg_cancel* annulla) : c_(std::move(c)), annulla_(annulla) {}
-    ~ConteggioServer() override { PQfreeCancel(annulla_); }
+    explicit ConteggioServer(std::unique_ptr<ConnessionePg> c) : c_(std::move(c)) {}
     long conta(const QString& sql, const QVector<vb::Variant>& valori) override
     {
         const ConnessionePg::Risultato r = c_->esegui(sql, valori, QStringLiteral("AccessoDati"));
         return r.righe.isEmpty() ? 0 : long(r.righe.first().value(0).toDouble());
     }
-    void interrompi() override
-    {
-        std::lock_guard<std::mutex> l(m_);
-        char errore[256];
-        if (annulla_)
-            PQcancel(annulla_, errore, int(sizeof errore));
-    }
-    // The session that replaced a lost one (on the counting thread): its statements are the ones to stop.
-    void nuovaSessione(pg_cancel* annulla)
-    {
-        std::lock_guard<std::mutex> l(m_);
-        PQfreeCancel(std::exchange(annulla_, annulla));
-    }
+    // The stop flag given at the opening ends the wait, and the session with it. A cancel request
+    // would wait for the server's main process, which may be the one that does not answer.
+    void interrompi() override {}
 
 private:
-    std::unique_ptr<ConnessionePg> c_;
-    std::mutex m_;  // annulla_: the counting thread replaces it, another thread interrupts
-    pg_cancel* annulla_;
+    std::unique_ptr<ConnessionePg> c_;  // no transaction: a lost session is replaced at the next count
 };
 
 } // namespace
 
-std::unique_ptr<ConnessioneConteggio> ConnessioneConteggioServer(const ParametriPg& parametri)
+std::unique_ptr<ConnessioneConteggio> ConnessioneConteggioServer(const ParametriPg& parametri,
+                                                                 const std::atomic_bool& fermata)
 {
-    std::unique_ptr<ConnessionePg> c = ConnessionePg::apri(parametri);
-    ConnessionePg* pg = c.get();
-    auto conteggio = std::make_unique<ConteggioServer>(std::move(c), PQgetCancel(pg->c_));
-    // No transaction on this connection: a lost session is replaced at the next count.
-    pg->impostaSessione({{}, {}, [pg, p = conteggio.get()] { p->nuovaSessione(PQgetCancel(pg->c_)); }});
-    return conteggio;
+    return std::make_unique<ConteggioServer>(ConnessionePg::apri(parametri, {SilenzioMassimoConteggio, &fermata}));
 }
 
 QString ConnessionePg::descrizione() const { return descrizione_; }
@@ -519,7 +560,8 @@ bool ConnessionePg::inTransazione() const
 
 bool ConnessionePg::sessioneAperta()
 {
-    if (!persa_ && chiusaDalServer()) {
+    // Inside a wait for the server the socket carries that statement's answer: not read here.
+    if (!persa_ && !AttesaInCorso() && chiusaDalServer()) {
         persa_ = true;
         AnnotaTestoMotore(errore::ConnessioneOdbc, QString::fromUtf8(PQerrorMessage(c_)),
                           QStringLiteral("ConnessioneDb"));
@@ -534,6 +576,8 @@ bool ConnessionePg::riapribileOra() const
 
 void ConnessionePg::controllaAperta(const QString& sorgente)
 {
+    if (AttesaInCorso())
+        SollevaAttesaInCorso(sorgente);
     if (sessioneAperta())
         return;
     if (sessione_.riapribile && !sessione_.riapribile())
@@ -564,7 +608,7 @@ void ConnessionePg::riapri(const QString& sorgente)
     parametri.imposta("connect_timeout", QByteArray::number(AttesaRiapertura));
     std::unique_ptr<ConnessionePg> nuova;
     try {
-        nuova = apri(parametri);
+        nuova = apri(parametri, limite_);
     } catch (const vb::ErroreVb& e) {
         pausa_ = std::clamp(pausa_ * 2, PausaMinima, PausaMassima);
         prossimoTentativo_ = OrologioRiapertura() + pausa_;
@@ -682,16 +726,21 @@ pg_result* ConnessionePg::invia(const QString& sql, const QVector<vb::Variant>& 
     const Parametri p(parametri);
     bool nuova = false;
     const QByteArray nome = preparata(testo, !parametri.isEmpty(), nuova);
+    AttesaRisposta attesa(limite_);
     if (nome.isEmpty())
-        return PQexecParams(c_, testo.constData(), p.quanti(), nullptr, p.valori.constData(), nullptr, nullptr, 0);
+        return risultatoIntero(c_, attesa,
+                               PQsendQueryParams(c_, testo.constData(), p.quanti(), nullptr, p.valori.constData(),
+                                                 nullptr, nullptr, 0) != 0);
     if (nuova) {
-        pg_result* r = PQprepare(c_, nome.constData(), testo.constData(), p.quanti(), nullptr);
+        pg_result* r =
+            risultatoIntero(c_, attesa, PQsendPrepare(c_, nome.constData(), testo.constData(), p.quanti(), nullptr) != 0);
         if (!riuscito(r))
             return r;
         PQclear(r);
         preparate_.insert(testo, nome);
     }
-    return PQexecPrepared(c_, nome.constData(), p.quanti(), p.valori.constData(), nullptr, nullptr, 0);
+    return risultatoIntero(
+        c_, attesa, PQsendQueryPrepared(c_, nome.constData(), p.quanti(), p.valori.constData(), nullptr, nullptr, 0) != 0);
 }
 
 pg_result* ConnessionePg::inviaInSavepoint(const QString& sql, const QVector<vb::Variant>& parametri)
@@ -701,6 +750,7 @@ pg_result* ConnessionePg::inviaInSavepoint(const QString& sql, const QVector<vb:
     const Parametri p(parametri);
     bool nuova = false;
     const QByteArray nome = preparata(testo, !parametri.isEmpty(), nuova);
+    AttesaRisposta attesa(limite_);
     if (!PQenterPipelineMode(c_))
         return PQmakeEmptyPGresult(c_, PGRES_FATAL_ERROR);
     const auto semplice = [&](const char* comando) {
@@ -719,7 +769,7 @@ pg_result* ConnessionePg::inviaInSavepoint(const QString& sql, const QVector<vb:
     const int istruzione = nuova ? 2 : 1;
     pg_result* esito = nullptr;  // the statement's, or the first failure
     for (int domanda = 0; inviato && domanda < domande; ++domanda) {
-        while (pg_result* r = PQgetResult(c_)) {
+        while (pg_result* r = prossimoRisultato(c_, attesa)) {
             const bool fallito = !riuscito(r) && PQresultStatus(r) != PGRES_PIPELINE_ABORTED;
             if (!esito && (domanda == istruzione || fallito)) {
                 esito = r;
@@ -733,7 +783,7 @@ pg_result* ConnessionePg::inviaInSavepoint(const QString& sql, const QVector<vb:
     }
     // The synchronisation point, then back to one statement at a time.
     for (int attese = 0; inviato && PQstatus(c_) == CONNECTION_OK && attese < 16; ++attese) {
-        pg_result* r = PQgetResult(c_);
+        pg_result* r = prossimoRisultato(c_, attesa);
         if (!r)
             continue;
         const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
@@ -747,14 +797,15 @@ pg_result* ConnessionePg::inviaInSavepoint(const QString& sql, const QVector<vb:
     if (riuscito(esito) && nuova)
         preparate_.insert(testo, nome);
     if (!riuscito(esito) && PQstatus(c_) == CONNECTION_OK && PQtransactionStatus(c_) == PQTRANS_INERROR)
-        PQclear(PQexec(c_, "ROLLBACK TO SAVEPOINT plimor_istruzione; RELEASE SAVEPOINT plimor_istruzione"));
+        PQclear(eseguiTesto(c_, attesa, "ROLLBACK TO SAVEPOINT plimor_istruzione; RELEASE SAVEPOINT plimor_istruzione"));
     return esito;
 }
 
 void ConnessionePg::comando(const QString& sql, const QString& sorgente)
 {
     controllaAperta(sorgente);
-    pg_result* r = PQexec(c_, sql.toUtf8().constData());
+    AttesaRisposta attesa(limite_);
+    pg_result* r = eseguiTesto(c_, attesa, sql.toUtf8().constData());
     if (!riuscito(r))
         solleva(r, sorgente);
     PQclear(r);
@@ -915,8 +966,9 @@ void ConnessionePg::schemaCambiato()
     perOid_.clear();
     // A plan of the old tables may no longer fit ("cached plan must not change result type").
     if (!preparate_.isEmpty() && !persa_) {
+        AttesaRisposta attesa(limite_);
         for (const QByteArray& nome : std::as_const(preparate_))
-            PQclear(PQexec(c_, ("DEALLOCATE " + nome).constData()));
+            PQclear(eseguiTesto(c_, attesa, ("DEALLOCATE " + nome).constData()));
         preparate_.clear();
     }
 }

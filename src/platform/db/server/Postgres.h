@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/core/TipiColonna.h"
+#include "platform/db/server/AttesaRisposta.h"
 #include "platform/vb/Variant.h"
 
 #include <QHash>
@@ -77,10 +78,11 @@ public:
     // program set for data source names; empty leaves it to the service and password
     // files. `attesaBlocco` becomes the session's lock_timeout. Raises 3151 (server or
     // service not reachable) and 3059 (login refused), in Italian: libpq's own text goes to
-    // the log.
+    // the log. The connection waits for the server's answers as `limite` says, the session
+    // that replaces a lost one too.
     static std::unique_ptr<ConnessionePg> apri(const QString& nome, const QString& uid, const QString& pwd,
                                                int attesaBlocco);
-    static std::unique_ptr<ConnessionePg> apri(const ParametriPg& parametri);
+    static std::unique_ptr<ConnessionePg> apri(const ParametriPg& parametri, const LimiteAttesa& limite = {});
     // What this connection was opened with, for another connection to the same database
     // (the password stays in memory, as in the connection itself).
     ParametriPg parametri() const;
@@ -156,9 +158,8 @@ public:
     bool sessioneFinita(const QString& contrassegno, const QString& sorgente);
 
 private:
-    friend std::unique_ptr<ConnessioneConteggio> ConnessioneConteggioServer(const ParametriPg& parametri);
-    ConnessionePg(pg_conn* c, QString descrizione, ParametriPg parametri)
-        : c_(c), descrizione_(std::move(descrizione)), parametriApertura_(std::move(parametri))
+    ConnessionePg(pg_conn* c, QString descrizione, ParametriPg parametri, const LimiteAttesa& limite)
+        : c_(c), descrizione_(std::move(descrizione)), parametriApertura_(std::move(parametri)), limite_(limite)
     {
     }
     struct ColonneTabella {
@@ -175,7 +176,9 @@ private:
     [[noreturn]] void solleva(pg_result* r, const QString& sorgente);
     static bool pianoSuperato(const pg_result* r);
     // Before each call: a session the server ended is noticed before anything is sent, and a
-    // lost one replaced when the owner allows it (see Sessione).
+    // lost one replaced when the owner allows it (see Sessione). A call made while this thread
+    // waits for the server's answer to another (code run by the program's AttesaServer) is
+    // refused with 3260: the session is busy with that statement.
     void controllaAperta(const QString& sorgente);
     // True when the server has closed the session: what it sent while nothing was asked of it
     // (its last word, then the end of the connection) is read without waiting.
@@ -185,6 +188,7 @@ private:
     pg_conn* c_;
     QString descrizione_;
     ParametriPg parametriApertura_;
+    LimiteAttesa limite_;
     Sessione sessione_;
     bool persa_ = false;
     qint64 pausa_ = 0;              // after the last failed attempt to replace the session
