@@ -394,7 +394,7 @@ protected:
             return righe;
         };
         EXPECT_EQ(leggi(s("SELECT Codice AS v FROM Voci WHERE Codice = 'c_3'")), QStringList{s("C_3")});
-        EXPECT_EQ(leggi(s("SELECT Codice AS v FROM Voci WHERE Codice = 'b2' OR Descr LIKE 'TR%'")),
+        EXPECT_EQ(leggi(s("SELECT Codice AS v FROM Voci WHERE Codice = 'b2' OR Descr LIKE 'TR%' ORDER BY Codice")),
                   (QStringList{s("b2"), s("C_3")}));
         EXPECT_EQ(leggi(s("SELECT Codice AS v FROM Voci WHERE Codice NOT LIKE 'a%' ORDER BY Codice COLLATE PLIMOR_NOCASE")),
                   (QStringList{s("b2"), s("C_3")}));

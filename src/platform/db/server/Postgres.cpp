@@ -394,14 +394,16 @@ QString controllaSchemi(pg_conn* c, const QString& visibile)
 {
     const QByteArray schemi = QByteArray("{") + SchemaServer + ',' + SchemaDati + '}';
     const char* valori[] = {schemi.constData()};
-    pg_result* r = PQexecParams(c, ControlloSchemi, 1, nullptr, valori, nullptr, nullptr, 0);
-    Liberazione guardia(r);
-    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+    const auto nonRiuscito = [&] {
         AnnotaTestoMotore(errore::ConnessioneOdbc, QString::fromUtf8(PQerrorMessage(c)).trimmed(),
                           QStringLiteral("ConnessioneDb"));
-        return QStringLiteral("Connessione ODBC non riuscita: impossibile leggere il catalogo del database '%1'.")
+        return QStringLiteral("Connessione ODBC non riuscita: impossibile preparare la sessione sul database '%1'.")
             .arg(visibile);
-    }
+    };
+    pg_result* r = PQexecParams(c, ControlloSchemi, 1, nullptr, valori, nullptr, nullptr, 0);
+    Liberazione guardia(r);
+    if (PQresultStatus(r) != PGRES_TUPLES_OK)
+        return nonRiuscito();
     const int righe = PQntuples(r);
     if (righe > 0 && QByteArray(PQgetvalue(r, 0, 0)) == "0")
         return QStringLiteral("Il database '%1' non è preparato per il programma: manca lo schema %2, che "
@@ -422,13 +424,7 @@ QString controllaSchemi(pg_conn* c, const QString& visibile)
     pg_result* percorso =
         PQexec(c, ("SET search_path = " + NomeQuotato(QLatin1String(SchemaDati)).toUtf8()).constData());
     Liberazione guardiaPercorso(percorso);
-    if (PQresultStatus(percorso) != PGRES_COMMAND_OK) {
-        AnnotaTestoMotore(errore::ConnessioneOdbc, QString::fromUtf8(PQerrorMessage(c)).trimmed(),
-                          QStringLiteral("ConnessioneDb"));
-        return QStringLiteral("Connessione ODBC non riuscita: impossibile impostare la sessione sul database '%1'.")
-            .arg(visibile);
-    }
-    return {};
+    return PQresultStatus(percorso) == PGRES_COMMAND_OK ? QString() : nonRiuscito();
 }
 
 } // namespace
