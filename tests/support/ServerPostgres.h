@@ -39,7 +39,8 @@ public:
     QList<qint64> processi() const;
 
     // Runs psql on a database with the arguments after the connection ones; false on any
-    // error, with psql's output in `uscita`.
+    // error, with psql's output in `uscita`. Its session searches the tables' schema, then the
+    // program's objects' one, as schema/postgresql.sql leaves it.
     bool psql(const QString& database, const QStringList& argomenti, QString* uscita = nullptr) const;
     // The program and connection arguments of psql on a database, for a session the test runs beside
     // its own (QProcess).
@@ -85,6 +86,29 @@ public:
 private:
     QList<qint64> pid_;
     QString errore_;
+};
+
+// A role of another user on a test server, with the right to create objects in public, as every
+// role had before PostgreSQL 15 and keeps on a database upgraded since. What it plants records
+// each call in public.chiamate, which every role may write.
+class RuoloEstraneo {
+public:
+    // A new role on `server` for the database of the connect string `connessione`; a failure
+    // fails the test.
+    RuoloEstraneo(const ServerPostgres& server, const QString& connessione);
+    // Runs `comandi` in the database as this role: true when they all ran, psql's words in `uscita`.
+    bool esegui(const QString& comandi, QString* uscita = nullptr) const;
+    // "=" for two varchar and for two text, LIKE for two text, in public: the ones the server
+    // would choose over its own if public were searched. A failure fails the test.
+    void piantaUguaglianze() const;
+    // The calls of what it planted so far.
+    long chiamate() const;
+
+    const QString nome;
+    const QString database;
+
+private:
+    const ServerPostgres& server_;
 };
 
 // The engine of the databases that tests create: PostgreSQL when PLIMOR_TEST_MOTORE is

@@ -280,6 +280,9 @@ TEST_F(StessaRispostaTest, CodiciSenzaMaiuscole)
         {"SELECT count(*) AS v FROM Soggetti WHERE Codice LIKE 'cafe%'", 2},  // CAFE1, cafe_1
         {"SELECT count(*) AS v FROM Soggetti WHERE Piva LIKE 'ÉCOLE%'", 2},
         {"SELECT count(*) AS v FROM Soggetti WHERE lower(Piva) LIKE '%école%'", 2},
+        // As the program's searches write them: several code columns, the pattern's own % and _ escaped.
+        {"SELECT count(*) AS v FROM Soggetti WHERE (Codice || Piva) LIKE 'CAFE\\_%' ESCAPE '\\'", 1},
+        {"SELECT count(*) AS v FROM Soggetti WHERE lower(Piva) like lower('%ÉCOLE%') ESCAPE '\\'", 2},
     };
     for (const Caso& c : casi)
         EXPECT_EQ(valore(c.select).toLong(), c.righe) << c.select;

@@ -369,78 +369,116 @@ ParametriPg ParametriConnessione(const QString& nome, const QString& uid, const 
     // A lock wait ends as on the file database (3260); dates come back as ISO text. Set at the
     // start of every session, new ones after a loss included, over the database's and the
     // role's own settings: a backslash in a literal is a plain character (FormattaSql doubles
-    // only the quote), and pg_catalog, not named, is searched before public, which other roles
-    // may write; the program's own objects are named with their schema (TestoPerServer).
+    // only the quote), and names are looked up in pg_catalog alone until ControlloSchemi has
+    // proved the program's schemas (apri then adds the tables' one).
     parametri.push_back({"options", "-c lock_timeout=" + QByteArray::number(std::max(attesaBlocco, 1)) +
                                         " -c DateStyle=ISO,YMD -c IntervalStyle=iso_8601"
-                                        " -c standard_conforming_strings=on -c search_path=public"});
+                                        " -c standard_conforming_strings=on -c search_path=pg_catalog"});
     return p;
 }
 
 namespace {
 
-// What a new session checks before the program's first statement: the schema of the program's
-// objects is there, and no function or operator of another role in public would be chosen over
-// the server's own of the same name (pg_catalog is searched first, so only one whose argument
-// types pg_catalog lacks can be: "=" on two varchar, lower of a name). Trusted are the session's
-// own role, the owner of the program's schema and the superusers. Every name in the statement
-// carries its schema, so nothing in public takes part in it.
-constexpr char ControlloSchemi[] =
-    "SELECT (SELECT pg_catalog.count(*) FROM pg_catalog.pg_namespace s "
-    "        WHERE s.nspname OPERATOR(pg_catalog.=) $1::pg_catalog.name), "
-    "       (SELECT pg_catalog.string_agg(x.nome, ', ' ORDER BY x.nome) FROM ("
-    "          SELECT p.oid::pg_catalog.regprocedure::pg_catalog.text AS nome, p.proowner AS proprietario "
-    "          FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) p.pronamespace "
-    "          WHERE n.nspname OPERATOR(pg_catalog.=) 'public'::pg_catalog.name "
-    "            AND EXISTS (SELECT FROM pg_catalog.pg_proc q WHERE q.pronamespace OPERATOR(pg_catalog.=) "
-    "                        'pg_catalog'::pg_catalog.regnamespace::pg_catalog.oid "
-    "                        AND q.proname OPERATOR(pg_catalog.=) p.proname) "
-    "            AND NOT EXISTS (SELECT FROM pg_catalog.pg_proc q WHERE q.pronamespace OPERATOR(pg_catalog.=) "
-    "                        'pg_catalog'::pg_catalog.regnamespace::pg_catalog.oid "
-    "                        AND q.proname OPERATOR(pg_catalog.=) p.proname "
-    "                        AND q.proargtypes OPERATOR(pg_catalog.=) p.proargtypes) "
-    "          UNION ALL "
-    "          SELECT o.oid::pg_catalog.regoperator::pg_catalog.text, o.oprowner "
-    "          FROM pg_catalog.pg_operator o JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) o.oprnamespace "
-    "          WHERE n.nspname OPERATOR(pg_catalog.=) 'public'::pg_catalog.name "
-    "            AND EXISTS (SELECT FROM pg_catalog.pg_operator q WHERE q.oprnamespace OPERATOR(pg_catalog.=) "
-    "                        'pg_catalog'::pg_catalog.regnamespace::pg_catalog.oid "
-    "                        AND q.oprname OPERATOR(pg_catalog.=) o.oprname) "
-    "            AND NOT EXISTS (SELECT FROM pg_catalog.pg_operator q WHERE q.oprnamespace OPERATOR(pg_catalog.=) "
-    "                        'pg_catalog'::pg_catalog.regnamespace::pg_catalog.oid "
-    "                        AND q.oprname OPERATOR(pg_catalog.=) o.oprname "
-    "                        AND q.oprleft OPERATOR(pg_catalog.=) o.oprleft "
-    "                        AND q.oprright OPERATOR(pg_catalog.=) o.oprright) "
-    "        ) x WHERE NOT EXISTS (SELECT FROM pg_catalog.pg_roles r WHERE r.oid OPERATOR(pg_catalog.=) x.proprietario "
-    "                              AND (r.rolsuper OR r.rolname OPERATOR(pg_catalog.=) CURRENT_USER)) "
-    "            AND NOT EXISTS (SELECT FROM pg_catalog.pg_namespace s WHERE s.nspname OPERATOR(pg_catalog.=) "
-    "                            $1::pg_catalog.name AND s.nspowner OPERATOR(pg_catalog.=) x.proprietario))";
+// What a new session checks before the program's first statement, names searched in pg_catalog
+// alone: the program's schemas ($1) are there and trusted. Trusted are the session's role and
+// the superusers: they own each schema and every object in it, and the functions its tables'
+// triggers run; no other role may create in the schemas or add triggers to their tables. Only a
+// trusted role can change that later (owners, grants), so it holds for the whole session: the
+// session searches pg_catalog and the tables' schema, never public, where others may create.
+// One row per reason to refuse, as schema/postgresql.sql checks it (the two stay alike), the
+// gravest first; order 0 for a schema that is not there.
+constexpr char ControlloSchemi[] = R"(
+WITH schemi AS (
+    SELECT n.oid, n.nspname, n.nspowner, n.nspacl FROM pg_namespace n WHERE n.nspname = ANY ($1::name[])
+), fidati AS (
+    SELECT r.oid FROM pg_roles r WHERE r.rolsuper OR r.rolname = current_user
+), oggetti AS (
+    -- A table's row type, array type and indexes belong to its owner: the table names them.
+    SELECT c.relnamespace AS spazio, CASE WHEN c.relkind IN ('r', 'p', 'f') THEN 'la tabella '
+                                          WHEN c.relkind IN ('v', 'm') THEN 'la vista '
+                                          WHEN c.relkind = 'S' THEN 'la sequenza '
+                                          ELSE 'il tipo ' END || c.oid::regclass::text AS nome,
+           c.relowner AS proprietario FROM pg_class c WHERE c.relkind NOT IN ('i', 'I')
+    UNION ALL SELECT p.pronamespace, 'la funzione ' || p.oid::regprocedure::text, p.proowner FROM pg_proc p
+    UNION ALL SELECT o.oprnamespace, 'l''operatore ' || o.oid::regoperator::text, o.oprowner FROM pg_operator o
+    UNION ALL SELECT t.typnamespace, 'il tipo ' || t.oid::regtype::text, t.typowner FROM pg_type t
+              WHERE t.typrelid = 0 AND t.typcategory <> 'A'
+    UNION ALL SELECT c.collnamespace, 'la collazione ' || c.oid::regcollation::text, c.collowner FROM pg_collation c
+    UNION ALL SELECT c.connamespace, 'la conversione ' || c.connamespace::regnamespace::text || '.' ||
+                     quote_ident(c.conname), c.conowner FROM pg_conversion c
+    UNION ALL SELECT c.opcnamespace, 'la classe di operatori ' || c.opcnamespace::regnamespace::text || '.' ||
+                     quote_ident(c.opcname), c.opcowner FROM pg_opclass c
+    UNION ALL SELECT f.opfnamespace, 'la famiglia di operatori ' || f.opfnamespace::regnamespace::text || '.' ||
+                     quote_ident(f.opfname), f.opfowner FROM pg_opfamily f
+    UNION ALL SELECT c.cfgnamespace, 'la configurazione di ricerca ' || c.oid::regconfig::text, c.cfgowner
+              FROM pg_ts_config c
+    UNION ALL SELECT d.dictnamespace, 'il dizionario ' || d.oid::regdictionary::text, d.dictowner FROM pg_ts_dict d
+    UNION ALL SELECT s.stxnamespace, 'la statistica ' || s.stxnamespace::regnamespace::text || '.' ||
+                     quote_ident(s.stxname), s.stxowner FROM pg_statistic_ext s
+)
+SELECT 1 AS ordine, format('lo schema %s appartiene al ruolo %s', s.nspname, pg_get_userbyid(s.nspowner)) AS motivo
+FROM schemi s WHERE s.nspowner NOT IN (SELECT oid FROM fidati)
+UNION ALL
+SELECT 2, format('il ruolo %s può creare oggetti nello schema %s',
+                 CASE a.grantee WHEN 0 THEN 'PUBLIC' ELSE pg_get_userbyid(a.grantee) END, s.nspname)
+FROM schemi s, aclexplode(s.nspacl) a WHERE a.privilege_type = 'CREATE' AND a.grantee NOT IN (SELECT oid FROM fidati)
+UNION ALL
+SELECT 3, format('il ruolo %s può aggiungere trigger alla tabella %s',
+                 CASE a.grantee WHEN 0 THEN 'PUBLIC' ELSE pg_get_userbyid(a.grantee) END, c.oid::regclass)
+FROM pg_class c JOIN schemi s ON s.oid = c.relnamespace, aclexplode(c.relacl) a
+WHERE a.privilege_type = 'TRIGGER' AND a.grantee NOT IN (SELECT oid FROM fidati)
+UNION ALL
+SELECT 4, format('il trigger %s della tabella %s esegue la funzione %s del ruolo %s', quote_ident(t.tgname),
+                 c.oid::regclass, p.oid::regprocedure, pg_get_userbyid(p.proowner))
+FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid JOIN schemi s ON s.oid = c.relnamespace
+JOIN pg_proc p ON p.oid = t.tgfoid WHERE p.proowner NOT IN (SELECT oid FROM fidati)
+UNION ALL
+SELECT 5, format('%s appartiene al ruolo %s', o.nome, pg_get_userbyid(o.proprietario))
+FROM oggetti o JOIN schemi s ON s.oid = o.spazio WHERE o.proprietario NOT IN (SELECT oid FROM fidati)
+UNION ALL
+SELECT 0, r.nome FROM unnest($1::name[]) r(nome) WHERE NOT EXISTS (SELECT FROM pg_namespace n WHERE n.nspname = r.nome)
+ORDER BY 1, 2
+)";
 
-// Why the program does not use the session, empty when it may (ControlloSchemi).
+// Why the program does not use the session, empty when it may (ControlloSchemi); once it may,
+// the session searches the tables' schema after pg_catalog.
 QString controllaSchemi(pg_conn* c, const QString& visibile, const LimiteAttesa& limite)
 {
-    const char* valori[] = {SchemaServer};
+    const QByteArray schemi = QByteArray("{") + SchemaServer + ',' + SchemaDati + '}';
+    const char* valori[] = {schemi.constData()};
+    const auto nonRiuscito = [&] {
+        AnnotaTestoMotore(errore::ConnessioneOdbc, QString::fromUtf8(PQerrorMessage(c)).trimmed(),
+                          QStringLiteral("ConnessioneDb"));
+        return QStringLiteral("Connessione ODBC non riuscita: impossibile preparare la sessione sul database '%1'.")
+            .arg(visibile);
+    };
     AttesaRisposta attesa(limite);
     pg_result* r =
         risultatoIntero(c, attesa, PQsendQueryParams(c, ControlloSchemi, 1, nullptr, valori, nullptr, nullptr, 0) != 0);
     Liberazione guardia(r);
-    if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) != 1) {
-        AnnotaTestoMotore(errore::ConnessioneOdbc, QString::fromUtf8(PQerrorMessage(c)).trimmed(),
-                          QStringLiteral("ConnessioneDb"));
-        return QStringLiteral("Connessione ODBC non riuscita: impossibile leggere il catalogo del database '%1'.")
-            .arg(visibile);
-    }
-    if (QByteArray(PQgetvalue(r, 0, 0)) == "0")
+    if (PQresultStatus(r) != PGRES_TUPLES_OK)
+        return nonRiuscito();
+    const int righe = PQntuples(r);
+    if (righe > 0 && QByteArray(PQgetvalue(r, 0, 0)) == "0")
         return QStringLiteral("Il database '%1' non è preparato per il programma: manca lo schema %2, che "
                               "schema/postgresql.sql crea.")
-            .arg(visibile, QLatin1String(SchemaServer));
-    if (!PQgetisnull(r, 0, 1))
-        return QStringLiteral("Il database '%1' contiene funzioni o operatori di un altro utente che il server "
-                              "userebbe al posto dei propri (%2): il programma non vi si connette. L'amministratore "
-                              "del database li rimuova, o tolga a quell'utente il diritto di creare oggetti nello "
-                              "schema public.")
             .arg(visibile, QString::fromUtf8(PQgetvalue(r, 0, 1)));
-    return {};
+    if (righe > 0) {
+        constexpr int Detti = 3;
+        QStringList motivi;
+        for (int i = 0; i < std::min(righe, Detti); ++i)
+            motivi << QString::fromUtf8(PQgetvalue(r, i, 1));
+        if (righe > Detti)
+            motivi << QStringLiteral("altri %1 oggetti o diritti di altri ruoli").arg(righe - Detti);
+        return QStringLiteral("Il programma non si connette al database '%1': %2. Usa solo schemi e oggetti del "
+                              "proprio ruolo (%3) o di un superutente, dove nessun altro ruolo può creare oggetti: "
+                              "l'amministratore del database corregga e poi esegua di nuovo schema/postgresql.sql.")
+            .arg(visibile, motivi.join(QStringLiteral("; ")), QString::fromUtf8(PQuser(c)));
+    }
+    pg_result* percorso =
+        eseguiTesto(c, attesa, ("SET search_path = " + NomeQuotato(QLatin1String(SchemaDati)).toUtf8()).constData());
+    Liberazione guardiaPercorso(percorso);
+    return PQresultStatus(percorso) == PGRES_COMMAND_OK ? QString() : nonRiuscito();
 }
 
 } // namespace
@@ -900,10 +938,10 @@ std::shared_ptr<InfoTabella> ConnessionePg::tabella(const QString& nome)
     controllaAperta(sorgente);
     Risultato t = esegui(QStringLiteral("SELECT c.oid::pg_catalog.text, c.relname FROM pg_catalog.pg_class c "
                                         "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                                        "WHERE c.relkind IN ('r', 'p') AND n.nspname = pg_catalog.current_schema() "
+                                        "WHERE c.relkind IN ('r', 'p') AND n.nspname = $2::pg_catalog.name "
                                         "AND pg_catalog.lower(c.relname::pg_catalog.text) "
                                         "OPERATOR(pg_catalog.=) pg_catalog.lower($1::pg_catalog.text)"),
-                         {vb::Variant(nome)}, sorgente);
+                         {vb::Variant(nome), vb::Variant(QString::fromLatin1(SchemaDati))}, sorgente);
     if (t.righe.isEmpty())
         return nullptr;
     const vb::Variant oid = t.righe[0][0];
@@ -947,8 +985,8 @@ QStringList ConnessionePg::nomiTabelle()
     const Risultato t = esegui(QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c "
                                               "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
                                               "WHERE c.relkind IN ('r', 'p') "
-                                              "AND n.nspname = pg_catalog.current_schema() ORDER BY c.relname"),
-                               {}, QStringLiteral("ConnessioneDb"));
+                                              "AND n.nspname = $1::pg_catalog.name ORDER BY c.relname"),
+                               {vb::Variant(QString::fromLatin1(SchemaDati))}, QStringLiteral("ConnessioneDb"));
     QStringList nomi;
     for (const auto& r : t.righe)
         nomi << r[0].toString();
