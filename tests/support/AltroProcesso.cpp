@@ -106,6 +106,27 @@ QString inProcessoConLimiteFile(qint64 limite, const std::function<QString()>& c
         corpo);
 }
 
+QString inProcessoConLimiteMemoria(qint64 oltre, const std::function<QString()>& corpo)
+{
+    return inFiglio(
+        [oltre]() -> QByteArray {
+            // VmSize: the address space the child holds now, in KiB.
+            QFile stato(QStringLiteral("/proc/self/status"));
+            qint64 ora = -1;
+            if (stato.open(QIODevice::ReadOnly))
+                for (const QByteArray& riga : stato.readAll().split('\n'))
+                    if (riga.startsWith("VmSize:"))
+                        ora = riga.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+            if (ora <= 0)
+                return "VmSize non leggibile";
+            rlimit r{};
+            ::getrlimit(RLIMIT_AS, &r);
+            r.rlim_cur = rlim_t(ora + oltre);
+            return ::setrlimit(RLIMIT_AS, &r) == 0 ? QByteArray() : QByteArray("setrlimit non riuscita");
+        },
+        corpo);
+}
+
 QString inProcessoSuDiscoPieno(const QString& cartella, qint64 byte, const std::function<QString()>& corpo)
 {
     return inFiglio(
