@@ -475,7 +475,8 @@ QString MotoreRighe::salva(bool mostra)
         dopChiamato = true;
         gancio(false, 10, dop);
     } catch (...) {
-        const ErroreCatturato e = DaEccezione(std::current_exception());
+        const ErroreCatturato e =
+            DaEccezione(std::current_exception(), [this](const QString& c) { return DescrizioneColonna(legami_, c); });
         cambiato = e.numero == db::errore::CambiatoDaAltri;
         messaggio = cambiato ? testi::RecordCambiato() : testi::Errore(e.numero, e.descrizione);
         if (!dopChiamato) {
