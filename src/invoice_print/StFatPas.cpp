@@ -408,9 +408,9 @@ void StFatPas::AvviaStampa()
     RecDettagli.clear();
     RecPagamenti.clear();
 
-    // "No data" is said only of a selection read: a run stopped before it (a job that did not
-    // open, e-mail data missing) has said why in its own words.
-    bool selezioneChiesta = false;
+    // "No data" is said only of a selection read and run through: a run that an error stopped (a
+    // job that did not open, e-mail data missing) has said why in its own words.
+    bool diciNoDati = false;
     QList<QPair<int, long>> inSospeso;  // printed whole in the open job: marked once it closes
     const bool stampante = ogOpzSta && ogOpzSta->oiStaVid == 0;
     const bool pdfAutom = stampante && obPdfAutom;
@@ -451,7 +451,7 @@ void StFatPas::AvviaStampa()
             guardia.Attiva();
 
             QString sql;
-            selezioneChiesta = true;
+            diciNoDati = true;
             PrepSql(sql);
             RecTestata = ad_.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), {}, sql, false,
                                            db::AccessoDati::Snapshot);
@@ -579,9 +579,11 @@ void StFatPas::AvviaStampa()
             }
         }
     } catch (const vb::ErroreVb& e) {
+        diciNoDati = false;
         AccodaErroreStampa(-e.numero(), QStringLiteral("(") + TitoloStampa + QStringLiteral(") Errore durante la stampa: ") +
                                             e.descrizione());
     } catch (const std::exception& e) {
+        diciNoDati = false;
         const vb::ErroreVb errore = vb::ErroreDaEccezione(e);
         AccodaErroreStampa(-errore.numero(), QStringLiteral("(") + TitoloStampa + QStringLiteral(") Errore durante la stampa: ") +
                                                  errore.descrizione());
@@ -623,7 +625,7 @@ void StFatPas::AvviaStampa()
         }
     });
     passo([&] {
-        if (!DocumentoStampato && selezioneChiesta)
+        if (!DocumentoStampato && diciNoDati)
             Messaggio(QStringLiteral("Non ci sono dati nell'intervallo richiesto"));
     });
 }
