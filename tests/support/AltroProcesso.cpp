@@ -130,6 +130,21 @@ EsitoInFiglio inProcessoFiglio(const std::function<QString()>& corpo)
     return esito;
 }
 
+QString inProcessoConLimiteMemoria(qint64 oltre, const std::function<QString()>& corpo)
+{
+    return inFiglio(
+        [oltre]() -> QByteArray {
+            const qint64 ora = memoriaKiB("VmSize") * 1024;  // the address space the child holds now
+            if (ora <= 0)
+                return "VmSize non leggibile";
+            rlimit r{};
+            ::getrlimit(RLIMIT_AS, &r);
+            r.rlim_cur = rlim_t(ora + oltre);
+            return ::setrlimit(RLIMIT_AS, &r) == 0 ? QByteArray() : QByteArray("setrlimit non riuscita");
+        },
+        corpo);
+}
+
 QString inProcessoSuDiscoPieno(const QString& cartella, qint64 byte, const std::function<QString()>& corpo)
 {
     return inFiglio(

@@ -31,6 +31,11 @@ struct EsitoInFiglio {
 };
 EsitoInFiglio inProcessoFiglio(const std::function<QString()>& corpo);
 
+// The same, in a child whose address space can grow at most `oltre` bytes past what it holds
+// when it starts (RLIMIT_AS): an allocation past it fails, as on a machine whose limit the
+// program reaches. A child that the failure ends answers how it ended.
+QString inProcessoConLimiteMemoria(qint64 oltre, const std::function<QString()>& corpo);
+
 // The same, with `cartella` a file system of `byte` bytes of the child's own (a tmpfs in a mount
 // namespace): a write past it fails with ENOSPC, a full disk. Mounting takes the privilege to; an
 // answer starting with DiscoPienoNonDisponibile says it was missing.

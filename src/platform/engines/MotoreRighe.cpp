@@ -475,7 +475,8 @@ QString MotoreRighe::salva(bool mostra)
         if (messaggio.isEmpty())
             livello.Chiudi(true);
     } catch (...) {
-        const ErroreCatturato e = DaEccezione(std::current_exception());
+        const ErroreCatturato e =
+            DaEccezione(std::current_exception(), [this](const QString& c) { return DescrizioneColonna(legami_, c); });
         numero = e.numero;
         messaggio = testi::SalvataggioRifiutato(e.numero, e.descrizione);
         if (riga && !dopChiamato) {

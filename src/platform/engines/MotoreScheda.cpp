@@ -712,7 +712,7 @@ bool MotoreScheda::salva(bool unire)
                 chiave << (l == prog && !numero.IsEmpty() ? numero : l->campo->ValoriCasella()->value(0));
         }
     } catch (...) {
-        errore = DaEccezione(std::current_exception());
+        errore = DaEccezione(std::current_exception(), [this](const QString& c) { return DescrizioneColonna(legami_, c); });
     }
     vb::Variant esito = errore.numero == 0 ? vb::Variant(std::int16_t(0)) : vb::Variant(int(errore.numero));
     try {

@@ -204,6 +204,27 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"busta.xml.p7m", busta, NonFattura},
         Caso{"nome 'con' \"virgolette\" %d %s ..xml", fatturaValida, nullptr}));
 
+// A price of 16 figures, which the company file cannot keep exactly: the load is refused naming
+// the element of the file, and writes no row. The server keeps it.
+TEST(ImportoNonConservabile, RifiutoCheNominaLElemento)
+{
+    AmbienteProva amb;
+    const QByteArray x = fatturaValida().replace("<PrezzoUnitario>100.00</PrezzoUnitario>",
+                                                 "<PrezzoUnitario>999999999999.9997</PrezzoUnitario>");
+    const auto e = amb.carica(amb.scrivi(QStringLiteral("prezzo.xml"), x));
+    if (testkit::SuPostgres()) {
+        EXPECT_TRUE(e.risultato) << e.messaggio.toStdString();
+        return;
+    }
+    EXPECT_FALSE(e.risultato);
+    EXPECT_TRUE(e.messaggio.contains(
+        QStringLiteral("Errore(3349): Questo database non può conservare esattamente l'importo 999.999.999.999,9997 "
+                       "dell'elemento PrezzoUnitario (colonna PrezzoUnitario della tabella FatXmlDett): da 549.755.813.888 "
+                       "in su conserva gli importi con al più 15 cifre, decimali compresi.")))
+        << e.messaggio.toStdString();
+    EXPECT_EQ(amb.righeTotali(), 0);
+}
+
 // A file the user may not read: refused with its reason (as root every file is readable).
 TEST(FileIlleggibile, RifiutatoSenzaRighe)
 {

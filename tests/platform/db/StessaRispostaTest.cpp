@@ -110,9 +110,9 @@ TEST_F(StessaRispostaTest, ImportiTornanoComeScritti)
     } catch (const vb::ErroreVb& e) {
         EXPECT_TRUE(file);
         EXPECT_EQ(e.numero(), 3349);
-        EXPECT_EQ(e.descrizione(), QStringLiteral("Il campo 'Importo' non può conservare esattamente l'importo 999.999.999.999,9997: "
-                                                  "da 549.755.813.888 in su questo database conserva gli importi con al più 15 cifre, "
-                                                  "decimali compresi."));
+        EXPECT_EQ(e.descrizione(), QStringLiteral("Questo database non può conservare esattamente l'importo 999.999.999.999,9997 "
+                                                  "del campo 'Importo': da 549.755.813.888 in su conserva gli importi con al più 15 "
+                                                  "cifre, decimali compresi."));
     }
     ad.ChiudiRecordset(m);
     EXPECT_EQ(cifre(valore("SELECT Importo AS v FROM Fatture WHERE Numero = 1")), file ? "0.0001" : "999999999999.9997");

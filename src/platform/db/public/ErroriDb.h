@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/vb/Currency.h"
+#include "platform/vb/ErroreVb.h"
+
 #include <QString>
 
 // The numbers of the database errors that callers test, as the suite's DAO engine gives them.
@@ -63,6 +66,22 @@ inline QString DescrizioneDopoLettura(long numero)
         return {};
     }
 }
+
+// 3349 for an amount an SQLite file cannot keep exactly (from 549.755.813.888 up with more than
+// 15 figures): the layer knows only the column, and names it; who shows the error to the user
+// names instead the field as the user knows it, with Per.
+class ImportoNonConservabile : public vb::ErroreVb {
+public:
+    ImportoNonConservabile(const QString& colonna, vb::Currency importo, const QString& sorgente);
+    const QString& Colonna() const { return colonna_; }
+    // The same refusal, with where the amount was going in the user's words: "del campo 'Prezzo
+    // unitario'", "dell'elemento PrezzoUnitario (...)".
+    vb::ErroreVb Per(const QString& dove) const;
+
+private:
+    QString colonna_;
+    vb::Currency importo_;
+};
 
 // A duplicate key on either engine: 3022 on the file, 3146 from the server (as through
 // ODBC, where 3146 may also stand for another refusal, so retries on it stay bounded).
