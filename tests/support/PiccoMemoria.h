@@ -31,6 +31,9 @@ inline qint64 memoriaKiB(const char* campo)
 template <typename Lavoro>
 qint64 PiccoDi(Lavoro&& lavoro)
 {
+    // Large blocks mapped each on its own, whatever this process freed before (glibc raises the
+    // threshold as large blocks are freed): otherwise what the work takes depends on that history.
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     ::malloc_trim(0);
     QFile picco(QStringLiteral("/proc/self/clear_refs"));
     if (picco.open(QIODevice::WriteOnly))

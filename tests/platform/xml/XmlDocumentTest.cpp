@@ -666,6 +666,15 @@ TEST(XmlDocument, UnFileGrandeCostaPocheVolteLaSuaDimensione)
             XmlDocument d;
             if (!d.load(file))
                 return d.parseError().reason;
+            // The large attachment, where the file carries one, is then decoded as its extraction
+            // does: that too within the bound.
+            XmlNode allegato =
+                d.documentElement().selectSingleNode(QStringLiteral("//Allegati[NomeAttachment='grande.pdf']/Attachment"));
+            if (!allegato.isNull()) {
+                allegato.setDataType(QStringLiteral("bin.base64"));
+                if (allegato.nodeTypedValue().toByteArray().isEmpty())
+                    return QStringLiteral("allegato non decodificato");
+            }
             return QStringLiteral("caricato, %1 righe").arg(d.getElementsByTagName(QStringLiteral("DettaglioLinee")).length());
         });
         std::printf("[ memoria  ] %s: %.1f MiB, picco %.1f MiB\n", c.nome, double(dimensione) / (1 << 20),
