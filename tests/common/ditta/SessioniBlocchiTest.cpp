@@ -20,6 +20,7 @@ namespace {
 
 const char* const VarDatabase = "PLIMOR_PROVA_STAZIONE_DB";
 const char* const VarTerminale = "PLIMOR_PROVA_STAZIONE_TERMINALE";
+const char* const VarNumero = "PLIMOR_PROVA_STAZIONE_NUMERO";
 
 QString s(const char* t) { return QString::fromUtf8(t); }
 
@@ -64,8 +65,8 @@ std::int16_t blocca(const QString& tipo, std::int32_t numero, QString& handle, Q
                         flagTest, QString(), 0, 0, 0, stato);
 }
 
-// Run as the other station, by the same user: holds the invoice 50/2024 and the holding
-// registration 50 until it is killed.
+// Run as the other station, by the same user: holds the invoice and the holding registration of
+// the number VarNumero gives (year 2024) until it is killed.
 TEST(StazioneFiglia, TieneLaFatturaEIlMovimento)
 {
     const QString percorso = qEnvironmentVariable(VarDatabase);
@@ -77,9 +78,10 @@ TEST(StazioneFiglia, TieneLaFatturaEIlMovimento)
     menu.ImpostaCodiceUtente(s("MARIO"));
     menu.ImpostaNomeTerminale(qEnvironmentVariable(VarTerminale));
     ggMenuClient = &menu;
-    ASSERT_EQ(BloccoFattura::Prendi(2024, 50).esito, BloccoFattura::Esito::Preso);
+    const std::int32_t numero = qEnvironmentVariableIntValue(VarNumero);
+    ASSERT_EQ(BloccoFattura::Prendi(2024, numero).esito, BloccoFattura::Esito::Preso);
     QString handle, utente;
-    ASSERT_EQ(blocca(s("T"), 50, handle, utente), BloccoPreso);
+    ASSERT_EQ(blocca(s("T"), numero, handle, utente), BloccoPreso);
     std::printf("PRESI\n");
     std::fflush(stdout);
     std::getchar();
@@ -94,11 +96,12 @@ protected:
     }
 
     // The other station, started and holding its locks.
-    std::unique_ptr<testkit::ProgrammaFiglio> altraStazione(const char* terminale)
+    std::unique_ptr<testkit::ProgrammaFiglio> altraStazione(const char* terminale, std::int32_t numero = 50)
     {
         auto figlio = std::make_unique<testkit::ProgrammaFiglio>(
             s("StazioneFiglia.*"), QList<std::pair<QByteArray, QString>>{{VarDatabase, percorso},
-                                                                         {VarTerminale, s(terminale)}});
+                                                                         {VarTerminale, s(terminale)},
+                                                                         {VarNumero, QString::number(numero)}});
         EXPECT_TRUE(figlio->attendiRiga("PRESI")) << figlio->uscita().toStdString();
         return figlio;
     }
@@ -250,14 +253,11 @@ TEST_F(BlocchiServerRiavviato, TheProgramKeepsWhatNobodyTookAndIsToldWhatItLost)
     ASSERT_EQ(proprio.riavvia().toStdString(), "");
 
     // Another station, while this program has not met the server again: both rows are free; it
-    // takes the invoice.
+    // takes the invoice (and the registration 61, which nobody held).
     db::ConnessioneDb altra;
     const QString id2 = altra.ApriDatabase(percorso);
     EXPECT_TRUE(altra.SessioneFinita(id2, prima));
-    altra.EseguiSql(id2, s("DELETE FROM LockGest WHERE Tipo = 'FX'"));
-    altra.EseguiSql(id2, s("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato, Sessione, Postazione) VALUES "
-                           "('FX', 2024, 61, 'LUCIA', '0', '%1', 'POSTAZIONE2')")
-                             .arg(altra.ContrassegnoSessione(id2)));
+    const auto figlio = altraStazione("POSTAZIONE2", 61);
 
     testkit::RisposteModali risposte;
     risposte.msgBox(forms::vbOK);
@@ -276,13 +276,13 @@ TEST_F(BlocchiServerRiavviato, TheProgramKeepsWhatNobodyTookAndIsToldWhatItLost)
     EXPECT_FALSE(BloccoFattura::Detenuto(2024, 61));
     const BloccoFattura::Risultato fattura = BloccoFattura::Prendi(2024, 61);
     EXPECT_EQ(BloccoFattura::TestoInUso(s("61"), s("2024"), fattura),
-              s("La fattura 61/2024 è in uso da LUCIA sul terminale POSTAZIONE2"));
+              s("La fattura 61/2024 è in uso da MARIO sul terminale POSTAZIONE2"));
 
     // Released, each only while it is this program's row.
     BloccoFattura::Rilascia(2024, 61);
     SbloccaRecord(&movimento, -1);
-    EXPECT_EQ(righeLockGest(), 1);
-    EXPECT_EQ(righeLockGest(s("Utente = 'LUCIA'")), 1);
+    EXPECT_EQ(righeLockGest(), 2);
+    EXPECT_EQ(righeLockGest(s("NumReg = 61 AND Utente = 'MARIO' AND Postazione = 'POSTAZIONE2'")), 2);
     altra.ChiudiDatabase(id2);
 }
 
