@@ -115,7 +115,6 @@ TEST_F(Righe, StoredDecimalsNeverBlockASave)
     EXPECT_EQ(messaggiMotore.join('|'), QStringLiteral("Valore non valido: Prezzo unitario\nSono ammessi al massimo 4 decimali."));
 }
 
-// The article's purchase account fills the counter-account without the dash warning.
 // A price the company file cannot keep exactly (16 figures): the refusal names the box as the
 // user knows it, never the column, and the line stays as it was. The server keeps it.
 TEST_F(Righe, ImportoNonConservabileDettoConLaDidascalia)
@@ -140,6 +139,7 @@ TEST_F(Righe, ImportoNonConservabileDettoConLaDidascalia)
     EXPECT_EQ(dopo.toCurrency(), prima.toCurrency());
 }
 
+// The article's purchase account fills the counter-account without the dash warning.
 TEST_F(Righe, AnArticlesAccountIsTakenWithoutTheDashWarning)
 {
     esegui(QStringLiteral("INSERT INTO Articoli (Articolo, Descrizione, GruppoMerAcq, MastroMerAcq, ContoMerAcq) VALUES "
