@@ -246,6 +246,30 @@ TEST_F(FormeListe, UnErroreDelloStatoTrasferimentoMostraIlBoxELaListaResta)
     EXPECT_EQ(form->LabCampi(ElencoDocumentiHub::ColonnaTrasf).Caption(), QString());
 }
 
+// The rows are shown once filled: while the first row's transfer state is read (a query that may
+// wait on a server that does not answer), the list is not on screen with rows that are still
+// copies of the first.
+TEST_F(FormeListe, LeRigheSiVedonoSoloUnaVoltaRiempite)
+{
+    hub::HubRisposta r;
+    r.TestoRisposta = passive(50);
+    finto->Accoda(QStringLiteral("ElencoFatturePassive"), r);
+    frmFELisPas* form = apri<frmFELisPas>(QStringLiteral("frmFELisPas"));
+    ASSERT_NE(form, nullptr);
+    testkit::clic(*form->CheTrasf);
+    QList<bool> visibile;
+    const auto stato = form->elenco.statoTrasf;
+    form->elenco.statoTrasf = [&](const QString& id) {
+        visibile << form->PicContenitore->Visible();
+        return stato(id);
+    };
+    testkit::clic(*form->ComLista);
+    ASSERT_FALSE(visibile.isEmpty());
+    EXPECT_FALSE(visibile.first()) << "the list was shown before its rows were filled";
+    EXPECT_TRUE(form->PicContenitore->Visible());
+    EXPECT_FALSE(form->LabCampi(0).Caption().isEmpty());
+}
+
 // An error in the checks before a command reaches the error box with its own number and text
 // (never wrapped as 51): here a box that cannot take the focus back after the check's message.
 TEST_F(FormeListe, UnErroreDeiControlliArrivaColSuoNumero)
