@@ -206,6 +206,21 @@ INSTANTIATE_TEST_SUITE_P(Uscite, EliminatoAltrove,
                          ::testing::Values(CasoEliminato{"salva_poi_chiusura", true}, CasoEliminato{"chiusura_si", false}),
                          [](const ::testing::TestParamInfo<CasoEliminato>& i) { return std::string(i.param.nome); });
 
+// Another station deletes the line the lines editor shows with a description typed: "Salva"
+// tells it once, in words, writes nothing back, and the editor then closes without a question.
+TEST_F(DueStazioni, UnaRigaEliminataAltroveSiDiceUnaVoltaELEditoreSiChiude)
+{
+    ASSERT_NE(apriRighe(), nullptr);
+    scrivi(righe->txt(60), QStringLiteral("Penne"));
+    eseguiAltrove(QStringLiteral("DELETE FROM FatXmlDett WHERE ") + Fattura);
+
+    EXPECT_EQ(testkit::messaggi([&] { testkit::premi(*righe, 'S', forms::vbAltMask); }),
+              QStringList{motori::testi::RecordEliminato()});
+    EXPECT_EQ(testkit::messaggi([&] { testkit::boxDiChiusura(*righe); }, {}), QStringList());
+    EXPECT_FALSE(righe && righe->Caricata()) << "the editor stayed open";
+    EXPECT_EQ(valore(QStringLiteral("SELECT COUNT(*) AS v FROM FatXmlDett WHERE ") + Fattura).toInt(), 0);
+}
+
 // The invoice is in use by another user: the lines editor opened from the card says so and opens
 // read-only, in front of the card it disabled, active, as on screen.
 TEST_F(DueStazioni, LEditoreInSolaLetturaSiApreDavantiAllaScheda)
