@@ -192,12 +192,15 @@ const Genere InfoHub{
     // "Chiudi" is off during the call: its handler, reached by code.
     [](forms::Form& f) { static_cast<frmFEInfo&>(f).ComEsci_Click(); },
     {},
-    [](Prova&, forms::Form& f) {
-        const testkit::RisposteModali nessunaFinestra;
+    // Every close during the call asks, as the received list does; "&annulla" lets the call go on.
+    [](Prova& p, forms::Form& f) {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(&p.messaggi, 1));
         testkit::clic(*static_cast<frmFEInfo&>(f).ComEstrai);
     },
     [](Prova&, forms::Form* f) { return f && !static_cast<frmFEInfo*>(f)->txt(10).Text().isEmpty(); },
-    [](Prova&) {
+    [](Prova& p) {
+        EXPECT_EQ(p.messaggi, QStringList{s("Ci sono elaborazioni in corso: chiudere ugualmente")});
         auto* f = testkit::formVisibile<frmFEInfo>();
         ASSERT_NE(f, nullptr);
         EXPECT_TRUE(f->txt(10).Text().startsWith(s("Ragione sociale: "))) << f->txt(10).Text().toStdString();
