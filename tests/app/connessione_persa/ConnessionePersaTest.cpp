@@ -158,6 +158,30 @@ protected:
         return uscita.trimmed();
     }
 
+    // 3,000 invoices, the record card open on them and its list read (the count apart): the list,
+    // null on a failure (which the helper has already reported).
+    frmFEPassTestLis* listaDiTremila(QPointer<frmFEPassTest>& scheda)
+    {
+        a().esegui(s("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero, DGD_Data, GruppoFor, "
+                     "MastroFor, ContoFor) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                     "3000) SELECT 2017, i, 'f' || i || '.xml', 'N' || i, '2017-03-01', '40', '01', '0001' FROM n"));
+        scheda = testkit::ApriForm<frmFEPassTest>(s("frmFEPassTest"));
+        EXPECT_TRUE(scheda);
+        if (!scheda)
+            return nullptr;
+        scheda->ButtonComando(s("Lista"));
+        testkit::eseguiEventi();
+        frmFEPassTestLis* lista = testkit::formVisibile<frmFEPassTestLis>();
+        EXPECT_TRUE(lista);
+        if (!lista)
+            return nullptr;
+        lista->ButtonComando(s("Ricerca"));
+        db::RecordsetModel* righe = lista->Motore()->LeggiRecordset();
+        const bool lette = righe && testkit::attendiFinche([&] { return righe->rowCount() == 3000; });
+        EXPECT_TRUE(lette) << "the count read apart";
+        return lette ? lista : nullptr;
+    }
+
     testkit::ServerPostgres server;
     testkit::CartellaTemp cartella;
     QString ditta;
@@ -404,19 +428,10 @@ TEST_F(ConnessionePersa, AfterEsciTheDocumentLeftInUseBlocksNoStationOnceTheServ
 // server is back, the next scroll reads in place every row the grid shows blank.
 TEST_F(ConnessionePersa, LaListaLoDiceUnaVoltaERileggeLeRigheAlRitorno)
 {
-    a().esegui(s("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero, DGD_Data, GruppoFor, MastroFor, "
-                 "ContoFor) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-                 "SELECT 2017, i, 'f' || i || '.xml', 'N' || i, '2017-03-01', '40', '01', '0001' FROM n"));
-    QPointer<frmFEPassTest> scheda = testkit::ApriForm<frmFEPassTest>(s("frmFEPassTest"));
-    ASSERT_TRUE(scheda);
-    scheda->ButtonComando(s("Lista"));
-    testkit::eseguiEventi();
-    frmFEPassTestLis* lista = testkit::formVisibile<frmFEPassTestLis>();
+    QPointer<frmFEPassTest> scheda;
+    frmFEPassTestLis* lista = listaDiTremila(scheda);
     ASSERT_TRUE(lista);
-    lista->ButtonComando(s("Ricerca"));
     db::RecordsetModel* righe = lista->Motore()->LeggiRecordset();
-    ASSERT_TRUE(righe);
-    ASSERT_TRUE(testkit::attendiFinche([&] { return righe->rowCount() == 3000; })) << "the count read apart";
     auto* vista = qobject_cast<QTableView*>(lista->dbgRiga->widget());
     ASSERT_TRUE(vista);
     bool nelDisegno = false;
@@ -495,19 +510,10 @@ protected:
 
 TEST_F(ServerCheNonRisponde, LaListaMostraLAttesaEProsegueQuandoIlServerRisponde)
 {
-    a().esegui(s("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero, DGD_Data, GruppoFor, MastroFor, "
-                 "ContoFor) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-                 "SELECT 2017, i, 'f' || i || '.xml', 'N' || i, '2017-03-01', '40', '01', '0001' FROM n"));
-    QPointer<frmFEPassTest> scheda = testkit::ApriForm<frmFEPassTest>(s("frmFEPassTest"));
-    ASSERT_TRUE(scheda);
-    scheda->ButtonComando(s("Lista"));
-    testkit::eseguiEventi();
-    frmFEPassTestLis* lista = testkit::formVisibile<frmFEPassTestLis>();
+    QPointer<frmFEPassTest> scheda;
+    frmFEPassTestLis* lista = listaDiTremila(scheda);
     ASSERT_TRUE(lista);
-    lista->ButtonComando(s("Ricerca"));
     db::RecordsetModel* righe = lista->Motore()->LeggiRecordset();
-    ASSERT_TRUE(righe);
-    ASSERT_TRUE(testkit::attendiFinche([&] { return righe->rowCount() == 3000; }));
     auto* vista = qobject_cast<QTableView*>(lista->dbgRiga->widget());
     ASSERT_TRUE(vista);
     EXPECT_EQ(attese, 0) << "a server that answers in time shows nothing";

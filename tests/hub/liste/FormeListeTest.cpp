@@ -80,13 +80,19 @@ protected:
         return valore;
     }
 
-    // A received list of `n` documents from the fake Hub.
-    frmFELisPas* elencoPassive(int n)
+    // The received list's form, `n` documents waiting on the fake Hub for its "Lista".
+    frmFELisPas* passiveDaElencare(int n)
     {
         hub::HubRisposta r;
         r.TestoRisposta = passive(n);
         finto->Accoda(QStringLiteral("ElencoFatturePassive"), r);
-        frmFELisPas* form = apri<frmFELisPas>(QStringLiteral("frmFELisPas"));
+        return apri<frmFELisPas>(QStringLiteral("frmFELisPas"));
+    }
+
+    // A received list of `n` documents from the fake Hub.
+    frmFELisPas* elencoPassive(int n)
+    {
+        frmFELisPas* form = passiveDaElencare(n);
         if (form)
             testkit::clic(*form->ComLista);
         return form;
@@ -214,10 +220,7 @@ TEST_F(FormeListe, GrigliaScorrimentoESelezione)
 
 TEST_F(FormeListe, UnErroreDelloStatoTrasferimentoMostraIlBoxELaListaResta)
 {
-    hub::HubRisposta r;
-    r.TestoRisposta = passive(50);
-    finto->Accoda(QStringLiteral("ElencoFatturePassive"), r);
-    frmFELisPas* form = apri<frmFELisPas>(QStringLiteral("frmFELisPas"));
+    frmFELisPas* form = passiveDaElencare(50);
     ASSERT_NE(form, nullptr);
     testkit::clic(*form->CheTrasf);
     testkit::clic(*form->ComLista);
@@ -251,10 +254,7 @@ TEST_F(FormeListe, UnErroreDelloStatoTrasferimentoMostraIlBoxELaListaResta)
 // copies of the first.
 TEST_F(FormeListe, LeRigheSiVedonoSoloUnaVoltaRiempite)
 {
-    hub::HubRisposta r;
-    r.TestoRisposta = passive(50);
-    finto->Accoda(QStringLiteral("ElencoFatturePassive"), r);
-    frmFELisPas* form = apri<frmFELisPas>(QStringLiteral("frmFELisPas"));
+    frmFELisPas* form = passiveDaElencare(50);
     ASSERT_NE(form, nullptr);
     testkit::clic(*form->CheTrasf);
     QList<bool> visibile;
