@@ -5,8 +5,12 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace db {
 
@@ -62,8 +66,12 @@ public:
     int RigaInSospeso() const { return rigaSospesa_; }
     // The views bound to the model leave what the user is editing in them (a grid's open cell,
     // the row it keeps waiting) before its rows are replaced, read again or dropped: false when
-    // one refused (it told the user why).
+    // one refused (it told the user why). Each view is asked through `lascia`, in the order they
+    // were bound, until one refuses; binding a view again replaces its `lascia`, and a view
+    // destroyed is asked no more.
     bool LasciaViste();
+    void LegaVista(QObject* vista, std::function<bool()> lascia);
+    void SciogliVista(QObject* vista);
     // Writes the waiting row; false (and ErroreDati, the row as stored) when the write fails.
     bool submit() override;
     void revert() override;
@@ -77,9 +85,6 @@ signals:
     // The current row was moved by code (SetAbsolutePosition, Move*): a bound grid follows.
     // Moves through AccessoDati on the same handle do not signal.
     void PosizioneCambiata();
-    // LasciaViste: a bound view that cannot leave what is typed in it sets *rifiutata (direct
-    // connections only).
-    void lasciare(bool* rifiutata);
 
 private:
     friend class interno::Recordset;
@@ -90,6 +95,7 @@ private:
     bool perRiga_ = false;
     int rigaSospesa_ = -1;
     QHash<int, vb::Variant> sospesi_;  // by column, as handed over (an exact Currency stays one)
+    std::vector<std::pair<QPointer<QObject>, std::function<bool()>>> viste_;
 };
 
 } // namespace db

@@ -31,18 +31,42 @@ void DataControl::setRecordset(db::RecordsetModel* rs)
     emit recordsetCambiato();
 }
 
+void DataControl::LegaGriglia(QObject* griglia, std::function<bool(bool)> chiudi)
+{
+    for (auto& [g, f] : griglie_)
+        if (g == griglia) {
+            f = std::move(chiudi);
+            return;
+        }
+    griglie_.emplace_back(griglia, std::move(chiudi));
+}
+
+void DataControl::SciogliGriglia(QObject* griglia)
+{
+    std::erase_if(griglie_, [griglia](const auto& g) { return g.first == griglia || !g.first; });
+}
+
+bool DataControl::chiudiCelle(bool tieni)
+{
+    // A copy: a grid may bind or unbind while it is asked.
+    const auto griglie = griglie_;
+    bool chiuse = true;
+    for (const auto& [griglia, chiudi] : griglie)
+        if (griglia && !chiudi(tieni))
+            chiuse = false;
+    return chiuse;
+}
+
 bool DataControl::UpdateRecord()
 {
-    bool rifiutata = false;
-    emit chiudiCella(true, &rifiutata);
-    if (rifiutata)
+    if (!chiudiCelle(true))
         return false;
     return !recordset_ || recordset_->submit();
 }
 
 void DataControl::UpdateControls()
 {
-    emit chiudiCella(false, nullptr);
+    chiudiCelle(false);
     if (recordset_)
         recordset_->revert();
 }

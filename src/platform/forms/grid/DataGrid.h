@@ -164,7 +164,6 @@ private:
     // the cell through the gate and the row a recordset keeps waiting written, as leaving the
     // row does; false when either is refused (told). A form no longer loaded drops the cell.
     bool lasciaRighe();
-    void lasciaSorgente(bool* rifiutata);
 
     VistaGriglia* vista_;
     std::unique_ptr<ModelloGriglia> modello_;
