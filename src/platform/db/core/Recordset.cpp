@@ -1,10 +1,10 @@
 #include "platform/db/core/Recordset.h"
 
-#include "platform/db/public/AnalisiSql.h"
+#include "platform/db/core/AnalisiSql.h"
 #include "platform/db/core/ConteggioSottofondo.h"
 #include "platform/db/core/DiarioDb.h"
 #include "platform/db/core/ElencoSuRichiesta.h"
-#include "platform/db/public/ErroriDb.h"
+#include "platform/db/core/ErroriDb.h"
 #include "platform/db/core/NomiDichiarati.h"
 #include "platform/db/server/Postgres.h"
 #include "platform/db/public/RecordsetModel.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/db/public/AnalisiSql.h"
-#include "platform/db/public/Field.h"
+#include "platform/db/core/AnalisiSql.h"
+#include "platform/db/core/Field.h"
 #include "platform/db/core/TipiColonna.h"
 #include "platform/vb/Variant.h"
 

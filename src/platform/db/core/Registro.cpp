@@ -1,10 +1,10 @@
 #include "platform/db/core/Registro.h"
 
-#include "platform/db/public/AnalisiSql.h"
+#include "platform/db/core/AnalisiSql.h"
 #include "platform/db/core/ConteggioSottofondo.h"
 #include "platform/db/sqlite/ConversioneNocase.h"
 #include "platform/db/core/DiarioDb.h"
-#include "platform/db/public/ErroriDb.h"
+#include "platform/db/core/ErroriDb.h"
 #include "platform/db/sqlite/FunzioniSql.h"
 #include "platform/db/server/Postgres.h"
 #include "platform/db/core/Recordset.h"

@@ -1,6 +1,6 @@
 #include "platform/db/sqlite/FunzioniSql.h"
 
-#include "platform/db/public/AnalisiSql.h"
+#include "platform/db/core/AnalisiSql.h"
 #include "platform/db/core/TipiColonna.h"
 #include "platform/vb/Testo.h"
 

@@ -1,4 +1,4 @@
-#include "platform/db/public/AnalisiSql.h"
+#include "platform/db/core/AnalisiSql.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "platform/vb/Variant.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// What the layer needs to know of an SQL text without translating it: whether it is a
+// plain SELECT that rows can be written back through, where its top-level FROM starts
+// (to add key columns) and how the FROM clause names its tables.
+namespace db::interno {
+
+struct RiferimentoTabella {
+    QString tabella;      // the table's name as the text writes it (unquoted)
+    QString riferimento;  // how the query refers to it: the alias, or the name as written
+};
+
+struct AnalisiSelect {
+    bool select = false;     // the text starts with SELECT
+    bool semplice = false;   // no DISTINCT, GROUP BY, HAVING, UNION/INTERSECT/EXCEPT, WITH
+    int posizioneFrom = -1;  // index of the top-level FROM in the text
+    int posizioneWhere = -1; // index of the top-level WHERE after it
+    QVector<RiferimentoTabella> tabelle;
+};
+
+AnalisiSelect AnalizzaSelect(const QString& sql);
+
+// A name as SQL quotes it: in double quotes, each one inside doubled.
+QString NomeQuotato(const QString& nome);
+
+// True when the text holds nothing but blanks, ";" and comments (the tail after the
+// first statement).
+bool SoloSpazi(const QString& testo);
+
+// True for CREATE, ALTER and DROP statements (the table definitions change).
+bool Ddl(const QString& sql);
+
+// A statement's shape: the values that program code pastes in as literals (a whole number of
+// 32 bits or a non-empty text, compared by =, <, >, <=, >= or listed in IN (...), with no other
+// literal on the comparison's left) taken out as parameters numbered from 1: "?1" for SQLite,
+// "$1" for PostgreSQL (a number typed integer there, as its literal is). Statements that differ
+// only in those values share one shape, prepared once. A statement that holds parameters already,
+// or none of those literals, is its own shape with no values.
+struct FormaIstruzione {
+    QString testo;
+    QVector<vb::Variant> valori;
+};
+FormaIstruzione FormaDi(const QString& sql, bool server);
+
+// True when the text names SQLite's built-in NOCASE after a COLLATE (quoted or not).
+bool DichiaraNocase(const QString& sql);
+// The text with every COLLATE NOCASE turned into the program's collation (db::Collazione).
+QString ConCollazioneDelProgramma(const QString& sql);
+// A CREATE TABLE text with the table's name replaced by `nome` (quoted); the rest as written.
+QString CreateTableConNome(const QString& sql, const QString& nome);
+// The condition of a partial index (the text after the WHERE of a CREATE INDEX), empty when none.
+QString CondizioneIndice(const QString& sql);
+
+// The schema of schema/postgresql.sql that holds the program's collation, functions and LIKE,
+// which only its owner can write.
+inline constexpr char SchemaServer[] = "plimor_sql";
+// A statement as the server runs it: the program's collation, IsNumeric and first named with
+// their schema, and each LIKE (NOT LIKE, ESCAPE) a call of the schema's case-blind LIKE, so an
+// object another role creates in public never stands in for one of them. (The session searches
+// pg_catalog before public; one that the server would choose over its own makes the layer refuse
+// the session: ControlloSchemi in Postgres.cpp.)
+QString TestoPerServer(const QString& sql);
+
+} // namespace db::interno
+
+namespace db {
+// The program's collation of codes and keys (case-blind, Italian order: see ConnessioneDb.h),
+// as SQL text names it after COLLATE. A name of its own: a client that lacks it refuses the
+// file's code columns ("no such collation sequence") rather than placing entries by another
+// order.
+inline constexpr char Collazione[] = "PLIMOR_NOCASE";
+// The statement with its top-level ORDER BY replaced by "ORDER BY " + `ordine` (added before
+// a top-level LIMIT, or at the end, when it has none). An ORDER BY inside a subquery or a
+// string literal is left alone; a trailing ";" stays last. An empty `ordine` removes it.
+QString SostituisciOrdinamento(const QString& sql, const QString& ordine);
+// One ORDER BY term that sorts alike on both engines: a text by the program's collation (case never
+// counts, letters in Italian dictionary order: FunzioniSql.h), and Null below every value (first
+// going up, last going down), where SQLite puts it unasked and PostgreSQL only when told.
+QString TermineOrdinamento(const QString& espressione, bool discendente, bool testo);
+// The list of the statement's top-level ORDER BY ("" when it has none).
+QString OrdinamentoDi(const QString& sql);
+// True when the statement has a top-level LIMIT or OFFSET.
+bool HaLimite(const QString& sql);
+// The statements of a script, without comments; ";" inside quotes does not split.
+QStringList IstruzioniSql(const QString& testo);
+} // namespace db
