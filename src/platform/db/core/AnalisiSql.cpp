@@ -773,6 +773,12 @@ QString OrdinamentoDi(const QString& sql)
     return o.parola < 0 ? QString() : sql.mid(o.lista, o.fine - o.lista).trimmed();
 }
 
+QString PrimaTabella(const QString& sql)
+{
+    const interno::AnalisiSelect analisi = interno::AnalizzaSelect(sql);
+    return analisi.tabelle.isEmpty() ? QString() : analisi.tabelle.first().tabella;
+}
+
 QString SostituisciOrdinamento(const QString& sql, const QString& ordine)
 {
     const Ordinamento o = trovaOrdinamento(sql);

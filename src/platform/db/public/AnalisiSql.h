@@ -1,3 +1,3 @@
 #pragma once
 
-#include "platform/db/core/AnalisiSql.h"
+#include "platform/db/core/TestoSql.h"

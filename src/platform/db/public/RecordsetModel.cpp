@@ -6,8 +6,16 @@
 
 namespace db {
 
-RecordsetModel::RecordsetModel(std::shared_ptr<interno::Recordset> rs, QObject* parent)
-    : QAbstractTableModel(parent), rs_(rs)
+RecordsetModel* RecordsetModel::Di(const std::shared_ptr<interno::Recordset>& rs)
+{
+    if (interno::VistaRecordset* v = rs->vista())
+        return static_cast<RecordsetModel*>(v);
+    auto* modello = new RecordsetModel(rs);
+    rs->impostaVista(modello);
+    return modello;
+}
+
+RecordsetModel::RecordsetModel(std::shared_ptr<interno::Recordset> rs) : rs_(rs)
 {
     // A waiting row is known by its place: once the rows are read again or move, it is gone.
     connect(this, &QAbstractItemModel::modelAboutToBeReset, this, &RecordsetModel::dimenticaSospesa);
@@ -19,7 +27,21 @@ RecordsetModel::RecordsetModel(std::shared_ptr<interno::Recordset> rs, QObject* 
         });
 }
 
-RecordsetModel::~RecordsetModel() = default;
+RecordsetModel::~RecordsetModel()
+{
+    if (const auto r = rs_.lock())
+        r->staccaVista(this);
+}
+
+void RecordsetModel::righeCambiate(int prima, int ultima, int colonne)
+{
+    emit dataChanged(index(prima, 0), index(ultima, colonne - 1));
+}
+
+void RecordsetModel::dopoLEvento(std::function<void()> f)
+{
+    QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+}
 
 interno::Recordset& RecordsetModel::rs() const
 {

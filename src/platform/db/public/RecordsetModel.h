@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/core/Field.h"
+#include "platform/db/core/VistaRecordset.h"
 #include "platform/vb/Variant.h"
 
 #include <QAbstractTableModel>
@@ -33,10 +34,11 @@ class Recordset;
 // read is told once through ErroreDati after the event in hand (never inside a grid's painting);
 // once rows are read again or the database has a new session, dataChanged covers every row, so
 // that a grid reads in place the rows it shows blank.
-class RecordsetModel : public QAbstractTableModel {
+class RecordsetModel : public QAbstractTableModel, private interno::VistaRecordset {
     Q_OBJECT
 public:
-    explicit RecordsetModel(std::shared_ptr<interno::Recordset> rs, QObject* parent = nullptr);
+    // The recordset's model, made at the first call; it goes once the recordset is closed.
+    static RecordsetModel* Di(const std::shared_ptr<interno::Recordset>& rs);
     ~RecordsetModel() override;
 
     long RecordCount() const;
@@ -87,8 +89,20 @@ signals:
     void PosizioneCambiata();
 
 private:
-    friend class interno::Recordset;
+    explicit RecordsetModel(std::shared_ptr<interno::Recordset> rs);
     interno::Recordset& rs() const;
+    // What the recordset tells its views.
+    bool lasciaViste() override { return LasciaViste(); }
+    void inizioAzzeramento() override { beginResetModel(); }
+    void fineAzzeramento() override { endResetModel(); }
+    void inizioInserimento(int prima, int ultima) override { beginInsertRows({}, prima, ultima); }
+    void fineInserimento() override { endInsertRows(); }
+    void inizioRimozione(int prima, int ultima) override { beginRemoveRows({}, prima, ultima); }
+    void fineRimozione() override { endRemoveRows(); }
+    void righeCambiate(int prima, int ultima, int colonne) override;
+    void erroreDati(long numero, const QString& descrizione) override { emit ErroreDati(numero, descrizione); }
+    void dopoLEvento(std::function<void()> f) override;
+    void rilascia() override { deleteLater(); }
     bool scriviRiga(int riga, const QHash<int, vb::Variant>& valori);
     void dimenticaSospesa();
     std::weak_ptr<interno::Recordset> rs_;
