@@ -63,10 +63,4 @@ private:
     std::thread thread_;
 };
 
-// The counting connection of a file database: its own SQLite handle, read-only.
-std::unique_ptr<ConnessioneConteggio> ConnessioneConteggioFile(const QString& percorso, int attesaBlocco);
-// The counting connection of a server database, opened with the window's connection's parameters.
-struct ParametriPg;
-std::unique_ptr<ConnessioneConteggio> ConnessioneConteggioServer(const ParametriPg& parametri);
-
 } // namespace db::interno

@@ -2,6 +2,7 @@
 
 #include "platform/db/core/AnalisiSql.h"
 #include "platform/db/core/ConteggioSottofondo.h"
+#include "platform/db/sqlite/ConteggioFile.h"
 #include "platform/db/sqlite/ConversioneNocase.h"
 #include "platform/db/core/DiarioDb.h"
 #include "platform/db/core/ErroriDb.h"

@@ -55,6 +55,9 @@ bool IndirizziLocali(const QString& host, const QString& hostaddr);
 qint64 OrologioRiapertura();
 void AvanzaOrologioRiapertura(qint64 millisecondi);
 
+// The counting connection of a server database, opened with the window's connection's parameters.
+std::unique_ptr<ConnessioneConteggio> ConnessioneConteggioServer(const ParametriPg& parametri);
+
 class ConnessionePg {
 public:
     struct Colonna {
