@@ -191,28 +191,12 @@ bool RecordsetModel::submit()
 
 bool RecordsetModel::LasciaViste()
 {
-    // A copy: a view may bind or unbind while it is asked.
-    const auto viste = viste_;
-    for (const auto& [vista, lascia] : viste)
-        if (vista && !lascia())
-            return false;
-    return true;
+    return viste_.chiedi([](const std::function<bool()>& lascia) { return lascia(); });
 }
 
-void RecordsetModel::LegaVista(QObject* vista, std::function<bool()> lascia)
-{
-    for (auto& [v, f] : viste_)
-        if (v == vista) {
-            f = std::move(lascia);
-            return;
-        }
-    viste_.emplace_back(vista, std::move(lascia));
-}
+void RecordsetModel::LegaVista(QObject* vista, std::function<bool()> lascia) { viste_.lega(vista, std::move(lascia)); }
 
-void RecordsetModel::SciogliVista(QObject* vista)
-{
-    std::erase_if(viste_, [vista](const auto& v) { return v.first == vista || !v.first; });
-}
+void RecordsetModel::SciogliVista(QObject* vista) { viste_.sciogli(vista); }
 
 void RecordsetModel::revert()
 {

@@ -2,16 +2,14 @@
 
 #include "platform/db/core/Field.h"
 #include "platform/db/core/VistaRecordset.h"
+#include "platform/vb/Legati.h"
 #include "platform/vb/Variant.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
-#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
-#include <utility>
-#include <vector>
 
 namespace db {
 
@@ -109,7 +107,7 @@ private:
     bool perRiga_ = false;
     int rigaSospesa_ = -1;
     QHash<int, vb::Variant> sospesi_;  // by column, as handed over (an exact Currency stays one)
-    std::vector<std::pair<QPointer<QObject>, std::function<bool()>>> viste_;
+    vb::Legati<std::function<bool()>> viste_;
 };
 
 } // namespace db

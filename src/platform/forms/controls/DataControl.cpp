@@ -33,27 +33,19 @@ void DataControl::setRecordset(db::RecordsetModel* rs)
 
 void DataControl::LegaGriglia(QObject* griglia, std::function<bool(bool)> chiudi)
 {
-    for (auto& [g, f] : griglie_)
-        if (g == griglia) {
-            f = std::move(chiudi);
-            return;
-        }
-    griglie_.emplace_back(griglia, std::move(chiudi));
+    griglie_.lega(griglia, std::move(chiudi));
 }
 
-void DataControl::SciogliGriglia(QObject* griglia)
-{
-    std::erase_if(griglie_, [griglia](const auto& g) { return g.first == griglia || !g.first; });
-}
+void DataControl::SciogliGriglia(QObject* griglia) { griglie_.sciogli(griglia); }
 
 bool DataControl::chiudiCelle(bool tieni)
 {
-    // A copy: a grid may bind or unbind while it is asked.
-    const auto griglie = griglie_;
+    // Every grid is asked, whatever another answered.
     bool chiuse = true;
-    for (const auto& [griglia, chiudi] : griglie)
-        if (griglia && !chiudi(tieni))
-            chiuse = false;
+    griglie_.chiedi([&](const std::function<bool(bool)>& chiudi) {
+        chiuse = chiudi(tieni) && chiuse;
+        return true;
+    });
     return chiuse;
 }
 

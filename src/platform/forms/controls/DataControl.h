@@ -2,11 +2,10 @@
 
 #include "platform/db/public/RecordsetModel.h"
 #include "platform/forms/runtime/Control.h"
+#include "platform/vb/Legati.h"
 
 #include <QPointer>
 #include <functional>
-#include <utility>
-#include <vector>
 
 class QLabel;
 
@@ -75,7 +74,7 @@ private:
     QLabel* etichetta_;
 
     QPointer<db::RecordsetModel> recordset_;
-    std::vector<std::pair<QPointer<QObject>, std::function<bool(bool)>>> griglie_;
+    vb::Legati<std::function<bool(bool)>> griglie_;
     QString databaseName_;
     QString recordSource_;
     QString connect_ = QStringLiteral("Access");
