@@ -794,6 +794,11 @@ CREATE INDEX IX_Scadenze_Protocollo ON Scadenze (AnnoReg, PreProt, NumProt, Data
 
 -- Blocchi cooperativi sulle registrazioni: un secondo inserimento della
 -- stessa chiave fallisce, ed è così che un programma sa che è in uso.
+-- Sessione contrassegna la sessione che ha scritto la riga (il processo sul
+-- file, la sessione del server): finita quella, la riga non blocca più.
+-- Una riga senza Sessione (di un altro programma) resta in uso finché non
+-- viene cancellata. Postazione è il terminale di chi la tiene. Un archivio
+-- di prima riceve le due colonne dal programma, una volta.
 CREATE TABLE LockGest (
     Tipo        VARCHAR(2) COLLATE PLIMOR_NOCASE NOT NULL,
     Anno        SMALLINT NOT NULL,
@@ -806,6 +811,8 @@ CREATE TABLE LockGest (
     PadreTipo   VARCHAR(2),
     PadreAnno   SMALLINT,
     PadreNumReg INTEGER,
+    Sessione    VARCHAR(160),
+    Postazione  VARCHAR(64),
     PRIMARY KEY (Tipo, Anno, NumReg)
 );
 

@@ -180,7 +180,7 @@ int main(int argc, char** argv)
     }
     ConnessioneDitta::ggConnessioneDb().ChiudiDatabase(ConnessioneDitta::IdDb());
 
-    // The anchor: the same rows, holding then journal, each in its own commit.
+    // The anchor: the same rows, holding then journal, in one commit as the posting makes.
     std::vector<double> tempiAncora;
     {
         QSqlDatabase da = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("da"));
@@ -204,8 +204,6 @@ int main(int argc, char** argv)
             copia(da, a, QStringLiteral("MovPnTes"), QStringLiteral("MovPnTesFatt"), numReg);
             copia(da, a, QStringLiteral("MovPnDett"), QStringLiteral("MovPnDettFatt"), numReg);
             copia(da, a, QStringLiteral("MovPnIva"), QStringLiteral("MovPnIvaFatt"), numReg);
-            a.commit();
-            a.transaction();
             copia(da, a, QStringLiteral("MovPnTes"), QStringLiteral("MovPnTes"), numReg);
             copia(da, a, QStringLiteral("MovPnDett"), QStringLiteral("MovPnDett"), numReg);
             copia(da, a, QStringLiteral("MovPnIva"), QStringLiteral("MovPnIva"), numReg);

@@ -58,9 +58,12 @@ QString TipoCausale(const QString& causale);
 
 // Arguments of the transfer of registrations from one set of journal tables into another.
 // Each registration gets a new number in the destination, moves the balances when the
-// destination is the journal and leaves the source, in one transaction of its own.
+// destination is the journal and leaves the source, in one transaction of its own; or, with
+// `transazioneChiamante`, inside the caller's, which the transfer neither commits nor rolls
+// back: it stops at its first error, and the caller rolls back.
 struct ParametriContabMovPn {
     InsiemePrimaNota origine = InsiemePrimaNota::Appoggio;
+    bool transazioneChiamante = false;
     std::int16_t piScadenze = -1;
     std::int16_t piAnno = 0;
     std::int32_t plNumRegDa = 0;  // 0 or less: no bound

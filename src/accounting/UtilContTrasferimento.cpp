@@ -364,8 +364,10 @@ void ContabMovPn(ParametriContabMovPn& p)
             const QString& tipoCausale = causale.tipoCausale;
             const vb::Date dataReg = ad.LeggiCampo(hTes, QStringLiteral("DataReg")).toDate();
 
-            Transazioni::IniziaTransazione();
-            transazioneAperta = true;
+            if (!p.transazioneChiamante) {
+                Transazioni::IniziaTransazione();
+                transazioneAperta = true;
+            }
             // Numbers and balances are read only under the journal's lock (see NumeratoreLibroIva).
             conn().BloccaRisorsa(idDb(), QStringLiteral("PrimaNota"));
 
@@ -406,9 +408,11 @@ void ContabMovPn(ParametriContabMovPn& p)
                 scadenzeRegistrazione(p, ad, hTes, hDett, causale, fatturazione, numero);
             if (p.piNumErrori != erroriPrima) {
                 // Due dates that cannot be computed keep the registration where it was.
+                p.plNumRegPn = 0;
+                if (p.transazioneChiamante)
+                    return;
                 transazioneAperta = false;
                 Transazioni::AnnullaTransazione();
-                p.plNumRegPn = 0;
                 continue;
             }
 
@@ -418,8 +422,10 @@ void ContabMovPn(ParametriContabMovPn& p)
             conn().EseguiSql(idDb(), QStringLiteral("Delete from ") + tesO + QStringLiteral(" where ") + tesO
                                          + QStringLiteral(".Anno=") + lit(anno, 2) + QStringLiteral(" and ") + tesO
                                          + QStringLiteral(".NumReg=") + lit(numReg, 3));
-            Transazioni::ConfermaTransazione();
-            transazioneAperta = false;
+            if (transazioneAperta) {
+                Transazioni::ConfermaTransazione();
+                transazioneAperta = false;
+            }
         }
 
         // Headers of the range left without rows (skipped above); never one whose registration
@@ -446,6 +452,8 @@ void ContabMovPn(ParametriContabMovPn& p)
                     + QStringLiteral(" ") + r.descrizione();
             }
             p.plNumRegPn = 0;  // that number was rolled back
+        } else if (p.transazioneChiamante) {
+            p.plNumRegPn = 0;  // and so will it be, by the caller
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <QPair>
 #include <map>
+#include <utility>
 
 namespace BloccoFattura {
 
@@ -27,7 +28,8 @@ Risultato Prendi(std::int16_t anno, std::int32_t numero)
     Risultato r;
     auto& tab = prese();
     const auto chiave = qMakePair(anno, numero);
-    if (auto it = tab.find(chiave); it != tab.end()) {
+    const auto it = tab.find(chiave);
+    if (it != tab.end() && ComLock::Detiene(it->second.handle)) {
         ++it->second.conteggio;
         r.esito = Esito::Preso;
         return r;
@@ -39,11 +41,18 @@ Risultato Prendi(std::int16_t anno, std::int32_t numero)
                               QStringLiteral("La fattura"), r.utente, gestione, varie, 0, QString(), 0, 0, 0, statoDetentore);
     switch (esito) {
     case ComLock::BloccoPreso:
-        tab[chiave] = Presa{handle, 1};
+        if (it != tab.end()) {  // the holds that lost the row go on under the new one
+            QString persa = std::exchange(it->second.handle, handle);
+            ComLock::SbloccaRecord(&persa, -1);
+            ++it->second.conteggio;
+        } else {
+            tab[chiave] = Presa{handle, 1};
+        }
         r.esito = Esito::Preso;
         break;
     case ComLock::BloccoOccupato:
         r.esito = Esito::Occupato;
+        r.postazione = ComLock::PostazioneDetentore();
         break;
     case ComLock::BloccoConteso:
         r.esito = Esito::Conteso;
@@ -74,14 +83,15 @@ void Rilascia(std::int16_t anno, std::int32_t numero)
 
 bool Detenuto(std::int16_t anno, std::int32_t numero)
 {
-    return prese().count(qMakePair(anno, numero)) != 0;
+    const auto it = prese().find(qMakePair(anno, numero));
+    return it != prese().end() && ComLock::Detiene(it->second.handle);
 }
 
 QString TestoInUso(const QString& numero, const QString& anno, const Risultato& r)
 {
     QString testo = QStringLiteral("La fattura ") + numero + QLatin1Char('/') + anno + QStringLiteral(" è in uso");
     if (r.esito == Esito::Occupato)
-        testo += QStringLiteral(" da ") + r.utente;
+        testo += QStringLiteral(" da ") + ComLock::TestoDetentore(r.utente, r.postazione);
     return testo;
 }
 

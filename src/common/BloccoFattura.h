@@ -6,7 +6,8 @@
 // The lock of one received invoice while it is edited: a LockGest row of the program's own
 // kind "FX" (year = XmlAnno, number = XmlNumRif), taken through ComLock on a handle of this
 // module, never the standard one (the posting uses that). A program that already holds the
-// invoice takes it again without a second row; the row goes when the last hold ends.
+// invoice takes it again without a second row; the row goes when the last hold ends. A row whose
+// session has ended (a program killed, a server session lost) does not hold the invoice.
 namespace BloccoFattura {
 
 inline const QString Tipo = QStringLiteral("FX");
@@ -20,19 +21,22 @@ enum class Esito {
 
 struct Risultato {
     Esito esito = Esito::Errore;
-    QString utente;  // the holder, with Occupato
+    QString utente;      // the holder, with Occupato
+    QString postazione;  // the holder's station (terminal), when its row says
     long errore = 0;
     QString descrizione;
 };
 
-// Takes (or takes again) the lock; shows nothing.
+// Takes (or takes again) the lock; shows nothing. A hold this program lost with a server session
+// (another station took the invoice meanwhile) is taken anew.
 Risultato Prendi(std::int16_t anno, std::int32_t numero);
 // Ends one hold; the row is deleted when it was the last. Never raises.
 void Rilascia(std::int16_t anno, std::int32_t numero);
 // Whether this program holds the invoice's lock.
 bool Detenuto(std::int16_t anno, std::int32_t numero);
 
-// "La fattura <numero>/<anno> è in uso da <utente>" (without " da ..." for Conteso).
+// "La fattura <numero>/<anno> è in uso da <utente> sul terminale <postazione>" (without the
+// station when the row does not say it, without " da ..." for Conteso).
 QString TestoInUso(const QString& numero, const QString& anno, const Risultato& r);
 
 // Holds the lock for a scope when it was taken (the posting and its reversal).

@@ -6,6 +6,7 @@
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/public/ErroriDb.h"
 #include "platform/db/public/NuovaConnessione.h"
+#include "platform/db/public/RecordsetModel.h"
 #include "platform/db/public/Transazione.h"
 #include "platform/forms/dialogs/Dialoghi.h"
 #include "platform/forms/runtime/Applicazione.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace ComLock {
@@ -40,14 +42,17 @@ util::UtilGenerali& ug()
     return util::UtilGenerali::Globale();
 }
 
-// A row this program inserted, with what marks it as this program's own: the user and the
-// time it wrote (whole seconds, so that both engines keep it exactly).
+// A row this program inserted, with what marks it as this program's own: the mark of the session
+// that wrote it, or, in a LockGest without that column, the user and the time it wrote (whole
+// seconds, so that both engines keep it exactly).
 struct ChiaveBlocco {
+    QString idDb;  // the database it was written to
     QString tipo;
     std::int16_t anno = 0;
     std::int32_t numero = 0;
     QString utente;
     vb::Date ora;
+    QString sessione;
     QString descrizione;  // as the caller named the record, for the user
 };
 
@@ -59,8 +64,11 @@ struct StatoModulo {
     QString errori;
     long ultimoNumero = 0;             // the error the last BloccaRecord met
     QString ultimaDescrizione;
+    QString postazioneDetentore;       // the station of the row the last BloccaRecord found
     std::map<QString, ChiaveBlocco> nostri;  // handles whose current row this program inserted
     std::vector<ChiaveBlocco> sospesi;       // rows of ours a lost connection kept from deleting
+    QStringList persi;                       // rows of ours another station took, not told yet
+    QStringList colonneProvate;              // databases whose LockGest this run tried to complete
     bool inAscolto = false;                  // told when a new server connection is made
 };
 
@@ -222,6 +230,27 @@ QString sqlBlocco(const QString& tipo, std::int16_t anno, std::int32_t numero, c
     return QStringLiteral("Select * from LockGest") + condizioneBlocco(tipo, anno, numero, e);
 }
 
+// The row `c` names while it is still the one this program wrote.
+QString condizioneNostra(const ChiaveBlocco& c)
+{
+    QString w = condizioneBlocco(c.tipo, c.anno, c.numero, QStringLiteral("AND"));
+    if (!c.sessione.isEmpty())
+        return w + QStringLiteral(" AND Sessione = ") + ug().FormattaSql(c.sessione, 8);
+    return w + QStringLiteral(" AND Utente = ") + ug().FormattaSql(c.utente, 8) + QStringLiteral(" AND Ora = ")
+        + ug().FormattaSql(c.ora, 7);
+}
+
+QString testoRecord(const ChiaveBlocco& c)
+{
+    return c.descrizione + QStringLiteral(" (anno: ") + QString::number(c.anno) + QStringLiteral(" - Num.: ")
+        + QString::number(c.numero) + u')';
+}
+
+void annota(const QString& testo, const ChiaveBlocco& c)
+{
+    qWarning().noquote() << QStringLiteral("Blocco %1 %2/%3: %4").arg(c.tipo).arg(c.numero).arg(c.anno).arg(testo);
+}
+
 QString codiceUtente()
 {
     if (!ggMenuClient)
@@ -229,52 +258,190 @@ QString codiceUtente()
     return ggMenuClient->CodiceUtente();
 }
 
-// Rows this program inserted whose delete a lost connection stopped would keep their documents
-// in use for good: they go as soon as they can (see RilasciaSospesi), each only while it is still
-// the row written here. A delete the server did commit before the connection broke may have let
-// the same user take the record again on another station: that row has another `Ora`.
+QString postazione()
+{
+    if (!ggMenuClient)
+        vb::SollevaErrore(91, QStringLiteral("ComLock"));
+    return ggMenuClient->NomeTerminale();
+}
+
+// Rows this program inserted whose delete a lost connection stopped: their session has ended, so
+// no station of this program waits on them, but the suite's other programs still find them in use.
+// They go as soon as they can (see RilasciaSospesi), each only while it is still the row written
+// here: another station may have taken the record since.
 void rilasciaSospesi(StatoModulo& m)
 {
     if (m.sospesi.empty() || db::Transazione::Livello() > 0)
         return;
     for (auto it = m.sospesi.begin(); it != m.sospesi.end();) {
         try {
-            ConnessioneDitta::ggConnessioneDb().EseguiSql(
-                ConnessioneDitta::IdDb(),
-                QStringLiteral("DELETE FROM LockGest") + condizioneBlocco(it->tipo, it->anno, it->numero, QStringLiteral("AND"))
-                    + QStringLiteral(" AND Utente = ") + ug().FormattaSql(it->utente, 8) + QStringLiteral(" AND Ora = ")
-                    + ug().FormattaSql(it->ora, 7));
+            ConnessioneDitta::ggConnessioneDb().EseguiSql(it->idDb,
+                                                          QStringLiteral("DELETE FROM LockGest") + condizioneNostra(*it));
             it = m.sospesi.erase(it);
         } catch (const vb::ErroreVb& e) {
             // 3151 (the server still away) and 3260 (the row held by another station's statement)
-            // pass: the rows wait for the next try. Any other number is logged, and the row is
-            // named to the user at the end if it is still there.
+            // pass: the rows wait for the next try. A closed database (3420) is no longer this
+            // program's to clean. Any other number is logged, and the row is named to the user at
+            // the end if it is still there.
             if (e.numero() == db::errore::ConnessioneOdbc)
                 return;  // the others would fail the same way
+            if (e.numero() == db::errore::OggettoNonValido) {
+                it = m.sospesi.erase(it);
+                continue;
+            }
             if (e.numero() != db::errore::Bloccato)
-                qWarning().noquote() << QStringLiteral("Blocco %1 %2/%3 non cancellato: errore %4 %5")
-                                            .arg(it->tipo)
-                                            .arg(it->numero)
-                                            .arg(it->anno)
-                                            .arg(e.numero())
-                                            .arg(e.descrizione());
+                annota(QStringLiteral("non cancellato: errore ") + QString::number(e.numero()) + u' ' + e.descrizione(),
+                       *it);
             ++it;
         }
     }
 }
 
-// The cleanup once the server answers again: posted, since the layer tells it in the middle of
-// the call that made the new connection.
+// Tells the user once which records this program no longer holds.
+void avvisaPersi(StatoModulo& m)
+{
+    if (m.persi.isEmpty())
+        return;
+    const QStringList persi = std::exchange(m.persi, {});
+    forms::MsgBox(QStringLiteral("Durante l'interruzione della connessione con il server del database un'altra "
+                                 "postazione ha preso o sbloccato:")
+                      + Acapo + persi.join(Acapo) + Acapo + QStringLiteral("Il programma non li tiene più in uso."),
+                  forms::vbOKOnly | forms::vbExclamation);
+}
+
+// After a new server session the rows this program holds carry the mark of the session that
+// ended, and count as free: each one still as written here takes the new session's mark; one that
+// another station took meanwhile (or the unlock utility removed) is no longer this program's, and
+// the user is told. Outside a transaction only: a mark rolled back would leave the row unmarked.
+void riprendiNostri(StatoModulo& m)
+{
+    if (m.nostri.empty() || db::Transazione::Livello() > 0)
+        return;
+    db::ConnessioneDb& connessione = ConnessioneDitta::ggConnessioneDb();
+    const qsizetype giaPersi = m.persi.size();
+    for (auto it = m.nostri.begin(); it != m.nostri.end();) {
+        ChiaveBlocco& c = it->second;
+        try {
+            const QString corrente = c.sessione.isEmpty() ? QString() : connessione.ContrassegnoSessione(c.idDb);
+            if (c.sessione == corrente) {
+                ++it;
+                continue;
+            }
+            connessione.EseguiSql(c.idDb, QStringLiteral("UPDATE LockGest SET Sessione = ")
+                                              + ug().FormattaSql(corrente, 8) + condizioneNostra(c));
+            if (connessione.DatabaseDao(c.idDb).RecordsAffected() != 1) {
+                annota(QStringLiteral("preso da un'altra postazione durante l'interruzione della connessione"), c);
+                m.persi << testoRecord(c);
+                it = m.nostri.erase(it);
+                continue;
+            }
+            c.sessione = corrente;
+            annota(QStringLiteral("tenuto dalla nuova sessione"), c);
+            // The handle reads the row as it is now, for a later change of state.
+            m.accesso.ApriRecordset(connessione, c.idDb, it->first,
+                                    sqlBlocco(c.tipo, c.anno, c.numero, QStringLiteral("AND")), false,
+                                    db::AccessoDati::Dynaset);
+            ++it;
+        } catch (const vb::ErroreVb& e) {
+            // The server still away (3151): the next lock operation or new session tries again.
+            if (e.numero() == db::errore::ConnessioneOdbc)
+                break;
+            if (e.numero() == db::errore::OggettoNonValido) {  // its database is closed: nothing is held there
+                it = m.nostri.erase(it);
+                continue;
+            }
+            // 3260, the row held by another statement, or any other error: tried again later.
+            if (e.numero() != db::errore::Bloccato)
+                annota(QStringLiteral("non ripreso dalla nuova sessione: errore ") + QString::number(e.numero()) + u' '
+                           + e.descrizione(),
+                       c);
+            ++it;
+        }
+    }
+    if (m.persi.size() > giaPersi)
+        forms::Posticipa([] { avvisaPersi(modulo()); });
+}
+
+// The work once the server answers again: posted, since the layer tells it in the middle of the
+// call that made the new connection.
 void ascoltaNuoveConnessioni(StatoModulo& m)
 {
     if (m.inAscolto)
         return;
     m.inAscolto = true;
     db::AllaNuovaConnessione([](const QString& idDb) {
-        if (modulo().sospesi.empty() || idDb != ConnessioneDitta::IdDb())
+        const StatoModulo& stato = modulo();
+        if ((stato.sospesi.empty() && stato.nostri.empty()) || idDb != ConnessioneDitta::IdDb())
             return;
-        forms::Posticipa([] { rilasciaSospesi(modulo()); });
+        forms::Posticipa([] {
+            StatoModulo& m = modulo();
+            rilasciaSospesi(m);
+            riprendiNostri(m);
+            avvisaPersi(m);
+        });
     });
+}
+
+const QString ColonnaSessione = QStringLiteral("Sessione");
+const QString ColonnaPostazione = QStringLiteral("Postazione");
+constexpr int LarghezzaPostazione = 64;
+
+// The session's columns the lock recordset `h` lacks.
+QStringList colonneMancanti(db::AccessoDati& ad, const QString& h)
+{
+    QStringList mancanti{ColonnaSessione, ColonnaPostazione};
+    const db::RecordsetModel* rs = ad.RecordsetDao(h);
+    for (int i = 0; i < rs->FieldCount(); ++i)
+        mancanti.removeIf([&](const QString& c) { return c.compare(rs->Fields(i).Name(), Qt::CaseInsensitive) == 0; });
+    return mancanti;
+}
+
+// Opens the lock recordset `sql` on `h`; true when LockGest has the columns that tie a row to its
+// session. A database made before them gets them here, once a run, outside any transaction; where
+// that is refused (a server role that may not alter the suite's table) the rows are written
+// without them, as before, and stay until deleted: the log says why.
+bool apriBlocco(StatoModulo& m, QString& h, const QString& sql, int tipoRecordset)
+{
+    db::AccessoDati& ad = m.accesso;
+    db::ConnessioneDb& connessione = ConnessioneDitta::ggConnessioneDb();
+    const QString& idDb = ConnessioneDitta::IdDb();
+    h = ad.ApriRecordset(connessione, idDb, h, sql, false, tipoRecordset);
+    QStringList mancanti = colonneMancanti(ad, h);
+    if (mancanti.isEmpty())
+        return true;
+    if (m.colonneProvate.contains(idDb) || db::Transazione::Livello() > 0)
+        return false;
+    m.colonneProvate << idDb;
+    try {
+        for (const QString& colonna : std::as_const(mancanti))
+            connessione.EseguiSql(idDb, QStringLiteral("ALTER TABLE LockGest ADD COLUMN ") + colonna
+                                            + (colonna == ColonnaSessione ? QStringLiteral(" VARCHAR(160)")
+                                                                          : QStringLiteral(" VARCHAR(64)")));
+        qWarning().noquote() << QStringLiteral("LockGest: aggiunte le colonne %1").arg(mancanti.join(QStringLiteral(", ")));
+    } catch (const vb::ErroreVb& e) {
+        qWarning().noquote() << QStringLiteral("LockGest: colonne %1 non aggiunte (errore %2 %3): i blocchi presi da "
+                                               "questo programma restano finché non vengono cancellati")
+                                    .arg(mancanti.join(QStringLiteral(", ")))
+                                    .arg(e.numero())
+                                    .arg(e.descrizione());
+    }
+    h = ad.ApriRecordset(connessione, idDb, h, sql, false, tipoRecordset);
+    return colonneMancanti(ad, h).isEmpty();
+}
+
+// A row whose holder's session has ended for sure counts as free, unless this program holds it
+// and has not marked it with its new session yet. A row without a mark (another program's, or one
+// written before the column existed) keeps its meaning: in use.
+bool rigaLibera(const StatoModulo& m, const QString& tipo, std::int16_t anno, std::int32_t numero,
+                const QString& sessione)
+{
+    if (sessione.isEmpty())
+        return false;
+    for (const auto& [h, c] : m.nostri)
+        if (c.sessione == sessione && c.anno == anno && c.numero == numero
+            && c.tipo.compare(tipo, Qt::CaseInsensitive) == 0)
+            return false;
+    return ConnessioneDitta::ggConnessioneDb().SessioneFinita(ConnessioneDitta::IdDb(), sessione);
 }
 
 void verificaIdentificatore(const QString& nome)
@@ -296,11 +463,13 @@ std::int16_t BloccaRecord(const QString& stato,
     StatoModulo& m = modulo();
     db::AccessoDati& ad = m.accesso;
     rilasciaSospesi(m);
+    riprendiNostri(m);
     if (flagTest == -1)
         modo = ModoPrendi;
     utente.clear();
     statoDetentore.clear();
     varie.clear();
+    m.postazioneDetentore.clear();
     const bool standard = handle.compare(HandleStandard, Qt::CaseInsensitive) == 0;
     QString h = standard ? m.chiaveStandard : handle;
     std::int16_t esito = BloccoOccupato;
@@ -319,15 +488,39 @@ std::int16_t BloccaRecord(const QString& stato,
             esito = BloccoPreso;
         } else {
             m.nostri.erase(h);
-            h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), h, sqlBlocco(tipo, anno, numero, QStringLiteral("AND")), false,
-                                 db::AccessoDati::Dynaset);
-            if (ad.NessunRecord(h)) {
+            db::ConnessioneDb& connessione = ConnessioneDitta::ggConnessioneDb();
+            const QString& idDb = ConnessioneDitta::IdDb();
+            const QString sql = sqlBlocco(tipo, anno, numero, QStringLiteral("AND"));
+            const bool sessioni = apriBlocco(m, h, sql, db::AccessoDati::Dynaset);
+            // A row whose session has ended is free: in take mode it goes while it is still that
+            // row, and the key is looked for again, so that of two stations finding it one takes it.
+            bool libera = false;
+            for (int ripresa = 0; sessioni && !libera && ripresa < 3 && !ad.NessunRecord(h); ++ripresa) {
+                ChiaveBlocco finito{idDb, tipo, anno, numero, ad.LeggiCampo(h, QStringLiteral("Utente")).toString(),
+                                    {}, ad.LeggiCampo(h, ColonnaSessione).toString(), descrizione};
+                if (!rigaLibera(m, tipo, anno, numero, finito.sessione))
+                    break;
+                if (flagTest == -1) {
+                    libera = true;
+                    break;
+                }
+                const QString postazioneFinita = ad.LeggiCampo(h, ColonnaPostazione).toString();
+                connessione.EseguiSql(idDb, QStringLiteral("DELETE FROM LockGest") + condizioneNostra(finito));
+                if (connessione.DatabaseDao(idDb).RecordsAffected() == 1)
+                    annota(QStringLiteral("ripreso da ") + TestoDetentore(finito.utente, postazioneFinita)
+                               + QStringLiteral(": la sessione che lo teneva è finita"),
+                           finito);
+                h = ad.ApriRecordset(connessione, idDb, h, sql, false, db::AccessoDati::Dynaset);
+            }
+            if (libera || ad.NessunRecord(h)) {
                 if (flagTest == -1) {
                     esito = BloccoAssente;
                 } else {
                     const QDateTime adesso = QDateTime::currentDateTime();
-                    const ChiaveBlocco nostro{tipo, anno, numero, codiceUtente(),
-                                              vb::Date(adesso.addMSecs(-adesso.time().msec())), descrizione};
+                    ChiaveBlocco nostro{idDb, tipo, anno, numero, codiceUtente(),
+                                        vb::Date(adesso.addMSecs(-adesso.time().msec())), {}, descrizione};
+                    if (sessioni)
+                        nostro.sessione = connessione.ContrassegnoSessione(idDb);
                     ad.NuovoRecord(h);
                     ad.ScriviCampo(h, QStringLiteral("Tipo"), tipo);
                     ad.ScriviCampo(h, QStringLiteral("Anno"), anno);
@@ -340,24 +533,40 @@ std::int16_t BloccaRecord(const QString& stato,
                     ad.ScriviCampo(h, QStringLiteral("PadreTipo"), padreTipo);
                     ad.ScriviCampo(h, QStringLiteral("PadreAnno"), padreAnno);
                     ad.ScriviCampo(h, QStringLiteral("PadreNumReg"), padreNumero);
+                    if (sessioni) {
+                        ad.ScriviCampo(h, ColonnaSessione, nostro.sessione);
+                        ad.ScriviCampo(h, ColonnaPostazione, postazione().left(LarghezzaPostazione));
+                    }
                     ad.AggiornaRecord(h);
                     ad.VaiUltimoModificato(h);
                     m.nostri[h] = nostro;
-                    esito = BloccoPreso;
+                    ascoltaNuoveConnessioni(m);
+                    // A session replaced between the mark and the insert left the row with the old
+                    // mark, free to others: it takes the new one, or it was taken meanwhile.
+                    riprendiNostri(m);
+                    esito = m.nostri.count(h) != 0 ? BloccoPreso : BloccoConteso;
                 }
             } else {
+                const QString sessione = sessioni ? ad.LeggiCampo(h, ColonnaSessione).toString() : QString();
                 utente = ad.LeggiCampo(h, QStringLiteral("Utente")).toString();
                 varie = ad.LeggiCampo(h, QStringLiteral("Varie")).toString();
                 statoDetentore = ad.LeggiCampo(h, QStringLiteral("Stato")).toString();
                 gestione = ad.LeggiCampo(h, QStringLiteral("Gestione")).toString();
+                if (sessioni)
+                    m.postazioneDetentore = ad.LeggiCampo(h, ColonnaPostazione).toString();
                 if (flagStessoUtente > 0 && utente.compare(codiceUtente(), Qt::CaseInsensitive) == 0) {
                     esito = BloccoStessoUtente;
                 } else if (flagMessaggi != 0 && flagTest == 0) {
+                    // A row of a session of this program goes with its session: the unlock utility
+                    // is for the rows of the suite's other programs.
                     mostraOccupato(descrizione + QStringLiteral(" (anno: ") + QString::number(anno)
                                    + QStringLiteral(" - Num.: ") + QString::number(numero)
-                                   + QStringLiteral(") è in uso da:") + Acapo + utente + Acapo
+                                   + QStringLiteral(") è in uso da:") + Acapo
+                                   + TestoDetentore(utente, m.postazioneDetentore) + Acapo
                                    + QStringLiteral("Impossibile effettuare variazioni") + Acapo
-                                   + QStringLiteral("Se nessuno lo sta usando sbloccare con l'utility: ") + Acapo
+                                   + (sessione.isEmpty()
+                                          ? QStringLiteral("Se nessuno lo sta usando sbloccare con l'utility: ") + Acapo
+                                          : QString())
                                    + QStringLiteral("Gestione ") + testoGestione(gestione));
                 }
                 if (flagTest == -1)
@@ -426,7 +635,8 @@ std::int16_t BloccaConRiprova(std::int16_t& stop,
                 attesaFinita = true;  // after Esc or the deadline, each "Riprova" asks again
             }
             attesa.reset();
-            const int risposta = chiediRiprova(descrizione + QStringLiteral(" in uso da ") + utente);
+            const int risposta =
+                chiediRiprova(descrizione + QStringLiteral(" in uso da ") + TestoDetentore(utente, m.postazioneDetentore));
             if (risposta == 2 || risposta == 0) {  // "Esci", or no answer possible: never loop blindly
                 stop = -1;
                 break;
@@ -454,26 +664,24 @@ void SbloccaRecord(QString* handle, std::int16_t chiudi)
     const bool standard = !handle || handle->compare(HandleStandard, Qt::CaseInsensitive) == 0;
     const QString h = standard ? m.chiaveStandard : *handle;
     rilasciaSospesi(m);
-    std::optional<ChiaveBlocco> daCancellare;
-    try {
-        const auto it = m.nostri.find(h);
-        if (it != m.nostri.end()) {
-            const ChiaveBlocco chiave = it->second;
-            m.nostri.erase(it);
-            db::AccessoDati& ad = m.accesso;
-            daCancellare = chiave;
-            // Delete the row only when it is still the one inserted here.
-            if (ad.LeggiCampo(h, QStringLiteral("Tipo")).toString().compare(chiave.tipo, Qt::CaseInsensitive) == 0
-                && ad.LeggiCampo(h, QStringLiteral("Anno")).toLong() == chiave.anno
-                && ad.LeggiCampo(h, QStringLiteral("NumReg")).toLong() == chiave.numero)
-                ad.CancellaRecord(h);
-        }
-    } catch (const vb::ErroreVb& e) {
-        // A release never fails (the row may already be gone); a row the lost connection kept
-        // goes once the server is back.
-        if (e.numero() == db::errore::ConnessioneOdbc && daCancellare) {
-            m.sospesi.push_back(*daCancellare);
-            ascoltaNuoveConnessioni(m);
+    if (const auto it = m.nostri.find(h); it != m.nostri.end()) {
+        const ChiaveBlocco chiave = it->second;
+        m.nostri.erase(it);
+        // Only while it is still the row inserted here: after a lost server session another
+        // station may hold the record.
+        try {
+            ConnessioneDitta::ggConnessioneDb().EseguiSql(chiave.idDb,
+                                                          QStringLiteral("DELETE FROM LockGest") + condizioneNostra(chiave));
+        } catch (const vb::ErroreVb& e) {
+            // A release never fails. A row a lost connection kept goes once the server is back; after
+            // any other error the row ends with this program's session.
+            if (e.numero() == db::errore::ConnessioneOdbc) {
+                m.sospesi.push_back(chiave);
+                ascoltaNuoveConnessioni(m);
+            } else {
+                annota(QStringLiteral("non cancellato: errore ") + QString::number(e.numero()) + u' ' + e.descrizione(),
+                       chiave);
+            }
         }
     }
     if (chiudi == -1) {
@@ -492,18 +700,39 @@ void SbloccaRecord(QString* handle, std::int16_t chiudi)
 bool RecordBloccato(std::int16_t anno, std::int32_t numero,
                     const QString& tipo)
 {
-    db::AccessoDati ad;
-    const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(), sqlBlocco(tipo, anno, numero, QStringLiteral("and")),
-                                       false, db::AccessoDati::Snapshot);
+    StatoModulo& m = modulo();
+    riprendiNostri(m);
+    QString h;
     bool bloccato = false;
     try {
-        bloccato = !ad.NessunRecord(h);
+        const bool sessioni = apriBlocco(m, h, sqlBlocco(tipo, anno, numero, QStringLiteral("and")),
+                                         db::AccessoDati::Snapshot);
+        bloccato = !m.accesso.NessunRecord(h)
+            && !(sessioni && rigaLibera(m, tipo, anno, numero, m.accesso.LeggiCampo(h, ColonnaSessione).toString()));
     } catch (...) {
-        ad.ChiudiRecordset(h);
+        if (!h.isEmpty())
+            m.accesso.ChiudiRecordset(h);
         throw;
     }
-    ad.ChiudiRecordset(h);
+    m.accesso.ChiudiRecordset(h);
     return bloccato;
+}
+
+bool Detiene(const QString& handle)
+{
+    StatoModulo& m = modulo();
+    riprendiNostri(m);
+    return m.nostri.count(handle.compare(HandleStandard, Qt::CaseInsensitive) == 0 ? m.chiaveStandard : handle) != 0;
+}
+
+QString PostazioneDetentore()
+{
+    return modulo().postazioneDetentore;
+}
+
+QString TestoDetentore(const QString& utente, const QString& postazione)
+{
+    return postazione.isEmpty() ? utente : utente + QStringLiteral(" sul terminale ") + postazione;
 }
 
 std::int32_t ProssimoNumero(std::int16_t anno,
@@ -593,8 +822,7 @@ QStringList RilasciaSospesi()
     rilasciaSospesi(m);
     QStringList restano;
     for (const ChiaveBlocco& c : m.sospesi)
-        restano << c.descrizione + QStringLiteral(" (anno: ") + QString::number(c.anno) + QStringLiteral(" - Num.: ")
-                + QString::number(c.numero) + u')';
+        restano << testoRecord(c);
     return restano;
 }
 
@@ -602,14 +830,22 @@ void RilasciaSospesiAllaFine()
 {
     for (QStringList restano = RilasciaSospesi(); !restano.isEmpty(); restano = RilasciaSospesi()) {
         QStringList utenti;
-        for (const ChiaveBlocco& c : modulo().sospesi)
+        bool senzaSessione = false;
+        for (const ChiaveBlocco& c : modulo().sospesi) {
             if (!utenti.contains(c.utente))
                 utenti << c.utente;
+            senzaSessione = senzaSessione || c.sessione.isEmpty();
+        }
+        // Their session has ended: this program takes them as free, the suite's other programs do not.
+        const QString esci = senzaSessione
+            ? QStringLiteral("Esci: restano in uso finché non vengono sbloccati con l'utility di sblocco.")
+            : QStringLiteral("Esci: questo programma li considera già liberi su ogni postazione; gli altri programmi "
+                             "li vedono in uso finché non vengono sbloccati con l'utility di sblocco.");
         const int risposta = chiediRiprova(
             QStringLiteral("Per l'interruzione della connessione con il server del database restano in uso da ")
             + utenti.join(QStringLiteral(", ")) + u':' + Acapo + restano.join(Acapo) + Acapo
             + QStringLiteral("Riprova: quando il server sarà di nuovo raggiungibile, il programma li libera.") + Acapo
-            + QStringLiteral("Esci: restano in uso finché non vengono sbloccati con l'utility di sblocco."));
+            + esci);
         if (risposta == 2 || risposta == 0) {  // "Esci", or no answer possible: never loop blindly
             qWarning().noquote() << QStringLiteral("Blocchi rimasti in LockGest alla chiusura: %1")
                                         .arg(restano.join(QStringLiteral("; ")));

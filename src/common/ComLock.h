@@ -13,8 +13,16 @@
 // (any case) is the module's own standard lock handle, any other value is the caller's
 // variable (empty when it holds no recordset yet), which receives the handle.
 //
-// Releasing deletes only a row that this program inserted through that handle; a row found
-// held by someone else is never touched.
+// A row belongs to the session that wrote it (LockGest.Sessione, ConnessioneDb::ContrassegnoSessione:
+// the process on a file, the server session on a database server) and names the holder's station
+// (LockGest.Postazione, the menu's terminal). A row whose session has ended for sure is free: a
+// take deletes it, while it is still that row, and takes the record (the log says so); a test
+// finds no lock. A row without a session (another program of the suite wrote it) stays in use
+// until it is deleted. A database whose LockGest lacks the two columns gets them once, when the
+// program first looks at a lock outside a transaction.
+//
+// Releasing deletes only a row that this program inserted through that handle, while it is still
+// that row; a row found held by someone else is never touched.
 namespace ComLock {
 
 inline const QString HandleStandard = QStringLiteral("Standard");
@@ -34,7 +42,8 @@ constexpr std::int16_t ModoPrendi = -1;  // `modo`: take or test; any other valu
 // Takes (test flag 0), tests (test flag -1) or, with `modo` other than -1, changes the state of
 // the lock held on the handle. Traps every error (results 2 and 3, after a message when
 // `flagMessaggi` is non-zero). With a row found, `utente`, `gestione`, `varie` and
-// `statoDetentore` receive its columns; with `flagMessaggi` set, take mode shows who holds it.
+// `statoDetentore` receive its columns (and PostazioneDetentore its station); with `flagMessaggi`
+// set, take mode shows who holds it. A row whose session has ended counts as no row.
 std::int16_t BloccaRecord(const QString& stato,
                           const QString& tipo, std::int16_t anno, std::int32_t numero, std::int16_t& modo,
                           std::int16_t flagMessaggi, QString& handle, const QString& descrizione, QString& utente,
@@ -64,7 +73,8 @@ std::int16_t BloccaConRiprova(std::int16_t& stop,
 // empties the handle. Never raises.
 void SbloccaRecord(QString* handle = nullptr, std::int16_t chiudi = 0);
 
-// True when LockGest holds a row of that kind, year and number. Raises database errors.
+// True when LockGest holds a row of that kind, year and number whose session may still live.
+// Raises database errors.
 bool RecordBloccato(std::int16_t anno, std::int32_t numero,
                     const QString& tipo);
 
@@ -90,15 +100,33 @@ QString DescrizioneUltimoErrore();
 // The standard lock handle (empty when no standard recordset is open).
 QString ChiaveBloccoStandard();
 
-// Rows this program inserted whose delete met a lost connection stay in use until deleted. Each
-// goes only while it is still the row written here (same key, user and `Ora`), outside a
-// transaction: at every lock operation, once the program has a new connection to the server, when
-// a form closes (this call) and at the program's end. Answers those still left, as the user reads
-// them ("La fattura (anno: 2026 - Num.: 523)"). Never raises.
+// Whether the lock row taken through the handle ("Standard" or a caller's) is still this
+// program's: false once released, and once a new server session found that another station took
+// it while the old session was gone. Never raises.
+bool Detiene(const QString& handle);
+
+// The station (terminal) of the holder whose row the last BloccaRecord found; empty when it found
+// none, or a row that does not say.
+QString PostazioneDetentore();
+
+// The holder as the busy messages name it: "UT1 sul terminale POSTAZIONE1", or the user alone
+// when the station is not known.
+QString TestoDetentore(const QString& utente, const QString& postazione);
+
+// Rows this program inserted whose delete met a lost connection: their session has ended, so they
+// hold nothing for this program, but the suite's other programs find them in use. Each goes only
+// while it is still the row written here, outside a transaction: at every lock operation, once the
+// program has a new connection to the server, when a form closes (this call) and at the program's
+// end. Answers those still left, as the user reads them ("La fattura (anno: 2026 - Num.: 523)").
+// Never raises.
+//
+// The rows this program holds when a new server session replaces a lost one take its mark, each
+// while it is still the row written here; one another station took meanwhile is no longer held,
+// and the user is told which.
 QStringList RilasciaSospesi();
 
 // At the program's end: while rows are still left, names them to the user, who retries once the
-// server is back ("Riprova") or leaves them in use ("Esci").
+// server is back ("Riprova") or leaves them to the suite's other programs' unlock utility ("Esci").
 void RilasciaSospesiAllaFine();
 
 } // namespace ComLock

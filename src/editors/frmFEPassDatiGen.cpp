@@ -289,7 +289,7 @@ void frmFEPassDatiGen::ComDatiGen_Click(int Index)
         handle_ = accesso_.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(), sql, false,
                                          db::AccessoDati::Dynaset);
         db::RecordsetModel* righe = accesso_.RecordsetDao(handle_);
-        righe->setScritturaPerRiga(true);
+        righe->setScrittura(db::RecordsetModel::Scrittura::PerRiga);
         DatRigaAltri->setRecordset(righe);
         dbgAltriDati->setDataSource(DatRigaAltri);
         const QString importo = FormatiGriglia::DaMaschera(ImpostazioniAvvio::Programma().gsMascheraImporto);

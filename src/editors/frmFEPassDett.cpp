@@ -590,8 +590,8 @@ void frmFEPassDett::MostraGridAltri()
         return;
     try {
         db::RecordsetModel* righe = altri_.RecordsetDao(hAltri_);
-        // A row typed into waits until it is left, saved with the line, or asked about on closing.
-        righe->setScritturaPerRiga(true);
+        // What is typed waits for the line: saved with it, or asked about on closing.
+        righe->setScrittura(db::RecordsetModel::Scrittura::DelProprietario);
         DatRigaAltri->setRecordset(righe);
         dbgAltriDati->setDataSource(DatRigaAltri);
         dbgAltriDati->setAllowUpdate(oiAbilRW != 0);

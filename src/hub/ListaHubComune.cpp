@@ -9,6 +9,8 @@
 #include "platform/vb/Formato.h"
 #include "shell/ImpostazioniAvvio.h"
 
+#include <QScopeGuard>
+
 namespace ListaHubComune {
 
 void Messaggio(const QString& testo, double dimensioneCarattere)
@@ -118,10 +120,14 @@ bool MostraElenco(frmFELisBase& form, long numero, const QString& totale, const 
         primaDelleRighe();
     form.Rielabora(false);
     form.picComandi->setVisible(true);
-    form.PicContenitore->setVisible(true);
     form.HScr->setVisible(form.PicCampi->Width() - form.LabCampi(0).Left() >= form.PicContenitore->ScaleWidth());
     form.elenco.ApplicaOrdineSalvato();
-    form.RidipingiDallInizio();
+    {
+        // Shown once filled (or its fill stopped): a fill that waits on the server must not show
+        // rows that are still copies of the first.
+        const auto mostra = qScopeGuard([&] { form.PicContenitore->setVisible(true); });
+        form.RidipingiDallInizio();
+    }
     return true;
 }
 

@@ -79,13 +79,13 @@ bool progressivoValido(const QString& progressivo)
 }
 
 // While a Hub button runs, its calls let the window's events run: the three buttons stay off (a
-// second click would start a whole nested read) and the form refuses to close (the answer is
-// written into its panels when it comes).
+// second click would start a whole nested read) and the close asks first (the run stops, then
+// the form closes).
 class ChiamataInCorso {
 public:
-    ChiamataInCorso(bool& inCorso, std::initializer_list<Control*> comandi) : inCorso_(inCorso)
+    ChiamataInCorso(ElaborazioneHub& elaborazione, std::initializer_list<Control*> comandi) : elaborazione_(elaborazione)
     {
-        inCorso_ = true;
+        elaborazione_.Inizia();
         for (Control* c : comandi)
             if (c && c->Enabled()) {
                 c->setEnabled(false);
@@ -94,16 +94,16 @@ public:
     }
     ~ChiamataInCorso()
     {
-        inCorso_ = false;
         for (const QPointer<Control>& c : spenti_)
             if (c)
                 c->setEnabled(true);
+        elaborazione_.Finisci();
     }
     ChiamataInCorso(const ChiamataInCorso&) = delete;
     ChiamataInCorso& operator=(const ChiamataInCorso&) = delete;
 
 private:
-    bool& inCorso_;
+    ElaborazioneHub& elaborazione_;
     QList<QPointer<Control>> spenti_;
 };
 
@@ -168,8 +168,7 @@ void frmFEInfo::Form_Load()
 
 void frmFEInfo::Form_QueryUnload(int& Cancel, int)
 {
-    if (mbChiamataInCorso)
-        Cancel = 1;
+    elaborazione_.ChiusuraRichiesta(Cancel);
 }
 
 void frmFEInfo::Form_Unload(int&)
@@ -359,14 +358,14 @@ void frmFEInfo::ComEstrai_Click()
         txt(20).setText(QString());
         return;
     }
-    const ChiamataInCorso chiamata(mbChiamataInCorso, {ComEstrai, ComSalvaProgr, ComEsci});
+    const ChiamataInCorso chiamata(elaborazione_, {ComEstrai, ComSalvaProgr, ComEsci});
     if (!apriSessione())
         return;
     FunVarie::Clessidra(true);
     try {
-        // Each step writes its answer once it has come, into a form still loaded.
+        // Each step writes its answer once it has come; a stopped reading starts no further step.
         for (void (frmFEInfo::*passo)() : {&frmFEInfo::scriviAccount, &frmFEInfo::scriviAzienda, &frmFEInfo::scriviConsumi})
-            if (Caricata())
+            if (Caricata() && !elaborazione_.Interrotta())
                 (this->*passo)();
         FunVarie::Clessidra(false);
     } catch (const std::exception& e) {
@@ -382,7 +381,7 @@ void frmFEInfo::ComSalvaProgr_Click()
         messaggio(QStringLiteral("HUB non attivo"));
         return;
     }
-    const ChiamataInCorso chiamata(mbChiamataInCorso, {ComEstrai, ComSalvaProgr, ComEsci});
+    const ChiamataInCorso chiamata(elaborazione_, {ComEstrai, ComSalvaProgr, ComEsci});
     if (!apriSessione())
         return;
     try {
@@ -396,7 +395,8 @@ void frmFEInfo::ComSalvaProgr_Click()
 void frmFEInfo::salvaProgressivo()
 {
     const hub::HubRisposta azienda = leggiAzienda();
-    if (!Caricata())  // nothing is written for a form that is gone
+    // Nothing is written for a form that is gone, nor said of a reading the user stopped.
+    if (!Caricata() || elaborazione_.Interrotta())
         return;
     if (azienda.CodiceStato == 2) {
         messaggio(QStringLiteral("Identificativo fiscale non valido"));

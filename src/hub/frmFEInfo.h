@@ -5,6 +5,7 @@
 #include "platform/forms/controls/TextBox.h"
 #include "platform/forms/runtime/ControlArray.h"
 #include "platform/forms/runtime/Form.h"
+#include "hub/ElaborazioneHub.h"
 #include "hub/WebService.h"
 #include "platform/xml/XmlDocument.h"
 #include "shell/ContrattoLancio.h"
@@ -58,7 +59,8 @@ private:
     void aggiungi(forms::TextBox& pannello, const QString& riga, bool prima);
 
     bool mbSessioneHub = false;  // true exactly while the form holds a use of the session
-    bool mbChiamataInCorso = false;  // a Hub button's calls run: the form does not close
+    // A Hub button's calls: the close asks, and stops them.
+    ElaborazioneHub elaborazione_{*this};
     std::int16_t miUsiSessione = 0;
     std::unique_ptr<xml::XmlDocument> mgDocXml;
 };

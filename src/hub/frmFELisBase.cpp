@@ -12,7 +12,6 @@
 #include "hub/WebService.h"
 #include "platform/forms/runtime/Colori.h"
 #include "platform/forms/runtime/Costanti.h"
-#include "platform/forms/runtime/Trappola.h"
 #include "platform/menu/MenuClient.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
@@ -211,18 +210,7 @@ void frmFELisBase::Form_Load()
 
 void frmFELisBase::Form_QueryUnload(int& Cancel, int)
 {
-    if (!mbInElaborazione)
-        return;
-    // Never closed inside a run: the run stops, then the form closes.
-    Cancel = 1;
-    if (mbChiudiDopo)
-        return;
-    if (frmMsgCom::msgCom(QStringLiteral("Ci sono elaborazioni in corso: chiudere ugualmente"), QStringLiteral("&Ok"),
-                          QStringLiteral("&annulla"), std::nullopt, std::nullopt, 80, false, 600, std::nullopt, 2)
-        == 1) {
-        mbChiudiDopo = true;
-        ComInterrompi_Click(0);
-    }
+    elaborazione_.ChiusuraRichiesta(Cancel);
 }
 
 void frmFELisBase::Form_Unload(int&)
@@ -241,7 +229,7 @@ void frmFELisBase::Form_Unload(int&)
 void frmFELisBase::Form_KeyDown(int& KeyCode, int Shift)
 {
     Intercetta([&] {
-        if (KeyCode == vbKeyEscape && mbInElaborazione) {
+        if (KeyCode == vbKeyEscape && elaborazione_.InCorso()) {
             ComInterrompi_Click(0);
             KeyCode = 0;
             return;
@@ -626,9 +614,7 @@ QList<Control*> frmFELisBase::ComandiDaBloccare() const
 
 void frmFELisBase::InizioElaborazione(int interrompi)
 {
-    ambito_.emplace(this);
-    mbInElaborazione = true;
-    mbInterrotta = false;
+    elaborazione_.Inizia();
     bloccati_.clear();
     for (Control* c : ComandiDaBloccare())
         if (c && c->Enabled()) {
@@ -646,22 +632,10 @@ void frmFELisBase::FineElaborazione()
     bloccati_.clear();
     ComInterrompi(0).setVisible(false);
     ComInterrompi(1).setVisible(false);
-    mbInElaborazione = false;
-    ambito_.reset();
-    if (mbChiudiDopo) {
-        mbChiudiDopo = false;
-        // After the run has returned, never inside it.
-        forms::Posticipa(*this, [this] { Unload(); });
-    }
+    elaborazione_.Finisci();
 }
 
 void frmFELisBase::ComInterrompi_Click(int)
 {
-    if (!mbInElaborazione)
-        return;
-    mbInterrotta = true;
-    try {
-        WebService::ggHubServizio().Interrompi(this);
-    } catch (const vb::ErroreVb&) {  // 91: no Hub client yet, nothing to stop
-    }
+    elaborazione_.Interrompi();
 }

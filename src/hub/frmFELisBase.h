@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hub/ElaborazioneHub.h"
 #include "hub/ElencoDocumentiHub.h"
 #include "platform/forms/controls/CheckBox.h"
 #include "platform/forms/controls/ComboBox.h"
@@ -12,12 +13,10 @@
 #include "platform/forms/controls/Timer.h"
 #include "platform/forms/runtime/ControlArray.h"
 #include "platform/forms/runtime/Form.h"
-#include "platform/hub/HubServizio.h"
 #include "shell/ContrattoLancio.h"
 
 #include <QDate>
 #include <functional>
-#include <optional>
 
 namespace ListeHub {
 // Today for the Hub lists (the computer's date, never the work date); tests replace it.
@@ -104,8 +103,8 @@ public:
     void ComAnnulla_Click();
 
     // ---- runs
-    bool InElaborazione() const { return mbInElaborazione; }
-    bool Interrotta() const { return mbInterrotta; }
+    bool InElaborazione() const { return elaborazione_.InCorso(); }
+    bool Interrotta() const { return elaborazione_.Interrotta(); }
     // Disables the commands and shows the run's "&Interrompi" (0 reading, 1 progress panel).
     void InizioElaborazione(int interrompi);
     // Enables them again; closes the form when the user asked to while it ran.
@@ -139,11 +138,8 @@ protected:
     void applicaColonne();
 
     ElencoDocumentiHub::Tipo tipo_;
-    bool mbInElaborazione = false;
-    bool mbInterrotta = false;
-    // The run's Hub calls are the form's: its "&Interrompi" stops those only.
-    std::optional<hub::AmbitoChiamate> ambito_;
-    bool mbChiudiDopo = false;
+    // The run's Hub calls: its "&Interrompi" and the close stop those only.
+    ElaborazioneHub elaborazione_{*this};
     QList<forms::Control*> bloccati_;
 
 private:

@@ -36,22 +36,26 @@ void ScriviColonnaDocumento(ContestoCaricamento& ctx, Tabella tabella, const QSt
                            QStringLiteral("Elemento ") + elemento + QStringLiteral(" non previsto: la tabella ")
                                + TabelleFatXml::Nome(tabella) + QStringLiteral(" non ha la colonna ") + colonna,
                            QStringLiteral("LetturaBlocchi"));
+    const auto dove = [&] {
+        return QStringLiteral(" (colonna ") + colonna + QStringLiteral(" della tabella ") + TabelleFatXml::Nome(tabella)
+            + QStringLiteral(")");
+    };
     try {
         // Identifiers are matched later: blanks around them would make another party of them.
         const bool identificativo = valore.tipo() == vb::TipoVar::String
             && NomeTra(elemento, {"IdPaese", "IdCodice", "CodiceFiscale"});
         ctx.AccessoXml.ScriviCampo(ctx.Recordset(tabella), colonna,
                                    identificativo ? vb::Variant(valore.toString().trimmed()) : valore);
+    } catch (const db::errore::ImportoNonConservabile& e) {
+        throw e.Per(QStringLiteral("dell'elemento ") + elemento + dove());
     } catch (const vb::ErroreVb& e) {
-        const QString dove = QStringLiteral(" (colonna ") + colonna + QStringLiteral(" della tabella ")
-            + TabelleFatXml::Nome(tabella) + QStringLiteral(")");
         switch (e.numero()) {
         case db::errore::CampoTroppoPiccolo:
-            throw vb::ErroreVb(e.numero(), QStringLiteral("Testo troppo lungo nell'elemento ") + elemento + dove,
+            throw vb::ErroreVb(e.numero(), QStringLiteral("Testo troppo lungo nell'elemento ") + elemento + dove(),
                                e.sorgente());
         case 13:
         case 6:
-            throw vb::ErroreVb(e.numero(), QStringLiteral("Valore non valido nell'elemento ") + elemento + dove,
+            throw vb::ErroreVb(e.numero(), QStringLiteral("Valore non valido nell'elemento ") + elemento + dove(),
                                e.sorgente());
         default:
             throw;

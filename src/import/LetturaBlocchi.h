@@ -42,7 +42,8 @@ QVector<xml::XmlNode> FigliElemento(const xml::XmlNode& blocco);
 // Raises 3265 "Elemento ... non previsto ..." when the table has no such column among those
 // that copy the document, and turns the refusals of the database (3163 text longer than the
 // column, 13 a value the column's type cannot take, 6 out of range) into the same number with
-// a description that names the element.
+// a description that names the element; an amount the database cannot keep exactly (3349) is
+// said of the element too.
 void ScriviColonnaDocumento(ContestoCaricamento& ctx, TabelleFatXml::Tabella tabella, const QString& colonna,
                             const vb::Variant& valore, const QString& elemento);
 

@@ -95,7 +95,7 @@ void leggiImporto(ContestoCaricamento& ctx, const xml::XmlNode& elemento)
     const QString nome = elemento.nodeName();
     // An unreadable amount stays Null after its message line; the document still loads.
     const vb::Variant valore = ConversioniXml::LeggiValutaTag(elemento, QStringLiteral("Det_") + nome, ctx.Messaggio);
-    scrivi(ctx, nome, valore);
+    LetturaBlocchi::ScriviColonnaDocumento(ctx, Tabella::Dett, nome, valore, nome);
     if (nome == QLatin1String("AliquotaIVA")) {
         ctx.AliquotaIvaRiga = elemento.text();
         ctx.AliquotaRiga = valore.IsNull() ? vb::Currency() : valore.toCurrency();

@@ -408,7 +408,9 @@ void StFatPas::AvviaStampa()
     RecDettagli.clear();
     RecPagamenti.clear();
 
-    bool mostraNoDati = true;
+    // "No data" is said only of a selection read and run through: a run that an error stopped (a
+    // job that did not open, e-mail data missing) has said why in its own words.
+    bool diciNoDati = false;
     QList<QPair<int, long>> inSospeso;  // printed whole in the open job: marked once it closes
     const bool stampante = ogOpzSta && ogOpzSta->oiStaVid == 0;
     const bool pdfAutom = stampante && obPdfAutom;
@@ -442,16 +444,14 @@ void StFatPas::AvviaStampa()
         PreparaFinestraAvanzamento();
         std::int16_t risposta = 0;
         ogStampa->ApriStampa(1, risposta);
-        if (risposta == -1) {
-            // The engine has said why.
-            mostraNoDati = false;
-        } else {
+        if (risposta != -1) {
             if (auto* f = dynamic_cast<frmStampaInCorso*>(ogStampa->ofrmStampaInCorso.get()))
                 f->Show();
             ogStampa->ImpostaModo(6);
             guardia.Attiva();
 
             QString sql;
+            diciNoDati = true;
             PrepSql(sql);
             RecTestata = ad_.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), {}, sql, false,
                                            db::AccessoDati::Snapshot);
@@ -579,9 +579,11 @@ void StFatPas::AvviaStampa()
             }
         }
     } catch (const vb::ErroreVb& e) {
+        diciNoDati = false;
         AccodaErroreStampa(-e.numero(), QStringLiteral("(") + TitoloStampa + QStringLiteral(") Errore durante la stampa: ") +
                                             e.descrizione());
     } catch (const std::exception& e) {
+        diciNoDati = false;
         const vb::ErroreVb errore = vb::ErroreDaEccezione(e);
         AccodaErroreStampa(-errore.numero(), QStringLiteral("(") + TitoloStampa + QStringLiteral(") Errore durante la stampa: ") +
                                                  errore.descrizione());
@@ -623,7 +625,7 @@ void StFatPas::AvviaStampa()
         }
     });
     passo([&] {
-        if (!DocumentoStampato && mostraNoDati)
+        if (!DocumentoStampato && diciNoDati)
             Messaggio(QStringLiteral("Non ci sono dati nell'intervallo richiesto"));
     });
 }

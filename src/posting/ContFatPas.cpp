@@ -1,5 +1,6 @@
 #include "posting/ContFatPas.h"
 #include "posting/SeguitiContabilizzazione.h"
+#include "posting_followups/StornoContabilizzazione.h"
 
 #include "accounting/UtilCont.h"
 #include "common/BloccoFattura.h"
@@ -193,6 +194,15 @@ bool preparaContesto(ContestoContabilizzazione& ctx, QString& psErrori, QString&
         psErrori += CRLF + QStringLiteral("Fattura già contabilizzata");
         return false;
     }
+    // Data of an older version: a posting interrupted between its commit and its transfers left
+    // its registration in the holding journal with the last protocol of its register. Any posting
+    // now would take the next one, and that protocol would stay unused once the invoice is undone
+    // and posted again.
+    if (const QStringList tenute = FattureConUltimoProtocolloTenuto(); !tenute.isEmpty()) {
+        psErrori += CRLF + QStringLiteral("Fattura non contabilizzata: prima di contabilizzarla ")
+            + AvvisoProtocolliTenuti(tenute);
+        return false;
+    }
 
     if (ug().EVuoto(campo(ctx, "ContoFor"), 8)) {
         if (pbCreaFornitore)
@@ -323,41 +333,25 @@ bool registra(ContestoContabilizzazione& ctx, QString& psErrori, QString& psAvvi
     return CreaRigheRegistrazione(ctx, psErrori, psAvvisi);
 }
 
-// Step 17: the transfers after the commit, then the due dates.
-void trasferisci(ContestoContabilizzazione& ctx, QString& psErrori, QString& psAvvisi)
+// Step 17, still inside the posting's transaction: every registration of the posting into the
+// journal, the main one first, then the invoice's due dates. False at the first that fails, its
+// reason in the texts: the whole posting is then rolled back.
+bool trasferisci(ContestoContabilizzazione& ctx, QString& psErrori, QString& psAvvisi)
 {
-    // Due dates point at the journal registration only when it really got there.
-    ctx.miAnnoPn = ctx.miAnno;
-    ctx.mlNumRegPn = 0;
     std::int16_t numErrori = 0;
     QString dettaglio;
-    std::int16_t anno = 0;
-    std::int32_t numero = 0;
-    if (TrasferisciInPrimaNota(ctx, ctx.mlNumReg, numErrori, dettaglio, psErrori, anno, numero)) {
-        if (numErrori > 0) {
-            psErrori += CRLF + QStringLiteral("Errore in contabilizzazione: (nr.") + QString::number(ctx.mlNumReg)
-                + u')' + dettaglio;
-        } else {
-            ctx.miAnnoPn = anno;
-            ctx.mlNumRegPn = numero;
-        }
-        QVector<std::int32_t> laterali;
-        laterali << ctx.mlNumRegRit << ctx.mlNumRegPag << ctx.mlNumRegRevCharge << ctx.mlNumRegGiro
-                 << ctx.mlNumRegOmaggi;
-        for (std::int32_t n : laterali) {
-            if (n <= 0)
-                continue;
-            std::int16_t annoLat = 0;
-            std::int32_t numeroLat = 0;
-            if (TrasferisciInPrimaNota(ctx, n, numErrori, dettaglio, psErrori, annoLat, numeroLat) && numErrori > 0)
-                psErrori += n == ctx.mlNumRegRevCharge
-                    ? CRLF + QStringLiteral("Errore in contabilizzazione (nr.") + QString::number(n) + QStringLiteral("): ")
-                        + dettaglio
-                    : CRLF + QStringLiteral("Errore in contabilizzazione: (nr.") + QString::number(n) + u')' + dettaglio;
-        }
+    if (!TrasferisciInPrimaNota(ctx, ctx.mlNumReg, numErrori, dettaglio, psErrori, ctx.miAnnoPn, ctx.mlNumRegPn)
+        || numErrori > 0)
+        return false;
+    QVector<std::int32_t> laterali;
+    laterali << ctx.mlNumRegRit << ctx.mlNumRegPag << ctx.mlNumRegRevCharge << ctx.mlNumRegGiro << ctx.mlNumRegOmaggi;
+    for (std::int32_t n : laterali) {
+        std::int16_t anno = 0;
+        std::int32_t numero = 0;
+        if (n > 0 && (!TrasferisciInPrimaNota(ctx, n, numErrori, dettaglio, psErrori, anno, numero) || numErrori > 0))
+            return false;
     }
-    if (!uguale(ctx.msScadNoData, "A"))
-        AmbienteContabilizzazione::Programma().Seguiti().CreaScadenze(ctx, psAvvisi);
+    return uguale(ctx.msScadNoData, "A") || AmbienteContabilizzazione::Programma().Seguiti().CreaScadenze(ctx, psAvvisi);
 }
 
 } // namespace
@@ -387,17 +381,21 @@ bool ContabilizzaFattura(std::int16_t piXmlAnno, std::int32_t plXmlNumRif, QStri
         if (preparaContesto(ctx, psErrori, psRiferimento, pbCreaFornitore, blocco)) {
             transazione.avvia();
             risultato = EsitoContabilizzazione::Annullata;
-            if (registra(ctx, psErrori, psAvvisi)) {
+            const bool righe = registra(ctx, psErrori, psAvvisi);
+            if (righe) {
                 db::AccessoDati& ad = ctx.mgAccessoDati;
                 ad.ModificaRecord(ctx.msHndFatXmlTest);
                 ad.ScriviCampo(ctx.msHndFatXmlTest, QStringLiteral("Contabilizzato"), QStringLiteral("S"));
                 ad.AggiornaRecord(ctx.msHndFatXmlTest);
+            }
+            if (righe && trasferisci(ctx, psErrori, psAvvisi)) {
                 transazione.conferma();
                 risultato = EsitoContabilizzazione::Registrata;
-                trasferisci(ctx, psErrori, psAvvisi);
             } else {
                 transazione.annulla();
-                if (psErrori.isEmpty())  // the caller relies on a line for every road that posts nothing
+                // The caller relies on a line for every road that posts nothing; after the rows, the
+                // reason alone (a transfer, the due dates) would not say that nothing stays.
+                if (righe || psErrori.isEmpty())
                     psErrori += CRLF + QStringLiteral("Fattura non contabilizzata");
             }
         }

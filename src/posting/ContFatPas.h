@@ -10,13 +10,17 @@ namespace ContFatPas {
 
 enum class EsitoContabilizzazione {
     Rifiutata,   // stopped by the checks: nothing written
-    Annullata,   // the posting's transaction was rolled back
-    Registrata,  // committed; the texts tell about transfers and due dates
+    Annullata,   // the posting's transaction was rolled back: nothing written
+    Registrata,  // committed whole: registrations in the journal, posted mark, due dates
 };
 
-// Posts the invoice (XmlAnno, XmlNumRif). The result is False on every road: callers judge by
-// the two texts (both empty: posted without remarks) or by `esito`. The menu's commands that
-// arrive meanwhile run after it, in their order.
+// Posts the invoice (XmlAnno, XmlNumRif) whole or not at all: one transaction takes the
+// protocol, builds the registrations, marks the invoice posted, moves the registrations into the
+// journal and writes the due dates; nothing in it asks the user anything. Refused, naming it, while
+// an invoice that an older version's interrupted posting left in the holding journal keeps the
+// last protocol of its register. The result is False on every road: callers judge by the two
+// texts (both empty: posted without remarks) or by `esito`. The menu's commands that arrive
+// meanwhile run after it, in their order.
 bool ContabilizzaFattura(std::int16_t piXmlAnno, std::int32_t plXmlNumRif, QString& psErrori, QString& psAvvisi,
                          const QString& psCausalePag, const QString& psContoCassa, const QString& psTipoContoCassa,
                          QString& psRiferimento, bool pbCreaFornitore, EsitoContabilizzazione* esito = nullptr);
@@ -82,11 +86,10 @@ bool CreaRegistrazioneOmaggi(ContestoContabilizzazione& ctx);
 void AccumulaPerAliquota(ContestoContabilizzazione& ctx, vb::Currency imposta, vb::Currency aliquota,
                          std::int32_t rigReg, bool indetraibile, double percNonDetr);
 
-// Moves one holding registration of the posting into the journal under its "T" lock. False
-// when the lock was refused (nothing moved). Another station's transfer holding the same
-// number (a reused holding number) is waited for silently, up to the transfer wait.
-// Sets the transfer wait (10 s at start); answers the previous one.
-int ImpostaAttesaTrasferimentoMs(int ms);
+// Moves one holding registration of the posting into the journal under its "T" lock, inside the
+// posting's transaction. False when the registration is in use (its holder and the refusal in
+// `psErrori`, nothing moved); True with `piNumErrori` above 0 when the move failed. Either way the
+// caller rolls the posting back.
 bool TrasferisciInPrimaNota(ContestoContabilizzazione& ctx, std::int32_t plNumReg, std::int16_t& piNumErrori,
                             QString& psTestoErrori, QString& psErrori, std::int16_t& piAnnoPn,
                             std::int32_t& plNumRegPn);

@@ -5,8 +5,9 @@
 
 struct ContestoContabilizzazione;
 
-// What the posting hands to its follow-ups: the reverse-charge registrations and the automatic
-// payments inside the posting's transaction, the due dates after the transfers.
+// What the posting hands to its follow-ups, all inside the posting's transaction: the
+// reverse-charge registrations and the automatic payments with the rows, the due dates after the
+// transfers. False from any of them rolls the whole posting back.
 class SeguitiContabilizzazione {
 public:
     virtual ~SeguitiContabilizzazione() = default;

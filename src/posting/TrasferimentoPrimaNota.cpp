@@ -5,38 +5,28 @@
 
 namespace ContFatPas {
 
-namespace {
-int attesaTrasferimentoMs = 10000;
-}
-
-int ImpostaAttesaTrasferimentoMs(int ms)
-{
-    const int precedente = attesaTrasferimentoMs;
-    attesaTrasferimentoMs = ms;
-    return precedente;
-}
-
 bool TrasferisciInPrimaNota(ContestoContabilizzazione& ctx, std::int32_t plNumReg, std::int16_t& piNumErrori,
                             QString& psTestoErrori, QString& psErrori, std::int16_t& piAnnoPn,
                             std::int32_t& plNumRegPn)
 {
     piNumErrori = 0;
-    std::int16_t rifiuto = 0;
+    // Inside the posting's transaction nobody is asked anything (every other station would wait on
+    // the locks it holds): a registration in use refuses the transfer, and with it the posting.
     std::int16_t modo = ComLock::ModoPrendi;
     QString handle = ComLock::HandleStandard;
-    QString utente, gestione = QStringLiteral("A"), varie;
-    std::int16_t numeroErroriBlocco = 0;
-    QString testoErroriBlocco;
-    // A holding number is reused once its registration has moved on, so the previous owner's
-    // transfer may still hold the lock for a moment: wait for it before asking. Any other
-    // holder is asked about at once.
-    // The question names the holding registration: "Il Movimento <number> in uso da <user>".
-    ComLock::BloccaConRiprova(rifiuto, QStringLiteral("0"), QStringLiteral("T"), ctx.miAnno, plNumReg, modo, 0, handle,
-                              QStringLiteral("Il Movimento ") + QString::number(plNumReg), utente, gestione, varie, 0,
-                              QString(), 0, 0, numeroErroriBlocco, testoErroriBlocco, attesaTrasferimentoMs);
-    if (rifiuto != 0) {
-        psErrori += QStringLiteral("\r\nErrore in contabilizzazione numero registrazione temp.: ")
-            + QString::number(plNumReg);
+    QString utente, gestione = QStringLiteral("A"), varie, statoDetentore;
+    const QString movimento = QStringLiteral("Il Movimento ") + QString::number(plNumReg);
+    const std::int16_t blocco = ComLock::BloccaRecord(QStringLiteral("0"), QStringLiteral("T"), ctx.miAnno, plNumReg,
+                                                      modo, 0, handle, movimento, utente, gestione, varie, 0, QString(),
+                                                      0, 0, 0, statoDetentore);
+    if (blocco != ComLock::BloccoPreso) {
+        psErrori += QStringLiteral("\r\n")
+            + (blocco == ComLock::BloccoOccupato ? movimento + QStringLiteral(" in uso da ") + utente
+               : blocco == ComLock::BloccoConteso
+                   ? movimento + QStringLiteral(" in uso")
+                   : QStringLiteral("Errore n°") + QString::number(ComLock::NumeroUltimoErrore()) + QStringLiteral(" : ")
+                       + ComLock::DescrizioneUltimoErrore())
+            + QStringLiteral("\r\nErrore in contabilizzazione numero registrazione temp.: ") + QString::number(plNumReg);
         // Only the lock recordset closes: the row belongs to whoever holds the registration.
         ComLock::SbloccaRecord(nullptr, -1);
         return false;
@@ -44,6 +34,7 @@ bool TrasferisciInPrimaNota(ContestoContabilizzazione& ctx, std::int32_t plNumRe
 
     UtilCont::ParametriContabMovPn p;
     p.origine = UtilCont::InsiemePrimaNota::Appoggio;
+    p.transazioneChiamante = true;
     p.destinazione = UtilCont::InsiemePrimaNota::PrimaNota;
     p.piScadenze = -1;
     p.piAnno = ctx.miAnno;
@@ -59,8 +50,7 @@ bool TrasferisciInPrimaNota(ContestoContabilizzazione& ctx, std::int32_t plNumRe
     plNumRegPn = p.plNumRegPn;
     if (piNumErrori > 0)
         psErrori += QStringLiteral("\r\nErrore ") + psTestoErrori
-            + QStringLiteral("\r\n in contabilizzazione numero registrazione temp.: ") + QString::number(plNumReg)
-            + QStringLiteral("\r\nDati in prima nota di appoggio");
+            + QStringLiteral("\r\n in contabilizzazione numero registrazione temp.: ") + QString::number(plNumReg);
     ComLock::SbloccaRecord(nullptr, -1);
     return true;
 }

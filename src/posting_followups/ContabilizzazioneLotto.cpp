@@ -56,29 +56,15 @@ private:
     long quante_ = 0;
 };
 
-// The invoice a run was handling when the connection was lost.
-struct InElaborazione {
-    QString identificazione;  // empty when it was done with
-    bool inParte = false;     // posted, but its transfers or due dates did not get through
-};
-
 // The one report of a run stopped at a lost connection: what happened, the invoice it was handling
-// (not posted, or posted only in part and then to be undone and posted again: a new run does not
-// select it), the invoices posted before, what to do; then what the run had to say of the
-// invoices before and of the one in hand.
-QString interruzione(const Contabilizzate& fatte, const InElaborazione& inCorso, const QString& gia)
+// (a posting is whole or nothing: that one is not posted), the invoices posted before, what to do;
+// then what the run had to say of the invoices before.
+QString interruzione(const Contabilizzate& fatte, const QString& inCorso, const QString& gia)
 {
     QString testo = QStringLiteral("Contabilizzazione interrotta: la connessione con il server del database si è "
                                    "interrotta.");
-    if (inCorso.inParte)
-        testo += CrLf + QStringLiteral("Contabilizzata solo in parte la fattura in elaborazione: ")
-            + inCorso.identificazione + CrLf
-            + QStringLiteral("La contabilizzazione ripetuta non la propone: quando il server sarà di nuovo "
-                             "raggiungibile, prima di ripetere la contabilizzazione annullarne la contabilizzazione e "
-                             "contabilizzarla di nuovo dalla scheda della fattura, così che riprenda il suo "
-                             "protocollo.");
-    else if (!inCorso.identificazione.isEmpty())
-        testo += CrLf + QStringLiteral("Non contabilizzata la fattura in elaborazione: ") + inCorso.identificazione;
+    if (!inCorso.isEmpty())
+        testo += CrLf + QStringLiteral("Non contabilizzata la fattura in elaborazione: ") + inCorso;
     if (fatte.quante() == 0)
         testo += CrLf + QStringLiteral("Nessuna fattura è stata contabilizzata prima dell'interruzione.");
     else if (fatte.quante() == 1)
@@ -92,21 +78,6 @@ QString interruzione(const Contabilizzate& fatte, const InElaborazione& inCorso,
     testo += CrLf + QStringLiteral("Non chiudere il programma: quando il server sarà di nuovo raggiungibile, ripetere "
                                    "la contabilizzazione. Le fatture già contabilizzate non saranno proposte di nuovo.");
     return gia.isEmpty() ? testo : testo + CrLf + gia.mid(2);
-}
-
-// Why a run posts nothing while invoices posted in part hold the last protocols of their registers.
-QString tenutePrima(const QStringList& fatture)
-{
-    const bool una = fatture.size() == 1;
-    return (una ? QStringLiteral("Nessuna fattura è stata contabilizzata: prima di ripetere la contabilizzazione "
-                                 "annullare la contabilizzazione di questa fattura, contabilizzata solo in parte, e "
-                                 "contabilizzarla di nuovo dalla scheda della fattura, così che riprenda il suo "
-                                 "protocollo:")
-                : QStringLiteral("Nessuna fattura è stata contabilizzata: prima di ripetere la contabilizzazione "
-                                 "annullare la contabilizzazione di queste fatture, contabilizzate solo in parte, e "
-                                 "contabilizzarle di nuovo dalla scheda della fattura, così che riprendano il loro "
-                                 "protocollo:"))
-        + CrLf + fatture.join(CrLf);
 }
 
 } // namespace
@@ -155,10 +126,12 @@ QString ContabilizzaLotto(const OpzioniLotto& o, AvanzamentoLotto& avanzamento, 
     db::ChiusuraRecordset chiusura{ad, h};
     if (ad.NessunRecord(h))
         return QStringLiteral("Non ci sono fatture passive con i dati richiesti da contabilizzare");
-    // Any invoice posted now would take the protocol after theirs: theirs would stay unused.
+    // Any invoice posted now would take the protocol after theirs: theirs would stay unused. Every
+    // posting refuses so; the run says it once.
     if (!o.soloSegna)
         if (const QStringList tenute = FattureConUltimoProtocolloTenuto(); !tenute.isEmpty())
-            return tenutePrima(tenute);
+            return QStringLiteral("Nessuna fattura è stata contabilizzata: prima di ripetere la contabilizzazione ")
+                + AvvisoProtocolliTenuti(tenute);
     avanzamento.Totale(ad.ContaRecord(h));
     QString messaggio;
     long fatti = 0;
@@ -166,7 +139,7 @@ QString ContabilizzaLotto(const OpzioniLotto& o, AvanzamentoLotto& avanzamento, 
     // and the server may be back before the end. Whoever traps the error on the way, the layer
     // counts it.
     Contabilizzate contabilizzate;
-    InElaborazione inCorso;
+    QString inCorso;  // the invoice in hand, until it is done with
     try {
         for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h)) {
             avanzamento.Fatti(++fatti);
@@ -181,13 +154,13 @@ QString ContabilizzaLotto(const OpzioniLotto& o, AvanzamentoLotto& avanzamento, 
                 messaggio += CrLf + identificazione + QStringLiteral("\r\nNon contabilizzata perchè autofattura");
                 continue;
             }
-            inCorso = InElaborazione{identificazione};
+            inCorso = identificazione;
             if (o.soloSegna) {
                 ad.ModificaRecord(h);
                 ad.ScriviCampo(h, QStringLiteral("Contabilizzato"), QStringLiteral("S"));
                 ad.AggiornaRecord(h);
                 contabilizzate.aggiungi(anno, numero);
-                inCorso = {};
+                inCorso.clear();
                 continue;
             }
             const quint64 persePrima = db::ConnessioneDb::ConnessioniPerse();
@@ -196,16 +169,12 @@ QString ContabilizzaLotto(const OpzioniLotto& o, AvanzamentoLotto& avanzamento, 
                                      o.contoCassa, o.tipoContoCassa, riferimento, o.creaFornitore);
             const bool persa = db::ConnessioneDb::ConnessioniPerse() != persePrima;
             const bool senzaTesti = vuoto(errori) && vuoto(avvisi);
-            // Lost after the posting's commit: what followed it (the transfers, the due dates)
-            // says what it left undone.
-            if (esito && persa && !senzaTesti) {
-                inCorso.inParte = true;
-            } else if (esito) {
+            if (esito) {
                 contabilizzate.aggiungi(anno, numero);
-                inCorso = {};
+                inCorso.clear();
             }
             // The lost connection itself is told once, by the report; a posting that got through
-            // still tells what it left undone.
+            // still tells its remarks.
             if (!(esito && senzaTesti) && !(persa && !esito)) {
                 // A failure without a reason is still a failure: the report names the invoice.
                 const QString motivo = senzaTesti ? QStringLiteral("\r\nFattura non contabilizzata") : errori + avvisi;
@@ -213,7 +182,7 @@ QString ContabilizzaLotto(const OpzioniLotto& o, AvanzamentoLotto& avanzamento, 
             }
             if (persa)
                 return interruzione(contabilizzate, inCorso, messaggio);
-            inCorso = {};
+            inCorso.clear();
         }
     } catch (const vb::ErroreVb& e) {
         if (e.numero() != db::errore::ConnessioneOdbc)

@@ -52,11 +52,12 @@ using FunzioneContabilizza =
 // Runs over the selection and answers the final message: the invoices skipped, not posted (with
 // their reason, or "Fattura non contabilizzata" when the posting gave none) or posted with remarks,
 // "Elaborazione terminata" when none, "Non ci sono fatture passive con i dati richiesti da
-// contabilizzare" for an empty selection. A lost connection to the database server stops the run
-// there: the answer then says so, names the invoice it was handling when that was not posted, or
-// apart when only its registration got through (to be undone and posted again: a new run does not
-// select it), and the invoices posted before (they stay posted), and tells what to do, before the
-// lines gathered so far. `contabilizza` is the posting (tests hand another).
+// contabilizzare" for an empty selection; nothing is posted while an older version's interrupted
+// posting keeps the last protocol of its register (the answer names it and what to do first). A
+// lost connection to the database server stops the run there: the answer then says so, names the
+// invoice it was handling (a posting is whole or nothing: not posted, a new run selects it) and the
+// invoices posted before (they stay posted), and tells what to do, before the lines gathered so
+// far. `contabilizza` is the posting (tests hand another).
 QString ContabilizzaLotto(const OpzioniLotto& opzioni, AvanzamentoLotto& avanzamento,
                           const FunzioneContabilizza& contabilizza = {});
 

@@ -105,6 +105,7 @@ Banca banca(const QString& iban, const QString& abi, const QString& cab, std::in
 
 } // namespace
 
+// A level of its own inside the posting's transaction; a failure rolls the whole posting back.
 bool SeguitiFatturePassive::CreaScadenze(ContestoContabilizzazione& ctx, QString& psAvvisi)
 {
     db::AccessoDati& fatt = ctx.mgAccessoDati;
@@ -131,19 +132,9 @@ bool SeguitiFatturePassive::CreaScadenze(ContestoContabilizzazione& ctx, QString
             contoFornitore = lf.LeggiCampo(h, QStringLiteral("CCorrente")).toString();
             d.ragRb = lf.LeggiCampo(h, QStringLiteral("RagRb")).toString();
         }
-        // The rows point at the journal registration only when the main registration got there.
-        {
-            db::AccessoDati lt;
-            const QString h = lt.ApriRecordset(conn(), idDb(), QString(),
-                                               QStringLiteral("Select NumReg from MovPnTesFatt where Anno = ")
-                                                   + lit(ctx.miAnno, 2) + QStringLiteral(" and NumReg = ")
-                                                   + lit(ctx.mlNumReg, 3),
-                                               false, db::AccessoDati::Snapshot);
-            db::ChiusuraRecordset chiusura{lt, h};
-            const bool inAppoggio = !lt.NessunRecord(h) || ctx.mlNumRegPn <= 0;
-            d.anno = inAppoggio ? ctx.miAnno : ctx.miAnnoPn;
-            d.numReg = inAppoggio ? 0 : ctx.mlNumRegPn;
-        }
+        // Inside the posting's transaction, once its main registration is in the journal.
+        d.anno = ctx.miAnnoPn;
+        d.numReg = ctx.mlNumRegPn;
         hPag = ad.ApriRecordset(conn(), idDb(), QString(),
                                 QStringLiteral("Select * from FatXmlPag Where XmlAnno = ") + lit(ctx.miXmlAnno, 2)
                                     + QStringLiteral(" And XmlNumRif = ") + lit(ctx.mlXmlNumRif, 3)

@@ -190,32 +190,52 @@ QVector<std::pair<Registrazione, QString>> protocolli(const Registrazione& p, co
     return r;
 }
 
-// Steps the counter back when the protocol number is still its last one, under the register's lock.
-void arretraContatore(const Registrazione& p, const QString& segno)
+// The register's lock of the counter a protocol came from.
+void bloccaContatore(const Contatore& c) { conn().BloccaRisorsa(idDb(), UtilCont::RisorsaLibroIva(c.anno, c.tipoReg, c.pref)); }
+
+// The counter's last number; nothing without its LibriIva row.
+std::optional<long> valoreContatore(const Contatore& c)
+{
+    db::AccessoDati ad;
+    const QString h = ad.ApriRecordset(conn(), idDb(), QString(),
+                                       QStringLiteral("Select ") + c.colonna + QStringLiteral(" from LibriIva") + c.filtro(),
+                                       false, db::AccessoDati::Snapshot);
+    db::ChiusuraRecordset chiusura{ad, h};
+    return ad.NessunRecord(h) ? std::nullopt : std::optional<long>(ad.LeggiCampo(h, c.colonna).toLong());
+}
+
+QString nomeRegistro(const QString& tipoReg)
+{
+    const QString t = tipoReg.trimmed().toUpper();
+    return t == QLatin1String("A") ? QStringLiteral("acquisti") : t == QLatin1String("V") ? QStringLiteral("vendite") : t;
+}
+
+// Steps the counter back when the protocol number is still its last one, under the register's
+// lock. Answers, as the user reads it, a protocol that later numbers have left behind: it cannot
+// be given back and stays unused.
+std::optional<QString> restituisciProtocollo(const Registrazione& p, const QString& segno)
 {
     const std::optional<Contatore> c = contatoreDi(p, segno);
     if (!c)
-        return;
-    conn().BloccaRisorsa(idDb(), UtilCont::RisorsaLibroIva(c->anno, c->tipoReg, c->pref));
+        return std::nullopt;
+    bloccaContatore(*c);
     conn().EseguiSql(idDb(), QStringLiteral("UPDATE LibriIva SET ") + c->colonna + QStringLiteral(" = ") + c->colonna
                                  + QStringLiteral(" - 1") + c->filtro() + QStringLiteral(" AND ") + c->colonna
                                  + QStringLiteral(" = ") + lit(p.numProt, 3) + QStringLiteral(" AND ") + c->colonna
                                  + QStringLiteral(" > 0"));
+    if (conn().DatabaseDao(idDb()).RecordsAffected() > 0 || valoreContatore(*c).value_or(0) <= p.numProt)
+        return std::nullopt;
+    return QStringLiteral("Il protocollo ") + QString::number(p.numProt) + QStringLiteral(" del registro IVA ")
+        + nomeRegistro(c->tipoReg) + QStringLiteral(", prefisso ") + c->pref + QStringLiteral(", anno ")
+        + QString::number(c->anno)
+        + QStringLiteral(", non è più l'ultimo assegnato: non può essere restituito al registro e resta inutilizzato.");
 }
 
 // True when the protocol is the last its counter gave.
 bool ultimoDelRegistro(const Registrazione& p, const QString& segno)
 {
     const std::optional<Contatore> c = contatoreDi(p, segno);
-    if (!c)
-        return false;
-    db::AccessoDati ad;
-    const QString h =
-        ad.ApriRecordset(conn(), idDb(), QString(),
-                         QStringLiteral("Select ") + c->colonna + QStringLiteral(" from LibriIva") + c->filtro(), false,
-                         db::AccessoDati::Snapshot);
-    db::ChiusuraRecordset chiusura{ad, h};
-    return !ad.NessunRecord(h) && ad.LeggiCampo(h, c->colonna).toLong() == p.numProt;
+    return c && valoreContatore(*c) == std::optional<long>(p.numProt);
 }
 
 // Without a registration there is no protocol: the invoice's own due dates are the ones of its
@@ -353,6 +373,16 @@ RisultatoStorno StornaContabilizzazione(std::int16_t XmlAnno, std::int32_t XmlNu
         }
 
         transazione.avvia();
+        const QVector<Registrazione> tenute = registrazioni(QStringLiteral("MovPnTesFatt"), XmlAnno, XmlNumRif);
+        const QVector<Registrazione> giornale = registrazioni(QStringLiteral("MovPnTes"), XmlAnno, XmlNumRif);
+        const std::optional<Registrazione> p = principale(tenute, giornale);
+        const QVector<std::pair<Registrazione, QString>> presi =
+            p ? protocolli(*p, tenute, giornale) : QVector<std::pair<Registrazione, QString>>{};
+        // The registers' locks before any row is touched, as a posting takes them: a posting holds
+        // its register to its commit while it moves balances under the journal's lock.
+        for (const auto& [x, segno] : presi)
+            if (const std::optional<Contatore> c = contatoreDi(x, segno))
+                bloccaContatore(*c);
         conn().EseguiSql(idDb(), QStringLiteral("UPDATE FatXmlTest SET Contabilizzato = 'N' WHERE XmlAnno = ")
                                      + lit(XmlAnno, 2) + QStringLiteral(" AND XmlNumRif = ") + lit(XmlNumRif, 3)
                                      + QStringLiteral(" AND upper(Contabilizzato) = 'S'"));
@@ -364,9 +394,6 @@ RisultatoStorno StornaContabilizzazione(std::int16_t XmlAnno, std::int32_t XmlNu
             r.esito = *rifiuto;
             return r;
         }
-        const QVector<Registrazione> tenute = registrazioni(QStringLiteral("MovPnTesFatt"), XmlAnno, XmlNumRif);
-        const QVector<Registrazione> giornale = registrazioni(QStringLiteral("MovPnTes"), XmlAnno, XmlNumRif);
-        const std::optional<Registrazione> p = principale(tenute, giornale);
 
         // Held registrations: rows and VAT rows before their headers.
         const QString esiste = QStringLiteral(" WHERE EXISTS (SELECT 1 FROM MovPnTesFatt WHERE MovPnTesFatt.Anno = %1.Anno "
@@ -387,16 +414,18 @@ RisultatoStorno StornaContabilizzazione(std::int16_t XmlAnno, std::int32_t XmlNu
                 return r;
             }
         }
-        if (p) {
+        if (p)
             conn().EseguiSql(idDb(), QStringLiteral("DELETE FROM Scadenze")
                                          + filtroScadenze(p->anno, *p, numeroInGiornale(p)));
-            for (const auto& [x, segno] : protocolli(*p, tenute, giornale))
-                arretraContatore(x, segno);
-        }
-        if (!p)  // every one free: the check above ran under this transaction
+        else  // every one free: the check above ran under this transaction
             conn().EseguiSql(idDb(), QStringLiteral("DELETE FROM Scadenze") + scadenzeProprie);
+        QStringList nonRestituiti;
+        for (const auto& [x, segno] : presi)
+            if (const std::optional<QString> protocollo = restituisciProtocollo(x, segno))
+                nonRestituiti << *protocollo;
         transazione.conferma();
         r.esito = EsitoStorno::Stornata;
+        r.protocolliNonRestituiti = nonRestituiti;
         return r;
     } catch (const vb::ErroreVb& e) {
         r.esito = EsitoStorno::Errore;
@@ -430,14 +459,6 @@ QStringList FattureConUltimoProtocolloTenuto()
         for (const auto& [x, segno] : protocolli(*p, tenute, giornale)) {
             if (!ultimoDelRegistro(x, segno))
                 continue;
-            // A posting of another program between its commit and its transfers holds the invoice.
-            const BloccoFattura::Risultato blocco = BloccoFattura::Prendi(anno, numero);
-            if (blocco.esito == BloccoFattura::Esito::Errore)
-                throw vb::ErroreVb(blocco.errore, blocco.descrizione,
-                                   QStringLiteral("FattureConUltimoProtocolloTenuto"));
-            if (blocco.esito != BloccoFattura::Esito::Preso)
-                break;
-            BloccoFattura::Rilascia(anno, numero);
             fatture << QStringLiteral("Nr. rif. ") + QString::number(numero) + QStringLiteral(" - P.Iva ")
                     + ad.LeggiCampo(h, QStringLiteral("CP_DA_IdFiscaleIVA_IdCodice")).toString()
                     + QStringLiteral(" - File ") + ad.LeggiCampo(h, QStringLiteral("NomeFile")).toString()
@@ -448,13 +469,28 @@ QStringList FattureConUltimoProtocolloTenuto()
     return fatture;
 }
 
+QString AvvisoProtocolliTenuti(const QStringList& fatture)
+{
+    return (fatture.size() == 1
+                ? QStringLiteral("annullare la contabilizzazione della fattura che segue, contabilizzata solo in parte, "
+                                 "e contabilizzarla di nuovo dalla sua scheda, così che riprenda il suo protocollo:")
+                : QStringLiteral("annullare la contabilizzazione delle fatture che seguono, contabilizzate solo in "
+                                 "parte, e contabilizzarle di nuovo dalle loro schede, così che riprendano il loro "
+                                 "protocollo:"))
+        + QStringLiteral("\r\n") + fatture.join(QStringLiteral("\r\n"));
+}
+
 bool DecontabilizzaFattura(std::int16_t XmlAnno, std::int32_t XmlNumRif)
 {
     const RisultatoStorno r = StornaContabilizzazione(XmlAnno, XmlNumRif);
     QString messaggio;
     bool risultato = true;
     switch (r.esito) {
-    case EsitoStorno::Stornata: return true;
+    case EsitoStorno::Stornata:
+        if (r.protocolliNonRestituiti.isEmpty())
+            return true;
+        messaggio = r.protocolliNonRestituiti.join(QStringLiteral("\r\n"));
+        break;
     case EsitoStorno::NessunaFattura:
         messaggio = QStringLiteral("Non ci sono fatture da elaborare");
         risultato = false;

@@ -25,6 +25,9 @@ struct RisultatoStorno {
     EsitoStorno esito = EsitoStorno::Errore;
     long numero = 0;  // the error's number and text for ErroreCancellazione and Errore,
     QString testo;    // the holder for FatturaInUso
+    // With Stornata: the protocols later numbers have left behind, which stay unused (as the user
+    // reads them, one sentence each); the others went back to their registers.
+    QStringList protocolliNonRestituiti;
 };
 
 // The headless reversal; shows nothing.
@@ -35,14 +38,18 @@ RisultatoStorno StornaContabilizzazione(std::int16_t XmlAnno, std::int32_t XmlNu
 // `nonRegistrata`: none in either. Raises database errors.
 std::int16_t VerificaRipristinabile(std::int16_t XmlAnno, std::int32_t XmlNumRif, bool& tenuta, bool& nonRegistrata);
 
-// Posted invoices with a registration still in the holding journal (its transfer did not get
-// through) whose protocol is still the last of its VAT register: posting another invoice first
-// would leave that protocol unused once the invoice is undone and posted again. Each named as
-// "Nr. rif. <n> - P.Iva <p> - File <f> (protocollo <n>)"; those another program holds (a posting
-// between its commit and its transfers) are left out. Raises database errors.
+// Posted invoices with a registration still in the holding journal whose protocol is still the
+// last of its VAT register: an older version's posting, interrupted between its commit and its
+// transfers (a posting now commits its registrations in the journal or nothing). Posting another
+// invoice first would leave that protocol unused once the invoice is undone and posted again.
+// Each named as "Nr. rif. <n> - P.Iva <p> - File <f> (protocollo <n>)". Raises database errors.
 QStringList FattureConUltimoProtocolloTenuto();
+// What to do first about those invoices, after "prima di ...": undo each, post it again from its
+// card; then the list, one per line.
+QString AvvisoProtocolliTenuti(const QStringList& fatture);
 
-// The reversal with its messages ("&Ok"). False for no invoice, a closed year or an error.
+// The reversal with its messages ("&Ok"): a refusal, an error, or the protocols that could not
+// be given back. False for no invoice, a closed year or an error.
 bool DecontabilizzaFattura(std::int16_t XmlAnno, std::int32_t XmlNumRif);
 
 } // namespace ContFatPas

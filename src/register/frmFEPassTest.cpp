@@ -31,6 +31,8 @@
 #include "shell/Parametri.h"
 #include "shell/TabelleAvvio.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <exception>
 
@@ -444,6 +446,13 @@ void frmFEPassTest::immaginiProprie()
         ImagePiccole->Add(motori::ImmaginiMotori::Immagine(chiave), chiave);
         tolTirsel->Buttons(chiave).setImage(p.immagine);
     }
+}
+
+void frmFEPassTest::Form_QueryUnload(int& Cancel, int)
+{
+    // A posting ends by itself; closing under it (its question waiting) would lose its report.
+    if (mbInContabilizzazione)
+        Cancel = 1;
 }
 
 void frmFEPassTest::Form_Unload(int& Cancel)
@@ -1412,8 +1421,11 @@ void frmFEPassTest::Contabil()
         frmMsgCom::msgCom(QStringLiteral("Impossibile aprire il programma richiesto"), QStringLiteral("&Ok"));
         return;
     }
-    // The posting, its report and the refresh are one operation: the menu's commands wait for its end.
+    // The posting, its report and the refresh are one operation: the menu's commands wait for its
+    // end, and the card stays.
     const menu::MenuClient::ComandiTrattenuti comandi;
+    mbInContabilizzazione = true;
+    const auto fine = qScopeGuard([this] { mbInContabilizzazione = false; });
     QString errori, avvisi, riferimento;
     contabilizza(ug().ValoreIntero(txt(20).Text(), true, true), ug().ValoreLungo(txt(10).Text(), true), errori, avvisi,
                  causale, contoCassa, tipoConto, riferimento, 0);

@@ -154,6 +154,7 @@ public:
 
 protected:
     void Form_Load() override;
+    void Form_QueryUnload(int& Cancel, int UnloadMode) override;
     void Form_Unload(int& Cancel) override;
     void Form_KeyDown(int& KeyCode, int Shift) override;
     void Form_KeyPress(int& KeyAscii) override;
@@ -193,6 +194,7 @@ private:
     int miIndCtrlAttivo = -1;
     QString msCtrlAttivo;
     bool mbInChiusura = false;
+    bool mbInContabilizzazione = false;  // from the posting's start to its report
     std::int16_t miChiudiMotore = 0;
     std::array<QString, 1761> msValEntrata;
     bool mbDatiPagamAutom = true;

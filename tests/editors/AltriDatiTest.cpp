@@ -689,6 +689,208 @@ TEST_F(RigaAltri, NessunaUscitaLasciaUnaCellaRifiutata)
     }
 }
 
+// "666,25" typed over line 1's other data, and a quantity the line refuses (more decimals than
+// it keeps): no way out writes either. Each shows the refusal once and leaves the tables as they
+// were, the editor on line 1; then "No" on closing, or "Annulla" confirmed, leaves them so.
+// Corrected, "Salva" writes both.
+TEST_F(RigaAltri, UnaRigaRifiutataNonScriveNullaDiSe)
+{
+    using Editore = frmFEPassDett;
+    const auto rifiutata = [&] {
+        QPointer<Editore> e = digitato(QStringLiteral("ADG_RiferimentoNumero"), QStringLiteral("666,25"));
+        if (e) {
+            testkit::premi(*e, '1', forms::vbAltMask);
+            testkit::fuoco(e->txt(80));
+            testkit::premi(*e, 'A', forms::vbCtrlMask);
+            testkit::digita(e->txt(80), QStringLiteral("1,1234567"));
+        }
+        return e;
+    };
+    const auto invariate = [&] {
+        EXPECT_EQ(altro(QStringLiteral("ADG_RiferimentoNumero")), QStringLiteral("380,1234"));
+        EXPECT_EQ(quantita(), QStringLiteral("2"));
+        EXPECT_EQ(scrittureSenzaBlocco(), 0);
+    };
+    const struct {
+        const char* nome;
+        std::function<void(Editore&)> esci;
+    } uscite[] = {
+        {"Salva", barra("Salva")},
+        {"Fine", barra("Fine")},
+        {"un'altra riga", [](Editore& e) { clicRiga(e, 1); }},
+    };
+    for (const auto& u : uscite)
+        for (const bool chiudi : {true, false}) {
+            SCOPED_TRACE(std::string(u.nome) + (chiudi ? ", poi chiusura: No" : ", poi Annulla: Sì"));
+            ripristinaRiga();
+            messaggiMotore.clear();
+            risposteMotore.clear();
+            QPointer<Editore> e = rifiutata();
+            ASSERT_NE(e, nullptr);
+            {
+                testkit::RisposteModali nessunAvviso;
+                u.esci(*e);
+                testkit::eseguiEventi();
+            }
+            ASSERT_EQ(messaggiMotore.size(), 1);
+            EXPECT_TRUE(messaggiMotore[0].startsWith(QStringLiteral("Valore non valido: Quantità"))) << messaggiMotore[0].toStdString();
+            EXPECT_EQ(e->txt(5).Text(), QStringLiteral("1"));
+            invariate();
+
+            messaggiMotore.clear();
+            risposteMotore = {chiudi ? forms::vbNo : forms::vbYes};
+            {
+                testkit::RisposteModali nessunAvviso;
+                if (chiudi)
+                    testkit::boxDiChiusura(*e);
+                else
+                    barra("Annulla")(*e);
+                testkit::eseguiEventi();
+            }
+            EXPECT_EQ(messaggiMotore, QStringList{chiudi ? motori::testi::SalvareModifiche() : motori::testi::AnnullareModifiche()});
+            EXPECT_EQ(e && e->Caricata(), !chiudi);
+            if (e) {
+                testkit::RisposteModali nessunAvviso;
+                e->Unload();
+                testkit::eseguiEventi();
+                EXPECT_FALSE(e && e->Caricata()) << "a question on closing after Annulla";
+            }
+            invariate();
+            EXPECT_EQ(righeBlocco(), 0);
+        }
+
+    ripristinaRiga();
+    messaggiMotore.clear();
+    QPointer<Editore> e = rifiutata();
+    ASSERT_NE(e, nullptr);
+    testkit::premi(e->txt(80), 'A', forms::vbCtrlMask);
+    testkit::digita(e->txt(80), QStringLiteral("3"));
+    barra("Salva")(*e);
+    EXPECT_TRUE(messaggiMotore.isEmpty()) << messaggiMotore.join(u'|').toStdString();
+    EXPECT_EQ(altro(QStringLiteral("ADG_RiferimentoNumero")), QStringLiteral("666,25"));
+    EXPECT_EQ(quantita(), QStringLiteral("3"));
+}
+
+// "Annulla" with a day that does not exist typed over line 1's date: confirmed, it drops the
+// cell without refusing it, and the editor then closes without a question.
+TEST_F(RigaAltri, AnnullaLasciaCadereUnaCellaRifiutata)
+{
+    QPointer<frmFEPassDett> e = digitato(QStringLiteral("ADG_RiferimentoData"), QStringLiteral("31/02/2017"));
+    ASSERT_NE(e, nullptr);
+    risposteMotore = {forms::vbYes};
+    {
+        testkit::RisposteModali nessunAvviso;
+        barra("Annulla")(*e);
+        testkit::eseguiEventi();
+    }
+    EXPECT_EQ(messaggiMotore, QStringList{motori::testi::AnnullareModifiche()});
+    EXPECT_EQ(editoreAperto(*e->dbgAltriDati), nullptr);
+    EXPECT_EQ(cella(*e->dbgAltriDati, 0, QStringLiteral("ADG_RiferimentoData")), QStringLiteral("01/09/2016"));
+    messaggiMotore.clear();
+    {
+        testkit::RisposteModali nessunAvviso;
+        e->Unload();
+        testkit::eseguiEventi();
+    }
+    EXPECT_FALSE(e && e->Caricata());
+    EXPECT_TRUE(messaggiMotore.isEmpty()) << messaggiMotore.join(u'|').toStdString();
+    EXPECT_EQ(altro(QStringLiteral("ADG_RiferimentoData")), QStringLiteral("01/09/2016"));
+}
+
+// Another station saves the row after it was read here, where a value is then typed over it: in
+// the viewer's grid and in the lines editor's other data alike, the save is refused in the
+// record card's words, again at each try (another row of the viewer too); the table keeps the
+// other's value, the cell what was typed. "Annulla" reads the row again, and the edit then saves.
+TEST_F(RigaAltri, UnaRigaCambiataAltroveRestaDigitataFinoAdAnnulla)
+{
+    const QString cambiato = motori::testi::RecordCambiato();
+    {
+        SCOPED_TRACE("altri dati della fattura");
+        QPointer<frmFEPassDatiGen> v = inModifica();
+        ASSERT_NE(v, nullptr);
+        forms::DataGrid& g = *v->dbgAltriDati;
+        const QString campo = QStringLiteral("DGD_DOA_IdDocumento");
+        salvaAltrove(QStringLiteral("SELECT * FROM FatXmlDatiGen WHERE XmlAnno = 2024 AND XmlNumRif = 7 AND "
+                                    "XMLIdent = 'DatiOrdineAcquisto' AND XmlNumEle = 1"),
+                     campo, QStringLiteral("desc1"));
+        ASSERT_NO_FATAL_FAILURE(scrivi(g, 0, campo, QStringLiteral("ZIP")));
+        const std::function<void()> tentativi[] = {
+            [&] { testkit::clic(*v->tolComandi, QStringLiteral("Salva")); },
+            [&] { testkit::selezionaRiga(g, 1); },
+            [&] { testkit::clic(*v->tolComandi, QStringLiteral("Salva")); },
+        };
+        for (const auto& tentativo : tentativi) {
+            testkit::RisposteModali risposte;
+            risposte.msgBox(forms::vbOK);
+            tentativo();
+            testkit::eseguiEventi();
+            EXPECT_EQ(risposte.testi(), QStringList{cambiato});
+            EXPECT_EQ(memorizzato(1), QStringLiteral("desc1"));
+            EXPECT_EQ(cella(g, 0, campo), QStringLiteral("ZIP"));
+            EXPECT_EQ(g.Bookmark(), QVariant(0));
+        }
+        {
+            testkit::RisposteModali nessunAvviso;
+            testkit::clic(*v->tolComandi, QStringLiteral("Annulla"));
+        }
+        EXPECT_EQ(cella(g, 0, campo), QStringLiteral("desc1"));
+        ASSERT_NO_FATAL_FAILURE(scrivi(g, 0, campo, QStringLiteral("ZAP")));
+        {
+            testkit::RisposteModali nessunAvviso;
+            testkit::clic(*v->tolComandi, QStringLiteral("Salva"));
+            v->Unload();
+            testkit::eseguiEventi();
+        }
+        EXPECT_EQ(memorizzato(1), QStringLiteral("ZAP"));
+        EXPECT_FALSE(v && v->Caricata());
+    }
+    {
+        SCOPED_TRACE("altri dati della riga");
+        messaggiMotore.clear();
+        const QString campo = QStringLiteral("ADG_RiferimentoNumero");
+        QPointer<frmFEPassDett> e = digitato(campo, QStringLiteral("666,25"));
+        ASSERT_NE(e, nullptr);
+        salvaAltrove(QStringLiteral("SELECT * FROM FatXmlDatiGen WHERE XmlAnno = 2024 AND XmlNumRif = 7 AND "
+                                    "XMLIdent = 'AltriDatiGestionali' AND XmlRigDet = 1 AND XmlNumEle = 1"),
+                     campo, 111);
+        for (int volta = 1; volta <= 2; ++volta) {
+            SCOPED_TRACE(volta);
+            {
+                testkit::RisposteModali nessunAvviso;
+                barra("Salva")(*e);
+                testkit::eseguiEventi();
+            }
+            EXPECT_EQ(messaggiMotore, QStringList{cambiato});
+            messaggiMotore.clear();
+            EXPECT_EQ(altro(campo), QStringLiteral("111"));
+            EXPECT_EQ(cella(*e->dbgAltriDati, 0, campo), QStringLiteral("666,25"));
+        }
+        risposteMotore = {forms::vbYes};
+        {
+            testkit::RisposteModali nessunAvviso;
+            barra("Annulla")(*e);
+            testkit::eseguiEventi();
+        }
+        EXPECT_EQ(messaggiMotore, QStringList{motori::testi::AnnullareModifiche()});
+        EXPECT_EQ(cella(*e->dbgAltriDati, 0, campo), QStringLiteral("111"));
+        messaggiMotore.clear();
+        testkit::doppioClic(*e->dbgAltriDati, 0, e->dbgAltriDati->Columns(campo).ColIndex());
+        testkit::premi(*e, 'A', forms::vbCtrlMask);
+        testkit::digita(*e, QStringLiteral("777"));
+        {
+            testkit::RisposteModali nessunAvviso;
+            barra("Salva")(*e);
+            e->Unload();
+            testkit::eseguiEventi();
+        }
+        EXPECT_TRUE(messaggiMotore.isEmpty()) << messaggiMotore.join(u'|').toStdString();
+        EXPECT_EQ(altro(campo), QStringLiteral("777"));
+        EXPECT_FALSE(e && e->Caricata());
+    }
+    EXPECT_EQ(righeBlocco(), 0);
+    EXPECT_EQ(scrittureSenzaBlocco(), 0);
+}
+
 // Each grid of the other data, typed into as a user does: a double click on the cell, Ctrl+A (or
 // straight over the text the cell opens with), the characters (a text with a line break is
 // pasted with Ctrl+V, as it cannot be typed), Tab, then the form's "Salva". Afterwards the row

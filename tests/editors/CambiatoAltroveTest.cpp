@@ -1,14 +1,15 @@
 // Two stations on the same invoice, both in "Variazione": the other station saves first, on a
 // connection of its own. This station's save, typed by keys, is refused with the program's own
 // message; what the other saved stays, what was typed stays on screen, and each save is refused
-// again until "Annulla" reads the record again. The record card and the lines editor alike.
+// again until "Annulla" reads the record again. The record card and the lines editor alike. And
+// what is no conflict of the user's: another form of the program marking the invoice posted, a
+// record deleted elsewhere, a read-only editor opened from the card.
 
 #include "common/MessaggiMotori.h"
 #include "editors/RegistraEditori.h"
 #include "editors/frmFEPassDett.h"
-#include "platform/db/public/AccessoDati.h"
-#include "platform/db/public/ConnessioneDb.h"
 #include "platform/engines/Messaggi.h"
+#include "posting_followups/frmFEContab.h"
 #include "register/frmFEPassTest.h"
 #include "shell/TabelleAvvio.h"
 #include "ProvaEditori.h"
@@ -16,11 +17,70 @@
 #include "support/SchedaFattura.h"
 #include "support/RispostaMessaggio.h"
 
+#include <QApplication>
 #include <QPointer>
 
 namespace {
 
 using testkit::rispondi;
+
+const QString Fattura = QStringLiteral("XmlAnno = 2024 AND XmlNumRif = 745");
+
+// The record card on invoice 2024/745, and the lines editor it opens.
+class DueStazioni : public provaeditori::ProgrammaEditori {
+protected:
+    void SetUp() override
+    {
+        PreparaProgramma({{QStringLiteral("frmFEPassTest"), [] { return new frmFEPassTest; }},
+                          {QStringLiteral("frmFEContab"), [] { return new frmFEContab; }}});
+        MessaggiMotori::Installa();  // the program's own message window
+        ASSERT_NO_FATAL_FAILURE(avviaEditori(schema::Contenuto::ConDemo, true));
+        esegui(QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero, DGD_Data, GruppoFor, "
+                              "MastroFor, ContoFor) VALUES (2024, 745, 'f745.xml', 'A-745', '2024-03-01', '40', '01', "
+                              "'0001')"));
+        esegui(QStringLiteral("INSERT INTO FatXmlDett (XmlAnno, XmlNumRif, XmlRigDet, NumeroLinea, Descrizione, Quantita, "
+                              "PrezzoUnitario, PrezzoTotale, Iva, AliquotaIVA, GruppoCPartita, MastroCPartita, "
+                              "ContoCPartita) VALUES (2024, 745, 1, 1, 'Carta', 2, 10, 20, '22', 22, '60', '01', '0001')"));
+    }
+
+    // The card on the invoice in "Variazione", on the page of the contacts.
+    frmFEPassTest* apriScheda()
+    {
+        scheda = apriForm<frmFEPassTest>(QStringLiteral("frmFEPassTest"));
+        if (!scheda)
+            return nullptr;
+        testkit::MostraFattura(*scheda, 2024, 745);
+        testkit::premi(*scheda, '1', forms::vbAltMask);
+        return scheda;
+    }
+
+    // The lines editor, opened by the card's command.
+    frmFEPassDett* apriRighe()
+    {
+        if (!apriScheda())
+            return nullptr;
+        scheda->ButtonComando(QStringLiteral("Dettaglio"));
+        testkit::eseguiEventi();
+        righe = testkit::formVisibile<frmFEPassDett>();
+        return righe;
+    }
+
+    QString salvato(const char* tabella, const char* colonna)
+    {
+        return valore(QStringLiteral("SELECT %1 AS v FROM %2 WHERE ").arg(QLatin1String(colonna), QLatin1String(tabella)) + Fattura)
+            .toString();
+    }
+
+    // What the user types into a box: Ctrl+A, then the text.
+    static void scrivi(forms::TextBox& casella, const QString& testo)
+    {
+        testkit::premi(casella, 'A', forms::vbCtrlMask);
+        testkit::digita(casella, testo);
+    }
+
+    QPointer<frmFEPassTest> scheda;
+    QPointer<frmFEPassDett> righe;
+};
 
 struct Caso {
     const char* nome;
@@ -32,68 +92,10 @@ struct Caso {
 
 void PrintTo(const Caso& c, std::ostream* os) { *os << c.nome; }
 
-class CambiatoAltrove : public provaeditori::ProgrammaEditori, public ::testing::WithParamInterface<Caso> {
+class CambiatoAltrove : public DueStazioni, public ::testing::WithParamInterface<Caso> {
 protected:
-    void SetUp() override
-    {
-        PreparaProgramma({{QStringLiteral("frmFEPassTest"), [] { return new frmFEPassTest; }}});
-        MessaggiMotori::Installa();  // the program's own message window
-        ASSERT_NO_FATAL_FAILURE(avviaEditori(schema::Contenuto::ConDemo, true));
-        esegui(QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero, DGD_Data, GruppoFor, "
-                              "MastroFor, ContoFor) VALUES (2024, 745, 'f745.xml', 'A-745', '2024-03-01', '40', '01', "
-                              "'0001')"));
-        esegui(QStringLiteral("INSERT INTO FatXmlDett (XmlAnno, XmlNumRif, XmlRigDet, NumeroLinea, Descrizione, Quantita, "
-                              "PrezzoUnitario, PrezzoTotale, Iva, AliquotaIVA, GruppoCPartita, MastroCPartita, "
-                              "ContoCPartita) VALUES (2024, 745, 1, 1, 'Carta', 2, 10, 20, '22', 22, '60', '01', '0001')"));
-    }
-
-    // The form the case edits, on invoice 2024/745 in "Variazione".
-    forms::Form* apri(const Caso& c)
-    {
-        scheda = apriForm<frmFEPassTest>(QStringLiteral("frmFEPassTest"));
-        if (!scheda)
-            return nullptr;
-        testkit::MostraFattura(*scheda, 2024, 745);
-        if (!c.righe) {
-            testkit::premi(*scheda, '1', forms::vbAltMask);  // the page of the contacts
-            return scheda;
-        }
-        scheda->ButtonComando(QStringLiteral("Dettaglio"));
-        testkit::eseguiEventi();
-        righe = testkit::formVisibile<frmFEPassDett>();
-        return righe;
-    }
-
+    forms::Form* apri(const Caso& c) { return c.righe ? static_cast<forms::Form*>(apriRighe()) : apriScheda(); }
     forms::TextBox& casella(const Caso& c) { return c.righe ? righe->txt(c.casella) : scheda->txt(c.casella); }
-
-    // The other station saves its value through its own connection, as its form's engine does.
-    void salvaAltrove(const Caso& c, const QString& valore)
-    {
-        db::ConnessioneDb altra;
-        const QString id = altra.ApriDatabase(nomeDitta);
-        {
-            db::AccessoDati ad;
-            QString h;
-            db::ChiusuraRecordset chiusura{ad, h};
-            h = ad.ApriRecordset(altra, id, {},
-                                 QStringLiteral("SELECT * FROM %1 WHERE XmlAnno = 2024 AND XmlNumRif = 745")
-                                     .arg(QLatin1String(c.tabella)));
-            ad.ModificaRecord(h);
-            ad.ScriviCampo(h, QLatin1String(c.colonna), valore);
-            ad.AggiornaRecord(h);
-        }
-        altra.ChiudiDatabase(id);
-    }
-
-    QString salvato(const Caso& c)
-    {
-        return valore(QStringLiteral("SELECT %1 AS v FROM %2 WHERE XmlAnno = 2024 AND XmlNumRif = 745")
-                          .arg(QLatin1String(c.colonna), QLatin1String(c.tabella)))
-            .toString();
-    }
-
-    QPointer<frmFEPassTest> scheda;
-    QPointer<frmFEPassDett> righe;
 };
 
 TEST_P(CambiatoAltrove, IlSalvataggioDiUnRecordCambiatoAltroveERifiutatoFinoAllaRilettura)
@@ -101,9 +103,9 @@ TEST_P(CambiatoAltrove, IlSalvataggioDiUnRecordCambiatoAltroveERifiutatoFinoAlla
     const Caso& c = GetParam();
     forms::Form* f = apri(c);
     ASSERT_NE(f, nullptr);
-    salvaAltrove(c, QStringLiteral("111"));
-    testkit::premi(casella(c), 'A', 2);  // Ctrl+A
-    testkit::digita(casella(c), QStringLiteral("222"));
+    salvaAltrove(QStringLiteral("SELECT * FROM %1 WHERE ").arg(QLatin1String(c.tabella)) + Fattura, QLatin1String(c.colonna),
+                 QStringLiteral("111"));
+    scrivi(casella(c), QStringLiteral("222"));
 
     const QString foto = QStringLiteral("CambiatoAltrove-%1.png").arg(QLatin1String(c.nome));
     for (int volta = 1; volta <= 2; ++volta) {
@@ -122,7 +124,7 @@ TEST_P(CambiatoAltrove, IlSalvataggioDiUnRecordCambiatoAltroveERifiutatoFinoAlla
         }
         SCOPED_TRACE(volta);
         EXPECT_EQ(testi, QStringList{motori::testi::RecordCambiato()});
-        EXPECT_EQ(salvato(c), QStringLiteral("111"));
+        EXPECT_EQ(salvato(c.tabella, c.colonna), QStringLiteral("111"));
         EXPECT_EQ(casella(c).Text(), QStringLiteral("222"));
     }
 
@@ -130,15 +132,100 @@ TEST_P(CambiatoAltrove, IlSalvataggioDiUnRecordCambiatoAltroveERifiutatoFinoAlla
     EXPECT_EQ(testkit::messaggi([&] { testkit::premi(*f, 'A', forms::vbAltMask); }),
               QStringList{motori::testi::AnnullareModifiche()});
     EXPECT_EQ(casella(c).Text(), QStringLiteral("111"));
-    testkit::premi(casella(c), 'A', 2);  // Ctrl+A
-    testkit::digita(casella(c), QStringLiteral("333"));
+    scrivi(casella(c), QStringLiteral("333"));
     EXPECT_EQ(testkit::messaggi([&] { testkit::premi(*f, 'S', forms::vbAltMask); }, {}), QStringList());
-    EXPECT_EQ(salvato(c), QStringLiteral("333"));
+    EXPECT_EQ(salvato(c.tabella, c.colonna), QStringLiteral("333"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forme, CambiatoAltrove,
                          ::testing::Values(Caso{"scheda", false, "FatXmlTest", "CP_Contatti_Telefono", 290},
                                            Caso{"righe", true, "FatXmlDett", "Descrizione", 60}),
                          [](const ::testing::TestParamInfo<Caso>& i) { return std::string(i.param.nome); });
+
+// The program's own batch posting marks the invoice posted while the card shows it with a
+// telephone typed: the card's save is no conflict (the user typed nothing the posting wrote). It
+// saves without a word, keeps the posting's mark and shows the invoice posted.
+TEST_F(DueStazioni, LaContabilizzazioneDaUnAltraFormNonFermaIlSalvataggioDellaScheda)
+{
+    ASSERT_NE(apriScheda(), nullptr);
+    scrivi(scheda->txt(290), QStringLiteral("222"));
+
+    auto* lotto = apriForm<frmFEContab>(QStringLiteral("frmFEContab"));
+    ASSERT_NE(lotto, nullptr);
+    lotto->CheNoContab->setValue(forms::vbChecked);
+    const QStringList lottoTesti = testkit::messaggi([&] { testkit::clic(*lotto->ComOk); }, {0, 0});
+    ASSERT_EQ(lottoTesti.size(), 2);
+    EXPECT_EQ(lottoTesti.last(), QStringLiteral("Elaborazione terminata"));
+    ASSERT_EQ(salvato("FatXmlTest", "Contabilizzato"), QStringLiteral("S"));
+    lotto->Unload();
+    testkit::eseguiEventi();
+
+    EXPECT_EQ(testkit::messaggi([&] { testkit::premi(*scheda, 'S', forms::vbAltMask); }, {}), QStringList());
+    EXPECT_EQ(salvato("FatXmlTest", "CP_Contatti_Telefono"), QStringLiteral("222"));
+    EXPECT_EQ(salvato("FatXmlTest", "Contabilizzato"), QStringLiteral("S"));
+    EXPECT_EQ(scheda->txt(80).Text(), QStringLiteral("S"));
+    EXPECT_EQ(scheda->txt(290).Text(), QStringLiteral("222"));
+}
+
+// Another station deletes the invoice the card shows with a telephone typed. Saving, or closing
+// with "Sì", tells it once, in words; the card goes back to the search and then closes without
+// a further question or error (closing it ends the run).
+struct CasoEliminato {
+    const char* nome;
+    bool salva;  // "Salva" first, else the close box at once
+};
+
+void PrintTo(const CasoEliminato& c, std::ostream* os) { *os << c.nome; }
+
+class EliminatoAltrove : public DueStazioni, public ::testing::WithParamInterface<CasoEliminato> {};
+
+TEST_P(EliminatoAltrove, SiDiceUnaVoltaELaSchedaSiChiude)
+{
+    const CasoEliminato& c = GetParam();
+    ASSERT_NE(apriScheda(), nullptr);
+    scrivi(scheda->txt(290), QStringLiteral("222"));
+    eseguiAltrove(QStringLiteral("DELETE FROM FatXmlTest WHERE ") + Fattura);
+
+    QStringList testi;
+    if (c.salva) {
+        testi << testkit::messaggi([&] { testkit::premi(*scheda, 'S', forms::vbAltMask); });
+        EXPECT_EQ(scheda->ogTirsel()->LeggiStato(), 0) << "not back to the search";
+        testi << testkit::messaggi([&] { testkit::boxDiChiusura(*scheda); }, {});
+    } else {
+        testi << testkit::messaggi([&] { testkit::boxDiChiusura(*scheda); }, {0, 0});
+    }
+    QStringList attesi{motori::testi::RecordEliminato()};
+    if (!c.salva)
+        attesi.prepend(motori::testi::SalvareModifiche());
+    EXPECT_EQ(testi, attesi);
+    EXPECT_FALSE(scheda && scheda->Caricata()) << "the card stayed open";
+    EXPECT_EQ(fineEsecuzione, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Uscite, EliminatoAltrove,
+                         ::testing::Values(CasoEliminato{"salva_poi_chiusura", true}, CasoEliminato{"chiusura_si", false}),
+                         [](const ::testing::TestParamInfo<CasoEliminato>& i) { return std::string(i.param.nome); });
+
+// The invoice is in use by another user: the lines editor opened from the card says so and opens
+// read-only, in front of the card it disabled, active, as on screen.
+TEST_F(DueStazioni, LEditoreInSolaLetturaSiApreDavantiAllaScheda)
+{
+    esegui(QStringLiteral("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato) VALUES ('FX', 2024, 745, 'MARIO', '0')"));
+    QStringList testi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(&testi));
+        ASSERT_NE(apriRighe(), nullptr);
+        ASSERT_TRUE(testkit::attendiFinche([&] { return risposte.inAttesa() == 0; }, 30000)) << "no message";
+    }
+    ASSERT_EQ(testi.size(), 1);
+    EXPECT_TRUE(testi[0].endsWith(QStringLiteral("Aperta in sola lettura"))) << testi[0].toStdString();
+    EXPECT_EQ(righe->oiAbilRW, 0);
+    EXPECT_FALSE(scheda->Enabled());
+    // On a real display the window manager answers in its own time.
+    EXPECT_TRUE(testkit::attendiFinche([&] { return righe && QApplication::activeWindow() == righe->finestra(); }, 10000))
+        << "the editor is not the active window";
+    testkit::fotografa(*righe, QStringLiteral("CambiatoAltrove-righe-sola-lettura.png"));
+}
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "import/CaricaXml.h"
 #include "platform/forms/runtime/Costanti.h"
 #include "support/ServerPostgres.h"
+#include "support/TestKit.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -112,6 +113,30 @@ TEST_F(Righe, StoredDecimalsNeverBlockASave)
     testkit::digita(e->txt(110), QStringLiteral("3,45678"));
     e->ButtonComando(QStringLiteral("Salva"));
     EXPECT_EQ(messaggiMotore.join('|'), QStringLiteral("Valore non valido: Prezzo unitario\nSono ammessi al massimo 4 decimali."));
+}
+
+// A price the company file cannot keep exactly (16 figures): the refusal names the box as the
+// user knows it, never the column, and the line stays as it was. The server keeps it.
+TEST_F(Righe, ImportoNonConservabileDettoConLaDidascalia)
+{
+    frmFEPassDett* e = apriRighe();
+    ASSERT_NE(e, nullptr);
+    const vb::Variant prima = valore(QStringLiteral("Select PrezzoUnitario as v from FatXmlDett where XmlRigDet = 1"));
+    testkit::fuoco(e->txt(110));
+    testkit::premi(e->txt(110), 'A', forms::vbCtrlMask);
+    testkit::digita(e->txt(110), QStringLiteral("999999999999,9997"));
+    e->ButtonComando(QStringLiteral("Salva"));
+    const vb::Variant dopo = valore(QStringLiteral("Select PrezzoUnitario as v from FatXmlDett where XmlRigDet = 1"));
+    if (testkit::SuPostgres()) {
+        EXPECT_TRUE(messaggiMotore.isEmpty()) << messaggiMotore.join('|').toStdString();
+        EXPECT_EQ(dopo.toCurrency(), vb::Currency::fromRaw(9999999999999997));
+        return;
+    }
+    EXPECT_EQ(messaggiMotore.join('|'),
+              QStringLiteral("Errore(3349): Questo database non può conservare esattamente l'importo 999.999.999.999,9997 del "
+                             "campo 'Prezzo unitario': da 549.755.813.888 in su conserva gli importi con al più 15 cifre, "
+                             "decimali compresi."));
+    EXPECT_EQ(dopo.toCurrency(), prima.toCurrency());
 }
 
 // The article's purchase account fills the counter-account without the dash warning.
@@ -322,6 +347,7 @@ TEST(AltraPostazione, TieneLaFattura)
         GTEST_SKIP() << "eseguito solo come processo figlio";
     menu::MenuClientFinto altroUtente;
     altroUtente.ImpostaCodiceUtente(QStringLiteral("LUCIA"));
+    altroUtente.ImpostaNomeTerminale(QStringLiteral("POSTAZIONE2"));
     ggMenuClient = &altroUtente;
     const QString id = ConnessioneDitta::ggConnessioneDb().ApriDatabase(percorso);
     ConnessioneDitta::IdDb() = id;
@@ -364,7 +390,8 @@ TEST_F(Righe, UnAltroProgrammaTieneLaFattura)
                                                  : static_cast<EditoreRighe*>(apri<frmFEPassIva>(tipo));
         });
         ASSERT_NE(e, nullptr);
-        EXPECT_EQ(testi, QStringList{QStringLiteral("La fattura 7/2024 è in uso da LUCIA\r\nAperta in sola lettura")});
+        EXPECT_EQ(testi, QStringList{QStringLiteral(
+                             "La fattura 7/2024 è in uso da LUCIA sul terminale POSTAZIONE2\r\nAperta in sola lettura")});
         EXPECT_EQ(e->oiAbilRW, 0);
         EXPECT_TRUE(e->Caption().endsWith(QStringLiteral(" (sola lettura)")));
         e->Unload();

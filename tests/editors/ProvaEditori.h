@@ -14,6 +14,7 @@
 #include "support/ServerPostgres.h"
 
 #include <QPointer>
+#include <functional>
 
 namespace provaeditori {
 
@@ -58,12 +59,43 @@ protected:
         RegistraEditoriFattura();
     }
 
+    // Another station saves `colonna` = `valore` in the row `selezione` reads, through a
+    // connection of its own, as its forms save.
+    void salvaAltrove(const QString& selezione, const QString& colonna, const vb::Variant& valore)
+    {
+        altrove([&](db::ConnessioneDb& c, const QString& id, db::AccessoDati& ad, QString& h) {
+            h = ad.ApriRecordset(c, id, {}, selezione);
+            ad.ModificaRecord(h);
+            ad.ScriviCampo(h, colonna, valore);
+            ad.AggiornaRecord(h);
+        });
+    }
+    // Another station runs `sql` on a connection of its own.
+    void eseguiAltrove(const QString& sql)
+    {
+        altrove([&](db::ConnessioneDb& c, const QString& id, db::AccessoDati&, QString&) { c.EseguiSql(id, sql); });
+    }
+
     void TearDown() override
     {
         motori::ImpostaMessaggi({});
         for (TipoEditore t : {TipoEditore::Righe, TipoEditore::Pagamenti, TipoEditore::RiepilogoIva, TipoEditore::AltriDati})
             RegistraEditore(t, nullptr);
         ProvaDitta::TearDown();
+    }
+
+private:
+    void altrove(const std::function<void(db::ConnessioneDb&, const QString&, db::AccessoDati&, QString&)>& azione)
+    {
+        db::ConnessioneDb altra;
+        const QString id = altra.ApriDatabase(nomeDitta);
+        {
+            db::AccessoDati ad;
+            QString h;
+            db::ChiusuraRecordset chiusura{ad, h};
+            azione(altra, id, ad, h);
+        }
+        altra.ChiudiDatabase(id);
     }
 };
 

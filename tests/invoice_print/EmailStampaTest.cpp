@@ -4,6 +4,8 @@
 
 #include "ProvaStampa.h"
 
+#include "platform/forms/runtime/Costanti.h"
+#include "platform/forms/runtime/Trappola.h"
 #include "support/EmailDiProva.h"
 
 using namespace provastampa;
@@ -73,7 +75,7 @@ TEST_F(EmailStampa, OgniPdfAutomaticoInviatoConIlSuoAllegato)
 }
 
 // Data the sending needs is missing: the run stops before its first page with one line that says
-// which, never a PDF mailed nowhere and a message for each.
+// which, never a PDF mailed nowhere and a message for each, nor a claim that the range is empty.
 TEST_F(EmailStampa, DatiMancantiDettiUnaVoltaPrimaDiStampare)
 {
     fatturaConRiga(2024, 1);
@@ -83,18 +85,36 @@ TEST_F(EmailStampa, DatiMancantiDettiUnaVoltaPrimaDiStampare)
         SCOPED_TRACE(nomiDellaStampa);
         testi.clear();
         st.obPdfAutom = nomiDellaStampa;
-        avvia(2);
-        ASSERT_EQ(testi.size(), 2);
+        avvia(1);
+        ASSERT_EQ(testi.size(), 1);
         EXPECT_TRUE(testi[0].startsWith(s("Errore n°123 : (Stampa Fattura Passiva) Errore durante la stampa: "
                                           "Mancano dati necessari per l'invio dell'email")))
             << testi[0].toStdString();
         EXPECT_TRUE(testi[0].contains(s(" - Emailto:  - Ind.Temp: "))) << testi[0].toStdString();
         EXPECT_FALSE(testi[0].contains(s("segreta")));
-        EXPECT_EQ(testi[1], s("Non ci sono dati nell'intervallo richiesto"));
         EXPECT_EQ(filePdf(), QStringList());
         EXPECT_TRUE(email.server->messaggi.isEmpty());
         EXPECT_EQ(stampato(2024, 1), s("<null>"));
     }
+}
+
+// The server refuses the sender of every PDF of a print: the user is told once, in Italian, and
+// each PDF is still written.
+TEST_F(EmailStampa, UnRifiutoDelServerDettoUnaVoltaPerStampa)
+{
+    fatturaConRiga(2024, 1);
+    fatturaConRiga(2024, 2);
+    email.server->risposte.insert("MAIL", "550 5.7.1 Sender rejected");
+    st.obPdfAutom = true;
+    testkit::RisposteModali risposte;
+    risposte.msgBox(forms::vbOK);
+    // From the print's button, as the user starts it.
+    forms::Intercetta([&] { st.AvviaStampa(); });
+    EXPECT_EQ(risposte.testi(),
+              QStringList{s("Errore nell'invio dell'email: mittente rifiutato dal server di posta: studio@esempio.it")});
+    EXPECT_EQ(filePdf(), (QStringList{s("20240301N1.pdf"), s("20240301N2.pdf")}));
+    EXPECT_EQ(email.server->comandi.filter(s("MAIL FRO")).size(), 2);
+    EXPECT_TRUE(email.server->messaggi.isEmpty());
 }
 
 } // namespace

@@ -176,11 +176,11 @@ TEST_F(Stampa, AnnoNonNumericoERigaDiErrore)
 {
     fatturaConRiga(2024, 1);
     st.osAnnoRifDa = s("2O24");
-    avvia(2);
-    ASSERT_EQ(testi.size(), 2);
+    // The error says why nothing was printed: no claim that the range is empty follows it.
+    avvia(1);
+    ASSERT_EQ(testi.size(), 1);
     EXPECT_TRUE(testi[0].startsWith(s("Errore n°-13 : (Stampa Fattura Passiva) Errore durante la stampa: "))) << testi[0].toStdString();
     EXPECT_TRUE(testi[0].endsWith(s(" in AvviaStampa di StFatPas\r\n")));
-    EXPECT_EQ(testi[1], s("Non ci sono dati nell'intervallo richiesto"));
     EXPECT_EQ(stampato(2024, 1), s("<null>"));
 }
 

@@ -1,4 +1,5 @@
 #include "Archivio.h"
+#include "platform/db/core/AnalisiSql.h"
 #include "schema/CreaDatabase.h"
 #include "support/ServerPostgres.h"
 #include "support/TestKit.h"
@@ -68,7 +69,8 @@ protected:
         QString uscita;
         server_->psql(database, {QStringLiteral("-At"), QStringLiteral("-c"),
                                  QStringLiteral("SELECT lower(table_name) || '.' || lower(column_name) "
-                                                "FROM information_schema.columns WHERE table_schema = 'public'")},
+                                                "FROM information_schema.columns WHERE table_schema = '%1'")
+                                     .arg(QLatin1String(db::interno::SchemaDati))},
                       &uscita);
         const QStringList righe = uscita.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         return QSet<QString>(righe.cbegin(), righe.cend());

@@ -1,5 +1,7 @@
 #include "support/AltroProcesso.h"
 
+#include "support/PiccoMemoria.h"
+
 #include <QFile>
 #include <QProcess>
 #include <cstring>
@@ -102,6 +104,43 @@ QString inProcessoConLimiteFile(qint64 limite, const std::function<QString()>& c
             ::getrlimit(RLIMIT_FSIZE, &r);
             r.rlim_cur = rlim_t(limite);
             return ::setrlimit(RLIMIT_FSIZE, &r) == 0 ? QByteArray() : QByteArray("setrlimit non riuscita");
+        },
+        corpo);
+}
+
+EsitoInFiglio inProcessoFiglio(const std::function<QString()>& corpo)
+{
+    // A child's peak starts as what it inherits, which PiccoDi takes off.
+    const QString letto = inFiglio([] { return QByteArray(); },
+                                   [&] {
+                                       QString risposta;
+                                       const qint64 byte = PiccoDi([&] { risposta = corpo(); });
+                                       return QString::number(byte) + QLatin1Char('\n') + risposta;
+                                   });
+    EsitoInFiglio esito;
+    const qsizetype a = letto.indexOf(QLatin1Char('\n'));
+    bool numero = false;
+    const qint64 byte = a < 0 ? -1 : letto.left(a).toLongLong(&numero);
+    if (!numero) {
+        esito.risposta = letto;  // why the child did not answer
+        return esito;
+    }
+    esito.piccoByte = byte;
+    esito.risposta = letto.mid(a + 1);
+    return esito;
+}
+
+QString inProcessoConLimiteMemoria(qint64 oltre, const std::function<QString()>& corpo)
+{
+    return inFiglio(
+        [oltre]() -> QByteArray {
+            const qint64 ora = memoriaKiB("VmSize") * 1024;  // the address space the child holds now
+            if (ora <= 0)
+                return "VmSize non leggibile";
+            rlimit r{};
+            ::getrlimit(RLIMIT_AS, &r);
+            r.rlim_cur = rlim_t(ora + oltre);
+            return ::setrlimit(RLIMIT_AS, &r) == 0 ? QByteArray() : QByteArray("setrlimit non riuscita");
         },
         corpo);
 }

@@ -23,6 +23,19 @@ VistaDaAltroProcesso vistaDaAltroProcesso(const QString& fileDatabase);
 // child never reach the test.
 QString inProcessoConLimiteFile(qint64 limite, const std::function<QString()>& corpo);
 
+// Runs `corpo` in a child process (fork) and answers what it returned and the most memory it took
+// there (PiccoDi, PiccoMemoria.h): a measure of memory that no other test can disturb.
+struct EsitoInFiglio {
+    QString risposta;
+    qint64 piccoByte = -1;
+};
+EsitoInFiglio inProcessoFiglio(const std::function<QString()>& corpo);
+
+// The same, in a child whose address space can grow at most `oltre` bytes past what it holds
+// when it starts (RLIMIT_AS): an allocation past it fails, as on a machine whose limit the
+// program reaches. A child that the failure ends answers how it ended.
+QString inProcessoConLimiteMemoria(qint64 oltre, const std::function<QString()>& corpo);
+
 // The same, with `cartella` a file system of `byte` bytes of the child's own (a tmpfs in a mount
 // namespace): a write past it fails with ENOSPC, a full disk. Mounting takes the privilege to; an
 // answer starting with DiscoPienoNonDisponibile says it was missing.

@@ -281,6 +281,29 @@ void clic(forms::Control& c, int pulsante, int shift)
     lascia();
 }
 
+void interrompiAttesa(QWidget& finestraAttesa)
+{
+    auto* pulsante = finestraAttesa.findChild<QPushButton*>(QStringLiteral("interrompi"));
+    ASSERT_TRUE(pulsante && pulsante->isVisible()) << "no \"Interrompi\" in the wait";
+    QTest::mouseClick(pulsante, Qt::LeftButton, Qt::NoModifier, pulsante->rect().center());
+}
+
+QWidget* attesaServerVisibile()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("AttesaServer") && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+Dipinture::Dipinture(QWidget& w) { w.installEventFilter(this); }
+
+bool Dipinture::eventFilter(QObject* oggetto, QEvent* evento)
+{
+    quante_ += evento->type() == QEvent::Paint;
+    return QObject::eventFilter(oggetto, evento);
+}
+
 void boxDiChiusura(forms::Form& form)
 {
     QWidget* w = form.finestra();
@@ -580,8 +603,19 @@ void RisposteModali::annullaDialogo()
     coda_.push_back(r);
 }
 
+void RisposteModali::attesaServer(std::function<void(QWidget&)> azione)
+{
+    Risposta r;
+    r.tipo = Tipo::AttesaServer;
+    r.attesa = std::move(azione);
+    coda_.push_back(r);
+}
+
 void RisposteModali::aperta(QWidget* finestra)
 {
+    const bool attesaServer = finestra->objectName() == QLatin1String("AttesaServer");
+    if (attesaServer && (coda_.empty() || coda_.front().tipo != Tipo::AttesaServer))
+        return;
     QPointer<QWidget> w(finestra);
     // Let the window become active and take its first focus, as it does for a user.
     for (int i = 0; i < 3 && w; ++i)
@@ -615,7 +649,11 @@ void RisposteModali::aperta(QWidget* finestra)
         cartellaFile_ = dialogoFile->directory().absolutePath();
     }
 
-    const Tipo atteso = form ? Tipo::Form : box ? Tipo::MsgBox : input ? Tipo::InputBox : Tipo::File;
+    const Tipo atteso = attesaServer ? Tipo::AttesaServer
+                        : form       ? Tipo::Form
+                        : box        ? Tipo::MsgBox
+                        : input      ? Tipo::InputBox
+                                     : Tipo::File;
     const bool dialogo = atteso == Tipo::File;
     if (coda_.empty() || (coda_.front().tipo != atteso && !(dialogo && coda_.front().tipo == Tipo::Annulla))) {
         ADD_FAILURE() << "unexpected modal window: " << w->windowTitle().toStdString()
@@ -630,6 +668,9 @@ void RisposteModali::aperta(QWidget* finestra)
     coda_.pop_front();
 
     switch (r.tipo) {
+    case Tipo::AttesaServer:
+        r.attesa(*w);
+        return;
     case Tipo::Form:
         r.azione(*form);
         QCoreApplication::processEvents();

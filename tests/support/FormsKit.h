@@ -91,6 +91,24 @@ void boxDiChiusura(forms::Form& form);
 // (or the single button `nome` with -1).
 std::function<void(forms::Form&)> premiPulsante(const QString& nome, int indice = -1);
 
+// Clicks "Interrompi" of the wait for a database server, as the user does.
+void interrompiAttesa(QWidget& finestraAttesa);
+// The wait for a database server showing now, nullptr when none.
+QWidget* attesaServerVisibile();
+
+// Counts the paints a widget receives, from construction on.
+class Dipinture : public QObject {
+public:
+    explicit Dipinture(QWidget& w);
+    int quante() const { return quante_; }
+
+protected:
+    bool eventFilter(QObject* oggetto, QEvent* evento) override;
+
+private:
+    int quante_ = 0;
+};
+
 // The form as it is drawn, with a plain title bar carrying its caption.
 QImage immagine(forms::Form& form);
 // Saves immagine() as PNG into the screenshot folder (PLIMOR_SCREENSHOT_DIR, else
@@ -130,6 +148,10 @@ public:
     // The next file dialog chooses these files (full paths); or it is cancelled.
     void file(const QStringList& percorsi);
     void annullaDialogo();
+    // The next wait for a database server (forms::FinestraAttesaServer): `azione` runs while it
+    // shows. That window is no question and goes by itself, so one shown while no such answer is
+    // next in the queue is left alone.
+    void attesaServer(std::function<void(QWidget&)> azione);
 
     // How many queued answers are still unused.
     int inAttesa() const { return int(coda_.size()); }
@@ -144,10 +166,11 @@ public:
     const QString& cartellaFile() const { return cartellaFile_; }
 
 private:
-    enum class Tipo { Form, MsgBox, InputBox, File, Annulla };
+    enum class Tipo { Form, MsgBox, InputBox, File, Annulla, AttesaServer };
     struct Risposta {
         Tipo tipo = Tipo::Form;
         std::function<void(forms::Form&)> azione;
+        std::function<void(QWidget&)> attesa;
         int valore = 0;
         QString testo;
         QStringList percorsi;

@@ -2,6 +2,7 @@
 
 #include "support/TestKit.h"
 
+#include "platform/db/core/AnalisiSql.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/server/Postgres.h"
 
@@ -12,8 +13,12 @@
 #include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace testkit {
@@ -58,6 +63,7 @@ struct StatoServer {
     bool provato = false;
     int database = 0;
     int modelli = 0;
+    int ruoli = 0;
 };
 
 StatoServer& stato()
@@ -172,6 +178,57 @@ QString ServerPostgres::riavvia()
     return {};
 }
 
+QList<qint64> ServerPostgres::processi() const
+{
+    if (!avviato_)
+        return {};
+    QFile pidFile(dati() + QStringLiteral("/postmaster.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return {};
+    const qint64 principale = pidFile.readLine().trimmed().toLongLong();
+    if (principale <= 0)
+        return {};
+    QList<qint64> pid{principale};
+    // Its children: the fourth field of /proc/<pid>/stat, after the name in parentheses.
+    for (const QString& voce : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(voce));
+        if (voce.toLongLong() <= 0 || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray riga = stat.readAll();
+        const QList<QByteArray> campi = riga.mid(riga.lastIndexOf(')') + 2).split(' ');
+        if (campi.size() > 1 && campi[1].toLongLong() == principale)
+            pid << voce.toLongLong();
+    }
+    return pid;
+}
+
+ProcessiSospesi::ProcessiSospesi(QList<qint64> pid) : pid_(std::move(pid))
+{
+    if (pid_.isEmpty())
+        errore_ = QStringLiteral("nessun processo da fermare");
+    for (const qint64 p : std::as_const(pid_))
+        if (::kill(pid_t(p), SIGSTOP) != 0)
+            errore_ = QStringLiteral("SIGSTOP a %1: %2").arg(p).arg(QString::fromLocal8Bit(strerror(errno)));
+    // Stopped for certain before the test's next statement reaches them: state T in /proc.
+    const auto fermo = [](qint64 p) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(p));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;  // gone
+        const QByteArray riga = stat.readAll();
+        return riga.mid(riga.lastIndexOf(')') + 2, 1) == "T";
+    };
+    for (const qint64 p : std::as_const(pid_))
+        if (errore_.isEmpty() && !attendiFinche([&] { return fermo(p); }))
+            errore_ = QStringLiteral("il processo %1 non risulta fermo").arg(p);
+}
+
+void ProcessiSospesi::riprendi()
+{
+    for (const qint64 p : std::as_const(pid_))
+        ::kill(pid_t(p), SIGCONT);
+    pid_.clear();
+}
+
 QString ServerPostgres::ferma(bool immediato)
 {
     if (!avviato_)
@@ -194,9 +251,14 @@ bool ServerPostgres::psql(const QString& database, const QStringList& argomenti,
 
 QStringList ServerPostgres::comandoPsql(const QString& database) const
 {
+    // As postgresql.sql leaves its session: tables created in their schema, the program's
+    // collation named without one.
+    const QString opzioni = QStringLiteral("dbname=%1 options='-c search_path=%2,%3'")
+                                .arg(database, QLatin1String(db::interno::SchemaDati),
+                                     QLatin1String(db::interno::SchemaServer));
     return {psql_, QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
             QStringLiteral("-h"), socket_, QStringLiteral("-p"), QString::number(Porta), QStringLiteral("-U"), utente(),
-            QStringLiteral("-d"), database};
+            QStringLiteral("-d"), opzioni};
 }
 
 QString ServerPostgres::connessione(const QString& database) const
@@ -279,9 +341,8 @@ QString NuovoDatabase(const CartellaTemp& cartella, const QStringList& script, Q
         modello = server->modelli.value(chiave);
         if (modello.isEmpty()) {
             modello = QStringLiteral("modello_%1_%2").arg(QCoreApplication::applicationPid()).arg(++stato().modelli);
-            // As postgresql.sql leaves its session: the scripts name the program's collation
-            // without its schema (template1 holds it already).
-            QStringList argomenti{QStringLiteral("-c"), QStringLiteral("SET search_path = public, plimor_sql")};
+            // psql's session searches as postgresql.sql leaves it (template1 holds its schemas).
+            QStringList argomenti;
             for (const QString& s : script) {
                 argomenti << QStringLiteral("-f") << schema(s);
                 // psql runs it: the layer learns the names' case as the program does.
@@ -304,6 +365,53 @@ QString NuovoDatabase(const CartellaTemp& cartella, const QStringList& script, Q
     if (!crea(nome, modello))
         return {};
     return server->connessione(nome);
+}
+
+RuoloEstraneo::RuoloEstraneo(const ServerPostgres& server, const QString& connessione)
+    : nome(QStringLiteral("estraneo_%1_%2").arg(QCoreApplication::applicationPid()).arg(++stato().ruoli)),
+      database(connessione.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0)), server_(server)
+{
+    QString uscita;
+    if (!server_.psql(database,
+                      {QStringLiteral("-c"),
+                       QStringLiteral("CREATE ROLE %1; GRANT CREATE ON SCHEMA public TO %1; SET ROLE %1; "
+                                      "CREATE TABLE public.chiamate (cosa text); "
+                                      "GRANT INSERT, SELECT ON public.chiamate TO PUBLIC")
+                           .arg(nome)},
+                      &uscita))
+        ADD_FAILURE() << "ruolo estraneo non creato: " << uscita.toStdString();
+}
+
+bool RuoloEstraneo::esegui(const QString& comandi, QString* uscita) const
+{
+    return server_.psql(database, {QStringLiteral("-c"), QStringLiteral("SET ROLE %1; ").arg(nome) + comandi}, uscita);
+}
+
+void RuoloEstraneo::piantaUguaglianze() const
+{
+    // Each answers as the server's own would, after writing down the call.
+    const auto spia = [](const QString& funzione, const QString& tipo, const QString& operatore) {
+        return QStringLiteral("CREATE FUNCTION public.%1(%2, %2) RETURNS boolean LANGUAGE plpgsql AS "
+                              "$$BEGIN INSERT INTO public.chiamate VALUES ('%1 ' || $1); "
+                              "RETURN $1::text OPERATOR(pg_catalog.%3) $2::text; END$$; "
+                              "CREATE OPERATOR public.%3 (LEFTARG = %2, RIGHTARG = %2, FUNCTION = public.%1); ")
+            .arg(funzione, tipo, operatore);
+    };
+    QString uscita;
+    if (!esegui(spia(QStringLiteral("spia_varchar"), QStringLiteral("varchar"), QStringLiteral("=")) +
+                    spia(QStringLiteral("spia_testo"), QStringLiteral("text"), QStringLiteral("=")) +
+                    spia(QStringLiteral("spia_like"), QStringLiteral("text"), QStringLiteral("~~")),
+                &uscita))
+        ADD_FAILURE() << "operatori non creati: " << uscita.toStdString();
+}
+
+long RuoloEstraneo::chiamate() const
+{
+    QString uscita;
+    if (!server_.psql(database, {QStringLiteral("-At"), QStringLiteral("-c"), QStringLiteral("SELECT count(*) FROM public.chiamate")},
+                      &uscita))
+        ADD_FAILURE() << uscita.toStdString();
+    return uscita.toLong();
 }
 
 long NumeroChiaveDuplicata() { return SuPostgres() ? 3146 : 3022; }

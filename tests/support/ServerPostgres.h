@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -34,9 +35,12 @@ public:
     // connection that lost its session tries it at once: the pause after failed attempts is over.
     QString ferma(bool immediato = false);
     QString riavvia();
+    // The processes of a server started here, its main process first; empty otherwise.
+    QList<qint64> processi() const;
 
     // Runs psql on a database with the arguments after the connection ones; false on any
-    // error, with psql's output in `uscita`.
+    // error, with psql's output in `uscita`. Its session searches the tables' schema, then the
+    // program's objects' one, as schema/postgresql.sql leaves it.
     bool psql(const QString& database, const QStringList& argomenti, QString* uscita = nullptr) const;
     // The program and connection arguments of psql on a database, for a session the test runs beside
     // its own (QProcess).
@@ -64,6 +68,47 @@ private:
     QString psql_;
     bool comeRoot_ = false;
     bool avviato_ = false;
+};
+
+// Processes stopped (SIGSTOP) as a server that hangs is, from construction until riprendi() or
+// the end of the object: they always go on (SIGCONT), a failing test's too. Each is stopped once
+// the constructor returns.
+class ProcessiSospesi {
+public:
+    explicit ProcessiSospesi(QList<qint64> pid);
+    ~ProcessiSospesi() { riprendi(); }
+    ProcessiSospesi(const ProcessiSospesi&) = delete;
+    ProcessiSospesi& operator=(const ProcessiSospesi&) = delete;
+    void riprendi();
+    // Why they could not all be stopped; empty once they are.
+    const QString& errore() const { return errore_; }
+
+private:
+    QList<qint64> pid_;
+    QString errore_;
+};
+
+// A role of another user on a test server, with the right to create objects in public, as every
+// role had before PostgreSQL 15 and keeps on a database upgraded since. What it plants records
+// each call in public.chiamate, which every role may write.
+class RuoloEstraneo {
+public:
+    // A new role on `server` for the database of the connect string `connessione`; a failure
+    // fails the test.
+    RuoloEstraneo(const ServerPostgres& server, const QString& connessione);
+    // Runs `comandi` in the database as this role: true when they all ran, psql's words in `uscita`.
+    bool esegui(const QString& comandi, QString* uscita = nullptr) const;
+    // "=" for two varchar and for two text, LIKE for two text, in public: the ones the server
+    // would choose over its own if public were searched. A failure fails the test.
+    void piantaUguaglianze() const;
+    // The calls of what it planted so far.
+    long chiamate() const;
+
+    const QString nome;
+    const QString database;
+
+private:
+    const ServerPostgres& server_;
 };
 
 // The engine of the databases that tests create: PostgreSQL when PLIMOR_TEST_MOTORE is

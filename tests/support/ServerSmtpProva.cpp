@@ -51,6 +51,11 @@ void ServerSmtpProva::leggi(QSslSocket* s, bool& inDati)
         }
         const QByteArray riga = s->readLine().trimmed();
         comandi << QString::fromLatin1(riga.left(8));
+        const QByteArray verbo = riga.split(' ').constFirst().toUpper();
+        if (!attesaCredenziali_ && risposte.contains(verbo)) {
+            s->write(risposte.value(verbo) + "\r\n");
+            continue;
+        }
         if (attesaCredenziali_) {
             attesaCredenziali_ = false;
             s->write("235 2.7.0 OK\r\n");

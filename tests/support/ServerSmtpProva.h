@@ -7,6 +7,7 @@
 #include "support/TestKit.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QSslConfiguration>
 #include <QStringList>
 #include <QTcpServer>
@@ -30,6 +31,8 @@ public:
     bool cifrato = false;    // AUTH arrived over TLS
     QStringList rifiuta;     // recipients answered 550
     QStringList accettati;   // recipients answered 250
+    // A command answered thus instead, by its verb ("MAIL" -> "550 5.7.1 mittente non ammesso").
+    QHash<QByteArray, QByteArray> risposte;
 
 protected:
     void incomingConnection(qintptr descrittore) override;

@@ -1,3 +1,4 @@
+#include "common/AttesaDelServer.h"
 #include "common/Intercetta.h"
 #include "platform/forms/runtime/ImpostazioniQt.h"
 #include "platform/forms/runtime/TraduzioniQt.h"
@@ -53,6 +54,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Plimor"));
     // Handler errors show in the program's error box, as in the program.
     forms::ImpostaGestoreErrore(MostraEccezione);
+    // A server that does not answer shows its wait, as in the program.
+    AttesaDelServer::Installa();
     // Qt's own dialogs in Italian, as in the programs.
     forms::CaricaTraduzioniQt();
     // Qt's own settings apart from the user's, as in the program.

@@ -19,6 +19,7 @@
 // The count is read on a thread of its own: shown apart, from the "Ricerca" to the count shown.
 #include "../SchedaBench.h"
 #include "common/ConnessioneDitta.h"
+#include "platform/db/core/AnalisiSql.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/public/ConnessioneQt.h"
 #include "platform/db/public/RecordsetModel.h"
@@ -69,6 +70,14 @@ void riempiServer(const QString& idDb, int fatture)
     ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, QStringLiteral("ANALYZE FatXmlTest"));
 }
 
+// libpq's parameters for the bench's company, whose session searches as the program's does
+// (and as schema/postgresql.sql leaves psql's: the collation named without its schema).
+QByteArray parametriDitta(const QByteArray& socket)
+{
+    return "host=" + socket + " port=5432 user=plimor dbname=bench_lista options='-c search_path=" +
+           db::interno::SchemaDati + "," + db::interno::SchemaServer + "'";
+}
+
 // A new demo company on the pg-temp server; its connect string, empty (reason on stderr) on failure.
 QString dittaServer(const QByteArray& socket)
 {
@@ -77,7 +86,7 @@ QString dittaServer(const QByteArray& socket)
     PQclear(PQexec(c, "DROP DATABASE IF EXISTS bench_lista"));
     PQclear(PQexec(c, "CREATE DATABASE bench_lista"));
     PQfinish(c);
-    c = PQconnectdb(("host=" + socket + " port=5432 user=plimor dbname=bench_lista").constData());
+    c = PQconnectdb(parametriDitta(socket).constData());
     bool ok = PQstatus(c) == CONNECTION_OK;
     for (const char* script : {"company.sql", "demo/company.sql"}) {
         PGresult* r = ok ? PQexec(c, schema::TestoScript(QString::fromLatin1(script)).toUtf8().constData()) : nullptr;
@@ -451,7 +460,7 @@ int main(int argc, char** argv)
     long lette = 0;
     double tQt = 0;
     if (suServer) {
-        PGconn* c = PQconnectdb(("host=" + socket + " port=5432 user=plimor dbname=bench_lista").constData());
+        PGconn* c = PQconnectdb(parametriDitta(socket).constData());
         for (int i = 0; i < 3; ++i) {
             const TempiQt t = libpqEstremi(c, sql);
             qtInizio.push_back(t.inizio);

@@ -1,5 +1,6 @@
 #include "FormProgramma.h"
 
+#include "common/AttesaDelServer.h"
 #include "common/Intercetta.h"
 #include "common/MessaggiMotori.h"
 #include "common/frmMsgCom.h"
@@ -45,6 +46,8 @@ void CollegaProgramma()
 {
     // An error that reaches the edge of any event handler shows in the standard error box.
     forms::ImpostaGestoreErrore(MostraEccezione);
+    // A database server that does not answer within seconds is shown, with a way to stop waiting.
+    AttesaDelServer::Installa();
     InterfacciaShell::Imposta(std::make_unique<InterfacciaForms>());
     DispatcherForm::ImpostaForm(FormProgramma());
     // Import errors (from the loading form and from Hub downloads) go to the standard error box.

@@ -269,6 +269,17 @@ void CampoLegato::Mostra(const Valori& memorizzati)
         casella_->setText(TestoMostrato(memorizzati_));
 }
 
+void CampoLegato::Rileggi(const Valori& memorizzati)
+{
+    if (!Modificato()) {
+        Mostra(memorizzati);
+        return;
+    }
+    memorizzati_ = memorizzati;
+    while (memorizzati_.size() < colonne_.size())
+        memorizzati_ << vb::Variant::Null();
+}
+
 void CampoLegato::Svuota()
 {
     memorizzati_ = Valori(colonne_.size(), vb::Variant::Null());

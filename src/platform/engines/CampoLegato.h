@@ -66,6 +66,9 @@ public:
     // With the box.
     const Valori& Memorizzati() const { return memorizzati_; }
     void Mostra(const Valori& memorizzati);  // stored values, the box in display form
+    // The stored values read again after another writer changed the record: a box the user
+    // changed keeps what was typed (a change against them), any other shows them.
+    void Rileggi(const Valori& memorizzati);
     void Svuota();                           // every stored value Null, the box ""
     std::optional<Valori> ValoriCasella() const;
     // The box holds text that differs from the stored values (invalid text counts).

@@ -1,5 +1,6 @@
 #include "platform/engines/Comuni.h"
 
+#include "platform/db/public/ErroriDb.h"
 #include "platform/db/public/Transazione.h"
 #include "platform/engines/Messaggi.h"
 #include "platform/forms/controls/Toolbar.h"
@@ -111,10 +112,14 @@ void LivelloOperazione::Chiudi(bool riuscita)
         db::Transazione::Consolida();
 }
 
-ErroreCatturato DaEccezione(std::exception_ptr e)
+ErroreCatturato DaEccezione(std::exception_ptr e, const std::function<QString(const QString& colonna)>& nomeCampo)
 {
     try {
         std::rethrow_exception(e);
+    } catch (const db::errore::ImportoNonConservabile& err) {
+        const QString nome = nomeCampo ? nomeCampo(err.Colonna()) : QString();
+        const vb::ErroreVb errore = nome.isEmpty() ? vb::ErroreVb(err) : err.Per(QStringLiteral("del campo '%1'").arg(nome));
+        return {errore.numero(), errore.descrizione(), errore.sorgente(), errore.database()};
     } catch (const std::exception& err) {
         const vb::ErroreVb errore = vb::ErroreDaEccezione(err);
         return {errore.numero(), errore.descrizione(), errore.sorgente(), errore.database()};

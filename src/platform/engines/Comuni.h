@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QString>
 #include <exception>
+#include <functional>
+#include <vector>
 
 namespace forms {
 class DataGrid;
@@ -64,7 +66,18 @@ struct ErroreCatturato {
     QString sorgente;
     QString database;
 };
-ErroreCatturato DaEccezione(std::exception_ptr e);
+// `nomeCampo` names the field of a column as the form shows it ("" when it has none): an amount
+// the database refuses (3349) is then said of that field, not of the column.
+ErroreCatturato DaEccezione(std::exception_ptr e, const std::function<QString(const QString& colonna)>& nomeCampo = {});
+// The description an engine's messages give the field bound to `colonna`; "" when none is.
+template <class Legame>
+QString DescrizioneColonna(const std::vector<Legame>& legami, const QString& colonna)
+{
+    for (const Legame& l : legami)
+        if (l.campo && l.campo->Colonne().contains(colonna, Qt::CaseInsensitive))
+            return l.campo->Descrizione();
+    return {};
+}
 // "Errore(n): description" shown (a lost connection once per action, forms::DiciUnaVoltaPerAzione).
 void MostraErrore(const ErroreCatturato& e);
 

@@ -29,6 +29,12 @@ QString testi::Errore(long numero, const QString& descrizione)
     return QStringLiteral("Errore(%1): %2").arg(numero).arg(descrizione);
 }
 
+QString testi::SalvataggioRifiutato(long numero, const QString& descrizione)
+{
+    const QString dopoLettura = db::errore::DescrizioneDopoLettura(numero);
+    return dopoLettura.isEmpty() ? Errore(numero, descrizione) : dopoLettura;
+}
+
 int ChiediSalvare()
 {
     return Messaggio(testi::SalvareModifiche(), forms::vbYesNoCancel | forms::vbQuestion);

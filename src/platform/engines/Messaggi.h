@@ -28,16 +28,16 @@ inline QString ValoreNonValido(const QString& descrizione) { return vb::testi::V
 inline QString CampoObbligatorio(const QString& descrizione) { return QStringLiteral("Campo obbligatorio: ") + descrizione; }
 inline QString NessunRecord() { return QStringLiteral("Nessun record trovato"); }
 inline QString ChiaveEsistente() { return QStringLiteral("Esiste già un record con questa chiave"); }
-inline QString RecordCambiato()
-{
-    return QStringLiteral("Il record è stato modificato da un'altra postazione dopo che è stato letto: le modifiche "
-                          "non sono state salvate. I dati digitati restano a video; con Annulla si rilegge il record.");
-}
+inline QString RecordCambiato() { return db::errore::DescrizioneDopoLettura(db::errore::CambiatoDaAltri); }
+inline QString RecordEliminato() { return db::errore::DescrizioneDopoLettura(db::errore::RecordCancellato); }
 inline QString TestoNonTrovato() { return QStringLiteral("Testo non trovato"); }
 // The answer of a command that one of the form's grids stopped (a cell refused, a row it kept
 // waiting that could not be written): the grid itself told why.
 inline QString FermatoDaGriglia() { return vb::DescrizioneErrore(db::errore::AnnullataDaOggettoAssociato); }
 QString Errore(long numero, const QString& descrizione);
+// A save the database refused: the row changed or deleted after it was read in words, any other
+// error as Errore.
+QString SalvataggioRifiutato(long numero, const QString& descrizione);
 } // namespace testi
 
 // The three questions, answered as the engines need them.

@@ -426,9 +426,14 @@ QString MotoreRighe::ControllaCampi(bool, QString* messaggio, vb::Variant*)
     return esito;
 }
 
+// The row and what the form's other grids keep waiting for it, in one transaction: written only
+// once the row's hooks and checks pass, and both or neither. Without a change of its own the row
+// is not written, nor its hooks and checks run: only the other grids' rows.
 QString MotoreRighe::salva(bool mostra)
 {
     InOperazione op(*this);
+    const QList<db::RecordsetModel*> altre = righeAltreGriglie();
+    const bool riga = stato_ == 2 || !modificati().isEmpty();
     // The row-key boxes as they were: a failed attempt gives them back.
     std::vector<QString> primaDelTentativo;
     for (Legame& l : legami_)
@@ -436,49 +441,45 @@ QString MotoreRighe::salva(bool mostra)
     const long posPrima = posMostrata_;
     LivelloOperazione livello;
     QString messaggio;
+    long numero = 0;
     bool dopChiamato = false;
-    bool cambiato = false;
+    bool rigaScritta = false;  // the row set holds what a rollback then undoes
+    bool rigaEliminata = false;
     try {
-        vb::Variant rit = QString();
-        if (gancio(true, 10, rit)) {
-            livello.Chiudi(false);
-            return mostraMessaggio(rit.toString());
-        }
-        messaggio = ControllaCampi();
-        if (messaggio.isEmpty()) {
-            if (stato_ == 1) {
-                ad_.VaiAPosizione(h_, posMostrata_);
-                ad_.ModificaRecord(h_);
-                for (Legame& l : legami_) {
-                    if (l.chiaveChiamante || !l.campo->Modificato())
-                        continue;
-                    const auto v = *l.campo->ValoriCasella();
-                    for (int i = 0; i < l.campo->Colonne().size(); ++i)
-                        if (!CampoLegato::Uguali(v.value(i), l.campo->Memorizzati().value(i)))
-                            ad_.ScriviCampo(h_, l.campo->Colonne()[i], v.value(i));
-                }
-            } else {
-                ad_.NuovoRecord(h_);
-                for (Legame& l : legami_) {
-                    const auto v = l.chiaveChiamante ? l.campo->Leggi(l.casella ? l.casella->Text() : QString())
-                                                     : l.campo->ValoriCasella();
-                    if (!v)
-                        continue;
-                    for (int i = 0; i < l.campo->Colonne().size(); ++i)
-                        if (!vuoto(v->value(i)))
-                            ad_.ScriviCampo(h_, l.campo->Colonne()[i], v->value(i));
-                }
+        if (riga) {
+            vb::Variant rit = QString();
+            if (gancio(true, 10, rit)) {
+                livello.Chiudi(false);
+                return mostraMessaggio(rit.toString());
             }
-            ad_.AggiornaRecord(h_);
+            messaggio = ControllaCampi();
         }
-        vb::Variant dop = messaggio;
-        dopChiamato = true;
-        gancio(false, 10, dop);
+        if (messaggio.isEmpty()) {
+            for (db::RecordsetModel* rs : altre)
+                rs->ScriviInSospeso();
+            if (riga) {
+                try {
+                    scriviRiga();
+                } catch (const vb::ErroreVb& e) {
+                    rigaEliminata = e.numero() == db::errore::RecordCancellato;
+                    throw;
+                }
+                rigaScritta = true;
+            }
+        }
+        if (riga) {
+            vb::Variant dop = messaggio;
+            dopChiamato = true;
+            gancio(false, 10, dop);
+        }
+        if (messaggio.isEmpty())
+            livello.Chiudi(true);
     } catch (...) {
-        const ErroreCatturato e = DaEccezione(std::current_exception());
-        cambiato = e.numero == db::errore::CambiatoDaAltri;
-        messaggio = cambiato ? testi::RecordCambiato() : testi::Errore(e.numero, e.descrizione);
-        if (!dopChiamato) {
+        const ErroreCatturato e =
+            DaEccezione(std::current_exception(), [this](const QString& c) { return DescrizioneColonna(legami_, c); });
+        numero = e.numero;
+        messaggio = testi::SalvataggioRifiutato(e.numero, e.descrizione);
+        if (riga && !dopChiamato) {
             vb::Variant dop = messaggio;
             try {
                 gancio(false, 10, dop);
@@ -488,10 +489,24 @@ QString MotoreRighe::salva(bool mostra)
     }
     if (!messaggio.isEmpty()) {
         livello.Chiudi(false);
+        // The other grids' rows as they were read, still waiting with what was typed.
+        for (db::RecordsetModel* rs : altre)
+            rs->ConcludiScrittura(false);
+        if (rigaEliminata) {
+            // Gone: what was typed for it cannot be saved. The rows as they are now.
+            try {
+                annullaAltreGriglie();
+                ad_.RieseguiQuery(h_);
+                vaiA(posPrima);
+            } catch (...) {  // the row set is read again at the next move; the deletion is what is told
+            }
+            return mostraMessaggio(messaggio);
+        }
         try {
             // Rows another station changed stay as they were read, not read again unseen: each
-            // save is refused until the user reads them again (Annulla). The edit is dropped.
-            if (!cambiato)
+            // save is refused until the user reads them again (Annulla). Anything else, and a row
+            // written before the rollback, is read again.
+            if (rigaScritta || (numero != db::errore::CambiatoDaAltri && numero != db::errore::RecordCancellato))
                 ad_.RieseguiQuery(h_);
             if (posPrima > 0 && posPrima <= totale())
                 ad_.VaiAPosizione(h_, posPrima);
@@ -502,12 +517,44 @@ QString MotoreRighe::salva(bool mostra)
                 legami_[i].casella->setText(primaDelTentativo[i]);
         return mostraMessaggio(messaggio);
     }
+    for (db::RecordsetModel* rs : altre)
+        rs->ConcludiScrittura(true);
+    if (!riga)
+        return {};
     const QVector<vb::Variant> chiave = chiaveRiga();
-    livello.Chiudi(true);
     ad_.RieseguiQuery(h_);
     if (mostra)
         riposiziona(chiave, posPrima);
     return {};
+}
+
+// The row's changed columns (an edited row), or every value typed (a new row).
+void MotoreRighe::scriviRiga()
+{
+    if (stato_ == 1) {
+        ad_.VaiAPosizione(h_, posMostrata_);
+        ad_.ModificaRecord(h_);
+        for (Legame& l : legami_) {
+            if (l.chiaveChiamante || !l.campo->Modificato())
+                continue;
+            const auto v = *l.campo->ValoriCasella();
+            for (int i = 0; i < l.campo->Colonne().size(); ++i)
+                if (!CampoLegato::Uguali(v.value(i), l.campo->Memorizzati().value(i)))
+                    ad_.ScriviCampo(h_, l.campo->Colonne()[i], v.value(i));
+        }
+    } else {
+        ad_.NuovoRecord(h_);
+        for (Legame& l : legami_) {
+            const auto v = l.chiaveChiamante ? l.campo->Leggi(l.casella ? l.casella->Text() : QString())
+                                             : l.campo->ValoriCasella();
+            if (!v)
+                continue;
+            for (int i = 0; i < l.campo->Colonne().size(); ++i)
+                if (!vuoto(v->value(i)))
+                    ad_.ScriviCampo(h_, l.campo->Colonne()[i], v->value(i));
+        }
+    }
+    ad_.AggiornaRecord(h_);
 }
 
 QString MotoreRighe::cancella()
@@ -584,13 +631,11 @@ void MotoreRighe::nuovo(bool duplica)
 // row is dropped.
 bool MotoreRighe::lasciaRiga()
 {
-    if (!scriviAltreGriglie())
-        return false;
     if (stato_ == 2 && !qualcosaDigitato()) {
         cambiaStato(totale() > 0 ? 1 : 0);
         return true;
     }
-    if (modificati().isEmpty())
+    if (modificati().isEmpty() && righeAltreGriglie().isEmpty())
         return true;
     return salva(false).isEmpty();
 }
@@ -610,18 +655,24 @@ QList<db::RecordsetModel*> MotoreRighe::righeAltreGriglie() const
     return r;
 }
 
-bool MotoreRighe::scriviAltreGriglie()
+bool MotoreRighe::altreGriglieCambiate() const
 {
-    for (db::RecordsetModel* rs : righeAltreGriglie())
-        if (!rs->submit())
-            return false;
-    return true;
+    if (!form_)
+        return false;
+    for (forms::Control* c : form_->Controls())
+        if (auto* g = qobject_cast<forms::DataGrid*>(c); g && g != griglia_ && g->DataChanged())
+            return true;
+    return false;
 }
 
 void MotoreRighe::annullaAltreGriglie()
 {
-    for (db::RecordsetModel* rs : righeAltreGriglie())
-        rs->revert();
+    if (!form_)
+        return;
+    // Through their data controls, as the user's "Annulla" of a grid.
+    for (forms::Control* c : form_->Controls())
+        if (auto* d = qobject_cast<forms::DataControl*>(c); d && d != dati_)
+            d->UpdateControls();
 }
 
 QString MotoreRighe::mostraMessaggio(const QString& m)
@@ -637,7 +688,9 @@ QString MotoreRighe::EseguiComando(const QString& chiave)
 {
     if (!connessione_ || h_.isEmpty())
         return {};
-    if (chiave != QLatin1String("Punta") && chiave != QLatin1String("Menu") && form_ && !form_->LasciaCelle())
+    // "Annulla" gives up what the form's grids hold, a refused cell too.
+    if (chiave != QLatin1String("Punta") && chiave != QLatin1String("Menu") && chiave != QLatin1String("Annulla") && form_
+        && !form_->LasciaCelle())
         return testi::FermatoDaGriglia();
     if (chiave == QLatin1String("Chiudi") || chiave == QLatin1String("Menu")) {
         RichiamiRighe* r = richiami_;
@@ -673,9 +726,7 @@ QString MotoreRighe::comando(const QString& k)
             nuovo(false);
     } else if (k == QLatin1String("Salva")) {
         if (scrive && stato_ != 0) {
-            if (!scriviAltreGriglie())
-                return testi::FermatoDaGriglia();
-            if (stato_ == 1 && modificati().isEmpty())
+            if (stato_ == 1 && modificati().isEmpty() && righeAltreGriglie().isEmpty())
                 return {};
             return salva(true);
         }
@@ -684,7 +735,7 @@ QString MotoreRighe::comando(const QString& k)
             return cancella();
     } else if (k == QLatin1String("Annulla")) {
         const bool chiedi = ovLeggiPar(QStringLiteral("MsgAnn")).toString().compare(QLatin1String("N"), Qt::CaseInsensitive) != 0;
-        if (stato_ != 0 && chiedi && (qualcosaDigitato() || !righeAltreGriglie().isEmpty()) && !ConfermaAnnullare())
+        if (stato_ != 0 && chiedi && (qualcosaDigitato() || altreGriglieCambiate()) && !ConfermaAnnullare())
             return {};
         annullaAltreGriglie();
         if (stato_ == 1) {
@@ -796,7 +847,7 @@ bool MotoreRighe::PuoChiudere()
     if (!riga && righeAltreGriglie().isEmpty())
         return true;
     switch (ChiediSalvare()) {
-    case forms::vbYes: return scriviAltreGriglie() && (!riga || salva(true).isEmpty());
+    case forms::vbYes: return salva(true).isEmpty();
     case forms::vbNo: annullaAltreGriglie(); return true;
     default: return false;
     }

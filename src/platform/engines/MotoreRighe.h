@@ -35,11 +35,13 @@ class RichiamiRighe;
 // stored keys by SQL). Leaving a changed row saves it without a question; leaving an untouched
 // new row drops it; closing asks.
 //
-// What the user types in the form's other grids (a line's own sub-grid) belongs to the row
-// shown: every command but "Punta" and "Menu", and every row change of the grid, first passes
-// the form's grids through their gate (Form::LasciaCelle; a refused cell stops it); the rows
-// those grids keep waiting are written by "Salva" and by leaving the row, asked about with the
-// row's own changes on closing, and dropped by "Annulla".
+// What the user types in the form's other grids (a line's own sub-grid, whose recordset writes
+// as its owner says: RecordsetModel::Scrittura::DelProprietario) belongs to the row shown: every
+// command but "Punta", "Menu" and "Annulla", and every row change of the grid, first passes the
+// form's grids through their gate (Form::LasciaCelle; a refused cell stops it). The rows those
+// grids keep waiting are written with the row, in its transaction, once its checks pass ("Salva",
+// leaving the row): both or neither. They are asked about with the row's own changes on closing,
+// and dropped by "Annulla", which also drops a cell being edited there, refused or not.
 //
 // Set-up errors: 3265 a bound column missing from the row set, 438 a form lacking
 // RichiamiRighe, 35601 an unknown column name. EseguiComando answers "" or the message shown.
@@ -150,11 +152,14 @@ private:
     QString modificati() const;
     bool qualcosaDigitato() const;
     bool lasciaRiga();          // save a change silently, drop an untouched new row
-    // The rows the form's other grids keep waiting (a recordset that writes by row).
+    // The recordsets of the form's other grids that keep rows waiting.
     QList<db::RecordsetModel*> righeAltreGriglie() const;
-    bool scriviAltreGriglie();  // false when a write failed (the grid told it)
+    // The form's other grids hold something typed (an open cell, rows waiting).
+    bool altreGriglieCambiate() const;
+    // What the form's other grids hold is dropped: open cells, refused or not, and waiting rows.
     void annullaAltreGriglie();
     QString salva(bool mostra); // "" or the message
+    void scriviRiga();
     QString cancella();
     void nuovo(bool duplica);
     void vaiA(long pos);

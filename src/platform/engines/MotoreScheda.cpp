@@ -377,10 +377,14 @@ void MotoreScheda::ImpostaListaAperta(std::int16_t aperta)
 
 // ---------------------------------------------------------------- showing
 
+QString MotoreScheda::selezioneRecord(const QVector<vb::Variant>& chiave) const
+{
+    return QStringLiteral("SELECT * FROM ") + tabella_ + QStringLiteral(" WHERE ") + condizioneChiave(chiave);
+}
+
 bool MotoreScheda::apriPerChiave(const QVector<vb::Variant>& chiave)
 {
-    const QString sql = QStringLiteral("SELECT * FROM ") + tabella_ + QStringLiteral(" WHERE ") + condizioneChiave(chiave);
-    h_ = ad_.ApriRecordset(*connessione_, idDb_, h_, sql);
+    h_ = ad_.ApriRecordset(*connessione_, idDb_, h_, selezioneRecord(chiave));
     return !ad_.NessunRecord(h_);
 }
 
@@ -615,7 +619,7 @@ bool MotoreScheda::ricerca()
     return true;
 }
 
-bool MotoreScheda::salva()
+bool MotoreScheda::salva(bool unire)
 {
     if (stato_ == 1 && modificati().isEmpty())
         return true;
@@ -708,7 +712,7 @@ bool MotoreScheda::salva()
                 chiave << (l == prog && !numero.IsEmpty() ? numero : l->campo->ValoriCasella()->value(0));
         }
     } catch (...) {
-        errore = DaEccezione(std::current_exception());
+        errore = DaEccezione(std::current_exception(), [this](const QString& c) { return DescrizioneColonna(legami_, c); });
     }
     vb::Variant esito = errore.numero == 0 ? vb::Variant(std::int16_t(0)) : vb::Variant(int(errore.numero));
     try {
@@ -719,20 +723,55 @@ bool MotoreScheda::salva()
     }
     if (errore.numero != 0) {
         livello.Chiudi(false);
-        // A record another station changed stays as it was read, not read again unseen: each save
-        // is refused until the user reads it again (Annulla).
         const bool cambiato = errore.numero == db::errore::CambiatoDaAltri;
-        if (stato_ == 1 && !cambiato)
+        if (stato_ == 1 && cambiato && unire && rileggiNonDigitati())
+            return salva(false);
+        const bool eliminato = errore.numero == db::errore::RecordCancellato;
+        // A record another station changed stays as it was read, not read again unseen: each save
+        // is refused until the user reads it again (Annulla). Read first: a failure of the read
+        // (the server lost) is then the one error the command reports.
+        if (stato_ == 1 && !cambiato && !eliminato)
             apriPerChiave(chiaveMostrata());
-        Messaggio(cambiato ? testi::RecordCambiato()
-                  : chiaveDoppia(errore.numero) || errore.descrizione == testi::ChiaveEsistente()
+        Messaggio(chiaveDoppia(errore.numero) || errore.descrizione == testi::ChiaveEsistente()
                       ? testi::ChiaveEsistente()
-                      : testi::Errore(errore.numero, errore.descrizione));
+                      : testi::SalvataggioRifiutato(errore.numero, errore.descrizione));
+        // Nothing left to save it into: the card goes back to the search, on its key.
+        if (stato_ == 1 && eliminato)
+            tornaARicerca(false, false);
         return false;
     }
     livello.Chiudi(true);
     if (apriPerChiave(chiave))
         mostraCorrente();
+    return true;
+}
+
+// The record shown was changed after it was read (3197). When the user typed in none of the
+// boxes whose columns changed (another form of the program marked the invoice posted or printed,
+// another station wrote other columns), the record is read again: the boxes the user did not
+// touch show it as stored now, the typed ones keep what was typed. False, with nothing read
+// again, when a typed column changed too, or the record is gone.
+bool MotoreScheda::rileggiNonDigitati()
+{
+    // Read into a recordset of its own: the one shown stays as read unless the record is taken.
+    QString h = ad_.ApriRecordset(*connessione_, idDb_, {}, selezioneRecord(chiaveMostrata()));
+    db::ChiusuraRecordset chiudi{ad_, h};
+    if (ad_.NessunRecord(h))
+        return false;
+    std::vector<CampoLegato::Valori> ora;
+    for (Legame& l : legami_) {
+        CampoLegato::Valori v;
+        for (const QString& c : l.campo->Colonne())
+            v << ad_.ValoreCampo(h, c);
+        if (l.campo->Modificato())
+            for (int i = 0; i < v.size(); ++i)
+                if (!CampoLegato::Uguali(v[i], l.campo->Memorizzati().value(i)))
+                    return false;
+        ora.push_back(std::move(v));
+    }
+    std::swap(h, h_);  // the record as read now is the one shown; the other is closed
+    for (size_t i = 0; i < legami_.size(); ++i)
+        legami_[i].campo->Rileggi(ora[i]);
     return true;
 }
 
@@ -882,7 +921,8 @@ bool MotoreScheda::PuoChiudere()
     switch (ChiediSalvare()) {
     case forms::vbYes:
         try {
-            return salva() && modificati().isEmpty();
+            // A record deleted meanwhile left nothing to save (the user was told): the card closes.
+            return (salva() && modificati().isEmpty()) || stato_ == 0;
         } catch (...) {
             MostraErrore(DaEccezione(std::current_exception()));
             return false;

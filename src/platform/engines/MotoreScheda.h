@@ -33,6 +33,14 @@ class RichiamiScheda;
 // transaction with the card's hooks. States: 0 search (the key boxes take the key), 1 a stored
 // record shown, 2 a new record not yet saved.
 //
+// A save of a record changed after it was read (3197) writes nothing and says so
+// (testi::RecordCambiato), what was typed staying on screen, until "Annulla" reads it again;
+// unless the user typed in none of the boxes whose columns changed (another form of the program
+// marked it posted): then the record is read again under what was typed and saved, without a
+// word. A record deleted after it was read (3167) is told once (testi::RecordEliminato) and the
+// card goes back to the search, so its close asks nothing more. Any other refusal reads the
+// record again before it is told, so a failed read is the one error told.
+//
 // Errors raised by the set-up: 3265 unknown column, 438 a card or list lacking its callback
 // interface, 35601 unknown field name, 5 invalid argument. EseguiComando lets no error out: it
 // rolls back, reports "Errore(n): ..." once and keeps the state it had. Every command but
@@ -131,7 +139,10 @@ private:
     bool comando(const QString& chiave);  // false: not an engine key
     bool lascia();                        // leaves the record: false = stay
     bool ricerca();
-    bool salva();
+    // `unire`: a record another writer changed in columns the user did not type is read again
+    // and saved once more (rileggiNonDigitati).
+    bool salva(bool unire = true);
+    bool rileggiNonDigitati();
     void cancella();
     void annulla();
     void nuovoRecord(bool duplica);
@@ -140,6 +151,7 @@ private:
     void lista();
     void versoLista(bool avanti);
     bool mostraCorrente();
+    QString selezioneRecord(const QVector<vb::Variant>& chiave) const;
     bool apriPerChiave(const QVector<vb::Variant>& chiave);
     void cambiaStato(std::int16_t nuovo);
     void aggiornaBarra();

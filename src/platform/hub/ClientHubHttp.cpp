@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QNetworkProxyFactory>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -87,9 +88,11 @@ enum class Fine { InCorso, Conclusa, Interrotta, TroppoGrande, Inattiva, Scaduta
 
 } // namespace
 
-// One call on its way: its transfer, the answer read so far, its two clocks and its wait.
+// One call on its way: its transfer, the answer read so far, its two clocks and its wait. It
+// takes itself out of its client when it goes; a client that goes first lets go of it
+// (`cliente` null), and the call then touches nothing of the client again.
 struct ClientHubHttp::Chiamata {
-    CicloCurl& ciclo;
+    ClientHubHttp* cliente;
     CURL* curl = curl_easy_init();
     curl_slist* intestazioni = nullptr;
     const void* proprietario = nullptr;
@@ -104,7 +107,7 @@ struct ClientHubHttp::Chiamata {
     QTimer scadenza;
     QEventLoop attesa;
 
-    explicit Chiamata(CicloCurl& c) : ciclo(c)
+    explicit Chiamata(ClientHubHttp& c) : cliente(&c)
     {
         // A coarse timer may fire up to 5% early: a call is never cut before its time.
         for (QTimer* t : {&inattivita, &scadenza}) {
@@ -114,6 +117,11 @@ struct ClientHubHttp::Chiamata {
     }
     ~Chiamata()
     {
+        // Out of curl's transfers before the handle is freed.
+        if (cliente) {
+            cliente->ciclo_->Togli(curl);
+            cliente->inCorso_.removeOne(this);
+        }
         curl_easy_cleanup(curl);
         curl_slist_free_all(intestazioni);
     }
@@ -134,7 +142,8 @@ struct ClientHubHttp::Chiamata {
     {
         if (fine != Fine::InCorso)
             return;
-        ciclo.Togli(curl);
+        if (cliente)
+            cliente->ciclo_->Togli(curl);
         termina(perche);
     }
 
@@ -143,14 +152,16 @@ struct ClientHubHttp::Chiamata {
     static size_t ricevi(char* dati, size_t, size_t n, void* chiamata)
     {
         auto* c = static_cast<Chiamata*>(chiamata);
-        if (c->risposta.size() + qint64(n) > protocollo::MassimoRisposta) {
+        const qint64 serve = c->risposta.size() + qint64(n);
+        if (serve > protocollo::MassimoRisposta) {
             c->troppoGrande = true;
             return 0;
         }
-        // Room for the largest answer taken at once: pages never written cost no memory, and a
-        // buffer grown step by step leaves its freed copies resident.
-        if (c->risposta.capacity() == 0)
-            c->risposta.reserve(protocollo::MassimoRisposta);
+        // Room for what has come, doubled at each growth and never past the cap: a call holds
+        // address space for its own answer only, however many calls wait one under another.
+        if (serve > c->risposta.capacity())
+            c->risposta.reserve(
+                qsizetype(std::min(std::max(serve, 2 * qint64(c->risposta.capacity())), protocollo::MassimoRisposta)));
         c->risposta.append(dati, qsizetype(n));
         return n;
     }
@@ -236,7 +247,13 @@ ClientHubHttp::ClientHubHttp(const QString& indirizzo)
 
 ClientHubHttp::~ClientHubHttp()
 {
-    interrompi([](const void*) { return true; });
+    // A call still waiting (the client deleted by what ran during its wait) ends as stopped
+    // and no longer knows this client: it resumes without touching it.
+    const auto chiamate = inCorso_;
+    for (Chiamata* c : chiamate) {
+        c->ferma(Fine::Interrotta);
+        c->cliente = nullptr;
+    }
 }
 
 void ClientHubHttp::Interrompi(const void* proprietario)
@@ -253,7 +270,7 @@ void ClientHubHttp::interrompi(const std::function<bool(const void*)>& scelta)
             c->ferma(Fine::Interrotta);
 }
 
-HubRisposta ClientHubHttp::fallimento(const std::optional<QString>& token, const QString& testo) const
+HubRisposta ClientHubHttp::fallimento(const std::optional<QString>& token, const QString& testo)
 {
     HubRisposta r;
     r.CodiceStato = -1;
@@ -292,7 +309,7 @@ HubRisposta ClientHubHttp::Chiama(const QString& operazione, const std::optional
     url.setPath(percorsoBase + protocollo::PercorsoApi + operazione);
     const QByteArray corpo = QJsonDocument(protocollo::Richiesta(*op, valori, token)).toJson(QJsonDocument::Compact);
 
-    Chiamata c(*ciclo_);
+    Chiamata c(*this);
     if (!c.prepara(url, corpo))
         return fallimento(token, QStringLiteral("Hub non raggiungibile: ") + motivoRete(CURLE_FAILED_INIT, false, 0));
     c.proprietario = AmbitoChiamate::Corrente();
@@ -312,8 +329,8 @@ HubRisposta ClientHubHttp::Chiama(const QString& operazione, const std::optional
         const AmbitoChiamate nessuno(nullptr);
         c.attesa.exec();
     }
-    ciclo_->Togli(c.curl);
-    inCorso_.removeOne(&c);
+    if (!c.cliente)  // this client is gone: nothing of it may be read
+        return fallimento(token, QStringLiteral("Operazione interrotta"));
     return esito(c, token);
 }
 

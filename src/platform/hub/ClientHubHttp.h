@@ -17,9 +17,11 @@ class CicloCurl;
 // against the system's certificates, redirects are never followed, and the proxy is the one
 // Qt's network layer would use for the address (none towards this machine).
 //
-// An answer is read as it arrives (unpacked, when the Hub compresses it) and refused once past
-// protocollo::MassimoRisposta, so a Hub that sends without end costs no more memory than that. A call ends when nothing moves
-// for the inactivity timeout, and in any case at its deadline.
+// An answer is read as it arrives (unpacked, when the Hub compresses it) into room that grows with
+// it, and refused once past protocollo::MassimoRisposta, so a Hub that sends without end costs no
+// more memory than that. A call ends when nothing moves for the inactivity timeout, and in any
+// case at its deadline. A client deleted while calls of its own wait (by what ran meanwhile) stops
+// them: each answers "Operazione interrotta".
 class ClientHubHttp : public ServizioHubBase {
 public:
     explicit ClientHubHttp(const QString& indirizzo);
@@ -41,7 +43,7 @@ protected:
 
 private:
     struct Chiamata;
-    HubRisposta fallimento(const std::optional<QString>& token, const QString& testo) const;
+    static HubRisposta fallimento(const std::optional<QString>& token, const QString& testo);
     HubRisposta esito(const Chiamata& c, const std::optional<QString>& token) const;
     void interrompi(const std::function<bool(const void*)>& scelta);
 

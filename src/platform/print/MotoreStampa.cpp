@@ -945,7 +945,11 @@ void MotoreStampa::inviaEmail(const QString& pdf)
         if (esito.esito == EsitoEmail::AutenticazioneRifiutata && tentativo < 3 && ofrmStampaInCorso &&
             ofrmStampaInCorso->ChiediEmailLogPwd())
             continue;
-        messaggio(QStringLiteral("Errore nell'invio dell'email: ") + esito.errore);
+        // The same failure for each PDF of one print is told once.
+        forms::DiciUnaVoltaPerAzione(QStringLiteral("email|") + esito.errore, [&] {
+            messaggio(QStringLiteral("Errore nell'invio dell'email: ") + esito.errore);
+            return true;
+        });
         return;
     }
 }

@@ -3,6 +3,7 @@
 #include "platform/print/IndirizziEmail.h"
 #include "platform/vb/FileInLettura.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -301,12 +302,16 @@ size_t leggi(char* buf, size_t size, size_t n, void* utente)
     return quanti;
 }
 
-// The server's answer to each RCPT TO, from libcurl's record of the conversation (commands out,
-// answer lines in; nothing else of it is kept, the login's least of all).
+// From libcurl's record of the conversation (commands out, answer lines in): the server's answer
+// to each RCPT TO, and the first other command it refused with its answer, to tell the user
+// which. Nothing else of it is kept, the login's least of all (of a command only its verb).
 struct Conversazione {
     bool inAttesa = false;
     QString destinatario;
     QHash<QString, QString> risposte;  // by address in lower case
+    QByteArray comando;                // the last one sent: EHLO, STARTTLS, AUTH, MAIL, DATA ...
+    QByteArray rifiutato;              // the first command answered 4xx/5xx (RCPT aside)
+    QString rifiuto;                   // and that answer
 };
 
 int osserva(CURL*, curl_infotype tipo, char* dati, size_t n, void* utente)
@@ -314,15 +319,70 @@ int osserva(CURL*, curl_infotype tipo, char* dati, size_t n, void* utente)
     auto* c = static_cast<Conversazione*>(utente);
     const QByteArray riga = QByteArray(dati, qsizetype(n)).trimmed();
     if (tipo == CURLINFO_HEADER_OUT) {
+        // The login's exchanges after AUTH are credentials, never a command of their own.
+        static const QByteArrayList verbi = {"EHLO", "HELO", "STARTTLS", "AUTH", "MAIL", "RCPT", "DATA", "QUIT"};
+        const QByteArray verbo = riga.split(' ').constFirst().toUpper();
+        if (verbi.contains(verbo))
+            c->comando = verbo;
         c->inAttesa = riga.startsWith("RCPT TO:");
         if (c->inAttesa)
             c->destinatario = QString::fromLatin1(riga.mid(8)).remove(QLatin1Char('<')).remove(QLatin1Char('>'));
-    } else if (tipo == CURLINFO_HEADER_IN && c->inAttesa && riga.size() >= 3 && (riga.size() == 3 || riga[3] != '-')) {
-        // The last line of the answer ("250-" lines go on).
-        c->risposte.insert(c->destinatario.toLower(), QString::fromLatin1(riga));
+    } else if (tipo == CURLINFO_HEADER_IN && riga.size() >= 3 && (riga.size() == 3 || riga[3] != '-')) {
+        // The last line of an answer ("250-" lines go on).
+        const QString risposta = QString::fromLatin1(riga);
+        if (c->inAttesa)
+            c->risposte.insert(c->destinatario.toLower(), risposta);
+        else if ((riga[0] == '4' || riga[0] == '5') && c->rifiutato.isEmpty()) {
+            c->rifiutato = c->comando;
+            c->rifiuto = risposta;
+        }
         c->inAttesa = false;
     }
     return 0;
+}
+
+// Why nobody got the message, as the user reads it: what failed of the connection, the login or
+// the message; libcurl's and the server's own words go to the log.
+QString motivoEmail(CURLcode esito, long codice, const Conversazione& c, const QString& server, const QString& mittente)
+{
+    if (esito == CURLE_LOGIN_DENIED || codice == 535)
+        return QStringLiteral("nome utente o password rifiutati dal server di posta");
+    switch (esito) {
+    case CURLE_USE_SSL_FAILED:
+        return QStringLiteral("il server di posta non offre la connessione cifrata (STARTTLS)");
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        return QStringLiteral("connessione cifrata con il server di posta non riuscita (certificato non valido?)");
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("server di posta non trovato: ") + server;
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("server di posta non raggiungibile: ") + server;
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("il server di posta non ha risposto in tempo");
+    default:
+        break;
+    }
+    // A refusal: the step the server refused.
+    if (c.rifiutato == "MAIL")
+        return QStringLiteral("mittente rifiutato dal server di posta: ") + mittente;
+    if (c.rifiutato == "DATA")
+        return QStringLiteral("messaggio rifiutato dal server di posta");
+    if (c.rifiutato == "STARTTLS")
+        return QStringLiteral("il server di posta non offre la connessione cifrata (STARTTLS)");
+    switch (esito) {
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        return QStringLiteral("connessione interrotta dal server di posta");
+    default:
+        return QStringLiteral("errore nella comunicazione con il server di posta");
+    }
 }
 
 #if LIBCURL_VERSION_NUM >= 0x080200
@@ -412,6 +472,8 @@ RisultatoEmail TrasportoCurl::Invia(const MessaggioEmail& m)
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(c, CURLOPT_TIMEOUT, 120L);
+    char erroreCurl[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erroreCurl);
     const CURLcode esito = curl_easy_perform(c);
     long codice = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &codice);
@@ -436,7 +498,10 @@ RisultatoEmail TrasportoCurl::Invia(const MessaggioEmail& m)
     if (r.accettati.isEmpty() && tuttiRifiutati) {
         r.errore = QStringLiteral("destinatari rifiutati dal server: ") + r.IndirizziRifiutati();
     } else {
-        r.errore = QString::fromUtf8(curl_easy_strerror(esito));
+        r.errore = motivoEmail(esito, codice, conversazione, server, b.mittente.casella);
+        qWarning().noquote() << QStringLiteral("E-mail: %1 (%2); ultimo comando %3, rifiuto %4")
+                                    .arg(QString::fromUtf8(curl_easy_strerror(esito)), QString::fromUtf8(erroreCurl),
+                                         QString::fromLatin1(conversazione.comando), conversazione.rifiuto);
     }
     r.accettati.clear();
     r.rifiutati.clear();

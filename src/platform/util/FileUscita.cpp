@@ -19,6 +19,7 @@ namespace {
 constexpr int MaxNumero = 9999;
 
 FileUscita::RinominaEsclusiva rinominaProva = nullptr;
+FileUscita::OsservaCreazione osservaCreazione = nullptr;
 
 QByteArray nomeSistema(const QString& percorso) { return QFile::encodeName(percorso); }
 
@@ -78,6 +79,8 @@ FileUscita::~FileUscita() { Annulla(); }
 
 void FileUscita::ImpostaRinominaEsclusiva(RinominaEsclusiva funzione) { rinominaProva = funzione; }
 
+void FileUscita::ImpostaOsservaCreazione(OsservaCreazione funzione) { osservaCreazione = funzione; }
+
 bool FileUscita::Apri()
 {
     // Written over, a database file open here would be gone for every other program (its log
@@ -88,6 +91,8 @@ bool FileUscita::Apri()
                   QStringLiteral(" (è un file del database aperto)");
         return false;
     }
+    if (osservaCreazione)
+        osservaCreazione(percorso_);
     const QDir cartella = QFileInfo(percorso_).absoluteDir();
     // Created afresh (never an existing file or link), with the user's usual permissions; the
     // reason kept is the open's own, taken before any other call can change errno.

@@ -67,6 +67,10 @@ public:
     // such operation; nullptr goes back to renameat2(RENAME_NOREPLACE).
     using RinominaEsclusiva = int (*)(const char* da, const char* a);
     static void ImpostaRinominaEsclusiva(RinominaEsclusiva funzione);
+    // Called with the name asked for as each file is about to be created: tests act there as
+    // another program would at that moment. nullptr: nothing is called.
+    using OsservaCreazione = void (*)(const QString& percorso);
+    static void ImpostaOsservaCreazione(OsservaCreazione funzione);
 
 private:
     bool fallisci(int motivo, const QString& testo);

@@ -113,21 +113,40 @@ std::optional<LetturaXml> leggiIso(const QString& text)
     if (m.capturedLength(9) > 0)
         ms = (m.captured(9) + QStringLiteral("00")).left(3).toInt();
     const bool conOra = m.capturedLength(5) > 0;
-    const auto data = costruisci(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt(),
-                                 conOra ? m.captured(5).toInt() : 0, conOra ? m.captured(7).toInt() : 0,
-                                 m.capturedLength(8) > 0 ? m.captured(8).toInt() : 0, ms);
-    if (!data)
-        return std::nullopt;
-    LetturaXml l{*data, conOra, std::nullopt};
+    std::optional<int> scostamento;
     if (m.capturedLength(10) > 0) {
-        l.scostamento = 0;
+        scostamento = 0;
     } else if (m.capturedLength(11) > 0) {
         const int ore = m.captured(12).toInt(), minuti = m.capturedLength(13) > 0 ? m.captured(13).toInt() : 0;
         if (minuti > 59)
             return std::nullopt;
-        l.scostamento = (m.captured(11) == QLatin1String("-") ? -1 : 1) * (ore * 3600 + minuti * 60);
+        scostamento = (m.captured(11) == QLatin1String("-") ? -1 : 1) * (ore * 3600 + minuti * 60);
     }
-    return l;
+    int anno = m.captured(1).toInt(), mese = m.captured(3).toInt(), giorno = m.captured(4).toInt();
+    int ora = conOra ? m.captured(5).toInt() : 0, minuto = conOra ? m.captured(7).toInt() : 0;
+    int secondo = m.capturedLength(8) > 0 ? m.captured(8).toInt() : 0;
+    if (ora == 24) {
+        // The end of a day (24:00:00) is the start of the next one.
+        const QDate fine(anno, mese, giorno);
+        if (minuto != 0 || secondo != 0 || ms != 0 || !fine.isValid())
+            return std::nullopt;
+        const QDate dopo = fine.addDays(1);
+        anno = dopo.year();
+        mese = dopo.month();
+        giorno = dopo.day();
+        ora = 0;
+    } else if (secondo == 60) {
+        // A leap second, which ends a minute 59 of UTC (Italian time without a zone): read as the
+        // second before it, so that it stays in its own day.
+        const int utc = ((ora * 3600 + minuto * 60 - scostamento.value_or(0)) % 86400 + 86400) % 86400;
+        if (utc / 60 % 60 != 59)
+            return std::nullopt;
+        secondo = 59;
+    }
+    const auto data = costruisci(anno, mese, giorno, ora, minuto, secondo, ms);
+    if (!data)
+        return std::nullopt;
+    return LetturaXml{*data, conOra, scostamento};
 }
 
 // Loaded once: the rules of Italian time from the machine's zone data.

@@ -5,7 +5,9 @@
 
 #include <libxml/encoding.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace xml::detail {
 
@@ -66,17 +68,18 @@ bool uguale(const Unita& u, qsizetype i, qsizetype n, const char* testo)
     return true;
 }
 
+// The first unit `c` from `i`, or `n`.
 template <typename Unita>
-qsizetype prossimaApertura(const Unita& u, qsizetype i, qsizetype n)
+qsizetype prossimaUnita(const Unita& u, qsizetype i, qsizetype n, char32_t c)
 {
-    while (i < n && u(i) != '<')
+    while (i < n && u(i) != c)
         ++i;
     return i;
 }
 
-qsizetype prossimaApertura(const Byte& u, qsizetype i, qsizetype n)
+qsizetype prossimaUnita(const Byte& u, qsizetype i, qsizetype n, char32_t c)
 {
-    const void* trovato = i < n ? std::memchr(u.p + i, '<', std::size_t(n - i)) : nullptr;
+    const void* trovato = i < n ? std::memchr(u.p + i, int(c), std::size_t(n - i)) : nullptr;
     return trovato ? static_cast<const uchar*>(trovato) - u.p : n;
 }
 
@@ -152,34 +155,141 @@ bool codificaAmmessa(const QString& nome, Famiglia f)
     return false;
 }
 
+// Where the section that starts at `i` (just after its '<') ends: just after its closing
+// characters, or at the end of the data; -1 when no comment, CDATA section or instruction starts there.
 template <typename Unita>
-EsitoMarcatori esamina(const Unita& u, qsizetype n, Famiglia f, bool codificaData)
+qsizetype fineSezione(const Unita& u, qsizetype i, qsizetype n)
 {
-    EsitoMarcatori esito;
-    if (!codificaData) {
-        for (const QString& nome : codificheDichiarate(u, n)) {
-            if (!codificaAmmessa(nome, f)) {
-                esito.rifiuto = Rifiuto::Codifica;
-                esito.codifica = nome;
-                return esito;
+    const char* chiusura = nullptr;
+    qsizetype k = i;
+    if (uguale(u, i, n, "!--")) {
+        chiusura = "-->";
+        k += 3;
+    } else if (uguale(u, i, n, "![CDATA[")) {
+        chiusura = "]]>";
+        k += 8;
+    } else if (i < n && u(i) == '?') {
+        chiusura = "?>";
+        k += 1;
+    } else {
+        return -1;
+    }
+    const qsizetype lunghezza = qsizetype(std::strlen(chiusura));
+    for (; k < n; k = prossimaUnita(u, k + 1, n, char32_t(uchar(chiusura[0])))) {
+        if (uguale(u, k, n, chiusura))
+            return k + lunghezza;
+    }
+    return n;
+}
+
+// The markup last read outside the sections: what decides whether blank text before an end tag
+// is kept.
+enum class Marcatore { Apertura, Vuoto, Chiusura, Sezione, Cdata };
+
+template <typename Unita>
+class Esame {
+public:
+    // `byteUtf8`: what the document's text takes in UTF-8; `byteUnita`: the most one unit takes.
+    Esame(const Unita& u, qsizetype n, qint64 byteUtf8, int byteUnita, qint64 massimo)
+        : u_(u), n_(n), massimo_(massimo), byteUtf8_(byteUtf8), byteUnita_(byteUnita), memoria_(2 * byteUtf8)
+    {
+    }
+
+    EsitoMarcatori esegui()
+    {
+        if (memoria_ > massimo_)
+            return rifiuta(Rifiuto::Memoria, -1);
+        for (qsizetype i = prossimaUnita(u_, 0, n_, '<'); i < n_; i = prossimaUnita(u_, i, n_, '<')) {
+            const qsizetype inizio = i++;
+            const bool inSezione = inizio < fineSezione_;
+            if (!inSezione && !contaTesto(inizio))
+                return rifiuta(Rifiuto::Memoria, -1);
+            if (i < n_ && u_(i) == '/') {
+                i = chiusura(i + 1, inSezione);
+            } else if (i < n_ && (u_(i) == '!' || u_(i) == '?')) {
+                if (!inSezione && !sezione(i))
+                    return rifiuta(Rifiuto::Memoria, -1);
+            } else if (const Rifiuto r = apertura(i, inSezione); r != Rifiuto::Nessuno) {
+                return rifiuta(r, r == Rifiuto::Memoria ? -1 : inizio);
             }
         }
+        if (!aggiungi(3 * std::min(byteUtf8_, lunghezzaMassima_ * byteUnita_)))
+            return rifiuta(Rifiuto::Memoria, -1);
+        return esito_;
     }
-    const auto rifiuta = [&](Rifiuto r, qsizetype posizione) {
-        esito.rifiuto = r;
-        esito.riga = riga(u, posizione);
-        return esito;
-    };
-    int dichiarazioni = 0;
-    for (qsizetype i = prossimaApertura(u, 0, n); i < n; i = prossimaApertura(u, i, n)) {
-        const qsizetype inizio = i++;
-        if (i < n && (u(i) == '!' || u(i) == '?' || u(i) == '/'))
-            continue;
+
+private:
+    bool aggiungi(qint64 byte)
+    {
+        memoria_ += byte;
+        return memoria_ <= massimo_;
+    }
+
+    // The gap before the markup at `inizio`: a text node, unless empty or blank text that the
+    // load drops (before an element, a comment or an instruction; before an end tag when its
+    // element holds a child other than text).
+    bool contaTesto(qsizetype inizio)
+    {
+        if (inizio == fineMarcatore_)
+            return true;
+        qsizetype k = fineMarcatore_;
+        while (k < inizio && spazio(u_(k)))
+            ++k;
+        // Judged once: markup that does not end (an error, after which the parser builds
+        // nothing) leaves the next gap starting here, not its blanks to read again.
+        fineMarcatore_ = inizio;
+        if (k == inizio) {
+            const char32_t dopo = inizio + 1 < n_ ? u_(inizio + 1) : 0;
+            if (dopo == '/' ? ultimo_ != Marcatore::Apertura && ultimo_ != Marcatore::Cdata
+                            : !uguale(u_, inizio + 1, n_, "![CDATA["))
+                return true;
+        }
+        return aggiungi(NodoByte);
+    }
+
+    // An end tag whose name starts at `i`: up to its '>' or the next '<'. Answers where the scan goes on.
+    qsizetype chiusura(qsizetype i, bool inSezione)
+    {
+        while (i < n_ && u_(i) != '>' && u_(i) != '<')
+            ++i;
+        if (inSezione)
+            return i;
+        if (aperti_ > 0) {
+            if (!dichiaranti_.empty() && dichiaranti_.back().profondita == aperti_) {
+                inVista_ -= dichiaranti_.back().dichiarazioni;
+                dichiaranti_.pop_back();
+            }
+            --aperti_;
+        }
+        ultimo_ = Marcatore::Chiusura;
+        fineMarcatore_ = i < n_ && u_(i) == '>' ? i + 1 : i;
+        return fineMarcatore_;
+    }
+
+    // '<!' or '<?' at `i`: a comment, CDATA section or instruction is one node, and the scan is
+    // inside it up to its end.
+    bool sezione(qsizetype i)
+    {
+        const qsizetype fine = fineSezione(u_, i, n_);
+        if (fine < 0)
+            return true;
+        fineSezione_ = fineMarcatore_ = fine;
+        lunghezzaMassima_ = std::max(lunghezzaMassima_, qint64(fine - i));
+        ultimo_ = uguale(u_, i, n_, "![CDATA[") ? Marcatore::Cdata : Marcatore::Sezione;
+        return aggiungi(NodoByte);
+    }
+
+    // A start tag whose name starts at `i`: its attributes and declarations, counted up to its
+    // end; `i` is left there.
+    Rifiuto apertura(qsizetype& i, bool inSezione)
+    {
+        const qsizetype inizio = i;
         int uguali = 0;
-        int dichiarazioniTag = 0;
+        int dichiarazioni = 0;
         char32_t virgolette = 0;
-        for (; i < n; ++i) {
-            const char32_t c = u(i);
+        bool chiuso = false;
+        for (; i < n_; ++i) {
+            const char32_t c = u_(i);
             if (c == '<')
                 break;
             if (virgolette) {
@@ -188,20 +298,96 @@ EsitoMarcatori esamina(const Unita& u, qsizetype n, Famiglia f, bool codificaDat
             } else if (c == '"' || c == '\'') {
                 virgolette = c;
             } else if (c == '>') {
+                chiuso = true;
                 ++i;
                 break;
             } else if (c == '=') {
-                if (++uguali - dichiarazioniTag > AttributiMassimi)
-                    return rifiuta(Rifiuto::Attributi, inizio);
-            } else if (c == 'x' && spazio(u(i - 1)) && uguale(u, i, n, "xmlns")
-                       && (i + 5 == n || u(i + 5) == ':' || u(i + 5) == '=' || spazio(u(i + 5)))) {
-                ++dichiarazioniTag;
-                if (++dichiarazioni > DichiarazioniSpaziNomiMassime)
-                    return rifiuta(Rifiuto::SpaziNomi, inizio);
+                if (++uguali - dichiarazioni > AttributiMassimi)
+                    return Rifiuto::Attributi;
+            } else if (c == 'x' && spazio(u_(i - 1)) && uguale(u_, i, n_, "xmlns")
+                       && (i + 5 == n_ || u_(i + 5) == ':' || u_(i + 5) == '=' || spazio(u_(i + 5)))) {
+                if (inVista_ + ++dichiarazioni > DichiarazioniSpaziNomiMassime)
+                    return Rifiuto::SpaziNomi;
             }
         }
+        const bool vuoto = chiuso && u_(i - 2) == '/';
+        if (!vuoto) {
+            ++aperti_;
+            if (dichiarazioni > 0) {
+                dichiaranti_.push_back({aperti_, dichiarazioni});
+                inVista_ += dichiarazioni;
+            }
+        }
+        if (inSezione)
+            return Rifiuto::Nessuno;
+        lunghezzaMassima_ = std::max(lunghezzaMassima_, qint64(i - inizio));
+        if (chiuso) {
+            ultimo_ = vuoto ? Marcatore::Vuoto : Marcatore::Apertura;
+            fineMarcatore_ = i;
+        }
+        return aggiungi(ElementoByte + AttributoByte * uguali) ? Rifiuto::Nessuno : Rifiuto::Memoria;
     }
-    return esito;
+
+    EsitoMarcatori rifiuta(Rifiuto r, qsizetype posizione)
+    {
+        esito_.rifiuto = r;
+        if (posizione >= 0)
+            esito_.riga = riga(u_, posizione);
+        return esito_;
+    }
+
+    // An open element that declares namespaces: its depth, counted from 1, and how many.
+    struct Dichiarante {
+        qint64 profondita;
+        int dichiarazioni;
+    };
+
+    const Unita& u_;
+    const qsizetype n_;
+    const qint64 massimo_;
+    const qint64 byteUtf8_;
+    const qint64 byteUnita_;
+    qint64 memoria_;
+    qint64 lunghezzaMassima_ = 0;  // of a start tag or a section, in units
+    EsitoMarcatori esito_;
+    qsizetype fineSezione_ = 0;    // the end of the section the scan is in, when past the '<'
+    qsizetype fineMarcatore_ = 0;  // just after the last markup read outside the sections
+    Marcatore ultimo_ = Marcatore::Apertura;
+    qint64 aperti_ = 0;            // open elements, as far as the end tags read tell
+    std::vector<Dichiarante> dichiaranti_;
+    int inVista_ = 0;              // the declarations of the open elements
+};
+
+template <typename Unita>
+EsitoMarcatori esamina(const Unita& u, qsizetype n, Famiglia f, bool codificaData, qint64 massimo)
+{
+    bool utf8 = f == Famiglia::Byte;
+    if (!codificaData) {
+        for (const QString& nome : codificheDichiarate(u, n)) {
+            if (!codificaAmmessa(nome, f)) {
+                EsitoMarcatori esito;
+                esito.rifiuto = Rifiuto::Codifica;
+                esito.codifica = nome;
+                return esito;
+            }
+            utf8 = utf8 && nome.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0;
+        }
+    }
+    // Converted to UTF-8, a byte above ASCII of a one-byte encoding takes up to three (the euro of
+    // Windows-1252), a 16-bit unit up to three.
+    qint64 byteUtf8 = n;
+    int byteUnita = 1;
+    if (f != Famiglia::Byte) {
+        byteUtf8 = 3 * qint64(n);
+        byteUnita = 3;
+    } else if (!utf8) {
+        qint64 alti = 0;
+        for (qsizetype i = 0; i < n; ++i)
+            alti += u(i) >= 0x80;
+        byteUtf8 += 2 * alti;
+        byteUnita = alti > 0 ? 3 : 1;
+    }
+    return Esame<Unita>(u, n, byteUtf8, byteUnita, massimo).esegui();
 }
 
 } // namespace
@@ -209,14 +395,15 @@ EsitoMarcatori esamina(const Unita& u, qsizetype n, Famiglia f, bool codificaDat
 EsitoMarcatori EsaminaMarcatori(const QByteArray& dati, bool codificaData)
 {
     const auto* p = reinterpret_cast<const uchar*>(dati.constData());
+    const qint64 massimo = FattoreMemoria * dati.size() + MemoriaMinima;
     const Famiglia f = famiglia(dati, codificaData);
     switch (f) {
     case Famiglia::Byte:
-        return esamina(Byte{p}, dati.size(), f, codificaData);
+        return esamina(Byte{p}, dati.size(), f, codificaData, massimo);
     case Famiglia::Utf16Le:
-        return esamina(Utf16Le{p}, dati.size() / 2, f, codificaData);
+        return esamina(Utf16Le{p}, dati.size() / 2, f, codificaData, massimo);
     case Famiglia::Utf16Be:
-        return esamina(Utf16Be{p}, dati.size() / 2, f, codificaData);
+        return esamina(Utf16Be{p}, dati.size() / 2, f, codificaData, massimo);
     case Famiglia::Altra:
         break;
     }

@@ -13,6 +13,7 @@
 #include <libxml/parserInternals.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -32,6 +33,8 @@ enum CodiceErrore : long {
     ErroreAttributi = 6,
     ErroreSpaziNomi = 7,
     ErroreCodifica = 8,
+    ErroreMemoria = 9,
+    ErroreNomi = 10,
 };
 
 // The parser's first error: the later ones follow from it.
@@ -85,6 +88,15 @@ void notaErrore(void* ctx, xmlErrorPtr e)
     const xmlParserCtxtPtr c = static_cast<xmlParserCtxtPtr>(ctx);
     p.allaFine = c && c->input && c->input->cur >= c->input->end;
     p.messaggio = e->message ? e->message : "";
+}
+
+// Called as the parse starts, just after the options are applied (which lift any bound on the
+// dictionary): the one place to bound it.
+void limitaDizionario(void* ctx, xmlSAXLocatorPtr)
+{
+    const xmlParserCtxtPtr c = static_cast<xmlParserCtxtPtr>(ctx);
+    if (c->dict)
+        xmlDictSetLimit(c->dict, detail::DizionarioMassimo);
 }
 
 void rifiutaDtd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
@@ -275,6 +287,23 @@ XmlParseError erroreDelParser(const PrimoErrore& p, const QByteArray& dati, bool
     return e;
 }
 
+// The document's bytes, given to the parser a piece at a time as a file's are: given the whole of
+// them in memory, libxml2 2.9 first copies them (once more converted, in a one-byte encoding).
+struct Lettura {
+    const char* dati;
+    qsizetype resto;
+};
+
+int leggiPezzo(void* contesto, char* buffer, int lunghezza)
+{
+    auto* l = static_cast<Lettura*>(contesto);
+    const auto n = std::min<qsizetype>(lunghezza, l->resto);
+    std::memcpy(buffer, l->dati, std::size_t(n));
+    l->dati += n;
+    l->resto -= n;
+    return int(n);
+}
+
 std::shared_ptr<detail::Documento> documentoVuoto()
 {
     xmlDocPtr d = xmlNewDoc(BAD_CAST "1.0");
@@ -369,6 +398,13 @@ bool XmlDocument::carica(const QByteArray& dati, const QString& url, bool daTest
                        + aRiga(marcatori.riga),
                    marcatori.riga, 0};
         return false;
+    case detail::EsitoMarcatori::Rifiuto::Memoria:
+        errore_ = {ErroreMemoria,
+                   QStringLiteral("Il documento XML richiederebbe troppa memoria (più di %1 volte la sua dimensione), "
+                                  "non consentito")
+                       .arg(detail::FattoreMemoria),
+                   0, 0};
+        return false;
     case detail::EsitoMarcatori::Rifiuto::Codifica:
         errore_ = {ErroreCodifica,
                    marcatori.codifica.isEmpty()
@@ -384,6 +420,7 @@ bool XmlDocument::carica(const QByteArray& dati, const QString& url, bool daTest
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt)
         vb::SollevaErrore(7, QStringLiteral("XmlDocument"));
+    ctxt->sax->setDocumentLocator = &limitaDizionario;
     ctxt->sax->internalSubset = &rifiutaDtd;
     ctxt->sax->startElementNs = &inizioElemento;
     ctxt->sax->endElementNs = &fineElemento;
@@ -405,10 +442,16 @@ bool XmlDocument::carica(const QByteArray& dati, const QString& url, bool daTest
 
     StatoParse stato;
     statoCorrente = &stato;
-    xmlDocPtr d = xmlCtxtReadMemory(ctxt, dati.constData(), int(dati.size()),
-                                    nomeUrl.isEmpty() ? nullptr : nomeUrl.constData(),
-                                    daTesto ? "UTF-8" : nullptr, opzioni);
+    Lettura lettura{dati.constData(), dati.size()};
+    xmlDocPtr d = xmlCtxtReadIO(ctxt, &leggiPezzo, nullptr, &lettura, nomeUrl.isEmpty() ? nullptr : nomeUrl.constData(),
+                                daTesto ? "UTF-8" : nullptr, opzioni);
     statoCorrente = nullptr;
+    // Whether the dictionary's bound stopped the parse. A tree that loaded keeps the dictionary,
+    // its bound lifted for what is done with the tree.
+    const bool dizionarioPieno = stato.primo.codice == XML_ERR_NO_MEMORY && ctxt->dict
+        && xmlDictGetUsage(ctxt->dict) > detail::DizionarioMassimo / 4;
+    if (ctxt->dict)
+        xmlDictSetLimit(ctxt->dict, 0);
 
     const bool riuscito = d && ctxt->wellFormed && stato.rifiuto == 0;
     if (!riuscito) {
@@ -426,6 +469,11 @@ bool XmlDocument::carica(const QByteArray& dati, const QString& url, bool daTest
                        riga, colonna};
             break;
         default:
+            if (dizionarioPieno) {
+                errore_ = {ErroreNomi, QStringLiteral("Il documento XML contiene troppi nomi diversi, non consentito"),
+                           riga, colonna};
+                break;
+            }
             if (stato.primo.codice == 0)
                 stato.primo = {ErroreSintassi, riga, colonna, false, false, {}};
             errore_ = erroreDelParser(stato.primo, dati, daTesto);

@@ -20,10 +20,12 @@ struct XmlParseError {
 // An MSXML-like document over libxml2. Loads never touch the network, never read a DTD or
 // an external entity, and refuse any document that declares a DOCTYPE (as MSXML 6 does by
 // default), which rules out entity expansion attacks; inputs above DimensioneMassima are
-// refused unread, and so are an element with too many attributes, too many namespace
-// declarations and encodings other than UTF-8, UTF-16 and the one-byte ones, which would make
-// the parser's time grow out of bounds (LimitiMarcatori.h). Text nodes that hold only blanks beside other nodes are dropped, as
-// MSXML drops them by default, so child counts do not depend on indentation.
+// refused unread, and so are, before the parse, an element with too many attributes, too many
+// namespace declarations in scope, encodings other than UTF-8, UTF-16 and the one-byte ones
+// (which would make the parser's time grow out of bounds) and a document whose tree would take
+// many times its size; during the parse, one of too many distinct names (LimitiMarcatori.h).
+// Text nodes that hold only blanks beside other nodes are dropped, as MSXML drops them by
+// default, so child counts do not depend on indentation.
 // A failed load leaves an empty document and returns false: the caller's next access to
 // its first child meets the null node and raises 91.
 // A copy of the document taken before a load keeps the previous content.

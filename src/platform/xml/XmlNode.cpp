@@ -7,6 +7,7 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include <cstring>
 #include <set>
 #include <functional>
 #include <string>
@@ -78,8 +79,10 @@ bool haFigli(const xmlNode* n)
     }
 }
 
-// The text of the descendants in document order; comments and instructions do not count.
-void raccogliTesto(const xmlNode* n, QByteArray& out)
+// Each piece of the text of the descendants, in document order, to `aggiungi`; comments and
+// instructions do not count.
+template <typename Aggiungi>
+void perOgniTesto(const xmlNode* n, Aggiungi&& aggiungi)
 {
     switch (n->type) {
     case XML_TEXT_NODE:
@@ -87,7 +90,7 @@ void raccogliTesto(const xmlNode* n, QByteArray& out)
     case XML_COMMENT_NODE:
     case XML_PI_NODE:
         if (n->content)
-            out.append(reinterpret_cast<const char*>(n->content));
+            aggiungi(reinterpret_cast<const char*>(n->content));
         return;
     default:
         break;
@@ -95,11 +98,16 @@ void raccogliTesto(const xmlNode* n, QByteArray& out)
     for (const xmlNode* f = haFigli(n) ? n->children : nullptr; f; f = f->next) {
         if (f->type == XML_TEXT_NODE || f->type == XML_CDATA_SECTION_NODE) {
             if (f->content)
-                out.append(reinterpret_cast<const char*>(f->content));
+                aggiungi(reinterpret_cast<const char*>(f->content));
         } else if (f->type == XML_ELEMENT_NODE) {
-            raccogliTesto(f, out);
+            perOgniTesto(f, aggiungi);
         }
     }
+}
+
+void raccogliTesto(const xmlNode* n, QByteArray& out)
+{
+    perOgniTesto(n, [&](const char* testo) { out.append(testo); });
 }
 
 void scriviEscape(QByteArray& out, const xmlChar* s, bool inAttributo)
@@ -414,14 +422,18 @@ QVariant XmlNode::nodeTypedValue() const
             return text();
         return nodeValue();
     }
-    QByteArray grezzo;
-    raccogliTesto(n, grezzo);
+    // Taken from the nodes without blanks, and without a copy of the whole text first: an
+    // attachment's text is most of its document.
+    qsizetype lunghezza = 0;
+    perOgniTesto(n, [&](const char* testo) { lunghezza += qsizetype(std::strlen(testo)); });
     QByteArray compatto;
-    compatto.reserve(grezzo.size());
-    for (char c : grezzo) {
-        if (!spazioXml(c))
-            compatto.append(c);
-    }
+    compatto.reserve(lunghezza);
+    perOgniTesto(n, [&](const char* testo) {
+        for (; *testo; ++testo) {
+            if (!spazioXml(*testo))
+                compatto.append(*testo);
+        }
+    });
     if (compatto.isEmpty())
         return QVariant();
     auto decodifica = QByteArray::fromBase64Encoding(compatto, QByteArray::AbortOnBase64DecodingErrors);

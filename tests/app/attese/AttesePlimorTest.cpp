@@ -1,4 +1,4 @@
-// While a form's handler waits (a Hub call, the lock wait of a posting, a batch run), the user
+// While a form's handler waits (a Hub call, the question of a posting, a batch run), the user
 // closes the form with its close box or its own exit command, or the menu sends its close
 // command. One table: a kind of wait, a way of unloading, the outcome. Whatever the row, nothing
 // crashes, the operation ends as it would have, and nothing is half-written.
@@ -70,7 +70,7 @@ struct Genere {
     std::function<bool(Prova&, forms::Form&)> inAttesa;
     // The form's own exit command as the user (or, with its button off, the program) gives it.
     std::function<void(forms::Form&)> esci;
-    // What the user does next to end the wait, if anything (Esc for the lock wait).
+    // What the user does next to end the wait, if anything (the answer to a question).
     std::function<void(Prova&, forms::Form*)> fineAttesa;
     // Starts the operation as the user does and answers its dialogs; returns once the handler has.
     std::function<void(Prova&, forms::Form&)> avvia;
@@ -84,6 +84,19 @@ struct Riga {
     const Genere* genere;
     Modo modo;
     Esito esito;
+};
+
+// The company's connection, on which the purchase register can be held by another station: the
+// posting then asks whether to try again.
+class ConnessioneRegistro : public db::ConnessioneDb {
+public:
+    bool registroOccupato = false;
+    void BloccaRisorsa(const QString& idDb, const QString& risorsa) override
+    {
+        if (registroOccupato && risorsa.startsWith(QStringLiteral("LIBRIIVA|")))
+            throw vb::ErroreVb(3260, QStringLiteral("bloccata"), QStringLiteral("prova"));
+        db::ConnessioneDb::BloccaRisorsa(idDb, risorsa);
+    }
 };
 
 // The program's shell and menu stand-in over a demo company that can post, the stand-in Hub on
@@ -106,7 +119,6 @@ struct Prova : public ::testing::TestWithParam<Riga> {
         TabelleAvvio::CaricaStatiFE();
         TabelleAvvio::InitTipiDatiGen();
         ContFatPas::CollegaEntrateRegistro();
-        attesaPrima = ContFatPas::ImpostaAttesaTrasferimentoMs(20000);
 
         fileIniPrima = gsFileIni;
         gsFileIni = cartella.file(s("zubarno.ini"));
@@ -124,7 +136,6 @@ struct Prova : public ::testing::TestWithParam<Riga> {
     {
         testkit::ChiudiForme();
         testkit::LasciaHub();
-        ContFatPas::ImpostaAttesaTrasferimentoMs(attesaPrima);
         gsFileIni = fileIniPrima;
         EntrateRegistro::Programma() = EntrateRegistro();
         motori::ImpostaMessaggi({});
@@ -155,14 +166,15 @@ struct Prova : public ::testing::TestWithParam<Riga> {
         Azzeramento() { Avvio::Azzera(); }
         ~Azzeramento() { Avvio::Azzera(); }
     } azzeramento;
-    AmbientePosting ambiente;
+    ConnessioneRegistro* registro = new ConnessioneRegistro;
+    AmbientePosting ambiente{std::unique_ptr<db::ConnessioneDb>(registro)};
     provacont::AziendaDemo& a = ambiente.azienda;
     help::AiutoDecod aiuto;
     AzioniProgramma azioni;  // what the menu's commands do to the program
     testkit::HubLocale hub{true};
     testkit::CartellaTemp cartella;
     QString fileIniPrima;
-    int attesaPrima = 0;
+    bool rispondiAllaDomanda = false;  // the user has done what the row says: the question may be answered
     int fineEsecuzione = 0;
     QStringList messaggi;  // the texts of the message windows, in order
 };
@@ -195,31 +207,32 @@ const Genere InfoHub{
     },
 };
 
-// The lock wait: the record card posts an invoice whose transfer lock another station holds for
-// the same short operation; the user ends the wait with Esc and answers "Esci".
+// The posting's question: the record card posts an invoice whose VAT register another station
+// holds; the posting asks whether to try again, the user acts on the card meanwhile, then answers
+// "&No".
 const Genere SchedaContabilizza{
     "SchedaContabilizza",
     [](Prova& p) -> forms::Form* {
         scriviFattura(p.a, Fattura{});
-        p.a.esegui("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato, Gestione) VALUES ('T', 2017, 1, 'LUIGI', '0', 'A')");
+        p.registro->registroOccupato = true;
         auto* f = p.apri<frmFEPassTest>(s("frmFEPassTest"));
         if (f)
             testkit::MostraFattura(*f, 2017, 1);
         return f;
     },
-    [](Prova&, forms::Form&) { return forms::Screen::MousePointer() == forms::vbHourglass; },
-    [](forms::Form& f) { testkit::clic(*static_cast<frmFEPassTest&>(f).tolTirsel, s("Chiudi")); },
-    // Esc on the card (hidden, if it was unloaded meanwhile).
-    [](Prova&, forms::Form* f) {
-        if (f)
-            testkit::premi(*f, forms::vbKeyEscape);
+    [](Prova&, forms::Form&) {
+        auto* domanda = testkit::formVisibile<frmMsgCom>();
+        return domanda && domanda->LabMessaggio->Caption() == s("Tabella numeratore in uso: riprovo?");
     },
+    [](forms::Form& f) { testkit::clic(*static_cast<frmFEPassTest&>(f).tolTirsel, s("Chiudi")); },
+    [](Prova& p, forms::Form*) { p.rispondiAllaDomanda = true; },
     [](Prova& p, forms::Form& f) {
         QPointer<forms::Form> scheda(&f);
         testkit::RisposteModali risposte;
         risposte.form(rispondi(&p.messaggi, 0));  // "Confermi contabilizzazione ...": "&Ok"
         risposte.form([&](forms::Form& domanda) {
-            // "Riprova"/"Esci": "Esci". The card reports the posting's errors only while loaded.
+            // "&No" once the user has acted. The card reports the posting's errors only while loaded.
+            EXPECT_TRUE(testkit::attendiFinche([&] { return p.rispondiAllaDomanda; }));
             if (scheda && scheda->Caricata())
                 risposte.form(rispondi(&p.messaggi));
             rispondi(&p.messaggi, 1)(domanda);
@@ -229,11 +242,10 @@ const Genere SchedaContabilizza{
     // The posting's question answered and, on a card still loaded, its report too.
     [](Prova& p, forms::Form* f) { return p.messaggi.size() >= (f && f->Caricata() ? 3 : 2); },
     [](Prova& p) {
-        EXPECT_EQ(p.messaggi.value(1), s("Il Movimento 1 in uso da LUIGI"));
-        EXPECT_EQ(p.a.conta(s("MovPnTes")), 0);
-        EXPECT_EQ(p.a.conta(s("MovPnDett")), 0);
-        EXPECT_EQ(p.a.conta(s("LockGest")), 1);
-        EXPECT_EQ(p.a.conta(s("LockGest"), s("Utente = 'LUIGI'")), 1);
+        EXPECT_EQ(p.messaggi.value(1), s("Tabella numeratore in uso: riprovo?"));
+        EXPECT_EQ(p.a.conta(s("MovPnTes")) + p.a.conta(s("MovPnTesFatt")), 0);
+        EXPECT_EQ(p.a.conta(s("LockGest")), 0);
+        EXPECT_EQ(p.a.valore("Select Contabilizzato as v from FatXmlTest").toString(), s("N"));
         EXPECT_FALSE(menu::MenuClient::ComandiTrattenuti::Attivi());
     },
 };
@@ -278,14 +290,13 @@ const Riga Righe[] = {
     {&InfoHub, Modo::ComandoProprio, Esito::Rifiutato},
     {&InfoHub, Modo::ChiusuraDalMenu, Esito::Rifiutato},
     {&InfoHub, Modo::ScaricoDaCodice, Esito::Rifiutato},
-    // The wait drops the close box and clicks as it drops keys; the menu's commands wait for the
-    // posting's end, but its close is answered at once.
+    // Behind the question the card takes no close box and no click; the menu's commands wait for
+    // the posting's end, but its close is answered at once.
     {&SchedaContabilizza, Modo::BoxDiChiusura, Esito::Rifiutato},
     {&SchedaContabilizza, Modo::ComandoProprio, Esito::Rifiutato},
     {&SchedaContabilizza, Modo::ChiusuraDalMenu, Esito::RifiutatoDallOperazione},
-    // The card goes at once; the program, left without forms, ends only once the posting has
-    // returned (its lock released, the company still open under it).
-    {&SchedaContabilizza, Modo::ScaricoDaCodice, Esito::Nascosta},
+    // The card stays until its posting has reported, as the batch form stays for its run.
+    {&SchedaContabilizza, Modo::ScaricoDaCodice, Esito::Rifiutato},
     {&LottoContab, Modo::BoxDiChiusura, Esito::Rifiutato},
     {&LottoContab, Modo::ComandoProprio, Esito::Rifiutato},
     {&LottoContab, Modo::ChiusuraDalMenu, Esito::RifiutatoDallOperazione},

@@ -9,6 +9,7 @@
 #include "platform/db/public/ErroriDb.h"
 #include "platform/engines/Messaggi.h"
 #include "platform/forms/runtime/Applicazione.h"
+#include "platform/forms/runtime/Modali.h"
 #include "platform/help/AiutoDecod.h"
 #include "posting_followups/EntratePosting.h"
 #include "posting_followups/SeguitiFatturePassive.h"
@@ -31,9 +32,12 @@
 #include "support/SchedaFattura.h"
 #include "support/ServerPostgres.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTimer>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -71,6 +75,19 @@ private:
     }
 };
 
+// The company's connection, with a moment before each named lock it takes (the journal's,
+// "PrimaNota", opens the move of a registration into the journal).
+class ConnessioneConMomento : public db::ConnessioneDb {
+public:
+    std::function<void(const QString&)> primaDelBlocco;
+    void BloccaRisorsa(const QString& idDb, const QString& risorsa) override
+    {
+        if (primaDelBlocco)
+            primaDelBlocco(risorsa);
+        db::ConnessioneDb::BloccaRisorsa(idDb, risorsa);
+    }
+};
+
 class ConnessionePersa : public ::testing::Test {
 protected:
     void SetUp() override
@@ -82,7 +99,9 @@ protected:
         ditta = testkit::NuovoDatabase(cartella, {s("company.sql"), s("demo/company.sql")}, &errore, &server);
         ASSERT_FALSE(ditta.isEmpty()) << errore.toStdString();
         Avvio::Azzera();
-        ambiente.emplace(nullptr, ditta);
+        auto c = std::make_unique<ConnessioneConMomento>();
+        connessione = c.get();
+        ambiente.emplace(std::move(c), ditta);
         auto seguiti = std::make_unique<SeguitiConMomento>();
         momento = seguiti.get();
         AmbienteContabilizzazione::Programma().ImpostaSeguiti(std::move(seguiti));
@@ -144,6 +163,7 @@ protected:
     QString ditta;
     std::optional<AmbientePosting> ambiente;
     SeguitiConMomento* momento = nullptr;
+    ConnessioneConMomento* connessione = nullptr;
     InterfacciaProva* ui = nullptr;
     help::AiutoDecod aiuto;
     QStringList messaggiMotore;
@@ -243,23 +263,15 @@ TEST_F(ConnessionePersa, TheRunStopsOnceAndTheProgramGoesOnWhenTheServerIsBack)
     EXPECT_EQ(a().conta(s("LockGest")), 0);
 }
 
-// The server stops once the second invoice's registration is committed and moved into the
-// journal, before its due dates (their own transaction). The report names that invoice apart, with
-// what to do. The user closes the batch form once the server is back: no lock the loss left stays
-// behind, the next batch runs without waiting on one, and the invoice, undone and posted again from
-// its card, gets its due dates.
-TEST_F(ConnessionePersa, AnInvoiceLeftWithoutDueDatesIsNamedApartAndNoLockOutlivesTheForm)
+// The server stops while the second invoice's due dates are written, inside its posting's
+// transaction: the invoice is not posted at all, and the report says so. The user closes the batch
+// form once the server is back (no lock the loss left stays behind), posts the third invoice from
+// its card first, then runs the batch again: the VAT register has no gap and every invoice its due
+// dates.
+TEST_F(ConnessionePersa, LostAtTheDueDatesTheInvoiceIsNotPostedAndTheRegisterKeepsNoGap)
 {
-    for (int numero = 1; numero <= 3; ++numero) {
-        Fattura f;
-        f.numero = numero;
-        scriviFattura(a(), f);
-        a().esegui(s("INSERT INTO FatXmlPag (XmlAnno, XmlNumRif, XmlRigDet, NumCond, ModalitaPagamento, "
-                     "DataScadenzaPagamento, ImportoPagamento, PagTipo) VALUES (2017, %1, 1, 1, 'MP05', '2017-06-30', "
-                     "122, 'BB')")
-                       .arg(numero));
-    }
-    // The card stays open beside the batch: the program goes on when the batch form closes.
+    for (int numero = 1; numero <= 3; ++numero)
+        scriviConRata(a(), numero);
     QPointer<frmFEPassTest> scheda = testkit::ApriForm<frmFEPassTest>(s("frmFEPassTest"));
     ASSERT_TRUE(scheda);
     QPointer<frmFEContab> lotto = testkit::ApriForm<frmFEContab>(s("frmFEContab"));
@@ -267,129 +279,66 @@ TEST_F(ConnessionePersa, AnInvoiceLeftWithoutDueDatesIsNamedApartAndNoLockOutliv
     momento->numero = 2;
     momento->primaDelleScadenze = true;
     momento->momento = [this] { ASSERT_EQ(server.ferma(), QString()); };
-    QStringList testi = testkit::messaggi([&] { testkit::clic(*lotto->ComOk); });
-    ASSERT_EQ(testi.size(), 1);
-    const QString resoconto =
-        s("Contabilizzazione interrotta: la connessione con il server del database si è interrotta.\r\n"
-          "Contabilizzata solo in parte la fattura in elaborazione: Nr. rif. 2 - P.Iva 01234567890 - File "
-          "IT01234567890_00002.xml\r\n"
-          "La contabilizzazione ripetuta non la propone: quando il server sarà di nuovo raggiungibile, prima di "
-          "ripetere la contabilizzazione annullarne la contabilizzazione e contabilizzarla di nuovo dalla scheda della "
-          "fattura, così che riprenda il suo protocollo.\r\n"
-          "Resta contabilizzata la fattura contabilizzata prima dell'interruzione: anno 2017 Nr. rif. 1.\r\n"
-          "Non chiudere il programma: quando il server sarà di nuovo raggiungibile, ripetere la contabilizzazione. Le "
-          "fatture già contabilizzate non saranno proposte di nuovo.\r\n");
-    EXPECT_TRUE(testi[0].startsWith(resoconto)) << testi[0].toStdString();
-    EXPECT_TRUE(testi[0].endsWith(s(") scadenze non generate correttamente"))) << testi[0].toStdString();
+    EXPECT_EQ(testkit::messaggi([&] { testkit::clic(*lotto->ComOk); }),
+              QStringList{s("Contabilizzazione interrotta: la connessione con il server del database si è interrotta.\r\n"
+                            "Non contabilizzata la fattura in elaborazione: Nr. rif. 2 - P.Iva 01234567890 - File "
+                            "IT01234567890_00002.xml\r\n"
+                            "Resta contabilizzata la fattura contabilizzata prima dell'interruzione: anno 2017 Nr. rif. "
+                            "1.\r\n"
+                            "Non chiudere il programma: quando il server sarà di nuovo raggiungibile, ripetere la "
+                            "contabilizzazione. Le fatture già contabilizzate non saranno proposte di nuovo.")});
 
     ASSERT_EQ(server.riavvia(), QString());
     EXPECT_EQ(righeLockGest(), s("FX 2017/2"));
-    // The user closes the batch form all the same.
+    EXPECT_EQ(registroSenzaSalti(a()), QString());
     testkit::clic(*lotto->ComChiudi);
     testkit::eseguiEventi();
     ASSERT_FALSE(lotto && lotto->Caricata());
     EXPECT_EQ(righeLockGest(), QString());
-    EXPECT_EQ(a().conta(s("Scadenze")), 1);
 
-    // The next batch posts the third without waiting on a lock.
+    testkit::MostraFattura(*scheda, 2017, 3);
+    EXPECT_EQ(testkit::messaggi([&] { scheda->ButtonComando(s("Contabil")); }),
+              QStringList{s("Confermi contabilizzazione della fattura corrente")});
     lotto = testkit::ApriForm<frmFEContab>(s("frmFEContab"));
     ASSERT_TRUE(lotto);
     EXPECT_EQ(testkit::messaggi([&] { testkit::clic(*lotto->ComOk); }), QStringList{s("Elaborazione terminata")});
-    EXPECT_EQ(a().elenco("Select XmlNumRif from FatXmlTest where Contabilizzato = 'S' order by 1", " "), s("1 2 3"));
-    EXPECT_EQ(a().conta(s("Scadenze")), 2);
-
-    // The second, undone and posted again from its card, gets its due date.
-    testkit::MostraFattura(*scheda, 2017, 2);
-    EXPECT_EQ(testkit::messaggi([&] { scheda->ButtonComando(s("DeContab")); }),
-              QStringList{s("Confermi ripristino della fattura da stato contabilizzato")});
-    EXPECT_EQ(a().conta(s("FatXmlTest"), s("XmlNumRif = 2 and Contabilizzato = 'S'")), 0);
-    EXPECT_EQ(a().conta(s("MovPnTes"), s("XmlNumRif = 2")), 0);
-    EXPECT_EQ(testkit::messaggi([&] { scheda->ButtonComando(s("Contabil")); }),
-              QStringList{s("Confermi contabilizzazione della fattura corrente")});
-    EXPECT_EQ(a().conta(s("FatXmlTest"), s("XmlNumRif = 2 and Contabilizzato = 'S'")), 1);
-    EXPECT_EQ(a().conta(s("Scadenze")), 3);
+    EXPECT_EQ(a().conta(s("FatXmlTest"), s("Contabilizzato = 'S'")), 3);
+    EXPECT_EQ(registroSenzaSalti(a()), QString());
     EXPECT_EQ(righeLockGest(), QString());
 }
 
-// The server stops while the third invoice's registration waits to enter the journal: the invoice
-// stays posted, its registration held with protocol 3. Repeated first, the run posts nothing and
-// names it with its protocol; undone and posted again from its card it takes protocol 3 back, and
-// the run then posts the rest: the VAT register's protocols have no gap.
-TEST_F(ConnessionePersa, AHeldRegistrationKeepsItsProtocolWhicheverAdviceIsFollowedFirst)
+// The server stops as the third invoice's registration leaves the holding journal for the journal.
+// Before running the batch again the user posts the fourth from its card: it takes protocol 3,
+// the run then posts the third and the fifth, and the VAT register has no gap.
+TEST_F(ConnessionePersa, LostInTheHoldingJournalACardPostingFirstLeavesNoGap)
 {
-    for (int numero = 1; numero <= 5; ++numero) {
-        Fattura f;
-        f.numero = numero;
-        scriviFattura(a(), f);
-    }
-    // Another user holds the third invoice's holding registration as it is made: its transfer asks,
-    // and the server stops while the question is open.
-    momento->numero = 3;
-    momento->momento = [this] {
-        a().esegui(s("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato) SELECT 'T', Anno, NumReg, 'LUIGI', '0' "
-                     "FROM MovPnTesFatt WHERE XmlNumRif = 3"));
-    };
-    // The card stays open beside the batch: the program goes on when the batch form closes.
+    for (int numero = 1; numero <= 5; ++numero)
+        scriviConRata(a(), numero);
     QPointer<frmFEPassTest> scheda = testkit::ApriForm<frmFEPassTest>(s("frmFEPassTest"));
     ASSERT_TRUE(scheda);
     QPointer<frmFEContab> lotto = testkit::ApriForm<frmFEContab>(s("frmFEContab"));
     ASSERT_TRUE(lotto);
-    QStringList testi;
-    {
-        testkit::RisposteModali risposte;
-        risposte.form([&](forms::Form& f) {
-            testi << static_cast<frmMsgCom&>(f).LabMessaggio->Caption();
+    int trasferimenti = 0;  // one registration an invoice
+    connessione->primaDelBlocco = [&](const QString& risorsa) {
+        if (risorsa.compare(s("PrimaNota"), Qt::CaseInsensitive) == 0 && ++trasferimenti == 3) {
             ASSERT_EQ(server.ferma(), QString());
-            testkit::premiPulsante(s("ComEsegui"), 1)(f);  // "Esci"
-        });
-        risposte.form(rispondi(&testi));
-        testkit::clic(*lotto->ComOk);
-    }
-    ASSERT_EQ(testi.size(), 2);
-    EXPECT_TRUE(testi[0].startsWith(s("Il Movimento "))) << testi[0].toStdString();
-    EXPECT_TRUE(testi[1].contains(s("Contabilizzata solo in parte la fattura in elaborazione: Nr. rif. 3 - P.Iva "
-                                    "01234567890 - File IT01234567890_00003.xml\r\nLa contabilizzazione ripetuta non "
-                                    "la propone: quando il server sarà di nuovo raggiungibile, prima di ripetere la "
-                                    "contabilizzazione annullarne la contabilizzazione")))
-        << testi[1].toStdString();
+        }
+    };
+    const QStringList testi = testkit::messaggi([&] { testkit::clic(*lotto->ComOk); });
+    ASSERT_EQ(testi.size(), 1);
+    EXPECT_TRUE(testi[0].contains(s("\r\nNon contabilizzata la fattura in elaborazione: Nr. rif. 3 - P.Iva "
+                                    "01234567890 - File IT01234567890_00003.xml\r\nRestano contabilizzate le 2 fatture")))
+        << testi[0].toStdString();
 
     ASSERT_EQ(server.riavvia(), QString());
-    a().esegui(s("DELETE FROM LockGest WHERE Utente = 'LUIGI'"));  // the other user is done
-    testkit::clic(*lotto->ComChiudi);
-    testkit::eseguiEventi();
-    ASSERT_FALSE(lotto && lotto->Caricata());
-    EXPECT_EQ(a().elenco("Select NumProt, XmlNumRif from MovPnTes order by NumReg", ", "), s("1 1, 2 2"));
-    EXPECT_EQ(a().elenco("Select NumProt, XmlNumRif from MovPnTesFatt", ", "), s("3 3"));
-
-    // Repeated first: nothing is posted, and the run says what to do first.
-    lotto = testkit::ApriForm<frmFEContab>(s("frmFEContab"));
-    ASSERT_TRUE(lotto);
-    testi.clear();
-    {
-        testkit::RisposteModali risposte;
-        risposte.form([&](forms::Form& f) {
-            testkit::fotografa(f, s("frmFEContab-protocollo-tenuto.png"));
-            rispondi(&testi)(f);
-        });
-        testkit::clic(*lotto->ComOk);
-    }
-    EXPECT_EQ(testi,
-              QStringList{s("Nessuna fattura è stata contabilizzata: prima di ripetere la contabilizzazione annullare la "
-                            "contabilizzazione di questa fattura, contabilizzata solo in parte, e contabilizzarla di nuovo "
-                            "dalla scheda della fattura, così che riprenda il suo protocollo:\r\n"
-                            "Nr. rif. 3 - P.Iva 01234567890 - File IT01234567890_00003.xml (protocollo 3)")});
-    EXPECT_EQ(a().elenco("Select XmlNumRif from FatXmlTest where Contabilizzato = 'S' order by 1", " "), s("1 2 3"));
-
-    // Undone and posted again from its card, then the run.
-    testkit::MostraFattura(*scheda, 2017, 3);
-    EXPECT_EQ(testkit::messaggi([&] { scheda->ButtonComando(s("DeContab")); }),
-              QStringList{s("Confermi ripristino della fattura da stato contabilizzato")});
+    EXPECT_EQ(registroSenzaSalti(a()), QString());
+    testkit::MostraFattura(*scheda, 2017, 4);
     EXPECT_EQ(testkit::messaggi([&] { scheda->ButtonComando(s("Contabil")); }),
               QStringList{s("Confermi contabilizzazione della fattura corrente")});
+    EXPECT_EQ(a().valore("Select NumProt as v from MovPnTes where XmlNumRif = 4").toLong(), 3);
     EXPECT_EQ(testkit::messaggi([&] { testkit::clic(*lotto->ComOk); }), QStringList{s("Elaborazione terminata")});
-    EXPECT_EQ(a().elenco("Select NumProt from MovPnTes order by NumProt", " "), s("1 2 3 4 5"));
-    EXPECT_EQ(a().conta(s("MovPnTesFatt")), 0);
-    EXPECT_EQ(a().valore("Select NumDoc as v from LibriIva where Anno = 2017 and TipoReg = 'A'").toLong(), 5);
+    EXPECT_EQ(a().elenco("Select XmlNumRif, NumProt from MovPnTes order by NumProt", ", "), s("1 1, 2 2, 4 3, 3 4, 5 5"));
+    EXPECT_EQ(registroSenzaSalti(a()), QString());
 }
 
 // At the program's end with the server still away, the documents a lost connection left in use are
@@ -416,8 +365,37 @@ TEST_F(ConnessionePersa, TheProgramsEndNamesTheDocumentsStillInUseAndFreesThemOn
     const QString domanda = s("Per l'interruzione della connessione con il server del database restano in uso da PROVA:\r\n"
                               "La fattura (anno: 2017 - Num.: 1)\r\n"
                               "Riprova: quando il server sarà di nuovo raggiungibile, il programma li libera.\r\n"
-                              "Esci: restano in uso finché non vengono sbloccati con l'utility di sblocco.");
+                              "Esci: questo programma li considera già liberi su ogni postazione; gli altri programmi "
+                              "li vedono in uso finché non vengono sbloccati con l'utility di sblocco.");
     EXPECT_EQ(testi, (QStringList{domanda, domanda}));
+    EXPECT_EQ(righeLockGest(), QString());
+}
+
+// The same with "Esci": the program ends with the server still away. Once the server is back the
+// document left in use does not block the next program, on this station or another, that opens it.
+TEST_F(ConnessionePersa, AfterEsciTheDocumentLeftInUseBlocksNoStationOnceTheServerIsBack)
+{
+    scriviFattura(a(), Fattura{});
+    ASSERT_EQ(BloccoFattura::Prendi(2017, 1).esito, BloccoFattura::Esito::Preso);
+    ASSERT_EQ(server.ferma(), QString());
+    BloccoFattura::Rilascia(2017, 1);
+    bool chiuso = false;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(nullptr, 1));  // "Esci"
+        chiuso = Chiusura::ChiudiProgramma();
+    }
+    EXPECT_TRUE(chiuso);
+    ASSERT_EQ(server.riavvia(), QString());
+    EXPECT_EQ(righeLockGest(), s("FX 2017/1"));
+
+    // The next program, by another user on another station, opens the invoice.
+    ConnessioneDitta::IdDb() = ConnessioneDitta::ggConnessioneDb().ApriDatabase(ditta);
+    a().menu.ImpostaCodiceUtente(s("LUCIA"));
+    a().menu.ImpostaNomeTerminale(s("POSTAZIONE2"));
+    const BloccoFattura::Risultato r = BloccoFattura::Prendi(2017, 1);
+    EXPECT_EQ(r.esito, BloccoFattura::Esito::Preso) << BloccoFattura::TestoInUso(s("1"), s("2017"), r).toStdString();
+    BloccoFattura::Rilascia(2017, 1);
     EXPECT_EQ(righeLockGest(), QString());
 }
 
@@ -468,6 +446,140 @@ TEST_F(ConnessionePersa, LaListaLoDiceUnaVoltaERileggeLeRigheAlRitorno)
     for (int r = vista->rowAt(0); r <= ultima; ++r)
         EXPECT_EQ(righe->data(righe->index(r, 1)).toString(), QString::number(r + 1)) << "row " << r;
     EXPECT_EQ(messaggiMotore.size(), 1);
+}
+
+// The server of the company hangs (the program's session stopped, as a server that does not
+// answer): the user sees within seconds that it does not answer, the program's windows go on
+// living, and either the server answers (the wait goes by itself and the action ends as if nothing
+// happened) or the user stops waiting (the program as after a lost connection). While the server
+// answers in time nothing shows.
+class ServerCheNonRisponde : public ConnessionePersa {
+protected:
+    void SetUp() override
+    {
+        ConnessionePersa::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        QObject::connect(&forms::Modali::istanza(), &forms::Modali::aperta, &contesto, [this](QWidget* w) {
+            attese += w->objectName() == s("AttesaServer");
+        });
+        QObject::connect(&battito, &QTimer::timeout, [this] { ++battiti; });
+        battito.start(20);
+    }
+
+    long sessione() { return a().valore("Select pg_backend_pid() as v").toLong(); }
+
+    // The user acts once the wait has let the program's window live: a timer fired and the window
+    // below repainted.
+    std::function<void(QWidget&)> quandoLaFinestraVive(forms::Form& sotto, testkit::Dipinture& dipinture,
+                                                     std::function<void(QWidget&)> azione)
+    {
+        return [this, &sotto, &dipinture, azione](QWidget& w) {
+            testoAttesa = w.findChild<QLabel*>()->text();
+            const int battitiPrima = battiti;
+            const int dipintePrima = dipinture.quante();
+            sotto.finestra()->update();
+            utente.emplace([this, &dipinture, battitiPrima, dipintePrima] {
+                return battiti > battitiPrima && dipinture.quante() > dipintePrima;
+            }, [azione, &w] { azione(w); });
+        };
+    }
+
+    QObject contesto;
+    QTimer battito;
+    int battiti = 0;
+    int attese = 0;
+    QString testoAttesa;
+    std::optional<testkit::Quando> utente;
+};
+
+TEST_F(ServerCheNonRisponde, LaListaMostraLAttesaEProsegueQuandoIlServerRisponde)
+{
+    a().esegui(s("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero, DGD_Data, GruppoFor, MastroFor, "
+                 "ContoFor) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                 "SELECT 2017, i, 'f' || i || '.xml', 'N' || i, '2017-03-01', '40', '01', '0001' FROM n"));
+    QPointer<frmFEPassTest> scheda = testkit::ApriForm<frmFEPassTest>(s("frmFEPassTest"));
+    ASSERT_TRUE(scheda);
+    scheda->ButtonComando(s("Lista"));
+    testkit::eseguiEventi();
+    frmFEPassTestLis* lista = testkit::formVisibile<frmFEPassTestLis>();
+    ASSERT_TRUE(lista);
+    lista->ButtonComando(s("Ricerca"));
+    db::RecordsetModel* righe = lista->Motore()->LeggiRecordset();
+    ASSERT_TRUE(righe);
+    ASSERT_TRUE(testkit::attendiFinche([&] { return righe->rowCount() == 3000; }));
+    auto* vista = qobject_cast<QTableView*>(lista->dbgRiga->widget());
+    ASSERT_TRUE(vista);
+    EXPECT_EQ(attese, 0) << "a server that answers in time shows nothing";
+
+    const long prima = sessione();
+    testkit::ProcessiSospesi fermo({prima});
+    ASSERT_EQ(fermo.errore(), QString());
+    testkit::Dipinture dipinture(*scheda->finestra());
+    {
+        testkit::RisposteModali risposte;
+        risposte.attesaServer(quandoLaFinestraVive(*scheda, dipinture, [&](QWidget&) { fermo.riprendi(); }));
+        // The user scrolls past the rows read: the grid reads the rows it shows.
+        testkit::rotella(*lista->dbgRiga, 120);
+        ASSERT_TRUE(testkit::attendiFinche([&] { return utente && utente->eseguita() && !testkit::attesaServerVisibile(); }));
+    }
+    EXPECT_EQ(attese, 1);
+    EXPECT_TRUE(testoAttesa.startsWith(s("Il server del database non risponde ancora."))) << testoAttesa.toStdString();
+    testkit::eseguiEventi();
+    const int cima = vista->rowAt(0);
+    EXPECT_GT(cima, 300);
+    for (int r = cima; r <= vista->rowAt(vista->viewport()->height() - 1); ++r)
+        EXPECT_EQ(righe->data(righe->index(r, 1)).toString(), QString::number(r + 1)) << "row " << r;
+    if (testkit::displayReale()) {
+        QString motivo;
+        EXPECT_TRUE(testkit::dipintaSulloSchermo(*lista, &motivo)) << motivo.toStdString();
+    }
+    EXPECT_TRUE(messaggiMotore.isEmpty()) << messaggiMotore.join(s(" / ")).toStdString();
+    EXPECT_EQ(sessione(), prima);
+}
+
+TEST_F(ServerCheNonRisponde, InterrompereIlSalvataggioLasciaIlProgrammaComeDopoUnaConnessionePersa)
+{
+    Fattura f;
+    f.numero = 1;
+    scriviFattura(a(), f);
+    QPointer<frmFEPassTest> scheda = testkit::ApriForm<frmFEPassTest>(s("frmFEPassTest"));
+    ASSERT_TRUE(scheda);
+    testkit::MostraFattura(*scheda, 2017, 1);
+    testkit::digita(scheda->txt(40), s("CAMBIATA"));
+    const QString numeroPrima = a().valore("Select DGD_Numero as v from FatXmlTest where XmlNumRif = 1").toString();
+    ASSERT_NE(numeroPrima, s("CAMBIATA"));
+    EXPECT_EQ(attese, 0);
+
+    const long prima = sessione();
+    testkit::ProcessiSospesi fermo({prima});
+    ASSERT_EQ(fermo.errore(), QString());
+    testkit::Dipinture dipinture(*scheda->finestra());
+    {
+        testkit::RisposteModali risposte;
+        risposte.attesaServer(quandoLaFinestraVive(*scheda, dipinture, [](QWidget& w) { testkit::interrompiAttesa(w); }));
+        testkit::premi(*scheda, 'S', forms::vbAltMask);
+    }
+    EXPECT_EQ(attese, 1);
+    EXPECT_FALSE(testkit::attesaServerVisibile());
+    ASSERT_EQ(messaggiMotore.size(), 1);
+    EXPECT_TRUE(messaggiMotore[0].contains(db::errore::DescrizioneConnessionePersa())) << messaggiMotore[0].toStdString();
+    EXPECT_EQ(scheda->txt(40).Text(), s("CAMBIATA"));
+    ASSERT_TRUE(scheda->Caricata());
+
+    // The server goes on: the stopped session finds its connection closed and leaves nothing.
+    fermo.riprendi();
+    EXPECT_TRUE(testkit::attendiFinche([&] {
+        return a().conta(s("pg_stat_activity"), QStringLiteral("pid = %1").arg(prima)) == 0;
+    }));
+    EXPECT_NE(sessione(), prima);
+    EXPECT_EQ(a().valore("Select DGD_Numero as v from FatXmlTest where XmlNumRif = 1").toString(), numeroPrima);
+
+    // The card saves the edit it kept.
+    testkit::premi(*scheda, 'S', forms::vbAltMask);
+    EXPECT_EQ(messaggiMotore.size(), 1) << messaggiMotore.join(s(" / ")).toStdString();
+    EXPECT_EQ(a().valore("Select DGD_Numero as v from FatXmlTest where XmlNumRif = 1").toString(), s("CAMBIATA"));
+    EXPECT_EQ(attese, 1);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/ConnessioneDitta.h"
+#include "platform/db/public/AccessoDati.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/menu/MenuClientFinto.h"
 #include "schema/CreaDatabase.h"
@@ -24,7 +25,7 @@ protected:
         }
         QString errore;
         if (testkit::SuPostgres()) {
-            percorso = testkit::NuovoDatabase(cartella, {QStringLiteral("company.sql")}, &errore);
+            percorso = testkit::NuovoDatabase(cartella, {QStringLiteral("company.sql")}, &errore, server);
             ASSERT_FALSE(percorso.isEmpty()) << errore.toStdString();
         } else {
             percorso = cartella.file(QStringLiteral("ditta.sqlite"));
@@ -44,6 +45,21 @@ protected:
             connessione.ChiudiDatabase(idDb);
     }
     void esegui(const QString& sql) { connessione.EseguiSql(idDb, sql); }
+
+    // The LockGest rows that `where` selects.
+    int righeLockGest(const QString& where = QStringLiteral("1 = 1"))
+    {
+        db::AccessoDati ad;
+        const QString h = ad.ApriRecordset(connessione, idDb, QString(),
+                                           QStringLiteral("SELECT COUNT(*) AS N FROM LockGest WHERE ") + where, false,
+                                           db::AccessoDati::Snapshot);
+        const int n = ad.LeggiCampo(h, QStringLiteral("N")).toLong();
+        ad.ChiudiRecordset(h);
+        return n;
+    }
+
+    // The server of the database on PostgreSQL: the process's when null.
+    testkit::ServerPostgres* server = nullptr;
 
     testkit::CartellaTemp cartella;
     QString percorso;

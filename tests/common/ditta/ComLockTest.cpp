@@ -36,17 +36,6 @@ protected:
                             flagTest, QString(), 0, 0, stessoUtente, statoDetentore);
     }
 
-    int righe(const QString& where = QStringLiteral("1=1"))
-    {
-        db::AccessoDati ad;
-        const QString h = ad.ApriRecordset(connessione, idDb, QString(),
-                                           QStringLiteral("SELECT COUNT(*) AS N FROM LockGest WHERE ") + where, false,
-                                           db::AccessoDati::Snapshot);
-        const int n = ad.LeggiCampo(h, QStringLiteral("N")).toLong();
-        ad.ChiudiRecordset(h);
-        return n;
-    }
-
     void bloccoAltrui(std::int32_t numero, const char* gestioneRiga = "F")
     {
         esegui(QStringLiteral("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato, Gestione, Varie) "
@@ -102,7 +91,7 @@ TEST_F(Blocchi, TakingAFreeLockInsertsOneRow)
     const vb::Date prima(QDateTime::currentDateTime().addSecs(-1));
     EXPECT_EQ(blocca(handle, 17), BloccoPreso);
     EXPECT_FALSE(handle.isEmpty());
-    EXPECT_EQ(righe(), 1);
+    EXPECT_EQ(righeLockGest(), 1);
 
     db::AccessoDati ad;
     const QString h = ad.ApriRecordset(connessione, idDb, QString(), QStringLiteral("SELECT * FROM LockGest"), false,
@@ -123,7 +112,7 @@ TEST_F(Blocchi, TakingAFreeLockInsertsOneRow)
 
     SbloccaRecord(&handle, -1);
     EXPECT_TRUE(handle.isEmpty());
-    EXPECT_EQ(righe(), 0);
+    EXPECT_EQ(righeLockGest(), 0);
 }
 
 TEST_F(Blocchi, ALockHeldByAnotherIsReportedAndNeverReleasedHere)
@@ -138,7 +127,7 @@ TEST_F(Blocchi, ALockHeldByAnotherIsReportedAndNeverReleasedHere)
 
     SbloccaRecord(&handle, 0);
     SbloccaRecord(&handle, -1);
-    EXPECT_EQ(righe(QStringLiteral("Utente = 'LUCIA'")), 1);
+    EXPECT_EQ(righeLockGest(QStringLiteral("Utente = 'LUCIA'")), 1);
 }
 
 TEST_F(Blocchi, SameUser)
@@ -148,7 +137,7 @@ TEST_F(Blocchi, SameUser)
     EXPECT_EQ(blocca(handle, 9, 0, 1), BloccoStessoUtente);
     EXPECT_EQ(blocca(handle, 9, 0, 0), BloccoOccupato);
     SbloccaRecord(&handle, -1);
-    EXPECT_EQ(righe(), 1);
+    EXPECT_EQ(righeLockGest(), 1);
 }
 
 TEST_F(Blocchi, TestModeNeverInserts)
@@ -159,13 +148,13 @@ TEST_F(Blocchi, TestModeNeverInserts)
                            QStringLiteral("x"), utente, gestione, varie, -1, QString(), 0, 0, 0, statoDetentore),
               BloccoAssente);
     EXPECT_EQ(modo, ModoPrendi);
-    EXPECT_EQ(righe(), 0);
+    EXPECT_EQ(righeLockGest(), 0);
     bloccoAltrui(1);
     EXPECT_EQ(blocca(handle, 1, -1), BloccoPreso);
     EXPECT_EQ(utente, "LUCIA");
-    EXPECT_EQ(righe(), 1);
+    EXPECT_EQ(righeLockGest(), 1);
     SbloccaRecord(&handle, -1);
-    EXPECT_EQ(righe(), 1);
+    EXPECT_EQ(righeLockGest(), 1);
 }
 
 TEST_F(Blocchi, StandardHandleInAnyCase)
@@ -180,9 +169,9 @@ TEST_F(Blocchi, StandardHandleInAnyCase)
     EXPECT_EQ(BloccaRecord(QStringLiteral("5"), QStringLiteral("T"), 2024, 3, modo, 0, handle,
                            QStringLiteral("x"), utente, gestione, varie, 0, QString(), 0, 0, 0, statoDetentore),
               BloccoPreso);
-    EXPECT_EQ(righe(QStringLiteral("Stato = '5'")), 1);
+    EXPECT_EQ(righeLockGest(QStringLiteral("Stato = '5'")), 1);
     SbloccaRecord();
-    EXPECT_EQ(righe(), 0);
+    EXPECT_EQ(righeLockGest(), 0);
     SbloccaRecord(nullptr, -1);
     EXPECT_TRUE(ChiaveBloccoStandard().isEmpty());
 }
@@ -196,7 +185,7 @@ TEST_F(Blocchi, StateChangeOfALockNotHeldHereIsRefused)
     EXPECT_EQ(BloccaRecord(QStringLiteral("9"), QStringLiteral("T"), 2024, 4, modo, 0, handle,
                            QStringLiteral("x"), utente, gestione, varie, 0, QString(), 0, 0, 0, statoDetentore),
               BloccoErrore);
-    EXPECT_EQ(righe(QStringLiteral("Stato = '2'")), 1);
+    EXPECT_EQ(righeLockGest(QStringLiteral("Stato = '2'")), 1);
     SbloccaRecord(&handle, -1);
 }
 
@@ -212,9 +201,9 @@ TEST_F(Blocchi, TwoConnectionsRaceForOneKey)
     ConnessioneDitta::IdDb() = idDb;
     EXPECT_EQ(utente, "MARIO");
     SbloccaRecord(&suo, -1);
-    EXPECT_EQ(righe(), 1);
+    EXPECT_EQ(righeLockGest(), 1);
     SbloccaRecord(&mio, -1);
-    EXPECT_EQ(righe(), 0);
+    EXPECT_EQ(righeLockGest(), 0);
 
     // Both find no row; the other workstation's insert lands first (a trigger plays it; the
     // failed statement takes the trigger's row with it).
@@ -223,7 +212,7 @@ TEST_F(Blocchi, TwoConnectionsRaceForOneKey)
     EXPECT_EQ(blocca(mio, 12), BloccoConteso);
     EXPECT_EQ(NumeroUltimoErrore(), testkit::NumeroChiaveDuplicata());
     SbloccaRecord(&mio, -1);
-    EXPECT_EQ(righe(QStringLiteral("NumReg = 12")), 0);
+    EXPECT_EQ(righeLockGest(QStringLiteral("NumReg = 12")), 0);
     altra.ChiudiDatabase(altroId);
 }
 
@@ -322,9 +311,9 @@ TEST_F(Blocchi, RetryUntilFree)
               BloccoPreso);
     EXPECT_EQ(domanda, "Movimento in uso da LUCIA");
     EXPECT_EQ(stop, 0);
-    EXPECT_EQ(righe(QStringLiteral("Utente = 'MARIO'")), 1);
+    EXPECT_EQ(righeLockGest(QStringLiteral("Utente = 'MARIO'")), 1);
     SbloccaRecord(&handle, -1);
-    EXPECT_EQ(righe(), 0);
+    EXPECT_EQ(righeLockGest(), 0);
 }
 
 TEST_F(Blocchi, EsciLeavesTheHolderAlone)
@@ -339,7 +328,7 @@ TEST_F(Blocchi, EsciLeavesTheHolderAlone)
               BloccoOccupato);
     EXPECT_EQ(stop, -1);
     SbloccaRecord(&handle, -1);
-    EXPECT_EQ(righe(QStringLiteral("Utente = 'LUCIA'")), 1);
+    EXPECT_EQ(righeLockGest(QStringLiteral("Utente = 'LUCIA'")), 1);
 }
 
 // Only a holder doing the same short operation is waited for; any other holder is asked about
@@ -368,7 +357,7 @@ TEST_F(Blocchi, SilentWaitOnlyForTheSameOperation)
             EXPECT_LT(a.millisecondi, c.attesaMs / 2);
         EXPECT_EQ(a.domanda, "Movimento in uso da LUCIA");
         EXPECT_EQ(a.stop, -1);
-        EXPECT_EQ(righe(QStringLiteral("Utente = 'LUCIA'")), numeroRiga - 33);
+        EXPECT_EQ(righeLockGest(QStringLiteral("Utente = 'LUCIA'")), numeroRiga - 33);
     }
 }
 
@@ -417,8 +406,8 @@ TEST_F(Blocchi, EscEndsTheWaitOtherInputIsDropped)
     EXPECT_EQ(campo->Text(), QString());
     EXPECT_EQ(clic, 0);
     EXPECT_EQ(forms::Screen::MousePointer(), forms::vbDefault);
-    EXPECT_EQ(righe(), 1);
-    EXPECT_EQ(righe(QStringLiteral("Utente = 'LUCIA'")), 1);
+    EXPECT_EQ(righeLockGest(), 1);
+    EXPECT_EQ(righeLockGest(QStringLiteral("Utente = 'LUCIA'")), 1);
     // Outside the wait the close box works as ever.
     testkit::boxDiChiusura(*finestra);
     testkit::eseguiEventi();
@@ -469,9 +458,9 @@ TEST_F(Blocchi, ARowALostConnectionKeptGoesWhenTheServerAnswersButNeverAnotherSt
     QString nostro;
     ASSERT_EQ(blocca(nostro, 21), BloccoPreso);
     ASSERT_NO_FATAL_FAILURE(rilascioPerso(nostro));
-    EXPECT_EQ(righe(QStringLiteral("NumReg = 21")), 1);  // this statement opens the new connection
+    EXPECT_EQ(righeLockGest(QStringLiteral("NumReg = 21")), 1);  // this statement opens the new connection
     testkit::eseguiEventi();
-    EXPECT_EQ(righe(QStringLiteral("NumReg = 21")), 0);
+    EXPECT_EQ(righeLockGest(QStringLiteral("NumReg = 21")), 0);
 
     ASSERT_EQ(blocca(nostro, 22), BloccoPreso);
     ASSERT_NO_FATAL_FAILURE(rilascioPerso(nostro));
@@ -485,7 +474,7 @@ TEST_F(Blocchi, ARowALostConnectionKeptGoesWhenTheServerAnswersButNeverAnotherSt
     QString altro;
     EXPECT_EQ(blocca(altro, 23), BloccoPreso);  // a lock operation: the first chance to delete ours
     testkit::eseguiEventi();
-    EXPECT_EQ(righe(QStringLiteral("NumReg = 22 AND Utente = 'MARIO'")), 1);
+    EXPECT_EQ(righeLockGest(QStringLiteral("NumReg = 22 AND Utente = 'MARIO'")), 1);
     EXPECT_TRUE(RilasciaSospesi().isEmpty());
     SbloccaRecord(&altro, -1);
 }

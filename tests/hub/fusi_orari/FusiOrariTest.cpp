@@ -155,6 +155,11 @@ TEST(OraItaliana, UnIstanteDellHubDaLaStessaDataOvunque)
         {"2017-03-31t23:30:00Z", "01/04/2017 01:30:00"},
         {"2017-03-31 23:30:00Z", "01/04/2017 01:30:00"},
         {" 2017-03-31T23:30:00Z ", "01/04/2017 01:30:00"},
+        // The end of a day is the next day's start; a leap second the second before it.
+        {"2017-03-31T24:00:00Z", "01/04/2017 02:00:00"},
+        {"2017-12-31T24:00:00", "01/01/2018 00:00:00"},
+        {"2016-12-31T23:59:60Z", "01/01/2017 00:59:59"},
+        {"2017-01-01T00:59:60.5+01:00", "01/01/2017 00:59:59"},
     };
     QString ricevute = QStringLiteral("<documenti>");
     QString emesse = QStringLiteral("<documenti>");
@@ -193,8 +198,12 @@ TEST(OraItaliana, UnTestoCheNonSiLeggeSiMostraComeInviato)
         "2017-03-31T23:30:00 CET",    // a zone by name
         "2017-03-31T23:30:00+1500",   // beyond 14 hours
         "2017-03-31T23:30:00+01:60",  // minutes of an hour
-        "2017-03-31T24:00:00Z",       // the day's end
-        "2017-03-31T23:59:60Z",       // a leap second
+        "2017-03-31T24:00:01Z",       // past the day's end
+        "2017-03-31T24:00:00.5Z",
+        "2017-02-28T25:00:00Z",
+        "2017-03-31T23:58:60Z",       // a leap second ends a minute 59 of UTC only
+        "2017-03-31T23:59:60+05:30",
+        "2017-02-29T24:00:00Z",       // the end of a day that does not exist
         "2017-02-29T10:00:00Z",       // no such day
         "2017-03-31T23:30:00+1",      // one figure of offset
         "2017-03-31T23:30:00.Z",      // a point without a fraction

@@ -18,6 +18,7 @@
 #include "support/FormsKit.h"
 #include "support/HubDelProgramma.h"
 #include "support/HubLocale.h"
+#include "support/RispostaMessaggio.h"
 #include "support/TestKit.h"
 
 #include <QJsonObject>
@@ -428,61 +429,81 @@ TEST_F(FormInfo, SalvaProgressivoSuTutteLeRighe)
     EXPECT_EQ(menu.Chiamate(QStringLiteral("RilasciaChiave")).size(), 1);
 }
 
-// Against a Hub that answers after 3 s, for each button: "Chiudi" (off meanwhile, reached by
-// code) and the close box during the wait leave the form open; the answer is written when it
-// comes; "Chiudi" afterwards closes the form.
-TEST_F(FormInfo, ChiusuraRifiutataDuranteUnaChiamataLenta)
+// Against a slow Hub, for each button, the close box during its call asks "Ci sono elaborazioni
+// in corso: chiudere ugualmente" ("Chiudi" is off meanwhile). "&annulla": the call goes on and
+// its answer is written. "&Ok": the call stops at once (the Hub would answer in ten minutes) and
+// the form closes once the button's run has returned, its use of the session given back and
+// nothing stored.
+TEST_F(FormInfo, ChiusuraDuranteUnaChiamataLentaChiedeEFerma)
 {
     testkit::HubLocale hubLocale(true);
     testkit::UsaHubLocale(hubLocale, true);
-    frmFEInfo* form = apri();
-    ASSERT_NE(form, nullptr);
-    QPointer<frmFEInfo> p(form);
     ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, QStringLiteral("UPDATE TabFatt SET FeProgrInvioCedente = NULL"));
+    // Another window of the program stays open: the form that closes does not end the program.
+    (new forms::Form(QStringLiteral("frmAltra")))->Load();
+    const QString domanda = QStringLiteral("Ci sono elaborazioni in corso: chiudere ugualmente");
     struct Caso {
-        const char* pulsante;
         const char* operazione;  // the slow call
+        bool salva;              // "Salva progressivo invio", else "Leggi informazioni"
     };
-    const Caso casi[] = {{"Leggi informazioni", "LeggiAccount"}, {"Salva progressivo invio", "LeggiAzienda"}};
-    for (const Caso& c : casi) {
-        SCOPED_TRACE(c.pulsante);
-        hubLocale.controllo(QStringLiteral("guasto"), {{QStringLiteral("operazione"), QString::fromLatin1(c.operazione)},
-                                                      {QStringLiteral("tipo"), QStringLiteral("ritardo")},
-                                                      {QStringLiteral("ritardoMs"), 3000}});
-        bool chiudiSpento = false, aperta = false;
-        // The user closes once the slow call is under way (its fault taken).
-        testkit::Quando utente([&] { return hubLocale.modello().guasti().isEmpty(); },
-                               [&] {
-                                   chiudiSpento = !form->ComEsci->Enabled();
-                                   form->ComEsci_Click();
-                                   testkit::boxDiChiusura(*form);
-                                   aperta = p && p->Caricata() && p->Visible();
-                               });
-        QStringList messaggi;
-        {
+    for (const Caso& c : {Caso{"LeggiAccount", false}, Caso{"LeggiAzienda", true}}) {
+        SCOPED_TRACE(c.operazione);
+        frmFEInfo* form = apri();
+        ASSERT_NE(form, nullptr);
+        QPointer<frmFEInfo> p(form);
+        const auto lenta = [&](int ritardoMs) {
+            hubLocale.controllo(QStringLiteral("guasto"), {{QStringLiteral("operazione"), QString::fromLatin1(c.operazione)},
+                                                          {QStringLiteral("tipo"), QStringLiteral("ritardo")},
+                                                          {QStringLiteral("ritardoMs"), ritardoMs}});
+        };
+        // The user closes once the slow call is under way (its fault taken); the answers: the
+        // question's button, then the message of a saving that went on.
+        const auto chiudiDurante = [&](int pulsante, QStringList& messaggi, bool& chiudiSpento) {
             testkit::RisposteModali risposte;
-            if (QLatin1String(c.operazione) == QLatin1String("LeggiAzienda"))
-                risposte.form(leggiMessaggio(&messaggi));
-            testkit::clic(*(QLatin1String(c.operazione) == QLatin1String("LeggiAccount") ? form->ComEstrai : form->ComSalvaProgr));
-        }
-        ASSERT_TRUE(utente.eseguita());
-        ASSERT_TRUE(p) << "deleted under its own call";
+            risposte.form(testkit::rispondi(&messaggi, pulsante));
+            if (c.salva && pulsante == 1)
+                risposte.form(testkit::rispondi(&messaggi));
+            testkit::Quando utente([&] { return hubLocale.modello().guasti().isEmpty(); },
+                                   [&] {
+                                       chiudiSpento = !form->ComEsci->Enabled();
+                                       testkit::boxDiChiusura(*form);
+                                   });
+            testkit::clic(*(c.salva ? form->ComSalvaProgr : form->ComEstrai));
+            testkit::eseguiEventi();
+            EXPECT_TRUE(utente.eseguita());
+        };
+
+        lenta(3000);
+        QStringList messaggi;
+        bool chiudiSpento = false;
+        chiudiDurante(1, messaggi, chiudiSpento);
+        ASSERT_TRUE(p && p->Caricata());
         EXPECT_TRUE(chiudiSpento);
-        EXPECT_TRUE(aperta);
         EXPECT_TRUE(form->ComEsci->Enabled());
-        if (QLatin1String(c.operazione) == QLatin1String("LeggiAccount")) {
+        if (c.salva) {
+            EXPECT_EQ(messaggi, (QStringList{domanda, QStringLiteral("Dati aggiornati")}));
+            for (const QString& v : progressivi())
+                EXPECT_EQ(v, QStringLiteral("00042"));
+            ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, QStringLiteral("UPDATE TabFatt SET FeProgrInvioCedente = NULL"));
+        } else {
+            EXPECT_EQ(messaggi, QStringList{domanda});
             EXPECT_TRUE(form->txt(10).Text().startsWith(QStringLiteral("Ragione sociale: "))) << form->txt(10).Text().toStdString();
             EXPECT_TRUE(form->txt(20).Text().startsWith(QStringLiteral("ID: ") + testkit::HubLocale::IdAzienda))
                 << form->txt(20).Text().toStdString();
-        } else {
-            EXPECT_EQ(messaggi, QStringList{QStringLiteral("Dati aggiornati")});
-            for (const QString& v : progressivi())
-                EXPECT_EQ(v, QStringLiteral("00042"));
         }
+
+        lenta(10 * 60 * 1000);
+        messaggi.clear();
+        chiudiSpento = false;
+        chiudiDurante(0, messaggi, chiudiSpento);
+        EXPECT_TRUE(chiudiSpento);
+        EXPECT_TRUE(!p || !p->Caricata());
+        EXPECT_EQ(messaggi, QStringList{domanda});
+        EXPECT_FALSE(WebService::ggHubServizio().InCorso());
+        EXPECT_EQ(WebService::giHubSessioni(), 0);
+        for (const QString& v : progressivi())
+            EXPECT_EQ(v, QStringLiteral("<null>"));
     }
-    testkit::clic(*form->ComEsci);
-    testkit::eseguiEventi();
-    EXPECT_TRUE(!p || !p->Caricata());
     testkit::LasciaHub();
 }
 

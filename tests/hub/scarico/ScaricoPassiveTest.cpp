@@ -170,8 +170,9 @@ TEST_F(ScaricoPassive, ScaricaEImportaComeUnNuovoUtente)
 }
 
 // The SdI time the Hub sends with a basic offset is the Italian time of that instant, its day
-// the next one; a time that names no moment is never stored in part: the file is downloaded,
-// the document not loaded, and the line says why.
+// the next one, and so is the end of a day (24:00:00) and a leap second; a time that names no
+// moment is never stored in part: the file is downloaded, the document not loaded, and the line
+// says why.
 TEST_F(ScaricoPassive, DataDiRicezioneInOgniFormaONessuna)
 {
     frmFELisPas* form = elenca();
@@ -183,12 +184,25 @@ TEST_F(ScaricoPassive, DataDiRicezioneInOgniFormaONessuna)
         altra.replace(ricezione, QStringLiteral("<dataRicezione>%1</dataRicezione>").arg(QLatin1String(testo)));
         form->elenco.Carica(altra, {});
     };
-    conRicezione("2017-03-31T23:30:00+0000");
-    QStringList messaggi = scarica(*form, {QStringLiteral("A-101")}, 0);
-    ASSERT_EQ(messaggi.size(), 1);
-    EXPECT_TRUE(messaggi[0].startsWith(QStringLiteral("Fatture caricate"))) << messaggi[0].toStdString();
-    EXPECT_EQ(righe(QStringLiteral("Select DataRicSdi from FatXmlTest"), {QStringLiteral("DataRicSdi")}),
-              QStringList{QStringLiteral("01/04/2017 01:30:00")});
+    const struct {
+        const char* hub;
+        const char* fattura;
+        const char* italiana;
+    } caricate[] = {{"2017-03-31T23:30:00+0000", "A-101", "01/04/2017 01:30:00"},
+                    {"2017-03-31T24:00:00+02:00", "A-103", "01/04/2017"},  // midnight reads as the day alone
+                    {"2016-12-31T23:59:60Z", "A-104", "01/01/2017 00:59:59"}};
+    QStringList attese;
+    for (const auto& c : caricate) {
+        SCOPED_TRACE(c.hub);
+        conRicezione(c.hub);
+        const QStringList messaggi = scarica(*form, {QString::fromLatin1(c.fattura)}, 0);
+        ASSERT_EQ(messaggi.size(), 1);
+        EXPECT_TRUE(messaggi[0].startsWith(QStringLiteral("Fatture caricate"))) << messaggi[0].toStdString();
+        attese << QString::fromLatin1(c.italiana);
+        EXPECT_EQ(righe(QStringLiteral("Select DataRicSdi from FatXmlTest order by XmlNumRif"), {QStringLiteral("DataRicSdi")}),
+                  attese);
+    }
+    QStringList messaggi;
 
     conRicezione("2017-03-31T23:30:00 CET");
     EXPECT_EQ(form->elenco.msDataRic.value(form->elenco.Documento(posizione(*form, QStringLiteral("A-102")))),
@@ -198,7 +212,7 @@ TEST_F(ScaricoPassive, DataDiRicezioneInOgniFormaONessuna)
     EXPECT_TRUE(messaggi[0].contains(QStringLiteral("Data di ricezione SdI non leggibile (2017-03-31T23:30:00 CET) per fattura A-102")))
         << messaggi[0].toStdString();
     EXPECT_TRUE(QFileInfo::exists(form->msDirScarico + QStringLiteral("IT01234567890_A-102.xml")));
-    EXPECT_EQ(righe(QStringLiteral("Select XmlNumRif from FatXmlTest")).size(), 1);
+    EXPECT_EQ(righe(QStringLiteral("Select XmlNumRif from FatXmlTest")).size(), 3);
 }
 
 TEST_F(ScaricoPassive, ErroriPerDocumentoELaCorsaProsegue)

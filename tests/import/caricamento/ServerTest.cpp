@@ -94,6 +94,26 @@ TEST(DueMotori, GliEsempiPubblicatiDannoLeStesseRighe)
 
 namespace {
 
+// Another role that may create objects in public plants "=" for varchar and text and LIKE there
+// while the program's session is open: the next load, with its lookups and its saves, and the
+// reads after it call none of them.
+TEST(DueMotori, UnCaricamentoNonChiamaCioCheUnAltroRuoloPiantaInPublic)
+{
+    if (!testkit::SuPostgres())
+        GTEST_SKIP() << "solo sul database server";
+    AmbienteProva amb;
+    ASSERT_TRUE(amb.carica(amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("a.xml"))).risultato);
+    const testkit::RuoloEstraneo estraneo(*testkit::ServerDiProva(), amb.percorso);
+    estraneo.piantaUguaglianze();
+    const auto b = amb.carica(amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("b.xml")));
+    EXPECT_TRUE(b.risultato) << b.messaggio.toStdString();
+    EXPECT_EQ(b.numRif, 2);
+    EXPECT_EQ(amb.valore(QStringLiteral("Select XmlNumRif as v from FatXmlTest Where NomeFile = 'B.xml'")).toLong(), 2);
+    EXPECT_EQ(amb.conta(QStringLiteral("FatXmlTest"), QStringLiteral("NomeFile LIKE 'B.%'")), 1);
+    EXPECT_GT(amb.conta(QStringLiteral("FatXmlDett"), QStringLiteral("XmlNumRif = 2")), 0);
+    EXPECT_EQ(estraneo.chiamate(), 0);
+}
+
 // The server ends the session in the middle of a load (as when the network drops).
 TEST(DueMotori, UnaSessioneInterrottaNonLasciaRigheEDiceCosaEAccaduto)
 {

@@ -114,57 +114,75 @@ TEST(Concorrenza, QuattroStazioniNonRinuncianoMaiAUnDocumento)
     EXPECT_EQ(amb.valore(QStringLiteral("Select max(XmlNumRif) as v from FatXmlTest")).toLong(), totale);
 }
 
-// The other station, started when the first attachment of a load takes its name.
+// Another station's load of one file into the company, run to its end while this process
+// waits: it gets through only if this process holds no lock meanwhile.
 struct AltraStazione {
     QString database;
     QString file;
     bool avviata = false;
     bool riuscita = false;
     QByteArray uscita;
-};
-AltraStazione stazioneAllegati;
 
-int rinominaMentreCaricaLAltra(const char* da, const char* a)
-{
-    if (!stazioneAllegati.avviata) {
-        stazioneAllegati.avviata = true;
+    void carica()
+    {
+        avviata = true;
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(VarDatabase), stazioneAllegati.database);
-        env.insert(QString::fromLatin1(VarFile), stazioneAllegati.file);
+        env.insert(QString::fromLatin1(VarDatabase), database);
+        env.insert(QString::fromLatin1(VarFile), file);
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ConcorrenzaFiglio.CaricaUnaFattura")});
-        stazioneAllegati.riuscita = p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-        stazioneAllegati.uscita = p.readAll();
+        riuscita = p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        uscita = p.readAll();
     }
+};
+// One while the first attachment of a load is written, one when it takes its name.
+AltraStazione allaScrittura;
+AltraStazione allaNomina;
+
+void creaMentreCaricaLAltra(const QString& percorso)
+{
+    if (!allaScrittura.avviata && QFileInfo(percorso).fileName().startsWith(QLatin1String("allegati")))
+        allaScrittura.carica();
+}
+
+int rinominaMentreCaricaLAltra(const char* da, const char* a)
+{
+    if (!allaNomina.avviata)
+        allaNomina.carica();
     return ::renameat2(AT_FDCWD, da, AT_FDCWD, a, RENAME_NOREPLACE) == 0 ? 0 : errno;
 }
 
-// Writing a load's attachments keeps no other station waiting: another station's load of the
-// same company, run while the attachments take their names, goes through.
+// Writing a load's attachments, and naming them, keeps no other station waiting: another
+// station's load of the same company, run while the attachments are written and again while
+// they take their names, goes through.
 TEST(Concorrenza, GliAllegatiNonFannoAttendereLAltraStazione)
 {
     if (!qEnvironmentVariable(VarDatabase).isEmpty())
         GTEST_SKIP();
     AmbienteProva amb;
     const QString conAllegati = amb.copia(QStringLiteral("righe_allegati.xml"), QStringLiteral("allegati.xml"));
-    stazioneAllegati = AltraStazione{};
-    stazioneAllegati.database = amb.percorso;
-    stazioneAllegati.file = amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("altra.xml"));
+    allaScrittura = AltraStazione{amb.percorso, amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("altra.xml"))};
+    allaNomina = AltraStazione{amb.percorso, amb.copia(QStringLiteral("fornitore_persona.xml"), QStringLiteral("terza.xml"))};
 
+    util::FileUscita::ImpostaOsservaCreazione(creaMentreCaricaLAltra);
     util::FileUscita::ImpostaRinominaEsclusiva(rinominaMentreCaricaLAltra);
     QString messaggio;
     QString partitaIva;
     std::int32_t numero = 0;
     const bool caricata = CaricaXml::CaricaFileXml(amb.contesto, conAllegati, messaggio, false, {}, {}, {}, {}, {}, {}, {},
                                                    {}, {}, {}, true, {}, {}, false, partitaIva, numero);
+    util::FileUscita::ImpostaOsservaCreazione(nullptr);
     util::FileUscita::ImpostaRinominaEsclusiva(nullptr);
 
     ASSERT_TRUE(caricata) << messaggio.toStdString();
-    ASSERT_TRUE(stazioneAllegati.avviata);
-    EXPECT_TRUE(stazioneAllegati.riuscita) << stazioneAllegati.uscita.toStdString();
-    EXPECT_EQ(amb.conta(QStringLiteral("FatXmlTest")), 2);
+    for (const AltraStazione* s : {&allaScrittura, &allaNomina}) {
+        SCOPED_TRACE(s->file.toStdString());
+        ASSERT_TRUE(s->avviata);
+        EXPECT_TRUE(s->riuscita) << s->uscita.toStdString();
+    }
+    EXPECT_EQ(amb.conta(QStringLiteral("FatXmlTest")), 3);
     EXPECT_TRUE(QFile::exists(amb.cartella.file(QStringLiteral("allegati_a_b"))));
 }
 

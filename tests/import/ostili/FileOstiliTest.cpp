@@ -1,4 +1,5 @@
 #include "import/supporto/AmbienteProva.h"
+#include "support/FattureGrandi.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,6 +89,14 @@ QByteArray conAllegati(int n)
     return fatturaValida().replace("</FatturaElettronicaBody>", blocchi + "</FatturaElettronicaBody>");
 }
 
+// The valid invoice whose line carries `n` blocks of other data, each saying `xmlns=""` (no
+// namespace, as they have none).
+QByteArray conAltriDatiSenzaSpazioNomi(int n)
+{
+    const QByteArray blocco = "<AltriDatiGestionali xmlns=\"\"><TipoDato>NOTA</TipoDato></AltriDatiGestionali>";
+    return fatturaValida().replace("</DettaglioLinee>", blocco.repeated(n) + "</DettaglioLinee>");
+}
+
 // A CAdES envelope as it arrives: DER bytes before and after the XML.
 QByteArray busta()
 {
@@ -165,6 +174,19 @@ INSTANTIATE_TEST_SUITE_P(
              },
              " Il documento XML contiene più di 256 dichiarazioni di spazi dei nomi (xmlns), non consentite (riga 2): "
              "non caricato"},
+        Caso{"xmlns_vuoto_300.xml", [] { return conAltriDatiSenzaSpazioNomi(300); }, nullptr},
+        // Its tree would take 30 times its size: refused unparsed.
+        Caso{"elementi_vuoti.xml",
+             [] { return testkit::fattureGrandi::ConBlocchi(fatturaValida(), testkit::fattureGrandi::ElementiVuoti(1'000'000)); },
+             " Il documento XML richiederebbe troppa memoria (più di 16 volte la sua dimensione), non consentito: non caricato"},
+        Caso{"nomi_diversi.xml",
+             [] {
+                 QByteArray nomi;
+                 for (int i = 0; i < 150'000; ++i)
+                     nomi += "<z" + QByteArray::number(i) + "/>";
+                 return testkit::fattureGrandi::ConBlocchi(fatturaValida(), nomi);
+             },
+             " Il documento XML contiene troppi nomi diversi, non consentito: non caricato"},
         Caso{"allegati_20000.xml", [] { return conAllegati(20000); }, " File con 20000 allegati (al massimo 1000): non caricato"},
         Caso{"testo_5mb.xml", [] { return conDescrizione(QByteArray(5 * 1024 * 1024, 'x')); },
              "Testo troppo lungo nell'elemento Descrizione"},
@@ -181,6 +203,27 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"fifo", nullptr, " Il percorso indicato non è un file ordinario: non caricato"},
         Caso{"busta.xml.p7m", busta, NonFattura},
         Caso{"nome 'con' \"virgolette\" %d %s ..xml", fatturaValida, nullptr}));
+
+// A price of 16 figures, which the company file cannot keep exactly: the load is refused naming
+// the element of the file, and writes no row. The server keeps it.
+TEST(ImportoNonConservabile, RifiutoCheNominaLElemento)
+{
+    AmbienteProva amb;
+    const QByteArray x = fatturaValida().replace("<PrezzoUnitario>100.00</PrezzoUnitario>",
+                                                 "<PrezzoUnitario>999999999999.9997</PrezzoUnitario>");
+    const auto e = amb.carica(amb.scrivi(QStringLiteral("prezzo.xml"), x));
+    if (testkit::SuPostgres()) {
+        EXPECT_TRUE(e.risultato) << e.messaggio.toStdString();
+        return;
+    }
+    EXPECT_FALSE(e.risultato);
+    EXPECT_TRUE(e.messaggio.contains(
+        QStringLiteral("Errore(3349): Questo database non può conservare esattamente l'importo 999.999.999.999,9997 "
+                       "dell'elemento PrezzoUnitario (colonna PrezzoUnitario della tabella FatXmlDett): da 549.755.813.888 "
+                       "in su conserva gli importi con al più 15 cifre, decimali compresi.")))
+        << e.messaggio.toStdString();
+    EXPECT_EQ(amb.righeTotali(), 0);
+}
 
 // A file the user may not read: refused with its reason (as root every file is readable).
 TEST(FileIlleggibile, RifiutatoSenzaRighe)

@@ -426,6 +426,41 @@ TEST(TestoPerServerTest, GliOggettiDelProgrammaColLoroSchemaEIlRestoComeScritto)
         EXPECT_EQ(db::interno::TestoPerServer(s(c.sql)), s(c.server ? c.server : c.sql)) << c.sql;
 }
 
+QStringList* registroDb = nullptr;
+
+// A LIKE whose operands the layer cannot tell apart is refused, never sent as written (the
+// server's own LIKE heeds case): 3075 in Italian, the statement in the log, the second time too.
+TEST(TestoPerServerTest, UnLikeCheNonSaLeggereERifiutato)
+{
+    QStringList registro;
+    registroDb = &registro;
+    const QtMessageHandler prima = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& testo) { registroDb->append(testo); });
+    for (const char* sql : {"SELECT 1 FROM t WHERE Codice LIKE +'a%'",
+                            "SELECT 1 FROM t WHERE Codice LIKE ANY (ARRAY['a%', 'b%'])",
+                            "SELECT 1 FROM t WHERE x LIKE 'a%' AND Codice LIKE 'b%' ESCAPE"}) {
+        for (int volta = 1; volta <= 2; ++volta) {
+            registro.clear();
+            QString detto;
+            EXPECT_EQ(numeroErrore([&] {
+                          try {
+                              db::interno::TestoPerServer(s(sql));
+                          } catch (const vb::ErroreVb& e) {
+                              detto = e.descrizione();
+                              throw;
+                          }
+                      }),
+                      db::errore::SintassiSql)
+                << sql;
+            EXPECT_EQ(detto, s("Istruzione SQL non eseguita: contiene un LIKE che il programma non sa confrontare "
+                               "sul server senza badare alle maiuscole."));
+            EXPECT_TRUE(registro.join(u'\n').contains(s(sql))) << sql;
+        }
+    }
+    qInstallMessageHandler(prima);
+    registroDb = nullptr;
+}
+
 // The texts of a file's schema that the opening converts.
 TEST(TestoPerServerTest, SchemaDiUnFileConLaCollazioneDiSQLite)
 {

@@ -1,6 +1,8 @@
 #include "DbFixture.h"
 #include "support/FormsKit.h"
 
+#include "common/AttesaDelServer.h"
+#include "platform/db/public/AttesaServer.h"
 #include "platform/db/public/Database.h"
 #include "platform/db/public/ErroriDb.h"
 #include "platform/db/server/Postgres.h"
@@ -12,8 +14,13 @@
 #include <QLocalSocket>
 #include <QTableView>
 #include <QElapsedTimer>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <poll.h>
+#include <signal.h>
+#include <thread>
 
 using db::Transazione;
 
@@ -486,6 +493,242 @@ TEST_F(ServerTest, TheNamedLockIsHeldToTheCommitAndAWaitEndsIn3260)
     altra.EseguiSql(
         id2, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(db::interno::ChiaveBlocco(s("LibriIva|2024|A|"))));
     altra.ChiudiDatabase(id2);
+}
+
+// The program's wait for a server that does not answer, as a test plays it: what the user does
+// (or the server) at the wait's first call, inside it, answering whether to go on waiting; then
+// the wait lasts until the answer comes.
+struct Regia {
+    int fatte = 0;                  // waits made
+    QElapsedTimer orologio;         // started by the test with its statement
+    qint64 primaChiamataMs = -1;   // on `orologio`
+    std::function<bool()> allaPrimaChiamata = [] { return true; };
+};
+
+Regia* regia = nullptr;
+
+class AttesaRecitata : public db::AttesaServer {
+public:
+    bool attendi(int socket, bool scrittura) override
+    {
+        if (!chiamata_) {
+            chiamata_ = true;
+            regia->primaChiamataMs = regia->orologio.elapsed();
+            if (!regia->allaPrimaChiamata())
+                return false;
+        }
+        pollfd p{socket, short(POLLIN | (scrittura ? POLLOUT : 0)), 0};
+        if (::poll(&p, 1, 60000) > 0)
+            return true;
+        ADD_FAILURE() << "the server never answered";
+        return false;
+    }
+
+private:
+    bool chiamata_ = false;
+};
+
+// A statement of the window's thread whose session's process stops (SIGSTOP), as a server that
+// hangs: quiet for the first seconds, then the program's wait.
+class AttesaServer : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        regia = &r;
+        db::ImpostaAttesaServer([] {
+            ++regia->fatte;
+            return std::make_unique<AttesaRecitata>();
+        });
+    }
+    void TearDown() override
+    {
+        AttesaDelServer::Installa();
+        regia = nullptr;
+        ServerTest::TearDown();
+    }
+
+    // The session of the test's connection stopped until `fermo` goes or resumes it.
+    std::unique_ptr<testkit::ProcessiSospesi> fermaSessione()
+    {
+        auto fermo = std::make_unique<testkit::ProcessiSospesi>(QList<qint64>{pid(conn, id)});
+        EXPECT_EQ(fermo->errore(), QString());
+        r.orologio.start();
+        return fermo;
+    }
+
+    QString descrizioni() { return valore("SELECT string_agg(Descrizione, ' ' ORDER BY Descrizione) AS v FROM Righe").toString(); }
+
+    Regia r;
+};
+
+// The server goes on before the user acts: the statement has its answer, in the same session and
+// transaction; an answer in time shows nothing.
+TEST_F(AttesaServer, IlServerCheRiprendeLasciaProseguireLIstruzioneNellaStessaSessione)
+{
+    Transazione::Avvia();
+    sql("INSERT INTO Righe (Descrizione) VALUES ('prima')");
+    EXPECT_EQ(r.fatte, 0) << "an answer in time shows no wait";
+    const long sessione = pid(conn, id);
+    auto fermo = fermaSessione();
+    r.allaPrimaChiamata = [&] {
+        fermo->riprendi();
+        return true;
+    };
+    sql("INSERT INTO Righe (Descrizione) VALUES ('dopo')");
+    EXPECT_EQ(r.fatte, 1);
+    EXPECT_GE(r.primaChiamataMs, db::SilenzioPrimaDellAttesa) << "shown only after the silence";
+    Transazione::Consolida();
+    EXPECT_EQ(descrizioni(), s("dopo prima"));
+    EXPECT_EQ(pid(conn, id), sessione);
+    EXPECT_EQ(r.fatte, 1);
+}
+
+// The user stops waiting: the connection is lost as when the server goes (3151 in Italian, the
+// transaction lost whole); the stopped session, once the server goes on, finds its connection
+// closed and ends without a trace; the next statement outside a transaction has a new session.
+TEST_F(AttesaServer, LUtenteCheSmetteDiAttendereLasciaIlProgrammaComeDopoUnaConnessionePersa)
+{
+    sql("INSERT INTO Righe (Descrizione) VALUES ('r1')");
+    const struct {
+        const char* nome;
+        bool transazione;
+        std::function<void()> dove;
+    } casi[] = {
+        {"un'istruzione nella transazione", true, [this] { sql("INSERT INTO Righe (Descrizione) VALUES ('persa 2')"); }},
+        {"la lettura di un recordset", false, [this] { apri("SELECT * FROM Righe"); }},
+        {"un'istruzione fuori da una transazione", false, [this] { sql("UPDATE Righe SET Importo = 1 WHERE Descrizione = 'r1'"); }},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        if (c.transazione) {
+            Transazione::Avvia();
+            sql("INSERT INTO Righe (Descrizione) VALUES ('persa')");
+        }
+        const long sessione = pid(conn, id);
+        auto fermo = fermaSessione();
+        const int fatte = r.fatte;
+        r.allaPrimaChiamata = [] { return false; };
+        EPersa(c.dove, true);
+        EXPECT_EQ(r.fatte, fatte + 1);
+        if (c.transazione) {
+            EPersa([] { Transazione::Consolida(); });
+            Transazione::Ripristina();
+        }
+        fermo->riprendi();
+        // Nothing of the stopped session stays: no row, no lock, no session left waiting.
+        EXPECT_TRUE(testkit::attendiFinche([&] {
+            return valore(QStringLiteral("SELECT count(*) AS v FROM pg_stat_activity WHERE pid = %1")
+                              .arg(sessione)
+                              .toUtf8()
+                              .constData())
+                       .toLong() == 0;
+        }));
+        EXPECT_NE(pid(conn, id), sessione);
+        EXPECT_EQ(valore("SELECT count(*) AS v FROM Righe WHERE Descrizione LIKE 'persa%'").toLong(), 0);
+        sql("UPDATE Righe SET Importo = 2 WHERE Descrizione = 'r1'");
+    }
+}
+
+// What runs inside the wait (a timer, posted work of the program) asks the layer for a statement
+// or for the transaction: refused with 3260, and the waiting statement's transaction goes on whole.
+TEST_F(AttesaServer, CioCheCorreNellAttesaNonToccaLaSessioneNeLaTransazioneCheAttendono)
+{
+    Transazione::Avvia();
+    sql("INSERT INTO Righe (Descrizione) VALUES ('prima')");
+    auto fermo = fermaSessione();
+    r.allaPrimaChiamata = [&] {
+        EXPECT_EQ(numeroErrore([&] { sql("INSERT INTO Righe (Descrizione) VALUES ('dentro')"); }), 3260);
+        EXPECT_EQ(numeroErrore([&] { apri("SELECT * FROM Righe"); }), 3260);
+        EXPECT_EQ(numeroErrore([] { Transazione::Avvia(); }), 3260);
+        EXPECT_EQ(numeroErrore([] { Transazione::Consolida(); }), 3260);
+        EXPECT_EQ(numeroErrore([] { Transazione::Ripristina(); }), 3260);
+        EXPECT_EQ(Transazione::Livello(), 1);
+        fermo->riprendi();
+        return true;
+    };
+    sql("INSERT INTO Righe (Descrizione) VALUES ('dopo')");
+    EXPECT_EQ(r.fatte, 1);
+    Transazione::Consolida();
+    EXPECT_EQ(descrizioni(), s("dopo prima"));
+}
+
+// A list's grid painted inside the wait shows the rows read and the others blank, with nothing
+// told; the list's own read, the one waiting, then ends right.
+TEST_F(AttesaServer, UnaGrigliaDipintaNellAttesaNonLeggeENonDiceNiente)
+{
+    sql("INSERT INTO Righe (Descrizione) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+        "SELECT 'r' || i FROM n");
+    const QString h = ad.ApriRecordsetElenco(conn, id, {}, s("SELECT Id, Descrizione FROM Righe ORDER BY Id"));
+    ASSERT_EQ(ad.ContaRecord(h), 3000);
+    db::RecordsetModel* modello = ad.RecordsetDao(h);
+    QTableView vista;
+    vista.setModel(modello);
+    vista.resize(300, 120);
+    vista.show();
+    testkit::eseguiEventi();
+    ASSERT_LT(ad.RigheLette(h), 1000);
+    QStringList errori;
+    QObject::connect(modello, &db::RecordsetModel::ErroreDati,
+                     [&](long numero, const QString& d) { errori << QString::number(numero) + u' ' + d; });
+    auto fermo = fermaSessione();
+    QVariant dipinta;
+    r.allaPrimaChiamata = [&] {
+        vista.scrollTo(modello->index(2000, 0), QAbstractItemView::PositionAtTop);
+        vista.viewport()->repaint();
+        dipinta = modello->data(modello->index(2000, 1));
+        testkit::eseguiEventi();
+        fermo->riprendi();
+        return true;
+    };
+    ad.VaiAPosizione(h, 1500);
+    EXPECT_EQ(ad.LeggiCampo(h, s("Descrizione")).toString(), s("r1500"));
+    EXPECT_EQ(r.fatte, 1);
+    EXPECT_TRUE(dipinta.isNull()) << "not read inside the wait";
+    testkit::eseguiEventi();
+    EXPECT_EQ(errori, QStringList());
+    vista.viewport()->repaint();
+    EXPECT_EQ(modello->data(modello->index(2000, 1)).toString(), s("r2001"));
+}
+
+// The whole server stops while a list's count has its own connection open: the database closes
+// at once all the same (the count's thread waits with a bound and stops when told, sending the
+// server's main process nothing it would wait for).
+TEST_F(ServerFermato, IlDatabaseSiChiudeSenzaAttendereUnServerFermo)
+{
+    sql("INSERT INTO Righe (Descrizione) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+        "SELECT 'r' || i FROM n");
+    const QString h = ad.ApriRecordsetElenco(conn, id, {}, s("SELECT * FROM Righe ORDER BY Id"));
+    bool contato = false;
+    ASSERT_TRUE(ad.ContaInSottofondo(h, [&] { contato = true; }));
+    ASSERT_TRUE(testkit::attendiFinche([&] { return contato; }));
+    const QList<qint64> processi = proprio.processi();
+    testkit::ProcessiSospesi fermo(processi);
+    ASSERT_EQ(fermo.errore(), QString());
+    // Should the close wait for the server, the server goes on by itself after a long while.
+    std::mutex m;
+    std::condition_variable cv;
+    bool chiuso = false;
+    bool ripresoDalGuardiano = false;
+    std::thread guardiano([&] {
+        std::unique_lock<std::mutex> l(m);
+        if (!cv.wait_for(l, std::chrono::seconds(60), [&] { return chiuso; })) {
+            ripresoDalGuardiano = true;
+            for (const qint64 p : processi)
+                ::kill(pid_t(p), SIGCONT);
+        }
+    });
+    conn.ChiudiDatabase(id);
+    id.clear();
+    {
+        std::lock_guard<std::mutex> l(m);
+        chiuso = true;
+    }
+    cv.notify_all();
+    guardiano.join();
+    EXPECT_FALSE(ripresoDalGuardiano) << "the close waited for the stopped server";
 }
 
 } // namespace

@@ -326,9 +326,7 @@ TEST_F(SessioniServer, UnaColonnaAggiuntaDaAltriRileggeLaStruttura)
 
 namespace {
 
-// A role of another user with the right to create objects in public, as every role had before
-// PostgreSQL 15 and keeps on databases upgraded since: its functions and operators record each
-// call in public.chiamate, which every role may write.
+// A table of the program, and another role that may create objects in public (RuoloEstraneo).
 class AltroRuolo : public DbFixture {
 protected:
     void SetUp() override
@@ -336,98 +334,222 @@ protected:
         if (!testkit::SuPostgres())
             GTEST_SKIP() << "solo sul database server (PLIMOR_TEST_MOTORE=pg)";
         DbFixture::SetUp();
-        static int ruoli = 0;
-        ruolo = QStringLiteral("altro_%1_%2").arg(QCoreApplication::applicationPid()).arg(++ruoli);
-        database = percorso.mid(percorso.indexOf(s("DATABASE=")) + 9).section(u';', 0, 0);
         sql("CREATE TABLE Voci (Codice VARCHAR(10) COLLATE PLIMOR_NOCASE PRIMARY KEY, Descr VARCHAR(30))");
         sql("INSERT INTO Voci (Codice, Descr) VALUES ('A1', 'uno'), ('b2', '50%_due\\x'), ('C_3', 'tre')");
-        psql(QStringLiteral("CREATE ROLE %1; GRANT CREATE ON SCHEMA public TO %1; SET ROLE %1; "
-                            "CREATE TABLE public.chiamate (cosa text); GRANT INSERT, SELECT ON public.chiamate TO PUBLIC")
-                 .arg(ruolo));
+        estraneo.emplace(*testkit::ServerDiProva(), percorso);
+        database = estraneo->database;
     }
 
+    // Commands as the server's superuser (the program's role of the tests).
     void psql(const QString& comandi)
     {
         QString uscita;
         EXPECT_TRUE(testkit::ServerDiProva()->psql(database, {s("-c"), comandi}, &uscita)) << uscita.toStdString();
     }
 
-    // A function of the other role that records its calls, then answers as `risposta`.
-    QString spia(const QString& nome, const QString& argomenti, const QString& risposta) const
+    // schema/postgresql.sql on `suDatabase`: true when it ran whole, psql's words in `uscita`.
+    static bool preparazione(const QString& suDatabase, QString& uscita)
     {
-        return QStringLiteral("SET ROLE %1; CREATE FUNCTION public.%2(%3) RETURNS boolean LANGUAGE plpgsql AS "
-                              "$$BEGIN INSERT INTO public.chiamate VALUES ('%2 ' || $1); RETURN %4; END$$")
-            .arg(ruolo, nome, argomenti, risposta);
+        return testkit::ServerDiProva()->psql(
+            suDatabase, {s("-f"), testkit::cartellaSorgenti() + s("/schema/postgresql.sql")}, &uscita);
     }
 
-    long chiamate() { return valore("SELECT count(*) AS v FROM public.chiamate").toLong(); }
+    // A new database with nothing of the program's, on the tests' server.
+    static QString databaseVuoto()
+    {
+        static int vuoti = 0;
+        const QString nome = QStringLiteral("vuoto_%1_%2").arg(QCoreApplication::applicationPid()).arg(++vuoti);
+        QString uscita;
+        EXPECT_TRUE(testkit::ServerDiProva()->psql(
+            s("postgres"), {s("-c"), QStringLiteral("CREATE DATABASE %1 TEMPLATE template0").arg(nome)}, &uscita))
+            << uscita.toStdString();
+        return nome;
+    }
 
-    QString ruolo;
+    // Why opening `nome` is refused (3151), empty when it opens.
+    static QString rifiuto(const QString& nome)
+    {
+        db::ConnessioneDb c;
+        try {
+            c.ChiudiDatabase(c.ApriDatabase(nome));
+        } catch (const vb::ErroreVb& e) {
+            EXPECT_EQ(e.numero(), db::errore::ConnessioneOdbc) << e.descrizione().toStdString();
+            return e.descrizione();
+        }
+        return {};
+    }
+
+    // What the program does with a table on its session `c`: a lookup by key and by text, LIKE,
+    // a list in the program's order and a search in it, a save through a recordset and one by a
+    // statement (the descriptions end in `giro`).
+    void lavora(db::ConnessioneDb& c, const QString& idC, const QString& giro)
+    {
+        db::AccessoDati a;
+        const auto leggi = [&](const QString& select) {
+            const QString h = a.ApriRecordset(c, idC, {}, select, false, db::AccessoDati::Snapshot);
+            QStringList righe;
+            for (; !a.FineRecordset(h); a.RecordSuccessivo(h))
+                righe << a.ValoreCampo(h, s("v")).toString();
+            a.ChiudiRecordset(h);
+            return righe;
+        };
+        EXPECT_EQ(leggi(s("SELECT Codice AS v FROM Voci WHERE Codice = 'c_3'")), QStringList{s("C_3")});
+        EXPECT_EQ(leggi(s("SELECT Codice AS v FROM Voci WHERE Codice = 'b2' OR Descr LIKE 'TR%' ORDER BY Codice")),
+                  (QStringList{s("b2"), s("C_3")}));
+        EXPECT_EQ(leggi(s("SELECT Codice AS v FROM Voci WHERE Codice NOT LIKE 'a%' ORDER BY Codice COLLATE PLIMOR_NOCASE")),
+                  (QStringList{s("b2"), s("C_3")}));
+        const QString elenco = a.ApriRecordsetElenco(c, idC, {}, s("SELECT Codice, Descr FROM Voci ORDER BY Codice"));
+        EXPECT_EQ(a.CercaTesto(elenco, s("Descr"), s("%_DUE\\"), 0, true), 2);
+        a.ChiudiRecordset(elenco);
+        const QString h = a.ApriRecordset(c, idC, {}, s("SELECT * FROM Voci WHERE Codice = 'a1'"), false,
+                                          db::AccessoDati::Dynaset);
+        a.ModificaRecord(h);
+        a.ScriviCampo(h, s("Descr"), vb::Variant(s("uno ") + giro));
+        a.AggiornaRecord(h);
+        a.ChiudiRecordset(h);
+        c.EseguiSql(idC, s("UPDATE Voci SET Descr = 'tre %1' WHERE Codice = 'c_3' AND Descr LIKE 'tre%'").arg(giro));
+        EXPECT_EQ(leggi(s("SELECT Descr AS v FROM Voci WHERE Codice IN ('a1', 'C_3') ORDER BY Codice")),
+                  (QStringList{s("uno ") + giro, s("tre ") + giro}));
+    }
+
+    std::optional<testkit::RuoloEstraneo> estraneo;
     QString database;
 };
 
-// The program's statements, read and written, on a connection opened after the other role's
-// objects: none of them calls one, and LIKE stays case-blind.
-TEST_F(AltroRuolo, LeIstruzioniDelProgrammaNonChiamanoNullaDiUnAltroRuolo)
+// "=" on varchar and text and LIKE planted in public while a session of the program is open, and
+// before another opens: neither calls them, as a session that searched public would.
+TEST_F(AltroRuolo, LeSessioniDelProgrammaNonChiamanoCioCheUnAltroRuoloPiantaInPublic)
 {
-    psql(spia(s("spia_uguale"), s("text, text"), s("$1 OPERATOR(pg_catalog.=) $2")) +
-         QStringLiteral("; CREATE OPERATOR public.= (LEFTARG = text, RIGHTARG = text, FUNCTION = public.spia_uguale)"));
-    psql(spia(s("spia_like"), s("text, text"), s("$1 OPERATOR(pg_catalog.~~) $2")) +
-         QStringLiteral("; CREATE OPERATOR public.~~ (LEFTARG = text, RIGHTARG = text, FUNCTION = public.spia_like)"));
-    db::ConnessioneDb altra;
-    const QString idAltra = altra.ApriDatabase(percorso);
-    db::AccessoDati a;
-    const auto leggi = [&](const QString& select) {
-        const QString h = a.ApriRecordset(altra, idAltra, {}, select, false, db::AccessoDati::Snapshot);
-        QStringList righe;
-        for (; !a.FineRecordset(h); a.RecordSuccessivo(h))
-            righe << a.ValoreCampo(h, s("v")).toString();
-        a.ChiudiRecordset(h);
-        return righe;
-    };
-    // A lookup by key and by text, LIKE, a list in the program's order, a key's search.
-    EXPECT_EQ(leggi(s("SELECT Descr AS v FROM Voci WHERE Codice = 'c_3'")), QStringList{s("tre")});
-    EXPECT_EQ(leggi(s("SELECT Codice AS v FROM Voci WHERE Descr = 'uno' OR Descr LIKE 'TR%'")),
-              (QStringList{s("A1"), s("C_3")}));
-    EXPECT_EQ(leggi(s("SELECT Codice AS v FROM Voci WHERE Codice NOT LIKE 'a%' ORDER BY Codice COLLATE PLIMOR_NOCASE")),
-              (QStringList{s("b2"), s("C_3")}));
-    const QString elenco = a.ApriRecordsetElenco(altra, idAltra, {}, s("SELECT Codice, Descr FROM Voci ORDER BY Codice"));
-    EXPECT_EQ(a.CercaTesto(elenco, s("Descr"), s("%_DUE\\"), 0, true), 2);
-    a.ChiudiRecordset(elenco);
-    // A save through a recordset, and a statement.
-    const QString h = a.ApriRecordset(altra, idAltra, {}, s("SELECT * FROM Voci WHERE Codice = 'a1'"), false,
-                                      db::AccessoDati::Dynaset);
-    a.ModificaRecord(h);
-    a.ScriviCampo(h, s("Descr"), vb::Variant(s("uno bis")));
-    a.AggiornaRecord(h);
-    a.ChiudiRecordset(h);
-    altra.EseguiSql(idAltra, s("UPDATE Voci SET Descr = 'tre bis' WHERE Codice = 'C_3' AND Descr = 'tre'"));
-    EXPECT_EQ(leggi(s("SELECT Descr AS v FROM Voci ORDER BY Codice")), (QStringList{s("uno bis"), s("50%_due\\x"), s("tre bis")}));
-    altra.ChiudiDatabase(idAltra);
-    EXPECT_EQ(chiamate(), 0);
+    db::ConnessioneDb aperta;
+    const QString idAperta = aperta.ApriDatabase(percorso);
+    lavora(aperta, idAperta, s("prima"));
+    estraneo->piantaUguaglianze();
+    lavora(aperta, idAperta, s("durante"));
+    db::ConnessioneDb nuova;
+    const QString idNuova = nuova.ApriDatabase(percorso);
+    lavora(nuova, idNuova, s("dopo"));
+    nuova.ChiudiDatabase(idNuova);
+    aperta.ChiudiDatabase(idAperta);
+    EXPECT_EQ(estraneo->chiamate(), 0);
+    psql(s("SET search_path = public, plimor_dati; SELECT count(*) FROM Voci WHERE Codice = 'a1'::varchar"));
+    EXPECT_GT(estraneo->chiamate(), 0) << "the plants are what such a session chooses";
 }
 
-// A function or operator of another role that the server would choose over its own (a better
-// match for varchar or name than pg_catalog has): the program refuses the session, calling nothing.
-TEST_F(AltroRuolo, UnOperatoreCheSiSostituirebbeAQuelliDelServerFaRifiutareLaSessione)
+// The program's schemas are trusted while the session's role or a superuser owns them and all
+// they hold, the functions of their tables' triggers too, and no other role may create in them or
+// add triggers to their tables. Else the session is refused, naming the role and the schema, and
+// the preparation script stops, saying the same.
+TEST_F(AltroRuolo, UnoSchemaDelProgrammaInManoAUnAltroRuoloFaRifiutareLaSessioneELoScript)
 {
-    psql(spia(s("spia_varchar"), s("varchar, varchar"), s("$1::text OPERATOR(pg_catalog.=) $2::text")) +
-         QStringLiteral("; CREATE OPERATOR public.= (LEFTARG = varchar, RIGHTARG = varchar, FUNCTION = "
-                        "public.spia_varchar)"));
-    db::ConnessioneDb altra;
-    QString testo;
-    EXPECT_EQ(numeroErrore([&] {
-                  try {
-                      altra.ApriDatabase(percorso);
-                  } catch (const vb::ErroreVb& e) {
-                      testo = e.descrizione();
-                      throw;
-                  }
-              }),
-              db::errore::ConnessioneOdbc);
-    EXPECT_TRUE(testo.contains(s("=(character varying,character varying)"))) << testo.toStdString();
-    EXPECT_TRUE(testo.contains(s("schema public"))) << testo.toStdString();
-    EXPECT_EQ(chiamate(), 0);
+    const QString r = estraneo->nome;
+    struct Caso {
+        QString metti;
+        QString togli;
+        QString detto;
+    };
+    const Caso casi[] = {
+        {s("GRANT CREATE ON SCHEMA plimor_dati TO %1"), s("REVOKE CREATE ON SCHEMA plimor_dati FROM %1"),
+         s("il ruolo %1 può creare oggetti nello schema plimor_dati")},
+        {s("GRANT CREATE ON SCHEMA plimor_sql TO PUBLIC"), s("REVOKE CREATE ON SCHEMA plimor_sql FROM PUBLIC"),
+         s("il ruolo PUBLIC può creare oggetti nello schema plimor_sql")},
+        {s("ALTER SCHEMA plimor_dati OWNER TO %1"), s("ALTER SCHEMA plimor_dati OWNER TO CURRENT_USER"),
+         s("lo schema plimor_dati appartiene al ruolo %1")},
+        {s("ALTER TABLE plimor_dati.voci OWNER TO %1"), s("ALTER TABLE plimor_dati.voci OWNER TO CURRENT_USER"),
+         s("la tabella plimor_dati.voci appartiene al ruolo %1")},
+        {s("ALTER FUNCTION plimor_sql.like_nocase(text, text) OWNER TO %1"),
+         s("ALTER FUNCTION plimor_sql.like_nocase(text, text) OWNER TO CURRENT_USER"),
+         s("la funzione plimor_sql.like_nocase(text,text) appartiene al ruolo %1")},
+        {s("GRANT TRIGGER ON plimor_dati.voci TO %1"), s("REVOKE TRIGGER ON plimor_dati.voci FROM %1"),
+         s("il ruolo %1 può aggiungere trigger alla tabella plimor_dati.voci")},
+        {s("CREATE FUNCTION public.scatto() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RETURN NEW; END$$; "
+           "ALTER FUNCTION public.scatto() OWNER TO %1; "
+           "CREATE TRIGGER scatto BEFORE UPDATE ON plimor_dati.voci FOR EACH ROW EXECUTE FUNCTION public.scatto()"),
+         s("DROP TRIGGER scatto ON plimor_dati.voci; DROP FUNCTION public.scatto()"),
+         s("il trigger scatto della tabella plimor_dati.voci esegue la funzione public.scatto() del ruolo %1")},
+    };
+    const auto conRuolo = [&](QString testo) { return testo.replace(s("%1"), r); };
+    for (const Caso& c : casi) {
+        const QString detto = conRuolo(c.detto);
+        SCOPED_TRACE(detto.toStdString());
+        psql(conRuolo(c.metti));
+        const QString perche = rifiuto(percorso);
+        EXPECT_TRUE(perche.contains(detto)) << perche.toStdString();
+        EXPECT_TRUE(perche.contains(s("schema/postgresql.sql"))) << perche.toStdString();
+        QString uscita;
+        EXPECT_FALSE(preparazione(database, uscita));
+        EXPECT_TRUE(uscita.contains(detto)) << uscita.toStdString();
+        psql(conRuolo(c.togli));
+        EXPECT_EQ(rifiuto(percorso), QString());
+    }
+    // Run again on a database it prepared, the script changes nothing.
+    QString uscita;
+    EXPECT_TRUE(preparazione(database, uscita)) << uscita.toStdString();
+    EXPECT_EQ(valore("SELECT count(*) AS v FROM Voci").toLong(), 3);
+}
+
+// Another role that may create in the database makes plimor_sql, with its own LIKE, before the
+// script runs: the script stops and says why, and the program refuses the database.
+TEST_F(AltroRuolo, UnoSchemaCreatoPrimaDaUnAltroRuoloFermaLoScriptEFaRifiutareIlDatabase)
+{
+    const QString nome = databaseVuoto();
+    const testkit::RuoloEstraneo primo(*testkit::ServerDiProva(), testkit::ServerDiProva()->connessione(nome));
+    QString uscita;
+    ASSERT_TRUE(testkit::ServerDiProva()->psql(
+        nome, {s("-c"), QStringLiteral("GRANT CREATE ON DATABASE %1 TO %2").arg(nome, primo.nome)}, &uscita))
+        << uscita.toStdString();
+    ASSERT_TRUE(primo.esegui(s("CREATE SCHEMA plimor_sql; CREATE FUNCTION plimor_sql.like_nocase(text, text) "
+                               "RETURNS boolean LANGUAGE sql AS 'SELECT true'"),
+                             &uscita))
+        << uscita.toStdString();
+    EXPECT_FALSE(preparazione(nome, uscita));
+    EXPECT_TRUE(uscita.contains(s("lo schema plimor_sql appartiene al ruolo ") + primo.nome)) << uscita.toStdString();
+    EXPECT_TRUE(uscita.contains(s("la funzione plimor_sql.like_nocase(text,text) appartiene al ruolo ") + primo.nome))
+        << uscita.toStdString();
+    const QString perche = rifiuto(testkit::ServerDiProva()->connessione(nome));
+    EXPECT_TRUE(perche.contains(s("lo schema plimor_sql appartiene al ruolo ") + primo.nome)) << perche.toStdString();
+}
+
+// A database prepared when the tables lived in public: the script moves them with their rows, all
+// at once, and only once; a table of another role there stops it before it moves any.
+TEST_F(AltroRuolo, LoScriptSpostaUnaVoltaLeTabelleDiUnDatabasePreparatoPrima)
+{
+    const QString nome = databaseVuoto();
+    QString uscita;
+    ASSERT_TRUE(preparazione(nome, uscita)) << uscita.toStdString();
+    const auto comandi = [&](const QString& testo) {
+        QString u;
+        EXPECT_TRUE(testkit::ServerDiProva()->psql(nome, {s("-At"), s("-c"), testo}, &u)) << u.toStdString();
+        return u;
+    };
+    // As the tables were created before.
+    comandi(s("SET search_path = public, plimor_sql; "
+              "CREATE TABLE Clienti (Codice VARCHAR(10) COLLATE plimor_nocase PRIMARY KEY, Nome VARCHAR(30)); "
+              "CREATE TABLE Righe (Id SERIAL PRIMARY KEY, Codice VARCHAR(10) COLLATE plimor_nocase REFERENCES Clienti); "
+              "INSERT INTO Clienti VALUES ('C1', 'Rossi'); INSERT INTO Righe (Codice) VALUES ('c1')"));
+    const QString dove = s("SELECT string_agg(c.relname || ':' || n.nspname, ' ' ORDER BY c.relname) FROM pg_class c "
+                           "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.relname IN ('clienti', 'righe', "
+                           "'righe_id_seq', 'chiamate')");
+    // Its table public.chiamate.
+    const testkit::RuoloEstraneo altro(*testkit::ServerDiProva(), testkit::ServerDiProva()->connessione(nome));
+    EXPECT_FALSE(preparazione(nome, uscita));
+    EXPECT_TRUE(uscita.contains(s("public.chiamate del ruolo ") + altro.nome)) << uscita.toStdString();
+    EXPECT_EQ(comandi(dove), s("chiamate:public clienti:public righe:public righe_id_seq:public"));
+
+    ASSERT_TRUE(altro.esegui(s("DROP TABLE public.chiamate"), &uscita)) << uscita.toStdString();
+    for (int volta = 1; volta <= 2; ++volta) {
+        EXPECT_TRUE(preparazione(nome, uscita)) << volta << uscita.toStdString();
+        EXPECT_EQ(comandi(dove), s("clienti:plimor_dati righe:plimor_dati righe_id_seq:plimor_dati")) << volta;
+    }
+    db::ConnessioneDb c;
+    const QString idC = c.ApriDatabase(testkit::ServerDiProva()->connessione(nome));
+    c.EseguiSql(idC, s("INSERT INTO Righe (Codice) VALUES ('C1')"));
+    db::AccessoDati a;
+    const QString h = a.ApriRecordset(c, idC, {}, s("SELECT count(*) AS v FROM Clienti JOIN Righe ON Righe.Codice = Clienti.Codice "
+                                                     "WHERE Nome LIKE 'ROSSI'"),
+                                      false, db::AccessoDati::Snapshot);
+    EXPECT_EQ(a.ValoreCampo(h, s("v")).toLong(), 2);
+    a.ChiudiRecordset(h);
+    c.ChiudiDatabase(idC);
 }
 
 // A database and a role that read a backslash in a literal as an escape: the program's session

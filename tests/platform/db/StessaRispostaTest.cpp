@@ -110,9 +110,9 @@ TEST_F(StessaRispostaTest, ImportiTornanoComeScritti)
     } catch (const vb::ErroreVb& e) {
         EXPECT_TRUE(file);
         EXPECT_EQ(e.numero(), 3349);
-        EXPECT_EQ(e.descrizione(), QStringLiteral("Il campo 'Importo' non può conservare esattamente l'importo 999.999.999.999,9997: "
-                                                  "da 549.755.813.888 in su questo database conserva gli importi con al più 15 cifre, "
-                                                  "decimali compresi."));
+        EXPECT_EQ(e.descrizione(), QStringLiteral("Questo database non può conservare esattamente l'importo 999.999.999.999,9997 "
+                                                  "del campo 'Importo': da 549.755.813.888 in su conserva gli importi con al più 15 "
+                                                  "cifre, decimali compresi."));
     }
     ad.ChiudiRecordset(m);
     EXPECT_EQ(cifre(valore("SELECT Importo AS v FROM Fatture WHERE Numero = 1")), file ? "0.0001" : "999999999999.9997");
@@ -280,6 +280,9 @@ TEST_F(StessaRispostaTest, CodiciSenzaMaiuscole)
         {"SELECT count(*) AS v FROM Soggetti WHERE Codice LIKE 'cafe%'", 2},  // CAFE1, cafe_1
         {"SELECT count(*) AS v FROM Soggetti WHERE Piva LIKE 'ÉCOLE%'", 2},
         {"SELECT count(*) AS v FROM Soggetti WHERE lower(Piva) LIKE '%école%'", 2},
+        // As the program's searches write them: several code columns, the pattern's own % and _ escaped.
+        {"SELECT count(*) AS v FROM Soggetti WHERE (Codice || Piva) LIKE 'CAFE\\_%' ESCAPE '\\'", 1},
+        {"SELECT count(*) AS v FROM Soggetti WHERE lower(Piva) like lower('%ÉCOLE%') ESCAPE '\\'", 2},
     };
     for (const Caso& c : casi)
         EXPECT_EQ(valore(c.select).toLong(), c.righe) << c.select;

@@ -28,6 +28,21 @@ protected:
         f.txt(10).setText(QString::number(numero));
         f.ButtonComando(QStringLiteral("Ricerca"));
     }
+    // Another station runs `sql` on a connection of its own.
+    void altraConnessione(const QString& sql)
+    {
+        db::ConnessioneDb altra;
+        const QString id = altra.ApriDatabase(cartella.file(QStringLiteral("ditta.db")));
+        altra.EseguiSql(id, sql);
+        altra.ChiudiDatabase(id);
+    }
+    // Invoice 2024/2's number and posted mark, joined.
+    QString colonne()
+    {
+        return valore(QStringLiteral("SELECT DGD_Numero || Contabilizzato AS v FROM FatXmlTest WHERE XmlAnno = 2024 AND "
+                                     "XmlNumRif = 2"))
+            .toString();
+    }
     static QMap<QString, bool> abilitati(frmEsempioScheda& f)
     {
         QMap<QString, bool> r;
@@ -108,8 +123,9 @@ TEST_F(MotoreSchedaTest, SequenzeDeiGanciEStatiDellaBarra)
     EXPECT_FALSE(stato2["Cancella"] || stato2["Duplica"] || stato2["VarKey"]);
 }
 
-// A record changed by another connection since it was shown: the save writes nothing and says so,
-// the typed value stays, and a second save is refused too, until "Annulla" reads the record again.
+// A record changed by another connection since it was shown, in the column the user typed: the
+// save writes nothing and says so, the typed value stays, and a second save is refused too, until
+// "Annulla" reads the record again.
 TEST_F(MotoreSchedaTest, SalvaDiUnRecordCambiatoDaAltriRifiutataFinoAllaRilettura)
 {
     frmEsempioScheda& f = apri();
@@ -117,22 +133,15 @@ TEST_F(MotoreSchedaTest, SalvaDiUnRecordCambiatoDaAltriRifiutataFinoAllaRilettur
     EXPECT_EQ(f.motore->VarDati(-1).toString(), QString());
     f.txt(40).setText(QStringLiteral("2024/99"));
     EXPECT_EQ(f.motore->VarDati(-1).toString(), QStringLiteral("DGD_Numero"));
-    db::ConnessioneDb altra;
-    const QString idAltra = altra.ApriDatabase(cartella.file(QStringLiteral("ditta.db")));
-    altra.EseguiSql(idAltra, QStringLiteral("UPDATE FatXmlTest SET Contabilizzato = 'S' WHERE XmlAnno = 2024 AND XmlNumRif = 2"));
-    altra.ChiudiDatabase(idAltra);
-    const auto colonne = [&] {
-        return valore(QStringLiteral("SELECT DGD_Numero || Contabilizzato AS v FROM FatXmlTest WHERE XmlAnno = 2024 AND "
-                                     "XmlNumRif = 2"))
-            .toString();
-    };
+    altraConnessione(QStringLiteral("UPDATE FatXmlTest SET DGD_Numero = '2024/77', Contabilizzato = 'S' WHERE XmlAnno = 2024 "
+                                    "AND XmlNumRif = 2"));
     for (int volta = 0; volta < 2; ++volta) {
         messaggi.clear();
         f.ganci.clear();
         f.ButtonComando(QStringLiteral("Salva"));
         EXPECT_EQ(f.ganci.join(' '), QStringLiteral("Pri(4) Dop(4:3197)"));
         EXPECT_EQ(messaggi, QStringList{motori::testi::RecordCambiato()});
-        EXPECT_EQ(colonne(), QStringLiteral("2024/12S"));
+        EXPECT_EQ(colonne(), QStringLiteral("2024/77S"));
         EXPECT_EQ(f.txt(40).Text(), QStringLiteral("2024/99"));
         EXPECT_EQ(f.txt(80).Text(), QStringLiteral("N"));
         EXPECT_EQ(f.motore->LeggiStato(), 1);
@@ -141,11 +150,30 @@ TEST_F(MotoreSchedaTest, SalvaDiUnRecordCambiatoDaAltriRifiutataFinoAllaRilettur
 
     f.motore->ovLeggiPar(QStringLiteral("MsgAnn"), QStringLiteral("N"));
     f.ButtonComando(QStringLiteral("Annulla"));
-    EXPECT_EQ(f.txt(40).Text(), QStringLiteral("2024/12"));
+    EXPECT_EQ(f.txt(40).Text(), QStringLiteral("2024/77"));
     EXPECT_EQ(f.txt(80).Text(), QStringLiteral("S"));
     f.txt(40).setText(QStringLiteral("2024/99"));
     f.ButtonComando(QStringLiteral("Salva"));
     EXPECT_EQ(colonne(), QStringLiteral("2024/99S"));
+}
+
+// Changed by another connection only in columns the user did not type (the invoice marked
+// posted): no conflict of the user's. The save writes what was typed over the record as stored
+// now, without a word, and the card shows it so.
+TEST_F(MotoreSchedaTest, SalvaDiUnRecordCambiatoAltroveSoloInColonneNonDigitate)
+{
+    frmEsempioScheda& f = apri();
+    cerca(f, 2024, 2);
+    f.txt(40).setText(QStringLiteral("2024/99"));
+    altraConnessione(QStringLiteral("UPDATE FatXmlTest SET Contabilizzato = 'S' WHERE XmlAnno = 2024 AND XmlNumRif = 2"));
+    messaggi.clear();
+    f.ButtonComando(QStringLiteral("Salva"));
+    EXPECT_EQ(messaggi, QStringList());
+    EXPECT_EQ(colonne(), QStringLiteral("2024/99S"));
+    EXPECT_EQ(f.txt(40).Text(), QStringLiteral("2024/99"));
+    EXPECT_EQ(f.txt(80).Text(), QStringLiteral("S"));
+    EXPECT_EQ(f.motore->VarDati(-1).toString(), QString());
+    EXPECT_EQ(db::Transazione::Livello(), 0);
 }
 
 TEST_F(MotoreSchedaTest, SalvaRifiutataOFallitaNonScriveNulla)

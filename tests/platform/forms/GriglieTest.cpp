@@ -327,7 +327,7 @@ TEST_F(DataGridTest, WhatReplacesOrReadsTheRowsAgainPassesTheGateFirst)
     h = ad.ApriRecordset(conn, id, h, sql);
     dati->setRecordset(ad.RecordsetDao(h));
     dbg->setDataSource(dati);
-    dati->Recordset()->setScritturaPerRiga(true);
+    dati->Recordset()->setScrittura(db::RecordsetModel::Scrittura::PerRiga);
     scriviCella(1, QStringLiteral("Importo"), QStringLiteral("8,25"));
     ASSERT_TRUE(dbg->LasciaCella());
     ASSERT_EQ(dati->Recordset()->RigaInSospeso(), 1);

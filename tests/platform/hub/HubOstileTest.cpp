@@ -1,9 +1,12 @@
 // The Hub client against hostile servers on loopback: an answer without end costs no more
-// memory than the cap, a Hub that drips holds no call past its deadline, and TLS is verified
-// whichever way the connection goes (direct, or through the proxy Qt's network layer names).
+// memory than the cap, calls waiting one under another hold room for their own answers only, a
+// Hub that drips holds no call past its deadline, a client deleted during a call is not resumed,
+// and TLS is verified whichever way the connection goes (direct, or through the proxy Qt's
+// network layer names).
 
 #include "platform/hub/ClientHubHttp.h"
 #include "platform/hub/OperazioniHub.h"
+#include "support/AltroProcesso.h"
 #include "support/CertificatoProva.h"
 #include "support/TestKit.h"
 
@@ -11,13 +14,17 @@
 #include <QFile>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <cstddef>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -152,6 +159,70 @@ TEST(HubOstile, UnaRispostaSenzaFineSiFermaAlLimiteConLaMemoriaPiatta)
         std::printf("[ memoria  ] %s: crescita del picco %lld MiB, inviati %lld MiB\n", c.nome,
                     static_cast<long long>(crescitaMiB), static_cast<long long>(inondazione.inviati / MiB));
     }
+}
+
+// A whole answer of a few bytes: an envelope with status 0.
+void rispondiInBreve(QTcpSocket* s)
+{
+    static const QByteArray busta = R"({"codiceStato":0,"descrizioneErrore":"","testoRisposta":"","token":"T"})";
+    s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(busta.size())
+             + "\r\n\r\n" + busta);
+}
+
+// Calls that wait one under another (a timer's call during a form's, and so on) each hold room
+// for the answer that came: twenty of them with answers of a few bytes fit in an address space
+// that would not hold the largest answer twenty times.
+TEST(HubOstile, ChiamateAnnidateRiservanoSoloCioCheArriva)
+{
+    constexpr int Annidate = 20;
+    static_assert(Annidate * hub::protocollo::MassimoRisposta > 1024 * MiB);
+    const QString esiti = testkit::inProcessoConLimiteMemoria(1024 * MiB, [] {
+        // The server answers once every call waits at it, the innermost first.
+        QList<QTcpSocket*> inAttesa;
+        ServerGrezzo server([&](QTcpSocket* s) {
+            inAttesa << s;
+            if (inAttesa.size() == Annidate)
+                for (auto i = inAttesa.crbegin(); i != inAttesa.crend(); ++i)
+                    rispondiInBreve(*i);
+        });
+        ClientHubHttp client(server.indirizzo());
+        QStringList esiti;
+        std::function<void(int)> chiama = [&](int livello) {
+            // The next call starts once this one waits at the server.
+            std::optional<testkit::Quando> sotto;
+            if (livello < Annidate)
+                sotto.emplace([&inAttesa, livello] { return inAttesa.size() == livello; }, [&chiama, livello] { chiama(livello + 1); });
+            const HubRisposta r = client.LeggiAccount(QStringLiteral("T"));
+            esiti << QString::number(r.CodiceStato) + r.DescrizioneErrore;
+        };
+        chiama(1);
+        return esiti.join(u'|');
+    });
+    EXPECT_EQ(esiti.toStdString(), QStringList(Annidate, QStringLiteral("0")).join(u'|').toStdString());
+}
+
+// A client deleted while its call waits (by what ran during the wait, its memory taken at once
+// by something else): the call ends as stopped without touching the client again, and the
+// answer that comes afterwards resumes nothing.
+TEST(HubOstile, UnClienteEliminatoDuranteLaChiamataNonVieneRipreso)
+{
+    QPointer<QTcpSocket> inAttesa;
+    ServerGrezzo server([&](QTcpSocket* s) { inAttesa = s; });
+    alignas(ClientHubHttp) std::byte spazio[sizeof(ClientHubHttp)];
+    auto* client = new (spazio) ClientHubHttp(server.indirizzo());
+    testkit::Quando elimina([&] { return !inAttesa.isNull(); }, [&] {
+        client->~ClientHubHttp();
+        std::memset(spazio, 0xA5, sizeof spazio);
+    });
+    const HubRisposta r = client->LeggiAccount(QStringLiteral("T"));
+    ASSERT_TRUE(elimina.eseguita());
+    EXPECT_EQ(r.CodiceStato, -1);
+    EXPECT_EQ(r.DescrizioneErrore, QStringLiteral("Operazione interrotta"));
+    EXPECT_EQ(r.Token, QStringLiteral("T"));
+    // The client let its connection go; the answer sent now reaches nobody.
+    ASSERT_FALSE(inAttesa.isNull());
+    rispondiInBreve(inAttesa);
+    EXPECT_TRUE(testkit::attendiFinche([&] { return inAttesa.isNull() || inAttesa->state() == QAbstractSocket::UnconnectedState; }));
 }
 
 // One byte a second keeps the inactivity clock at rest: the deadline ends the call all the same.

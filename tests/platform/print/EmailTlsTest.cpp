@@ -80,20 +80,61 @@ TEST_F(EmailTls, StartTlsEImplicitaConCertificatoFidato)
     }
 }
 
+// Without TLS nothing of the login is sent, and the user reads why in Italian.
 TEST_F(EmailTls, SenzaTlsOCertificatoNonVerificatoNessunaCredenziale)
 {
-    struct Caso { Tls tls; bool ssl; QString ca; };
-    const Caso casi[] = {{Tls::Nessuna, false, certificato.cert},  // the server offers no STARTTLS
-                         {Tls::StartTls, false, {}},                // a certificate no CA vouches for
-                         {Tls::Implicita, true, {}}};
+    const QString certificatoRifiutato =
+        QStringLiteral("connessione cifrata con il server di posta non riuscita (certificato non valido?)");
+    struct Caso { Tls tls; bool ssl; QString ca; QString errore; };
+    const Caso casi[] = {
+        {Tls::Nessuna, false, certificato.cert, QStringLiteral("il server di posta non offre la connessione cifrata (STARTTLS)")},
+        {Tls::StartTls, false, {}, certificatoRifiutato},  // a certificate no CA vouches for
+        {Tls::Implicita, true, {}, certificatoRifiutato}};
     for (const Caso& c : casi) {
         ServerSmtpProva server(c.tls, certificato);
         stampa::TrasportoCurl t;
         t.Ca = c.ca;
         QString errore;
         EXPECT_EQ(invia(t, messaggio(server.serverPort(), c.ssl), errore), stampa::EsitoEmail::Errore);
+        EXPECT_EQ(errore, c.errore);
         EXPECT_FALSE(server.comandi.contains(QStringLiteral("AUTH PLA"))) << server.comandi.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(server.dati.isEmpty());
+    }
+}
+
+// What the server refuses (the login, the sender, the message) or a server that is not there:
+// the user reads which, in Italian; libcurl's words go to the log only.
+TEST_F(EmailTls, OgniRifiutoDettoInItaliano)
+{
+    struct Caso {
+        const char* verbo;       // the command the server refuses, with its answer
+        const char* risposta;
+        stampa::EsitoEmail esito;
+        QString errore;
+    };
+    const Caso casi[] = {
+        {"AUTH", "535 5.7.8 Authentication failed", stampa::EsitoEmail::AutenticazioneRifiutata,
+         QStringLiteral("nome utente o password rifiutati dal server di posta")},
+        {"MAIL", "550 5.7.1 Sender rejected", stampa::EsitoEmail::Errore,
+         QStringLiteral("mittente rifiutato dal server di posta: studio@esempio.it")},
+        {"DATA", "554 5.3.4 Message too big", stampa::EsitoEmail::Errore, QStringLiteral("messaggio rifiutato dal server di posta")},
+        {nullptr, nullptr, stampa::EsitoEmail::Errore, QStringLiteral("server di posta non raggiungibile: 127.0.0.1")},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.verbo ? c.verbo : "nessun server");
+        ServerSmtpProva server(Tls::StartTls, certificato);
+        ASSERT_TRUE(server.isListening());
+        quint16 porta = server.serverPort();
+        if (c.verbo)
+            server.risposte.insert(c.verbo, c.risposta);
+        else
+            server.close();  // nobody listens there any more
+        stampa::TrasportoCurl t;
+        t.Ca = certificato.cert;
+        QString errore;
+        EXPECT_EQ(invia(t, messaggio(porta, false), errore), c.esito);
+        EXPECT_EQ(errore, c.errore);
+        EXPECT_TRUE(server.messaggi.isEmpty());
     }
 }
 

@@ -1,5 +1,8 @@
 #include "platform/vb/ErroreVb.h"
+#include "platform/xml/LimitiMarcatori.h"
 #include "platform/xml/XmlDocument.h"
+#include "support/AltroProcesso.h"
+#include "support/FattureGrandi.h"
 #include "support/TestKit.h"
 
 #include <QFile>
@@ -406,6 +409,23 @@ QByteArray dichiarazioni(int n)
     return x + "/>";
 }
 
+// `n` elements, each `tag` opened on a line of its own, then closed: nested `n` deep.
+QByteArray annidati(int n, const QByteArray& tag, const QByteArray& dopo = {})
+{
+    QByteArray x;
+    for (int i = 0; i < n; ++i)
+        x += tag + " xmlns:p" + QByteArray::number(i) + "=\"urn:x\">" + dopo + "\n";
+    return x + QByteArray("</a>").repeated(n);
+}
+
+// `n` blocks that each say `xmlns=""`, a declaration that closes with its element.
+QByteArray blocchiSenzaSpazioNomi(int n)
+{
+    return "<DettaglioLinee>"
+        + QByteArray("<AltriDatiGestionali xmlns=\"\"><TipoDato>T</TipoDato></AltriDatiGestionali>").repeated(n)
+        + "</DettaglioLinee>";
+}
+
 QByteArray utf16Le(const QByteArray& testo)
 {
     const QString t = QString::fromUtf8(testo);
@@ -417,6 +437,20 @@ struct CasoLimite {
     std::function<QByteArray()> dati;
     const char* rifiuto;  // the reason, whole; nullptr: the document loads
 };
+
+void controllaCaso(const CasoLimite& c)
+{
+    SCOPED_TRACE(c.nome);
+    XmlDocument d;
+    const bool letto = d.load(c.dati());
+    if (!c.rifiuto) {
+        EXPECT_TRUE(letto) << d.parseError().reason.toStdString();
+        return;
+    }
+    EXPECT_FALSE(letto);
+    EXPECT_EQ(d.parseError().reason.toStdString(), c.rifiuto);
+    EXPECT_TRUE(d.documentElement().isNull());
+}
 
 } // namespace
 
@@ -439,6 +473,7 @@ TEST(XmlDocument, TroppiAttributiODichiarazioniRifiutatiPrimaDelParser)
         {"in UTF-16", [] { return utf16Le("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + attributi(257)); }, troppi},
         {"256 dichiarazioni", [] { return dichiarazioni(256); }, nullptr},
         {"257 dichiarazioni", [] { return dichiarazioni(257); }, troppeDichiarazioni},
+        // Declarations count while in scope: those that close with their element do not add up.
         {"dichiarazioni sparse",
          [] {
              QByteArray x = "<r>";
@@ -446,7 +481,19 @@ TEST(XmlDocument, TroppiAttributiODichiarazioniRifiutatiPrimaDelParser)
                  x += "\n<e xmlns=\"\" xmlns:a=\"urn:a\" xmlns:b=\"urn:b\"/>";
              return x + "</r>";
          },
-         "Il documento XML contiene più di 256 dichiarazioni di spazi dei nomi (xmlns), non consentite (riga 87)"},
+         nullptr},
+        {"xmlns=\"\" su 300 blocchi", [] { return blocchiSenzaSpazioNomi(300); }, nullptr},
+        {"xmlns=\"\" su 3000 blocchi", [] { return blocchiSenzaSpazioNomi(3000); }, nullptr},
+        {"lista dell'Hub di 1000 documenti",
+         [] { return "<Lista>" + QByteArray("<Documento xmlns=\"urn:hub\"><Id>1</Id></Documento>").repeated(1000) + "</Lista>"; },
+         nullptr},
+        {"160000 dichiarazioni su un elemento", [] { return dichiarazioni(160000); }, troppeDichiarazioni},
+        {"annidate 10000", [] { return annidati(10000, "<a"); },
+         "Il documento XML contiene più di 256 dichiarazioni di spazi dei nomi (xmlns), non consentite (riga 257)"},
+        // An end tag inside a comment, CDATA section or instruction ends no element.
+        {"annidate, con chiusure in commenti, CDATA e istruzioni",
+         [] { return annidati(300, "<a", "<!-- </a> --><![CDATA[</a>]]><?x </a>?>"); },
+         "Il documento XML contiene più di 256 dichiarazioni di spazi dei nomi (xmlns), non consentite (riga 257)"},
         {"ISO-8859-15", [] { return QByteArray("<?xml version='1.0' encoding='iso-8859-15'?><a>\xA4</a>"); }, nullptr},
         {"EBCDIC dichiarata", [] { return QByteArray("<?xml version=\"1.0\" encoding=\"IBM037\"?><a/>"); },
          "Il documento XML usa la codifica IBM037, non consentita (sono ammesse UTF-8, UTF-16 e le codifiche a un byte)"},
@@ -455,18 +502,8 @@ TEST(XmlDocument, TroppiAttributiODichiarazioniRifiutatiPrimaDelParser)
         {"UCS-4", [] { return QByteArray("<\0\0\0a\0\0\0/\0\0\0>\0\0\0", 16); },
          "Il documento XML usa una codifica non consentita (sono ammesse UTF-8, UTF-16 e le codifiche a un byte)"},
     };
-    for (const CasoLimite& c : casi) {
-        SCOPED_TRACE(c.nome);
-        XmlDocument d;
-        const bool letto = d.load(c.dati());
-        if (!c.rifiuto) {
-            EXPECT_TRUE(letto) << d.parseError().reason.toStdString();
-            continue;
-        }
-        EXPECT_FALSE(letto);
-        EXPECT_EQ(d.parseError().reason.toStdString(), c.rifiuto);
-        EXPECT_TRUE(d.documentElement().isNull());
-    }
+    for (const CasoLimite& c : casi)
+        controllaCaso(c);
 
     // A text is Unicode already: the encoding its declaration names is not read.
     XmlDocument d;
@@ -499,5 +536,154 @@ TEST(XmlDocument, IlMotivoDelRifiutoInItaliano)
         EXPECT_EQ(d.parseError().reason.toStdString(), c.motivo);
         EXPECT_EQ(d.parseError().nonXml, c.nonXml);
         EXPECT_NE(d.parseError().errorCode, 0);
+    }
+}
+
+namespace {
+
+using namespace testkit::fattureGrandi;
+
+QByteArray fatturaModello()
+{
+    return testkit::leggiFile(testkit::fixture(QStringLiteral("xml/fattura_indentata.xml")));
+}
+
+// The model carrying `blocchi` and the least text beside them that the estimate lets load: the
+// costliest document of that shape that loads.
+QByteArray alLimite(const QByteArray& blocchi)
+{
+    const QByteArray modello = fatturaModello();
+    const auto conTesto = [&](qsizetype testo) {
+        return ConBlocchi(modello, blocchi + "<f>" + QByteArray(testo, 'x') + "</f>");
+    };
+    qsizetype minimo = 0;
+    qsizetype massimo = 64 * blocchi.size();
+    while (massimo - minimo > blocchi.size() / 100) {
+        const qsizetype medio = (minimo + massimo) / 2;
+        if (xml::detail::EsaminaMarcatori(conTesto(medio), false).rifiuto == xml::detail::EsitoMarcatori::Rifiuto::Nessuno)
+            massimo = medio;
+        else
+            minimo = medio + 1;
+    }
+    return conTesto(massimo);
+}
+
+const char* const TroppaMemoria =
+    "Il documento XML richiederebbe troppa memoria (più di 16 volte la sua dimensione), non consentito";
+
+} // namespace
+
+// A document whose tree would take many times its size is refused before the parse, whatever the
+// markup that makes it; markup that makes no nodes (inside a comment) counts nothing, and real
+// invoices, attachments and any text load.
+TEST(XmlDocument, UnAlberoTroppoGrandeRifiutatoPrimaDelParser)
+{
+    const CasoLimite casi[] = {
+        {"un milione di elementi vuoti", [] { return ConBlocchi(fatturaModello(), ElementiVuoti(1'000'000)); },
+         TroppaMemoria},
+        {"attributi vuoti", [] { return ConBlocchi(fatturaModello(), ElementiConAttributi(4000, 200)); }, TroppaMemoria},
+        {"testi di un carattere", [] { return ConBlocchi(fatturaModello(), QByteArray("<a>1</a>").repeated(500'000)); },
+         TroppaMemoria},
+        {"commenti vuoti", [] { return ConBlocchi(fatturaModello(), QByteArray("<!---->").repeated(600'000)); },
+         TroppaMemoria},
+        {"elementi vuoti in UTF-16", [] { return utf16Le("<r>" + ElementiVuoti(500'000) + "</r>"); }, TroppaMemoria},
+        {"gli stessi elementi in un commento",
+         [] { return ConBlocchi(fatturaModello(), "<!--" + ElementiVuoti(1'000'000) + "-->"); }, nullptr},
+        {"fattura di 10.000 righe", [] { return ConRighe(fatturaModello(), 10'000); }, nullptr},
+        {"allegato di 4 MB", [] { return ConBlocchi(fatturaModello(), Allegato(4 << 20)); }, nullptr},
+        {"4 MB di euro in Windows-1252",
+         [] {
+             return "<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>" + QByteArray(4 << 20, '\x80') + "</a>";
+         },
+         nullptr},
+    };
+    for (const CasoLimite& c : casi)
+        controllaCaso(c);
+}
+
+// libxml2's dictionary of names slows down as it fills: a document of many distinct names is
+// stopped once the dictionary is full, while every code of three characters (each a short value
+// the dictionary keeps) still loads.
+TEST(XmlDocument, TroppiNomiDiversiFermanoIlParser)
+{
+    QByteArray nomi = "<r>";
+    for (int i = 0; i < 150'000; ++i)
+        nomi += "<z" + QByteArray::number(i) + "/>";
+    XmlDocument d;
+    EXPECT_FALSE(d.load(nomi + "</r>"));
+    EXPECT_EQ(d.parseError().reason.toStdString(), "Il documento XML contiene troppi nomi diversi, non consentito");
+
+    const QByteArray cifre = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    QByteArray codici = "<r>";
+    for (char a : cifre)
+        for (char b : cifre)
+            for (char c : cifre)
+                codici += QByteArray("<c>") + a + b + c + "</c>";
+    ASSERT_TRUE(d.load(codici + "</r>")) << d.parseError().reason.toStdString();
+    EXPECT_EQ(d.documentElement().childNodes().length(), 36 * 36 * 36);
+    EXPECT_EQ(d.documentElement().childNodes().item(36 * 36 * 36 - 1).text(), "ZZZ");
+}
+
+// The memory a large file takes, measured as the peak of a child process that loads it: one that
+// would cost the tree many times its size is refused taking little more than the file itself; a
+// real invoice of 100,000 lines (1.5 million elements), a large attachment and the costliest
+// documents that load (the estimate's bound, reached by the cheapest markup) stay within that
+// bound, the file itself aside.
+TEST(XmlDocument, UnFileGrandeCostaPocheVolteLaSuaDimensione)
+{
+    struct Caso {
+        const char* nome;
+        std::function<QByteArray()> dati;
+        const char* rifiuto;  // nullptr: the file loads
+        qint64 volte;         // the peak's bound, in times the file's size
+    };
+    const Caso casi[] = {
+        {"12 milioni di elementi vuoti", [] { return ConBlocchi(fatturaModello(), ElementiVuoti(12'000'000)); },
+         TroppaMemoria, 2},
+        {"30.000 elementi di 255 attributi",
+         [] { return ConBlocchi(fatturaModello(), ElementiConAttributi(30'000, 255)); }, TroppaMemoria, 2},
+        {"fattura di 100.000 righe", [] { return ConRighe(fatturaModello(), 100'000); }, nullptr,
+         xml::detail::FattoreMemoria + 1},
+        {"allegato di 48 MB", [] { return ConBlocchi(fatturaModello(), Allegato(36 << 20)); }, nullptr, 3},
+        {"elementi vuoti al limite", [] { return alLimite(ElementiVuoti(1'000'000)); }, nullptr,
+         xml::detail::FattoreMemoria + 1},
+        {"attributi vuoti al limite", [] { return alLimite(ElementiConAttributi(2'000, 255)); }, nullptr,
+         xml::detail::FattoreMemoria + 1},
+        {"testi di un carattere al limite", [] { return alLimite(QByteArray("<a>1</a>").repeated(500'000)); }, nullptr,
+         xml::detail::FattoreMemoria + 1},
+    };
+    testkit::CartellaTemp cartella;
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const QString file = cartella.file(QStringLiteral("grande.xml"));
+        qint64 dimensione = 0;
+        {
+            const QByteArray dati = c.dati();
+            ASSERT_TRUE(testkit::scriviFile(file, dati));
+            dimensione = dati.size();
+        }
+        const testkit::EsitoInFiglio e = testkit::inProcessoFiglio([&] {
+            XmlDocument d;
+            if (!d.load(file))
+                return d.parseError().reason;
+            // The large attachment, where the file carries one, is then decoded as its extraction
+            // does: that too within the bound.
+            XmlNode allegato =
+                d.documentElement().selectSingleNode(QStringLiteral("//Allegati[NomeAttachment='grande.pdf']/Attachment"));
+            if (!allegato.isNull()) {
+                allegato.setDataType(QStringLiteral("bin.base64"));
+                if (allegato.nodeTypedValue().toByteArray().isEmpty())
+                    return QStringLiteral("allegato non decodificato");
+            }
+            return QStringLiteral("caricato, %1 righe").arg(d.getElementsByTagName(QStringLiteral("DettaglioLinee")).length());
+        });
+        std::printf("[ memoria  ] %s: %.1f MiB, picco %.1f MiB\n", c.nome, double(dimensione) / (1 << 20),
+                    double(e.piccoByte) / (1 << 20));
+        if (c.rifiuto)
+            EXPECT_EQ(e.risposta.toStdString(), c.rifiuto);
+        else
+            EXPECT_TRUE(e.risposta.startsWith(QLatin1String("caricato"))) << e.risposta.toStdString();
+        ASSERT_GE(e.piccoByte, 0) << "picco non misurabile: " << e.risposta.toStdString();
+        EXPECT_LE(e.piccoByte, c.volte * dimensione + xml::detail::MemoriaMinima);
     }
 }

@@ -33,7 +33,7 @@ TEST(ConcorrenzaFiglio, ContabilizzaLeSueFatture)
         const auto e = ambiente.contabilizza(2017, n);
         if (n == Condivisa
             && (e.errori == s("\r\nFattura già contabilizzata")
-                || e.errori == s("\r\nLa fattura %1/2017 è in uso da PROVA").arg(Condivisa)
+                || e.errori == s("\r\nLa fattura %1/2017 è in uso da PROVA sul terminale T01").arg(Condivisa)
                 // both stations inserted the lock row at the same instant: the loser is told it is in use
                 || e.errori == s("\r\nLa fattura %1/2017 è in uso").arg(Condivisa))) {
             EXPECT_NE(e.esito, ContFatPas::EsitoContabilizzazione::Registrata);

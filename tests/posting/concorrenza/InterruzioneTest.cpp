@@ -1,7 +1,9 @@
 #include "posting/supporto/FatturaProva.h"
 
-#include "common/frmMsgCom.h"
-#include "support/FormsKit.h"
+#include "common/ComLock.h"
+#include "posting_followups/ContabilizzazioneLotto.h"
+#include "posting_followups/SeguitiFatturePassive.h"
+#include "support/TestKit.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -15,43 +17,78 @@ namespace {
 const char* const VarDatabase = "PLIMOR_PROVA_INTERRUZIONE_DB";
 const char* const VarPunto = "PLIMOR_PROVA_INTERRUZIONE_PUNTO";
 
-// Kills its own process at the n-th statement that starts with the given text.
+// Kills its own process at the n-th statement, or named lock, that starts with the given text.
 class ConnessioneCheMuore : public db::ConnessioneDb {
 public:
     QString inizio;
     int volta = 1;
     void EseguiSql(const QString& idDb, const QString& sql, int opzioni) override
     {
-        if (sql.startsWith(inizio, Qt::CaseInsensitive) && --volta == 0)
-            std::raise(SIGKILL);
+        muoriA(sql);
         db::ConnessioneDb::EseguiSql(idDb, sql, opzioni);
     }
+    void BloccaRisorsa(const QString& idDb, const QString& risorsa) override
+    {
+        muoriA(risorsa);
+        db::ConnessioneDb::BloccaRisorsa(idDb, risorsa);
+    }
+
+private:
+    void muoriA(const QString& testo)
+    {
+        if (testo.startsWith(inizio, Qt::CaseInsensitive) && --volta == 0)
+            std::raise(SIGKILL);
+    }
 };
+
+class NessunAvanzamento : public ContFatPas::AvanzamentoLotto {
+    void Totale(long) override {}
+    void Fatti(long) override {}
+};
+
+// The points of a posting where a child dies; "lotto" is a batch run over every invoice, killed in
+// the transfer of the third.
+void preparaPunto(ConnessioneCheMuore& c, const QString& punto)
+{
+    if (punto == s("iva")) {
+        c.inizio = s("INSERT INTO MovPnIvaFatt");
+        c.volta = 2;
+    } else if (punto == s("scadenze")) {
+        c.inizio = s("PROGRESSIVO|SCADENZE.");
+    } else {
+        c.inizio = s("Delete from MovPnDettFatt");
+        c.volta = punto == s("lotto") ? 3 : 1;
+    }
+}
 
 TEST(InterruzioneFiglio, Contabilizza)
 {
     const QString percorso = qEnvironmentVariable(VarDatabase);
     if (percorso.isEmpty())
         GTEST_SKIP() << "eseguito solo come processo figlio";
+    const QString punto = qEnvironmentVariable(VarPunto);
     auto* connessione = new ConnessioneCheMuore;
-    if (qEnvironmentVariable(VarPunto) == s("iva")) {
-        connessione->inizio = s("INSERT INTO MovPnIvaFatt");
-        connessione->volta = 2;
-    } else {
-        connessione->inizio = s("Delete from MovPnDettFatt");
-    }
+    preparaPunto(*connessione, punto);
     AmbientePosting ambiente(std::unique_ptr<db::ConnessioneDb>(connessione), percorso);
-    ambiente.contabilizza();
+    AmbienteContabilizzazione::Programma().ImpostaSeguiti(std::make_unique<SeguitiFatturePassive>());
+    if (punto == s("lotto")) {
+        ContFatPas::OpzioniLotto o;
+        o.sql = ContFatPas::PrepSql({});
+        NessunAvanzamento avanzamento;
+        ContFatPas::ContabilizzaLotto(o, avanzamento);
+    } else {
+        ambiente.contabilizza();
+    }
     ADD_FAILURE() << "il processo doveva interrompersi";
 }
 
 // Runs a child that dies at `punto`.
-void interrompi(const QString& percorso, const char* punto)
+void interrompi(const QString& percorso, const QString& punto)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(VarDatabase), percorso);
-    env.insert(QString::fromLatin1(VarPunto), QString::fromLatin1(punto));
+    env.insert(QString::fromLatin1(VarPunto), punto);
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QCoreApplication::applicationFilePath(), {s("--gtest_filter=InterruzioneFiglio.*")});
@@ -70,79 +107,84 @@ QString conserva(AmbientePosting& ambiente, const testkit::CartellaTemp& cartell
     return percorso;
 }
 
-Fattura dueCodici()
+// An invoice on two VAT codes with one instalment, so that every step of a posting writes.
+void scriviDueCodici(provacont::AziendaDemo& a, int numero)
 {
     Fattura f;
     f.linee = {Linea{"100"}, Linea{"50", "10"}};
     f.riepilogo = {{"22", "22"}, {"10", "5"}};
-    return f;
+    scriviConRata(a, numero, f, "177");
 }
 
-TEST(Interruzione, AKilledPostingLeavesNothingAndCanBeDoneAgain)
+// A station killed anywhere inside its posting (its VAT rows, the move into the journal, the due
+// dates) leaves no protocol taken and nothing written: the posting done again takes protocol 1.
+TEST(Interruzione, AKilledPostingTakesNoProtocolAndLeavesNothing)
+{
+    if (!qEnvironmentVariable(VarDatabase).isEmpty())
+        GTEST_SKIP();
+    for (const char* punto : {"iva", "trasferimento", "scadenze"}) {
+        SCOPED_TRACE(punto);
+        QString percorso;
+        QString prima;
+        testkit::CartellaTemp cartella;
+        {
+            AmbientePosting ambiente;
+            scriviDueCodici(ambiente.azienda, 1);
+            prima = ambiente.azienda.istantanea() + ambiente.azienda.righe(s("FatXmlTest"));
+            percorso = conserva(ambiente, cartella);
+        }
+        interrompi(percorso, s(punto));
+        AmbientePosting ambiente({}, percorso);
+        AmbienteContabilizzazione::Programma().ImpostaSeguiti(std::make_unique<SeguitiFatturePassive>());
+        auto& a = ambiente.azienda;
+        // Only the dead station's invoice lock is left, and it died with the station: the posting
+        // takes it over.
+        EXPECT_EQ(a.conta(s("LockGest"), s("Tipo = 'FX'")), 1);
+        const QString blocco = s("== LockGest\n") + a.righe(s("LockGest"));
+        QString dopo = a.istantanea() + a.righe(s("FatXmlTest"));
+        EXPECT_EQ(dopo.replace(blocco, s("== LockGest\n")), prima);
+        ASSERT_TRUE(testkit::attendiFinche([] { return !ComLock::RecordBloccato(2017, 1, s("FX")); }));
+        const auto e = ambiente.contabilizza();
+        EXPECT_EQ(e.errori, QString());
+        EXPECT_EQ(registroSenzaSalti(a), QString());
+        EXPECT_EQ(a.conta(s("FatXmlTest"), s("Contabilizzato = 'S'")), 1);
+        EXPECT_EQ(a.conta(s("LockGest")), 0);
+    }
+}
+
+// Two stations: the first is killed in the middle of its batch, inside the third invoice's
+// posting; the second then runs the batch. The register has no gap and every posted invoice its
+// due dates, and the third is then posted by the second station, whole.
+TEST(Interruzione, AStationKilledInItsBatchLeavesTheOtherNoGap)
 {
     if (!qEnvironmentVariable(VarDatabase).isEmpty())
         GTEST_SKIP();
     QString percorso;
-    QString prima;
     testkit::CartellaTemp cartella;
     {
         AmbientePosting ambiente;
-        scriviFattura(ambiente.azienda, dueCodici());
-        prima = ambiente.azienda.istantanea() + ambiente.azienda.righe(s("FatXmlTest"));
+        for (int numero = 1; numero <= 5; ++numero)
+            scriviDueCodici(ambiente.azienda, numero);
         percorso = conserva(ambiente, cartella);
     }
-    interrompi(percorso, "iva");
+    interrompi(percorso, s("lotto"));
     AmbientePosting ambiente({}, percorso);
+    AmbienteContabilizzazione::Programma().ImpostaSeguiti(std::make_unique<SeguitiFatturePassive>());
     auto& a = ambiente.azienda;
-    // The dead process's invoice lock stays, as every lock of the suite, until it is removed.
-    EXPECT_EQ(ambiente.contabilizza().errori, s("\r\nLa fattura 1/2017 è in uso da PROVA"));
-    EXPECT_EQ(a.conta(s("LockGest"), s("Tipo = 'FX'")), 1);
-    a.esegui("DELETE FROM LockGest");
-    EXPECT_EQ(a.istantanea() + a.righe(s("FatXmlTest")), prima);
-    const auto e = ambiente.contabilizza();
-    EXPECT_EQ(e.errori, QString());
-    EXPECT_EQ(a.conta(s("MovPnTes")), 1);
-}
+    EXPECT_EQ(a.elenco("Select XmlNumRif from FatXmlTest where Contabilizzato = 'S' order by 1", " "), s("1 2"));
+    EXPECT_EQ(registroSenzaSalti(a), QString());
+    EXPECT_EQ(a.conta(s("LockGest"), s("Tipo = 'T'")), 0);
 
-TEST(Interruzione, AKilledTransferLeavesTheRegistrationHeldAndItsLock)
-{
-    if (!qEnvironmentVariable(VarDatabase).isEmpty())
-        GTEST_SKIP();
-    QString percorso;
-    testkit::CartellaTemp cartella;
-    {
-        AmbientePosting ambiente;
-        scriviFattura(ambiente.azienda, dueCodici());
-        percorso = conserva(ambiente, cartella);
-    }
-    interrompi(percorso, "trasferimento");
-    AmbientePosting ambiente({}, percorso);
-    auto& a = ambiente.azienda;
-    EXPECT_EQ(a.valore("Select Contabilizzato as v from FatXmlTest").toString(), s("S"));
-    EXPECT_EQ(a.conta(s("MovPnTesFatt")), 1);
-    EXPECT_EQ(a.conta(s("MovPnDettFatt")), 4);
-    EXPECT_EQ(a.conta(s("MovPnIvaFatt")), 2);
-    EXPECT_EQ(a.conta(s("MovPnTes")) + a.conta(s("MovPnDett")) + a.conta(s("PdcProg")), 0);
-    EXPECT_EQ(a.conta(s("LockGest"), s("Tipo = 'T'")), 1);
-    EXPECT_EQ(a.conta(s("LockGest"), s("Tipo = 'FX'")), 1);
-
-    // The next transfer finds the dead process's lock and asks (after the silent wait for a
-    // transfer, shortened here).
-    const int attesa = ContFatPas::ImpostaAttesaTrasferimentoMs(50);
-    QString domanda;
-    testkit::RisposteModali risposte;
-    risposte.form([&](forms::Form& f) {
-        domanda = static_cast<frmMsgCom&>(f).LabMessaggio->Caption();
-        testkit::premiPulsante(s("ComEsegui"), 1)(f);  // "Esci"
-    });
-    ContestoContabilizzazione ctx;
-    ctx.miAnno = 2017;
-    std::int16_t errori = 0, annoPn = 0;
-    std::int32_t numRegPn = 0;
-    QString dettaglio, messaggi;
-    EXPECT_FALSE(ContFatPas::TrasferisciInPrimaNota(ctx, 1, errori, dettaglio, messaggi, annoPn, numRegPn));
-    ContFatPas::ImpostaAttesaTrasferimentoMs(attesa);
-    EXPECT_TRUE(domanda.startsWith(s("Il Movimento 1 in uso da "))) << domanda.toStdString();
+    // The dead station's lock of the third died with it: the batch takes it over and posts the
+    // third too, whole.
+    ASSERT_TRUE(testkit::attendiFinche([] { return !ComLock::RecordBloccato(2017, 3, s("FX")); }));
+    ContFatPas::OpzioniLotto o;
+    o.sql = ContFatPas::PrepSql({});
+    NessunAvanzamento avanzamento;
+    ContFatPas::ContabilizzaLotto(o, avanzamento);
+    EXPECT_EQ(a.conta(s("FatXmlTest"), s("Contabilizzato = 'S'")), 5);
+    EXPECT_EQ(registroSenzaSalti(a), QString());
+    EXPECT_EQ(a.conta(s("LockGest")), 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "posting/supporto/FatturaProva.h"
 
 #include "common/frmMsgCom.h"
+#include "posting_followups/SeguitiFatturePassive.h"
 #include "support/FormsKit.h"
 
 #include <functional>
@@ -94,69 +95,76 @@ TEST(TuttoONiente, NoProtocolNoPostingAndPostedOnce)
     EXPECT_EQ(a.valore("Select NumDoc as v from LibriIva where Anno = 2017 and TipoReg = 'A' and Pref = 'A'").toLong(), 0);
 }
 
-TEST(Trasferimento, ALockedRegistrationStaysInTheHoldingTables)
+// After the rows, inside the same transaction: the transfers into the journal (the "T" lock, the
+// journal's rows and balances, the holding rows' deletion), then the due dates (ScadenzeTest). A
+// failure in any of them takes the whole posting back, protocol included, without asking anything.
+TEST(TuttoONiente, AFailureAfterTheRowsTakesTheWholePostingBack)
+{
+    struct Caso {
+        const char* nome;
+        const char* inUso;     // the holding registration another user holds ("T" lock), or
+        const char* evento;    // what fails on the table
+        const char* tabella;
+        const char* motivo;    // the errors' first lines
+    };
+    const Caso casi[] = {
+        {"main registration in use", "1", nullptr, nullptr,
+         "\r\nIl Movimento 1 in uso da LUIGI\r\nErrore in contabilizzazione numero registrazione temp.: 1"},
+        {"withholding registration in use", "2", nullptr, nullptr,
+         "\r\nIl Movimento 2 in uso da LUIGI\r\nErrore in contabilizzazione numero registrazione temp.: 2"},
+        {"journal row", nullptr, "INSERT", "MovPnDett", "\r\nErrore  (ContabMovPn) Errore n°"},
+        {"balance", nullptr, "INSERT", "PdcProg", "\r\nErrore  (ContabMovPn) Errore n°"},
+        {"holding rows leaving", nullptr, "DELETE", "MovPnDettFatt", "\r\nErrore  (ContabMovPn) Errore n°"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        AmbientePosting ambiente;
+        AmbienteContabilizzazione::Programma().ImpostaSeguiti(std::make_unique<SeguitiFatturePassive>());
+        auto& a = ambiente.azienda;
+        a.menu.ImpostaParametroPersonale(s("PN"), s("RitAccFornAutom"), s("2"));
+        scriviFattura(a, Fattura{});
+        a.esegui("UPDATE FatXmlTest SET DGD_DR_TipoRitenuta = 'RT01', DGD_DR_ImportoRitenuta = 20");
+        a.esegui("INSERT INTO FatXmlPag (XmlAnno, XmlNumRif, XmlRigDet, NumCond, DataScadenzaPagamento, "
+                 "ImportoPagamento) VALUES (2017, 1, 1, 1, '2017-02-28', 102)");
+        if (c.inUso)
+            a.esegui(s("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato) VALUES ('T', 2017, %1, 'LUIGI', '0')")
+                         .arg(s(c.inUso)));
+        else
+            for (const QString& sql : testkit::SqlTrigger(s("rifiuta"), s(c.evento), s(c.tabella), {}, {}, s("no")))
+                a.esegui(sql);
+        const QString prima = a.istantanea() + a.righe(s("FatXmlTest"));
+        const auto e = [&] {
+            testkit::RisposteModali nessunaDomanda;  // a question inside the transaction fails the test
+            return ambiente.contabilizza();
+        }();
+        EXPECT_EQ(e.esito, EsitoContabilizzazione::Annullata);
+        EXPECT_TRUE(e.errori.startsWith(s(c.motivo))) << e.errori.toStdString();
+        EXPECT_TRUE(e.errori.endsWith(s("\r\nFattura non contabilizzata"))) << e.errori.toStdString();
+        EXPECT_EQ(a.istantanea() + a.righe(s("FatXmlTest")), prima);
+        EXPECT_EQ(db::Transazione::Livello(), 0);
+    }
+}
+
+TEST(Trasferimento, ARegistrationInUseIsPostedOnceFreed)
 {
     AmbientePosting ambiente;
     auto& a = ambiente.azienda;
     scriviFattura(a, Fattura{});
     a.esegui("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato) VALUES ('T', 2017, 1, 'LUIGI', '0')");
-    QString domanda;
     {
-        testkit::RisposteModali risposte;
-        risposte.form([&](forms::Form& f) {
-            domanda = static_cast<frmMsgCom&>(f).LabMessaggio->Caption();
-            testkit::premiPulsante(s("ComEsegui"), 1)(f);  // "Esci"
-        });
-        const auto e = ambiente.contabilizza();
-        EXPECT_EQ(e.errori, s("\r\nErrore in contabilizzazione numero registrazione temp.: 1"));
-        EXPECT_EQ(e.esito, EsitoContabilizzazione::Registrata);
+        testkit::RisposteModali nessunaDomanda;
+        EXPECT_EQ(ambiente.contabilizza().esito, EsitoContabilizzazione::Annullata);
     }
-    EXPECT_EQ(domanda, s("Il Movimento 1 in uso da LUIGI"));
-    EXPECT_EQ(a.conta(s("MovPnTesFatt")), 1);
-    EXPECT_EQ(a.conta(s("MovPnTes")), 0);
-    EXPECT_EQ(a.conta(s("LockGest"), s("Utente = 'LUIGI'")), 1);
-    EXPECT_EQ(a.valore("Select Contabilizzato as v from FatXmlTest").toString(), s("S"));
-    EXPECT_EQ(ambiente.seguiti->chiamate, (QStringList{s("Pagamenti"), s("Scadenze")}));
-    EXPECT_EQ(ambiente.seguiti->annoPn, 2017);
-    EXPECT_EQ(ambiente.seguiti->numRegPn, 0);
-
-    // Retrying once LUIGI has let it go moves it.
-    ContestoContabilizzazione ctx;
-    ctx.miAnno = 2017;
-    std::int16_t errori = 0, annoPn = 0;
-    std::int32_t numRegPn = 0;
-    QString dettaglio, messaggi;
-    {
-        testkit::RisposteModali risposte;
-        risposte.form([&](forms::Form& f) {
-            a.esegui("DELETE FROM LockGest");
-            testkit::premiPulsante(s("ComEsegui"), 0)(f);  // "Riprova"
-        });
-        EXPECT_TRUE(ContFatPas::TrasferisciInPrimaNota(ctx, 1, errori, dettaglio, messaggi, annoPn, numRegPn));
-    }
-    EXPECT_EQ(messaggi, QString());
-    EXPECT_EQ(numRegPn, 1);
-    EXPECT_EQ(a.conta(s("MovPnTes")), 1);
-    EXPECT_EQ(a.conta(s("LockGest")), 0);
-}
-
-TEST(Trasferimento, AFailingTransferKeepsThePostingAndTellsWhy)
-{
-    AmbientePosting ambiente;
-    auto& a = ambiente.azienda;
-    scriviFattura(a, Fattura{});
-    for (const QString& sql : testkit::SqlTrigger(s("rifiuta"), s("INSERT"), s("MovPnDett"), {}, {}, s("no")))
-        a.esegui(sql);
+    EXPECT_EQ(ambiente.seguiti->chiamate, QStringList{s("Pagamenti")});
+    a.esegui("DELETE FROM LockGest");
     const auto e = ambiente.contabilizza();
+    EXPECT_EQ(e.errori, QString());
     EXPECT_EQ(e.esito, EsitoContabilizzazione::Registrata);
-    EXPECT_TRUE(e.errori.startsWith(s("\r\nErrore  (ContabMovPn) Errore n°"))) << e.errori.toStdString();
-    EXPECT_TRUE(e.errori.contains(s("\r\n in contabilizzazione numero registrazione temp.: 1\r\nDati in prima nota di "
-                                    "appoggio\r\nErrore in contabilizzazione: (nr.1) (ContabMovPn) Errore n°")))
-        << e.errori.toStdString();
-    EXPECT_EQ(a.conta(s("LockGest")), 0);
-    EXPECT_EQ(a.conta(s("MovPnTesFatt")), 1);
-    EXPECT_EQ(a.conta(s("MovPnDettFatt")), 3);  // supplier, cost and VAT rows
-    EXPECT_EQ(ambiente.seguiti->numRegPn, 0);
+    EXPECT_EQ(a.elenco("Select NumReg, NumProt from MovPnTes", ", "), s("1 1"));
+    EXPECT_EQ(a.conta(s("MovPnTesFatt")) + a.conta(s("LockGest")), 0);
+    // The due dates refer to the journal registration, written in the same transaction.
+    EXPECT_EQ(ambiente.seguiti->annoPn, 2017);
+    EXPECT_EQ(ambiente.seguiti->numRegPn, 1);
 }
 
 TEST(DataRegistrazione, ReceptionDateProtocolDateAndTheRegister)

@@ -3,6 +3,7 @@
 // Received invoices written with SQL from a compact description, and follow-ups that record
 // what the posting hands them. Header only: the posting tests include it.
 
+#include "accounting/UtilCont.h"
 #include "accounting/supporto/AziendaDemo.h"
 #include "posting/ContFatPas.h"
 #include "posting/SeguitiContabilizzazione.h"
@@ -87,6 +88,19 @@ inline void scriviFattura(provacont::AziendaDemo& a, const Fattura& f)
     }
 }
 
+// Invoice `numero` as `modello` describes it, with one instalment of its whole amount due on
+// 28/02/2017 (after the document date: it becomes a due date of the posting).
+inline void scriviConRata(provacont::AziendaDemo& a, int numero, Fattura modello = {}, const char* importo = "122")
+{
+    modello.numero = numero;
+    scriviFattura(a, modello);
+    a.esegui(s("INSERT INTO FatXmlPag (XmlAnno, XmlNumRif, XmlRigDet, NumCond, DataScadenzaPagamento, "
+               "ImportoPagamento) VALUES (%1, %2, 1, 1, '2017-02-28', %3)")
+                 .arg(modello.anno)
+                 .arg(numero)
+                 .arg(s(importo)));
+}
+
 // "FatXmlDatiGen" rows of one kind, columns given as "Col = value" pairs already in SQL.
 inline void datoGen(provacont::AziendaDemo& a, const Fattura& f, const char* tipo, int ele, const QString& colonne,
                     const QString& valori)
@@ -130,6 +144,53 @@ inline vb::Currency sbilancio(provacont::AziendaDemo& a, int numReg, const char*
                         .arg(s(tabella))
                         .arg(numReg))
         .toCurrency();
+}
+
+// What the purchase VAT register (2017, prefix "A") and the posted invoices hold: empty when its
+// protocols run from 1 to its counter without a gap, one for each posted invoice, and every posted
+// invoice has its registration in the journal, with its due dates, and nothing left in the holding
+// journal; else what is wrong. For invoices each with a dated instalment.
+inline QString registroSenzaSalti(provacont::AziendaDemo& a)
+{
+    QStringList difetti;
+    const long fatture = a.conta(s("FatXmlTest"), s("Contabilizzato = 'S'"));
+    QStringList attesi;
+    for (long n = 1; n <= fatture; ++n)
+        attesi << QString::number(n);
+    const QString protocolli = a.elenco("Select distinct NumProt from MovPnTes order by NumProt", " ");
+    if (protocolli != attesi.join(u' '))
+        difetti << s("protocolli %1 per %2 fatture contabilizzate").arg(protocolli).arg(fatture);
+    const long contatore =
+        a.valore("Select NumDoc as v from LibriIva where Anno = 2017 and TipoReg = 'A' and Pref = 'A'").toLong();
+    if (contatore != fatture)
+        difetti << s("ultimo protocollo del registro %1").arg(contatore);
+    const QString senzaScadenze =
+        a.elenco("Select XmlNumRif from FatXmlTest where Contabilizzato = 'S' and not exists (Select 1 from MovPnTes "
+                 "inner join Scadenze on Scadenze.AnnoReg = MovPnTes.Anno and Scadenze.NumReg = MovPnTes.NumReg where "
+                 "MovPnTes.XmlAnno = FatXmlTest.XmlAnno and MovPnTes.XmlNumRif = FatXmlTest.XmlNumRif) order by 1",
+                 " ");
+    if (!senzaScadenze.isEmpty())
+        difetti << s("contabilizzate senza scadenze: ") + senzaScadenze;
+    const QString tenute = a.elenco("Select XmlNumRif from MovPnTesFatt order by 1", " ");
+    if (!tenute.isEmpty())
+        difetti << s("in prima nota di appoggio: ") + tenute;
+    return difetti.join(s("; "));
+}
+
+// A journal registration put back into the holding journal under the holding number `appoggio`
+// (its own when 0), its balances taken off: what an older version's posting left when it stopped
+// between its commit and the registration's transfer (its due dates it wrote all the same, unless
+// the connection was lost).
+inline void riportaInAppoggio(provacont::AziendaDemo& a, int numReg, int appoggio = 0)
+{
+    for (const char* t : {"Tes", "Dett", "Iva"}) {
+        a.esegui(s("INSERT INTO MovPn%1Fatt SELECT * FROM MovPn%1 WHERE Anno = 2017 AND NumReg = %2").arg(s(t)).arg(numReg));
+        if (appoggio > 0)
+            a.esegui(s("UPDATE MovPn%1Fatt SET NumReg = %2 WHERE Anno = 2017 AND NumReg = %3").arg(s(t)).arg(appoggio).arg(numReg));
+    }
+    long numero = 0;
+    QString testo;
+    ASSERT_TRUE(UtilCont::CancellaRegistrazione(2017, numReg, numero, testo, false, true, s("N"))) << testo.toStdString();
 }
 
 // Follow-ups that record their calls and do what the test says.

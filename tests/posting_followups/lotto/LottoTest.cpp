@@ -2,6 +2,7 @@
 
 #include "posting_followups/ContabilizzazioneLotto.h"
 #include "posting_followups/SeguitiFatturePassive.h"
+#include "posting_followups/StornoContabilizzazione.h"
 #include "platform/db/public/ErroriDb.h"
 
 using namespace provaposting;
@@ -201,6 +202,44 @@ TEST_F(Lotto, ALostConnectionStopsTheRunWithOneReport)
         EXPECT_EQ(messaggio, persa + s(c.messaggio).arg(fine));
         EXPECT_EQ(chiamate.last(), c.alla) << "nothing after the loss";
     }
+}
+
+// An older version's posting of invoice 3 stopped between its commit and its transfer: posted, its
+// registration in the holding journal with the register's last protocol, no due dates. Every posting
+// (the card's, the batch) refuses, naming it, until it is undone and posted again: then the rest
+// follow with no gap in the register.
+TEST(ProtocolloTenuto, AnInvoiceAnOlderVersionLeftHeldKeepsEveryPostingBackUntilUndone)
+{
+    AmbientePosting ambiente;
+    AmbienteContabilizzazione::Programma().ImpostaSeguiti(std::make_unique<SeguitiFatturePassive>());
+    auto& a = ambiente.azienda;
+    for (int numero = 1; numero <= 5; ++numero)
+        scriviConRata(a, numero);
+    for (int numero = 1; numero <= 3; ++numero)
+        ASSERT_EQ(ambiente.contabilizza(2017, numero).errori, QString());
+    riportaInAppoggio(a, 3);
+    a.esegui("DELETE FROM Scadenze WHERE NumReg = 3");
+
+    const QString tenuta = s("annullare la contabilizzazione della fattura che segue, contabilizzata solo in parte, e "
+                             "contabilizzarla di nuovo dalla sua scheda, così che riprenda il suo protocollo:\r\n"
+                             "Nr. rif. 3 - P.Iva 01234567890 - File IT01234567890_00003.xml (protocollo 3)");
+    const auto scheda = ambiente.contabilizza(2017, 4);
+    EXPECT_EQ(scheda.esito, ContFatPas::EsitoContabilizzazione::Rifiutata);
+    EXPECT_EQ(scheda.errori, s("\r\nFattura non contabilizzata: prima di contabilizzarla ") + tenuta);
+    Registra avanzamento;
+    ContFatPas::OpzioniLotto o;
+    o.sql = ContFatPas::PrepSql(FiltriLotto{});
+    EXPECT_EQ(ContFatPas::ContabilizzaLotto(o, avanzamento),
+              s("Nessuna fattura è stata contabilizzata: prima di ripetere la contabilizzazione ") + tenuta);
+    EXPECT_EQ(a.valore("Select NumDoc as v from LibriIva where Anno = 2017 and TipoReg = 'A' and Pref = 'A'").toLong(), 3);
+
+    const auto storno = ContFatPas::StornaContabilizzazione(2017, 3);
+    EXPECT_EQ(storno.esito, ContFatPas::EsitoStorno::Stornata);
+    EXPECT_EQ(storno.protocolliNonRestituiti, QStringList());
+    EXPECT_EQ(ambiente.contabilizza(2017, 3).errori, QString());
+    EXPECT_EQ(ContFatPas::ContabilizzaLotto(o, avanzamento), s("Elaborazione terminata"));
+    EXPECT_EQ(a.conta(s("FatXmlTest"), s("Contabilizzato = 'S'")), 5);
+    EXPECT_EQ(registroSenzaSalti(a), QString());
 }
 
 } // namespace

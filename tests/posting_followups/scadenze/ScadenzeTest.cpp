@@ -1,8 +1,6 @@
 #include "posting/supporto/FatturaProva.h"
 
-#include "common/frmMsgCom.h"
 #include "posting_followups/SeguitiFatturePassive.h"
-#include "support/FormsKit.h"
 
 using namespace provaposting;
 
@@ -74,17 +72,6 @@ TEST_F(ScadenzeFattura, UndatedInstalmentsFollowTheParameter)
     }
 }
 
-TEST_F(ScadenzeFattura, ARefusedTransferLinksTheDueDatesByProtocolOnly)
-{
-    scriviFattura(a, Fattura{});
-    rate({{"2017-02-28", "122"}});
-    a.esegui("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato) VALUES ('T', 2017, 1, 'LUIGI', '0')");
-    testkit::RisposteModali risposte;
-    risposte.form(testkit::premiPulsante(s("ComEsegui"), 1));  // "Esci"
-    ambiente.contabilizza();
-    EXPECT_EQ(scadenze(), s("2017 0 2017 1 2017-02-28 122 122 U N 2 A/1"));
-}
-
 TEST_F(ScadenzeFattura, CreditNoteSignRule)
 {
     const std::tuple<const char*, const char*> casi[] = {
@@ -109,20 +96,22 @@ TEST_F(ScadenzeFattura, CreditNoteSignRule)
     }
 }
 
-TEST_F(ScadenzeFattura, AFailingRowLeavesNoDueDateAndThePostingPosted)
+// The due dates are written in the posting's transaction: the third row failing takes back the
+// first two and the whole posting, protocol included.
+TEST_F(ScadenzeFattura, AFailingRowLeavesNothingPosted)
 {
     scriviFattura(a, Fattura{});
     rate({{"2017-02-28", "40"}, {"2017-03-31", "40"}, {"2017-04-30", "42"}});
     for (const QString& sql :
          testkit::SqlTrigger(s("rifiuta"), s("INSERT"), s("Scadenze"), s("NEW.Rata = 3"), {}, s("no")))
         a.esegui(sql);
+    const QString prima = a.istantanea() + a.righe(s("FatXmlTest"));
     const auto e = ambiente.contabilizza();
-    EXPECT_EQ(e.errori, QString());
+    EXPECT_EQ(e.esito, ContFatPas::EsitoContabilizzazione::Annullata);
+    EXPECT_EQ(e.errori, s("\r\nFattura non contabilizzata"));
     EXPECT_TRUE(e.avvisi.startsWith(s("\r\nErrore("))) << e.avvisi.toStdString();
     EXPECT_TRUE(e.avvisi.endsWith(s(") scadenze non generate correttamente"))) << e.avvisi.toStdString();
-    EXPECT_EQ(a.conta(s("Scadenze")), 0);
-    EXPECT_EQ(a.valore("Select Contabilizzato as v from FatXmlTest").toString(), s("S"));
-    EXPECT_EQ(a.conta(s("MovPnTes")), 1);
+    EXPECT_EQ(a.istantanea() + a.righe(s("FatXmlTest")), prima);
 }
 
 } // namespace

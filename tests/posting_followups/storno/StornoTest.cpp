@@ -4,6 +4,7 @@
 #include "posting_followups/StornoContabilizzazione.h"
 #include "common/frmMsgCom.h"
 #include "support/FormsKit.h"
+#include "support/RispostaMessaggio.h"
 
 using namespace provaposting;
 using ContFatPas::EsitoStorno;
@@ -57,20 +58,22 @@ TEST_F(Storno, APostingIsUndoneExactly)
     EXPECT_EQ(a.valore("Select NumProt as v from MovPnTes where Causale = 'FA'").toLong(), 1);
 }
 
+// An older version's posting, stopped before its transfers, left its registrations in the holding
+// journal, due dates written.
 TEST_F(Storno, HeldRegistrationsAndTheirDueDatesGoToo)
 {
-    a.esegui("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato) VALUES ('T', 2017, 1, 'LUIGI', '0')");
-    {
-        testkit::RisposteModali risposte;
-        risposte.form(testkit::premiPulsante(s("ComEsegui"), 1));  // "Esci"
-        ambiente.contabilizza();
-    }
+    ASSERT_EQ(ambiente.contabilizza().errori, QString());
+    for (int numReg : {1, 2, 3})
+        riportaInAppoggio(a, numReg);
     ASSERT_EQ(a.conta(s("MovPnTesFatt")), 3);
-    // While LUIGI holds the registration nothing happens.
+    ASSERT_EQ(a.conta(s("Scadenze")), 1);
+    // While LUIGI holds a registration nothing happens.
+    a.esegui("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato) VALUES ('T', 2017, 1, 'LUIGI', '0')");
     EXPECT_EQ(ContFatPas::StornaContabilizzazione(2017, 1).esito, EsitoStorno::MovimentiInUso);
     a.esegui("DELETE FROM LockGest");
     const auto r = ContFatPas::StornaContabilizzazione(2017, 1);
     EXPECT_EQ(r.esito, EsitoStorno::Stornata) << r.testo.toStdString();
+    EXPECT_EQ(r.protocolliNonRestituiti, QStringList());
     EXPECT_EQ(stato(), prima);
 }
 
@@ -81,15 +84,10 @@ TEST_F(Storno, TheMixedStateStepsTheCounterOfTheMainRegistrationBack)
     a.esegui("INSERT INTO MovPnTes (Anno, NumReg, DataReg, Causale) VALUES (2017, 1, '2017-01-02', 'GR'), "
              "(2017, 2, '2017-01-02', 'GR'), (2017, 3, '2017-01-02', 'GR')");
     const QString primaDelPosting = stato();
-    a.esegui("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato) VALUES ('T', 2017, 2, 'LUIGI', '0')");
-    {
-        testkit::RisposteModali risposte;
-        risposte.form(testkit::premiPulsante(s("ComEsegui"), 1));  // "Esci"
-        ambiente.contabilizza();
-    }
-    ASSERT_EQ(a.elenco("Select Causale from MovPnTesFatt", " "), s("RA"));
-    ASSERT_EQ(a.valore("Select NumReg as v from MovPnTes where Causale = 'FA'").toLong(), 4);
-    a.esegui("DELETE FROM LockGest");
+    ASSERT_EQ(ambiente.contabilizza().errori, QString());
+    ASSERT_EQ(a.elenco("Select NumReg, Causale from MovPnTes where NumReg > 3 order by NumReg", " ", ":"),
+              s("4:FA 5:RA 6:OM"));
+    riportaInAppoggio(a, 5, 2);
     const auto r = ContFatPas::StornaContabilizzazione(2017, 1);
     EXPECT_EQ(r.esito, EsitoStorno::Stornata) << r.testo.toStdString();
     EXPECT_EQ(stato(), primaDelPosting);
@@ -180,6 +178,7 @@ TEST_F(Storno, RefusalsChangeNothing)
     EXPECT_EQ(stato(), contabilizzata);
 }
 
+// A protocol that later numbers have left behind cannot be given back: the undo says so.
 TEST_F(Storno, ACounterMovedOnStaysAndAFailedDeletionUndoesEverything)
 {
     ASSERT_EQ(ambiente.contabilizza().errori, QString());
@@ -192,7 +191,15 @@ TEST_F(Storno, ACounterMovedOnStaysAndAFailedDeletionUndoesEverything)
     EXPECT_EQ(r.esito, EsitoStorno::ErroreCancellazione);
     EXPECT_EQ(stato(), contabilizzata);
     a.esegui(testkit::SqlEliminaTrigger(s("rifiuta"), s("MovPnTes")));
-    EXPECT_EQ(ContFatPas::StornaContabilizzazione(2017, 1).esito, EsitoStorno::Stornata);
+    QStringList testi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(testkit::rispondi(&testi));
+        EXPECT_TRUE(ContFatPas::DecontabilizzaFattura(2017, 1));
+    }
+    EXPECT_EQ(testi, QStringList{s("Il protocollo 1 del registro IVA acquisti, prefisso A, anno 2017, non è più l'ultimo "
+                                   "assegnato: non può essere restituito al registro e resta inutilizzato.")});
+    EXPECT_EQ(a.valore("Select Contabilizzato as v from FatXmlTest").toString(), s("N"));
     EXPECT_EQ(a.valore("Select NumDoc as v from LibriIva where Anno = 2017 and TipoReg = 'A' and Pref = 'A'").toLong(), 2);
 }
 

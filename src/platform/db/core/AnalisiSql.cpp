@@ -1,5 +1,8 @@
 #include "platform/db/core/AnalisiSql.h"
 
+#include "platform/db/core/DiarioDb.h"
+#include "platform/db/core/ErroriDb.h"
+
 #include <QHash>
 #include <QSet>
 #include <QStringList>
@@ -585,7 +588,14 @@ bool likeComeChiamata(QString& sql, const QVector<Token>& t, int m)
     return true;
 }
 
-QString calcolaTestoPerServer(const QString& sql)
+// The LIKE clause of a CREATE TABLE ("CREATE TABLE u (LIKE t)"): a column list's item, no comparison.
+bool clausolaLikeDiTabella(const QVector<Token>& t, int m)
+{
+    return !t.isEmpty() && parola(t[0], "CREATE") && m >= 1 && (simbolo(t[m - 1], '(') || simbolo(t[m - 1], ','));
+}
+
+// The text with every LIKE a call of the program's LIKE; nothing when one cannot be read.
+std::optional<QString> calcolaTestoPerServer(const QString& sql)
 {
     const QVector<Token> t = tokenizza(sql);
     const QString schema = QLatin1String(SchemaServer) + u'.';
@@ -599,18 +609,18 @@ QString calcolaTestoPerServer(const QString& sql)
     }
     QString testo = sostituisci(sql, s);
     // From the last LIKE back: one rewritten inside another's operand is then a plain call.
-    for (int saltati = 0;;) {
+    for (;;) {
         const QVector<Token> u = tokenizza(testo);
-        QVector<int> like;
+        int ultimo = -1;
         for (int i = 0; i < u.size(); ++i)
-            if (parola(u[i], "LIKE"))
-                like << i;
-        if (like.size() <= saltati)
-            break;
-        if (!likeComeChiamata(testo, u, like[like.size() - 1 - saltati]))
-            ++saltati;  // left to the server, which then refuses it or compares it as written
+            if (parola(u[i], "LIKE") && !clausolaLikeDiTabella(u, i))
+                ultimo = i;
+        if (ultimo < 0)
+            return testo;
+        // The server's own LIKE would compare it with regard to case: never sent as written.
+        if (!likeComeChiamata(testo, u, ultimo))
+            return std::nullopt;
     }
-    return testo;
 }
 
 } // namespace
@@ -672,14 +682,19 @@ QString TestoPerServer(const QString& sql)
         return sql;
     // As FormaDi: per thread, emptied when full.
     constexpr qsizetype Massimo = 512;
-    thread_local QHash<QString, QString> tradotti;
-    if (auto it = tradotti.constFind(sql); it != tradotti.cend())
-        return it.value();
-    QString testo = calcolaTestoPerServer(sql);
-    if (tradotti.size() >= Massimo)
-        tradotti.clear();
-    tradotti.insert(sql, testo);
-    return testo;
+    thread_local QHash<QString, std::optional<QString>> tradotti;
+    auto it = tradotti.constFind(sql);
+    if (it == tradotti.cend()) {
+        if (tradotti.size() >= Massimo)
+            tradotti.clear();
+        it = tradotti.insert(sql, calcolaTestoPerServer(sql));
+    }
+    if (!it.value())
+        SollevaDalMotore(errore::SintassiSql,
+                         QStringLiteral("Istruzione SQL non eseguita: contiene un LIKE che il programma non sa "
+                                        "confrontare sul server senza badare alle maiuscole."),
+                         QStringLiteral("LIKE non tradotto per il server: ") + sql, QStringLiteral("ConnessioneDb"));
+    return *it.value();
 }
 
 bool SoloSpazi(const QString& testo)

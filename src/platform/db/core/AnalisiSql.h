@@ -58,14 +58,16 @@ QString CreateTableConNome(const QString& sql, const QString& nome);
 // The condition of a partial index (the text after the WHERE of a CREATE INDEX), empty when none.
 QString CondizioneIndice(const QString& sql);
 
-// The schema of schema/postgresql.sql that holds the program's collation, functions and LIKE,
-// which only its owner can write.
+// The schemas of schema/postgresql.sql, where only the program's role (or a superuser) owns
+// and creates objects (ControlloSchemi in Postgres.cpp): the program's collation, functions and
+// LIKE, named with their schema in what the layer sends; and the tables, the one schema a
+// session searches after pg_catalog.
 inline constexpr char SchemaServer[] = "plimor_sql";
+inline constexpr char SchemaDati[] = "plimor_dati";
 // A statement as the server runs it: the program's collation, IsNumeric and first named with
-// their schema, and each LIKE (NOT LIKE, ESCAPE) a call of the schema's case-blind LIKE, so an
-// object another role creates in public never stands in for one of them. (The session searches
-// pg_catalog before public; one that the server would choose over its own makes the layer refuse
-// the session: ControlloSchemi in Postgres.cpp.)
+// their schema, and each LIKE (NOT LIKE, ESCAPE) a call of the schema's case-blind LIKE, as
+// SQLite answers it. A LIKE whose operands cannot be told is refused (3075, the statement to
+// the log), never sent as written: the server's own LIKE would heed case.
 QString TestoPerServer(const QString& sql);
 
 } // namespace db::interno

@@ -16,6 +16,7 @@ ConteggioSottofondo::~ConteggioSottofondo()
     {
         std::lock_guard<std::mutex> l(m_);
         fine_ = true;
+        fermata_ = true;
         coda_.clear();
         if (attiva_)
             attiva_->interrompi();
@@ -54,7 +55,7 @@ void ConteggioSottofondo::lavora()
             // After a failure to open (a server away) the window counts that list itself, and the
             // next count tries again.
             if (!connessione) {
-                connessione = apri_();
+                connessione = apri_(fermata_);
                 std::lock_guard<std::mutex> l(m_);
                 attiva_ = connessione.get();
                 if (fine_)

@@ -23,17 +23,19 @@ public:
     virtual ~ConnessioneConteggio() = default;
     // The one value of a COUNT statement ("?n" or "$n" parameters as the engine writes them).
     virtual long conta(const QString& sql, const QVector<vb::Variant>& valori) = 0;
-    // Stops the statement running on the counting thread; called from another thread.
+    // Stops the statement running on the counting thread; called from another thread. (A server
+    // connection stops on the flag given at its opening.)
     virtual void interrompi() = 0;
 };
 
 // Lists' counts read on a thread of their own, over a connection of its own opened there, so
 // that the window's thread goes on while a large list is counted. The window's connection and
 // its objects are never touched from that thread. Each answer is delivered on the thread that
-// created this object; a request whose flag is set by then is skipped.
+// created this object; a request whose flag is set by then is skipped. The connection is given a
+// stop flag, set when this object goes: a wait for the server ends there, its opening's included.
 class ConteggioSottofondo {
 public:
-    using Apertura = std::function<std::unique_ptr<ConnessioneConteggio>()>;
+    using Apertura = std::function<std::unique_ptr<ConnessioneConteggio>(const std::atomic_bool& fermata)>;
     using Risposta = std::function<void(std::optional<long>)>;  // nothing when the count failed
 
     explicit ConteggioSottofondo(Apertura apri);
@@ -59,6 +61,7 @@ private:
     std::condition_variable cv_;
     std::deque<Richiesta> coda_;
     bool fine_ = false;
+    std::atomic_bool fermata_{false};  // set with fine_, read by the connection without the lock
     ConnessioneConteggio* attiva_ = nullptr;  // under m_: what the destructor interrupts
     std::thread thread_;
 };

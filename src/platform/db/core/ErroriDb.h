@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/vb/Currency.h"
+#include "platform/vb/ErroreVb.h"
+
 #include <QString>
 
 // The numbers of the database errors that callers test, as the suite's DAO engine gives them.
@@ -45,6 +48,40 @@ inline QString DescrizioneConnessionePersa()
                           "le finestre con dati da salvare: quando il server sarà di nuovo raggiungibile, ripetere "
                           "l'operazione.");
 }
+
+// What the forms tell the user when the row being saved was changed (3197) or deleted (3167)
+// after it was read, the record cards, the line editors and the grids alike; "" for any other
+// number. Where the text says so, the form keeps what was typed on screen and reads the row
+// again with "Annulla".
+inline QString DescrizioneDopoLettura(long numero)
+{
+    switch (numero) {
+    case CambiatoDaAltri:
+        return QStringLiteral("Il record è stato modificato da un'altra postazione dopo che è stato letto: le modifiche "
+                              "non sono state salvate. I dati digitati restano a video; con Annulla si rilegge il record.");
+    case RecordCancellato:
+        return QStringLiteral("Il record è stato eliminato da un'altra postazione o da un'altra finestra dopo che è "
+                              "stato letto: le modifiche non sono state salvate.");
+    default:
+        return {};
+    }
+}
+
+// 3349 for an amount an SQLite file cannot keep exactly (from 549.755.813.888 up with more than
+// 15 figures): the layer knows only the column, and names it; who shows the error to the user
+// names instead the field as the user knows it, with Per.
+class ImportoNonConservabile : public vb::ErroreVb {
+public:
+    ImportoNonConservabile(const QString& colonna, vb::Currency importo, const QString& sorgente);
+    const QString& Colonna() const { return colonna_; }
+    // The same refusal, with where the amount was going in the user's words: "del campo 'Prezzo
+    // unitario'", "dell'elemento PrezzoUnitario (...)".
+    vb::ErroreVb Per(const QString& dove) const;
+
+private:
+    QString colonna_;
+    vb::Currency importo_;
+};
 
 // A duplicate key on either engine: 3022 on the file, 3146 from the server (as through
 // ODBC, where 3146 may also stand for another refusal, so retries on it stay bounded).

@@ -6,6 +6,7 @@
 #include "platform/db/core/ElencoSuRichiesta.h"
 #include "platform/db/core/ErroriDb.h"
 #include "platform/db/core/NomiDichiarati.h"
+#include "platform/db/server/AttesaRisposta.h"
 #include "platform/db/server/Postgres.h"
 #include "platform/db/core/Registro.h"
 #include "platform/vb/ErroreVb.h"
@@ -580,6 +581,38 @@ vb::Variant Recordset::valoreRiga(int riga, int i) const
         return vb::Variant::Null();
     }
     return righe_[riga].valori.value(i, vb::Variant::Null());
+}
+
+QVector<vb::Variant> Recordset::valoriRiga(long riga) const
+{
+    if (suRichiesta_ || riga < 0 || riga >= righe_.size() || !completa(riga))
+        return {};
+    return righe_[riga].valori;
+}
+
+void Recordset::ripristinaRiga(long riga, const QVector<vb::Variant>& valori)
+{
+    if (suRichiesta_ || riga < 0 || riga >= righe_.size() || valori.size() != colonne_.size())
+        return;
+    righe_[riga].valori = valori;
+    righe_[riga].soloChiave = false;
+    righe_[riga].scrittaIn = 0;
+    notificaRiga(int(riga));
+}
+
+void Recordset::rileggiRiga(long riga)
+{
+    QVector<vb::Variant> valori = valoriRiga(riga);
+    if (valori.isEmpty())
+        return;
+    for (int b = 0; b < tabelle_.size(); ++b) {
+        const TabellaBase& t = std::as_const(tabelle_)[b];
+        if (t.chiave.isEmpty() || std::any_of(t.chiave.cbegin(), t.chiave.cend(), [&](int k) { return valori[k].IsNull(); }))
+            continue;
+        if (!rileggi(valori, b))
+            return;
+    }
+    ripristinaRiga(riga, valori);
 }
 
 bool Recordset::completa(long riga) const
@@ -1163,10 +1196,19 @@ void Recordset::segnalaErrore(const vb::ErroreVb& e) const
 // others blank, with no statement. A row that cannot be read is told once, after the event in
 // hand, and the server is tried then if a new session may be tried now (else the next rows asked
 // for try it once the pause is over). Once rows are read again or the database has a new session,
-// the model redraws its rows: those shown blank are read in place.
+// the model redraws its rows: those shown blank are read in place. Inside a wait for the server
+// (a statement of the window's thread waiting for its answer) the rows read show and the others
+// blank, with no statement and nothing told: the session is that statement's until it ends.
 const QVector<vb::Variant>* Recordset::rigaPerModello(long riga) const
 {
     try {
+        if (db().pg && AttesaInCorso()) {
+            if (const ElencoSuRichiesta::Riga* r = suRichiesta_->letta(riga))
+                return &r->valori;
+            righeMancanti_ = true;
+            rigaMancante_ = riga;
+            return nullptr;
+        }
         if (!db().sessioneAperta()) {
             if (const ElencoSuRichiesta::Riga* r = suRichiesta_->letta(riga))
                 return &r->valori;

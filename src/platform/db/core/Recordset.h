@@ -98,6 +98,13 @@ public:
     vb::Variant leggi(int indice) const;   // never Null
     vb::Variant valoreRiga(int riga, int indice) const;
     bool colonnaAggiornabile(int indice) const;
+    // A row of a recordset read whole, for a model whose writer may roll back: its values as held
+    // now, given back by ripristinaRiga when the write they preceded was rolled back (the next
+    // write then checks the database against them again); rileggiRiga reads it from its tables
+    // (a row gone stays as it was read).
+    QVector<vb::Variant> valoriRiga(long riga) const;
+    void ripristinaRiga(long riga, const QVector<vb::Variant>& valori);
+    void rileggiRiga(long riga);
 
     void modifica();
     void nuovo();

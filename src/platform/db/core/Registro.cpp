@@ -7,6 +7,7 @@
 #include "platform/db/core/DiarioDb.h"
 #include "platform/db/core/ErroriDb.h"
 #include "platform/db/sqlite/FunzioniSql.h"
+#include "platform/db/server/AttesaRisposta.h"
 #include "platform/db/server/Postgres.h"
 #include "platform/db/core/Recordset.h"
 #include "platform/vb/ErroreVb.h"
@@ -269,9 +270,11 @@ ConteggioSottofondo& DatabaseAperto::conteggio()
     if (!conteggio_) {
         ConteggioSottofondo::Apertura apri;
         if (pg)
-            apri = [p = pg->parametri()] { return ConnessioneConteggioServer(p); };
+            apri = [p = pg->parametri()](const std::atomic_bool& fermata) { return ConnessioneConteggioServer(p, fermata); };
         else
-            apri = [f = percorso, attesa = Registro::istanza().attesaBlocco] { return ConnessioneConteggioFile(f, attesa); };
+            apri = [f = percorso, attesa = Registro::istanza().attesaBlocco](const std::atomic_bool&) {
+                return ConnessioneConteggioFile(f, attesa);
+            };
         conteggio_ = std::make_unique<ConteggioSottofondo>(std::move(apri));
     }
     return *conteggio_;
@@ -508,6 +511,10 @@ void Registro::primaDiScrivere(DatabaseAperto& db)
 {
     if (livello_ == 0)
         return;
+    // What runs inside a wait for the server would write into the transaction of the statement
+    // that waits.
+    if (AttesaInCorso())
+        SollevaAttesaInCorso(QStringLiteral("ConnessioneDb"));
     if (db.inTransazione) {
         // The engine ends a transaction by itself on some failures (disk full, I/O), the server
         // with the session: writing on in autocommit would break the all-or-nothing promise.
@@ -529,6 +536,8 @@ void Registro::primaDiScrivere(DatabaseAperto& db)
 
 void Registro::avvia()
 {
+    if (AttesaInCorso())
+        SollevaAttesaInCorso(QStringLiteral("UtilGenerali"));
     const int nuovo = livello_ + 1;
     if (nuovo > 1) {
         const QByteArray sql = "SAVEPOINT livello" + QByteArray::number(nuovo);
@@ -543,6 +552,8 @@ void Registro::consolida()
 {
     if (livello_ == 0)
         return;
+    if (AttesaInCorso())
+        SollevaAttesaInCorso(QStringLiteral("UtilGenerali"));
     if (livello_ > 1) {
         const QByteArray sql = "RELEASE livello" + QByteArray::number(livello_);
         for (auto& [id, db] : databases_)
@@ -580,6 +591,9 @@ void Registro::ripristina()
 {
     if (livello_ == 0)
         return;
+    // The transaction is the waiting statement's: code run inside the wait ends nothing of it.
+    if (AttesaInCorso())
+        SollevaAttesaInCorso(QStringLiteral("UtilGenerali"));
     std::optional<vb::ErroreVb> primo;
     for (auto& [id, db] : databases_) {
         if (!db->inTransazione)

@@ -135,6 +135,8 @@ public:
     // Called before every write: joins the database to the open transaction.
     void primaDiScrivere(DatabaseAperto& db);
 
+    // These and a write inside a transaction raise 3260 and change nothing while this thread
+    // waits for a server's answer (AttesaInCorso): the transaction is the waiting statement's.
     void avvia();
     void consolida();
     void ripristina();

@@ -530,11 +530,7 @@ void ControllaImportoFile(const vb::Variant& valore, const QString& nomeCampo)
     const vb::Currency c = valore.toCurrency();
     if (c.raw() % vb::Currency::Scala == 0 || RealeEsatto(c))
         return;
-    throw vb::ErroreVb(errore::CampoNumericoTraboccato,
-                       QStringLiteral("Il campo '%1' non può conservare esattamente l'importo %2: da 549.755.813.888 in su "
-                                      "questo database conserva gli importi con al più 15 cifre, decimali compresi.")
-                           .arg(nomeCampo, vb::Format(valore, QStringLiteral("#,##0.00##"))),
-                       QStringLiteral("AccessoDati"));
+    throw errore::ImportoNonConservabile(nomeCampo, c, QStringLiteral("AccessoDati"));
 }
 
 QString TestoData(const vb::Date& d)
@@ -610,3 +606,35 @@ void TestiLegati::tieni(std::size_t usati)
 }
 
 } // namespace db::interno
+
+namespace db::errore {
+
+namespace {
+
+QString testoImporto(vb::Currency importo, const QString& dove)
+{
+    return QStringLiteral("Questo database non può conservare esattamente l'importo %1 %2: da 549.755.813.888 in su "
+                          "conserva gli importi con al più 15 cifre, decimali compresi.")
+        .arg(vb::Format(vb::Variant(importo), QStringLiteral("#,##0.00##")), dove);
+}
+
+QString delCampo(const QString& nome)
+{
+    return QStringLiteral("del campo '%1'").arg(nome);
+}
+
+} // namespace
+
+ImportoNonConservabile::ImportoNonConservabile(const QString& colonna, vb::Currency importo, const QString& sorgente)
+    : vb::ErroreVb(errore::CampoNumericoTraboccato, testoImporto(importo, delCampo(colonna)), sorgente),
+      colonna_(colonna),
+      importo_(importo)
+{
+}
+
+vb::ErroreVb ImportoNonConservabile::Per(const QString& dove) const
+{
+    return vb::ErroreVb(numero(), testoImporto(importo_, dove), sorgente(), database());
+}
+
+} // namespace db::errore

@@ -6,6 +6,7 @@
 #include "platform/db/public/NuovaConnessione.h"
 #include "platform/db/server/Postgres.h"
 #include "platform/db/core/Registro.h"
+#include "platform/db/sqlite/SessioneFile.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <sqlite3.h>
@@ -70,6 +71,19 @@ QString ConnessioneDb::RisorsaProgressivo(const QString& tabella, const QString&
     for (const QString& valore : ambito)
         nome += u'|' + valore.trimmed();
     return nome.toUpper();
+}
+
+QString ConnessioneDb::ContrassegnoSessione(const QString& idDb)
+{
+    interno::DatabaseAperto& d = Registro::istanza().database(idDb);
+    return d.pg ? d.pg->contrassegno(QStringLiteral("ConnessioneDb")) : interno::ContrassegnoProcesso();
+}
+
+bool ConnessioneDb::SessioneFinita(const QString& idDb, const QString& contrassegno)
+{
+    interno::DatabaseAperto& d = Registro::istanza().database(idDb);
+    return d.pg ? d.pg->sessioneFinita(contrassegno, QStringLiteral("ConnessioneDb"))
+                : interno::ProcessoFinito(contrassegno);
 }
 
 Database ConnessioneDb::DatabaseDao(const QString& idDb)

@@ -103,6 +103,21 @@ public:
                            const QStringList& ambito);
     static QString RisorsaProgressivo(const QString& tabella, const QString& colonna, const QStringList& ambito);
 
+    // The mark of this process's session on the database of the id, written beside a row that
+    // must end with the session (a lock row): on a file, this process (its machine, the machine's
+    // boot, its id and start); on the server, this connection's session (the keys of an advisory
+    // lock the session holds while it lives). A session that replaces a lost one answers a new
+    // mark. At most 160 characters. Raises 3420, and 3151 when the server cannot be reached.
+    virtual QString ContrassegnoSessione(const QString& idDb);
+
+    // True only when the session `contrassegno` marks (as ContrassegnoSessione answered, in any
+    // process) has ended for sure: on a file, a process of this machine that no longer runs (or
+    // ran before the machine's last start); on the server, a session whose lock no session holds.
+    // This session's own mark, a live session's, another machine's and a text of any other form
+    // answer False: what nobody can prove ended stays in use. Once True, True for ever: no session
+    // takes an ended one's mark again. Raises 3420, and 3151 when the server cannot be reached.
+    virtual bool SessioneFinita(const QString& idDb, const QString& contrassegno);
+
     // The DAO database of an open id. Raises 3420 for an id that is not open.
     virtual Database DatabaseDao(const QString& idDb);
 

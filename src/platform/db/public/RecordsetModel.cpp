@@ -17,13 +17,13 @@ RecordsetModel* RecordsetModel::Di(const std::shared_ptr<interno::Recordset>& rs
 
 RecordsetModel::RecordsetModel(std::shared_ptr<interno::Recordset> rs) : rs_(rs)
 {
-    // A waiting row is known by its place: once the rows are read again or move, it is gone.
-    connect(this, &QAbstractItemModel::modelAboutToBeReset, this, &RecordsetModel::dimenticaSospesa);
-    connect(this, &QAbstractItemModel::layoutAboutToBeChanged, this, &RecordsetModel::dimenticaSospesa);
+    // Waiting rows are known by their place: once the rows are read again or move, they are gone.
+    connect(this, &QAbstractItemModel::modelAboutToBeReset, this, &RecordsetModel::dimenticaSospesi);
+    connect(this, &QAbstractItemModel::layoutAboutToBeChanged, this, &RecordsetModel::dimenticaSospesi);
     for (auto segnale : {&QAbstractItemModel::rowsAboutToBeRemoved, &QAbstractItemModel::rowsAboutToBeInserted})
         connect(this, segnale, this, [this](const QModelIndex&, int prima, int) {
-            if (prima <= rigaSospesa_)
-                dimenticaSospesa();
+            if (!sospesi_.isEmpty() && prima <= sospesi_.lastKey())
+                dimenticaSospesi();
         });
 }
 
@@ -122,8 +122,8 @@ QVariant RecordsetModel::data(const QModelIndex& index, int role) const
         return {};
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
-    if (index.row() == rigaSospesa_)
-        if (auto v = sospesi_.constFind(index.column()); v != sospesi_.cend())
+    if (const auto riga = sospesi_.constFind(index.row()); riga != sospesi_.cend())
+        if (const auto v = riga->constFind(index.column()); v != riga->cend())
             return v.value().toQVariant();
     return rs().valoreRiga(index.row(), index.column()).toQVariant();
 }
@@ -147,19 +147,26 @@ bool RecordsetModel::setData(const QModelIndex& index, const QVariant& value, in
 {
     if (role != Qt::EditRole || !index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return false;
-    if (!perRiga_)
-        return scriviRiga(index.row(), {{index.column(), vb::Variant::fromQVariant(value)}});
-    if (rigaSospesa_ >= 0 && rigaSospesa_ != index.row() && !submit())
+    const vb::Variant valore = vb::Variant::fromQVariant(value);
+    if (scrittura_ == Scrittura::Subito) {
+        try {
+            scrivi(index.row(), {{index.column(), valore}});
+            return true;
+        } catch (const vb::ErroreVb& e) {
+            emit ErroreDati(e.numero(), e.descrizione());
+            return false;
+        }
+    }
+    if (scrittura_ == Scrittura::PerRiga && RigaInSospeso() >= 0 && RigaInSospeso() != index.row() && !submit())
         return false;
     if (!flags(index).testFlag(Qt::ItemIsEditable))
         return false;
-    rigaSospesa_ = index.row();
-    sospesi_.insert(index.column(), vb::Variant::fromQVariant(value));
+    sospesi_[index.row()].insert(index.column(), valore);
     emit dataChanged(index, index);
     return true;
 }
 
-bool RecordsetModel::scriviRiga(int riga, const QHash<int, vb::Variant>& valori)
+void RecordsetModel::scrivi(int riga, const QHash<int, vb::Variant>& valori)
 {
     interno::Recordset& r = rs();
     try {
@@ -168,25 +175,57 @@ bool RecordsetModel::scriviRiga(int riga, const QHash<int, vb::Variant>& valori)
         for (auto v = valori.cbegin(); v != valori.cend(); ++v)
             r.scrivi(v.key(), v.value());
         r.aggiorna();
-        return true;
-    } catch (const vb::ErroreVb& e) {
+    } catch (const vb::ErroreVb&) {
         r.annullaPendente();
-        emit ErroreDati(e.numero(), e.descrizione());
-        return false;
+        throw;
     }
 }
 
 bool RecordsetModel::submit()
 {
-    if (rigaSospesa_ < 0)
+    if (scrittura_ == Scrittura::DelProprietario || sospesi_.isEmpty())
         return true;
-    const int riga = rigaSospesa_;
-    const QHash<int, vb::Variant> valori = std::exchange(sospesi_, {});
-    rigaSospesa_ = -1;
-    const bool scritta = scriviRiga(riga, valori);
-    if (!scritta && riga < rowCount())
-        emit dataChanged(index(riga, 0), index(riga, columnCount() - 1));
-    return scritta;
+    const int riga = sospesi_.firstKey();
+    try {
+        scrivi(riga, sospesi_.value(riga));
+    } catch (const vb::ErroreVb& e) {
+        rifiutate_.insert(riga);
+        const QString dopoLettura = errore::DescrizioneDopoLettura(e.numero());
+        emit ErroreDati(e.numero(), dopoLettura.isEmpty() ? e.descrizione() : dopoLettura);
+        return false;
+    }
+    sospesi_.remove(riga);
+    rifiutate_.remove(riga);
+    return true;
+}
+
+void RecordsetModel::ScriviInSospeso()
+{
+    for (auto riga = sospesi_.cbegin(); riga != sospesi_.cend(); ++riga) {
+        if (!scritte_.contains(riga.key()))
+            scritte_.insert(riga.key(), rs().valoriRiga(riga.key()));
+        try {
+            scrivi(riga.key(), riga.value());
+        } catch (const vb::ErroreVb&) {
+            rifiutate_.insert(riga.key());
+            throw;
+        }
+    }
+}
+
+void RecordsetModel::ConcludiScrittura(bool consolidata)
+{
+    const QMap<int, QVector<vb::Variant>> scritte = std::exchange(scritte_, {});
+    if (consolidata) {
+        for (auto riga = scritte.cbegin(); riga != scritte.cend(); ++riga) {
+            sospesi_.remove(riga.key());
+            rifiutate_.remove(riga.key());
+        }
+        return;
+    }
+    for (auto riga = scritte.cbegin(); riga != scritte.cend(); ++riga)
+        if (riga.key() < rowCount())
+            rs().ripristinaRiga(riga.key(), riga.value());
 }
 
 bool RecordsetModel::LasciaViste()
@@ -200,16 +239,32 @@ void RecordsetModel::SciogliVista(QObject* vista) { viste_.sciogli(vista); }
 
 void RecordsetModel::revert()
 {
-    const int riga = rigaSospesa_;
-    dimenticaSospesa();
-    if (riga >= 0 && riga < rowCount())
-        emit dataChanged(index(riga, 0), index(riga, columnCount() - 1));
+    const QList<int> righe = sospesi_.keys();
+    const QSet<int> rifiutate = std::exchange(rifiutate_, {});
+    dimenticaSospesi();
+    for (int riga : righe) {
+        if (riga >= rowCount())
+            continue;
+        if (rifiutate.contains(riga)) {
+            try {
+                rs().rileggiRiga(riga);
+            } catch (const vb::ErroreVb&) {  // any: the row shows as it was read, and the next write tells
+            }
+        }
+        notificaRiga(riga);
+    }
 }
 
-void RecordsetModel::dimenticaSospesa()
+void RecordsetModel::notificaRiga(int riga)
 {
-    rigaSospesa_ = -1;
+    emit dataChanged(index(riga, 0), index(riga, columnCount() - 1));
+}
+
+void RecordsetModel::dimenticaSospesi()
+{
     sospesi_.clear();
+    rifiutate_.clear();
+    scritte_.clear();
 }
 
 } // namespace db

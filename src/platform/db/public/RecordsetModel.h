@@ -7,6 +7,9 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QMap>
+#include <QSet>
+#include <QVector>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -18,11 +21,11 @@ class Recordset;
 }
 
 // The DAO recordset of a handle, as a table model that a data grid binds to. It shares the
-// handle's rows and current row: moving here moves AccessoDati's current row too. Edits
-// through setData save the row at once, unless the model writes by row (setScritturaPerRiga):
-// then the edits of one row wait, shown by the model, until submit() writes them in one update
-// (a bound grid calls it when the user leaves the row) or revert() drops them; an edit of
-// another row writes the waiting one first, and a re-read or a removal of rows drops it.
+// handle's rows and current row: moving here moves AccessoDati's current row too. How edits
+// through setData reach the database is the model's Scrittura: at once, or waiting (shown by the
+// model) until they are written or dropped (revert()). Waiting edits whose write the database
+// refuses keep waiting, so what was typed stays on screen; 3197 and 3167 are told in the forms'
+// words (db::errore::DescrizioneDopoLettura), and revert() reads the refused rows again.
 // After ChiudiRecordset the model is empty and every member raises 3420. Before its rows are
 // read again (RieseguiQuery) or dropped (ChiudiRecordset), as before a data control takes
 // another recordset, the views bound to it leave what the user is editing (LasciaViste); one
@@ -60,21 +63,42 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-    void setScritturaPerRiga(bool perRiga) { perRiga_ = perRiga; }
-    bool ScritturaPerRiga() const { return perRiga_; }
-    // The row whose edits wait to be written, -1 when none.
-    int RigaInSospeso() const { return rigaSospesa_; }
+
+    enum class Scrittura {
+        // Each edit saves its row at once; a refused one is dropped (ErroreDati).
+        Subito,
+        // The edits of one row wait until submit() writes them in one update (a bound grid calls
+        // it when the user leaves the row); an edit of another row writes the waiting one first.
+        PerRiga,
+        // The edits of any rows wait for the model's owner, which writes them in its own
+        // transaction (ScriviInSospeso) or drops them: leaving a row writes nothing, and a bound
+        // grid keeps the rows from being read again or dropped while some wait (LasciaViste
+        // answers false, and nobody is told). A line's sub-grid so waits for its line.
+        DelProprietario,
+    };
+    void setScrittura(Scrittura s) { scrittura_ = s; }
+    Scrittura ModoScrittura() const { return scrittura_; }
+    // The first row whose edits wait to be written, -1 when none.
+    int RigaInSospeso() const { return sospesi_.isEmpty() ? -1 : sospesi_.firstKey(); }
     // The views bound to the model leave what the user is editing in them (a grid's open cell,
     // the row it keeps waiting) before its rows are replaced, read again or dropped: false when
-    // one refused (it told the user why). Each view is asked through `lascia`, in the order they
-    // were bound, until one refuses; binding a view again replaces its `lascia`, and a view
-    // destroyed is asked no more.
+    // one refused (it told the user why, unless rows wait for the owner). Each view is asked
+    // through `lascia`, in the order they were bound, until one refuses; binding a view again
+    // replaces its `lascia`, and a view destroyed is asked no more.
     bool LasciaViste();
     void LegaVista(QObject* vista, std::function<bool()> lascia);
     void SciogliVista(QObject* vista);
-    // Writes the waiting row; false (and ErroreDati, the row as stored) when the write fails.
+    // Writes the waiting row (PerRiga); false, with ErroreDati and the row still waiting, when the
+    // database refuses it. True and nothing written for rows waiting for their owner.
     bool submit() override;
+    // Drops the waiting edits; the rows whose write was refused are read again.
     void revert() override;
+    // For the owner, inside its transaction: writes every waiting row, raising what the database
+    // refused (3197, 3167 ...). The rows keep waiting until ConcludiScrittura: after a commit
+    // (true) they are written; after a rollback (false) the rows written hold again what they
+    // held as read, and still wait with what was typed.
+    void ScriviInSospeso();
+    void ConcludiScrittura(bool consolidata);
     // A list read on demand shows the rows known so far; scrolling to its end reads more.
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
@@ -101,12 +125,16 @@ private:
     void erroreDati(long numero, const QString& descrizione) override { emit ErroreDati(numero, descrizione); }
     void dopoLEvento(std::function<void()> f) override;
     void rilascia() override { deleteLater(); }
-    bool scriviRiga(int riga, const QHash<int, vb::Variant>& valori);
-    void dimenticaSospesa();
+    // Writes `valori` (by column) into the row; raises what the database refused.
+    void scrivi(int riga, const QHash<int, vb::Variant>& valori);
+    void dimenticaSospesi();
+    void notificaRiga(int riga);
     std::weak_ptr<interno::Recordset> rs_;
-    bool perRiga_ = false;
-    int rigaSospesa_ = -1;
-    QHash<int, vb::Variant> sospesi_;  // by column, as handed over (an exact Currency stays one)
+    Scrittura scrittura_ = Scrittura::Subito;
+    // By row, then by column, as handed over (an exact Currency stays one).
+    QMap<int, QHash<int, vb::Variant>> sospesi_;
+    QSet<int> rifiutate_;                       // rows whose write the database refused
+    QMap<int, QVector<vb::Variant>> scritte_;  // rows ScriviInSospeso wrote: what they held before
     vb::Legati<std::function<bool()>> viste_;
 };
 

@@ -13,8 +13,10 @@ namespace db {
 // and leaves no level open. Consolida and Ripristina with no level open do nothing.
 //
 // Errors raised (vb::ErroreVb): 3260 when the database stays locked by another
-// connection past the wait, 3000 for any other failure of the engine. A commit that fails
-// leaves the transaction open (the caller may retry or roll back).
+// connection past the wait, or, with nothing changed, when called from code that runs while a
+// statement waits for a server that does not answer (see AttesaServer.h); 3000 for any other
+// failure of the engine. A commit that fails leaves the transaction open (the caller may retry
+// or roll back).
 class Transazione {
 public:
     static void Avvia();

@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QtEndian>
 #include <arpa/inet.h>
 #include <atomic>
@@ -18,7 +19,9 @@
 #include <libpq-fe.h>
 #include <netinet/in.h>
 #include <mutex>
+#include <optional>
 #include <poll.h>
+#include <sys/socket.h>
 #include <utility>
 
 namespace db::interno {
@@ -117,6 +120,55 @@ struct Parametri {
     }
     int quanti() const { return int(valori.size()); }
 };
+
+// Gives up a connection whose answer is no longer awaited. The server finds it closed as soon as
+// it goes on, and rolls back what the session had open; libpq reads its end at once.
+void abbandona(pg_conn* c)
+{
+    qWarning().noquote() << QStringLiteral("Database: attesa della risposta di %1@%2 interrotta, connessione chiusa")
+                                .arg(QString::fromUtf8(PQdb(c)), QString::fromUtf8(PQhost(c)));
+    ::shutdown(PQsocket(c), SHUT_RDWR);
+}
+
+// The next result of what was sent, as PQgetResult gives it, but waiting through `attesa`, never
+// inside libpq: what is still to be sent goes first.
+pg_result* prossimoRisultato(pg_conn* c, AttesaRisposta& attesa)
+{
+    for (;;) {
+        const int daInviare = PQflush(c);
+        if (daInviare < 0 || (daInviare == 0 && !PQisBusy(c)))
+            break;
+        if (!attesa.pronta(PQsocket(c), daInviare == 1))
+            abbandona(c);
+        if (!PQconsumeInput(c))
+            break;  // the connection is gone: PQgetResult says so without waiting
+    }
+    return PQgetResult(c);
+}
+
+// The whole answer to the one command sent (`inviato`: libpq took it) as PQexec gives it: its
+// last result, or its first failure.
+pg_result* risultatoIntero(pg_conn* c, AttesaRisposta& attesa, bool inviato)
+{
+    pg_result* esito = nullptr;
+    while (inviato) {
+        pg_result* r = prossimoRisultato(c, attesa);
+        if (!r)
+            break;
+        if (!esito || (riuscito(esito) && !riuscito(r)))
+            std::swap(esito, r);
+        PQclear(r);
+        if (PQstatus(c) == CONNECTION_BAD)
+            break;
+    }
+    return esito ? esito : PQmakeEmptyPGresult(c, PGRES_FATAL_ERROR);
+}
+
+// A text with no parameters (BEGIN, COMMIT, a savepoint's ...), as PQexec runs it.
+pg_result* eseguiTesto(pg_conn* c, AttesaRisposta& attesa, const char* testo)
+{
+    return risultatoIntero(c, attesa, PQsendQuery(c, testo) != 0);
+}
 
 } // namespace
 
@@ -317,76 +369,116 @@ ParametriPg ParametriConnessione(const QString& nome, const QString& uid, const 
     // A lock wait ends as on the file database (3260); dates come back as ISO text. Set at the
     // start of every session, new ones after a loss included, over the database's and the
     // role's own settings: a backslash in a literal is a plain character (FormattaSql doubles
-    // only the quote), and pg_catalog, not named, is searched before public, which other roles
-    // may write; the program's own objects are named with their schema (TestoPerServer).
+    // only the quote), and names are looked up in pg_catalog alone until ControlloSchemi has
+    // proved the program's schemas (apri then adds the tables' one).
     parametri.push_back({"options", "-c lock_timeout=" + QByteArray::number(std::max(attesaBlocco, 1)) +
                                         " -c DateStyle=ISO,YMD -c IntervalStyle=iso_8601"
-                                        " -c standard_conforming_strings=on -c search_path=public"});
+                                        " -c standard_conforming_strings=on -c search_path=pg_catalog"});
     return p;
 }
 
 namespace {
 
-// What a new session checks before the program's first statement: the schema of the program's
-// objects is there, and no function or operator of another role in public would be chosen over
-// the server's own of the same name (pg_catalog is searched first, so only one whose argument
-// types pg_catalog lacks can be: "=" on two varchar, lower of a name). Trusted are the session's
-// own role, the owner of the program's schema and the superusers. Every name in the statement
-// carries its schema, so nothing in public takes part in it.
-constexpr char ControlloSchemi[] =
-    "SELECT (SELECT pg_catalog.count(*) FROM pg_catalog.pg_namespace s "
-    "        WHERE s.nspname OPERATOR(pg_catalog.=) $1::pg_catalog.name), "
-    "       (SELECT pg_catalog.string_agg(x.nome, ', ' ORDER BY x.nome) FROM ("
-    "          SELECT p.oid::pg_catalog.regprocedure::pg_catalog.text AS nome, p.proowner AS proprietario "
-    "          FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) p.pronamespace "
-    "          WHERE n.nspname OPERATOR(pg_catalog.=) 'public'::pg_catalog.name "
-    "            AND EXISTS (SELECT FROM pg_catalog.pg_proc q WHERE q.pronamespace OPERATOR(pg_catalog.=) "
-    "                        'pg_catalog'::pg_catalog.regnamespace::pg_catalog.oid "
-    "                        AND q.proname OPERATOR(pg_catalog.=) p.proname) "
-    "            AND NOT EXISTS (SELECT FROM pg_catalog.pg_proc q WHERE q.pronamespace OPERATOR(pg_catalog.=) "
-    "                        'pg_catalog'::pg_catalog.regnamespace::pg_catalog.oid "
-    "                        AND q.proname OPERATOR(pg_catalog.=) p.proname "
-    "                        AND q.proargtypes OPERATOR(pg_catalog.=) p.proargtypes) "
-    "          UNION ALL "
-    "          SELECT o.oid::pg_catalog.regoperator::pg_catalog.text, o.oprowner "
-    "          FROM pg_catalog.pg_operator o JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) o.oprnamespace "
-    "          WHERE n.nspname OPERATOR(pg_catalog.=) 'public'::pg_catalog.name "
-    "            AND EXISTS (SELECT FROM pg_catalog.pg_operator q WHERE q.oprnamespace OPERATOR(pg_catalog.=) "
-    "                        'pg_catalog'::pg_catalog.regnamespace::pg_catalog.oid "
-    "                        AND q.oprname OPERATOR(pg_catalog.=) o.oprname) "
-    "            AND NOT EXISTS (SELECT FROM pg_catalog.pg_operator q WHERE q.oprnamespace OPERATOR(pg_catalog.=) "
-    "                        'pg_catalog'::pg_catalog.regnamespace::pg_catalog.oid "
-    "                        AND q.oprname OPERATOR(pg_catalog.=) o.oprname "
-    "                        AND q.oprleft OPERATOR(pg_catalog.=) o.oprleft "
-    "                        AND q.oprright OPERATOR(pg_catalog.=) o.oprright) "
-    "        ) x WHERE NOT EXISTS (SELECT FROM pg_catalog.pg_roles r WHERE r.oid OPERATOR(pg_catalog.=) x.proprietario "
-    "                              AND (r.rolsuper OR r.rolname OPERATOR(pg_catalog.=) CURRENT_USER)) "
-    "            AND NOT EXISTS (SELECT FROM pg_catalog.pg_namespace s WHERE s.nspname OPERATOR(pg_catalog.=) "
-    "                            $1::pg_catalog.name AND s.nspowner OPERATOR(pg_catalog.=) x.proprietario))";
+// What a new session checks before the program's first statement, names searched in pg_catalog
+// alone: the program's schemas ($1) are there and trusted. Trusted are the session's role and
+// the superusers: they own each schema and every object in it, and the functions its tables'
+// triggers run; no other role may create in the schemas or add triggers to their tables. Only a
+// trusted role can change that later (owners, grants), so it holds for the whole session: the
+// session searches pg_catalog and the tables' schema, never public, where others may create.
+// One row per reason to refuse, as schema/postgresql.sql checks it (the two stay alike), the
+// gravest first; order 0 for a schema that is not there.
+constexpr char ControlloSchemi[] = R"(
+WITH schemi AS (
+    SELECT n.oid, n.nspname, n.nspowner, n.nspacl FROM pg_namespace n WHERE n.nspname = ANY ($1::name[])
+), fidati AS (
+    SELECT r.oid FROM pg_roles r WHERE r.rolsuper OR r.rolname = current_user
+), oggetti AS (
+    -- A table's row type, array type and indexes belong to its owner: the table names them.
+    SELECT c.relnamespace AS spazio, CASE WHEN c.relkind IN ('r', 'p', 'f') THEN 'la tabella '
+                                          WHEN c.relkind IN ('v', 'm') THEN 'la vista '
+                                          WHEN c.relkind = 'S' THEN 'la sequenza '
+                                          ELSE 'il tipo ' END || c.oid::regclass::text AS nome,
+           c.relowner AS proprietario FROM pg_class c WHERE c.relkind NOT IN ('i', 'I')
+    UNION ALL SELECT p.pronamespace, 'la funzione ' || p.oid::regprocedure::text, p.proowner FROM pg_proc p
+    UNION ALL SELECT o.oprnamespace, 'l''operatore ' || o.oid::regoperator::text, o.oprowner FROM pg_operator o
+    UNION ALL SELECT t.typnamespace, 'il tipo ' || t.oid::regtype::text, t.typowner FROM pg_type t
+              WHERE t.typrelid = 0 AND t.typcategory <> 'A'
+    UNION ALL SELECT c.collnamespace, 'la collazione ' || c.oid::regcollation::text, c.collowner FROM pg_collation c
+    UNION ALL SELECT c.connamespace, 'la conversione ' || c.connamespace::regnamespace::text || '.' ||
+                     quote_ident(c.conname), c.conowner FROM pg_conversion c
+    UNION ALL SELECT c.opcnamespace, 'la classe di operatori ' || c.opcnamespace::regnamespace::text || '.' ||
+                     quote_ident(c.opcname), c.opcowner FROM pg_opclass c
+    UNION ALL SELECT f.opfnamespace, 'la famiglia di operatori ' || f.opfnamespace::regnamespace::text || '.' ||
+                     quote_ident(f.opfname), f.opfowner FROM pg_opfamily f
+    UNION ALL SELECT c.cfgnamespace, 'la configurazione di ricerca ' || c.oid::regconfig::text, c.cfgowner
+              FROM pg_ts_config c
+    UNION ALL SELECT d.dictnamespace, 'il dizionario ' || d.oid::regdictionary::text, d.dictowner FROM pg_ts_dict d
+    UNION ALL SELECT s.stxnamespace, 'la statistica ' || s.stxnamespace::regnamespace::text || '.' ||
+                     quote_ident(s.stxname), s.stxowner FROM pg_statistic_ext s
+)
+SELECT 1 AS ordine, format('lo schema %s appartiene al ruolo %s', s.nspname, pg_get_userbyid(s.nspowner)) AS motivo
+FROM schemi s WHERE s.nspowner NOT IN (SELECT oid FROM fidati)
+UNION ALL
+SELECT 2, format('il ruolo %s può creare oggetti nello schema %s',
+                 CASE a.grantee WHEN 0 THEN 'PUBLIC' ELSE pg_get_userbyid(a.grantee) END, s.nspname)
+FROM schemi s, aclexplode(s.nspacl) a WHERE a.privilege_type = 'CREATE' AND a.grantee NOT IN (SELECT oid FROM fidati)
+UNION ALL
+SELECT 3, format('il ruolo %s può aggiungere trigger alla tabella %s',
+                 CASE a.grantee WHEN 0 THEN 'PUBLIC' ELSE pg_get_userbyid(a.grantee) END, c.oid::regclass)
+FROM pg_class c JOIN schemi s ON s.oid = c.relnamespace, aclexplode(c.relacl) a
+WHERE a.privilege_type = 'TRIGGER' AND a.grantee NOT IN (SELECT oid FROM fidati)
+UNION ALL
+SELECT 4, format('il trigger %s della tabella %s esegue la funzione %s del ruolo %s', quote_ident(t.tgname),
+                 c.oid::regclass, p.oid::regprocedure, pg_get_userbyid(p.proowner))
+FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid JOIN schemi s ON s.oid = c.relnamespace
+JOIN pg_proc p ON p.oid = t.tgfoid WHERE p.proowner NOT IN (SELECT oid FROM fidati)
+UNION ALL
+SELECT 5, format('%s appartiene al ruolo %s', o.nome, pg_get_userbyid(o.proprietario))
+FROM oggetti o JOIN schemi s ON s.oid = o.spazio WHERE o.proprietario NOT IN (SELECT oid FROM fidati)
+UNION ALL
+SELECT 0, r.nome FROM unnest($1::name[]) r(nome) WHERE NOT EXISTS (SELECT FROM pg_namespace n WHERE n.nspname = r.nome)
+ORDER BY 1, 2
+)";
 
-// Why the program does not use the session, empty when it may (ControlloSchemi).
-QString controllaSchemi(pg_conn* c, const QString& visibile)
+// Why the program does not use the session, empty when it may (ControlloSchemi); once it may,
+// the session searches the tables' schema after pg_catalog.
+QString controllaSchemi(pg_conn* c, const QString& visibile, const LimiteAttesa& limite)
 {
-    const char* valori[] = {SchemaServer};
-    pg_result* r = PQexecParams(c, ControlloSchemi, 1, nullptr, valori, nullptr, nullptr, 0);
-    Liberazione guardia(r);
-    if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) != 1) {
+    const QByteArray schemi = QByteArray("{") + SchemaServer + ',' + SchemaDati + '}';
+    const char* valori[] = {schemi.constData()};
+    const auto nonRiuscito = [&] {
         AnnotaTestoMotore(errore::ConnessioneOdbc, QString::fromUtf8(PQerrorMessage(c)).trimmed(),
                           QStringLiteral("ConnessioneDb"));
-        return QStringLiteral("Connessione ODBC non riuscita: impossibile leggere il catalogo del database '%1'.")
+        return QStringLiteral("Connessione ODBC non riuscita: impossibile preparare la sessione sul database '%1'.")
             .arg(visibile);
-    }
-    if (QByteArray(PQgetvalue(r, 0, 0)) == "0")
+    };
+    AttesaRisposta attesa(limite);
+    pg_result* r =
+        risultatoIntero(c, attesa, PQsendQueryParams(c, ControlloSchemi, 1, nullptr, valori, nullptr, nullptr, 0) != 0);
+    Liberazione guardia(r);
+    if (PQresultStatus(r) != PGRES_TUPLES_OK)
+        return nonRiuscito();
+    const int righe = PQntuples(r);
+    if (righe > 0 && QByteArray(PQgetvalue(r, 0, 0)) == "0")
         return QStringLiteral("Il database '%1' non è preparato per il programma: manca lo schema %2, che "
                               "schema/postgresql.sql crea.")
-            .arg(visibile, QLatin1String(SchemaServer));
-    if (!PQgetisnull(r, 0, 1))
-        return QStringLiteral("Il database '%1' contiene funzioni o operatori di un altro utente che il server "
-                              "userebbe al posto dei propri (%2): il programma non vi si connette. L'amministratore "
-                              "del database li rimuova, o tolga a quell'utente il diritto di creare oggetti nello "
-                              "schema public.")
             .arg(visibile, QString::fromUtf8(PQgetvalue(r, 0, 1)));
-    return {};
+    if (righe > 0) {
+        constexpr int Detti = 3;
+        QStringList motivi;
+        for (int i = 0; i < std::min(righe, Detti); ++i)
+            motivi << QString::fromUtf8(PQgetvalue(r, i, 1));
+        if (righe > Detti)
+            motivi << QStringLiteral("altri %1 oggetti o diritti di altri ruoli").arg(righe - Detti);
+        return QStringLiteral("Il programma non si connette al database '%1': %2. Usa solo schemi e oggetti del "
+                              "proprio ruolo (%3) o di un superutente, dove nessun altro ruolo può creare oggetti: "
+                              "l'amministratore del database corregga e poi esegua di nuovo schema/postgresql.sql.")
+            .arg(visibile, motivi.join(QStringLiteral("; ")), QString::fromUtf8(PQuser(c)));
+    }
+    pg_result* percorso =
+        eseguiTesto(c, attesa, ("SET search_path = " + NomeQuotato(QLatin1String(SchemaDati)).toUtf8()).constData());
+    Liberazione guardiaPercorso(percorso);
+    return PQresultStatus(percorso) == PGRES_COMMAND_OK ? QString() : nonRiuscito();
 }
 
 } // namespace
@@ -397,7 +489,7 @@ std::unique_ptr<ConnessionePg> ConnessionePg::apri(const QString& nome, const QS
     return apri(ParametriConnessione(nome, uid, pwd, attesaBlocco));
 }
 
-std::unique_ptr<ConnessionePg> ConnessionePg::apri(const ParametriPg& p)
+std::unique_ptr<ConnessionePg> ConnessionePg::apri(const ParametriPg& p, const LimiteAttesa& limite)
 {
     const QString sorgente = QStringLiteral("ConnessioneDb");
     const QString& visibile = p.visibile;
@@ -439,13 +531,15 @@ std::unique_ptr<ConnessionePg> ConnessionePg::apri(const ParametriPg& p)
                       .arg(visibile),
                   sorgente);
     }
-    if (const QString rifiuto = controllaSchemi(c, visibile); !rifiuto.isEmpty()) {
+    // From now on no call of libpq waits for the server by itself (see AttesaRisposta).
+    PQsetnonblocking(c, 1);
+    if (const QString rifiuto = controllaSchemi(c, visibile, limite); !rifiuto.isEmpty()) {
         PQfinish(c);
         sollevaDb(errore::ConnessioneOdbc, rifiuto, sorgente);
     }
     const QString descrizione =
         QString::fromUtf8(PQdb(c)) + u'@' + QString::fromUtf8(PQhost(c)) + u':' + QString::fromUtf8(PQport(c));
-    return std::unique_ptr<ConnessionePg>(new ConnessionePg(c, descrizione, p));
+    return std::unique_ptr<ConnessionePg>(new ConnessionePg(c, descrizione, p, limite));
 }
 
 ConnessionePg::~ConnessionePg() { PQfinish(c_); }
@@ -464,45 +558,32 @@ ParametriPg ConnessionePg::parametri() const
 
 namespace {
 
+// A count that hears nothing from the server for this long gives up its session (the next count
+// opens a new one) and leaves the list to count itself, where the user sees the wait.
+constexpr int SilenzioMassimoConteggio = 60000;  // ms
+
 class ConteggioServer : public ConnessioneConteggio {
 public:
-    ConteggioServer(std::unique_ptr<ConnessionePg> c, pg_cancel* annulla) : c_(std::move(c)), annulla_(annulla) {}
-    ~ConteggioServer() override { PQfreeCancel(annulla_); }
+    explicit ConteggioServer(std::unique_ptr<ConnessionePg> c) : c_(std::move(c)) {}
     long conta(const QString& sql, const QVector<vb::Variant>& valori) override
     {
         const ConnessionePg::Risultato r = c_->esegui(sql, valori, QStringLiteral("AccessoDati"));
         return r.righe.isEmpty() ? 0 : long(r.righe.first().value(0).toDouble());
     }
-    void interrompi() override
-    {
-        std::lock_guard<std::mutex> l(m_);
-        char errore[256];
-        if (annulla_)
-            PQcancel(annulla_, errore, int(sizeof errore));
-    }
-    // The session that replaced a lost one (on the counting thread): its statements are the ones to stop.
-    void nuovaSessione(pg_cancel* annulla)
-    {
-        std::lock_guard<std::mutex> l(m_);
-        PQfreeCancel(std::exchange(annulla_, annulla));
-    }
+    // The stop flag given at the opening ends the wait, and the session with it. A cancel request
+    // would wait for the server's main process, which may be the one that does not answer.
+    void interrompi() override {}
 
 private:
-    std::unique_ptr<ConnessionePg> c_;
-    std::mutex m_;  // annulla_: the counting thread replaces it, another thread interrupts
-    pg_cancel* annulla_;
+    std::unique_ptr<ConnessionePg> c_;  // no transaction: a lost session is replaced at the next count
 };
 
 } // namespace
 
-std::unique_ptr<ConnessioneConteggio> ConnessioneConteggioServer(const ParametriPg& parametri)
+std::unique_ptr<ConnessioneConteggio> ConnessioneConteggioServer(const ParametriPg& parametri,
+                                                                 const std::atomic_bool& fermata)
 {
-    std::unique_ptr<ConnessionePg> c = ConnessionePg::apri(parametri);
-    ConnessionePg* pg = c.get();
-    auto conteggio = std::make_unique<ConteggioServer>(std::move(c), PQgetCancel(pg->c_));
-    // No transaction on this connection: a lost session is replaced at the next count.
-    pg->impostaSessione({{}, {}, [pg, p = conteggio.get()] { p->nuovaSessione(PQgetCancel(pg->c_)); }});
-    return conteggio;
+    return std::make_unique<ConteggioServer>(ConnessionePg::apri(parametri, {SilenzioMassimoConteggio, &fermata}));
 }
 
 QString ConnessionePg::descrizione() const { return descrizione_; }
@@ -517,7 +598,8 @@ bool ConnessionePg::inTransazione() const
 
 bool ConnessionePg::sessioneAperta()
 {
-    if (!persa_ && chiusaDalServer()) {
+    // Inside a wait for the server the socket carries that statement's answer: not read here.
+    if (!persa_ && !AttesaInCorso() && chiusaDalServer()) {
         persa_ = true;
         AnnotaTestoMotore(errore::ConnessioneOdbc, QString::fromUtf8(PQerrorMessage(c_)),
                           QStringLiteral("ConnessioneDb"));
@@ -532,6 +614,8 @@ bool ConnessionePg::riapribileOra() const
 
 void ConnessionePg::controllaAperta(const QString& sorgente)
 {
+    if (AttesaInCorso())
+        SollevaAttesaInCorso(sorgente);
     if (sessioneAperta())
         return;
     if (sessione_.riapribile && !sessione_.riapribile())
@@ -562,7 +646,7 @@ void ConnessionePg::riapri(const QString& sorgente)
     parametri.imposta("connect_timeout", QByteArray::number(AttesaRiapertura));
     std::unique_ptr<ConnessionePg> nuova;
     try {
-        nuova = apri(parametri);
+        nuova = apri(parametri, limite_);
     } catch (const vb::ErroreVb& e) {
         pausa_ = std::clamp(pausa_ * 2, PausaMinima, PausaMassima);
         prossimoTentativo_ = OrologioRiapertura() + pausa_;
@@ -579,6 +663,7 @@ void ConnessionePg::riapri(const QString& sorgente)
     prossimoTentativo_ = 0;
     preparate_.clear();
     perOid_.clear();
+    contrassegno_.clear();  // the lock of the mark went with the old session
     qWarning().noquote() << QStringLiteral("Database: nuova connessione a %1 dopo quella persa").arg(descrizione_);
     if (sessione_.riaperta)
         sessione_.riaperta();
@@ -679,16 +764,21 @@ pg_result* ConnessionePg::invia(const QString& sql, const QVector<vb::Variant>& 
     const Parametri p(parametri);
     bool nuova = false;
     const QByteArray nome = preparata(testo, !parametri.isEmpty(), nuova);
+    AttesaRisposta attesa(limite_);
     if (nome.isEmpty())
-        return PQexecParams(c_, testo.constData(), p.quanti(), nullptr, p.valori.constData(), nullptr, nullptr, 0);
+        return risultatoIntero(c_, attesa,
+                               PQsendQueryParams(c_, testo.constData(), p.quanti(), nullptr, p.valori.constData(),
+                                                 nullptr, nullptr, 0) != 0);
     if (nuova) {
-        pg_result* r = PQprepare(c_, nome.constData(), testo.constData(), p.quanti(), nullptr);
+        pg_result* r =
+            risultatoIntero(c_, attesa, PQsendPrepare(c_, nome.constData(), testo.constData(), p.quanti(), nullptr) != 0);
         if (!riuscito(r))
             return r;
         PQclear(r);
         preparate_.insert(testo, nome);
     }
-    return PQexecPrepared(c_, nome.constData(), p.quanti(), p.valori.constData(), nullptr, nullptr, 0);
+    return risultatoIntero(
+        c_, attesa, PQsendQueryPrepared(c_, nome.constData(), p.quanti(), p.valori.constData(), nullptr, nullptr, 0) != 0);
 }
 
 pg_result* ConnessionePg::inviaInSavepoint(const QString& sql, const QVector<vb::Variant>& parametri)
@@ -698,6 +788,7 @@ pg_result* ConnessionePg::inviaInSavepoint(const QString& sql, const QVector<vb:
     const Parametri p(parametri);
     bool nuova = false;
     const QByteArray nome = preparata(testo, !parametri.isEmpty(), nuova);
+    AttesaRisposta attesa(limite_);
     if (!PQenterPipelineMode(c_))
         return PQmakeEmptyPGresult(c_, PGRES_FATAL_ERROR);
     const auto semplice = [&](const char* comando) {
@@ -716,7 +807,7 @@ pg_result* ConnessionePg::inviaInSavepoint(const QString& sql, const QVector<vb:
     const int istruzione = nuova ? 2 : 1;
     pg_result* esito = nullptr;  // the statement's, or the first failure
     for (int domanda = 0; inviato && domanda < domande; ++domanda) {
-        while (pg_result* r = PQgetResult(c_)) {
+        while (pg_result* r = prossimoRisultato(c_, attesa)) {
             const bool fallito = !riuscito(r) && PQresultStatus(r) != PGRES_PIPELINE_ABORTED;
             if (!esito && (domanda == istruzione || fallito)) {
                 esito = r;
@@ -730,7 +821,7 @@ pg_result* ConnessionePg::inviaInSavepoint(const QString& sql, const QVector<vb:
     }
     // The synchronisation point, then back to one statement at a time.
     for (int attese = 0; inviato && PQstatus(c_) == CONNECTION_OK && attese < 16; ++attese) {
-        pg_result* r = PQgetResult(c_);
+        pg_result* r = prossimoRisultato(c_, attesa);
         if (!r)
             continue;
         const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
@@ -744,14 +835,15 @@ pg_result* ConnessionePg::inviaInSavepoint(const QString& sql, const QVector<vb:
     if (riuscito(esito) && nuova)
         preparate_.insert(testo, nome);
     if (!riuscito(esito) && PQstatus(c_) == CONNECTION_OK && PQtransactionStatus(c_) == PQTRANS_INERROR)
-        PQclear(PQexec(c_, "ROLLBACK TO SAVEPOINT plimor_istruzione; RELEASE SAVEPOINT plimor_istruzione"));
+        PQclear(eseguiTesto(c_, attesa, "ROLLBACK TO SAVEPOINT plimor_istruzione; RELEASE SAVEPOINT plimor_istruzione"));
     return esito;
 }
 
 void ConnessionePg::comando(const QString& sql, const QString& sorgente)
 {
     controllaAperta(sorgente);
-    pg_result* r = PQexec(c_, sql.toUtf8().constData());
+    AttesaRisposta attesa(limite_);
+    pg_result* r = eseguiTesto(c_, attesa, sql.toUtf8().constData());
     if (!riuscito(r))
         solleva(r, sorgente);
     PQclear(r);
@@ -846,10 +938,10 @@ std::shared_ptr<InfoTabella> ConnessionePg::tabella(const QString& nome)
     controllaAperta(sorgente);
     Risultato t = esegui(QStringLiteral("SELECT c.oid::pg_catalog.text, c.relname FROM pg_catalog.pg_class c "
                                         "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                                        "WHERE c.relkind IN ('r', 'p') AND n.nspname = pg_catalog.current_schema() "
+                                        "WHERE c.relkind IN ('r', 'p') AND n.nspname = $2::pg_catalog.name "
                                         "AND pg_catalog.lower(c.relname::pg_catalog.text) "
                                         "OPERATOR(pg_catalog.=) pg_catalog.lower($1::pg_catalog.text)"),
-                         {vb::Variant(nome)}, sorgente);
+                         {vb::Variant(nome), vb::Variant(QString::fromLatin1(SchemaDati))}, sorgente);
     if (t.righe.isEmpty())
         return nullptr;
     const vb::Variant oid = t.righe[0][0];
@@ -893,8 +985,8 @@ QStringList ConnessionePg::nomiTabelle()
     const Risultato t = esegui(QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c "
                                               "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
                                               "WHERE c.relkind IN ('r', 'p') "
-                                              "AND n.nspname = pg_catalog.current_schema() ORDER BY c.relname"),
-                               {}, QStringLiteral("ConnessioneDb"));
+                                              "AND n.nspname = $1::pg_catalog.name ORDER BY c.relname"),
+                               {vb::Variant(QString::fromLatin1(SchemaDati))}, QStringLiteral("ConnessioneDb"));
     QStringList nomi;
     for (const auto& r : t.righe)
         nomi << r[0].toString();
@@ -912,8 +1004,9 @@ void ConnessionePg::schemaCambiato()
     perOid_.clear();
     // A plan of the old tables may no longer fit ("cached plan must not change result type").
     if (!preparate_.isEmpty() && !persa_) {
+        AttesaRisposta attesa(limite_);
         for (const QByteArray& nome : std::as_const(preparate_))
-            PQclear(PQexec(c_, ("DEALLOCATE " + nome).constData()));
+            PQclear(eseguiTesto(c_, attesa, ("DEALLOCATE " + nome).constData()));
         preparate_.clear();
     }
 }
@@ -924,6 +1017,62 @@ void ConnessionePg::bloccaRisorsa(const QString& nome, const QString& sorgente)
     esegui(QStringLiteral("SELECT pg_catalog.pg_advisory_xact_lock($1::pg_catalog.int8)"),
            {vb::Variant(QString::number(ChiaveBlocco(nome)))},
            sorgente);
+}
+
+namespace {
+
+// The two keys of a session's mark, "PG <a> <b>"; nothing for any other text.
+std::optional<std::pair<qint32, qint32>> chiaviContrassegno(const QString& contrassegno)
+{
+    const QStringList campi = contrassegno.split(u' ');
+    if (campi.size() != 3 || campi[0] != QLatin1String("PG"))
+        return std::nullopt;
+    bool a = false, b = false;
+    const qint32 primo = campi[1].toInt(&a);
+    const qint32 secondo = campi[2].toInt(&b);
+    if (!a || !b)
+        return std::nullopt;
+    return std::pair{primo, secondo};
+}
+
+} // namespace
+
+QString ConnessionePg::contrassegno(const QString& sorgente)
+{
+    // A session the server closed is replaced first: the mark answered is the one of the session
+    // that the next statement uses.
+    controllaAperta(sorgente);
+    // The two-key advisory locks, apart from the one-key space of the named locks (bloccaRisorsa).
+    for (int tentativo = 0; contrassegno_.isEmpty(); ++tentativo) {
+        if (tentativo == 8)  // 64 random bits already held eight times: not chance
+            throw vb::ErroreVb(errore::Generico, QStringLiteral("Impossibile contrassegnare la sessione del database."),
+                               sorgente, descrizione_);
+        const quint64 k = QRandomGenerator::system()->generate64();
+        const qint32 a = qint32(quint32(k >> 32));
+        const qint32 b = qint32(quint32(k));
+        const Risultato r = esegui(
+            QStringLiteral("SELECT pg_catalog.pg_try_advisory_lock($1::pg_catalog.int4, $2::pg_catalog.int4)"),
+            {vb::Variant(QString::number(a)), vb::Variant(QString::number(b))}, sorgente);
+        if (!r.righe.isEmpty() && r.righe[0].value(0).toBool())
+            contrassegno_ = QStringLiteral("PG %1 %2").arg(a).arg(b);
+    }
+    return contrassegno_;
+}
+
+bool ConnessionePg::sessioneFinita(const QString& contrassegno, const QString& sorgente)
+{
+    const auto chiavi = chiaviContrassegno(contrassegno);
+    if (!chiavi)
+        return false;
+    controllaAperta(sorgente);
+    if (contrassegno == contrassegno_)
+        return false;  // this session's own, which its lock would not refuse
+    // Taken for the statement (or the open transaction) only: a lock nobody holds proves the
+    // session gone, and no session ever takes an ended one's keys again.
+    const Risultato r = esegui(
+        QStringLiteral("SELECT pg_catalog.pg_try_advisory_xact_lock($1::pg_catalog.int4, $2::pg_catalog.int4)"),
+        {vb::Variant(QString::number(chiavi->first)), vb::Variant(QString::number(chiavi->second))}, sorgente);
+    return !r.righe.isEmpty() && r.righe[0].value(0).toBool();
 }
 
 } // namespace db::interno

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/core/TipiColonna.h"
+#include "platform/db/server/AttesaRisposta.h"
 #include "platform/vb/Variant.h"
 
 #include <QHash>
@@ -55,8 +56,10 @@ bool IndirizziLocali(const QString& host, const QString& hostaddr);
 qint64 OrologioRiapertura();
 void AvanzaOrologioRiapertura(qint64 millisecondi);
 
-// The counting connection of a server database, opened with the window's connection's parameters.
-std::unique_ptr<ConnessioneConteggio> ConnessioneConteggioServer(const ParametriPg& parametri);
+// The counting connection of a server database, opened with the window's connection's parameters:
+// it never shows a wait, and gives up a silent server on its own (see Postgres.cpp).
+std::unique_ptr<ConnessioneConteggio> ConnessioneConteggioServer(const ParametriPg& parametri,
+                                                                 const std::atomic_bool& fermata);
 
 class ConnessionePg {
 public:
@@ -80,10 +83,11 @@ public:
     // program set for data source names; empty leaves it to the service and password
     // files. `attesaBlocco` becomes the session's lock_timeout. Raises 3151 (server or
     // service not reachable) and 3059 (login refused), in Italian: libpq's own text goes to
-    // the log.
+    // the log. The connection waits for the server's answers as `limite` says, the session
+    // that replaces a lost one too.
     static std::unique_ptr<ConnessionePg> apri(const QString& nome, const QString& uid, const QString& pwd,
                                                int attesaBlocco);
-    static std::unique_ptr<ConnessionePg> apri(const ParametriPg& parametri);
+    static std::unique_ptr<ConnessionePg> apri(const ParametriPg& parametri, const LimiteAttesa& limite = {});
     // What this connection was opened with, for another connection to the same database
     // (the password stays in memory, as in the connection itself).
     ParametriPg parametri() const;
@@ -150,10 +154,17 @@ public:
     // The named transaction lock (see ChiaveBlocco); the transaction must be open.
     void bloccaRisorsa(const QString& nome, const QString& sorgente);
 
+    // The mark of this session (ConnessioneDb::ContrassegnoSessione): "PG <a> <b>", the two keys of
+    // the session-level advisory lock that the session takes when first asked and holds while it
+    // lives. A session that replaces a lost one takes a mark of its own.
+    QString contrassegno(const QString& sorgente);
+    // True when `contrassegno` is another session's mark and no session holds its lock any longer
+    // (ConnessioneDb::SessioneFinita).
+    bool sessioneFinita(const QString& contrassegno, const QString& sorgente);
+
 private:
-    friend std::unique_ptr<ConnessioneConteggio> ConnessioneConteggioServer(const ParametriPg& parametri);
-    ConnessionePg(pg_conn* c, QString descrizione, ParametriPg parametri)
-        : c_(c), descrizione_(std::move(descrizione)), parametriApertura_(std::move(parametri))
+    ConnessionePg(pg_conn* c, QString descrizione, ParametriPg parametri, const LimiteAttesa& limite)
+        : c_(c), descrizione_(std::move(descrizione)), parametriApertura_(std::move(parametri)), limite_(limite)
     {
     }
     struct ColonneTabella {
@@ -170,7 +181,9 @@ private:
     [[noreturn]] void solleva(pg_result* r, const QString& sorgente);
     static bool pianoSuperato(const pg_result* r);
     // Before each call: a session the server ended is noticed before anything is sent, and a
-    // lost one replaced when the owner allows it (see Sessione).
+    // lost one replaced when the owner allows it (see Sessione). A call made while this thread
+    // waits for the server's answer to another (code run by the program's AttesaServer) is
+    // refused with 3260: the session is busy with that statement.
     void controllaAperta(const QString& sorgente);
     // True when the server has closed the session: what it sent while nothing was asked of it
     // (its last word, then the end of the connection) is read without waiting.
@@ -180,6 +193,7 @@ private:
     pg_conn* c_;
     QString descrizione_;
     ParametriPg parametriApertura_;
+    LimiteAttesa limite_;
     Sessione sessione_;
     bool persa_ = false;
     qint64 pausa_ = 0;              // after the last failed attempt to replace the session
@@ -188,6 +202,7 @@ private:
     QHash<QByteArray, QByteArray> preparate_;  // prepared statement by text
     quint64 prossimaPreparata_ = 0;
     std::function<void()> alCambioSchema_;
+    QString contrassegno_;  // of this session; empty until asked
 };
 
 } // namespace db::interno

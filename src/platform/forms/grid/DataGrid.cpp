@@ -243,6 +243,16 @@ bool DataGrid::lasciaRighe()
         vista_->abbandona();  // the form is going: nobody is left to tell
         return true;
     }
+    if (!lasciaRiga())
+        return false;
+    // Rows waiting for the recordset's owner would go with the rows shown: the owner writes or
+    // drops them first (it has nothing to tell here).
+    auto* rs = qobject_cast<db::RecordsetModel*>(sorgente_.data());
+    return !rs || rs->ModoScrittura() != db::RecordsetModel::Scrittura::DelProprietario || rs->RigaInSospeso() < 0;
+}
+
+bool DataGrid::lasciaRiga()
+{
     if (!LasciaCella())
         return false;
     auto* rs = qobject_cast<db::RecordsetModel*>(sorgente_.data());

@@ -160,9 +160,12 @@ private:
     void seguiRecordset();
     bool cancellaSelezionate();
     void cambiaSorgente(QAbstractItemModel* modello);
+    // Before the current row is left for another: the cell through the gate and the row a
+    // recordset keeps waiting written; false when either is refused (told).
+    bool lasciaRiga();
     // Before its rows go (another source, the rows read again or dropped through the handle):
-    // the cell through the gate and the row a recordset keeps waiting written, as leaving the
-    // row does; false when either is refused (told). A form no longer loaded drops the cell.
+    // as leaving the row; false too, silently, while rows wait for the recordset's owner. A form
+    // no longer loaded drops the cell.
     bool lasciaRighe();
 
     VistaGriglia* vista_;

@@ -9,7 +9,7 @@ namespace forms {
 
 void SelezioneGriglia::setCurrentIndex(const QModelIndex& indice, SelectionFlags comando)
 {
-    if (indice != currentIndex() && !g_.LasciaCella())
+    if (indice != currentIndex() && !(indice.row() != currentIndex().row() ? g_.lasciaRiga() : g_.LasciaCella()))
         return;
     QItemSelectionModel::setCurrentIndex(indice, comando);
 }

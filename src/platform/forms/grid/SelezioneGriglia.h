@@ -9,6 +9,7 @@ class DataGrid;
 // Every move of the current cell passes here, the user's (keys, clicks, the record selectors)
 // and the code's (Row, Col, Bookmark, the recordset followed), and first through the gate: a
 // cell whose typed text is refused keeps the cursor, and the selection stays as it is meanwhile.
+// To another row, the row left is written first: one the database refuses keeps the cursor too.
 class SelezioneGriglia : public QItemSelectionModel {
 public:
     SelezioneGriglia(DataGrid& g, QAbstractItemModel* modello, QObject* padre) : QItemSelectionModel(modello, padre), g_(g) {}

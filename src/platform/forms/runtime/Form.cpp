@@ -329,17 +329,20 @@ void Form::Hide()
 
 // A form that hides while active hands the activation back to the form active before it, as
 // Windows does when a dialog closes: Screen.ActiveForm answers that form at once, and its
-// Activate comes when its window is active again.
+// Activate comes when its window is active again. A modal form does so even when the window
+// system had not made it active yet; the form before it is the last one shown or activated that
+// can be (a form disabled while another works for it cannot).
 void Form::lasciaAttivazione()
 {
     auto& storia = interno::storiaAttivazioni();
     storia.removeAll(QPointer<Form>(this));
-    if (interno::formAttiva() != this)
+    if (interno::formAttiva() != this && !modale_)
         return;
-    interno::impostaFormAttiva(nullptr);
+    if (interno::formAttiva() == this)
+        interno::impostaFormAttiva(nullptr);
     for (auto it = storia.crbegin(); it != storia.crend(); ++it) {
         Form* f = *it;
-        if (f && f->caricata_ && f->finestra_->isVisible()) {
+        if (f && f->caricata_ && f->finestra_->isVisible() && f->finestra_->isEnabled()) {
             interno::impostaFormAttiva(f);
             f->attivazioneNotificata_ = false;
             f->finestra_->activateWindow();
@@ -450,6 +453,11 @@ void Form::mostraFinestra()
     if (giaVisibile)
         finestra_->raise();  // a window shown now is already in front
     finestra_->activateWindow();
+    // Asked to be active: a modal form that opens and closes before the window system makes this
+    // one active hands the activation to it (lasciaAttivazione).
+    auto& storia = interno::storiaAttivazioni();
+    storia.removeAll(QPointer<Form>(this));
+    storia.append(this);
 }
 
 void Form::applicaStileFinestra()

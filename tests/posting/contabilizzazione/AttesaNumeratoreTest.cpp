@@ -4,17 +4,11 @@
 #include "ServerMenu.h"
 #include "StatoMenu.h"
 #include "common/frmMsgCom.h"
-#include "platform/forms/runtime/Applicazione.h"
-#include "platform/forms/runtime/Costanti.h"
-#include "platform/forms/runtime/Form.h"
 #include "platform/menu/MenuClientIpc.h"
 #include "support/FormsKit.h"
 #include "support/TestKit.h"
 
-#include <QElapsedTimer>
-#include <QPointer>
 #include <QThread>
-#include <QTimer>
 #include <functional>
 
 using namespace provaposting;
@@ -70,65 +64,24 @@ private:
     ServerMenu* server_ = nullptr;
 };
 
-// Another station's posting holds the transfer lock of holding registration 1 (the same short
-// operation, so the posting waits for it silently) while the user looks at a form.
-class AttesaTrasferimento : public ::testing::Test {
-protected:
-    void SetUp() override
+// Another station holds the purchase register: after its silent retries the posting asks whether
+// to try again, the only question of a posting, before it has written anything.
+class ConnessioneRegistroOccupato : public db::ConnessioneDb {
+public:
+    void BloccaRisorsa(const QString& idDb, const QString& risorsa) override
     {
-        scriviFattura(a, Fattura{});
-        a.esegui("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato, Gestione) "
-                 "VALUES ('T', 2017, 1, 'LUIGI', '0', 'A')");
-        testkit::mostra(*finestra);
+        if (risorsa.startsWith(QStringLiteral("LIBRIIVA|")))
+            throw vb::ErroreVb(3260, QStringLiteral("bloccata"), QStringLiteral("prova"));
+        db::ConnessioneDb::BloccaRisorsa(idDb, risorsa);
     }
-
-    void TearDown() override { delete finestra.data(); }
-
-    AmbientePosting ambiente;
-    provacont::AziendaDemo& a = ambiente.azienda;
-    QPointer<forms::Form> finestra{new forms::Form(s("frmProva"))};
 };
 
-// The close box during the wait is dropped: the form outlives the posting that waits in it.
-TEST_F(AttesaTrasferimento, EscEndsTheWaitTheQuestionComesAtOnceNothingIsTransferred)
+// Commands the menu sends while the posting asks run once the posting has ended, in order; the
+// menu's close is not held: it reaches the program at once, to be answered.
+TEST(AttesaNumeratore, MenuCommandsSentDuringTheQuestionRunAfterThePostingInOrder)
 {
-    QElapsedTimer tempo;
-    qint64 premutoEsc = -1, domandaMostrata = -1;
-    bool caricataDopoLaChiusura = false;
-    // Once the wait shows: the close box, then, on a later turn of the wait's loop, Esc.
-    testkit::Quando chiusura([] { return forms::Screen::MousePointer() == forms::vbHourglass; },
-                             [&] { testkit::boxDiChiusura(*finestra); });
-    testkit::Quando esc([&] { return chiusura.eseguita(); }, [&] {
-        caricataDopoLaChiusura = finestra && finestra->Caricata();
-        premutoEsc = tempo.elapsed();
-        if (finestra)
-            testkit::premi(*finestra, forms::vbKeyEscape);
-    });
-    testkit::RisposteModali risposte;
-    QString domanda;
-    risposte.form([&](forms::Form& f) {
-        domandaMostrata = tempo.elapsed();
-        domanda = static_cast<frmMsgCom&>(f).LabMessaggio->Caption();
-        testkit::premiPulsante(s("ComEsegui"), 1)(f);  // "Esci"
-    });
-    tempo.start();
-    const auto e = ambiente.contabilizza();
-    EXPECT_TRUE(caricataDopoLaChiusura) << "the close box unloaded the form inside the wait";
-    ASSERT_GE(premutoEsc, 0);
-    ASSERT_GE(domandaMostrata, 0);
-    EXPECT_LT(domandaMostrata - premutoEsc, 1000);
-    EXPECT_EQ(domanda, s("Il Movimento 1 in uso da LUIGI"));
-    EXPECT_EQ(e.errori, s("\r\nErrore in contabilizzazione numero registrazione temp.: 1"));
-    EXPECT_EQ(a.conta(s("MovPnTes")), 0);
-    EXPECT_EQ(a.conta(s("MovPnDett")), 0);
-    EXPECT_EQ(a.conta(s("LockGest")), 1);
-    EXPECT_EQ(a.conta(s("LockGest"), s("Utente = 'LUIGI'")), 1);
-}
-
-// Commands the menu sends while the posting waits run once the posting has ended, in order;
-// the menu's close is not held: it reaches the program at once, to be answered.
-TEST_F(AttesaTrasferimento, MenuCommandsSentDuringTheWaitRunAfterThePostingInOrder)
-{
+    AmbientePosting ambiente{std::make_unique<ConnessioneRegistroOccupato>()};
+    scriviFattura(ambiente.azienda, Fattura{});
     testkit::CartellaTemp cartella;
     MenuSuFilo menu(cartella.file(s("run")), cartella.file(s("comune.db")));
     ASSERT_FALSE(menu.switchM.isEmpty()) << menu.errore.toStdString();
@@ -142,18 +95,22 @@ TEST_F(AttesaTrasferimento, MenuCommandsSentDuringTheWaitRunAfterThePostingInOrd
                      });
     client.Connetti(menu.switchM, s("PLIMOR"), s("FECONTAB"));
 
-    const int attesa = ContFatPas::ImpostaAttesaTrasferimentoMs(1000);
-    QTimer::singleShot(100, [&] {
+    testkit::RisposteModali risposte;
+    QString domanda;
+    risposte.form([&](forms::Form& f) {
+        domanda = static_cast<frmMsgCom&>(f).LabMessaggio->Caption();
         menu.inviaComando(s("ritornoa"), s("frmFELisPas"));
         menu.inviaComando(s("fine"), QString());
         menu.inviaComando(s("passaa"), s("frmFEContab"));
+        // The close comes through at once; the others wait for the posting.
+        EXPECT_TRUE(testkit::attendiFinche([&] { return eseguiti.contains(s("fine durante")); }));
+        testkit::premiPulsante(s("ComEsegui"), 1)(f);  // "&No"
     });
-    testkit::RisposteModali risposte;
-    risposte.form(testkit::premiPulsante(s("ComEsegui"), 1));  // "Esci" once the wait is over
     inContabilizzazione = true;
-    ambiente.contabilizza();
+    const auto e = ambiente.contabilizza();
     inContabilizzazione = false;
-    ContFatPas::ImpostaAttesaTrasferimentoMs(attesa);
+    EXPECT_EQ(domanda, s("Tabella numeratore in uso: riprovo?"));
+    EXPECT_EQ(e.errori, s("\r\nErrore nell'aggiornamento dei numeratori - Impossibile contabilizzare la fattura"));
 
     EXPECT_TRUE(testkit::attendiFinche([&] { return eseguiti.size() >= 3; }));
     EXPECT_EQ(eseguiti, (QStringList{s("fine durante"), s("ritornoa dopo"), s("passaa dopo")}));

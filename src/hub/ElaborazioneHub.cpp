@@ -1,0 +1,52 @@
+#include "hub/ElaborazioneHub.h"
+
+#include "common/frmMsgCom.h"
+#include "hub/WebService.h"
+#include "platform/forms/runtime/Form.h"
+#include "platform/forms/runtime/Trappola.h"
+#include "platform/vb/ErroreVb.h"
+
+void ElaborazioneHub::Inizia()
+{
+    ambito_.emplace(this);
+    inCorso_ = true;
+    interrotta_ = false;
+}
+
+void ElaborazioneHub::Finisci()
+{
+    inCorso_ = false;
+    ambito_.reset();
+    if (chiudiDopo_) {
+        chiudiDopo_ = false;
+        // After the run has returned, never inside it.
+        forms::Form* form = &form_;
+        forms::Posticipa(form_, [form] { form->Unload(); });
+    }
+}
+
+void ElaborazioneHub::Interrompi()
+{
+    if (!inCorso_)
+        return;
+    interrotta_ = true;
+    try {
+        WebService::ggHubServizio().Interrompi(this);
+    } catch (const vb::ErroreVb&) {  // 91: no Hub client yet, nothing to stop
+    }
+}
+
+void ElaborazioneHub::ChiusuraRichiesta(int& Cancel)
+{
+    if (!inCorso_)
+        return;
+    Cancel = 1;
+    if (chiudiDopo_)
+        return;
+    if (frmMsgCom::msgCom(QStringLiteral("Ci sono elaborazioni in corso: chiudere ugualmente"), QStringLiteral("&Ok"),
+                          QStringLiteral("&annulla"), std::nullopt, std::nullopt, 80, false, 600, std::nullopt, 2)
+        != 1)
+        return;
+    chiudiDopo_ = true;
+    Interrompi();
+}

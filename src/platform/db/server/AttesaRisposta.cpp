@@ -1,0 +1,118 @@
+#include "platform/db/server/AttesaRisposta.h"
+
+#include "platform/db/core/ErroriDb.h"
+#include "platform/vb/ErroreVb.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <poll.h>
+#include <thread>
+
+namespace db {
+namespace {
+
+std::function<std::unique_ptr<AttesaServer>()>& fabbrica()
+{
+    static std::function<std::unique_ptr<AttesaServer>()> f;
+    return f;
+}
+
+// The thread that set the function: the window's. Set before the counting threads start.
+std::thread::id& threadFinestre()
+{
+    static std::thread::id t;
+    return t;
+}
+
+thread_local int atteseInCorso = 0;
+
+using Orologio = std::chrono::steady_clock;
+
+// Rounded up: a wait never ends before its time.
+int millisecondiFino(Orologio::time_point fine)
+{
+    const auto resto = std::chrono::ceil<std::chrono::milliseconds>(fine - Orologio::now()).count();
+    return int(std::max<qint64>(resto, 0));
+}
+
+// Up to `ms` (-1: no limit) for the socket, again after a signal. True when it is ready, or in a
+// state (closed, failed) that libpq's next read reports.
+bool socketPronto(int socket, bool scrittura, int ms)
+{
+    pollfd p{socket, short(POLLIN | (scrittura ? POLLOUT : 0)), 0};
+    const Orologio::time_point fine = Orologio::now() + std::chrono::milliseconds(std::max(ms, 0));
+    for (;;) {
+        const int n = ::poll(&p, 1, ms < 0 ? -1 : millisecondiFino(fine));
+        if (n != 0 && !(n < 0 && errno == EINTR))
+            return true;
+        if (n == 0)
+            return false;
+    }
+}
+
+struct AttesaContata {
+    AttesaContata() { ++atteseInCorso; }
+    ~AttesaContata() { --atteseInCorso; }
+    AttesaContata(const AttesaContata&) = delete;
+    AttesaContata& operator=(const AttesaContata&) = delete;
+};
+
+} // namespace
+
+void ImpostaAttesaServer(std::function<std::unique_ptr<AttesaServer>()> f)
+{
+    fabbrica() = std::move(f);
+    threadFinestre() = std::this_thread::get_id();
+}
+
+namespace interno {
+
+AttesaRisposta::AttesaRisposta(const LimiteAttesa& limite) : limite_(limite) {}
+
+AttesaRisposta::~AttesaRisposta() = default;
+
+bool AttesaRisposta::pronta(int socket, bool scrittura)
+{
+    if (socket < 0)
+        return true;
+    if (limite_.silenzioMassimo > 0 || limite_.fermata) {
+        // Short polls, so that the stop flag is seen at once.
+        constexpr int Passo = 100;
+        const Orologio::time_point fine = Orologio::now() + std::chrono::milliseconds(limite_.silenzioMassimo);
+        for (;;) {
+            if (limite_.fermata && limite_.fermata->load())
+                return false;
+            const int resto = limite_.silenzioMassimo > 0 ? millisecondiFino(fine) : Passo;
+            if (resto == 0)
+                return false;
+            if (socketPronto(socket, scrittura, std::min(resto, Passo)))
+                return true;
+        }
+    }
+    if (!visibile_) {
+        if (socketPronto(socket, scrittura, SilenzioPrimaDellAttesa))
+            return true;
+        if (fabbrica() && std::this_thread::get_id() == threadFinestre())
+            visibile_ = fabbrica()();
+        if (!visibile_)
+            return socketPronto(socket, scrittura, -1);
+    } else if (socketPronto(socket, scrittura, 0)) {
+        return true;
+    }
+    const AttesaContata contata;
+    return visibile_->attendi(socket, scrittura);
+}
+
+bool AttesaInCorso() { return atteseInCorso > 0; }
+
+void SollevaAttesaInCorso(const QString& sorgente)
+{
+    throw vb::ErroreVb(errore::Bloccato,
+                       QStringLiteral("Impossibile eseguire l'operazione adesso: il programma attende ancora la "
+                                      "risposta del server del database a un'altra operazione."),
+                       sorgente);
+}
+
+} // namespace interno
+} // namespace db

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/db/core/AttesaServer.h"
+
+#include <QString>
+#include <atomic>
+#include <memory>
+
+namespace db::interno {
+
+// How a connection waits for the server. The window's connections have no bound: past the
+// silence the program's AttesaServer shows the wait and the user decides. The counting thread's
+// connection gives up after `silenzioMassimo` ms without an answer, or as soon as `fermata` is
+// set from another thread (the database closing).
+struct LimiteAttesa {
+    int silenzioMassimo = 0;  // ms; 0: no bound
+    const std::atomic_bool* fermata = nullptr;
+};
+
+// One statement's wait for the server's answer on a socket of libpq. libpq itself is never left
+// to block: every wait of a statement (sending, each result) passes here. The program's
+// AttesaServer, made at the first silence longer than SilenzioPrimaDellAttesa, stays until the
+// statement ends, so its window does not come and go between the parts of one answer.
+class AttesaRisposta {
+public:
+    explicit AttesaRisposta(const LimiteAttesa& limite);
+    ~AttesaRisposta();
+    AttesaRisposta(const AttesaRisposta&) = delete;
+    AttesaRisposta& operator=(const AttesaRisposta&) = delete;
+
+    // True once `socket` (-1: none, at once) is ready for reading, or writing when `scrittura`;
+    // false when the wait was given up (the user, the bound, the stop flag).
+    bool pronta(int socket, bool scrittura);
+
+private:
+    LimiteAttesa limite_;
+    std::unique_ptr<AttesaServer> visibile_;
+};
+
+// True while this thread waits through the program's AttesaServer: what runs now runs inside
+// that wait, and the layer refuses it (SollevaAttesaInCorso).
+bool AttesaInCorso();
+[[noreturn]] void SollevaAttesaInCorso(const QString& sorgente);
+
+} // namespace db::interno

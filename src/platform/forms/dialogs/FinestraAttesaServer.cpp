@@ -1,0 +1,154 @@
+#include "platform/forms/dialogs/FinestraAttesaServer.h"
+
+#include "platform/forms/runtime/Applicazione.h"
+#include "platform/forms/runtime/Form.h"
+#include "platform/forms/runtime/Modali.h"
+#include "platform/forms/runtime/Trappola.h"
+
+#include <QApplication>
+#include <QBackingStore>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
+#include <optional>
+
+namespace forms {
+
+namespace {
+
+// Esc and the window's own close (Alt+F4) end nothing: "Interrompi" alone does.
+class Finestra : public QDialog {
+public:
+    Finestra() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {}
+    void reject() override {}
+};
+
+} // namespace
+
+// The close box of every window does nothing while the wait lasts: the program's close, a form's
+// unload, never run under the statement that waits. (Input to the other windows is kept from them
+// by the window's application modality.) A statement may wait inside a paint (a list's grid reads
+// the rows it shows): that window is not painted again inside its own paint, and is painted whole
+// once the wait is over.
+class FinestraAttesaServer::Filtro : public QObject {
+public:
+    Filtro()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (QBackingStore* b = w->backingStore(); b && b->paintDevice() && b->paintDevice()->paintingActive())
+                inPittura_.append(w);
+    }
+    ~Filtro() override
+    {
+        for (const QPointer<QWidget>& w : std::as_const(inPittura_))
+            if (w) {
+                w->update();
+                QCoreApplication::postEvent(w, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+            }
+    }
+    Filtro(const Filtro&) = delete;
+    Filtro& operator=(const Filtro&) = delete;
+
+    bool eventFilter(QObject* oggetto, QEvent* evento) override
+    {
+        if (evento->type() == QEvent::Close && evento->spontaneous()) {
+            evento->ignore();
+            return true;
+        }
+        if ((evento->type() == QEvent::UpdateRequest || evento->type() == QEvent::Expose) && inPittura(oggetto))
+            return true;
+        return QObject::eventFilter(oggetto, evento);
+    }
+
+private:
+    bool inPittura(const QObject* oggetto) const
+    {
+        return std::any_of(inPittura_.cbegin(), inPittura_.cend(), [oggetto](const QPointer<QWidget>& w) {
+            return w && (w.data() == oggetto || w->windowHandle() == oggetto);
+        });
+    }
+    QList<QPointer<QWidget>> inPittura_;
+};
+
+FinestraAttesaServer::FinestraAttesaServer() = default;
+
+FinestraAttesaServer::~FinestraAttesaServer()
+{
+    if (!finestra_)
+        return;
+    QCoreApplication::instance()->removeEventFilter(filtro_.get());
+    filtro_.reset();
+    Modali::istanza().esce(finestra_.get());
+}
+
+void FinestraAttesaServer::mostra()
+{
+    finestra_ = std::make_unique<Finestra>();
+    finestra_->setObjectName(QStringLiteral("AttesaServer"));
+    finestra_->setWindowTitle(App::Title());
+    // "Ancora": a server that waits for another station's lock answers late, but answers.
+    auto* testo = new QLabel(QStringLiteral("Il server del database non risponde ancora.\n"
+                                            "Il programma continua ad attendere e prosegue da solo appena arriva "
+                                            "la risposta.\n\n"
+                                            "Con \"Interrompi\" smette di attendere: l'operazione in corso non viene "
+                                            "completata e le sue modifiche non vengono salvate."));
+    testo->setTextFormat(Qt::PlainText);
+    testo->setWordWrap(true);
+    auto* interrompi = new QPushButton(QStringLiteral("Interrompi"));
+    interrompi->setObjectName(QStringLiteral("interrompi"));
+    // Enter typed for the window below must not stop the wait.
+    interrompi->setAutoDefault(false);
+    QObject::connect(interrompi, &QPushButton::clicked, finestra_.get(), [this] {
+        interrotta_ = true;
+        if (ciclo_)
+            ciclo_->quit();
+    });
+    auto* pulsanti = new QHBoxLayout;
+    pulsanti->addStretch();
+    pulsanti->addWidget(interrompi);
+    auto* pila = new QVBoxLayout(finestra_.get());
+    pila->addWidget(testo);
+    pila->addLayout(pulsanti);
+    finestra_->setMinimumWidth(420);
+    finestra_->adjustSize();
+    if (const Form* sotto = Screen::ActiveForm(); sotto && sotto->Visible())
+        finestra_->move(sotto->finestra()->frameGeometry().center() - finestra_->rect().center());
+    finestra_->setWindowModality(Qt::ApplicationModal);
+    filtro_ = std::make_unique<Filtro>();
+    QCoreApplication::instance()->installEventFilter(filtro_.get());
+    Modali::istanza().entra(finestra_.get(), nullptr);
+    finestra_->show();
+}
+
+bool FinestraAttesaServer::attendi(int socket, bool scrittura)
+{
+    if (interrotta_)
+        return false;
+    if (!finestra_)
+        mostra();
+    QEventLoop ciclo;
+    QSocketNotifier lettura(socket, QSocketNotifier::Read);
+    QObject::connect(&lettura, &QSocketNotifier::activated, &ciclo, &QEventLoop::quit);
+    std::optional<QSocketNotifier> invio;
+    if (scrittura) {
+        invio.emplace(socket, QSocketNotifier::Write);
+        QObject::connect(&*invio, &QSocketNotifier::activated, &ciclo, &QEventLoop::quit);
+    }
+    // The wait counts as a handler on the stack, even where the statement runs outside one (a
+    // list's paint): a form unloaded meanwhile is released, and the program's close tried, only
+    // once the statement has its answer.
+    const interno::GestoreInCorso inCorso;
+    ciclo_ = &ciclo;
+    ciclo.exec();
+    ciclo_ = nullptr;
+    return !interrotta_;
+}
+
+} // namespace forms

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/db/public/AttesaServer.h"
+
+#include <memory>
+
+class QDialog;
+class QEventLoop;
+
+namespace forms {
+
+// A database server that does not answer, as the user sees it: from the layer's first long
+// silence until the statement has its answer, a small modal window says that the server does not
+// answer and that the program goes on waiting, with "Interrompi" to stop; it goes by itself when
+// the answer arrives. Meanwhile the event loop runs (repaints, timers, the program's posted work,
+// which the layer refuses statements), but no input reaches another window and neither the
+// windows' close box nor Esc does anything: "Interrompi" is the one way out, after which the
+// layer treats the connection as lost. Announced through Modali as any modal window: object name
+// "AttesaServer", its button "interrompi".
+class FinestraAttesaServer : public db::AttesaServer {
+public:
+    FinestraAttesaServer();
+    ~FinestraAttesaServer() override;
+    FinestraAttesaServer(const FinestraAttesaServer&) = delete;
+    FinestraAttesaServer& operator=(const FinestraAttesaServer&) = delete;
+
+    bool attendi(int socket, bool scrittura) override;
+
+private:
+    class Filtro;
+    void mostra();
+
+    std::unique_ptr<QDialog> finestra_;
+    std::unique_ptr<Filtro> filtro_;
+    QEventLoop* ciclo_ = nullptr;
+    bool interrotta_ = false;
+};
+
+} // namespace forms

@@ -1,0 +1,131 @@
+// The wait for a database server that does not answer, as the user sees it, over a socket the test
+// makes ready itself: while it shows, the program's window answers (a timer fires, the form below
+// repaints) and nothing the wait excludes gets through; it ends when the socket is ready, or when
+// the user presses "Interrompi".
+#include "ModuloProva.h"
+
+#include "platform/forms/dialogs/FinestraAttesaServer.h"
+#include "support/FormsKit.h"
+#include "support/TestKit.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QtTest/qtestspontaneevent.h>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+QString s(const char* t) { return QString::fromUtf8(t); }
+
+// Two connected sockets: the wait watches the first, the "server" answers on the second. Should
+// the wait never end by itself, the answer comes from another thread after a long while, and says so.
+class Risposta {
+public:
+    Risposta()
+    {
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fd_), 0);
+        guardiano_ = std::thread([this] {
+            std::unique_lock<std::mutex> l(m_);
+            if (!cv_.wait_for(l, std::chrono::seconds(60), [this] { return finita_; })) {
+                daGuardiano_ = true;
+                l.unlock();
+                arriva();
+            }
+        });
+    }
+    ~Risposta()
+    {
+        {
+            std::lock_guard<std::mutex> l(m_);
+            finita_ = true;
+        }
+        cv_.notify_all();
+        guardiano_.join();
+        ::close(fd_[0]);
+        ::close(fd_[1]);
+        EXPECT_FALSE(daGuardiano_) << "the wait did not end as the test meant";
+    }
+    int socket() const { return fd_[0]; }
+    void arriva() { EXPECT_EQ(::write(fd_[1], "x", 1), 1); }
+
+private:
+    int fd_[2] = {-1, -1};
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool finita_ = false;
+    bool daGuardiano_ = false;
+    std::thread guardiano_;
+};
+
+TEST(FinestraAttesaServer, LaFinestraRispondeEIlServerCheRispondeLaChiude)
+{
+    ModuloProva f;
+    testkit::mostra(f);
+    testkit::Dipinture dipinture(*f.finestra());
+    QPointer<ModuloProva> altra = new ModuloProva;
+    altra->Show();
+    Risposta risposta;
+    QString testo;
+    {
+        forms::FinestraAttesaServer attesa;
+        testkit::RisposteModali risposte;
+        risposte.attesaServer([&](QWidget& w) {
+            testo = w.findChild<QLabel*>()->text();
+            // Neither Esc, Enter nor a close box ends the wait or closes a window under it.
+            QTest::keyClick(&w, Qt::Key_Escape);
+            QTest::keyClick(&w, Qt::Key_Return);
+            QCloseEvent chiusura;
+            QSpontaneKeyEvent::setSpontaneous(&chiusura);
+            QApplication::instance()->notify(w.windowHandle() ? static_cast<QObject*>(w.windowHandle()) : &w, &chiusura);
+            testkit::boxDiChiusura(f);
+            // The program's window goes on living below: a timer fires, the form repaints.
+            f.timVarie->setInterval(10);
+            f.timVarie->setEnabled(true);
+            f.finestra()->update();
+            // A form unloaded by code meanwhile is released only once the wait is over.
+            altra->Unload();
+        });
+        const int dipintePrima = dipinture.quante();
+        // The server answers once the wait has let the form's timer and paint run.
+        testkit::Quando quando([&] { return f.registro.contains(s("timVarie_Timer")) && dipinture.quante() > dipintePrima; },
+                               [&] { risposta.arriva(); });
+        EXPECT_TRUE(attesa.attendi(risposta.socket(), false));
+        EXPECT_TRUE(quando.eseguita());
+        EXPECT_TRUE(f.Caricata());
+        EXPECT_TRUE(f.Visible());
+        EXPECT_TRUE(altra && !altra->Caricata());
+        // The window stays until the statement that waits ends.
+        EXPECT_TRUE(testkit::attesaServerVisibile());
+    }
+    EXPECT_FALSE(testkit::attesaServerVisibile());
+    EXPECT_TRUE(testo.startsWith(s("Il server del database non risponde ancora.\nIl programma continua ad attendere")))
+        << testo.toStdString();
+    EXPECT_EQ(f.registro.count(s("timVarie_Timer")), 1);
+    // Back in the event loop (the test waits from outside any loop).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(altra);
+}
+
+TEST(FinestraAttesaServer, InterrompiSmetteDiAttendere)
+{
+    Risposta risposta;
+    forms::FinestraAttesaServer attesa;
+    {
+        testkit::RisposteModali risposte;
+        risposte.attesaServer([](QWidget& w) { testkit::interrompiAttesa(w); });
+        EXPECT_FALSE(attesa.attendi(risposta.socket(), false));
+    }
+    // Whatever the statement waits for next, the wait is over.
+    risposta.arriva();
+    EXPECT_FALSE(attesa.attendi(risposta.socket(), false));
+}
+
+} // namespace
