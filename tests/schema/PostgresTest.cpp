@@ -1,5 +1,5 @@
 #include "Archivio.h"
-#include "platform/db/public/AnalisiSql.h"
+#include "platform/db/core/AnalisiSql.h"
 #include "schema/CreaDatabase.h"
 #include "support/ServerPostgres.h"
 #include "support/TestKit.h"

@@ -2,7 +2,7 @@
 
 #include "support/TestKit.h"
 
-#include "platform/db/public/AnalisiSql.h"
+#include "platform/db/core/AnalisiSql.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/server/Postgres.h"
 

@@ -19,7 +19,7 @@
 // The count is read on a thread of its own: shown apart, from the "Ricerca" to the count shown.
 #include "../SchedaBench.h"
 #include "common/ConnessioneDitta.h"
-#include "platform/db/public/AnalisiSql.h"
+#include "platform/db/core/AnalisiSql.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/public/ConnessioneQt.h"
 #include "platform/db/public/RecordsetModel.h"

@@ -121,10 +121,9 @@ QStringList MotoreElenco::ColonneChiave() const
     if (pannello_ && pannello_->LeggiMotoreScheda())
         return pannello_->LeggiMotoreScheda()->ChiaviScheda();
     // The primary key of the statement's first table.
-    const auto analisi = db::interno::AnalizzaSelect(sql_);
-    if (!analisi.tabelle.isEmpty()) {
+    if (const QString tabella = db::PrimaTabella(sql_); !tabella.isEmpty()) {
         try {
-            return db::Database(idDb_).ChiavePrimaria(analisi.tabelle.first().tabella);
+            return db::Database(idDb_).ChiavePrimaria(tabella);
         } catch (const vb::ErroreVb&) {  // 3265: a view or a subquery, no key of its own
         }
     }

@@ -1,6 +1,6 @@
 #include "DbFixture.h"
 
-#include "platform/db/public/AnalisiSql.h"
+#include "platform/db/core/AnalisiSql.h"
 #include "platform/db/public/ErroriDb.h"
 #include "platform/db/public/RecordsetModel.h"
 #include "platform/vb/Testo.h"

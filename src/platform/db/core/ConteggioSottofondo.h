@@ -66,12 +66,4 @@ private:
     std::thread thread_;
 };
 
-// The counting connection of a file database: its own SQLite handle, read-only.
-std::unique_ptr<ConnessioneConteggio> ConnessioneConteggioFile(const QString& percorso, int attesaBlocco);
-// The counting connection of a server database, opened with the window's connection's parameters:
-// it never shows a wait, and gives up a silent server on its own (see Postgres.cpp).
-struct ParametriPg;
-std::unique_ptr<ConnessioneConteggio> ConnessioneConteggioServer(const ParametriPg& parametri,
-                                                                 const std::atomic_bool& fermata);
-
 } // namespace db::interno

@@ -1,7 +1,7 @@
 #include "platform/db/core/ElencoSuRichiesta.h"
 
-#include "platform/db/public/AnalisiSql.h"
-#include "platform/db/public/Field.h"
+#include "platform/db/core/AnalisiSql.h"
+#include "platform/db/core/Field.h"
 #include "platform/db/server/Postgres.h"
 #include "platform/db/core/Registro.h"
 #include "platform/vb/ErroreVb.h"

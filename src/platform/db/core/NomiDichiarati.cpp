@@ -1,6 +1,6 @@
 #include "platform/db/core/NomiDichiarati.h"
 
-#include "platform/db/public/AnalisiSql.h"
+#include "platform/db/core/AnalisiSql.h"
 
 #include <QHash>
 #include <QMutex>

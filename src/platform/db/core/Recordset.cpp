@@ -1,14 +1,13 @@
 #include "platform/db/core/Recordset.h"
 
-#include "platform/db/public/AnalisiSql.h"
+#include "platform/db/core/AnalisiSql.h"
 #include "platform/db/core/ConteggioSottofondo.h"
 #include "platform/db/core/DiarioDb.h"
 #include "platform/db/core/ElencoSuRichiesta.h"
-#include "platform/db/public/ErroriDb.h"
+#include "platform/db/core/ErroriDb.h"
 #include "platform/db/core/NomiDichiarati.h"
 #include "platform/db/server/AttesaRisposta.h"
 #include "platform/db/server/Postgres.h"
-#include "platform/db/public/RecordsetModel.h"
 #include "platform/db/core/Registro.h"
 #include "platform/vb/ErroreVb.h"
 
@@ -253,7 +252,7 @@ void Recordset::carica()
 
 void Recordset::lasciaViste()
 {
-    if (modello_ && !chiuso_ && !modello_->LasciaViste())
+    if (vista_ && !chiuso_ && !vista_->lasciaViste())
         solleva(errore::AnnullataDaOggettoAssociato, vb::DescrizioneErrore(errore::AnnullataDaOggettoAssociato));
 }
 
@@ -325,8 +324,8 @@ void Recordset::carica(bool riprova)
             SollevaSqlite(d.h, rc, Sorgente);
     }
 
-    if (modello_)
-        modello_->beginResetModel();
+    if (vista_)
+        vista_->inizioAzzeramento();
     struttura_ = struttura;
     colonne_ = struttura->colonne;
     visibili_ = struttura->visibili;
@@ -347,16 +346,16 @@ void Recordset::carica(bool riprova)
     suCancellato_ = false;
     cur_ = 0;
     bof_ = eof_ = nessunRecord();
-    if (modello_)
-        modello_->endResetModel();
+    if (vista_)
+        vista_->fineAzzeramento();
 }
 
 void Recordset::chiudi()
 {
     if (chiuso_)
         return;
-    if (modello_)
-        modello_->beginResetModel();
+    if (vista_)
+        vista_->inizioAzzeramento();
     chiuso_ = true;
     *conteggioSuperato_ = true;
     // Let go, not clear(): the columns are shared with the kept layout, and clearing a shared
@@ -367,9 +366,9 @@ void Recordset::chiudi()
     colonne_ = {};
     visibili_ = 0;
     modo_ = Modo::Nessuno;
-    if (modello_) {
-        modello_->endResetModel();
-        modello_->deleteLater();
+    if (vista_) {
+        vista_->fineAzzeramento();
+        vista_->rilascia();
     }
 }
 
@@ -649,16 +648,16 @@ void Recordset::togliCorrente()
     const int riga = cur_;
     const bool bof = bof_, eof = eof_;
     const Modo modo = modo_;
-    if (modello_)
-        modello_->beginRemoveRows({}, riga, riga);
+    if (vista_)
+        vista_->inizioRimozione(riga, riga);
     righe_.remove(riga);
     cur_ = riga;
     bof_ = bof;
     eof_ = eof;
     modo_ = modo;
     suCancellato_ = true;
-    if (modello_)
-        modello_->endRemoveRows();
+    if (vista_)
+        vista_->fineRimozione();
 }
 
 void Recordset::modifica()
@@ -929,12 +928,12 @@ void Recordset::aggiorna()
         pendente_ = {};
     }
     ultimoModificato_ = r.id;
-    if (modello_)
-        modello_->beginInsertRows({}, int(righe_.size()), int(righe_.size()));
+    if (vista_)
+        vista_->inizioInserimento(int(righe_.size()), int(righe_.size()));
     righe_ << std::move(r);
     annullaPendente();
-    if (modello_)
-        modello_->endInsertRows();
+    if (vista_)
+        vista_->fineInserimento();
 }
 
 // An edited row is written only while the database holds each of its tables' rows as they were
@@ -1096,17 +1095,10 @@ void Recordset::copiaDa(const Recordset& origine)
     }
 }
 
-RecordsetModel* Recordset::modello()
-{
-    if (!modello_)
-        modello_ = new RecordsetModel(shared_from_this());
-    return modello_;
-}
-
 void Recordset::notificaRiga(int riga)
 {
-    if (modello_ && visibili_ > 0)
-        emit modello_->dataChanged(modello_->index(riga, 0), modello_->index(riga, visibili_ - 1));
+    if (vista_ && visibili_ > 0)
+        vista_->righeCambiate(riga, riga, visibili_);
 }
 
 // ---------------------------------------------------------------- rows on demand
@@ -1194,8 +1186,8 @@ void Recordset::segnalaErrore(const vb::ErroreVb& e) const
     if (erroreSegnalato_)
         return;
     erroreSegnalato_ = true;
-    if (modello_)
-        emit modello_->ErroreDati(e.numero(), e.descrizione());
+    if (vista_)
+        vista_->erroreDati(e.numero(), e.descrizione());
 }
 
 // The rows a grid asks for while it paints or scrolls, where nothing may wait for a new connection
@@ -1240,13 +1232,13 @@ void Recordset::rigaNonLetta(long riga, long numero, const QString& descrizione)
 {
     righeMancanti_ = true;
     rigaMancante_ = riga;
-    if (!modello_)
+    if (!vista_)
         return;  // no grid asks
     if (!erroreSegnalato_) {
         erroreSegnalato_ = true;
         dopoLEvento([numero, descrizione](const Recordset& rs) {
-            if (rs.modello_)
-                emit rs.modello_->ErroreDati(numero, descrizione);
+            if (rs.vista_)
+                rs.vista_->erroreDati(numero, descrizione);
         });
     }
     const DatabaseAperto* d = Registro::istanza().trova(idDb_);
@@ -1278,9 +1270,8 @@ void Recordset::mostraMancanti() const
     righeMancanti_ = false;
     erroreSegnalato_ = false;  // a later failure is told again
     dopoLEvento([](const Recordset& rs) {
-        if (rs.modello_ && rs.righeModello_ > 0 && rs.visibili_ > 0)
-            emit rs.modello_->dataChanged(rs.modello_->index(0, 0),
-                                          rs.modello_->index(int(rs.righeModello_) - 1, rs.visibili_ - 1));
+        if (rs.vista_ && rs.righeModello_ > 0 && rs.visibili_ > 0)
+            rs.vista_->righeCambiate(0, int(rs.righeModello_) - 1, rs.visibili_);
     });
 }
 
@@ -1292,15 +1283,12 @@ void Recordset::sessioneRiaperta() const
 
 void Recordset::dopoLEvento(std::function<void(const Recordset&)> f) const
 {
-    if (!modello_)
+    if (!vista_)
         return;
-    QMetaObject::invokeMethod(
-        modello_.data(),
-        [questo = weak_from_this(), f = std::move(f)] {
-            if (const auto rs = questo.lock(); rs && !rs->chiuso())
-                f(*rs);
-        },
-        Qt::QueuedConnection);
+    vista_->dopoLEvento([questo = weak_from_this(), f = std::move(f)] {
+        if (const auto rs = questo.lock(); rs && !rs->chiuso())
+            f(*rs);
+    });
 }
 
 void Recordset::seguiLettura() const
@@ -1312,7 +1300,7 @@ void Recordset::seguiLettura() const
     }
     const bool daAllineare = spostamentoVisto_ != spostamentoModello_ ||
                             (suRichiesta_->totaleNoto() && suRichiesta_->note() != righeModello_);
-    if (!modello_ || !daAllineare || allineamentoInCoda_)
+    if (!vista_ || !daAllineare || allineamentoInCoda_)
         return;
     // A grid may be painting: its rows change after that.
     allineamentoInCoda_ = true;
@@ -1328,33 +1316,33 @@ void Recordset::allineaModello() const
     if (const long spostate = spostamentoVisto_ - spostamentoModello_; spostate != 0) {
         spostamentoModello_ = spostamentoVisto_;
         const long via = std::min(-spostate, righeModello_);
-        if (!modello_) {
+        if (!vista_) {
             righeModello_ = spostate > 0 ? righeModello_ + spostate : righeModello_ - via;
         } else if (spostate > 0) {
-            modello_->beginInsertRows({}, 0, int(spostate - 1));
+            vista_->inizioInserimento(0, int(spostate - 1));
             righeModello_ += spostate;
-            modello_->endInsertRows();
+            vista_->fineInserimento();
         } else if (via > 0) {
-            modello_->beginRemoveRows({}, 0, int(via - 1));
+            vista_->inizioRimozione(0, int(via - 1));
             righeModello_ -= via;
-            modello_->endRemoveRows();
+            vista_->fineRimozione();
         }
     }
     const long n = suRichiesta_->note();
     if (n == righeModello_)
         return;
-    if (!modello_) {
+    if (!vista_) {
         righeModello_ = n;
         return;
     }
     if (n > righeModello_) {
-        modello_->beginInsertRows({}, int(righeModello_), int(n - 1));
+        vista_->inizioInserimento(int(righeModello_), int(n - 1));
         righeModello_ = n;
-        modello_->endInsertRows();
+        vista_->fineInserimento();
     } else {
-        modello_->beginRemoveRows({}, int(n), int(righeModello_ - 1));
+        vista_->inizioRimozione(int(n), int(righeModello_ - 1));
         righeModello_ = n;
-        modello_->endRemoveRows();
+        vista_->fineRimozione();
     }
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/db/public/AnalisiSql.h"
-#include "platform/db/public/Field.h"
+#include "platform/db/core/AnalisiSql.h"
+#include "platform/db/core/Field.h"
 #include "platform/db/core/TipiColonna.h"
+#include "platform/db/core/VistaRecordset.h"
 #include "platform/vb/Variant.h"
 
 #include <QHash>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -15,10 +15,6 @@
 #include <memory>
 #include <optional>
 #include <utility>
-
-namespace db {
-class RecordsetModel;
-}
 
 namespace vb {
 class ErroreVb;
@@ -118,7 +114,13 @@ public:
     void annullaPendente();
     void copiaDa(const Recordset& origine);
 
-    RecordsetModel* modello();
+    VistaRecordset* vista() const { return vista_; }
+    void impostaVista(VistaRecordset* v) { vista_ = v; }
+    void staccaVista(const VistaRecordset* v)
+    {
+        if (vista_ == v)
+            vista_ = nullptr;
+    }
 
 private:
     friend struct StrutturaRecordset;
@@ -220,7 +222,7 @@ private:
     QVector<bool> giaInserita_;  // per base table, for a new row saved in more than one table
     quint64 prossimoId_ = 1;
     quint64 ultimoModificato_ = 0;
-    QPointer<RecordsetModel> modello_;
+    VistaRecordset* vista_ = nullptr;
 
     bool elenco_ = false;
     std::unique_ptr<ElencoSuRichiesta> suRichiesta_;

@@ -1,10 +1,11 @@
 #include "platform/db/core/Registro.h"
 
-#include "platform/db/public/AnalisiSql.h"
+#include "platform/db/core/AnalisiSql.h"
 #include "platform/db/core/ConteggioSottofondo.h"
+#include "platform/db/sqlite/ConteggioFile.h"
 #include "platform/db/sqlite/ConversioneNocase.h"
 #include "platform/db/core/DiarioDb.h"
-#include "platform/db/public/ErroriDb.h"
+#include "platform/db/core/ErroriDb.h"
 #include "platform/db/sqlite/FunzioniSql.h"
 #include "platform/db/server/AttesaRisposta.h"
 #include "platform/db/server/Postgres.h"
@@ -373,12 +374,6 @@ QStringList DatabaseAperto::nomiTabelle()
     return nomi;
 }
 
-namespace {
-// SQLite counts every allocation under a lock by default; nothing here reads the counts. Set
-// before the library starts, so at load (a connection opened earlier leaves it as it was).
-[[maybe_unused]] const int memoriaSenzaConteggi = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-} // namespace
-
 Registro& Registro::istanza()
 {
     static Registro r;
@@ -405,6 +400,7 @@ QString Registro::apri(const QString& percorso)
     // counts): two copies of the library in one process would each close the file under the
     // other's locks.
     const QString file = fi.absoluteFilePath();
+    PreparaLibreriaSqlite();
     sqlite3* h = nullptr;
     if (const int esito = sqlite3_open_v2(QFile::encodeName(file).constData(), &h,
                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -427,7 +423,10 @@ QString Registro::apri(const QString& percorso)
                 SollevaSqlite(h, rc, QStringLiteral("ConnessioneDb"));
         }
         // A write-ahead log with full synchronous commit: a load killed at any moment leaves every
-        // committed document whole and nothing of the one in progress.
+        // committed document whole and nothing of the one in progress. The log syncs once per
+        // commit where a rollback journal is created, synced and deleted for each; FULL keeps
+        // every commit through a power loss. The file must therefore sit on a local disk of the
+        // one machine that opens it. Set before the conversion, which compacts through the log.
         for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"})
             if (const int rc = sqlite3_exec(h, pragma, nullptr, nullptr, nullptr); rc != SQLITE_OK)
                 SollevaSqlite(h, rc, QStringLiteral("ConnessioneDb"));
@@ -435,11 +434,6 @@ QString Registro::apri(const QString& percorso)
         if (const int rc = RegistraFunzioni(h); rc != SQLITE_OK)
             SollevaSqlite(h, rc, QStringLiteral("ConnessioneDb"));
         ConvertiNocase(h, percorso);
-        // The write-ahead log syncs once per commit where a rollback journal is created,
-        // synced and deleted for each; FULL keeps every commit through a power loss. The file
-        // must therefore sit on a local disk of the one machine that opens it.
-        db->esegui("PRAGMA journal_mode=WAL", QStringLiteral("ConnessioneDb"));
-        db->esegui("PRAGMA synchronous=FULL", QStringLiteral("ConnessioneDb"));
     } catch (const vb::ErroreVb& e) {
         db.reset();
         if (e.numero() == errore::FormatoNonRiconosciuto)

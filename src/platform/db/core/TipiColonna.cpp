@@ -1,7 +1,7 @@
 #include "platform/db/core/TipiColonna.h"
 
-#include "platform/db/public/ErroriDb.h"
-#include "platform/db/public/Field.h"
+#include "platform/db/core/ErroriDb.h"
+#include "platform/db/core/Field.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/Formato.h"
 #include "platform/vb/Testo.h"

@@ -1,6 +1,7 @@
 #include "platform/db/public/AccessoDati.h"
 
-#include "platform/db/public/ErroriDb.h"
+#include "platform/db/core/ErroriDb.h"
+#include "platform/db/public/RecordsetModel.h"
 #include "platform/db/core/Recordset.h"
 #include "platform/db/core/Registro.h"
 #include "platform/db/core/TipiColonna.h"
@@ -112,7 +113,7 @@ void AccessoDati::CopiaRecord(const QString& origine, const QString& destinazion
     rs(destinazione)->copiaDa(*da);
 }
 
-RecordsetModel* AccessoDati::RecordsetDao(const QString& h) { return rs(h)->modello(); }
+RecordsetModel* AccessoDati::RecordsetDao(const QString& h) { return RecordsetModel::Di(rs(h)); }
 
 void AccessoDati::ModificaRecord(const QString& h) { rs(h)->modifica(); }
 void AccessoDati::CancellaRecord(const QString& h) { rs(h)->cancella(); }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/public/Field.h"
+#include "platform/db/core/Field.h"
 #include "platform/vb/Variant.h"
 
 #include <QString>

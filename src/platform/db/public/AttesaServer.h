@@ -1,34 +1,3 @@
 #pragma once
 
-#include <functional>
-#include <memory>
-
-namespace db {
-
-// How a statement of the window's thread waits for a database server that does not answer.
-// The layer waits quietly for SilenzioPrimaDellAttesa ms of silence; a server still silent then
-// is the program's to show: the layer makes one AttesaServer with the function set here and
-// waits through it until that statement has its answer, then destroys it (the program's window
-// goes). Without a function set (tools, the menu) the statement just waits. The counting thread
-// never uses it: it waits with a bound of its own.
-//
-// While an AttesaServer waits, the window thread's event loop may run code of its own (timers,
-// posted work, repaints). The layer refuses what that code asks of it meanwhile, with 3260 and
-// nothing changed: a statement of a server database, and the start, commit and rollback of the
-// transaction and its writes. A list's grid shows the rows it has read, the others blank until
-// the next repaint.
-class AttesaServer {
-public:
-    virtual ~AttesaServer() = default;
-    // Returns once `socket` can be read (or written, when `scrittura`): true; or once the user
-    // has stopped waiting: false. The layer then treats the connection as lost (3151, the
-    // transaction lost whole, a new session at the next statement outside a transaction).
-    virtual bool attendi(int socket, bool scrittura) = 0;
-};
-
-constexpr int SilenzioPrimaDellAttesa = 3000;  // ms
-
-// Set once at start on the window's thread, whose statements only use it; empty: the plain wait.
-void ImpostaAttesaServer(std::function<std::unique_ptr<AttesaServer>()> fabbrica);
-
-} // namespace db
+#include "platform/db/core/AttesaServer.h"

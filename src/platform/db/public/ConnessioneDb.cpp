@@ -1,7 +1,7 @@
 #include "platform/db/public/ConnessioneDb.h"
 
-#include "platform/db/public/AnalisiSql.h"
-#include "platform/db/public/ErroriDb.h"
+#include "platform/db/core/AnalisiSql.h"
+#include "platform/db/core/ErroriDb.h"
 #include "platform/db/core/NomiDichiarati.h"
 #include "platform/db/public/NuovaConnessione.h"
 #include "platform/db/server/Postgres.h"

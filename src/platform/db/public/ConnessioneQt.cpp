@@ -1,9 +1,9 @@
 #include "platform/db/public/ConnessioneQt.h"
 
-#include "platform/db/public/AnalisiSql.h"
+#include "platform/db/core/AnalisiSql.h"
 #include "platform/db/sqlite/ConversioneNocase.h"
 #include "platform/db/core/DiarioDb.h"
-#include "platform/db/public/ErroriDb.h"
+#include "platform/db/core/ErroriDb.h"
 #include "platform/db/sqlite/FunzioniSql.h"
 #include "platform/vb/ErroreVb.h"
 

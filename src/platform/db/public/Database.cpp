@@ -1,6 +1,6 @@
 #include "platform/db/public/Database.h"
 
-#include "platform/db/public/ErroriDb.h"
+#include "platform/db/core/ErroriDb.h"
 #include "platform/db/core/Registro.h"
 #include "platform/vb/ErroreVb.h"
 

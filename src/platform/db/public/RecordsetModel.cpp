@@ -1,13 +1,21 @@
 #include "platform/db/public/RecordsetModel.h"
 
-#include "platform/db/public/ErroriDb.h"
+#include "platform/db/core/ErroriDb.h"
 #include "platform/db/core/Recordset.h"
 #include "platform/vb/ErroreVb.h"
 
 namespace db {
 
-RecordsetModel::RecordsetModel(std::shared_ptr<interno::Recordset> rs, QObject* parent)
-    : QAbstractTableModel(parent), rs_(rs)
+RecordsetModel* RecordsetModel::Di(const std::shared_ptr<interno::Recordset>& rs)
+{
+    if (interno::VistaRecordset* v = rs->vista())
+        return static_cast<RecordsetModel*>(v);
+    auto* modello = new RecordsetModel(rs);
+    rs->impostaVista(modello);
+    return modello;
+}
+
+RecordsetModel::RecordsetModel(std::shared_ptr<interno::Recordset> rs) : rs_(rs)
 {
     // Waiting rows are known by their place: once the rows are read again or move, they are gone.
     connect(this, &QAbstractItemModel::modelAboutToBeReset, this, &RecordsetModel::dimenticaSospesi);
@@ -19,7 +27,21 @@ RecordsetModel::RecordsetModel(std::shared_ptr<interno::Recordset> rs, QObject* 
         });
 }
 
-RecordsetModel::~RecordsetModel() = default;
+RecordsetModel::~RecordsetModel()
+{
+    if (const auto r = rs_.lock())
+        r->staccaVista(this);
+}
+
+void RecordsetModel::righeCambiate(int prima, int ultima, int colonne)
+{
+    emit dataChanged(index(prima, 0), index(ultima, colonne - 1));
+}
+
+void RecordsetModel::dopoLEvento(std::function<void()> f)
+{
+    QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+}
 
 interno::Recordset& RecordsetModel::rs() const
 {
@@ -208,10 +230,12 @@ void RecordsetModel::ConcludiScrittura(bool consolidata)
 
 bool RecordsetModel::LasciaViste()
 {
-    bool rifiutata = false;
-    emit lasciare(&rifiutata);
-    return !rifiutata;
+    return viste_.chiedi([](const std::function<bool()>& lascia) { return lascia(); });
 }
+
+void RecordsetModel::LegaVista(QObject* vista, std::function<bool()> lascia) { viste_.lega(vista, std::move(lascia)); }
+
+void RecordsetModel::SciogliVista(QObject* vista) { viste_.sciogli(vista); }
 
 void RecordsetModel::revert()
 {

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "platform/db/public/Field.h"
+#include "platform/db/core/Field.h"
+#include "platform/db/core/VistaRecordset.h"
+#include "platform/vb/Legati.h"
 #include "platform/vb/Variant.h"
 
 #include <QAbstractTableModel>
@@ -9,6 +11,7 @@
 #include <QSet>
 #include <QVector>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace db {
@@ -32,10 +35,11 @@ class Recordset;
 // read is told once through ErroreDati after the event in hand (never inside a grid's painting);
 // once rows are read again or the database has a new session, dataChanged covers every row, so
 // that a grid reads in place the rows it shows blank.
-class RecordsetModel : public QAbstractTableModel {
+class RecordsetModel : public QAbstractTableModel, private interno::VistaRecordset {
     Q_OBJECT
 public:
-    explicit RecordsetModel(std::shared_ptr<interno::Recordset> rs, QObject* parent = nullptr);
+    // The recordset's model, made at the first call; it goes once the recordset is closed.
+    static RecordsetModel* Di(const std::shared_ptr<interno::Recordset>& rs);
     ~RecordsetModel() override;
 
     long RecordCount() const;
@@ -78,8 +82,12 @@ public:
     int RigaInSospeso() const { return sospesi_.isEmpty() ? -1 : sospesi_.firstKey(); }
     // The views bound to the model leave what the user is editing in them (a grid's open cell,
     // the row it keeps waiting) before its rows are replaced, read again or dropped: false when
-    // one refused (it told the user why, unless rows wait for the owner).
+    // one refused (it told the user why, unless rows wait for the owner). Each view is asked
+    // through `lascia`, in the order they were bound, until one refuses; binding a view again
+    // replaces its `lascia`, and a view destroyed is asked no more.
     bool LasciaViste();
+    void LegaVista(QObject* vista, std::function<bool()> lascia);
+    void SciogliVista(QObject* vista);
     // Writes the waiting row (PerRiga); false, with ErroreDati and the row still waiting, when the
     // database refuses it. True and nothing written for rows waiting for their owner.
     bool submit() override;
@@ -101,13 +109,22 @@ signals:
     // The current row was moved by code (SetAbsolutePosition, Move*): a bound grid follows.
     // Moves through AccessoDati on the same handle do not signal.
     void PosizioneCambiata();
-    // LasciaViste: a bound view that cannot leave what is typed in it sets *rifiutata (direct
-    // connections only).
-    void lasciare(bool* rifiutata);
 
 private:
-    friend class interno::Recordset;
+    explicit RecordsetModel(std::shared_ptr<interno::Recordset> rs);
     interno::Recordset& rs() const;
+    // What the recordset tells its views.
+    bool lasciaViste() override { return LasciaViste(); }
+    void inizioAzzeramento() override { beginResetModel(); }
+    void fineAzzeramento() override { endResetModel(); }
+    void inizioInserimento(int prima, int ultima) override { beginInsertRows({}, prima, ultima); }
+    void fineInserimento() override { endInsertRows(); }
+    void inizioRimozione(int prima, int ultima) override { beginRemoveRows({}, prima, ultima); }
+    void fineRimozione() override { endRemoveRows(); }
+    void righeCambiate(int prima, int ultima, int colonne) override;
+    void erroreDati(long numero, const QString& descrizione) override { emit ErroreDati(numero, descrizione); }
+    void dopoLEvento(std::function<void()> f) override;
+    void rilascia() override { deleteLater(); }
     // Writes `valori` (by column) into the row; raises what the database refused.
     void scrivi(int riga, const QHash<int, vb::Variant>& valori);
     void dimenticaSospesi();
@@ -118,6 +135,7 @@ private:
     QMap<int, QHash<int, vb::Variant>> sospesi_;
     QSet<int> rifiutate_;                       // rows whose write the database refused
     QMap<int, QVector<vb::Variant>> scritte_;  // rows ScriviInSospeso wrote: what they held before
+    vb::Legati<std::function<bool()>> viste_;
 };
 
 } // namespace db

@@ -1,6 +1,6 @@
 #include "platform/db/public/TableDef.h"
 
-#include "platform/db/public/ErroriDb.h"
+#include "platform/db/core/ErroriDb.h"
 #include "platform/vb/ErroreVb.h"
 
 namespace db {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/public/AttesaServer.h"
+#include "platform/db/core/AttesaServer.h"
 
 #include <QString>
 #include <atomic>

@@ -1,9 +1,9 @@
 #include "platform/db/server/Postgres.h"
 
-#include "platform/db/public/AnalisiSql.h"
+#include "platform/db/core/AnalisiSql.h"
 #include "platform/db/core/ConteggioSottofondo.h"
 #include "platform/db/core/DiarioDb.h"
-#include "platform/db/public/ErroriDb.h"
+#include "platform/db/core/ErroriDb.h"
 #include "platform/db/core/Registro.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/FileInLettura.h"

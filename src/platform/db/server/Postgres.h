@@ -56,6 +56,11 @@ bool IndirizziLocali(const QString& host, const QString& hostaddr);
 qint64 OrologioRiapertura();
 void AvanzaOrologioRiapertura(qint64 millisecondi);
 
+// The counting connection of a server database, opened with the window's connection's parameters:
+// it never shows a wait, and gives up a silent server on its own (see Postgres.cpp).
+std::unique_ptr<ConnessioneConteggio> ConnessioneConteggioServer(const ParametriPg& parametri,
+                                                                 const std::atomic_bool& fermata);
+
 class ConnessionePg {
 public:
     struct Colonna {

@@ -1,7 +1,7 @@
 #include "platform/db/sqlite/ConversioneNocase.h"
 
-#include "platform/db/public/AnalisiSql.h"
-#include "platform/db/public/ErroriDb.h"
+#include "platform/db/core/AnalisiSql.h"
+#include "platform/db/core/ErroriDb.h"
 #include "platform/db/core/Registro.h"
 #include "platform/vb/ErroreVb.h"
 

@@ -1,12 +1,13 @@
 #include "platform/db/sqlite/FunzioniSql.h"
 
-#include "platform/db/public/AnalisiSql.h"
+#include "platform/db/core/AnalisiSql.h"
 #include "platform/db/core/TipiColonna.h"
 #include "platform/vb/Testo.h"
 
 #include <QString>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <sqlite3.h>
 #include <string_view>
@@ -209,6 +210,14 @@ void like(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 }
 
 } // namespace
+
+void PreparaLibreriaSqlite()
+{
+    static std::once_flag fatto;
+    // SQLite counts every allocation under a lock by default; nothing here reads the counts. Only
+    // before the library starts: a connection opened earlier (Qt's) leaves it as it was.
+    std::call_once(fatto, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
 
 int RegistraFunzioni(sqlite3* h)
 {

@@ -11,4 +11,7 @@ namespace db::interno {
 // (db::Collazione) with the LIKE that goes with it. Answers SQLite's code.
 int RegistraFunzioni(sqlite3* h);
 
+// The library's process-wide settings, made once before the first connection of the layer.
+void PreparaLibreriaSqlite();
+
 } // namespace db::interno

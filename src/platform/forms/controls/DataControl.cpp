@@ -31,18 +31,34 @@ void DataControl::setRecordset(db::RecordsetModel* rs)
     emit recordsetCambiato();
 }
 
+void DataControl::LegaGriglia(QObject* griglia, std::function<bool(bool)> chiudi)
+{
+    griglie_.lega(griglia, std::move(chiudi));
+}
+
+void DataControl::SciogliGriglia(QObject* griglia) { griglie_.sciogli(griglia); }
+
+bool DataControl::chiudiCelle(bool tieni)
+{
+    // Every grid is asked, whatever another answered.
+    bool chiuse = true;
+    griglie_.chiedi([&](const std::function<bool(bool)>& chiudi) {
+        chiuse = chiudi(tieni) && chiuse;
+        return true;
+    });
+    return chiuse;
+}
+
 bool DataControl::UpdateRecord()
 {
-    bool rifiutata = false;
-    emit chiudiCella(true, &rifiutata);
-    if (rifiutata)
+    if (!chiudiCelle(true))
         return false;
     return !recordset_ || recordset_->submit();
 }
 
 void DataControl::UpdateControls()
 {
-    emit chiudiCella(false, nullptr);
+    chiudiCelle(false);
     if (recordset_)
         recordset_->revert();
 }

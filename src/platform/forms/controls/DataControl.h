@@ -2,6 +2,7 @@
 
 #include "platform/db/public/RecordsetModel.h"
 #include "platform/forms/runtime/Control.h"
+#include "platform/vb/Legati.h"
 
 #include <QPointer>
 #include <functional>
@@ -50,24 +51,30 @@ public:
     // to 0 has dealt with it, and the grids bound to the control are not told.
     std::function<void(int DataErr, int& Response)> Error;
 
+    // A bound grid, asked to close the cell being edited, keeping what was typed (`tieni`) or not,
+    // through `chiudi`: false when it refuses the typed text. Grids are asked in the order they
+    // were bound; binding one again replaces its `chiudi`, and a grid destroyed is asked no more.
+    void LegaGriglia(QObject* griglia, std::function<bool(bool tieni)> chiudi);
+    void SciogliGriglia(QObject* griglia);
+
 signals:
     void recordsetCambiato();
     void aggiornato();
     // An error the Error handler left to the bound grids (which raise their own Error event).
     void erroreNonGestito(long numero, const QString& descrizione);
-    // The bound grids close the cell being edited, keeping what was typed (`tieni`) or not; a
-    // grid that refuses the typed text sets `*rifiutata` (direct connections only).
-    void chiudiCella(bool tieni, bool* rifiutata);
 
 protected:
     void applicaDisegno(const Disegno& d) override;
 
 private:
     void erroreDati(long numero, const QString& descrizione);
+    // Every bound grid closes its cell (see LegaGriglia): false when one refused.
+    bool chiudiCelle(bool tieni);
 
     QLabel* etichetta_;
 
     QPointer<db::RecordsetModel> recordset_;
+    vb::Legati<std::function<bool(bool)>> griglie_;
     QString databaseName_;
     QString recordSource_;
     QString connect_ = QStringLiteral("Access");

@@ -178,6 +178,8 @@ void DataGrid::setDataSource(DataControl* dati)
     for (const auto& c : collegamenti_)
         disconnect(c);
     collegamenti_.clear();
+    if (dati_)
+        dati_->SciogliGriglia(this);
     dati_ = dati;
     if (!dati) {
         setDataSource(static_cast<QAbstractItemModel*>(nullptr));
@@ -194,11 +196,11 @@ void DataGrid::setDataSource(DataControl* dati)
     };
     // Data errors reach the grid through its data control, which raises its own Error first.
     collegamenti_ << connect(dati, &DataControl::erroreNonGestito, this, &DataGrid::ErroreDati);
-    collegamenti_ << connect(dati, &DataControl::chiudiCella, this, [this](bool tieni, bool* rifiutata) {
-        if (!tieni)
-            vista_->abbandona();
-        else if (!LasciaCella() && rifiutata)
-            *rifiutata = true;
+    dati->LegaGriglia(this, [this](bool tieni) {
+        if (tieni)
+            return LasciaCella();
+        vista_->abbandona();
+        return true;
     });
     collegamenti_ << connect(dati, &DataControl::recordsetCambiato, this, lega);
     collegamenti_ << connect(dati, &DataControl::aggiornato, this, &DataGrid::Refresh);
@@ -213,6 +215,8 @@ void DataGrid::setDataSource(QAbstractItemModel* modello)
         for (const auto& c : collegamenti_)
             disconnect(c);
         collegamenti_.clear();
+        if (dati_)
+            dati_->SciogliGriglia(this);
         dati_ = nullptr;
     }
     cambiaSorgente(modello);
@@ -222,18 +226,15 @@ void DataGrid::setDataSource(QAbstractItemModel* modello)
 
 void DataGrid::cambiaSorgente(QAbstractItemModel* modello)
 {
-    if (sorgente_ && sorgente_ != modello)
+    if (sorgente_ && sorgente_ != modello) {
         disconnect(sorgente_, nullptr, this, nullptr);
+        if (auto* prima = qobject_cast<db::RecordsetModel*>(sorgente_.data()))
+            prima->SciogliVista(this);
+    }
     sorgente_ = modello;
     // Its rows read again or dropped through its handle: the grid leaves them first.
     if (auto* rs = qobject_cast<db::RecordsetModel*>(modello))
-        connect(rs, &db::RecordsetModel::lasciare, this, &DataGrid::lasciaSorgente, Qt::UniqueConnection);
-}
-
-void DataGrid::lasciaSorgente(bool* rifiutata)
-{
-    if (!*rifiutata && !lasciaRighe())
-        *rifiutata = true;
+        rs->LegaVista(this, [this] { return lasciaRighe(); });
 }
 
 bool DataGrid::lasciaRighe()

@@ -167,7 +167,6 @@ private:
     // as leaving the row; false too, silently, while rows wait for the recordset's owner. A form
     // no longer loaded drops the cell.
     bool lasciaRighe();
-    void lasciaSorgente(bool* rifiutata);
 
     VistaGriglia* vista_;
     std::unique_ptr<ModelloGriglia> modello_;

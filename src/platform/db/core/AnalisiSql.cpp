@@ -1,7 +1,7 @@
-#include "platform/db/public/AnalisiSql.h"
+#include "platform/db/core/AnalisiSql.h"
 
 #include "platform/db/core/DiarioDb.h"
-#include "platform/db/public/ErroriDb.h"
+#include "platform/db/core/ErroriDb.h"
 
 #include <QHash>
 #include <QSet>
@@ -786,6 +786,12 @@ QString OrdinamentoDi(const QString& sql)
 {
     const Ordinamento o = trovaOrdinamento(sql);
     return o.parola < 0 ? QString() : sql.mid(o.lista, o.fine - o.lista).trimmed();
+}
+
+QString PrimaTabella(const QString& sql)
+{
+    const interno::AnalisiSelect analisi = interno::AnalizzaSelect(sql);
+    return analisi.tabelle.isEmpty() ? QString() : analisi.tabelle.first().tabella;
 }
 
 QString SostituisciOrdinamento(const QString& sql, const QString& ordine)

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/vb/Currency.h"
+#include "platform/vb/ErroreVb.h"
+
+#include <QString>
+
+// The numbers of the database errors that callers test, as the suite's DAO engine gives them.
+namespace db::errore {
+
+constexpr long Generico = 3000;             // any other engine failure, with its message
+constexpr long TipoNonValido = 3001;        // an argument of the wrong kind (open type ...)
+constexpr long AggiornaSenzaModifica = 3020;  // field written or update without edit/new
+constexpr long NessunRecordCorrente = 3021;
+constexpr long ChiaveDuplicata = 3022;
+constexpr long FileNonTrovato = 3024;
+constexpr long SpazioEsaurito = 3026;     // the disk is full, or too full for what is asked
+constexpr long SolaLettura = 3027;
+constexpr long DatabaseDanneggiato = 3049;
+constexpr long ParametriInsufficienti = 3061;  // a column the statement names does not exist
+constexpr long SintassiSql = 3075;
+constexpr long TabellaNonTrovata = 3078;
+constexpr long CaratteriDopoIstruzione = 3142;  // more than one statement in one text
+constexpr long LoginNonValido = 3059;     // the server refused the user or password
+constexpr long ChiamataOdbc = 3146;
+constexpr long ConnessioneOdbc = 3151;    // the server or data source cannot be reached, or was lost
+constexpr long CampoTroppoPiccolo = 3163;
+constexpr long CampoNonAggiornabile = 3164;
+constexpr long CambiatoDaAltri = 3197;  // the data was changed by another user meanwhile
+constexpr long RecordCancellato = 3167;
+constexpr long RecordCorrelatoRichiesto = 3201;  // foreign key
+constexpr long Bloccato = 3260;
+constexpr long ElementoNonTrovato = 3265;
+constexpr long CampoNonNullo = 3314;
+constexpr long RegolaValidazione = 3317;
+constexpr long CampoNumericoTraboccato = 3349;  // a value the column cannot keep as it is
+constexpr long FormatoNonRiconosciuto = 3343;
+constexpr long OggettoNonValido = 3420;     // unknown database id or recordset handle
+constexpr long AnnullataDaOggettoAssociato = 3426;  // a bound grid kept what is typed in it
+
+// The description of 3151 when the connection of an open database is lost: what happened and
+// what the user does meanwhile. The program goes on: once the server answers again, the next
+// statement opens a new connection (see ConnessioneDb).
+inline QString DescrizioneConnessionePersa()
+{
+    return QStringLiteral("La connessione con il server del database si è interrotta: l'operazione in corso non è "
+                          "stata completata e le sue modifiche non sono state salvate. Non chiudere il programma né "
+                          "le finestre con dati da salvare: quando il server sarà di nuovo raggiungibile, ripetere "
+                          "l'operazione.");
+}
+
+// What the forms tell the user when the row being saved was changed (3197) or deleted (3167)
+// after it was read, the record cards, the line editors and the grids alike; "" for any other
+// number. Where the text says so, the form keeps what was typed on screen and reads the row
+// again with "Annulla".
+inline QString DescrizioneDopoLettura(long numero)
+{
+    switch (numero) {
+    case CambiatoDaAltri:
+        return QStringLiteral("Il record è stato modificato da un'altra postazione dopo che è stato letto: le modifiche "
+                              "non sono state salvate. I dati digitati restano a video; con Annulla si rilegge il record.");
+    case RecordCancellato:
+        return QStringLiteral("Il record è stato eliminato da un'altra postazione o da un'altra finestra dopo che è "
+                              "stato letto: le modifiche non sono state salvate.");
+    default:
+        return {};
+    }
+}
+
+// 3349 for an amount an SQLite file cannot keep exactly (from 549.755.813.888 up with more than
+// 15 figures): the layer knows only the column, and names it; who shows the error to the user
+// names instead the field as the user knows it, with Per.
+class ImportoNonConservabile : public vb::ErroreVb {
+public:
+    ImportoNonConservabile(const QString& colonna, vb::Currency importo, const QString& sorgente);
+    const QString& Colonna() const { return colonna_; }
+    // The same refusal, with where the amount was going in the user's words: "del campo 'Prezzo
+    // unitario'", "dell'elemento PrezzoUnitario (...)".
+    vb::ErroreVb Per(const QString& dove) const;
+
+private:
+    QString colonna_;
+    vb::Currency importo_;
+};
+
+// A duplicate key on either engine: 3022 on the file, 3146 from the server (as through
+// ODBC, where 3146 may also stand for another refusal, so retries on it stay bounded).
+constexpr bool ChiaveDoppia(long numero) { return numero == ChiaveDuplicata || numero == ChiamataOdbc; }
+
+} // namespace db::errore
