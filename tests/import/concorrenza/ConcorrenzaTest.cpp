@@ -163,8 +163,8 @@ TEST(Concorrenza, GliAllegatiNonFannoAttendereLAltraStazione)
         GTEST_SKIP();
     AmbienteProva amb;
     const QString conAllegati = amb.copia(QStringLiteral("righe_allegati.xml"), QStringLiteral("allegati.xml"));
-    allaScrittura = AltraStazione{amb.percorso, amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("altra.xml"))};
-    allaNomina = AltraStazione{amb.percorso, amb.copia(QStringLiteral("fornitore_persona.xml"), QStringLiteral("terza.xml"))};
+    allaScrittura = AltraStazione{amb.percorso, amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("altra.xml")), false, false, {}};
+    allaNomina = AltraStazione{amb.percorso, amb.copia(QStringLiteral("fornitore_persona.xml"), QStringLiteral("terza.xml")), false, false, {}};
 
     util::FileUscita::ImpostaOsservaCreazione(creaMentreCaricaLAltra);
     util::FileUscita::ImpostaRinominaEsclusiva(rinominaMentreCaricaLAltra);
