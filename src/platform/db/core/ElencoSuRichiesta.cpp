@@ -2,14 +2,12 @@
 
 #include "platform/db/core/AnalisiSql.h"
 #include "platform/db/core/Field.h"
-#include "platform/db/server/Postgres.h"
 #include "platform/db/core/Registro.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QRegularExpression>
 #include <algorithm>
 #include <limits>
-#include <sqlite3.h>
 
 namespace db::interno {
 namespace {
@@ -56,29 +54,6 @@ QStringList termini(const QString& lista)
     return r;
 }
 
-// A sort value as the engine holds it, so that binding it back compares as the sort does.
-vb::Variant grezzo(sqlite3_stmt* st, int i)
-{
-    switch (sqlite3_column_type(st, i)) {
-    case SQLITE_NULL:
-        return vb::Variant::Null();
-    case SQLITE_INTEGER: {
-        const sqlite3_int64 v = sqlite3_column_int64(st, i);
-        if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max())
-            return vb::Variant(int(v));
-        return vb::Variant(double(v));
-    }
-    case SQLITE_FLOAT:
-        return vb::Variant(sqlite3_column_double(st, i));
-    case SQLITE_BLOB:
-        // Bound back as a blob (an exact amount, TipiColonna.h), as the engine compares it.
-        return LeggiValore(st, i, TipoColonna{dbLongBinary});
-    default:
-        return vb::Variant(QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_text16(st, i)),
-                                              sqlite3_column_bytes16(st, i) / 2));
-    }
-}
-
 bool ugualeChiave(const vb::Variant& a, const vb::Variant& b)
 {
     return !a.IsNull() && !b.IsNull() && a.toString() == b.toString();
@@ -108,7 +83,7 @@ std::unique_ptr<ElencoSuRichiesta> ElencoSuRichiesta::crea(DatabaseAperto& d, co
 
     std::unique_ptr<ElencoSuRichiesta> e(new ElencoSuRichiesta);
     e->idDb_ = d.id;
-    e->server_ = d.pg != nullptr;
+    e->server_ = d.motore().server();
     e->nomi_ = nomi;
     e->visibili_ = int(nomi.size());
     e->tipi_ = tipi;
@@ -244,6 +219,7 @@ QString numera(QString sql, const DatabaseAperto& d, int primo = 1)
     }
     return sql;
 }
+
 } // namespace
 
 QVector<ElencoSuRichiesta::Riga> ElencoSuRichiesta::leggi(const Condizione& c, bool indietro, long quante, long salta)
@@ -271,9 +247,9 @@ QVector<ElencoSuRichiesta::Riga> ElencoSuRichiesta::leggiParte(const QString& do
         ordine << t.riferimento + (discendente ? QStringLiteral(" DESC") : QString());
         // Null where the term puts it, told only where the engine would put it elsewhere.
         const bool nullPrima = t.nullPrima != indietro;
-        if (nullPrima != (d.pg ? discendente : !discendente))
+        if (nullPrima != (server_ ? discendente : !discendente))
             ordine.last() += nullPrima ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST");
-        if (d.pg && t.indice < visibili_)
+        if (server_ && t.indice < visibili_)
             copie += QStringLiteral(", ") + t.riferimento;
     }
     QString sql = QStringLiteral("SELECT plimor_elenco.*") + copie + QStringLiteral(" FROM (") + interno_ +
@@ -284,53 +260,10 @@ QVector<ElencoSuRichiesta::Riga> ElencoSuRichiesta::leggiParte(const QString& do
     if (salta > 0)
         sql += QStringLiteral(" OFFSET ") + QString::number(salta);
     sql = numera(sql, d);
-    const int nt = int(tipi_.size());
-    QVector<Riga> righe;
-    if (d.pg) {
-        QVector<ConnessionePg::Colonna> colonne(nt);
-        for (int i = 0; i < nt; ++i) {
-            colonne[i].tipo = tipi_[i];
-            colonne[i].testo = i >= visibili_;
-        }
-        for (const Termine& t : termini_)
-            if (t.indice < visibili_)
-                colonne << ConnessionePg::Colonna{{}, {}, {}, tipi_[t.indice], 0, true};
-        ConnessionePg::Risultato r = d.pg->esegui(sql, valori, Sorgente, &colonne);
-        righe.reserve(r.righe.size());
-        for (QVector<vb::Variant>& tutti : r.righe) {
-            if (tutti.size() != colonne.size())
-                break;
-            Riga riga;
-            int copia = nt;
-            for (const Termine& t : termini_)
-                riga.ordine << (t.indice < visibili_ ? tutti[copia++] : tutti[t.indice]);
-            tutti.resize(visibili_);
-            riga.valori = std::move(tutti);
-            righe << std::move(riga);
-        }
-    } else {
-        Istruzione st = d.prepara(sql);
-        for (int p = 0; p < valori.size(); ++p)
-            Lega(st.get(), p + 1, valori[p]);
-        if (sqlite3_column_count(st.get()) != nt)
-            return righe;
-        int rc;
-        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-            QVector<vb::Variant> tutti;
-            tutti.reserve(nt);
-            for (int i = 0; i < nt; ++i)
-                tutti << (i < visibili_ ? LeggiValore(st.get(), i, tipi_[i]) : grezzo(st.get(), i));
-            // The sort values of output columns are read as the engine holds them too.
-            Riga r;
-            r.valori = tutti.mid(0, visibili_);
-            for (const Termine& t : termini_)
-                r.ordine << (t.indice < visibili_ ? grezzo(st.get(), t.indice) : tutti[t.indice]);
-            righe << std::move(r);
-        }
-        if (rc != SQLITE_DONE)
-            SollevaSqlite(d.h, rc, Sorgente);
-    }
-    return righe;
+    QVector<int> posizioni;
+    for (const Termine& t : termini_)
+        posizioni << t.indice;
+    return d.motore().leggiOrdinate(sql, valori, tipi_, visibili_, posizioni, Sorgente);
 }
 
 long ElencoSuRichiesta::contaDove(const Condizione& c)
@@ -358,17 +291,7 @@ long ElencoSuRichiesta::contaParte(const QString& dove, const QVector<vb::Varian
     if (!dove.isEmpty())
         sql += QStringLiteral(" WHERE ") + dove;
     sql = numera(sql, d);
-    if (d.pg) {
-        const ConnessionePg::Risultato r = d.pg->esegui(sql, valori, Sorgente);
-        return r.righe.isEmpty() ? 0 : long(r.righe.first().value(0).toDouble());
-    }
-    Istruzione st = d.prepara(sql);
-    for (int p = 0; p < valori.size(); ++p)
-        Lega(st.get(), p + 1, valori[p]);
-    const int rc = sqlite3_step(st.get());
-    if (rc != SQLITE_ROW)
-        SollevaSqlite(d.h, rc, Sorgente);
-    return long(sqlite3_column_int64(st.get(), 0));
+    return d.motore().conta(sql, valori, Sorgente);
 }
 
 void ElencoSuRichiesta::imposta(QVector<Riga> righe, long inizio)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/core/SessioneMotore.h"
 #include "platform/db/core/TipiColonna.h"
 #include "platform/vb/Variant.h"
 
@@ -25,10 +26,8 @@ class DatabaseAperto;
 // rows reached, and the last row of a count that no read has met is read past.
 class ElencoSuRichiesta {
 public:
-    struct Riga {
-        QVector<vb::Variant> valori;  // the statement's columns
-        QVector<vb::Variant> ordine;  // the sort values, then the key
-    };
+    // The statement's columns; the sort values, then the key.
+    using Riga = RigaOrdinata;
 
     // nullptr when the statement cannot be read this way (no simple SELECT, a statement LIMIT,
     // a first table without primary key, an ambiguous output name). A sort term may end with

@@ -6,8 +6,7 @@
 #include "platform/db/core/ElencoSuRichiesta.h"
 #include "platform/db/core/ErroriDb.h"
 #include "platform/db/core/NomiDichiarati.h"
-#include "platform/db/server/AttesaRisposta.h"
-#include "platform/db/server/Postgres.h"
+#include "platform/db/core/AttesaInCorso.h"
 #include "platform/db/core/Registro.h"
 #include "platform/vb/ErroreVb.h"
 
@@ -15,7 +14,6 @@
 #include <algorithm>
 #include <limits>
 #include <utility>
-#include <sqlite3.h>
 
 namespace db::interno {
 namespace {
@@ -38,11 +36,6 @@ QString senzaVirgolette(QString s)
     if (s.size() >= 2 && (s.front() == u'"' || s.front() == u'[' || s.front() == u'`'))
         return s.mid(1, s.size() - 2);
     return s;
-}
-
-QString testo16(const void* p)
-{
-    return p ? QString::fromUtf16(static_cast<const char16_t*>(p)) : QString();
 }
 
 bool uguali(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
@@ -92,13 +85,6 @@ QString testoColonne(const QString& sql)
     return (a.semplice && a.posizioneWhere > 0 ? testo.left(a.posizioneWhere) : testo).trimmed();
 }
 
-vb::Variant intero(sqlite3_int64 v)
-{
-    if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max())
-        return vb::Variant(int(v));
-    return vb::Variant(double(v));
-}
-
 } // namespace
 
 Recordset::Recordset(QString idDb, QString sql, bool aggiornabile)
@@ -115,42 +101,28 @@ std::shared_ptr<StrutturaRecordset> Recordset::costruisciStruttura(DatabaseApert
 {
     const QString& sql = forma.testo;
     QVector<Colonna> colonne;
-    // The server answers the columns with the rows: kept when no key column is added.
-    std::optional<ConnessionePg::Risultato> letto;
-    if (d.pg) {
-        // A list learns its columns without reading its rows.
+    // A list learns its columns without reading its rows, where an engine must run a statement to
+    // learn them.
+    QString senzaRighe;
+    if (elenco_) {
         QString testo = sql.trimmed();
-        while (elenco_ && testo.endsWith(u';'))
+        while (testo.endsWith(u';'))
             testo.chop(1);
-        const bool soloColonne = elenco_ && !db::HaLimite(testo);
-        letto = d.pg->esegui(soloColonne ? db::SostituisciOrdinamento(testo, {}) + QStringLiteral(" LIMIT 0") : sql,
-                             forma.valori, Sorgente);
-        if (!soloColonne)
-            righe = std::move(letto->righe);
-        // The server folds unquoted names: named as the schema or the statement writes them.
-        const QStringList scritti = NomiScritti(sql);
-        for (const ConnessionePg::Colonna& cp : letto->colonne) {
-            Colonna c;
-            c.nomeMotore = cp.nome;
-            c.nome = NomeRisultato(cp.nome, cp.tabella, cp.origine, scritti);
-            c.tabella = cp.tabella;
-            c.origine = cp.origine;
-            c.tipo = cp.tipo;
-            colonne << c;
-        }
-    } else {
-        Istruzione st = d.prepara(sql);
-        const int n = sqlite3_column_count(st.get());
-        for (int i = 0; i < n; ++i) {
-            Colonna c;
-            c.tabella = testo16(sqlite3_column_table_name16(st.get(), i));
-            c.origine = testo16(sqlite3_column_origin_name16(st.get(), i));
-            // SQLite names a column as written unless it is qualified: declared, as on the server.
-            c.nomeMotore = testo16(sqlite3_column_name16(st.get(), i));
-            c.nome = NomeRisultato(c.nomeMotore, c.tabella, c.origine, {});
-            c.tipo = TipoDaDichiarazione(testo16(sqlite3_column_decltype16(st.get(), i)));
-            colonne << c;
-        }
+        if (!db::HaLimite(testo))
+            senzaRighe = db::SostituisciOrdinamento(testo, {}) + QStringLiteral(" LIMIT 0");
+    }
+    Descrizione descritta = d.motore().descrivi(sql, forma.valori, senzaRighe, Sorgente);
+    righe = std::move(descritta.righe);
+    // The server folds unquoted names: named as the schema or the statement writes them.
+    const QStringList scritti = d.motore().server() ? NomiScritti(sql) : QStringList();
+    for (const ColonnaDescritta& cd : std::as_const(descritta.colonne)) {
+        Colonna c;
+        c.nomeMotore = cd.nome;
+        c.nome = NomeRisultato(cd.nome, cd.tabella, cd.origine, scritti);
+        c.tabella = cd.tabella;
+        c.origine = cd.origine;
+        c.tipo = cd.tipo;
+        colonne << c;
     }
     const int visibili = colonne.size();
 
@@ -262,7 +234,7 @@ void Recordset::carica(bool riprova)
     d.verificaSchema();
     // The layout depends only on the query's shape and the schema: worked out once per connection,
     // and the statement prepared once, whatever key values the text carries. A list keeps its text.
-    const FormaIstruzione forma = elenco_ ? FormaIstruzione{sql_, {}} : FormaDi(sql_, d.pg != nullptr);
+    const FormaIstruzione forma = elenco_ ? FormaIstruzione{sql_, {}} : FormaDi(sql_, d.motore().server());
     const QString chiave = (aggiornabile_ ? QStringLiteral("1:") : elenco_ ? QStringLiteral("E:") : QStringLiteral("0:")) +
                            (elenco_ ? testoColonne(sql_) : forma.testo);
     std::shared_ptr<StrutturaRecordset> struttura = d.struttura(chiave);
@@ -289,10 +261,15 @@ void Recordset::carica(bool riprova)
             suRichiesta->primaSchermata();
     }
     if (suRichiesta) {
-    } else if (d.pg) {
+    } else {
         const int versione = d.versioneSchema();
-        if (!letto || sqlEffettivo != forma.testo)
-            letto = d.pg->esegui(sqlEffettivo, forma.valori, Sorgente).righe;
+        if (!letto || sqlEffettivo != forma.testo) {
+            QVector<TipoColonna> tipi;
+            tipi.reserve(colonne.size());
+            for (const Colonna& c : colonne)
+                tipi << c.tipo;
+            letto = d.motore().leggi(sqlEffettivo, forma.valori, tipi, Sorgente);
+        }
         const bool altreColonne = !letto->isEmpty() && letto->at(0).size() != colonne.size();
         if (riprova && (altreColonne || d.versioneSchema() != versione)) {
             // Another process changed a table under the layout kept here: worked out again.
@@ -306,22 +283,6 @@ void Recordset::carica(bool riprova)
         righe.reserve(letto->size());
         for (QVector<vb::Variant>& valori : *letto)
             righe << Riga{prossimoId_++, std::move(valori)};
-    } else {
-        Istruzione st = d.prepara(sqlEffettivo);
-        for (int k = 0; k < forma.valori.size(); ++k)
-            Lega(st, k + 1, forma.valori[k]);
-        if (sqlite3_column_count(st.get()) != colonne.size())
-            solleva(errore::Generico, QStringLiteral("Errore del database: colonne della query inattese."));
-        int rc;
-        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-            Riga r{prossimoId_++, {}};
-            r.valori.reserve(colonne.size());
-            for (int i = 0; i < colonne.size(); ++i)
-                r.valori << LeggiValore(st.get(), i, colonne[i].tipo);
-            righe << std::move(r);
-        }
-        if (rc != SQLITE_DONE)
-            SollevaSqlite(d.h, rc, Sorgente);
     }
 
     if (vista_)
@@ -705,7 +666,7 @@ void Recordset::scrivi(int i, const vb::Variant& valore)
     if (modo_ == Modo::Modifica ? !t.modificabile : !t.inseribile)
         solaLettura();
     const vb::Variant v = ConvertiPerScrittura(valore, c.tipo, c.nome);
-    if (c.tipo.tipo == dbCurrency && !db().pg)
+    if (c.tipo.tipo == dbCurrency && !db().motore().server())
         ControllaImportoFile(v, c.nome);
     pendente_[i] = v;
     scritto_[i] = true;
@@ -731,32 +692,17 @@ bool Recordset::rileggi(QVector<vb::Variant>& valori, int b, bool perAggiornare)
         sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
                   .arg(campi.join(u','), NomeQuotato(t.nome), condizioni.join(QLatin1String(" AND ")));
     }
-    DatabaseAperto& d = db();
-    if (d.pg) {
-        QVector<vb::Variant> chiave;
-        for (int k : t.chiave)
-            chiave << valori[k];
-        QVector<ConnessionePg::Colonna> tipi;
-        for (int i : indici)
-            tipi << ConnessionePg::Colonna{{}, {}, {}, colonne_[i].tipo};
-        const ConnessionePg::Risultato r =
-            d.pg->esegui(perAggiornare ? sql + QStringLiteral(" FOR UPDATE") : sql, chiave, Sorgente, &tipi);
-        if (r.righe.isEmpty())
-            return false;
-        for (int k = 0; k < indici.size(); ++k)
-            valori[indici[k]] = r.righe[0][k];
-        return true;
-    }
-    Istruzione st = d.prepara(sql);
-    for (int k = 0; k < t.chiave.size(); ++k)
-        Lega(st, k + 1, valori[t.chiave[k]]);
-    const int rc = sqlite3_step(st.get());
-    if (rc == SQLITE_DONE)
+    QVector<vb::Variant> chiave;
+    for (int k : t.chiave)
+        chiave << valori[k];
+    QVector<TipoColonna> tipi;
+    for (int i : indici)
+        tipi << colonne_[i].tipo;
+    const std::optional<QVector<vb::Variant>> letta = db().motore().rileggi(sql, chiave, tipi, perAggiornare, Sorgente);
+    if (!letta)
         return false;
-    if (rc != SQLITE_ROW)
-        SollevaSqlite(d.h, rc, Sorgente);
     for (int k = 0; k < indici.size(); ++k)
-        valori[indici[k]] = LeggiValore(st.get(), k, colonne_[indici[k]].tipo);
+        valori[indici[k]] = (*letta)[k];
     return true;
 }
 
@@ -783,45 +729,37 @@ void Recordset::inserisci(int b, const QVector<int>& colonne)
     }
     DatabaseAperto& d = db();
     Registro::istanza().primaDiScrivere(d);
-    if (d.pg) {
-        QVector<vb::Variant> valori;
-        for (int i : colonne)
-            valori << pendente_[i];
-        // The server answers the stored row with the insert: the key it numbered and the
-        // defaults, without reading the row again.
-        // A row kept by its key needs the numbered key alone; the defaults are read with the row.
-        QStringList campi;
-        QVector<int> indici;
-        QVector<ConnessionePg::Colonna> tipi;
+    SessioneMotore& m = d.motore();
+    QVector<vb::Variant> valori;
+    for (int i : colonne)
+        valori << pendente_[i];
+    // The server answers the stored row with the insert: the key it numbered and the defaults,
+    // without reading the row again. A row kept by its key needs the numbered key alone; the
+    // defaults are read with the row.
+    QStringList campi;
+    QVector<int> indici;
+    QVector<TipoColonna> tipi;
+    if (m.server())
         for (int i = 0; i < colonne_.size(); ++i)
             if (std::as_const(colonne_)[i].base == b && (!nuoveSoloChiave_ || t.chiave.contains(i))) {
                 campi << NomeQuotato(std::as_const(colonne_)[i].origine);
                 indici << i;
-                tipi << ConnessionePg::Colonna{{}, {}, {}, std::as_const(colonne_)[i].tipo};
+                tipi << std::as_const(colonne_)[i].tipo;
             }
-        const bool ritorna = !campi.isEmpty() && (t.autoNumero || (t.haPredefiniti && !nuoveSoloChiave_));
-        const ConnessionePg::Risultato r = d.pg->esegui(
-            ritorna ? sql + QStringLiteral(" RETURNING ") + campi.join(u',') : sql, valori, Sorgente, &tipi);
-        giaInserita_[b] = true;
-        if (ritorna && !r.righe.isEmpty())
+    const bool ritorna = !campi.isEmpty() && (t.autoNumero || (t.haPredefiniti && !nuoveSoloChiave_));
+    const SessioneMotore::Inserita inserita = m.inserisci(sql, valori, ritorna ? campi : QStringList(), tipi, Sorgente);
+    giaInserita_[b] = true;
+    if (m.server()) {
+        if (inserita.riga)
             for (int k = 0; k < indici.size(); ++k)
-                pendente_[indici[k]] = r.righe[0][k];
+                pendente_[indici[k]] = (*inserita.riga)[k];
         return;
     }
-    {
-        Istruzione st = d.prepara(sql);
-        for (int k = 0; k < colonne.size(); ++k)
-            Lega(st, k + 1, pendente_[colonne[k]]);
-        const int rc = sqlite3_step(st.get());
-        if (rc != SQLITE_DONE)
-            SollevaSqlite(d.h, rc, Sorgente);
-    }
-    giaInserita_[b] = true;
     // The key the engine gave, then the defaults of the columns not written.
     bool chiaveNota = !t.chiave.isEmpty();
     for (int k : t.chiave) {
         if (pendente_[k].IsNull() && t.autoNumero)
-            pendente_[k] = intero(sqlite3_last_insert_rowid(d.h));
+            pendente_[k] = inserita.chiaveNumerata;
         chiaveNota = chiaveNota && !pendente_[k].IsNull();
     }
     // A row kept by its key reads its defaults when it is read.
@@ -986,25 +924,12 @@ void Recordset::aggiornaTabella(DatabaseAperto& d, int b, const QVector<int>& co
     const TabellaBase& t = std::as_const(tabelle_)[b];
     const QVector<vb::Variant>& originale = righe_[cur_].valori;
     const QString sql = testoAggiornamento(b, colonne);
-    if (d.pg) {
-        QVector<vb::Variant> valori;
-        for (int i : colonne)
-            valori << pendente_[i];
-        for (int k : t.chiave)
-            valori << originale[k];
-        if (d.pg->esegui(sql, valori, Sorgente).modificate == 0)
-            cancellato();
-        return;
-    }
-    Istruzione st = d.prepara(sql);
-    for (int k = 0; k < colonne.size(); ++k)
-        Lega(st, k + 1, pendente_[colonne[k]]);
-    for (int k = 0; k < t.chiave.size(); ++k)
-        Lega(st, colonne.size() + k + 1, originale[t.chiave[k]]);
-    const int rc = sqlite3_step(st.get());
-    if (rc != SQLITE_DONE)
-        SollevaSqlite(d.h, rc, Sorgente);
-    if (sqlite3_changes(d.h) == 0)
+    QVector<vb::Variant> valori;
+    for (int i : colonne)
+        valori << pendente_[i];
+    for (int k : t.chiave)
+        valori << originale[k];
+    if (d.motore().modifica(sql, valori, Sorgente) == 0)
         cancellato();
 }
 
@@ -1056,22 +981,11 @@ void Recordset::cancella()
     const QString sql =
         QStringLiteral("DELETE FROM %1 WHERE %2").arg(NomeQuotato(t.nome), condizioni.join(QLatin1String(" AND ")));
     Registro::istanza().primaDiScrivere(d);
-    if (d.pg) {
-        QVector<vb::Variant> chiave;
-        for (int k : t.chiave)
-            chiave << righe_[cur_].valori[k];
-        if (d.pg->esegui(sql, chiave, Sorgente).modificate == 0)
-            cancellato();
-    } else {
-        Istruzione st = d.prepara(sql);
-        for (int k = 0; k < t.chiave.size(); ++k)
-            Lega(st, k + 1, righe_[cur_].valori[t.chiave[k]]);
-        const int rc = sqlite3_step(st.get());
-        if (rc != SQLITE_DONE)
-            SollevaSqlite(d.h, rc, Sorgente);
-        if (sqlite3_changes(d.h) == 0)
-            cancellato();
-    }
+    QVector<vb::Variant> chiave;
+    for (int k : t.chiave)
+        chiave << righe_[cur_].valori[k];
+    if (d.motore().modifica(sql, chiave, Sorgente) == 0)
+        cancellato();
     togliCorrente();
 }
 
@@ -1202,7 +1116,7 @@ void Recordset::segnalaErrore(const vb::ErroreVb& e) const
 const QVector<vb::Variant>* Recordset::rigaPerModello(long riga) const
 {
     try {
-        if (db().pg && AttesaInCorso()) {
+        if (db().motore().server() && AttesaInCorso()) {
             if (const ElencoSuRichiesta::Riga* r = suRichiesta_->letta(riga))
                 return &r->valori;
             righeMancanti_ = true;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/core/TipiColonna.h"
+#include "platform/db/core/SessioneMotore.h"
 
 #include <QHash>
 #include <QMap>
@@ -11,71 +11,22 @@
 #include <memory>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 // The workspace: the open databases by id, the open recordsets by handle and the
 // transaction depth. One per process, used on the user-interface thread only.
 namespace db::interno {
 
 class Recordset;
-class ConnessionePg;
 class ConteggioSottofondo;
 struct StrutturaRecordset;
 
-struct InfoColonnaTabella {
-    QString nome;
-    TipoColonna tipo;
-    bool haPredefinito = false;
-};
-
-struct InfoTabella {
-    QString nome;  // as stored
-    QVector<InfoColonnaTabella> colonne;
-    QStringList chiave;      // primary key columns in key order
-    bool autoNumero = false; // the key is one INTEGER column numbered by the engine
-    bool haPredefiniti = false;
-    int indice(const QString& colonna) const;
-};
-
-// [[noreturn]] raise of the engine's last error on `h` as the DAO number callers test.
-[[noreturn]] void SollevaSqlite(sqlite3* h, int rc, const QString& sorgente);
-
-// A prepared statement borrowed from a database's cache: reset and unbound on release.
-class Istruzione {
-public:
-    Istruzione(sqlite3_stmt* st, bool inCache) : st_(st), inCache_(inCache) {}
-    Istruzione(Istruzione&& o) noexcept : st_(o.st_), inCache_(o.inCache_), testi_(std::move(o.testi_))
-    {
-        o.st_ = nullptr;
-    }
-    Istruzione(const Istruzione&) = delete;
-    Istruzione& operator=(const Istruzione&) = delete;
-    Istruzione& operator=(Istruzione&&) = delete;
-    ~Istruzione();
-    sqlite3_stmt* get() const { return st_; }
-    // The texts bound through Lega(Istruzione&...): they live until the bindings are cleared.
-    TestiLegati* testi() { return &testi_; }
-
-private:
-    sqlite3_stmt* st_;
-    bool inCache_;
-    TestiLegati testi_;  // freed after the destructor's body has cleared the bindings
-};
-
-inline void Lega(Istruzione& st, int p, const vb::Variant& valore) { Lega(st.get(), p, valore, st.testi()); }
-
 class DatabaseAperto {
 public:
-    // Takes the file connection `h` (closed with it) and reserves the file to the engine.
-    DatabaseAperto(QString id, QString percorso, sqlite3* h);
-    DatabaseAperto(QString id, std::unique_ptr<ConnessionePg> server);
+    // Takes the engine's session.
+    DatabaseAperto(QString id, std::unique_ptr<SessioneMotore> sessione);
     ~DatabaseAperto();
 
     const QString id;
     const QString percorso;  // the file, or "database@server:port"
-    sqlite3* const h;  // the file database; null on the server backend
-    const std::unique_ptr<ConnessionePg> pg;  // the server backend; null on a file
     long recordsAffected = 0;
     bool inTransazione = false;
     int livelloIngresso = 0;  // workspace depth when this database joined the transaction
@@ -90,9 +41,7 @@ public:
     bool riapribileOra() const;
     // "?n" on the file, "$n" on the server: parameter n (1-based) of a statement.
     QString segnaposto(int n) const;
-
-    // Prepares one statement (the file database only); raises 3142 when the text holds more than one.
-    Istruzione prepara(const QString& sql, bool inCache = true);
+    SessioneMotore& motore() const { return *motore_; }
     // Runs a statement with no result (BEGIN, COMMIT ...).
     void esegui(const char* sql, const QString& sorgente);
     // The table's definition, read once (and again after a change of schema); nullptr
@@ -109,10 +58,7 @@ public:
     ConteggioSottofondo& conteggio();
 
 private:
-    // Until a step, a prepared statement keeps the columns of the schema it was prepared on
-    // ("SELECT *"): the cache is emptied when another connection changes the schema.
-    void liberaCache();
-    QHash<QString, sqlite3_stmt*> cache_;
+    const std::unique_ptr<SessioneMotore> motore_;
     QHash<QString, std::shared_ptr<InfoTabella>> tabelle_;  // by lower-case name
     QHash<QString, std::shared_ptr<StrutturaRecordset>> strutture_;
     int versioneSchema_ = -1;
@@ -124,9 +70,8 @@ class Registro {
 public:
     static Registro& istanza();
 
-    QString apri(const QString& percorso);
-    // A server database ("ODBC;..." or a service name) with the login the program set.
-    QString apriServer(const QString& nome, const QString& utente, const QString& password);
+    // Takes an engine's session of a database just opened: its id.
+    QString aggiungi(std::unique_ptr<SessioneMotore> sessione);
     void chiudi(const QString& id);
     void chiudiTutti();
     DatabaseAperto& database(const QString& id);  // raises 3420

@@ -4,12 +4,11 @@
 #include "platform/db/core/ErroriDb.h"
 #include "platform/db/core/NomiDichiarati.h"
 #include "platform/db/public/NuovaConnessione.h"
-#include "platform/db/server/Postgres.h"
 #include "platform/db/core/Registro.h"
-#include "platform/db/sqlite/SessioneFile.h"
+#include "platform/db/server/Postgres.h"
+#include "platform/db/server/SessioneServer.h"
+#include "platform/db/sqlite/SessioneSqlite.h"
 #include "platform/vb/ErroreVb.h"
-
-#include <sqlite3.h>
 
 namespace db {
 
@@ -20,25 +19,13 @@ void ConnessioneDb::EseguiSql(const QString& idDb, const QString& sql, int)
     Registro& registro = Registro::istanza();
     interno::DatabaseAperto& d = registro.database(idDb);
     registro.primaDiScrivere(d);
-    if (d.pg) {
-        d.recordsAffected = d.pg->esegui(sql, {}, QStringLiteral("ConnessioneDb")).modificate;
-        if (interno::Ddl(sql)) {
-            d.schemaCambiato();
-            interno::RicordaDichiarazioni(sql);
-        }
-        return;
-    }
-    // Literal SQL rarely repeats: no cache.
-    interno::Istruzione st = d.prepara(sql, false);
-    const sqlite3_int64 prima = sqlite3_total_changes64(d.h);
-    int rc;
-    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-    }
-    if (rc != SQLITE_DONE)
-        interno::SollevaSqlite(d.h, rc, QStringLiteral("ConnessioneDb"));
-    d.recordsAffected = long(sqlite3_total_changes64(d.h) - prima);
-    if (interno::Ddl(sql))
+    d.recordsAffected = d.motore().eseguiTesto(sql, QStringLiteral("ConnessioneDb"));
+    if (interno::Ddl(sql)) {
         d.schemaCambiato();
+        // The server keeps the names it folds: the names as declared are kept for the results.
+        if (d.motore().server())
+            interno::RicordaDichiarazioni(sql);
+    }
 }
 
 void ConnessioneDb::BloccaRisorsa(const QString& idDb, const QString& risorsa)
@@ -51,8 +38,7 @@ void ConnessioneDb::BloccaRisorsa(const QString& idDb, const QString& risorsa)
     registro.primaDiScrivere(d);
     // The server locks each name to the commit; SQLite has one writer per file, so holding
     // the write transaction covers every name.
-    if (d.pg)
-        d.pg->bloccaRisorsa(risorsa, QStringLiteral("ConnessioneDb"));
+    d.motore().bloccaRisorsa(risorsa, QStringLiteral("ConnessioneDb"));
 }
 
 void ConnessioneDb::BloccaProgressivo(const QString& idDb, const QString& tabella, const QString& colonna,
@@ -76,14 +62,13 @@ QString ConnessioneDb::RisorsaProgressivo(const QString& tabella, const QString&
 QString ConnessioneDb::ContrassegnoSessione(const QString& idDb)
 {
     interno::DatabaseAperto& d = Registro::istanza().database(idDb);
-    return d.pg ? d.pg->contrassegno(QStringLiteral("ConnessioneDb")) : interno::ContrassegnoProcesso();
+    return d.motore().contrassegno(QStringLiteral("ConnessioneDb"));
 }
 
 bool ConnessioneDb::SessioneFinita(const QString& idDb, const QString& contrassegno)
 {
     interno::DatabaseAperto& d = Registro::istanza().database(idDb);
-    return d.pg ? d.pg->sessioneFinita(contrassegno, QStringLiteral("ConnessioneDb"))
-                : interno::ProcessoFinito(contrassegno);
+    return d.motore().sessioneFinita(contrassegno, QStringLiteral("ConnessioneDb"));
 }
 
 Database ConnessioneDb::DatabaseDao(const QString& idDb)
@@ -97,10 +82,12 @@ QString ConnessioneDb::ApriDatabase(const QString& nome, int, const vb::Variant&
     const QString n = nome.trimmed();
     // A server database is named by an ODBC connect string or a data source name (a name
     // with no extension and no folder, or a ".dsn"): a PostgreSQL service.
+    Registro& registro = Registro::istanza();
     if (interno::NomeServer(n))
-        return Registro::istanza().apriServer(n, LeggiImpostazione(QStringLiteral("DbSqlPubUID")).toString(),
-                                               LeggiImpostazione(QStringLiteral("DbSqlPubPWD")).toString());
-    return Registro::istanza().apri(n);
+        return registro.aggiungi(interno::ApriServer(n, LeggiImpostazione(QStringLiteral("DbSqlPubUID")).toString(),
+                                                     LeggiImpostazione(QStringLiteral("DbSqlPubPWD")).toString(),
+                                                     registro.attesaBlocco));
+    return registro.aggiungi(interno::ApriFileSqlite(n, registro.attesaBlocco));
 }
 
 vb::Variant ConnessioneDb::LeggiImpostazione(const QString& nome, int)

@@ -41,7 +41,7 @@ namespace db {
 // COLLATE PLIMOR_NOCASE, so that both engines give one order.
 // Dates are stored as text 'YYYY-MM-DD', or 'YYYY-MM-DD HH:MM:SS' when they carry a time
 // of day (DATE and TIMESTAMP on the server); currency columns are NUMERIC(19,4) and read
-// into vb::Currency, exactly on both engines (see Lega in TipiColonna.h for SQLite: a file
+// into vb::Currency, exactly on both engines (see Lega in sqlite/ValoriSqlite.h for SQLite: a file
 // refuses, with 3349, an amount from 549.755.813.888 up that it could not compare and order as a
 // number). The server keeps table and column names
 // lower-case: compare them without regard to case. Result columns are named alike on both

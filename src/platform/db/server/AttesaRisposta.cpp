@@ -1,7 +1,6 @@
 #include "platform/db/server/AttesaRisposta.h"
 
-#include "platform/db/core/ErroriDb.h"
-#include "platform/vb/ErroreVb.h"
+#include "platform/db/core/AttesaInCorso.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,8 +23,6 @@ std::thread::id& threadFinestre()
     static std::thread::id t;
     return t;
 }
-
-thread_local int atteseInCorso = 0;
 
 using Orologio = std::chrono::steady_clock;
 
@@ -51,12 +48,6 @@ bool socketPronto(int socket, bool scrittura, int ms)
     }
 }
 
-struct AttesaContata {
-    AttesaContata() { ++atteseInCorso; }
-    ~AttesaContata() { --atteseInCorso; }
-    AttesaContata(const AttesaContata&) = delete;
-    AttesaContata& operator=(const AttesaContata&) = delete;
-};
 
 } // namespace
 
@@ -104,15 +95,6 @@ bool AttesaRisposta::pronta(int socket, bool scrittura)
     return visibile_->attendi(socket, scrittura);
 }
 
-bool AttesaInCorso() { return atteseInCorso > 0; }
-
-void SollevaAttesaInCorso(const QString& sorgente)
-{
-    throw vb::ErroreVb(errore::Bloccato,
-                       QStringLiteral("Impossibile eseguire l'operazione adesso: il programma attende ancora la "
-                                      "risposta del server del database a un'altra operazione."),
-                       sorgente);
-}
 
 } // namespace interno
 } // namespace db

@@ -37,9 +37,4 @@ private:
     std::unique_ptr<AttesaServer> visibile_;
 };
 
-// True while this thread waits through the program's AttesaServer: what runs now runs inside
-// that wait, and the layer refuses it (SollevaAttesaInCorso).
-bool AttesaInCorso();
-[[noreturn]] void SollevaAttesaInCorso(const QString& sorgente);
-
 } // namespace db::interno

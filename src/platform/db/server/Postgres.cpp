@@ -4,7 +4,9 @@
 #include "platform/db/core/ConteggioSottofondo.h"
 #include "platform/db/core/DiarioDb.h"
 #include "platform/db/core/ErroriDb.h"
-#include "platform/db/core/Registro.h"
+#include "platform/db/core/AttesaInCorso.h"
+#include "platform/db/core/SessioneMotore.h"
+#include "platform/db/server/ValoriServer.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/FileInLettura.h"
 

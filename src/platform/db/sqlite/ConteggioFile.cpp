@@ -1,6 +1,6 @@
 #include "platform/db/sqlite/ConteggioFile.h"
 
-#include "platform/db/core/Registro.h"
+#include "platform/db/sqlite/ValoriSqlite.h"
 #include "platform/db/core/TipiColonna.h"
 #include "platform/db/sqlite/FunzioniSql.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/db/core/AnalisiSql.h"
 #include "platform/db/core/ErroriDb.h"
-#include "platform/db/core/Registro.h"
+#include "platform/db/sqlite/ValoriSqlite.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QDebug>

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace db::interno {
+
+// True while this thread waits through the program's AttesaServer: what runs now runs inside
+// that wait, and the layer refuses it (SollevaAttesaInCorso).
+bool AttesaInCorso();
+[[noreturn]] void SollevaAttesaInCorso(const QString& sorgente);
+
+// Held by an engine for as long as this thread waits through the program's AttesaServer.
+class AttesaContata {
+public:
+    AttesaContata();
+    ~AttesaContata();
+    AttesaContata(const AttesaContata&) = delete;
+    AttesaContata& operator=(const AttesaContata&) = delete;
+};
+
+} // namespace db::interno

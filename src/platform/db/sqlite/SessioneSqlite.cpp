@@ -1,0 +1,437 @@
+#include "platform/db/sqlite/SessioneSqlite.h"
+
+#include "platform/db/core/AnalisiSql.h"
+#include "platform/db/core/DiarioDb.h"
+#include "platform/db/core/ErroriDb.h"
+#include "platform/db/core/Field.h"
+#include "platform/db/sqlite/ConteggioFile.h"
+#include "platform/db/sqlite/ConversioneNocase.h"
+#include "platform/db/sqlite/FunzioniSql.h"
+#include "platform/db/sqlite/SessioneFile.h"
+#include "platform/db/sqlite/ValoriSqlite.h"
+#include "platform/vb/ErroreVb.h"
+#include "platform/vb/FileRiservati.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <algorithm>
+#include <limits>
+#include <sqlite3.h>
+
+namespace db::interno {
+namespace {
+
+constexpr int MassimoCache = 256;
+
+[[noreturn]] void solleva(long numero, const QString& descrizione, const QString& sorgente)
+{
+    throw vb::ErroreVb(numero, descrizione, sorgente);
+}
+
+QString testo16(const void* p)
+{
+    return p ? QString::fromUtf16(static_cast<const char16_t*>(p)) : QString();
+}
+
+QString testo8(sqlite3_stmt* st, int i)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+}
+
+// A sort value as the engine holds it, so that binding it back compares as the sort does.
+vb::Variant grezzo(sqlite3_stmt* st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_NULL:
+        return vb::Variant::Null();
+    case SQLITE_INTEGER:
+        return Intero(sqlite3_column_int64(st, i));
+    case SQLITE_FLOAT:
+        return vb::Variant(sqlite3_column_double(st, i));
+    case SQLITE_BLOB:
+        // Bound back as a blob (an exact amount, see Lega), as the engine compares it.
+        return LeggiValore(st, i, TipoColonna{dbLongBinary});
+    default:
+        return vb::Variant(QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_text16(st, i)),
+                                              sqlite3_column_bytes16(st, i) / 2));
+    }
+}
+
+class SessioneSqlite final : public SessioneMotore {
+public:
+    // Takes the connection `h` (closed with it) and reserves the file to the engine.
+    SessioneSqlite(QString percorso, sqlite3* h) : percorso_(std::move(percorso)), h_(h)
+    {
+        vb::FileRiservati::Riserva(percorso_);
+    }
+    ~SessioneSqlite() override
+    {
+        for (sqlite3_stmt* st : std::as_const(cache_))
+            sqlite3_finalize(st);
+        // A statement still held by a recordset keeps the connection until it is finalized.
+        sqlite3_close_v2(h_);
+        vb::FileRiservati::Rilascia(percorso_);
+    }
+    SessioneSqlite(const SessioneSqlite&) = delete;
+    SessioneSqlite& operator=(const SessioneSqlite&) = delete;
+
+    sqlite3* h() const { return h_; }
+
+    // Prepares one statement; raises 3142 when the text holds more than one.
+    Istruzione prepara(const QString& sql, bool inCache = true);
+
+    bool server() const override { return false; }
+    QString descrizione() const override { return percorso_; }
+    bool autocommit() const override { return sqlite3_get_autocommit(h_) != 0; }
+    [[noreturn]] void sollevaPersa(const QString& sorgente) override
+    {
+        // A file has no session to lose.
+        solleva(errore::Generico, QStringLiteral("Errore del database."), sorgente);
+    }
+
+    void comando(const char* sql, const QString& sorgente) override
+    {
+        char* errore = nullptr;
+        const int rc = sqlite3_exec(h_, sql, nullptr, nullptr, &errore);
+        sqlite3_free(errore);
+        if (rc != SQLITE_OK)
+            SollevaSqlite(h_, rc, sorgente);
+    }
+    // Takes the file's write lock at once: a transaction that first reads could not write later
+    // once another connection has written.
+    void avviaScrittura(const QString& sorgente) override { comando("BEGIN IMMEDIATE", sorgente); }
+    // SQLite has one writer per file: holding the write transaction covers every name.
+    void bloccaRisorsa(const QString&, const QString&) override {}
+    QString contrassegno(const QString&) override { return ContrassegnoProcesso(); }
+    bool sessioneFinita(const QString& contrassegno, const QString&) override { return ProcessoFinito(contrassegno); }
+
+    Descrizione descrivi(const QString& sql, const QVector<vb::Variant>&, const QString&, const QString&) override
+    {
+        // Prepared, not run: the statement tells its columns.
+        Istruzione st = prepara(sql);
+        Descrizione d;
+        const int n = sqlite3_column_count(st.get());
+        for (int i = 0; i < n; ++i) {
+            ColonnaDescritta c;
+            // SQLite names a column as written unless it is qualified: declared, as on the server.
+            c.nome = testo16(sqlite3_column_name16(st.get(), i));
+            c.tabella = testo16(sqlite3_column_table_name16(st.get(), i));
+            c.origine = testo16(sqlite3_column_origin_name16(st.get(), i));
+            c.tipo = TipoDaDichiarazione(testo16(sqlite3_column_decltype16(st.get(), i)));
+            d.colonne << c;
+        }
+        return d;
+    }
+
+    QVector<QVector<vb::Variant>> leggi(const QString& sql, const QVector<vb::Variant>& valori,
+                                        const QVector<TipoColonna>& tipi, const QString& sorgente) override
+    {
+        Istruzione st = prepara(sql);
+        for (int k = 0; k < valori.size(); ++k)
+            Lega(st, k + 1, valori[k]);
+        if (sqlite3_column_count(st.get()) != tipi.size())
+            solleva(errore::Generico, QStringLiteral("Errore del database: colonne della query inattese."), sorgente);
+        QVector<QVector<vb::Variant>> righe;
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+            QVector<vb::Variant> r;
+            r.reserve(tipi.size());
+            for (int i = 0; i < tipi.size(); ++i)
+                r << LeggiValore(st.get(), i, tipi[i]);
+            righe << std::move(r);
+        }
+        if (rc != SQLITE_DONE)
+            SollevaSqlite(h_, rc, sorgente);
+        return righe;
+    }
+
+    // The write transaction already holds the file: no row lock to take.
+    std::optional<QVector<vb::Variant>> rileggi(const QString& sql, const QVector<vb::Variant>& chiave,
+                                                const QVector<TipoColonna>& tipi, bool,
+                                                const QString& sorgente) override
+    {
+        Istruzione st = prepara(sql);
+        for (int k = 0; k < chiave.size(); ++k)
+            Lega(st, k + 1, chiave[k]);
+        const int rc = sqlite3_step(st.get());
+        if (rc == SQLITE_DONE)
+            return std::nullopt;
+        if (rc != SQLITE_ROW)
+            SollevaSqlite(h_, rc, sorgente);
+        QVector<vb::Variant> riga;
+        riga.reserve(tipi.size());
+        for (int k = 0; k < tipi.size(); ++k)
+            riga << LeggiValore(st.get(), k, tipi[k]);
+        return riga;
+    }
+
+    Inserita inserisci(const QString& sql, const QVector<vb::Variant>& valori, const QStringList&,
+                       const QVector<TipoColonna>&, const QString& sorgente) override
+    {
+        Inserita esito;
+        esito.chiaveNumerata = Intero(modificaRiga(sql, valori, sorgente).second);
+        return esito;
+    }
+
+    long modifica(const QString& sql, const QVector<vb::Variant>& valori, const QString& sorgente) override
+    {
+        return modificaRiga(sql, valori, sorgente).first;
+    }
+
+    long eseguiTesto(const QString& sql, const QString& sorgente) override
+    {
+        // Literal SQL rarely repeats: no cache.
+        Istruzione st = prepara(sql, false);
+        const sqlite3_int64 prima = sqlite3_total_changes64(h_);
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            SollevaSqlite(h_, rc, sorgente);
+        return long(sqlite3_total_changes64(h_) - prima);
+    }
+
+    long conta(const QString& sql, const QVector<vb::Variant>& valori, const QString& sorgente) override
+    {
+        Istruzione st = prepara(sql);
+        for (int p = 0; p < valori.size(); ++p)
+            Lega(st.get(), p + 1, valori[p]);
+        const int rc = sqlite3_step(st.get());
+        if (rc != SQLITE_ROW)
+            SollevaSqlite(h_, rc, sorgente);
+        return long(sqlite3_column_int64(st.get(), 0));
+    }
+
+    QVector<RigaOrdinata> leggiOrdinate(const QString& sql, const QVector<vb::Variant>& valori,
+                                        const QVector<TipoColonna>& tipi, int visibili, const QVector<int>& ordine,
+                                        const QString& sorgente) override
+    {
+        Istruzione st = prepara(sql);
+        for (int p = 0; p < valori.size(); ++p)
+            Lega(st.get(), p + 1, valori[p]);
+        const int nt = int(tipi.size());
+        QVector<RigaOrdinata> righe;
+        if (sqlite3_column_count(st.get()) != nt)
+            return righe;
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+            QVector<vb::Variant> tutti;
+            tutti.reserve(nt);
+            for (int i = 0; i < nt; ++i)
+                tutti << (i < visibili ? LeggiValore(st.get(), i, tipi[i]) : grezzo(st.get(), i));
+            // The sort values of output columns are read as the engine holds them too.
+            RigaOrdinata r;
+            r.valori = tutti.mid(0, visibili);
+            for (int i : ordine)
+                r.ordine << (i < visibili ? grezzo(st.get(), i) : tutti[i]);
+            righe << std::move(r);
+        }
+        if (rc != SQLITE_DONE)
+            SollevaSqlite(h_, rc, sorgente);
+        return righe;
+    }
+
+    std::shared_ptr<InfoTabella> tabella(const QString& nome) override;
+
+    QStringList nomiTabelle() override
+    {
+        QStringList nomi;
+        Istruzione st = prepara(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                                               "'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
+        while (sqlite3_step(st.get()) == SQLITE_ROW)
+            nomi << testo8(st.get(), 0);
+        return nomi;
+    }
+
+    std::optional<int> versioneSchema(int nota) override
+    {
+        Istruzione st = prepara(QStringLiteral("PRAGMA schema_version"));
+        if (sqlite3_step(st.get()) != SQLITE_ROW)
+            return std::nullopt;
+        const int v = sqlite3_column_int(st.get(), 0);
+        if (v != nota) {
+            liberaCache();
+            // The connection reads the new schema when a statement runs into it, not when one is
+            // prepared: the next statements then have their new columns before they run (a failure
+            // here leaves them to learn it as they run, as before).
+            sqlite3_exec(h_, "SELECT 1 FROM sqlite_master LIMIT 0", nullptr, nullptr, nullptr);
+        }
+        return v;
+    }
+
+    ConteggioSottofondo::Apertura aperturaConteggio(int attesaBlocco) const override
+    {
+        return [f = percorso_, attesaBlocco](const std::atomic_bool&) { return ConnessioneConteggioFile(f, attesaBlocco); };
+    }
+
+private:
+    // Runs a statement with no rows: the rows it changed and the key the engine last numbered.
+    std::pair<long, sqlite3_int64> modificaRiga(const QString& sql, const QVector<vb::Variant>& valori,
+                                                const QString& sorgente)
+    {
+        Istruzione st = prepara(sql);
+        for (int k = 0; k < valori.size(); ++k)
+            Lega(st, k + 1, valori[k]);
+        const int rc = sqlite3_step(st.get());
+        if (rc != SQLITE_DONE)
+            SollevaSqlite(h_, rc, sorgente);
+        return {long(sqlite3_changes(h_)), sqlite3_last_insert_rowid(h_)};
+    }
+    // Until a step, a prepared statement keeps the columns of the schema it was prepared on
+    // ("SELECT *"): the cache is emptied when another connection changes the schema.
+    void liberaCache();
+
+    const QString percorso_;
+    sqlite3* const h_;
+    QHash<QString, sqlite3_stmt*> cache_;
+};
+
+Istruzione SessioneSqlite::prepara(const QString& sql, bool inCache)
+{
+    if (inCache) {
+        auto it = cache_.constFind(sql);
+        // A statement still stepping belongs to an outer caller: prepare another.
+        if (it != cache_.cend() && !sqlite3_stmt_busy(it.value()))
+            return Istruzione(it.value(), true);
+        if (it != cache_.cend())
+            inCache = false;
+    }
+    sqlite3_stmt* st = nullptr;
+    const void* coda = nullptr;
+    const int rc = sqlite3_prepare16_v2(h_, sql.utf16(), int(sql.size() * 2), &st, &coda);
+    if (rc != SQLITE_OK)
+        SollevaSqlite(h_, rc, QStringLiteral("ConnessioneDb"));
+    const qsizetype consumati = (static_cast<const char16_t*>(coda) - reinterpret_cast<const char16_t*>(sql.utf16()));
+    if (!SoloSpazi(sql.mid(consumati))) {
+        sqlite3_finalize(st);
+        solleva(errore::CaratteriDopoIstruzione,
+                QStringLiteral("Caratteri trovati dopo la fine dell'istruzione SQL: si può eseguire "
+                               "una sola istruzione per volta."),
+                QStringLiteral("ConnessioneDb"));
+    }
+    if (!st)  // only blanks or comments
+        solleva(errore::SintassiSql, QStringLiteral("Istruzione SQL vuota."), QStringLiteral("ConnessioneDb"));
+    if (!inCache)
+        return Istruzione(st, false);
+    if (cache_.size() >= MassimoCache)
+        liberaCache();
+    cache_.insert(sql, st);
+    return Istruzione(st, true);
+}
+
+void SessioneSqlite::liberaCache()
+{
+    // A statement still stepping belongs to a caller: it stays.
+    for (auto i = cache_.begin(); i != cache_.end();) {
+        if (sqlite3_stmt_busy(i.value())) {
+            ++i;
+        } else {
+            sqlite3_finalize(i.value());
+            i = cache_.erase(i);
+        }
+    }
+}
+
+std::shared_ptr<InfoTabella> SessioneSqlite::tabella(const QString& nome)
+{
+    QString nomeVero;
+    QString ddl;
+    {
+        Istruzione st = prepara(QStringLiteral(
+            "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
+        Lega(st.get(), 1, vb::Variant(nome));
+        if (sqlite3_step(st.get()) != SQLITE_ROW)
+            return nullptr;
+        nomeVero = testo8(st.get(), 0);
+        ddl = testo8(st.get(), 1);
+    }
+    auto info = std::make_shared<InfoTabella>();
+    info->nome = nomeVero;
+    QVector<std::pair<int, QString>> chiave;
+    {
+        Istruzione st = prepara(QStringLiteral("PRAGMA table_info(%1)").arg(NomeQuotato(nomeVero)), false);
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+            InfoColonnaTabella c;
+            c.nome = testo8(st.get(), 1);
+            const QString dichiarato = testo8(st.get(), 2);
+            c.tipo = TipoDaDichiarazione(dichiarato);
+            c.haPredefinito = sqlite3_column_type(st.get(), 4) != SQLITE_NULL;
+            info->haPredefiniti = info->haPredefiniti || c.haPredefinito;
+            const int pk = sqlite3_column_int(st.get(), 5);
+            if (pk > 0)
+                chiave.push_back({pk, c.nome});
+            info->colonne.push_back(c);
+            if (pk > 0 && dichiarato.trimmed().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+                info->autoNumero = true;
+        }
+        if (rc != SQLITE_DONE)
+            SollevaSqlite(h_, rc, QStringLiteral("ConnessioneDb"));
+    }
+    std::sort(chiave.begin(), chiave.end());
+    for (const auto& [ordine, colonna] : chiave)
+        info->chiave << colonna;
+    // Only a single INTEGER PRIMARY KEY is numbered by the engine (an alias of the rowid).
+    info->autoNumero = info->autoNumero && info->chiave.size() == 1 && !ddl.isEmpty();
+    return info;
+}
+
+} // namespace
+
+std::unique_ptr<SessioneMotore> ApriFileSqlite(const QString& percorso, int attesaBlocco)
+{
+    const QFileInfo fi(percorso);
+    if (!fi.exists() || !fi.isFile())
+        solleva(errore::FileNonTrovato, QStringLiteral("Impossibile trovare il file '%1'.").arg(percorso),
+                QStringLiteral("ConnessioneDb"));
+    // Opened with the same SQLite library as every other connection of the process (the lists'
+    // counts): two copies of the library in one process would each close the file under the
+    // other's locks.
+    const QString file = fi.absoluteFilePath();
+    PreparaLibreriaSqlite();
+    sqlite3* h = nullptr;
+    if (const int esito = sqlite3_open_v2(QFile::encodeName(file).constData(), &h,
+                                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        esito != SQLITE_OK) {
+        const QString testoMotore = QString::fromUtf8(h ? sqlite3_errmsg(h) : sqlite3_errstr(esito));
+        sqlite3_close_v2(h);
+        SollevaDalMotore(errore::FileNonTrovato, QStringLiteral("Impossibile aprire il database '%1'.").arg(percorso),
+                         testoMotore, QStringLiteral("ConnessioneDb"));
+    }
+    auto sessione = std::make_unique<SessioneSqlite>(file, h);
+    try {
+        sqlite3_busy_timeout(h, attesaBlocco);
+        sqlite3_extended_result_codes(h, 1);
+        {
+            // Reading the catalogue tells a database from any other file.
+            Istruzione st = sessione->prepara(QStringLiteral("SELECT count(*) FROM sqlite_master"), false);
+            const int rc = sqlite3_step(st.get());
+            if (rc != SQLITE_ROW)
+                SollevaSqlite(h, rc, QStringLiteral("ConnessioneDb"));
+        }
+        // A write-ahead log with full synchronous commit: a load killed at any moment leaves every
+        // committed document whole and nothing of the one in progress. The log syncs once per
+        // commit where a rollback journal is created, synced and deleted for each; FULL keeps
+        // every commit through a power loss. The file must therefore sit on a local disk of the
+        // one machine that opens it. Set before the conversion, which compacts through the log.
+        for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"})
+            if (const int rc = sqlite3_exec(h, pragma, nullptr, nullptr, nullptr); rc != SQLITE_OK)
+                SollevaSqlite(h, rc, QStringLiteral("ConnessioneDb"));
+        // After the statement ends: a built-in cannot be redefined while one runs.
+        if (const int rc = RegistraFunzioni(h); rc != SQLITE_OK)
+            SollevaSqlite(h, rc, QStringLiteral("ConnessioneDb"));
+        ConvertiNocase(h, percorso);
+    } catch (const vb::ErroreVb& e) {
+        sessione.reset();
+        if (e.numero() == errore::FormatoNonRiconosciuto)
+            solleva(e.numero(), QStringLiteral("Formato di database non riconosciuto: '%1'.").arg(percorso),
+                    QStringLiteral("ConnessioneDb"));
+        if (e.numero() == errore::SolaLettura || e.numero() == errore::FileNonTrovato)
+            RifiutaSolaLetturaDaConvertire(percorso);  // an old file then says what it needs
+        throw;
+    }
+    return sessione;
+}
+
+} // namespace db::interno

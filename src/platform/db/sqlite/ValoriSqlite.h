@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/db/core/TipiColonna.h"
+#include "platform/vb/Variant.h"
+
+#include <QString>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The file engine's values and errors: a column read as a Variant of its type, a value bound to
+// a parameter, the engine's failures raised as the DAO numbers callers test.
+namespace db::interno {
+
+// [[noreturn]] raise of the engine's last error on `h` as the DAO number callers test.
+[[noreturn]] void SollevaSqlite(sqlite3* h, int rc, const QString& sorgente);
+
+// The value of column `i` of the current row of `st`, as a Variant of the column's type.
+vb::Variant LeggiValore(sqlite3_stmt* st, int i, const TipoColonna& tipo);
+
+// The UTF-8 of the texts bound to one statement, in a few blocks kept until its bindings are
+// cleared.
+class TestiLegati {
+public:
+    // Room for up to `massimo` bytes, of which tieni(n) keeps the first n.
+    char* spazio(std::size_t massimo);
+    void tieni(std::size_t usati);
+
+private:
+    std::vector<std::unique_ptr<char[]>> blocchi_;
+    char* libero_ = nullptr;
+    std::size_t restano_ = 0;
+};
+
+// Binds a converted value to parameter `p` (1-based).
+// An amount goes to SQLite, which has no exact decimal, as the number that holds it: a whole
+// amount as an integer, another as the double nearest to it whenever that double reads back as
+// the same amount (every amount under 549.755.813.888 and every one of 15 digits or fewer), so
+// that sums, comparisons and orders work in SQL. An amount no double holds (from 549.755.813.888
+// up with decimals no double tells apart) is no longer written (ControllaImportoFile): as a blob,
+// the form files of earlier versions keep it in, no comparison, max or order of SQL would place
+// it. Such a value is still bound as that blob, to find the rows that hold one.
+// With `testi`, a text is bound from a copy `testi` keeps, not from one the engine makes and
+// frees per value: `testi` must outlive the binding (see Istruzione).
+void Lega(sqlite3_stmt* st, int p, const vb::Variant& valore, TestiLegati* testi = nullptr);
+
+// A prepared statement borrowed from a session's cache: reset and unbound on release.
+class Istruzione {
+public:
+    Istruzione(sqlite3_stmt* st, bool inCache) : st_(st), inCache_(inCache) {}
+    Istruzione(Istruzione&& o) noexcept : st_(o.st_), inCache_(o.inCache_), testi_(std::move(o.testi_))
+    {
+        o.st_ = nullptr;
+    }
+    Istruzione(const Istruzione&) = delete;
+    Istruzione& operator=(const Istruzione&) = delete;
+    Istruzione& operator=(Istruzione&&) = delete;
+    ~Istruzione();
+    sqlite3_stmt* get() const { return st_; }
+    // The texts bound through Lega(Istruzione&...): they live until the bindings are cleared.
+    TestiLegati* testi() { return &testi_; }
+
+private:
+    sqlite3_stmt* st_;
+    bool inCache_;
+    TestiLegati testi_;  // freed after the destructor's body has cleared the bindings
+};
+
+inline void Lega(Istruzione& st, int p, const vb::Variant& valore) { Lega(st.get(), p, valore, st.testi()); }
+
+} // namespace db::interno
