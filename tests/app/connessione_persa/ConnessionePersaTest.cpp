@@ -160,7 +160,13 @@ protected:
 
     // 3,000 invoices, the record card open on them and its list read (the count apart): the list,
     // null on a failure (which the helper has already reported).
-    frmFEPassTestLis* listaDiTremila(QPointer<frmFEPassTest>& scheda)
+    // The list of the card, its 3,000 invoices read, with its rows' model and its grid.
+    struct ListaAperta {
+        frmFEPassTestLis* lista = nullptr;
+        db::RecordsetModel* righe = nullptr;
+        QTableView* vista = nullptr;
+    };
+    ListaAperta listaDiTremila(QPointer<frmFEPassTest>& scheda)
     {
         a().esegui(s("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero, DGD_Data, GruppoFor, "
                      "MastroFor, ContoFor) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
@@ -168,18 +174,22 @@ protected:
         scheda = testkit::ApriForm<frmFEPassTest>(s("frmFEPassTest"));
         EXPECT_TRUE(scheda);
         if (!scheda)
-            return nullptr;
+            return {};
         scheda->ButtonComando(s("Lista"));
         testkit::eseguiEventi();
         frmFEPassTestLis* lista = testkit::formVisibile<frmFEPassTestLis>();
         EXPECT_TRUE(lista);
         if (!lista)
-            return nullptr;
+            return {};
         lista->ButtonComando(s("Ricerca"));
         db::RecordsetModel* righe = lista->Motore()->LeggiRecordset();
         const bool lette = righe && testkit::attendiFinche([&] { return righe->rowCount() == 3000; });
         EXPECT_TRUE(lette) << "the count read apart";
-        return lette ? lista : nullptr;
+        if (!lette)
+            return {};
+        auto* vista = qobject_cast<QTableView*>(lista->dbgRiga->widget());
+        EXPECT_TRUE(vista);
+        return vista ? ListaAperta{lista, righe, vista} : ListaAperta{};
     }
 
     testkit::ServerPostgres server;
@@ -429,11 +439,8 @@ TEST_F(ConnessionePersa, AfterEsciTheDocumentLeftInUseBlocksNoStationOnceTheServ
 TEST_F(ConnessionePersa, LaListaLoDiceUnaVoltaERileggeLeRigheAlRitorno)
 {
     QPointer<frmFEPassTest> scheda;
-    frmFEPassTestLis* lista = listaDiTremila(scheda);
+    const auto [lista, righe, vista] = listaDiTremila(scheda);
     ASSERT_TRUE(lista);
-    db::RecordsetModel* righe = lista->Motore()->LeggiRecordset();
-    auto* vista = qobject_cast<QTableView*>(lista->dbgRiga->widget());
-    ASSERT_TRUE(vista);
     bool nelDisegno = false;
     motori::ImpostaMessaggi([&](const QString& testo, int) {
         messaggiMotore << testo;
@@ -511,11 +518,8 @@ protected:
 TEST_F(ServerCheNonRisponde, LaListaMostraLAttesaEProsegueQuandoIlServerRisponde)
 {
     QPointer<frmFEPassTest> scheda;
-    frmFEPassTestLis* lista = listaDiTremila(scheda);
+    const auto [lista, righe, vista] = listaDiTremila(scheda);
     ASSERT_TRUE(lista);
-    db::RecordsetModel* righe = lista->Motore()->LeggiRecordset();
-    auto* vista = qobject_cast<QTableView*>(lista->dbgRiga->widget());
-    ASSERT_TRUE(vista);
     EXPECT_EQ(attese, 0) << "a server that answers in time shows nothing";
 
     const long prima = sessione();
