@@ -14,6 +14,7 @@
 // command line takes, less that many start-ups, each measured as xmllint on one file.
 #include "../Misure.h"
 #include "CopieFattura.h"
+#include "DittaPerCaricare.h"
 #include "common/ConnessioneDitta.h"
 #include "import/CaricaXml.h"
 #include "import/ContestoCaricamento.h"
@@ -176,11 +177,7 @@ int main(int argc, char** argv)
     dom.fine();
 
     menu::MenuClientFinto menu;
-    menu.ImpostaParametro(QStringLiteral("CauCon.GruppoAcq"), QStringLiteral("60"));
-    menu.ImpostaParametro(QStringLiteral("CauCon.MastroAcq"), QStringLiteral("01"));
-    menu.ImpostaParametro(QStringLiteral("CauCon.ContoAcq"), QStringLiteral("0001"));
-    ggMenuClient = &menu;
-    ConnessioneDitta::IdDb() = ConnessioneDitta::ggConnessioneDb().ApriDatabase(ditta);
+    ApriDittaPerCaricare(menu, ditta);
 
     int caricate = 0;
     const Scritture scrittePrima = scrittureProcesso();

@@ -11,13 +11,11 @@
 // (bench/import's), whose lines are replaced or to whose body the blocks are added.
 #include "../Misure.h"
 #include "../import/CopieFattura.h"
-#include "common/ConnessioneDitta.h"
+#include "../import/DittaPerCaricare.h"
 #include "import/CaricaXml.h"
-#include "platform/db/public/ConnessioneDb.h"
 #include "platform/menu/MenuClientFinto.h"
 #include "platform/xml/XmlDocument.h"
 #include "schema/CreaDatabase.h"
-#include "shell/Parametri.h"
 #include "support/FattureGrandi.h"
 #include "support/PiccoMemoria.h"
 
@@ -103,11 +101,7 @@ QByteArray caricaDom(const QString& percorso)
 QByteArray caricaNellaDitta(const QString& percorso, const QString& ditta)
 {
     menu::MenuClientFinto menu;
-    menu.ImpostaParametro(QStringLiteral("CauCon.GruppoAcq"), QStringLiteral("60"));
-    menu.ImpostaParametro(QStringLiteral("CauCon.MastroAcq"), QStringLiteral("01"));
-    menu.ImpostaParametro(QStringLiteral("CauCon.ContoAcq"), QStringLiteral("0001"));
-    ggMenuClient = &menu;
-    ConnessioneDitta::IdDb() = ConnessioneDitta::ggConnessioneDb().ApriDatabase(ditta);
+    ApriDittaPerCaricare(menu, ditta);
     QString messaggio, partitaIva;
     std::int32_t numero = 0;
     const bool caricato = CaricaXml::CaricaFileXml(percorso, messaggio, false, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
