@@ -84,6 +84,11 @@ inline constexpr bool ConSanitizer = false;
 inline constexpr bool ConSanitizer = false;
 #endif
 
+// A bound on a process's peak memory, in bytes. The sanitizer build's process also holds the
+// shadow of what it touches (an eighth) and the freed blocks in quarantine (256 MB by default),
+// and starts some 100 MB larger: its allowance.
+constexpr qint64 TettoMemoria(qint64 byte) { return ConSanitizer ? byte + byte / 8 + (qint64(356) << 20) : byte; }
+
 // The repository's folder (for schema/ and tests/fixtures/).
 QString cartellaSorgenti();
 QString fixture(const QString& nomeRelativo);

@@ -882,10 +882,8 @@ using testkit::ConSanitizer;
 // after which a request that waited for the others' connections to go would be answered.
 constexpr qint64 AttesaMassimaMs = ConSanitizer ? 15000 : 5000;
 
-// A bound on the program's peak memory, in MB. The sanitizer build's program also holds the
-// shadow of what it touches (an eighth) and the freed blocks in quarantine (256 MB by default),
-// and starts some 100 MB larger: its allowance.
-constexpr qint64 TettoMb(qint64 mb) { return ConSanitizer ? mb + mb / 8 + 256 + 100 : mb; }
+// A bound on the program's peak memory, in MB, with the sanitizer build's allowance.
+constexpr qint64 TettoMb(qint64 mb) { return testkit::TettoMemoria(mb << 20) >> 20; }
 
 // One connection that pipelines 180 downloads of an 8 MB document and reads nothing: the program
 // stays small, a login is served within 5 s meanwhile, and once the answers have not drained for

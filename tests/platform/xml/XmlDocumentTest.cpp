@@ -684,6 +684,6 @@ TEST(XmlDocument, UnFileGrandeCostaPocheVolteLaSuaDimensione)
         else
             EXPECT_TRUE(e.risposta.startsWith(QLatin1String("caricato"))) << e.risposta.toStdString();
         ASSERT_GE(e.piccoByte, 0) << "picco non misurabile: " << e.risposta.toStdString();
-        EXPECT_LE(e.piccoByte, c.volte * dimensione + xml::detail::MemoriaMinima);
+        EXPECT_LE(e.piccoByte, testkit::TettoMemoria(c.volte * dimensione + xml::detail::MemoriaMinima));
     }
 }
