@@ -34,11 +34,6 @@ QString testo16(const void* p)
     return p ? QString::fromUtf16(static_cast<const char16_t*>(p)) : QString();
 }
 
-QString testo8(sqlite3_stmt* st, int i)
-{
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
-}
-
 // A sort value as the engine holds it, so that binding it back compares as the sort does.
 vb::Variant grezzo(sqlite3_stmt* st, int i)
 {
@@ -76,10 +71,16 @@ public:
     SessioneSqlite(const SessioneSqlite&) = delete;
     SessioneSqlite& operator=(const SessioneSqlite&) = delete;
 
-    sqlite3* h() const { return h_; }
-
     // Prepares one statement; raises 3142 when the text holds more than one.
     Istruzione prepara(const QString& sql, bool inCache = true);
+    // Prepared from the cache, with `valori` bound to its parameters in order.
+    Istruzione preparaLegata(const QString& sql, const QVector<vb::Variant>& valori)
+    {
+        Istruzione st = prepara(sql);
+        for (int k = 0; k < valori.size(); ++k)
+            Lega(st, k + 1, valori[k]);
+        return st;
+    }
 
     bool server() const override { return false; }
     QString descrizione() const override { return percorso_; }
@@ -127,9 +128,7 @@ public:
     QVector<QVector<vb::Variant>> leggi(const QString& sql, const QVector<vb::Variant>& valori,
                                         const QVector<TipoColonna>& tipi, const QString& sorgente) override
     {
-        Istruzione st = prepara(sql);
-        for (int k = 0; k < valori.size(); ++k)
-            Lega(st, k + 1, valori[k]);
+        Istruzione st = preparaLegata(sql, valori);
         if (sqlite3_column_count(st.get()) != tipi.size())
             solleva(errore::Generico, QStringLiteral("Errore del database: colonne della query inattese."), sorgente);
         QVector<QVector<vb::Variant>> righe;
@@ -151,9 +150,7 @@ public:
                                                 const QVector<TipoColonna>& tipi, bool,
                                                 const QString& sorgente) override
     {
-        Istruzione st = prepara(sql);
-        for (int k = 0; k < chiave.size(); ++k)
-            Lega(st, k + 1, chiave[k]);
+        Istruzione st = preparaLegata(sql, chiave);
         const int rc = sqlite3_step(st.get());
         if (rc == SQLITE_DONE)
             return std::nullopt;
@@ -194,9 +191,7 @@ public:
 
     long conta(const QString& sql, const QVector<vb::Variant>& valori, const QString& sorgente) override
     {
-        Istruzione st = prepara(sql);
-        for (int p = 0; p < valori.size(); ++p)
-            Lega(st.get(), p + 1, valori[p]);
+        Istruzione st = preparaLegata(sql, valori);
         const int rc = sqlite3_step(st.get());
         if (rc != SQLITE_ROW)
             SollevaSqlite(h_, rc, sorgente);
@@ -207,9 +202,7 @@ public:
                                         const QVector<TipoColonna>& tipi, int visibili, const QVector<int>& ordine,
                                         const QString& sorgente) override
     {
-        Istruzione st = prepara(sql);
-        for (int p = 0; p < valori.size(); ++p)
-            Lega(st.get(), p + 1, valori[p]);
+        Istruzione st = preparaLegata(sql, valori);
         const int nt = int(tipi.size());
         QVector<RigaOrdinata> righe;
         if (sqlite3_column_count(st.get()) != nt)
@@ -240,7 +233,7 @@ public:
         Istruzione st = prepara(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
                                                "'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
         while (sqlite3_step(st.get()) == SQLITE_ROW)
-            nomi << testo8(st.get(), 0);
+            nomi << TestoColonna(st.get(), 0);
         return nomi;
     }
 
@@ -270,9 +263,7 @@ private:
     std::pair<long, sqlite3_int64> modificaRiga(const QString& sql, const QVector<vb::Variant>& valori,
                                                 const QString& sorgente)
     {
-        Istruzione st = prepara(sql);
-        for (int k = 0; k < valori.size(); ++k)
-            Lega(st, k + 1, valori[k]);
+        Istruzione st = preparaLegata(sql, valori);
         const int rc = sqlite3_step(st.get());
         if (rc != SQLITE_DONE)
             SollevaSqlite(h_, rc, sorgente);
@@ -343,8 +334,8 @@ std::shared_ptr<InfoTabella> SessioneSqlite::tabella(const QString& nome)
         Lega(st.get(), 1, vb::Variant(nome));
         if (sqlite3_step(st.get()) != SQLITE_ROW)
             return nullptr;
-        nomeVero = testo8(st.get(), 0);
-        ddl = testo8(st.get(), 1);
+        nomeVero = TestoColonna(st.get(), 0);
+        ddl = TestoColonna(st.get(), 1);
     }
     auto info = std::make_shared<InfoTabella>();
     info->nome = nomeVero;
@@ -354,8 +345,8 @@ std::shared_ptr<InfoTabella> SessioneSqlite::tabella(const QString& nome)
         int rc;
         while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
             InfoColonnaTabella c;
-            c.nome = testo8(st.get(), 1);
-            const QString dichiarato = testo8(st.get(), 2);
+            c.nome = TestoColonna(st.get(), 1);
+            const QString dichiarato = TestoColonna(st.get(), 2);
             c.tipo = TipoDaDichiarazione(dichiarato);
             c.haPredefinito = sqlite3_column_type(st.get(), 4) != SQLITE_NULL;
             info->haPredefiniti = info->haPredefiniti || c.haPredefinito;

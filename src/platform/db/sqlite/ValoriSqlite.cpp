@@ -80,6 +80,8 @@ vb::Variant byte(sqlite3_stmt* st, int i)
 
 } // namespace
 
+QString TestoColonna(sqlite3_stmt* st, int i) { return testo(st, i); }
+
 void SollevaSqlite(sqlite3* h, int rc, const QString& sorgente)
 {
     const int esteso = h ? sqlite3_extended_errcode(h) : rc;

@@ -18,6 +18,9 @@ namespace db::interno {
 // [[noreturn]] raise of the engine's last error on `h` as the DAO number callers test.
 [[noreturn]] void SollevaSqlite(sqlite3* h, int rc, const QString& sorgente);
 
+// The text of column `i` of the current row of `st` (empty for Null).
+QString TestoColonna(sqlite3_stmt* st, int i);
+
 // The value of column `i` of the current row of `st`, as a Variant of the column's type.
 vb::Variant LeggiValore(sqlite3_stmt* st, int i, const TipoColonna& tipo);
 
