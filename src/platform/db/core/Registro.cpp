@@ -65,13 +65,13 @@ void DatabaseAperto::esegui(const char* sql, const QString& sorgente) { motore_-
 
 void DatabaseAperto::verificaSchema()
 {
-    if (motore_->server())
-        return;  // the server's catalogue is read again after each change of schema made here
     // Another connection changes the schema only with the write lock, which a write
     // transaction of this one holds: read once in it (and again after a change made here).
     const bool scrivendo = inTransazione && !autocommit();
     if (scrivendo && schemaLettoInTransazione_ == transazioniScrittura)
         return;
+    // Nothing where the engine keeps no version (the server's catalogue is read again after each
+    // change of schema).
     const std::optional<int> v = motore_->versioneSchema(versioneSchema_);
     if (!v)
         return;
