@@ -305,8 +305,12 @@ Variant Variant::fromQVariant(const QVariant& q)
     case QMetaType::UInt:
     case QMetaType::Long:
     case QMetaType::ULong:
-    case QMetaType::LongLong:
-        return Intero(q.toLongLong());
+    case QMetaType::LongLong: {
+        const qlonglong v = q.toLongLong();
+        if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max())
+            return Variant(int(v));
+        return Variant(double(v));
+    }
     case QMetaType::ULongLong: {
         const qulonglong v = q.toULongLong();
         if (v <= qulonglong(std::numeric_limits<std::int32_t>::max()))

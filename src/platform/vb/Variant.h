@@ -7,7 +7,6 @@
 #include <QVariant>
 #include <QVector>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <variant>
 
@@ -29,14 +28,6 @@ public:
 
     Variant() = default;  // Empty
     static Variant Null() { Variant v; v.v_ = NullTag{}; return v; }
-    // A whole number read from outside (a database, a QVariant): a Long when it fits, a Double
-    // otherwise.
-    static Variant Intero(qint64 v)
-    {
-        if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max())
-            return Variant(int(v));
-        return Variant(double(v));
-    }
     Variant(bool b) : v_(b) {}
     Variant(std::int16_t i) : v_(i) {}
     Variant(int i) : v_(std::int32_t(i)) {}  // Long

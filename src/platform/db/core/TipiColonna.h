@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,5 +53,13 @@ QString TestoData(const vb::Date& d);
 // for any other text. SembraDataIso: the text has that shape.
 std::optional<vb::Date> DataIso(const QString& s);
 bool SembraDataIso(const QString& s);
+
+// A whole number read from an engine: a Long when it fits, a Double otherwise.
+inline vb::Variant Intero(qint64 v)
+{
+    if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max())
+        return vb::Variant(int(v));
+    return vb::Variant(double(v));
+}
 
 } // namespace db::interno

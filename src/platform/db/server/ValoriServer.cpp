@@ -27,7 +27,7 @@ vb::Variant LeggiValoreServer(const char* p, int n, unsigned tipoServer, const T
         if ((tipoServer == Int2 || tipo.tipo == dbInteger || tipo.tipo == dbByte) &&
             v >= std::numeric_limits<std::int16_t>::min() && v <= std::numeric_limits<std::int16_t>::max())
             return vb::Variant(std::int16_t(v));
-        return vb::Variant::Intero(v);
+        return Intero(v);
     }
     case Float4:
     case Float8:

@@ -41,7 +41,7 @@ vb::Variant grezzo(sqlite3_stmt* st, int i)
     case SQLITE_NULL:
         return vb::Variant::Null();
     case SQLITE_INTEGER:
-        return vb::Variant::Intero(sqlite3_column_int64(st, i));
+        return Intero(sqlite3_column_int64(st, i));
     case SQLITE_FLOAT:
         return vb::Variant(sqlite3_column_double(st, i));
     case SQLITE_BLOB:
@@ -167,7 +167,7 @@ public:
                        const QVector<TipoColonna>&, const QString& sorgente) override
     {
         Inserita esito;
-        esito.chiaveNumerata = vb::Variant::Intero(modificaRiga(sql, valori, sorgente).second);
+        esito.chiaveNumerata = Intero(modificaRiga(sql, valori, sorgente).second);
         return esito;
     }
 

@@ -183,12 +183,12 @@ vb::Variant LeggiValore(sqlite3_stmt* st, int i, const TipoColonna& tipo)
             const sqlite3_int64 v = sqlite3_column_int64(st, i);
             if (v >= std::numeric_limits<std::int16_t>::min() && v <= std::numeric_limits<std::int16_t>::max())
                 return vb::Variant(std::int16_t(v));
-            return vb::Variant::Intero(v);
+            return Intero(v);
         }
         break;
     case dbLong:
         if (genere == SQLITE_INTEGER)
-            return vb::Variant::Intero(sqlite3_column_int64(st, i));
+            return Intero(sqlite3_column_int64(st, i));
         if (genere == SQLITE_FLOAT)
             return vb::Variant(sqlite3_column_double(st, i));
         break;
@@ -243,7 +243,7 @@ vb::Variant LeggiValore(sqlite3_stmt* st, int i, const TipoColonna& tipo)
     // A computed column, or a value whose storage does not match the declared type.
     switch (genere) {
     case SQLITE_INTEGER:
-        return vb::Variant::Intero(sqlite3_column_int64(st, i));
+        return Intero(sqlite3_column_int64(st, i));
     case SQLITE_FLOAT:
         return vb::Variant(sqlite3_column_double(st, i));
     case SQLITE_BLOB:
