@@ -52,10 +52,11 @@ test-stress: build
 # The whole suite with every company database on one throw-away PostgreSQL server
 # (scripts/pg-temp); a test that cannot reach it fails. The *_pg runs of `make test` are
 # left out: here every test is one. So are the real-display runs of the forms tests, which
-# `make test` has on its own display.
+# `make test` has on its own display, and the tests that never ask for the database engine
+# (label senza_db): they would run exactly as in `make test`.
 test-pg: build
 	cd $(BUILD) && PLIMOR_TEST_MOTORE=pg PLIMOR_TEST_PG_OBBLIGATORIO=1 QT_QPA_PLATFORM=offscreen \
-		bash ../../scripts/pg-temp ctest --output-on-failure -j $(JOBS) -LE xcb -E '_pg$$'
+		bash ../../scripts/pg-temp ctest --output-on-failure -j $(JOBS) -LE 'xcb|senza_db' -E '_pg$$'
 
 demo: build
 	bash scripts/demo $(BUILD)

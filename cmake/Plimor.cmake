@@ -55,24 +55,33 @@ function(plimor_library target)
   endif()
 endfunction()
 
-# plimor_test(<target> [SCHERMO] [DEPS <targets...>])
+# plimor_test(<target> [SCHERMO] [SENZA_DB] [DEPS <targets...>])
 # One GoogleTest executable from the .cpp files of the calling folder, run by CTest offscreen.
 # SCHERMO: a forms test that also runs on a real X display, as <target>_xcb (label "xcb"; it
 # takes DISPLAY from the environment, see scripts/test-xcb).
+# SENZA_DB: its tests never ask for the tests' database engine (label "senza_db"), so
+# `make test-pg` leaves them out; the kit fails such a test if it asks all the same.
 function(plimor_test target)
-  cmake_parse_arguments(ARG "SCHERMO" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SCHERMO;SENZA_DB" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE plimor_testkit ${ARG_DEPS})
+  set(ambiente "PLIMOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  set(etichette "")
+  if(ARG_SENZA_DB)
+    string(APPEND ambiente ";PLIMOR_TEST_SENZA_DB=1")
+    set(etichette senza_db)
+  endif()
   add_test(NAME ${target} COMMAND ${target})
   set_tests_properties(${target} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PLIMOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-    TIMEOUT 600)
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ambiente}"
+    LABELS "${etichette}" TIMEOUT 600)
   if(ARG_SCHERMO)
+    set(etichette_schermo xcb ${etichette})
     add_test(NAME ${target}_xcb COMMAND ${target})
     set_tests_properties(${target}_xcb PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=xcb;PLIMOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-      LABELS xcb SKIP_RETURN_CODE 77 TIMEOUT 600
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;${ambiente}"
+      LABELS "${etichette_schermo}" SKIP_RETURN_CODE 77 TIMEOUT 600
       # One display for all: two tests at once would take the focus from each other's windows.
       RESOURCE_LOCK display)
   endif()

@@ -271,6 +271,11 @@ QString ServerPostgres::connessione(const QString& database) const
 
 bool SuPostgres()
 {
+    // A test registered as touching no database is left out of `make test-pg`: asking for the
+    // engine would mean that it does, so the label is wrong and must go.
+    if (!qEnvironmentVariableIsEmpty("PLIMOR_TEST_SENZA_DB"))
+        qFatal("Test registrato SENZA_DB (escluso da make test-pg) che chiede il motore del "
+               "database: togliere SENZA_DB dal suo plimor_test");
     return qEnvironmentVariable("PLIMOR_TEST_MOTORE").compare(QLatin1String("pg"), Qt::CaseInsensitive) == 0;
 }
 

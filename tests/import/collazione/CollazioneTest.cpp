@@ -373,6 +373,48 @@ TEST(CollazioneDelProgramma, IlFileConLoShellDiSqliteComeDiceIlReadme)
     EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()).trimmed(), programma.valore(coppie).toString());
 }
 
+// What the README says a plain sqlite3 shell, without the program's extension, does to the demo
+// company: it refuses what compares codes and leaves the file as it was, VACUUM INTO leaves an
+// empty file behind, and a dump restored creates only the tables that hold no code, with their rows.
+TEST(CollazioneDelProgramma, LoShellSenzaEstensioneComeDiceIlReadme)
+{
+    testkit::CartellaTemp cartella;
+    const QString ditta = cartella.file(s("azienda.db"));
+    QString errore;
+    ASSERT_TRUE(schema::CreaDatabaseDitta(ditta, schema::Contenuto::ConDemo, &errore)) << errore.toStdString();
+    const QByteArray primaDelloShell = testkit::leggiFile(ditta);
+    const auto shell = [&](const QStringList& argomenti, QString* errori = nullptr) {
+        QProcess p;
+        p.setWorkingDirectory(cartella.percorso());
+        p.start(s("sqlite3"), argomenti);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        if (errori)
+            *errori = QString::fromUtf8(p.readAllStandardError());
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
+
+    QString rifiuto;
+    shell({s("azienda.db"), s("VACUUM INTO 'copia.db'")}, &rifiuto);
+    EXPECT_TRUE(rifiuto.contains(s("no such collation sequence: PLIMOR_NOCASE"))) << rifiuto.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(cartella.file(s("copia.db"))));
+    EXPECT_EQ(QFileInfo(cartella.file(s("copia.db"))).size(), 0);
+
+    const QString dump = shell({s("azienda.db"), s(".dump")});
+    ASSERT_TRUE(dump.contains(s("CREATE TABLE FatXmlTest")));
+    testkit::scriviFile(cartella.file(s("azienda.sql")), dump.toUtf8());
+    shell({s("nuova.db"), s(".read azienda.sql")}, &rifiuto);
+    EXPECT_TRUE(rifiuto.contains(s("no such collation sequence: PLIMOR_NOCASE")));
+    EXPECT_EQ(shell({s("nuova.db"), s("SELECT group_concat(name, ' ') FROM "
+                                      "(SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name)")}),
+              s("TabEseCoge TabFatt VersioneSchema"));
+    EXPECT_EQ(shell({s("azienda.db"), s("SELECT count(*) FROM sqlite_master WHERE type = 'table'")}), s("40"));
+    for (const char* tabella : {"TabEseCoge", "TabFatt", "VersioneSchema"}) {
+        const QString conta = s("SELECT count(*) FROM ") + s(tabella);
+        EXPECT_EQ(shell({s("nuova.db"), conta}), shell({s("azienda.db"), conta})) << tabella;
+    }
+    EXPECT_EQ(testkit::leggiFile(ditta), primaDelloShell);
+}
+
 QProcess* scrittoreInAttesa = nullptr;
 QtMessageHandler gestorePrecedente = nullptr;
 
