@@ -55,14 +55,38 @@ function(plimor_library target)
   endif()
 endfunction()
 
-# plimor_test(<target> [SCHERMO] [SENZA_DB] [DEPS <targets...>])
+# plimor_registra(<target> <suffix> <parts> <timeout> <environment> [<labels>])
+# Registers <target><suffix>, which runs the executable <target>; with more than one part,
+# <target>_parte<i><suffix> for each part i instead, each running every n-th test of the
+# executable (PLIMOR_TEST_PARTE, tests/support/main.cpp): a suite too long to keep a third of
+# its limit on a loaded machine runs in parts side by side.
+function(plimor_registra target suffisso parti limite ambiente)
+  set(etichette "${ARGN}")
+  foreach(i RANGE 1 ${parti})
+    if(parti GREATER 1)
+      set(nome ${target}_parte${i}${suffisso})
+      set(ambiente_parte "${ambiente};PLIMOR_TEST_PARTE=${i}/${parti}")
+    else()
+      set(nome ${target}${suffisso})
+      set(ambiente_parte "${ambiente}")
+    endif()
+    add_test(NAME ${nome} COMMAND ${target})
+    set_tests_properties(${nome} PROPERTIES ENVIRONMENT "${ambiente_parte}" TIMEOUT ${limite})
+    if(etichette)
+      set_tests_properties(${nome} PROPERTIES LABELS "${etichette}")
+    endif()
+  endforeach()
+endfunction()
+
+# plimor_test(<target> [SCHERMO] [SENZA_DB] [PARTI <n>] [DEPS <targets...>])
 # One GoogleTest executable from the .cpp files of the calling folder, run by CTest offscreen.
 # SCHERMO: a forms test that also runs on a real X display, as <target>_xcb (label "xcb"; it
 # takes DISPLAY from the environment, see scripts/test-xcb).
 # SENZA_DB: its tests never ask for the tests' database engine (label "senza_db"), so
 # `make test-pg` leaves them out; the kit fails such a test if it asks all the same.
+# PARTI: the offscreen run in that many parts (plimor_registra).
 function(plimor_test target)
-  cmake_parse_arguments(ARG "SCHERMO;SENZA_DB" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SCHERMO;SENZA_DB" "PARTI" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE plimor_testkit ${ARG_DEPS})
@@ -72,10 +96,10 @@ function(plimor_test target)
     string(APPEND ambiente ";PLIMOR_TEST_SENZA_DB=1")
     set(etichette senza_db)
   endif()
-  add_test(NAME ${target} COMMAND ${target})
-  set_tests_properties(${target} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ambiente}"
-    LABELS "${etichette}" TIMEOUT 600)
+  if(NOT ARG_PARTI)
+    set(ARG_PARTI 1)
+  endif()
+  plimor_registra(${target} "" ${ARG_PARTI} 600 "QT_QPA_PLATFORM=offscreen;${ambiente}" ${etichette})
   if(ARG_SCHERMO)
     set(etichette_schermo xcb ${etichette})
     add_test(NAME ${target}_xcb COMMAND ${target})
@@ -87,19 +111,21 @@ function(plimor_test target)
   endif()
 endfunction()
 
-# plimor_test_pg(<target>)
+# plimor_test_pg(<target> [PARTI <n>])
 # Runs the tests of <target> a second time with their databases on a throw-away PostgreSQL
-# server (PLIMOR_TEST_MOTORE=pg): one suite for both engines. Registered when the server's
-# programs are installed, and always under CI=true, where a server that cannot start fails
-# the run with the reason.
+# server (PLIMOR_TEST_MOTORE=pg): one suite for both engines, in parts as plimor_registra
+# says. Registered when the server's programs are installed, and always under CI=true, where a
+# server that cannot start fails the run with the reason.
 file(GLOB PLIMOR_PG_BIN LIST_DIRECTORIES true /usr/lib/postgresql/*/bin)
 find_program(PLIMOR_INITDB initdb PATHS ${PLIMOR_PG_BIN})
 function(plimor_test_pg target)
+  cmake_parse_arguments(ARG "" "PARTI" "" ${ARGN})
   if(NOT PLIMOR_INITDB AND NOT "$ENV{CI}" STREQUAL "true")
     return()
   endif()
-  add_test(NAME ${target}_pg COMMAND ${target})
-  set_tests_properties(${target}_pg PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PLIMOR_SOURCE_DIR=${PROJECT_SOURCE_DIR};PLIMOR_TEST_MOTORE=pg"
-    TIMEOUT 900)
+  if(NOT ARG_PARTI)
+    set(ARG_PARTI 1)
+  endif()
+  plimor_registra(${target} _pg ${ARG_PARTI} 900
+    "QT_QPA_PLATFORM=offscreen;PLIMOR_SOURCE_DIR=${PROJECT_SOURCE_DIR};PLIMOR_TEST_MOTORE=pg")
 endfunction()

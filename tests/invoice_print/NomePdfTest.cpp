@@ -1,10 +1,11 @@
 #include "invoice_print/StFatPas.h"
+#include "support/TestKit.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
+using testkit::s;
 
 StFatPas::DatiNomePdf dati()
 {

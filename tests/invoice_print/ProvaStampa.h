@@ -4,6 +4,7 @@
 // PDF folder in the test's folder, the run's messages answered and recorded.
 
 #include "register/ProvaScheda.h"
+#include "support/TestKit.h"
 
 #include "common/StampaAttiva.h"
 #include "invoice_print/StFatPas.h"
@@ -19,7 +20,7 @@ namespace provastampa {
 
 using namespace provascheda;
 
-inline QString s(const char* t) { return QString::fromUtf8(t); }
+using testkit::s;
 
 // Records the message window's text and presses its first button.
 inline std::function<void(forms::Form&)> rispondi(QStringList* testi)

@@ -21,7 +21,7 @@
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
+using testkit::s;
 
 // Answers the next question dialog with its button `pulsante` (0-based) and records its text.
 std::function<void(forms::Form&)> rispondi(QStringList* testi, int pulsante = 0)

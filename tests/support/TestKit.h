@@ -12,6 +12,9 @@ class QTimer;
 
 namespace testkit {
 
+// A literal of the test's source (UTF-8) as a text.
+inline QString s(const char* testo) { return QString::fromUtf8(testo); }
+
 // Delivers every event that is ready now (deferred calls, posted events, timers due, window
 // system events) until none is left. It never waits for time to pass: a test that expects a
 // timer or another process waits for what it expects with attendiFinche.

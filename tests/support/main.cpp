@@ -17,6 +17,38 @@ namespace {
 
 QtMessageHandler gestorePrecedente = nullptr;
 
+// A large suite registered as several ctest entries (plimor_test's PARTI) runs one part in
+// each: PLIMOR_TEST_PARTE=i/n takes every n-th test from the i-th, so that the slow ones of a
+// group spread over the parts. The variable is removed at once: a test that runs this binary
+// again as another program chooses that program's tests itself.
+bool sceltaDellaParte()
+{
+    const QByteArray parte = qgetenv("PLIMOR_TEST_PARTE");
+    qunsetenv("PLIMOR_TEST_PARTE");
+    if (parte.isEmpty())
+        return true;
+    const QList<QByteArray> numeri = parte.split('/');
+    bool ok1 = false, ok2 = false;
+    const int indice = numeri.size() == 2 ? numeri[0].toInt(&ok1) : 0;
+    const int parti = numeri.size() == 2 ? numeri[1].toInt(&ok2) : 0;
+    if (!ok1 || !ok2 || parti < 1 || indice < 1 || indice > parti) {
+        QTextStream(stderr) << "PLIMOR_TEST_PARTE=" << parte << ": expected i/n with 1 <= i <= n" << Qt::endl;
+        return false;
+    }
+    std::string filtro;
+    int n = 0;
+    const testing::UnitTest& tutti = *testing::UnitTest::GetInstance();
+    for (int i = 0; i < tutti.total_test_suite_count(); ++i) {
+        const testing::TestSuite& gruppo = *tutti.GetTestSuite(i);
+        for (int j = 0; j < gruppo.total_test_count(); ++j, ++n) {
+            if (n % parti == indice - 1)
+                filtro += (filtro.empty() ? "" : ":") + std::string(gruppo.name()) + '.' + gruppo.GetTestInfo(j)->name();
+        }
+    }
+    GTEST_FLAG_SET(filter, filtro.empty() ? std::string("-*") : filtro);
+    return true;
+}
+
 // A form released inside a wait that no handler counts fails the running test: some code
 // waits outside the runtime's trap and could resume in the deleted form.
 void messaggioQt(QtMsgType tipo, const QMessageLogContext& contesto, const QString& testo)
@@ -65,5 +97,7 @@ int main(int argc, char** argv)
     }
     gestorePrecedente = qInstallMessageHandler(messaggioQt);
     testing::InitGoogleTest(&argc, argv);
+    if (!sceltaDellaParte())
+        return 1;
     return RUN_ALL_TESTS();
 }

@@ -30,7 +30,7 @@ inline void PrintTo(const QString& testo, std::ostream* os) { *os << '"' << test
 
 namespace provacont {
 
-inline QString s(const char* testo) { return QString::fromUtf8(testo); }
+using testkit::s;
 
 // The error number an action raises, 0 when it raises none.
 template <class F>

@@ -7,7 +7,7 @@
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
+using testkit::s;
 
 // A common file the menu made while the program's collation went under SQLite's name: the menu
 // converts it when it opens it, its keys then compare as the program compares them, and another

@@ -52,7 +52,7 @@ namespace {
 const QString CrLf = QStringLiteral("\r\n");
 const QString Utente = QStringLiteral("PROVA");
 
-QString s(const char* testo) { return QString::fromUtf8(testo); }
+using testkit::s;
 
 // Lets the program run until `condizione` holds, for at most `ms`.
 bool attendi(const std::function<bool()>& condizione, int ms = 30000)

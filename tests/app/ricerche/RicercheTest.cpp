@@ -1,4 +1,5 @@
 #include "FormProgramma.h"
+#include "support/TestKit.h"
 
 #include "editors/ApriEditore.h"
 #include "platform/help/FinestraRicerca.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
+using testkit::s;
 
 // The forms whose fields have lookups, each opened as its user reaches it.
 enum class Maschera {

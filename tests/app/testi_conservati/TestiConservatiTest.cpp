@@ -5,6 +5,7 @@
 // stored values that must change (every other value of the invoice tables and every document
 // state on the Hub stays), and the messages the user sees.
 #include "FormProgramma.h"
+#include "support/TestKit.h"
 
 #include "editors/EditoreRighe.h"
 #include "editors/frmFEPassDett.h"
@@ -31,7 +32,7 @@
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
+using testkit::s;
 
 enum class Maschera {
     Righe,         // frmFEPassDett on line 1, from the card

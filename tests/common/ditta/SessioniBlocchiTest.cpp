@@ -2,6 +2,7 @@
 // one, and names its user and station, for as long as it lives; killed, its rows are taken over.
 // On the server the rows this program holds outlive a lost session when nobody took them meanwhile.
 #include "AziendaProva.h"
+#include "support/TestKit.h"
 
 #include "common/BloccoFattura.h"
 #include "common/ComLock.h"
@@ -22,7 +23,7 @@ const char* const VarDatabase = "PLIMOR_PROVA_STAZIONE_DB";
 const char* const VarTerminale = "PLIMOR_PROVA_STAZIONE_TERMINALE";
 const char* const VarNumero = "PLIMOR_PROVA_STAZIONE_NUMERO";
 
-QString s(const char* t) { return QString::fromUtf8(t); }
+using testkit::s;
 
 // The Qt log of a scope.
 class DiarioQt {

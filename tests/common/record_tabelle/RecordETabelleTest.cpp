@@ -12,7 +12,7 @@ using vb::Variant;
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
+using testkit::s;
 
 class RecordETabelleTest : public ::testing::Test {
 protected:

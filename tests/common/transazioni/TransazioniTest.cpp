@@ -1,4 +1,5 @@
 #include "common/ConnessioneDitta.h"
+#include "support/TestKit.h"
 #include "common/Transazioni.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/public/Transazione.h"
@@ -10,7 +11,7 @@ using vb::Variant;
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
+using testkit::s;
 
 // Records the settings read and the statements sent, with the transaction level at that moment.
 class ConnessioneRegistrata : public db::ConnessioneDb {

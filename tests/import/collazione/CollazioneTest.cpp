@@ -1,4 +1,5 @@
 #include "import/supporto/AmbienteProva.h"
+#include "support/TestKit.h"
 
 #include "platform/db/public/ErroriDb.h"
 #include "support/AltroProcesso.h"
@@ -21,7 +22,7 @@ inline void PrintTo(const QString& testo, std::ostream* os) { *os << '"' << test
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
+using testkit::s;
 
 // Codes whose order differs between SQLite's NOCASE and the program's collation (an accented
 // capital, signs before figures), and the file names of received invoices.

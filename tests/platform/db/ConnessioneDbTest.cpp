@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "support/TestKit.h"
 
 #include "platform/db/public/Database.h"
 #include "platform/db/public/RecordsetModel.h"
@@ -7,7 +8,7 @@ using vb::Variant;
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
+using testkit::s;
 
 class ConnessioneDbTest : public DbFixture {};
 

@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "support/TestKit.h"
 
 #include "platform/db/core/AnalisiSql.h"
 #include "platform/db/public/ErroriDb.h"
@@ -12,7 +13,7 @@ using vb::Variant;
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
+using testkit::s;
 
 class RecordsetTest : public DbFixture {
 protected:

@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "support/TestKit.h"
 #include "support/FormsKit.h"
 
 #include "common/AttesaDelServer.h"
@@ -26,7 +27,7 @@ using db::Transazione;
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
+using testkit::s;
 
 // What only the server backend does: names, sessions, the named lock.
 class ServerTest : public DbFixture {

@@ -2,6 +2,7 @@
 // the database (this binary run again) is alive until killed; then, and only then, its session
 // counts as ended, for ever.
 #include "DbFixture.h"
+#include "support/TestKit.h"
 
 #include "support/ProgrammaFiglio.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 const char* const VarDatabase = "PLIMOR_PROVA_SESSIONI_DB";
 
-QString s(const char* t) { return QString::fromUtf8(t); }
+using testkit::s;
 
 // Run as the other program: opens the database, prints its session's mark and waits to be killed.
 TEST(SessioniFiglio, TieneLaSessione)

@@ -19,7 +19,7 @@
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
+using testkit::s;
 
 // The TLS mode of the parameters built for a connection; "-" when none is set.
 QByteArray sslmode(const QString& nome)

@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "support/TestKit.h"
 
 #include <QElapsedTimer>
 #include <sqlite3.h>
@@ -7,7 +8,7 @@ using db::Transazione;
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
+using testkit::s;
 
 class TransazioneTest : public DbFixture {
 protected:

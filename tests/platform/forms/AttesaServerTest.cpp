@@ -23,7 +23,7 @@
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
+using testkit::s;
 
 // Two connected sockets: the wait watches the first, the "server" answers on the second. Should
 // the wait never end by itself, the answer comes from another thread after a long while, and says so.

@@ -1,6 +1,7 @@
 // A lost database connection is told once per user action and database: what each telling of
 // one action shows, through the runtime's one rule (forms::DiciUnaVoltaPerAzione).
 #include "platform/db/public/ErroriDb.h"
+#include "support/TestKit.h"
 #include "platform/forms/runtime/Applicazione.h"
 #include "platform/forms/runtime/Trappola.h"
 #include "platform/vb/ErroreVb.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
+using testkit::s;
 
 // A lost connection of database `database` ("" none), raised by `sorgente`.
 vb::ErroreVb persa(const char* database, const char* sorgente = "AccessoDati")

@@ -12,7 +12,7 @@
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
+using testkit::s;
 
 QString elenco(const stampa::ElencoIndirizzi& e)
 {
