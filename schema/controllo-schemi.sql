@@ -4,16 +4,18 @@
 -- prima istruzione del programma. I nomi si cercano solo in pg_catalog.
 --
 -- Fidati sono il ruolo della sessione e i superutenti: possiedono ogni schema e ogni suo oggetto,
--- e ciò che sta sulle tabelle (trigger con la loro condizione WHEN, valori predefiniti e colonne
--- generate, vincoli, indici, regole, politiche, statistiche) esegue o usa solo funzioni,
--- operatori, tipi e collazioni loro, anche attraverso altri di questi (la funzione di un
--- operatore, i vincoli di un dominio). Nessun altro ruolo può creare oggetti negli schemi né
--- aggiungere alle tabelle trigger o chiavi esterne: un trigger o una chiave esterna verso le
--- tabelle resta anche dopo che il diritto è tolto, e i trigger della tabella che ha la chiave
--- esterna scattano con il ruolo di chi cancella o cambia la riga a cui si riferisce. Una chiave
--- esterna verso le tabelle da una tabella fuori dagli schemi ferma quindi la verifica.
+-- e le funzioni degli schemi e ciò che sta sulle tabelle (trigger con la loro condizione WHEN,
+-- valori predefiniti e colonne generate, vincoli, indici, regole, politiche, statistiche, i tipi
+-- delle colonne) eseguono o usano solo funzioni, operatori, tipi e collazioni loro, anche
+-- attraverso altri di questi (la funzione di un operatore, i vincoli di un dominio). Nessun altro
+-- ruolo può creare oggetti negli schemi né aggiungere alle tabelle trigger o chiavi esterne: un
+-- trigger o una chiave esterna verso le tabelle resta anche dopo che il diritto è tolto, e i
+-- trigger della tabella che ha la chiave esterna scattano con il ruolo di chi cancella o cambia
+-- la riga a cui si riferisce. Una chiave esterna verso le tabelle da una tabella fuori dagli
+-- schemi ferma quindi la verifica.
 --
--- Una riga per ogni motivo di rifiuto, i più gravi prima; ordine 0 per uno schema che non c'è.
+-- Una riga per ogni motivo di rifiuto, i più gravi prima; ordine 0 per uno schema che non c'è
+-- (lo strato dati lo dice solo quando non c'è altro motivo).
 PREPARE plimor_motivi_rifiuto(name[]) AS
 WITH RECURSIVE schemi AS (
     SELECT n.oid, n.nspname, n.nspowner, n.nspacl FROM pg_namespace n WHERE n.nspname = ANY ($1)

@@ -513,8 +513,7 @@ TEST_F(AltroRuolo, IlCodiceCheUnAltroRuoloLasciaSulleTabelleNonGiraColRuoloDelPr
     const auto conRuolo = [&](const char* testo) { return s(testo).replace(s("%1"), r); };
     psql(conRuolo("GRANT USAGE ON SCHEMA plimor_dati TO %1; GRANT ALL ON ALL TABLES IN SCHEMA plimor_dati TO %1"));
     const QString concesso = rifiuto(percorso);
-    EXPECT_TRUE(concesso.contains(conRuolo("il ruolo %1 può aggiungere ")))
-        << concesso.toStdString();
+    EXPECT_TRUE(concesso.contains(conRuolo("il ruolo %1 può aggiungere "))) << concesso.toStdString();
     QString uscita;
     ASSERT_TRUE(estraneo->esegui(
         s("CREATE FUNCTION public.quando(text) RETURNS text LANGUAGE plpgsql AS "
@@ -525,9 +524,11 @@ TEST_F(AltroRuolo, IlCodiceCheUnAltroRuoloLasciaSulleTabelleNonGiraColRuoloDelPr
           "CREATE FUNCTION public.dopo() RETURNS trigger LANGUAGE plpgsql AS "
           "$$BEGIN INSERT INTO public.chiamate VALUES ('dopo ' || current_user); RETURN OLD; END$$; "
           "CREATE TRIGGER quando BEFORE UPDATE ON plimor_dati.voci FOR EACH ROW "
-          "WHEN (public.quando(NEW.Codice::text) IS NOT NULL) EXECUTE FUNCTION pg_catalog.suppress_redundant_updates_trigger(); "
+          "WHEN (public.quando(NEW.Codice::text) IS NOT NULL) "
+          "EXECUTE FUNCTION pg_catalog.suppress_redundant_updates_trigger(); "
           "CREATE TRIGGER uguale BEFORE UPDATE ON plimor_dati.voci FOR EACH ROW "
-          "WHEN (NEW.Descr::text OPERATOR(public.===) 'x') EXECUTE FUNCTION pg_catalog.suppress_redundant_updates_trigger(); "
+          "WHEN (NEW.Descr::text OPERATOR(public.===) 'x') "
+          "EXECUTE FUNCTION pg_catalog.suppress_redundant_updates_trigger(); "
           "CREATE TABLE public.rimandi (Codice VARCHAR(10) COLLATE plimor_sql.plimor_nocase "
           "REFERENCES plimor_dati.voci ON DELETE CASCADE); "
           "INSERT INTO public.rimandi VALUES ('C_3'); "
@@ -536,21 +537,26 @@ TEST_F(AltroRuolo, IlCodiceCheUnAltroRuoloLasciaSulleTabelleNonGiraColRuoloDelPr
         << uscita.toStdString();
     psql(conRuolo("REVOKE ALL ON ALL TABLES IN SCHEMA plimor_dati FROM %1; REVOKE USAGE ON SCHEMA plimor_dati FROM %1"));
 
-    const QString quando = conRuolo("il trigger quando della tabella plimor_dati.voci esegue la funzione public.quando(text) del ruolo %1");
-    const QString operatore = conRuolo("il trigger uguale della tabella plimor_dati.voci esegue l'operatore public.===(text,text) del ruolo %1");
-    const QString uguale = conRuolo("il trigger uguale della tabella plimor_dati.voci esegue la funzione public.uguale(text,text) del ruolo %1");
+    const QString quando = conRuolo("il trigger quando della tabella plimor_dati.voci esegue la funzione "
+                                    "public.quando(text) del ruolo %1");
+    const QString operatore = conRuolo("il trigger uguale della tabella plimor_dati.voci esegue l'operatore "
+                                       "public.===(text,text) del ruolo %1");
+    const QString uguale = conRuolo("il trigger uguale della tabella plimor_dati.voci esegue la funzione "
+                                    "public.uguale(text,text) del ruolo %1");
     const QString chiave = s("la tabella public.rimandi, fuori dagli schemi del programma, ha la chiave esterna "
                              "rimandi_codice_fkey verso la tabella plimor_dati.voci");
     const QString perche = rifiuto(percorso);
     for (const QString& detto : {quando, operatore, uguale})
         EXPECT_TRUE(perche.contains(detto)) << perche.toStdString();
-    EXPECT_TRUE(perche.contains(s("l'amministratore del database tolga o riassegni ciò che è indicato"))) << perche.toStdString();
+    EXPECT_TRUE(perche.contains(s("l'amministratore del database tolga o riassegni ciò che è indicato")))
+        << perche.toStdString();
     EXPECT_FALSE(preparazione(database, uscita));
     for (const QString& detto : {quando, operatore, uguale, chiave})
         EXPECT_TRUE(uscita.contains(detto)) << uscita.toStdString();
     EXPECT_EQ(estraneo->chiamate(), 0);
     // What a session of the program's role would run, were it let in: the other role's code.
-    psql(s("UPDATE plimor_dati.voci SET Descr = 'uno bis' WHERE Codice = 'a1'; DELETE FROM plimor_dati.voci WHERE Codice = 'c_3'; "
+    psql(s("UPDATE plimor_dati.voci SET Descr = 'uno bis' WHERE Codice = 'a1'; "
+           "DELETE FROM plimor_dati.voci WHERE Codice = 'c_3'; "
            "INSERT INTO plimor_dati.voci VALUES ('C_3', 'tre'); INSERT INTO public.rimandi VALUES ('C_3')"));
     const long primaDelProgramma = estraneo->chiamate();
     EXPECT_EQ(primaDelProgramma, 3);
