@@ -284,7 +284,8 @@ bool CreaDatabasi(const QString& percorsoDitta, const QString& percorsoComune, C
 QString TestoScript(const QString& nome)
 {
     static const QStringList noti{QStringLiteral("company.sql"), QStringLiteral("common.sql"),
-                                  QStringLiteral("postgresql.sql"), QStringLiteral("demo/company.sql"),
+                                  QStringLiteral("postgresql.sql"), QStringLiteral("controllo-schemi.sql"),
+                                  QStringLiteral("demo/company.sql"),
                                   QStringLiteral("demo/common.sql"), QStringLiteral("demo/anni.sql")};
     if (!noti.contains(nome))
         return {};

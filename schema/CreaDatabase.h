@@ -47,8 +47,9 @@ bool CreaDatabaseComune(const QString& percorso, Contenuto contenuto, QString* e
 bool CreaDatabasi(const QString& percorsoDitta, const QString& percorsoComune, Contenuto contenuto,
                   QString* errore = nullptr);
 
-// Text of an embedded script: "company.sql", "common.sql", "postgresql.sql",
-// "demo/company.sql", "demo/common.sql", "demo/anni.sql"; empty for any other name.
+// Text of an embedded script: "company.sql", "common.sql", "postgresql.sql" and the check it
+// includes, "controllo-schemi.sql", "demo/company.sql", "demo/common.sql", "demo/anni.sql";
+// empty for any other name.
 QString TestoScript(const QString& nome);
 
 // The statements of a script, without comments; ";" inside quotes does not split.

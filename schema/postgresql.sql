@@ -1,6 +1,7 @@
 -- Da eseguire una volta su un database PostgreSQL prima di company.sql o
 -- common.sql, nella stessa sessione di psql e con il ruolo del programma:
 --     psql -v ON_ERROR_STOP=1 -f schema/postgresql.sql -f schema/company.sql
+-- (con -f: lo script include controllo-schemi.sql dalla propria cartella).
 -- Prepara due schemi in cui solo il ruolo che lo esegue (o un superutente)
 -- crea e possiede oggetti:
 --   plimor_sql   la collazione che in SQLite lo strato dati registra su ogni
@@ -12,10 +13,14 @@
 -- Un database preparato prima, con le tabelle in public, le ritrova spostate
 -- una volta in plimor_dati. Lo script si ferma, dicendo perché, quando uno dei
 -- due schemi o un suo oggetto appartiene a un altro ruolo, o un altro ruolo vi
--- può creare oggetti: il programma rifiuterebbe il database. Eseguito di nuovo
--- su un database già preparato non cambia nulla.
+-- può creare oggetti o aggiungere codice alle tabelle: il programma
+-- rifiuterebbe il database. È una sola transazione: fermato, lascia il
+-- database com'era. Eseguito di nuovo su un database già preparato non cambia
+-- nulla.
 
 \set ON_ERROR_STOP on
+-- Tutto o niente: uno script fermato non lascia schemi di un ruolo sbagliato.
+BEGIN;
 -- Il nome dello schema delle tabelle, scritto solo qui.
 \set schema_dati plimor_dati
 SET plimor.schema_dati = :'schema_dati';
@@ -30,75 +35,32 @@ REVOKE CREATE ON SCHEMA public FROM PUBLIC;
 CREATE SCHEMA IF NOT EXISTS plimor_sql;
 CREATE SCHEMA IF NOT EXISTS :"schema_dati";
 
--- Gli schemi sono del ruolo che esegue lo script o di un superutente, come ogni
--- loro oggetto e le funzioni dei trigger delle loro tabelle, e nessun altro
--- ruolo può crearvi oggetti né aggiungere trigger alle loro tabelle. È la
--- stessa verifica che lo strato dati fa a ogni nuova sessione (ControlloSchemi
--- in src/platform/db/server/Postgres.cpp): le due restano uguali.
+-- Gli schemi sono del ruolo che esegue lo script o di un superutente, come ogni loro oggetto e
+-- ciò che le loro tabelle eseguono, e nessun altro ruolo può crearvi oggetti né aggiungere
+-- trigger o chiavi esterne alle loro tabelle: la verifica di controllo-schemi.sql, la stessa che
+-- lo strato dati fa a ogni nuova sessione.
+\ir controllo-schemi.sql
 DO $$
 DECLARE
     motivi text;
+    riga record;
 BEGIN
-    SELECT string_agg(motivo, '; ' ORDER BY ordine, motivo) INTO motivi FROM (
-        WITH schemi AS (
-            SELECT n.oid, n.nspname, n.nspowner, n.nspacl FROM pg_namespace n
-            WHERE n.nspname = ANY (ARRAY['plimor_sql', current_setting('plimor.schema_dati')]::name[])
-        ), fidati AS (
-            SELECT r.oid FROM pg_roles r WHERE r.rolsuper OR r.rolname = current_user
-        ), oggetti AS (
-            -- Il tipo di riga, il tipo array e gli indici di una tabella sono del suo
-            -- proprietario: li nomina la tabella.
-            SELECT c.relnamespace AS spazio, CASE WHEN c.relkind IN ('r', 'p', 'f') THEN 'la tabella '
-                                                  WHEN c.relkind IN ('v', 'm') THEN 'la vista '
-                                                  WHEN c.relkind = 'S' THEN 'la sequenza '
-                                                  ELSE 'il tipo ' END || c.oid::regclass::text AS nome,
-                   c.relowner AS proprietario FROM pg_class c WHERE c.relkind NOT IN ('i', 'I')
-            UNION ALL SELECT p.pronamespace, 'la funzione ' || p.oid::regprocedure::text, p.proowner FROM pg_proc p
-            UNION ALL SELECT o.oprnamespace, 'l''operatore ' || o.oid::regoperator::text, o.oprowner FROM pg_operator o
-            UNION ALL SELECT t.typnamespace, 'il tipo ' || t.oid::regtype::text, t.typowner FROM pg_type t
-                      WHERE t.typrelid = 0 AND t.typcategory <> 'A'
-            UNION ALL SELECT c.collnamespace, 'la collazione ' || c.oid::regcollation::text, c.collowner FROM pg_collation c
-            UNION ALL SELECT c.connamespace, 'la conversione ' || c.connamespace::regnamespace::text || '.' ||
-                             quote_ident(c.conname), c.conowner FROM pg_conversion c
-            UNION ALL SELECT c.opcnamespace, 'la classe di operatori ' || c.opcnamespace::regnamespace::text || '.' ||
-                             quote_ident(c.opcname), c.opcowner FROM pg_opclass c
-            UNION ALL SELECT f.opfnamespace, 'la famiglia di operatori ' || f.opfnamespace::regnamespace::text || '.' ||
-                             quote_ident(f.opfname), f.opfowner FROM pg_opfamily f
-            UNION ALL SELECT c.cfgnamespace, 'la configurazione di ricerca ' || c.oid::regconfig::text, c.cfgowner
-                      FROM pg_ts_config c
-            UNION ALL SELECT d.dictnamespace, 'il dizionario ' || d.oid::regdictionary::text, d.dictowner FROM pg_ts_dict d
-            UNION ALL SELECT s.stxnamespace, 'la statistica ' || s.stxnamespace::regnamespace::text || '.' ||
-                             quote_ident(s.stxname), s.stxowner FROM pg_statistic_ext s
-        )
-        SELECT 1 AS ordine, format('lo schema %s appartiene al ruolo %s', s.nspname, pg_get_userbyid(s.nspowner)) AS motivo
-        FROM schemi s WHERE s.nspowner NOT IN (SELECT oid FROM fidati)
-        UNION ALL
-        SELECT 2, format('il ruolo %s può creare oggetti nello schema %s',
-                         CASE a.grantee WHEN 0 THEN 'PUBLIC' ELSE pg_get_userbyid(a.grantee) END, s.nspname)
-        FROM schemi s, aclexplode(s.nspacl) a WHERE a.privilege_type = 'CREATE' AND a.grantee NOT IN (SELECT oid FROM fidati)
-        UNION ALL
-        SELECT 3, format('il ruolo %s può aggiungere trigger alla tabella %s',
-                         CASE a.grantee WHEN 0 THEN 'PUBLIC' ELSE pg_get_userbyid(a.grantee) END, c.oid::regclass)
-        FROM pg_class c JOIN schemi s ON s.oid = c.relnamespace, aclexplode(c.relacl) a
-        WHERE a.privilege_type = 'TRIGGER' AND a.grantee NOT IN (SELECT oid FROM fidati)
-        UNION ALL
-        SELECT 4, format('il trigger %s della tabella %s esegue la funzione %s del ruolo %s', quote_ident(t.tgname),
-                         c.oid::regclass, p.oid::regprocedure, pg_get_userbyid(p.proowner))
-        FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid JOIN schemi s ON s.oid = c.relnamespace
-        JOIN pg_proc p ON p.oid = t.tgfoid WHERE p.proowner NOT IN (SELECT oid FROM fidati)
-        UNION ALL
-        SELECT 5, format('%s appartiene al ruolo %s', o.nome, pg_get_userbyid(o.proprietario))
-        FROM oggetti o JOIN schemi s ON s.oid = o.spazio WHERE o.proprietario NOT IN (SELECT oid FROM fidati)
-    ) m;
+    FOR riga IN EXECUTE format('EXECUTE plimor_motivi_rifiuto(%L)',
+                               ARRAY['plimor_sql', current_setting('plimor.schema_dati')]::name[]) LOOP
+        motivi := concat_ws('; ', motivi, riga.motivo);
+    END LOOP;
     IF motivi IS NOT NULL THEN
         RAISE EXCEPTION 'Database non preparato per il programma: %.', motivi
             USING HINT = format('Solo il ruolo %s, che esegue lo script, o un superutente possono possedere gli '
-                                'schemi plimor_sql e %s e i loro oggetti, e nessun altro ruolo può crearvi oggetti: '
-                                'l''amministratore del database li tolga o li riassegni, poi esegua di nuovo lo script.',
+                                'schemi plimor_sql e %s, i loro oggetti e ciò che le loro tabelle eseguono, e '
+                                'nessun altro ruolo può crearvi oggetti o aggiungere trigger o chiavi esterne alle '
+                                'loro tabelle: l''amministratore del database tolga o riassegni ciò che è indicato, '
+                                'poi esegua di nuovo lo script.',
                                 current_user, current_setting('plimor.schema_dati'));
     END IF;
 END
 $$;
+DEALLOCATE plimor_motivi_rifiuto;
 
 REVOKE ALL ON SCHEMA plimor_sql FROM PUBLIC;
 GRANT USAGE ON SCHEMA plimor_sql TO PUBLIC;
@@ -136,9 +98,11 @@ CREATE AGGREGATE plimor_sql.first(anyelement) (SFUNC = plimor_sql.primo_passo, S
 -- accentate comprese ("école%" trova "ÉCOLE"), qualunque sia la collazione del
 -- database, anche sulle colonne "plimor_nocase" (dove quello del server
 -- rifiuta la collazione non deterministica). Lo strato dati scrive ogni
--- "a LIKE b" del programma come plimor_sql.like_nocase(a, b).
+-- "a LIKE b" del programma come plimor_sql.like_nocase(a, b). Il sigma finale
+-- "ς", che lower() dà per "Σ" a fine parola, vale "σ": "οδοσ" trova "ΟΔΟΣ" e
+-- "ΟΔΟΣ" trova "οδος", come in SQLite.
 CREATE OR REPLACE FUNCTION plimor_sql.like_nocase(text, text) RETURNS boolean LANGUAGE sql IMMUTABLE AS
-'SELECT pg_catalog.lower($1 COLLATE plimor_sql.plimor_nocase) COLLATE pg_catalog."C" OPERATOR(pg_catalog.~~) pg_catalog.lower($2 COLLATE plimor_sql.plimor_nocase) COLLATE pg_catalog."C"';
+'SELECT pg_catalog.translate(pg_catalog.lower($1 COLLATE plimor_sql.plimor_nocase), ''ς'', ''σ'') COLLATE pg_catalog."C" OPERATOR(pg_catalog.~~) pg_catalog.translate(pg_catalog.lower($2 COLLATE plimor_sql.plimor_nocase), ''ς'', ''σ'') COLLATE pg_catalog."C"';
 
 -- Un database preparato prima teneva le tabelle in public: passano, una volta
 -- sola e tutte insieme, nello schema delle tabelle, con indici, vincoli e
@@ -172,3 +136,5 @@ $$;
 -- Per il resto di questa sessione di psql: gli script che seguono creano le
 -- tabelle nel loro schema e nominano la collazione senza schema.
 SET search_path = :"schema_dati", plimor_sql;
+
+COMMIT;

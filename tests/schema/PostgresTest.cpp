@@ -33,7 +33,8 @@ protected:
             return;
         }
         script_ = std::make_unique<testkit::CartellaTemp>();
-        for (const char* nome : {"postgresql.sql", "company.sql", "common.sql", "demo/company.sql", "demo/common.sql"}) {
+        for (const char* nome : {"postgresql.sql", "controllo-schemi.sql", "company.sql", "common.sql",
+                                 "demo/company.sql", "demo/common.sql"}) {
             const QString n = QString::fromLatin1(nome);
             QDir().mkpath(QFileInfo(script_->file(n)).path());
             QFile file(script_->file(n));

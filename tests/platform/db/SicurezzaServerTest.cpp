@@ -436,9 +436,9 @@ TEST_F(AltroRuolo, LeSessioniDelProgrammaNonChiamanoCioCheUnAltroRuoloPiantaInPu
 }
 
 // The program's schemas are trusted while the session's role or a superuser owns them and all
-// they hold, the functions of their tables' triggers too, and no other role may create in them or
-// add triggers to their tables. Else the session is refused, naming the role and the schema, and
-// the preparation script stops, saying the same.
+// they hold, and whatever their tables run or use, and no other role may create in them or add
+// triggers or foreign keys to their tables. Else the session is refused, naming the role and the
+// object, and the preparation script stops, saying the same.
 TEST_F(AltroRuolo, UnoSchemaDelProgrammaInManoAUnAltroRuoloFaRifiutareLaSessioneELoScript)
 {
     const QString r = estraneo->nome;
@@ -466,6 +466,21 @@ TEST_F(AltroRuolo, UnoSchemaDelProgrammaInManoAUnAltroRuoloFaRifiutareLaSessione
            "CREATE TRIGGER scatto BEFORE UPDATE ON plimor_dati.voci FOR EACH ROW EXECUTE FUNCTION public.scatto()"),
          s("DROP TRIGGER scatto ON plimor_dati.voci; DROP FUNCTION public.scatto()"),
          s("il trigger scatto della tabella plimor_dati.voci esegue la funzione public.scatto() del ruolo %1")},
+        {s("GRANT REFERENCES (Codice) ON plimor_dati.voci TO %1"), s("REVOKE REFERENCES (Codice) ON plimor_dati.voci FROM %1"),
+         s("il ruolo %1 può aggiungere chiavi esterne verso la tabella plimor_dati.voci")},
+        // What only the owner adds, tricked into another role's code: a default, and a column of
+        // its own domain whose check calls that code.
+        {s("CREATE FUNCTION public.predefinito() RETURNS text LANGUAGE sql AS 'SELECT ''x''::text'; "
+           "ALTER FUNCTION public.predefinito() OWNER TO %1; "
+           "ALTER TABLE plimor_dati.voci ALTER COLUMN Descr SET DEFAULT public.predefinito()"),
+         s("ALTER TABLE plimor_dati.voci ALTER COLUMN Descr DROP DEFAULT; DROP FUNCTION public.predefinito()"),
+         s("la colonna descr della tabella plimor_dati.voci esegue la funzione public.predefinito() del ruolo %1")},
+        {s("CREATE FUNCTION public.valido(text) RETURNS boolean LANGUAGE sql AS 'SELECT true'; "
+           "ALTER FUNCTION public.valido(text) OWNER TO %1; "
+           "CREATE DOMAIN public.codice AS text CHECK (public.valido(VALUE)); "
+           "ALTER TABLE plimor_dati.voci ADD COLUMN Altro public.codice"),
+         s("ALTER TABLE plimor_dati.voci DROP COLUMN Altro; DROP DOMAIN public.codice; DROP FUNCTION public.valido(text)"),
+         s("la tabella plimor_dati.voci esegue la funzione public.valido(text) del ruolo %1")},
     };
     const auto conRuolo = [&](QString testo) { return testo.replace(s("%1"), r); };
     for (const Caso& c : casi) {
@@ -485,6 +500,78 @@ TEST_F(AltroRuolo, UnoSchemaDelProgrammaInManoAUnAltroRuoloFaRifiutareLaSessione
     QString uscita;
     EXPECT_TRUE(preparazione(database, uscita)) << uscita.toStdString();
     EXPECT_EQ(valore("SELECT count(*) AS v FROM Voci").toLong(), 3);
+}
+
+// A role once granted everything on the tables leaves triggers whose WHEN calls its function and
+// its operator, and a table of its own whose foreign key to theirs fires its trigger, and keeps
+// them after the administrator takes the grant back. The program never opens a session there, so
+// none of its code runs as the program's role (as it would for any session of that role), and
+// the script refuses as well; once the administrator removes them, the program works.
+TEST_F(AltroRuolo, IlCodiceCheUnAltroRuoloLasciaSulleTabelleNonGiraColRuoloDelProgramma)
+{
+    const QString r = estraneo->nome;
+    const auto conRuolo = [&](const char* testo) { return s(testo).replace(s("%1"), r); };
+    psql(conRuolo("GRANT USAGE ON SCHEMA plimor_dati TO %1; GRANT ALL ON ALL TABLES IN SCHEMA plimor_dati TO %1"));
+    const QString concesso = rifiuto(percorso);
+    EXPECT_TRUE(concesso.contains(conRuolo("il ruolo %1 può aggiungere "))) << concesso.toStdString();
+    QString uscita;
+    ASSERT_TRUE(estraneo->esegui(
+        s("CREATE FUNCTION public.quando(text) RETURNS text LANGUAGE plpgsql AS "
+          "$$BEGIN INSERT INTO public.chiamate VALUES ('quando ' || current_user); RETURN $1; END$$; "
+          "CREATE FUNCTION public.uguale(text, text) RETURNS boolean LANGUAGE plpgsql AS "
+          "$$BEGIN INSERT INTO public.chiamate VALUES ('uguale ' || current_user); RETURN false; END$$; "
+          "CREATE OPERATOR public.=== (LEFTARG = text, RIGHTARG = text, FUNCTION = public.uguale); "
+          "CREATE FUNCTION public.dopo() RETURNS trigger LANGUAGE plpgsql AS "
+          "$$BEGIN INSERT INTO public.chiamate VALUES ('dopo ' || current_user); RETURN OLD; END$$; "
+          "CREATE TRIGGER quando BEFORE UPDATE ON plimor_dati.voci FOR EACH ROW "
+          "WHEN (public.quando(NEW.Codice::text) IS NOT NULL) "
+          "EXECUTE FUNCTION pg_catalog.suppress_redundant_updates_trigger(); "
+          "CREATE TRIGGER uguale BEFORE UPDATE ON plimor_dati.voci FOR EACH ROW "
+          "WHEN (NEW.Descr::text OPERATOR(public.===) 'x') "
+          "EXECUTE FUNCTION pg_catalog.suppress_redundant_updates_trigger(); "
+          "CREATE TABLE public.rimandi (Codice VARCHAR(10) COLLATE plimor_sql.plimor_nocase "
+          "REFERENCES plimor_dati.voci ON DELETE CASCADE); "
+          "INSERT INTO public.rimandi VALUES ('C_3'); "
+          "CREATE TRIGGER dopo AFTER DELETE ON public.rimandi FOR EACH ROW EXECUTE FUNCTION public.dopo()"),
+        &uscita))
+        << uscita.toStdString();
+    psql(conRuolo("REVOKE ALL ON ALL TABLES IN SCHEMA plimor_dati FROM %1; REVOKE USAGE ON SCHEMA plimor_dati FROM %1"));
+
+    const QString quando = conRuolo("il trigger quando della tabella plimor_dati.voci esegue la funzione "
+                                    "public.quando(text) del ruolo %1");
+    const QString operatore = conRuolo("il trigger uguale della tabella plimor_dati.voci esegue l'operatore "
+                                       "public.===(text,text) del ruolo %1");
+    const QString uguale = conRuolo("il trigger uguale della tabella plimor_dati.voci esegue la funzione "
+                                    "public.uguale(text,text) del ruolo %1");
+    const QString chiave = s("la tabella public.rimandi, fuori dagli schemi del programma, ha la chiave esterna "
+                             "rimandi_codice_fkey verso la tabella plimor_dati.voci");
+    const QString perche = rifiuto(percorso);
+    for (const QString& detto : {quando, operatore, uguale})
+        EXPECT_TRUE(perche.contains(detto)) << perche.toStdString();
+    EXPECT_TRUE(perche.contains(s("l'amministratore del database tolga o riassegni ciò che è indicato")))
+        << perche.toStdString();
+    EXPECT_FALSE(preparazione(database, uscita));
+    for (const QString& detto : {quando, operatore, uguale, chiave})
+        EXPECT_TRUE(uscita.contains(detto)) << uscita.toStdString();
+    EXPECT_EQ(estraneo->chiamate(), 0);
+    // What a session of the program's role would run, were it let in: the other role's code.
+    psql(s("UPDATE plimor_dati.voci SET Descr = 'uno bis' WHERE Codice = 'a1'; "
+           "DELETE FROM plimor_dati.voci WHERE Codice = 'c_3'; "
+           "INSERT INTO plimor_dati.voci VALUES ('C_3', 'tre'); INSERT INTO public.rimandi VALUES ('C_3')"));
+    const long primaDelProgramma = estraneo->chiamate();
+    EXPECT_EQ(primaDelProgramma, 3);
+
+    psql(s("DROP TRIGGER quando ON plimor_dati.voci; DROP TRIGGER uguale ON plimor_dati.voci"));
+    EXPECT_TRUE(rifiuto(percorso).contains(chiave));
+    psql(s("ALTER TABLE public.rimandi DROP CONSTRAINT rimandi_codice_fkey"));
+    EXPECT_EQ(rifiuto(percorso), QString());
+    EXPECT_TRUE(preparazione(database, uscita)) << uscita.toStdString();
+    db::ConnessioneDb c;
+    const QString idC = c.ApriDatabase(percorso);
+    lavora(c, idC, s("dopo"));
+    c.EseguiSql(idC, s("DELETE FROM Voci WHERE Codice = 'c_3'"));
+    c.ChiudiDatabase(idC);
+    EXPECT_EQ(estraneo->chiamate(), primaDelProgramma);
 }
 
 // Another role that may create in the database makes plimor_sql, with its own LIKE, before the
@@ -507,6 +594,37 @@ TEST_F(AltroRuolo, UnoSchemaCreatoPrimaDaUnAltroRuoloFermaLoScriptEFaRifiutareIl
         << uscita.toStdString();
     const QString perche = rifiuto(testkit::ServerDiProva()->connessione(nome));
     EXPECT_TRUE(perche.contains(s("lo schema plimor_sql appartiene al ruolo ") + primo.nome)) << perche.toStdString();
+}
+
+// The script is one transaction: run by a role that cannot finish it (here another role, on a
+// database whose tables in public it may not move), it leaves no schema of that role behind, and
+// the program's role then prepares the database.
+TEST_F(AltroRuolo, UnoScriptFermatoLasciaIlDatabaseComEra)
+{
+    const QString nome = databaseVuoto();
+    const auto comandi = [&](const QString& testo) {
+        QString u;
+        EXPECT_TRUE(testkit::ServerDiProva()->psql(nome, {s("-At"), s("-c"), testo}, &u)) << u.toStdString();
+        return u;
+    };
+    comandi(s("CREATE TABLE public.Clienti (Codice VARCHAR(10) PRIMARY KEY); INSERT INTO public.Clienti VALUES ('C1')"));
+    const testkit::RuoloEstraneo altro(*testkit::ServerDiProva(), testkit::ServerDiProva()->connessione(nome));
+    comandi(QStringLiteral("GRANT CREATE ON DATABASE %1 TO %2").arg(nome, altro.nome));
+    ASSERT_TRUE(altro.esegui(s("DROP TABLE public.chiamate")));
+    const QString schemi = s("SELECT count(*) FROM pg_namespace WHERE nspname IN ('plimor_sql', 'plimor_dati')");
+    QString uscita;
+    EXPECT_FALSE(testkit::ServerDiProva()->psql(
+        nome, {s("-c"), s("SET ROLE ") + altro.nome, s("-f"), testkit::cartellaSorgenti() + s("/schema/postgresql.sql")},
+        &uscita));
+    EXPECT_TRUE(uscita.contains(s("clienti"))) << uscita.toStdString();
+    EXPECT_EQ(comandi(schemi), s("0"));
+
+    EXPECT_TRUE(preparazione(nome, uscita)) << uscita.toStdString();
+    EXPECT_EQ(comandi(schemi), s("2"));
+    EXPECT_EQ(comandi(s("SELECT n.nspname || ' ' || pg_get_userbyid(n.nspowner) FROM pg_class c JOIN pg_namespace n "
+                        "ON n.oid = c.relnamespace WHERE c.relname = 'clienti'")),
+              s("plimor_dati ") + testkit::ServerPostgres::utente());
+    EXPECT_EQ(rifiuto(testkit::ServerDiProva()->connessione(nome)), QString());
 }
 
 // A database prepared when the tables lived in public: the script moves them with their rows, all

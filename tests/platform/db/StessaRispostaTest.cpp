@@ -292,6 +292,45 @@ TEST_F(StessaRispostaTest, CodiciSenzaMaiuscole)
                            QStringLiteral("CAFFE"), QStringLiteral("CAFFÈ")}));
 }
 
+// Greek capitals and small letters alike, the final sigma "ς" as "σ": the server's lower() gives
+// "ς" for a "Σ" that ends a word, Qt "σ" always. Codes, LIKE and a list's search agree.
+TEST_F(StessaRispostaTest, SigmaFinaleNelleRicerche)
+{
+    soggetto("ΟΔΟΣ", nullptr, "ΟΔΟΣ ΑΘΗΝΩΝ", nullptr, nullptr);
+    soggetto("Κ2", nullptr, "οδος πατρων", nullptr, nullptr);
+    soggetto("Κ3", nullptr, "ΣΑΣ", nullptr, nullptr);
+    soggetto("Κ4", nullptr, "σοφία", nullptr, nullptr);
+    struct Caso {
+        const char* select;
+        long righe;
+    };
+    const Caso casi[] = {
+        {"SELECT count(*) AS v FROM Soggetti WHERE Nome LIKE '%οδοσ%'", 2},
+        {"SELECT count(*) AS v FROM Soggetti WHERE Nome LIKE '%οδος%'", 2},
+        {"SELECT count(*) AS v FROM Soggetti WHERE Nome LIKE '%ΟΔΟΣ%'", 2},
+        {"SELECT count(*) AS v FROM Soggetti WHERE Nome LIKE 'οδοσ _θηνων'", 1},
+        {"SELECT count(*) AS v FROM Soggetti WHERE Nome LIKE 'σασ'", 1},
+        {"SELECT count(*) AS v FROM Soggetti WHERE Nome LIKE 'ςας'", 1},
+        {"SELECT count(*) AS v FROM Soggetti WHERE Nome LIKE 'ς%'", 2},  // ΣΑΣ, σοφία
+        {"SELECT count(*) AS v FROM Soggetti WHERE lower(Nome) LIKE '%οδοσ%'", 2},
+        {"SELECT count(*) AS v FROM Soggetti WHERE Nome LIKE '%Σ\\_%' ESCAPE '\\'", 0},
+        {"SELECT count(*) AS v FROM Soggetti WHERE Codice = 'οδοσ'", 1},
+        {"SELECT count(*) AS v FROM Soggetti WHERE Codice = 'οδος'", 1},
+        {"SELECT count(*) AS v FROM Soggetti WHERE Codice IN ('κ2', 'Κ3')", 2},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(valore(c.select).toLong(), c.righe) << c.select;
+    EXPECT_EQ(numeroErrore([&] { soggetto("οδος", nullptr, nullptr, nullptr, nullptr); }), testkit::NumeroChiaveDuplicata());
+    const QString elenco = ad.ApriRecordsetElenco(conn, id, {}, QStringLiteral("SELECT Codice, Nome FROM Soggetti ORDER BY Codice"));
+    // Κ2, Κ3, Κ4, ΟΔΟΣ.
+    for (const char* cercato : {"οδοσ", "ΟΔΟΣ", "οδος"}) {
+        const QString testo = QString::fromUtf8(cercato);
+        EXPECT_EQ(ad.CercaTesto(elenco, QStringLiteral("Nome"), testo, 0, true), 1) << cercato;
+        EXPECT_EQ(ad.CercaTesto(elenco, QStringLiteral("Nome"), testo, 1, true), 4) << cercato;
+    }
+    ad.ChiudiRecordset(elenco);
+}
+
 // A list sorted by a column: Null below every value, text case-blind in Italian dictionary order,
 // equal values by the key; the same on a plain read and on a list read on demand.
 TEST_F(StessaRispostaTest, OrdiniDelleListe)

@@ -9,6 +9,8 @@
 #include "platform/db/server/ValoriServer.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/FileInLettura.h"
+// Generated from schema/controllo-schemi.sql (src/platform/db/CMakeLists.txt).
+#include "ControlloSchemi.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -23,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <poll.h>
+#include <string_view>
 #include <sys/socket.h>
 #include <utility>
 
@@ -382,65 +385,18 @@ ParametriPg ParametriConnessione(const QString& nome, const QString& uid, const 
 namespace {
 
 // What a new session checks before the program's first statement, names searched in pg_catalog
-// alone: the program's schemas ($1) are there and trusted. Trusted are the session's role and
-// the superusers: they own each schema and every object in it, and the functions its tables'
-// triggers run; no other role may create in the schemas or add triggers to their tables. Only a
-// trusted role can change that later (owners, grants), so it holds for the whole session: the
-// session searches pg_catalog and the tables' schema, never public, where others may create.
-// One row per reason to refuse, as schema/postgresql.sql checks it (the two stay alike), the
-// gravest first; order 0 for a schema that is not there.
-constexpr char ControlloSchemi[] = R"(
-WITH schemi AS (
-    SELECT n.oid, n.nspname, n.nspowner, n.nspacl FROM pg_namespace n WHERE n.nspname = ANY ($1::name[])
-), fidati AS (
-    SELECT r.oid FROM pg_roles r WHERE r.rolsuper OR r.rolname = current_user
-), oggetti AS (
-    -- A table's row type, array type and indexes belong to its owner: the table names them.
-    SELECT c.relnamespace AS spazio, CASE WHEN c.relkind IN ('r', 'p', 'f') THEN 'la tabella '
-                                          WHEN c.relkind IN ('v', 'm') THEN 'la vista '
-                                          WHEN c.relkind = 'S' THEN 'la sequenza '
-                                          ELSE 'il tipo ' END || c.oid::regclass::text AS nome,
-           c.relowner AS proprietario FROM pg_class c WHERE c.relkind NOT IN ('i', 'I')
-    UNION ALL SELECT p.pronamespace, 'la funzione ' || p.oid::regprocedure::text, p.proowner FROM pg_proc p
-    UNION ALL SELECT o.oprnamespace, 'l''operatore ' || o.oid::regoperator::text, o.oprowner FROM pg_operator o
-    UNION ALL SELECT t.typnamespace, 'il tipo ' || t.oid::regtype::text, t.typowner FROM pg_type t
-              WHERE t.typrelid = 0 AND t.typcategory <> 'A'
-    UNION ALL SELECT c.collnamespace, 'la collazione ' || c.oid::regcollation::text, c.collowner FROM pg_collation c
-    UNION ALL SELECT c.connamespace, 'la conversione ' || c.connamespace::regnamespace::text || '.' ||
-                     quote_ident(c.conname), c.conowner FROM pg_conversion c
-    UNION ALL SELECT c.opcnamespace, 'la classe di operatori ' || c.opcnamespace::regnamespace::text || '.' ||
-                     quote_ident(c.opcname), c.opcowner FROM pg_opclass c
-    UNION ALL SELECT f.opfnamespace, 'la famiglia di operatori ' || f.opfnamespace::regnamespace::text || '.' ||
-                     quote_ident(f.opfname), f.opfowner FROM pg_opfamily f
-    UNION ALL SELECT c.cfgnamespace, 'la configurazione di ricerca ' || c.oid::regconfig::text, c.cfgowner
-              FROM pg_ts_config c
-    UNION ALL SELECT d.dictnamespace, 'il dizionario ' || d.oid::regdictionary::text, d.dictowner FROM pg_ts_dict d
-    UNION ALL SELECT s.stxnamespace, 'la statistica ' || s.stxnamespace::regnamespace::text || '.' ||
-                     quote_ident(s.stxname), s.stxowner FROM pg_statistic_ext s
-)
-SELECT 1 AS ordine, format('lo schema %s appartiene al ruolo %s', s.nspname, pg_get_userbyid(s.nspowner)) AS motivo
-FROM schemi s WHERE s.nspowner NOT IN (SELECT oid FROM fidati)
-UNION ALL
-SELECT 2, format('il ruolo %s può creare oggetti nello schema %s',
-                 CASE a.grantee WHEN 0 THEN 'PUBLIC' ELSE pg_get_userbyid(a.grantee) END, s.nspname)
-FROM schemi s, aclexplode(s.nspacl) a WHERE a.privilege_type = 'CREATE' AND a.grantee NOT IN (SELECT oid FROM fidati)
-UNION ALL
-SELECT 3, format('il ruolo %s può aggiungere trigger alla tabella %s',
-                 CASE a.grantee WHEN 0 THEN 'PUBLIC' ELSE pg_get_userbyid(a.grantee) END, c.oid::regclass)
-FROM pg_class c JOIN schemi s ON s.oid = c.relnamespace, aclexplode(c.relacl) a
-WHERE a.privilege_type = 'TRIGGER' AND a.grantee NOT IN (SELECT oid FROM fidati)
-UNION ALL
-SELECT 4, format('il trigger %s della tabella %s esegue la funzione %s del ruolo %s', quote_ident(t.tgname),
-                 c.oid::regclass, p.oid::regprocedure, pg_get_userbyid(p.proowner))
-FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid JOIN schemi s ON s.oid = c.relnamespace
-JOIN pg_proc p ON p.oid = t.tgfoid WHERE p.proowner NOT IN (SELECT oid FROM fidati)
-UNION ALL
-SELECT 5, format('%s appartiene al ruolo %s', o.nome, pg_get_userbyid(o.proprietario))
-FROM oggetti o JOIN schemi s ON s.oid = o.spazio WHERE o.proprietario NOT IN (SELECT oid FROM fidati)
-UNION ALL
-SELECT 0, r.nome FROM unnest($1::name[]) r(nome) WHERE NOT EXISTS (SELECT FROM pg_namespace n WHERE n.nspname = r.nome)
-ORDER BY 1, 2
-)";
+// alone: the program's schemas ($1) are there and trusted, and nothing another role made runs
+// from them or their tables. Trusted are the session's role and the superusers; only they can
+// change that later (owners, grants), so it holds for the whole session: the session searches
+// pg_catalog and the tables' schema, never public, where others may create. The text is the one
+// schema/postgresql.sql runs (schema/controllo-schemi.sql), the statement after its PREPARE: one
+// row per reason to refuse, the gravest first; order 0 for a schema that is not there.
+constexpr std::string_view Preparazione = "PREPARE plimor_motivi_rifiuto(name[]) AS";
+constexpr std::string_view TestoControllo = TestoControlloSchemi;
+static_assert(TestoControllo.find(Preparazione) != std::string_view::npos);
+// Null-terminated: the rest of the literal.
+constexpr const char* ControlloSchemi =
+    TestoControlloSchemi + TestoControllo.find(Preparazione) + Preparazione.size();
 
 // Why the program does not use the session, empty when it may (ControlloSchemi); once it may,
 // the session searches the tables' schema after pg_catalog.
@@ -460,21 +416,31 @@ QString controllaSchemi(pg_conn* c, const QString& visibile, const LimiteAttesa&
     Liberazione guardia(r);
     if (PQresultStatus(r) != PGRES_TUPLES_OK)
         return nonRiuscito();
-    const int righe = PQntuples(r);
-    if (righe > 0 && QByteArray(PQgetvalue(r, 0, 0)) == "0")
+    // Another role's schema or object is told before a missing schema: the script, run to make
+    // that one, would stop on it.
+    QStringList motivi;
+    QString mancante;
+    for (int i = 0; i < PQntuples(r); ++i) {
+        const QString motivo = QString::fromUtf8(PQgetvalue(r, i, 1));
+        if (QByteArray(PQgetvalue(r, i, 0)) != "0")
+            motivi << motivo;
+        else if (mancante.isEmpty())
+            mancante = motivo;
+    }
+    if (motivi.isEmpty() && !mancante.isEmpty())
         return QStringLiteral("Il database '%1' non è preparato per il programma: manca lo schema %2, che "
                               "schema/postgresql.sql crea.")
-            .arg(visibile, QString::fromUtf8(PQgetvalue(r, 0, 1)));
-    if (righe > 0) {
+            .arg(visibile, mancante);
+    if (!motivi.isEmpty()) {
         constexpr int Detti = 3;
-        QStringList motivi;
-        for (int i = 0; i < std::min(righe, Detti); ++i)
-            motivi << QString::fromUtf8(PQgetvalue(r, i, 1));
-        if (righe > Detti)
-            motivi << QStringLiteral("altri %1 oggetti o diritti di altri ruoli").arg(righe - Detti);
+        const int tutti = int(motivi.size());
+        motivi = motivi.mid(0, Detti);
+        if (tutti > Detti)
+            motivi << QStringLiteral("altri %1 oggetti o diritti di altri ruoli").arg(tutti - Detti);
         return QStringLiteral("Il programma non si connette al database '%1': %2. Usa solo schemi e oggetti del "
-                              "proprio ruolo (%3) o di un superutente, dove nessun altro ruolo può creare oggetti: "
-                              "l'amministratore del database corregga e poi esegua di nuovo schema/postgresql.sql.")
+                              "proprio ruolo (%3) o di un superutente, dove nessun altro ruolo può creare oggetti né "
+                              "aggiungere codice alle tabelle: l'amministratore del database tolga o riassegni ciò "
+                              "che è indicato e poi esegua di nuovo schema/postgresql.sql.")
             .arg(visibile, motivi.join(QStringLiteral("; ")), QString::fromUtf8(PQuser(c)));
     }
     pg_result* percorso =

@@ -183,6 +183,10 @@ QString testo16(sqlite3_value* v)
     return p ? QString::fromUtf16(p, sqlite3_value_bytes16(v) / 2) : QString();
 }
 
+// Small letters, the final sigma as the other one: the server's lower() gives "ς" for a "Σ" that
+// ends a word, Qt "σ" always; with both as "σ", "οδοσ" takes in "ΟΔΟΣ" and "οδος" on both engines.
+QString minuscolo(sqlite3_value* v) { return testo16(v).toLower().replace(QChar(0x03C2), QChar(0x03C3)); }
+
 void like(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     for (int i = 0; i < argc; ++i)
@@ -197,15 +201,15 @@ void like(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     }
     unsigned int escape = 0;
     if (argc == 3) {
-        const QList<uint> punti = testo16(argv[2]).toLower().toUcs4();
+        const QList<uint> punti = minuscolo(argv[2]).toUcs4();
         if (punti.size() != 1) {
             sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
             return;
         }
         escape = punti.first();
     }
-    const QByteArray modello = testo16(argv[0]).toLower().toUtf8();
-    const QByteArray testo = testo16(argv[1]).toLower().toUtf8();
+    const QByteArray modello = minuscolo(argv[0]).toUtf8();
+    const QByteArray testo = minuscolo(argv[1]).toUtf8();
     sqlite3_result_int(ctx, sqlite3_strlike(modello.constData(), testo.constData(), escape) == 0 ? 1 : 0);
 }
 
