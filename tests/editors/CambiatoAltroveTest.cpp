@@ -1,9 +1,11 @@
 // Two stations on the same invoice, both in "Variazione": the other station saves first, on a
 // connection of its own. This station's save, typed by keys, is refused with the program's own
 // message; what the other saved stays, what was typed stays on screen, and each save is refused
-// again until "Annulla" reads the record again. The record card and the lines editor alike. And
-// what is no conflict of the user's: another form of the program marking the invoice posted, a
-// record deleted elsewhere, a read-only editor opened from the card.
+// again until "Annulla" reads the record again. The record card and the lines editor alike. The
+// invoice posted or printed meanwhile, by another station, another program or another form of this
+// one, told in words. And what is no conflict of the user's: another form of the program marking
+// the invoice posted under a telephone typed, a record deleted elsewhere, a read-only editor
+// opened from the card.
 
 #include "common/MessaggiMotori.h"
 #include "editors/RegistraEditori.h"
