@@ -380,6 +380,7 @@ void frmFEPassTest::Form_Load()
         const vb::Variant annoPredefinito =
             stato == 0 ? vb::Variant(anno) : Parametri::LeggiParametro(QStringLiteral("Coge.AnnoCorr"));
         definisciCampi(annoPredefinito);
+        definisciStati();
 
         m.ImpostaCampoChiave(txt(10));
         m.ImpostaCampoVaria(txt(40));
@@ -436,6 +437,47 @@ void frmFEPassTest::definisciCampi(const vb::Variant& annoPredefinito)
         motore_->DefinisciCampo(c.colonna, txt(c.casella), v1, v2, assente, assente, assente, assente, v7, v8, v9, v10,
                                 assente, 0, QStringLiteral("="));
     }
+}
+
+// The flags that decide what may still be done with the invoice: a save is never made unseen over
+// their change. A posting carries the columns below into the journal, the VAT register and the due
+// dates, so the program's own posting (the batch) is taken under any other typing; a print shows
+// the invoice whole.
+void frmFEPassTest::definisciStati()
+{
+    static const QStringList contabilizzate{
+        QStringLiteral("NomeFile"),         QStringLiteral("DataRicSdi"),
+        QStringLiteral("PreDoc"),           QStringLiteral("PreProt"),
+        QStringLiteral("GruppoFor"),        QStringLiteral("MastroFor"),
+        QStringLiteral("ContoFor"),         QStringLiteral("GruppoCassaPrev"),
+        QStringLiteral("MastroCassaPrev"),  QStringLiteral("ContoCassaPrev"),
+        QStringLiteral("Causale"),          QStringLiteral("CP_DA_IdFiscaleIVA_IdCodice"),
+        QStringLiteral("DGD_TipoDocumento"), QStringLiteral("DGD_Divisa"),
+        QStringLiteral("DGD_Data"),         QStringLiteral("DGD_Numero"),
+        QStringLiteral("DGD_Causale"),      QStringLiteral("DGD_DR_TipoRitenuta"),
+        QStringLiteral("DGD_DR_ImportoRitenuta"),
+    };
+    for (const QString& colonna : {QStringLiteral("Contabilizzato"), QStringLiteral("Stampato")})
+        motore_->DefinisciColonnaStato(colonna, uguale(colonna, QStringLiteral("Stampato")) ? QStringList() : contabilizzate,
+                                       [colonna](const vb::Variant&, const vb::Variant& ora) {
+                                           const bool fatto = !ora.IsNull() && uguale(ora.toString().trimmed(), QStringLiteral("S"));
+                                           return CambiatoNelFrattempo(colonna, fatto);
+                                       });
+}
+
+QString frmFEPassTest::CambiatoNelFrattempo(const QString& colonna, bool fatto)
+{
+    if (uguale(colonna, QStringLiteral("Contabilizzato")))
+        return fatto ? QStringLiteral("La fattura è stata contabilizzata nel frattempo: le modifiche non sono state salvate. I dati "
+                                      "digitati restano a video; con Annulla si rilegge la fattura. Per cambiarne i dati già "
+                                      "registrati in contabilità occorre prima annullarne la contabilizzazione.")
+                     : QStringLiteral("La contabilizzazione della fattura è stata annullata nel frattempo: le modifiche non sono "
+                                      "state salvate. I dati digitati restano a video; con Annulla si rilegge la fattura.");
+    return fatto ? QStringLiteral("La fattura è stata stampata nel frattempo: le modifiche non sono state salvate. I dati "
+                                  "digitati restano a video; con Annulla si rilegge la fattura, che se modificata va stampata "
+                                  "di nuovo.")
+                 : QStringLiteral("La spunta di stampato della fattura è stata tolta nel frattempo: le modifiche non sono state "
+                                  "salvate. I dati digitati restano a video; con Annulla si rilegge la fattura.");
 }
 
 // The pictures of the card's own buttons follow the engine's.

@@ -75,6 +75,11 @@ public:
     // 1 while a detail editor is open, -1 otherwise.
     std::int16_t oiInDett = -1;
 
+    // What a save is told when, after the card read the invoice, it was posted (`colonna`
+    // "Contabilizzato", `fatto` true) or its posting undone, printed ("Stampato") or its printed
+    // mark cleared: the engine's state columns.
+    static QString CambiatoNelFrattempo(const QString& colonna, bool fatto);
+
     // ---- routines the engine, the editors and the card's commands call
     bool InVar();
     void AggNonText();
@@ -164,6 +169,7 @@ private:
     void creaPagine();
     void creaRiga(const ImpaginazioneScheda::Riga& riga, forms::Control* contenitore);
     void definisciCampi(const vb::Variant& annoPredefinito);
+    void definisciStati();
     void immaginiProprie();
     void fallimentoCaricamento(const vb::ErroreVb& errore);
     void abilitaPulsanti(std::int16_t stato);

@@ -1,9 +1,11 @@
 // Two stations on the same invoice, both in "Variazione": the other station saves first, on a
 // connection of its own. This station's save, typed by keys, is refused with the program's own
 // message; what the other saved stays, what was typed stays on screen, and each save is refused
-// again until "Annulla" reads the record again. The record card and the lines editor alike. And
-// what is no conflict of the user's: another form of the program marking the invoice posted, a
-// record deleted elsewhere, a read-only editor opened from the card.
+// again until "Annulla" reads the record again. The record card and the lines editor alike. The
+// invoice posted or printed meanwhile, by another station, another program or another form of this
+// one, told in words. And what is no conflict of the user's: another form of the program marking
+// the invoice posted under a telephone typed, a record deleted elsewhere, a read-only editor
+// opened from the card.
 
 #include "common/MessaggiMotori.h"
 #include "editors/RegistraEditori.h"
@@ -19,6 +21,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QProcess>
 
 namespace {
 
@@ -166,6 +169,113 @@ TEST_F(DueStazioni, LaContabilizzazioneDaUnAltraFormNonFermaIlSalvataggioDellaSc
     EXPECT_EQ(scheda->txt(80).Text(), QStringLiteral("S"));
     EXPECT_EQ(scheda->txt(290).Text(), QStringLiteral("222"));
 }
+
+// The program's own batch posting marks the invoice posted while the card shows it with a new
+// document number typed: a number the posting has just carried into the journal. The save is
+// refused in words that say the invoice was posted meanwhile; nothing is written.
+TEST_F(DueStazioni, LaContabilizzazioneDaUnAltraFormFermaIlNumeroDigitato)
+{
+    ASSERT_NE(apriScheda(), nullptr);
+    scrivi(scheda->txt(40), QStringLiteral("B-1"));
+
+    auto* lotto = apriForm<frmFEContab>(QStringLiteral("frmFEContab"));
+    ASSERT_NE(lotto, nullptr);
+    lotto->CheNoContab->setValue(forms::vbChecked);
+    ASSERT_EQ(testkit::messaggi([&] { testkit::clic(*lotto->ComOk); }, {0, 0}).size(), 2);
+    ASSERT_EQ(salvato("FatXmlTest", "Contabilizzato"), QStringLiteral("S"));
+    lotto->Unload();
+    testkit::eseguiEventi();
+
+    EXPECT_EQ(testkit::messaggi([&] { testkit::premi(*scheda, 'S', forms::vbAltMask); }),
+              QStringList{frmFEPassTest::CambiatoNelFrattempo(QStringLiteral("Contabilizzato"), true)});
+    EXPECT_EQ(salvato("FatXmlTest", "DGD_Numero"), QStringLiteral("A-745"));
+    EXPECT_EQ(scheda->txt(40).Text(), QStringLiteral("B-1"));
+}
+
+// Another station, or another program on the database (SQLite's shell on the file, psql on the
+// server), posts or prints the invoice while the card shows it with something typed. The save is
+// refused, each time, in words that say what happened; nothing is written, the typing stays;
+// "Annulla" reads the invoice again and shows its new mark.
+struct CasoStato {
+    const char* nome;
+    bool programma;       // another program, else another connection of a station
+    const char* colonna;  // the mark it sets to "S"
+    int casella;          // the box typed in, its column and what it held
+    const char* campo;
+    const char* prima;
+    int etichetta;        // the mark's label on the card
+};
+
+void PrintTo(const CasoStato& c, std::ostream* os) { *os << c.nome; }
+
+class CambiatoNelFrattempo : public DueStazioni, public ::testing::WithParamInterface<CasoStato> {
+protected:
+    // Another program runs `sql` on the company database, in a process of its own.
+    void altroProgramma(const QString& sql)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        if (testkit::SuPostgres()) {
+            testkit::ServerPostgres* server = testkit::ServerDiProva();
+            ASSERT_NE(server, nullptr);
+            const QStringList psql =
+                server->comandoPsql(nomeDitta.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0));
+            p.start(psql.first(), psql.mid(1) << QStringLiteral("-v") << QStringLiteral("ON_ERROR_STOP=1")
+                                              << QStringLiteral("-c") << sql);
+        } else {
+            p.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), QStringLiteral("-cmd"),
+                                                QStringLiteral(".load ") + QStringLiteral(PLIMOR_ESTENSIONE_SQLITE), nomeDitta, sql});
+        }
+        ASSERT_TRUE(p.waitForFinished(60000)) << p.errorString().toStdString();
+        ASSERT_EQ(p.exitStatus(), QProcess::NormalExit);
+        ASSERT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+    }
+};
+
+TEST_P(CambiatoNelFrattempo, IlSalvataggioEDettoERifiutatoFinoAllaRilettura)
+{
+    const CasoStato& c = GetParam();
+    ASSERT_NE(apriScheda(), nullptr);
+    const QString colonna = QLatin1String(c.colonna);
+    EXPECT_FALSE(scheda->Lab(c.etichetta).Visible());
+    scrivi(scheda->txt(c.casella), QStringLiteral("222"));
+    if (c.programma)
+        ASSERT_NO_FATAL_FAILURE(altroProgramma(QStringLiteral("UPDATE FatXmlTest SET %1 = 'S' WHERE ").arg(colonna) + Fattura));
+    else
+        salvaAltrove(QStringLiteral("SELECT * FROM FatXmlTest WHERE ") + Fattura, colonna, QStringLiteral("S"));
+
+    const QString atteso = frmFEPassTest::CambiatoNelFrattempo(colonna, true);
+    for (int volta = 1; volta <= 2; ++volta) {
+        SCOPED_TRACE(volta);
+        QStringList testi;
+        {
+            testkit::RisposteModali risposte;
+            risposte.form([&](forms::Form& messaggio) {
+                testkit::fotografa(messaggio, QStringLiteral("CambiatoNelFrattempo-%1.png").arg(QLatin1String(c.nome)));
+                rispondi(&testi)(messaggio);
+            });
+            testkit::premi(*scheda, 'S', forms::vbAltMask);
+        }
+        EXPECT_EQ(testi, QStringList{atteso});
+        EXPECT_EQ(scheda->txt(c.casella).Text(), QStringLiteral("222"));
+        EXPECT_TRUE(scheda->InVar()) << "the typing was dropped";
+        EXPECT_EQ(salvato("FatXmlTest", c.campo), QLatin1String(c.prima));
+        EXPECT_EQ(salvato("FatXmlTest", c.colonna), QStringLiteral("S"));
+    }
+    testkit::fotografa(*scheda, QStringLiteral("CambiatoNelFrattempo-%1-scheda.png").arg(QLatin1String(c.nome)));
+
+    EXPECT_EQ(testkit::messaggi([&] { testkit::premi(*scheda, 'A', forms::vbAltMask); }),
+              QStringList{motori::testi::AnnullareModifiche()});
+    EXPECT_EQ(scheda->txt(c.casella).Text(), QLatin1String(c.prima));
+    EXPECT_TRUE(scheda->Lab(c.etichetta).Visible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stati, CambiatoNelFrattempo,
+    ::testing::Values(CasoStato{"contabilizzata_altra_postazione", false, "Contabilizzato", 40, "DGD_Numero", "A-745", 80},
+                      CasoStato{"contabilizzata_altro_programma", true, "Contabilizzato", 40, "DGD_Numero", "A-745", 80},
+                      CasoStato{"stampata_altra_postazione", false, "Stampato", 290, "COALESCE(CP_Contatti_Telefono, '')", "", 70}),
+    [](const ::testing::TestParamInfo<CasoStato>& i) { return std::string(i.param.nome); });
 
 // Another station deletes the invoice the card shows with a telephone typed. Saving, or closing
 // with "Sì", tells it once, in words; the card goes back to the search and then closes without

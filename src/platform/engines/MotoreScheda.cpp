@@ -3,6 +3,7 @@
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/public/Database.h"
 #include "platform/db/public/ErroriDb.h"
+#include "platform/db/public/TableDef.h"
 #include "platform/engines/ImmaginiMotori.h"
 #include "platform/engines/Messaggi.h"
 #include "platform/engines/RichiamiScheda.h"
@@ -45,6 +46,26 @@ int tipoSql(int tipoDao)
 
 bool chiaveDoppia(long n) { return n == 3022 || n == 3146; }
 
+// The same value as stored: Null (or Empty) only beside Null, a text only beside the same text,
+// numbers and dates by value.
+bool stessoValore(const vb::Variant& a, const vb::Variant& b)
+{
+    const bool nullaA = a.IsNull() || a.IsEmpty();
+    const bool nullaB = b.IsNull() || b.IsEmpty();
+    if (nullaA || nullaB)
+        return nullaA && nullaB;
+    const bool testoA = a.tipo() == vb::TipoVar::String;
+    if (testoA != (b.tipo() == vb::TipoVar::String))
+        return false;
+    if (testoA)
+        return a.toString() == b.toString();
+    try {
+        return vb::Variant::compare(a, b) == 0;
+    } catch (const vb::ErroreVb&) {  // 13: values of unlike kinds differ
+        return false;
+    }
+}
+
 } // namespace
 
 const QStringList& MotoreScheda::ChiaviPulsanti()
@@ -61,6 +82,7 @@ MotoreScheda::MotoreScheda() = default;
 
 MotoreScheda::~MotoreScheda()
 {
+    db::TogliAscoltoScritture(ascoltoScritture_);
     try {
         ad_.ChiudiRecordset(h_);
     } catch (...) {  // the database may be closed already at the end of the run
@@ -108,6 +130,17 @@ void MotoreScheda::DefinisciCampo(const QString& campo, forms::TextBox& casella,
     legami_.push_back(std::move(l));
 }
 
+void MotoreScheda::DefinisciColonnaStato(const QString& colonna, const QStringList& vincolate,
+                                         std::function<QString(const vb::Variant&, const vb::Variant&)> testo)
+{
+    if (colonna.trimmed().isEmpty() || !testo)
+        vb::SollevaErrore(5, QStringLiteral("DefinisciColonnaStato"));
+    ColonnaStato s{colonna.toLower(), {}, std::move(testo)};
+    for (const QString& c : vincolate)
+        s.vincolate.insert(c.toLower());
+    stati_.push_back(std::move(s));
+}
+
 void MotoreScheda::Inizializza(forms::Form& scheda, db::ConnessioneDb& connessione, const QString& idDb,
                                forms::Form*& lista)
 {
@@ -147,6 +180,11 @@ void MotoreScheda::Inizializza(forms::Form& scheda, db::ConnessioneDb& connessio
     richiami_ = richiami;
     connessione_ = &connessione;
     idDb_ = idDb;
+    colonneTabella_.clear();
+    for (const db::Field& f : def.Fields())
+        colonneTabella_ << f.Name();
+    db::TogliAscoltoScritture(ascoltoScritture_);
+    ascoltoScritture_ = db::AscoltaScrittureProprie(tabella_, [this](const db::RigaScritta& r) { ricordaScrittura(r); });
     lista_ = lista;
     for (Legame& l : legami_)
         if (l.chiave)
@@ -384,6 +422,7 @@ QString MotoreScheda::selezioneRecord(const QVector<vb::Variant>& chiave) const
 
 bool MotoreScheda::apriPerChiave(const QVector<vb::Variant>& chiave)
 {
+    scrittureProprie_.clear();  // the record as read now holds them
     h_ = ad_.ApriRecordset(*connessione_, idDb_, h_, selezioneRecord(chiave));
     return !ad_.NessunRecord(h_);
 }
@@ -724,15 +763,21 @@ bool MotoreScheda::salva(bool unire)
     if (errore.numero != 0) {
         livello.Chiudi(false);
         const bool cambiato = errore.numero == db::errore::CambiatoDaAltri;
-        if (stato_ == 1 && cambiato && unire && rileggiNonDigitati())
-            return salva(false);
+        QString testo;
+        if (stato_ == 1 && cambiato && unire) {
+            const std::optional<QString> detto = cambiatoDopoLettura();
+            if (!detto)
+                return salva(false);
+            testo = *detto;
+        }
         const bool eliminato = errore.numero == db::errore::RecordCancellato;
         // A record another station changed stays as it was read, not read again unseen: each save
         // is refused until the user reads it again (Annulla). Read first: a failure of the read
         // (the server lost) is then the one error the command reports.
         if (stato_ == 1 && !cambiato && !eliminato)
             apriPerChiave(chiaveMostrata());
-        Messaggio(chiaveDoppia(errore.numero) || errore.descrizione == testi::ChiaveEsistente()
+        Messaggio(!testo.isEmpty() ? testo
+                  : chiaveDoppia(errore.numero) || errore.descrizione == testi::ChiaveEsistente()
                       ? testi::ChiaveEsistente()
                       : testi::SalvataggioRifiutato(errore.numero, errore.descrizione));
         // Nothing left to save it into: the card goes back to the search, on its key.
@@ -746,33 +791,79 @@ bool MotoreScheda::salva(bool unire)
     return true;
 }
 
-// The record shown was changed after it was read (3197). When the user typed in none of the
-// boxes whose columns changed (another form of the program marked the invoice posted or printed,
-// another station wrote other columns), the record is read again: the boxes the user did not
-// touch show it as stored now, the typed ones keep what was typed. False, with nothing read
-// again, when a typed column changed too, or the record is gone.
-bool MotoreScheda::rileggiNonDigitati()
+// This program's own write of a row of the table: kept when it is the record shown.
+void MotoreScheda::ricordaScrittura(const db::RigaScritta& riga)
 {
-    // Read into a recordset of its own: the one shown stays as read unless the record is taken.
+    if (stato_ != 1 || riga.idDb != idDb_)
+        return;
+    const QVector<vb::Variant> mostrata = chiaveMostrata();
+    const auto k = chiavi();
+    for (int i = 0; i < k.size(); ++i) {
+        const auto j = std::find_if(riga.colonneChiave.cbegin(), riga.colonneChiave.cend(), [&](const QString& c) {
+            return c.compare(k[i]->nome, Qt::CaseInsensitive) == 0;
+        });
+        if (j == riga.colonneChiave.cend() || !stessoValore(riga.chiave.value(int(j - riga.colonneChiave.cbegin())), mostrata.value(i)))
+            return;
+    }
+    for (int i = 0; i < riga.colonne.size(); ++i)
+        scrittureProprie_.insert(riga.colonne[i].toLower(), riga.valori.value(i));
+}
+
+// The record shown was changed after it was read (3197): what the user is told, or nothing when
+// the record as stored now was taken under what was typed (the boxes the user did not touch show
+// it, the typed ones keep what was typed) and the save may be made again. Taken only when every
+// column that changed holds what this program wrote into it (ricordaScrittura), the user typed
+// none of them, and no state column changed that fixes a typed one. The record shown stays as it
+// was read when it is not taken: each save is refused again until "Annulla" reads it.
+std::optional<QString> MotoreScheda::cambiatoDopoLettura()
+{
     QString h = ad_.ApriRecordset(*connessione_, idDb_, {}, selezioneRecord(chiaveMostrata()));
     db::ChiusuraRecordset chiudi{ad_, h};
     if (ad_.NessunRecord(h))
-        return false;
+        return testi::RecordCambiato();
+    // The record as read: the refused save left what was typed pending in the recordset shown,
+    // so the bound columns are taken from their fields.
+    QHash<QString, vb::Variant> letto;
+    for (const QString& c : std::as_const(colonneTabella_))
+        letto.insert(c.toLower(), ad_.ValoreCampo(h_, c));
+    for (const Legame& l : legami_)
+        for (int i = 0; i < l.campo->Colonne().size(); ++i)
+            letto.insert(l.campo->Colonne()[i].toLower(), l.campo->Memorizzati().value(i));
+    QSet<QString> cambiate;
+    bool tuttoProprio = true;
+    for (const QString& c : std::as_const(colonneTabella_)) {
+        const vb::Variant ora = ad_.ValoreCampo(h, c);
+        if (stessoValore(letto.value(c.toLower()), ora))
+            continue;
+        cambiate.insert(c.toLower());
+        const auto scritto = scrittureProprie_.constFind(c.toLower());
+        tuttoProprio = tuttoProprio && scritto != scrittureProprie_.cend() && stessoValore(*scritto, ora);
+    }
+    QSet<QString> digitate;
+    for (const Legame& l : legami_)
+        if (!l.chiave && l.campo->Modificato())
+            for (const QString& c : l.campo->Colonne())
+                digitate.insert(c.toLower());
+    for (const ColonnaStato& s : stati_) {
+        if (!cambiate.contains(s.colonna))
+            continue;
+        if (!tuttoProprio || s.vincolate.isEmpty() || s.vincolate.intersects(digitate))
+            return s.testo(letto.value(s.colonna), ad_.ValoreCampo(h, s.colonna));
+    }
+    if (!tuttoProprio || cambiate.intersects(digitate))
+        return testi::RecordCambiato();
     std::vector<CampoLegato::Valori> ora;
     for (Legame& l : legami_) {
         CampoLegato::Valori v;
         for (const QString& c : l.campo->Colonne())
             v << ad_.ValoreCampo(h, c);
-        if (l.campo->Modificato())
-            for (int i = 0; i < v.size(); ++i)
-                if (!CampoLegato::Uguali(v[i], l.campo->Memorizzati().value(i)))
-                    return false;
         ora.push_back(std::move(v));
     }
     std::swap(h, h_);  // the record as read now is the one shown; the other is closed
+    scrittureProprie_.clear();
     for (size_t i = 0; i < legami_.size(); ++i)
         legami_[i].campo->Rileggi(ora[i]);
-    return true;
+    return std::nullopt;
 }
 
 void MotoreScheda::cancella()

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/db/public/AccessoDati.h"
+#include "platform/db/public/ScrittureProprie.h"
 #include "platform/engines/CampoLegato.h"
 #include "platform/engines/Comuni.h"
 #include "platform/engines/MotoreForm.h"
 #include "platform/forms/controls/Toolbar.h"
 #include "platform/forms/runtime/Form.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -34,10 +36,15 @@ class RichiamiScheda;
 // record shown, 2 a new record not yet saved.
 //
 // A save of a record changed after it was read (3197) writes nothing and says so
-// (testi::RecordCambiato), what was typed staying on screen, until "Annulla" reads it again;
-// unless the user typed in none of the boxes whose columns changed (another form of the program
-// marked it posted): then the record is read again under what was typed and saved, without a
-// word. A record deleted after it was read (3167) is told once (testi::RecordEliminato) and the
+// (testi::RecordCambiato), what was typed staying on screen, until "Annulla" reads it again.
+// Only a change this program wrote itself through a recordset on the card's own connection
+// (db::AscoltaScrittureProprie: another of its forms posted or printed the invoice), in columns
+// the user did not type, is taken without a word: the record is read again under what was
+// typed and saved. A change of another station, another program or another connection is never
+// taken, nor one this program wrote by a statement, which is not known row by row. A state
+// column (DefinisciColonnaStato) that changed is never taken unseen: its own words say what
+// changed, unless this program changed it and the user typed only columns it leaves free.
+// A record deleted after it was read (3167) is told once (testi::RecordEliminato) and the
 // card goes back to the search, so its close asks nothing more. Any other refusal reads the
 // record again before it is told, so a failed read is the one error told.
 //
@@ -75,6 +82,13 @@ public:
                         const vb::Variant& V5 = {}, const vb::Variant& V6 = {}, const vb::Variant& V7 = {},
                         const vb::Variant& V8 = {}, const vb::Variant& V9 = {}, const vb::Variant& V10 = {},
                         const vb::Variant& V11 = {}, std::int16_t intero = 0, const QString& operatore = {});
+    // A column that decides what the user may still do with the record (posted, printed). When
+    // it changed after the record was read, a save is refused with `testo`(value read, value
+    // now), whoever changed it; only when this program changed it and the user typed none of
+    // `vincolate` (the columns the state fixes; empty: every column) is the change taken as any
+    // other of the program's own. Checked in the order given.
+    void DefinisciColonnaStato(const QString& colonna, const QStringList& vincolate,
+                               std::function<QString(const vb::Variant& letto, const vb::Variant& ora)> testo);
     void ImpostaCampoChiave(forms::TextBox& casella) { campoChiave_ = &casella; }
     void ImpostaCampoVaria(forms::TextBox& casella) { campoVaria_ = &casella; }
     void ImpostaContenitoreChiave(forms::Control& c) { contChiave_ = &c; }
@@ -139,10 +153,11 @@ private:
     bool comando(const QString& chiave);  // false: not an engine key
     bool lascia();                        // leaves the record: false = stay
     bool ricerca();
-    // `unire`: a record another writer changed in columns the user did not type is read again
-    // and saved once more (rileggiNonDigitati).
+    // `unire`: a record this program changed in columns the user did not type is read again
+    // and saved once more (cambiatoDopoLettura).
     bool salva(bool unire = true);
-    bool rileggiNonDigitati();
+    std::optional<QString> cambiatoDopoLettura();
+    void ricordaScrittura(const db::RigaScritta& riga);
     void cancella();
     void annulla();
     void nuovoRecord(bool duplica);
@@ -191,6 +206,17 @@ private:
     std::function<forms::Form*()> creaLista_;
     bool listaAperta_ = false;
     QPointer<forms::Toolbar> barra_;
+
+    struct ColonnaStato {
+        QString colonna;           // lower-case, as the others below
+        QSet<QString> vincolate;
+        std::function<QString(const vb::Variant&, const vb::Variant&)> testo;
+    };
+    std::vector<ColonnaStato> stati_;
+    QStringList colonneTabella_;
+    quint64 ascoltoScritture_ = 0;
+    // What this program wrote into the record shown since it was read, by column (lower-case).
+    QHash<QString, vb::Variant> scrittureProprie_;
 
     db::AccessoDati ad_;
     QString h_;

@@ -1,6 +1,8 @@
 #include "DbFixture.h"
 #include "support/TestKit.h"
 
+#include "platform/db/public/ScrittureProprie.h"
+
 #include <QElapsedTimer>
 #include <sqlite3.h>
 
@@ -185,6 +187,70 @@ TEST_F(TransazioneTest, ClosingADatabaseRollsBackItsOpenWrites)
     altra.ChiudiDatabase(id2);
     Transazione::Consolida();
     EXPECT_EQ(conta("Righe"), 0);
+}
+
+// The rows this process writes through recordsets are told to who listens to their table once the
+// outermost commit makes them last, with the database's id, the row's key and what was written:
+// never a rolled-back write, nor one lost with its database's close, nor a statement's.
+TEST_F(TransazioneTest, OwnRowWritesAreToldOnceCommitted)
+{
+    sql("INSERT INTO Fatture (Anno, Numero, Stato) VALUES (2024, 1, 'N')");
+    QStringList detti;
+    const auto ascolto = db::AscoltaScrittureProprie(s("FATTURE"), [&](const db::RigaScritta& r) {
+        QStringList chiave;
+        for (int i = 0; i < r.chiave.size(); ++i)
+            chiave << r.colonneChiave.value(i).toLower() + u'=' + r.chiave[i].toString();
+        QStringList valori;
+        for (int i = 0; i < r.valori.size(); ++i)
+            valori << r.colonne.value(i).toLower() + u'=' + r.valori[i].toString();
+        detti << (r.idDb == id ? s("questa ") : s("altra ")) + r.tabella.toLower() + u' ' + chiave.join(u',') + u' '
+                     + valori.join(u',');
+    });
+    const auto scrivi = [&](db::ConnessioneDb& c, const QString& idDb, const char* stato) {
+        db::AccessoDati a;
+        QString h;
+        db::ChiusuraRecordset chiudi{a, h};
+        h = a.ApriRecordset(c, idDb, {}, s("SELECT * FROM Fatture WHERE Anno = 2024 AND Numero = 1"));
+        a.ModificaRecord(h);
+        a.ScriviCampo(h, s("Stato"), s(stato));
+        a.AggiornaRecord(h);
+    };
+    const QString detto = s("questa fatture anno=2024,numero=1 stato=");
+
+    scrivi(conn, id, "A");  // a transaction of its own
+    EXPECT_EQ(detti, QStringList{detto + u'A'});
+
+    detti.clear();
+    Transazione::Avvia();
+    Transazione::Avvia();
+    scrivi(conn, id, "B");
+    sql("UPDATE Fatture SET Note = 'x'");
+    Transazione::Consolida();
+    EXPECT_EQ(detti, QStringList()) << "told before the outermost commit";
+    Transazione::Consolida();
+    EXPECT_EQ(detti, QStringList{detto + u'B'});
+
+    detti.clear();
+    Transazione::Avvia();
+    scrivi(conn, id, "C");
+    Transazione::Ripristina();
+    sql("UPDATE Fatture SET Stato = 'D'");
+    EXPECT_EQ(detti, QStringList());
+
+    db::ConnessioneDb altra;
+    const QString id2 = altra.ApriDatabase(percorso);
+    scrivi(altra, id2, "E");
+    Transazione::Avvia();
+    scrivi(altra, id2, "F");
+    altra.ChiudiDatabase(id2);
+    Transazione::Consolida();
+    EXPECT_EQ(detti, QStringList{s("altra fatture anno=2024,numero=1 stato=E")});
+
+    detti.clear();
+    db::TogliAscoltoScritture(ascolto);
+    scrivi(conn, id, "G");
+    EXPECT_EQ(detti, QStringList());
+    EXPECT_EQ(valore("SELECT Stato AS v FROM Fatture").toString(), s("G"));
 }
 
 } // namespace

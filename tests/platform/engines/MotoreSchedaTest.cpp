@@ -157,23 +157,121 @@ TEST_F(MotoreSchedaTest, SalvaDiUnRecordCambiatoDaAltriRifiutataFinoAllaRilettur
     EXPECT_EQ(colonne(), QStringLiteral("2024/99S"));
 }
 
-// Changed by another connection only in columns the user did not type (the invoice marked
-// posted): no conflict of the user's. The save writes what was typed over the record as stored
-// now, without a word, and the card shows it so.
+// Who changed the record shown after the card read it, and what the save does with it. Only this
+// program's own write through a recordset on the card's connection, in a column the user did not
+// type, is taken without a word; a change of another connection never is, even one in a column
+// the user did not type (the invoice marked posted), nor one this program made by a statement,
+// nor one rolled back. A state column that changed is told in its own words, whoever changed it,
+// unless this program changed it and the user typed only columns it leaves free.
 TEST_F(MotoreSchedaTest, SalvaDiUnRecordCambiatoAltroveSoloInColonneNonDigitate)
 {
-    frmEsempioScheda& f = apri();
-    cerca(f, 2024, 2);
-    f.txt(40).setText(QStringLiteral("2024/99"));
-    altraConnessione(QStringLiteral("UPDATE FatXmlTest SET Contabilizzato = 'S' WHERE XmlAnno = 2024 AND XmlNumRif = 2"));
-    messaggi.clear();
-    f.ButtonComando(QStringLiteral("Salva"));
-    EXPECT_EQ(messaggi, QStringList());
-    EXPECT_EQ(colonne(), QStringLiteral("2024/99S"));
-    EXPECT_EQ(f.txt(40).Text(), QStringLiteral("2024/99"));
-    EXPECT_EQ(f.txt(80).Text(), QStringLiteral("S"));
-    EXPECT_EQ(f.motore->VarDati(-1).toString(), QString());
-    EXPECT_EQ(db::Transazione::Livello(), 0);
+    enum Chi { Altra, AltraSql, Propria, PropriaSql, PropriaAnnullata };
+    struct Scrittura {
+        Chi chi;
+        int numero;  // the invoice of 2024 written
+        const char* colonna;
+        const char* valore;
+    };
+    enum Esito { Preso, Cambiato, Stato };
+    struct Caso {
+        const char* nome;
+        std::vector<Scrittura> scritture;
+        int casella;  // typed: 40 DGD_Numero, 1230 Causale
+        bool stato;   // Contabilizzato declared a state column that fixes DGD_Numero
+        Esito esito;
+    };
+    const Caso casi[] = {
+        {"altra connessione, colonna non digitata", {{Altra, 2, "Contabilizzato", "S"}}, 40, false, Cambiato},
+        {"altra connessione per istruzione", {{AltraSql, 2, "Contabilizzato", "S"}}, 40, false, Cambiato},
+        {"questo programma", {{Propria, 2, "Contabilizzato", "S"}}, 40, false, Preso},
+        {"questo programma per istruzione", {{PropriaSql, 2, "Contabilizzato", "S"}}, 40, false, Cambiato},
+        {"questo programma nella colonna digitata", {{Propria, 2, "DGD_Numero", "2024/77"}}, 40, false, Cambiato},
+        {"questo programma poi un'altra connessione",
+         {{Propria, 2, "Contabilizzato", "S"}, {Altra, 2, "Causale", "ZZ"}}, 40, false, Cambiato},
+        {"questo programma su un'altra fattura, un'altra connessione su questa",
+         {{Propria, 3, "Contabilizzato", "S"}, {Altra, 2, "Contabilizzato", "S"}}, 40, false, Cambiato},
+        {"questo programma annullato, un'altra connessione lo stesso",
+         {{PropriaAnnullata, 2, "Contabilizzato", "S"}, {Altra, 2, "Contabilizzato", "S"}}, 40, false, Cambiato},
+        {"stato di questo programma su una colonna che fissa", {{Propria, 2, "Contabilizzato", "S"}}, 40, true, Stato},
+        {"stato di questo programma su una colonna libera", {{Propria, 2, "Contabilizzato", "S"}}, 1230, true, Preso},
+        {"stato di un'altra connessione su una colonna libera", {{Altra, 2, "Contabilizzato", "S"}}, 1230, true, Stato},
+    };
+    const QString fattura = QStringLiteral(" WHERE XmlAnno = 2024 AND XmlNumRif = ");
+    const auto scrivi = [&](db::ConnessioneDb& c, const QString& id, const Scrittura& s) {
+        const QString colonna = QString::fromLatin1(s.colonna);
+        const QString valore = QString::fromLatin1(s.valore);
+        if (s.chi == AltraSql || s.chi == PropriaSql) {
+            c.EseguiSql(id, QStringLiteral("UPDATE FatXmlTest SET %1 = '%2'").arg(colonna, valore) + fattura
+                                + QString::number(s.numero));
+            return;
+        }
+        db::AccessoDati ad;
+        QString h;
+        db::ChiusuraRecordset chiudi{ad, h};
+        h = ad.ApriRecordset(c, id, {}, QStringLiteral("SELECT * FROM FatXmlTest") + fattura + QString::number(s.numero));
+        ad.ModificaRecord(h);
+        ad.ScriviCampo(h, colonna, valore);
+        ad.AggiornaRecord(h);
+    };
+    const auto stato = [](const vb::Variant&, const vb::Variant& ora) {
+        return QStringLiteral("Contabilizzata nel frattempo: ") + ora.toString();
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        cn.EseguiSql(idDb, QStringLiteral("UPDATE FatXmlTest SET DGD_Numero = '2024/12', Contabilizzato = 'N', Causale = "
+                                          "'FR' WHERE XmlAnno = 2024"));
+        frmEsempioScheda& f = apri();
+        if (c.stato)
+            f.motore->DefinisciColonnaStato(QStringLiteral("Contabilizzato"), {QStringLiteral("DGD_Numero")}, stato);
+        cerca(f, 2024, 2);
+        const QString digitato = c.casella == 40 ? QStringLiteral("2024/99") : QStringLiteral("XX");
+        f.txt(c.casella).setText(digitato);
+        const QString prima = colonne() + valore(QStringLiteral("SELECT Causale AS v FROM FatXmlTest") + fattura
+                                                 + QStringLiteral("2"))
+                                              .toString();
+        for (const Scrittura& s : c.scritture) {
+            if (s.chi == Altra || s.chi == AltraSql) {
+                db::ConnessioneDb altra;
+                const QString id = altra.ApriDatabase(cartella.file(QStringLiteral("ditta.db")));
+                scrivi(altra, id, s);
+                altra.ChiudiDatabase(id);
+            } else if (s.chi == PropriaAnnullata) {
+                db::Transazione::Avvia();
+                scrivi(cn, idDb, s);
+                db::Transazione::Ripristina();
+            } else {
+                scrivi(cn, idDb, s);
+            }
+        }
+        const QString dopoAltri = colonne() + valore(QStringLiteral("SELECT Causale AS v FROM FatXmlTest") + fattura
+                                                     + QStringLiteral("2"))
+                                                  .toString();
+        messaggi.clear();
+        f.ButtonComando(QStringLiteral("Salva"));
+        const QString salvato =
+            colonne() + valore(QStringLiteral("SELECT Causale AS v FROM FatXmlTest") + fattura + QStringLiteral("2")).toString();
+        switch (c.esito) {
+        case Preso:
+            EXPECT_EQ(messaggi, QStringList());
+            EXPECT_EQ(salvato, c.casella == 40 ? QStringLiteral("2024/99SFR") : QStringLiteral("2024/12SXX"));
+            EXPECT_EQ(f.txt(80).Text(), QStringLiteral("S")) << "the card shows the record as stored now";
+            EXPECT_EQ(f.motore->VarDati(-1).toString(), QString());
+            break;
+        case Cambiato:
+        case Stato:
+            EXPECT_EQ(messaggi, QStringList{c.esito == Stato ? QStringLiteral("Contabilizzata nel frattempo: S")
+                                                             : motori::testi::RecordCambiato()});
+            EXPECT_EQ(salvato, dopoAltri) << "written over: " << prima.toStdString();
+            EXPECT_EQ(f.txt(80).Text(), QStringLiteral("N")) << "the card shows the record as it was read";
+            break;
+        }
+        EXPECT_EQ(f.txt(c.casella).Text(), digitato);
+        EXPECT_EQ(db::Transazione::Livello(), 0);
+        rispostaPredefinita = forms::vbNo;  // what was typed is not saved on the close
+        f.Unload();
+        rispostaPredefinita = forms::vbOK;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(MotoreSchedaTest, SalvaRifiutataOFallitaNonScriveNulla)

@@ -894,6 +894,8 @@ void Recordset::scriviModifiche(DatabaseAperto& d, const QVector<std::pair<int, 
                 verificaInvariata(b);
         for (const auto& [b, colonne] : scritture)
             aggiornaTabella(d, b, colonne);
+        for (const auto& [b, colonne] : scritture)
+            raccontaScrittura(registro, b, colonne);
         if (propria)
             registro.consolida();
     } catch (...) {
@@ -906,6 +908,22 @@ void Recordset::scriviModifiche(DatabaseAperto& d, const QVector<std::pair<int, 
         throw;
     }
     riga.scrittaIn = tabelle_.size() == 1 ? transazioneAperta(d) : 0;
+}
+
+// Held by the workspace until the commit, for whoever listens to the table's own writes.
+void Recordset::raccontaScrittura(Registro& registro, int b, const QVector<int>& colonne) const
+{
+    const TabellaBase& t = tabelle_[b];
+    if (!registro.ascoltata(t.nome))
+        return;
+    RigaScritta r{idDb_, t.nome, t.nomiChiave, {}, {}, {}};
+    for (int k : t.chiave)
+        r.chiave << pendente_[k];
+    for (int i : colonne) {
+        r.colonne << colonne_[i].origine;
+        r.valori << pendente_[i];
+    }
+    registro.scritta(std::move(r));
 }
 
 void Recordset::verificaInvariata(int b) const

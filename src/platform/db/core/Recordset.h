@@ -24,6 +24,7 @@ namespace db::interno {
 
 class DatabaseAperto;
 class ElencoSuRichiesta;
+class Registro;
 struct StrutturaRecordset;
 
 // A row of a recordset.
@@ -180,6 +181,7 @@ private:
     // Writes the edited columns of each table (by table: its row-set columns) of the current row.
     void scriviModifiche(DatabaseAperto& d, const QVector<std::pair<int, QVector<int>>>& scritture);
     void aggiornaTabella(DatabaseAperto& d, int base, const QVector<int>& colonne);
+    void raccontaScrittura(Registro& registro, int base, const QVector<int>& colonne) const;
     // Raises 3167 when the current row's row of table `base` is gone, 3197 when it no longer holds
     // what was read.
     void verificaInvariata(int base) const;

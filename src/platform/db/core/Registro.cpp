@@ -8,6 +8,9 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <utility>
+
 namespace db::interno {
 namespace {
 
@@ -176,6 +179,7 @@ void Registro::chiudi(const QString& id)
         }
     }
     databases_.erase(it);
+    scritteInTransazione_.removeIf([&](const RigaScritta& r) { return r.idDb == id; });
     if (databases_.empty())
         livello_ = 0;
 }
@@ -272,10 +276,15 @@ void Registro::consolida()
         } else {
             // A failed COMMIT leaves the transaction open: the caller may retry or roll back.
             db->esegui("COMMIT", QStringLiteral("UtilGenerali"));
+            db->inTransazione = false;
+            continue;
         }
         db->inTransazione = false;
+        // Its writes went with the transaction the engine lost.
+        scritteInTransazione_.removeIf([&, &idPerso = id](const RigaScritta& r) { return r.idDb == idPerso; });
     }
     livello_ = 0;
+    annunciaScritte();
     if (senzaSessione)
         senzaSessione->sollevaPersa(QStringLiteral("UtilGenerali"));
     if (persa)
@@ -292,6 +301,7 @@ void Registro::ripristina()
     // The transaction is the waiting statement's: code run inside the wait ends nothing of it.
     if (AttesaInCorso())
         SollevaAttesaInCorso(QStringLiteral("UtilGenerali"));
+    scritteInTransazione_.clear();
     std::optional<vb::ErroreVb> primo;
     for (auto& [id, db] : databases_) {
         if (!db->inTransazione)
@@ -370,6 +380,50 @@ void Registro::annunciaNuovaConnessione(const QString& idDb)
     const auto ascoltatori = ascoltatori_;
     for (const auto& f : ascoltatori)
         f(idDb);
+}
+
+quint64 Registro::ascoltaScritture(const QString& tabella, std::function<void(const RigaScritta&)> f)
+{
+    const quint64 numero = prossimoAscolto_++;
+    ascoltiScritture_.push_back({numero, tabella.toLower(), std::move(f)});
+    return numero;
+}
+
+void Registro::togliAscoltoScritture(quint64 numero)
+{
+    std::erase_if(ascoltiScritture_, [numero](const AscoltoScritture& a) { return a.numero == numero; });
+}
+
+bool Registro::ascoltata(const QString& tabella) const
+{
+    return std::any_of(ascoltiScritture_.cbegin(), ascoltiScritture_.cend(), [&](const AscoltoScritture& a) {
+        return a.tabella.compare(tabella, Qt::CaseInsensitive) == 0;
+    });
+}
+
+void Registro::scritta(RigaScritta riga)
+{
+    scritteInTransazione_.push_back(std::move(riga));
+    if (livello_ == 0)
+        annunciaScritte();
+}
+
+void Registro::annunciaScritte()
+{
+    // Each listener found again by its number: one taken off meanwhile is not told.
+    const QVector<RigaScritta> scritte = std::exchange(scritteInTransazione_, {});
+    QVector<quint64> numeri;
+    for (const AscoltoScritture& a : ascoltiScritture_)
+        numeri << a.numero;
+    for (const RigaScritta& r : scritte)
+        for (quint64 n : numeri) {
+            auto a = std::find_if(ascoltiScritture_.cbegin(), ascoltiScritture_.cend(),
+                                  [n](const AscoltoScritture& x) { return x.numero == n; });
+            if (a != ascoltiScritture_.cend() && a->tabella.compare(r.tabella, Qt::CaseInsensitive) == 0) {
+                const auto f = a->f;  // the listener may take itself off while it runs
+                f(r);
+            }
+        }
 }
 
 void Registro::sessioneRiaperta(const QString& idDb)

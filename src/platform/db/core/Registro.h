@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/core/ScrittureProprie.h"
 #include "platform/db/core/SessioneMotore.h"
 
 #include <QHash>
@@ -96,6 +97,13 @@ public:
     // layer's own first; told in the order they began.
     void ascoltaNuoveConnessioni(std::function<void(const QString&)> f);
     void annunciaNuovaConnessione(const QString& idDb);
+    // This process's own row writes (db::AscoltaScrittureProprie): a recordset tells each row it
+    // wrote of a table someone listens to (`ascoltata`); it is held while the transaction is open
+    // and told to the listeners by the outermost commit, dropped by a rollback or the database's close.
+    quint64 ascoltaScritture(const QString& tabella, std::function<void(const RigaScritta&)> f);
+    void togliAscoltoScritture(quint64 numero);
+    bool ascoltata(const QString& tabella) const;
+    void scritta(RigaScritta riga);
 
     int attesaBlocco = 5000;
     quint64 connessioniPerse = 0;  // lost-connection errors raised (ConnessioneDb::ConnessioniPerse)
@@ -112,6 +120,15 @@ private:
     quint64 prossimoId_ = 1;
     quint64 prossimoHandle_ = 1;
     std::vector<std::function<void(const QString&)>> ascoltatori_;
+    struct AscoltoScritture {
+        quint64 numero;
+        QString tabella;  // lower-case
+        std::function<void(const RigaScritta&)> f;
+    };
+    std::vector<AscoltoScritture> ascoltiScritture_;
+    quint64 prossimoAscolto_ = 1;
+    QVector<RigaScritta> scritteInTransazione_;
+    void annunciaScritte();
     // The database's lists show again the rows they could not read.
     void sessioneRiaperta(const QString& idDb);
 };

@@ -4,6 +4,7 @@
 #include "platform/db/core/ErroriDb.h"
 #include "platform/db/core/NomiDichiarati.h"
 #include "platform/db/public/NuovaConnessione.h"
+#include "platform/db/public/ScrittureProprie.h"
 #include "platform/db/core/Registro.h"
 #include "platform/db/server/Postgres.h"
 #include "platform/db/server/SessioneServer.h"
@@ -116,5 +117,12 @@ void ConnessioneDb::ImpostaAttesaBlocco(int millisecondi) { Registro::istanza().
 quint64 ConnessioneDb::ConnessioniPerse() { return Registro::istanza().connessioniPerse; }
 
 void AllaNuovaConnessione(std::function<void(const QString&)> f) { Registro::istanza().ascoltaNuoveConnessioni(std::move(f)); }
+
+quint64 AscoltaScrittureProprie(const QString& tabella, std::function<void(const RigaScritta&)> f)
+{
+    return Registro::istanza().ascoltaScritture(tabella, std::move(f));
+}
+
+void TogliAscoltoScritture(quint64 numero) { Registro::istanza().togliAscoltoScritture(numero); }
 
 } // namespace db
