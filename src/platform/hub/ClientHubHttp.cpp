@@ -348,6 +348,10 @@ HubRisposta ClientHubHttp::chiama(const QString& operazione, const std::optional
         return fallimento(token, QStringLiteral("Hub non raggiungibile: ") + motivoRete(CURLE_FAILED_INIT, false, 0));
     c.proprietario = AmbitoChiamate::Corrente();
     c.tempoMassimoMs = tempoMassimoMs_;
+    // A logout's answer is waited for by nobody, and the Hub ends an idle session by itself: it
+    // never holds its caller (a form that closes) more than a few seconds.
+    if (operazione == QLatin1String("Disconnetti") && (c.tempoMassimoMs <= 0 || c.tempoMassimoMs > TempoMassimoUscita))
+        c.tempoMassimoMs = TempoMassimoUscita;
     QObject::connect(&c.inattivita, &QTimer::timeout, &c.attesa, [&c] { c.ferma(Fine::Inattiva); });
     QObject::connect(&c.scadenza, &QTimer::timeout, &c.attesa, [&c] { c.ferma(Fine::Scaduta); });
     if (timeoutMs_ > 0)
