@@ -359,13 +359,13 @@ HubRisposta ClientHubHttp::chiama(const QString& operazione, const std::optional
     if (c.tempoMassimoMs > 0)
         c.scadenza.start(c.tempoMassimoMs);
     inCorso_.append(&c);
-    inviata = true;
     ciclo_->Avvia(c.curl, [&c](CURLcode esito) {
         c.codice = esito;
         c.termina(c.troppoGrande                                     ? Fine::TroppoGrande
                   : c.senzaMemoria || esito == CURLE_OUT_OF_MEMORY ? Fine::SenzaMemoria
                                                                     : Fine::Conclusa);
     });
+    inviata = true;
     if (c.fine == Fine::InCorso) {
         // What runs during the wait is nobody's call until it says whose it is.
         const AmbitoChiamate nessuno(nullptr);
