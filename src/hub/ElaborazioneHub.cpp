@@ -41,8 +41,11 @@ void ElaborazioneHub::ChiusuraRichiesta(int& Cancel)
     if (!inCorso_)
         return;
     Cancel = 1;
-    if (chiudiDopo_)
+    if (chiudiDopo_) {
+        // Closed again while the stopped run still waits (its logout): that wait ends now.
+        Interrompi();
         return;
+    }
     if (frmMsgCom::msgCom(QStringLiteral("Ci sono elaborazioni in corso: chiudere ugualmente"), QStringLiteral("&Ok"),
                           QStringLiteral("&annulla"), std::nullopt, std::nullopt, 80, false, 600, std::nullopt, 2)
         != 1)

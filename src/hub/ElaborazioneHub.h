@@ -12,7 +12,8 @@ class Form;
 // form's reading). While it runs, its calls are the run's own, so that a stop reaches those
 // only, and the form's close asks "Ci sono elaborazioni in corso: chiudere ugualmente": "&Ok"
 // stops the calls at once and closes the form once the run has returned, "&annulla" lets the run
-// go on. A form never closes inside its run: code after a call finds it still loaded.
+// go on; a close asked again meanwhile stops whatever call the run has made since (its logout).
+// A form never closes inside its run: code after a call finds it still loaded.
 class ElaborazioneHub {
 public:
     explicit ElaborazioneHub(forms::Form& form) : form_(form) {}
@@ -22,6 +23,8 @@ public:
     bool InCorso() const { return inCorso_; }
     // The user stopped this run: what it has not started yet does not start.
     bool Interrotta() const { return interrotta_; }
+    // The user closed the form during this run: it closes once the run has returned.
+    bool ChiusuraChiesta() const { return chiudiDopo_; }
 
     void Inizia();
     // The run is over: the form closes now when the user asked to meanwhile.

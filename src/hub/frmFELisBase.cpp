@@ -627,6 +627,12 @@ void frmFELisBase::InizioElaborazione(int interrompi)
 
 void frmFELisBase::FineElaborazione()
 {
+    // Closed during the run: the form's use of the session goes now, while the run still holds
+    // the commands and a second close can stop the logout (the unload then has none to wait for).
+    if (elaborazione_.ChiusuraChiesta() && mbSessioneHub) {
+        mbSessioneHub = false;
+        WebService::ChiudiSessioneHub();
+    }
     for (Control* c : bloccati_)
         c->setEnabled(true);
     bloccati_.clear();

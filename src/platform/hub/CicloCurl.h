@@ -17,6 +17,8 @@ namespace hub {
 // waiting in a nested QEventLoop keeps painting and serving other windows while its transfer
 // moves, and several transfers (one waiting under another) move together. Connections are
 // kept between transfers. Every member, and every function handed to Avvia, runs on that thread.
+// No exception crosses curl or the event loop: memory that cannot be had while curl's sockets
+// and timer are tended fails the transfers under way (CURLE_OUT_OF_MEMORY), not the program.
 class CicloCurl : public QObject {
 public:
     CicloCurl();
@@ -32,15 +34,17 @@ public:
 
 private:
     struct Osservato;
-    static int socketCurl(CURL*, curl_socket_t s, int cosa, void* ciclo, void*);
-    static int timerCurl(CURLM*, long millisecondi, void* ciclo);
-    void azione(curl_socket_t s, int eventi);
+    static int socketCurl(CURL*, curl_socket_t s, int cosa, void* ciclo, void*) noexcept;
+    static int timerCurl(CURLM*, long millisecondi, void* ciclo) noexcept;
+    void azione(curl_socket_t s, int eventi) noexcept;
     void concluse();
+    void seSenzaMemoria() noexcept;
 
     CURLM* multi_;
     QTimer timer_;
     QHash<CURL*, std::function<void(CURLcode)>> fini_;
     std::unordered_map<curl_socket_t, std::unique_ptr<Osservato>> socket_;
+    bool senzaMemoria_ = false;  // a function called from curl could not get memory
 };
 
 } // namespace hub

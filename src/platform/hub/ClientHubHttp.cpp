@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
+#include <utility>
 
 namespace hub {
 
@@ -84,7 +86,10 @@ QString durata(int millisecondi)
     return QStringLiteral("%1,%2 secondi").arg(secondi).arg(decimali);
 }
 
-enum class Fine { InCorso, Conclusa, Interrotta, TroppoGrande, Inattiva, Scaduta };
+enum class Fine { InCorso, Conclusa, Interrotta, TroppoGrande, SenzaMemoria, Inattiva, Scaduta };
+
+const QString SenzaMemoriaRichiesta = QStringLiteral("Memoria insufficiente per la richiesta all'Hub");
+const QString SenzaMemoriaRisposta = QStringLiteral("Memoria insufficiente per la risposta dell'Hub");
 
 } // namespace
 
@@ -99,6 +104,8 @@ struct ClientHubHttp::Chiamata {
     bool conProxy = false;
     QByteArray risposta;
     bool troppoGrande = false;
+    bool senzaMemoria = false;  // an allocation of the transfer failed: it ends as refused
+    int tempoMassimoMs = 0;     // this call's deadline (0: none)
     curl_off_t scambiati = 0;
     Fine fine = Fine::InCorso;
     CURLcode codice = CURLE_OK;
@@ -148,33 +155,46 @@ struct ClientHubHttp::Chiamata {
     }
 
     // The answer's bytes as they come: past the cap the transfer stops here, before the
-    // memory grows any further.
-    static size_t ricevi(char* dati, size_t, size_t n, void* chiamata)
+    // memory grows any further. Called from inside curl, where no exception may go: room that
+    // cannot be had ends the call, and what it held goes back at once.
+    static size_t ricevi(char* dati, size_t, size_t n, void* chiamata) noexcept
     {
         auto* c = static_cast<Chiamata*>(chiamata);
-        const qint64 serve = c->risposta.size() + qint64(n);
-        if (serve > protocollo::MassimoRisposta) {
-            c->troppoGrande = true;
-            return 0;
+        try {
+            const qint64 serve = c->risposta.size() + qint64(n);
+            if (serve > protocollo::MassimoRisposta) {
+                c->troppoGrande = true;
+                return 0;
+            }
+            // Room for what has come, doubled at each growth and never past the cap: a call holds
+            // address space for its own answer only, however many calls wait one under another.
+            if (serve > c->risposta.capacity())
+                c->risposta.reserve(qsizetype(
+                    std::min(std::max(serve, 2 * qint64(c->risposta.capacity())), protocollo::MassimoRisposta)));
+            c->risposta.append(dati, qsizetype(n));
+            return n;
+        } catch (...) {  // only the growth allocates
+            c->senzaMemoria = true;
+            c->risposta = QByteArray();
+            return CURL_WRITEFUNC_ERROR;
         }
-        // Room for what has come, doubled at each growth and never past the cap: a call holds
-        // address space for its own answer only, however many calls wait one under another.
-        if (serve > c->risposta.capacity())
-            c->risposta.reserve(
-                qsizetype(std::min(std::max(serve, 2 * qint64(c->risposta.capacity())), protocollo::MassimoRisposta)));
-        c->risposta.append(dati, qsizetype(n));
-        return n;
     }
-    // Any byte sent or received restarts the inactivity clock.
-    static int avanza(void* chiamata, curl_off_t, curl_off_t ricevuti, curl_off_t, curl_off_t inviati)
+    // Any byte sent or received restarts the inactivity clock. From inside curl too: a clock
+    // that cannot restart stops the transfer.
+    static int avanza(void* chiamata, curl_off_t, curl_off_t ricevuti, curl_off_t, curl_off_t inviati) noexcept
     {
         auto* c = static_cast<Chiamata*>(chiamata);
-        if (ricevuti + inviati != c->scambiati) {
-            c->scambiati = ricevuti + inviati;
-            if (c->inattivita.isActive())
-                c->inattivita.start();
+        try {
+            if (ricevuti + inviati != c->scambiati) {
+                c->scambiati = ricevuti + inviati;
+                if (c->inattivita.isActive())
+                    c->inattivita.start();
+            }
+            return 0;
+        } catch (...) {
+            c->senzaMemoria = true;
+            return 1;
         }
-        return 0;
     }
     // A POST of `corpo` (which must outlive the call) to `url`; false when curl has no handle.
     bool prepara(const QUrl& url, const QByteArray& corpo)
@@ -282,6 +302,20 @@ HubRisposta ClientHubHttp::fallimento(const std::optional<QString>& token, const
 HubRisposta ClientHubHttp::Chiama(const QString& operazione, const std::optional<QString>& token,
                                   const QVariantList& argomenti)
 {
+    // Memory that cannot be had, for the request or for the answer, ends this call as refused;
+    // the program and the other calls go on.
+    bool inviata = false;
+    try {
+        return chiama(operazione, token, argomenti, inviata);
+    } catch (const std::bad_alloc&) {
+        qWarning("Hub: memoria esaurita durante %s", qUtf8Printable(operazione));
+        return fallimento(token, inviata ? SenzaMemoriaRisposta : SenzaMemoriaRichiesta);
+    }
+}
+
+HubRisposta ClientHubHttp::chiama(const QString& operazione, const std::optional<QString>& token,
+                                  const QVariantList& argomenti, bool& inviata)
+{
     if (indirizzo_.isEmpty() || !indirizzo_.isValid() || indirizzo_.host().isEmpty())
         return fallimento(token, QStringLiteral("Indirizzo dell'Hub non configurato"));
     const QString schema = indirizzo_.scheme().toLower();
@@ -313,17 +347,25 @@ HubRisposta ClientHubHttp::Chiama(const QString& operazione, const std::optional
     if (!c.prepara(url, corpo))
         return fallimento(token, QStringLiteral("Hub non raggiungibile: ") + motivoRete(CURLE_FAILED_INIT, false, 0));
     c.proprietario = AmbitoChiamate::Corrente();
+    c.tempoMassimoMs = tempoMassimoMs_;
+    // A logout's answer is waited for by nobody, and the Hub ends an idle session by itself: it
+    // never holds its caller (a form that closes) more than a few seconds.
+    if (operazione == QLatin1String("Disconnetti") && (c.tempoMassimoMs <= 0 || c.tempoMassimoMs > TempoMassimoUscita))
+        c.tempoMassimoMs = TempoMassimoUscita;
     QObject::connect(&c.inattivita, &QTimer::timeout, &c.attesa, [&c] { c.ferma(Fine::Inattiva); });
     QObject::connect(&c.scadenza, &QTimer::timeout, &c.attesa, [&c] { c.ferma(Fine::Scaduta); });
     if (timeoutMs_ > 0)
         c.inattivita.start(timeoutMs_);
-    if (tempoMassimoMs_ > 0)
-        c.scadenza.start(tempoMassimoMs_);
+    if (c.tempoMassimoMs > 0)
+        c.scadenza.start(c.tempoMassimoMs);
     inCorso_.append(&c);
     ciclo_->Avvia(c.curl, [&c](CURLcode esito) {
         c.codice = esito;
-        c.termina(c.troppoGrande ? Fine::TroppoGrande : Fine::Conclusa);
+        c.termina(c.troppoGrande                                     ? Fine::TroppoGrande
+                  : c.senzaMemoria || esito == CURLE_OUT_OF_MEMORY ? Fine::SenzaMemoria
+                                                                    : Fine::Conclusa);
     });
+    inviata = true;
     if (c.fine == Fine::InCorso) {
         // What runs during the wait is nobody's call until it says whose it is.
         const AmbitoChiamate nessuno(nullptr);
@@ -334,17 +376,20 @@ HubRisposta ClientHubHttp::Chiama(const QString& operazione, const std::optional
     return esito(c, token);
 }
 
-HubRisposta ClientHubHttp::esito(const Chiamata& c, const std::optional<QString>& token) const
+HubRisposta ClientHubHttp::esito(Chiamata& c, const std::optional<QString>& token) const
 {
     switch (c.fine) {
     case Fine::Interrotta:
         return fallimento(token, QStringLiteral("Operazione interrotta"));
     case Fine::TroppoGrande:
         return fallimento(token, QStringLiteral("Risposta dell'Hub troppo grande"));
+    case Fine::SenzaMemoria:
+        qWarning("Hub: memoria esaurita durante la ricezione della risposta");
+        return fallimento(token, SenzaMemoriaRisposta);
     case Fine::Inattiva:
         return fallimento(token, QStringLiteral("L'Hub non ha risposto entro ") + durata(timeoutMs_));
     case Fine::Scaduta:
-        return fallimento(token, QStringLiteral("L'Hub non ha concluso l'operazione entro ") + durata(tempoMassimoMs_));
+        return fallimento(token, QStringLiteral("L'Hub non ha concluso l'operazione entro ") + durata(c.tempoMassimoMs));
     case Fine::InCorso:
     case Fine::Conclusa:
         break;
@@ -371,9 +416,9 @@ HubRisposta ClientHubHttp::esito(const Chiamata& c, const std::optional<QString>
     if (c.codice != CURLE_OK)
         return fallimento(token, QStringLiteral("Hub non raggiungibile: ") + motivoRete(c.codice, c.conProxy, rispostaProxy));
 
-    const QByteArray& testo = c.risposta;
     QJsonParseError analisi;
-    const QJsonDocument json = QJsonDocument::fromJson(testo, &analisi);
+    // The raw answer goes as soon as it is read: the texts taken from it need room of their own.
+    const QJsonDocument json = QJsonDocument::fromJson(std::exchange(c.risposta, QByteArray()), &analisi);
     const QJsonObject busta = json.object();
     const QJsonValue stato = busta.value(QLatin1String("codiceStato"));
     if (analisi.error != QJsonParseError::NoError || !json.isObject() || !statoIntero(stato)

@@ -19,9 +19,10 @@ class CicloCurl;
 //
 // An answer is read as it arrives (unpacked, when the Hub compresses it) into room that grows with
 // it, and refused once past protocollo::MassimoRisposta, so a Hub that sends without end costs no
-// more memory than that. A call ends when nothing moves for the inactivity timeout, and in any
-// case at its deadline. A client deleted while calls of its own wait (by what ran meanwhile) stops
-// them: each answers "Operazione interrotta".
+// more memory than that; memory that cannot be had (for the request, the answer or its reading)
+// ends the call as refused, never the program. A call ends when nothing moves for the inactivity
+// timeout, and in any case at its deadline (a logout's is a few seconds). A client deleted while
+// calls of its own wait (by what ran meanwhile) stops them: each answers "Operazione interrotta".
 class ClientHubHttp : public ServizioHubBase {
 public:
     explicit ClientHubHttp(const QString& indirizzo);
@@ -36,6 +37,8 @@ public:
     // default); 0 or less for none.
     void ImpostaTempoMassimo(int millisecondi) { tempoMassimoMs_ = millisecondi; }
     static constexpr int TempoMassimoPredefinito = 10 * 60 * 1000;
+    // Deadline of a logout (Disconnetti), whatever the one of the other calls.
+    static constexpr int TempoMassimoUscita = 3000;
 
 protected:
     HubRisposta Chiama(const QString& operazione, const std::optional<QString>& token,
@@ -43,8 +46,10 @@ protected:
 
 private:
     struct Chiamata;
+    HubRisposta chiama(const QString& operazione, const std::optional<QString>& token, const QVariantList& argomenti,
+                       bool& inviata);
     static HubRisposta fallimento(const std::optional<QString>& token, const QString& testo);
-    HubRisposta esito(const Chiamata& c, const std::optional<QString>& token) const;
+    HubRisposta esito(Chiamata& c, const std::optional<QString>& token) const;
     void interrompi(const std::function<bool(const void*)>& scelta);
 
     QUrl indirizzo_;

@@ -97,6 +97,29 @@ std::optional<LetturaXml> leggiXml(const QString& text)
     return l;
 }
 
+// Loaded once: the rules of Italian time from the machine's zone data.
+const QTimeZone& fusoItaliano()
+{
+    static const QTimeZone roma(QByteArrayLiteral("Europe/Rome"));
+    if (!roma.isValid())
+        throw ErroreVb(5, QStringLiteral("Fuso orario italiano (Europe/Rome) non disponibile: installare il pacchetto tzdata"),
+                       QStringLiteral("Date"));
+    return roma;
+}
+
+// Whether hh:mm:60 on `giorno` is a leap second: one is inserted only as 23:59:60 UTC on the last
+// day of a month. The time is in its own zone: `scostamento` seconds east of UTC, or without one
+// Italian time, whose offset that day comes from Italy's rules.
+bool secondoIntercalare(const QDate& giorno, int ora, int minuto, const std::optional<int>& scostamento)
+{
+    if (!giorno.isValid() || ora > 23 || minuto > 59)
+        return false;
+    const QTime prima(ora, minuto, 59);
+    const QDateTime utc = scostamento ? QDateTime(giorno, prima, Qt::UTC).addSecs(-*scostamento)
+                                      : QDateTime(giorno, prima, fusoItaliano()).toUTC();
+    return utc.isValid() && utc.time() == QTime(23, 59, 59) && utc.date().addDays(1).day() == 1;
+}
+
 // ISO 8601 as other systems write a moment: the date extended or basic (2017-03-31, 20170331),
 // "T" (or "t", or a blank) and the time extended or basic with optional seconds and a fraction
 // after "." or ",", then nothing, "Z", "z" or an offset of hours with or without minutes, with or
@@ -136,10 +159,8 @@ std::optional<LetturaXml> leggiIso(const QString& text)
         giorno = dopo.day();
         ora = 0;
     } else if (secondo == 60) {
-        // A leap second, which ends a minute 59 of UTC (Italian time without a zone): read as the
-        // second before it, so that it stays in its own day.
-        const int utc = ((ora * 3600 + minuto * 60 - scostamento.value_or(0)) % 86400 + 86400) % 86400;
-        if (utc / 60 % 60 != 59)
+        // A leap second: read as the second before it, so that it stays in its own day.
+        if (!secondoIntercalare(QDate(anno, mese, giorno), ora, minuto, scostamento))
             return std::nullopt;
         secondo = 59;
     }
@@ -147,16 +168,6 @@ std::optional<LetturaXml> leggiIso(const QString& text)
     if (!data)
         return std::nullopt;
     return LetturaXml{*data, conOra, scostamento};
-}
-
-// Loaded once: the rules of Italian time from the machine's zone data.
-const QTimeZone& fusoItaliano()
-{
-    static const QTimeZone roma(QByteArrayLiteral("Europe/Rome"));
-    if (!roma.isValid())
-        throw ErroreVb(5, QStringLiteral("Fuso orario italiano (Europe/Rome) non disponibile: installare il pacchetto tzdata"),
-                       QStringLiteral("Date"));
-    return roma;
 }
 
 } // namespace

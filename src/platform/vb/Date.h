@@ -48,7 +48,8 @@ public:
     // ("23:30", "23:30:00", "233000", a fraction after "." or ","), then no zone (Italian time as
     // written), "Z", "z" or an offset of hours with or without minutes and colon ("+01:00",
     // "+0100", "+01"); also a plain date. The end of a day, 24:00:00, is the next day's 00:00:00; a
-    // leap second (23:59:60 in UTC) reads as 23:59:59, in its own day. Nothing for any other
+    // leap second (23:59:60 UTC at a month's end, in the time's own zone: 00:59:60 or, in summer,
+    // 01:59:60 Italian time) reads as the second before it, in its own day. Nothing for any other
     // text, a day or time that does not exist, an offset beyond 14 hours. `conOra`: the text had
     // a time of day.
     static std::optional<Date> parseIsoOraItaliana(const QString& text, bool* conOra = nullptr);

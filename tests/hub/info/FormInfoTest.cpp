@@ -1,3 +1,4 @@
+#include "ModelloHub.h"
 #include "common/ConnessioneDitta.h"
 #include "common/frmMsgCom.h"
 #include "hub/WebService.h"
@@ -24,6 +25,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -503,6 +505,60 @@ TEST_F(FormInfo, ChiusuraDuranteUnaChiamataLentaChiedeEFerma)
         EXPECT_EQ(WebService::giHubSessioni(), 0);
         for (const QString& v : progressivi())
             EXPECT_EQ(v, QStringLiteral("<null>"));
+    }
+    testkit::LasciaHub();
+}
+
+// The Hub holds the logout without end. The form closed during a slow call, "&Ok": the stopped
+// run's logout holds it a few seconds at most, and a second close ends that wait at once; either
+// way the form goes with the session given back, while the Hub still holds the logout.
+TEST_F(FormInfo, LaChiusuraNonAttendeLUscitaTrattenutaDallHub)
+{
+    testkit::HubLocale hubLocale(true);
+    testkit::UsaHubLocale(hubLocale, true);
+    (new forms::Form(QStringLiteral("frmAltra")))->Load();
+    const auto trattieni = [&](const QString& operazione) {
+        hubLocale.controllo(QStringLiteral("guasto"), {{QStringLiteral("operazione"), operazione},
+                                                      {QStringLiteral("tipo"), QStringLiteral("ritardo")},
+                                                      {QStringLiteral("ritardoMs"), 24 * 3600 * 1000}});
+    };
+    // The Hub has taken the call (its fault with it) and holds it.
+    const auto presa = [&](const QString& operazione) {
+        for (const hublocale::Guasto& g : hubLocale.modello().guasti())
+            if (g.operazione == operazione)
+                return false;
+        return true;
+    };
+    for (const bool ancora : {false, true}) {
+        SCOPED_TRACE(ancora ? "chiusa di nuovo durante l'uscita" : "chiusa una volta");
+        frmFEInfo* form = apri();
+        ASSERT_NE(form, nullptr);
+        QPointer<frmFEInfo> p(form);
+        trattieni(QStringLiteral("LeggiAccount"));
+        trattieni(QStringLiteral("Disconnetti"));
+        QStringList messaggi;
+        {
+            testkit::RisposteModali risposte;
+            risposte.form(testkit::rispondi(&messaggi, 0));
+            testkit::Quando chiudi([&] { return presa(QStringLiteral("LeggiAccount")); }, [&] { testkit::boxDiChiusura(*form); });
+            std::optional<testkit::Quando> riChiudi;
+            if (ancora)
+                riChiudi.emplace([&] { return presa(QStringLiteral("Disconnetti")) && p && p->Caricata(); },
+                                 [&] { testkit::boxDiChiusura(*p); });
+            testkit::clic(*form->ComEstrai);
+            // Far below the deadline of ten minutes, far above the logout's few seconds.
+            EXPECT_TRUE(testkit::attendiFinche([&] { return !p || !p->Caricata(); }, 120000));
+            EXPECT_TRUE(chiudi.eseguita());
+            EXPECT_TRUE(!riChiudi || riChiudi->eseguita());
+        }
+        EXPECT_EQ(messaggi, QStringList{QStringLiteral("Ci sono elaborazioni in corso: chiudere ugualmente")});
+        EXPECT_EQ(WebService::giHubSessioni(), 0);
+        EXPECT_FALSE(WebService::ggHubServizio().InCorso());
+        ASSERT_TRUE(WebService::ggHubRisposta().has_value());
+        EXPECT_EQ(WebService::ggHubRisposta()->DescrizioneErrore.toStdString(),
+                  ancora ? "Operazione interrotta" : "L'Hub non ha concluso l'operazione entro 3 secondi");
+        EXPECT_TRUE(presa(QStringLiteral("Disconnetti")));
+        EXPECT_EQ(hubLocale.stato().value(QStringLiteral("uscite")).toInt(), 0);
     }
     testkit::LasciaHub();
 }

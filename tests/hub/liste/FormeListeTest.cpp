@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -466,6 +467,65 @@ TEST_F(FormeListe, InterrompiEChiusuraDuranteUnaLettura)
     EXPECT_EQ(messaggi[0], QStringLiteral("Ci sono elaborazioni in corso: chiudere ugualmente"));
     EXPECT_TRUE(!p || !p->Caricata());
     EXPECT_EQ(hubLocale.stato().value(QStringLiteral("accessi")).toInt(), 1);
+}
+
+// The Hub holds the logout without end. The received list closed during its query, "&Ok": it goes
+// once the stopped query's message is answered, the logout ended by its few seconds or at once by
+// a second close; the session given back while the Hub still holds the logout.
+TEST_F(FormeListe, LaChiusuraNonAttendeLUscitaTrattenutaDallHub)
+{
+    testkit::HubLocale hubLocale;
+    testkit::UsaHubLocale(hubLocale);
+    (new forms::Form(QStringLiteral("frmAltra")))->Load();
+    const auto trattieni = [&](const QString& operazione) {
+        hubLocale.controllo(QStringLiteral("guasto"), {{QStringLiteral("operazione"), operazione},
+                                                      {QStringLiteral("tipo"), QStringLiteral("ritardo")},
+                                                      {QStringLiteral("ritardoMs"), 24 * 3600 * 1000}});
+    };
+    // The Hub has taken the call (its fault with it) and holds it.
+    const auto presa = [&](const QString& operazione) {
+        for (const hublocale::Guasto& g : hubLocale.modello().guasti())
+            if (g.operazione == operazione)
+                return false;
+        return true;
+    };
+    for (const bool ancora : {false, true}) {
+        SCOPED_TRACE(ancora ? "chiusa di nuovo durante l'uscita" : "chiusa una volta");
+        frmFELisPas* form = apri<frmFELisPas>(QStringLiteral("frmFELisPas"));
+        ASSERT_NE(form, nullptr);
+        QPointer<frmFELisPas> p(form);
+        // The login (a slow password hash on the Hub) is done before.
+        ASSERT_EQ(WebService::ApriSessioneHub().toLong(), 0);
+        form->mbSessioneHub = true;
+        trattieni(QStringLiteral("ElencoFatturePassive"));
+        trattieni(QStringLiteral("Disconnetti"));
+        QStringList messaggi;
+        {
+            testkit::RisposteModali risposte;
+            risposte.form(rispondi(&messaggi, 0));  // "&Ok"
+            risposte.form(rispondi(&messaggi));     // the stopped query's message
+            testkit::Quando chiudi([&] { return presa(QStringLiteral("ElencoFatturePassive")) && form->InElaborazione(); },
+                                   [&] { testkit::boxDiChiusura(*form); });
+            std::optional<testkit::Quando> riChiudi;
+            if (ancora)
+                riChiudi.emplace([&] { return presa(QStringLiteral("Disconnetti")) && p && p->Caricata(); },
+                                 [&] { testkit::boxDiChiusura(*p); });
+            testkit::clic(*form->ComLista);
+            // Far below the deadline of ten minutes, far above the logout's few seconds.
+            EXPECT_TRUE(testkit::attendiFinche([&] { return !p || !p->Caricata(); }, 120000));
+            EXPECT_TRUE(chiudi.eseguita());
+            EXPECT_TRUE(!riChiudi || riChiudi->eseguita());
+        }
+        EXPECT_EQ(messaggi, (QStringList{QStringLiteral("Ci sono elaborazioni in corso: chiudere ugualmente"),
+                                         QStringLiteral("Errore nella lettura dei dati") + CrLf + QStringLiteral("Operazione interrotta")}));
+        EXPECT_EQ(WebService::giHubSessioni(), 0);
+        EXPECT_FALSE(WebService::ggHubServizio().InCorso());
+        ASSERT_TRUE(WebService::ggHubRisposta().has_value());
+        EXPECT_EQ(WebService::ggHubRisposta()->DescrizioneErrore.toStdString(),
+                  ancora ? "Operazione interrotta" : "L'Hub non ha concluso l'operazione entro 3 secondi");
+        EXPECT_TRUE(presa(QStringLiteral("Disconnetti")));
+        EXPECT_EQ(hubLocale.stato().value(QStringLiteral("uscite")).toInt(), 0);
+    }
 }
 
 // Every command of the two lists that logs in to the Hub marks its run busy before the login:

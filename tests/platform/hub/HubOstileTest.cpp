@@ -17,14 +17,18 @@
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QSslKey>
+#include <QSocketNotifier>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -199,6 +203,116 @@ TEST(HubOstile, ChiamateAnnidateRiservanoSoloCioCheArriva)
         return esiti.join(u'|');
     });
     EXPECT_EQ(esiti.toStdString(), QStringList(Annidate, QStringLiteral("0")).join(u'|').toStdString());
+}
+
+// A whole envelope of `totale` bytes, its text all "x", written straight to the socket from
+// memory held before it starts: the server takes no memory while it sends, so that a child's
+// limit is the client's alone. Its own copy of the descriptor: the socket may close its own.
+class RispostaGrande : public QObject {
+public:
+    RispostaGrande(QTcpSocket* s, qint64 totale)
+        : QObject(s), fd_(::dup(int(s->socketDescriptor()))),
+          testa_("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(totale)
+                 + "\r\n\r\n" + Testa),
+          testo_(totale - Testa.size() - Coda.size())
+    {
+        notifica_ = new QSocketNotifier(fd_, QSocketNotifier::Write, this);
+        connect(notifica_, &QSocketNotifier::activated, this, [this] { invia(); });
+    }
+    ~RispostaGrande() override { chiudi(); }
+
+private:
+    static inline const QByteArray Testa = R"({"codiceStato":0,"descrizioneErrore":"","token":"T","testoRisposta":")";
+    static inline const QByteArray Coda = R"("})";
+
+    void invia()
+    {
+        static const QByteArray pezzo(MiB, 'x');
+        for (;;) {
+            const qint64 dopoTesto = testa_.size() + testo_;
+            const char* dati = nullptr;
+            qint64 n = 0;
+            if (fatti_ < testa_.size()) {
+                dati = testa_.constData() + fatti_;
+                n = testa_.size() - fatti_;
+            } else if (fatti_ < dopoTesto) {
+                dati = pezzo.constData();
+                n = std::min(MiB, dopoTesto - fatti_);
+            } else if (fatti_ < dopoTesto + Coda.size()) {
+                dati = Coda.constData() + (fatti_ - dopoTesto);
+                n = dopoTesto + Coda.size() - fatti_;
+            } else {
+                chiudi();
+                return;
+            }
+            const ssize_t scritti = ::send(fd_, dati, size_t(n), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (scritti < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+                return;
+            if (scritti <= 0) {  // the client let its connection go (a refused call)
+                chiudi();
+                return;
+            }
+            fatti_ += scritti;
+        }
+    }
+    void chiudi()
+    {
+        if (fd_ < 0)
+            return;
+        notifica_->setEnabled(false);
+        ::close(fd_);
+        fd_ = -1;
+    }
+
+    int fd_;
+    QByteArray testa_;
+    qint64 testo_;
+    qint64 fatti_ = 0;
+    QSocketNotifier* notifica_ = nullptr;
+};
+
+// Calls waiting one under another whose answers, each within the cap, do not fit the address
+// space together: a call that cannot get room for its answer (or for reading it) ends refused in
+// Italian, and the others and the program go on; nothing crosses curl.
+TEST(HubOstile, ChiamateAnnidateSenzaMemoriaRifiutateSenzaFermareIlProgramma)
+{
+    constexpr int Annidate = 20;
+    constexpr qint64 Risposta = 40 * MiB;
+    constexpr qint64 Limite = 128 * MiB;  // room for two answers' growth at most
+    static_assert(Risposta < hub::protocollo::MassimoRisposta);
+    const QString esiti = testkit::inProcessoConLimiteMemoria(Limite, [] {
+        // The server answers once every call waits at it, all at once, the innermost first.
+        QList<QTcpSocket*> inAttesa;
+        ServerGrezzo server([&](QTcpSocket* s) {
+            inAttesa << s;
+            if (inAttesa.size() == Annidate)
+                for (auto i = inAttesa.crbegin(); i != inAttesa.crend(); ++i)
+                    new RispostaGrande(*i, Risposta);
+        });
+        ClientHubHttp client(server.indirizzo());
+        QStringList esiti;
+        std::function<void(int)> chiama = [&](int livello) {
+            std::optional<testkit::Quando> sotto;
+            if (livello < Annidate)
+                sotto.emplace([&inAttesa, livello] { return inAttesa.size() == livello; }, [&chiama, livello] { chiama(livello + 1); });
+            const HubRisposta r = client.LeggiAccount(QStringLiteral("T"));
+            // An answer taken is the whole text (all but the envelope's hundred bytes).
+            const bool intera = r.CodiceStato == 0 && r.TestoRisposta.size() > Risposta - 100;
+            esiti << (intera ? QStringLiteral("0") : QString::number(r.CodiceStato) + u' ' + r.DescrizioneErrore);
+        };
+        chiama(1);
+        // The program goes on: a call after them all gets its answer.
+        ServerGrezzo dopo([](QTcpSocket* s) { rispondiInBreve(s); });
+        ClientHubHttp altro(dopo.indirizzo());
+        esiti << QString::number(altro.LeggiAccount(QStringLiteral("T")).CodiceStato);
+        return esiti.join(u'|');
+    });
+    const QStringList righe = esiti.split(u'|');
+    ASSERT_EQ(righe.size(), Annidate + 1) << esiti.toStdString();
+    const QString rifiuto = QStringLiteral("-1 Memoria insufficiente per la risposta dell'Hub");
+    EXPECT_EQ(righe.count(rifiuto) + righe.count(QStringLiteral("0")), righe.size()) << esiti.toStdString();
+    EXPECT_GE(righe.count(rifiuto), 1) << esiti.toStdString();
+    EXPECT_EQ(righe.last(), QStringLiteral("0"));
 }
 
 // A client deleted while its call waits (by what ran during the wait, its memory taken at once

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <optional>
 
 using vb::Date;
 
@@ -155,6 +156,45 @@ TEST(Date, XmlInOraItaliana)
     EXPECT_EQ(Date::parseXmlOraItaliana(QStringLiteral("2019-05-07+01:00")), Date(2019, 5, 7));
     for (const char* t : {"2019-05-07T10:30:00+15:00", "07/05/2019", "2019-05-07T10:30:00+0200"})
         EXPECT_FALSE(Date::parseXmlOraItaliana(QString::fromLatin1(t)).has_value()) << t;
+}
+
+// A leap second is 23:59:60 UTC at a month's end, judged in the time's own zone: without one
+// the time is Italian, an hour ahead of UTC in winter and two in summer. It reads as the second
+// before it, as written (Italian time) or as the Italian time of its instant.
+TEST(Date, SecondoIntercalareNelFusoDellOra)
+{
+    struct Caso {
+        const char* testo;
+        std::optional<Date> letta;
+    };
+    const Caso casi[] = {
+        // Without a zone: Italy's own leap seconds, winter and summer.
+        {"2017-01-01T00:59:60", Date(2017, 1, 1, 0, 59, 59)},
+        {"2015-07-01T01:59:60", Date(2015, 7, 1, 1, 59, 59)},
+        {"20170101T005960,5", Date(QDate(2017, 1, 1), QTime(0, 59, 59, 500))},
+        // ... and what is no leap second in Italy.
+        {"2016-12-31T23:59:60", std::nullopt},
+        {"2015-06-30T23:59:60", std::nullopt},
+        {"2015-07-01T00:59:60", std::nullopt},
+        {"2017-01-01T01:59:60", std::nullopt},
+        // With a zone: its instant.
+        {"2016-12-31T23:59:60Z", Date(2017, 1, 1, 0, 59, 59)},
+        {"2015-06-30T23:59:60+00:00", Date(2015, 7, 1, 1, 59, 59)},
+        {"2017-01-01T00:59:60.5+01:00", Date(QDate(2017, 1, 1), QTime(0, 59, 59, 500))},
+        {"2015-07-01T01:59:60+02:00", Date(2015, 7, 1, 1, 59, 59)},
+        {"2016-12-31T18:59:60-05:00", Date(2017, 1, 1, 0, 59, 59)},
+        {"2017-01-01T05:29:60+05:30", Date(2017, 1, 1, 0, 59, 59)},
+        {"2016-12-31T22:59:60Z", std::nullopt},
+        {"2017-01-01T00:59:60Z", std::nullopt},
+        {"2017-03-31T23:58:60Z", std::nullopt},
+        {"2017-03-31T23:59:60+05:30", std::nullopt},
+        {"2017-03-15T23:59:60Z", std::nullopt},  // not a month's end
+        {"2017-02-29T23:59:60Z", std::nullopt},  // no such day
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.testo);
+        EXPECT_EQ(Date::parseIsoOraItaliana(QString::fromLatin1(c.testo)), c.letta);
+    }
 }
 
 TEST(Date, TestoItaliano)
