@@ -265,13 +265,20 @@ void Registro::consolida()
     for (auto& [id, db] : databases_) {
         if (!db->inTransazione)
             continue;
-        if (db->motore().persa()) {
+        // A session the server closed is noticed here, before anything is sent: nothing committed.
+        if (db->motore().persa() || !db->sessioneAperta()) {
             senzaSessione = &db->motore();
         } else if (db->autocommit()) {
             persa = true;
         } else {
             // A failed COMMIT leaves the transaction open: the caller may retry or roll back.
-            db->esegui("COMMIT", QStringLiteral("UtilGenerali"));
+            try {
+                db->esegui("COMMIT", QStringLiteral("UtilGenerali"));
+            } catch (const vb::ErroreVb& e) {
+                if (e.numero() == errore::ConnessioneOdbc && db->motore().persa())
+                    throw errore::ConsolidaSenzaRisposta(e.sorgente(), e.database());
+                throw;
+            }
         }
         db->inTransazione = false;
     }
