@@ -265,17 +265,19 @@ void Registro::consolida()
     for (auto& [id, db] : databases_) {
         if (!db->inTransazione)
             continue;
-        // A session the server closed is noticed here, before anything is sent: nothing committed.
-        if (db->motore().persa() || !db->sessioneAperta()) {
+        if (db->motore().persa()) {
             senzaSessione = &db->motore();
         } else if (db->autocommit()) {
             persa = true;
         } else {
-            // A failed COMMIT leaves the transaction open: the caller may retry or roll back.
+            // A failed COMMIT leaves the transaction open: the caller may retry or roll back. A
+            // session the server has closed is noticed before the COMMIT goes out (nothing is
+            // committed, the plain 3151); one lost after it went out leaves the outcome unknown.
+            const bool inviata = db->sessioneAperta();
             try {
                 db->esegui("COMMIT", QStringLiteral("UtilGenerali"));
             } catch (const vb::ErroreVb& e) {
-                if (e.numero() == errore::ConnessioneOdbc && db->motore().persa())
+                if (inviata && e.numero() == errore::ConnessioneOdbc && db->motore().persa())
                     throw errore::ConsolidaSenzaRisposta(e.sorgente(), e.database());
                 throw;
             }
