@@ -92,12 +92,10 @@ bool CancellaRegistrazione(std::int16_t anno, std::int32_t numReg, long& numeroE
         return false;
     }
     const bool propria = !transazioneChiamante;
-    bool aperta = false;
+    Transazioni::Guardia transazione;
     try {
-        if (propria) {
-            Transazioni::IniziaTransazione();
-            aperta = true;
-        }
+        if (propria)
+            transazione.Avvia();
         if (*insieme == InsiemePrimaNota::PrimaNota) {
             conn().BloccaRisorsa(idDb(), QStringLiteral("PrimaNota"));
             stornaSaldi(anno, numReg);
@@ -108,19 +106,11 @@ bool CancellaRegistrazione(std::int16_t anno, std::int32_t numReg, long& numeroE
             if (!CancellaRigheRegistrazione(*insieme, t, anno, numReg, numeroErrore, testoErrore, propria))
                 return false;
         }
-        if (propria) {
-            aperta = false;
-            try {
-                Transazioni::ConfermaTransazione();
-            } catch (...) {
-                annullaSenzaErrori();  // a failed commit leaves nothing open
-                throw;
-            }
-        }
+        transazione.Consolida();  // nothing when the caller holds the transaction
         return true;
     } catch (const vb::ErroreVb& e) {
-        if (aperta)
-            annullaSenzaErrori();
+        // The error that stopped the deletion is the one reported, not a failed rollback's.
+        (void)transazione.Annulla();
         numeroErrore = e.numero();
         testoErrore = e.descrizione();
         return false;

@@ -109,7 +109,8 @@ void CreaScadenzeRegistrazione(const ParametriScadenze& p, std::int16_t& piNumEr
     const bool usaOrigine = uguale(p.psDocOrig, "S") && p.pbDocOrig && p.pvDataDocOrig.IsDate()
         && !ug().EVuoto(p.psPrefissoOrig, 8);
     const bool senzaDataProt = p.pvDataProt.IsNull() || p.pvDataProt.IsEmpty() || p.pvDataProt.toDate().isNessunaData();
-    Transazioni::IniziaTransazione();
+    Transazioni::Guardia transazione;
+    transazione.Avvia();
     for (int i = 1; i <= numRate && i < importi.size(); ++i) {
         if (importi[i] == vb::Currency())
             continue;
@@ -161,7 +162,7 @@ void CreaScadenzeRegistrazione(const ParametriScadenze& p, std::int16_t& piNumEr
         scrivi("CUP", p.psCUP);
         UpdateNoKeyDoppia(ad, h, QStringLiteral("NumProg"), numProg);
     }
-    Transazioni::ConfermaTransazione();
+    transazione.Consolida();
 }
 
 bool LeggiBeneServizio(const QString& gruppo, const QString& mastro, const QString& conto)

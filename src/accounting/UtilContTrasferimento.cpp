@@ -84,7 +84,7 @@ void scadenzeRegistrazione(ParametriContabMovPn& p, db::AccessoDati& ad, const Q
     if (uguale(fat.fattCreaScad, "S") && uguale(fat.contFatt, "A") && p.piForzaScadenze == 0
         && p.destinazione == InsiemePrimaNota::PrimaNota) {
         AggiornaNumRegScadenze(p.piAnno, testo("PreProt"), ad.LeggiCampo(hTes, QStringLiteral("NumProt")).toLong(),
-                               testata("DataProt"), p.plNumRegPn);
+                               testata("DataProt"), numero);
         return;
     }
     const bool vendite = uguale(causale.tipoReg, "V");
@@ -298,6 +298,17 @@ bool scadenzeRichieste(const ParametriContabMovPn& p, db::AccessoDati& ad, const
         || uguale(causale.regInsoluto, "S");
 }
 
+// The registration's own level rolled back (nothing when none is open); a rollback that fails is
+// one more error of the transfer.
+void annulla(ParametriContabMovPn& p, Transazioni::Guardia& transazione)
+{
+    if (const std::optional<vb::ErroreVb> r = transazione.Annulla()) {
+        ++p.piNumErrori;
+        p.psErrori += QStringLiteral(" (ContabMovPn) Errore n°") + ug().NumeroInTesto(vb::Variant(r->numero()))
+            + QStringLiteral(" ") + r->descrizione();
+    }
+}
+
 } // namespace
 
 void ContabMovPn(ParametriContabMovPn& p)
@@ -313,7 +324,8 @@ void ContabMovPn(ParametriContabMovPn& p)
     db::AccessoDati ad;
     QString hTes, hDett, hIva, hTesD, hDettD, hIvaD;
     db::ChiusuraRecordset c1{ad, hTes}, c2{ad, hDett}, c3{ad, hIva}, c4{ad, hTesD}, c5{ad, hDettD}, c6{ad, hIvaD};
-    bool transazioneAperta = false;
+    // One level for each registration, unless the caller's transaction holds them all.
+    Transazioni::Guardia transazione;
     bool primaRiga = true;
 
     try {
@@ -364,10 +376,9 @@ void ContabMovPn(ParametriContabMovPn& p)
             const QString& tipoCausale = causale.tipoCausale;
             const vb::Date dataReg = ad.LeggiCampo(hTes, QStringLiteral("DataReg")).toDate();
 
-            if (!p.transazioneChiamante) {
-                Transazioni::IniziaTransazione();
-                transazioneAperta = true;
-            }
+            if (!p.transazioneChiamante)
+                transazione.Avvia();
+            p.plNumRegPn = 0;  // until this registration is through
             // Numbers and balances are read only under the journal's lock (see NumeratoreLibroIva).
             conn().BloccaRisorsa(idDb(), QStringLiteral("PrimaNota"));
 
@@ -375,7 +386,6 @@ void ContabMovPn(ParametriContabMovPn& p)
             ad.CopiaRecord(hTes, hTesD);
             ad.ScriviCampo(hTesD, QStringLiteral("NumReg"), numero);
             UpdateNoKeyDoppia(ad, hTesD, QStringLiteral("NumReg"), numero);
-            p.plNumRegPn = numero;
 
             for (; !ad.FineRecordset(hDett); ad.RecordSuccessivo(hDett)) {
                 ad.CopiaRecord(hDett, hDettD);
@@ -408,11 +418,9 @@ void ContabMovPn(ParametriContabMovPn& p)
                 scadenzeRegistrazione(p, ad, hTes, hDett, causale, fatturazione, numero);
             if (p.piNumErrori != erroriPrima) {
                 // Due dates that cannot be computed keep the registration where it was.
-                p.plNumRegPn = 0;
                 if (p.transazioneChiamante)
                     return;
-                transazioneAperta = false;
-                Transazioni::AnnullaTransazione();
+                annulla(p, transazione);
                 continue;
             }
 
@@ -422,10 +430,8 @@ void ContabMovPn(ParametriContabMovPn& p)
             conn().EseguiSql(idDb(), QStringLiteral("Delete from ") + tesO + QStringLiteral(" where ") + tesO
                                          + QStringLiteral(".Anno=") + lit(anno, 2) + QStringLiteral(" and ") + tesO
                                          + QStringLiteral(".NumReg=") + lit(numReg, 3));
-            if (transazioneAperta) {
-                Transazioni::ConfermaTransazione();
-                transazioneAperta = false;
-            }
+            transazione.Consolida();  // nothing when the caller's transaction holds the registration
+            p.plNumRegPn = numero;
         }
 
         // Headers of the range left without rows (skipped above); never one whose registration
@@ -443,18 +449,9 @@ void ContabMovPn(ParametriContabMovPn& p)
         ++p.piNumErrori;
         p.psErrori += QStringLiteral(" (ContabMovPn) Errore n°") + ug().NumeroInTesto(vb::Variant(e.numero()))
             + QStringLiteral(" ") + e.descrizione();
-        if (transazioneAperta) {
-            try {
-                Transazioni::AnnullaTransazione();
-            } catch (const vb::ErroreVb& r) {
-                ++p.piNumErrori;
-                p.psErrori += QStringLiteral(" (ContabMovPn) Errore n°") + ug().NumeroInTesto(vb::Variant(r.numero()))
-                    + QStringLiteral(" ") + r.descrizione();
-            }
-            p.plNumRegPn = 0;  // that number was rolled back
-        } else if (p.transazioneChiamante) {
-            p.plNumRegPn = 0;  // and so will it be, by the caller
-        }
+        annulla(p, transazione);
+        if (p.transazioneChiamante)
+            p.plNumRegPn = 0;  // the caller rolls the registration back
     }
 }
 

@@ -278,6 +278,17 @@ QString frmMsgCom::TestoErrore(const vb::ErroreVb& errore, const QString& psMsgA
 
 namespace {
 
+int erroriAlChiamante = 0;
+
+// The box's error raised instead of shown while an ErroriAlChiamante lives; `descrizione` replaces
+// the error's own when the caller gave one.
+void sollevaSeAlChiamante(const vb::ErroreVb& errore, const std::optional<QString>& descrizione = std::nullopt)
+{
+    if (erroriAlChiamante > 0)
+        throw vb::ErroreVb(errore.numero(), descrizione ? *descrizione : errore.descrizione(), errore.sorgente(),
+                           errore.database());
+}
+
 // The error box with `testo`, unless `errore` was told already in this action (then 1, as its
 // button); told when it showed (not while another question shows).
 int boxErrore(const vb::ErroreVb& errore, const QString& testo, const std::optional<QString>& pvTitolo)
@@ -304,25 +315,34 @@ int messageBoxErrore(const vb::ErroreVb& errore, const QString& testo)
 
 } // namespace
 
+frmMsgCom::ErroriAlChiamante::ErroriAlChiamante() { ++erroriAlChiamante; }
+frmMsgCom::ErroriAlChiamante::~ErroriAlChiamante() { --erroriAlChiamante; }
+
 int frmMsgCom::MsgErrfrm(const std::optional<QString>& pvError, const std::optional<QString>& pverr,
                          const QString& psMsgAggPri, const QString& psMsgAggDop, const std::optional<QString>& pvTitolo)
 {
-    return boxErrore(erroreDetto(pverr), TestoErrore(pvError, pverr, psMsgAggPri, psMsgAggDop), pvTitolo);
+    const vb::ErroreVb errore = erroreDetto(pverr);
+    sollevaSeAlChiamante(errore, pvError);
+    return boxErrore(errore, TestoErrore(pvError, pverr, psMsgAggPri, psMsgAggDop), pvTitolo);
 }
 
 int frmMsgCom::MsgErrfrm(const vb::ErroreVb& errore, const QString& psMsgAggPri, const QString& psMsgAggDop,
                          const std::optional<QString>& pvTitolo)
 {
+    sollevaSeAlChiamante(errore);
     return boxErrore(errore, TestoErrore(errore, psMsgAggPri, psMsgAggDop), pvTitolo);
 }
 
 int MsgErrore(const std::optional<QString>& pvError, const std::optional<QString>& pverr, const QString& psMsgAggPri,
               const QString& psMsgAggDop)
 {
-    return messageBoxErrore(erroreDetto(pverr), frmMsgCom::TestoErrore(pvError, pverr, psMsgAggPri, psMsgAggDop));
+    const vb::ErroreVb errore = erroreDetto(pverr);
+    sollevaSeAlChiamante(errore, pvError);
+    return messageBoxErrore(errore, frmMsgCom::TestoErrore(pvError, pverr, psMsgAggPri, psMsgAggDop));
 }
 
 int MsgErrore(const vb::ErroreVb& errore, const QString& psMsgAggPri, const QString& psMsgAggDop)
 {
+    sollevaSeAlChiamante(errore);
     return messageBoxErrore(errore, frmMsgCom::TestoErrore(errore, psMsgAggPri, psMsgAggDop));
 }

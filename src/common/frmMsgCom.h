@@ -49,6 +49,19 @@ public:
     static int MsgErrfrm(const vb::ErroreVb& errore, const QString& psMsgAggPri = {}, const QString& psMsgAggDop = {},
                          const std::optional<QString>& pvTitolo = std::nullopt);
 
+    // While one lives, the error box (MsgErrfrm, MsgErrore) shows nothing: it raises the error it
+    // was given (number, description, source) instead. A routine that traps its own errors with the
+    // box then hands them to whoever holds this: a posting, inside its transaction, rolls back and
+    // reports them, where a box would keep the locks taken meanwhile and the routine would go on
+    // with its default answer. Holds nest; questions (msgCom) are not concerned.
+    class ErroriAlChiamante {
+    public:
+        ErroriAlChiamante();
+        ~ErroriAlChiamante();
+        ErroriAlChiamante(const ErroriAlChiamante&) = delete;
+        ErroriAlChiamante& operator=(const ErroriAlChiamante&) = delete;
+    };
+
     // The text of the error box, as MsgErrfrm and MsgErrore build it.
     static QString TestoErrore(const std::optional<QString>& pvError, const std::optional<QString>& pverr,
                                const QString& psMsgAggPri = {}, const QString& psMsgAggDop = {});

@@ -8,9 +8,11 @@
 #include "common/ConnessioneDitta.h"
 #include "common/EsercizioContabile.h"
 #include "common/Transazioni.h"
+#include "common/frmMsgCom.h"
 #include "import/ContestoCaricamento.h"
 #include "import/FornitoreXml.h"
 #include "platform/db/public/ConnessioneDb.h"
+#include "platform/db/public/ErroriDb.h"
 #include "platform/menu/MenuClient.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
@@ -18,6 +20,7 @@
 #include "shell/Parametri.h"
 #include "shell/TabelleAvvio.h"
 
+#include <QElapsedTimer>
 #include <optional>
 
 namespace ContFatPas {
@@ -35,48 +38,11 @@ QString personale(const char* sezione, const char* chiave, const char* predefini
 }
 const QString CRLF = QStringLiteral("\r\n");
 
-// The posting's transaction: rolled back unless committed.
-class TransazionePosting {
-public:
-    TransazionePosting() = default;
-    TransazionePosting(const TransazionePosting&) = delete;
-    TransazionePosting& operator=(const TransazionePosting&) = delete;
-    ~TransazionePosting() { annulla(); }
-    void avvia()
-    {
-        Transazioni::IniziaTransazione();
-        aperta_ = true;
-    }
-    void conferma()
-    {
-        aperta_ = false;
-        try {
-            Transazioni::ConfermaTransazione();
-        } catch (...) {
-            annullaSenzaErrori();
-            throw;
-        }
-    }
-    void annulla()
-    {
-        if (!aperta_)
-            return;
-        aperta_ = false;
-        annullaSenzaErrori();
-    }
-    bool aperta() const { return aperta_; }
-
-private:
-    static void annullaSenzaErrori()
-    {
-        try {
-            Transazioni::AnnullaTransazione();
-        } catch (const vb::ErroreVb&) {
-            // Any number: the error that stopped the posting is the one reported.
-        }
-    }
-    bool aperta_ = false;
-};
+// The invoice's named lock: a posting takes it inside its transaction and holds it to the end.
+QString risorsaFattura(std::int16_t anno, std::int32_t numero)
+{
+    return QStringLiteral("FatXmlTest|") + QString::number(anno) + u'|' + QString::number(numero);
+}
 
 QString campo(ContestoContabilizzazione& ctx, const char* nome)
 {
@@ -299,9 +265,8 @@ bool registra(ContestoContabilizzazione& ctx, QString& psErrori, QString& psAvvi
         return false;
     }
     // Posted once: another station may have posted it since the check.
-    ConnessioneDitta::ggConnessioneDb().BloccaRisorsa(
-        ConnessioneDitta::IdDb(),
-        QStringLiteral("FatXmlTest|") + QString::number(ctx.miXmlAnno) + u'|' + QString::number(ctx.mlXmlNumRif));
+    ConnessioneDitta::ggConnessioneDb().BloccaRisorsa(ConnessioneDitta::IdDb(),
+                                                      risorsaFattura(ctx.miXmlAnno, ctx.mlXmlNumRif));
     {
         db::AccessoDati ad;
         const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
@@ -354,6 +319,67 @@ bool trasferisci(ContestoContabilizzazione& ctx, QString& psErrori, QString& psA
     return uguale(ctx.msScadNoData, "A") || AmbienteContabilizzazione::Programma().Seguiti().CreaScadenze(ctx, psAvvisi);
 }
 
+// How long, at most, the outcome of a commit whose answer was lost is waited for; the user may stop
+// the wait before (the server's wait window shows once a lock wait outlasts the silence).
+constexpr int AttesaEsitoMassima = 60000;  // ms
+
+// The posting's COMMIT went out and its answer was lost: the server committed the posting whole or
+// not at all. A new session takes the invoice's lock, which the posting's transaction held to its
+// end, so the mark it then reads is the posting's outcome. Nothing when the server cannot tell (not
+// reachable, or the user stopped waiting).
+std::optional<bool> contabilizzataDopoConsolida(std::int16_t anno, std::int32_t numero)
+{
+    QElapsedTimer attesa;
+    attesa.start();
+    for (;;) {
+        Transazioni::Guardia lettura;
+        try {
+            lettura.Avvia();
+            ConnessioneDitta::ggConnessioneDb().BloccaRisorsa(ConnessioneDitta::IdDb(), risorsaFattura(anno, numero));
+            db::AccessoDati ad;
+            const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
+                                               QStringLiteral("Select Contabilizzato from FatXmlTest Where XmlAnno = ")
+                                                   + lit(anno, 2) + QStringLiteral(" and XmlNumRif = ") + lit(numero, 3),
+                                               false, db::AccessoDati::Snapshot);
+            db::ChiusuraRecordset chiusura{ad, h};
+            return uguale(ad.LeggiCampo(h, QStringLiteral("Contabilizzato")).toString(), "S");
+        } catch (const vb::ErroreVb& e) {
+            // 3260: the posting's session still holds the lock (a server that hangs), wait again.
+            // Any other number (3151 first of all): the server cannot tell now.
+            if (e.numero() != db::errore::Bloccato || attesa.hasExpired(AttesaEsitoMassima))
+                return std::nullopt;
+        }
+    }
+}
+
+const QString PrefissoConsolidaSenzaRisposta = QStringLiteral(
+    "La connessione con il server del database si è interrotta durante la conferma della contabilizzazione: ");
+
+// Commits the posting. When the COMMIT's answer is lost, its outcome is read again and told in the
+// texts: posted, not posted, or not known.
+EsitoContabilizzazione consolida(Transazioni::Guardia& transazione, const ContestoContabilizzazione& ctx,
+                                 QString& psErrori, QString& psAvvisi)
+{
+    try {
+        transazione.Consolida();
+        return EsitoContabilizzazione::Registrata;
+    } catch (const db::errore::ConsolidaSenzaRisposta&) {
+        const std::optional<bool> contabilizzata = contabilizzataDopoConsolida(ctx.miXmlAnno, ctx.mlXmlNumRif);
+        if (!contabilizzata) {
+            psErrori += CRLF + PrefissoConsolidaSenzaRisposta
+                + QStringLiteral("non è noto se la fattura sia stata contabilizzata. Quando il server sarà di nuovo "
+                                 "raggiungibile, controllare la fattura prima di contabilizzarla di nuovo.");
+            return EsitoContabilizzazione::Ignota;
+        }
+        if (*contabilizzata) {
+            psAvvisi += CRLF + PrefissoConsolidaSenzaRisposta + QStringLiteral("la fattura risulta contabilizzata.");
+            return EsitoContabilizzazione::Registrata;
+        }
+        psErrori += CRLF + PrefissoConsolidaSenzaRisposta + QStringLiteral("la fattura non risulta contabilizzata.");
+        return EsitoContabilizzazione::Annullata;
+    }
+}
+
 } // namespace
 
 bool ContabilizzaFattura(std::int16_t piXmlAnno, std::int32_t plXmlNumRif, QString& psErrori, QString& psAvvisi,
@@ -376,10 +402,13 @@ bool ContabilizzaFattura(std::int16_t piXmlAnno, std::int32_t plXmlNumRif, QStri
     db::ChiusuraRecordset c3{ctx.mgAccessoDati, ctx.msHndDatiGen};
     // Declared before the transaction guard: the invoice stays locked until the transaction ends.
     std::optional<BloccoFattura::Guardia> blocco;
-    TransazionePosting transazione;
+    Transazioni::Guardia transazione;
     try {
         if (preparaContesto(ctx, psErrori, psRiferimento, pbCreaFornitore, blocco)) {
-            transazione.avvia();
+            // An error that a routine of the posting would show in its box comes here instead: the
+            // report says it, once the transaction is rolled back.
+            const frmMsgCom::ErroriAlChiamante nessunBox;
+            transazione.Avvia();
             risultato = EsitoContabilizzazione::Annullata;
             const bool righe = registra(ctx, psErrori, psAvvisi);
             if (righe) {
@@ -389,10 +418,10 @@ bool ContabilizzaFattura(std::int16_t piXmlAnno, std::int32_t plXmlNumRif, QStri
                 ad.AggiornaRecord(ctx.msHndFatXmlTest);
             }
             if (righe && trasferisci(ctx, psErrori, psAvvisi)) {
-                transazione.conferma();
-                risultato = EsitoContabilizzazione::Registrata;
+                risultato = consolida(transazione, ctx, psErrori, psAvvisi);
             } else {
-                transazione.annulla();
+                // Its error, when the rollback fails, would hide the reason in the texts.
+                (void)transazione.Annulla();
                 // The caller relies on a line for every road that posts nothing; after the rows, the
                 // reason alone (a transfer, the due dates) would not say that nothing stays.
                 if (righe || psErrori.isEmpty())
@@ -400,12 +429,10 @@ bool ContabilizzaFattura(std::int16_t piXmlAnno, std::int32_t plXmlNumRif, QStri
             }
         }
     } catch (const vb::ErroreVb& e) {
+        // Rolled back before the texts reach anyone (the guard's rollback is quiet).
+        (void)transazione.Annulla();
         psErrori += CRLF + QStringLiteral("Errore(") + ug().NumeroInTesto(vb::Variant(e.numero())) + QStringLiteral("): ")
             + e.descrizione() + (e.sorgente().isEmpty() ? QString() : QStringLiteral(" - ") + e.sorgente());
-        if (transazione.aperta()) {
-            transazione.annulla();
-            risultato = EsitoContabilizzazione::Annullata;
-        }
     }
     if (esito)
         *esito = risultato;

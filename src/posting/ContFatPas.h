@@ -12,15 +12,19 @@ enum class EsitoContabilizzazione {
     Rifiutata,   // stopped by the checks: nothing written
     Annullata,   // the posting's transaction was rolled back: nothing written
     Registrata,  // committed whole: registrations in the journal, posted mark, due dates
+    Ignota,      // the commit's answer was lost and the server could not tell afterwards: whole or nothing
 };
 
 // Posts the invoice (XmlAnno, XmlNumRif) whole or not at all: one transaction takes the
 // protocol, builds the registrations, marks the invoice posted, moves the registrations into the
-// journal and writes the due dates; nothing in it asks the user anything. Refused, naming it, while
-// an invoice that an older version's interrupted posting left in the holding journal keeps the
-// last protocol of its register. The result is False on every road: callers judge by the two
-// texts (both empty: posted without remarks) or by `esito`. The menu's commands that arrive
-// meanwhile run after it, in their order.
+// journal and writes the due dates; nothing in it asks the user anything, and an error that one of
+// its routines would show in the error box rolls it back and is reported instead. When the answer
+// to its COMMIT is lost (the user's "Interrompi", a network that went), a new session reads whether
+// the server committed it, and the texts say which: posted, not posted, or not known when the
+// server cannot tell. Refused, naming it, while an invoice that an older version's interrupted
+// posting left in the holding journal keeps the last protocol of its register. The result is False
+// on every road: callers judge by the two texts (both empty: posted without remarks) or by
+// `esito`. The menu's commands that arrive meanwhile run after it, in their order.
 bool ContabilizzaFattura(std::int16_t piXmlAnno, std::int32_t plXmlNumRif, QString& psErrori, QString& psAvvisi,
                          const QString& psCausalePag, const QString& psContoCassa, const QString& psTipoContoCassa,
                          QString& psRiferimento, bool pbCreaFornitore, EsitoContabilizzazione* esito = nullptr);

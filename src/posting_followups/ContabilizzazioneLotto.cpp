@@ -57,14 +57,18 @@ private:
 };
 
 // The one report of a run stopped at a lost connection: what happened, the invoice it was handling
-// (a posting is whole or nothing: that one is not posted), the invoices posted before, what to do;
-// then what the run had to say of the invoices before.
-QString interruzione(const Contabilizzate& fatte, const QString& inCorso, const QString& gia)
+// (a posting is whole or nothing: that one is not posted, or not known to be when the connection
+// went with its commit's answer and the server could not tell), the invoices posted before, what to
+// do; then what the run had to say of the invoices before.
+QString interruzione(const Contabilizzate& fatte, const QString& inCorso, bool esitoIgnoto, const QString& gia)
 {
     QString testo = QStringLiteral("Contabilizzazione interrotta: la connessione con il server del database si è "
                                    "interrotta.");
     if (!inCorso.isEmpty())
-        testo += CrLf + QStringLiteral("Non contabilizzata la fattura in elaborazione: ") + inCorso;
+        testo += CrLf
+            + (esitoIgnoto ? QStringLiteral("Non è noto se sia stata contabilizzata la fattura in elaborazione: ")
+                           : QStringLiteral("Non contabilizzata la fattura in elaborazione: "))
+            + inCorso;
     if (fatte.quante() == 0)
         testo += CrLf + QStringLiteral("Nessuna fattura è stata contabilizzata prima dell'interruzione.");
     else if (fatte.quante() == 1)
@@ -116,11 +120,14 @@ QString PrepSql(const FiltriLotto& f)
 QString ContabilizzaLotto(const OpzioniLotto& o, AvanzamentoLotto& avanzamento, const FunzioneContabilizza& contabilizza)
 {
     // The posting's own answer is False on every road: whether it posted is in its outcome.
-    const FunzioneContabilizza posta = contabilizza ? contabilizza : FunzioneContabilizza([](std::int16_t anno, std::int32_t numero, QString& e, QString& a, const QString& c, const QString& k, const QString& t, QString& r, bool f) {
-        EsitoContabilizzazione esito = EsitoContabilizzazione::Rifiutata;
-        ContabilizzaFattura(anno, numero, e, a, c, k, t, r, f, &esito);
-        return esito == EsitoContabilizzazione::Registrata;
-    });
+    const FunzioneContabilizza posta =
+        contabilizza ? contabilizza
+                     : FunzioneContabilizza([](std::int16_t anno, std::int32_t numero, QString& e, QString& a,
+                                               const QString& c, const QString& k, const QString& t, QString& r, bool f) {
+                           EsitoContabilizzazione esito = EsitoContabilizzazione::Rifiutata;
+                           ContabilizzaFattura(anno, numero, e, a, c, k, t, r, f, &esito);
+                           return esito;
+                       });
     db::AccessoDati ad;
     const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(), o.sql);
     db::ChiusuraRecordset chiusura{ad, h};
@@ -165,8 +172,10 @@ QString ContabilizzaLotto(const OpzioniLotto& o, AvanzamentoLotto& avanzamento, 
             }
             const quint64 persePrima = db::ConnessioneDb::ConnessioniPerse();
             QString errori, avvisi, riferimento;
-            const bool esito = posta(std::int16_t(anno), std::int32_t(numero), errori, avvisi, o.causalePag,
-                                     o.contoCassa, o.tipoContoCassa, riferimento, o.creaFornitore);
+            const EsitoContabilizzazione risultato = posta(std::int16_t(anno), std::int32_t(numero), errori, avvisi,
+                                                           o.causalePag, o.contoCassa, o.tipoContoCassa, riferimento,
+                                                           o.creaFornitore);
+            const bool esito = risultato == EsitoContabilizzazione::Registrata;
             const bool persa = db::ConnessioneDb::ConnessioniPerse() != persePrima;
             const bool senzaTesti = vuoto(errori) && vuoto(avvisi);
             if (esito) {
@@ -181,13 +190,13 @@ QString ContabilizzaLotto(const OpzioniLotto& o, AvanzamentoLotto& avanzamento, 
                 messaggio += CrLf + (vuoto(riferimento) ? identificazione : riferimento) + motivo;
             }
             if (persa)
-                return interruzione(contabilizzate, inCorso, messaggio);
+                return interruzione(contabilizzate, inCorso, risultato == EsitoContabilizzazione::Ignota, messaggio);
             inCorso.clear();
         }
     } catch (const vb::ErroreVb& e) {
         if (e.numero() != db::errore::ConnessioneOdbc)
             throw;
-        return interruzione(contabilizzate, inCorso, messaggio);
+        return interruzione(contabilizzate, inCorso, false, messaggio);
     }
     return messaggio.isEmpty() ? QStringLiteral("Elaborazione terminata") : messaggio.mid(2);
 }

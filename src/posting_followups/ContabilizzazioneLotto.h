@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/PannelloFatture.h"
+#include "posting/ContFatPas.h"
 
 #include <QString>
 #include <cstdint>
@@ -44,10 +45,10 @@ public:
     virtual void Fatti(long fatti) = 0;
 };
 
-// One posting with the arguments of ContabilizzaFattura; true when the invoice was posted.
+// One posting with the arguments of ContabilizzaFattura, answering its outcome.
 using FunzioneContabilizza =
-    std::function<bool(std::int16_t, std::int32_t, QString&, QString&, const QString&, const QString&, const QString&,
-                       QString&, bool)>;
+    std::function<EsitoContabilizzazione(std::int16_t, std::int32_t, QString&, QString&, const QString&,
+                                         const QString&, const QString&, QString&, bool)>;
 
 // Runs over the selection and answers the final message: the invoices skipped, not posted (with
 // their reason, or "Fattura non contabilizzata" when the posting gave none) or posted with remarks,
@@ -55,9 +56,10 @@ using FunzioneContabilizza =
 // contabilizzare" for an empty selection; nothing is posted while an older version's interrupted
 // posting keeps the last protocol of its register (the answer names it and what to do first). A
 // lost connection to the database server stops the run there: the answer then says so, names the
-// invoice it was handling (a posting is whole or nothing: not posted, a new run selects it) and the
-// invoices posted before (they stay posted), and tells what to do, before the lines gathered so
-// far. `contabilizza` is the posting (tests hand another).
+// invoice it was handling (a posting is whole or nothing: not posted, a new run selects it; or, when
+// the connection went with the answer to its commit and the server could not tell afterwards, not
+// known whether posted) and the invoices posted before (they stay posted), and tells what to do,
+// before the lines gathered so far. `contabilizza` is the posting (tests hand another).
 QString ContabilizzaLotto(const OpzioniLotto& opzioni, AvanzamentoLotto& avanzamento,
                           const FunzioneContabilizza& contabilizza = {});
 

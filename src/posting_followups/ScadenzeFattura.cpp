@@ -112,7 +112,7 @@ bool SeguitiFatturePassive::CreaScadenze(ContestoContabilizzazione& ctx, QString
     db::AccessoDati ad;
     QString hScad, hPag;
     db::ChiusuraRecordset c1{ad, hScad}, c2{ad, hPag};
-    bool transazione = false;
+    Transazioni::Guardia transazione;
     try {
         hScad = ad.ApriRecordset(conn(), idDb(), QString(), QStringLiteral("Select * from Scadenze where 1 = 0"));
         DatiScadenza d;
@@ -147,8 +147,7 @@ bool SeguitiFatturePassive::CreaScadenze(ContestoContabilizzazione& ctx, QString
             d.totale += c("ImportoPagamento").toCurrency();
         ad.PrimoRecord(hPag);
 
-        Transazioni::IniziaTransazione();
-        transazione = true;
+        transazione.Avvia();
         Banca ultima = banca(c("IBAN").toString(), c("ABI").toString(), c("CAB").toString(), -1, bancaFornitore,
                              contoFornitore);
         std::int32_t rata = 0;
@@ -182,17 +181,11 @@ bool SeguitiFatturePassive::CreaScadenze(ContestoContabilizzazione& ctx, QString
                 scriviScadenza(ctx, ad, hScad, d, scadenza, ultima, std::int16_t(rata), importo,
                                c("PagTipo").toString());
         }
-        transazione = false;
-        Transazioni::ConfermaTransazione();
+        transazione.Consolida();
         return true;
     } catch (const vb::ErroreVb& e) {
-        if (transazione) {
-            try {
-                Transazioni::AnnullaTransazione();
-            } catch (const vb::ErroreVb&) {
-                // Any number: the error reported is the one that stopped the due dates.
-            }
-        }
+        // The error reported is the one that stopped the due dates, not a failed rollback's.
+        (void)transazione.Annulla();
         psAvvisi += QStringLiteral("\r\nErrore(") + ug().NumeroInTesto(vb::Variant(e.numero())) + QStringLiteral(" - ")
             + e.descrizione() + (e.sorgente().isEmpty() ? QString() : QStringLiteral(" - ") + e.sorgente())
             + QStringLiteral(") scadenze non generate correttamente");

@@ -14,6 +14,7 @@
 #include "platform/vb/ErroreVb.h"
 #include "posting/ContFatPas.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace ContFatPas {
@@ -210,10 +211,44 @@ QString nomeRegistro(const QString& tipoReg)
     return t == QLatin1String("A") ? QStringLiteral("acquisti") : t == QLatin1String("V") ? QStringLiteral("vendite") : t;
 }
 
+// The protocol when later numbers have left it behind on its counter (read as it stands now).
+std::optional<ProtocolloNonRestituito> nonRestituibile(const Registrazione& p, const Contatore& c)
+{
+    if (valoreContatore(c).value_or(0) <= p.numProt)
+        return std::nullopt;
+    return ProtocolloNonRestituito{c.anno, c.tipoReg, c.pref, c.colonna, p.numProt};
+}
+
+// The protocols the invoice's posting took that the undo could not give back now.
+QVector<ProtocolloNonRestituito> nonRestituibili(const QVector<std::pair<Registrazione, QString>>& presi)
+{
+    QVector<ProtocolloNonRestituito> r;
+    for (const auto& [x, segno] : presi)
+        if (const std::optional<Contatore> c = contatoreDi(x, segno))
+            if (const auto n = nonRestituibile(x, *c))
+                r << *n;
+    return r;
+}
+
+// The protocols the posting of an invoice took, as its registrations stand now.
+QVector<std::pair<Registrazione, QString>> protocolliDellaFattura(std::int16_t anno, std::int32_t numero)
+{
+    const QVector<Registrazione> tenute = registrazioni(QStringLiteral("MovPnTesFatt"), anno, numero);
+    const QVector<Registrazione> giornale = registrazioni(QStringLiteral("MovPnTes"), anno, numero);
+    const std::optional<Registrazione> p = principale(tenute, giornale);
+    return p ? protocolli(*p, tenute, giornale) : QVector<std::pair<Registrazione, QString>>{};
+}
+
+bool tuttiAccettati(const QVector<ProtocolloNonRestituito>& protocolli, const QVector<ProtocolloNonRestituito>& accettati)
+{
+    return std::all_of(protocolli.begin(), protocolli.end(),
+                       [&](const ProtocolloNonRestituito& x) { return accettati.contains(x); });
+}
+
 // Steps the counter back when the protocol number is still its last one, under the register's
-// lock. Answers, as the user reads it, a protocol that later numbers have left behind: it cannot
-// be given back and stays unused.
-std::optional<QString> restituisciProtocollo(const Registrazione& p, const QString& segno)
+// lock. Answers a protocol that later numbers have left behind: it cannot be given back and stays
+// unused.
+std::optional<ProtocolloNonRestituito> restituisciProtocollo(const Registrazione& p, const QString& segno)
 {
     const std::optional<Contatore> c = contatoreDi(p, segno);
     if (!c)
@@ -223,12 +258,9 @@ std::optional<QString> restituisciProtocollo(const Registrazione& p, const QStri
                                  + QStringLiteral(" - 1") + c->filtro() + QStringLiteral(" AND ") + c->colonna
                                  + QStringLiteral(" = ") + lit(p.numProt, 3) + QStringLiteral(" AND ") + c->colonna
                                  + QStringLiteral(" > 0"));
-    if (conn().DatabaseDao(idDb()).RecordsAffected() > 0 || valoreContatore(*c).value_or(0) <= p.numProt)
+    if (conn().DatabaseDao(idDb()).RecordsAffected() > 0)
         return std::nullopt;
-    return QStringLiteral("Il protocollo ") + QString::number(p.numProt) + QStringLiteral(" del registro IVA ")
-        + nomeRegistro(c->tipoReg) + QStringLiteral(", prefisso ") + c->pref + QStringLiteral(", anno ")
-        + QString::number(c->anno)
-        + QStringLiteral(", non è più l'ultimo assegnato: non può essere restituito al registro e resta inutilizzato.");
+    return nonRestituibile(p, *c);
 }
 
 // True when the protocol is the last its counter gave.
@@ -272,37 +304,6 @@ bool scadenzeLibere(const QString& filtro)
     return true;
 }
 
-class Transazione {
-public:
-    ~Transazione()
-    {
-        if (aperta_)
-            try {
-                Transazioni::AnnullaTransazione();
-            } catch (const vb::ErroreVb&) {
-                // Any number: the error being reported is the one that stopped the reversal.
-            }
-    }
-    void avvia()
-    {
-        Transazioni::IniziaTransazione();
-        aperta_ = true;
-    }
-    void conferma()
-    {
-        aperta_ = false;
-        try {
-            Transazioni::ConfermaTransazione();
-        } catch (...) {
-            Transazioni::AnnullaTransazione();
-            throw;
-        }
-    }
-
-private:
-    bool aperta_ = false;
-};
-
 } // namespace
 
 std::int16_t VerificaRipristinabile(std::int16_t XmlAnno, std::int32_t XmlNumRif, bool& tenuta, bool& nonRegistrata)
@@ -320,11 +321,18 @@ std::int16_t VerificaRipristinabile(std::int16_t XmlAnno, std::int32_t XmlNumRif
     return scadenzeLibere(filtroScadenze(p->anno, *p, numeroInGiornale(p))) ? 0 : 1;
 }
 
-RisultatoStorno StornaContabilizzazione(std::int16_t XmlAnno, std::int32_t XmlNumRif)
+QString ProtocolloNonRestituito::Descrizione() const
+{
+    return QStringLiteral("Il protocollo ") + QString::number(numero) + QStringLiteral(" del registro IVA ")
+        + nomeRegistro(tipoReg) + QStringLiteral(", prefisso ") + pref + QStringLiteral(", anno ") + QString::number(anno);
+}
+
+RisultatoStorno StornaContabilizzazione(std::int16_t XmlAnno, std::int32_t XmlNumRif,
+                                        const QVector<ProtocolloNonRestituito>& accettati)
 {
     RisultatoStorno r;
     std::optional<BloccoFattura::Guardia> blocco;
-    Transazione transazione;
+    Transazioni::Guardia transazione;
     try {
         db::AccessoDati ad;
         const QString h = ad.ApriRecordset(conn(), idDb(), QString(),
@@ -371,8 +379,18 @@ RisultatoStorno StornaContabilizzazione(std::int16_t XmlAnno, std::int32_t XmlNu
             r.esito = *rifiuto;
             return r;
         }
+        // A protocol that would stay unused: the caller asks first, with nothing open.
+        const auto daConfermare = [&](const QVector<std::pair<Registrazione, QString>>& presi) {
+            r.protocolliNonRestituiti = nonRestituibili(presi);
+            if (tuttiAccettati(r.protocolliNonRestituiti, accettati))
+                return false;
+            r.esito = EsitoStorno::ProtocolliDaConfermare;
+            return true;
+        };
+        if (daConfermare(protocolliDellaFattura(XmlAnno, XmlNumRif)))
+            return r;
 
-        transazione.avvia();
+        transazione.Avvia();
         const QVector<Registrazione> tenute = registrazioni(QStringLiteral("MovPnTesFatt"), XmlAnno, XmlNumRif);
         const QVector<Registrazione> giornale = registrazioni(QStringLiteral("MovPnTes"), XmlAnno, XmlNumRif);
         const std::optional<Registrazione> p = principale(tenute, giornale);
@@ -383,6 +401,10 @@ RisultatoStorno StornaContabilizzazione(std::int16_t XmlAnno, std::int32_t XmlNu
         for (const auto& [x, segno] : presi)
             if (const std::optional<Contatore> c = contatoreDi(x, segno))
                 bloccaContatore(*c);
+        // Under the locks the counters stay as read now, up to the commit: a protocol another
+        // station has left behind since the question is asked about again.
+        if (daConfermare(presi))
+            return r;
         conn().EseguiSql(idDb(), QStringLiteral("UPDATE FatXmlTest SET Contabilizzato = 'N' WHERE XmlAnno = ")
                                      + lit(XmlAnno, 2) + QStringLiteral(" AND XmlNumRif = ") + lit(XmlNumRif, 3)
                                      + QStringLiteral(" AND upper(Contabilizzato) = 'S'"));
@@ -419,13 +441,17 @@ RisultatoStorno StornaContabilizzazione(std::int16_t XmlAnno, std::int32_t XmlNu
                                          + filtroScadenze(p->anno, *p, numeroInGiornale(p)));
         else  // every one free: the check above ran under this transaction
             conn().EseguiSql(idDb(), QStringLiteral("DELETE FROM Scadenze") + scadenzeProprie);
-        QStringList nonRestituiti;
+        QVector<ProtocolloNonRestituito> nonRestituiti;
         for (const auto& [x, segno] : presi)
-            if (const std::optional<QString> protocollo = restituisciProtocollo(x, segno))
+            if (const std::optional<ProtocolloNonRestituito> protocollo = restituisciProtocollo(x, segno))
                 nonRestituiti << *protocollo;
-        transazione.conferma();
-        r.esito = EsitoStorno::Stornata;
         r.protocolliNonRestituiti = nonRestituiti;
+        if (!tuttiAccettati(nonRestituiti, accettati)) {  // as read under the locks above: never unannounced
+            r.esito = EsitoStorno::ProtocolliDaConfermare;
+            return r;
+        }
+        transazione.Consolida();
+        r.esito = EsitoStorno::Stornata;
         return r;
     } catch (const vb::ErroreVb& e) {
         r.esito = EsitoStorno::Errore;
@@ -469,6 +495,17 @@ QStringList FattureConUltimoProtocolloTenuto()
     return fatture;
 }
 
+QString DomandaProtocolliNonRestituiti(const QVector<ProtocolloNonRestituito>& protocolli)
+{
+    QStringList righe;
+    for (const ProtocolloNonRestituito& p : protocolli)
+        righe << p.Descrizione()
+                + QStringLiteral(", non è più l'ultimo assegnato: annullando la contabilizzazione non potrà essere "
+                                 "restituito al registro e resterà inutilizzato.");
+    righe << QStringLiteral("Confermi l'annullamento della contabilizzazione?");
+    return righe.join(QStringLiteral("\r\n"));
+}
+
 QString AvvisoProtocolliTenuti(const QStringList& fatture)
 {
     return (fatture.size() == 1
@@ -482,15 +519,26 @@ QString AvvisoProtocolliTenuti(const QStringList& fatture)
 
 bool DecontabilizzaFattura(std::int16_t XmlAnno, std::int32_t XmlNumRif)
 {
-    const RisultatoStorno r = StornaContabilizzazione(XmlAnno, XmlNumRif);
+    RisultatoStorno r;
+    QVector<ProtocolloNonRestituito> accettati;
+    for (;;) {
+        r = StornaContabilizzazione(XmlAnno, XmlNumRif, accettati);
+        if (r.esito != EsitoStorno::ProtocolliDaConfermare)
+            break;
+        // Asked with nothing written and nothing held; again when another station has moved a
+        // register on since the last answer.
+        if (frmMsgCom::msgCom(DomandaProtocolliNonRestituiti(r.protocolliNonRestituiti), QStringLiteral("&Sì"),
+                              QStringLiteral("&No"), std::nullopt, std::nullopt, 80, false, 600, std::nullopt, 2)
+            != 1)
+            return true;
+        accettati = r.protocolliNonRestituiti;
+    }
     QString messaggio;
     bool risultato = true;
     switch (r.esito) {
-    case EsitoStorno::Stornata:
-        if (r.protocolliNonRestituiti.isEmpty())
-            return true;
-        messaggio = r.protocolliNonRestituiti.join(QStringLiteral("\r\n"));
-        break;
+    case EsitoStorno::Stornata:  // a protocol left unused was accepted by the user before
+    case EsitoStorno::ProtocolliDaConfermare:  // never here: the loop above goes on or returns
+        return true;
     case EsitoStorno::NessunaFattura:
         messaggio = QStringLiteral("Non ci sono fatture da elaborare");
         risultato = false;

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QScreen>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace forms;
@@ -257,6 +258,44 @@ TEST_F(MsgComTest, TheErrorBoxesShowTheErrorText)
     EXPECT_EQ(MsgErrore(vb::ErroreVb(3022, QStringLiteral("Chiave duplicata"))), vbOK);
     EXPECT_EQ(risposte.testi().value(0), QStringLiteral("Errore(3022): Chiave duplicata"));
     EXPECT_EQ(risposte.titoli().last(), App::Title());
+}
+
+// While a caller takes the errors itself, both boxes show nothing and raise the error they were
+// given (the one being handled, a number and text given instead); the holds nest, and questions
+// still show.
+TEST_F(MsgComTest, UnderErroriAlChiamanteTheErrorBoxesRaiseInsteadOfShowing)
+{
+    const auto sollevato = [](const std::function<void()>& box) -> QString {
+        try {
+            box();
+        } catch (const vb::ErroreVb& e) {
+            return QString::number(e.numero()) + u'|' + e.descrizione() + u'|' + e.sorgente();
+        }
+        return QStringLiteral("niente");
+    };
+    {
+        const frmMsgCom::ErroriAlChiamante esterna;
+        {
+            const frmMsgCom::ErroriAlChiamante interna;
+        }
+        EXPECT_EQ(sollevato([] {
+                      try {
+                          throw vb::ErroreVb(3151, QStringLiteral("persa"), QStringLiteral("AccessoDati"));
+                      } catch (...) {
+                          frmMsgCom::MsgErrfrm();
+                      }
+                  }),
+                  QStringLiteral("3151|persa|AccessoDati"));
+        EXPECT_EQ(sollevato([] { frmMsgCom::MsgErrfrm(QStringLiteral("testo"), QStringLiteral("3078")); }),
+                  QStringLiteral("3078|testo|"));
+        EXPECT_EQ(sollevato([] { MsgErrore(vb::ErroreVb(3022, QStringLiteral("Chiave duplicata"))); }),
+                  QStringLiteral("3022|Chiave duplicata|"));
+        risposte.form(testkit::premiPulsante(QStringLiteral("ComEsegui"), 0));
+        EXPECT_EQ(frmMsgCom::msgCom(QStringLiteral("Domanda?"), QStringLiteral("&Ok"), QStringLiteral("&Annulla")), 1);
+    }
+    risposte.msgBox(vbOK);
+    EXPECT_EQ(sollevato([] { MsgErrore(vb::ErroreVb(3022, QStringLiteral("Chiave duplicata"))); }),
+              QStringLiteral("niente"));
 }
 
 TEST_F(MsgComTest, AThreeButtonQuestionWithALongTextLooksLikeADialog)

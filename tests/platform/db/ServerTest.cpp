@@ -633,6 +633,36 @@ TEST_F(AttesaServer, LUtenteCheSmetteDiAttendereLasciaIlProgrammaComeDopoUnaConn
     }
 }
 
+// The user stops waiting for the answer to a COMMIT that went out: the server may still commit, and
+// here it does once it goes on. The error says that the outcome is not known, never that nothing
+// was saved; the caller's rollback then finds nothing to undo.
+TEST_F(AttesaServer, UnaConfermaInterrottaNonDiceCheNienteESalvato)
+{
+    Transazione::Avvia();
+    sql("INSERT INTO Righe (Descrizione) VALUES ('forse')");
+    const long sessione = pid(conn, id);
+    auto fermo = fermaSessione();
+    r.allaPrimaChiamata = [] { return false; };
+    try {
+        Transazione::Consolida();
+        ADD_FAILURE() << "nessun errore";
+    } catch (const db::errore::ConsolidaSenzaRisposta& e) {
+        EXPECT_EQ(e.numero(), 3151);
+        EXPECT_EQ(e.descrizione(), db::errore::ConsolidaSenzaRisposta::Descrizione());
+    }
+    Transazione::Ripristina();
+    EXPECT_EQ(Transazione::Livello(), 0);
+    fermo->riprendi();
+    EXPECT_TRUE(testkit::attendiFinche([&] {
+        return valore(QStringLiteral("SELECT count(*) AS v FROM pg_stat_activity WHERE pid = %1")
+                          .arg(sessione)
+                          .toUtf8()
+                          .constData())
+                   .toLong() == 0;
+    }));
+    EXPECT_EQ(valore("SELECT count(*) AS v FROM Righe WHERE Descrizione = 'forse'").toLong(), 1);
+}
+
 // What runs inside the wait (a timer, posted work of the program) asks the layer for a statement
 // or for the transaction: refused with 3260, and the waiting statement's transaction goes on whole.
 TEST_F(AttesaServer, CioCheCorreNellAttesaNonToccaLaSessioneNeLaTransazioneCheAttendono)

@@ -145,6 +145,56 @@ TEST(TuttoONiente, AFailureAfterTheRowsTakesTheWholePostingBack)
     }
 }
 
+// Inside the posting's transaction, a routine that would show a database error in the error box
+// (the accounting year's kind of accounts, the VAT settlement of a late registration) hands it to
+// the posting instead: no box, the whole posting rolled back, the error in the report. So does a
+// server that ends the session there (the lost connection, on the server only).
+TEST(TuttoONiente, AnErrorInsideThePostingIsItsRefusalNotABox)
+{
+    struct Caso {
+        const char* nome;
+        const char* tabella;     // read by the routine, renamed away (or, on the server, a view that ends the session)
+        const char* ricezione;   // a reception date one month after the document: the VAT settlement is read
+        bool persa = false;
+    };
+    const Caso casi[] = {
+        {"accounting year", "TabEseCoge", nullptr},
+        {"VAT settlement", "IvaRiep", "2017-02-05"},
+        {"accounting year, lost connection", "TabEseCoge", nullptr, true},
+    };
+    for (const Caso& c : casi) {
+        if (c.persa && !testkit::SuPostgres())
+            continue;  // a connection is lost only on the server
+        SCOPED_TRACE(c.nome);
+        AmbientePosting ambiente;
+        auto& a = ambiente.azienda;
+        Fattura f;
+        f.dataRicSdi = c.ricezione;
+        scriviConRata(a, 1, f);
+        a.esegui(s("ALTER TABLE %1 RENAME TO Altrove").arg(s(c.tabella)));
+        if (c.persa) {
+            a.esegui("CREATE FUNCTION muori() RETURNS boolean LANGUAGE plpgsql AS "
+                     "'BEGIN PERFORM pg_terminate_backend(pg_backend_pid()); RETURN true; END'");
+            a.esegui(s("CREATE VIEW %1 AS SELECT * FROM Altrove WHERE muori()").arg(s(c.tabella)));
+        }
+        const QString prima = a.istantanea() + a.righe(s("FatXmlTest"));
+        const quint64 persePrima = db::ConnessioneDb::ConnessioniPerse();
+        const auto e = [&] {
+            testkit::RisposteModali nessunBox;  // a box shown fails the test
+            return ambiente.contabilizza();
+        }();
+        EXPECT_EQ(e.esito, EsitoContabilizzazione::Annullata);
+        EXPECT_TRUE(e.errori.startsWith(s(c.persa ? "\r\nErrore(3151): La connessione con il server del database si è "
+                                                    "interrotta"
+                                                  : "\r\nErrore(")))
+            << e.errori.toStdString();
+        EXPECT_EQ(e.errori.count(s("\r\n")), 1) << e.errori.toStdString();
+        EXPECT_EQ(db::ConnessioneDb::ConnessioniPerse() - persePrima, c.persa ? 1u : 0u);
+        EXPECT_EQ(db::Transazione::Livello(), 0);
+        EXPECT_EQ(a.istantanea() + a.righe(s("FatXmlTest")), prima);
+    }
+}
+
 TEST(Trasferimento, ARegistrationInUseIsPostedOnceFreed)
 {
     AmbientePosting ambiente;

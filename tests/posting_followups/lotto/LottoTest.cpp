@@ -6,6 +6,7 @@
 #include "platform/db/public/ErroriDb.h"
 
 using namespace provaposting;
+using ContFatPas::EsitoContabilizzazione;
 using ContFatPas::FiltriLotto;
 
 namespace {
@@ -141,7 +142,8 @@ TEST_F(Lotto, FailedPostingsAreListedWithTheirReference)
                 e = s("\r\nerrore");
             if (numero == 4)
                 w = s("\r\navviso");
-            return numero == 4;  // posted, with a remark: listed too
+            // 4 posted, with a remark: listed too
+            return numero == 4 ? EsitoContabilizzazione::Registrata : EsitoContabilizzazione::Annullata;
         });
     EXPECT_EQ(chiamate, 3);  // the self-invoice is never handed over
     EXPECT_EQ(messaggio, s("Rif 4\r\navviso\r\nNr. rif. 2 - P.Iva 01234567890 - File IT01234567890_00002.xml\r\n"
@@ -197,7 +199,7 @@ TEST_F(Lotto, ALostConnectionStopsTheRunWithOneReport)
                 chiamate << numero;
                 if (numero == c.alla)
                     throw vb::ErroreVb(3151, db::errore::DescrizioneConnessionePersa(), s("AccessoDati"));
-                return true;
+                return EsitoContabilizzazione::Registrata;
             });
         EXPECT_EQ(messaggio, persa + s(c.messaggio).arg(fine));
         EXPECT_EQ(chiamate.last(), c.alla) << "nothing after the loss";
@@ -235,7 +237,7 @@ TEST(ProtocolloTenuto, AnInvoiceAnOlderVersionLeftHeldKeepsEveryPostingBackUntil
 
     const auto storno = ContFatPas::StornaContabilizzazione(2017, 3);
     EXPECT_EQ(storno.esito, ContFatPas::EsitoStorno::Stornata);
-    EXPECT_EQ(storno.protocolliNonRestituiti, QStringList());
+    EXPECT_TRUE(storno.protocolliNonRestituiti.isEmpty());
     EXPECT_EQ(ambiente.contabilizza(2017, 3).errori, QString());
     EXPECT_EQ(ContFatPas::ContabilizzaLotto(o, avanzamento), s("Elaborazione terminata"));
     EXPECT_EQ(a.conta(s("FatXmlTest"), s("Contabilizzato = 'S'")), 5);

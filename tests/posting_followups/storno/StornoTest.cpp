@@ -4,7 +4,9 @@
 #include "posting_followups/StornoContabilizzazione.h"
 #include "common/frmMsgCom.h"
 #include "support/FormsKit.h"
+#include "support/FileConNocase.h"
 #include "support/RispostaMessaggio.h"
+#include "support/ServerPostgres.h"
 
 using namespace provaposting;
 using ContFatPas::EsitoStorno;
@@ -73,7 +75,7 @@ TEST_F(Storno, HeldRegistrationsAndTheirDueDatesGoToo)
     a.esegui("DELETE FROM LockGest");
     const auto r = ContFatPas::StornaContabilizzazione(2017, 1);
     EXPECT_EQ(r.esito, EsitoStorno::Stornata) << r.testo.toStdString();
-    EXPECT_EQ(r.protocolliNonRestituiti, QStringList());
+    EXPECT_TRUE(r.protocolliNonRestituiti.isEmpty());
     EXPECT_EQ(stato(), prima);
 }
 
@@ -178,29 +180,145 @@ TEST_F(Storno, RefusalsChangeNothing)
     EXPECT_EQ(stato(), contabilizzata);
 }
 
-// A protocol that later numbers have left behind cannot be given back: the undo says so.
-TEST_F(Storno, ACounterMovedOnStaysAndAFailedDeletionUndoesEverything)
+// A protocol that later numbers have left behind cannot be given back: nothing is written until the
+// caller accepts to leave it unused, and a failed deletion then still undoes everything.
+TEST_F(Storno, AProtocolLeftBehindIsAcceptedFirstAndAFailedDeletionUndoesEverything)
 {
     ASSERT_EQ(ambiente.contabilizza().errori, QString());
     a.esegui("UPDATE LibriIva SET NumDoc = 2 WHERE Anno = 2017 AND TipoReg = 'A' AND Pref = 'A'");
+    const QString contabilizzata = stato();
+    const ContFatPas::ProtocolloNonRestituito uno{2017, s("A"), s("A"), s("NumDoc"), 1};
+    auto r = ContFatPas::StornaContabilizzazione(2017, 1);
+    EXPECT_EQ(r.esito, EsitoStorno::ProtocolliDaConfermare);
+    EXPECT_EQ(r.protocolliNonRestituiti, QVector<ContFatPas::ProtocolloNonRestituito>{uno});
+    EXPECT_EQ(stato(), contabilizzata);
+
     for (const QString& sql :
          testkit::SqlTrigger(s("rifiuta"), s("DELETE"), s("MovPnTes"), s("OLD.NumReg = 3"), {}, s("no")))
         a.esegui(sql);
-    const QString contabilizzata = stato();
-    const auto r = ContFatPas::StornaContabilizzazione(2017, 1);
+    r = ContFatPas::StornaContabilizzazione(2017, 1, {uno});
     EXPECT_EQ(r.esito, EsitoStorno::ErroreCancellazione);
     EXPECT_EQ(stato(), contabilizzata);
     a.esegui(testkit::SqlEliminaTrigger(s("rifiuta"), s("MovPnTes")));
-    QStringList testi;
-    {
-        testkit::RisposteModali risposte;
-        risposte.form(testkit::rispondi(&testi));
-        EXPECT_TRUE(ContFatPas::DecontabilizzaFattura(2017, 1));
-    }
-    EXPECT_EQ(testi, QStringList{s("Il protocollo 1 del registro IVA acquisti, prefisso A, anno 2017, non è più l'ultimo "
-                                   "assegnato: non può essere restituito al registro e resta inutilizzato.")});
+    r = ContFatPas::StornaContabilizzazione(2017, 1, {uno});
+    EXPECT_EQ(r.esito, EsitoStorno::Stornata);
+    EXPECT_EQ(r.protocolliNonRestituiti, QVector<ContFatPas::ProtocolloNonRestituito>{uno});
     EXPECT_EQ(a.valore("Select Contabilizzato as v from FatXmlTest").toString(), s("N"));
     EXPECT_EQ(a.valore("Select NumDoc as v from LibriIva where Anno = 2017 and TipoReg = 'A' and Pref = 'A'").toLong(), 2);
+}
+
+// The undo of an invoice whose protocol is no longer the last: the question names it while nothing
+// is written or held; "No" leaves the invoice posted and the register as it was, "Sì" undoes it with
+// nothing more to say.
+TEST_F(Storno, TheUserIsAskedBeforeAProtocolIsLeftUnused)
+{
+    ASSERT_EQ(ambiente.contabilizza().errori, QString());
+    a.esegui("UPDATE LibriIva SET NumDoc = 2 WHERE Anno = 2017 AND TipoReg = 'A' AND Pref = 'A'");
+    const QString contabilizzata = stato();
+    const QString domanda =
+        s("Il protocollo 1 del registro IVA acquisti, prefisso A, anno 2017, non è più l'ultimo assegnato: annullando la "
+          "contabilizzazione non potrà essere restituito al registro e resterà inutilizzato.\r\nConfermi "
+          "l'annullamento della contabilizzazione?");
+    for (const int pulsante : {1, 0}) {  // "&No", then "&Sì"
+        SCOPED_TRACE(pulsante);
+        QStringList testi;
+        QString allaDomanda;
+        int livello = -1;
+        {
+            testkit::RisposteModali risposte;
+            risposte.form([&](forms::Form& f) {
+                allaDomanda = stato();
+                livello = db::Transazione::Livello();
+                testkit::rispondi(&testi, pulsante)(f);
+            });
+            EXPECT_TRUE(ContFatPas::DecontabilizzaFattura(2017, 1));
+        }
+        EXPECT_EQ(testi, QStringList{domanda});
+        EXPECT_EQ(allaDomanda, contabilizzata);
+        EXPECT_EQ(livello, 0);
+        if (pulsante == 1) {
+            EXPECT_EQ(stato(), contabilizzata);
+        }
+    }
+    EXPECT_EQ(a.valore("Select Contabilizzato as v from FatXmlTest").toString(), s("N"));
+    EXPECT_EQ(a.conta(s("MovPnTes")), 0);
+    EXPECT_EQ(a.valore("Select NumDoc as v from LibriIva where Anno = 2017 and TipoReg = 'A' and Pref = 'A'").toLong(), 2);
+}
+
+// A connection whose named lock runs a test's action first, once.
+class ConnessioneConMomento : public db::ConnessioneDb {
+public:
+    std::function<void(const QString&)> primaDelBlocco;
+    void BloccaRisorsa(const QString& idDb, const QString& risorsa) override
+    {
+        if (primaDelBlocco)
+            std::exchange(primaDelBlocco, {})(risorsa);
+        db::ConnessioneDb::BloccaRisorsa(idDb, risorsa);
+    }
+};
+
+// A statement of another station on the company (another program on the file, psql on the
+// server): never part of this process's transaction. Empty once done, else why not.
+QString daAltraStazione(const QString& percorso, const QString& sql)
+{
+    if (!testkit::SuPostgres())
+        return testkit::EseguiComeAltroProgramma(percorso, sql);
+    const QString database = percorso.mid(percorso.indexOf(s("DATABASE=")) + 9).section(u';', 0, 0);
+    QString uscita;
+    return testkit::ServerDiProva()->psql(database, {s("-c"), sql}, &uscita) ? QString() : uscita;
+}
+
+// Protocol 1 is the register's last when the undo begins; another station numbers the register on
+// before the undo holds it: the undo writes nothing and asks.
+TEST(StornoConcorrente, ARegisterMovedOnBeforeTheUndoHoldsItIsAskedAbout)
+{
+    auto* connessione = new ConnessioneConMomento;
+    AmbientePosting ambiente{std::unique_ptr<db::ConnessioneDb>(connessione)};
+    AmbienteContabilizzazione::Programma().ImpostaSeguiti(std::make_unique<SeguitiFatturePassive>());
+    auto& a = ambiente.azienda;
+    scriviFattura(a, Fattura{});
+    ASSERT_EQ(ambiente.contabilizza().errori, QString());
+    const auto contatore = [&] {
+        return a.valore("Select NumDoc as v from LibriIva where Anno = 2017 and TipoReg = 'A' and Pref = 'A'").toLong();
+    };
+    ASSERT_EQ(contatore(), 1);
+    const auto registroA = [&](int numero) {
+        return daAltraStazione(a.percorso, s("UPDATE LibriIva SET NumDoc = %1 WHERE Anno = 2017 AND NumDoc = %2")
+                                               .arg(numero)
+                                               .arg(numero == 2 ? 1 : 2));
+    };
+    const auto statoPosting = [&] { return a.righe(s("MovPnTes")) + a.righe(s("Scadenze")) + a.righe(s("FatXmlTest")); };
+    const QString contabilizzata = statoPosting();
+    for (const int pulsante : {1, 0}) {  // "&No", then "&Sì"
+        SCOPED_TRACE(pulsante);
+        connessione->primaDelBlocco = [&](const QString& risorsa) {
+            EXPECT_TRUE(risorsa.startsWith(s("LIBRIIVA|"))) << risorsa.toStdString();
+            EXPECT_EQ(registroA(2), QString());
+        };
+        QStringList testi;
+        {
+            testkit::RisposteModali risposte;
+            risposte.form([&](forms::Form& f) {
+                EXPECT_EQ(db::Transazione::Livello(), 0);
+                EXPECT_EQ(statoPosting(), contabilizzata);
+                testkit::rispondi(&testi, pulsante)(f);
+            });
+            EXPECT_TRUE(ContFatPas::DecontabilizzaFattura(2017, 1));
+        }
+        ASSERT_EQ(testi.size(), 1);
+        EXPECT_TRUE(testi[0].startsWith(s("Il protocollo 1 del registro IVA acquisti, prefisso A, anno 2017, non è più "
+                                          "l'ultimo assegnato")))
+            << testi[0].toStdString();
+        EXPECT_EQ(contatore(), 2);
+        if (pulsante == 1) {
+            EXPECT_EQ(statoPosting(), contabilizzata);
+            // The race again: protocol 1 the last once more when the next undo begins.
+            EXPECT_EQ(registroA(1), QString());
+        }
+    }
+    // The undo that followed "Sì" had protocol 1 accepted: the register moved on stays as it was.
+    EXPECT_EQ(a.valore("Select Contabilizzato as v from FatXmlTest").toString(), s("N"));
+    EXPECT_EQ(a.conta(s("MovPnTes")), 0);
 }
 
 TEST_F(Storno, DecontabilizzaFatturaShowsTheReason)

@@ -49,6 +49,24 @@ inline QString DescrizioneConnessionePersa()
                           "l'operazione.");
 }
 
+// 3151 from a commit whose answer the connection lost (the user's "Interrompi", a network that
+// went): the COMMIT was sent, and the server may have committed the whole transaction or none of
+// it. The caller that needs to know reads its data again once the server answers; the description
+// says as much to whoever shows it.
+class ConsolidaSenzaRisposta : public vb::ErroreVb {
+public:
+    ConsolidaSenzaRisposta(const QString& sorgente, const QString& database)
+        : vb::ErroreVb(ConnessioneOdbc, Descrizione(), sorgente, database)
+    {
+    }
+    static QString Descrizione()
+    {
+        return QStringLiteral("La connessione con il server del database si è interrotta mentre il server confermava "
+                              "le modifiche: non è noto se siano state salvate. Non chiudere il programma: quando il "
+                              "server sarà di nuovo raggiungibile, controllare i dati prima di ripetere l'operazione.");
+    }
+};
+
 // What the forms tell the user when the row being saved was changed (3197) or deleted (3167)
 // after it was read, the record cards, the line editors and the grids alike; "" for any other
 // number. Where the text says so, the form keeps what was typed on screen and reads the row

@@ -274,8 +274,17 @@ void Registro::consolida()
         } else if (db->autocommit()) {
             persa = true;
         } else {
-            // A failed COMMIT leaves the transaction open: the caller may retry or roll back.
-            db->esegui("COMMIT", QStringLiteral("UtilGenerali"));
+            // A failed COMMIT leaves the transaction open: the caller may retry or roll back. A
+            // session the server has closed is noticed before the COMMIT goes out (nothing is
+            // committed, the plain 3151); one lost after it went out leaves the outcome unknown.
+            const bool inviata = db->sessioneAperta();
+            try {
+                db->esegui("COMMIT", QStringLiteral("UtilGenerali"));
+            } catch (const vb::ErroreVb& e) {
+                if (inviata && e.numero() == errore::ConnessioneOdbc && db->motore().persa())
+                    throw errore::ConsolidaSenzaRisposta(e.sorgente(), e.database());
+                throw;
+            }
             db->inTransazione = false;
             continue;
         }

@@ -15,8 +15,10 @@ namespace db {
 // Errors raised (vb::ErroreVb): 3260 when the database stays locked by another
 // connection past the wait, or, with nothing changed, when called from code that runs while a
 // statement waits for a server that does not answer (see AttesaServer.h); 3000 for any other
-// failure of the engine. A commit that fails leaves the transaction open (the caller may retry
-// or roll back).
+// failure of the engine; 3151 when a server's connection is lost, and from the outermost Consolida
+// whose COMMIT went out before its answer was lost, errore::ConsolidaSenzaRisposta (ErroriDb.h):
+// committed whole or not at all, unknown which. A commit that fails leaves the transaction open
+// (the caller may retry or roll back).
 class Transazione {
 public:
     static void Avvia();
