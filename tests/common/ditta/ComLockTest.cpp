@@ -356,7 +356,8 @@ TEST_F(Blocchi, SilentWaitOnlyForTheSameOperation)
             EXPECT_GE(a.millisecondi, c.attesaMs);
         else
             EXPECT_LT(a.millisecondi, c.attesaMs / 2);
-        EXPECT_EQ(a.domanda, QStringLiteral("Movimento in uso da LUCIA\r\n") + NotaSenzaSessione("T", 2024, numeroRiga));
+        EXPECT_EQ(a.domanda,
+                  QStringLiteral("Movimento in uso da LUCIA\r\n") + NotaSenzaSessione("T", 2024, numeroRiga));
         EXPECT_EQ(a.stop, -1);
         EXPECT_EQ(righeLockGest(QStringLiteral("Utente = 'LUCIA'")), numeroRiga - 33);
     }

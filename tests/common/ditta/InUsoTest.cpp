@@ -88,6 +88,7 @@ TEST_F(InUso, OgniRifiutoNominaChiTieneIlDocumentoOComeLiberarlo)
     if (!qEnvironmentVariable(VarDatabase).isEmpty())
         GTEST_SKIP();
     enum class Quando { Prima, NelloStessoIstante, NelloStessoIstanteEAnnullata };
+    const QString diAltroProgramma = s("La fattura 14/2026 è in uso da LUCIA\r\n") + NotaSenzaSessione("FX", 2026, 14);
     const struct {
         const char* nome;
         Quando quando;
@@ -97,12 +98,11 @@ TEST_F(InUso, OgniRifiutoNominaChiTieneIlDocumentoOComeLiberarlo)
     } casi[] = {
         {"held by a station of the program", Quando::Prima, true, BloccoFattura::Esito::Occupato,
          s("La fattura 14/2026 è in uso da LUCIA sul terminale POSTAZIONE2")},
-        {"held by another program", Quando::Prima, false, BloccoFattura::Esito::Occupato,
-         s("La fattura 14/2026 è in uso da LUCIA") + s("\r\n") + NotaSenzaSessione("FX", 2026, 14)},
+        {"held by another program", Quando::Prima, false, BloccoFattura::Esito::Occupato, diAltroProgramma},
         {"taken at the same instant by a station", Quando::NelloStessoIstante, true, BloccoFattura::Esito::Conteso,
          s("La fattura 14/2026 è in uso da LUCIA sul terminale POSTAZIONE2")},
         {"taken at the same instant by another program", Quando::NelloStessoIstante, false,
-         BloccoFattura::Esito::Conteso, s("La fattura 14/2026 è in uso da LUCIA") + s("\r\n") + NotaSenzaSessione("FX", 2026, 14)},
+         BloccoFattura::Esito::Conteso, diAltroProgramma},
         // The other station's row goes with the statement that made ours fail (a trigger plays it).
         {"taken at the same instant and let go", Quando::NelloStessoIstanteEAnnullata, true,
          BloccoFattura::Esito::Conteso, s("La fattura 14/2026 era in uso un momento fa: riprovare.")},
@@ -140,8 +140,8 @@ TEST_F(InUso, OgniRifiutoNominaChiTieneIlDocumentoOComeLiberarlo)
             risposte.form(rispondi(&domanda, 2));  // "Esci"
             std::int16_t stop = 0, errori = 0, modo = ModoPrendi;
             QString handle, utente, gestione = s("A"), varie, testo;
-            EXPECT_EQ(BloccaConRiprova(stop, s("0"), s("FX"), 2026, 14, modo, 0, handle, s("La fattura 14/2026"), utente,
-                                       gestione, varie, 0, QString(), 0, 0, errori, testo),
+            EXPECT_EQ(BloccaConRiprova(stop, s("0"), s("FX"), 2026, 14, modo, 0, handle, s("La fattura 14/2026"),
+                                       utente, gestione, varie, 0, QString(), 0, 0, errori, testo),
                       BloccoOccupato);
             EXPECT_EQ(domanda, QString(c.testo).replace(s("14/2026 è in uso"), s("14/2026 in uso")));
             SbloccaRecord(&handle, -1);

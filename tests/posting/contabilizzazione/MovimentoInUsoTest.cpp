@@ -30,7 +30,8 @@ TEST(MovimentoInUso, IlRifiutoNominaChiLoTieneOComeSiLibera)
     } casi[] = {
         {"held by a station of the program", Riga::ConSessione,
          s("\r\nIl Movimento 1 in uso da LUIGI sul terminale POSTAZIONE2") + Rifiuto},
-        {"left by another program", Riga::SenzaSessione, s("\r\nIl Movimento 1 in uso da LUIGI") + ComeLiberarlo + Rifiuto},
+        {"left by another program", Riga::SenzaSessione,
+         s("\r\nIl Movimento 1 in uso da LUIGI") + ComeLiberarlo + Rifiuto},
         // Another station's row went with the statement that refused ours (a trigger plays it).
         {"taken at the same instant and let go", Riga::NelloStessoIstante,
          s("\r\nIl Movimento 1 era in uso un momento fa: riprovare.") + Rifiuto},
