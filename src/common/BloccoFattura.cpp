@@ -34,11 +34,11 @@ Risultato Prendi(std::int16_t anno, std::int32_t numero)
         r.esito = Esito::Preso;
         return r;
     }
-    QString handle, gestione, varie, statoDetentore;
+    QString handle, utente, gestione, varie, statoDetentore;
     std::int16_t modo = ComLock::ModoPrendi;
     const std::int16_t esito =
         ComLock::BloccaRecord(QStringLiteral("0"), Tipo, anno, numero, modo, 0, handle,
-                              QStringLiteral("La fattura"), r.utente, gestione, varie, 0, QString(), 0, 0, 0, statoDetentore);
+                              QStringLiteral("La fattura"), utente, gestione, varie, 0, QString(), 0, 0, 0, statoDetentore);
     switch (esito) {
     case ComLock::BloccoPreso:
         if (it != tab.end()) {  // the holds that lost the row go on under the new one
@@ -52,10 +52,11 @@ Risultato Prendi(std::int16_t anno, std::int32_t numero)
         break;
     case ComLock::BloccoOccupato:
         r.esito = Esito::Occupato;
-        r.postazione = ComLock::PostazioneDetentore();
+        r.detentore = ComLock::UltimoDetentore();
         break;
     case ComLock::BloccoConteso:
         r.esito = Esito::Conteso;
+        r.detentore = ComLock::UltimoDetentore();
         break;
     default:
         r.esito = Esito::Errore;
@@ -89,10 +90,8 @@ bool Detenuto(std::int16_t anno, std::int32_t numero)
 
 QString TestoInUso(const QString& numero, const QString& anno, const Risultato& r)
 {
-    QString testo = QStringLiteral("La fattura ") + numero + QLatin1Char('/') + anno + QStringLiteral(" è in uso");
-    if (r.esito == Esito::Occupato)
-        testo += QStringLiteral(" da ") + ComLock::TestoDetentore(r.utente, r.postazione);
-    return testo;
+    return ComLock::TestoInUso(QStringLiteral("La fattura ") + numero + QLatin1Char('/') + anno,
+                               QStringLiteral("è in uso"), r.detentore);
 }
 
 } // namespace BloccoFattura

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ComLock.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -21,8 +23,7 @@ enum class Esito {
 
 struct Risultato {
     Esito esito = Esito::Errore;
-    QString utente;      // the holder, with Occupato
-    QString postazione;  // the holder's station (terminal), when its row says
+    ComLock::Detentore detentore;  // the holder's row, with Occupato and Conteso
     long errore = 0;
     QString descrizione;
 };
@@ -35,8 +36,8 @@ void Rilascia(std::int16_t anno, std::int32_t numero);
 // Whether this program holds the invoice's lock.
 bool Detenuto(std::int16_t anno, std::int32_t numero);
 
-// "La fattura <numero>/<anno> è in uso da <utente> sul terminale <postazione>" (without the
-// station when the row does not say it, without " da ..." for Conteso).
+// "La fattura <numero>/<anno> è in uso da <utente> sul terminale <postazione>", the refusal of
+// Occupato and Conteso as ComLock::TestoInUso words it.
 QString TestoInUso(const QString& numero, const QString& anno, const Risultato& r);
 
 // Holds the lock for a scope when it was taken (the posting and its reversal).

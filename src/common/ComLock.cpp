@@ -64,7 +64,7 @@ struct StatoModulo {
     QString errori;
     long ultimoNumero = 0;             // the error the last BloccaRecord met
     QString ultimaDescrizione;
-    QString postazioneDetentore;       // the station of the row the last BloccaRecord found
+    Detentore detentore;               // the row the last take or test found holding the record
     std::map<QString, ChiaveBlocco> nostri;  // handles whose current row this program inserted
     std::vector<ChiaveBlocco> sospesi;       // rows of ours a lost connection kept from deleting
     QStringList persi;                       // rows of ours another station took, not told yet
@@ -79,6 +79,26 @@ StatoModulo& modulo()
 }
 
 const QString Acapo = QStringLiteral("\r\n");
+
+// Where the administrator reads how to remove a row no session of this program ends.
+const QString ComeDiceIlReadme = QStringLiteral("come spiega il README del programma, sezione \"Documents in use\"");
+
+QString testoDetentore(const QString& utente, const QString& postazione)
+{
+    return postazione.isEmpty() ? utente : utente + QStringLiteral(" sul terminale ") + postazione;
+}
+
+// The line added for a row no session ends: whose it is, which it is, and the way out.
+QString notaSenzaSessione(const Detentore& d)
+{
+    return QStringLiteral("Il blocco (LockGest: Tipo %1, Anno %2, NumReg %3) è di un altro programma o di una "
+                          "versione precedente di questo: se il documento non è in uso, l'amministratore lo "
+                          "cancella ")
+               .arg(d.tipo)
+               .arg(d.anno)
+               .arg(d.numero)
+        + ComeDiceIlReadme + u'.';
+}
 
 QString testoGestione(const QString& codice)
 {
@@ -101,8 +121,15 @@ QString testoGestione(const QString& codice)
     return QString();
 }
 
-void mostraOccupato(const QString& testo)
+// The busy message of BloccaRecord, for a row found in use and for one inserted at the same moment.
+void mostraOccupato(const QString& descrizione, const Detentore& d, const QString& gestione)
 {
+    const QString testo = descrizione + QStringLiteral(" (anno: ") + QString::number(d.anno)
+        + QStringLiteral(" - Num.: ") + QString::number(d.numero) + QStringLiteral(") è in uso da:") + Acapo
+        + testoDetentore(d.utente, d.postazione) + Acapo + QStringLiteral("Impossibile effettuare variazioni") + Acapo
+        // A row of a session of this program goes with its session: only the others need removing.
+        + (d.senzaSessione ? notaSenzaSessione(d) + Acapo : QString()) + QStringLiteral("Gestione ")
+        + testoGestione(gestione);
     frmMsgCom::msgCom(testo, QStringLiteral("&Ok"), std::nullopt, std::nullopt, std::nullopt, 80, false, 600,
                       std::nullopt, 1, std::nullopt, false);
 }
@@ -311,7 +338,7 @@ void avvisaPersi(StatoModulo& m)
 
 // After a new server session the rows this program holds carry the mark of the session that
 // ended, and count as free: each one still as written here takes the new session's mark; one that
-// another station took meanwhile (or the unlock utility removed) is no longer this program's, and
+// another station took meanwhile (or the administrator removed) is no longer this program's, and
 // the user is told. Outside a transaction only: a mark rolled back would leave the row unmarked.
 void riprendiNostri(StatoModulo& m)
 {
@@ -444,6 +471,55 @@ bool rigaLibera(const StatoModulo& m, const QString& tipo, std::int16_t anno, st
     return ConnessioneDitta::ggConnessioneDb().SessioneFinita(ConnessioneDitta::IdDb(), sessione);
 }
 
+// The holder's columns of the current row of `h` (a row found in use), into the caller's
+// arguments and the module's holder.
+void leggiDetentore(StatoModulo& m, const QString& h, bool sessioni, QString& utente, QString& gestione,
+                    QString& varie, QString& statoDetentore)
+{
+    db::AccessoDati& ad = m.accesso;
+    utente = ad.LeggiCampo(h, QStringLiteral("Utente")).toString();
+    varie = ad.LeggiCampo(h, QStringLiteral("Varie")).toString();
+    statoDetentore = ad.LeggiCampo(h, QStringLiteral("Stato")).toString();
+    gestione = ad.LeggiCampo(h, QStringLiteral("Gestione")).toString();
+    m.detentore.utente = utente;
+    m.detentore.postazione = sessioni ? ad.LeggiCampo(h, ColonnaPostazione).toString() : QString();
+    m.detentore.senzaSessione = !sessioni || ad.LeggiCampo(h, ColonnaSessione).toString().isEmpty();
+    m.detentore.sparito = false;
+}
+
+// After this program's insert lost to another station's (a duplicate key, a lock wait), the row
+// that won, read on a handle of its own as a row found in use is read. Gone by then, or its session
+// ended, it is told as in use a moment ago: a new try may take it. Raises nothing: a row that
+// cannot be read is told the same way, and the log says why.
+void leggiVincitore(StatoModulo& m, QString& utente, QString& gestione, QString& varie, QString& statoDetentore)
+{
+    Detentore& d = m.detentore;
+    d.sparito = true;
+    QString h;
+    try {
+        const bool sessioni =
+            apriBlocco(m, h, sqlBlocco(d.tipo, d.anno, d.numero, QStringLiteral("AND")), db::AccessoDati::Snapshot);
+        if (!m.accesso.NessunRecord(h)
+            && !(sessioni
+                 && rigaLibera(m, d.tipo, d.anno, d.numero, m.accesso.LeggiCampo(h, ColonnaSessione).toString())))
+            leggiDetentore(m, h, sessioni, utente, gestione, varie, statoDetentore);
+    } catch (const vb::ErroreVb& e) {
+        qWarning().noquote() << QStringLiteral("Blocco %1 %2/%3: chi lo ha preso non è stato letto (errore %4 %5)")
+                                    .arg(d.tipo)
+                                    .arg(d.numero)
+                                    .arg(d.anno)
+                                    .arg(e.numero())
+                                    .arg(e.descrizione());
+    }
+    if (!h.isEmpty()) {
+        try {
+            m.accesso.ChiudiRecordset(h);
+        } catch (const vb::ErroreVb&) {
+            // 3420: a handle the failed open left unknown has nothing to close.
+        }
+    }
+}
+
 void verificaIdentificatore(const QString& nome)
 {
     static const QRegularExpression valido(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
@@ -469,12 +545,16 @@ std::int16_t BloccaRecord(const QString& stato,
     utente.clear();
     statoDetentore.clear();
     varie.clear();
-    m.postazioneDetentore.clear();
+    m.detentore = Detentore();
+    m.detentore.tipo = tipo;
+    m.detentore.anno = anno;
+    m.detentore.numero = numero;
     const bool standard = handle.compare(HandleStandard, Qt::CaseInsensitive) == 0;
     QString h = standard ? m.chiaveStandard : handle;
     std::int16_t esito = BloccoOccupato;
     m.ultimoNumero = 0;
     m.ultimaDescrizione.clear();
+    const bool presa = modo == ModoPrendi && flagTest == 0;
 
     try {
         if (modo != ModoPrendi) {
@@ -507,7 +587,7 @@ std::int16_t BloccaRecord(const QString& stato,
                 const QString postazioneFinita = ad.LeggiCampo(h, ColonnaPostazione).toString();
                 connessione.EseguiSql(idDb, QStringLiteral("DELETE FROM LockGest") + condizioneNostra(finito));
                 if (connessione.DatabaseDao(idDb).RecordsAffected() == 1)
-                    annota(QStringLiteral("ripreso da ") + TestoDetentore(finito.utente, postazioneFinita)
+                    annota(QStringLiteral("ripreso da ") + testoDetentore(finito.utente, postazioneFinita)
                                + QStringLiteral(": la sessione che lo teneva è finita"),
                            finito);
                 h = ad.ApriRecordset(connessione, idDb, h, sql, false, db::AccessoDati::Dynaset);
@@ -547,28 +627,11 @@ std::int16_t BloccaRecord(const QString& stato,
                     esito = m.nostri.count(h) != 0 ? BloccoPreso : BloccoConteso;
                 }
             } else {
-                const QString sessione = sessioni ? ad.LeggiCampo(h, ColonnaSessione).toString() : QString();
-                utente = ad.LeggiCampo(h, QStringLiteral("Utente")).toString();
-                varie = ad.LeggiCampo(h, QStringLiteral("Varie")).toString();
-                statoDetentore = ad.LeggiCampo(h, QStringLiteral("Stato")).toString();
-                gestione = ad.LeggiCampo(h, QStringLiteral("Gestione")).toString();
-                if (sessioni)
-                    m.postazioneDetentore = ad.LeggiCampo(h, ColonnaPostazione).toString();
-                if (flagStessoUtente > 0 && utente.compare(codiceUtente(), Qt::CaseInsensitive) == 0) {
+                leggiDetentore(m, h, sessioni, utente, gestione, varie, statoDetentore);
+                if (flagStessoUtente > 0 && utente.compare(codiceUtente(), Qt::CaseInsensitive) == 0)
                     esito = BloccoStessoUtente;
-                } else if (flagMessaggi != 0 && flagTest == 0) {
-                    // A row of a session of this program goes with its session: the unlock utility
-                    // is for the rows of the suite's other programs.
-                    mostraOccupato(descrizione + QStringLiteral(" (anno: ") + QString::number(anno)
-                                   + QStringLiteral(" - Num.: ") + QString::number(numero)
-                                   + QStringLiteral(") è in uso da:") + Acapo
-                                   + TestoDetentore(utente, m.postazioneDetentore) + Acapo
-                                   + QStringLiteral("Impossibile effettuare variazioni") + Acapo
-                                   + (sessione.isEmpty()
-                                          ? QStringLiteral("Se nessuno lo sta usando sbloccare con l'utility: ") + Acapo
-                                          : QString())
-                                   + QStringLiteral("Gestione ") + testoGestione(gestione));
-                }
+                else if (flagMessaggi != 0 && flagTest == 0)
+                    mostraOccupato(descrizione, m.detentore, gestione);
                 if (flagTest == -1)
                     esito = BloccoPreso;
             }
@@ -576,15 +639,25 @@ std::int16_t BloccaRecord(const QString& stato,
     } catch (const vb::ErroreVb& e) {
         m.ultimoNumero = e.numero();
         m.ultimaDescrizione = e.descrizione();
-        const bool conteso = e.numero() == db::errore::ChiaveDuplicata || e.numero() == db::errore::ChiamataOdbc;
+        // Another station's insert of the same key won: it was there first (a duplicate key) or is
+        // still being written (the wait for its row ended).
+        const bool conteso = db::errore::ChiaveDoppia(e.numero()) || (presa && e.numero() == db::errore::Bloccato);
         esito = conteso ? BloccoConteso : BloccoErrore;
+        if (!conteso && flagMessaggi != 0)
+            MsgErrore(e);
+    }
+    if (esito == BloccoConteso) {
+        if (presa)
+            leggiVincitore(m, utente, gestione, varie, statoDetentore);
+        else
+            m.detentore.sparito = true;
         if (flagMessaggi != 0) {
-            if (conteso)
-                forms::MsgBox(descrizione + QStringLiteral(" è in uso") + Acapo
+            if (!m.detentore.sparito)
+                mostraOccupato(descrizione, m.detentore, gestione);
+            else
+                forms::MsgBox(TestoInUso(descrizione, QStringLiteral("è in uso"), m.detentore) + Acapo
                                   + QStringLiteral("Impossibile effettuare variazioni"),
                               forms::vbOKOnly | forms::vbCritical);
-            else
-                MsgErrore(e);
         }
     }
     if (standard)
@@ -635,8 +708,7 @@ std::int16_t BloccaConRiprova(std::int16_t& stop,
                 attesaFinita = true;  // after Esc or the deadline, each "Riprova" asks again
             }
             attesa.reset();
-            const int risposta =
-                chiediRiprova(descrizione + QStringLiteral(" in uso da ") + TestoDetentore(utente, m.postazioneDetentore));
+            const int risposta = chiediRiprova(TestoInUso(descrizione, QStringLiteral("in uso"), m.detentore));
             if (risposta == 2 || risposta == 0) {  // "Esci", or no answer possible: never loop blindly
                 stop = -1;
                 break;
@@ -725,14 +797,18 @@ bool Detiene(const QString& handle)
     return m.nostri.count(handle.compare(HandleStandard, Qt::CaseInsensitive) == 0 ? m.chiaveStandard : handle) != 0;
 }
 
-QString PostazioneDetentore()
+Detentore UltimoDetentore()
 {
-    return modulo().postazioneDetentore;
+    return modulo().detentore;
 }
 
-QString TestoDetentore(const QString& utente, const QString& postazione)
+QString TestoInUso(const QString& soggetto, const QString& inUso, const Detentore& detentore)
 {
-    return postazione.isEmpty() ? utente : utente + QStringLiteral(" sul terminale ") + postazione;
+    if (detentore.sparito)
+        return soggetto + QStringLiteral(" era in uso un momento fa: riprovare.");
+    const QString chi = testoDetentore(detentore.utente, detentore.postazione);
+    return soggetto + u' ' + inUso + (chi.isEmpty() ? QString() : QStringLiteral(" da ") + chi)
+        + (detentore.senzaSessione ? Acapo + notaSenzaSessione(detentore) : QString());
 }
 
 std::int32_t ProssimoNumero(std::int16_t anno,
@@ -837,10 +913,12 @@ void RilasciaSospesiAllaFine()
             senzaSessione = senzaSessione || c.sessione.isEmpty();
         }
         // Their session has ended: this program takes them as free, the suite's other programs do not.
-        const QString esci = senzaSessione
-            ? QStringLiteral("Esci: restano in uso finché non vengono sbloccati con l'utility di sblocco.")
-            : QStringLiteral("Esci: questo programma li considera già liberi su ogni postazione; gli altri programmi "
-                             "li vedono in uso finché non vengono sbloccati con l'utility di sblocco.");
+        const QString esci = (senzaSessione
+                                  ? QStringLiteral("Esci: restano in uso finché l'amministratore non li cancella ")
+                                  : QStringLiteral("Esci: questo programma li considera già liberi su ogni postazione; "
+                                                   "gli altri programmi li vedono in uso finché l'amministratore non "
+                                                   "li cancella "))
+            + ComeDiceIlReadme + u'.';
         const int risposta = chiediRiprova(
             QStringLiteral("Per l'interruzione della connessione con il server del database restano in uso da ")
             + utenti.join(QStringLiteral(", ")) + u':' + Acapo + restano.join(Acapo) + Acapo

@@ -17,8 +17,9 @@
 // the process on a file, the server session on a database server) and names the holder's station
 // (LockGest.Postazione, the menu's terminal). A row whose session has ended for sure is free: a
 // take deletes it, while it is still that row, and takes the record (the log says so); a test
-// finds no lock. A row without a session (another program of the suite wrote it) stays in use
-// until it is deleted. A database whose LockGest lacks the two columns gets them once, when the
+// finds no lock. A row without a session (another program of the suite wrote it, or an older
+// version of this one) stays in use until the administrator deletes it, and every refusal says so
+// (TestoInUso). A database whose LockGest lacks the two columns gets them once, when the
 // program first looks at a lock outside a transaction.
 //
 // Releasing deletes only a row that this program inserted through that handle, while it is still
@@ -42,8 +43,10 @@ constexpr std::int16_t ModoPrendi = -1;  // `modo`: take or test; any other valu
 // Takes (test flag 0), tests (test flag -1) or, with `modo` other than -1, changes the state of
 // the lock held on the handle. Traps every error (results 2 and 3, after a message when
 // `flagMessaggi` is non-zero). With a row found, `utente`, `gestione`, `varie` and
-// `statoDetentore` receive its columns (and PostazioneDetentore its station); with `flagMessaggi`
-// set, take mode shows who holds it. A row whose session has ended counts as no row.
+// `statoDetentore` receive its columns (UltimoDetentore the whole holder); with `flagMessaggi`
+// set, take mode shows who holds it. A take whose insert loses to another station's (a duplicate
+// key, or a lock wait: result 2) reads the row that won the same way. A row whose session has
+// ended counts as no row.
 std::int16_t BloccaRecord(const QString& stato,
                           const QString& tipo, std::int16_t anno, std::int32_t numero, std::int16_t& modo,
                           std::int16_t flagMessaggi, QString& handle, const QString& descrizione, QString& utente,
@@ -105,13 +108,26 @@ QString ChiaveBloccoStandard();
 // it while the old session was gone. Never raises.
 bool Detiene(const QString& handle);
 
-// The station (terminal) of the holder whose row the last BloccaRecord found; empty when it found
-// none, or a row that does not say.
-QString PostazioneDetentore();
+// The row that holds a record, as the last take or test of BloccaRecord read it: a row found in
+// use, or the one another station inserted at the same moment (read once the insert lost).
+struct Detentore {
+    QString tipo;
+    std::int16_t anno = 0;
+    std::int32_t numero = 0;
+    QString utente;
+    QString postazione;          // the holder's station (terminal); empty when the row does not say
+    bool senzaSessione = false;  // written by another program or an older version: no session ends it
+    bool sparito = false;        // taken at the same moment and gone (or free) once read
+};
+Detentore UltimoDetentore();
 
-// The holder as the busy messages name it: "UT1 sul terminale POSTAZIONE1", or the user alone
-// when the station is not known.
-QString TestoDetentore(const QString& utente, const QString& postazione);
+// The one text of every refusal for a record in use. `soggetto` names the record as the user knows
+// it ("La fattura 14/2026"), `inUso` the words after it ("è in uso", "in uso"):
+// "La fattura 14/2026 è in uso da UT1 sul terminale POSTAZIONE1" (the user alone when the row names
+// no station); for a row no session ends, a second line says that another program wrote it and how
+// the administrator frees it; for a row gone before it could be read, "La fattura 14/2026 era in uso
+// un momento fa: riprovare."
+QString TestoInUso(const QString& soggetto, const QString& inUso, const Detentore& detentore);
 
 // Rows this program inserted whose delete met a lost connection: their session has ended, so they
 // hold nothing for this program, but the suite's other programs find them in use. Each goes only
@@ -126,7 +142,8 @@ QString TestoDetentore(const QString& utente, const QString& postazione);
 QStringList RilasciaSospesi();
 
 // At the program's end: while rows are still left, names them to the user, who retries once the
-// server is back ("Riprova") or leaves them to the suite's other programs' unlock utility ("Esci").
+// server is back ("Riprova") or leaves them for the administrator to remove ("Esci"), as the README
+// says.
 void RilasciaSospesiAllaFine();
 
 } // namespace ComLock

@@ -20,10 +20,12 @@ bool TrasferisciInPrimaNota(ContestoContabilizzazione& ctx, std::int32_t plNumRe
                                                       modo, 0, handle, movimento, utente, gestione, varie, 0, QString(),
                                                       0, 0, 0, statoDetentore);
     if (blocco != ComLock::BloccoPreso) {
+        // The holding numbers start again from 1 once the journal takes a registration, so a row
+        // nobody frees would stop every posting of the year: the text names who holds it, or says
+        // how it is freed.
         psErrori += QStringLiteral("\r\n")
-            + (blocco == ComLock::BloccoOccupato ? movimento + QStringLiteral(" in uso da ") + utente
-               : blocco == ComLock::BloccoConteso
-                   ? movimento + QStringLiteral(" in uso")
+            + (blocco == ComLock::BloccoOccupato || blocco == ComLock::BloccoConteso
+                   ? ComLock::TestoInUso(movimento, QStringLiteral("in uso"), ComLock::UltimoDetentore())
                    : QStringLiteral("Errore n°") + QString::number(ComLock::NumeroUltimoErrore()) + QStringLiteral(" : ")
                        + ComLock::DescrizioneUltimoErrore())
             + QStringLiteral("\r\nErrore in contabilizzazione numero registrazione temp.: ") + QString::number(plNumReg);

@@ -117,7 +117,11 @@ TEST_F(AltriDati, VariazioneSottoBloccoEDalLivello)
     const QStringList testi = testkit::messaggi([&] {
         testkit::clic(*v->comAbilDisab);
     });
-    EXPECT_EQ(testi, QStringList{QStringLiteral("La fattura 7/2024 è in uso da MARIO")});
+    EXPECT_EQ(testi, QStringList{QStringLiteral("La fattura 7/2024 è in uso da MARIO\r\n"
+                                                "Il blocco (LockGest: Tipo FX, Anno 2024, NumReg 7) è di un altro "
+                                                "programma o di una versione precedente di questo: se il documento "
+                                                "non è in uso, l'amministratore lo cancella come spiega il README del "
+                                                "programma, sezione \"Documents in use\".")});
     EXPECT_FALSE(v->dbgAltriDati->AllowUpdate());
     v->Unload();
 }
@@ -133,7 +137,7 @@ TEST_F(AltriDati, VariazioneConBloccoPresoNelloStessoIstante)
     const QStringList testi = testkit::messaggi([&] {
         testkit::clic(*v->comAbilDisab);
     });
-    EXPECT_EQ(testi, QStringList{QStringLiteral("La fattura 7/2024 è in uso")});
+    EXPECT_EQ(testi, QStringList{QStringLiteral("La fattura 7/2024 era in uso un momento fa: riprovare.")});
     EXPECT_FALSE(v->dbgAltriDati->AllowUpdate());
     EXPECT_EQ(v->comAbilDisab->Caption(), QStringLiteral("A&bilita variazione"));
     EXPECT_EQ(conta(QStringLiteral("LockGest")), 0);

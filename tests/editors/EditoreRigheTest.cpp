@@ -298,7 +298,11 @@ TEST_F(Righe, BloccoDiUnAltroUtenteSolaLettura)
         e = apriRighe();
     });
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(testi, QStringList{QStringLiteral("La fattura 7/2024 è in uso da MARIO\r\nAperta in sola lettura")});
+    EXPECT_EQ(testi, QStringList{QStringLiteral("La fattura 7/2024 è in uso da MARIO\r\n"
+                                                "Il blocco (LockGest: Tipo FX, Anno 2024, NumReg 7) è di un altro "
+                                                "programma o di una versione precedente di questo: se il documento "
+                                                "non è in uso, l'amministratore lo cancella come spiega il README del "
+                                                "programma, sezione \"Documents in use\".\r\nAperta in sola lettura")});
     EXPECT_TRUE(e->Caption().endsWith(QStringLiteral(" (sola lettura)")));
     EXPECT_EQ(e->oiAbilRW, 0);
     testkit::fuoco(e->txt(80));
@@ -321,7 +325,8 @@ TEST_F(Righe, BloccoContesoSolaLetturaSenzaScrivere)
         e = apriRighe();
     });
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(testi, QStringList{QStringLiteral("La fattura 7/2024 è in uso\r\nAperta in sola lettura")});
+    EXPECT_EQ(testi,
+              QStringList{QStringLiteral("La fattura 7/2024 era in uso un momento fa: riprovare.\r\nAperta in sola lettura")});
     EXPECT_TRUE(e->Caption().endsWith(QStringLiteral(" (sola lettura)")));
     EXPECT_EQ(e->oiAbilRW, 0);
     EXPECT_FALSE(BloccoFattura::Detenuto(2024, 7));

@@ -112,7 +112,11 @@ TEST_F(Ganci, UnaFatturaInUsoAltroveNonSiCancella)
         risposte.form(rispondi(&testi, 0));
         f->ButtonComando(QStringLiteral("Cancella"));
     }
-    EXPECT_EQ(testi, QStringList{QStringLiteral("La fattura 1/2024 è in uso da ROSSI")});
+    EXPECT_EQ(testi, QStringList{QStringLiteral("La fattura 1/2024 è in uso da ROSSI\r\n"
+                                                "Il blocco (LockGest: Tipo FX, Anno 2024, NumReg 1) è di un altro "
+                                                "programma o di una versione precedente di questo: se il documento "
+                                                "non è in uso, l'amministratore lo cancella come spiega il README del "
+                                                "programma, sezione \"Documents in use\".")});
     EXPECT_EQ(righeDi(1), 5);
     esegui(QStringLiteral("DELETE FROM LockGest"));
     {

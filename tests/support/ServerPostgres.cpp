@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -145,8 +146,20 @@ QString ServerPostgres::avvia()
         if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate) || hba.write(regole) != regole.size())
             return QStringLiteral("pg_hba.conf non scritto");
     }
-    if (const QString errore = riavvia(); !errore.isEmpty())
-        return errore;
+    // A port free now may be taken before the server binds it: another one, a few times.
+    for (int tentativo = 0;; ++tentativo) {
+        if (loopback_) {
+            QTcpServer libera;
+            if (!libera.listen(QHostAddress::LocalHost, 0))
+                return QStringLiteral("nessuna porta libera su 127.0.0.1");
+            porta_ = libera.serverPort();
+        }
+        const QString errore = riavvia();
+        if (errore.isEmpty())
+            break;
+        if (!loopback_ || tentativo == 4)
+            return errore;
+    }
     if (!psql(QStringLiteral("template1"), {QStringLiteral("-f"), schema(QStringLiteral("postgresql.sql"))}, &uscita))
         return QStringLiteral("postgresql.sql: ") + uscita;
     if (!psql(QStringLiteral("postgres"),
@@ -163,9 +176,10 @@ QString ServerPostgres::riavvia()
         return QStringLiteral("server non avviato da questo processo");
     const QString opzioni =
         QStringLiteral(
-            "-k %1 -p %2 -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off")
+            "-k %1 -p %2 -c listen_addresses='%3' -c fsync=off -c synchronous_commit=off -c full_page_writes=off")
             .arg(dir_->path())
-            .arg(Porta);
+            .arg(porta_)
+            .arg(loopback_ ? QStringLiteral("127.0.0.1") : QString());
     QString uscita;
     if (!esegui(comeServer(bin_ + QStringLiteral("/pg_ctl"),
                            {QStringLiteral("-D"), dati(), QStringLiteral("-l"),
@@ -257,7 +271,7 @@ QStringList ServerPostgres::comandoPsql(const QString& database) const
                                 .arg(database, QLatin1String(db::interno::SchemaDati),
                                      QLatin1String(db::interno::SchemaServer));
     return {psql_, QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-            QStringLiteral("-h"), socket_, QStringLiteral("-p"), QString::number(Porta), QStringLiteral("-U"), utente(),
+            QStringLiteral("-h"), socket_, QStringLiteral("-p"), QString::number(porta_), QStringLiteral("-U"), utente(),
             QStringLiteral("-d"), opzioni};
 }
 
@@ -265,8 +279,13 @@ QString ServerPostgres::connessione(const QString& database) const
 {
     return QStringLiteral("ODBC;DRIVER={PostgreSQL Unicode};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4")
         .arg(socket_)
-        .arg(Porta)
+        .arg(porta_)
         .arg(database, utente());
+}
+
+QString ServerPostgres::connessioneTcp(const QString& database) const
+{
+    return QStringLiteral("ODBC;SERVER=127.0.0.1;PORT=%1;DATABASE=%2;UID=%3").arg(porta_).arg(database, utente());
 }
 
 bool SuPostgres()

@@ -13,7 +13,8 @@ namespace testkit {
 class CartellaTemp;
 
 // A throw-away PostgreSQL server in a temporary folder, reachable only through its own
-// Unix socket there (no TCP port), stopped and removed with the object. Its databases sort
+// Unix socket there (no TCP port unless asked: ascoltaSuLoopback), stopped and removed with the
+// object. Its databases sort
 // text as an Italian installation does (ICU, it-IT) where a column names no collation. As root the
 // server runs as the "postgres" user (it refuses to run as root). The collation and the
 // functions of schema/postgresql.sql are put in template1, so every database created
@@ -26,6 +27,10 @@ public:
     ~ServerPostgres();
     ServerPostgres(const ServerPostgres&) = delete;
     ServerPostgres& operator=(const ServerPostgres&) = delete;
+
+    // Listening on 127.0.0.1 as well, on a free port that also names the socket, for what only a
+    // TCP session has (its keepalives). Loopback only. Before avvia().
+    void ascoltaSuLoopback() { loopback_ = true; }
 
     // Empty once the server answers; otherwise why it could not start.
     QString avvia();
@@ -48,8 +53,11 @@ public:
 
     // The layer's name of a database of this server: an "ODBC;" connect string.
     QString connessione(const QString& database) const;
+    // The same over TCP, to 127.0.0.1: for a server that listens there (ascoltaSuLoopback).
+    QString connessioneTcp(const QString& database) const;
     QString cartellaSocket() const { return socket_; }
-    static constexpr int Porta = 5432;  // names the socket file only
+    static constexpr int Porta = 5432;  // names the socket file only, unless listening on loopback
+    int porta() const { return porta_; }
     static QString utente() { return QStringLiteral("plimor"); }
     // A role of the servers started here that logs in only with this password.
     static const QByteArray UtenteConPassword;
@@ -68,6 +76,8 @@ private:
     QString psql_;
     bool comeRoot_ = false;
     bool avviato_ = false;
+    bool loopback_ = false;
+    int porta_ = Porta;
 };
 
 // Processes stopped (SIGSTOP) as a server that hangs is, from construction until riprendi() or

@@ -400,7 +400,8 @@ TEST_F(ConnessionePersa, TheProgramsEndNamesTheDocumentsStillInUseAndFreesThemOn
                               "La fattura (anno: 2017 - Num.: 1)\r\n"
                               "Riprova: quando il server sarà di nuovo raggiungibile, il programma li libera.\r\n"
                               "Esci: questo programma li considera già liberi su ogni postazione; gli altri programmi "
-                              "li vedono in uso finché non vengono sbloccati con l'utility di sblocco.");
+                              "li vedono in uso finché l'amministratore non li cancella come spiega il README del "
+                              "programma, sezione \"Documents in use\".");
     EXPECT_EQ(testi, (QStringList{domanda, domanda}));
     EXPECT_EQ(righeLockGest(), QString());
 }

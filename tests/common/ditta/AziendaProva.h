@@ -71,6 +71,17 @@ protected:
 #include "common/frmMsgCom.h"
 #include "support/FormsKit.h"
 
+// The line every refusal adds for a lock row no session ends (another program's), naming it.
+inline QString NotaSenzaSessione(const char* tipo, int anno, int numero)
+{
+    return QStringLiteral("Il blocco (LockGest: Tipo %1, Anno %2, NumReg %3) è di un altro programma o di una versione "
+                          "precedente di questo: se il documento non è in uso, l'amministratore lo cancella come "
+                          "spiega il README del programma, sezione \"Documents in use\".")
+        .arg(QLatin1String(tipo))
+        .arg(anno)
+        .arg(numero);
+}
+
 // An answer for the next question dialog: keeps its text and presses button `pulsante` (1-based).
 inline std::function<void(forms::Form&)> rispondi(QString* testo, int pulsante)
 {

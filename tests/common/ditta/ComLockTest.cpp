@@ -272,10 +272,9 @@ TEST_F(Blocchi, BusyMessage)
                                QStringLiteral("Movimento"), utente, gestione, varie, 0, QString(), 0, 0, 0, statoDetentore),
                   BloccoOccupato);
         EXPECT_EQ(testo, QStringLiteral("Movimento (anno: 2024 - Num.: %1) è in uso da:\r\nLUCIA\r\n"
-                                        "Impossibile effettuare variazioni\r\n"
-                                        "Se nessuno lo sta usando sbloccare con l'utility: \r\n")
-                             .arg(numero)
-                             + QLatin1String(c.testo));
+                                        "Impossibile effettuare variazioni\r\n")
+                                 .arg(numero)
+                             + NotaSenzaSessione("T", 2024, numero) + QStringLiteral("\r\n") + QLatin1String(c.testo));
         SbloccaRecord(&handle, -1);
     }
 }
@@ -291,7 +290,9 @@ TEST_F(Blocchi, ContentionIsShownInTheSystemBox)
                            utente, gestione, varie, 0, QString(), 0, 0, 0, statoDetentore),
               BloccoConteso);
     ASSERT_EQ(risposte.testi().size(), 1);
-    EXPECT_EQ(risposte.testi().at(0), QStringLiteral("Movimento è in uso\r\nImpossibile effettuare variazioni"));
+    // The other station's row went with the statement that refused ours: tried again, it may be free.
+    EXPECT_EQ(risposte.testi().at(0),
+              QStringLiteral("Movimento era in uso un momento fa: riprovare.\r\nImpossibile effettuare variazioni"));
     SbloccaRecord(&handle, -1);
 }
 
@@ -309,7 +310,7 @@ TEST_F(Blocchi, RetryUntilFree)
     EXPECT_EQ(BloccaConRiprova(stop, QStringLiteral("0"), QStringLiteral("T"), 2024, 30, modo, 0, handle,
                                QStringLiteral("Movimento"), utente, gestione, varie, 0, QString(), 0, 0, numero, testo),
               BloccoPreso);
-    EXPECT_EQ(domanda, "Movimento in uso da LUCIA");
+    EXPECT_EQ(domanda, QStringLiteral("Movimento in uso da LUCIA\r\n") + NotaSenzaSessione("T", 2024, 30));
     EXPECT_EQ(stop, 0);
     EXPECT_EQ(righeLockGest(QStringLiteral("Utente = 'MARIO'")), 1);
     SbloccaRecord(&handle, -1);
@@ -355,7 +356,8 @@ TEST_F(Blocchi, SilentWaitOnlyForTheSameOperation)
             EXPECT_GE(a.millisecondi, c.attesaMs);
         else
             EXPECT_LT(a.millisecondi, c.attesaMs / 2);
-        EXPECT_EQ(a.domanda, "Movimento in uso da LUCIA");
+        EXPECT_EQ(a.domanda,
+                  QStringLiteral("Movimento in uso da LUCIA\r\n") + NotaSenzaSessione("T", 2024, numeroRiga));
         EXPECT_EQ(a.stop, -1);
         EXPECT_EQ(righeLockGest(QStringLiteral("Utente = 'LUCIA'")), numeroRiga - 33);
     }
@@ -400,7 +402,7 @@ TEST_F(Blocchi, EscEndsTheWaitOtherInputIsDropped)
     EXPECT_EQ(puntatoreInAttesa, forms::vbHourglass);
     EXPECT_TRUE(vivaDopoLaChiusura) << "the close box unloaded the form inside the wait";
     EXPECT_TRUE(caricataDopoLaChiusura);
-    EXPECT_EQ(a.domanda, "Movimento in uso da LUCIA");
+    EXPECT_EQ(a.domanda, QStringLiteral("Movimento in uso da LUCIA\r\n") + NotaSenzaSessione("T", 2024, 40));
     EXPECT_EQ(a.stop, -1);
     ASSERT_TRUE(finestra);
     EXPECT_EQ(campo->Text(), QString());

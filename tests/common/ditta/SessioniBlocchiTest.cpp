@@ -130,7 +130,7 @@ TEST_F(BlocchiDiSessione, ALockHoldsWhileItsProgramLivesAndIsTakenOverOnceItIsKi
               s("La fattura 50/2024 è in uso da MARIO sul terminale POSTAZIONE2"));
     EXPECT_TRUE(RecordBloccato(2024, 50, s("T")));
     {
-        // The unlock utility is not for a row that goes with its program.
+        // A row that goes with its program needs no removing: nothing is said of it.
         testkit::RisposteModali risposte;
         QString testo;
         risposte.form(rispondi(&testo, 1));
@@ -205,7 +205,7 @@ TEST_F(BlocchiDiSessione, OfTwoStationsTakingOverOneEndedRowOneWins)
     QString handle, utente;
     EXPECT_EQ(blocca(s("T"), 50, handle, utente), BloccoOccupato);
     EXPECT_EQ(utente, s("LUCIA"));
-    EXPECT_EQ(PostazioneDetentore(), s("POSTAZIONE3"));
+    EXPECT_EQ(UltimoDetentore().postazione, s("POSTAZIONE3"));
     SbloccaRecord(&handle, -1);
     EXPECT_EQ(righeLockGest(s("Tipo = 'T' AND Utente = 'LUCIA'")), 1);
 }

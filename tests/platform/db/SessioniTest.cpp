@@ -52,19 +52,26 @@ TEST_F(Sessioni, UnaSessioneEFinitaSoloQuandoLoEDavvero)
         // F <machine> <boot> <pid> <start>: what the file's mark proves of a process.
         const QStringList campi = suo->split(u' ');
         ASSERT_EQ(campi.size(), 5);
-        const auto con = [&](int i, const QString& valore) {
+        // The mark with its machine, boot or start replaced.
+        const auto con = [&](const QString& macchina, const QString& avvio, const QString& inizio) {
             QStringList c = campi;
-            c[i] = valore;
+            c[1] = macchina.isNull() ? c[1] : macchina;
+            c[2] = avvio.isNull() ? c[2] : avvio;
+            c[4] = inizio.isNull() ? c[4] : inizio;
             return c.join(u' ');
         };
+        const QString altroAvvio = s("00000000-0000-0000-0000-000000000000");
         const struct {
             const char* nome;
             QString contrassegno;
             bool finita;
         } casi[] = {
-            {"its id now another process's, started later", con(4, campi[4] + u'1'), true},
-            {"a process of an earlier boot", con(2, s("00000000-0000-0000-0000-000000000000")), true},
-            {"a process of another machine", con(1, s("altra-macchina")), false},
+            {"its id now another process's, started later", con({}, {}, campi[4] + u'1'), true},
+            {"a process of an earlier boot", con({}, altroAvvio, {}), true},
+            {"this kernel, another container", con(s("altra-macchina"), {}, {}), false},
+            // A file is opened by the one machine whose disk holds it: the file has moved here.
+            {"another machine", con(s("altra-macchina"), altroAvvio, {}), true},
+            {"another machine, its boot not known", con(s("altra-macchina"), s("-"), {}), false},
         };
         for (const auto& c : casi)
             EXPECT_EQ(conn.SessioneFinita(id, c.contrassegno), c.finita) << c.nome;

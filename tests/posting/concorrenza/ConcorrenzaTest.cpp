@@ -34,8 +34,9 @@ TEST(ConcorrenzaFiglio, ContabilizzaLeSueFatture)
         if (n == Condivisa
             && (e.errori == s("\r\nFattura già contabilizzata")
                 || e.errori == s("\r\nLa fattura %1/2017 è in uso da PROVA sul terminale T01").arg(Condivisa)
-                // both stations inserted the lock row at the same instant: the loser is told it is in use
-                || e.errori == s("\r\nLa fattura %1/2017 è in uso").arg(Condivisa))) {
+                // both stations inserted the lock row at the same instant, and the winner let it go
+                // before the loser read it
+                || e.errori == s("\r\nLa fattura %1/2017 era in uso un momento fa: riprovare.").arg(Condivisa))) {
             EXPECT_NE(e.esito, ContFatPas::EsitoContabilizzazione::Registrata);
             std::printf("NON-CONTABILIZZATA\n");
             continue;

@@ -27,7 +27,12 @@ TEST(Controlli, RefusedInvoicesWriteNothing)
         {"already posted", [](Fattura& f) { f.contabilizzato = "s"; }, "\r\nFattura già contabilizzata", true},
         {"foreign currency", [](Fattura& f) { f.divisa = "USD"; },
          "\r\nFattura in valuta USD diversa dalla moneta della ditta", true},
-        {"invoice open in another program", [](Fattura&) {}, "\r\nLa fattura 1/2017 è in uso da MARIO", true},
+        {"invoice open in another program", [](Fattura&) {},
+         "\r\nLa fattura 1/2017 è in uso da MARIO\r\n"
+         "Il blocco (LockGest: Tipo FX, Anno 2017, NumReg 1) è di un altro programma o di una versione "
+         "precedente di questo: se il documento non è in uso, l'amministratore lo cancella come spiega il "
+         "README del programma, sezione \"Documents in use\".",
+         true},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);

@@ -111,10 +111,11 @@ public:
     virtual QString ContrassegnoSessione(const QString& idDb);
 
     // True only when the session `contrassegno` marks (as ContrassegnoSessione answered, in any
-    // process) has ended for sure: on a file, a process of this machine that no longer runs (or
-    // ran before the machine's last start); on the server, a session whose lock no session holds.
-    // This session's own mark, a live session's, another machine's and a text of any other form
-    // answer False: what nobody can prove ended stays in use. Once True, True for ever: no session
+    // process) has ended for sure: on a file, a process of this machine that no longer runs, or
+    // one of another boot (before the machine's last start, or on another machine, which the file
+    // has left); on the server, a session whose lock no session holds. This session's own mark, a
+    // live session's, one that cannot be examined (another container of this machine) and a text
+    // of any other form answer False: what nobody can prove ended stays in use. Once True, True for ever: no session
     // takes an ended one's mark again. Raises 3420, and 3151 when the server cannot be reached.
     virtual bool SessioneFinita(const QString& idDb, const QString& contrassegno);
 

@@ -376,9 +376,15 @@ ParametriPg ParametriConnessione(const QString& nome, const QString& uid, const 
     // role's own settings: a backslash in a literal is a plain character (FormattaSql doubles
     // only the quote), and names are looked up in pg_catalog alone until ControlloSchemi has
     // proved the program's schemas (apri then adds the tables' one).
+    // The server's side of the keepalives: a station switched off or unplugged leaves a session
+    // whose advisory lock (the mark of its lock rows) would live for the server machine's two
+    // hours. Probes after 60 s of silence, every 10 s, six missed, and data unacknowledged for
+    // 120 s end it in about two minutes. Only a TCP session has them (a Unix socket shows 0).
     parametri.push_back({"options", "-c lock_timeout=" + QByteArray::number(std::max(attesaBlocco, 1)) +
                                         " -c DateStyle=ISO,YMD -c IntervalStyle=iso_8601"
-                                        " -c standard_conforming_strings=on -c search_path=pg_catalog"});
+                                        " -c standard_conforming_strings=on -c search_path=pg_catalog"
+                                        " -c tcp_keepalives_idle=60 -c tcp_keepalives_interval=10"
+                                        " -c tcp_keepalives_count=6 -c tcp_user_timeout=120000"});
     return p;
 }
 

@@ -93,10 +93,14 @@ bool ProcessoFinito(const QString& contrassegno)
     if (campi.size() != 5 || campi[0] != QLatin1String("F"))
         return false;
     const Processo& io = questoProcesso();
-    if (campi[1] != io.macchina)
-        return false;  // nothing of another machine can be examined here
+    // Under another boot of a kernel: an earlier start of this machine, whose processes have all
+    // ended, or another machine, which the file has left (it is opened by the one machine whose disk
+    // holds it, so that machine's processes write another copy). Boot ids are random: two machines
+    // never share one.
     if (campi[2] != io.avvioMacchina && campi[2] != QLatin1String("-") && io.avvioMacchina != QLatin1String("-"))
-        return true;  // every process of an earlier boot has ended
+        return true;
+    if (campi[1] != io.macchina)
+        return false;  // this kernel, another container: its processes cannot be examined from here
     bool numero = false;
     const qint64 pid = campi[3].toLongLong(&numero);
     if (!numero || pid <= 0 || pid != pid_t(pid))

@@ -13,11 +13,12 @@ namespace db::interno {
 // share.
 QString ContrassegnoProcesso();
 
-// True when the process of `contrassegno` has ended for sure: it ran on this machine and the
-// machine has started again since, or no process of its id runs now, or the one that does
-// started at another time or is only waiting to be collected (a zombie). False for this process,
-// for a process that runs or that cannot be examined, for another machine's (or another pid
-// namespace's) mark and for any other text. Once True, True for ever.
+// True when the process of `contrassegno` has ended for sure: it ran under another boot of a
+// kernel (this machine before its last start, or another machine, whose copy of the file it
+// wrote: the file has moved here), or no process of its id runs now, or the one that does started
+// at another time or is only waiting to be collected (a zombie). False for this process, for a
+// process that runs or that cannot be examined (another pid namespace of this kernel, a boot not
+// known), and for any other text. Once True, True for ever.
 bool ProcessoFinito(const QString& contrassegno);
 
 } // namespace db::interno
