@@ -215,6 +215,7 @@ public:
         }
         if (!aggiungi(3 * std::min(byteUtf8_, lunghezzaMassima_ * byteUnita_)))
             return rifiuta(Rifiuto::Memoria, -1);
+        esito_.memoria = memoria_;
         return esito_;
     }
 
@@ -331,6 +332,7 @@ private:
     EsitoMarcatori rifiuta(Rifiuto r, qsizetype posizione)
     {
         esito_.rifiuto = r;
+        esito_.memoria = memoria_;
         if (posizione >= 0)
             esito_.riga = riga(u_, posizione);
         return esito_;
