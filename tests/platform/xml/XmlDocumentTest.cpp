@@ -522,6 +522,29 @@ TEST(XmlDocument, TroppiAttributiODichiarazioniRifiutatiPrimaDelParser)
     EXPECT_FALSE(d.loadXML(QString::fromUtf8(attributi(257))));
 }
 
+// The encodings a declaration may name on bytes: UTF-8, UTF-16 (which the parser then refuses on
+// such bytes) and the one-byte ones, written in any case, with or without '-' and '_'.
+TEST(XmlDocument, CodificheAmmessePerNome)
+{
+    const struct {
+        const char* nome;
+        bool ammessa;
+    } casi[] = {
+        {"utf-8", true},        {"UTF_16", true},      {"us-ascii", true},     {"ISO-8859-15", true},
+        {"iso_latin_1", true},  {"Latin-9", true},     {"windows-1252", true}, {"CP1250", true},
+        {"ISO-8859-123", false}, {"LATIN", false},     {"WINDOWS-12520", false}, {"CP125", false},
+        {"UTF-16LE", false},    {"Shift_JIS", false},  {"ISO-8859-1.", false}, {"KOI8-R", false},
+    };
+    for (const auto& c : casi) {
+        const auto esito = xml::detail::EsaminaMarcatori(
+            QByteArray("<?xml version=\"1.0\" encoding=\"") + c.nome + "\"?><a/>", false);
+        EXPECT_EQ(esito.rifiuto == xml::detail::EsitoMarcatori::Rifiuto::Nessuno, c.ammessa) << c.nome;
+        if (!c.ammessa) {
+            EXPECT_EQ(esito.codifica.toStdString(), c.nome);
+        }
+    }
+}
+
 // Every refusal says why in Italian, with the line; a file with no XML at all says only that.
 TEST(XmlDocument, IlMotivoDelRifiutoInItaliano)
 {
