@@ -84,8 +84,8 @@ void inizializzaLibxml()
 }
 
 // Only noted here: the parser goes on after the call with pointers into its input, so it is not
-// stopped from here (xmlStopParser frees that input); after a fatal error it is given no more of
-// the document instead (leggiPezzo).
+// stopped from here (xmlStopParser resets that input under it); after a fatal error it is given
+// no more of the document instead (leggiPezzo).
 void notaErrore(void* ctx, xmlErrorPtr e)
 {
     if (!statoCorrente || !e || e->level < XML_ERR_ERROR)
