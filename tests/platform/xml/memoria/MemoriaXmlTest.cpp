@@ -100,11 +100,14 @@ TEST(MemoriaXml, OgniFormaStaNellaMemoriaStimata)
         // Refused before the parse, the estimate is where the scan stopped: nothing was built.
         const bool primaDelParser = stima.rifiuto != EsitoMarcatori::Rifiuto::Nessuno;
         const qint64 limite = (primaDelParser ? 0 : stima.memoria) + dimensione + xml::detail::MemoriaMinima;
-        std::printf("[ memoria  ] %s: %.1f MiB, stima %.1f MiB, picco %.1f MiB (limite %.1f MiB)\n", f.nome,
-                    double(dimensione) / (1 << 20), double(stima.memoria) / (1 << 20), double(e.piccoByte) / (1 << 20),
-                    double(limite) / (1 << 20));
+        // What the load lets a file cost (the estimate's refusal), the file itself aside.
+        const qint64 caricamento = xml::detail::FattoreMemoria * dimensione + xml::detail::MemoriaMinima;
+        std::printf("[ memoria  ] %s: %.1f MiB, stima %.1f MiB, picco %.1f MiB (limite %.1f MiB; del caricamento %.1f)\n",
+                    f.nome, double(dimensione) / (1 << 20), double(stima.memoria) / (1 << 20),
+                    double(e.piccoByte) / (1 << 20), double(limite) / (1 << 20), double(caricamento) / (1 << 20));
         EXPECT_EQ(e.risposta.toStdString(), f.rifiuto ? f.rifiuto : "caricato");
         ASSERT_GE(e.piccoByte, 0) << "picco non misurabile: " << e.risposta.toStdString();
         EXPECT_LE(e.piccoByte, testkit::TettoMemoria(limite));
+        EXPECT_LE(e.piccoByte, testkit::TettoMemoria(caricamento + dimensione));
     }
 }
