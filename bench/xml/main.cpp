@@ -1,8 +1,11 @@
 // Loads large received files, each in a process of its own, and prints what each cost: its peak
 // memory (the child's peak resident set above what it held before the load) against the file's
-// size, and its time. The files: a real invoice of 100,000 lines (1.5 million elements) and ordinary
-// invoices that carry blocks costing the DOM far more than their bytes (12 million empty
-// elements; 30,000 elements of 255 attributes) or a plain attachment of 48 MB.
+// size and against the bound the load keeps to (what the estimate of its tree lets load), and its
+// time. The files: a real invoice of 100,000 lines (1.5 million elements) and ordinary invoices
+// that carry blocks costing the DOM far more than their bytes (12 million empty elements; 30,000
+// elements of 255 attributes; 4.2 million empty elements, then an instruction with no name and 9
+// million start tags after it; xml:id attributes, as many as the estimate lets load) or a plain
+// attachment of 48 MB.
 //
 //   bench_xml [--dom] [invoice.xml]
 //
@@ -14,6 +17,7 @@
 #include "../import/DittaPerCaricare.h"
 #include "import/CaricaXml.h"
 #include "platform/menu/MenuClientFinto.h"
+#include "platform/xml/LimitiMarcatori.h"
 #include "platform/xml/XmlDocument.h"
 #include "schema/CreaDatabase.h"
 #include "support/FattureGrandi.h"
@@ -140,6 +144,11 @@ int main(int argc, char** argv)
         {"30.000 elementi di 255 attributi",
          [](const QByteArray& m) { return ConBlocchi(m, ElementiConAttributi(30000, 255)); }},
         {"allegato di 48 MB", [](const QByteArray& m) { return ConBlocchi(m, Allegato(36 * 1024 * 1024)); }},
+        {"istruzione senza nome nascosta",
+         [](const QByteArray& m) {
+             return ConBlocchi(m, ElementiVuoti(4'200'000) + "<?>" + QByteArray("<a>").repeated(9'000'000));
+         }},
+        {"xml:id al limite", [](const QByteArray& m) { return AlLimite(m, ElementiConId(1'400'000)); }},
     };
     std::printf("%s, da %s\n", soloDom ? "solo il DOM" : "caricamento nella ditta", qPrintable(modello));
     int numero = 0;
@@ -147,6 +156,7 @@ int main(int argc, char** argv)
         const QString percorso = dir.filePath(QStringLiteral("caso%1.xml").arg(++numero));
         const QString ditta = dir.filePath(QStringLiteral("ditta%1.sqlite").arg(numero));
         qint64 dimensione = 0;
+        qint64 stima = 0;
         {
             const QByteArray dati = c.file(fattura);
             QFile out(percorso);
@@ -155,7 +165,11 @@ int main(int argc, char** argv)
                 return 1;
             }
             dimensione = dati.size();
+            const xml::detail::EsitoMarcatori e = xml::detail::EsaminaMarcatori(dati, false);
+            stima = e.rifiuto == xml::detail::EsitoMarcatori::Rifiuto::Nessuno ? e.memoria : -1;
         }
+        // What a file may cost and still load: past it the estimate refuses it unparsed.
+        const double limite = double(xml::detail::FattoreMemoria * dimensione + xml::detail::MemoriaMinima) / MiB;
         if (!soloDom && !QFile::copy(dittaVuota, ditta)) {
             std::fprintf(stderr, "%s: ditta non copiata\n", c.nome);
             return 1;
@@ -163,9 +177,13 @@ int main(int argc, char** argv)
         misure::Fase fase;
         const Esito e = inFiglio([&] { return soloDom ? caricaDom(percorso) : caricaNellaDitta(percorso, ditta); });
         fase.fine();
-        std::printf("  %-34s %6.1f MiB  picco %7.1f MiB (%4.1f volte)  %6.2f s  processore %6.2f s\n    %s\n", c.nome,
+        std::printf("  %-34s %6.1f MiB  picco %7.1f MiB (%4.1f volte)  %6.2f s  processore %6.2f s\n", c.nome,
                     double(dimensione) / MiB, e.piccoMiB, e.piccoMiB * MiB / double(dimensione), fase.secondi(),
-                    e.processore.totale(), e.risposta.constData());
+                    e.processore.totale());
+        if (stima >= 0)
+            std::printf("    stima %.1f MiB, limite %.1f MiB: %s\n", double(stima) / MiB, limite, e.risposta.constData());
+        else
+            std::printf("    rifiutato dalla stima (limite %.1f MiB): %s\n", limite, e.risposta.constData());
         QFile::remove(percorso);
         QFile::remove(ditta);
     }

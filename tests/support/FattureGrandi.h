@@ -4,6 +4,8 @@
 // a real one of many lines, and ordinary ones carrying blocks that cost the DOM far more than
 // their bytes. Each is the model's bytes with blocks added, so it keeps the model's encoding.
 
+#include "platform/xml/LimitiMarcatori.h"
+
 #include <QByteArray>
 
 namespace testkit::fattureGrandi {
@@ -52,6 +54,35 @@ inline QByteArray ElementiConAttributi(int elementi, int attributi)
     for (int i = 0; i < attributi; ++i)
         elemento += QByteArray(" ") + char('a' + i / 26) + char('a' + i % 26) + "=\"\"";
     return elemento.append("/>").repeated(elementi);
+}
+
+// `n` empty elements, each with an xml:id of its own.
+inline QByteArray ElementiConId(qint64 n)
+{
+    QByteArray x;
+    for (qint64 i = 0; i < n; ++i)
+        x += "<z xml:id=\"i" + QByteArray::number(i) + "\"/>";
+    return x;
+}
+
+// The model carrying `blocchi` and the least plain text beside them that the estimate of its tree
+// lets load (xml::detail::EsaminaMarcatori): the costliest document of that shape that loads.
+// Empty when the blocks cost more than 70 times their size. Each byte of text adds one to the size,
+// so FattoreMemoria to what may load, and two to the estimate.
+inline QByteArray AlLimite(const QByteArray& modello, const QByteArray& blocchi)
+{
+    using namespace xml::detail;
+    const auto conTesto = [&](qsizetype testo) {
+        return ConBlocchi(modello, blocchi + "<f>" + QByteArray(testo, 'x') + "</f>");
+    };
+    // With this much text the document loads, and its estimate is whole.
+    const qsizetype molto = 4 * blocchi.size();
+    const QByteArray largo = conTesto(molto);
+    const EsitoMarcatori stima = EsaminaMarcatori(largo, false);
+    if (stima.rifiuto != EsitoMarcatori::Rifiuto::Nessuno)
+        return {};
+    const qint64 margine = FattoreMemoria * largo.size() + MemoriaMinima - stima.memoria;
+    return conTesto(molto - qsizetype(margine / (FattoreMemoria - 2)));
 }
 
 // One attachment of `byte` bytes, written in Base64 (a third more) on lines of 76 characters.

@@ -1,12 +1,13 @@
 #include "platform/xml/LimitiMarcatori.h"
 
-#include <QRegularExpression>
-#include <QStringList>
-
 #include <libxml/encoding.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace xml::detail {
@@ -50,9 +51,52 @@ Famiglia famiglia(const QByteArray& dati, bool codificaData)
     }
 }
 
+// What a character is to the scan. A table read once per character costs less than the
+// comparisons it stands for.
+enum Classe : uchar {
+    Spazio = 1,         // blank
+    NonSpazio = 2,      // any other
+    NelTag = 4,         // what changes how a start tag reads: '<' '>' '"' '\'' '=' and the 'x' of "xmlns"
+    FineChiusura = 8,   // what ends an end tag: '<' '>'
+    FineVirgolette = 16,  // what ends a value in double quotes: '"' '<'
+    FineApici = 32,     // what ends a value in single quotes: '\'' '<'
+};
+
+constexpr std::array<uchar, 256> classi = [] {
+    std::array<uchar, 256> t{};
+    for (uchar& c : t)
+        c = NonSpazio;
+    for (char c : {' ', '\t', '\n', '\r'})
+        t[uchar(c)] = Spazio;
+    for (char c : {'<', '>', '"', '\'', '=', 'x'})
+        t[uchar(c)] |= NelTag;
+    for (char c : {'<', '>'})
+        t[uchar(c)] |= FineChiusura;
+    for (char c : {'<', '"'})
+        t[uchar(c)] |= FineVirgolette;
+    for (char c : {'<', '\''})
+        t[uchar(c)] |= FineApici;
+    return t;
+}();
+
+// A unit of 16 bits past ASCII is none of those but NonSpazio.
+inline bool di(char32_t c, Classe classe)
+{
+    return c < 128 ? (classi[c] & classe) != 0 : classe == NonSpazio;
+}
+
 bool spazio(char32_t c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    return di(c, Spazio);
+}
+
+// The first unit of `classe` from `i`, or `n`.
+template <Classe classe, typename Unita>
+qsizetype primoDi(const Unita& u, qsizetype i, qsizetype n)
+{
+    while (i < n && !di(u(i), classe))
+        ++i;
+    return i;
 }
 
 template <typename Unita>
@@ -83,6 +127,52 @@ qsizetype prossimaUnita(const Byte& u, qsizetype i, qsizetype n, char32_t c)
     return trovato ? static_cast<const uchar*>(trovato) - u.p : n;
 }
 
+// Sixteen bytes at a time, where there are as many: most of a document is names, text and
+// indents, none of which stops the scan, and a block without the bytes sought is seen in a few
+// instructions.
+using Blocco = uchar __attribute__((vector_size(16)));
+
+// The lanes of `b` that hold one of the bytes of `classe` (each 0xFF), for the classes of bytes.
+template <Classe classe>
+Blocco diClasse(Blocco b)
+{
+    const auto uno = [&b](char c) { return Blocco(b == uchar(c)); };
+    if constexpr (classe == NelTag)
+        return uno('<') | uno('>') | uno('"') | uno('\'') | uno('=') | uno('x');
+    else if constexpr (classe == FineChiusura)
+        return uno('<') | uno('>');
+    else if constexpr (classe == FineVirgolette)
+        return uno('<') | uno('"');
+    else if constexpr (classe == FineApici)
+        return uno('<') | uno('\'');
+    else if constexpr (classe == NonSpazio)
+        return ~(uno(' ') | uno('\t') | uno('\n') | uno('\r'));
+    else
+        return uno(' ') | uno('\t') | uno('\n') | uno('\r');
+}
+
+template <Classe classe>
+qsizetype primoDi(const Byte& u, qsizetype i, qsizetype n)
+{
+    const uchar* p = u.p;
+    for (; i + qsizetype(sizeof(Blocco)) <= n; i += qsizetype(sizeof(Blocco))) {
+        Blocco b;
+        std::memcpy(&b, p + i, sizeof b);
+        const Blocco trovati = diClasse<classe>(b);
+        quint64 meta[2];
+        std::memcpy(meta, &trovati, sizeof meta);
+        if (meta[0] | meta[1]) {
+            // The first lane found is the lowest byte set.
+            if constexpr (std::endian::native == std::endian::little)
+                return i + (meta[0] ? std::countr_zero(meta[0]) : 64 + std::countr_zero(meta[1])) / 8;
+            break;
+        }
+    }
+    while (i < n && !(classi[p[i]] & classe))
+        ++i;
+    return i;
+}
+
 template <typename Unita>
 long riga(const Unita& u, qsizetype fine)
 {
@@ -92,19 +182,19 @@ long riga(const Unita& u, qsizetype fine)
     return righe;
 }
 
-// The encoding names of the declaration at the start (after a byte-order mark): every
-// `encoding = "name"` up to its first '>', a superset of the one the parser reads.
-template <typename Unita>
-QStringList codificheDichiarate(const Unita& u, qsizetype n)
+// Each encoding name of the declaration at the start (after a byte-order mark), to `nome` until it
+// answers false: every `encoding = "name"` up to its first '>', a superset of the one the parser
+// reads. A name holds ASCII letters, digits, '.', '_' and '-'.
+template <typename Unita, typename Nome>
+void codificheDichiarate(const Unita& u, qsizetype n, Nome&& nome)
 {
     qsizetype i = 0;
     if (n > 0 && u(0) == 0xFEFF)
         i = 1;
     else if (uguale(u, 0, n, "\xEF\xBB\xBF"))
         i = 3;
-    QStringList nomi;
     if (!uguale(u, i, n, "<?xml"))
-        return nomi;
+        return;
     for (; i < n && u(i) != '>'; ++i) {
         if (!uguale(u, i, n, "encoding"))
             continue;
@@ -119,36 +209,44 @@ QStringList codificheDichiarate(const Unita& u, qsizetype n)
         if (k >= n || (u(k) != '"' && u(k) != '\''))
             continue;
         const char32_t chiusura = u(k++);
-        QString nome;
-        for (; k < n && u(k) != chiusura && nome.size() <= 64; ++k) {
+        std::string testo;
+        for (; k < n && u(k) != chiusura && testo.size() <= 64; ++k) {
             const char32_t c = u(k);
             const bool lettera = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
             if (!lettera && !(c >= '0' && c <= '9') && c != '.' && c != '_' && c != '-')
                 break;
-            nome += QChar(c);
+            testo += char(c);
         }
-        if (k < n && u(k) == chiusura && !nome.isEmpty())
-            nomi << nome;
+        if (k < n && u(k) == chiusura && !testo.empty() && !nome(testo))
+            return;
     }
-    return nomi;
 }
 
-bool codificaAmmessa(const QString& nome, Famiglia f)
+bool codificaAmmessa(std::string_view nome, Famiglia f)
 {
-    QString n = nome.toUpper();
-    n.remove(QLatin1Char('-')).remove(QLatin1Char('_'));
+    // Compared in capitals, without '-' and '_'.
+    std::string n;
+    for (char c : nome) {
+        if (c != '-' && c != '_')
+            n += c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    }
+    const auto conCifre = [&n](std::string_view prefisso, std::size_t minimo, std::size_t massimo) {
+        if (n.size() < prefisso.size() + minimo || n.size() > prefisso.size() + massimo
+            || std::string_view(n).substr(0, prefisso.size()) != prefisso)
+            return false;
+        return std::all_of(n.begin() + qsizetype(prefisso.size()), n.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
     switch (f) {
-    case Famiglia::Byte: {
+    case Famiglia::Byte:
         // One byte a character, or UTF-8: an ASCII byte is always that character. A UTF-16
         // declaration on such bytes is not followed by the parser, which refuses it.
-        static const QRegularExpression ammesse(QStringLiteral(
-            "^(UTF8|UTF16|USASCII|ASCII|ISO8859\\d{1,2}|ISOLATIN\\d{1,2}|LATIN\\d{1,2}|WINDOWS125\\d|CP125\\d)$"));
-        return ammesse.match(n).hasMatch();
-    }
+        return n == "UTF8" || n == "UTF16" || n == "USASCII" || n == "ASCII" || conCifre("ISO8859", 1, 2)
+            || conCifre("ISOLATIN", 1, 2) || conCifre("LATIN", 1, 2) || conCifre("WINDOWS125", 1, 1)
+            || conCifre("CP125", 1, 1);
     case Famiglia::Utf16Le:
-        return n == QLatin1String("UTF16") || n == QLatin1String("UTF16LE");
+        return n == "UTF16" || n == "UTF16LE";
     case Famiglia::Utf16Be:
-        return n == QLatin1String("UTF16") || n == QLatin1String("UTF16BE");
+        return n == "UTF16" || n == "UTF16BE";
     case Famiglia::Altra:
         break;
     }
@@ -215,6 +313,7 @@ public:
         }
         if (!aggiungi(3 * std::min(byteUtf8_, lunghezzaMassima_ * byteUnita_)))
             return rifiuta(Rifiuto::Memoria, -1);
+        esito_.memoria = memoria_;
         return esito_;
     }
 
@@ -232,9 +331,7 @@ private:
     {
         if (inizio == fineMarcatore_)
             return true;
-        qsizetype k = fineMarcatore_;
-        while (k < inizio && spazio(u_(k)))
-            ++k;
+        const qsizetype k = primoDi<NonSpazio>(u_, fineMarcatore_, inizio);
         // Judged once: markup that does not end (an error, after which the parser builds
         // nothing) leaves the next gap starting here, not its blanks to read again.
         fineMarcatore_ = inizio;
@@ -250,8 +347,7 @@ private:
     // An end tag whose name starts at `i`: up to its '>' or the next '<'. Answers where the scan goes on.
     qsizetype chiusura(qsizetype i, bool inSezione)
     {
-        while (i < n_ && u_(i) != '>' && u_(i) != '<')
-            ++i;
+        i = primoDi<FineChiusura>(u_, i, n_);
         if (inSezione)
             return i;
         if (aperti_ > 0) {
@@ -286,17 +382,19 @@ private:
         const qsizetype inizio = i;
         int uguali = 0;
         int dichiarazioni = 0;
-        char32_t virgolette = 0;
         bool chiuso = false;
         for (; i < n_; ++i) {
+            i = primoDi<NelTag>(u_, i, n_);
+            if (i == n_)
+                break;
             const char32_t c = u_(i);
             if (c == '<')
                 break;
-            if (virgolette) {
-                if (c == virgolette)
-                    virgolette = 0;
-            } else if (c == '"' || c == '\'') {
-                virgolette = c;
+            if (c == '"' || c == '\'') {
+                // A value, up to its closing quote or the next '<'.
+                i = c == '"' ? primoDi<FineVirgolette>(u_, i + 1, n_) : primoDi<FineApici>(u_, i + 1, n_);
+                if (i == n_ || u_(i) == '<')
+                    break;
             } else if (c == '>') {
                 chiuso = true;
                 ++i;
@@ -304,7 +402,7 @@ private:
             } else if (c == '=') {
                 if (++uguali - dichiarazioni > AttributiMassimi)
                     return Rifiuto::Attributi;
-            } else if (c == 'x' && spazio(u_(i - 1)) && uguale(u_, i, n_, "xmlns")
+            } else if (spazio(u_(i - 1)) && uguale(u_, i, n_, "xmlns")
                        && (i + 5 == n_ || u_(i + 5) == ':' || u_(i + 5) == '=' || spazio(u_(i + 5)))) {
                 if (inVista_ + ++dichiarazioni > DichiarazioniSpaziNomiMassime)
                     return Rifiuto::SpaziNomi;
@@ -331,6 +429,7 @@ private:
     EsitoMarcatori rifiuta(Rifiuto r, qsizetype posizione)
     {
         esito_.rifiuto = r;
+        esito_.memoria = memoria_;
         if (posizione >= 0)
             esito_.riga = riga(u_, posizione);
         return esito_;
@@ -342,7 +441,7 @@ private:
         int dichiarazioni;
     };
 
-    const Unita& u_;
+    const Unita u_;
     const qsizetype n_;
     const qint64 massimo_;
     const qint64 byteUtf8_;
@@ -363,15 +462,19 @@ EsitoMarcatori esamina(const Unita& u, qsizetype n, Famiglia f, bool codificaDat
 {
     bool utf8 = f == Famiglia::Byte;
     if (!codificaData) {
-        for (const QString& nome : codificheDichiarate(u, n)) {
+        EsitoMarcatori rifiutata;
+        codificheDichiarate(u, n, [&](const std::string& nome) {
             if (!codificaAmmessa(nome, f)) {
-                EsitoMarcatori esito;
-                esito.rifiuto = Rifiuto::Codifica;
-                esito.codifica = nome;
-                return esito;
+                rifiutata.rifiuto = Rifiuto::Codifica;
+                rifiutata.codifica = QString::fromLatin1(nome.data(), qsizetype(nome.size()));
+                return false;
             }
-            utf8 = utf8 && nome.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0;
-        }
+            utf8 = utf8
+                && QLatin1String(nome.data(), qsizetype(nome.size())).compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0;
+            return true;
+        });
+        if (rifiutata.rifiuto != Rifiuto::Nessuno)
+            return rifiutata;
     }
     // Converted to UTF-8, a byte above ASCII of a one-byte encoding takes up to three (the euro of
     // Windows-1252), a 16-bit unit up to three.

@@ -29,15 +29,18 @@ namespace xml::detail {
 // The estimate of the tree's memory never falls below what the parse takes (libxml2 2.9 on 64 bits
 // with glibc's allocator), beyond MemoriaMinima. The parser builds the tree only while the document
 // is well formed (it builds nothing after its first error), and up to there markup reads here as it
-// does there, but for the tags inside sections, which are not nodes. So the estimate counts, outside
-// the sections: each element as ElementoByte (its node); each attribute as AttributoByte (its node,
-// its value's text node and that text's allocation; a declaration takes less); each comment, CDATA
-// section, instruction and text node as NodoByte (a node and its content's allocation), the text
-// nodes being the gaps between markup that the load keeps (not blank, or blank alone in an element
-// or beside CDATA). And it counts the bytes the document's text takes in UTF-8 twice (the content,
-// and a growing text moved once more), and the longest tag or section three times more (the
-// parser holds it whole, and a copy of its value, while it reads it). MemoriaMinima covers the
-// dictionary at its bound and the parser's own.
+// does there, but for the tags inside sections, which are not nodes. After its first fatal error
+// the load gives it nothing more to read (XmlDocument.cpp): it reads on only the few kilobytes it
+// holds, so what follows costs nothing, however it reads here. The load registers no ids (xml:id)
+// and holds back no long run of blanks. So the estimate counts, outside the sections: each element
+// as ElementoByte (its node); each attribute as AttributoByte (its node, its value's text node and
+// that text's allocation; a declaration takes less); each comment, CDATA section, instruction and
+// text node as NodoByte (a node and its content's allocation), the text nodes being the gaps
+// between markup that the load keeps (not blank, or blank alone in an element or beside CDATA).
+// And it counts the bytes the document's text takes in UTF-8 twice (the content, and a growing
+// text moved once more), and the longest tag or section three times more (the parser holds it
+// whole, and a copy of its value, while it reads it). MemoriaMinima covers the dictionary at its
+// bound and the parser's own.
 constexpr int AttributiMassimi = 256;               // of one element, declarations aside
 constexpr int DichiarazioniSpaziNomiMassime = 256;  // in scope at one element
 constexpr qint64 ElementoByte = 128;
@@ -57,6 +60,7 @@ struct EsitoMarcatori {
     Rifiuto rifiuto = Rifiuto::Nessuno;
     QString codifica;  // with Codifica: the name the declaration gives, empty when none
     long riga = 0;     // with Attributi and SpaziNomi: the line of the tag, from 1
+    qint64 memoria = 0;  // the estimate in bytes, MemoriaMinima aside (with Memoria: where the scan stopped)
 };
 
 // `codificaData`: the caller gives the parser UTF-8 and has it ignore the declaration.

@@ -24,6 +24,9 @@ namespace {
 // MSXML 6 refuses deeper documents by default; a bound also keeps the recursive walks safe.
 constexpr int ProfonditaMassima = 256;
 
+// Layout is a line break and an indent: far less than this.
+constexpr std::size_t SpaziTrattenutiMassimi = 4096;
+
 enum CodiceErrore : long {
     ErroreFileMancante = 1,
     ErroreTroppoGrande = 2,
@@ -52,11 +55,16 @@ struct StatoParse {
     long rifiuto = 0;
     int profondita = 0;
     // Blank text not yet made a node: layout when an element, comment or instruction follows it
-    // in the same element, so most never cost a node made and freed.
+    // in the same element, so most never cost a node made and freed. Past SpaziTrattenutiMassimi
+    // it is made a node, which the walk after the parse drops if it is layout: a copy held here
+    // would cost the memory of a long blank run once more.
     std::string spazi;
-    // Blank text was placed before CDATA or a reference: the walk after the parse decides it.
+    // Blank text was placed before CDATA or a reference, or a long run of it as it came: the walk
+    // after the parse decides it.
     bool spaziDaRivedere = false;
     PrimoErrore primo;
+    // The parser met an error after which the document is refused: it is given no more input.
+    bool erroreFatale = false;
 };
 thread_local StatoParse* statoCorrente = nullptr;
 
@@ -75,10 +83,16 @@ void inizializzaLibxml()
     });
 }
 
-// Only noted here: the parser goes on after the call with pointers into its input.
+// Only noted here: the parser goes on after the call with pointers into its input, so it is not
+// stopped from here (xmlStopParser resets that input under it); after a fatal error it is given
+// no more of the document instead (leggiPezzo).
 void notaErrore(void* ctx, xmlErrorPtr e)
 {
-    if (!statoCorrente || !e || e->level < XML_ERR_ERROR || statoCorrente->primo.codice != 0)
+    if (!statoCorrente || !e || e->level < XML_ERR_ERROR)
+        return;
+    if (e->level == XML_ERR_FATAL)
+        statoCorrente->erroreFatale = true;
+    if (statoCorrente->primo.codice != 0)
         return;
     PrimoErrore& p = statoCorrente->primo;
     p.codice = e->code ? e->code : int(ErroreSintassi);
@@ -91,12 +105,15 @@ void notaErrore(void* ctx, xmlErrorPtr e)
 }
 
 // Called as the parse starts, just after the options are applied (which lift any bound on the
-// dictionary): the one place to bound it.
-void limitaDizionario(void* ctx, xmlSAXLocatorPtr)
+// dictionary and set which ids to register): the one place to bound the dictionary, and to keep
+// the values of xml:id attributes out of a table of ids that nothing here reads (each entry would
+// cost more than the attribute itself).
+void preparaParse(void* ctx, xmlSAXLocatorPtr)
 {
     const xmlParserCtxtPtr c = static_cast<xmlParserCtxtPtr>(ctx);
     if (c->dict)
         xmlDictSetLimit(c->dict, detail::DizionarioMassimo);
+    c->loadsubset |= XML_SKIP_IDS;
 }
 
 void rifiutaDtd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
@@ -147,6 +164,10 @@ void caratteri(void* ctx, const xmlChar* ch, int len)
     if (statoCorrente && nodo && soloSpazi(ch, len)
         && (!statoCorrente->spazi.empty() || !nodo->last || nodo->last->type != XML_TEXT_NODE)) {
         statoCorrente->spazi.append(reinterpret_cast<const char*>(ch), std::size_t(len));
+        if (statoCorrente->spazi.size() > SpaziTrattenutiMassimi) {
+            statoCorrente->spaziDaRivedere = true;
+            poniSpazi(ctx);
+        }
         return;
     }
     poniSpazi(ctx);
@@ -289,14 +310,20 @@ XmlParseError erroreDelParser(const PrimoErrore& p, const QByteArray& dati, bool
 
 // The document's bytes, given to the parser a piece at a time as a file's are: given the whole of
 // them in memory, libxml2 2.9 first copies them (once more converted, in a one-byte encoding).
+// After a fatal error the document is refused anyway, and the parser, which builds nothing more,
+// would still read all the rest as markup (keeping every start tag's name, with no bound on
+// depth): it reads then only the few kilobytes it holds already.
 struct Lettura {
     const char* dati;
     qsizetype resto;
+    const bool* fermo;
 };
 
 int leggiPezzo(void* contesto, char* buffer, int lunghezza)
 {
     auto* l = static_cast<Lettura*>(contesto);
+    if (*l->fermo)
+        return 0;
     const auto n = std::min<qsizetype>(lunghezza, l->resto);
     std::memcpy(buffer, l->dati, std::size_t(n));
     l->dati += n;
@@ -420,7 +447,7 @@ bool XmlDocument::carica(const QByteArray& dati, const QString& url, bool daTest
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt)
         vb::SollevaErrore(7, QStringLiteral("XmlDocument"));
-    ctxt->sax->setDocumentLocator = &limitaDizionario;
+    ctxt->sax->setDocumentLocator = &preparaParse;
     ctxt->sax->internalSubset = &rifiutaDtd;
     ctxt->sax->startElementNs = &inizioElemento;
     ctxt->sax->endElementNs = &fineElemento;
@@ -442,7 +469,7 @@ bool XmlDocument::carica(const QByteArray& dati, const QString& url, bool daTest
 
     StatoParse stato;
     statoCorrente = &stato;
-    Lettura lettura{dati.constData(), dati.size()};
+    Lettura lettura{dati.constData(), dati.size(), &stato.erroreFatale};
     xmlDocPtr d = xmlCtxtReadIO(ctxt, &leggiPezzo, nullptr, &lettura, nomeUrl.isEmpty() ? nullptr : nomeUrl.constData(),
                                 daTesto ? "UTF-8" : nullptr, opzioni);
     statoCorrente = nullptr;

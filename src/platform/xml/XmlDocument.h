@@ -24,6 +24,7 @@ struct XmlParseError {
 // namespace declarations in scope, encodings other than UTF-8, UTF-16 and the one-byte ones
 // (which would make the parser's time grow out of bounds) and a document whose tree would take
 // many times its size; during the parse, one of too many distinct names (LimitiMarcatori.h).
+// After the parser's first fatal error it reads nothing more of the document, which is refused.
 // Text nodes that hold only blanks beside other nodes are dropped, as MSXML drops them by
 // default, so child counts do not depend on indentation.
 // A failed load leaves an empty document and returns false: the caller's next access to

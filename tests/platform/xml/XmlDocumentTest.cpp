@@ -102,6 +102,7 @@ TEST(XmlDocument, BlankTextIsJudgedByWhatFollowsIt)
         return figli.isEmpty() ? s : s + QLatin1Char('(') + figli + QLatin1Char(')');
     };
     const QString mille(1000, QLatin1Char(' '));
+    const QString lunghi = QString(3000, QLatin1Char(' ')) + QStringLiteral("\n\t") + QString(3000, QLatin1Char(' '));
     const struct {
         QString xml;
         QString atteso;
@@ -122,6 +123,16 @@ TEST(XmlDocument, BlankTextIsJudgedByWhatFollowsIt)
         {QStringLiteral("<a><b/>") + mille + QStringLiteral("<c/></a>"), QStringLiteral("a(bc)")},
         {QStringLiteral("<a>") + mille + QStringLiteral("</a>"),
          QStringLiteral("a(#text\"") + mille + QStringLiteral("\")")},
+        // Longer than what is held back: made a node as it comes, then judged the same.
+        {QStringLiteral("<a>") + lunghi + QStringLiteral("x</a>"),
+         QStringLiteral("a(#text\"") + lunghi + QStringLiteral("x\")")},
+        {QStringLiteral("<a><b/>") + lunghi + QStringLiteral("<c/>") + lunghi + QStringLiteral("</a>"),
+         QStringLiteral("a(bc)")},
+        {QStringLiteral("<a>") + lunghi + QStringLiteral("<!--c--></a>"), QStringLiteral("a(#comment\"c\")")},
+        {QStringLiteral("<a>") + lunghi + QStringLiteral("</a>"),
+         QStringLiteral("a(#text\"") + lunghi + QStringLiteral("\")")},
+        {QStringLiteral("<a><![CDATA[x]]>") + lunghi + QStringLiteral("</a>"),
+         QStringLiteral("a(#cdata-section\"x\"#text\"") + lunghi + QStringLiteral("\")")},
     };
     for (const auto& caso : casi) {
         XmlDocument d;
@@ -511,6 +522,29 @@ TEST(XmlDocument, TroppiAttributiODichiarazioniRifiutatiPrimaDelParser)
     EXPECT_FALSE(d.loadXML(QString::fromUtf8(attributi(257))));
 }
 
+// The encodings a declaration may name on bytes: UTF-8, UTF-16 (which the parser then refuses on
+// such bytes) and the one-byte ones, written in any case, with or without '-' and '_'.
+TEST(XmlDocument, CodificheAmmessePerNome)
+{
+    const struct {
+        const char* nome;
+        bool ammessa;
+    } casi[] = {
+        {"utf-8", true},        {"UTF_16", true},      {"us-ascii", true},     {"ISO-8859-15", true},
+        {"iso_latin_1", true},  {"Latin-9", true},     {"windows-1252", true}, {"CP1250", true},
+        {"ISO-8859-123", false}, {"LATIN", false},     {"WINDOWS-12520", false}, {"CP125", false},
+        {"UTF-16LE", false},    {"Shift_JIS", false},  {"ISO-8859-1.", false}, {"KOI8-R", false},
+    };
+    for (const auto& c : casi) {
+        const auto esito = xml::detail::EsaminaMarcatori(
+            QByteArray("<?xml version=\"1.0\" encoding=\"") + c.nome + "\"?><a/>", false);
+        EXPECT_EQ(esito.rifiuto == xml::detail::EsitoMarcatori::Rifiuto::Nessuno, c.ammessa) << c.nome;
+        if (!c.ammessa) {
+            EXPECT_EQ(esito.codifica.toStdString(), c.nome);
+        }
+    }
+}
+
 // Every refusal says why in Italian, with the line; a file with no XML at all says only that.
 TEST(XmlDocument, IlMotivoDelRifiutoInItaliano)
 {
@@ -546,26 +580,6 @@ using namespace testkit::fattureGrandi;
 QByteArray fatturaModello()
 {
     return testkit::leggiFile(testkit::fixture(QStringLiteral("xml/fattura_indentata.xml")));
-}
-
-// The model carrying `blocchi` and the least text beside them that the estimate lets load: the
-// costliest document of that shape that loads.
-QByteArray alLimite(const QByteArray& blocchi)
-{
-    const QByteArray modello = fatturaModello();
-    const auto conTesto = [&](qsizetype testo) {
-        return ConBlocchi(modello, blocchi + "<f>" + QByteArray(testo, 'x') + "</f>");
-    };
-    qsizetype minimo = 0;
-    qsizetype massimo = 64 * blocchi.size();
-    while (massimo - minimo > blocchi.size() / 100) {
-        const qsizetype medio = (minimo + massimo) / 2;
-        if (xml::detail::EsaminaMarcatori(conTesto(medio), false).rifiuto == xml::detail::EsitoMarcatori::Rifiuto::Nessuno)
-            massimo = medio;
-        else
-            minimo = medio + 1;
-    }
-    return conTesto(massimo);
 }
 
 const char* const TroppaMemoria =
@@ -622,68 +636,4 @@ TEST(XmlDocument, TroppiNomiDiversiFermanoIlParser)
     ASSERT_TRUE(d.load(codici + "</r>")) << d.parseError().reason.toStdString();
     EXPECT_EQ(d.documentElement().childNodes().length(), 36 * 36 * 36);
     EXPECT_EQ(d.documentElement().childNodes().item(36 * 36 * 36 - 1).text(), "ZZZ");
-}
-
-// The memory a large file takes, measured as the peak of a child process that loads it: one that
-// would cost the tree many times its size is refused taking little more than the file itself; a
-// real invoice of 100,000 lines (1.5 million elements), a large attachment and the costliest
-// documents that load (the estimate's bound, reached by the cheapest markup) stay within that
-// bound, the file itself aside.
-TEST(XmlDocument, UnFileGrandeCostaPocheVolteLaSuaDimensione)
-{
-    struct Caso {
-        const char* nome;
-        std::function<QByteArray()> dati;
-        const char* rifiuto;  // nullptr: the file loads
-        qint64 volte;         // the peak's bound, in times the file's size
-    };
-    const Caso casi[] = {
-        {"12 milioni di elementi vuoti", [] { return ConBlocchi(fatturaModello(), ElementiVuoti(12'000'000)); },
-         TroppaMemoria, 2},
-        {"30.000 elementi di 255 attributi",
-         [] { return ConBlocchi(fatturaModello(), ElementiConAttributi(30'000, 255)); }, TroppaMemoria, 2},
-        {"fattura di 100.000 righe", [] { return ConRighe(fatturaModello(), 100'000); }, nullptr,
-         xml::detail::FattoreMemoria + 1},
-        {"allegato di 48 MB", [] { return ConBlocchi(fatturaModello(), Allegato(36 << 20)); }, nullptr, 3},
-        {"elementi vuoti al limite", [] { return alLimite(ElementiVuoti(1'000'000)); }, nullptr,
-         xml::detail::FattoreMemoria + 1},
-        {"attributi vuoti al limite", [] { return alLimite(ElementiConAttributi(2'000, 255)); }, nullptr,
-         xml::detail::FattoreMemoria + 1},
-        {"testi di un carattere al limite", [] { return alLimite(QByteArray("<a>1</a>").repeated(500'000)); }, nullptr,
-         xml::detail::FattoreMemoria + 1},
-    };
-    testkit::CartellaTemp cartella;
-    for (const Caso& c : casi) {
-        SCOPED_TRACE(c.nome);
-        const QString file = cartella.file(QStringLiteral("grande.xml"));
-        qint64 dimensione = 0;
-        {
-            const QByteArray dati = c.dati();
-            ASSERT_TRUE(testkit::scriviFile(file, dati));
-            dimensione = dati.size();
-        }
-        const testkit::EsitoInFiglio e = testkit::inProcessoFiglio([&] {
-            XmlDocument d;
-            if (!d.load(file))
-                return d.parseError().reason;
-            // The large attachment, where the file carries one, is then decoded as its extraction
-            // does: that too within the bound.
-            XmlNode allegato =
-                d.documentElement().selectSingleNode(QStringLiteral("//Allegati[NomeAttachment='grande.pdf']/Attachment"));
-            if (!allegato.isNull()) {
-                allegato.setDataType(QStringLiteral("bin.base64"));
-                if (allegato.nodeTypedValue().toByteArray().isEmpty())
-                    return QStringLiteral("allegato non decodificato");
-            }
-            return QStringLiteral("caricato, %1 righe").arg(d.getElementsByTagName(QStringLiteral("DettaglioLinee")).length());
-        });
-        std::printf("[ memoria  ] %s: %.1f MiB, picco %.1f MiB\n", c.nome, double(dimensione) / (1 << 20),
-                    double(e.piccoByte) / (1 << 20));
-        if (c.rifiuto)
-            EXPECT_EQ(e.risposta.toStdString(), c.rifiuto);
-        else
-            EXPECT_TRUE(e.risposta.startsWith(QLatin1String("caricato"))) << e.risposta.toStdString();
-        ASSERT_GE(e.piccoByte, 0) << "picco non misurabile: " << e.risposta.toStdString();
-        EXPECT_LE(e.piccoByte, testkit::TettoMemoria(c.volte * dimensione + xml::detail::MemoriaMinima));
-    }
 }
