@@ -276,9 +276,10 @@ TEST_F(FormeListe, LeRigheSiVedonoSoloUnaVoltaRiempite)
 }
 
 // The received list with "Mostra se in tabella trasferimento" ticked, on a company of a server
-// that stops answering while the rows read their transfer states: the wait shows, and the window
-// is resized meanwhile (as a window manager may). Nothing else shows, the list's re-layout waits
-// for the wait's end; then the rows are laid out once for the new size, each with its state.
+// that stops answering while the rows of a scroll read their transfer states: the wait shows, and
+// the window is resized meanwhile (as a window manager may). Nothing else shows: the list's
+// re-layout waits for the wait's end; then the rows are laid out once for the new size, each with
+// its state.
 class ListaSulServer : public FormeListe {
 protected:
     void SetUp() override
@@ -334,11 +335,12 @@ TEST_F(ListaSulServer, RidimensionataMentreIlServerNonRispondeNessunBoxELeRigheD
             risponde.emplace([&, giriPrima] { return giri > giriPrima + 20 && form->TimRielab->Enabled(); },
                              [&] { fermo.riprendi(); });
         });
-        // The user makes the list shorter: its rows are laid out again and read.
-        finestra->resize(misura.width(), misura.height() - 100);
+        // The user scrolls: the rows shown read their states.
+        testkit::clic(*form->VScr);
         ASSERT_TRUE(testkit::attendiFinche([&] { return risponde && risponde->eseguita() && !testkit::attesaServerVisibile(); }));
         testkit::eseguiEventi();
     }
+    EXPECT_GT(form->VScr->Value(), 1);
     EXPECT_GT(form->miUltRiga, righePrima) << "not laid out again for the size it has now";
     EXPECT_EQ(righeMostrate(), QStringList());
     EXPECT_FALSE(form->TimRielab->Enabled());
