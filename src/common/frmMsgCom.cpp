@@ -1,6 +1,7 @@
 #include "common/frmMsgCom.h"
 #include "common/AiutoContestuale.h"
 #include "common/RisVid.h"
+#include "common/SorgenteErrore.h"
 #include "common/Windll.h"
 #include "shell/ImpostazioniAvvio.h"
 
@@ -14,7 +15,6 @@
 
 #include <QGuiApplication>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QList>
 #include <algorithm>
 #include <functional>
@@ -39,20 +39,10 @@ struct ErroreCorrente {
     QString descrizione;  // with " - " and the source when there is one
 };
 
-// Where an error comes from, as the box tells it: a source in words follows the description; a
-// name of the program's code (a class, a form, a procedure: one word, maybe dotted, as
-// "AccessoDati" or "WebService.ggHubServizio") means nothing to the user, whose message is the
-// description alone (the database layer's own, for a lost server).
-QString sorgenteDetta(const QString& sorgente)
-{
-    static const QRegularExpression nomeDelCodice(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)*$"));
-    return nomeDelCodice.match(sorgente.trimmed()).hasMatch() ? QString() : sorgente.trimmed();
-}
-
 ErroreCorrente daErrore(const vb::ErroreVb& e)
 {
     QString d = e.descrizione();
-    const QString sorgente = sorgenteDetta(e.sorgente());
+    const QString sorgente = SorgenteErrore::PerUtente(e.sorgente());
     if (!sorgente.isEmpty())
         d += QStringLiteral(" - ") + sorgente;
     return {QString::number(e.numero()), d};
