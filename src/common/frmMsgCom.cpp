@@ -1,17 +1,24 @@
 #include "common/frmMsgCom.h"
 #include "common/AiutoContestuale.h"
 #include "common/RisVid.h"
+#include "common/SorgenteErrore.h"
 #include "common/Windll.h"
 #include "shell/ImpostazioniAvvio.h"
 
 #include "common/SuonoAvviso.h"
 #include "platform/forms/dialogs/Dialoghi.h"
 #include "platform/forms/runtime/Applicazione.h"
+#include "platform/forms/runtime/ServerInAttesa.h"
+#include "platform/forms/runtime/Trappola.h"
 #include "platform/forms/runtime/Twips.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QGuiApplication>
 #include <QPointer>
+#include <QList>
+#include <algorithm>
+#include <functional>
+#include <utility>
 #include <exception>
 #include <new>
 
@@ -35,8 +42,9 @@ struct ErroreCorrente {
 ErroreCorrente daErrore(const vb::ErroreVb& e)
 {
     QString d = e.descrizione();
-    if (!e.sorgente().isEmpty())
-        d += QStringLiteral(" - ") + e.sorgente();
+    const QString sorgente = SorgenteErrore::PerUtente(e.sorgente());
+    if (!sorgente.isEmpty())
+        d += QStringLiteral(" - ") + sorgente;
     return {QString::number(e.numero()), d};
 }
 
@@ -289,10 +297,39 @@ void sollevaSeAlChiamante(const vb::ErroreVb& errore, const std::optional<QStrin
                            errore.database());
 }
 
+// Nothing but the wait shows while the program waits for the database server: a box would hold
+// the wait's own loop until answered. An error raised meanwhile (each row of a list refused in
+// turn) is told once the wait is over, each text once. True when `di` was kept for then.
+struct Trattenuto {
+    QString testo;
+    std::function<void()> di;
+};
+
+bool dopoLAttesa(const QString& testo, std::function<void()> di)
+{
+    if (!ServerInAttesa())
+        return false;
+    static QList<Trattenuto> trattenuti;
+    if (std::any_of(trattenuti.cbegin(), trattenuti.cend(), [&](const Trattenuto& t) { return t.testo == testo; }))
+        return true;
+    if (trattenuti.isEmpty())
+        DopoLAttesaDelServer(nullptr, [] {
+            // One after the other, in the order they were raised.
+            Posticipa([detti = std::exchange(trattenuti, {})] {
+                for (const Trattenuto& t : detti)
+                    Intercetta(t.di);
+            });
+        });
+    trattenuti.append({testo, std::move(di)});
+    return true;
+}
+
 // The error box with `testo`, unless `errore` was told already in this action (then 1, as its
 // button); told when it showed (not while another question shows).
 int boxErrore(const vb::ErroreVb& errore, const QString& testo, const std::optional<QString>& pvTitolo)
 {
+    if (dopoLAttesa(testo, [errore, testo, pvTitolo] { boxErrore(errore, testo, pvTitolo); }))
+        return 1;
     int risposta = 1;
     DiciUnaVoltaPerAzione(errore, [&] {
         const bool mostrata = !frmMsgCom::InMostra();
@@ -305,6 +342,8 @@ int boxErrore(const vb::ErroreVb& errore, const QString& testo, const std::optio
 
 int messageBoxErrore(const vb::ErroreVb& errore, const QString& testo)
 {
+    if (dopoLAttesa(testo, [errore, testo] { messageBoxErrore(errore, testo); }))
+        return vbOK;
     int risposta = vbOK;
     DiciUnaVoltaPerAzione(errore, [&] {
         risposta = MsgBox(testo, vbExclamation + vbOKOnly, App::Title());

@@ -38,10 +38,12 @@ public:
     // The standard error box: `psMsgAggPri` + "Errore(" + `pverr` + "): " + `pvError` +
     // `psMsgAggDop` with the one button "&Ok"; answers what msgCom answers. A missing `pvError`
     // is the description of the error being handled (the exception of the enclosing catch
-    // block), followed by " - " and its source when it has one; a missing `pverr` is its number.
+    // block), followed by " - " and its source when it has one in words (a name of the program's
+    // code, "AccessoDati", is not shown); a missing `pverr` is its number.
     // A lost database connection (3151) shows once in a user action for each database
     // (forms::DiciUnaVoltaPerAzione); after that the box answers 1 without showing (so does
-    // MsgErrore).
+    // MsgErrore). Raised while the program waits for the database server (forms::ServerInAttesa),
+    // an error is told once the wait is over, each text once, and the box answers 1 at once.
     static int MsgErrfrm(const std::optional<QString>& pvError = std::nullopt,
                          const std::optional<QString>& pverr = std::nullopt, const QString& psMsgAggPri = {},
                          const QString& psMsgAggDop = {}, const std::optional<QString>& pvTitolo = std::nullopt);

@@ -21,6 +21,7 @@
 #include "shell/ImpostazioniAvvio.h"
 #include "shell/OggettiProgramma.h"
 
+#include <QScopedValueRollback>
 #include <algorithm>
 
 using namespace forms;
@@ -643,13 +644,48 @@ void EditoreRighe::TasPagine_Click()
 {
     Intercetta([&] {
         const int p = TasPagine->SelectedItem() ? TasPagine->SelectedItem()->Index() : -1;
-        if (p < 1 || p == paginaCorrente_)
+        if (p < 1 || p == paginaCorrente_ || tornaAllaPagina_)
+            return;
+        if (!lasciaPagina(paginaCorrente_, p))
             return;
         paginaCorrente_ = p;
         if (impostazioni_.schedaSpostaFuoco)
             SetFocus();
         SistemaPagina(p, impostazioni_.schedaSpostaFuoco);
     });
+}
+
+// A grid of the page left with a cell being typed in passes the gate first, its own tab shown
+// again meanwhile: a text it refuses ("Data non valida") is told over its page, which stays with
+// the cell open on what was typed, instead of hiding under the next page until the close.
+bool EditoreRighe::lasciaPagina(int pagina, int nuova)
+{
+    if (pagina < 1 || !PicDati.Esiste(pagina))
+        return true;
+    const Control* foglio = &PicDati(pagina);
+    QList<QPointer<DataGrid>> inModifica;
+    for (Control* c : Controls()) {
+        auto* griglia = dynamic_cast<DataGrid*>(c);
+        if (!griglia || !griglia->DataChanged())
+            continue;
+        for (const Control* sopra = griglia->Container(); sopra; sopra = sopra->Container())
+            if (sopra == foglio) {
+                inModifica.append(griglia);
+                break;
+            }
+    }
+    if (inModifica.isEmpty())
+        return true;
+    const auto seleziona = [this](int scheda) {
+        const QScopedValueRollback<bool> ritorno(tornaAllaPagina_, true);
+        TasPagine->Tabs(scheda).setSelected(true);
+    };
+    seleziona(pagina);
+    for (const QPointer<DataGrid>& g : std::as_const(inModifica))
+        if (g && !g->LasciaCella())
+            return false;
+    seleziona(nuova);
+    return true;
 }
 
 void EditoreRighe::SistemaPagina(int piCorrente, bool pbSetFocus)

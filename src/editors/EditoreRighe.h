@@ -179,6 +179,7 @@ private:
     void primaVisualizzazione();
     void esciCampo(int Index);
     void entraCampo(int Index);
+    bool lasciaPagina(int pagina, int nuova);
 
     QPointer<motori::MotoreRighe> motore_;
     QPointer<motori::MotoreRighe> motoreRilasciato_;  // the engine after the unload, until the form goes
@@ -187,5 +188,6 @@ private:
     int statoTimer_ = 0;
     bool richiamato_ = false;
     bool bloccata_ = false;
+    bool tornaAllaPagina_ = false;  // the tab selected again by lasciaPagina: no change of page
     std::int16_t flagRiga_ = 0;
 };

@@ -15,10 +15,12 @@
 #include "common/Transazioni.h"
 #include "common/frmMsgCom.h"
 #include "platform/db/public/ConnessioneDb.h"
+#include "platform/db/public/NuovaConnessione.h"
 #include "platform/db/public/RecordsetModel.h"
 #include "platform/engines/ImmaginiMotori.h"
 #include "platform/forms/runtime/Applicazione.h"
 #include "platform/forms/runtime/Costanti.h"
+#include "platform/forms/runtime/Trappola.h"
 #include "platform/menu/MenuClient.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
@@ -35,6 +37,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 using namespace forms;
 
@@ -165,6 +168,7 @@ frmFEPassTest::frmFEPassTest() : Form(QStringLiteral("frmFEPassTest"))
     tolTirsel->eventi().MouseUp = [this](int, int Button, int Shift, double X, double Y) {
         tolTirsel_MouseUp(Button, Shift, X, Y);
     };
+    rileggiAllaNuovaConnessione();
 }
 
 frmFEPassTest::~frmFEPassTest()
@@ -1160,6 +1164,8 @@ void frmFEPassTest::dopoSvuota()
         txt(i).setBackColor(impostazioni().ColoreSfondo);
     }
     AggNonText();
+    mbDettDaRileggere = false;
+    mbPagDaRileggere = false;
     // Errors from here are ignored: the grids only lose their rows.
     const QString vuoto = QStringLiteral(" where XmlAnno = -1234");
     try {
@@ -1196,6 +1202,7 @@ void frmFEPassTest::apriGriglia(DataControl& dati, DataGrid&, db::AccessoDati& g
 
 void frmFEPassTest::MostraDett()
 {
+    mbDettDaRileggere = true;  // until the rows are shown
     const QString sql =
         QStringLiteral("Select FatXmlDett.XmlAnno, FatXmlDett.XmlNumRif, FatXmlDett.XmlRigDet, FatXmlDett.NumeroLinea, "
                        "FatXmlDett.CA_CodiceValore, FatXmlDett.Descrizione, FatXmlDett.Quantita, "
@@ -1209,10 +1216,12 @@ void frmFEPassTest::MostraDett()
     ug().FormattaGriglia(*this, *dbgDett, mgRsDett.RecordsetDao(msRsDett), msRsDett, QStringLiteral("M"),
                          QStringLiteral("999/99/9999"), QStringLiteral("dd/mm/yyyy"));
     FormatColDett();
+    mbDettDaRileggere = false;
 }
 
 void frmFEPassTest::MostraPag()
 {
+    mbPagDaRileggere = true;
     const QString sql =
         QStringLiteral("Select FatXmlPag.XmlAnno, FatXmlPag.XmlNumRif, FatXmlPag.XmlRigDet, FatXmlPag.NumCond, "
                        "FatXmlPag.CondizioniPagamento, FatXmlPag.ModalitaPagamento, FatXmlPag.DataScadenzaPagamento, "
@@ -1224,6 +1233,32 @@ void frmFEPassTest::MostraPag()
     ug().FormattaGriglia(*this, *dbgPagam, mgRsPag.RecordsetDao(msRsPag), msRsPag, QStringLiteral("M"),
                          QStringLiteral("999/99/9999"), QStringLiteral("dd/mm/yyyy"));
     FormatColPag();
+    mbPagDaRileggere = false;
+}
+
+void frmFEPassTest::rileggiAllaNuovaConnessione()
+{
+    static bool inAscolto = false;
+    if (std::exchange(inAscolto, true))
+        return;
+    db::AllaNuovaConnessione([](const QString& idDb) {
+        if (idDb != ConnessioneDitta::IdDb())
+            return;
+        for (Form* f : forms::Forms())
+            if (auto* scheda = dynamic_cast<frmFEPassTest*>(f); scheda && (scheda->mbDettDaRileggere || scheda->mbPagDaRileggere))
+                forms::Posticipa(*scheda, [scheda] { scheda->rileggiGriglie(); });
+    });
+}
+
+void frmFEPassTest::rileggiGriglie()
+{
+    // An editor open now reloads the grid itself when it returns.
+    if (mbInChiusura || oiInDett > 0)
+        return;
+    if (mbDettDaRileggere)
+        MostraDett();
+    if (mbPagDaRileggere)
+        MostraPag();
 }
 
 namespace {
@@ -1382,12 +1417,13 @@ void frmFEPassTest::DopoGestDettaglio()
     if (mbInChiusura)
         return;
     setEnabled(true);
+    // A reload that fails (told by the box) leaves the grid to be read again; the card goes on.
     Intercetta([&] {
         setVisible(true);
         mlPosDett = -1;
         MostraDett();
-        dopoEditore();
     });
+    Intercetta([&] { dopoEditore(); });
     oiInDett = -1;
 }
 
@@ -1400,8 +1436,8 @@ void frmFEPassTest::DopoGestDettPag()
         setVisible(true);
         mlPosPag = -1;
         MostraPag();
-        dopoEditore();
     });
+    Intercetta([&] { dopoEditore(); });
     oiInDett = -1;
 }
 

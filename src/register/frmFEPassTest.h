@@ -193,6 +193,12 @@ private:
     void chiudiGriglia(forms::DataControl& dati, db::AccessoDati& gestore, QString& handle);
     void apriGriglia(forms::DataControl& dati, forms::DataGrid& griglia, db::AccessoDati& gestore, QString& handle,
                      const QString& sql);
+    // A grid whose reload failed (the server lost as an editor returned) is read again once the
+    // layer has a new session for the company: it never stays empty for the rest of the card.
+    static void rileggiAllaNuovaConnessione();
+    void rileggiGriglie();
+    bool mbDettDaRileggere = false;
+    bool mbPagDaRileggere = false;
 
     QPointer<motori::MotoreScheda> motore_;
 

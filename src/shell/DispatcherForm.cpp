@@ -1,6 +1,7 @@
 #include "shell/DispatcherForm.h"
 
 #include "common/ComLock.h"
+#include "common/SorgenteErrore.h"
 #include "platform/forms/controls/Timer.h"
 #include "platform/forms/runtime/Applicazione.h"
 #include "platform/forms/runtime/Costanti.h"
@@ -283,8 +284,10 @@ void SegnalaErrore(const std::optional<QString>& testo, const std::optional<QStr
     QString t;
     if (testo)
         t = *testo;
-    else if (errore)
-        t = errore->sorgente().isEmpty() ? errore->descrizione() : errore->sorgente();
+    else if (errore) {
+        const QString sorgente = SorgenteErrore::PerUtente(errore->sorgente());
+        t = sorgente.isEmpty() ? errore->descrizione() : sorgente;
+    }
     QString n;
     if (numero)
         n = *numero;

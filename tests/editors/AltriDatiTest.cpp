@@ -634,7 +634,7 @@ TEST_F(RigaAltri, UnValoreDigitatoSiScriveOSiChiedePrimaDiUscire)
 }
 
 // A day that does not exist typed over line 1's date: no way out of the editor leaves the cell.
-// Each shows "Data non valida" once and leaves everything as it was: the editor open on line 1
+// Each shows "Data non valida" once and leaves everything as it was: the editor open on line 1, page 4
 // with the cell open on the text, the table untouched, the invoice's lock held. Corrected,
 // "Salva" writes it, and the editor closes without a question.
 TEST_F(RigaAltri, NessunaUscitaLasciaUnaCellaRifiutata)
@@ -649,6 +649,8 @@ TEST_F(RigaAltri, NessunaUscitaLasciaUnaCellaRifiutata)
         {"Aggiorna", barra("Aggiorna")},
         {"Trova", barra("Trova")},
         {"un'altra riga", [](Editore& e) { clicRiga(e, 1); }},
+        {"clic sulla scheda 1", [](Editore& e) { testkit::clic(*e.TasPagine, 1); }},
+        {"Alt+2", [](Editore& e) { testkit::premi(e, '2', forms::vbAltMask); }},
         {"box di chiusura o Alt+F4", [](Editore& e) { testkit::boxDiChiusura(e); }},
         {"Chiudi", barra("Chiudi")},
         {"Unload da codice", [](Editore& e) { EXPECT_FALSE(e.Unload()); }},
@@ -668,6 +670,10 @@ TEST_F(RigaAltri, NessunaUscitaLasciaUnaCellaRifiutata)
             EXPECT_EQ(risposte.testi(), QStringList{QStringLiteral("Data non valida")});
         }
         ASSERT_TRUE(e && e->Visible()) << "the editor closed";
+        ASSERT_NE(e->TasPagine->SelectedItem(), nullptr);
+        EXPECT_EQ(e->TasPagine->SelectedItem()->Index(), 4) << "the refused cell's page is not the one shown";
+        EXPECT_EQ(e->PaginaCorrente(), 4);
+        EXPECT_TRUE(e->PicDati(4).Enabled());
         EXPECT_TRUE(ancoraAperta(*e->dbgAltriDati, QStringLiteral("31/02/2017"))) << "the refused cell is no longer open with the text typed";
         EXPECT_EQ(e->txt(5).Text(), QStringLiteral("1")) << "another line shown";
         EXPECT_EQ(e->dbgRiga->Bookmark(), QVariant(0));

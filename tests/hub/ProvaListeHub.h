@@ -23,11 +23,12 @@ protected:
     }
 
     // The Hub account of the stand-in, the demo company and the INI whose [Base] section holds
-    // DriveDb (the test's folder) and the line `cartellaFe`.
-    void PreparaDitta(const QString& cartellaFe)
+    // DriveDb (the test's folder) and the line `cartellaFe`; with `motoreDiProva` the company is on
+    // the tests' engine (a server's database under PLIMOR_TEST_MOTORE=pg).
+    void PreparaDitta(const QString& cartellaFe, bool motoreDiProva = false)
     {
         testkit::ImpostaAccountHub();
-        ASSERT_NO_FATAL_FAILURE(ProvaDitta::PreparaDitta());
+        ASSERT_NO_FATAL_FAILURE(ProvaDitta::PreparaDitta(schema::Contenuto::ConDemo, motoreDiProva));
         ASSERT_NO_FATAL_FAILURE(PreparaIni(cartellaFe));
     }
 

@@ -1,6 +1,7 @@
 #include "support/FormsKit.h"
 
 #include "platform/forms/controls/CommandButton.h"
+#include "platform/forms/controls/TabStrip.h"
 #include "platform/forms/controls/Toolbar.h"
 #include "platform/forms/grid/DataGrid.h"
 #include "platform/forms/runtime/CodiciTasto.h"
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
+#include <QTabBar>
 #include <QTableView>
 #include <QTextDocument>
 #include <QToolButton>
@@ -386,6 +388,17 @@ void doppioClic(forms::DataGrid& griglia, int riga, int colonna)
     QWidget* celle = qobject_cast<QTableView*>(griglia.widget())->viewport();
     QTest::mouseClick(celle, Qt::LeftButton, Qt::NoModifier, *punto);
     QTest::mouseDClick(celle, Qt::LeftButton, Qt::NoModifier, *punto);
+    lascia();
+}
+
+void clic(forms::TabStrip& schede, int indice)
+{
+    ASSERT_NE(schede.widget(), nullptr);
+    auto* barra = schede.widget()->findChild<QTabBar*>();
+    ASSERT_NE(barra, nullptr);
+    ASSERT_TRUE(indice >= 1 && indice <= barra->count()) << "no tab " << indice;
+    ASSERT_TRUE(cliccabile(barra, nomeControllo(schede)));
+    QTest::mouseClick(barra, Qt::LeftButton, Qt::NoModifier, barra->tabRect(indice - 1).center());
     lascia();
 }
 

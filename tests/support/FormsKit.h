@@ -14,6 +14,7 @@
 
 namespace forms {
 class DataGrid;
+class TabStrip;
 class Toolbar;
 } // namespace forms
 
@@ -76,6 +77,8 @@ void doppioClic(forms::Control& casella, const QString& parola);
 void doppioClic(forms::DataGrid& griglia, int riga, int colonna);
 // Clicks the toolbar's button `chiave`; a hidden or disabled one fails the test.
 void clic(forms::Toolbar& barra, const QString& chiave);
+// Clicks the tab `indice` (1 the first) of the strip; a strip hidden or off fails the test.
+void clic(forms::TabStrip& schede, int indice);
 // Clicks the record selector of the grid's row `riga` (0 the first): alone it selects that row,
 // with Ctrl (2) it adds or removes the row, with Shift (1) it extends from the last row clicked.
 void selezionaRiga(forms::DataGrid& griglia, int riga, int shift = 0);

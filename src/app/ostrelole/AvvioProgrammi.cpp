@@ -1,11 +1,11 @@
 #include "AvvioProgrammi.h"
 
+#include "ProgrammaAvviato.h"
 #include "ServerMenu.h"
 #include "StatoMenu.h"
 
 #include <QFileInfo>
 #include <QPointer>
-#include <QProcess>
 
 AvvioProgrammi::AvvioProgrammi(ServerMenu& server, StatoMenu& stato, const QString& programma, QObject* parent)
     : QObject(parent), server_(server), stato_(stato), programma_(programma)
@@ -76,11 +76,20 @@ void AvvioProgrammi::Apri(const VoceMenu& voce, const menu::DatiLancio& dati)
         emit Avviso(QStringLiteral("Programma da avviare non trovato: %1").arg(programma_));
         return;
     }
-    qint64 pid = 0;
-    if (!QProcess::startDetached(programma_, PreparaLancio(voce, dati), QString(), &pid))
+    ProgrammaAvviato* avviato = ProgrammaAvviato::Avvia(programma_, PreparaLancio(voce, dati), this);
+    if (!avviato) {
         emit Avviso(QStringLiteral("Impossibile avviare %1").arg(programma_));
-    else
-        emit Avviso(QStringLiteral("Avviato %1 (%2)").arg(voce.caption).arg(pid));
+        return;
+    }
+    const qint64 pid = avviato->Pid();
+    const QString caption = voce.caption;
+    emit Avviso(QStringLiteral("Avviato %1 (%2)").arg(caption).arg(pid));
+    connect(avviato, &ProgrammaAvviato::Terminato, this, [this, avviato, caption, pid](int codice, int segnale) {
+        const QString come = ProgrammaAvviato::ComeETerminato(codice, segnale);
+        if (!come.isEmpty())
+            emit Avviso(QStringLiteral("Terminato in modo anomalo %1 (%2): %3").arg(caption).arg(pid).arg(come));
+        avviato->deleteLater();
+    });
 }
 
 void AvvioProgrammi::PassaA(const QString& keySec)

@@ -6,6 +6,8 @@
 
 #include "common/BloccoFattura.h"
 #include "common/frmMsgCom.h"
+#include "editors/RegistraEditori.h"
+#include "editors/frmFEPassDett.h"
 #include "platform/db/public/ErroriDb.h"
 #include "platform/engines/Messaggi.h"
 #include "platform/forms/runtime/Applicazione.h"
@@ -432,6 +434,51 @@ TEST_F(ConnessionePersa, AfterEsciTheDocumentLeftInUseBlocksNoStationOnceTheServ
     EXPECT_EQ(r.esito, BloccoFattura::Esito::Preso) << BloccoFattura::TestoInUso(s("1"), s("2017"), r).toStdString();
     BloccoFattura::Rilascia(2017, 1);
     EXPECT_EQ(righeLockGest(), QString());
+}
+
+// The server stops while the lines editor is open, and the user closes it. The box tells the lost
+// connection in the user's words, never with a name of the program's code; the card cannot read
+// its lines again and shows none, until the program's next statement (another window's) finds the
+// server back: then the card reads them again by itself.
+TEST_F(ConnessionePersa, LeRigheDellaSchedaTornanoQuandoIlServerRisponde)
+{
+    RegistraEditoriFattura();
+    Fattura f;
+    f.numero = 1;
+    f.linee.push_back(f.linee.front());
+    scriviFattura(a(), f);
+    QPointer<frmFEPassTest> scheda = testkit::ApriForm<frmFEPassTest>(s("frmFEPassTest"));
+    ASSERT_TRUE(scheda);
+    testkit::MostraFattura(*scheda, 2017, 1);
+    const auto righe = [&] {
+        db::RecordsetModel* rs = scheda->DatDett->Recordset();
+        return rs ? rs->rowCount() : -1;
+    };
+    ASSERT_EQ(righe(), 2);
+    scheda->ButtonComando(s("Dettaglio"));
+    testkit::eseguiEventi();
+    QPointer<frmFEPassDett> editore = testkit::formVisibile<frmFEPassDett>();
+    ASSERT_TRUE(editore);
+
+    ASSERT_EQ(server.ferma(), QString());
+    QStringList testi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(&testi));
+        testkit::clic(*editore->tolVorten, s("Chiudi"));
+        testkit::eseguiEventi();
+    }
+    EXPECT_FALSE(editore && editore->Caricata());
+    EXPECT_EQ(testi, QStringList{s("Errore(3151): ") + db::errore::DescrizioneConnessionePersa()});
+    EXPECT_TRUE(scheda->Enabled());
+    EXPECT_EQ(forms::Screen::MousePointer(), forms::vbDefault);
+    EXPECT_LE(righe(), 0) << "the rows were read with the server away";
+
+    ASSERT_EQ(server.riavvia(), QString());
+    EXPECT_EQ(a().valore("Select count(*) as v from FatXmlDett").toLong(), 2);
+    ASSERT_TRUE(testkit::attendiFinche([&] { return righe() == 2; })) << "the card's lines are not shown again";
+    EXPECT_EQ(scheda->dbgDett->Columns(s("NumeroLinea")).Visible(), true) << "laid out as the card lays its lines";
+    EXPECT_TRUE(messaggiMotore.isEmpty()) << messaggiMotore.join(s(" / ")).toStdString();
 }
 
 // The list of received invoices open on many rows when the server stops: the user scrolls past the

@@ -4,6 +4,7 @@
 #include "ParametriPdfEmail.h"
 #include "ServerMenu.h"
 #include "StatoMenu.h"
+#include "VociMenu.h"
 #include "platform/menu/MenuClientIpc.h"
 #include "support/TestKit.h"
 
@@ -16,6 +17,7 @@
 #include <QSemaphore>
 #include <QThread>
 #include <atomic>
+#include <csignal>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -69,6 +71,64 @@ TEST(FinestraMenu, OttoVociEAttivarneUnaAvviaIlProgrammaConGliSwitch)
     EXPECT_EQ(righe[2], QStringLiteral("/FfrmFEInfo"));
     EXPECT_EQ(righe[3], QStringLiteral("/I") + stato.fileIni);
     EXPECT_EQ(stato.DatiLancio(QStringLiteral("feinfo")).osParam, QStringLiteral("/FfrmFEInfo"));
+}
+
+// A program the menu started ends: killed (SIGKILL, as the system's memory killer or a user does),
+// crashed, or with an exit code other than 0, "Messaggi" says so with the signal or the code after
+// "Avviato"; a normal end adds nothing.
+TEST(FinestraMenu, UnProgrammaTerminatoInModoAnomaloLoDiceNeiMessaggi)
+{
+    testkit::CartellaTemp t;
+    ArchivioMenu archivio;
+    ASSERT_TRUE(archivio.Apri(t.file(QStringLiteral("comune.db")), QStringLiteral("T01")));
+    StatoMenu stato;
+    ServerMenu server(archivio, stato);
+    ASSERT_TRUE(server.Avvia(t.file(QStringLiteral("run")), QStringLiteral("menu-t")));
+    const struct {
+        const char* nome;
+        const char* corpo;  // of the program's script
+        int segnale;        // sent by the test once it runs; 0: none
+        const char* riga;   // after "Terminato in modo anomalo <caption> (<pid>): "; nullptr: none
+    } casi[] = {
+        {"ucciso", "exec sleep 600", SIGKILL, "segnale 9 (SIGKILL)"},
+        {"caduto", "exec sleep 600", SIGSEGV, "segnale 11 (SIGSEGV)"},
+        {"codice di uscita", "exit 3", 0, "codice di uscita 3"},
+        {"fine normale", "exit 0", 0, nullptr},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const QString programma = t.file(QStringLiteral("programma-%1.sh").arg(&c - casi));
+        {
+            QFile f(programma);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("#!/bin/sh\n") + c.corpo + '\n');
+        }
+        QFile::setPermissions(programma, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        AvvioProgrammi avvio(server, stato, programma);
+        FinestraMenu finestra(server, stato, avvio, QStringLiteral("Azienda dimostrativa"));
+        avvio.Apri(*VociMenu::PerForm(QStringLiteral("frmFEInfo")));
+        const QStringList avviati = finestra.Registro().filter(QStringLiteral("Avviato "));
+        ASSERT_EQ(avviati.size(), 1) << finestra.Registro().join(u'\n').toStdString();
+        const QString pid = avviati[0].section(u'(', -1).chopped(1);
+        ASSERT_GT(pid.toLong(), 0) << avviati[0].toStdString();
+        if (c.segnale) {
+            ASSERT_EQ(::kill(pid_t(pid.toLong()), c.segnale), 0);
+        }
+        const QString attesa = QStringLiteral("Terminato in modo anomalo Informazioni fatturazione elettronica per "
+                                              "azienda corrente (%1): ")
+                                   .arg(pid);
+        if (c.riga) {
+            ASSERT_TRUE(testkit::attendiFinche([&] { return !finestra.Registro().filter(attesa).isEmpty(); }))
+                << finestra.Registro().join(u'\n').toStdString();
+            EXPECT_EQ(finestra.Registro().filter(attesa).value(0).section(QStringLiteral(" "), 1),
+                      attesa + QString::fromLatin1(c.riga));
+        } else {
+            // Ended and reaped by the menu: nothing more to say of it.
+            ASSERT_TRUE(testkit::attendiFinche([&] { return !QFile::exists(QStringLiteral("/proc/") + pid); }));
+            testkit::eseguiEventi();
+            EXPECT_EQ(finestra.Registro().size(), 1) << finestra.Registro().join(u'\n').toStdString();
+        }
+    }
 }
 
 TEST(ParametriPdfEmail, LaMascheraNominaLeChiaviSegnate)

@@ -1,9 +1,12 @@
 #include "common/frmMsgCom.h"
 #include "platform/forms/runtime/Applicazione.h"
 #include "platform/forms/runtime/Costanti.h"
+#include "platform/forms/runtime/ServerInAttesa.h"
+#include "platform/db/public/ErroriDb.h"
 #include "platform/vb/ErroreVb.h"
 #include "shell/ImpostazioniAvvio.h"
 #include "support/FormsKit.h"
+#include "support/RispostaMessaggio.h"
 #include "support/TestKit.h"
 
 #include <QApplication>
@@ -15,6 +18,7 @@
 #include <QScreen>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace forms;
 
@@ -70,9 +74,9 @@ protected:
 
 TEST(TestoErroreTest, NumberDescriptionSourceAndFramingTexts)
 {
-    const vb::ErroreVb conSorgente(3022, QStringLiteral("Chiave duplicata"), QStringLiteral("DAO.Recordset"));
+    const vb::ErroreVb conSorgente(3022, QStringLiteral("Chiave duplicata"), QStringLiteral("Archivio fornitori"));
     const vb::ErroreVb senza(-123, QStringLiteral("Fattura non trovata"));
-    EXPECT_EQ(frmMsgCom::TestoErrore(conSorgente), QStringLiteral("Errore(3022): Chiave duplicata - DAO.Recordset"));
+    EXPECT_EQ(frmMsgCom::TestoErrore(conSorgente), QStringLiteral("Errore(3022): Chiave duplicata - Archivio fornitori"));
     EXPECT_EQ(frmMsgCom::TestoErrore(senza), QStringLiteral("Errore(-123): Fattura non trovata"));
     EXPECT_EQ(frmMsgCom::TestoErrore(senza, QStringLiteral("Caricamento fallito") + crlf, QStringLiteral(" (riga 3)")),
               QStringLiteral("Caricamento fallito\r\nErrore(-123): Fattura non trovata (riga 3)"));
@@ -81,12 +85,12 @@ TEST(TestoErroreTest, NumberDescriptionSourceAndFramingTexts)
 
     // Omitted texts come from the error being handled.
     try {
-        throw vb::ErroreVb(91, QStringLiteral("Object variable or With block variable not set"), QStringLiteral("frmFEInfo"));
+        throw vb::ErroreVb(91, QStringLiteral("Object variable or With block variable not set"), QStringLiteral("Invio al Hub"));
     } catch (...) {
         EXPECT_EQ(frmMsgCom::TestoErrore(std::nullopt, std::nullopt),
-                  QStringLiteral("Errore(91): Object variable or With block variable not set - frmFEInfo"));
+                  QStringLiteral("Errore(91): Object variable or With block variable not set - Invio al Hub"));
         EXPECT_EQ(frmMsgCom::TestoErrore(std::nullopt, QStringLiteral("7")),
-                  QStringLiteral("Errore(7): Object variable or With block variable not set - frmFEInfo"));
+                  QStringLiteral("Errore(7): Object variable or With block variable not set - Invio al Hub"));
     }
     try {
         vb::SollevaErrore(13);
@@ -94,6 +98,22 @@ TEST(TestoErroreTest, NumberDescriptionSourceAndFramingTexts)
         EXPECT_EQ(frmMsgCom::TestoErrore(std::nullopt, std::nullopt), QStringLiteral("Errore(13): Tipo non corrispondente"));
     }
     EXPECT_EQ(frmMsgCom::TestoErrore(std::nullopt, std::nullopt), QStringLiteral("Errore(0): ")) << "no error handled";
+}
+
+// A source that names the program's code (a class, a form, a procedure) means nothing to the user:
+// the box tells the description alone, a lost server in the layer's own words.
+TEST(TestoErroreTest, NoNameOfTheProgramsCodeAsTheSource)
+{
+    for (const char* sorgente : {"AccessoDati", "frmFEInfo", "DAO.Recordset", "WebService.ggHubServizio", " ComLock "}) {
+        try {
+            throw vb::ErroreVb(3151, db::errore::DescrizioneConnessionePersa(), QString::fromLatin1(sorgente),
+                               QStringLiteral("ditta@db:5432"));
+        } catch (...) {
+            EXPECT_EQ(frmMsgCom::TestoErrore(std::nullopt, std::nullopt),
+                      QStringLiteral("Errore(3151): ") + db::errore::DescrizioneConnessionePersa())
+                << sorgente;
+        }
+    }
 }
 
 TEST_F(MsgComTest, EnterAndEscAnswerByTheNumberOfTheButton)
@@ -248,11 +268,11 @@ TEST_F(MsgComTest, TheErrorBoxesShowTheErrorText)
         testkit::premi(f, vbKeyReturn);
     });
     try {
-        throw vb::ErroreVb(3146, QStringLiteral("ODBC--call failed."), QStringLiteral("Kelvra"));
+        throw vb::ErroreVb(3146, QStringLiteral("ODBC--call failed."), QStringLiteral("Driver Kelvra"));
     } catch (...) {
         EXPECT_EQ(frmMsgCom::MsgErrfrm(), 1);
     }
-    EXPECT_EQ(nelDialogo, QStringLiteral("Errore(3146): ODBC--call failed. - Kelvra"));
+    EXPECT_EQ(nelDialogo, QStringLiteral("Errore(3146): ODBC--call failed. - Driver Kelvra"));
 
     risposte.msgBox(vbOK);
     EXPECT_EQ(MsgErrore(vb::ErroreVb(3022, QStringLiteral("Chiave duplicata"))), vbOK);
@@ -296,6 +316,37 @@ TEST_F(MsgComTest, UnderErroriAlChiamanteTheErrorBoxesRaiseInsteadOfShowing)
     risposte.msgBox(vbOK);
     EXPECT_EQ(sollevato([] { MsgErrore(vb::ErroreVb(3022, QStringLiteral("Chiave duplicata"))); }),
               QStringLiteral("niente"));
+}
+
+// While the program waits for the database server nothing but the wait shows: the errors raised
+// meanwhile (each row of a list refused in turn) are told once the wait is over, each text once.
+TEST_F(MsgComTest, ErrorsInsideTheServersWaitAreToldOnceAfterIt)
+{
+    const vb::ErroreVb rifiuto(3260, QStringLiteral("Impossibile eseguire l'operazione adesso"), QStringLiteral("AccessoDati"));
+    {
+        std::optional<forms::interno::AttesaDelServerInCorso> attesa(std::in_place);
+        for (int riga = 0; riga < 33; ++riga)
+            EXPECT_EQ(frmMsgCom::MsgErrfrm(rifiuto), 1);
+        EXPECT_EQ(MsgErrore(vb::ErroreVb(13, vb::DescrizioneErrore(13))), vbOK);
+        testkit::eseguiEventi();
+        EXPECT_TRUE(risposte.testi().isEmpty() && risposte.titoli().isEmpty()) << "a box inside the wait";
+        QStringList detti;
+        risposte.form(testkit::rispondi(&detti));
+        risposte.msgBox(vbOK);
+        attesa.reset();
+        EXPECT_EQ(risposte.inAttesa(), 2) << "told by the wait's end itself";
+        testkit::eseguiEventi();
+        EXPECT_EQ(detti, QStringList{QStringLiteral("Errore(3260): Impossibile eseguire l'operazione adesso")});
+        EXPECT_EQ(risposte.testi(), QStringList{QStringLiteral("Errore(13): Tipo non corrispondente")});
+    }
+    // The next wait tells its own.
+    std::optional<forms::interno::AttesaDelServerInCorso> attesa(std::in_place);
+    EXPECT_EQ(frmMsgCom::MsgErrfrm(rifiuto), 1);
+    QStringList detti;
+    risposte.form(testkit::rispondi(&detti));
+    attesa.reset();
+    testkit::eseguiEventi();
+    EXPECT_EQ(detti.size(), 1);
 }
 
 TEST_F(MsgComTest, AThreeButtonQuestionWithALongTextLooksLikeADialog)

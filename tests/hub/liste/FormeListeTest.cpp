@@ -23,6 +23,7 @@
 #include "shell/TabelleAvvio.h"
 #include "support/FormsKit.h"
 #include "support/HubLocale.h"
+#include "support/ServerPostgres.h"
 #include "support/TestKit.h"
 
 #include <QDeadlineTimer>
@@ -30,6 +31,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
+#include <optional>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -71,8 +73,11 @@ protected:
         auto f = std::make_shared<std::unique_ptr<hub::HubServizio>>(std::make_unique<hub::HubServizioFinto>());
         finto = static_cast<hub::HubServizioFinto*>(f->get());
         WebService::ImpostaFabbricaServizio([f] { return std::move(*f); });
-        ASSERT_NO_FATAL_FAILURE(PreparaDitta(QStringLiteral("DirFeScar=scarico")));
+        ASSERT_NO_FATAL_FAILURE(PreparaDitta(QStringLiteral("DirFeScar=scarico"), sulServer()));
     }
+
+    // The company on the tests' engine rather than a file of the test's own.
+    virtual bool sulServer() const { return false; }
 
     QString leggiIni(const QString& chiave)
     {
@@ -269,6 +274,77 @@ TEST_F(FormeListe, LeRigheSiVedonoSoloUnaVoltaRiempite)
     EXPECT_FALSE(visibile.first()) << "the list was shown before its rows were filled";
     EXPECT_TRUE(form->PicContenitore->Visible());
     EXPECT_FALSE(form->LabCampi(0).Caption().isEmpty());
+}
+
+// The received list with "Mostra se in tabella trasferimento" ticked, on a company of a server
+// that stops answering while the rows of a scroll read their transfer states: the wait shows, and
+// the window is resized meanwhile (as a window manager may). Nothing else shows: the list's
+// re-layout waits for the wait's end; then the rows are laid out once for the new size, each with
+// its state.
+class ListaSulServer : public FormeListe {
+protected:
+    void SetUp() override
+    {
+        if (!testkit::SuPostgres())
+            GTEST_SKIP() << "solo sul database server (PLIMOR_TEST_MOTORE=pg)";
+        FormeListe::SetUp();
+    }
+    bool sulServer() const override { return true; }
+};
+
+TEST_F(ListaSulServer, RidimensionataMentreIlServerNonRispondeNessunBoxELeRigheDopo)
+{
+    // Every listed document imported: H<i> is invoice 1000 + i.
+    esegui(QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero, DGD_Data, GruppoFor, "
+                          "MastroFor, ContoFor, FEIDHub) WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n "
+                          "WHERE i < 49) SELECT 2019, 1000 + i, 'f' || i || '.xml', 'N' || i, '2019-03-01', '40', '01', "
+                          "'0001', 'H' || i FROM n"));
+    frmFELisPas* form = passiveDaElencare(50);
+    ASSERT_NE(form, nullptr);
+    testkit::clic(*form->CheTrasf);
+    testkit::clic(*form->ComLista);
+    ASSERT_TRUE(form->VScr->Visible());
+    const auto righeMostrate = [form] {
+        QStringList sbagliate;
+        for (int r = 0; r <= form->miUltRiga; ++r) {
+            const QString id = form->LabCampi(r * 100 + 12).Caption();
+            const QString trasf = form->LabCampi(r * 100 + ElencoDocumentiHub::ColonnaTrasf).Caption();
+            if (!id.startsWith(u'H') || trasf != QString::number(1000 + id.mid(1).toInt()))
+                sbagliate << QStringLiteral("%1: %2 %3").arg(r).arg(id, trasf);
+        }
+        return sbagliate;
+    };
+    ASSERT_EQ(righeMostrate(), QStringList());
+    const int righePrima = form->miUltRiga;
+
+    const long sessione = valore(QStringLiteral("Select pg_backend_pid() as v")).toLong();
+    QWidget* finestra = form->finestra();
+    const QSize misura = finestra->size();
+    int giri = 0;
+    QTimer orologio;
+    QObject::connect(&orologio, &QTimer::timeout, [&] { ++giri; });
+    orologio.start(10);
+    std::optional<testkit::Quando> risponde;
+    testkit::ProcessiSospesi fermo({sessione});
+    ASSERT_EQ(fermo.errore(), QString());
+    {
+        testkit::RisposteModali risposte;  // any other window fails the test
+        risposte.attesaServer([&](QWidget&) {
+            finestra->resize(misura.width(), misura.height() + 150);
+            // The server answers once the list has had its resize and the loop many turns.
+            const int giriPrima = giri;
+            risponde.emplace([&, giriPrima] { return giri > giriPrima + 20 && form->TimRielab->Enabled(); },
+                             [&] { fermo.riprendi(); });
+        });
+        // The user scrolls: the rows shown read their states.
+        testkit::clic(*form->VScr);
+        ASSERT_TRUE(testkit::attendiFinche([&] { return risponde && risponde->eseguita() && !testkit::attesaServerVisibile(); }));
+        testkit::eseguiEventi();
+    }
+    EXPECT_GT(form->VScr->Value(), 1);
+    EXPECT_GT(form->miUltRiga, righePrima) << "not laid out again for the size it has now";
+    EXPECT_EQ(righeMostrate(), QStringList());
+    EXPECT_FALSE(form->TimRielab->Enabled());
 }
 
 // An error in the checks before a command reaches the error box with its own number and text

@@ -5,6 +5,7 @@
 #include "ModuloProva.h"
 
 #include "platform/forms/dialogs/FinestraAttesaServer.h"
+#include "platform/forms/runtime/ServerInAttesa.h"
 #include "support/FormsKit.h"
 #include "support/TestKit.h"
 
@@ -13,10 +14,12 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QtTest/qtestspontaneevent.h>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -86,7 +89,8 @@ TEST(FinestraAttesaServer, LaFinestraRispondeEIlServerCheRispondeLaChiude)
             QSpontaneKeyEvent::setSpontaneous(&chiusura);
             QApplication::instance()->notify(w.windowHandle() ? static_cast<QObject*>(w.windowHandle()) : &w, &chiusura);
             testkit::boxDiChiusura(f);
-            // The program's window goes on living below: a timer fires, the form repaints.
+            // The program's window goes on living below: the form repaints. Its timer, due many
+            // times over, runs no handler inside the wait.
             f.timVarie->setInterval(10);
             f.timVarie->setEnabled(true);
             f.finestra()->update();
@@ -94,8 +98,13 @@ TEST(FinestraAttesaServer, LaFinestraRispondeEIlServerCheRispondeLaChiude)
             altra->Unload();
         });
         const int dipintePrima = dipinture.quante();
-        // The server answers once the wait has let the form's timer and paint run.
-        testkit::Quando quando([&] { return f.registro.contains(s("timVarie_Timer")) && dipinture.quante() > dipintePrima; },
+        // The server answers once the wait has let the form repaint and the loop turn for many
+        // of the timer's intervals.
+        int giri = 0;
+        QTimer orologio;
+        QObject::connect(&orologio, &QTimer::timeout, [&] { ++giri; });
+        orologio.start(10);
+        testkit::Quando quando([&] { return giri >= 10 && dipinture.quante() > dipintePrima; },
                                [&] { risposta.arriva(); });
         EXPECT_TRUE(attesa.attendi(risposta.socket(), false));
         EXPECT_TRUE(quando.eseguita());
@@ -104,14 +113,40 @@ TEST(FinestraAttesaServer, LaFinestraRispondeEIlServerCheRispondeLaChiude)
         EXPECT_TRUE(altra && !altra->Caricata());
         // The window stays until the statement that waits ends.
         EXPECT_TRUE(testkit::attesaServerVisibile());
+        EXPECT_FALSE(f.registro.contains(s("timVarie_Timer"))) << "a timer ran inside the wait";
     }
     EXPECT_FALSE(testkit::attesaServerVisibile());
     EXPECT_TRUE(testo.startsWith(s("Il server del database non risponde ancora.\nIl programma continua ad attendere")))
         << testo.toStdString();
+    // Not inside the statement that waited either: once the loop runs, the timer runs once.
+    EXPECT_FALSE(f.registro.contains(s("timVarie_Timer")));
+    testkit::eseguiEventi();
     EXPECT_EQ(f.registro.count(s("timVarie_Timer")), 1);
     // Back in the event loop (the test waits from outside any loop).
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(altra);
+}
+
+// A timer that repeats: nothing while the server is waited for, then back at its own pace.
+TEST(FinestraAttesaServer, UnTimerCheSiRipeteRiprendeDopoLAttesa)
+{
+    ModuloProva f;
+    testkit::mostra(f);
+    int scatti = 0;
+    f.timVarie->eventi().Timer = [&](int) { ++scatti; };
+    std::optional<forms::interno::AttesaDelServerInCorso> attesa(std::in_place);
+    f.timVarie->setInterval(5);
+    f.timVarie->setEnabled(true);
+    int giri = 0;
+    QTimer orologio;
+    QObject::connect(&orologio, &QTimer::timeout, [&] { ++giri; });
+    orologio.start(5);
+    ASSERT_TRUE(testkit::attendiFinche([&] { return giri >= 10; }));
+    EXPECT_EQ(scatti, 0);
+    attesa.reset();
+    EXPECT_EQ(scatti, 0) << "run by the wait's end itself";
+    EXPECT_TRUE(testkit::attendiFinche([&] { return scatti >= 3; }));
+    f.timVarie->setEnabled(false);
 }
 
 TEST(FinestraAttesaServer, InterrompiSmetteDiAttendere)

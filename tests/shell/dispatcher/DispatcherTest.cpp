@@ -70,6 +70,23 @@ TEST_F(DispatcherTest, FormInesistenteChiudeSeNonCeNeSonoAltre)
     EXPECT_EQ(chiamate(QStringLiteral("Disconnetti")), 1);
 }
 
+// A form that cannot load tells the menu the error's source only in words: a name of the program's
+// code (here the database layer's, with a lost server) gives way to the description.
+TEST_F(DispatcherTest, LaSorgenteSoloSeInParole)
+{
+    struct Caso {
+        const char* sorgente;
+        const char* testo;
+    };
+    for (const Caso& c : {Caso{"AccessoDati", "Errore(3151): Connessione persa"},
+                          Caso{"Archivio fornitori", "Errore(3151): Archivio fornitori"}}) {
+        const qsizetype prima = menu.MessaggiMostrati().size();
+        const vb::ErroreVb e(3151, QStringLiteral("Connessione persa"), QString::fromLatin1(c.sorgente));
+        DispatcherForm::SegnalaErrore(std::nullopt, std::nullopt, QString(), QString(), &e);
+        EXPECT_EQ(menu.MessaggiMostrati().mid(prima), QStringList{QString::fromUtf8(c.testo)}) << c.sorgente;
+    }
+}
+
 TEST_F(DispatcherTest, FormCheRifiutaDiAprirsi)
 {
     apri(QStringLiteral("frmRifiuta"));

@@ -1,5 +1,6 @@
 #include "platform/forms/controls/ScrollBar.h"
 
+#include "platform/forms/runtime/ServerInAttesa.h"
 #include "platform/forms/runtime/Trappola.h"
 #include "platform/vb/ErroreVb.h"
 
@@ -8,6 +9,13 @@
 namespace forms {
 
 namespace {
+
+// The bar, with its repeat stopped on demand (Qt leaves that to the bar itself).
+class Barra : public QScrollBar {
+public:
+    explicit Barra(Qt::Orientation verso) : QScrollBar(verso) {}
+    void fermaRipetizione() { setRepeatAction(SliderNoAction); }
+};
 
 int intero16(long v, const QString& nome, bool valori32 = false)
 {
@@ -21,7 +29,7 @@ int intero16(long v, const QString& nome, bool valori32 = false)
 } // namespace
 
 ScrollBar::ScrollBar(Form& form, const QString& nome, int indice, Control* contenitore, Qt::Orientation verso)
-    : Control(form, nome, indice, contenitore), barra_(new QScrollBar(verso)), verso_(verso)
+    : Control(form, nome, indice, contenitore), barra_(new Barra(verso)), verso_(verso)
 {
     barra_->setTracking(false);  // valueChanged at the end of a drag: VB's Change
     barra_->setFocusPolicy(Qt::StrongFocus);
@@ -29,6 +37,15 @@ ScrollBar::ScrollBar(Form& form, const QString& nome, int indice, Control* conte
     barra_->setPageStep(1);
     impostaWidget(barra_);
     applicaIntervallo();
+    // A click whose Change waits for the database server would have the bar repeat its step all
+    // through the wait (the release cannot reach it meanwhile), each step a Change running inside
+    // the wait: the repeat stops there, and the step it was taking is taken back.
+    connect(barra_, &QAbstractSlider::actionTriggered, this, [this](int azione) {
+        if (azione == QAbstractSlider::SliderMove || !ServerInAttesa())
+            return;
+        static_cast<Barra*>(barra_)->fermaRipetizione();
+        barra_->setSliderPosition(barra_->value());
+    });
     connect(barra_, &QScrollBar::valueChanged, this, [this] { Intercetta([&] { scatena(eventi().Change); }); });
     connect(barra_, &QScrollBar::sliderMoved, this, [this] { Intercetta([&] { scatena(eventi().Scroll); }); });
 }

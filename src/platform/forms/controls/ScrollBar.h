@@ -10,6 +10,7 @@ namespace forms {
 // Integers: a value outside -32768..32767 raises 6 (Overflow); a Value outside Min..Max
 // raises 380. Change is raised when Value changes (by code, a click, or at the end of a
 // drag); Scroll while the thumb is dragged. Min may exceed Max (the bar then runs reversed).
+// While the program waits for the database server (ServerInAttesa) a held click repeats nothing.
 class ScrollBar : public Control {
     Q_OBJECT
 

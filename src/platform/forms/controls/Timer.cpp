@@ -1,11 +1,13 @@
 #include "platform/forms/controls/Timer.h"
 
 #include "platform/forms/runtime/Form.h"
+#include "platform/forms/runtime/ServerInAttesa.h"
 #include "platform/forms/runtime/Trappola.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QPointer>
 #include <QTimer>
+#include <utility>
 
 namespace forms {
 
@@ -40,8 +42,16 @@ void Timer::aggiorna()
 
 void Timer::scatto()
 {
+    if (std::exchange(recupero_, false))
+        aggiorna();  // back to its interval after the tick the wait held
     // An unloaded form waiting to be released gets no more ticks.
-    if (inCorso_ || !Parent().Caricata())
+    if (!Parent().Caricata())
+        return;
+    if (ServerInAttesa()) {
+        trattieni();
+        return;
+    }
+    if (inCorso_)
         return;
     inCorso_ = true;
     QPointer<Timer> io(this);
@@ -54,6 +64,22 @@ void Timer::scatto()
     }
     if (io)
         inCorso_ = false;
+}
+
+// The tick waits for the end of the server's wait; the timer stays quiet until then (an interval of
+// 1 would otherwise turn the wait's loop round and round for nothing).
+void Timer::trattieni()
+{
+    timer_->stop();
+    if (std::exchange(trattenuto_, true))
+        return;
+    DopoLAttesaDelServer(this, [this] {
+        trattenuto_ = false;
+        if (Enabled() && intervallo_ > 0) {
+            recupero_ = true;
+            timer_->start(0);
+        }
+    });
 }
 
 void Timer::copiaDa(const Control& modello)

@@ -9,6 +9,8 @@ namespace forms {
 // VB's Timer: raises Timer every Interval milliseconds while Enabled and Interval > 0, from
 // the event loop (so an Interval of 1 runs the handler once the current event has returned).
 // The handler is not re-entered while it still runs (a DoEvents inside it lets no tick in).
+// While the program waits for the database server (ServerInAttesa) no tick runs the handler:
+// however many fall due meanwhile, one runs once the wait is over, then the count starts again.
 // A timer has no window: Visible, colours, font and the tab order raise 438.
 class Timer : public Control {
     Q_OBJECT
@@ -31,10 +33,13 @@ protected:
 private:
     void aggiorna();
     void scatto();
+    void trattieni();
 
     QTimer* timer_;
     int intervallo_ = 0;
     bool inCorso_ = false;
+    bool trattenuto_ = false;  // a tick held until the server's wait is over
+    bool recupero_ = false;    // that tick is due now, at interval 0
 };
 
 } // namespace forms

@@ -86,10 +86,12 @@ FinestraAttesaServer::~FinestraAttesaServer()
     QCoreApplication::instance()->removeEventFilter(filtro_.get());
     filtro_.reset();
     Modali::istanza().esce(finestra_.get());
+    inCorso_.reset();  // what the wait held goes on from here
 }
 
 void FinestraAttesaServer::mostra()
 {
+    inCorso_.emplace();
     finestra_ = std::make_unique<Finestra>();
     finestra_->setObjectName(QStringLiteral("AttesaServer"));
     finestra_->setWindowTitle(App::Title());

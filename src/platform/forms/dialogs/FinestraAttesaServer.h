@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/db/public/AttesaServer.h"
+#include "platform/forms/runtime/ServerInAttesa.h"
 
 #include <memory>
+#include <optional>
 
 class QDialog;
 class QEventLoop;
@@ -12,9 +14,9 @@ namespace forms {
 // A database server that does not answer, as the user sees it: from the layer's first long
 // silence until the statement has its answer, a small modal window says that the server does not
 // answer and that the program goes on waiting, with "Interrompi" to stop; it goes by itself when
-// the answer arrives. Meanwhile the event loop runs (repaints, timers, the program's posted work,
-// which the layer refuses statements), but no input reaches another window and neither the
-// windows' close box nor Esc does anything: "Interrompi" is the one way out, after which the
+// the answer arrives. Meanwhile the event loop runs (repaints, the program's posted work, which
+// the layer refuses statements; forms' timers are held until the wait is over, ServerInAttesa.h),
+// but no input reaches another window and neither the windows' close box nor Esc does anything: "Interrompi" is the one way out, after which the
 // layer treats the connection as lost. Announced through Modali as any modal window: object name
 // "AttesaServer", its button "interrompi".
 class FinestraAttesaServer : public db::AttesaServer {
@@ -32,6 +34,7 @@ private:
 
     std::unique_ptr<QDialog> finestra_;
     std::unique_ptr<Filtro> filtro_;
+    std::optional<interno::AttesaDelServerInCorso> inCorso_;
     QEventLoop* ciclo_ = nullptr;
     bool interrotta_ = false;
 };

@@ -1,0 +1,14 @@
+#include "common/SorgenteErrore.h"
+
+#include <QRegularExpression>
+
+namespace SorgenteErrore {
+
+QString PerUtente(const QString& sorgente)
+{
+    static const QRegularExpression nomeDelCodice(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)*$"));
+    const QString s = sorgente.trimmed();
+    return nomeDelCodice.match(s).hasMatch() ? QString() : s;
+}
+
+} // namespace SorgenteErrore
