@@ -693,9 +693,11 @@ bool Recordset::rileggi(QVector<vb::Variant>& valori, int b, bool perAggiornare)
                   .arg(campi.join(u','), NomeQuotato(t.nome), condizioni.join(QLatin1String(" AND ")));
     }
     QVector<vb::Variant> chiave;
+    chiave.reserve(t.chiave.size());
     for (int k : t.chiave)
         chiave << valori[k];
     QVector<TipoColonna> tipi;
+    tipi.reserve(indici.size());
     for (int i : indici)
         tipi << colonne_[i].tipo;
     const std::optional<QVector<vb::Variant>> letta = db().motore().rileggi(sql, chiave, tipi, perAggiornare, Sorgente);
@@ -731,6 +733,7 @@ void Recordset::inserisci(int b, const QVector<int>& colonne)
     Registro::istanza().primaDiScrivere(d);
     SessioneMotore& m = d.motore();
     QVector<vb::Variant> valori;
+    valori.reserve(colonne.size());
     for (int i : colonne)
         valori << pendente_[i];
     // The server answers the stored row with the insert: the key it numbered and the defaults,
@@ -835,6 +838,8 @@ void Recordset::aggiorna()
     // in the query (its twins) is written once, by the first of them written.
     QVector<QVector<int>> perTabella(tabelle_.size());
     const QVector<Colonna>& colonne = colonne_;
+    for (QVector<int>& scritte : perTabella)
+        scritte.reserve(colonne.size());
     for (int i = 0; i < colonne.size(); ++i)
         if (scritto_[i] && colonne[i].base >= 0) {
             bool doppia = false;
@@ -925,6 +930,7 @@ void Recordset::aggiornaTabella(DatabaseAperto& d, int b, const QVector<int>& co
     const QVector<vb::Variant>& originale = righe_[cur_].valori;
     const QString sql = testoAggiornamento(b, colonne);
     QVector<vb::Variant> valori;
+    valori.reserve(colonne.size() + t.chiave.size());
     for (int i : colonne)
         valori << pendente_[i];
     for (int k : t.chiave)
