@@ -275,6 +275,7 @@ private:
 
     const QString percorso_;
     sqlite3* const h_;
+    TestiLegati testi_;  // the texts bound to the statements borrowed (Istruzione)
     QHash<QString, sqlite3_stmt*> cache_;
 };
 
@@ -284,7 +285,7 @@ Istruzione SessioneSqlite::prepara(const QString& sql, bool inCache)
         auto it = cache_.constFind(sql);
         // A statement still stepping belongs to an outer caller: prepare another.
         if (it != cache_.cend() && !sqlite3_stmt_busy(it.value()))
-            return Istruzione(it.value(), true);
+            return Istruzione(it.value(), true, testi_);
         if (it != cache_.cend())
             inCache = false;
     }
@@ -304,11 +305,11 @@ Istruzione SessioneSqlite::prepara(const QString& sql, bool inCache)
     if (!st)  // only blanks or comments
         solleva(errore::SintassiSql, QStringLiteral("Istruzione SQL vuota."), QStringLiteral("ConnessioneDb"));
     if (!inCache)
-        return Istruzione(st, false);
+        return Istruzione(st, false, testi_);
     if (cache_.size() >= MassimoCache)
         liberaCache();
     cache_.insert(sql, st);
-    return Istruzione(st, true);
+    return Istruzione(st, true, testi_);
 }
 
 void SessioneSqlite::liberaCache()
