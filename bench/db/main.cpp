@@ -91,6 +91,7 @@ double conQtSql(const QString& percorso)
 {
     double secondi = 0;
     {
+        db::PreparaLibreriaPerQt();  // as the program's files are opened, when this path runs first
         QSqlDatabase qdb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
         qdb.setDatabaseName(percorso);
         qdb.open();
