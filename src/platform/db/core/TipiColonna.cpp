@@ -223,7 +223,8 @@ vb::Variant ConvertiPerScrittura(const vb::Variant& valore, const TipoColonna& t
         return vb::Variant(valore.toDouble());
     case dbDate: {
         const vb::Date d = valore.toDate();
-        if (d.isNessunaData())
+        // A date was asked that above; a text or a number only becomes one here.
+        if (valore.tipo() != vb::TipoVar::Date && d.isNessunaData())
             return vb::Variant::Null();
         // To the second, as both engines keep it: a row as written reads back the same.
         return vb::Variant(tipo.soloData ? d.soloData()
