@@ -27,6 +27,8 @@ public:
     Connessione(const QString& percorso, bool soloLettura)
         : nome_(QStringLiteral("plimor_schema_") + QUuid::createUuid().toString(QUuid::WithoutBraces))
     {
+        // Often the process's first connection: the layer's settings of the library come first.
+        db::PreparaLibreriaPerQt();
         QSqlDatabase db = QSqlDatabase::addDatabase(DriverSqlite, nome_);
         db.setDatabaseName(percorso);
         if (soloLettura)

@@ -2,6 +2,7 @@
 // update, as the program adds rows) and through a plain Qt SQL prepared statement. Run inside
 // scripts/pg-temp (PLIMOR_PG_SOCKET set), it also measures the PostgreSQL backend against
 // plain libpq prepared statements.
+#include "../Misure.h"
 #include "platform/db/public/AccessoDati.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/public/ConnessioneQt.h"
@@ -90,6 +91,7 @@ double conQtSql(const QString& percorso)
 {
     double secondi = 0;
     {
+        db::PreparaLibreriaPerQt();  // as the program's files are opened, when this path runs first
         QSqlDatabase qdb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
         qdb.setDatabaseName(percorso);
         qdb.open();
@@ -185,10 +187,18 @@ void server(const QByteArray& socket)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    // "bench_db strato": the layer's inserts alone, for a profiler.
-    if (argc > 1 && qstrcmp(argv[1], "strato") == 0) {
+    // "bench_db strato": the layer's inserts alone, for a profiler; "bench_db qt": Qt SQL's alone,
+    // the same profiler's reference. Each with its processor time (the table's creation included),
+    // which holds better than the clock on a busy machine.
+    if (argc > 1 && (qstrcmp(argv[1], "strato") == 0 || qstrcmp(argv[1], "qt") == 0)) {
+        const bool strato = qstrcmp(argv[1], "strato") == 0;
         QTemporaryDir dir;
-        std::printf("AccessoDati: %.0f righe/s\n", Righe / conLoStrato(fileVuoto(dir, "strato.db")));
+        misure::Fase fase;
+        const double secondi = strato ? conLoStrato(fileVuoto(dir, "strato.db")) : conQtSql(fileVuoto(dir, "qt.db"));
+        fase.fine();
+        std::printf("%s: %.0f righe/s, processore %.3f s (utente %.3f s, kernel %.3f s)\n",
+                    strato ? "AccessoDati" : "Qt SQL", Righe / secondi, fase.processore().totale(),
+                    fase.processore().utente, fase.processore().kernel);
         db::ConnessioneDb::ChiudiTutti();
         return 0;
     }

@@ -209,6 +209,9 @@ std::shared_ptr<StrutturaRecordset> Recordset::costruisciStruttura(DatabaseApert
                 colonne[i].gemelle << j;
 
     auto struttura = std::make_shared<StrutturaRecordset>();
+    struttura->tipi.reserve(colonne.size());
+    for (const Colonna& c : std::as_const(colonne))
+        struttura->tipi << c.tipo;
     struttura->colonne = std::move(colonne);
     struttura->visibili = visibili;
     struttura->tabelle = std::move(tabelle);
@@ -263,13 +266,8 @@ void Recordset::carica(bool riprova)
     if (suRichiesta) {
     } else {
         const int versione = d.versioneSchema();
-        if (!letto || sqlEffettivo != forma.testo) {
-            QVector<TipoColonna> tipi;
-            tipi.reserve(colonne.size());
-            for (const Colonna& c : colonne)
-                tipi << c.tipo;
-            letto = d.motore().leggi(sqlEffettivo, forma.valori, tipi, Sorgente);
-        }
+        if (!letto || sqlEffettivo != forma.testo)
+            letto = d.motore().leggi(sqlEffettivo, forma.valori, struttura->tipi, Sorgente);
         const bool altreColonne = !letto->isEmpty() && letto->at(0).size() != colonne.size();
         if (riprova && (altreColonne || d.versioneSchema() != versione)) {
             // Another process changed a table under the layout kept here: worked out again.
@@ -677,32 +675,33 @@ void Recordset::scrivi(int i, const vb::Variant& valore)
 bool Recordset::rileggi(QVector<vb::Variant>& valori, int b, bool perAggiornare) const
 {
     const TabellaBase& t = tabelle_[b];
-    QVector<int> indici;
-    for (int i = 0; i < colonne_.size(); ++i)
-        if (colonne_[i].base == b)
-            indici << i;
-    QString& sql = struttura_->sqlRilettura[b];
-    if (sql.isEmpty()) {
+    StrutturaRecordset::Rilettura& voce = struttura_->rilettura[b];
+    if (voce.sql.isEmpty()) {
         QStringList campi;
-        for (int i : indici)
-            campi << NomeQuotato(colonne_[i].origine);
+        for (int i = 0; i < colonne_.size(); ++i)
+            if (colonne_[i].base == b) {
+                voce.indici << i;
+                voce.tipi << colonne_[i].tipo;
+                campi << NomeQuotato(colonne_[i].origine);
+            }
         QStringList condizioni;
         for (int k = 0; k < t.nomiChiave.size(); ++k)
             condizioni << QStringLiteral("%1 = %2").arg(NomeQuotato(t.nomiChiave[k]), db().segnaposto(k + 1));
-        sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                  .arg(campi.join(u','), NomeQuotato(t.nome), condizioni.join(QLatin1String(" AND ")));
+        voce.sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                       .arg(campi.join(u','), NomeQuotato(t.nome), condizioni.join(QLatin1String(" AND ")));
     }
+    // A copy (shared, not copied): what runs while the engine waits may add to the layout's table.
+    const StrutturaRecordset::Rilettura rilettura = voce;
     QVector<vb::Variant> chiave;
+    chiave.reserve(t.chiave.size());
     for (int k : t.chiave)
         chiave << valori[k];
-    QVector<TipoColonna> tipi;
-    for (int i : indici)
-        tipi << colonne_[i].tipo;
-    const std::optional<QVector<vb::Variant>> letta = db().motore().rileggi(sql, chiave, tipi, perAggiornare, Sorgente);
+    std::optional<QVector<vb::Variant>> letta =
+        db().motore().rileggi(rilettura.sql, chiave, rilettura.tipi, perAggiornare, Sorgente);
     if (!letta)
         return false;
-    for (int k = 0; k < indici.size(); ++k)
-        valori[indici[k]] = (*letta)[k];
+    for (int k = 0; k < rilettura.indici.size(); ++k)
+        valori[rilettura.indici[k]] = std::move((*letta)[k]);
     return true;
 }
 
@@ -731,6 +730,7 @@ void Recordset::inserisci(int b, const QVector<int>& colonne)
     Registro::istanza().primaDiScrivere(d);
     SessioneMotore& m = d.motore();
     QVector<vb::Variant> valori;
+    valori.reserve(colonne.size());
     for (int i : colonne)
         valori << pendente_[i];
     // The server answers the stored row with the insert: the key it numbered and the defaults,
@@ -835,6 +835,8 @@ void Recordset::aggiorna()
     // in the query (its twins) is written once, by the first of them written.
     QVector<QVector<int>> perTabella(tabelle_.size());
     const QVector<Colonna>& colonne = colonne_;
+    for (QVector<int>& scritte : perTabella)
+        scritte.reserve(colonne.size());
     for (int i = 0; i < colonne.size(); ++i)
         if (scritto_[i] && colonne[i].base >= 0) {
             bool doppia = false;
@@ -943,6 +945,7 @@ void Recordset::aggiornaTabella(DatabaseAperto& d, int b, const QVector<int>& co
     const QVector<vb::Variant>& originale = righe_[cur_].valori;
     const QString sql = testoAggiornamento(b, colonne);
     QVector<vb::Variant> valori;
+    valori.reserve(colonne.size() + t.chiave.size());
     for (int i : colonne)
         valori << pendente_[i];
     for (int k : t.chiave)

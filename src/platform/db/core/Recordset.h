@@ -245,15 +245,21 @@ private:
 // connection (DatabaseAperto::struttura) until the schema changes.
 struct StrutturaRecordset {
     QVector<Recordset::Colonna> colonne;
+    QVector<TipoColonna> tipi;  // of each column, as the engine reads them
     int visibili = 0;
     QVector<Recordset::TabellaBase> tabelle;
     QString sqlEffettivo;
     QHash<QString, int> nomi;  // field names as callers write them -> column index
-    // INSERT and UPDATE texts already built, by table and written columns; the re-reading
-    // SELECT by table.
+    // INSERT and UPDATE texts already built, by table and written columns.
     QVector<std::pair<std::pair<int, QVector<int>>, QString>> sqlInserimento;
     QVector<std::pair<std::pair<int, QVector<int>>, QString>> sqlAggiornamento;
-    QHash<int, QString> sqlRilettura;
+    // By table: the SELECT that reads its row again by key, the row's columns it reads and their types.
+    struct Rilettura {
+        QString sql;
+        QVector<int> indici;
+        QVector<TipoColonna> tipi;
+    };
+    QHash<int, Rilettura> rilettura;
 };
 
 } // namespace db::interno

@@ -180,6 +180,9 @@ void Registro::chiudi(const QString& id)
     }
     databases_.erase(it);
     scritteInTransazione_.removeIf([&](const RigaScritta& r) { return r.idDb == id; });
+    // Forgotten with it, also when found again during the roll-back (a wait for the server).
+    ultimoDb_ = nullptr;
+    ultimoIdDb_.clear();
     if (databases_.empty())
         livello_ = 0;
 }
@@ -197,8 +200,14 @@ void Registro::chiudiTutti()
 
 DatabaseAperto* Registro::trova(const QString& id)
 {
+    if (ultimoDb_ && id == ultimoIdDb_)
+        return ultimoDb_;
     auto it = databases_.find(id);
-    return it == databases_.end() ? nullptr : it->second.get();
+    if (it == databases_.end())
+        return nullptr;
+    ultimoIdDb_ = id;
+    ultimoDb_ = it->second.get();
+    return ultimoDb_;
 }
 
 DatabaseAperto& Registro::database(const QString& id)

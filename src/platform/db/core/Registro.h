@@ -112,6 +112,9 @@ private:
     Registro();
     ~Registro();
     std::map<QString, std::unique_ptr<DatabaseAperto>> databases_;
+    // The database found last: a recordset asks for its own at each row it writes.
+    QString ultimoIdDb_;
+    DatabaseAperto* ultimoDb_ = nullptr;
     QHash<QString, std::shared_ptr<Recordset>> recordsets_;
     void dimenticaUltimo();
     QString ultimoHandle_;                 // the recordset found last, kept while open

@@ -223,7 +223,8 @@ vb::Variant ConvertiPerScrittura(const vb::Variant& valore, const TipoColonna& t
         return vb::Variant(valore.toDouble());
     case dbDate: {
         const vb::Date d = valore.toDate();
-        if (d.isNessunaData())
+        // A date was asked that above; a text or a number only becomes one here.
+        if (valore.tipo() != vb::TipoVar::Date && d.isNessunaData())
             return vb::Variant::Null();
         // To the second, as both engines keep it: a row as written reads back the same.
         return vb::Variant(tipo.soloData ? d.soloData()
@@ -234,8 +235,21 @@ vb::Variant ConvertiPerScrittura(const vb::Variant& valore, const TipoColonna& t
     }
 }
 
+namespace {
+
+// Up to 2^53 ten-thousandths both terms of raw / 10000 are exact doubles, and the one division
+// rounds to the nearest double, as reading the decimal text does.
+constexpr std::int64_t RawDivisibileEsatto = std::int64_t(1) << 53;
+// Below 2^39 doubles lie less than a ten-thousandth apart (2^-14 at most): only one amount reads
+// as each, and the shortest text of the double nearest to an amount is that amount.
+constexpr std::int64_t RawSempreEsatto = (std::int64_t(1) << 39) * vb::Currency::Scala;
+
+} // namespace
+
 double RealeDi(vb::Currency valore)
 {
+    if (valore.raw() > -RawDivisibileEsatto && valore.raw() < RawDivisibileEsatto)
+        return double(valore.raw()) / double(vb::Currency::Scala);
     // Read from the decimal text: double arithmetic (raw / 10000) rounds twice past 2^53.
     const QByteArray decimale = valore.toXml(4).toLatin1();
     double d = 0;
@@ -283,7 +297,12 @@ std::optional<vb::Currency> ValutaDaTestoEsatto(const char* testo, int lunghezza
     }
 }
 
-bool RealeEsatto(vb::Currency valore) { return ValutaDaReale(RealeDi(valore)) == valore; }
+bool RealeEsatto(vb::Currency valore)
+{
+    if (valore.raw() > -RawSempreEsatto && valore.raw() < RawSempreEsatto)
+        return true;
+    return ValutaDaReale(RealeDi(valore)) == valore;
+}
 
 void ControllaImportoFile(const vb::Variant& valore, const QString& nomeCampo)
 {

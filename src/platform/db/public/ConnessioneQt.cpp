@@ -35,4 +35,6 @@ QString PreparaConnessioneQt(const QVariant& handle, bool converti)
     return {};
 }
 
+void PreparaLibreriaPerQt() { interno::PreparaLibreriaSqlite(); }
+
 } // namespace db

@@ -15,4 +15,10 @@ namespace db {
 // Answers empty when done, else the Italian reason.
 QString PreparaConnessioneQt(const QVariant& handle, bool converti);
 
+// SQLite's process-wide settings, which the layer makes before its own first connection
+// (allocations not counted under a lock): they hold only when made before the process's first
+// connection of all, so code that opens a file through Qt's driver before the layer does calls
+// this first. Once per process; later calls do nothing.
+void PreparaLibreriaPerQt();
+
 } // namespace db

@@ -11,7 +11,8 @@ namespace db::interno {
 // (db::Collazione) with the LIKE that goes with it. Answers SQLite's code.
 int RegistraFunzioni(sqlite3* h);
 
-// The library's process-wide settings, made once before the first connection of the layer.
+// The library's process-wide settings, made once before the first connection of the layer (and
+// before Qt's, through PreparaLibreriaPerQt); they hold only if no connection came before.
 void PreparaLibreriaSqlite();
 
 } // namespace db::interno

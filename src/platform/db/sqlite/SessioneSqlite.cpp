@@ -72,7 +72,8 @@ public:
     SessioneSqlite& operator=(const SessioneSqlite&) = delete;
 
     // Prepares one statement; raises 3142 when the text holds more than one.
-    Istruzione prepara(const QString& sql, bool inCache = true);
+    Istruzione prepara(const QString& sql, bool inCache = true,
+                       const QString& sorgente = QStringLiteral("ConnessioneDb"));
     // Prepared from the cache, with `valori` bound to its parameters in order.
     Istruzione preparaLegata(const QString& sql, const QVector<vb::Variant>& valori)
     {
@@ -93,10 +94,10 @@ public:
 
     void comando(const char* sql, const QString& sorgente) override
     {
-        char* errore = nullptr;
-        const int rc = sqlite3_exec(h_, sql, nullptr, nullptr, &errore);
-        sqlite3_free(errore);
-        if (rc != SQLITE_OK)
+        // Kept prepared: a load begins and commits a transaction for each document.
+        Istruzione st = prepara(QString::fromLatin1(sql), true, sorgente);
+        const int rc = sqlite3_step(st.get());
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW)
             SollevaSqlite(h_, rc, sorgente);
     }
     // Takes the file's write lock at once: a transaction that first reads could not write later
@@ -275,16 +276,17 @@ private:
 
     const QString percorso_;
     sqlite3* const h_;
+    TestiLegati testi_;  // the texts bound to the statements borrowed (Istruzione)
     QHash<QString, sqlite3_stmt*> cache_;
 };
 
-Istruzione SessioneSqlite::prepara(const QString& sql, bool inCache)
+Istruzione SessioneSqlite::prepara(const QString& sql, bool inCache, const QString& sorgente)
 {
     if (inCache) {
         auto it = cache_.constFind(sql);
         // A statement still stepping belongs to an outer caller: prepare another.
         if (it != cache_.cend() && !sqlite3_stmt_busy(it.value()))
-            return Istruzione(it.value(), true);
+            return Istruzione(it.value(), true, testi_);
         if (it != cache_.cend())
             inCache = false;
     }
@@ -292,23 +294,23 @@ Istruzione SessioneSqlite::prepara(const QString& sql, bool inCache)
     const void* coda = nullptr;
     const int rc = sqlite3_prepare16_v2(h_, sql.utf16(), int(sql.size() * 2), &st, &coda);
     if (rc != SQLITE_OK)
-        SollevaSqlite(h_, rc, QStringLiteral("ConnessioneDb"));
+        SollevaSqlite(h_, rc, sorgente);
     const qsizetype consumati = (static_cast<const char16_t*>(coda) - reinterpret_cast<const char16_t*>(sql.utf16()));
     if (!SoloSpazi(sql.mid(consumati))) {
         sqlite3_finalize(st);
         solleva(errore::CaratteriDopoIstruzione,
                 QStringLiteral("Caratteri trovati dopo la fine dell'istruzione SQL: si può eseguire "
                                "una sola istruzione per volta."),
-                QStringLiteral("ConnessioneDb"));
+                sorgente);
     }
     if (!st)  // only blanks or comments
-        solleva(errore::SintassiSql, QStringLiteral("Istruzione SQL vuota."), QStringLiteral("ConnessioneDb"));
+        solleva(errore::SintassiSql, QStringLiteral("Istruzione SQL vuota."), sorgente);
     if (!inCache)
-        return Istruzione(st, false);
+        return Istruzione(st, false, testi_);
     if (cache_.size() >= MassimoCache)
         liberaCache();
     cache_.insert(sql, st);
-    return Istruzione(st, true);
+    return Istruzione(st, true, testi_);
 }
 
 void SessioneSqlite::liberaCache()

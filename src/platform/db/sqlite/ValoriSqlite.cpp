@@ -156,15 +156,15 @@ void SollevaSqlite(sqlite3* h, int rc, const QString& sorgente)
 
 Istruzione::~Istruzione()
 {
-    if (!st_)
-        return;
-    if (inCache_) {
+    if (st_ && inCache_) {
         sqlite3_reset(st_);
         sqlite3_clear_bindings(st_);
         // The cache marks a statement free by its busy flag: see SessioneSqlite::prepara.
-    } else {
+    } else if (st_) {
         sqlite3_finalize(st_);
     }
+    if (testi_)
+        testi_->lascia();
 }
 
 vb::Variant LeggiValore(sqlite3_stmt* st, int i, const TipoColonna& tipo)
@@ -316,10 +316,22 @@ char* TestiLegati::spazio(std::size_t massimo)
         constexpr std::size_t Blocco = 4096;
         const std::size_t dimensione = std::max(Blocco, massimo);
         blocchi_.push_back(std::make_unique_for_overwrite<char[]>(dimensione));
+        if (blocchi_.size() == 1)
+            primo_ = dimensione;
         libero_ = blocchi_.back().get();
         restano_ = dimensione;
     }
     return libero_;
+}
+
+void TestiLegati::lascia()
+{
+    if (--utenti_ > 0 || blocchi_.empty())
+        return;
+    // The first block serves again; those of a longer row, or of one long text, go.
+    blocchi_.resize(1);
+    libero_ = blocchi_.front().get();
+    restano_ = primo_;
 }
 
 void TestiLegati::tieni(std::size_t usati)

@@ -24,18 +24,24 @@ QString TestoColonna(sqlite3_stmt* st, int i);
 // The value of column `i` of the current row of `st`, as a Variant of the column's type.
 vb::Variant LeggiValore(sqlite3_stmt* st, int i, const TipoColonna& tipo);
 
-// The UTF-8 of the texts bound to one statement, in a few blocks kept until its bindings are
-// cleared.
+// The UTF-8 of the texts bound to a session's statements, in a few blocks kept until the
+// bindings are cleared: each statement that binds from them holds them (prendi) until its
+// bindings are cleared (lascia); once none does, the first block serves again, so that a row's
+// texts cost no allocation.
 class TestiLegati {
 public:
     // Room for up to `massimo` bytes, of which tieni(n) keeps the first n.
     char* spazio(std::size_t massimo);
     void tieni(std::size_t usati);
+    void prendi() { ++utenti_; }
+    void lascia();
 
 private:
     std::vector<std::unique_ptr<char[]>> blocchi_;
+    std::size_t primo_ = 0;  // the first block's size
     char* libero_ = nullptr;
     std::size_t restano_ = 0;
+    int utenti_ = 0;
 };
 
 // Binds a converted value to parameter `p` (1-based).
@@ -53,10 +59,15 @@ void Lega(sqlite3_stmt* st, int p, const vb::Variant& valore, TestiLegati* testi
 // A prepared statement borrowed from a session's cache: reset and unbound on release.
 class Istruzione {
 public:
-    Istruzione(sqlite3_stmt* st, bool inCache) : st_(st), inCache_(inCache) {}
-    Istruzione(Istruzione&& o) noexcept : st_(o.st_), inCache_(o.inCache_), testi_(std::move(o.testi_))
+    // `testi`, the session's, must outlive it.
+    Istruzione(sqlite3_stmt* st, bool inCache, TestiLegati& testi) : st_(st), inCache_(inCache), testi_(&testi)
+    {
+        testi.prendi();
+    }
+    Istruzione(Istruzione&& o) noexcept : st_(o.st_), inCache_(o.inCache_), testi_(o.testi_)
     {
         o.st_ = nullptr;
+        o.testi_ = nullptr;
     }
     Istruzione(const Istruzione&) = delete;
     Istruzione& operator=(const Istruzione&) = delete;
@@ -64,12 +75,12 @@ public:
     ~Istruzione();
     sqlite3_stmt* get() const { return st_; }
     // The texts bound through Lega(Istruzione&...): they live until the bindings are cleared.
-    TestiLegati* testi() { return &testi_; }
+    TestiLegati* testi() { return testi_; }
 
 private:
     sqlite3_stmt* st_;
     bool inCache_;
-    TestiLegati testi_;  // freed after the destructor's body has cleared the bindings
+    TestiLegati* testi_;  // let go after the destructor has cleared the bindings
 };
 
 inline void Lega(Istruzione& st, int p, const vb::Variant& valore) { Lega(st.get(), p, valore, st.testi()); }
