@@ -86,7 +86,7 @@ void inizializzaLibxml()
 // Only noted here: the parser goes on after the call with pointers into its input, so it is not
 // stopped from here (xmlStopParser resets that input under it); after a fatal error it is given
 // no more of the document instead (leggiPezzo).
-void notaErrore(void* ctx, xmlErrorPtr e)
+void notaErrore(void* ctx, xmlErrorPtr e) noexcept
 {
     if (!statoCorrente || !e || e->level < XML_ERR_ERROR)
         return;
@@ -101,7 +101,11 @@ void notaErrore(void* ctx, xmlErrorPtr e)
     p.byteNonValidi = e->code == XML_ERR_INVALID_CHAR && e->str1 != nullptr;
     const xmlParserCtxtPtr c = static_cast<xmlParserCtxtPtr>(ctx);
     p.allaFine = c && c->input && c->input->cur >= c->input->end;
-    p.messaggio = e->message ? e->message : "";
+    try {
+        p.messaggio = e->message ? e->message : "";
+    } catch (...) {
+        // No exception may cross libxml2: the error is refused by its code alone.
+    }
 }
 
 // Called as the parse starts, just after the options are applied (which lift any bound on the
@@ -157,13 +161,20 @@ void lasciaSpazi()
         statoCorrente->spazi.clear();
 }
 
-void caratteri(void* ctx, const xmlChar* ch, int len)
+void caratteri(void* ctx, const xmlChar* ch, int len) noexcept
 {
     const xmlNodePtr nodo = static_cast<xmlParserCtxtPtr>(ctx)->node;
     // Blank text that starts a text node is held back; text that follows it joins it.
     if (statoCorrente && nodo && soloSpazi(ch, len)
         && (!statoCorrente->spazi.empty() || !nodo->last || nodo->last->type != XML_TEXT_NODE)) {
-        statoCorrente->spazi.append(reinterpret_cast<const char*>(ch), std::size_t(len));
+        try {
+            statoCorrente->spazi.append(reinterpret_cast<const char*>(ch), std::size_t(len));
+        } catch (...) {
+            // No exception may cross libxml2: the document is refused instead.
+            statoCorrente->rifiuto = ErroreMemoria;
+            xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+            return;
+        }
         if (statoCorrente->spazi.size() > SpaziTrattenutiMassimi) {
             statoCorrente->spaziDaRivedere = true;
             poniSpazi(ctx);
@@ -489,6 +500,9 @@ bool XmlDocument::carica(const QByteArray& dati, const QString& url, bool daTest
         case ErroreDtd:
             errore_ = {ErroreDtd, QStringLiteral("Il documento XML contiene una dichiarazione DOCTYPE, non consentita"),
                        riga, colonna};
+            break;
+        case ErroreMemoria:
+            errore_ = {ErroreMemoria, QStringLiteral("Memoria insufficiente per leggere il documento XML"), riga, colonna};
             break;
         case ErroreProfondita:
             errore_ = {ErroreProfondita,
