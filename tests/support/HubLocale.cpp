@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace testkit {
@@ -80,6 +81,20 @@ QJsonObject HubLocale::controllo(const QString& comando, const QJsonObject& corp
     const int codice = posta(QStringLiteral("/controllo/") + comando, QJsonDocument(corpo).toJson(), true, &testo);
     EXPECT_EQ(codice, 200) << comando.toStdString() << ": " << testo.toStdString();
     return QJsonDocument::fromJson(testo).object();
+}
+
+void HubLocale::rallenta(const QString& operazione, int ms)
+{
+    controllo(QStringLiteral("guasto"), {{QStringLiteral("operazione"), operazione},
+                                         {QStringLiteral("tipo"), QStringLiteral("ritardo")},
+                                         {QStringLiteral("ritardoMs"), ms}});
+}
+
+bool HubLocale::presa(const QString& operazione)
+{
+    const auto& guasti = modello().guasti();
+    return std::none_of(guasti.cbegin(), guasti.cend(),
+                        [&](const hublocale::Guasto& g) { return g.operazione == operazione; });
 }
 
 QJsonObject HubLocale::stato()

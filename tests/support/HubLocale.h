@@ -31,6 +31,10 @@ public:
     QJsonObject controllo(const QString& comando, const QJsonObject& corpo = {});
     // GET /controllo/stato.
     QJsonObject stato();
+    // The next call of `operazione` is answered after `ms` (a day: held).
+    void rallenta(const QString& operazione, int ms = 24 * 3600 * 1000);
+    // That slowed call has reached the Hub (its fault taken with it).
+    bool presa(const QString& operazione);
     // A raw POST to `percorso` with optional control header; answers the HTTP status.
     int posta(const QString& percorso, const QByteArray& corpo, bool conSegreto, QByteArray* risposta = nullptr);
 

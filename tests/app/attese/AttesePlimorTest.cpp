@@ -152,13 +152,6 @@ struct Prova : public ::testing::TestWithParam<Riga> {
         return testkit::ApriForm<F>(nome);
     }
 
-    // The stand-in Hub answers `operazione` after `ms`.
-    void lenta(const char* operazione, int ms)
-    {
-        hub.controllo(s("guasto"), {{s("operazione"), QString::fromLatin1(operazione)},
-                                    {s("tipo"), s("ritardo")},
-                                    {s("ritardoMs"), ms}});
-    }
     // The slow call has reached the stand-in (its fault taken).
     bool chiamataInCorso() { return hub.modello().guasti().isEmpty(); }
 
@@ -185,7 +178,7 @@ struct Prova : public ::testing::TestWithParam<Riga> {
 const Genere InfoHub{
     "InfoHub",
     [](Prova& p) -> forms::Form* {
-        p.lenta("LeggiAccount", 1500);
+        p.hub.rallenta(s("LeggiAccount"), 1500);
         return p.apri<frmFEInfo>(s("frmFEInfo"));
     },
     [](Prova& p, forms::Form&) { return p.chiamataInCorso(); },

@@ -23,7 +23,7 @@ namespace {
 
 const char* const VarDatabase = "PLIMOR_PROVA_IN_USO_DB";
 
-QString s(const char* t) { return QString::fromUtf8(t); }
+using testkit::s;
 
 // Run as the other station: inserts the invoice's lock row in a transaction it never ends, so
 // that this program's insert waits for it, until it is killed (its transaction goes with it).

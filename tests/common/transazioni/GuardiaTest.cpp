@@ -11,7 +11,7 @@
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
+using testkit::s;
 
 // The company connection on a database of the tests' engine with two tables: a row of Righe must
 // name a Testate row by the commit (a constraint checked only then).

@@ -453,11 +453,7 @@ TEST_F(FormInfo, ChiusuraDuranteUnaChiamataLentaChiedeEFerma)
         frmFEInfo* form = apri();
         ASSERT_NE(form, nullptr);
         QPointer<frmFEInfo> p(form);
-        const auto lenta = [&](int ritardoMs) {
-            hubLocale.controllo(QStringLiteral("guasto"), {{QStringLiteral("operazione"), QString::fromLatin1(c.operazione)},
-                                                          {QStringLiteral("tipo"), QStringLiteral("ritardo")},
-                                                          {QStringLiteral("ritardoMs"), ritardoMs}});
-        };
+        const auto lenta = [&](int ritardoMs) { hubLocale.rallenta(QString::fromLatin1(c.operazione), ritardoMs); };
         // The user closes once the slow call is under way (its fault taken); the answers: the
         // question's button, then the message of a saving that went on.
         const auto chiudiDurante = [&](int pulsante, QStringList& messaggi, bool& chiudiSpento) {
@@ -517,33 +513,21 @@ TEST_F(FormInfo, LaChiusuraNonAttendeLUscitaTrattenutaDallHub)
     testkit::HubLocale hubLocale(true);
     testkit::UsaHubLocale(hubLocale, true);
     (new forms::Form(QStringLiteral("frmAltra")))->Load();
-    const auto trattieni = [&](const QString& operazione) {
-        hubLocale.controllo(QStringLiteral("guasto"), {{QStringLiteral("operazione"), operazione},
-                                                      {QStringLiteral("tipo"), QStringLiteral("ritardo")},
-                                                      {QStringLiteral("ritardoMs"), 24 * 3600 * 1000}});
-    };
-    // The Hub has taken the call (its fault with it) and holds it.
-    const auto presa = [&](const QString& operazione) {
-        for (const hublocale::Guasto& g : hubLocale.modello().guasti())
-            if (g.operazione == operazione)
-                return false;
-        return true;
-    };
     for (const bool ancora : {false, true}) {
         SCOPED_TRACE(ancora ? "chiusa di nuovo durante l'uscita" : "chiusa una volta");
         frmFEInfo* form = apri();
         ASSERT_NE(form, nullptr);
         QPointer<frmFEInfo> p(form);
-        trattieni(QStringLiteral("LeggiAccount"));
-        trattieni(QStringLiteral("Disconnetti"));
+        hubLocale.rallenta(QStringLiteral("LeggiAccount"));
+        hubLocale.rallenta(QStringLiteral("Disconnetti"));
         QStringList messaggi;
         {
             testkit::RisposteModali risposte;
             risposte.form(testkit::rispondi(&messaggi, 0));
-            testkit::Quando chiudi([&] { return presa(QStringLiteral("LeggiAccount")); }, [&] { testkit::boxDiChiusura(*form); });
+            testkit::Quando chiudi([&] { return hubLocale.presa(QStringLiteral("LeggiAccount")); }, [&] { testkit::boxDiChiusura(*form); });
             std::optional<testkit::Quando> riChiudi;
             if (ancora)
-                riChiudi.emplace([&] { return presa(QStringLiteral("Disconnetti")) && p && p->Caricata(); },
+                riChiudi.emplace([&] { return hubLocale.presa(QStringLiteral("Disconnetti")) && p && p->Caricata(); },
                                  [&] { testkit::boxDiChiusura(*p); });
             testkit::clic(*form->ComEstrai);
             // Far below the deadline of ten minutes, far above the logout's few seconds.
@@ -557,7 +541,7 @@ TEST_F(FormInfo, LaChiusuraNonAttendeLUscitaTrattenutaDallHub)
         ASSERT_TRUE(WebService::ggHubRisposta().has_value());
         EXPECT_EQ(WebService::ggHubRisposta()->DescrizioneErrore.toStdString(),
                   ancora ? "Operazione interrotta" : "L'Hub non ha concluso l'operazione entro 3 secondi");
-        EXPECT_TRUE(presa(QStringLiteral("Disconnetti")));
+        EXPECT_TRUE(hubLocale.presa(QStringLiteral("Disconnetti")));
         EXPECT_EQ(hubLocale.stato().value(QStringLiteral("uscite")).toInt(), 0);
     }
     testkit::LasciaHub();

@@ -553,18 +553,6 @@ TEST_F(FormeListe, LaChiusuraNonAttendeLUscitaTrattenutaDallHub)
     testkit::HubLocale hubLocale;
     testkit::UsaHubLocale(hubLocale);
     (new forms::Form(QStringLiteral("frmAltra")))->Load();
-    const auto trattieni = [&](const QString& operazione) {
-        hubLocale.controllo(QStringLiteral("guasto"), {{QStringLiteral("operazione"), operazione},
-                                                      {QStringLiteral("tipo"), QStringLiteral("ritardo")},
-                                                      {QStringLiteral("ritardoMs"), 24 * 3600 * 1000}});
-    };
-    // The Hub has taken the call (its fault with it) and holds it.
-    const auto presa = [&](const QString& operazione) {
-        for (const hublocale::Guasto& g : hubLocale.modello().guasti())
-            if (g.operazione == operazione)
-                return false;
-        return true;
-    };
     for (const bool ancora : {false, true}) {
         SCOPED_TRACE(ancora ? "chiusa di nuovo durante l'uscita" : "chiusa una volta");
         frmFELisPas* form = apri<frmFELisPas>(QStringLiteral("frmFELisPas"));
@@ -573,18 +561,18 @@ TEST_F(FormeListe, LaChiusuraNonAttendeLUscitaTrattenutaDallHub)
         // The login (a slow password hash on the Hub) is done before.
         ASSERT_EQ(WebService::ApriSessioneHub().toLong(), 0);
         form->mbSessioneHub = true;
-        trattieni(QStringLiteral("ElencoFatturePassive"));
-        trattieni(QStringLiteral("Disconnetti"));
+        hubLocale.rallenta(QStringLiteral("ElencoFatturePassive"));
+        hubLocale.rallenta(QStringLiteral("Disconnetti"));
         QStringList messaggi;
         {
             testkit::RisposteModali risposte;
             risposte.form(rispondi(&messaggi, 0));  // "&Ok"
             risposte.form(rispondi(&messaggi));     // the stopped query's message
-            testkit::Quando chiudi([&] { return presa(QStringLiteral("ElencoFatturePassive")) && form->InElaborazione(); },
+            testkit::Quando chiudi([&] { return hubLocale.presa(QStringLiteral("ElencoFatturePassive")) && form->InElaborazione(); },
                                    [&] { testkit::boxDiChiusura(*form); });
             std::optional<testkit::Quando> riChiudi;
             if (ancora)
-                riChiudi.emplace([&] { return presa(QStringLiteral("Disconnetti")) && p && p->Caricata(); },
+                riChiudi.emplace([&] { return hubLocale.presa(QStringLiteral("Disconnetti")) && p && p->Caricata(); },
                                  [&] { testkit::boxDiChiusura(*p); });
             testkit::clic(*form->ComLista);
             // Far below the deadline of ten minutes, far above the logout's few seconds.
@@ -599,7 +587,7 @@ TEST_F(FormeListe, LaChiusuraNonAttendeLUscitaTrattenutaDallHub)
         ASSERT_TRUE(WebService::ggHubRisposta().has_value());
         EXPECT_EQ(WebService::ggHubRisposta()->DescrizioneErrore.toStdString(),
                   ancora ? "Operazione interrotta" : "L'Hub non ha concluso l'operazione entro 3 secondi");
-        EXPECT_TRUE(presa(QStringLiteral("Disconnetti")));
+        EXPECT_TRUE(hubLocale.presa(QStringLiteral("Disconnetti")));
         EXPECT_EQ(hubLocale.stato().value(QStringLiteral("uscite")).toInt(), 0);
     }
 }

@@ -5,7 +5,7 @@
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
+using testkit::s;
 
 // The server's keepalive settings of the session of `id`: idle, interval, count (seconds and
 // probes) and the timeout of unacknowledged data (ms), as the server reads them on its socket.
