@@ -562,6 +562,18 @@ protected:
 
     QString descrizioni() { return valore("SELECT string_agg(Descrizione, ' ' ORDER BY Descrizione) AS v FROM Righe").toString(); }
 
+    // The server no longer has the backend `sessione`.
+    bool sessioneFinita(long sessione)
+    {
+        return testkit::attendiFinche([&] {
+            return valore(QStringLiteral("SELECT count(*) AS v FROM pg_stat_activity WHERE pid = %1")
+                              .arg(sessione)
+                              .toUtf8()
+                              .constData())
+                       .toLong() == 0;
+        });
+    }
+
     Regia r;
 };
 
@@ -620,13 +632,7 @@ TEST_F(AttesaServer, LUtenteCheSmetteDiAttendereLasciaIlProgrammaComeDopoUnaConn
         }
         fermo->riprendi();
         // Nothing of the stopped session stays: no row, no lock, no session left waiting.
-        EXPECT_TRUE(testkit::attendiFinche([&] {
-            return valore(QStringLiteral("SELECT count(*) AS v FROM pg_stat_activity WHERE pid = %1")
-                              .arg(sessione)
-                              .toUtf8()
-                              .constData())
-                       .toLong() == 0;
-        }));
+        EXPECT_TRUE(sessioneFinita(sessione));
         EXPECT_NE(pid(conn, id), sessione);
         EXPECT_EQ(valore("SELECT count(*) AS v FROM Righe WHERE Descrizione LIKE 'persa%'").toLong(), 0);
         sql("UPDATE Righe SET Importo = 2 WHERE Descrizione = 'r1'");
@@ -653,13 +659,7 @@ TEST_F(AttesaServer, UnaConfermaInterrottaNonDiceCheNienteESalvato)
     Transazione::Ripristina();
     EXPECT_EQ(Transazione::Livello(), 0);
     fermo->riprendi();
-    EXPECT_TRUE(testkit::attendiFinche([&] {
-        return valore(QStringLiteral("SELECT count(*) AS v FROM pg_stat_activity WHERE pid = %1")
-                          .arg(sessione)
-                          .toUtf8()
-                          .constData())
-                   .toLong() == 0;
-    }));
+    EXPECT_TRUE(sessioneFinita(sessione));
     EXPECT_EQ(valore("SELECT count(*) AS v FROM Righe WHERE Descrizione = 'forse'").toLong(), 1);
 }
 

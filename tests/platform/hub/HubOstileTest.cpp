@@ -173,6 +173,32 @@ void rispondiInBreve(QTcpSocket* s)
              + "\r\n\r\n" + busta);
 }
 
+// `annidate` calls, each started once the one above it waits at a server that answers them all
+// with `rispondi` when the last arrives, the innermost first; what `esito` makes of each answer,
+// the innermost first.
+QStringList chiamateAnnidate(int annidate, const std::function<void(QTcpSocket*)>& rispondi,
+                             const std::function<QString(const HubRisposta&)>& esito)
+{
+    QList<QTcpSocket*> inAttesa;
+    ServerGrezzo server([&](QTcpSocket* s) {
+        inAttesa << s;
+        if (inAttesa.size() == annidate)
+            for (auto i = inAttesa.crbegin(); i != inAttesa.crend(); ++i)
+                rispondi(*i);
+    });
+    ClientHubHttp client(server.indirizzo());
+    QStringList esiti;
+    std::function<void(int)> chiama = [&](int livello) {
+        std::optional<testkit::Quando> sotto;
+        if (livello < annidate)
+            sotto.emplace([&inAttesa, livello] { return inAttesa.size() == livello; },
+                          [&chiama, livello] { chiama(livello + 1); });
+        esiti << esito(client.LeggiAccount(QStringLiteral("T")));
+    };
+    chiama(1);
+    return esiti;
+}
+
 // Calls that wait one under another (a timer's call during a form's, and so on) each hold room
 // for the answer that came: twenty of them with answers of a few bytes fit in an address space
 // that would not hold the largest answer twenty times.
@@ -181,26 +207,9 @@ TEST(HubOstile, ChiamateAnnidateRiservanoSoloCioCheArriva)
     constexpr int Annidate = 20;
     static_assert(Annidate * hub::protocollo::MassimoRisposta > 1024 * MiB);
     const QString esiti = testkit::inProcessoConLimiteMemoria(1024 * MiB, [] {
-        // The server answers once every call waits at it, the innermost first.
-        QList<QTcpSocket*> inAttesa;
-        ServerGrezzo server([&](QTcpSocket* s) {
-            inAttesa << s;
-            if (inAttesa.size() == Annidate)
-                for (auto i = inAttesa.crbegin(); i != inAttesa.crend(); ++i)
-                    rispondiInBreve(*i);
-        });
-        ClientHubHttp client(server.indirizzo());
-        QStringList esiti;
-        std::function<void(int)> chiama = [&](int livello) {
-            // The next call starts once this one waits at the server.
-            std::optional<testkit::Quando> sotto;
-            if (livello < Annidate)
-                sotto.emplace([&inAttesa, livello] { return inAttesa.size() == livello; }, [&chiama, livello] { chiama(livello + 1); });
-            const HubRisposta r = client.LeggiAccount(QStringLiteral("T"));
-            esiti << QString::number(r.CodiceStato) + r.DescrizioneErrore;
-        };
-        chiama(1);
-        return esiti.join(u'|');
+        return chiamateAnnidate(Annidate, &rispondiInBreve, [](const HubRisposta& r) {
+                   return QString::number(r.CodiceStato) + r.DescrizioneErrore;
+               }).join(u'|');
     });
     EXPECT_EQ(esiti.toStdString(), QStringList(Annidate, QStringLiteral("0")).join(u'|').toStdString());
 }
@@ -281,26 +290,13 @@ TEST(HubOstile, ChiamateAnnidateSenzaMemoriaRifiutateSenzaFermareIlProgramma)
     constexpr qint64 Limite = 128 * MiB;  // room for two answers' growth at most
     static_assert(Risposta < hub::protocollo::MassimoRisposta);
     const QString esiti = testkit::inProcessoConLimiteMemoria(Limite, [] {
-        // The server answers once every call waits at it, all at once, the innermost first.
-        QList<QTcpSocket*> inAttesa;
-        ServerGrezzo server([&](QTcpSocket* s) {
-            inAttesa << s;
-            if (inAttesa.size() == Annidate)
-                for (auto i = inAttesa.crbegin(); i != inAttesa.crend(); ++i)
-                    new RispostaGrande(*i, Risposta);
-        });
-        ClientHubHttp client(server.indirizzo());
-        QStringList esiti;
-        std::function<void(int)> chiama = [&](int livello) {
-            std::optional<testkit::Quando> sotto;
-            if (livello < Annidate)
-                sotto.emplace([&inAttesa, livello] { return inAttesa.size() == livello; }, [&chiama, livello] { chiama(livello + 1); });
-            const HubRisposta r = client.LeggiAccount(QStringLiteral("T"));
-            // An answer taken is the whole text (all but the envelope's hundred bytes).
-            const bool intera = r.CodiceStato == 0 && r.TestoRisposta.size() > Risposta - 100;
-            esiti << (intera ? QStringLiteral("0") : QString::number(r.CodiceStato) + u' ' + r.DescrizioneErrore);
-        };
-        chiama(1);
+        QStringList esiti = chiamateAnnidate(
+            Annidate, [](QTcpSocket* s) { new RispostaGrande(s, Risposta); },
+            [](const HubRisposta& r) {
+                // An answer taken is the whole text (all but the envelope's hundred bytes).
+                const bool intera = r.CodiceStato == 0 && r.TestoRisposta.size() > Risposta - 100;
+                return intera ? QStringLiteral("0") : QString::number(r.CodiceStato) + u' ' + r.DescrizioneErrore;
+            });
         // The program goes on: a call after them all gets its answer.
         ServerGrezzo dopo([](QTcpSocket* s) { rispondiInBreve(s); });
         ClientHubHttp altro(dopo.indirizzo());
