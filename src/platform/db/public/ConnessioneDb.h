@@ -131,8 +131,10 @@ public:
     // password file. Raises 3151 (server or service not reachable), 3059 (login refused).
     // A file that still declares SQLite's NOCASE is converted first (ConversioneNocase.h: 3260
     // when another program keeps writing it, 3022 naming codes that would collide). A server
-    // database without the schema of postgresql.sql, or holding in public a function or operator
-    // of another role that the server would choose over its own, is refused with 3151.
+    // database without the schema of postgresql.sql, or where code of another role could run as
+    // the program's (a function or operator in public the server would choose over its own; a
+    // trigger, default, index, rule or the like on the program's tables that calls another role's
+    // code: schema/controllo-schemi.sql), is refused with 3151.
     // The middle arguments of the suite's signature are accepted and ignored.
     virtual QString ApriDatabase(const QString& nome, int riservato = 0,
                                  const vb::Variant& opzioneApertura = false, bool sola = false,
