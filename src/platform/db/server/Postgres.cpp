@@ -398,11 +398,25 @@ namespace {
 // schema/postgresql.sql runs (schema/controllo-schemi.sql), the statement after its PREPARE: one
 // row per reason to refuse, the gravest first; order 0 for a schema that is not there.
 constexpr std::string_view Preparazione = "PREPARE plimor_motivi_rifiuto(name[]) AS";
-constexpr std::string_view TestoControllo = TestoControlloSchemi;
-static_assert(TestoControllo.find(Preparazione) != std::string_view::npos);
+
+// Where `cercato` ends in `testo`, N when it is not there. By indices: string_view::find compares
+// a pointer with null, which GCC does not evaluate at compile time in a sanitized build.
+template <std::size_t N>
+constexpr std::size_t fineDi(const char (&testo)[N], std::string_view cercato)
+{
+    for (std::size_t i = 0; i + cercato.size() < N; ++i) {
+        std::size_t j = 0;
+        while (j < cercato.size() && testo[i + j] == cercato[j])
+            ++j;
+        if (j == cercato.size())
+            return i + j;
+    }
+    return N;
+}
+constexpr std::size_t InizioControllo = fineDi(TestoControlloSchemi, Preparazione);
+static_assert(InizioControllo < sizeof TestoControlloSchemi);
 // Null-terminated: the rest of the literal.
-constexpr const char* ControlloSchemi =
-    TestoControlloSchemi + TestoControllo.find(Preparazione) + Preparazione.size();
+constexpr const char* ControlloSchemi = TestoControlloSchemi + InizioControllo;
 
 // Why the program does not use the session, empty when it may (ControlloSchemi); once it may,
 // the session searches the tables' schema after pg_catalog.
