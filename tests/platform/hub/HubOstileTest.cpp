@@ -285,6 +285,10 @@ private:
 // Italian, and the others and the program go on; nothing crosses curl.
 TEST(HubOstile, ChiamateAnnidateSenzaMemoriaRifiutateSenzaFermareIlProgramma)
 {
+    // The sanitizer's allocator ends the process with its own report at an allocation it cannot
+    // make, where the program's fails it: nothing of the program's to see there.
+    if (testkit::ConSanitizer)
+        GTEST_SKIP() << "con AddressSanitizer un'allocazione non riuscita termina il processo";
     constexpr int Annidate = 20;
     constexpr qint64 Risposta = 40 * MiB;
     constexpr qint64 Limite = 128 * MiB;  // room for two answers' growth at most
