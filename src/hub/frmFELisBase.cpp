@@ -392,31 +392,35 @@ int frmFELisBase::bassoRiga(int r) const
 
 // ---- grid: rows
 
+// The rows that still fit keep what they show. A row added is a copy of the first (as VB's Load
+// makes it: its texts, its mark, its colour), so it stays hidden until VScr_Change has filled it.
 void frmFELisBase::Rielabora(bool pbMostra)
 {
-    for (int r = miUltRiga; r >= 1; --r) {
+    const int altezza = LabCampi(0).Height();
+    int righe = 0;
+    while (bassoRiga(righe) <= PicContenitore->ScaleHeight() - altezza && righe < elenco.mlNumDoc - 1) {
+        const int sopra = bassoRiga(righe);
+        const int r = ++righe;
+        const bool nuova = !Che.Esiste(r * 100);
+        CheckBox* casella = nuova ? Che.Load(r * 100) : Che.elemento(r * 100);
+        casella->Move(0, sopra + (altezza - Che(0).Height()) / 2);
+        for (int j = 0; j < NumCol; ++j) {
+            Label* cella = nuova ? LabCampi.Load(r * 100 + j) : LabCampi.elemento(r * 100 + j);
+            const Label& modello = LabCampi(j);
+            cella->Move(modello.Left(), sopra, modello.Width(), modello.Height());
+            cella->setAlignment(LabCampi((r - 1) * 100 + j).Alignment());
+            if (!nuova)
+                cella->setVisible(modello.Visible());
+        }
+    }
+    for (int r = miUltRiga; r > righe; --r) {
         if (Che.Esiste(r * 100))
             Che.Unload(r * 100);
         for (int j = 0; j < NumCol; ++j)
             if (LabCampi.Esiste(r * 100 + j))
                 LabCampi.Unload(r * 100 + j);
     }
-    miUltRiga = 0;
-    const int altezza = LabCampi(0).Height();
-    while (bassoRiga(miUltRiga) <= PicContenitore->ScaleHeight() - altezza && miUltRiga < elenco.mlNumDoc - 1) {
-        const int sopra = bassoRiga(miUltRiga);
-        const int r = ++miUltRiga;
-        CheckBox* casella = Che.Load(r * 100);
-        casella->Move(0, sopra + (altezza - Che(0).Height()) / 2);
-        casella->setVisible(true);
-        for (int j = 0; j < NumCol; ++j) {
-            Label* cella = LabCampi.Load(r * 100 + j);
-            const Label& modello = LabCampi(j);
-            cella->Move(modello.Left(), sopra, modello.Width(), modello.Height());
-            cella->setAlignment(LabCampi((r - 1) * 100 + j).Alignment());
-            cella->setVisible(modello.Visible());
-        }
-    }
+    miUltRiga = righe;
     PicCampi->setHeight(bassoRiga(miUltRiga));
     HScr->setTop(PicContenitore->Top() + PicContenitore->Height());
     if (miUltRiga < elenco.mlNumDoc - 1) {
@@ -440,17 +444,27 @@ void frmFELisBase::VScr_Change()
     if (elenco.mlNumDoc <= 0)
         return;
     const long primo = VScr->Value() - 1;
+    // Every text is read first (a transfer state reads the database, which may wait on the
+    // server), then all are shown at once: meanwhile each row shows the document it showed, or
+    // nothing when it is new, never a row half of one document and half of another.
+    QList<QStringList> testi;
     for (int r = 0; r <= miUltRiga; ++r) {
         const long p = primo + r;
         const bool esiste = p < elenco.mlNumDoc;
         const long d = esiste ? elenco.Documento(p) : -1;
+        QStringList riga;
+        for (int j = 0; j < NumCol; ++j)
+            riga.append(esiste ? elenco.TestoCella(d, j) : QString());
+        testi.append(riga);
+    }
+    if (!Caricata() || testi.size() != miUltRiga + 1)
+        return;  // unloaded, or laid out again, while a text was read: the rows are another's now
+    for (int r = 0; r <= miUltRiga; ++r)
         for (int j = 0; j < NumCol; ++j) {
             Label& cella = LabCampi(r * 100 + j);
-            const QString testo = esiste ? elenco.TestoCella(d, j) : QString();
-            cella.setCaption(testo);
-            cella.setToolTipText(testo);
+            cella.setCaption(testi[r][j]);
+            cella.setToolTipText(testi[r][j]);
         }
-    }
     for (int r = 0; r <= miUltRiga; ++r) {
         const long p = primo + r;
         const bool selezionata = p < elenco.mlNumDoc && elenco.msSelez(p) == QLatin1String("S");
@@ -459,6 +473,11 @@ void frmFELisBase::VScr_Change()
             casella.setValue(selezionata ? 1 : 0);  // its Click writes the mark and colours the row
         else
             CambiaSfondoCol(r, selezionata);
+        if (r > 0) {
+            casella.setVisible(true);
+            for (int j = 0; j < NumCol; ++j)
+                LabCampi(r * 100 + j).setVisible(LabCampi(j).Visible());
+        }
     }
 }
 

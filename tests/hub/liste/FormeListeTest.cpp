@@ -347,6 +347,72 @@ TEST_F(ListaSulServer, RidimensionataMentreIlServerNonRispondeNessunBoxELeRigheD
     EXPECT_FALSE(form->TimRielab->Enabled());
 }
 
+// The same list made taller by the user: its rows are laid out again for the new size, and the
+// first transfer state of that layout waits on a server that does not answer. While the wait
+// shows, every row the list shows is one whole document, as it showed it before (the rows
+// added for the new size show once filled, never as copies of the first cell); then every row.
+TEST_F(ListaSulServer, IngranditaMentreIlServerNonRispondeNessunaRigaVecchiaOCopiata)
+{
+    esegui(QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero, DGD_Data, GruppoFor, "
+                          "MastroFor, ContoFor, FEIDHub) WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n "
+                          "WHERE i < 49) SELECT 2019, 1000 + i, 'f' || i || '.xml', 'N' || i, '2019-03-01', '40', '01', "
+                          "'0001', 'H' || i FROM n"));
+    frmFELisPas* form = passiveDaElencare(50);
+    ASSERT_NE(form, nullptr);
+    testkit::clic(*form->CheTrasf);
+    testkit::clic(*form->ComLista);
+    ASSERT_TRUE(form->VScr->Visible());
+    // The rows on screen whose texts are not those of one document (the transfer state from the
+    // rows written above: H<i> is invoice 1000 + i). `tutte`: every row must show.
+    const auto righeSbagliate = [form](bool tutte) {
+        QStringList sbagliate;
+        for (int r = 0; r <= form->miUltRiga; ++r) {
+            if (!form->LabCampi(r * 100).widget()->isVisible()) {
+                if (tutte)
+                    sbagliate << QStringLiteral("%1 non mostrata").arg(r);
+                continue;
+            }
+            const QString id = form->LabCampi(r * 100 + 12).Caption();
+            const long d = form->elenco.msIdHub.indexOf(id);
+            for (int j = 0; j < ElencoDocumentiHub::NumeroColonne; ++j) {
+                const QString atteso = d < 0 ? QStringLiteral("(documento '%1')").arg(id)
+                                       : j == ElencoDocumentiHub::ColonnaTrasf ? QString::number(1000 + id.mid(1).toInt())
+                                                                                : form->elenco.TestoCella(d, j);
+                const QString mostrato = form->LabCampi(r * 100 + j).Caption();
+                if (mostrato != atteso)
+                    sbagliate << QStringLiteral("%1,%2: %3 invece di %4").arg(r).arg(j).arg(mostrato, atteso);
+            }
+        }
+        return sbagliate;
+    };
+    ASSERT_EQ(righeSbagliate(true).join(u'\n').toStdString(), "");
+    const int righePrima = form->miUltRiga;
+
+    const long sessione = valore(QStringLiteral("Select pg_backend_pid() as v")).toLong();
+    testkit::ProcessiSospesi fermo({sessione});
+    ASSERT_EQ(fermo.errore(), QString());
+    QStringList inAttesa;
+    bool vista = false;
+    {
+        testkit::RisposteModali risposte;  // any other window fails the test
+        risposte.attesaServer([&](QWidget&) {
+            vista = true;
+            testkit::eseguiEventi();
+            inAttesa = righeSbagliate(false);
+            testkit::fotografa(*form, QStringLiteral("frmFELisPas-attesa-server.png"));
+            fermo.riprendi();
+        });
+        QWidget* finestra = form->finestra();
+        finestra->resize(finestra->width(), finestra->height() + 300);
+        ASSERT_TRUE(testkit::attendiFinche([&] { return vista && !testkit::attesaServerVisibile() && !form->TimRielab->Enabled(); }));
+        testkit::eseguiEventi();
+    }
+    EXPECT_TRUE(vista);
+    EXPECT_EQ(inAttesa.join(u'\n').toStdString(), "");
+    EXPECT_GT(form->miUltRiga, righePrima);
+    EXPECT_EQ(righeSbagliate(true).join(u'\n').toStdString(), "");
+}
+
 // An error in the checks before a command reaches the error box with its own number and text
 // (never wrapped as 51): here a box that cannot take the focus back after the check's message.
 TEST_F(FormeListe, UnErroreDeiControlliArrivaColSuoNumero)
@@ -526,8 +592,7 @@ TEST_F(FormeListe, InterrompiEChiusuraDuranteUnaLettura)
     {
         testkit::RisposteModali risposte;
         risposte.form(rispondi(&messaggi, 1));  // "&annulla": the run goes on
-        risposte.form(rispondi(&messaggi, 0));  // "&Ok"
-        risposte.form(rispondi(&messaggi));     // the interrupted query's message
+        risposte.form(rispondi(&messaggi, 0));  // "&Ok": the query it stopped tells nothing
         // Closed once the slow call is under way; closed again once "&annulla" let it go on.
         bool primaChiusa = false;  // its question answered and gone
         testkit::Quando prima([&] { return hubLocale.modello().guasti().isEmpty() && form->InElaborazione(); },
@@ -537,16 +602,15 @@ TEST_F(FormeListe, InterrompiEChiusuraDuranteUnaLettura)
                               });
         testkit::Quando seconda([&] { return primaChiusa && p && p->InElaborazione(); }, [&] { form->Unload(); });
         testkit::clic(*form->ComLista);
-        testkit::attendiFinche([&] { return messaggi.size() == 3; });
+        testkit::attendiFinche([&] { return !p || !p->Caricata(); });
     }
-    ASSERT_EQ(messaggi.size(), 3);
-    EXPECT_EQ(messaggi[0], QStringLiteral("Ci sono elaborazioni in corso: chiudere ugualmente"));
+    EXPECT_EQ(messaggi, QStringList(2, QStringLiteral("Ci sono elaborazioni in corso: chiudere ugualmente")));
     EXPECT_TRUE(!p || !p->Caricata());
     EXPECT_EQ(hubLocale.stato().value(QStringLiteral("accessi")).toInt(), 1);
 }
 
 // The Hub holds the logout without end. The received list closed during its query, "&Ok": it goes
-// once the stopped query's message is answered, the logout ended by its few seconds or at once by
+// with no word of the query it stopped, the logout ended by its few seconds or at once by
 // a second close; the session given back while the Hub still holds the logout.
 TEST_F(FormeListe, LaChiusuraNonAttendeLUscitaTrattenutaDallHub)
 {
@@ -566,8 +630,7 @@ TEST_F(FormeListe, LaChiusuraNonAttendeLUscitaTrattenutaDallHub)
         QStringList messaggi;
         {
             testkit::RisposteModali risposte;
-            risposte.form(rispondi(&messaggi, 0));  // "&Ok"
-            risposte.form(rispondi(&messaggi));     // the stopped query's message
+            risposte.form(rispondi(&messaggi, 0));  // "&Ok": the query it stopped tells nothing
             testkit::Quando chiudi([&] { return hubLocale.presa(QStringLiteral("ElencoFatturePassive")) && form->InElaborazione(); },
                                    [&] { testkit::boxDiChiusura(*form); });
             std::optional<testkit::Quando> riChiudi;
@@ -580,8 +643,7 @@ TEST_F(FormeListe, LaChiusuraNonAttendeLUscitaTrattenutaDallHub)
             EXPECT_TRUE(chiudi.eseguita());
             EXPECT_TRUE(!riChiudi || riChiudi->eseguita());
         }
-        EXPECT_EQ(messaggi, (QStringList{QStringLiteral("Ci sono elaborazioni in corso: chiudere ugualmente"),
-                                         QStringLiteral("Errore nella lettura dei dati") + CrLf + QStringLiteral("Operazione interrotta")}));
+        EXPECT_EQ(messaggi, QStringList{QStringLiteral("Ci sono elaborazioni in corso: chiudere ugualmente")});
         EXPECT_EQ(WebService::giHubSessioni(), 0);
         EXPECT_FALSE(WebService::ggHubServizio().InCorso());
         ASSERT_TRUE(WebService::ggHubRisposta().has_value());
@@ -595,7 +657,8 @@ TEST_F(FormeListe, LaChiusuraNonAttendeLUscitaTrattenutaDallHub)
 // Every command of the two lists that logs in to the Hub marks its run busy before the login:
 // the list closed by its close box while the Hub is slow to let it in asks first. "&Ok" stops
 // the login at once and the list closes once the command has ended, with nothing done on the
-// Hub; "&annulla" lets the command go on to its end under the list.
+// Hub and no word of the login it stopped; "&annulla" lets the command go on to its end under
+// the list.
 TEST_F(FormeListe, ChiusuraDuranteIlLoginDiUnComando)
 {
     testkit::HubLocale hubLocale(true);
@@ -615,7 +678,6 @@ TEST_F(FormeListe, ChiusuraDuranteIlLoginDiUnComando)
         form.VScr_Change();
     };
     const QString domanda = QStringLiteral("Ci sono elaborazioni in corso: chiudere ugualmente");
-    const QString loginInterrotto = QStringLiteral("Errore nella connessione all'HUB") + CrLf + QStringLiteral("Operazione interrotta");
     struct Caso {
         const char* comando;
         bool passive;
@@ -623,7 +685,6 @@ TEST_F(FormeListe, ChiusuraDuranteIlLoginDiUnComando)
         QStringList domande;                         // the command's own questions, each "&Ok"
         const char* operazione;                      // the command's Hub operation
         int chiusura;                                // the close's question: 0 "&Ok", 1 "&annulla"
-        QString ultimo;                              // the command's last message
     };
     const Caso casi[] = {
         {"Ricevute: Scarica e Prosegui", true,
@@ -632,35 +693,34 @@ TEST_F(FormeListe, ChiusuraDuranteIlLoginDiUnComando)
              testkit::clic(f.comDownDoc(0));
              testkit::clic(*static_cast<frmFELisPas&>(f).ComProsegui);
          },
-         {}, "ScaricaFatturaPassiva", 0, loginInterrotto},
+         {}, "ScaricaFatturaPassiva", 0},
         {"Emesse: Scarica", false,
          [&](frmFELisBase& f) {
              seleziona(f, QStringLiteral("E-201"));
              testkit::clic(f.comDownDoc(0));
          },
-         {}, "ScaricaDocumento", 0, loginInterrotto},
+         {}, "ScaricaDocumento", 0},
         {"Emesse: Cancella", false,
          [&](frmFELisBase& f) {
              seleziona(f, QStringLiteral("E-202"));
              testkit::clic(f.comDownDoc(1));
          },
-         {QStringLiteral("Confermi cancellazione dall'Hub delle fatture selezionate?")}, "CancellaDocumento", 0, loginInterrotto},
+         {QStringLiteral("Confermi cancellazione dall'Hub delle fatture selezionate?")}, "CancellaDocumento", 0},
         {"Emesse: Cambio stato", false,
          [&](frmFELisBase& f) {
              seleziona(f, QStringLiteral("E-202"));
              static_cast<frmFELisAtt&>(f).cobCambioStato->setListIndex(2);
              testkit::clic(f.comDownDoc(5));
          },
-         {}, "FirmaDocumenti", 0, loginInterrotto},
+         {}, "FirmaDocumenti", 0},
         {"Emesse: Invia", false, [](frmFELisBase& f) { testkit::clic(*static_cast<frmFELisAtt&>(f).comInviaDoc); },
-         {QStringLiteral("Confermi l'invio di 1 fatture predisposte dal terminale U07")}, "InviaDocumento", 0,
-         QStringLiteral("Errore -1: Operazione interrotta")},
+         {QStringLiteral("Confermi l'invio di 1 fatture predisposte dal terminale U07")}, "InviaDocumento", 0},
         {"Emesse: Scarica, la lista resta", false,
          [&](frmFELisBase& f) {
              seleziona(f, QStringLiteral("E-201"));
              testkit::clic(f.comDownDoc(0));
          },
-         {}, "ScaricaDocumento", 1, QString()},
+         {}, "ScaricaDocumento", 1},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.comando);
@@ -678,8 +738,9 @@ TEST_F(FormeListe, ChiusuraDuranteIlLoginDiUnComando)
                                                        {QStringLiteral("tipo"), QStringLiteral("ritardo")},
                                                        {QStringLiteral("ritardoMs"), c.chiusura == 0 ? 30000 : 3000}});
         const int chiamate = hubLocale.modello().chiamate.value(QString::fromLatin1(c.operazione));
-        const QStringList attesi = c.domande + QStringList{domanda, c.chiusura == 0 ? c.ultimo : QStringLiteral("File scaricati nella directory ")
-                                                                                                      + form->msDirScarico};
+        QStringList attesi = c.domande + QStringList{domanda};
+        if (c.chiusura != 0)
+            attesi << QStringLiteral("File scaricati nella directory ") + form->msDirScarico;
         bool chiusa = false;
         testkit::Quando utente([&] { return hubLocale.modello().guasti().isEmpty(); },
                                [&] {
@@ -692,9 +753,10 @@ TEST_F(FormeListe, ChiusuraDuranteIlLoginDiUnComando)
             for (int i = 0; i < c.domande.size(); ++i)
                 risposte.form(rispondi(&messaggi));
             risposte.form(rispondi(&messaggi, c.chiusura));
-            risposte.form(rispondi(&messaggi));
+            if (c.chiusura != 0)
+                risposte.form(rispondi(&messaggi));
             c.avvia(*form);
-            testkit::attendiFinche([&] { return messaggi.size() == attesi.size(); });
+            testkit::attendiFinche([&] { return messaggi.size() == attesi.size() && (c.chiusura != 0 || !p || !p->Caricata()); });
         }
         testkit::eseguiEventi();
         ASSERT_TRUE(utente.eseguita()) << "the login never waited";
