@@ -6,6 +6,35 @@
 #include "platform/forms/runtime/Trappola.h"
 #include "platform/vb/ErroreVb.h"
 
+namespace {
+
+int elaborazioniTaciute = 0;
+
+} // namespace
+
+ElaborazioneHub::~ElaborazioneHub()
+{
+    taci(false);
+}
+
+void ElaborazioneHub::taci(bool si)
+{
+    if (si == taciuta_)
+        return;
+    taciuta_ = si;
+    elaborazioniTaciute += si ? 1 : -1;
+}
+
+void ElaborazioneHub::Messaggio(const QString& testo, double dimensioneCarattere)
+{
+    if (elaborazioniTaciute > 0)
+        return;
+    std::optional<double> dimensione;
+    if (dimensioneCarattere > 0)
+        dimensione = dimensioneCarattere;
+    frmMsgCom::msgCom(testo, QStringLiteral("&Ok"), std::nullopt, std::nullopt, std::nullopt, 80, false, 600, dimensione);
+}
+
 void ElaborazioneHub::Inizia()
 {
     ambito_.emplace(this);
@@ -20,8 +49,10 @@ void ElaborazioneHub::Finisci()
     if (chiudiDopo_) {
         chiudiDopo_ = false;
         // After the run has returned, never inside it.
-        forms::Form* form = &form_;
-        forms::Posticipa(form_, [form] { form->Unload(); });
+        forms::Posticipa(form_, [this] {
+            taci(false);
+            form_.Unload();
+        });
     }
 }
 
@@ -51,5 +82,6 @@ void ElaborazioneHub::ChiusuraRichiesta(int& Cancel)
         != 1)
         return;
     chiudiDopo_ = true;
+    taci(true);
     Interrompi();
 }

@@ -14,9 +14,12 @@ class Form;
 // stops the calls at once and closes the form once the run has returned, "&annulla" lets the run
 // go on; a close asked again meanwhile stops whatever call the run has made since (its logout).
 // A form never closes inside its run: code after a call finds it still loaded.
+// From "&Ok" until its form goes, the run tells nothing more (`Messaggio`): what it would say
+// then is of the calls that close stopped.
 class ElaborazioneHub {
 public:
     explicit ElaborazioneHub(forms::Form& form) : form_(form) {}
+    ~ElaborazioneHub();
     ElaborazioneHub(const ElaborazioneHub&) = delete;
     ElaborazioneHub& operator=(const ElaborazioneHub&) = delete;
 
@@ -34,10 +37,18 @@ public:
     // The form's Form_QueryUnload: during a run the close is cancelled and asked.
     void ChiusuraRichiesta(int& Cancel);
 
+    // The one message box of the Hub forms ("&Ok"; `dimensioneCarattere` > 0 sets the text's
+    // size). Shows nothing while a run the user closed is ending: between that "&Ok" and its
+    // form's unload only that run's code runs on, under the handler that started it.
+    static void Messaggio(const QString& testo, double dimensioneCarattere = 0);
+
 private:
+    void taci(bool si);
+
     forms::Form& form_;
     std::optional<hub::AmbitoChiamate> ambito_;
     bool inCorso_ = false;
     bool interrotta_ = false;
     bool chiudiDopo_ = false;
+    bool taciuta_ = false;
 };

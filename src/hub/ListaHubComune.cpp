@@ -15,10 +15,7 @@ namespace ListaHubComune {
 
 void Messaggio(const QString& testo, double dimensioneCarattere)
 {
-    std::optional<double> dimensione;
-    if (dimensioneCarattere > 0)
-        dimensione = dimensioneCarattere;
-    frmMsgCom::msgCom(testo, QStringLiteral("&Ok"), std::nullopt, std::nullopt, std::nullopt, 80, false, 600, dimensione);
+    ElaborazioneHub::Messaggio(testo, dimensioneCarattere);
 }
 
 bool ControlliDate(frmFELisBase& form)

@@ -65,7 +65,7 @@ QString partitaIva()
 
 void messaggio(const QString& testo)
 {
-    frmMsgCom::msgCom(testo, QStringLiteral("&Ok"));
+    ElaborazioneHub::Messaggio(testo);
 }
 
 const QString NonAbilitata = QStringLiteral("Partita iva della ditta non abilitata all'Hub");

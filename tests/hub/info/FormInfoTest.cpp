@@ -505,6 +505,49 @@ TEST_F(FormInfo, ChiusuraDuranteUnaChiamataLentaChiedeEFerma)
     testkit::LasciaHub();
 }
 
+// The Hub holds a call of a button (the login included) and the user closes the form by its
+// close box ("Chiudi" is off meanwhile) and answers "&Ok": the call stops, the form goes, and no box tells of the
+// call the user stopped; no call is left running and the session is given back.
+TEST_F(FormInfo, ChiusaDuranteUnaChiamataTrattenutaNessunBoxDellaChiamataFermata)
+{
+    testkit::HubLocale hubLocale(true);
+    testkit::UsaHubLocale(hubLocale, true);
+    ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, QStringLiteral("UPDATE TabFatt SET FeProgrInvioCedente = NULL"));
+    // Another window of the program stays open: the form that closes does not end the program.
+    (new forms::Form(QStringLiteral("frmAltra")))->Load();
+    struct Caso {
+        const char* operazione;  // the call the Hub holds
+        bool salva;              // "Salva progressivo invio", else "Leggi informazioni"
+    };
+    const Caso casi[] = {{"Accedi", false}, {"Accedi", true}, {"LeggiAccount", false}, {"getConsumi", false}, {"LeggiAzienda", true}};
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(std::string(c.operazione) + (c.salva ? " salva" : " leggi"));
+        frmFEInfo* form = apri();
+        ASSERT_NE(form, nullptr);
+        QPointer<frmFEInfo> p(form);
+        hubLocale.rallenta(QString::fromLatin1(c.operazione));
+        QStringList messaggi;
+        {
+            testkit::RisposteModali risposte;  // any other window fails the test
+            risposte.form(testkit::rispondi(&messaggi, 0));
+            testkit::Quando chiudi([&] { return hubLocale.presa(QString::fromLatin1(c.operazione)); },
+                                   [&] { testkit::boxDiChiusura(*form); });
+            testkit::clic(*(c.salva ? form->ComSalvaProgr : form->ComEstrai));
+            EXPECT_TRUE(testkit::attendiFinche([&] { return !p || !p->Caricata(); }));
+            EXPECT_TRUE(chiudi.eseguita());
+            testkit::eseguiEventi();
+        }
+        EXPECT_EQ(messaggi, QStringList{QStringLiteral("Ci sono elaborazioni in corso: chiudere ugualmente")});
+        EXPECT_FALSE(WebService::ggHubServizio().InCorso());
+        EXPECT_EQ(WebService::giHubSessioni(), 0);
+        for (const QString& v : progressivi())
+            EXPECT_EQ(v, QStringLiteral("<null>"));
+        // The next form's calls are heard again: nothing of the close is left behind.
+        hubLocale.modello().guasti().clear();
+    }
+    testkit::LasciaHub();
+}
+
 // The Hub holds the logout without end. The form closed during a slow call, "&Ok": the stopped
 // run's logout holds it a few seconds at most, and a second close ends that wait at once; either
 // way the form goes with the session given back, while the Hub still holds the logout.
