@@ -315,6 +315,29 @@ TEST(HubOstile, ChiamateAnnidateSenzaMemoriaRifiutateSenzaFermareIlProgramma)
     EXPECT_EQ(righe.last(), QStringLiteral("0"));
 }
 
+// One answer, under the cap, larger than its room can grow to in the memory left: the room
+// doubles as the answer comes, so the growth that fails is a step of tens of MiB taken in the
+// write callback, while curl's own allocations (a few KiB each) still find the MiB left beside
+// it. The call ends refused in Italian and the program goes on.
+TEST(HubOstile, UnaRispostaSenzaSpazioPerCrescereRifiutaLaChiamata)
+{
+    if (testkit::ConSanitizer)
+        GTEST_SKIP() << "con AddressSanitizer un'allocazione non riuscita termina il processo";
+    constexpr qint64 Risposta = 90 * MiB;
+    constexpr qint64 Limite = 48 * MiB;  // room of 32 MiB cannot become 64; 16 MiB and more stay free
+    static_assert(Risposta < hub::protocollo::MassimoRisposta);
+    const QString esito = testkit::inProcessoConLimiteMemoria(Limite, [] {
+        ServerGrezzo server([](QTcpSocket* s) { new RispostaGrande(s, Risposta); });
+        ClientHubHttp client(server.indirizzo());
+        const HubRisposta r = client.LeggiAccount(QStringLiteral("T"));
+        ServerGrezzo dopo([](QTcpSocket* s) { rispondiInBreve(s); });
+        ClientHubHttp altro(dopo.indirizzo());
+        return QString::number(r.CodiceStato) + u' ' + r.DescrizioneErrore + u'|'
+               + QString::number(altro.LeggiAccount(QStringLiteral("T")).CodiceStato);
+    });
+    EXPECT_EQ(esito.toStdString(), "-1 Memoria insufficiente per la risposta dell'Hub|0");
+}
+
 // A client deleted while its call waits (by what ran during the wait, its memory taken at once
 // by something else): the call ends as stopped without touching the client again, and the
 // answer that comes afterwards resumes nothing.
