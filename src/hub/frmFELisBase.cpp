@@ -393,7 +393,8 @@ int frmFELisBase::bassoRiga(int r) const
 // ---- grid: rows
 
 // The rows that still fit keep what they show. A row added is a copy of the first (as VB's Load
-// makes it: its texts, its mark, its colour), so it stays hidden until VScr_Change has filled it.
+// makes it: its texts, its mark, its colour), so it stays hidden until VScr_Change has filled it;
+// VScr_Change shows every row, each cell as its column shows.
 void frmFELisBase::Rielabora(bool pbMostra)
 {
     const int altezza = LabCampi(0).Height();
@@ -409,8 +410,6 @@ void frmFELisBase::Rielabora(bool pbMostra)
             const Label& modello = LabCampi(j);
             cella->Move(modello.Left(), sopra, modello.Width(), modello.Height());
             cella->setAlignment(LabCampi((r - 1) * 100 + j).Alignment());
-            if (!nuova)
-                cella->setVisible(modello.Visible());
         }
     }
     for (int r = miUltRiga; r > righe; --r) {
