@@ -2,6 +2,7 @@
 
 #include "platform/db/public/AnalisiSql.h"
 #include "platform/db/public/ConnessioneQt.h"
+#include "platform/vb/ErroreVb.h"
 
 #include <QDir>
 #include <QFile>
@@ -234,6 +235,12 @@ bool CreaDatabaseDitta(const QString& percorso, Contenuto contenuto, QString* er
 {
     QString testo;
     const QStringList script = ScriptDitta(contenuto, &testo);
+    try {
+        // Where the program would refuse to open it, the file is not made.
+        db::VerificaDiscoLocale(percorso);
+    } catch (const vb::ErroreVb& e) {
+        testo = e.descrizione();
+    }
     if (testo.isEmpty())
         testo = crea(percorso, script, {});
     impostaErrore(errore, testo);

@@ -17,6 +17,7 @@ constexpr long FileNonTrovato = 3024;
 constexpr long SpazioEsaurito = 3026;     // the disk is full, or too full for what is asked
 constexpr long SolaLettura = 3027;
 constexpr long DatabaseDanneggiato = 3049;
+constexpr long FileSystemDiRete = 3050;   // a file where its locks would not hold: a network file system
 constexpr long ParametriInsufficienti = 3061;  // a column the statement names does not exist
 constexpr long SintassiSql = 3075;
 constexpr long TabellaNonTrovata = 3078;

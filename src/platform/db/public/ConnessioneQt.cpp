@@ -4,6 +4,7 @@
 #include "platform/db/sqlite/ConversioneNocase.h"
 #include "platform/db/core/DiarioDb.h"
 #include "platform/db/core/ErroriDb.h"
+#include "platform/db/sqlite/FileSystemDiRete.h"
 #include "platform/db/sqlite/FunzioniSql.h"
 #include "platform/vb/ErroreVb.h"
 
@@ -33,6 +34,11 @@ QString PreparaConnessioneQt(const QVariant& handle, bool converti)
         }
     }
     return {};
+}
+
+void VerificaDiscoLocale(const QString& percorso)
+{
+    interno::RifiutaFileSystemDiRete(percorso, QStringLiteral("ConnessioneDb"));
 }
 
 void PreparaLibreriaPerQt() { interno::PreparaLibreriaSqlite(); }

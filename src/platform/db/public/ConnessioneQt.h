@@ -15,6 +15,12 @@ namespace db {
 // Answers empty when done, else the Italian reason.
 QString PreparaConnessioneQt(const QVariant& handle, bool converti);
 
+// A new company file that Qt's driver is about to create (schema/) passes the check that
+// ConnessioneDb::ApriDatabase makes before it opens one: raises 3050 in Italian, pointing to the
+// server database, when the file's folder lies on a network file system (sqlite/FileSystemDiRete.h).
+// Opens nothing.
+void VerificaDiscoLocale(const QString& percorso);
+
 // SQLite's process-wide settings, which the layer makes before its own first connection
 // (allocations not counted under a lock): they hold only when made before the process's first
 // connection of all, so code that opens a file through Qt's driver before the layer does calls

@@ -6,6 +6,7 @@
 #include "platform/db/core/Field.h"
 #include "platform/db/sqlite/ConteggioFile.h"
 #include "platform/db/sqlite/ConversioneNocase.h"
+#include "platform/db/sqlite/FileSystemDiRete.h"
 #include "platform/db/sqlite/FunzioniSql.h"
 #include "platform/db/sqlite/SessioneFile.h"
 #include "platform/db/sqlite/ValoriSqlite.h"
@@ -374,6 +375,8 @@ std::shared_ptr<InfoTabella> SessioneSqlite::tabella(const QString& nome)
 
 std::unique_ptr<SessioneMotore> ApriFileSqlite(const QString& percorso, int attesaBlocco)
 {
+    // Before anything opens the file or makes its log beside it.
+    RifiutaFileSystemDiRete(percorso, QStringLiteral("ConnessioneDb"));
     const QFileInfo fi(percorso);
     if (!fi.exists() || !fi.isFile())
         solleva(errore::FileNonTrovato, QStringLiteral("Impossibile trovare il file '%1'.").arg(percorso),

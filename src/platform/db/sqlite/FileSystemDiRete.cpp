@@ -1,0 +1,157 @@
+#include "platform/db/sqlite/FileSystemDiRete.h"
+
+#include "platform/db/core/ErroriDb.h"
+#include "platform/vb/ErroreVb.h"
+#include "platform/vb/FileInLettura.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+
+namespace db::interno {
+
+namespace {
+
+// Those linux/magic.h does not name.
+constexpr qint64 Gfs2Magic = 0x01161970;
+constexpr qint64 GpfsMagic = 0x47504653;
+constexpr qint64 LustreMagic = 0x0BD00BD0;
+constexpr qint64 VboxsfMagic = 0x786F4256;
+
+// A system with many mounts (containers) still lists them in well under this.
+constexpr qint64 LimiteMountinfo = 4 * 1024 * 1024;
+
+QString tipoDelMontaggio(dev_t dispositivo)
+{
+    const vb::FileInLettura f = vb::FileInLettura::Leggi(QStringLiteral("/proc/self/mountinfo"), LimiteMountinfo);
+    if (f.esito() != vb::FileInLettura::Esito::Letto)
+        return {};
+    return TipoDelMontaggio(f.dati(), major(dispositivo), minor(dispositivo));
+}
+
+std::optional<TipoFileSystem> leggiDalSistema(const QString& percorso)
+{
+    const QByteArray nome = QFile::encodeName(percorso);
+    struct statfs fs {};
+    if (::statfs(nome.constData(), &fs) != 0)
+        return std::nullopt;
+    TipoFileSystem tipo;
+    tipo.magico = qint64(static_cast<quint32>(fs.f_type));
+    if (tipo.magico == FUSE_SUPER_MAGIC) {
+        struct stat st {};
+        if (::stat(nome.constData(), &st) == 0) {
+            tipo.montaggio = tipoDelMontaggio(st.st_dev);
+            if (tipo.montaggio.startsWith(QLatin1String("fuse.")))
+                tipo.montaggio.remove(0, 5);
+        }
+    }
+    return tipo;
+}
+
+std::function<std::optional<TipoFileSystem>(const QString&)>& lettura()
+{
+    static std::function<std::optional<TipoFileSystem>(const QString&)> f;
+    return f;
+}
+
+} // namespace
+
+// A line reads "36 35 0:52 / /mnt/x rw,nosuid shared:1 - fuse.sshfs host:/dir rw,...": the
+// device is the third field, the type follows the "-" that ends the optional fields. Paths there
+// escape their blanks (\040), so the fields split on blanks.
+QString TipoDelMontaggio(const QByteArray& mountinfo, quint32 maggiore, quint32 minore)
+{
+    const QByteArray cercato = QByteArray::number(maggiore) + ':' + QByteArray::number(minore);
+    for (const QByteArray& riga : mountinfo.split('\n')) {
+        const QList<QByteArray> campi = riga.split(' ');
+        if (campi.size() < 10 || campi[2] != cercato)
+            continue;
+        for (qsizetype i = 6; i + 1 < campi.size(); ++i)
+            if (campi[i] == "-")
+                return QString::fromUtf8(campi[i + 1]);
+    }
+    return {};
+}
+
+std::optional<TipoFileSystem> LeggiFileSystem(const QString& percorso)
+{
+    return lettura() ? lettura()(percorso) : leggiDalSistema(percorso);
+}
+
+void SostituisciLetturaFileSystem(std::function<std::optional<TipoFileSystem>(const QString&)> f)
+{
+    lettura() = std::move(f);
+}
+
+QString NomeFileSystemDiRete(const TipoFileSystem& tipo)
+{
+    switch (tipo.magico) {
+    case NFS_SUPER_MAGIC:
+        return QStringLiteral("NFS");
+    case SMB_SUPER_MAGIC:
+    case CIFS_SUPER_MAGIC:
+    case SMB2_SUPER_MAGIC:
+        return QStringLiteral("SMB/CIFS");
+    case NCP_SUPER_MAGIC:
+        return QStringLiteral("NCP");
+    case CODA_SUPER_MAGIC:
+        return QStringLiteral("Coda");
+    case AFS_SUPER_MAGIC:
+    case AFS_FS_MAGIC:
+        return QStringLiteral("AFS");
+    case CEPH_SUPER_MAGIC:
+        return QStringLiteral("CephFS");
+    case LustreMagic:
+        return QStringLiteral("Lustre");
+    case V9FS_MAGIC:
+        return QStringLiteral("9P");
+    case Gfs2Magic:
+        return QStringLiteral("GFS2");
+    case OCFS2_SUPER_MAGIC:
+        return QStringLiteral("OCFS2");
+    case GpfsMagic:
+        return QStringLiteral("GPFS");
+    case VboxsfMagic:
+        return QStringLiteral("vboxsf");
+    case FUSE_SUPER_MAGIC: {
+        static const QStringList diRete{
+            QStringLiteral("sshfs"),   QStringLiteral("smbnetfs"),   QStringLiteral("curlftpfs"),
+            QStringLiteral("davfs"),   QStringLiteral("s3fs"),       QStringLiteral("rclone"),
+            QStringLiteral("gcsfuse"), QStringLiteral("goofys"),     QStringLiteral("juicefs"),
+            QStringLiteral("glusterfs"), QStringLiteral("ceph-fuse"), QStringLiteral("mfs"),
+            QStringLiteral("gvfsd-fuse"), QStringLiteral("vmhgfs-fuse"), QStringLiteral("virtiofs")};
+        return diRete.contains(tipo.montaggio) ? tipo.montaggio : QString();
+    }
+    default:
+        return {};
+    }
+}
+
+void RifiutaFileSystemDiRete(const QString& percorso, const QString& sorgente)
+{
+    const QFileInfo file(percorso);
+    const bool nuovo = !file.exists();
+    const std::optional<TipoFileSystem> tipo = LeggiFileSystem(nuovo ? file.absolutePath() : file.absoluteFilePath());
+    if (!tipo)
+        return;  // not examined: the opening or the creation tells what is wrong
+    const QString nome = NomeFileSystemDiRete(*tipo);
+    if (nome.isEmpty())
+        return;
+    const QString cosa = nuovo ? QStringLiteral("Impossibile creare l'archivio della ditta '%1': la sua cartella si trova")
+                               : QStringLiteral("Impossibile aprire l'archivio della ditta '%1': si trova");
+    throw vb::ErroreVb(
+        errore::FileSystemDiRete,
+        cosa.arg(percorso)
+            + QStringLiteral(" su un disco di rete (%1). Lì i blocchi che impediscono a due postazioni di modificare gli "
+                             "stessi documenti non valgono e l'archivio si potrebbe danneggiare. Tenere l'archivio su "
+                             "un disco locale del computer che lo usa; per lavorare da più postazioni usare il "
+                             "database sul server (PostgreSQL).")
+                  .arg(nome),
+        sorgente);
+}
+
+} // namespace db::interno
