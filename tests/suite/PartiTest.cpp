@@ -1,0 +1,171 @@
+// A suite registered in parts (plimor_registra in cmake/Plimor.cmake) runs each test of its
+// binary in exactly one part. What runs is asked of the registrations as CTest holds them and of
+// the binaries themselves: each part lists the tests it runs (--gtest_list_tests under its own
+// PLIMOR_TEST_PARTE), so a part dropped, disabled or chosen twice shows here, by the tests' names.
+#include "support/TestKit.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testkit::s;
+
+const QString VariabileParte = s("PLIMOR_TEST_PARTE");
+
+struct Registrazione {
+    QString nome;
+    QStringList comando;  // empty when CTest finds no program to run
+    QStringList ambiente;  // "NAME=value", the part's own variable left out
+    QString parte;         // "i/n", empty for a run of the whole binary
+    QString cartella;
+    bool disattivata = false;
+};
+
+// Every test CTest registers in this build.
+QList<Registrazione> registrazioni(QString& errore)
+{
+    QProcess ctest;
+    ctest.setWorkingDirectory(s(PLIMOR_CARTELLA_BUILD));
+    ctest.start(s(PLIMOR_CTEST), {s("--show-only=json-v1")});
+    if (!ctest.waitForFinished(-1) || ctest.exitStatus() != QProcess::NormalExit || ctest.exitCode() != 0) {
+        errore = s("ctest --show-only: ") + QString::fromLocal8Bit(ctest.readAllStandardError());
+        return {};
+    }
+    const QJsonArray tests = QJsonDocument::fromJson(ctest.readAllStandardOutput()).object().value(s("tests")).toArray();
+    QList<Registrazione> elenco;
+    for (const QJsonValue& t : tests) {
+        Registrazione r;
+        r.nome = t[s("name")].toString();
+        for (const QJsonValue& parola : t[s("command")].toArray())
+            r.comando << parola.toString();
+        for (const QJsonValue& p : t[s("properties")].toArray()) {
+            const QString nome = p[s("name")].toString();
+            if (nome == s("ENVIRONMENT")) {
+                for (const QJsonValue& v : p[s("value")].toArray()) {
+                    const QString voce = v.toString();
+                    if (voce.startsWith(VariabileParte + u'='))
+                        r.parte = voce.mid(VariabileParte.size() + 1);
+                    else
+                        r.ambiente << voce;
+                }
+            } else if (nome == s("WORKING_DIRECTORY")) {
+                r.cartella = p[s("value")].toString();
+            } else if (nome == s("DISABLED")) {
+                r.disattivata = p[s("value")].toBool();
+            }
+        }
+        elenco << r;
+    }
+    if (elenco.isEmpty())
+        errore = s("ctest --show-only registers no test");
+    return elenco;
+}
+
+// The tests the registration's binary runs, as "Suite.Test", under its environment and, when
+// given, the part's variable; the platform is offscreen whatever the registration's (the list
+// needs no display).
+QStringList testEseguiti(const Registrazione& r, const QString& parte, QString& errore)
+{
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    for (const QString& nome : ambiente.keys())
+        if (nome.startsWith(s("PLIMOR_TEST_")))
+            ambiente.remove(nome);
+    for (const QString& voce : r.ambiente)
+        ambiente.insert(voce.section(u'=', 0, 0), voce.section(u'=', 1));
+    if (!parte.isEmpty())
+        ambiente.insert(VariabileParte, parte);
+    ambiente.insert(s("QT_QPA_PLATFORM"), s("offscreen"));
+    QProcess p;
+    p.setProcessEnvironment(ambiente);
+    p.setWorkingDirectory(r.cartella);
+    p.start(r.comando.first(), r.comando.mid(1) << s("--gtest_list_tests"));
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        errore = r.nome + s(": its binary does not list its tests: ") + QString::fromLocal8Bit(p.readAllStandardError());
+        return {};
+    }
+    // "Gruppo.\n  Test\n  Caso/0  # GetParam() = 3\n": a group's line, then its tests indented.
+    QStringList nomi;
+    QString gruppo;
+    for (QString riga : QString::fromLocal8Bit(p.readAllStandardOutput()).split(u'\n')) {
+        riga = riga.section(s("  #"), 0, 0);
+        if (riga.trimmed().isEmpty())
+            continue;
+        if (riga.startsWith(s("  ")))
+            nomi << gruppo + riga.trimmed();
+        else
+            gruppo = riga.trimmed();
+    }
+    return nomi;
+}
+
+TEST(PartiDelleSuite, OgniTestDelBinarioGiraInUnaParteSola)
+{
+    QString errore;
+    const QList<Registrazione> tutte = registrazioni(errore);
+    ASSERT_TRUE(errore.isEmpty()) << errore.toStdString();
+
+    // One run of a binary: its command, its environment but the part's variable, and its name
+    // but the part's (which keeps apart binaries not built, whose command CTest leaves empty).
+    QMap<QString, QList<Registrazione>> passate;
+    for (const Registrazione& r : tutte) {
+        QStringList ambiente = r.ambiente;
+        ambiente.sort();
+        passate[r.comando.join(u'\x1f') + u'\x1e' + ambiente.join(u'\x1f') + u'\x1e' + r.nome.section(s("_parte"), 0, 0)]
+            << r;
+    }
+    int divise = 0;
+    QStringList nonCostruiti;
+    for (const QList<Registrazione>& passata : std::as_const(passate)) {
+        if (std::none_of(passata.cbegin(), passata.cend(), [](const Registrazione& r) { return !r.parte.isEmpty(); }))
+            continue;
+        ++divise;
+        QStringList nomiParti;
+        for (const Registrazione& r : passata)
+            nomiParti << r.nome;
+        SCOPED_TRACE(nomiParti.join(s(", ")).toStdString());
+        const Registrazione& prima = passata.first();
+        if (prima.comando.isEmpty()) {
+            // Under CI every binary is built; a developer may have built a few.
+            EXPECT_NE(qgetenv("CI"), "true") << prima.nome.toStdString() << ": its binary is not built";
+            nonCostruiti << prima.nome;
+            continue;
+        }
+        const QStringList binario = testEseguiti(prima, {}, errore);
+        ASSERT_TRUE(errore.isEmpty()) << errore.toStdString();
+        QMap<QString, QStringList> chiLoEsegue;
+        for (const QString& test : binario)
+            chiLoEsegue[test];
+        for (const Registrazione& r : passata) {
+            if (r.disattivata)
+                continue;
+            const QStringList suoi = r.parte.isEmpty() ? binario : testEseguiti(r, r.parte, errore);
+            ASSERT_TRUE(errore.isEmpty()) << errore.toStdString();
+            for (const QString& test : suoi)
+                chiLoEsegue[test] << r.nome;
+        }
+        QStringList mancanti, doppi;
+        for (auto i = chiLoEsegue.cbegin(); i != chiLoEsegue.cend(); ++i) {
+            if (i.value().isEmpty())
+                mancanti << i.key();
+            else if (i.value().size() > 1)
+                doppi << i.key() + s(" (") + i.value().join(s(", ")) + u')';
+        }
+        EXPECT_TRUE(mancanti.isEmpty()) << mancanti.size() << " tests of " << prima.comando.first().toStdString()
+                                        << " run in no part:\n  " << mancanti.join(s("\n  ")).toStdString();
+        EXPECT_TRUE(doppi.isEmpty()) << doppi.size() << " tests of " << prima.comando.first().toStdString()
+                                     << " run in more than one part:\n  " << doppi.join(s("\n  ")).toStdString();
+    }
+    // A suite of this build is registered in parts: were none found, this check would check nothing.
+    EXPECT_GT(divise, 0) << "no registration with " << VariabileParte.toStdString();
+    if (!nonCostruiti.isEmpty() && !HasFailure())
+        GTEST_SKIP() << "not checked, their binaries not built: " << nonCostruiti.join(s(", ")).toStdString();
+}
+
+} // namespace
