@@ -55,13 +55,15 @@ function(plimor_library target)
   endif()
 endfunction()
 
-# plimor_registra(<target> <suffix> <parts> <timeout> <environment> [<labels>])
+# plimor_registra(<target> <suffix> <parts> <timeout> <environment> [ETICHETTE <labels...>]
+#                 [PROPRIETA <name value>...])
 # Registers <target><suffix>, which runs the executable <target>; with more than one part,
 # <target>_parte<i><suffix> for each part i instead, each running every n-th test of the
 # executable (PLIMOR_TEST_PARTE, tests/support/main.cpp): a suite too long to keep a third of
-# its limit on a loaded machine runs in parts side by side.
+# its limit on a loaded machine runs in parts side by side. PROPRIETA: further test properties
+# of each. tests/suite checks that the parts registered run every test of the executable once.
 function(plimor_registra target suffisso parti limite ambiente)
-  set(etichette "${ARGN}")
+  cmake_parse_arguments(ARG "" "" "ETICHETTE;PROPRIETA" ${ARGN})
   foreach(i RANGE 1 ${parti})
     if(parti GREATER 1)
       set(nome ${target}_parte${i}${suffisso})
@@ -71,22 +73,23 @@ function(plimor_registra target suffisso parti limite ambiente)
       set(ambiente_parte "${ambiente}")
     endif()
     add_test(NAME ${nome} COMMAND ${target})
-    set_tests_properties(${nome} PROPERTIES ENVIRONMENT "${ambiente_parte}" TIMEOUT ${limite})
-    if(etichette)
-      set_tests_properties(${nome} PROPERTIES LABELS "${etichette}")
+    set_tests_properties(${nome} PROPERTIES ENVIRONMENT "${ambiente_parte}" TIMEOUT ${limite} ${ARG_PROPRIETA})
+    if(ARG_ETICHETTE)
+      set_tests_properties(${nome} PROPERTIES LABELS "${ARG_ETICHETTE}")
     endif()
   endforeach()
 endfunction()
 
-# plimor_test(<target> [SCHERMO] [SENZA_DB] [PARTI <n>] [DEPS <targets...>])
+# plimor_test(<target> [SCHERMO] [SENZA_DB] [PARTI <n>] [PARTI_SCHERMO <n>] [DEPS <targets...>])
 # One GoogleTest executable from the .cpp files of the calling folder, run by CTest offscreen.
 # SCHERMO: a forms test that also runs on a real X display, as <target>_xcb (label "xcb"; it
 # takes DISPLAY from the environment, see scripts/test-xcb).
 # SENZA_DB: its tests never ask for the tests' database engine (label "senza_db"), so
 # `make test-pg` leaves them out; the kit fails such a test if it asks all the same.
-# PARTI: the offscreen run in that many parts (plimor_registra).
+# PARTI: the offscreen run in that many parts (plimor_registra); PARTI_SCHERMO: the real-display
+# run (one part at a time there: they share the display).
 function(plimor_test target)
-  cmake_parse_arguments(ARG "SCHERMO;SENZA_DB" "PARTI" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SCHERMO;SENZA_DB" "PARTI;PARTI_SCHERMO" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE plimor_testkit ${ARG_DEPS})
@@ -99,15 +102,15 @@ function(plimor_test target)
   if(NOT ARG_PARTI)
     set(ARG_PARTI 1)
   endif()
-  plimor_registra(${target} "" ${ARG_PARTI} 600 "QT_QPA_PLATFORM=offscreen;${ambiente}" ${etichette})
+  plimor_registra(${target} "" ${ARG_PARTI} 600 "QT_QPA_PLATFORM=offscreen;${ambiente}" ETICHETTE ${etichette})
   if(ARG_SCHERMO)
-    set(etichette_schermo xcb ${etichette})
-    add_test(NAME ${target}_xcb COMMAND ${target})
-    set_tests_properties(${target}_xcb PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=xcb;${ambiente}"
-      LABELS "${etichette_schermo}" SKIP_RETURN_CODE 77 TIMEOUT 600
+    if(NOT ARG_PARTI_SCHERMO)
+      set(ARG_PARTI_SCHERMO 1)
+    endif()
+    plimor_registra(${target} _xcb ${ARG_PARTI_SCHERMO} 600 "QT_QPA_PLATFORM=xcb;${ambiente}"
+      ETICHETTE xcb ${etichette}
       # One display for all: two tests at once would take the focus from each other's windows.
-      RESOURCE_LOCK display)
+      PROPRIETA SKIP_RETURN_CODE 77 RESOURCE_LOCK display)
   endif()
 endfunction()
 
