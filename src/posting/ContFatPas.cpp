@@ -1,5 +1,6 @@
 #include "posting/ContFatPas.h"
 #include "posting/SeguitiContabilizzazione.h"
+#include "posting/TestataLetta.h"
 #include "posting_followups/StornoContabilizzazione.h"
 
 #include "accounting/UtilCont.h"
@@ -46,7 +47,7 @@ QString risorsaFattura(std::int16_t anno, std::int32_t numero)
 
 QString campo(ContestoContabilizzazione& ctx, const char* nome)
 {
-    return ctx.mgAccessoDati.LeggiCampo(ctx.msHndFatXmlTest, QLatin1String(nome)).toString();
+    return LeggiTestata(ctx, QLatin1String(nome)).toString();
 }
 
 // Causale attributes and the accounts of the posting (steps 11 and 12).
@@ -210,8 +211,8 @@ bool preparaContesto(ContestoContabilizzazione& ctx, QString& psErrori, QString&
     ctx.msCausale = campo(ctx, "Causale");
     if (ug().EVuoto(ctx.msCausale, 8))
         psErrori += CRLF + QStringLiteral("Manca la causale di contabilità");
-    const vb::Variant ricezione = ad.ValoreCampo(ctx.msHndFatXmlTest, QStringLiteral("DataRicSdi"));
-    ctx.mtDataDoc = ad.LeggiCampo(ctx.msHndFatXmlTest, QStringLiteral("DGD_Data")).toDate();
+    const vb::Variant ricezione = ValoreTestata(ctx, QStringLiteral("DataRicSdi"));
+    ctx.mtDataDoc = LeggiTestata(ctx, QStringLiteral("DGD_Data")).toDate();
     ctx.mtDataReg = ricezione.IsNull() || ricezione.toDate().year() == 100 ? ctx.mtDataDoc
                                                                            : ricezione.toDate().soloData();
     ctx.mtDataProt = ctx.mtDataReg;

@@ -1,4 +1,5 @@
 #include "posting/ContFatPas.h"
+#include "posting/TestataLetta.h"
 
 #include "accounting/UtilPN.h"
 #include "common/ConnessioneDitta.h"
@@ -38,7 +39,7 @@ void calcolaIndetraibile(scIvaApp& r)
 
 QString fornitore(ContestoContabilizzazione& ctx, const char* c)
 {
-    return ctx.mgAccessoDati.LeggiCampo(ctx.msHndFatXmlTest, QLatin1String(c)).toString();
+    return LeggiTestata(ctx, QLatin1String(c)).toString();
 }
 
 } // namespace

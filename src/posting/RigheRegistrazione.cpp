@@ -1,4 +1,5 @@
 #include "posting/ContFatPas.h"
+#include "posting/TestataLetta.h"
 
 #include "common/ConnessioneDitta.h"
 #include "common/FunVarie.h"
@@ -93,7 +94,7 @@ public:
         scrivi("IvaPerCassa", QStringLiteral("N"));
         salva();
     }
-    QString fornitore(const char* c) { return ad_.LeggiCampo(ctx_.msHndFatXmlTest, QLatin1String(c)).toString(); }
+    QString fornitore(const char* c) { return LeggiTestata(ctx_, QLatin1String(c)).toString(); }
 
 private:
     void riga(std::int32_t rigReg, const QString& tipo, const QString& g, const QString& m, const QString& c,
@@ -284,8 +285,8 @@ bool righeCassaERitenute(ContestoContabilizzazione& ctx, ScritturaRighe& righe, 
             altraRitenuta = true;
         }
     };
-    ritenuta(ad.LeggiCampo(ctx.msHndFatXmlTest, QStringLiteral("DGD_DR_TipoRitenuta")).toString(),
-             ad.LeggiCampo(ctx.msHndFatXmlTest, QStringLiteral("DGD_DR_ImportoRitenuta")).toCurrency());
+    ritenuta(LeggiTestata(ctx, QStringLiteral("DGD_DR_TipoRitenuta")).toString(),
+             LeggiTestata(ctx, QStringLiteral("DGD_DR_ImportoRitenuta")).toCurrency());
     h = apri(QStringLiteral("Select * from FatXmlDatiGen") + sqlDatiGen(ctx, "DatiRitenuta")
              + QStringLiteral(" Order by XmlNumEle"));
     for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h))

@@ -1,5 +1,6 @@
 #include "posting/ContFatPas.h"
 #include "posting/SeguitiContabilizzazione.h"
+#include "posting/TestataLetta.h"
 
 #include "accounting/UtilCont.h"
 #include "accounting/UtilPN.h"
@@ -19,7 +20,7 @@ constexpr auto Appoggio = UtilCont::InsiemePrimaNota::Appoggio;
 
 QString fornitore(ContestoContabilizzazione& ctx, const char* c)
 {
-    return ctx.mgAccessoDati.LeggiCampo(ctx.msHndFatXmlTest, QLatin1String(c)).toString();
+    return LeggiTestata(ctx, QLatin1String(c)).toString();
 }
 
 

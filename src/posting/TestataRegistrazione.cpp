@@ -1,4 +1,5 @@
 #include "posting/ContFatPas.h"
+#include "posting/TestataLetta.h"
 
 #include "accounting/UtilCont.h"
 #include "common/ConnessioneDitta.h"
@@ -21,7 +22,7 @@ bool uguale(const QString& a, const char* b) { return a.trimmed().compare(QLatin
 
 QString campo(ContestoContabilizzazione& ctx, const char* nome)
 {
-    return ctx.mgAccessoDati.LeggiCampo(ctx.msHndFatXmlTest, QLatin1String(nome)).toString();
+    return LeggiTestata(ctx, QLatin1String(nome)).toString();
 }
 
 bool notaCredito(ContestoContabilizzazione& ctx)

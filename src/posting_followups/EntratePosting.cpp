@@ -1,6 +1,7 @@
 #include "posting_followups/EntratePosting.h"
 
 #include "posting/ContFatPas.h"
+#include "posting/TestataLetta.h"
 #include "posting_followups/StornoContabilizzazione.h"
 #include "register/EntrateRegistro.h"
 
@@ -16,6 +17,7 @@ void CollegaEntrateRegistro()
                                    creaFornitore != 0);
     };
     e.DecontabilizzaFattura = [](std::int16_t anno, std::int32_t numRif) { return DecontabilizzaFattura(anno, numRif); };
+    e.ColonneContabilizzate = &ColonneLette;
 }
 
 } // namespace ContFatPas

@@ -1,6 +1,6 @@
 #pragma once
 
-// Hands the record card's commands the real posting and its reversal.
+// Hands the record card the real posting, its reversal and the header columns the posting reads.
 namespace ContFatPas {
 
 void CollegaEntrateRegistro();

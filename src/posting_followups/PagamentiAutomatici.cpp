@@ -7,6 +7,7 @@
 #include "platform/vb/ErroreVb.h"
 #include "posting/ContFatPas.h"
 #include "posting/ContestoContabilizzazione.h"
+#include "posting/TestataLetta.h"
 
 namespace {
 
@@ -43,9 +44,9 @@ void creaRegistrazionePagamento(ContestoContabilizzazione& ctx, vb::Currency imp
 
     QString gc, mc, cc;
     CodiciConto::DividiConto(ctx.msContoCassa, gc, mc, cc);
-    const QString gf = ctx.mgAccessoDati.LeggiCampo(ctx.msHndFatXmlTest, QStringLiteral("GruppoFor")).toString();
-    const QString mf = ctx.mgAccessoDati.LeggiCampo(ctx.msHndFatXmlTest, QStringLiteral("MastroFor")).toString();
-    const QString cf = ctx.mgAccessoDati.LeggiCampo(ctx.msHndFatXmlTest, QStringLiteral("ContoFor")).toString();
+    const QString gf = ContFatPas::LeggiTestata(ctx, QStringLiteral("GruppoFor")).toString();
+    const QString mf = ContFatPas::LeggiTestata(ctx, QStringLiteral("MastroFor")).toString();
+    const QString cf = ContFatPas::LeggiTestata(ctx, QStringLiteral("ContoFor")).toString();
     const QString latoFornitore = uguale(ctx.msSegnoPrinc, "D") ? QStringLiteral("A") : QStringLiteral("D");
     const QString latoCassa = latoFornitore == QLatin1String("D") ? QStringLiteral("A") : QStringLiteral("D");
     for (int riga : {1, 2}) {

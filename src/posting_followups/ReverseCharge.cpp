@@ -10,6 +10,7 @@
 #include "platform/vb/ErroreVb.h"
 #include "posting/ContFatPas.h"
 #include "posting/ContestoContabilizzazione.h"
+#include "posting/TestataLetta.h"
 #include "shell/ImpostazioniAvvio.h"
 #include "shell/Parametri.h"
 
@@ -178,9 +179,9 @@ void ReverseCharge::riga(const QString& h, std::int32_t numReg, int tipo, std::i
         conto = cliente_;
         tipoPartita = QStringLiteral("3");
     } else if (tipo == 3) {
-        conto = {ctx_.mgAccessoDati.LeggiCampo(ctx_.msHndFatXmlTest, QStringLiteral("GruppoFor")).toString(),
-                 ctx_.mgAccessoDati.LeggiCampo(ctx_.msHndFatXmlTest, QStringLiteral("MastroFor")).toString(),
-                 ctx_.mgAccessoDati.LeggiCampo(ctx_.msHndFatXmlTest, QStringLiteral("ContoFor")).toString()};
+        conto = {ContFatPas::LeggiTestata(ctx_, QStringLiteral("GruppoFor")).toString(),
+                 ContFatPas::LeggiTestata(ctx_, QStringLiteral("MastroFor")).toString(),
+                 ContFatPas::LeggiTestata(ctx_, QStringLiteral("ContoFor")).toString()};
         tipoPartita = QStringLiteral("2");
     } else {
         conto = *contropartita;

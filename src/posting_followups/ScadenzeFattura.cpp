@@ -10,6 +10,7 @@
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 #include "posting/ContestoContabilizzazione.h"
+#include "posting/TestataLetta.h"
 #include "shell/ImpostazioniAvvio.h"
 #include "shell/Parametri.h"
 
@@ -108,7 +109,6 @@ Banca banca(const QString& iban, const QString& abi, const QString& cab, std::in
 // A level of its own inside the posting's transaction; a failure rolls the whole posting back.
 bool SeguitiFatturePassive::CreaScadenze(ContestoContabilizzazione& ctx, QString& psAvvisi)
 {
-    db::AccessoDati& fatt = ctx.mgAccessoDati;
     db::AccessoDati ad;
     QString hScad, hPag;
     db::ChiusuraRecordset c1{ad, hScad}, c2{ad, hPag};
@@ -116,9 +116,9 @@ bool SeguitiFatturePassive::CreaScadenze(ContestoContabilizzazione& ctx, QString
     try {
         hScad = ad.ApriRecordset(conn(), idDb(), QString(), QStringLiteral("Select * from Scadenze where 1 = 0"));
         DatiScadenza d;
-        d.gruppo = fatt.LeggiCampo(ctx.msHndFatXmlTest, QStringLiteral("GruppoFor")).toString();
-        d.mastro = fatt.LeggiCampo(ctx.msHndFatXmlTest, QStringLiteral("MastroFor")).toString();
-        d.conto = fatt.LeggiCampo(ctx.msHndFatXmlTest, QStringLiteral("ContoFor")).toString();
+        d.gruppo = ContFatPas::LeggiTestata(ctx, QStringLiteral("GruppoFor")).toString();
+        d.mastro = ContFatPas::LeggiTestata(ctx, QStringLiteral("MastroFor")).toString();
+        d.conto = ContFatPas::LeggiTestata(ctx, QStringLiteral("ContoFor")).toString();
         QString bancaFornitore, contoFornitore;
         {
             db::AccessoDati lf;

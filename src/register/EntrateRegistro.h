@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -8,6 +9,17 @@
 // start-up fills each when its subsystem is built, tests fill them with recorders. An empty
 // entry means the routine is not available.
 struct EntrateRegistro {
+    // What a posting does with a column of the invoice's header that it reads.
+    enum class UsoColonna {
+        Verifica,       // decides whether or how it posts, or names the invoice in its report
+        Registrazione,  // carried into the registration (journal, VAT register)
+        Scadenze,       // carried into the registration and into the due dates
+    };
+    struct ColonnaContabilizzata {
+        QString colonna;
+        UsoColonna uso;
+    };
+
     // Posts the invoice. Empties `errori` and `avvisi` first; each failure or warning is one
     // line beginning with CR LF; a posting that did not happen leaves at least one line in
     // `errori`. `riferimento`: "Nr. rif. " number " - P.Iva " code " - File " name.
@@ -17,6 +29,8 @@ struct EntrateRegistro {
         ContabilizzaFattura;
     // Undoes the posting, showing its own messages.
     std::function<bool(std::int16_t anno, std::int32_t numRif)> DecontabilizzaFattura;
+    // Every header column the posting reads (the posting declares them: ContFatPas::ColonneLette).
+    std::function<const QList<ColonnaContabilizzata>&()> ColonneContabilizzate;
 
     static EntrateRegistro& Programma();
 };

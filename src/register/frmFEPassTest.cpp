@@ -15,6 +15,7 @@
 #include "common/Transazioni.h"
 #include "common/frmMsgCom.h"
 #include "platform/db/public/ConnessioneDb.h"
+#include "platform/db/public/ErroriDb.h"
 #include "platform/db/public/NuovaConnessione.h"
 #include "platform/db/public/RecordsetModel.h"
 #include "platform/engines/ImmaginiMotori.h"
@@ -48,6 +49,7 @@ const QString MarcaErrore = QStringLiteral("~\u00E7\u00A7@*+");  // entry value 
 constexpr long ContestoAiuto = 31508;
 constexpr long ColoreDescrizione = 0xFF0000;  // blue
 constexpr long Rosso = 255;
+constexpr int PausaRiletturaGriglie = 2000;  // ms between the card's own tries at a grid it could not read
 
 util::UtilGenerali& ug()
 {
@@ -67,6 +69,12 @@ bool uguale(const QString& a, const QString& b)
 vb::Variant intero(int n)
 {
     return vb::Variant(std::int16_t(n));
+}
+
+// A flag column (posted, printed) set: "S" in any case.
+bool contrassegnata(const vb::Variant& v)
+{
+    return !v.IsNull() && !v.IsEmpty() && uguale(v.toString().trimmed(), QStringLiteral("S"));
 }
 
 // The card's own toolbar buttons and the number of their pictures (after the engine's 15).
@@ -444,37 +452,35 @@ void frmFEPassTest::definisciCampi(const vb::Variant& annoPredefinito)
 }
 
 // The flags that decide what may still be done with the invoice: a save is never made unseen over
-// their change. A posting carries the columns below into the journal, the VAT register and the due
-// dates, so the program's own posting (the batch) is taken under any other typing; a print shows
-// the invoice whole.
+// their change. The posted mark fixes the columns a posting reads (the posting declares them), so
+// the program's own posting is taken under any other typing; without that list it fixes them all.
+// A print shows the invoice whole. On an invoice already posted the header stays editable: a save
+// that changes what the posting carried into the journal says that the registration keeps the old
+// value.
 void frmFEPassTest::definisciStati()
 {
-    static const QStringList contabilizzate{
-        QStringLiteral("NomeFile"),         QStringLiteral("DataRicSdi"),
-        QStringLiteral("PreDoc"),           QStringLiteral("PreProt"),
-        QStringLiteral("GruppoFor"),        QStringLiteral("MastroFor"),
-        QStringLiteral("ContoFor"),         QStringLiteral("GruppoCassaPrev"),
-        QStringLiteral("MastroCassaPrev"),  QStringLiteral("ContoCassaPrev"),
-        QStringLiteral("Causale"),          QStringLiteral("CP_DA_IdFiscaleIVA_IdCodice"),
-        QStringLiteral("DGD_TipoDocumento"), QStringLiteral("DGD_Divisa"),
-        QStringLiteral("DGD_Data"),         QStringLiteral("DGD_Numero"),
-        QStringLiteral("DGD_Causale"),      QStringLiteral("DGD_DR_TipoRitenuta"),
-        QStringLiteral("DGD_DR_ImportoRitenuta"),
+    QStringList lette;
+    if (const auto& colonne = EntrateRegistro::Programma().ColonneContabilizzate)
+        for (const EntrateRegistro::ColonnaContabilizzata& c : colonne())
+            lette << c.colonna;
+    const auto testo = [](const QString& colonna) {
+        return [colonna](const vb::Variant&, const vb::Variant& ora) {
+            return CambiatoNelFrattempo(colonna, contrassegnata(ora));
+        };
     };
-    for (const QString& colonna : {QStringLiteral("Contabilizzato"), QStringLiteral("Stampato")})
-        motore_->DefinisciColonnaStato(colonna, uguale(colonna, QStringLiteral("Stampato")) ? QStringList() : contabilizzate,
-                                       [colonna](const vb::Variant&, const vb::Variant& ora) {
-                                           const bool fatto = !ora.IsNull() && uguale(ora.toString().trimmed(), QStringLiteral("S"));
-                                           return CambiatoNelFrattempo(colonna, fatto);
-                                       });
+    motore_->DefinisciColonnaStato(QStringLiteral("Contabilizzato"), lette, testo(QStringLiteral("Contabilizzato")),
+                                   [this](const vb::Variant& letto, const QStringList& cambiate) {
+                                       return contrassegnata(letto) ? RegistrazioneInvariata(cambiate) : QString();
+                                   });
+    motore_->DefinisciColonnaStato(QStringLiteral("Stampato"), {}, testo(QStringLiteral("Stampato")));
 }
 
 QString frmFEPassTest::CambiatoNelFrattempo(const QString& colonna, bool fatto)
 {
     if (uguale(colonna, QStringLiteral("Contabilizzato")))
         return fatto ? QStringLiteral("La fattura è stata contabilizzata nel frattempo: le modifiche non sono state salvate. I dati "
-                                      "digitati restano a video; con Annulla si rilegge la fattura. Per cambiarne i dati già "
-                                      "registrati in contabilità occorre prima annullarne la contabilizzazione.")
+                                      "digitati restano a video; con Annulla si rilegge la fattura, contabilizzata, e le "
+                                      "modifiche si possono poi ripetere e salvare.")
                      : QStringLiteral("La contabilizzazione della fattura è stata annullata nel frattempo: le modifiche non sono "
                                       "state salvate. I dati digitati restano a video; con Annulla si rilegge la fattura.");
     return fatto ? QStringLiteral("La fattura è stata stampata nel frattempo: le modifiche non sono state salvate. I dati "
@@ -482,6 +488,61 @@ QString frmFEPassTest::CambiatoNelFrattempo(const QString& colonna, bool fatto)
                                   "di nuovo.")
                  : QStringLiteral("La spunta di stampato della fattura è stata tolta nel frattempo: le modifiche non sono state "
                                   "salvate. I dati digitati restano a video; con Annulla si rilegge la fattura.");
+}
+
+QString frmFEPassTest::RegistrazioneInvariata(const QStringList& colonne)
+{
+    const auto& dichiarate = EntrateRegistro::Programma().ColonneContabilizzate;
+    if (!dichiarate)
+        return {};
+    QStringList registrazione, scadenze;  // fields, in the order of `colonne`
+    for (const QString& colonna : colonne) {
+        for (const EntrateRegistro::ColonnaContabilizzata& c : dichiarate()) {
+            if (c.uso == EntrateRegistro::UsoColonna::Verifica || c.colonna.compare(colonna, Qt::CaseInsensitive) != 0)
+                continue;
+            const QString campo = QStringLiteral("«") + nomeDelCampo(colonna) + QStringLiteral("»");
+            if (!registrazione.contains(campo))
+                registrazione << campo;
+            if (c.uso == EntrateRegistro::UsoColonna::Scadenze && !scadenze.contains(campo))
+                scadenze << campo;
+        }
+    }
+    if (registrazione.isEmpty())
+        return {};
+    const auto elenco = [](const QStringList& campi) {
+        return campi.size() == 1 ? campi.first()
+                                 : campi.mid(0, campi.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" e ") + campi.last();
+    };
+    const bool uno = registrazione.size() == 1;
+    const QString valori = (uno ? QStringLiteral("il valore precedente di ") : QStringLiteral("i valori precedenti di "))
+                           + elenco(registrazione);
+    QString chi;
+    if (scadenze.isEmpty())
+        chi = QStringLiteral("la registrazione in contabilità conserva ") + valori;
+    else if (scadenze == registrazione)
+        chi = QStringLiteral("la registrazione in contabilità e le scadenze conservano ") + valori;
+    else
+        chi = QStringLiteral("la registrazione in contabilità conserva ") + valori + QStringLiteral(", le scadenze ")
+              + (scadenze.size() == 1 ? QStringLiteral("quello di ") : QStringLiteral("quelli di ")) + elenco(scadenze);
+    return QStringLiteral("Le modifiche sono state salvate. La fattura è contabilizzata: ") + chi
+           + QStringLiteral(". Per riportarvi ") + (uno ? QStringLiteral("quello nuovo") : QStringLiteral("quelli nuovi"))
+           + QStringLiteral(" occorre annullare la contabilizzazione della fattura e contabilizzarla di nuovo.");
+}
+
+// A field as the card names it to the user: its description, else the tooltip of the box it is
+// typed in (a hidden box is typed through the one that shows it).
+QString frmFEPassTest::nomeDelCampo(const QString& colonna)
+{
+    for (const CampiTestata::Campo& c : CampiTestata::Tabella()) {
+        if (c.colonna.compare(colonna, Qt::CaseInsensitive) != 0
+            && !c.colonna.split(u'|').contains(colonna, Qt::CaseInsensitive))
+            continue;
+        if (!c.descrizione.isEmpty())
+            return c.descrizione;
+        const int casella = c.casella == 60 ? 62 : c.casella == 1290 ? 1295 : c.casella;
+        return txt(casella).ToolTipText();
+    }
+    return colonna;
 }
 
 // The pictures of the card's own buttons follow the engine's.
@@ -1195,8 +1256,14 @@ void frmFEPassTest::chiudiGriglia(DataControl& dati, db::AccessoDati& gestore, Q
 void frmFEPassTest::apriGriglia(DataControl& dati, DataGrid&, db::AccessoDati& gestore, QString& handle, const QString& sql)
 {
     chiudiGriglia(dati, gestore, handle);
-    handle = gestore.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(), sql, false,
-                                   db::AccessoDati::Snapshot);
+    try {
+        handle = gestore.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(), sql,
+                                       false, db::AccessoDati::Snapshot);
+    } catch (const vb::ErroreVb& e) {
+        if (ancoraDaServer(e))
+            riprovaGriglie();
+        throw;
+    }
     dati.setRecordset(gestore.RecordsetDao(handle));
 }
 
@@ -1259,6 +1326,42 @@ void frmFEPassTest::rileggiGriglie()
         MostraDett();
     if (mbPagDaRileggere)
         MostraPag();
+}
+
+// A read that waits for the server: 3151, the server away (or lost), and 3260, the layer busy with
+// a wait for it.
+bool frmFEPassTest::ancoraDaServer(const vb::ErroreVb& e)
+{
+    return e.numero() == db::errore::ConnessioneOdbc || e.numero() == db::errore::Bloccato;
+}
+
+// Nothing else may ever run a statement once the server is back: the card tries again by itself
+// every few seconds, quietly (the failure was told once, where the read failed), while a grid is
+// still to be read; the layer paces the attempts at a new session. An editor open meanwhile reads
+// its grid as it returns, so the card only waits for it.
+void frmFEPassTest::riprovaGriglie()
+{
+    if (std::exchange(riprovaInCoda_, true))
+        return;
+    forms::Posticipa(
+        *this,
+        [this] {
+            riprovaInCoda_ = false;
+            if (mbInChiusura || !(mbDettDaRileggere || mbPagDaRileggere))
+                return;
+            if (oiInDett > 0) {
+                riprovaGriglie();
+                return;
+            }
+            try {
+                rileggiGriglie();
+            } catch (const vb::ErroreVb& e) {
+                if (!ancoraDaServer(e))
+                    throw;
+                // 3151, 3260: still waiting for the server; apriGriglia queued the next try.
+            }
+        },
+        PausaRiletturaGriglie);
 }
 
 namespace {

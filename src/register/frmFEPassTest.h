@@ -79,6 +79,9 @@ public:
     // "Contabilizzato", `fatto` true) or its posting undone, printed ("Stampato") or its printed
     // mark cleared: the engine's state columns.
     static QString CambiatoNelFrattempo(const QString& colonna, bool fatto);
+    // What a save of a posted invoice that changed `colonne` is followed by: the fields whose old
+    // value the registration (and the due dates) keep, as the posting declares; "" for none.
+    QString RegistrazioneInvariata(const QStringList& colonne);
 
     // ---- routines the engine, the editors and the card's commands call
     bool InVar();
@@ -165,6 +168,7 @@ protected:
     void Form_KeyPress(int& KeyAscii) override;
 
 private:
+    QString nomeDelCampo(const QString& colonna);
     void creaControlli();
     void creaPagine();
     void creaRiga(const ImpaginazioneScheda::Riga& riga, forms::Control* contenitore);
@@ -194,9 +198,13 @@ private:
     void apriGriglia(forms::DataControl& dati, forms::DataGrid& griglia, db::AccessoDati& gestore, QString& handle,
                      const QString& sql);
     // A grid whose reload failed (the server lost as an editor returned) is read again once the
-    // layer has a new session for the company: it never stays empty for the rest of the card.
+    // layer has a new session for the company, or once the card's own tries find the server back:
+    // it never stays empty for the rest of the card.
     static void rileggiAllaNuovaConnessione();
     void rileggiGriglie();
+    static bool ancoraDaServer(const vb::ErroreVb& e);
+    void riprovaGriglie();
+    bool riprovaInCoda_ = false;
     bool mbDettDaRileggere = false;
     bool mbPagDaRileggere = false;
 

@@ -5,13 +5,15 @@
 // invoice posted or printed meanwhile, by another station, another program or another form of this
 // one, told in words. And what is no conflict of the user's: another form of the program marking
 // the invoice posted under a telephone typed, a record deleted elsewhere, a read-only editor
-// opened from the card.
+// opened from the card. And what the card says when a save changes an invoice already posted.
 
 #include "common/MessaggiMotori.h"
 #include "editors/RegistraEditori.h"
 #include "editors/frmFEPassDett.h"
 #include "platform/engines/Messaggi.h"
+#include "posting_followups/EntratePosting.h"
 #include "posting_followups/frmFEContab.h"
+#include "register/EntrateRegistro.h"
 #include "register/frmFEPassTest.h"
 #include "shell/TabelleAvvio.h"
 #include "ProvaEditori.h"
@@ -37,6 +39,7 @@ protected:
         PreparaProgramma({{QStringLiteral("frmFEPassTest"), [] { return new frmFEPassTest; }},
                           {QStringLiteral("frmFEContab"), [] { return new frmFEContab; }}});
         MessaggiMotori::Installa();  // the program's own message window
+        ContFatPas::CollegaEntrateRegistro();  // as the program's start does: the card knows what a posting reads
         ASSERT_NO_FATAL_FAILURE(avviaEditori(schema::Contenuto::ConDemo, true));
         esegui(QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero, DGD_Data, GruppoFor, "
                               "MastroFor, ContoFor) VALUES (2024, 745, 'f745.xml', 'A-745', '2024-03-01', '40', '01', "
@@ -44,6 +47,12 @@ protected:
         esegui(QStringLiteral("INSERT INTO FatXmlDett (XmlAnno, XmlNumRif, XmlRigDet, NumeroLinea, Descrizione, Quantita, "
                               "PrezzoUnitario, PrezzoTotale, Iva, AliquotaIVA, GruppoCPartita, MastroCPartita, "
                               "ContoCPartita) VALUES (2024, 745, 1, 1, 'Carta', 2, 10, 20, '22', 22, '60', '01', '0001')"));
+    }
+
+    void TearDown() override
+    {
+        EntrateRegistro::Programma() = EntrateRegistro();
+        ProgrammaEditori::TearDown();
     }
 
     // The card on the invoice in "Variazione", on the page of the contacts.
@@ -274,8 +283,82 @@ INSTANTIATE_TEST_SUITE_P(
     Stati, CambiatoNelFrattempo,
     ::testing::Values(CasoStato{"contabilizzata_altra_postazione", false, "Contabilizzato", 40, "DGD_Numero", "A-745", 80},
                       CasoStato{"contabilizzata_altro_programma", true, "Contabilizzato", 40, "DGD_Numero", "A-745", 80},
+                      // A column the posting leaves free: still another's posting, never taken unseen.
+                      CasoStato{"contabilizzata_altra_postazione_telefono", false, "Contabilizzato", 290,
+                                "COALESCE(CP_Contatti_Telefono, '')", "", 80},
+                      CasoStato{"contabilizzata_altro_programma_telefono", true, "Contabilizzato", 290,
+                                "COALESCE(CP_Contatti_Telefono, '')", "", 80},
                       CasoStato{"stampata_altra_postazione", false, "Stampato", 290, "COALESCE(CP_Contatti_Telefono, '')", "", 70}),
     [](const ::testing::TestParamInfo<CasoStato>& i) { return std::string(i.param.nome); });
+
+// The invoice was posted before the card read it (by another station): its header stays editable.
+// A save that changes what the posting carried into the journal is stored and says, naming the
+// fields as the card shows them, that the registration (and the due dates) keep the old value; a
+// save of a field the posting does not read says nothing.
+struct Digitato {
+    char pagina;  // Alt + this digit shows the box's page
+    int casella;
+    const char* testo;
+};
+
+struct CasoContabilizzata {
+    const char* nome;
+    std::vector<Digitato> digitati;
+    const char* colonna;                                // one column typed, as then stored
+    const char* salvato;
+    const char* detto;  // "" = nothing told
+};
+
+void PrintTo(const CasoContabilizzata& c, std::ostream* os) { *os << c.nome; }
+
+class GiaContabilizzata : public DueStazioni, public ::testing::WithParamInterface<CasoContabilizzata> {};
+
+TEST_P(GiaContabilizzata, IlSalvataggioRiesceEDiceCheLaRegistrazioneTieneIlVecchioValore)
+{
+    const CasoContabilizzata& c = GetParam();
+    eseguiAltrove(QStringLiteral("UPDATE FatXmlTest SET Contabilizzato = 'S' WHERE ") + Fattura);
+    ASSERT_NE(apriScheda(), nullptr);
+    ASSERT_TRUE(scheda->Lab(80).Visible());
+    for (const Digitato& d : c.digitati) {
+        testkit::premi(*scheda, d.pagina, forms::vbAltMask);
+        scrivi(scheda->txt(d.casella), QString::fromUtf8(d.testo));
+    }
+
+    QStringList testi;
+    if (*c.detto) {
+        testkit::RisposteModali risposte;
+        risposte.form([&](forms::Form& messaggio) {
+            testkit::fotografa(messaggio, QStringLiteral("GiaContabilizzata-%1.png").arg(QLatin1String(c.nome)));
+            rispondi(&testi)(messaggio);
+        });
+        testkit::premi(*scheda, 'S', forms::vbAltMask);
+        EXPECT_EQ(testi, QStringList{QString::fromUtf8(c.detto)});
+    } else {
+        EXPECT_EQ(testkit::messaggi([&] { testkit::premi(*scheda, 'S', forms::vbAltMask); }, {}), QStringList());
+    }
+    EXPECT_EQ(salvato("FatXmlTest", c.colonna), QString::fromUtf8(c.salvato));
+    EXPECT_EQ(salvato("FatXmlTest", "Contabilizzato"), QStringLiteral("S"));
+    EXPECT_FALSE(scheda->InVar()) << "the save left changes";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Campi, GiaContabilizzata,
+    ::testing::Values(
+        CasoContabilizzata{"numero", {{'1', 40, "B-1"}}, "DGD_Numero", "B-1",
+                           "Le modifiche sono state salvate. La fattura è contabilizzata: la registrazione in contabilità "
+                           "e le scadenze conservano il valore precedente di «Fattura num.». Per riportarvi quello nuovo "
+                           "occorre annullare la contabilizzazione della fattura e contabilizzarla di nuovo."},
+        CasoContabilizzata{"numero_e_prefisso_protocollo", {{'4', 1240, "X"}, {'4', 40, "B-1"}}, "PreProt", "X",
+                           "Le modifiche sono state salvate. La fattura è contabilizzata: la registrazione in contabilità "
+                           "conserva i valori precedenti di «Fattura num.» e «Prefisso protocollo», le scadenze quello "
+                           "di «Fattura num.». Per riportarvi quelli nuovi occorre annullare la contabilizzazione della "
+                           "fattura e contabilizzarla di nuovo."},
+        CasoContabilizzata{"prefisso_protocollo", {{'4', 1240, "X"}}, "PreProt", "X",
+                           "Le modifiche sono state salvate. La fattura è contabilizzata: la registrazione in contabilità "
+                           "conserva il valore precedente di «Prefisso protocollo». Per riportarvi quello nuovo occorre "
+                           "annullare la contabilizzazione della fattura e contabilizzarla di nuovo."},
+        CasoContabilizzata{"telefono", {{'1', 290, "222"}}, "CP_Contatti_Telefono", "222", ""}),
+    [](const ::testing::TestParamInfo<CasoContabilizzata>& i) { return std::string(i.param.nome); });
 
 // Another station deletes the invoice the card shows with a telephone typed. Saving, or closing
 // with "Sì", tells it once, in words; the card goes back to the search and then closes without

@@ -131,11 +131,12 @@ void MotoreScheda::DefinisciCampo(const QString& campo, forms::TextBox& casella,
 }
 
 void MotoreScheda::DefinisciColonnaStato(const QString& colonna, const QStringList& vincolate,
-                                         std::function<QString(const vb::Variant&, const vb::Variant&)> testo)
+                                         std::function<QString(const vb::Variant&, const vb::Variant&)> testo,
+                                         std::function<QString(const vb::Variant&, const QStringList&)> dopoSalvataggio)
 {
     if (colonna.trimmed().isEmpty() || !testo)
         vb::SollevaErrore(5, QStringLiteral("DefinisciColonnaStato"));
-    ColonnaStato s{colonna.toLower(), {}, std::move(testo)};
+    ColonnaStato s{colonna.toLower(), {}, std::move(testo), std::move(dopoSalvataggio)};
     for (const QString& c : vincolate)
         s.vincolate.insert(c.toLower());
     stati_.push_back(std::move(s));
@@ -662,6 +663,7 @@ bool MotoreScheda::salva(bool unire)
 {
     if (stato_ == 1 && modificati().isEmpty())
         return true;
+    const QString avviso = avvisoDopoSalvataggio();
     LivelloOperazione livello;
     vb::Variant rit(std::int16_t(0));
     if (gancio(true, 4, rit)) {
@@ -788,7 +790,35 @@ bool MotoreScheda::salva(bool unire)
     livello.Chiudi(true);
     if (apriPerChiave(chiave))
         mostraCorrente();
+    if (!avviso.isEmpty())
+        Messaggio(avviso);
     return true;
+}
+
+// What a save of the record shown is to be followed by: the words of each state column whose
+// value as read fixes a column the save changes (DefinisciColonnaStato's `dopoSalvataggio`).
+QString MotoreScheda::avvisoDopoSalvataggio()
+{
+    if (stato_ != 1)
+        return {};
+    QStringList cambiate;
+    for (const Legame& l : legami_) {
+        const auto v = l.chiave ? std::nullopt : l.campo->ValoriCasella();
+        for (int i = 0; v && i < l.campo->Colonne().size(); ++i)
+            if (!CampoLegato::Uguali(v->value(i), l.campo->Memorizzati().value(i)))
+                cambiate << l.campo->Colonne()[i];
+    }
+    QStringList testi;
+    for (const ColonnaStato& s : stati_) {
+        QStringList fissate;
+        for (const QString& c : std::as_const(cambiate))
+            if (s.vincolate.isEmpty() || s.vincolate.contains(c.toLower()))
+                fissate << c;
+        if (s.dopoSalvataggio && !fissate.isEmpty())
+            testi << s.dopoSalvataggio(ad_.ValoreCampo(h_, s.colonna), fissate);
+    }
+    testi.removeAll(QString());
+    return testi.join(QStringLiteral("\r\n\r\n"));
 }
 
 // This program's own write of a row of the table: kept when it is the record shown.

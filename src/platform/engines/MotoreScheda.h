@@ -86,9 +86,14 @@ public:
     // it changed after the record was read, a save is refused with `testo`(value read, value
     // now), whoever changed it; only when this program changed it and the user typed none of
     // `vincolate` (the columns the state fixes; empty: every column) is the change taken as any
-    // other of the program's own. Checked in the order given.
+    // other of the program's own. Checked in the order given. `dopoSalvataggio`(value read, the
+    // columns of `vincolate` the save changed, in the binding's order), when given, is asked before
+    // a save of a stored record that changes any of them: what it answers ("" nothing) is told once
+    // the save is committed (a posted invoice whose journal keeps the old values).
     void DefinisciColonnaStato(const QString& colonna, const QStringList& vincolate,
-                               std::function<QString(const vb::Variant& letto, const vb::Variant& ora)> testo);
+                               std::function<QString(const vb::Variant& letto, const vb::Variant& ora)> testo,
+                               std::function<QString(const vb::Variant& letto, const QStringList& cambiate)>
+                                   dopoSalvataggio = {});
     void ImpostaCampoChiave(forms::TextBox& casella) { campoChiave_ = &casella; }
     void ImpostaCampoVaria(forms::TextBox& casella) { campoVaria_ = &casella; }
     void ImpostaContenitoreChiave(forms::Control& c) { contChiave_ = &c; }
@@ -157,6 +162,7 @@ private:
     // and saved once more (cambiatoDopoLettura).
     bool salva(bool unire = true);
     std::optional<QString> cambiatoDopoLettura();
+    QString avvisoDopoSalvataggio();
     void ricordaScrittura(const db::RigaScritta& riga);
     void cancella();
     void annulla();
@@ -211,6 +217,7 @@ private:
         QString colonna;           // lower-case, as the others below
         QSet<QString> vincolate;
         std::function<QString(const vb::Variant&, const vb::Variant&)> testo;
+        std::function<QString(const vb::Variant&, const QStringList&)> dopoSalvataggio;
     };
     std::vector<ColonnaStato> stati_;
     QStringList colonneTabella_;

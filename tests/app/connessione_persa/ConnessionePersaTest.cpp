@@ -438,8 +438,9 @@ TEST_F(ConnessionePersa, AfterEsciTheDocumentLeftInUseBlocksNoStationOnceTheServ
 
 // The server stops while the lines editor is open, and the user closes it. The box tells the lost
 // connection in the user's words, never with a name of the program's code; the card cannot read
-// its lines again and shows none, until the program's next statement (another window's) finds the
-// server back: then the card reads them again by itself.
+// its lines again and shows none. Once the server is back the card reads them again by itself,
+// though nothing else of the program runs a statement and no other record is shown: with the box
+// answered while the server is away, and with the box still open as the server comes back.
 TEST_F(ConnessionePersa, LeRigheDellaSchedaTornanoQuandoIlServerRisponde)
 {
     RegistraEditoriFattura();
@@ -455,30 +456,43 @@ TEST_F(ConnessionePersa, LeRigheDellaSchedaTornanoQuandoIlServerRisponde)
         return rs ? rs->rowCount() : -1;
     };
     ASSERT_EQ(righe(), 2);
-    scheda->ButtonComando(s("Dettaglio"));
-    testkit::eseguiEventi();
-    QPointer<frmFEPassDett> editore = testkit::formVisibile<frmFEPassDett>();
-    ASSERT_TRUE(editore);
 
-    ASSERT_EQ(server.ferma(), QString());
-    QStringList testi;
-    {
-        testkit::RisposteModali risposte;
-        risposte.form(rispondi(&testi));
-        testkit::clic(*editore->tolVorten, s("Chiudi"));
+    for (const bool boxApertoAlRitorno : {false, true}) {
+        SCOPED_TRACE(boxApertoAlRitorno ? "box open as the server comes back" : "box answered first");
+        scheda->ButtonComando(s("Dettaglio"));
         testkit::eseguiEventi();
-    }
-    EXPECT_FALSE(editore && editore->Caricata());
-    EXPECT_EQ(testi, QStringList{s("Errore(3151): ") + db::errore::DescrizioneConnessionePersa()});
-    EXPECT_TRUE(scheda->Enabled());
-    EXPECT_EQ(forms::Screen::MousePointer(), forms::vbDefault);
-    EXPECT_LE(righe(), 0) << "the rows were read with the server away";
+        QPointer<frmFEPassDett> editore = testkit::formVisibile<frmFEPassDett>();
+        ASSERT_TRUE(editore);
 
-    ASSERT_EQ(server.riavvia(), QString());
-    EXPECT_EQ(a().valore("Select count(*) as v from FatXmlDett").toLong(), 2);
-    ASSERT_TRUE(testkit::attendiFinche([&] { return righe() == 2; })) << "the card's lines are not shown again";
-    EXPECT_EQ(scheda->dbgDett->Columns(s("NumeroLinea")).Visible(), true) << "laid out as the card lays its lines";
-    EXPECT_TRUE(messaggiMotore.isEmpty()) << messaggiMotore.join(s(" / ")).toStdString();
+        ASSERT_EQ(server.ferma(), QString());
+        QStringList testi;
+        {
+            testkit::RisposteModali risposte;
+            risposte.form([&](forms::Form& box) {
+                if (boxApertoAlRitorno) {
+                    EXPECT_LE(righe(), 0);
+                    EXPECT_EQ(server.riavvia(), QString());
+                }
+                rispondi(&testi)(box);
+            });
+            testkit::clic(*editore->tolVorten, s("Chiudi"));
+            testkit::eseguiEventi();
+        }
+        EXPECT_FALSE(editore && editore->Caricata());
+        EXPECT_EQ(testi, QStringList{s("Errore(3151): ") + db::errore::DescrizioneConnessionePersa()});
+        EXPECT_TRUE(scheda->Enabled());
+        EXPECT_EQ(forms::Screen::MousePointer(), forms::vbDefault);
+        if (!boxApertoAlRitorno) {
+            EXPECT_LE(righe(), 0) << "the rows were read with the server away";
+            ASSERT_EQ(server.riavvia(), QString());
+        }
+
+        // Nothing but the card's own tries: no statement of the test, no other record shown.
+        ASSERT_TRUE(testkit::attendiFinche([&] { return righe() == 2; }, 60000)) << "the card's lines are not shown again";
+        EXPECT_EQ(scheda->dbgDett->Columns(s("NumeroLinea")).Visible(), true) << "laid out as the card lays its lines";
+        EXPECT_EQ(scheda->txt(10).Text(), s("1"));
+        EXPECT_TRUE(messaggiMotore.isEmpty()) << messaggiMotore.join(s(" / ")).toStdString();
+    }
 }
 
 // The list of received invoices open on many rows when the server stops: the user scrolls past the
