@@ -324,7 +324,9 @@ void rilasciaSospesi(StatoModulo& m)
     }
 }
 
-// Tells the user once which records this program no longer holds.
+// Tells the user once which records this program no longer holds. Only ever run as posted work
+// (forms::Posticipa), which the runtime holds while the server is waited for: the box then shows
+// once the wait is over, never over the wait.
 void avvisaPersi(StatoModulo& m)
 {
     if (m.persi.isEmpty())

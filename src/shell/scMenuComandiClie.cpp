@@ -1,8 +1,11 @@
 #include "shell/scMenuComandiClie.h"
 
+#include "platform/forms/runtime/Modali.h"
 #include "platform/forms/runtime/Trappola.h"
 #include "platform/menu/MenuClientIpc.h"
 #include "shell/ComandiMenu.h"
+
+#include <QWidget>
 
 scMenuComandiClie::scMenuComandiClie(QObject* parent)
     : QObject(parent), proprio_(std::make_unique<menu::MenuClientIpc>()), passaComando_(&ComandiMenu::EseguiComandoMenu)
@@ -19,6 +22,8 @@ scMenuComandiClie::scMenuComandiClie(menu::MenuClient* client, QObject* parent)
 scMenuComandiClie::~scMenuComandiClie()
 {
     QObject::disconnect(evento_);
+    QObject::disconnect(domandaAperta_);
+    QObject::disconnect(domandaChiusa_);
 }
 
 void scMenuComandiClie::ogMenuClient(menu::MenuClient* client)
@@ -29,10 +34,17 @@ void scMenuComandiClie::ogMenuClient(menu::MenuClient* client)
 void scMenuComandiClie::collega(menu::MenuClient* client)
 {
     QObject::disconnect(evento_);
+    QObject::disconnect(domandaAperta_);
+    QObject::disconnect(domandaChiusa_);
     mgMenuClient_ = client;
-    if (client)
-        evento_ = connect(client, &menu::MenuClient::EseguiComando, this, &scMenuComandiClie::mgMenuClient_EseguiComando,
-                          Qt::DirectConnection);
+    if (!client)
+        return;
+    evento_ = connect(client, &menu::MenuClient::EseguiComando, this, &scMenuComandiClie::mgMenuClient_EseguiComando,
+                      Qt::DirectConnection);
+    forms::Modali& modali = forms::Modali::istanza();
+    const auto conta = [client] { client->DomandeAperte(int(forms::Modali::istanza().finestre().size())); };
+    domandaAperta_ = connect(&modali, &forms::Modali::aperta, client, conta, Qt::DirectConnection);
+    domandaChiusa_ = connect(&modali, &forms::Modali::chiusa, client, conta, Qt::DirectConnection);
 }
 
 void scMenuComandiClie::mgMenuClient_EseguiComando(const QString& testo, const QString& chiave,

@@ -11,7 +11,10 @@
 
 // The menu link: owns the menu client of the run and receives its commands. It keeps the
 // last command and parameter, then hands the command to the program (PassaComando, by
-// default the command dispatcher).
+// default the command dispatcher). It tells the client each time a question to the user (a
+// modal window of the runtime) opens or closes, so that a command of the menu that waits for
+// the user's answer (the close's "Salvare le modifiche?") is not taken by the menu for a
+// program that does not answer.
 class scMenuComandiClie : public QObject {
     Q_OBJECT
 
@@ -47,6 +50,8 @@ private:
     std::unique_ptr<menu::MenuClient> proprio_;
     QPointer<menu::MenuClient> mgMenuClient_;
     QMetaObject::Connection evento_;
+    QMetaObject::Connection domandaAperta_;
+    QMetaObject::Connection domandaChiusa_;
     QString ultCom_;
     QString ultParam_;
     vb::Variant ultParamVar_;

@@ -3,6 +3,7 @@
 #include "ProgrammaAvviato.h"
 #include "ServerMenu.h"
 #include "StatoMenu.h"
+#include "platform/menu/ProtocolloMenu.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -85,9 +86,12 @@ void AvvioProgrammi::Apri(const VoceMenu& voce, const menu::DatiLancio& dati)
     const QString caption = voce.caption;
     emit Avviso(QStringLiteral("Avviato %1 (%2)").arg(caption).arg(pid));
     connect(avviato, &ProgrammaAvviato::Terminato, this, [this, avviato, caption, pid](int codice, int segnale) {
-        const QString come = ProgrammaAvviato::ComeETerminato(codice, segnale);
-        if (!come.isEmpty())
+        // A program that refused to start has shown its user why: that is no abnormal end.
+        if (segnale == 0 && codice == menu::protocollo::UscitaAvvioRifiutato) {
+            emit Avviso(QStringLiteral("Non avviato %1 (%2): il programma ha mostrato il motivo").arg(caption).arg(pid));
+        } else if (const QString come = ProgrammaAvviato::ComeETerminato(codice, segnale); !come.isEmpty()) {
             emit Avviso(QStringLiteral("Terminato in modo anomalo %1 (%2): %3").arg(caption).arg(pid).arg(come));
+        }
         avviato->deleteLater();
     });
 }

@@ -20,7 +20,7 @@ CollegamentoProgramma::~CollegamentoProgramma()
 }
 
 void CollegamentoProgramma::InviaComando(const QString& testo, const QString& chiave, const QString& comando,
-                                         const vb::Variant& parametro, Esito esito)
+                                         const vb::Variant& parametro, Esito esito, AttesaUtente attesaUtente)
 {
     if (chiuso_) {
         if (esito)
@@ -30,6 +30,8 @@ void CollegamentoProgramma::InviaComando(const QString& testo, const QString& ch
     const qint64 id = prossimoId_++;
     if (esito)
         esiti_.insert(id, std::move(esito));
+    if (attesaUtente)
+        atteseUtente_.insert(id, std::move(attesaUtente));
     invia(QJsonObject{{QStringLiteral("tipo"), QStringLiteral("comando")},
                       {QStringLiteral("id"), id},
                       {QStringLiteral("testo"), testo},
@@ -52,6 +54,7 @@ void CollegamentoProgramma::Chiudi()
 
 void CollegamentoProgramma::terminaEsiti(const QString& errore)
 {
+    atteseUtente_.clear();
     const auto esiti = std::exchange(esiti_, {});
     for (const auto& e : esiti)
         e({}, errore);
@@ -83,7 +86,16 @@ void CollegamentoProgramma::gestisci(const QJsonObject& m)
 {
     const QString tipo = m.value(QStringLiteral("tipo")).toString();
     const QJsonValue id = m.value(QStringLiteral("id"));
+    if (tipo == QLatin1String("attesa")) {
+        const auto a = atteseUtente_.constFind(qint64(id.toDouble()));
+        if (a != atteseUtente_.cend()) {
+            const AttesaUtente attesa = a.value();  // it may send a command, which grows the table
+            attesa(m.value(QStringLiteral("utente")).toBool());
+        }
+        return;
+    }
     if (tipo == QLatin1String("esito")) {
+        atteseUtente_.remove(qint64(id.toDouble()));
         const Esito esito = esiti_.take(qint64(id.toDouble()));
         if (!esito)
             return;

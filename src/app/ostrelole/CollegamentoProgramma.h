@@ -18,6 +18,9 @@ class CollegamentoProgramma : public QObject {
 public:
     // The answer to a command: the program's answer, or the error text when it failed.
     using Esito = std::function<void(const vb::Variant& risposta, const QString& errore)>;
+    // While a command runs, the program tells when its answer waits for the user (a question
+    // opened under it) and when no longer.
+    using AttesaUtente = std::function<void(bool attende)>;
     // Serves one request; raises vb::ErroreVb to answer with an error.
     using Servitore = std::function<vb::Variant(CollegamentoProgramma& c, const QString& membro,
                                                 const vb::Variant::Array& argomenti)>;
@@ -32,7 +35,7 @@ public:
     QString chiaveSec;
 
     void InviaComando(const QString& testo, const QString& chiave, const QString& comando,
-                      const vb::Variant& parametro, Esito esito = {});
+                      const vb::Variant& parametro, Esito esito = {}, AttesaUtente attesaUtente = {});
     void Chiudi();
 
 signals:
@@ -50,5 +53,6 @@ private:
     menu::protocollo::Lettore lettore_;
     qint64 prossimoId_ = 1;
     QHash<qint64, Esito> esiti_;
+    QHash<qint64, AttesaUtente> atteseUtente_;
     bool chiuso_ = false;
 };

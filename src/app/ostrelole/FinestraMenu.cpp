@@ -165,25 +165,44 @@ void FinestraMenu::closeEvent(QCloseEvent* evento)
 // Each connected program is asked to end ("fine"); the menu closes when every one of them
 // answered "", else it says who refused and why. A program that answers "No Chiudi" has told
 // its user which of its windows refused, above that window: the menu only notes it, since a
-// box of its own would open behind the program's windows.
+// box of its own would open behind the program's windows. A program that does not answer
+// within attesaRisposteMs_ is given up; the time does not run while the program says that its
+// answer waits for its user (a question such as "Salvare le modifiche?"), so that a user who
+// takes a while to answer finds the menu closing after the program rather than refusing.
 void FinestraMenu::chiudiProgrammi()
 {
     chiusuraInCorso_ = true;
+    struct Programma {
+        QString chi;
+        bool risposto = false;  // answered, gone, or given up
+        bool attesaDetta = false;
+        std::unique_ptr<QTimer> tempo;
+    };
     struct Raccolta {
-        int attese = 0;
+        std::vector<Programma> programmi;
         bool conclusa = false;
+        int senzaRisposta = 0;
         QStringList rifiuti;
         QStringList detti;  // refusals the program explained itself
     };
     auto raccolta = std::make_shared<Raccolta>();
-    const auto programmi = server_.Collegamenti();
-    raccolta->attese = int(programmi.size());
+    const auto collegamenti = server_.Collegamenti();
+    raccolta->programmi.resize(size_t(collegamenti.size()));
     QPointer<FinestraMenu> io(this);
-    auto concludi = [io, raccolta] {
-        if (!io || raccolta->attese > 0 || raccolta->conclusa)
+    // The timers, which the collection owns, reach it only while it lives.
+    auto concludi = [io](Raccolta& r) {
+        Raccolta* raccolta = &r;
+        if (!io || raccolta->conclusa)
             return;
+        for (const Programma& p : raccolta->programmi)
+            if (!p.risposto)
+                return;
         raccolta->conclusa = true;
         io->chiusuraInCorso_ = false;
+        if (raccolta->senzaRisposta > 0)
+            raccolta->rifiuti << (raccolta->senzaRisposta == 1
+                                      ? QStringLiteral("nessuna risposta da 1 programma")
+                                      : QStringLiteral("nessuna risposta da %1 programmi").arg(raccolta->senzaRisposta));
         if (raccolta->rifiuti.isEmpty() && raccolta->detti.isEmpty()) {
             io->chiusuraConcessa_ = true;
             io->close();
@@ -195,34 +214,56 @@ void FinestraMenu::chiudiProgrammi()
         else
             io->MostraMessaggio(testo);
     };
-    for (CollegamentoProgramma* c : programmi) {
-        const QString chi = c->chiavePrg;
-        c->InviaComando(QString(), c->chiaveSec, QStringLiteral("fine"), QString(),
-                        [raccolta, concludi, chi](const vb::Variant& risposta, const QString& errore) {
-                            --raccolta->attese;
-                            if (!errore.isEmpty()) {
-                                if (errore != QStringLiteral("Programma non più collegato"))
-                                    raccolta->rifiuti << chi + QStringLiteral(": ") + errore;
-                            } else if (!risposta.IsEmpty() && !risposta.IsNull() && !risposta.IsArray()
-                                       && !risposta.toString().isEmpty()) {
-                                const QString motivo = risposta.toString();
-                                if (motivo == QLatin1String("No Chiudi"))
-                                    raccolta->detti << chi + QStringLiteral(": una sua finestra non si è chiusa");
-                                else if (motivo == QLatin1String("Maschera Modal"))
-                                    raccolta->rifiuti << chi + QStringLiteral(": una sua finestra di dialogo è aperta");
-                                else
-                                    raccolta->rifiuti << chi + QStringLiteral(": ") + motivo;
-                            }
-                            QTimer::singleShot(0, concludi);
-                        });
+    for (qsizetype i = 0; i < collegamenti.size(); ++i) {
+        CollegamentoProgramma* c = collegamenti[i];
+        Programma& p = raccolta->programmi[size_t(i)];
+        p.chi = c->chiavePrg;
+        // A program that does not answer does not keep the menu waiting for ever.
+        p.tempo = std::make_unique<QTimer>();
+        p.tempo->setSingleShot(true);
+        QObject::connect(p.tempo.get(), &QTimer::timeout, [debole = std::weak_ptr<Raccolta>(raccolta), concludi, i] {
+            const std::shared_ptr<Raccolta> raccolta = debole.lock();
+            if (!raccolta || raccolta->programmi[size_t(i)].risposto)
+                return;
+            raccolta->programmi[size_t(i)].risposto = true;
+            ++raccolta->senzaRisposta;
+            concludi(*raccolta);
+        });
+        p.tempo->start(attesaRisposteMs_);
+        const auto esito = [raccolta, concludi, i](const vb::Variant& risposta, const QString& errore) {
+            Programma& p = raccolta->programmi[size_t(i)];
+            if (p.risposto)
+                return;  // given up already: its late answer changes nothing
+            p.risposto = true;
+            p.tempo->stop();
+            const QString& chi = p.chi;
+            if (!errore.isEmpty()) {
+                if (errore != QStringLiteral("Programma non più collegato"))
+                    raccolta->rifiuti << chi + QStringLiteral(": ") + errore;
+            } else if (!risposta.IsEmpty() && !risposta.IsNull() && !risposta.IsArray() && !risposta.toString().isEmpty()) {
+                const QString motivo = risposta.toString();
+                if (motivo == QLatin1String("No Chiudi"))
+                    raccolta->detti << chi + QStringLiteral(": una sua finestra non si è chiusa");
+                else if (motivo == QLatin1String("Maschera Modal"))
+                    raccolta->rifiuti << chi + QStringLiteral(": una sua finestra di dialogo è aperta");
+                else
+                    raccolta->rifiuti << chi + QStringLiteral(": ") + motivo;
+            }
+            QTimer::singleShot(0, [raccolta, concludi] { concludi(*raccolta); });
+        };
+        const auto attesaUtente = [io, raccolta, i](bool attende) {
+            Programma& p = raccolta->programmi[size_t(i)];
+            if (p.risposto || !io)
+                return;
+            if (!attende) {
+                p.tempo->start(io->attesaRisposteMs_);
+                return;
+            }
+            p.tempo->stop();
+            if (!std::exchange(p.attesaDetta, true))
+                io->Annota(QStringLiteral("%1 attende la risposta dell'utente: il menu si chiuderà al termine del programma")
+                               .arg(p.chi));
+        };
+        c->InviaComando(QString(), c->chiaveSec, QStringLiteral("fine"), QString(), esito, attesaUtente);
     }
-    // A program that does not answer does not keep the menu waiting for ever.
-    QTimer::singleShot(attesaRisposteMs_, this, [raccolta, concludi] {
-        if (raccolta->attese <= 0)
-            return;
-        raccolta->rifiuti << (raccolta->attese == 1 ? QStringLiteral("nessuna risposta da 1 programma")
-                                                    : QStringLiteral("nessuna risposta da %1 programmi").arg(raccolta->attese));
-        raccolta->attese = 0;
-        concludi();
-    });
 }

@@ -30,7 +30,8 @@ public:
     void LavoroAttesa();
     void LavoroInvio();
     void LavoroInfo(const QString& idHub);
-    // How long a close waits for the programs' answers (15 s by default).
+    // How long a close waits for a program's answer (15 s by default), not counting the time its
+    // answer waits for its user.
     void ImpostaAttesaRisposte(int millisecondi) { attesaRisposteMs_ = millisecondi; }
 
 signals:

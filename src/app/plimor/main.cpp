@@ -4,6 +4,7 @@
 #include "platform/forms/runtime/Applicazione.h"
 #include "platform/forms/runtime/ImpostazioniQt.h"
 #include "platform/forms/runtime/TraduzioniQt.h"
+#include "platform/menu/ProtocolloMenu.h"
 #include "schema/CreaDatabase.h"
 #include "shell/AvvioProgramma.h"
 #include "shell/Chiusura.h"
@@ -41,5 +42,6 @@ int main(int argc, char** argv)
     const bool fallito = Avvio::AvvioFallito();
     // The objects of the run go while the application still exists.
     Avvio::Azzera();
-    return fallito ? 1 : esito;
+    // A start-up refused has told the user why: the menu is told it is no crash.
+    return fallito ? menu::protocollo::UscitaAvvioRifiutato : esito;
 }

@@ -1,5 +1,7 @@
 #include "platform/menu/MenuClient.h"
 
+#include "platform/vb/ErroreVb.h"
+
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
@@ -78,6 +80,21 @@ bool MenuClient::ComandiTrattenuti::Attivi() { return comandiTrattenuti.load() >
 bool MenuClient::ComandiTrattenuti::Trattiene(const QString& comando)
 {
     return comando.compare(QLatin1String("fine"), Qt::CaseInsensitive) != 0;
+}
+
+void MenuClient::DomandeAperte(int quante)
+{
+    domande_ = quante;
+    for (qsizetype i = 0; i < inCorso_.size(); ++i) {
+        const bool attende = domande_ > inCorso_[i].domandeAllInizio;
+        if (attende == inCorso_[i].attende)
+            continue;
+        inCorso_[i].attende = attende;
+        try {
+            inAttesaDellUtente(inCorso_[i].id, inCorso_[i].comando, attende);
+        } catch (const vb::ErroreVb&) {  // any number: the menu is gone, the command's answer will say so
+        }
+    }
 }
 
 void MenuClient::Connetti(const QString& switchM, const QString& chiavePrg, const QString& chiaveSecPrg,
@@ -195,10 +212,15 @@ void MenuClient::ScriviValoreParametro(const QString& chiave, const vb::Variant&
 }
 
 vb::Variant MenuClient::consegnaComando(const QString& testo, const QString& chiave, const QString& comando,
-                                        const vb::Variant& parametro)
+                                        const vb::Variant& parametro, qint64 id)
 {
     vb::Variant param = parametro;
     vb::Variant risposta;
+    inCorso_.append({id, comando, domande_, false});
+    struct Fine {
+        QList<InCorso>& l;
+        ~Fine() { l.removeLast(); }
+    } fine{inCorso_};
     emit EseguiComando(testo, chiave, comando, param, risposta);
     return risposta;
 }

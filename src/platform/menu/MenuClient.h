@@ -4,6 +4,7 @@
 #include "platform/vb/Date.h"
 #include "platform/vb/Variant.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -52,6 +53,12 @@ public:
         // False for the commands a hold never keeps waiting ("fine", in any case).
         static bool Trattiene(const QString& comando);
     };
+
+    // How many questions the program shows its user now (modal windows: "Salvare le modifiche?"
+    // asked by the menu's close). A command of the menu under way while more of them show than
+    // when it began is told to the menu as waiting for the user, so that the menu waits for its
+    // answer instead of taking the program for one that does not answer. Never raises.
+    void DomandeAperte(int quante);
 
     // First call of a run: switch M, program key (first word of switch P), second key
     // (rest of switch P). Raises 5 when no menu answers.
@@ -123,8 +130,9 @@ protected:
     }
 
     // Emits EseguiComando and answers what the receivers left in the answer (Empty when none).
+    // `id` names the command to inAttesaDellUtente.
     vb::Variant consegnaComando(const QString& testo, const QString& chiave, const QString& comando,
-                                const vb::Variant& parametro);
+                                const vb::Variant& parametro, qint64 id = 0);
 
     virtual void connetti(const QString& switchM, const QString& chiavePrg, const QString& chiaveSecPrg) = 0;
     virtual void disconnetti() = 0;
@@ -144,6 +152,20 @@ protected:
     virtual void rilasciaChiave(const QString& keySec) = 0;
     virtual vb::Variant leggiValoreParametro(const QString& chiave, const QString& predefinito) = 0;
     virtual void scriviValoreParametro(const QString& chiave, const vb::Variant& valore) = 0;
+
+    // The command `id` (the one consegnaComando was given) under way now waits for the user
+    // (`attende`), or no longer. Runs on the client's thread, inside DomandeAperte.
+    virtual void inAttesaDellUtente(qint64 id, const QString& comando, bool attende) = 0;
+
+private:
+    struct InCorso {
+        qint64 id;
+        QString comando;
+        int domandeAllInizio;
+        bool attende;
+    };
+    QList<InCorso> inCorso_;  // the commands being delivered, innermost last
+    int domande_ = 0;
 };
 
 } // namespace menu

@@ -63,6 +63,11 @@ void MenuClientFinto::InviaComando(const QString& comando, const vb::Variant& pa
 
 void MenuClientFinto::comandiRilasciati() { consegnaInviati(); }
 
+void MenuClientFinto::inAttesaDellUtente(qint64 /*id*/, const QString& comando, bool attende)
+{
+    atteseUtente_ << comando + (attende ? QStringLiteral(": attende") : QStringLiteral(": non attende"));
+}
+
 void MenuClientFinto::consegnaInviati()
 {
     // A command may itself begin an operation that holds the ones behind it.

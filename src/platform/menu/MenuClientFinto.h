@@ -80,6 +80,9 @@ public:
     void SvuotaChiamate() { chiamate_.clear(); }
     QList<Finestra> Finestre() const { return finestre_; }
     QStringList MessaggiMostrati() const { return messaggi_; }
+    // What the program told of the commands under way that wait for its user, in order:
+    // "fine: attende", "fine: non attende".
+    QStringList AtteseDellUtente() const { return atteseUtente_; }
     bool Connesso() const { return connesso_; }
     QString SwitchM() const { return switchM_; }
     QString ChiavePrg() const { return chiavePrg_; }
@@ -106,6 +109,7 @@ protected:
     void scriviValoreParametro(const QString& chiave, const vb::Variant& valore) override;
 
     void comandiRilasciati() override;
+    void inAttesaDellUtente(qint64 id, const QString& comando, bool attende) override;
 
 private:
     struct ComandoInviato {
@@ -129,6 +133,7 @@ private:
     QList<Chiamata> chiamate_;
     QList<Finestra> finestre_;
     QStringList messaggi_;
+    QStringList atteseUtente_;
     bool connesso_ = false;
     QString switchM_, chiavePrg_, chiaveSecPrg_;
     QList<ComandoInviato> inviati_;

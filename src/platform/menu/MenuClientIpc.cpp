@@ -238,7 +238,7 @@ void MenuClientIpc::eseguiComando(const QJsonObject& messaggio)
         const vb::Variant parametro = protocollo::decodifica(messaggio.value(QStringLiteral("parametro")));
         const vb::Variant risposta = consegnaComando(messaggio.value(QStringLiteral("testo")).toString(),
                                                      messaggio.value(QStringLiteral("chiave")).toString(),
-                                                     nomeComando(messaggio), parametro);
+                                                     nomeComando(messaggio), parametro, qint64(id.toDouble()));
         esito.insert(QStringLiteral("risposta"), protocollo::codifica(risposta));
     } catch (const vb::ErroreVb& e) {
         errore(e.numero(), e.descrizione());
@@ -249,6 +249,16 @@ void MenuClientIpc::eseguiComando(const QJsonObject& messaggio)
         socket_->write(protocollo::incornicia(esito));
         socket_->flush();
     }
+}
+
+void MenuClientIpc::inAttesaDellUtente(qint64 id, const QString& /*comando*/, bool attende)
+{
+    if (!Collegato())
+        return;
+    socket_->write(protocollo::incornicia(QJsonObject{{QStringLiteral("tipo"), QStringLiteral("attesa")},
+                                                      {QStringLiteral("id"), id},
+                                                      {QStringLiteral("utente"), attende}}));
+    socket_->flush();
 }
 
 menu::DatiLancio MenuClientIpc::datiDa(const vb::Variant& valore)

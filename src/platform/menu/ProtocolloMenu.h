@@ -18,7 +18,13 @@
 //   "risposta"  menu -> program: {"id", "valore": Variant} or {"id", "errore": {"numero", "descrizione"}}
 //   "comando"   menu -> program: {"id", "testo", "chiave", "comando", "parametro": Variant}
 //   "esito"     program -> menu: {"id", "risposta": Variant}
+//   "attesa"    program -> menu: {"id", "utente": bool}, while the command `id` runs: true once a
+//               question to the user opened under it, false once no such question is left
 namespace menu::protocollo {
+
+// The program's exit code when it refused to start and showed its user why (no menu, no
+// company database ...): the menu does not report it as an abnormal end.
+constexpr int UscitaAvvioRifiutato = 2;
 
 // Larger messages are refused (the link is closed): nothing legitimate comes near it.
 constexpr qint64 DimensioneMassima = 16 * 1024 * 1024;

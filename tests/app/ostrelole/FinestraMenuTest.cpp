@@ -6,6 +6,7 @@
 #include "StatoMenu.h"
 #include "VociMenu.h"
 #include "platform/menu/MenuClientIpc.h"
+#include "platform/menu/ProtocolloMenu.h"
 #include "support/TestKit.h"
 
 #include <QApplication>
@@ -75,7 +76,8 @@ TEST(FinestraMenu, OttoVociEAttivarneUnaAvviaIlProgrammaConGliSwitch)
 
 // A program the menu started ends: killed (SIGKILL, as the system's memory killer or a user does),
 // crashed, or with an exit code other than 0, "Messaggi" says so with the signal or the code after
-// "Avviato"; a normal end adds nothing.
+// "Avviato"; a normal end adds nothing; a program that refused to start has told its user why, and
+// is no abnormal end.
 TEST(FinestraMenu, UnProgrammaTerminatoInModoAnomaloLoDiceNeiMessaggi)
 {
     testkit::CartellaTemp t;
@@ -84,16 +86,19 @@ TEST(FinestraMenu, UnProgrammaTerminatoInModoAnomaloLoDiceNeiMessaggi)
     StatoMenu stato;
     ServerMenu server(archivio, stato);
     ASSERT_TRUE(server.Avvia(t.file(QStringLiteral("run")), QStringLiteral("menu-t")));
+    const QByteArray rifiutato = "exit " + QByteArray::number(menu::protocollo::UscitaAvvioRifiutato);
     const struct {
         const char* nome;
-        const char* corpo;  // of the program's script
-        int segnale;        // sent by the test once it runs; 0: none
-        const char* riga;   // after "Terminato in modo anomalo <caption> (<pid>): "; nullptr: none
+        QByteArray corpo;  // of the program's script
+        int segnale;       // sent by the test once it runs; 0: none
+        const char* riga;  // after "Terminato in modo anomalo <caption> (<pid>): "; nullptr: none
+        bool avvioRifiutato;  // the program refused to start, after its own message
     } casi[] = {
-        {"ucciso", "exec sleep 600", SIGKILL, "segnale 9 (SIGKILL)"},
-        {"caduto", "exec sleep 600", SIGSEGV, "segnale 11 (SIGSEGV)"},
-        {"codice di uscita", "exit 3", 0, "codice di uscita 3"},
-        {"fine normale", "exit 0", 0, nullptr},
+        {"ucciso", "exec sleep 600", SIGKILL, "segnale 9 (SIGKILL)", false},
+        {"caduto", "exec sleep 600", SIGSEGV, "segnale 11 (SIGSEGV)", false},
+        {"codice di uscita", "exit 3", 0, "codice di uscita 3", false},
+        {"fine normale", "exit 0", 0, nullptr, false},
+        {"avvio rifiutato", rifiutato, 0, nullptr, true},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -122,6 +127,15 @@ TEST(FinestraMenu, UnProgrammaTerminatoInModoAnomaloLoDiceNeiMessaggi)
                 << finestra.Registro().join(u'\n').toStdString();
             EXPECT_EQ(finestra.Registro().filter(attesa).value(0).section(QStringLiteral(" "), 1),
                       attesa + QString::fromLatin1(c.riga));
+        } else if (c.avvioRifiutato) {
+            // Its user has read why: the menu only notes that it did not start.
+            const QString nota = QStringLiteral("Non avviato Informazioni fatturazione elettronica per azienda corrente "
+                                                "(%1): il programma ha mostrato il motivo")
+                                     .arg(pid);
+            ASSERT_TRUE(testkit::attendiFinche([&] { return finestra.Registro().join(u'\n').contains(nota); }))
+                << finestra.Registro().join(u'\n').toStdString();
+            EXPECT_EQ(finestra.Registro().size(), 2) << finestra.Registro().join(u'\n').toStdString();
+            EXPECT_TRUE(finestra.Registro().filter(QStringLiteral("Terminato in modo anomalo")).isEmpty());
         } else {
             // Ended and reaped by the menu: nothing more to say of it.
             ASSERT_TRUE(testkit::attendiFinche([&] { return !QFile::exists(QStringLiteral("/proc/") + pid); }));
@@ -467,6 +481,85 @@ TEST(FinestraMenu, ProgrammiCheNonRispondonoAllaChiusura)
         via->release(c.programmi);
         programmi.clear();
         ASSERT_TRUE(testkit::attendiFinche([&] { return server.Collegamenti().isEmpty(); }));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(w))
+                delete w;
+    }
+}
+
+// Closing the menu while the close makes a program ask its user a question ("Salvare le
+// modifiche?"): the program tells the menu that its answer waits for the user. The menu says so
+// in "Messaggi" and waits past its time to answer, as long as the question shows; it closes once
+// the user answered and the program ended, stays when the user chose to stay ("Annulla"), and
+// still gives up on a program that, once its user answered, does not answer the menu.
+TEST(FinestraMenu, ChiusuraMentreUnProgrammaChiedeAllUtente)
+{
+    enum class Poi { Termina, Resta, NonRisponde };
+    struct Caso {
+        const char* nome;
+        Poi poi;
+        const char* riga;  // what the menu says of its close; nullptr: it closed
+    };
+    const Caso casi[] = {
+        {"l'utente risponde e il programma termina", Poi::Termina, nullptr},
+        {"l'utente annulla", Poi::Resta, "Il menu non può chiudersi:\nPLIMOR: una sua finestra non si è chiusa"},
+        {"risposto, il programma non risponde più", Poi::NonRisponde,
+         "Il menu non può chiudersi:\nnessuna risposta da 1 programma"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        MenuDiProva m(QStringLiteral("menu-d%1").arg(&c - casi));
+        ASSERT_TRUE(m.avviato);
+        FinestraMenu& finestra = m.finestra;
+        constexpr int attesaRisposte = 300;
+        finestra.ImpostaAttesaRisposte(attesaRisposte);
+        bool chiusa = false;
+        QObject::connect(&finestra, &FinestraMenu::Chiusa, [&] { chiusa = true; });
+
+        auto utente = std::make_shared<QSemaphore>();     // the user's answer to the question
+        auto bloccato = std::make_shared<QSemaphore>();   // lets a program that stopped answering go
+        const Poi poi = c.poi;
+        ProgrammaSuThread programma;
+        ASSERT_TRUE(m.collega(programma, QStringLiteral("FEPASSTEST"),
+                              [utente, bloccato, poi](menu::MenuClientIpc& client, const QString& comando, vb::Variant& risposta) {
+                                  if (comando != QLatin1String("fine"))
+                                      return;
+                                  client.DomandeAperte(1);  // "Salvare le modifiche?" shows
+                                  utente->tryAcquire(1, 30000);
+                                  client.DomandeAperte(0);
+                                  if (poi == Poi::NonRisponde)
+                                      bloccato->tryAcquire(1, 30000);
+                                  risposta = poi == Poi::Resta ? QStringLiteral("No Chiudi") : QString();
+                              }));
+        ASSERT_TRUE(testkit::attendiFinche([&] { return m.server.Collegamenti().size() == 1; }));
+        const auto registro = [&] { return finestra.Registro().join(u'\n'); };
+
+        finestra.close();
+        EXPECT_TRUE(testkit::attendiFinche([&] {
+            return registro().contains(
+                QStringLiteral("PLIMOR attende la risposta dell'utente: il menu si chiuderà al termine del programma"));
+        })) << registro().toStdString();
+        // The menu's time to answer passes many times over while the question shows.
+        EXPECT_FALSE(testkit::attendiFinche([&] { return registro().contains(QStringLiteral("nessuna risposta")); },
+                                            5 * attesaRisposte))
+            << registro().toStdString();
+        EXPECT_TRUE(finestra.isVisible());
+        EXPECT_FALSE(chiusa);
+
+        utente->release();
+        if (!c.riga) {
+            EXPECT_TRUE(testkit::attendiFinche([&] { return chiusa; })) << registro().toStdString();
+            EXPECT_FALSE(finestra.isVisible());
+        } else {
+            EXPECT_TRUE(testkit::attendiFinche([&] { return registro().contains(QString::fromUtf8(c.riga)); }))
+                << registro().toStdString();
+            EXPECT_TRUE(finestra.isVisible());
+            EXPECT_FALSE(chiusa);
+        }
+        if (poi != Poi::NonRisponde) {
+            EXPECT_FALSE(registro().contains(QStringLiteral("nessuna risposta"))) << registro().toStdString();
+        }
+        bloccato->release();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<QMessageBox*>(w))
                 delete w;

@@ -8,6 +8,7 @@
 #include "common/ComLock.h"
 #include "platform/db/public/AccessoDati.h"
 #include "platform/db/public/Database.h"
+#include "platform/forms/runtime/ServerInAttesa.h"
 #include "support/ProgrammaFiglio.h"
 
 #include <QStringList>
@@ -263,6 +264,12 @@ TEST_F(BlocchiServerRiavviato, TheProgramKeepsWhatNobodyTookAndIsToldWhatItLost)
     testkit::RisposteModali risposte;
     risposte.msgBox(forms::vbOK);
     EXPECT_TRUE(RecordBloccato(2024, 60, s("T"))) << "this program's own row, as soon as it looks";
+    {
+        // The box comes due while the program waits for the server: nothing shows over the wait.
+        const forms::interno::AttesaDelServerInCorso attesa;
+        testkit::eseguiEventi();
+        EXPECT_EQ(risposte.testi(), QStringList());
+    }
     testkit::eseguiEventi();
     ASSERT_EQ(risposte.testi().size(), 1);
     EXPECT_EQ(risposte.testi().at(0),

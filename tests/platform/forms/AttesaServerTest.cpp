@@ -6,6 +6,7 @@
 
 #include "platform/forms/dialogs/FinestraAttesaServer.h"
 #include "platform/forms/runtime/ServerInAttesa.h"
+#include "platform/forms/runtime/Trappola.h"
 #include "support/FormsKit.h"
 #include "support/TestKit.h"
 
@@ -123,6 +124,44 @@ TEST(FinestraAttesaServer, LaFinestraRispondeEIlServerCheRispondeLaChiude)
     testkit::eseguiEventi();
     EXPECT_EQ(f.registro.count(s("timVarie_Timer")), 1);
     // Back in the event loop (the test waits from outside any loop).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(altra);
+}
+
+// Work posted for later that comes due while the server is waited for (a message to show, a
+// statement to run) runs once the wait is over, in the order it was posted, never inside the
+// wait nor inside the statement that waited; work bound to a form unloaded meanwhile never runs.
+TEST(FinestraAttesaServer, IlLavoroPosticipatoAttendeLaFineDellAttesa)
+{
+    ModuloProva f;
+    testkit::mostra(f);
+    QPointer<ModuloProva> altra = new ModuloProva;
+    altra->Show();
+    QStringList fatti;
+    Risposta risposta;
+    {
+        forms::FinestraAttesaServer attesa;
+        testkit::RisposteModali risposte;
+        risposte.attesaServer([&](QWidget&) {
+            forms::Posticipa(f, [&] { fatti << s("della form"); });
+            forms::Posticipa([&] { fatti << s("del programma"); });
+            forms::Posticipa(f, [&] { fatti << s("della form, con ritardo"); }, 5);
+            forms::Posticipa(*altra, [&] { fatti << s("della form scaricata"); });
+            altra->Unload();
+        });
+        // The server answers once the loop has turned for many times the delay.
+        int giri = 0;
+        QTimer orologio;
+        QObject::connect(&orologio, &QTimer::timeout, [&] { ++giri; });
+        orologio.start(5);
+        testkit::Quando quando([&] { return giri >= 10; }, [&] { risposta.arriva(); });
+        EXPECT_TRUE(attesa.attendi(risposta.socket(), false));
+        EXPECT_TRUE(quando.eseguita());
+        EXPECT_EQ(fatti, QStringList()) << "posted work ran inside the wait";
+    }
+    EXPECT_EQ(fatti, QStringList()) << "run by the wait's end itself";
+    testkit::eseguiEventi();
+    EXPECT_EQ(fatti, (QStringList{s("della form"), s("del programma"), s("della form, con ritardo")}));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(altra);
 }

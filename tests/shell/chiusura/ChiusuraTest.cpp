@@ -1,6 +1,7 @@
 #include "shell/ShellProva.h"
 
 #include "platform/forms/controls/Timer.h"
+#include "platform/forms/dialogs/Dialoghi.h"
 #include "platform/forms/runtime/Costanti.h"
 #include "platform/forms/runtime/Modali.h"
 #include "shell/InterfacciaForms.h"
@@ -153,6 +154,58 @@ TEST_F(ChiusuraTest, IlRifiutoSiLeggeDavantiAllaFormCheResta)
     EXPECT_EQ(visto->nonDipinta, QString());
     EXPECT_EQ(caricata(QStringLiteral("frmResta")), resta);
     EXPECT_EQ(fineEsecuzione, 0);
+}
+
+// A form with changes not saved, as the record forms are: its unload asks first.
+class FormConModifiche : public FormSegnaposto {
+public:
+    FormConModifiche() : FormSegnaposto(QStringLiteral("frmModifiche"), QStringLiteral("Form con modifiche")) {}
+
+protected:
+    void Form_Unload(int& Cancel) override
+    {
+        if (forms::MsgBox(QStringLiteral("Salvare le modifiche?"), forms::vbYesNoCancel | forms::vbQuestion)
+            == forms::vbCancel) {
+            Cancel = 1;
+            return;
+        }
+        FormSegnaposto::Form_Unload(Cancel);
+    }
+};
+
+// The menu's close makes a form ask its user "Salvare le modifiche?": while the question shows,
+// the menu hears that the close's answer waits for the user (so it does not give the program up),
+// and once answered that it no longer does; the answer then goes back as ever: refused when the
+// user stays, closed when the user lets the form go.
+TEST_F(ChiusuraTest, LaDomandaDellaChiusuraSiDiceAlMenu)
+{
+    DispatcherForm::ImpostaForm({voce(QStringLiteral("frmUno")),
+                                 {QStringLiteral("frmModifiche"), [] { return new FormConModifiche; }}});
+    apri(QStringLiteral("frmUno"));
+    apri(QStringLiteral("frmModifiche"));
+    const struct {
+        int pulsante;
+        const char* risposta;
+        int fine;
+    } casi[] = {{forms::vbCancel, "No Chiudi", 0}, {forms::vbNo, "", 1}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.risposta);
+        const qsizetype prima = menu.AtteseDellUtente().size();
+        QStringList durante;
+        testkit::RisposteModali risposte;
+        risposte.msgBox(c.pulsante);
+        const QMetaObject::Connection vista = QObject::connect(&forms::Modali::istanza(), &forms::Modali::aperta,
+                                                               [&] { durante = menu.AtteseDellUtente().mid(prima); });
+        const vb::Variant risposta = menu.SollevaComando(QStringLiteral("fine"));
+        QObject::disconnect(vista);
+        EXPECT_EQ(risposte.testi(), QStringList{QStringLiteral("Salvare le modifiche?")});
+        EXPECT_EQ(durante, QStringList{QStringLiteral("fine: attende")});
+        EXPECT_EQ(menu.AtteseDellUtente().mid(prima),
+                  (QStringList{QStringLiteral("fine: attende"), QStringLiteral("fine: non attende")}));
+        EXPECT_EQ(risposta.toString(), QString::fromUtf8(c.risposta));
+        EXPECT_EQ(fineEsecuzione, c.fine);
+        testkit::eseguiEventi();
+    }
 }
 
 TEST_F(ChiusuraTest, AvviaChiusuraFaUnSoloTentativo)

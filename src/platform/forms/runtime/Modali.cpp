@@ -46,9 +46,12 @@ void Modali::entra(QWidget* finestra, Form* form)
 
 void Modali::esce(QWidget* finestra)
 {
+    const qsizetype prima = voci_.size();
     for (qsizetype i = voci_.size() - 1; i >= 0; --i)
         if (voci_[i].finestra == finestra || !voci_[i].finestra)
             voci_.removeAt(i);
+    if (voci_.size() != prima)
+        emit chiusa(finestra);
 }
 
 int Modali::esegui(QDialog& dialogo)

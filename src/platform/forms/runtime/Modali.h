@@ -38,6 +38,8 @@ public:
 signals:
     // Emitted from inside the nested loop of a modal window once it runs (the window shows).
     void aperta(QWidget* finestra);
+    // Emitted once a modal window has left the list (its loop ended, or it was unloaded).
+    void chiusa(QWidget* finestra);
 
 private:
     Modali() = default;

@@ -9,7 +9,8 @@ namespace forms {
 // dialogs/FinestraAttesaServer), the event loop runs so that windows repaint and the wait's own
 // window answers; nothing else of the program is to run a statement or show a window meanwhile:
 // the database layer refuses the statement (3260), a form's Timer holds its ticks and runs once
-// after the wait, an error box is told after it (the program's frmMsgCom).
+// after the wait, posted work (Posticipa) runs after it, an error box is told after it (the
+// program's frmMsgCom).
 bool ServerInAttesa();
 
 // Runs `f` once the wait in progress is over (at once when none is), unless `contesto` is gone

@@ -3,6 +3,7 @@
 #include "platform/forms/dialogs/Dialoghi.h"
 #include "platform/forms/runtime/Costanti.h"
 #include "platform/forms/runtime/Form.h"
+#include "platform/forms/runtime/ServerInAttesa.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QCoreApplication>
@@ -55,15 +56,30 @@ void MostraErroreSconosciuto() noexcept
 
 void Posticipa(Form& form, std::function<void()> lavoro, int ritardoMs)
 {
-    QTimer::singleShot(ritardoMs, &form, [f = QPointer<Form>(&form), lavoro = std::move(lavoro)] {
-        if (f && f->Caricata())
-            Intercetta(lavoro);
+    QTimer::singleShot(ritardoMs, &form, [f = QPointer<Form>(&form), lavoro = std::move(lavoro)]() mutable {
+        if (!f || !f->Caricata())
+            return;
+        // Due while the server is waited for: posted again once the wait is over, in its order.
+        if (ServerInAttesa()) {
+            DopoLAttesaDelServer(f, [f, lavoro = std::move(lavoro)]() mutable {
+                if (f)
+                    Posticipa(*f, std::move(lavoro));
+            });
+            return;
+        }
+        Intercetta(lavoro);
     });
 }
 
 void Posticipa(std::function<void()> lavoro)
 {
-    QTimer::singleShot(0, QCoreApplication::instance(), [lavoro = std::move(lavoro)] { Intercetta(lavoro); });
+    QTimer::singleShot(0, QCoreApplication::instance(), [lavoro = std::move(lavoro)]() mutable {
+        if (ServerInAttesa()) {
+            DopoLAttesaDelServer(nullptr, [lavoro = std::move(lavoro)]() mutable { Posticipa(std::move(lavoro)); });
+            return;
+        }
+        Intercetta(lavoro);
+    });
 }
 
 } // namespace forms

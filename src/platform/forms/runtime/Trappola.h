@@ -62,7 +62,9 @@ bool Intercetta(F&& f)
 // an event, so an error shows the box and a form unloaded while the work waits (a Hub call,
 // DoEvents, a modal question) is released only once the work has returned. Bound to a form,
 // it runs only if that form still exists and is loaded by then. `ritardoMs` 0 runs it at the
-// event loop's next turn. The one way posted work of the program enters the runtime.
+// event loop's next turn. Work that comes due while the program waits for the database server
+// (ServerInAttesa: a box it shows, a statement it runs) runs once the wait is over, in the order
+// it was posted. The one way posted work of the program enters the runtime.
 void Posticipa(Form& form, std::function<void()> lavoro, int ritardoMs = 0);
 // The same for work of no form (the program's own, as opening a help page).
 void Posticipa(std::function<void()> lavoro);
