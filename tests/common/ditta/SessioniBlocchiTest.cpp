@@ -268,7 +268,7 @@ TEST_F(BlocchiServerRiavviato, TheProgramKeepsWhatNobodyTookAndIsToldWhatItLost)
         // The box comes due while the program waits for the server: nothing shows over the wait.
         const forms::interno::AttesaDelServerInCorso attesa;
         testkit::eseguiEventi();
-        EXPECT_EQ(risposte.testi(), QStringList());
+        EXPECT_TRUE(risposte.testi().isEmpty()) << risposte.testi().join(u'\n').toStdString();
     }
     testkit::eseguiEventi();
     ASSERT_EQ(risposte.testi().size(), 1);
