@@ -375,6 +375,37 @@ private:
         return aggiungi(NodoByte);
     }
 
+    // Whether the name from `inizio` to `fine` has a prefix other than `xml` (bound in every
+    // document) and, where `dichiarazione`, `xmlns` (a declaration is no attribute).
+    bool prefissato(qsizetype inizio, qsizetype fine, bool dichiarazione) const
+    {
+        const qsizetype duePunti = prossimaUnita(u_, inizio, fine, ':');
+        if (duePunti == fine)
+            return false;
+        const auto e = [&](const char* prefisso) {
+            return duePunti - inizio == qsizetype(std::strlen(prefisso)) && uguale(u_, inizio, fine, prefisso);
+        };
+        return !e("xml") && !(dichiarazione && e("xmlns"));
+    }
+
+    // The name of the attribute whose '=' is at `i`: back over blanks, then back to the blank,
+    // quote, '=' or markup before it (never before `inizio`, where the element's name starts),
+    // so that each unit is read back once in a tag.
+    bool attributoPrefissato(qsizetype inizio, qsizetype i) const
+    {
+        qsizetype fine = i;
+        while (fine > inizio && spazio(u_(fine - 1)))
+            --fine;
+        qsizetype k = fine;
+        while (k > inizio) {
+            const char32_t c = u_(k - 1);
+            if (spazio(c) || c == '"' || c == '\'' || c == '=' || c == '<' || c == '>' || c == '/')
+                break;
+            --k;
+        }
+        return k > inizio && prefissato(k, fine, true);
+    }
+
     // A start tag whose name starts at `i`: its attributes and declarations, counted up to its
     // end; `i` is left there.
     Rifiuto apertura(qsizetype& i, bool inSezione)
@@ -382,7 +413,18 @@ private:
         const qsizetype inizio = i;
         int uguali = 0;
         int dichiarazioni = 0;
+        int prefissi = 0;
         bool chiuso = false;
+        {
+            qsizetype fineNome = inizio;
+            while (fineNome < n_) {
+                const char32_t c = u_(fineNome);
+                if (spazio(c) || c == '/' || c == '>' || c == '<')
+                    break;
+                ++fineNome;
+            }
+            prefissi += prefissato(inizio, fineNome, false);
+        }
         for (; i < n_; ++i) {
             i = primoDi<NelTag>(u_, i, n_);
             if (i == n_)
@@ -402,6 +444,7 @@ private:
             } else if (c == '=') {
                 if (++uguali - dichiarazioni > AttributiMassimi)
                     return Rifiuto::Attributi;
+                prefissi += attributoPrefissato(inizio, i);
             } else if (spazio(u_(i - 1)) && uguale(u_, i, n_, "xmlns")
                        && (i + 5 == n_ || u_(i + 5) == ':' || u_(i + 5) == '=' || spazio(u_(i + 5)))) {
                 if (inVista_ + ++dichiarazioni > DichiarazioniSpaziNomiMassime)
@@ -423,7 +466,8 @@ private:
             ultimo_ = vuoto ? Marcatore::Vuoto : Marcatore::Apertura;
             fineMarcatore_ = i;
         }
-        return aggiungi(ElementoByte + AttributoByte * uguali) ? Rifiuto::Nessuno : Rifiuto::Memoria;
+        return aggiungi(ElementoByte + AttributoByte * uguali + PrefissoByte * prefissi) ? Rifiuto::Nessuno
+                                                                                         : Rifiuto::Memoria;
     }
 
     EsitoMarcatori rifiuta(Rifiuto r, qsizetype posizione)

@@ -36,7 +36,12 @@ namespace xml::detail {
 // as ElementoByte (its node); each attribute as AttributoByte (its node, its value's text node and
 // that text's allocation; a declaration takes less); each comment, CDATA section, instruction and
 // text node as NodoByte (a node and its content's allocation), the text nodes being the gaps
-// between markup that the load keeps (not blank, or blank alone in an element or beside CDATA).
+// between markup that the load keeps (not blank, or blank alone in an element or beside CDATA);
+// and each element or attribute name with a prefix (but xml, and xmlns on a declaration) as
+// PrefissoByte more: for a prefix that no declaration binds the parser raises an error, whose
+// texts it allocates and frees while the tree grows, leaving holes in the heap (measured up to
+// 110 bytes an error beside the name's own bytes); the scan does not judge which prefixes the
+// parser finds declared.
 // And it counts the bytes the document's text takes in UTF-8 twice (the content, and a growing
 // text moved once more), and the longest tag or section three times more (the parser holds it
 // whole, and a copy of its value, while it reads it). MemoriaMinima covers the dictionary at its
@@ -46,6 +51,7 @@ constexpr int DichiarazioniSpaziNomiMassime = 256;  // in scope at one element
 constexpr qint64 ElementoByte = 128;
 constexpr qint64 AttributoByte = 272;
 constexpr qint64 NodoByte = 160;
+constexpr qint64 PrefissoByte = 128;
 // The strings of the dictionary: room for every code of three letters or digits and more; a real
 // invoice or a Hub list takes a few kilobytes.
 constexpr std::size_t DizionarioMassimo = 256 * 1024;

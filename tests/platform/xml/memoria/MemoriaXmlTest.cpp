@@ -63,6 +63,12 @@ TEST(MemoriaXml, OgniFormaStaNellaMemoriaStimata)
         {"testi di un carattere al limite", [] { return alLimite(QByteArray("<a>1</a>").repeated(150'000)); }, nullptr},
         {"commenti al limite", [] { return alLimite(QByteArray("<!---->").repeated(200'000)); }, nullptr},
         {"xml:id al limite", [] { return alLimite(ElementiConId(300'000)); }, nullptr},
+        // A prefix that no declaration binds costs the heap more than its node: were it not
+        // counted, 1.2 and 2 million of them would pass the estimate by more than MemoriaMinima.
+        {"attributi di un prefisso non dichiarato al limite",
+         [] { return alLimite(QByteArray("<a q:b=\"\"/>").repeated(1'200'000)); }, nullptr},
+        {"elementi di un prefisso non dichiarato al limite", [] { return alLimite(QByteArray("<q:a/>").repeated(2'000'000)); },
+         nullptr},
         {"istruzione senza nome dopo elementi vuoti",
          [] { return radice(ElementiVuoti(300'000) + "<?>" + QByteArray("<a>").repeated(1'200'000)); }, nonBenFormato},
         {"istruzione senza nome", [] { return radice("<?>" + QByteArray("<a>").repeated(1'500'000)); }, nonBenFormato},
