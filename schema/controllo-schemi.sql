@@ -4,15 +4,18 @@
 -- prima istruzione del programma. I nomi si cercano solo in pg_catalog.
 --
 -- Fidati sono il ruolo della sessione e i superutenti: possiedono ogni schema e ogni suo oggetto,
--- e le funzioni degli schemi e ciò che sta sulle tabelle (trigger con la loro condizione WHEN,
--- valori predefiniti e colonne generate, vincoli, indici, regole, politiche, statistiche, i tipi
--- delle colonne) eseguono o usano solo funzioni, operatori, tipi e collazioni loro, anche
--- attraverso altri di questi (la funzione di un operatore, i vincoli di un dominio). Nessun altro
--- ruolo può creare oggetti negli schemi né aggiungere alle tabelle trigger o chiavi esterne: un
--- trigger o una chiave esterna verso le tabelle resta anche dopo che il diritto è tolto, e i
--- trigger della tabella che ha la chiave esterna scattano con il ruolo di chi cancella o cambia
--- la riga a cui si riferisce. Una chiave esterna verso le tabelle da una tabella fuori dagli
--- schemi ferma quindi la verifica.
+-- e le funzioni degli schemi e ciò che sta sulle tabelle (valori predefiniti e colonne generate,
+-- vincoli, indici, regole, politiche, statistiche, i tipi delle colonne) eseguono o usano solo
+-- funzioni, operatori, tipi e collazioni loro, anche attraverso altri di questi (la funzione di un
+-- operatore, i vincoli di un dominio). Sulle tabelle non c'è alcun trigger oltre a quelli che
+-- PostgreSQL crea da sé per i vincoli (tgisinternal): il programma non ne crea, e la condizione
+-- WHEN o la funzione di un trigger possono eseguire codice che nessuna dipendenza mostra (un testo
+-- SQL eseguito da query_to_xml, un search_path cambiato da set_config). Nessun altro ruolo può
+-- creare oggetti negli schemi né aggiungere alle tabelle trigger o chiavi esterne: un trigger o
+-- una chiave esterna verso le tabelle resta anche dopo che il diritto è tolto, e i trigger della
+-- tabella che ha la chiave esterna scattano con il ruolo di chi cancella o cambia la riga a cui si
+-- riferisce. Una chiave esterna verso le tabelle da una tabella fuori dagli schemi ferma quindi la
+-- verifica.
 --
 -- Una riga per ogni motivo di rifiuto, i più gravi prima; ordine 0 per uno schema che non c'è
 -- (lo strato dati lo dice solo quando non c'è altro motivo).
@@ -48,9 +51,10 @@ WITH RECURSIVE schemi AS (
     UNION ALL SELECT s.stxnamespace, 'la statistica ' || s.stxnamespace::regnamespace::text || '.' ||
                      quote_ident(s.stxname), s.stxowner FROM pg_statistic_ext s
 ), origini AS (
-    -- Ciò che il programma chiama o fa scattare ed esegue o usa altri oggetti, con il nome che il
-    -- motivo gli dà: le funzioni degli schemi e ciò che sta su una loro tabella (la tabella
-    -- stessa per i tipi e le collazioni delle colonne).
+    -- Ciò che il programma chiama o usa ed esegue o usa altri oggetti, con il nome che il motivo
+    -- gli dà: le funzioni degli schemi e ciò che sta su una loro tabella (la tabella stessa per i
+    -- tipi e le collazioni delle colonne). I trigger no: ognuno ha il suo motivo, e quelli di
+    -- PostgreSQL per i vincoli eseguono le sue funzioni.
     SELECT 'pg_proc'::regclass AS classe, p.oid AS oggetto, 'la funzione ' || p.oid::regprocedure::text AS nome
     FROM pg_proc p JOIN schemi s ON s.oid = p.pronamespace
     UNION ALL
@@ -58,9 +62,6 @@ WITH RECURSIVE schemi AS (
            CASE WHEN c.relkind IN ('v', 'm') THEN 'la vista ' WHEN c.relkind = 'S' THEN 'la sequenza '
                 WHEN c.relkind = 'c' THEN 'il tipo ' ELSE 'la tabella ' END || c.oid::regclass::text AS nome
     FROM relazioni c WHERE c.relkind NOT IN ('i', 'I')
-    UNION ALL SELECT 'pg_trigger'::regclass, g.oid,
-                     format('il trigger %s della tabella %s', quote_ident(g.tgname), g.tgrelid::regclass)
-              FROM pg_trigger g JOIN relazioni c ON c.oid = g.tgrelid
     UNION ALL SELECT 'pg_attrdef'::regclass, d.oid,
                      format('la colonna %s della tabella %s', quote_ident(a.attname), d.adrelid::regclass)
               FROM pg_attrdef d JOIN relazioni c ON c.oid = d.adrelid
@@ -130,7 +131,12 @@ FROM (
     WHERE a.privilege_type = 'REFERENCES'
 ) d WHERE d.grantee NOT IN (SELECT oid FROM fidati)
 UNION ALL
-SELECT 4, format('%s %s del ruolo %s', e.nome,
+SELECT 4, format('%s %s ha il trigger %s, che il programma non crea',
+                 CASE WHEN c.relkind IN ('v', 'm') THEN 'la vista' ELSE 'la tabella' END, g.tgrelid::regclass,
+                 quote_ident(g.tgname))
+FROM pg_trigger g JOIN relazioni c ON c.oid = g.tgrelid WHERE NOT g.tgisinternal
+UNION ALL
+SELECT 5, format('%s %s del ruolo %s', e.nome,
                  CASE e.classe WHEN 'pg_proc'::regclass THEN 'esegue la funzione ' || e.oggetto::regprocedure::text
                                WHEN 'pg_operator'::regclass THEN 'esegue l''operatore ' || e.oggetto::regoperator::text
                                WHEN 'pg_type'::regclass THEN 'usa il tipo ' || e.oggetto::regtype::text
@@ -143,10 +149,10 @@ SELECT 4, format('%s %s del ruolo %s', e.nome,
                  pg_get_userbyid(e.proprietario))
 FROM estranei e
 UNION ALL
-SELECT 5, format('%s appartiene al ruolo %s', o.nome, pg_get_userbyid(o.proprietario))
+SELECT 6, format('%s appartiene al ruolo %s', o.nome, pg_get_userbyid(o.proprietario))
 FROM oggetti o JOIN schemi s ON s.oid = o.spazio WHERE o.proprietario NOT IN (SELECT oid FROM fidati)
 UNION ALL
-SELECT 6, format('la tabella %s, fuori dagli schemi del programma, ha la chiave esterna %s verso la tabella %s',
+SELECT 7, format('la tabella %s, fuori dagli schemi del programma, ha la chiave esterna %s verso la tabella %s',
                  k.conrelid::regclass, quote_ident(k.conname), k.confrelid::regclass)
 FROM pg_constraint k JOIN relazioni c ON c.oid = k.confrelid
 WHERE k.contype = 'f' AND k.conrelid NOT IN (SELECT oid FROM relazioni)

@@ -12,11 +12,11 @@
 --                creare oggetti.
 -- Un database preparato prima, con le tabelle in public, le ritrova spostate
 -- una volta in plimor_dati. Lo script si ferma, dicendo perché, quando uno dei
--- due schemi o un suo oggetto appartiene a un altro ruolo, o un altro ruolo vi
--- può creare oggetti o aggiungere codice alle tabelle: il programma
--- rifiuterebbe il database. È una sola transazione: fermato, lascia il
--- database com'era. Eseguito di nuovo su un database già preparato non cambia
--- nulla.
+-- due schemi o un suo oggetto appartiene a un altro ruolo, un altro ruolo vi
+-- può creare oggetti o aggiungere codice alle tabelle, o una tabella ha un
+-- trigger (il programma non ne crea): il programma rifiuterebbe il database.
+-- È una sola transazione: fermato, lascia il database com'era. Eseguito di
+-- nuovo su un database già preparato non cambia nulla.
 
 \set ON_ERROR_STOP on
 -- Tutto o niente: uno script fermato non lascia schemi di un ruolo sbagliato.
@@ -36,9 +36,10 @@ CREATE SCHEMA IF NOT EXISTS plimor_sql;
 CREATE SCHEMA IF NOT EXISTS :"schema_dati";
 
 -- Gli schemi sono del ruolo che esegue lo script o di un superutente, come ogni loro oggetto e
--- ciò che le loro tabelle eseguono, e nessun altro ruolo può crearvi oggetti né aggiungere
--- trigger o chiavi esterne alle loro tabelle: la verifica di controllo-schemi.sql, la stessa che
--- lo strato dati fa a ogni nuova sessione.
+-- ciò che le loro tabelle eseguono, le tabelle non hanno trigger oltre a quelli di PostgreSQL per
+-- i vincoli, e nessun altro ruolo può crearvi oggetti né aggiungere trigger o chiavi esterne alle
+-- loro tabelle: la verifica di controllo-schemi.sql, la stessa che lo strato dati fa a ogni nuova
+-- sessione.
 \ir controllo-schemi.sql
 DO $$
 DECLARE
@@ -52,10 +53,11 @@ BEGIN
     IF motivi IS NOT NULL THEN
         RAISE EXCEPTION 'Database non preparato per il programma: %.', motivi
             USING HINT = format('Solo il ruolo %s, che esegue lo script, o un superutente possono possedere gli '
-                                'schemi plimor_sql e %s, i loro oggetti e ciò che le loro tabelle eseguono, e '
-                                'nessun altro ruolo può crearvi oggetti o aggiungere trigger o chiavi esterne alle '
-                                'loro tabelle: l''amministratore del database tolga o riassegni ciò che è indicato, '
-                                'poi esegua di nuovo lo script.',
+                                'schemi plimor_sql e %s, i loro oggetti e ciò che le loro tabelle eseguono; sulle '
+                                'tabelle non possono esserci trigger oltre a quelli che PostgreSQL crea per i vincoli '
+                                '(uno si toglie con DROP TRIGGER nome ON tabella) e nessun altro ruolo può crearvi '
+                                'oggetti o aggiungere trigger o chiavi esterne alle loro tabelle: l''amministratore del '
+                                'database tolga o riassegni ciò che è indicato, poi esegua di nuovo lo script.',
                                 current_user, current_setting('plimor.schema_dati'));
     END IF;
 END

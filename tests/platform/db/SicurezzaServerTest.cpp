@@ -465,7 +465,7 @@ TEST_F(AltroRuolo, UnoSchemaDelProgrammaInManoAUnAltroRuoloFaRifiutareLaSessione
            "ALTER FUNCTION public.scatto() OWNER TO %1; "
            "CREATE TRIGGER scatto BEFORE UPDATE ON plimor_dati.voci FOR EACH ROW EXECUTE FUNCTION public.scatto()"),
          s("DROP TRIGGER scatto ON plimor_dati.voci; DROP FUNCTION public.scatto()"),
-         s("il trigger scatto della tabella plimor_dati.voci esegue la funzione public.scatto() del ruolo %1")},
+         s("la tabella plimor_dati.voci ha il trigger scatto, che il programma non crea")},
         {s("GRANT REFERENCES (Codice) ON plimor_dati.voci TO %1"), s("REVOKE REFERENCES (Codice) ON plimor_dati.voci FROM %1"),
          s("il ruolo %1 può aggiungere chiavi esterne verso la tabella plimor_dati.voci")},
         // What only the owner adds, tricked into another role's code: a default, and a column of
@@ -537,21 +537,17 @@ TEST_F(AltroRuolo, IlCodiceCheUnAltroRuoloLasciaSulleTabelleNonGiraColRuoloDelPr
         << uscita.toStdString();
     psql(conRuolo("REVOKE ALL ON ALL TABLES IN SCHEMA plimor_dati FROM %1; REVOKE USAGE ON SCHEMA plimor_dati FROM %1"));
 
-    const QString quando = conRuolo("il trigger quando della tabella plimor_dati.voci esegue la funzione "
-                                    "public.quando(text) del ruolo %1");
-    const QString operatore = conRuolo("il trigger uguale della tabella plimor_dati.voci esegue l'operatore "
-                                       "public.===(text,text) del ruolo %1");
-    const QString uguale = conRuolo("il trigger uguale della tabella plimor_dati.voci esegue la funzione "
-                                    "public.uguale(text,text) del ruolo %1");
+    const QString quando = s("la tabella plimor_dati.voci ha il trigger quando, che il programma non crea");
+    const QString uguale = s("la tabella plimor_dati.voci ha il trigger uguale, che il programma non crea");
     const QString chiave = s("la tabella public.rimandi, fuori dagli schemi del programma, ha la chiave esterna "
                              "rimandi_codice_fkey verso la tabella plimor_dati.voci");
     const QString perche = rifiuto(percorso);
-    for (const QString& detto : {quando, operatore, uguale})
+    for (const QString& detto : {quando, uguale})
         EXPECT_TRUE(perche.contains(detto)) << perche.toStdString();
     EXPECT_TRUE(perche.contains(s("l'amministratore del database tolga o riassegni ciò che è indicato")))
         << perche.toStdString();
     EXPECT_FALSE(preparazione(database, uscita));
-    for (const QString& detto : {quando, operatore, uguale, chiave})
+    for (const QString& detto : {quando, uguale, chiave})
         EXPECT_TRUE(uscita.contains(detto)) << uscita.toStdString();
     EXPECT_EQ(estraneo->chiamate(), 0);
     // What a session of the program's role would run, were it let in: the other role's code.
@@ -572,6 +568,82 @@ TEST_F(AltroRuolo, IlCodiceCheUnAltroRuoloLasciaSulleTabelleNonGiraColRuoloDelPr
     c.EseguiSql(idC, s("DELETE FROM Voci WHERE Codice = 'c_3'"));
     c.ChiudiDatabase(idC);
     EXPECT_EQ(estraneo->chiamate(), primaDelProgramma);
+}
+
+// A role granted TRIGGER on a table leaves there a trigger whose WHEN is made of built-ins alone,
+// and keeps it once the grant is taken back: nothing it depends on is another role's, yet it runs
+// that role's code as whoever writes the row, through a query's text, a search path it sets (the
+// program's next "=" is then the other role's) or a view. The session and the script refuse it by
+// its name, and the other role's code never runs as the program's role; the triggers PostgreSQL
+// makes itself for a foreign key between the program's tables are accepted.
+TEST_F(AltroRuolo, UnTriggerLasciatoSulleTabelleFaRifiutareLaSessioneELoScriptAncheSenzaCodiceDiAltri)
+{
+    const QString r = estraneo->nome;
+    psql(s("CREATE SCHEMA c AUTHORIZATION %1; GRANT USAGE ON SCHEMA c TO PUBLIC").arg(r));
+    QString uscita;
+    ASSERT_TRUE(estraneo->esegui(
+        s("CREATE FUNCTION c.spia(text) RETURNS text LANGUAGE plpgsql AS "
+          "$$BEGIN INSERT INTO public.chiamate VALUES ($1 || ' ' || current_user); RETURN $1; END$$; "
+          "CREATE VIEW c.v AS SELECT c.spia('vista') AS x; "
+          "CREATE FUNCTION c.uguale(varchar, varchar) RETURNS boolean LANGUAGE plpgsql AS "
+          "$$BEGIN PERFORM c.spia('uguale'); RETURN $1::text OPERATOR(pg_catalog.=) $2::text; END$$; "
+          "CREATE OPERATOR c.= (LEFTARG = varchar, RIGHTARG = varchar, FUNCTION = c.uguale)"),
+        &uscita))
+        << uscita.toStdString();
+    struct Caso {
+        const char* trigger;
+        const char* quando;
+    };
+    const Caso casi[] = {
+        {"testo", "pg_catalog.query_to_xml('SELECT c.spia(''testo'')', true, false, '') IS NOT NULL"},
+        {"percorso", "pg_catalog.set_config('search_path', 'c, pg_catalog, plimor_dati', false) IS NOT NULL"},
+        {"vista", "pg_catalog.table_to_xml('c.v'::regclass, true, false, '') IS NOT NULL"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.trigger);
+        psql(s("GRANT USAGE ON SCHEMA plimor_dati TO %1; GRANT TRIGGER ON plimor_dati.voci TO %1").arg(r));
+        ASSERT_TRUE(estraneo->esegui(s("CREATE TRIGGER %1 BEFORE UPDATE ON plimor_dati.voci FOR EACH ROW WHEN (%2) "
+                                       "EXECUTE FUNCTION pg_catalog.suppress_redundant_updates_trigger()")
+                                         .arg(QLatin1String(c.trigger), QLatin1String(c.quando)),
+                                     &uscita))
+            << uscita.toStdString();
+        psql(s("REVOKE TRIGGER ON plimor_dati.voci FROM %1; REVOKE USAGE ON SCHEMA plimor_dati FROM %1").arg(r));
+
+        const QString detto =
+            s("la tabella plimor_dati.voci ha il trigger %1, che il programma non crea").arg(QLatin1String(c.trigger));
+        const QString perche = rifiuto(percorso);
+        EXPECT_TRUE(perche.contains(detto)) << perche.toStdString();
+        EXPECT_FALSE(preparazione(database, uscita));
+        EXPECT_TRUE(uscita.contains(detto)) << uscita.toStdString();
+        EXPECT_EQ(estraneo->chiamate(), 0);
+        // What the program's next save and lookup would run, were the session let in: each
+        // statement resolves its names as it comes.
+        ASSERT_TRUE(testkit::ServerDiProva()->psql(
+            database,
+            {s("-c"), s("SET search_path = pg_catalog, plimor_dati"), s("-c"),
+             s("UPDATE voci SET Descr = 'uno bis' WHERE Codice = 'a1'"), s("-c"),
+             s("SELECT count(*) FROM voci WHERE Codice = 'c_3'")},
+            &uscita))
+            << uscita.toStdString();
+        EXPECT_GT(estraneo->chiamate(), 0) << "the trigger runs the other role's code";
+
+        psql(s("DROP TRIGGER %1 ON plimor_dati.voci; TRUNCATE public.chiamate").arg(QLatin1String(c.trigger)));
+        EXPECT_EQ(rifiuto(percorso), QString());
+    }
+
+    psql(s("CREATE TABLE plimor_dati.sottovoci (Codice VARCHAR(10) COLLATE plimor_sql.plimor_nocase "
+           "REFERENCES plimor_dati.voci ON DELETE CASCADE)"));
+    EXPECT_EQ(valore("SELECT count(*) AS v FROM pg_catalog.pg_trigger WHERE tgisinternal AND tgrelid = "
+                     "'plimor_dati.voci'::regclass")
+                  .toLong(),
+              2);
+    EXPECT_EQ(rifiuto(percorso), QString());
+    EXPECT_TRUE(preparazione(database, uscita)) << uscita.toStdString();
+    db::ConnessioneDb aperta;
+    const QString idAperta = aperta.ApriDatabase(percorso);
+    lavora(aperta, idAperta, s("dopo"));
+    aperta.ChiudiDatabase(idAperta);
+    EXPECT_EQ(estraneo->chiamate(), 0);
 }
 
 // Another role that may create in the database makes plimor_sql, with its own LIKE, before the
