@@ -51,10 +51,10 @@ WITH RECURSIVE schemi AS (
     UNION ALL SELECT s.stxnamespace, 'la statistica ' || s.stxnamespace::regnamespace::text || '.' ||
                      quote_ident(s.stxname), s.stxowner FROM pg_statistic_ext s
 ), origini AS (
-    -- Ciò che il programma chiama o usa ed esegue o usa altri oggetti, con il nome che il motivo
-    -- gli dà: le funzioni degli schemi e ciò che sta su una loro tabella (la tabella stessa per i
-    -- tipi e le collazioni delle colonne). I trigger no: ognuno ha il suo motivo, e quelli di
-    -- PostgreSQL per i vincoli eseguono le sue funzioni.
+    -- Ciò che il programma chiama o fa scattare ed esegue o usa altri oggetti, con il nome che il
+    -- motivo gli dà: le funzioni degli schemi e ciò che sta su una loro tabella (la tabella
+    -- stessa per i tipi e le collazioni delle colonne). I trigger no: ognuno ha il suo motivo, e
+    -- quelli di PostgreSQL per i vincoli eseguono le sue funzioni.
     SELECT 'pg_proc'::regclass AS classe, p.oid AS oggetto, 'la funzione ' || p.oid::regprocedure::text AS nome
     FROM pg_proc p JOIN schemi s ON s.oid = p.pronamespace
     UNION ALL
