@@ -159,6 +159,7 @@ protected:
                                   "'2016-09-0%1')")
                        .arg(n));
         esegui(QStringLiteral("CREATE TABLE ScrittureSenzaBlocco (n INTEGER)"));
+        collegaAltraStazione();
         for (const QString& sql : testkit::SqlTrigger(
                  QStringLiteral("SenzaBlocco"), QStringLiteral("UPDATE"), QStringLiteral("FatXmlDatiGen"), {},
                  QStringLiteral("INSERT INTO ScrittureSenzaBlocco (n) SELECT 1 WHERE NOT EXISTS "

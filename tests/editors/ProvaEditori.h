@@ -15,6 +15,7 @@
 
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 namespace provaeditori {
 
@@ -76,8 +77,19 @@ protected:
         altrove([&](db::ConnessioneDb& c, const QString& id, db::AccessoDati&, QString&) { c.EseguiSql(id, sql); });
     }
 
+    // The other station connects now and stays, for a test that then puts a trigger on the
+    // tables: a new session refuses them on the server.
+    void collegaAltraStazione()
+    {
+        altraStazione = std::make_unique<db::ConnessioneDb>();
+        idAltraStazione = altraStazione->ApriDatabase(nomeDitta);
+    }
+
     void TearDown() override
     {
+        if (altraStazione)
+            altraStazione->ChiudiDatabase(idAltraStazione);
+        altraStazione.reset();
         motori::ImpostaMessaggi({});
         for (TipoEditore t : {TipoEditore::Righe, TipoEditore::Pagamenti, TipoEditore::RiepilogoIva, TipoEditore::AltriDati})
             RegistraEditore(t, nullptr);
@@ -87,16 +99,22 @@ protected:
 private:
     void altrove(const std::function<void(db::ConnessioneDb&, const QString&, db::AccessoDati&, QString&)>& azione)
     {
-        db::ConnessioneDb altra;
-        const QString id = altra.ApriDatabase(nomeDitta);
+        db::ConnessioneDb nuova;
+        const bool collegata = altraStazione != nullptr;
+        db::ConnessioneDb& altra = collegata ? *altraStazione : nuova;
+        const QString id = collegata ? idAltraStazione : altra.ApriDatabase(nomeDitta);
         {
             db::AccessoDati ad;
             QString h;
             db::ChiusuraRecordset chiusura{ad, h};
             azione(altra, id, ad, h);
         }
-        altra.ChiudiDatabase(id);
+        if (!collegata)
+            altra.ChiudiDatabase(id);
     }
+
+    std::unique_ptr<db::ConnessioneDb> altraStazione;
+    QString idAltraStazione;
 };
 
 class ProvaEditori : public ProgrammaEditori {

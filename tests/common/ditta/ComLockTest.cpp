@@ -444,17 +444,24 @@ TEST_F(Blocchi, ARowALostConnectionKeptGoesWhenTheServerAnswersButNeverAnotherSt
 {
     if (!testkit::SuPostgres())
         GTEST_SKIP() << "una connessione si perde solo sul database server (PLIMOR_TEST_MOTORE=pg)";
-    // Ends the session of a connection that set "plimor.muori" before one of its deletes takes effect.
-    for (const QString& sql : testkit::SqlTrigger(QStringLiteral("Muori"), QStringLiteral("DELETE"),
-                                                  QStringLiteral("LockGest"),
-                                                  QStringLiteral("current_setting('plimor.muori', true) = 's'"),
-                                                  QStringLiteral("PERFORM pg_terminate_backend(pg_backend_pid())")))
-        esegui(sql);
+    // Ends the session of a connection that set "plimor.muori" before one of its deletes takes
+    // effect. A new session refuses a database with a trigger on its tables: once the connection is
+    // lost, the trigger goes through the server's own client, before the next statement opens one.
     const auto rilascioPerso = [&](QString& handle) {
+        for (const QString& sql : testkit::SqlTrigger(QStringLiteral("Muori"), QStringLiteral("DELETE"),
+                                                      QStringLiteral("LockGest"),
+                                                      QStringLiteral("current_setting('plimor.muori', true) = 's'"),
+                                                      QStringLiteral("PERFORM pg_terminate_backend(pg_backend_pid())")))
+            esegui(sql);
         connessione.EseguiSql(idDb, QStringLiteral("SET plimor.muori = 's'"), db::ConnessioneDb::PassThrough);
         const quint64 perse = db::ConnessioneDb::ConnessioniPerse();
         SbloccaRecord(&handle, -1);
         ASSERT_EQ(db::ConnessioneDb::ConnessioniPerse(), perse + 1) << "the release met no lost connection";
+        QString uscita;
+        ASSERT_TRUE((server ? server : testkit::ServerDiProva())->psql(
+            percorso.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0),
+            {QStringLiteral("-c"), QStringLiteral("DROP TRIGGER Muori ON plimor_dati.LockGest")}, &uscita))
+            << uscita.toStdString();
     };
 
     QString nostro;

@@ -128,9 +128,15 @@ TEST(DueMotori, UnaSessioneInterrottaNonLasciaRigheEDiceCosaEAccaduto)
     EXPECT_TRUE(detto.contains(db::errore::DescrizioneConnessionePersa())) << detto.toStdString();
     EXPECT_FALSE(detto.contains(QStringLiteral("terminating"))) << "the server's own words go to the log";
 
+    // A new session refuses a database with a trigger on its tables: it goes through the server's
+    // own client first.
+    QString uscita;
+    ASSERT_TRUE(testkit::ServerDiProva()->psql(
+        amb.percorso.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0),
+        {QStringLiteral("-c"), QStringLiteral("DROP TRIGGER prova_interrompe ON plimor_dati.FatXmlDett")}, &uscita))
+        << uscita.toStdString();
     AmbienteProva dopo(amb.percorso);
     EXPECT_EQ(dopo.righeTotali(), 0);
-    dopo.esegui(testkit::SqlEliminaTrigger(QStringLiteral("prova_interrompe"), QStringLiteral("FatXmlDett")));
     const auto ancora = dopo.carica(dopo.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("a.xml")));
     EXPECT_TRUE(ancora.risultato) << ancora.messaggio.toStdString();
 }
