@@ -92,7 +92,7 @@ bool CancellaRegistrazione(std::int16_t anno, std::int32_t numReg, long& numeroE
         return false;
     }
     const bool propria = !transazioneChiamante;
-    Transazioni::Guardia transazione;
+    db::GuardiaTransazione transazione{Transazioni::Operazioni()};
     try {
         if (propria)
             transazione.Avvia();

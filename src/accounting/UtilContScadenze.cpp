@@ -109,7 +109,7 @@ void CreaScadenzeRegistrazione(const ParametriScadenze& p, std::int16_t& piNumEr
     const bool usaOrigine = uguale(p.psDocOrig, "S") && p.pbDocOrig && p.pvDataDocOrig.IsDate()
         && !ug().EVuoto(p.psPrefissoOrig, 8);
     const bool senzaDataProt = p.pvDataProt.IsNull() || p.pvDataProt.IsEmpty() || p.pvDataProt.toDate().isNessunaData();
-    Transazioni::Guardia transazione;
+    db::GuardiaTransazione transazione{Transazioni::Operazioni()};
     transazione.Avvia();
     for (int i = 1; i <= numRate && i < importi.size(); ++i) {
         if (importi[i] == vb::Currency())

@@ -300,7 +300,7 @@ bool scadenzeRichieste(const ParametriContabMovPn& p, db::AccessoDati& ad, const
 
 // The registration's own level rolled back (nothing when none is open); a rollback that fails is
 // one more error of the transfer.
-void annulla(ParametriContabMovPn& p, Transazioni::Guardia& transazione)
+void annulla(ParametriContabMovPn& p, db::GuardiaTransazione& transazione)
 {
     if (const std::optional<vb::ErroreVb> r = transazione.Annulla()) {
         ++p.piNumErrori;
@@ -325,7 +325,7 @@ void ContabMovPn(ParametriContabMovPn& p)
     QString hTes, hDett, hIva, hTesD, hDettD, hIvaD;
     db::ChiusuraRecordset c1{ad, hTes}, c2{ad, hDett}, c3{ad, hIva}, c4{ad, hTesD}, c5{ad, hDettD}, c6{ad, hIvaD};
     // One level for each registration, unless the caller's transaction holds them all.
-    Transazioni::Guardia transazione;
+    db::GuardiaTransazione transazione{Transazioni::Operazioni()};
     bool primaRiga = true;
 
     try {

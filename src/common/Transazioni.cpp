@@ -65,49 +65,11 @@ void AnnullaTransazione(const vb::Variant& livello, bool flag, db::ConnessioneDb
     impostaIsolamento(IsolamentoChiusa, connessione, connessioneCondivisa, idDb);
 }
 
-Guardia::Guardia(db::ConnessioneDb* connessione, bool connessioneCondivisa, const QString& idDb)
-    : connessione_(connessione), condivisa_(connessioneCondivisa), idDb_(idDb)
+db::GuardiaTransazione::Operazioni Operazioni(db::ConnessioneDb* connessione, bool connessioneCondivisa, const QString& idDb)
 {
-}
-
-Guardia::~Guardia()
-{
-    // Its error, when the rollback fails, has nobody to go to: the one being handled is the report.
-    (void)Annulla();
-}
-
-void Guardia::Avvia()
-{
-    IniziaTransazione({}, true, connessione_, condivisa_, idDb_);
-    aperta_ = true;
-}
-
-void Guardia::Consolida()
-{
-    if (!aperta_)
-        return;
-    aperta_ = false;
-    try {
-        ConfermaTransazione({}, true, connessione_, condivisa_, idDb_);
-    } catch (const vb::ErroreVb&) {
-        aperta_ = true;
-        (void)Annulla();  // the commit's error is the one raised
-        throw;
-    }
-}
-
-std::optional<vb::ErroreVb> Guardia::Annulla()
-{
-    if (!aperta_)
-        return std::nullopt;
-    aperta_ = false;
-    try {
-        AnnullaTransazione({}, true, connessione_, condivisa_, idDb_);
-    } catch (const vb::ErroreVb& e) {
-        // Any number: the layer has left no level open (see the header).
-        return e;
-    }
-    return std::nullopt;
+    return {[=] { IniziaTransazione({}, true, connessione, connessioneCondivisa, idDb); },
+            [=] { ConfermaTransazione({}, true, connessione, connessioneCondivisa, idDb); },
+            [=] { AnnullaTransazione({}, true, connessione, connessioneCondivisa, idDb); }};
 }
 
 } // namespace Transazioni

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/db/public/Transazione.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/Variant.h"
 
 #include <QString>
-#include <optional>
 
 namespace db {
 class ConnessioneDb;
@@ -29,42 +29,11 @@ void ConfermaTransazione(const vb::Variant& livello = {}, bool flag = true, db::
 void AnnullaTransazione(const vb::Variant& livello = {}, bool flag = true, db::ConnessioneDb* connessione = nullptr,
                         bool connessioneCondivisa = true, const QString& idDb = {});
 
-// One level of the transaction, held by a scope through the three routines above: rolled back when
-// the scope ends without Consolida. Every business operation's writes go under one (a posting, a
-// reversal, the move of a registration into the journal, the due dates). A guard opened while a
-// transaction is open is a nested level: its Consolida closes that level only, the outermost one
-// commits; its rollback, as every rollback, takes the whole transaction back.
-//
-// The error a caller hears is always the one that stopped its work: a Consolida that fails rolls
-// the transaction back, quietly, and raises the commit's own error (a lost answer to the COMMIT
-// stays db::errore::ConsolidaSenzaRisposta); a rollback raises nothing.
-class Guardia {
-public:
-    // Nothing is open until Avvia. The connection arguments are those of the three routines.
-    explicit Guardia(db::ConnessioneDb* connessione = nullptr, bool connessioneCondivisa = true,
-                     const QString& idDb = {});
-    ~Guardia();
-    Guardia(const Guardia&) = delete;
-    Guardia& operator=(const Guardia&) = delete;
-
-    // Opens the level. Raises what IniziaTransazione raises (3260 inside a wait for the server):
-    // nothing is open then.
-    void Avvia();
-    // Closes the level; nothing when none is open. On failure the transaction is rolled back and
-    // the commit's error raised.
-    void Consolida();
-    // Rolls the transaction back when this level is open. Raises nothing: a rollback that fails
-    // leaves the program no transaction either (the layer has closed every level; a server that
-    // cannot roll back has lost the session, and the transaction with it). Its error is answered
-    // for a caller that reports it.
-    std::optional<vb::ErroreVb> Annulla();
-    bool Aperta() const { return aperta_; }
-
-private:
-    db::ConnessioneDb* connessione_;
-    bool condivisa_;
-    QString idDb_;
-    bool aperta_ = false;
-};
+// The three routines above, with these arguments, as the operations of the one transaction guard
+// (db::GuardiaTransazione, platform/db/public/Transazione.h): every business operation's writes
+// go under one (a posting, a reversal, the move of a registration into the journal, the due dates,
+// a load, a print's marks), as `db::GuardiaTransazione transazione{Transazioni::Operazioni()};`.
+db::GuardiaTransazione::Operazioni Operazioni(db::ConnessioneDb* connessione = nullptr, bool connessioneCondivisa = true,
+                                              const QString& idDb = {});
 
 } // namespace Transazioni

@@ -34,6 +34,29 @@ QPointer<frmMsgCom>& inMostra()
 }
 bool domandaInCorso = false;
 
+// The error boxes asked for while a question shows: the box would answer 0 unseen, as questions do
+// not nest. Each text is told once the question is answered, as posted work.
+struct DopoLaDomanda {
+    QString testo;
+    std::function<void()> di;
+};
+
+QList<DopoLaDomanda>& dopoLaDomanda()
+{
+    static QList<DopoLaDomanda> l;
+    return l;
+}
+
+void diDopoLaDomanda()
+{
+    if (dopoLaDomanda().isEmpty())
+        return;
+    Posticipa([detti = std::exchange(dopoLaDomanda(), {})] {
+        for (const DopoLaDomanda& d : detti)
+            Intercetta(d.di);
+    });
+}
+
 struct ErroreCorrente {
     QString numero;
     QString descrizione;  // with " - " and the source when there is one
@@ -154,11 +177,13 @@ int frmMsgCom::msgCom(const QString& psLabel, const QString& psCom1, const std::
         domandaInCorso = false;
         if (f)
             f->Unload();
+        diDopoLaDomanda();
         throw;
     }
     domandaInCorso = false;
     if (f)
         f->Unload();
+    diDopoLaDomanda();
     return risposta;
 }
 
@@ -286,13 +311,19 @@ QString frmMsgCom::TestoErrore(const vb::ErroreVb& errore, const QString& psMsgA
 
 namespace {
 
-int erroriAlChiamante = 0;
+// The depth of waits (forms::ProfonditaAttese) of each ErroriAlChiamante living now.
+QList<int>& erroriAlChiamante()
+{
+    static QList<int> profondita;
+    return profondita;
+}
 
-// The box's error raised instead of shown while an ErroriAlChiamante lives; `descrizione` replaces
-// the error's own when the caller gave one.
+// The box's error raised instead of shown in the code an ErroriAlChiamante's maker calls: at the
+// depth it was made at, not in a handler that a wait of that code runs (a timer of another form
+// while a question shows). `descrizione` replaces the error's own when the caller gave one.
 void sollevaSeAlChiamante(const vb::ErroreVb& errore, const std::optional<QString>& descrizione = std::nullopt)
 {
-    if (erroriAlChiamante > 0)
+    if (erroriAlChiamante().contains(ProfonditaAttese()))
         throw vb::ErroreVb(errore.numero(), descrizione ? *descrizione : errore.descrizione(), errore.sorgente(),
                            errore.database());
 }
@@ -325,11 +356,16 @@ bool dopoLAttesa(const QString& testo, std::function<void()> di)
 }
 
 // The error box with `testo`, unless `errore` was told already in this action (then 1, as its
-// button); told when it showed (not while another question shows).
+// button); asked while a question shows, it shows once the question is answered (1 at once).
 int boxErrore(const vb::ErroreVb& errore, const QString& testo, const std::optional<QString>& pvTitolo)
 {
     if (dopoLAttesa(testo, [errore, testo, pvTitolo] { boxErrore(errore, testo, pvTitolo); }))
         return 1;
+    if (frmMsgCom::InMostra()) {
+        if (std::none_of(dopoLaDomanda().cbegin(), dopoLaDomanda().cend(), [&](const DopoLaDomanda& d) { return d.testo == testo; }))
+            dopoLaDomanda().append({testo, [errore, testo, pvTitolo] { boxErrore(errore, testo, pvTitolo); }});
+        return 1;
+    }
     int risposta = 1;
     DiciUnaVoltaPerAzione(errore, [&] {
         const bool mostrata = !frmMsgCom::InMostra();
@@ -354,8 +390,8 @@ int messageBoxErrore(const vb::ErroreVb& errore, const QString& testo)
 
 } // namespace
 
-frmMsgCom::ErroriAlChiamante::ErroriAlChiamante() { ++erroriAlChiamante; }
-frmMsgCom::ErroriAlChiamante::~ErroriAlChiamante() { --erroriAlChiamante; }
+frmMsgCom::ErroriAlChiamante::ErroriAlChiamante() { erroriAlChiamante().append(ProfonditaAttese()); }
+frmMsgCom::ErroriAlChiamante::~ErroriAlChiamante() { erroriAlChiamante().removeLast(); }
 
 int frmMsgCom::MsgErrfrm(const std::optional<QString>& pvError, const std::optional<QString>& pverr,
                          const QString& psMsgAggPri, const QString& psMsgAggDop, const std::optional<QString>& pvTitolo)

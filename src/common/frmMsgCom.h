@@ -43,7 +43,8 @@ public:
     // A lost database connection (3151) shows once in a user action for each database
     // (forms::DiciUnaVoltaPerAzione); after that the box answers 1 without showing (so does
     // MsgErrore). Raised while the program waits for the database server (forms::ServerInAttesa),
-    // an error is told once the wait is over, each text once, and the box answers 1 at once.
+    // an error is told once the wait is over, each text once, and the box answers 1 at once; so
+    // is one raised while a question shows (a timer's handler), once the question is answered.
     static int MsgErrfrm(const std::optional<QString>& pvError = std::nullopt,
                          const std::optional<QString>& pverr = std::nullopt, const QString& psMsgAggPri = {},
                          const QString& psMsgAggDop = {}, const std::optional<QString>& pvTitolo = std::nullopt);
@@ -51,11 +52,14 @@ public:
     static int MsgErrfrm(const vb::ErroreVb& errore, const QString& psMsgAggPri = {}, const QString& psMsgAggDop = {},
                          const std::optional<QString>& pvTitolo = std::nullopt);
 
-    // While one lives, the error box (MsgErrfrm, MsgErrore) shows nothing: it raises the error it
-    // was given (number, description, source) instead. A routine that traps its own errors with the
-    // box then hands them to whoever holds this: a posting, inside its transaction, rolls back and
-    // reports them, where a box would keep the locks taken meanwhile and the routine would go on
-    // with its default answer. Holds nest; questions (msgCom) are not concerned.
+    // While one lives, the error box (MsgErrfrm, MsgErrore) shows nothing in the code its maker
+    // calls: it raises the error it was given (number, description, source) instead. A routine that
+    // traps its own errors with the box then hands them to whoever holds this: a posting, inside its
+    // transaction, rolls back and reports them, where a box would keep the locks taken meanwhile and
+    // the routine would go on with its default answer. The hold belongs to that call stack: a
+    // handler that a wait inside it runs (a timer of another form while a question shows, through
+    // the question's event loop) gets the box as always. Holds nest; questions (msgCom) are not
+    // concerned.
     class ErroriAlChiamante {
     public:
         ErroriAlChiamante();

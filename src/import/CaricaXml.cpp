@@ -85,28 +85,27 @@ void bloccaNumerazione(ContestoCaricamento& ctx, std::int16_t anno)
 }
 
 // The five recordsets and the transaction of one document. Whatever way the load leaves
-// without committing, the handles are closed and the transaction is rolled back; after a
-// commit the context keeps the handles for the next document.
+// without committing (a refused commit included), the handles are closed and the transaction is
+// rolled back; after a commit the context keeps the handles for the next document.
 class Scrittura {
 public:
-    explicit Scrittura(ContestoCaricamento& ctx) : ctx_(ctx) {}
+    explicit Scrittura(ContestoCaricamento& ctx)
+        : ctx_(ctx), transazione_(Transazioni::Operazioni(&ctx.ambiente->Connessione(), false, ctx.ambiente->IdDb()))
+    {
+    }
     Scrittura(const Scrittura&) = delete;
     Scrittura& operator=(const Scrittura&) = delete;
     ~Scrittura()
     {
-        if (aperta_) {
+        // The handles first: the guard, destroyed after, rolls back.
+        if (avviata_ && !confermata_)
             ctx_.ChiudiRecordset();
-            try {
-                annullaTransazione();
-            } catch (const std::exception&) {  // a failed roll-back leaves nothing to undo here
-            }
-        }
     }
 
     void avvia()
     {
-        Transazioni::IniziaTransazione({}, true, &ctx_.ambiente->Connessione(), false, ctx_.ambiente->IdDb());
-        aperta_ = true;
+        transazione_.Avvia();
+        avviata_ = true;
         bloccaNumerazione(ctx_, std::int16_t(ctx_.DataFattura.year()));
     }
 
@@ -130,25 +129,24 @@ public:
 
     void conferma()
     {
-        Transazioni::ConfermaTransazione({}, true, &ctx_.ambiente->Connessione(), false, ctx_.ambiente->IdDb());
-        aperta_ = false;
+        transazione_.Consolida();
+        confermata_ = true;
     }
 
+    // Raises the rollback's own error, as the routine that rolls back does.
     void annulla()
     {
         ctx_.ChiudiRecordset();
-        aperta_ = false;
-        annullaTransazione();
+        avviata_ = false;
+        if (const std::optional<vb::ErroreVb> e = transazione_.Annulla())
+            throw *e;
     }
 
 private:
-    void annullaTransazione()
-    {
-        Transazioni::AnnullaTransazione({}, true, &ctx_.ambiente->Connessione(), false, ctx_.ambiente->IdDb());
-    }
-
     ContestoCaricamento& ctx_;
-    bool aperta_ = false;
+    db::GuardiaTransazione transazione_;
+    bool avviata_ = false;
+    bool confermata_ = false;
 };
 
 // "&#128;" (the euro's Windows-1252 code) made "&#8364;", byte by byte so that the text keeps

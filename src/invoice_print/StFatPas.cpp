@@ -365,18 +365,17 @@ void StFatPas::SegnaStampate(const QList<QPair<int, long>>& chiavi)
         return;
     auto& u = ug();
     auto& cn = ConnessioneDitta::ggConnessioneDb();
+    db::GuardiaTransazione transazione{Transazioni::Operazioni()};
     try {
-        Transazioni::IniziaTransazione();
+        transazione.Avvia();
         for (const auto& k : chiavi)
             cn.EseguiSql(ConnessioneDitta::IdDb(),
                          QStringLiteral("UPDATE FatXmlTest SET Stampato = 'S' WHERE XmlAnno = ") + u.FormattaSql(k.first, 2) +
                              QStringLiteral(" AND XmlNumRif = ") + u.FormattaSql(std::int32_t(k.second), 3));
-        Transazioni::ConfermaTransazione();
+        transazione.Consolida();
     } catch (const vb::ErroreVb& e) {
-        try {
-            Transazioni::AnnullaTransazione();
-        } catch (const vb::ErroreVb&) {
-        }
+        // The error that stopped the marks is the one told, not a failed rollback's.
+        (void)transazione.Annulla();
         for (const auto& k : chiavi)
             AccodaErroreStampa(e.numero(), QStringLiteral("Impossibile segnare come stampata la fattura %1 %2").arg(k.first).arg(k.second));
     }

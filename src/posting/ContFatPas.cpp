@@ -333,7 +333,7 @@ std::optional<bool> contabilizzataDopoConsolida(std::int16_t anno, std::int32_t 
     QElapsedTimer attesa;
     attesa.start();
     for (;;) {
-        Transazioni::Guardia lettura;
+        db::GuardiaTransazione lettura{Transazioni::Operazioni()};
         try {
             lettura.Avvia();
             ConnessioneDitta::ggConnessioneDb().BloccaRisorsa(ConnessioneDitta::IdDb(), risorsaFattura(anno, numero));
@@ -358,7 +358,7 @@ const QString PrefissoConsolidaSenzaRisposta = QStringLiteral(
 
 // Commits the posting. When the COMMIT's answer is lost, its outcome is read again and told in the
 // texts: posted, not posted, or not known.
-EsitoContabilizzazione consolida(Transazioni::Guardia& transazione, const ContestoContabilizzazione& ctx,
+EsitoContabilizzazione consolida(db::GuardiaTransazione& transazione, const ContestoContabilizzazione& ctx,
                                  QString& psErrori, QString& psAvvisi)
 {
     try {
@@ -403,7 +403,7 @@ bool ContabilizzaFattura(std::int16_t piXmlAnno, std::int32_t plXmlNumRif, QStri
     db::ChiusuraRecordset c3{ctx.mgAccessoDati, ctx.msHndDatiGen};
     // Declared before the transaction guard: the invoice stays locked until the transaction ends.
     std::optional<BloccoFattura::Guardia> blocco;
-    Transazioni::Guardia transazione;
+    db::GuardiaTransazione transazione{Transazioni::Operazioni()};
     try {
         if (preparaContesto(ctx, psErrori, psRiferimento, pbCreaFornitore, blocco)) {
             // An error that a routine of the posting would show in its box comes here instead: the

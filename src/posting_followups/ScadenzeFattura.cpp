@@ -112,7 +112,7 @@ bool SeguitiFatturePassive::CreaScadenze(ContestoContabilizzazione& ctx, QString
     db::AccessoDati ad;
     QString hScad, hPag;
     db::ChiusuraRecordset c1{ad, hScad}, c2{ad, hPag};
-    Transazioni::Guardia transazione;
+    db::GuardiaTransazione transazione{Transazioni::Operazioni()};
     try {
         hScad = ad.ApriRecordset(conn(), idDb(), QString(), QStringLiteral("Select * from Scadenze where 1 = 0"));
         DatiScadenza d;

@@ -332,7 +332,7 @@ RisultatoStorno StornaContabilizzazione(std::int16_t XmlAnno, std::int32_t XmlNu
 {
     RisultatoStorno r;
     std::optional<BloccoFattura::Guardia> blocco;
-    Transazioni::Guardia transazione;
+    db::GuardiaTransazione transazione{Transazioni::Operazioni()};
     try {
         db::AccessoDati ad;
         const QString h = ad.ApriRecordset(conn(), idDb(), QString(),

@@ -1116,7 +1116,8 @@ vb::Variant frmFEPassTest::gancioCancella(vb::Variant& pvRit)
         == 2)
         return ferma();
     db::ConnessioneDb& connessione = ConnessioneDitta::ggConnessioneDb();
-    Transazioni::IniziaTransazione(intero(0));
+    cancellazione_ = std::make_unique<db::GuardiaTransazione>(Transazioni::Operazioni());
+    cancellazione_->Avvia();
     try {
         const QString condizione = QStringLiteral(" Where XmlAnno = ") + ug().FormattaSql(txt(20), 2)
                                    + QStringLiteral(" And XmlNumRif = ") + ug().FormattaSql(txt(10), 3);
@@ -1124,7 +1125,7 @@ vb::Variant frmFEPassTest::gancioCancella(vb::Variant& pvRit)
                                       QStringLiteral("FatXmlDatiGen")})
             connessione.EseguiSql(ConnessioneDitta::IdDb(), QStringLiteral("DELETE FROM ") + tabella + condizione);
     } catch (const std::exception& e) {
-        Transazioni::AnnullaTransazione(intero(0));
+        cancellazione_.reset();  // rolled back
         MostraEccezione(e);
         return ferma();
     }
@@ -1163,10 +1164,18 @@ vb::Variant frmFEPassTest::PersPagDop(std::int16_t piOper, vb::Variant& pvRit, v
             dopoSvuota();
             break;
         case 16: {
-            if (!pvRit.IsEmpty() && !pvRit.IsNull() && pvRit.toLong() == 0)
-                Transazioni::ConfermaTransazione(intero(0));
-            else
-                Transazioni::AnnullaTransazione(intero(0));
+            // Ended on every road: a level that fails to close rolls back, and the engine's own then
+            // raises at its commit.
+            std::unique_ptr<db::GuardiaTransazione> cancellazione = std::move(cancellazione_);
+            if (cancellazione && !pvRit.IsEmpty() && !pvRit.IsNull() && pvRit.toLong() == 0) {
+                try {
+                    cancellazione->Consolida();
+                } catch (...) {
+                    rilasciaBloccoCancella();
+                    throw;
+                }
+            }
+            cancellazione.reset();
             rilasciaBloccoCancella();
             break;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -8,6 +9,7 @@
 #include "editors/ApriEditore.h"
 #include "editors/ChiamanteEditori.h"
 #include "platform/db/public/AccessoDati.h"
+#include "platform/db/public/Transazione.h"
 #include "platform/engines/MotoreScheda.h"
 #include "platform/engines/RichiamiScheda.h"
 #include "platform/forms/controls/CommandButton.h"
@@ -194,6 +196,8 @@ private:
     void rilasciaBloccoCancella();
     // The invoice lock held while a delete runs (year, number).
     std::optional<std::pair<std::int16_t, std::int32_t>> bloccoCancella_;
+    // The delete's own level, from its before hook to its after hook, inside the engine's.
+    std::unique_ptr<db::GuardiaTransazione> cancellazione_;
     void chiudiGriglia(forms::DataControl& dati, db::AccessoDati& gestore, QString& handle);
     void apriGriglia(forms::DataControl& dati, forms::DataGrid& griglia, db::AccessoDati& gestore, QString& handle,
                      const QString& sql);

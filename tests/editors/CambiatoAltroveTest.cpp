@@ -8,6 +8,10 @@
 // opened from the card. And what the card says when a save changes an invoice already posted.
 
 #include "common/MessaggiMotori.h"
+#include "support/ServerPostgres.h"
+#include "common/ConnessioneDitta.h"
+#include "platform/db/public/ErroriDb.h"
+#include "platform/db/public/Transazione.h"
 #include "editors/RegistraEditori.h"
 #include "editors/frmFEPassDett.h"
 #include "platform/engines/Messaggi.h"
@@ -434,6 +438,137 @@ TEST_F(DueStazioni, LEditoreInSolaLetturaSiApreDavantiAllaScheda)
     EXPECT_TRUE(testkit::attendiFinche([&] { return righe && QApplication::activeWindow() == righe->finestra(); }, 10000))
         << "the editor is not the active window";
     testkit::fotografa(*righe, QStringLiteral("CambiatoAltrove-righe-sola-lettura.png"));
+}
+
+
+// The card's COMMIT refused, or left without answer on the server: the user is told, nothing is
+// stored, and the next save commits (where the server was lost, on a new session). The database
+// refuses a telephone that TelefoniAmmessi does not hold, and only at the commit: a deferred
+// foreign key (on the file, through a trigger of the test's own into a table that has one).
+class ConfermaDellaScheda : public DueStazioni {
+protected:
+    void SetUp() override
+    {
+        DueStazioni::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        esegui(QStringLiteral("CREATE TABLE TelefoniAmmessi (Telefono VARCHAR(30) PRIMARY KEY)"));
+        if (testkit::SuPostgres()) {
+            esegui(QStringLiteral("ALTER TABLE FatXmlTest ADD CONSTRAINT TelefonoAmmesso FOREIGN KEY (CP_Contatti_Telefono) "
+                                  "REFERENCES TelefoniAmmessi (Telefono) DEFERRABLE INITIALLY DEFERRED"));
+        } else {
+            ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, QStringLiteral("PRAGMA foreign_keys = ON"),
+                                                          db::ConnessioneDb::PassThrough);
+            esegui(QStringLiteral("CREATE TABLE TelefoniUsati (Telefono VARCHAR(30) REFERENCES TelefoniAmmessi (Telefono) "
+                                  "DEFERRABLE INITIALLY DEFERRED)"));
+            esegui(QStringLiteral("CREATE TRIGGER Telefono AFTER UPDATE OF CP_Contatti_Telefono ON FatXmlTest BEGIN "
+                                  "INSERT INTO TelefoniUsati (Telefono) VALUES (NEW.CP_Contatti_Telefono); END"));
+        }
+    }
+
+    // The telephone as another connection reads it: what was committed.
+    QString telefonoSalvato()
+    {
+        db::ConnessioneDb altra;
+        const QString id = altra.ApriDatabase(nomeDitta);
+        QString telefono;
+        {
+            db::AccessoDati ad;
+            QString h;
+            db::ChiusuraRecordset chiusura{ad, h};
+            h = ad.ApriRecordset(altra, id, {},
+                                 QStringLiteral("SELECT COALESCE(CP_Contatti_Telefono, '') AS v FROM FatXmlTest WHERE ") + Fattura,
+                                 false, db::AccessoDati::Snapshot);
+            telefono = ad.ValoreCampo(h, QStringLiteral("v")).toString();
+        }
+        altra.ChiudiDatabase(id);
+        return telefono;
+    }
+
+    // "999" typed into Telefono and saved (Alt+S).
+    void salvaTelefono()
+    {
+        scrivi(scheda->txt(290), QStringLiteral("999"));
+        testkit::premi(*scheda, 'S', forms::vbAltMask);
+    }
+};
+
+TEST_F(ConfermaDellaScheda, UnaConfermaRifiutataEDettaNonSalvaNullaELaProssimaSalva)
+{
+    ASSERT_NE(apriScheda(), nullptr);
+    const QStringList testi = testkit::messaggi([&] { salvaTelefono(); });
+    ASSERT_EQ(testi.size(), 1) << testi.join(u'|').toStdString();
+    EXPECT_TRUE(testi[0].startsWith(QStringLiteral("Errore("))) << testi[0].toStdString();
+    EXPECT_EQ(db::Transazione::Livello(), 0);
+    EXPECT_EQ(telefonoSalvato(), QString());
+
+    esegui(QStringLiteral("INSERT INTO TelefoniAmmessi (Telefono) VALUES ('999')"));
+    EXPECT_EQ(testkit::messaggi([&] { salvaTelefono(); }, {}), QStringList());
+    EXPECT_EQ(db::Transazione::Livello(), 0);
+    EXPECT_EQ(telefonoSalvato(), QStringLiteral("999"));
+}
+
+// The COMMIT waits on the server (another session deletes the allowed telephone, not committed
+// yet, so the check at the commit waits for it) and the user stops waiting: told that the outcome
+// is not known; once the other session commits, the server refuses the stopped commit, so nothing
+// is stored; the next save commits, on a new session.
+TEST_F(ConfermaDellaScheda, UnaConfermaInterrottaSulServerEDettaELaProssimaSalvaInUnaNuovaSessione)
+{
+    if (!testkit::SuPostgres())
+        GTEST_SKIP() << "una conferma resta senza risposta solo sul database server (PLIMOR_TEST_MOTORE=pg)";
+    esegui(QStringLiteral("INSERT INTO TelefoniAmmessi (Telefono) VALUES ('999')"));
+    ASSERT_NE(apriScheda(), nullptr);
+    // The commit's wait must reach the wait window (SilenzioPrimaDellAttesa) before a lock wait ends it.
+    ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, QStringLiteral("SET lock_timeout = 120000"),
+                                                  db::ConnessioneDb::PassThrough);
+    const qint64 sessione = valore(QStringLiteral("SELECT pg_backend_pid() AS v")).toLong();
+
+    testkit::ServerPostgres* server = testkit::ServerDiProva();
+    ASSERT_NE(server, nullptr);
+    const QStringList psql = server->comandoPsql(nomeDitta.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0));
+    QProcess altra;
+    altra.setProcessChannelMode(QProcess::MergedChannels);
+    altra.start(psql.first(), psql.mid(1) << QStringLiteral("-v") << QStringLiteral("ON_ERROR_STOP=1"));
+    ASSERT_TRUE(altra.waitForStarted(30000)) << altra.errorString().toStdString();
+    altra.write("BEGIN;\nDELETE FROM TelefoniAmmessi;\nSELECT 'cancellato' AS fatto;\n");
+    QByteArray uscita;
+    ASSERT_TRUE(testkit::attendiFinche([&] {
+        altra.waitForReadyRead(100);
+        uscita += altra.readAll();
+        return uscita.contains("cancellato") && uscita.contains("(1 row)");
+    })) << uscita.toStdString();
+
+    int attese = 0;
+    QStringList testi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.attesaServer([&](QWidget& w) {
+            ++attese;
+            testkit::interrompiAttesa(w);
+        });
+        risposte.form(rispondi(&testi));
+        salvaTelefono();
+        testkit::eseguiEventi();
+    }
+    EXPECT_EQ(attese, 1);
+    EXPECT_EQ(testi, QStringList{motori::testi::Errore(db::errore::ConnessioneOdbc,
+                                                       db::errore::ConsolidaSenzaRisposta::Descrizione())});
+    EXPECT_EQ(db::Transazione::Livello(), 0);
+
+    // The other session commits: the stopped commit's check fails and its session ends.
+    altra.write("COMMIT;\n");
+    altra.closeWriteChannel();
+    ASSERT_TRUE(altra.waitForFinished(60000));
+    EXPECT_EQ(altra.exitCode(), 0) << altra.readAll().toStdString();
+    ASSERT_TRUE(testkit::attendiFinche([&] {
+        return valore(QStringLiteral("SELECT COUNT(*) AS v FROM pg_stat_activity WHERE pid = %1").arg(sessione)).toLong() == 0;
+    }));
+    EXPECT_EQ(telefonoSalvato(), QString());
+
+    esegui(QStringLiteral("INSERT INTO TelefoniAmmessi (Telefono) VALUES ('999')"));
+    EXPECT_EQ(testkit::messaggi([&] { salvaTelefono(); }, {}), QStringList());
+    EXPECT_EQ(telefonoSalvato(), QStringLiteral("999"));
+    EXPECT_NE(valore(QStringLiteral("SELECT pg_backend_pid() AS v")).toLong(), sessione);
 }
 
 } // namespace

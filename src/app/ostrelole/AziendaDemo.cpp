@@ -185,11 +185,12 @@ bool inTransazioneDitta(const QString& ditta, const QString& cosa, QString* erro
     QString idDb;
     try {
         idDb = connessione.ApriDatabase(ditta);
-        db::Transazione::Avvia();
+        db::GuardiaTransazione transazione;
+        transazione.Avvia();
         passo(connessione, idDb);
-        db::Transazione::Consolida();
+        transazione.Consolida();
     } catch (const vb::ErroreVb& e) {
-        db::Transazione::Ripristina();
+        // Rolled back by the guard as the error left its scope.
         if (!idDb.isEmpty())
             connessione.ChiudiDatabase(idDb);
         return fallisci(errore, cosa + e.descrizione());

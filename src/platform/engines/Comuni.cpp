@@ -1,7 +1,6 @@
 #include "platform/engines/Comuni.h"
 
 #include "platform/db/public/ErroriDb.h"
-#include "platform/db/public/Transazione.h"
 #include "platform/engines/Messaggi.h"
 #include "platform/forms/controls/Toolbar.h"
 #include "platform/forms/grid/DataGrid.h"
@@ -82,34 +81,6 @@ double ParametriMotore::RisVid() const
         return 1.0;
     const double d = v.toDouble();
     return d > 0 ? d : 1.0;
-}
-
-LivelloOperazione::LivelloOperazione() : base_(db::Transazione::Livello())
-{
-    db::Transazione::Avvia();
-}
-
-LivelloOperazione::~LivelloOperazione()
-{
-    if (!chiuso_) {
-        try {
-            if (db::Transazione::Livello() > base_)
-                db::Transazione::Ripristina();
-        } catch (...) {  // a rollback that fails while unwinding leaves nothing more to undo
-        }
-    }
-}
-
-void LivelloOperazione::Chiudi(bool riuscita)
-{
-    chiuso_ = true;
-    if (!riuscita) {
-        if (db::Transazione::Livello() > base_)
-            db::Transazione::Ripristina();
-        return;
-    }
-    while (db::Transazione::Livello() > base_)
-        db::Transazione::Consolida();
 }
 
 ErroreCatturato DaEccezione(std::exception_ptr e, const std::function<QString(const QString& colonna)>& nomeCampo)

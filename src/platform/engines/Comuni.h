@@ -42,23 +42,6 @@ private:
     QHash<QString, vb::Variant> valori_;  // by lower-case name
 };
 
-// One level of the workspace transaction around an operation that writes and its hooks. The
-// hooks' own begin/commit/rollback nest inside it; Chiudi commits (or rolls back) whatever is
-// still open above the level found at the start. The destructor rolls back if Chiudi was not
-// called.
-class LivelloOperazione {
-public:
-    LivelloOperazione();
-    ~LivelloOperazione();
-    LivelloOperazione(const LivelloOperazione&) = delete;
-    LivelloOperazione& operator=(const LivelloOperazione&) = delete;
-    void Chiudi(bool riuscita);
-
-private:
-    int base_;
-    bool chiuso_ = false;
-};
-
 // An error caught at an engine's boundary: its number and description, and where it comes from.
 struct ErroreCatturato {
     long numero = 0;

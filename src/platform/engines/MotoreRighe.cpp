@@ -4,6 +4,7 @@
 #include "platform/db/public/Database.h"
 #include "platform/db/public/ErroriDb.h"
 #include "platform/db/public/RecordsetModel.h"
+#include "platform/db/public/Transazione.h"
 #include "platform/engines/ImmaginiMotori.h"
 #include "platform/engines/Messaggi.h"
 #include "platform/engines/RichiamiRighe.h"
@@ -439,7 +440,8 @@ QString MotoreRighe::salva(bool mostra)
     for (Legame& l : legami_)
         primaDelTentativo.push_back(l.casella ? l.casella->Text() : QString());
     const long posPrima = posMostrata_;
-    LivelloOperazione livello;
+    db::GuardiaTransazione transazione;
+    transazione.Avvia();
     QString messaggio;
     long numero = 0;
     bool dopChiamato = false;
@@ -449,7 +451,7 @@ QString MotoreRighe::salva(bool mostra)
         if (riga) {
             vb::Variant rit = QString();
             if (gancio(true, 10, rit)) {
-                livello.Chiudi(false);
+                (void)transazione.Annulla();
                 return mostraMessaggio(rit.toString());
             }
             messaggio = ControllaCampi();
@@ -473,7 +475,7 @@ QString MotoreRighe::salva(bool mostra)
             gancio(false, 10, dop);
         }
         if (messaggio.isEmpty())
-            livello.Chiudi(true);
+            transazione.Consolida();
     } catch (...) {
         const ErroreCatturato e =
             DaEccezione(std::current_exception(), [this](const QString& c) { return DescrizioneColonna(legami_, c); });
@@ -488,7 +490,7 @@ QString MotoreRighe::salva(bool mostra)
         }
     }
     if (!messaggio.isEmpty()) {
-        livello.Chiudi(false);
+        (void)transazione.Annulla();
         // The other grids' rows as they were read, still waiting with what was typed.
         for (db::RecordsetModel* rs : altre)
             rs->ConcludiScrittura(false);
@@ -569,12 +571,14 @@ QString MotoreRighe::cancella()
     if (!ConfermaCancellazione(domanda))
         return {};
     const long pos = posMostrata_;
-    LivelloOperazione livello;
+    db::GuardiaTransazione transazione;
+    transazione.Avvia();
     QString messaggio;
+    bool dopChiamato = false;
     try {
         vb::Variant rit = QString();
         if (gancio(true, 17, rit, vb::Variant(int(selezionate.size())))) {
-            livello.Chiudi(false);
+            (void)transazione.Annulla();
             return mostraMessaggio(rit.toString());
         }
         std::sort(selezionate.begin(), selezionate.end(), std::greater<>());
@@ -584,16 +588,19 @@ QString MotoreRighe::cancella()
         }
         vb::Variant dop = QString();
         gancio(false, 17, dop);
+        dopChiamato = true;
+        transazione.Consolida();
     } catch (...) {
         const ErroreCatturato e = DaEccezione(std::current_exception());
         messaggio = testi::Errore(e.numero, e.descrizione);
         vb::Variant dop = messaggio;
         try {
-            gancio(false, 17, dop);
+            if (!dopChiamato)
+                gancio(false, 17, dop);
         } catch (...) {  // the first error is the one reported
         }
     }
-    livello.Chiudi(messaggio.isEmpty());
+    (void)transazione.Annulla();  // nothing after a commit
     ad_.RieseguiQuery(h_);
     vaiA(std::min(pos, totale()));
     return messaggio.isEmpty() ? QString() : mostraMessaggio(messaggio);

@@ -4,6 +4,7 @@
 #include "platform/db/public/Database.h"
 #include "platform/db/public/ErroriDb.h"
 #include "platform/db/public/TableDef.h"
+#include "platform/db/public/Transazione.h"
 #include "platform/engines/ImmaginiMotori.h"
 #include "platform/engines/Messaggi.h"
 #include "platform/engines/RichiamiScheda.h"
@@ -664,18 +665,17 @@ bool MotoreScheda::salva(bool unire)
     if (stato_ == 1 && modificati().isEmpty())
         return true;
     const QString avviso = avvisoDopoSalvataggio();
-    LivelloOperazione livello;
+    db::GuardiaTransazione transazione;
+    transazione.Avvia();
     vb::Variant rit(std::int16_t(0));
-    if (gancio(true, 4, rit)) {
-        livello.Chiudi(false);
+    if (gancio(true, 4, rit))
         return false;
-    }
     // The engine's own check: the first box that does not read.
     for (Legame& l : legami_) {
         if (!l.campo->Valido()) {
             vb::Variant esito(std::int16_t(1));
             gancio(false, 4, esito);
-            livello.Chiudi(false);
+            (void)transazione.Annulla();
             Messaggio(l.campo->Rifiuto());
             fuoco(l.casella);
             return false;
@@ -758,12 +758,15 @@ bool MotoreScheda::salva(bool unire)
     vb::Variant esito = errore.numero == 0 ? vb::Variant(std::int16_t(0)) : vb::Variant(int(errore.numero));
     try {
         gancio(false, 4, esito);
+        // A commit refused or left without answer has rolled back: the save failed as any other.
+        if (errore.numero == 0)
+            transazione.Consolida();
     } catch (...) {
         if (errore.numero == 0)
             errore = DaEccezione(std::current_exception());
     }
     if (errore.numero != 0) {
-        livello.Chiudi(false);
+        (void)transazione.Annulla();
         const bool cambiato = errore.numero == db::errore::CambiatoDaAltri;
         QString testo;
         if (stato_ == 1 && cambiato && unire) {
@@ -787,7 +790,6 @@ bool MotoreScheda::salva(bool unire)
             tornaARicerca(false, false);
         return false;
     }
-    livello.Chiudi(true);
     if (apriPerChiave(chiave))
         mostraCorrente();
     if (!avviso.isEmpty())
@@ -901,12 +903,11 @@ void MotoreScheda::cancella()
     if (!operazioni_.contains(16) && !ConfermaCancellazione())
         return;
     const QVector<vb::Variant> chiave = chiaveMostrata();
-    LivelloOperazione livello;
+    db::GuardiaTransazione transazione;
+    transazione.Avvia();
     vb::Variant rit(std::int16_t(0));
-    if (gancio(true, 16, rit)) {
-        livello.Chiudi(false);
+    if (gancio(true, 16, rit))
         return;
-    }
     ErroreCatturato errore;
     try {
         ad_.CancellaRecord(h_);
@@ -916,12 +917,14 @@ void MotoreScheda::cancella()
     vb::Variant esito = errore.numero == 0 ? vb::Variant(std::int16_t(0)) : vb::Variant(int(errore.numero));
     try {
         gancio(false, 16, esito);
+        if (errore.numero == 0)
+            transazione.Consolida();
     } catch (...) {
         if (errore.numero == 0)
             errore = DaEccezione(std::current_exception());
     }
-    livello.Chiudi(errore.numero == 0);
     if (errore.numero != 0) {
+        (void)transazione.Annulla();
         if (apriPerChiave(chiave))
             mostraCorrente();
         MostraErrore(errore);

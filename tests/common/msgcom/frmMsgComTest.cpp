@@ -1,4 +1,5 @@
 #include "common/frmMsgCom.h"
+#include "platform/forms/controls/Timer.h"
 #include "platform/forms/runtime/Applicazione.h"
 #include "platform/forms/runtime/Costanti.h"
 #include "platform/forms/runtime/ServerInAttesa.h"
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <functional>
 #include <gtest/gtest.h>
@@ -316,6 +318,54 @@ TEST_F(MsgComTest, UnderErroriAlChiamanteTheErrorBoxesRaiseInsteadOfShowing)
     risposte.msgBox(vbOK);
     EXPECT_EQ(sollevato([] { MsgErrore(vb::ErroreVb(3022, QStringLiteral("Chiave duplicata"))); }),
               QStringLiteral("niente"));
+}
+
+// Another window of the program, whose timer's handler traps its own error with the box.
+class ConTimer : public Form {
+public:
+    ConTimer() : Form(QStringLiteral("frmConTimer")) { tim = Aggiungi<Timer>(QStringLiteral("tim")); }
+    Timer* tim;
+};
+
+// The hold belongs to the call stack that made it: what that code calls raises, but a handler that
+// a wait inside it runs (a timer of another window while the code's question shows) gets the
+// standard box, once the question is answered, and goes on as it always does.
+TEST_F(MsgComTest, ErroriAlChiamanteHoldsForItsOwnCodeNotForTheHandlersItsWaitsRun)
+{
+    QPointer<ConTimer> altra(new ConTimer);
+    altra->Load();
+    int scatti = 0;
+    int rispostaAlTimer = -1;
+    altra->tim->eventi().Timer = [&](int) {
+        altra->tim->setEnabled(false);
+        ++scatti;
+        try {
+            throw vb::ErroreVb(3022, QStringLiteral("Chiave duplicata"));
+        } catch (...) {
+            rispostaAlTimer = frmMsgCom::MsgErrfrm();
+        }
+    };
+    QStringList testi;
+    {
+        const frmMsgCom::ErroriAlChiamante nessunBox;
+        risposte.form([&](Form& domanda) {
+            altra->tim->setInterval(1);
+            altra->tim->setEnabled(true);
+            EXPECT_TRUE(testkit::attendiFinche([&] { return scatti == 1; })) << "the timer did not tick";
+            testkit::rispondi(&testi)(domanda);
+        });
+        risposte.form(testkit::rispondi(&testi));
+        EXPECT_EQ(frmMsgCom::msgCom(QStringLiteral("Tabella numeratore in uso: riprovo?"), QStringLiteral("&Si"),
+                                    QStringLiteral("&No")),
+                  1);
+        EXPECT_THROW(frmMsgCom::MsgErrfrm(QStringLiteral("del chiamante"), QStringLiteral("5")), vb::ErroreVb);
+        testkit::eseguiEventi();
+    }
+    EXPECT_EQ(rispostaAlTimer, 1);
+    EXPECT_EQ(testi, (QStringList{QStringLiteral("Tabella numeratore in uso: riprovo?"),
+                                  QStringLiteral("Errore(3022): Chiave duplicata")}));
+    if (altra)
+        altra->Unload();
 }
 
 // While the program waits for the database server nothing but the wait shows: the errors raised

@@ -8,6 +8,9 @@
 #include "support/TestKit.h"
 
 #include <gtest/gtest.h>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -67,11 +70,11 @@ TEST_F(GuardiaTest, OnlyTheOutermostConsolidaKeepsAndAnyOtherEndTakesAllBack)
         SCOPED_TRACE(consolida);
         sql("DELETE FROM Testate");
         {
-            Transazioni::Guardia esterna;
+            db::GuardiaTransazione esterna{Transazioni::Operazioni()};
             esterna.Avvia();
             sql("INSERT INTO Testate (Numero) VALUES (1)");
             {
-                Transazioni::Guardia interna;
+                db::GuardiaTransazione interna{Transazioni::Operazioni()};
                 interna.Avvia();
                 sql("INSERT INTO Testate (Numero) VALUES (2)");
                 interna.Consolida();
@@ -86,30 +89,86 @@ TEST_F(GuardiaTest, OnlyTheOutermostConsolidaKeepsAndAnyOtherEndTakesAllBack)
     }
 }
 
-// The engine refuses the commit: the transaction is rolled back and the commit's own error raised;
-// a later rollback or end of the guard changes nothing more.
-TEST_F(GuardiaTest, ACommitRefusedRaisesItsOwnErrorWithTheTransactionRolledBack)
+// Every road out of a guard ends what it began: a commit the engine refuses, an exception of any
+// type, and an outer guard whose transaction an inner one rolled back (its next write and its own
+// commit raise 3034, so nothing of it runs outside a transaction or is called saved). After each:
+// no level open, nothing written, and the next guard commits on the same connection.
+TEST_F(GuardiaTest, EveryRoadOutEndsTheTransactionAndTheNextOneCommits)
 {
-    Transazioni::Guardia transazione;
-    transazione.Avvia();
-    sql("INSERT INTO Testate (Numero) VALUES (1)");
-    sql("INSERT INTO Righe (Numero, Riga) VALUES (9, 1)");  // no header 9: refused at the commit
-    long numero = 0;
-    try {
-        transazione.Consolida();
-    } catch (const vb::ErroreVb& e) {
-        numero = e.numero();
+    using Guardia = db::GuardiaTransazione;
+    const auto numero = [](const std::function<void()>& f) -> long {
+        try {
+            f();
+        } catch (const vb::ErroreVb& e) {
+            return e.numero();
+        }
+        return 0;
+    };
+    const struct {
+        const char* nome;
+        std::function<void(Guardia& esterna, QStringList& esiti)> azione;
+        QStringList esiti;
+    } casi[] = {
+        {"commit refused",
+         [&](Guardia& esterna, QStringList& esiti) {
+             sql("INSERT INTO Righe (Numero, Riga) VALUES (9, 1)");  // no header 9: refused at the commit
+             esiti << QString::number(numero([&] { esterna.Consolida(); }) != 0);
+             esiti << QString::number(esterna.Aperta());
+             esiti << QString::number(esterna.Annulla().has_value());
+         },
+         {s("1"), s("0"), s("0")}},
+        {"std::runtime_error", [](Guardia&, QStringList&) { throw std::runtime_error("altro tipo"); }, {}},
+        {"std::bad_alloc", [](Guardia&, QStringList&) { throw std::bad_alloc(); }, {}},
+        {"vb::ErroreVb", [](Guardia&, QStringList&) { throw vb::ErroreVb(3022, s("doppia")); }, {}},
+        {"inner rollback",
+         [&](Guardia& esterna, QStringList& esiti) {
+             {
+                 Guardia interna{Transazioni::Operazioni()};
+                 interna.Avvia();
+                 sql("INSERT INTO Testate (Numero) VALUES (2)");
+                 esiti << QString::number(interna.Annulla().has_value());
+             }
+             esiti << QString::number(numero([&] { sql("INSERT INTO Testate (Numero) VALUES (3)"); }));
+             esiti << QString::number(numero([&] { esterna.Consolida(); }));
+             esiti << QString::number(esterna.Aperta());
+         },
+         {s("0"), s("3034"), s("3034"), s("0")}},
+        {"inner guard left by an exception",
+         [&](Guardia& esterna, QStringList& esiti) {
+             try {
+                 Guardia interna;
+                 interna.Avvia();
+                 throw std::logic_error("interna");
+             } catch (const std::logic_error&) {
+             }
+             esiti << QString::number(numero([&] { sql("UPDATE Testate SET Numero = 5"); }));
+             esiti << QString::number(numero([&] { esterna.Consolida(); }));
+         },
+         {s("3034"), s("3034")}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        QStringList esiti;
+        try {
+            Guardia esterna{Transazioni::Operazioni()};
+            esterna.Avvia();
+            sql("INSERT INTO Testate (Numero) VALUES (1)");
+            c.azione(esterna, esiti);
+        } catch (const std::exception&) {  // any type: the guard has rolled back as it left
+        }
+        EXPECT_EQ(esiti, c.esiti);
+        EXPECT_EQ(db::Transazione::Livello(), 0);
+        EXPECT_EQ(righe("Testate") + righe("Righe"), 0);
+        // Nothing is held against the next operation.
+        {
+            Guardia prossima;
+            prossima.Avvia();
+            sql("INSERT INTO Testate (Numero) VALUES (7)");
+            prossima.Consolida();
+        }
+        EXPECT_EQ(righe("Testate"), 1);
+        sql("DELETE FROM Testate");
     }
-    EXPECT_NE(numero, 0) << "the commit was not refused";
-    EXPECT_FALSE(transazione.Aperta());
-    EXPECT_FALSE(transazione.Annulla().has_value());
-    EXPECT_EQ(db::Transazione::Livello(), 0);
-    EXPECT_EQ(righe("Testate") + righe("Righe"), 0);
-    // The connection goes on as before.
-    transazione.Avvia();
-    sql("INSERT INTO Testate (Numero) VALUES (1)");
-    transazione.Consolida();
-    EXPECT_EQ(righe("Testate"), 1);
 }
 
 } // namespace

@@ -14,6 +14,7 @@ constexpr long AggiornaSenzaModifica = 3020;  // field written or update without
 constexpr long NessunRecordCorrente = 3021;
 constexpr long ChiaveDuplicata = 3022;
 constexpr long FileNonTrovato = 3024;
+constexpr long TransazioneChiusa = 3034;  // the operation's transaction was ended under it
 constexpr long SpazioEsaurito = 3026;     // the disk is full, or too full for what is asked
 constexpr long SolaLettura = 3027;
 constexpr long DatabaseDanneggiato = 3049;
@@ -65,6 +66,18 @@ public:
         return QStringLiteral("La connessione con il server del database si è interrotta mentre il server confermava "
                               "le modifiche: non è noto se siano state salvate. Non chiudere il programma: quando il "
                               "server sarà di nuovo raggiungibile, controllare i dati prima di ripetere l'operazione.");
+    }
+};
+
+// 3034 from a write or a commit of an operation whose transaction an inner level ended (rolled
+// back, or a commit that failed): what it wrote before is gone, and nothing more is written
+// outside a transaction.
+class TransazioneFinita : public vb::ErroreVb {
+public:
+    explicit TransazioneFinita(const QString& sorgente) : vb::ErroreVb(TransazioneChiusa, Descrizione(), sorgente) {}
+    static QString Descrizione()
+    {
+        return QStringLiteral("La transazione dell'operazione è stata annullata: le modifiche non sono state salvate.");
     }
 };
 

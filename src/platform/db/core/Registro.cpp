@@ -221,6 +221,9 @@ DatabaseAperto& Registro::database(const QString& id)
 
 void Registro::primaDiScrivere(DatabaseAperto& db)
 {
+    if (!guardie_.empty()
+        && std::any_of(guardie_.cbegin(), guardie_.cend(), [this](quint64 t) { return t != transazione(); }))
+        throw errore::TransazioneFinita(QStringLiteral("ConnessioneDb"));
     if (livello_ == 0)
         return;
     // What runs inside a wait for the server would write into the transaction of the statement
@@ -250,6 +253,8 @@ void Registro::avvia()
     if (AttesaInCorso())
         SollevaAttesaInCorso(QStringLiteral("UtilGenerali"));
     const int nuovo = livello_ + 1;
+    if (nuovo == 1)
+        ++transazione_;
     if (nuovo > 1) {
         const QByteArray sql = "SAVEPOINT livello" + QByteArray::number(nuovo);
         for (auto& [id, db] : databases_)
@@ -337,6 +342,13 @@ void Registro::ripristina()
     livello_ = 0;
     if (primo)
         throw *primo;
+}
+
+void Registro::chiudiGuardia(quint64 transazione)
+{
+    const auto g = std::find(guardie_.begin(), guardie_.end(), transazione);
+    if (g != guardie_.end())
+        guardie_.erase(g);
 }
 
 QString Registro::nuovoHandle()

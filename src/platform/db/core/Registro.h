@@ -87,6 +87,13 @@ public:
     void consolida();
     void ripristina();
     int livello() const { return livello_; }
+    // The transaction open now, by a number of its own (0 when none): a new one at each first level.
+    quint64 transazione() const { return livello_ > 0 ? transazione_ : 0; }
+    // The guards open now (db::GuardiaTransazione), each by the transaction it joined. While one
+    // outlives its transaction (an inner level rolled it back), every write raises
+    // errore::TransazioneFinita: nothing of its operation runs outside a transaction.
+    void apriGuardia(quint64 transazione) { guardie_.push_back(transazione); }
+    void chiudiGuardia(quint64 transazione);
 
     QString nuovoHandle();
     std::shared_ptr<Recordset> recordset(const QString& h);  // raises 3420
@@ -120,6 +127,8 @@ private:
     QString ultimoHandle_;                 // the recordset found last, kept while open
     std::shared_ptr<Recordset> ultimo_;
     int livello_ = 0;
+    quint64 transazione_ = 0;
+    std::vector<quint64> guardie_;
     quint64 prossimoId_ = 1;
     quint64 prossimoHandle_ = 1;
     std::vector<std::function<void(const QString&)>> ascoltatori_;

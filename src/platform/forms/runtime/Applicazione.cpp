@@ -279,4 +279,6 @@ void collegaFuoco()
 
 } // namespace interno
 
+int ProfonditaAttese() { return interno::profonditaAttese(); }
+
 } // namespace forms

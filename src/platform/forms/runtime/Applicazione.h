@@ -31,6 +31,13 @@ void Ridisegna();
 // How many event handlers are on the stack now (the caller's own included when it is one).
 int GestoriInCorso();
 
+// How deep in waits code runs now: the event loops the thread runs (the main one counts) and the
+// turns of DoEvents and Ridisegna. What a wait runs (a handler from a modal question's loop, a
+// timer's tick inside DoEvents) runs deeper than the code that waits, and what that code calls runs
+// at its depth: a hold that belongs to one call stack and not to the handlers its waits run keeps
+// the depth it was made at and holds there only (frmMsgCom::ErroriAlChiamante).
+int ProfonditaAttese();
+
 // Tells the user of `errore` through `di`, which answers whether the user was told (false: the
 // message could not be shown). A lost database connection makes every later statement of the
 // user's action fail the same way, so it is told once per action and database: once `di` has
