@@ -69,15 +69,22 @@ public:
     }
 };
 
-// 3034 from a write or a commit of an operation whose transaction an inner level ended (rolled
-// back, or a commit that failed): what it wrote before is gone, and nothing more is written
-// outside a transaction.
+// 3034 from a write of an operation whose transaction another level ended meanwhile (it runs
+// outside any transaction otherwise), and from the commit of one whose transaction was rolled back:
+// what it wrote is gone.
 class TransazioneFinita : public vb::ErroreVb {
 public:
-    explicit TransazioneFinita(const QString& sorgente) : vb::ErroreVb(TransazioneChiusa, Descrizione(), sorgente) {}
-    static QString Descrizione()
+    TransazioneFinita(const QString& sorgente, bool annullata)
+        : vb::ErroreVb(TransazioneChiusa, annullata ? DescrizioneAnnullata() : DescrizioneConclusa(), sorgente)
+    {
+    }
+    static QString DescrizioneAnnullata()
     {
         return QStringLiteral("La transazione dell'operazione è stata annullata: le modifiche non sono state salvate.");
+    }
+    static QString DescrizioneConclusa()
+    {
+        return QStringLiteral("La transazione dell'operazione si è già conclusa: la modifica non è stata salvata.");
     }
 };
 

@@ -223,7 +223,7 @@ void Registro::primaDiScrivere(DatabaseAperto& db)
 {
     if (!guardie_.empty()
         && std::any_of(guardie_.cbegin(), guardie_.cend(), [this](quint64 t) { return t != transazione(); }))
-        throw errore::TransazioneFinita(QStringLiteral("ConnessioneDb"));
+        throw errore::TransazioneFinita(QStringLiteral("ConnessioneDb"), false);
     if (livello_ == 0)
         return;
     // What runs inside a wait for the server would write into the transaction of the statement
@@ -307,6 +307,8 @@ void Registro::consolida()
         scritteInTransazione_.removeIf([&, &idPerso = id](const RigaScritta& r) { return r.idDb == idPerso; });
     }
     livello_ = 0;
+    if (!senzaSessione && !persa && std::find(guardie_.cbegin(), guardie_.cend(), transazione_) != guardie_.cend())
+        consolidate_.push_back(transazione_);
     annunciaScritte();
     if (senzaSessione)
         senzaSessione->sollevaPersa(QStringLiteral("UtilGenerali"));
@@ -349,6 +351,13 @@ void Registro::chiudiGuardia(quint64 transazione)
     const auto g = std::find(guardie_.begin(), guardie_.end(), transazione);
     if (g != guardie_.end())
         guardie_.erase(g);
+    if (std::find(guardie_.cbegin(), guardie_.cend(), transazione) == guardie_.cend())
+        std::erase(consolidate_, transazione);
+}
+
+bool Registro::consolidata(quint64 transazione) const
+{
+    return std::find(consolidate_.cbegin(), consolidate_.cend(), transazione) != consolidate_.cend();
 }
 
 QString Registro::nuovoHandle()

@@ -94,6 +94,9 @@ public:
     // errore::TransazioneFinita: nothing of its operation runs outside a transaction.
     void apriGuardia(quint64 transazione) { guardie_.push_back(transazione); }
     void chiudiGuardia(quint64 transazione);
+    // The transaction, which a guard open now joined, was committed whole (by a level that was not
+    // a guard: a routine that closes the level it did not open).
+    bool consolidata(quint64 transazione) const;
 
     QString nuovoHandle();
     std::shared_ptr<Recordset> recordset(const QString& h);  // raises 3420
@@ -129,6 +132,7 @@ private:
     int livello_ = 0;
     quint64 transazione_ = 0;
     std::vector<quint64> guardie_;
+    std::vector<quint64> consolidate_;  // committed transactions that an open guard joined
     quint64 prossimoId_ = 1;
     quint64 prossimoHandle_ = 1;
     std::vector<std::function<void(const QString&)>> ascoltatori_;

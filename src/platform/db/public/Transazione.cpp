@@ -67,8 +67,13 @@ void GuardiaTransazione::Consolida()
     if (!aperta_)
         return;
     if (!viva()) {
+        // Committed whole by a level that closed this one (a routine, not a guard): what was
+        // written under this guard is kept, and every later write raised.
+        const bool consolidata = interno::Registro::istanza().consolidata(transazione_);
         chiudi();
-        throw errore::TransazioneFinita(QStringLiteral("UtilGenerali"));
+        if (consolidata)
+            return;
+        throw errore::TransazioneFinita(QStringLiteral("UtilGenerali"), true);
     }
     // Marked closed only once the commit has answered: a failure below ends the level itself.
     try {

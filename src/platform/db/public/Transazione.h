@@ -43,7 +43,9 @@ public:
 // - a guard whose transaction another level ended (an inner guard's rollback or failed commit, a
 //   rollback of the workspace) raises errore::TransazioneFinita (3034) at its next write (from any
 //   code, while it lives) and at its Consolida: nothing of its operation runs outside a
-//   transaction, and no commit says "saved" of what the rollback took.
+//   transaction, and no commit says "saved" of what the rollback took. (A routine that committed
+//   the whole transaction under it, closing a level it did not open, leaves its Consolida quiet:
+//   what it wrote is kept; its writes after that raise all the same.)
 // Nested guards share the transaction: an inner Consolida closes its level (RELEASE), the
 // outermost commits; any rollback takes the whole transaction back.
 class GuardiaTransazione {
@@ -66,8 +68,8 @@ public:
     // Opens the level. Raises what Transazione::Avvia raises (3260 inside a wait for the
     // server): nothing is open then.
     void Avvia();
-    // Closes the level; nothing when none is open. Raises 3034 when its transaction was ended
-    // meanwhile; on any failure of the commit, the transaction is rolled back (level 0) and the
+    // Closes the level; nothing when none is open. Raises 3034 when its transaction was rolled
+    // back meanwhile; on any failure of the commit, the transaction is rolled back (level 0) and the
     // commit's error raised.
     void Consolida();
     // Rolls the transaction back while this level holds it; nothing when the level is closed or its
