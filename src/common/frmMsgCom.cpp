@@ -356,7 +356,8 @@ bool dopoLAttesa(const QString& testo, std::function<void()> di)
 }
 
 // The error box with `testo`, unless `errore` was told already in this action (then 1, as its
-// button); asked while a question shows, it shows once the question is answered (1 at once).
+// button); asked while a question shows, it answers 0 at once, as a question would, and shows once
+// the question is answered.
 int boxErrore(const vb::ErroreVb& errore, const QString& testo, const std::optional<QString>& pvTitolo)
 {
     if (dopoLAttesa(testo, [errore, testo, pvTitolo] { boxErrore(errore, testo, pvTitolo); }))
@@ -364,7 +365,7 @@ int boxErrore(const vb::ErroreVb& errore, const QString& testo, const std::optio
     if (frmMsgCom::InMostra()) {
         if (std::none_of(dopoLaDomanda().cbegin(), dopoLaDomanda().cend(), [&](const DopoLaDomanda& d) { return d.testo == testo; }))
             dopoLaDomanda().append({testo, [errore, testo, pvTitolo] { boxErrore(errore, testo, pvTitolo); }});
-        return 1;
+        return 0;  // what the question asked meanwhile answers
     }
     int risposta = 1;
     DiciUnaVoltaPerAzione(errore, [&] {

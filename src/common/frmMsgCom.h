@@ -43,8 +43,9 @@ public:
     // A lost database connection (3151) shows once in a user action for each database
     // (forms::DiciUnaVoltaPerAzione); after that the box answers 1 without showing (so does
     // MsgErrore). Raised while the program waits for the database server (forms::ServerInAttesa),
-    // an error is told once the wait is over, each text once, and the box answers 1 at once; so
-    // is one raised while a question shows (a timer's handler), once the question is answered.
+    // an error is told once the wait is over, each text once, and the box answers 1 at once. One
+    // raised while a question shows (a timer's handler) answers 0 at once, as a question asked
+    // then does, and is told once the question is answered.
     static int MsgErrfrm(const std::optional<QString>& pvError = std::nullopt,
                          const std::optional<QString>& pverr = std::nullopt, const QString& psMsgAggPri = {},
                          const QString& psMsgAggDop = {}, const std::optional<QString>& pvTitolo = std::nullopt);

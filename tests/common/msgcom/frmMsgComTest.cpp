@@ -162,6 +162,8 @@ TEST_F(MsgComTest, WithThreeButtonsEscDoesNothing)
               2);
 }
 
+// A question asked while the dialog shows is not shown and answers 0; an error box asked then answers 0
+// as well, and shows once the question is answered.
 TEST_F(MsgComTest, AQuestionAskedWhileTheDialogShowsIsNotShownAndAnswersZero)
 {
     int annidata = -1;
@@ -176,9 +178,14 @@ TEST_F(MsgComTest, AQuestionAskedWhileTheDialogShowsIsNotShownAndAnswersZero)
         errore = frmMsgCom::MsgErrfrm(QStringLiteral("x"), QStringLiteral("1"));
         testkit::premi(f, vbKeyReturn);
     });
+    // The error box is not lost: it shows once the question is answered.
+    QStringList dopo;
+    risposte.form(testkit::rispondi(&dopo));
     EXPECT_EQ(frmMsgCom::msgCom(QStringLiteral("Prima domanda")), 1);
     EXPECT_EQ(annidata, 0);
     EXPECT_EQ(errore, 0);
+    testkit::eseguiEventi();
+    EXPECT_EQ(dopo, QStringList{QStringLiteral("Errore(1): x")});
 }
 
 TEST_F(MsgComTest, AShortTextTakesTheWidthOfTheButtons)
@@ -361,7 +368,7 @@ TEST_F(MsgComTest, ErroriAlChiamanteHoldsForItsOwnCodeNotForTheHandlersItsWaitsR
         EXPECT_THROW(frmMsgCom::MsgErrfrm(QStringLiteral("del chiamante"), QStringLiteral("5")), vb::ErroreVb);
         testkit::eseguiEventi();
     }
-    EXPECT_EQ(rispostaAlTimer, 1);
+    EXPECT_EQ(rispostaAlTimer, 0);  // as a question asked while one shows
     EXPECT_EQ(testi, (QStringList{QStringLiteral("Tabella numeratore in uso: riprovo?"),
                                   QStringLiteral("Errore(3022): Chiave duplicata")}));
     if (altra)
