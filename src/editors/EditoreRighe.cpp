@@ -8,10 +8,12 @@
 #include "common/FunVarie.h"
 #include "common/GestioneForm.h"
 #include "common/Intercetta.h"
+#include "common/PagineSchede.h"
 #include "common/frmMsgCom.h"
 #include "editors/ChiamanteEditori.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/public/Field.h"
+#include "platform/engines/Messaggi.h"
 #include "platform/forms/runtime/Applicazione.h"
 #include "platform/forms/runtime/Costanti.h"
 #include "platform/util/UtilGenerali.h"
@@ -21,7 +23,6 @@
 #include "shell/ImpostazioniAvvio.h"
 #include "shell/OggettiProgramma.h"
 
-#include <QScopedValueRollback>
 #include <algorithm>
 
 using namespace forms;
@@ -90,6 +91,7 @@ EditoreRighe::EditoreRighe(const QString& nome, const QString& caption, Impostaz
     txt.eventi().KeyUp = [this](int i, int& k, int s) { txt_KeyUp(i, k, s); };
     ComHlp.eventi().Click = [this](int i) { ComHlp_Click(i); };
     TasPagine->eventi().Click = [this](int) { TasPagine_Click(); };
+    TasPagine->BeforeClick = [this](bool& Cancel) { TasPagine_BeforeClick(Cancel); };
     txtRiga->eventi().GotFocus = [](int) { Intercetta([] { FunVarie::FuocoSuccessivo(1); }); };
     dbgRiga->RowColChange = [this](const QVariant& r, int c) { dbgRiga_RowColChange(r, c); };
     dbgRiga->SelChange = [this](bool& c) { dbgRiga_SelChange(c); };
@@ -644,9 +646,7 @@ void EditoreRighe::TasPagine_Click()
 {
     Intercetta([&] {
         const int p = TasPagine->SelectedItem() ? TasPagine->SelectedItem()->Index() : -1;
-        if (p < 1 || p == paginaCorrente_ || tornaAllaPagina_)
-            return;
-        if (!lasciaPagina(paginaCorrente_, p))
+        if (p < 1 || p == paginaCorrente_)
             return;
         paginaCorrente_ = p;
         if (impostazioni_.schedaSpostaFuoco)
@@ -655,37 +655,24 @@ void EditoreRighe::TasPagine_Click()
     });
 }
 
-// A grid of the page left with a cell being typed in passes the gate first, its own tab shown
-// again meanwhile: a text it refuses ("Data non valida") is told over its page, which stays with
-// the cell open on what was typed, instead of hiding under the next page until the close.
-bool EditoreRighe::lasciaPagina(int pagina, int nuova)
+// The page being left, still shown: a cell of its grids, or a box bound to a column, holding a
+// text the row cannot take ("Data non valida", "Valore non valido: Quantità" and why) is told
+// over it, and the page stays with what was typed, instead of hiding under the next page until
+// the save refuses it.
+void EditoreRighe::TasPagine_BeforeClick(bool& Cancel)
 {
-    if (pagina < 1 || !PicDati.Esiste(pagina))
-        return true;
-    const Control* foglio = &PicDati(pagina);
-    QList<QPointer<DataGrid>> inModifica;
-    for (Control* c : Controls()) {
-        auto* griglia = dynamic_cast<DataGrid*>(c);
-        if (!griglia || !griglia->DataChanged())
-            continue;
-        for (const Control* sopra = griglia->Container(); sopra; sopra = sopra->Container())
-            if (sopra == foglio) {
-                inModifica.append(griglia);
-                break;
-            }
-    }
-    if (inModifica.isEmpty())
-        return true;
-    const auto seleziona = [this](int scheda) {
-        const QScopedValueRollback<bool> ritorno(tornaAllaPagina_, true);
-        TasPagine->Tabs(scheda).setSelected(true);
-    };
-    seleziona(pagina);
-    for (const QPointer<DataGrid>& g : std::as_const(inModifica))
-        if (g && !g->LasciaCella())
-            return false;
-    seleziona(nuova);
-    return true;
+    Intercetta([&] {
+        // The tab still selected is the page shown: the first is, before any tab was chosen.
+        const int pagina = TasPagine->SelectedItem() ? TasPagine->SelectedItem()->Index() : -1;
+        if (pagina < 1 || !PicDati.Esiste(pagina) || !motore_)
+            return;
+        const auto rifiuto = [this](TextBox& casella) {
+            const QString colonna = casella.Name() == txt.Name() ? Colonna(casella.Index()) : QString();
+            return colonna.isEmpty() || !motore_ ? QString() : motore_->LeggiCampi(colonna).Rifiuto();
+        };
+        Cancel = !PagineSchede::Lascia(*this, PicDati(pagina), rifiuto,
+                                       [](const QString& testo) { motori::Messaggio(testo); });
+    });
 }
 
 void EditoreRighe::SistemaPagina(int piCorrente, bool pbSetFocus)

@@ -106,6 +106,7 @@ public:
     void txt_KeyUp(int Index, int& KeyCode, int Shift);
     void ComHlp_Click(int Index);
     void TasPagine_Click();
+    void TasPagine_BeforeClick(bool& Cancel);
     void SistemaPagina(int piCorrente, bool pbSetFocus);
     void dbgRiga_RowColChange(const QVariant& LastRow, int LastCol);
     void dbgRiga_SelChange(bool& Cancel);
@@ -179,7 +180,6 @@ private:
     void primaVisualizzazione();
     void esciCampo(int Index);
     void entraCampo(int Index);
-    bool lasciaPagina(int pagina, int nuova);
 
     QPointer<motori::MotoreRighe> motore_;
     QPointer<motori::MotoreRighe> motoreRilasciato_;  // the engine after the unload, until the form goes
@@ -188,6 +188,5 @@ private:
     int statoTimer_ = 0;
     bool richiamato_ = false;
     bool bloccata_ = false;
-    bool tornaAllaPagina_ = false;  // the tab selected again by lasciaPagina: no change of page
     std::int16_t flagRiga_ = 0;
 };

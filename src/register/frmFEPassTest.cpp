@@ -10,6 +10,7 @@
 #include "common/FunVarie.h"
 #include "common/GestioneForm.h"
 #include "common/Intercetta.h"
+#include "common/PagineSchede.h"
 #include "common/RicercheAiuto.h"
 #include "common/SeparatoreCausale.h"
 #include "common/Transazioni.h"
@@ -25,6 +26,7 @@
 #include "platform/menu/MenuClient.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
+#include "platform/vb/TestiValori.h"
 #include "register/CampiTestata.h"
 #include "register/EntrateRegistro.h"
 #include "register/ImpaginazioneScheda.h"
@@ -34,7 +36,9 @@
 #include "shell/Parametri.h"
 #include "shell/TabelleAvvio.h"
 
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <exception>
@@ -163,6 +167,7 @@ frmFEPassTest::frmFEPassTest() : Form(QStringLiteral("frmFEPassTest"))
 
     tolTirsel->ButtonClick = [this](PulsanteToolbar& b) { tolTirsel_ButtonClick(b); };
     TasPagine->eventi().Click = [this](int) { TasPagine_Click(); };
+    TasPagine->BeforeClick = [this](bool& Cancel) { TasPagine_BeforeClick(Cancel); };
     timTirsel->eventi().Timer = [this](int) { timTirsel_Timer(); };
     txt.eventi().GotFocus = [this](int Index) { txt_GotFocus(Index); };
     txt.eventi().Change = [this](int Index) { txt_Change(Index); };
@@ -240,7 +245,7 @@ void frmFEPassTest::creaControlli()
     txt(10).setToolTipText(QStringLiteral("Numero Registrazione"));
     txt(20).setToolTipText(QStringLiteral("Anno"));
     txt(40).setToolTipText(QStringLiteral("Fattura num."));
-    txt(50).setToolTipText(QStringLiteral("del"));
+    txt(50).setToolTipText(QStringLiteral("Fattura del"));
     txt(62).setToolTipText(QStringLiteral("Ricevuto il - Data"));
     txt(64).setToolTipText(QStringLiteral("Ricevuto il - Ora"));
 
@@ -769,6 +774,51 @@ void frmFEPassTest::TasPagine_Click()
     });
 }
 
+// The page being left, still shown: a box in the error colour on it (a date that does not exist,
+// typed on the Albo page) is told, named, over its page, which stays with what was typed.
+void frmFEPassTest::TasPagine_BeforeClick(bool& Cancel)
+{
+    Intercetta([&] {
+        if (paginaSenzaControllo_ || miPagCorr < 0 || miPagCorr > 5)
+            return;
+        const auto mostra = [](const QString& testo) {
+            frmMsgCom::msgCom(testo, QStringLiteral("&Ok"), std::nullopt, std::nullopt, std::nullopt, 80, false, 600,
+                              std::nullopt, 1);
+        };
+        Cancel = !PagineSchede::Lascia(*this, PicPagine(miPagCorr), [this](TextBox& c) { return rifiuto(c); }, mostra);
+    });
+}
+
+QString frmFEPassTest::rifiuto(TextBox& casella) const
+{
+    if (!inErrore(casella))
+        return {};
+    QString nome = casella.ToolTipText().trimmed();
+    if (nome.isEmpty() && casella.Name() == txt.Name() && lblCampo.Esiste(casella.Index()))
+        nome = lblCampo(casella.Index()).Caption().trimmed().remove(QRegularExpression(QStringLiteral("\\s*:$")));
+    QString motivo;
+    try {
+        if (motore_)
+            motore_->LeggiCampi(motore_->NomeCampo(casella)).Leggi(casella.Text(), &motivo);
+    } catch (const vb::ErroreVb&) {
+        // 35601: a box the card checks itself; its name alone is told.
+    }
+    return motivo.isEmpty() ? vb::testi::ValoreNonValido(nome) : vb::testi::ValoreNonValido(nome, motivo);
+}
+
+void frmFEPassTest::mostraPaginaDi(const Control& casella)
+{
+    for (const Control* sopra = casella.Container(); sopra; sopra = sopra->Container())
+        for (int p = 0; p <= 5; ++p)
+            if (sopra == &PicPagine(p)) {
+                if (p != miPagCorr) {
+                    const QScopedValueRollback<bool> senzaControllo(paginaSenzaControllo_, true);
+                    TasPagine->Tabs(p + 1).setSelected(true);
+                }
+                return;
+            }
+}
+
 void frmFEPassTest::SistemaPagina(int piCorrente)
 {
     for (int p = 0; p <= 5; ++p)
@@ -1049,8 +1099,13 @@ vb::Variant frmFEPassTest::PersPagPri(std::int16_t piOper, vb::Variant& pvRit, v
             ug().CercaCampoErrato(*this, impostazioni().ColoreErrore, nome, indice, trovato);
             if (!trovato)
                 return;
-            frmMsgCom::msgCom(QStringLiteral("Valore non valido"), QStringLiteral("&Ok"), std::nullopt, std::nullopt,
-                              std::nullopt, 80, false, 600, std::nullopt, 1);
+            // Named, over its own page.
+            TextBox* casella = uguale(nome, QStringLiteral("txt")) && txt.Esiste(indice) ? &txt(indice) : nullptr;
+            if (casella)
+                mostraPaginaDi(*casella);
+            frmMsgCom::msgCom(casella ? rifiuto(*casella) : QStringLiteral("Valore non valido"),
+                              QStringLiteral("&Ok"), std::nullopt, std::nullopt, std::nullopt, 80, false, 600,
+                              std::nullopt, 1);
             if (uguale(nome, QStringLiteral("txt")) && txt.Esiste(indice)) {
                 try {
                     txt(indice).SetFocus();

@@ -150,6 +150,7 @@ public:
     // ---- event handlers
     void tolTirsel_ButtonClick(forms::PulsanteToolbar& Button);
     void TasPagine_Click();
+    void TasPagine_BeforeClick(bool& Cancel);
     void timTirsel_Timer();
     void txt_GotFocus(int Index);
     void txt_Change(int Index);
@@ -191,6 +192,12 @@ private:
     void apriEditore(TipoEditore tipo, bool altreRit);
     void dopoEditore();
     bool inErrore(const forms::Control& c) const;
+    // The refusal of a box in the error colour, naming it as the form shows it, and why when the
+    // engine's reading says; "" for a box that is not refused.
+    QString rifiuto(forms::TextBox& casella) const;
+    // The page of a box on a tab's page brought forward, before its refusal is told over it.
+    void mostraPaginaDi(const forms::Control& casella);
+    bool paginaSenzaControllo_ = false;  // a page shown for a refusal: the page left is not asked
     std::int16_t statoMotore() const;
     vb::Variant gancioCancella(vb::Variant& pvRit);
     void rilasciaBloccoCancella();

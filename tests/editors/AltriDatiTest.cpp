@@ -634,70 +634,127 @@ TEST_F(RigaAltri, UnValoreDigitatoSiScriveOSiChiedePrimaDiUscire)
     EXPECT_EQ(scrittureSenzaBlocco(), 0);
 }
 
-// A day that does not exist typed over line 1's date: no way out of the editor leaves the cell.
-// Each shows "Data non valida" once and leaves everything as it was: the editor open on line 1, page 4
-// with the cell open on the text, the table untouched, the invoice's lock held. Corrected,
-// "Salva" writes it, and the editor closes without a question.
+// What the line cannot take, typed as a user does: a day that does not exist over line 1's date
+// in the grid of page 4, or a quantity with more decimals than the line keeps in its box on page
+// 1. No way out of the editor leaves it: each tells the refusal once, over the page that holds it,
+// and leaves everything as it was: the editor open on line 1, that page shown with the cell open
+// on the text or the box focused with it, the table untouched, the invoice's lock held.
+// Corrected, "Salva" writes it, and the editor closes without a question. The box's other ways
+// out are those of the line's save (UnaRigaRifiutataNonScriveNullaDiSe); the page's are here,
+// the box left first by Tab too.
 TEST_F(RigaAltri, NessunaUscitaLasciaUnaCellaRifiutata)
 {
     using Editore = frmFEPassDett;
+    const QString quantitaRifiutata = vb::testi::ValoreNonValido(
+        QStringLiteral("Quantità"), vb::testi::AlMassimoDecimali(std::max<int>(ImpostazioniAvvio::Programma().giNumDecQta, 4)));
+    const struct Rifiutato {
+        const char* nome;
+        int pagina, altra;  // the page that holds it, another tab
+        QString testo;      // told
+        bool cella;         // in the grid's cell, else in the box
+    } rifiutati[] = {
+        {"una data nella cella", 4, 1, QStringLiteral("Data non valida"), true},
+        {"la Quantità nella sua casella", 1, 2, quantitaRifiutata, false},
+    };
     const struct {
         const char* nome;
-        std::function<void(Editore&)> esci;
+        std::function<void(Editore&, const Rifiutato&)> esci;
+        bool cella, casella;  // for which
     } casi[] = {
-        {"Salva", barra("Salva")},
-        {"Fine", barra("Fine")},
-        {"Aggiorna", barra("Aggiorna")},
-        {"Trova", barra("Trova")},
-        {"un'altra riga", [](Editore& e) { clicRiga(e, 1); }},
-        {"clic sulla scheda 1", [](Editore& e) { testkit::clic(*e.TasPagine, 1); }},
-        {"Alt+2", [](Editore& e) { testkit::premi(e, '2', forms::vbAltMask); }},
-        {"box di chiusura o Alt+F4", [](Editore& e) { testkit::boxDiChiusura(e); }},
-        {"Chiudi", barra("Chiudi")},
-        {"Unload da codice", [](Editore& e) { EXPECT_FALSE(e.Unload()); }},
-        {"chiusura del programma (fine dal menu)", [](Editore&) { EXPECT_FALSE(Chiusura::ChiudiProgramma()); }},
+        {"Salva", [](Editore& e, const Rifiutato&) { barra("Salva")(e); }, true, false},
+        {"Fine", [](Editore& e, const Rifiutato&) { barra("Fine")(e); }, true, false},
+        {"Aggiorna", [](Editore& e, const Rifiutato&) { barra("Aggiorna")(e); }, true, false},
+        {"Trova", [](Editore& e, const Rifiutato&) { barra("Trova")(e); }, true, false},
+        {"un'altra riga", [](Editore& e, const Rifiutato&) { clicRiga(e, 1); }, true, false},
+        {"clic su un'altra scheda", [](Editore& e, const Rifiutato& r) { testkit::clic(*e.TasPagine, r.altra); }, true, true},
+        {"Alt+cifra di un'altra scheda", [](Editore& e, const Rifiutato& r) { testkit::premi(e, '0' + r.altra, forms::vbAltMask); },
+         true, true},
+        {"Tab, poi clic su un'altra scheda", [](Editore& e, const Rifiutato& r) {
+             testkit::premi(e, forms::vbKeyTab);
+             testkit::clic(*e.TasPagine, r.altra);
+         }, false, true},
+        {"box di chiusura o Alt+F4", [](Editore& e, const Rifiutato&) { testkit::boxDiChiusura(e); }, true, false},
+        {"Chiudi", [](Editore& e, const Rifiutato&) { barra("Chiudi")(e); }, true, false},
+        {"Unload da codice", [](Editore& e, const Rifiutato&) { EXPECT_FALSE(e.Unload()); }, true, false},
+        {"chiusura del programma (fine dal menu)", [](Editore&, const Rifiutato&) { EXPECT_FALSE(Chiusura::ChiudiProgramma()); },
+         true, false},
     };
-    for (const auto& c : casi) {
-        SCOPED_TRACE(c.nome);
-        ripristinaRiga();
-        messaggiMotore.clear();
-        QPointer<Editore> e = digitato(QStringLiteral("ADG_RiferimentoData"), QStringLiteral("31/02/2017"));
-        ASSERT_NE(e, nullptr);
-        {
-            testkit::RisposteModali risposte;
-            risposte.msgBox(forms::vbOK);
-            c.esci(*e);
-            testkit::eseguiEventi();
-            EXPECT_EQ(risposte.testi(), QStringList{QStringLiteral("Data non valida")});
-        }
-        ASSERT_TRUE(e && e->Visible()) << "the editor closed";
-        ASSERT_NE(e->TasPagine->SelectedItem(), nullptr);
-        EXPECT_EQ(e->TasPagine->SelectedItem()->Index(), 4) << "the refused cell's page is not the one shown";
-        EXPECT_EQ(e->PaginaCorrente(), 4);
-        EXPECT_TRUE(e->PicDati(4).Enabled());
-        EXPECT_TRUE(ancoraAperta(*e->dbgAltriDati, QStringLiteral("31/02/2017"))) << "the refused cell is no longer open with the text typed";
-        EXPECT_EQ(e->txt(5).Text(), QStringLiteral("1")) << "another line shown";
-        EXPECT_EQ(e->dbgRiga->Bookmark(), QVariant(0));
-        EXPECT_EQ(altro(QStringLiteral("ADG_RiferimentoData")), QStringLiteral("01/09/2016"));
-        EXPECT_EQ(righeBlocco(), 1);
+    for (const Rifiutato& r : rifiutati)
+        for (const auto& c : casi) {
+            if (!(r.cella ? c.cella : c.casella))
+                continue;
+            SCOPED_TRACE(std::string(r.nome) + ", " + c.nome);
+            ripristinaRiga();
+            messaggiMotore.clear();
+            QPointer<Editore> e;
+            if (r.cella) {
+                e = digitato(QStringLiteral("ADG_RiferimentoData"), QStringLiteral("31/02/2017"));
+            } else {
+                e = apriRighe();
+                ASSERT_NE(e, nullptr);
+                testkit::fuoco(e->txt(80));
+                testkit::premi(e->txt(80), 'A', forms::vbCtrlMask);
+                testkit::digita(e->txt(80), QStringLiteral("1,1234567"));
+            }
+            ASSERT_NE(e, nullptr);
+            ASSERT_EQ(e->TasPagine->SelectedItem()->Index(), r.pagina);
+            // The page shown while the refusal is told.
+            QList<int> pagineAlMessaggio;
+            motori::ImpostaMessaggi([&](const QString& testo, int) {
+                messaggiMotore << testo;
+                pagineAlMessaggio << (e && e->TasPagine->SelectedItem() ? e->TasPagine->SelectedItem()->Index() : -1);
+                return forms::vbOK;
+            });
+            QStringList detti;
+            {
+                testkit::RisposteModali risposte;
+                if (r.cella)
+                    risposte.msgBox(forms::vbOK);
+                c.esci(*e, r);
+                testkit::eseguiEventi();
+                detti = risposte.testi() + messaggiMotore;
+            }
+            RegistraMessaggiMotore();
+            messaggiMotore.clear();
+            EXPECT_EQ(detti, QStringList{r.testo});
+            if (!r.cella) {
+                EXPECT_EQ(pagineAlMessaggio, QList<int>{r.pagina}) << "told over another page";
+            }
+            ASSERT_TRUE(e && e->Visible()) << "the editor closed";
+            ASSERT_NE(e->TasPagine->SelectedItem(), nullptr);
+            EXPECT_EQ(e->TasPagine->SelectedItem()->Index(), r.pagina) << "the refused value's page is not the one shown";
+            EXPECT_TRUE(e->PicDati(r.pagina).Enabled());
+            if (r.cella) {
+                EXPECT_TRUE(ancoraAperta(*e->dbgAltriDati, QStringLiteral("31/02/2017")))
+                    << "the refused cell is no longer open with the text typed";
+            } else {
+                EXPECT_EQ(testkit::controlloConFuoco(), &e->txt(80)) << "the refused box has not the focus";
+                EXPECT_EQ(e->txt(80).Text(), QStringLiteral("1,1234567"));
+            }
+            EXPECT_EQ(e->txt(5).Text(), QStringLiteral("1")) << "another line shown";
+            EXPECT_EQ(e->dbgRiga->Bookmark(), QVariant(0));
+            EXPECT_EQ(altro(QStringLiteral("ADG_RiferimentoData")), QStringLiteral("01/09/2016"));
+            EXPECT_EQ(quantita(), QStringLiteral("2"));
+            EXPECT_EQ(righeBlocco(), 1);
 
-        {
-            testkit::RisposteModali nessunAvviso;
-            testkit::premi(*e, 'A', forms::vbCtrlMask);
-            testkit::digita(*e, QStringLiteral("28/02/2017"));
-            testkit::clic(*e->tolVorten, QStringLiteral("Salva"));
+            {
+                testkit::RisposteModali nessunAvviso;
+                testkit::premi(*e, 'A', forms::vbCtrlMask);
+                testkit::digita(*e, r.cella ? QStringLiteral("28/02/2017") : QStringLiteral("3"));
+                testkit::clic(*e->tolVorten, QStringLiteral("Salva"));
+            }
+            EXPECT_EQ(altro(QStringLiteral("ADG_RiferimentoData")), r.cella ? QStringLiteral("28/02/2017") : QStringLiteral("01/09/2016"));
+            EXPECT_EQ(quantita(), r.cella ? QStringLiteral("2") : QStringLiteral("3"));
+            {
+                testkit::RisposteModali nessunAvviso;
+                e->Unload();
+                testkit::eseguiEventi();
+            }
+            EXPECT_FALSE(e && e->Caricata());
+            EXPECT_TRUE(messaggiMotore.isEmpty()) << messaggiMotore.join(u'|').toStdString();
+            EXPECT_EQ(righeBlocco(), 0);
+            EXPECT_EQ(scrittureSenzaBlocco(), 0);
         }
-        EXPECT_EQ(altro(QStringLiteral("ADG_RiferimentoData")), QStringLiteral("28/02/2017"));
-        {
-            testkit::RisposteModali nessunAvviso;
-            e->Unload();
-            testkit::eseguiEventi();
-        }
-        EXPECT_FALSE(e && e->Caricata());
-        EXPECT_TRUE(messaggiMotore.isEmpty()) << messaggiMotore.join(u'|').toStdString();
-        EXPECT_EQ(righeBlocco(), 0);
-        EXPECT_EQ(scrittureSenzaBlocco(), 0);
-    }
 }
 
 // "666,25" typed over line 1's other data, and a quantity the line refuses (more decimals than

@@ -45,7 +45,7 @@ TEST_F(Ganci, UnSalvataggioConUnaCasellaRossaNonScriveNulla)
         risposte.form(rispondi(&testi));
         f->ButtonComando(QStringLiteral("Salva"));
     }
-    EXPECT_EQ(testi, QStringList{QStringLiteral("Valore non valido")});
+    EXPECT_EQ(testi, QStringList{QStringLiteral("Valore non valido: Fattura del\nData non valida")});
     testkit::eseguiEventi();
     EXPECT_EQ(testkit::controlloConFuoco(), &f->txt(50));
     EXPECT_EQ(valore(QStringLiteral("Select DGD_Numero as v from FatXmlTest")).toString(), QStringLiteral("N1"));

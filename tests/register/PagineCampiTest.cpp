@@ -160,6 +160,72 @@ TEST_F(PagineCampi, InVarEChiusuraRifiutata)
     EXPECT_EQ(messaggiMotore, QStringList{QStringLiteral("Salvare le modifiche?")});
 }
 
+// A day that does not exist typed into the Albo date of the first page: no way off the page, nor
+// the save, leaves it. Each tells it once, naming the box as the form shows it and why, over that
+// page, which stays with the box focused on the text; nothing is written. Corrected, the tab
+// goes on and "Salva" writes it.
+TEST_F(PagineCampi, UnaDataRifiutataNonLasciaLaSuaPagina)
+{
+    using testkit::premi;
+    const struct {
+        const char* nome;
+        std::function<void(frmFEPassTest&)> esci;
+    } casi[] = {
+        {"clic sulla scheda 4", [](frmFEPassTest& f) { testkit::clic(*f.TasPagine, 4); }},
+        {"Alt+4", [](frmFEPassTest& f) { premi(f, '4', forms::vbAltMask); }},
+        {"Tab, poi clic sulla scheda 2", [](frmFEPassTest& f) {
+             premi(f, forms::vbKeyTab);
+             testkit::clic(*f.TasPagine, 2);
+         }},
+        {"Salva", [](frmFEPassTest& f) { testkit::clic(*f.tolTirsel, QStringLiteral("Salva")); }},
+    };
+    fattura(2024, 1, QStringLiteral(", CP_DA_DataIscrizioneAlbo = '2010-05-04'"));
+    QPointer<frmFEPassTest> f = apri();
+    ASSERT_NE(f, nullptr);
+    MostraFattura(*f, 2024, 1);
+    QString memorizzata = QStringLiteral("04/05/2010");
+    int giorno = 20;
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        f->TasPagine->Tabs(1).setSelected(true);
+        ASSERT_EQ(f->PaginaCorrente(), 0);
+        testkit::fuoco(f->txt(280));
+        premi(f->txt(280), 'A', forms::vbCtrlMask);
+        testkit::digita(f->txt(280), QStringLiteral("31/02/2017"));
+        QStringList testi;
+        int paginaAlMessaggio = -1;
+        {
+            testkit::RisposteModali risposte;
+            risposte.form([&](forms::Form& m) {
+                paginaAlMessaggio = f->TasPagine->SelectedItem()->Index();
+                rispondi(&testi)(m);
+            });
+            c.esci(*f);
+            testkit::eseguiEventi();
+        }
+        EXPECT_EQ(testi, QStringList{QStringLiteral("Valore non valido: Albo Professionale - Data\nData non valida")});
+        EXPECT_EQ(paginaAlMessaggio, 1) << "told over another page";
+        EXPECT_EQ(f->TasPagine->SelectedItem()->Index(), 1);
+        EXPECT_EQ(f->PaginaCorrente(), 0);
+        EXPECT_TRUE(f->PicPagine(0).Enabled());
+        EXPECT_EQ(testkit::controlloConFuoco(), &f->txt(280));
+        EXPECT_EQ(f->txt(280).Text(), QStringLiteral("31/02/2017"));
+        EXPECT_EQ(valore(QStringLiteral("Select CP_DA_DataIscrizioneAlbo as v from FatXmlTest")).toString(), memorizzata);
+
+        {
+            testkit::RisposteModali nessunAvviso;
+            premi(f->txt(280), 'A', forms::vbCtrlMask);
+            memorizzata = QStringLiteral("%1/02/2017").arg(++giorno);
+            testkit::digita(f->txt(280), memorizzata);
+            testkit::clic(*f->TasPagine, 4);
+            EXPECT_EQ(f->PaginaCorrente(), 3);
+            testkit::clic(*f->tolTirsel, QStringLiteral("Salva"));
+        }
+        EXPECT_EQ(valore(QStringLiteral("Select CP_DA_DataIscrizioneAlbo as v from FatXmlTest")).toString(), memorizzata);
+        EXPECT_TRUE(messaggiMotore.isEmpty()) << messaggiMotore.join(QLatin1Char('|')).toStdString();
+    }
+}
+
 TEST_F(PagineCampi, GriglieOrdinateFormattateEAllargate)
 {
     fattura(2024, 1);

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QToolButton>
 #include <QPointer>
 #include <QStandardItemModel>
@@ -623,6 +624,65 @@ TEST_F(ControlliTest, CommonControlsByKeyAndIndex)
     EXPECT_GT(tas->ClientTop(), tas->Top());
     EXPECT_GE(tas->ClientLeft(), tas->Left());
     EXPECT_GT(tas->Tabs(2).Left(), tas->Tabs(1).Left());
+}
+
+// Every way of choosing a tab passes BeforeClick first, while the tab being left is still the
+// selected one: Cancel keeps it (no Click, the bar shows it), otherwise the tab chosen is
+// selected and Click raised. A tab selected by BeforeClick's handler itself goes straight.
+TEST_F(ControlliTest, OgniCambioDiSchedaPassaPerBeforeClick)
+{
+    auto* tas = f->Aggiungi<TabStrip>(QStringLiteral("TasPagine"), {.Left = 120, .Top = 600, .Width = 6000, .Height = 3000});
+    for (int i = 1; i <= 3; ++i)
+        tas->AddTab(QStringLiteral("Pag%1").arg(i), QStringLiteral("Pagina %1").arg(i));
+    auto* testo = f->Aggiungi<TextBox>(QStringLiteral("txtCampo"), {.Left = 120, .Top = 120, .Width = 1200, .Height = 315});
+    testkit::mostra(*f);
+    auto* barra = tas->widget()->findChild<QTabBar*>();
+    ASSERT_NE(barra, nullptr);
+    bool rifiuta = false;
+    tas->BeforeClick = [&](bool& Cancel) {
+        registro << QStringLiteral("BeforeClick(%1,%2)").arg(tas->SelectedItem()->Index()).arg(barra->currentIndex() + 1);
+        Cancel = rifiuta;
+    };
+    tas->eventi().Click = [&](int) { registro << QStringLiteral("Click(%1)").arg(tas->SelectedItem()->Index()); };
+    const struct {
+        const char* nome;
+        std::function<void()> scegli;  // from tab 1 to tab 2
+    } modi[] = {
+        {"clic sulla scheda", [&] { testkit::clic(*tas, 2); }},
+        {"freccia a destra nella riga delle schede", [&] {
+             testkit::fuoco(*tas);
+             QTest::keyClick(barra, Qt::Key_Right);
+         }},
+        {"da codice", [&] { tas->Tabs(2).setSelected(true); }},
+    };
+    for (const auto& m : modi)
+        for (const bool r : {true, false}) {
+            SCOPED_TRACE(std::string(m.nome) + (r ? ": rifiutato" : ": lasciato"));
+            rifiuta = false;
+            tas->Tabs(1).setSelected(true);
+            testkit::fuoco(*testo);
+            registro.clear();
+            rifiuta = r;
+            m.scegli();
+            testkit::eseguiEventi();
+            const QStringList attesi = r ? QStringList{QStringLiteral("BeforeClick(1,1)")}
+                                         : QStringList{QStringLiteral("BeforeClick(1,1)"), QStringLiteral("Click(2)")};
+            EXPECT_EQ(registro, attesi);
+            EXPECT_EQ(tas->SelectedItem()->Index(), r ? 1 : 2);
+            EXPECT_EQ(barra->currentIndex(), r ? 0 : 1);
+        }
+
+    // Sent to tab 3 by the handler: Click for tab 3 once, and the tab chosen is dropped.
+    rifiuta = false;
+    tas->Tabs(1).setSelected(true);
+    registro.clear();
+    tas->BeforeClick = [&](bool&) {
+        registro << QStringLiteral("BeforeClick");
+        tas->Tabs(3).setSelected(true);
+    };
+    tas->Tabs(2).setSelected(true);
+    EXPECT_EQ(registro, (QStringList{QStringLiteral("BeforeClick"), QStringLiteral("Click(3)")}));
+    EXPECT_EQ(tas->SelectedItem()->Index(), 3);
 }
 
 // The test kit clicks as a user can: a button or a toolbar button that is off or hidden, or on

@@ -4,6 +4,8 @@
 #include "platform/forms/runtime/Twips.h"
 
 #include <QFrame>
+#include <QPointer>
+#include <QScopedValueRollback>
 #include <QTabBar>
 #include <QEvent>
 #include <algorithm>
@@ -52,10 +54,40 @@ TabStrip::TabStrip(Form& form, const QString& nome, int indice, Control* conteni
     barra_->installEventFilter(this);
     impostaWidget(esterno, barra_);
     disponi();
-    connect(barra_, &QTabBar::currentChanged, this, [this](int i) {
-        if (i >= 0)
-            Intercetta([&] { scatena(eventi().Click); });
-    });
+    connect(barra_, &QTabBar::currentChanged, this, [this](int i) { cambiata(i); });
+}
+
+// The bar has already moved to `indice` when it says so: it is put back on the tab being left
+// (no paint happens in between) while BeforeClick decides, and moved on only when it agrees.
+// First the bar takes the focus, as a click on it does, so that a box being typed in runs its
+// exit (LostFocus) before BeforeClick whatever chose the tab: a key or code as well.
+void TabStrip::cambiata(int indice)
+{
+    const int prima = selezionata_;
+    if (indice < 0 || indice == prima)
+        return;
+    if (BeforeClick && prima >= 0 && prima < barra_->count() && !nelCancello_) {
+        QPointer<TabStrip> io(this);
+        {
+            const QSignalBlocker blocco(barra_);
+            barra_->setCurrentIndex(prima);
+        }
+        if (barra_->isVisible() && barra_->isEnabled() && !barra_->hasFocus())
+            barra_->setFocus(Qt::OtherFocusReason);
+        if (!io)
+            return;
+        bool cancel = false;
+        {
+            const QScopedValueRollback<bool> cancello(nelCancello_, true);
+            Intercetta([&] { BeforeClick(cancel); });
+        }
+        if (!io || cancel || selezionata_ != prima)
+            return;  // kept, or another tab was chosen meanwhile
+        const QSignalBlocker blocco(barra_);
+        barra_->setCurrentIndex(indice);
+    }
+    selezionata_ = indice;
+    Intercetta([&] { scatena(eventi().Click); });
 }
 
 // The tab row at the top, as tall as its tabs; the client area under it.
@@ -84,6 +116,7 @@ Scheda& TabStrip::AddTab(const QString& chiave, const QString& caption, std::opt
     // The first tab becomes the selected one as it is added; that is no click.
     const QSignalBlocker blocco(barra_);
     barra_->insertTab(s.Index() - 1, caption);
+    selezionata_ = barra_->currentIndex();
     disponi();
     return s;
 }
@@ -91,7 +124,17 @@ Scheda& TabStrip::AddTab(const QString& chiave, const QString& caption, std::opt
 void TabStrip::RemoveTab(int indice)
 {
     schede_.togli(indice);
-    barra_->removeTab(indice - 1);
+    {
+        // The tab row as it was, less one: no page to leave.
+        const QScopedValueRollback<bool> cancello(nelCancello_, true);
+        const int tolta = indice - 1;
+        if (tolta < selezionata_)
+            --selezionata_;
+        else if (tolta == selezionata_)
+            selezionata_ = -1;
+        barra_->removeTab(tolta);
+    }
+    selezionata_ = barra_->currentIndex();
     disponi();
 }
 

@@ -3,6 +3,8 @@
 #include "platform/forms/runtime/Collezione.h"
 #include "platform/forms/runtime/Control.h"
 
+#include <functional>
+
 class QTabBar;
 
 namespace forms {
@@ -43,7 +45,10 @@ private:
 // The TabStrip of the common controls: a row of tabs over a framed client area. It holds no
 // controls: forms place their pages (usually picture boxes) over the client area, whose
 // position ClientLeft/ClientTop/ClientWidth/ClientHeight give in the container's twips.
-// Click is raised whenever the selected tab changes, by the user or by code.
+// Every change of the selected tab, by the user (a click, the keys of the tab row) or by code,
+// passes one gate: the strip takes the focus (the box being typed in runs its exit), then
+// BeforeClick is raised, with the tab being left still selected and shown, so a form that refuses to leave its page (a value it cannot take) tells why over that page and
+// sets Cancel, which keeps it; otherwise the new tab is selected and Click is raised.
 class TabStrip : public Control {
     Q_OBJECT
 
@@ -66,6 +71,9 @@ public:
     int ClientWidth() const;
     int ClientHeight() const;
 
+    // Raised before the selected tab changes, the tab being left still selected; Cancel keeps it.
+    std::function<void(bool& Cancel)> BeforeClick;
+
 protected:
     bool eventFilter(QObject* oggetto, QEvent* evento) override;
     bool ConFuoco() const override { return true; }
@@ -76,10 +84,13 @@ private:
     friend class Scheda;
     QRect areaCliente() const;
     void disponi();
+    void cambiata(int indice);
 
     QTabBar* barra_;
     QWidget* corpo_;
     Collezione<Scheda> schede_;
+    int selezionata_ = -1;       // the bar's index of the tab shown, as last let through
+    bool nelCancello_ = false;   // BeforeClick running: what its handler selects goes straight
 };
 
 } // namespace forms
