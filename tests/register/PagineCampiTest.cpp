@@ -87,8 +87,16 @@ TEST_F(PagineCampi, CodiciDecodificati)
         testkit::fuoco(f->txt(40));
     }
     EXPECT_EQ(f->Lab(1220).Caption(), QStringLiteral("** INESISTENTE **"));
+    // Refused as the save refuses it: its page stays until it is corrected.
+    EXPECT_EQ(testkit::messaggi([&] { f->TasPagine->Tabs(1).setSelected(true); }),
+              QStringList{QStringLiteral("Valore non valido: Moneta")});
+    EXPECT_EQ(f->PaginaCorrente(), 3);
+    testkit::premi(f->txt(1220), 'A', forms::vbCtrlMask);
+    testkit::digita(f->txt(1220), QStringLiteral("Euro"));
+    testkit::fuoco(f->txt(40));
 
     f->TasPagine->Tabs(1).setSelected(true);
+    EXPECT_EQ(f->PaginaCorrente(), 0);
     // The supplier account: edit shape while focused, display shape and both header labels after.
     testkit::fuoco(f->txt(120));
     EXPECT_FALSE(f->txt(120).Text().contains(QLatin1Char('-')));
