@@ -64,11 +64,7 @@ struct ErroreCorrente {
 
 ErroreCorrente daErrore(const vb::ErroreVb& e)
 {
-    QString d = e.descrizione();
-    const QString sorgente = SorgenteErrore::PerUtente(e.sorgente());
-    if (!sorgente.isEmpty())
-        d += QStringLiteral(" - ") + sorgente;
-    return {QString::number(e.numero()), d};
+    return {QString::number(e.numero()), SorgenteErrore::DescrizioneConSorgente(e)};
 }
 
 // The error being handled: the exception of the catch block the call is made from.

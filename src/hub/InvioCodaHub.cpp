@@ -2,6 +2,7 @@
 
 #include "common/CartelleFe.h"
 #include "common/ChiaveDocCartelle.h"
+#include "common/SorgenteErrore.h"
 #include "common/TestoXml.h"
 #include "hub/WebService.h"
 #include "platform/db/public/AccessoDati.h"
@@ -14,6 +15,7 @@
 #include "shell/ImpostazioniAvvio.h"
 #include "shell/Parametri.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <exception>
@@ -51,18 +53,23 @@ public:
                                 .toString();
         if (fai.toUpper() != QStringLiteral("S"))
             return;
-        file_ = std::make_unique<util::FileInAggiunta>(CartelleFe::CartellaEmesse() + QStringLiteral("LogInvioHub.txt"));
+        percorso_ = CartelleFe::CartellaEmesse() + QStringLiteral("LogInvioHub.txt");
+        file_ = std::make_unique<util::FileInAggiunta>(percorso_);
         if (!file_->Apri())
-            vb::SollevaErrore(75, QStringLiteral("LogInvioHub"));
+            vb::SollevaErrore(75, sorgente());
         data_ = vb::Format(vb::Variant(ImpostazioniAvvio::Programma().gtDataLavoro), QStringLiteral("dd/mm/yyyy"));
     }
     void scrivi(const QString& riga)
     {
         if (file_ && !file_->Scrivi((data_ + QStringLiteral(" - ") + riga + CrLf).toUtf8()))
-            vb::SollevaErrore(75, QStringLiteral("LogInvioHub"));
+            vb::SollevaErrore(75, sorgente());
     }
 
 private:
+    // The file the user can look for, in words: the error's text tells it after its description.
+    QString sorgente() const { return QStringLiteral("registro degli invii ") + QDir::toNativeSeparators(percorso_); }
+
+    QString percorso_;
     std::unique_ptr<util::FileInAggiunta> file_;
     QString data_;
 };
@@ -236,11 +243,8 @@ QString InviaPlimor(db::AccessoDati& accesso, const QString& h, bool fileP7m, lo
     } catch (const std::exception& e) {
         mostra(QString());
         const vb::ErroreVb errore = vb::ErroreDaEccezione(e);
-        QString testo = errori + CrLf + idFatCor + QStringLiteral(" - Errore(") + ug().NumeroInTesto(vb::Variant(errore.numero()))
-                        + QStringLiteral("): ") + errore.descrizione();
-        if (!errore.sorgente().isEmpty())
-            testo += QStringLiteral(" - ") + errore.sorgente();
-        return testo;
+        return errori + CrLf + idFatCor + QStringLiteral(" - Errore(") + ug().NumeroInTesto(vb::Variant(errore.numero()))
+               + QStringLiteral("): ") + SorgenteErrore::DescrizioneConSorgente(errore);
     }
 }
 

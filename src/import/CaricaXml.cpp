@@ -1,5 +1,6 @@
 #include "import/CaricaXml.h"
 
+#include "common/SorgenteErrore.h"
 #include "common/TestoXml.h"
 #include "common/Transazioni.h"
 #include "import/AllegatiXml.h"
@@ -284,11 +285,8 @@ bool Caricamento::esegui(QString& psMessaggio, QString& psPartitaIva, std::int32
         psMessaggio = ctx_.Messaggio;
         return true;
     } catch (const vb::ErroreVb& e) {
-        QString riga = QStringLiteral("Errore(") + ug().NumeroInTesto(vb::Variant(e.numero())) + QStringLiteral("): ")
-            + e.descrizione();
-        if (!e.sorgente().isEmpty())
-            riga += QStringLiteral(" - ") + e.sorgente();
-        psMessaggio = ctx_.Messaggio + CrLf + riga;
+        psMessaggio = ctx_.Messaggio + CrLf + QStringLiteral("Errore(") + ug().NumeroInTesto(vb::Variant(e.numero()))
+            + QStringLiteral("): ") + SorgenteErrore::DescrizioneConSorgente(e);
         return false;
     } catch (const std::bad_alloc&) {
         psMessaggio = ctx_.Messaggio + CrLf + QStringLiteral("Errore(7): ") + vb::DescrizioneErrore(7);

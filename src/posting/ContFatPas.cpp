@@ -8,10 +8,12 @@
 #include "common/ComLock.h"
 #include "common/ConnessioneDitta.h"
 #include "common/EsercizioContabile.h"
+#include "common/SorgenteErrore.h"
 #include "common/Transazioni.h"
 #include "common/frmMsgCom.h"
 #include "import/ContestoCaricamento.h"
 #include "import/FornitoreXml.h"
+#include "platform/db/public/AttesaServer.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/public/ErroriDb.h"
 #include "platform/menu/MenuClient.h"
@@ -21,7 +23,7 @@
 #include "shell/Parametri.h"
 #include "shell/TabelleAvvio.h"
 
-#include <QElapsedTimer>
+#include <chrono>
 #include <optional>
 
 namespace ContFatPas {
@@ -321,17 +323,27 @@ bool trasferisci(ContestoContabilizzazione& ctx, QString& psErrori, QString& psA
 }
 
 // How long, at most, the outcome of a commit whose answer was lost is waited for; the user may stop
-// the wait before (the server's wait window shows once a lock wait outlasts the silence).
-constexpr int AttesaEsitoMassima = 60000;  // ms
+// the wait before (the server's wait window, with this check's own text, shows once a statement
+// outlasts the silence).
+constexpr std::chrono::seconds AttesaEsitoMassima{60};
+
+QString testoVerificaEsito()
+{
+    return QStringLiteral("Verifica in corso: il programma controlla se il server del database ha registrato la "
+                          "contabilizzazione della fattura, la cui conferma è rimasta senza risposta.\n"
+                          "Attende al più %1 secondi.\n\n"
+                          "Con \"Interrompi\" smette di attendere: la fattura sarà da controllare quando il server "
+                          "sarà di nuovo raggiungibile.")
+        .arg(AttesaEsitoMassima.count());
+}
 
 // The posting's COMMIT went out and its answer was lost: the server committed the posting whole or
 // not at all. A new session takes the invoice's lock, which the posting's transaction held to its
 // end, so the mark it then reads is the posting's outcome. Nothing when the server cannot tell (not
-// reachable, or the user stopped waiting).
+// reachable, or the user stopped waiting, or the time the wait states is over).
 std::optional<bool> contabilizzataDopoConsolida(std::int16_t anno, std::int32_t numero)
 {
-    QElapsedTimer attesa;
-    attesa.start();
+    const db::AttesaDichiarata attesa(testoVerificaEsito(), AttesaEsitoMassima);
     for (;;) {
         db::GuardiaTransazione lettura{Transazioni::Operazioni()};
         try {
@@ -347,7 +359,7 @@ std::optional<bool> contabilizzataDopoConsolida(std::int16_t anno, std::int32_t 
         } catch (const vb::ErroreVb& e) {
             // 3260: the posting's session still holds the lock (a server that hangs), wait again.
             // Any other number (3151 first of all): the server cannot tell now.
-            if (e.numero() != db::errore::Bloccato || attesa.hasExpired(AttesaEsitoMassima))
+            if (e.numero() != db::errore::Bloccato || attesa.Finita())
                 return std::nullopt;
         }
     }
@@ -433,7 +445,7 @@ bool ContabilizzaFattura(std::int16_t piXmlAnno, std::int32_t plXmlNumRif, QStri
         // Rolled back before the texts reach anyone (the guard's rollback is quiet).
         (void)transazione.Annulla();
         psErrori += CRLF + QStringLiteral("Errore(") + ug().NumeroInTesto(vb::Variant(e.numero())) + QStringLiteral("): ")
-            + e.descrizione() + (e.sorgente().isEmpty() ? QString() : QStringLiteral(" - ") + e.sorgente());
+            + SorgenteErrore::DescrizioneConSorgente(e);
     }
     if (esito)
         *esito = risultato;

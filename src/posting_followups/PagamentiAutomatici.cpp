@@ -2,6 +2,7 @@
 
 #include "common/CodiciConto.h"
 #include "common/ConnessioneDitta.h"
+#include "common/SorgenteErrore.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
@@ -20,7 +21,7 @@ const QString& idDb() { return ConnessioneDitta::IdDb(); }
 QString rigaErrore(const vb::ErroreVb& e)
 {
     return QStringLiteral("\r\nErrore(") + ug().NumeroInTesto(vb::Variant(e.numero())) + QStringLiteral(" - ")
-        + e.descrizione() + (e.sorgente().isEmpty() ? QString() : QStringLiteral(" - ") + e.sorgente())
+        + SorgenteErrore::DescrizioneConSorgente(e)
         + QStringLiteral(") nella preparazione dei pagamenti automatici");
 }
 

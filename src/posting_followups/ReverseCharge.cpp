@@ -5,6 +5,7 @@
 #include "common/BancheIban.h"
 #include "common/ComLock.h"
 #include "common/ConnessioneDitta.h"
+#include "common/SorgenteErrore.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
@@ -464,7 +465,7 @@ bool ReverseCharge::crea(QString& psErrori, QString& psAvvisi)
             scriviRigheIva();
         } catch (const vb::ErroreVb& e) {
             psErrori += QStringLiteral("\r\nErrore(") + ug().NumeroInTesto(vb::Variant(e.numero())) + QStringLiteral(" - ")
-                + e.descrizione() + (e.sorgente().isEmpty() ? QString() : QStringLiteral(" - ") + e.sorgente())
+                + SorgenteErrore::DescrizioneConSorgente(e)
                 + QStringLiteral(") nella Creazione registrazioni Reverse-Charge");
             throw Rifiuto{false, QStringLiteral("Errore nella creazione righe iva - Impossibile creare i movimenti "
                                                 "reverse charge in automatico")};
@@ -494,7 +495,7 @@ bool ReverseCharge::crea(QString& psErrori, QString& psAvvisi)
         return false;
     } catch (const vb::ErroreVb& e) {
         psErrori += QStringLiteral("\r\nErrore(") + ug().NumeroInTesto(vb::Variant(e.numero())) + QStringLiteral(" - ")
-            + e.descrizione() + (e.sorgente().isEmpty() ? QString() : QStringLiteral(" - ") + e.sorgente())
+            + SorgenteErrore::DescrizioneConSorgente(e)
             + QStringLiteral(") nella Creazione registrazioni Reverse-Charge");
         return false;
     }

@@ -5,6 +5,7 @@
 #include "common/ComLock.h"
 #include "common/ConnessioneDitta.h"
 #include "common/ImportiIvaMonete.h"
+#include "common/SorgenteErrore.h"
 #include "common/Transazioni.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/util/UtilGenerali.h"
@@ -187,7 +188,7 @@ bool SeguitiFatturePassive::CreaScadenze(ContestoContabilizzazione& ctx, QString
         // The error reported is the one that stopped the due dates, not a failed rollback's.
         (void)transazione.Annulla();
         psAvvisi += QStringLiteral("\r\nErrore(") + ug().NumeroInTesto(vb::Variant(e.numero())) + QStringLiteral(" - ")
-            + e.descrizione() + (e.sorgente().isEmpty() ? QString() : QStringLiteral(" - ") + e.sorgente())
+            + SorgenteErrore::DescrizioneConSorgente(e)
             + QStringLiteral(") scadenze non generate correttamente");
         return false;
     }

@@ -96,6 +96,22 @@ TEST_F(Comandi, UnaNuovaFatturaSalvataPrimaDiUnEditoreApreSoloLeRighe)
     EXPECT_EQ(ultimo()->tipo_, TipoEditore::Righe);
 }
 
+// A new invoice saved with only its number typed: the database refuses the file name left empty,
+// and the message names that field as the card shows it, never its table or column.
+TEST_F(Comandi, UnaNuovaFatturaColSoloNumeroNominaIlCampoComeLaSchedaLoMostra)
+{
+    frmFEPassTest* f = apri();
+    ASSERT_NE(f, nullptr);
+    testkit::digita(f->txt(10), QStringLiteral("77"));
+    testkit::clic(*f->tolTirsel, QStringLiteral("Ricerca"));
+    ASSERT_EQ(f->ogTirsel()->LeggiStato(), 2);
+    testkit::premi(*f, 'S', forms::vbAltMask);
+    EXPECT_EQ(messaggiMotore,
+              QStringList{QStringLiteral("Errore(3314): Il campo 'Nome File' non può contenere un valore Null.")});
+    EXPECT_EQ(f->ogTirsel()->LeggiStato(), 2);
+    EXPECT_EQ(conta(QStringLiteral("FatXmlTest")), 0);
+}
+
 TEST_F(Comandi, UnSalvataggioFallitoNonApreNulla)
 {
     fattura(2024, 1);

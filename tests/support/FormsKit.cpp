@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
@@ -296,6 +297,13 @@ QWidget* attesaServerVisibile()
         if (w->objectName() == QLatin1String("AttesaServer") && w->isVisible())
             return w;
     return nullptr;
+}
+
+QString testoAttesa(QWidget& finestraAttesa)
+{
+    const auto* testo = finestraAttesa.findChild<QLabel*>(QStringLiteral("testo"));
+    EXPECT_NE(testo, nullptr) << "no text in the wait";
+    return testo ? testo->text() : QString();
 }
 
 Dipinture::Dipinture(QWidget& w) { w.installEventFilter(this); }

@@ -98,6 +98,8 @@ std::function<void(forms::Form&)> premiPulsante(const QString& nome, int indice 
 void interrompiAttesa(QWidget& finestraAttesa);
 // The wait for a database server showing now, nullptr when none.
 QWidget* attesaServerVisibile();
+// The text that wait shows the user.
+QString testoAttesa(QWidget& finestraAttesa);
 
 // Counts the paints a widget receives, from construction on.
 class Dipinture : public QObject {

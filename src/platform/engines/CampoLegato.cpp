@@ -102,6 +102,19 @@ QString conDueDecimali(const QString& testo, const QString& maschera)
 
 } // namespace
 
+QString CampoLegato::NomeMostrato() const
+{
+    if (!descrizione.isEmpty())
+        return descrizione;
+    return casella_ ? casella_->ToolTipText().trimmed() : QString();
+}
+
+QString CampoLegato::Descrizione() const
+{
+    const QString nome = NomeMostrato();
+    return nome.isEmpty() ? nome_ : nome;
+}
+
 QString CampoLegato::mostraSemplice(const vb::Variant& v, bool modifica) const
 {
     if (v.IsNull() || v.IsEmpty())

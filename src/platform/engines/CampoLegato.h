@@ -45,8 +45,11 @@ public:
     const QStringList& Colonne() const { return colonne_; }
     Genere genere() const { return genere_; }
     int TipoColonna(int i = 0) const { return tipi_.value(i); }
-    // "description" in messages: the one given, else the column name.
-    QString Descrizione() const { return descrizione.isEmpty() ? nome_ : descrizione; }
+    // The field as the user knows it: the description given, else what the form tells of the box
+    // (its tooltip: a card shows it for the field with the focus); "" when neither is.
+    QString NomeMostrato() const;
+    // The field in messages that must name one: NomeMostrato, else the column's name.
+    QString Descrizione() const;
 
     // Settings of the binding.
     QString descrizione;

@@ -87,9 +87,9 @@ ErroreCatturato DaEccezione(std::exception_ptr e, const std::function<QString(co
 {
     try {
         std::rethrow_exception(e);
-    } catch (const db::errore::ImportoNonConservabile& err) {
+    } catch (const db::errore::RifiutoDiColonna& err) {
         const QString nome = nomeCampo ? nomeCampo(err.Colonna()) : QString();
-        const vb::ErroreVb errore = nome.isEmpty() ? vb::ErroreVb(err) : err.Per(QStringLiteral("del campo '%1'").arg(nome));
+        const vb::ErroreVb errore = nome.isEmpty() ? vb::ErroreVb(err) : err.DelCampo(nome);
         return {errore.numero(), errore.descrizione(), errore.sorgente(), errore.database()};
     } catch (const std::exception& err) {
         const vb::ErroreVb errore = vb::ErroreDaEccezione(err);

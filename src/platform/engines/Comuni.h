@@ -49,16 +49,17 @@ struct ErroreCatturato {
     QString sorgente;
     QString database;
 };
-// `nomeCampo` names the field of a column as the form shows it ("" when it has none): an amount
-// the database refuses (3349) is then said of that field, not of the column.
+// `nomeCampo` names the field of a column as the form shows it ("" when it has none): a value the
+// database refuses for a column (a Null, a text too long, an amount: db::errore::RifiutoDiColonna)
+// is then said of that field.
 ErroreCatturato DaEccezione(std::exception_ptr e, const std::function<QString(const QString& colonna)>& nomeCampo = {});
-// The description an engine's messages give the field bound to `colonna`; "" when none is.
+// The field bound to `colonna` as the user knows it (CampoLegato::NomeMostrato); "" when none is.
 template <class Legame>
 QString DescrizioneColonna(const std::vector<Legame>& legami, const QString& colonna)
 {
     for (const Legame& l : legami)
         if (l.campo && l.campo->Colonne().contains(colonna, Qt::CaseInsensitive))
-            return l.campo->Descrizione();
+            return l.campo->NomeMostrato();
     return {};
 }
 // "Errore(n): description" shown (a lost connection once per action, forms::DiciUnaVoltaPerAzione).

@@ -1,3 +1,4 @@
+#include "common/SorgenteErrore.h"
 #include "common/frmMsgCom.h"
 #include "platform/forms/controls/Timer.h"
 #include "platform/forms/runtime/Applicazione.h"
@@ -115,6 +116,30 @@ TEST(TestoErroreTest, NoNameOfTheProgramsCodeAsTheSource)
                       QStringLiteral("Errore(3151): ") + db::errore::DescrizioneConnessionePersa())
                 << sorgente;
         }
+    }
+}
+
+// Every text built from an error (the box, a posting's or a load's report line, the Hub send's
+// answer) ends as the box does: a source in words after " - ", a name of the code never.
+TEST(TestoErroreTest, TheSourceInWordsOrNone)
+{
+    const struct {
+        const char* sorgente;
+        const char* testo;
+    } casi[] = {
+        {"", "Errore di accesso al percorso/file"},
+        {"AccessoDati", "Errore di accesso al percorso/file"},
+        {"ConnessioneDb", "Errore di accesso al percorso/file"},
+        {"LogInvioHub", "Errore di accesso al percorso/file"},
+        {"WebService.ggHubServizio", "Errore di accesso al percorso/file"},
+        {"Archivio fornitori", "Errore di accesso al percorso/file - Archivio fornitori"},
+        {"registro degli invii /home/ditta/fe/LogInvioHub.txt",
+         "Errore di accesso al percorso/file - registro degli invii /home/ditta/fe/LogInvioHub.txt"},
+    };
+    for (const auto& c : casi) {
+        const vb::ErroreVb e(75, vb::DescrizioneErrore(75), QString::fromUtf8(c.sorgente));
+        EXPECT_EQ(SorgenteErrore::DescrizioneConSorgente(e), QString::fromUtf8(c.testo)) << c.sorgente;
+        EXPECT_EQ(frmMsgCom::TestoErrore(e), QStringLiteral("Errore(75): ") + QString::fromUtf8(c.testo)) << c.sorgente;
     }
 }
 

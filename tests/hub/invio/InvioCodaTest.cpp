@@ -273,7 +273,10 @@ TEST_F(InvioHub, CollegamentoAlPostoDelLogRifiutato)
     long inviate = 0;
     const QString esito = inviaCoda(inviate);
     EXPECT_TRUE(esito.startsWith(CrLf + QStringLiteral(" - Errore(75): "))) << esito.toStdString();
-    EXPECT_TRUE(esito.endsWith(QStringLiteral(" - LogInvioHub"))) << esito.toStdString();
+    // The source in words: the log's file, never the name of the code that writes it.
+    EXPECT_TRUE(esito.endsWith(QStringLiteral("Errore(75): Errore di accesso al percorso/file - registro degli invii ")
+                               + QDir::toNativeSeparators(cartella.file("fe/LogInvioHub.txt"))))
+        << esito.toStdString();
     EXPECT_EQ(inviate, 0);
     EXPECT_EQ(testkit::leggiFile(vittima), QByteArray("da non toccare"));
     EXPECT_TRUE(QFileInfo(cartella.file("fe/LogInvioHub.txt")).isSymLink());

@@ -14,6 +14,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTableView>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <condition_variable>
 #include <functional>
@@ -661,6 +662,51 @@ TEST_F(AttesaServer, UnaConfermaInterrottaNonDiceCheNienteESalvato)
     fermo->riprendi();
     EXPECT_TRUE(sessioneFinita(sessione));
     EXPECT_EQ(valore("SELECT count(*) AS v FROM Righe WHERE Descrizione = 'forse'").toLong(), 1);
+}
+
+// A wait the program declares (a check that tells how long it takes) shows its own text in the
+// window and ends by itself at its time as "Interrompi" would: the statement raises 3151 and the
+// stopped session goes. One shorter than the silence ends before any window.
+TEST_F(AttesaServer, UnAttesaDichiarataMostraIlSuoTestoEFinisceAlSuoTempo)
+{
+    AttesaDelServer::Installa();  // the program's window
+    const struct {
+        const char* nome;
+        int durataMs;
+        bool finestra;
+    } casi[] = {
+        {"beyond the silence", db::SilenzioPrimaDellAttesa + 1500, true},
+        {"within the silence", 1000, false},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const long sessione = pid(conn, id);
+        auto fermo = fermaSessione();
+        QStringList mostrati;
+        {
+            testkit::RisposteModali risposte;
+            if (c.finestra)
+                risposte.attesaServer([&](QWidget& w) { mostrati << testkit::testoAttesa(w); });
+            // Were the time not kept, the user would stop the wait a while later.
+            QTimer soccorso;
+            soccorso.setSingleShot(true);
+            QObject::connect(&soccorso, &QTimer::timeout, [] {
+                ADD_FAILURE() << "the declared wait did not end at its time";
+                if (QWidget* w = testkit::attesaServerVisibile())
+                    testkit::interrompiAttesa(*w);
+            });
+            soccorso.start(30000);
+            const db::AttesaDichiarata attesa(s("Verifica in corso: prova."), std::chrono::milliseconds(c.durataMs));
+            EXPECT_EQ(numeroErrore([&] { apri("SELECT * FROM Righe"); }), 3151);
+            EXPECT_TRUE(attesa.Finita());
+        }
+        EXPECT_EQ(mostrati, c.finestra ? QStringList{s("Verifica in corso: prova.")} : QStringList{});
+        EXPECT_EQ(testkit::attesaServerVisibile(), nullptr);
+        fermo->riprendi();
+        EXPECT_TRUE(sessioneFinita(sessione));
+        EXPECT_EQ(db::AttesaDichiarata::InCorso(), nullptr);
+    }
+    EXPECT_EQ(r.fatte, 0);
 }
 
 // What runs inside the wait (a timer, posted work of the program) asks the layer for a statement

@@ -110,8 +110,9 @@ TEST_F(StessaRispostaTest, ImportiTornanoComeScritti)
     } catch (const vb::ErroreVb& e) {
         EXPECT_TRUE(file);
         EXPECT_EQ(e.numero(), 3349);
-        EXPECT_EQ(e.descrizione(), QStringLiteral("Questo database non può conservare esattamente l'importo 999.999.999.999,9997 "
-                                                  "del campo 'Importo': da 549.755.813.888 in su conserva gli importi con al più 15 "
+        // The layer names no column to the user: who knows the field names it (DelCampo).
+        EXPECT_EQ(e.descrizione(), QStringLiteral("Questo database non può conservare esattamente l'importo 999.999.999.999,9997: "
+                                                  "da 549.755.813.888 in su conserva gli importi con al più 15 "
                                                   "cifre, decimali compresi."));
     }
     ad.ChiudiRecordset(m);

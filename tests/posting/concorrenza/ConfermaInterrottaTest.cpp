@@ -37,8 +37,14 @@ class NessunAvanzamento : public ContFatPas::AvanzamentoLotto {
 const QString Prefisso = s("La connessione con il server del database si è interrotta durante la conferma della "
                            "contabilizzazione: ");
 
+const QString VerificaInCorso = s("Verifica in corso: il programma controlla se il server del database ha registrato "
+                                  "la contabilizzazione della fattura, la cui conferma è rimasta senza risposta.\n"
+                                  "Attende al più 60 secondi.\n\n"
+                                  "Con \"Interrompi\" smette di attendere: la fattura sarà da controllare quando il "
+                                  "server sarà di nuovo raggiungibile.");
+
 // The server hangs on the COMMIT of a posting (its session stopped) and the user stops waiting. The
-// posting waits for the server to decide, in a new session (the wait shows again), then tells what
+// posting waits for the server to decide, in a new session (a wait that says it checks), then tells what
 // it did: the server goes on and commits the posting whole ("contabilizzata"); the server ends the
 // session before it reads the COMMIT ("non contabilizzata"); the user stops that wait too (not
 // known). The record card shows the posting's texts; the batch run stops with its one report.
@@ -85,7 +91,7 @@ TEST(ConfermaInterrotta, TheReportSaysWhatTheServerDidWithTheCommit)
             EXPECT_EQ(fermo->errore(), QString());
         };
 
-        int attese = 0;
+        QStringList attese;  // what each wait told the user
         AmbientePosting::Esito e;
         QString rapporto;
         {
@@ -93,14 +99,14 @@ TEST(ConfermaInterrotta, TheReportSaysWhatTheServerDidWithTheCommit)
             // The COMMIT waits: an administrator ends the stopped session (it goes once it runs on),
             // then the user stops waiting.
             risposte.attesaServer([&](QWidget& w) {
-                ++attese;
+                attese << testkit::testoAttesa(w);
                 if (c.server == Server::Termina)
                     ::kill(pid_t(sessione), SIGTERM);
                 testkit::interrompiAttesa(w);
             });
             // The new session waits for the stopped one to end its transaction.
             risposte.attesaServer([&](QWidget& w) {
-                ++attese;
+                attese << testkit::testoAttesa(w);
                 if (c.server == Server::NonAttesa)
                     testkit::interrompiAttesa(w);
                 else
@@ -116,7 +122,10 @@ TEST(ConfermaInterrotta, TheReportSaysWhatTheServerDidWithTheCommit)
                 rapporto = e.errori + e.avvisi;
             }
         }
-        EXPECT_EQ(attese, 2);
+        // The COMMIT's wait is the plain one; the check after it says what it does, and for how long.
+        ASSERT_EQ(attese.size(), 2);
+        EXPECT_TRUE(attese[0].startsWith(s("Il server del database non risponde ancora."))) << attese[0].toStdString();
+        EXPECT_EQ(attese[1], VerificaInCorso);
         if (fermo)
             fermo->riprendi();
         if (c.lotto) {

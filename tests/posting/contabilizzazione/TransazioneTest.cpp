@@ -1,6 +1,7 @@
 #include "posting/supporto/FatturaProva.h"
 
 #include "common/frmMsgCom.h"
+#include "platform/db/public/ErroriDb.h"
 #include "posting_followups/SeguitiFatturePassive.h"
 #include "support/FormsKit.h"
 
@@ -192,11 +193,9 @@ TEST(TuttoONiente, AnErrorInsideThePostingIsItsRefusalNotABox)
             return ambiente.contabilizza();
         }();
         EXPECT_EQ(e.esito, EsitoContabilizzazione::Annullata);
-        EXPECT_TRUE(e.errori.startsWith(s(c.persa ? "\r\nErrore(3151): La connessione con il server del database si è "
-                                                    "interrotta"
-                                                  : "\r\nErrore(")))
-            << e.errori.toStdString();
-        EXPECT_EQ(e.errori.count(s("\r\n")), 1) << e.errori.toStdString();
+        // The report's one line, in the user's words: no name of the program's code as its source.
+        EXPECT_EQ(e.errori, c.persa ? s("\r\nErrore(3151): ") + db::errore::DescrizioneConnessionePersa()
+                                    : s("\r\nErrore(3078): Il motore di database non trova la tabella."));
         EXPECT_EQ(db::ConnessioneDb::ConnessioniPerse() - persePrima, c.persa ? 1u : 0u);
         EXPECT_EQ(db::Transazione::Livello(), 0);
         EXPECT_EQ(a.istantanea() + a.righe(s("FatXmlTest")), prima);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -21,12 +23,39 @@ class AttesaServer {
 public:
     virtual ~AttesaServer() = default;
     // Returns once `socket` can be read (or written, when `scrittura`): true; or once the user
-    // has stopped waiting: false. The layer then treats the connection as lost (3151, the
-    // transaction lost whole, a new session at the next statement outside a transaction).
+    // has stopped waiting, or the AttesaDichiarata in course has come to its end: false. The
+    // layer then treats the connection as lost (3151, the transaction lost whole, a new session
+    // at the next statement outside a transaction).
     virtual bool attendi(int socket, bool scrittura) = 0;
 };
 
 constexpr int SilenzioPrimaDellAttesa = 3000;  // ms
+
+// What the window's thread is waiting for, in the user's words, and for how long at most: a
+// check that tells the user how long it takes keeps to it. While one lives, the wait that shows
+// says its `testo` in place of the plain one (a server that does not answer yet), and every wait
+// of a statement gives up by itself at its end, as "Interrompi" does: the connection is lost
+// (3151). The innermost one holds; the thread that made it is the only one it concerns.
+class AttesaDichiarata {
+public:
+    AttesaDichiarata(QString testo, std::chrono::milliseconds durata);
+    ~AttesaDichiarata();
+    AttesaDichiarata(const AttesaDichiarata&) = delete;
+    AttesaDichiarata& operator=(const AttesaDichiarata&) = delete;
+
+    const QString& Testo() const { return testo_; }
+    // Milliseconds to its end, rounded up; 0 once it has come.
+    int Rimasti() const;
+    bool Finita() const { return Rimasti() == 0; }
+
+    // This thread's innermost one; nullptr when none lives.
+    static const AttesaDichiarata* InCorso();
+
+private:
+    QString testo_;
+    std::chrono::steady_clock::time_point fine_;
+    const AttesaDichiarata* esterna_;
+};
 
 // Set once at start on the window's thread, whose statements only use it; empty: the plain wait.
 void ImpostaAttesaServer(std::function<std::unique_ptr<AttesaServer>()> fabbrica);

@@ -106,19 +106,54 @@ inline QString DescrizioneDopoLettura(long numero)
     }
 }
 
-// 3349 for an amount an SQLite file cannot keep exactly (from 549.755.813.888 up with more than
-// 15 figures): the layer knows only the column, and names it; who shows the error to the user
-// names instead the field as the user knows it, with Per.
-class ImportoNonConservabile : public vb::ErroreVb {
+// A value refused for one column: a Null where the column takes none (3314), a text longer than
+// the column (3163), an amount a file cannot keep exactly (3349). The layer knows the column only,
+// and a table's or a column's name means nothing to the user: its description names no field (the
+// column goes to the log). Who knows the field as the form shows it names it with DelCampo; one
+// catch (of this class) serves every such refusal.
+class RifiutoDiColonna : public vb::ErroreVb {
 public:
-    ImportoNonConservabile(const QString& colonna, vb::Currency importo, const QString& sorgente);
     const QString& Colonna() const { return colonna_; }
-    // The same refusal, with where the amount was going in the user's words: "del campo 'Prezzo
-    // unitario'", "dell'elemento PrezzoUnitario (...)".
-    vb::ErroreVb Per(const QString& dove) const;
+    // The same refusal (number, source, database), said of the field `nome` as the user sees it.
+    virtual vb::ErroreVb DelCampo(const QString& nome) const = 0;
+
+protected:
+    RifiutoDiColonna(long numero, const QString& descrizione, const QString& sorgente, const QString& database,
+                     const QString& colonna);
 
 private:
     QString colonna_;
+};
+
+// 3314: a Null for a column that takes none.
+class CampoNullo : public RifiutoDiColonna {
+public:
+    CampoNullo(const QString& colonna, const QString& sorgente, const QString& database = {});
+    vb::ErroreVb DelCampo(const QString& nome) const override;
+};
+
+// 3163: a text of `caratteri` characters for a column that holds `massimo`.
+class TestoTroppoLungo : public RifiutoDiColonna {
+public:
+    TestoTroppoLungo(const QString& colonna, int caratteri, int massimo, const QString& sorgente);
+    vb::ErroreVb DelCampo(const QString& nome) const override;
+
+private:
+    int caratteri_;
+    int massimo_;
+};
+
+// 3349 for an amount an SQLite file cannot keep exactly (from 549.755.813.888 up with more than
+// 15 figures).
+class ImportoNonConservabile : public RifiutoDiColonna {
+public:
+    ImportoNonConservabile(const QString& colonna, vb::Currency importo, const QString& sorgente);
+    // The same refusal, with where the amount was going in the user's words: "del campo 'Prezzo
+    // unitario'", "dell'elemento PrezzoUnitario (...)".
+    vb::ErroreVb Per(const QString& dove) const;
+    vb::ErroreVb DelCampo(const QString& nome) const override;
+
+private:
     vb::Currency importo_;
 };
 

@@ -184,13 +184,7 @@ vb::Variant ConvertiPerScrittura(const vb::Variant& valore, const TipoColonna& t
         const bool daContare = tipo.tipo == dbText && tipo.dimensione > 0 && s.size() > tipo.dimensione;
         const int caratteri = daContare ? vb::LunghezzaCaratteri(s) : 0;
         if (daContare && caratteri > tipo.dimensione)
-            throw vb::ErroreVb(errore::CampoTroppoPiccolo,
-                               QStringLiteral("Il campo '%1' è troppo piccolo per i dati che si tenta di inserire "
-                                              "(%2 caratteri, al massimo %3).")
-                                   .arg(nomeCampo)
-                                   .arg(caratteri)
-                                   .arg(tipo.dimensione),
-                               QStringLiteral("AccessoDati"));
+            throw errore::TestoTroppoLungo(nomeCampo, caratteri, tipo.dimensione, QStringLiteral("AccessoDati"));
         return vb::Variant(s);
     }
     case dbLongBinary:
@@ -325,30 +319,77 @@ namespace db::errore {
 
 namespace {
 
+// `dove` with its space in front, or nothing.
 QString testoImporto(vb::Currency importo, const QString& dove)
 {
-    return QStringLiteral("Questo database non può conservare esattamente l'importo %1 %2: da 549.755.813.888 in su "
+    return QStringLiteral("Questo database non può conservare esattamente l'importo %1%2: da 549.755.813.888 in su "
                           "conserva gli importi con al più 15 cifre, decimali compresi.")
-        .arg(vb::Format(vb::Variant(importo), QStringLiteral("#,##0.00##")), dove);
+        .arg(vb::Format(vb::Variant(importo), QStringLiteral("#,##0.00##")),
+             dove.isEmpty() ? QString() : u' ' + dove);
 }
 
-QString delCampo(const QString& nome)
+// "Il campo" or "Il campo 'Nome'".
+QString ilCampo(const QString& nome)
 {
-    return QStringLiteral("del campo '%1'").arg(nome);
+    return nome.isEmpty() ? QStringLiteral("Il campo") : QStringLiteral("Il campo '%1'").arg(nome);
+}
+
+QString testoNullo(const QString& nome)
+{
+    return ilCampo(nome) + QStringLiteral(" non può contenere un valore Null.");
+}
+
+QString testoLungo(const QString& nome, int caratteri, int massimo)
+{
+    return ilCampo(nome)
+        + QStringLiteral(" è troppo piccolo per i dati che si tenta di inserire (%1 caratteri, al massimo %2).")
+              .arg(caratteri)
+              .arg(massimo);
 }
 
 } // namespace
 
+RifiutoDiColonna::RifiutoDiColonna(long numero, const QString& descrizione, const QString& sorgente,
+                                   const QString& database, const QString& colonna)
+    : vb::ErroreVb(numero, descrizione, sorgente, database), colonna_(colonna)
+{
+}
+
+CampoNullo::CampoNullo(const QString& colonna, const QString& sorgente, const QString& database)
+    : RifiutoDiColonna(CampoNonNullo, testoNullo({}), sorgente, database, colonna)
+{
+}
+
+vb::ErroreVb CampoNullo::DelCampo(const QString& nome) const
+{
+    return vb::ErroreVb(numero(), testoNullo(nome), sorgente(), database());
+}
+
+TestoTroppoLungo::TestoTroppoLungo(const QString& colonna, int caratteri, int massimo, const QString& sorgente)
+    : RifiutoDiColonna(CampoTroppoPiccolo, testoLungo({}, caratteri, massimo), sorgente, {}, colonna),
+      caratteri_(caratteri),
+      massimo_(massimo)
+{
+}
+
+vb::ErroreVb TestoTroppoLungo::DelCampo(const QString& nome) const
+{
+    return vb::ErroreVb(numero(), testoLungo(nome, caratteri_, massimo_), sorgente(), database());
+}
+
 ImportoNonConservabile::ImportoNonConservabile(const QString& colonna, vb::Currency importo, const QString& sorgente)
-    : vb::ErroreVb(errore::CampoNumericoTraboccato, testoImporto(importo, delCampo(colonna)), sorgente),
-      colonna_(colonna),
-      importo_(importo)
+    : RifiutoDiColonna(CampoNumericoTraboccato, testoImporto(importo, {}), sorgente, {}, colonna), importo_(importo)
 {
 }
 
 vb::ErroreVb ImportoNonConservabile::Per(const QString& dove) const
 {
     return vb::ErroreVb(numero(), testoImporto(importo_, dove), sorgente(), database());
+}
+
+vb::ErroreVb ImportoNonConservabile::DelCampo(const QString& nome) const
+{
+    return Per(QStringLiteral("del campo '%1'").arg(nome));
 }
 
 } // namespace db::errore

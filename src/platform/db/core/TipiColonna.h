@@ -29,11 +29,12 @@ TipoColonna TipoDaDichiarazione(const QString& dichiarato);
 vb::Variant ValoreVuoto(const TipoColonna& tipo);
 
 // A value written into a column, converted to the column's type; raises 13 for a value the
-// type cannot take, 6 out of range, 3163 (with the column's name) for a text too long.
+// type cannot take, 6 out of range, 3163 for a text too long (errore::TestoTroppoLungo, carrying the column).
 vb::Variant ConvertiPerScrittura(const vb::Variant& valore, const TipoColonna& tipo, const QString& nomeCampo);
 
 // An amount written into a money column of an SQLite file must be one that the file keeps as a
-// number (see Lega in sqlite/ValoriSqlite.h): any other raises 3349 naming the column, before anything is written.
+// number (see Lega in sqlite/ValoriSqlite.h): any other raises 3349 (errore::ImportoNonConservabile,
+// carrying the column), before anything is written.
 void ControllaImportoFile(const vb::Variant& valore, const QString& nomeCampo);
 
 // The amount a double stored by SQLite stands for: its shortest decimal form (the one that

@@ -81,13 +81,18 @@ bool AttesaRisposta::pronta(int socket, bool scrittura)
                 return true;
         }
     }
+    // A declared wait bounds every part of it: the silence, the plain wait, the window's.
+    const AttesaDichiarata* dichiarata = AttesaDichiarata::InCorso();
     if (!visibile_) {
-        if (socketPronto(socket, scrittura, SilenzioPrimaDellAttesa))
+        if (socketPronto(socket, scrittura,
+                         dichiarata ? std::min(SilenzioPrimaDellAttesa, dichiarata->Rimasti()) : SilenzioPrimaDellAttesa))
             return true;
+        if (dichiarata && dichiarata->Finita())
+            return false;
         if (fabbrica() && std::this_thread::get_id() == threadFinestre())
             visibile_ = fabbrica()();
         if (!visibile_)
-            return socketPronto(socket, scrittura, -1);
+            return socketPronto(socket, scrittura, dichiarata ? dichiarata->Rimasti() : -1);
     } else if (socketPronto(socket, scrittura, 0)) {
         return true;
     }

@@ -702,11 +702,10 @@ void ConnessionePg::solleva(pg_result* r, const QString& sorgente)
                   QStringLiteral("Impossibile aggiungere, modificare o eliminare il record: manca o esiste "
                                  "un record correlato."),
                   sorgente);
-    if (stato == QLatin1String("23502"))
-        sollevaDb(errore::CampoNonNullo,
-                  QStringLiteral("Il campo '%1' non può contenere un valore Null.")
-                      .arg(campo(r, PG_DIAG_TABLE_NAME) + u'.' + campo(r, PG_DIAG_COLUMN_NAME)),
-                  sorgente);
+    if (stato == QLatin1String("23502")) {
+        AnnotaTestoMotore(errore::CampoNonNullo, testoServer, sorgente);
+        throw errore::CampoNullo(campo(r, PG_DIAG_COLUMN_NAME), sorgente);
+    }
     if (stato == QLatin1String("22001"))
         italiano(errore::CampoTroppoPiccolo,
                  QStringLiteral("Il campo è troppo piccolo per i dati che si tenta di inserire."));

@@ -95,16 +95,16 @@ void SollevaSqlite(sqlite3* h, int rc, const QString& sorgente)
         switch (esteso) {
         case SQLITE_CONSTRAINT_PRIMARYKEY:
         case SQLITE_CONSTRAINT_UNIQUE:
-            solleva(errore::ChiaveDuplicata,
-                    QStringLiteral("Le modifiche richieste non sono state apportate perché creerebbero valori "
-                                   "duplicati nell'indice o nella chiave primaria (%1).")
-                        .arg(dopo(msg, QStringLiteral("failed:"))),
-                    sorgente);
-        case SQLITE_CONSTRAINT_NOTNULL:
-            solleva(errore::CampoNonNullo,
-                    QStringLiteral("Il campo '%1' non può contenere un valore Null.")
-                        .arg(dopo(msg, QStringLiteral("failed:"))),
-                    sorgente);
+            SollevaDalMotore(errore::ChiaveDuplicata,
+                             QStringLiteral("Le modifiche richieste non sono state apportate perché creerebbero "
+                                            "valori duplicati nell'indice o nella chiave primaria."),
+                             msg, sorgente);
+        case SQLITE_CONSTRAINT_NOTNULL: {
+            // "NOT NULL constraint failed: Tabella.Colonna"
+            const QString colonna = dopo(msg, QStringLiteral("failed:"));
+            AnnotaTestoMotore(errore::CampoNonNullo, msg, sorgente);
+            throw errore::CampoNullo(colonna.mid(colonna.lastIndexOf(u'.') + 1), sorgente);
+        }
         case SQLITE_CONSTRAINT_FOREIGNKEY:
             solleva(errore::RecordCorrelatoRichiesto,
                     QStringLiteral("Impossibile aggiungere, modificare o eliminare il record: manca o esiste "
@@ -134,16 +134,14 @@ void SollevaSqlite(sqlite3* h, int rc, const QString& sorgente)
         SollevaDalMotore(errore::FileNonTrovato, QStringLiteral("Impossibile aprire il file del database."), msg,
                          sorgente);
     case SQLITE_ERROR:
+        // The names, as the server's errors, go to the log with the engine's words.
         if (msg.startsWith(QLatin1String("no such table")))
-            solleva(errore::TabellaNonTrovata,
-                    QStringLiteral("Il motore di database non trova la tabella '%1'.")
-                        .arg(dopo(msg, QStringLiteral("table:"))),
-                    sorgente);
+            SollevaDalMotore(errore::TabellaNonTrovata, QStringLiteral("Il motore di database non trova la tabella."),
+                             msg, sorgente);
         if (msg.startsWith(QLatin1String("no such column")))
-            solleva(errore::ParametriInsufficienti,
-                    QStringLiteral("Parametri insufficienti: il campo '%1' non esiste.")
-                        .arg(dopo(msg, QStringLiteral("column:"))),
-                    sorgente);
+            SollevaDalMotore(errore::ParametriInsufficienti,
+                             QStringLiteral("Parametri insufficienti: un campo dell'istruzione non esiste."), msg,
+                             sorgente);
         if (msg.contains(QLatin1String("syntax error")) || msg.contains(QLatin1String("incomplete input")))
             SollevaDalMotore(errore::SintassiSql, QStringLiteral("Errore di sintassi nell'istruzione SQL."), msg,
                              sorgente);

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
@@ -95,12 +96,16 @@ void FinestraAttesaServer::mostra()
     finestra_ = std::make_unique<Finestra>();
     finestra_->setObjectName(QStringLiteral("AttesaServer"));
     finestra_->setWindowTitle(App::Title());
-    // "Ancora": a server that waits for another station's lock answers late, but answers.
-    auto* testo = new QLabel(QStringLiteral("Il server del database non risponde ancora.\n"
-                                            "Il programma continua ad attendere e prosegue da solo appena arriva "
-                                            "la risposta.\n\n"
-                                            "Con \"Interrompi\" smette di attendere: l'operazione in corso non viene "
-                                            "completata e le sue modifiche non vengono salvate."));
+    // "Ancora": a server that waits for another station's lock answers late, but answers. A wait
+    // the program declared says what it is for, and for how long, itself.
+    const db::AttesaDichiarata* dichiarata = db::AttesaDichiarata::InCorso();
+    auto* testo = new QLabel(dichiarata ? dichiarata->Testo()
+                                        : QStringLiteral("Il server del database non risponde ancora.\n"
+                                                         "Il programma continua ad attendere e prosegue da solo appena "
+                                                         "arriva la risposta.\n\n"
+                                                         "Con \"Interrompi\" smette di attendere: l'operazione in corso "
+                                                         "non viene completata e le sue modifiche non vengono salvate."));
+    testo->setObjectName(QStringLiteral("testo"));
     testo->setTextFormat(Qt::PlainText);
     testo->setWordWrap(true);
     auto* interrompi = new QPushButton(QStringLiteral("Interrompi"));
@@ -131,11 +136,23 @@ void FinestraAttesaServer::mostra()
 
 bool FinestraAttesaServer::attendi(int socket, bool scrittura)
 {
-    if (interrotta_)
+    const db::AttesaDichiarata* dichiarata = db::AttesaDichiarata::InCorso();
+    if (interrotta_ || (dichiarata && dichiarata->Finita()))
         return false;
     if (!finestra_)
         mostra();
     QEventLoop ciclo;
+    // A declared wait ends by itself at its end, as "Interrompi" ends it.
+    QTimer fine;
+    bool finita = false;
+    if (dichiarata) {
+        fine.setSingleShot(true);
+        QObject::connect(&fine, &QTimer::timeout, &ciclo, [&] {
+            finita = true;
+            ciclo.quit();
+        });
+        fine.start(dichiarata->Rimasti());
+    }
     QSocketNotifier lettura(socket, QSocketNotifier::Read);
     QObject::connect(&lettura, &QSocketNotifier::activated, &ciclo, &QEventLoop::quit);
     std::optional<QSocketNotifier> invio;
@@ -150,7 +167,7 @@ bool FinestraAttesaServer::attendi(int socket, bool scrittura)
     ciclo_ = &ciclo;
     ciclo.exec();
     ciclo_ = nullptr;
-    return !interrotta_;
+    return !interrotta_ && !finita;
 }
 
 } // namespace forms

@@ -17,8 +17,9 @@ namespace forms {
 // the answer arrives. Meanwhile the event loop runs (repaints, the program's posted work, which
 // the layer refuses statements; forms' timers are held until the wait is over, ServerInAttesa.h),
 // but no input reaches another window and neither the windows' close box nor Esc does anything: "Interrompi" is the one way out, after which the
-// layer treats the connection as lost. Announced through Modali as any modal window: object name
-// "AttesaServer", its button "interrompi".
+// layer treats the connection as lost. A wait the program declared (db::AttesaDichiarata) shows
+// its own text instead, and ends by itself at its end as "Interrompi" ends it. Announced through
+// Modali as any modal window: object name "AttesaServer", its text "testo", its button "interrompi".
 class FinestraAttesaServer : public db::AttesaServer {
 public:
     FinestraAttesaServer();
