@@ -28,6 +28,7 @@ void impostaMembri(EditoreFattura& editore, forms::Form& chiamante, const DatiEd
     editore.osFattData = v.osFattData;
     editore.osFileXml = v.osFileXml;
     editore.obAltreRit = v.obAltreRit;
+    editore.ofAvvisoDopoSalvataggio = v.avvisoDopoSalvataggio;
     editore.osKeySec = v.osKeySec;
 }
 

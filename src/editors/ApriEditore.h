@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace forms {
 class Form;
@@ -25,6 +27,9 @@ struct DatiEditore {
     QString osKeySec;
     QString osFileXml;
     bool obAltreRit = false;
+    // What a row editor's save is followed by: it gives its table and the columns the save changed,
+    // each with the field's name as the editor shows it; "" nothing (EditoreFattura).
+    std::function<QString(const QString& tabella, const QList<std::pair<QString, QString>>& campi)> avvisoDopoSalvataggio;
 };
 
 // The factory of a kind (an empty function removes it).

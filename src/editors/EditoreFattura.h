@@ -3,9 +3,12 @@
 #include "common/ParametriForm.h"
 #include "platform/forms/runtime/Form.h"
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 // The one base of the four detail editor forms: the launch members the opener sets before
 // the load (ApriEditore), and the level it sets after.
@@ -26,6 +29,9 @@ public:
     // Other-data viewer only.
     QString osFileXml;
     bool obAltreRit = false;
+    // Told once a row editor's save is committed (DatiEditore::avvisoDopoSalvataggio).
+    std::function<QString(const QString& tabella, const QList<std::pair<QString, QString>>& campi)>
+        ofAvvisoDopoSalvataggio;
 
     // The read-write level, after the load (0 read only). An editor also hands it to its
     // engine and refreshes its row counter.

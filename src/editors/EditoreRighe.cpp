@@ -217,6 +217,30 @@ QString EditoreRighe::FormatoGriglia(QString maschera)
     return FormatiGriglia::DaMaschera(std::move(maschera));
 }
 
+// The caller's word after a save that changed `colonne`, each named as the form shows its field:
+// its caption without the closing colon, else the name the engine's messages use.
+QString EditoreRighe::avvisoDopoSalvataggio(const QStringList& colonne)
+{
+    if (!ofAvvisoDopoSalvataggio)
+        return {};
+    QList<std::pair<QString, QString>> campi;
+    for (const QString& colonna : colonne) {
+        QString nome;
+        for (const auto& [campo, legata] : colonne_) {
+            if (legata.compare(colonna, Qt::CaseInsensitive) != 0
+                && !legata.split(u'|').contains(colonna, Qt::CaseInsensitive))
+                continue;
+            if (lblCampo.Esiste(campo))
+                nome = lblCampo(campo).Caption().trimmed().remove(QRegularExpression(QStringLiteral("\\s*:$")));
+            if (nome.isEmpty())
+                nome = motore_->LeggiCampi(legata).Descrizione();
+            break;
+        }
+        campi.append({colonna, nome.isEmpty() ? colonna : nome});
+    }
+    return ofAvvisoDopoSalvataggio(impostazioni_.tabella, campi);
+}
+
 QString EditoreRighe::Colonna(int campo) const
 {
     const auto it = colonne_.find(campo);
@@ -269,6 +293,7 @@ void EditoreRighe::Form_Load()
     sql_ = PrepSql();
     m.ImpostaFormatoData(impostazioni().gsFormatoData);
     DefinisciCampi();
+    m.DefinisciAvvisoDopoSalvataggio([this](const QStringList& colonne) { return avvisoDopoSalvataggio(colonne); });
     m.ImpostaAiuto(&OggettiProgramma::OggettoAusiliario());
     m.ImpostaCampoNuovo(txt(impostazioni_.campoNuovo));
     m.ImpostaCampoVaria(txt(impostazioni_.campoNuovo));

@@ -179,6 +179,7 @@ private:
     void richiamaChiamante();
     void primaVisualizzazione();
     void esciCampo(int Index);
+    QString avvisoDopoSalvataggio(const QStringList& colonne);
     void entraCampo(int Index);
 
     QPointer<motori::MotoreRighe> motore_;

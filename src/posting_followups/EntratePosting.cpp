@@ -1,6 +1,7 @@
 #include "posting_followups/EntratePosting.h"
 
 #include "posting/ContFatPas.h"
+#include "posting/RigheLette.h"
 #include "posting/TestataLetta.h"
 #include "posting_followups/StornoContabilizzazione.h"
 #include "register/EntrateRegistro.h"
@@ -18,6 +19,7 @@ void CollegaEntrateRegistro()
     };
     e.DecontabilizzaFattura = [](std::int16_t anno, std::int32_t numRif) { return DecontabilizzaFattura(anno, numRif); };
     e.ColonneContabilizzate = &ColonneLette;
+    e.ColonneRigheContabilizzate = &ColonneRigheLette;
 }
 
 } // namespace ContFatPas

@@ -14,8 +14,15 @@ struct EntrateRegistro {
         Verifica,       // decides whether or how it posts, or names the invoice in its report
         Registrazione,  // carried into the registration (journal, VAT register)
         Scadenze,       // carried into the registration and into the due dates
+        SoloScadenze,   // carried into the due dates only
     };
     struct ColonnaContabilizzata {
+        QString colonna;
+        UsoColonna uso;
+    };
+    // A column of a table of the invoice's rows (lines, VAT summary, payments, other data).
+    struct ColonnaRigaContabilizzata {
+        QString tabella;
         QString colonna;
         UsoColonna uso;
     };
@@ -31,6 +38,8 @@ struct EntrateRegistro {
     std::function<bool(std::int16_t anno, std::int32_t numRif)> DecontabilizzaFattura;
     // Every header column the posting reads (the posting declares them: ContFatPas::ColonneLette).
     std::function<const QList<ColonnaContabilizzata>&()> ColonneContabilizzate;
+    // Every column of the invoice's row tables the posting reads (ContFatPas::ColonneRigheLette).
+    std::function<const QList<ColonnaRigaContabilizzata>&()> ColonneRigheContabilizzate;
 
     static EntrateRegistro& Programma();
 };

@@ -500,35 +500,80 @@ QString frmFEPassTest::RegistrazioneInvariata(const QStringList& colonne)
     const auto& dichiarate = EntrateRegistro::Programma().ColonneContabilizzate;
     if (!dichiarate)
         return {};
-    QStringList registrazione, scadenze;  // fields, in the order of `colonne`
-    for (const QString& colonna : colonne) {
-        for (const EntrateRegistro::ColonnaContabilizzata& c : dichiarate()) {
-            if (c.uso == EntrateRegistro::UsoColonna::Verifica || c.colonna.compare(colonna, Qt::CaseInsensitive) != 0)
-                continue;
-            const QString campo = QStringLiteral("«") + nomeDelCampo(colonna) + QStringLiteral("»");
-            if (!registrazione.contains(campo))
-                registrazione << campo;
-            if (c.uso == EntrateRegistro::UsoColonna::Scadenze && !scadenze.contains(campo))
-                scadenze << campo;
-        }
+    QList<std::pair<QString, EntrateRegistro::UsoColonna>> campi;
+    for (const QString& colonna : colonne)
+        for (const EntrateRegistro::ColonnaContabilizzata& c : dichiarate())
+            if (c.colonna.compare(colonna, Qt::CaseInsensitive) == 0)
+                campi.append({nomeDelCampo(colonna), c.uso});
+    return TestoValoriPrecedenti(campi);
+}
+
+QString frmFEPassTest::RigheInvariate(const QString& tabella, const QList<std::pair<QString, QString>>& campi)
+{
+    const auto& dichiarate = EntrateRegistro::Programma().ColonneRigheContabilizzate;
+    if (!dichiarate)
+        return {};
+    QList<std::pair<QString, EntrateRegistro::UsoColonna>> usati;
+    for (const auto& [colonna, nome] : campi)
+        for (const EntrateRegistro::ColonnaRigaContabilizzata& c : dichiarate())
+            if (c.tabella.compare(tabella, Qt::CaseInsensitive) == 0
+                && c.colonna.compare(colonna, Qt::CaseInsensitive) == 0)
+                usati.append({nome, c.uso});
+    if (TestoValoriPrecedenti(usati).isEmpty())
+        return {};
+    // As stored now: the invoice may have been posted, or its posting undone, since the card read it.
+    bool contabilizzata = false;
+    const QString sql = QStringLiteral("Select Contabilizzato from FatXmlTest Where XmlAnno = ")
+                        + ug().FormattaSql(txt(20), 2) + QStringLiteral(" And XmlNumRif = ")
+                        + ug().FormattaSql(txt(10), 3);
+    db::AccessoDati accesso;
+    const QString h = accesso.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(), sql,
+                                            false, db::AccessoDati::Snapshot);
+    db::ChiusuraRecordset chiusura{accesso, h};
+    if (!accesso.NessunRecord(h))
+        contabilizzata = contrassegnata(accesso.ValoreCampo(h, QStringLiteral("Contabilizzato")));
+    return contabilizzata ? TestoValoriPrecedenti(usati) : QString();
+}
+
+QString frmFEPassTest::TestoValoriPrecedenti(const QList<std::pair<QString, EntrateRegistro::UsoColonna>>& campi)
+{
+    using U = EntrateRegistro::UsoColonna;
+    QStringList tutti, registrazione, scadenze;  // fields, in the order given
+    const auto aggiungi = [](QStringList& l, const QString& campo) {
+        if (!l.contains(campo))
+            l << campo;
+    };
+    for (const auto& [nome, uso] : campi) {
+        if (uso == U::Verifica)
+            continue;
+        const QString campo = QStringLiteral("«") + nome + QStringLiteral("»");
+        aggiungi(tutti, campo);
+        if (uso != U::SoloScadenze)
+            aggiungi(registrazione, campo);
+        if (uso == U::Scadenze || uso == U::SoloScadenze)
+            aggiungi(scadenze, campo);
     }
-    if (registrazione.isEmpty())
+    if (tutti.isEmpty())
         return {};
     const auto elenco = [](const QStringList& campi) {
         return campi.size() == 1 ? campi.first()
                                  : campi.mid(0, campi.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" e ") + campi.last();
     };
-    const bool uno = registrazione.size() == 1;
-    const QString valori = (uno ? QStringLiteral("il valore precedente di ") : QStringLiteral("i valori precedenti di "))
-                           + elenco(registrazione);
+    const auto valori = [&](const QStringList& campi) {
+        return (campi.size() == 1 ? QStringLiteral("il valore precedente di ") : QStringLiteral("i valori precedenti di "))
+               + elenco(campi);
+    };
     QString chi;
     if (scadenze.isEmpty())
-        chi = QStringLiteral("la registrazione in contabilità conserva ") + valori;
+        chi = QStringLiteral("la registrazione in contabilità conserva ") + valori(registrazione);
+    else if (registrazione.isEmpty())
+        chi = QStringLiteral("le scadenze conservano ") + valori(scadenze);
     else if (scadenze == registrazione)
-        chi = QStringLiteral("la registrazione in contabilità e le scadenze conservano ") + valori;
+        chi = QStringLiteral("la registrazione in contabilità e le scadenze conservano ") + valori(registrazione);
     else
-        chi = QStringLiteral("la registrazione in contabilità conserva ") + valori + QStringLiteral(", le scadenze ")
+        chi = QStringLiteral("la registrazione in contabilità conserva ") + valori(registrazione) + QStringLiteral(", le scadenze ")
               + (scadenze.size() == 1 ? QStringLiteral("quello di ") : QStringLiteral("quelli di ")) + elenco(scadenze);
+    const bool uno = tutti.size() == 1;
     return QStringLiteral("Le modifiche sono state salvate. La fattura è contabilizzata: ") + chi
            + QStringLiteral(". Per riportarvi ") + (uno ? QStringLiteral("quello nuovo") : QStringLiteral("quelli nuovi"))
            + QStringLiteral(" occorre annullare la contabilizzazione della fattura e contabilizzarla di nuovo.");
@@ -1542,6 +1587,10 @@ void frmFEPassTest::apriEditore(TipoEditore tipo, bool altreRit)
         valori.obAltreRit = altreRit;
     }
     valori.osKeySec = osKeySec();
+    valori.avvisoDopoSalvataggio = [carta = QPointer<frmFEPassTest>(this)](const QString& tabella,
+                                                                           const QList<std::pair<QString, QString>>& campi) {
+        return carta ? carta->RigheInvariate(tabella, campi) : QString();
+    };
     const std::int16_t livello =
         tipo == TipoEditore::RiepilogoIva && uguale(txt(80).Text(), QStringLiteral("S")) ? std::int16_t(0) : oiAbilRW;
     oiInDett = 1;

@@ -26,6 +26,7 @@
 #include "platform/forms/grid/DataGrid.h"
 #include "platform/forms/runtime/ControlArray.h"
 #include "platform/forms/runtime/Form.h"
+#include "register/EntrateRegistro.h"
 #include "register/ImpaginazioneScheda.h"
 #include "register/frmFEPassTestLis.h"
 #include "shell/ContrattoLancio.h"
@@ -84,6 +85,11 @@ public:
     // What a save of a posted invoice that changed `colonne` is followed by: the fields whose old
     // value the registration (and the due dates) keep, as the posting declares; "" for none.
     QString RegistrazioneInvariata(const QStringList& colonne);
+    // The same after a detail editor saved rows of `tabella` (FatXmlDett ...) changing `campi`
+    // (column, field as the editor names it): "" unless the invoice is posted as stored now.
+    QString RigheInvariate(const QString& tabella, const QList<std::pair<QString, QString>>& campi);
+    // The text for fields (as named to the user) and what the posting did with each; "" for none.
+    static QString TestoValoriPrecedenti(const QList<std::pair<QString, EntrateRegistro::UsoColonna>>& campi);
 
     // ---- routines the engine, the editors and the card's commands call
     bool InVar();

@@ -364,6 +364,67 @@ INSTANTIATE_TEST_SUITE_P(
         CasoContabilizzata{"telefono", {{'1', 290, "222"}}, "CP_Contatti_Telefono", "222", ""}),
     [](const ::testing::TestParamInfo<CasoContabilizzata>& i) { return std::string(i.param.nome); });
 
+// The lines editor of a posted invoice saves what was typed, then says which field the
+// registration keeps the old value of; nothing for a column the posting does not read, nor on an
+// invoice not posted.
+struct CasoRigaContabilizzata {
+    const char* nome;
+    bool contabilizzata;
+    int casella;
+    const char* testo;
+    const char* salvato;  // a condition on the stored line
+    const char* detto;    // "" = nothing told
+};
+
+void PrintTo(const CasoRigaContabilizzata& c, std::ostream* os) { *os << c.nome; }
+
+class RigaGiaContabilizzata : public DueStazioni, public ::testing::WithParamInterface<CasoRigaContabilizzata> {};
+
+TEST_P(RigaGiaContabilizzata, IlSalvataggioRiesceEDiceCheLaRegistrazioneTieneIlVecchioValore)
+{
+    const CasoRigaContabilizzata& c = GetParam();
+    if (c.contabilizzata)
+        eseguiAltrove(QStringLiteral("UPDATE FatXmlTest SET Contabilizzato = 'S' WHERE ") + Fattura);
+    ASSERT_NE(apriRighe(), nullptr);
+    scrivi(righe->txt(c.casella), QString::fromUtf8(c.testo));
+    testkit::premi(righe->txt(c.casella), forms::vbKeyTab);
+
+    if (*c.detto) {
+        QStringList testi;
+        testkit::RisposteModali risposte;
+        risposte.form([&](forms::Form& messaggio) {
+            testkit::fotografa(messaggio, QStringLiteral("RigaGiaContabilizzata-%1.png").arg(QLatin1String(c.nome)));
+            rispondi(&testi)(messaggio);
+        });
+        testkit::premi(*righe, 'S', forms::vbAltMask);
+        EXPECT_EQ(testi, QStringList{QString::fromUtf8(c.detto)});
+    } else {
+        EXPECT_EQ(testkit::messaggi([&] { testkit::premi(*righe, 'S', forms::vbAltMask); }, {}), QStringList());
+    }
+    EXPECT_EQ(valore(QStringLiteral("SELECT COUNT(*) AS v FROM FatXmlDett WHERE ") + Fattura + QStringLiteral(" AND ")
+                     + QLatin1String(c.salvato))
+                  .toInt(),
+              1)
+        << "not stored: " << c.salvato;
+    EXPECT_EQ(righe->Motore()->LeggiStato(), 1);
+    EXPECT_TRUE(righe->Motore()->VerificaModifiche().isEmpty()) << "the save left changes";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Campi, RigaGiaContabilizzata,
+    ::testing::Values(
+        CasoRigaContabilizzata{"importo", true, 130, "35", "PrezzoTotale = 35",
+                               "Le modifiche sono state salvate. La fattura è contabilizzata: la registrazione in "
+                               "contabilità conserva il valore precedente di «Prezzo totale». Per riportarvi quello nuovo "
+                               "occorre annullare la contabilizzazione della fattura e contabilizzarla di nuovo."},
+        CasoRigaContabilizzata{"conto", true, 70, "60020001", "MastroCPartita = '02' AND ContoCPartita = '0001'",
+                               "Le modifiche sono state salvate. La fattura è contabilizzata: la registrazione in "
+                               "contabilità conserva il valore precedente di «Contropartita». Per riportarvi quello nuovo "
+                               "occorre annullare la contabilizzazione della fattura e contabilizzarla di nuovo."},
+        CasoRigaContabilizzata{"unita_di_misura", true, 100, "PZ", "UnitaMisura = 'PZ'", ""},
+        CasoRigaContabilizzata{"importo_non_contabilizzata", false, 130, "35", "PrezzoTotale = 35", ""}),
+    [](const ::testing::TestParamInfo<CasoRigaContabilizzata>& i) { return std::string(i.param.nome); });
+
 // Another station deletes the invoice the card shows with a telephone typed. Saving, or closing
 // with "Sì", tells it once, in words; the card goes back to the search and then closes without
 // a further question or error (closing it ends the run).

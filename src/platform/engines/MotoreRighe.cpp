@@ -440,6 +440,7 @@ QString MotoreRighe::salva(bool mostra)
     for (Legame& l : legami_)
         primaDelTentativo.push_back(l.casella ? l.casella->Text() : QString());
     const long posPrima = posMostrata_;
+    const QString avviso = riga ? avvisoDopoSalvataggio() : QString();
     db::GuardiaTransazione transazione;
     transazione.Avvia();
     QString messaggio;
@@ -527,7 +528,30 @@ QString MotoreRighe::salva(bool mostra)
     ad_.RieseguiQuery(h_);
     if (mostra)
         riposiziona(chiave, posPrima);
+    if (!avviso.isEmpty())
+        Messaggio(avviso);
     return {};
+}
+
+// The columns the save of the shown row writes with a value other than the stored one (a new
+// row: every column it fills), handed to DefinisciAvvisoDopoSalvataggio's function.
+QString MotoreRighe::avvisoDopoSalvataggio()
+{
+    if (!avvisoDopoSalvataggio_ || (stato_ != 1 && stato_ != 2))
+        return {};
+    QStringList cambiate;
+    for (const Legame& l : legami_) {
+        if (l.chiaveChiamante)
+            continue;
+        const auto v = l.campo->ValoriCasella();
+        for (int i = 0; v && i < l.campo->Colonne().size(); ++i) {
+            const bool cambiata = stato_ == 2 ? !vuoto(v->value(i))
+                                              : !CampoLegato::Uguali(v->value(i), l.campo->Memorizzati().value(i));
+            if (cambiata && !cambiate.contains(l.campo->Colonne()[i], Qt::CaseInsensitive))
+                cambiate << l.campo->Colonne()[i];
+        }
+    }
+    return cambiate.isEmpty() ? QString() : avvisoDopoSalvataggio_(cambiate);
 }
 
 // The row's changed columns (an edited row), or every value typed (a new row).

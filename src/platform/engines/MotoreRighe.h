@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -85,6 +86,13 @@ public:
     void ImpostaModalita(std::int16_t) {}
     void ImpostaImmagini(const QString& tipo, forms::ImageList& piccole, forms::ImageList& grandi);
     void AvviaGriglia(const QString& sql, const vb::Variant& = {}, bool = false, int = 0);
+    // Asked before a save of the row with the columns it writes changed (a new row: those it
+    // fills), in the binding's order; what it answers ("" nothing) is told once the save is
+    // committed (a posted invoice whose journal keeps the old values).
+    void DefinisciAvvisoDopoSalvataggio(std::function<QString(const QStringList& colonne)> avviso)
+    {
+        avvisoDopoSalvataggio_ = std::move(avviso);
+    }
 
     // ---- runtime
     void MostraIniziale();
@@ -150,6 +158,7 @@ private:
     void aggiornaPosizione();
     void posizionaTestoPosizione();
     QString modificati() const;
+    QString avvisoDopoSalvataggio();
     bool qualcosaDigitato() const;
     bool lasciaRiga();          // save a change silently, drop an untouched new row
     // The recordsets of the form's other grids that keep rows waiting.
@@ -197,6 +206,7 @@ private:
     int operazione_ = 0;
     bool mostrata_ = false;  // MostraIniziale ran: grid moves are the user's from then on
     ParametriMotore parametri_;
+    std::function<QString(const QStringList&)> avvisoDopoSalvataggio_;
 };
 
 } // namespace motori

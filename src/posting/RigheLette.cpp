@@ -1,0 +1,64 @@
+#include "posting/RigheLette.h"
+
+namespace ContFatPas {
+
+const QList<EntrateRegistro::ColonnaRigaContabilizzata>& ColonneRigheLette()
+{
+    using U = EntrateRegistro::UsoColonna;
+    const auto dett = [](const char* c, U u) {
+        return EntrateRegistro::ColonnaRigaContabilizzata{QStringLiteral("FatXmlDett"), QString::fromLatin1(c), u};
+    };
+    const auto iva = [](const char* c, U u) {
+        return EntrateRegistro::ColonnaRigaContabilizzata{QStringLiteral("FatXmlIva"), QString::fromLatin1(c), u};
+    };
+    const auto pag = [](const char* c, U u) {
+        return EntrateRegistro::ColonnaRigaContabilizzata{QStringLiteral("FatXmlPag"), QString::fromLatin1(c), u};
+    };
+    const auto gen = [](const char* c, U u) {
+        return EntrateRegistro::ColonnaRigaContabilizzata{QStringLiteral("FatXmlDatiGen"), QString::fromLatin1(c), u};
+    };
+    static const QList<EntrateRegistro::ColonnaRigaContabilizzata> colonne{
+        // The line rows of the registration (grouped by VAT code and account).
+        dett("NumeroLinea", U::Verifica),
+        dett("TipoRiga", U::Registrazione),
+        dett("PrezzoTotale", U::Registrazione),
+        dett("Iva", U::Registrazione),
+        dett("GruppoCPartita", U::Registrazione),
+        dett("MastroCPartita", U::Registrazione),
+        dett("ContoCPartita", U::Registrazione),
+        dett("AliquotaIVA", U::Registrazione),
+        dett("Imposta", U::Registrazione),
+        dett("NumIvaDoppia", U::Registrazione),
+        dett("SM_Importo", U::Registrazione),
+        dett("Omaggio", U::Registrazione),
+        // The registration's VAT is brought to the summary's, rate by rate.
+        iva("AliquotaIVA", U::Registrazione),
+        iva("Imposta", U::Registrazione),
+        // The due dates, and the payment registrations made with the posting.
+        pag("XmlRigDet", U::Verifica),
+        pag("NumCond", U::Verifica),
+        pag("ImportoPagamento", U::Scadenze),
+        pag("DataScadenzaPagamento", U::Scadenze),
+        pag("ModalitaPagamento", U::Registrazione),
+        pag("PagTipo", U::SoloScadenze),
+        pag("IBAN", U::SoloScadenze),
+        pag("ABI", U::SoloScadenze),
+        pag("CAB", U::SoloScadenze),
+        // Cassa previdenziale, withholdings, the document corrected.
+        gen("XMLIdent", U::Verifica),
+        gen("XmlNumEle", U::Verifica),
+        gen("ADG_TipoDato", U::Registrazione),
+        gen("Iva", U::Registrazione),
+        gen("DGD_DCP_ImportoContributoCassa", U::Registrazione),
+        gen("DGD_DCP_TipoCassa", U::Registrazione),
+        gen("DGD_DR_TipoRitenuta", U::Registrazione),
+        gen("DGD_DR_ImportoRitenuta", U::Registrazione),
+        gen("ADG_RiferimentoNumero", U::Registrazione),
+        gen("ADG_RiferimentoTesto", U::Registrazione),
+        gen("DGD_DFC_IdDocumento", U::Registrazione),
+        gen("DGD_DFC_Data", U::Registrazione),
+    };
+    return colonne;
+}
+
+} // namespace ContFatPas
