@@ -48,7 +48,7 @@ protected:
     void Form_Load() override
     {
         alCaricamento = {osParam, osXmlNumRif, osXmlAnno, osFornCodice, osFornDescr, osFattNum, osFattData, osKeySec,
-                         osFileXml, obAltreRit};
+                         osFileXml, obAltreRit, {}};
         chiamanteAlCaricamento = !ofrmChiamante.isNull();
         if (auto* c = dynamic_cast<ChiamanteEditori*>(ofrmChiamante.data()))
             posizione = tipo_ == TipoEditore::Pagamenti ? c->olPosPag() : c->olPosDett();
