@@ -290,20 +290,28 @@ protected:
         FormeListe::SetUp();
     }
     bool sulServer() const override { return true; }
+
+    // Fifty listed documents, every one imported (H<i> is invoice 1000 + i), listed with their
+    // transfer states and a scroll bar; nullptr when the list did not come up so.
+    frmFELisPas* listaConStati()
+    {
+        esegui(QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero, DGD_Data, GruppoFor, "
+                              "MastroFor, ContoFor, FEIDHub) WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 "
+                              "FROM n WHERE i < 49) SELECT 2019, 1000 + i, 'f' || i || '.xml', 'N' || i, '2019-03-01', "
+                              "'40', '01', '0001', 'H' || i FROM n"));
+        frmFELisPas* form = passiveDaElencare(50);
+        if (form == nullptr)
+            return nullptr;
+        testkit::clic(*form->CheTrasf);
+        testkit::clic(*form->ComLista);
+        return form->VScr->Visible() ? form : nullptr;
+    }
 };
 
 TEST_F(ListaSulServer, RidimensionataMentreIlServerNonRispondeNessunBoxELeRigheDopo)
 {
-    // Every listed document imported: H<i> is invoice 1000 + i.
-    esegui(QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero, DGD_Data, GruppoFor, "
-                          "MastroFor, ContoFor, FEIDHub) WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n "
-                          "WHERE i < 49) SELECT 2019, 1000 + i, 'f' || i || '.xml', 'N' || i, '2019-03-01', '40', '01', "
-                          "'0001', 'H' || i FROM n"));
-    frmFELisPas* form = passiveDaElencare(50);
+    frmFELisPas* form = listaConStati();
     ASSERT_NE(form, nullptr);
-    testkit::clic(*form->CheTrasf);
-    testkit::clic(*form->ComLista);
-    ASSERT_TRUE(form->VScr->Visible());
     const auto righeMostrate = [form] {
         QStringList sbagliate;
         for (int r = 0; r <= form->miUltRiga; ++r) {
@@ -353,17 +361,10 @@ TEST_F(ListaSulServer, RidimensionataMentreIlServerNonRispondeNessunBoxELeRigheD
 // added for the new size show once filled, never as copies of the first cell); then every row.
 TEST_F(ListaSulServer, IngranditaMentreIlServerNonRispondeNessunaRigaVecchiaOCopiata)
 {
-    esegui(QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero, DGD_Data, GruppoFor, "
-                          "MastroFor, ContoFor, FEIDHub) WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n "
-                          "WHERE i < 49) SELECT 2019, 1000 + i, 'f' || i || '.xml', 'N' || i, '2019-03-01', '40', '01', "
-                          "'0001', 'H' || i FROM n"));
-    frmFELisPas* form = passiveDaElencare(50);
+    frmFELisPas* form = listaConStati();
     ASSERT_NE(form, nullptr);
-    testkit::clic(*form->CheTrasf);
-    testkit::clic(*form->ComLista);
-    ASSERT_TRUE(form->VScr->Visible());
     // The rows on screen whose texts are not those of one document (the transfer state from the
-    // rows written above: H<i> is invoice 1000 + i). `tutte`: every row must show.
+    // fixture's rows: H<i> is invoice 1000 + i). `tutte`: every row must show.
     const auto righeSbagliate = [form](bool tutte) {
         QStringList sbagliate;
         for (int r = 0; r <= form->miUltRiga; ++r) {

@@ -106,7 +106,7 @@ TEST_F(Caricamento, FileCambiatoDopoLaSceltaLettoUnaVoltaEntroIlLimite)
         QString riga;  // after CR LF
     };
     std::vector<Caso> casi = {
-        {sparito, QStringLiteral("Errore(53): File non trovato: ") + sparito + QStringLiteral(" - CaricaFileXml")},
+        {sparito, QStringLiteral("Errore(53): File non trovato: ") + sparito},
         {collegamento("zero.xml", "/dev/zero"), QStringLiteral("File: ") + amb.cartella.file(QStringLiteral("zero.xml"))
                                                  + QStringLiteral(" Il percorso indicato non è un file ordinario: non caricato")},
         // Size 0 when looked at, endless when read: a file grown past the limit after any check.
