@@ -146,8 +146,14 @@ bool FinestraAttesaServer::attendi(int socket, bool scrittura)
     QTimer fine;
     bool finita = false;
     if (dichiarata) {
+        // Precise, and checked: a coarse timer may fire a little early.
         fine.setSingleShot(true);
+        fine.setTimerType(Qt::PreciseTimer);
         QObject::connect(&fine, &QTimer::timeout, &ciclo, [&] {
+            if (!dichiarata->Finita()) {
+                fine.start(dichiarata->Rimasti());
+                return;
+            }
             finita = true;
             ciclo.quit();
         });
