@@ -5,18 +5,16 @@ namespace ContFatPas {
 const QList<EntrateRegistro::ColonnaRigaContabilizzata>& ColonneRigheLette()
 {
     using U = EntrateRegistro::UsoColonna;
-    const auto dett = [](const char* c, U u) {
-        return EntrateRegistro::ColonnaRigaContabilizzata{QStringLiteral("FatXmlDett"), QString::fromLatin1(c), u};
+    // The columns of one table, in its name.
+    const auto di = [](const char* tabella) {
+        return [tabella](const char* c, U u) {
+            return EntrateRegistro::ColonnaRigaContabilizzata{QString::fromLatin1(tabella), QString::fromLatin1(c), u};
+        };
     };
-    const auto iva = [](const char* c, U u) {
-        return EntrateRegistro::ColonnaRigaContabilizzata{QStringLiteral("FatXmlIva"), QString::fromLatin1(c), u};
-    };
-    const auto pag = [](const char* c, U u) {
-        return EntrateRegistro::ColonnaRigaContabilizzata{QStringLiteral("FatXmlPag"), QString::fromLatin1(c), u};
-    };
-    const auto gen = [](const char* c, U u) {
-        return EntrateRegistro::ColonnaRigaContabilizzata{QStringLiteral("FatXmlDatiGen"), QString::fromLatin1(c), u};
-    };
+    const auto dett = di("FatXmlDett");
+    const auto iva = di("FatXmlIva");
+    const auto pag = di("FatXmlPag");
+    const auto gen = di("FatXmlDatiGen");
     static const QList<EntrateRegistro::ColonnaRigaContabilizzata> colonne{
         // The line rows of the registration (grouped by VAT code and account).
         dett("NumeroLinea", U::Verifica),

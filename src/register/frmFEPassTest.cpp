@@ -519,7 +519,8 @@ QString frmFEPassTest::RigheInvariate(const QString& tabella, const QList<std::p
             if (c.tabella.compare(tabella, Qt::CaseInsensitive) == 0
                 && c.colonna.compare(colonna, Qt::CaseInsensitive) == 0)
                 usati.append({nome, c.uso});
-    if (TestoValoriPrecedenti(usati).isEmpty())
+    const QString testo = TestoValoriPrecedenti(usati);
+    if (testo.isEmpty())
         return {};
     // As stored now: the invoice may have been posted, or its posting undone, since the card read it.
     bool contabilizzata = false;
@@ -532,7 +533,7 @@ QString frmFEPassTest::RigheInvariate(const QString& tabella, const QList<std::p
     db::ChiusuraRecordset chiusura{accesso, h};
     if (!accesso.NessunRecord(h))
         contabilizzata = contrassegnata(accesso.ValoreCampo(h, QStringLiteral("Contabilizzato")));
-    return contabilizzata ? TestoValoriPrecedenti(usati) : QString();
+    return contabilizzata ? testo : QString();
 }
 
 QString frmFEPassTest::TestoValoriPrecedenti(const QList<std::pair<QString, EntrateRegistro::UsoColonna>>& campi)

@@ -221,8 +221,7 @@ DatabaseAperto& Registro::database(const QString& id)
 
 void Registro::primaDiScrivere(DatabaseAperto& db)
 {
-    if (!guardie_.empty()
-        && std::any_of(guardie_.cbegin(), guardie_.cend(), [this](quint64 t) { return t != transazione(); }))
+    if (std::any_of(guardie_.cbegin(), guardie_.cend(), [this](quint64 t) { return t != transazione(); }))
         throw errore::TransazioneFinita(QStringLiteral("ConnessioneDb"), false);
     if (livello_ == 0)
         return;
