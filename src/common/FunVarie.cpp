@@ -10,9 +10,17 @@
 #include "platform/vb/ErroreVb.h"
 #include "shell/ImpostazioniAvvio.h"
 
+#include <QRegularExpression>
+
 #include <cstdlib>
 
 namespace FunVarie {
+
+QString NomeDaEtichetta(const QString& caption)
+{
+    static const QRegularExpression duePunti(QStringLiteral("\\s*:$"));
+    return caption.trimmed().remove(duePunti);
+}
 
 namespace {
 

@@ -19,6 +19,9 @@ class Form;
 // fixed precision, turn a flag into -1 or 0. They act on the active form of the forms runtime.
 namespace FunVarie {
 
+// A field's name as its label shows it: the caption without the closing colon.
+QString NomeDaEtichetta(const QString& caption);
+
 // Selects the whole text of the active control of the active form; a control without a text
 // selection is passed over.
 void SelezionaTesto();

@@ -1,7 +1,6 @@
 #include "editors/EditoreRighe.h"
 
 #include "common/FormatiGriglia.h"
-#include <QRegularExpression>
 
 #include "common/BloccoFattura.h"
 #include "common/ConnessioneDitta.h"
@@ -203,7 +202,7 @@ void EditoreRighe::Definisci(int campo, const QString& colonna, const vb::Varian
     // Messages name a field as the user sees it: its caption, without the closing colon.
     QString descrizione = testo3.IsEmpty() ? QString() : testo3.toString();
     if (descrizione.isEmpty() && lblCampo.Esiste(campo))
-        descrizione = lblCampo(campo).Caption().trimmed().remove(QRegularExpression(QStringLiteral("\\s*:$")));
+        descrizione = FunVarie::NomeDaEtichetta(lblCampo(campo).Caption());
     motore_->DefinisciCampo(colonna, txt(campo), testo1.IsEmpty() ? QString() : testo1.toString(), testo2,
                             descrizione, vb::Variant(std::int16_t(chiave)),
                             vb::Variant(std::int16_t(genere)), vb::Variant(std::int16_t(parteChiave)),
@@ -231,7 +230,7 @@ QString EditoreRighe::avvisoDopoSalvataggio(const QStringList& colonne)
                 && !legata.split(u'|').contains(colonna, Qt::CaseInsensitive))
                 continue;
             if (lblCampo.Esiste(campo))
-                nome = lblCampo(campo).Caption().trimmed().remove(QRegularExpression(QStringLiteral("\\s*:$")));
+                nome = FunVarie::NomeDaEtichetta(lblCampo(campo).Caption());
             if (nome.isEmpty())
                 nome = motore_->LeggiCampi(legata).Descrizione();
             break;

@@ -36,7 +36,6 @@
 #include "shell/Parametri.h"
 #include "shell/TabelleAvvio.h"
 
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 
@@ -841,7 +840,7 @@ QString frmFEPassTest::rifiuto(TextBox& casella) const
         return {};
     QString nome = casella.ToolTipText().trimmed();
     if (nome.isEmpty() && casella.Name() == txt.Name() && lblCampo.Esiste(casella.Index()))
-        nome = lblCampo(casella.Index()).Caption().trimmed().remove(QRegularExpression(QStringLiteral("\\s*:$")));
+        nome = FunVarie::NomeDaEtichetta(lblCampo(casella.Index()).Caption());
     QString motivo;
     try {
         if (motore_)
