@@ -18,6 +18,7 @@
 #include "platform/forms/runtime/ControlArray.h"
 #include "platform/forms/runtime/Form.h"
 #include "platform/forms/runtime/Modali.h"
+#include "platform/forms/runtime/Trappola.h"
 #include "platform/vb/ErroreVb.h"
 #include "support/FormsKit.h"
 #include "support/TestKit.h"
@@ -683,6 +684,22 @@ TEST_F(ControlliTest, OgniCambioDiSchedaPassaPerBeforeClick)
     tas->Tabs(2).setSelected(true);
     EXPECT_EQ(registro, (QStringList{QStringLiteral("BeforeClick"), QStringLiteral("Click(3)")}));
     EXPECT_EQ(tas->SelectedItem()->Index(), 3);
+
+    // A handler that raises decided nothing: its error is shown and the tab stays.
+    int errori = 0;
+    const GestoreErrore precedente = ImpostaGestoreErrore([&](const std::exception&) { ++errori; });
+    registro.clear();
+    tas->BeforeClick = [&](bool&) {
+        registro << QStringLiteral("BeforeClick");
+        vb::SollevaErrore(5, QStringLiteral("BeforeClick"));
+    };
+    testkit::clic(*tas, 1);
+    testkit::eseguiEventi();
+    ImpostaGestoreErrore(precedente);
+    EXPECT_EQ(errori, 1);
+    EXPECT_EQ(registro, QStringList{QStringLiteral("BeforeClick")});
+    EXPECT_EQ(tas->SelectedItem()->Index(), 3);
+    EXPECT_EQ(barra->currentIndex(), 2);
 }
 
 // The test kit clicks as a user can: a button or a toolbar button that is off or hidden, or on

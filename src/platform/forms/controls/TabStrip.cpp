@@ -78,8 +78,10 @@ void TabStrip::cambiata(int indice)
             return;
         bool cancel = false;
         {
+            // A handler that fails decided nothing: the tab stays, as with Cancel.
             const QScopedValueRollback<bool> cancello(nelCancello_, true);
-            Intercetta([&] { BeforeClick(cancel); });
+            if (!Intercetta([&] { BeforeClick(cancel); }))
+                cancel = true;
         }
         if (!io || cancel || selezionata_ != prima)
             return;  // kept, or another tab was chosen meanwhile
