@@ -846,8 +846,10 @@ QString frmFEPassTest::rifiuto(TextBox& casella) const
         if (motore_)
             motore_->LeggiCampi(motore_->NomeCampo(casella)).Leggi(casella.Text(), &motivo);
     } catch (const vb::ErroreVb&) {
-        // 35601: a box the card checks itself; its name alone is told.
+        // 35601: a box the card checks itself; why is what its check said.
     }
+    if (motivo.isEmpty())
+        motivo = rifiuti_.Motivo(casella);
     return motivo.isEmpty() ? vb::testi::ValoreNonValido(nome) : vb::testi::ValoreNonValido(nome, motivo);
 }
 
@@ -896,7 +898,7 @@ void frmFEPassTest::visDecodPagina(int piPag)
 
 bool frmFEPassTest::inErrore(const Control& c) const
 {
-    return c.BackColor() == impostazioni().ColoreErrore;
+    return rifiuti_.Rifiutata(c);
 }
 
 std::int16_t frmFEPassTest::statoMotore() const
@@ -967,7 +969,7 @@ bool frmFEPassTest::controllaData(int casella)
     vb::Variant testo;
     FunVarie::ControllaData(txt(casella), -2, FunVarie::MARCA_COLORE, std::nullopt, &testo, false);
     messaggio(testo);
-    return testo.toString().isEmpty() && !inErrore(txt(casella));
+    return rifiuti_.Controllata(txt(casella), testo.toString());
 }
 
 void frmFEPassTest::txt_LostFocus(int Index)
@@ -999,7 +1001,7 @@ void frmFEPassTest::txt_LostFocus(int Index)
                 FunVarie::ControllaOra(campo, QStringLiteral("hh:mm:ss"), 0, FunVarie::MARCA_COLORE, 2, 0, std::nullopt,
                                        &testo, 0, 0);
                 messaggio(testo);
-                if (testo.toString().isEmpty() && !inErrore(campo))
+                if (rifiuti_.Controllata(campo, testo.toString()))
                     txt(Index - 4).setText((txt(Index - 2).Text() + QLatin1Char(' ') + campo.Text()).trimmed());
             }
             break;
@@ -1008,18 +1010,22 @@ void frmFEPassTest::txt_LostFocus(int Index)
             // The cassa account is any ledger account, as its lookup and decoding take it.
             CodiciConto::ControllaContoDett(campo, Lab(Index), Index == 120 ? 2 : 0, 0, 0, nullptr, 1);
             VerificaCambiati(Index);
+            rifiuti_.Controllata(campo, {});
             break;
         case 1220:
         case 1230:
         case 1360:
             VerificaCambiati(Index);
+            rifiuti_.Controllata(campo, {});
             break;
         case 1295:
             txt(1290).setText(ug().SostituisciTesto(campo.Text(), CrLf, SeparatoreCausale));
             break;
         default:
-            if (motore_)
+            if (motore_) {
                 motore_->CampoLostFocus(motore_->NomeCampo(campo));
+                rifiuti_.Controllata(campo, {});
+            }
             break;
         }
     });
@@ -1138,22 +1144,16 @@ vb::Variant frmFEPassTest::PersPagPri(std::int16_t piOper, vb::Variant& pvRit, v
     Intercetta([&] {
         switch (piOper) {
         case 4: {
-            QString nome = QStringLiteral("-PicEvid");
-            int indice = -1;
-            bool trovato = false;
-            ug().CercaCampoErrato(*this, impostazioni().ColoreErrore, nome, indice, trovato);
-            if (!trovato)
+            QPointer<TextBox> casella = rifiuti_.Prima(*this);
+            if (!casella)
                 return;
             // Named, over its own page.
-            TextBox* casella = uguale(nome, QStringLiteral("txt")) && txt.Esiste(indice) ? &txt(indice) : nullptr;
-            if (casella)
-                mostraPaginaDi(*casella);
-            frmMsgCom::msgCom(casella ? rifiuto(*casella) : QStringLiteral("Valore non valido"),
-                              QStringLiteral("&Ok"), std::nullopt, std::nullopt, std::nullopt, 80, false, 600,
-                              std::nullopt, 1);
-            if (uguale(nome, QStringLiteral("txt")) && txt.Esiste(indice)) {
+            mostraPaginaDi(*casella);
+            frmMsgCom::msgCom(rifiuto(*casella), QStringLiteral("&Ok"), std::nullopt, std::nullopt, std::nullopt, 80,
+                              false, 600, std::nullopt, 1);
+            if (casella) {
                 try {
-                    txt(indice).SetFocus();
+                    casella->SetFocus();
                 } catch (const vb::ErroreVb&) {
                     // 5: a box that cannot take the focus now; the save is refused all the same.
                 }
@@ -1307,6 +1307,7 @@ void frmFEPassTest::abilitaPulsanti(std::int16_t stato)
 void frmFEPassTest::dopoMostra()
 {
     mvPagDecod.fill(false);
+    rifiuti_.Azzera();
     MostraFornitore(false);
     MostraCausale(false);
     MostraBanca(false);
@@ -1329,10 +1330,9 @@ void frmFEPassTest::dopoSvuota()
     Lab(70).setVisible(false);
     Lab(80).setVisible(false);
     txt(1295).setText(QString());
-    for (int i : {62, 64, 1672, 1674, 1692, 1694}) {
+    rifiuti_.Azzera();
+    for (int i : {62, 64, 1672, 1674, 1692, 1694})
         txt(i).setText(QString());
-        txt(i).setBackColor(impostazioni().ColoreSfondo);
-    }
     AggNonText();
     mbDettDaRileggere = false;
     mbPagDaRileggere = false;

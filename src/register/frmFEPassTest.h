@@ -28,6 +28,7 @@
 #include "platform/forms/runtime/Form.h"
 #include "register/EntrateRegistro.h"
 #include "register/ImpaginazioneScheda.h"
+#include "register/RifiutiCaselle.h"
 #include "register/frmFEPassTestLis.h"
 #include "shell/ContrattoLancio.h"
 
@@ -66,6 +67,7 @@ public:
     vb::Variant PersPagDop(std::int16_t piOper, vb::Variant& pvRit, vb::Variant& pvArray) override;
     void ChiudiFrm() override;
     void AbilDisabVariaz(bool, bool) override {}
+    void MostraCasella(forms::TextBox& casella) override { mostraPaginaDi(casella); }
 
     // ---- detail editors (ChiamanteEditori)
     std::int32_t olPosDett() const override { return mlPosDett; }
@@ -198,8 +200,9 @@ private:
     void apriEditore(TipoEditore tipo, bool altreRit);
     void dopoEditore();
     bool inErrore(const forms::Control& c) const;
-    // The refusal of a box in the error colour, naming it as the form shows it, and why when the
-    // engine's reading says; "" for a box that is not refused.
+    RifiutiCaselle rifiuti_;
+    // The refusal of a box refused by its check, naming it as the form shows it, and why when the
+    // engine's reading or the check says; "" for a box that is not refused.
     QString rifiuto(forms::TextBox& casella) const;
     // The page of a box on a tab's page brought forward, before its refusal is told over it.
     void mostraPaginaDi(const forms::Control& casella);

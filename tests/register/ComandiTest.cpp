@@ -105,9 +105,21 @@ TEST_F(Comandi, UnaNuovaFatturaColSoloNumeroNominaIlCampoComeLaSchedaLoMostra)
     testkit::digita(f->txt(10), QStringLiteral("77"));
     testkit::clic(*f->tolTirsel, QStringLiteral("Ricerca"));
     ASSERT_EQ(f->ogTirsel()->LeggiStato(), 2);
+    int paginaAlMessaggio = -1;
+    motori::ImpostaMessaggi([&](const QString& testo, int) {
+        messaggiMotore << testo;
+        paginaAlMessaggio = f->PaginaCorrente();
+        return forms::vbOK;
+    });
     testkit::premi(*f, 'S', forms::vbAltMask);
+    testkit::eseguiEventi();
     EXPECT_EQ(messaggiMotore,
-              QStringList{QStringLiteral("Errore(3314): Il campo 'Nome File' non può contenere un valore Null.")});
+              QStringList{QStringLiteral("Errore(3314): Il campo 'Nome File' è obbligatorio: va compilato prima di salvare.")});
+    // Told over the page of the field, which then has the focus.
+    EXPECT_EQ(paginaAlMessaggio, 4);
+    EXPECT_EQ(f->PaginaCorrente(), 4);
+    EXPECT_TRUE(f->PicPagine(4).Enabled());
+    EXPECT_EQ(testkit::controlloConFuoco(), &f->txt(910));
     EXPECT_EQ(f->ogTirsel()->LeggiStato(), 2);
     EXPECT_EQ(conta(QStringLiteral("FatXmlTest")), 0);
 }

@@ -234,6 +234,52 @@ TEST_F(PagineCampi, UnaDataRifiutataNonLasciaLaSuaPagina)
     }
 }
 
+// A date or time refused, then "Annulla": the stored value is back and the refusal with it is
+// gone, so the pages can be left and a valid save stores.
+TEST_F(PagineCampi, DopoAnnullaUnaDataRifiutataNonBloccaPagineNeSalvataggio)
+{
+    using testkit::premi;
+    const struct {
+        int casella;
+        const char* errato;
+    } casi[] = {{62, "32/13/2019"}, {64, "25:99"}, {1672, "30/02/2019"}, {1674, "24:61"}, {1692, "00/01/2019"}, {1694, "9:99"}};
+    fattura(2024, 1, QStringLiteral(", DataRicSdi = '2019-02-01 10:11:12', DGD_DT_DataOraRitiro = '2019-03-04 05:06:07', "
+                                    "DGD_DT_DataOraConsegna = '2019-05-06 07:08:09'"));
+    QPointer<frmFEPassTest> f = apri();
+    ASSERT_NE(f, nullptr);
+    MostraFattura(*f, 2024, 1);
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.casella);
+        testkit::clic(*f->TasPagine, 6);
+        ASSERT_EQ(f->PaginaCorrente(), 5);
+        forms::TextBox& casella = f->txt(c.casella);
+        const QString memorizzato = casella.Text();
+        testkit::fuoco(casella);
+        premi(casella, 'A', forms::vbCtrlMask);
+        testkit::digita(casella, QString::fromLatin1(c.errato));
+        premi(casella, forms::vbKeyTab);
+        ASSERT_EQ(casella.BackColor(), 255);
+
+        testkit::clic(*f->tolTirsel, QStringLiteral("Annulla"));
+        EXPECT_EQ(casella.Text(), memorizzato);
+        EXPECT_NE(casella.BackColor(), 255);
+
+        const QString descrizione = QStringLiteral("Colli %1").arg(c.casella);
+        testkit::fuoco(f->txt(1630));
+        premi(f->txt(1630), 'A', forms::vbCtrlMask);
+        testkit::digita(f->txt(1630), descrizione);
+        {
+            testkit::RisposteModali nessunAvviso;
+            testkit::clic(*f->tolTirsel, QStringLiteral("Salva"));
+            EXPECT_EQ(valore(QStringLiteral("Select DGD_DT_Descrizione as v from FatXmlTest")).toString(), descrizione);
+            testkit::clic(*f->TasPagine, 1);
+            testkit::eseguiEventi();
+        }
+        EXPECT_EQ(f->PaginaCorrente(), 0);
+        EXPECT_TRUE(messaggiMotore.isEmpty()) << messaggiMotore.join(QLatin1Char('|')).toStdString();
+    }
+}
+
 TEST_F(PagineCampi, GriglieOrdinateFormattateEAllargate)
 {
     fattura(2024, 1);

@@ -318,6 +318,24 @@ void MotoreScheda::fuoco(forms::TextBox* c)
         ug().DaiFuoco(*c);
 }
 
+forms::TextBox* MotoreScheda::casellaDellaColonna(const QString& colonna) const
+{
+    for (const Legame& l : legami_)
+        if (l.campo->Colonne().contains(colonna, Qt::CaseInsensitive))
+            return l.casella;
+    return nullptr;
+}
+
+void MotoreScheda::diciRifiuto(forms::TextBox* c, const QString& messaggio)
+{
+    QPointer<forms::TextBox> casella(c);
+    if (casella && richiami_)
+        richiami_->MostraCasella(*casella);
+    Messaggio(messaggio);
+    if (casella)
+        fuoco(casella);
+}
+
 // ---------------------------------------------------------------- hooks and state
 
 bool MotoreScheda::gancio(bool prima, std::int16_t codice, vb::Variant& pvRit, const vb::Variant& arg)
@@ -676,13 +694,13 @@ bool MotoreScheda::salva(bool unire)
             vb::Variant esito(std::int16_t(1));
             gancio(false, 4, esito);
             (void)transazione.Annulla();
-            Messaggio(l.campo->Rifiuto());
-            fuoco(l.casella);
+            diciRifiuto(l.casella, l.campo->Rifiuto());
             return false;
         }
     }
     QVector<vb::Variant> chiave;
     ErroreCatturato errore;
+    forms::TextBox* rifiutata = nullptr;  // the box of a column the database refused
     try {
         if (stato_ == 1) {
             ad_.ModificaRecord(h_);
@@ -753,7 +771,10 @@ bool MotoreScheda::salva(bool unire)
                 chiave << (l == prog && !numero.IsEmpty() ? numero : l->campo->ValoriCasella()->value(0));
         }
     } catch (...) {
-        errore = DaEccezione(std::current_exception(), [this](const QString& c) { return DescrizioneColonna(legami_, c); });
+        errore = DaEccezione(std::current_exception(), [this, &rifiutata](const QString& c) {
+            rifiutata = casellaDellaColonna(c);
+            return DescrizioneColonna(legami_, c);
+        });
     }
     vb::Variant esito = errore.numero == 0 ? vb::Variant(std::int16_t(0)) : vb::Variant(int(errore.numero));
     try {
@@ -781,10 +802,14 @@ bool MotoreScheda::salva(bool unire)
         // (the server lost) is then the one error the command reports.
         if (stato_ == 1 && !cambiato && !eliminato)
             apriPerChiave(chiaveMostrata());
-        Messaggio(!testo.isEmpty() ? testo
-                  : chiaveDoppia(errore.numero) || errore.descrizione == testi::ChiaveEsistente()
-                      ? testi::ChiaveEsistente()
-                      : testi::SalvataggioRifiutato(errore.numero, errore.descrizione));
+        const QString messaggio = !testo.isEmpty() ? testo
+                                  : chiaveDoppia(errore.numero) || errore.descrizione == testi::ChiaveEsistente()
+                                      ? testi::ChiaveEsistente()
+                                      : testi::SalvataggioRifiutato(errore.numero, errore.descrizione);
+        if (rifiutata)
+            diciRifiuto(rifiutata, messaggio);
+        else
+            Messaggio(messaggio);
         // Nothing left to save it into: the card goes back to the search, on its key.
         if (stato_ == 1 && eliminato)
             tornaARicerca(false, false);

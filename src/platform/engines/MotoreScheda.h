@@ -188,6 +188,9 @@ private:
     QString condizioneChiave(const QVector<vb::Variant>& valori) const;
     QString letterale(const vb::Variant& v, const Legame& l) const;
     void fuoco(forms::TextBox* c);
+    forms::TextBox* casellaDellaColonna(const QString& colonna) const;  // null when no box shows it
+    // A box whose value a save refused: shown by the card, told (`messaggio`), then focused.
+    void diciRifiuto(forms::TextBox* c, const QString& messaggio);
     QString modificati() const;
 
     help::OggettoAusiliario* aiuto_ = nullptr;

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+namespace forms {
+class TextBox;
+}
+
 namespace motori {
 
 class MotoreScheda;
@@ -23,6 +27,10 @@ public:
     virtual void MenuFrm() = 0;
     // After each change of state: (state is 0, True).
     virtual void AbilDisabVariaz(bool pbStatoEmpty, bool pbStatoNonStampato) = 0;
+    // A save refused a value of this box (the engine's own check, or the database refusing its
+    // column): the card brings it into view (its page) before the engine tells why and puts the
+    // focus on it.
+    virtual void MostraCasella(forms::TextBox&) {}
 };
 
 // The card's list form, as the card's engine reaches it.

@@ -147,6 +147,7 @@ public:
     void ChiudiFrm() override { Unload(); }
     void MenuFrm() override { ganci << QStringLiteral("MenuFrm"); }
     void AbilDisabVariaz(bool vuoto, bool) override { ganci << QStringLiteral("Abil(%1)").arg(vuoto ? 1 : 0); }
+    void MostraCasella(forms::TextBox& casella) override { ganci << QStringLiteral("Mostra(%1)").arg(casella.Index()); }
 
     // ---- FormComandi
     QString ButtonComando(const QString& chiave, const QString& = {}) override

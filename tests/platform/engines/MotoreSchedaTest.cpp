@@ -300,8 +300,10 @@ TEST_F(MotoreSchedaTest, SalvaRifiutataOFallitaNonScriveNulla)
     // The engine's own check: a box that does not read.
     f.txt(1250).setText(QStringLiteral("1,234"));
     messaggi.clear();
+    f.ganci.clear();
     f.ButtonComando(QStringLiteral("Salva"));
     EXPECT_EQ(messaggi, QStringList{QStringLiteral("Valore non valido: DGD_DR_AliquotaRitenuta\nSono ammessi al massimo 2 decimali.")});
+    EXPECT_TRUE(f.ganci.contains(QStringLiteral("Mostra(1250)"))) << "the card brings the box into view";
     EXPECT_EQ(numero(), QStringLiteral("2024/12"));
     EXPECT_EQ(db::Transazione::Livello(), 0);
 }

@@ -336,7 +336,7 @@ QString ilCampo(const QString& nome)
 
 QString testoNullo(const QString& nome)
 {
-    return ilCampo(nome) + QStringLiteral(" non può contenere un valore Null.");
+    return ilCampo(nome) + QStringLiteral(" è obbligatorio: va compilato prima di salvare.");
 }
 
 QString testoLungo(const QString& nome, int caratteri, int massimo)
