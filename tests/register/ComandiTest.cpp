@@ -124,6 +124,30 @@ TEST_F(Comandi, UnaNuovaFatturaColSoloNumeroNominaIlCampoComeLaSchedaLoMostra)
     EXPECT_EQ(conta(QStringLiteral("FatXmlTest")), 0);
 }
 
+// An amount the file cannot keep, typed on page 2 and saved from page 1: told of its field over
+// its page, the focus on it, nothing stored.
+TEST_F(Comandi, UnImportoRifiutatoDalFileMostraLaSuaPagina)
+{
+    fattura(2024, 1);
+    frmFEPassTest* f = apri();
+    ASSERT_NE(f, nullptr);
+    MostraFattura(*f, 2024, 1);
+    testkit::clic(*f->TasPagine, 2);
+    testkit::fuoco(f->txt(350));
+    testkit::premi(f->txt(350), 'A', forms::vbCtrlMask);
+    testkit::digita(f->txt(350), QStringLiteral("99999999999999,99"));
+    testkit::clic(*f->TasPagine, 1);
+    ASSERT_EQ(f->PaginaCorrente(), 0);
+    testkit::premi(*f, 'S', forms::vbAltMask);
+    testkit::eseguiEventi();
+    ASSERT_EQ(messaggiMotore.size(), 1);
+    EXPECT_TRUE(messaggiMotore[0].startsWith(QStringLiteral("Errore(3349): "))) << messaggiMotore[0].toStdString();
+    EXPECT_TRUE(messaggiMotore[0].contains(QStringLiteral("del campo 'Iscrizione REA - Capitale sociale'"))) << messaggiMotore[0].toStdString();
+    EXPECT_EQ(f->PaginaCorrente(), 1);
+    EXPECT_EQ(testkit::controlloConFuoco(), &f->txt(350));
+    EXPECT_TRUE(valore(QStringLiteral("Select CP_REA_CapitaleSociale as v from FatXmlTest")).IsNull());
+}
+
 TEST_F(Comandi, UnSalvataggioFallitoNonApreNulla)
 {
     fattura(2024, 1);
