@@ -819,7 +819,7 @@ void frmFEPassTest::TasPagine_Click()
     });
 }
 
-// The page being left, still shown: a box in the error colour on it (a date that does not exist,
+// The page being left, still shown: a box refused by its check on it (a date that does not exist,
 // typed on the Albo page) is told, named, over its page, which stays with what was typed.
 void frmFEPassTest::TasPagine_BeforeClick(bool& Cancel)
 {
