@@ -15,7 +15,7 @@ TEST(ColonneDichiarate, UnaColonnaDelleRigheNonDichiarataERifiutata)
     AmbientePosting ambiente;
     auto& a = ambiente.azienda;
     scriviConRata(a, 1);
-    a.esegui("UPDATE FatXmlPag SET IBAN = 'IT60X0542811101000000123456', Banca = 'Banca di prova'");
+    a.esegui("UPDATE FatXmlPag SET IBAN = 'IT60X0542811101000000123456', Banca = 'B1'");
     db::AccessoDati ad;
     const QString h = ad.ApriRecordset(a.conn(), a.id(), QString(), s("Select * from FatXmlPag"), false,
                                        db::AccessoDati::Snapshot);
