@@ -34,27 +34,52 @@ QPointer<frmMsgCom>& inMostra()
 }
 bool domandaInCorso = false;
 
-// The error boxes asked for while a question shows: the box would answer 0 unseen, as questions do
-// not nest. Each text is told once the question is answered, as posted work.
-struct DopoLaDomanda {
+// Why an error box is held back instead of shown, and told later, each text once, as posted work.
+// While the program waits for the database server nothing but the wait shows: a box would hold the
+// wait's own loop until answered. While a question shows a box would answer 0 unseen, as questions
+// do not nest.
+enum class Rinvio {
+    AttesaServer,  // told once the wait is over; its caller is answered 1, as the box's button
+    Domanda,       // told once the question is answered; its caller is answered 0, as the question
+};
+
+struct Rinviato {
+    Rinvio perche;
     QString testo;
     std::function<void()> di;
 };
 
-QList<DopoLaDomanda>& dopoLaDomanda()
+QList<Rinviato>& rinviati()
 {
-    static QList<DopoLaDomanda> l;
+    static QList<Rinviato> l;
     return l;
 }
 
-void diDopoLaDomanda()
+// Tells, one after the other in the order they were raised, the boxes held back for `perche`.
+void diRinviati(Rinvio perche)
 {
-    if (dopoLaDomanda().isEmpty())
+    QList<Rinviato> detti, restano;
+    for (Rinviato& r : rinviati())
+        (r.perche == perche ? detti : restano).append(std::move(r));
+    rinviati() = std::move(restano);
+    if (detti.isEmpty())
         return;
-    Posticipa([detti = std::exchange(dopoLaDomanda(), {})] {
-        for (const DopoLaDomanda& d : detti)
-            Intercetta(d.di);
+    Posticipa([detti = std::move(detti)] {
+        for (const Rinviato& r : detti)
+            Intercetta(r.di);
     });
+}
+
+// Holds `di` back for `perche` (a text held already is not held twice); what its caller is answered.
+int rinvia(Rinvio perche, const QString& testo, std::function<void()> di)
+{
+    const auto per = [&](const Rinviato& r) { return r.perche == perche; };
+    if (std::none_of(rinviati().cbegin(), rinviati().cend(), [&](const Rinviato& r) { return per(r) && r.testo == testo; })) {
+        if (perche == Rinvio::AttesaServer && std::none_of(rinviati().cbegin(), rinviati().cend(), per))
+            DopoLAttesaDelServer(nullptr, [] { diRinviati(Rinvio::AttesaServer); });
+        rinviati().append({perche, testo, std::move(di)});
+    }
+    return perche == Rinvio::AttesaServer ? 1 : 0;
 }
 
 struct ErroreCorrente {
@@ -173,13 +198,13 @@ int frmMsgCom::msgCom(const QString& psLabel, const QString& psCom1, const std::
         domandaInCorso = false;
         if (f)
             f->Unload();
-        diDopoLaDomanda();
+        diRinviati(Rinvio::Domanda);
         throw;
     }
     domandaInCorso = false;
     if (f)
         f->Unload();
-    diDopoLaDomanda();
+    diRinviati(Rinvio::Domanda);
     return risposta;
 }
 
@@ -324,45 +349,14 @@ void sollevaSeAlChiamante(const vb::ErroreVb& errore, const std::optional<QStrin
                            errore.database());
 }
 
-// Nothing but the wait shows while the program waits for the database server: a box would hold
-// the wait's own loop until answered. An error raised meanwhile (each row of a list refused in
-// turn) is told once the wait is over, each text once. True when `di` was kept for then.
-struct Trattenuto {
-    QString testo;
-    std::function<void()> di;
-};
-
-bool dopoLAttesa(const QString& testo, std::function<void()> di)
-{
-    if (!ServerInAttesa())
-        return false;
-    static QList<Trattenuto> trattenuti;
-    if (std::any_of(trattenuti.cbegin(), trattenuti.cend(), [&](const Trattenuto& t) { return t.testo == testo; }))
-        return true;
-    if (trattenuti.isEmpty())
-        DopoLAttesaDelServer(nullptr, [] {
-            // One after the other, in the order they were raised.
-            Posticipa([detti = std::exchange(trattenuti, {})] {
-                for (const Trattenuto& t : detti)
-                    Intercetta(t.di);
-            });
-        });
-    trattenuti.append({testo, std::move(di)});
-    return true;
-}
-
 // The error box with `testo`, unless `errore` was told already in this action (then 1, as its
 // button); asked while a question shows, it answers 0 at once, as a question would, and shows once
 // the question is answered.
 int boxErrore(const vb::ErroreVb& errore, const QString& testo, const std::optional<QString>& pvTitolo)
 {
-    if (dopoLAttesa(testo, [errore, testo, pvTitolo] { boxErrore(errore, testo, pvTitolo); }))
-        return 1;
-    if (frmMsgCom::InMostra()) {
-        if (std::none_of(dopoLaDomanda().cbegin(), dopoLaDomanda().cend(), [&](const DopoLaDomanda& d) { return d.testo == testo; }))
-            dopoLaDomanda().append({testo, [errore, testo, pvTitolo] { boxErrore(errore, testo, pvTitolo); }});
-        return 0;  // what the question asked meanwhile answers
-    }
+    if (ServerInAttesa() || frmMsgCom::InMostra())
+        return rinvia(ServerInAttesa() ? Rinvio::AttesaServer : Rinvio::Domanda, testo,
+                      [errore, testo, pvTitolo] { boxErrore(errore, testo, pvTitolo); });
     int risposta = 1;
     DiciUnaVoltaPerAzione(errore, [&] {
         const bool mostrata = !frmMsgCom::InMostra();
@@ -375,8 +369,8 @@ int boxErrore(const vb::ErroreVb& errore, const QString& testo, const std::optio
 
 int messageBoxErrore(const vb::ErroreVb& errore, const QString& testo)
 {
-    if (dopoLAttesa(testo, [errore, testo] { messageBoxErrore(errore, testo); }))
-        return vbOK;
+    if (ServerInAttesa())
+        return rinvia(Rinvio::AttesaServer, testo, [errore, testo] { messageBoxErrore(errore, testo); });
     int risposta = vbOK;
     DiciUnaVoltaPerAzione(errore, [&] {
         risposta = MsgBox(testo, vbExclamation + vbOKOnly, App::Title());

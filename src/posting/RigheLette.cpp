@@ -1,21 +1,24 @@
 #include "posting/RigheLette.h"
 
+#include "platform/db/public/AccessoDati.h"
+#include "platform/vb/ErroreVb.h"
+
 namespace ContFatPas {
 
-const QList<EntrateRegistro::ColonnaRigaContabilizzata>& ColonneRigheLette()
+const QList<ColonnaRigaContabilizzata>& ColonneRigheLette()
 {
-    using U = EntrateRegistro::UsoColonna;
+    using U = UsoColonna;
     // The columns of one table, in its name.
     const auto di = [](const char* tabella) {
         return [tabella](const char* c, U u) {
-            return EntrateRegistro::ColonnaRigaContabilizzata{QString::fromLatin1(tabella), QString::fromLatin1(c), u};
+            return ColonnaRigaContabilizzata{QString::fromLatin1(tabella), QString::fromLatin1(c), u};
         };
     };
     const auto dett = di("FatXmlDett");
     const auto iva = di("FatXmlIva");
     const auto pag = di("FatXmlPag");
     const auto gen = di("FatXmlDatiGen");
-    static const QList<EntrateRegistro::ColonnaRigaContabilizzata> colonne{
+    static const QList<ColonnaRigaContabilizzata> colonne{
         // The line rows of the registration (grouped by VAT code and account).
         dett("NumeroLinea", U::Verifica),
         dett("TipoRiga", U::Registrazione),
@@ -57,6 +60,28 @@ const QList<EntrateRegistro::ColonnaRigaContabilizzata>& ColonneRigheLette()
         gen("DGD_DFC_Data", U::Registrazione),
     };
     return colonne;
+}
+
+namespace {
+
+const QString& dichiarata(const QString& tabella, const QString& colonna)
+{
+    for (const ColonnaRigaContabilizzata& c : ColonneRigheLette())
+        if (c.tabella.compare(tabella, Qt::CaseInsensitive) == 0 && c.colonna.compare(colonna, Qt::CaseInsensitive) == 0)
+            return colonna;
+    vb::SollevaErrore(5, QStringLiteral("LeggiRiga"), QStringLiteral("Colonna non dichiarata: ") + tabella + u'.' + colonna);
+}
+
+} // namespace
+
+vb::Variant LeggiRiga(db::AccessoDati& ad, const QString& h, const QString& tabella, const QString& colonna)
+{
+    return ad.LeggiCampo(h, dichiarata(tabella, colonna));
+}
+
+vb::Variant ValoreRiga(db::AccessoDati& ad, const QString& h, const QString& tabella, const QString& colonna)
+{
+    return ad.ValoreCampo(h, dichiarata(tabella, colonna));
 }
 
 } // namespace ContFatPas

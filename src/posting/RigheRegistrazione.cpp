@@ -1,4 +1,5 @@
 #include "posting/ContFatPas.h"
+#include "posting/RigheLette.h"
 #include "posting/TestataLetta.h"
 
 #include "common/ConnessioneDitta.h"
@@ -171,16 +172,18 @@ bool righeLinee(ContestoContabilizzazione& ctx, ScritturaRighe& righe, QString& 
     const QString& h = ctx.msHndDettGruppi;
     const QString dareAvere = Parametri::InvertiDA(ctx.msSegnoPrinc).toString();
     for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h)) {
+        // The lines' own columns, and the group's sums and the joined tables' columns by their names.
+        const auto dett = [&](const char* nome) { return LeggiRiga(ad, h, QStringLiteral("FatXmlDett"), QLatin1String(nome)); };
         const auto c = [&](const char* nome) { return ad.LeggiCampo(h, QLatin1String(nome)); };
         QString messaggi;
-        if (vuoto(c("Iva")))
+        if (vuoto(dett("Iva")))
             messaggi += CRLF + QStringLiteral("Manca il codice iva");
-        if (vuoto(c("ContoCPartita")))
+        if (vuoto(dett("ContoCPartita")))
             messaggi += CRLF + QStringLiteral("Manca il codice della contropartita");
         else if (vuoto(c("Tipo")))
-            messaggi += CRLF + QStringLiteral("Contropartita inesistente (") + c("GruppoCPartita").toString() + u'-'
-                + c("MastroCPartita").toString() + u'-' + c("ContoCPartita").toString() + u')';
-        messaggi += codiceIvaInesistente(c("Iva"), c("IvaInTabella"));
+            messaggi += CRLF + QStringLiteral("Contropartita inesistente (") + dett("GruppoCPartita").toString() + u'-'
+                + dett("MastroCPartita").toString() + u'-' + dett("ContoCPartita").toString() + u')';
+        messaggi += codiceIvaInesistente(dett("Iva"), c("IvaInTabella"));
         if (!messaggi.isEmpty()) {
             psErrori += messaggi;
             return false;
@@ -212,11 +215,11 @@ bool righeLinee(ContestoContabilizzazione& ctx, ScritturaRighe& righe, QString& 
                 ctx.muTotOmaggi += calcolaIva(omaggio, aliquota, decimali());
         }
 
-        const std::int32_t rigReg = righe.nuova(c("Tipo").toString(), c("GruppoCPartita").toString(),
-                                                c("MastroCPartita").toString(), c("ContoCPartita").toString(), dareAvere);
+        const std::int32_t rigReg = righe.nuova(c("Tipo").toString(), dett("GruppoCPartita").toString(),
+                                                dett("MastroCPartita").toString(), dett("ContoCPartita").toString(), dareAvere);
         righe.fornitoreComeContropartita();
         righe.importi(imponibile, imposta, indetr);
-        righe.chiudiRigaIva(c("Iva"), forzatura);
+        righe.chiudiRigaIva(dett("Iva"), forzatura);
         ctx.muTotImposta += imposta;
         ctx.muTotImponibile += imponibile;
         ctx.muTotIndetraibile += indetr;
@@ -247,19 +250,20 @@ bool righeCassaERitenute(ContestoContabilizzazione& ctx, ScritturaRighe& righe, 
                                     "Tabiva.Iva as IvaInTabella from "
                                     "(FatXmlDatiGen left Join Tabiva on FatXmlDatiGen.Iva = Tabiva.Iva)")
                      + sqlDatiGen(ctx, "DatiCassaPrevidenziale") + QStringLiteral(" Order by XmlNumEle"));
+    const auto gen = [&](const char* nome) { return LeggiRiga(ad, h, QStringLiteral("FatXmlDatiGen"), QLatin1String(nome)); };
     for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h)) {
-        const auto c = [&](const char* nome) { return ad.LeggiCampo(h, QLatin1String(nome)); };
+        const auto c = [&](const char* nome) { return ad.LeggiCampo(h, QLatin1String(nome)); };  // Tabiva's
         QString messaggi;
-        if (vuoto(c("Iva")))
+        if (vuoto(gen("Iva")))
             messaggi += CRLF + QStringLiteral("Manca il codice iva per cassa previdenza");
-        messaggi += codiceIvaInesistente(c("Iva"), c("IvaInTabella"));
+        messaggi += codiceIvaInesistente(gen("Iva"), c("IvaInTabella"));
         if (!contoCompleto(ctx.msCassaPrevGruppo, ctx.msCassaPrevMastro, ctx.msCassaPrevConto))
             messaggi += CRLF + QStringLiteral("Manca il conto per la cassa previdenza");
         if (!messaggi.isEmpty()) {
             psErrori += messaggi;
             return false;
         }
-        const vb::Currency contributo = c("DGD_DCP_ImportoContributoCassa").toCurrency();
+        const vb::Currency contributo = gen("DGD_DCP_ImportoContributoCassa").toCurrency();
         const vb::Currency imposta = calcolaIva(contributo, c("Aliquota"), decimali());
         const bool parziale = uguale(c("TipoIva").toString(), "1");
         const vb::Currency indetr = parziale ? indetraibile(imposta, c("PercNonDetr"), decimali()) : vb::Currency();
@@ -267,12 +271,12 @@ bool righeCassaERitenute(ContestoContabilizzazione& ctx, ScritturaRighe& righe, 
                                                 ctx.msCassaPrevConto, dareAvere);
         righe.fornitoreComeContropartita();
         righe.importi(contributo, imposta, indetr);
-        righe.chiudiRigaIva(c("Iva"), QStringLiteral("N"));
+        righe.chiudiRigaIva(gen("Iva"), QStringLiteral("N"));
         ctx.muTotImposta += imposta;
         ctx.muTotImponibile += contributo;
         ctx.muTotIndetraibile += indetr;
         ctx.muCassaPrevRitenuta += contributo;
-        ctx.msTipoCassaPrev = c("DGD_DCP_TipoCassa").toString();
+        ctx.msTipoCassaPrev = gen("DGD_DCP_TipoCassa").toString();
         AccumulaPerAliquota(ctx, imposta, c("Aliquota").toCurrency(), rigReg, parziale, c("PercNonDetr").toDouble());
     }
 
@@ -290,16 +294,15 @@ bool righeCassaERitenute(ContestoContabilizzazione& ctx, ScritturaRighe& righe, 
     h = apri(QStringLiteral("Select * from FatXmlDatiGen") + sqlDatiGen(ctx, "DatiRitenuta")
              + QStringLiteral(" Order by XmlNumEle"));
     for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h))
-        ritenuta(ad.LeggiCampo(h, QStringLiteral("DGD_DR_TipoRitenuta")).toString(),
-                 ad.LeggiCampo(h, QStringLiteral("DGD_DR_ImportoRitenuta")).toCurrency());
+        ritenuta(gen("DGD_DR_TipoRitenuta").toString(), gen("DGD_DR_ImportoRitenuta").toCurrency());
 
     if (!altraRitenuta) {
         h = apri(QStringLiteral("Select FatXmlDatiGen.* from FatXmlDatiGen") + sqlDatiGen(ctx, "AltriDatiGestionali")
                  + QStringLiteral(" And (upper(ADG_TipoDato) = 'CASSA-PREV' Or upper(ADG_TipoDato) = 'CASSAPREV')")
                  + QStringLiteral(" Order by XmlNumEle"));
         for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h)) {
-            ctx.muCassaPrevRitenuta += ad.LeggiCampo(h, QStringLiteral("ADG_RiferimentoNumero")).toCurrency();
-            ctx.msTipoCassaPrev = TestoXml::CampoTraCancelletti(ad.LeggiCampo(h, QStringLiteral("ADG_RiferimentoTesto")).toString());
+            ctx.muCassaPrevRitenuta += gen("ADG_RiferimentoNumero").toCurrency();
+            ctx.msTipoCassaPrev = TestoXml::CampoTraCancelletti(gen("ADG_RiferimentoTesto").toString());
             if (ctx.msTipoCassaPrev.isEmpty())
                 ctx.msTipoCassaPrev = QStringLiteral("TC07");
         }
@@ -362,12 +365,12 @@ bool verificaPerAliquota(ContestoContabilizzazione& ctx, QString& psErrori)
     QVector<vb::Currency> fattura(ctx.muTabAliquote.size());
     QString mancanti;
     for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h)) {
-        const vb::Currency aliquota = ad.LeggiCampo(h, QStringLiteral("AliquotaIVA")).toCurrency();
+        const vb::Currency aliquota = LeggiRiga(ad, h, QStringLiteral("FatXmlIva"), QStringLiteral("AliquotaIVA")).toCurrency();
         int i = 0;
         while (i < ctx.muTabAliquote.size() && ctx.muTabAliquote[i].aliquota != aliquota)
             ++i;
         if (i < ctx.muTabAliquote.size())
-            fattura[i] += ad.LeggiCampo(h, QStringLiteral("Imposta")).toCurrency();
+            fattura[i] += LeggiRiga(ad, h, QStringLiteral("FatXmlIva"), QStringLiteral("Imposta")).toCurrency();
         else if (!mancanti.contains(CRLF + testoAliquotaMancante(aliquota)))
             mancanti += CRLF + testoAliquotaMancante(aliquota);
     }

@@ -5,9 +5,9 @@
 
 namespace ContFatPas {
 
-const QList<EntrateRegistro::ColonnaContabilizzata>& ColonneLette()
+const QList<ColonnaContabilizzata>& ColonneLette()
 {
-    static const QList<EntrateRegistro::ColonnaContabilizzata> colonne{
+    static const QList<ColonnaContabilizzata> colonne{
         {QStringLiteral("Contabilizzato"), UsoColonna::Verifica},
         {QStringLiteral("NomeFile"), UsoColonna::Verifica},
         {QStringLiteral("CP_DA_IdFiscaleIVA_IdCodice"), UsoColonna::Verifica},
@@ -36,7 +36,7 @@ namespace {
 
 const QString& dichiarata(const QString& colonna)
 {
-    for (const EntrateRegistro::ColonnaContabilizzata& c : ColonneLette())
+    for (const ColonnaContabilizzata& c : ColonneLette())
         if (c.colonna.compare(colonna, Qt::CaseInsensitive) == 0)
             return colonna;
     vb::SollevaErrore(5, QStringLiteral("LeggiTestata"), QStringLiteral("Colonna non dichiarata: ") + colonna);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "register/EntrateRegistro.h"
+#include "posting/ColonneContabilizzate.h"
 
 #include <QList>
 #include <QString>
@@ -17,10 +17,8 @@ struct ContestoContabilizzazione;
 // through LeggiTestata and ValoreTestata, which refuse any other column.
 namespace ContFatPas {
 
-using UsoColonna = EntrateRegistro::UsoColonna;
-
 // Every header column the posting reads, and what it does with it.
-const QList<EntrateRegistro::ColonnaContabilizzata>& ColonneLette();
+const QList<ColonnaContabilizzata>& ColonneLette();
 
 // The column of the invoice being posted (ctx.msHndFatXmlTest) as AccessoDati::LeggiCampo and
 // ValoreCampo give it. 5 for a column ColonneLette does not declare.

@@ -1,4 +1,5 @@
 #include "posting/ContFatPas.h"
+#include "posting/RigheLette.h"
 #include "posting/TestataLetta.h"
 
 #include "accounting/UtilCont.h"
@@ -111,7 +112,7 @@ QString LeggiFatturaCollegata(ContestoContabilizzazione& ctx, std::int16_t anno,
                                         false, db::AccessoDati::Snapshot);
     QString identificativo;
     if (!ad.NessunRecord(ctx.msHndDatiGen)) {
-        identificativo = ad.LeggiCampo(ctx.msHndDatiGen, QStringLiteral("DGD_DFC_IdDocumento")).toString();
+        identificativo = LeggiRiga(ad, ctx.msHndDatiGen, QStringLiteral("FatXmlDatiGen"), QStringLiteral("DGD_DFC_IdDocumento")).toString();
         if (!ug().EVuoto(identificativo, 8)) {
             numeroDoc = identificativo;
             if (identificativo.size() > 1 && identificativo.at(identificativo.size() - 2) == u'/') {
@@ -121,7 +122,7 @@ QString LeggiFatturaCollegata(ContestoContabilizzazione& ctx, std::int16_t anno,
                 prefisso = identificativo.left(1);
                 numeroDoc = identificativo.mid(2);
             }
-            data = ad.LeggiCampo(ctx.msHndDatiGen, QStringLiteral("DGD_DFC_Data")).toDate();
+            data = LeggiRiga(ad, ctx.msHndDatiGen, QStringLiteral("FatXmlDatiGen"), QStringLiteral("DGD_DFC_Data")).toDate();
         } else {
             identificativo.clear();
         }

@@ -8,6 +8,7 @@
 #include "platform/vb/ErroreVb.h"
 #include "posting/ContFatPas.h"
 #include "posting/ContestoContabilizzazione.h"
+#include "posting/RigheLette.h"
 #include "posting/TestataLetta.h"
 
 namespace {
@@ -96,20 +97,20 @@ bool SeguitiFatturePassive::CreaPagamentiAutomatici(ContestoContabilizzazione& c
         db::ChiusuraRecordset chiusura{ad, h};
         if (ad.NessunRecord(h))
             return true;
+        const auto c = [&](const char* nome) { return ContFatPas::LeggiRiga(ad, h, QStringLiteral("FatXmlPag"), QLatin1String(nome)); };
         vb::Currency totale;
         for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h)) {
-            const vb::Currency importo = ad.LeggiCampo(h, QStringLiteral("ImportoPagamento")).toCurrency();
+            const vb::Currency importo = c("ImportoPagamento").toCurrency();
             totale += importo;
-            const vb::Variant data = ad.ValoreCampo(h, QStringLiteral("DataScadenzaPagamento"));
+            const vb::Variant data = ContFatPas::ValoreRiga(ad, h, QStringLiteral("FatXmlPag"), QStringLiteral("DataScadenzaPagamento"));
             const bool conData = !ug().EVuoto(data, 7);
             const bool pagabile = conData || uguale(ctx.msPagAutomNoData, "S")
                 || (uguale(ctx.msPagAutomNoData, "C")
-                    && uguale(ad.LeggiCampo(h, QStringLiteral("ModalitaPagamento")).toString(), "MP01"));
+                    && uguale(c("ModalitaPagamento").toString(), "MP01"));
             const bool scaduta = !conData || !(data.toDate() > ctx.mtDataDoc);
             if (pagabile && scaduta && !uguale(ctx.msCreaPagAut, "D")) {
                 creaRegistrazionePagamento(ctx, importo);
-                ctx.mRatePagate.insert({ad.LeggiCampo(h, QStringLiteral("XmlRigDet")).toInt(),
-                                        ad.LeggiCampo(h, QStringLiteral("NumCond")).toInt()});
+                ctx.mRatePagate.insert({c("XmlRigDet").toInt(), c("NumCond").toInt()});
             }
         }
         // The net payable; with mode 1 the supplier row is already net of what was withheld.

@@ -11,6 +11,7 @@
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 #include "posting/ContestoContabilizzazione.h"
+#include "posting/RigheLette.h"
 #include "posting/TestataLetta.h"
 #include "shell/ImpostazioniAvvio.h"
 #include "shell/Parametri.h"
@@ -143,7 +144,7 @@ bool SeguitiFatturePassive::CreaScadenze(ContestoContabilizzazione& ctx, QString
                                 false, db::AccessoDati::Snapshot);
         if (ad.NessunRecord(hPag))
             return true;
-        const auto c = [&](const char* nome) { return ad.LeggiCampo(hPag, QLatin1String(nome)); };
+        const auto c = [&](const char* nome) { return ContFatPas::LeggiRiga(ad, hPag, QStringLiteral("FatXmlPag"), QLatin1String(nome)); };
         for (; !ad.FineRecordset(hPag); ad.RecordSuccessivo(hPag))
             d.totale += c("ImportoPagamento").toCurrency();
         ad.PrimoRecord(hPag);
@@ -153,7 +154,7 @@ bool SeguitiFatturePassive::CreaScadenze(ContestoContabilizzazione& ctx, QString
                              contoFornitore);
         std::int32_t rata = 0;
         for (; !ad.FineRecordset(hPag); ad.RecordSuccessivo(hPag)) {
-            const vb::Variant data = ad.ValoreCampo(hPag, QStringLiteral("DataScadenzaPagamento"));
+            const vb::Variant data = ContFatPas::ValoreRiga(ad, hPag, QStringLiteral("FatXmlPag"), QStringLiteral("DataScadenzaPagamento"));
             const bool conData = !ug().EVuoto(data, 7);
             // Paid at posting time only when a payment registration of this posting paid it.
             const QPair<std::int16_t, std::int16_t> chiave{c("XmlRigDet").toInt(), c("NumCond").toInt()};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "posting/ColonneContabilizzate.h"
+
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -9,24 +11,6 @@
 // start-up fills each when its subsystem is built, tests fill them with recorders. An empty
 // entry means the routine is not available.
 struct EntrateRegistro {
-    // What a posting does with a column of the invoice's header that it reads.
-    enum class UsoColonna {
-        Verifica,       // decides whether or how it posts, or names the invoice in its report
-        Registrazione,  // carried into the registration (journal, VAT register)
-        Scadenze,       // carried into the registration and into the due dates
-        SoloScadenze,   // carried into the due dates only
-    };
-    struct ColonnaContabilizzata {
-        QString colonna;
-        UsoColonna uso;
-    };
-    // A column of a table of the invoice's rows (lines, VAT summary, payments, other data).
-    struct ColonnaRigaContabilizzata {
-        QString tabella;
-        QString colonna;
-        UsoColonna uso;
-    };
-
     // Posts the invoice. Empties `errori` and `avvisi` first; each failure or warning is one
     // line beginning with CR LF; a posting that did not happen leaves at least one line in
     // `errori`. `riferimento`: "Nr. rif. " number " - P.Iva " code " - File " name.
@@ -37,9 +21,9 @@ struct EntrateRegistro {
     // Undoes the posting, showing its own messages.
     std::function<bool(std::int16_t anno, std::int32_t numRif)> DecontabilizzaFattura;
     // Every header column the posting reads (the posting declares them: ContFatPas::ColonneLette).
-    std::function<const QList<ColonnaContabilizzata>&()> ColonneContabilizzate;
+    std::function<const QList<ContFatPas::ColonnaContabilizzata>&()> ColonneContabilizzate;
     // Every column of the invoice's row tables the posting reads (ContFatPas::ColonneRigheLette).
-    std::function<const QList<ColonnaRigaContabilizzata>&()> ColonneRigheContabilizzate;
+    std::function<const QList<ContFatPas::ColonnaRigaContabilizzata>&()> ColonneRigheContabilizzate;
 
     static EntrateRegistro& Programma();
 };

@@ -184,4 +184,44 @@ bool CasellaDiVisualizzazione(int indice)
     return indice == 1295 || indice == 1672 || indice == 1674 || indice == 1692 || indice == 1694;
 }
 
+const QList<QPair<QString, QString>>& PulsantiBarra()
+{
+    static const QList<QPair<QString, QString>> pulsanti{
+        {QStringLiteral("Ricerca"), QStringLiteral("(R) Ricerca")},
+        {QStringLiteral("Salva"), QStringLiteral("(S) Salva")},
+        {QStringLiteral("Cancella"), QStringLiteral("(C) Cancella")},
+        {QStringLiteral("Annulla"), QStringLiteral("(A) Annulla")},
+        {QStringLiteral("Duplica"), QStringLiteral("(D) Duplica")},
+        {QStringLiteral("VarKey"), QStringLiteral("(V) Varia campi chiave")},
+        {QStringLiteral("Lista"), QStringLiteral("(L) Lista")},
+        {QStringLiteral("ListaInd"), QStringLiteral("(-) Precedente nella lista")},
+        {QStringLiteral("ListaAvanti"), QStringLiteral("(+) Successivo nella lista")},
+        {QStringLiteral("Inizio"), QStringLiteral("(I) Inizio Archivio")},
+        {QStringLiteral("Precedente"), QStringLiteral("(P) Precedente")},
+        {QStringLiteral("Successivo"), QStringLiteral("(U) Successivo")},
+        {QStringLiteral("Fine"), QStringLiteral("(F) Fine Archivio")},
+        {QStringLiteral("Chiudi"), QStringLiteral("(H) Chiudi")},
+        {QStringLiteral("Menu"), QStringLiteral("(M) Menu")},
+        {QStringLiteral("Dettaglio"), QStringLiteral("(E - F10) Linee di dettaglio")},
+        {QStringLiteral("DettPagam"), QStringLiteral("(G) Dettaglio pagamenti")},
+        {QStringLiteral("DettIva"), QStringLiteral("(J) Riepilogo Iva")},
+        {QStringLiteral("AltriDati"), QStringLiteral("(O) - Altri dati")},
+        {QStringLiteral("Stampa"), QStringLiteral("(T) sTampa")},
+        {QStringLiteral("DeStampa"), QStringLiteral("(N) Annulla la stampa")},
+        {QStringLiteral("Contabil"), QStringLiteral("(K) Contabilizza")},
+        {QStringLiteral("DeContab"), QStringLiteral("(B) Annulla contabilizzazione")},
+        {QStringLiteral("Magaz"), QStringLiteral("(W) Crea Mov. magazzino")},
+        {QStringLiteral("Allegati"), QStringLiteral("(X) - Estrai allegati")},
+    };
+    return pulsanti;
+}
+
+const QStringList& PulsantiNascosti()
+{
+    static const QStringList chiavi{
+        QStringLiteral("Allegati"), QStringLiteral("Duplica"),  QStringLiteral("Magaz"),
+    };
+    return chiavi;
+}
+
 } // namespace ImpaginazioneScheda

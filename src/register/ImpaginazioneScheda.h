@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
-// Where the record card's boxes stand: the form's design size, and the pages laid out from the
-// binding table. On each page the rows follow the box numbers; a group becomes a frame; rows
+// Where the record card's boxes stand: the form's design size, its toolbar and tabs, and the pages
+// laid out from the binding table. On each page the rows follow the box numbers; a group becomes a frame; rows
 // and frames fill three columns top to bottom, then left to right, which is also the focus
 // order. Sizes in twips.
 namespace ImpaginazioneScheda {
@@ -70,5 +72,37 @@ const QList<Elemento>& Impagina();
 // The boxes that stand on the pages although they are not bound: the causale lines and the
 // date and time parts of the two transport date-times.
 bool CasellaDiVisualizzazione(int indice);
+
+// The card's own toolbar buttons and the number of their pictures (after the engine's 15).
+struct PulsanteProprio {
+    const char* chiave;
+    int immagine;
+};
+inline constexpr PulsanteProprio PulsantiPropri[] = {
+    {"Dettaglio", 16}, {"DettPagam", 17}, {"Stampa", 18}, {"DeStampa", 19}, {"DeContab", 20},
+    {"DettIva", 21},   {"AltriDati", 22}, {"Contabil", 23}, {"Allegati", 24}, {"Magaz", 25},
+};
+
+// The toolbar in its order: key and tip text.
+const QList<QPair<QString, QString>>& PulsantiBarra();
+
+// Buttons kept out of sight: those never shown, and those of the list, which come with it.
+const QStringList& PulsantiNascosti();
+
+// The tabs of the six pages.
+struct SchedaPagina {
+    const char* didascalia;
+    const char* chiave;
+    const char* suggerimento;
+    int primoCampo;  // the box that takes the focus when the tab is chosen
+};
+inline constexpr SchedaPagina Schede[] = {
+    {"(1) Cedente (Fornitore)", "Cedente", "1 - Cedente (Fornitore)", 90},
+    {"(2) Cedente (altro)", "CedenteAltro", "2 - Cedente (altri dati)", 330},
+    {"(3) Cessionario (Cliente)", "Cessionario", "3 - Cessionario (Cliente)", 610},
+    {"(4) Dati Generali Documento", "DatiGeneraliDocumento", "4 - Dati Generali Documento", 1200},
+    {"(5) InfoTrasmissione", "InfoTrasmissione", "5 - Info Trasmissione", 910},
+    {"(6) Dati Trasporto", "DatiTrasporto", "6 - Dati Trasporto", 1510},
+};
 
 } // namespace ImpaginazioneScheda

@@ -6,7 +6,6 @@
 #include "common/DecodificaCampi.h"
 #include "common/EsercizioContabile.h"
 #include "common/FormAttivataDaAltri.h"
-#include "common/FormatiGriglia.h"
 #include "common/FunVarie.h"
 #include "common/GestioneForm.h"
 #include "common/Intercetta.h"
@@ -16,8 +15,6 @@
 #include "common/Transazioni.h"
 #include "common/frmMsgCom.h"
 #include "platform/db/public/ConnessioneDb.h"
-#include "platform/db/public/ErroriDb.h"
-#include "platform/db/public/NuovaConnessione.h"
 #include "platform/db/public/RecordsetModel.h"
 #include "platform/engines/ImmaginiMotori.h"
 #include "platform/forms/runtime/Applicazione.h"
@@ -27,6 +24,7 @@
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/TestiValori.h"
+#include "register/AvvisiContabilizzata.h"
 #include "register/CampiTestata.h"
 #include "register/EntrateRegistro.h"
 #include "register/ImpaginazioneScheda.h"
@@ -44,6 +42,11 @@
 #include <utility>
 
 using namespace forms;
+using ImpaginazioneScheda::PulsanteProprio;
+using ImpaginazioneScheda::PulsantiNascosti;
+using ImpaginazioneScheda::PulsantiPropri;
+using ImpaginazioneScheda::SchedaPagina;
+using ImpaginazioneScheda::Schede;
 
 namespace {
 
@@ -52,7 +55,6 @@ const QString MarcaErrore = QStringLiteral("~\u00E7\u00A7@*+");  // entry value 
 constexpr long ContestoAiuto = 31508;
 constexpr long ColoreDescrizione = 0xFF0000;  // blue
 constexpr long Rosso = 255;
-constexpr int PausaRiletturaGriglie = 2000;  // ms between the card's own tries at a grid it could not read
 
 util::UtilGenerali& ug()
 {
@@ -79,73 +81,6 @@ bool contrassegnata(const vb::Variant& v)
 {
     return !v.IsNull() && !v.IsEmpty() && uguale(v.toString().trimmed(), QStringLiteral("S"));
 }
-
-// The card's own toolbar buttons and the number of their pictures (after the engine's 15).
-struct PulsanteProprio {
-    const char* chiave;
-    int immagine;
-};
-constexpr PulsanteProprio PulsantiPropri[] = {
-    {"Dettaglio", 16}, {"DettPagam", 17}, {"Stampa", 18}, {"DeStampa", 19}, {"DeContab", 20},
-    {"DettIva", 21},   {"AltriDati", 22}, {"Contabil", 23}, {"Allegati", 24}, {"Magaz", 25},
-};
-
-// The toolbar in its order: key and tip text.
-const QList<QPair<QString, QString>>& PulsantiBarra()
-{
-    static const QList<QPair<QString, QString>> pulsanti{
-        {QStringLiteral("Ricerca"), QStringLiteral("(R) Ricerca")},
-        {QStringLiteral("Salva"), QStringLiteral("(S) Salva")},
-        {QStringLiteral("Cancella"), QStringLiteral("(C) Cancella")},
-        {QStringLiteral("Annulla"), QStringLiteral("(A) Annulla")},
-        {QStringLiteral("Duplica"), QStringLiteral("(D) Duplica")},
-        {QStringLiteral("VarKey"), QStringLiteral("(V) Varia campi chiave")},
-        {QStringLiteral("Lista"), QStringLiteral("(L) Lista")},
-        {QStringLiteral("ListaInd"), QStringLiteral("(-) Precedente nella lista")},
-        {QStringLiteral("ListaAvanti"), QStringLiteral("(+) Successivo nella lista")},
-        {QStringLiteral("Inizio"), QStringLiteral("(I) Inizio Archivio")},
-        {QStringLiteral("Precedente"), QStringLiteral("(P) Precedente")},
-        {QStringLiteral("Successivo"), QStringLiteral("(U) Successivo")},
-        {QStringLiteral("Fine"), QStringLiteral("(F) Fine Archivio")},
-        {QStringLiteral("Chiudi"), QStringLiteral("(H) Chiudi")},
-        {QStringLiteral("Menu"), QStringLiteral("(M) Menu")},
-        {QStringLiteral("Dettaglio"), QStringLiteral("(E - F10) Linee di dettaglio")},
-        {QStringLiteral("DettPagam"), QStringLiteral("(G) Dettaglio pagamenti")},
-        {QStringLiteral("DettIva"), QStringLiteral("(J) Riepilogo Iva")},
-        {QStringLiteral("AltriDati"), QStringLiteral("(O) - Altri dati")},
-        {QStringLiteral("Stampa"), QStringLiteral("(T) sTampa")},
-        {QStringLiteral("DeStampa"), QStringLiteral("(N) Annulla la stampa")},
-        {QStringLiteral("Contabil"), QStringLiteral("(K) Contabilizza")},
-        {QStringLiteral("DeContab"), QStringLiteral("(B) Annulla contabilizzazione")},
-        {QStringLiteral("Magaz"), QStringLiteral("(W) Crea Mov. magazzino")},
-        {QStringLiteral("Allegati"), QStringLiteral("(X) - Estrai allegati")},
-    };
-    return pulsanti;
-}
-
-// Buttons kept out of sight: those never shown, and those of the list, which come with it.
-const QStringList& PulsantiNascosti()
-{
-    static const QStringList chiavi{
-        QStringLiteral("Allegati"), QStringLiteral("Duplica"),  QStringLiteral("Magaz"),
-    };
-    return chiavi;
-}
-
-struct SchedaPagina {
-    const char* didascalia;
-    const char* chiave;
-    const char* suggerimento;
-    int primoCampo;  // the box that takes the focus when the tab is chosen
-};
-constexpr SchedaPagina Schede[] = {
-    {"(1) Cedente (Fornitore)", "Cedente", "1 - Cedente (Fornitore)", 90},
-    {"(2) Cedente (altro)", "CedenteAltro", "2 - Cedente (altri dati)", 330},
-    {"(3) Cessionario (Cliente)", "Cessionario", "3 - Cessionario (Cliente)", 610},
-    {"(4) Dati Generali Documento", "DatiGeneraliDocumento", "4 - Dati Generali Documento", 1200},
-    {"(5) InfoTrasmissione", "InfoTrasmissione", "5 - Info Trasmissione", 910},
-    {"(6) Dati Trasporto", "DatiTrasporto", "6 - Dati Trasporto", 1510},
-};
 
 // The hidden stored date-times and their date and time boxes (+2, +4).
 constexpr int DateOre[] = {60, 1670, 1690};
@@ -180,14 +115,10 @@ frmFEPassTest::frmFEPassTest() : Form(QStringLiteral("frmFEPassTest"))
     tolTirsel->eventi().MouseUp = [this](int, int Button, int Shift, double X, double Y) {
         tolTirsel_MouseUp(Button, Shift, X, Y);
     };
-    rileggiAllaNuovaConnessione();
 }
 
 frmFEPassTest::~frmFEPassTest()
 {
-    // The grids let go of the rows before their handles close.
-    DatDett->setRecordset(nullptr);
-    DatPag->setRecordset(nullptr);
     delete motore_.data();
 }
 
@@ -465,60 +396,25 @@ void frmFEPassTest::definisciStati()
 {
     QStringList lette;
     if (const auto& colonne = EntrateRegistro::Programma().ColonneContabilizzate)
-        for (const EntrateRegistro::ColonnaContabilizzata& c : colonne())
+        for (const ContFatPas::ColonnaContabilizzata& c : colonne())
             lette << c.colonna;
     const auto testo = [](const QString& colonna) {
         return [colonna](const vb::Variant&, const vb::Variant& ora) {
-            return CambiatoNelFrattempo(colonna, contrassegnata(ora));
+            return AvvisiContabilizzata::CambiatoNelFrattempo(colonna, contrassegnata(ora));
         };
     };
+    const auto nome = [this](const QString& colonna) { return nomeDelCampo(colonna); };
     motore_->DefinisciColonnaStato(QStringLiteral("Contabilizzato"), lette, testo(QStringLiteral("Contabilizzato")),
-                                   [this](const vb::Variant& letto, const QStringList& cambiate) {
-                                       return contrassegnata(letto) ? RegistrazioneInvariata(cambiate) : QString();
+                                   [nome](const vb::Variant& letto, const QStringList& cambiate) {
+                                       return contrassegnata(letto) ? AvvisiContabilizzata::RegistrazioneInvariata(cambiate, nome)
+                                                                    : QString();
                                    });
     motore_->DefinisciColonnaStato(QStringLiteral("Stampato"), {}, testo(QStringLiteral("Stampato")));
 }
 
-QString frmFEPassTest::CambiatoNelFrattempo(const QString& colonna, bool fatto)
-{
-    if (uguale(colonna, QStringLiteral("Contabilizzato")))
-        return fatto ? QStringLiteral("La fattura è stata contabilizzata nel frattempo: le modifiche non sono state salvate. I dati "
-                                      "digitati restano a video; con Annulla si rilegge la fattura, contabilizzata, e le "
-                                      "modifiche si possono poi ripetere e salvare.")
-                     : QStringLiteral("La contabilizzazione della fattura è stata annullata nel frattempo: le modifiche non sono "
-                                      "state salvate. I dati digitati restano a video; con Annulla si rilegge la fattura.");
-    return fatto ? QStringLiteral("La fattura è stata stampata nel frattempo: le modifiche non sono state salvate. I dati "
-                                  "digitati restano a video; con Annulla si rilegge la fattura, che se modificata va stampata "
-                                  "di nuovo.")
-                 : QStringLiteral("La spunta di stampato della fattura è stata tolta nel frattempo: le modifiche non sono state "
-                                  "salvate. I dati digitati restano a video; con Annulla si rilegge la fattura.");
-}
-
-QString frmFEPassTest::RegistrazioneInvariata(const QStringList& colonne)
-{
-    const auto& dichiarate = EntrateRegistro::Programma().ColonneContabilizzate;
-    if (!dichiarate)
-        return {};
-    QList<std::pair<QString, EntrateRegistro::UsoColonna>> campi;
-    for (const QString& colonna : colonne)
-        for (const EntrateRegistro::ColonnaContabilizzata& c : dichiarate())
-            if (c.colonna.compare(colonna, Qt::CaseInsensitive) == 0)
-                campi.append({nomeDelCampo(colonna), c.uso});
-    return TestoValoriPrecedenti(campi);
-}
-
 QString frmFEPassTest::RigheInvariate(const QString& tabella, const QList<std::pair<QString, QString>>& campi)
 {
-    const auto& dichiarate = EntrateRegistro::Programma().ColonneRigheContabilizzate;
-    if (!dichiarate)
-        return {};
-    QList<std::pair<QString, EntrateRegistro::UsoColonna>> usati;
-    for (const auto& [colonna, nome] : campi)
-        for (const EntrateRegistro::ColonnaRigaContabilizzata& c : dichiarate())
-            if (c.tabella.compare(tabella, Qt::CaseInsensitive) == 0
-                && c.colonna.compare(colonna, Qt::CaseInsensitive) == 0)
-                usati.append({nome, c.uso});
-    const QString testo = TestoValoriPrecedenti(usati);
+    const QString testo = AvvisiContabilizzata::RigheInvariate(tabella, campi);
     if (testo.isEmpty())
         return {};
     // As stored now: the invoice may have been posted, or its posting undone, since the card read it.
@@ -533,50 +429,6 @@ QString frmFEPassTest::RigheInvariate(const QString& tabella, const QList<std::p
     if (!accesso.NessunRecord(h))
         contabilizzata = contrassegnata(accesso.ValoreCampo(h, QStringLiteral("Contabilizzato")));
     return contabilizzata ? testo : QString();
-}
-
-QString frmFEPassTest::TestoValoriPrecedenti(const QList<std::pair<QString, EntrateRegistro::UsoColonna>>& campi)
-{
-    using U = EntrateRegistro::UsoColonna;
-    QStringList tutti, registrazione, scadenze;  // fields, in the order given
-    const auto aggiungi = [](QStringList& l, const QString& campo) {
-        if (!l.contains(campo))
-            l << campo;
-    };
-    for (const auto& [nome, uso] : campi) {
-        if (uso == U::Verifica)
-            continue;
-        const QString campo = QStringLiteral("«") + nome + QStringLiteral("»");
-        aggiungi(tutti, campo);
-        if (uso != U::SoloScadenze)
-            aggiungi(registrazione, campo);
-        if (uso == U::Scadenze || uso == U::SoloScadenze)
-            aggiungi(scadenze, campo);
-    }
-    if (tutti.isEmpty())
-        return {};
-    const auto elenco = [](const QStringList& campi) {
-        return campi.size() == 1 ? campi.first()
-                                 : campi.mid(0, campi.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" e ") + campi.last();
-    };
-    const auto valori = [&](const QStringList& campi) {
-        return (campi.size() == 1 ? QStringLiteral("il valore precedente di ") : QStringLiteral("i valori precedenti di "))
-               + elenco(campi);
-    };
-    QString chi;
-    if (scadenze.isEmpty())
-        chi = QStringLiteral("la registrazione in contabilità conserva ") + valori(registrazione);
-    else if (registrazione.isEmpty())
-        chi = QStringLiteral("le scadenze conservano ") + valori(scadenze);
-    else if (scadenze == registrazione)
-        chi = QStringLiteral("la registrazione in contabilità e le scadenze conservano ") + valori(registrazione);
-    else
-        chi = QStringLiteral("la registrazione in contabilità conserva ") + valori(registrazione) + QStringLiteral(", le scadenze ")
-              + (scadenze.size() == 1 ? QStringLiteral("quello di ") : QStringLiteral("quelli di ")) + elenco(scadenze);
-    const bool uno = tutti.size() == 1;
-    return QStringLiteral("Le modifiche sono state salvate. La fattura è contabilizzata: ") + chi
-           + QStringLiteral(". Per riportarvi ") + (uno ? QStringLiteral("quello nuovo") : QStringLiteral("quelli nuovi"))
-           + QStringLiteral(" occorre annullare la contabilizzazione della fattura e contabilizzarla di nuovo.");
 }
 
 // A field as the card names it to the user: its description, else the tooltip of the box it is
@@ -1334,227 +1186,7 @@ void frmFEPassTest::dopoSvuota()
     for (int i : {62, 64, 1672, 1674, 1692, 1694})
         txt(i).setText(QString());
     AggNonText();
-    mbDettDaRileggere = false;
-    mbPagDaRileggere = false;
-    // Errors from here are ignored: the grids only lose their rows.
-    const QString vuoto = QStringLiteral(" where XmlAnno = -1234");
-    try {
-        apriGriglia(*DatDett, *dbgDett, mgRsDett, msRsDett, QStringLiteral("Select XmlAnno from FatXmlDett") + vuoto);
-    } catch (const std::exception&) {
-        // Any error number: an empty grid that cannot be reopened stays as it was.
-    }
-    try {
-        apriGriglia(*DatPag, *dbgPagam, mgRsPag, msRsPag, QStringLiteral("Select XmlAnno from FatXmlPag") + vuoto);
-    } catch (const std::exception&) {
-        // As above.
-    }
-}
-
-// ---- grids
-
-void frmFEPassTest::chiudiGriglia(DataControl& dati, db::AccessoDati& gestore, QString& handle)
-{
-    if (handle.isEmpty())
-        return;
-    dati.setRecordset(nullptr);
-    const QString h = handle;
-    handle.clear();
-    gestore.ChiudiRecordset(h);
-}
-
-void frmFEPassTest::apriGriglia(DataControl& dati, DataGrid&, db::AccessoDati& gestore, QString& handle, const QString& sql)
-{
-    chiudiGriglia(dati, gestore, handle);
-    try {
-        handle = gestore.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(), sql,
-                                       false, db::AccessoDati::Snapshot);
-    } catch (const vb::ErroreVb& e) {
-        if (ancoraDaServer(e))
-            riprovaGriglie();
-        throw;
-    }
-    dati.setRecordset(gestore.RecordsetDao(handle));
-}
-
-void frmFEPassTest::MostraDett()
-{
-    mbDettDaRileggere = true;  // until the rows are shown
-    const QString sql =
-        QStringLiteral("Select FatXmlDett.XmlAnno, FatXmlDett.XmlNumRif, FatXmlDett.XmlRigDet, FatXmlDett.NumeroLinea, "
-                       "FatXmlDett.CA_CodiceValore, FatXmlDett.Descrizione, FatXmlDett.Quantita, "
-                       "FatXmlDett.PrezzoUnitario, FatXmlDett.PrezzoTotale, FatXmlDett.AliquotaIVA, FatXmlDett.Iva, "
-                       "FatXmlDett.Natura, COALESCE(FatXmlDett.GruppoCPartita,'') || '-' || "
-                       "COALESCE(FatXmlDett.MastroCPartita,'') || '-' || COALESCE(FatXmlDett.ContoCPartita,'') AS ControP, "
-                       "FatXmlDett.TipoRiga FROM FatXmlDett WHERE FatXmlDett.XmlAnno = ")
-        + ug().FormattaSql(txt(20), 2) + QStringLiteral(" And FatXmlDett.XmlNumRif = ") + ug().FormattaSql(txt(10), 3)
-        + QStringLiteral(" ORDER BY FatXmlDett.XmlAnno,FatXmlDett.XmlNumRif,FatXmlDett.XmlRigDet");
-    apriGriglia(*DatDett, *dbgDett, mgRsDett, msRsDett, sql);
-    ug().FormattaGriglia(*this, *dbgDett, mgRsDett.RecordsetDao(msRsDett), msRsDett, QStringLiteral("M"),
-                         QStringLiteral("999/99/9999"), QStringLiteral("dd/mm/yyyy"));
-    FormatColDett();
-    mbDettDaRileggere = false;
-}
-
-void frmFEPassTest::MostraPag()
-{
-    mbPagDaRileggere = true;
-    const QString sql =
-        QStringLiteral("Select FatXmlPag.XmlAnno, FatXmlPag.XmlNumRif, FatXmlPag.XmlRigDet, FatXmlPag.NumCond, "
-                       "FatXmlPag.CondizioniPagamento, FatXmlPag.ModalitaPagamento, FatXmlPag.DataScadenzaPagamento, "
-                       "FatXmlPag.ImportoPagamento, FatXmlPag.Banca, FatXmlPag.IstitutoFinanziario, FatXmlPag.IBAN, "
-                       "FatXmlPag.ABI, FatXmlPag.CAB, FatXmlPag.PagTipo FROM FatXmlPag WHERE FatXmlPag.XmlAnno = ")
-        + ug().FormattaSql(txt(20), 2) + QStringLiteral(" And FatXmlPag.XmlNumRif = ") + ug().FormattaSql(txt(10), 3)
-        + QStringLiteral(" ORDER BY FatXmlPag.XmlAnno,FatXmlPag.XmlNumRif,FatXmlPag.XmlRigDet, FatXmlPag.NumCond");
-    apriGriglia(*DatPag, *dbgPagam, mgRsPag, msRsPag, sql);
-    ug().FormattaGriglia(*this, *dbgPagam, mgRsPag.RecordsetDao(msRsPag), msRsPag, QStringLiteral("M"),
-                         QStringLiteral("999/99/9999"), QStringLiteral("dd/mm/yyyy"));
-    FormatColPag();
-    mbPagDaRileggere = false;
-}
-
-void frmFEPassTest::rileggiAllaNuovaConnessione()
-{
-    static bool inAscolto = false;
-    if (std::exchange(inAscolto, true))
-        return;
-    db::AllaNuovaConnessione([](const QString& idDb) {
-        if (idDb != ConnessioneDitta::IdDb())
-            return;
-        for (Form* f : forms::Forms())
-            if (auto* scheda = dynamic_cast<frmFEPassTest*>(f); scheda && (scheda->mbDettDaRileggere || scheda->mbPagDaRileggere))
-                forms::Posticipa(*scheda, [scheda] { scheda->rileggiGriglie(); });
-    });
-}
-
-void frmFEPassTest::rileggiGriglie()
-{
-    // An editor open now reloads the grid itself when it returns.
-    if (mbInChiusura || oiInDett > 0)
-        return;
-    if (mbDettDaRileggere)
-        MostraDett();
-    if (mbPagDaRileggere)
-        MostraPag();
-}
-
-// A read that waits for the server: 3151, the server away (or lost), and 3260, the layer busy with
-// a wait for it.
-bool frmFEPassTest::ancoraDaServer(const vb::ErroreVb& e)
-{
-    return e.numero() == db::errore::ConnessioneOdbc || e.numero() == db::errore::Bloccato;
-}
-
-// Nothing else may ever run a statement once the server is back: the card tries again by itself
-// every few seconds, quietly (the failure was told once, where the read failed), while a grid is
-// still to be read; the layer paces the attempts at a new session. An editor open meanwhile reads
-// its grid as it returns, so the card only waits for it.
-void frmFEPassTest::riprovaGriglie()
-{
-    if (std::exchange(riprovaInCoda_, true))
-        return;
-    forms::Posticipa(
-        *this,
-        [this] {
-            riprovaInCoda_ = false;
-            if (mbInChiusura || !(mbDettDaRileggere || mbPagDaRileggere))
-                return;
-            if (oiInDett > 0) {
-                riprovaGriglie();
-                return;
-            }
-            try {
-                rileggiGriglie();
-            } catch (const vb::ErroreVb& e) {
-                if (!ancoraDaServer(e))
-                    throw;
-                // 3151, 3260: still waiting for the server; apriGriglia queued the next try.
-            }
-        },
-        PausaRiletturaGriglie);
-}
-
-namespace {
-
-// One column of a grid layout: caption ("" = as the formatter left it), width (0 = as left),
-// shown, number format ("" = none).
-struct ImpostaColonna {
-    const char* campo;
-    const char* didascalia;
-    int larghezza;
-    bool visibile;
-    int maschera;  // 0 none, 1 amount, 2 quantity
-};
-
-constexpr ImpostaColonna ColonneDett[] = {
-    {"XmlAnno", "", 500, false, 0},        {"XmlNumRif", "N.Rif", 600, false, 0},
-    {"XmlRigDet", "", 0, false, 0},        {"NumeroLinea", "Linea", 400, true, 0},
-    {"CA_CodiceValore", "Articolo", 1500, true, 0}, {"Descrizione", "Descrizione articolo", 2500, true, 0},
-    {"Quantita", "", 900, true, 2},        {"PrezzoUnitario", "PrzUnit", 1200, true, 1},
-    {"PrezzoTotale", "PrzTotale", 1200, true, 1}, {"AliquotaIVA", "", 600, true, 0},
-    {"Iva", "", 600, true, 0},             {"Natura", "", 600, true, 0},
-    {"ControP", "", 1000, true, 0},        {"TipoRiga", "TR", 500, true, 0},
-};
-
-constexpr ImpostaColonna ColonnePag[] = {
-    {"XmlAnno", "", 500, false, 0},      {"XmlNumRif", "N.Rif", 600, false, 0},
-    {"XmlRigDet", "", 0, false, 0},      {"NumCond", "", 0, false, 0},
-    {"CondizioniPagamento", "", 800, true, 0}, {"ModalitaPagamento", "", 800, true, 0},
-    {"DataScadenzaPagamento", "", 1000, true, 0}, {"ImportoPagamento", "", 1200, true, 1},
-    {"Banca", "", 0, true, 0},           {"IstitutoFinanziario", "", 1800, true, 0},
-    {"IBAN", "", 1600, true, 0},         {"ABI", "", 800, true, 0},
-    {"CAB", "", 800, true, 0},           {"PagTipo", "Tipo.Pag.", 500, true, 0},
-};
-
-template <std::size_t N>
-void formattaColonne(DataGrid& griglia, double fattore, const ImpostaColonna (&colonne)[N], const QString& importo,
-                     const QString& quantita)
-{
-    for (const ImpostaColonna& c : colonne) {
-        try {
-            ColonnaGriglia& colonna = griglia.Columns(QString::fromLatin1(c.campo));
-            if (c.larghezza > 0)
-                colonna.setWidth(c.larghezza * fattore);
-            colonna.setVisible(c.visibile);
-            if (*c.didascalia)
-                colonna.setCaption(QString::fromLatin1(c.didascalia));
-            if (c.maschera == 1)
-                colonna.setNumberFormat(importo);
-            else if (c.maschera == 2)
-                colonna.setNumberFormat(quantita);
-        } catch (const vb::ErroreVb&) {
-            // 9: a column the grid lacks is skipped.
-        }
-    }
-}
-
-} // namespace
-
-// The engine's screen factor for the grid widths; one that cannot be read or is not above 0
-// counts as 1 (a factor 0 would give every column width 0).
-double frmFEPassTest::fattoreVideo() const
-{
-    double fattore = 1;
-    try {
-        if (motore_)
-            fattore = motore_->ovLeggiPar(QStringLiteral("RisVid")).toDouble();
-    } catch (const vb::ErroreVb&) {
-        // 13: a factor that does not read counts as 1.
-    }
-    return fattore > 0 ? fattore : 1;
-}
-
-void frmFEPassTest::FormatColDett()
-{
-    const double fattore = fattoreVideo();
-    const auto& imp = impostazioni();
-    formattaColonne(*dbgDett, fattore, ColonneDett, FormatiGriglia::Numero(imp.giNumDec),
-                    FormatiGriglia::Numero(imp.giNumDecQta));
-}
-
-void frmFEPassTest::FormatColPag()
-{
-    const double fattore = fattoreVideo();
-    formattaColonne(*dbgPagam, fattore, ColonnePag, FormatiGriglia::Numero(impostazioni().giNumDec), QString());
+    griglie_.Svuota();
 }
 
 // ---- detail editors

@@ -26,7 +26,7 @@
 #include "platform/forms/grid/DataGrid.h"
 #include "platform/forms/runtime/ControlArray.h"
 #include "platform/forms/runtime/Form.h"
-#include "register/EntrateRegistro.h"
+#include "register/GriglieFattura.h"
 #include "register/ImpaginazioneScheda.h"
 #include "register/RifiutiCaselle.h"
 #include "register/frmFEPassTestLis.h"
@@ -80,19 +80,6 @@ public:
     // 1 while a detail editor is open, -1 otherwise.
     std::int16_t oiInDett = -1;
 
-    // What a save is told when, after the card read the invoice, it was posted (`colonna`
-    // "Contabilizzato", `fatto` true) or its posting undone, printed ("Stampato") or its printed
-    // mark cleared: the engine's state columns.
-    static QString CambiatoNelFrattempo(const QString& colonna, bool fatto);
-    // What a save of a posted invoice that changed `colonne` is followed by: the fields whose old
-    // value the registration (and the due dates) keep, as the posting declares; "" for none.
-    QString RegistrazioneInvariata(const QStringList& colonne);
-    // The same after a detail editor saved rows of `tabella` (FatXmlDett ...) changing `campi`
-    // (column, field as the editor names it): "" unless the invoice is posted as stored now.
-    QString RigheInvariate(const QString& tabella, const QList<std::pair<QString, QString>>& campi);
-    // The text for fields (as named to the user) and what the posting did with each; "" for none.
-    static QString TestoValoriPrecedenti(const QList<std::pair<QString, EntrateRegistro::UsoColonna>>& campi);
-
     // ---- routines the engine, the editors and the card's commands call
     bool InVar();
     void AggNonText();
@@ -107,10 +94,10 @@ public:
     void MostraMoneta(bool pbModif);
     void VerificaCambiati(int piIndex);
     void VerifAltreRit();
-    void MostraDett();
-    void MostraPag();
-    void FormatColDett();
-    void FormatColPag();
+    void MostraDett() { griglie_.MostraDett(); }
+    void MostraPag() { griglie_.MostraPag(); }
+    void FormatColDett() { griglie_.FormatColDett(); }
+    void FormatColPag() { griglie_.FormatColPag(); }
     void GestDettaglio();
     void GestDettPag();
     void GestDettIva();
@@ -128,6 +115,8 @@ public:
     std::int16_t AnnoDelCaricamento() const { return miAnnoLista; }
     // The panel last brought forward.
     int PaginaCorrente() const { return miPagCorr; }
+    // From the card's unload on: nothing is read for it any more.
+    bool InChiusura() const { return mbInChiusura; }
 
     // ---- controls
     forms::Toolbar* tolTirsel;
@@ -180,6 +169,10 @@ protected:
 
 private:
     QString nomeDelCampo(const QString& colonna);
+    // After a detail editor saved rows of `tabella` changing `campi` (column, field as the editor
+    // names it): the fields whose old value the registration keeps, "" unless the invoice is
+    // posted as stored now.
+    QString RigheInvariate(const QString& tabella, const QList<std::pair<QString, QString>>& campi);
     void creaControlli();
     void creaPagine();
     void creaRiga(const ImpaginazioneScheda::Riga& riga, forms::Control* contenitore);
@@ -194,7 +187,6 @@ private:
     void messaggio(const vb::Variant& testo);
     bool controllaData(int casella);
     bool salvaPrima();
-    double fattoreVideo() const;
     int domanda(const QString& testo, int predefinito);
     QString parametro(const QString& chiave);
     void apriEditore(TipoEditore tipo, bool altreRit);
@@ -214,19 +206,6 @@ private:
     std::optional<std::pair<std::int16_t, std::int32_t>> bloccoCancella_;
     // The delete's own level, from its before hook to its after hook, inside the engine's.
     std::unique_ptr<db::GuardiaTransazione> cancellazione_;
-    void chiudiGriglia(forms::DataControl& dati, db::AccessoDati& gestore, QString& handle);
-    void apriGriglia(forms::DataControl& dati, forms::DataGrid& griglia, db::AccessoDati& gestore, QString& handle,
-                     const QString& sql);
-    // A grid whose reload failed (the server lost as an editor returned) is read again once the
-    // layer has a new session for the company, or once the card's own tries find the server back:
-    // it never stays empty for the rest of the card.
-    static void rileggiAllaNuovaConnessione();
-    void rileggiGriglie();
-    static bool ancoraDaServer(const vb::ErroreVb& e);
-    void riprovaGriglie();
-    bool riprovaInCoda_ = false;
-    bool mbDettDaRileggere = false;
-    bool mbPagDaRileggere = false;
 
     QPointer<motori::MotoreScheda> motore_;
 
@@ -245,8 +224,5 @@ private:
     std::array<bool, 7> mvPagDecod{};
     int miPagCorr = 0;
 
-    db::AccessoDati mgRsDett;
-    QString msRsDett;
-    db::AccessoDati mgRsPag;
-    QString msRsPag;
+    GriglieFattura griglie_{*this};
 };

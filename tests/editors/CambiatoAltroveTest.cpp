@@ -14,6 +14,7 @@
 #include "platform/db/public/Transazione.h"
 #include "editors/RegistraEditori.h"
 #include "editors/frmFEPassDett.h"
+#include "register/AvvisiContabilizzata.h"
 #include "platform/engines/Messaggi.h"
 #include "posting_followups/EntratePosting.h"
 #include "posting_followups/frmFEContab.h"
@@ -200,7 +201,7 @@ TEST_F(DueStazioni, LaContabilizzazioneDaUnAltraFormFermaIlNumeroDigitato)
     testkit::eseguiEventi();
 
     EXPECT_EQ(testkit::messaggi([&] { testkit::premi(*scheda, 'S', forms::vbAltMask); }),
-              QStringList{frmFEPassTest::CambiatoNelFrattempo(QStringLiteral("Contabilizzato"), true)});
+              QStringList{AvvisiContabilizzata::CambiatoNelFrattempo(QStringLiteral("Contabilizzato"), true)});
     EXPECT_EQ(salvato("FatXmlTest", "DGD_Numero"), QStringLiteral("A-745"));
     EXPECT_EQ(scheda->txt(40).Text(), QStringLiteral("B-1"));
 }
@@ -257,7 +258,7 @@ TEST_P(CambiatoNelFrattempo, IlSalvataggioEDettoERifiutatoFinoAllaRilettura)
     else
         salvaAltrove(QStringLiteral("SELECT * FROM FatXmlTest WHERE ") + Fattura, colonna, QStringLiteral("S"));
 
-    const QString atteso = frmFEPassTest::CambiatoNelFrattempo(colonna, true);
+    const QString atteso = AvvisiContabilizzata::CambiatoNelFrattempo(colonna, true);
     for (int volta = 1; volta <= 2; ++volta) {
         SCOPED_TRACE(volta);
         QStringList testi;
