@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <new>
 #include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -315,26 +316,34 @@ TEST(HubOstile, ChiamateAnnidateSenzaMemoriaRifiutateSenzaFermareIlProgramma)
     EXPECT_EQ(righe.last(), QStringLiteral("0"));
 }
 
-// One answer, under the cap, larger than its room can grow to in the memory left: the room
-// doubles as the answer comes, so the growth that fails is a step of tens of MiB taken in the
-// write callback, while curl's own allocations (a few KiB each) still find the MiB left beside
-// it. The call ends refused in Italian and the program goes on.
+// The answer's room cannot grow past 1 MiB: the failure comes inside curl's write callback, at
+// the growth (the client's seam throws what the growth would), where nothing may cross into curl.
+// The call ends refused in Italian and the program goes on. Run in a child: an exception that
+// escaped the callback would end it, and the test would say how.
 TEST(HubOstile, UnaRispostaSenzaSpazioPerCrescereRifiutaLaChiamata)
 {
-    if (testkit::ConSanitizer)
-        GTEST_SKIP() << "con AddressSanitizer un'allocazione non riuscita termina il processo";
-    constexpr qint64 Risposta = 90 * MiB;
-    constexpr qint64 Limite = 48 * MiB;  // room of 32 MiB cannot become 64; 16 MiB and more stay free
-    static_assert(Risposta < hub::protocollo::MassimoRisposta);
-    const QString esito = testkit::inProcessoConLimiteMemoria(Limite, [] {
+    constexpr qint64 Risposta = 8 * MiB;
+    constexpr qint64 Spazio = MiB;
+    const auto chiamate = [] {
+        QList<qint64> chiesti;
+        ClientHubHttp::SostituisciPrimaDellaCrescita([&chiesti](qint64 spazio) {
+            chiesti << spazio;
+            if (spazio > Spazio)
+                throw std::bad_alloc();
+        });
         ServerGrezzo server([](QTcpSocket* s) { new RispostaGrande(s, Risposta); });
         ClientHubHttp client(server.indirizzo());
         const HubRisposta r = client.LeggiAccount(QStringLiteral("T"));
+        ClientHubHttp::SostituisciPrimaDellaCrescita({});
         ServerGrezzo dopo([](QTcpSocket* s) { rispondiInBreve(s); });
         ClientHubHttp altro(dopo.indirizzo());
-        return QString::number(r.CodiceStato) + u' ' + r.DescrizioneErrore + u'|'
-               + QString::number(altro.LeggiAccount(QStringLiteral("T")).CodiceStato);
-    });
+        QString esito = QString::number(r.CodiceStato) + u' ' + r.DescrizioneErrore + u'|'
+                        + QString::number(altro.LeggiAccount(QStringLiteral("T")).CodiceStato);
+        if (chiesti.isEmpty() || chiesti.last() <= Spazio)
+            esito += QStringLiteral("|nessuna crescita oltre 1 MiB");
+        return esito;
+    };
+    const QString esito = testkit::inProcessoFiglio(chiamate).risposta;
     EXPECT_EQ(esito.toStdString(), "-1 Memoria insufficiente per la risposta dell'Hub|0");
 }
 
