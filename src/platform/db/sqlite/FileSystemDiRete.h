@@ -10,7 +10,8 @@
 // locks and the write-ahead log's shared memory hold only among the processes of one kernel; on a
 // folder that several machines mount, each would believe itself alone. What the folder is, is
 // told by its file system's type, read without opening the file (closing any descriptor of an
-// open database cancels the engine's locks).
+// open database cancels the engine's locks). The menu's common database is held to the same
+// (VerificaDiscoLocaleComune, ConnessioneQt.h).
 //
 // Refused, by statfs's f_type:
 //   network file systems: NFS; SMB/CIFS (smbfs, cifs, smb3); NCP; Coda; AFS (OpenAFS, kAFS);
