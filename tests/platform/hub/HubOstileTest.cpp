@@ -318,33 +318,45 @@ TEST(HubOstile, ChiamateAnnidateSenzaMemoriaRifiutateSenzaFermareIlProgramma)
 
 // The answer's room cannot grow past 1 MiB: the failure comes inside curl's write callback, at
 // the growth (the client's seam throws what the growth would), where nothing may cross into curl.
-// The call ends refused in Italian and the program goes on. Run in a child: an exception that
-// escaped the callback would end it, and the test would say how.
+// That call alone ends refused in Italian: another call of the client, waiting under it, gets the
+// answer that comes after the failure. An exception let out of the callback would end the process
+// or, caught where the client serves curl, every call of the client: run in a child, and a second
+// call in flight, so that either shows.
 TEST(HubOstile, UnaRispostaSenzaSpazioPerCrescereRifiutaLaChiamata)
 {
     constexpr qint64 Risposta = 8 * MiB;
     constexpr qint64 Spazio = MiB;
     const auto chiamate = [] {
-        QList<qint64> chiesti;
-        ClientHubHttp::SostituisciPrimaDellaCrescita([&chiesti](qint64 spazio) {
-            chiesti << spazio;
-            if (spazio > Spazio)
+        bool rifiutata = false;
+        ClientHubHttp::SostituisciPrimaDellaCrescita([&rifiutata](qint64 spazio) {
+            if (spazio > Spazio) {
+                rifiutata = true;
                 throw std::bad_alloc();
+            }
         });
-        ServerGrezzo server([](QTcpSocket* s) { new RispostaGrande(s, Risposta); });
+        // The first request waits until the second has come; then the first answer starts, and the
+        // second one follows the failure.
+        QList<QTcpSocket*> inAttesa;
+        ServerGrezzo server([&inAttesa](QTcpSocket* s) {
+            inAttesa << s;
+            if (inAttesa.size() == 2)
+                new RispostaGrande(inAttesa.first(), Risposta);
+        });
         ClientHubHttp client(server.indirizzo());
+        QString sotto;
+        testkit::Quando seconda([&inAttesa] { return inAttesa.size() == 1; },
+                                [&] {
+                                    testkit::Quando risposta([&rifiutata] { return rifiutata; },
+                                                             [&inAttesa] { rispondiInBreve(inAttesa.last()); });
+                                    const HubRisposta r = client.LeggiAccount(QStringLiteral("T"));
+                                    sotto = QString::number(r.CodiceStato) + r.DescrizioneErrore;
+                                });
         const HubRisposta r = client.LeggiAccount(QStringLiteral("T"));
         ClientHubHttp::SostituisciPrimaDellaCrescita({});
-        ServerGrezzo dopo([](QTcpSocket* s) { rispondiInBreve(s); });
-        ClientHubHttp altro(dopo.indirizzo());
-        QString esito = QString::number(r.CodiceStato) + u' ' + r.DescrizioneErrore + u'|'
-                        + QString::number(altro.LeggiAccount(QStringLiteral("T")).CodiceStato);
-        if (chiesti.isEmpty() || chiesti.last() <= Spazio)
-            esito += QStringLiteral("|nessuna crescita oltre 1 MiB");
-        return esito;
+        return QString::number(r.CodiceStato) + u' ' + r.DescrizioneErrore + u'|' + sotto;
     };
-    const QString esito = testkit::inProcessoFiglio(chiamate).risposta;
-    EXPECT_EQ(esito.toStdString(), "-1 Memoria insufficiente per la risposta dell'Hub|0");
+    EXPECT_EQ(testkit::inProcessoFiglio(chiamate).risposta.toStdString(),
+              "-1 Memoria insufficiente per la risposta dell'Hub|0");
 }
 
 // A client deleted while its call waits (by what ran during the wait, its memory taken at once
