@@ -267,6 +267,11 @@ bool CreaDatabaseComune(const QString& percorso, Contenuto contenuto, QString* e
             return QString();
         };
     }
+    try {
+        db::VerificaDiscoLocaleComune(percorso);
+    } catch (const vb::ErroreVb& e) {
+        testo = e.descrizione();
+    }
     if (testo.isEmpty())
         testo = crea(percorso, script, passoFinale);
     impostaErrore(errore, testo);

@@ -104,6 +104,14 @@ ArchivioMenu::~ArchivioMenu()
 
 bool ArchivioMenu::Apri(const QString& fileComune, const QString& terminale, QString* errore)
 {
+    try {
+        // Before anything is made or opened: on a network disk its locks do not hold.
+        db::VerificaDiscoLocaleComune(fileComune);
+    } catch (const vb::ErroreVb& e) {
+        if (errore)
+            *errore = e.descrizione();
+        return false;
+    }
     file_ = fileComune;
     terminale_ = terminale;
     segreti_ = std::make_unique<SegretiMenu>(fileComune);

@@ -4,6 +4,7 @@
 #include "VociMenu.h"
 #include "platform/db/public/AccessoDati.h"
 #include "platform/db/public/ConnessioneDb.h"
+#include "platform/db/public/ConnessioneQt.h"
 #include "platform/db/public/Transazione.h"
 #include "platform/ini/PrivateProfile.h"
 #include "platform/util/FileUscita.h"
@@ -273,6 +274,12 @@ bool Prepara(const QString& cartella, ArchivioMenu& archivio, const QString& ter
     if (!QDir().mkpath(cartella))
         return fallisci(errore, QStringLiteral("Impossibile creare la cartella %1").arg(cartella));
     QFile::setPermissions(cartella, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Nothing of the company is written on a network disk, where the common database is refused.
+    try {
+        db::VerificaDiscoLocaleComune(FileComune(cartella));
+    } catch (const vb::ErroreVb& e) {
+        return fallisci(errore, e.descrizione());
+    }
     if (!dittaServer.isEmpty()) {
         if (!QFile::exists(FileComune(cartella))
             && !schema::CreaDatabaseComune(FileComune(cartella), schema::Contenuto::ConDemo, errore))

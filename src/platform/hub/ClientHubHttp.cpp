@@ -88,6 +88,12 @@ QString durata(int millisecondi)
 
 enum class Fine { InCorso, Conclusa, Interrotta, TroppoGrande, SenzaMemoria, Inattiva, Scaduta };
 
+std::function<void(qint64)>& primaDellaCrescita()
+{
+    static std::function<void(qint64)> f;
+    return f;
+}
+
 const QString SenzaMemoriaRichiesta = QStringLiteral("Memoria insufficiente per la richiesta all'Hub");
 const QString SenzaMemoriaRisposta = QStringLiteral("Memoria insufficiente per la risposta dell'Hub");
 
@@ -168,9 +174,13 @@ struct ClientHubHttp::Chiamata {
             }
             // Room for what has come, doubled at each growth and never past the cap: a call holds
             // address space for its own answer only, however many calls wait one under another.
-            if (serve > c->risposta.capacity())
-                c->risposta.reserve(qsizetype(
-                    std::min(std::max(serve, 2 * qint64(c->risposta.capacity())), protocollo::MassimoRisposta)));
+            if (serve > c->risposta.capacity()) {
+                const qint64 spazio =
+                    std::min(std::max(serve, 2 * qint64(c->risposta.capacity())), protocollo::MassimoRisposta);
+                if (primaDellaCrescita())
+                    primaDellaCrescita()(spazio);
+                c->risposta.reserve(qsizetype(spazio));
+            }
             c->risposta.append(dati, qsizetype(n));
             return n;
         } catch (...) {  // only the growth allocates
@@ -288,6 +298,11 @@ void ClientHubHttp::interrompi(const std::function<bool(const void*)>& scelta)
     for (Chiamata* c : chiamate)
         if (scelta(c->proprietario))
             c->ferma(Fine::Interrotta);
+}
+
+void ClientHubHttp::SostituisciPrimaDellaCrescita(std::function<void(qint64)> prima)
+{
+    primaDellaCrescita() = std::move(prima);
 }
 
 HubRisposta ClientHubHttp::fallimento(const std::optional<QString>& token, const QString& testo)

@@ -40,6 +40,11 @@ public:
     // Deadline of a logout (Disconnetti), whatever the one of the other calls.
     static constexpr int TempoMassimoUscita = 3000;
 
+    // For tests: called inside curl's write callback with the room the answer is about to grow
+    // to, before it grows; what it throws stands for the growth's own failure (std::bad_alloc).
+    // An empty function removes it. Window thread only, as the calls.
+    static void SostituisciPrimaDellaCrescita(std::function<void(qint64)> prima);
+
 protected:
     HubRisposta Chiama(const QString& operazione, const std::optional<QString>& token,
                        const QVariantList& argomenti) override;

@@ -1,9 +1,13 @@
 #include "ArchivioMenu.h"
+#include "AziendaDemo.h"
 #include "schema/CreaDatabase.h"
 #include "support/FileConNocase.h"
+#include "support/FileSystemFinto.h"
 #include "support/TestKit.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 
 namespace {
 
@@ -39,6 +43,63 @@ TEST(ArchivioMenu, IlFileComuneDiPrimaVieneConvertitoDalMenu)
     ASSERT_TRUE(archivio.Apri(comune, s("T1")));
     EXPECT_EQ(archivio.Leggi(s("città_1")).toString(), s("tre"));
     EXPECT_EQ(archivio.Leggi(s("Z_1")).toString(), s("quattro"));
+}
+
+// The common database (every station's set-up, the company's path, the Hub account, the secrets'
+// key beside it) only where its locks hold: on a network disk the menu neither opens it nor makes
+// it, nor prepares a demo company there, and writes nothing.
+TEST(ArchivioMenu, SuUnDiscoDiReteIlDatabaseComuneNonSiApreENonSiCrea)
+{
+    using db::interno::TipoFileSystem;
+    testkit::CartellaTemp cartella;
+    const QString comune = cartella.file(s("comune.db"));
+    QString errore;
+    ASSERT_TRUE(schema::CreaDatabaseComune(comune, schema::Contenuto::SoloSchema, &errore)) << errore.toStdString();
+    const QByteArray contenuto = testkit::leggiFile(comune);
+    const QString vuota = cartella.file(s("vuota"));
+    ASSERT_TRUE(QDir().mkpath(vuota));
+    const QString nuovo = QDir(vuota).filePath(s("comune.db"));
+    const auto elenco = [](const QString& c) {
+        return QDir(c).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+
+    const struct {
+        const char* cosa;
+        TipoFileSystem tipo;
+        const char* nome;
+    } casi[] = {
+        {"sshfs", TipoFileSystem{FUSE_SUPER_MAGIC, s("sshfs")}, "sshfs"},
+        {"davfs2", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), s("https://dav.esempio.it/dati"), s("rw")}, "davfs"},
+        {"NFS", TipoFileSystem{NFS_SUPER_MAGIC, {}}, "NFS"},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.cosa);
+        testkit::FileSystemFinto finto(caso.tipo);
+        const QString suRete = s(" su un disco di rete (%1). ").arg(s(caso.nome));
+        {
+            ArchivioMenu archivio;
+            EXPECT_FALSE(archivio.Apri(comune, s("T1"), &errore));
+            EXPECT_TRUE(errore.startsWith(s("Impossibile aprire il database comune '") + comune + s("': si trova") + suRete))
+                << errore.toStdString();
+        }
+        {
+            ArchivioMenu archivio;
+            EXPECT_FALSE(archivio.Apri(nuovo, s("T1"), &errore));
+            EXPECT_TRUE(errore.startsWith(s("Impossibile creare il database comune '") + nuovo
+                                          + s("': la sua cartella si trova") + suRete))
+                << errore.toStdString();
+        }
+        EXPECT_FALSE(schema::CreaDatabaseComune(nuovo, schema::Contenuto::ConDemo, &errore));
+        EXPECT_TRUE(errore.contains(suRete)) << errore.toStdString();
+        {
+            ArchivioMenu archivio;
+            EXPECT_FALSE(AziendaDemo::Prepara(vuota, archivio, s("T1"), s("MARIO"), &errore, QString()));
+            EXPECT_TRUE(errore.contains(suRete)) << errore.toStdString();
+        }
+        EXPECT_EQ(elenco(cartella.percorso()), (QStringList{s("comune.db"), s("vuota")})) << "no log or shared memory";
+        EXPECT_EQ(testkit::leggiFile(comune), contenuto);
+        EXPECT_EQ(elenco(vuota), QStringList()) << "no database, key or company made";
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/db/sqlite/FileSystemDiRete.h"
 #include "platform/vb/ErroreVb.h"
 #include "schema/CreaDatabase.h"
+#include "support/FileSystemFinto.h"
 #include "support/TestKit.h"
 
 #include <QDir>
@@ -18,26 +19,10 @@
 namespace {
 
 using db::interno::TipoFileSystem;
+using testkit::FileSystemFinto;
 using testkit::s;
 
 constexpr qint64 Ext4 = 0xEF53;
-
-// The reader replaced for a test: answers `tipo` and records what it was asked about.
-class FileSystemFinto {
-public:
-    explicit FileSystemFinto(std::optional<TipoFileSystem> tipo)
-    {
-        db::interno::SostituisciLetturaFileSystem([this, tipo](const QString& percorso) {
-            chiesti << percorso;
-            return tipo;
-        });
-    }
-    ~FileSystemFinto() { db::interno::SostituisciLetturaFileSystem({}); }
-    FileSystemFinto(const FileSystemFinto&) = delete;
-    FileSystemFinto& operator=(const FileSystemFinto&) = delete;
-
-    QStringList chiesti;
-};
 
 class FileSystemDiRete : public ::testing::Test {
 protected:
@@ -74,8 +59,17 @@ TEST_F(FileSystemDiRete, SuUnDiscoDiReteLArchivioNonSiApreENonSiTocca)
         {"9p", TipoFileSystem{V9FS_MAGIC, {}}, "9P"},
         {"sshfs", TipoFileSystem{FUSE_SUPER_MAGIC, s("sshfs")}, "sshfs"},
         {"the desktop's network places", TipoFileSystem{FUSE_SUPER_MAGIC, s("gvfsd-fuse")}, "gvfsd-fuse"},
+        // A FUSE mount with no type of its own, judged by its source and options.
+        {"davfs2 by its URL", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), s("https://dav.esempio.it/dati"), s("rw")},
+         "davfs"},
+        {"davfs2 by its options", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), s("dati"), s("rw,helper=davfs")}, "davfs"},
+        {"FUSE that cannot be told local", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), s("srv:/dati"), s("rw")}, "FUSE"},
+        {"FUSE with no source", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), {}, {}}, "FUSE"},
+        // The openings come last: an opening makes the file a write-ahead log's.
         {"ext4", TipoFileSystem{Ext4, {}}, nullptr},
         {"FUSE over a local disk", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuseblk")}, nullptr},
+        {"FUSE over a block device", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), s("/dev/sdb1"), s("rw")}, nullptr},
+        {"a local FUSE file system", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), s("encfs"), s("rw")}, nullptr},
         {"FUSE with no type read", TipoFileSystem{FUSE_SUPER_MAGIC, {}}, nullptr},
         {"not examined", std::nullopt, nullptr},
     };
@@ -139,18 +133,26 @@ TEST_F(FileSystemDiRete, LaCartellaDeiTestELocale)
     EXPECT_FALSE(db::interno::LeggiFileSystem(cartella.file(s("manca/ancora"))));
 }
 
-TEST(TipoDelMontaggio, IlTipoDelDispositivoDopoICampiFacoltativi)
+// davfs2 mounts its URL as plain "fuse": the source and the options come with the type.
+TEST(MontaggioDi, TipoOrigineEOpzioniDelDispositivoDopoICampiFacoltativi)
 {
     const QByteArray mountinfo =
         "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
         "40 22 0:52 / /home/a/rete\\040condivisa rw,nosuid,nodev shared:30 master:2 - fuse.sshfs srv:/dati rw,user_id=1000\n"
         "41 22 0:53 / /mnt/nfs rw,relatime - nfs4 srv:/esporta rw,vers=4.2\n"
-        "42 22 0:54 / /mnt/b rw - fuse.sshfs\n";
-    EXPECT_EQ(db::interno::TipoDelMontaggio(mountinfo, 8, 1), s("ext4"));
-    EXPECT_EQ(db::interno::TipoDelMontaggio(mountinfo, 0, 52), s("fuse.sshfs"));
-    EXPECT_EQ(db::interno::TipoDelMontaggio(mountinfo, 0, 53), s("nfs4"));
-    EXPECT_EQ(db::interno::TipoDelMontaggio(mountinfo, 0, 5), QString());
-    EXPECT_EQ(db::interno::TipoDelMontaggio(mountinfo, 0, 54), QString()) << "a line cut short";
+        "42 22 0:54 / /mnt/b rw - fuse.sshfs\n"
+        "43 22 0:55 / /mnt/dav rw,nosuid,nodev,relatime shared:40 - fuse https://dav.esempio.it/dati "
+        "rw,user_id=0,group_id=0,allow_other,max_read=16384\n";
+    const auto montaggio = [&](quint32 maggiore, quint32 minore) {
+        const db::interno::Montaggio m = db::interno::MontaggioDi(mountinfo, maggiore, minore);
+        return QStringList{m.tipo, m.origine, m.opzioni}.join(u'|');
+    };
+    EXPECT_EQ(montaggio(8, 1), s("ext4|/dev/sda1|rw"));
+    EXPECT_EQ(montaggio(0, 52), s("fuse.sshfs|srv:/dati|rw,user_id=1000"));
+    EXPECT_EQ(montaggio(0, 53), s("nfs4|srv:/esporta|rw,vers=4.2"));
+    EXPECT_EQ(montaggio(0, 55), s("fuse|https://dav.esempio.it/dati|rw,user_id=0,group_id=0,allow_other,max_read=16384"));
+    EXPECT_EQ(montaggio(0, 5), s("||"));
+    EXPECT_EQ(montaggio(0, 54), s("||")) << "a line cut short";
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <new>
 #include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -315,27 +316,47 @@ TEST(HubOstile, ChiamateAnnidateSenzaMemoriaRifiutateSenzaFermareIlProgramma)
     EXPECT_EQ(righe.last(), QStringLiteral("0"));
 }
 
-// One answer, under the cap, larger than its room can grow to in the memory left: the room
-// doubles as the answer comes, so the growth that fails is a step of tens of MiB taken in the
-// write callback, while curl's own allocations (a few KiB each) still find the MiB left beside
-// it. The call ends refused in Italian and the program goes on.
+// The answer's room cannot grow past 1 MiB: the failure comes inside curl's write callback, at
+// the growth (the client's seam throws what the growth would), where nothing may cross into curl.
+// That call alone ends refused in Italian: another call of the client, waiting under it, gets the
+// answer that comes after the failure. An exception let out of the callback would end the process
+// or, caught where the client serves curl, every call of the client: run in a child, and a second
+// call in flight, so that either shows.
 TEST(HubOstile, UnaRispostaSenzaSpazioPerCrescereRifiutaLaChiamata)
 {
-    if (testkit::ConSanitizer)
-        GTEST_SKIP() << "con AddressSanitizer un'allocazione non riuscita termina il processo";
-    constexpr qint64 Risposta = 90 * MiB;
-    constexpr qint64 Limite = 48 * MiB;  // room of 32 MiB cannot become 64; 16 MiB and more stay free
-    static_assert(Risposta < hub::protocollo::MassimoRisposta);
-    const QString esito = testkit::inProcessoConLimiteMemoria(Limite, [] {
-        ServerGrezzo server([](QTcpSocket* s) { new RispostaGrande(s, Risposta); });
+    constexpr qint64 Risposta = 8 * MiB;
+    constexpr qint64 Spazio = MiB;
+    const auto chiamate = [] {
+        bool rifiutata = false;
+        ClientHubHttp::SostituisciPrimaDellaCrescita([&rifiutata](qint64 spazio) {
+            if (spazio > Spazio) {
+                rifiutata = true;
+                throw std::bad_alloc();
+            }
+        });
+        // The first request waits until the second has come; then the first answer starts, and the
+        // second one follows the failure.
+        QList<QTcpSocket*> inAttesa;
+        ServerGrezzo server([&inAttesa](QTcpSocket* s) {
+            inAttesa << s;
+            if (inAttesa.size() == 2)
+                new RispostaGrande(inAttesa.first(), Risposta);
+        });
         ClientHubHttp client(server.indirizzo());
+        QString sotto;
+        testkit::Quando seconda([&inAttesa] { return inAttesa.size() == 1; },
+                                [&] {
+                                    testkit::Quando risposta([&rifiutata] { return rifiutata; },
+                                                             [&inAttesa] { rispondiInBreve(inAttesa.last()); });
+                                    const HubRisposta r = client.LeggiAccount(QStringLiteral("T"));
+                                    sotto = QString::number(r.CodiceStato) + r.DescrizioneErrore;
+                                });
         const HubRisposta r = client.LeggiAccount(QStringLiteral("T"));
-        ServerGrezzo dopo([](QTcpSocket* s) { rispondiInBreve(s); });
-        ClientHubHttp altro(dopo.indirizzo());
-        return QString::number(r.CodiceStato) + u' ' + r.DescrizioneErrore + u'|'
-               + QString::number(altro.LeggiAccount(QStringLiteral("T")).CodiceStato);
-    });
-    EXPECT_EQ(esito.toStdString(), "-1 Memoria insufficiente per la risposta dell'Hub|0");
+        ClientHubHttp::SostituisciPrimaDellaCrescita({});
+        return QString::number(r.CodiceStato) + u' ' + r.DescrizioneErrore + u'|' + sotto;
+    };
+    EXPECT_EQ(testkit::inProcessoFiglio(chiamate).risposta.toStdString(),
+              "-1 Memoria insufficiente per la risposta dell'Hub|0");
 }
 
 // A client deleted while its call waits (by what ran during the wait, its memory taken at once

@@ -8,6 +8,7 @@
 #include "platform/db/sqlite/FunzioniSql.h"
 #include "platform/vb/ErroreVb.h"
 
+#include <QFileInfo>
 #include <QVariant>
 #include <sqlite3.h>
 
@@ -39,6 +40,24 @@ QString PreparaConnessioneQt(const QVariant& handle, bool converti)
 void VerificaDiscoLocale(const QString& percorso)
 {
     interno::RifiutaFileSystemDiRete(percorso, QStringLiteral("ConnessioneDb"));
+}
+
+void VerificaDiscoLocaleComune(const QString& percorso)
+{
+    const QString nome = interno::FileSystemDiReteDi(percorso);
+    if (nome.isEmpty())
+        return;
+    const QString cosa = QFileInfo::exists(percorso)
+                             ? QStringLiteral("Impossibile aprire il database comune '%1': si trova")
+                             : QStringLiteral("Impossibile creare il database comune '%1': la sua cartella si trova");
+    throw vb::ErroreVb(
+        errore::FileSystemDiRete,
+        cosa.arg(percorso)
+            + QStringLiteral(" su un disco di rete (%1). Lì i blocchi che impediscono a due programmi di scriverlo "
+                             "insieme non valgono e il database si potrebbe danneggiare. Tenere il database comune su "
+                             "un disco locale del computer che lo usa.")
+                  .arg(nome),
+        QStringLiteral("ConnessioneDb"));
 }
 
 void PreparaLibreriaPerQt() { interno::PreparaLibreriaSqlite(); }

@@ -21,6 +21,12 @@ QString PreparaConnessioneQt(const QVariant& handle, bool converti);
 // Opens nothing.
 void VerificaDiscoLocale(const QString& percorso);
 
+// The same check for the menu's common database (the menu's set-up of every station, the company's
+// path, the Hub account, with the secrets' key beside it), before it is made or opened: raises 3050
+// in Italian when the file, or its folder when the file does not exist yet, lies on a network file
+// system. Opens nothing.
+void VerificaDiscoLocaleComune(const QString& percorso);
+
 // SQLite's process-wide settings, which the layer makes before its own first connection
 // (allocations not counted under a lock): they hold only when made before the process's first
 // connection of all, so code that opens a file through Qt's driver before the layer does calls

@@ -25,12 +25,12 @@ constexpr qint64 VboxsfMagic = 0x786F4256;
 // A system with many mounts (containers) still lists them in well under this.
 constexpr qint64 LimiteMountinfo = 4 * 1024 * 1024;
 
-QString tipoDelMontaggio(dev_t dispositivo)
+Montaggio montaggioDi(dev_t dispositivo)
 {
     const vb::FileInLettura f = vb::FileInLettura::Leggi(QStringLiteral("/proc/self/mountinfo"), LimiteMountinfo);
     if (f.esito() != vb::FileInLettura::Esito::Letto)
         return {};
-    return TipoDelMontaggio(f.dati(), major(dispositivo), minor(dispositivo));
+    return MontaggioDi(f.dati(), major(dispositivo), minor(dispositivo));
 }
 
 std::optional<TipoFileSystem> leggiDalSistema(const QString& percorso)
@@ -44,9 +44,10 @@ std::optional<TipoFileSystem> leggiDalSistema(const QString& percorso)
     if (tipo.magico == FUSE_SUPER_MAGIC) {
         struct stat st {};
         if (::stat(nome.constData(), &st) == 0) {
-            tipo.montaggio = tipoDelMontaggio(st.st_dev);
-            if (tipo.montaggio.startsWith(QLatin1String("fuse.")))
-                tipo.montaggio.remove(0, 5);
+            const Montaggio m = montaggioDi(st.st_dev);
+            tipo.montaggio = m.tipo.startsWith(QLatin1String("fuse.")) ? m.tipo.mid(5) : m.tipo;
+            tipo.origine = m.origine;
+            tipo.opzioni = m.opzioni;
         }
     }
     return tipo;
@@ -58,21 +59,43 @@ std::function<std::optional<TipoFileSystem>(const QString&)>& lettura()
     return f;
 }
 
+// A FUSE mount that declares no type of its own: davfs2 (which mounts its URL so), a known local
+// one, or one that cannot be told local.
+QString fuseSenzaTipo(const TipoFileSystem& tipo)
+{
+    const QString& origine = tipo.origine;
+    if (origine.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || origine.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)
+        || origine.contains(QLatin1String("davfs"), Qt::CaseInsensitive)
+        || tipo.opzioni.contains(QLatin1String("davfs"), Qt::CaseInsensitive))
+        return QStringLiteral("davfs");
+    static const QStringList locali{
+        QStringLiteral("ntfs-3g"),  QStringLiteral("lxcfs"),   QStringLiteral("encfs"),
+        QStringLiteral("gocryptfs"), QStringLiteral("cryfs"),   QStringLiteral("securefs"),
+        QStringLiteral("bindfs"),   QStringLiteral("mergerfs"), QStringLiteral("unionfs"),
+        QStringLiteral("fuse-overlayfs"), QStringLiteral("squashfuse"), QStringLiteral("fuse-zip"),
+        QStringLiteral("archivemount")};
+    if (origine.startsWith(QLatin1String("/dev/")) || locali.contains(origine))
+        return {};
+    return QStringLiteral("FUSE");
+}
+
 } // namespace
 
 // A line reads "36 35 0:52 / /mnt/x rw,nosuid shared:1 - fuse.sshfs host:/dir rw,...": the
-// device is the third field, the type follows the "-" that ends the optional fields. Paths there
-// escape their blanks (\040), so the fields split on blanks.
-QString TipoDelMontaggio(const QByteArray& mountinfo, quint32 maggiore, quint32 minore)
+// device is the third field; the type, the source and the file system's options follow the "-"
+// that ends the optional fields. Paths there escape their blanks (\040), so the fields split on
+// blanks.
+Montaggio MontaggioDi(const QByteArray& mountinfo, quint32 maggiore, quint32 minore)
 {
     const QByteArray cercato = QByteArray::number(maggiore) + ':' + QByteArray::number(minore);
     for (const QByteArray& riga : mountinfo.split('\n')) {
         const QList<QByteArray> campi = riga.split(' ');
         if (campi.size() < 10 || campi[2] != cercato)
             continue;
-        for (qsizetype i = 6; i + 1 < campi.size(); ++i)
+        for (qsizetype i = 6; i + 3 < campi.size(); ++i)
             if (campi[i] == "-")
-                return QString::fromUtf8(campi[i + 1]);
+                return {QString::fromUtf8(campi[i + 1]), QString::fromUtf8(campi[i + 2]), QString::fromUtf8(campi[i + 3])};
     }
     return {};
 }
@@ -124,11 +147,20 @@ QString NomeFileSystemDiRete(const TipoFileSystem& tipo)
             QStringLiteral("gcsfuse"), QStringLiteral("goofys"),     QStringLiteral("juicefs"),
             QStringLiteral("glusterfs"), QStringLiteral("ceph-fuse"), QStringLiteral("mfs"),
             QStringLiteral("gvfsd-fuse"), QStringLiteral("vmhgfs-fuse"), QStringLiteral("virtiofs")};
+        if (tipo.montaggio == QLatin1String("fuse"))
+            return fuseSenzaTipo(tipo);
         return diRete.contains(tipo.montaggio) ? tipo.montaggio : QString();
     }
     default:
         return {};
     }
+}
+
+QString FileSystemDiReteDi(const QString& percorso)
+{
+    const QFileInfo file(percorso);
+    const std::optional<TipoFileSystem> tipo = LeggiFileSystem(file.exists() ? file.absoluteFilePath() : file.absolutePath());
+    return tipo ? NomeFileSystemDiRete(*tipo) : QString();
 }
 
 void RifiutaFileSystemDiRete(const QString& percorso, const QString& sorgente)
