@@ -433,6 +433,8 @@ QString MotoreRighe::ControllaCampi(bool, QString* messaggio, vb::Variant*)
 QString MotoreRighe::salva(bool mostra)
 {
     InOperazione op(*this);
+    if (const QString rifiuto = dirittoDiScrivere(); !rifiuto.isEmpty())
+        return mostraMessaggio(rifiuto);
     const QList<db::RecordsetModel*> altre = righeAltreGriglie();
     const bool riga = stato_ == 2 || !modificati().isEmpty();
     // The row-key boxes as they were: a failed attempt gives them back.
@@ -583,9 +585,17 @@ void MotoreRighe::scriviRiga()
     ad_.AggiornaRecord(h_);
 }
 
+// The one door of every save and delete, before anything is asked or written.
+QString MotoreRighe::dirittoDiScrivere()
+{
+    return controlloScrittura_ ? controlloScrittura_() : QString();
+}
+
 QString MotoreRighe::cancella()
 {
     InOperazione op(*this);
+    if (const QString rifiuto = dirittoDiScrivere(); !rifiuto.isEmpty())
+        return mostraMessaggio(rifiuto);
     QList<int> selezionate = griglia_ ? griglia_->SelBookmarks() : QList<int>();
     if (selezionate.size() <= 1)
         selezionate = {int(posMostrata_ - 1)};
