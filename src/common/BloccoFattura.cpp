@@ -96,7 +96,7 @@ QString RifiutoScrittura(std::int16_t anno, std::int32_t numero, bool tenuto)
         return {};
     const QString soggetto = QStringLiteral("La fattura ") + QString::number(numero) + QLatin1Char('/')
                              + QString::number(anno);
-    const QString nonSalvate = QStringLiteral("Le modifiche non sono state salvate: la maschera passa in sola lettura.");
+    const QString nonSalvate = QStringLiteral("Nessuna modifica è stata salvata: la maschera passa in sola lettura.");
     if (altro->sparito)
         return soggetto + QStringLiteral(" non è più in uso da questo programma: un'altra postazione l'ha presa o "
                                          "sbloccata.\r\n")

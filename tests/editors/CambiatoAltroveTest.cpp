@@ -197,7 +197,7 @@ TEST_P(PresaDaUnAltraPostazione, IlSalvataggioERifiutatoELaFormPassaInSolaLettur
 
     EXPECT_EQ(testkit::messaggi([&] { testkit::premi(*f, 'S', forms::vbAltMask); }),
               QStringList{QString::fromUtf8(c.rifiuto)
-                          + QStringLiteral("\r\nLe modifiche non sono state salvate: la maschera passa in sola lettura.")});
+                          + QStringLiteral("\r\nNessuna modifica è stata salvata: la maschera passa in sola lettura.")});
     EXPECT_EQ(salvato(), prima);
     EXPECT_EQ(casella.Text(), QStringLiteral("222"));
     EXPECT_TRUE(casella.Locked());
