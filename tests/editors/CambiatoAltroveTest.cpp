@@ -227,6 +227,24 @@ INSTANTIATE_TEST_SUITE_P(
               "sbloccata."}),
     [](const ::testing::TestParamInfo<Presa>& i) { return std::string(i.param.nome); });
 
+// A new line typed in the lines editor stays on screen too, locked, and is not stored.
+TEST_F(DueStazioni, UnaRigaNuovaRifiutataRestaSulloSchermo)
+{
+    ASSERT_NE(apriRighe(), nullptr);
+    righe->ButtonComando(QStringLiteral("Nuovo"));
+    testkit::eseguiEventi();
+    ASSERT_EQ(righe->Motore()->LeggiStato(), 2);
+    scrivi(righe->txt(60), QStringLiteral("Nuova"));
+    eseguiAltrove(QStringLiteral("UPDATE LockGest SET Sessione = '%1', Utente = 'LUCIA', Postazione = 'POSTAZIONE2' "
+                                 "WHERE Tipo = 'FX' AND Anno = 2024 AND NumReg = 745")
+                      .arg(sessioneAltraStazione()));
+    EXPECT_EQ(testkit::messaggi([&] { testkit::premi(*righe, 'S', forms::vbAltMask); }).size(), 1);
+    EXPECT_EQ(valore(QStringLiteral("SELECT COUNT(*) AS v FROM FatXmlDett WHERE ") + Fattura).toLong(), 1);
+    EXPECT_EQ(righe->Motore()->LeggiStato(), 2);
+    EXPECT_EQ(righe->txt(60).Text(), QStringLiteral("Nuova"));
+    EXPECT_TRUE(righe->txt(60).Locked());
+}
+
 TEST_F(DueStazioni, LaContabilizzazioneDaUnAltraFormNonFermaIlSalvataggioDellaScheda)
 {
     ASSERT_NE(apriScheda(), nullptr);

@@ -260,7 +260,8 @@ void MotoreRighe::RecCorrSuTot(long& corrente, long& tot)
 void MotoreRighe::oiAbilRW(std::int16_t livello)
 {
     abilRW_ = livello;
-    if (livello == 0 && stato_ == 2) {
+    // A new row already typed stays on screen, locked: a save refused keeps what was typed.
+    if (livello == 0 && stato_ == 2 && !qualcosaDigitato()) {
         cambiaStato(0);
         if (totale() > 0)
             vaiA(std::max(1L, posPrimaDelNuovo_));
