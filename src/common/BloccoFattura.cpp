@@ -4,6 +4,7 @@
 
 #include <QPair>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace BloccoFattura {
@@ -86,6 +87,21 @@ bool Detenuto(std::int16_t anno, std::int32_t numero)
 {
     const auto it = prese().find(qMakePair(anno, numero));
     return it != prese().end() && ComLock::Detiene(it->second.handle);
+}
+
+QString RifiutoScrittura(std::int16_t anno, std::int32_t numero, bool tenuto)
+{
+    const std::optional<ComLock::Detentore> altro = ComLock::AltroDetentore(Tipo, anno, numero);
+    if (!altro || (altro->sparito && !tenuto))
+        return {};
+    const QString soggetto = QStringLiteral("La fattura ") + QString::number(numero) + QLatin1Char('/')
+                             + QString::number(anno);
+    const QString nonSalvate = QStringLiteral("Nessuna modifica è stata salvata: la maschera passa in sola lettura.");
+    if (altro->sparito)
+        return soggetto + QStringLiteral(" non è più in uso da questo programma: un'altra postazione l'ha presa o "
+                                         "sbloccata.\r\n")
+               + nonSalvate;
+    return ComLock::TestoInUso(soggetto, QStringLiteral("è in uso"), *altro) + QStringLiteral("\r\n") + nonSalvate;
 }
 
 QString TestoInUso(const QString& numero, const QString& anno, const Risultato& r)

@@ -80,6 +80,8 @@ StatoModulo& modulo()
 
 const QString Acapo = QStringLiteral("\r\n");
 
+std::optional<Detentore> leggiAltro(StatoModulo& m, const QString& tipo, std::int16_t anno, std::int32_t numero);
+
 // Where the administrator reads how to remove a row no session of this program ends.
 const QString ComeDiceIlReadme = QStringLiteral("come spiega il README del programma, sezione \"Documents in use\"");
 
@@ -278,6 +280,25 @@ void annota(const QString& testo, const ChiaveBlocco& c)
     qWarning().noquote() << QStringLiteral("Blocco %1 %2/%3: %4").arg(c.tipo).arg(c.numero).arg(c.anno).arg(testo);
 }
 
+// A row of ours that another station took or freed, as the busy messages name the record: who holds
+// it now, or that nobody does. Raises nothing: a holder that cannot be read is not named.
+QString testoPerso(StatoModulo& m, const ChiaveBlocco& c)
+{
+    const QString soggetto =
+        c.descrizione + u' ' + QString::number(c.numero) + u'/' + QString::number(c.anno);
+    try {
+        const std::optional<Detentore> d = leggiAltro(m, c.tipo, c.anno, c.numero);
+        if (d && !d->sparito)
+            return TestoInUso(soggetto, QStringLiteral("è in uso"), *d);
+    } catch (const vb::ErroreVb& e) {
+        annota(QStringLiteral("chi lo ha preso non è stato letto: errore ") + QString::number(e.numero()) + u' '
+                   + e.descrizione(),
+               c);
+        return soggetto;
+    }
+    return soggetto + QStringLiteral(" non è più in uso");
+}
+
 QString codiceUtente()
 {
     if (!ggMenuClient)
@@ -332,9 +353,14 @@ void avvisaPersi(StatoModulo& m)
     if (m.persi.isEmpty())
         return;
     const QStringList persi = std::exchange(m.persi, {});
+    const bool uno = persi.size() == 1;
     forms::MsgBox(QStringLiteral("Durante l'interruzione della connessione con il server del database un'altra "
-                                 "postazione ha preso o sbloccato:")
-                      + Acapo + persi.join(Acapo) + Acapo + QStringLiteral("Il programma non li tiene più in uso."),
+                                 "postazione ha preso o sbloccato ")
+                      + (uno ? QStringLiteral("un documento che il programma teneva in uso:")
+                             : QStringLiteral("%1 documenti che il programma teneva in uso:").arg(persi.size()))
+                      + Acapo + persi.join(Acapo) + Acapo
+                      + (uno ? QStringLiteral("Il programma non lo tiene più in uso.")
+                             : QStringLiteral("Il programma non li tiene più in uso.")),
                   forms::vbOKOnly | forms::vbExclamation);
 }
 
@@ -360,7 +386,7 @@ void riprendiNostri(StatoModulo& m)
                                               + ug().FormattaSql(corrente, 8) + condizioneNostra(c));
             if (connessione.DatabaseDao(c.idDb).RecordsAffected() != 1) {
                 annota(QStringLiteral("preso da un'altra postazione durante l'interruzione della connessione"), c);
-                m.persi << testoRecord(c);
+                m.persi << testoPerso(m, c);
                 it = m.nostri.erase(it);
                 continue;
             }
@@ -520,6 +546,52 @@ void leggiVincitore(StatoModulo& m, QString& utente, QString& gestione, QString&
             // 3420: a handle the failed open left unknown has nothing to close.
         }
     }
+}
+
+// The record's holder other than this program, as AltroDetentore says, without first marking this
+// program's rows with a new session.
+std::optional<Detentore> leggiAltro(StatoModulo& m, const QString& tipo, std::int16_t anno, std::int32_t numero)
+{
+    db::AccessoDati& ad = m.accesso;
+    Detentore d;
+    d.tipo = tipo;
+    d.anno = anno;
+    d.numero = numero;
+    d.sparito = true;
+    QString h;
+    bool nostra = false;
+    try {
+        const bool sessioni = apriBlocco(m, h, sqlBlocco(tipo, anno, numero, QStringLiteral("AND")),
+                                         db::AccessoDati::Snapshot);
+        if (!ad.NessunRecord(h)) {
+            const QString sessione = sessioni ? ad.LeggiCampo(h, ColonnaSessione).toString() : QString();
+            db::ConnessioneDb& connessione = ConnessioneDitta::ggConnessioneDb();
+            if (!sessioni) {
+                // Without the session's columns no station takes another's row: the rows written here are ours.
+                for (const auto& [chiave, c] : m.nostri)
+                    nostra = nostra
+                             || (c.anno == anno && c.numero == numero && c.tipo.compare(tipo, Qt::CaseInsensitive) == 0);
+            } else if (!sessione.isEmpty()) {
+                nostra = sessione == connessione.ContrassegnoSessione(ConnessioneDitta::IdDb());
+            }
+            if (!nostra
+                && !(sessioni && !sessione.isEmpty()
+                     && connessione.SessioneFinita(ConnessioneDitta::IdDb(), sessione))) {
+                QString utente, gestione, varie, stato;
+                const Detentore prima = std::exchange(m.detentore, d);
+                leggiDetentore(m, h, sessioni, utente, gestione, varie, stato);
+                d = std::exchange(m.detentore, prima);
+            }
+        }
+    } catch (...) {
+        if (!h.isEmpty())
+            ad.ChiudiRecordset(h);
+        throw;
+    }
+    ad.ChiudiRecordset(h);
+    if (nostra)
+        return std::nullopt;
+    return d;
 }
 
 void verificaIdentificatore(const QString& nome)
@@ -797,6 +869,13 @@ bool Detiene(const QString& handle)
     StatoModulo& m = modulo();
     riprendiNostri(m);
     return m.nostri.count(handle.compare(HandleStandard, Qt::CaseInsensitive) == 0 ? m.chiaveStandard : handle) != 0;
+}
+
+std::optional<Detentore> AltroDetentore(const QString& tipo, std::int16_t anno, std::int32_t numero)
+{
+    StatoModulo& m = modulo();
+    riprendiNostri(m);
+    return leggiAltro(m, tipo, anno, numero);
 }
 
 Detentore UltimoDetentore()

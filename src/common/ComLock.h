@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 // The suite's cooperative record locks and the proposal of progressive numbers.
 //
@@ -120,6 +121,12 @@ struct Detentore {
     bool sparito = false;        // taken at the same moment and gone (or free) once read
 };
 Detentore UltimoDetentore();
+
+// Who else holds a record now, read from its LockGest row by key (one read; outside a transaction a
+// new server session's marks are written first): nothing when the row is this program's (its
+// current session's, or one it wrote without a session); a holder with `sparito` when there is no
+// row or its session has ended; else the row's holder. Raises database errors.
+std::optional<Detentore> AltroDetentore(const QString& tipo, std::int16_t anno, std::int32_t numero);
 
 // The one text of every refusal for a record in use. `soggetto` names the record as the user knows
 // it ("La fattura 14/2026"), `inUso` the words after it ("è in uso", "in uso"):

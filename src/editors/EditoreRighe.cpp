@@ -267,6 +267,7 @@ void EditoreRighe::Form_Load()
 {
     setHelpContextID(impostazioni_.contestoAiuto);
     motore_ = new motori::MotoreRighe;
+    motore_->ImpostaControlloScrittura([this] { return controlloScrittura(); });
     GestioneForm::PreparaForm(*this, {.motori = {.righe = true}, .controlloSolaLettura = true, .adattaRisoluzione = true});
     paginaCorrente_ = -1;
     statoTimer_ = 0;
@@ -392,6 +393,27 @@ void EditoreRighe::prendiBlocco()
     frmMsgCom::msgCom(BloccoFattura::TestoInUso(osXmlNumRif, osXmlAnno, r) + CrLf
                           + QStringLiteral("Aperta in sola lettura"),
                       QStringLiteral("&Ok"));
+}
+
+// The invoice is written only while this program still holds it. Another station that took it
+// (this program's server session lost meanwhile) refuses the save, named, and the editor turns
+// read only with what was typed left on screen.
+QString EditoreRighe::controlloScrittura()
+{
+    if (!bloccata_)
+        return {};
+    QString rifiuto;
+    try {
+        rifiuto = BloccoFattura::RifiutoScrittura(std::int16_t(osXmlAnno.toInt()), osXmlNumRif.toInt(), true);
+    } catch (const vb::ErroreVb& e) {
+        return motori::testi::Errore(e.numero(), e.descrizione());
+    }
+    if (!rifiuto.isEmpty()) {
+        ImpostaAbilRW(0);
+        if (!Caption().endsWith(QStringLiteral(" (sola lettura)")))
+            setCaption(Caption() + QStringLiteral(" (sola lettura)"));
+    }
+    return rifiuto;
 }
 
 void EditoreRighe::rilasciaBlocco()

@@ -176,6 +176,7 @@ private:
     void posizionaSuChiamante();
     void prendiBlocco();
     void rilasciaBlocco();
+    QString controlloScrittura();
     void richiamaChiamante();
     void primaVisualizzazione();
     void esciCampo(int Index);

@@ -22,6 +22,7 @@
 #include "platform/forms/runtime/Trappola.h"
 #include "platform/menu/MenuClient.h"
 #include "platform/util/UtilGenerali.h"
+#include "platform/engines/Messaggi.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/TestiValori.h"
 #include "register/AvvisiContabilizzata.h"
@@ -97,6 +98,7 @@ frmFEPassTest::frmFEPassTest() : Form(QStringLiteral("frmFEPassTest"))
     setStartUpPosition(vbStartUpScreen);
     Move(0, 0, ImpaginazioneScheda::LarghezzaForm, ImpaginazioneScheda::AltezzaForm);
     motore_ = new motori::MotoreScheda;
+    motore_->ImpostaControlloScrittura([this] { return controlloScrittura(); });
     creaControlli();
 
     tolTirsel->ButtonClick = [this](PulsanteToolbar& b) { tolTirsel_ButtonClick(b); };
@@ -1082,6 +1084,28 @@ vb::Variant frmFEPassTest::gancioCancella(vb::Variant& pvRit)
         return ferma();
     }
     return intero(0);
+}
+
+// An invoice shown is not written while another station holds it (its editor, its posting): the
+// save is refused, naming that station, and the card turns read only with what was typed left on
+// screen.
+QString frmFEPassTest::controlloScrittura()
+{
+    if (statoMotore() != 1)
+        return {};
+    QString rifiuto;
+    try {
+        rifiuto = BloccoFattura::RifiutoScrittura(std::int16_t(ug().ValoreIntero(txt(20).Text())),
+                                                  std::int32_t(ug().ValoreLungo(txt(10).Text())), false);
+    } catch (const vb::ErroreVb& e) {
+        return motori::testi::Errore(e.numero(), e.descrizione());
+    }
+    if (!rifiuto.isEmpty()) {
+        oiAbilRW = 0;
+        motore_->oiAbilRW(0);
+        abilitaPulsanti(statoMotore());
+    }
+    return rifiuto;
 }
 
 void frmFEPassTest::rilasciaBloccoCancella()

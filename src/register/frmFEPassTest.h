@@ -202,6 +202,7 @@ private:
     std::int16_t statoMotore() const;
     vb::Variant gancioCancella(vb::Variant& pvRit);
     void rilasciaBloccoCancella();
+    QString controlloScrittura();
     // The invoice lock held while a delete runs (year, number).
     std::optional<std::pair<std::int16_t, std::int32_t>> bloccoCancella_;
     // The delete's own level, from its before hook to its after hook, inside the engine's.

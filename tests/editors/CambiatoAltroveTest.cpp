@@ -162,6 +162,90 @@ INSTANTIATE_TEST_SUITE_P(Forme, CambiatoAltrove,
 // The program's own batch posting marks the invoice posted while the card shows it with a
 // telephone typed: the card's save is no conflict (the user typed nothing the posting wrote). It
 // saves without a word, keeps the posting's mark and shows the invoice posted.
+// Another station holds the invoice now (this program's session was lost meanwhile, and the other
+// station took it; or it holds it in an editor while the card is open here): Salva is refused and
+// names that station, nothing is stored, what was typed stays on a form now read only, and the
+// other station's own save goes through.
+struct Presa {
+    const char* nome;
+    bool righe;           // the lines editor, which holds the invoice, else the card alone
+    const char* tabella;  // the row typed into
+    const char* colonna;
+    int casella;
+    const char* sql;      // what becomes of the lock row; %1 the other station's session
+    const char* rifiuto;  // the first line of the refusal
+};
+
+void PrintTo(const Presa& c, std::ostream* os) { *os << c.nome; }
+
+class PresaDaUnAltraPostazione : public DueStazioni, public ::testing::WithParamInterface<Presa> {};
+
+TEST_P(PresaDaUnAltraPostazione, IlSalvataggioERifiutatoELaFormPassaInSolaLettura)
+{
+    const Presa& c = GetParam();
+    forms::Form* f = c.righe ? static_cast<forms::Form*>(apriRighe()) : apriScheda();
+    ASSERT_NE(f, nullptr);
+    forms::TextBox& casella = c.righe ? righe->txt(c.casella) : scheda->txt(c.casella);
+    const auto salvato = [&] {
+        return valore(QStringLiteral("SELECT COALESCE(%1, '') AS v FROM %2 WHERE ")
+                          .arg(QLatin1String(c.colonna), QLatin1String(c.tabella))
+                      + Fattura)
+            .toString();
+    };
+    const QString prima = salvato();
+    eseguiAltrove(QString::fromUtf8(c.sql).arg(sessioneAltraStazione()));
+    scrivi(casella, QStringLiteral("222"));
+
+    EXPECT_EQ(testkit::messaggi([&] { testkit::premi(*f, 'S', forms::vbAltMask); }),
+              QStringList{QString::fromUtf8(c.rifiuto)
+                          + QStringLiteral("\r\nNessuna modifica è stata salvata: la maschera passa in sola lettura.")});
+    EXPECT_EQ(salvato(), prima);
+    EXPECT_EQ(casella.Text(), QStringLiteral("222"));
+    EXPECT_TRUE(casella.Locked());
+    EXPECT_EQ(c.righe ? righe->oiAbilRW : scheda->oiAbilRW, 0);
+    EXPECT_EQ(testkit::messaggi([&] { testkit::premi(*f, 'S', forms::vbAltMask); }, {}), QStringList());
+    EXPECT_EQ(salvato(), prima);
+
+    salvaAltrove(QStringLiteral("SELECT * FROM %1 WHERE ").arg(QLatin1String(c.tabella)) + Fattura,
+                 QLatin1String(c.colonna), QStringLiteral("111"));
+    EXPECT_EQ(salvato(), QStringLiteral("111"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forme, PresaDaUnAltraPostazione,
+    ::testing::Values(
+        Presa{"scheda", false, "FatXmlTest", "CP_Contatti_Telefono", 290,
+              "INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato, Sessione, Postazione) "
+              "VALUES ('FX', 2024, 745, 'LUCIA', '0', '%1', 'POSTAZIONE2')",
+              "La fattura 745/2024 è in uso da LUCIA sul terminale POSTAZIONE2"},
+        Presa{"righe", true, "FatXmlDett", "Descrizione", 60,
+              "UPDATE LockGest SET Sessione = '%1', Utente = 'LUCIA', Postazione = 'POSTAZIONE2' "
+              "WHERE Tipo = 'FX' AND Anno = 2024 AND NumReg = 745",
+              "La fattura 745/2024 è in uso da LUCIA sul terminale POSTAZIONE2"},
+        Presa{"righeSbloccata", true, "FatXmlDett", "Descrizione", 60,
+              "DELETE FROM LockGest WHERE Tipo = 'FX' AND Anno = 2024 AND NumReg = 745 AND '%1' <> ''",
+              "La fattura 745/2024 non è più in uso da questo programma: un'altra postazione l'ha presa o "
+              "sbloccata."}),
+    [](const ::testing::TestParamInfo<Presa>& i) { return std::string(i.param.nome); });
+
+// A new line typed in the lines editor stays on screen too, locked, and is not stored.
+TEST_F(DueStazioni, UnaRigaNuovaRifiutataRestaSulloSchermo)
+{
+    ASSERT_NE(apriRighe(), nullptr);
+    righe->ButtonComando(QStringLiteral("Nuovo"));
+    testkit::eseguiEventi();
+    ASSERT_EQ(righe->Motore()->LeggiStato(), 2);
+    scrivi(righe->txt(60), QStringLiteral("Nuova"));
+    eseguiAltrove(QStringLiteral("UPDATE LockGest SET Sessione = '%1', Utente = 'LUCIA', Postazione = 'POSTAZIONE2' "
+                                 "WHERE Tipo = 'FX' AND Anno = 2024 AND NumReg = 745")
+                      .arg(sessioneAltraStazione()));
+    EXPECT_EQ(testkit::messaggi([&] { testkit::premi(*righe, 'S', forms::vbAltMask); }).size(), 1);
+    EXPECT_EQ(valore(QStringLiteral("SELECT COUNT(*) AS v FROM FatXmlDett WHERE ") + Fattura).toLong(), 1);
+    EXPECT_EQ(righe->Motore()->LeggiStato(), 2);
+    EXPECT_EQ(righe->txt(60).Text(), QStringLiteral("Nuova"));
+    EXPECT_TRUE(righe->txt(60).Locked());
+}
+
 TEST_F(DueStazioni, LaContabilizzazioneDaUnAltraFormNonFermaIlSalvataggioDellaScheda)
 {
     ASSERT_NE(apriScheda(), nullptr);

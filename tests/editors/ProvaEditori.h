@@ -85,6 +85,22 @@ protected:
         idAltraStazione = altraStazione->ApriDatabase(nomeDitta);
     }
 
+    // The session mark of another station that is alive: on the server the other station's own
+    // connection (it stays until the test ends); on a file a program of this machine in a container
+    // of its own, whose end no one here can see.
+    QString sessioneAltraStazione()
+    {
+        if (testkit::SuPostgres()) {
+            if (!altraStazione)
+                collegaAltraStazione();
+            return altraStazione->ContrassegnoSessione(idAltraStazione);
+        }
+        QStringList campi = ConnessioneDitta::ggConnessioneDb().ContrassegnoSessione(idDb).split(u' ');
+        if (campi.size() > 1)
+            campi[1] = QStringLiteral("altro-contenitore");
+        return campi.join(u' ');
+    }
+
     void TearDown() override
     {
         if (altraStazione)

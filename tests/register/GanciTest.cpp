@@ -98,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Casi, Cancella,
                                            CasoCancella{"S", {1}, 1, false}, CasoCancella{"s", {0, 0}, 2, true},
                                            CasoCancella{"S", {0, 1}, 2, false}));
 
-// The invoice open in another program (an editor, a posting): no question, nothing deleted.
+// The invoice open in another program (an editor, a posting): no question, nothing deleted, and the
+// card turns read only. Once that program lets go, a card deletes it.
 TEST_F(Ganci, UnaFatturaInUsoAltroveNonSiCancella)
 {
     dueFatture(QStringLiteral("N"));
@@ -106,19 +107,23 @@ TEST_F(Ganci, UnaFatturaInUsoAltroveNonSiCancella)
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
     MostraFattura(*f, 2024, 1);
-    QStringList testi;
     {
-        testkit::RisposteModali risposte;
-        risposte.form(rispondi(&testi, 0));
+        testkit::RisposteModali nessunaDomanda;
         f->ButtonComando(QStringLiteral("Cancella"));
     }
-    EXPECT_EQ(testi, QStringList{QStringLiteral("La fattura 1/2024 è in uso da ROSSI\r\n"
-                                                "Il blocco (LockGest: Tipo FX, Anno 2024, NumReg 1) è di un altro "
-                                                "programma o di una versione precedente di questo: se il documento "
-                                                "non è in uso, l'amministratore lo cancella come spiega il README del "
-                                                "programma, sezione \"Documents in use\".")});
+    EXPECT_EQ(messaggiMotore, QStringList{QStringLiteral("La fattura 1/2024 è in uso da ROSSI\r\n"
+                                                         "Il blocco (LockGest: Tipo FX, Anno 2024, NumReg 1) è di un altro "
+                                                         "programma o di una versione precedente di questo: se il documento "
+                                                         "non è in uso, l'amministratore lo cancella come spiega il README del "
+                                                         "programma, sezione \"Documents in use\".\r\n"
+                                                         "Nessuna modifica è stata salvata: la maschera passa in sola "
+                                                         "lettura.")});
     EXPECT_EQ(righeDi(1), 5);
+    EXPECT_EQ(f->oiAbilRW, 0);
     esegui(QStringLiteral("DELETE FROM LockGest"));
+    // Writable again, as a card opened anew is.
+    f->oiAbilRW = 1;
+    f->ogTirsel()->oiAbilRW(1);
     {
         testkit::RisposteModali risposte;
         risposte.form(rispondi(nullptr, 0));

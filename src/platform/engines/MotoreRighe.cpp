@@ -260,7 +260,8 @@ void MotoreRighe::RecCorrSuTot(long& corrente, long& tot)
 void MotoreRighe::oiAbilRW(std::int16_t livello)
 {
     abilRW_ = livello;
-    if (livello == 0 && stato_ == 2) {
+    // A new row already typed stays on screen, locked: a save refused keeps what was typed.
+    if (livello == 0 && stato_ == 2 && !qualcosaDigitato()) {
         cambiaStato(0);
         if (totale() > 0)
             vaiA(std::max(1L, posPrimaDelNuovo_));
@@ -433,6 +434,8 @@ QString MotoreRighe::ControllaCampi(bool, QString* messaggio, vb::Variant*)
 QString MotoreRighe::salva(bool mostra)
 {
     InOperazione op(*this);
+    if (const QString rifiuto = dirittoDiScrivere(); !rifiuto.isEmpty())
+        return mostraMessaggio(rifiuto);
     const QList<db::RecordsetModel*> altre = righeAltreGriglie();
     const bool riga = stato_ == 2 || !modificati().isEmpty();
     // The row-key boxes as they were: a failed attempt gives them back.
@@ -583,9 +586,17 @@ void MotoreRighe::scriviRiga()
     ad_.AggiornaRecord(h_);
 }
 
+// The one door of every save and delete, before anything is asked or written.
+QString MotoreRighe::dirittoDiScrivere()
+{
+    return controlloScrittura_ ? controlloScrittura_() : QString();
+}
+
 QString MotoreRighe::cancella()
 {
     InOperazione op(*this);
+    if (const QString rifiuto = dirittoDiScrivere(); !rifiuto.isEmpty())
+        return mostraMessaggio(rifiuto);
     QList<int> selezionate = griglia_ ? griglia_->SelBookmarks() : QList<int>();
     if (selezionate.size() <= 1)
         selezionate = {int(posMostrata_ - 1)};

@@ -94,6 +94,10 @@ public:
         avvisoDopoSalvataggio_ = std::move(avviso);
     }
 
+    // Asked before every save and delete, outside the transaction: "" when the form may write now,
+    // else the refusal to tell (the form turns itself read only); nothing is written then.
+    void ImpostaControlloScrittura(std::function<QString()> controllo) { controlloScrittura_ = std::move(controllo); }
+
     // ---- runtime
     void MostraIniziale();
     // A command that one of the form's grids stopped answers testi::FermatoDaGriglia().
@@ -167,6 +171,7 @@ private:
     bool altreGriglieCambiate() const;
     // What the form's other grids hold is dropped: open cells, refused or not, and waiting rows.
     void annullaAltreGriglie();
+    QString dirittoDiScrivere();  // "" when this form may write now, else the refusal
     QString salva(bool mostra); // "" or the message
     void scriviRiga();
     QString cancella();
@@ -207,6 +212,7 @@ private:
     bool mostrata_ = false;  // MostraIniziale ran: grid moves are the user's from then on
     ParametriMotore parametri_;
     std::function<QString(const QStringList&)> avvisoDopoSalvataggio_;
+    std::function<QString()> controlloScrittura_;
 };
 
 } // namespace motori

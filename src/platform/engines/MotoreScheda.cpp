@@ -678,8 +678,18 @@ bool MotoreScheda::ricerca()
     return true;
 }
 
+// The one door of every save and delete, before anything is asked or written.
+QString MotoreScheda::dirittoDiScrivere()
+{
+    return controlloScrittura_ ? controlloScrittura_() : QString();
+}
+
 bool MotoreScheda::salva(bool unire)
 {
+    if (const QString rifiuto = dirittoDiScrivere(); !rifiuto.isEmpty()) {
+        Messaggio(rifiuto);
+        return false;
+    }
     if (stato_ == 1 && modificati().isEmpty())
         return true;
     const QString avviso = avvisoDopoSalvataggio();
@@ -925,6 +935,10 @@ std::optional<QString> MotoreScheda::cambiatoDopoLettura()
 
 void MotoreScheda::cancella()
 {
+    if (const QString rifiuto = dirittoDiScrivere(); !rifiuto.isEmpty()) {
+        Messaggio(rifiuto);
+        return;
+    }
     if (!operazioni_.contains(16) && !ConfermaCancellazione())
         return;
     const QVector<vb::Variant> chiave = chiaveMostrata();

@@ -108,6 +108,9 @@ public:
     void Inizializza(forms::Form& scheda, db::ConnessioneDb& connessione, const QString& idDb, forms::Form*& lista);
     // Creates the list form again when "Lista" finds it unloaded.
     void ImpostaCreaLista(std::function<forms::Form*()> crea) { creaLista_ = std::move(crea); }
+    // Asked before every save and delete, outside the transaction: "" when the form may write now,
+    // else the refusal to tell (the form turns itself read only); nothing is written then.
+    void ImpostaControlloScrittura(std::function<QString()> controllo) { controlloScrittura_ = std::move(controllo); }
     void ImpostaToolbar(const QString& tipoImmagini, forms::Toolbar& barra, forms::ImageList& piccole,
                         forms::ImageList& grandi);
 
@@ -160,6 +163,7 @@ private:
     bool ricerca();
     // `unire`: a record this program changed in columns the user did not type is read again
     // and saved once more (cambiatoDopoLettura).
+    QString dirittoDiScrivere();  // "" when this form may write now, else the refusal
     bool salva(bool unire = true);
     std::optional<QString> cambiatoDopoLettura();
     QString avvisoDopoSalvataggio();
@@ -213,6 +217,7 @@ private:
     QPointer<forms::Form> lista_;
     QPointer<forms::Form> listaCollegata_;  // the list load that impOggBase was given
     std::function<forms::Form*()> creaLista_;
+    std::function<QString()> controlloScrittura_;
     bool listaAperta_ = false;
     QPointer<forms::Toolbar> barra_;
 

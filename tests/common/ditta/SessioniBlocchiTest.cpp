@@ -274,7 +274,8 @@ TEST_F(BlocchiServerRiavviato, TheProgramKeepsWhatNobodyTookAndIsToldWhatItLost)
     ASSERT_EQ(risposte.testi().size(), 1);
     EXPECT_EQ(risposte.testi().at(0),
               s("Durante l'interruzione della connessione con il server del database un'altra postazione ha preso o "
-                "sbloccato:\r\nLa fattura (anno: 2024 - Num.: 61)\r\nIl programma non li tiene più in uso."));
+                "sbloccato un documento che il programma teneva in uso:\r\nLa fattura 61/2024 è in uso da MARIO sul "
+                "terminale POSTAZIONE2\r\nIl programma non lo tiene più in uso."));
 
     const QString dopo = connessione.ContrassegnoSessione(idDb);
     EXPECT_NE(dopo, prima);
