@@ -67,9 +67,9 @@ QString SostituisciFile(const QString& cartella, const QString& nome, const QByt
 
 // The attachments of one load. Writing them is the long part (each file is synced), so it is
 // done before the load's transaction (Prepara): the other stations never wait on it. The load's
-// EstraiAllegatoXml marks each file prepared that it meets; once the load has committed, Nomina
-// gives each its name. Whatever way the load ends otherwise, no file of it stays: the files
-// prepared, and those written meanwhile without one, are removed with the guard.
+// EstraiAllegatoXml marks each file prepared that it meets; once the load has committed (or may
+// have), Nomina gives each its name. Whatever way the load ends otherwise, no file of it stays:
+// the files prepared, and those written meanwhile without one, are removed with the guard.
 class AllegatiDelCaricamento {
 public:
     explicit AllegatiDelCaricamento(ContestoCaricamento& ctx);
@@ -80,8 +80,8 @@ public:
     // Every Attachment of the body's Allegati blocks, decoded and written under a temporary name
     // in ctx.CartellaFile, for the name the load will give it. Raises as EstraiAllegatoXml.
     void Prepara(const xml::XmlNode& corpo);
-    // The load committed: the files marked take their names and stay. A name that cannot be
-    // given adds a line to ctx.Messaggio, and that file goes.
+    // The load committed, or may have (its commit's answer lost): the files marked take their
+    // names and stay. A name that cannot be given adds a line to ctx.Messaggio, and that file goes.
     void Nomina();
     // The paths the load's attachments have (after Nomina).
     const QStringList& File() const { return file_; }

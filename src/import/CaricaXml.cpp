@@ -8,6 +8,7 @@
 #include "import/ConversioniXml.h"
 #include "import/DatiGenXml.h"
 #include "import/DoppioniXml.h"
+#include "import/EsitoCaricamento.h"
 #include "import/FornitoreXml.h"
 #include "import/IvaXml.h"
 #include "import/LetturaBlocchi.h"
@@ -31,6 +32,7 @@
 #include <QStringList>
 #include <QTemporaryFile>
 #include <new>
+#include <optional>
 
 namespace CaricaXml {
 
@@ -40,6 +42,9 @@ using TabelleFatXml::Tabella;
 
 const QString CrLf = QStringLiteral("\r\n");
 const QString SezioneProgramma = QStringLiteral("Plimor");
+
+const QString PrefissoConfermaSenzaRisposta = QStringLiteral(
+    "La connessione con il server del database si è interrotta durante la conferma del caricamento: ");
 
 // After the duplicate check, at most this many further numbers are tried.
 constexpr int TentativiChiaveDoppia = 20;
@@ -248,7 +253,7 @@ bool Caricamento::esegui(QString& psMessaggio, QString& psPartitaIva, std::int32
 
         ctx_.VerificaColonne();
         // The attachments are written before the transaction and named after the commit, so
-        // that no other station waits on them; a load that does not commit leaves none.
+        // that no other station waits on them; a load known not to have committed leaves none.
         AllegatiXml::AllegatiDelCaricamento allegati(ctx_);
         if (a_.estraiAllegati)
             allegati.Prepara(ctx_.NodoBody);
@@ -278,7 +283,26 @@ bool Caricamento::esegui(QString& psMessaggio, QString& psPartitaIva, std::int32
         completaTestata();
 
         const QString partitaIva = campoTestata(QStringLiteral("CP_DA_IdFiscaleIVA_IdCodice")).toString();
-        scrittura.conferma();
+        try {
+            scrittura.conferma();
+        } catch (const db::errore::ConsolidaSenzaRisposta&) {
+            // The server may have kept the document: its attachments stay unless it is known not to.
+            const std::optional<bool> caricato =
+                EsitoCaricamento::CaricatoDopoConferma(ctx_, ctx_.XmlAnno, ctx_.XmlNumRif, ctx_.NomeFileXml);
+            if (caricato.value_or(true))
+                allegati.Nomina();
+            psMessaggio = ctx_.Messaggio + CrLf + PrefissoConfermaSenzaRisposta
+                + (!caricato ? QStringLiteral("non è noto se il documento sia stato caricato; gli allegati estratti "
+                                              "restano nella cartella del file. Quando il server sarà di nuovo "
+                                              "raggiungibile, controllare il documento prima di caricarlo di nuovo.")
+                   : *caricato ? QStringLiteral("il documento risulta caricato.")
+                               : QStringLiteral("il documento non risulta caricato."));
+            if (!caricato.value_or(false))
+                return false;
+            plXmlNumRif = ctx_.XmlNumRif;
+            psPartitaIva = partitaIva;
+            return true;
+        }
         allegati.Nomina();
         plXmlNumRif = ctx_.XmlNumRif;
         psPartitaIva = partitaIva;

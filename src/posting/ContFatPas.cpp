@@ -341,9 +341,9 @@ QString testoVerificaEsito()
 // not at all. A new session takes the invoice's lock, which the posting's transaction held to its
 // end, so the mark it then reads is the posting's outcome. Nothing when the server cannot tell (not
 // reachable, or the user stopped waiting, or the time the wait states is over).
-std::optional<bool> contabilizzataDopoConsolida(std::int16_t anno, std::int32_t numero)
+std::optional<bool> contabilizzataDopoConsolida(const db::AttesaDichiarata& attesa, std::int16_t anno,
+                                                std::int32_t numero)
 {
-    const db::AttesaDichiarata attesa(testoVerificaEsito(), AttesaEsitoMassima);
     for (;;) {
         db::GuardiaTransazione lettura{Transazioni::Operazioni()};
         try {
@@ -371,13 +371,18 @@ const QString PrefissoConsolidaSenzaRisposta = QStringLiteral(
 // Commits the posting. When the COMMIT's answer is lost, its outcome is read again and told in the
 // texts: posted, not posted, or not known.
 EsitoContabilizzazione consolida(db::GuardiaTransazione& transazione, const ContestoContabilizzazione& ctx,
-                                 QString& psErrori, QString& psAvvisi)
+                                 std::optional<BloccoFattura::Guardia>& blocco, QString& psErrori, QString& psAvvisi)
 {
     try {
         transazione.Consolida();
         return EsitoContabilizzazione::Registrata;
     } catch (const db::errore::ConsolidaSenzaRisposta&) {
-        const std::optional<bool> contabilizzata = contabilizzataDopoConsolida(ctx.miXmlAnno, ctx.mlXmlNumRif);
+        const db::AttesaDichiarata attesa(testoVerificaEsito(), AttesaEsitoMassima);
+        const std::optional<bool> contabilizzata = contabilizzataDopoConsolida(attesa, ctx.miXmlAnno, ctx.mlXmlNumRif);
+        // The invoice's lock is released within the same wait: after it, a server still away would
+        // hold the release in the plain wait, which states no end. A release the wait gives up is
+        // done once the server answers again (ComLock).
+        blocco.reset();
         if (!contabilizzata) {
             psErrori += CRLF + PrefissoConsolidaSenzaRisposta
                 + QStringLiteral("non è noto se la fattura sia stata contabilizzata. Quando il server sarà di nuovo "
@@ -431,7 +436,7 @@ bool ContabilizzaFattura(std::int16_t piXmlAnno, std::int32_t plXmlNumRif, QStri
                 ad.AggiornaRecord(ctx.msHndFatXmlTest);
             }
             if (righe && trasferisci(ctx, psErrori, psAvvisi)) {
-                risultato = consolida(transazione, ctx, psErrori, psAvvisi);
+                risultato = consolida(transazione, ctx, blocco, psErrori, psAvvisi);
             } else {
                 // Its error, when the rollback fails, would hide the reason in the texts.
                 (void)transazione.Annulla();

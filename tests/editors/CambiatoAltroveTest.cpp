@@ -717,4 +717,61 @@ TEST_F(ConfermaDellaScheda, UnaConfermaInterrottaSulServerEDettaELaProssimaSalva
     EXPECT_NE(valore(QStringLiteral("SELECT pg_backend_pid() AS v")).toLong(), sessione);
 }
 
+// The same lost answer with the server still away for the card (it takes no new session of the
+// company): the card cannot read its record again, and still says that the outcome is unknown, for
+// the server may carry the commit out, as it does here once the other session gives the row back.
+TEST_F(ConfermaDellaScheda, UnaConfermaInterrottaColServerAncoraAssenteDiceCheLEsitoNonENoto)
+{
+    if (!testkit::SuPostgres())
+        GTEST_SKIP() << "una conferma resta senza risposta solo sul database server (PLIMOR_TEST_MOTORE=pg)";
+    esegui(QStringLiteral("INSERT INTO TelefoniAmmessi (Telefono) VALUES ('999')"));
+    ASSERT_NE(apriScheda(), nullptr);
+    ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, QStringLiteral("SET lock_timeout = 120000"),
+                                                  db::ConnessioneDb::PassThrough);
+
+    testkit::ServerPostgres* server = testkit::ServerDiProva();
+    ASSERT_NE(server, nullptr);
+    const QString database = nomeDitta.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0);
+    const QStringList psql = server->comandoPsql(database);
+    QProcess altra;
+    altra.setProcessChannelMode(QProcess::MergedChannels);
+    altra.start(psql.first(), psql.mid(1) << QStringLiteral("-v") << QStringLiteral("ON_ERROR_STOP=1"));
+    ASSERT_TRUE(altra.waitForStarted(30000)) << altra.errorString().toStdString();
+    altra.write("BEGIN;\nDELETE FROM TelefoniAmmessi;\nSELECT 'cancellato' AS fatto;\n");
+    QByteArray uscita;
+    ASSERT_TRUE(testkit::attendiFinche([&] {
+        altra.waitForReadyRead(100);
+        uscita += altra.readAll();
+        return uscita.contains("cancellato") && uscita.contains("(1 row)");
+    })) << uscita.toStdString();
+
+    const QString consenti = QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS %2;\n").arg(database);
+    int attese = 0;
+    QStringList testi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.attesaServer([&](QWidget& w) {
+            ++attese;
+            QString detto;
+            EXPECT_TRUE(server->psql(QStringLiteral("postgres"), {QStringLiteral("-c"), consenti.arg(QStringLiteral("false"))},
+                                     &detto))
+                << detto.toStdString();
+            testkit::interrompiAttesa(w);
+        });
+        risposte.form(rispondi(&testi));
+        salvaTelefono();
+        testkit::eseguiEventi();
+    }
+    EXPECT_EQ(attese, 1);
+    EXPECT_EQ(testi, QStringList{motori::testi::Errore(db::errore::ConnessioneOdbc,
+                                                       db::errore::ConsolidaSenzaRisposta::Descrizione())});
+    EXPECT_EQ(db::Transazione::Livello(), 0);
+
+    altra.write(QStringLiteral("ROLLBACK;\n").toUtf8() + consenti.arg(QStringLiteral("true")).toUtf8());
+    altra.closeWriteChannel();
+    ASSERT_TRUE(altra.waitForFinished(60000));
+    EXPECT_EQ(altra.exitCode(), 0) << altra.readAll().toStdString();
+    ASSERT_TRUE(testkit::attendiFinche([&] { return telefonoSalvato() == QStringLiteral("999"); }));
+}
+
 } // namespace

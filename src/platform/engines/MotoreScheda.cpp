@@ -447,6 +447,21 @@ bool MotoreScheda::apriPerChiave(const QVector<vb::Variant>& chiave)
     return !ad_.NessunRecord(h_);
 }
 
+// The record read again after a save or a delete that failed: true when it is there. A failure of
+// the read is the error the command reports, but after a lost connection: what became of the change
+// (not saved, or not known after a commit whose answer was lost) is what the user must hear, and the
+// read only meets the same loss. The record shown then stays as it was read.
+bool MotoreScheda::rileggiDopoErrore(const QVector<vb::Variant>& chiave, const ErroreCatturato& errore)
+{
+    if (errore.numero != db::errore::ConnessioneOdbc)
+        return apriPerChiave(chiave);
+    try {
+        return apriPerChiave(chiave);
+    } catch (const vb::ErroreVb&) {
+        return false;
+    }
+}
+
 // The current row of the recordset shown: hooks 10, (1), 5.
 bool MotoreScheda::mostraCorrente()
 {
@@ -811,7 +826,7 @@ bool MotoreScheda::salva(bool unire)
         // is refused until the user reads it again (Annulla). Read first: a failure of the read
         // (the server lost) is then the one error the command reports.
         if (stato_ == 1 && !cambiato && !eliminato)
-            apriPerChiave(chiaveMostrata());
+            rileggiDopoErrore(chiaveMostrata(), errore);
         const QString messaggio = !testo.isEmpty() ? testo
                                   : chiaveDoppia(errore.numero) || errore.descrizione == testi::ChiaveEsistente()
                                       ? testi::ChiaveEsistente()
@@ -964,7 +979,7 @@ void MotoreScheda::cancella()
     }
     if (errore.numero != 0) {
         (void)transazione.Annulla();
-        if (apriPerChiave(chiave))
+        if (rileggiDopoErrore(chiave, errore))
             mostraCorrente();
         MostraErrore(errore);
         return;

@@ -178,6 +178,7 @@ private:
     bool mostraCorrente();
     QString selezioneRecord(const QVector<vb::Variant>& chiave) const;
     bool apriPerChiave(const QVector<vb::Variant>& chiave);
+    bool rileggiDopoErrore(const QVector<vb::Variant>& chiave, const ErroreCatturato& errore);
     void cambiaStato(std::int16_t nuovo);
     void aggiornaBarra();
     void applicaStato();

@@ -264,7 +264,7 @@ TEST_F(ConnessionePersa, TheRunStopsOnceAndTheProgramGoesOnWhenTheServerIsBack)
         testkit::eseguiEventi();
     }
     ASSERT_EQ(testi.size(), 1);
-    EXPECT_TRUE(testi[0].startsWith(s("Errore(3151): ") + db::errore::DescrizioneConnessionePersa())) << testi[0].toStdString();
+    EXPECT_TRUE(testi[0].startsWith(s("Errore(3151): ") + db::errore::DescrizioneLetturaPersa())) << testi[0].toStdString();
     EXPECT_TRUE(a().menu.MessaggiMostrati().isEmpty());
     EXPECT_EQ(messaggiMotore.size(), 1);
     if (frmFEContab* senzaDecodifiche = testkit::formVisibile<frmFEContab>())
@@ -479,7 +479,7 @@ TEST_F(ConnessionePersa, LeRigheDellaSchedaTornanoQuandoIlServerRisponde)
             testkit::eseguiEventi();
         }
         EXPECT_FALSE(editore && editore->Caricata());
-        EXPECT_EQ(testi, QStringList{s("Errore(3151): ") + db::errore::DescrizioneConnessionePersa()});
+        EXPECT_EQ(testi, QStringList{s("Errore(3151): ") + db::errore::DescrizioneLetturaPersa()});
         EXPECT_TRUE(scheda->Enabled());
         EXPECT_EQ(forms::Screen::MousePointer(), forms::vbDefault);
         if (!boxApertoAlRitorno) {
@@ -514,7 +514,7 @@ TEST_F(ConnessionePersa, LaListaLoDiceUnaVoltaERileggeLeRigheAlRitorno)
     testkit::rotella(*lista->dbgRiga, 120);
     testkit::eseguiEventi();
     ASSERT_EQ(messaggiMotore.size(), 1);
-    EXPECT_TRUE(messaggiMotore[0].contains(db::errore::DescrizioneConnessionePersa())) << messaggiMotore[0].toStdString();
+    EXPECT_TRUE(messaggiMotore[0].contains(db::errore::DescrizioneLetturaPersa())) << messaggiMotore[0].toStdString();
     EXPECT_FALSE(nelDisegno);
     const int cima = vista->rowAt(0);
     EXPECT_GT(cima, 300);

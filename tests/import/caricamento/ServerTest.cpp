@@ -1,9 +1,12 @@
 #include "import/supporto/AmbienteProva.h"
 #include "platform/db/public/ErroriDb.h"
 #include "platform/db/public/RecordsetModel.h"
+#include "support/FormsKit.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using provaimport::AmbienteProva;
@@ -139,6 +142,117 @@ TEST(DueMotori, UnaSessioneInterrottaNonLasciaRigheEDiceCosaEAccaduto)
     EXPECT_EQ(dopo.righeTotali(), 0);
     const auto ancora = dopo.carica(dopo.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("a.xml")));
     EXPECT_TRUE(ancora.risultato) << ancora.messaggio.toStdString();
+}
+
+// The load's COMMIT waits (a deferred foreign key of the test's own, from the header's year, whose
+// row another session is deleting) and the user stops waiting. The load then asks a new session
+// what the server did: the other session gives the row back and the server commits the load (the
+// attachments stay beside the stored document); the administrator ends the load's session (nothing
+// stored, no file left); the user stops that wait too (not known: the files stay, and the report says
+// so).
+TEST(DueMotori, UnaConfermaSenzaRispostaLasciaGliAllegatiFinchENotoCheIlDocumentoNonCE)
+{
+    if (!testkit::SuPostgres())
+        GTEST_SKIP() << "una conferma resta senza risposta solo sul database server";
+    enum class Server { Completa, Termina, NonAttesa };
+    const struct {
+        const char* nome;
+        Server server;
+        bool caricato;   // what the load answers
+        bool registrato;  // the document is stored once the server is done
+        const char* esito;
+    } casi[] = {
+        {"committed", Server::Completa, true, true, "il documento risulta caricato."},
+        {"ended", Server::Termina, false, false, "il documento non risulta caricato."},
+        {"not waited for", Server::NonAttesa, false, true,
+         "non è noto se il documento sia stato caricato; gli allegati estratti restano nella cartella del file. "
+         "Quando il server sarà di nuovo raggiungibile, controllare il documento prima di caricarlo di nuovo."},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        AmbienteProva amb;
+        amb.esegui(QStringLiteral("CREATE TABLE AnniAmmessi (Anno SMALLINT PRIMARY KEY)"));
+        amb.esegui(QStringLiteral("INSERT INTO AnniAmmessi (Anno) SELECT pg_catalog.generate_series(1990, 2100)"));
+        amb.esegui(QStringLiteral("ALTER TABLE FatXmlTest ADD CONSTRAINT AnnoAmmesso FOREIGN KEY (XmlAnno) "
+                                  "REFERENCES AnniAmmessi (Anno) DEFERRABLE INITIALLY DEFERRED"));
+        // The commit's wait must reach the wait window before a lock wait ends it.
+        amb.connessione.EseguiSql(amb.idDb, QStringLiteral("SET lock_timeout = 120000"), db::ConnessioneDb::PassThrough);
+        const qint64 sessione = amb.valore(QStringLiteral("Select pg_backend_pid() as v")).toLong();
+        const QString file = amb.copia(QStringLiteral("righe_allegati.xml"), QStringLiteral("allegati.xml"));
+
+        const QStringList psql =
+            testkit::ServerDiProva()->comandoPsql(amb.percorso.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0));
+        QProcess altra;
+        altra.setProcessChannelMode(QProcess::MergedChannels);
+        altra.start(psql.first(), psql.mid(1) << QStringLiteral("-v") << QStringLiteral("ON_ERROR_STOP=1"));
+        ASSERT_TRUE(altra.waitForStarted(30000)) << altra.errorString().toStdString();
+        altra.write("BEGIN;\nDELETE FROM AnniAmmessi;\nSELECT 'cancellato' AS fatto;\n");
+        QByteArray uscita;
+        ASSERT_TRUE(testkit::attendiFinche([&] {
+            altra.waitForReadyRead(100);
+            uscita += altra.readAll();
+            return uscita.contains("cancellato") && uscita.contains("(1 row)");
+        })) << uscita.toStdString();
+
+        QStringList attese;
+        QString messaggio;
+        QString partitaIva;
+        std::int32_t numero = 0;
+        bool caricato = false;
+        {
+            testkit::RisposteModali risposte;
+            risposte.attesaServer([&](QWidget& w) {
+                attese << testkit::testoAttesa(w);
+                if (c.server == Server::Termina)
+                    ::kill(pid_t(sessione), SIGTERM);  // the window goes with the session's end
+                else
+                    testkit::interrompiAttesa(w);
+            });
+            // The check waits for the load's session to end its transaction (an ended one holds
+            // nothing).
+            if (c.server != Server::Termina)
+                risposte.attesaServer([&](QWidget& w) {
+                    attese << testkit::testoAttesa(w);
+                    if (c.server == Server::NonAttesa)
+                        testkit::interrompiAttesa(w);
+                    else
+                        altra.write("ROLLBACK;\n");
+                });
+            caricato = CaricaXml::CaricaFileXml(amb.contesto, file, messaggio, false, {}, {}, {}, {}, {}, {}, {}, {},
+                                                {}, {}, true, {}, {}, false, partitaIva, numero);
+        }
+        EXPECT_EQ(caricato, c.caricato) << messaggio.toStdString();
+        EXPECT_TRUE(messaggio.endsWith(QStringLiteral("La connessione con il server del database si è interrotta "
+                                                      "durante la conferma del caricamento: ")
+                                       + QString::fromUtf8(c.esito)))
+            << messaggio.toStdString();
+        ASSERT_EQ(attese.size(), c.server == Server::Termina ? 1 : 2);
+        EXPECT_TRUE(attese[0].startsWith(QStringLiteral("Il server del database non risponde ancora.")))
+            << attese[0].toStdString();
+        if (c.server != Server::Termina) {
+            EXPECT_TRUE(attese[1].startsWith(QStringLiteral("Verifica in corso: il programma controlla se il server del "
+                                                            "database ha registrato il caricamento del documento")))
+                << attese[1].toStdString();
+        }
+
+        // Once the load's session has ended, the folder holds the attachments where the document is
+        // stored, and only there.
+        altra.write("ROLLBACK;\n");
+        altra.closeWriteChannel();
+        ASSERT_TRUE(altra.waitForFinished(60000));
+        ASSERT_TRUE(testkit::attendiFinche([&] {
+            return amb.conta(QStringLiteral("pg_stat_activity"), QStringLiteral("pid = %1").arg(sessione)) == 0;
+        }));
+        EXPECT_EQ(amb.conta(QStringLiteral("FatXmlTest")), c.registrato ? 1 : 0);
+        const QStringList allegati =
+            QDir(amb.cartella.percorso()).entryList({QStringLiteral("allegati_*")}, QDir::Files);
+        if (c.registrato)
+            EXPECT_TRUE(allegati.contains(QStringLiteral("allegati_a_b"))) << allegati.join(u' ').toStdString();
+        else
+            EXPECT_EQ(allegati, QStringList());
+        EXPECT_EQ(QDir(amb.cartella.percorso()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")),
+                  QStringList());
+    }
 }
 
 } // namespace

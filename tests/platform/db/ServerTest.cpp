@@ -174,15 +174,17 @@ TEST_F(ServerTest, ServerRefusalsKeepTheirNumbers)
 
 // The lost-connection error as the user reads it: 3151 (never 3146, which callers retry as a
 // duplicate key), the one Italian text, nothing of libpq or the server. Raised by the layer, it
-// names its database ("name@host:port"), so that it is told once per database.
-void EPersa(const std::function<void()>& azione, bool dalLivello = false)
+// names its database ("name@host:port"), so that it is told once per database. A read outside a
+// transaction says that the data was not read, anything else that the changes were not saved.
+void EPersa(const std::function<void()>& azione, bool dalLivello = false, bool lettura = false)
 {
     try {
         azione();
         ADD_FAILURE() << "nessun errore";
     } catch (const vb::ErroreVb& e) {
         EXPECT_EQ(e.numero(), 3151) << e.descrizione().toStdString();
-        EXPECT_EQ(e.descrizione(), db::errore::DescrizioneConnessionePersa());
+        EXPECT_EQ(e.descrizione(),
+                  lettura ? db::errore::DescrizioneLetturaPersa() : db::errore::DescrizioneConnessionePersa());
         if (dalLivello) {
             EXPECT_TRUE(e.database().contains(QLatin1Char('@'))) << e.database().toStdString();
         }
@@ -269,6 +271,7 @@ TEST_F(ServerFermato, WhereverTheLossIsMetTheUserReadsOneItalianMessageAndThePro
         std::function<void()> prima;  // what the station did before the server went
         std::function<void()> dove;   // where it meets the loss
         bool transazione;
+        bool lettura = false;  // a read outside a transaction
     };
     QString elenco;
     const auto iniziaTransazione = [this] {
@@ -277,7 +280,7 @@ TEST_F(ServerFermato, WhereverTheLossIsMetTheUserReadsOneItalianMessageAndThePro
     };
     const Luogo luoghi[] = {
         {"un'istruzione", false, [] {}, [this] { sql("UPDATE Righe SET Importo = 1 WHERE Id = 1"); }, false},
-        {"l'apertura di un recordset", true, [] {}, [this] { apri("SELECT * FROM Righe WHERE Id = 1"); }, false},
+        {"l'apertura di un recordset", true, [] {}, [this] { apri("SELECT * FROM Righe WHERE Id = 1"); }, false, true},
         {"un'istruzione nella transazione", true, iniziaTransazione,
          [this] { sql("INSERT INTO Righe (Descrizione) VALUES ('persa 2')"); }, true},
         {"la conferma", false, iniziaTransazione, [] { Transazione::Consolida(); }, true},
@@ -297,7 +300,7 @@ TEST_F(ServerFermato, WhereverTheLossIsMetTheUserReadsOneItalianMessageAndThePro
              if (allaGriglia)
                  throw *allaGriglia;
          },
-         false},
+         false, true},
     };
     // The count of a list, read on the count's own connection (-1 when that failed and the list
     // was left to count itself).
@@ -318,7 +321,7 @@ TEST_F(ServerFermato, WhereverTheLossIsMetTheUserReadsOneItalianMessageAndThePro
         l.prima();
         const quint64 perse = db::ConnessioneDb::ConnessioniPerse();
         ASSERT_EQ(proprio.ferma(l.immediato), QString());
-        EPersa(l.dove);
+        EPersa(l.dove, false, l.lettura);
         EPersa([&] { sql("UPDATE Righe SET Importo = 2 WHERE Id = 2"); }, true);  // still away: again, no new session
         EXPECT_EQ(db::ConnessioneDb::ConnessioniPerse(), perse + 2);
         ASSERT_EQ(proprio.riavvia(), QString());
@@ -390,7 +393,7 @@ TEST_F(ServerFermato, UnServerCheNonRispondeNonFermaLaGrigliaCheRileggeLeRigheAl
         errori << QString::number(numero) + u' ' + descrizione;
         nelDisegno = nelDisegno || testkit::pitturaInCorso();
     });
-    const QString erroreAtteso = s("3151 ") + db::errore::DescrizioneConnessionePersa();
+    const QString erroreAtteso = s("3151 ") + db::errore::DescrizioneLetturaPersa();
     // The rows the grid shows now, "-" for a blank one, as the model holds them without reading.
     const auto mostrate = [&] {
         QStringList r;
@@ -610,9 +613,10 @@ TEST_F(AttesaServer, LUtenteCheSmetteDiAttendereLasciaIlProgrammaComeDopoUnaConn
         const char* nome;
         bool transazione;
         std::function<void()> dove;
+        bool lettura = false;
     } casi[] = {
         {"un'istruzione nella transazione", true, [this] { sql("INSERT INTO Righe (Descrizione) VALUES ('persa 2')"); }},
-        {"la lettura di un recordset", false, [this] { apri("SELECT * FROM Righe"); }},
+        {"la lettura di un recordset", false, [this] { apri("SELECT * FROM Righe"); }, true},
         {"un'istruzione fuori da una transazione", false, [this] { sql("UPDATE Righe SET Importo = 1 WHERE Descrizione = 'r1'"); }},
     };
     for (const auto& c : casi) {
@@ -625,7 +629,7 @@ TEST_F(AttesaServer, LUtenteCheSmetteDiAttendereLasciaIlProgrammaComeDopoUnaConn
         auto fermo = fermaSessione();
         const int fatte = r.fatte;
         r.allaPrimaChiamata = [] { return false; };
-        EPersa(c.dove, true);
+        EPersa(c.dove, true, c.lettura);
         EXPECT_EQ(r.fatte, fatte + 1);
         if (c.transazione) {
             EPersa([] { Transazione::Consolida(); });

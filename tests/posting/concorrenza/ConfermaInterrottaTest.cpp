@@ -1,13 +1,16 @@
 #include "posting/supporto/FatturaProva.h"
 
+#include "common/ComLock.h"
 #include "posting_followups/ContabilizzazioneLotto.h"
 #include "posting_followups/SeguitiFatturePassive.h"
 #include "support/FormsKit.h"
 #include "support/ServerPostgres.h"
 
+#include <QProcess>
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 using namespace provaposting;
@@ -149,6 +152,87 @@ TEST(ConfermaInterrotta, TheReportSaysWhatTheServerDidWithTheCommit)
         }
         EXPECT_EQ(db::Transazione::Livello(), 0);
     }
+}
+
+// The posting's session hangs on its COMMIT: the check's wait runs out, and the posting ends there.
+// The release of the invoice's lock meets a server that does not answer it (another session holds
+// the lock row). No wait comes after the check that states no end: the lock is released within the
+// check's wait, and a release it gives up is done once the server answers.
+TEST(ConfermaInterrotta, DopoLaVerificaNessunaAttesaSenzaFine)
+{
+    if (!testkit::SuPostgres())
+        GTEST_SKIP() << "una conferma resta senza risposta solo sul database server (PLIMOR_TEST_MOTORE=pg)";
+    AmbientePosting ambiente;
+    auto proprio = std::make_unique<SeguitiPrimaDellaConferma>();
+    SeguitiPrimaDellaConferma& seguiti = *proprio;
+    AmbienteContabilizzazione::Programma().ImpostaSeguiti(std::move(proprio));
+    auto& a = ambiente.azienda;
+    scriviConRata(a, 1);
+    const qint64 sessione = a.valore("Select pg_backend_pid() as v").toLong();
+    const QStringList psql = testkit::ServerDiProva()->comandoPsql(
+        a.percorso.section(s("DATABASE="), 1).section(u';', 0, 0));
+    QProcess altra;
+    altra.setProcessChannelMode(QProcess::MergedChannels);
+    altra.start(psql.first(), psql.mid(1) << s("-v") << s("ON_ERROR_STOP=1"));
+    ASSERT_TRUE(altra.waitForStarted(30000)) << altra.errorString().toStdString();
+    std::unique_ptr<testkit::ProcessiSospesi> fermo;
+    QByteArray uscita;
+    seguiti.dopoLeScadenze = [&] {
+        altra.write("BEGIN;\nSELECT 'preso' AS fatto FROM LockGest WHERE Tipo = 'FX' FOR UPDATE;\n");
+        EXPECT_TRUE(testkit::attendiFinche([&] {
+            altra.waitForReadyRead(100);
+            uscita += altra.readAll();
+            return uscita.contains("preso") && uscita.contains("(1 row)");
+        })) << uscita.toStdString();
+        fermo = std::make_unique<testkit::ProcessiSospesi>(QList<qint64>{sessione});
+        EXPECT_EQ(fermo->errore(), QString());
+    };
+
+    QStringList attese;
+    AmbientePosting::Esito e;
+    {
+        testkit::RisposteModali risposte;
+        risposte.attesaServer([&](QWidget& w) {
+            attese << testkit::testoAttesa(w);
+            testkit::interrompiAttesa(w);
+        });
+        // The check's wait is left to end at its time; a wait of another text after it is told, and
+        // stopped.
+        std::optional<testkit::Quando> dopo;
+        risposte.attesaServer([&](QWidget& w) {
+            attese << testkit::testoAttesa(w);
+            dopo.emplace(
+                [] {
+                    QWidget* f = testkit::attesaServerVisibile();
+                    return f && testkit::testoAttesa(*f) != VerificaInCorso;
+                },
+                [&] {
+                    QWidget* f = testkit::attesaServerVisibile();
+                    attese << testkit::testoAttesa(*f);
+                    testkit::interrompiAttesa(*f);
+                });
+        });
+        e = ambiente.contabilizza();
+    }
+    EXPECT_EQ(e.esito, EsitoContabilizzazione::Ignota);
+    ASSERT_GE(attese.size(), 2);
+    EXPECT_EQ(attese[1], VerificaInCorso);
+    EXPECT_EQ(attese.size(), 2) << attese.join(u'|').toStdString();
+    EXPECT_EQ(db::Transazione::Livello(), 0);
+    // Once the server answers, the invoice's lock row is gone.
+    altra.write("ROLLBACK;\n");
+    altra.closeWriteChannel();
+    ASSERT_TRUE(altra.waitForFinished(60000));
+    fermo->riprendi();
+    ASSERT_TRUE(testkit::attendiFinche([&] {
+        try {
+            return ComLock::RilasciaSospesi().isEmpty()
+                && a.conta(s("pg_stat_activity"), s("pid = %1").arg(sessione)) == 0;
+        } catch (const vb::ErroreVb&) {
+            return false;  // the pause after the lost session is not over yet
+        }
+    }));
+    EXPECT_EQ(a.conta(s("LockGest"), s("Tipo = 'FX'")), 0);
 }
 
 } // namespace

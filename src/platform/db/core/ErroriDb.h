@@ -51,6 +51,15 @@ inline QString DescrizioneConnessionePersa()
                           "l'operazione.");
 }
 
+// The description of 3151 when the connection is lost under a read made outside a transaction:
+// nothing of the user's was being saved, the data was not read.
+inline QString DescrizioneLetturaPersa()
+{
+    return QStringLiteral("La connessione con il server del database si è interrotta: i dati non sono stati letti. "
+                          "Non chiudere il programma né le finestre con dati da salvare: quando il server sarà di "
+                          "nuovo raggiungibile, ripetere l'operazione.");
+}
+
 // 3151 from a commit whose answer the connection lost (the user's "Interrompi", a network that
 // went): the COMMIT was sent, and the server may have committed the whole transaction or none of
 // it. The caller that needs to know reads its data again once the server answers; the description

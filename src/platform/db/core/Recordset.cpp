@@ -1147,7 +1147,7 @@ const QVector<vb::Variant>* Recordset::rigaPerModello(long riga) const
         if (!db().sessioneAperta()) {
             if (const ElencoSuRichiesta::Riga* r = suRichiesta_->letta(riga))
                 return &r->valori;
-            rigaNonLetta(riga, errore::ConnessioneOdbc, errore::DescrizioneConnessionePersa());
+            rigaNonLetta(riga, errore::ConnessioneOdbc, errore::DescrizioneLetturaPersa());
             return nullptr;
         }
         const long lettePrima = suRichiesta_->righeLette();

@@ -663,7 +663,11 @@ void ConnessionePg::sollevaPersa(const QString& testoMotore, const QString& sorg
     AnnotaTestoMotore(errore::ConnessioneOdbc, testoMotore, sorgente);
     if (sessione_.persa)
         sessione_.persa();
-    throw vb::ErroreVb(errore::ConnessioneOdbc, errore::DescrizioneConnessionePersa(), sorgente, descrizione_);
+    // A read inside the owner's transaction loses what the transaction wrote.
+    const bool soloLettura = lettura_ && (!sessione_.riapribile || sessione_.riapribile());
+    throw vb::ErroreVb(errore::ConnessioneOdbc,
+                       soloLettura ? errore::DescrizioneLetturaPersa() : errore::DescrizioneConnessionePersa(),
+                       sorgente, descrizione_);
 }
 
 void ConnessionePg::solleva(pg_result* r, const QString& sorgente)

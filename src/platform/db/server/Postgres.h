@@ -10,6 +10,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <utility>
 
 struct pg_conn;
 struct pg_result;
@@ -141,8 +142,21 @@ public:
     bool riapribileOra() const;
     // Marks the session lost and raises 3151 with DescrizioneConnessionePersa, naming this
     // connection's database (ErroreVb::database); `testoMotore` (libpq's, the server's) goes to
-    // the log.
+    // the log. Under a read (Lettura) outside the owner's transaction the description is
+    // DescrizioneLetturaPersa: nothing was being saved.
     [[noreturn]] void sollevaPersa(const QString& testoMotore, const QString& sorgente);
+    // The calls made while one lives only read.
+    class Lettura {
+    public:
+        explicit Lettura(ConnessionePg& c) : c_(c), prima_(std::exchange(c.lettura_, true)) {}
+        ~Lettura() { c_.lettura_ = prima_; }
+        Lettura(const Lettura&) = delete;
+        Lettura& operator=(const Lettura&) = delete;
+
+    private:
+        ConnessionePg& c_;
+        bool prima_;
+    };
 
     std::shared_ptr<InfoTabella> tabella(const QString& nome);
     QStringList nomiTabelle();
@@ -196,6 +210,7 @@ private:
     LimiteAttesa limite_;
     Sessione sessione_;
     bool persa_ = false;
+    bool lettura_ = false;  // see Lettura
     qint64 pausa_ = 0;              // after the last failed attempt to replace the session
     qint64 prossimoTentativo_ = 0;  // OrologioRiapertura() before which none is made
     QHash<unsigned, ColonneTabella> perOid_;

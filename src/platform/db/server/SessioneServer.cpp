@@ -2,6 +2,8 @@
 
 #include "platform/db/server/Postgres.h"
 
+#include <optional>
+
 namespace db::interno {
 namespace {
 
@@ -46,6 +48,7 @@ public:
     Descrizione descrivi(const QString& sql, const QVector<vb::Variant>& valori, const QString& senzaRighe,
                          const QString& sorgente) override
     {
+        const ConnessionePg::Lettura lettura(*pg_);
         ConnessionePg::Risultato letto = pg_->esegui(senzaRighe.isEmpty() ? sql : senzaRighe, valori, sorgente);
         Descrizione d;
         if (senzaRighe.isEmpty())
@@ -58,6 +61,7 @@ public:
     QVector<QVector<vb::Variant>> leggi(const QString& sql, const QVector<vb::Variant>& valori,
                                         const QVector<TipoColonna>&, const QString& sorgente) override
     {
+        const ConnessionePg::Lettura lettura(*pg_);
         return pg_->esegui(sql, valori, sorgente).righe;
     }
 
@@ -66,6 +70,9 @@ public:
                                                 const QString& sorgente) override
     {
         const QVector<ConnessionePg::Colonna> colonne = colonneDi(tipi);
+        std::optional<ConnessionePg::Lettura> lettura;
+        if (!perAggiornare)
+            lettura.emplace(*pg_);
         ConnessionePg::Risultato r =
             pg_->esegui(perAggiornare ? sql + QStringLiteral(" FOR UPDATE") : sql, chiave, sorgente, &colonne);
         if (r.righe.isEmpty())
@@ -100,6 +107,7 @@ public:
 
     long conta(const QString& sql, const QVector<vb::Variant>& valori, const QString& sorgente) override
     {
+        const ConnessionePg::Lettura lettura(*pg_);
         const ConnessionePg::Risultato r = pg_->esegui(sql, valori, sorgente);
         return r.righe.isEmpty() ? 0 : long(r.righe.first().value(0).toDouble());
     }
@@ -120,6 +128,7 @@ public:
         for (int i : ordine)
             if (i < visibili)
                 colonne << ConnessionePg::Colonna{{}, {}, {}, tipi[i], 0, true};
+        const ConnessionePg::Lettura lettura(*pg_);
         ConnessionePg::Risultato r = pg_->esegui(sql, valori, sorgente, &colonne);
         QVector<RigaOrdinata> righe;
         righe.reserve(r.righe.size());
@@ -137,8 +146,16 @@ public:
         return righe;
     }
 
-    std::shared_ptr<InfoTabella> tabella(const QString& nome) override { return pg_->tabella(nome); }
-    QStringList nomiTabelle() override { return pg_->nomiTabelle(); }
+    std::shared_ptr<InfoTabella> tabella(const QString& nome) override
+    {
+        const ConnessionePg::Lettura lettura(*pg_);
+        return pg_->tabella(nome);
+    }
+    QStringList nomiTabelle() override
+    {
+        const ConnessionePg::Lettura lettura(*pg_);
+        return pg_->nomiTabelle();
+    }
     void schemaCambiato() override { pg_->schemaCambiato(); }
     // The server keeps no version of its schema: its catalogue is read again after each change
     // made here, and after a statement found a table changed by another process.

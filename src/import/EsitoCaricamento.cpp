@@ -1,0 +1,56 @@
+#include "import/EsitoCaricamento.h"
+
+#include "common/Transazioni.h"
+#include "platform/db/public/AccessoDati.h"
+#include "platform/db/public/AttesaServer.h"
+#include "platform/db/public/ConnessioneDb.h"
+#include "platform/db/public/ErroriDb.h"
+#include "platform/db/public/Transazione.h"
+#include "platform/util/UtilGenerali.h"
+#include "platform/vb/ErroreVb.h"
+
+namespace EsitoCaricamento {
+
+QString TestoVerifica()
+{
+    return QStringLiteral("Verifica in corso: il programma controlla se il server del database ha registrato il "
+                          "caricamento del documento, la cui conferma è rimasta senza risposta.\n"
+                          "Attende al più %1 secondi.\n\n"
+                          "Con \"Interrompi\" smette di attendere: il documento sarà da controllare quando il server "
+                          "sarà di nuovo raggiungibile.")
+        .arg(AttesaMassima.count());
+}
+
+std::optional<bool> CaricatoDopoConferma(ContestoCaricamento& ctx, std::int16_t anno, std::int32_t numero,
+                                         const QString& nomeFile)
+{
+    util::UtilGenerali& ug = util::UtilGenerali::Globale();
+    db::ConnessioneDb& connessione = ctx.ambiente->Connessione();
+    const QString idDb = ctx.ambiente->IdDb();
+    const db::AttesaDichiarata attesa(TestoVerifica(), AttesaMassima);
+    for (;;) {
+        db::GuardiaTransazione lettura{Transazioni::Operazioni(&connessione, false, idDb)};
+        try {
+            lettura.Avvia();
+            connessione.BloccaProgressivo(idDb, QStringLiteral("FatXmlTest"), QStringLiteral("XmlNumRif"),
+                                          {QString::number(anno)});
+            db::AccessoDati ad;
+            QString h;
+            db::ChiusuraRecordset chiusura{ad, h};
+            h = ad.ApriRecordset(connessione, idDb, QString(),
+                                 QStringLiteral("Select count(*) as Quanti from FatXmlTest Where XmlAnno = ")
+                                     + ug.FormattaSql(vb::Variant(anno), 2) + QStringLiteral(" and XmlNumRif = ")
+                                     + ug.FormattaSql(vb::Variant(numero), 3) + QStringLiteral(" and NomeFile = ")
+                                     + ug.FormattaSql(vb::Variant(nomeFile), 8),
+                                 false, db::AccessoDati::Snapshot);
+            return ad.ValoreCampo(h, QStringLiteral("Quanti")).toLong() > 0;
+        } catch (const vb::ErroreVb& e) {
+            // 3260: the load's session still holds the numbering (a server that hangs), wait again.
+            // Any other number (3151 first of all): the server cannot tell now.
+            if (e.numero() != db::errore::Bloccato || attesa.Finita())
+                return std::nullopt;
+        }
+    }
+}
+
+} // namespace EsitoCaricamento
