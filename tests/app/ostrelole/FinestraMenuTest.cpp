@@ -214,13 +214,19 @@ TEST(FinestraMenu, LavoriDelMenuELeLoroRisposte)
          QStringLiteral("Invio fatture: inviate 2\nX - Errore non identificato")},
         {{vb::Variant(QStringLiteral("FEInvio")), vb::Variant(QString()), n32(401),
           vb::Variant(QStringLiteral("Hub non partito - Credenziali errate")), menu, sec, n16(0)},
-         QStringLiteral("Invio fatture: errore 401 - inviate 0\nHub non partito - Credenziali errate")},
+         QStringLiteral("Invio fatture: inviate 0\nHub non partito - Credenziali errate (codice 401)")},
+        // The program's own refusal (-1) has words only.
+        {{vb::Variant(QStringLiteral("FEInvio")), vb::Variant(QString()), n16(-1),
+          vb::Variant(QStringLiteral("Non ci sono fatture da inviare per il terminale T1")), menu, sec, n16(0)},
+         QStringLiteral("Invio fatture: inviate 0\nNon ci sono fatture da inviare per il terminale T1")},
+        {{vb::Variant(QStringLiteral("FEInvio")), vb::Variant(QString()), n16(-1), vb::Variant(), menu, sec, n16(0)},
+         QStringLiteral("Invio fatture: inviate 0\noperazione non riuscita")},
         {{vb::Variant(QStringLiteral("FEInfo")), vb::Variant(QStringLiteral("ID-7")), n16(0), vb::Variant(QStringLiteral("<info/>")),
           menu, sec},
          QStringLiteral("Informazioni documento ID-7:\n<info/>")},
         {{vb::Variant(QStringLiteral("FEInfo")), vb::Variant(QStringLiteral("ID-7")), n32(5),
           vb::Variant(QStringLiteral("Errore nella richiesta dati - no")), menu, sec},
-         QStringLiteral("Informazioni documento ID-7: errore 5 - Errore nella richiesta dati - no")},
+         QStringLiteral("Informazioni documento ID-7: Errore nella richiesta dati - no (codice 5)")},
     };
     for (const Caso& c : casi) {
         archivio.Scrivi(QStringLiteral("FEAppo"), vb::Variant(c.risposta));
