@@ -7,6 +7,7 @@
 #include "platform/forms/runtime/Control.h"
 #include "platform/forms/runtime/Form.h"
 #include "platform/help/AiutoDecod.h"
+#include "platform/help/RegistroTipi.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 #include "shell/Parametri.h"
@@ -74,6 +75,15 @@ int TastoRicercaAutomatica(const QString& tipo, int codiceTasto)
 QString Inesistente()
 {
     return help::AiutoDecod::Inesistente;
+}
+
+QString MotivoCodiceRifiutato(const QString& tipo, const forms::Control& descrizione)
+{
+    const help::DefinizioneTipo* definizione = help::RegistroTipi::Trova(tipo);
+    if (uguale(testoCampo(descrizione), Inesistente()))
+        return definizione ? QStringLiteral("Il codice non si trova in \"%1\".").arg(definizione->titolo)
+                           : QStringLiteral("Il codice non si trova in archivio.");
+    return {};
 }
 
 QString FiltroArticoli(const QString& tipo, const QString& filtro)

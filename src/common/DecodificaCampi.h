@@ -18,6 +18,11 @@ namespace DecodificaCampi {
 // What a code that does not exist shows in its description.
 QString Inesistente();
 
+// Why a code field that its decoding marked in error cannot be kept, as the line under "Valore
+// non valido: " says it: the code is not in the kind's archive (its description shows
+// Inesistente()); "" for any other description.
+QString MotivoCodiceRifiutato(const QString& tipo, const forms::Control& descrizione);
+
 // The filter of an article decoding when the personal option "NoDecInattivi" of section
 // "Articoli" (read once per run) is "S": `filtro` + " And " (when not empty) + the condition
 // that leaves out inactive articles. Other kinds, or the option off: `filtro` as it is.

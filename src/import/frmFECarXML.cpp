@@ -454,7 +454,7 @@ void frmFECarXML::importa()
                 txt(38).Text(), txt(39).Text(), cheEstraAll->Value() == vbChecked, txt(80).Text(), txt(90).Text(),
                 cheCreaForn->Value() == vbChecked, partitaIva, numRif);
             if (!vuoto(messaggioFile))
-                errori += CrLf + riga + messaggioFile;
+                errori += voceErrore(riga, messaggioFile);
             else
                 caricate += CrLf + partitaIva + QStringLiteral(" - ") + riga + QStringLiteral(" - ") + QString::number(numRif);
             if (!esito) {
@@ -474,6 +474,14 @@ void frmFECarXML::importa()
     picCaric->setVisible(false);
     ComInterrompi->setVisible(false);
     ComEstrai->setVisible(true);
+}
+
+// A file's line of the report: its path, then what the load said. A load that refused the file
+// opens its text with "File: " and the path, which the line already names.
+QString frmFECarXML::voceErrore(const QString& riga, const QString& messaggio)
+{
+    const QString ripetuto = CrLf + QStringLiteral("File: ") + riga;
+    return CrLf + riga + (messaggio.startsWith(ripetuto) ? messaggio.mid(ripetuto.size()) : messaggio);
 }
 
 QString frmFECarXML::rapporto(const QString& caricate, const QString& errori, const QString& nonElaborati) const

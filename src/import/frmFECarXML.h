@@ -76,6 +76,7 @@ private:
     bool controlliImporta();
     void importa();
     QString rapporto(const QString& caricate, const QString& errori, const QString& nonElaborati) const;
+    static QString voceErrore(const QString& riga, const QString& messaggio);
     int messaggio(const QString& testo);
 
     QString msCartellaCaricamento;

@@ -704,7 +704,23 @@ QString frmFEPassTest::rifiuto(TextBox& casella) const
     }
     if (motivo.isEmpty())
         motivo = rifiuti_.Motivo(casella);
+    if (motivo.isEmpty() && casella.Name() == txt.Name())
+        if (const QString tipo = tipoCodice(casella.Index()); !tipo.isEmpty())
+            motivo = DecodificaCampi::MotivoCodiceRifiutato(tipo, Lab(casella.Index()));
     return motivo.isEmpty() ? vb::testi::ValoreNonValido(nome) : vb::testi::ValoreNonValido(nome, motivo);
+}
+
+// The kind of code a decoded box holds, "" for any other box.
+QString frmFEPassTest::tipoCodice(int indice)
+{
+    switch (indice) {
+    case 120:
+    case 1370: return QStringLiteral("Conto");
+    case 1220: return QStringLiteral("Moneta");
+    case 1230: return QStringLiteral("Causale");
+    case 1360: return QStringLiteral("Banca");
+    default: return {};
+    }
 }
 
 void frmFEPassTest::mostraPaginaDi(const Control& casella)
@@ -799,17 +815,15 @@ void frmFEPassTest::txt_KeyUp(int Index, int& KeyCode, int Shift)
     Intercetta([&] {
         if (Shift != 0 || KeyCode < vbKeyF2 || KeyCode > vbKeyF2 + 3)
             return;
-        QString tipo;
+        const QString tipo = tipoCodice(Index);
+        if (tipo.isEmpty())
+            return;
+        const bool opzione = Index == 120;
         help::OpzioneAiuto selettore;
-        bool opzione = false;
-        switch (Index) {
-        case 120: tipo = QStringLiteral("Conto"); selettore = QStringLiteral("2"); opzione = true; break;
-        case 1220: tipo = QStringLiteral("Moneta"); break;
-        case 1230: tipo = QStringLiteral("Causale"); break;
-        case 1360: tipo = QStringLiteral("Banca"); break;
-        case 1370: tipo = QStringLiteral("Conto"); selettore = QStringLiteral("g0"); break;
-        default: return;
-        }
+        if (Index == 120)
+            selettore = QStringLiteral("2");
+        else if (Index == 1370)
+            selettore = QStringLiteral("g0");
         int scelto = 0;
         RicercheAiuto::PreparaAiuto(tipo, txt(Index), Lab(Index), KeyCode, selettore, scelto, QString(), opzione ? -1 : 0,
                                     QString());

@@ -196,6 +196,7 @@ private:
     // The refusal of a box refused by its check, naming it as the form shows it, and why when the
     // engine's reading or the check says; "" for a box that is not refused.
     QString rifiuto(forms::TextBox& casella) const;
+    static QString tipoCodice(int indice);
     // The page of a box on a tab's page brought forward, before its refusal is told over it.
     void mostraPaginaDi(const forms::Control& casella);
     bool paginaSenzaControllo_ = false;  // a page shown for a refusal: the page left is not asked

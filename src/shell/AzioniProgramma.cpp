@@ -3,6 +3,7 @@
 #include "platform/forms/runtime/Applicazione.h"
 #include "platform/forms/runtime/Costanti.h"
 #include "platform/forms/runtime/Form.h"
+#include "platform/forms/runtime/Modali.h"
 #include "platform/forms/runtime/Trappola.h"
 #include "platform/help/FormAiuto.h"
 #include "platform/vb/ErroreVb.h"
@@ -23,11 +24,14 @@ vb::Variant AzioniProgramma::ChiudiProgrammaHook()
     // program stays, and nothing closes later by surprise.
     if (Chiusura::RifiutaDuranteLOperazione())
         return vb::Variant(false);
+    const quint64 domandePrima = forms::Modali::istanza().domandeIniziate();
     const vb::Variant chiuso = Avvio::ChiudiProgrammaHook();
-    // A form that refused ("No Chiudi"; a modal window keeps its own reason): the user, who
-    // closed the menu, is told which window keeps the program open, above that window. Told
-    // after the answer has reached the menu, which does not wait on the user.
-    if (forms::Form* resta = Chiusura::FormCheNonSiChiude(); resta && Chiusura::MotivoNoChiusura().isEmpty()) {
+    // A form that refused ("No Chiudi"; a modal window keeps its own reason) without asking: the
+    // user, who closed the menu, is told which window keeps the program open, above that window.
+    // Told after the answer has reached the menu, which does not wait on the user. A user who was
+    // asked ("Salvare le modifiche?") and chose to stay has been told enough.
+    const bool chiesto = forms::Modali::istanza().domandeIniziate() != domandePrima;
+    if (forms::Form* resta = Chiusura::FormCheNonSiChiude(); resta && !chiesto && Chiusura::MotivoNoChiusura().isEmpty()) {
         forms::Posticipa(*resta, [resta] {
             InterfacciaShell::Programma().MsgBoxSopra(*resta, TestoChiusuraRifiutata(resta->Caption()), forms::vbExclamation);
         });

@@ -42,7 +42,11 @@ void scMenuComandiClie::collega(menu::MenuClient* client)
     evento_ = connect(client, &menu::MenuClient::EseguiComando, this, &scMenuComandiClie::mgMenuClient_EseguiComando,
                       Qt::DirectConnection);
     forms::Modali& modali = forms::Modali::istanza();
-    const auto conta = [client] { client->DomandeAperte(int(forms::Modali::istanza().finestre().size())); };
+    // The wait for the server asks nothing: the menu hears of it as such.
+    const auto conta = [client] {
+        const forms::Modali& m = forms::Modali::istanza();
+        client->DomandeAperte(m.quante(forms::GenereModale::Domanda), m.quante(forms::GenereModale::AttesaServer));
+    };
     domandaAperta_ = connect(&modali, &forms::Modali::aperta, client, conta, Qt::DirectConnection);
     domandaChiusa_ = connect(&modali, &forms::Modali::chiusa, client, conta, Qt::DirectConnection);
 }

@@ -89,7 +89,7 @@ TEST_F(PagineCampi, CodiciDecodificati)
     EXPECT_EQ(f->Lab(1220).Caption(), QStringLiteral("** INESISTENTE **"));
     // Refused as the save refuses it: its page stays until it is corrected.
     EXPECT_EQ(testkit::messaggi([&] { f->TasPagine->Tabs(1).setSelected(true); }),
-              QStringList{QStringLiteral("Valore non valido: Moneta")});
+              QStringList{QStringLiteral("Valore non valido: Moneta\nIl codice non si trova in \"Monete\".")});
     EXPECT_EQ(f->PaginaCorrente(), 3);
     testkit::premi(f->txt(1220), 'A', forms::vbCtrlMask);
     testkit::digita(f->txt(1220), QStringLiteral("Euro"));
@@ -107,6 +107,18 @@ TEST_F(PagineCampi, CodiciDecodificati)
     testkit::digita(f->txt(120), QStringLiteral("-"));
     testkit::fuoco(f->txt(40));
     EXPECT_EQ(f->txt(120).BackColor(), 255);
+    // An account that is not in the chart is refused saying so.
+    {
+        testkit::RisposteModali risposte;
+        testkit::fuoco(f->txt(120));
+        testkit::premi(f->txt(120), 'A', forms::vbCtrlMask);
+        testkit::digita(f->txt(120), QStringLiteral("40019999"));
+        testkit::fuoco(f->txt(40));
+    }
+    EXPECT_EQ(f->Lab(120).Caption(), QStringLiteral("** INESISTENTE **"));
+    EXPECT_EQ(testkit::messaggi([&] { f->TasPagine->Tabs(2).setSelected(true); }),
+              QStringList{QStringLiteral("Valore non valido: Conto\nIl codice non si trova in \"Piano dei conti\".")});
+    EXPECT_EQ(f->PaginaCorrente(), 0);
 }
 
 TEST_F(PagineCampi, CausaleSuPiuRigheEContrassegni)

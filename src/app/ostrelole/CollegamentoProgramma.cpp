@@ -90,7 +90,9 @@ void CollegamentoProgramma::gestisci(const QJsonObject& m)
         const auto a = atteseUtente_.constFind(qint64(id.toDouble()));
         if (a != atteseUtente_.cend()) {
             const AttesaUtente attesa = a.value();  // it may send a command, which grows the table
-            attesa(m.value(QStringLiteral("utente")).toBool());
+            attesa(m.value(QStringLiteral("utente")).toBool()   ? menu::Attesa::Utente
+                   : m.value(QStringLiteral("server")).toBool() ? menu::Attesa::Server
+                                                                : menu::Attesa::Nessuna);
         }
         return;
     }

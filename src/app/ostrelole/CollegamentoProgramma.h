@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/menu/MenuClient.h"
 #include "platform/menu/ProtocolloMenu.h"
 #include "platform/vb/Variant.h"
 
@@ -19,8 +20,8 @@ public:
     // The answer to a command: the program's answer, or the error text when it failed.
     using Esito = std::function<void(const vb::Variant& risposta, const QString& errore)>;
     // While a command runs, the program tells when its answer waits for the user (a question
-    // opened under it) and when no longer.
-    using AttesaUtente = std::function<void(bool attende)>;
+    // opened under it), for the database server (its wait window), and when no longer.
+    using AttesaUtente = std::function<void(menu::Attesa attesa)>;
     // Serves one request; raises vb::ErroreVb to answer with an error.
     using Servitore = std::function<vb::Variant(CollegamentoProgramma& c, const QString& membro,
                                                 const vb::Variant::Array& argomenti)>;

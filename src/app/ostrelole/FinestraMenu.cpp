@@ -167,8 +167,9 @@ void FinestraMenu::closeEvent(QCloseEvent* evento)
 // its user which of its windows refused, above that window: the menu only notes it, since a
 // box of its own would open behind the program's windows. A program that does not answer
 // within attesaRisposteMs_ is given up; the time does not run while the program says that its
-// answer waits for its user (a question such as "Salvare le modifiche?"), so that a user who
-// takes a while to answer finds the menu closing after the program rather than refusing.
+// answer waits for its user (a question such as "Salvare le modifiche?") or for the database
+// server (its wait window, which its user may end), so that a user who takes a while to answer
+// finds the menu closing after the program rather than refusing.
 void FinestraMenu::chiudiProgrammi()
 {
     chiusuraInCorso_ = true;
@@ -176,6 +177,7 @@ void FinestraMenu::chiudiProgrammi()
         QString chi;
         bool risposto = false;  // answered, gone, or given up
         bool attesaDetta = false;
+        bool attesaServerDetta = false;
         std::unique_ptr<QTimer> tempo;
     };
     struct Raccolta {
@@ -251,18 +253,21 @@ void FinestraMenu::chiudiProgrammi()
             }
             QTimer::singleShot(0, [raccolta, concludi] { concludi(*raccolta); });
         };
-        const auto attesaUtente = [io, raccolta, i](bool attende) {
+        const auto attesaUtente = [io, raccolta, i](menu::Attesa attesa) {
             Programma& p = raccolta->programmi[size_t(i)];
             if (p.risposto || !io)
                 return;
-            if (!attende) {
+            if (attesa == menu::Attesa::Nessuna) {
                 p.tempo->start(io->attesaRisposteMs_);
                 return;
             }
             p.tempo->stop();
-            if (!std::exchange(p.attesaDetta, true))
-                io->Annota(QStringLiteral("%1 attende la risposta dell'utente: il menu si chiuderà al termine del programma")
-                               .arg(p.chi));
+            const bool utente = attesa == menu::Attesa::Utente;
+            if (!std::exchange(utente ? p.attesaDetta : p.attesaServerDetta, true))
+                io->Annota((utente ? QStringLiteral("%1 attende la risposta dell'utente")
+                                   : QStringLiteral("%1 attende la risposta del server del database"))
+                                   .arg(p.chi)
+                           + QStringLiteral(": il menu si chiuderà al termine del programma"));
         };
         c->InviaComando(QString(), c->chiaveSec, QStringLiteral("fine"), QString(), esito, attesaUtente);
     }

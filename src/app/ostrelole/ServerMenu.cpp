@@ -271,18 +271,24 @@ QString ServerMenu::TestoRispostaLavoro(const vb::Variant::Array& a)
         titolo = QStringLiteral("Invio fatture");
     else
         titolo = QStringLiteral("Informazioni documento ") + elemento(1);
-    QString esito = titolo + QStringLiteral(": ");
-    if (stato != QLatin1String("0"))
-        esito += QStringLiteral("errore ") + stato + QStringLiteral(" - ");
+    // A failed job says what went wrong in words; the Hub's own code follows them, in brackets
+    // (-1 is the program's own refusal, whose words say it all).
+    const bool errore = stato != QLatin1String("0");
+    if (errore) {
+        if (testo.isEmpty())
+            testo = QStringLiteral("operazione non riuscita");
+        if (stato != QLatin1String("-1") && !stato.isEmpty())
+            testo += QStringLiteral(" (codice ") + stato + QLatin1Char(')');
+    }
     if (comando == QLatin1String("FEInvio")) {
-        esito += QStringLiteral("inviate ") + (elemento(6).isEmpty() ? QStringLiteral("0") : elemento(6));
+        QString esito = titolo + QStringLiteral(": inviate ") + (elemento(6).isEmpty() ? QStringLiteral("0") : elemento(6));
         if (!testo.isEmpty())
             esito += QLatin1Char('\n') + testo;
         return esito;
     }
-    if (comando == QLatin1String("FEInfo") && stato == QLatin1String("0"))
+    if (comando == QLatin1String("FEInfo") && !errore)
         return titolo + QStringLiteral(":\n") + testo;
-    return esito + testo;
+    return titolo + QStringLiteral(": ") + testo;
 }
 
 void ServerMenu::consegnaRispostaLavoro(const vb::Variant& risposta)

@@ -82,16 +82,19 @@ bool MenuClient::ComandiTrattenuti::Trattiene(const QString& comando)
     return comando.compare(QLatin1String("fine"), Qt::CaseInsensitive) != 0;
 }
 
-void MenuClient::DomandeAperte(int quante)
+void MenuClient::DomandeAperte(int quante, int atteseServer)
 {
     domande_ = quante;
+    atteseServer_ = atteseServer;
     for (qsizetype i = 0; i < inCorso_.size(); ++i) {
-        const bool attende = domande_ > inCorso_[i].domandeAllInizio;
-        if (attende == inCorso_[i].attende)
+        const Attesa attesa = domande_ > inCorso_[i].domandeAllInizio               ? Attesa::Utente
+                              : atteseServer_ > inCorso_[i].atteseServerAllInizio ? Attesa::Server
+                                                                                    : Attesa::Nessuna;
+        if (attesa == inCorso_[i].attesa)
             continue;
-        inCorso_[i].attende = attende;
+        inCorso_[i].attesa = attesa;
         try {
-            inAttesaDellUtente(inCorso_[i].id, inCorso_[i].comando, attende);
+            inAttesa(inCorso_[i].id, inCorso_[i].comando, attesa);
         } catch (const vb::ErroreVb&) {  // any number: the menu is gone, the command's answer will say so
         }
     }
@@ -216,7 +219,7 @@ vb::Variant MenuClient::consegnaComando(const QString& testo, const QString& chi
 {
     vb::Variant param = parametro;
     vb::Variant risposta;
-    inCorso_.append({id, comando, domande_, false});
+    inCorso_.append({id, comando, domande_, atteseServer_, Attesa::Nessuna});
     struct Fine {
         QList<InCorso>& l;
         ~Fine() { l.removeLast(); }

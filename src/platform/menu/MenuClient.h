@@ -18,6 +18,10 @@ bool EMarcatoreAssente(const vb::Variant& valore);
 // True when the error says that the menu cannot be reached (see MenuClient).
 bool EMenuAssente(long numero, const QString& sorgente);
 
+// What a command of the menu under way waits for: nothing, its user's answer to a question, or
+// the database server (the wait window shows).
+enum class Attesa { Nessuna, Utente, Server };
+
 // The program's link with the suite's menu: parameters, launch data, window list, services,
 // and the commands the menu sends (signal EseguiComando).
 //
@@ -55,10 +59,12 @@ public:
     };
 
     // How many questions the program shows its user now (modal windows: "Salvare le modifiche?"
-    // asked by the menu's close). A command of the menu under way while more of them show than
-    // when it began is told to the menu as waiting for the user, so that the menu waits for its
-    // answer instead of taking the program for one that does not answer. Never raises.
-    void DomandeAperte(int quante);
+    // asked by the menu's close), and how many waits for the database server. A command of the
+    // menu under way while more questions show than when it began is told to the menu as waiting
+    // for the user; with no more questions but more server waits, as waiting for the server: so
+    // that the menu waits for its answer instead of taking the program for one that does not
+    // answer, and says what it waits for. Never raises.
+    void DomandeAperte(int quante, int atteseServer = 0);
 
     // First call of a run: switch M, program key (first word of switch P), second key
     // (rest of switch P). Raises 5 when no menu answers.
@@ -130,7 +136,7 @@ protected:
     }
 
     // Emits EseguiComando and answers what the receivers left in the answer (Empty when none).
-    // `id` names the command to inAttesaDellUtente.
+    // `id` names the command to inAttesa.
     vb::Variant consegnaComando(const QString& testo, const QString& chiave, const QString& comando,
                                 const vb::Variant& parametro, qint64 id = 0);
 
@@ -153,19 +159,21 @@ protected:
     virtual vb::Variant leggiValoreParametro(const QString& chiave, const QString& predefinito) = 0;
     virtual void scriviValoreParametro(const QString& chiave, const vb::Variant& valore) = 0;
 
-    // The command `id` (the one consegnaComando was given) under way now waits for the user
-    // (`attende`), or no longer. Runs on the client's thread, inside DomandeAperte.
-    virtual void inAttesaDellUtente(qint64 id, const QString& comando, bool attende) = 0;
+    // The command `id` (the one consegnaComando was given) under way now waits for `attesa`.
+    // Runs on the client's thread, inside DomandeAperte.
+    virtual void inAttesa(qint64 id, const QString& comando, Attesa attesa) = 0;
 
 private:
     struct InCorso {
         qint64 id;
         QString comando;
         int domandeAllInizio;
-        bool attende;
+        int atteseServerAllInizio;
+        Attesa attesa;
     };
     QList<InCorso> inCorso_;  // the commands being delivered, innermost last
     int domande_ = 0;
+    int atteseServer_ = 0;
 };
 
 } // namespace menu

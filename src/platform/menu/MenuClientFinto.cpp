@@ -63,9 +63,12 @@ void MenuClientFinto::InviaComando(const QString& comando, const vb::Variant& pa
 
 void MenuClientFinto::comandiRilasciati() { consegnaInviati(); }
 
-void MenuClientFinto::inAttesaDellUtente(qint64 /*id*/, const QString& comando, bool attende)
+void MenuClientFinto::inAttesa(qint64 /*id*/, const QString& comando, Attesa attesa)
 {
-    atteseUtente_ << comando + (attende ? QStringLiteral(": attende") : QStringLiteral(": non attende"));
+    atteseUtente_ << comando
+            + (attesa == Attesa::Utente   ? QStringLiteral(": attende")
+               : attesa == Attesa::Server ? QStringLiteral(": attende il server")
+                                          : QStringLiteral(": non attende"));
 }
 
 void MenuClientFinto::consegnaInviati()

@@ -80,8 +80,8 @@ public:
     void SvuotaChiamate() { chiamate_.clear(); }
     QList<Finestra> Finestre() const { return finestre_; }
     QStringList MessaggiMostrati() const { return messaggi_; }
-    // What the program told of the commands under way that wait for its user, in order:
-    // "fine: attende", "fine: non attende".
+    // What the program told of the commands under way that wait, in order: "fine: attende" (its
+    // user), "fine: attende il server", "fine: non attende".
     QStringList AtteseDellUtente() const { return atteseUtente_; }
     bool Connesso() const { return connesso_; }
     QString SwitchM() const { return switchM_; }
@@ -109,7 +109,7 @@ protected:
     void scriviValoreParametro(const QString& chiave, const vb::Variant& valore) override;
 
     void comandiRilasciati() override;
-    void inAttesaDellUtente(qint64 id, const QString& comando, bool attende) override;
+    void inAttesa(qint64 id, const QString& comando, Attesa attesa) override;
 
 private:
     struct ComandoInviato {

@@ -251,13 +251,14 @@ void MenuClientIpc::eseguiComando(const QJsonObject& messaggio)
     }
 }
 
-void MenuClientIpc::inAttesaDellUtente(qint64 id, const QString& /*comando*/, bool attende)
+void MenuClientIpc::inAttesa(qint64 id, const QString& /*comando*/, Attesa attesa)
 {
     if (!Collegato())
         return;
     socket_->write(protocollo::incornicia(QJsonObject{{QStringLiteral("tipo"), QStringLiteral("attesa")},
                                                       {QStringLiteral("id"), id},
-                                                      {QStringLiteral("utente"), attende}}));
+                                                      {QStringLiteral("utente"), attesa == Attesa::Utente},
+                                                      {QStringLiteral("server"), attesa == Attesa::Server}}));
     socket_->flush();
 }
 

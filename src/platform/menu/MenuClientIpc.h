@@ -54,7 +54,7 @@ protected:
     void comandiRilasciati() override;
     vb::Variant leggiValoreParametro(const QString& chiave, const QString& predefinito) override;
     void scriviValoreParametro(const QString& chiave, const vb::Variant& valore) override;
-    void inAttesaDellUtente(qint64 id, const QString& comando, bool attende) override;
+    void inAttesa(qint64 id, const QString& comando, Attesa attesa) override;
 
 private:
     vb::Variant chiama(const QString& membro, const QList<vb::Variant>& argomenti);

@@ -214,13 +214,19 @@ TEST(FinestraMenu, LavoriDelMenuELeLoroRisposte)
          QStringLiteral("Invio fatture: inviate 2\nX - Errore non identificato")},
         {{vb::Variant(QStringLiteral("FEInvio")), vb::Variant(QString()), n32(401),
           vb::Variant(QStringLiteral("Hub non partito - Credenziali errate")), menu, sec, n16(0)},
-         QStringLiteral("Invio fatture: errore 401 - inviate 0\nHub non partito - Credenziali errate")},
+         QStringLiteral("Invio fatture: inviate 0\nHub non partito - Credenziali errate (codice 401)")},
+        // The program's own refusal (-1) has words only.
+        {{vb::Variant(QStringLiteral("FEInvio")), vb::Variant(QString()), n16(-1),
+          vb::Variant(QStringLiteral("Non ci sono fatture da inviare per il terminale T1")), menu, sec, n16(0)},
+         QStringLiteral("Invio fatture: inviate 0\nNon ci sono fatture da inviare per il terminale T1")},
+        {{vb::Variant(QStringLiteral("FEInvio")), vb::Variant(QString()), n16(-1), vb::Variant(), menu, sec, n16(0)},
+         QStringLiteral("Invio fatture: inviate 0\noperazione non riuscita")},
         {{vb::Variant(QStringLiteral("FEInfo")), vb::Variant(QStringLiteral("ID-7")), n16(0), vb::Variant(QStringLiteral("<info/>")),
           menu, sec},
          QStringLiteral("Informazioni documento ID-7:\n<info/>")},
         {{vb::Variant(QStringLiteral("FEInfo")), vb::Variant(QStringLiteral("ID-7")), n32(5),
           vb::Variant(QStringLiteral("Errore nella richiesta dati - no")), menu, sec},
-         QStringLiteral("Informazioni documento ID-7: errore 5 - Errore nella richiesta dati - no")},
+         QStringLiteral("Informazioni documento ID-7: Errore nella richiesta dati - no (codice 5)")},
     };
     for (const Caso& c : casi) {
         archivio.Scrivi(QStringLiteral("FEAppo"), vb::Variant(c.risposta));
@@ -491,7 +497,8 @@ TEST(FinestraMenu, ProgrammiCheNonRispondonoAllaChiusura)
 // modifiche?"): the program tells the menu that its answer waits for the user. The menu says so
 // in "Messaggi" and waits past its time to answer, as long as the question shows; it closes once
 // the user answered and the program ended, stays when the user chose to stay ("Annulla"), and
-// still gives up on a program that, once its user answered, does not answer the menu.
+// still gives up on a program that, once its user answered, does not answer the menu. A close
+// that waits for the database server is told as such, never as a question to the user.
 TEST(FinestraMenu, ChiusuraMentreUnProgrammaChiedeAllUtente)
 {
     enum class Poi { Termina, Resta, NonRisponde };
@@ -499,12 +506,14 @@ TEST(FinestraMenu, ChiusuraMentreUnProgrammaChiedeAllUtente)
         const char* nome;
         Poi poi;
         const char* riga;  // what the menu says of its close; nullptr: it closed
+        bool server;  // the close waits for the database server, not for the user
     };
     const Caso casi[] = {
-        {"l'utente risponde e il programma termina", Poi::Termina, nullptr},
-        {"l'utente annulla", Poi::Resta, "Il menu non può chiudersi:\nPLIMOR: una sua finestra non si è chiusa"},
+        {"l'utente risponde e il programma termina", Poi::Termina, nullptr, false},
+        {"l'utente annulla", Poi::Resta, "Il menu non può chiudersi:\nPLIMOR: una sua finestra non si è chiusa", false},
         {"risposto, il programma non risponde più", Poi::NonRisponde,
-         "Il menu non può chiudersi:\nnessuna risposta da 1 programma"},
+         "Il menu non può chiudersi:\nnessuna risposta da 1 programma", false},
+        {"il server risponde e il programma termina", Poi::Termina, nullptr, true},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -519,12 +528,15 @@ TEST(FinestraMenu, ChiusuraMentreUnProgrammaChiedeAllUtente)
         auto utente = std::make_shared<QSemaphore>();     // the user's answer to the question
         auto bloccato = std::make_shared<QSemaphore>();   // lets a program that stopped answering go
         const Poi poi = c.poi;
+        const bool server = c.server;
         ProgrammaSuThread programma;
         ASSERT_TRUE(m.collega(programma, QStringLiteral("FEPASSTEST"),
-                              [utente, bloccato, poi](menu::MenuClientIpc& client, const QString& comando, vb::Variant& risposta) {
+                              [utente, bloccato, poi, server](menu::MenuClientIpc& client, const QString& comando,
+                                                              vb::Variant& risposta) {
                                   if (comando != QLatin1String("fine"))
                                       return;
-                                  client.DomandeAperte(1);  // "Salvare le modifiche?" shows
+                                  // "Salvare le modifiche?" shows, or the wait for the server
+                                  client.DomandeAperte(server ? 0 : 1, server ? 1 : 0);
                                   utente->tryAcquire(1, 30000);
                                   client.DomandeAperte(0);
                                   if (poi == Poi::NonRisponde)
@@ -535,10 +547,14 @@ TEST(FinestraMenu, ChiusuraMentreUnProgrammaChiedeAllUtente)
         const auto registro = [&] { return finestra.Registro().join(u'\n'); };
 
         finestra.close();
+        const QString attesa = c.server ? QStringLiteral("PLIMOR attende la risposta del server del database")
+                                        : QStringLiteral("PLIMOR attende la risposta dell'utente");
         EXPECT_TRUE(testkit::attendiFinche([&] {
-            return registro().contains(
-                QStringLiteral("PLIMOR attende la risposta dell'utente: il menu si chiuderà al termine del programma"));
+            return registro().contains(attesa + QStringLiteral(": il menu si chiuderà al termine del programma"));
         })) << registro().toStdString();
+        if (c.server) {
+            EXPECT_FALSE(registro().contains(QStringLiteral("dell'utente"))) << registro().toStdString();
+        }
         // The menu's time to answer passes many times over while the question shows.
         EXPECT_FALSE(testkit::attendiFinche([&] { return registro().contains(QStringLiteral("nessuna risposta")); },
                                             5 * attesaRisposte))

@@ -325,15 +325,15 @@ void Strada::caricamento()
     EXPECT_EQ(righe[1], s("01234567890 - ") + percorsi[0] + s(" - 1"));
     EXPECT_EQ(righe[2], s("01234567890 - ") + percorsi[1] + s(" - 2"));
     EXPECT_EQ(righe[3], s("Segnalazione di errori"));
-    EXPECT_EQ(righe[4], percorsi[2]);
-    EXPECT_EQ(righe[5], s("File: ") + percorsi[2]
+    // The refused lot's line names its file once.
+    EXPECT_EQ(righe[4], percorsi[2]
                             + s(" File con 2 fatture (lotto con più FatturaElettronicaBody): non caricato, caricare una "
                                 "fattura per file"));
     // The files after the refused lot are named, so the user knows what to load again.
-    ASSERT_EQ(righe.size(), 10) << rapporto[0].toStdString();
-    EXPECT_EQ(righe[6], s("File non elaborati:"));
+    ASSERT_EQ(righe.size(), 9) << rapporto[0].toStdString();
+    EXPECT_EQ(righe[5], s("File non elaborati:"));
     for (int i = 3; i < 6; ++i)
-        EXPECT_EQ(righe[i + 4], percorsi[i]);
+        EXPECT_EQ(righe[i + 3], percorsi[i]);
     EXPECT_EQ(valore(s("Select count(*) as v from FatXmlTest")).toInt(), 2);
     EXPECT_EQ(valore(s("Select count(*) as v from FatXmlTest where DataRicSdi >= '%1' and DataRicSdi < '%2'")
                          .arg(oggi.toString(Qt::ISODate), oggi.addDays(1).toString(Qt::ISODate)))

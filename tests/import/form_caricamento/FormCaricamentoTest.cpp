@@ -203,8 +203,8 @@ TEST_F(FormCaricamento, GiaCaricatoProsegueFileIlleggibileFerma)
     EXPECT_EQ(testi[0], Intestazione + CrLf + QStringLiteral("01234567890 - ") + a + QStringLiteral(" - 1") + CrLf
                             + QStringLiteral("01234567890 - ") + b + QStringLiteral(" - 2") + CrLf
                             + QStringLiteral("Segnalazione di errori") + CrLf + a + CrLf
-                            + QStringLiteral("File a.xml già caricato") + CrLf + rotto + CrLf + QStringLiteral("File: ")
-                            + rotto + QStringLiteral(" File non di tipo FatturaElettronica") + CrLf
+                            + QStringLiteral("File a.xml già caricato") + CrLf + rotto
+                            + QStringLiteral(" File non di tipo FatturaElettronica") + CrLf
                             + QStringLiteral("File non elaborati:") + CrLf + dopo);
     EXPECT_EQ(conta(QStringLiteral("FatXmlTest")), 2);
 }
@@ -362,8 +362,10 @@ TEST_F(FormCaricamento, EsempiPubblicatiCaricatiUnaVoltaSola)
         EXPECT_TRUE(righe[1 + i].contains(QStringLiteral(" - ") + percorsi[i] + QStringLiteral(" - ")))
             << righe[1 + i].toStdString();
     EXPECT_EQ(righe[5], QStringLiteral("Segnalazione di errori"));
-    EXPECT_EQ(righe[6], percorsi[4]);
-    EXPECT_TRUE(primo[0].contains(QStringLiteral(" fatture (lotto con più FatturaElettronicaBody): non caricato")));
+    // The lot's line names its file once, then says why.
+    ASSERT_EQ(righe.size(), 7) << primo[0].toStdString();
+    EXPECT_EQ(righe[6], percorsi[4] + QStringLiteral(" File con 2 fatture (lotto con più FatturaElettronicaBody): non "
+                                                     "caricato, caricare una fattura per file"));
     EXPECT_EQ(conta(QStringLiteral("FatXmlTest")), 4);
     // The demo supplier of the examples is matched.
     EXPECT_EQ(valore(QStringLiteral("Select count(*) as v from FatXmlTest Where ContoFor = '0001'")).toLong(), 4);
@@ -378,7 +380,11 @@ TEST_F(FormCaricamento, EsempiPubblicatiCaricatiUnaVoltaSola)
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(secondo[0].contains(QStringLiteral("File ") + singoli[i] + QStringLiteral(" già caricato")))
             << singoli[i].toStdString();
-    EXPECT_TRUE(secondo[0].contains(percorsi[5] + CrLf + QStringLiteral("File: ") + percorsi[5]));
+    EXPECT_TRUE(secondo[0].endsWith(CrLf + percorsi[5] + QStringLiteral(" File con 2 fatture"
+                                                                        " (lotto con più FatturaElettronicaBody): non "
+                                                                        "caricato, caricare una fattura per file")))
+        << secondo[0].toStdString();
+    EXPECT_EQ(secondo[0].count(percorsi[5]), 1);
     EXPECT_FALSE(secondo[0].contains(Intestazione));
     EXPECT_EQ(conta(QStringLiteral("FatXmlTest")), 4);
     EXPECT_EQ(conta(QStringLiteral("FatXmlDett")) + conta(QStringLiteral("FatXmlIva")) + conta(QStringLiteral("FatXmlPag"))

@@ -112,13 +112,17 @@ TEST_F(FileSystemDiRete, UnArchivioNuovoSuUnDiscoDiReteNonSiCrea)
     EXPECT_EQ(finto.chiesti, QStringList{cartella.percorso()}) << "the folder, the file being not there yet";
     EXPECT_FALSE(QFileInfo::exists(nuova));
 
-    // Nor does the layer open a file there that is missing: the folder is refused first.
+    // Nor does the layer open a file there that is missing: the folder is refused first, and the
+    // user, who opened, reads of an opening.
     db::ConnessioneDb conn;
     try {
         conn.ApriDatabase(nuova);
         ADD_FAILURE() << "opened";
     } catch (const vb::ErroreVb& e) {
         EXPECT_EQ(e.numero(), db::errore::FileSystemDiRete);
+        EXPECT_TRUE(e.descrizione().startsWith(s("Impossibile aprire l'archivio della ditta '") + nuova
+                                               + s("': il file non c'è e la sua cartella si trova su un disco di rete (NFS)")))
+            << e.descrizione().toStdString();
     }
     EXPECT_EQ(QDir(cartella.percorso()).entryList(QDir::Files | QDir::Hidden), QStringList{s("ditta.db")});
 }

@@ -214,6 +214,24 @@ private:
     std::thread filo_;
 };
 
+// The reasons of a refused session: the first three and how many more; never "altri 1".
+TEST(ConnessioneServer, IMotiviDelRifiutoContanoSoloPiuDiUnoInPiu)
+{
+    const QStringList motivi{s("a"), s("b"), s("c"), s("d"), s("e")};
+    struct Caso {
+        qsizetype quanti;
+        const char* detto;
+    };
+    const Caso casi[] = {
+        {1, "a"},
+        {3, "a; b; c"},
+        {4, "a; b; c; d"},
+        {5, "a; b; c; altri 2 oggetti o diritti di altri ruoli"},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(db::interno::ElencoMotiviRifiuto(motivi.mid(0, c.quanti)), s(c.detto));
+}
+
 TEST(ConnessioneServer, ServerSenzaTlsRifiutatoPrimaDellaPassword)
 {
     for (const char* modo : {"require", "verify-full"}) {

@@ -205,7 +205,49 @@ TEST_F(ChiusuraTest, LaDomandaDellaChiusuraSiDiceAlMenu)
         EXPECT_EQ(risposta.toString(), QString::fromUtf8(c.risposta));
         EXPECT_EQ(fineEsecuzione, c.fine);
         testkit::eseguiEventi();
+        // The user who chose to stay has been asked: no box of the program follows the answer.
+        EXPECT_TRUE(ui->DiTipo(QStringLiteral("MsgBox")).isEmpty());
+        EXPECT_TRUE(ui->DiTipo(QStringLiteral("MsgCom")).isEmpty());
     }
+}
+
+// A form whose unload waits for the database server, as a save does when the server is slow:
+// the wait window shows, asking nothing.
+class FormCheAttendeIlServer : public FormSegnaposto {
+public:
+    explicit FormCheAttendeIlServer(const menu::MenuClientFinto& menu)
+        : FormSegnaposto(QStringLiteral("frmAttesa"), QStringLiteral("Form che attende")), menu_(menu)
+    {
+    }
+
+protected:
+    void Form_Unload(int& Cancel) override
+    {
+        QWidget attesa;
+        attesa.show();
+        forms::Modali::istanza().entra(&attesa, nullptr, forms::GenereModale::AttesaServer);
+        // The wait lasts until the menu has heard of it.
+        EXPECT_TRUE(testkit::attendiFinche([&] { return !menu_.AtteseDellUtente().isEmpty(); }));
+        forms::Modali::istanza().esce(&attesa);
+        FormSegnaposto::Form_Unload(Cancel);
+    }
+
+private:
+    const menu::MenuClientFinto& menu_;
+};
+
+// The menu's close meets the server's wait: the menu hears that the answer waits for the server,
+// never for the user, and once it is over that it no longer does.
+TEST_F(ChiusuraTest, LAttesaDelServerSiDiceAlMenuComeTale)
+{
+    DispatcherForm::ImpostaForm({voce(QStringLiteral("frmUno")),
+                                 {QStringLiteral("frmAttesa"), [this] { return new FormCheAttendeIlServer(menu); }}});
+    apri(QStringLiteral("frmUno"));
+    apri(QStringLiteral("frmAttesa"));
+    const vb::Variant risposta = menu.SollevaComando(QStringLiteral("fine"));
+    EXPECT_EQ(risposta.toString(), QString());
+    EXPECT_EQ(menu.AtteseDellUtente(),
+              (QStringList{QStringLiteral("fine: attende il server"), QStringLiteral("fine: non attende")}));
 }
 
 TEST_F(ChiusuraTest, AvviaChiusuraFaUnSoloTentativo)

@@ -39,7 +39,7 @@ QString PreparaConnessioneQt(const QVariant& handle, bool converti)
 
 void VerificaDiscoLocale(const QString& percorso)
 {
-    interno::RifiutaFileSystemDiRete(percorso, QStringLiteral("ConnessioneDb"));
+    interno::RifiutaFileSystemDiRete(percorso, QStringLiteral("ConnessioneDb"), interno::AzioneArchivio::Creazione);
 }
 
 void VerificaDiscoLocaleComune(const QString& percorso)

@@ -15,6 +15,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QtEndian>
 #include <arpa/inet.h>
@@ -388,6 +389,18 @@ ParametriPg ParametriConnessione(const QString& nome, const QString& uid, const 
     return p;
 }
 
+QString ElencoMotiviRifiuto(const QStringList& motivi)
+{
+    constexpr qsizetype Detti = 3;
+    // One left over is named: "altri 1" says less in more words.
+    if (motivi.size() <= Detti + 1)
+        return motivi.join(QStringLiteral("; "));
+    return (motivi.mid(0, Detti)
+            << QStringLiteral("altri %1 oggetti o diritti di altri ruoli")
+                   .arg(QLocale(QLocale::Italian).toString(motivi.size() - Detti)))
+        .join(QStringLiteral("; "));
+}
+
 namespace {
 
 // What a new session checks before the program's first statement, names searched in pg_catalog
@@ -452,16 +465,11 @@ QString controllaSchemi(pg_conn* c, const QString& visibile, const LimiteAttesa&
                               "schema/postgresql.sql crea.")
             .arg(visibile, mancante);
     if (!motivi.isEmpty()) {
-        constexpr int Detti = 3;
-        const int tutti = int(motivi.size());
-        motivi = motivi.mid(0, Detti);
-        if (tutti > Detti)
-            motivi << QStringLiteral("altri %1 oggetti o diritti di altri ruoli").arg(tutti - Detti);
         return QStringLiteral("Il programma non si connette al database '%1': %2. Usa solo schemi e oggetti del "
                               "proprio ruolo (%3) o di un superutente, dove nessun altro ruolo può creare oggetti né "
                               "aggiungere codice alle tabelle: l'amministratore del database tolga o riassegni ciò "
                               "che è indicato e poi esegua di nuovo schema/postgresql.sql.")
-            .arg(visibile, motivi.join(QStringLiteral("; ")), QString::fromUtf8(PQuser(c)));
+            .arg(visibile, ElencoMotiviRifiuto(motivi), QString::fromUtf8(PQuser(c)));
     }
     pg_result* percorso =
         eseguiTesto(c, attesa, ("SET search_path = " + NomeQuotato(QLatin1String(SchemaDati)).toUtf8()).constData());

@@ -51,6 +51,10 @@ ParametriPg ParametriConnessione(const QString& nome, const QString& uid, const 
 // default socket, "localhost" or a loopback address, and each non-empty hostaddr is loopback.
 bool IndirizziLocali(const QString& host, const QString& hostaddr);
 
+// The reasons a session is refused, as the refusal lists them: the first three and how many more,
+// or all four when one alone would be left.
+QString ElencoMotiviRifiuto(const QStringList& motivi);
+
 // The clock of the pauses between attempts to replace a lost session: steady milliseconds, read
 // by every thread. AvanzaOrologioRiapertura moves it forward for the whole process: a test that
 // started its server again lets the next statement try it at once.

@@ -163,7 +163,23 @@ QString FileSystemDiReteDi(const QString& percorso)
     return tipo ? NomeFileSystemDiRete(*tipo) : QString();
 }
 
-void RifiutaFileSystemDiRete(const QString& percorso, const QString& sorgente)
+namespace {
+
+// What was refused and where: an opening says "aprire" even of a file that is not there.
+QString inizioRifiuto(const QString& percorso, bool nuovo, AzioneArchivio azione)
+{
+    const QString cosa = azione == AzioneArchivio::Creazione ? QStringLiteral("Impossibile creare")
+                                                              : QStringLiteral("Impossibile aprire");
+    const QString dove = !nuovo ? QStringLiteral("si trova")
+                         : azione == AzioneArchivio::Creazione
+                             ? QStringLiteral("la sua cartella si trova")
+                             : QStringLiteral("il file non c'è e la sua cartella si trova");
+    return QStringLiteral("%1 l'archivio della ditta '%2': %3").arg(cosa, percorso, dove);
+}
+
+} // namespace
+
+void RifiutaFileSystemDiRete(const QString& percorso, const QString& sorgente, AzioneArchivio azione)
 {
     const QFileInfo file(percorso);
     const bool nuovo = !file.exists();
@@ -173,11 +189,9 @@ void RifiutaFileSystemDiRete(const QString& percorso, const QString& sorgente)
     const QString nome = NomeFileSystemDiRete(*tipo);
     if (nome.isEmpty())
         return;
-    const QString cosa = nuovo ? QStringLiteral("Impossibile creare l'archivio della ditta '%1': la sua cartella si trova")
-                               : QStringLiteral("Impossibile aprire l'archivio della ditta '%1': si trova");
     throw vb::ErroreVb(
         errore::FileSystemDiRete,
-        cosa.arg(percorso)
+        inizioRifiuto(percorso, nuovo, azione)
             + QStringLiteral(" su un disco di rete (%1). Lì i blocchi che impediscono a due postazioni di modificare gli "
                              "stessi documenti non valgono e l'archivio si potrebbe danneggiare. Tenere l'archivio su "
                              "un disco locale del computer che lo usa; per lavorare da più postazioni usare il "

@@ -68,9 +68,13 @@ QString NomeFileSystemDiRete(const TipoFileSystem& tipo);
 // cannot be examined. Opens nothing.
 QString FileSystemDiReteDi(const QString& percorso);
 
+// What the caller is about to do with the file: the refusal says it.
+enum class AzioneArchivio { Apertura, Creazione };
+
 // Raises 3050 (errore::FileSystemDiRete), in Italian and pointing to the server database, when
 // the file `percorso`, or its folder when the file does not exist yet, lies on a file system of
 // the list. Opens nothing.
-void RifiutaFileSystemDiRete(const QString& percorso, const QString& sorgente);
+void RifiutaFileSystemDiRete(const QString& percorso, const QString& sorgente,
+                             AzioneArchivio azione = AzioneArchivio::Apertura);
 
 } // namespace db::interno

@@ -130,7 +130,7 @@ void FinestraAttesaServer::mostra()
     finestra_->setWindowModality(Qt::ApplicationModal);
     filtro_ = std::make_unique<Filtro>();
     QCoreApplication::instance()->installEventFilter(filtro_.get());
-    Modali::istanza().entra(finestra_.get(), nullptr);
+    Modali::istanza().entra(finestra_.get(), nullptr, GenereModale::AttesaServer);
     finestra_->show();
 }
 

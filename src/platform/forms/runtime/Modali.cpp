@@ -32,9 +32,19 @@ Form* Modali::formModale() const
     return nullptr;
 }
 
-void Modali::entra(QWidget* finestra, Form* form)
+int Modali::quante(GenereModale genere) const
 {
-    voci_.append({finestra, form});
+    int n = 0;
+    for (const Voce& v : voci_)
+        n += v.finestra && v.genere == genere ? 1 : 0;
+    return n;
+}
+
+void Modali::entra(QWidget* finestra, Form* form, GenereModale genere)
+{
+    voci_.append({finestra, form, genere});
+    if (genere == GenereModale::Domanda)
+        ++domandeIniziate_;
     // Announced from inside the loop that the caller is about to run.
     QMetaObject::invokeMethod(
         finestra, [this, f = QPointer<QWidget>(finestra)] {

@@ -11,6 +11,10 @@ namespace forms {
 
 class Form;
 
+// What a modal window is to its user: a question that waits for an answer (forms, MsgBox,
+// InputBox, the common dialogs), or the wait for the database server, which asks nothing.
+enum class GenereModale { Domanda, AttesaServer };
+
 // The modal windows open now, innermost last: forms shown with Show(vbModal), MsgBox,
 // InputBox and the common dialogs. Shared code asks it whether a modal form is open (a close
 // then answers "Maschera Modal"); observers learn when a modal window starts running, which is
@@ -27,9 +31,14 @@ public:
     bool formModaleAperta() const;
     // The innermost form shown modally, or nullptr.
     Form* formModale() const;
+    // How many of the modal windows open now are of that kind.
+    int quante(GenereModale genere) const;
+    // How many questions have started since the run began: two readings tell a caller whether
+    // its user was asked something in between.
+    quint64 domandeIniziate() const { return domandeIniziate_; }
 
     // For the runtime: a modal window starts and ends its nested loop.
-    void entra(QWidget* finestra, Form* form);
+    void entra(QWidget* finestra, Form* form, GenereModale genere = GenereModale::Domanda);
     void esce(QWidget* finestra);
     // Runs a dialog of the runtime (MsgBox, InputBox, common dialogs) application-modal in a
     // nested loop, announced like any modal window; answers its exec() result.
@@ -47,8 +56,10 @@ private:
     struct Voce {
         QPointer<QWidget> finestra;
         QPointer<Form> form;
+        GenereModale genere;
     };
     QList<Voce> voci_;
+    quint64 domandeIniziate_ = 0;
 };
 
 } // namespace forms
