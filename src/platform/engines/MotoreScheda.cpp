@@ -586,10 +586,11 @@ bool MotoreScheda::comando(const QString& k)
         else if (lascia())
             tornaARicerca(false, false);
     } else if (k == QLatin1String("Salva")) {
-        if (stato_ != 0 && abilRW_ != 0)
+        // The level is the write door's to check: a read-only card is told so there.
+        if (stato_ != 0)
             salva();
     } else if (k == QLatin1String("Cancella")) {
-        if (stato_ == 1 && abilRW_ != 0)
+        if (stato_ == 1)
             cancella();
     } else if (k == QLatin1String("Annulla")) {
         annulla();
@@ -614,10 +615,11 @@ bool MotoreScheda::comando(const QString& k)
     return true;
 }
 
-// Leaving the record: a pending change asks whether to save it.
+// Leaving the record: a pending change asks whether to save it. A read-only card has nothing
+// to save.
 bool MotoreScheda::lascia()
 {
-    if (stato_ == 0 || modificati().isEmpty())
+    if (stato_ == 0 || abilRW_ == 0 || modificati().isEmpty())
         return true;
     switch (ChiediSalvare()) {
     case forms::vbYes: return salva();
@@ -660,10 +662,21 @@ bool MotoreScheda::ricerca()
     return true;
 }
 
+QString MotoreScheda::dirittoDiScrivere()
+{
+    if (abilRW_ == 0)
+        return testi::SolaLettura();
+    return {};
+}
+
 bool MotoreScheda::salva(bool unire)
 {
     if (stato_ == 1 && modificati().isEmpty())
         return true;
+    if (const QString rifiuto = dirittoDiScrivere(); !rifiuto.isEmpty()) {
+        Messaggio(rifiuto);
+        return false;
+    }
     const QString avviso = avvisoDopoSalvataggio();
     db::GuardiaTransazione transazione;
     transazione.Avvia();
@@ -900,6 +913,10 @@ std::optional<QString> MotoreScheda::cambiatoDopoLettura()
 
 void MotoreScheda::cancella()
 {
+    if (const QString rifiuto = dirittoDiScrivere(); !rifiuto.isEmpty()) {
+        Messaggio(rifiuto);
+        return;
+    }
     if (!operazioni_.contains(16) && !ConfermaCancellazione())
         return;
     const QVector<vb::Variant> chiave = chiaveMostrata();
@@ -1040,7 +1057,7 @@ bool MotoreScheda::MostraRecord(const QVector<vb::Variant>& chiave, bool chiediP
 
 bool MotoreScheda::PuoChiudere()
 {
-    if (modificati().isEmpty())
+    if (abilRW_ == 0 || modificati().isEmpty())
         return true;
     switch (ChiediSalvare()) {
     case forms::vbYes:

@@ -160,6 +160,9 @@ private:
     bool ricerca();
     // `unire`: a record this program changed in columns the user did not type is read again
     // and saved once more (cambiatoDopoLettura).
+    // "" when the form may write now, else the refusal to tell: asked first by every save and
+    // delete, whatever road led there.
+    QString dirittoDiScrivere();
     bool salva(bool unire = true);
     std::optional<QString> cambiatoDopoLettura();
     QString avvisoDopoSalvataggio();
