@@ -8,6 +8,7 @@
 #include "support/RispostaMessaggio.h"
 
 #include <functional>
+#include <ostream>
 
 using namespace provascheda;
 
@@ -33,6 +34,8 @@ struct UscitaScheda {
     std::function<void(frmFEPassTest&)> azione;
     bool detto;  // the engine tells the refusal
 };
+
+void PrintTo(const UscitaScheda& u, std::ostream* os) { *os << u.nome; }
 
 class SolaLetturaUscite : public SolaLetturaScheda, public ::testing::WithParamInterface<UscitaScheda> {};
 
