@@ -258,4 +258,24 @@ TEST_F(SolaLettura, LaPortaDelMotoreRifiuta)
     EXPECT_EQ(archivio(), prima);
 }
 
+// A lookup writes its choice into the box: on a read-only editor F2 to F4 open none (a modal
+// window opening fails the test).
+TEST_F(SolaLettura, NessunaRicercaInSolaLettura)
+{
+    QPointer<frmFEPassDett> e = apriSolaLettura<frmFEPassDett>(TipoEditore::Righe, Via::LivelloZero);
+    ASSERT_TRUE(e);
+    const QString prima = archivio();
+    testkit::RisposteModali nessunaFinestra;
+    for (const auto& [campo, tasto] : {std::pair{50, forms::vbKeyF2}, std::pair{70, forms::vbKeyF3}, std::pair{170, forms::vbKeyF4}}) {
+        testkit::fuoco(e->txt(campo));
+        const QString testo = e->txt(campo).Text();
+        testkit::premi(e->txt(campo), tasto);
+        testkit::eseguiEventi();
+        EXPECT_EQ(e->txt(campo).Text(), testo) << campo;
+    }
+    testkit::boxDiChiusura(*e);
+    testkit::eseguiEventi();
+    EXPECT_EQ(archivio(), prima);
+}
+
 } // namespace
