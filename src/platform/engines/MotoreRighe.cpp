@@ -435,9 +435,6 @@ QString MotoreRighe::ControllaCampi(bool, QString* messaggio, vb::Variant*)
     return esito;
 }
 
-// The row and what the form's other grids keep waiting for it, in one transaction: written only
-// once the row's hooks and checks pass, and both or neither. Without a change of its own the row
-// is not written, nor its hooks and checks run: only the other grids' rows.
 QString MotoreRighe::dirittoDiScrivere()
 {
     if (abilRW_ == 0)
@@ -445,6 +442,9 @@ QString MotoreRighe::dirittoDiScrivere()
     return {};
 }
 
+// The row and what the form's other grids keep waiting for it, in one transaction: written only
+// once the row's hooks and checks pass, and both or neither. Without a change of its own the row
+// is not written, nor its hooks and checks run: only the other grids' rows.
 QString MotoreRighe::salva(bool mostra)
 {
     if (const QString rifiuto = dirittoDiScrivere(); !rifiuto.isEmpty())

@@ -158,11 +158,11 @@ private:
     bool comando(const QString& chiave);  // false: not an engine key
     bool lascia();                        // leaves the record: false = stay
     bool ricerca();
-    // `unire`: a record this program changed in columns the user did not type is read again
-    // and saved once more (cambiatoDopoLettura).
     // "" when the form may write now, else the refusal to tell: asked first by every save and
     // delete, whatever road led there.
     QString dirittoDiScrivere();
+    // `unire`: a record this program changed in columns the user did not type is read again
+    // and saved once more (cambiatoDopoLettura).
     bool salva(bool unire = true);
     std::optional<QString> cambiatoDopoLettura();
     QString avvisoDopoSalvataggio();
