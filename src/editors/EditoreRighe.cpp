@@ -675,7 +675,8 @@ void EditoreRighe::esciCampo(int Index)
 void EditoreRighe::txt_KeyUp(int Index, int& KeyCode, int Shift)
 {
     Intercetta([&] {
-        if (Shift != 0 || KeyCode < vbKeyF2 || KeyCode > vbKeyF4)
+        // A locked box (read only, no row) takes no code from a lookup either.
+        if (Shift != 0 || KeyCode < vbKeyF2 || KeyCode > vbKeyF4 || txt(Index).Locked())
             return;
         Ricerca(Index, KeyCode);
     });

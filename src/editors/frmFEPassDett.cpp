@@ -143,20 +143,23 @@ frmFEPassDett::frmFEPassDett()
         gruppo.eventi().Click = [this, casella, codici](int i) {
             Intercetta([&] { txt(casella).setText(codici.value(i)); });
         };
-        // Delete or the right button clears the group and its code, so screen and row agree.
-        auto azzera = [this, &gruppo, casella] {
+        // Delete or the right button clears the group and its code, so screen and row agree;
+        // a locked group (read only) stays as it is.
+        auto azzera = [this, &gruppo, casella](int i) {
             Intercetta([&] {
+                if (gruppo(i).Locked())
+                    return;
                 FunVarie::AzzeraOpzioni(gruppo);
                 txt(casella).setText(QString());
             });
         };
-        gruppo.eventi().KeyDown = [azzera](int, int& KeyCode, int) {
+        gruppo.eventi().KeyDown = [azzera](int i, int& KeyCode, int) {
             if (KeyCode == vbKeyDelete)
-                azzera();
+                azzera(i);
         };
-        gruppo.eventi().MouseDown = [azzera](int, int Button, int, double, double) {
+        gruppo.eventi().MouseDown = [azzera](int i, int Button, int, double, double) {
             if (Button == vbRightButton)
-                azzera();
+                azzera(i);
         };
     }
     Che.eventi().Click = [this](int i) {
@@ -332,6 +335,11 @@ void frmFEPassDett::DefinisciCampi()
     testo(540, "KitPadreFiglio");
     testo(550, "KitRifRiga");
     testo(560, "RiferimentoNormativo");
+    for (const Specchio& sp : Specchi())
+        for (int i : (this->*sp.gruppo).Indici())
+            Motore()->DefinisciSpecchio((this->*sp.gruppo)(i));
+    for (int i : Che.Indici())
+        Motore()->DefinisciSpecchio(Che(i));
 }
 
 bool frmFEPassDett::Numerico(int campo) const

@@ -136,6 +136,8 @@ void frmFEPassIva::DefinisciCampi()
     Definisci(80, QStringLiteral("EsigibilitaIVA"));
     Definisci(90, QStringLiteral("RiferimentoNormativo"));
     Definisci(100, QStringLiteral("AFEIvaEse"), no, no, QStringLiteral("Cod. Assosoftware: Tipo esenzione Per Fattura Elettronica"));
+    for (int i : OptEsigibilitaIVA.Indici())
+        Motore()->DefinisciSpecchio(OptEsigibilitaIVA(i));
 }
 
 // Added before the engine's pictures, it would take the first place and shift theirs.

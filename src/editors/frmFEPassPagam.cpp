@@ -206,6 +206,8 @@ void frmFEPassPagam::DefinisciCampi()
         else
             Definisci(l.campo, colonna, no, no, testo3, l.chiave ? 1 : 0, -1, parteChiave, 0, obbligatorio);
     }
+    for (int i : OptCondizioniPagamento.Indici())
+        Motore()->DefinisciSpecchio(OptCondizioniPagamento(i));
 }
 
 bool frmFEPassPagam::Numerico(int campo) const

@@ -31,6 +31,8 @@ inline QString ChiaveEsistente() { return QStringLiteral("Esiste già un record 
 inline QString RecordCambiato() { return db::errore::DescrizioneDopoLettura(db::errore::CambiatoDaAltri); }
 inline QString RecordEliminato() { return db::errore::DescrizioneDopoLettura(db::errore::RecordCancellato); }
 inline QString TestoNonTrovato() { return QStringLiteral("Testo non trovato"); }
+// A save or delete asked of a form opened read only.
+inline QString SolaLettura() { return QStringLiteral("Aperta in sola lettura: non è possibile salvare né cancellare"); }
 // The answer of a command that one of the form's grids stopped (a cell refused, a row it kept
 // waiting that could not be written): the grid itself told why.
 inline QString FermatoDaGriglia() { return vb::DescrizioneErrore(db::errore::AnnullataDaOggettoAssociato); }

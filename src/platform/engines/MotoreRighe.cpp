@@ -214,6 +214,14 @@ void MotoreRighe::cambiaStato(std::int16_t s)
         l.casella->setLocked(bloccati);
         l.casella->setForeColor(bloccati ? coloreTestoDisab_ : coloreTesto_);
     }
+    for (forms::Control* c : specchi_)
+        if (c)
+            c->setLocked(bloccati);
+    // Read only: the form's other grids take no typing either (their rows go with the row's save).
+    if (abilRW_ == 0 && form_)
+        for (forms::Control* c : form_->Controls())
+            if (auto* g = qobject_cast<forms::DataGrid*>(c); g && g != griglia_ && g->AllowUpdate())
+                g->setAllowUpdate(false);
     if (cambia) {
         vb::Variant rit = QString();
         gancio(false, 7, rit, vb::Variant(s));
@@ -428,6 +436,13 @@ QString MotoreRighe::ControllaCampi(bool, QString* messaggio, vb::Variant*)
     return esito;
 }
 
+QString MotoreRighe::dirittoDiScrivere()
+{
+    if (abilRW_ == 0)
+        return testi::SolaLettura();
+    return controlloScrittura_ ? controlloScrittura_() : QString();
+}
+
 // The row and what the form's other grids keep waiting for it, in one transaction: written only
 // once the row's hooks and checks pass, and both or neither. Without a change of its own the row
 // is not written, nor its hooks and checks run: only the other grids' rows.
@@ -587,11 +602,6 @@ void MotoreRighe::scriviRiga()
 }
 
 // The one door of every save and delete, before anything is asked or written.
-QString MotoreRighe::dirittoDiScrivere()
-{
-    return controlloScrittura_ ? controlloScrittura_() : QString();
-}
-
 QString MotoreRighe::cancella()
 {
     InOperazione op(*this);
@@ -670,9 +680,11 @@ void MotoreRighe::nuovo(bool duplica)
 }
 
 // Leaving the shown row for another: a change is saved without a question; an untouched new
-// row is dropped.
+// row is dropped. A read-only form has nothing to save: the next row is shown as stored.
 bool MotoreRighe::lasciaRiga()
 {
+    if (abilRW_ == 0)
+        return true;
     if (stato_ == 2 && !qualcosaDigitato()) {
         cambiaStato(totale() > 0 ? 1 : 0);
         return true;
@@ -767,13 +779,14 @@ QString MotoreRighe::comando(const QString& k)
         if (scrive && stato_ != 2 && lasciaRiga())
             nuovo(false);
     } else if (k == QLatin1String("Salva")) {
-        if (scrive && stato_ != 0) {
+        // The level is the write door's to check: a read-only form is told so there.
+        if (stato_ != 0) {
             if (stato_ == 1 && modificati().isEmpty() && righeAltreGriglie().isEmpty())
                 return {};
             return salva(true);
         }
     } else if (k == QLatin1String("Cancella")) {
-        if (scrive && stato_ == 1)
+        if (stato_ == 1)
             return cancella();
     } else if (k == QLatin1String("Annulla")) {
         const bool chiedi = ovLeggiPar(QStringLiteral("MsgAnn")).toString().compare(QLatin1String("N"), Qt::CaseInsensitive) != 0;
@@ -884,6 +897,11 @@ void MotoreRighe::CambioSelezione(bool& Cancel)
 
 bool MotoreRighe::PuoChiudere()
 {
+    // Read only: nothing to ask about, nothing is saved.
+    if (abilRW_ == 0) {
+        annullaAltreGriglie();
+        return true;
+    }
     // The row's own changes; an untouched new row has none.
     const bool riga = !modificati().isEmpty();
     if (!riga && righeAltreGriglie().isEmpty())

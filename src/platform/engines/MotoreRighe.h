@@ -76,6 +76,9 @@ public:
                         const QString& maschera = {}, const QString& formatoGriglia = {}, const vb::Variant& a16 = {},
                         const vb::Variant& chiaveRiga2 = {});
     void ImpostaAiuto(help::OggettoAusiliario* a) { aiuto_ = a; }
+    // A control that writes a bound box from the user's choice (an option, a check box): locked
+    // with the boxes, so that a read-only form changes nothing it could store.
+    void DefinisciSpecchio(forms::Control& c) { specchi_.push_back(&c); }
     void ImpostaCampoNuovo(forms::TextBox& c) { campoNuovo_ = &c; }
     void ImpostaCampoVaria(forms::TextBox& c) { campoVaria_ = &c; }
     void ImpostaColoreTesto(long c) { coloreTesto_ = c; }
@@ -171,7 +174,9 @@ private:
     bool altreGriglieCambiate() const;
     // What the form's other grids hold is dropped: open cells, refused or not, and waiting rows.
     void annullaAltreGriglie();
-    QString dirittoDiScrivere();  // "" when this form may write now, else the refusal
+    // "" when the form may write now, else the refusal to tell: asked first by every save and
+    // delete, whatever road led there.
+    QString dirittoDiScrivere();
     QString salva(bool mostra); // "" or the message
     void scriviRiga();
     QString cancella();
@@ -197,6 +202,7 @@ private:
     QString idDb_, tabella_, sql_;
     QString formatoData_ = QStringLiteral("dd/mm/yyyy");
     std::vector<Legame> legami_;
+    std::vector<QPointer<forms::Control>> specchi_;
     QSet<int> operazioni_;
     long coloreTesto_ = 0x80000008L, coloreTestoDisab_ = 0x80000011L, coloreErrore_ = 255, coloreSfondo_ = 0x80000005L;
     long posInserimento_ = 0, rigaGriglia_ = 0;

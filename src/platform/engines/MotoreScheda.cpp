@@ -619,10 +619,11 @@ bool MotoreScheda::comando(const QString& k)
         else if (lascia())
             tornaARicerca(false, false);
     } else if (k == QLatin1String("Salva")) {
-        if (stato_ != 0 && abilRW_ != 0)
+        // The level is the write door's to check: a read-only card is told so there.
+        if (stato_ != 0)
             salva();
     } else if (k == QLatin1String("Cancella")) {
-        if (stato_ == 1 && abilRW_ != 0)
+        if (stato_ == 1)
             cancella();
     } else if (k == QLatin1String("Annulla")) {
         annulla();
@@ -647,10 +648,11 @@ bool MotoreScheda::comando(const QString& k)
     return true;
 }
 
-// Leaving the record: a pending change asks whether to save it.
+// Leaving the record: a pending change asks whether to save it. A read-only card has nothing
+// to save.
 bool MotoreScheda::lascia()
 {
-    if (stato_ == 0 || modificati().isEmpty())
+    if (stato_ == 0 || abilRW_ == 0 || modificati().isEmpty())
         return true;
     switch (ChiediSalvare()) {
     case forms::vbYes: return salva();
@@ -693,20 +695,23 @@ bool MotoreScheda::ricerca()
     return true;
 }
 
-// The one door of every save and delete, before anything is asked or written.
+// The one door of every save and delete, before anything is asked or written: the form's
+// level, then what the form checks itself (the invoice's lock still this program's).
 QString MotoreScheda::dirittoDiScrivere()
 {
+    if (abilRW_ == 0)
+        return testi::SolaLettura();
     return controlloScrittura_ ? controlloScrittura_() : QString();
 }
 
 bool MotoreScheda::salva(bool unire)
 {
+    if (stato_ == 1 && modificati().isEmpty())
+        return true;
     if (const QString rifiuto = dirittoDiScrivere(); !rifiuto.isEmpty()) {
         Messaggio(rifiuto);
         return false;
     }
-    if (stato_ == 1 && modificati().isEmpty())
-        return true;
     const QString avviso = avvisoDopoSalvataggio();
     db::GuardiaTransazione transazione;
     transazione.Avvia();
@@ -1094,7 +1099,7 @@ bool MotoreScheda::MostraRecord(const QVector<vb::Variant>& chiave, bool chiediP
 
 bool MotoreScheda::PuoChiudere()
 {
-    if (modificati().isEmpty())
+    if (abilRW_ == 0 || modificati().isEmpty())
         return true;
     switch (ChiediSalvare()) {
     case forms::vbYes:

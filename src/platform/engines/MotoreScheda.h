@@ -161,9 +161,11 @@ private:
     bool comando(const QString& chiave);  // false: not an engine key
     bool lascia();                        // leaves the record: false = stay
     bool ricerca();
+    // "" when the form may write now, else the refusal to tell: asked first by every save and
+    // delete, whatever road led there.
+    QString dirittoDiScrivere();
     // `unire`: a record this program changed in columns the user did not type is read again
     // and saved once more (cambiatoDopoLettura).
-    QString dirittoDiScrivere();  // "" when this form may write now, else the refusal
     bool salva(bool unire = true);
     std::optional<QString> cambiatoDopoLettura();
     QString avvisoDopoSalvataggio();

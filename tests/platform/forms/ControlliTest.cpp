@@ -144,6 +144,45 @@ TEST_F(ControlliTest, ValuesChangedByCodeRaiseTheEventsVbRaises)
     EXPECT_EQ(che->Value(), vbChecked);
 }
 
+// Locked, a check box and an option take no click, Space nor arrow key of the user and raise
+// nothing; code still sets them.
+TEST_F(ControlliTest, LockedCheckAndOptionTakeNothingFromTheUser)
+{
+    auto* che = f->Aggiungi<CheckBox>(QStringLiteral("Che"));
+    ControlArray<OptionButton> opt(*f, QStringLiteral("Opt"));
+    opt.Crea(0, {.Top = 600});
+    opt.Crea(1, {.Top = 900});
+    che->eventi().Click = [&](int) { registro << QStringLiteral("Che_Click"); };
+    opt.eventi().Click = [&](int i) { registro << QStringLiteral("Opt_Click(%1)").arg(i); };
+    testkit::mostra(*f);
+    opt(0).setValue(true);
+    for (Control* c : {static_cast<Control*>(che), static_cast<Control*>(&opt(0)), static_cast<Control*>(&opt(1))}) {
+        c->setLocked(true);
+        EXPECT_TRUE(c->Locked());
+    }
+    registro.clear();
+    testkit::clic(*che);
+    testkit::premi(*che, vbKeySpace);
+    testkit::clic(opt(1));
+    testkit::premi(opt(1), vbKeySpace);
+    testkit::premi(opt(0), vbKeyDown);
+    EXPECT_EQ(che->Value(), vbUnchecked);
+    EXPECT_TRUE(opt(0).Value());
+    EXPECT_FALSE(opt(1).Value());
+    EXPECT_TRUE(registro.isEmpty()) << registro.join('|').toStdString();
+
+    che->setValue(vbChecked);
+    opt(1).setValue(true);
+    EXPECT_EQ(registro, (QStringList{QStringLiteral("Che_Click"), QStringLiteral("Opt_Click(1)")})) << "code still may";
+
+    for (Control* c : {static_cast<Control*>(che), static_cast<Control*>(&opt(0)), static_cast<Control*>(&opt(1))})
+        c->setLocked(false);
+    testkit::clic(*che);
+    testkit::clic(opt(0));
+    EXPECT_EQ(che->Value(), vbUnchecked);
+    EXPECT_TRUE(opt(0).Value());
+}
+
 TEST_F(ControlliTest, ButtonCaptionGoesOnToASecondLineOnlyWhereItHasRoom)
 {
     const QString testo = QStringLiteral("Par ini Pdf/&Email");

@@ -11,14 +11,19 @@ namespace forms {
 namespace {
 
 // A check box as VB's: a click moves between unchecked and checked only (grayed is for code),
-// the whole control answers the mouse, and the caption wraps in a tall box.
+// the whole control answers the mouse, and the caption wraps in a tall box. Locked, a click or
+// Space changes nothing.
 class CasellaVb : public interno::ConDidascaliaACapo<QCheckBox, QStyle::SE_CheckBoxContents> {
+public:
+    bool bloccata = false;
+
 protected:
     bool hitButton(const QPoint& p) const override { return rect().contains(p); }
 
     void nextCheckState() override
     {
-        setCheckState(checkState() == Qt::Unchecked ? Qt::Checked : Qt::Unchecked);
+        if (!bloccata)
+            setCheckState(checkState() == Qt::Unchecked ? Qt::Checked : Qt::Unchecked);
     }
 };
 
@@ -62,12 +67,16 @@ void CheckBox::setAlignment(int a)
     casella_->setLayoutDirection(a == 1 ? Qt::RightToLeft : Qt::LeftToRight);
 }
 
+bool CheckBox::Locked() const { return static_cast<CasellaVb*>(casella_)->bloccata; }
+void CheckBox::setLocked(bool v) { static_cast<CasellaVb*>(casella_)->bloccata = v; }
+
 void CheckBox::copiaDa(const Control& modello)
 {
     Control::copiaDa(modello);
     const auto& m = static_cast<const CheckBox&>(modello);
     setCaption(m.Caption());
     setAlignment(m.allineamento_);
+    setLocked(m.Locked());
     silenzio_ = true;
     setValue(m.Value());
     silenzio_ = false;

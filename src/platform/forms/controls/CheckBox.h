@@ -8,7 +8,8 @@ namespace forms {
 
 // VB's CheckBox: Value 0 unchecked, 1 checked, 2 grayed (set by code only; a click moves
 // between 0 and 1). Click is raised whenever Value changes, by the user or by code; setting
-// the value it already has raises nothing. Alignment 0 puts the box left, 1 right.
+// the value it already has raises nothing. Alignment 0 puts the box left, 1 right. Locked: the
+// user's clicks and keys change nothing (code still may).
 class CheckBox : public Control {
     Q_OBJECT
 
@@ -23,6 +24,8 @@ public:
     void setCaption(const QString& c) override;
     int Alignment() const { return allineamento_; }
     void setAlignment(int a);
+    bool Locked() const override;
+    void setLocked(bool v) override;
 
     QVariant ProprietaPredefinita() const override { return Value(); }
     void setProprietaPredefinita(const QVariant& v) override { setValue(v.toInt()); }

@@ -9,10 +9,18 @@ namespace forms {
 namespace {
 
 // An option button as VB's: the whole control answers the mouse, and the caption wraps in a
-// tall box.
+// tall box. Locked, a click, Space or an arrow key of the group turns nothing on.
 class OpzioneVb : public interno::ConDidascaliaACapo<QRadioButton, QStyle::SE_RadioButtonContents> {
+public:
+    bool bloccata = false;
+
 protected:
     bool hitButton(const QPoint& p) const override { return rect().contains(p); }
+    void nextCheckState() override
+    {
+        if (!bloccata)
+            QRadioButton::nextCheckState();
+    }
 };
 
 } // namespace
@@ -45,10 +53,14 @@ void OptionButton::setValue(bool v)
 QString OptionButton::Caption() const { return static_cast<OpzioneVb*>(opzione_)->didascalia(); }
 void OptionButton::setCaption(const QString& c) { static_cast<OpzioneVb*>(opzione_)->impostaDidascalia(c); }
 
+bool OptionButton::Locked() const { return static_cast<OpzioneVb*>(opzione_)->bloccata; }
+void OptionButton::setLocked(bool v) { static_cast<OpzioneVb*>(opzione_)->bloccata = v; }
+
 void OptionButton::copiaDa(const Control& modello)
 {
     Control::copiaDa(modello);
     setCaption(static_cast<const OptionButton&>(modello).Caption());
+    setLocked(modello.Locked());
 }
 
 void OptionButton::applicaDisegno(const Disegno& d)

@@ -9,6 +9,7 @@ namespace forms {
 // VB's OptionButton. The option buttons of one container (form, frame or picture box) form
 // one group: selecting one clears the others. Setting Value True by code raises Click as the
 // user's click does; setting it False raises nothing and may leave the whole group unselected.
+// Locked: the user's clicks and keys select nothing (code still may).
 class OptionButton : public Control {
     Q_OBJECT
 
@@ -20,6 +21,8 @@ public:
     void setValue(bool v);
     QString Caption() const override;
     void setCaption(const QString& c) override;
+    bool Locked() const override;
+    void setLocked(bool v) override;
 
     QVariant ProprietaPredefinita() const override { return Value(); }
     void setProprietaPredefinita(const QVariant& v) override { setValue(v.toBool()); }
