@@ -665,11 +665,12 @@ bool MotoreScheda::salva(bool unire)
     if (stato_ == 1 && modificati().isEmpty())
         return true;
     const QString avviso = avvisoDopoSalvataggio();
-    db::GuardiaTransazione transazione;
-    transazione.Avvia();
+    // The hook's checks and their message come before the level opens (as the delete's questions).
     vb::Variant rit(std::int16_t(0));
     if (gancio(true, 4, rit))
         return false;
+    db::GuardiaTransazione transazione;
+    transazione.Avvia();
     // The engine's own check: the first box that does not read.
     for (Legame& l : legami_) {
         if (!l.campo->Valido()) {
@@ -903,22 +904,26 @@ void MotoreScheda::cancella()
     if (!operazioni_.contains(16) && !ConfermaCancellazione())
         return;
     const QVector<vb::Variant> chiave = chiaveMostrata();
-    db::GuardiaTransazione transazione;
-    transazione.Avvia();
+    // The hook asks its questions before any level opens: a question shown inside a transaction
+    // holds the file's write lock while it waits for the user. A level the hook opens around rows
+    // of its own is the outer one, ended by its after-call once the header's level is closed.
     vb::Variant rit(std::int16_t(0));
     if (gancio(true, 16, rit))
         return;
+    db::GuardiaTransazione transazione;
     ErroreCatturato errore;
     try {
+        transazione.Avvia();
         ad_.CancellaRecord(h_);
+        transazione.Consolida();
     } catch (...) {
         errore = DaEccezione(std::current_exception());
     }
     vb::Variant esito = errore.numero == 0 ? vb::Variant(std::int16_t(0)) : vb::Variant(int(errore.numero));
     try {
+        if (errore.numero != 0)
+            (void)transazione.Annulla();
         gancio(false, 16, esito);
-        if (errore.numero == 0)
-            transazione.Consolida();
     } catch (...) {
         if (errore.numero == 0)
             errore = DaEccezione(std::current_exception());
