@@ -1132,36 +1132,58 @@ void frmFEPassTest::VerificaCambiati(int piIndex)
 
 // ---- engine hooks
 
+// A box in the error colour: its refusal shown, the focus on it; true when the save is refused.
+bool frmFEPassTest::campoErratoRifiutato()
+{
+    QString nome = QStringLiteral("-PicEvid");
+    int indice = -1;
+    bool trovato = false;
+    ug().CercaCampoErrato(*this, impostazioni().ColoreErrore, nome, indice, trovato);
+    if (!trovato)
+        return false;
+    // Named, over its own page.
+    TextBox* casella = uguale(nome, QStringLiteral("txt")) && txt.Esiste(indice) ? &txt(indice) : nullptr;
+    if (casella)
+        mostraPaginaDi(*casella);
+    frmMsgCom::msgCom(casella ? rifiuto(*casella) : QStringLiteral("Valore non valido"),
+                      QStringLiteral("&Ok"), std::nullopt, std::nullopt, std::nullopt, 80, false, 600,
+                      std::nullopt, 1);
+    if (uguale(nome, QStringLiteral("txt")) && txt.Esiste(indice)) {
+        try {
+            txt(indice).SetFocus();
+        } catch (const vb::ErroreVb&) {
+            // 5: a box that cannot take the focus now; the save is refused all the same.
+        }
+    }
+    return true;
+}
+
+bool frmFEPassTest::PrimaDellaTransazione(std::int16_t piOper)
+{
+    bool avanti = false;
+    Intercetta([&] {
+        if (piOper == 4)
+            avanti = !campoErratoRifiutato();
+        else if (piOper == 16)
+            avanti = domandePrimaDiCancellare();
+        else
+            avanti = true;
+    });
+    return avanti;
+}
+
 vb::Variant frmFEPassTest::PersPagPri(std::int16_t piOper, vb::Variant& pvRit, vb::Variant&)
 {
     vb::Variant esito = intero(0);
     Intercetta([&] {
         switch (piOper) {
-        case 4: {
-            QString nome = QStringLiteral("-PicEvid");
-            int indice = -1;
-            bool trovato = false;
-            ug().CercaCampoErrato(*this, impostazioni().ColoreErrore, nome, indice, trovato);
-            if (!trovato)
-                return;
-            // Named, over its own page.
-            TextBox* casella = uguale(nome, QStringLiteral("txt")) && txt.Esiste(indice) ? &txt(indice) : nullptr;
-            if (casella)
-                mostraPaginaDi(*casella);
-            frmMsgCom::msgCom(casella ? rifiuto(*casella) : QStringLiteral("Valore non valido"),
-                              QStringLiteral("&Ok"), std::nullopt, std::nullopt, std::nullopt, 80, false, 600,
-                              std::nullopt, 1);
-            if (uguale(nome, QStringLiteral("txt")) && txt.Esiste(indice)) {
-                try {
-                    txt(indice).SetFocus();
-                } catch (const vb::ErroreVb&) {
-                    // 5: a box that cannot take the focus now; the save is refused all the same.
-                }
+        case 4:
+            // Checked before the level opens (PrimaDellaTransazione): found again only if changed since.
+            if (campoErratoRifiutato()) {
+                pvRit = intero(1);
+                esito = intero(1);
             }
-            pvRit = intero(1);
-            esito = intero(1);
             break;
-        }
         case 10: {
             motori::MotoreScheda& m = *motore_;
             for (const QString& colonna : {QStringLiteral("DataRicSdi"), QStringLiteral("DGD_DT_DataOraRitiro"),
@@ -1183,14 +1205,13 @@ vb::Variant frmFEPassTest::PersPagPri(std::int16_t piOper, vb::Variant& pvRit, v
     return esito;
 }
 
-// Before a delete: the questions, then the invoice's rows of the four child tables inside a
-// transaction that the after-hook ends, so the header delete and these are one.
-vb::Variant frmFEPassTest::gancioCancella(vb::Variant& pvRit)
+// Before a delete's transaction: the invoice's lock, then the questions; false stops the delete,
+// with the lock let go.
+bool frmFEPassTest::domandePrimaDiCancellare()
 {
     auto ferma = [&] {
         rilasciaBloccoCancella();
-        pvRit = intero(1);
-        return intero(1);
+        return false;
     };
     // No delete while another program has the invoice open (an editor, a posting).
     const auto anno = std::int16_t(ug().ValoreIntero(txt(20).Text()));
@@ -1215,6 +1236,18 @@ vb::Variant frmFEPassTest::gancioCancella(vb::Variant& pvRit)
                           std::nullopt, 1)
         == 2)
         return ferma();
+    return true;
+}
+
+// Before a delete, inside the engine's level: the invoice's rows of the four child tables inside a
+// transaction that the after-hook ends, so the header delete and these are one.
+vb::Variant frmFEPassTest::gancioCancella(vb::Variant& pvRit)
+{
+    auto ferma = [&] {
+        rilasciaBloccoCancella();
+        pvRit = intero(1);
+        return intero(1);
+    };
     db::ConnessioneDb& connessione = ConnessioneDitta::ggConnessioneDb();
     cancellazione_ = std::make_unique<db::GuardiaTransazione>(Transazioni::Operazioni());
     cancellazione_->Avvia();

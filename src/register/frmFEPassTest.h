@@ -64,6 +64,7 @@ public:
     // ---- engine hooks (RichiamiScheda)
     vb::Variant PersPagPri(std::int16_t piOper, vb::Variant& pvRit, vb::Variant& pvArray) override;
     vb::Variant PersPagDop(std::int16_t piOper, vb::Variant& pvRit, vb::Variant& pvArray) override;
+    bool PrimaDellaTransazione(std::int16_t piOper) override;
     void ChiudiFrm() override;
     void AbilDisabVariaz(bool, bool) override {}
 
@@ -206,6 +207,8 @@ private:
     bool paginaSenzaControllo_ = false;  // a page shown for a refusal: the page left is not asked
     std::int16_t statoMotore() const;
     vb::Variant gancioCancella(vb::Variant& pvRit);
+    bool domandePrimaDiCancellare();
+    bool campoErratoRifiutato();
     void rilasciaBloccoCancella();
     // The invoice lock held while a delete runs (year, number).
     std::optional<std::pair<std::int16_t, std::int32_t>> bloccoCancella_;

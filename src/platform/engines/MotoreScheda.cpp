@@ -333,6 +333,11 @@ bool MotoreScheda::gancio(bool prima, std::int16_t codice, vb::Variant& pvRit, c
     return false;
 }
 
+bool MotoreScheda::primaDellaTransazione(std::int16_t codice)
+{
+    return !operazioni_.contains(codice) || !richiami_ || richiami_->PrimaDellaTransazione(codice);
+}
+
 bool MotoreScheda::gancio(bool prima, std::int16_t codice)
 {
     vb::Variant rit(std::int16_t(0));
@@ -665,12 +670,14 @@ bool MotoreScheda::salva(bool unire)
     if (stato_ == 1 && modificati().isEmpty())
         return true;
     const QString avviso = avvisoDopoSalvataggio();
-    // The hook's checks and their message come before the level opens (as the delete's questions).
-    vb::Variant rit(std::int16_t(0));
-    if (gancio(true, 4, rit))
+    // The card's checks and their message come before the level opens.
+    if (!primaDellaTransazione(4))
         return false;
     db::GuardiaTransazione transazione;
     transazione.Avvia();
+    vb::Variant rit(std::int16_t(0));
+    if (gancio(true, 4, rit))
+        return false;
     // The engine's own check: the first box that does not read.
     for (Legame& l : legami_) {
         if (!l.campo->Valido()) {
@@ -903,27 +910,34 @@ void MotoreScheda::cancella()
 {
     if (!operazioni_.contains(16) && !ConfermaCancellazione())
         return;
+    // The card's questions (and the lock it takes) come before the level opens: a question shown
+    // inside a transaction holds what it wrote, a file's write lock, while it waits for the user.
+    if (!primaDellaTransazione(16))
+        return;
     const QVector<vb::Variant> chiave = chiaveMostrata();
-    // The hook asks its questions before any level opens: a question shown inside a transaction
-    // holds the file's write lock while it waits for the user. A level the hook opens around rows
-    // of its own is the outer one, ended by its after-call once the header's level is closed.
+    db::GuardiaTransazione transazione;
+    try {
+        transazione.Avvia();
+    } catch (...) {
+        // What the card took before the level is let go by its after-hook, told of the failure.
+        vb::Variant esito(int(DaEccezione(std::current_exception()).numero));
+        gancio(false, 16, esito);
+        throw;
+    }
     vb::Variant rit(std::int16_t(0));
     if (gancio(true, 16, rit))
         return;
-    db::GuardiaTransazione transazione;
     ErroreCatturato errore;
     try {
-        transazione.Avvia();
         ad_.CancellaRecord(h_);
-        transazione.Consolida();
     } catch (...) {
         errore = DaEccezione(std::current_exception());
     }
     vb::Variant esito = errore.numero == 0 ? vb::Variant(std::int16_t(0)) : vb::Variant(int(errore.numero));
     try {
-        if (errore.numero != 0)
-            (void)transazione.Annulla();
         gancio(false, 16, esito);
+        if (errore.numero == 0)
+            transazione.Consolida();
     } catch (...) {
         if (errore.numero == 0)
             errore = DaEccezione(std::current_exception());
