@@ -714,8 +714,10 @@ std::int16_t BloccaRecord(const QString& stato,
         m.ultimoNumero = e.numero();
         m.ultimaDescrizione = e.descrizione();
         // Another station's insert of the same key won: it was there first (a duplicate key) or is
-        // still being written (the wait for its row ended).
-        const bool conteso = db::errore::ChiaveDoppia(e.numero()) || (presa && e.numero() == db::errore::Bloccato);
+        // still being written (the wait for its row ended). A file another program is writing to
+        // is no station's row: told as it is.
+        const bool conteso = db::errore::ChiaveDoppia(e.numero())
+                             || (presa && e.numero() == db::errore::Bloccato && !db::errore::FileOccupato(e));
         esito = conteso ? BloccoConteso : BloccoErrore;
         if (!conteso && flagMessaggi != 0)
             MsgErrore(e);

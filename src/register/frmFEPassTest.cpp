@@ -1006,30 +1006,52 @@ void frmFEPassTest::VerificaCambiati(int piIndex)
 
 // ---- engine hooks
 
+// A box in the error colour: its refusal shown, the focus on it; true when the save is refused.
+bool frmFEPassTest::campoErratoRifiutato()
+{
+    QPointer<TextBox> casella = rifiuti_.Prima(*this);
+    if (!casella)
+        return false;
+    // Named, over its own page.
+    mostraPaginaDi(*casella);
+    frmMsgCom::msgCom(rifiuto(*casella), QStringLiteral("&Ok"), std::nullopt, std::nullopt, std::nullopt, 80, false,
+                      600, std::nullopt, 1);
+    if (casella) {
+        try {
+            casella->SetFocus();
+        } catch (const vb::ErroreVb&) {
+            // 5: a box that cannot take the focus now; the save is refused all the same.
+        }
+    }
+    return true;
+}
+
+bool frmFEPassTest::PrimaDellaTransazione(std::int16_t piOper)
+{
+    bool avanti = false;
+    Intercetta([&] {
+        if (piOper == 4)
+            avanti = !campoErratoRifiutato();
+        else if (piOper == 16)
+            avanti = domandePrimaDiCancellare();
+        else
+            avanti = true;
+    });
+    return avanti;
+}
+
 vb::Variant frmFEPassTest::PersPagPri(std::int16_t piOper, vb::Variant& pvRit, vb::Variant&)
 {
     vb::Variant esito = intero(0);
     Intercetta([&] {
         switch (piOper) {
-        case 4: {
-            QPointer<TextBox> casella = rifiuti_.Prima(*this);
-            if (!casella)
-                return;
-            // Named, over its own page.
-            mostraPaginaDi(*casella);
-            frmMsgCom::msgCom(rifiuto(*casella), QStringLiteral("&Ok"), std::nullopt, std::nullopt, std::nullopt, 80,
-                              false, 600, std::nullopt, 1);
-            if (casella) {
-                try {
-                    casella->SetFocus();
-                } catch (const vb::ErroreVb&) {
-                    // 5: a box that cannot take the focus now; the save is refused all the same.
-                }
+        case 4:
+            // Checked before the level opens (PrimaDellaTransazione): found again only if changed since.
+            if (campoErratoRifiutato()) {
+                pvRit = intero(1);
+                esito = intero(1);
             }
-            pvRit = intero(1);
-            esito = intero(1);
             break;
-        }
         case 10: {
             motori::MotoreScheda& m = *motore_;
             for (const QString& colonna : {QStringLiteral("DataRicSdi"), QStringLiteral("DGD_DT_DataOraRitiro"),
@@ -1051,14 +1073,13 @@ vb::Variant frmFEPassTest::PersPagPri(std::int16_t piOper, vb::Variant& pvRit, v
     return esito;
 }
 
-// Before a delete: the questions, then the invoice's rows of the four child tables inside a
-// transaction that the after-hook ends, so the header delete and these are one.
-vb::Variant frmFEPassTest::gancioCancella(vb::Variant& pvRit)
+// Before a delete's transaction: the invoice's lock, then the questions; false stops the delete,
+// with the lock let go.
+bool frmFEPassTest::domandePrimaDiCancellare()
 {
     auto ferma = [&] {
         rilasciaBloccoCancella();
-        pvRit = intero(1);
-        return intero(1);
+        return false;
     };
     // No delete while another program has the invoice open (an editor, a posting).
     const auto anno = std::int16_t(ug().ValoreIntero(txt(20).Text()));
@@ -1083,6 +1104,18 @@ vb::Variant frmFEPassTest::gancioCancella(vb::Variant& pvRit)
                           std::nullopt, 1)
         == 2)
         return ferma();
+    return true;
+}
+
+// Before a delete, inside the engine's level: the invoice's rows of the four child tables inside a
+// transaction that the after-hook ends, so the header delete and these are one.
+vb::Variant frmFEPassTest::gancioCancella(vb::Variant& pvRit)
+{
+    auto ferma = [&] {
+        rilasciaBloccoCancella();
+        pvRit = intero(1);
+        return intero(1);
+    };
     db::ConnessioneDb& connessione = ConnessioneDitta::ggConnessioneDb();
     cancellazione_ = std::make_unique<db::GuardiaTransazione>(Transazioni::Operazioni());
     cancellazione_->Avvia();

@@ -65,6 +65,7 @@ public:
     // ---- engine hooks (RichiamiScheda)
     vb::Variant PersPagPri(std::int16_t piOper, vb::Variant& pvRit, vb::Variant& pvArray) override;
     vb::Variant PersPagDop(std::int16_t piOper, vb::Variant& pvRit, vb::Variant& pvArray) override;
+    bool PrimaDellaTransazione(std::int16_t piOper) override;
     void ChiudiFrm() override;
     void AbilDisabVariaz(bool, bool) override {}
     void MostraCasella(forms::TextBox& casella) override { mostraPaginaDi(casella); }
@@ -202,6 +203,8 @@ private:
     bool paginaSenzaControllo_ = false;  // a page shown for a refusal: the page left is not asked
     std::int16_t statoMotore() const;
     vb::Variant gancioCancella(vb::Variant& pvRit);
+    bool domandePrimaDiCancellare();
+    bool campoErratoRifiutato();
     void rilasciaBloccoCancella();
     QString controlloScrittura();
     // The invoice lock held while a delete runs (year, number).

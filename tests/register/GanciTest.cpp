@@ -1,4 +1,5 @@
 #include "ProvaScheda.h"
+#include "support/FileConNocase.h"
 
 using namespace provascheda;
 
@@ -97,6 +98,36 @@ INSTANTIATE_TEST_SUITE_P(Casi, Cancella,
                          ::testing::Values(CasoCancella{"N", {0}, 1, true}, CasoCancella{"N", {1}, 1, false},
                                            CasoCancella{"S", {1}, 1, false}, CasoCancella{"s", {0, 0}, 2, true},
                                            CasoCancella{"S", {0, 1}, 2, false}));
+
+// The delete's questions come before its transaction: while each shows, the file is free to
+// another program's write (refused at once were it locked) and the invoice's lock row is there for
+// every station to read.
+TEST_F(Ganci, MentreSiChiedeIlFileNonEBloccato)
+{
+    dueFatture(QStringLiteral("S"));
+    frmFEPassTest* f = apri();
+    ASSERT_NE(f, nullptr);
+    MostraFattura(*f, 2024, 1);
+    QStringList scritture, blocchi;
+    {
+        testkit::RisposteModali risposte;
+        for (int i = 0; i < 2; ++i)
+            risposte.form([&](forms::Form& m) {
+                scritture << testkit::EseguiComeAltroProgramma(
+                    nomeDitta, QStringLiteral("UPDATE FatXmlTest SET DGD_Numero = 'ALTRO' WHERE XmlNumRif = 2"), 0);
+                blocchi << testkit::LeggiComeAltroProgramma(
+                    nomeDitta, QStringLiteral("SELECT count(*) FROM LockGest WHERE Anno = 2024 AND NumReg = 1"));
+                rispondi(nullptr, 0)(m);
+            });
+        f->ButtonComando(QStringLiteral("Cancella"));
+    }
+    EXPECT_EQ(scritture, QStringList(2, QString()));
+    EXPECT_EQ(blocchi, QStringList(2, QStringLiteral("1")));
+    EXPECT_EQ(righeDi(1), 0);
+    EXPECT_EQ(valore(QStringLiteral("Select DGD_Numero as v from FatXmlTest where XmlNumRif = 2")).toString(),
+              QStringLiteral("ALTRO"));
+    EXPECT_EQ(valore(QStringLiteral("Select count(*) as v from LockGest")).toLong(), 0);
+}
 
 // The invoice open in another program (an editor, a posting): no question, nothing deleted, and the
 // card turns read only. Once that program lets go, a card deletes it.

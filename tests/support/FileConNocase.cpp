@@ -46,14 +46,14 @@ QString CreaFileConNocase(const QString& percorso, const QStringList& script, co
     return errore;
 }
 
-QString EseguiComeAltroProgramma(const QString& percorso, const QString& sql)
+QString EseguiComeAltroProgramma(const QString& percorso, const QString& sql, int attesaMs)
 {
     sqlite3* h = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(percorso).constData(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqlite3_close(h);
         return QStringLiteral("file non aperto: ") + percorso;
     }
-    sqlite3_busy_timeout(h, 30000);
+    sqlite3_busy_timeout(h, attesaMs);
     const QString errore = esegui(h, sql);
     sqlite3_close(h);
     return errore;

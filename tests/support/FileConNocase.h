@@ -15,8 +15,9 @@ QString CreaFileConNocase(const QString& percorso, const QStringList& script, co
                           bool altroProgramma = false);
 
 // A statement run on the file through SQLite's plain library, as the sqlite3 shell runs it:
-// none of the program's functions or collation. Empty when it ran, else SQLite's message.
-QString EseguiComeAltroProgramma(const QString& percorso, const QString& sql);
+// none of the program's functions or collation. Empty when it ran, else SQLite's message. It waits
+// for the file's locks up to `attesaMs` (0: a file locked by another connection refuses at once).
+QString EseguiComeAltroProgramma(const QString& percorso, const QString& sql, int attesaMs = 30000);
 // The first column of the first row of `select`, read the same way; the message when refused.
 QString LeggiComeAltroProgramma(const QString& percorso, const QString& select);
 

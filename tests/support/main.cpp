@@ -3,6 +3,7 @@
 #include "platform/forms/runtime/ImpostazioniQt.h"
 #include "platform/forms/runtime/TraduzioniQt.h"
 #include "platform/forms/runtime/Trappola.h"
+#include "support/DomandeInTransazione.h"
 
 #include <QApplication>
 #include <QDir>
@@ -96,6 +97,8 @@ int main(int argc, char** argv)
         return 1;
     }
     gestorePrecedente = qInstallMessageHandler(messaggioQt);
+    // A question shown inside a transaction fails the test (before any answer a test gives).
+    testkit::VigilaDomandeInTransazione();
     testing::InitGoogleTest(&argc, argv);
     if (!sceltaDellaParte())
         return 1;

@@ -351,6 +351,11 @@ bool MotoreScheda::gancio(bool prima, std::int16_t codice, vb::Variant& pvRit, c
     return false;
 }
 
+bool MotoreScheda::primaDellaTransazione(std::int16_t codice)
+{
+    return !operazioni_.contains(codice) || !richiami_ || richiami_->PrimaDellaTransazione(codice);
+}
+
 bool MotoreScheda::gancio(bool prima, std::int16_t codice)
 {
     vb::Variant rit(std::int16_t(0));
@@ -713,6 +718,9 @@ bool MotoreScheda::salva(bool unire)
         return false;
     }
     const QString avviso = avvisoDopoSalvataggio();
+    // The card's checks and their message come before the level opens.
+    if (!primaDellaTransazione(4))
+        return false;
     db::GuardiaTransazione transazione;
     transazione.Avvia();
     vb::Variant rit(std::int16_t(0));
@@ -961,9 +969,20 @@ void MotoreScheda::cancella()
     }
     if (!operazioni_.contains(16) && !ConfermaCancellazione())
         return;
+    // The card's questions (and the lock it takes) come before the level opens: a question shown
+    // inside a transaction holds what it wrote, a file's write lock, while it waits for the user.
+    if (!primaDellaTransazione(16))
+        return;
     const QVector<vb::Variant> chiave = chiaveMostrata();
     db::GuardiaTransazione transazione;
-    transazione.Avvia();
+    try {
+        transazione.Avvia();
+    } catch (...) {
+        // What the card took before the level is let go by its after-hook, told of the failure.
+        vb::Variant esito(int(DaEccezione(std::current_exception()).numero));
+        gancio(false, 16, esito);
+        throw;
+    }
     vb::Variant rit(std::int16_t(0));
     if (gancio(true, 16, rit))
         return;

@@ -187,6 +187,7 @@ private:
 
     bool gancio(bool prima, std::int16_t codice, vb::Variant& pvRit, const vb::Variant& arg = {});
     bool gancio(bool prima, std::int16_t codice);
+    bool primaDellaTransazione(std::int16_t codice);  // the card's questions, before the level
     QVector<Legame*> chiavi() const;
     Legame* legameDi(const forms::Control* c) const;
     Legame* progressivo() const;

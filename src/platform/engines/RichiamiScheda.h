@@ -21,6 +21,15 @@ public:
     virtual ~RichiamiScheda() = default;
     virtual vb::Variant PersPagPri(std::int16_t piOper, vb::Variant& pvRit, vb::Variant& pvArray) = 0;
     virtual vb::Variant PersPagDop(std::int16_t piOper, vb::Variant& pvRit, vb::Variant& pvArray) = 0;
+    // Before the transaction of operation `piOper` (a save, 4; a delete, 16) opens, and before its
+    // before-hook: what the card asks the user, and the locks it takes for it, so that no question
+    // shows while a level is open. False stops the operation, and no hook of it runs. The default
+    // asks nothing.
+    virtual bool PrimaDellaTransazione(std::int16_t piOper)
+    {
+        (void)piOper;
+        return true;
+    }
     // "Chiudi" and "Menu". ChiudiFrm unloads the card, releasing the engine while its command
     // is still running: the engine touches nothing of its own afterwards.
     virtual void ChiudiFrm() = 0;

@@ -63,6 +63,7 @@ QString DescrizioneErrore(long numero)
         {3026, QStringLiteral("Spazio su disco insufficiente.")},
         {3027, QStringLiteral("Impossibile aggiornare. Il database o l'oggetto è di sola lettura.")},
         {3034, QStringLiteral("La transazione è già stata conclusa o annullata.")},
+        {3043, QStringLiteral("Errore del disco.")},
         {3049, QStringLiteral("Il database è danneggiato.")},
         {3050, QStringLiteral("Impossibile bloccare il file.")},
         {3059, QStringLiteral("Accesso al server non riuscito: utente o password non validi.")},

@@ -153,8 +153,10 @@ TEST_F(InUso, OgniRifiutoNominaChiTieneIlDocumentoOComeLiberarlo)
     }
 }
 
-// The other station is still writing its row when this program inserts its own: the wait for it
-// ends, and the row cannot be read yet. The user is told to try again, which works once it goes.
+// Another connection is still writing a row when this program inserts its own: the wait for it
+// ends. On the server that is the invoice's row, which cannot be read yet: the user is told to try
+// again. On a file the wait was for the whole file, which the other program holds: told as a busy
+// file, not as an invoice in use. Either works once the other goes.
 TEST_F(InUso, UnaRigaAncoraInScritturaDiceDiRiprovare)
 {
     if (!qEnvironmentVariable(VarDatabase).isEmpty())
@@ -163,10 +165,16 @@ TEST_F(InUso, UnaRigaAncoraInScritturaDiceDiRiprovare)
     ASSERT_TRUE(altra.attendiRiga("SCRITTA")) << altra.uscita().toStdString();
 
     const BloccoFattura::Risultato r = BloccoFattura::Prendi(2026, 14);
-    EXPECT_EQ(r.esito, BloccoFattura::Esito::Conteso);
     EXPECT_EQ(NumeroUltimoErrore(), db::errore::Bloccato);
-    EXPECT_EQ(BloccoFattura::TestoInUso(s("14"), s("2026"), r),
-              s("La fattura 14/2026 era in uso un momento fa: riprovare."));
+    if (testkit::SuPostgres()) {
+        EXPECT_EQ(r.esito, BloccoFattura::Esito::Conteso);
+        EXPECT_EQ(BloccoFattura::TestoInUso(s("14"), s("2026"), r),
+                  s("La fattura 14/2026 era in uso un momento fa: riprovare."));
+    } else {
+        EXPECT_EQ(r.esito, BloccoFattura::Esito::Errore);
+        EXPECT_EQ(r.descrizione, s("Impossibile aggiornare: il file del database è occupato da un altro programma che "
+                                   "vi sta scrivendo. Riprovare quando avrà finito."));
+    }
 
     altra.uccidi();
     EXPECT_TRUE(testkit::attendiFinche([] {

@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "support/AltroProcesso.h"
 #include "support/TestKit.h"
 
 #include "platform/db/public/ScrittureProprie.h"
@@ -336,4 +337,34 @@ TEST_F(TransazioneTest, AnotherReaderSeesEachCommitWholeAndNothingBefore)
     }
     EXPECT_EQ(letto("PRAGMA integrity_check"), QStringLiteral("ok"));
     sqlite3_close(lettore);
+}
+
+// A commit that the disk refuses (a file-size limit here, as a full disk refuses it) says so in
+// words, and that nothing was saved; and nothing was.
+TEST_F(TransazioneTest, UnDiscoPienoAlCommitLoDiceENonSalvaNulla)
+{
+    if (testkit::SuPostgres())
+        GTEST_SKIP() << "a file's own writes";
+    conn.ChiudiDatabase(id);  // the child opens the file on its own
+    id.clear();
+    const QString nota(4000, u'x');
+    const QString esito = testkit::inProcessoConLimiteFile(64 * 1024, [&]() -> QString {
+        db::ConnessioneDb figlio;
+        try {
+            const QString idFiglio = figlio.ApriDatabase(percorso);
+            db::GuardiaTransazione guardia;
+            guardia.Avvia();
+            for (int n = 1; n <= 60; ++n)
+                figlio.EseguiSql(idFiglio, s("INSERT INTO Fatture (Anno, Numero, Note) VALUES (2026, %1, '%2')").arg(n).arg(nota));
+            guardia.Consolida();
+        } catch (const vb::ErroreVb& e) {
+            return QString::number(e.numero()) + u'|' + e.descrizione() + u'|' + QString::number(Transazione::Livello());
+        }
+        return s("salvato");
+    });
+    EXPECT_EQ(esito, s("3026|Spazio su disco esaurito: il database non può crescere. Le modifiche non sono state "
+                       "salvate.|0"));
+    id = conn.ApriDatabase(percorso);
+    EXPECT_EQ(conta("Fatture"), 0);
+    EXPECT_EQ(valore("SELECT integrity_check AS v FROM pragma_integrity_check()").toString(), s("ok"));
 }

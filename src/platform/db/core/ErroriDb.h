@@ -14,6 +14,7 @@ constexpr long AggiornaSenzaModifica = 3020;  // field written or update without
 constexpr long NessunRecordCorrente = 3021;
 constexpr long ChiaveDuplicata = 3022;
 constexpr long FileNonTrovato = 3024;
+constexpr long ErroreDisco = 3043;        // the file could not be written (or read): the disk or its system failed
 constexpr long TransazioneChiusa = 3034;  // the operation's transaction was ended under it
 constexpr long SpazioEsaurito = 3026;     // the disk is full, or too full for what is asked
 constexpr long SolaLettura = 3027;
@@ -59,6 +60,25 @@ inline QString DescrizioneLetturaPersa()
                           "Non chiudere il programma né le finestre con dati da salvare: quando il server sarà di "
                           "nuovo raggiungibile, ripetere l'operazione.");
 }
+
+// 3260 from a file whose write lock another connection held past the lock wait: another program
+// is writing to it (a shell's open transaction, a backup). The file's locks name no holder, and no
+// station's lock row is being written: a caller that takes a wait for another station's row tells
+// this one as it is (FileOccupato).
+inline QString DescrizioneFileOccupato()
+{
+    return QStringLiteral("Impossibile aggiornare: il file del database è occupato da un altro programma che vi sta "
+                          "scrivendo. Riprovare quando avrà finito.");
+}
+inline bool FileOccupato(const vb::ErroreVb& e)
+{
+    return e.numero() == Bloccato && e.descrizione() == DescrizioneFileOccupato();
+}
+
+// What a commit that could not write (a full disk, an error of the disk) adds to the error's own
+// words: the transaction was rolled back whole.
+inline QString NienteSalvato() { return QStringLiteral("Le modifiche non sono state salvate."); }
+inline bool ScritturaNonRiuscita(long numero) { return numero == SpazioEsaurito || numero == ErroreDisco; }
 
 // 3151 from a commit whose answer the connection lost (the user's "Interrompi", a network that
 // went): the COMMIT was sent, and the server may have committed the whole transaction or none of

@@ -78,8 +78,14 @@ void GuardiaTransazione::Consolida()
     // Marked closed only once the commit has answered: a failure below ends the level itself.
     try {
         operazioni_.consolida();
-    } catch (...) {
+    } catch (const vb::ErroreVb& e) {
         (void)Annulla();  // the commit's error is the one raised
+        // A commit the disk refused leaves nothing of the transaction: the user is told so.
+        if (errore::ScritturaNonRiuscita(e.numero()))
+            throw vb::ErroreVb(e.numero(), e.descrizione() + u' ' + errore::NienteSalvato(), e.sorgente(), e.database());
+        throw;
+    } catch (...) {
+        (void)Annulla();
         throw;
     }
     chiudi();

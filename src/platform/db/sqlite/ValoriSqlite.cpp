@@ -6,6 +6,7 @@
 #include "platform/vb/ErroreVb.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <sqlite3.h>
@@ -19,6 +20,8 @@ QString messaggio(sqlite3* h) { return QString::fromUtf8(sqlite3_errmsg(h)); }
 {
     throw vb::ErroreVb(numero, descrizione, sorgente);
 }
+
+QString DiscoPieno() { return QStringLiteral("Spazio su disco esaurito: il database non può crescere."); }
 
 QString dopo(const QString& testo, const QString& prefisso)
 {
@@ -84,13 +87,15 @@ QString TestoColonna(sqlite3_stmt* st, int i) { return testo(st, i); }
 
 void SollevaSqlite(sqlite3* h, int rc, const QString& sorgente)
 {
+    // The failed system call's own, before anything here makes another: SQLite keeps it for the
+    // connection only on some paths (not a COMMIT's write of the log).
+    const int errnoAllaChiamata = errno;
     const int esteso = h ? sqlite3_extended_errcode(h) : rc;
     const QString msg = h ? messaggio(h) : QString::fromUtf8(sqlite3_errstr(rc));
     switch (esteso & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        solleva(errore::Bloccato, QStringLiteral("Impossibile aggiornare: il database è bloccato da un altro utente."),
-                sorgente);
+        solleva(errore::Bloccato, errore::DescrizioneFileOccupato(), sorgente);
     case SQLITE_CONSTRAINT:
         switch (esteso) {
         case SQLITE_CONSTRAINT_PRIMARYKEY:
@@ -128,8 +133,18 @@ void SollevaSqlite(sqlite3* h, int rc, const QString& sorgente)
         solleva(errore::SolaLettura, QStringLiteral("Impossibile aggiornare. Il database è di sola lettura."),
                 sorgente);
     case SQLITE_FULL:
-        solleva(errore::SpazioEsaurito, QStringLiteral("Spazio su disco esaurito: il database non può crescere."),
-                sorgente);
+        solleva(errore::SpazioEsaurito, DiscoPieno(), sorgente);
+    case SQLITE_IOERR: {
+        // A write that a full disk or a file-size limit refused comes back as an I/O error.
+        const int sistema = h && sqlite3_system_errno(h) != 0 ? sqlite3_system_errno(h) : errnoAllaChiamata;
+        if (sistema == ENOSPC || sistema == EFBIG || sistema == EDQUOT)
+            solleva(errore::SpazioEsaurito, DiscoPieno(), sorgente);
+        const bool lettura = esteso == SQLITE_IOERR_READ || esteso == SQLITE_IOERR_SHORT_READ;
+        SollevaDalMotore(errore::ErroreDisco,
+                         lettura ? QStringLiteral("Errore del disco: il file del database non è stato letto.")
+                                 : QStringLiteral("Errore del disco: il file del database non è stato scritto."),
+                         msg + QStringLiteral(" (codice %1, errno %2)").arg(esteso).arg(sistema), sorgente);
+    }
     case SQLITE_CANTOPEN:
         SollevaDalMotore(errore::FileNonTrovato, QStringLiteral("Impossibile aprire il file del database."), msg,
                          sorgente);
