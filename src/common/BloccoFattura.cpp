@@ -1,6 +1,9 @@
 #include "common/BloccoFattura.h"
 
 #include "common/ComLock.h"
+#include "platform/db/public/ErroriDb.h"
+#include "platform/engines/Messaggi.h"
+#include "platform/vb/ErroreVb.h"
 
 #include <QPair>
 #include <map>
@@ -89,19 +92,28 @@ bool Detenuto(std::int16_t anno, std::int32_t numero)
     return it != prese().end() && ComLock::Detiene(it->second.handle);
 }
 
-QString RifiutoScrittura(std::int16_t anno, std::int32_t numero, bool tenuto)
+RifiutoDiScrittura RifiutoScrittura(std::int16_t anno, std::int32_t numero, bool tenuto)
 {
-    const std::optional<ComLock::Detentore> altro = ComLock::AltroDetentore(Tipo, anno, numero);
+    std::optional<ComLock::Detentore> altro;
+    try {
+        altro = ComLock::AltroDetentore(Tipo, anno, numero);
+    } catch (const vb::ErroreVb& e) {
+        // The read is the save's first step: a server lost here lost the save.
+        return {motori::testi::Errore(e.numero(), e.numero() == db::errore::ConnessioneOdbc
+                                                      ? db::errore::DescrizioneConnessionePersa()
+                                                      : e.descrizione())};
+    }
     if (!altro || (altro->sparito && !tenuto))
         return {};
     const QString soggetto = QStringLiteral("La fattura ") + QString::number(numero) + QLatin1Char('/')
                              + QString::number(anno);
     const QString nonSalvate = QStringLiteral("Nessuna modifica è stata salvata: la maschera passa in sola lettura.");
     if (altro->sparito)
-        return soggetto + QStringLiteral(" non è più in uso da questo programma: un'altra postazione l'ha presa o "
-                                         "sbloccata.\r\n")
-               + nonSalvate;
-    return ComLock::TestoInUso(soggetto, QStringLiteral("è in uso"), *altro) + QStringLiteral("\r\n") + nonSalvate;
+        return {soggetto + QStringLiteral(" non è più in uso da questo programma: un'altra postazione l'ha presa o "
+                                          "sbloccata.\r\n")
+                    + nonSalvate,
+                true};
+    return {ComLock::TestoInUso(soggetto, QStringLiteral("è in uso"), *altro) + QStringLiteral("\r\n") + nonSalvate, true};
 }
 
 QString TestoInUso(const QString& numero, const QString& anno, const Risultato& r)

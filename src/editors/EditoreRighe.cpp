@@ -402,18 +402,14 @@ QString EditoreRighe::controlloScrittura()
 {
     if (!bloccata_)
         return {};
-    QString rifiuto;
-    try {
-        rifiuto = BloccoFattura::RifiutoScrittura(std::int16_t(osXmlAnno.toInt()), osXmlNumRif.toInt(), true);
-    } catch (const vb::ErroreVb& e) {
-        return motori::testi::Errore(e.numero(), e.descrizione());
-    }
-    if (!rifiuto.isEmpty()) {
+    const BloccoFattura::RifiutoDiScrittura rifiuto =
+        BloccoFattura::RifiutoScrittura(std::int16_t(osXmlAnno.toInt()), osXmlNumRif.toInt(), true);
+    if (rifiuto.presa) {
         ImpostaAbilRW(0);
         if (!Caption().endsWith(QStringLiteral(" (sola lettura)")))
             setCaption(Caption() + QStringLiteral(" (sola lettura)"));
     }
-    return rifiuto;
+    return rifiuto.testo;
 }
 
 void EditoreRighe::rilasciaBlocco()

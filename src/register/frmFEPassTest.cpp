@@ -1033,7 +1033,7 @@ bool frmFEPassTest::PrimaDellaTransazione(std::int16_t piOper)
         if (piOper == 4)
             avanti = !campoErratoRifiutato();
         else if (piOper == 16)
-            avanti = domandePrimaDiCancellare();
+            avanti = cancellazione_.Prepara(txt(10).Text(), txt(20).Text(), uguale(txt(80).Text(), QStringLiteral("S")));
         else
             avanti = true;
     });
@@ -1064,7 +1064,11 @@ vb::Variant frmFEPassTest::PersPagPri(std::int16_t piOper, vb::Variant& pvRit, v
             break;
         }
         case 16:
-            esito = gancioCancella(pvRit);
+            // Inside the engine's level: the invoice's child rows, with the header or not at all.
+            if (!cancellazione_.CancellaRighe()) {
+                pvRit = intero(1);
+                esito = intero(1);
+            }
             break;
         default:
             break;
@@ -1073,94 +1077,22 @@ vb::Variant frmFEPassTest::PersPagPri(std::int16_t piOper, vb::Variant& pvRit, v
     return esito;
 }
 
-// Before a delete's transaction: the invoice's lock, then the questions; false stops the delete,
-// with the lock let go.
-bool frmFEPassTest::domandePrimaDiCancellare()
-{
-    auto ferma = [&] {
-        rilasciaBloccoCancella();
-        return false;
-    };
-    // No delete while another program has the invoice open (an editor, a posting).
-    const auto anno = std::int16_t(ug().ValoreIntero(txt(20).Text()));
-    const auto numero = std::int32_t(ug().ValoreLungo(txt(10).Text()));
-    const BloccoFattura::Risultato blocco = BloccoFattura::Prendi(anno, numero);
-    if (blocco.esito != BloccoFattura::Esito::Preso) {
-        frmMsgCom::msgCom(blocco.esito == BloccoFattura::Esito::Errore
-                              ? blocco.descrizione
-                              : BloccoFattura::TestoInUso(txt(10).Text(), txt(20).Text(), blocco),
-                          QStringLiteral("&Ok"));
-        return ferma();
-    }
-    bloccoCancella_ = std::make_pair(anno, numero);
-    if (uguale(txt(80).Text(), QStringLiteral("S"))
-        && frmMsgCom::msgCom(QStringLiteral("Confermi Cancellazione di una fattura contabilizzata"), QStringLiteral("&Ok"),
-                             QStringLiteral("&Annulla"), std::nullopt, std::nullopt, 80, false, 600, std::nullopt, 2)
-               == 2)
-        return ferma();
-    if (frmMsgCom::msgCom(QStringLiteral("Confermi cancellazione di questa fattura") + CrLf
-                              + QStringLiteral("E di tutti i suoi dati"),
-                          QStringLiteral("&Ok"), QStringLiteral("Annulla"), std::nullopt, std::nullopt, 80, false, 600,
-                          std::nullopt, 1)
-        == 2)
-        return ferma();
-    return true;
-}
-
-// Before a delete, inside the engine's level: the invoice's rows of the four child tables inside a
-// transaction that the after-hook ends, so the header delete and these are one.
-vb::Variant frmFEPassTest::gancioCancella(vb::Variant& pvRit)
-{
-    auto ferma = [&] {
-        rilasciaBloccoCancella();
-        pvRit = intero(1);
-        return intero(1);
-    };
-    db::ConnessioneDb& connessione = ConnessioneDitta::ggConnessioneDb();
-    cancellazione_ = std::make_unique<db::GuardiaTransazione>(Transazioni::Operazioni());
-    cancellazione_->Avvia();
-    try {
-        const QString condizione = QStringLiteral(" Where XmlAnno = ") + ug().FormattaSql(txt(20), 2)
-                                   + QStringLiteral(" And XmlNumRif = ") + ug().FormattaSql(txt(10), 3);
-        for (const QString& tabella : {QStringLiteral("FatXmlDett"), QStringLiteral("FatXmlPag"), QStringLiteral("FatXmlIva"),
-                                      QStringLiteral("FatXmlDatiGen")})
-            connessione.EseguiSql(ConnessioneDitta::IdDb(), QStringLiteral("DELETE FROM ") + tabella + condizione);
-    } catch (const std::exception& e) {
-        cancellazione_.reset();  // rolled back
-        MostraEccezione(e);
-        return ferma();
-    }
-    return intero(0);
-}
-
 // An invoice shown is not written while another station holds it (its editor, its posting): the
 // save is refused, naming that station, and the card turns read only with what was typed left on
-// screen.
+// screen, until a record is shown again (the door asks anew then).
 QString frmFEPassTest::controlloScrittura()
 {
     if (statoMotore() != 1)
         return {};
-    QString rifiuto;
-    try {
-        rifiuto = BloccoFattura::RifiutoScrittura(std::int16_t(ug().ValoreIntero(txt(20).Text())),
-                                                  std::int32_t(ug().ValoreLungo(txt(10).Text())), false);
-    } catch (const vb::ErroreVb& e) {
-        return motori::testi::Errore(e.numero(), e.descrizione());
-    }
-    if (!rifiuto.isEmpty()) {
+    const BloccoFattura::RifiutoDiScrittura rifiuto = BloccoFattura::RifiutoScrittura(
+        std::int16_t(ug().ValoreIntero(txt(20).Text())), std::int32_t(ug().ValoreLungo(txt(10).Text())), false);
+    if (rifiuto.presa && oiAbilRW != 0) {
+        livelloPrimaDelBlocco_ = oiAbilRW;
         oiAbilRW = 0;
         motore_->oiAbilRW(0);
         abilitaPulsanti(statoMotore());
     }
-    return rifiuto;
-}
-
-void frmFEPassTest::rilasciaBloccoCancella()
-{
-    if (bloccoCancella_) {
-        BloccoFattura::Rilascia(bloccoCancella_->first, bloccoCancella_->second);
-        bloccoCancella_.reset();
-    }
+    return rifiuto.testo;
 }
 
 vb::Variant frmFEPassTest::PersPagDop(std::int16_t piOper, vb::Variant& pvRit, vb::Variant& pvArray)
@@ -1178,6 +1110,10 @@ vb::Variant frmFEPassTest::PersPagDop(std::int16_t piOper, vb::Variant& pvRit, v
             break;
         }
         case 5:
+            if (livelloPrimaDelBlocco_) {
+                oiAbilRW = *std::exchange(livelloPrimaDelBlocco_, std::nullopt);
+                motore_->oiAbilRW(oiAbilRW);
+            }
             dopoMostra();
             // The same record read again leaves the state at 1 and no state hook runs: the
             // commands follow the flags just read (posted, printed).
@@ -1186,22 +1122,9 @@ vb::Variant frmFEPassTest::PersPagDop(std::int16_t piOper, vb::Variant& pvRit, v
         case 8:
             dopoSvuota();
             break;
-        case 16: {
-            // Ended on every road: a level that fails to close rolls back, and the engine's own then
-            // raises at its commit.
-            std::unique_ptr<db::GuardiaTransazione> cancellazione = std::move(cancellazione_);
-            if (cancellazione && !pvRit.IsEmpty() && !pvRit.IsNull() && pvRit.toLong() == 0) {
-                try {
-                    cancellazione->Consolida();
-                } catch (...) {
-                    rilasciaBloccoCancella();
-                    throw;
-                }
-            }
-            cancellazione.reset();
-            rilasciaBloccoCancella();
+        case 16:
+            cancellazione_.Concludi(!pvRit.IsEmpty() && !pvRit.IsNull() && pvRit.toLong() == 0);
             break;
-        }
         default:
             break;
         }

@@ -28,6 +28,7 @@
 #include "platform/forms/runtime/Form.h"
 #include "register/GriglieFattura.h"
 #include "register/ImpaginazioneScheda.h"
+#include "register/CancellazioneFattura.h"
 #include "register/RifiutiCaselle.h"
 #include "register/frmFEPassTestLis.h"
 #include "shell/ContrattoLancio.h"
@@ -202,15 +203,10 @@ private:
     void mostraPaginaDi(const forms::Control& casella);
     bool paginaSenzaControllo_ = false;  // a page shown for a refusal: the page left is not asked
     std::int16_t statoMotore() const;
-    vb::Variant gancioCancella(vb::Variant& pvRit);
-    bool domandePrimaDiCancellare();
     bool campoErratoRifiutato();
-    void rilasciaBloccoCancella();
     QString controlloScrittura();
-    // The invoice lock held while a delete runs (year, number).
-    std::optional<std::pair<std::int16_t, std::int32_t>> bloccoCancella_;
-    // The delete's own level, from its before hook to its after hook, inside the engine's.
-    std::unique_ptr<db::GuardiaTransazione> cancellazione_;
+    CancellazioneFattura cancellazione_;
+    std::optional<std::int16_t> livelloPrimaDelBlocco_;  // the level a lock refusal took away
 
     QPointer<motori::MotoreScheda> motore_;
 
