@@ -671,18 +671,10 @@ TEST_F(ConfermaDellaScheda, UnaConfermaInterrottaSulServerEDettaELaProssimaSalva
 
     testkit::ServerPostgres* server = testkit::ServerDiProva();
     ASSERT_NE(server, nullptr);
-    const QStringList psql = server->comandoPsql(nomeDitta.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0));
     QProcess altra;
-    altra.setProcessChannelMode(QProcess::MergedChannels);
-    altra.start(psql.first(), psql.mid(1) << QStringLiteral("-v") << QStringLiteral("ON_ERROR_STOP=1"));
-    ASSERT_TRUE(altra.waitForStarted(30000)) << altra.errorString().toStdString();
-    altra.write("BEGIN;\nDELETE FROM TelefoniAmmessi;\nSELECT 'cancellato' AS fatto;\n");
-    QByteArray uscita;
-    ASSERT_TRUE(testkit::attendiFinche([&] {
-        altra.waitForReadyRead(100);
-        uscita += altra.readAll();
-        return uscita.contains("cancellato") && uscita.contains("(1 row)");
-    })) << uscita.toStdString();
+    ASSERT_EQ(server->transazioneAperta(altra, nomeDitta.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0),
+                                        "DELETE FROM TelefoniAmmessi;"),
+              QString());
 
     int attese = 0;
     QStringList testi;
@@ -732,18 +724,8 @@ TEST_F(ConfermaDellaScheda, UnaConfermaInterrottaColServerAncoraAssenteDiceCheLE
     testkit::ServerPostgres* server = testkit::ServerDiProva();
     ASSERT_NE(server, nullptr);
     const QString database = nomeDitta.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0);
-    const QStringList psql = server->comandoPsql(database);
     QProcess altra;
-    altra.setProcessChannelMode(QProcess::MergedChannels);
-    altra.start(psql.first(), psql.mid(1) << QStringLiteral("-v") << QStringLiteral("ON_ERROR_STOP=1"));
-    ASSERT_TRUE(altra.waitForStarted(30000)) << altra.errorString().toStdString();
-    altra.write("BEGIN;\nDELETE FROM TelefoniAmmessi;\nSELECT 'cancellato' AS fatto;\n");
-    QByteArray uscita;
-    ASSERT_TRUE(testkit::attendiFinche([&] {
-        altra.waitForReadyRead(100);
-        uscita += altra.readAll();
-        return uscita.contains("cancellato") && uscita.contains("(1 row)");
-    })) << uscita.toStdString();
+    ASSERT_EQ(server->transazioneAperta(altra, database, "DELETE FROM TelefoniAmmessi;"), QString());
 
     const QString consenti = QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS %2;\n").arg(database);
     int attese = 0;

@@ -275,6 +275,23 @@ QStringList ServerPostgres::comandoPsql(const QString& database) const
             QStringLiteral("-d"), opzioni};
 }
 
+QString ServerPostgres::transazioneAperta(QProcess& altra, const QString& database, const QByteArray& istruzioni) const
+{
+    const QStringList comando = comandoPsql(database);
+    altra.setProcessChannelMode(QProcess::MergedChannels);
+    altra.start(comando.first(), comando.mid(1));
+    if (!altra.waitForStarted(30000))
+        return altra.errorString();
+    altra.write("BEGIN;\n" + istruzioni + "\nSELECT 'eseguite' AS fatto;\n");
+    QByteArray uscita;
+    const bool pronta = testkit::attendiFinche([&] {
+        altra.waitForReadyRead(100);
+        uscita += altra.readAll();
+        return (uscita.contains("eseguite") && uscita.contains("(1 row)")) || altra.state() == QProcess::NotRunning;
+    });
+    return pronta && uscita.contains("eseguite") ? QString() : QStringLiteral("psql: ") + QString::fromUtf8(uscita);
+}
+
 QString ServerPostgres::connessione(const QString& database) const
 {
     return QStringLiteral("ODBC;DRIVER={PostgreSQL Unicode};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QProcess>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -50,6 +51,10 @@ public:
     // The program and connection arguments of psql on a database, for a session the test runs beside
     // its own (QProcess).
     QStringList comandoPsql(const QString& database) const;
+    // psql started in `altra` on a database, inside a transaction it opened and ran `istruzioni` in
+    // (what holds a lock while the test acts); the test writes its end (COMMIT, ROLLBACK) and waits
+    // for the process. "" once the statements ran, else what went wrong with psql's output.
+    QString transazioneAperta(QProcess& altra, const QString& database, const QByteArray& istruzioni) const;
 
     // The layer's name of a database of this server: an "ODBC;" connect string.
     QString connessione(const QString& database) const;

@@ -180,19 +180,11 @@ TEST(DueMotori, UnaConfermaSenzaRispostaLasciaGliAllegatiFinchENotoCheIlDocument
         const qint64 sessione = amb.valore(QStringLiteral("Select pg_backend_pid() as v")).toLong();
         const QString file = amb.copia(QStringLiteral("righe_allegati.xml"), QStringLiteral("allegati.xml"));
 
-        const QStringList psql =
-            testkit::ServerDiProva()->comandoPsql(amb.percorso.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0));
         QProcess altra;
-        altra.setProcessChannelMode(QProcess::MergedChannels);
-        altra.start(psql.first(), psql.mid(1) << QStringLiteral("-v") << QStringLiteral("ON_ERROR_STOP=1"));
-        ASSERT_TRUE(altra.waitForStarted(30000)) << altra.errorString().toStdString();
-        altra.write("BEGIN;\nDELETE FROM AnniAmmessi;\nSELECT 'cancellato' AS fatto;\n");
-        QByteArray uscita;
-        ASSERT_TRUE(testkit::attendiFinche([&] {
-            altra.waitForReadyRead(100);
-            uscita += altra.readAll();
-            return uscita.contains("cancellato") && uscita.contains("(1 row)");
-        })) << uscita.toStdString();
+        ASSERT_EQ(testkit::ServerDiProva()->transazioneAperta(
+                      altra, amb.percorso.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0),
+                      "DELETE FROM AnniAmmessi;"),
+                  QString());
 
         QStringList attese;
         QString messaggio;
