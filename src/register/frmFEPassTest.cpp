@@ -1154,6 +1154,7 @@ void frmFEPassTest::dopoMostra()
 {
     mvPagDecod.fill(false);
     rifiuti_.Azzera();
+    messaggio(QString());  // the status bar's refusal went with it
     MostraFornitore(false);
     MostraCausale(false);
     MostraBanca(false);
@@ -1177,6 +1178,7 @@ void frmFEPassTest::dopoSvuota()
     Lab(80).setVisible(false);
     txt(1295).setText(QString());
     rifiuti_.Azzera();
+    messaggio(QString());  // the status bar's refusal went with it
     for (int i : {62, 64, 1672, 1674, 1692, 1694})
         txt(i).setText(QString());
     AggNonText();

@@ -271,10 +271,12 @@ TEST_F(PagineCampi, DopoAnnullaUnaDataRifiutataNonBloccaPagineNeSalvataggio)
         testkit::digita(casella, QString::fromLatin1(c.errato));
         premi(casella, forms::vbKeyTab);
         ASSERT_EQ(casella.BackColor(), 255);
+        ASSERT_NE(f->staMessaggi->Panels(QStringLiteral("Messaggio")).Text(), QString());
 
         testkit::clic(*f->tolTirsel, QStringLiteral("Annulla"));
         EXPECT_EQ(casella.Text(), memorizzato);
         EXPECT_NE(casella.BackColor(), 255);
+        EXPECT_EQ(f->staMessaggi->Panels(QStringLiteral("Messaggio")).Text(), QString()) << "no refusal is left to tell";
 
         const QString descrizione = QStringLiteral("Colli %1").arg(c.casella);
         testkit::fuoco(f->txt(1630));
