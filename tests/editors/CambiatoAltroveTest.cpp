@@ -159,9 +159,6 @@ INSTANTIATE_TEST_SUITE_P(Forme, CambiatoAltrove,
                                            Caso{"righe", true, "FatXmlDett", "Descrizione", 60}),
                          [](const ::testing::TestParamInfo<Caso>& i) { return std::string(i.param.nome); });
 
-// The program's own batch posting marks the invoice posted while the card shows it with a
-// telephone typed: the card's save is no conflict (the user typed nothing the posting wrote). It
-// saves without a word, keeps the posting's mark and shows the invoice posted.
 // Another station holds the invoice now (this program's session was lost meanwhile, and the other
 // station took it; or it holds it in an editor while the card is open here): Salva is refused and
 // names that station, nothing is stored, what was typed stays on a form now read only, and the
@@ -209,6 +206,14 @@ TEST_P(PresaDaUnAltraPostazione, IlSalvataggioERifiutatoELaFormPassaInSolaLettur
     salvaAltrove(QStringLiteral("SELECT * FROM %1 WHERE ").arg(QLatin1String(c.tabella)) + Fattura,
                  QLatin1String(c.colonna), QStringLiteral("111"));
     EXPECT_EQ(salvato(), QStringLiteral("111"));
+
+    if (!c.righe) {
+        // The card shows the invoice again ("Annulla"): writable as it opened, and its door asks anew.
+        testkit::messaggi([&] { testkit::premi(*f, 'A', forms::vbAltMask); });
+        EXPECT_EQ(casella.Text(), QStringLiteral("111"));
+        EXPECT_EQ(scheda->oiAbilRW, 1);
+        EXPECT_FALSE(casella.Locked());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -246,6 +251,9 @@ TEST_F(DueStazioni, UnaRigaNuovaRifiutataRestaSulloSchermo)
     EXPECT_TRUE(righe->txt(60).Locked());
 }
 
+// The program's own batch posting marks the invoice posted while the card shows it with a
+// telephone typed: the card's save is no conflict (the user typed nothing the posting wrote). It
+// saves without a word, keeps the posting's mark and shows the invoice posted.
 TEST_F(DueStazioni, LaContabilizzazioneDaUnAltraFormNonFermaIlSalvataggioDellaScheda)
 {
     ASSERT_NE(apriScheda(), nullptr);
