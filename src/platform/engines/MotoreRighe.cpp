@@ -436,6 +436,8 @@ QString MotoreRighe::ControllaCampi(bool, QString* messaggio, vb::Variant*)
     return esito;
 }
 
+// The one door of every save and delete, before anything is asked or written: the form's level,
+// then what the form checks itself (the invoice's lock still this program's).
 QString MotoreRighe::dirittoDiScrivere()
 {
     if (abilRW_ == 0)
@@ -601,7 +603,6 @@ void MotoreRighe::scriviRiga()
     ad_.AggiornaRecord(h_);
 }
 
-// The one door of every save and delete, before anything is asked or written.
 QString MotoreRighe::cancella()
 {
     InOperazione op(*this);
