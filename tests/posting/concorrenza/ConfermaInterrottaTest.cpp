@@ -169,21 +169,12 @@ TEST(ConfermaInterrotta, DopoLaVerificaNessunaAttesaSenzaFine)
     auto& a = ambiente.azienda;
     scriviConRata(a, 1);
     const qint64 sessione = a.valore("Select pg_backend_pid() as v").toLong();
-    const QStringList psql = testkit::ServerDiProva()->comandoPsql(
-        a.percorso.section(s("DATABASE="), 1).section(u';', 0, 0));
     QProcess altra;
-    altra.setProcessChannelMode(QProcess::MergedChannels);
-    altra.start(psql.first(), psql.mid(1) << s("-v") << s("ON_ERROR_STOP=1"));
-    ASSERT_TRUE(altra.waitForStarted(30000)) << altra.errorString().toStdString();
     std::unique_ptr<testkit::ProcessiSospesi> fermo;
-    QByteArray uscita;
     seguiti.dopoLeScadenze = [&] {
-        altra.write("BEGIN;\nSELECT 'preso' AS fatto FROM LockGest WHERE Tipo = 'FX' FOR UPDATE;\n");
-        EXPECT_TRUE(testkit::attendiFinche([&] {
-            altra.waitForReadyRead(100);
-            uscita += altra.readAll();
-            return uscita.contains("preso") && uscita.contains("(1 row)");
-        })) << uscita.toStdString();
+        EXPECT_EQ(testkit::ServerDiProva()->transazioneAperta(altra, a.percorso.section(s("DATABASE="), 1).section(u';', 0, 0),
+                                                             "SELECT 'preso' AS fatto FROM LockGest WHERE Tipo = 'FX' FOR UPDATE;"),
+                  QString());
         fermo = std::make_unique<testkit::ProcessiSospesi>(QList<qint64>{sessione});
         EXPECT_EQ(fermo->errore(), QString());
     };
