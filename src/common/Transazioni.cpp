@@ -1,7 +1,9 @@
 #include "common/Transazioni.h"
 
 #include "common/ConnessioneDitta.h"
+#include "platform/db/public/AttesaServer.h"
 #include "platform/db/public/ConnessioneDb.h"
+#include "platform/db/public/ErroriDb.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 
@@ -70,6 +72,22 @@ db::GuardiaTransazione::Operazioni Operazioni(db::ConnessioneDb* connessione, bo
     return {[=] { IniziaTransazione({}, true, connessione, connessioneCondivisa, idDb); },
             [=] { ConfermaTransazione({}, true, connessione, connessioneCondivisa, idDb); },
             [=] { AnnullaTransazione({}, true, connessione, connessioneCondivisa, idDb); }};
+}
+
+std::optional<bool> EsitoDopoConferma(const db::AttesaDichiarata& attesa,
+                                      const db::GuardiaTransazione::Operazioni& operazioni,
+                                      const std::function<bool()>& leggi)
+{
+    for (;;) {
+        db::GuardiaTransazione lettura{operazioni};
+        try {
+            lettura.Avvia();
+            return leggi();
+        } catch (const vb::ErroreVb& e) {
+            if (e.numero() != db::errore::Bloccato || attesa.Finita())
+                return std::nullopt;
+        }
+    }
 }
 
 } // namespace Transazioni

@@ -5,8 +5,11 @@
 #include "platform/vb/Variant.h"
 
 #include <QString>
+#include <functional>
+#include <optional>
 
 namespace db {
+class AttesaDichiarata;
 class ConnessioneDb;
 }
 
@@ -35,5 +38,13 @@ void AnnullaTransazione(const vb::Variant& livello = {}, bool flag = true, db::C
 // a load, a print's marks), as `db::GuardiaTransazione transazione{Transazioni::Operazioni()};`.
 db::GuardiaTransazione::Operazioni Operazioni(db::ConnessioneDb* connessione = nullptr, bool connessioneCondivisa = true,
                                               const QString& idDb = {});
+
+// After a COMMIT whose answer was lost (a load, a posting): what the server kept, read in a new
+// session under `operazioni` by `leggi`, which first takes the lock the lost transaction held; read
+// again while that lock is still held (3260, a server that hangs) until the declared wait `attesa`
+// ends. Nothing when the server cannot tell (3151 first of all, or the wait over).
+std::optional<bool> EsitoDopoConferma(const db::AttesaDichiarata& attesa,
+                                      const db::GuardiaTransazione::Operazioni& operazioni,
+                                      const std::function<bool()>& leggi);
 
 } // namespace Transazioni

@@ -28,29 +28,20 @@ std::optional<bool> CaricatoDopoConferma(ContestoCaricamento& ctx, std::int16_t 
     db::ConnessioneDb& connessione = ctx.ambiente->Connessione();
     const QString idDb = ctx.ambiente->IdDb();
     const db::AttesaDichiarata attesa(TestoVerifica(), AttesaMassima);
-    for (;;) {
-        db::GuardiaTransazione lettura{Transazioni::Operazioni(&connessione, false, idDb)};
-        try {
-            lettura.Avvia();
-            connessione.BloccaProgressivo(idDb, QStringLiteral("FatXmlTest"), QStringLiteral("XmlNumRif"),
-                                          {QString::number(anno)});
-            db::AccessoDati ad;
-            QString h;
-            db::ChiusuraRecordset chiusura{ad, h};
-            h = ad.ApriRecordset(connessione, idDb, QString(),
-                                 QStringLiteral("Select count(*) as Quanti from FatXmlTest Where XmlAnno = ")
-                                     + ug.FormattaSql(vb::Variant(anno), 2) + QStringLiteral(" and XmlNumRif = ")
-                                     + ug.FormattaSql(vb::Variant(numero), 3) + QStringLiteral(" and NomeFile = ")
-                                     + ug.FormattaSql(vb::Variant(nomeFile), 8),
-                                 false, db::AccessoDati::Snapshot);
-            return ad.ValoreCampo(h, QStringLiteral("Quanti")).toLong() > 0;
-        } catch (const vb::ErroreVb& e) {
-            // 3260: the load's session still holds the numbering (a server that hangs), wait again.
-            // Any other number (3151 first of all): the server cannot tell now.
-            if (e.numero() != db::errore::Bloccato || attesa.Finita())
-                return std::nullopt;
-        }
-    }
+    return Transazioni::EsitoDopoConferma(attesa, Transazioni::Operazioni(&connessione, false, idDb), [&] {
+        connessione.BloccaProgressivo(idDb, QStringLiteral("FatXmlTest"), QStringLiteral("XmlNumRif"),
+                                      {QString::number(anno)});
+        db::AccessoDati ad;
+        QString h;
+        db::ChiusuraRecordset chiusura{ad, h};
+        h = ad.ApriRecordset(connessione, idDb, QString(),
+                             QStringLiteral("Select count(*) as Quanti from FatXmlTest Where XmlAnno = ")
+                                 + ug.FormattaSql(vb::Variant(anno), 2) + QStringLiteral(" and XmlNumRif = ")
+                                 + ug.FormattaSql(vb::Variant(numero), 3) + QStringLiteral(" and NomeFile = ")
+                                 + ug.FormattaSql(vb::Variant(nomeFile), 8),
+                             false, db::AccessoDati::Snapshot);
+        return ad.ValoreCampo(h, QStringLiteral("Quanti")).toLong() > 0;
+    });
 }
 
 } // namespace EsitoCaricamento

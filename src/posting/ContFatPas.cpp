@@ -344,25 +344,16 @@ QString testoVerificaEsito()
 std::optional<bool> contabilizzataDopoConsolida(const db::AttesaDichiarata& attesa, std::int16_t anno,
                                                 std::int32_t numero)
 {
-    for (;;) {
-        db::GuardiaTransazione lettura{Transazioni::Operazioni()};
-        try {
-            lettura.Avvia();
-            ConnessioneDitta::ggConnessioneDb().BloccaRisorsa(ConnessioneDitta::IdDb(), risorsaFattura(anno, numero));
-            db::AccessoDati ad;
-            const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
-                                               QStringLiteral("Select Contabilizzato from FatXmlTest Where XmlAnno = ")
-                                                   + lit(anno, 2) + QStringLiteral(" and XmlNumRif = ") + lit(numero, 3),
-                                               false, db::AccessoDati::Snapshot);
-            db::ChiusuraRecordset chiusura{ad, h};
-            return uguale(ad.LeggiCampo(h, QStringLiteral("Contabilizzato")).toString(), "S");
-        } catch (const vb::ErroreVb& e) {
-            // 3260: the posting's session still holds the lock (a server that hangs), wait again.
-            // Any other number (3151 first of all): the server cannot tell now.
-            if (e.numero() != db::errore::Bloccato || attesa.Finita())
-                return std::nullopt;
-        }
-    }
+    return Transazioni::EsitoDopoConferma(attesa, Transazioni::Operazioni(), [&] {
+        ConnessioneDitta::ggConnessioneDb().BloccaRisorsa(ConnessioneDitta::IdDb(), risorsaFattura(anno, numero));
+        db::AccessoDati ad;
+        const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
+                                           QStringLiteral("Select Contabilizzato from FatXmlTest Where XmlAnno = ")
+                                               + lit(anno, 2) + QStringLiteral(" and XmlNumRif = ") + lit(numero, 3),
+                                           false, db::AccessoDati::Snapshot);
+        db::ChiusuraRecordset chiusura{ad, h};
+        return uguale(ad.LeggiCampo(h, QStringLiteral("Contabilizzato")).toString(), "S");
+    });
 }
 
 const QString PrefissoConsolidaSenzaRisposta = QStringLiteral(
