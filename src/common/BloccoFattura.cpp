@@ -92,7 +92,7 @@ bool Detenuto(std::int16_t anno, std::int32_t numero)
     return it != prese().end() && ComLock::Detiene(it->second.handle);
 }
 
-RifiutoDiScrittura RifiutoScrittura(std::int16_t anno, std::int32_t numero, bool tenuto)
+motori::RifiutoScrittura RifiutoScrittura(std::int16_t anno, std::int32_t numero, bool tenuto)
 {
     std::optional<ComLock::Detentore> altro;
     try {
@@ -105,6 +105,8 @@ RifiutoDiScrittura RifiutoScrittura(std::int16_t anno, std::int32_t numero, bool
     }
     if (!altro || (altro->sparito && !tenuto))
         return {};
+    // This refusal names the holder: the box of the documents a lost session let go leaves it out.
+    ComLock::DettoDalChiamante(Tipo, anno, numero);
     const QString soggetto = QStringLiteral("La fattura ") + QString::number(numero) + QLatin1Char('/')
                              + QString::number(anno);
     const QString nonSalvate = QStringLiteral("Nessuna modifica è stata salvata: la maschera passa in sola lettura.");

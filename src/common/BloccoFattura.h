@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/ComLock.h"
+#include "platform/engines/PortaScrittura.h"
 
 #include <QString>
 #include <cstdint>
@@ -36,16 +37,14 @@ void Rilascia(std::int16_t anno, std::int32_t numero);
 // Whether this program holds the invoice's lock.
 bool Detenuto(std::int16_t anno, std::int32_t numero);
 
-// Before a form writes the invoice, outside a transaction: no refusal when no other station holds
-// its lock now (with `tenuto`, the form's own hold: the row must still be this program's); else the
-// refusal naming who holds it, `presa` (the form turns read only). One read of the lock row. Never
-// raises: a read that fails refuses the save with its error, a lost server as the save's own ("le
-// sue modifiche non sono state salvate"), and the form stays as it is.
-struct RifiutoDiScrittura {
-    QString testo;       // "" : the form may write
-    bool presa = false;  // another station holds (or took) the invoice
-};
-RifiutoDiScrittura RifiutoScrittura(std::int16_t anno, std::int32_t numero, bool tenuto);
+// The check of a form that writes the invoice, asked at its write door (motori::PortaScrittura):
+// no refusal when no other station holds its lock now (with `tenuto`, the form's own hold: the row
+// must still be this program's); else the refusal naming who holds it, with `solaLettura` (the form
+// turns read only). One read of the lock row, under the write's transaction when asked inside one
+// (ComLock::AltroDetentore), so that no station takes the invoice between the check and the write.
+// Never raises: a read that fails refuses the write with its error, a lost server as the save's own
+// ("le sue modifiche non sono state salvate"), and the form stays as it is.
+motori::RifiutoScrittura RifiutoScrittura(std::int16_t anno, std::int32_t numero, bool tenuto);
 
 // "La fattura <numero>/<anno> è in uso da <utente> sul terminale <postazione>", the refusal of
 // Occupato and Conteso as ComLock::TestoInUso words it.

@@ -67,7 +67,13 @@ struct StatoModulo {
     Detentore detentore;               // the row the last take or test found holding the record
     std::map<QString, ChiaveBlocco> nostri;  // handles whose current row this program inserted
     std::vector<ChiaveBlocco> sospesi;       // rows of ours a lost connection kept from deleting
-    QStringList persi;                       // rows of ours another station took, not told yet
+    struct Perso {
+        QString tipo;
+        std::int16_t anno = 0;
+        std::int32_t numero = 0;
+        QString testo;  // as the box names it
+    };
+    std::vector<Perso> persi;                // rows of ours another station took, not told yet
     QStringList colonneProvate;              // databases whose LockGest this run tried to complete
     bool inAscolto = false;                  // told when a new server connection is made
 };
@@ -350,9 +356,11 @@ void rilasciaSospesi(StatoModulo& m)
 // once the wait is over, never over the wait.
 void avvisaPersi(StatoModulo& m)
 {
-    if (m.persi.isEmpty())
+    if (m.persi.empty())
         return;
-    const QStringList persi = std::exchange(m.persi, {});
+    QStringList persi;
+    for (const StatoModulo::Perso& p : std::exchange(m.persi, {}))
+        persi << p.testo;
     const bool uno = persi.size() == 1;
     forms::MsgBox(QStringLiteral("Durante l'interruzione della connessione con il server del database un'altra "
                                  "postazione ha preso o sbloccato ")
@@ -373,7 +381,7 @@ void riprendiNostri(StatoModulo& m)
     if (m.nostri.empty() || db::Transazione::Livello() > 0)
         return;
     db::ConnessioneDb& connessione = ConnessioneDitta::ggConnessioneDb();
-    const qsizetype giaPersi = m.persi.size();
+    const size_t giaPersi = m.persi.size();
     for (auto it = m.nostri.begin(); it != m.nostri.end();) {
         ChiaveBlocco& c = it->second;
         try {
@@ -386,7 +394,7 @@ void riprendiNostri(StatoModulo& m)
                                               + ug().FormattaSql(corrente, 8) + condizioneNostra(c));
             if (connessione.DatabaseDao(c.idDb).RecordsAffected() != 1) {
                 annota(QStringLiteral("preso da un'altra postazione durante l'interruzione della connessione"), c);
-                m.persi << testoPerso(m, c);
+                m.persi.push_back({c.tipo, c.anno, c.numero, testoPerso(m, c)});
                 it = m.nostri.erase(it);
                 continue;
             }
@@ -572,7 +580,14 @@ std::optional<Detentore> leggiAltro(StatoModulo& m, const QString& tipo, std::in
                     nostra = nostra
                              || (c.anno == anno && c.numero == numero && c.tipo.compare(tipo, Qt::CaseInsensitive) == 0);
             } else if (!sessione.isEmpty()) {
+                // Ours: this session's mark, or the mark of the session that wrote it here when
+                // that session has ended and no station took the row since (it is marked anew
+                // outside a transaction).
                 nostra = sessione == connessione.ContrassegnoSessione(ConnessioneDitta::IdDb());
+                for (const auto& [chiave, c] : m.nostri)
+                    nostra = nostra
+                             || (c.sessione == sessione && c.anno == anno && c.numero == numero
+                                 && c.tipo.compare(tipo, Qt::CaseInsensitive) == 0);
             }
             if (!nostra
                 && !(sessioni && !sessione.isEmpty()
@@ -877,7 +892,26 @@ std::optional<Detentore> AltroDetentore(const QString& tipo, std::int16_t anno, 
 {
     StatoModulo& m = modulo();
     riprendiNostri(m);
+    if (db::Transazione::Livello() > 0) {
+        // The row written unchanged first: on a file the read is then under the transaction's
+        // write lock, on the server the row stays as read until the transaction ends (a station
+        // that would take it over or delete it waits). A row that is not there locks nothing.
+        ConnessioneDitta::ggConnessioneDb().EseguiSql(
+            ConnessioneDitta::IdDb(),
+            QStringLiteral("UPDATE LockGest SET Tipo = Tipo") + condizioneBlocco(tipo, anno, numero, QStringLiteral("AND")));
+    }
     return leggiAltro(m, tipo, anno, numero);
+}
+
+void DettoDalChiamante(const QString& tipo, std::int16_t anno, std::int32_t numero)
+{
+    auto& persi = modulo().persi;
+    persi.erase(std::remove_if(persi.begin(), persi.end(),
+                               [&](const StatoModulo::Perso& p) {
+                                   return p.anno == anno && p.numero == numero
+                                          && p.tipo.compare(tipo, Qt::CaseInsensitive) == 0;
+                               }),
+                persi.end());
 }
 
 Detentore UltimoDetentore()

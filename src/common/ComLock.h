@@ -124,9 +124,17 @@ Detentore UltimoDetentore();
 
 // Who else holds a record now, read from its LockGest row by key (one read; outside a transaction a
 // new server session's marks are written first): nothing when the row is this program's (its
-// current session's, or one it wrote without a session); a holder with `sparito` when there is no
-// row or its session has ended; else the row's holder. Raises database errors.
+// current session's, one it wrote without a session, or one still carrying the mark of the session
+// that wrote it here, which nobody took since); a holder with `sparito` when there is no row or its
+// session has ended; else the row's holder. Inside a transaction the row is written unchanged
+// before it is read, so that what is read holds until the transaction ends: on a file the read is
+// under the transaction's write lock, on the server no station takes the row over or deletes it
+// meanwhile. Raises database errors.
 std::optional<Detentore> AltroDetentore(const QString& tipo, std::int16_t anno, std::int32_t numero);
+
+// The caller tells the user itself that a record of this program's lost session is held by another
+// station now (a save's refusal naming it): the box of the records taken leaves it out.
+void DettoDalChiamante(const QString& tipo, std::int16_t anno, std::int32_t numero);
 
 // The one text of every refusal for a record in use. `soggetto` names the record as the user knows
 // it ("La fattura 14/2026"), `inUso` the words after it ("è in uso", "in uso"):

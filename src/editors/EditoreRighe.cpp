@@ -267,7 +267,7 @@ void EditoreRighe::Form_Load()
 {
     setHelpContextID(impostazioni_.contestoAiuto);
     motore_ = new motori::MotoreRighe;
-    motore_->ImpostaControlloScrittura([this] { return controlloScrittura(); });
+    motore_->Porta().ImpostaControlloScrittura([this] { return controlloScrittura(); }, [this] { dopoSolaLettura(); });
     GestioneForm::PreparaForm(*this, {.motori = {.righe = true}, .controlloSolaLettura = true, .adattaRisoluzione = true});
     paginaCorrente_ = -1;
     statoTimer_ = 0;
@@ -389,27 +389,34 @@ void EditoreRighe::prendiBlocco()
         frmMsgCom::MsgErrfrm(vb::ErroreVb(r.errore, r.descrizione));
         return;
     }
-    setCaption(Caption() + QStringLiteral(" (sola lettura)"));
+    segnaSolaLettura();
     frmMsgCom::msgCom(BloccoFattura::TestoInUso(osXmlNumRif, osXmlAnno, r) + CrLf
                           + QStringLiteral("Aperta in sola lettura"),
                       QStringLiteral("&Ok"));
 }
 
 // The invoice is written only while this program still holds it. Another station that took it
-// (this program's server session lost meanwhile) refuses the save, named, and the editor turns
-// read only with what was typed left on screen.
-QString EditoreRighe::controlloScrittura()
+// (this program's server session lost meanwhile) refuses the save, named, and the engine turns
+// the editor read only with what was typed left on screen.
+motori::RifiutoScrittura EditoreRighe::controlloScrittura()
 {
     if (!bloccata_)
         return {};
-    const BloccoFattura::RifiutoDiScrittura rifiuto =
-        BloccoFattura::RifiutoScrittura(std::int16_t(osXmlAnno.toInt()), osXmlNumRif.toInt(), true);
-    if (rifiuto.presa) {
-        ImpostaAbilRW(0);
-        if (!Caption().endsWith(QStringLiteral(" (sola lettura)")))
-            setCaption(Caption() + QStringLiteral(" (sola lettura)"));
-    }
-    return rifiuto.testo;
+    return BloccoFattura::RifiutoScrittura(std::int16_t(osXmlAnno.toInt()), osXmlNumRif.toInt(), true);
+}
+
+// The engine turned read only at its door: the editor's own level and caption follow.
+void EditoreRighe::dopoSolaLettura()
+{
+    oiAbilRW = 0;
+    segnaSolaLettura();
+    mostraLivello();
+}
+
+void EditoreRighe::segnaSolaLettura()
+{
+    if (!Caption().endsWith(QStringLiteral(" (sola lettura)")))
+        setCaption(Caption() + QStringLiteral(" (sola lettura)"));
 }
 
 void EditoreRighe::rilasciaBlocco()
@@ -611,14 +618,24 @@ void EditoreRighe::ImpostaAbilRW(std::int16_t livello)
 {
     oiAbilRW = livello;
     try {
+        if (motore_)
+            motore_->oiAbilRW(livello);
+    } catch (...) {
+        // the level is stored all the same
+    }
+    mostraLivello();
+}
+
+void EditoreRighe::mostraLivello()
+{
+    try {
         if (!motore_)
             return;
-        motore_->oiAbilRW(livello);
         long corrente = 0, totale = 0;
         motore_->RecCorrSuTot(corrente, totale);
         txtRiga->setText(QString::number(corrente) + QStringLiteral(" / ") + QString::number(totale));
     } catch (...) {
-        // the level is stored all the same
+        // the counter is only shown: the next move writes it again
     }
 }
 

@@ -140,6 +140,8 @@ protected:
     virtual void Dopo(std::int16_t, vb::Variant&) {}
     // Closing after the engine agreed: the editor's own row sets (errors ignored).
     virtual void AllaChiusura() {}
+    // The level (oiAbilRW) set or taken away by the engine's door: what the editor shows of it.
+    virtual void mostraLivello();
     // The control that takes the focus when a page is chosen (default: its first field).
     virtual forms::Control* PrimoControllo(int pagina);
     // A page was placed (the lines editor fills its sub-grid on page 4).
@@ -176,7 +178,9 @@ private:
     void posizionaSuChiamante();
     void prendiBlocco();
     void rilasciaBlocco();
-    QString controlloScrittura();
+    motori::RifiutoScrittura controlloScrittura();
+    void dopoSolaLettura();
+    void segnaSolaLettura();  // " (sola lettura)" in the caption, once
     void richiamaChiamante();
     void primaVisualizzazione();
     void esciCampo(int Index);

@@ -7,10 +7,12 @@
 #include "common/FormatiGriglia.h"
 #include "common/GestioneForm.h"
 #include "common/Intercetta.h"
+#include "common/Transazioni.h"
 #include "common/frmMsgCom.h"
 #include "editors/ChiamanteEditori.h"
 #include "editors/EstrazioneAllegati.h"
 #include "platform/db/public/ConnessioneDb.h"
+#include "platform/db/public/ErroriDb.h"
 #include "platform/engines/ImmaginiMotori.h"
 #include "platform/engines/Messaggi.h"
 #include "platform/forms/runtime/Costanti.h"
@@ -195,7 +197,9 @@ frmFEPassDatiGen::~frmFEPassDatiGen()
 
 void frmFEPassDatiGen::Form_Load()
 {
+    porta_.ImpostaControlloScrittura([this] { return controlloScrittura(); }, [this] { dopoSolaLettura(); });
     GestioneForm::PreparaForm(*this, {.controlloSolaLettura = true, .senzaFinestraCaricamento = true});
+    porta_.ImpostaLivello(oiAbilRW);  // "/RO"
     setHelpContextID(31875);
     tolComandi->setWidth(std::max(tolComandi->Buttons(Estrai).Left() + tolComandi->Buttons(Estrai).Width(), 1800));
     txt(800).setText(osXmlNumRif);
@@ -220,10 +224,43 @@ void frmFEPassDatiGen::Form_Load()
 void frmFEPassDatiGen::ImpostaAbilRW(std::int16_t livello)
 {
     EditoreFattura::ImpostaAbilRW(livello);
-    // Read only: no editing; the extraction changes no data and stays.
-    comAbilDisab->setEnabled(livello != 0);
     if (livello == 0)
         impostaVariazione(false);
+    porta_.ImpostaLivello(livello);
+}
+
+// Read only: no editing; the extraction changes no data and stays. A row refused at the door
+// keeps what was typed on screen, in a grid that takes nothing more.
+void frmFEPassDatiGen::mostraLivello(std::int16_t livello)
+{
+    comAbilDisab->setEnabled(livello != 0);
+    if (livello == 0)
+        dbgAltriDati->setAllowUpdate(false);
+}
+
+// The door refused a row: the invoice is another station's now.
+void frmFEPassDatiGen::dopoSolaLettura()
+{
+    oiAbilRW = 0;
+    if (!Caption().endsWith(QStringLiteral(" (sola lettura)")))
+        setCaption(Caption() + QStringLiteral(" (sola lettura)"));
+}
+
+// While editing is on, the invoice is written only while this program still holds its lock.
+motori::RifiutoScrittura frmFEPassDatiGen::controlloScrittura() const
+{
+    if (!bloccata_)
+        return {};
+    return BloccoFattura::RifiutoScrittura(std::int16_t(osXmlAnno.toInt()), osXmlNumRif.toInt(), true);
+}
+
+// The grid's write of one row (its Salva, or leaving the row), in a transaction of its own with the
+// door asked inside it; a refusal keeps the row waiting with what was typed, and is told by the grid.
+void frmFEPassDatiGen::scriviRiga(const std::function<void()>& scrivi)
+{
+    const QString rifiuto = porta_.Scrivi(scrivi, Transazioni::Operazioni());
+    if (!rifiuto.isEmpty())
+        vb::SollevaErrore(db::errore::Bloccato, QStringLiteral("Altri dati"), rifiuto);
 }
 
 // The edit in progress in the grid, settled before its rows go (another group, editing off, the
@@ -233,7 +270,8 @@ void frmFEPassDatiGen::ImpostaAbilRW(std::int16_t livello)
 // keeps the form open).
 bool frmFEPassDatiGen::concludiModifica(bool chiedi)
 {
-    if (handle_.isEmpty() || !DatRigaAltri->Recordset())
+    // Read only (the door refused a row): nothing can be saved, nothing is asked; the row goes.
+    if (handle_.isEmpty() || !DatRigaAltri->Recordset() || porta_.SolaLettura())
         return true;
     if (!dbgAltriDati->LasciaCella())
         return false;
@@ -290,6 +328,7 @@ void frmFEPassDatiGen::ComDatiGen_Click(int Index)
                                          db::AccessoDati::Dynaset);
         db::RecordsetModel* righe = accesso_.RecordsetDao(handle_);
         righe->setScrittura(db::RecordsetModel::Scrittura::PerRiga);
+        righe->setCorniceScrittura([this](const std::function<void()>& scrivi) { scriviRiga(scrivi); });
         DatRigaAltri->setRecordset(righe);
         dbgAltriDati->setDataSource(DatRigaAltri);
         const QString importo = FormatiGriglia::DaMaschera(ImpostazioniAvvio::Programma().gsMascheraImporto);
@@ -353,7 +392,7 @@ bool frmFEPassDatiGen::impostaVariazione(bool attiva)
 
 void frmFEPassDatiGen::comAbilDisab_Click()
 {
-    if (oiAbilRW == 0)
+    if (porta_.SolaLettura())
         return;
     impostaVariazione(!dbgAltriDati->AllowUpdate());
 }

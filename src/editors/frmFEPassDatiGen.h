@@ -2,6 +2,7 @@
 
 #include "editors/EditoreFattura.h"
 #include "platform/db/public/AccessoDati.h"
+#include "platform/engines/PortaScrittura.h"
 #include "platform/forms/controls/CommandButton.h"
 #include "platform/forms/controls/DataControl.h"
 #include "platform/forms/controls/ImageList.h"
@@ -56,6 +57,10 @@ private:
     void chiudiGruppo();
     void estrai();
     bool impostaVariazione(bool attiva);
+    motori::RifiutoScrittura controlloScrittura() const;
+    void mostraLivello(std::int16_t livello);
+    void dopoSolaLettura();
+    void scriviRiga(const std::function<void()>& scrivi);
 
     db::AccessoDati accesso_;
     QString handle_;
@@ -63,4 +68,7 @@ private:
     QString cartellaAllegati_;
     int gruppo_ = -1;
     bool bloccata_ = false;
+    // Each row the grid writes goes through it, inside the row's transaction: the invoice must
+    // still be this program's when the row is written.
+    motori::PortaScrittura porta_{[this](std::int16_t livello) { mostraLivello(livello); }};
 };

@@ -197,10 +197,10 @@ void frmFEPassIva::AggNonText()
         OptEsigibilitaIVA(scelta).setValue(true);
 }
 
-void frmFEPassIva::ImpostaAbilRW(std::int16_t livello)
+void frmFEPassIva::mostraLivello()
 {
-    tolVorten->Buttons(Inserisci).setVisible(livello != 0);
-    EditoreRighe::ImpostaAbilRW(livello);
+    tolVorten->Buttons(Inserisci).setVisible(oiAbilRW != 0);
+    EditoreRighe::mostraLivello();
 }
 
 std::int16_t frmFEPassIva::anno() const

@@ -15,7 +15,6 @@ public:
     QString PrepSql() override;
     void PersColonne() override;
     void AggNonText() override;
-    void ImpostaAbilRW(std::int16_t livello) override;
     // Numbering and its checks raise to the engine's operation, which rolls it back.
     std::int16_t PersVorPri(std::int16_t op, vb::Variant& pvRit, vb::Variant& pvArray) override;
     std::int16_t PersVorDop(std::int16_t op, vb::Variant& pvRit, vb::Variant& pvArray) override;
@@ -30,6 +29,7 @@ public:
     forms::ControlArray<forms::OptionButton> OptEsigibilitaIVA{*this, QStringLiteral("OptEsigibilitaIVA")};
 
 protected:
+    void mostraLivello() override;
     void DefinisciCampi() override;
     void DopoImmagini() override;
     bool Numerico(int campo) const override;

@@ -65,7 +65,6 @@ bool CancellazioneFattura::CancellaRighe()
     } catch (const std::exception& e) {
         righe_.reset();  // rolled back
         MostraEccezione(e);
-        Rilascia();
         return false;
     }
     return true;
@@ -76,16 +75,8 @@ void CancellazioneFattura::Concludi(bool riuscita)
     // Ended on every road: a level that fails to close rolls back, and the engine's own then
     // raises at its commit.
     std::unique_ptr<db::GuardiaTransazione> righe = std::move(righe_);
-    if (righe && riuscita) {
-        try {
-            righe->Consolida();
-        } catch (...) {
-            Rilascia();
-            throw;
-        }
-    }
-    righe.reset();
-    Rilascia();
+    if (righe && riuscita)
+        righe->Consolida();
 }
 
 void CancellazioneFattura::Rilascia()

@@ -98,7 +98,8 @@ frmFEPassTest::frmFEPassTest() : Form(QStringLiteral("frmFEPassTest"))
     setStartUpPosition(vbStartUpScreen);
     Move(0, 0, ImpaginazioneScheda::LarghezzaForm, ImpaginazioneScheda::AltezzaForm);
     motore_ = new motori::MotoreScheda;
-    motore_->ImpostaControlloScrittura([this] { return controlloScrittura(); });
+    motore_->Porta().ImpostaControlloScrittura([this] { return controlloScrittura(); },
+                                                [this] { abilitaPulsanti(statoMotore()); });
     creaControlli();
 
     tolTirsel->ButtonClick = [this](PulsanteToolbar& b) { tolTirsel_ButtonClick(b); };
@@ -1031,7 +1032,7 @@ bool frmFEPassTest::PrimaDellaTransazione(std::int16_t piOper)
     bool avanti = false;
     Intercetta([&] {
         if (piOper == 4)
-            avanti = !campoErratoRifiutato();
+            avanti = !campoErratoRifiutato() && prendiPerScrivere();
         else if (piOper == 16)
             avanti = cancellazione_.Prepara(txt(10).Text(), txt(20).Text(), uguale(txt(80).Text(), QStringLiteral("S")));
         else
@@ -1077,22 +1078,52 @@ vb::Variant frmFEPassTest::PersPagPri(std::int16_t piOper, vb::Variant& pvRit, v
     return esito;
 }
 
+void frmFEPassTest::DopoLaTransazione(std::int16_t piOper)
+{
+    if (piOper == 4)
+        presaScrittura_.reset();
+    else if (piOper == 16)
+        cancellazione_.Rilascia();
+}
+
 // An invoice shown is not written while another station holds it (its editor, its posting): the
-// save is refused, naming that station, and the card turns read only with what was typed left on
-// screen, until a record is shown again (the door asks anew then).
-QString frmFEPassTest::controlloScrittura()
+// write is refused, naming that station, and the engine turns the card read only with what was
+// typed left on screen, until a record is shown again (the door asks anew then). Inside a write's
+// transaction the card holds the invoice itself (PrimaDellaTransazione, prendiPerScrivere).
+motori::RifiutoScrittura frmFEPassTest::controlloScrittura()
 {
     if (statoMotore() != 1)
         return {};
-    const BloccoFattura::RifiutoDiScrittura rifiuto = BloccoFattura::RifiutoScrittura(
-        std::int16_t(ug().ValoreIntero(txt(20).Text())), std::int32_t(ug().ValoreLungo(txt(10).Text())), false);
-    if (rifiuto.presa && oiAbilRW != 0) {
-        livelloPrimaDelBlocco_ = oiAbilRW;
-        oiAbilRW = 0;
-        motore_->oiAbilRW(0);
-        abilitaPulsanti(statoMotore());
+    const auto [anno, numero] = fatturaMostrata();
+    return BloccoFattura::RifiutoScrittura(anno, numero, BloccoFattura::Detenuto(anno, numero));
+}
+
+// The card's level as its engine keeps it: the menu's "/RO", or a refusal of the write door.
+std::int16_t frmFEPassTest::livelloScrittura() const
+{
+    return motore_ ? motore_->oiAbilRW() : oiAbilRW;
+}
+
+std::pair<std::int16_t, std::int32_t> frmFEPassTest::fatturaMostrata() const
+{
+    return {std::int16_t(ug().ValoreIntero(txt(20).Text())), std::int32_t(ug().ValoreLungo(txt(10).Text()))};
+}
+
+// Only the holder writes an invoice: the card takes its lock for the save of a stored invoice, and
+// lets it go once the save's level has ended (DopoLaTransazione). False, told, when it cannot.
+bool frmFEPassTest::prendiPerScrivere()
+{
+    if (statoMotore() != 1)
+        return true;
+    const auto [anno, numero] = fatturaMostrata();
+    auto presa = std::make_unique<BloccoFattura::Guardia>(anno, numero);
+    if (presa->esito() == BloccoFattura::Esito::Preso) {
+        presaScrittura_ = std::move(presa);
+        return true;
     }
-    return rifiuto.testo;
+    frmMsgCom::msgCom(presa->esito() == BloccoFattura::Esito::Errore ? presa->risultato().descrizione : presa->Messaggio(),
+                      QStringLiteral("&Ok"));
+    return false;
 }
 
 vb::Variant frmFEPassTest::PersPagDop(std::int16_t piOper, vb::Variant& pvRit, vb::Variant& pvArray)
@@ -1110,10 +1141,6 @@ vb::Variant frmFEPassTest::PersPagDop(std::int16_t piOper, vb::Variant& pvRit, v
             break;
         }
         case 5:
-            if (livelloPrimaDelBlocco_) {
-                oiAbilRW = *std::exchange(livelloPrimaDelBlocco_, std::nullopt);
-                motore_->oiAbilRW(oiAbilRW);
-            }
             dopoMostra();
             // The same record read again leaves the state at 1 and no state hook runs: the
             // commands follow the flags just read (posted, printed).
@@ -1139,7 +1166,7 @@ void frmFEPassTest::abilitaPulsanti(std::int16_t stato)
     const bool stampato = uguale(txt(70).Text(), QStringLiteral("S"));
     const bool contabilizzato = uguale(txt(80).Text(), QStringLiteral("S"));
     // A read-only card never writes the invoice or the journal.
-    const bool scrive = oiAbilRW != 0;
+    const bool scrive = livelloScrittura() != 0;
     auto abilita = [&](const char* chiave, bool si) { tolTirsel->Buttons(QString::fromLatin1(chiave)).setEnabled(si); };
     abilita("Dettaglio", mostrato || nuovo);
     for (const char* chiave : {"DettPagam", "DettIva", "AltriDati", "Stampa"})
@@ -1220,7 +1247,7 @@ void frmFEPassTest::apriEditore(TipoEditore tipo, bool altreRit)
         return carta ? carta->RigheInvariate(tabella, campi) : QString();
     };
     const std::int16_t livello =
-        tipo == TipoEditore::RiepilogoIva && uguale(txt(80).Text(), QStringLiteral("S")) ? std::int16_t(0) : oiAbilRW;
+        tipo == TipoEditore::RiepilogoIva && uguale(txt(80).Text(), QStringLiteral("S")) ? std::int16_t(0) : livelloScrittura();
     oiInDett = 1;
     if (!ApriEditore(tipo, *this, valori, livello))
         oiInDett = -1;
@@ -1311,7 +1338,7 @@ QString frmFEPassTest::parametro(const QString& chiave)
 void frmFEPassTest::Contabil()
 {
     // A read-only card never writes the journal, even when called by code.
-    if (oiAbilRW == 0 || !salvaPrima())
+    if (livelloScrittura() == 0 || !salvaPrima())
         return;
     const QString tipo = txt(1200).Text().mid(2);
     const std::int16_t genere = tipo.trimmed().isEmpty() ? 0 : ug().ValoreIntero(tipo, true, true);
@@ -1365,7 +1392,7 @@ void frmFEPassTest::Contabil()
 
 void frmFEPassTest::RipriCont()
 {
-    if (oiAbilRW == 0 || !salvaPrima())
+    if (livelloScrittura() == 0 || !salvaPrima())
         return;
     const QString sql =
         QStringLiteral("Select count(*) as RigheBloccate FROM MovPnTes INNER JOIN Scadenze ON MovPnTes.NumReg = "
@@ -1403,14 +1430,32 @@ void frmFEPassTest::SegnaRec(const QString& psCosa, const QString& psVal)
     if (psCosa.compare(QStringLiteral("Contabilizzato"), Qt::CaseInsensitive) != 0
         && psCosa.compare(QStringLiteral("Stampato"), Qt::CaseInsensitive) != 0)
         vb::SollevaErrore(5, QStringLiteral("SegnaRec"));
+    // A mark is a write of the invoice: through the card's door, as its save, under its lock.
+    if (const QString rifiuto = motore_->Porta().Chiedi(); !rifiuto.isEmpty()) {
+        motori::Messaggio(rifiuto);
+        return;
+    }
+    if (!prendiPerScrivere())
+        return;
+    QString rifiuto;
     try {
-        ConnessioneDitta::ggConnessioneDb().EseguiSql(
-            ConnessioneDitta::IdDb(), QStringLiteral("UPDATE FatXmlTest SET ") + psCosa + QStringLiteral(" = ")
-                                          + ug().FormattaSql(psVal, 8) + QStringLiteral(" WHERE XmlAnno = ")
-                                          + ug().FormattaSql(txt(20), 2) + QStringLiteral(" AND XmlNumRif = ")
-                                          + ug().FormattaSql(txt(10), 3));
+        rifiuto = motore_->Porta().Scrivi(
+            [&] {
+                ConnessioneDitta::ggConnessioneDb().EseguiSql(
+                    ConnessioneDitta::IdDb(), QStringLiteral("UPDATE FatXmlTest SET ") + psCosa + QStringLiteral(" = ")
+                                                  + ug().FormattaSql(psVal, 8) + QStringLiteral(" WHERE XmlAnno = ")
+                                                  + ug().FormattaSql(txt(20), 2) + QStringLiteral(" AND XmlNumRif = ")
+                                                  + ug().FormattaSql(txt(10), 3));
+            },
+            Transazioni::Operazioni());
     } catch (const std::exception& e) {
+        presaScrittura_.reset();
         MostraEccezione(e);
+        return;
+    }
+    presaScrittura_.reset();
+    if (!rifiuto.isEmpty()) {
+        motori::Messaggio(rifiuto);
         return;
     }
     AggConAnnulla();
@@ -1418,7 +1463,7 @@ void frmFEPassTest::SegnaRec(const QString& psCosa, const QString& psVal)
 
 void frmFEPassTest::RipriStampa()
 {
-    if (oiAbilRW == 0 || !salvaPrima())
+    if (livelloScrittura() == 0 || !salvaPrima())
         return;
     if (domanda(QStringLiteral("Vuoi togliere la spunta di stampato da questa fattura"), 2) == 1)
         SegnaRec(QStringLiteral("Stampato"), QStringLiteral("N"));
@@ -1454,7 +1499,7 @@ void frmFEPassTest::tolTirsel_MouseUp(int Button, int, double X, double Y)
             return;
         // Only a writable card showing a stored invoice, with its changes saved first.
         const std::int16_t stato = statoMotore();
-        if (oiAbilRW == 0 || (stato != 1 && stato != 7) || !salvaPrima())
+        if (livelloScrittura() == 0 || (stato != 1 && stato != 7) || !salvaPrima())
             return;
         if (domanda(QStringLiteral("Vuoi segnare questa fattura come contabilizzata senza creare movimento in prima nota"),
                     2)

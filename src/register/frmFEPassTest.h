@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/BloccoFattura.h"
 #include "common/FormComandi.h"
 #include "common/MembriForm.h"
 #include "editors/ApriEditore.h"
@@ -67,6 +68,7 @@ public:
     vb::Variant PersPagPri(std::int16_t piOper, vb::Variant& pvRit, vb::Variant& pvArray) override;
     vb::Variant PersPagDop(std::int16_t piOper, vb::Variant& pvRit, vb::Variant& pvArray) override;
     bool PrimaDellaTransazione(std::int16_t piOper) override;
+    void DopoLaTransazione(std::int16_t piOper) override;
     void ChiudiFrm() override;
     void AbilDisabVariaz(bool, bool) override {}
     void MostraCasella(forms::TextBox& casella) override { mostraPaginaDi(casella); }
@@ -204,9 +206,12 @@ private:
     bool paginaSenzaControllo_ = false;  // a page shown for a refusal: the page left is not asked
     std::int16_t statoMotore() const;
     bool campoErratoRifiutato();
-    QString controlloScrittura();
+    motori::RifiutoScrittura controlloScrittura();
+    std::int16_t livelloScrittura() const;
+    std::pair<std::int16_t, std::int32_t> fatturaMostrata() const;  // year, number
+    bool prendiPerScrivere();
+    std::unique_ptr<BloccoFattura::Guardia> presaScrittura_;  // the invoice held for a save's level
     CancellazioneFattura cancellazione_;
-    std::optional<std::int16_t> livelloPrimaDelBlocco_;  // the level a lock refusal took away
 
     QPointer<motori::MotoreScheda> motore_;
 

@@ -13,6 +13,7 @@
 #include "platform/db/public/ErroriDb.h"
 #include "platform/db/public/Transazione.h"
 #include "editors/RegistraEditori.h"
+#include "editors/frmFEPassDatiGen.h"
 #include "editors/frmFEPassDett.h"
 #include "register/AvvisiContabilizzata.h"
 #include "platform/engines/Messaggi.h"
@@ -29,6 +30,8 @@
 #include <QApplication>
 #include <QPointer>
 #include <QProcess>
+#include <QTest>
+#include <functional>
 
 namespace {
 
@@ -199,7 +202,7 @@ TEST_P(PresaDaUnAltraPostazione, IlSalvataggioERifiutatoELaFormPassaInSolaLettur
     EXPECT_EQ(salvato(), prima);
     EXPECT_EQ(casella.Text(), QStringLiteral("222"));
     EXPECT_TRUE(casella.Locked());
-    EXPECT_EQ(c.righe ? righe->oiAbilRW : scheda->oiAbilRW, 0);
+    EXPECT_EQ(c.righe ? righe->Motore()->oiAbilRW() : scheda->ogTirsel()->oiAbilRW(), 0);
     EXPECT_EQ(testkit::messaggi([&] { testkit::premi(*f, 'S', forms::vbAltMask); }, {}), QStringList());
     EXPECT_EQ(salvato(), prima);
 
@@ -211,7 +214,7 @@ TEST_P(PresaDaUnAltraPostazione, IlSalvataggioERifiutatoELaFormPassaInSolaLettur
         // The card shows the invoice again ("Annulla"): writable as it opened, and its door asks anew.
         testkit::messaggi([&] { testkit::premi(*f, 'A', forms::vbAltMask); });
         EXPECT_EQ(casella.Text(), QStringLiteral("111"));
-        EXPECT_EQ(scheda->oiAbilRW, 1);
+        EXPECT_EQ(scheda->ogTirsel()->oiAbilRW(), 1);
         EXPECT_FALSE(casella.Locked());
     }
 }
@@ -249,6 +252,225 @@ TEST_F(DueStazioni, UnaRigaNuovaRifiutataRestaSulloSchermo)
     EXPECT_EQ(righe->Motore()->LeggiStato(), 2);
     EXPECT_EQ(righe->txt(60).Text(), QStringLiteral("Nuova"));
     EXPECT_TRUE(righe->txt(60).Locked());
+}
+
+// Every road that writes an invoice asks, at the moment of writing, whether another station holds
+// it: a delete answered "Sì" after the invoice was taken while its question showed, the other-data
+// editor's save and its row change after the invoice was taken, the card's marks while another
+// station holds it. Each is refused naming that station, stores nothing (read on a connection of
+// its own), and leaves the form read only.
+enum class Strada { CancellaRiga, CancellaFattura, SalvaAltriDati, RigaAltriDati, AnnullaStampa, SegnaContabilizzata };
+
+struct StradaDiScrittura {
+    const char* nome;
+    Strada strada;
+    const char* domanda;  // the question the road asks first ("" none)
+};
+
+void PrintTo(const StradaDiScrittura& c, std::ostream* os) { *os << c.nome; }
+
+class OgniStradaDiScrittura : public DueStazioni, public ::testing::WithParamInterface<StradaDiScrittura> {
+protected:
+    void SetUp() override
+    {
+        DueStazioni::SetUp();
+        if (HasFatalFailure())
+            return;
+        esegui(QStringLiteral("UPDATE FatXmlTest SET Stampato = 'S', Contabilizzato = 'N' WHERE ") + Fattura);
+        for (int n : {1, 2})
+            esegui(QStringLiteral("INSERT INTO FatXmlDatiGen (XmlAnno, XmlNumRif, XMLIdent, XmlRigDet, XmlNumEle, "
+                                  "DGD_DOA_IdDocumento) VALUES (2024, 745, 'DatiOrdineAcquisto', 0, %1, 'OA-%1')")
+                       .arg(n));
+    }
+
+    // The invoice's rows as another connection reads them.
+    QString memorizzato()
+    {
+        db::ConnessioneDb altra;
+        const QString id = altra.ApriDatabase(nomeDitta);
+        QStringList righe;
+        {
+            db::AccessoDati ad;
+            QString h;
+            db::ChiusuraRecordset chiusura{ad, h};
+            for (const QString& sql :
+                 {QStringLiteral("SELECT COUNT(*) || ' ' || MAX(Stampato) || MAX(Contabilizzato) AS v FROM FatXmlTest WHERE "),
+                  QStringLiteral("SELECT COUNT(*) || ' ' || MAX(Descrizione) AS v FROM FatXmlDett WHERE "),
+                  QStringLiteral("SELECT COUNT(*) || ' ' || MIN(DGD_DOA_IdDocumento) || MAX(DGD_DOA_IdDocumento) AS v FROM "
+                                 "FatXmlDatiGen WHERE ")}) {
+                h = ad.ApriRecordset(altra, id, h, sql + Fattura, false, db::AccessoDati::Snapshot);
+                righe << ad.ValoreCampo(h, QStringLiteral("v")).toString();
+            }
+        }
+        altra.ChiudiDatabase(id);
+        return righe.join(u'|');
+    }
+
+    // The invoice held by LUCIA on POSTAZIONE2: the row this program holds taken over, or a row of hers.
+    void presaDaLucia()
+    {
+        const QString sessione = sessioneAltraStazione();
+        if (conta(QStringLiteral("LockGest"), QStringLiteral("Tipo = 'FX' AND Anno = 2024 AND NumReg = 745")) > 0)
+            eseguiAltrove(QStringLiteral("UPDATE LockGest SET Sessione = '%1', Utente = 'LUCIA', Postazione = 'POSTAZIONE2' "
+                                         "WHERE Tipo = 'FX' AND Anno = 2024 AND NumReg = 745")
+                              .arg(sessione));
+        else
+            eseguiAltrove(QStringLiteral("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato, Sessione, Postazione) "
+                                         "VALUES ('FX', 2024, 745, 'LUCIA', '0', '%1', 'POSTAZIONE2')")
+                              .arg(sessione));
+    }
+
+    // The other-data editor from the card, on the purchase orders, editing on, "99999" typed over
+    // the first row's document.
+    frmFEPassDatiGen* altriDatiInModifica()
+    {
+        if (!apriScheda())
+            return nullptr;
+        scheda->ButtonComando(QStringLiteral("AltriDati"));
+        testkit::eseguiEventi();
+        auto* v = testkit::formVisibile<frmFEPassDatiGen>();
+        if (!v)
+            return nullptr;
+        testkit::clic(v->ComDatiGen(0));
+        testkit::clic(*v->comAbilDisab);
+        forms::DataGrid& g = *v->dbgAltriDati;
+        g.setBookmark(0);
+        g.setCol(g.Columns(QStringLiteral("DGD_DOA_IdDocumento")).ColIndex());
+        testkit::premi(g, forms::vbKeyF2);
+        QTest::keyClicks(testkit::widgetConFuoco(), QStringLiteral("99999"));
+        testkit::eseguiEventi();
+        return v;
+    }
+};
+
+TEST_P(OgniStradaDiScrittura, RifiutataSeUnAltraPostazioneTieneLaFattura)
+{
+    const StradaDiScrittura& c = GetParam();
+    const QString prima = memorizzato();
+    const QString rifiuto = QStringLiteral("La fattura 745/2024 è in uso da LUCIA sul terminale POSTAZIONE2\r\n"
+                                           "Nessuna modifica è stata salvata: la maschera passa in sola lettura.");
+    QStringList testi;
+    std::function<bool()> solaLettura;
+    {
+        testkit::RisposteModali risposte;
+        switch (c.strada) {
+        case Strada::CancellaRiga:
+        case Strada::CancellaFattura: {
+            forms::Form* f = c.strada == Strada::CancellaRiga ? static_cast<forms::Form*>(apriRighe()) : apriScheda();
+            ASSERT_NE(f, nullptr);
+            // Taken while the question shows (this program's session ended meanwhile), then "Sì".
+            risposte.form([&](forms::Form& domanda) {
+                presaDaLucia();
+                rispondi(&testi, 0)(domanda);
+            });
+            risposte.form(rispondi(&testi));
+            if (c.strada == Strada::CancellaRiga) {
+                righe->ButtonComando(QStringLiteral("Cancella"));
+                solaLettura = [this] {
+                    return righe->Motore()->oiAbilRW() == 0 && righe->Caption().endsWith(QStringLiteral(" (sola lettura)"));
+                };
+            } else {
+                scheda->ButtonComando(QStringLiteral("Cancella"));
+                solaLettura = [this] { return scheda->ogTirsel()->oiAbilRW() == 0; };
+            }
+            break;
+        }
+        case Strada::SalvaAltriDati:
+        case Strada::RigaAltriDati: {
+            QPointer<frmFEPassDatiGen> v = altriDatiInModifica();
+            ASSERT_NE(v, nullptr);
+            presaDaLucia();
+            risposte.msgBox(forms::vbOK);
+            if (c.strada == Strada::SalvaAltriDati)
+                testkit::clic(*v->tolComandi, QStringLiteral("Salva"));
+            else
+                testkit::selezionaRiga(*v->dbgAltriDati, 1);
+            testkit::eseguiEventi();
+            testi = risposte.testi();
+            solaLettura = [v] {
+                return v && !v->dbgAltriDati->AllowUpdate() && !v->comAbilDisab->Enabled()
+                       && v->Caption().endsWith(QStringLiteral(" (sola lettura)"));
+            };
+            break;
+        }
+        case Strada::AnnullaStampa:
+        case Strada::SegnaContabilizzata: {
+            ASSERT_NE(apriScheda(), nullptr);
+            presaDaLucia();
+            risposte.form(rispondi(&testi, 0));
+            risposte.form(rispondi(&testi));
+            if (c.strada == Strada::AnnullaStampa) {
+                scheda->ButtonComando(QStringLiteral("DeStampa"));
+            } else {
+                const forms::PulsanteToolbar& b = scheda->tolTirsel->Buttons(QStringLiteral("Contabil"));
+                scheda->tolTirsel_MouseUp(forms::vbRightButton, 0, b.Left() + b.Width() / 2, b.Top() + b.Height() / 2);
+            }
+            solaLettura = [this] { return scheda->ogTirsel()->oiAbilRW() == 0; };
+            break;
+        }
+        }
+        testkit::eseguiEventi();
+    }
+    QStringList attesi{rifiuto};
+    if (*c.domanda)
+        attesi.prepend(QString::fromUtf8(c.domanda));
+    EXPECT_EQ(testi, attesi);
+    EXPECT_EQ(memorizzato(), prima);
+    EXPECT_TRUE(solaLettura());
+    EXPECT_EQ(valore(QStringLiteral("SELECT Utente AS v FROM LockGest WHERE Tipo = 'FX' AND Anno = 2024 AND NumReg = 745"))
+                  .toString(),
+              QStringLiteral("LUCIA"));
+    EXPECT_EQ(db::Transazione::Livello(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forme, OgniStradaDiScrittura,
+    ::testing::Values(StradaDiScrittura{"cancellaRiga", Strada::CancellaRiga, "Confermi la cancellazione della riga?"},
+                      StradaDiScrittura{"cancellaFattura", Strada::CancellaFattura,
+                                        "Confermi cancellazione di questa fattura\r\nE di tutti i suoi dati"},
+                      StradaDiScrittura{"salvaAltriDati", Strada::SalvaAltriDati, ""},
+                      StradaDiScrittura{"rigaAltriDati", Strada::RigaAltriDati, ""},
+                      StradaDiScrittura{"annullaStampa", Strada::AnnullaStampa,
+                                        "Vuoi togliere la spunta di stampato da questa fattura"},
+                      StradaDiScrittura{"segnaContabilizzata", Strada::SegnaContabilizzata,
+                                        "Vuoi segnare questa fattura come contabilizzata senza creare movimento in prima "
+                                        "nota"}),
+    [](const ::testing::TestParamInfo<StradaDiScrittura>& i) { return std::string(i.param.nome); });
+
+// The card's delete whose COMMIT the database refuses (a deferred reference to the invoice) is
+// told, deletes nothing and leaves no lock row: the next delete, once the reference is gone, goes
+// through without naming this very station.
+TEST_F(DueStazioni, UnaCancellazioneRifiutataAlCommitNonLasciaIlBlocco)
+{
+    if (testkit::SuPostgres()) {
+        esegui(QStringLiteral("CREATE TABLE RiferimentiFattura (XmlAnno SMALLINT, XmlNumRif INTEGER, FOREIGN KEY (XmlAnno, "
+                              "XmlNumRif) REFERENCES FatXmlTest (XmlAnno, XmlNumRif) DEFERRABLE INITIALLY DEFERRED)"));
+    } else {
+        ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, QStringLiteral("PRAGMA foreign_keys = ON"),
+                                                      db::ConnessioneDb::PassThrough);
+        esegui(QStringLiteral("CREATE TABLE RiferimentiFattura (XmlAnno SMALLINT, XmlNumRif INTEGER, FOREIGN KEY (XmlAnno, "
+                              "XmlNumRif) REFERENCES FatXmlTest (XmlAnno, XmlNumRif) DEFERRABLE INITIALLY DEFERRED)"));
+    }
+    esegui(QStringLiteral("INSERT INTO RiferimentiFattura (XmlAnno, XmlNumRif) VALUES (2024, 745)"));
+    ASSERT_NE(apriScheda(), nullptr);
+    const auto righeBloccoFattura = [this] {
+        return conta(QStringLiteral("LockGest"), QStringLiteral("Tipo = 'FX' AND Anno = 2024 AND NumReg = 745"));
+    };
+
+    QStringList testi = testkit::messaggi([&] { scheda->ButtonComando(QStringLiteral("Cancella")); }, {0, 0});
+    ASSERT_EQ(testi.size(), 2) << testi.join(u'|').toStdString();
+    EXPECT_TRUE(testi[1].startsWith(QStringLiteral("Errore("))) << testi[1].toStdString();
+    EXPECT_EQ(db::Transazione::Livello(), 0);
+    EXPECT_EQ(conta(QStringLiteral("FatXmlTest"), Fattura), 1);
+    EXPECT_EQ(conta(QStringLiteral("FatXmlDett"), Fattura), 1);
+    EXPECT_EQ(righeBloccoFattura(), 0);
+
+    esegui(QStringLiteral("DELETE FROM RiferimentiFattura"));
+    testi = testkit::messaggi([&] { scheda->ButtonComando(QStringLiteral("Cancella")); });
+    EXPECT_EQ(testi, QStringList{QStringLiteral("Confermi cancellazione di questa fattura\r\nE di tutti i suoi dati")});
+    EXPECT_EQ(conta(QStringLiteral("FatXmlTest"), Fattura), 0);
+    EXPECT_EQ(conta(QStringLiteral("FatXmlDett"), Fattura), 0);
+    EXPECT_EQ(righeBloccoFattura(), 0);
 }
 
 // The program's own batch posting marks the invoice posted while the card shows it with a

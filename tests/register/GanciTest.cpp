@@ -150,10 +150,9 @@ TEST_F(Ganci, UnaFatturaInUsoAltroveNonSiCancella)
                                                          "Nessuna modifica è stata salvata: la maschera passa in sola "
                                                          "lettura.")});
     EXPECT_EQ(righeDi(1), 5);
-    EXPECT_EQ(f->oiAbilRW, 0);
+    EXPECT_EQ(f->ogTirsel()->oiAbilRW(), 0);
     esegui(QStringLiteral("DELETE FROM LockGest"));
     // Writable again, as a card opened anew is.
-    f->oiAbilRW = 1;
     f->ogTirsel()->oiAbilRW(1);
     {
         testkit::RisposteModali risposte;

@@ -207,7 +207,7 @@ void MotoreRighe::cambiaStato(std::int16_t s)
         gancio(true, 7, rit, vb::Variant(s));
     }
     stato_ = s;
-    const bool bloccati = abilRW_ == 0 || s == 0;
+    const bool bloccati = porta_.SolaLettura() || s == 0;
     for (Legame& l : legami_) {
         if (!l.casella || l.chiaveChiamante)
             continue;
@@ -218,7 +218,7 @@ void MotoreRighe::cambiaStato(std::int16_t s)
         if (c)
             c->setLocked(bloccati);
     // Read only: the form's other grids take no typing either (their rows go with the row's save).
-    if (abilRW_ == 0 && form_)
+    if (porta_.SolaLettura() && form_)
         for (forms::Control* c : form_->Controls())
             if (auto* g = qobject_cast<forms::DataGrid*>(c); g && g != griglia_ && g->AllowUpdate())
                 g->setAllowUpdate(false);
@@ -235,7 +235,7 @@ void MotoreRighe::aggiornaBarra()
     forms::Toolbar* b = barra_;
     if (!b)
         return;
-    const bool scrive = abilRW_ != 0;
+    const bool scrive = !porta_.SolaLettura();
     const bool righe = totale() > 0;
     Abilita(b, QStringLiteral("Nuovo"), scrive && stato_ != 2);
     Abilita(b, QStringLiteral("Salva"), scrive && stato_ != 0);
@@ -267,7 +267,11 @@ void MotoreRighe::RecCorrSuTot(long& corrente, long& tot)
 
 void MotoreRighe::oiAbilRW(std::int16_t livello)
 {
-    abilRW_ = livello;
+    porta_.ImpostaLivello(livello);
+}
+
+void MotoreRighe::applicaLivello(std::int16_t livello)
+{
     // A new row already typed stays on screen, locked: a save refused keeps what was typed.
     if (livello == 0 && stato_ == 2 && !qualcosaDigitato()) {
         cambiaStato(0);
@@ -436,22 +440,13 @@ QString MotoreRighe::ControllaCampi(bool, QString* messaggio, vb::Variant*)
     return esito;
 }
 
-// The one door of every save and delete, before anything is asked or written: the form's level,
-// then what the form checks itself (the invoice's lock still this program's).
-QString MotoreRighe::dirittoDiScrivere()
-{
-    if (abilRW_ == 0)
-        return testi::SolaLettura();
-    return controlloScrittura_ ? controlloScrittura_() : QString();
-}
-
 // The row and what the form's other grids keep waiting for it, in one transaction: written only
 // once the row's hooks and checks pass, and both or neither. Without a change of its own the row
 // is not written, nor its hooks and checks run: only the other grids' rows.
 QString MotoreRighe::salva(bool mostra)
 {
     InOperazione op(*this);
-    if (const QString rifiuto = dirittoDiScrivere(); !rifiuto.isEmpty())
+    if (const QString rifiuto = porta_.Chiedi(); !rifiuto.isEmpty())
         return mostraMessaggio(rifiuto);
     const QList<db::RecordsetModel*> altre = righeAltreGriglie();
     const bool riga = stato_ == 2 || !modificati().isEmpty();
@@ -463,6 +458,11 @@ QString MotoreRighe::salva(bool mostra)
     const QString avviso = riga ? avvisoDopoSalvataggio() : QString();
     db::GuardiaTransazione transazione;
     transazione.Avvia();
+    // Asked again inside the level, before any row is written: the invoice may have been taken since.
+    if (const QString rifiuto = porta_.Chiedi(); !rifiuto.isEmpty()) {
+        (void)transazione.Annulla();
+        return mostraMessaggio(rifiuto);
+    }
     QString messaggio;
     long numero = 0;
     bool dopChiamato = false;
@@ -606,7 +606,7 @@ void MotoreRighe::scriviRiga()
 QString MotoreRighe::cancella()
 {
     InOperazione op(*this);
-    if (const QString rifiuto = dirittoDiScrivere(); !rifiuto.isEmpty())
+    if (const QString rifiuto = porta_.Chiedi(); !rifiuto.isEmpty())
         return mostraMessaggio(rifiuto);
     QList<int> selezionate = griglia_ ? griglia_->SelBookmarks() : QList<int>();
     if (selezionate.size() <= 1)
@@ -619,6 +619,11 @@ QString MotoreRighe::cancella()
     const long pos = posMostrata_;
     db::GuardiaTransazione transazione;
     transazione.Avvia();
+    // Asked again after the question: the invoice may have been taken while it showed.
+    if (const QString rifiuto = porta_.Chiedi(); !rifiuto.isEmpty()) {
+        (void)transazione.Annulla();
+        return mostraMessaggio(rifiuto);
+    }
     QString messaggio;
     bool dopChiamato = false;
     try {
@@ -684,7 +689,7 @@ void MotoreRighe::nuovo(bool duplica)
 // row is dropped. A read-only form has nothing to save: the next row is shown as stored.
 bool MotoreRighe::lasciaRiga()
 {
-    if (abilRW_ == 0)
+    if (porta_.SolaLettura())
         return true;
     if (stato_ == 2 && !qualcosaDigitato()) {
         cambiaStato(totale() > 0 ? 1 : 0);
@@ -767,7 +772,7 @@ QString MotoreRighe::EseguiComando(const QString& chiave)
 
 QString MotoreRighe::comando(const QString& k)
 {
-    const bool scrive = abilRW_ != 0;
+    const bool scrive = !porta_.SolaLettura();
     const bool grigliaAttiva = griglia_ && form_ && form_->ActiveControl() == griglia_.data();
     if (k == QLatin1String("Inserisci")) {
         // The form completes the insert request and answers the command to run.
@@ -899,7 +904,7 @@ void MotoreRighe::CambioSelezione(bool& Cancel)
 bool MotoreRighe::PuoChiudere()
 {
     // Read only: nothing to ask about, nothing is saved.
-    if (abilRW_ == 0) {
+    if (porta_.SolaLettura()) {
         annullaAltreGriglie();
         return true;
     }
@@ -918,7 +923,7 @@ QString MotoreRighe::VerificaModifiche(bool)
 {
     if (stato_ == 0)
         return QStringLiteral("-1");
-    if (abilRW_ == 0)
+    if (porta_.SolaLettura())
         return QStringLiteral("-2");
     if (stato_ == 2 && !qualcosaDigitato())
         return {};

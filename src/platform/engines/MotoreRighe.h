@@ -4,6 +4,7 @@
 #include "platform/engines/CampoLegato.h"
 #include "platform/engines/Comuni.h"
 #include "platform/engines/MotoreForm.h"
+#include "platform/engines/PortaScrittura.h"
 #include "platform/forms/controls/DataControl.h"
 #include "platform/forms/controls/ImageList.h"
 #include "platform/forms/controls/TextBox.h"
@@ -97,9 +98,9 @@ public:
         avvisoDopoSalvataggio_ = std::move(avviso);
     }
 
-    // Asked before every save and delete, outside the transaction: "" when the form may write now,
-    // else the refusal to tell (the form turns itself read only); nothing is written then.
-    void ImpostaControlloScrittura(std::function<QString()> controllo) { controlloScrittura_ = std::move(controllo); }
+    // The write door of every save and delete (its level is oiAbilRW): the form's own check goes
+    // there. A refusal that turns the form read only lasts: the form no longer holds what it shows.
+    PortaScrittura& Porta() { return porta_; }
 
     // ---- runtime
     void MostraIniziale();
@@ -132,7 +133,7 @@ public:
     // ---- MotoreForm
     void ovLeggiPar(const QString& nome, const vb::Variant& valore) override { parametri_.Scrivi(nome, valore); }
     vb::Variant ovLeggiPar(const QString& nome) const override { return parametri_.Leggi(nome); }
-    std::int16_t oiAbilRW() const override { return abilRW_; }
+    std::int16_t oiAbilRW() const override { return porta_.Livello(); }
     void oiAbilRW(std::int16_t livello) override;
     void RecCorrSuTot(long& corrente, long& totale) override;
     QString TastoPremuto(int keyCode) override;
@@ -174,9 +175,7 @@ private:
     bool altreGriglieCambiate() const;
     // What the form's other grids hold is dropped: open cells, refused or not, and waiting rows.
     void annullaAltreGriglie();
-    // "" when the form may write now, else the refusal to tell: asked first by every save and
-    // delete, whatever road led there.
-    QString dirittoDiScrivere();
+    void applicaLivello(std::int16_t livello);
     QString salva(bool mostra); // "" or the message
     void scriviRiga();
     QString cancella();
@@ -213,12 +212,11 @@ private:
     QString h_;
     long posMostrata_ = 0;
     std::int16_t stato_ = 0;
-    std::int16_t abilRW_ = 1;
     int operazione_ = 0;
     bool mostrata_ = false;  // MostraIniziale ran: grid moves are the user's from then on
     ParametriMotore parametri_;
     std::function<QString(const QStringList&)> avvisoDopoSalvataggio_;
-    std::function<QString()> controlloScrittura_;
+    PortaScrittura porta_{[this](std::int16_t livello) { applicaLivello(livello); }};
 };
 
 } // namespace motori

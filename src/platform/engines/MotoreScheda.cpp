@@ -15,6 +15,8 @@
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 
+#include <QScopeGuard>
+
 namespace motori {
 
 namespace {
@@ -356,6 +358,12 @@ bool MotoreScheda::primaDellaTransazione(std::int16_t codice)
     return !operazioni_.contains(codice) || !richiami_ || richiami_->PrimaDellaTransazione(codice);
 }
 
+void MotoreScheda::dopoLaTransazione(std::int16_t codice)
+{
+    if (operazioni_.contains(codice) && richiami_)
+        richiami_->DopoLaTransazione(codice);
+}
+
 bool MotoreScheda::gancio(bool prima, std::int16_t codice)
 {
     vb::Variant rit(std::int16_t(0));
@@ -384,7 +392,7 @@ void MotoreScheda::applicaStato()
         contChiave_->setEnabled(stato_ == 0);
     if (contDati_)
         contDati_->setEnabled(stato_ != 0);
-    const bool bloccati = abilRW_ == 0;
+    const bool bloccati = porta_.SolaLettura();
     for (Legame& l : legami_) {
         if (!l.casella || l.chiave)
             continue;
@@ -395,7 +403,7 @@ void MotoreScheda::applicaStato()
         if (auto* etichetta = dynamic_cast<forms::Label*>(scheda_->Controllo(QStringLiteral("lblTipOpe")))) {
             const QString t = stato_ == 0 ? kRicerca
                               : stato_ == 2 ? QStringLiteral("Inserimento")
-                              : abilRW_ == 0 ? QStringLiteral("Visualizzazione")
+                              : porta_.SolaLettura() ? QStringLiteral("Visualizzazione")
                                              : QStringLiteral("Variazione");
             etichetta->setCaption(t);
         }
@@ -408,7 +416,7 @@ void MotoreScheda::aggiornaBarra()
     forms::Toolbar* b = barra_;
     if (!b)
         return;
-    const bool scrive = abilRW_ != 0;
+    const bool scrive = !porta_.SolaLettura();
     for (const char* k : {"Ricerca", "Inizio", "Precedente", "Successivo", "Fine", "Chiudi", "Menu"})
         Abilita(b, QString::fromLatin1(k), true);
     Abilita(b, QStringLiteral("Salva"), stato_ != 0 && scrive);
@@ -423,8 +431,7 @@ void MotoreScheda::aggiornaBarra()
 
 void MotoreScheda::oiAbilRW(std::int16_t livello)
 {
-    abilRW_ = livello;
-    applicaStato();
+    porta_.ImpostaLivello(livello);
 }
 
 QString MotoreScheda::TastoPremuto(int keyCode)
@@ -481,6 +488,9 @@ bool MotoreScheda::mostraCorrente()
             l.casella->setBackColor(coloreSfondo_);
     }
     gancio(false, 10);
+    // A record shown anew is writable again if only the door's refusal made it read only: its
+    // next write asks the door again.
+    porta_.RipristinaLivello();
     const bool cambia = stato_ != 1;
     cambiaStato(1);
     gancio(true, 5);
@@ -495,6 +505,7 @@ void MotoreScheda::tornaARicerca(bool variaChiave, bool predefiniti)
 {
     if (variaChiave && gancio(true, 12))
         return;
+    porta_.RipristinaLivello();  // the record the refusal was about is left
     const QVector<vb::Variant> mostrata = chiaveMostrata();
     const std::int16_t prima = stato_;
     gancio(true, 8);
@@ -633,7 +644,7 @@ bool MotoreScheda::comando(const QString& k)
     } else if (k == QLatin1String("Annulla")) {
         annulla();
     } else if (k == QLatin1String("Duplica")) {
-        if (stato_ == 1 && abilRW_ != 0)
+        if (stato_ == 1 && !porta_.SolaLettura())
             nuovoRecord(true);
     } else if (k == QLatin1String("VarKey")) {
         if (stato_ == 1 && lascia())
@@ -657,7 +668,7 @@ bool MotoreScheda::comando(const QString& k)
 // to save.
 bool MotoreScheda::lascia()
 {
-    if (stato_ == 0 || abilRW_ == 0 || modificati().isEmpty())
+    if (stato_ == 0 || porta_.SolaLettura() || modificati().isEmpty())
         return true;
     switch (ChiediSalvare()) {
     case forms::vbYes: return salva();
@@ -690,7 +701,7 @@ bool MotoreScheda::ricerca()
     }
     if (!progressivoVuoto && apriPerChiave(chiave))
         return mostraCorrente();
-    if (abilRW_ == 0) {
+    if (porta_.SolaLettura()) {
         ad_.ChiudiRecordset(h_);
         h_.clear();
         Messaggio(testi::NessunRecord());
@@ -700,164 +711,203 @@ bool MotoreScheda::ricerca()
     return true;
 }
 
-// The one door of every save and delete, before anything is asked or written: the form's
-// level, then what the form checks itself (the invoice's lock still this program's).
-QString MotoreScheda::dirittoDiScrivere()
-{
-    if (abilRW_ == 0)
-        return testi::SolaLettura();
-    return controlloScrittura_ ? controlloScrittura_() : QString();
-}
-
+// A save: the door and the card's checks before the level, the record written in one transaction,
+// then what became of it told. Each step below is one of these.
 bool MotoreScheda::salva(bool unire)
 {
     if (stato_ == 1 && modificati().isEmpty())
         return true;
-    if (const QString rifiuto = dirittoDiScrivere(); !rifiuto.isEmpty()) {
+    if (const QString rifiuto = porta_.Chiedi(); !rifiuto.isEmpty()) {
         Messaggio(rifiuto);
         return false;
     }
     const QString avviso = avvisoDopoSalvataggio();
-    // The card's checks and their message come before the level opens.
+    // The card's checks, its lock and their messages come before the level opens.
     if (!primaDellaTransazione(4))
         return false;
-    db::GuardiaTransazione transazione;
-    transazione.Avvia();
-    vb::Variant rit(std::int16_t(0));
-    if (gancio(true, 4, rit))
+    EsitoSalvataggio esito;
+    {
+        const auto fine = qScopeGuard([this] { dopoLaTransazione(4); });
+        esito = scriviNellaTransazione();
+    }
+    if (esito.fermato)
         return false;
-    // The engine's own check: the first box that does not read.
-    for (Legame& l : legami_) {
-        if (!l.campo->Valido()) {
-            vb::Variant esito(std::int16_t(1));
-            gancio(false, 4, esito);
-            (void)transazione.Annulla();
-            diciRifiuto(l.casella, l.campo->Rifiuto());
-            return false;
-        }
-    }
-    QVector<vb::Variant> chiave;
-    ErroreCatturato errore;
-    forms::TextBox* rifiutata = nullptr;  // the box of a column the database refused
-    try {
-        if (stato_ == 1) {
-            ad_.ModificaRecord(h_);
-            for (Legame& l : legami_) {
-                if (l.chiave)
-                    continue;
-                const auto v = *l.campo->ValoriCasella();
-                for (int i = 0; i < l.campo->Colonne().size(); ++i)
-                    if (!CampoLegato::Uguali(v.value(i), l.campo->Memorizzati().value(i)))
-                        ad_.ScriviCampo(h_, l.campo->Colonne()[i], v.value(i));
-            }
-            ad_.AggiornaRecord(h_);
-            chiave = chiaveMostrata();
-        } else {
-            Legame* prog = progressivo();
-            for (Legame* l : chiavi()) {
-                const vb::Variant v = l->campo->ValoriCasella()->value(0);
-                if ((v.IsNull() || v.toString().trimmed().isEmpty()) && l != prog)
-                    vb::SollevaErrore(3315, l->campo->Descrizione(), testi::CampoObbligatorio(l->campo->Descrizione()));
-            }
-            QString hn;
-            db::ChiusuraRecordset chiudi{ad_, hn};
-            hn = ad_.ApriRecordset(*connessione_, idDb_, {}, QStringLiteral("SELECT * FROM ") + tabella_ + QStringLiteral(" WHERE 1=0"));
-            ad_.NuovoRecord(hn);
-            for (Legame& l : legami_) {
-                const auto v = *l.campo->ValoriCasella();
-                for (int i = 0; i < l.campo->Colonne().size(); ++i)
-                    if (!v.value(i).IsNull() && !(v.value(i).tipo() == vb::TipoVar::String && v.value(i).toString().isEmpty()))
-                        ad_.ScriviCampo(hn, l.campo->Colonne()[i], v.value(i));
-            }
-            // A progressive key left empty: max + 1 within the other key fields.
-            vb::Variant numero;
-            if (prog && prog->campo->ValoriCasella()->value(0).IsNull()) {
-                QStringList dove;
-                QStringList ambito;
-                for (Legame* l : chiavi()) {
-                    if (l == prog)
-                        continue;
-                    const vb::Variant valore = l->campo->ValoriCasella()->value(0);
-                    dove << l->nome + QStringLiteral(" = ") + letterale(valore, *l);
-                    ambito << valore.toString();
-                }
-                connessione_->BloccaProgressivo(idDb_, tabella_, prog->nome, ambito);
-                QString hm;
-                db::ChiusuraRecordset chiudiMax{ad_, hm};
-                hm = ad_.ApriRecordset(*connessione_, idDb_, {},
-                                       QStringLiteral("SELECT MAX(") + prog->nome + QStringLiteral(") AS Massimo FROM ") + tabella_
-                                           + (dove.isEmpty() ? QString() : QStringLiteral(" WHERE ") + dove.join(QStringLiteral(" AND "))),
-                                       false, db::AccessoDati::Snapshot);
-                const vb::Variant m = ad_.ValoreCampo(hm, QStringLiteral("Massimo"));
-                numero = vb::Variant(std::int32_t((m.IsNull() || m.IsEmpty()) ? 1 : m.toLong() + 1));
-                ad_.ScriviCampo(hn, prog->nome, numero);
-            }
-            for (int tentativo = 0;; ++tentativo) {
-                try {
-                    ad_.AggiornaRecord(hn);
-                    break;
-                } catch (const vb::ErroreVb& e) {
-                    if (!chiaveDoppia(e.numero()))
-                        throw;
-                    if (numero.IsEmpty() || tentativo > 1000)
-                        vb::SollevaErrore(e.numero(), tabella_, testi::ChiaveEsistente());
-                    numero = vb::Variant(std::int32_t(numero.toLong() + 1));
-                    ad_.ScriviCampo(hn, prog->nome, numero);
-                }
-            }
-            for (Legame* l : chiavi())
-                chiave << (l == prog && !numero.IsEmpty() ? numero : l->campo->ValoriCasella()->value(0));
-        }
-    } catch (...) {
-        errore = DaEccezione(std::current_exception(), [this, &rifiutata](const QString& c) {
-            rifiutata = casellaDellaColonna(c);
-            return DescrizioneColonna(legami_, c);
-        });
-    }
-    vb::Variant esito = errore.numero == 0 ? vb::Variant(std::int16_t(0)) : vb::Variant(int(errore.numero));
-    try {
-        gancio(false, 4, esito);
-        // A commit refused or left without answer has rolled back: the save failed as any other.
-        if (errore.numero == 0)
-            transazione.Consolida();
-    } catch (...) {
-        if (errore.numero == 0)
-            errore = DaEccezione(std::current_exception());
-    }
-    if (errore.numero != 0) {
-        (void)transazione.Annulla();
-        const bool cambiato = errore.numero == db::errore::CambiatoDaAltri;
-        QString testo;
-        if (stato_ == 1 && cambiato && unire) {
-            const std::optional<QString> detto = cambiatoDopoLettura();
-            if (!detto)
-                return salva(false);
-            testo = *detto;
-        }
-        const bool eliminato = errore.numero == db::errore::RecordCancellato;
-        // A record another station changed stays as it was read, not read again unseen: each save
-        // is refused until the user reads it again (Annulla). Read first: a failure of the read
-        // (the server lost) is then the one error the command reports.
-        if (stato_ == 1 && !cambiato && !eliminato)
-            rileggiDopoErrore(chiaveMostrata(), errore);
-        const QString messaggio = !testo.isEmpty() ? testo
-                                  : chiaveDoppia(errore.numero) || errore.descrizione == testi::ChiaveEsistente()
-                                      ? testi::ChiaveEsistente()
-                                      : testi::SalvataggioRifiutato(errore.numero, errore.descrizione);
-        if (rifiutata)
-            diciRifiuto(rifiutata, messaggio);
+    if (!esito.rifiuto.isEmpty()) {
+        if (esito.rifiutata)
+            diciRifiuto(esito.rifiutata, esito.rifiuto);
         else
-            Messaggio(messaggio);
-        // Nothing left to save it into: the card goes back to the search, on its key.
-        if (stato_ == 1 && eliminato)
-            tornaARicerca(false, false);
+            Messaggio(esito.rifiuto);
         return false;
     }
-    if (apriPerChiave(chiave))
+    if (esito.errore.numero != 0)
+        return dopoSalvataggioFallito(esito, unire);
+    if (apriPerChiave(esito.chiave))
         mostraCorrente();
     if (!avviso.isEmpty())
         Messaggio(avviso);
     return true;
+}
+
+// The level of the save: the door asked again (after the last question, before any row), the
+// card's before-hook, the engine's check of the boxes, the record written, the after-hook, the
+// commit. Nothing is told here: the level has ended when the caller tells what became of it.
+MotoreScheda::EsitoSalvataggio MotoreScheda::scriviNellaTransazione()
+{
+    EsitoSalvataggio esito;
+    db::GuardiaTransazione transazione;
+    transazione.Avvia();
+    if (esito.rifiuto = porta_.Chiedi(); !esito.rifiuto.isEmpty())
+        return esito;  // rolled back by the guard: nothing written
+    vb::Variant rit(std::int16_t(0));
+    if (gancio(true, 4, rit)) {
+        esito.fermato = true;  // the card told why
+        return esito;
+    }
+    // The engine's own check: the first box that does not read.
+    for (Legame& l : legami_) {
+        if (!l.campo->Valido()) {
+            vb::Variant fallito(std::int16_t(1));
+            gancio(false, 4, fallito);
+            esito.rifiuto = l.campo->Rifiuto();
+            esito.rifiutata = l.casella;
+            return esito;
+        }
+    }
+    try {
+        esito.chiave = stato_ == 1 ? aggiornaRecord() : inserisciRecord();
+    } catch (...) {
+        esito.errore = DaEccezione(std::current_exception(), [this, &esito](const QString& c) {
+            esito.rifiutata = casellaDellaColonna(c);
+            return DescrizioneColonna(legami_, c);
+        });
+    }
+    vb::Variant risultato = esito.errore.numero == 0 ? vb::Variant(std::int16_t(0)) : vb::Variant(int(esito.errore.numero));
+    try {
+        gancio(false, 4, risultato);
+        // A commit refused or left without answer has rolled back: the save failed as any other.
+        if (esito.errore.numero == 0)
+            transazione.Consolida();
+    } catch (...) {
+        if (esito.errore.numero == 0)
+            esito.errore = DaEccezione(std::current_exception());
+    }
+    return esito;
+}
+
+// The changed columns of the record shown; answers its key.
+QVector<vb::Variant> MotoreScheda::aggiornaRecord()
+{
+    ad_.ModificaRecord(h_);
+    for (Legame& l : legami_) {
+        if (l.chiave)
+            continue;
+        const auto v = *l.campo->ValoriCasella();
+        for (int i = 0; i < l.campo->Colonne().size(); ++i)
+            if (!CampoLegato::Uguali(v.value(i), l.campo->Memorizzati().value(i)))
+                ad_.ScriviCampo(h_, l.campo->Colonne()[i], v.value(i));
+    }
+    ad_.AggiornaRecord(h_);
+    return chiaveMostrata();
+}
+
+// A new record with every value typed; a progressive key left empty takes max + 1 within the
+// other key fields (again on a duplicate, another station having taken it). Answers its key.
+QVector<vb::Variant> MotoreScheda::inserisciRecord()
+{
+    Legame* prog = progressivo();
+    for (Legame* l : chiavi()) {
+        const vb::Variant v = l->campo->ValoriCasella()->value(0);
+        if ((v.IsNull() || v.toString().trimmed().isEmpty()) && l != prog)
+            vb::SollevaErrore(3315, l->campo->Descrizione(), testi::CampoObbligatorio(l->campo->Descrizione()));
+    }
+    QString hn;
+    db::ChiusuraRecordset chiudi{ad_, hn};
+    hn = ad_.ApriRecordset(*connessione_, idDb_, {}, QStringLiteral("SELECT * FROM ") + tabella_ + QStringLiteral(" WHERE 1=0"));
+    ad_.NuovoRecord(hn);
+    for (Legame& l : legami_) {
+        const auto v = *l.campo->ValoriCasella();
+        for (int i = 0; i < l.campo->Colonne().size(); ++i)
+            if (!v.value(i).IsNull() && !(v.value(i).tipo() == vb::TipoVar::String && v.value(i).toString().isEmpty()))
+                ad_.ScriviCampo(hn, l.campo->Colonne()[i], v.value(i));
+    }
+    vb::Variant numero;
+    if (prog && prog->campo->ValoriCasella()->value(0).IsNull()) {
+        numero = prossimoProgressivo(*prog);
+        ad_.ScriviCampo(hn, prog->nome, numero);
+    }
+    for (int tentativo = 0;; ++tentativo) {
+        try {
+            ad_.AggiornaRecord(hn);
+            break;
+        } catch (const vb::ErroreVb& e) {
+            if (!chiaveDoppia(e.numero()))
+                throw;
+            if (numero.IsEmpty() || tentativo > 1000)
+                vb::SollevaErrore(e.numero(), tabella_, testi::ChiaveEsistente());
+            numero = vb::Variant(std::int32_t(numero.toLong() + 1));
+            ad_.ScriviCampo(hn, prog->nome, numero);
+        }
+    }
+    QVector<vb::Variant> chiave;
+    for (Legame* l : chiavi())
+        chiave << (l == prog && !numero.IsEmpty() ? numero : l->campo->ValoriCasella()->value(0));
+    return chiave;
+}
+
+// max + 1 of the progressive key within the other key fields, under the named lock of that range.
+vb::Variant MotoreScheda::prossimoProgressivo(const Legame& prog)
+{
+    QStringList dove;
+    QStringList ambito;
+    for (Legame* l : chiavi()) {
+        if (l == &prog)
+            continue;
+        const vb::Variant valore = l->campo->ValoriCasella()->value(0);
+        dove << l->nome + QStringLiteral(" = ") + letterale(valore, *l);
+        ambito << valore.toString();
+    }
+    connessione_->BloccaProgressivo(idDb_, tabella_, prog.nome, ambito);
+    QString hm;
+    db::ChiusuraRecordset chiudiMax{ad_, hm};
+    hm = ad_.ApriRecordset(*connessione_, idDb_, {},
+                           QStringLiteral("SELECT MAX(") + prog.nome + QStringLiteral(") AS Massimo FROM ") + tabella_
+                               + (dove.isEmpty() ? QString() : QStringLiteral(" WHERE ") + dove.join(QStringLiteral(" AND "))),
+                           false, db::AccessoDati::Snapshot);
+    const vb::Variant m = ad_.ValoreCampo(hm, QStringLiteral("Massimo"));
+    return vb::Variant(std::int32_t((m.IsNull() || m.IsEmpty()) ? 1 : m.toLong() + 1));
+}
+
+// A save that failed, its level ended: a record this program changed in columns the user did not
+// type is taken and saved once more (`unire`); else what was typed stays and the refusal is told.
+bool MotoreScheda::dopoSalvataggioFallito(const EsitoSalvataggio& esito, bool unire)
+{
+    const ErroreCatturato& errore = esito.errore;
+    const bool cambiato = errore.numero == db::errore::CambiatoDaAltri;
+    QString testo;
+    if (stato_ == 1 && cambiato && unire) {
+        const std::optional<QString> detto = cambiatoDopoLettura();
+        if (!detto)
+            return salva(false);
+        testo = *detto;
+    }
+    const bool eliminato = errore.numero == db::errore::RecordCancellato;
+    // A record another station changed stays as it was read, not read again unseen: each save is
+    // refused until the user reads it again (Annulla). Read first: a failure of the read (the
+    // server lost) is then the one error the command reports.
+    if (stato_ == 1 && !cambiato && !eliminato)
+        rileggiDopoErrore(chiaveMostrata(), errore);
+    const QString messaggio = !testo.isEmpty() ? testo
+                              : chiaveDoppia(errore.numero) || errore.descrizione == testi::ChiaveEsistente()
+                                  ? testi::ChiaveEsistente()
+                                  : testi::SalvataggioRifiutato(errore.numero, errore.descrizione);
+    if (esito.rifiutata)
+        diciRifiuto(esito.rifiutata, messaggio);
+    else
+        Messaggio(messaggio);
+    // Nothing left to save it into: the card goes back to the search, on its key.
+    if (stato_ == 1 && eliminato)
+        tornaARicerca(false, false);
+    return false;
 }
 
 // What a save of the record shown is to be followed by: the words of each state column whose
@@ -963,7 +1013,7 @@ std::optional<QString> MotoreScheda::cambiatoDopoLettura()
 
 void MotoreScheda::cancella()
 {
-    if (const QString rifiuto = dirittoDiScrivere(); !rifiuto.isEmpty()) {
+    if (const QString rifiuto = porta_.Chiedi(); !rifiuto.isEmpty()) {
         Messaggio(rifiuto);
         return;
     }
@@ -974,18 +1024,45 @@ void MotoreScheda::cancella()
     if (!primaDellaTransazione(16))
         return;
     const QVector<vb::Variant> chiave = chiaveMostrata();
-    db::GuardiaTransazione transazione;
-    try {
-        transazione.Avvia();
-    } catch (...) {
-        // What the card took before the level is let go by its after-hook, told of the failure.
-        vb::Variant esito(int(DaEccezione(std::current_exception()).numero));
-        gancio(false, 16, esito);
-        throw;
+    QString rifiuto;
+    ErroreCatturato errore;
+    bool fermato = false;
+    {
+        const auto fine = qScopeGuard([this] { dopoLaTransazione(16); });
+        db::GuardiaTransazione transazione;
+        try {
+            transazione.Avvia();
+        } catch (...) {
+            vb::Variant esito(int(DaEccezione(std::current_exception()).numero));
+            gancio(false, 16, esito);
+            throw;
+        }
+        // Asked again after the last question: the record may have been taken while it showed.
+        rifiuto = porta_.Chiedi();
+        vb::Variant rit(std::int16_t(0));
+        fermato = !rifiuto.isEmpty() || gancio(true, 16, rit);
+        if (!fermato)
+            errore = cancellaNellaTransazione(transazione);
     }
-    vb::Variant rit(std::int16_t(0));
-    if (gancio(true, 16, rit))
+    if (!rifiuto.isEmpty()) {
+        Messaggio(rifiuto);
         return;
+    }
+    if (fermato)
+        return;
+    if (errore.numero != 0) {
+        if (rileggiDopoErrore(chiave, errore))
+            mostraCorrente();
+        MostraErrore(errore);
+        return;
+    }
+    tornaARicerca(false, false);
+}
+
+// The record deleted, the after-hook told, the level committed; what raised on the way, the
+// level then rolled back.
+ErroreCatturato MotoreScheda::cancellaNellaTransazione(db::GuardiaTransazione& transazione)
+{
     ErroreCatturato errore;
     try {
         ad_.CancellaRecord(h_);
@@ -1001,14 +1078,9 @@ void MotoreScheda::cancella()
         if (errore.numero == 0)
             errore = DaEccezione(std::current_exception());
     }
-    if (errore.numero != 0) {
+    if (errore.numero != 0)
         (void)transazione.Annulla();
-        if (rileggiDopoErrore(chiave, errore))
-            mostraCorrente();
-        MostraErrore(errore);
-        return;
-    }
-    tornaARicerca(false, false);
+    return errore;
 }
 
 void MotoreScheda::annulla()
@@ -1118,7 +1190,7 @@ bool MotoreScheda::MostraRecord(const QVector<vb::Variant>& chiave, bool chiediP
 
 bool MotoreScheda::PuoChiudere()
 {
-    if (abilRW_ == 0 || modificati().isEmpty())
+    if (porta_.SolaLettura() || modificati().isEmpty())
         return true;
     switch (ChiediSalvare()) {
     case forms::vbYes:

@@ -5,6 +5,7 @@
 #include "platform/engines/CampoLegato.h"
 #include "platform/engines/Comuni.h"
 #include "platform/engines/MotoreForm.h"
+#include "platform/engines/PortaScrittura.h"
 #include "platform/forms/controls/Toolbar.h"
 #include "platform/forms/runtime/Form.h"
 
@@ -108,9 +109,10 @@ public:
     void Inizializza(forms::Form& scheda, db::ConnessioneDb& connessione, const QString& idDb, forms::Form*& lista);
     // Creates the list form again when "Lista" finds it unloaded.
     void ImpostaCreaLista(std::function<forms::Form*()> crea) { creaLista_ = std::move(crea); }
-    // Asked before every save and delete, outside the transaction: "" when the form may write now,
-    // else the refusal to tell (the form turns itself read only); nothing is written then.
-    void ImpostaControlloScrittura(std::function<QString()> controllo) { controlloScrittura_ = std::move(controllo); }
+    // The write door of every save and delete (its level is oiAbilRW): the card's own check goes
+    // there. A refusal that turns the card read only lasts until a record is shown anew or the
+    // search comes back, whose next write asks again.
+    PortaScrittura& Porta() { return porta_; }
     void ImpostaToolbar(const QString& tipoImmagini, forms::Toolbar& barra, forms::ImageList& piccole,
                         forms::ImageList& grandi);
 
@@ -138,7 +140,7 @@ public:
     // ---- MotoreForm
     void ovLeggiPar(const QString& nome, const vb::Variant& valore) override { parametri_.Scrivi(nome, valore); }
     vb::Variant ovLeggiPar(const QString& nome) const override { return parametri_.Leggi(nome); }
-    std::int16_t oiAbilRW() const override { return abilRW_; }
+    std::int16_t oiAbilRW() const override { return porta_.Livello(); }
     void oiAbilRW(std::int16_t livello) override;
     QString TastoPremuto(int keyCode) override;
     std::int16_t oiFlagOpe() const override { return stato_; }
@@ -161,16 +163,27 @@ private:
     bool comando(const QString& chiave);  // false: not an engine key
     bool lascia();                        // leaves the record: false = stay
     bool ricerca();
-    // "" when the form may write now, else the refusal to tell: asked first by every save and
-    // delete, whatever road led there.
-    QString dirittoDiScrivere();
     // `unire`: a record this program changed in columns the user did not type is read again
     // and saved once more (cambiatoDopoLettura).
     bool salva(bool unire = true);
+    // What the save's level came to, told once the level has ended.
+    struct EsitoSalvataggio {
+        bool fermato = false;                   // the card's before-hook stopped it, and told why
+        QString rifiuto;                        // the door's or the engine's own check's refusal
+        forms::TextBox* rifiutata = nullptr;    // the box the refusal or the database's error is about
+        ErroreCatturato errore;                 // what the write or the commit raised
+        QVector<vb::Variant> chiave;            // the record saved
+    };
+    EsitoSalvataggio scriviNellaTransazione();
+    QVector<vb::Variant> aggiornaRecord();
+    QVector<vb::Variant> inserisciRecord();
+    vb::Variant prossimoProgressivo(const Legame& prog);
+    bool dopoSalvataggioFallito(const EsitoSalvataggio& esito, bool unire);
     std::optional<QString> cambiatoDopoLettura();
     QString avvisoDopoSalvataggio();
     void ricordaScrittura(const db::RigaScritta& riga);
     void cancella();
+    ErroreCatturato cancellaNellaTransazione(db::GuardiaTransazione& transazione);
     void annulla();
     void nuovoRecord(bool duplica);
     void tornaARicerca(bool variaChiave, bool predefiniti);
@@ -188,6 +201,7 @@ private:
     bool gancio(bool prima, std::int16_t codice, vb::Variant& pvRit, const vb::Variant& arg = {});
     bool gancio(bool prima, std::int16_t codice);
     bool primaDellaTransazione(std::int16_t codice);  // the card's questions, before the level
+    void dopoLaTransazione(std::int16_t codice);      // what the card took for it let go, after the level
     QVector<Legame*> chiavi() const;
     Legame* legameDi(const forms::Control* c) const;
     Legame* progressivo() const;
@@ -221,7 +235,6 @@ private:
     QPointer<forms::Form> lista_;
     QPointer<forms::Form> listaCollegata_;  // the list load that impOggBase was given
     std::function<forms::Form*()> creaLista_;
-    std::function<QString()> controlloScrittura_;
     bool listaAperta_ = false;
     QPointer<forms::Toolbar> barra_;
 
@@ -240,7 +253,7 @@ private:
     db::AccessoDati ad_;
     QString h_;
     std::int16_t stato_ = 0;
-    std::int16_t abilRW_ = 1;
+    PortaScrittura porta_{[this](std::int16_t) { applicaStato(); }};
     ParametriMotore parametri_;
 };
 

@@ -30,6 +30,10 @@ public:
         (void)piOper;
         return true;
     }
+    // Once the transaction of an operation that PrimaDellaTransazione let go on has ended, on every
+    // road (committed, rolled back, refused, raised): what the card took for it is let go outside the
+    // level, so a COMMIT refused leaves nothing of it behind. Never raises. The default does nothing.
+    virtual void DopoLaTransazione(std::int16_t piOper) { (void)piOper; }
     // "Chiudi" and "Menu". ChiudiFrm unloads the card, releasing the engine while its command
     // is still running: the engine touches nothing of its own afterwards.
     virtual void ChiudiFrm() = 0;

@@ -8,7 +8,10 @@
 #include "common/ComLock.h"
 #include "platform/db/public/AccessoDati.h"
 #include "platform/db/public/Database.h"
+#include "platform/db/public/ErroriDb.h"
+#include "platform/db/public/Transazione.h"
 #include "platform/forms/runtime/ServerInAttesa.h"
+#include "support/FormsKit.h"
 #include "support/ProgrammaFiglio.h"
 
 #include <QStringList>
@@ -211,6 +214,41 @@ TEST_F(BlocchiDiSessione, OfTwoStationsTakingOverOneEndedRowOneWins)
     EXPECT_EQ(righeLockGest(s("Tipo = 'T' AND Utente = 'LUCIA'")), 1);
 }
 
+// Inside a write's transaction the check of the holder holds what it read until the transaction
+// ends: another connection can neither delete nor take over the invoice's lock row meanwhile (on a
+// file the transaction holds the write lock, on the server the row), and the row is this
+// program's again once it has ended.
+TEST_F(BlocchiDiSessione, NessunoPrendeLaFatturaTraIlControlloELaScrittura)
+{
+    ASSERT_EQ(BloccoFattura::Prendi(2024, 70).esito, BloccoFattura::Esito::Preso);
+    db::ConnessioneDb::ImpostaAttesaBlocco(200);
+    struct Ripristino {
+        ~Ripristino() { db::ConnessioneDb::ImpostaAttesaBlocco(5000); }
+    } ripristino;
+    db::ConnessioneDb altra;
+    const QString id2 = altra.ApriDatabase(percorso);
+    {
+        db::GuardiaTransazione scrittura;
+        scrittura.Avvia();
+        EXPECT_EQ(BloccoFattura::RifiutoScrittura(2024, 70, true).testo, QString());
+        for (const QString& sql : {s("DELETE FROM LockGest WHERE Tipo = 'FX' AND NumReg = 70"),
+                                   s("UPDATE LockGest SET Utente = 'LUCIA' WHERE Tipo = 'FX' AND NumReg = 70")}) {
+            SCOPED_TRACE(sql.toStdString());
+            try {
+                altra.EseguiSql(id2, sql);
+                ADD_FAILURE() << "another connection wrote the lock row during the write";
+            } catch (const vb::ErroreVb& e) {
+                EXPECT_EQ(e.numero(), db::errore::Bloccato) << e.descrizione().toStdString();
+            }
+        }
+        scrittura.Consolida();
+    }
+    EXPECT_EQ(righeLockGest(s("Tipo = 'FX' AND NumReg = 70 AND Postazione = 'T01'")), 1);
+    altra.ChiudiDatabase(id2);
+    BloccoFattura::Rilascia(2024, 70);
+    EXPECT_EQ(righeLockGest(), 0);
+}
+
 // A LockGest made before the session's columns gets them at the first lock, and the row is marked.
 TEST_F(BlocchiDiSessione, AnOlderLockTableGetsTheSessionColumns)
 {
@@ -293,6 +331,24 @@ TEST_F(BlocchiServerRiavviato, TheProgramKeepsWhatNobodyTookAndIsToldWhatItLost)
     EXPECT_EQ(righeLockGest(), 2);
     EXPECT_EQ(righeLockGest(s("NumReg = 61 AND Utente = 'MARIO' AND Postazione = 'POSTAZIONE2'")), 2);
     altra.ChiudiDatabase(id2);
+}
+
+// A save refused because another station took the invoice while this program's session was lost
+// names that station once: the box of the documents taken leaves that invoice out.
+TEST_F(BlocchiServerRiavviato, UnaFatturaPresaSiDiceUnaVoltaSola)
+{
+    ASSERT_EQ(BloccoFattura::Prendi(2024, 61).esito, BloccoFattura::Esito::Preso);
+    ASSERT_EQ(proprio.ferma().toStdString(), "");
+    ASSERT_EQ(proprio.riavvia().toStdString(), "");
+    const auto figlio = altraStazione("POSTAZIONE2", 61);
+
+    testkit::RisposteModali nessunaFinestra;
+    EXPECT_EQ(BloccoFattura::RifiutoScrittura(2024, 61, true).testo,
+              s("La fattura 61/2024 è in uso da MARIO sul terminale POSTAZIONE2\r\n"
+                "Nessuna modifica è stata salvata: la maschera passa in sola lettura."));
+    testkit::eseguiEventi();
+    EXPECT_TRUE(nessunaFinestra.testi().isEmpty()) << nessunaFinestra.testi().join(u'\n').toStdString();
+    BloccoFattura::Rilascia(2024, 61);
 }
 
 } // namespace

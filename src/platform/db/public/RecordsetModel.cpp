@@ -186,9 +186,20 @@ bool RecordsetModel::submit()
     if (scrittura_ == Scrittura::DelProprietario || sospesi_.isEmpty())
         return true;
     const int riga = sospesi_.firstKey();
+    const QVector<vb::Variant> prima = cornice_ ? rs().valoriRiga(riga) : QVector<vb::Variant>();
+    bool scritta = false;
     try {
-        scrivi(riga, sospesi_.value(riga));
+        const auto scrittura = [&] {
+            scrivi(riga, sospesi_.value(riga));
+            scritta = true;
+        };
+        if (cornice_)
+            cornice_(scrittura);
+        else
+            scrittura();
     } catch (const vb::ErroreVb& e) {
+        if (scritta)
+            rs().ripristinaRiga(riga, prima);  // its frame's commit failed: the row as stored
         rifiutate_.insert(riga);
         const QString dopoLettura = errore::DescrizioneDopoLettura(e.numero());
         emit ErroreDati(e.numero(), dopoLettura.isEmpty() ? e.descrizione() : dopoLettura);

@@ -88,6 +88,12 @@ public:
     bool LasciaViste();
     void LegaVista(QObject* vista, std::function<bool()> lascia);
     void SciogliVista(QObject* vista);
+    // The owner's frame around each write of a waiting row (PerRiga): it runs `scrivi` inside a
+    // transaction of its own after its checks, and raises (vb::ErroreVb) what refuses the row,
+    // which then keeps waiting, told through ErroreDati. A row written whose commit then failed
+    // holds again what it held as read. Without a frame the row is written alone.
+    using CorniceScrittura = std::function<void(const std::function<void()>& scrivi)>;
+    void setCorniceScrittura(CorniceScrittura cornice) { cornice_ = std::move(cornice); }
     // Writes the waiting row (PerRiga); false, with ErroreDati and the row still waiting, when the
     // database refuses it. True and nothing written for rows waiting for their owner.
     bool submit() override;
@@ -136,6 +142,7 @@ private:
     QSet<int> rifiutate_;                       // rows whose write the database refused
     QMap<int, QVector<vb::Variant>> scritte_;  // rows ScriviInSospeso wrote: what they held before
     vb::Legati<std::function<bool()>> viste_;
+    CorniceScrittura cornice_;
 };
 
 } // namespace db

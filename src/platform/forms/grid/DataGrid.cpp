@@ -258,6 +258,12 @@ bool DataGrid::lasciaRiga()
     auto* rs = qobject_cast<db::RecordsetModel*>(sorgente_.data());
     if (!rs || rs->RigaInSospeso() < 0)
         return true;
+    // A grid locked while a row waited (its form turned read only when the write was refused)
+    // writes nothing more: the row goes as stored when it is left.
+    if (!allowUpdate_ && rs->ModoScrittura() == db::RecordsetModel::Scrittura::PerRiga) {
+        rs->revert();
+        return true;
+    }
     try {
         return rs->submit();
     } catch (const vb::ErroreVb& e) {

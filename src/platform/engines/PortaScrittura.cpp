@@ -1,0 +1,60 @@
+#include "platform/engines/PortaScrittura.h"
+
+#include "platform/engines/Messaggi.h"
+
+#include <utility>
+
+namespace motori {
+
+void PortaScrittura::ImpostaLivello(std::int16_t livello)
+{
+    livello_ = livello;
+    primaDelRifiuto_.reset();
+    if (applica_)
+        applica_(livello);
+}
+
+QString PortaScrittura::Chiedi()
+{
+    if (SolaLettura())
+        return testi::SolaLettura();
+    if (!controllo_)
+        return {};
+    const RifiutoScrittura rifiuto = controllo_();
+    if (rifiuto.testo.isEmpty() || !rifiuto.solaLettura)
+        return rifiuto.testo;
+    primaDelRifiuto_ = livello_;
+    livello_ = 0;
+    if (applica_)
+        applica_(0);
+    if (dopoSolaLettura_)
+        dopoSolaLettura_();
+    return rifiuto.testo;
+}
+
+QString PortaScrittura::Scrivi(const std::function<void()>& scrittura, const db::GuardiaTransazione::Operazioni& operazioni)
+{
+    std::optional<db::GuardiaTransazione> transazione;
+    if (operazioni.avvia)
+        transazione.emplace(operazioni);
+    else
+        transazione.emplace();
+    transazione->Avvia();
+    if (QString rifiuto = Chiedi(); !rifiuto.isEmpty())
+        return rifiuto;  // the guard rolls back what the ask wrote
+    scrittura();
+    transazione->Consolida();
+    return {};
+}
+
+bool PortaScrittura::RipristinaLivello()
+{
+    if (!primaDelRifiuto_)
+        return false;
+    livello_ = *std::exchange(primaDelRifiuto_, std::nullopt);
+    if (applica_)
+        applica_(livello_);
+    return true;
+}
+
+} // namespace motori

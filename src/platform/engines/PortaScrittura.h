@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/db/public/Transazione.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace motori {
+
+// What a form's own check answers at the write door.
+struct RifiutoScrittura {
+    QString testo;             // "" : the form may write now; else the refusal to tell
+    bool solaLettura = false;  // the form may no longer write what it shows (another station holds it)
+};
+
+// The one door of every write of a form's rows: the record card's and the line grid's save and
+// delete (each engine owns one), and a form's own writes outside its engine (a grid's rows, a mark).
+// It holds the form's level (oiAbilRW) and asks, in order, the level and then the form's own check.
+//
+// Every write asks it twice: before its questions, so that a form that may not write asks nothing;
+// and inside its transaction, after the last question and before the first row is written, so that
+// what the check found still holds when the rows are written (the lock row is read under the
+// transaction's write lock on a file, and held by it on the server: see BloccoFattura). A refusal
+// that says so turns the owner read only here, before it is told: the level goes to 0, the owner
+// shows it (`applica`, given by the owner), and the form is told (`dopoSolaLettura`); what was
+// typed stays on screen. The caller tells the refusal and writes nothing.
+class PortaScrittura {
+public:
+    using Controllo = std::function<RifiutoScrittura()>;
+
+    // `applica` shows a level on the owner's controls (an engine locks its bound boxes).
+    explicit PortaScrittura(std::function<void(std::int16_t)> applica = {}) : applica_(std::move(applica)) {}
+
+    // The form's own check, asked after the level at each ask; `dopoSolaLettura`, when given, is
+    // told once a refusal turned the owner read only (the form's own controls, its caption).
+    void ImpostaControlloScrittura(Controllo controllo, std::function<void()> dopoSolaLettura = {})
+    {
+        controllo_ = std::move(controllo);
+        dopoSolaLettura_ = std::move(dopoSolaLettura);
+    }
+
+    std::int16_t Livello() const { return livello_; }
+    // Sets the level and shows it; a level a refusal took away is forgotten.
+    void ImpostaLivello(std::int16_t livello);
+    // Read only: nothing to save, so nothing is asked when a record or row is left or the form closes.
+    bool SolaLettura() const { return livello_ == 0; }
+
+    // "" when the form may write now, else the refusal to tell.
+    QString Chiedi();
+
+    // A write of the form's own (a grid's row, a mark on the record) through the door, in one
+    // transaction of `operazioni` (the workspace's own when empty): the door asked inside it, then
+    // `scrittura`, then the commit. Answers "" when written, else the refusal to tell (the owner
+    // turned read only first, when it says so) with nothing written; what the write or the commit
+    // raised is raised after the rollback.
+    QString Scrivi(const std::function<void()>& scrittura, const db::GuardiaTransazione::Operazioni& operazioni = {});
+
+    // The level a refusal took away, given back (the record card showing a record anew, whose
+    // door then asks again); false when there was none.
+    bool RipristinaLivello();
+
+private:
+    std::function<void(std::int16_t)> applica_;
+    Controllo controllo_;
+    std::function<void()> dopoSolaLettura_;
+    std::int16_t livello_ = 1;
+    std::optional<std::int16_t> primaDelRifiuto_;
+};
+
+} // namespace motori
