@@ -2,6 +2,7 @@
 
 #include "common/ConnessioneDitta.h"
 #include "platform/db/public/ConnessioneDb.h"
+#include "platform/db/public/ConnessioneQt.h"
 #include "platform/forms/runtime/Costanti.h"
 #include "platform/ini/PercorsoLinux.h"
 #include "platform/util/UtilGenerali.h"
@@ -91,6 +92,29 @@ bool sceltaSecondoIni(QString& secondo)
     }
     // A negative number keeps the choice of the previous pass.
     return true;
+}
+
+// The name the connection is given: a server's as written, a file's as a path of this system.
+QString nomeDaAprire(const QString& nome) { return DbOdbc(nome) ? nome : ini::PercorsoLinux(nome.trimmed()); }
+
+// An open refused: the standard error box (passwords hidden), and "Err: " with the number.
+QString erroreApertura(const vb::ErroreVb& e)
+{
+    InterfacciaShell::Programma().MsgErrfrm(
+        vb::ErroreVb(e.numero(), MascheraPassword(e.descrizione()), MascheraPassword(e.sorgente())));
+    return QStringLiteral("Err: ") + ug().NumeroInTesto(vb::Variant(e.numero()));
+}
+
+// The common database by the login's road, refused first in its own words on a network disk
+// (the layer's refusal at the open speaks of the company's file), and told as its open would be.
+QString apriComune(db::ConnessioneDb& connessione, const QString& nome, const QString& pwd, const QString& connect)
+{
+    try {
+        db::VerificaDiscoLocaleComune(nomeDaAprire(nome), db::UsoComune::Apertura);
+    } catch (const vb::ErroreVb& e) {
+        return erroreApertura(e);
+    }
+    return ApriDbConLogin(connessione, nome, pwd, connect);
 }
 
 // One attempt of an open under the error trap of the database opening: 3343 offers the
@@ -236,9 +260,7 @@ QString ApriDbConLogin(db::ConnessioneDb& connessione, const QString& nome, cons
         connessione.ScriviImpostazione(QStringLiteral("DbAccPWD"), db::ConnessioneDb::TipoVariant, pwdAccess);
     }
 
-    const QString nomeDb = sqlDaDsn || nome.startsWith(QLatin1String("ODBC;"), Qt::CaseInsensitive)
-                               ? nome
-                               : ini::PercorsoLinux(nome.trimmed());
+    const QString nomeDb = nomeDaAprire(nome);
     const vb::Variant opzione = opzioneApertura.IsEmpty() ? vb::Variant(false) : opzioneApertura;
     for (;;) {
         try {
@@ -258,8 +280,7 @@ QString ApriDbConLogin(db::ConnessioneDb& connessione, const QString& nome, cons
                 ui.MsgCom(QStringLiteral("Password non valida per questo database"), {QStringLiteral("&Ok")});
                 return QStringLiteral("Err: 3031");
             }
-            ui.MsgErrfrm(vb::ErroreVb(e.numero(), MascheraPassword(e.descrizione()), MascheraPassword(e.sorgente())));
-            return QStringLiteral("Err: ") + numero;
+            return erroreApertura(e);
         }
     }
 }
@@ -319,7 +340,7 @@ std::int16_t ApriDbComune(db::ConnessioneDb& connessione)
     const QString connect = iniMenu(QStringLiteral("Connect"));
     const bool aperto = apriConRecupero(stato.gsNomeDbMenu, [&] {
         ui.MostraConnessione(QStringLiteral("Connessione database Comune"));
-        stato.gsIdDbMenu = ApriDbConLogin(connessione, stato.gsNomeDbMenu, stato.gsPwdDbMenu, connect);
+        stato.gsIdDbMenu = apriComune(connessione, stato.gsNomeDbMenu, stato.gsPwdDbMenu, connect);
         ui.ScaricaConnessione();
     });
     return aperto ? 0 : -1;

@@ -271,15 +271,16 @@ QString FileAzienda(const QString& cartella)
 bool Prepara(const QString& cartella, ArchivioMenu& archivio, const QString& terminale, const QString& utente,
              QString* errore, const QString& dittaServer)
 {
-    if (!QDir().mkpath(cartella))
-        return fallisci(errore, QStringLiteral("Impossibile creare la cartella %1").arg(cartella));
-    QFile::setPermissions(cartella, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    // Nothing of the company is written on a network disk, where the common database is refused.
+    // Nothing of the company is written on a network disk, where the common database is refused,
+    // not even its folder: a missing one is judged by the folder it would be made in.
     try {
         db::VerificaDiscoLocaleComune(FileComune(cartella));
     } catch (const vb::ErroreVb& e) {
         return fallisci(errore, e.descrizione());
     }
+    if (!QDir().mkpath(cartella))
+        return fallisci(errore, QStringLiteral("Impossibile creare la cartella %1").arg(cartella));
+    QFile::setPermissions(cartella, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (!dittaServer.isEmpty()) {
         if (!QFile::exists(FileComune(cartella))
             && !schema::CreaDatabaseComune(FileComune(cartella), schema::Contenuto::ConDemo, errore))

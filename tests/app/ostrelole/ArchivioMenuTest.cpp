@@ -47,7 +47,7 @@ TEST(ArchivioMenu, IlFileComuneDiPrimaVieneConvertitoDalMenu)
 
 // The common database (every station's set-up, the company's path, the Hub account, the secrets'
 // key beside it) only where its locks hold: on a network disk the menu neither opens it nor makes
-// it, nor prepares a demo company there, and writes nothing.
+// it, nor prepares a demo company there, and writes nothing, not even a folder.
 TEST(ArchivioMenu, SuUnDiscoDiReteIlDatabaseComuneNonSiApreENonSiCrea)
 {
     using db::interno::TipoFileSystem;
@@ -68,7 +68,7 @@ TEST(ArchivioMenu, SuUnDiscoDiReteIlDatabaseComuneNonSiApreENonSiCrea)
         TipoFileSystem tipo;
         const char* nome;
     } casi[] = {
-        {"sshfs", TipoFileSystem{FUSE_SUPER_MAGIC, s("sshfs")}, "sshfs"},
+        {"sshfs", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse.sshfs")}, "sshfs"},
         {"davfs2", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), s("https://dav.esempio.it/dati"), s("rw")}, "davfs"},
         {"NFS", TipoFileSystem{NFS_SUPER_MAGIC, {}}, "NFS"},
     };
@@ -91,9 +91,10 @@ TEST(ArchivioMenu, SuUnDiscoDiReteIlDatabaseComuneNonSiApreENonSiCrea)
         }
         EXPECT_FALSE(schema::CreaDatabaseComune(nuovo, schema::Contenuto::ConDemo, &errore));
         EXPECT_TRUE(errore.contains(suRete)) << errore.toStdString();
-        {
+        // A demo folder there, and one not made yet: not even the folder is made.
+        for (const QString& demo : {vuota, QDir(vuota).filePath(s("nuova/demo"))}) {
             ArchivioMenu archivio;
-            EXPECT_FALSE(AziendaDemo::Prepara(vuota, archivio, s("T1"), s("MARIO"), &errore, QString()));
+            EXPECT_FALSE(AziendaDemo::Prepara(demo, archivio, s("T1"), s("MARIO"), &errore, QString()));
             EXPECT_TRUE(errore.contains(suRete)) << errore.toStdString();
         }
         EXPECT_EQ(elenco(cartella.percorso()), (QStringList{s("comune.db"), s("vuota")})) << "no log or shared memory";

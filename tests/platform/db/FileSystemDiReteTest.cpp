@@ -57,20 +57,20 @@ TEST_F(FileSystemDiRete, SuUnDiscoDiReteLArchivioNonSiApreENonSiTocca)
         {"cifs", TipoFileSystem{CIFS_SUPER_MAGIC, {}}, "SMB/CIFS"},
         {"smb3", TipoFileSystem{SMB2_SUPER_MAGIC, {}}, "SMB/CIFS"},
         {"9p", TipoFileSystem{V9FS_MAGIC, {}}, "9P"},
-        {"sshfs", TipoFileSystem{FUSE_SUPER_MAGIC, s("sshfs")}, "sshfs"},
-        {"the desktop's network places", TipoFileSystem{FUSE_SUPER_MAGIC, s("gvfsd-fuse")}, "gvfsd-fuse"},
+        {"sshfs", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse.sshfs")}, "sshfs"},
+        {"the desktop's network places", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse.gvfsd-fuse")}, "gvfsd-fuse"},
         // A FUSE mount with no type of its own, judged by its source and options.
         {"davfs2 by its URL", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), s("https://dav.esempio.it/dati"), s("rw")},
          "davfs"},
         {"davfs2 by its options", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), s("dati"), s("rw,helper=davfs")}, "davfs"},
         {"FUSE that cannot be told local", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), s("srv:/dati"), s("rw")}, "FUSE"},
         {"FUSE with no source", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), {}, {}}, "FUSE"},
+        {"FUSE whose mount is not listed", TipoFileSystem{FUSE_SUPER_MAGIC, {}}, "FUSE"},
         // The openings come last: an opening makes the file a write-ahead log's.
         {"ext4", TipoFileSystem{Ext4, {}}, nullptr},
         {"FUSE over a local disk", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuseblk")}, nullptr},
         {"FUSE over a block device", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), s("/dev/sdb1"), s("rw")}, nullptr},
         {"a local FUSE file system", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), s("encfs"), s("rw")}, nullptr},
-        {"FUSE with no type read", TipoFileSystem{FUSE_SUPER_MAGIC, {}}, nullptr},
         {"not examined", std::nullopt, nullptr},
     };
     for (const Caso& caso : casi) {
@@ -127,18 +127,109 @@ TEST_F(FileSystemDiRete, UnArchivioNuovoSuUnDiscoDiReteNonSiCrea)
     EXPECT_EQ(QDir(cartella.percorso()).entryList(QDir::Files | QDir::Hidden), QStringList{s("ditta.db")});
 }
 
-// The real reader on the test's own folder: examined, and local.
+// The real reader on the test's own folder: examined, its mount found in the system's list, and
+// local.
 TEST_F(FileSystemDiRete, LaCartellaDeiTestELocale)
 {
     const std::optional<TipoFileSystem> tipo = db::interno::LeggiFileSystem(cartella.percorso());
     ASSERT_TRUE(tipo);
     EXPECT_NE(tipo->magico, 0);
-    EXPECT_EQ(db::interno::NomeFileSystemDiRete(*tipo), QString());
+    EXPECT_FALSE(tipo->montaggio.isEmpty()) << "the mount list read";
+    EXPECT_TRUE(QFileInfo(cartella.percorso()).canonicalFilePath().startsWith(tipo->punto)) << tipo->punto.toStdString();
+    EXPECT_EQ(db::interno::FileSystemDiReteDi(ditta), QString());
     EXPECT_FALSE(db::interno::LeggiFileSystem(cartella.file(s("manca/ancora"))));
 }
 
-// davfs2 mounts its URL as plain "fuse": the source and the options come with the type.
-TEST(MontaggioDi, TipoOrigineEOpzioniDelDispositivoDopoICampiFacoltativi)
+// The reader itself on a mount list the test writes over its own folders: a FUSE mount whose
+// source is a folder is as that folder is, down through another mount; one of a type of no list,
+// one met again or a stack too deep cannot be told local. Where it is refused nothing is made
+// and nothing opened; where it is local the company file is made and opens.
+TEST_F(FileSystemDiRete, UnMontaggioFuseSiGiudicaDaCioCheStaSotto)
+{
+    const QString base = QFileInfo(cartella.percorso()).canonicalFilePath();
+    const QByteArray dispositivo = testkit::MontaggiScritti::Dispositivo(base);
+    const auto campo = [](const QString& t) { return t.toUtf8().replace(' ', "\\040"); };
+    QByteArray righe = "20 1 " + dispositivo + " / " + campo(base) + " rw,relatime shared:1 - ext4 /dev/vda rw\n";
+    int numero = 20;
+    const auto monta = [&](const char* punto, const char* tipo, const QString& origine) {
+        const QString cartellaMontata = base + u'/' + s(punto);
+        QDir().mkpath(cartellaMontata);
+        righe += QByteArray::number(++numero) + " 20 " + dispositivo + " / " + campo(cartellaMontata)
+                 + " rw,nosuid,nodev,relatime shared:2 - " + tipo + ' ' + campo(origine)
+                 + " rw,user_id=1000,group_id=1000\n";
+    };
+    const QString locale = base + s("/dati locali");
+    QDir().mkpath(locale);
+    QDir().mkpath(base + s("/rete/cifrato"));
+    monta("vista", "fuse", locale);  // bindfs over a local folder, mounted by fstab: no type of its own
+    monta("vista-rete", "fuse", base + s("/rete/cifrato"));
+    monta("programma", "fuse.bindfs", s("bindfs"));  // bindfs from the command line names no folder
+    monta("rete", "fuse.sshfs", s("srv:/dati"));
+    monta("chiaro", "fuse.gocryptfs", base + s("/rete/cifrato"));
+    monta("dav", "fuse", s("https://dav.esempio.it/dati"));
+    monta("inventato", "fuse.dati", s("srv:/dati"));  // sshfs -o subtype=dati
+    monta("giro/a", "fuse.bindfs", base + s("/giro/b"));
+    monta("giro/b", "fuse.bindfs", base + s("/giro/a"));
+    // strato0 over strato1 ... strato8 over the local folder: nine mounts, strato1 heads eight.
+    for (int i = 0; i <= 8; ++i)
+        monta(qPrintable(s("strato%1").arg(i)), "fuse.bindfs", i < 8 ? base + s("/strato%1").arg(i + 1) : locale);
+    testkit::MontaggiScritti montaggi(righe);
+
+    const struct {
+        const char* cartella;
+        const char* rifiutoCon;  // nullptr: local
+    } casi[] = {
+        {"vista", nullptr},
+        {"programma", nullptr},
+        {"rete", "sshfs"},
+        {"chiaro", "gocryptfs su sshfs"},
+        {"vista-rete", "sshfs"},
+        {"dav", "davfs"},
+        {"inventato", "FUSE"},
+        {"giro/a", "FUSE"},
+        {"strato1", nullptr},
+        {"strato0", "FUSE"},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.cartella);
+        const QString dove = base + u'/' + s(caso.cartella);
+        const QString file = dove + s("/ditta.db");
+        EXPECT_EQ(db::interno::FileSystemDiReteDi(file), s(caso.rifiutoCon ? caso.rifiutoCon : ""));
+        QString errore;
+        db::ConnessioneDb conn;
+        if (!caso.rifiutoCon) {
+            ASSERT_TRUE(schema::CreaDatabaseDitta(file, schema::Contenuto::SoloSchema, &errore)) << errore.toStdString();
+            const QString id = conn.ApriDatabase(file);
+            EXPECT_FALSE(db::Database(id).TableDefs().isEmpty());
+            conn.ChiudiDatabase(id);
+            continue;
+        }
+        const QString suRete = s("su un disco di rete (%1). ").arg(s(caso.rifiutoCon));
+        const auto elenco = [&] { return QDir(dove).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+        QStringList atteso = elenco();
+        EXPECT_FALSE(schema::CreaDatabaseDitta(file, schema::Contenuto::SoloSchema, &errore));
+        EXPECT_TRUE(errore.contains(suRete)) << errore.toStdString();
+        EXPECT_EQ(elenco(), atteso);
+        // A company file already there: not opened, no log or shared memory beside it.
+        ASSERT_TRUE(testkit::scriviFile(file, contenuto));
+        try {
+            conn.ApriDatabase(file);
+            ADD_FAILURE() << "opened";
+        } catch (const vb::ErroreVb& e) {
+            EXPECT_EQ(e.numero(), db::errore::FileSystemDiRete);
+            EXPECT_TRUE(e.descrizione().contains(suRete)) << e.descrizione().toStdString();
+        }
+        atteso << s("ditta.db");
+        atteso.sort();
+        EXPECT_EQ(elenco(), atteso);
+        EXPECT_TRUE(testkit::leggiFile(file) == contenuto) << "the file changed";
+    }
+}
+
+// The mount that holds a path, of the lines of its device: the deepest mount point over it, the
+// later of two at one point; with no point over it, the device's last line. Fields escape their
+// blanks, and a line cut short is none.
+TEST(MontaggioDi, LaRigaDelDispositivoPiuProfondaSopraIlPercorso)
 {
     const QByteArray mountinfo =
         "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
@@ -146,17 +237,32 @@ TEST(MontaggioDi, TipoOrigineEOpzioniDelDispositivoDopoICampiFacoltativi)
         "41 22 0:53 / /mnt/nfs rw,relatime - nfs4 srv:/esporta rw,vers=4.2\n"
         "42 22 0:54 / /mnt/b rw - fuse.sshfs\n"
         "43 22 0:55 / /mnt/dav rw,nosuid,nodev,relatime shared:40 - fuse https://dav.esempio.it/dati "
-        "rw,user_id=0,group_id=0,allow_other,max_read=16384\n";
-    const auto montaggio = [&](quint32 maggiore, quint32 minore) {
-        const db::interno::Montaggio m = db::interno::MontaggioDi(mountinfo, maggiore, minore);
-        return QStringList{m.tipo, m.origine, m.opzioni}.join(u'|');
+        "rw,user_id=0,group_id=0,allow_other,max_read=16384\n"
+        "50 22 0:60 / /mnt/x rw - fuse.bindfs /a rw\n"
+        "51 50 0:60 / /mnt/x rw - fuse.bindfs /home/a/dati\\040locali rw\n"
+        "52 51 0:60 / /mnt/x/y rw - fuse.bindfs /b rw\n"
+        "53 22 0:60 / /mnt/z rw - fuse.bindfs /d rw\n";
+    const struct {
+        quint32 maggiore, minore;
+        const char* percorso;
+        const char* atteso;  // type|source|options|mount point
+    } casi[] = {
+        {8, 1, "/home/a", "ext4|/dev/sda1|rw|/"},
+        {0, 52, "/home/a/rete condivisa/x.db", "fuse.sshfs|srv:/dati|rw,user_id=1000|/home/a/rete condivisa"},
+        {0, 53, "/mnt/nfs", "nfs4|srv:/esporta|rw,vers=4.2|/mnt/nfs"},
+        {0, 55, "/mnt/dav/a", "fuse|https://dav.esempio.it/dati|rw,user_id=0,group_id=0,allow_other,max_read=16384|/mnt/dav"},
+        {0, 60, "/mnt/x/y/z", "fuse.bindfs|/b|rw|/mnt/x/y"},
+        {0, 60, "/mnt/x/w", "fuse.bindfs|/home/a/dati locali|rw|/mnt/x"},
+        {0, 60, "/mnt/x", "fuse.bindfs|/home/a/dati locali|rw|/mnt/x"},
+        {0, 60, "/mnt/xy", "fuse.bindfs|/d|rw|/mnt/z"},
+        {0, 5, "/mnt", "|||"},
+        {0, 54, "/mnt/b", "|||"},
     };
-    EXPECT_EQ(montaggio(8, 1), s("ext4|/dev/sda1|rw"));
-    EXPECT_EQ(montaggio(0, 52), s("fuse.sshfs|srv:/dati|rw,user_id=1000"));
-    EXPECT_EQ(montaggio(0, 53), s("nfs4|srv:/esporta|rw,vers=4.2"));
-    EXPECT_EQ(montaggio(0, 55), s("fuse|https://dav.esempio.it/dati|rw,user_id=0,group_id=0,allow_other,max_read=16384"));
-    EXPECT_EQ(montaggio(0, 5), s("||"));
-    EXPECT_EQ(montaggio(0, 54), s("||")) << "a line cut short";
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.percorso);
+        const db::interno::Montaggio m = db::interno::MontaggioDi(mountinfo, caso.maggiore, caso.minore, s(caso.percorso));
+        EXPECT_EQ(QStringList({m.tipo, m.origine, m.opzioni, m.punto}).join(u'|'), s(caso.atteso));
+    }
 }
 
 } // namespace

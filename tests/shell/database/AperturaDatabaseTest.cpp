@@ -10,6 +10,7 @@
 #include "shell/StatoAvvio.h"
 #include "support/AltroProcesso.h"
 #include "support/FileConNocase.h"
+#include "support/FileSystemFinto.h"
 #include "support/TestKit.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <iostream>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 
 namespace {
 
@@ -380,6 +382,42 @@ TEST_F(AperturaDatabaseTest, DatabaseComune)
     EXPECT_EQ(ui->Messaggi(), QStringList{QStringLiteral("File di inizializzazioni: \n") + gsFileIni
                                           + QStringLiteral("\n non trovato  o con informazioni non corrette.\n"
                                                            "Correggere e rieseguire il programma.")});
+}
+
+// The program's own opening of the common database on a network disk says so in the common
+// database's words, as the menu does, not the company file's; the file is left as it was.
+TEST_F(AperturaDatabaseTest, DatabaseComuneSuUnDiscoDiRete)
+{
+    const QString comune = cartella.file(QStringLiteral("comune.db"));
+    ASSERT_TRUE(schema::CreaDatabaseComune(comune, schema::Contenuto::SoloSchema));
+    const QByteArray contenuto = testkit::leggiFile(comune);
+    const struct {
+        QString file;
+        const char* dove;
+    } casi[] = {
+        {comune, "si trova"},
+        {cartella.file(QStringLiteral("manca.db")), "il file non c'è e la sua cartella si trova"},
+    };
+    testkit::FileSystemFinto finto(db::interno::TipoFileSystem{NFS_SUPER_MAGIC, {}});
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.dove);
+        gsFileIni = cartella.file(QStringLiteral("zubarno.ini"));
+        scrivi(gsFileIni, "[Menu]\r\nNomeDB=" + caso.file.toUtf8() + "\r\n");
+        ui->voci.clear();
+        EXPECT_EQ(AperturaDatabase::ApriDbComune(connessione), 0);
+        EXPECT_EQ(StatoAvvio::Programma().gsIdDbMenu, QStringLiteral("Err: 3050"));
+        const auto errori = ui->DiTipo(QStringLiteral("MsgErrfrm"));
+        ASSERT_EQ(errori.size(), 1);
+        EXPECT_EQ(errori[0].testo, QStringLiteral("Impossibile aprire il database comune '") + caso.file + QStringLiteral("': ")
+                                       + QString::fromUtf8(caso.dove)
+                                       + QStringLiteral(" su un disco di rete (NFS). Lì i blocchi che impediscono a due "
+                                                        "programmi di scriverlo insieme non valgono e il database si "
+                                                        "potrebbe danneggiare. Tenere il database comune su un disco "
+                                                        "locale del computer che lo usa.|ConnessioneDb"));
+    }
+    EXPECT_EQ(testkit::leggiFile(comune), contenuto);
+    EXPECT_EQ(QDir(cartella.percorso()).entryList({QStringLiteral("comune.db*"), QStringLiteral("manca.db*")}, QDir::Files),
+              QStringList{QStringLiteral("comune.db")});
 }
 
 } // namespace

@@ -4,11 +4,11 @@
 #include "platform/db/sqlite/ConversioneNocase.h"
 #include "platform/db/core/DiarioDb.h"
 #include "platform/db/core/ErroriDb.h"
+#include "platform/db/server/Postgres.h"
 #include "platform/db/sqlite/FileSystemDiRete.h"
 #include "platform/db/sqlite/FunzioniSql.h"
 #include "platform/vb/ErroreVb.h"
 
-#include <QFileInfo>
 #include <QVariant>
 #include <sqlite3.h>
 
@@ -42,22 +42,14 @@ void VerificaDiscoLocale(const QString& percorso)
     interno::RifiutaFileSystemDiRete(percorso, QStringLiteral("ConnessioneDb"), interno::AzioneArchivio::Creazione);
 }
 
-void VerificaDiscoLocaleComune(const QString& percorso)
+void VerificaDiscoLocaleComune(const QString& percorso, UsoComune uso)
 {
-    const QString nome = interno::FileSystemDiReteDi(percorso);
-    if (nome.isEmpty())
+    if (interno::NomeServer(percorso))
         return;
-    const QString cosa = QFileInfo::exists(percorso)
-                             ? QStringLiteral("Impossibile aprire il database comune '%1': si trova")
-                             : QStringLiteral("Impossibile creare il database comune '%1': la sua cartella si trova");
-    throw vb::ErroreVb(
-        errore::FileSystemDiRete,
-        cosa.arg(percorso)
-            + QStringLiteral(" su un disco di rete (%1). Lì i blocchi che impediscono a due programmi di scriverlo "
-                             "insieme non valgono e il database si potrebbe danneggiare. Tenere il database comune su "
-                             "un disco locale del computer che lo usa.")
-                  .arg(nome),
-        QStringLiteral("ConnessioneDb"));
+    interno::RifiutaFileSystemDiRete(percorso, QStringLiteral("ConnessioneDb"),
+                                     uso == UsoComune::Apertura ? interno::AzioneArchivio::Apertura
+                                                                : interno::AzioneArchivio::AperturaOCreazione,
+                                     interno::Archivio::Comune);
 }
 
 void PreparaLibreriaPerQt() { interno::PreparaLibreriaSqlite(); }

@@ -21,11 +21,16 @@ QString PreparaConnessioneQt(const QVariant& handle, bool converti);
 // Opens nothing.
 void VerificaDiscoLocale(const QString& percorso);
 
+// Who checks the common database: the menu opens it, or makes it when it is missing; the
+// program only opens it.
+enum class UsoComune { AperturaOCreazione, Apertura };
+
 // The same check for the menu's common database (the menu's set-up of every station, the company's
 // path, the Hub account, with the secrets' key beside it), before it is made or opened: raises 3050
-// in Italian when the file, or its folder when the file does not exist yet, lies on a network file
-// system. Opens nothing.
-void VerificaDiscoLocaleComune(const QString& percorso);
+// in Italian, in the common database's words, when the file, or its folder when the file does not
+// exist yet, lies on a network file system. A server's name (a data source, an "ODBC;" connect
+// string) names no file and passes. Opens nothing.
+void VerificaDiscoLocaleComune(const QString& percorso, UsoComune uso = UsoComune::AperturaOCreazione);
 
 // SQLite's process-wide settings, which the layer makes before its own first connection
 // (allocations not counted under a lock): they hold only when made before the process's first
