@@ -385,12 +385,16 @@ void MotoreScheda::applicaStato()
     if (contDati_)
         contDati_->setEnabled(stato_ != 0);
     const bool bloccati = abilRW_ == 0;
-    for (Legame& l : legami_) {
-        if (!l.casella || l.chiave)
-            continue;
-        l.casella->setLocked(bloccati);
-        l.casella->setForeColor(bloccati ? coloreTestoDisab_ : coloreTesto_);
-    }
+    const auto blocca = [&](forms::TextBox& casella) {
+        casella.setLocked(bloccati);
+        casella.setForeColor(bloccati ? coloreTestoDisab_ : coloreTesto_);
+    };
+    for (Legame& l : legami_)
+        if (l.casella && !l.chiave)
+            blocca(*l.casella);
+    for (forms::TextBox* casella : specchi_)
+        if (casella)
+            blocca(*casella);
     if (scheda_) {
         if (auto* etichetta = dynamic_cast<forms::Label*>(scheda_->Controllo(QStringLiteral("lblTipOpe")))) {
             const QString t = stato_ == 0 ? kRicerca
