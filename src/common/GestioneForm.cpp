@@ -186,8 +186,10 @@ int tastoCtrl(int& KeyCode, int Shift)
     if (testo.startsWith(QLatin1Char('N'), Qt::CaseInsensitive) || testo.startsWith(QLatin1Char('D'), Qt::CaseInsensitive)) {
         const QString resto = testo.mid(1).trimmed();
         forms::Control* c = forms::Screen::ActiveControl();
-        if (c && uguali(c->Name(), QStringLiteral("txt"))) {
-            if (forms::TextBox* t = casellaDiTesto(c); t && t->MultiLine())
+        forms::TextBox* t = casellaDiTesto(c);
+        // A locked box (a read-only form) takes no text from the menu either.
+        if (c && uguali(c->Name(), QStringLiteral("txt")) && !(t && t->Locked())) {
+            if (t && t->MultiLine())
                 t->setSelText(resto);
             else
                 c->setText(resto);
@@ -207,8 +209,11 @@ void trovaSostituisci(int KeyCode, bool conShift, forms::TextBox& t)
     StatoTasti& s = stato();
     if (s.confronto < 0)
         s.confronto = 1;
-    const bool trova = KeyCode == forms::vbKeyA + ('F' - 'A');
-    const bool sostituisci = KeyCode == forms::vbKeyA + ('S' - 'A');
+    // A locked box (a read-only form) is searched, never written: its replace keys find.
+    const bool scrivibile = !t.Locked();
+    const bool tastoSostituisci = KeyCode == forms::vbKeyA + ('S' - 'A');
+    const bool trova = KeyCode == forms::vbKeyA + ('F' - 'A') || (tastoSostituisci && !scrivibile);
+    const bool sostituisci = tastoSostituisci && scrivibile;
     const bool successiva = KeyCode == forms::vbKeyPageDown;
 
     enum class Finestra { Tutto, Dopo, Prima };
@@ -235,7 +240,7 @@ void trovaSostituisci(int KeyCode, bool conShift, forms::TextBox& t)
     }
 
     bool inAttesa = false;
-    if (sostituisci || (!trova && conShift)) {
+    if (sostituisci || (!trova && conShift && scrivibile)) {
         if (uguali(t.SelText(), s.cerca)) {
             // The selection is an occurrence: replaced now, then the next one is selected,
             // looking past the replacement (forward) or before it (backward).

@@ -86,7 +86,8 @@ int FiltraTasto(int KeyAscii);
 // F1 help; Ctrl and Ctrl+Shift keys offered to the menu's "TastiCtrl" service (answer 1: the
 // menu used it; "N..."/"D...": the rest typed into the focused `txt` field); Ctrl+Alt find
 // and replace in text boxes (F find, S replace, PageDown/PageUp next/previous, with Shift
-// backwards or replacing; key code 92 sets the comparison: ignoring case, exact with Shift);
+// backwards or replacing; key code 92 sets the comparison: ignoring case, exact with Shift).
+// A locked box takes no text from the menu and no replace: its replace keys only find;
 // Enter and Shift+Enter to the next and previous field, but for a multi-line box whose text
 // is not wholly selected (with `multiRiga`) and a data grid (without `griglia`).
 int GestisciTasti(int& KeyCode, int Shift, forms::Form& form, bool griglia = false, bool multiRiga = true);

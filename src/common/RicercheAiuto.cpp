@@ -1,5 +1,6 @@
 #include "common/RicercheAiuto.h"
 
+#include "platform/forms/controls/TextBox.h"
 #include "platform/forms/runtime/Applicazione.h"
 #include "platform/forms/runtime/Control.h"
 #include "platform/help/AiutoDecod.h"
@@ -168,6 +169,9 @@ vb::Variant PreparaAiuto(const QString& tipo, forms::Control& codice, forms::Con
                          const QString& filtro)
 {
     if (codiceTasto >= 0 && (codiceTasto < TastoF2 || codiceTasto > TastoF12))
+        return {};
+    // A locked box (a read-only form) takes nothing from the user, a choice in a list included.
+    if (const auto* casella = qobject_cast<const forms::TextBox*>(&codice); casella && casella->Locked())
         return {};
     const Impostazioni& s = ImpostazioniCorrenti();
     const bool conto = uguale(tipo, QStringLiteral("Conto"));

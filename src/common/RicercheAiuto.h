@@ -51,8 +51,8 @@ Impostazioni& ImpostazioniCorrenti();
 help::AiutoDecod& Aiuto();
 
 // Opens the lookup list of `tipo` for the field and its description when the key code is F2-F12
-// (113-123) or negative (the lookup after a code not found); any other key opens nothing and
-// answers Empty. `colonne` are the caller's leading columns, followed by the user's own list
+// (113-123) or negative (the lookup after a code not found); any other key, or a locked text box,
+// opens nothing and answers Empty. `colonne` are the caller's leading columns, followed by the user's own list
 // (personal "Help", kind + "Campi"). `scelto` becomes -1 when the user picked a row. Answers
 // what AiutoDecod::ApriRicerca answers; its errors reach the caller, errors of the preparation
 // are passed over.

@@ -31,6 +31,8 @@ const QString EditoreRighe::MarcaErrore = QStringLiteral("~\u00E7\u00A7@*+");
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
+// An editor that could not take the invoice's lock stays read only: it never takes it later.
+const QString ApertaInSolaLettura = QStringLiteral("Aperta in sola lettura: per modificare, chiuderla e riaprirla più tardi.");
 
 util::UtilGenerali& ug()
 {
@@ -385,14 +387,12 @@ void EditoreRighe::prendiBlocco()
         return;
     }
     ImpostaAbilRW(0);
-    if (r.esito == BloccoFattura::Esito::Errore) {
-        frmMsgCom::MsgErrfrm(vb::ErroreVb(r.errore, r.descrizione));
-        return;
-    }
     segnaSolaLettura();
-    frmMsgCom::msgCom(BloccoFattura::TestoInUso(osXmlNumRif, osXmlAnno, r) + CrLf
-                          + QStringLiteral("Aperta in sola lettura"),
-                      QStringLiteral("&Ok"));
+    if (r.esito == BloccoFattura::Esito::Errore)
+        frmMsgCom::MsgErrfrm(vb::ErroreVb(r.errore, r.descrizione), {}, CrLf + ApertaInSolaLettura);
+    else
+        frmMsgCom::msgCom(BloccoFattura::TestoInUso(osXmlNumRif, osXmlAnno, r) + CrLf + ApertaInSolaLettura,
+                          QStringLiteral("&Ok"));
 }
 
 // The invoice is written only while this program still holds it. Another station that took it
@@ -688,8 +688,7 @@ void EditoreRighe::esciCampo(int Index)
 void EditoreRighe::txt_KeyUp(int Index, int& KeyCode, int Shift)
 {
     Intercetta([&] {
-        // A locked box (read only, no row) takes no code from a lookup either.
-        if (Shift != 0 || KeyCode < vbKeyF2 || KeyCode > vbKeyF4 || txt(Index).Locked())
+        if (Shift != 0 || KeyCode < vbKeyF2 || KeyCode > vbKeyF4)
             return;
         Ricerca(Index, KeyCode);
     });

@@ -83,6 +83,11 @@ bool contrassegnata(const vb::Variant& v)
     return !v.IsNull() && !v.IsEmpty() && uguale(v.toString().trimmed(), QStringLiteral("S"));
 }
 
+// A command that would save first, on a read-only card holding changes.
+const QString ModificheNonSalvabili =
+    QStringLiteral("La maschera è in sola lettura: le modifiche sullo schermo non si possono salvare.\r\n"
+                   "«Annulla» mostra di nuovo la fattura com'è salvata, poi si può ripetere il comando.");
+
 // The hidden stored date-times and their date and time boxes (+2, +4).
 constexpr int DateOre[] = {60, 1670, 1690};
 
@@ -331,6 +336,12 @@ void frmFEPassTest::Form_Load()
             stato == 0 ? vb::Variant(anno) : Parametri::LeggiParametro(QStringLiteral("Coge.AnnoCorr"));
         definisciCampi(annoPredefinito);
         definisciStati();
+        // The date and time parts and the causale's lines write their hidden boxes when left.
+        for (int i : DateOre) {
+            m.DefinisciSpecchio(txt(i + 2));
+            m.DefinisciSpecchio(txt(i + 4));
+        }
+        m.DefinisciSpecchio(txt(1295));
 
         m.ImpostaCampoChiave(txt(10));
         m.ImpostaCampoVaria(txt(40));
@@ -1215,11 +1226,19 @@ void frmFEPassTest::dopoSvuota()
 // ---- detail editors
 
 // Saves pending changes first; false when the opener must stop (a new invoice, whose save
-// opens the lines editor by itself, or a save that left changes).
+// opens the lines editor by itself, or a save that left changes). A read-only card saves nothing:
+// without changes its openers open read only; with changes it cannot store (typed before another
+// station took the invoice) they open nothing, and say that "Annulla" gives the invoice back.
 bool frmFEPassTest::salvaPrima()
 {
     if (!InVar())
         return true;
+    if (livelloScrittura() == 0) {
+        if (statoMotore() == 1)
+            frmMsgCom::msgCom(ModificheNonSalvabili, QStringLiteral("&Ok"), std::nullopt, std::nullopt, std::nullopt, 80,
+                              false, 600);
+        return false;
+    }
     const std::int16_t prima = statoMotore();
     ButtonComando(QStringLiteral("Salva"));
     return prima != 2 && !InVar();

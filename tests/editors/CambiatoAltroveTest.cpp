@@ -22,7 +22,7 @@
 #include "register/EntrateRegistro.h"
 #include "register/frmFEPassTest.h"
 #include "shell/TabelleAvvio.h"
-#include "ProvaEditori.h"
+#include "DueStazioni.h"
 #include "support/ProvaDitta.h"
 #include "support/SchedaFattura.h"
 #include "support/RispostaMessaggio.h"
@@ -35,72 +35,9 @@
 
 namespace {
 
+using provaeditori::DueStazioni;
+using provaeditori::Fattura;
 using testkit::rispondi;
-
-const QString Fattura = QStringLiteral("XmlAnno = 2024 AND XmlNumRif = 745");
-
-// The record card on invoice 2024/745, and the lines editor it opens.
-class DueStazioni : public provaeditori::ProgrammaEditori {
-protected:
-    void SetUp() override
-    {
-        PreparaProgramma({{QStringLiteral("frmFEPassTest"), [] { return new frmFEPassTest; }},
-                          {QStringLiteral("frmFEContab"), [] { return new frmFEContab; }}});
-        MessaggiMotori::Installa();  // the program's own message window
-        ContFatPas::CollegaEntrateRegistro();  // as the program's start does: the card knows what a posting reads
-        ASSERT_NO_FATAL_FAILURE(avviaEditori(schema::Contenuto::ConDemo, true));
-        esegui(QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero, DGD_Data, GruppoFor, "
-                              "MastroFor, ContoFor) VALUES (2024, 745, 'f745.xml', 'A-745', '2024-03-01', '40', '01', "
-                              "'0001')"));
-        esegui(QStringLiteral("INSERT INTO FatXmlDett (XmlAnno, XmlNumRif, XmlRigDet, NumeroLinea, Descrizione, Quantita, "
-                              "PrezzoUnitario, PrezzoTotale, Iva, AliquotaIVA, GruppoCPartita, MastroCPartita, "
-                              "ContoCPartita) VALUES (2024, 745, 1, 1, 'Carta', 2, 10, 20, '22', 22, '60', '01', '0001')"));
-    }
-
-    void TearDown() override
-    {
-        EntrateRegistro::Programma() = EntrateRegistro();
-        ProgrammaEditori::TearDown();
-    }
-
-    // The card on the invoice in "Variazione", on the page of the contacts.
-    frmFEPassTest* apriScheda()
-    {
-        scheda = apriForm<frmFEPassTest>(QStringLiteral("frmFEPassTest"));
-        if (!scheda)
-            return nullptr;
-        testkit::MostraFattura(*scheda, 2024, 745);
-        testkit::premi(*scheda, '1', forms::vbAltMask);
-        return scheda;
-    }
-
-    // The lines editor, opened by the card's command.
-    frmFEPassDett* apriRighe()
-    {
-        if (!apriScheda())
-            return nullptr;
-        scheda->ButtonComando(QStringLiteral("Dettaglio"));
-        testkit::eseguiEventi();
-        righe = testkit::formVisibile<frmFEPassDett>();
-        return righe;
-    }
-
-    QString salvato(const char* tabella, const char* colonna)
-    {
-        return valore(QStringLiteral("SELECT %1 AS v FROM %2 WHERE ").arg(QLatin1String(colonna), QLatin1String(tabella)) + Fattura)
-            .toString();
-    }
-
-    // What the user types into a box: Ctrl+A, then the text.
-    static void scrivi(forms::TextBox& casella, const QString& testo)
-    {
-        testkit::premi(casella, 'A', forms::vbCtrlMask);
-        testkit::digita(casella, testo);
-    }
-
-    QPointer<frmFEPassTest> scheda;
-    QPointer<frmFEPassDett> righe;
-};
 
 struct Caso {
     const char* nome;
@@ -807,7 +744,7 @@ TEST_F(DueStazioni, LEditoreInSolaLetturaSiApreDavantiAllaScheda)
         ASSERT_TRUE(testkit::attendiFinche([&] { return risposte.inAttesa() == 0; }, 30000)) << "no message";
     }
     ASSERT_EQ(testi.size(), 1);
-    EXPECT_TRUE(testi[0].endsWith(QStringLiteral("Aperta in sola lettura"))) << testi[0].toStdString();
+    EXPECT_TRUE(testi[0].endsWith(QStringLiteral("\r\nAperta in sola lettura: per modificare, chiuderla e riaprirla più tardi."))) << testi[0].toStdString();
     EXPECT_EQ(righe->oiAbilRW, 0);
     EXPECT_FALSE(scheda->Enabled());
     // On a real display the window manager answers in its own time.

@@ -3,7 +3,9 @@
 #include "common/BloccoFattura.h"
 #include "editors/frmFEPassIva.h"
 #include "import/CaricaXml.h"
+#include "platform/db/public/ErroriDb.h"
 #include "platform/forms/runtime/Costanti.h"
+#include "support/FileConNocase.h"
 #include "support/ServerPostgres.h"
 #include "support/TestKit.h"
 
@@ -302,7 +304,7 @@ TEST_F(Righe, BloccoDiUnAltroUtenteSolaLettura)
                                                 "Il blocco (LockGest: Tipo FX, Anno 2024, NumReg 7) è di un altro "
                                                 "programma o di una versione precedente di questo: se il documento "
                                                 "non è in uso, l'amministratore lo cancella come spiega il README del "
-                                                "programma, sezione \"Documents in use\".\r\nAperta in sola lettura")});
+                                                "programma, sezione \"Documents in use\".\r\nAperta in sola lettura: per modificare, chiuderla e riaprirla più tardi.")});
     EXPECT_TRUE(e->Caption().endsWith(QStringLiteral(" (sola lettura)")));
     EXPECT_EQ(e->oiAbilRW, 0);
     testkit::fuoco(e->txt(80));
@@ -326,7 +328,7 @@ TEST_F(Righe, BloccoContesoSolaLetturaSenzaScrivere)
     });
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(testi,
-              QStringList{QStringLiteral("La fattura 7/2024 era in uso un momento fa: riprovare.\r\nAperta in sola lettura")});
+              QStringList{QStringLiteral("La fattura 7/2024 era in uso un momento fa: riprovare.\r\nAperta in sola lettura: per modificare, chiuderla e riaprirla più tardi.")});
     EXPECT_TRUE(e->Caption().endsWith(QStringLiteral(" (sola lettura)")));
     EXPECT_EQ(e->oiAbilRW, 0);
     EXPECT_FALSE(BloccoFattura::Detenuto(2024, 7));
@@ -396,7 +398,7 @@ TEST_F(Righe, UnAltroProgrammaTieneLaFattura)
         });
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(testi, QStringList{QStringLiteral(
-                             "La fattura 7/2024 è in uso da LUCIA sul terminale POSTAZIONE2\r\nAperta in sola lettura")});
+                             "La fattura 7/2024 è in uso da LUCIA sul terminale POSTAZIONE2\r\nAperta in sola lettura: per modificare, chiuderla e riaprirla più tardi.")});
         EXPECT_EQ(e->oiAbilRW, 0);
         EXPECT_TRUE(e->Caption().endsWith(QStringLiteral(" (sola lettura)")));
         e->Unload();
@@ -428,6 +430,49 @@ TEST_F(Righe, SolaLetturaDaParametroNonBlocca)
     EXPECT_EQ(righeBlocco(), 0);
     e->Unload();
     EXPECT_EQ(chiamante->richiami.size(), 1);
+}
+
+// Another program writes to the company file (SQLite's shell inside a transaction) while the lines
+// editor opens: the invoice's lock cannot be taken. The editor says why, that it opened read only
+// and how to edit, and its caption says so; it stays read only once that program has finished, and
+// opened again it takes the invoice.
+TEST_F(Righe, FileOccupatoSolaLetturaFinoAllaRiapertura)
+{
+    if (testkit::SuPostgres())
+        GTEST_SKIP() << "the write lock of a company file: SQLite's own";
+    QProcess shell;
+    shell.setProcessChannelMode(QProcess::MergedChannels);
+    shell.start(QStringLiteral("sqlite3"), {nomeDitta});
+    ASSERT_TRUE(shell.waitForStarted(60000)) << shell.errorString().toStdString();
+    shell.write("BEGIN IMMEDIATE;\n");
+    ASSERT_TRUE(testkit::attendiFinche([&] {
+        return !testkit::EseguiComeAltroProgramma(nomeDitta, QStringLiteral("BEGIN IMMEDIATE; ROLLBACK;"), 0).isEmpty();
+    }, 60000)) << "the shell never took the file";
+
+    frmFEPassDett* e = nullptr;
+    const QStringList testi = testkit::messaggi([&] { e = apriRighe(); });
+    shell.write("ROLLBACK;\n.quit\n");
+    shell.closeWriteChannel();
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(testi, QStringList{QStringLiteral("Errore(3260): ") + db::errore::DescrizioneFileOccupato()
+                                 + QStringLiteral("\r\nAperta in sola lettura: per modificare, chiuderla e riaprirla più tardi.")});
+    EXPECT_EQ(righeBlocco(), 0);
+    // The other program has finished: the editor is still read only, and says so.
+    EXPECT_EQ(e->oiAbilRW, 0);
+    EXPECT_TRUE(e->txt(80).Locked());
+    EXPECT_TRUE(e->Caption().endsWith(QStringLiteral(" (sola lettura)"))) << e->Caption().toStdString();
+    testkit::fotografa(*e, QStringLiteral("frmFEPassDett-file-occupato.png"));
+    e->Unload();
+    testkit::eseguiEventi();
+
+    testkit::RisposteModali nessunMessaggio;
+    e = apriRighe();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->oiAbilRW, 1);
+    EXPECT_FALSE(e->Caption().contains(QStringLiteral("sola lettura"))) << e->Caption().toStdString();
+    EXPECT_EQ(righeBlocco(), 1);
+    e->Unload();
 }
 
 TEST_F(Righe, CaricamentoFallitoLasciaIlChiamanteAbilitato)

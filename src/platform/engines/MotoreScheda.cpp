@@ -393,12 +393,16 @@ void MotoreScheda::applicaStato()
     if (contDati_)
         contDati_->setEnabled(stato_ != 0);
     const bool bloccati = porta_.SolaLettura();
-    for (Legame& l : legami_) {
-        if (!l.casella || l.chiave)
-            continue;
-        l.casella->setLocked(bloccati);
-        l.casella->setForeColor(bloccati ? coloreTestoDisab_ : coloreTesto_);
-    }
+    const auto blocca = [&](forms::TextBox& casella) {
+        casella.setLocked(bloccati);
+        casella.setForeColor(bloccati ? coloreTestoDisab_ : coloreTesto_);
+    };
+    for (Legame& l : legami_)
+        if (l.casella && !l.chiave)
+            blocca(*l.casella);
+    for (forms::TextBox* casella : specchi_)
+        if (casella)
+            blocca(*casella);
     if (scheda_) {
         if (auto* etichetta = dynamic_cast<forms::Label*>(scheda_->Controllo(QStringLiteral("lblTipOpe")))) {
             const QString t = stato_ == 0 ? kRicerca

@@ -95,6 +95,10 @@ public:
                                std::function<QString(const vb::Variant& letto, const vb::Variant& ora)> testo,
                                std::function<QString(const vb::Variant& letto, const QStringList& cambiate)>
                                    dopoSalvataggio = {});
+    // A box of the card's own that writes a bound box when the user leaves it (a date or time shown
+    // apart, a text shown on lines): locked with the bound boxes, so that a read-only card shows
+    // nothing it could not store.
+    void DefinisciSpecchio(forms::TextBox& casella) { specchi_.push_back(&casella); }
     void ImpostaCampoChiave(forms::TextBox& casella) { campoChiave_ = &casella; }
     void ImpostaCampoVaria(forms::TextBox& casella) { campoVaria_ = &casella; }
     void ImpostaContenitoreChiave(forms::Control& c) { contChiave_ = &c; }
@@ -219,6 +223,7 @@ private:
     QString tabella_;
     QSet<int> operazioni_;
     std::vector<Legame> legami_;
+    std::vector<QPointer<forms::TextBox>> specchi_;
     QPointer<forms::TextBox> campoChiave_;
     QPointer<forms::TextBox> campoVaria_;
     QPointer<forms::Control> contChiave_;

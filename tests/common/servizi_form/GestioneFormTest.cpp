@@ -541,6 +541,23 @@ TEST_F(TrovaSostituisciTest, NothingToReplaceLeavesTheTextAndCancelEndsTheComman
     EXPECT_EQ(f.txt(1).Text(), QStringLiteral("alfa beta"));
 }
 
+// A locked box (a read-only form) is searched, never written: its replace keys find and select
+// the occurrence without asking what to put there, and a text of the menu's Ctrl keys goes nowhere.
+TEST_F(TrovaSostituisciTest, UnaCasellaBloccataSiCercaMaNonSiScrive)
+{
+    tastiCtrl({{84, QStringLiteral("Ntesto del menu")}});
+    FormServizi& f = campo(QStringLiteral("abab x ab"));
+    f.txt(1).setLocked(true);
+    risposte.inputBox(QStringLiteral("ab"));
+    testkit::premi(f.txt(1), 'S', vbCtrlMask | vbAltMask);
+    EXPECT_EQ(selezione(f), QStringLiteral("0+2"));
+    testkit::premi(f.txt(1), vbKeyPageDown, vbCtrlMask | vbAltMask | vbShiftMask);
+    EXPECT_EQ(selezione(f), QStringLiteral("2+2"));
+    EXPECT_EQ(risposte.testi().size(), 1) << risposte.testi().join('|').toStdString();
+    testkit::premi(f.txt(1), 84, vbCtrlMask);
+    EXPECT_EQ(f.txt(1).Text(), QStringLiteral("abab x ab"));
+}
+
 // ---- focus colours and codes
 
 TEST_F(GestioneFormTest, FocusColoursClearTheOldFieldAndSpareAFieldInError)
