@@ -100,7 +100,7 @@ void UpdateNoKeyDoppia(db::AccessoDati& ad, const QString& psHnd, const QString&
             }
         }
     } catch (const vb::ErroreVb& e) {
-        throw vb::ErroreVb(e.numero(), e.descrizione(), QStringLiteral("UpdateNoKeyDoppia"));
+        throw e.conSorgente(QStringLiteral("UpdateNoKeyDoppia"));
     }
 }
 

@@ -345,8 +345,7 @@ QList<int>& erroriAlChiamante()
 void sollevaSeAlChiamante(const vb::ErroreVb& errore, const std::optional<QString>& descrizione = std::nullopt)
 {
     if (erroriAlChiamante().contains(ProfonditaAttese()))
-        throw vb::ErroreVb(errore.numero(), descrizione ? *descrizione : errore.descrizione(), errore.sorgente(),
-                           errore.database());
+        throw errore.conDescrizione(descrizione ? *descrizione : errore.descrizione());
 }
 
 // The error box with `testo`, unless `errore` was told already in this action (then 1, as its

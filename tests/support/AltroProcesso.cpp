@@ -33,6 +33,21 @@ VistaDaAltroProcesso vistaDaAltroProcesso(const QString& fileDatabase)
     return vista;
 }
 
+bool SegnaleIgnorato(qint64 pid, int segnale)
+{
+    QFile stato(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!stato.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& riga : stato.readAll().split('\n')) {
+        if (!riga.startsWith("SigIgn:"))
+            continue;
+        bool ok = false;
+        const qulonglong maschera = riga.mid(7).trimmed().toULongLong(&ok, 16);
+        return ok && (maschera >> (segnale - 1) & 1) != 0;
+    }
+    return false;
+}
+
 namespace {
 
 // Runs `corpo` in a forked child after `prepara` (which answers why it could not, or nothing) and
@@ -88,6 +103,9 @@ QString inFiglio(const std::function<QByteArray()>& prepara, const std::function
     int stato = 0;
     while (::waitpid(figlio, &stato, 0) < 0 && errno == EINTR) {
     }
+    if (WIFSIGNALED(stato))
+        return QLatin1String(FinitoDalSegnale) + QString::number(WTERMSIG(stato)) + QStringLiteral(": ")
+               + QString::fromUtf8(letto);
     if (!WIFEXITED(stato) || WEXITSTATUS(stato) != 0)
         return QStringLiteral("processo figlio finito male (stato %1): ").arg(stato) + QString::fromUtf8(letto);
     return QString::fromUtf8(letto);
@@ -99,7 +117,6 @@ QString inProcessoConLimiteFile(qint64 limite, const std::function<QString()>& c
 {
     return inFiglio(
         [limite]() -> QByteArray {
-            std::signal(SIGXFSZ, SIG_IGN);
             rlimit r{};
             ::getrlimit(RLIMIT_FSIZE, &r);
             r.rlim_cur = rlim_t(limite);

@@ -16,12 +16,18 @@ struct VistaDaAltroProcesso {
 
 VistaDaAltroProcesso vistaDaAltroProcesso(const QString& fileDatabase);
 
+// Whether the running process `pid` ignores `segnale` (its mask in /proc); false when it cannot be read.
+bool SegnaleIgnorato(qint64 pid, int segnale);
+
 // Runs `corpo` in a child process (fork) whose files cannot grow past `limite` bytes: the write
-// that crosses the limit comes back short and the next one fails with EFBIG (SIGXFSZ is ignored
-// there), as writes do on a full disk. Answers what `corpo` returned, through a pipe; a child that
-// did not end normally answers why. `corpo` reports in its answer: a test's checks made in the
-// child never reach the test.
+// that crosses the limit comes back short and the next one fails with EFBIG, as writes do on a
+// full disk, in a process set up as the programs' (vb::PreparaProcesso, which the tests' main
+// makes); the kit itself sets no signal. Answers what `corpo` returned, through a pipe; a child
+// that did not end normally answers why (FinitoDalSegnale and the signal's number, when one ended
+// it). `corpo` reports in its answer: a
+// test's checks made in the child never reach the test.
 QString inProcessoConLimiteFile(qint64 limite, const std::function<QString()>& corpo);
+inline constexpr const char* FinitoDalSegnale = "processo figlio finito dal segnale ";
 
 // Runs `corpo` in a child process (fork) and answers what it returned and the most memory it took
 // there (PiccoDi, PiccoMemoria.h): a measure of memory that no other test can disturb.

@@ -8,10 +8,18 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace testkit {
+
+// A program started by a test as from a shell: the signals the tests' process ignores as the
+// programs do (vb::PreparaProcesso) back to their default, so that the program sets its own.
+inline void ComeDaUnaShell(QProcess& programma)
+{
+    programma.setChildProcessModifier([] { ::signal(SIGXFSZ, SIG_DFL); });
+}
 
 // The real menu program on a demo company of its own, headless, with a private socket folder:
 // it prepares the launch of one form and prints the program's switches. Killed on destruction.
@@ -33,6 +41,7 @@ struct MenuDemo {
         ambiente.insert(QStringLiteral("XDG_RUNTIME_DIR"), cartella.file(QStringLiteral("run")));
         ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         menu.setProcessEnvironment(ambiente);
+        ComeDaUnaShell(menu);
         menu.start(programma, {QStringLiteral("--demo"), QStringLiteral("--cartella"), cartella.file(QStringLiteral("demo")),
                                QStringLiteral("--nome-server"), nomeServer, QStringLiteral("--prepara-lancio"), form});
         ASSERT_TRUE(menu.waitForStarted(10000));

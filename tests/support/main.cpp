@@ -3,6 +3,7 @@
 #include "platform/forms/runtime/ImpostazioniQt.h"
 #include "platform/forms/runtime/TraduzioniQt.h"
 #include "platform/forms/runtime/Trappola.h"
+#include "platform/vb/AvvioProcesso.h"
 #include "support/DomandeInTransazione.h"
 
 #include <QApplication>
@@ -64,6 +65,8 @@ void messaggioQt(QtMsgType tipo, const QMessageLogContext& contesto, const QStri
 
 int main(int argc, char** argv)
 {
+    // The process set up as the programs set theirs.
+    vb::PreparaProcesso();
     // Tests never need a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

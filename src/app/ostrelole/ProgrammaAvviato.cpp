@@ -37,13 +37,15 @@ ProgrammaAvviato* ProgrammaAvviato::Avvia(const QString& programma, const QStrin
         argv.push_back(t.data());
     argv.push_back(nullptr);
 
-    // As a program started from a shell: no signal blocked, a broken pipe fatal again.
+    // As a program started from a shell: no signal blocked, a broken pipe and a write past the
+    // file-size limit fatal again (the program chooses for itself: vb::PreparaProcesso).
     posix_spawnattr_t attributi;
     posix_spawnattr_init(&attributi);
     sigset_t nessuno, predefiniti;
     sigemptyset(&nessuno);
     sigemptyset(&predefiniti);
     sigaddset(&predefiniti, SIGPIPE);
+    sigaddset(&predefiniti, SIGXFSZ);
     posix_spawnattr_setsigmask(&attributi, &nessuno);
     posix_spawnattr_setsigdefault(&attributi, &predefiniti);
     posix_spawnattr_setflags(&attributi, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);

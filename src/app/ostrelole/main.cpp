@@ -7,6 +7,7 @@
 #include "VociMenu.h"
 #include "platform/forms/runtime/TraduzioniQt.h"
 #include "platform/menu/CanaleSicuro.h"
+#include "platform/vb/AvvioProcesso.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QApplication>
@@ -77,6 +78,7 @@ QString nomeTerminale()
 // commands.
 int main(int argc, char** argv)
 {
+    vb::PreparaProcesso();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ostrelole"));
     forms::CaricaTraduzioniQt();

@@ -5,6 +5,7 @@
 #include "platform/forms/runtime/ImpostazioniQt.h"
 #include "platform/forms/runtime/TraduzioniQt.h"
 #include "platform/menu/ProtocolloMenu.h"
+#include "platform/vb/AvvioProcesso.h"
 #include "schema/CreaDatabase.h"
 #include "shell/AvvioProgramma.h"
 #include "shell/Chiusura.h"
@@ -18,6 +19,7 @@
 // unloads the last form.
 int main(int argc, char** argv)
 {
+    vb::PreparaProcesso();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Plimor"));
     // Forms hide rather than close; the run ends when the close has unloaded the main form.

@@ -6,10 +6,21 @@
 
 namespace vb {
 
-ErroreVb::ErroreVb(long numero, QString descrizione, QString sorgente, QString database)
-    : numero_(numero), descrizione_(std::move(descrizione)), sorgente_(std::move(sorgente)), database_(std::move(database))
+ErroreVb::ErroreVb(long numero, QString descrizione, QString sorgente, QString database, long causa)
+    : numero_(numero), causa_(causa), descrizione_(std::move(descrizione)), sorgente_(std::move(sorgente)),
+      database_(std::move(database))
 {
     testo_ = QStringLiteral("Errore(%1): %2").arg(numero_).arg(descrizione_).toStdString();
+}
+
+ErroreVb ErroreVb::conDescrizione(QString descrizione) const
+{
+    return ErroreVb(numero_, std::move(descrizione), sorgente_, database_, causa_);
+}
+
+ErroreVb ErroreVb::conSorgente(QString sorgente) const
+{
+    return ErroreVb(numero_, descrizione_, std::move(sorgente), database_, causa_);
 }
 
 QString DescrizioneErrore(long numero)

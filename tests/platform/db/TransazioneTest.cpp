@@ -2,9 +2,12 @@
 #include "support/AltroProcesso.h"
 #include "support/TestKit.h"
 
+#include "platform/db/public/ErroriDb.h"
 #include "platform/db/public/ScrittureProprie.h"
+#include "platform/vb/AvvioProcesso.h"
 
 #include <QElapsedTimer>
+#include <csignal>
 #include <sqlite3.h>
 
 using db::Transazione;
@@ -179,6 +182,35 @@ TEST_F(TransazioneTest, ASecondConnectionWaitsThenGets3260AndNothingIsCorrupted)
     }
 }
 
+// A write that waited past the lock wait: on a file for the whole file, which another program (a
+// connection of its own) is writing, told as such; on the server for a row another station is
+// writing. The busy file is known by what its error carries, whatever words a level adds to it or
+// under whichever source it is raised again.
+TEST_F(TransazioneTest, IlFileOccupatoSiRiconosceAncheConAltreParole)
+{
+    db::ConnessioneDb::ImpostaAttesaBlocco(200);
+    db::ConnessioneDb altra;
+    const QString id2 = altra.ApriDatabase(percorso);
+    db::ConnessioneDb::ImpostaAttesaBlocco(5000);
+    sql("INSERT INTO Righe (Descrizione) VALUES ('prima')");
+    Transazione::Avvia();
+    sql("UPDATE Righe SET Importo = 1 WHERE Id = 1");
+    std::optional<vb::ErroreVb> attesa;
+    try {
+        altra.EseguiSql(id2, s("UPDATE Righe SET Descrizione = 'bloccata' WHERE Id = 1"));
+    } catch (const vb::ErroreVb& e) {
+        attesa = e;
+    }
+    Transazione::Ripristina();
+    altra.ChiudiDatabase(id2);
+    ASSERT_TRUE(attesa);
+    ASSERT_EQ(attesa->numero(), db::errore::Bloccato);
+    const bool file = !testkit::SuPostgres();
+    for (const vb::ErroreVb& e : {*attesa, attesa->conDescrizione(attesa->descrizione() + s(" Riprovare più tardi.")),
+                                  attesa->conSorgente(s("AltraRoutine"))})
+        EXPECT_EQ(db::errore::FileOccupato(e), file) << e.descrizione().toStdString();
+}
+
 TEST_F(TransazioneTest, ClosingADatabaseRollsBackItsOpenWrites)
 {
     db::ConnessioneDb altra;
@@ -340,7 +372,10 @@ TEST_F(TransazioneTest, AnotherReaderSeesEachCommitWholeAndNothingBefore)
 }
 
 // A commit that the disk refuses (a file-size limit here, as a full disk refuses it) says so in
-// words, and that nothing was saved; and nothing was.
+// words, and that nothing was saved; and nothing was. The child starts with the signal of the
+// limit at its default and is set up only as the programs set theirs up: no test-only handling
+// hides the signal that would end it. An earlier failure on the connection (an ATTACH that found
+// no file) leaves its own system error behind, which is not this one's.
 TEST_F(TransazioneTest, UnDiscoPienoAlCommitLoDiceENonSalvaNulla)
 {
     if (testkit::SuPostgres())
@@ -348,22 +383,35 @@ TEST_F(TransazioneTest, UnDiscoPienoAlCommitLoDiceENonSalvaNulla)
     conn.ChiudiDatabase(id);  // the child opens the file on its own
     id.clear();
     const QString nota(4000, u'x');
-    const QString esito = testkit::inProcessoConLimiteFile(64 * 1024, [&]() -> QString {
-        db::ConnessioneDb figlio;
-        try {
-            const QString idFiglio = figlio.ApriDatabase(percorso);
-            db::GuardiaTransazione guardia;
-            guardia.Avvia();
-            for (int n = 1; n <= 60; ++n)
-                figlio.EseguiSql(idFiglio, s("INSERT INTO Fatture (Anno, Numero, Note) VALUES (2026, %1, '%2')").arg(n).arg(nota));
-            guardia.Consolida();
-        } catch (const vb::ErroreVb& e) {
-            return QString::number(e.numero()) + u'|' + e.descrizione() + u'|' + QString::number(Transazione::Livello());
-        }
-        return s("salvato");
-    });
-    EXPECT_EQ(esito, s("3026|Spazio su disco esaurito: il database non può crescere. Le modifiche non sono state "
-                       "salvate.|0"));
+    const QString mancante = cartella.file(s("manca/altro.db"));
+    for (const bool dopoUnAttach : {false, true}) {
+        SCOPED_TRACE(dopoUnAttach ? "after an ATTACH that found no file" : "as the program starts");
+        const QString esito = testkit::inProcessoConLimiteFile(64 * 1024, [&]() -> QString {
+            std::signal(SIGXFSZ, SIG_DFL);
+            vb::PreparaProcesso();
+            db::ConnessioneDb figlio;
+            try {
+                const QString idFiglio = figlio.ApriDatabase(percorso);
+                if (dopoUnAttach) {
+                    const long attach = numeroErrore(
+                        [&] { figlio.EseguiSql(idFiglio, s("ATTACH DATABASE '%1' AS altro").arg(mancante)); });
+                    if (attach != db::errore::FileNonTrovato)
+                        return s("ATTACH: %1").arg(attach);
+                }
+                db::GuardiaTransazione guardia;
+                guardia.Avvia();
+                for (int n = 1; n <= 60; ++n)
+                    figlio.EseguiSql(idFiglio,
+                                     s("INSERT INTO Fatture (Anno, Numero, Note) VALUES (2026, %1, '%2')").arg(n).arg(nota));
+                guardia.Consolida();
+            } catch (const vb::ErroreVb& e) {
+                return QString::number(e.numero()) + u'|' + e.descrizione() + u'|' + QString::number(Transazione::Livello());
+            }
+            return s("salvato");
+        });
+        EXPECT_EQ(esito, s("3026|Spazio su disco esaurito: il database non può crescere. Le modifiche non sono state "
+                           "salvate.|0"));
+    }
     id = conn.ApriDatabase(percorso);
     EXPECT_EQ(conta("Fatture"), 0);
     EXPECT_EQ(valore("SELECT integrity_check AS v FROM pragma_integrity_check()").toString(), s("ok"));

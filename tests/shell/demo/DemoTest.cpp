@@ -8,11 +8,13 @@
 #include "shell/ContrattoLancio.h"
 #include "shell/DispatcherForm.h"
 #include "shell/InterfacciaProva.h"
+#include "support/AltroProcesso.h"
 #include "support/MenuDemo.h"
 #include "support/TestKit.h"
 
 #include <QFile>
 #include <QProcess>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -86,15 +88,21 @@ TEST_F(DemoTest, IlMenuApreLaFormEDopoLaChiusuraRiprendeIlControllo)
     EXPECT_TRUE(dialoghi->Messaggi().isEmpty()) << dialoghi->Messaggi().join(QLatin1Char('|')).toStdString();
 }
 
-TEST_F(DemoTest, IlProgrammaFinisceAlComandoFineDelMenu)
+// Both programs, started with the signal of the file-size limit (ulimit -f) at its default, ignore
+// it from their start: a save past the limit is then told as a full disk is (TransazioneTest),
+// never the end of the program with nothing told.
+TEST_F(DemoTest, IlProgrammaIgnoraIlLimiteDeiFileEFinisceAlComandoFineDelMenu)
 {
     QProcess plimor;
     plimor.setProcessEnvironment(ambiente);
+    testkit::ComeDaUnaShell(plimor);
     plimor.start(QStringLiteral(PLIMOR_PROGRAMMA), switchLancio);
     ASSERT_TRUE(plimor.waitForStarted(10000));
     // Connected, with its form open: the menu lists its window.
     ASSERT_TRUE(attendiFinestra(QStringLiteral("Caricamento XML fatture passive - Azienda dimostrativa"), plimor))
         << plimor.readAllStandardError().toStdString() << menu.readAllStandardError().toStdString();
+    EXPECT_TRUE(testkit::SegnaleIgnorato(plimor.processId(), SIGXFSZ));
+    EXPECT_TRUE(testkit::SegnaleIgnorato(menu.processId(), SIGXFSZ));
 
     // The menu closes as its window does: every program is told "fine".
     menu.terminate();

@@ -64,7 +64,9 @@ inline QString DescrizioneLetturaPersa()
 // 3260 from a file whose write lock another connection held past the lock wait: another program
 // is writing to it (a shell's open transaction, a backup). The file's locks name no holder, and no
 // station's lock row is being written: a caller that takes a wait for another station's row tells
-// this one as it is (FileOccupato).
+// this one as it is (FileOccupato). Told apart by its cause, which every copy of the error keeps
+// (vb::ErroreVb::conDescrizione), not by its words.
+constexpr long CausaFileOccupato = 1;
 inline QString DescrizioneFileOccupato()
 {
     return QStringLiteral("Impossibile aggiornare: il file del database è occupato da un altro programma che vi sta "
@@ -72,7 +74,7 @@ inline QString DescrizioneFileOccupato()
 }
 inline bool FileOccupato(const vb::ErroreVb& e)
 {
-    return e.numero() == Bloccato && e.descrizione() == DescrizioneFileOccupato();
+    return e.numero() == Bloccato && e.causa() == CausaFileOccupato;
 }
 
 // What a commit that could not write (a full disk, an error of the disk) adds to the error's own

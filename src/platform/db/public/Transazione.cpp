@@ -82,7 +82,7 @@ void GuardiaTransazione::Consolida()
         (void)Annulla();  // the commit's error is the one raised
         // A commit the disk refused leaves nothing of the transaction: the user is told so.
         if (errore::ScritturaNonRiuscita(e.numero()))
-            throw vb::ErroreVb(e.numero(), e.descrizione() + u' ' + errore::NienteSalvato(), e.sorgente(), e.database());
+            throw e.conDescrizione(e.descrizione() + u' ' + errore::NienteSalvato());
         throw;
     } catch (...) {
         (void)Annulla();

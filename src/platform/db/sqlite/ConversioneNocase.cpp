@@ -29,10 +29,11 @@ using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
 Statement prepara(sqlite3* h, const QString& sql)
 {
     sqlite3_stmt* st = nullptr;
+    const PrimaDellaChiamata prima(h);
     const int rc = sqlite3_prepare16_v2(h, sql.utf16(), int(sql.size() * 2), &st, nullptr);
     Statement s(st, sqlite3_finalize);
     if (rc != SQLITE_OK)
-        SollevaSqlite(h, rc, sorgente());
+        SollevaSqlite(h, rc, prima, sorgente());
     return s;
 }
 
@@ -44,6 +45,7 @@ QVector<QStringList> righe(sqlite3* h, const QString& sql, const QStringList& pa
         sqlite3_bind_text16(st.get(), i + 1, parametri[i].utf16(), int(parametri[i].size() * 2), SQLITE_TRANSIENT);
     QVector<QStringList> esito;
     int rc;
+    const PrimaDellaChiamata prima(h);
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
         QStringList riga;
         for (int c = 0; c < sqlite3_column_count(st.get()); ++c) {
@@ -53,7 +55,7 @@ QVector<QStringList> righe(sqlite3* h, const QString& sql, const QStringList& pa
         esito << riga;
     }
     if (rc != SQLITE_DONE)
-        SollevaSqlite(h, rc, sorgente());
+        SollevaSqlite(h, rc, prima, sorgente());
     return esito;
 }
 
@@ -145,11 +147,12 @@ QStringList doppioni(sqlite3* h, const ChiaveUnica& chiave, int quanti, int* tut
     QStringList trovati;
     int rc;
     *tutti = 0;
+    const PrimaDellaChiamata prima(h);
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
         if ((*tutti)++ < quanti)
             trovati << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
     if (rc != SQLITE_DONE)
-        SollevaSqlite(h, rc, sorgente());
+        SollevaSqlite(h, rc, prima, sorgente());
     return trovati;
 }
 
@@ -213,18 +216,19 @@ void eseguiChiave(sqlite3* h, const QString& sql, const QString& percorso, const
 void bloccaPerScrivere(sqlite3* h, const QString& percorso)
 {
     for (int giro = 1;; ++giro) {
+        const PrimaDellaChiamata prima(h);
         const int rc = sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK)
             return;
         if ((rc & 0xff) != SQLITE_BUSY)
-            SollevaSqlite(h, rc, sorgente());
+            SollevaSqlite(h, rc, prima, sorgente());
         if (giro >= AtteseConversione)
             throw vb::ErroreVb(errore::Bloccato,
                                QStringLiteral("Impossibile aprire il database '%1': un altro programma lo sta "
                                               "modificando da troppo tempo e il programma deve aggiornarne le "
                                               "colonne dei codici. Riprovare quando l'altro programma ha finito.")
                                    .arg(percorso),
-                               sorgente());
+                               sorgente(), {}, errore::CausaFileOccupato);
         qWarning().noquote() << QStringLiteral("Database '%1': un altro programma lo sta modificando, l'aggiornamento "
                                                "delle colonne dei codici attende che finisca (%2 di %3)")
                                     .arg(percorso)

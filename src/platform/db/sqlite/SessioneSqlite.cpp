@@ -97,9 +97,10 @@ public:
     {
         // Kept prepared: a load begins and commits a transaction for each document.
         Istruzione st = prepara(QString::fromLatin1(sql), true, sorgente);
+        const PrimaDellaChiamata prima(h_);
         const int rc = sqlite3_step(st.get());
         if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-            SollevaSqlite(h_, rc, sorgente);
+            SollevaSqlite(h_, rc, prima, sorgente);
     }
     // Takes the file's write lock at once: a transaction that first reads could not write later
     // once another connection has written.
@@ -135,6 +136,7 @@ public:
             solleva(errore::Generico, QStringLiteral("Errore del database: colonne della query inattese."), sorgente);
         QVector<QVector<vb::Variant>> righe;
         int rc;
+        const PrimaDellaChiamata prima(h_);
         while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
             QVector<vb::Variant> r;
             r.reserve(tipi.size());
@@ -143,7 +145,7 @@ public:
             righe << std::move(r);
         }
         if (rc != SQLITE_DONE)
-            SollevaSqlite(h_, rc, sorgente);
+            SollevaSqlite(h_, rc, prima, sorgente);
         return righe;
     }
 
@@ -153,11 +155,12 @@ public:
                                                 const QString& sorgente) override
     {
         Istruzione st = preparaLegata(sql, chiave);
+        const PrimaDellaChiamata prima(h_);
         const int rc = sqlite3_step(st.get());
         if (rc == SQLITE_DONE)
             return std::nullopt;
         if (rc != SQLITE_ROW)
-            SollevaSqlite(h_, rc, sorgente);
+            SollevaSqlite(h_, rc, prima, sorgente);
         QVector<vb::Variant> riga;
         riga.reserve(tipi.size());
         for (int k = 0; k < tipi.size(); ++k)
@@ -182,21 +185,23 @@ public:
     {
         // Literal SQL rarely repeats: no cache.
         Istruzione st = prepara(sql, false);
-        const sqlite3_int64 prima = sqlite3_total_changes64(h_);
+        const sqlite3_int64 cambiatePrima = sqlite3_total_changes64(h_);
         int rc;
+        const PrimaDellaChiamata prima(h_);
         while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
         }
         if (rc != SQLITE_DONE)
-            SollevaSqlite(h_, rc, sorgente);
-        return long(sqlite3_total_changes64(h_) - prima);
+            SollevaSqlite(h_, rc, prima, sorgente);
+        return long(sqlite3_total_changes64(h_) - cambiatePrima);
     }
 
     long conta(const QString& sql, const QVector<vb::Variant>& valori, const QString& sorgente) override
     {
         Istruzione st = preparaLegata(sql, valori);
+        const PrimaDellaChiamata prima(h_);
         const int rc = sqlite3_step(st.get());
         if (rc != SQLITE_ROW)
-            SollevaSqlite(h_, rc, sorgente);
+            SollevaSqlite(h_, rc, prima, sorgente);
         return long(sqlite3_column_int64(st.get(), 0));
     }
 
@@ -210,6 +215,7 @@ public:
         if (sqlite3_column_count(st.get()) != nt)
             return righe;
         int rc;
+        const PrimaDellaChiamata prima(h_);
         while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
             QVector<vb::Variant> tutti;
             tutti.reserve(nt);
@@ -223,7 +229,7 @@ public:
             righe << std::move(r);
         }
         if (rc != SQLITE_DONE)
-            SollevaSqlite(h_, rc, sorgente);
+            SollevaSqlite(h_, rc, prima, sorgente);
         return righe;
     }
 
@@ -266,9 +272,10 @@ private:
                                                 const QString& sorgente)
     {
         Istruzione st = preparaLegata(sql, valori);
+        const PrimaDellaChiamata prima(h_);
         const int rc = sqlite3_step(st.get());
         if (rc != SQLITE_DONE)
-            SollevaSqlite(h_, rc, sorgente);
+            SollevaSqlite(h_, rc, prima, sorgente);
         return {long(sqlite3_changes(h_)), sqlite3_last_insert_rowid(h_)};
     }
     // Until a step, a prepared statement keeps the columns of the schema it was prepared on
@@ -293,9 +300,10 @@ Istruzione SessioneSqlite::prepara(const QString& sql, bool inCache, const QStri
     }
     sqlite3_stmt* st = nullptr;
     const void* coda = nullptr;
+    const PrimaDellaChiamata prima(h_);
     const int rc = sqlite3_prepare16_v2(h_, sql.utf16(), int(sql.size() * 2), &st, &coda);
     if (rc != SQLITE_OK)
-        SollevaSqlite(h_, rc, sorgente);
+        SollevaSqlite(h_, rc, prima, sorgente);
     const qsizetype consumati = (static_cast<const char16_t*>(coda) - reinterpret_cast<const char16_t*>(sql.utf16()));
     if (!SoloSpazi(sql.mid(consumati))) {
         sqlite3_finalize(st);
@@ -346,6 +354,7 @@ std::shared_ptr<InfoTabella> SessioneSqlite::tabella(const QString& nome)
     {
         Istruzione st = prepara(QStringLiteral("PRAGMA table_info(%1)").arg(NomeQuotato(nomeVero)), false);
         int rc;
+        const PrimaDellaChiamata prima(h_);
         while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
             InfoColonnaTabella c;
             c.nome = TestoColonna(st.get(), 1);
@@ -361,7 +370,7 @@ std::shared_ptr<InfoTabella> SessioneSqlite::tabella(const QString& nome)
                 info->autoNumero = true;
         }
         if (rc != SQLITE_DONE)
-            SollevaSqlite(h_, rc, QStringLiteral("ConnessioneDb"));
+            SollevaSqlite(h_, rc, prima, QStringLiteral("ConnessioneDb"));
     }
     std::sort(chiave.begin(), chiave.end());
     for (const auto& [ordine, colonna] : chiave)
@@ -402,21 +411,25 @@ std::unique_ptr<SessioneMotore> ApriFileSqlite(const QString& percorso, int atte
         {
             // Reading the catalogue tells a database from any other file.
             Istruzione st = sessione->prepara(QStringLiteral("SELECT count(*) FROM sqlite_master"), false);
+            const PrimaDellaChiamata prima(h);
             const int rc = sqlite3_step(st.get());
             if (rc != SQLITE_ROW)
-                SollevaSqlite(h, rc, QStringLiteral("ConnessioneDb"));
+                SollevaSqlite(h, rc, prima, QStringLiteral("ConnessioneDb"));
         }
         // A write-ahead log with full synchronous commit: a load killed at any moment leaves every
         // committed document whole and nothing of the one in progress. The log syncs once per
         // commit where a rollback journal is created, synced and deleted for each; FULL keeps
         // every commit through a power loss. The file must therefore sit on a local disk of the
         // one machine that opens it. Set before the conversion, which compacts through the log.
-        for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"})
+        for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
+            const PrimaDellaChiamata prima(h);
             if (const int rc = sqlite3_exec(h, pragma, nullptr, nullptr, nullptr); rc != SQLITE_OK)
-                SollevaSqlite(h, rc, QStringLiteral("ConnessioneDb"));
+                SollevaSqlite(h, rc, prima, QStringLiteral("ConnessioneDb"));
+        }
         // After the statement ends: a built-in cannot be redefined while one runs.
+        const PrimaDellaChiamata funzioni(h);
         if (const int rc = RegistraFunzioni(h); rc != SQLITE_OK)
-            SollevaSqlite(h, rc, QStringLiteral("ConnessioneDb"));
+            SollevaSqlite(h, rc, funzioni, QStringLiteral("ConnessioneDb"));
         ConvertiNocase(h, percorso);
     } catch (const vb::ErroreVb& e) {
         sessione.reset();

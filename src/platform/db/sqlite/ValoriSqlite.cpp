@@ -85,17 +85,31 @@ vb::Variant byte(sqlite3_stmt* st, int i)
 
 QString TestoColonna(sqlite3_stmt* st, int i) { return testo(st, i); }
 
-void SollevaSqlite(sqlite3* h, int rc, const QString& sorgente)
+PrimaDellaChiamata::PrimaDellaChiamata(sqlite3* h) noexcept : sistema_(h ? sqlite3_system_errno(h) : 0)
 {
-    // The failed system call's own, before anything here makes another: SQLite keeps it for the
-    // connection only on some paths (not a COMMIT's write of the log).
-    const int errnoAllaChiamata = errno;
+    errno = 0;
+}
+
+int PrimaDellaChiamata::sistemaDopo(sqlite3* h, int errnoDopo) const noexcept
+{
+    // Changed: the call noted its own. Unchanged: it noted none (a commit's write) or the same
+    // number again, and errno tells: cleared before the call, it holds the call's last failed
+    // system call, the refused write itself where what SQLite does after it fails nothing.
+    const int ora = h ? sqlite3_system_errno(h) : 0;
+    return ora != sistema_ ? ora : errnoDopo;
+}
+
+void SollevaSqlite(sqlite3* h, int rc, const PrimaDellaChiamata& prima, const QString& sorgente)
+{
+    // Before anything here makes a system call of its own.
+    const int errnoDopo = errno;
     const int esteso = h ? sqlite3_extended_errcode(h) : rc;
     const QString msg = h ? messaggio(h) : QString::fromUtf8(sqlite3_errstr(rc));
     switch (esteso & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        solleva(errore::Bloccato, errore::DescrizioneFileOccupato(), sorgente);
+        throw vb::ErroreVb(errore::Bloccato, errore::DescrizioneFileOccupato(), sorgente, {},
+                           errore::CausaFileOccupato);
     case SQLITE_CONSTRAINT:
         switch (esteso) {
         case SQLITE_CONSTRAINT_PRIMARYKEY:
@@ -136,7 +150,7 @@ void SollevaSqlite(sqlite3* h, int rc, const QString& sorgente)
         solleva(errore::SpazioEsaurito, DiscoPieno(), sorgente);
     case SQLITE_IOERR: {
         // A write that a full disk or a file-size limit refused comes back as an I/O error.
-        const int sistema = h && sqlite3_system_errno(h) != 0 ? sqlite3_system_errno(h) : errnoAllaChiamata;
+        const int sistema = prima.sistemaDopo(h, errnoDopo);
         if (sistema == ENOSPC || sistema == EFBIG || sistema == EDQUOT)
             solleva(errore::SpazioEsaurito, DiscoPieno(), sorgente);
         const bool lettura = esteso == SQLITE_IOERR_READ || esteso == SQLITE_IOERR_SHORT_READ;

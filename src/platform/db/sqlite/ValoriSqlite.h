@@ -15,8 +15,28 @@ struct sqlite3_stmt;
 // a parameter, the engine's failures raised as the DAO numbers callers test.
 namespace db::interno {
 
-// [[noreturn]] raise of the engine's last error on `h` as the DAO number callers test.
-[[noreturn]] void SollevaSqlite(sqlite3* h, int rc, const QString& sorgente);
+// What a call of SQLite on a connection leaves behind to tell its own failure by, taken just
+// before the call. SQLite notes the errno of a failed system call on the connection
+// (sqlite3_system_errno) on some paths only (an open, a read inside a statement; not a commit's
+// write, an autocommit statement's included) and never clears it: read after a later failure it
+// may be an earlier one's (the ENOENT of an ATTACH that found no file, under a full disk). errno
+// is cleared here, so that after the call it holds one of the call's own failed system calls, or
+// 0 (a short read fails none). Nothing that could fail a system call runs between the call and
+// SollevaSqlite.
+class PrimaDellaChiamata {
+public:
+    // `h` nullptr: a connection the call itself opens.
+    explicit PrimaDellaChiamata(sqlite3* h) noexcept;
+    // The errno of the system call behind the failure of the call made since, as the call left it.
+    int sistemaDopo(sqlite3* h, int errnoDopo) const noexcept;
+
+private:
+    int sistema_;
+};
+
+// [[noreturn]] raise of the call's failure `rc` on `h` (the engine's last error) as the DAO number
+// callers test.
+[[noreturn]] void SollevaSqlite(sqlite3* h, int rc, const PrimaDellaChiamata& prima, const QString& sorgente);
 
 // The text of column `i` of the current row of `st` (empty for Null).
 QString TestoColonna(sqlite3_stmt* st, int i);
