@@ -74,6 +74,16 @@ db::GuardiaTransazione::Operazioni Operazioni(db::ConnessioneDb* connessione, bo
             [=] { AnnullaTransazione({}, true, connessione, connessioneCondivisa, idDb); }};
 }
 
+QString TestoVerificaEsito(const QString& registrato, const QString& daControllare)
+{
+    return QStringLiteral("Verifica in corso: il programma controlla se il server del database ha registrato ")
+        + registrato
+        + QStringLiteral(", la cui conferma è rimasta senza risposta.\n"
+                         "Attende ancora al più %1.\n\n"
+                         "Con \"Interrompi\" smette di attendere: ")
+        + daControllare + QStringLiteral(" sarà da controllare quando il server sarà di nuovo raggiungibile.");
+}
+
 std::optional<bool> EsitoDopoConferma(const db::AttesaDichiarata& attesa,
                                       const db::GuardiaTransazione::Operazioni& operazioni,
                                       const std::function<bool()>& leggi)

@@ -5,6 +5,7 @@
 #include "platform/vb/Variant.h"
 
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -38,6 +39,15 @@ void AnnullaTransazione(const vb::Variant& livello = {}, bool flag = true, db::C
 // a load, a print's marks), as `db::GuardiaTransazione transazione{Transazioni::Operazioni()};`.
 db::GuardiaTransazione::Operazioni Operazioni(db::ConnessioneDb* connessione = nullptr, bool connessioneCondivisa = true,
                                               const QString& idDb = {});
+
+// How long, at most, the outcome of a COMMIT whose answer was lost is waited for; the user may stop
+// the wait before.
+constexpr std::chrono::seconds AttesaEsitoMassima{60};
+
+// The text of that wait (db::AttesaDichiarata, the seconds left in it): `registrato` is what the
+// server may have kept ("il caricamento del documento"), `daControllare` what the user checks
+// once the server answers again when the wait ends without an outcome ("il documento").
+QString TestoVerificaEsito(const QString& registrato, const QString& daControllare);
 
 // After a COMMIT whose answer was lost (a load, a posting): what the server kept, read in a new
 // session under `operazioni` by `leggi`, which first takes the lock the lost transaction held; read

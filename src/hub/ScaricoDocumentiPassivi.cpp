@@ -120,15 +120,16 @@ ScaricoDocumentiPassivi::Esito ScaricoDocumentiPassivi::Esegui(const ElencoDocum
                             fattura + QStringLiteral(": fattura scaricata ma non caricata");
             continue;
         }
-        QString messaggio, partitaIva;
+        QString messaggio, partitaIva, nota;
         std::int32_t numRif = 0;
         const bool caricato = CaricaXml::CaricaFileXml(
             scritto.percorso, messaggio, o.sovrascrivi, id, *dataRic, elenco.msIdentSdi.value(p), o.causale, o.iva[0], o.natura[0],
-            o.iva[1], o.natura[1], o.iva[2], o.natura[2], o.estraiAllegati, o.gruppo, o.mastro, o.creaFornitore, partitaIva, numRif);
+            o.iva[1], o.natura[1], o.iva[2], o.natura[2], o.estraiAllegati, o.gruppo, o.mastro, o.creaFornitore, partitaIva, numRif,
+            &nota);
         if (!messaggio.isEmpty())
             esito.errori += CrLf + QStringLiteral("Fattura ") + fattura + messaggio;
-        else
-            esito.caricate += CrLf + partitaIva + QStringLiteral(" - ") + fattura + QStringLiteral(" - ") + QString::number(numRif);
+        if (!nota.isEmpty() || messaggio.isEmpty())
+            esito.caricate += CaricaXml::VoceCaricata(partitaIva, fattura, numRif, nota);
         if (!caricato)
             break;
     }

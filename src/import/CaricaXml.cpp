@@ -200,7 +200,7 @@ class Caricamento {
 public:
     Caricamento(ContestoCaricamento& ctx, const Argomenti& a) : ctx_(ctx), a_(a) {}
 
-    bool esegui(QString& psMessaggio, QString& psPartitaIva, std::int32_t& plXmlNumRif);
+    bool esegui(QString& psMessaggio, QString& psPartitaIva, std::int32_t& plXmlNumRif, QString* psNota);
 
 private:
     void leggiParametri();
@@ -234,7 +234,7 @@ private:
     QStringList identificativiDitta_;  // the company's VAT number and tax code, as given
 };
 
-bool Caricamento::esegui(QString& psMessaggio, QString& psPartitaIva, std::int32_t& plXmlNumRif)
+bool Caricamento::esegui(QString& psMessaggio, QString& psPartitaIva, std::int32_t& plXmlNumRif, QString* psNota)
 {
     leggiParametri();
     ctx_.Messaggio = psMessaggio;
@@ -291,14 +291,19 @@ bool Caricamento::esegui(QString& psMessaggio, QString& psPartitaIva, std::int32
                 EsitoCaricamento::CaricatoDopoConferma(ctx_, ctx_.XmlAnno, ctx_.XmlNumRif, ctx_.NomeFileXml);
             if (caricato.value_or(true))
                 allegati.Nomina();
-            psMessaggio = ctx_.Messaggio + CrLf + PrefissoConfermaSenzaRisposta
-                + (!caricato ? QStringLiteral("non è noto se il documento sia stato caricato; gli allegati estratti "
-                                              "restano nella cartella del file. Quando il server sarà di nuovo "
-                                              "raggiungibile, controllare il documento prima di caricarlo di nuovo.")
-                   : *caricato ? QStringLiteral("il documento risulta caricato.")
-                               : QStringLiteral("il documento non risulta caricato."));
-            if (!caricato.value_or(false))
+            if (!caricato.value_or(false)) {
+                psMessaggio = ctx_.Messaggio + CrLf + PrefissoConfermaSenzaRisposta
+                    + (!caricato ? QStringLiteral("non è noto se il documento sia stato caricato; gli allegati "
+                                                  "estratti restano nella cartella del file. Quando il server sarà "
+                                                  "di nuovo raggiungibile, controllare il documento prima di "
+                                                  "caricarlo di nuovo.")
+                                 : QStringLiteral("il documento non risulta caricato."));
                 return false;
+            }
+            const QString nota = PrefissoConfermaSenzaRisposta + QStringLiteral("il documento risulta caricato.");
+            psMessaggio = ctx_.Messaggio + (psNota ? QString() : CrLf + nota);
+            if (psNota)
+                *psNota = nota;
             plXmlNumRif = ctx_.XmlNumRif;
             psPartitaIva = partitaIva;
             return true;
@@ -671,7 +676,7 @@ bool CaricaFileXml(ContestoCaricamento& ctx, const QString& psPercorso, QString&
                    const QString& psCausale, const QString& psIva1, const QString& psNatura1, const QString& psIva2,
                    const QString& psNatura2, const QString& psIva3, const QString& psNatura3,
                    bool pbEstraiAllegati, const QString& psGruppoFor, const QString& psMastroFor,
-                   bool pbCreaFornitore, QString& psPartitaIva, std::int32_t& plXmlNumRif)
+                   bool pbCreaFornitore, QString& psPartitaIva, std::int32_t& plXmlNumRif, QString* psNota)
 {
     Argomenti a;
     a.percorso = psPercorso;
@@ -687,7 +692,7 @@ bool CaricaFileXml(ContestoCaricamento& ctx, const QString& psPercorso, QString&
     a.mastroFor = psMastroFor;
     a.creaFornitore = pbCreaFornitore;
     Caricamento caricamento(ctx, a);
-    return caricamento.esegui(psMessaggio, psPartitaIva, plXmlNumRif);
+    return caricamento.esegui(psMessaggio, psPartitaIva, plXmlNumRif, psNota);
 }
 
 bool CaricaFileXml(const QString& psPercorso, QString& psMessaggio, bool pbSovrascrivi, const QString& psFEIDHub,
@@ -695,11 +700,19 @@ bool CaricaFileXml(const QString& psPercorso, QString& psMessaggio, bool pbSovra
                    const QString& psIva1, const QString& psNatura1, const QString& psIva2, const QString& psNatura2,
                    const QString& psIva3, const QString& psNatura3, bool pbEstraiAllegati,
                    const QString& psGruppoFor, const QString& psMastroFor, bool pbCreaFornitore,
-                   QString& psPartitaIva, std::int32_t& plXmlNumRif)
+                   QString& psPartitaIva, std::int32_t& plXmlNumRif, QString* psNota)
 {
     return CaricaFileXml(ContestoCaricamento::Programma(), psPercorso, psMessaggio, pbSovrascrivi, psFEIDHub,
                          psDataRicSdi, psIdSdi, psCausale, psIva1, psNatura1, psIva2, psNatura2, psIva3, psNatura3,
-                         pbEstraiAllegati, psGruppoFor, psMastroFor, pbCreaFornitore, psPartitaIva, plXmlNumRif);
+                         pbEstraiAllegati, psGruppoFor, psMastroFor, pbCreaFornitore, psPartitaIva, plXmlNumRif,
+                         psNota);
+}
+
+QString VoceCaricata(const QString& psPartitaIva, const QString& psDocumento, std::int32_t plXmlNumRif,
+                     const QString& psNota)
+{
+    return CrLf + psPartitaIva + QStringLiteral(" - ") + psDocumento + QStringLiteral(" - ") + QString::number(plXmlNumRif)
+        + (psNota.isEmpty() ? QString() : QStringLiteral(" (") + psNota + u')');
 }
 
 void NuovoNumRifXml(ContestoCaricamento& ctx)

@@ -20,7 +20,9 @@ inline constexpr qint64 DimensioneMassimaFile = qint64(50) * 1024 * 1024;
 // `psMessaggio` comes in with the caller's text and goes out with one line (each starting with
 // CR LF) per problem, on every return; a document loaded with such lines (unreadable dates and
 // amounts ...) still answers true. `psPartitaIva` (the supplier's VAT number) and
-// `plXmlNumRif` are written only when the document is loaded.
+// `plXmlNumRif` are written only when the document is loaded. A document found stored after its
+// COMMIT's answer was lost is loaded, with a note that says so: in `psNota` when given (the
+// caller lists it among the loaded, VoceCaricata), else as a line of `psMessaggio`.
 //
 // A failure after the transaction began rolls everything back: a failed document leaves no
 // row in any of the five tables, and a replaced document comes back as it was. Refused before
@@ -46,7 +48,8 @@ bool CaricaFileXml(ContestoCaricamento& ctx, const QString& psPercorso, QString&
                    const QString& psCausale, const QString& psIva1, const QString& psNatura1, const QString& psIva2,
                    const QString& psNatura2, const QString& psIva3, const QString& psNatura3,
                    bool pbEstraiAllegati, const QString& psGruppoFor, const QString& psMastroFor,
-                   bool pbCreaFornitore, QString& psPartitaIva, std::int32_t& plXmlNumRif);
+                   bool pbCreaFornitore, QString& psPartitaIva, std::int32_t& plXmlNumRif,
+                   QString* psNota = nullptr);
 
 // The same on the program-wide load context.
 bool CaricaFileXml(const QString& psPercorso, QString& psMessaggio, bool pbSovrascrivi, const QString& psFEIDHub,
@@ -54,7 +57,12 @@ bool CaricaFileXml(const QString& psPercorso, QString& psMessaggio, bool pbSovra
                    const QString& psIva1, const QString& psNatura1, const QString& psIva2, const QString& psNatura2,
                    const QString& psIva3, const QString& psNatura3, bool pbEstraiAllegati,
                    const QString& psGruppoFor, const QString& psMastroFor, bool pbCreaFornitore,
-                   QString& psPartitaIva, std::int32_t& plXmlNumRif);
+                   QString& psPartitaIva, std::int32_t& plXmlNumRif, QString* psNota = nullptr);
+
+// A loaded document's line of a load's report: CR LF, then the VAT number, `psDocumento` (the
+// file, or the invoice's data) and the number joined by " - ", and the load's note in brackets.
+QString VoceCaricata(const QString& psPartitaIva, const QString& psDocumento, std::int32_t plXmlNumRif,
+                     const QString& psNota);
 
 // XmlAnno = the year of ctx.DataFattura, XmlNumRif = the highest number of that year in
 // FatXmlTest + 1 (1 for the first document of a year). Runs inside the load's transaction.

@@ -11,23 +11,15 @@
 
 namespace EsitoCaricamento {
 
-QString TestoVerifica()
-{
-    return QStringLiteral("Verifica in corso: il programma controlla se il server del database ha registrato il "
-                          "caricamento del documento, la cui conferma è rimasta senza risposta.\n"
-                          "Attende al più %1 secondi.\n\n"
-                          "Con \"Interrompi\" smette di attendere: il documento sarà da controllare quando il server "
-                          "sarà di nuovo raggiungibile.")
-        .arg(AttesaMassima.count());
-}
-
 std::optional<bool> CaricatoDopoConferma(ContestoCaricamento& ctx, std::int16_t anno, std::int32_t numero,
                                          const QString& nomeFile)
 {
     util::UtilGenerali& ug = util::UtilGenerali::Globale();
     db::ConnessioneDb& connessione = ctx.ambiente->Connessione();
     const QString idDb = ctx.ambiente->IdDb();
-    const db::AttesaDichiarata attesa(TestoVerifica(), AttesaMassima);
+    const db::AttesaDichiarata attesa(
+        Transazioni::TestoVerificaEsito(QStringLiteral("il caricamento del documento"), QStringLiteral("il documento")),
+        Transazioni::AttesaEsitoMassima);
     return Transazioni::EsitoDopoConferma(attesa, Transazioni::Operazioni(&connessione, false, idDb), [&] {
         connessione.BloccaProgressivo(idDb, QStringLiteral("FatXmlTest"), QStringLiteral("XmlNumRif"),
                                       {QString::number(anno)});

@@ -3,7 +3,6 @@
 #include "import/ContestoCaricamento.h"
 
 #include <QString>
-#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -11,15 +10,10 @@
 // committed the document whole or not at all.
 namespace EsitoCaricamento {
 
-// How long, at most, the outcome is waited for; the user may stop the wait before.
-constexpr std::chrono::seconds AttesaMassima{60};
-
-// The text of that wait, as the server's wait window shows it.
-QString TestoVerifica();
-
 // A new session takes the year's numbering, which the load held to its end, so the header it then
 // looks for (the load's key and file name) is the load's outcome. Nothing when the server cannot
-// tell: not reachable, the user stopped waiting, or the wait's time is over.
+// tell: not reachable, the user stopped waiting, or the wait's time is over
+// (Transazioni::AttesaEsitoMassima).
 std::optional<bool> CaricatoDopoConferma(ContestoCaricamento& ctx, std::int16_t anno, std::int32_t numero,
                                          const QString& nomeFile);
 

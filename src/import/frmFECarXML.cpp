@@ -446,17 +446,19 @@ void frmFECarXML::importa()
             if (!io || mbInterrompi)
                 break;
 
-            QString messaggioFile, partitaIva;
+            QString messaggioFile, partitaIva, nota;
             std::int32_t numRif = 0;
             const bool esito = CaricaXml::CaricaFileXml(
                 riga, messaggioFile, CheSovrascrivi->Value() == vbChecked, txt(50).Text(), txt(60).Text(),
                 txt(70).Text(), txt(40).Text(), txt(30).Text(), txt(31).Text(), txt(34).Text(), txt(35).Text(),
                 txt(38).Text(), txt(39).Text(), cheEstraAll->Value() == vbChecked, txt(80).Text(), txt(90).Text(),
-                cheCreaForn->Value() == vbChecked, partitaIva, numRif);
+                cheCreaForn->Value() == vbChecked, partitaIva, numRif, &nota);
+            // A document stored is listed among the loaded, with its number, even when its answer
+            // was lost on the way.
             if (!vuoto(messaggioFile))
                 errori += voceErrore(riga, messaggioFile);
-            else
-                caricate += CrLf + partitaIva + QStringLiteral(" - ") + riga + QStringLiteral(" - ") + QString::number(numRif);
+            if (!nota.isEmpty() || vuoto(messaggioFile))
+                caricate += CaricaXml::VoceCaricata(partitaIva, riga, numRif, nota);
             if (!esito) {
                 restanti();
                 break;

@@ -2,12 +2,14 @@
 
 #include "common/ChiaveDocCartelle.h"
 #include "common/ConnessioneDitta.h"
+#include "common/SorgenteErrore.h"
 #include "common/StampaAttiva.h"
 #include "common/TestoXml.h"
 #include "common/Transazioni.h"
 #include "common/frmMsgCom.h"
 #include "platform/db/public/AnalisiSql.h"
 #include "platform/db/public/ConnessioneDb.h"
+#include "platform/db/public/ErroriDb.h"
 #include "platform/forms/runtime/Applicazione.h"
 #include "platform/ini/PercorsoLinux.h"
 #include "platform/menu/MenuClient.h"
@@ -358,11 +360,25 @@ bool StFatPas::UscitaRiuscita(bool pdfAutom)
     return false;
 }
 
+namespace {
+
+// The invoices of one run of marks as its error line names them: "2024 1, 2024 2".
+QString fattureSegnate(const QList<QPair<int, long>>& chiavi)
+{
+    QStringList nomi;
+    for (const auto& k : chiavi)
+        nomi << QStringLiteral("%1 %2").arg(k.first).arg(k.second);
+    return nomi.join(QStringLiteral(", "));
+}
+
+} // namespace
+
 // Marks the invoices printed whole, in one transaction: a failure leaves every row as it was.
 void StFatPas::SegnaStampate(const QList<QPair<int, long>>& chiavi)
 {
     if (chiavi.isEmpty())
         return;
+    RoutineCorrente = QStringLiteral("AvviaStampa");  // the run's step, whatever printed last
     auto& u = ug();
     auto& cn = ConnessioneDitta::ggConnessioneDb();
     db::GuardiaTransazione transazione{Transazioni::Operazioni()};
@@ -373,11 +389,17 @@ void StFatPas::SegnaStampate(const QList<QPair<int, long>>& chiavi)
                          QStringLiteral("UPDATE FatXmlTest SET Stampato = 'S' WHERE XmlAnno = ") + u.FormattaSql(k.first, 2) +
                              QStringLiteral(" AND XmlNumRif = ") + u.FormattaSql(std::int32_t(k.second), 3));
         transazione.Consolida();
+    } catch (const db::errore::ConsolidaSenzaRisposta& e) {
+        // The server may have kept the marks: its words say that it is not known.
+        AccodaErroreStampa(e.numero(), QStringLiteral("Segno di stampa ")
+                                           + (chiavi.size() == 1 ? QStringLiteral("della fattura ") : QStringLiteral("delle fatture "))
+                                           + fattureSegnate(chiavi) + QStringLiteral(": ") + SorgenteErrore::DescrizioneConSorgente(e));
     } catch (const vb::ErroreVb& e) {
-        // The error that stopped the marks is the one told, not a failed rollback's.
+        // The error that stopped the marks is the one told, once, not a failed rollback's.
         (void)transazione.Annulla();
-        for (const auto& k : chiavi)
-            AccodaErroreStampa(e.numero(), QStringLiteral("Impossibile segnare come stampata la fattura %1 %2").arg(k.first).arg(k.second));
+        AccodaErroreStampa(e.numero(), (chiavi.size() == 1 ? QStringLiteral("Impossibile segnare come stampata la fattura ")
+                                                           : QStringLiteral("Impossibile segnare come stampate le fatture "))
+                                           + fattureSegnate(chiavi) + QStringLiteral(": ") + SorgenteErrore::DescrizioneConSorgente(e));
     }
 }
 

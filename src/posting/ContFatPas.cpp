@@ -23,7 +23,6 @@
 #include "shell/Parametri.h"
 #include "shell/TabelleAvvio.h"
 
-#include <chrono>
 #include <optional>
 
 namespace ContFatPas {
@@ -322,21 +321,6 @@ bool trasferisci(ContestoContabilizzazione& ctx, QString& psErrori, QString& psA
     return uguale(ctx.msScadNoData, "A") || AmbienteContabilizzazione::Programma().Seguiti().CreaScadenze(ctx, psAvvisi);
 }
 
-// How long, at most, the outcome of a commit whose answer was lost is waited for; the user may stop
-// the wait before (the server's wait window, with this check's own text, shows once a statement
-// outlasts the silence).
-constexpr std::chrono::seconds AttesaEsitoMassima{60};
-
-QString testoVerificaEsito()
-{
-    return QStringLiteral("Verifica in corso: il programma controlla se il server del database ha registrato la "
-                          "contabilizzazione della fattura, la cui conferma è rimasta senza risposta.\n"
-                          "Attende al più %1 secondi.\n\n"
-                          "Con \"Interrompi\" smette di attendere: la fattura sarà da controllare quando il server "
-                          "sarà di nuovo raggiungibile.")
-        .arg(AttesaEsitoMassima.count());
-}
-
 // The posting's COMMIT went out and its answer was lost: the server committed the posting whole or
 // not at all. A new session takes the invoice's lock, which the posting's transaction held to its
 // end, so the mark it then reads is the posting's outcome. Nothing when the server cannot tell (not
@@ -368,7 +352,9 @@ EsitoContabilizzazione consolida(db::GuardiaTransazione& transazione, const Cont
         transazione.Consolida();
         return EsitoContabilizzazione::Registrata;
     } catch (const db::errore::ConsolidaSenzaRisposta&) {
-        const db::AttesaDichiarata attesa(testoVerificaEsito(), AttesaEsitoMassima);
+        const db::AttesaDichiarata attesa(Transazioni::TestoVerificaEsito(QStringLiteral("la contabilizzazione della fattura"),
+                                                                        QStringLiteral("la fattura")),
+                                          Transazioni::AttesaEsitoMassima);
         const std::optional<bool> contabilizzata = contabilizzataDopoConsolida(attesa, ctx.miXmlAnno, ctx.mlXmlNumRif);
         // The invoice's lock is released within the same wait: after it, a server still away would
         // hold the release in the plain wait, which states no end. A release the wait gives up is

@@ -7,6 +7,8 @@
 #include "support/TestKit.h"
 
 #include "common/StampaAttiva.h"
+#include "import/CaricaXml.h"
+#include "import/ContestoCaricamento.h"
 #include "invoice_print/StFatPas.h"
 #include "invoice_print/frmFEStFtPass.h"
 #include "platform/print/OpzioniStampa.h"
@@ -121,6 +123,63 @@ protected:
 
 private:
     QString iniPrima_;
+};
+
+// The print as the user starts it: the print form opened through the dispatcher, its button.
+class FormStampa : public ProvaStampa {
+protected:
+    void SetUp() override
+    {
+        ProvaStampa::SetUp();
+        DispatcherForm::ImpostaForm({{s("frmFEPassTest"), [] { return new frmFEPassTest; }},
+                                     {s("frmFEStFtPass"), [] { return new frmFEStFtPass; }}});
+    }
+
+    frmFEStFtPass* trova()
+    {
+        for (forms::Form* f : forms::Forms())
+            if (auto* c = dynamic_cast<frmFEStFtPass*>(f))
+                return c;
+        return nullptr;
+    }
+
+    // Opens the print form as the menu (or a launching program) does.
+    frmFEStFtPass* apriStampa(const QString& chiaveLancia = {}, const QString& parametro = {})
+    {
+        DispatcherForm::ApriForm(s("frmFEStFtPass"), -1, s("W002"), chiaveLancia, QString(), parametro);
+        frmFEStFtPass* f = trova();
+        if (f)
+            testkit::mostra(*f);
+        return f;
+    }
+
+    // Two invoices to print, and the form open on them.
+    frmFEStFtPass* apriConDueFatture()
+    {
+        fatturaConRiga(2024, 1);
+        fatturaConRiga(2024, 2);
+        return apriStampa();
+    }
+
+    // Ticks "Nome file automatico per Pdf" as the user does.
+    void pdfAutomatico(frmFEStFtPass& f)
+    {
+        testkit::clic(*f.ChePdfAutom);
+        ASSERT_EQ(f.ChePdfAutom->Value(), forms::vbChecked);
+        ASSERT_EQ(f.Opzioni().osNomeStampante, s("PDFCreator"));
+    }
+
+    bool carica(const char* nome)
+    {
+        const QString file = cartella.file(s(nome));
+        if (!QFile::copy(testkit::cartellaSorgenti() + s("/../shared/samples/fatturapa/") + s(nome), file))
+            return false;
+        ContestoCaricamento contesto;
+        QString messaggio, partitaIva;
+        std::int32_t numRif = -1;
+        return CaricaXml::CaricaFileXml(contesto, file, messaggio, false, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, false, {}, {},
+                                        false, partitaIva, numRif);
+    }
 };
 
 } // namespace provastampa

@@ -149,27 +149,42 @@ TEST_F(Stampa, InterruzioneDuranteLaSecondaFattura)
 
 TEST_F(Stampa, SegnoGiaPresenteNonRiscrittoESegnoImpossibile)
 {
+    // A second connection holds the database while the print runs: the marks cannot be written.
+    const auto conIlFileOccupato = [&] {
+        testi.clear();
+        {
+            QSqlDatabase altra = QSqlDatabase::addDatabase(s("QSQLITE"), s("altra"));
+            altra.setDatabaseName(cartella.file(s("ditta.sqlite")));
+            altra.setConnectOptions(s("QSQLITE_BUSY_TIMEOUT=0"));
+            ASSERT_TRUE(altra.open());
+            QSqlQuery q(altra);
+            ASSERT_TRUE(q.exec(s("BEGIN EXCLUSIVE")));
+            avvia(1);
+            q.exec(s("ROLLBACK"));
+            q = QSqlQuery();
+            altra.close();
+        }
+        QSqlDatabase::removeDatabase(s("altra"));
+    };
+    // The failure names the busy file as every other write does, once for the marks it stopped.
+    const QString occupato = s(": Impossibile aggiornare: il file del database è occupato da un altro programma che vi "
+                               "sta scrivendo. Riprovare quando avrà finito. in AvviaStampa di StFatPas\r\n");
     fatturaConRiga(2024, 1, s(", Stampato = 's'"));
     fatturaConRiga(2024, 2);
-    {
-        // A second connection holds the database: the marks cannot be written.
-        QSqlDatabase altra = QSqlDatabase::addDatabase(s("QSQLITE"), s("altra"));
-        altra.setDatabaseName(cartella.file(s("ditta.sqlite")));
-        altra.setConnectOptions(s("QSQLITE_BUSY_TIMEOUT=0"));
-        ASSERT_TRUE(altra.open());
-        QSqlQuery q(altra);
-        ASSERT_TRUE(q.exec(s("BEGIN EXCLUSIVE")));
-        avvia(1);
-        q.exec(s("ROLLBACK"));
-        q = QSqlQuery();
-        altra.close();
-    }
-    QSqlDatabase::removeDatabase(s("altra"));
-    ASSERT_EQ(testi.size(), 1);
-    EXPECT_TRUE(testi[0].contains(s("Impossibile segnare come stampata la fattura 2024 2"))) << testi[0].toStdString();
+    conIlFileOccupato();
+    EXPECT_EQ(testi, QStringList{s("Errore n°3260 : Impossibile segnare come stampata la fattura 2024 2") + occupato});
     EXPECT_EQ(stampato(2024, 1), s("s"));
     EXPECT_EQ(stampato(2024, 2), s("<null>"));
     EXPECT_TRUE(testoPdf(cartellaPdf + s("/20240301N2.pdf")).contains(s("Articolo della fattura 2")));
+
+    // One file for all: its invoices are marked together, and their failure is one line.
+    fatturaConRiga(2024, 3);
+    st.obPdfUno = true;
+    st.osPdfNomeRiep = s("Fatture");
+    conIlFileOccupato();
+    EXPECT_EQ(testi, QStringList{s("Errore n°3260 : Impossibile segnare come stampate le fatture 2024 2, 2024 3") + occupato});
+    EXPECT_EQ(stampato(2024, 2), s("<null>"));
+    EXPECT_EQ(stampato(2024, 3), s("<null>"));
 }
 
 TEST_F(Stampa, AnnoNonNumericoERigaDiErrore)

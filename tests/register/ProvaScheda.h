@@ -80,7 +80,7 @@ protected:
         menu.ImpostaParametro(QStringLiteral("CoGe.ApertoPrec"), QStringLiteral("S"));
         menu.ImpostaParametro(QStringLiteral("Ditta.Moneta"), QStringLiteral("Euro"));
         ImpostazioniAvvio::Programma().gtDataLavoro = vb::Date(2024, 5, 10);
-        ASSERT_NO_FATAL_FAILURE(PreparaDitta());
+        ASSERT_NO_FATAL_FAILURE(PreparaDitta(schema::Contenuto::ConDemo, sulServer()));
         preparaAiuto();
         TabelleAvvio::InitTipiDatiGen();
         RegistraMessaggiMotore();
@@ -99,6 +99,9 @@ protected:
             RegistraEditore(t, nullptr);
         ProvaDitta::TearDown();
     }
+
+    // The company on the tests' engine rather than a file of the test's own.
+    virtual bool sulServer() const { return false; }
 
     // Opens the card as the menu does; nullptr when it did not open.
     frmFEPassTest* apri(const QString& parametri = {})

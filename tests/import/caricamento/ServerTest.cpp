@@ -1,4 +1,5 @@
 #include "import/supporto/AmbienteProva.h"
+#include "import/supporto/ConfermaTrattenuta.h"
 #include "platform/db/public/ErroriDb.h"
 #include "platform/db/public/RecordsetModel.h"
 #include "support/FormsKit.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using provaimport::AmbienteProva;
+using provaimport::ConfermaTrattenuta;
 
 namespace {
 
@@ -171,23 +173,14 @@ TEST(DueMotori, UnaConfermaSenzaRispostaLasciaGliAllegatiFinchENotoCheIlDocument
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
         AmbienteProva amb;
-        amb.esegui(QStringLiteral("CREATE TABLE AnniAmmessi (Anno SMALLINT PRIMARY KEY)"));
-        amb.esegui(QStringLiteral("INSERT INTO AnniAmmessi (Anno) SELECT pg_catalog.generate_series(1990, 2100)"));
-        amb.esegui(QStringLiteral("ALTER TABLE FatXmlTest ADD CONSTRAINT AnnoAmmesso FOREIGN KEY (XmlAnno) "
-                                  "REFERENCES AnniAmmessi (Anno) DEFERRABLE INITIALLY DEFERRED"));
-        // The commit's wait must reach the wait window before a lock wait ends it.
-        amb.connessione.EseguiSql(amb.idDb, QStringLiteral("SET lock_timeout = 120000"), db::ConnessioneDb::PassThrough);
+        ConfermaTrattenuta conferma(amb.connessione, amb.idDb, amb.percorso);
+        ASSERT_EQ(conferma.errore(), QString());
         const qint64 sessione = amb.valore(QStringLiteral("Select pg_backend_pid() as v")).toLong();
         const QString file = amb.copia(QStringLiteral("righe_allegati.xml"), QStringLiteral("allegati.xml"));
 
-        QProcess altra;
-        ASSERT_EQ(testkit::ServerDiProva()->transazioneAperta(
-                      altra, amb.percorso.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0),
-                      "DELETE FROM AnniAmmessi;"),
-                  QString());
-
         QStringList attese;
         QString messaggio;
+        QString nota;
         QString partitaIva;
         std::int32_t numero = 0;
         bool caricato = false;
@@ -208,18 +201,22 @@ TEST(DueMotori, UnaConfermaSenzaRispostaLasciaGliAllegatiFinchENotoCheIlDocument
                     if (c.server == Server::NonAttesa)
                         testkit::interrompiAttesa(w);
                     else
-                        altra.write("ROLLBACK;\n");
+                        conferma.rilascia();
                 });
             caricato = CaricaXml::CaricaFileXml(amb.contesto, file, messaggio, false, {}, {}, {}, {}, {}, {}, {}, {},
-                                                {}, {}, true, {}, {}, false, partitaIva, numero);
+                                                {}, {}, true, {}, {}, false, partitaIva, numero, &nota);
         }
+        // A document stored is loaded, with a note; one not stored, or not known, is a failure.
         EXPECT_EQ(caricato, c.caricato) << messaggio.toStdString();
-        EXPECT_TRUE(messaggio.endsWith(QStringLiteral("La connessione con il server del database si è interrotta "
-                                                      "durante la conferma del caricamento: ")
-                                       + QString::fromUtf8(c.esito)))
-            << messaggio.toStdString();
+        const QString esito = QStringLiteral("La connessione con il server del database si è interrotta durante la "
+                                             "conferma del caricamento: ")
+            + QString::fromUtf8(c.esito);
+        EXPECT_EQ(c.caricato ? nota : messaggio.right(esito.size()), esito) << messaggio.toStdString();
+        EXPECT_FALSE(messaggio.contains(esito) && nota.contains(esito)) << "told once";
+        EXPECT_EQ(numero, c.caricato ? 1 : 0);
         ASSERT_EQ(attese.size(), c.server == Server::Termina ? 1 : 2);
-        EXPECT_TRUE(attese[0].startsWith(QStringLiteral("Il server del database non risponde ancora.")))
+        EXPECT_TRUE(attese[0].startsWith(
+            QStringLiteral("Il server del database non risponde ancora alla conferma delle modifiche.")))
             << attese[0].toStdString();
         if (c.server != Server::Termina) {
             EXPECT_TRUE(attese[1].startsWith(QStringLiteral("Verifica in corso: il programma controlla se il server del "
@@ -229,9 +226,7 @@ TEST(DueMotori, UnaConfermaSenzaRispostaLasciaGliAllegatiFinchENotoCheIlDocument
 
         // Once the load's session has ended, the folder holds the attachments where the document is
         // stored, and only there.
-        altra.write("ROLLBACK;\n");
-        altra.closeWriteChannel();
-        ASSERT_TRUE(altra.waitForFinished(60000));
+        conferma.rilascia();
         ASSERT_TRUE(testkit::attendiFinche([&] {
             return amb.conta(QStringLiteral("pg_stat_activity"), QStringLiteral("pid = %1").arg(sessione)) == 0;
         }));

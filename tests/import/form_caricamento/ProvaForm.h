@@ -31,7 +31,7 @@ protected:
         menu.ImpostaParametro(QStringLiteral("CauCon.MastroAcq"), QStringLiteral("01"));
         menu.ImpostaParametro(QStringLiteral("CauCon.ContoAcq"), QStringLiteral("0001"));
         menu.ImpostaParametro(QStringLiteral("Ditta.Moneta"), QStringLiteral("Euro"));
-        ASSERT_NO_FATAL_FAILURE(PreparaDitta());
+        ASSERT_NO_FATAL_FAILURE(PreparaDitta(schema::Contenuto::ConDemo, sulServer()));
         preparaAiuto();
         AmbienteImport::Programma() = AmbienteImport();
         AmbienteImport::Programma().mostraErrore = [this](const vb::ErroreVb& e) { erroriMostrati << e.descrizione(); };
@@ -39,6 +39,9 @@ protected:
     }
 
     void RipristinaAltro() override { AmbienteImport::Programma() = AmbienteImport(); }
+
+    // The company on the tests' engine rather than a file of the test's own.
+    virtual bool sulServer() const { return false; }
 
     // Opens the form as the menu does; nullptr when it did not open.
     frmFECarXML* apri() { return apriForm<frmFECarXML>(QStringLiteral("frmFECarXML")); }

@@ -9,10 +9,13 @@
 #include "platform/db/server/Postgres.h"
 #include "platform/db/public/RecordsetModel.h"
 #include "platform/db/core/Registro.h"
+#include "platform/forms/runtime/Modali.h"
 
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTimer>
 #include <QElapsedTimer>
@@ -645,22 +648,33 @@ TEST_F(AttesaServer, LUtenteCheSmetteDiAttendereLasciaIlProgrammaComeDopoUnaConn
 }
 
 // The user stops waiting for the answer to a COMMIT that went out: the server may still commit, and
-// here it does once it goes on. The error says that the outcome is not known, never that nothing
-// was saved; the caller's rollback then finds nothing to undo.
+// here it does once it goes on. Neither the wait nor the error says that nothing was saved: the wait
+// says that the outcome will be told, the error that it is not known; the caller's rollback then
+// finds nothing to undo.
 TEST_F(AttesaServer, UnaConfermaInterrottaNonDiceCheNienteESalvato)
 {
+    AttesaDelServer::Installa();  // the program's window
     Transazione::Avvia();
     sql("INSERT INTO Righe (Descrizione) VALUES ('forse')");
     const long sessione = pid(conn, id);
     auto fermo = fermaSessione();
-    r.allaPrimaChiamata = [] { return false; };
+    QString testo;
     try {
+        testkit::RisposteModali risposte;
+        risposte.attesaServer([&](QWidget& w) {
+            testo = testkit::testoAttesa(w);
+            testkit::interrompiAttesa(w);
+        });
         Transazione::Consolida();
         ADD_FAILURE() << "nessun errore";
     } catch (const db::errore::ConsolidaSenzaRisposta& e) {
         EXPECT_EQ(e.numero(), 3151);
         EXPECT_EQ(e.descrizione(), db::errore::ConsolidaSenzaRisposta::Descrizione());
     }
+    EXPECT_EQ(testo, s("Il server del database non risponde ancora alla conferma delle modifiche.\n"
+                       "Il programma continua ad attendere e prosegue da solo appena arriva la risposta.\n\n"
+                       "Con \"Interrompi\" smette di attendere, ma il server potrebbe salvare ugualmente le modifiche: "
+                       "il programma dirà poi se risultano salvate o se non è noto."));
     Transazione::Ripristina();
     EXPECT_EQ(Transazione::Livello(), 0);
     fermo->riprendi();
@@ -711,6 +725,62 @@ TEST_F(AttesaServer, UnAttesaDichiarataMostraIlSuoTestoEFinisceAlSuoTempo)
         EXPECT_EQ(db::AttesaDichiarata::InCorso(), nullptr);
     }
     EXPECT_EQ(r.fatte, 0);
+}
+
+// The statements of one declared wait (a check that asks again while another session holds what it
+// waits for) wait in one window: shown at the first silence, kept between them, its text counting
+// down the seconds left; it goes as the wait ends.
+TEST_F(AttesaServer, LIstruzioniDiUnAttesaDichiarataAttendonoInUnaFinestraCheContaITempo)
+{
+    EXPECT_EQ(db::AttesaDichiarata(s("Ancora %1."), std::chrono::seconds(60)).Testo(), s("Ancora 60 secondi."));
+    EXPECT_EQ(db::AttesaDichiarata(s("Ancora %1."), std::chrono::seconds(1)).Testo(), s("Ancora 1 secondo."));
+
+    AttesaDelServer::Installa();  // the program's window
+    QProcess altra;
+    ASSERT_EQ(testkit::ServerDiProva()->transazioneAperta(altra, database(), "SELECT pg_advisory_xact_lock(42);"),
+              QString());
+    conn.EseguiSql(id, s("SET lock_timeout = 3500"), db::ConnessioneDb::PassThrough);
+    int finestre = 0;
+    QObject contesto;
+    QObject::connect(&forms::Modali::istanza(), &forms::Modali::aperta, &contesto,
+                     [&](QWidget* w) { finestre += w->objectName() == s("AttesaServer"); });
+    QStringList testi;  // as the user reads them, one after the other
+    QTimer lettore;
+    QObject::connect(&lettore, &QTimer::timeout, [&] {
+        if (QWidget* w = testkit::attesaServerVisibile(); w && (testi.isEmpty() || testi.last() != testkit::testoAttesa(*w)))
+            testi << testkit::testoAttesa(*w);
+    });
+    lettore.start(20);
+    int rifiutate = 0;
+    bool sempreVisibile = true;
+    {
+        const db::AttesaDichiarata attesa(s("Verifica in corso: ancora %1."), std::chrono::milliseconds(9000));
+        for (;;) {
+            const long numero = numeroErrore([&] { sql("SELECT pg_advisory_xact_lock(42)"); });
+            if (numero != 3260) {
+                EXPECT_EQ(numero, 3151) << "the wait over, as after \"Interrompi\"";
+                break;
+            }
+            ++rifiutate;
+            sempreVisibile = sempreVisibile && testkit::attesaServerVisibile();
+        }
+    }
+    EXPECT_EQ(testkit::attesaServerVisibile(), nullptr);
+    EXPECT_GE(rifiutate, 2);
+    EXPECT_TRUE(sempreVisibile) << "the window went between two statements";
+    EXPECT_EQ(finestre, 1);
+    ASSERT_GE(testi.size(), 3) << testi.join(u'|').toStdString();
+    int prima = 7;
+    for (const QString& t : std::as_const(testi)) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(s("^Verifica in corso: ancora (\\d+) second[oi]\\.$")).match(t);
+        ASSERT_TRUE(m.hasMatch()) << t.toStdString();
+        EXPECT_LT(m.captured(1).toInt(), prima) << testi.join(u'|').toStdString();
+        prima = m.captured(1).toInt();
+    }
+    altra.write("ROLLBACK;\n");
+    altra.closeWriteChannel();
+    EXPECT_TRUE(altra.waitForFinished(60000));
 }
 
 // What runs inside the wait (a timer, posted work of the program) asks the layer for a statement

@@ -7,6 +7,7 @@
 #include "support/ServerPostgres.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -40,11 +41,17 @@ class NessunAvanzamento : public ContFatPas::AvanzamentoLotto {
 const QString Prefisso = s("La connessione con il server del database si è interrotta durante la conferma della "
                            "contabilizzazione: ");
 
-const QString VerificaInCorso = s("Verifica in corso: il programma controlla se il server del database ha registrato "
-                                  "la contabilizzazione della fattura, la cui conferma è rimasta senza risposta.\n"
-                                  "Attende al più 60 secondi.\n\n"
-                                  "Con \"Interrompi\" smette di attendere: la fattura sarà da controllare quando il "
-                                  "server sarà di nuovo raggiungibile.");
+// The check's wait, with the seconds it has left when read.
+bool verificaInCorso(const QString& testo)
+{
+    return QRegularExpression(s("^Verifica in corso: il programma controlla se il server del database ha registrato "
+                                "la contabilizzazione della fattura, la cui conferma è rimasta senza risposta\\.\n"
+                                "Attende ancora al più \\d+ second[oi]\\.\n\n"
+                                "Con \"Interrompi\" smette di attendere: la fattura sarà da controllare quando il "
+                                "server sarà di nuovo raggiungibile\\.$"))
+        .match(testo)
+        .hasMatch();
+}
 
 // The server hangs on the COMMIT of a posting (its session stopped) and the user stops waiting. The
 // posting waits for the server to decide, in a new session (a wait that says it checks), then tells what
@@ -125,10 +132,12 @@ TEST(ConfermaInterrotta, TheReportSaysWhatTheServerDidWithTheCommit)
                 rapporto = e.errori + e.avvisi;
             }
         }
-        // The COMMIT's wait is the plain one; the check after it says what it does, and for how long.
+        // The COMMIT's wait says that the outcome will be told; the check after it says what it
+        // does, and for how long.
         ASSERT_EQ(attese.size(), 2);
-        EXPECT_TRUE(attese[0].startsWith(s("Il server del database non risponde ancora."))) << attese[0].toStdString();
-        EXPECT_EQ(attese[1], VerificaInCorso);
+        EXPECT_TRUE(attese[0].startsWith(s("Il server del database non risponde ancora alla conferma delle modifiche.")))
+            << attese[0].toStdString();
+        EXPECT_TRUE(verificaInCorso(attese[1])) << attese[1].toStdString();
         if (fermo)
             fermo->riprendi();
         if (c.lotto) {
@@ -195,7 +204,7 @@ TEST(ConfermaInterrotta, DopoLaVerificaNessunaAttesaSenzaFine)
             dopo.emplace(
                 [] {
                     QWidget* f = testkit::attesaServerVisibile();
-                    return f && testkit::testoAttesa(*f) != VerificaInCorso;
+                    return f && !verificaInCorso(testkit::testoAttesa(*f));
                 },
                 [&] {
                     QWidget* f = testkit::attesaServerVisibile();
@@ -207,7 +216,7 @@ TEST(ConfermaInterrotta, DopoLaVerificaNessunaAttesaSenzaFine)
     }
     EXPECT_EQ(e.esito, EsitoContabilizzazione::Ignota);
     ASSERT_GE(attese.size(), 2);
-    EXPECT_EQ(attese[1], VerificaInCorso);
+    EXPECT_TRUE(verificaInCorso(attese[1])) << attese[1].toStdString();
     EXPECT_EQ(attese.size(), 2) << attese.join(u'|').toStdString();
     EXPECT_EQ(db::Transazione::Livello(), 0);
     // Once the server answers, the invoice's lock row is gone.

@@ -1,5 +1,6 @@
 #include "platform/db/core/AttesaInCorso.h"
 
+#include "platform/db/core/AttesaServer.h"
 #include "platform/db/core/ErroriDb.h"
 #include "platform/vb/ErroreVb.h"
 
@@ -7,6 +8,7 @@ namespace db::interno {
 namespace {
 
 thread_local int atteseInCorso = 0;
+thread_local int confermeInCorso = 0;
 
 } // namespace
 
@@ -15,6 +17,10 @@ AttesaContata::AttesaContata() { ++atteseInCorso; }
 AttesaContata::~AttesaContata() { --atteseInCorso; }
 
 bool AttesaInCorso() { return atteseInCorso > 0; }
+
+ConfermaInviata::ConfermaInviata() { ++confermeInCorso; }
+
+ConfermaInviata::~ConfermaInviata() { --confermeInCorso; }
 
 void SollevaAttesaInCorso(const QString& sorgente)
 {
@@ -25,3 +31,9 @@ void SollevaAttesaInCorso(const QString& sorgente)
 }
 
 } // namespace db::interno
+
+namespace db {
+
+bool ConfermaInCorso() { return interno::confermeInCorso > 0; }
+
+} // namespace db

@@ -18,4 +18,13 @@ public:
     AttesaContata& operator=(const AttesaContata&) = delete;
 };
 
+// Held by the workspace while a transaction's COMMIT waits for its answer (ConfermaInCorso).
+class ConfermaInviata {
+public:
+    ConfermaInviata();
+    ~ConfermaInviata();
+    ConfermaInviata(const ConfermaInviata&) = delete;
+    ConfermaInviata& operator=(const ConfermaInviata&) = delete;
+};
+
 } // namespace db::interno

@@ -18,7 +18,16 @@ AttesaDichiarata::AttesaDichiarata(QString testo, std::chrono::milliseconds dura
 
 AttesaDichiarata::~AttesaDichiarata()
 {
+    finestra_.reset();  // the window goes with the wait it showed
     inCorso = esterna_;
+}
+
+QString AttesaDichiarata::Testo() const
+{
+    if (!testo_.contains(QLatin1String("%1")))
+        return testo_;
+    const int secondi = (Rimasti() + 999) / 1000;
+    return testo_.arg(secondi == 1 ? QStringLiteral("1 secondo") : QStringLiteral("%1 secondi").arg(secondi));
 }
 
 int AttesaDichiarata::Rimasti() const

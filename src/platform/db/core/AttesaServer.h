@@ -31,19 +31,32 @@ public:
 
 constexpr int SilenzioPrimaDellAttesa = 3000;  // ms
 
+// True while this thread waits for the answer to a transaction's COMMIT: a wait stopped now
+// leaves the outcome unknown (errore::ConsolidaSenzaRisposta, for the caller to read again or
+// tell), and the wait that shows says so.
+bool ConfermaInCorso();
+
+namespace interno {
+class AttesaRisposta;
+}
+
 // What the window's thread is waiting for, in the user's words, and for how long at most: a
 // check that tells the user how long it takes keeps to it. While one lives, the wait that shows
 // says its `testo` in place of the plain one (a server that does not answer yet), and every wait
 // of a statement gives up by itself at its end, as "Interrompi" does: the connection is lost
-// (3151). The innermost one holds; the thread that made it is the only one it concerns.
+// (3151). Its statements share one window: shown at the first that outlasts the silence, it stays
+// until the declared wait ends (a check of many statements is one wait to the user), unless the
+// user stops it. The innermost one holds; the thread that made it is the only one it concerns.
 class AttesaDichiarata {
 public:
+    // "%1" in `testo` stands for the time left, in words ("45 secondi").
     AttesaDichiarata(QString testo, std::chrono::milliseconds durata);
     ~AttesaDichiarata();
     AttesaDichiarata(const AttesaDichiarata&) = delete;
     AttesaDichiarata& operator=(const AttesaDichiarata&) = delete;
 
-    const QString& Testo() const { return testo_; }
+    // The text with the time left now.
+    QString Testo() const;
     // Milliseconds to its end, rounded up; 0 once it has come.
     int Rimasti() const;
     bool Finita() const { return Rimasti() == 0; }
@@ -52,9 +65,12 @@ public:
     static const AttesaDichiarata* InCorso();
 
 private:
+    friend class interno::AttesaRisposta;  // makes and keeps finestra_
+
     QString testo_;
     std::chrono::steady_clock::time_point fine_;
     const AttesaDichiarata* esterna_;
+    mutable std::unique_ptr<AttesaServer> finestra_;
 };
 
 // Set once at start on the window's thread, whose statements only use it; empty: the plain wait.

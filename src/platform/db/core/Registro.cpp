@@ -292,6 +292,7 @@ void Registro::consolida()
             // committed, the plain 3151); one lost after it went out leaves the outcome unknown.
             const bool inviata = db->sessioneAperta();
             try {
+                const ConfermaInviata conferma;
                 db->esegui("COMMIT", QStringLiteral("UtilGenerali"));
             } catch (const vb::ErroreVb& e) {
                 if (inviata && e.numero() == errore::ConnessioneOdbc && db->motore().persa())

@@ -81,23 +81,31 @@ bool AttesaRisposta::pronta(int socket, bool scrittura)
                 return true;
         }
     }
-    // A declared wait bounds every part of it: the silence, the plain wait, the window's.
+    // A declared wait bounds every part of it: the silence, the plain wait, the window's. Its
+    // statements wait in its one window: once shown, the next one goes straight to it.
     const AttesaDichiarata* dichiarata = AttesaDichiarata::InCorso();
-    if (!visibile_) {
+    std::unique_ptr<AttesaServer>& visibile = dichiarata ? dichiarata->finestra_ : visibile_;
+    if (!visibile) {
         if (socketPronto(socket, scrittura,
                          dichiarata ? std::min(SilenzioPrimaDellAttesa, dichiarata->Rimasti()) : SilenzioPrimaDellAttesa))
             return true;
         if (dichiarata && dichiarata->Finita())
             return false;
         if (fabbrica() && std::this_thread::get_id() == threadFinestre())
-            visibile_ = fabbrica()();
-        if (!visibile_)
+            visibile = fabbrica()();
+        if (!visibile)
             return socketPronto(socket, scrittura, dichiarata ? dichiarata->Rimasti() : -1);
     } else if (socketPronto(socket, scrittura, 0)) {
         return true;
     }
     const AttesaContata contata;
-    return visibile_->attendi(socket, scrittura);
+    if (visibile->attendi(socket, scrittura))
+        return true;
+    // Given up: a declared wait's window goes at once, and a statement after it in the same wait
+    // (the release of what the check held) waits afresh, as the first did.
+    if (dichiarata)
+        visibile.reset();
+    return false;
 }
 
 

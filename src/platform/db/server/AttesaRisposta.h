@@ -20,7 +20,8 @@ struct LimiteAttesa {
 // One statement's wait for the server's answer on a socket of libpq. libpq itself is never left
 // to block: every wait of a statement (sending, each result) passes here. The program's
 // AttesaServer, made at the first silence longer than SilenzioPrimaDellAttesa, stays until the
-// statement ends, so its window does not come and go between the parts of one answer.
+// statement ends, so its window does not come and go between the parts of one answer; within an
+// AttesaDichiarata, until that wait ends (its statements are one wait to the user).
 class AttesaRisposta {
 public:
     explicit AttesaRisposta(const LimiteAttesa& limite);
@@ -34,7 +35,7 @@ public:
 
 private:
     LimiteAttesa limite_;
-    std::unique_ptr<AttesaServer> visibile_;
+    std::unique_ptr<AttesaServer> visibile_;  // outside a declared wait
 };
 
 } // namespace db::interno

@@ -80,6 +80,24 @@ private:
 
 FinestraAttesaServer::FinestraAttesaServer() = default;
 
+// "Ancora": a server that waits for another station's lock answers late, but answers. A COMMIT
+// stopped may still be carried out by the server. A wait the program declared says what it is
+// for, and how long it has left, itself.
+QString FinestraAttesaServer::testoDellAttesa()
+{
+    if (const db::AttesaDichiarata* dichiarata = db::AttesaDichiarata::InCorso())
+        return dichiarata->Testo();
+    if (db::ConfermaInCorso())
+        return QStringLiteral("Il server del database non risponde ancora alla conferma delle modifiche.\n"
+                              "Il programma continua ad attendere e prosegue da solo appena arriva la risposta.\n\n"
+                              "Con \"Interrompi\" smette di attendere, ma il server potrebbe salvare ugualmente le "
+                              "modifiche: il programma dirà poi se risultano salvate o se non è noto.");
+    return QStringLiteral("Il server del database non risponde ancora.\n"
+                          "Il programma continua ad attendere e prosegue da solo appena arriva la risposta.\n\n"
+                          "Con \"Interrompi\" smette di attendere: l'operazione in corso non viene completata e le "
+                          "sue modifiche non vengono salvate.");
+}
+
 FinestraAttesaServer::~FinestraAttesaServer()
 {
     if (!finestra_)
@@ -96,18 +114,11 @@ void FinestraAttesaServer::mostra()
     finestra_ = std::make_unique<Finestra>();
     finestra_->setObjectName(QStringLiteral("AttesaServer"));
     finestra_->setWindowTitle(App::Title());
-    // "Ancora": a server that waits for another station's lock answers late, but answers. A wait
-    // the program declared says what it is for, and for how long, itself.
-    const db::AttesaDichiarata* dichiarata = db::AttesaDichiarata::InCorso();
-    auto* testo = new QLabel(dichiarata ? dichiarata->Testo()
-                                        : QStringLiteral("Il server del database non risponde ancora.\n"
-                                                         "Il programma continua ad attendere e prosegue da solo appena "
-                                                         "arriva la risposta.\n\n"
-                                                         "Con \"Interrompi\" smette di attendere: l'operazione in corso "
-                                                         "non viene completata e le sue modifiche non vengono salvate."));
+    auto* testo = new QLabel(testoDellAttesa());
     testo->setObjectName(QStringLiteral("testo"));
     testo->setTextFormat(Qt::PlainText);
     testo->setWordWrap(true);
+    testo_ = testo;
     auto* interrompi = new QPushButton(QStringLiteral("Interrompi"));
     interrompi->setObjectName(QStringLiteral("interrompi"));
     // Enter typed for the window below must not stop the wait.
@@ -142,10 +153,22 @@ bool FinestraAttesaServer::attendi(int socket, bool scrittura)
     if (!finestra_)
         mostra();
     QEventLoop ciclo;
-    // A declared wait ends by itself at its end, as "Interrompi" ends it.
+    // A declared wait ends by itself at its end, as "Interrompi" ends it; meanwhile its text
+    // counts down the seconds left, from where the statements before this one left it.
     QTimer fine;
+    QTimer secondi;
     bool finita = false;
     if (dichiarata) {
+        // The text says the seconds left rounded up, so it changes as the time left comes to a
+        // whole second: r ms left, in (r - 1) % 1000 + 1 ms (1000 when r is whole).
+        const auto prossimoSecondo = [dichiarata] { return (dichiarata->Rimasti() + 999) % 1000 + 1; };
+        testo_->setText(dichiarata->Testo());
+        secondi.setSingleShot(true);
+        QObject::connect(&secondi, &QTimer::timeout, &ciclo, [&] {
+            testo_->setText(dichiarata->Testo());
+            secondi.start(prossimoSecondo());
+        });
+        secondi.start(prossimoSecondo());
         // Precise, and checked: a coarse timer may fire a little early.
         fine.setSingleShot(true);
         fine.setTimerType(Qt::PreciseTimer);

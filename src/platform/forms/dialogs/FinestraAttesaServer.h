@@ -8,6 +8,7 @@
 
 class QDialog;
 class QEventLoop;
+class QLabel;
 
 namespace forms {
 
@@ -17,9 +18,11 @@ namespace forms {
 // the answer arrives. Meanwhile the event loop runs (repaints, the program's posted work, which
 // the layer refuses statements; forms' timers are held until the wait is over, ServerInAttesa.h),
 // but no input reaches another window and neither the windows' close box nor Esc does anything: "Interrompi" is the one way out, after which the
-// layer treats the connection as lost. A wait the program declared (db::AttesaDichiarata) shows
-// its own text instead, and ends by itself at its end as "Interrompi" ends it. Announced through
-// Modali as any modal window: object name "AttesaServer", its text "testo", its button "interrompi".
+// layer treats the connection as lost. The wait for a COMMIT's answer (db::ConfermaInCorso) says
+// that the server may save all the same and that the outcome will be told. A wait the program
+// declared (db::AttesaDichiarata) shows its own text instead, the seconds it has left counting
+// down, and ends by itself at its end as "Interrompi" ends it. Announced through Modali as any
+// modal window: object name "AttesaServer", its text "testo", its button "interrompi".
 class FinestraAttesaServer : public db::AttesaServer {
 public:
     FinestraAttesaServer();
@@ -32,9 +35,11 @@ public:
 private:
     class Filtro;
     void mostra();
+    static QString testoDellAttesa();
 
     std::unique_ptr<QDialog> finestra_;
     std::unique_ptr<Filtro> filtro_;
+    QLabel* testo_ = nullptr;  // finestra_'s
     std::optional<interno::AttesaDelServerInCorso> inCorso_;
     QEventLoop* ciclo_ = nullptr;
     bool interrotta_ = false;
