@@ -249,9 +249,9 @@ void MotoreScheda::CampoGotFocus(const QString& nome)
     LeggiCampi(nome).EntraModifica();
 }
 
-void MotoreScheda::CampoLostFocus(const QString& nome)
+bool MotoreScheda::CampoLostFocus(const QString& nome)
 {
-    LeggiCampi(nome).EsciModifica(coloreErrore_, coloreSfondo_);
+    return LeggiCampi(nome).EsciModifica(coloreErrore_, coloreSfondo_);
 }
 
 QString MotoreScheda::modificati() const
@@ -711,7 +711,7 @@ QString MotoreScheda::dirittoDiScrivere()
 
 bool MotoreScheda::salva(bool unire)
 {
-    if (stato_ == 1 && modificati().isEmpty())
+    if (stato_ == 1 && modificati().isEmpty() && !(richiami_ && richiami_->CaselleRifiutate()))
         return true;
     if (const QString rifiuto = dirittoDiScrivere(); !rifiuto.isEmpty()) {
         Messaggio(rifiuto);

@@ -30,6 +30,11 @@ public:
         (void)piOper;
         return true;
     }
+    // A box whose value the card's own check refused, which the engine cannot see by the bound
+    // values alone (a date or time part of a date-time the card splits: its stored value stays as
+    // it was): a save with nothing else changed still goes on to the card's check, which tells
+    // the refusal, instead of ending in silence. The default holds none.
+    virtual bool CaselleRifiutate() { return false; }
     // "Chiudi" and "Menu". ChiudiFrm unloads the card, releasing the engine while its command
     // is still running: the engine touches nothing of its own afterwards.
     virtual void ChiudiFrm() = 0;
