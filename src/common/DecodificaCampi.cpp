@@ -120,6 +120,11 @@ vb::Variant DecodificaCampo(const QString& tipo, forms::Control& codice, forms::
                       digitato, noYield);
 }
 
+bool CodicePreso(const vb::Variant& esito, const forms::Control& codice)
+{
+    return intero(esito) == -1 || ug().EVuoto(testoCampo(codice), 8);
+}
+
 vb::Variant Decodifica(const QString& tipo, forms::Control& codice, forms::Control& descrizione,
                        const help::OpzioneAiuto& opzione, int silenzioso, int passThrough,
                        const QString& colonnaDescrizione, vb::Variant* campi, const QString& filtro, int codiceTasto,

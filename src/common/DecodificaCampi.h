@@ -37,6 +37,10 @@ vb::Variant DecodificaCampo(const QString& tipo, forms::Control& codice, forms::
                             const QString& colonnaDescrizione, vb::Variant* campi, const QString& filtro,
                             int soloDecodifica, int noYield);
 
+// Whether a field's decoding (DecodificaCampo, Decodifica) took its code: it exists (-1) or the
+// field is empty. A code not found, or a lookup left without a choice, is refused.
+bool CodicePreso(const vb::Variant& esito, const forms::Control& codice);
+
 // The decoding with the automatic lookup, shared by DecodificaCampo and the account checks.
 // `codiceTasto` -1 takes the key of "DecodHelpAbil"; `testoDigitato` (not empty) is what the
 // lookup searches for in place of the field's text, which comes back when nothing is chosen.

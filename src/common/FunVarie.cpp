@@ -153,7 +153,7 @@ vb::Variant ControllaOra(forms::Control& campo, const QString& formato, int opzi
     const vb::Variant r = ug().VerificaOra(campo, formato, opzioneA, opzioneB, opzioneC, opzioneD);
     const bool numero = r.tipo() != vb::TipoVar::String && r.IsNumeric();
     const double n = numero ? r.toDouble() : 0;
-    if (numero && (n == -3 || n == -2)) {
+    if (!OraPresa(r)) {
         avviso(n == -3 ? QStringLiteral("Ora Obbligatoria") : QStringLiteral("Ora non valida"), messaggio, mostra != 0);
         marca(campo, modo);
     } else if (numero && n == -1) {
@@ -165,6 +165,14 @@ vb::Variant ControllaOra(forms::Control& campo, const QString& formato, int opzi
     return r;
 }
 
+bool OraPresa(const vb::Variant& esito)
+{
+    if (esito.tipo() == vb::TipoVar::String || !esito.IsNumeric())
+        return true;
+    const double n = esito.toDouble();
+    return n != -3 && n != -2;
+}
+
 long ControllaData(forms::Control& campo, int opzione, int modo, std::optional<long> colore, vb::Variant* messaggio,
                    bool mostra)
 {
@@ -172,7 +180,7 @@ long ControllaData(forms::Control& campo, int opzione, int modo, std::optional<l
     const long fondo = colore.value_or(imp.ColoreSfondo);
     long r = NESSUNA_DATA;
     ignoraErrori([&] { r = ug().VerificaData(campo, opzione, mostra, messaggio); });
-    if (r == NESSUNA_DATA || r == -2) {
+    if (!DataPresa(r)) {
         ignoraErrori([&] { marca(campo, modo); });
         return r;
     }
@@ -193,6 +201,11 @@ long ControllaData(forms::Control& campo, int opzione, int modo, std::optional<l
     ignoraErrori([&] { avviso(QStringLiteral("Data troppo piccola"), messaggio, mostra); });
     ignoraErrori([&] { marca(campo, modo); });
     return NESSUNA_DATA;
+}
+
+bool DataPresa(long esito)
+{
+    return esito != NESSUNA_DATA && esito != -2;
 }
 
 bool FormCaricata(const QString& nome)

@@ -48,6 +48,9 @@ constexpr int MARCA_COLORE_FUOCO = 3; // both (above 3: the focus)
 vb::Variant ControllaOra(forms::Control& campo, const QString& formato, int opzioneA, int modo, int opzioneB,
                          int opzioneC, std::optional<long> colore, vb::Variant* messaggio, int mostra, int opzioneD);
 
+// Whether ControllaOra's answer takes the field's value: a time, or the text kept as typed.
+bool OraPresa(const vb::Variant& esito);
+
 // Checks a date field through UtilGenerali::VerificaData (which reports an empty or invalid
 // date itself through `mostra` and `messaggio`), then against the minimum date (gsDataMinima;
 // empty: no minimum): an earlier date gives -657434 and "Data troppo piccola" (in a message box
@@ -55,6 +58,9 @@ vb::Variant ControllaOra(forms::Control& campo, const QString& formato, int opzi
 // ColoreSfondo). Never raises.
 long ControllaData(forms::Control& campo, int opzione, int modo, std::optional<long> colore = std::nullopt,
                    vb::Variant* messaggio = nullptr, bool mostra = false);
+// Whether ControllaData's answer takes the field's value: an empty field, or a date not before
+// the minimum.
+bool DataPresa(long esito);
 
 // Whether a form of that name (case ignored) is loaded.
 bool FormCaricata(const QString& nome);

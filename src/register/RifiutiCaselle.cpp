@@ -4,6 +4,7 @@
 #include "platform/forms/controls/TextBox.h"
 #include "platform/forms/runtime/Form.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -16,21 +17,20 @@ void colora(forms::TextBox& casella, bool rifiutata)
 
 } // namespace
 
-void RifiutiCaselle::Esito(forms::TextBox& casella, bool rifiutata, const QString& motivo)
+bool RifiutiCaselle::Esito(forms::TextBox& casella, bool presa, const QString& motivo)
 {
-    if (rifiutata) {
+    if (!presa) {
         rifiuti_.insert(&casella, {&casella, motivo});
         colora(casella, true);
     } else if (rifiuti_.remove(&casella)) {
         colora(casella, false);
     }
+    return presa;
 }
 
-bool RifiutiCaselle::Controllata(forms::TextBox& casella, const QString& motivo)
+bool RifiutiCaselle::Alcuna() const
 {
-    const bool rifiutata = !motivo.isEmpty() || casella.BackColor() == ImpostazioniAvvio::Programma().ColoreErrore;
-    Esito(casella, rifiutata, motivo);
-    return !rifiutata;
+    return std::any_of(rifiuti_.cbegin(), rifiuti_.cend(), [](const Rifiuto& r) { return !r.casella.isNull(); });
 }
 
 bool RifiutiCaselle::Rifiutata(const forms::Control& casella) const

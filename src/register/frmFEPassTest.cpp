@@ -847,9 +847,9 @@ void frmFEPassTest::txt_KeyUp(int Index, int& KeyCode, int Shift)
 bool frmFEPassTest::controllaData(int casella)
 {
     vb::Variant testo;
-    FunVarie::ControllaData(txt(casella), -2, FunVarie::MARCA_COLORE, std::nullopt, &testo, false);
+    const long esito = FunVarie::ControllaData(txt(casella), -2, FunVarie::MARCA_COLORE, std::nullopt, &testo, false);
     messaggio(testo);
-    return rifiuti_.Controllata(txt(casella), testo.toString());
+    return rifiuti_.Esito(txt(casella), FunVarie::DataPresa(esito), testo.toString());
 }
 
 void frmFEPassTest::txt_LostFocus(int Index)
@@ -878,34 +878,32 @@ void frmFEPassTest::txt_LostFocus(int Index)
         case 1694:
             if (cambiato) {
                 vb::Variant testo;
-                FunVarie::ControllaOra(campo, QStringLiteral("hh:mm:ss"), 0, FunVarie::MARCA_COLORE, 2, 0, std::nullopt,
-                                       &testo, 0, 0);
+                const vb::Variant ora = FunVarie::ControllaOra(campo, QStringLiteral("hh:mm:ss"), 0, FunVarie::MARCA_COLORE,
+                                                               2, 0, std::nullopt, &testo, 0, 0);
                 messaggio(testo);
-                if (rifiuti_.Controllata(campo, testo.toString()))
+                if (rifiuti_.Esito(campo, FunVarie::OraPresa(ora), testo.toString()))
                     txt(Index - 4).setText((txt(Index - 2).Text() + QLatin1Char(' ') + campo.Text()).trimmed());
             }
             break;
         case 120:
         case 1370:
-            // The cassa account is any ledger account, as its lookup and decoding take it.
+            // The cassa account is any ledger account, as its lookup and decoding take it. The
+            // decoding answers last: a code typed with its dashes (the display form) that it finds
+            // is taken, as the dash check's colour is cleared.
             CodiciConto::ControllaContoDett(campo, Lab(Index), Index == 120 ? 2 : 0, 0, 0, nullptr, 1);
-            VerificaCambiati(Index);
-            rifiuti_.Controllata(campo, {});
+            rifiuti_.Esito(campo, VerificaCambiati(Index));
             break;
         case 1220:
         case 1230:
         case 1360:
-            VerificaCambiati(Index);
-            rifiuti_.Controllata(campo, {});
+            rifiuti_.Esito(campo, VerificaCambiati(Index));
             break;
         case 1295:
             txt(1290).setText(ug().SostituisciTesto(campo.Text(), CrLf, SeparatoreCausale));
             break;
         default:
-            if (motore_) {
-                motore_->CampoLostFocus(motore_->NomeCampo(campo));
-                rifiuti_.Controllata(campo, {});
-            }
+            if (motore_)
+                rifiuti_.Esito(campo, motore_->CampoLostFocus(motore_->NomeCampo(campo)));
             break;
         }
     });
@@ -969,50 +967,52 @@ bool frmFEPassTest::InVar()
 
 // ---- decodings
 
-void frmFEPassTest::decodifica(const QString& tipo, int casella, const QString& selettore, bool pbModif)
+bool frmFEPassTest::decodifica(const QString& tipo, int casella, const QString& selettore, bool pbModif)
 {
     const help::OpzioneAiuto opzione = selettore.isEmpty() ? help::OpzioneAiuto() : help::OpzioneAiuto(selettore);
-    DecodificaCampi::DecodificaCampo(tipo, txt(casella), Lab(casella), opzione, 0, 0, QString(), nullptr, QString(),
-                                     pbModif ? 0 : 1, 0);
+    const vb::Variant esito = DecodificaCampi::DecodificaCampo(tipo, txt(casella), Lab(casella), opzione, 0, 0, QString(),
+                                                               nullptr, QString(), pbModif ? 0 : 1, 0);
+    return DecodificaCampi::CodicePreso(esito, txt(casella));
 }
 
-void frmFEPassTest::MostraMoneta(bool pbModif)
+bool frmFEPassTest::MostraMoneta(bool pbModif)
 {
-    decodifica(QStringLiteral("Moneta"), 1220, {}, pbModif);
+    return decodifica(QStringLiteral("Moneta"), 1220, {}, pbModif);
 }
 
-void frmFEPassTest::MostraCausale(bool pbModif)
+bool frmFEPassTest::MostraCausale(bool pbModif)
 {
-    decodifica(QStringLiteral("Causale"), 1230, {}, pbModif);
+    return decodifica(QStringLiteral("Causale"), 1230, {}, pbModif);
 }
 
-void frmFEPassTest::MostraBanca(bool pbModif)
+bool frmFEPassTest::MostraBanca(bool pbModif)
 {
-    decodifica(QStringLiteral("Banca"), 1360, {}, pbModif);
+    return decodifica(QStringLiteral("Banca"), 1360, {}, pbModif);
 }
 
-void frmFEPassTest::MostraFornitore(bool pbModif)
+bool frmFEPassTest::MostraFornitore(bool pbModif)
 {
-    decodifica(QStringLiteral("Conto"), 120, QStringLiteral("2"), pbModif);
+    const bool preso = decodifica(QStringLiteral("Conto"), 120, QStringLiteral("2"), pbModif);
     Lab(30).setCaption(txt(120).Text());
     Lab(35).setCaption(Lab(120).Caption());
+    return preso;
 }
 
-void frmFEPassTest::MostraCassaPrev(bool pbModif)
+bool frmFEPassTest::MostraCassaPrev(bool pbModif)
 {
-    decodifica(QStringLiteral("Conto"), 1370, QStringLiteral("g0"), pbModif);
+    return decodifica(QStringLiteral("Conto"), 1370, QStringLiteral("g0"), pbModif);
 }
 
-void frmFEPassTest::VerificaCambiati(int piIndex)
+bool frmFEPassTest::VerificaCambiati(int piIndex)
 {
     const bool modificato = txt(piIndex).Text() != msValEntrata[std::size_t(piIndex)] || inErrore(txt(piIndex));
     switch (piIndex) {
-    case 120: MostraFornitore(modificato); break;
-    case 1220: MostraMoneta(modificato); break;
-    case 1230: MostraCausale(modificato); break;
-    case 1360: MostraBanca(modificato); break;
-    case 1370: MostraCassaPrev(modificato); break;
-    default: break;
+    case 120: return MostraFornitore(modificato);
+    case 1220: return MostraMoneta(modificato);
+    case 1230: return MostraCausale(modificato);
+    case 1360: return MostraBanca(modificato);
+    case 1370: return MostraCassaPrev(modificato);
+    default: return true;
     }
 }
 

@@ -91,12 +91,15 @@ public:
     void SistemaPagina(int piCorrente);
     void visDecodPagina(int piPag);
     void visDecodPagPri(int) {}
-    void MostraFornitore(bool pbModif);
-    void MostraCausale(bool pbModif);
-    void MostraBanca(bool pbModif);
-    void MostraCassaPrev(bool pbModif);
-    void MostraMoneta(bool pbModif);
-    void VerificaCambiati(int piIndex);
+    // The decoders and VerificaCambiati answer whether the decoding took the code.
+    bool MostraFornitore(bool pbModif);
+    bool MostraCausale(bool pbModif);
+    bool MostraBanca(bool pbModif);
+    bool MostraCassaPrev(bool pbModif);
+    bool MostraMoneta(bool pbModif);
+    bool VerificaCambiati(int piIndex);
+    // Whether a box of the card is refused by its check now (the save tells it, changed or not).
+    bool CaselleRifiutate() override { return rifiuti_.Alcuna(); }
     void VerifAltreRit();
     void MostraDett() { griglie_.MostraDett(); }
     void MostraPag() { griglie_.MostraPag(); }
@@ -187,7 +190,7 @@ private:
     void abilitaPulsanti(std::int16_t stato);
     void dopoMostra();
     void dopoSvuota();
-    void decodifica(const QString& tipo, int casella, const QString& selettore, bool pbModif);
+    bool decodifica(const QString& tipo, int casella, const QString& selettore, bool pbModif);
     void messaggio(const vb::Variant& testo);
     bool controllaData(int casella);
     bool salvaPrima();

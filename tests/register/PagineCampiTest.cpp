@@ -4,7 +4,56 @@ using namespace provascheda;
 
 namespace {
 
-class PagineCampi : public ProvaScheda {};
+// The dates and times of the card's header and transport page, each with a text its check
+// refuses; all but the plain date are parts of a date-time that no column holds by itself.
+const struct DataOra {
+    int casella;
+    const char* errato;
+    const char* colonna;  // where the date or time is stored
+    bool legata;          // a bound box: the engine sees the typed text as a change
+    const char* rifiuto;  // as the save tells it
+} DateRifiutate[] = {
+    {62, "32/13/2019", "DataRicSdi", false, "Valore non valido: Ricevuto il - Data\nData non valida"},
+    {64, "25:99", "DataRicSdi", false, "Valore non valido: Ricevuto il - Ora\nOra non valida"},
+    {1672, "30/02/2019", "DGD_DT_DataOraRitiro", false, "Valore non valido: Data e ora ritiro\nData non valida"},
+    {1674, "24:61", "DGD_DT_DataOraRitiro", false, "Valore non valido: Data e ora ritiro\nOra non valida"},
+    {1680, "31/04/2019", "DGD_DT_DataInizioTrasporto", true, "Valore non valido: Data inizio trasp.\nData non valida"},
+    {1692, "00/01/2019", "DGD_DT_DataOraConsegna", false, "Valore non valido: Data e ora consegna\nData non valida"},
+    {1694, "9:99", "DGD_DT_DataOraConsegna", false, "Valore non valido: Data e ora consegna\nOra non valida"},
+};
+
+const QString DateOreMemorizzate = QStringLiteral(
+    ", DataRicSdi = '2019-02-01 10:11:12', DGD_DT_DataOraRitiro = '2019-03-04 05:06:07', "
+    "DGD_DT_DataInizioTrasporto = '2019-03-04', DGD_DT_DataOraConsegna = '2019-05-06 07:08:09'");
+
+class PagineCampi : public ProvaScheda {
+protected:
+    // The card on an invoice with every date and time of the table stored; null when it did not open.
+    frmFEPassTest* apriConDateOre()
+    {
+        fattura(2024, 1, DateOreMemorizzate);
+        frmFEPassTest* f = apri();
+        if (f)
+            MostraFattura(*f, 2024, 1);
+        return f;
+    }
+    // The wrong text typed into its box from the transport page, as a user does; with `esci`,
+    // Tab leaves the box, whose check refuses it.
+    static void digitaErrato(frmFEPassTest& f, const DataOra& c, bool esci)
+    {
+        testkit::clic(*f.TasPagine, 6);
+        ASSERT_EQ(f.PaginaCorrente(), 5);
+        forms::TextBox& casella = f.txt(c.casella);
+        testkit::fuoco(casella);
+        testkit::premi(casella, 'A', forms::vbCtrlMask);
+        testkit::digita(casella, QString::fromLatin1(c.errato));
+        if (esci) {
+            testkit::premi(casella, forms::vbKeyTab);
+            ASSERT_EQ(casella.BackColor(), 255);
+            ASSERT_NE(f.staMessaggi->Panels(QStringLiteral("Messaggio")).Text(), QString());
+        }
+    }
+};
 
 TEST_F(PagineCampi, SchedeFuocoEMarcatore)
 {
@@ -251,29 +300,19 @@ TEST_F(PagineCampi, UnaDataRifiutataNonLasciaLaSuaPagina)
 TEST_F(PagineCampi, DopoAnnullaUnaDataRifiutataNonBloccaPagineNeSalvataggio)
 {
     using testkit::premi;
-    const struct {
-        int casella;
-        const char* errato;
-    } casi[] = {{62, "32/13/2019"}, {64, "25:99"}, {1672, "30/02/2019"}, {1674, "24:61"}, {1692, "00/01/2019"}, {1694, "9:99"}};
-    fattura(2024, 1, QStringLiteral(", DataRicSdi = '2019-02-01 10:11:12', DGD_DT_DataOraRitiro = '2019-03-04 05:06:07', "
-                                    "DGD_DT_DataOraConsegna = '2019-05-06 07:08:09'"));
-    QPointer<frmFEPassTest> f = apri();
+    QPointer<frmFEPassTest> f = apriConDateOre();
     ASSERT_NE(f, nullptr);
-    MostraFattura(*f, 2024, 1);
-    for (const auto& c : casi) {
+    for (const auto& c : DateRifiutate) {
         SCOPED_TRACE(c.casella);
-        testkit::clic(*f->TasPagine, 6);
-        ASSERT_EQ(f->PaginaCorrente(), 5);
         forms::TextBox& casella = f->txt(c.casella);
         const QString memorizzato = casella.Text();
-        testkit::fuoco(casella);
-        premi(casella, 'A', forms::vbCtrlMask);
-        testkit::digita(casella, QString::fromLatin1(c.errato));
-        premi(casella, forms::vbKeyTab);
-        ASSERT_EQ(casella.BackColor(), 255);
-        ASSERT_NE(f->staMessaggi->Panels(QStringLiteral("Messaggio")).Text(), QString());
+        ASSERT_NO_FATAL_FAILURE(digitaErrato(*f, c, true));
 
+        risposteMotore = {forms::vbYes};  // a bound box's change is given up when asked
         testkit::clic(*f->tolTirsel, QStringLiteral("Annulla"));
+        EXPECT_EQ(messaggiMotore.size(), c.legata ? 1 : 0);
+        messaggiMotore.clear();
+        risposteMotore.clear();
         EXPECT_EQ(casella.Text(), memorizzato);
         EXPECT_NE(casella.BackColor(), 255);
         EXPECT_EQ(f->staMessaggi->Panels(QStringLiteral("Messaggio")).Text(), QString()) << "no refusal is left to tell";
@@ -292,6 +331,71 @@ TEST_F(PagineCampi, DopoAnnullaUnaDataRifiutataNonBloccaPagineNeSalvataggio)
         EXPECT_EQ(f->PaginaCorrente(), 0);
         EXPECT_TRUE(messaggiMotore.isEmpty()) << messaggiMotore.join(QLatin1Char('|')).toStdString();
     }
+}
+
+// A date or time refused and nothing else changed: "Salva", pressed once the box is left or
+// while it is still being typed in, tells the refusal as it does beside other changes, naming the
+// box over its page with the focus on it and the text kept, and stores nothing.
+TEST_F(PagineCampi, UnaDataRifiutataSenzaAltreModificheLaDiceIlSalvataggio)
+{
+    QPointer<frmFEPassTest> f = apriConDateOre();
+    ASSERT_NE(f, nullptr);
+    for (const auto& c : DateRifiutate)
+        for (const bool lasciata : {true, false}) {
+            SCOPED_TRACE(std::to_string(c.casella) + (lasciata ? " lasciata" : " ancora in modifica"));
+            const QString sql = QStringLiteral("Select %1 as v from FatXmlTest").arg(QLatin1String(c.colonna));
+            const QString memorizzato = valore(sql).toString();
+            ASSERT_NO_FATAL_FAILURE(digitaErrato(*f, c, lasciata));
+            forms::TextBox& casella = f->txt(c.casella);
+
+            QStringList testi;
+            {
+                testkit::RisposteModali risposte;
+                risposte.form(rispondi(&testi));
+                testkit::clic(*f->tolTirsel, QStringLiteral("Salva"));
+                testkit::eseguiEventi();
+            }
+            EXPECT_EQ(testi, QStringList{QString::fromUtf8(c.rifiuto)});
+            EXPECT_EQ(f->PaginaCorrente(), 5);
+            EXPECT_EQ(testkit::controlloConFuoco(), &casella);
+            EXPECT_EQ(casella.Text(), QString::fromLatin1(c.errato));
+            EXPECT_EQ(valore(sql).toString(), memorizzato);
+
+            risposteMotore = {forms::vbYes};
+            testkit::clic(*f->tolTirsel, QStringLiteral("Annulla"));
+            risposteMotore.clear();
+            messaggiMotore.clear();
+        }
+}
+
+// A control on the page whose way out raises (the rows a grid holds, which the server can no
+// longer take): the card's gate shows the error, and its page stays.
+class UscitaCheSolleva : public forms::Label {
+public:
+    using Label::Label;
+    bool LasciaCella() override { vb::SollevaErrore(3151, QStringLiteral("UscitaCheSolleva")); }
+};
+
+TEST_F(PagineCampi, UnErroreNelCancelloDellaPaginaLaTiene)
+{
+    fattura(2024, 1);
+    QPointer<frmFEPassTest> f = apri();
+    ASSERT_NE(f, nullptr);
+    MostraFattura(*f, 2024, 1);
+    f->Aggiungi<UscitaCheSolleva>(QStringLiteral("lblUscita"),
+                                  {.Left = 60, .Top = 60, .Width = 300, .Height = 200, .Container = &f->PicPagine(0)});
+    QStringList testi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(&testi));
+        testkit::clic(*f->TasPagine, 4);
+        testkit::eseguiEventi();
+    }
+    ASSERT_EQ(testi.size(), 1);
+    EXPECT_TRUE(testi[0].startsWith(QStringLiteral("Errore(3151)"))) << testi[0].toStdString();
+    EXPECT_EQ(f->TasPagine->SelectedItem()->Index(), 1);
+    EXPECT_EQ(f->PaginaCorrente(), 0);
+    EXPECT_TRUE(f->PicPagine(0).Enabled());
 }
 
 TEST_F(PagineCampi, GriglieOrdinateFormattateEAllargate)

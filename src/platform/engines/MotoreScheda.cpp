@@ -251,9 +251,9 @@ void MotoreScheda::CampoGotFocus(const QString& nome)
     LeggiCampi(nome).EntraModifica();
 }
 
-void MotoreScheda::CampoLostFocus(const QString& nome)
+bool MotoreScheda::CampoLostFocus(const QString& nome)
 {
-    LeggiCampi(nome).EsciModifica(coloreErrore_, coloreSfondo_);
+    return LeggiCampi(nome).EsciModifica(coloreErrore_, coloreSfondo_);
 }
 
 QString MotoreScheda::modificati() const
@@ -719,7 +719,7 @@ bool MotoreScheda::ricerca()
 // then what became of it told. Each step below is one of these.
 bool MotoreScheda::salva(bool unire)
 {
-    if (stato_ == 1 && modificati().isEmpty())
+    if (stato_ == 1 && modificati().isEmpty() && !(richiami_ && richiami_->CaselleRifiutate()))
         return true;
     if (const QString rifiuto = porta_.Chiedi(); !rifiuto.isEmpty()) {
         Messaggio(rifiuto);

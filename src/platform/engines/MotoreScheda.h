@@ -131,7 +131,9 @@ public:
     // The column (or composite text) of a bound box; 35601 for an unbound one.
     QString NomeCampo(const forms::Control& casella) const;
     void CampoGotFocus(const QString& nome);
-    void CampoLostFocus(const QString& nome);
+    // The box leaves its edit form: a text that reads shows in the display form and is taken
+    // (true); one that does not takes the error colour and is refused (false).
+    bool CampoLostFocus(const QString& nome);
     void CampoModificato() {}
     bool PuoChiudere();
     void ImpostaListaAperta(std::int16_t aperta);

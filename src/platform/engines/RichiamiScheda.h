@@ -34,6 +34,11 @@ public:
     // road (committed, rolled back, refused, raised): what the card took for it is let go outside the
     // level, so a COMMIT refused leaves nothing of it behind. Never raises. The default does nothing.
     virtual void DopoLaTransazione(std::int16_t piOper) { (void)piOper; }
+    // A box whose value the card's own check refused, which the engine cannot see by the bound
+    // values alone (a date or time part of a date-time the card splits: its stored value stays as
+    // it was): a save with nothing else changed still goes on to the card's check, which tells
+    // the refusal, instead of ending in silence. The default holds none.
+    virtual bool CaselleRifiutate() { return false; }
     // "Chiudi" and "Menu". ChiudiFrm unloads the card, releasing the engine while its command
     // is still running: the engine touches nothing of its own afterwards.
     virtual void ChiudiFrm() = 0;

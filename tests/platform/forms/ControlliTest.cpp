@@ -13,6 +13,7 @@
 #include "platform/forms/controls/Toolbar.h"
 #include "platform/forms/dialogs/Dialoghi.h"
 #include "platform/forms/grid/DataGrid.h"
+#include "platform/forms/runtime/Applicazione.h"
 #include "platform/forms/runtime/CodiciTasto.h"
 #include "platform/forms/runtime/Colori.h"
 #include "platform/forms/runtime/ControlArray.h"
@@ -724,21 +725,49 @@ TEST_F(ControlliTest, OgniCambioDiSchedaPassaPerBeforeClick)
     EXPECT_EQ(registro, (QStringList{QStringLiteral("BeforeClick"), QStringLiteral("Click(3)")}));
     EXPECT_EQ(tas->SelectedItem()->Index(), 3);
 
-    // A handler that raises decided nothing: its error is shown and the tab stays.
+    // A handler that failed decided nothing: its error is shown and the tab stays, whether the
+    // error leaves the handler or its own trap caught it (the forms wrap their handlers' work in
+    // Intercetta). What a wait inside the handler runs (posted work) is an action of its own: its
+    // error is shown, and the handler's answer stands.
     int errori = 0;
     const GestoreErrore precedente = ImpostaGestoreErrore([&](const std::exception&) { ++errori; });
-    registro.clear();
-    tas->BeforeClick = [&](bool&) {
-        registro << QStringLiteral("BeforeClick");
-        vb::SollevaErrore(5, QStringLiteral("BeforeClick"));
+    const auto solleva = [] { vb::SollevaErrore(5, QStringLiteral("BeforeClick")); };
+    const struct {
+        const char* nome;
+        std::function<void()> gestore;
+        bool resta;
+    } fallimenti[] = {
+        {"solleva", solleva, true},
+        {"solleva nella propria trappola", [&] { Intercetta(solleva); }, true},
+        {"un lavoro posticipato solleva durante un'attesa", [&] {
+             bool fatto = false;
+             Posticipa([&] {
+                 fatto = true;
+                 solleva();
+             });
+             for (int giro = 0; giro < 100 && !fatto; ++giro)
+                 DoEvents();
+             EXPECT_TRUE(fatto);
+         }, false},
     };
-    testkit::clic(*tas, 1);
-    testkit::eseguiEventi();
+    for (const auto& c : fallimenti) {
+        SCOPED_TRACE(c.nome);
+        tas->BeforeClick = nullptr;
+        tas->Tabs(3).setSelected(true);
+        errori = 0;
+        registro.clear();
+        tas->BeforeClick = [&](bool&) {
+            registro << QStringLiteral("BeforeClick");
+            c.gestore();
+        };
+        testkit::clic(*tas, 1);
+        testkit::eseguiEventi();
+        EXPECT_EQ(errori, 1);
+        EXPECT_EQ(registro.value(0), QStringLiteral("BeforeClick"));
+        EXPECT_EQ(tas->SelectedItem()->Index(), c.resta ? 3 : 1);
+        EXPECT_EQ(barra->currentIndex(), c.resta ? 2 : 0);
+    }
     ImpostaGestoreErrore(precedente);
-    EXPECT_EQ(errori, 1);
-    EXPECT_EQ(registro, QStringList{QStringLiteral("BeforeClick")});
-    EXPECT_EQ(tas->SelectedItem()->Index(), 3);
-    EXPECT_EQ(barra->currentIndex(), 2);
 }
 
 // The test kit clicks as a user can: a button or a toolbar button that is off or hidden, or on

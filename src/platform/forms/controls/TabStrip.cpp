@@ -78,9 +78,10 @@ void TabStrip::cambiata(int indice)
             return;
         bool cancel = false;
         {
-            // A handler that fails decided nothing: the tab stays, as with Cancel.
+            // A handler that fails, inside its own trap too, decided nothing: the tab stays, as
+            // with Cancel.
             const QScopedValueRollback<bool> cancello(nelCancello_, true);
-            if (!Intercetta([&] { BeforeClick(cancel); }))
+            if (!IntercettaDecisione([&] { BeforeClick(cancel); }))
                 cancel = true;
         }
         if (!io || cancel || selezionata_ != prima)

@@ -48,8 +48,9 @@ private:
 // Every change of the selected tab, by the user (a click, the keys of the tab row) or by code,
 // passes one gate: the strip takes the focus (the box being typed in runs its exit), then
 // BeforeClick is raised, with the tab being left still selected and shown, so a form that refuses to leave its page (a value it cannot take) tells why over that page and
-// sets Cancel, which keeps it (so does an error the handler raises: it is shown, and the tab
-// stays); otherwise the new tab is selected and Click is raised.
+// sets Cancel, which keeps it (so does an error the handler raises, or one its own trap caught:
+// it is shown, and the tab stays, IntercettaDecisione); otherwise the new tab is selected and
+// Click is raised.
 class TabStrip : public Control {
     Q_OBJECT
 

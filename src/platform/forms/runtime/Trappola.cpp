@@ -1,12 +1,14 @@
 #include "platform/forms/runtime/Trappola.h"
 
 #include "platform/forms/dialogs/Dialoghi.h"
+#include "platform/forms/runtime/Applicazione.h"
 #include "platform/forms/runtime/Costanti.h"
 #include "platform/forms/runtime/Form.h"
 #include "platform/forms/runtime/ServerInAttesa.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QCoreApplication>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -33,7 +35,32 @@ void boxRuntime(const std::exception& e) noexcept
     }
 }
 
+// The watchers alive, innermost last.
+QList<interno::ErroriOsservati*>& osservatori()
+{
+    static QList<interno::ErroriOsservati*> o;
+    return o;
+}
+
 } // namespace
+
+namespace interno {
+
+ErroriOsservati::ErroriOsservati() : attese_(ProfonditaAttese()) { osservatori().append(this); }
+
+ErroriOsservati::~ErroriOsservati() { osservatori().removeOne(this); }
+
+void ErroreIntercettato() noexcept
+{
+    if (osservatori().isEmpty())
+        return;
+    const int attese = ProfonditaAttese();
+    for (ErroriOsservati* o : std::as_const(osservatori()))
+        if (o->attese_ == attese)
+            o->visti_ = true;
+}
+
+} // namespace interno
 
 GestoreErrore ImpostaGestoreErrore(GestoreErrore g) { return std::exchange(gestore(), std::move(g)); }
 

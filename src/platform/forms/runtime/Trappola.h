@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <functional>
+#include <utility>
 
 namespace forms {
 
@@ -37,6 +38,26 @@ public:
 private:
     bool apreAzione_;
 };
+
+// A trap caught an error at its handler's edge: told to the gates watching this depth of waits.
+void ErroreIntercettato() noexcept;
+
+// While it lives, whether a trap at the depth of waits it was made at caught an error: the traps
+// of the handler it watches, not those of what a wait inside that handler runs (a message's own
+// buttons, a timer's tick: actions of their own).
+class ErroriOsservati {
+public:
+    ErroriOsservati();
+    ~ErroriOsservati();
+    ErroriOsservati(const ErroriOsservati&) = delete;
+    ErroriOsservati& operator=(const ErroriOsservati&) = delete;
+    bool Visti() const { return visti_; }
+
+private:
+    friend void ErroreIntercettato() noexcept;
+    int attese_;
+    bool visti_ = false;
+};
 } // namespace interno
 
 // The one trap under which the runtime delivers every event to a form's handler: runs `f` and
@@ -50,11 +71,25 @@ bool Intercetta(F&& f)
         f();
         return true;
     } catch (const std::exception& e) {
+        interno::ErroreIntercettato();
         MostraErrore(e);
     } catch (...) {
+        interno::ErroreIntercettato();
         MostraErroreSconosciuto();
     }
     return false;
+}
+
+// The trap of a gate, a handler that decides with Cancel (a tab strip's BeforeClick): as
+// Intercetta, and false also when the handler's own trap caught an error. Forms wrap their
+// handlers' work in Intercetta, which shows the error and returns as if nothing happened; a
+// handler that failed decided nothing, however it was written, and the gate keeps what it guards.
+template <class F>
+bool IntercettaDecisione(F&& f)
+{
+    interno::ErroriOsservati errori;
+    const bool riuscito = Intercetta(std::forward<F>(f));
+    return riuscito && !errori.Visti();
 }
 
 // Work posted to run once the current event has returned (a job started after the load, a form
