@@ -46,10 +46,10 @@ void CercaArticoloXml(ContestoCaricamento& ctx, const QString& codiceTipo, const
         ctx.MastroRiga = riga->at(2).toString();
         ctx.ContoRiga = riga->at(3).toString();
     } catch (const vb::ErroreVb& e) {
-        ctx.ambiente->MostraErrore(e);
+        ctx.MostraErrore(e);
     } catch (const std::exception& e) {
         const vb::ErroreVb errore = vb::ErroreDaEccezione(e);
-        ctx.ambiente->MostraErrore(vb::ErroreVb(errore.numero(), errore.descrizione(), QStringLiteral("CercaArticoloXml")));
+        ctx.MostraErrore(vb::ErroreVb(errore.numero(), errore.descrizione(), QStringLiteral("CercaArticoloXml")));
     }
 }
 

@@ -203,8 +203,10 @@ public:
     bool esegui(QString& psMessaggio, QString& psPartitaIva, std::int32_t& plXmlNumRif, QString* psNota);
 
 private:
+    bool carica(QString& psMessaggio, QString& psPartitaIva, std::int32_t& plXmlNumRif, QString* psNota);
     void leggiParametri();
     QString leggiDocumento();
+    QString rigaDellEccezione() const;
     void preparaDocumento();
     QString trovaRadice();
     QString leggiDataNumero();
@@ -232,11 +234,36 @@ private:
     const Argomenti& a_;
     xml::XmlDocument documento_;
     QStringList identificativiDitta_;  // the company's VAT number and tax code, as given
+    FornitoreXml::SceltaFornitore sceltaFornitore_;  // the user's choice, asked outside the transaction
 };
 
+// Nobody is asked anything while the transaction holds what it wrote (the company file's write
+// lock, the rows on the server): the boxes of the matchers wait for its end, and a document whose
+// supplier the user must choose among several accounts is given up at the match, rolled back,
+// asked for with nothing held, and loaded again from the start with the answer, which the
+// match takes only while it still names an account that fits.
 bool Caricamento::esegui(QString& psMessaggio, QString& psPartitaIva, std::int32_t& plXmlNumRif, QString* psNota)
 {
     leggiParametri();
+    ContestoCaricamento::ErroriRinviati errori(ctx_);
+    sceltaFornitore_ = {};
+    bool esito = carica(psMessaggio, psPartitaIva, plXmlNumRif, psNota);
+    if (sceltaFornitore_.daChiedere) {
+        FornitoreXml::ChiediSceltaFornitore(ctx_, sceltaFornitore_);
+        leggiParametri();
+        esito = carica(psMessaggio, psPartitaIva, plXmlNumRif, psNota);
+    }
+    try {
+        errori.Mostra();
+    } catch (...) {
+        // A box that fails once the load has ended leaves its answer as it is, and says so.
+        psMessaggio += rigaDellEccezione();
+    }
+    return esito;
+}
+
+bool Caricamento::carica(QString& psMessaggio, QString& psPartitaIva, std::int32_t& plXmlNumRif, QString* psNota)
+{
     ctx_.Messaggio = psMessaggio;
     const QString messaggioIniziale = psMessaggio;
 
@@ -274,6 +301,8 @@ bool Caricamento::esegui(QString& psMessaggio, QString& psPartitaIva, std::int32
         }
 
         leggiBlocchiTestata();
+        if (sceltaFornitore_.daChiedere)
+            return false;  // the guard rolls back: the caller asks, then loads again
         controllaDestinatario();
         leggiBlocchiCorpo();
         scriviPrefisso();
@@ -313,23 +342,30 @@ bool Caricamento::esegui(QString& psMessaggio, QString& psPartitaIva, std::int32
         psPartitaIva = partitaIva;
         psMessaggio = ctx_.Messaggio;
         return true;
-    } catch (const vb::ErroreVb& e) {
-        psMessaggio = ctx_.Messaggio + CrLf + QStringLiteral("Errore(") + ug().NumeroInTesto(vb::Variant(e.numero()))
-            + QStringLiteral("): ") + SorgenteErrore::DescrizioneConSorgente(e);
-        return false;
-    } catch (const std::bad_alloc&) {
-        psMessaggio = ctx_.Messaggio + CrLf + QStringLiteral("Errore(7): ") + vb::DescrizioneErrore(7);
-        return false;
-    } catch (const std::exception& e) {
-        // Not a run-time error of the program: the callers without a guard of their own (the
-        // Hub download) still get one line naming the file. The guards have rolled back.
-        psMessaggio = ctx_.Messaggio + CrLf + QStringLiteral("File: ") + a_.percorso
-            + QStringLiteral(" Errore(51): ") + vb::ErroreDaEccezione(e).descrizione();
-        return false;
     } catch (...) {
-        psMessaggio = ctx_.Messaggio + CrLf + QStringLiteral("File: ") + a_.percorso + QStringLiteral(" Errore(51): ")
-            + vb::DescrizioneErrore(51);
+        // The guards have rolled back.
+        psMessaggio = ctx_.Messaggio + rigaDellEccezione();
         return false;
+    }
+}
+
+// The message line of the exception being handled: a run-time error as the program names it;
+// any other after the file's name, so that the callers without a guard of their own (the Hub
+// download) still get one line naming the file.
+QString Caricamento::rigaDellEccezione() const
+{
+    try {
+        throw;
+    } catch (const vb::ErroreVb& e) {
+        return CrLf + QStringLiteral("Errore(") + ug().NumeroInTesto(vb::Variant(e.numero())) + QStringLiteral("): ")
+            + SorgenteErrore::DescrizioneConSorgente(e);
+    } catch (const std::bad_alloc&) {
+        return CrLf + QStringLiteral("Errore(7): ") + vb::DescrizioneErrore(7);
+    } catch (const std::exception& e) {
+        return CrLf + QStringLiteral("File: ") + a_.percorso + QStringLiteral(" Errore(51): ")
+            + vb::ErroreDaEccezione(e).descrizione();
+    } catch (...) {
+        return CrLf + QStringLiteral("File: ") + a_.percorso + QStringLiteral(" Errore(51): ") + vb::DescrizioneErrore(51);
     }
 }
 
@@ -557,7 +593,9 @@ void Caricamento::leggiBlocchiTestata()
         } else if (nome == QLatin1String("CedentePrestatore")) {
             TestataCedente::LeggiCedentePrestatore(ctx_, blocco);
             FornitoreXml::CercaFornitoreXml(ctx_, a_.creaFornitore, a_.gruppoFor, a_.mastroFor, ctx_.AccessoXml,
-                                            ctx_.RsTest, false);
+                                            ctx_.RsTest, false, &sceltaFornitore_);
+            if (sceltaFornitore_.daChiedere)
+                return;
         } else if (nome == QLatin1String("CessionarioCommittente")) {
             TestataSoggetti::LeggiCessionarioCommittente(ctx_, blocco);
         } else if (nome == QLatin1String("TerzoIntermediarioOSoggettoEmittente")) {

@@ -24,6 +24,12 @@ inline constexpr qint64 DimensioneMassimaFile = qint64(50) * 1024 * 1024;
 // COMMIT's answer was lost is loaded, with a note that says so: in `psNota` when given (the
 // caller lists it among the loaded, VoceCaricata), else as a line of `psMessaggio`.
 //
+// Nobody is asked anything while the transaction is open: a document whose supplier the user
+// must choose among several accounts of its VAT number is rolled back at the match, the user is
+// asked with nothing written and nothing held, and the document is loaded again with the answer;
+// the boxes of the matchers that show their own failure and go on come once the transaction has
+// ended.
+//
 // A failure after the transaction began rolls everything back: a failed document leaves no
 // row in any of the five tables, and a replaced document comes back as it was. Refused before
 // anything is written: a file that is no FatturaElettronica document, one without an invoice

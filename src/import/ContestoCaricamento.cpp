@@ -6,6 +6,9 @@
 #include "platform/db/public/TableDef.h"
 #include "platform/vb/ErroreVb.h"
 
+#include <algorithm>
+#include <utility>
+
 AmbienteImport& AmbienteImport::Programma()
 {
     static AmbienteImport ambiente;
@@ -38,6 +41,44 @@ ContestoCaricamento& ContestoCaricamento::Programma()
 {
     static ContestoCaricamento contesto;
     return contesto;
+}
+
+void ContestoCaricamento::MostraErrore(const vb::ErroreVb& errore)
+{
+    if (erroriRinviati_)
+        erroriRinviati_->append(errore);
+    else
+        ambiente->MostraErrore(errore);
+}
+
+ContestoCaricamento::ErroriRinviati::ErroriRinviati(ContestoCaricamento& ctx)
+    : ctx_(ctx), esterna_(ctx.erroriRinviati_)
+{
+    ctx_.erroriRinviati_ = &errori_;
+}
+
+ContestoCaricamento::ErroriRinviati::~ErroriRinviati()
+{
+    if (attiva_)
+        ctx_.erroriRinviati_ = esterna_;
+}
+
+void ContestoCaricamento::ErroriRinviati::Mostra()
+{
+    if (attiva_)
+        ctx_.erroriRinviati_ = esterna_;
+    attiva_ = false;
+    QList<vb::ErroreVb> detti;
+    const QList<vb::ErroreVb> errori = std::exchange(errori_, {});
+    for (const vb::ErroreVb& e : errori) {
+        const bool giaDetto = std::any_of(detti.cbegin(), detti.cend(), [&e](const vb::ErroreVb& d) {
+            return d.numero() == e.numero() && d.descrizione() == e.descrizione() && d.sorgente() == e.sorgente();
+        });
+        if (giaDetto)
+            continue;
+        detti.append(e);
+        ctx_.MostraErrore(e);
+    }
 }
 
 const QString& ContestoCaricamento::Recordset(TabelleFatXml::Tabella tabella) const

@@ -8,6 +8,7 @@
 #include "platform/xml/XmlNode.h"
 
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -28,9 +29,9 @@ struct AmbienteImport {
     db::ConnessioneDb* connessione = nullptr;  // nullptr: the run's shared connection
     QString idDb;                              // empty: the run's company database
     // The standard error box (frmMsgCom.MsgErrfrm) for the routines that show their own
-    // failure and go on (the deletion of a replaced document, the matchers). The start-up
-    // installs the dialog; left empty, the failure is shown nowhere and the caller's result
-    // still says it failed.
+    // failure and go on (the deletion of a replaced document, the matchers), reached through
+    // ContestoCaricamento::MostraErrore. The start-up installs the dialog; left empty, the
+    // failure is shown nowhere and the caller's result still says it failed.
     std::function<void(const vb::ErroreVb&)> mostraErrore;
 
     db::ConnessioneDb& Connessione() const;
@@ -181,6 +182,34 @@ public:
     QString OmaggioAsw = QStringLiteral("N");  // free goods from the management data
     QString OmaggioDescr = QStringLiteral("N");  // free goods from the description
 
+    // ---- the error box of the matchers ----
+    // A routine that shows its own failure and goes on (the matchers, the deletion of a
+    // replaced document) shows it here: the standard error box of the environment, or, while an
+    // ErroriRinviati of this context lives, nothing yet.
+    void MostraErrore(const vb::ErroreVb& errore);
+
+    // While one lives, MostraErrore keeps the errors instead of showing them. The load holds
+    // one over its transaction, where a box would keep what the transaction wrote (a company
+    // file's write lock, the rows on the server) for as long as it shows, and tells them with
+    // Mostra once the transaction has ended: in the order they came, each text once. Holds
+    // nest (Mostra hands the errors to the hold around it); errors of a hold that ends without
+    // Mostra are dropped.
+    class ErroriRinviati {
+    public:
+        explicit ErroriRinviati(ContestoCaricamento& ctx);
+        ~ErroriRinviati();
+        ErroriRinviati(const ErroriRinviati&) = delete;
+        ErroriRinviati& operator=(const ErroriRinviati&) = delete;
+
+        void Mostra();
+
+    private:
+        ContestoCaricamento& ctx_;
+        QList<vb::ErroreVb>* esterna_;
+        QList<vb::ErroreVb> errori_;
+        bool attiva_ = true;
+    };
+
     // ---- clearings ----
     // Clears what the load clears for each document before it examines it (the parameters
     // are read again by the load itself): key, document nodes, counters, supplier values,
@@ -218,6 +247,7 @@ private:
 
     void chiudiTenuti();
 
+    QList<vb::ErroreVb>* erroriRinviati_ = nullptr;  // the innermost ErroriRinviati's, or none
     QStringList recordsetTenuti_;
     QHash<int, ColonneTabella> colonne_;
     const db::ConnessioneDb* colonneConnessione_ = nullptr;

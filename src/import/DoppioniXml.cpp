@@ -76,7 +76,7 @@ bool CancellaFatturaXml(ContestoCaricamento& ctx, std::int16_t piAnno, std::int3
             conn.EseguiSql(id, QStringLiteral("Delete from FatXmlTest") + condizione);
         return true;
     } catch (const vb::ErroreVb& e) {
-        ctx.ambiente->MostraErrore(e);
+        ctx.MostraErrore(e);
         return false;
     }
 }

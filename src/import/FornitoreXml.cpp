@@ -50,11 +50,10 @@ bool soloCifre(const QString& testo)
 // The standard error box of the import for whatever a matcher caught.
 void mostraErrore(ContestoCaricamento& ctx, const std::exception& e)
 {
-    ctx.ambiente->MostraErrore(vb::ErroreDaEccezione(e));
+    ctx.MostraErrore(vb::ErroreDaEccezione(e));
 }
 
-// The supplier query of a VAT number, newest opening date first. Updatable: a new account is
-// added through it.
+// The supplier query of a VAT number, newest opening date first.
 QString sqlFornitori(const QString& partitaIva)
 {
     return QStringLiteral("Select PianoConti.*, PagTipi.FETipPag,PagTipi.AFETipPag, PagTipi.PagTipo, "
@@ -64,6 +63,58 @@ QString sqlFornitori(const QString& partitaIva)
                           "left Join Tabiva on PianoConti.Iva = Tabiva.Iva) Where PianoConti.Tipo = ")
         + ug().FormattaSql(QStringLiteral("2"), 8) + QStringLiteral(" And PianoConti.PartIva = ")
         + ug().FormattaSql(partitaIva, 8) + QStringLiteral(" Order by PianoConti.DataAp desc NULLS LAST");
+}
+
+// Line 2 of the dialog: the description of the first line of the document.
+QString primoArticolo(const ContestoCaricamento& ctx)
+{
+    bool trovato = false;
+    xml::XmlNode nodo = TestoXml::TrovaNodoXml(ctx.NodoBody, QStringLiteral("DatiBeniServizi/DettaglioLinee/Descrizione"),
+                                              0, -1, 0, trovato);
+    if (!trovato)
+        nodo = TestoXml::TrovaNodoXml(ctx.NodoBody, QStringLiteral("DatiBeniServizi/Descrizione"), 0, -1, 0, trovato);
+    return trovato ? nodo.text() : QString();
+}
+
+// The supplier as the document's header row holds it. Trimmed: a header stored before the
+// load trimmed identifiers may still carry blanks.
+struct DatiDocumento {
+    QString partitaIva;
+    QString codiceFiscale;
+    QString denominazione;
+};
+
+DatiDocumento datiDocumento(db::AccessoDati& pgAccesso, const QString& psRsTest)
+{
+    auto campo = [&](const char* colonna) { return pgAccesso.LeggiCampo(psRsTest, QString::fromLatin1(colonna)).toString(); };
+    return {campo("CP_DA_IdFiscaleIVA_IdCodice").trimmed(), campo("CP_DA_CodiceFiscale").trimmed(),
+            campo("CP_DA_Anagrafica_Denominazione")};
+}
+
+// An account the user may choose: its place in the supplier query and what the list shows.
+struct Candidato {
+    long posizione = 0;
+    QString gruppo, mastro, conto, descrizione;
+
+    QString riga() const
+    {
+        return gruppo + QStringLiteral("-") + mastro + QStringLiteral("-") + conto + QStringLiteral("\t") + descrizione;
+    }
+    bool scelto(const SceltaFornitore& scelta) const
+    {
+        return gruppo.compare(scelta.gruppo, Qt::CaseInsensitive) == 0
+            && mastro.compare(scelta.mastro, Qt::CaseInsensitive) == 0
+            && conto.compare(scelta.conto, Qt::CaseInsensitive) == 0;
+    }
+};
+
+void preparaDialogo(ContestoCaricamento& ctx, frmSelezEle& f, const DatiDocumento& doc)
+{
+    f.osDescriz(0, QStringLiteral("Fornitore: P.Iva: ") + doc.partitaIva + QStringLiteral(" Cod.Fisc.: ")
+                       + doc.codiceFiscale + QStringLiteral(" - ") + doc.denominazione);
+    f.osDescriz(1, QStringLiteral("Fattura N. ") + ctx.NumeroFattura + QStringLiteral(" del ")
+                       + ctx.DataFattura.toQDate().toString(QStringLiteral("dd/MM/yyyy")));
+    f.osDescriz(2, QStringLiteral("Primo articolo: ") + primoArticolo(ctx));
 }
 
 // The supplier query, closed (and a dialog still loaded unloaded) however the match ends.
@@ -82,16 +133,16 @@ public:
     }
 
     // The accounts of the VAT number, searched as far as the column keeps it, so that an
-    // account created with a cut number is found again.
-    void apri(const QString& partitaIva)
+    // account created with a cut number is found again. Updatable (`tipo` Dynaset) where an
+    // account may be created through it.
+    void apri(const QString& partitaIva, int tipo)
     {
         rs = accesso.ApriRecordset(ctx_.ambiente->Connessione(), ctx_.ambiente->IdDb(), QString(),
-                                   sqlFornitori(partitaIva), false, db::AccessoDati::Dynaset);
+                                   sqlFornitori(partitaIva), false, tipo);
         const long dimensione = accesso.CampoDao(rs, QStringLiteral("PianoConti.PartIva")).Size();
         if (dimensione > 0 && partitaIva.size() > dimensione)
             rs = accesso.ApriRecordset(ctx_.ambiente->Connessione(), ctx_.ambiente->IdDb(), rs,
-                                       sqlFornitori(partitaIva.left(int(dimensione))), false,
-                                       db::AccessoDati::Dynaset);
+                                       sqlFornitori(partitaIva.left(int(dimensione))), false, tipo);
     }
 
     QString testo(const QString& colonna) { return accesso.LeggiCampo(rs, colonna).toString(); }
@@ -111,6 +162,21 @@ public:
         return delDocumento.compare(delConto, Qt::CaseInsensitive) == 0;
     }
 
+    // The accounts of the query that the document's tax code does not rule out, in the
+    // query's order (newest first).
+    QVector<Candidato> candidati(const QString& codiceFiscale)
+    {
+        QVector<Candidato> trovati;
+        for (accesso.PrimoRecord(rs); !accesso.FineRecordset(rs); accesso.RecordSuccessivo(rs)) {
+            if (!stessoCodiceFiscale(codiceFiscale))
+                continue;
+            trovati.append({accesso.PosizioneRecord(rs), testo(QStringLiteral("PianoConti.Gruppo")),
+                            testo(QStringLiteral("PianoConti.Mastro")), testo(QStringLiteral("PianoConti.Conto")),
+                            testo(QStringLiteral("PianoConti.Descrizione"))});
+        }
+        return trovati;
+    }
+
     // After a creation: the query again, on the account just created.
     void vaiAlCreato(const QString& gruppo, const QString& mastro, const QString& conto)
     {
@@ -125,35 +191,36 @@ public:
         accesso.PrimoRecord(rs);
     }
 
-    frmSelezEle& dialogo()
+    // The modal choice among `candidati`: the index of the row chosen (the first when none is
+    // selected), nothing when the user declined (closed the window, which unloads the dialog,
+    // or pressed Esc). The dialog is unloaded before the answer returns.
+    std::optional<int> scegli(const DatiDocumento& doc, const QVector<Candidato>& candidati)
     {
-        if (!dialogo_) {
-            dialogo_ = new frmSelezEle;
-            dialogo_->Load();
-        }
-        return *dialogo_;
-    }
-
-    // The modal choice: the index of the row chosen, -1 when none was selected, nothing when
-    // the user declined (closed the window, which unloads the dialog, or pressed Esc).
-    std::optional<long> scegli()
-    {
-        frmSelezEle& f = dialogo();
+        dialogo_ = new frmSelezEle;
+        frmSelezEle& f = *dialogo_;
+        f.Load();
+        preparaDialogo(ctx_, f, doc);
+        for (const Candidato& c : candidati)
+            f.AddElementiSel(c.riga(), &c == &candidati.first());
         long scelto = -1;
         bool annullato = false;
-        const QMetaObject::Connection c = QObject::connect(&f, &forms::Form::scaricata, &f, [&scelto, &annullato, &f] {
-            scelto = f.olScelto;
-            annullato = f.obAnnullato;
-        });
+        const QMetaObject::Connection connessione =
+            QObject::connect(&f, &forms::Form::scaricata, &f, [&scelto, &annullato, &f] {
+                scelto = f.olScelto;
+                annullato = f.obAnnullato;
+            });
         f.Show(forms::vbModal);
         if (dialogo_) {
             scelto = dialogo_->olScelto;
             annullato = dialogo_->obAnnullato;
         }
-        QObject::disconnect(c);
+        QObject::disconnect(connessione);
+        scaricaDialogo();
         if (annullato)
             return std::nullopt;
-        return scelto;
+        // Nothing selected: the first account offered, the newest candidate. The query's first
+        // row could be an account of another tax code, which the scan has ruled out.
+        return scelto < 0 || scelto >= candidati.size() ? 0 : int(scelto);
     }
 
     void scaricaDialogo()
@@ -170,32 +237,6 @@ private:
     ContestoCaricamento& ctx_;
     QPointer<frmSelezEle> dialogo_;
 };
-
-// Line 2 of the dialog: the description of the first line of the document.
-QString primoArticolo(const ContestoCaricamento& ctx)
-{
-    bool trovato = false;
-    xml::XmlNode nodo = TestoXml::TrovaNodoXml(ctx.NodoBody, QStringLiteral("DatiBeniServizi/DettaglioLinee/Descrizione"),
-                                              0, -1, 0, trovato);
-    if (!trovato)
-        nodo = TestoXml::TrovaNodoXml(ctx.NodoBody, QStringLiteral("DatiBeniServizi/Descrizione"), 0, -1, 0, trovato);
-    return trovato ? nodo.text() : QString();
-}
-
-struct DatiDocumento {
-    QString partitaIva;
-    QString codiceFiscale;
-    QString denominazione;
-};
-
-void preparaDialogo(ContestoCaricamento& ctx, frmSelezEle& f, const DatiDocumento& doc)
-{
-    f.osDescriz(0, QStringLiteral("Fornitore: P.Iva: ") + doc.partitaIva + QStringLiteral(" Cod.Fisc.: ")
-                       + doc.codiceFiscale + QStringLiteral(" - ") + doc.denominazione);
-    f.osDescriz(1, QStringLiteral("Fattura N. ") + ctx.NumeroFattura + QStringLiteral(" del ")
-                       + ctx.DataFattura.toQDate().toString(QStringLiteral("dd/MM/yyyy")));
-    f.osDescriz(2, QStringLiteral("Primo articolo: ") + primoArticolo(ctx));
-}
 
 // Step 8: the current account of the query becomes the invoice's supplier.
 void prendiConto(ContestoCaricamento& ctx, RicercaFornitore& r, db::AccessoDati& pgAccesso, const QString& psRsTest,
@@ -510,23 +551,48 @@ bool CreaFornitoreXml(ContestoCaricamento& ctx, db::AccessoDati& pgAccessoFor, c
     }
 }
 
+namespace {
+
+// Inside the load's transaction, where nobody is asked: the account the user chose, when it is
+// still one of the candidates. Nothing when the choice is still to be asked (marked so), when the
+// user declined, or when the accounts changed since it was asked (a line says so).
+std::optional<int> sceltaFatta(ContestoCaricamento& ctx, SceltaFornitore& scelta, const DatiDocumento& doc,
+                               const QVector<Candidato>& candidati)
+{
+    if (!scelta.chiesta) {
+        scelta.daChiedere = true;
+        scelta.partitaIva = doc.partitaIva;
+        scelta.codiceFiscale = doc.codiceFiscale;
+        scelta.denominazione = doc.denominazione;
+        return std::nullopt;
+    }
+    if (scelta.partitaIva == doc.partitaIva) {
+        if (scelta.rinuncia)
+            return std::nullopt;
+        for (int i = 0; i < candidati.size(); ++i)
+            if (candidati.at(i).scelto(scelta))
+                return i;
+    }
+    ctx.Messaggio += CrLf + QStringLiteral("Fornitore non assegnato: i conti con partita IVA ") + doc.partitaIva
+        + QStringLiteral(" sono cambiati durante il caricamento");
+    return std::nullopt;
+}
+
+} // namespace
+
 void CercaFornitoreXml(ContestoCaricamento& ctx, bool pbCrea, const QString& psGruppo, const QString& psMastro,
-                       db::AccessoDati& pgAccesso, const QString& psRsTest, bool pbModifica)
+                       db::AccessoDati& pgAccesso, const QString& psRsTest, bool pbModifica,
+                       SceltaFornitore* scelta)
 {
     try {
-        DatiDocumento doc;
-        // Trimmed: a header stored before the load trimmed identifiers may still carry blanks.
-        doc.partitaIva =
-            pgAccesso.LeggiCampo(psRsTest, QStringLiteral("CP_DA_IdFiscaleIVA_IdCodice")).toString().trimmed();
-        doc.codiceFiscale = pgAccesso.LeggiCampo(psRsTest, QStringLiteral("CP_DA_CodiceFiscale")).toString().trimmed();
-        doc.denominazione = pgAccesso.LeggiCampo(psRsTest, QStringLiteral("CP_DA_Anagrafica_Denominazione")).toString();
+        const DatiDocumento doc = datiDocumento(pgAccesso, psRsTest);
         // No VAT number says nothing about which account is the supplier's, and an account
         // created for it could never be found again.
         if (vuoto(doc.partitaIva))
             return;
 
         RicercaFornitore r(ctx);
-        r.apri(doc.partitaIva);
+        r.apri(doc.partitaIva, db::AccessoDati::Dynaset);
 
         // A new account, made current; false when it could not be created.
         auto crea = [&]() {
@@ -546,21 +612,8 @@ void CercaFornitoreXml(ContestoCaricamento& ctx, bool pbCrea, const QString& psG
             else
                 preso = pbCrea && crea();
         } else {
-            frmSelezEle& dialogo = r.dialogo();
-            preparaDialogo(ctx, dialogo, doc);
-            QVector<long> posizioni;
-            for (; !r.accesso.FineRecordset(r.rs); r.accesso.RecordSuccessivo(r.rs)) {
-                if (!r.stessoCodiceFiscale(doc.codiceFiscale))
-                    continue;
-                posizioni.append(r.accesso.PosizioneRecord(r.rs));
-                dialogo.AddElementiSel(r.testo(QStringLiteral("PianoConti.Gruppo")) + QStringLiteral("-")
-                                           + r.testo(QStringLiteral("PianoConti.Mastro")) + QStringLiteral("-")
-                                           + r.testo(QStringLiteral("PianoConti.Conto")) + QStringLiteral("\t")
-                                           + r.testo(QStringLiteral("PianoConti.Descrizione")),
-                                       posizioni.size() == 1);
-            }
-            if (posizioni.isEmpty()) {
-                r.scaricaDialogo();
+            const QVector<Candidato> candidati = r.candidati(doc.codiceFiscale);
+            if (candidati.isEmpty()) {
                 if (pbCrea) {
                     preso = crea();
                 } else {
@@ -568,20 +621,14 @@ void CercaFornitoreXml(ContestoCaricamento& ctx, bool pbCrea, const QString& psG
                                      + doc.partitaIva + QStringLiteral(" e nessuno con codice fiscale ")
                                      + doc.codiceFiscale;
                 }
-            } else if (posizioni.size() == 1) {
-                r.scaricaDialogo();
-                r.accesso.VaiAPosizione(r.rs, posizioni.at(0));
-                preso = true;
             } else {
-                // Declined (nothing comes back): the invoice keeps no supplier for now.
-                const std::optional<long> scelto = r.scegli();
-                r.scaricaDialogo();
-                if (scelto) {
-                    // Nothing selected: the first account offered, the newest candidate. The
-                    // query's first row could be an account of another tax code, which the
-                    // scan has just ruled out.
-                    const long indice = *scelto < 0 || *scelto >= posizioni.size() ? 0 : *scelto;
-                    r.accesso.VaiAPosizione(r.rs, posizioni.at(int(indice)));
+                // One candidate is taken; among several, the user's choice (declined: the
+                // invoice keeps no supplier for now).
+                const std::optional<int> indice = candidati.size() == 1 ? std::optional<int>(0)
+                    : scelta                                           ? sceltaFatta(ctx, *scelta, doc, candidati)
+                                                                       : r.scegli(doc, candidati);
+                if (indice) {
+                    r.accesso.VaiAPosizione(r.rs, candidati.at(*indice).posizione);
                     preso = true;
                 }
             }
@@ -589,6 +636,31 @@ void CercaFornitoreXml(ContestoCaricamento& ctx, bool pbCrea, const QString& psG
 
         if (preso)
             prendiConto(ctx, r, pgAccesso, psRsTest, pbModifica);
+    } catch (const std::exception& e) {
+        mostraErrore(ctx, e);
+    }
+}
+
+void ChiediSceltaFornitore(ContestoCaricamento& ctx, SceltaFornitore& scelta)
+{
+    scelta.daChiedere = false;
+    scelta.chiesta = true;
+    try {
+        const DatiDocumento doc{scelta.partitaIva, scelta.codiceFiscale, scelta.denominazione};
+        RicercaFornitore r(ctx);
+        r.apri(doc.partitaIva, db::AccessoDati::Snapshot);
+        const QVector<Candidato> candidati = r.candidati(doc.codiceFiscale);
+        if (candidati.size() < 2)
+            return;  // the match, in the load again, takes the one left or goes on without
+        const std::optional<int> indice = r.scegli(doc, candidati);
+        if (!indice) {
+            scelta.rinuncia = true;
+            return;
+        }
+        const Candidato& c = candidati.at(*indice);
+        scelta.gruppo = c.gruppo;
+        scelta.mastro = c.mastro;
+        scelta.conto = c.conto;
     } catch (const std::exception& e) {
         mostraErrore(ctx, e);
     }

@@ -10,13 +10,33 @@
 // "2") found by VAT number and tax code, chosen by the user when several fit, or created.
 namespace FornitoreXml {
 
+// The user's choice among several accounts of the document's VAT number during a load. The
+// match inside the load's transaction does not ask: it marks the choice as needed, with the
+// supplier as the document names it, and takes nothing; the load rolls back, asks
+// (ChiediSceltaFornitore) with nothing written and nothing held, and loads the document again
+// with the answer here.
+struct SceltaFornitore {
+    QString partitaIva, codiceFiscale, denominazione;  // the supplier as the document names it
+    bool daChiedere = false;  // the match needs the user's choice
+    bool chiesta = false;     // asked: the answer below
+    bool rinuncia = false;    // the user closed the window or pressed Esc: no supplier
+    QString gruppo, mastro, conto;  // the account chosen
+};
+
 // Finds the supplier account of the header row current on `psRsTest` by its VAT number
 // (CP_DA_IdFiscaleIVA_IdCodice), tells apart accounts of the same VAT number by the tax code
-// (compared without regard to case), asks the user (frmSelezEle) when two or more accounts
-// remain, and with `pbCrea` creates the account in `psGruppo`/`psMastro` when none fits. The
+// (compared without regard to case), lets the user choose when two or more accounts remain,
+// and with `pbCrea` creates the account in `psGruppo`/`psMastro` when none fits. The
 // account taken goes into the header's GruppoFor, MastroFor, ContoFor and its bank, payment
 // terms and types, counter-account, VAT code into the supplier values of `ctx`; nothing is
 // written when no account is taken.
+//
+// The choice: without `scelta` (the posting, before its transaction) frmSelezEle asks now.
+// With it (the load, inside its transaction) nobody is asked: before the choice is asked, the
+// match marks it needed (daChiedere) and takes nothing; once asked, the account chosen is taken
+// while it is still one of those that remain, a choice declined takes none, and accounts that
+// changed since, so that the answer no longer names one of them, take none and a line in
+// ctx.Messaggio says so.
 //
 // A document without a VAT number matches no account and creates none. Several accounts of
 // the VAT number none of which has the document's tax code, when no account may be created:
@@ -25,10 +45,17 @@ namespace FornitoreXml {
 // `pbModifica`: the header row is an existing one, edited and saved around the write of the
 // three columns; otherwise the row is being added and the caller saves it.
 //
-// Traps its own errors: the standard error box (ctx.ambiente), then it returns with what was
-// done so far.
+// Traps its own errors: the standard error box (ctx.MostraErrore), then it returns with what
+// was done so far.
 void CercaFornitoreXml(ContestoCaricamento& ctx, bool pbCrea, const QString& psGruppo, const QString& psMastro,
-                       db::AccessoDati& pgAccesso, const QString& psRsTest, bool pbModifica);
+                       db::AccessoDati& pgAccesso, const QString& psRsTest, bool pbModifica,
+                       SceltaFornitore* scelta = nullptr);
+
+// The load's question, asked with no transaction open: the accounts of `scelta`'s VAT number
+// that fit its tax code, read again; when two or more remain, frmSelezEle shows them and the
+// answer goes into `scelta`, which is marked asked either way. Reads only; traps its own errors
+// as CercaFornitoreXml does.
+void ChiediSceltaFornitore(ContestoCaricamento& ctx, SceltaFornitore& scelta);
 
 // Adds a new supplier account to the supplier query `psRsFor` (opened updatable on PianoConti
 // by CercaFornitoreXml) from the supplier columns of the header row current on `psRsTest`,

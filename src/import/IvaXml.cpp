@@ -53,7 +53,7 @@ QString naturaCorrelata(const QString& n)
 
 void mostra(ContestoCaricamento& ctx, const vb::ErroreVb& e)
 {
-    ctx.ambiente->MostraErrore(e);
+    ctx.MostraErrore(e);
 }
 
 // Every failure of a search that goes on without a result, as a run-time error for the box.

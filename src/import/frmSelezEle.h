@@ -11,7 +11,8 @@
 
 // "Selezione": the choice among the supplier accounts that share an invoice's VAT number.
 // The supplier match loads it, writes the three description lines, adds one row per account,
-// shows it modal and reads olScelto and obAnnullato before it unloads it. "Seleziona" takes
+// shows it modal and reads olScelto and obAnnullato before it unloads it; during a load, before
+// the load's transaction opens. "Seleziona" takes
 // the selected row; closing the window or Esc declines the choice.
 class frmSelezEle : public forms::Form {
     Q_OBJECT

@@ -7,10 +7,8 @@
 #include "support/TestKit.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QRegularExpression>
-#include <optional>
 #include <gtest/gtest.h>
 
 namespace testkit {
@@ -20,22 +18,49 @@ namespace {
 const QString InizioElenco = QStringLiteral("<!-- domande-in-transazione -->");
 const QString FineElenco = QStringLiteral("<!-- /domande-in-transazione -->");
 
-// The text of a message box, or nothing when the window is none.
-std::optional<QString> testoDelMessaggio(QWidget* finestra)
+// What the user reads first of a window that waits for an answer.
+QString testoDellaFinestra(QWidget* finestra)
 {
     if (auto* box = qobject_cast<QMessageBox*>(finestra))
         return box->text();
-    if (qobject_cast<QFileDialog*>(finestra))
-        return finestra->windowTitle();
-    if (finestra && finestra->objectName() == QLatin1String("InputBox"))
-        return finestra->windowTitle();
     forms::Form* form = forms::Modali::istanza().formModale();
-    if (auto* m = dynamic_cast<frmMsgCom*>(form); m && m->finestra() == finestra)
+    if (!form || form->finestra() != finestra)
+        return finestra->windowTitle();  // MsgBox's siblings: InputBox, the file choosers
+    if (auto* m = dynamic_cast<frmMsgCom*>(form))
         return m->LabMessaggio->Caption().isEmpty() ? m->txtMessaggio->Text() : m->LabMessaggio->Caption();
-    return std::nullopt;
+    return form->Caption();
 }
 
 } // namespace
+
+QStringList DomandeAmmesseInTransazione(const QString& testoReadme, QString* errore)
+{
+    auto rifiuta = [errore](const QString& perche) {
+        if (errore)
+            *errore = perche;
+        return QStringList();
+    };
+    const qsizetype inizio = testoReadme.indexOf(InizioElenco);
+    const qsizetype fine = testoReadme.indexOf(FineElenco);
+    if (inizio < 0 || fine < inizio)
+        return rifiuta(QStringLiteral("elenco delle domande ammesse in una transazione non trovato"));
+    // One exception a line: "- `pattern`: why"; nothing else between the marks.
+    static const QRegularExpression voce(QStringLiteral("\\A- `([^`]+)`: \\S"));
+    QStringList ammesse;
+    const QString elenco = testoReadme.mid(inizio + InizioElenco.size(), fine - inizio - InizioElenco.size());
+    for (const QString& riga : elenco.split(QLatin1Char('\n'))) {
+        if (riga.trimmed().isEmpty())
+            continue;
+        const QRegularExpressionMatch m = voce.match(riga);
+        if (!m.hasMatch())
+            return rifiuta(QStringLiteral("riga dell'elenco delle domande ammesse non scritta \"- `modello`: perché\": ")
+                           + riga);
+        ammesse << m.captured(1);
+    }
+    if (ammesse.isEmpty())
+        return rifiuta(QStringLiteral("elenco delle domande ammesse in una transazione vuoto"));
+    return ammesse;
+}
 
 QStringList DomandeAmmesseInTransazione(QString* errore)
 {
@@ -46,20 +71,10 @@ QStringList DomandeAmmesseInTransazione(QString* errore)
             *errore = QStringLiteral("non letto: ") + percorso;
         return {};
     }
-    const QString testo = QString::fromUtf8(file.readAll());
-    const qsizetype inizio = testo.indexOf(InizioElenco);
-    const qsizetype fine = testo.indexOf(FineElenco);
-    if (inizio < 0 || fine < inizio) {
-        if (errore)
-            *errore = QStringLiteral("elenco delle domande ammesse in una transazione non trovato in ") + percorso;
-        return {};
-    }
-    // One exception a line: "- `pattern`: why".
-    QStringList ammesse;
-    static const QRegularExpression riga(QStringLiteral("^- `([^`]+)`"), QRegularExpression::MultilineOption);
-    auto it = riga.globalMatch(testo.mid(inizio, fine - inizio));
-    while (it.hasNext())
-        ammesse << it.next().captured(1);
+    QString perche;
+    const QStringList ammesse = DomandeAmmesseInTransazione(QString::fromUtf8(file.readAll()), &perche);
+    if (errore && !perche.isEmpty())
+        *errore = perche + QStringLiteral(" in ") + percorso;
     return ammesse;
 }
 
@@ -72,20 +87,18 @@ void VigilaDomandeInTransazione()
     QObject::connect(
         &forms::Modali::istanza(), &forms::Modali::aperta, &forms::Modali::istanza(),
         [ammesse, errore](QWidget* finestra) {
-            if (db::Transazione::Livello() == 0)
-                return;
-            const std::optional<QString> testo = testoDelMessaggio(finestra);
-            if (!testo)
+            if (db::Transazione::Livello() == 0 || !forms::Modali::istanza().domanda(finestra))
                 return;
             if (!errore.isEmpty()) {
                 ADD_FAILURE() << errore.toStdString();
                 return;
             }
+            const QString testo = testoDellaFinestra(finestra);
             for (const QRegularExpression& a : ammesse)
-                if (a.match(*testo).hasMatch())
+                if (a.match(testo).hasMatch())
                     return;
-            ADD_FAILURE() << "a message shows while a transaction is open (level " << db::Transazione::Livello()
-                          << "): " << testo->toStdString();
+            ADD_FAILURE() << "a window waiting for its user shows while a transaction is open (level "
+                          << db::Transazione::Livello() << "): " << testo.toStdString();
         },
         Qt::DirectConnection);
 }

@@ -1,18 +1,25 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 namespace testkit {
 
-// A question shown while a level of the transaction is open holds what the level wrote (a company
-// file's write lock) for as long as it shows. From the call on, a message box of the program (its
-// message window, MsgBox, InputBox, a file chooser) that shows while a level is open fails the
-// running test, unless its text starts as one of the exceptions src/common/README.md names.
-// Installed once by the tests' main.
+// A window that waits for its user while a level of the transaction is open holds what the level
+// wrote (a company file's write lock, the rows on the server) for as long as it shows. From the
+// call on, every modal window of the program that waits for its user (a form shown modally, the
+// message window, MsgBox, InputBox, a file chooser; not the wait for the database server) fails
+// the running test when it shows while a level is open, unless its text starts as one of the
+// exceptions src/common/README.md names. Its text: a message's own, a file chooser's or an
+// InputBox's title, a form's caption. Installed once by the tests' main.
 void VigilaDomandeInTransazione();
 
-// The exceptions as the README names them (patterns, each matched at the start of the text); empty
-// with `errore` set when the README cannot be read.
+// The exceptions as the README names them (patterns, each matched at the start of the text).
+// Empty with `errore` set when the README cannot be read, when its list is missing or empty, or
+// when a line of the list is not an exception written "- `pattern`: why" (a list written with
+// another bullet would otherwise empty itself without a word).
 QStringList DomandeAmmesseInTransazione(QString* errore = nullptr);
+// The same read from `testoReadme`, the text of such a README.
+QStringList DomandeAmmesseInTransazione(const QString& testoReadme, QString* errore);
 
 } // namespace testkit

@@ -1,6 +1,7 @@
 #include "import/supporto/AmbienteProva.h"
 
 #include "import/CaricaXml.h"
+#include "platform/db/public/Transazione.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/xml/XmlDocument.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -316,24 +318,47 @@ TEST_F(Caricamento, VentunoChiaviDoppieDiSeguitoFannoFallire)
     EXPECT_EQ(amb.righeTotali(), 0);
 }
 
+// The menu of the test, whose personal parameter InvNotaCredNeg (read inside the load's
+// transaction) fails as a library does.
+class MenuGuasto : public menu::MenuClientFinto {
+protected:
+    vb::Variant leggiValoreParametro(const QString& chiave, const QString& predefinito) override
+    {
+        if (chiave.contains(QLatin1String("InvNotaCredNeg")))
+            throw std::runtime_error("guasto della prova");
+        return MenuClientFinto::leggiValoreParametro(chiave, predefinito);
+    }
+};
+
 // Whatever fails inside the load, even an exception that is no run-time error of the
 // program, ends as a message line naming the file, with nothing written and no transaction
-// left open.
+// left open. A box of a matcher that fails once the load has ended leaves the load's answer as
+// it was, and says so in the same way.
 TEST_F(Caricamento, EccezioneQualsiasiDiventaRigaDelMessaggio)
 {
+    const QString file = amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("a.xml"));
+    const QString riga = CrLf + QStringLiteral("File: ") + file + QStringLiteral(" Errore(51): ") + vb::DescrizioneErrore(51);
+    {
+        MenuGuasto guasto;
+        menu::MenuClient* prima = std::exchange(ggMenuClient, &guasto);
+        provaimport::Esito e;
+        EXPECT_NO_THROW(e = amb.carica(file));
+        ggMenuClient = prima;
+        EXPECT_FALSE(e.risultato);
+        // A library's own text (English, as a rule) goes to the log, not to the user.
+        EXPECT_EQ(e.messaggio, riga);
+        EXPECT_EQ(amb.righeTotali(), 0);
+        EXPECT_EQ(db::Transazione::Livello(), 0);
+    }
+
     amb.esegui(QStringLiteral("DROP TABLE TabIva"));
     amb.ambiente.mostraErrore = [](const vb::ErroreVb&) { throw std::runtime_error("guasto della prova"); };
-    const QString file = amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("a.xml"));
     provaimport::Esito e;
-    ASSERT_NO_THROW(e = amb.carica(file));
-    EXPECT_FALSE(e.risultato);
-    // A library's own text (English, as a rule) goes to the log, not to the user.
-    EXPECT_EQ(e.messaggio, CrLf + QStringLiteral("File: ") + file + QStringLiteral(" Errore(51): ") + vb::DescrizioneErrore(51));
-    EXPECT_EQ(amb.righeTotali(), 0);
-
-    amb.ambiente.mostraErrore = [this](const vb::ErroreVb& errore) { amb.erroriMostrati << errore.descrizione(); };
-    const auto dopo = amb.carica(amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("b.xml")));
-    EXPECT_TRUE(dopo.risultato) << dopo.messaggio.toStdString();
+    EXPECT_NO_THROW(e = amb.carica(file));
+    EXPECT_TRUE(e.risultato);
+    EXPECT_TRUE(e.messaggio.endsWith(riga)) << e.messaggio.toStdString();
+    EXPECT_EQ(amb.conta(QStringLiteral("FatXmlTest")), 1);
+    EXPECT_EQ(db::Transazione::Livello(), 0);
 }
 
 // A duplicate check that fails on the database is a fault, not a file loaded before: the

@@ -4,7 +4,9 @@
 #include "import/TabelleFatXml.h"
 #include "import/frmSelezEle.h"
 #include "platform/xml/XmlDocument.h"
+#include "platform/db/public/Transazione.h"
 #include "shell/ImpostazioniAvvio.h"
+#include "support/FileConNocase.h"
 #include "support/FormsKit.h"
 
 #include <QStringList>
@@ -581,6 +583,16 @@ TEST_F(Fornitore, PartitaIvaECodiceFiscaleTagliatiEDelContoRitrovato)
 
 namespace {
 
+// A load that may create the supplier, in 40-01.
+provaimport::Opzioni creando()
+{
+    provaimport::Opzioni o;
+    o.gruppoFor = QStringLiteral("40");
+    o.mastroFor = QStringLiteral("01");
+    o.creaFornitore = true;
+    return o;
+}
+
 QByteArray leggiFile(const QString& percorso)
 {
     QFile f(percorso);
@@ -601,12 +613,8 @@ TEST(FornitoreNelCaricamento, CreatoUnaVoltaERitrovatoAlCaricamentoSuccessivo)
         const QString file = QByteArray(nome) == "terza.xml"
             ? amb.scrivi(QString::fromLatin1(nome), conSpazi)
             : amb.copia(QStringLiteral("fornitore_persona.xml"), QString::fromLatin1(nome));
-        QString messaggio, partitaIva;
-        std::int32_t numero = 0;
-        ASSERT_TRUE(CaricaXml::CaricaFileXml(amb.contesto, file, messaggio, false, {}, {}, {}, {}, {}, {}, {}, {}, {},
-                                             {}, false, QStringLiteral("40"), QStringLiteral("01"), true, partitaIva,
-                                             numero))
-            << messaggio.toStdString();
+        const provaimport::Esito e = amb.carica(file, creando());
+        ASSERT_TRUE(e.risultato) << e.messaggio.toStdString();
     }
     EXPECT_TRUE(amb.erroriMostrati.isEmpty()) << amb.erroriMostrati.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(amb.conta(QStringLiteral("PianoConti"), QStringLiteral("Tipo = '2'")), 1);
@@ -619,6 +627,185 @@ TEST(FornitoreNelCaricamento, CreatoUnaVoltaERitrovatoAlCaricamentoSuccessivo)
               3);
     EXPECT_EQ(amb.valore(QStringLiteral("Select Descrizione as v from PianoConti Where Tipo = '2'")).toString(),
               QStringLiteral("Rossi_Mario"));
+}
+
+// ---- the choice during a load: asked before its transaction ----
+
+// The supplier of fornitore_persona.xml (VAT number 07654321098) with accounts of the test's own.
+class SceltaNelCaricamento : public ::testing::Test {
+protected:
+    void conto(const char* codice, const char* dataAp, const char* descrizione)
+    {
+        amb.esegui(QStringLiteral("Insert into PianoConti (Gruppo, Mastro, Conto, Tipo, PartIva, DataAp, Descrizione) "
+                                  "values ('40', '01', '%1', '2', '07654321098', '%2', '%3')")
+                       .arg(QString::fromLatin1(codice), QString::fromLatin1(dataAp), QString::fromLatin1(descrizione)));
+    }
+
+    provaimport::Esito carica()
+    {
+        return amb.carica(amb.copia(QStringLiteral("fornitore_persona.xml"), QStringLiteral("scelta.xml")), creando());
+    }
+
+    void svuotaFatture()
+    {
+        for (const char* t : {"FatXmlTest", "FatXmlDett", "FatXmlIva", "FatXmlPag", "FatXmlDatiGen"})
+            amb.esegui(QStringLiteral("Delete from ") + QString::fromLatin1(t));
+    }
+
+    QString fornitoreCaricato()
+    {
+        return amb
+            .valore(QStringLiteral("Select coalesce(GruppoFor, '') || '-' || coalesce(MastroFor, '') || '-' || "
+                                   "coalesce(ContoFor, '') as v from FatXmlTest"))
+            .toString();
+    }
+
+    AmbienteProva amb;
+};
+
+// While the user chooses, no level is open: nothing of the load is written or held, and another
+// program writes the company file at once, with no wait for its locks. What the user does then
+// decides the supplier; a choice declined loads the invoice without one and creates no account.
+TEST_F(SceltaNelCaricamento, MentreSiSceglieNullaETenuto)
+{
+    conto("0001", "2019-01-01", "Sede vecchia");
+    conto("0002", "2022-01-01", "Sede nuova");
+    const struct {
+        const char* come;
+        std::function<void(frmSelezEle&)> azione;
+        QString fornitore;
+    } casi[] = {
+        {"Seleziona sulla seconda riga",
+         [](frmSelezEle& f) {
+             testkit::premi(*f.LisSelezione, forms::vbKeyDown);
+             testkit::clic(*f.Ok);
+         },
+         QStringLiteral("40-01-0001")},
+        {"Seleziona sulla prima riga", [](frmSelezEle& f) { testkit::clic(*f.Ok); }, QStringLiteral("40-01-0002")},
+        {"Esc", [](frmSelezEle& f) { testkit::premi(*f.LisSelezione, forms::vbKeyEscape); }, QStringLiteral("--")},
+        {"box di chiusura", [](frmSelezEle& f) { testkit::boxDiChiusura(f); }, QStringLiteral("--")},
+    };
+    int n = 0;
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.come);
+        svuotaFatture();
+        int livello = -1;
+        QString altroProgramma = QStringLiteral("non eseguito");
+        long testateDuranteLaScelta = -1;
+        testkit::RisposteModali risposte;
+        risposte.form([&](forms::Form& form) {
+            livello = db::Transazione::Livello();
+            testateDuranteLaScelta = amb.conta(QStringLiteral("FatXmlTest"));
+            if (!testkit::SuPostgres())  // the file's write lock: the server has no such lock
+                altroProgramma = testkit::EseguiComeAltroProgramma(
+                    amb.percorso, QStringLiteral("Create table ScrittaDaAltri%1 (Numero Integer)").arg(++n), 0);
+            if (n <= 1)
+                testkit::fotografa(form, QStringLiteral("frmSelezEle-caricamento.png"));
+            c.azione(dynamic_cast<frmSelezEle&>(form));
+        });
+        const provaimport::Esito e = carica();
+        ASSERT_TRUE(e.risultato) << e.messaggio.toStdString();
+        EXPECT_EQ(risposte.titoli(), QStringList{QStringLiteral("Selezione")});
+        EXPECT_EQ(livello, 0);
+        EXPECT_EQ(testateDuranteLaScelta, 0);
+        if (!testkit::SuPostgres()) {
+            EXPECT_EQ(altroProgramma, QString());
+        }
+        EXPECT_EQ(fornitoreCaricato(), c.fornitore);
+        EXPECT_EQ(amb.conta(QStringLiteral("PianoConti")), 2) << "no account created";
+        EXPECT_FALSE(e.messaggio.contains(QStringLiteral("Fornitore"))) << e.messaggio.toStdString();
+    }
+    EXPECT_TRUE(amb.erroriMostrati.isEmpty()) << amb.erroriMostrati.join(QLatin1Char('|')).toStdString();
+}
+
+// The choice is taken in the transaction only while it still names one of the accounts that fit:
+// an account another station adds meanwhile leaves it standing; the account chosen, deleted
+// meanwhile, leaves the invoice without a supplier, and the report says why.
+TEST_F(SceltaNelCaricamento, LaSceltaVieneRiscontrataQuandoSiScrive)
+{
+    const struct {
+        const char* intanto;
+        QString fornitore;
+        bool riga;  // the report's line about accounts changed
+    } casi[] = {
+        {"Insert into PianoConti (Gruppo, Mastro, Conto, Tipo, PartIva, DataAp, Descrizione) "
+         "values ('40', '01', '0009', '2', '07654321098', '2023-01-01', 'Terza')",
+         QStringLiteral("40-01-0001"), false},
+        {"Delete from PianoConti Where Conto = '0001'", QStringLiteral("--"), true},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.intanto);
+        svuotaFatture();
+        amb.esegui(QStringLiteral("Delete from PianoConti"));
+        conto("0001", "2019-01-01", "Prima");
+        conto("0002", "2020-01-01", "Seconda");
+        conto("0003", "2021-01-01", "Terza");
+        testkit::RisposteModali risposte;
+        risposte.form([&](forms::Form& form) {
+            auto& f = dynamic_cast<frmSelezEle&>(form);
+            testkit::premi(*f.LisSelezione, forms::vbKeyEnd);  // 0001, the oldest
+            testkit::clic(*f.Ok);
+            amb.esegui(QString::fromLatin1(c.intanto));
+        });
+        const provaimport::Esito e = carica();
+        ASSERT_TRUE(e.risultato) << e.messaggio.toStdString();
+        EXPECT_EQ(fornitoreCaricato(), c.fornitore);
+        EXPECT_EQ(e.messaggio.contains(QStringLiteral("\r\nFornitore non assegnato: i conti con partita IVA 07654321098 "
+                                                      "sono cambiati durante il caricamento")),
+                  c.riga)
+            << e.messaggio.toStdString();
+    }
+}
+
+// A document the duplicate check will skip asks nothing about its supplier.
+TEST_F(SceltaNelCaricamento, UnDocumentoGiaCaricatoNonChiede)
+{
+    conto("0001", "2019-01-01", "Prima");
+    conto("0002", "2020-01-01", "Seconda");
+    {
+        testkit::RisposteModali risposte;
+        risposte.form([](forms::Form& form) { testkit::clic(*dynamic_cast<frmSelezEle&>(form).Ok); });
+        ASSERT_TRUE(carica().risultato);
+    }
+    testkit::RisposteModali nessunaDomanda;
+    const provaimport::Esito e = carica();
+    EXPECT_TRUE(e.risultato);
+    EXPECT_TRUE(e.messaggio.contains(QStringLiteral("File scelta.xml già caricato"))) << e.messaggio.toStdString();
+    EXPECT_EQ(amb.conta(QStringLiteral("FatXmlTest")), 1);
+}
+
+// A matcher that fails shows its box once the load's transaction has ended, the document
+// committed; the load goes on without that match, as before.
+TEST_F(SceltaNelCaricamento, LErroreDiUnAbbinamentoSiMostraATransazioneChiusa)
+{
+    const struct {
+        const char* abbinamento;
+        std::function<void(AmbienteProva&)> guasto;
+        const char* file;
+    } casi[] = {
+        {"creazione del fornitore",
+         [](AmbienteProva& a) {
+             a.trigger(QStringLiteral("Rifiuta"), QStringLiteral("INSERT"), QStringLiteral("PianoConti"), {}, {},
+                       QStringLiteral("conto rifiutato"));
+         },
+         "fornitore_persona.xml"},
+        {"articolo", [](AmbienteProva& a) { a.esegui(QStringLiteral("Drop table Articoli")); }, "righe_linee.xml"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.abbinamento);
+        AmbienteProva prova;
+        c.guasto(prova);
+        QList<int> livelli;
+        QList<long> testate;
+        prova.ambiente.mostraErrore = [&](const vb::ErroreVb&) {
+            livelli << db::Transazione::Livello();
+            testate << prova.conta(QStringLiteral("FatXmlTest"));
+        };
+        const provaimport::Esito e = prova.carica(prova.copia(QString::fromLatin1(c.file), QStringLiteral("f.xml")), creando());
+        EXPECT_TRUE(e.risultato) << e.messaggio.toStdString();
+        EXPECT_EQ(livelli, QList<int>{0});
+        EXPECT_EQ(testate, QList<long>{1});
+    }
 }
 
 } // namespace

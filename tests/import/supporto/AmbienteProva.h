@@ -31,6 +31,10 @@ struct Opzioni {
     QString idHub;
     QString dataRicSdi;
     QString idSdi;
+    // Where and whether a missing supplier is created.
+    QString gruppoFor;
+    QString mastroFor;
+    bool creaFornitore = false;
 };
 
 struct Esito {
@@ -98,8 +102,8 @@ public:
         Esito e;
         e.risultato = CaricaXml::CaricaFileXml(contesto, file, e.messaggio, o.sovrascrivi, o.idHub, o.dataRicSdi,
                                                o.idSdi, QString(), QString(), QString(), QString(), QString(),
-                                               QString(), QString(), false, QString(), QString(), false,
-                                               e.partitaIva, e.numRif);
+                                               QString(), QString(), false, o.gruppoFor, o.mastroFor,
+                                               o.creaFornitore, e.partitaIva, e.numRif);
         return e;
     }
 

@@ -40,6 +40,14 @@ int Modali::quante(GenereModale genere) const
     return n;
 }
 
+bool Modali::domanda(const QWidget* finestra) const
+{
+    for (const Voce& v : voci_)
+        if (v.finestra && v.finestra == finestra)
+            return v.genere == GenereModale::Domanda;
+    return false;
+}
+
 void Modali::entra(QWidget* finestra, Form* form, GenereModale genere)
 {
     voci_.append({finestra, form, genere});

@@ -33,6 +33,8 @@ public:
     Form* formModale() const;
     // How many of the modal windows open now are of that kind.
     int quante(GenereModale genere) const;
+    // True when `finestra` is open now as a question (a window that waits for its user).
+    bool domanda(const QWidget* finestra) const;
     // How many questions have started since the run began: two readings tell a caller whether
     // its user was asked something in between.
     quint64 domandeIniziate() const { return domandeIniziate_; }
