@@ -111,16 +111,18 @@ QString crea(const QString& percorso, const QStringList& script,
             errore = QStringLiteral("Impossibile aprire l'archivio %1: %2").arg(nativo, connessione.errore());
         } else {
             QSqlDatabase db = connessione.db();
+            // A full disk or a file-size limit in the layer's words, not the engine's.
+            const auto testo = [&db](const QSqlError& e) { return db::TestoErroreQt(db.driver()->handle(), e.text()); };
             if (!db.transaction()) {
                 errore = QStringLiteral("Impossibile iniziare la transazione sull'archivio %1: %2")
-                             .arg(nativo, db.lastError().text());
+                             .arg(nativo, testo(db.lastError()));
             } else {
                 {
                     QSqlQuery query(db);
                     for (const QString& istruzione : istruzioni) {
                         if (!query.exec(istruzione)) {
                             errore = QStringLiteral("Errore nella creazione dell'archivio %1: %2\nIstruzione: %3")
-                                         .arg(nativo, query.lastError().text(), inizioIstruzione(istruzione));
+                                         .arg(nativo, testo(query.lastError()), inizioIstruzione(istruzione));
                             break;
                         }
                     }
@@ -129,7 +131,7 @@ QString crea(const QString& percorso, const QStringList& script,
                     errore = passoFinale(db);
                 if (errore.isEmpty() && !db.commit())
                     errore = QStringLiteral("Impossibile confermare la creazione dell'archivio %1: %2")
-                                 .arg(nativo, db.lastError().text());
+                                 .arg(nativo, testo(db.lastError()));
                 if (!errore.isEmpty())
                     db.rollback();
             }

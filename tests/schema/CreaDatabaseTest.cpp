@@ -1,5 +1,6 @@
 #include "Archivio.h"
 #include "schema/CreaDatabase.h"
+#include "support/AltroProcesso.h"
 #include "support/TestKit.h"
 
 #include <QDir>
@@ -103,6 +104,27 @@ TEST(CreaDatabase, UnIstruzioneSbagliataAnnullaTuttoENonLasciaIlFile)
     EXPECT_TRUE(errore.startsWith(QStringLiteral("Errore nella creazione dell'archivio"))) << errore.toStdString();
     EXPECT_TRUE(errore.contains(QStringLiteral("Istruzione: INSERT INTO Manca (X) VALUES (1)"))) << errore.toStdString();
     EXPECT_FALSE(QFileInfo::exists(percorso));
+}
+
+// A file that cannot grow (a file-size limit, as a full disk) is told in words, and nothing of it
+// stays: the program ignores the limit's signal, so the write fails instead of killing it.
+TEST(CreaDatabase, UnFileCheNonPuoCrescereLoDiceENonResta)
+{
+    testkit::CartellaTemp cartella;
+    for (const char* nome : {"ditta.db", "comune.db"}) {
+        SCOPED_TRACE(nome);
+        const QString percorso = cartella.file(QString::fromLatin1(nome));
+        const QString esito = testkit::inProcessoConLimiteFile(32 * 1024, [&] {
+            QString errore;
+            const bool creato = QByteArray(nome) == "ditta.db"
+                ? schema::CreaDatabaseDitta(percorso, schema::Contenuto::ConDemo, &errore)
+                : schema::CreaDatabaseComune(percorso, schema::Contenuto::ConDemo, &errore);
+            return creato ? QStringLiteral("creato") : errore;
+        });
+        EXPECT_TRUE(esito.contains(QStringLiteral("Spazio su disco esaurito: il database non può crescere.")))
+            << esito.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(percorso));
+    }
 }
 
 TEST(CreaDatabase, ScriptVuotoRifiutato)

@@ -49,9 +49,20 @@ std::optional<vb::Variant> decodificaValore(const QString& testo)
     }
 }
 
-[[noreturn]] void erroreDb(const QSqlError& e)
+[[noreturn]] void erroreDb(const QString& testo)
 {
-    throw vb::ErroreVb(3146, QStringLiteral("Errore del database comune: %1").arg(e.text()), kSorgente);
+    throw vb::ErroreVb(3146, QStringLiteral("Errore del database comune: %1").arg(testo), kSorgente);
+}
+
+[[noreturn]] void erroreDb(const QSqlError& e) { erroreDb(e.text()); }
+
+// A write's failure on `db`, in the layer's words where the user can act on it (a full disk ...),
+// taken before the rollback clears the engine's error.
+[[noreturn]] void annullaConErrore(QSqlDatabase& db, const QSqlError& e)
+{
+    const QString testo = db::TestoErroreQt(db.driver()->handle(), e.text());
+    db.rollback();
+    erroreDb(testo);
 }
 
 // Runs `scrivi` in one transaction on `db`. `scrivi` answers false at the first statement that
@@ -60,18 +71,12 @@ template <class F>
 void inTransazione(QSqlDatabase db, F scrivi)
 {
     if (!db.transaction())
-        erroreDb(db.lastError());
+        erroreDb(db::TestoErroreQt(db.driver()->handle(), db.lastError().text()));
     QSqlQuery q(db);
-    if (!scrivi(q)) {
-        const QSqlError e = q.lastError();
-        db.rollback();
-        erroreDb(e);
-    }
-    if (!db.commit()) {
-        const QSqlError e = db.lastError();
-        db.rollback();
-        erroreDb(e);
-    }
+    if (!scrivi(q))
+        annullaConErrore(db, q.lastError());
+    if (!db.commit())
+        annullaConErrore(db, db.lastError());
 }
 
 std::optional<int> intero(const vb::Variant& v)

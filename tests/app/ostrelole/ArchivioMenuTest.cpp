@@ -1,11 +1,15 @@
 #include "ArchivioMenu.h"
 #include "AziendaDemo.h"
+#include "platform/vb/ErroreVb.h"
 #include "schema/CreaDatabase.h"
+#include "support/AltroProcesso.h"
 #include "support/FileConNocase.h"
 #include "support/FileSystemFinto.h"
 #include "support/TestKit.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 #include <linux/magic.h>
 
@@ -43,6 +47,34 @@ TEST(ArchivioMenu, IlFileComuneDiPrimaVieneConvertitoDalMenu)
     ASSERT_TRUE(archivio.Apri(comune, s("T1")));
     EXPECT_EQ(archivio.Leggi(s("città_1")).toString(), s("tre"));
     EXPECT_EQ(archivio.Leggi(s("Z_1")).toString(), s("quattro"));
+}
+
+// A write of the common database that the file's size limit refuses is told as a full disk is.
+TEST(ArchivioMenu, UnaScritturaCheNonPuoCrescereLoDice)
+{
+    testkit::CartellaTemp cartella;
+    const QString comune = cartella.file(s("comune.db"));
+    {
+        ArchivioMenu archivio;
+        ASSERT_TRUE(archivio.Apri(comune, s("T1")));
+    }
+    const QString esito = testkit::inProcessoConLimiteFile(QFileInfo(comune).size() * 4, [&]() -> QString {
+        ArchivioMenu archivio;
+        QString errore;
+        if (!archivio.Apri(comune, s("T1"), &errore))
+            return errore;
+        rlimit r{};
+        ::getrlimit(RLIMIT_FSIZE, &r);
+        r.rlim_cur = 0;  // from here no file grows
+        ::setrlimit(RLIMIT_FSIZE, &r);
+        try {
+            archivio.ImpostaPredefinito(s("Prova"), vb::Variant(QString(4096, u'x')));
+        } catch (const vb::ErroreVb& e) {
+            return QString::number(e.numero()) + u'|' + e.descrizione();
+        }
+        return s("scritto");
+    });
+    EXPECT_EQ(esito.toStdString(), "3146|Errore del database comune: Spazio su disco esaurito: il database non può crescere.");
 }
 
 // The common database (every station's set-up, the company's path, the Hub account, the secrets'

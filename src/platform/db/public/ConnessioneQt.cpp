@@ -7,6 +7,7 @@
 #include "platform/db/server/Postgres.h"
 #include "platform/db/sqlite/FileSystemDiRete.h"
 #include "platform/db/sqlite/FunzioniSql.h"
+#include "platform/db/sqlite/ValoriSqlite.h"
 #include "platform/vb/ErroreVb.h"
 
 #include <QVariant>
@@ -14,12 +15,21 @@
 
 namespace db {
 
+namespace {
+
+// The driver hands its handle out as the type it declares for it.
+sqlite3* handleSqlite(const QVariant& handle)
+{
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+        ? *static_cast<sqlite3* const*>(handle.constData())
+        : nullptr;
+}
+
+} // namespace
+
 QString PreparaConnessioneQt(const QVariant& handle, bool converti)
 {
-    // The driver hands its handle out as the type it declares for it.
-    sqlite3* h = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-                     ? *static_cast<sqlite3* const*>(handle.constData())
-                     : nullptr;
+    sqlite3* h = handleSqlite(handle);
     if (!h)
         return QStringLiteral("La connessione non è aperta su un archivio SQLite.");
     const QString percorso = QString::fromUtf8(sqlite3_db_filename(h, "main"));
@@ -35,6 +45,27 @@ QString PreparaConnessioneQt(const QVariant& handle, bool converti)
         }
     }
     return {};
+}
+
+QString TestoErroreQt(const QVariant& handle, const QString& testoQt)
+{
+    sqlite3* h = handleSqlite(handle);
+    const int rc = h ? sqlite3_extended_errcode(h) : SQLITE_OK;
+    switch (rc & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        try {
+            // No errno of the call is known here: the connection's own last system error tells.
+            interno::SollevaSqlite(h, rc, interno::PrimaDellaChiamata(nullptr), QStringLiteral("ConnessioneDb"));
+        } catch (const vb::ErroreVb& e) {
+            return e.descrizione();
+        }
+    default:
+        return testoQt;  // the driver's own words
+    }
 }
 
 void VerificaDiscoLocale(const QString& percorso)

@@ -15,6 +15,12 @@ namespace db {
 // Answers empty when done, else the Italian reason.
 QString PreparaConnessioneQt(const QVariant& handle, bool converti);
 
+// The layer's Italian words for the failure that Qt's SQLite driver just reported on `handle`
+// (QSqlDriver::handle()), where the user can act on it: a full disk or a file-size limit, a disk
+// that failed, a read-only or busy file. Any other failure, or one not of the engine: `testoQt`, the
+// driver's own text.
+QString TestoErroreQt(const QVariant& handle, const QString& testoQt);
+
 // A new company file that Qt's driver is about to create (schema/) passes the check that
 // ConnessioneDb::ApriDatabase makes before it opens one: raises 3050 in Italian, pointing to the
 // server database, when the file's folder lies on a network file system (sqlite/FileSystemDiRete.h).
