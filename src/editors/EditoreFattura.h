@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/ParametriForm.h"
+#include "platform/engines/PortaScrittura.h"
 #include "platform/forms/runtime/Form.h"
 
 #include <QList>
@@ -36,4 +37,14 @@ public:
     // The read-write level, after the load (0 read only). An editor also hands it to its
     // engine and refreshes its row counter.
     virtual void ImpostaAbilRW(std::int16_t livello) { oiAbilRW = livello; }
+
+protected:
+    // The check at the write door of an editor that writes the invoice: while the editor holds the
+    // invoice's lock, another station that took it (this program's server session lost meanwhile)
+    // refuses the write, named, and the door turns the editor read only.
+    motori::RifiutoScrittura controlloScrittura() const;
+    // " (sola lettura)" in the caption, once.
+    void segnaSolaLettura();
+
+    bool bloccata_ = false;  // the editor holds the invoice's lock
 };

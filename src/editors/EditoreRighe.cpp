@@ -395,28 +395,12 @@ void EditoreRighe::prendiBlocco()
                           QStringLiteral("&Ok"));
 }
 
-// The invoice is written only while this program still holds it. Another station that took it
-// (this program's server session lost meanwhile) refuses the save, named, and the engine turns
-// the editor read only with what was typed left on screen.
-motori::RifiutoScrittura EditoreRighe::controlloScrittura()
-{
-    if (!bloccata_)
-        return {};
-    return BloccoFattura::RifiutoScrittura(std::int16_t(osXmlAnno.toInt()), osXmlNumRif.toInt(), true);
-}
-
 // The engine turned read only at its door: the editor's own level and caption follow.
 void EditoreRighe::dopoSolaLettura()
 {
     oiAbilRW = 0;
     segnaSolaLettura();
     mostraLivello();
-}
-
-void EditoreRighe::segnaSolaLettura()
-{
-    if (!Caption().endsWith(QStringLiteral(" (sola lettura)")))
-        setCaption(Caption() + QStringLiteral(" (sola lettura)"));
 }
 
 void EditoreRighe::rilasciaBlocco()

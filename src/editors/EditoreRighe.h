@@ -178,9 +178,7 @@ private:
     void posizionaSuChiamante();
     void prendiBlocco();
     void rilasciaBlocco();
-    motori::RifiutoScrittura controlloScrittura();
     void dopoSolaLettura();
-    void segnaSolaLettura();  // " (sola lettura)" in the caption, once
     void richiamaChiamante();
     void primaVisualizzazione();
     void esciCampo(int Index);
@@ -193,6 +191,5 @@ private:
     int paginaCorrente_ = -1;
     int statoTimer_ = 0;
     bool richiamato_ = false;
-    bool bloccata_ = false;
     std::int16_t flagRiga_ = 0;
 };

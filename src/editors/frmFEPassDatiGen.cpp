@@ -242,16 +242,7 @@ void frmFEPassDatiGen::mostraLivello(std::int16_t livello)
 void frmFEPassDatiGen::dopoSolaLettura()
 {
     oiAbilRW = 0;
-    if (!Caption().endsWith(QStringLiteral(" (sola lettura)")))
-        setCaption(Caption() + QStringLiteral(" (sola lettura)"));
-}
-
-// While editing is on, the invoice is written only while this program still holds its lock.
-motori::RifiutoScrittura frmFEPassDatiGen::controlloScrittura() const
-{
-    if (!bloccata_)
-        return {};
-    return BloccoFattura::RifiutoScrittura(std::int16_t(osXmlAnno.toInt()), osXmlNumRif.toInt(), true);
+    segnaSolaLettura();
 }
 
 // The grid's write of one row (its Salva, or leaving the row), in a transaction of its own with the

@@ -57,7 +57,6 @@ private:
     void chiudiGruppo();
     void estrai();
     bool impostaVariazione(bool attiva);
-    motori::RifiutoScrittura controlloScrittura() const;
     void mostraLivello(std::int16_t livello);
     void dopoSolaLettura();
     void scriviRiga(const std::function<void()>& scrivi);
@@ -67,7 +66,6 @@ private:
     QString didascaliaAbilita_;
     QString cartellaAllegati_;
     int gruppo_ = -1;
-    bool bloccata_ = false;
     // Each row the grid writes goes through it, inside the row's transaction: the invoice must
     // still be this program's when the row is written.
     motori::PortaScrittura porta_{[this](std::int16_t livello) { mostraLivello(livello); }};

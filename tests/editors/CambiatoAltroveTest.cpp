@@ -223,24 +223,12 @@ protected:
     // The invoice's rows as another connection reads them.
     QString memorizzato()
     {
-        db::ConnessioneDb altra;
-        const QString id = altra.ApriDatabase(nomeDitta);
-        QStringList righe;
-        {
-            db::AccessoDati ad;
-            QString h;
-            db::ChiusuraRecordset chiusura{ad, h};
-            for (const QString& sql :
-                 {QStringLiteral("SELECT COUNT(*) || ' ' || MAX(Stampato) || MAX(Contabilizzato) AS v FROM FatXmlTest WHERE "),
-                  QStringLiteral("SELECT COUNT(*) || ' ' || MAX(Descrizione) AS v FROM FatXmlDett WHERE "),
-                  QStringLiteral("SELECT COUNT(*) || ' ' || MIN(DGD_DOA_IdDocumento) || MAX(DGD_DOA_IdDocumento) AS v FROM "
-                                 "FatXmlDatiGen WHERE ")}) {
-                h = ad.ApriRecordset(altra, id, h, sql + Fattura, false, db::AccessoDati::Snapshot);
-                righe << ad.ValoreCampo(h, QStringLiteral("v")).toString();
-            }
-        }
-        altra.ChiudiDatabase(id);
-        return righe.join(u'|');
+        return lettoAltrove(
+                   {QStringLiteral("SELECT COUNT(*) || ' ' || MAX(Stampato) || MAX(Contabilizzato) AS v FROM FatXmlTest WHERE "),
+                    QStringLiteral("SELECT COUNT(*) || ' ' || MAX(Descrizione) AS v FROM FatXmlDett WHERE "),
+                    QStringLiteral("SELECT COUNT(*) || ' ' || MIN(DGD_DOA_IdDocumento) || MAX(DGD_DOA_IdDocumento) AS v FROM "
+                                   "FatXmlDatiGen WHERE ")})
+            .join(u'|');
     }
 
     // The invoice held by LUCIA on POSTAZIONE2: the row this program holds taken over, or a row of hers.
@@ -288,6 +276,7 @@ TEST_P(OgniStradaDiScrittura, RifiutataSeUnAltraPostazioneTieneLaFattura)
                                            "Nessuna modifica è stata salvata: la maschera passa in sola lettura.");
     QStringList testi;
     std::function<bool()> solaLettura;
+    QPointer<forms::Form> vista;  // the form the road left read only
     {
         testkit::RisposteModali risposte;
         switch (c.strada) {
@@ -295,6 +284,7 @@ TEST_P(OgniStradaDiScrittura, RifiutataSeUnAltraPostazioneTieneLaFattura)
         case Strada::CancellaFattura: {
             forms::Form* f = c.strada == Strada::CancellaRiga ? static_cast<forms::Form*>(apriRighe()) : apriScheda();
             ASSERT_NE(f, nullptr);
+            vista = f;
             // Taken while the question shows (this program's session ended meanwhile), then "Sì".
             risposte.form([&](forms::Form& domanda) {
                 presaDaLucia();
@@ -316,6 +306,7 @@ TEST_P(OgniStradaDiScrittura, RifiutataSeUnAltraPostazioneTieneLaFattura)
         case Strada::RigaAltriDati: {
             QPointer<frmFEPassDatiGen> v = altriDatiInModifica();
             ASSERT_NE(v, nullptr);
+            vista = v.data();
             presaDaLucia();
             risposte.msgBox(forms::vbOK);
             if (c.strada == Strada::SalvaAltriDati)
@@ -333,6 +324,7 @@ TEST_P(OgniStradaDiScrittura, RifiutataSeUnAltraPostazioneTieneLaFattura)
         case Strada::AnnullaStampa:
         case Strada::SegnaContabilizzata: {
             ASSERT_NE(apriScheda(), nullptr);
+            vista = scheda.data();
             presaDaLucia();
             risposte.form(rispondi(&testi, 0));
             risposte.form(rispondi(&testi));
@@ -354,6 +346,8 @@ TEST_P(OgniStradaDiScrittura, RifiutataSeUnAltraPostazioneTieneLaFattura)
     EXPECT_EQ(testi, attesi);
     EXPECT_EQ(memorizzato(), prima);
     EXPECT_TRUE(solaLettura());
+    if (vista)
+        testkit::fotografa(*vista, QStringLiteral("StradaRifiutata-%1.png").arg(QLatin1String(c.nome)));
     EXPECT_EQ(valore(QStringLiteral("SELECT Utente AS v FROM LockGest WHERE Tipo = 'FX' AND Anno = 2024 AND NumReg = 745"))
                   .toString(),
               QStringLiteral("LUCIA"));
@@ -379,15 +373,11 @@ INSTANTIATE_TEST_SUITE_P(
 // through without naming this very station.
 TEST_F(DueStazioni, UnaCancellazioneRifiutataAlCommitNonLasciaIlBlocco)
 {
-    if (testkit::SuPostgres()) {
-        esegui(QStringLiteral("CREATE TABLE RiferimentiFattura (XmlAnno SMALLINT, XmlNumRif INTEGER, FOREIGN KEY (XmlAnno, "
-                              "XmlNumRif) REFERENCES FatXmlTest (XmlAnno, XmlNumRif) DEFERRABLE INITIALLY DEFERRED)"));
-    } else {
+    if (!testkit::SuPostgres())
         ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, QStringLiteral("PRAGMA foreign_keys = ON"),
                                                       db::ConnessioneDb::PassThrough);
-        esegui(QStringLiteral("CREATE TABLE RiferimentiFattura (XmlAnno SMALLINT, XmlNumRif INTEGER, FOREIGN KEY (XmlAnno, "
-                              "XmlNumRif) REFERENCES FatXmlTest (XmlAnno, XmlNumRif) DEFERRABLE INITIALLY DEFERRED)"));
-    }
+    esegui(QStringLiteral("CREATE TABLE RiferimentiFattura (XmlAnno SMALLINT, XmlNumRif INTEGER, FOREIGN KEY (XmlAnno, "
+                          "XmlNumRif) REFERENCES FatXmlTest (XmlAnno, XmlNumRif) DEFERRABLE INITIALLY DEFERRED)"));
     esegui(QStringLiteral("INSERT INTO RiferimentiFattura (XmlAnno, XmlNumRif) VALUES (2024, 745)"));
     ASSERT_NE(apriScheda(), nullptr);
     const auto righeBloccoFattura = [this] {
@@ -782,20 +772,7 @@ protected:
     // The telephone as another connection reads it: what was committed.
     QString telefonoSalvato()
     {
-        db::ConnessioneDb altra;
-        const QString id = altra.ApriDatabase(nomeDitta);
-        QString telefono;
-        {
-            db::AccessoDati ad;
-            QString h;
-            db::ChiusuraRecordset chiusura{ad, h};
-            h = ad.ApriRecordset(altra, id, {},
-                                 QStringLiteral("SELECT COALESCE(CP_Contatti_Telefono, '') AS v FROM FatXmlTest WHERE ") + Fattura,
-                                 false, db::AccessoDati::Snapshot);
-            telefono = ad.ValoreCampo(h, QStringLiteral("v")).toString();
-        }
-        altra.ChiudiDatabase(id);
-        return telefono;
+        return lettoAltrove({QStringLiteral("SELECT COALESCE(CP_Contatti_Telefono, '') AS v FROM FatXmlTest WHERE ")}).first();
     }
 
     // "999" typed into Telefono and saved (Alt+S).

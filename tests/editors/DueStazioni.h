@@ -14,6 +14,9 @@
 #include "support/SchedaFattura.h"
 
 #include <QPointer>
+#include <QStringList>
+
+#include <initializer_list>
 
 namespace provaeditori {
 
@@ -69,6 +72,26 @@ protected:
     {
         return valore(QStringLiteral("SELECT %1 AS v FROM %2 WHERE ").arg(QLatin1String(colonna), QLatin1String(tabella)) + Fattura)
             .toString();
+    }
+
+    // The value "v" of each query on the invoice (`Fattura` appended), as a connection of its own
+    // reads it: what was committed.
+    QStringList lettoAltrove(std::initializer_list<QString> query)
+    {
+        db::ConnessioneDb altra;
+        const QString id = altra.ApriDatabase(nomeDitta);
+        QStringList valori;
+        {
+            db::AccessoDati ad;
+            QString h;
+            db::ChiusuraRecordset chiusura{ad, h};
+            for (const QString& sql : query) {
+                h = ad.ApriRecordset(altra, id, h, sql + Fattura, false, db::AccessoDati::Snapshot);
+                valori << ad.ValoreCampo(h, QStringLiteral("v")).toString();
+            }
+        }
+        altra.ChiudiDatabase(id);
+        return valori;
     }
 
     // What the user types into a box: Ctrl+A, then the text.
