@@ -233,13 +233,13 @@ TEST(MontaggioDi, LaRigaDelDispositivoPiuProfondaSopraIlPercorso)
 {
     const QByteArray mountinfo =
         "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-        "40 22 0:52 / /home/a/rete\\040condivisa rw,nosuid,nodev shared:30 master:2 - fuse.sshfs srv:/dati rw,user_id=1000\n"
+        "40 22 0:52 / /dati/a/rete\\040condivisa rw,nosuid,nodev shared:30 master:2 - fuse.sshfs srv:/dati rw,user_id=1000\n"
         "41 22 0:53 / /mnt/nfs rw,relatime - nfs4 srv:/esporta rw,vers=4.2\n"
         "42 22 0:54 / /mnt/b rw - fuse.sshfs\n"
         "43 22 0:55 / /mnt/dav rw,nosuid,nodev,relatime shared:40 - fuse https://dav.esempio.it/dati "
         "rw,user_id=0,group_id=0,allow_other,max_read=16384\n"
         "50 22 0:60 / /mnt/x rw - fuse.bindfs /a rw\n"
-        "51 50 0:60 / /mnt/x rw - fuse.bindfs /home/a/dati\\040locali rw\n"
+        "51 50 0:60 / /mnt/x rw - fuse.bindfs /dati/a/dati\\040locali rw\n"
         "52 51 0:60 / /mnt/x/y rw - fuse.bindfs /b rw\n"
         "53 22 0:60 / /mnt/z rw - fuse.bindfs /d rw\n";
     const struct {
@@ -247,13 +247,13 @@ TEST(MontaggioDi, LaRigaDelDispositivoPiuProfondaSopraIlPercorso)
         const char* percorso;
         const char* atteso;  // type|source|options|mount point
     } casi[] = {
-        {8, 1, "/home/a", "ext4|/dev/sda1|rw|/"},
-        {0, 52, "/home/a/rete condivisa/x.db", "fuse.sshfs|srv:/dati|rw,user_id=1000|/home/a/rete condivisa"},
+        {8, 1, "/dati/a", "ext4|/dev/sda1|rw|/"},
+        {0, 52, "/dati/a/rete condivisa/x.db", "fuse.sshfs|srv:/dati|rw,user_id=1000|/dati/a/rete condivisa"},
         {0, 53, "/mnt/nfs", "nfs4|srv:/esporta|rw,vers=4.2|/mnt/nfs"},
         {0, 55, "/mnt/dav/a", "fuse|https://dav.esempio.it/dati|rw,user_id=0,group_id=0,allow_other,max_read=16384|/mnt/dav"},
         {0, 60, "/mnt/x/y/z", "fuse.bindfs|/b|rw|/mnt/x/y"},
-        {0, 60, "/mnt/x/w", "fuse.bindfs|/home/a/dati locali|rw|/mnt/x"},
-        {0, 60, "/mnt/x", "fuse.bindfs|/home/a/dati locali|rw|/mnt/x"},
+        {0, 60, "/mnt/x/w", "fuse.bindfs|/dati/a/dati locali|rw|/mnt/x"},
+        {0, 60, "/mnt/x", "fuse.bindfs|/dati/a/dati locali|rw|/mnt/x"},
         {0, 60, "/mnt/xy", "fuse.bindfs|/d|rw|/mnt/z"},
         {0, 5, "/mnt", "|||"},
         {0, 54, "/mnt/b", "|||"},
