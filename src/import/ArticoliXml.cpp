@@ -48,8 +48,7 @@ void CercaArticoloXml(ContestoCaricamento& ctx, const QString& codiceTipo, const
     } catch (const vb::ErroreVb& e) {
         ctx.MostraErrore(e);
     } catch (const std::exception& e) {
-        const vb::ErroreVb errore = vb::ErroreDaEccezione(e);
-        ctx.MostraErrore(vb::ErroreVb(errore.numero(), errore.descrizione(), QStringLiteral("CercaArticoloXml")));
+        ctx.MostraErrore(vb::ErroreDaEccezione(e).conSorgente(QStringLiteral("CercaArticoloXml")));
     }
 }
 

@@ -66,8 +66,7 @@ bool intercetta(ContestoCaricamento& ctx, const QString& sorgente, Fn&& fn)
     } catch (const vb::ErroreVb& e) {
         mostra(ctx, e);
     } catch (const std::exception& e) {
-        const vb::ErroreVb errore = vb::ErroreDaEccezione(e);
-        mostra(ctx, vb::ErroreVb(errore.numero(), errore.descrizione(), sorgente));
+        mostra(ctx, vb::ErroreDaEccezione(e).conSorgente(sorgente));
     }
     return false;
 }
