@@ -142,6 +142,7 @@ TEST(DiscoLocale, UnMontaggioFuseSiGiudicaDaCioCheStaSotto)
     monta(s("ignoto in rete"), "fuse.dati", s("srv:/dati"));
     monta(s("chiaro"), "fuse.gocryptfs", base + s("/cifrato"));
     monta(s("chiaro in rete"), "fuse.gocryptfs", base + s("/condivisa/cifrato"));
+    monta(s("chiaro perso"), "fuse.gocryptfs", base + s("/manca"));
     monta(s("vista del chiaro"), "fuse", base + s("/chiaro"));
     monta(s("vista in rete"), "fuse", base + s("/condivisa"));
     monta(s("dav"), "fuse", s("https://dav.esempio.it/dati"));
@@ -174,6 +175,9 @@ TEST(DiscoLocale, UnMontaggioFuseSiGiudicaDaCioCheStaSotto)
         {"ignoto in rete", dubbio.arg(s(" (dati)"), s("è di un tipo che il programma non conosce")), PerIlDubbio},
         {"giro/a", dubbio.arg(QString(), s("è montato su troppi altri file system FUSE")), PerIlDubbio},
         {"strato0", dubbio.arg(QString(), s("è montato su troppi altri file system FUSE")), PerIlDubbio},
+        {"chiaro perso",
+         dubbio.arg(s(" (gocryptfs)"), s("la cartella che c'è sotto ('%1/manca') non si può esaminare").arg(base)),
+         PerIlDubbio},
         {"condivisa", s("si trova su un disco di rete (sshfs). "), PerLaRete},
         {"chiaro in rete", s(" su un disco di rete (gocryptfs su sshfs). "), PerLaRete},
         {"vista in rete", s(" su un disco di rete (sshfs). "), PerLaRete},
