@@ -34,7 +34,7 @@ QStringList ScriptDitta(Contenuto contenuto, QString* errore = nullptr);
 
 // A company database from company.sql, with or without the demo company's rows; the demo
 // also gets the accounting year, VAT settlement and registers of the clock's year and the
-// year before. Not in a folder on a network file system, where the program would not open it
+// year before. Not in a folder where its locks would not hold, where the program would not open it
 // (db::VerificaDiscoLocale): nothing is made there.
 bool CreaDatabaseDitta(const QString& percorso, Contenuto contenuto, QString* errore = nullptr);
 

@@ -110,7 +110,8 @@ ArchivioMenu::~ArchivioMenu()
 bool ArchivioMenu::Apri(const QString& fileComune, const QString& terminale, QString* errore)
 {
     try {
-        // Before anything is made or opened: on a network disk its locks do not hold.
+        // Before anything is made or opened: on a network disk, or through a view of another
+        // folder, its locks do not hold.
         db::VerificaDiscoLocaleComune(fileComune);
     } catch (const vb::ErroreVb& e) {
         if (errore)

@@ -26,7 +26,7 @@ public:
 
     // Opens the common database (created when missing, readable only by its owner) and loads
     // the store as terminal `terminale` sees it. Refused, with nothing made or opened, when the
-    // file or its folder lies on a network file system (db::VerificaDiscoLocaleComune).
+    // file or its folder lies where its locks would not hold (db::VerificaDiscoLocaleComune).
     // Refused when the key file of the secrets is missing while secrets encrypted with a key are
     // stored, unless a new key was allowed (ConsentiNuovaChiave): those secrets then read as empty;
     // refused too when the key file is there but unsafe (a link, open to others, another

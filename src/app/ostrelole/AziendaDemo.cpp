@@ -271,8 +271,9 @@ QString FileAzienda(const QString& cartella)
 bool Prepara(const QString& cartella, ArchivioMenu& archivio, const QString& terminale, const QString& utente,
              QString* errore, const QString& dittaServer)
 {
-    // Nothing of the company is written on a network disk, where the common database is refused,
-    // not even its folder: a missing one is judged by the folder it would be made in.
+    // Nothing of the company is written where the common database is refused (a network disk, a
+    // view of another folder), not even its folder: a missing one is judged by the folder it would
+    // be made in.
     try {
         db::VerificaDiscoLocaleComune(FileComune(cartella));
     } catch (const vb::ErroreVb& e) {

@@ -1,6 +1,7 @@
-// A company file only where its locks hold: on a network file system it is neither opened nor
-// made, and the refusal points to the server database; on a local disk it opens as before. The
-// file system's type is given through the layer's one reader of it.
+// A company file only where its locks hold: on a network file system, or a FUSE mount that
+// cannot be told local, it is neither opened nor made, and the refusal says what was found and
+// points to the server database; on a local disk it opens as before. The file system's type is
+// given through the layer's one reader of it.
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/public/Database.h"
 #include "platform/db/core/ErroriDb.h"
@@ -47,37 +48,45 @@ protected:
 struct Caso {
     const char* cosa;
     std::optional<TipoFileSystem> tipo;
-    const char* rifiutoCon;  // the file system as the message names it; nullptr: it opens
+    const char* trovato;  // what the refusal says was found, after "si trova"; nullptr: it opens
 };
 
 TEST_F(FileSystemDiRete, SuUnDiscoDiReteLArchivioNonSiApreENonSiTocca)
 {
+    const char* ignoto = " su un file system FUSE di cui non si può sapere se è locale, perché è di un tipo che il "
+                         "programma non conosce. Se non lo è, ";
     const Caso casi[] = {
-        {"NFS", TipoFileSystem{NFS_SUPER_MAGIC, {}}, "NFS"},
-        {"cifs", TipoFileSystem{CIFS_SUPER_MAGIC, {}}, "SMB/CIFS"},
-        {"smb3", TipoFileSystem{SMB2_SUPER_MAGIC, {}}, "SMB/CIFS"},
-        {"9p", TipoFileSystem{V9FS_MAGIC, {}}, "9P"},
-        {"sshfs", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse.sshfs")}, "sshfs"},
-        {"the desktop's network places", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse.gvfsd-fuse")}, "gvfsd-fuse"},
+        {"NFS", TipoFileSystem{NFS_SUPER_MAGIC, {}}, " su un disco di rete (NFS). Lì "},
+        {"cifs", TipoFileSystem{CIFS_SUPER_MAGIC, {}}, " su un disco di rete (SMB/CIFS). Lì "},
+        {"smb3", TipoFileSystem{SMB2_SUPER_MAGIC, {}}, " su un disco di rete (SMB/CIFS). Lì "},
+        {"9p", TipoFileSystem{V9FS_MAGIC, {}}, " su un disco di rete (9P). Lì "},
+        {"sshfs", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse.sshfs")}, " su un disco di rete (sshfs). Lì "},
+        {"the desktop's network places", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse.gvfsd-fuse")},
+         " su un disco di rete (gvfsd-fuse). Lì "},
         // A FUSE mount with no type of its own, judged by its source and options.
         {"davfs2 by its URL", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), s("https://dav.esempio.it/dati"), s("rw")},
-         "davfs"},
-        {"davfs2 by its options", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), s("dati"), s("rw,helper=davfs")}, "davfs"},
-        {"FUSE that cannot be told local", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), s("srv:/dati"), s("rw")}, "FUSE"},
-        {"FUSE with no source", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), {}, {}}, "FUSE"},
-        {"FUSE whose mount is not listed", TipoFileSystem{FUSE_SUPER_MAGIC, {}}, "FUSE"},
+         " su un disco di rete (davfs). Lì "},
+        {"davfs2 by its options", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), s("dati"), s("rw,helper=davfs")},
+         " su un disco di rete (davfs). Lì "},
+        {"FUSE that cannot be told local", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), s("srv:/dati"), s("rw")}, ignoto},
+        {"FUSE with no source", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), {}, {}}, ignoto},
+        {"FUSE whose mount is not listed", TipoFileSystem{FUSE_SUPER_MAGIC, {}},
+         " su un file system FUSE di cui non si può sapere se è locale, perché il sistema non ne elenca il montaggio. "},
+        // encfs names no folder, over a local one as over a share.
+        {"encfs as plain fuse's source", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), s("encfs"), s("rw")},
+         " su un file system FUSE (encfs) di cui non si può sapere se è locale, perché il suo montaggio non dice quale "
+         "cartella c'è sotto. "},
         // The openings come last: an opening makes the file a write-ahead log's.
         {"ext4", TipoFileSystem{Ext4, {}}, nullptr},
         {"FUSE over a local disk", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuseblk")}, nullptr},
         {"FUSE over a block device", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), s("/dev/sdb1"), s("rw")}, nullptr},
-        {"a local FUSE file system", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), s("encfs"), s("rw")}, nullptr},
         {"not examined", std::nullopt, nullptr},
     };
     for (const Caso& caso : casi) {
         SCOPED_TRACE(caso.cosa);
         FileSystemFinto finto(caso.tipo);
         db::ConnessioneDb conn;
-        if (!caso.rifiutoCon) {
+        if (!caso.trovato) {
             const QString id = conn.ApriDatabase(ditta);
             EXPECT_FALSE(db::Database(id).TableDefs().isEmpty());
             conn.ChiudiDatabase(id);
@@ -87,11 +96,10 @@ TEST_F(FileSystemDiRete, SuUnDiscoDiReteLArchivioNonSiApreENonSiTocca)
                 ADD_FAILURE() << "opened";
             } catch (const vb::ErroreVb& e) {
                 EXPECT_EQ(e.numero(), db::errore::FileSystemDiRete);
-                EXPECT_TRUE(e.descrizione().startsWith(s("Impossibile aprire l'archivio della ditta '") + ditta + u'\''))
+                EXPECT_TRUE(e.descrizione().startsWith(s("Impossibile aprire l'archivio della ditta '") + ditta
+                                                       + s("': si trova") + s(caso.trovato)))
                     << e.descrizione().toStdString();
-                EXPECT_TRUE(e.descrizione().contains(s("su un disco di rete (%1)").arg(s(caso.rifiutoCon))))
-                    << e.descrizione().toStdString();
-                EXPECT_TRUE(e.descrizione().contains(s("database sul server (PostgreSQL)")));
+                EXPECT_TRUE(e.descrizione().endsWith(s("database sul server (PostgreSQL).")));
             }
             EXPECT_EQ(fileAccanto(), QStringList{s("ditta.db")}) << "no log or shared memory made";
             EXPECT_EQ(testkit::leggiFile(ditta), contenuto);
@@ -136,94 +144,8 @@ TEST_F(FileSystemDiRete, LaCartellaDeiTestELocale)
     EXPECT_NE(tipo->magico, 0);
     EXPECT_FALSE(tipo->montaggio.isEmpty()) << "the mount list read";
     EXPECT_TRUE(QFileInfo(cartella.percorso()).canonicalFilePath().startsWith(tipo->punto)) << tipo->punto.toStdString();
-    EXPECT_EQ(db::interno::FileSystemDiReteDi(ditta), QString());
+    EXPECT_EQ(db::interno::GiudicaFileSystem(ditta).esito, db::interno::EsitoFileSystem::Locale);
     EXPECT_FALSE(db::interno::LeggiFileSystem(cartella.file(s("manca/ancora"))));
-}
-
-// The reader itself on a mount list the test writes over its own folders: a FUSE mount whose
-// source is a folder is as that folder is, down through another mount; one of a type of no list,
-// one met again or a stack too deep cannot be told local. Where it is refused nothing is made
-// and nothing opened; where it is local the company file is made and opens.
-TEST_F(FileSystemDiRete, UnMontaggioFuseSiGiudicaDaCioCheStaSotto)
-{
-    const QString base = QFileInfo(cartella.percorso()).canonicalFilePath();
-    const QByteArray dispositivo = testkit::MontaggiScritti::Dispositivo(base);
-    const auto campo = [](const QString& t) { return t.toUtf8().replace(' ', "\\040"); };
-    QByteArray righe = "20 1 " + dispositivo + " / " + campo(base) + " rw,relatime shared:1 - ext4 /dev/vda rw\n";
-    int numero = 20;
-    const auto monta = [&](const char* punto, const char* tipo, const QString& origine) {
-        const QString cartellaMontata = base + u'/' + s(punto);
-        QDir().mkpath(cartellaMontata);
-        righe += QByteArray::number(++numero) + " 20 " + dispositivo + " / " + campo(cartellaMontata)
-                 + " rw,nosuid,nodev,relatime shared:2 - " + tipo + ' ' + campo(origine)
-                 + " rw,user_id=1000,group_id=1000\n";
-    };
-    const QString locale = base + s("/dati locali");
-    QDir().mkpath(locale);
-    QDir().mkpath(base + s("/rete/cifrato"));
-    monta("vista", "fuse", locale);  // bindfs over a local folder, mounted by fstab: no type of its own
-    monta("vista-rete", "fuse", base + s("/rete/cifrato"));
-    monta("programma", "fuse.bindfs", s("bindfs"));  // bindfs from the command line names no folder
-    monta("rete", "fuse.sshfs", s("srv:/dati"));
-    monta("chiaro", "fuse.gocryptfs", base + s("/rete/cifrato"));
-    monta("dav", "fuse", s("https://dav.esempio.it/dati"));
-    monta("inventato", "fuse.dati", s("srv:/dati"));  // sshfs -o subtype=dati
-    monta("giro/a", "fuse.bindfs", base + s("/giro/b"));
-    monta("giro/b", "fuse.bindfs", base + s("/giro/a"));
-    // strato0 over strato1 ... strato8 over the local folder: nine mounts, strato1 heads eight.
-    for (int i = 0; i <= 8; ++i)
-        monta(qPrintable(s("strato%1").arg(i)), "fuse.bindfs", i < 8 ? base + s("/strato%1").arg(i + 1) : locale);
-    testkit::MontaggiScritti montaggi(righe);
-
-    const struct {
-        const char* cartella;
-        const char* rifiutoCon;  // nullptr: local
-    } casi[] = {
-        {"vista", nullptr},
-        {"programma", nullptr},
-        {"rete", "sshfs"},
-        {"chiaro", "gocryptfs su sshfs"},
-        {"vista-rete", "sshfs"},
-        {"dav", "davfs"},
-        {"inventato", "FUSE"},
-        {"giro/a", "FUSE"},
-        {"strato1", nullptr},
-        {"strato0", "FUSE"},
-    };
-    for (const auto& caso : casi) {
-        SCOPED_TRACE(caso.cartella);
-        const QString dove = base + u'/' + s(caso.cartella);
-        const QString file = dove + s("/ditta.db");
-        EXPECT_EQ(db::interno::FileSystemDiReteDi(file), s(caso.rifiutoCon ? caso.rifiutoCon : ""));
-        QString errore;
-        db::ConnessioneDb conn;
-        if (!caso.rifiutoCon) {
-            ASSERT_TRUE(schema::CreaDatabaseDitta(file, schema::Contenuto::SoloSchema, &errore)) << errore.toStdString();
-            const QString id = conn.ApriDatabase(file);
-            EXPECT_FALSE(db::Database(id).TableDefs().isEmpty());
-            conn.ChiudiDatabase(id);
-            continue;
-        }
-        const QString suRete = s("su un disco di rete (%1). ").arg(s(caso.rifiutoCon));
-        const auto elenco = [&] { return QDir(dove).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
-        QStringList atteso = elenco();
-        EXPECT_FALSE(schema::CreaDatabaseDitta(file, schema::Contenuto::SoloSchema, &errore));
-        EXPECT_TRUE(errore.contains(suRete)) << errore.toStdString();
-        EXPECT_EQ(elenco(), atteso);
-        // A company file already there: not opened, no log or shared memory beside it.
-        ASSERT_TRUE(testkit::scriviFile(file, contenuto));
-        try {
-            conn.ApriDatabase(file);
-            ADD_FAILURE() << "opened";
-        } catch (const vb::ErroreVb& e) {
-            EXPECT_EQ(e.numero(), db::errore::FileSystemDiRete);
-            EXPECT_TRUE(e.descrizione().contains(suRete)) << e.descrizione().toStdString();
-        }
-        atteso << s("ditta.db");
-        atteso.sort();
-        EXPECT_EQ(elenco(), atteso);
-        EXPECT_TRUE(testkit::leggiFile(file) == contenuto) << "the file changed";
-    }
 }
 
 // The mount that holds a path, of the lines of its device: the deepest mount point over it, the

@@ -4,8 +4,10 @@
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/FileInLettura.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <linux/magic.h>
@@ -192,57 +194,95 @@ QString dichiarato(const QString& montaggio)
     return montaggio.startsWith(QLatin1String("fuse.")) ? montaggio.mid(5) : montaggio;
 }
 
-// One mount's verdict: refused under `rifiuto`, or as the path `sotto` is, or (both empty) local.
-struct Verdetto {
-    QString rifiuto;
-    QString sotto;
+// What a FUSE program's files are: a network's; another folder's own, seen by another path; its
+// own, kept in what lies beneath (encrypted, in an archive or an image).
+enum class Genere { Sconosciuto, Rete, Vista, FileSuoi };
+
+// The one table of the FUSE programs the judge knows (the header says why each is where it is).
+Genere genereDi(const QString& programma)
+{
+    static const QHash<QString, Genere> tabella = [] {
+        QHash<QString, Genere> t;
+        for (const char* p : {"sshfs", "smbnetfs", "curlftpfs", "davfs", "s3fs", "rclone", "gcsfuse", "goofys",
+                              "juicefs", "glusterfs", "ceph-fuse", "mfs", "gvfsd-fuse", "vmhgfs-fuse", "virtiofs"})
+            t.insert(QLatin1String(p), Genere::Rete);
+        for (const char* p : {"bindfs", "mergerfs", "unionfs", "unionfs-fuse", "fuse-overlayfs"})
+            t.insert(QLatin1String(p), Genere::Vista);
+        for (const char* p : {"gocryptfs", "cryfs", "securefs", "encfs", "fuse-zip", "archivemount", "squashfuse",
+                              "ntfs-3g"})
+            t.insert(QLatin1String(p), Genere::FileSuoi);
+        return t;
+    }();
+    return tabella.value(programma, Genere::Sconosciuto);
+}
+
+// One mount's verdict: local; refused (a network's, or one that cannot be told local); or a view
+// or files of their own over the path `sotto` (empty: its source names none).
+struct Passo {
+    enum class Tipo { Locale, Rete, NonDeterminabile, Vista, FileSuoi } tipo = Tipo::Locale;
+    QString nome = {};  // the file system or program ("sshfs", "bindfs"); empty for plain "fuse"
+    PercheNonDeterminabile perche = PercheNonDeterminabile::TipoSconosciuto;
+    QString sotto = {};
 };
 
-Verdetto giudicaFuse(const TipoFileSystem& tipo)
+Passo giudicaFuse(const TipoFileSystem& tipo)
 {
-    static const QStringList diRete{
-        QStringLiteral("sshfs"),   QStringLiteral("smbnetfs"),   QStringLiteral("curlftpfs"),
-        QStringLiteral("davfs"),   QStringLiteral("s3fs"),       QStringLiteral("rclone"),
-        QStringLiteral("gcsfuse"), QStringLiteral("goofys"),     QStringLiteral("juicefs"),
-        QStringLiteral("glusterfs"), QStringLiteral("ceph-fuse"), QStringLiteral("mfs"),
-        QStringLiteral("gvfsd-fuse"), QStringLiteral("vmhgfs-fuse"), QStringLiteral("virtiofs")};
-    static const QStringList locali{
-        QStringLiteral("ntfs-3g"),  QStringLiteral("lxcfs"),   QStringLiteral("encfs"),
-        QStringLiteral("gocryptfs"), QStringLiteral("cryfs"),   QStringLiteral("securefs"),
-        QStringLiteral("bindfs"),   QStringLiteral("mergerfs"), QStringLiteral("unionfs"),
-        QStringLiteral("fuse-overlayfs"), QStringLiteral("squashfuse"), QStringLiteral("fuse-zip"),
-        QStringLiteral("archivemount")};
+    using T = Passo::Tipo;
     if (tipo.montaggio.isEmpty())
-        return {Fuse, {}};  // no line: nothing tells it local
+        return {T::NonDeterminabile, {}, PercheNonDeterminabile::SenzaMontaggio};
     if (tipo.montaggio == QLatin1String("fuseblk"))
         return {};
     const QString programma = dichiarato(tipo.montaggio);
-    const bool senzaTipo = programma.isEmpty();
-    if (!senzaTipo && diRete.contains(programma))
-        return {programma, {}};
     const QString& origine = tipo.origine;
-    if (senzaTipo
-        && (origine.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+    const bool percorso = origine.startsWith(u'/');
+    if (programma.isEmpty()) {
+        // davfs2 mounts plain "fuse" with the URL as its source.
+        if (origine.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
             || origine.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)
             || origine.contains(QLatin1String("davfs"), Qt::CaseInsensitive)
-            || tipo.opzioni.contains(QLatin1String("davfs"), Qt::CaseInsensitive)))
-        return {QStringLiteral("davfs"), {}};
-    if (!senzaTipo && !locali.contains(programma))
-        return {Fuse, {}};
-    if (origine.startsWith(QLatin1String("/dev/")))
-        return {};
-    if (origine.startsWith(u'/'))
-        return {{}, origine};
-    if (senzaTipo && !locali.contains(origine))
-        return {Fuse, {}};
-    return {};
+            || tipo.opzioni.contains(QLatin1String("davfs"), Qt::CaseInsensitive))
+            return {T::Rete, QStringLiteral("davfs")};
+        if (origine.startsWith(QLatin1String("/dev/")))
+            return {};
+        // A folder as the source and no type: bindfs mounts so.
+        if (percorso)
+            return {T::Vista, {}, {}, origine};
+        // Else the source may name the program.
+        switch (genereDi(origine)) {
+        case Genere::Rete:
+            return {T::Rete, origine};
+        case Genere::Vista:
+            return {T::Vista, origine};
+        case Genere::FileSuoi:
+            return {T::NonDeterminabile, origine, PercheNonDeterminabile::SenzaCartella};
+        case Genere::Sconosciuto:
+            return {T::NonDeterminabile, {}, PercheNonDeterminabile::TipoSconosciuto};
+        }
+    }
+    switch (genereDi(programma)) {
+    case Genere::Rete:
+        return {T::Rete, programma};
+    case Genere::Sconosciuto:
+        return {T::NonDeterminabile, programma, PercheNonDeterminabile::TipoSconosciuto};
+    case Genere::Vista:
+        if (origine.startsWith(QLatin1String("/dev/")))
+            return {};
+        return {T::Vista, programma, {}, percorso ? origine : QString()};
+    case Genere::FileSuoi:
+        if (origine.startsWith(QLatin1String("/dev/")))
+            return {};
+        if (!percorso)
+            return {T::NonDeterminabile, programma, PercheNonDeterminabile::SenzaCartella};
+        return {T::FileSuoi, programma, {}, origine};
+    }
+    return {T::NonDeterminabile, programma, PercheNonDeterminabile::TipoSconosciuto};
 }
 
-Verdetto giudica(const TipoFileSystem& tipo)
+Passo giudica(const TipoFileSystem& tipo)
 {
     if (const QString nome = nomeDelKernel(tipo.magico); !nome.isEmpty())
-        return {nome, {}};
-    return diFuse(tipo) ? giudicaFuse(tipo) : Verdetto{};
+        return {Passo::Tipo::Rete, nome};
+    return diFuse(tipo) ? giudicaFuse(tipo) : Passo{};
 }
 
 // The file, or the nearest of its folders that exists: what a new file would lie on.
@@ -254,57 +294,175 @@ QString esistente(const QString& percorso)
     return f.absoluteFilePath();
 }
 
+// `pieno`, under the view mounted at `punto` whose source is `sotto`, as it is in that folder;
+// with no mount point known, the file of that name in the folder itself.
+QString sottoLaVista(const QString& pieno, const QString& punto, const QString& sotto)
+{
+    if (punto.isEmpty() || !sopra(punto, pieno))
+        return QDir::cleanPath(sotto + u'/' + QFileInfo(pieno).fileName());
+    return QDir::cleanPath(sotto + u'/' + pieno.mid(punto == QLatin1String("/") ? 0 : punto.size()));
+}
+
+QString catena(QStringList sopraDi, const QString& nome)
+{
+    if (nome.isEmpty() && sopraDi.isEmpty())
+        return {};
+    return (sopraDi << (nome.isEmpty() ? Fuse : nome)).join(QStringLiteral(" su "));
+}
+
 } // namespace
 
-QString FileSystemDiReteDi(const QString& percorso)
+GiudizioFileSystem GiudicaFileSystem(const QString& percorso)
 {
-    QString dove = esistente(percorso);
-    QStringList sopraDi;  // what the mounts followed down declare, the outermost first
+    using T = Passo::Tipo;
+    const QString assoluto = QFileInfo(percorso).absoluteFilePath();
+    QString dove = esistente(assoluto);
+    // The file as it is reached at the level judged: under each view, the same file in the folder
+    // beneath, until a mount whose files are its own.
+    const QString vero = QFileInfo(dove).canonicalFilePath();
+    QString pieno = vero.isEmpty() ? assoluto : vero + assoluto.mid(dove.size());
+    bool soloViste = true;
+    std::optional<QString> vista;  // the outermost view's program, once one is crossed
+    QStringList sopraDi;           // what the mounts followed down declare, the outermost first
     QSet<QString> visti;
     for (int livello = 0;; ++livello) {
         const std::optional<TipoFileSystem> tipo = LeggiFileSystem(dove);
-        if (!tipo)
-            return livello == 0 ? QString() : Fuse;  // a source that cannot be examined
-        const Verdetto v = giudica(*tipo);
-        if (!v.rifiuto.isEmpty())
-            return (sopraDi << v.rifiuto).join(QStringLiteral(" su "));
-        if (v.sotto.isEmpty())
+        if (!tipo) {
+            if (livello == 0)
+                return {};
+            return {EsitoFileSystem::NonDeterminabile, sopraDi.join(QStringLiteral(" su ")),
+                    PercheNonDeterminabile::SottoNonEsaminabile, dove};
+        }
+        const Passo passo = giudica(*tipo);
+        switch (passo.tipo) {
+        case T::Rete:
+            return {EsitoFileSystem::Rete, (sopraDi << passo.nome).join(QStringLiteral(" su "))};
+        case T::NonDeterminabile:
+            return {EsitoFileSystem::NonDeterminabile, catena(sopraDi, passo.nome), passo.perche};
+        case T::Locale:
+            if (vista)
+                return {EsitoFileSystem::Vista, *vista, {}, QFileInfo(pieno).absolutePath()};
             return {};
+        case T::Vista:
+        case T::FileSuoi:
+            break;
+        }
+        const bool eVista = passo.tipo == T::Vista && soloViste;
+        if (eVista && !vista)
+            vista = passo.nome;
+        if (passo.sotto.isEmpty()) {
+            // A view that names no folder: the company's, still a view; beneath files of their own,
+            // nothing can be told of what it lies on.
+            if (eVista)
+                return {EsitoFileSystem::Vista, *vista};
+            return {EsitoFileSystem::NonDeterminabile, catena(sopraDi, passo.nome),
+                    PercheNonDeterminabile::SenzaCartella};
+        }
         const QString chiave = QStringList{tipo->montaggio, tipo->origine, tipo->punto}.join(u'\n');
         if (livello >= ProfonditaMontaggi || visti.contains(chiave))
-            return Fuse;
+            return {EsitoFileSystem::NonDeterminabile, {}, PercheNonDeterminabile::TroppiMontaggi};
         visti.insert(chiave);
-        if (const QString programma = dichiarato(tipo->montaggio); !programma.isEmpty())
-            sopraDi << programma;
-        dove = v.sotto;
+        if (!passo.nome.isEmpty())
+            sopraDi << passo.nome;
+        if (!eVista) {
+            // Beneath files of their own, the folder they are kept in.
+            soloViste = false;
+            dove = passo.sotto;
+            continue;
+        }
+        // A view of the company's folder: the same file in the folder beneath, unless the view
+        // covers that folder (mounted over it, or over a folder that holds it).
+        pieno = sottoLaVista(pieno, tipo->punto, passo.sotto);
+        if (!tipo->punto.isEmpty() && sopra(tipo->punto, pieno))
+            return {EsitoFileSystem::Vista, *vista, {}, {}, true};
+        dove = pieno;
+        while (!QFileInfo::exists(dove) && dove != passo.sotto && sopra(passo.sotto, dove))
+            dove = QFileInfo(dove).absolutePath();
     }
 }
 
 namespace {
 
-// What was refused and where, and what to do: one text for each file, the company's pointing to
-// the server database.
+QString entroParentesi(const QString& nome)
+{
+    return nome.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(nome);
+}
+
+// What was refused and where, what was found, and what to do: one text for each file and each
+// finding, the company's pointing to the server database.
 QString testoRifiuto(const QString& percorso, bool nuovo, AzioneArchivio azione, Archivio archivio,
-                     const QString& fileSystem)
+                     const GiudizioFileSystem& g)
 {
     const bool crea = azione == AzioneArchivio::Creazione || (azione == AzioneArchivio::AperturaOCreazione && nuovo);
+    const bool ditta = archivio == Archivio::Ditta;
     const QString cosa = crea ? QStringLiteral("Impossibile creare") : QStringLiteral("Impossibile aprire");
-    const QString quale = archivio == Archivio::Ditta ? QStringLiteral("l'archivio della ditta")
-                                                      : QStringLiteral("il database comune");
-    const QString dove = !nuovo ? QStringLiteral("si trova")
-                         : crea ? QStringLiteral("la sua cartella si trova")
-                                : QStringLiteral("il file non c'è e la sua cartella si trova");
+    const QString quale = ditta ? QStringLiteral("l'archivio della ditta") : QStringLiteral("il database comune");
+    const QString inizio = QStringLiteral("%1 %2 '%3': ").arg(cosa, quale, percorso);
+    const QString laCartella = !nuovo ? QString() : crea ? QStringLiteral("la sua cartella ")
+                                                         : QStringLiteral("il file non c'è e la sua cartella ");
+    const QString siTrova = laCartella + QStringLiteral("si trova");
+
+    if (g.esito == EsitoFileSystem::Vista) {
+        const QString diQuale = g.coperta             ? QStringLiteral("di una cartella che la vista stessa copre")
+                                : g.cartella.isEmpty() ? QStringLiteral("di un'altra cartella")
+                                                       : QStringLiteral("della cartella '%1'").arg(g.cartella);
+        const QString che = (laCartella.isEmpty() ? QStringLiteral("la sua cartella ") : laCartella)
+                            + QStringLiteral("è una vista FUSE%1 %2, di cui non condivide i blocchi. ")
+                                  .arg(entroParentesi(g.nome), diQuale);
+        const QString perche =
+            ditta ? QStringLiteral("Chi usa l'archivio dalla cartella originale e chi lo usa dalla vista non vedono i "
+                                   "blocchi gli uni degli altri e l'archivio si potrebbe danneggiare. ")
+                  : QStringLiteral("Chi usa il database comune dalla cartella originale e chi lo usa dalla vista non "
+                                   "vedono i blocchi gli uni degli altri e il database si potrebbe danneggiare. ");
+        const QString fare =
+            crea ? (ditta ? QStringLiteral("Creare l'archivio nella cartella originale, non nella vista.")
+                          : QStringLiteral("Creare il database comune nella cartella originale, non nella vista."))
+                 : (ditta ? QStringLiteral("Aprire la ditta dalla cartella originale, non dalla vista.")
+                          : QStringLiteral("Aprire il database comune dalla cartella originale, non dalla vista."));
+        return inizio + che + perche + fare;
+    }
+
+    if (g.esito == EsitoFileSystem::NonDeterminabile) {
+        QString motivo;
+        switch (g.perche) {
+        case PercheNonDeterminabile::TipoSconosciuto:
+            motivo = QStringLiteral("è di un tipo che il programma non conosce");
+            break;
+        case PercheNonDeterminabile::SenzaCartella:
+            motivo = QStringLiteral("il suo montaggio non dice quale cartella c'è sotto");
+            break;
+        case PercheNonDeterminabile::SenzaMontaggio:
+            motivo = QStringLiteral("il sistema non ne elenca il montaggio");
+            break;
+        case PercheNonDeterminabile::TroppiMontaggi:
+            motivo = QStringLiteral("è montato su troppi altri file system FUSE");
+            break;
+        case PercheNonDeterminabile::SottoNonEsaminabile:
+            motivo = QStringLiteral("la cartella che c'è sotto ('%1') non si può esaminare").arg(g.cartella);
+            break;
+        }
+        const QString perche =
+            ditta ? QStringLiteral("Se non lo è, i blocchi che impediscono a due postazioni di modificare gli stessi "
+                                   "documenti non valgono e l'archivio si potrebbe danneggiare. Tenere l'archivio "
+                                   "direttamente su un disco locale del computer che lo usa; per lavorare da più "
+                                   "postazioni usare il database sul server (PostgreSQL).")
+                  : QStringLiteral("Se non lo è, i blocchi che impediscono a due programmi di scriverlo insieme non "
+                                   "valgono e il database si potrebbe danneggiare. Tenere il database comune "
+                                   "direttamente su un disco locale del computer che lo usa.");
+        return inizio + siTrova
+               + QStringLiteral(" su un file system FUSE%1 di cui non si può sapere se è locale, perché %2. %3")
+                     .arg(entroParentesi(g.nome), motivo, perche);
+    }
+
     const QString perche =
-        archivio == Archivio::Ditta
-            ? QStringLiteral("Lì i blocchi che impediscono a due postazioni di modificare gli stessi documenti non "
-                             "valgono e l'archivio si potrebbe danneggiare. Tenere l'archivio su un disco locale del "
-                             "computer che lo usa; per lavorare da più postazioni usare il database sul server "
-                             "(PostgreSQL).")
-            : QStringLiteral("Lì i blocchi che impediscono a due programmi di scriverlo insieme non valgono e il "
-                             "database si potrebbe danneggiare. Tenere il database comune su un disco locale del "
-                             "computer che lo usa.");
-    return QStringLiteral("%1 %2 '%3': %4 su un disco di rete (%5). %6")
-        .arg(cosa, quale, percorso, dove, fileSystem, perche);
+        ditta ? QStringLiteral("Lì i blocchi che impediscono a due postazioni di modificare gli stessi documenti non "
+                               "valgono e l'archivio si potrebbe danneggiare. Tenere l'archivio su un disco locale del "
+                               "computer che lo usa; per lavorare da più postazioni usare il database sul server "
+                               "(PostgreSQL).")
+              : QStringLiteral("Lì i blocchi che impediscono a due programmi di scriverlo insieme non valgono e il "
+                               "database si potrebbe danneggiare. Tenere il database comune su un disco locale del "
+                               "computer che lo usa.");
+    return inizio + siTrova + QStringLiteral(" su un disco di rete (%1). %2").arg(g.nome, perche);
 }
 
 } // namespace
@@ -312,11 +470,11 @@ QString testoRifiuto(const QString& percorso, bool nuovo, AzioneArchivio azione,
 void RifiutaFileSystemDiRete(const QString& percorso, const QString& sorgente, AzioneArchivio azione,
                              Archivio archivio)
 {
-    const QString nome = FileSystemDiReteDi(percorso);
-    if (nome.isEmpty())
+    const GiudizioFileSystem g = GiudicaFileSystem(percorso);
+    if (g.esito == EsitoFileSystem::Locale)
         return;  // local, or not examined: the opening or the creation tells what is wrong
     throw vb::ErroreVb(errore::FileSystemDiRete,
-                       testoRifiuto(percorso, !QFileInfo::exists(percorso), azione, archivio, nome), sorgente);
+                       testoRifiuto(percorso, !QFileInfo::exists(percorso), azione, archivio, g), sorgente);
 }
 
 } // namespace db::interno

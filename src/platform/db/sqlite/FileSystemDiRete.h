@@ -13,34 +13,38 @@
 // open database cancels the engine's locks). The menu's common database is held to the same
 // (VerificaDiscoLocaleComune, ConnessioneQt.h), and told in its own words.
 //
-// What lies beneath decides. A FUSE program that serves a folder of another file system (bindfs,
-// gocryptfs, encfs and the like) writes into that folder, so its mount is only as local as the
-// folder: where the mount's source is a path, that path's file system is judged in turn (it may
-// be another such mount), ProfonditaMontaggi such mounts at most; a mount met twice, one more, or
-// a source that cannot be examined, cannot be told local.
-//
-// Refused, by statfs's f_type:
+// What lies beneath decides, and whose files the company's are there. Refused, by statfs's f_type:
 //   network file systems: NFS; SMB/CIFS (smbfs, cifs, smb3); NCP; Coda; AFS (OpenAFS, kAFS);
 //     CephFS; Lustre; 9P (v9fs: virtual machines' and WSL's shared folders);
 //   file systems that several machines mount at once: GFS2, OCFS2, GPFS;
-//   a virtual machine's folder shared with its host: vboxsf;
-// and FUSE, by the mount's line in /proc/self/mountinfo (of the path's device, the deepest mount
-// point over the path):
-//   by the type it declares ("fuse.sshfs"): sshfs, smbnetfs, curlftpfs, davfs, s3fs, rclone,
-//     gcsfuse, goofys, juicefs, glusterfs, ceph-fuse, mfs (MooseFS), gvfsd-fuse (the desktop's
-//     network places), vmhgfs-fuse, virtiofs;
-//   plain "fuse" (davfs2 mounts so) with a URL's source, or davfs2 named there: davfs;
-//   a source that is a path (of plain "fuse", or of a known local program: ntfs-3g, lxcfs, encfs,
-//     gocryptfs, cryfs, securefs, bindfs, mergerfs, unionfs, fuse-overlayfs, squashfuse, fuse-zip,
-//     archivemount): as that path's file system is, named with what the mounts over it declare
-//     ("gocryptfs su sshfs");
-//   as "FUSE", one that cannot be told local: a type of no list (sshfs mounted with a made-up
-//     "-o subtype=" declares one), plain "fuse" whose source is neither a path nor a URL nor a
-//     program of the local list, a FUSE mount of no line.
-// Not refused: fuseblk and any FUSE mount whose source is a block device ("/dev/..."); a known
-// local program, by its type or as plain "fuse"'s source, whose mount names no folder (bindfs
-// 1.14 names none: its program alone is judged); a file system that cannot be examined at all
-// (statfs fails: the opening or the creation tells what is wrong).
+//   a virtual machine's folder shared with its host: vboxsf.
+// A FUSE mount is judged by its line in /proc/self/mountinfo (of the path's device, the deepest
+// mount point over the path): by the program its type declares ("fuse.sshfs": sshfs), else, for
+// plain "fuse", by its source. The programs, each with what its files are, are one table
+// (genereDi in the .cpp):
+//   network: sshfs, smbnetfs, curlftpfs, davfs, s3fs, rclone, gcsfuse, goofys, juicefs, glusterfs,
+//     ceph-fuse, mfs (MooseFS), gvfsd-fuse (the desktop's network places), vmhgfs-fuse, virtiofs;
+//     plain "fuse" with a URL's source, or davfs2 named there, is davfs. Refused as a network disk.
+//   views of folders: bindfs, mergerfs, unionfs, unionfs-fuse, fuse-overlayfs, and plain "fuse"
+//     whose source is a folder (bindfs mounts so). Their files are the folders' own files, also
+//     reachable by their own paths, and the locks taken through one path do not reach the other
+//     (SQLite's, and the write-ahead log's shared memory). Refused as a view, naming the folder
+//     beneath the views when the source names it and the view does not cover it. Beneath files
+//     of their own (an encrypted folder's) a view is as local as its folder: the company's file
+//     is not among the folder's files there;
+//   files of their own kept in what lies beneath: encrypted folders (gocryptfs, cryfs, securefs,
+//     encfs), archives and images (fuse-zip, archivemount, squashfuse, ntfs-3g). The company's file
+//     is reachable through the mount alone, so it is as local as the source it names, followed
+//     down; one whose source names no path (encfs writes "encfs") cannot be told local.
+// Not refused: fuseblk and any FUSE mount whose source is a block device ("/dev/..."); a file
+// system that cannot be examined at all (statfs fails: the opening or the creation tells what is
+// wrong).
+// Refused as a FUSE mount that cannot be told local: a type of no list (sshfs mounted with a
+// made-up "-o subtype=" declares one), plain "fuse" whose source is neither a path nor a URL nor
+// a known program, a FUSE mount of no line, more than ProfonditaMontaggi mounts one over the
+// other or one met twice, a source that cannot be examined.
+// The walk down ends at the first mount refused, so a network disk beneath a view is told as a
+// network disk, and a view is told only once everything beneath it is local.
 namespace db::interno {
 
 // What /proc/self/mountinfo says of a mount: its type ("ext4", "fuse.sshfs", "fuse"), its source
@@ -85,18 +89,48 @@ void SostituisciLetturaFileSystem(std::function<std::optional<TipoFileSystem>(co
 // testkit::MontaggiScritti, which writes one); empty gives the system's back. Window thread only.
 void SostituisciFileMontaggi(const QString& percorso);
 
-// The name of the file system of the lists above that holds the file `percorso`, or its nearest
-// folder that exists when the file does not ("NFS", "SMB/CIFS", "sshfs", "gocryptfs su sshfs",
-// "FUSE"); empty for any other or one that cannot be examined. Opens nothing.
-QString FileSystemDiReteDi(const QString& percorso);
+// What the judge found for a file.
+enum class EsitoFileSystem {
+    Locale,            // local, or not examined
+    Rete,              // a network file system
+    Vista,             // a FUSE view of another folder
+    NonDeterminabile,  // a FUSE mount that cannot be told local
+};
+
+// Why a FUSE mount cannot be told local.
+enum class PercheNonDeterminabile {
+    TipoSconosciuto,      // a type of no list
+    SenzaCartella,        // its source names nothing beneath (encfs)
+    SenzaMontaggio,       // no line of the mount list
+    TroppiMontaggi,       // a stack too deep, or a mount met twice
+    SottoNonEsaminabile,  // the source cannot be examined
+};
+
+struct GiudizioFileSystem {
+    EsitoFileSystem esito = EsitoFileSystem::Locale;
+    // Rete: "NFS", "sshfs", "gocryptfs su sshfs"; Vista: the outermost view's program, empty for
+    // plain "fuse"; NonDeterminabile: what was found ("encfs", "gocryptfs su dati"), empty when no
+    // mount declares a name.
+    QString nome = {};
+    PercheNonDeterminabile perche = PercheNonDeterminabile::TipoSconosciuto;
+    // Vista: the folder beneath the views that holds the file, empty when no mount names it or a
+    // view covers it; SottoNonEsaminabile: the folder that could not be examined.
+    QString cartella = {};
+    bool coperta = false;  // Vista: mounted over its own folder, or over one that holds it
+};
+
+// The file system that holds the file `percorso`, or its nearest folder that exists when the file
+// does not, judged down the mounts under it. Opens nothing.
+GiudizioFileSystem GiudicaFileSystem(const QString& percorso);
 
 // What the caller is about to do with the file, and which file it is: the refusal says both.
 // AperturaOCreazione opens the file when it is there, else makes it.
 enum class AzioneArchivio { Apertura, Creazione, AperturaOCreazione };
 enum class Archivio { Ditta, Comune };
 
-// Raises 3050 (errore::FileSystemDiRete), in Italian and saying where to keep the file (for the
-// company's, the server database too), when FileSystemDiReteDi names a file system. Opens nothing.
+// Raises 3050 (errore::FileSystemDiRete) when GiudicaFileSystem refuses the file, in Italian: what
+// was found (a network disk, a view of another folder, a FUSE mount that cannot be told local)
+// and where to keep or open the file (for the company's, the server database too). Opens nothing.
 void RifiutaFileSystemDiRete(const QString& percorso, const QString& sorgente,
                              AzioneArchivio azione = AzioneArchivio::Apertura, Archivio archivio = Archivio::Ditta);
 

@@ -10,8 +10,8 @@ namespace db::interno {
 
 // Opens the file `percorso` (it must exist) as the program opens every file: SQLite's own VFS, a
 // write-ahead log with full synchronous commit, the program's functions and collation, a file
-// still declaring NOCASE converted once; a file on a network file system is refused before it is
-// opened (FileSystemDiRete.h). Raises 3024, 3050, 3343, 3051, 3027 ... in Italian.
+// still declaring NOCASE converted once; a file where its locks would not hold is refused before
+// it is opened (FileSystemDiRete.h). Raises 3024, 3050, 3343, 3051, 3027 ... in Italian.
 std::unique_ptr<SessioneMotore> ApriFileSqlite(const QString& percorso, int attesaBlocco);
 
 } // namespace db::interno

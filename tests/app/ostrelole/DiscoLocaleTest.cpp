@@ -1,0 +1,324 @@
+// The company file, the menu's common database and the demo's folder only where their locks hold,
+// judged down the FUSE mounts over the folder: on a network disk, on a view of another folder
+// (whose locks the view does not share) or on a FUSE mount that cannot be told local each is
+// refused in words that say what was found, and nothing is written, beside the file nor in the
+// folder beneath; an encrypted folder over a local one, whose files are its own, opens.
+#include "ArchivioMenu.h"
+#include "AziendaDemo.h"
+#include "platform/db/public/ConnessioneDb.h"
+#include "platform/db/public/Database.h"
+#include "platform/vb/ErroreVb.h"
+#include "schema/CreaDatabase.h"
+#include "support/FileSystemFinto.h"
+#include "support/TestKit.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using testkit::s;
+
+constexpr long FileSystemDiRete = 3050;
+
+// Every file and folder under `cartella`, with each file's size: what a refusal must leave alone.
+QStringList albero(const QString& cartella)
+{
+    QStringList voci;
+    QDirIterator it(cartella, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo f(it.next());
+        voci << f.filePath() + (f.isDir() ? s("/") : s(" %1").arg(f.size()));
+    }
+    voci.sort();
+    return voci;
+}
+
+// A company file and a common database, made once, copied where a case needs them.
+struct Archivi {
+    Archivi()
+    {
+        QString errore;
+        EXPECT_TRUE(schema::CreaDatabaseDitta(cartella.file(s("ditta.db")), schema::Contenuto::SoloSchema, &errore))
+            << errore.toStdString();
+        EXPECT_TRUE(schema::CreaDatabaseComune(cartella.file(s("comune.db")), schema::Contenuto::SoloSchema, &errore))
+            << errore.toStdString();
+        ditta = testkit::leggiFile(cartella.file(s("ditta.db")));
+        comune = testkit::leggiFile(cartella.file(s("comune.db")));
+    }
+    testkit::CartellaTemp cartella;
+    QByteArray ditta, comune;
+};
+
+// Refused with 3050: each of the three files in `dove`, where a company file and a common
+// database lie already, the texts holding `trovato` and the advice of what was found; `radice`
+// unchanged (no log, shared memory, key, demo or new file), both files as they were.
+void rifiutatiTutti(const QString& dove, const QString& radice, const Archivi& archivi, const QString& trovato,
+                    const QString& consiglio)
+{
+    const QString ditta = dove + s("/ditta.db");
+    const QString comune = dove + s("/comune.db");
+    ASSERT_TRUE(testkit::scriviFile(ditta, archivi.ditta));
+    ASSERT_TRUE(testkit::scriviFile(comune, archivi.comune));
+    const QStringList prima = albero(radice);
+    const auto detto = [&](const QString& testo, const QString& inizio) {
+        EXPECT_TRUE(testo.startsWith(inizio)) << testo.toStdString();
+        EXPECT_TRUE(testo.contains(trovato)) << testo.toStdString();
+        EXPECT_TRUE(testo.contains(consiglio)) << testo.toStdString();
+    };
+
+    db::ConnessioneDb conn;
+    try {
+        conn.ApriDatabase(ditta);
+        ADD_FAILURE() << "company file opened";
+    } catch (const vb::ErroreVb& e) {
+        EXPECT_EQ(e.numero(), FileSystemDiRete);
+        detto(e.descrizione(), s("Impossibile aprire l'archivio della ditta '%1': ").arg(ditta));
+    }
+    QString errore;
+    const QString nuova = dove + s("/nuova.db");
+    EXPECT_FALSE(schema::CreaDatabaseDitta(nuova, schema::Contenuto::SoloSchema, &errore));
+    detto(errore, s("Impossibile creare l'archivio della ditta '%1': la sua cartella ").arg(nuova));
+    {
+        ArchivioMenu archivio;
+        EXPECT_FALSE(archivio.Apri(comune, s("T1"), &errore));
+        detto(errore, s("Impossibile aprire il database comune '%1': ").arg(comune));
+    }
+    {
+        ArchivioMenu archivio;
+        const QString demo = dove + s("/demo");
+        EXPECT_FALSE(AziendaDemo::Prepara(demo, archivio, s("T1"), s("MARIO"), &errore, QString()));
+        detto(errore,
+              s("Impossibile creare il database comune '%1': la sua cartella ").arg(AziendaDemo::FileComune(demo)));
+    }
+    EXPECT_EQ(albero(radice), prima);
+    EXPECT_TRUE(testkit::leggiFile(ditta) == archivi.ditta) << "the company file changed";
+    EXPECT_TRUE(testkit::leggiFile(comune) == archivi.comune) << "the common database changed";
+}
+
+// Advice by what was found.
+const QString PerLaRete = s(". Lì i blocchi");
+const QString PerLaVista = s(" dalla vista non vedono i blocchi gli uni degli altri");
+const QString PerIlDubbio = s("direttamente su un disco locale del computer che lo usa");
+
+// The layer's real reader on a mount list the test writes over its own folders, as the system
+// writes it for each of these mounts (bindfs 1.14 declares no type and names its folder; encfs
+// names itself, whatever lies beneath).
+TEST(DiscoLocale, UnMontaggioFuseSiGiudicaDaCioCheStaSotto)
+{
+    Archivi archivi;
+    testkit::CartellaTemp cartella;
+    const QString base = QFileInfo(cartella.percorso()).canonicalFilePath();
+    const QByteArray dispositivo = testkit::MontaggiScritti::Dispositivo(base);
+    const auto campo = [](const QString& t) { return t.toUtf8().replace(' ', "\\040"); };
+    QByteArray righe = "20 1 " + dispositivo + " / " + campo(base) + " rw,relatime shared:1 - ext4 /dev/vda rw\n";
+    int numero = 20;
+    const auto monta = [&](const QString& punto, const char* tipo, const QString& origine) {
+        const QString cartellaMontata = base + u'/' + punto;
+        QDir().mkpath(cartellaMontata);
+        righe += QByteArray::number(++numero) + " 20 " + dispositivo + " / " + campo(cartellaMontata)
+                 + " rw,nosuid,nodev,relatime shared:2 - " + tipo + ' ' + campo(origine)
+                 + " rw,user_id=1000,group_id=1000\n";
+    };
+    const QString locale = base + s("/dati locali");
+    for (const char* c : {"dati locali", "cifrato", "condivisa/cifrato"})
+        QDir().mkpath(base + u'/' + s(c));
+    monta(s("vista"), "fuse", locale);  // bindfs
+    monta(s("vista della vista"), "fuse", base + s("/vista"));
+    monta(s("vista dichiarata"), "fuse.bindfs", locale);  // bindfs -o subtype=bindfs
+    monta(s("propria"), "fuse", base + s("/propria"));    // bindfs over its own folder
+    monta(s("unione"), "fuse.mergerfs", s("dati locali:altri"));
+    monta(s("encfs"), "fuse.encfs", s("encfs"));  // over base/cifrato
+    monta(s("condivisa"), "fuse.sshfs", s("srv:/dati"));
+    monta(s("encfs su sshfs"), "fuse.encfs", s("encfs"));  // over base/condivisa/cifrato
+    monta(s("ignoto"), "fuse.dati", locale);               // a made-up -o subtype=dati
+    monta(s("ignoto in rete"), "fuse.dati", s("srv:/dati"));
+    monta(s("chiaro"), "fuse.gocryptfs", base + s("/cifrato"));
+    monta(s("chiaro in rete"), "fuse.gocryptfs", base + s("/condivisa/cifrato"));
+    monta(s("chiaro perso"), "fuse.gocryptfs", base + s("/manca"));
+    monta(s("vista del chiaro"), "fuse", base + s("/chiaro"));
+    monta(s("vista in rete"), "fuse", base + s("/condivisa"));
+    monta(s("dav"), "fuse", s("https://dav.esempio.it/dati"));
+    monta(s("giro/a"), "fuse.gocryptfs", base + s("/giro/b"));
+    monta(s("giro/b"), "fuse.gocryptfs", base + s("/giro/a"));
+    // strato0 over strato1 ... strato8 over the local folder: nine views, strato1 heads eight.
+    for (int i = 0; i <= 8; ++i)
+        monta(s("strato%1").arg(i), "fuse", i < 8 ? base + s("/strato%1").arg(i + 1) : locale);
+    testkit::MontaggiScritti montaggi(righe);
+
+    // The folder named is the one that holds the file beneath the views (the demo's, in it).
+    const QString vistaDiLocale = s("è una vista FUSE della cartella '%1").arg(locale);
+    const QString dubbio = s(" su un file system FUSE%1 di cui non si può sapere se è locale, perché %2. ");
+    const struct {
+        const char* cartella;
+        QString trovato;  // empty: it opens
+        QString consiglio;
+    } casi[] = {
+        {"vista", vistaDiLocale, PerLaVista},
+        {"vista della vista", vistaDiLocale, PerLaVista},
+        {"vista dichiarata", s("è una vista FUSE (bindfs) della cartella '%1").arg(locale), PerLaVista},
+        {"strato1", vistaDiLocale, PerLaVista},
+        {"vista del chiaro", s("è una vista FUSE della cartella '%1/chiaro").arg(base), PerLaVista},
+        {"propria", s("è una vista FUSE di una cartella che la vista stessa copre, di cui"), PerLaVista},
+        {"unione", s("è una vista FUSE (mergerfs) di un'altra cartella, di cui"), PerLaVista},
+        {"encfs", dubbio.arg(s(" (encfs)"), s("il suo montaggio non dice quale cartella c'è sotto")), PerIlDubbio},
+        {"encfs su sshfs", dubbio.arg(s(" (encfs)"), s("il suo montaggio non dice quale cartella c'è sotto")),
+         PerIlDubbio},
+        {"ignoto", dubbio.arg(s(" (dati)"), s("è di un tipo che il programma non conosce")), PerIlDubbio},
+        {"ignoto in rete", dubbio.arg(s(" (dati)"), s("è di un tipo che il programma non conosce")), PerIlDubbio},
+        {"giro/a", dubbio.arg(QString(), s("è montato su troppi altri file system FUSE")), PerIlDubbio},
+        {"strato0", dubbio.arg(QString(), s("è montato su troppi altri file system FUSE")), PerIlDubbio},
+        {"chiaro perso",
+         dubbio.arg(s(" (gocryptfs)"), s("la cartella che c'è sotto ('%1/manca') non si può esaminare").arg(base)),
+         PerIlDubbio},
+        {"condivisa", s("si trova su un disco di rete (sshfs). "), PerLaRete},
+        {"chiaro in rete", s(" su un disco di rete (gocryptfs su sshfs). "), PerLaRete},
+        {"vista in rete", s(" su un disco di rete (sshfs). "), PerLaRete},
+        {"dav", s(" su un disco di rete (davfs). "), PerLaRete},
+        {"chiaro", {}, {}},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.cartella);
+        const QString dove = base + u'/' + s(caso.cartella);
+        if (!caso.trovato.isEmpty()) {
+            rifiutatiTutti(dove, base, archivi, caso.trovato, caso.consiglio);
+            // No advice of another finding, and a network disk only where there is one.
+            const db::interno::GiudizioFileSystem g = db::interno::GiudicaFileSystem(dove + s("/ditta.db"));
+            EXPECT_EQ(g.esito == db::interno::EsitoFileSystem::Rete, caso.consiglio == PerLaRete);
+            continue;
+        }
+        QString errore;
+        const QString ditta = dove + s("/ditta.db");
+        ASSERT_TRUE(schema::CreaDatabaseDitta(ditta, schema::Contenuto::SoloSchema, &errore)) << errore.toStdString();
+        db::ConnessioneDb conn;
+        const QString id = conn.ApriDatabase(ditta);
+        EXPECT_FALSE(db::Database(id).TableDefs().isEmpty());
+        conn.ChiudiDatabase(id);
+        ArchivioMenu archivio;
+        EXPECT_TRUE(archivio.Apri(dove + s("/comune.db"), s("T1"), &errore)) << errore.toStdString();
+    }
+
+    // The words whole: a view of a view names the folder beneath both, and where to open or make
+    // the file; encfs, that nothing tells what lies beneath it.
+    db::ConnessioneDb conn;
+    const QString dittaInVista = base + s("/vista della vista/ditta.db");
+    QString testo;
+    try {
+        conn.ApriDatabase(dittaInVista);
+    } catch (const vb::ErroreVb& e) {
+        testo = e.descrizione();
+    }
+    EXPECT_EQ(testo,
+              s("Impossibile aprire l'archivio della ditta '%1': la sua cartella è una vista FUSE della cartella '%2', "
+                "di cui non condivide i blocchi. Chi usa l'archivio dalla cartella originale e chi lo usa dalla vista "
+                "non vedono i blocchi gli uni degli altri e l'archivio si potrebbe danneggiare. Aprire la ditta dalla "
+                "cartella originale, non dalla vista.")
+                  .arg(dittaInVista, locale));
+    QString errore;
+    ArchivioMenu archivio;
+    EXPECT_FALSE(AziendaDemo::Prepara(base + s("/vista/demo"), archivio, s("T1"), s("MARIO"), &errore, QString()));
+    EXPECT_EQ(errore, s("Impossibile creare il database comune '%1/vista/demo/comune.db': la sua cartella è una vista "
+                        "FUSE della cartella '%2/demo', di cui non condivide i blocchi. Chi usa il database comune dalla "
+                        "cartella originale e chi lo usa dalla vista non vedono i blocchi gli uni degli altri e il "
+                        "database si potrebbe danneggiare. Creare il database comune nella cartella originale, non "
+                        "nella vista.")
+                          .arg(base, locale));
+    EXPECT_FALSE(archivio.Apri(base + s("/encfs/comune.db"), s("T1"), &errore));
+    EXPECT_EQ(errore, s("Impossibile aprire il database comune '%1/encfs/comune.db': si trova su un file system FUSE "
+                        "(encfs) di cui non si può sapere se è locale, perché il suo montaggio non dice quale cartella "
+                        "c'è sotto. Se non lo è, i blocchi che impediscono a due programmi di scriverlo insieme non "
+                        "valgono e il database si potrebbe danneggiare. Tenere il database comune direttamente su un "
+                        "disco locale del computer che lo usa.")
+                          .arg(base));
+}
+
+// Real FUSE mounts of the test's own, unmounted, the last first, when this goes.
+class MontaggiVeri {
+public:
+    MontaggiVeri() = default;
+    MontaggiVeri(const MontaggiVeri&) = delete;
+    MontaggiVeri& operator=(const MontaggiVeri&) = delete;
+    ~MontaggiVeri()
+    {
+        for (auto punto = punti_.crbegin(); punto != punti_.crend(); ++punto)
+            smonta(*punto);
+    }
+
+    // `programma origine punto`; false, with what it said, when it did not mount.
+    bool monta(const QString& programma, const QString& origine, const QString& punto, QString* perche)
+    {
+        QProcess p;
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(programma, {origine, punto});
+        const bool montato = p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        if (!montato) {
+            *perche = QString::fromLocal8Bit(p.readAllStandardError() + p.readAllStandardOutput()) + p.errorString();
+            return false;
+        }
+        punti_.push_back(punto);
+        return true;
+    }
+
+private:
+    static void smonta(const QString& punto)
+    {
+        // A file still open keeps a mount busy: detached then, so that no failure leaves it behind.
+        const std::pair<const char*, QStringList> comandi[] = {
+            {"fusermount", {s("-u"), punto}},  {"fusermount3", {s("-u"), punto}},  {"umount", {punto}},
+            {"fusermount", {s("-uz"), punto}}, {"fusermount3", {s("-uz"), punto}}, {"umount", {s("-l"), punto}}};
+        for (const auto& [comando, argomenti] : comandi) {
+            const QString eseguibile = QStandardPaths::findExecutable(s(comando));
+            if (eseguibile.isEmpty())
+                continue;
+            QProcess p;
+            p.start(eseguibile, argomenti);
+            if (p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+                return;
+        }
+        ADD_FAILURE() << "not unmounted: " << punto.toStdString();
+    }
+
+    std::vector<QString> punti_;
+};
+
+// On a machine that mounts them (bindfs installed, FUSE allowed), real bindfs views, a view and a
+// view of it, as the table's written lines say: the three files refused in the same words, the
+// folder beneath named, nothing written there; the folder itself opens. Elsewhere the table
+// stands for them.
+TEST(DiscoLocale, SuUnaVistaVeraNonSiApre)
+{
+    const QString bindfs = QStandardPaths::findExecutable(s("bindfs"));
+    if (bindfs.isEmpty())
+        GTEST_SKIP() << "bindfs is not installed";
+    Archivi archivi;
+    testkit::CartellaTemp cartella;
+    const QString base = QFileInfo(cartella.percorso()).canonicalFilePath();
+    const QString dati = base + s("/dati");
+    const QString vista = base + s("/vista");
+    const QString vistaDellaVista = base + s("/vista della vista");
+    for (const QString& c : {dati, vista, vistaDellaVista})
+        ASSERT_TRUE(QDir().mkpath(c));
+    MontaggiVeri montaggi;
+    QString perche;
+    if (!montaggi.monta(bindfs, dati, vista, &perche))
+        GTEST_SKIP() << "no FUSE mount here: " << perche.toStdString();
+    ASSERT_TRUE(montaggi.monta(bindfs, vista, vistaDellaVista, &perche)) << perche.toStdString();
+
+    for (const QString& dove : {vista, vistaDellaVista}) {
+        SCOPED_TRACE(dove.toStdString());
+        rifiutatiTutti(dove, dati, archivi, s("è una vista FUSE della cartella '%1").arg(dati), PerLaVista);
+    }
+    db::ConnessioneDb conn;
+    const QString id = conn.ApriDatabase(dati + s("/ditta.db"));
+    EXPECT_FALSE(db::Database(id).TableDefs().isEmpty());
+    conn.ChiudiDatabase(id);
+}
+
+} // namespace
