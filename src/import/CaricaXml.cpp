@@ -552,6 +552,13 @@ EsitoSalvataggio Caricamento::primoSalvataggio(Scrittura& scrittura)
                 continue;
             }
             if (codice == QLatin1String("S")) {
+                // Another station's hold keeps the stored invoice as it is, and the run goes on.
+                const QString inUso = DoppioniXml::SostituzioneRifiutata(ctx_, ctx_.XmlAnno, ctx_.XmlNumRif);
+                if (!inUso.isEmpty()) {
+                    ctx_.Messaggio += CrLf + inUso;
+                    scrittura.annulla();
+                    return EsitoSalvataggio::Saltato;
+                }
                 // The earlier document goes; the new one takes its key (set by the check).
                 if (DoppioniXml::CancellaFatturaXml(ctx_, ctx_.XmlAnno, ctx_.XmlNumRif, true))
                     continue;

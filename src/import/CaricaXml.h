@@ -41,7 +41,8 @@ inline constexpr qint64 DimensioneMassimaFile = qint64(50) * 1024 * 1024;
 // the answer is false with the message: nothing but the parameters' errors leaves the call.
 // A duplicate check that fails on the database answers false too, so that the run stops.
 //
-// `pbSovrascrivi`: replace a document loaded before from the same file when it is not posted.
+// `pbSovrascrivi`: replace a document loaded before from the same file when it is not posted
+// and no other station holds it (its line names the holder, nothing of it changes, true).
 // `psFEIDHub`, `psDataRicSdi`, `psIdSdi`: Hub id, SdI reception date and SdI id, stored when
 // not empty. `psCausale`, `psIva1`..`psNatura3`: default causale and VAT pairs.
 // `pbEstraiAllegati`: write the attachments beside the file. `psGruppoFor`, `psMastroFor`,
