@@ -26,7 +26,8 @@ inline constexpr qint64 DimensioneMassimaFile = qint64(50) * 1024 * 1024;
 //
 // Nobody is asked anything while the transaction is open: a document whose supplier the user
 // must choose among several accounts of its VAT number is rolled back at the match, the user is
-// asked with nothing written and nothing held, and the document is loaded again with the answer;
+// asked with nothing written and nothing held, and the document is loaded again with the answer,
+// from the bytes read the first time (the file replaced meanwhile changes nothing);
 // the boxes of the matchers that show their own failure and go on come once the transaction has
 // ended.
 //
