@@ -5,9 +5,11 @@
 #include "platform/util/FileUscita.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
+#include "platform/vb/FileInLettura.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
@@ -93,6 +95,13 @@ QVariant contenutoDi(const xml::XmlNode& pgElemento)
     if (elemento.dataType().isNull())
         elemento.setDataType(QStringLiteral("bin.base64"));
     return elemento.nodeTypedValue();
+}
+
+// Whether the regular file holds exactly these bytes, read no further than their size.
+bool stessiByte(const QString& percorso, const QByteArray& dati)
+{
+    const vb::FileInLettura file = vb::FileInLettura::Leggi(percorso, dati.size());
+    return file.esito() == vb::FileInLettura::Esito::Letto && file.dati() == dati;
 }
 
 // Through the safe writer: under a temporary name, named only once whole, never through a link.
@@ -230,10 +239,18 @@ void AllegatiDelCaricamento::Prepara(const xml::XmlNode& corpo)
             if (contenuto.isNull())
                 continue;
             const QByteArray dati = contenuto.toByteArray();
-            auto file = std::make_unique<util::FileUscita>(
-                QDir(ctx_->CartellaFile.isEmpty() ? QStringLiteral(".") : ctx_->CartellaFile)
-                    .filePath(NomeFileAllegato(base, nomeAllegato)),
-                util::FileUscita::Politica::Numera);
+            const QString percorso = QDir(ctx_->CartellaFile.isEmpty() ? QStringLiteral(".") : ctx_->CartellaFile)
+                                         .filePath(NomeFileAllegato(base, nomeAllegato));
+            // A name already taken may hold this very attachment, left by a load of this document
+            // whose outcome was not known: that file is taken instead of a numbered copy. Only
+            // then are the taken names read, and never one this load named.
+            util::FileUscita::Sostituibile stessoAllegato;
+            if (QFileInfo::exists(percorso))
+                stessoAllegato = [this, dati](const QString& preso) {
+                    return !nominati_.contains(preso) && stessiByte(preso, dati);
+                };
+            auto file = std::make_unique<util::FileUscita>(percorso, util::FileUscita::Politica::Numera,
+                                                           std::move(stessoAllegato));
             if (!file->Apri() || file->Dispositivo().write(dati) != dati.size() || !file->Prepara()) {
                 file->Annulla();
                 nonScritto(*file);
@@ -263,12 +280,14 @@ void AllegatiDelCaricamento::Nomina()
     for (const auto& p : preparati_) {
         if (!p->file || !p->usato)
             continue;
-        if (p->file->Concludi())
+        if (p->file->Concludi()) {
             file_.append(p->file->Percorso());
-        else
+            nominati_.insert(p->file->Percorso());
+        } else {
             ctx_->Messaggio += CrLf + QStringLiteral("Impossibile scrivere l'allegato ") + p->file->Percorso()
                 + (p->file->Motivo() ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(p->file->Motivo()))
                                      : QString());
+        }
     }
     preparati_.clear();
 }

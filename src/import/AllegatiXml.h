@@ -3,6 +3,7 @@
 #include "import/ContestoCaricamento.h"
 #include "platform/xml/XmlNode.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -69,7 +70,10 @@ QString SostituisciFile(const QString& cartella, const QString& nome, const QByt
 // done before the load's transaction (Prepara): the other stations never wait on it. The load's
 // EstraiAllegatoXml marks each file prepared that it meets; once the load has committed (or may
 // have), Nomina gives each its name. Whatever way the load ends otherwise, no file of it stays:
-// the files prepared, and those written meanwhile without one, are removed with the guard.
+// the files prepared, and those written meanwhile without one, are removed with the guard. A file
+// at the name (or a numbered one) that holds the same bytes already, as a load whose outcome was
+// not known leaves it, is taken at Nomina instead of writing a copy beside it; a file there with
+// other bytes keeps its own, and the attachment takes the next number.
 class AllegatiDelCaricamento {
 public:
     explicit AllegatiDelCaricamento(ContestoCaricamento& ctx);
@@ -94,6 +98,7 @@ private:
     ContestoCaricamento* ctx_;
     AllegatiDelCaricamento* precedente_;
     std::vector<std::unique_ptr<Preparato>> preparati_;
+    QSet<QString> nominati_;  // the names the files of this load took
     std::size_t prossimo_ = 0;  // where the next element met is looked for first
     QStringList file_;
     bool conserva_ = false;

@@ -33,6 +33,7 @@
 #include <QTemporaryFile>
 #include <new>
 #include <optional>
+#include <utility>
 
 namespace CaricaXml {
 
@@ -233,6 +234,7 @@ private:
     ContestoCaricamento& ctx_;
     const Argomenti& a_;
     xml::XmlDocument documento_;
+    std::optional<QByteArray> letti_;  // the file's bytes as first read, the euro corrected
     QStringList identificativiDitta_;  // the company's VAT number and tax code, as given
     FornitoreXml::SceltaFornitore sceltaFornitore_;  // the user's choice, asked outside the transaction
 };
@@ -240,8 +242,8 @@ private:
 // Nobody is asked anything while the transaction holds what it wrote (the company file's write
 // lock, the rows on the server): the boxes of the matchers wait for its end, and a document whose
 // supplier the user must choose among several accounts is given up at the match, rolled back,
-// asked for with nothing held, and loaded again from the start with the answer, which the
-// match takes only while it still names an account that fits.
+// asked for with nothing held, and loaded again from the start, from the bytes read the first
+// time, with the answer: the account chosen while it still fits, else none.
 bool Caricamento::esegui(QString& psMessaggio, QString& psPartitaIva, std::int32_t& plXmlNumRif, QString* psNota)
 {
     leggiParametri();
@@ -394,15 +396,19 @@ void Caricamento::leggiParametri()
 // a refusal (after "File: " + path), empty when the document can be written.
 QString Caricamento::leggiDocumento()
 {
-    // Read once: the euro's correction and the DOM work on the same bytes, so that a file
-    // changed or gone in between cannot give them different documents.
-    QByteArray dati;
-    const QString illeggibile = leggiFile(a_.percorso, dati);
-    if (!illeggibile.isEmpty())
-        return illeggibile;
-    correggiEuro(dati);
+    // Read once: the euro's correction and the DOM work on the same bytes, and the load again
+    // after the supplier's choice on those too, so that a file changed or gone in between cannot
+    // give them different documents.
+    if (!letti_) {
+        QByteArray dati;
+        const QString illeggibile = leggiFile(a_.percorso, dati);
+        if (!illeggibile.isEmpty())
+            return illeggibile;
+        correggiEuro(dati);
+        letti_ = std::move(dati);
+    }
     documento_ = xml::XmlDocument::create();
-    const bool letto = documento_.load(dati);
+    const bool letto = documento_.load(*letti_);
 
     preparaDocumento();
     // A file the parser refused says why; one that holds no XML at all is simply not an
@@ -552,6 +558,13 @@ EsitoSalvataggio Caricamento::primoSalvataggio(Scrittura& scrittura)
                 continue;
             }
             if (codice == QLatin1String("S")) {
+                // Another station's hold keeps the stored invoice as it is, and the run goes on.
+                const QString inUso = DoppioniXml::SostituzioneRifiutata(ctx_, ctx_.XmlAnno, ctx_.XmlNumRif);
+                if (!inUso.isEmpty()) {
+                    ctx_.Messaggio += CrLf + inUso;
+                    scrittura.annulla();
+                    return EsitoSalvataggio::Saltato;
+                }
                 // The earlier document goes; the new one takes its key (set by the check).
                 if (DoppioniXml::CancellaFatturaXml(ctx_, ctx_.XmlAnno, ctx_.XmlNumRif, true))
                     continue;

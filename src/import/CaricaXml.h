@@ -26,7 +26,8 @@ inline constexpr qint64 DimensioneMassimaFile = qint64(50) * 1024 * 1024;
 //
 // Nobody is asked anything while the transaction is open: a document whose supplier the user
 // must choose among several accounts of its VAT number is rolled back at the match, the user is
-// asked with nothing written and nothing held, and the document is loaded again with the answer;
+// asked with nothing written and nothing held, and the document is loaded again with the answer,
+// from the bytes read the first time (the file replaced meanwhile changes nothing);
 // the boxes of the matchers that show their own failure and go on come once the transaction has
 // ended.
 //
@@ -41,7 +42,8 @@ inline constexpr qint64 DimensioneMassimaFile = qint64(50) * 1024 * 1024;
 // the answer is false with the message: nothing but the parameters' errors leaves the call.
 // A duplicate check that fails on the database answers false too, so that the run stops.
 //
-// `pbSovrascrivi`: replace a document loaded before from the same file when it is not posted.
+// `pbSovrascrivi`: replace a document loaded before from the same file when it is not posted
+// and no other station holds it (its line names the holder, nothing of it changes, true).
 // `psFEIDHub`, `psDataRicSdi`, `psIdSdi`: Hub id, SdI reception date and SdI id, stored when
 // not empty. `psCausale`, `psIva1`..`psNatura3`: default causale and VAT pairs.
 // `pbEstraiAllegati`: write the attachments beside the file. `psGruppoFor`, `psMastroFor`,

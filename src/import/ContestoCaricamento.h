@@ -24,6 +24,8 @@ class ConnessioneDb;
 // What the import needs of the program around it: the connection and the company database,
 // and the standard error box. Left unset, each member is the run's own: the shared connection
 // and company database id that the start-up opened (ConnessioneDitta). Tests set their own.
+// The invoices' lock rows are read by the program's lock module, on the run's company database:
+// a load into a database of its own makes it the run's company (ConnessioneDitta::IdDb) first.
 // The menu client is the program's (ggMenuClient, read through Parametri).
 struct AmbienteImport {
     db::ConnessioneDb* connessione = nullptr;  // nullptr: the run's shared connection

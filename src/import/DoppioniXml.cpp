@@ -1,9 +1,14 @@
 #include "import/DoppioniXml.h"
 
+#include "common/BloccoFattura.h"
+#include "common/ComLock.h"
+#include "common/ConnessioneDitta.h"
 #include "platform/db/public/AccessoDati.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
+
+#include <optional>
 
 namespace DoppioniXml {
 
@@ -79,6 +84,26 @@ bool CancellaFatturaXml(ContestoCaricamento& ctx, std::int16_t piAnno, std::int3
         ctx.MostraErrore(e);
         return false;
     }
+}
+
+QString SostituzioneRifiutata(ContestoCaricamento& ctx, std::int16_t piAnno, std::int32_t plNumRif)
+{
+    // The lock module reads the run's company: another database's locks would go unseen.
+    if (ctx.ambiente->IdDb() != ConnessioneDitta::IdDb())
+        vb::SollevaErrore(5, QStringLiteral("SostituzioneRifiutata"),
+                          QStringLiteral("Il database del caricamento non è quello della ditta: blocchi non leggibili"));
+    const std::optional<ComLock::Detentore> altro = ComLock::AltroDetentore(BloccoFattura::Tipo, piAnno, plNumRif);
+    if (!altro || altro->sparito)
+        return QString();
+    // The report names the holder: the box of the invoices a lost session let go leaves it out.
+    ComLock::DettoDalChiamante(BloccoFattura::Tipo, piAnno, plNumRif);
+    const QString inUso = ComLock::TestoInUso(QStringLiteral("La fattura ") + QString::number(plNumRif) + QLatin1Char('/')
+                                                  + QString::number(piAnno),
+                                              QStringLiteral("è in uso"), *altro);
+    // The outcome closes the holder's line; a note on a row no session ends follows it.
+    const QString esito = QStringLiteral(": il documento non è stato sovrascritto");
+    const qsizetype acapo = inUso.indexOf(QLatin1String("\r\n"));
+    return acapo < 0 ? inUso + esito : inUso.left(acapo) + esito + inUso.mid(acapo);
 }
 
 QString RigaDoppione(const QString& codice, const QString& nomeFile, const QString& idHub)

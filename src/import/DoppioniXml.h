@@ -30,6 +30,16 @@ QString VerificaFileCaricato(ContestoCaricamento& ctx, const QString& psNomeFile
 // false; the statements already run are undone only by the caller's transaction.
 bool CancellaFatturaXml(ContestoCaricamento& ctx, std::int16_t piAnno, std::int32_t plNumRif, bool pbAncheTestata);
 
+// A replacement writes over the stored invoice as every other write does: only while no other
+// station holds it. Asked inside the load's transaction, before the first row goes: the lock row
+// of the invoice (kind "FX", year and number) read as the writes read it (ComLock::AltroDetentore:
+// written unchanged first, so that nobody takes the invoice before the load's commit). The line
+// (without the leading CR LF) "La fattura N/AAAA è in uso da UTENTE sul terminale POSTAZIONE: il
+// documento non è stato sovrascritto" while another station holds it; empty when it is free (no
+// row, a row of an ended session, or this program's own hold). Takes no lock of its own. The lock
+// rows are read on the run's company database, which must be the load's. Raises database errors.
+QString SostituzioneRifiutata(ContestoCaricamento& ctx, std::int16_t piAnno, std::int32_t plNumRif);
+
 // The message line of a duplicate code (without the leading CR LF): "D" gives
 // "File " + name + " già caricato" and so on; "S" gives the line of a failed deletion.
 QString RigaDoppione(const QString& codice, const QString& nomeFile, const QString& idHub);

@@ -1,6 +1,7 @@
 #include "import/FornitoreXml.h"
 
 #include "common/ChiaveDocCartelle.h"
+#include "common/SorgenteErrore.h"
 #include "common/TestoXml.h"
 #include "import/RicercaArchivio.h"
 #include "import/frmSelezEle.h"
@@ -553,29 +554,42 @@ bool CreaFornitoreXml(ContestoCaricamento& ctx, db::AccessoDati& pgAccessoFor, c
 
 namespace {
 
-// Inside the load's transaction, where nobody is asked: the account the user chose, when it is
-// still one of the candidates. Nothing when the choice is still to be asked (marked so), when the
-// user declined, or when the accounts changed since it was asked (a line says so).
-std::optional<int> sceltaFatta(ContestoCaricamento& ctx, SceltaFornitore& scelta, const DatiDocumento& doc,
-                               const QVector<Candidato>& candidati)
+const QString NonAssegnato = QStringLiteral("Fornitore non assegnato: ");
+
+void contiCambiati(ContestoCaricamento& ctx, const DatiDocumento& doc)
 {
-    if (!scelta.chiesta) {
-        scelta.daChiedere = true;
-        scelta.partitaIva = doc.partitaIva;
-        scelta.codiceFiscale = doc.codiceFiscale;
-        scelta.denominazione = doc.denominazione;
-        return std::nullopt;
+    ctx.Messaggio += CrLf + NonAssegnato + QStringLiteral("i conti con partita IVA ") + doc.partitaIva
+        + QStringLiteral(" sono cambiati durante la scelta del fornitore");
+}
+
+// The load again after its question, inside its transaction: the answer decides on every road of
+// the match (no account of the VAT number left, one, several), and nothing is created. True with
+// the account chosen made current, when it still fits.
+bool rispostaPresa(ContestoCaricamento& ctx, const SceltaFornitore& scelta, const DatiDocumento& doc,
+                   RicercaFornitore& r)
+{
+    if (!scelta.errore.isEmpty()) {
+        ctx.Messaggio += CrLf + NonAssegnato
+            + (scelta.mostrata ? QStringLiteral("scelta tra i conti con partita IVA ")
+                               : QStringLiteral("lettura dei conti con partita IVA "))
+            + doc.partitaIva + QStringLiteral(" non riuscita, ") + scelta.errore;
+        return false;
+    }
+    if (scelta.rinuncia) {
+        ctx.Messaggio += CrLf + NonAssegnato + QStringLiteral("la scelta tra i conti con partita IVA ") + doc.partitaIva
+            + QStringLiteral(" è stata annullata");
+        return false;
     }
     if (scelta.partitaIva == doc.partitaIva) {
-        if (scelta.rinuncia)
-            return std::nullopt;
-        for (int i = 0; i < candidati.size(); ++i)
-            if (candidati.at(i).scelto(scelta))
-                return i;
+        for (const Candidato& c : r.candidati(doc.codiceFiscale)) {
+            if (c.scelto(scelta)) {
+                r.accesso.VaiAPosizione(r.rs, c.posizione);
+                return true;
+            }
+        }
     }
-    ctx.Messaggio += CrLf + QStringLiteral("Fornitore non assegnato: i conti con partita IVA ") + doc.partitaIva
-        + QStringLiteral(" sono cambiati durante il caricamento");
-    return std::nullopt;
+    contiCambiati(ctx, doc);
+    return false;
 }
 
 } // namespace
@@ -604,7 +618,9 @@ void CercaFornitoreXml(ContestoCaricamento& ctx, bool pbCrea, const QString& psG
         };
 
         bool preso = false;
-        if (r.accesso.NessunRecord(r.rs)) {
+        if (scelta && scelta->risposta()) {
+            preso = rispostaPresa(ctx, *scelta, doc, r);
+        } else if (r.accesso.NessunRecord(r.rs)) {
             preso = pbCrea && crea();
         } else if (r.accesso.ContaRecord(r.rs) == 1) {
             if (r.stessoCodiceFiscale(doc.codiceFiscale))
@@ -617,20 +633,28 @@ void CercaFornitoreXml(ContestoCaricamento& ctx, bool pbCrea, const QString& psG
                 if (pbCrea) {
                     preso = crea();
                 } else {
-                    ctx.Messaggio += CrLf + QStringLiteral("Fornitore non assegnato: più conti con partita IVA ")
+                    ctx.Messaggio += CrLf + NonAssegnato + QStringLiteral("più conti con partita IVA ")
                                      + doc.partitaIva + QStringLiteral(" e nessuno con codice fiscale ")
                                      + doc.codiceFiscale;
                 }
-            } else {
-                // One candidate is taken; among several, the user's choice (declined: the
-                // invoice keeps no supplier for now).
-                const std::optional<int> indice = candidati.size() == 1 ? std::optional<int>(0)
-                    : scelta                                           ? sceltaFatta(ctx, *scelta, doc, candidati)
-                                                                       : r.scegli(doc, candidati);
-                if (indice) {
+            } else if (candidati.size() == 1) {
+                r.accesso.VaiAPosizione(r.rs, candidati.first().posizione);
+                preso = true;
+            } else if (!scelta) {
+                // Declined: the invoice keeps no supplier for now.
+                if (const std::optional<int> indice = r.scegli(doc, candidati)) {
                     r.accesso.VaiAPosizione(r.rs, candidati.at(*indice).posizione);
                     preso = true;
                 }
+            } else if (!scelta->chiesta) {
+                // Asked once the load has rolled back; the load comes here again with the answer.
+                scelta->daChiedere = true;
+                scelta->partitaIva = doc.partitaIva;
+                scelta->codiceFiscale = doc.codiceFiscale;
+                scelta->denominazione = doc.denominazione;
+            } else {
+                // The question found fewer than two and showed nothing; it is not asked twice.
+                contiCambiati(ctx, doc);
             }
         }
 
@@ -651,7 +675,8 @@ void ChiediSceltaFornitore(ContestoCaricamento& ctx, SceltaFornitore& scelta)
         r.apri(doc.partitaIva, db::AccessoDati::Snapshot);
         const QVector<Candidato> candidati = r.candidati(doc.codiceFiscale);
         if (candidati.size() < 2)
-            return;  // the match, in the load again, takes the one left or goes on without
+            return;  // nothing shown: the match, in the load again, goes on as without a choice
+        scelta.mostrata = true;
         const std::optional<int> indice = r.scegli(doc, candidati);
         if (!indice) {
             scelta.rinuncia = true;
@@ -662,7 +687,10 @@ void ChiediSceltaFornitore(ContestoCaricamento& ctx, SceltaFornitore& scelta)
         scelta.mastro = c.mastro;
         scelta.conto = c.conto;
     } catch (const std::exception& e) {
-        mostraErrore(ctx, e);
+        const vb::ErroreVb errore = vb::ErroreDaEccezione(e);
+        scelta.errore = QStringLiteral("Errore(") + ug().NumeroInTesto(vb::Variant(errore.numero()))
+            + QStringLiteral("): ") + SorgenteErrore::DescrizioneConSorgente(errore);
+        ctx.MostraErrore(errore);
     }
 }
 

@@ -19,8 +19,13 @@ struct SceltaFornitore {
     QString partitaIva, codiceFiscale, denominazione;  // the supplier as the document names it
     bool daChiedere = false;  // the match needs the user's choice
     bool chiesta = false;     // asked: the answer below
+    bool mostrata = false;    // the choice was shown (two or more accounts still fitted)
     bool rinuncia = false;    // the user closed the window or pressed Esc: no supplier
     QString gruppo, mastro, conto;  // the account chosen
+    QString errore;  // the question failed (before it showed: the accounts could not be read), in words
+
+    // The answer decides the match alone: the user answered, or the question failed.
+    bool risposta() const { return chiesta && (mostrata || !errore.isEmpty()); }
 };
 
 // Finds the supplier account of the header row current on `psRsTest` by its VAT number
@@ -33,10 +38,14 @@ struct SceltaFornitore {
 //
 // The choice: without `scelta` (the posting, before its transaction) frmSelezEle asks now.
 // With it (the load, inside its transaction) nobody is asked: before the choice is asked, the
-// match marks it needed (daChiedere) and takes nothing; once asked, the account chosen is taken
-// while it is still one of those that remain, a choice declined takes none, and accounts that
-// changed since, so that the answer no longer names one of them, take none and a line in
-// ctx.Messaggio says so.
+// match marks it needed (daChiedere) and takes nothing. Once answered, the answer alone decides,
+// whatever the accounts of the VAT number are now (none, one, several): the account chosen is
+// taken while it still fits (its VAT number, the tax code); else none, and a line in
+// ctx.Messaggio says that the accounts changed during the choice. A choice declined takes none,
+// and so does a question that failed (its accounts not read); each says so in a line of its own.
+// Nothing is created then. A question not shown (fewer than two accounts fitted by then) leaves
+// the match as without a choice, except that it asks nothing again: two or more accounts take
+// none, with the line of accounts changed.
 //
 // A document without a VAT number matches no account and creates none. Several accounts of
 // the VAT number none of which has the document's tax code, when no account may be created:
@@ -54,7 +63,7 @@ void CercaFornitoreXml(ContestoCaricamento& ctx, bool pbCrea, const QString& psG
 // The load's question, asked with no transaction open: the accounts of `scelta`'s VAT number
 // that fit its tax code, read again; when two or more remain, frmSelezEle shows them and the
 // answer goes into `scelta`, which is marked asked either way. Reads only; traps its own errors
-// as CercaFornitoreXml does.
+// as CercaFornitoreXml does, and keeps the error in `scelta` too.
 void ChiediSceltaFornitore(ContestoCaricamento& ctx, SceltaFornitore& scelta);
 
 // Adds a new supplier account to the supplier query `psRsFor` (opened updatable on PianoConti

@@ -158,7 +158,7 @@ TEST_F(Caricamento, IlDocumentoSeguenteSiCaricaDopoLaRiaperturaOUnoSchemaCambiat
 {
     ASSERT_TRUE(amb.carica(amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("a.xml"))).risultato);
     amb.connessione.ChiudiDatabase(amb.idDb);
-    amb.idDb = amb.ambiente.idDb = amb.connessione.ApriDatabase(amb.percorso);
+    ConnessioneDitta::IdDb() = amb.idDb = amb.ambiente.idDb = amb.connessione.ApriDatabase(amb.percorso);
     const auto b = amb.carica(amb.copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("b.xml")));
     EXPECT_TRUE(b.risultato) << b.messaggio.toStdString();
     amb.esegui(QStringLiteral("ALTER TABLE FatXmlDett ADD COLUMN NotaProva VARCHAR(10)"));

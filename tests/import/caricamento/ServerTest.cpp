@@ -243,3 +243,58 @@ TEST(DueMotori, UnaConfermaSenzaRispostaLasciaGliAllegatiFinchENotoCheIlDocument
 }
 
 } // namespace
+
+namespace {
+
+// A load whose outcome was not known (the user stopped both waits) and which the server then did
+// not keep (its session ended before the COMMIT went through) leaves its attachments, as its report
+// says; the same file loaded again stores the document and takes those files: each attachment is
+// on disk once.
+TEST(DueMotori, IlCaricamentoDiNuovoDopoUnEsitoIgnotoNonDuplicaGliAllegati)
+{
+    if (!testkit::SuPostgres())
+        GTEST_SKIP() << "una conferma resta senza risposta solo sul database server";
+    AmbienteProva amb;
+    const QString file = amb.copia(QStringLiteral("righe_allegati.xml"), QStringLiteral("allegati.xml"));
+    const auto allegati = [&] {
+        return QDir(amb.cartella.percorso()).entryList({QStringLiteral("allegati_*")}, QDir::Files, QDir::Name);
+    };
+    const auto carica = [&](QString& messaggio) {
+        QString partitaIva;
+        std::int32_t numero = 0;
+        return CaricaXml::CaricaFileXml(amb.contesto, file, messaggio, false, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
+                                        true, {}, {}, false, partitaIva, numero);
+    };
+
+    QStringList lasciati;
+    {
+        ConfermaTrattenuta conferma(amb.connessione, amb.idDb, amb.percorso);
+        ASSERT_EQ(conferma.errore(), QString());
+        const qint64 sessione = amb.valore(QStringLiteral("Select pg_backend_pid() as v")).toLong();
+        QString messaggio;
+        {
+            testkit::RisposteModali risposte;
+            for (int attesa = 0; attesa < 2; ++attesa)  // the COMMIT's, then the check's
+                risposte.attesaServer([](QWidget& w) { testkit::interrompiAttesa(w); });
+            EXPECT_FALSE(carica(messaggio));
+        }
+        EXPECT_TRUE(messaggio.contains(QStringLiteral("non è noto se il documento sia stato caricato")))
+            << messaggio.toStdString();
+        ::kill(pid_t(sessione), SIGTERM);
+        ASSERT_TRUE(testkit::attendiFinche([&] {
+            return amb.conta(QStringLiteral("pg_stat_activity"), QStringLiteral("pid = %1").arg(sessione)) == 0;
+        }));
+        ASSERT_EQ(amb.conta(QStringLiteral("FatXmlTest")), 0);
+        lasciati = allegati();
+        ASSERT_EQ(lasciati.size(), 2) << lasciati.join(u' ').toStdString();
+    }
+
+    QString messaggio;
+    ASSERT_TRUE(carica(messaggio)) << messaggio.toStdString();
+    EXPECT_EQ(amb.conta(QStringLiteral("FatXmlTest")), 1);
+    EXPECT_EQ(allegati(), lasciati);
+    EXPECT_EQ(QDir(amb.cartella.percorso()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")),
+              QStringList());
+}
+
+} // namespace

@@ -226,6 +226,40 @@ TEST_F(Fornitore, SenzaPartitaIvaNessunContoENessunaCreazione)
     EXPECT_EQ(fornitori(), 1);
 }
 
+// The load's question that could not read the accounts is told, in the load again, as a failed
+// read: no supplier, no account created, and not "accounts changed".
+TEST_F(Fornitore, UnaDomandaCheNonLeggeIContiLoDiceESenzaFornitore)
+{
+    conto(QStringLiteral("0001"), QStringLiteral("07654321098"), QString(), QStringLiteral("2019-01-01"));
+    conto(QStringLiteral("0002"), QStringLiteral("07654321098"), QString(), QStringLiteral("2020-01-01"));
+    testata({{"CP_DA_IdFiscaleIVA_IdCodice", QStringLiteral("07654321098")}});
+    FornitoreXml::SceltaFornitore scelta;
+    const auto cercaNelCaricamento = [&] {
+        FornitoreXml::CercaFornitoreXml(ctx, true, QStringLiteral("40"), QStringLiteral("01"), ctx.AccessoXml, ctx.RsTest,
+                                        false, &scelta);
+    };
+    cercaNelCaricamento();
+    ASSERT_TRUE(scelta.daChiedere);
+
+    // Asked on a company that cannot be read at that moment: nothing shows.
+    AmbienteImport guasto = amb.ambiente;
+    guasto.idDb = QStringLiteral("id-inesistente");
+    ContestoCaricamento altro(guasto);
+    {
+        testkit::RisposteModali nessunaDomanda;
+        FornitoreXml::ChiediSceltaFornitore(altro, scelta);
+    }
+    ASSERT_EQ(amb.erroriMostrati.size(), 1);
+
+    cercaNelCaricamento();
+    EXPECT_EQ(testataFor(), QStringLiteral("--"));
+    EXPECT_EQ(fornitori(), 2);
+    EXPECT_TRUE(ctx.Messaggio.startsWith(QStringLiteral("\r\nFornitore non assegnato: lettura dei conti con partita IVA "
+                                                        "07654321098 non riuscita, Errore(3420): ")))
+        << ctx.Messaggio.toStdString();
+    EXPECT_EQ(ctx.Messaggio.count(QStringLiteral("\r\n")), 1) << ctx.Messaggio.toStdString();
+}
+
 // ---- the choice dialog ----
 
 class Scelta : public Fornitore {
@@ -670,20 +704,24 @@ TEST_F(SceltaNelCaricamento, MentreSiSceglieNullaETenuto)
 {
     conto("0001", "2019-01-01", "Sede vecchia");
     conto("0002", "2022-01-01", "Sede nuova");
+    const QString annullata = QStringLiteral("\r\nFornitore non assegnato: la scelta tra i conti con partita IVA "
+                                             "07654321098 è stata annullata");
     const struct {
         const char* come;
         std::function<void(frmSelezEle&)> azione;
         QString fornitore;
+        QString messaggio;
     } casi[] = {
         {"Seleziona sulla seconda riga",
          [](frmSelezEle& f) {
              testkit::premi(*f.LisSelezione, forms::vbKeyDown);
              testkit::clic(*f.Ok);
          },
-         QStringLiteral("40-01-0001")},
-        {"Seleziona sulla prima riga", [](frmSelezEle& f) { testkit::clic(*f.Ok); }, QStringLiteral("40-01-0002")},
-        {"Esc", [](frmSelezEle& f) { testkit::premi(*f.LisSelezione, forms::vbKeyEscape); }, QStringLiteral("--")},
-        {"box di chiusura", [](frmSelezEle& f) { testkit::boxDiChiusura(f); }, QStringLiteral("--")},
+         QStringLiteral("40-01-0001"), QString()},
+        {"Seleziona sulla prima riga", [](frmSelezEle& f) { testkit::clic(*f.Ok); }, QStringLiteral("40-01-0002"), QString()},
+        {"Esc", [](frmSelezEle& f) { testkit::premi(*f.LisSelezione, forms::vbKeyEscape); }, QStringLiteral("--"),
+         annullata},
+        {"box di chiusura", [](frmSelezEle& f) { testkit::boxDiChiusura(f); }, QStringLiteral("--"), annullata},
     };
     int n = 0;
     for (const auto& c : casi) {
@@ -713,48 +751,103 @@ TEST_F(SceltaNelCaricamento, MentreSiSceglieNullaETenuto)
         }
         EXPECT_EQ(fornitoreCaricato(), c.fornitore);
         EXPECT_EQ(amb.conta(QStringLiteral("PianoConti")), 2) << "no account created";
-        EXPECT_FALSE(e.messaggio.contains(QStringLiteral("Fornitore"))) << e.messaggio.toStdString();
+        EXPECT_EQ(e.messaggio, c.messaggio);
     }
     EXPECT_TRUE(amb.erroriMostrati.isEmpty()) << amb.erroriMostrati.join(QLatin1Char('|')).toStdString();
 }
 
-// The choice is taken in the transaction only while it still names one of the accounts that fit:
-// an account another station adds meanwhile leaves it standing; the account chosen, deleted
-// meanwhile, leaves the invoice without a supplier, and the report says why.
-TEST_F(SceltaNelCaricamento, LaSceltaVieneRiscontrataQuandoSiScrive)
+// In the load again the answer alone decides, whatever the accounts of the VAT number became
+// while the choice showed (several, one, none): the account chosen while it still fits, else none
+// and the report says that the accounts changed; a choice declined binds none. Nothing is created,
+// though the load may create suppliers.
+TEST_F(SceltaNelCaricamento, LaRispostaDecideSuOgniStradaDellAbbinamento)
 {
+    const QString cambiati = QStringLiteral("\r\nFornitore non assegnato: i conti con partita IVA 07654321098 sono "
+                                            "cambiati durante la scelta del fornitore");
+    const QString annullata = QStringLiteral("\r\nFornitore non assegnato: la scelta tra i conti con partita IVA "
+                                             "07654321098 è stata annullata");
     const struct {
-        const char* intanto;
+        const char* nome;
+        const char* risposta;  // the account chosen, "Esc" to decline
+        QStringList intanto;   // what another station does while the choice shows
         QString fornitore;
-        bool riga;  // the report's line about accounts changed
+        long conti;            // accounts of the chart after the load
+        QString messaggio;
     } casi[] = {
-        {"Insert into PianoConti (Gruppo, Mastro, Conto, Tipo, PartIva, DataAp, Descrizione) "
-         "values ('40', '01', '0009', '2', '07654321098', '2023-01-01', 'Terza')",
-         QStringLiteral("40-01-0001"), false},
-        {"Delete from PianoConti Where Conto = '0001'", QStringLiteral("--"), true},
+        {"un conto aggiunto", "0001",
+         {QStringLiteral("Insert into PianoConti (Gruppo, Mastro, Conto, Tipo, PartIva, DataAp, Descrizione) "
+                         "values ('40', '01', '0009', '2', '07654321098', '2023-01-01', 'Terza')")},
+         QStringLiteral("40-01-0001"), 3, QString()},
+        {"l'altro conto cancellato", "0001", {QStringLiteral("Delete from PianoConti Where Conto = '0002'")},
+         QStringLiteral("40-01-0001"), 1, QString()},
+        {"il conto scelto cancellato, ne restano due", "0001",
+         {QStringLiteral("Delete from PianoConti Where Conto = '0001'"),
+          QStringLiteral("Insert into PianoConti (Gruppo, Mastro, Conto, Tipo, PartIva, DataAp, Descrizione) "
+                         "values ('40', '01', '0009', '2', '07654321098', '2023-01-01', 'Terza')")},
+         QStringLiteral("--"), 2, cambiati},
+        {"il conto scelto cancellato, ne resta uno", "0001", {QStringLiteral("Delete from PianoConti Where Conto = '0001'")},
+         QStringLiteral("--"), 1, cambiati},
+        {"la partita IVA del conto scelto cambiata", "0001",
+         {QStringLiteral("Update PianoConti Set PartIva = '01111111119' Where Conto = '0001'")}, QStringLiteral("--"), 2,
+         cambiati},
+        {"il codice fiscale del conto scelto cambiato", "0001",
+         {QStringLiteral("Update PianoConti Set CodFisc = 'VRDLGU70A01F205X' Where Conto = '0001'")},
+         QStringLiteral("--"), 2, cambiati},
+        {"ogni conto cancellato", "0001", {QStringLiteral("Delete from PianoConti")}, QStringLiteral("--"), 0, cambiati},
+        {"Esc, ne resta uno", "Esc", {QStringLiteral("Delete from PianoConti Where Conto = '0001'")}, QStringLiteral("--"),
+         1, annullata},
+        {"Esc, nessuno", "Esc", {QStringLiteral("Delete from PianoConti")}, QStringLiteral("--"), 0, annullata},
     };
     for (const auto& c : casi) {
-        SCOPED_TRACE(c.intanto);
+        SCOPED_TRACE(c.nome);
         svuotaFatture();
         amb.esegui(QStringLiteral("Delete from PianoConti"));
         conto("0001", "2019-01-01", "Prima");
         conto("0002", "2020-01-01", "Seconda");
-        conto("0003", "2021-01-01", "Terza");
         testkit::RisposteModali risposte;
         risposte.form([&](forms::Form& form) {
             auto& f = dynamic_cast<frmSelezEle&>(form);
-            testkit::premi(*f.LisSelezione, forms::vbKeyEnd);  // 0001, the oldest
-            testkit::clic(*f.Ok);
-            amb.esegui(QString::fromLatin1(c.intanto));
+            if (QByteArray(c.risposta) == "Esc") {
+                testkit::premi(*f.LisSelezione, forms::vbKeyEscape);
+            } else {
+                testkit::premi(*f.LisSelezione, forms::vbKeyEnd);  // 0001, the oldest
+                testkit::clic(*f.Ok);
+            }
+            for (const QString& sql : c.intanto)
+                amb.esegui(sql);
         });
         const provaimport::Esito e = carica();
         ASSERT_TRUE(e.risultato) << e.messaggio.toStdString();
+        EXPECT_EQ(risposte.titoli(), QStringList{QStringLiteral("Selezione")});
         EXPECT_EQ(fornitoreCaricato(), c.fornitore);
-        EXPECT_EQ(e.messaggio.contains(QStringLiteral("\r\nFornitore non assegnato: i conti con partita IVA 07654321098 "
-                                                      "sono cambiati durante il caricamento")),
-                  c.riga)
-            << e.messaggio.toStdString();
+        EXPECT_EQ(amb.conta(QStringLiteral("PianoConti")), c.conti) << "no account created";
+        EXPECT_EQ(e.messaggio, c.messaggio);
     }
+    EXPECT_TRUE(amb.erroriMostrati.isEmpty()) << amb.erroriMostrati.join(QLatin1Char('|')).toStdString();
+}
+
+// The file is read once: replaced by another document while the choice shows, it changes nothing
+// of what the load stores, nor creates that document's supplier.
+TEST_F(SceltaNelCaricamento, IlFileSostituitoDuranteLaSceltaNonCambiaIlDocumento)
+{
+    conto("0001", "2019-01-01", "Prima");
+    conto("0002", "2020-01-01", "Seconda");
+    const QString file = amb.copia(QStringLiteral("fornitore_persona.xml"), QStringLiteral("scelta.xml"));
+    testkit::RisposteModali risposte;
+    risposte.form([&](forms::Form& form) {
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(QFile::copy(provaimport::fixtureImport(QStringLiteral("fattura_semplice.xml")), file));
+        testkit::clic(*dynamic_cast<frmSelezEle&>(form).Ok);
+    });
+    const provaimport::Esito e = amb.carica(file, creando());
+    ASSERT_TRUE(e.risultato) << e.messaggio.toStdString();
+    EXPECT_EQ(e.partitaIva, QStringLiteral("07654321098"));
+    EXPECT_EQ(amb.valore(QStringLiteral("Select CP_DA_IdFiscaleIVA_IdCodice || ' ' || CP_DA_Anagrafica_Cognome as v "
+                                        "from FatXmlTest"))
+                  .toString(),
+              QStringLiteral("07654321098 Rossi"));
+    EXPECT_EQ(fornitoreCaricato(), QStringLiteral("40-01-0002"));
+    EXPECT_EQ(amb.conta(QStringLiteral("PianoConti")), 2) << "no supplier of the other document created";
 }
 
 // A document the duplicate check will skip asks nothing about its supplier.

@@ -206,6 +206,32 @@ TEST_F(Allegati, FileEsistenteECollegamentoNonToccati)
     EXPECT_EQ(contenuto(secondo + QStringLiteral("_1")), QByteArray("\x00\x01\x02\xff", 4));
 }
 
+// A file at an attachment's name, or at a numbered one, that holds its bytes already (as a load
+// whose outcome was not known leaves it) is taken instead of a copy; one with other bytes keeps
+// them, and so does a file this very load named (the document's second "x", with the same bytes).
+TEST_F(Allegati, UnFileConGliStessiByteEPresoInveceDiUnaCopia)
+{
+    QByteArray testo = contenuto(file);
+    testo.replace("</FatturaElettronicaBody>", "<Allegati><NomeAttachment>../../x</NomeAttachment>"
+                                               "<Attachment>Y2lhbw==</Attachment></Allegati></FatturaElettronicaBody>");
+    QFile::remove(file);
+    ASSERT_TRUE(testkit::scriviFile(file, testo));
+    ASSERT_TRUE(testkit::scriviFile(primo, "ciao"));
+    ASSERT_TRUE(testkit::scriviFile(secondo, "altro"));
+    ASSERT_TRUE(testkit::scriviFile(secondo + QStringLiteral("_1"), QByteArray("\x00\x01\x02\xff", 4)));
+
+    const auto e = carica();
+    ASSERT_TRUE(e.risultato) << e.messaggio.toStdString();
+    const QString x = QFileInfo(primo).fileName();
+    const QString b = QFileInfo(secondo).fileName();
+    EXPECT_EQ(fileDellaCartella(), ordinati({x, x + QStringLiteral("_1"), b, b + QStringLiteral("_1"),
+                                             QStringLiteral("allegati.xml")}));
+    EXPECT_EQ(contenuto(primo), QByteArray("ciao"));
+    EXPECT_EQ(contenuto(primo + QStringLiteral("_1")), QByteArray("ciao"));
+    EXPECT_EQ(contenuto(secondo), QByteArray("altro"));
+    EXPECT_EQ(contenuto(secondo + QStringLiteral("_1")), QByteArray("\x00\x01\x02\xff", 4));
+}
+
 TEST_F(Allegati, CaricamentoFallitoTogliIFileScritti)
 {
     {

@@ -3,6 +3,7 @@
 // A fresh company database, the in-memory menu and a load context bound to them, for the
 // tests of the import. Header only: each test folder of the import includes it.
 
+#include "common/ConnessioneDitta.h"
 #include "import/CaricaXml.h"
 #include "import/ContestoCaricamento.h"
 #include "platform/db/public/AccessoDati.h"
@@ -67,10 +68,14 @@ public:
         ambiente.mostraErrore = [this](const vb::ErroreVb& e) { erroriMostrati << e.descrizione(); };
         precedenteMenu_ = ggMenuClient;
         ggMenuClient = &menu;
+        // The run's company, whose lock rows the load reads through the lock module.
+        precedenteDitta_ = ConnessioneDitta::IdDb();
+        ConnessioneDitta::IdDb() = idDb;
     }
 
     ~AmbienteProva()
     {
+        ConnessioneDitta::IdDb() = precedenteDitta_;
         ggMenuClient = precedenteMenu_;
         connessione.ChiudiDatabase(idDb);
     }
@@ -157,6 +162,7 @@ public:
 
 private:
     menu::MenuClient* precedenteMenu_ = nullptr;
+    QString precedenteDitta_;
 };
 
 } // namespace provaimport

@@ -1,0 +1,227 @@
+// A load with "Sovrascrivi" of a document already stored, from the loading form and from the Hub
+// download alike: while another station holds the stored invoice (and has saved a line of it),
+// nothing of it changes, that station's lock row stays, the report names it and the run goes on;
+// a free invoice, or one whose lock row is a session's that has ended, is replaced, and the load
+// leaves no lock row of its own.
+
+#include "hub/ProvaListeHub.h"
+
+#include "common/ConnessioneDitta.h"
+#include "hub/frmFELisPas.h"
+#include "import/ContestoCaricamento.h"
+#include "import/frmFECarXML.h"
+#include "platform/db/public/AccessoDati.h"
+#include "platform/db/public/ConnessioneDb.h"
+#include "platform/db/public/RecordsetModel.h"
+#include "support/HubLocale.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <memory>
+
+namespace {
+
+using provalistehub::CrLf;
+using testkit::rispondi;
+
+enum class Chiamante { FormCaricamento, ScaricoHub };
+enum class Detentore { AltraPostazione, Nessuno, SessioneFinita };
+
+struct Caso {
+    const char* nome;
+    Chiamante chiamante;
+    Detentore detentore;
+};
+
+void PrintTo(const Caso& c, std::ostream* os) { *os << c.nome; }
+
+class Sovrascrittura : public provalistehub::ProvaListeHub, public ::testing::WithParamInterface<Caso> {
+protected:
+    void SetUp() override
+    {
+        PreparaProgramma({{QStringLiteral("frmFELisPas"), [] { return new frmFELisPas; }},
+                          {QStringLiteral("frmFECarXML"), [] { return new frmFECarXML; }}});
+        for (const auto& [k, v] : {std::pair{"CauCon.GruppoFornitori", "40"}, {"CauCon.MastroFornitori", "01"},
+                                   {"CauCon.GruppoAcq", "60"}, {"CauCon.MastroAcq", "01"}, {"CauCon.ContoAcq", "0001"},
+                                   {"Ditta.Moneta", "Euro"}, {"Login", "MARIO"}})
+            menu.ImpostaParametro(QString::fromLatin1(k), QString::fromLatin1(v));
+        ListeHub::ImpostaOrologio([] { return QDate::currentDate(); });
+        menu.ImpostaParametro(QStringLiteral("FeHubIdCedente"), QStringLiteral("HUB-DEMO-0001"));
+        testkit::UsaHubLocale(hub, true);
+        ASSERT_NO_FATAL_FAILURE(PreparaDitta(QStringLiteral("DirFeScar=scarico"), true));
+        preparaAiuto();
+        AmbienteImport::Programma() = AmbienteImport();
+        AmbienteImport::Programma().mostraErrore = [](const vb::ErroreVb& e) {
+            ADD_FAILURE() << e.descrizione().toStdString();
+        };
+        altraStazione = std::make_unique<db::ConnessioneDb>();
+        idAltraStazione = altraStazione->ApriDatabase(nomeDitta);
+    }
+
+    void RipristinaAltro() override
+    {
+        AmbienteImport::Programma() = AmbienteImport();
+        if (altraStazione)
+            altraStazione->ChiudiDatabase(idAltraStazione);
+        altraStazione.reset();
+    }
+
+    // One run of the caller over two documents, the first stored before; the report.
+    QString carica(Chiamante chiamante, bool sovrascrivi)
+    {
+        QStringList testi;
+        if (chiamante == Chiamante::FormCaricamento) {
+            frmFECarXML* form = apriForm<frmFECarXML>(QStringLiteral("frmFECarXML"));
+            if (!form)
+                return QStringLiteral("form non aperta");
+            form->CheSovrascrivi->setValue(sovrascrivi ? forms::vbChecked : forms::vbUnchecked);
+            form->txt(10).setText(sovrascrivi ? primo + CrLf + secondo : primo);
+            testkit::RisposteModali risposte;
+            risposte.form(rispondi(&testi));
+            testkit::clic(*form->ComEstrai);
+        } else {
+            frmFELisPas* form = apriForm<frmFELisPas>(QStringLiteral("frmFELisPas"));
+            if (!form)
+                return QStringLiteral("form non aperta");
+            testkit::clic(*form->ComLista);
+            for (long p = 0; p < form->elenco.mlNumDoc; ++p) {
+                const QString numero = form->elenco.TestoCella(form->elenco.Documento(p), 1);
+                if (numero == QLatin1String("A-101") || (sovrascrivi && numero == QLatin1String("A-102")))
+                    form->elenco.ImpostaSelez(p, true);
+            }
+            form->VScr_Change();
+            form->CheSovrascrivi->setValue(sovrascrivi ? 1 : 0);
+            testkit::RisposteModali risposte;
+            for (int i = 0; i < (sovrascrivi ? 2 : 1); ++i)  // the question of the overwrite, then the report
+                risposte.form(rispondi(&testi));
+            testkit::clic(form->comDownDoc(1));
+        }
+        ChiudiForme();
+        return testi.value(testi.size() - 1);
+    }
+
+    // The session mark of a station: alive (on the server the other station's connection, which
+    // stays; on a file a program of this machine in a container of its own, whose end no one here
+    // can see), or one that has ended (a server session closed; a process of an earlier boot).
+    QString sessione(bool viva)
+    {
+        if (testkit::SuPostgres()) {
+            if (viva)
+                return altraStazione->ContrassegnoSessione(idAltraStazione);
+            db::ConnessioneDb chiusa;
+            const QString id = chiusa.ApriDatabase(nomeDitta);
+            const QString contrassegno = chiusa.ContrassegnoSessione(id);
+            chiusa.ChiudiDatabase(id);
+            EXPECT_TRUE(testkit::attendiFinche(
+                [&] { return ConnessioneDitta::ggConnessioneDb().SessioneFinita(idDb, contrassegno); }));
+            return contrassegno;
+        }
+        QStringList campi = ConnessioneDitta::ggConnessioneDb().ContrassegnoSessione(idDb).split(u' ');
+        if (campi.size() > 2) {
+            if (viva)
+                campi[1] = QStringLiteral("altro-contenitore");
+            else
+                campi[2] = QStringLiteral("00000000-0000-0000-0000-000000000000");
+        }
+        return campi.join(u' ');
+    }
+
+    // Every row of the five tables and of LockGest, every column, as a connection of its own
+    // reads them: what is committed.
+    QStringList memorizzato()
+    {
+        db::ConnessioneDb altra;
+        const QString id = altra.ApriDatabase(nomeDitta);
+        QStringList testo;
+        for (const char* tabella : {"FatXmlTest", "FatXmlDett", "FatXmlPag", "FatXmlIva", "FatXmlDatiGen", "LockGest"}) {
+            db::AccessoDati a;
+            const QString h = a.ApriRecordset(altra, id, {}, QStringLiteral("SELECT * FROM ") + QLatin1String(tabella),
+                                              false, db::AccessoDati::Snapshot);
+            const db::RecordsetModel* modello = a.RecordsetDao(h);
+            QStringList righe;
+            for (; !a.FineRecordset(h); a.RecordSuccessivo(h)) {
+                QStringList campi;
+                for (int i = 0; i < modello->columnCount(); ++i) {
+                    const QString nome = modello->headerData(i, Qt::Horizontal).toString().toLower();
+                    const vb::Variant v = a.ValoreCampo(h, nome);
+                    campi << nome + u'=' + (v.IsNull() ? QStringLiteral("Null") : v.toString());
+                }
+                righe << QLatin1String(tabella) + u'|' + campi.join(u'|');
+            }
+            a.ChiudiRecordset(h);
+            righe.sort();
+            testo << righe;
+        }
+        altra.ChiudiDatabase(id);
+        return testo;
+    }
+
+    testkit::HubLocale hub;
+    std::unique_ptr<db::ConnessioneDb> altraStazione;
+    QString idAltraStazione;
+    QString primo, secondo;  // the files of the loading form
+};
+
+TEST_P(Sovrascrittura, LaFatturaInUsoDaUnAltraPostazioneNonESovrascritta)
+{
+    const Caso& c = GetParam();
+    primo = cartella.file(QStringLiteral("a.xml"));
+    secondo = cartella.file(QStringLiteral("b.xml"));
+    for (const QString& f : {primo, secondo})
+        ASSERT_TRUE(QFile::copy(testkit::cartellaSorgenti() + QStringLiteral("/tests/import/fixtures/fattura_semplice.xml"), f));
+
+    const QString prima = carica(c.chiamante, false);
+    ASSERT_EQ(conta(QStringLiteral("FatXmlTest")), 1) << prima.toStdString();
+    const QString anno = valore(QStringLiteral("SELECT XmlAnno AS v FROM FatXmlTest")).toString();
+    const QString numero = valore(QStringLiteral("SELECT XmlNumRif AS v FROM FatXmlTest")).toString();
+    const QString condizione = QStringLiteral("XmlAnno = %1 AND XmlNumRif = %2").arg(anno, numero);
+    ASSERT_GT(conta(QStringLiteral("FatXmlDett"), condizione), 0);
+
+    // The other station holds the invoice (its lock row, of its session) and has saved a line.
+    if (c.detentore != Detentore::Nessuno)
+        altraStazione->EseguiSql(idAltraStazione,
+                                 QStringLiteral("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato, Sessione, "
+                                                "Postazione) VALUES ('FX', %1, %2, 'LUCIA', '0', '%3', 'POSTAZIONE2')")
+                                     .arg(anno, numero, sessione(c.detentore == Detentore::AltraPostazione)));
+    altraStazione->EseguiSql(idAltraStazione, QStringLiteral("UPDATE FatXmlDett SET Descrizione = 'Corretta da LUCIA' WHERE ") + condizione);
+    const QStringList memorizzatoPrima = memorizzato();
+    const QStringList blocchiPrima = memorizzatoPrima.filter(QRegularExpression(QStringLiteral("^LockGest\\|")));
+
+    const QString rapporto = carica(c.chiamante, true);
+
+    const QStringList dopo = memorizzato();
+    EXPECT_EQ(dopo.filter(QRegularExpression(QStringLiteral("^LockGest\\|"))), blocchiPrima) << "no lock of the load's own";
+    const QString rifiuto = QStringLiteral("La fattura %1/%2 è in uso da LUCIA sul terminale POSTAZIONE2: il documento "
+                                           "non è stato sovrascritto")
+                                .arg(numero, anno);
+    // The next document of the run loads either way.
+    EXPECT_EQ(conta(QStringLiteral("FatXmlTest")), 2) << rapporto.toStdString();
+    if (c.detentore == Detentore::AltraPostazione) {
+        EXPECT_TRUE(rapporto.contains(CrLf + rifiuto)) << rapporto.toStdString();
+        EXPECT_EQ(rapporto.count(QStringLiteral("in uso")), 1) << rapporto.toStdString();
+        // Every row of the stored invoice as before, the other station's line included.
+        const auto dellaFattura = [&](const QStringList& righe) {
+            return righe.filter(QStringLiteral("|xmlanno=%1|").arg(anno)).filter(QStringLiteral("|xmlnumrif=%1|").arg(numero));
+        };
+        EXPECT_EQ(dellaFattura(dopo), dellaFattura(memorizzatoPrima));
+        EXPECT_GT(dellaFattura(dopo).size(), 3);
+        EXPECT_EQ(conta(QStringLiteral("FatXmlDett"), condizione + QStringLiteral(" AND Descrizione = 'Corretta da LUCIA'")),
+                  conta(QStringLiteral("FatXmlDett"), condizione));
+    } else {
+        EXPECT_FALSE(rapporto.contains(QStringLiteral("in uso"))) << rapporto.toStdString();
+        EXPECT_EQ(conta(QStringLiteral("FatXmlDett"), condizione + QStringLiteral(" AND Descrizione = 'Corretta da LUCIA'")), 0);
+        EXPECT_GT(conta(QStringLiteral("FatXmlDett"), condizione), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chiamanti, Sovrascrittura,
+    ::testing::Values(Caso{"caricamento_in_uso", Chiamante::FormCaricamento, Detentore::AltraPostazione},
+                      Caso{"caricamento_libera", Chiamante::FormCaricamento, Detentore::Nessuno},
+                      Caso{"caricamento_sessione_finita", Chiamante::FormCaricamento, Detentore::SessioneFinita},
+                      Caso{"hub_in_uso", Chiamante::ScaricoHub, Detentore::AltraPostazione},
+                      Caso{"hub_libera", Chiamante::ScaricoHub, Detentore::Nessuno},
+                      Caso{"hub_sessione_finita", Chiamante::ScaricoHub, Detentore::SessioneFinita}),
+    [](const ::testing::TestParamInfo<Caso>& i) { return std::string(i.param.nome); });
+
+} // namespace
