@@ -111,16 +111,18 @@ QString crea(const QString& percorso, const QStringList& script,
             errore = QStringLiteral("Impossibile aprire l'archivio %1: %2").arg(nativo, connessione.errore());
         } else {
             QSqlDatabase db = connessione.db();
-            // A full disk or a file-size limit in the layer's words, not the engine's.
-            const auto testo = [&db](const QSqlError& e) { return db::TestoErroreQt(db.driver()->handle(), e.text()); };
-            if (!db.transaction()) {
+            // A failure in the layer's words (a full disk or a file-size limit by the call's own
+            // system error), not the engine's.
+            db::ChiamataQt chiamata(db.driver()->handle());
+            const auto testo = [&chiamata](const QSqlError& e) { return db::TestoErroreQt(chiamata, e.text()); };
+            if (!chiamata.Esegui([&db] { return db.transaction(); })) {
                 errore = QStringLiteral("Impossibile iniziare la transazione sull'archivio %1: %2")
                              .arg(nativo, testo(db.lastError()));
             } else {
                 {
                     QSqlQuery query(db);
                     for (const QString& istruzione : istruzioni) {
-                        if (!query.exec(istruzione)) {
+                        if (!chiamata.Esegui([&] { return query.exec(istruzione); })) {
                             errore = QStringLiteral("Errore nella creazione dell'archivio %1: %2\nIstruzione: %3")
                                          .arg(nativo, testo(query.lastError()), inizioIstruzione(istruzione));
                             break;
@@ -129,7 +131,7 @@ QString crea(const QString& percorso, const QStringList& script,
                 }
                 if (errore.isEmpty() && passoFinale)
                     errore = passoFinale(db);
-                if (errore.isEmpty() && !db.commit())
+                if (errore.isEmpty() && !chiamata.Esegui([&db] { return db.commit(); }))
                     errore = QStringLiteral("Impossibile confermare la creazione dell'archivio %1: %2")
                                  .arg(nativo, testo(db.lastError()));
                 if (!errore.isEmpty())

@@ -8,6 +8,7 @@
 #include "platform/forms/runtime/Trappola.h"
 #include "platform/ini/PercorsoLinux.h"
 #include "platform/util/UtilGenerali.h"
+#include "platform/vb/AvvioProcesso.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/FileInLettura.h"
 #include "shell/StatoAvvio.h"
@@ -46,7 +47,8 @@ Percorso dividi(const QString& percorso)
 // The desktop's browser. The contents and the page of an id are asked one after the other:
 // only the last page asked before the event loop runs again is opened, so F1 opens one page.
 // A help file that is no help folder is never handed to the desktop (it would open whatever
-// program the file's type names): the user is told it was not found, once.
+// program the file's type names): the user is told it was not found, once. The page goes to the
+// desktop's opener (xdg-open) started as every child of the program is (vb::AvviaStaccato).
 class VisoreDesktop : public VisoreAiuto {
 public:
     void HtmlHelp(forms::Form*, const QString& percorso, int comando, const vb::Variant& dato) override
@@ -67,8 +69,8 @@ public:
             programmata = false;
             if (inAttesa.isEmpty())
                 forms::MsgBox(TestoGuidaNonTrovata(mancante), forms::vbExclamation + forms::vbOKOnly);
-            else
-                QDesktopServices::openUrl(inAttesa);
+            else if (!vb::AvviaStaccato(QStringLiteral("xdg-open"), {inAttesa.toString(QUrl::FullyEncoded)}))
+                QDesktopServices::openUrl(inAttesa);  // no xdg-open: Qt's own search for a browser
         });
     }
 };

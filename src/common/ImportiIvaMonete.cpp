@@ -137,7 +137,9 @@ std::int16_t DecimaliMoneta(const vb::Variant&, std::int16_t decimali)
 
 QString TitoloConDitta(const QString& titolo, const std::optional<QString>& prefisso)
 {
-    return titolo + QStringLiteral(" - ") + prefisso.value_or(ImpostazioniCorrenti().gsDescAzie);
+    const QString ditta = prefisso.value_or(ImpostazioniCorrenti().gsDescAzie);
+    // A company with no name adds nothing: no separator left hanging on the caption.
+    return ditta.trimmed().isEmpty() ? titolo : titolo + QStringLiteral(" - ") + ditta;
 }
 
 double InEuro(const vb::Variant& importo, const vb::Variant& cambio, const std::optional<QString>& operatore,

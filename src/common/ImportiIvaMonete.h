@@ -35,7 +35,8 @@ vb::Variant CalcolaIvaRiga(const vb::Variant& importo, const vb::Variant& aliquo
 // The taxable part of a VAT-inclusive amount; taxable + its VAT never exceeds the amount.
 vb::Variant ScorporaIva(const vb::Variant& importo, const vb::Variant& aliquota, std::int16_t decimali);
 std::int16_t DecimaliMoneta(const vb::Variant& importo, std::int16_t decimali);
-// caption + " - " + the prefix, or the company description when there is none.
+// caption + " - " + the prefix, or the company description when there is none; the caption alone
+// when that is blank.
 QString TitoloConDitta(const QString& titolo, const std::optional<QString>& prefisso = std::nullopt);
 
 // The amount in euro (rate and operator of the lira, 1 for the euro, else the arguments),

@@ -1,5 +1,6 @@
 #include "common/SuonoAvviso.h"
 
+#include "platform/vb/AvvioProcesso.h"
 #include "platform/vb/Testo.h"
 
 #include <QApplication>
@@ -79,6 +80,7 @@ void suonaWav(const QByteArray& wav, long durata)
     if (!file.open() || file.write(wav) != wav.size() || !file.flush())
         return;
     QProcess processo;
+    vb::PreparaFiglio(processo);
     processo.start(programma, argomenti << file.fileName());
     // A player that cannot reach an audio device ends with an error: that is silence.
     if (processo.waitForStarted(2000))
@@ -98,7 +100,7 @@ void suonaFile(const QString& percorso)
         return;
     }
     // The absolute path, so that a name starting with "-" is never read as an option.
-    QProcess::startDetached(programma, argomenti << info.absoluteFilePath());
+    vb::AvviaStaccato(programma, argomenti << info.absoluteFilePath());
 }
 
 long durataDa(const QString& testo)

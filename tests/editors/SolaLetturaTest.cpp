@@ -1,5 +1,6 @@
 #include "ProvaEditori.h"
 
+#include "common/ImportiIvaMonete.h"
 #include "editors/frmFEPassDatiGen.h"
 #include "editors/frmFEPassDett.h"
 #include "editors/frmFEPassIva.h"
@@ -276,6 +277,29 @@ TEST_F(SolaLettura, NessunaRicercaInSolaLettura)
     testkit::boxDiChiusura(*e);
     testkit::eseguiEventi();
     EXPECT_EQ(archivio(), prima);
+}
+
+// The read-only mark follows the caption as the company gives it: after the company's name, as
+// every form shows it, or, on a company with no name, after the title with nothing left hanging.
+TEST_F(SolaLettura, TitoloConESenzaNomeDellaDitta)
+{
+    struct Rimetti {
+        QString ditta = ImportiIvaMonete::ImpostazioniCorrenti().gsDescAzie;
+        ~Rimetti() { ImportiIvaMonete::ImpostazioniCorrenti().gsDescAzie = ditta; }
+    } rimetti;
+    for (const auto& [ditta, atteso] :
+         {std::pair{"Rossi S.r.l.", "Fatture Passive - Dati Righe di Dettaglio - Rossi S.r.l. (sola lettura)"},
+          std::pair{"", "Fatture Passive - Dati Righe di Dettaglio (sola lettura)"},
+          std::pair{" ", "Fatture Passive - Dati Righe di Dettaglio (sola lettura)"}}) {
+        SCOPED_TRACE(ditta);
+        ImportiIvaMonete::ImpostazioniCorrenti().gsDescAzie = QString::fromUtf8(ditta);
+        QPointer<frmFEPassDett> e = apriSolaLettura<frmFEPassDett>(TipoEditore::Righe, Via::BloccoAltrui);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->Caption(), QString::fromUtf8(atteso));
+        testkit::boxDiChiusura(*e);
+        testkit::eseguiEventi();
+        esegui(QStringLiteral("DELETE FROM LockGest"));
+    }
 }
 
 } // namespace

@@ -43,7 +43,7 @@ TEST_F(Caricamento, FinestraPulsantiNascostiESolaLettura)
     fattura(2024, 1);
     frmFEPassTest* f = apri(QStringLiteral("/RO"));
     ASSERT_NE(f, nullptr);
-    EXPECT_TRUE(f->Caption().startsWith(QStringLiteral("Gestione archivio trasferimento fatture elettroniche passive - ")));
+    EXPECT_EQ(f->Caption(), QStringLiteral("Gestione archivio trasferimento fatture elettroniche passive"));  // a company with no name
     f->PassaA();
     ASSERT_EQ(menu.Chiamate(QStringLiteral("AggiungiFinestra")).size(), 1);
     EXPECT_EQ(menu.Chiamate(QStringLiteral("AggiungiFinestra")).first().argomenti.first().toString(),

@@ -54,29 +54,38 @@ std::optional<vb::Variant> decodificaValore(const QString& testo)
     throw vb::ErroreVb(3146, QStringLiteral("Errore del database comune: %1").arg(testo), kSorgente);
 }
 
-[[noreturn]] void erroreDb(const QSqlError& e) { erroreDb(e.text()); }
-
-// A write's failure on `db`, in the layer's words where the user can act on it (a full disk ...),
-// taken before the rollback clears the engine's error.
-[[noreturn]] void annullaConErrore(QSqlDatabase& db, const QSqlError& e)
+// Runs `chiamata`, one call of Qt's driver on `handle`'s connection answering whether it succeeded;
+// its failure raises in the layer's words (`errore` the driver's), judged by the call's own system
+// error, and the engine's words go to the log only.
+template <class F, class E>
+void esegui(const QVariant& handle, F chiamata, E errore)
 {
-    const QString testo = db::TestoErroreQt(db.driver()->handle(), e.text());
-    db.rollback();
-    erroreDb(testo);
+    db::ChiamataQt c(handle);
+    if (!c.Esegui(chiamata))
+        erroreDb(db::TestoErroreQt(c, errore().text()));
 }
 
-// Runs `scrivi` in one transaction on `db`. `scrivi` answers false at the first statement that
-// fails; that failure, or a failed commit, rolls everything back and raises its error.
+// The query's statement: `sql`, or the one prepared when empty.
+void esegui(QSqlQuery& q, const QString& sql = {})
+{
+    esegui(q.driver()->handle(), [&] { return sql.isEmpty() ? q.exec() : q.exec(sql); }, [&] { return q.lastError(); });
+}
+
+// Runs `scrivi` in one transaction on `db`. The first statement of `scrivi` that fails, or a
+// failed commit, rolls everything back and raises its error, told before the rollback clears it.
 template <class F>
 void inTransazione(QSqlDatabase db, F scrivi)
 {
-    if (!db.transaction())
-        erroreDb(db::TestoErroreQt(db.driver()->handle(), db.lastError().text()));
-    QSqlQuery q(db);
-    if (!scrivi(q))
-        annullaConErrore(db, q.lastError());
-    if (!db.commit())
-        annullaConErrore(db, db.lastError());
+    const QVariant handle = db.driver()->handle();
+    esegui(handle, [&] { return db.transaction(); }, [&] { return db.lastError(); });
+    try {
+        QSqlQuery q(db);
+        scrivi(q);
+        esegui(handle, [&] { return db.commit(); }, [&] { return db.lastError(); });
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
 }
 
 std::optional<int> intero(const vb::Variant& v)
@@ -147,9 +156,10 @@ bool ArchivioMenu::Apri(const QString& fileComune, const QString& terminale, QSt
         "DescPrg VARCHAR(255), PRIMARY KEY (Chiave, ChiaveSec))",
     };
     for (const char* s : ddl) {
-        if (!q.exec(QString::fromLatin1(s))) {
+        db::ChiamataQt chiamata(db.driver()->handle());
+        if (!chiamata.Esegui([&] { return q.exec(QString::fromLatin1(s)); })) {
             if (errore)
-                *errore = q.lastError().text();
+                *errore = db::TestoErroreQt(chiamata, q.lastError().text());
             return false;
         }
     }
@@ -199,8 +209,7 @@ void ArchivioMenu::cifraSegretiInChiaro()
 {
     QSqlDatabase db = QSqlDatabase::database(connessione_, false);
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT Ambito, Chiave, Valore FROM ParametriMenu")))
-        erroreDb(q.lastError());
+    esegui(q, QStringLiteral("SELECT Ambito, Chiave, Valore FROM ParametriMenu"));
     QList<std::array<QString, 3>> daCifrare;
     while (q.next()) {
         const QString chiave = q.value(1).toString();
@@ -215,17 +224,14 @@ void ArchivioMenu::cifraSegretiInChiaro()
     if (daCifrare.isEmpty())
         return;
     inTransazione(db, [&](QSqlQuery& u) {
-        if (!u.exec(QStringLiteral("PRAGMA secure_delete = ON")))
-            return false;
+        esegui(u, QStringLiteral("PRAGMA secure_delete = ON"));
         for (const auto& [ambito, chiave, cifrato] : daCifrare) {
             u.prepare(QStringLiteral("UPDATE ParametriMenu SET Valore = ? WHERE Ambito = ? AND Chiave = ?"));
             u.addBindValue(cifrato);
             u.addBindValue(ambito);
             u.addBindValue(chiave);
-            if (!u.exec())
-                return false;
+            esegui(u);
         }
-        return true;
     });
 }
 
@@ -235,8 +241,7 @@ bool ArchivioMenu::segretiSenzaChiave()
     if (segreti_->ChiavePresente())
         return false;
     QSqlQuery q(QSqlDatabase::database(connessione_, false));
-    if (!q.exec(QStringLiteral("SELECT Chiave, Valore FROM ParametriMenu")))
-        erroreDb(q.lastError());
+    esegui(q, QStringLiteral("SELECT Chiave, Valore FROM ParametriMenu"));
     while (q.next())
         if (SegretiMenu::ESegreta(q.value(0).toString()) && SegretiMenu::ECifrato(q.value(1).toString()))
             return true;
@@ -254,8 +259,7 @@ void ArchivioMenu::carica(const QString& ambito, bool soloPdfEmail)
     // The set-up's scope is the empty text, never Null.
     q.prepare(QStringLiteral("SELECT Chiave, Valore FROM ParametriMenu WHERE Ambito = COALESCE(?, '')"));
     q.addBindValue(ambito);
-    if (!q.exec())
-        erroreDb(q.lastError());
+    esegui(q);
     const QStringList pdfEmail = soloPdfEmail ? ParametriPdfEmail::TutteLeChiavi() : QStringList();
     while (q.next()) {
         const QString chiave = q.value(0).toString();
@@ -344,10 +348,8 @@ void ArchivioMenu::applicaMaschera(const QString& testo)
                 q.addBindValue(ambito);
                 q.addBindValue(chiave);
             }
-            if (!q.exec())
-                return false;
+            esegui(q);
         }
-        return true;
     });
 }
 
@@ -390,8 +392,7 @@ vb::Variant ArchivioMenu::interroga(const QString& select, const QString& campi)
     q.prepare(QStringLiteral("SELECT * FROM MenuDett WHERE Chiave = ? AND ChiaveSec = ?"));
     q.addBindValue(letterale(m.captured(1)));
     q.addBindValue(letterale(m.captured(2)));
-    if (!q.exec())
-        erroreDb(q.lastError());
+    esegui(q);
     if (!q.next())
         return {};
     vb::Variant::Array risultato;
@@ -458,10 +459,8 @@ void ArchivioMenu::scriviPredefiniti(const QList<QPair<QString, vb::Variant>>& v
                                            "ON CONFLICT (Ambito, Chiave) DO NOTHING"));
             q.addBindValue(chiave);
             q.addBindValue(testi.at(i++));
-            if (!q.exec())
-                return false;
+            esegui(q);
         }
-        return true;
     });
     for (const auto& [chiave, valore] : valori)
         if (sostituisci || !valori_.contiene(chiave))
@@ -479,6 +478,5 @@ void ArchivioMenu::ImpostaVoceMenu(const QString& chiave, const QString& chiaveS
     q.addBindValue(chiaveSec);
     q.addBindValue(caption);
     q.addBindValue(descrizione);
-    if (!q.exec())
-        erroreDb(q.lastError());
+    esegui(q);
 }

@@ -1,5 +1,7 @@
 #include "ProgrammaAvviato.h"
 
+#include "platform/vb/AvvioProcesso.h"
+
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -41,11 +43,9 @@ ProgrammaAvviato* ProgrammaAvviato::Avvia(const QString& programma, const QStrin
     // file-size limit fatal again (the program chooses for itself: vb::PreparaProcesso).
     posix_spawnattr_t attributi;
     posix_spawnattr_init(&attributi);
-    sigset_t nessuno, predefiniti;
+    sigset_t nessuno;
     sigemptyset(&nessuno);
-    sigemptyset(&predefiniti);
-    sigaddset(&predefiniti, SIGPIPE);
-    sigaddset(&predefiniti, SIGXFSZ);
+    const sigset_t predefiniti = vb::SegnaliPredefinitiNeiFigli();
     posix_spawnattr_setsigmask(&attributi, &nessuno);
     posix_spawnattr_setsigdefault(&attributi, &predefiniti);
     posix_spawnattr_setflags(&attributi, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);

@@ -1,5 +1,7 @@
 #include "platform/print/CodaStampa.h"
 
+#include "platform/vb/AvvioProcesso.h"
+
 #include <QProcess>
 
 namespace stampa {
@@ -31,6 +33,7 @@ QStringList CodaStampaLp::Argomenti(const LavoroCoda& l)
 QString CodaStampaLp::Invia(const LavoroCoda& l)
 {
     QProcess p;
+    vb::PreparaFiglio(p);
     p.start(QStringLiteral("lp"), Argomenti(l));
     if (!p.waitForStarted(10000))
         return QStringLiteral("impossibile avviare lp");

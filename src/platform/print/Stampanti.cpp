@@ -1,6 +1,7 @@
 #include "platform/print/Stampanti.h"
 
 #include "platform/ini/WinIni.h"
+#include "platform/vb/AvvioProcesso.h"
 
 #include <QPrinterInfo>
 #include <QProcess>
@@ -84,6 +85,7 @@ QList<CodaCups> RegistroStampantiCups::Code()
         c.Nome = nome;
         c.Predefinita = nome == predefinita;
         QProcess p;
+        vb::PreparaFiglio(p);
         p.start(QStringLiteral("lpoptions"), {QStringLiteral("-p"), nome, QStringLiteral("-l")});
         if (p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) {
             // "PageSize/Media Size: Letter *A4 Legal"

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <functional>
 #include <sys/resource.h>
 #include <gtest/gtest.h>
 #include <linux/magic.h>
@@ -49,7 +50,9 @@ TEST(ArchivioMenu, IlFileComuneDiPrimaVieneConvertitoDalMenu)
     EXPECT_EQ(archivio.Leggi(s("Z_1")).toString(), s("quattro"));
 }
 
-// A write of the common database that the file's size limit refuses is told as a full disk is.
+// A write of the common database that the file's size limit refuses is told as a full disk is,
+// in the layer's words, on each road: a write inside a transaction, a write on its own, the first
+// set-up of a new file.
 TEST(ArchivioMenu, UnaScritturaCheNonPuoCrescereLoDice)
 {
     testkit::CartellaTemp cartella;
@@ -58,23 +61,51 @@ TEST(ArchivioMenu, UnaScritturaCheNonPuoCrescereLoDice)
         ArchivioMenu archivio;
         ASSERT_TRUE(archivio.Apri(comune, s("T1")));
     }
-    const QString esito = testkit::inProcessoConLimiteFile(QFileInfo(comune).size() * 4, [&]() -> QString {
-        ArchivioMenu archivio;
-        QString errore;
-        if (!archivio.Apri(comune, s("T1"), &errore))
-            return errore;
+    const auto bloccaCrescita = [] {
         rlimit r{};
         ::getrlimit(RLIMIT_FSIZE, &r);
         r.rlim_cur = 0;  // from here no file grows
         ::setrlimit(RLIMIT_FSIZE, &r);
+    };
+    const auto scrivi = [&](const std::function<void(ArchivioMenu&)>& scrittura) -> QString {
+        ArchivioMenu archivio;
+        QString errore;
+        if (!archivio.Apri(comune, s("T1"), &errore))
+            return errore;
+        bloccaCrescita();
         try {
-            archivio.ImpostaPredefinito(s("Prova"), vb::Variant(QString(4096, u'x')));
+            scrittura(archivio);
         } catch (const vb::ErroreVb& e) {
             return QString::number(e.numero()) + u'|' + e.descrizione();
         }
         return s("scritto");
-    });
-    EXPECT_EQ(esito.toStdString(), "3146|Errore del database comune: Spazio su disco esaurito: il database non può crescere.");
+    };
+    const QString pieno = s("Spazio su disco esaurito: il database non può crescere.");
+    const QString lungo(4096, u'x');
+    const struct {
+        const char* strada;
+        std::function<QString()> corpo;
+        QString atteso;
+    } casi[] = {
+        {"in una transazione",
+         [&] { return scrivi([&](ArchivioMenu& a) { a.ImpostaPredefinito(s("Prova"), vb::Variant(lungo)); }); },
+         s("3146|Errore del database comune: ") + pieno},
+        {"da sola",
+         [&] { return scrivi([&](ArchivioMenu& a) { a.ImpostaVoceMenu(s("FE"), s("1"), lungo, lungo); }); },
+         s("3146|Errore del database comune: ") + pieno},
+        {"un file nuovo",
+         [&] {
+             bloccaCrescita();
+             ArchivioMenu archivio;
+             QString errore;
+             return archivio.Apri(cartella.file(s("nuovo.db")), s("T1"), &errore) ? s("aperto") : errore;
+         },
+         pieno},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.strada);
+        EXPECT_EQ(testkit::inProcessoConLimiteFile(QFileInfo(comune).size() * 4, c.corpo), c.atteso);
+    }
 }
 
 // The common database (every station's set-up, the company's path, the Hub account, the secrets'

@@ -9,8 +9,6 @@
 #include "support/RispostaMessaggio.h"
 #include "support/TestKit.h"
 
-#include <QDirIterator>
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
 
@@ -61,53 +59,63 @@ TEST(DomandaInTransazione, UnaFinestraCheAttendeConUnLivelloApertoFallisce)
     mostraForm();
 }
 
-// The list is read from its marks, one exception a line; a list that reads as empty, or a line
-// written otherwise, is an error rather than a watch that lets nothing through unnoticed.
+// The list is read from its marks, one exception a line, each a window's whole text; a list that
+// reads as empty, a line written otherwise, or an exception that is only a part of a text of the
+// program (it would let every window that starts so through) is an error rather than a watch that
+// lets something through unnoticed.
 TEST(DomandaInTransazione, ElencoDelleEccezioniLettoOppureRifiutato)
 {
     const QString inizio = QStringLiteral("Testo\n<!-- domande-in-transazione -->\n");
     const QString fine = QStringLiteral("<!-- /domande-in-transazione -->\nAltro\n");
+    const QSet<QString> programma{s("Primo?"), s("Secondo testo"), s("Selezione del conto: confermi?")};
     const struct {
         QString readme;
         QStringList ammesse;
         const char* errore;  // the start of the error, "" none
     } casi[] = {
-        {inizio + QStringLiteral("- `Primo\\?`: perché\n\n- `Secondo .*`: perché\n") + fine,
-         {QStringLiteral("Primo\\?"), QStringLiteral("Secondo .*")}, ""},
-        {inizio + QStringLiteral("* `Primo`: perché\n") + fine, {}, "riga dell'elenco"},
-        {inizio + QStringLiteral("- `Primo`: perché\n- Secondo: perché\n") + fine, {}, "riga dell'elenco"},
-        {inizio + QStringLiteral("\n") + fine, {}, "elenco delle domande ammesse in una transazione vuoto"},
-        {QStringLiteral("- `Primo`: perché\n"), {}, "elenco delle domande ammesse in una transazione non trovato"},
+        {inizio + s("- `Primo?`: perché\n\n- `Secondo testo`: perché\n") + fine, {s("Primo?"), s("Secondo testo")}, ""},
+        {inizio + s("- `Sel`: perché\n") + fine, {}, "domanda ammessa che non è un testo intero del programma: Sel"},
+        {inizio + s("- `Selezione del conto: confermi\\?`: perché\n") + fine, {}, "domanda ammessa che non è un testo"},
+        {inizio + s("- `Secondo .*`: perché\n") + fine, {}, "domanda ammessa che non è un testo"},
+        {inizio + s("* `Primo?`: perché\n") + fine, {}, "riga dell'elenco"},
+        {inizio + s("- `Primo?`: perché\n- Secondo: perché\n") + fine, {}, "riga dell'elenco"},
+        {inizio + s("\n") + fine, {}, "elenco delle domande ammesse in una transazione vuoto"},
+        {s("- `Primo?`: perché\n"), {}, "elenco delle domande ammesse in una transazione non trovato"},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.readme.toStdString());
         QString errore;
-        EXPECT_EQ(testkit::DomandeAmmesseInTransazione(c.readme, &errore), c.ammesse);
+        EXPECT_EQ(testkit::DomandeAmmesseInTransazione(c.readme, &errore, &programma), c.ammesse);
         const QString atteso = QString::fromUtf8(c.errore);
         EXPECT_EQ(errore.left(atteso.size()), atteso);
         EXPECT_EQ(errore.isEmpty(), atteso.isEmpty()) << errore.toStdString();
     }
 }
 
-// Each exception the program names is a text that its code still shows.
+// The texts of the program are its literals whole: escapes read, adjacent literals joined, what
+// comments and character literals hold left out.
+TEST(DomandaInTransazione, ITestiDelProgrammaSonoLetteraliInteri)
+{
+    const QByteArray sorgente = R"cpp(
+        msgCom(QStringLiteral("Tabella numeratore in uso: riprovo?"), u'"', '\'', 1'000);
+        // "in un commento"
+        /* "in un altro" */ setCaption("Scegli " /* a capo */ "il conto");
+        MsgBox(QStringLiteral("Riga \"uno\"\r\ndue \u00e8 \x41"), R"x(grezzo "(tra)" )x");
+    )cpp";
+    EXPECT_EQ(testkit::TestiLetterali(sorgente),
+              (QStringList{s("Tabella numeratore in uso: riprovo?"), s("Scegli il conto"),
+                           s("Riga \"uno\"\r\ndue è A"), s("grezzo \"(tra)\" ")}));
+}
+
+// Each exception the program names is a whole text that its code still shows.
 TEST(DomandaInTransazione, LeEccezioniSonoTestiDelProgramma)
 {
+    const QSet<QString> programma = testkit::TestiDelProgramma();
+    ASSERT_FALSE(programma.isEmpty()) << "src non letta in " << testkit::cartellaSorgenti().toStdString();
     QString errore;
-    const QStringList ammesse = testkit::DomandeAmmesseInTransazione(&errore);
-    ASSERT_TRUE(errore.isEmpty()) << errore.toStdString();
-    QStringList sorgenti;
-    QDirIterator it(testkit::cartellaSorgenti() + QStringLiteral("/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                    QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        sorgenti << QString::fromUtf8(testkit::leggiFile(it.next()));
-    ASSERT_FALSE(sorgenti.isEmpty()) << "src non trovata in " << testkit::cartellaSorgenti().toStdString();
-    for (const QString& a : ammesse) {
-        const QRegularExpression modello(a);
-        ASSERT_TRUE(modello.isValid()) << a.toStdString();
-        const bool nelProgramma =
-            std::any_of(sorgenti.cbegin(), sorgenti.cend(), [&](const QString& t) { return modello.match(t).hasMatch(); });
-        EXPECT_TRUE(nelProgramma) << "eccezione che nessun testo di src/ mostra: " << a.toStdString();
-    }
+    const QString readme = QString::fromUtf8(testkit::leggiFile(testkit::cartellaSorgenti() + s("/src/common/README.md")));
+    EXPECT_FALSE(testkit::DomandeAmmesseInTransazione(readme, &errore, &programma).isEmpty());
+    EXPECT_TRUE(errore.isEmpty()) << errore.toStdString();
 }
 
 } // namespace

@@ -23,7 +23,7 @@ TEST_F(FormCaricamento, ApertaDalDispatcherConIDatiDiLancio)
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->oiLoadOk, 1);
     EXPECT_TRUE(form->Visible());
-    EXPECT_TRUE(form->Caption().startsWith(QStringLiteral("Caricamento XML fatture passive - ")));
+    EXPECT_EQ(form->Caption(), QStringLiteral("Caricamento XML fatture passive"));  // a company with no name
     EXPECT_EQ(form->osKeySec(), QStringLiteral("W001"));
     EXPECT_EQ(form->HelpContextID(), 31510);
     EXPECT_EQ(form->txt(80).Text(), QStringLiteral("40"));

@@ -92,7 +92,7 @@ TEST_F(DispatcherTest, FormCheRifiutaDiAprirsi)
     apri(QStringLiteral("frmRifiuta"));
     EXPECT_EQ(caricata(QStringLiteral("frmRifiuta")), nullptr);
     EXPECT_EQ(menu.MessaggiMostrati(),
-              QStringList{QStringLiteral("Form frmRifiuta - \r\nErrore(3024): File non trovato")});
+              QStringList{QStringLiteral("Form frmRifiuta\r\nErrore(3024): File non trovato")});
     // The only form: the program closes at once.
     testkit::eseguiEventi();
     EXPECT_EQ(fineEsecuzione, 1);

@@ -47,24 +47,39 @@ QString PreparaConnessioneQt(const QVariant& handle, bool converti)
     return {};
 }
 
-QString TestoErroreQt(const QVariant& handle, const QString& testoQt)
+ChiamataQt::ChiamataQt(const QVariant& handle) : handle_(handle) {}
+
+void ChiamataQt::prima() noexcept
 {
-    sqlite3* h = handleSqlite(handle);
+    sqlite3* h = handleSqlite(handle_);
+    sistemaPrima_ = h ? sqlite3_system_errno(h) : 0;
+    errno = 0;
+}
+
+QString TestoErroreQt(const ChiamataQt& chiamata, const QString& testoQt)
+{
+    const QString sorgente = QStringLiteral("ConnessioneDb");
+    sqlite3* h = handleSqlite(chiamata.handle_);
     const int rc = h ? sqlite3_extended_errcode(h) : SQLITE_OK;
-    switch (rc & 0xff) {
-    case SQLITE_FULL:
-    case SQLITE_IOERR:
-    case SQLITE_READONLY:
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        try {
-            // No errno of the call is known here: the connection's own last system error tells.
-            interno::SollevaSqlite(h, rc, interno::PrimaDellaChiamata(nullptr), QStringLiteral("ConnessioneDb"));
-        } catch (const vb::ErroreVb& e) {
-            return e.descrizione();
+    try {
+        switch (rc & 0xff) {
+        case SQLITE_OK:
+        case SQLITE_ROW:
+        case SQLITE_DONE:
+            // Not the engine's failure: the driver's own (a statement it could not bind ...).
+            interno::SollevaDalMotore(errore::Generico, QStringLiteral("Errore del database."), testoQt, sorgente);
+        default: {
+            // The call's own system error: one the connection noted during the call, else errno as
+            // the call left it. Told to SollevaSqlite as a call made just now, with that errno.
+            const int ora = sqlite3_system_errno(h);
+            const int sistema = ora != chiamata.sistemaPrima_ ? ora : chiamata.errnoDopo_;
+            const interno::PrimaDellaChiamata prima(h);
+            errno = sistema;
+            interno::SollevaSqlite(h, rc, prima, sorgente);
         }
-    default:
-        return testoQt;  // the driver's own words
+        }
+    } catch (const vb::ErroreVb& e) {
+        return e.descrizione();
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QString>
-
-class QVariant;
+#include <QVariant>
+#include <cerrno>
 
 namespace db {
 
@@ -15,11 +15,43 @@ namespace db {
 // Answers empty when done, else the Italian reason.
 QString PreparaConnessioneQt(const QVariant& handle, bool converti);
 
-// The layer's Italian words for the failure that Qt's SQLite driver just reported on `handle`
-// (QSqlDriver::handle()), where the user can act on it: a full disk or a file-size limit, a disk
-// that failed, a read-only or busy file. Any other failure, or one not of the engine: `testoQt`, the
-// driver's own text.
-QString TestoErroreQt(const QVariant& handle, const QString& testoQt);
+// One call of Qt's SQLite driver on the connection whose handle is `handle` (QSqlDriver::handle()),
+// so that its failure is judged as the layer judges its own calls' (sqlite/ValoriSqlite.h,
+// PrimaDellaChiamata): SQLite notes the errno of a failed system call on the connection on some
+// paths only (not a commit's write) and never clears it, so what it notes after the call may be an
+// earlier failure's. Esegui notes before the call what the connection holds and clears errno, runs
+// it, and keeps errno as the call left it, before anything else makes a system call:
+//     db::ChiamataQt chiamata(db.driver()->handle());
+//     if (!chiamata.Esegui([&] { return q.exec(sql); }))
+//         errore = db::TestoErroreQt(chiamata, q.lastError().text());
+class ChiamataQt {
+public:
+    explicit ChiamataQt(const QVariant& handle);
+
+    // `chiamata` answers whether the driver's call succeeded; so does Esegui.
+    template <class F>
+    bool Esegui(F&& chiamata)
+    {
+        prima();
+        const bool riuscita = chiamata();
+        errnoDopo_ = errno;
+        return riuscita;
+    }
+
+private:
+    friend QString TestoErroreQt(const ChiamataQt& chiamata, const QString& testoQt);
+    void prima() noexcept;
+
+    QVariant handle_;
+    int sistemaPrima_ = 0;  // what the connection had noted before the call
+    int errnoDopo_ = 0;
+};
+
+// The layer's Italian words for the failure of the driver's last call made through `chiamata`,
+// as the layer's own calls tell it (a full disk or a file-size limit by that call's own system
+// error, a disk that failed, a read-only or busy file, a missing table ...); the engine's words,
+// and the driver's `testoQt` for a failure not of the engine, go to the log only.
+QString TestoErroreQt(const ChiamataQt& chiamata, const QString& testoQt);
 
 // A new company file that Qt's driver is about to create (schema/) passes the check that
 // ConnessioneDb::ApriDatabase makes before it opens one: raises 3050 in Italian, saying what was
