@@ -15,6 +15,7 @@
 #include "editors/RegistraEditori.h"
 #include "editors/frmFEPassDatiGen.h"
 #include "editors/frmFEPassDett.h"
+#include "editors/frmFEPassIva.h"
 #include "register/AvvisiContabilizzata.h"
 #include "platform/engines/Messaggi.h"
 #include "posting_followups/EntratePosting.h"
@@ -220,15 +221,17 @@ TEST_F(DueStazioni, UnaRigaNuovaRifiutataRestaSulloSchermo)
 }
 
 // Every road that writes an invoice asks, at the moment of writing, whether another station holds
-// it: taken before the road (the other-data editor's save, its row change; the card's marks and
-// every form's close with something typed, which then ask nothing), while the road's question shows (a delete
-// answered "Sì", a mark answered "Ok"), or right after this program's own take for the write (the
-// card's save and marks: the ask inside the write's transaction finds it). Each is refused naming
-// that station, once, stores nothing (read on a connection of its own), and leaves the form read
-// only. On the server this program's session ends before the other station takes the invoice, as
-// a lost connection ends it: the box of the documents a lost session let go does not tell it again.
+// it: taken before the road (the other-data editor's save and its row change; the card's marks and
+// every form's close with something typed, which then ask nothing), while the road's question
+// shows (a delete answered "Sì" on the card and in the line and VAT editors, a mark answered "Ok"),
+// or right after this program's own take for the write (the card's save and marks: only the ask
+// inside the write's transaction finds it). Each is refused naming that station, once, stores
+// nothing (read on a connection of its own), and leaves the form read only or closed. On the
+// server this program's session ends before the other station takes the invoice, as a lost
+// connection ends it: the box of the documents a lost session let go does not tell it again.
 enum class Strada {
     CancellaRiga,
+    CancellaRiepilogoIva,
     CancellaFattura,
     SalvaScheda,
     ChiudiScheda,
@@ -262,6 +265,8 @@ protected:
             esegui(QStringLiteral("INSERT INTO FatXmlDatiGen (XmlAnno, XmlNumRif, XMLIdent, XmlRigDet, XmlNumEle, "
                                   "DGD_DOA_IdDocumento) VALUES (2024, 745, 'DatiOrdineAcquisto', 0, %1, 'OA-%1')")
                        .arg(n));
+        esegui(QStringLiteral("INSERT INTO FatXmlIva (XmlAnno, XmlNumRif, XmlRigDet, Iva, AliquotaIVA, ImponibileImporto) "
+                              "VALUES (2024, 745, 1, '22', 22, 20)"));
     }
 
     // The invoice's rows as another connection reads them.
@@ -272,7 +277,8 @@ protected:
                                    "COALESCE(MAX(CP_Contatti_Telefono), '') AS v FROM FatXmlTest WHERE "),
                     QStringLiteral("SELECT COUNT(*) || ' ' || MAX(Descrizione) AS v FROM FatXmlDett WHERE "),
                     QStringLiteral("SELECT COUNT(*) || ' ' || MIN(DGD_DOA_IdDocumento) || MAX(DGD_DOA_IdDocumento) AS v FROM "
-                                   "FatXmlDatiGen WHERE ")})
+                                   "FatXmlDatiGen WHERE "),
+                    QStringLiteral("SELECT COUNT(*) AS v FROM FatXmlIva WHERE ")})
             .join(u'|');
     }
 
@@ -357,6 +363,18 @@ TEST_P(OgniStradaDiScrittura, RifiutataSeUnAltraPostazioneTieneLaFattura)
                 return righe->Motore()->oiAbilRW() == 0 && righe->Caption().endsWith(QStringLiteral(" (sola lettura)"));
             };
             break;
+        case Strada::CancellaRiepilogoIva: {
+            ASSERT_NE(apriScheda(), nullptr);
+            scheda->ButtonComando(QStringLiteral("DettIva"));
+            testkit::eseguiEventi();
+            QPointer<frmFEPassIva> iva = testkit::formVisibile<frmFEPassIva>();
+            ASSERT_NE(iva, nullptr);
+            vista = iva.data();
+            solaLettura = [iva] {
+                return iva && iva->Motore()->oiAbilRW() == 0 && iva->Caption().endsWith(QStringLiteral(" (sola lettura)"));
+            };
+            break;
+        }
         case Strada::ChiudiRighe:
             ASSERT_NE(apriRighe(), nullptr);
             scrivi(righe->txt(60), QStringLiteral("Penne"));
@@ -410,6 +428,9 @@ TEST_P(OgniStradaDiScrittura, RifiutataSeUnAltraPostazioneTieneLaFattura)
 
         switch (c.strada) {
         case Strada::CancellaRiga: righe->ButtonComando(QStringLiteral("Cancella")); break;
+        case Strada::CancellaRiepilogoIva:
+            testkit::clic(*static_cast<frmFEPassIva*>(vista.data())->tolVorten, QStringLiteral("Cancella"));
+            break;
         case Strada::CancellaFattura: scheda->ButtonComando(QStringLiteral("Cancella")); break;
         case Strada::SalvaScheda:
             scrivi(scheda->txt(290), QStringLiteral("222"));
@@ -458,6 +479,8 @@ INSTANTIATE_TEST_SUITE_P(
     Forme, OgniStradaDiScrittura,
     ::testing::Values(
         StradaDiScrittura{"cancellaRiga", Strada::CancellaRiga, Quando::DuranteLaDomanda,
+                          "Confermi la cancellazione della riga?"},
+        StradaDiScrittura{"cancellaRiepilogoIva", Strada::CancellaRiepilogoIva, Quando::DuranteLaDomanda,
                           "Confermi la cancellazione della riga?"},
         StradaDiScrittura{"cancellaFattura", Strada::CancellaFattura, Quando::DuranteLaDomanda,
                           "Confermi cancellazione di questa fattura\r\nE di tutti i suoi dati"},
