@@ -25,6 +25,23 @@ std::map<QPair<std::int16_t, std::int32_t>, Presa>& prese()
     return tabella;
 }
 
+// The door's refusal of a write while `altro` holds the invoice (gone: another station took it from
+// this program, or freed it).
+motori::RifiutoScrittura rifiutoPer(std::int16_t anno, std::int32_t numero, const ComLock::Detentore& altro)
+{
+    // This refusal names the holder: the box of the documents a lost session let go leaves it out.
+    ComLock::DettoDalChiamante(Tipo, anno, numero);
+    const QString soggetto = QStringLiteral("La fattura ") + QString::number(numero) + QLatin1Char('/')
+                             + QString::number(anno);
+    const QString nonSalvate = QStringLiteral("Nessuna modifica è stata salvata: la maschera passa in sola lettura.");
+    if (altro.sparito)
+        return {soggetto + QStringLiteral(" non è più in uso da questo programma: un'altra postazione l'ha presa o "
+                                          "sbloccata.\r\n")
+                    + nonSalvate,
+                true};
+    return {ComLock::TestoInUso(soggetto, QStringLiteral("è in uso"), altro) + QStringLiteral("\r\n") + nonSalvate, true};
+}
+
 } // namespace
 
 Risultato Prendi(std::int16_t anno, std::int32_t numero)
@@ -105,17 +122,19 @@ motori::RifiutoScrittura RifiutoScrittura(std::int16_t anno, std::int32_t numero
     }
     if (!altro || (altro->sparito && !tenuto))
         return {};
-    // This refusal names the holder: the box of the documents a lost session let go leaves it out.
-    ComLock::DettoDalChiamante(Tipo, anno, numero);
-    const QString soggetto = QStringLiteral("La fattura ") + QString::number(numero) + QLatin1Char('/')
-                             + QString::number(anno);
-    const QString nonSalvate = QStringLiteral("Nessuna modifica è stata salvata: la maschera passa in sola lettura.");
-    if (altro->sparito)
-        return {soggetto + QStringLiteral(" non è più in uso da questo programma: un'altra postazione l'ha presa o "
-                                          "sbloccata.\r\n")
-                    + nonSalvate,
-                true};
-    return {ComLock::TestoInUso(soggetto, QStringLiteral("è in uso"), *altro) + QStringLiteral("\r\n") + nonSalvate, true};
+    return rifiutoPer(anno, numero, *altro);
+}
+
+motori::RifiutoScrittura RifiutoPresa(std::int16_t anno, std::int32_t numero, const Risultato& r)
+{
+    if (r.esito == Esito::Preso)
+        return {};
+    if (r.esito == Esito::Errore)
+        return {r.descrizione};
+    // Taken at the same moment and gone once read: nobody holds it now, a new try may take it.
+    if (r.detentore.sparito)
+        return {TestoInUso(QString::number(numero), QString::number(anno), r)};
+    return rifiutoPer(anno, numero, r.detentore);
 }
 
 QString TestoInUso(const QString& numero, const QString& anno, const Risultato& r)

@@ -46,6 +46,11 @@ bool Detenuto(std::int16_t anno, std::int32_t numero);
 // ("le sue modifiche non sono state salvate"), and the form stays as it is.
 motori::RifiutoScrittura RifiutoScrittura(std::int16_t anno, std::int32_t numero, bool tenuto);
 
+// A take of the lock for a write (Prendi's result) as the write door tells it: another station
+// holding the invoice refuses as RifiutoScrittura does, turning the form read only; a row gone once
+// read ("riprovare") and an error refuse the write alone. No refusal when taken.
+motori::RifiutoScrittura RifiutoPresa(std::int16_t anno, std::int32_t numero, const Risultato& r);
+
 // "La fattura <numero>/<anno> è in uso da <utente> sul terminale <postazione>", the refusal of
 // Occupato and Conteso as ComLock::TestoInUso words it.
 QString TestoInUso(const QString& numero, const QString& anno, const Risultato& r);

@@ -54,6 +54,7 @@ struct ChiaveBlocco {
     vb::Date ora;
     QString sessione;
     QString descrizione;  // as the caller named the record, for the user
+    bool detto = false;   // a refusal naming its new holder told the user already (DettoDalChiamante)
 };
 
 // The module's state for the whole run.
@@ -394,11 +395,13 @@ void riprendiNostri(StatoModulo& m)
                                               + ug().FormattaSql(corrente, 8) + condizioneNostra(c));
             if (connessione.DatabaseDao(c.idDb).RecordsAffected() != 1) {
                 annota(QStringLiteral("preso da un'altra postazione durante l'interruzione della connessione"), c);
-                m.persi.push_back({c.tipo, c.anno, c.numero, testoPerso(m, c)});
+                if (!c.detto)
+                    m.persi.push_back({c.tipo, c.anno, c.numero, testoPerso(m, c)});
                 it = m.nostri.erase(it);
                 continue;
             }
             c.sessione = corrente;
+            c.detto = false;
             annota(QStringLiteral("tenuto dalla nuova sessione"), c);
             // The handle reads the row as it is now, for a later change of state.
             m.accesso.ApriRecordset(connessione, c.idDb, it->first,
@@ -905,6 +908,11 @@ std::optional<Detentore> AltroDetentore(const QString& tipo, std::int16_t anno, 
 
 void DettoDalChiamante(const QString& tipo, std::int16_t anno, std::int32_t numero)
 {
+    // Told before the new session found it taken (the refusal came from inside a write's
+    // transaction, where rows are not marked anew): that finding tells it no more.
+    for (auto& [h, c] : modulo().nostri)
+        if (c.anno == anno && c.numero == numero && c.tipo.compare(tipo, Qt::CaseInsensitive) == 0)
+            c.detto = true;
     auto& persi = modulo().persi;
     persi.erase(std::remove_if(persi.begin(), persi.end(),
                                [&](const StatoModulo::Perso& p) {

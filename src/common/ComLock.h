@@ -133,7 +133,9 @@ Detentore UltimoDetentore();
 std::optional<Detentore> AltroDetentore(const QString& tipo, std::int16_t anno, std::int32_t numero);
 
 // The caller tells the user itself that a record of this program's lost session is held by another
-// station now (a save's refusal naming it): the box of the records taken leaves it out.
+// station now (a save's refusal naming it): the box of the records taken leaves it out, whether the
+// new session found it taken already or finds it later (a refusal from inside a write's transaction
+// comes before the rows are marked anew).
 void DettoDalChiamante(const QString& tipo, std::int16_t anno, std::int32_t numero);
 
 // The one text of every refusal for a record in use. `soggetto` names the record as the user knows

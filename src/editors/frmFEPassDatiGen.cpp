@@ -258,7 +258,8 @@ void frmFEPassDatiGen::scriviRiga(const std::function<void()>& scrivi)
 // close) while the invoice's lock is still held: false, with the message, while a cell holds a
 // text its column cannot take or the database refuses the row, and then nothing changes. What
 // was typed is written, as when leaving its row; the close asks first ("No" drops it, "Annulla"
-// keeps the form open).
+// keeps the form open), once the door lets it write: while another station holds the invoice it
+// asks nothing, tells why, and the row goes as on a read-only form.
 bool frmFEPassDatiGen::concludiModifica(bool chiedi)
 {
     // Read only (the door refused a row): nothing can be saved, nothing is asked; the row goes.
@@ -269,6 +270,10 @@ bool frmFEPassDatiGen::concludiModifica(bool chiedi)
     if (!dbgAltriDati->DataChanged())
         return true;
     if (chiedi) {
+        if (porta_.NienteDaSalvare()) {
+            DatRigaAltri->UpdateControls();
+            return true;
+        }
         switch (motori::ChiediSalvare()) {
         case vbYes:
             break;

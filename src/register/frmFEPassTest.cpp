@@ -1121,7 +1121,9 @@ std::pair<std::int16_t, std::int32_t> frmFEPassTest::fatturaMostrata() const
 }
 
 // Only the holder writes an invoice: the card takes its lock for the save of a stored invoice, and
-// lets it go once the save's level has ended (DopoLaTransazione). False, told, when it cannot.
+// lets it go once the save's level has ended (DopoLaTransazione). False, told, when it cannot: an
+// invoice another station took since the door's first ask is refused as the door refuses it, and
+// the card turns read only.
 bool frmFEPassTest::prendiPerScrivere()
 {
     if (statoMotore() != 1)
@@ -1132,8 +1134,7 @@ bool frmFEPassTest::prendiPerScrivere()
         presaScrittura_ = std::move(presa);
         return true;
     }
-    frmMsgCom::msgCom(presa->esito() == BloccoFattura::Esito::Errore ? presa->risultato().descrizione : presa->Messaggio(),
-                      QStringLiteral("&Ok"));
+    motori::Messaggio(motore_->Porta().Rifiuta(BloccoFattura::RifiutoPresa(anno, numero, presa->risultato())));
     return false;
 }
 
@@ -1449,11 +1450,8 @@ void frmFEPassTest::SegnaRec(const QString& psCosa, const QString& psVal)
     if (psCosa.compare(QStringLiteral("Contabilizzato"), Qt::CaseInsensitive) != 0
         && psCosa.compare(QStringLiteral("Stampato"), Qt::CaseInsensitive) != 0)
         vb::SollevaErrore(5, QStringLiteral("SegnaRec"));
-    // A mark is a write of the invoice: through the card's door, as its save, under its lock.
-    if (const QString rifiuto = motore_->Porta().Chiedi(); !rifiuto.isEmpty()) {
-        motori::Messaggio(rifiuto);
-        return;
-    }
+    // A mark is a write of the invoice: under the card's lock, through its door, as its save. The
+    // callers asked the door before their question.
     if (!prendiPerScrivere())
         return;
     QString rifiuto;
@@ -1482,10 +1480,20 @@ void frmFEPassTest::SegnaRec(const QString& psCosa, const QString& psVal)
 
 void frmFEPassTest::RipriStampa()
 {
-    if (livelloScrittura() == 0 || !salvaPrima())
+    if (livelloScrittura() == 0 || !salvaPrima() || !portaAperta())
         return;
     if (domanda(QStringLiteral("Vuoi togliere la spunta di stampato da questa fattura"), 2) == 1)
         SegnaRec(QStringLiteral("Stampato"), QStringLiteral("N"));
+}
+
+// The door asked before a mark's question: a card that may not write the invoice now (another
+// station holds it) asks nothing, tells why and turns read only.
+bool frmFEPassTest::portaAperta()
+{
+    const QString rifiuto = motore_->Porta().Chiedi();
+    if (!rifiuto.isEmpty())
+        motori::Messaggio(rifiuto);
+    return rifiuto.isEmpty();
 }
 
 // The silent refresh: the engine's "Annulla" without its question shows the stored invoice.
@@ -1518,7 +1526,7 @@ void frmFEPassTest::tolTirsel_MouseUp(int Button, int, double X, double Y)
             return;
         // Only a writable card showing a stored invoice, with its changes saved first.
         const std::int16_t stato = statoMotore();
-        if (livelloScrittura() == 0 || (stato != 1 && stato != 7) || !salvaPrima())
+        if (livelloScrittura() == 0 || (stato != 1 && stato != 7) || !salvaPrima() || !portaAperta())
             return;
         if (domanda(QStringLiteral("Vuoi segnare questa fattura come contabilizzata senza creare movimento in prima nota"),
                     2)

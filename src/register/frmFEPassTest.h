@@ -213,6 +213,7 @@ private:
     std::int16_t livelloScrittura() const;
     std::pair<std::int16_t, std::int32_t> fatturaMostrata() const;  // year, number
     bool prendiPerScrivere();
+    bool portaAperta();
     std::unique_ptr<BloccoFattura::Guardia> presaScrittura_;  // the invoice held for a save's level
     CancellazioneFattura cancellazione_;
 

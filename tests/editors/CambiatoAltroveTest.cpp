@@ -15,6 +15,7 @@
 #include "editors/RegistraEditori.h"
 #include "editors/frmFEPassDatiGen.h"
 #include "editors/frmFEPassDett.h"
+#include "editors/frmFEPassIva.h"
 #include "register/AvvisiContabilizzata.h"
 #include "platform/engines/Messaggi.h"
 #include "posting_followups/EntratePosting.h"
@@ -173,6 +174,34 @@ INSTANTIATE_TEST_SUITE_P(
               "sbloccata."}),
     [](const ::testing::TestParamInfo<Presa>& i) { return std::string(i.param.nome); });
 
+// The lines editor turned read only by a refusal keeps the typing on its row until the user leaves
+// it; the row shown again, or any other row, shows what is stored, the other station's save too.
+TEST_F(DueStazioni, LEditoreInSolaLetturaMostraLaRigaMemorizzataDopoAverlaLasciata)
+{
+    esegui(QStringLiteral("INSERT INTO FatXmlDett (XmlAnno, XmlNumRif, XmlRigDet, NumeroLinea, Descrizione, Quantita, "
+                          "PrezzoUnitario, PrezzoTotale, Iva, AliquotaIVA, GruppoCPartita, MastroCPartita, ContoCPartita) "
+                          "VALUES (2024, 745, 2, 2, 'Toner', 1, 5, 5, '22', 22, '60', '01', '0001')"));
+    ASSERT_NE(apriRighe(), nullptr);
+    eseguiAltrove(QStringLiteral("UPDATE LockGest SET Sessione = '%1', Utente = 'LUCIA', Postazione = 'POSTAZIONE2' "
+                                 "WHERE Tipo = 'FX' AND Anno = 2024 AND NumReg = 745")
+                      .arg(sessioneAltraStazione()));
+    salvaAltrove(QStringLiteral("SELECT * FROM FatXmlDett WHERE NumeroLinea = 1 AND ") + Fattura, QStringLiteral("Descrizione"),
+                 QStringLiteral("Carta st2"));
+    scrivi(righe->txt(60), QStringLiteral("Carta mia"));
+    EXPECT_EQ(testkit::messaggi([&] { testkit::premi(*righe, 'S', forms::vbAltMask); }).size(), 1);
+    ASSERT_EQ(righe->Motore()->oiAbilRW(), 0);
+    EXPECT_EQ(righe->txt(60).Text(), QStringLiteral("Carta mia"));
+
+    forms::DataGrid& griglia = *righe->dbgRiga;
+    const int descrizione = griglia.Columns(QStringLiteral("Descrizione")).ColIndex();
+    EXPECT_EQ(testkit::messaggi([&] { testkit::clicCella(griglia, 1, descrizione); }, {}), QStringList());
+    EXPECT_EQ(righe->txt(60).Text(), QStringLiteral("Toner"));
+    EXPECT_EQ(testkit::messaggi([&] { testkit::clicCella(griglia, 0, descrizione); }, {}), QStringList());
+    EXPECT_EQ(righe->txt(60).Text(), QStringLiteral("Carta st2"));
+    EXPECT_EQ(griglia.Columns(descrizione).Text(), QStringLiteral("Carta st2"));
+    EXPECT_TRUE(righe->txt(60).Locked());
+}
+
 // A new line typed in the lines editor stays on screen too, locked, and is not stored.
 TEST_F(DueStazioni, UnaRigaNuovaRifiutataRestaSulloSchermo)
 {
@@ -192,15 +221,33 @@ TEST_F(DueStazioni, UnaRigaNuovaRifiutataRestaSulloSchermo)
 }
 
 // Every road that writes an invoice asks, at the moment of writing, whether another station holds
-// it: a delete answered "Sì" after the invoice was taken while its question showed, the other-data
-// editor's save and its row change after the invoice was taken, the card's marks while another
-// station holds it. Each is refused naming that station, stores nothing (read on a connection of
-// its own), and leaves the form read only.
-enum class Strada { CancellaRiga, CancellaFattura, SalvaAltriDati, RigaAltriDati, AnnullaStampa, SegnaContabilizzata };
+// it: taken before the road (the other-data editor's save and its row change; the card's marks and
+// every form's close with something typed, which then ask nothing), while the road's question
+// shows (a delete answered "Sì" on the card and in the line and VAT editors, a mark answered "Ok"),
+// or right after this program's own take for the write (the card's save and marks: only the ask
+// inside the write's transaction finds it). Each is refused naming that station, once, stores
+// nothing (read on a connection of its own), and leaves the form read only or closed. On the
+// server this program's session ends before the other station takes the invoice, as a lost
+// connection ends it: the box of the documents a lost session let go does not tell it again.
+enum class Strada {
+    CancellaRiga,
+    CancellaRiepilogoIva,
+    CancellaFattura,
+    SalvaScheda,
+    ChiudiScheda,
+    ChiudiRighe,
+    SalvaAltriDati,
+    RigaAltriDati,
+    ChiudiAltriDati,
+    AnnullaStampa,
+    SegnaContabilizzata
+};
+enum class Quando { Prima, DuranteLaDomanda, AllaPresa };
 
 struct StradaDiScrittura {
     const char* nome;
     Strada strada;
+    Quando quando;
     const char* domanda;  // the question the road asks first ("" none)
 };
 
@@ -218,24 +265,33 @@ protected:
             esegui(QStringLiteral("INSERT INTO FatXmlDatiGen (XmlAnno, XmlNumRif, XMLIdent, XmlRigDet, XmlNumEle, "
                                   "DGD_DOA_IdDocumento) VALUES (2024, 745, 'DatiOrdineAcquisto', 0, %1, 'OA-%1')")
                        .arg(n));
+        esegui(QStringLiteral("INSERT INTO FatXmlIva (XmlAnno, XmlNumRif, XmlRigDet, Iva, AliquotaIVA, ImponibileImporto) "
+                              "VALUES (2024, 745, 1, '22', 22, 20)"));
     }
 
     // The invoice's rows as another connection reads them.
     QString memorizzato()
     {
         return lettoAltrove(
-                   {QStringLiteral("SELECT COUNT(*) || ' ' || MAX(Stampato) || MAX(Contabilizzato) AS v FROM FatXmlTest WHERE "),
+                   {QStringLiteral("SELECT COUNT(*) || ' ' || MAX(Stampato) || MAX(Contabilizzato) || "
+                                   "COALESCE(MAX(CP_Contatti_Telefono), '') AS v FROM FatXmlTest WHERE "),
                     QStringLiteral("SELECT COUNT(*) || ' ' || MAX(Descrizione) AS v FROM FatXmlDett WHERE "),
                     QStringLiteral("SELECT COUNT(*) || ' ' || MIN(DGD_DOA_IdDocumento) || MAX(DGD_DOA_IdDocumento) AS v FROM "
-                                   "FatXmlDatiGen WHERE ")})
+                                   "FatXmlDatiGen WHERE "),
+                    QStringLiteral("SELECT COUNT(*) AS v FROM FatXmlIva WHERE ")})
             .join(u'|');
     }
 
-    // The invoice held by LUCIA on POSTAZIONE2: the row this program holds taken over, or a row of hers.
+    // The invoice held by LUCIA on POSTAZIONE2: the row this program holds taken over, or a row of
+    // hers. On the server this program's session ends first.
     void presaDaLucia()
     {
         const QString sessione = sessioneAltraStazione();
-        if (conta(QStringLiteral("LockGest"), QStringLiteral("Tipo = 'FX' AND Anno = 2024 AND NumReg = 745")) > 0)
+        const bool nostra = conta(QStringLiteral("LockGest"), QStringLiteral("Tipo = 'FX' AND Anno = 2024 AND NumReg = 745")) > 0;
+        if (testkit::SuPostgres())
+            eseguiAltrove(QStringLiteral("SELECT pg_terminate_backend(%1, 20000)")
+                              .arg(valore(QStringLiteral("SELECT pg_backend_pid() AS v")).toLong()));
+        if (nostra)
             eseguiAltrove(QStringLiteral("UPDATE LockGest SET Sessione = '%1', Utente = 'LUCIA', Postazione = 'POSTAZIONE2' "
                                          "WHERE Tipo = 'FX' AND Anno = 2024 AND NumReg = 745")
                               .arg(sessione));
@@ -243,6 +299,25 @@ protected:
             eseguiAltrove(QStringLiteral("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato, Sessione, Postazione) "
                                          "VALUES ('FX', 2024, 745, 'LUCIA', '0', '%1', 'POSTAZIONE2')")
                               .arg(sessione));
+    }
+
+    // The lock row this program inserts becomes LUCIA's at once, as if her station took it over
+    // between this program's take and its write.
+    void presaDaLuciaAllaPresa()
+    {
+        // Connected before the trigger, which a new session refuses on the server.
+        const QString presa = QStringLiteral("UPDATE LockGest SET Utente = 'LUCIA', Sessione = '%1', Postazione = "
+                                             "'POSTAZIONE2' WHERE Tipo = NEW.Tipo AND Anno = NEW.Anno AND NumReg = NEW.NumReg")
+                                  .arg(sessioneAltraStazione());
+        if (testkit::SuPostgres()) {
+            esegui(QStringLiteral("CREATE FUNCTION PresaDaLucia_f() RETURNS trigger LANGUAGE plpgsql AS '%1'")
+                       .arg(QStringLiteral("BEGIN %1; RETURN NULL; END").arg(presa).replace(u'\'', QStringLiteral("''"))));
+            esegui(QStringLiteral("CREATE TRIGGER PresaDaLucia AFTER INSERT ON LockGest FOR EACH ROW WHEN (NEW.Utente <> "
+                                  "'LUCIA') EXECUTE FUNCTION PresaDaLucia_f()"));
+        } else {
+            esegui(QStringLiteral("CREATE TRIGGER PresaDaLucia AFTER INSERT ON LockGest WHEN NEW.Utente <> 'LUCIA' BEGIN %1; END")
+                       .arg(presa));
+        }
     }
 
     // The other-data editor from the card, on the purchase orders, editing on, "99999" typed over
@@ -279,75 +354,121 @@ TEST_P(OgniStradaDiScrittura, RifiutataSeUnAltraPostazioneTieneLaFattura)
     QPointer<forms::Form> vista;  // the form the road left read only
     {
         testkit::RisposteModali risposte;
+        QPointer<frmFEPassDatiGen> altriDati;
         switch (c.strada) {
         case Strada::CancellaRiga:
-        case Strada::CancellaFattura: {
-            forms::Form* f = c.strada == Strada::CancellaRiga ? static_cast<forms::Form*>(apriRighe()) : apriScheda();
-            ASSERT_NE(f, nullptr);
-            vista = f;
-            // Taken while the question shows (this program's session ended meanwhile), then "Sì".
-            risposte.form([&](forms::Form& domanda) {
-                presaDaLucia();
-                rispondi(&testi, 0)(domanda);
-            });
-            risposte.form(rispondi(&testi));
-            if (c.strada == Strada::CancellaRiga) {
-                righe->ButtonComando(QStringLiteral("Cancella"));
-                solaLettura = [this] {
-                    return righe->Motore()->oiAbilRW() == 0 && righe->Caption().endsWith(QStringLiteral(" (sola lettura)"));
-                };
-            } else {
-                scheda->ButtonComando(QStringLiteral("Cancella"));
-                solaLettura = [this] { return scheda->ogTirsel()->oiAbilRW() == 0; };
-            }
+            ASSERT_NE(apriRighe(), nullptr);
+            vista = righe.data();
+            solaLettura = [this] {
+                return righe->Motore()->oiAbilRW() == 0 && righe->Caption().endsWith(QStringLiteral(" (sola lettura)"));
+            };
             break;
-        }
-        case Strada::SalvaAltriDati:
-        case Strada::RigaAltriDati: {
-            QPointer<frmFEPassDatiGen> v = altriDatiInModifica();
-            ASSERT_NE(v, nullptr);
-            vista = v.data();
-            presaDaLucia();
-            risposte.msgBox(forms::vbOK);
-            if (c.strada == Strada::SalvaAltriDati)
-                testkit::clic(*v->tolComandi, QStringLiteral("Salva"));
-            else
-                testkit::selezionaRiga(*v->dbgAltriDati, 1);
+        case Strada::CancellaRiepilogoIva: {
+            ASSERT_NE(apriScheda(), nullptr);
+            scheda->ButtonComando(QStringLiteral("DettIva"));
             testkit::eseguiEventi();
-            testi = risposte.testi();
-            solaLettura = [v] {
-                return v && !v->dbgAltriDati->AllowUpdate() && !v->comAbilDisab->Enabled()
-                       && v->Caption().endsWith(QStringLiteral(" (sola lettura)"));
+            QPointer<frmFEPassIva> iva = testkit::formVisibile<frmFEPassIva>();
+            ASSERT_NE(iva, nullptr);
+            vista = iva.data();
+            solaLettura = [iva] {
+                return iva && iva->Motore()->oiAbilRW() == 0 && iva->Caption().endsWith(QStringLiteral(" (sola lettura)"));
             };
             break;
         }
-        case Strada::AnnullaStampa:
-        case Strada::SegnaContabilizzata: {
+        case Strada::ChiudiRighe:
+            ASSERT_NE(apriRighe(), nullptr);
+            scrivi(righe->txt(60), QStringLiteral("Penne"));
+            solaLettura = [this] { return !righe || !righe->Caricata(); };  // closed
+            break;
+        case Strada::ChiudiScheda:
+            ASSERT_NE(apriScheda(), nullptr);
+            scrivi(scheda->txt(290), QStringLiteral("222"));
+            solaLettura = [this] { return !scheda || !scheda->Caricata(); };
+            break;
+        case Strada::SalvaAltriDati:
+        case Strada::RigaAltriDati:
+        case Strada::ChiudiAltriDati:
+            altriDati = altriDatiInModifica();
+            ASSERT_NE(altriDati, nullptr);
+            vista = altriDati.data();
+            if (c.strada == Strada::ChiudiAltriDati)
+                solaLettura = [altriDati] { return !altriDati || !altriDati->Caricata(); };
+            else
+                solaLettura = [altriDati] {
+                    return altriDati && !altriDati->dbgAltriDati->AllowUpdate() && !altriDati->comAbilDisab->Enabled()
+                           && altriDati->Caption().endsWith(QStringLiteral(" (sola lettura)"));
+                };
+            break;
+        default:
             ASSERT_NE(apriScheda(), nullptr);
             vista = scheda.data();
-            presaDaLucia();
-            risposte.form(rispondi(&testi, 0));
-            risposte.form(rispondi(&testi));
-            if (c.strada == Strada::AnnullaStampa) {
-                scheda->ButtonComando(QStringLiteral("DeStampa"));
-            } else {
-                const forms::PulsanteToolbar& b = scheda->tolTirsel->Buttons(QStringLiteral("Contabil"));
-                scheda->tolTirsel_MouseUp(forms::vbRightButton, 0, b.Left() + b.Width() / 2, b.Top() + b.Height() / 2);
-            }
             solaLettura = [this] { return scheda->ogTirsel()->oiAbilRW() == 0; };
+            break;
+        }
+
+        if (c.quando == Quando::Prima)
+            presaDaLucia();
+        else if (c.quando == Quando::AllaPresa)
+            presaDaLuciaAllaPresa();
+        if (*c.domanda) {
+            if (c.quando == Quando::DuranteLaDomanda)
+                risposte.form([&](forms::Form& domanda) {
+                    presaDaLucia();
+                    rispondi(&testi, 0)(domanda);
+                });
+            else
+                risposte.form(rispondi(&testi, 0));
+        }
+        // The grid of the other data tells a refused row in its own box.
+        const bool boxDellaGriglia = c.strada == Strada::SalvaAltriDati || c.strada == Strada::RigaAltriDati;
+        if (boxDellaGriglia)
+            risposte.msgBox(forms::vbOK);
+        else
+            risposte.form(rispondi(&testi));
+
+        switch (c.strada) {
+        case Strada::CancellaRiga: righe->ButtonComando(QStringLiteral("Cancella")); break;
+        case Strada::CancellaRiepilogoIva:
+            testkit::clic(*static_cast<frmFEPassIva*>(vista.data())->tolVorten, QStringLiteral("Cancella"));
+            break;
+        case Strada::CancellaFattura: scheda->ButtonComando(QStringLiteral("Cancella")); break;
+        case Strada::SalvaScheda:
+            scrivi(scheda->txt(290), QStringLiteral("222"));
+            testkit::premi(*scheda, 'S', forms::vbAltMask);
+            break;
+        case Strada::SalvaAltriDati: testkit::clic(*altriDati->tolComandi, QStringLiteral("Salva")); break;
+        case Strada::RigaAltriDati: testkit::selezionaRiga(*altriDati->dbgAltriDati, 1); break;
+        case Strada::ChiudiAltriDati: testkit::boxDiChiusura(*altriDati); break;
+        case Strada::ChiudiScheda: testkit::boxDiChiusura(*scheda); break;
+        case Strada::ChiudiRighe: testkit::boxDiChiusura(*righe); break;
+        case Strada::AnnullaStampa: testkit::clic(*scheda->tolTirsel, QStringLiteral("DeStampa")); break;
+        case Strada::SegnaContabilizzata: {
+            const forms::PulsanteToolbar& b = scheda->tolTirsel->Buttons(QStringLiteral("Contabil"));
+            scheda->tolTirsel_MouseUp(forms::vbRightButton, 0, b.Left() + b.Width() / 2, b.Top() + b.Height() / 2);
             break;
         }
         }
         testkit::eseguiEventi();
+        if (boxDellaGriglia)
+            testi = risposte.testi();
     }
+    if (c.quando == Quando::AllaPresa)
+        esegui(testkit::SqlEliminaTrigger(QStringLiteral("PresaDaLucia"), QStringLiteral("LockGest")));
     QStringList attesi{rifiuto};
     if (*c.domanda)
         attesi.prepend(QString::fromUtf8(c.domanda));
     EXPECT_EQ(testi, attesi);
     EXPECT_EQ(memorizzato(), prima);
     EXPECT_TRUE(solaLettura());
+    if (c.strada == Strada::SalvaScheda) {
+        EXPECT_EQ(scheda->txt(290).Text(), QStringLiteral("222"));
+    }
     if (vista)
         testkit::fotografa(*vista, QStringLiteral("StradaRifiutata-%1.png").arg(QLatin1String(c.nome)));
+    if (c.strada == Strada::ChiudiScheda) {
+        EXPECT_EQ(fineEsecuzione, 1);  // the card's close ended the run, and its database
+        return;
+    }
     EXPECT_EQ(valore(QStringLiteral("SELECT Utente AS v FROM LockGest WHERE Tipo = 'FX' AND Anno = 2024 AND NumReg = 745"))
                   .toString(),
               QStringLiteral("LUCIA"));
@@ -356,16 +477,29 @@ TEST_P(OgniStradaDiScrittura, RifiutataSeUnAltraPostazioneTieneLaFattura)
 
 INSTANTIATE_TEST_SUITE_P(
     Forme, OgniStradaDiScrittura,
-    ::testing::Values(StradaDiScrittura{"cancellaRiga", Strada::CancellaRiga, "Confermi la cancellazione della riga?"},
-                      StradaDiScrittura{"cancellaFattura", Strada::CancellaFattura,
-                                        "Confermi cancellazione di questa fattura\r\nE di tutti i suoi dati"},
-                      StradaDiScrittura{"salvaAltriDati", Strada::SalvaAltriDati, ""},
-                      StradaDiScrittura{"rigaAltriDati", Strada::RigaAltriDati, ""},
-                      StradaDiScrittura{"annullaStampa", Strada::AnnullaStampa,
-                                        "Vuoi togliere la spunta di stampato da questa fattura"},
-                      StradaDiScrittura{"segnaContabilizzata", Strada::SegnaContabilizzata,
-                                        "Vuoi segnare questa fattura come contabilizzata senza creare movimento in prima "
-                                        "nota"}),
+    ::testing::Values(
+        StradaDiScrittura{"cancellaRiga", Strada::CancellaRiga, Quando::DuranteLaDomanda,
+                          "Confermi la cancellazione della riga?"},
+        StradaDiScrittura{"cancellaRiepilogoIva", Strada::CancellaRiepilogoIva, Quando::DuranteLaDomanda,
+                          "Confermi la cancellazione della riga?"},
+        StradaDiScrittura{"cancellaFattura", Strada::CancellaFattura, Quando::DuranteLaDomanda,
+                          "Confermi cancellazione di questa fattura\r\nE di tutti i suoi dati"},
+        StradaDiScrittura{"salvaScheda", Strada::SalvaScheda, Quando::AllaPresa, ""},
+        StradaDiScrittura{"chiudiScheda", Strada::ChiudiScheda, Quando::Prima, ""},
+        StradaDiScrittura{"chiudiRighe", Strada::ChiudiRighe, Quando::Prima, ""},
+        StradaDiScrittura{"salvaAltriDati", Strada::SalvaAltriDati, Quando::Prima, ""},
+        StradaDiScrittura{"rigaAltriDati", Strada::RigaAltriDati, Quando::Prima, ""},
+        StradaDiScrittura{"chiudiAltriDati", Strada::ChiudiAltriDati, Quando::Prima, ""},
+        StradaDiScrittura{"annullaStampa", Strada::AnnullaStampa, Quando::Prima, ""},
+        StradaDiScrittura{"segnaContabilizzata", Strada::SegnaContabilizzata, Quando::Prima, ""},
+        StradaDiScrittura{"annullaStampaDuranteLaDomanda", Strada::AnnullaStampa, Quando::DuranteLaDomanda,
+                          "Vuoi togliere la spunta di stampato da questa fattura"},
+        StradaDiScrittura{"segnaContabilizzataDuranteLaDomanda", Strada::SegnaContabilizzata, Quando::DuranteLaDomanda,
+                          "Vuoi segnare questa fattura come contabilizzata senza creare movimento in prima nota"},
+        StradaDiScrittura{"annullaStampaAllaPresa", Strada::AnnullaStampa, Quando::AllaPresa,
+                          "Vuoi togliere la spunta di stampato da questa fattura"},
+        StradaDiScrittura{"segnaContabilizzataAllaPresa", Strada::SegnaContabilizzata, Quando::AllaPresa,
+                          "Vuoi segnare questa fattura come contabilizzata senza creare movimento in prima nota"}),
     [](const ::testing::TestParamInfo<StradaDiScrittura>& i) { return std::string(i.param.nome); });
 
 // The card's delete whose COMMIT the database refuses (a deferred reference to the invoice) is

@@ -686,11 +686,16 @@ void MotoreRighe::nuovo(bool duplica)
 }
 
 // Leaving the shown row for another: a change is saved without a question; an untouched new
-// row is dropped. A read-only form has nothing to save: the next row is shown as stored.
+// row is dropped. A read-only form has nothing to save: the next row is shown as stored. Typing a
+// refusal left on screen goes with its row, and the rows are read again: another station holds
+// the invoice and may have changed them.
 bool MotoreRighe::lasciaRiga()
 {
-    if (porta_.SolaLettura())
+    if (porta_.SolaLettura()) {
+        if (qualcosaDigitato())
+            ad_.RieseguiQuery(h_);
         return true;
+    }
     if (stato_ == 2 && !qualcosaDigitato()) {
         cambiaStato(totale() > 0 ? 1 : 0);
         return true;
@@ -912,6 +917,11 @@ bool MotoreRighe::PuoChiudere()
     const bool riga = !modificati().isEmpty();
     if (!riga && righeAltreGriglie().isEmpty())
         return true;
+    // Turned read only by the door now (told): nothing can be saved, nothing is asked.
+    if (porta_.NienteDaSalvare()) {
+        annullaAltreGriglie();
+        return true;
+    }
     switch (ChiediSalvare()) {
     case forms::vbYes: return salva(true).isEmpty();
     case forms::vbNo: annullaAltreGriglie(); return true;

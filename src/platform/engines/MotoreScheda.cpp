@@ -669,10 +669,10 @@ bool MotoreScheda::comando(const QString& k)
 }
 
 // Leaving the record: a pending change asks whether to save it. A read-only card has nothing
-// to save.
+// to save, nor one the door turns read only now (told).
 bool MotoreScheda::lascia()
 {
-    if (stato_ == 0 || porta_.SolaLettura() || modificati().isEmpty())
+    if (stato_ == 0 || porta_.SolaLettura() || modificati().isEmpty() || porta_.NienteDaSalvare())
         return true;
     switch (ChiediSalvare()) {
     case forms::vbYes: return salva();
@@ -1194,7 +1194,7 @@ bool MotoreScheda::MostraRecord(const QVector<vb::Variant>& chiave, bool chiediP
 
 bool MotoreScheda::PuoChiudere()
 {
-    if (porta_.SolaLettura() || modificati().isEmpty())
+    if (porta_.SolaLettura() || modificati().isEmpty() || porta_.NienteDaSalvare())
         return true;
     switch (ChiediSalvare()) {
     case forms::vbYes:

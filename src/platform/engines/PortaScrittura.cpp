@@ -20,8 +20,23 @@ QString PortaScrittura::Chiedi()
         return testi::SolaLettura();
     if (!controllo_)
         return {};
-    const RifiutoScrittura rifiuto = controllo_();
-    if (rifiuto.testo.isEmpty() || !rifiuto.solaLettura)
+    return Rifiuta(controllo_());
+}
+
+bool PortaScrittura::NienteDaSalvare()
+{
+    if (SolaLettura())
+        return true;
+    const QString rifiuto = Chiedi();
+    if (rifiuto.isEmpty() || !SolaLettura())
+        return false;
+    Messaggio(rifiuto);
+    return true;
+}
+
+QString PortaScrittura::Rifiuta(const RifiutoScrittura& rifiuto)
+{
+    if (rifiuto.testo.isEmpty() || !rifiuto.solaLettura || SolaLettura())
         return rifiuto.testo;
     primaDelRifiuto_ = livello_;
     livello_ = 0;

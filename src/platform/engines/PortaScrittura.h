@@ -50,6 +50,16 @@ public:
     // "" when the form may write now, else the refusal to tell.
     QString Chiedi();
 
+    // Before a question about saving what the form shows (its close, a record or row left): true
+    // when there is nothing it may save, so nothing to ask: read only, or turned so by its check now
+    // (another station holds what it shows), the refusal told. A check that could not be made (the
+    // lock row unread) leaves the question and the write, which asks again and tells why.
+    bool NienteDaSalvare();
+
+    // A refusal the form met on its own way to a write (the lock it takes for it, found taken),
+    // handled as one of its check: the owner turned read only when it says so. Answers its text.
+    QString Rifiuta(const RifiutoScrittura& rifiuto);
+
     // A write of the form's own (a grid's row, a mark on the record) through the door, in one
     // transaction of `operazioni` (the workspace's own when empty): the door asked inside it, then
     // `scrittura`, then the commit. Answers "" when written, else the refusal to tell (the owner
