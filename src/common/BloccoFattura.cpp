@@ -105,6 +105,10 @@ motori::RifiutoScrittura RifiutoScrittura(std::int16_t anno, std::int32_t numero
     }
     if (!altro || (altro->sparito && !tenuto))
         return {};
+    // Still this program's: a write waits until the server has concluded the earlier one, and the
+    // form stays as it is.
+    if (altro->inVerifica)
+        return {TestoInVerifica(QString::number(numero), QString::number(anno))};
     // This refusal names the holder: the box of the documents a lost session let go leaves it out.
     ComLock::DettoDalChiamante(Tipo, anno, numero);
     const QString soggetto = QStringLiteral("La fattura ") + QString::number(numero) + QLatin1Char('/')
@@ -116,6 +120,15 @@ motori::RifiutoScrittura RifiutoScrittura(std::int16_t anno, std::int32_t numero
                     + nonSalvate,
                 true};
     return {ComLock::TestoInUso(soggetto, QStringLiteral("è in uso"), *altro) + QStringLiteral("\r\n") + nonSalvate, true};
+}
+
+QString TestoInVerifica(const QString& numero, const QString& anno)
+{
+    return QStringLiteral("Verifica in corso: il programma controlla se il server del database ha registrato le ultime "
+                          "modifiche della fattura ")
+        + numero + QLatin1Char('/') + anno
+        + QStringLiteral(", la cui conferma è rimasta senza risposta.\r\nNessuna modifica è stata salvata: riprovare "
+                         "fra qualche istante.");
 }
 
 QString TestoInUso(const QString& numero, const QString& anno, const Risultato& r)
