@@ -43,8 +43,9 @@ bool Detenuto(std::int16_t anno, std::int32_t numero);
 // must still be this program's); while the row is this program's but an earlier session of its own
 // that may still commit lives on (a COMMIT left without answer), the refusal that says the outcome
 // is being checked, the form staying as it is (TestoInVerifica); else the refusal naming who holds
-// it, with `solaLettura` (the form turns read only). One read of the lock row, under the write's transaction when asked inside one
-// (ComLock::AltroDetentore), so that no station takes the invoice between the check and the write.
+// it, with `solaLettura` (the form turns read only). One read of the lock row, under the write's
+// transaction when asked inside one (ComLock::AltroDetentore), so that no station takes the invoice
+// between the check and the write.
 // Never raises: a read that fails refuses the write with its error, a lost server as the save's own
 // ("le sue modifiche non sono state salvate"), and the form stays as it is.
 motori::RifiutoScrittura RifiutoScrittura(std::int16_t anno, std::int32_t numero, bool tenuto);

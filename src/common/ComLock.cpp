@@ -362,8 +362,8 @@ bool cancellaSospeso(ChiaveBlocco& c, bool& serverAssente)
             c.motivo = MotivoSospeso::SessionePrecedente;
             return false;
         }
-        ConnessioneDitta::ggConnessioneDb().EseguiSql(c.idDb, QStringLiteral("DELETE FROM LockGest") + condizioneNostra(c),
-                                                      db::ConnessioneDb::SenzaAttesa);
+        ConnessioneDitta::ggConnessioneDb().EseguiSql(
+            c.idDb, QStringLiteral("DELETE FROM LockGest") + condizioneNostra(c), db::ConnessioneDb::SenzaAttesa);
         return true;
     } catch (const vb::ErroreVb& e) {
         if (e.numero() == db::errore::OggettoNonValido)
@@ -1157,12 +1157,13 @@ void RilasciaSospesiAllaFine()
         QString perche, riprova;
         switch (modulo().sospesi.front().motivo) {
         case MotivoSospeso::Server:
-            perche = QStringLiteral("Per l'interruzione della connessione con il server del database restano in uso da ");
+            perche =
+                QStringLiteral("Per l'interruzione della connessione con il server del database restano in uso da ");
             riprova = QStringLiteral("Riprova: quando il server sarà di nuovo raggiungibile, il programma li libera.");
             break;
         case MotivoSospeso::FileOccupato:
-            perche = QStringLiteral("Il file del database è occupato da un altro programma che vi sta scrivendo: restano "
-                                    "in uso da ");
+            perche = QStringLiteral("Il file del database è occupato da un altro programma che vi sta scrivendo: "
+                                    "restano in uso da ");
             riprova = QStringLiteral("Riprova: quando l'altro programma avrà finito, il programma li libera.");
             break;
         case MotivoSospeso::SessionePrecedente:

@@ -96,9 +96,15 @@ void PrintTo(const Caso& c, std::ostream* os) { *os << c.nome; }
 
 class RilascioBlocco : public DueStazioni, public ::testing::WithParamInterface<Caso> {
 protected:
-    bool suFile() const { return GetParam().strada == Strada::ChiudiRighe || GetParam().strada == Strada::ChiudiAltriDati; }
+    bool suFile() const
+    {
+        return GetParam().strada == Strada::ChiudiRighe || GetParam().strada == Strada::ChiudiAltriDati;
+    }
 
-    long righeBlocco() { return conta(QStringLiteral("LockGest"), QStringLiteral("Tipo = 'FX' AND Anno = 2024 AND NumReg = 745")); }
+    long righeBlocco()
+    {
+        return conta(QStringLiteral("LockGest"), QStringLiteral("Tipo = 'FX' AND Anno = 2024 AND NumReg = 745"));
+    }
 
     // The other-data editor from the card, editing on (the invoice's lock taken); nullptr when it
     // did not open. Nothing is told.
