@@ -122,6 +122,10 @@ motori::RifiutoScrittura RifiutoScrittura(std::int16_t anno, std::int32_t numero
     }
     if (!altro || (altro->sparito && !tenuto))
         return {};
+    // Still this program's: a write waits until the server has concluded the earlier one, and the
+    // form stays as it is.
+    if (altro->inVerifica)
+        return {TestoInVerifica(QString::number(numero), QString::number(anno))};
     return rifiutoPer(anno, numero, *altro);
 }
 
@@ -135,6 +139,15 @@ motori::RifiutoScrittura RifiutoPresa(std::int16_t anno, std::int32_t numero, co
     if (r.detentore.sparito)
         return {TestoInUso(QString::number(numero), QString::number(anno), r)};
     return rifiutoPer(anno, numero, r.detentore);
+}
+
+QString TestoInVerifica(const QString& numero, const QString& anno)
+{
+    return QStringLiteral("Verifica in corso: il programma controlla se il server del database ha registrato le ultime "
+                          "modifiche della fattura ")
+        + numero + QLatin1Char('/') + anno
+        + QStringLiteral(", la cui conferma è rimasta senza risposta.\r\nNessuna modifica è stata salvata: riprovare "
+                         "fra qualche istante.");
 }
 
 QString TestoInUso(const QString& numero, const QString& anno, const Risultato& r)

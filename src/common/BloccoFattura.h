@@ -32,16 +32,20 @@ struct Risultato {
 // Takes (or takes again) the lock; shows nothing. A hold this program lost with a server session
 // (another station took the invoice meanwhile) is taken anew.
 Risultato Prendi(std::int16_t anno, std::int32_t numero);
-// Ends one hold; the row is deleted when it was the last. Never raises.
+// Ends one hold; the row is deleted when it was the last (ComLock keeps a delete that cannot go
+// through now until the row is gone, and the next Prendi takes the row again). Never raises.
 void Rilascia(std::int16_t anno, std::int32_t numero);
 // Whether this program holds the invoice's lock.
 bool Detenuto(std::int16_t anno, std::int32_t numero);
 
 // The check of a form that writes the invoice, asked at its write door (motori::PortaScrittura):
 // no refusal when no other station holds its lock now (with `tenuto`, the form's own hold: the row
-// must still be this program's); else the refusal naming who holds it, with `solaLettura` (the form
-// turns read only). One read of the lock row, under the write's transaction when asked inside one
-// (ComLock::AltroDetentore), so that no station takes the invoice between the check and the write.
+// must still be this program's); while the row is this program's but an earlier session of its own
+// that may still commit lives on (a COMMIT left without answer), the refusal that says the outcome
+// is being checked, the form staying as it is (TestoInVerifica); else the refusal naming who holds
+// it, with `solaLettura` (the form turns read only). One read of the lock row, under the write's
+// transaction when asked inside one (ComLock::AltroDetentore), so that no station takes the invoice
+// between the check and the write.
 // Never raises: a read that fails refuses the write with its error, a lost server as the save's own
 // ("le sue modifiche non sono state salvate"), and the form stays as it is.
 motori::RifiutoScrittura RifiutoScrittura(std::int16_t anno, std::int32_t numero, bool tenuto);
@@ -50,6 +54,12 @@ motori::RifiutoScrittura RifiutoScrittura(std::int16_t anno, std::int32_t numero
 // holding the invoice refuses as RifiutoScrittura does, turning the form read only; a row gone once
 // read ("riprovare") and an error refuse the write alone. No refusal when taken.
 motori::RifiutoScrittura RifiutoPresa(std::int16_t anno, std::int32_t numero, const Risultato& r);
+
+// "Verifica in corso: ... le ultime modifiche della fattura <numero>/<anno>, la cui conferma è
+// rimasta senza risposta." and that nothing was saved: a write refused until the server has
+// concluded an earlier COMMIT of this program on the invoice, as the wait of that check words it
+// (Transazioni::TestoVerificaEsito).
+QString TestoInVerifica(const QString& numero, const QString& anno);
 
 // "La fattura <numero>/<anno> è in uso da <utente> sul terminale <postazione>", the refusal of
 // Occupato and Conteso as ComLock::TestoInUso words it.

@@ -42,6 +42,14 @@ util::UtilGenerali& ug()
     return util::UtilGenerali::Globale();
 }
 
+// Why a release is still kept: what its last try met.
+enum class MotivoSospeso : std::uint8_t {
+    Server,              // the server could not be reached
+    FileOccupato,        // another program writing to the company file
+    SessionePrecedente,  // an earlier session of this program that may still commit under the lock
+    Altro,               // a row held by another statement, any other error
+};
+
 // A row this program inserted, with what marks it as this program's own: the mark of the session
 // that wrote it, or, in a LockGest without that column, the user and the time it wrote (whole
 // seconds, so that both engines keep it exactly).
@@ -55,6 +63,9 @@ struct ChiaveBlocco {
     QString sessione;
     QString descrizione;  // as the caller named the record, for the user
     bool detto = false;   // a refusal naming its new holder told the user already (DettoDalChiamante)
+    QString precedente = {};  // the session that held it before this one, until it is known ended
+    MotivoSospeso motivo = MotivoSospeso::Altro;  // a kept release: why
+    long erroreAnnotato = 0;                      // a kept release: the last error logged for it
 };
 
 // The module's state for the whole run.
@@ -67,7 +78,7 @@ struct StatoModulo {
     QString ultimaDescrizione;
     Detentore detentore;               // the row the last take or test found holding the record
     std::map<QString, ChiaveBlocco> nostri;  // handles whose current row this program inserted
-    std::vector<ChiaveBlocco> sospesi;       // rows of ours a lost connection kept from deleting
+    std::vector<ChiaveBlocco> sospesi;       // rows of ours whose release is kept until they are gone
     struct Perso {
         QString tipo;
         std::int16_t anno = 0;
@@ -77,6 +88,8 @@ struct StatoModulo {
     std::vector<Perso> persi;                // rows of ours another station took, not told yet
     QStringList colonneProvate;              // databases whose LockGest this run tried to complete
     bool inAscolto = false;                  // told when a new server connection is made
+    bool daRiprendere = false;               // a row of ours still carries an earlier session's mark
+    bool riprovaInCoda = false;              // the quiet try of the releases kept is posted
 };
 
 StatoModulo& modulo()
@@ -88,6 +101,8 @@ StatoModulo& modulo()
 const QString Acapo = QStringLiteral("\r\n");
 
 std::optional<Detentore> leggiAltro(StatoModulo& m, const QString& tipo, std::int16_t anno, std::int32_t numero);
+void riprendiNostri(StatoModulo& m);
+void riprovaPiuTardi(StatoModulo& m);
 
 // Where the administrator reads how to remove a row no session of this program ends.
 const QString ComeDiceIlReadme = QStringLiteral("come spiega il README del programma, sezione \"Documents in use\"");
@@ -295,7 +310,7 @@ QString testoPerso(StatoModulo& m, const ChiaveBlocco& c)
         c.descrizione + u' ' + QString::number(c.numero) + u'/' + QString::number(c.anno);
     try {
         const std::optional<Detentore> d = leggiAltro(m, c.tipo, c.anno, c.numero);
-        if (d && !d->sparito)
+        if (d && !d->sparito && !d->inVerifica)
             return TestoInUso(soggetto, QStringLiteral("è in uso"), *d);
     } catch (const vb::ErroreVb& e) {
         annota(QStringLiteral("chi lo ha preso non è stato letto: errore ") + QString::number(e.numero()) + u' '
@@ -320,36 +335,69 @@ QString postazione()
     return ggMenuClient->NomeTerminale();
 }
 
-// Rows this program inserted whose delete a lost connection stopped: their session has ended, so
-// no station of this program waits on them, but the suite's other programs still find them in use.
-// They go as soon as they can (see RilasciaSospesi), each only while it is still the row written
-// here: another station may have taken the record since.
+// Whether a session of this program that held the row before the present one may still live: a
+// transaction of it, a COMMIT left without answer included, may still be carried out under the
+// lock, so the row is not let go meanwhile. An earlier session known to have ended is forgotten.
+// On a file the mark is the process's own: never an earlier one. Raises database errors.
+bool sessionePrecedenteViva(ChiaveBlocco& c)
+{
+    db::ConnessioneDb& connessione = ConnessioneDitta::ggConnessioneDb();
+    if (!c.precedente.isEmpty()) {
+        if (!connessione.SessioneFinita(c.idDb, c.precedente))
+            return true;
+        c.precedente.clear();
+    }
+    return !c.sessione.isEmpty() && c.sessione != connessione.ContrassegnoSessione(c.idDb)
+           && !connessione.SessioneFinita(c.idDb, c.sessione);
+}
+
+// One try at a release kept: true once the row is gone (or its database closed, where it is no
+// longer this program's to clean), each row only while it is still the one written here (another
+// station may have taken the record since). Outside a transaction it does not wait for a lock
+// another connection holds (a file being written, a row held on the server): the next try comes
+// soon. `serverAssente` when the server could not be reached. Raises nothing.
+bool cancellaSospeso(ChiaveBlocco& c, bool& serverAssente)
+{
+    try {
+        if (sessionePrecedenteViva(c)) {
+            c.motivo = MotivoSospeso::SessionePrecedente;
+            return false;
+        }
+        ConnessioneDitta::ggConnessioneDb().EseguiSql(
+            c.idDb, QStringLiteral("DELETE FROM LockGest") + condizioneNostra(c), db::ConnessioneDb::SenzaAttesa);
+        return true;
+    } catch (const vb::ErroreVb& e) {
+        if (e.numero() == db::errore::OggettoNonValido)
+            return true;
+        if (e.numero() == db::errore::ConnessioneOdbc) {
+            serverAssente = true;
+            c.motivo = MotivoSospeso::Server;
+            return false;
+        }
+        c.motivo = db::errore::FileOccupato(e) ? MotivoSospeso::FileOccupato : MotivoSospeso::Altro;
+        // 3260 is the wait the next try ends; any other error is logged once, and the row is named
+        // to the user at the end if it is still there.
+        if (e.numero() != db::errore::Bloccato && e.numero() != c.erroreAnnotato)
+            annota(QStringLiteral("non cancellato: errore ") + QString::number(e.numero()) + u' ' + e.descrizione(), c);
+        c.erroreAnnotato = e.numero();
+        return false;
+    }
+}
+
+// Rows this program inserted whose release has not gone through yet (a lost connection, another
+// program writing the company file, an earlier session of this program still alive): this program
+// keeps them until they are gone, tried at every lock operation, once the program has a new
+// connection to the server, every few seconds by themselves, when a form closes (RilasciaSospesi)
+// and at the program's end. Each waits for the end of a transaction in course. Until then they are
+// this program's: taken again by its next take, never told as another station's.
 void rilasciaSospesi(StatoModulo& m)
 {
-    if (m.sospesi.empty() || db::Transazione::Livello() > 0)
-        return;
-    for (auto it = m.sospesi.begin(); it != m.sospesi.end();) {
-        try {
-            ConnessioneDitta::ggConnessioneDb().EseguiSql(it->idDb,
-                                                          QStringLiteral("DELETE FROM LockGest") + condizioneNostra(*it));
-            it = m.sospesi.erase(it);
-        } catch (const vb::ErroreVb& e) {
-            // 3151 (the server still away) and 3260 (the row held by another station's statement)
-            // pass: the rows wait for the next try. A closed database (3420) is no longer this
-            // program's to clean. Any other number is logged, and the row is named to the user at
-            // the end if it is still there.
-            if (e.numero() == db::errore::ConnessioneOdbc)
-                return;  // the others would fail the same way
-            if (e.numero() == db::errore::OggettoNonValido) {
-                it = m.sospesi.erase(it);
-                continue;
-            }
-            if (e.numero() != db::errore::Bloccato)
-                annota(QStringLiteral("non cancellato: errore ") + QString::number(e.numero()) + u' ' + e.descrizione(),
-                       *it);
-            ++it;
-        }
+    if (!m.sospesi.empty() && db::Transazione::Livello() == 0) {
+        bool serverAssente = false;
+        for (auto it = m.sospesi.begin(); it != m.sospesi.end() && !serverAssente;)
+            it = cancellaSospeso(*it, serverAssente) ? m.sospesi.erase(it) : std::next(it);
     }
+    riprovaPiuTardi(m);
 }
 
 // Tells the user once which records this program no longer holds. Only ever run as posted work
@@ -376,13 +424,18 @@ void avvisaPersi(StatoModulo& m)
 // After a new server session the rows this program holds carry the mark of the session that
 // ended, and count as free: each one still as written here takes the new session's mark; one that
 // another station took meanwhile (or the administrator removed) is no longer this program's, and
-// the user is told. Outside a transaction only: a mark rolled back would leave the row unmarked.
+// the user is told. Outside a transaction only: a mark rolled back would leave the row unmarked. A
+// row another statement holds (an earlier session of this program still committing) is not waited
+// for: it is tried again by itself a little later.
 void riprendiNostri(StatoModulo& m)
 {
+    if (m.nostri.empty())
+        m.daRiprendere = false;
     if (m.nostri.empty() || db::Transazione::Livello() > 0)
         return;
     db::ConnessioneDb& connessione = ConnessioneDitta::ggConnessioneDb();
     const size_t giaPersi = m.persi.size();
+    m.daRiprendere = false;
     for (auto it = m.nostri.begin(); it != m.nostri.end();) {
         ChiaveBlocco& c = it->second;
         try {
@@ -391,8 +444,10 @@ void riprendiNostri(StatoModulo& m)
                 ++it;
                 continue;
             }
-            connessione.EseguiSql(c.idDb, QStringLiteral("UPDATE LockGest SET Sessione = ")
-                                              + ug().FormattaSql(corrente, 8) + condizioneNostra(c));
+            connessione.EseguiSql(c.idDb,
+                                  QStringLiteral("UPDATE LockGest SET Sessione = ") + ug().FormattaSql(corrente, 8)
+                                      + condizioneNostra(c),
+                                  db::ConnessioneDb::SenzaAttesa);
             if (connessione.DatabaseDao(c.idDb).RecordsAffected() != 1) {
                 annota(QStringLiteral("preso da un'altra postazione durante l'interruzione della connessione"), c);
                 if (!c.detto)
@@ -400,6 +455,8 @@ void riprendiNostri(StatoModulo& m)
                 it = m.nostri.erase(it);
                 continue;
             }
+            if (c.precedente.isEmpty())
+                c.precedente = c.sessione;  // it may still commit under the lock: the release waits for its end
             c.sessione = corrente;
             c.detto = false;
             annota(QStringLiteral("tenuto dalla nuova sessione"), c);
@@ -410,22 +467,47 @@ void riprendiNostri(StatoModulo& m)
             ++it;
         } catch (const vb::ErroreVb& e) {
             // The server still away (3151): the next lock operation or new session tries again.
-            if (e.numero() == db::errore::ConnessioneOdbc)
+            if (e.numero() == db::errore::ConnessioneOdbc) {
+                m.daRiprendere = true;
                 break;
+            }
             if (e.numero() == db::errore::OggettoNonValido) {  // its database is closed: nothing is held there
                 it = m.nostri.erase(it);
                 continue;
             }
             // 3260, the row held by another statement, or any other error: tried again later.
-            if (e.numero() != db::errore::Bloccato)
+            if (e.numero() != db::errore::Bloccato && e.numero() != c.erroreAnnotato)
                 annota(QStringLiteral("non ripreso dalla nuova sessione: errore ") + QString::number(e.numero()) + u' '
                            + e.descrizione(),
                        c);
+            c.erroreAnnotato = e.numero();
+            m.daRiprendere = true;
             ++it;
         }
     }
     if (m.persi.size() > giaPersi)
         forms::Posticipa([] { avvisaPersi(modulo()); });
+    riprovaPiuTardi(m);
+}
+
+constexpr int PausaRiprova = 2000;  // ms between the quiet tries
+
+// The releases kept, and the rows of ours still under an earlier session's mark, tried again by
+// themselves a little later while some are left: posted work, so never while the program waits for
+// the server, and a transaction in course is waited for.
+void riprovaPiuTardi(StatoModulo& m)
+{
+    if (m.riprovaInCoda || (m.sospesi.empty() && !m.daRiprendere) || !QCoreApplication::instance())
+        return;
+    m.riprovaInCoda = true;
+    forms::Posticipa(
+        [] {
+            StatoModulo& stato = modulo();
+            stato.riprovaInCoda = false;
+            riprendiNostri(stato);
+            rilasciaSospesi(stato);
+        },
+        PausaRiprova);
 }
 
 // The work once the server answers again: posted, since the layer tells it in the middle of the
@@ -559,6 +641,40 @@ void leggiVincitore(StatoModulo& m, QString& utente, QString& gestione, QString&
     }
 }
 
+// The take of a record whose row is one this program keeps for its release (a busy file, an earlier
+// session of its own still alive), found by the lock recordset `h`: the row is held again through
+// `h` as it is, never told as another's. False when the row is not such a one.
+bool riprendiSospeso(StatoModulo& m, const QString& h, bool sessioni, const QString& tipo, std::int16_t anno,
+                     std::int32_t numero, const QString& descrizione)
+{
+    db::AccessoDati& ad = m.accesso;
+    if (ad.NessunRecord(h))
+        return false;
+    const QString sessione = sessioni ? ad.LeggiCampo(h, ColonnaSessione).toString() : QString();
+    const QString utente = ad.LeggiCampo(h, QStringLiteral("Utente")).toString();
+    const vb::Variant ora = ad.LeggiCampo(h, QStringLiteral("Ora"));
+    const auto it = std::find_if(m.sospesi.begin(), m.sospesi.end(), [&](const ChiaveBlocco& c) {
+        if (c.idDb != ConnessioneDitta::IdDb() || c.anno != anno || c.numero != numero
+            || c.tipo.compare(tipo, Qt::CaseInsensitive) != 0)
+            return false;
+        if (!c.sessione.isEmpty())
+            return c.sessione == sessione;
+        return sessione.isEmpty() && c.utente == utente && vb::Variant::compare(ora, vb::Variant(c.ora)) == 0;
+    });
+    if (it == m.sospesi.end())
+        return false;
+    ChiaveBlocco ripreso = std::move(*it);
+    m.sospesi.erase(it);
+    ripreso.descrizione = descrizione;
+    annota(QStringLiteral("tenuto di nuovo prima che il rilascio riuscisse"), ripreso);
+    m.nostri[h] = std::move(ripreso);
+    // The present session's mark, where the row can take it now; later by itself otherwise.
+    m.daRiprendere = true;
+    riprendiNostri(m);
+    riprovaPiuTardi(m);
+    return true;
+}
+
 // The record's holder other than this program, as AltroDetentore says, without first marking this
 // program's rows with a new session.
 std::optional<Detentore> leggiAltro(StatoModulo& m, const QString& tipo, std::int16_t anno, std::int32_t numero)
@@ -577,22 +693,32 @@ std::optional<Detentore> leggiAltro(StatoModulo& m, const QString& tipo, std::in
         if (!ad.NessunRecord(h)) {
             const QString sessione = sessioni ? ad.LeggiCampo(h, ColonnaSessione).toString() : QString();
             db::ConnessioneDb& connessione = ConnessioneDitta::ggConnessioneDb();
-            if (!sessioni) {
+            // The row held here, or kept here for its release, that the row read is.
+            ChiaveBlocco* nostro = nullptr;
+            const auto cerca = [&](ChiaveBlocco& c) {
+                if (nostro || c.anno != anno || c.numero != numero || c.tipo.compare(tipo, Qt::CaseInsensitive) != 0)
+                    return;
                 // Without the session's columns no station takes another's row: the rows written here are ours.
-                for (const auto& [chiave, c] : m.nostri)
-                    nostra = nostra
-                             || (c.anno == anno && c.numero == numero && c.tipo.compare(tipo, Qt::CaseInsensitive) == 0);
-            } else if (!sessione.isEmpty()) {
-                // Ours: this session's mark, or the mark of the session that wrote it here when
-                // that session has ended and no station took the row since (it is marked anew
-                // outside a transaction).
-                nostra = sessione == connessione.ContrassegnoSessione(ConnessioneDitta::IdDb());
-                for (const auto& [chiave, c] : m.nostri)
-                    nostra = nostra
-                             || (c.sessione == sessione && c.anno == anno && c.numero == numero
-                                 && c.tipo.compare(tipo, Qt::CaseInsensitive) == 0);
+                if (!sessioni || (!sessione.isEmpty() && c.sessione == sessione))
+                    nostro = &c;
+            };
+            for (auto& [chiave, c] : m.nostri)
+                cerca(c);
+            for (ChiaveBlocco& c : m.sospesi)
+                cerca(c);
+            // Ours: this session's mark, or the mark of the session that wrote it here when that
+            // session has ended and no station took the row since (it is marked anew outside a
+            // transaction), or a row whose release is kept.
+            nostra = nostro
+                     || (sessioni && !sessione.isEmpty()
+                         && sessione == connessione.ContrassegnoSessione(ConnessioneDitta::IdDb()));
+            // While an earlier session of this program may still commit under the lock, nobody writes.
+            if (nostro && sessionePrecedenteViva(*nostro)) {
+                d.sparito = false;
+                d.inVerifica = true;
+                nostra = false;
             }
-            if (!nostra
+            if (!nostra && !d.inVerifica
                 && !(sessioni && !sessione.isEmpty()
                      && connessione.SessioneFinita(ConnessioneDitta::IdDb(), sessione))) {
                 QString utente, gestione, varie, stato;
@@ -664,10 +790,11 @@ std::int16_t BloccaRecord(const QString& stato,
             const QString& idDb = ConnessioneDitta::IdDb();
             const QString sql = sqlBlocco(tipo, anno, numero, QStringLiteral("AND"));
             const bool sessioni = apriBlocco(m, h, sql, db::AccessoDati::Dynaset);
+            const bool ripreso = presa && riprendiSospeso(m, h, sessioni, tipo, anno, numero, descrizione);
             // A row whose session has ended is free: in take mode it goes while it is still that
             // row, and the key is looked for again, so that of two stations finding it one takes it.
             bool libera = false;
-            for (int ripresa = 0; sessioni && !libera && ripresa < 3 && !ad.NessunRecord(h); ++ripresa) {
+            for (int ripresa = 0; !ripreso && sessioni && !libera && ripresa < 3 && !ad.NessunRecord(h); ++ripresa) {
                 ChiaveBlocco finito{idDb, tipo, anno, numero, ad.LeggiCampo(h, QStringLiteral("Utente")).toString(),
                                     {}, ad.LeggiCampo(h, ColonnaSessione).toString(), descrizione};
                 if (!rigaLibera(m, tipo, anno, numero, finito.sessione))
@@ -684,7 +811,11 @@ std::int16_t BloccaRecord(const QString& stato,
                            finito);
                 h = ad.ApriRecordset(connessione, idDb, h, sql, false, db::AccessoDati::Dynaset);
             }
-            if (libera || ad.NessunRecord(h)) {
+            if (ripreso) {
+                // Another station that took it between the read and the new mark is told as one
+                // that took it at the same moment.
+                esito = m.nostri.count(h) != 0 ? BloccoPreso : BloccoConteso;
+            } else if (libera || ad.NessunRecord(h)) {
                 if (flagTest == -1) {
                     esito = BloccoAssente;
                 } else {
@@ -831,23 +962,14 @@ void SbloccaRecord(QString* handle, std::int16_t chiudi)
     const QString h = standard ? m.chiaveStandard : *handle;
     rilasciaSospesi(m);
     if (const auto it = m.nostri.find(h); it != m.nostri.end()) {
-        const ChiaveBlocco chiave = it->second;
+        ChiaveBlocco chiave = it->second;
         m.nostri.erase(it);
-        // Only while it is still the row inserted here: after a lost server session another
-        // station may hold the record.
-        try {
-            ConnessioneDitta::ggConnessioneDb().EseguiSql(chiave.idDb,
-                                                          QStringLiteral("DELETE FROM LockGest") + condizioneNostra(chiave));
-        } catch (const vb::ErroreVb& e) {
-            // A release never fails. A row a lost connection kept goes once the server is back; after
-            // any other error the row ends with this program's session.
-            if (e.numero() == db::errore::ConnessioneOdbc) {
-                m.sospesi.push_back(chiave);
-                ascoltaNuoveConnessioni(m);
-            } else {
-                annota(QStringLiteral("non cancellato: errore ") + QString::number(e.numero()) + u' ' + e.descrizione(),
-                       chiave);
-            }
+        // A release never fails: one that does not go through now is kept until the row is gone.
+        bool serverAssente = false;
+        if (!cancellaSospeso(chiave, serverAssente)) {
+            m.sospesi.push_back(std::move(chiave));
+            ascoltaNuoveConnessioni(m);
+            riprovaPiuTardi(m);
         }
     }
     if (chiudi == -1) {
@@ -867,6 +989,7 @@ bool RecordBloccato(std::int16_t anno, std::int32_t numero,
                     const QString& tipo)
 {
     StatoModulo& m = modulo();
+    rilasciaSospesi(m);
     riprendiNostri(m);
     QString h;
     bool bloccato = false;
@@ -894,6 +1017,7 @@ bool Detiene(const QString& handle)
 std::optional<Detentore> AltroDetentore(const QString& tipo, std::int16_t anno, std::int32_t numero)
 {
     StatoModulo& m = modulo();
+    rilasciaSospesi(m);
     riprendiNostri(m);
     if (db::Transazione::Livello() > 0) {
         // The row written unchanged first: on a file the read is then under the transaction's
@@ -1037,6 +1161,29 @@ void RilasciaSospesiAllaFine()
                 utenti << c.utente;
             senzaSessione = senzaSessione || c.sessione.isEmpty();
         }
+        // Why they are still there, as the first of them met it.
+        QString perche, riprova;
+        switch (modulo().sospesi.front().motivo) {
+        case MotivoSospeso::Server:
+            perche =
+                QStringLiteral("Per l'interruzione della connessione con il server del database restano in uso da ");
+            riprova = QStringLiteral("Riprova: quando il server sarà di nuovo raggiungibile, il programma li libera.");
+            break;
+        case MotivoSospeso::FileOccupato:
+            perche = QStringLiteral("Il file del database è occupato da un altro programma che vi sta scrivendo: "
+                                    "restano in uso da ");
+            riprova = QStringLiteral("Riprova: quando l'altro programma avrà finito, il programma li libera.");
+            break;
+        case MotivoSospeso::SessionePrecedente:
+            perche = QStringLiteral("Il server del database non ha ancora concluso la conferma delle modifiche rimasta "
+                                    "senza risposta: restano in uso da ");
+            riprova = QStringLiteral("Riprova: quando il server l'avrà conclusa, il programma li libera.");
+            break;
+        case MotivoSospeso::Altro:
+            perche = QStringLiteral("Il programma non è riuscito a liberarli: restano in uso da ");
+            riprova = QStringLiteral("Riprova: il programma prova di nuovo a liberarli.");
+            break;
+        }
         // Their session has ended: this program takes them as free, the suite's other programs do not.
         const QString esci = (senzaSessione
                                   ? QStringLiteral("Esci: restano in uso finché l'amministratore non li cancella ")
@@ -1044,14 +1191,12 @@ void RilasciaSospesiAllaFine()
                                                    "gli altri programmi li vedono in uso finché l'amministratore non "
                                                    "li cancella "))
             + ComeDiceIlReadme + u'.';
-        const int risposta = chiediRiprova(
-            QStringLiteral("Per l'interruzione della connessione con il server del database restano in uso da ")
-            + utenti.join(QStringLiteral(", ")) + u':' + Acapo + restano.join(Acapo) + Acapo
-            + QStringLiteral("Riprova: quando il server sarà di nuovo raggiungibile, il programma li libera.") + Acapo
-            + esci);
+        const int risposta = chiediRiprova(perche + utenti.join(QStringLiteral(", ")) + u':' + Acapo
+                                           + restano.join(Acapo) + Acapo + riprova + Acapo + esci);
         if (risposta == 2 || risposta == 0) {  // "Esci", or no answer possible: never loop blindly
             qWarning().noquote() << QStringLiteral("Blocchi rimasti in LockGest alla chiusura: %1")
                                         .arg(restano.join(QStringLiteral("; ")));
+            modulo().sospesi.clear();  // left to the administrator: nothing tries them again
             return;
         }
     }

@@ -24,7 +24,9 @@
 // program first looks at a lock outside a transaction.
 //
 // Releasing deletes only a row that this program inserted through that handle, while it is still
-// that row; a row found held by someone else is never touched.
+// that row; a row found held by someone else is never touched. A release that cannot go through
+// now is kept by this program until the row is gone (RilasciaSospesi): meanwhile the row is still
+// this program's, which takes it again rather than finding it in use.
 namespace ComLock {
 
 inline const QString HandleStandard = QStringLiteral("Standard");
@@ -47,7 +49,8 @@ constexpr std::int16_t ModoPrendi = -1;  // `modo`: take or test; any other valu
 // `statoDetentore` receive its columns (UltimoDetentore the whole holder); with `flagMessaggi`
 // set, take mode shows who holds it. A take whose insert loses to another station's (a duplicate
 // key, or a lock wait: result 2) reads the row that won the same way. A row whose session has
-// ended counts as no row.
+// ended counts as no row. A row of this program whose release is kept is taken again as it is,
+// without writing (result 0).
 std::int16_t BloccaRecord(const QString& stato,
                           const QString& tipo, std::int16_t anno, std::int32_t numero, std::int16_t& modo,
                           std::int16_t flagMessaggi, QString& handle, const QString& descrizione, QString& utente,
@@ -74,7 +77,9 @@ std::int16_t BloccaConRiprova(std::int16_t& stop,
 
 // Releases the lock held through the handle (the standard one when none is given): deletes the
 // row when this program inserted it there; with `chiudi` -1 also closes the recordset and
-// empties the handle. Never raises.
+// empties the handle. Never raises, and never waits for another connection's lock: a delete that
+// does not go through (a lost connection, another program writing the file, a row an earlier
+// session of this program may still commit under) is kept and tried again (RilasciaSospesi).
 void SbloccaRecord(QString* handle = nullptr, std::int16_t chiudi = 0);
 
 // True when LockGest holds a row of that kind, year and number whose session may still live.
@@ -119,14 +124,18 @@ struct Detentore {
     QString postazione;          // the holder's station (terminal); empty when the row does not say
     bool senzaSessione = false;  // written by another program or an older version: no session ends it
     bool sparito = false;        // taken at the same moment and gone (or free) once read
+    bool inVerifica = false;     // this program's, held or kept for release, by an earlier session of
+                                 // its own that still lives: its last COMMIT may still be carried out
 };
 Detentore UltimoDetentore();
 
-// Who else holds a record now, read from its LockGest row by key (one read; outside a transaction a
-// new server session's marks are written first): nothing when the row is this program's (its
-// current session's, one it wrote without a session, or one still carrying the mark of the session
-// that wrote it here, which nobody took since); a holder with `sparito` when there is no row or its
-// session has ended; else the row's holder. Inside a transaction the row is written unchanged
+// Who else holds a record now, read from its LockGest row by key (one read; outside a transaction the
+// releases kept are tried and a new server session's marks are written first): nothing when the row
+// is this program's (its current session's, one it wrote without a session, one still carrying the
+// mark of the session that wrote it here, which nobody took since, or one whose release it keeps);
+// a holder with `inVerifica` when it is this program's but an earlier session of its own, which held
+// it and may still commit, still lives; a holder with `sparito` when there is no row or its session
+// has ended; else the row's holder. Inside a transaction the row is written unchanged
 // before it is read, so that what is read holds until the transaction ends: on a file the read is
 // under the transaction's write lock, on the server no station takes the row over or deletes it
 // meanwhile. Raises database errors.
@@ -146,21 +155,24 @@ void DettoDalChiamante(const QString& tipo, std::int16_t anno, std::int32_t nume
 // un momento fa: riprovare."
 QString TestoInUso(const QString& soggetto, const QString& inUso, const Detentore& detentore);
 
-// Rows this program inserted whose delete met a lost connection: their session has ended, so they
-// hold nothing for this program, but the suite's other programs find them in use. Each goes only
-// while it is still the row written here, outside a transaction: at every lock operation, once the
-// program has a new connection to the server, when a form closes (this call) and at the program's
-// end. Answers those still left, as the user reads them ("La fattura (anno: 2026 - Num.: 523)").
-// Never raises.
+// Rows this program inserted whose release did not go through (a lost connection, another program
+// writing the company file, an earlier session of this program that may still commit under the
+// lock): kept until they are gone. Each goes only while it is still the row written here, outside a
+// transaction, never waiting for another connection's lock, and only once the earlier session of
+// this program that held it has ended: at every lock operation and check, once the program has a
+// new connection to the server, every few seconds by itself (posted work, which waits for the end
+// of a wait for the server), when a form closes (this call) and at the program's end. Until then
+// the row is this program's: a take takes it again, a check finds it this program's. Answers those
+// still left, as the user reads them ("La fattura (anno: 2026 - Num.: 523)"). Never raises.
 //
 // The rows this program holds when a new server session replaces a lost one take its mark, each
 // while it is still the row written here; one another station took meanwhile is no longer held,
 // and the user is told which.
 QStringList RilasciaSospesi();
 
-// At the program's end: while rows are still left, names them to the user, who retries once the
-// server is back ("Riprova") or leaves them for the administrator to remove ("Esci"), as the README
-// says.
+// At the program's end: while rows are still left, names them to the user with why they are (the
+// server away, another program writing the file, a COMMIT the server has not concluded), who
+// retries ("Riprova") or leaves them for the administrator to remove ("Esci"), as the README says.
 void RilasciaSospesiAllaFine();
 
 } // namespace ComLock

@@ -357,8 +357,9 @@ EsitoContabilizzazione consolida(db::GuardiaTransazione& transazione, const Cont
                                           Transazioni::AttesaEsitoMassima);
         const std::optional<bool> contabilizzata = contabilizzataDopoConsolida(attesa, ctx.miXmlAnno, ctx.mlXmlNumRif);
         // The invoice's lock is released within the same wait: after it, a server still away would
-        // hold the release in the plain wait, which states no end. A release the wait gives up is
-        // done once the server answers again (ComLock).
+        // hold the release in the plain wait, which states no end. While the session that held the
+        // posting's transaction lives, it may still commit: ComLock keeps the release until that
+        // session has ended (or the server answers again), and lets the row go by itself then.
         blocco.reset();
         if (!contabilizzata) {
             psErrori += CRLF + PrefissoConsolidaSenzaRisposta

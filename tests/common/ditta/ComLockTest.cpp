@@ -12,6 +12,8 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QTimer>
+#include <QFile>
+#include <sqlite3.h>
 
 using namespace ComLock;
 
@@ -486,6 +488,40 @@ TEST_F(Blocchi, ARowALostConnectionKeptGoesWhenTheServerAnswersButNeverAnotherSt
     EXPECT_EQ(righeLockGest(QStringLiteral("NumReg = 22 AND Utente = 'MARIO'")), 1);
     EXPECT_TRUE(RilasciaSospesi().isEmpty());
     SbloccaRecord(&altro, -1);
+}
+
+// At the program's end the release of a lock is still kept, another program writing the company
+// file: the question says so, and "Riprova" once that program has finished frees the row.
+TEST_F(Blocchi, AllaFineUnRilascioTrattenutoDalFileOccupatoSiRiprova)
+{
+    if (testkit::SuPostgres())
+        GTEST_SKIP() << "the write lock of a company file: SQLite's own";
+    QString nostro;
+    ASSERT_EQ(blocca(nostro, 31), BloccoPreso);
+    sqlite3* altroProgramma = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(percorso).constData(), &altroProgramma, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(altroProgramma, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    SbloccaRecord(&nostro, -1);
+    EXPECT_EQ(righeLockGest(QStringLiteral("NumReg = 31")), 1);
+
+    QString domanda;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form([&](forms::Form& f) {
+            sqlite3_exec(altroProgramma, "ROLLBACK", nullptr, nullptr, nullptr);
+            rispondi(&domanda, 1)(f);  // "Riprova"
+        });
+        RilasciaSospesiAllaFine();
+    }
+    sqlite3_close(altroProgramma);
+    EXPECT_TRUE(domanda.startsWith(QStringLiteral(
+        "Il file del database è occupato da un altro programma che vi sta scrivendo: restano in uso da MARIO:\r\n"
+        "Movimento (anno: 2024 - Num.: 31)\r\n"
+        "Riprova: quando l'altro programma avrà finito, il programma li libera.\r\n")))
+        << domanda.toStdString();
+    EXPECT_EQ(righeLockGest(QStringLiteral("NumReg = 31")), 0);
+    EXPECT_TRUE(RilasciaSospesi().isEmpty());
 }
 
 TEST_F(AziendaProva, ProssimoNumero)

@@ -7,6 +7,7 @@
 #include "platform/vb/AvvioProcesso.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <csignal>
 #include <sqlite3.h>
 
@@ -209,6 +210,58 @@ TEST_F(TransazioneTest, IlFileOccupatoSiRiconosceAncheConAltreParole)
     for (const vb::ErroreVb& e : {*attesa, attesa->conDescrizione(attesa->descrizione() + s(" Riprovare più tardi.")),
                                   attesa->conSorgente(s("AltraRoutine"))})
         EXPECT_EQ(db::errore::FileOccupato(e), file) << e.descrizione().toStdString();
+}
+
+// A statement that may not wait (SenzaAttesa), outside a transaction, meets the lock of another
+// program's write (the file's write lock, held by SQLite's plain library as its shell holds it; the
+// row, held by a psql session on the server): 3260 at once, however long its connection's lock
+// wait, which is as it was afterwards; once the other program has ended, the statement runs.
+TEST_F(TransazioneTest, SenzaAttesaNonAspettaIlBloccoDiUnAltroProgramma)
+{
+    sql("INSERT INTO Righe (Descrizione) VALUES ('prima')");
+    db::ConnessioneDb::ImpostaAttesaBlocco(120000);
+    db::ConnessioneDb lenta;
+    const QString id2 = lenta.ApriDatabase(percorso);
+    db::ConnessioneDb::ImpostaAttesaBlocco(5000);
+    sqlite3* file = nullptr;
+    QProcess psql;
+    if (testkit::SuPostgres()) {
+        testkit::ServerPostgres* pg = server ? server : testkit::ServerDiProva();
+        ASSERT_NE(pg, nullptr);
+        ASSERT_EQ(pg->transazioneAperta(psql, percorso.section(s("DATABASE="), 1).section(u';', 0, 0),
+                                        "UPDATE Righe SET Importo = 1 WHERE Id = 1;"),
+                  QString());
+    } else {
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(percorso).constData(), &file, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(file, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    const QString aggiorna = s("UPDATE Righe SET Descrizione = 'senza attesa' WHERE Id = 1");
+    QElapsedTimer attesa;
+    attesa.start();
+    EXPECT_EQ(numeroErrore([&] { lenta.EseguiSql(id2, aggiorna, db::ConnessioneDb::SenzaAttesa); }), 3260);
+    // One that waited would come back only at the end of its two minutes.
+    EXPECT_LT(attesa.elapsed(), 60000);
+    if (file) {
+        sqlite3_exec(file, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(file);
+    } else {
+        psql.write("ROLLBACK;\n");
+        psql.closeWriteChannel();
+        EXPECT_TRUE(psql.waitForFinished(60000));
+    }
+    {
+        db::AccessoDati ad2;
+        const QString h2 = ad2.ApriRecordset(lenta, id2, {},
+                                             testkit::SuPostgres() ? s("SELECT current_setting('lock_timeout') AS v")
+                                                                   : s("SELECT timeout AS v FROM pragma_busy_timeout"),
+                                             false, db::AccessoDati::Snapshot);
+        EXPECT_EQ(ad2.ValoreCampo(h2, s("v")).toString(), testkit::SuPostgres() ? s("2min") : s("120000"));
+        ad2.ChiudiRecordset(h2);
+    }
+    lenta.EseguiSql(id2, aggiorna, db::ConnessioneDb::SenzaAttesa);
+    EXPECT_EQ(lenta.DatabaseDao(id2).RecordsAffected(), 1);
+    lenta.ChiudiDatabase(id2);
 }
 
 TEST_F(TransazioneTest, ClosingADatabaseRollsBackItsOpenWrites)

@@ -57,7 +57,8 @@ bool verificaInCorso(const QString& testo)
 // posting waits for the server to decide, in a new session (a wait that says it checks), then tells what
 // it did: the server goes on and commits the posting whole ("contabilizzata"); the server ends the
 // session before it reads the COMMIT ("non contabilizzata"); the user stops that wait too (not
-// known). The record card shows the posting's texts; the batch run stops with its one report.
+// known). The record card shows the posting's texts; the batch run stops with its one report. The
+// invoice stays locked while the stopped session may still commit, and no longer once it has ended.
 TEST(ConfermaInterrotta, TheReportSaysWhatTheServerDidWithTheCommit)
 {
     if (!testkit::SuPostgres())
@@ -138,6 +139,10 @@ TEST(ConfermaInterrotta, TheReportSaysWhatTheServerDidWithTheCommit)
         EXPECT_TRUE(attese[0].startsWith(s("Il server del database non risponde ancora alla conferma delle modifiche.")))
             << attese[0].toStdString();
         EXPECT_TRUE(verificaInCorso(attese[1])) << attese[1].toStdString();
+        // The stopped session may still commit the posting: the invoice stays locked while it lives.
+        if (c.server == Server::NonAttesa) {
+            EXPECT_EQ(a.conta(s("LockGest"), s("Tipo = 'FX'")), 1);
+        }
         if (fermo)
             fermo->riprendi();
         if (c.lotto) {
@@ -153,6 +158,8 @@ TEST(ConfermaInterrotta, TheReportSaysWhatTheServerDidWithTheCommit)
         ASSERT_TRUE(testkit::attendiFinche([&] {
             return a.conta(s("pg_stat_activity"), s("pid = %1").arg(sessione)) == 0;
         }));
+        // Then the invoice's lock row goes by itself, with nothing else of the program running.
+        EXPECT_TRUE(testkit::attendiFinche([&] { return a.conta(s("LockGest"), s("Tipo = 'FX'")) == 0; }));
         if (c.esito == EsitoContabilizzazione::Registrata) {
             EXPECT_EQ(a.valore("Select Contabilizzato as v from FatXmlTest").toString(), s("S"));
             EXPECT_EQ(registroSenzaSalti(a), QString());

@@ -15,12 +15,14 @@ namespace db {
 
 using interno::Registro;
 
-void ConnessioneDb::EseguiSql(const QString& idDb, const QString& sql, int)
+void ConnessioneDb::EseguiSql(const QString& idDb, const QString& sql, int opzioni)
 {
     Registro& registro = Registro::istanza();
     interno::DatabaseAperto& d = registro.database(idDb);
     registro.primaDiScrivere(d);
-    d.recordsAffected = d.motore().eseguiTesto(sql, QStringLiteral("ConnessioneDb"));
+    d.recordsAffected = (opzioni & SenzaAttesa) != 0 && registro.livello() == 0
+                            ? d.motore().eseguiTestoSenzaAttesa(sql, QStringLiteral("ConnessioneDb"))
+                            : d.motore().eseguiTesto(sql, QStringLiteral("ConnessioneDb"));
     if (interno::Ddl(sql)) {
         d.schemaCambiato();
         // The server keeps the names it folds: the names as declared are kept for the results.

@@ -68,6 +68,9 @@ namespace db {
 class ConnessioneDb {
 public:
     static constexpr int PassThrough = 64;  // EseguiSql option: sent to the engine as written
+    // EseguiSql option, outside a transaction: a lock another connection holds (a file's write lock,
+    // a row on the server) raises 3260 at once instead of waiting the lock wait (ImpostaAttesaBlocco).
+    static constexpr int SenzaAttesa = 128;
     static constexpr int TipoVariant = 12;  // type code of the settings
 
     ConnessioneDb() = default;

@@ -1,6 +1,8 @@
 #include "platform/db/server/SessioneServer.h"
 
+#include "platform/db/core/ErroriDb.h"
 #include "platform/db/server/Postgres.h"
+#include "platform/vb/ErroreVb.h"
 
 #include <optional>
 
@@ -103,6 +105,25 @@ public:
     long eseguiTesto(const QString& sql, const QString& sorgente) override
     {
         return pg_->esegui(sql, {}, sorgente).modificate;
+    }
+
+    // The session's lock_timeout at its least for the statement, then its own again (RESET: the
+    // value the connection started with). A session lost meanwhile takes it anew with the next one.
+    long eseguiTestoSenzaAttesa(const QString& sql, const QString& sorgente) override
+    {
+        if (pg_->inTransazione())
+            return eseguiTesto(sql, sorgente);
+        pg_->comando(QStringLiteral("SET lock_timeout = 1"), sorgente);
+        long modificate = 0;
+        try {
+            modificate = eseguiTesto(sql, sorgente);
+        } catch (const vb::ErroreVb& e) {
+            if (e.numero() != errore::ConnessioneOdbc)
+                pg_->comando(QStringLiteral("RESET lock_timeout"), sorgente);
+            throw;
+        }
+        pg_->comando(QStringLiteral("RESET lock_timeout"), sorgente);
+        return modificate;
     }
 
     long conta(const QString& sql, const QVector<vb::Variant>& valori, const QString& sorgente) override

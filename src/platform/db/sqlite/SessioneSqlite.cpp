@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <algorithm>
 #include <limits>
 #include <sqlite3.h>
@@ -193,6 +194,23 @@ public:
         if (rc != SQLITE_DONE)
             SollevaSqlite(h_, rc, prima, sorgente);
         return long(sqlite3_total_changes64(h_) - cambiatePrima);
+    }
+
+    // The busy timeout at 0 for the statement, then as it was (SQLite has no getter but the pragma).
+    long eseguiTestoSenzaAttesa(const QString& sql, const QString& sorgente) override
+    {
+        int attesa = 0;
+        {
+            Istruzione st = prepara(QStringLiteral("PRAGMA busy_timeout"));
+            const PrimaDellaChiamata prima(h_);
+            const int rc = sqlite3_step(st.get());
+            if (rc != SQLITE_ROW)
+                SollevaSqlite(h_, rc, prima, sorgente);
+            attesa = sqlite3_column_int(st.get(), 0);
+        }
+        sqlite3_busy_timeout(h_, 0);
+        const auto rimetti = qScopeGuard([this, attesa] { sqlite3_busy_timeout(h_, attesa); });
+        return eseguiTesto(sql, sorgente);
     }
 
     long conta(const QString& sql, const QVector<vb::Variant>& valori, const QString& sorgente) override

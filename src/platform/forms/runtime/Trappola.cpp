@@ -98,9 +98,9 @@ void Posticipa(Form& form, std::function<void()> lavoro, int ritardoMs)
     });
 }
 
-void Posticipa(std::function<void()> lavoro)
+void Posticipa(std::function<void()> lavoro, int ritardoMs)
 {
-    QTimer::singleShot(0, QCoreApplication::instance(), [lavoro = std::move(lavoro)]() mutable {
+    QTimer::singleShot(ritardoMs, QCoreApplication::instance(), [lavoro = std::move(lavoro)]() mutable {
         if (ServerInAttesa()) {
             DopoLAttesaDelServer(nullptr, [lavoro = std::move(lavoro)]() mutable { Posticipa(std::move(lavoro)); });
             return;

@@ -102,7 +102,7 @@ bool IntercettaDecisione(F&& f)
 // it was posted. The one way posted work of the program enters the runtime.
 void Posticipa(Form& form, std::function<void()> lavoro, int ritardoMs = 0);
 // The same for work of no form (the program's own, as opening a help page).
-void Posticipa(std::function<void()> lavoro);
+void Posticipa(std::function<void()> lavoro, int ritardoMs = 0);
 
 // The warning the runtime logs when it releases a form inside a wait while no handler is on
 // the stack: code outside the trap (work posted with a raw timer) waits under the release and
