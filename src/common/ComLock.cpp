@@ -54,6 +54,7 @@ struct ChiaveBlocco {
     vb::Date ora;
     QString sessione;
     QString descrizione;  // as the caller named the record, for the user
+    QStringList sessioniIncerte = {};  // marks a write whose outcome is not known may have left instead
 };
 
 // The module's state for the whole run.
@@ -269,8 +270,12 @@ QString sqlBlocco(const QString& tipo, std::int16_t anno, std::int32_t numero, c
 QString condizioneNostra(const ChiaveBlocco& c)
 {
     QString w = condizioneBlocco(c.tipo, c.anno, c.numero, QStringLiteral("AND"));
-    if (!c.sessione.isEmpty())
-        return w + QStringLiteral(" AND Sessione = ") + ug().FormattaSql(c.sessione, 8);
+    if (!c.sessione.isEmpty()) {
+        QStringList marchi{ug().FormattaSql(c.sessione, 8)};
+        for (const QString& incerta : c.sessioniIncerte)
+            marchi << ug().FormattaSql(incerta, 8);
+        return w + QStringLiteral(" AND Sessione IN (") + marchi.join(u',') + u')';
+    }
     return w + QStringLiteral(" AND Utente = ") + ug().FormattaSql(c.utente, 8) + QStringLiteral(" AND Ora = ")
         + ug().FormattaSql(c.ora, 7);
 }
@@ -319,7 +324,8 @@ QString postazione()
     return ggMenuClient->NomeTerminale();
 }
 
-// Rows this program inserted whose delete a lost connection stopped: their session has ended, so
+// Rows this program inserted whose delete a lost connection stopped (or whose insert it left
+// unknown): their session has ended, so
 // no station of this program waits on them, but the suite's other programs still find them in use.
 // They go as soon as they can (see RilasciaSospesi), each only while it is still the row written
 // here: another station may have taken the record since.
@@ -384,8 +390,9 @@ void riprendiNostri(StatoModulo& m)
     const size_t giaPersi = m.persi.size();
     for (auto it = m.nostri.begin(); it != m.nostri.end();) {
         ChiaveBlocco& c = it->second;
+        QString corrente;
         try {
-            const QString corrente = c.sessione.isEmpty() ? QString() : connessione.ContrassegnoSessione(c.idDb);
+            corrente = c.sessione.isEmpty() ? QString() : connessione.ContrassegnoSessione(c.idDb);
             if (c.sessione == corrente) {
                 ++it;
                 continue;
@@ -399,6 +406,7 @@ void riprendiNostri(StatoModulo& m)
                 continue;
             }
             c.sessione = corrente;
+            c.sessioniIncerte.clear();
             annota(QStringLiteral("tenuto dalla nuova sessione"), c);
             // The handle reads the row as it is now, for a later change of state.
             m.accesso.ApriRecordset(connessione, c.idDb, it->first,
@@ -406,7 +414,10 @@ void riprendiNostri(StatoModulo& m)
                                     db::AccessoDati::Dynaset);
             ++it;
         } catch (const vb::ErroreVb& e) {
-            // The server still away (3151): the next lock operation or new session tries again.
+            // The server still away (3151): the next lock operation or new session tries again. A
+            // mark whose outcome is not known may be on the row: the row is still ours with it.
+            if (db::errore::EsitoIgnoto(e) && !corrente.isEmpty())
+                c.sessioniIncerte << corrente;
             if (e.numero() == db::errore::ConnessioneOdbc)
                 break;
             if (e.numero() == db::errore::OggettoNonValido) {  // its database is closed: nothing is held there
@@ -501,7 +512,7 @@ bool rigaLibera(const StatoModulo& m, const QString& tipo, std::int16_t anno, st
     if (sessione.isEmpty())
         return false;
     for (const auto& [h, c] : m.nostri)
-        if (c.sessione == sessione && c.anno == anno && c.numero == numero
+        if ((c.sessione == sessione || c.sessioniIncerte.contains(sessione)) && c.anno == anno && c.numero == numero
             && c.tipo.compare(tipo, Qt::CaseInsensitive) == 0)
             return false;
     return ConnessioneDitta::ggConnessioneDb().SessioneFinita(ConnessioneDitta::IdDb(), sessione);
@@ -586,8 +597,8 @@ std::optional<Detentore> leggiAltro(StatoModulo& m, const QString& tipo, std::in
                 nostra = sessione == connessione.ContrassegnoSessione(ConnessioneDitta::IdDb());
                 for (const auto& [chiave, c] : m.nostri)
                     nostra = nostra
-                             || (c.sessione == sessione && c.anno == anno && c.numero == numero
-                                 && c.tipo.compare(tipo, Qt::CaseInsensitive) == 0);
+                             || ((c.sessione == sessione || c.sessioniIncerte.contains(sessione)) && c.anno == anno
+                                 && c.numero == numero && c.tipo.compare(tipo, Qt::CaseInsensitive) == 0);
             }
             if (!nostra
                 && !(sessioni && !sessione.isEmpty()
@@ -644,6 +655,7 @@ std::int16_t BloccaRecord(const QString& stato,
     m.ultimoNumero = 0;
     m.ultimaDescrizione.clear();
     const bool presa = modo == ModoPrendi && flagTest == 0;
+    std::optional<ChiaveBlocco> inserita;  // the row being inserted, until it is known saved
 
     try {
         if (modo != ModoPrendi) {
@@ -706,7 +718,9 @@ std::int16_t BloccaRecord(const QString& stato,
                         ad.ScriviCampo(h, ColonnaSessione, nostro.sessione);
                         ad.ScriviCampo(h, ColonnaPostazione, postazione().left(LarghezzaPostazione));
                     }
+                    inserita = nostro;
                     ad.AggiornaRecord(h);
+                    inserita.reset();
                     ad.VaiUltimoModificato(h);
                     m.nostri[h] = nostro;
                     ascoltaNuoveConnessioni(m);
@@ -728,6 +742,11 @@ std::int16_t BloccaRecord(const QString& stato,
     } catch (const vb::ErroreVb& e) {
         m.ultimoNumero = e.numero();
         m.ultimaDescrizione = e.descrizione();
+        // An insert whose outcome is not known may have left the row: it goes as soon as it can.
+        if (inserita && db::errore::EsitoIgnoto(e)) {
+            m.sospesi.push_back(*inserita);
+            ascoltaNuoveConnessioni(m);
+        }
         // Another station's insert of the same key won: it was there first (a duplicate key) or is
         // still being written (the wait for its row ended). A file another program is writing to
         // is no station's row: told as it is.
