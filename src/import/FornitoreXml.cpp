@@ -603,29 +603,37 @@ void CercaFornitoreXml(ContestoCaricamento& ctx, bool pbCrea, const QString& psG
         r.apri(doc.partitaIva, db::AccessoDati::Dynaset);
 
         // A new account, made current; false when it could not be created. Created under the lock
-        // of the VAT number, in a transaction of its own outside the load's: an account that fits,
-        // made since the search above (by another station, or by a creation of this program whose
-        // outcome a lost connection left unknown), is found under the lock and taken instead.
+        // of the VAT number, in a transaction of its own outside the load's (its boxes shown once it
+        // has ended): an account that fits, made since the search above (by another station, or by
+        // a creation of this program whose outcome a lost connection left unknown), is found under
+        // the lock and taken instead.
         auto crea = [&]() {
+            std::optional<ContestoCaricamento::ErroriRinviati> rinviati;
             std::optional<db::GuardiaTransazione> propria;
             if (db::Transazione::Livello() == 0) {
+                rinviati.emplace(ctx);
                 propria.emplace(Transazioni::Operazioni(&ctx.ambiente->Connessione(), false, ctx.ambiente->IdDb()));
                 propria->Avvia();
             }
             ctx.ambiente->Connessione().BloccaRisorsa(ctx.ambiente->IdDb(), risorsaPartitaIva(doc.partitaIva));
             r.accesso.RieseguiQuery(r.rs);
-            if (const QVector<Candidato> fatti = r.candidati(doc.codiceFiscale); !fatti.isEmpty()) {
-                r.accesso.VaiAPosizione(r.rs, fatti.first().posizione);
-                if (propria)
-                    propria->Consolida();
-                return true;
-            }
+            const QVector<Candidato> fatti = r.candidati(doc.codiceFiscale);
             QString conto;
-            if (!CreaFornitoreXml(ctx, r.accesso, r.rs, psGruppo, psMastro, pgAccesso, psRsTest, conto))
+            const bool preso = !fatti.isEmpty()
+                || CreaFornitoreXml(ctx, r.accesso, r.rs, psGruppo, psMastro, pgAccesso, psRsTest, conto);
+            if (propria) {
+                if (preso)
+                    propria->Consolida();
+                else
+                    (void)propria->Annulla();
+                rinviati->Mostra();
+            }
+            if (!preso)
                 return false;
-            if (propria)
-                propria->Consolida();
-            r.vaiAlCreato(psGruppo, psMastro, conto);
+            if (fatti.isEmpty())
+                r.vaiAlCreato(psGruppo, psMastro, conto);
+            else
+                r.accesso.VaiAPosizione(r.rs, fatti.first().posizione);
             return true;
         };
 
