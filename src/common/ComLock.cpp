@@ -325,8 +325,8 @@ QString postazione()
 }
 
 // Rows this program inserted whose delete a lost connection stopped (or whose insert it left
-// unknown): their session has ended, so
-// no station of this program waits on them, but the suite's other programs still find them in use.
+// unknown): their session has ended, so no station of this program waits on them, but the suite's
+// other programs still find them in use.
 // They go as soon as they can (see RilasciaSospesi), each only while it is still the row written
 // here: another station may have taken the record since.
 void rilasciaSospesi(StatoModulo& m)
