@@ -66,6 +66,7 @@ struct ChiaveBlocco {
     QString precedente = {};  // the session that held it before this one, until it is known ended
     MotivoSospeso motivo = MotivoSospeso::Altro;  // a kept release: why
     long erroreAnnotato = 0;                      // a kept release: the last error logged for it
+    QStringList sessioniIncerte = {};  // marks a write whose outcome is not known may have left instead
 };
 
 // The module's state for the whole run.
@@ -285,8 +286,12 @@ QString sqlBlocco(const QString& tipo, std::int16_t anno, std::int32_t numero, c
 QString condizioneNostra(const ChiaveBlocco& c)
 {
     QString w = condizioneBlocco(c.tipo, c.anno, c.numero, QStringLiteral("AND"));
-    if (!c.sessione.isEmpty())
-        return w + QStringLiteral(" AND Sessione = ") + ug().FormattaSql(c.sessione, 8);
+    if (!c.sessione.isEmpty()) {
+        QStringList marchi{ug().FormattaSql(c.sessione, 8)};
+        for (const QString& incerta : c.sessioniIncerte)
+            marchi << ug().FormattaSql(incerta, 8);
+        return w + QStringLiteral(" AND Sessione IN (") + marchi.join(u',') + u')';
+    }
     return w + QStringLiteral(" AND Utente = ") + ug().FormattaSql(c.utente, 8) + QStringLiteral(" AND Ora = ")
         + ug().FormattaSql(c.ora, 7);
 }
@@ -385,7 +390,8 @@ bool cancellaSospeso(ChiaveBlocco& c, bool& serverAssente)
 }
 
 // Rows this program inserted whose release has not gone through yet (a lost connection, another
-// program writing the company file, an earlier session of this program still alive): this program
+// program writing the company file, an earlier session of this program still alive), or whose
+// insert a lost connection left unknown: this program
 // keeps them until they are gone, tried at every lock operation, once the program has a new
 // connection to the server, every few seconds by themselves, when a form closes (RilasciaSospesi)
 // and at the program's end. Each waits for the end of a transaction in course. Until then they are
@@ -438,8 +444,9 @@ void riprendiNostri(StatoModulo& m)
     m.daRiprendere = false;
     for (auto it = m.nostri.begin(); it != m.nostri.end();) {
         ChiaveBlocco& c = it->second;
+        QString corrente;
         try {
-            const QString corrente = c.sessione.isEmpty() ? QString() : connessione.ContrassegnoSessione(c.idDb);
+            corrente = c.sessione.isEmpty() ? QString() : connessione.ContrassegnoSessione(c.idDb);
             if (c.sessione == corrente) {
                 ++it;
                 continue;
@@ -459,6 +466,7 @@ void riprendiNostri(StatoModulo& m)
                 c.precedente = c.sessione;  // it may still commit under the lock: the release waits for its end
             c.sessione = corrente;
             c.detto = false;
+            c.sessioniIncerte.clear();
             annota(QStringLiteral("tenuto dalla nuova sessione"), c);
             // The handle reads the row as it is now, for a later change of state.
             m.accesso.ApriRecordset(connessione, c.idDb, it->first,
@@ -466,7 +474,10 @@ void riprendiNostri(StatoModulo& m)
                                     db::AccessoDati::Dynaset);
             ++it;
         } catch (const vb::ErroreVb& e) {
-            // The server still away (3151): the next lock operation or new session tries again.
+            // The server still away (3151): the next lock operation or new session tries again. A
+            // mark whose outcome is not known may be on the row: the row is still ours with it.
+            if (db::errore::EsitoIgnoto(e) && !corrente.isEmpty())
+                c.sessioniIncerte << corrente;
             if (e.numero() == db::errore::ConnessioneOdbc) {
                 m.daRiprendere = true;
                 break;
@@ -586,7 +597,7 @@ bool rigaLibera(const StatoModulo& m, const QString& tipo, std::int16_t anno, st
     if (sessione.isEmpty())
         return false;
     for (const auto& [h, c] : m.nostri)
-        if (c.sessione == sessione && c.anno == anno && c.numero == numero
+        if ((c.sessione == sessione || c.sessioniIncerte.contains(sessione)) && c.anno == anno && c.numero == numero
             && c.tipo.compare(tipo, Qt::CaseInsensitive) == 0)
             return false;
     return ConnessioneDitta::ggConnessioneDb().SessioneFinita(ConnessioneDitta::IdDb(), sessione);
@@ -699,7 +710,7 @@ std::optional<Detentore> leggiAltro(StatoModulo& m, const QString& tipo, std::in
                 if (nostro || c.anno != anno || c.numero != numero || c.tipo.compare(tipo, Qt::CaseInsensitive) != 0)
                     return;
                 // Without the session's columns no station takes another's row: the rows written here are ours.
-                if (!sessioni || (!sessione.isEmpty() && c.sessione == sessione))
+                if (!sessioni || (!sessione.isEmpty() && (c.sessione == sessione || c.sessioniIncerte.contains(sessione))))
                     nostro = &c;
             };
             for (auto& [chiave, c] : m.nostri)
@@ -773,6 +784,7 @@ std::int16_t BloccaRecord(const QString& stato,
     m.ultimoNumero = 0;
     m.ultimaDescrizione.clear();
     const bool presa = modo == ModoPrendi && flagTest == 0;
+    std::optional<ChiaveBlocco> inserita;  // the row being inserted, until it is known saved
 
     try {
         if (modo != ModoPrendi) {
@@ -840,7 +852,9 @@ std::int16_t BloccaRecord(const QString& stato,
                         ad.ScriviCampo(h, ColonnaSessione, nostro.sessione);
                         ad.ScriviCampo(h, ColonnaPostazione, postazione().left(LarghezzaPostazione));
                     }
+                    inserita = nostro;
                     ad.AggiornaRecord(h);
+                    inserita.reset();
                     ad.VaiUltimoModificato(h);
                     m.nostri[h] = nostro;
                     ascoltaNuoveConnessioni(m);
@@ -862,6 +876,11 @@ std::int16_t BloccaRecord(const QString& stato,
     } catch (const vb::ErroreVb& e) {
         m.ultimoNumero = e.numero();
         m.ultimaDescrizione = e.descrizione();
+        // An insert whose outcome is not known may have left the row: it goes as soon as it can.
+        if (inserita && db::errore::EsitoIgnoto(e)) {
+            m.sospesi.push_back(*inserita);
+            ascoltaNuoveConnessioni(m);
+        }
         // Another station's insert of the same key won: it was there first (a duplicate key) or is
         // still being written (the wait for its row ended). A file another program is writing to
         // is no station's row: told as it is.

@@ -204,6 +204,8 @@ public:
         ErroriRinviati& operator=(const ErroriRinviati&) = delete;
 
         void Mostra();
+        // The errors kept so far, before Mostra.
+        const QList<vb::ErroreVb>& Errori() const { return errori_; }
 
     private:
         ContestoCaricamento& ctx_;

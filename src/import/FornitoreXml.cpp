@@ -3,10 +3,12 @@
 #include "common/ChiaveDocCartelle.h"
 #include "common/SorgenteErrore.h"
 #include "common/TestoXml.h"
+#include "common/Transazioni.h"
 #include "import/RicercaArchivio.h"
 #include "import/frmSelezEle.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/public/ErroriDb.h"
+#include "platform/db/public/Transazione.h"
 #include "platform/forms/runtime/Costanti.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
@@ -52,6 +54,12 @@ bool soloCifre(const QString& testo)
 void mostraErrore(ContestoCaricamento& ctx, const std::exception& e)
 {
     ctx.MostraErrore(vb::ErroreDaEccezione(e));
+}
+
+// The named lock under which the accounts of a VAT number are created.
+QString risorsaPartitaIva(const QString& partitaIva)
+{
+    return QStringLiteral("Fornitore|") + partitaIva;
 }
 
 // The supplier query of a VAT number, newest opening date first.
@@ -608,12 +616,38 @@ void CercaFornitoreXml(ContestoCaricamento& ctx, bool pbCrea, const QString& psG
         RicercaFornitore r(ctx);
         r.apri(doc.partitaIva, db::AccessoDati::Dynaset);
 
-        // A new account, made current; false when it could not be created.
+        // A new account, made current; false when it could not be created. Created under the lock
+        // of the VAT number, in a transaction of its own outside the load's (its boxes shown once it
+        // has ended): an account that fits, made since the search above (by another station, or by
+        // a creation of this program whose outcome a lost connection left unknown), is found under
+        // the lock and taken instead.
         auto crea = [&]() {
+            std::optional<ContestoCaricamento::ErroriRinviati> rinviati;
+            std::optional<db::GuardiaTransazione> propria;
+            if (db::Transazione::Livello() == 0) {
+                rinviati.emplace(ctx);
+                propria.emplace(Transazioni::Operazioni(&ctx.ambiente->Connessione(), false, ctx.ambiente->IdDb()));
+                propria->Avvia();
+            }
+            ctx.ambiente->Connessione().BloccaRisorsa(ctx.ambiente->IdDb(), risorsaPartitaIva(doc.partitaIva));
+            r.accesso.RieseguiQuery(r.rs);
+            const QVector<Candidato> fatti = r.candidati(doc.codiceFiscale);
             QString conto;
-            if (!CreaFornitoreXml(ctx, r.accesso, r.rs, psGruppo, psMastro, pgAccesso, psRsTest, conto))
+            const bool preso = !fatti.isEmpty()
+                || CreaFornitoreXml(ctx, r.accesso, r.rs, psGruppo, psMastro, pgAccesso, psRsTest, conto);
+            if (propria) {
+                if (preso)
+                    propria->Consolida();
+                else
+                    (void)propria->Annulla();
+                rinviati->Mostra();
+            }
+            if (!preso)
                 return false;
-            r.vaiAlCreato(psGruppo, psMastro, conto);
+            if (fatti.isEmpty())
+                r.vaiAlCreato(psGruppo, psMastro, conto);
+            else
+                r.accesso.VaiAPosizione(r.rs, fatti.first().posizione);
             return true;
         };
 

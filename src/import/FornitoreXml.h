@@ -31,7 +31,10 @@ struct SceltaFornitore {
 // Finds the supplier account of the header row current on `psRsTest` by its VAT number
 // (CP_DA_IdFiscaleIVA_IdCodice), tells apart accounts of the same VAT number by the tax code
 // (compared without regard to case), lets the user choose when two or more accounts remain,
-// and with `pbCrea` creates the account in `psGruppo`/`psMastro` when none fits. The
+// and with `pbCrea` creates the account in `psGruppo`/`psMastro` when none fits: under the
+// named lock of the VAT number, held to the commit (outside a transaction in one of its own),
+// after looking once more under it, so that one supplier never gets two accounts from two
+// creations (two stations', or a repeat after a creation whose outcome is not known). The
 // account taken goes into the header's GruppoFor, MastroFor, ContoFor and its bank, payment
 // terms and types, counter-account, VAT code into the supplier values of `ctx`; nothing is
 // written when no account is taken.

@@ -23,6 +23,7 @@
 #include "shell/Parametri.h"
 #include "shell/TabelleAvvio.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace ContFatPas {
@@ -131,6 +132,53 @@ QString isoDitta()
     return ad.LeggiCampo(h, QStringLiteral("Iso")).toString().trimmed();
 }
 
+// Step 4's search of the supplier, which may create its account and writes it into the header,
+// each write committed by itself. Its errors are shown in their boxes; after one, the header is
+// read again as stored, so that the posting goes on only with a supplier that was saved. Where a
+// lost connection left a write's outcome unknown, the header is read once the lost session no
+// longer holds its row (within a wait that states its end); false, with the reason in the texts,
+// when even that cannot tell.
+bool cercaFornitore(ContestoContabilizzazione& ctx, QString& psErrori)
+{
+    ContestoCaricamento& caricamento = ContestoCaricamento::Programma();
+    bool errori = false;
+    bool ignoto = false;
+    {
+        ContestoCaricamento::ErroriRinviati rinviati(caricamento);
+        FornitoreXml::CercaFornitoreXml(caricamento, true, parametro("CauCon.GruppoFornitori"),
+                                        parametro("CauCon.MastroFornitori"), ctx.mgAccessoDati, ctx.msHndFatXmlTest,
+                                        true);
+        errori = !rinviati.Errori().isEmpty();
+        ignoto = std::any_of(rinviati.Errori().cbegin(), rinviati.Errori().cend(),
+                             [](const vb::ErroreVb& e) { return db::errore::EsitoIgnoto(e); });
+        rinviati.Mostra();
+    }
+    if (!errori)
+        return true;
+    if (ignoto) {
+        const db::AttesaDichiarata attesa(
+            Transazioni::TestoVerificaEsito(QStringLiteral("il fornitore della fattura"), QStringLiteral("la fattura")),
+            Transazioni::AttesaEsitoMassima);
+        const std::optional<bool> libera = Transazioni::EsitoDopoConferma(attesa, Transazioni::Operazioni(), [&] {
+            ConnessioneDitta::ggConnessioneDb().EseguiSql(
+                ConnessioneDitta::IdDb(), QStringLiteral("UPDATE FatXmlTest SET ContoFor = ContoFor WHERE XmlAnno = ")
+                                              + lit(ctx.miXmlAnno, 2) + QStringLiteral(" and XmlNumRif = ")
+                                              + lit(ctx.mlXmlNumRif, 3));
+            return true;
+        });
+        if (!libera) {
+            psErrori += CRLF
+                + QStringLiteral("La connessione con il server del database si è interrotta durante la conferma del "
+                                 "fornitore: non è noto se il fornitore sia stato assegnato alla fattura. Quando il "
+                                 "server sarà di nuovo raggiungibile, controllare la fattura prima di contabilizzarla "
+                                 "di nuovo.");
+            return false;
+        }
+    }
+    ctx.mgAccessoDati.RieseguiQuery(ctx.msHndFatXmlTest);
+    return true;
+}
+
 // Steps 1 to 12: checks and context. False when the posting stops here.
 bool preparaContesto(ContestoContabilizzazione& ctx, QString& psErrori, QString& psRiferimento, bool pbCreaFornitore,
                      std::optional<BloccoFattura::Guardia>& blocco)
@@ -173,9 +221,8 @@ bool preparaContesto(ContestoContabilizzazione& ctx, QString& psErrori, QString&
     }
 
     if (ug().EVuoto(campo(ctx, "ContoFor"), 8)) {
-        if (pbCreaFornitore)
-            FornitoreXml::CercaFornitoreXml(ContestoCaricamento::Programma(), true, parametro("CauCon.GruppoFornitori"),
-                                            parametro("CauCon.MastroFornitori"), ad, ctx.msHndFatXmlTest, true);
+        if (pbCreaFornitore && !cercaFornitore(ctx, psErrori))
+            return false;
         if (ug().EVuoto(campo(ctx, "ContoFor"), 8)) {
             psErrori += CRLF + QStringLiteral("Manca il codice fornitore");
             return false;

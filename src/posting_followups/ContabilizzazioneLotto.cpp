@@ -196,7 +196,8 @@ QString ContabilizzaLotto(const OpzioniLotto& o, AvanzamentoLotto& avanzamento, 
     } catch (const vb::ErroreVb& e) {
         if (e.numero() != db::errore::ConnessioneOdbc)
             throw;
-        return interruzione(contabilizzate, inCorso, false, messaggio);
+        // "Solo segna": a mark whose commit's answer was lost may be saved all the same.
+        return interruzione(contabilizzate, inCorso, db::errore::EsitoIgnoto(e), messaggio);
     }
     return messaggio.isEmpty() ? QStringLiteral("Elaborazione terminata") : messaggio.mid(2);
 }

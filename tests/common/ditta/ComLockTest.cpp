@@ -7,10 +7,12 @@
 #include "platform/forms/runtime/Applicazione.h"
 #include "platform/forms/runtime/Costanti.h"
 #include "platform/vb/ErroreVb.h"
+#include "support/RispostaMessaggio.h"
 
 #include <QElapsedTimer>
 #include <QDateTime>
 #include <QPointer>
+#include <QProcess>
 #include <QTimer>
 #include <QFile>
 #include <sqlite3.h>
@@ -522,6 +524,87 @@ TEST_F(Blocchi, AllaFineUnRilascioTrattenutoDalFileOccupatoSiRiprova)
         << domanda.toStdString();
     EXPECT_EQ(righeLockGest(QStringLiteral("NumReg = 31")), 0);
     EXPECT_TRUE(RilasciaSospesi().isEmpty());
+}
+
+// The lock rows' writes commit by themselves. Stopped while the server holds them (another session
+// holds the row or its key) and carried out once it goes on: an insert whose outcome was not known
+// is deleted at the next lock operation; a new session's mark whose outcome was not known leaves the
+// row this program's, never told as taken by another station.
+TEST_F(Blocchi, UnaScritturaDelBloccoDallEsitoIgnotoNonLasciaRigheNeBlocchiPersi)
+{
+    if (!testkit::SuPostgres())
+        GTEST_SKIP() << "una scrittura resta senza risposta solo sul database server (PLIMOR_TEST_MOTORE=pg)";
+    // The waits must reach their window before a lock wait ends them, in the sessions after a lost one too.
+    db::ConnessioneDb::ImpostaAttesaBlocco(120000);
+    connessione.ChiudiDatabase(idDb);
+    idDb = connessione.ApriDatabase(percorso);
+    ConnessioneDitta::IdDb() = idDb;
+    db::ConnessioneDb::ImpostaAttesaBlocco(5000);
+    testkit::ServerPostgres* srv = server ? server : testkit::ServerDiProva();
+    const QString database = percorso.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0);
+    const auto sessione = [&] {
+        db::AccessoDati ad;
+        const QString h = ad.ApriRecordset(connessione, idDb, QString(), QStringLiteral("SELECT pg_backend_pid() AS N"),
+                                           false, db::AccessoDati::Snapshot);
+        const long n = ad.LeggiCampo(h, QStringLiteral("N")).toLong();
+        ad.ChiudiRecordset(h);
+        return n;
+    };
+    const auto finita = [&](long pid) {
+        return testkit::attendiFinche([&] {
+            QString uscita;
+            srv->psql(database, {QStringLiteral("-Atc"), QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(pid)},
+                      &uscita);
+            return uscita.trimmed() == QStringLiteral("0");
+        });
+    };
+    // `azione` while another session holds what `blocco` takes, its wait stopped; then the other
+    // session gives up, and the stopped session goes on and ends.
+    const auto interrotta = [&](const QByteArray& blocco, const std::function<void()>& azione) {
+        QProcess altra;
+        ASSERT_EQ(srv->transazioneAperta(altra, database, blocco), QString());
+        const long pid = sessione();
+        int attese = 0;
+        {
+            testkit::RisposteModali risposte;
+            risposte.attesaServer([&](QWidget& w) {
+                ++attese;
+                testkit::interrompiAttesa(w);
+            });
+            azione();
+        }
+        EXPECT_EQ(attese, 1);
+        altra.write("ROLLBACK;\n");
+        altra.closeWriteChannel();
+        ASSERT_TRUE(altra.waitForFinished(60000));
+        ASSERT_TRUE(finita(pid));
+    };
+
+    QString inserito;
+    ASSERT_NO_FATAL_FAILURE(interrotta("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente) VALUES ('T', 2024, 32, 'LUCIA');",
+                                       [&] { EXPECT_EQ(blocca(inserito, 32), BloccoErrore); }));
+    QString altro;
+    EXPECT_EQ(blocca(altro, 33), BloccoPreso);
+    EXPECT_EQ(righeLockGest(QStringLiteral("NumReg = 32")), 0);
+    SbloccaRecord(&altro, -1);
+    SbloccaRecord(&inserito, -1);
+
+    QString nostro;
+    ASSERT_EQ(blocca(nostro, 34), BloccoPreso);
+    const long prima = sessione();
+    QString uscita;
+    ASSERT_TRUE(srv->psql(database, {QStringLiteral("-c"), QStringLiteral("SELECT pg_terminate_backend(%1)").arg(prima)},
+                          &uscita))
+        << uscita.toStdString();
+    ASSERT_TRUE(finita(prima));
+    ASSERT_NO_FATAL_FAILURE(interrotta("SELECT 1 FROM LockGest WHERE NumReg = 34 FOR UPDATE;",
+                                       [&] { EXPECT_TRUE(Detiene(nostro)); }));
+    EXPECT_EQ(testkit::messaggi([&] { EXPECT_TRUE(Detiene(nostro)); }, {}), QStringList());
+    EXPECT_EQ(righeLockGest(QStringLiteral("NumReg = 34 AND Sessione = '%1'")
+                                .arg(connessione.ContrassegnoSessione(idDb))),
+              1);
+    SbloccaRecord(&nostro, -1);
+    EXPECT_EQ(righeLockGest(), 0);
 }
 
 TEST_F(AziendaProva, ProssimoNumero)

@@ -620,7 +620,6 @@ TEST_F(AttesaServer, LUtenteCheSmetteDiAttendereLasciaIlProgrammaComeDopoUnaConn
     } casi[] = {
         {"un'istruzione nella transazione", true, [this] { sql("INSERT INTO Righe (Descrizione) VALUES ('persa 2')"); }},
         {"la lettura di un recordset", false, [this] { apri("SELECT * FROM Righe"); }, true},
-        {"un'istruzione fuori da una transazione", false, [this] { sql("UPDATE Righe SET Importo = 1 WHERE Descrizione = 'r1'"); }},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -680,6 +679,100 @@ TEST_F(AttesaServer, UnaConfermaInterrottaNonDiceCheNienteESalvato)
     fermo->riprendi();
     EXPECT_TRUE(sessioneFinita(sessione));
     EXPECT_EQ(valore("SELECT count(*) AS v FROM Righe WHERE Descrizione = 'forse'").toLong(), 1);
+}
+
+// A write outside a transaction is its own COMMIT. Stopped while the server holds it (another
+// session's lock), it is told as a stopped COMMIT is, in the wait and in the error, for the server
+// carries it out once the lock goes. What runs in a transaction, the one a recordset's edit takes
+// for itself included, goes with the session: told as not saved, and it does not stay.
+TEST_F(AttesaServer, UnaScritturaFuoriTransazioneInterrottaEDettaComeUnaConferma)
+{
+    AttesaDelServer::Installa();  // the program's window
+    sql("INSERT INTO Righe (Id, Importo) VALUES (1, 0), (2, 0), (3, 0), (4, 0), (5, 0)");
+    const QString attesaConferma =
+        s("Il server del database non risponde ancora alla conferma delle modifiche.\n"
+          "Il programma continua ad attendere e prosegue da solo appena arriva la risposta.\n\n"
+          "Con \"Interrompi\" smette di attendere, ma il server potrebbe salvare ugualmente le modifiche: "
+          "il programma dirà poi se risultano salvate o se non è noto.");
+    const QString attesaSemplice = s("Il server del database non risponde ancora.\n"
+                                     "Il programma continua ad attendere e prosegue da solo appena arriva la risposta.\n\n"
+                                     "Con \"Interrompi\" smette di attendere: l'operazione in corso non viene completata "
+                                     "e le sue modifiche non vengono salvate.");
+    const auto riga = [](int id) { return QStringLiteral("UPDATE Righe SET Importo = Importo WHERE Id = %1;").arg(id).toUtf8(); };
+    const struct {
+        const char* nome;
+        QByteArray blocco;  // what the other session holds
+        std::function<void()> scrivi;
+        bool ignoto;
+        const char* fatta;  // 1 once the write is in the database
+    } casi[] = {
+        {"UPDATE", riga(1), [this] { sql("UPDATE Righe SET Importo = 5 WHERE Id = 1"); }, true,
+         "SELECT count(*) AS v FROM Righe WHERE Id = 1 AND Importo = 5"},
+        {"DELETE", riga(2), [this] { sql("DELETE FROM Righe WHERE Id = 2"); }, true,
+         "SELECT 1 - count(*) AS v FROM Righe WHERE Id = 2"},
+        {"recordset, nuova riga", "INSERT INTO Righe (Id, Descrizione) VALUES (10, 'altra');",
+         [this] {
+             const QString h = apri("SELECT * FROM Righe WHERE 1 = 0");
+             ad.NuovoRecord(h);
+             ad.ScriviCampo(h, s("Id"), 10);
+             ad.ScriviCampo(h, s("Descrizione"), s("nuova"));
+             ad.AggiornaRecord(h);
+         },
+         true, "SELECT count(*) AS v FROM Righe WHERE Id = 10 AND Descrizione = 'nuova'"},
+        {"recordset, eliminazione", riga(3),
+         [this] { ad.CancellaRecord(apri("SELECT * FROM Righe WHERE Id = 3")); }, true,
+         "SELECT 1 - count(*) AS v FROM Righe WHERE Id = 3"},
+        {"recordset, modifica", riga(4),
+         [this] {
+             const QString h = apri("SELECT * FROM Righe WHERE Id = 4");
+             ad.ModificaRecord(h);
+             ad.ScriviCampo(h, s("Importo"), 7);
+             ad.AggiornaRecord(h);
+         },
+         false, "SELECT count(*) AS v FROM Righe WHERE Id = 4 AND Importo = 7"},
+        {"nella transazione", riga(5),
+         [this] {
+             Transazione::Avvia();
+             sql("UPDATE Righe SET Importo = 9 WHERE Id = 5");
+         },
+         false, "SELECT count(*) AS v FROM Righe WHERE Id = 5 AND Importo = 9"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        // The wait must reach the window before a lock wait ends it.
+        conn.EseguiSql(id, s("SET lock_timeout = 120000"), db::ConnessioneDb::PassThrough);
+        QProcess altra;
+        ASSERT_EQ(testkit::ServerDiProva()->transazioneAperta(altra, database(), c.blocco), QString());
+        const long sessione = pid(conn, id);
+        QString testo;
+        std::optional<vb::ErroreVb> errore;
+        {
+            testkit::RisposteModali risposte;
+            risposte.attesaServer([&](QWidget& w) {
+                testo = testkit::testoAttesa(w);
+                testkit::interrompiAttesa(w);
+            });
+            try {
+                c.scrivi();
+                ADD_FAILURE() << "nessun errore";
+            } catch (const vb::ErroreVb& e) {
+                errore = e;
+            }
+        }
+        Transazione::Ripristina();
+        ASSERT_TRUE(errore);
+        EXPECT_EQ(errore->numero(), 3151);
+        EXPECT_EQ(db::errore::EsitoIgnoto(*errore), c.ignoto);
+        EXPECT_EQ(errore->descrizione(), c.ignoto ? db::errore::ConsolidaSenzaRisposta::Descrizione()
+                                                  : db::errore::DescrizioneConnessionePersa());
+        EXPECT_EQ(testo, c.ignoto ? attesaConferma : attesaSemplice);
+        // The lock goes: the stopped session goes on, and ends.
+        altra.write("ROLLBACK;\n");
+        altra.closeWriteChannel();
+        ASSERT_TRUE(altra.waitForFinished(60000));
+        EXPECT_TRUE(sessioneFinita(sessione));
+        EXPECT_EQ(valore(c.fatta).toLong(), c.ignoto ? 1 : 0);
+    }
 }
 
 // A wait the program declares (a check that tells how long it takes) shows its own text in the

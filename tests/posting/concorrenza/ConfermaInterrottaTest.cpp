@@ -1,6 +1,7 @@
 #include "posting/supporto/FatturaProva.h"
 
 #include "common/ComLock.h"
+#include "import/ContestoCaricamento.h"
 #include "posting_followups/ContabilizzazioneLotto.h"
 #include "posting_followups/SeguitiFatturePassive.h"
 #include "support/FormsKit.h"
@@ -240,6 +241,232 @@ TEST(ConfermaInterrotta, DopoLaVerificaNessunaAttesaSenzaFine)
         }
     }));
     EXPECT_EQ(a.conta(s("LockGest"), s("Tipo = 'FX'")), 0);
+}
+
+// The batch's "solo segna": the mark's COMMIT held by the server (another session deletes the value
+// it writes, not committed yet, so the check at the commit waits) and the user stops waiting. The
+// run's report says that it is not known whether the invoice is marked; the server marks it once the
+// other session gives up.
+TEST(ConfermaInterrotta, IlSoloSegnaInterrottoDiceCheNonENoto)
+{
+    if (!testkit::SuPostgres())
+        GTEST_SKIP() << "una conferma resta senza risposta solo sul database server (PLIMOR_TEST_MOTORE=pg)";
+    db::ConnessioneDb::ImpostaAttesaBlocco(120000);
+    struct Ripristino {
+        ~Ripristino() { db::ConnessioneDb::ImpostaAttesaBlocco(5000); }
+    } ripristino;
+    AmbientePosting ambiente;
+    auto& a = ambiente.azienda;
+    scriviConRata(a, 1);
+    a.esegui("CREATE TABLE SegniAmmessi (Segno VARCHAR(1) PRIMARY KEY)");
+    a.esegui("INSERT INTO SegniAmmessi (Segno) VALUES ('N'), ('S')");
+    a.esegui("ALTER TABLE FatXmlTest ADD CONSTRAINT SegnoAmmesso FOREIGN KEY (Contabilizzato) REFERENCES SegniAmmessi "
+             "(Segno) DEFERRABLE INITIALLY DEFERRED");
+    QProcess altra;
+    ASSERT_EQ(testkit::ServerDiProva()->transazioneAperta(altra, a.percorso.section(s("DATABASE="), 1).section(u';', 0, 0),
+                                                         "DELETE FROM SegniAmmessi WHERE Segno = 'S';"),
+              QString());
+    QStringList attese;
+    QString rapporto;
+    {
+        testkit::RisposteModali risposte;
+        risposte.attesaServer([&](QWidget& w) {
+            attese << testkit::testoAttesa(w);
+            testkit::interrompiAttesa(w);
+        });
+        ContFatPas::OpzioniLotto o;
+        o.sql = ContFatPas::PrepSql({});
+        o.soloSegna = true;
+        NessunAvanzamento avanzamento;
+        rapporto = ContFatPas::ContabilizzaLotto(o, avanzamento);
+    }
+    ASSERT_EQ(attese.size(), 1);
+    EXPECT_TRUE(attese[0].startsWith(s("Il server del database non risponde ancora alla conferma delle modifiche.")))
+        << attese[0].toStdString();
+    EXPECT_TRUE(rapporto.startsWith(s("Contabilizzazione interrotta: la connessione con il server del database si è "
+                                      "interrotta.\r\nNon è noto se sia stata contabilizzata la fattura in elaborazione: "
+                                      "Nr. rif. 1 - P.Iva 01234567890 - File IT01234567890_00001.xml\r\n")))
+        << rapporto.toStdString();
+    altra.write("ROLLBACK;\n");
+    altra.closeWriteChannel();
+    ASSERT_TRUE(altra.waitForFinished(60000));
+    EXPECT_TRUE(testkit::attendiFinche([&] {
+        try {
+            return a.valore("Select Contabilizzato as v from FatXmlTest").toString() == s("S");
+        } catch (const vb::ErroreVb&) {
+            return false;  // the pause after the lost session is not over yet
+        }
+    }));
+}
+
+// The supplier's account, created by the posting in a transaction of its own, whose COMMIT the
+// server holds (another session deletes the kind of account it needs, not committed yet, so the
+// check at the commit waits), and the user stops waiting: the box says that it is not known whether
+// it was saved, and the invoice is left without a supplier. Posted again at once, while that COMMIT
+// is still held, the creation waits under the VAT number's lock; the other session gives up, the
+// server carries the first creation out, and the second finds its account: one account for the
+// supplier, which the invoice is posted with.
+TEST(ConfermaInterrotta, IlFornitoreCreatoDiNuovoDopoUnaConfermaInterrottaHaUnSoloConto)
+{
+    if (!testkit::SuPostgres())
+        GTEST_SKIP() << "una conferma resta senza risposta solo sul database server (PLIMOR_TEST_MOTORE=pg)";
+    // The waits must reach their window before a lock wait ends them, in the sessions after the lost one too.
+    db::ConnessioneDb::ImpostaAttesaBlocco(120000);
+    struct Ripristino {
+        ~Ripristino() { db::ConnessioneDb::ImpostaAttesaBlocco(5000); }
+    } ripristino;
+    AmbientePosting ambiente;
+    auto& a = ambiente.azienda;
+    a.esegui("DELETE FROM PianoConti WHERE Tipo = '2'");
+    Fattura senzaFornitore;
+    senzaFornitore.fornitore = "";
+    scriviConRata(a, 1, senzaFornitore);
+    a.esegui("CREATE TABLE TipiConto (Tipo VARCHAR(1) PRIMARY KEY)");
+    a.esegui("INSERT INTO TipiConto (Tipo) SELECT DISTINCT Tipo FROM PianoConti WHERE Tipo IS NOT NULL");
+    a.esegui("INSERT INTO TipiConto (Tipo) VALUES ('2')");
+    a.esegui("ALTER TABLE PianoConti ADD CONSTRAINT TipoAmmesso FOREIGN KEY (Tipo) REFERENCES TipiConto (Tipo) "
+             "DEFERRABLE INITIALLY DEFERRED");
+    QProcess altra;
+    ASSERT_EQ(testkit::ServerDiProva()->transazioneAperta(altra, a.percorso.section(s("DATABASE="), 1).section(u';', 0, 0),
+                                                         "DELETE FROM TipiConto WHERE Tipo = '2';"),
+              QString());
+    QStringList mostrati;  // the boxes of the supplier's search
+    AmbienteImport& import = AmbienteImport::Programma();
+    const auto mostraPrima =
+        std::exchange(import.mostraErrore, [&](const vb::ErroreVb& e) { mostrati << e.descrizione(); });
+    struct RimettiBox {
+        AmbienteImport& import;
+        std::function<void(const vb::ErroreVb&)> prima;
+        ~RimettiBox() { import.mostraErrore = std::move(prima); }
+    } rimetti{import, mostraPrima};
+
+    QStringList attese;
+    AmbientePosting::Esito primo;
+    {
+        testkit::RisposteModali risposte;
+        risposte.attesaServer([&](QWidget& w) {
+            attese << testkit::testoAttesa(w);
+            testkit::interrompiAttesa(w);
+        });
+        primo = ambiente.contabilizza(2017, 1, true);
+    }
+    ASSERT_EQ(attese.size(), 1);
+    EXPECT_TRUE(attese[0].startsWith(s("Il server del database non risponde ancora alla conferma delle modifiche.")))
+        << attese[0].toStdString();
+    EXPECT_EQ(mostrati, QStringList{db::errore::ConsolidaSenzaRisposta::Descrizione()});
+    EXPECT_EQ(primo.errori, s("\r\nManca il codice fornitore"));
+    EXPECT_EQ(a.valore("Select coalesce(ContoFor, '') as v from FatXmlTest").toString(), QString());
+
+    AmbientePosting::Esito secondo;
+    {
+        testkit::RisposteModali risposte;
+        risposte.attesaServer([&](QWidget& w) {
+            attese << testkit::testoAttesa(w);
+            altra.write("ROLLBACK;\n");
+            altra.closeWriteChannel();
+        });
+        secondo = ambiente.contabilizza(2017, 1, true);
+    }
+    ASSERT_TRUE(altra.state() == QProcess::NotRunning || altra.waitForFinished(60000));
+    EXPECT_EQ(attese.size(), 2) << "the second creation waited for the first";
+    EXPECT_EQ(mostrati.size(), 1) << mostrati.join(u'|').toStdString();
+    EXPECT_EQ(a.elenco("Select Gruppo || '-' || Mastro || '-' || Conto from PianoConti where Tipo = '2'", " "),
+              s("40-01-0001"));
+    EXPECT_EQ(a.valore("Select GruppoFor || '-' || MastroFor || '-' || ContoFor as v from FatXmlTest").toString(),
+              s("40-01-0001"));
+    EXPECT_EQ(secondo.esito, EsitoContabilizzazione::Registrata) << (secondo.errori + secondo.avvisi).toStdString();
+    EXPECT_EQ(db::Transazione::Livello(), 0);
+}
+
+// The supplier found, its account written into the invoice's header by the posting before its
+// transaction: the server holds that write's COMMIT (another session deletes the account code it
+// writes, not committed yet) and the user stops waiting. The posting reads the header again once the
+// lost session has let go of its row, within a wait that says it checks: the other session gives
+// up and the header keeps the supplier, and the posting goes on with it; or the user stops that wait
+// too, and the posting stops saying that it is not known.
+TEST(ConfermaInterrotta, IlFornitoreScrittoNellaTestataConConfermaInterrottaSiRilegge)
+{
+    if (!testkit::SuPostgres())
+        GTEST_SKIP() << "una conferma resta senza risposta solo sul database server (PLIMOR_TEST_MOTORE=pg)";
+    db::ConnessioneDb::ImpostaAttesaBlocco(120000);
+    struct Ripristino {
+        ~Ripristino() { db::ConnessioneDb::ImpostaAttesaBlocco(5000); }
+    } ripristino;
+    const struct {
+        const char* nome;
+        bool attesa;  // the check waited for until the server tells
+        EsitoContabilizzazione esito;
+        const char* errori;
+    } casi[] = {
+        {"read again", true, EsitoContabilizzazione::Registrata, ""},
+        {"check stopped", false, EsitoContabilizzazione::Rifiutata,
+         "\r\nLa connessione con il server del database si è interrotta durante la conferma del fornitore: non è noto "
+         "se il fornitore sia stato assegnato alla fattura. Quando il server sarà di nuovo raggiungibile, controllare la "
+         "fattura prima di contabilizzarla di nuovo."},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        AmbientePosting ambiente;
+        auto& a = ambiente.azienda;
+        Fattura senzaFornitore;
+        senzaFornitore.fornitore = "";
+        scriviConRata(a, 1, senzaFornitore);
+        a.esegui("CREATE TABLE ContiAmmessi (Conto VARCHAR(10) PRIMARY KEY)");
+        a.esegui("INSERT INTO ContiAmmessi (Conto) VALUES ('0001')");
+        a.esegui("ALTER TABLE FatXmlTest ADD CONSTRAINT ContoAmmesso FOREIGN KEY (ContoFor) REFERENCES ContiAmmessi "
+                 "(Conto) DEFERRABLE INITIALLY DEFERRED");
+        QProcess altra;
+        ASSERT_EQ(testkit::ServerDiProva()->transazioneAperta(
+                      altra, a.percorso.section(s("DATABASE="), 1).section(u';', 0, 0), "DELETE FROM ContiAmmessi;"),
+                  QString());
+        QStringList mostrati;
+        AmbienteImport& import = AmbienteImport::Programma();
+        struct RimettiBox {
+            AmbienteImport& import;
+            std::function<void(const vb::ErroreVb&)> prima;
+            ~RimettiBox() { import.mostraErrore = std::move(prima); }
+        } rimetti{import, std::exchange(import.mostraErrore, [&](const vb::ErroreVb& e) { mostrati << e.descrizione(); })};
+
+        QStringList attese;
+        AmbientePosting::Esito e;
+        {
+            testkit::RisposteModali risposte;
+            risposte.attesaServer([&](QWidget& w) {
+                attese << testkit::testoAttesa(w);
+                testkit::interrompiAttesa(w);
+            });
+            risposte.attesaServer([&](QWidget& w) {
+                attese << testkit::testoAttesa(w);
+                if (c.attesa) {
+                    altra.write("ROLLBACK;\n");
+                    altra.closeWriteChannel();
+                } else {
+                    testkit::interrompiAttesa(w);
+                }
+            });
+            e = ambiente.contabilizza(2017, 1, true);
+        }
+        ASSERT_EQ(attese.size(), 2) << attese.join(u'|').toStdString();
+        EXPECT_TRUE(attese[0].startsWith(s("Il server del database non risponde ancora alla conferma delle modifiche.")))
+            << attese[0].toStdString();
+        EXPECT_TRUE(attese[1].startsWith(s("Verifica in corso: il programma controlla se il server del database ha "
+                                           "registrato il fornitore della fattura, la cui conferma è rimasta senza "
+                                           "risposta.\n")))
+            << attese[1].toStdString();
+        EXPECT_EQ(mostrati, QStringList{db::errore::ConsolidaSenzaRisposta::Descrizione()});
+        EXPECT_EQ(e.esito, c.esito) << (e.errori + e.avvisi).toStdString();
+        EXPECT_EQ(e.errori, s(c.errori));
+        if (c.attesa) {
+            EXPECT_EQ(a.valore("Select GruppoFor || '-' || MastroFor || '-' || ContoFor as v from FatXmlTest").toString(),
+                      s("40-01-0001"));
+        }
+        if (altra.state() != QProcess::NotRunning) {
+            altra.write("ROLLBACK;\n");
+            altra.closeWriteChannel();
+            ASSERT_TRUE(altra.waitForFinished(60000));
+        }
+        EXPECT_EQ(db::Transazione::Livello(), 0);
+    }
 }
 
 } // namespace

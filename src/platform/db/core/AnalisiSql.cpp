@@ -705,9 +705,12 @@ bool SoloSpazi(const QString& testo)
     return true;
 }
 
-bool Ddl(const QString& sql)
+namespace {
+
+// The first word of a statement, past blanks, opening brackets and comments. Statements run
+// often, so no tokenizing.
+QStringView primaParola(const QString& sql)
 {
-    // Only the first word counts; statements run often, so no tokenizing.
     int i = 0;
     const int n = int(sql.size());
     while (i < n) {
@@ -726,10 +729,24 @@ bool Ddl(const QString& sql)
     int j = i;
     while (j < n && sql[j].isLetter())
         ++j;
-    const QStringView parola = QStringView(sql).mid(i, j - i);
+    return QStringView(sql).mid(i, j - i);
+}
+
+} // namespace
+
+bool Ddl(const QString& sql)
+{
+    const QStringView parola = primaParola(sql);
     return parola.compare(QLatin1String("CREATE"), Qt::CaseInsensitive) == 0 ||
            parola.compare(QLatin1String("ALTER"), Qt::CaseInsensitive) == 0 ||
            parola.compare(QLatin1String("DROP"), Qt::CaseInsensitive) == 0;
+}
+
+bool IstruzioneDiLettura(const QString& sql)
+{
+    const QStringView parola = primaParola(sql);
+    return parola.compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0 ||
+           parola.compare(QLatin1String("SHOW"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace db::interno

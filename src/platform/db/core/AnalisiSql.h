@@ -36,6 +36,8 @@ bool SoloSpazi(const QString& testo);
 
 // True for CREATE, ALTER and DROP statements (the table definitions change).
 bool Ddl(const QString& sql);
+// True for a statement that reads (SELECT, SHOW), by its first word: any other may write.
+bool IstruzioneDiLettura(const QString& sql);
 
 // A statement's shape: the values that program code pastes in as literals (a whole number of
 // 32 bits or a non-empty text, compared by =, <, >, <=, >= or listed in IN (...), with no other

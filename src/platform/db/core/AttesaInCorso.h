@@ -18,7 +18,8 @@ public:
     AttesaContata& operator=(const AttesaContata&) = delete;
 };
 
-// Held by the workspace while a transaction's COMMIT waits for its answer (ConfermaInCorso).
+// Held while a COMMIT waits for its answer (ConfermaInCorso): by the workspace for a transaction's,
+// by the server's engine for a write outside a transaction.
 class ConfermaInviata {
 public:
     ConfermaInviata();

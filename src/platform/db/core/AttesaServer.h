@@ -31,9 +31,10 @@ public:
 
 constexpr int SilenzioPrimaDellAttesa = 3000;  // ms
 
-// True while this thread waits for the answer to a transaction's COMMIT: a wait stopped now
-// leaves the outcome unknown (errore::ConsolidaSenzaRisposta, for the caller to read again or
-// tell), and the wait that shows says so.
+// True while this thread waits for the answer to a COMMIT: a transaction's, or a write's outside
+// any transaction, which is its own. A wait stopped now leaves the outcome unknown
+// (errore::ConsolidaSenzaRisposta, for the caller to read again or tell), and the wait that shows
+// says so.
 bool ConfermaInCorso();
 
 namespace interno {

@@ -84,12 +84,14 @@ inline bool ScritturaNonRiuscita(long numero) { return numero == SpazioEsaurito 
 
 // 3151 from a commit whose answer the connection lost (the user's "Interrompi", a network that
 // went): the COMMIT was sent, and the server may have committed the whole transaction or none of
-// it. The caller that needs to know reads its data again once the server answers; the description
-// says as much to whoever shows it.
+// it. A write sent outside a transaction is its own commit, and is told the same way. The caller
+// that needs to know reads its data again once the server answers; the description says as much
+// to whoever shows it. Told apart by its cause (EsitoIgnoto), which every copy of the error keeps.
+constexpr long CausaEsitoIgnoto = 2;
 class ConsolidaSenzaRisposta : public vb::ErroreVb {
 public:
     ConsolidaSenzaRisposta(const QString& sorgente, const QString& database)
-        : vb::ErroreVb(ConnessioneOdbc, Descrizione(), sorgente, database)
+        : vb::ErroreVb(ConnessioneOdbc, Descrizione(), sorgente, database, CausaEsitoIgnoto)
     {
     }
     static QString Descrizione()
@@ -99,6 +101,11 @@ public:
                               "server sarà di nuovo raggiungibile, controllare i dati prima di ripetere l'operazione.");
     }
 };
+
+inline bool EsitoIgnoto(const vb::ErroreVb& e)
+{
+    return e.numero() == ConnessioneOdbc && e.causa() == CausaEsitoIgnoto;
+}
 
 // 3034 from a write of an operation whose transaction another level ended meanwhile (it runs
 // outside any transaction otherwise), and from the commit of one whose transaction was rolled back:

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QtEndian>
 #include <arpa/inet.h>
 #include <atomic>
@@ -671,6 +672,8 @@ void ConnessionePg::sollevaPersa(const QString& testoMotore, const QString& sorg
     AnnotaTestoMotore(errore::ConnessioneOdbc, testoMotore, sorgente);
     if (sessione_.persa)
         sessione_.persa();
+    if (confermaInviata_)
+        throw errore::ConsolidaSenzaRisposta(sorgente, descrizione_);
     // A read inside the owner's transaction loses what the transaction wrote.
     const bool soloLettura = lettura_ && (!sessione_.riapribile || sessione_.riapribile());
     throw vb::ErroreVb(errore::ConnessioneOdbc,
@@ -757,17 +760,26 @@ QByteArray ConnessionePg::preparata(const QByteArray& testo, bool parametrica, b
     return "plimor_" + QByteArray::number(++prossimaPreparata_);
 }
 
-pg_result* ConnessionePg::invia(const QString& sql, const QVector<vb::Variant>& parametri)
+pg_result* ConnessionePg::invia(const QString& sql, const QVector<vb::Variant>& parametri, bool propriaConferma)
 {
     const QByteArray testo = TestoPerServer(sql).toUtf8();
     const Parametri p(parametri);
     bool nuova = false;
     const QByteArray nome = preparata(testo, !parametri.isEmpty(), nuova);
     AttesaRisposta attesa(limite_);
+    // From the moment the statement that commits by itself goes out (not its preparation).
+    std::optional<ConfermaInviata> conferma;
+    const auto inviata = [&](bool inviato) {
+        if (inviato && propriaConferma) {
+            conferma.emplace();
+            confermaInviata_ = true;
+        }
+        return inviato;
+    };
     if (nome.isEmpty())
         return risultatoIntero(c_, attesa,
-                               PQsendQueryParams(c_, testo.constData(), p.quanti(), nullptr, p.valori.constData(),
-                                                 nullptr, nullptr, 0) != 0);
+                               inviata(PQsendQueryParams(c_, testo.constData(), p.quanti(), nullptr, p.valori.constData(),
+                                                         nullptr, nullptr, 0) != 0));
     if (nuova) {
         pg_result* r =
             risultatoIntero(c_, attesa, PQsendPrepare(c_, nome.constData(), testo.constData(), p.quanti(), nullptr) != 0);
@@ -776,8 +788,9 @@ pg_result* ConnessionePg::invia(const QString& sql, const QVector<vb::Variant>& 
         PQclear(r);
         preparate_.insert(testo, nome);
     }
-    return risultatoIntero(
-        c_, attesa, PQsendQueryPrepared(c_, nome.constData(), p.quanti(), p.valori.constData(), nullptr, nullptr, 0) != 0);
+    return risultatoIntero(c_, attesa,
+                           inviata(PQsendQueryPrepared(c_, nome.constData(), p.quanti(), p.valori.constData(), nullptr,
+                                                       nullptr, 0) != 0));
 }
 
 pg_result* ConnessionePg::inviaInSavepoint(const QString& sql, const QVector<vb::Variant>& parametri)
@@ -875,14 +888,17 @@ ConnessionePg::Risultato ConnessionePg::esegui(const QString& sql, const QVector
                                                const QString& sorgente, const QVector<Colonna>* colonne)
 {
     controllaAperta(sorgente);
-    pg_result* r = inTransazione() ? inviaInSavepoint(sql, parametri) : invia(sql, parametri);
+    // Outside a transaction a write is its own COMMIT.
+    const bool propriaConferma = scrittura_ && !inTransazione();
+    const auto dopo = qScopeGuard([this] { confermaInviata_ = false; });
+    pg_result* r = inTransazione() ? inviaInSavepoint(sql, parametri) : invia(sql, parametri, propriaConferma);
     if (!riuscito(r) && pianoSuperato(r)) {
         // Another process changed a table under a prepared statement: read the layouts again.
         PQclear(r);
         schemaCambiato();
         if (alCambioSchema_)
             alCambioSchema_();
-        r = inTransazione() ? inviaInSavepoint(sql, parametri) : invia(sql, parametri);
+        r = inTransazione() ? inviaInSavepoint(sql, parametri) : invia(sql, parametri, propriaConferma);
     }
     if (!riuscito(r))
         solleva(r, sorgente);

@@ -147,7 +147,9 @@ public:
     // Marks the session lost and raises 3151 with DescrizioneConnessionePersa, naming this
     // connection's database (ErroreVb::database); `testoMotore` (libpq's, the server's) goes to
     // the log. Under a read (Lettura) outside the owner's transaction the description is
-    // DescrizioneLetturaPersa: nothing was being saved.
+    // DescrizioneLetturaPersa: nothing was being saved. Once a write (Scrittura) outside a
+    // transaction has gone out, it is errore::ConsolidaSenzaRisposta: the statement is its own
+    // COMMIT, which the server may carry out whatever becomes of its answer.
     [[noreturn]] void sollevaPersa(const QString& testoMotore, const QString& sorgente);
     // The calls made while one lives only read.
     class Lettura {
@@ -156,6 +158,18 @@ public:
         ~Lettura() { c_.lettura_ = prima_; }
         Lettura(const Lettura&) = delete;
         Lettura& operator=(const Lettura&) = delete;
+
+    private:
+        ConnessionePg& c_;
+        bool prima_;
+    };
+    // The calls made while one lives write (an INSERT, UPDATE, DELETE of the owner's).
+    class Scrittura {
+    public:
+        explicit Scrittura(ConnessionePg& c) : c_(c), prima_(std::exchange(c.scrittura_, true)) {}
+        ~Scrittura() { c_.scrittura_ = prima_; }
+        Scrittura(const Scrittura&) = delete;
+        Scrittura& operator=(const Scrittura&) = delete;
 
     private:
         ConnessionePg& c_;
@@ -190,7 +204,10 @@ private:
         QHash<int, std::pair<QString, TipoColonna>> perNumero;
     };
     const ColonneTabella& colonneTabella(unsigned oid, const QString& sorgente);
-    pg_result* invia(const QString& sql, const QVector<vb::Variant>& parametri);
+    // `propriaConferma`: the statement commits by itself (a write outside a transaction); while
+    // its answer is waited for, the wait is a COMMIT's (ConfermaInCorso), and once it has gone out
+    // confermaInviata_ says so.
+    pg_result* invia(const QString& sql, const QVector<vb::Variant>& parametri, bool propriaConferma = false);
     // The name of the prepared statement of `testo` (empty: not cached); `nuova` when it
     // must be prepared first.
     QByteArray preparata(const QByteArray& testo, bool parametrica, bool& nuova);
@@ -215,6 +232,8 @@ private:
     Sessione sessione_;
     bool persa_ = false;
     bool lettura_ = false;  // see Lettura
+    bool scrittura_ = false;  // see Scrittura
+    bool confermaInviata_ = false;  // the write esegui runs commits by itself, and has gone out
     qint64 pausa_ = 0;              // after the last failed attempt to replace the session
     qint64 prossimoTentativo_ = 0;  // OrologioRiapertura() before which none is made
     QHash<unsigned, ColonneTabella> perOid_;

@@ -1,5 +1,6 @@
 #include "platform/db/server/SessioneServer.h"
 
+#include "platform/db/core/AnalisiSql.h"
 #include "platform/db/core/ErroriDb.h"
 #include "platform/db/server/Postgres.h"
 #include "platform/vb/ErroreVb.h"
@@ -88,6 +89,7 @@ public:
                        const QVector<TipoColonna>& tipi, const QString& sorgente) override
     {
         const QVector<ConnessionePg::Colonna> colonne = colonneDi(tipi);
+        const ConnessionePg::Scrittura scrittura(*pg_);
         ConnessionePg::Risultato r = pg_->esegui(
             restituite.isEmpty() ? sql : sql + QStringLiteral(" RETURNING ") + restituite.join(u','), valori, sorgente,
             &colonne);
@@ -99,11 +101,15 @@ public:
 
     long modifica(const QString& sql, const QVector<vb::Variant>& valori, const QString& sorgente) override
     {
+        const ConnessionePg::Scrittura scrittura(*pg_);
         return pg_->esegui(sql, valori, sorgente).modificate;
     }
 
     long eseguiTesto(const QString& sql, const QString& sorgente) override
     {
+        std::optional<ConnessionePg::Scrittura> scrittura;
+        if (!IstruzioneDiLettura(sql))
+            scrittura.emplace(*pg_);
         return pg_->esegui(sql, {}, sorgente).modificate;
     }
 
