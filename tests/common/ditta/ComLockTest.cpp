@@ -6,6 +6,7 @@
 #include "platform/forms/controls/TextBox.h"
 #include "platform/forms/runtime/Applicazione.h"
 #include "platform/forms/runtime/Costanti.h"
+#include "platform/forms/runtime/Modali.h"
 #include "platform/vb/ErroreVb.h"
 #include "support/RispostaMessaggio.h"
 
@@ -528,7 +529,7 @@ TEST_F(Blocchi, AllaFineUnRilascioTrattenutoDalFileOccupatoSiRiprova)
 
 // The lock rows' writes commit by themselves. Stopped while the server holds them (another session
 // holds the row or its key) and carried out once it goes on: an insert whose outcome was not known
-// is deleted at the next lock operation; a new session's mark whose outcome was not known leaves the
+// is deleted at the next lock operation; a new session's mark held up by another session leaves the
 // row this program's, never told as taken by another station.
 TEST_F(Blocchi, UnaScritturaDelBloccoDallEsitoIgnotoNonLasciaRigheNeBlocchiPersi)
 {
@@ -597,8 +598,27 @@ TEST_F(Blocchi, UnaScritturaDelBloccoDallEsitoIgnotoNonLasciaRigheNeBlocchiPersi
                           &uscita))
         << uscita.toStdString();
     ASSERT_TRUE(finita(prima));
-    ASSERT_NO_FATAL_FAILURE(interrotta("SELECT 1 FROM LockGest WHERE NumReg = 34 FOR UPDATE;",
-                                       [&] { EXPECT_TRUE(Detiene(nostro)); }));
+    // The new session's mark waits for no lock: while another session holds the row, the row stays
+    // this program's, with no wait and no word, and takes the new mark once it is free.
+    {
+        QProcess altra;
+        ASSERT_EQ(srv->transazioneAperta(altra, database, "SELECT 1 FROM LockGest WHERE NumReg = 34 FOR UPDATE;"),
+                  QString());
+        int attese = 0;
+        const auto collegamento = QObject::connect(
+            &forms::Modali::istanza(), &forms::Modali::aperta, &forms::Modali::istanza(),
+            [&](QWidget* f) {
+                if (f->objectName() == QLatin1String("AttesaServer"))
+                    ++attese;  // a wait here ends by the lock wait: counted, not answered
+            },
+            Qt::DirectConnection);
+        EXPECT_EQ(testkit::messaggi([&] { EXPECT_TRUE(Detiene(nostro)); }, {}), QStringList());
+        QObject::disconnect(collegamento);
+        EXPECT_EQ(attese, 0);
+        altra.write("ROLLBACK;\n");
+        altra.closeWriteChannel();
+        ASSERT_TRUE(altra.waitForFinished(60000));
+    }
     EXPECT_EQ(testkit::messaggi([&] { EXPECT_TRUE(Detiene(nostro)); }, {}), QStringList());
     EXPECT_EQ(righeLockGest(QStringLiteral("NumReg = 34 AND Sessione = '%1'")
                                 .arg(connessione.ContrassegnoSessione(idDb))),
