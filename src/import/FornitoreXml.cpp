@@ -16,6 +16,7 @@
 #include "shell/Parametri.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QVector>
 #include <exception>
 #include <optional>
@@ -213,17 +214,20 @@ public:
             f.AddElementiSel(c.riga(), &c == &candidati.first());
         long scelto = -1;
         bool annullato = false;
-        const QMetaObject::Connection connessione =
-            QObject::connect(&f, &forms::Form::scaricata, &f, [&scelto, &annullato, &f] {
-                scelto = f.olScelto;
-                annullato = f.obAnnullato;
-            });
-        f.Show(forms::vbModal);
-        if (dialogo_) {
-            scelto = dialogo_->olScelto;
-            annullato = dialogo_->obAnnullato;
+        {
+            // Let go on every road out, a refused Show included: the dialog, unloaded later by
+            // this search's end, must not write into this call's answers once they are gone.
+            const auto scollega = qScopeGuard(
+                [connessione = QObject::connect(&f, &forms::Form::scaricata, &f, [&scelto, &annullato, &f] {
+                     scelto = f.olScelto;
+                     annullato = f.obAnnullato;
+                 })] { QObject::disconnect(connessione); });
+            f.Show(forms::vbModal);
+            if (dialogo_) {
+                scelto = dialogo_->olScelto;
+                annullato = dialogo_->obAnnullato;
+            }
         }
-        QObject::disconnect(connessione);
         scaricaDialogo();
         if (annullato)
             return std::nullopt;

@@ -40,7 +40,8 @@ void gestisciSegnali(QApplication& app, FinestraMenu& finestra)
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSegnale) != 0)
         return;
     auto* notifica = new QSocketNotifier(gSegnale[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifica, &QSocketNotifier::activated, &app, [&finestra] {
+    // Tied to the window it closes, which goes before the application does.
+    QObject::connect(notifica, &QSocketNotifier::activated, &finestra, [&finestra] {
         char c = 0;
         [[maybe_unused]] const auto n = ::read(gSegnale[0], &c, 1);
         static int volte = 0;

@@ -361,7 +361,9 @@ bool Date::haOra() const
 
 bool Date::isNessunaData() const
 {
-    return soloData() == NessunaData();
+    // Asked of every date written to a database: the no-date value is made once.
+    static const Date nessuna = NessunaData();
+    return soloData() == nessuna;
 }
 
 Date Date::addDays(int days) const
@@ -434,17 +436,18 @@ QString Date::toXml() const
 QString Date::toIso() const
 {
     // Written digit by digit: every date stored in a database goes through here.
-    const QDate g = toQDate();
+    int anno = 0, mese = 0, giorno = 0;
+    toQDate().getDate(&anno, &mese, &giorno);
     char16_t testo[19];
     const auto cifre = [&testo](int da, int valore, int quante) {
         for (int i = da + quante - 1; i >= da; --i, valore /= 10)
             testo[i] = char16_t(u'0' + valore % 10);
     };
-    cifre(0, g.year(), 4);
+    cifre(0, anno, 4);
     testo[4] = u'-';
-    cifre(5, g.month(), 2);
+    cifre(5, mese, 2);
     testo[7] = u'-';
-    cifre(8, g.day(), 2);
+    cifre(8, giorno, 2);
     if (!haOra())
         return QString(reinterpret_cast<const QChar*>(testo), 10);
     testo[10] = u' ';

@@ -78,6 +78,18 @@ TEST_F(RecordsetTest, LeggiCampoIsNeverNullValoreCampoKeepsNull)
     EXPECT_EQ(numeroErrore([&] { ad.ValoreCampo(h, s("Fatture.NonEsiste")); }), 3265);
 }
 
+// A name written again into the same string, in place, is looked up by its new text.
+TEST_F(RecordsetTest, ANameRewrittenInPlaceIsLookedUpByItsNewText)
+{
+    sql("INSERT INTO Fatture (Anno, Numero) VALUES (2024, 7)");
+    const QString h = apri("SELECT * FROM Fatture");
+    QString nome = s("Numero");
+    nome.detach();  // a buffer of its own, which the next line may write over
+    EXPECT_EQ(ad.LeggiCampo(h, nome).tipo(), vb::TipoVar::Long);
+    nome.replace(0, nome.size(), s("Pagata"));  // as long: written over in place if unshared
+    EXPECT_EQ(ad.LeggiCampo(h, nome).tipo(), vb::TipoVar::Boolean);
+}
+
 TEST_F(RecordsetTest, ValuesRoundTripInTheirTypes)
 {
     const QString h = apri("SELECT * FROM Fatture WHERE 1=0");

@@ -439,9 +439,18 @@ int Recordset::indiceSeEsiste(const QString& richiesto) const
     // Callers name a field the same way each time: the text as given is the cache key.
     if (!struttura_)
         return -1;
-    QHash<QString, int>& nomi = struttura_->nomi;
+    StrutturaRecordset& s = *struttura_;
+    for (const StrutturaRecordset::NomeRecente& r : s.recenti)
+        if (r.indice >= 0 && r.nome.constData() == richiesto.constData() && r.nome.size() == richiesto.size())
+            return r.indice;
+    const auto ricorda = [&s, &richiesto](int indice) {
+        s.recenti[size_t(s.prossimoRecente)] = {richiesto, indice};
+        s.prossimoRecente = (s.prossimoRecente + 1) % int(s.recenti.size());
+        return indice;
+    };
+    QHash<QString, int>& nomi = s.nomi;
     if (auto it = nomi.constFind(richiesto); it != nomi.cend())
-        return it.value();
+        return ricorda(it.value());
     const QString& chiave = richiesto;
     const QString campo = senzaVirgolette(richiesto.trimmed());
     int trovato = -1;
@@ -464,9 +473,10 @@ int Recordset::indiceSeEsiste(const QString& richiesto) const
             if (uguali(colonne_[i].nome, nome))
                 trovato = i;
     }
-    if (trovato >= 0)
-        nomi.insert(chiave, trovato);
-    return trovato;
+    if (trovato < 0)
+        return trovato;
+    nomi.insert(chiave, trovato);
+    return ricorda(trovato);
 }
 
 int Recordset::indice(const QString& campo) const
@@ -729,10 +739,11 @@ void Recordset::inserisci(int b, const QVector<int>& colonne)
     DatabaseAperto& d = db();
     Registro::istanza().primaDiScrivere(d);
     SessioneMotore& m = d.motore();
-    QVector<vb::Variant> valori;
+    // The list of the last row serves again, as aggiorna's lists do.
+    QVector<vb::Variant> valori = std::exchange(valoriNuovi_, {});
     valori.reserve(colonne.size());
     for (int i : colonne)
-        valori << pendente_[i];
+        valori << std::as_const(pendente_)[i];
     // The server answers the stored row with the insert: the key it numbered and the defaults,
     // without reading the row again. A row kept by its key needs the numbered key alone; the
     // defaults are read with the row.
@@ -748,6 +759,8 @@ void Recordset::inserisci(int b, const QVector<int>& colonne)
             }
     const bool ritorna = !campi.isEmpty() && (t.autoNumero || (t.haPredefiniti && !nuoveSoloChiave_));
     const SessioneMotore::Inserita inserita = m.inserisci(sql, valori, ritorna ? campi : QStringList(), tipi, Sorgente);
+    valori.clear();
+    valoriNuovi_ = std::move(valori);
     giaInserita_[b] = true;
     if (m.server()) {
         if (inserita.riga)
@@ -758,9 +771,9 @@ void Recordset::inserisci(int b, const QVector<int>& colonne)
     // The key the engine gave, then the defaults of the columns not written.
     bool chiaveNota = !t.chiave.isEmpty();
     for (int k : t.chiave) {
-        if (pendente_[k].IsNull() && t.autoNumero)
+        if (std::as_const(pendente_)[k].IsNull() && t.autoNumero)
             pendente_[k] = inserita.chiaveNumerata;
-        chiaveNota = chiaveNota && !pendente_[k].IsNull();
+        chiaveNota = chiaveNota && !std::as_const(pendente_)[k].IsNull();
     }
     // A row kept by its key reads its defaults when it is read.
     if (chiaveNota && t.modificabile && t.haPredefiniti && !nuoveSoloChiave_)
@@ -833,34 +846,41 @@ void Recordset::aggiorna()
 
     // A new row: one INSERT into each table whose columns were written; a column named twice
     // in the query (its twins) is written once, by the first of them written.
-    QVector<QVector<int>> perTabella(tabelle_.size());
+    // The lists of the last row serve again (taken, so that a write nested in this one would
+    // make its own): rows are added by the hundred thousand.
+    QVector<QVector<int>> perTabella = std::exchange(colonneNuove_, {});
+    perTabella.resize(tabelle_.size());
     const QVector<Colonna>& colonne = colonne_;
-    for (QVector<int>& scritte : perTabella)
+    for (QVector<int>& scritte : perTabella) {
+        scritte.clear();
         scritte.reserve(colonne.size());
+    }
     for (int i = 0; i < colonne.size(); ++i)
-        if (scritto_[i] && colonne[i].base >= 0) {
+        if (std::as_const(scritto_)[i] && colonne[i].base >= 0) {
             bool doppia = false;
             for (int j : colonne[i].gemelle)
-                doppia = doppia || (j < i && scritto_[j]);
+                doppia = doppia || (j < i && std::as_const(scritto_)[j]);
             if (!doppia)
                 perTabella[colonne[i].base] << i;
         }
     bool qualcosa = false;
-    for (int b = 0; b < tabelle_.size(); ++b)
-        qualcosa = qualcosa || !perTabella[b].isEmpty();
+    for (const QVector<int>& scritte : std::as_const(perTabella))
+        qualcosa = qualcosa || !scritte.isEmpty();
     for (int b = 0; b < tabelle_.size(); ++b) {
-        const bool daInserire = qualcosa ? !perTabella[b].isEmpty() : std::as_const(tabelle_)[b].inseribile;
-        if (daInserire && !giaInserita_[b]) {
-            inserisci(b, perTabella[b]);
+        const QVector<int>& scritte = std::as_const(perTabella)[b];
+        const bool daInserire = qualcosa ? !scritte.isEmpty() : std::as_const(tabelle_)[b].inseribile;
+        if (daInserire && !std::as_const(giaInserita_)[b]) {
+            inserisci(b, scritte);
             if (!qualcosa)
                 break;
         }
     }
+    colonneNuove_ = std::move(perTabella);
     Riga r{prossimoId_++, {}};
     r.scrittaIn = tabelle_.size() == 1 ? transazioneAperta(d) : 0;
     if (nuoveSoloChiave_) {
         for (int k : std::as_const(tabelle_)[0].chiave)
-            r.valori << pendente_[k];
+            r.valori << std::as_const(pendente_)[k];
         r.soloChiave = std::none_of(r.valori.cbegin(), r.valori.cend(), [](const vb::Variant& v) { return v.IsNull(); });
     }
     if (!r.soloChiave) {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -222,6 +223,8 @@ private:
     QVector<vb::Variant> pendente_;
     QVector<bool> scritto_;
     QVector<bool> giaInserita_;  // per base table, for a new row saved in more than one table
+    QVector<QVector<int>> colonneNuove_;  // per base table, a new row's columns written (aggiorna)
+    QVector<vb::Variant> valoriNuovi_;     // a new row's values for one table's INSERT (inserisci)
     quint64 prossimoId_ = 1;
     quint64 ultimoModificato_ = 0;
     VistaRecordset* vista_ = nullptr;
@@ -250,6 +253,15 @@ struct StrutturaRecordset {
     QVector<Recordset::TabellaBase> tabelle;
     QString sqlEffettivo;
     QHash<QString, int> nomi;  // field names as callers write them -> column index
+    // The names last asked, known by their text's address: a caller names a field with one string
+    // each time (a literal, a constant), which then costs no hashing. Each copy keeps its text
+    // unchanged while held, as Qt's sharing promises.
+    struct NomeRecente {
+        QString nome;
+        int indice = -1;
+    };
+    std::array<NomeRecente, 8> recenti;
+    int prossimoRecente = 0;
     // INSERT and UPDATE texts already built, by table and written columns.
     QVector<std::pair<std::pair<int, QVector<int>>, QString>> sqlInserimento;
     QVector<std::pair<std::pair<int, QVector<int>>, QString>> sqlAggiornamento;

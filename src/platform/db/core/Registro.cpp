@@ -133,12 +133,6 @@ const InfoTabella* DatabaseAperto::tabella(const QString& nome)
 
 QStringList DatabaseAperto::nomiTabelle() { return motore_->nomiTabelle(); }
 
-Registro& Registro::istanza()
-{
-    static Registro r;
-    return r;
-}
-
 Registro::Registro()
 {
     // Close the databases before static destructors run (the lists' counting threads among them).

@@ -69,7 +69,12 @@ private:
 
 class Registro {
 public:
-    static Registro& istanza();
+    // Inline: asked for each field of each row written.
+    static Registro& istanza()
+    {
+        static Registro r;
+        return r;
+    }
 
     // Takes an engine's session of a database just opened: its id.
     QString aggiungi(std::unique_ptr<SessioneMotore> sessione);

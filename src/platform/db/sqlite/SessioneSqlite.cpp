@@ -304,16 +304,27 @@ private:
     sqlite3* const h_;
     TestiLegati testi_;  // the texts bound to the statements borrowed (Istruzione)
     QHash<QString, sqlite3_stmt*> cache_;
+    // The statement last taken from the cache, known by its text's address: a recordset's rows
+    // run one kept text, which then costs no hashing. The copy keeps that text unchanged.
+    QString ultimoTesto_;
+    sqlite3_stmt* ultima_ = nullptr;
 };
 
 Istruzione SessioneSqlite::prepara(const QString& sql, bool inCache, const QString& sorgente)
 {
     if (inCache) {
-        auto it = cache_.constFind(sql);
+        sqlite3_stmt* trovata = nullptr;
+        if (ultima_ && sql.constData() == ultimoTesto_.constData() && sql.size() == ultimoTesto_.size()) {
+            trovata = ultima_;
+        } else if (auto it = cache_.constFind(sql); it != cache_.cend()) {
+            trovata = it.value();
+            ultimoTesto_ = sql;
+            ultima_ = trovata;
+        }
         // A statement still stepping belongs to an outer caller: prepare another.
-        if (it != cache_.cend() && !sqlite3_stmt_busy(it.value()))
-            return Istruzione(it.value(), true, testi_);
-        if (it != cache_.cend())
+        if (trovata && !sqlite3_stmt_busy(trovata))
+            return Istruzione(trovata, true, testi_);
+        if (trovata)
             inCache = false;
     }
     sqlite3_stmt* st = nullptr;
@@ -342,6 +353,8 @@ Istruzione SessioneSqlite::prepara(const QString& sql, bool inCache, const QStri
 
 void SessioneSqlite::liberaCache()
 {
+    ultima_ = nullptr;
+    ultimoTesto_.clear();
     // A statement still stepping belongs to a caller: it stays.
     for (auto i = cache_.begin(); i != cache_.end();) {
         if (sqlite3_stmt_busy(i.value())) {

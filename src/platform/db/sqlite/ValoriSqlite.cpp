@@ -85,11 +85,6 @@ vb::Variant byte(sqlite3_stmt* st, int i)
 
 QString TestoColonna(sqlite3_stmt* st, int i) { return testo(st, i); }
 
-PrimaDellaChiamata::PrimaDellaChiamata(sqlite3* h) noexcept : sistema_(h ? sqlite3_system_errno(h) : 0)
-{
-    errno = 0;
-}
-
 int PrimaDellaChiamata::sistemaDopo(sqlite3* h, int errnoDopo) const noexcept
 {
     // Changed: the call noted its own. Unchanged: it noted none (a commit's write) or the same

@@ -4,12 +4,11 @@
 #include "platform/vb/Variant.h"
 
 #include <QString>
+#include <cerrno>
 #include <cstddef>
 #include <memory>
+#include <sqlite3.h>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 // The file engine's values and errors: a column read as a Variant of its type, a value bound to
 // a parameter, the engine's failures raised as the DAO numbers callers test.
@@ -25,8 +24,8 @@ namespace db::interno {
 // SollevaSqlite.
 class PrimaDellaChiamata {
 public:
-    // `h` nullptr: a connection the call itself opens.
-    explicit PrimaDellaChiamata(sqlite3* h) noexcept;
+    // `h` nullptr: a connection the call itself opens. Inline: it comes before every step.
+    explicit PrimaDellaChiamata(sqlite3* h) noexcept : sistema_(h ? sqlite3_system_errno(h) : 0) { errno = 0; }
     // The errno of the system call behind the failure of the call made since, as the call left it.
     int sistemaDopo(sqlite3* h, int errnoDopo) const noexcept;
 

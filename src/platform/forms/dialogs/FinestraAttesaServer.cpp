@@ -164,7 +164,9 @@ bool FinestraAttesaServer::attendi(int socket, bool scrittura)
         const auto prossimoSecondo = [dichiarata] { return (dichiarata->Rimasti() + 999) % 1000 + 1; };
         testo_->setText(dichiarata->Testo());
         secondi.setSingleShot(true);
-        QObject::connect(&secondi, &QTimer::timeout, &ciclo, [&] {
+        // Both timers' lambdas name what they take: nothing of this block by reference, as the
+        // block ends before the wait does.
+        QObject::connect(&secondi, &QTimer::timeout, &ciclo, [this, &secondi, dichiarata, prossimoSecondo] {
             testo_->setText(dichiarata->Testo());
             secondi.start(prossimoSecondo());
         });
@@ -172,7 +174,7 @@ bool FinestraAttesaServer::attendi(int socket, bool scrittura)
         // Precise, and checked: a coarse timer may fire a little early.
         fine.setSingleShot(true);
         fine.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&fine, &QTimer::timeout, &ciclo, [&] {
+        QObject::connect(&fine, &QTimer::timeout, &ciclo, [&fine, &finita, &ciclo, dichiarata] {
             if (!dichiarata->Finita()) {
                 fine.start(dichiarata->Rimasti());
                 return;
