@@ -35,7 +35,7 @@ public:
         if (soloLettura)
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!db.open())
-            errore_ = db.lastError().text();
+            errore_ = db::TestoAperturaQt(db.lastError().nativeErrorCode(), db.lastError().text());
         else
             errore_ = db::PreparaConnessioneQt(db.driver()->handle(), false);  // the schema names its collation
     }
@@ -183,12 +183,18 @@ QString aggiornaEsercizioDemo(QSqlDatabase& db)
     };
     QSqlQuery query(db);
     query.prepare(QStringLiteral("UPDATE ParametriMenu SET Valore = ? WHERE Ambito = '' AND Chiave = ?"));
+    db::ChiamataQt chiamata(db.driver()->handle());
     for (const auto& [chiave, valore] : valori) {
         query.addBindValue(valore);
         query.addBindValue(QString::fromLatin1(chiave));
-        if (!query.exec() || query.numRowsAffected() != 1)
+        const auto impossibile = [&](const QString& perche) {
             return QStringLiteral("Impossibile impostare l'esercizio della ditta dimostrativa (%1): %2")
-                .arg(QString::fromLatin1(chiave), query.lastError().text());
+                .arg(QString::fromLatin1(chiave), perche);
+        };
+        if (!chiamata.Esegui([&query] { return query.exec(); }))
+            return impossibile(db::TestoErroreQt(chiamata, query.lastError().text()));
+        if (query.numRowsAffected() != 1)
+            return impossibile(QStringLiteral("il parametro non è nell'archivio."));
     }
     return {};
 }
@@ -266,8 +272,10 @@ bool CreaDatabaseComune(const QString& percorso, Contenuto contenuto, QString* e
             QSqlQuery query(db);
             query.prepare(QStringLiteral("INSERT INTO ParametriMenu (Ambito, Chiave, Valore) VALUES ('', 'NomeDBAzie', ?)"));
             query.addBindValue(QFileInfo(percorsoDitta).absoluteFilePath());
-            if (!query.exec())
-                return QStringLiteral("Impossibile registrare l'archivio della ditta: %1").arg(query.lastError().text());
+            db::ChiamataQt chiamata(db.driver()->handle());
+            if (!chiamata.Esegui([&query] { return query.exec(); }))
+                return QStringLiteral("Impossibile registrare l'archivio della ditta: %1")
+                    .arg(db::TestoErroreQt(chiamata, query.lastError().text()));
             return QString();
         };
     }
@@ -329,15 +337,17 @@ int LeggiVersione(const QString& percorso, QString* errore)
     }
     QSqlDatabase db = connessione.db();
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND lower(name) = 'versioneschema'"))) {
-        impostaErrore(errore, QStringLiteral("Impossibile leggere l'archivio %1: %2").arg(nativo, query.lastError().text()));
+    db::ChiamataQt chiamata(db.driver()->handle());
+    const auto esegui = [&](const QString& sql) { return chiamata.Esegui([&] { return query.exec(sql); }); };
+    const auto testo = [&] { return db::TestoErroreQt(chiamata, query.lastError().text()); };
+    if (!esegui(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND lower(name) = 'versioneschema'"))) {
+        impostaErrore(errore, QStringLiteral("Impossibile leggere l'archivio %1: %2").arg(nativo, testo()));
         return -1;
     }
     if (!query.next())
         return 0;
-    if (!query.exec(QStringLiteral("SELECT MAX(Versione) FROM VersioneSchema"))) {
-        impostaErrore(errore, QStringLiteral("Impossibile leggere la versione dell'archivio %1: %2")
-                                  .arg(nativo, query.lastError().text()));
+    if (!esegui(QStringLiteral("SELECT MAX(Versione) FROM VersioneSchema"))) {
+        impostaErrore(errore, QStringLiteral("Impossibile leggere la versione dell'archivio %1: %2").arg(nativo, testo()));
         return -1;
     }
     return query.next() ? query.value(0).toInt() : 0;

@@ -27,10 +27,15 @@
 #include "platform/forms/grid/DataGrid.h"
 #include "platform/forms/runtime/ControlArray.h"
 #include "platform/forms/runtime/Form.h"
+#include "register/AperturaEditori.h"
+#include "register/CancellazioneFattura.h"
+#include "register/ComandiScheda.h"
+#include "register/ControlliCaselle.h"
+#include "register/DirittoScrittura.h"
 #include "register/GriglieFattura.h"
 #include "register/ImpaginazioneScheda.h"
-#include "register/CancellazioneFattura.h"
-#include "register/RifiutiCaselle.h"
+#include "register/StatiFattura.h"
+#include "register/ValoriMostrati.h"
 #include "register/frmFEPassTestLis.h"
 #include "shell/ContrattoLancio.h"
 
@@ -42,8 +47,11 @@
 // "Gestione archivio trasferimento fatture elettroniche passive": the record card of one
 // imported received invoice (a row of `FatXmlTest`) on the record-card engine. The engine
 // finds, shows, saves and deletes the header; the card adds its pages, the checks and
-// decodings of its fields, the split date-time and causale displays, the lines and payments
-// grids and the hand-off to the detail editors. A form of the dispatcher.
+// decodings of its fields (ControlliCaselle), the split date-time and causale displays
+// (ValoriMostrati), the lines and payments grids (GriglieFattura), the hand-off to the detail
+// editors (AperturaEditori), the posted and printed states (StatiFattura), and its own commands
+// on the invoice (ComandiScheda) under its right to write it (DirittoScrittura). A form of the
+// dispatcher.
 class frmFEPassTest : public forms::Form,
                       public ContrattoLancio,
                       public MembriForm,
@@ -74,47 +82,47 @@ public:
     void MostraCasella(forms::TextBox& casella) override { mostraPaginaDi(casella); }
 
     // ---- detail editors (ChiamanteEditori)
-    std::int32_t olPosDett() const override { return mlPosDett; }
-    std::int32_t olPosPag() const override { return mlPosPag; }
-    void DopoGestDettaglio() override;
-    void DopoGestDettPag() override;
-    void DopoGestDettIva() override;
-    void DopoGestDatiGen() override;
+    std::int32_t olPosDett() const override { return editori_.PosizioneRighe(); }
+    std::int32_t olPosPag() const override { return editori_.PosizionePagamenti(); }
+    void DopoGestDettaglio() override { editori_.DopoRighe(); }
+    void DopoGestDettPag() override { editori_.DopoPagamenti(); }
+    void DopoGestDettIva() override { editori_.DopoRighe(); }
+    void DopoGestDatiGen() override { editori_.DopoRighe(); }
 
     // 1 while a detail editor is open, -1 otherwise.
     std::int16_t oiInDett = -1;
 
     // ---- routines the engine, the editors and the card's commands call
     bool InVar();
-    void AggNonText();
-    void MostraDataOra(int piIndex);
+    void AggNonText() { valori_.AggNonText(); }
+    void MostraDataOra(int piIndex) { valori_.MostraDataOra(piIndex); }
     void SistemaPagina(int piCorrente);
     void visDecodPagina(int piPag);
     void visDecodPagPri(int) {}
     // The decoders and VerificaCambiati answer whether the decoding took the code.
-    bool MostraFornitore(bool pbModif);
-    bool MostraCausale(bool pbModif);
-    bool MostraBanca(bool pbModif);
-    bool MostraCassaPrev(bool pbModif);
-    bool MostraMoneta(bool pbModif);
-    bool VerificaCambiati(int piIndex);
+    bool MostraFornitore(bool pbModif) { return controlli_.MostraFornitore(pbModif); }
+    bool MostraCausale(bool pbModif) { return controlli_.MostraCausale(pbModif); }
+    bool MostraBanca(bool pbModif) { return controlli_.MostraBanca(pbModif); }
+    bool MostraCassaPrev(bool pbModif) { return controlli_.MostraCassaPrev(pbModif); }
+    bool MostraMoneta(bool pbModif) { return controlli_.MostraMoneta(pbModif); }
+    bool VerificaCambiati(int piIndex) { return controlli_.VerificaCambiati(piIndex); }
     // Whether a box of the card is refused by its check now (the save tells it, changed or not).
-    bool CaselleRifiutate() override { return rifiuti_.Alcuna(); }
-    void VerifAltreRit();
+    bool CaselleRifiutate() override { return controlli_.Alcuna(); }
+    void VerifAltreRit() { valori_.VerifAltreRit(); }
     void MostraDett() { griglie_.MostraDett(); }
     void MostraPag() { griglie_.MostraPag(); }
     void FormatColDett() { griglie_.FormatColDett(); }
     void FormatColPag() { griglie_.FormatColPag(); }
-    void GestDettaglio();
-    void GestDettPag();
-    void GestDettIva();
-    void GestAltriDati(bool pbAltreRit);
-    void Contabil();
-    void RipriCont();
-    void SegnaRec(const QString& psCosa, const QString& psVal);
-    void RipriStampa();
-    void AggConAnnulla();
-    void StampaFat();
+    void GestDettaglio() { editori_.Apri(TipoEditore::Righe, false); }
+    void GestDettPag() { editori_.Apri(TipoEditore::Pagamenti, false); }
+    void GestDettIva() { editori_.Apri(TipoEditore::RiepilogoIva, false); }
+    void GestAltriDati(bool pbAltreRit) { editori_.Apri(TipoEditore::AltriDati, pbAltreRit); }
+    void Contabil() { comandi_.Contabil(); }
+    void RipriCont() { comandi_.RipriCont(); }
+    void SegnaRec(const QString& psCosa, const QString& psVal) { comandi_.SegnaRec(psCosa, psVal); }
+    void RipriStampa() { comandi_.RipriStampa(); }
+    void AggConAnnulla() { comandi_.AggConAnnulla(); }
+    void StampaFat() { comandi_.StampaFat(); }
 
     // The personal parameter "DatiPagamAutom" read at the load.
     bool DatiPagamentoAutomatici() const { return mbDatiPagamAutom; }
@@ -175,47 +183,21 @@ protected:
     void Form_KeyPress(int& KeyAscii) override;
 
 private:
-    QString nomeDelCampo(const QString& colonna);
-    // After a detail editor saved rows of `tabella` changing `campi` (column, field as the editor
-    // names it): the fields whose old value the registration keeps, "" unless the invoice is
-    // posted as stored now.
-    QString RigheInvariate(const QString& tabella, const QList<std::pair<QString, QString>>& campi);
     void creaControlli();
     void creaPagine();
     void creaRiga(const ImpaginazioneScheda::Riga& riga, forms::Control* contenitore);
     void definisciCampi(const vb::Variant& annoPredefinito);
-    void definisciStati();
     void immaginiProprie();
     void fallimentoCaricamento(const vb::ErroreVb& errore);
     void abilitaPulsanti(std::int16_t stato);
     void dopoMostra();
     void dopoSvuota();
-    bool decodifica(const QString& tipo, int casella, const QString& selettore, bool pbModif);
     void messaggio(const vb::Variant& testo);
-    bool controllaData(int casella);
-    bool salvaPrima();
-    int domanda(const QString& testo, int predefinito);
-    QString parametro(const QString& chiave);
-    void apriEditore(TipoEditore tipo, bool altreRit);
-    void dopoEditore();
-    bool inErrore(const forms::Control& c) const;
-    RifiutiCaselle rifiuti_;
-    // The refusal of a box refused by its check, naming it as the form shows it, and why when the
-    // engine's reading or the check says; "" for a box that is not refused.
-    QString rifiuto(forms::TextBox& casella) const;
-    static QString tipoCodice(int indice);
     // The page of a box on a tab's page brought forward, before its refusal is told over it.
     void mostraPaginaDi(const forms::Control& casella);
     bool paginaSenzaControllo_ = false;  // a page shown for a refusal: the page left is not asked
     std::int16_t statoMotore() const;
     bool campoErratoRifiutato();
-    motori::RifiutoScrittura controlloScrittura();
-    std::int16_t livelloScrittura() const;
-    std::pair<std::int16_t, std::int32_t> fatturaMostrata() const;  // year, number
-    bool prendiPerScrivere();
-    bool portaAperta();
-    std::unique_ptr<BloccoFattura::Guardia> presaScrittura_;  // the invoice held for a save's level
-    CancellazioneFattura cancellazione_;
 
     QPointer<motori::MotoreScheda> motore_;
 
@@ -223,16 +205,19 @@ private:
     int miIndCtrlAttivo = -1;
     QString msCtrlAttivo;
     bool mbInChiusura = false;
-    bool mbInContabilizzazione = false;  // from the posting's start to its report
     std::int16_t miChiudiMotore = 0;
-    std::array<QString, 1761> msValEntrata;
     bool mbDatiPagamAutom = true;
     std::int16_t miAnnoLista = 0;
     QPointer<frmFEPassTestLis> mLista;
-    std::int32_t mlPosDett = -1;
-    std::int32_t mlPosPag = -1;
     std::array<bool, 7> mvPagDecod{};
     int miPagCorr = 0;
 
+    ControlliCaselle controlli_{*this};
+    ValoriMostrati valori_{*this};
+    DirittoScrittura diritto_{*this};
+    StatiFattura stati_{*this};
+    CancellazioneFattura cancellazione_;
+    ComandiScheda comandi_{*this, diritto_};
+    AperturaEditori editori_{*this, diritto_, stati_};
     GriglieFattura griglie_{*this};
 };

@@ -185,7 +185,10 @@ TEST(LeggiVersione, FileMancanteNonValidoOSenzaVersione)
     scriviFile(testo, QByteArray(200, 'x'));
     errore.clear();
     EXPECT_EQ(schema::LeggiVersione(testo, &errore), -1);
-    EXPECT_FALSE(errore.isEmpty());
+    // In the layer's words, never SQLite's.
+    EXPECT_EQ(errore, QStringLiteral("Impossibile leggere l'archivio %1: Formato di database non riconosciuto.")
+                          .arg(QDir::toNativeSeparators(testo)))
+        << errore.toStdString();
     EXPECT_EQ(leggiFile(testo), QByteArray(200, 'x'));
 
     const QString senza = cartella.file(QStringLiteral("senza.db"));

@@ -49,6 +49,13 @@ std::optional<vb::Variant> decodificaValore(const QString& testo)
     }
 }
 
+// A connection to the common file that Qt's driver could not open, in the layer's words.
+QString aperturaFallita(const QString& fileComune, const QSqlDatabase& db)
+{
+    return QStringLiteral("Impossibile aprire il database comune '%1': %2")
+        .arg(fileComune, db::TestoAperturaQt(db.lastError().nativeErrorCode(), db.lastError().text()));
+}
+
 [[noreturn]] void erroreDb(const QString& testo)
 {
     throw vb::ErroreVb(3146, QStringLiteral("Errore del database comune: %1").arg(testo), kSorgente);
@@ -135,7 +142,7 @@ bool ArchivioMenu::Apri(const QString& fileComune, const QString& terminale, QSt
     db.setDatabaseName(fileComune);
     if (!db.open()) {
         if (errore)
-            *errore = db.lastError().text();
+            *errore = aperturaFallita(fileComune, db);
         return false;
     }
     if (nuovo)
@@ -169,7 +176,7 @@ bool ArchivioMenu::Apri(const QString& fileComune, const QString& terminale, QSt
     lettura.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     if (!lettura.open()) {
         if (errore)
-            *errore = lettura.lastError().text();
+            *errore = aperturaFallita(fileComune, lettura);
         return false;
     }
     if (const QString rifiuto = db::PreparaConnessioneQt(lettura.driver()->handle(), false); !rifiuto.isEmpty()) {

@@ -108,6 +108,39 @@ TEST(ArchivioMenu, UnaScritturaCheNonPuoCrescereLoDice)
     }
 }
 
+// A common file the menu cannot open, or that is no database, is told in the layer's Italian words,
+// never SQLite's or Qt's, and is left as it was.
+TEST(ArchivioMenu, UnFileComuneCheNonSiApreLoDiceInItaliano)
+{
+    testkit::CartellaTemp cartella;
+    const QString nonDatabase = cartella.file(s("comune.db"));
+    ASSERT_TRUE(testkit::scriviFile(nonDatabase, QByteArray(8192, 'x')));
+    const QString cartellaComeFile = cartella.file(s("cartella.db"));
+    ASSERT_TRUE(QDir().mkpath(cartellaComeFile));
+    const QString inCartellaMancante = cartella.file(s("manca/comune.db"));
+    const auto nonSiApre = [](const QString& file) {
+        return s("Impossibile aprire il database comune '") + file + s("': Impossibile aprire il file del database.");
+    };
+    const struct {
+        const char* cosa;
+        QString file;
+        QString atteso;
+    } casi[] = {
+        {"un file che non è un database", nonDatabase, s("Formato di database non riconosciuto.")},
+        {"una cartella", cartellaComeFile, nonSiApre(cartellaComeFile)},
+        {"in una cartella che non c'è", inCartellaMancante, nonSiApre(inCartellaMancante)},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.cosa);
+        ArchivioMenu archivio;
+        QString errore;
+        EXPECT_FALSE(archivio.Apri(c.file, s("T1"), &errore));
+        EXPECT_EQ(errore, c.atteso) << errore.toStdString();
+    }
+    EXPECT_EQ(testkit::leggiFile(nonDatabase), QByteArray(8192, 'x'));
+    EXPECT_FALSE(QFileInfo::exists(inCartellaMancante));
+}
+
 // The common database (every station's set-up, the company's path, the Hub account, the secrets'
 // key beside it) only where its locks hold: on a network disk the menu neither opens it nor makes
 // it, nor prepares a demo company there, and writes nothing, not even a folder.

@@ -83,6 +83,25 @@ QString TestoErroreQt(const ChiamataQt& chiamata, const QString& testoQt)
     }
 }
 
+QString TestoAperturaQt(const QString& codiceMotore, const QString& testoQt)
+{
+    const QString sorgente = QStringLiteral("ConnessioneDb");
+    bool numero = false;
+    const int rc = codiceMotore.toInt(&numero);
+    try {
+        if (numero && rc != SQLITE_OK) {
+            // The opening's own system error is long gone: none is told.
+            const interno::PrimaDellaChiamata prima(nullptr);
+            errno = 0;
+            interno::SollevaSqlite(nullptr, rc, prima, sorgente);
+        }
+        throw vb::ErroreVb(errore::FileNonTrovato, QStringLiteral("Impossibile aprire il file del database."), sorgente);
+    } catch (const vb::ErroreVb& e) {
+        interno::AnnotaTestoMotore(e.numero(), testoQt, sorgente);
+        return e.descrizione();
+    }
+}
+
 void VerificaDiscoLocale(const QString& percorso)
 {
     interno::RifiutaFileSystemDiRete(percorso, QStringLiteral("ConnessioneDb"), interno::AzioneArchivio::Creazione);

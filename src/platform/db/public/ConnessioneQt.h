@@ -53,6 +53,12 @@ private:
 // and the driver's `testoQt` for a failure not of the engine, go to the log only.
 QString TestoErroreQt(const ChiamataQt& chiamata, const QString& testoQt);
 
+// The same for a connection that Qt's SQLite driver could not open (QSqlDatabase::open() false),
+// whose handle the driver has already closed: judged by the engine's code the driver kept
+// (`codiceMotore`, QSqlError::nativeErrorCode()), else told as a file that cannot be opened; the
+// driver's `testoQt` goes to the log only.
+QString TestoAperturaQt(const QString& codiceMotore, const QString& testoQt);
+
 // A new company file that Qt's driver is about to create (schema/) passes the check that
 // ConnessioneDb::ApriDatabase makes before it opens one: raises 3050 in Italian, saying what was
 // found, when the file's folder lies where its locks would not hold (a network file system, a view
