@@ -48,7 +48,8 @@ void AperturaEditori::dopoEditore()
         scheda_.timTirsel->setEnabled(true);
 }
 
-void AperturaEditori::DopoRighe()
+// The grid the editor changed is read again from its first row.
+void AperturaEditori::dopoGriglia(std::int32_t& posizione, void (frmFEPassTest::*mostra)())
 {
     if (scheda_.InChiusura())
         return;
@@ -56,23 +57,13 @@ void AperturaEditori::DopoRighe()
     // A reload that fails (told by the box) leaves the grid to be read again; the card goes on.
     Intercetta([&] {
         scheda_.setVisible(true);
-        posizioneRighe_ = -1;
-        scheda_.MostraDett();
+        posizione = -1;
+        (scheda_.*mostra)();
     });
     Intercetta([&] { dopoEditore(); });
     scheda_.oiInDett = -1;
 }
 
-void AperturaEditori::DopoPagamenti()
-{
-    if (scheda_.InChiusura())
-        return;
-    scheda_.setEnabled(true);
-    Intercetta([&] {
-        scheda_.setVisible(true);
-        posizionePagamenti_ = -1;
-        scheda_.MostraPag();
-    });
-    Intercetta([&] { dopoEditore(); });
-    scheda_.oiInDett = -1;
-}
+void AperturaEditori::DopoRighe() { dopoGriglia(posizioneRighe_, &frmFEPassTest::MostraDett); }
+
+void AperturaEditori::DopoPagamenti() { dopoGriglia(posizionePagamenti_, &frmFEPassTest::MostraPag); }

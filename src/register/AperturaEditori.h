@@ -37,6 +37,7 @@ public:
 
 private:
     void dopoEditore();
+    void dopoGriglia(std::int32_t& posizione, void (frmFEPassTest::*mostra)());
 
     frmFEPassTest& scheda_;
     DirittoScrittura& diritto_;

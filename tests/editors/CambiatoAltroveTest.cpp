@@ -324,15 +324,9 @@ protected:
     // the first row's document.
     frmFEPassDatiGen* altriDatiInModifica()
     {
-        if (!apriScheda())
-            return nullptr;
-        scheda->ButtonComando(QStringLiteral("AltriDati"));
-        testkit::eseguiEventi();
-        auto* v = testkit::formVisibile<frmFEPassDatiGen>();
+        frmFEPassDatiGen* v = apriScheda() ? apriAltriDatiInModifica() : nullptr;
         if (!v)
             return nullptr;
-        testkit::clic(v->ComDatiGen(0));
-        testkit::clic(*v->comAbilDisab);
         forms::DataGrid& g = *v->dbgAltriDati;
         g.setBookmark(0);
         g.setCol(g.Columns(QStringLiteral("DGD_DOA_IdDocumento")).ColIndex());

@@ -6,6 +6,7 @@
 
 #include "ProvaEditori.h"
 #include "common/MessaggiMotori.h"
+#include "editors/frmFEPassDatiGen.h"
 #include "editors/frmFEPassDett.h"
 #include "posting_followups/EntratePosting.h"
 #include "posting_followups/frmFEContab.h"
@@ -66,6 +67,20 @@ protected:
         testkit::eseguiEventi();
         righe = testkit::formVisibile<frmFEPassDett>();
         return righe;
+    }
+
+    // The other-data editor from the card on view, on the purchase orders, editing on (the
+    // invoice's lock taken); nullptr when it did not open.
+    frmFEPassDatiGen* apriAltriDatiInModifica()
+    {
+        scheda->ButtonComando(QStringLiteral("AltriDati"));
+        testkit::eseguiEventi();
+        auto* v = testkit::formVisibile<frmFEPassDatiGen>();
+        if (!v)
+            return nullptr;
+        testkit::clic(v->ComDatiGen(0));
+        testkit::clic(*v->comAbilDisab);
+        return v;
     }
 
     QString salvato(const char* tabella, const char* colonna)

@@ -106,25 +106,11 @@ protected:
         return conta(QStringLiteral("LockGest"), QStringLiteral("Tipo = 'FX' AND Anno = 2024 AND NumReg = 745"));
     }
 
-    // The other-data editor from the card, editing on (the invoice's lock taken); nullptr when it
-    // did not open. Nothing is told.
-    frmFEPassDatiGen* altriDatiInModifica()
-    {
-        scheda->ButtonComando(QStringLiteral("AltriDati"));
-        testkit::eseguiEventi();
-        auto* v = testkit::formVisibile<frmFEPassDatiGen>();
-        if (!v)
-            return nullptr;
-        testkit::clic(v->ComDatiGen(0));
-        testkit::clic(*v->comAbilDisab);
-        return v;
-    }
-
     // The editor of the road opened from the card, as the user opens it: whether it may write.
     bool apriEditore()
     {
         if (GetParam().strada == Strada::ChiudiAltriDati) {
-            QPointer<frmFEPassDatiGen> v = altriDatiInModifica();
+            QPointer<frmFEPassDatiGen> v = apriAltriDatiInModifica();
             return v && v->dbgAltriDati->AllowUpdate() && !v->Caption().endsWith(QStringLiteral(" (sola lettura)"));
         }
         scheda->ButtonComando(QStringLiteral("Dettaglio"));

@@ -31,13 +31,7 @@ int apriPidfd(pid_t pid)
 ProgrammaAvviato* ProgrammaAvviato::Avvia(const QString& programma, const QStringList& argomenti, QObject* parent,
                                           QString* errore)
 {
-    std::vector<QByteArray> testi{QFile::encodeName(programma)};
-    for (const QString& a : argomenti)
-        testi.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& t : testi)
-        argv.push_back(t.data());
-    argv.push_back(nullptr);
+    const vb::ArgomentiExec argv(programma, argomenti);
 
     // As a program started from a shell: no signal blocked, a broken pipe and a write past the
     // file-size limit fatal again (the program chooses for itself: vb::PreparaProcesso).
@@ -50,7 +44,7 @@ ProgrammaAvviato* ProgrammaAvviato::Avvia(const QString& programma, const QStrin
     posix_spawnattr_setsigdefault(&attributi, &predefiniti);
     posix_spawnattr_setflags(&attributi, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int esito = posix_spawn(&pid, argv[0], nullptr, &attributi, argv.data(), environ);
+    const int esito = posix_spawn(&pid, argv.argv()[0], nullptr, &attributi, argv.argv(), environ);
     posix_spawnattr_destroy(&attributi);
     if (esito != 0) {
         if (errore)

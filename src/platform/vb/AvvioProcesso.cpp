@@ -35,6 +35,17 @@ void PreparaProcesso()
     ::sigaction(SIGXFSZ, &ignora, nullptr);
 }
 
+ArgomentiExec::ArgomentiExec(const QString& programma, const QStringList& argomenti)
+{
+    testi_.reserve(size_t(argomenti.size()) + 1);
+    testi_.push_back(QFile::encodeName(programma));
+    for (const QString& a : argomenti)
+        testi_.push_back(a.toLocal8Bit());
+    for (QByteArray& t : testi_)
+        argv_.push_back(t.data());
+    argv_.push_back(nullptr);
+}
+
 void PreparaFiglio(QProcess& processo) { processo.setChildProcessModifier(&predefinitiNelFiglio); }
 
 // QProcess::startDetached does not run a child modifier (Qt 6.4): the same double fork here, whose
@@ -44,13 +55,7 @@ bool AvviaStaccato(const QString& programma, const QStringList& argomenti)
     const QByteArray percorso = QFile::encodeName(QStandardPaths::findExecutable(programma));
     if (percorso.isEmpty())
         return false;
-    std::vector<QByteArray> testi{QFile::encodeName(programma)};
-    for (const QString& a : argomenti)
-        testi.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& t : testi)
-        argv.push_back(t.data());
-    argv.push_back(nullptr);
+    const ArgomentiExec argv(programma, argomenti);
     // Closed by a successful exec; a failed one writes its errno.
     int tubo[2];
     if (::pipe2(tubo, O_CLOEXEC) != 0)
@@ -66,7 +71,7 @@ bool AvviaStaccato(const QString& programma, const QStringList& argomenti)
             sigset_t nessuno;
             sigemptyset(&nessuno);
             ::sigprocmask(SIG_SETMASK, &nessuno, nullptr);
-            ::execv(percorso.constData(), argv.data());
+            ::execv(percorso.constData(), argv.argv());
             const int errore = errno;
             [[maybe_unused]] const ssize_t scritti = ::write(tubo[1], &errore, sizeof errore);
             ::_exit(127);

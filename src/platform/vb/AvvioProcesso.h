@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QByteArray>
 #include <csignal>
+#include <vector>
 
 class QProcess;
 
@@ -24,6 +26,17 @@ void PreparaFiglio(QProcess& processo);
 // A program started on its own (its end unseen, as QProcess::startDetached), prepared so; false
 // when it could not start.
 bool AvviaStaccato(const QString& programma, const QStringList& argomenti);
+// A program's name and arguments as exec and posix_spawn take them (the name first, a null last),
+// alive as long as this.
+class ArgomentiExec {
+public:
+    ArgomentiExec(const QString& programma, const QStringList& argomenti);
+    char* const* argv() const { return argv_.data(); }
+
+private:
+    std::vector<QByteArray> testi_;
+    std::vector<char*> argv_;
+};
 // The signals to set to their default in a child that posix_spawn starts (posix_spawnattr_setsigdefault).
 sigset_t SegnaliPredefinitiNeiFigli();
 

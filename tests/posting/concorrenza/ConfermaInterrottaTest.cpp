@@ -39,6 +39,33 @@ class NessunAvanzamento : public ContFatPas::AvanzamentoLotto {
     void Fatti(long) override {}
 };
 
+// The waits must reach their window before a lock wait ends them, in the sessions after a lost one too.
+struct AttesaBloccoLunga {
+    AttesaBloccoLunga() { db::ConnessioneDb::ImpostaAttesaBlocco(120000); }
+    ~AttesaBloccoLunga() { db::ConnessioneDb::ImpostaAttesaBlocco(5000); }
+    AttesaBloccoLunga(const AttesaBloccoLunga&) = delete;
+    AttesaBloccoLunga& operator=(const AttesaBloccoLunga&) = delete;
+};
+
+// The other session gives up what it holds: what the server held back goes on.
+void lasciaAndare(QProcess& altra)
+{
+    altra.write("ROLLBACK;\n");
+    altra.closeWriteChannel();
+}
+
+// Waits until `vero`, read again while the pause after the lost session refuses the reads.
+bool dopoLaPausa(const std::function<bool()>& vero)
+{
+    return testkit::attendiFinche([&] {
+        try {
+            return vero();
+        } catch (const vb::ErroreVb&) {
+            return false;
+        }
+    });
+}
+
 const QString Prefisso = s("La connessione con il server del database si è interrotta durante la conferma della "
                            "contabilizzazione: ");
 
@@ -228,17 +255,11 @@ TEST(ConfermaInterrotta, DopoLaVerificaNessunaAttesaSenzaFine)
     EXPECT_EQ(attese.size(), 2) << attese.join(u'|').toStdString();
     EXPECT_EQ(db::Transazione::Livello(), 0);
     // Once the server answers, the invoice's lock row is gone.
-    altra.write("ROLLBACK;\n");
-    altra.closeWriteChannel();
+    lasciaAndare(altra);
     ASSERT_TRUE(altra.waitForFinished(60000));
     fermo->riprendi();
-    ASSERT_TRUE(testkit::attendiFinche([&] {
-        try {
-            return ComLock::RilasciaSospesi().isEmpty()
-                && a.conta(s("pg_stat_activity"), s("pid = %1").arg(sessione)) == 0;
-        } catch (const vb::ErroreVb&) {
-            return false;  // the pause after the lost session is not over yet
-        }
+    ASSERT_TRUE(dopoLaPausa([&] {
+        return ComLock::RilasciaSospesi().isEmpty() && a.conta(s("pg_stat_activity"), s("pid = %1").arg(sessione)) == 0;
     }));
     EXPECT_EQ(a.conta(s("LockGest"), s("Tipo = 'FX'")), 0);
 }
@@ -251,10 +272,7 @@ TEST(ConfermaInterrotta, IlSoloSegnaInterrottoDiceCheNonENoto)
 {
     if (!testkit::SuPostgres())
         GTEST_SKIP() << "una conferma resta senza risposta solo sul database server (PLIMOR_TEST_MOTORE=pg)";
-    db::ConnessioneDb::ImpostaAttesaBlocco(120000);
-    struct Ripristino {
-        ~Ripristino() { db::ConnessioneDb::ImpostaAttesaBlocco(5000); }
-    } ripristino;
+    const AttesaBloccoLunga attesaLunga;
     AmbientePosting ambiente;
     auto& a = ambiente.azienda;
     scriviConRata(a, 1);
@@ -287,16 +305,9 @@ TEST(ConfermaInterrotta, IlSoloSegnaInterrottoDiceCheNonENoto)
                                       "interrotta.\r\nNon è noto se sia stata contabilizzata la fattura in elaborazione: "
                                       "Nr. rif. 1 - P.Iva 01234567890 - File IT01234567890_00001.xml\r\n")))
         << rapporto.toStdString();
-    altra.write("ROLLBACK;\n");
-    altra.closeWriteChannel();
+    lasciaAndare(altra);
     ASSERT_TRUE(altra.waitForFinished(60000));
-    EXPECT_TRUE(testkit::attendiFinche([&] {
-        try {
-            return a.valore("Select Contabilizzato as v from FatXmlTest").toString() == s("S");
-        } catch (const vb::ErroreVb&) {
-            return false;  // the pause after the lost session is not over yet
-        }
-    }));
+    EXPECT_TRUE(dopoLaPausa([&] { return a.valore("Select Contabilizzato as v from FatXmlTest").toString() == s("S"); }));
 }
 
 // The supplier's account, created by the posting in a transaction of its own, whose COMMIT the
@@ -311,10 +322,7 @@ TEST(ConfermaInterrotta, IlFornitoreCreatoDiNuovoDopoUnaConfermaInterrottaHaUnSo
     if (!testkit::SuPostgres())
         GTEST_SKIP() << "una conferma resta senza risposta solo sul database server (PLIMOR_TEST_MOTORE=pg)";
     // The waits must reach their window before a lock wait ends them, in the sessions after the lost one too.
-    db::ConnessioneDb::ImpostaAttesaBlocco(120000);
-    struct Ripristino {
-        ~Ripristino() { db::ConnessioneDb::ImpostaAttesaBlocco(5000); }
-    } ripristino;
+    const AttesaBloccoLunga attesaLunga;
     AmbientePosting ambiente;
     auto& a = ambiente.azienda;
     a.esegui("DELETE FROM PianoConti WHERE Tipo = '2'");
@@ -362,8 +370,7 @@ TEST(ConfermaInterrotta, IlFornitoreCreatoDiNuovoDopoUnaConfermaInterrottaHaUnSo
         testkit::RisposteModali risposte;
         risposte.attesaServer([&](QWidget& w) {
             attese << testkit::testoAttesa(w);
-            altra.write("ROLLBACK;\n");
-            altra.closeWriteChannel();
+            lasciaAndare(altra);
         });
         secondo = ambiente.contabilizza(2017, 1, true);
     }
@@ -388,10 +395,7 @@ TEST(ConfermaInterrotta, IlFornitoreScrittoNellaTestataConConfermaInterrottaSiRi
 {
     if (!testkit::SuPostgres())
         GTEST_SKIP() << "una conferma resta senza risposta solo sul database server (PLIMOR_TEST_MOTORE=pg)";
-    db::ConnessioneDb::ImpostaAttesaBlocco(120000);
-    struct Ripristino {
-        ~Ripristino() { db::ConnessioneDb::ImpostaAttesaBlocco(5000); }
-    } ripristino;
+    const AttesaBloccoLunga attesaLunga;
     const struct {
         const char* nome;
         bool attesa;  // the check waited for until the server tells
@@ -438,8 +442,7 @@ TEST(ConfermaInterrotta, IlFornitoreScrittoNellaTestataConConfermaInterrottaSiRi
             risposte.attesaServer([&](QWidget& w) {
                 attese << testkit::testoAttesa(w);
                 if (c.attesa) {
-                    altra.write("ROLLBACK;\n");
-                    altra.closeWriteChannel();
+                    lasciaAndare(altra);
                 } else {
                     testkit::interrompiAttesa(w);
                 }
@@ -461,8 +464,7 @@ TEST(ConfermaInterrotta, IlFornitoreScrittoNellaTestataConConfermaInterrottaSiRi
                       s("40-01-0001"));
         }
         if (altra.state() != QProcess::NotRunning) {
-            altra.write("ROLLBACK;\n");
-            altra.closeWriteChannel();
+            lasciaAndare(altra);
             ASSERT_TRUE(altra.waitForFinished(60000));
         }
         EXPECT_EQ(db::Transazione::Livello(), 0);
