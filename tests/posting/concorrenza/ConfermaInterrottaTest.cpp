@@ -321,7 +321,6 @@ TEST(ConfermaInterrotta, IlFornitoreCreatoDiNuovoDopoUnaConfermaInterrottaHaUnSo
 {
     if (!testkit::SuPostgres())
         GTEST_SKIP() << "una conferma resta senza risposta solo sul database server (PLIMOR_TEST_MOTORE=pg)";
-    // The waits must reach their window before a lock wait ends them, in the sessions after the lost one too.
     const AttesaBloccoLunga attesaLunga;
     AmbientePosting ambiente;
     auto& a = ambiente.azienda;
