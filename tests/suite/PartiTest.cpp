@@ -10,7 +10,10 @@
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 #include <algorithm>
+#include <memory>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -68,42 +71,53 @@ QList<Registrazione> registrazioni(QString& errore)
     return elenco;
 }
 
-// The tests the registration's binary runs, as "Suite.Test", under its environment and, when
+// The tests a registration's binary runs, as "Suite.Test", under its environment and, when
 // given, the part's variable; the platform is offscreen whatever the registration's (the list
-// needs no display).
-QStringList testEseguiti(const Registrazione& r, const QString& parte, QString& errore)
-{
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    for (const QString& nome : ambiente.keys())
-        if (nome.startsWith(s("PLIMOR_TEST_")))
-            ambiente.remove(nome);
-    for (const QString& voce : r.ambiente)
-        ambiente.insert(voce.section(u'=', 0, 0), voce.section(u'=', 1));
-    if (!parte.isEmpty())
-        ambiente.insert(VariabileParte, parte);
-    ambiente.insert(s("QT_QPA_PLATFORM"), s("offscreen"));
-    QProcess p;
-    p.setProcessEnvironment(ambiente);
-    p.setWorkingDirectory(r.cartella);
-    p.start(r.comando.first(), r.comando.mid(1) << s("--gtest_list_tests"));
-    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        errore = r.nome + s(": its binary does not list its tests: ") + QString::fromLocal8Bit(p.readAllStandardError());
-        return {};
+// needs no display). Started when made, so that the listings run side by side: a binary built
+// with AddressSanitizer takes seconds to start.
+class Elenco {
+public:
+    Elenco(const Registrazione& r, const QString& parte) : nome_(r.nome)
+    {
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        for (const QString& nome : ambiente.keys())
+            if (nome.startsWith(s("PLIMOR_TEST_")))
+                ambiente.remove(nome);
+        for (const QString& voce : r.ambiente)
+            ambiente.insert(voce.section(u'=', 0, 0), voce.section(u'=', 1));
+        if (!parte.isEmpty())
+            ambiente.insert(VariabileParte, parte);
+        ambiente.insert(s("QT_QPA_PLATFORM"), s("offscreen"));
+        p_.setProcessEnvironment(ambiente);
+        p_.setWorkingDirectory(r.cartella);
+        p_.start(r.comando.first(), r.comando.mid(1) << s("--gtest_list_tests"));
     }
-    // "Gruppo.\n  Test\n  Caso/0  # GetParam() = 3\n": a group's line, then its tests indented.
-    QStringList nomi;
-    QString gruppo;
-    for (QString riga : QString::fromLocal8Bit(p.readAllStandardOutput()).split(u'\n')) {
-        riga = riga.section(s("  #"), 0, 0);
-        if (riga.trimmed().isEmpty())
-            continue;
-        if (riga.startsWith(s("  ")))
-            nomi << gruppo + riga.trimmed();
-        else
-            gruppo = riga.trimmed();
+
+    QStringList nomi(QString& errore)
+    {
+        if (!p_.waitForFinished(-1) || p_.exitStatus() != QProcess::NormalExit || p_.exitCode() != 0) {
+            errore = nome_ + s(": its binary does not list its tests: ") + QString::fromLocal8Bit(p_.readAllStandardError());
+            return {};
+        }
+        // "Gruppo.\n  Test\n  Caso/0  # GetParam() = 3\n": a group's line, then its tests indented.
+        QStringList nomi;
+        QString gruppo;
+        for (QString riga : QString::fromLocal8Bit(p_.readAllStandardOutput()).split(u'\n')) {
+            riga = riga.section(s("  #"), 0, 0);
+            if (riga.trimmed().isEmpty())
+                continue;
+            if (riga.startsWith(s("  ")))
+                nomi << gruppo + riga.trimmed();
+            else
+                gruppo = riga.trimmed();
+        }
+        return nomi;
     }
-    return nomi;
-}
+
+private:
+    QString nome_;
+    QProcess p_;
+};
 
 TEST(PartiDelleSuite, OgniTestDelBinarioGiraInUnaParteSola)
 {
@@ -122,14 +136,11 @@ TEST(PartiDelleSuite, OgniTestDelBinarioGiraInUnaParteSola)
     }
     int divise = 0;
     QStringList nonCostruiti;
+    QList<const QList<Registrazione>*> divisi;
     for (const QList<Registrazione>& passata : std::as_const(passate)) {
         if (std::none_of(passata.cbegin(), passata.cend(), [](const Registrazione& r) { return !r.parte.isEmpty(); }))
             continue;
         ++divise;
-        QStringList nomiParti;
-        for (const Registrazione& r : passata)
-            nomiParti << r.nome;
-        SCOPED_TRACE(nomiParti.join(s(", ")).toStdString());
         const Registrazione& prima = passata.first();
         if (prima.comando.isEmpty()) {
             // Under CI every binary is built; a developer may have built a few.
@@ -137,7 +148,42 @@ TEST(PartiDelleSuite, OgniTestDelBinarioGiraInUnaParteSola)
             nonCostruiti << prima.nome;
             continue;
         }
-        const QStringList binario = testEseguiti(prima, {}, errore);
+        divisi << &passata;
+    }
+
+    // Each binary listed whole, then as each part runs it: a few listings at a time, started ahead
+    // of their reading, in the order read.
+    struct Lettura {
+        const Registrazione* registrazione;
+        QString parte;
+        std::unique_ptr<Elenco> elenco;
+    };
+    std::vector<Lettura> letture;
+    for (const QList<Registrazione>* passata : std::as_const(divisi)) {
+        letture.push_back({&passata->first(), {}, nullptr});
+        for (const Registrazione& r : *passata)
+            if (!r.disattivata && !r.parte.isEmpty())
+                letture.push_back({&r, r.parte, nullptr});
+    }
+    const size_t insieme = size_t(std::max(2, QThread::idealThreadCount()));
+    size_t avviate = 0, lette = 0;
+    const auto prossima = [&] {
+        for (; avviate < letture.size() && avviate < lette + insieme; ++avviate)
+            letture[avviate].elenco = std::make_unique<Elenco>(*letture[avviate].registrazione, letture[avviate].parte);
+        Lettura& l = letture[lette++];
+        QStringList nomi = l.elenco->nomi(errore);
+        l.elenco.reset();
+        return nomi;
+    };
+
+    for (const QList<Registrazione>* divisa : std::as_const(divisi)) {
+        const QList<Registrazione>& passata = *divisa;
+        QStringList nomiParti;
+        for (const Registrazione& r : passata)
+            nomiParti << r.nome;
+        SCOPED_TRACE(nomiParti.join(s(", ")).toStdString());
+        const Registrazione& prima = passata.first();
+        const QStringList binario = prossima();
         ASSERT_TRUE(errore.isEmpty()) << errore.toStdString();
         QMap<QString, QStringList> chiLoEsegue;
         for (const QString& test : binario)
@@ -145,7 +191,7 @@ TEST(PartiDelleSuite, OgniTestDelBinarioGiraInUnaParteSola)
         for (const Registrazione& r : passata) {
             if (r.disattivata)
                 continue;
-            const QStringList suoi = r.parte.isEmpty() ? binario : testEseguiti(r, r.parte, errore);
+            const QStringList suoi = r.parte.isEmpty() ? binario : prossima();
             ASSERT_TRUE(errore.isEmpty()) << errore.toStdString();
             for (const QString& test : suoi)
                 chiLoEsegue[test] << r.nome;
