@@ -322,7 +322,7 @@ TEST(DiscoLocale, UnFileConUnAltroNomeNonSiApre)
             << errore.toStdString();
         EXPECT_EQ(albero(base), prima);
     };
-    const QString collegamenti = s("il file ha 2 nomi (collegamenti fissi, come ne lasciano le copie fatte con \"cp -al\")");
+    const QString collegamenti = s("ne ha 2 in tutto (collegamenti fissi, come ne lasciano le copie fatte con \"cp -al\")");
     rifiutato(base + s("/dati"), collegamenti);
     rifiutato(base + s("/copia"), collegamenti);
     EXPECT_TRUE(testkit::leggiFile(base + s("/dati/ditta.db")) == archivi.ditta);
@@ -340,7 +340,7 @@ TEST(DiscoLocale, UnFileConUnAltroNomeNonSiApre)
         righe += QByteArray::number(++numero) + " 20 " + dispositivo + " /dati/" + f + ' ' + base.toUtf8() + "/montato/"
                  + f + " rw,relatime shared:1 - ext4 /dev/vda rw\n";
     testkit::MontaggiScritti montaggi(righe);
-    rifiutato(base + s("/dati"), s("il file è montato anche in '%1/montato/@' (mount --bind)").arg(base));
+    rifiutato(base + s("/dati"), s("è montato anche in '%1/montato/@' (mount --bind)").arg(base));
     rifiutato(base + s("/montato"), s("questo nome è un montaggio del solo file (mount --bind), che si trova anche altrove"));
 }
 

@@ -548,12 +548,12 @@ QString testoRifiuto(const QString& percorso, bool nuovo, AzioneArchivio azione,
         if (g.coperta)
             quale = QStringLiteral("questo nome è un montaggio del solo file (mount --bind), che si trova anche altrove");
         else if (!g.cartella.isEmpty())
-            quale = QStringLiteral("il file è montato anche in '%1' (mount --bind)").arg(g.cartella);
+            quale = QStringLiteral("è montato anche in '%1' (mount --bind)").arg(g.cartella);
         if (g.nomi > 1) {
-            const QString collegamenti = QStringLiteral("il file ha %1 nomi (collegamenti fissi, come ne lasciano le "
+            const QString collegamenti = QStringLiteral("ne ha %1 in tutto (collegamenti fissi, come ne lasciano le "
                                                         "copie fatte con \"cp -al\")")
                                              .arg(g.nomi);
-            quale = quale.isEmpty() ? collegamenti : collegamenti + QStringLiteral(" e ") + quale;
+            quale = quale.isEmpty() ? collegamenti : collegamenti + QStringLiteral(", ed ") + quale;
         }
         return inizio
                + QStringLiteral("il file ha un altro nome: %1. Ogni nome ha il suo registro delle modifiche e i blocchi "

@@ -96,8 +96,9 @@ struct TipoFileSystem {
 constexpr int ProfonditaMontaggi = 8;
 
 // The type of the file system that holds the existing file or folder `percorso`, with the mount
-// that holds it, or nullopt when it cannot be examined. The one reader: statfs, stat and the
-// mount list. Judges nothing: a mount's source is not followed here.
+// that holds it, the file's names and the other mounts of its source, or nullopt when it cannot be
+// examined. The one reader: statfs, stat and the mount list. Judges nothing: what lies at a
+// mount's source is told, not followed.
 std::optional<TipoFileSystem> LeggiFileSystem(const QString& percorso);
 
 // The mount that holds `percorso` (a path with no link in it) on device `maggiore`:`minore`, as
