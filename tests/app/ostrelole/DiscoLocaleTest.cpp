@@ -413,9 +413,9 @@ private:
 };
 
 // On a machine that mounts them (bindfs installed, FUSE allowed), real bindfs views, a view and a
-// view of it, as the table's written lines say: the three files refused in the same words, the
-// folder beneath named, nothing written there; the folder itself opens. Elsewhere the table
-// stands for them.
+// view of it, and a view of a folder under /dev/shm, as the table's written lines say: the three
+// files refused in the same words, the folder beneath named, nothing written there; the folder
+// itself opens. Elsewhere the table stands for them.
 TEST(DiscoLocale, SuUnaVistaVeraNonSiApre)
 {
     const QString bindfs = QStandardPaths::findExecutable(s("bindfs"));
@@ -427,18 +427,25 @@ TEST(DiscoLocale, SuUnaVistaVeraNonSiApre)
     const QString dati = base + s("/dati");
     const QString vista = base + s("/vista");
     const QString vistaDellaVista = base + s("/vista della vista");
-    for (const QString& c : {dati, vista, vistaDellaVista})
+    const QString vistaDellaMemoria = base + s("/vista di shm");
+    for (const QString& c : {dati, vista, vistaDellaVista, vistaDellaMemoria})
         ASSERT_TRUE(QDir().mkpath(c));
+    // A folder under /dev that is no disk, unmounted before it goes.
+    QTemporaryDir memoria(s("/dev/shm/plimor-XXXXXX"));
+    ASSERT_TRUE(memoria.isValid()) << "no folder under /dev/shm";
     MontaggiVeri montaggi;
     QString perche;
     if (!montaggi.monta(bindfs, dati, vista, &perche))
         GTEST_SKIP() << "no FUSE mount here: " << perche.toStdString();
     ASSERT_TRUE(montaggi.monta(bindfs, vista, vistaDellaVista, &perche)) << perche.toStdString();
+    ASSERT_TRUE(montaggi.monta(bindfs, memoria.path(), vistaDellaMemoria, &perche)) << perche.toStdString();
 
     for (const QString& dove : {vista, vistaDellaVista}) {
         SCOPED_TRACE(dove.toStdString());
         rifiutatiTutti(dove, dati, archivi, s("è una vista FUSE della cartella '%1").arg(dati), PerLaVista);
     }
+    rifiutatiTutti(vistaDellaMemoria, memoria.path(), archivi,
+                   s("è una vista FUSE della cartella '%1").arg(memoria.path()), PerLaVista);
     db::ConnessioneDb conn;
     const QString id = conn.ApriDatabase(dati + s("/ditta.db"));
     EXPECT_FALSE(db::Database(id).TableDefs().isEmpty());
