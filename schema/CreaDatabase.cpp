@@ -65,6 +65,21 @@ void impostaErrore(QString* errore, const QString& testo)
         *errore = testo;
 }
 
+// Why a new file cannot be made at `percorso` because something is there already: a file, or a
+// link to a file that is missing (which the creation would not follow); empty when nothing is.
+QString giaPresente(const QString& percorso)
+{
+    const QFileInfo info(percorso);
+    const QString nativo = QDir::toNativeSeparators(percorso);
+    if (info.exists())
+        return QStringLiteral("Il file %1 esiste già: l'archivio non viene creato per non sovrascriverlo.").arg(nativo);
+    if (info.isSymLink())
+        return QStringLiteral("Impossibile creare il file %1: è un collegamento a '%2', che non esiste. Togliere il "
+                              "collegamento, o rimettere al suo posto il file a cui porta.")
+            .arg(nativo, QDir::toNativeSeparators(info.symLinkTarget()));
+    return {};
+}
+
 // The beginning of a statement on one line, to say which one failed.
 QString inizioIstruzione(const QString& istruzione)
 {
@@ -91,8 +106,8 @@ QString crea(const QString& percorso, const QStringList& script,
         return QStringLiteral("Non ci sono istruzioni per creare l'archivio %1.").arg(percorso);
 
     const QString nativo = QDir::toNativeSeparators(percorso);
-    if (QFileInfo::exists(percorso))
-        return QStringLiteral("Il file %1 esiste già: l'archivio non viene creato per non sovrascriverlo.").arg(nativo);
+    if (const QString presente = giaPresente(percorso); !presente.isEmpty())
+        return presente;
     if (!QFileInfo(percorso).absoluteDir().exists())
         return QStringLiteral("La cartella dell'archivio %1 non esiste.").arg(nativo);
     {
@@ -292,10 +307,9 @@ bool CreaDatabaseComune(const QString& percorso, Contenuto contenuto, QString* e
 
 bool CreaDatabasi(const QString& percorsoDitta, const QString& percorsoComune, Contenuto contenuto, QString* errore)
 {
-    if (QFileInfo::exists(percorsoComune)) {
-        // Checked first, so that the company database is not created in vain.
-        impostaErrore(errore, QStringLiteral("Il file %1 esiste già: l'archivio non viene creato per non sovrascriverlo.")
-                                  .arg(QDir::toNativeSeparators(percorsoComune)));
+    // Checked first, so that the company database is not created in vain.
+    if (const QString presente = giaPresente(percorsoComune); !presente.isEmpty()) {
+        impostaErrore(errore, presente);
         return false;
     }
     if (!CreaDatabaseDitta(percorsoDitta, contenuto, errore))

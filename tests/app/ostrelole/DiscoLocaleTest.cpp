@@ -2,7 +2,8 @@
 // judged down the FUSE mounts over the folder: on a network disk, on a view of another folder
 // (whose locks the view does not share) or on a FUSE mount that cannot be told local each is
 // refused in words that say what was found, and nothing is written, beside the file nor in the
-// folder beneath; an encrypted folder over a local one, whose files are its own, opens.
+// folder beneath; an encrypted folder over a local one, whose files are its own, opens, unless it
+// is mounted twice. A file with a second name is refused as well.
 #include "ArchivioMenu.h"
 #include "AziendaDemo.h"
 #include "platform/db/public/ConnessioneDb.h"
@@ -17,7 +18,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <vector>
 
@@ -105,7 +109,8 @@ void rifiutatiTutti(const QString& dove, const QString& radice, const Archivi& a
 
 // Advice by what was found.
 const QString PerLaRete = s(". Lì i blocchi");
-const QString PerLaVista = s(" dalla vista non vedono i blocchi gli uni degli altri");
+const QString PerLaVista = s(" dalla vista non condividono la memoria del registro delle modifiche (il file -shm), né "
+                             "i blocchi se la vista non li inoltra");
 const QString PerIlDubbio = s("direttamente su un disco locale del computer che lo usa");
 
 // The layer's real reader on a mount list the test writes over its own folders, as the system
@@ -128,8 +133,11 @@ TEST(DiscoLocale, UnMontaggioFuseSiGiudicaDaCioCheStaSotto)
                  + " rw,user_id=1000,group_id=1000\n";
     };
     const QString locale = base + s("/dati locali");
-    for (const char* c : {"dati locali", "cifrato", "condivisa/cifrato"})
+    for (const char* c : {"dati locali", "cifrato", "condivisa/cifrato", "cifrato due volte"})
         QDir().mkpath(base + u'/' + s(c));
+    // A folder under /dev that is no disk.
+    QTemporaryDir memoria(s("/dev/shm/plimor-XXXXXX"));
+    ASSERT_TRUE(memoria.isValid()) << "no folder under /dev/shm";
     monta(s("vista"), "fuse", locale);  // bindfs
     monta(s("vista della vista"), "fuse", base + s("/vista"));
     monta(s("vista dichiarata"), "fuse.bindfs", locale);  // bindfs -o subtype=bindfs
@@ -146,6 +154,12 @@ TEST(DiscoLocale, UnMontaggioFuseSiGiudicaDaCioCheStaSotto)
     monta(s("vista del chiaro"), "fuse", base + s("/chiaro"));
     monta(s("vista in rete"), "fuse", base + s("/condivisa"));
     monta(s("dav"), "fuse", s("https://dav.esempio.it/dati"));
+    monta(s("vista di /dev/shm"), "fuse", memoria.path());
+    monta(s("doppio"), "fuse.gocryptfs", base + s("/cifrato due volte"));
+    // The same encrypted folder mounted again by another gocryptfs: a device of its own.
+    QDir().mkpath(base + s("/doppio bis"));
+    righe += "90 20 0:999 / " + campo(base + s("/doppio bis")) + " rw - fuse.gocryptfs "
+             + campo(base + s("/cifrato due volte")) + " rw\n";
     monta(s("giro/a"), "fuse.gocryptfs", base + s("/giro/b"));
     monta(s("giro/b"), "fuse.gocryptfs", base + s("/giro/a"));
     // strato0 over strato1 ... strato8 over the local folder: nine views, strato1 heads eight.
@@ -166,8 +180,14 @@ TEST(DiscoLocale, UnMontaggioFuseSiGiudicaDaCioCheStaSotto)
         {"vista dichiarata", s("è una vista FUSE (bindfs) della cartella '%1").arg(locale), PerLaVista},
         {"strato1", vistaDiLocale, PerLaVista},
         {"vista del chiaro", s("è una vista FUSE della cartella '%1/chiaro").arg(base), PerLaVista},
-        {"propria", s("è una vista FUSE di una cartella che la vista stessa copre, di cui"), PerLaVista},
-        {"unione", s("è una vista FUSE (mergerfs) di un'altra cartella, di cui"), PerLaVista},
+        {"vista di /dev/shm", s("è una vista FUSE della cartella '%1").arg(memoria.path()), PerLaVista},
+        // The folder beneath is covered: the view goes first.
+        {"propria", s("è una vista FUSE di una cartella che la vista stessa copre: "),
+         s("Smontare la vista (fusermount -u '%1/propria') e poi ").arg(base)},
+        {"unione", s("è una vista FUSE (mergerfs) di un'altra cartella: "), PerLaVista},
+        {"doppio", s(" in una cartella cifrata (gocryptfs) montata anche in '%1/doppio bis'. I due montaggi non "
+                     "condividono i blocchi").arg(base),
+         s("Smontare l'altro montaggio (fusermount -u '%1/doppio bis') e aprire ").arg(base)},
         {"encfs", dubbio.arg(s(" (encfs)"), s("il suo montaggio non dice quale cartella c'è sotto")), PerIlDubbio},
         {"encfs su sshfs", dubbio.arg(s(" (encfs)"), s("il suo montaggio non dice quale cartella c'è sotto")),
          PerIlDubbio},
@@ -216,20 +236,38 @@ TEST(DiscoLocale, UnMontaggioFuseSiGiudicaDaCioCheStaSotto)
         testo = e.descrizione();
     }
     EXPECT_EQ(testo,
-              s("Impossibile aprire l'archivio della ditta '%1': la sua cartella è una vista FUSE della cartella '%2', "
-                "di cui non condivide i blocchi. Chi usa l'archivio dalla cartella originale e chi lo usa dalla vista "
-                "non vedono i blocchi gli uni degli altri e l'archivio si potrebbe danneggiare. Aprire la ditta dalla "
-                "cartella originale, non dalla vista.")
+              s("Impossibile aprire l'archivio della ditta '%1': la sua cartella è una vista FUSE della cartella '%2': "
+                "gli stessi file, raggiunti per un'altra strada. Chi usa l'archivio dalla cartella originale e chi lo "
+                "usa dalla vista non condividono la memoria del registro delle modifiche (il file -shm), né i blocchi "
+                "se la vista non li inoltra, e l'archivio si potrebbe danneggiare. Aprire la ditta dalla cartella "
+                "originale, non dalla vista.")
                   .arg(dittaInVista, locale));
+    // A view of several folders names none of them: the file is to be opened from the one that
+    // holds it.
+    try {
+        conn.ApriDatabase(base + s("/unione/ditta.db"));
+    } catch (const vb::ErroreVb& e) {
+        testo = e.descrizione();
+    }
+    EXPECT_TRUE(testo.endsWith(s("Aprire la ditta dalla cartella in cui si trova davvero, non dalla vista.")))
+        << testo.toStdString();
     QString errore;
     ArchivioMenu archivio;
     EXPECT_FALSE(AziendaDemo::Prepara(base + s("/vista/demo"), archivio, s("T1"), s("MARIO"), &errore, QString()));
     EXPECT_EQ(errore, s("Impossibile creare il database comune '%1/vista/demo/comune.db': la sua cartella è una vista "
-                        "FUSE della cartella '%2/demo', di cui non condivide i blocchi. Chi usa il database comune dalla "
-                        "cartella originale e chi lo usa dalla vista non vedono i blocchi gli uni degli altri e il "
+                        "FUSE della cartella '%2/demo': gli stessi file, raggiunti per un'altra strada. Chi usa il "
+                        "database comune dalla cartella originale e chi lo usa dalla vista non condividono la memoria "
+                        "del registro delle modifiche (il file -shm), né i blocchi se la vista non li inoltra, e il "
                         "database si potrebbe danneggiare. Creare il database comune nella cartella originale, non "
                         "nella vista.")
                           .arg(base, locale));
+    EXPECT_FALSE(archivio.Apri(base + s("/doppio/comune.db"), s("T1"), &errore));
+    EXPECT_EQ(errore, s("Impossibile aprire il database comune '%1/doppio/comune.db': si trova in una cartella cifrata "
+                        "(gocryptfs) montata anche in '%1/doppio bis'. I due montaggi non condividono i blocchi: chi "
+                        "usa il database comune dall'altro montaggio non ferma chi lo usa da questo e il database si "
+                        "potrebbe danneggiare. Smontare l'altro montaggio (fusermount -u '%1/doppio bis') e aprire il "
+                        "database comune da un montaggio solo.")
+                          .arg(base));
     EXPECT_FALSE(archivio.Apri(base + s("/encfs/comune.db"), s("T1"), &errore));
     EXPECT_EQ(errore, s("Impossibile aprire il database comune '%1/encfs/comune.db': si trova su un file system FUSE "
                         "(encfs) di cui non si può sapere se è locale, perché il suo montaggio non dice quale cartella "
@@ -237,6 +275,92 @@ TEST(DiscoLocale, UnMontaggioFuseSiGiudicaDaCioCheStaSotto)
                         "valgono e il database si potrebbe danneggiare. Tenere il database comune direttamente su un "
                         "disco locale del computer che lo usa.")
                           .arg(base));
+}
+
+// A company file or a common database with a second name: each name would have its own log and
+// shared memory, and two programs each the write lock. Refused through every name, before anything
+// is written beside any of them: a real hard link (as "cp -al" leaves), and a bind mount of the
+// file alone as the mount list writes it (seen from the file's own name and from the mount's).
+TEST(DiscoLocale, UnFileConUnAltroNomeNonSiApre)
+{
+    Archivi archivi;
+    testkit::CartellaTemp cartella;
+    const QString base = QFileInfo(cartella.percorso()).canonicalFilePath();
+    for (const char* c : {"dati", "copia", "montato"})
+        ASSERT_TRUE(QDir().mkpath(base + u'/' + s(c)));
+    for (const char* f : {"ditta.db", "comune.db"}) {
+        ASSERT_TRUE(testkit::scriviFile(base + s("/dati/") + s(f), s(f) == s("ditta.db") ? archivi.ditta : archivi.comune));
+        ASSERT_EQ(::link(QFile::encodeName(base + s("/dati/") + s(f)).constData(),
+                         QFile::encodeName(base + s("/copia/") + s(f)).constData()),
+                  0);
+    }
+    // `trovato` says what was found, "@" standing for the file's name.
+    const auto rifiutato = [&](const QString& dove, const QString& trovato) {
+        SCOPED_TRACE(dove.toStdString());
+        const QStringList prima = albero(base);
+        const QString ditta = dove + s("/ditta.db");
+        const QString comune = dove + s("/comune.db");
+        db::ConnessioneDb conn;
+        try {
+            conn.ApriDatabase(ditta);
+            ADD_FAILURE() << "company file opened";
+        } catch (const vb::ErroreVb& e) {
+            EXPECT_EQ(e.numero(), FileSystemDiRete);
+            EXPECT_TRUE(e.descrizione().startsWith(s("Impossibile aprire l'archivio della ditta '%1': il file ha un "
+                                                     "altro nome: %2. ")
+                                                       .arg(ditta, QString(trovato).replace(u'@', s("ditta.db")))))
+                << e.descrizione().toStdString();
+            EXPECT_TRUE(e.descrizione().endsWith(s("Aprire la ditta da un posto solo: togliere gli altri nomi, o "
+                                                   "sostituirli con una copia vera del file.")))
+                << e.descrizione().toStdString();
+        }
+        ArchivioMenu archivio;
+        QString errore;
+        EXPECT_FALSE(archivio.Apri(comune, s("T1"), &errore));
+        EXPECT_TRUE(errore.startsWith(s("Impossibile aprire il database comune '%1': il file ha un altro nome: %2. ")
+                                          .arg(comune, QString(trovato).replace(u'@', s("comune.db")))))
+            << errore.toStdString();
+        EXPECT_EQ(albero(base), prima);
+    };
+    const QString collegamenti = s("ne ha 2 in tutto (collegamenti fissi, come ne lasciano le copie fatte con \"cp -al\")");
+    rifiutato(base + s("/dati"), collegamenti);
+    rifiutato(base + s("/copia"), collegamenti);
+    EXPECT_TRUE(testkit::leggiFile(base + s("/dati/ditta.db")) == archivi.ditta);
+    EXPECT_TRUE(testkit::leggiFile(base + s("/dati/comune.db")) == archivi.comune);
+
+    // Each file once more, alone, "mounted" over a file of the same name in another folder.
+    for (const char* f : {"ditta.db", "comune.db"}) {
+        ASSERT_TRUE(QFile::remove(base + s("/copia/") + s(f)));
+        ASSERT_TRUE(QFile::copy(base + s("/dati/") + s(f), base + s("/montato/") + s(f)));
+    }
+    const QByteArray dispositivo = testkit::MontaggiScritti::Dispositivo(base);
+    QByteArray righe = "20 1 " + dispositivo + " / " + base.toUtf8() + " rw,relatime shared:1 - ext4 /dev/vda rw\n";
+    int numero = 20;
+    for (const char* f : {"ditta.db", "comune.db"})
+        righe += QByteArray::number(++numero) + " 20 " + dispositivo + " /dati/" + f + ' ' + base.toUtf8() + "/montato/"
+                 + f + " rw,relatime shared:1 - ext4 /dev/vda rw\n";
+    testkit::MontaggiScritti montaggi(righe);
+    rifiutato(base + s("/dati"), s("è montato anche in '%1/montato/@' (mount --bind)").arg(base));
+    rifiutato(base + s("/montato"), s("questo nome è un montaggio del solo file (mount --bind), che si trova anche altrove"));
+}
+
+// A demo folder whose comune.db is a link to a file that is gone: the demo is not made, in words
+// that name the link and where it leads, and no company file is left behind.
+TEST(DiscoLocale, UnCollegamentoRottoNellaDemoSiDiceInItaliano)
+{
+    testkit::CartellaTemp cartella;
+    const QString demo = cartella.file(s("demo"));
+    const QString manca = cartella.file(s("spostata/comune.db"));
+    ASSERT_TRUE(QDir().mkpath(demo));
+    ASSERT_TRUE(QFile::link(manca, AziendaDemo::FileComune(demo)));
+    ArchivioMenu archivio;
+    QString errore;
+    EXPECT_FALSE(AziendaDemo::Prepara(demo, archivio, s("T1"), s("MARIO"), &errore, QString()));
+    EXPECT_EQ(errore, s("Impossibile creare il file %1: è un collegamento a '%2', che non esiste. Togliere il "
+                        "collegamento, o rimettere al suo posto il file a cui porta.")
+                          .arg(AziendaDemo::FileComune(demo), manca));
+    EXPECT_EQ(QDir(demo).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{s("comune.db")});
 }
 
 // Real FUSE mounts of the test's own, unmounted, the last first, when this goes.
@@ -289,9 +413,9 @@ private:
 };
 
 // On a machine that mounts them (bindfs installed, FUSE allowed), real bindfs views, a view and a
-// view of it, as the table's written lines say: the three files refused in the same words, the
-// folder beneath named, nothing written there; the folder itself opens. Elsewhere the table
-// stands for them.
+// view of it, and a view of a folder under /dev/shm, as the table's written lines say: the three
+// files refused in the same words, the folder beneath named, nothing written there; the folder
+// itself opens. Elsewhere the table stands for them.
 TEST(DiscoLocale, SuUnaVistaVeraNonSiApre)
 {
     const QString bindfs = QStandardPaths::findExecutable(s("bindfs"));
@@ -303,18 +427,25 @@ TEST(DiscoLocale, SuUnaVistaVeraNonSiApre)
     const QString dati = base + s("/dati");
     const QString vista = base + s("/vista");
     const QString vistaDellaVista = base + s("/vista della vista");
-    for (const QString& c : {dati, vista, vistaDellaVista})
+    const QString vistaDellaMemoria = base + s("/vista di shm");
+    for (const QString& c : {dati, vista, vistaDellaVista, vistaDellaMemoria})
         ASSERT_TRUE(QDir().mkpath(c));
+    // A folder under /dev that is no disk, unmounted before it goes.
+    QTemporaryDir memoria(s("/dev/shm/plimor-XXXXXX"));
+    ASSERT_TRUE(memoria.isValid()) << "no folder under /dev/shm";
     MontaggiVeri montaggi;
     QString perche;
     if (!montaggi.monta(bindfs, dati, vista, &perche))
         GTEST_SKIP() << "no FUSE mount here: " << perche.toStdString();
     ASSERT_TRUE(montaggi.monta(bindfs, vista, vistaDellaVista, &perche)) << perche.toStdString();
+    ASSERT_TRUE(montaggi.monta(bindfs, memoria.path(), vistaDellaMemoria, &perche)) << perche.toStdString();
 
     for (const QString& dove : {vista, vistaDellaVista}) {
         SCOPED_TRACE(dove.toStdString());
         rifiutatiTutti(dove, dati, archivi, s("è una vista FUSE della cartella '%1").arg(dati), PerLaVista);
     }
+    rifiutatiTutti(vistaDellaMemoria, memoria.path(), archivi,
+                   s("è una vista FUSE della cartella '%1").arg(memoria.path()), PerLaVista);
     db::ConnessioneDb conn;
     const QString id = conn.ApriDatabase(dati + s("/ditta.db"));
     EXPECT_FALSE(db::Database(id).TableDefs().isEmpty());

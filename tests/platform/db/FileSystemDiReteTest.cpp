@@ -1,7 +1,7 @@
-// A company file only where its locks hold: on a network file system, or a FUSE mount that
-// cannot be told local, it is neither opened nor made, and the refusal says what was found and
-// points to the server database; on a local disk it opens as before. The file system's type is
-// given through the layer's one reader of it.
+// A company file only where its locks hold: on a network file system, a kernel file system not
+// known as a local disk, or a FUSE mount that cannot be told local, it is neither opened nor made,
+// and the refusal says what was found and points to the server database; on a local disk it opens
+// as before. The file system's type is given through the layer's one reader of it.
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/public/Database.h"
 #include "platform/db/core/ErroriDb.h"
@@ -19,11 +19,13 @@
 
 namespace {
 
+using db::interno::CosaOrigine;
 using db::interno::TipoFileSystem;
 using testkit::FileSystemFinto;
 using testkit::s;
 
 constexpr qint64 Ext4 = 0xEF53;
+constexpr qint64 PrlFs = 0x7C7C6673;  // Parallels' shared folders
 
 class FileSystemDiRete : public ::testing::Test {
 protected:
@@ -57,9 +59,31 @@ TEST_F(FileSystemDiRete, SuUnDiscoDiReteLArchivioNonSiApreENonSiTocca)
                          "programma non conosce. Se non lo è, ";
     const Caso casi[] = {
         {"NFS", TipoFileSystem{NFS_SUPER_MAGIC, {}}, " su un disco di rete (NFS). Lì "},
+        {"smbfs", TipoFileSystem{SMB_SUPER_MAGIC, {}}, " su un disco di rete (SMB/CIFS). Lì "},
         {"cifs", TipoFileSystem{CIFS_SUPER_MAGIC, {}}, " su un disco di rete (SMB/CIFS). Lì "},
         {"smb3", TipoFileSystem{SMB2_SUPER_MAGIC, {}}, " su un disco di rete (SMB/CIFS). Lì "},
+        {"ncp", TipoFileSystem{NCP_SUPER_MAGIC, {}}, " su un disco di rete (NCP). Lì "},
+        {"coda", TipoFileSystem{CODA_SUPER_MAGIC, {}}, " su un disco di rete (Coda). Lì "},
+        {"openafs", TipoFileSystem{AFS_SUPER_MAGIC, {}}, " su un disco di rete (AFS). Lì "},
+        {"kafs", TipoFileSystem{AFS_FS_MAGIC, {}}, " su un disco di rete (AFS). Lì "},
+        {"ceph", TipoFileSystem{CEPH_SUPER_MAGIC, {}}, " su un disco di rete (CephFS). Lì "},
+        {"lustre", TipoFileSystem{0x0BD00BD0, {}}, " su un disco di rete (Lustre). Lì "},
         {"9p", TipoFileSystem{V9FS_MAGIC, {}}, " su un disco di rete (9P). Lì "},
+        {"gfs2", TipoFileSystem{0x01161970, {}}, " su un disco di rete (GFS2). Lì "},
+        {"ocfs2", TipoFileSystem{OCFS2_SUPER_MAGIC, {}}, " su un disco di rete (OCFS2). Lì "},
+        {"gpfs", TipoFileSystem{0x47504653, {}}, " su un disco di rete (GPFS). Lì "},
+        {"vboxsf", TipoFileSystem{0x786F4256, {}}, " su un disco di rete (vboxsf). Lì "},
+        // A kernel file system not known as a local disk: named as its mount declares it, else by
+        // its number, with how to tell where it is.
+        {"prl_fs", TipoFileSystem{PrlFs, s("prl_fs"), s("none"), s("rw")},
+         " su un file system di tipo prl_fs, che il programma non conosce come disco locale. Se è una cartella "
+         "condivisa con un altro computer, o con il sistema che ospita questa macchina virtuale, "},
+        {"OrangeFS", TipoFileSystem{0x20030528, s("pvfs2"), s("tcp://srv:3334/orangefs"), s("rw")},
+         " su un file system di tipo pvfs2, che il programma non conosce come disco locale. "},
+        {"BeeGFS", TipoFileSystem{0x19830326, s("beegfs"), s("beegfs_nodev"), s("rw")},
+         " su un file system di tipo beegfs, che il programma non conosce come disco locale. "},
+        {"a type of no list, no mount line", TipoFileSystem{0x12345678, {}},
+         " su un file system di tipo 0x12345678, che il programma non conosce come disco locale. "},
         {"sshfs", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse.sshfs")}, " su un disco di rete (sshfs). Lì "},
         {"the desktop's network places", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse.gvfsd-fuse")},
          " su un disco di rete (gvfsd-fuse). Lì "},
@@ -70,6 +94,8 @@ TEST_F(FileSystemDiRete, SuUnDiscoDiReteLArchivioNonSiApreENonSiTocca)
          " su un disco di rete (davfs). Lì "},
         {"FUSE that cannot be told local", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), s("srv:/dati"), s("rw")}, ignoto},
         {"FUSE with no source", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), {}, {}}, ignoto},
+        // A path under /dev that is neither a disk nor a folder names nothing beneath.
+        {"FUSE over /dev/fuse", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), s("/dev/fuse"), s("rw")}, ignoto},
         {"FUSE whose mount is not listed", TipoFileSystem{FUSE_SUPER_MAGIC, {}},
          " su un file system FUSE di cui non si può sapere se è locale, perché il sistema non ne elenca il montaggio. "},
         // encfs names no folder, over a local one as over a share.
@@ -78,8 +104,20 @@ TEST_F(FileSystemDiRete, SuUnDiscoDiReteLArchivioNonSiApreENonSiTocca)
          "cartella c'è sotto. "},
         // The openings come last: an opening makes the file a write-ahead log's.
         {"ext4", TipoFileSystem{Ext4, {}}, nullptr},
+        {"xfs", TipoFileSystem{XFS_SUPER_MAGIC, s("xfs")}, nullptr},
+        {"btrfs", TipoFileSystem{BTRFS_SUPER_MAGIC, s("btrfs")}, nullptr},
+        {"zfs", TipoFileSystem{0x2FC12FC1, s("zfs")}, nullptr},
+        {"f2fs", TipoFileSystem{F2FS_SUPER_MAGIC, s("f2fs")}, nullptr},
+        {"vfat", TipoFileSystem{MSDOS_SUPER_MAGIC, s("vfat")}, nullptr},
+        {"exfat", TipoFileSystem{EXFAT_SUPER_MAGIC, s("exfat")}, nullptr},
+        {"tmpfs", TipoFileSystem{TMPFS_MAGIC, s("tmpfs")}, nullptr},
+        {"ramfs", TipoFileSystem{RAMFS_MAGIC, s("ramfs")}, nullptr},
+        {"a container's overlay", TipoFileSystem{OVERLAYFS_SUPER_MAGIC, s("overlay"), s("overlay")}, nullptr},
         {"FUSE over a local disk", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuseblk")}, nullptr},
-        {"FUSE over a block device", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), s("/dev/sdb1"), s("rw")}, nullptr},
+        {"FUSE over a block device",
+         TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), s("/dev/sdb1"), s("rw"), {}, CosaOrigine::Blocco}, nullptr},
+        {"a view of a block device",
+         TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse.bindfs"), s("/dev/sdb1"), s("rw"), {}, CosaOrigine::Blocco}, nullptr},
         {"not examined", std::nullopt, nullptr},
     };
     for (const Caso& caso : casi) {

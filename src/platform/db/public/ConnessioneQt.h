@@ -61,8 +61,9 @@ QString TestoAperturaQt(const QString& codiceMotore, const QString& testoQt);
 
 // A new company file that Qt's driver is about to create (schema/) passes the check that
 // ConnessioneDb::ApriDatabase makes before it opens one: raises 3050 in Italian, saying what was
-// found, when the file's folder lies where its locks would not hold (a network file system, a view
-// of another folder, a FUSE mount that cannot be told local: sqlite/FileSystemDiRete.h).
+// found, when the file's folder lies where its locks would not hold (a network file system, one not
+// known as a local disk, a view of another folder, a FUSE mount that cannot be told local, an
+// encrypted folder mounted twice: sqlite/FileSystemDiRete.h).
 // Opens nothing.
 void VerificaDiscoLocale(const QString& percorso);
 
@@ -73,7 +74,7 @@ enum class UsoComune { AperturaOCreazione, Apertura };
 // The same check for the menu's common database (the menu's set-up of every station, the company's
 // path, the Hub account, with the secrets' key beside it), before it is made or opened: raises 3050
 // in Italian, in the common database's words, when the file, or its folder when the file does not
-// exist yet, lies where its locks would not hold. A server's name (a data source, an "ODBC;" connect
+// exist yet, lies where its locks would not hold, or the file has a second name. A server's name (a data source, an "ODBC;" connect
 // string) names no file and passes. Opens nothing.
 void VerificaDiscoLocaleComune(const QString& percorso, UsoComune uso = UsoComune::AperturaOCreazione);
 

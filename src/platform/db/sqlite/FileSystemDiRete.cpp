@@ -24,6 +24,12 @@ constexpr qint64 Gfs2Magic = 0x01161970;
 constexpr qint64 GpfsMagic = 0x47504653;
 constexpr qint64 LustreMagic = 0x0BD00BD0;
 constexpr qint64 VboxsfMagic = 0x786F4256;
+constexpr qint64 ZfsMagic = 0x2FC12FC1;
+constexpr qint64 BcachefsMagic = 0xCA451A4E;
+constexpr qint64 JfsMagic = 0x3153464A;
+constexpr qint64 HfsPlusMagic = 0x482B;
+constexpr qint64 Ntfs3Magic = 0x7366746E;   // the kernel's ntfs3
+constexpr qint64 NtfsMagic = 0x5346544E;    // its older driver
 
 // A system with many mounts (containers) still lists them in well under this.
 constexpr qint64 LimiteMountinfo = 4 * 1024 * 1024;
@@ -34,34 +40,11 @@ QString& fileMontaggi()
     return percorso;
 }
 
-Montaggio montaggioDi(const QString& percorso, dev_t dispositivo)
+QByteArray leggiMontaggi()
 {
     const QString elenco = fileMontaggi().isEmpty() ? QStringLiteral("/proc/self/mountinfo") : fileMontaggi();
     const vb::FileInLettura f = vb::FileInLettura::Leggi(elenco, LimiteMountinfo);
-    if (f.esito() != vb::FileInLettura::Esito::Letto)
-        return {};
-    return MontaggioDi(f.dati(), major(dispositivo), minor(dispositivo), percorso);
-}
-
-std::optional<TipoFileSystem> leggiDalSistema(const QString& percorso)
-{
-    const QByteArray nome = QFile::encodeName(percorso);
-    struct statfs fs {};
-    if (::statfs(nome.constData(), &fs) != 0)
-        return std::nullopt;
-    TipoFileSystem tipo;
-    tipo.magico = qint64(static_cast<quint32>(fs.f_type));
-    struct stat st {};
-    if (::stat(nome.constData(), &st) == 0) {
-        // The mount list names mount points without links.
-        const QString vero = QFileInfo(percorso).canonicalFilePath();
-        const Montaggio m = montaggioDi(vero.isEmpty() ? percorso : vero, st.st_dev);
-        tipo.montaggio = m.tipo;
-        tipo.origine = m.origine;
-        tipo.opzioni = m.opzioni;
-        tipo.punto = m.punto;
-    }
-    return tipo;
+    return f.esito() == vb::FileInLettura::Esito::Letto ? f.dati() : QByteArray();
 }
 
 std::function<std::optional<TipoFileSystem>(const QString&)>& lettura()
@@ -96,36 +79,118 @@ bool sopra(const QString& punto, const QString& percorso)
     return percorso == punto || (percorso.startsWith(punto) && percorso.at(punto.size()) == u'/');
 }
 
-} // namespace
+// A line of the mount list with its device ("8:1").
+struct Riga {
+    QByteArray dispositivo;
+    Montaggio montaggio;
+};
 
 // A line reads "36 35 0:52 / /mnt/x rw,nosuid shared:1 - fuse.sshfs host:/dir rw,...": the
-// device is the third field, the mount point the fifth; the type, the source and the file
-// system's options follow the "-" that ends the optional fields. Fields escape their blanks
-// (\040), so a line splits on blanks.
-Montaggio MontaggioDi(const QByteArray& mountinfo, quint32 maggiore, quint32 minore, const QString& percorso)
+// device is the third field, the root the fourth, the mount point the fifth; the type, the source
+// and the file system's options follow the "-" that ends the optional fields. Fields escape their
+// blanks (\040), so a line splits on blanks. A line cut short is none.
+QList<Riga> righeMontaggi(const QByteArray& mountinfo)
 {
-    const QByteArray cercato = QByteArray::number(maggiore) + ':' + QByteArray::number(minore);
-    Montaggio scelto;
-    bool sopraIlPercorso = false;
+    QList<Riga> righe;
     for (const QByteArray& riga : mountinfo.split('\n')) {
         const QList<QByteArray> campi = riga.split(' ');
-        if (campi.size() < 10 || campi[2] != cercato)
+        if (campi.size() < 10)
             continue;
         for (qsizetype i = 6; i + 3 < campi.size(); ++i) {
             if (campi[i] != "-")
                 continue;
-            const Montaggio m{QString::fromUtf8(campi[i + 1]), campoMontaggi(campi[i + 2]),
-                              QString::fromUtf8(campi[i + 3]), campoMontaggi(campi[4])};
-            // Deeper wins; at one depth the later line, mounted over the earlier.
-            const bool qui = sopra(m.punto, percorso);
-            if (qui ? !sopraIlPercorso || m.punto.size() >= scelto.punto.size() : !sopraIlPercorso) {
-                scelto = m;
-                sopraIlPercorso = qui;
-            }
+            righe.append({campi[2], Montaggio{QString::fromUtf8(campi[i + 1]), campoMontaggi(campi[i + 2]),
+                                              QString::fromUtf8(campi[i + 3]), campoMontaggi(campi[4]),
+                                              campoMontaggi(campi[3])}});
             break;
         }
     }
+    return righe;
+}
+
+QByteArray dispositivoDi(quint32 maggiore, quint32 minore)
+{
+    return QByteArray::number(maggiore) + ':' + QByteArray::number(minore);
+}
+
+// Of the lines of `dispositivo`, the one whose mount point is the deepest over `percorso` (the
+// later of two at one point, mounted over the other), else the last; -1 when none is of it.
+qsizetype indiceDi(const QList<Riga>& righe, const QByteArray& dispositivo, const QString& percorso)
+{
+    qsizetype scelto = -1;
+    bool sopraIlPercorso = false;
+    for (qsizetype i = 0; i < righe.size(); ++i) {
+        if (righe[i].dispositivo != dispositivo)
+            continue;
+        const QString& punto = righe[i].montaggio.punto;
+        const bool qui = sopra(punto, percorso);
+        if (qui ? !sopraIlPercorso || punto.size() >= righe[scelto].montaggio.punto.size() : !sopraIlPercorso) {
+            scelto = i;
+            sopraIlPercorso = qui;
+        }
+    }
     return scelto;
+}
+
+// What lies at a source that is a path.
+CosaOrigine cosaOrigine(const QString& origine)
+{
+    struct stat st {};
+    if (!origine.startsWith(u'/') || ::stat(QFile::encodeName(origine).constData(), &st) != 0)
+        return CosaOrigine::Altro;
+    return S_ISBLK(st.st_mode) ? CosaOrigine::Blocco : S_ISDIR(st.st_mode) ? CosaOrigine::Cartella : CosaOrigine::Altro;
+}
+
+std::optional<TipoFileSystem> leggiDalSistema(const QString& percorso)
+{
+    const QByteArray nome = QFile::encodeName(percorso);
+    struct statfs fs {};
+    if (::statfs(nome.constData(), &fs) != 0)
+        return std::nullopt;
+    TipoFileSystem tipo;
+    tipo.magico = qint64(static_cast<quint32>(fs.f_type));
+    struct stat st {};
+    if (::stat(nome.constData(), &st) != 0)
+        return tipo;
+    const bool file = S_ISREG(st.st_mode);
+    if (file)
+        tipo.nomi = st.st_nlink;
+    // The mount list names mount points without links.
+    const QString canonico = QFileInfo(percorso).canonicalFilePath();
+    const QString vero = canonico.isEmpty() ? percorso : canonico;
+    const QList<Riga> righe = righeMontaggi(leggiMontaggi());
+    const QByteArray dispositivo = dispositivoDi(major(st.st_dev), minor(st.st_dev));
+    const qsizetype i = indiceDi(righe, dispositivo, vero);
+    if (i < 0)
+        return tipo;
+    const Montaggio& m = righe[i].montaggio;
+    tipo.montaggio = m.tipo;
+    tipo.origine = m.origine;
+    tipo.opzioni = m.opzioni;
+    tipo.punto = m.punto;
+    tipo.cosaOrigine = cosaOrigine(m.origine);
+    // The file inside its file system, as the root of a bind mount of it reads.
+    const QString interno =
+        file && sopra(m.punto, vero)
+            ? QDir::cleanPath(m.radice + u'/' + vero.mid(m.punto == QLatin1String("/") ? 0 : m.punto.size()))
+            : QString();
+    for (const Riga& r : righe) {
+        if (!interno.isEmpty() && r.dispositivo == dispositivo && r.montaggio.radice == interno)
+            tipo.montaggiDelFile << r.montaggio.punto;
+        if (r.dispositivo != dispositivo && !m.origine.isEmpty() && r.montaggio.tipo == m.tipo
+            && r.montaggio.origine == m.origine)
+            tipo.altriMontaggi << r.montaggio.punto;
+    }
+    return tipo;
+}
+
+} // namespace
+
+Montaggio MontaggioDi(const QByteArray& mountinfo, quint32 maggiore, quint32 minore, const QString& percorso)
+{
+    const QList<Riga> righe = righeMontaggi(mountinfo);
+    const qsizetype i = indiceDi(righe, dispositivoDi(maggiore, minore), percorso);
+    return i < 0 ? Montaggio{} : righe[i].montaggio;
 }
 
 std::optional<TipoFileSystem> LeggiFileSystem(const QString& percorso)
@@ -179,6 +244,37 @@ QString nomeDelKernel(qint64 magico)
     }
 }
 
+// The kernel's file systems known as a disk of this machine, or its memory.
+bool localeDelKernel(qint64 magico)
+{
+    switch (magico) {
+    case EXT4_SUPER_MAGIC:  // ext2, ext3 and ext4 alike
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case ZfsMagic:
+    case BcachefsMagic:
+    case JfsMagic:
+    case REISERFS_SUPER_MAGIC:
+    case NILFS_SUPER_MAGIC:
+    case MSDOS_SUPER_MAGIC:
+    case EXFAT_SUPER_MAGIC:
+    case Ntfs3Magic:
+    case NtfsMagic:
+    case HfsPlusMagic:
+    case UDF_SUPER_MAGIC:
+    case ISOFS_SUPER_MAGIC:
+    case SQUASHFS_MAGIC:
+    case EROFS_SUPER_MAGIC_V1:
+    case TMPFS_MAGIC:
+    case RAMFS_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool diFuse(const TipoFileSystem& tipo)
 {
     return tipo.magico == FUSE_SUPER_MAGIC || tipo.montaggio == QLatin1String("fuse")
@@ -216,10 +312,18 @@ Genere genereDi(const QString& programma)
     return tabella.value(programma, Genere::Sconosciuto);
 }
 
-// One mount's verdict: local; refused (a network's, or one that cannot be told local); or a view
-// or files of their own over the path `sotto` (empty: its source names none).
+// Encrypted folders whose every mount keeps its own locks: mounted twice, two paths to one file.
+bool unMontaggioAllaVolta(const QString& programma)
+{
+    return programma == QLatin1String("gocryptfs") || programma == QLatin1String("cryfs")
+           || programma == QLatin1String("securefs");
+}
+
+// One mount's verdict: local; refused (a network's, one that cannot be told local, a kernel file
+// system not known as local, an encrypted folder mounted twice); or a view or files of their own
+// over the path `sotto` (empty: its source names none).
 struct Passo {
-    enum class Tipo { Locale, Rete, NonDeterminabile, Vista, FileSuoi } tipo = Tipo::Locale;
+    enum class Tipo { Locale, Rete, NonDeterminabile, NonLocale, Doppio, Vista, FileSuoi } tipo = Tipo::Locale;
     QString nome = {};  // the file system or program ("sshfs", "bindfs"); empty for plain "fuse"
     PercheNonDeterminabile perche = PercheNonDeterminabile::TipoSconosciuto;
     QString sotto = {};
@@ -234,7 +338,12 @@ Passo giudicaFuse(const TipoFileSystem& tipo)
         return {};
     const QString programma = dichiarato(tipo.montaggio);
     const QString& origine = tipo.origine;
-    const bool percorso = origine.startsWith(u'/');
+    // A disk by what lies there; a folder is followed down wherever it is (/dev/shm too); any
+    // other path under /dev names nothing beneath.
+    if (tipo.cosaOrigine == CosaOrigine::Blocco)
+        return {};
+    const bool percorso = origine.startsWith(u'/')
+                          && (tipo.cosaOrigine == CosaOrigine::Cartella || !origine.startsWith(QLatin1String("/dev/")));
     if (programma.isEmpty()) {
         // davfs2 mounts plain "fuse" with the URL as its source.
         if (origine.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
@@ -242,8 +351,6 @@ Passo giudicaFuse(const TipoFileSystem& tipo)
             || origine.contains(QLatin1String("davfs"), Qt::CaseInsensitive)
             || tipo.opzioni.contains(QLatin1String("davfs"), Qt::CaseInsensitive))
             return {T::Rete, QStringLiteral("davfs")};
-        if (origine.startsWith(QLatin1String("/dev/")))
-            return {};
         // A folder as the source and no type: bindfs mounts so.
         if (percorso)
             return {T::Vista, {}, {}, origine};
@@ -265,12 +372,10 @@ Passo giudicaFuse(const TipoFileSystem& tipo)
     case Genere::Sconosciuto:
         return {T::NonDeterminabile, programma, PercheNonDeterminabile::TipoSconosciuto};
     case Genere::Vista:
-        if (origine.startsWith(QLatin1String("/dev/")))
-            return {};
         return {T::Vista, programma, {}, percorso ? origine : QString()};
     case Genere::FileSuoi:
-        if (origine.startsWith(QLatin1String("/dev/")))
-            return {};
+        if (unMontaggioAllaVolta(programma) && !tipo.altriMontaggi.isEmpty())
+            return {T::Doppio, programma, {}, tipo.altriMontaggi.constFirst()};
         if (!percorso)
             return {T::NonDeterminabile, programma, PercheNonDeterminabile::SenzaCartella};
         return {T::FileSuoi, programma, {}, origine};
@@ -282,7 +387,31 @@ Passo giudica(const TipoFileSystem& tipo)
 {
     if (const QString nome = nomeDelKernel(tipo.magico); !nome.isEmpty())
         return {Passo::Tipo::Rete, nome};
-    return diFuse(tipo) ? giudicaFuse(tipo) : Passo{};
+    if (diFuse(tipo))
+        return giudicaFuse(tipo);
+    if (localeDelKernel(tipo.magico))
+        return {};
+    // Named as its mount declares it, else by its number.
+    return {Passo::Tipo::NonLocale, tipo.montaggio.isEmpty()
+                                        ? QStringLiteral("0x%1").arg(quint32(tipo.magico), 0, 16)
+                                        : tipo.montaggio};
+}
+
+// A local file with another name: more than one link, or a mount of the file alone (the name
+// opened is one, or another is). Nothing when it has one name.
+std::optional<GiudizioFileSystem> altroNome(const TipoFileSystem& tipo, const QString& vero)
+{
+    if (tipo.nomi <= 1 && tipo.montaggiDelFile.isEmpty())
+        return std::nullopt;
+    GiudizioFileSystem g{EsitoFileSystem::AltroNome};
+    g.nomi = tipo.nomi > 1 ? tipo.nomi : 0;
+    for (const QString& punto : tipo.montaggiDelFile) {
+        if (punto == vero)
+            g.coperta = true;
+        else if (g.cartella.isEmpty())
+            g.cartella = punto;
+    }
+    return g;
 }
 
 // The file, or the nearest of its folders that exists: what a new file would lie on.
@@ -322,8 +451,9 @@ GiudizioFileSystem GiudicaFileSystem(const QString& percorso)
     const QString vero = QFileInfo(dove).canonicalFilePath();
     QString pieno = vero.isEmpty() ? assoluto : vero + assoluto.mid(dove.size());
     bool soloViste = true;
-    std::optional<QString> vista;  // the outermost view's program, once one is crossed
-    QStringList sopraDi;           // what the mounts followed down declare, the outermost first
+    std::optional<TipoFileSystem> primo;  // the file's own, or its folder's: its names
+    std::optional<QString> vista;         // the outermost view's program, once one is crossed
+    QStringList sopraDi;                  // what the mounts followed down declare, the outermost first
     QSet<QString> visti;
     for (int livello = 0;; ++livello) {
         const std::optional<TipoFileSystem> tipo = LeggiFileSystem(dove);
@@ -333,16 +463,22 @@ GiudizioFileSystem GiudicaFileSystem(const QString& percorso)
             return {EsitoFileSystem::NonDeterminabile, sopraDi.join(QStringLiteral(" su ")),
                     PercheNonDeterminabile::SottoNonEsaminabile, dove};
         }
+        if (livello == 0)
+            primo = tipo;
         const Passo passo = giudica(*tipo);
         switch (passo.tipo) {
         case T::Rete:
             return {EsitoFileSystem::Rete, (sopraDi << passo.nome).join(QStringLiteral(" su "))};
         case T::NonDeterminabile:
             return {EsitoFileSystem::NonDeterminabile, catena(sopraDi, passo.nome), passo.perche};
+        case T::NonLocale:
+            return {EsitoFileSystem::NonLocale, (sopraDi << passo.nome).join(QStringLiteral(" su "))};
+        case T::Doppio:
+            return {EsitoFileSystem::DoppioMontaggio, passo.nome, {}, passo.sotto};
         case T::Locale:
             if (vista)
                 return {EsitoFileSystem::Vista, *vista, {}, QFileInfo(pieno).absolutePath()};
-            return {};
+            return altroNome(*primo, vero).value_or(GiudizioFileSystem{});
         case T::Vista:
         case T::FileSuoi:
             break;
@@ -374,7 +510,7 @@ GiudizioFileSystem GiudicaFileSystem(const QString& percorso)
         // covers that folder (mounted over it, or over a folder that holds it).
         pieno = sottoLaVista(pieno, tipo->punto, passo.sotto);
         if (!tipo->punto.isEmpty() && sopra(tipo->punto, pieno))
-            return {EsitoFileSystem::Vista, *vista, {}, {}, true};
+            return {EsitoFileSystem::Vista, *vista, {}, tipo->punto, true};
         dove = pieno;
         while (!QFileInfo::exists(dove) && dove != passo.sotto && sopra(passo.sotto, dove))
             dove = QFileInfo(dove).absolutePath();
@@ -402,23 +538,91 @@ QString testoRifiuto(const QString& percorso, bool nuovo, AzioneArchivio azione,
                                                          : QStringLiteral("il file non c'è e la sua cartella ");
     const QString siTrova = laCartella + QStringLiteral("si trova");
 
+    const QString chi = ditta ? QStringLiteral("l'archivio") : QStringLiteral("il database comune");
+    const QString danno = ditta ? QStringLiteral("l'archivio si potrebbe danneggiare")
+                                : QStringLiteral("il database si potrebbe danneggiare");
+    const QString laDitta = ditta ? QStringLiteral("la ditta") : QStringLiteral("il database comune");
+
+    if (g.esito == EsitoFileSystem::AltroNome) {
+        QString quale;
+        if (g.coperta)
+            quale = QStringLiteral("questo nome è un montaggio del solo file (mount --bind), che si trova anche altrove");
+        else if (!g.cartella.isEmpty())
+            quale = QStringLiteral("è montato anche in '%1' (mount --bind)").arg(g.cartella);
+        if (g.nomi > 1) {
+            const QString collegamenti = QStringLiteral("ne ha %1 in tutto (collegamenti fissi, come ne lasciano le "
+                                                        "copie fatte con \"cp -al\")")
+                                             .arg(g.nomi);
+            quale = quale.isEmpty() ? collegamenti : collegamenti + QStringLiteral(", ed ") + quale;
+        }
+        return inizio
+               + QStringLiteral("il file ha un altro nome: %1. Ogni nome ha il suo registro delle modifiche e i blocchi "
+                                "presi da un nome non fermano chi usa l'altro: %2. Aprire %3 da un posto solo: "
+                                "togliere gli altri nomi, o sostituirli con una copia vera del file.")
+                     .arg(quale, danno, laDitta);
+    }
+
+    if (g.esito == EsitoFileSystem::DoppioMontaggio) {
+        return inizio + siTrova
+               + QStringLiteral(" in una cartella cifrata (%1) montata anche in '%2'. I due montaggi non condividono i "
+                                "blocchi: chi usa %3 dall'altro montaggio non ferma chi lo usa da questo e %4. "
+                                "Smontare l'altro montaggio (fusermount -u '%2') e aprire %5 da un montaggio solo.")
+                     .arg(g.nome, g.cartella, chi, danno, laDitta);
+    }
+
+    if (g.esito == EsitoFileSystem::NonLocale) {
+        const QString perche =
+            ditta ? QStringLiteral("Se è una cartella condivisa con un altro computer, o con il sistema che ospita questa "
+                                   "macchina virtuale, i blocchi che impediscono a due postazioni di modificare gli "
+                                   "stessi documenti non valgono e l'archivio si potrebbe danneggiare. ")
+                  : QStringLiteral("Se è una cartella condivisa con un altro computer, o con il sistema che ospita questa "
+                                   "macchina virtuale, i blocchi che impediscono a due programmi di scriverlo insieme "
+                                   "non valgono e il database si potrebbe danneggiare. ");
+        const QString comeSaperlo = QStringLiteral(
+            "Il comando \"df -T\" sulla cartella ne mostra il tipo e la provenienza: un nome di computer (server:/cartella, "
+            "//server/cartella) è un disco di rete, un dispositivo (/dev/...) un disco di questo computer. ");
+        const QString fare = ditta ? QStringLiteral("Copiare la ditta su un disco locale del computer che la usa (come la "
+                                                    "cartella personale); per lavorare da più postazioni usare il "
+                                                    "database sul server (PostgreSQL).")
+                                   : QStringLiteral("Copiare il database comune su un disco locale del computer che lo "
+                                                    "usa (come la cartella personale).");
+        return inizio + siTrova
+               + QStringLiteral(" su un file system di tipo %1, che il programma non conosce come disco locale. %2%3%4")
+                     .arg(g.nome, perche, comeSaperlo, fare);
+    }
+
     if (g.esito == EsitoFileSystem::Vista) {
         const QString diQuale = g.coperta             ? QStringLiteral("di una cartella che la vista stessa copre")
                                 : g.cartella.isEmpty() ? QStringLiteral("di un'altra cartella")
                                                        : QStringLiteral("della cartella '%1'").arg(g.cartella);
         const QString che = (laCartella.isEmpty() ? QStringLiteral("la sua cartella ") : laCartella)
-                            + QStringLiteral("è una vista FUSE%1 %2, di cui non condivide i blocchi. ")
+                            + QStringLiteral("è una vista FUSE%1 %2: gli stessi file, raggiunti per un'altra strada. ")
                                   .arg(entroParentesi(g.nome), diQuale);
+        // Some views pass the locks on (bindfs --enable-lock-forwarding); none passes the memory
+        // that the write-ahead log shares.
         const QString perche =
-            ditta ? QStringLiteral("Chi usa l'archivio dalla cartella originale e chi lo usa dalla vista non vedono i "
-                                   "blocchi gli uni degli altri e l'archivio si potrebbe danneggiare. ")
-                  : QStringLiteral("Chi usa il database comune dalla cartella originale e chi lo usa dalla vista non "
-                                   "vedono i blocchi gli uni degli altri e il database si potrebbe danneggiare. ");
-        const QString fare =
-            crea ? (ditta ? QStringLiteral("Creare l'archivio nella cartella originale, non nella vista.")
-                          : QStringLiteral("Creare il database comune nella cartella originale, non nella vista."))
-                 : (ditta ? QStringLiteral("Aprire la ditta dalla cartella originale, non dalla vista.")
-                          : QStringLiteral("Aprire il database comune dalla cartella originale, non dalla vista."));
+            QStringLiteral("Chi usa %1 dalla cartella originale e chi lo usa dalla vista non condividono la memoria "
+                           "del registro delle modifiche (il file -shm), né i blocchi se la vista non li inoltra, e "
+                           "%2. ")
+                .arg(chi, danno);
+        const QString nellaCartella = crea ? (ditta ? QStringLiteral("creare l'archivio nella cartella stessa")
+                                                    : QStringLiteral("creare il database comune nella cartella stessa"))
+                                           : (ditta ? QStringLiteral("aprire la ditta dalla cartella stessa")
+                                                    : QStringLiteral("aprire il database comune dalla cartella stessa"));
+        QString fare;
+        if (g.coperta) {
+            // The folder lies under the view: it is reached only once the view is gone.
+            fare = QStringLiteral("Smontare la vista (fusermount -u '%1') e poi %2.").arg(g.cartella, nellaCartella);
+        } else {
+            const QString dove = g.cartella.isEmpty() ? QStringLiteral("dalla cartella in cui si trova davvero")
+                                                      : QStringLiteral("dalla cartella originale");
+            const QString nella = g.cartella.isEmpty() ? QStringLiteral("nella cartella in cui si troverebbe davvero")
+                                                       : QStringLiteral("nella cartella originale");
+            fare = crea ? (ditta ? QStringLiteral("Creare l'archivio %1, non nella vista.").arg(nella)
+                                 : QStringLiteral("Creare il database comune %1, non nella vista.").arg(nella))
+                        : (ditta ? QStringLiteral("Aprire la ditta %1, non dalla vista.").arg(dove)
+                                 : QStringLiteral("Aprire il database comune %1, non dalla vista.").arg(dove));
+        }
         return inizio + che + perche + fare;
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -13,11 +14,17 @@
 // open database cancels the engine's locks). The menu's common database is held to the same
 // (VerificaDiscoLocaleComune, ConnessioneQt.h), and told in its own words.
 //
-// What lies beneath decides, and whose files the company's are there. Refused, by statfs's f_type:
-//   network file systems: NFS; SMB/CIFS (smbfs, cifs, smb3); NCP; Coda; AFS (OpenAFS, kAFS);
-//     CephFS; Lustre; 9P (v9fs: virtual machines' and WSL's shared folders);
-//   file systems that several machines mount at once: GFS2, OCFS2, GPFS;
-//   a virtual machine's folder shared with its host: vboxsf.
+// What lies beneath decides, and whose files the company's are there. By statfs's f_type, a kernel
+// file system is local only when it is known as one: the disk file systems (ext2/3/4, XFS, Btrfs,
+// F2FS, ZFS, bcachefs, JFS, ReiserFS, NILFS2, FAT, exFAT, NTFS, HFS+, UDF, ISO 9660, SquashFS,
+// EROFS), tmpfs and ramfs, the kernel's overlay (a container's own file system). Named as network
+// file systems: NFS; SMB/CIFS (smbfs, cifs, smb3); NCP; Coda; AFS (OpenAFS, kAFS); CephFS; Lustre;
+// 9P (v9fs: virtual machines' and WSL's shared folders); GFS2, OCFS2, GPFS, which several machines
+// mount at once; vboxsf, a virtual machine's folder shared with its host. Any other is refused by
+// the type its mount declares (another hypervisor's shared folder, prl_fs; OrangeFS; BeeGFS ...).
+// A local file is refused too when it has another name (more than one link, or a bind mount of the
+// file alone): each name gets its own write-ahead log and shared memory beside it, and the locks
+// taken through one name do not reach the other.
 // A FUSE mount is judged by its line in /proc/self/mountinfo (of the path's device, the deepest
 // mount point over the path): by the program its type declares ("fuse.sshfs": sshfs), else, for
 // plain "fuse", by its source. The programs, each with what its files are, are one table
@@ -35,10 +42,13 @@
 //   files of their own kept in what lies beneath: encrypted folders (gocryptfs, cryfs, securefs,
 //     encfs), archives and images (fuse-zip, archivemount, squashfuse, ntfs-3g). The company's file
 //     is reachable through the mount alone, so it is as local as the source it names, followed
-//     down; one whose source names no path (encfs writes "encfs") cannot be told local.
-// Not refused: fuseblk and any FUSE mount whose source is a block device ("/dev/..."); a file
-// system that cannot be examined at all (statfs fails: the opening or the creation tells what is
-// wrong).
+//     down; one whose source names no path (encfs writes "encfs") cannot be told local. An
+//     encrypted folder that the mount list shows mounted again elsewhere (gocryptfs, cryfs,
+//     securefs: twice, or by another user) is two paths to one file: refused.
+// A source is judged by what lies there: a block device is a disk; a folder (under /dev/shm as
+// anywhere) is followed down; any other path under /dev/ names nothing beneath.
+// Not refused: fuseblk and any FUSE mount whose source is a block device; a file system that
+// cannot be examined at all (statfs fails: the opening or the creation tells what is wrong).
 // Refused as a FUSE mount that cannot be told local: a type of no list (sshfs mounted with a
 // made-up "-o subtype=" declares one), plain "fuse" whose source is neither a path nor a URL nor
 // a known program, a FUSE mount of no line, more than ProfonditaMontaggi mounts one over the
@@ -48,14 +58,20 @@
 namespace db::interno {
 
 // What /proc/self/mountinfo says of a mount: its type ("ext4", "fuse.sshfs", "fuse"), its source
-// ("/dev/sda1", "srv:/dati", "https://dav.example/x", a folder), its file system's options and
-// where it is mounted.
+// ("/dev/sda1", "srv:/dati", "https://dav.example/x", a folder), its file system's options, where
+// it is mounted and what of its file system it shows there ("/", or a folder or a file in it: a
+// bind mount's).
 struct Montaggio {
     QString tipo;
     QString origine;
     QString opzioni;
     QString punto;
+    QString radice = {};
 };
+
+// What lies at a mount's source when that is a path: a block device (a disk), a folder, or
+// anything else (missing, a character device: /dev/fuse).
+enum class CosaOrigine { Altro, Blocco, Cartella };
 
 struct TipoFileSystem {
     qint64 magico = 0;     // statfs's f_type
@@ -64,6 +80,15 @@ struct TipoFileSystem {
     QString origine = {};  // the mount's source
     QString opzioni = {};  // the mount's file system options
     QString punto = {};    // where it is mounted
+    CosaOrigine cosaOrigine = CosaOrigine::Altro;  // what lies at the source's path
+    // Of a file (not of a folder): how many names it has in its file system (st_nlink; 0 for a
+    // folder), and the mount points that show this very file alone (a bind mount of the file), its
+    // own mount's among them when it is reached through one.
+    quint64 nomi = 0;
+    QStringList montaggiDelFile = {};
+    // The mount points of the other mounts of the same type and source on another device: the
+    // same folder mounted again by another process (not a bind mount of this one).
+    QStringList altriMontaggi = {};
 };
 
 // How many FUSE mounts, one over the other, are followed down to what lies beneath; one more is
@@ -71,8 +96,9 @@ struct TipoFileSystem {
 constexpr int ProfonditaMontaggi = 8;
 
 // The type of the file system that holds the existing file or folder `percorso`, with the mount
-// that holds it, or nullopt when it cannot be examined. The one reader: statfs, stat and the
-// mount list. Judges nothing: a mount's source is not followed here.
+// that holds it, the file's names and the other mounts of its source, or nullopt when it cannot be
+// examined. The one reader: statfs, stat and the mount list. Judges nothing: what lies at a
+// mount's source is told, not followed.
 std::optional<TipoFileSystem> LeggiFileSystem(const QString& percorso);
 
 // The mount that holds `percorso` (a path with no link in it) on device `maggiore`:`minore`, as
@@ -95,6 +121,9 @@ enum class EsitoFileSystem {
     Rete,              // a network file system
     Vista,             // a FUSE view of another folder
     NonDeterminabile,  // a FUSE mount that cannot be told local
+    NonLocale,         // a kernel file system the program does not know as a local disk
+    DoppioMontaggio,   // an encrypted folder mounted twice: two paths whose locks do not meet
+    AltroNome,         // the file has another name (a hard link, a bind mount of the file alone)
 };
 
 // Why a FUSE mount cannot be told local.
@@ -110,13 +139,18 @@ struct GiudizioFileSystem {
     EsitoFileSystem esito = EsitoFileSystem::Locale;
     // Rete: "NFS", "sshfs", "gocryptfs su sshfs"; Vista: the outermost view's program, empty for
     // plain "fuse"; NonDeterminabile: what was found ("encfs", "gocryptfs su dati"), empty when no
-    // mount declares a name.
+    // mount declares a name; NonLocale: the type ("prl_fs", "gocryptfs su prl_fs"); DoppioMontaggio:
+    // the program ("gocryptfs").
     QString nome = {};
     PercheNonDeterminabile perche = PercheNonDeterminabile::TipoSconosciuto;
-    // Vista: the folder beneath the views that holds the file, empty when no mount names it or a
-    // view covers it; SottoNonEsaminabile: the folder that could not be examined.
+    // Vista: the folder beneath the views that holds the file, empty when no mount names it; for a
+    // view that covers it, the view's mount point. SottoNonEsaminabile: the folder that could not be
+    // examined. DoppioMontaggio: the other mount. AltroNome: the other name where a mount shows it.
     QString cartella = {};
-    bool coperta = false;  // Vista: mounted over its own folder, or over one that holds it
+    // Vista: mounted over its own folder, or over one that holds it; AltroNome: the name opened is
+    // itself a mount of the file alone.
+    bool coperta = false;
+    quint64 nomi = 0;  // AltroNome: the file's names in its file system, when more than one
 };
 
 // The file system that holds the file `percorso`, or its nearest folder that exists when the file
@@ -129,8 +163,9 @@ enum class AzioneArchivio { Apertura, Creazione, AperturaOCreazione };
 enum class Archivio { Ditta, Comune };
 
 // Raises 3050 (errore::FileSystemDiRete) when GiudicaFileSystem refuses the file, in Italian: what
-// was found (a network disk, a view of another folder, a FUSE mount that cannot be told local)
-// and where to keep or open the file (for the company's, the server database too). Opens nothing.
+// was found (a network disk, a view of another folder, a FUSE mount that cannot be told local, a
+// file system not known as a local disk, an encrypted folder mounted twice, a second name) and
+// what to do (for the company's, the server database too). Opens nothing.
 void RifiutaFileSystemDiRete(const QString& percorso, const QString& sorgente,
                              AzioneArchivio azione = AzioneArchivio::Apertura, Archivio archivio = Archivio::Ditta);
 
