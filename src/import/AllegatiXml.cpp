@@ -242,15 +242,14 @@ void AllegatiDelCaricamento::Prepara(const xml::XmlNode& corpo)
             const QString percorso = QDir(ctx_->CartellaFile.isEmpty() ? QStringLiteral(".") : ctx_->CartellaFile)
                                          .filePath(NomeFileAllegato(base, nomeAllegato));
             // A name already taken may hold this very attachment, left by a load of this document
-            // whose outcome was not known: that file is taken instead of a numbered copy. Only
-            // then are the taken names read, and never one this load named.
-            util::FileUscita::Sostituibile stessoAllegato;
+            // whose outcome was not known: that file is taken as it is instead of a numbered
+            // copy, nothing written to it. Only then are the taken names read, and never one
+            // this load named.
+            auto file = std::make_unique<util::FileUscita>(percorso, util::FileUscita::Politica::Numera);
             if (QFileInfo::exists(percorso))
-                stessoAllegato = [this, dati](const QString& preso) {
+                file->TieniUguale([this, dati](const QString& preso) {
                     return !nominati_.contains(preso) && stessiByte(preso, dati);
-                };
-            auto file = std::make_unique<util::FileUscita>(percorso, util::FileUscita::Politica::Numera,
-                                                           std::move(stessoAllegato));
+                });
             if (!file->Apri() || file->Dispositivo().write(dati) != dati.size() || !file->Prepara()) {
                 file->Annulla();
                 nonScritto(*file);

@@ -72,8 +72,9 @@ QString SostituisciFile(const QString& cartella, const QString& nome, const QByt
 // have), Nomina gives each its name. Whatever way the load ends otherwise, no file of it stays:
 // the files prepared, and those written meanwhile without one, are removed with the guard. A file
 // at the name (or a numbered one) that holds the same bytes already, as a load whose outcome was
-// not known leaves it, is taken at Nomina instead of writing a copy beside it; a file there with
-// other bytes keeps its own, and the attachment takes the next number.
+// not known leaves it, is taken at Nomina as it is (not written, not renamed over: its owner,
+// mode and times stay) instead of writing a copy beside it; a file there with other bytes keeps
+// its own, and the attachment takes the next number.
 class AllegatiDelCaricamento {
 public:
     explicit AllegatiDelCaricamento(ContestoCaricamento& ctx);

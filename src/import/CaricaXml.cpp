@@ -205,6 +205,7 @@ public:
 
 private:
     bool carica(QString& psMessaggio, QString& psPartitaIva, std::int32_t& plXmlNumRif, QString* psNota);
+    static void annotaCaricato(QString& psMessaggio, QString* psNota, const QStringList& note);
     void leggiParametri();
     QString leggiDocumento();
     QString rigaDellEccezione() const;
@@ -331,10 +332,10 @@ bool Caricamento::carica(QString& psMessaggio, QString& psPartitaIva, std::int32
                                  : QStringLiteral("il documento non risulta caricato."));
                 return false;
             }
-            const QString nota = PrefissoConfermaSenzaRisposta + QStringLiteral("il documento risulta caricato.");
-            psMessaggio = ctx_.Messaggio + (psNota ? QString() : CrLf + nota);
-            if (psNota)
-                *psNota = nota;
+            psMessaggio = ctx_.Messaggio;
+            annotaCaricato(psMessaggio, psNota,
+                           {ctx_.SenzaFornitore,
+                            PrefissoConfermaSenzaRisposta + QStringLiteral("il documento risulta caricato.")});
             plXmlNumRif = ctx_.XmlNumRif;
             psPartitaIva = partitaIva;
             return true;
@@ -343,11 +344,27 @@ bool Caricamento::carica(QString& psMessaggio, QString& psPartitaIva, std::int32
         plXmlNumRif = ctx_.XmlNumRif;
         psPartitaIva = partitaIva;
         psMessaggio = ctx_.Messaggio;
+        annotaCaricato(psMessaggio, psNota, {ctx_.SenzaFornitore});
         return true;
     } catch (...) {
         // The guards have rolled back.
         psMessaggio = ctx_.Messaggio + rigaDellEccezione();
         return false;
+    }
+}
+
+// What a loaded document's line says beside its number (the supplier it was loaded without, a
+// COMMIT found stored after its answer was lost): in `psNota` when the caller lists the document
+// among the loaded (VoceCaricata), else each as a line of the message.
+void Caricamento::annotaCaricato(QString& psMessaggio, QString* psNota, const QStringList& note)
+{
+    for (const QString& nota : note) {
+        if (nota.isEmpty())
+            continue;
+        if (!psNota)
+            psMessaggio += CrLf + nota;
+        else
+            *psNota += (psNota->isEmpty() ? QString() : QStringLiteral("; ")) + nota;
     }
 }
 

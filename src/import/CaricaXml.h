@@ -20,9 +20,11 @@ inline constexpr qint64 DimensioneMassimaFile = qint64(50) * 1024 * 1024;
 // `psMessaggio` comes in with the caller's text and goes out with one line (each starting with
 // CR LF) per problem, on every return; a document loaded with such lines (unreadable dates and
 // amounts ...) still answers true. `psPartitaIva` (the supplier's VAT number) and
-// `plXmlNumRif` are written only when the document is loaded. A document found stored after its
-// COMMIT's answer was lost is loaded, with a note that says so: in `psNota` when given (the
-// caller lists it among the loaded, VoceCaricata), else as a line of `psMessaggio`.
+// `plXmlNumRif` are written only when the document is loaded. A loaded document may carry a
+// note: why it has no supplier (FornitoreXml: the choice declined or failed, the accounts changed),
+// and that it was found stored after its COMMIT's answer was lost; in `psNota` when given (the
+// caller lists the document among the loaded with it, VoceCaricata; several joined by "; "), else
+// each as a line of `psMessaggio`.
 //
 // Nobody is asked anything while the transaction is open: a document whose supplier the user
 // must choose among several accounts of its VAT number is rolled back at the match, the user is

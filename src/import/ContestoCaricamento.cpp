@@ -99,6 +99,7 @@ void ContestoCaricamento::AzzeraFornitore()
     GruppoFor.clear();
     MastroFor.clear();
     ContoFor.clear();
+    SenzaFornitore.clear();
     GruppoContrFor.clear();
     MastroContrFor.clear();
     ContoContrFor.clear();

@@ -150,6 +150,9 @@ public:
     QString ContoPriorFor;           // its own counter-account priority
     // 0 not compared, 1 the document's payment mode equals FETipPagFor, -1 it differs.
     std::int16_t PagTipoConcorde = 0;
+    // Why the match took no supplier, when it has a reason to tell ("Fornitore non assegnato: "
+    // ...), without CR LF; empty otherwise. The load tells it on the document's line.
+    QString SenzaFornitore;
 
     // ---- gathered by the block readers for the whole document ----
     std::array<QString, 4> CodiciAswDoc;  // [1..3] AswTipoDoc, AswCarDoc, AswTratFis

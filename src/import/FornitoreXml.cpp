@@ -75,15 +75,42 @@ QString sqlFornitori(const QString& partitaIva)
         + ug().FormattaSql(partitaIva, 8) + QStringLiteral(" Order by PianoConti.DataAp desc NULLS LAST");
 }
 
-// Line 2 of the dialog: the description of the first line of the document.
-QString primoArticolo(const ContestoCaricamento& ctx)
+// The invoice the choice binds, as lines 1 and 2 of the dialog name it.
+struct FatturaNominata {
+    QString numero;
+    QString data;  // dd/MM/yyyy, empty when there is none
+    QString primoArticolo;
+};
+
+// The document being loaded: its number and date, and the description of its body's first
+// line (a simplified invoice's own description when it has no lines).
+FatturaNominata documentoCaricato(const ContestoCaricamento& ctx)
 {
     bool trovato = false;
     xml::XmlNode nodo = TestoXml::TrovaNodoXml(ctx.NodoBody, QStringLiteral("DatiBeniServizi/DettaglioLinee/Descrizione"),
                                               0, -1, 0, trovato);
     if (!trovato)
         nodo = TestoXml::TrovaNodoXml(ctx.NodoBody, QStringLiteral("DatiBeniServizi/Descrizione"), 0, -1, 0, trovato);
-    return trovato ? nodo.text() : QString();
+    return {ctx.NumeroFattura, ctx.DataFattura.toQDate().toString(QStringLiteral("dd/MM/yyyy")),
+            trovato ? nodo.text() : QString()};
+}
+
+// A stored invoice (the posting's): what its header and its first line (by NumeroLinea) hold,
+// never what this program loaded last.
+FatturaNominata fatturaSalvata(ContestoCaricamento& ctx, db::AccessoDati& pgAccesso, const QString& psRsTest)
+{
+    const vb::Variant data = pgAccesso.ValoreCampo(psRsTest, QStringLiteral("DGD_Data"));
+    const auto riga = RicercaArchivio::PrimaRiga(
+        ctx,
+        QStringLiteral("Select Descrizione From FatXmlDett Where XmlAnno = ")
+            + ug().FormattaSql(pgAccesso.ValoreCampo(psRsTest, QStringLiteral("XmlAnno")), 2)
+            + QStringLiteral(" And XmlNumRif = ")
+            + ug().FormattaSql(pgAccesso.ValoreCampo(psRsTest, QStringLiteral("XmlNumRif")), 3)
+            + QStringLiteral(" Order by NumeroLinea NULLS LAST, XmlRigDet"),
+        {QStringLiteral("Descrizione")});
+    return {pgAccesso.LeggiCampo(psRsTest, QStringLiteral("DGD_Numero")).toString(),
+            data.IsNull() ? QString() : data.toDate().toQDate().toString(QStringLiteral("dd/MM/yyyy")),
+            riga ? riga->at(0).toString() : QString()};
 }
 
 // The supplier as the document's header row holds it. Trimmed: a header stored before the
@@ -118,13 +145,12 @@ struct Candidato {
     }
 };
 
-void preparaDialogo(ContestoCaricamento& ctx, frmSelezEle& f, const DatiDocumento& doc)
+void preparaDialogo(frmSelezEle& f, const DatiDocumento& doc, const FatturaNominata& fattura)
 {
     f.osDescriz(0, QStringLiteral("Fornitore: P.Iva: ") + doc.partitaIva + QStringLiteral(" Cod.Fisc.: ")
                        + doc.codiceFiscale + QStringLiteral(" - ") + doc.denominazione);
-    f.osDescriz(1, QStringLiteral("Fattura N. ") + ctx.NumeroFattura + QStringLiteral(" del ")
-                       + ctx.DataFattura.toQDate().toString(QStringLiteral("dd/MM/yyyy")));
-    f.osDescriz(2, QStringLiteral("Primo articolo: ") + primoArticolo(ctx));
+    f.osDescriz(1, QStringLiteral("Fattura N. ") + fattura.numero + QStringLiteral(" del ") + fattura.data);
+    f.osDescriz(2, QStringLiteral("Primo articolo: ") + fattura.primoArticolo);
 }
 
 // The supplier query, closed (and a dialog still loaded unloaded) however the match ends.
@@ -204,12 +230,13 @@ public:
     // The modal choice among `candidati`: the index of the row chosen (the first when none is
     // selected), nothing when the user declined (closed the window, which unloads the dialog,
     // or pressed Esc). The dialog is unloaded before the answer returns.
-    std::optional<int> scegli(const DatiDocumento& doc, const QVector<Candidato>& candidati)
+    std::optional<int> scegli(const DatiDocumento& doc, const FatturaNominata& fattura,
+                              const QVector<Candidato>& candidati)
     {
         dialogo_ = new frmSelezEle;
         frmSelezEle& f = *dialogo_;
         f.Load();
-        preparaDialogo(ctx_, f, doc);
+        preparaDialogo(f, doc, fattura);
         for (const Candidato& c : candidati)
             f.AddElementiSel(c.riga(), &c == &candidati.first());
         long scelto = -1;
@@ -570,7 +597,7 @@ const QString NonAssegnato = QStringLiteral("Fornitore non assegnato: ");
 
 void contiCambiati(ContestoCaricamento& ctx, const DatiDocumento& doc)
 {
-    ctx.Messaggio += CrLf + NonAssegnato + QStringLiteral("i conti con partita IVA ") + doc.partitaIva
+    ctx.SenzaFornitore = NonAssegnato + QStringLiteral("i conti con partita IVA ") + doc.partitaIva
         + QStringLiteral(" sono cambiati durante la scelta del fornitore");
 }
 
@@ -581,14 +608,14 @@ bool rispostaPresa(ContestoCaricamento& ctx, const SceltaFornitore& scelta, cons
                    RicercaFornitore& r)
 {
     if (!scelta.errore.isEmpty()) {
-        ctx.Messaggio += CrLf + NonAssegnato
+        ctx.SenzaFornitore = NonAssegnato
             + (scelta.mostrata ? QStringLiteral("scelta tra i conti con partita IVA ")
                                : QStringLiteral("lettura dei conti con partita IVA "))
             + doc.partitaIva + QStringLiteral(" non riuscita, ") + scelta.errore;
         return false;
     }
     if (scelta.rinuncia) {
-        ctx.Messaggio += CrLf + NonAssegnato + QStringLiteral("la scelta tra i conti con partita IVA ") + doc.partitaIva
+        ctx.SenzaFornitore = NonAssegnato + QStringLiteral("la scelta tra i conti con partita IVA ") + doc.partitaIva
             + QStringLiteral(" è stata annullata");
         return false;
     }
@@ -610,6 +637,7 @@ void CercaFornitoreXml(ContestoCaricamento& ctx, bool pbCrea, const QString& psG
                        db::AccessoDati& pgAccesso, const QString& psRsTest, bool pbModifica,
                        SceltaFornitore* scelta)
 {
+    ctx.SenzaFornitore.clear();
     try {
         const DatiDocumento doc = datiDocumento(pgAccesso, psRsTest);
         // No VAT number says nothing about which account is the supplier's, and an account
@@ -671,16 +699,19 @@ void CercaFornitoreXml(ContestoCaricamento& ctx, bool pbCrea, const QString& psG
                 if (pbCrea) {
                     preso = crea();
                 } else {
-                    ctx.Messaggio += CrLf + NonAssegnato + QStringLiteral("più conti con partita IVA ")
-                                     + doc.partitaIva + QStringLiteral(" e nessuno con codice fiscale ")
-                                     + doc.codiceFiscale;
+                    ctx.SenzaFornitore = NonAssegnato + QStringLiteral("più conti con partita IVA ")
+                                         + doc.partitaIva + QStringLiteral(" e nessuno con codice fiscale ")
+                                         + doc.codiceFiscale;
                 }
             } else if (candidati.size() == 1) {
                 r.accesso.VaiAPosizione(r.rs, candidati.first().posizione);
                 preso = true;
             } else if (!scelta) {
-                // Declined: the invoice keeps no supplier for now.
-                if (const std::optional<int> indice = r.scegli(doc, candidati)) {
+                // Declined: the invoice keeps no supplier for now. The answer binds the header
+                // row of `psRsTest`, so the dialog names that invoice.
+                const FatturaNominata fattura =
+                    pbModifica ? fatturaSalvata(ctx, pgAccesso, psRsTest) : documentoCaricato(ctx);
+                if (const std::optional<int> indice = r.scegli(doc, fattura, candidati)) {
                     r.accesso.VaiAPosizione(r.rs, candidati.at(*indice).posizione);
                     preso = true;
                 }
@@ -692,7 +723,9 @@ void CercaFornitoreXml(ContestoCaricamento& ctx, bool pbCrea, const QString& psG
                 scelta->denominazione = doc.denominazione;
             } else {
                 // The question found fewer than two and showed nothing; it is not asked twice.
-                contiCambiati(ctx, doc);
+                ctx.SenzaFornitore = NonAssegnato + QStringLiteral("i conti con partita IVA ") + doc.partitaIva
+                    + QStringLiteral(" sono cambiati durante il caricamento e la scelta del fornitore non è "
+                                     "stata mostrata");
             }
         }
 
@@ -715,7 +748,7 @@ void ChiediSceltaFornitore(ContestoCaricamento& ctx, SceltaFornitore& scelta)
         if (candidati.size() < 2)
             return;  // nothing shown: the match, in the load again, goes on as without a choice
         scelta.mostrata = true;
-        const std::optional<int> indice = r.scegli(doc, candidati);
+        const std::optional<int> indice = r.scegli(doc, documentoCaricato(ctx), candidati);
         if (!indice) {
             scelta.rinuncia = true;
             return;

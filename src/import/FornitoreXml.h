@@ -40,19 +40,23 @@ struct SceltaFornitore {
 // written when no account is taken.
 //
 // The choice: without `scelta` (the posting, before its transaction) frmSelezEle asks now.
+// Its lines name the invoice whose header the answer is written into: with `pbModifica` (a
+// stored invoice) its stored number, date and first line (FatXmlDett by NumeroLinea), never what
+// the context last loaded; otherwise the document being loaded (NumeroFattura, DataFattura, the
+// body's first description).
 // With it (the load, inside its transaction) nobody is asked: before the choice is asked, the
 // match marks it needed (daChiedere) and takes nothing. Once answered, the answer alone decides,
 // whatever the accounts of the VAT number are now (none, one, several): the account chosen is
-// taken while it still fits (its VAT number, the tax code); else none, and a line in
-// ctx.Messaggio says that the accounts changed during the choice. A choice declined takes none,
-// and so does a question that failed (its accounts not read); each says so in a line of its own.
-// Nothing is created then. A question not shown (fewer than two accounts fitted by then) leaves
-// the match as without a choice, except that it asks nothing again: two or more accounts take
-// none, with the line of accounts changed.
+// taken while it still fits (its VAT number, the tax code); else none, and ctx.SenzaFornitore
+// says that the accounts changed during the choice. A choice declined takes none, and so does a
+// question that failed (its accounts not read); each says so there in words of its own. Nothing
+// is created then. A question not shown (fewer than two accounts fitted by then) leaves the match
+// as without a choice, except that it asks nothing again: two or more accounts take none, and
+// ctx.SenzaFornitore says that the accounts changed during the load and no choice was shown.
 //
 // A document without a VAT number matches no account and creates none. Several accounts of
 // the VAT number none of which has the document's tax code, when no account may be created:
-// no supplier, and a line in ctx.Messaggio says so.
+// no supplier, and ctx.SenzaFornitore says so. Every call clears it first.
 //
 // `pbModifica`: the header row is an existing one, edited and saved around the write of the
 // three columns; otherwise the row is being added and the caller saves it.

@@ -453,8 +453,8 @@ void frmFECarXML::importa()
                 txt(70).Text(), txt(40).Text(), txt(30).Text(), txt(31).Text(), txt(34).Text(), txt(35).Text(),
                 txt(38).Text(), txt(39).Text(), cheEstraAll->Value() == vbChecked, txt(80).Text(), txt(90).Text(),
                 cheCreaForn->Value() == vbChecked, partitaIva, numRif, &nota);
-            // A document stored is listed among the loaded, with its number, even when its answer
-            // was lost on the way.
+            // A document stored is listed among the loaded, with its number and its note (loaded
+            // without a supplier, or found stored after its answer was lost on the way).
             if (!vuoto(messaggioFile))
                 errori += voceErrore(riga, messaggioFile);
             if (!nota.isEmpty() || vuoto(messaggioFile))

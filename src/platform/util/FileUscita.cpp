@@ -219,15 +219,25 @@ bool FileUscita::Concludi()
         return true;
     }
     // A caller that accepts some taken names looks at each one in order.
-    const int primo = sostituibile_ ? primoNumero_ - 1 : primoNumeroLibero();
+    const bool accettaPresi = sostituibile_ || uguale_;
+    const int primo = accettaPresi ? primoNumero_ - 1 : primoNumeroLibero();
     for (int numero = primo; numero <= MaxNumero; ++numero) {
         const QString nome = candidato(numero);
         const QByteArray a = nomeSistema(nome);
         int motivo = posaSenzaSostituire(da, a);
-        if (motivo == EEXIST && sostituibile_) {
+        if (motivo == EEXIST && accettaPresi) {
             struct stat st {};
-            if (::lstat(a.constData(), &st) == 0 && S_ISREG(st.st_mode) && sostituibile_(nome))
-                motivo = std::rename(da.constData(), a.constData()) == 0 ? 0 : errno;
+            if (::lstat(a.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+                // The same bytes are there already: the file stays as it is, its owner, mode
+                // and times, and whatever another program writes into it from now on.
+                if (uguale_ && uguale_(nome)) {
+                    Annulla();
+                    percorso_ = nome;
+                    return true;
+                }
+                if (sostituibile_ && sostituibile_(nome))
+                    motivo = std::rename(da.constData(), a.constData()) == 0 ? 0 : errno;
+            }
         }
         if (motivo == 0) {
             nomeTemporaneo_.clear();

@@ -30,6 +30,10 @@ public:
     // The Hub's downloads number a taken name from 1, the print's outputs from 2 (as the
     // automatic PDF names do).
     FileUscita(QString percorso, Politica politica, Sostituibile sostituibile = {}, int primoNumero = 1);
+    // With Numera: a regular file at a taken name that `uguale` accepts (it holds these bytes
+    // already) is taken as it is, before `sostituibile` is asked: nothing is written to it or
+    // renamed over it, the temporary file goes, and Percorso() names it.
+    void TieniUguale(Sostituibile uguale) { uguale_ = std::move(uguale); }
     ~FileUscita();  // not concluded: the temporary file goes
     FileUscita(const FileUscita&) = delete;
     FileUscita& operator=(const FileUscita&) = delete;
@@ -81,6 +85,7 @@ private:
     QString percorso_;
     Politica politica_;
     Sostituibile sostituibile_;
+    Sostituibile uguale_;
     int primoNumero_;
     ScritturaIntera temporaneo_;
     QString nomeTemporaneo_;  // empty once named or removed

@@ -7,6 +7,7 @@
 #include "hub/WebService.h"
 #include "hub/frmFELisPas.h"
 #include "import/ContestoCaricamento.h"
+#include "import/frmSelezEle.h"
 #include "platform/db/public/AccessoDati.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/forms/runtime/Applicazione.h"
@@ -362,6 +363,41 @@ TEST_F(ScaricoPassive, RisposteDellImportatore)
     EXPECT_FALSE(messaggi[0].contains(QStringLiteral("File scaricati nella directory")));
     EXPECT_EQ(chiamate() - prima, 2);
     EXPECT_EQ(righe(QStringLiteral("Select XmlNumRif from FatXmlTest")).size(), 3);
+}
+
+// A document loaded without a supplier (the choice among two accounts of its VAT number
+// declined) is listed among the loaded, with its number and the reason on its line.
+TEST_F(ScaricoPassive, SenzaFornitoreTraICaricatiColNumeroEIlMotivo)
+{
+    esegui(QStringLiteral("CREATE TEMP TABLE ContoCopiato AS SELECT * FROM PianoConti WHERE Gruppo = '40' AND "
+                          "Mastro = '01' AND Conto = '0001'"));
+    esegui(QStringLiteral("UPDATE ContoCopiato SET Conto = '0777', Descrizione = 'Seconda sede'"));
+    esegui(QStringLiteral("INSERT INTO PianoConti SELECT * FROM ContoCopiato"));
+    frmFELisPas* form = elenca();
+    ASSERT_NE(form, nullptr);
+    form->elenco.ImpostaSelez(posizione(*form, QStringLiteral("A-101")), true);
+    form->VScr_Change();
+    QStringList testi;
+    testkit::RisposteModali risposte;
+    risposte.form([](forms::Form& f) {
+        testkit::premi(*dynamic_cast<frmSelezEle&>(f).LisSelezione, forms::vbKeyEscape);
+    });
+    risposte.form(rispondi(&testi));
+    testkit::clic(form->comDownDoc(0));
+    if (form->CheCarica->Value() == 1)
+        testkit::clic(*form->ComProsegui);
+    ASSERT_EQ(risposte.titoli().value(0), QStringLiteral("Selezione"));
+    ASSERT_EQ(testi.size(), 1);
+    const QStringList parti = testi[0].split(CrLf);
+    ASSERT_EQ(parti.size(), 3) << testi[0].toStdString();
+    EXPECT_EQ(parti[0], QStringLiteral("Fatture caricate (P.iva - dati fattura - Num. riferimento)"));
+    EXPECT_TRUE(parti[1].startsWith(QStringLiteral("01234567890 - A-101 - "))) << parti[1].toStdString();
+    EXPECT_TRUE(parti[1].endsWith(QStringLiteral(" - 1 (Fornitore non assegnato: la scelta tra i conti con partita "
+                                                 "IVA 01234567890 è stata annullata)")))
+        << parti[1].toStdString();
+    EXPECT_EQ(parti[2], QStringLiteral("File scaricati nella directory ") + form->msDirScarico);
+    EXPECT_EQ(righe(QStringLiteral("Select coalesce(ContoFor, '-') as c from FatXmlTest"), {QStringLiteral("c")}),
+              QStringList{QStringLiteral("-")});
 }
 
 // "&Interrompi" during a slow download: the aborted document's entry, the next one never asked,

@@ -2,6 +2,7 @@
 #include "import/supporto/EsempiPubblicati.h"
 
 #include "common/FunVarie.h"
+#include "import/frmSelezEle.h"
 #include "platform/forms/runtime/Costanti.h"
 #include "platform/help/FinestraRicerca.h"
 
@@ -207,6 +208,47 @@ TEST_F(FormCaricamento, GiaCaricatoProsegueFileIlleggibileFerma)
                             + QStringLiteral(" File non di tipo FatturaElettronica") + CrLf
                             + QStringLiteral("File non elaborati:") + CrLf + dopo);
     EXPECT_EQ(conta(QStringLiteral("FatXmlTest")), 2);
+}
+
+// A document loaded without a supplier (the choice among two accounts of its VAT number
+// declined) is listed among the loaded, with its number and the reason on its line.
+TEST_F(FormCaricamento, SenzaFornitoreTraICaricatiColNumeroEIlMotivo)
+{
+    esegui(QStringLiteral("CREATE TEMP TABLE ContoCopiato AS SELECT * FROM PianoConti WHERE Gruppo = '40' AND "
+                          "Mastro = '01' AND Conto = '0001'"));
+    esegui(QStringLiteral("UPDATE ContoCopiato SET Conto = '0777', Descrizione = 'Seconda sede'"));
+    esegui(QStringLiteral("INSERT INTO PianoConti SELECT * FROM ContoCopiato"));
+    frmFECarXML* form = apri();
+    ASSERT_NE(form, nullptr);
+    const QString a = copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("a.xml"));
+    const QString b = copia(QStringLiteral("fattura_semplice.xml"), QStringLiteral("b.xml"));
+    form->txt(10).setText(a + CrLf + b);
+    QStringList testi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form([](forms::Form& f) {
+            testkit::premi(*dynamic_cast<frmSelezEle&>(f).LisSelezione, forms::vbKeyEscape);
+        });
+        risposte.form([](forms::Form& form) {
+            auto& f = dynamic_cast<frmSelezEle&>(form);
+            for (int i = 0; i < f.LisSelezione->ListCount(); ++i)
+                if (f.LisSelezione->List(i).startsWith(QStringLiteral("40-01-0001\t")))
+                    f.LisSelezione->setListIndex(i);
+            testkit::clic(*f.Ok);
+        });
+        risposte.form(rispondi(&testi));
+        testkit::clic(*form->ComEstrai);
+        EXPECT_EQ(risposte.titoli().mid(0, 2), (QStringList{QStringLiteral("Selezione"), QStringLiteral("Selezione")}));
+    }
+    EXPECT_EQ(testi, QStringList{Intestazione + CrLf + QStringLiteral("01234567890 - ") + a
+                                 + QStringLiteral(" - 1 (Fornitore non assegnato: la scelta tra i conti con partita IVA "
+                                                  "01234567890 è stata annullata)")
+                                 + CrLf + QStringLiteral("01234567890 - ") + b + QStringLiteral(" - 2") + CrLf
+                                 + QStringLiteral("Caricamento completato")});
+    EXPECT_EQ(valore(QStringLiteral("Select coalesce(ContoFor, '-') as v from FatXmlTest where XmlNumRif = 1")).toString(),
+              QStringLiteral("-"));
+    EXPECT_EQ(valore(QStringLiteral("Select ContoFor as v from FatXmlTest where XmlNumRif = 2")).toString(),
+              QStringLiteral("0001"));
 }
 
 // While a file is in progress: the panel shows it, the window does not close, and "Interrompi"

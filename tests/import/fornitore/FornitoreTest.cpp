@@ -201,8 +201,9 @@ TEST_F(Fornitore, NessunCandidatoSenzaCreazioneNessunFornitoreEMessaggio)
     cerca(false);
     EXPECT_EQ(testataFor(), QStringLiteral("--"));
     EXPECT_TRUE(ctx.ContoFor.isEmpty());
-    EXPECT_EQ(ctx.Messaggio, QStringLiteral("\r\nFornitore non assegnato: più conti con partita IVA 01234567890 e "
-                                            "nessuno con codice fiscale RSSMRA80A01H501U"));
+    EXPECT_EQ(ctx.SenzaFornitore, QStringLiteral("Fornitore non assegnato: più conti con partita IVA 01234567890 e "
+                                                 "nessuno con codice fiscale RSSMRA80A01H501U"));
+    EXPECT_EQ(ctx.Messaggio, QString());
 }
 
 TEST_F(Fornitore, NessunCandidatoConCreazioneNuovoConto)
@@ -254,10 +255,42 @@ TEST_F(Fornitore, UnaDomandaCheNonLeggeIContiLoDiceESenzaFornitore)
     cercaNelCaricamento();
     EXPECT_EQ(testataFor(), QStringLiteral("--"));
     EXPECT_EQ(fornitori(), 2);
-    EXPECT_TRUE(ctx.Messaggio.startsWith(QStringLiteral("\r\nFornitore non assegnato: lettura dei conti con partita IVA "
-                                                        "07654321098 non riuscita, Errore(3420): ")))
-        << ctx.Messaggio.toStdString();
-    EXPECT_EQ(ctx.Messaggio.count(QStringLiteral("\r\n")), 1) << ctx.Messaggio.toStdString();
+    EXPECT_TRUE(ctx.SenzaFornitore.startsWith(QStringLiteral("Fornitore non assegnato: lettura dei conti con partita "
+                                                             "IVA 07654321098 non riuscita, Errore(3420): ")))
+        << ctx.SenzaFornitore.toStdString();
+    EXPECT_FALSE(ctx.SenzaFornitore.contains(QStringLiteral("\r\n"))) << ctx.SenzaFornitore.toStdString();
+}
+
+// The load's question that found fewer than two accounts showed nothing; when the load again
+// finds two or more, no account is taken and the reason says that no choice was shown, never that
+// the accounts changed during a choice.
+TEST_F(Fornitore, UnaDomandaNonMostrataLoDiceESenzaFornitore)
+{
+    conto(QStringLiteral("0001"), QStringLiteral("07654321098"), QString(), QStringLiteral("2019-01-01"));
+    conto(QStringLiteral("0002"), QStringLiteral("07654321098"), QString(), QStringLiteral("2020-01-01"));
+    testata({{"CP_DA_IdFiscaleIVA_IdCodice", QStringLiteral("07654321098")}});
+    FornitoreXml::SceltaFornitore scelta;
+    const auto cercaNelCaricamento = [&] {
+        FornitoreXml::CercaFornitoreXml(ctx, true, QStringLiteral("40"), QStringLiteral("01"), ctx.AccessoXml, ctx.RsTest,
+                                        false, &scelta);
+    };
+    cercaNelCaricamento();
+    ASSERT_TRUE(scelta.daChiedere);
+    amb.esegui(QStringLiteral("Delete from PianoConti Where Conto = '0001'"));
+    {
+        testkit::RisposteModali nessunaDomanda;
+        FornitoreXml::ChiediSceltaFornitore(ctx, scelta);
+    }
+    ASSERT_FALSE(scelta.mostrata);
+    conto(QStringLiteral("0003"), QStringLiteral("07654321098"), QString(), QStringLiteral("2021-01-01"));
+
+    cercaNelCaricamento();
+    EXPECT_EQ(testataFor(), QStringLiteral("--"));
+    EXPECT_EQ(fornitori(), 2);
+    EXPECT_EQ(ctx.SenzaFornitore, QStringLiteral("Fornitore non assegnato: i conti con partita IVA 07654321098 sono "
+                                                 "cambiati durante il caricamento e la scelta del fornitore non è "
+                                                 "stata mostrata"));
+    EXPECT_TRUE(amb.erroriMostrati.isEmpty()) << amb.erroriMostrati.join(QLatin1Char('|')).toStdString();
 }
 
 // ---- the choice dialog ----

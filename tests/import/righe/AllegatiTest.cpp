@@ -206,8 +206,38 @@ TEST_F(Allegati, FileEsistenteECollegamentoNonToccati)
     EXPECT_EQ(contenuto(secondo + QStringLiteral("_1")), QByteArray("\x00\x01\x02\xff", 4));
 }
 
+// A file's identity and what a write or a rename over it would change.
+struct Identita {
+    ino_t inode = 0;
+    mode_t modo = 0;
+    timespec modifica{};
+    bool operator==(const Identita& o) const
+    {
+        return inode == o.inode && modo == o.modo && modifica.tv_sec == o.modifica.tv_sec
+            && modifica.tv_nsec == o.modifica.tv_nsec;
+    }
+};
+
+Identita identita(const QString& percorso)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(percorso).constData(), &st) != 0)
+        return {};
+    return {st.st_ino, st.st_mode, st.st_mtim};
+}
+
+// Mode 0640 and a modification time in the past, as another program's file would have.
+void comeDiAltri(const QString& percorso)
+{
+    const QByteArray nome = QFile::encodeName(percorso);
+    ASSERT_EQ(::chmod(nome.constData(), 0640), 0);
+    const timespec tempi[2] = {{1600000000, 0}, {1600000000, 123}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, nome.constData(), tempi, AT_SYMLINK_NOFOLLOW), 0);
+}
+
 // A file at an attachment's name, or at a numbered one, that holds its bytes already (as a load
-// whose outcome was not known leaves it) is taken instead of a copy; one with other bytes keeps
+// whose outcome was not known leaves it) is taken as it is instead of a copy: the same file (its
+// inode, mode and modification time), never written nor renamed over. One with other bytes keeps
 // them, and so does a file this very load named (the document's second "x", with the same bytes).
 TEST_F(Allegati, UnFileConGliStessiByteEPresoInveceDiUnaCopia)
 {
@@ -219,6 +249,11 @@ TEST_F(Allegati, UnFileConGliStessiByteEPresoInveceDiUnaCopia)
     ASSERT_TRUE(testkit::scriviFile(primo, "ciao"));
     ASSERT_TRUE(testkit::scriviFile(secondo, "altro"));
     ASSERT_TRUE(testkit::scriviFile(secondo + QStringLiteral("_1"), QByteArray("\x00\x01\x02\xff", 4)));
+    ASSERT_NO_FATAL_FAILURE(comeDiAltri(primo));
+    ASSERT_NO_FATAL_FAILURE(comeDiAltri(secondo + QStringLiteral("_1")));
+    const Identita primoPrima = identita(primo);
+    const Identita secondoPrima = identita(secondo + QStringLiteral("_1"));
+    ASSERT_EQ(primoPrima.modo & 0777, 0640u);
 
     const auto e = carica();
     ASSERT_TRUE(e.risultato) << e.messaggio.toStdString();
@@ -230,6 +265,8 @@ TEST_F(Allegati, UnFileConGliStessiByteEPresoInveceDiUnaCopia)
     EXPECT_EQ(contenuto(primo + QStringLiteral("_1")), QByteArray("ciao"));
     EXPECT_EQ(contenuto(secondo), QByteArray("altro"));
     EXPECT_EQ(contenuto(secondo + QStringLiteral("_1")), QByteArray("\x00\x01\x02\xff", 4));
+    EXPECT_TRUE(identita(primo) == primoPrima) << "the same-bytes file was written or replaced";
+    EXPECT_TRUE(identita(secondo + QStringLiteral("_1")) == secondoPrima) << "the same-bytes file was written or replaced";
 }
 
 TEST_F(Allegati, CaricamentoFallitoTogliIFileScritti)

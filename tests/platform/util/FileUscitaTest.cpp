@@ -109,6 +109,35 @@ TEST_P(FileUscitaTest, NumeraOltreINomiPresiOSostituisceCioCheIlChiamanteAccetta
     EXPECT_EQ(testkit::leggiFile(nome), QByteArray("primo"));
 }
 
+// A file the caller finds equal is taken as it is, asked before any replacement: the same inode,
+// mode and time, its bytes its own, and no temporary file left.
+TEST_P(FileUscitaTest, UnFileUgualePresoComE)
+{
+    testkit::CartellaTemp cartella;
+    const QString nome = cartella.file(QStringLiteral("x.pdf"));
+    const QString uguale = cartella.file(QStringLiteral("x_1.pdf"));
+    ASSERT_TRUE(testkit::scriviFile(nome, "altro"));
+    ASSERT_TRUE(testkit::scriviFile(uguale, "stesso"));
+    ASSERT_EQ(::chmod(QFile::encodeName(uguale).constData(), 0640), 0);
+    struct stat prima {};
+    ASSERT_EQ(::stat(QFile::encodeName(uguale).constData(), &prima), 0);
+    FileUscita f(nome, FileUscita::Politica::Numera, [&](const QString& p) { return p == uguale; });
+    f.TieniUguale([&](const QString& p) { return p == uguale; });
+    ASSERT_TRUE(f.Apri());
+    f.Dispositivo().write("stesso");
+    ASSERT_TRUE(f.Concludi()) << f.Errore().toStdString();
+    EXPECT_EQ(f.Percorso(), uguale);
+    struct stat dopo {};
+    ASSERT_EQ(::stat(QFile::encodeName(uguale).constData(), &dopo), 0);
+    EXPECT_EQ(dopo.st_ino, prima.st_ino);
+    EXPECT_EQ(dopo.st_mode, prima.st_mode);
+    EXPECT_EQ(dopo.st_mtim.tv_sec, prima.st_mtim.tv_sec);
+    EXPECT_EQ(dopo.st_mtim.tv_nsec, prima.st_mtim.tv_nsec);
+    EXPECT_EQ(testkit::leggiFile(nome), QByteArray("altro"));
+    EXPECT_EQ(QFileInfo(nome).dir().entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("x.pdf"), QStringLiteral("x_1.pdf")}));
+}
+
 // The print numbers from 2, as its automatic PDF names do: a taken x.pdf gives x_2.pdf, then x_3.pdf.
 TEST_P(FileUscitaTest, LaStampaNumeraDaDue)
 {
