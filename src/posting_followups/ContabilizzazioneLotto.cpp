@@ -104,13 +104,25 @@ QString segna(int anno, long numero)
         r.testo = BloccoFattura::SenzaMaschera(r);
         return r;
     });
-    return porta.Scrivi(
+    // Through a recordset: a form of this program showing the invoice takes the mark as its own
+    // program's write, not another station's.
+    bool esiste = true;
+    const QString rifiuto = porta.Scrivi(
         [&] {
-            ConnessioneDitta::ggConnessioneDb().EseguiSql(
-                ConnessioneDitta::IdDb(), QStringLiteral("UPDATE FatXmlTest SET Contabilizzato = 'S' WHERE XmlAnno = ")
-                                              + lit(anno, 2) + QStringLiteral(" AND XmlNumRif = ") + lit(numero, 3));
+            db::AccessoDati ad;
+            const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
+                                               QStringLiteral("Select * from FatXmlTest Where XmlAnno = ") + lit(anno, 2)
+                                                   + QStringLiteral(" and XmlNumRif = ") + lit(numero, 3));
+            db::ChiusuraRecordset chiusura{ad, h};
+            esiste = !ad.NessunRecord(h);
+            if (!esiste)
+                return;
+            ad.ModificaRecord(h);
+            ad.ScriviCampo(h, QStringLiteral("Contabilizzato"), QStringLiteral("S"));
+            ad.AggiornaRecord(h);
         },
         Transazioni::Operazioni());
+    return rifiuto.isEmpty() && !esiste ? QStringLiteral("Fattura passiva inesistente") : rifiuto;
 }
 
 } // namespace

@@ -144,6 +144,7 @@ protected:
     void SetUp() override
     {
         scritture = TrovaInSrc(testkit::cartellaSorgenti() + s("/src"));
+        ASSERT_FALSE(scritture.isEmpty()) << "src non letta in " << testkit::cartellaSorgenti().toStdString();
         QString errore;
         eccezioni = Eccezioni(leggiSrc(s("common/README.md")), &errore);
         ASSERT_TRUE(errore.isEmpty()) << errore.toStdString();
