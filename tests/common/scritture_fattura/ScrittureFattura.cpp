@@ -247,7 +247,10 @@ struct Testo {
 
 QList<Testo> testiUniti(const Sorgente& s)
 {
-    static const QRegularExpression giunta(QStringLiteral(R"(^[\s)]*\+?\s*(?:(?:QStringLiteral|QLatin1String|QString::fromUtf8|QString::fromLatin1|QByteArrayLiteral)\s*\(\s*)?(?:u8|u|L|U|R)?$)"));
+    static const QRegularExpression giunta(
+        QStringLiteral(R"(^[\s)]*\+?\s*)")
+        + QStringLiteral(R"((?:(?:QStringLiteral|QLatin1String|QString::fromUtf8|QString::fromLatin1|QByteArrayLiteral)\s*\(\s*)?)")
+        + QStringLiteral(R"((?:u8|u|L|U|R)?$)"));
     static const QRegularExpression segue(QStringLiteral(R"(^[\s)]*\+)"));
     QList<Testo> testi;
     for (qsizetype i = 0; i < s.letterali.size(); ++i) {
