@@ -25,6 +25,10 @@ std::map<QPair<std::int16_t, std::int32_t>, Presa>& prese()
     return tabella;
 }
 
+// The last line of a refusal that turns the form read only.
+const QString SolaLettura =
+    QStringLiteral("\r\nNessuna modifica è stata salvata: la maschera passa in sola lettura.");
+
 // The door's refusal of a write while `altro` holds the invoice (gone: another station took it from
 // this program, or freed it).
 motori::RifiutoScrittura rifiutoPer(std::int16_t anno, std::int32_t numero, const ComLock::Detentore& altro)
@@ -33,13 +37,12 @@ motori::RifiutoScrittura rifiutoPer(std::int16_t anno, std::int32_t numero, cons
     ComLock::DettoDalChiamante(Tipo, anno, numero);
     const QString soggetto = QStringLiteral("La fattura ") + QString::number(numero) + QLatin1Char('/')
                              + QString::number(anno);
-    const QString nonSalvate = QStringLiteral("Nessuna modifica è stata salvata: la maschera passa in sola lettura.");
     if (altro.sparito)
         return {soggetto + QStringLiteral(" non è più in uso da questo programma: un'altra postazione l'ha presa o "
-                                          "sbloccata.\r\n")
-                    + nonSalvate,
+                                          "sbloccata.")
+                    + SolaLettura,
                 true};
-    return {ComLock::TestoInUso(soggetto, QStringLiteral("è in uso"), altro) + QStringLiteral("\r\n") + nonSalvate, true};
+    return {ComLock::TestoInUso(soggetto, QStringLiteral("è in uso"), altro) + SolaLettura, true};
 }
 
 } // namespace
@@ -139,6 +142,12 @@ motori::RifiutoScrittura RifiutoPresa(std::int16_t anno, std::int32_t numero, co
     if (r.detentore.sparito)
         return {TestoInUso(QString::number(numero), QString::number(anno), r)};
     return rifiutoPer(anno, numero, r.detentore);
+}
+
+QString SenzaMaschera(const motori::RifiutoScrittura& rifiuto)
+{
+    return rifiuto.solaLettura && rifiuto.testo.endsWith(SolaLettura) ? rifiuto.testo.chopped(SolaLettura.size())
+                                                                       : rifiuto.testo;
 }
 
 QString TestoInVerifica(const QString& numero, const QString& anno)

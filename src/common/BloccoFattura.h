@@ -55,6 +55,10 @@ motori::RifiutoScrittura RifiutoScrittura(std::int16_t anno, std::int32_t numero
 // read ("riprovare") and an error refuse the write alone. No refusal when taken.
 motori::RifiutoScrittura RifiutoPresa(std::int16_t anno, std::int32_t numero, const Risultato& r);
 
+// A refusal of RifiutoScrittura or RifiutoPresa as a write that no form shows tells it (the batch's
+// mark): without the last line, on the form that turns read only.
+QString SenzaMaschera(const motori::RifiutoScrittura& rifiuto);
+
 // "Verifica in corso: ... le ultime modifiche della fattura <numero>/<anno>, la cui conferma è
 // rimasta senza risposta." and that nothing was saved: a write refused until the server has
 // concluded an earlier COMMIT of this program on the invoice, as the wait of that check words it

@@ -1,9 +1,12 @@
 #include "posting_followups/ContabilizzazioneLotto.h"
 
+#include "common/BloccoFattura.h"
 #include "common/ConnessioneDitta.h"
+#include "common/Transazioni.h"
 #include "platform/db/public/AccessoDati.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/public/ErroriDb.h"
+#include "platform/engines/PortaScrittura.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 #include "posting/ContFatPas.h"
@@ -82,6 +85,44 @@ QString interruzione(const Contabilizzate& fatte, const QString& inCorso, bool e
     testo += CrLf + QStringLiteral("Non chiudere il programma: quando il server sarà di nuovo raggiungibile, ripetere "
                                    "la contabilizzazione. Le fatture già contabilizzate non saranno proposte di nuovo.");
     return gia.isEmpty() ? testo : testo + CrLf + gia.mid(2);
+}
+
+// "Solo segna": the mark is a write of the invoice, as the card's own mark. Under the invoice's lock,
+// taken for the write and let go once its level has ended, through a write door of its own: the
+// holder's check inside the mark's transaction. "" when marked, else the refusal (the holder named
+// as every refusal names it), with nothing written.
+QString segna(int anno, long numero)
+{
+    const auto a = std::int16_t(anno);
+    const auto n = std::int32_t(numero);
+    const BloccoFattura::Guardia presa(a, n);
+    if (presa.esito() != BloccoFattura::Esito::Preso)
+        return BloccoFattura::SenzaMaschera(BloccoFattura::RifiutoPresa(a, n, presa.risultato()));
+    motori::PortaScrittura porta;
+    porta.ImpostaControlloScrittura([&] {
+        motori::RifiutoScrittura r = BloccoFattura::RifiutoScrittura(a, n, true);
+        r.testo = BloccoFattura::SenzaMaschera(r);
+        return r;
+    });
+    // Through a recordset: a form of this program showing the invoice takes the mark as its own
+    // program's write, not another station's.
+    bool esiste = true;
+    const QString rifiuto = porta.Scrivi(
+        [&] {
+            db::AccessoDati ad;
+            const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
+                                               QStringLiteral("Select * from FatXmlTest Where XmlAnno = ") + lit(anno, 2)
+                                                   + QStringLiteral(" and XmlNumRif = ") + lit(numero, 3));
+            db::ChiusuraRecordset chiusura{ad, h};
+            esiste = !ad.NessunRecord(h);
+            if (!esiste)
+                return;
+            ad.ModificaRecord(h);
+            ad.ScriviCampo(h, QStringLiteral("Contabilizzato"), QStringLiteral("S"));
+            ad.AggiornaRecord(h);
+        },
+        Transazioni::Operazioni());
+    return rifiuto.isEmpty() && !esiste ? QStringLiteral("Fattura passiva inesistente") : rifiuto;
 }
 
 } // namespace
@@ -163,10 +204,14 @@ QString ContabilizzaLotto(const OpzioniLotto& o, AvanzamentoLotto& avanzamento, 
             }
             inCorso = identificazione;
             if (o.soloSegna) {
-                ad.ModificaRecord(h);
-                ad.ScriviCampo(h, QStringLiteral("Contabilizzato"), QStringLiteral("S"));
-                ad.AggiornaRecord(h);
-                contabilizzate.aggiungi(anno, numero);
+                const quint64 persePrima = db::ConnessioneDb::ConnessioniPerse();
+                const QString rifiuto = segna(anno, numero);
+                if (db::ConnessioneDb::ConnessioniPerse() != persePrima)  // told by the check: nothing written
+                    return interruzione(contabilizzate, inCorso, false, messaggio);
+                if (rifiuto.isEmpty())
+                    contabilizzate.aggiungi(anno, numero);
+                else
+                    messaggio += CrLf + identificazione + CrLf + rifiuto;
                 inCorso.clear();
                 continue;
             }

@@ -31,7 +31,7 @@ using PannelloFatture::DecodPartiva;
 
 struct OpzioniLotto {
     QString sql;             // PrepSql
-    bool soloSegna = false;  // mark as posted without registrations
+    bool soloSegna = false;  // mark as posted without registrations, each invoice as the card marks it
     QString causalePag, contoCassa, tipoContoCassa;
     bool creaFornitore = true;
 };
@@ -53,7 +53,8 @@ using FunzioneContabilizza =
 // Runs over the selection and answers the final message: the invoices skipped, not posted (with
 // their reason, or "Fattura non contabilizzata" when the posting gave none) or posted with remarks,
 // "Elaborazione terminata" when none, "Non ci sono fatture passive con i dati richiesti da
-// contabilizzare" for an empty selection; nothing is posted while an older version's interrupted
+// contabilizzare" for an empty selection; an invoice another station holds is neither posted nor
+// marked, its line naming the holder; nothing is posted while an older version's interrupted
 // posting keeps the last protocol of its register (the answer names it and what to do first). A
 // lost connection to the database server stops the run there: the answer then says so, names the
 // invoice it was handling (a posting is whole or nothing: not posted, a new run selects it; or, when

@@ -49,8 +49,9 @@ QString ComandiScheda::parametro(const QString& chiave)
 
 void ComandiScheda::Contabil()
 {
-    // A read-only card never writes the journal, even when called by code.
-    if (diritto_.Livello() == 0 || !diritto_.SalvaPrima())
+    // A read-only card never writes the journal, even when called by code; one that may not write
+    // the invoice now (another station holds it) asks nothing.
+    if (diritto_.Livello() == 0 || !diritto_.SalvaPrima() || !diritto_.PortaAperta())
         return;
     const QString tipo = scheda_.txt(1200).Text().mid(2);
     const std::int16_t genere = tipo.trimmed().isEmpty() ? 0 : ug().ValoreIntero(tipo, true, true);

@@ -225,7 +225,8 @@ TEST_F(DueStazioni, UnaRigaNuovaRifiutataRestaSulloSchermo)
 // every form's close with something typed, which then ask nothing), while the road's question
 // shows (a delete answered "Sì" on the card and in the line and VAT editors, a mark answered "Ok"),
 // or right after this program's own take for the write (the card's save and marks: only the ask
-// inside the write's transaction finds it). Each is refused naming that station, once, stores
+// inside the write's transaction finds it). The card's posting, which takes the invoice itself,
+// asks the door before its question as the marks do. Each is refused naming that station, once, stores
 // nothing (read on a connection of its own), and leaves the form read only or closed. On the
 // server this program's session ends before the other station takes the invoice, as a lost
 // connection ends it: the box of the documents a lost session let go does not tell it again.
@@ -240,7 +241,8 @@ enum class Strada {
     RigaAltriDati,
     ChiudiAltriDati,
     AnnullaStampa,
-    SegnaContabilizzata
+    SegnaContabilizzata,
+    Contabilizza
 };
 enum class Quando { Prima, DuranteLaDomanda, AllaPresa };
 
@@ -436,6 +438,7 @@ TEST_P(OgniStradaDiScrittura, RifiutataSeUnAltraPostazioneTieneLaFattura)
         case Strada::ChiudiScheda: testkit::boxDiChiusura(*scheda); break;
         case Strada::ChiudiRighe: testkit::boxDiChiusura(*righe); break;
         case Strada::AnnullaStampa: testkit::clic(*scheda->tolTirsel, QStringLiteral("DeStampa")); break;
+        case Strada::Contabilizza: testkit::clic(*scheda->tolTirsel, QStringLiteral("Contabil")); break;
         case Strada::SegnaContabilizzata: {
             const forms::PulsanteToolbar& b = scheda->tolTirsel->Buttons(QStringLiteral("Contabil"));
             scheda->tolTirsel_MouseUp(forms::vbRightButton, 0, b.Left() + b.Width() / 2, b.Top() + b.Height() / 2);
@@ -486,6 +489,7 @@ INSTANTIATE_TEST_SUITE_P(
         StradaDiScrittura{"chiudiAltriDati", Strada::ChiudiAltriDati, Quando::Prima, ""},
         StradaDiScrittura{"annullaStampa", Strada::AnnullaStampa, Quando::Prima, ""},
         StradaDiScrittura{"segnaContabilizzata", Strada::SegnaContabilizzata, Quando::Prima, ""},
+        StradaDiScrittura{"contabilizza", Strada::Contabilizza, Quando::Prima, ""},
         StradaDiScrittura{"annullaStampaDuranteLaDomanda", Strada::AnnullaStampa, Quando::DuranteLaDomanda,
                           "Vuoi togliere la spunta di stampato da questa fattura"},
         StradaDiScrittura{"segnaContabilizzataDuranteLaDomanda", Strada::SegnaContabilizzata, Quando::DuranteLaDomanda,

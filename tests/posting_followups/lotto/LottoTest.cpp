@@ -151,6 +151,88 @@ TEST_F(Lotto, FailedPostingsAreListedWithTheirReference)
                            "IT01234567890_00001.xml\r\nFattura non contabilizzata\r\nRif 3\r\nerrore"));
 }
 
+// "Solo segna" is a write of each invoice: an invoice another station holds (its editor open there,
+// the session alive) is not marked and its line names the holder, found before the mark or only
+// inside the mark's transaction (the lock row this program inserts taken over at once); the others
+// are marked; a row whose session has ended holds nothing. The holder's row stays, and nothing of
+// this program's is left in LockGest.
+TEST_F(Lotto, SoloSegnaLasciaLaFatturaCheUnAltraPostazioneTiene)
+{
+    enum class Presa { Viva, AllaPresa, SessioneFinita };
+    const struct {
+        const char* nome;
+        Presa presa;
+    } casi[] = {{"viva", Presa::Viva}, {"alla presa", Presa::AllaPresa}, {"sessione finita", Presa::SessioneFinita}};
+    const QString rifiutata = s("Nr. rif. 2 - P.Iva 01234567890 - File IT01234567890_00002.xml\r\nNon contabilizzata "
+                                "perchè autofattura\r\nNr. rif. 3 - P.Iva 01234567890 - File IT01234567890_00003.xml"
+                                "\r\nLa fattura 3/2017 è in uso da LUCIA sul terminale POSTAZIONE2");
+    // The other station, connected before any trigger (a new session refuses it on the server).
+    db::ConnessioneDb altra;
+    const QString idAltra = testkit::SuPostgres() ? altra.ApriDatabase(a.percorso) : QString();
+    const auto sessione = [&](bool viva) {
+        if (testkit::SuPostgres()) {
+            if (viva)
+                return altra.ContrassegnoSessione(idAltra);
+            db::ConnessioneDb chiusa;
+            const QString id = chiusa.ApriDatabase(a.percorso);
+            const QString contrassegno = chiusa.ContrassegnoSessione(id);
+            chiusa.ChiudiDatabase(id);
+            EXPECT_TRUE(testkit::attendiFinche([&] { return a.conn().SessioneFinita(a.id(), contrassegno); }));
+            return contrassegno;
+        }
+        // On a file: a program of this machine in a container of its own, or of an earlier boot.
+        QStringList campi = a.conn().ContrassegnoSessione(a.id()).split(u' ');
+        if (campi.size() > 2)
+            campi[viva ? 1 : 2] = viva ? s("altro-contenitore") : s("00000000-0000-0000-0000-000000000000");
+        return campi.join(u' ');
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        a.esegui("UPDATE FatXmlTest SET Contabilizzato = NULL");
+        a.esegui("DELETE FROM LockGest");
+        const QString lucia = s("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato, Sessione, Postazione) "
+                                "VALUES ('FX', 2017, 3, 'LUCIA', '0', '%1', 'POSTAZIONE2')");
+        if (c.presa == Presa::AllaPresa) {
+            const QString presa = s("UPDATE LockGest SET Utente = 'LUCIA', Sessione = '%1', Postazione = 'POSTAZIONE2' "
+                                    "WHERE Tipo = NEW.Tipo AND Anno = NEW.Anno AND NumReg = NEW.NumReg AND NEW.NumReg = 3")
+                                      .arg(sessione(true));
+            if (testkit::SuPostgres()) {
+                a.esegui(s("CREATE FUNCTION PresaDaLucia_f() RETURNS trigger LANGUAGE plpgsql AS '%1'")
+                             .arg(s("BEGIN %1; RETURN NULL; END").arg(presa).replace(u'\'', s("''"))));
+                a.esegui("CREATE TRIGGER PresaDaLucia AFTER INSERT ON LockGest FOR EACH ROW WHEN (NEW.Utente <> "
+                         "'LUCIA') EXECUTE FUNCTION PresaDaLucia_f()");
+            } else {
+                a.esegui(s("CREATE TRIGGER PresaDaLucia AFTER INSERT ON LockGest WHEN NEW.Utente <> 'LUCIA' BEGIN %1; END")
+                             .arg(presa));
+            }
+        } else {
+            a.esegui(lucia.arg(sessione(c.presa == Presa::Viva)));
+        }
+
+        Registra avanzamento;
+        ContFatPas::OpzioniLotto o;
+        FiltriLotto f;
+        f.numeroA = s("3");
+        o.sql = ContFatPas::PrepSql(f);
+        o.soloSegna = true;
+        const QString messaggio = ContFatPas::ContabilizzaLotto(o, avanzamento);
+        if (c.presa == Presa::AllaPresa) {
+            a.esegui(testkit::SqlEliminaTrigger(s("PresaDaLucia"), s("LockGest")));
+            if (testkit::SuPostgres())
+                a.esegui("DROP FUNCTION PresaDaLucia_f()");
+        }
+        const bool tenuta = c.presa != Presa::SessioneFinita;
+        EXPECT_EQ(messaggio, tenuta ? rifiutata : rifiutata.section(s("\r\n"), 0, 1));
+        EXPECT_EQ(a.elenco("SELECT XmlNumRif, COALESCE(Contabilizzato, '-') FROM FatXmlTest ORDER BY XmlNumRif", "|"),
+                  tenuta ? s("1 S|2 -|3 -|4 -") : s("1 S|2 -|3 S|4 -"));
+        EXPECT_EQ(a.elenco("SELECT Tipo, NumReg, Utente FROM LockGest", "|"), tenuta ? s("FX 3 LUCIA") : QString());
+        EXPECT_EQ(a.conta(s("MovPnTes")), 0);
+        EXPECT_EQ(db::Transazione::Livello(), 0);
+    }
+    if (testkit::SuPostgres())
+        altra.ChiudiDatabase(idAltra);
+}
+
 // A lost connection to the database server stops the run where it is met (here the posting raises
 // it, as the run's own reads would): one report of what stays posted, by year and number ranges,
 // then the lines gathered before; never one line per invoice left.
