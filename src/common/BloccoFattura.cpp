@@ -38,8 +38,9 @@ motori::RifiutoScrittura rifiutoPer(std::int16_t anno, std::int32_t numero, cons
         return {soggetto + QStringLiteral(" non è più in uso da questo programma: un'altra postazione l'ha presa o "
                                           "sbloccata.\r\n")
                     + nonSalvate,
-                true};
-    return {ComLock::TestoInUso(soggetto, QStringLiteral("è in uso"), altro) + QStringLiteral("\r\n") + nonSalvate, true};
+                motori::RifiutoScrittura::Seguito::SolaLettura};
+    return {ComLock::TestoInUso(soggetto, QStringLiteral("è in uso"), altro) + QStringLiteral("\r\n") + nonSalvate,
+            motori::RifiutoScrittura::Seguito::SolaLettura};
 }
 
 } // namespace
@@ -125,7 +126,7 @@ motori::RifiutoScrittura RifiutoScrittura(std::int16_t anno, std::int32_t numero
     // Still this program's: a write waits until the server has concluded the earlier one, and the
     // form stays as it is.
     if (altro->inVerifica)
-        return {TestoInVerifica(QString::number(numero), QString::number(anno))};
+        return {TestoInVerifica(QString::number(numero), QString::number(anno)), motori::RifiutoScrittura::Seguito::Attendi};
     return rifiutoPer(anno, numero, *altro);
 }
 
