@@ -5,7 +5,8 @@
 // invoice posted or printed meanwhile, by another station, another program or another form of this
 // one, told in words. And what is no conflict of the user's: another form of the program marking
 // the invoice posted under a telephone typed, a record deleted elsewhere, a read-only editor
-// opened from the card. And what the card says when a save changes an invoice already posted.
+// opened from the card, a line's own save whose COMMIT went through after "Interrompi". And what
+// the card says when a save changes an invoice already posted.
 
 #include "common/BloccoFattura.h"
 #include "common/MessaggiMotori.h"
