@@ -41,8 +41,9 @@ motori::RifiutoScrittura rifiutoPer(std::int16_t anno, std::int32_t numero, cons
         return {soggetto + QStringLiteral(" non è più in uso da questo programma: un'altra postazione l'ha presa o "
                                           "sbloccata.")
                     + SolaLettura,
-                true};
-    return {ComLock::TestoInUso(soggetto, QStringLiteral("è in uso"), altro) + SolaLettura, true};
+                motori::RifiutoScrittura::Seguito::SolaLettura};
+    return {ComLock::TestoInUso(soggetto, QStringLiteral("è in uso"), altro) + SolaLettura,
+            motori::RifiutoScrittura::Seguito::SolaLettura};
 }
 
 } // namespace
@@ -128,7 +129,7 @@ motori::RifiutoScrittura RifiutoScrittura(std::int16_t anno, std::int32_t numero
     // Still this program's: a write waits until the server has concluded the earlier one, and the
     // form stays as it is.
     if (altro->inVerifica)
-        return {TestoInVerifica(QString::number(numero), QString::number(anno))};
+        return {TestoInVerifica(QString::number(numero), QString::number(anno)), motori::RifiutoScrittura::Seguito::Attendi};
     return rifiutoPer(anno, numero, *altro);
 }
 
@@ -146,7 +147,7 @@ motori::RifiutoScrittura RifiutoPresa(std::int16_t anno, std::int32_t numero, co
 
 QString SenzaMaschera(const motori::RifiutoScrittura& rifiuto)
 {
-    return rifiuto.solaLettura && rifiuto.testo.endsWith(SolaLettura) ? rifiuto.testo.chopped(SolaLettura.size())
+    return rifiuto.seguito == motori::RifiutoScrittura::Seguito::SolaLettura && rifiuto.testo.endsWith(SolaLettura) ? rifiuto.testo.chopped(SolaLettura.size())
                                                                        : rifiuto.testo;
 }
 

@@ -259,7 +259,7 @@ void frmFEPassDatiGen::scriviRiga(const std::function<void()>& scrivi)
 // text its column cannot take or the database refuses the row, and then nothing changes. What
 // was typed is written, as when leaving its row; the close asks first ("No" drops it, "Annulla"
 // keeps the form open), once the door lets it write: while another station holds the invoice it
-// asks nothing, tells why, and the row goes as on a read-only form.
+// asks nothing, tells why and stays, read only, with what was typed; its next close lets the row go.
 bool frmFEPassDatiGen::concludiModifica(bool chiedi)
 {
     // Read only (the door refused a row): nothing can be saved, nothing is asked; the row goes.
@@ -270,9 +270,10 @@ bool frmFEPassDatiGen::concludiModifica(bool chiedi)
     if (!dbgAltriDati->DataChanged())
         return true;
     if (chiedi) {
-        if (porta_.NienteDaSalvare()) {
-            DatRigaAltri->UpdateControls();
-            return true;
+        switch (porta_.PrimaDiUscire()) {
+        case motori::PortaScrittura::Uscita::ChiediSalvare: break;
+        case motori::PortaScrittura::Uscita::SenzaSalvare: DatRigaAltri->UpdateControls(); return true;
+        case motori::PortaScrittura::Uscita::Resta: return false;
         }
         switch (motori::ChiediSalvare()) {
         case vbYes:

@@ -5,8 +5,10 @@
 // invoice posted or printed meanwhile, by another station, another program or another form of this
 // one, told in words. And what is no conflict of the user's: another form of the program marking
 // the invoice posted under a telephone typed, a record deleted elsewhere, a read-only editor
-// opened from the card. And what the card says when a save changes an invoice already posted.
+// opened from the card, a line's own save whose COMMIT went through after "Interrompi". And what
+// the card says when a save changes an invoice already posted.
 
+#include "common/BloccoFattura.h"
 #include "common/MessaggiMotori.h"
 #include "support/ServerPostgres.h"
 #include "common/ConnessioneDitta.h"
@@ -221,25 +223,22 @@ TEST_F(DueStazioni, UnaRigaNuovaRifiutataRestaSulloSchermo)
 }
 
 // Every road that writes an invoice asks, at the moment of writing, whether another station holds
-// it: taken before the road (the other-data editor's save and its row change; the card's marks and
-// every form's close with something typed, which then ask nothing), while the road's question
-// shows (a delete answered "Sì" on the card and in the line and VAT editors, a mark answered "Ok"),
-// or right after this program's own take for the write (the card's save and marks: only the ask
-// inside the write's transaction finds it). The card's posting, which takes the invoice itself,
-// asks the door before its question as the marks do. Each is refused naming that station, once, stores
-// nothing (read on a connection of its own), and leaves the form read only or closed. On the
-// server this program's session ends before the other station takes the invoice, as a lost
-// connection ends it: the box of the documents a lost session let go does not tell it again.
+// it: taken before the road (the other-data editor's save and its row change; the card's marks,
+// which then ask nothing), while the road's question shows (a delete answered "Sì" on the card and
+// in the line and VAT editors, a mark answered "Ok"), or right after this program's own take for
+// the write (the card's save and marks: only the ask inside the write's transaction finds it). The
+// card's posting, which takes the invoice itself, asks the door before its question as the marks
+// do. Each is refused naming that station, once, stores nothing (read on a connection of its own),
+// and leaves the form read only. On the server this program's session ends before the other
+// station takes the invoice, as a lost connection ends it: the box of the documents a lost session
+// let go does not tell it again. The exits with something typed: UscitaConDigitato, below.
 enum class Strada {
     CancellaRiga,
     CancellaRiepilogoIva,
     CancellaFattura,
     SalvaScheda,
-    ChiudiScheda,
-    ChiudiRighe,
     SalvaAltriDati,
     RigaAltriDati,
-    ChiudiAltriDati,
     AnnullaStampa,
     SegnaContabilizzata,
     Contabilizza
@@ -255,7 +254,8 @@ struct StradaDiScrittura {
 
 void PrintTo(const StradaDiScrittura& c, std::ostream* os) { *os << c.nome; }
 
-class OgniStradaDiScrittura : public DueStazioni, public ::testing::WithParamInterface<StradaDiScrittura> {
+// The invoice with its rows of every editor, that another station takes from this one.
+class StradeDellaFattura : public DueStazioni {
 protected:
     void SetUp() override
     {
@@ -337,14 +337,20 @@ protected:
         testkit::eseguiEventi();
         return v;
     }
+
+    static QString Rifiuto()
+    {
+        return QStringLiteral("La fattura 745/2024 è in uso da LUCIA sul terminale POSTAZIONE2\r\n"
+                              "Nessuna modifica è stata salvata: la maschera passa in sola lettura.");
+    }
 };
+
+class OgniStradaDiScrittura : public StradeDellaFattura, public ::testing::WithParamInterface<StradaDiScrittura> {};
 
 TEST_P(OgniStradaDiScrittura, RifiutataSeUnAltraPostazioneTieneLaFattura)
 {
     const StradaDiScrittura& c = GetParam();
     const QString prima = memorizzato();
-    const QString rifiuto = QStringLiteral("La fattura 745/2024 è in uso da LUCIA sul terminale POSTAZIONE2\r\n"
-                                           "Nessuna modifica è stata salvata: la maschera passa in sola lettura.");
     QStringList testi;
     std::function<bool()> solaLettura;
     QPointer<forms::Form> vista;  // the form the road left read only
@@ -371,29 +377,15 @@ TEST_P(OgniStradaDiScrittura, RifiutataSeUnAltraPostazioneTieneLaFattura)
             };
             break;
         }
-        case Strada::ChiudiRighe:
-            ASSERT_NE(apriRighe(), nullptr);
-            scrivi(righe->txt(60), QStringLiteral("Penne"));
-            solaLettura = [this] { return !righe || !righe->Caricata(); };  // closed
-            break;
-        case Strada::ChiudiScheda:
-            ASSERT_NE(apriScheda(), nullptr);
-            scrivi(scheda->txt(290), QStringLiteral("222"));
-            solaLettura = [this] { return !scheda || !scheda->Caricata(); };
-            break;
         case Strada::SalvaAltriDati:
         case Strada::RigaAltriDati:
-        case Strada::ChiudiAltriDati:
             altriDati = altriDatiInModifica();
             ASSERT_NE(altriDati, nullptr);
             vista = altriDati.data();
-            if (c.strada == Strada::ChiudiAltriDati)
-                solaLettura = [altriDati] { return !altriDati || !altriDati->Caricata(); };
-            else
-                solaLettura = [altriDati] {
-                    return altriDati && !altriDati->dbgAltriDati->AllowUpdate() && !altriDati->comAbilDisab->Enabled()
-                           && altriDati->Caption().endsWith(QStringLiteral(" (sola lettura)"));
-                };
+            solaLettura = [altriDati] {
+                return altriDati && !altriDati->dbgAltriDati->AllowUpdate() && !altriDati->comAbilDisab->Enabled()
+                       && altriDati->Caption().endsWith(QStringLiteral(" (sola lettura)"));
+            };
             break;
         default:
             ASSERT_NE(apriScheda(), nullptr);
@@ -434,9 +426,6 @@ TEST_P(OgniStradaDiScrittura, RifiutataSeUnAltraPostazioneTieneLaFattura)
             break;
         case Strada::SalvaAltriDati: testkit::clic(*altriDati->tolComandi, QStringLiteral("Salva")); break;
         case Strada::RigaAltriDati: testkit::selezionaRiga(*altriDati->dbgAltriDati, 1); break;
-        case Strada::ChiudiAltriDati: testkit::boxDiChiusura(*altriDati); break;
-        case Strada::ChiudiScheda: testkit::boxDiChiusura(*scheda); break;
-        case Strada::ChiudiRighe: testkit::boxDiChiusura(*righe); break;
         case Strada::AnnullaStampa: testkit::clic(*scheda->tolTirsel, QStringLiteral("DeStampa")); break;
         case Strada::Contabilizza: testkit::clic(*scheda->tolTirsel, QStringLiteral("Contabil")); break;
         case Strada::SegnaContabilizzata: {
@@ -451,7 +440,7 @@ TEST_P(OgniStradaDiScrittura, RifiutataSeUnAltraPostazioneTieneLaFattura)
     }
     if (c.quando == Quando::AllaPresa)
         esegui(testkit::SqlEliminaTrigger(QStringLiteral("PresaDaLucia"), QStringLiteral("LockGest")));
-    QStringList attesi{rifiuto};
+    QStringList attesi{Rifiuto()};
     if (*c.domanda)
         attesi.prepend(QString::fromUtf8(c.domanda));
     EXPECT_EQ(testi, attesi);
@@ -462,10 +451,6 @@ TEST_P(OgniStradaDiScrittura, RifiutataSeUnAltraPostazioneTieneLaFattura)
     }
     if (vista)
         testkit::fotografa(*vista, QStringLiteral("StradaRifiutata-%1.png").arg(QLatin1String(c.nome)));
-    if (c.strada == Strada::ChiudiScheda) {
-        EXPECT_EQ(fineEsecuzione, 1);  // the card's close ended the run, and its database
-        return;
-    }
     EXPECT_EQ(valore(QStringLiteral("SELECT Utente AS v FROM LockGest WHERE Tipo = 'FX' AND Anno = 2024 AND NumReg = 745"))
                   .toString(),
               QStringLiteral("LUCIA"));
@@ -482,11 +467,8 @@ INSTANTIATE_TEST_SUITE_P(
         StradaDiScrittura{"cancellaFattura", Strada::CancellaFattura, Quando::DuranteLaDomanda,
                           "Confermi cancellazione di questa fattura\r\nE di tutti i suoi dati"},
         StradaDiScrittura{"salvaScheda", Strada::SalvaScheda, Quando::AllaPresa, ""},
-        StradaDiScrittura{"chiudiScheda", Strada::ChiudiScheda, Quando::Prima, ""},
-        StradaDiScrittura{"chiudiRighe", Strada::ChiudiRighe, Quando::Prima, ""},
         StradaDiScrittura{"salvaAltriDati", Strada::SalvaAltriDati, Quando::Prima, ""},
         StradaDiScrittura{"rigaAltriDati", Strada::RigaAltriDati, Quando::Prima, ""},
-        StradaDiScrittura{"chiudiAltriDati", Strada::ChiudiAltriDati, Quando::Prima, ""},
         StradaDiScrittura{"annullaStampa", Strada::AnnullaStampa, Quando::Prima, ""},
         StradaDiScrittura{"segnaContabilizzata", Strada::SegnaContabilizzata, Quando::Prima, ""},
         StradaDiScrittura{"contabilizza", Strada::Contabilizza, Quando::Prima, ""},
@@ -499,6 +481,110 @@ INSTANTIATE_TEST_SUITE_P(
         StradaDiScrittura{"segnaContabilizzataAllaPresa", Strada::SegnaContabilizzata, Quando::AllaPresa,
                           "Vuoi segnare questa fattura come contabilizzata senza creare movimento in prima nota"}),
     [](const ::testing::TestParamInfo<StradaDiScrittura>& i) { return std::string(i.param.nome); });
+
+// Leaving the invoice or closing the form with something typed while another station holds the
+// invoice: in place of the question whether to save, the refusal is told once; the form stays on
+// the invoice, read only, with what was typed on screen, as the refusal says, and nothing is
+// stored. Its next command leaves without a word, as from any read-only form.
+enum class Uscita { SuccessivaScheda, ChiudiScheda, ChiudiRighe, ChiudiAltriDati };
+
+struct CasoUscita {
+    const char* nome;
+    Uscita uscita;
+};
+
+void PrintTo(const CasoUscita& c, std::ostream* os) { *os << c.nome; }
+
+class UscitaConDigitato : public StradeDellaFattura, public ::testing::WithParamInterface<CasoUscita> {};
+
+TEST_P(UscitaConDigitato, LaFormRestaSullaFatturaInSolaLetturaEIlComandoSeguenteEsce)
+{
+    const CasoUscita& c = GetParam();
+    if (c.uscita == Uscita::SuccessivaScheda)
+        esegui(QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero, DGD_Data) VALUES (2024, "
+                              "746, 'f746.xml', 'A-746', '2024-03-02')"));
+    const QString prima = memorizzato();
+    QPointer<forms::Form> f;
+    QString digitato;
+    std::function<QString()> mostrato;  // what the box or cell typed into shows
+    std::function<bool()> solaLettura;
+    std::function<void()> esci;
+    switch (c.uscita) {
+    case Uscita::SuccessivaScheda:
+    case Uscita::ChiudiScheda:
+        ASSERT_NE(apriScheda(), nullptr);
+        f = scheda.data();
+        digitato = QStringLiteral("222");
+        scrivi(scheda->txt(290), digitato);
+        mostrato = [this] { return scheda->txt(290).Text(); };
+        solaLettura = [this] { return scheda->ogTirsel()->oiAbilRW() == 0 && scheda->txt(290).Locked(); };
+        if (c.uscita == Uscita::ChiudiScheda)
+            esci = [this] { testkit::boxDiChiusura(*scheda); };
+        else
+            esci = [this] { testkit::clic(*scheda->tolTirsel, QStringLiteral("Successivo")); };
+        break;
+    case Uscita::ChiudiRighe:
+        ASSERT_NE(apriRighe(), nullptr);
+        f = righe.data();
+        digitato = QStringLiteral("Penne");
+        scrivi(righe->txt(60), digitato);
+        mostrato = [this] { return righe->txt(60).Text(); };
+        solaLettura = [this] {
+            return righe->Motore()->oiAbilRW() == 0 && righe->txt(60).Locked()
+                   && righe->Caption().endsWith(QStringLiteral(" (sola lettura)"));
+        };
+        esci = [this] { testkit::boxDiChiusura(*righe); };
+        break;
+    case Uscita::ChiudiAltriDati: {
+        QPointer<frmFEPassDatiGen> v = altriDatiInModifica();
+        ASSERT_NE(v, nullptr);
+        f = v.data();
+        digitato = QStringLiteral("99999");
+        mostrato = [v] { return v->dbgAltriDati->Columns(QStringLiteral("DGD_DOA_IdDocumento")).Text(); };
+        solaLettura = [v] {
+            return !v->dbgAltriDati->AllowUpdate() && !v->comAbilDisab->Enabled()
+                   && v->Caption().endsWith(QStringLiteral(" (sola lettura)"));
+        };
+        esci = [v] { testkit::boxDiChiusura(*v); };
+        break;
+    }
+    }
+    presaDaLucia();
+
+    EXPECT_EQ(testkit::messaggi(esci), QStringList{Rifiuto()});
+    ASSERT_TRUE(f && f->Caricata()) << "the form left the invoice";
+    if (c.uscita == Uscita::SuccessivaScheda) {
+        EXPECT_EQ(scheda->txt(10).Text(), QStringLiteral("745"));
+    }
+    EXPECT_TRUE(solaLettura());
+    EXPECT_EQ(mostrato(), digitato);
+    EXPECT_EQ(memorizzato(), prima);
+    testkit::fotografa(*f, QStringLiteral("UscitaConDigitato-%1.png").arg(QLatin1String(c.nome)));
+
+    EXPECT_EQ(testkit::messaggi(esci, {}), QStringList());
+    if (c.uscita == Uscita::SuccessivaScheda) {
+        EXPECT_EQ(scheda->txt(10).Text(), QStringLiteral("746"));
+        EXPECT_NE(scheda->txt(290).Text(), digitato);
+    } else {
+        EXPECT_FALSE(f && f->Caricata()) << "the form stayed open";
+    }
+    EXPECT_EQ(memorizzato(), prima);
+    if (c.uscita == Uscita::ChiudiScheda) {
+        EXPECT_EQ(fineEsecuzione, 1);  // the card's close ended the run, and its database
+        return;
+    }
+    EXPECT_EQ(valore(QStringLiteral("SELECT Utente AS v FROM LockGest WHERE Tipo = 'FX' AND Anno = 2024 AND NumReg = 745"))
+                  .toString(),
+              QStringLiteral("LUCIA"));
+    EXPECT_EQ(db::Transazione::Livello(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Uscite, UscitaConDigitato,
+                         ::testing::Values(CasoUscita{"successivaScheda", Uscita::SuccessivaScheda},
+                                           CasoUscita{"chiudiScheda", Uscita::ChiudiScheda},
+                                           CasoUscita{"chiudiRighe", Uscita::ChiudiRighe},
+                                           CasoUscita{"chiudiAltriDati", Uscita::ChiudiAltriDati}),
+                         [](const ::testing::TestParamInfo<CasoUscita>& i) { return std::string(i.param.nome); });
 
 // The card's delete whose COMMIT the database refuses (a deferred reference to the invoice) is
 // told, deletes nothing and leaves no lock row: the next delete, once the reference is gone, goes
@@ -983,6 +1069,78 @@ TEST_F(ConfermaDellaScheda, UnaConfermaInterrottaSulServerEDettaELaProssimaSalva
     EXPECT_EQ(testkit::messaggi([&] { salvaTelefono(); }, {}), QStringList());
     EXPECT_EQ(telefonoSalvato(), QStringLiteral("999"));
     EXPECT_NE(valore(QStringLiteral("SELECT pg_backend_pid() AS v")).toLong(), sessione);
+}
+
+// The lines editor's save whose COMMIT the server holds (another session deletes the allowed
+// description, not committed yet), and the user stops waiting ("Interrompi"). While the server may
+// still carry that COMMIT out, the editor's close says that the outcome is being checked, asks
+// nothing and stays. Once it has gone through (the other session gives the row back), the row is
+// this program's save: the next save of another change goes through, and names no other station.
+TEST_F(DueStazioni, LaRigaDiUnaConfermaInterrottaSiRileggeQuandoLEsitoENoto)
+{
+    if (!testkit::SuPostgres())
+        GTEST_SKIP() << "una conferma resta senza risposta solo sul database server (PLIMOR_TEST_MOTORE=pg)";
+    esegui(QStringLiteral("CREATE TABLE DescrizioniAmmesse (Descrizione VARCHAR(1000) PRIMARY KEY)"));
+    esegui(QStringLiteral("INSERT INTO DescrizioniAmmesse (Descrizione) VALUES ('Carta'), ('Penne')"));
+    esegui(QStringLiteral("ALTER TABLE FatXmlDett ADD CONSTRAINT DescrizioneAmmessa FOREIGN KEY (Descrizione) REFERENCES "
+                          "DescrizioniAmmesse (Descrizione) DEFERRABLE INITIALLY DEFERRED"));
+    ASSERT_NE(apriRighe(), nullptr);
+    // The commit's wait must reach the wait window (SilenzioPrimaDellAttesa) before a lock wait ends it.
+    ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, QStringLiteral("SET lock_timeout = 120000"),
+                                                  db::ConnessioneDb::PassThrough);
+    const qint64 sessione = valore(QStringLiteral("SELECT pg_backend_pid() AS v")).toLong();
+    testkit::ServerPostgres* server = testkit::ServerDiProva();
+    ASSERT_NE(server, nullptr);
+    QProcess altra;
+    ASSERT_EQ(server->transazioneAperta(altra, nomeDitta.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0),
+                                        "DELETE FROM DescrizioniAmmesse WHERE Descrizione = 'Penne';"),
+              QString());
+    const auto riga = [this] {
+        return lettoAltrove({QStringLiteral("SELECT Descrizione || '|' || COALESCE(UnitaMisura, '') AS v FROM FatXmlDett "
+                                            "WHERE ")})
+            .first();
+    };
+
+    int attese = 0;
+    QStringList testi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.attesaServer([&](QWidget& w) {
+            ++attese;
+            testkit::interrompiAttesa(w);
+        });
+        risposte.form(rispondi(&testi));
+        scrivi(righe->txt(60), QStringLiteral("Penne"));
+        testkit::premi(*righe, 'S', forms::vbAltMask);
+        testkit::eseguiEventi();
+    }
+    EXPECT_EQ(attese, 1);
+    ASSERT_EQ(testi.size(), 1);
+    EXPECT_TRUE(testi[0].contains(db::errore::ConsolidaSenzaRisposta::Descrizione())) << testi[0].toStdString();
+    EXPECT_EQ(db::Transazione::Livello(), 0);
+
+    // Closed while the outcome is not known: told so, nothing asked, the editor stays as it is.
+    const QString inVerifica = BloccoFattura::TestoInVerifica(QStringLiteral("745"), QStringLiteral("2024"));
+    EXPECT_EQ(testkit::messaggi([&] { testkit::boxDiChiusura(*righe); }), QStringList{inVerifica});
+    ASSERT_TRUE(righe && righe->Caricata()) << "the editor closed";
+    EXPECT_EQ(righe->txt(60).Text(), QStringLiteral("Penne"));
+    EXPECT_EQ(righe->Motore()->oiAbilRW(), 1);
+
+    // The other session gives the row back: the stopped COMMIT goes through, and its session ends.
+    altra.write("ROLLBACK;\n");
+    altra.closeWriteChannel();
+    ASSERT_TRUE(altra.waitForFinished(60000));
+    ASSERT_TRUE(testkit::attendiFinche([&] {
+        return valore(QStringLiteral("SELECT COUNT(*) AS v FROM pg_stat_activity WHERE pid = %1").arg(sessione)).toLong() == 0;
+    }));
+    ASSERT_EQ(riga(), QStringLiteral("Penne|"));
+
+    scrivi(righe->txt(100), QStringLiteral("PZ"));
+    EXPECT_EQ(testkit::messaggi([&] { testkit::premi(*righe, 'S', forms::vbAltMask); }, {}), QStringList());
+    EXPECT_EQ(riga(), QStringLiteral("Penne|PZ"));
+    EXPECT_EQ(righe->txt(60).Text(), QStringLiteral("Penne"));
+    EXPECT_EQ(testkit::messaggi([&] { testkit::boxDiChiusura(*righe); }, {}), QStringList());
+    EXPECT_FALSE(righe && righe->Caricata()) << "the editor stayed open";
 }
 
 // The same lost answer with the server still away for the card (it takes no new session of the

@@ -4,8 +4,8 @@
 // waiting for, its old session still alive), the close tells nothing and does not wait for it, the
 // lock row goes by itself once the file is free or the old session has ended, and meanwhile the
 // invoice opened or saved again is this station's: an editor opens writable, a save is told that
-// the outcome of the last one is being checked, and no form turns read only. Once let go, another
-// station takes the invoice.
+// the outcome of the last one is being checked (closed with something typed, the card says the same
+// and stays), and no form turns read only. Once let go, another station takes the invoice.
 
 #include "DueStazioni.h"
 #include "common/BloccoFattura.h"
@@ -221,9 +221,16 @@ TEST_P(RilascioBlocco, IlBloccoVaQuandoSiPuoENessunaFormSiCredeEsclusa)
         EXPECT_EQ(db::Transazione::Livello(), 0);
         // The old session still lives and may still commit: the row stays with it; saved or deleted
         // again now, the card is told that the outcome is being checked, and stays writable.
-        EXPECT_EQ(ancora(), QStringList{BloccoFattura::TestoInVerifica(QStringLiteral("745"), QStringLiteral("2024"))});
+        const QString inVerifica = BloccoFattura::TestoInVerifica(QStringLiteral("745"), QStringLiteral("2024"));
+        EXPECT_EQ(ancora(), QStringList{inVerifica});
         EXPECT_EQ(scheda->ogTirsel()->oiAbilRW(), 1);
         EXPECT_FALSE(scheda->txt(290).Locked());
+        // Closed with the telephone on screen: told the same, nothing asked, and the card stays.
+        if (c.strada == Strada::Salva) {
+            EXPECT_EQ(testkit::messaggi([&] { testkit::boxDiChiusura(*scheda); }), QStringList{inVerifica});
+            ASSERT_TRUE(scheda && scheda->Caricata()) << "the card closed";
+            EXPECT_EQ(scheda->txt(290).Text(), QStringLiteral("999"));
+        }
         // The typing given up ("Annulla"), as the card opens no editor over changes it cannot save.
         if (c.strada == Strada::Salva)
             testkit::messaggi([&] { testkit::premi(*scheda, 'A', forms::vbAltMask); });

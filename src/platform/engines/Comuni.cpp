@@ -93,7 +93,7 @@ ErroreCatturato DaEccezione(std::exception_ptr e, const std::function<QString(co
         return {errore.numero(), errore.descrizione(), errore.sorgente(), errore.database()};
     } catch (const std::exception& err) {
         const vb::ErroreVb errore = vb::ErroreDaEccezione(err);
-        return {errore.numero(), errore.descrizione(), errore.sorgente(), errore.database()};
+        return {errore.numero(), errore.descrizione(), errore.sorgente(), errore.database(), db::errore::EsitoIgnoto(errore)};
     }
 }
 

@@ -48,6 +48,7 @@ struct ErroreCatturato {
     QString descrizione;
     QString sorgente;
     QString database;
+    bool esitoIgnoto = false;  // a COMMIT left without answer: what it wrote may yet be stored (db::errore::EsitoIgnoto)
 };
 // `nomeCampo` names the field of a column as the form shows it ("" when it has none): a value the
 // database refuses for a column (a Null, a text too long, an amount: db::errore::RifiutoDiColonna)

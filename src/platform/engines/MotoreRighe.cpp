@@ -448,8 +448,11 @@ QString MotoreRighe::salva(bool mostra)
     InOperazione op(*this);
     if (const QString rifiuto = porta_.Chiedi(); !rifiuto.isEmpty())
         return mostraMessaggio(rifiuto);
+    rileggiDopoEsitoNoto();
     const QList<db::RecordsetModel*> altre = righeAltreGriglie();
     const bool riga = stato_ == 2 || !modificati().isEmpty();
+    // The session that sends the COMMIT: should its answer be lost, the row is read again once it has ended.
+    const QString sessione = riga && stato_ == 1 ? connessione_->ContrassegnoSessione(idDb_) : QString();
     // The row-key boxes as they were: a failed attempt gives them back.
     std::vector<QString> primaDelTentativo;
     for (Legame& l : legami_)
@@ -468,6 +471,7 @@ QString MotoreRighe::salva(bool mostra)
     bool dopChiamato = false;
     bool rigaScritta = false;  // the row set holds what a rollback then undoes
     bool rigaEliminata = false;
+    ColonneScritte scritte;
     try {
         if (riga) {
             vb::Variant rit = QString();
@@ -482,7 +486,7 @@ QString MotoreRighe::salva(bool mostra)
                 rs->ScriviInSospeso();
             if (riga) {
                 try {
-                    scriviRiga();
+                    scritte = scriviRiga();
                 } catch (const vb::ErroreVb& e) {
                     rigaEliminata = e.numero() == db::errore::RecordCancellato;
                     throw;
@@ -502,6 +506,8 @@ QString MotoreRighe::salva(bool mostra)
             DaEccezione(std::current_exception(), [this](const QString& c) { return DescrizioneColonna(legami_, c); });
         numero = e.numero;
         messaggio = testi::SalvataggioRifiutato(e.numero, e.descrizione);
+        if (e.esitoIgnoto && rigaScritta && !sessione.isEmpty())
+            incerta_ = ScritturaIncerta{sessione, chiaveRiga(), std::move(scritte)};
         if (riga && !dopChiamato) {
             vb::Variant dop = messaggio;
             try {
@@ -574,9 +580,10 @@ QString MotoreRighe::avvisoDopoSalvataggio()
     return cambiate.isEmpty() ? QString() : avvisoDopoSalvataggio_(cambiate);
 }
 
-// The row's changed columns (an edited row), or every value typed (a new row).
-void MotoreRighe::scriviRiga()
+// The row's changed columns (an edited row: answers them), or every value typed (a new row).
+MotoreRighe::ColonneScritte MotoreRighe::scriviRiga()
 {
+    ColonneScritte scritte;
     if (stato_ == 1) {
         ad_.VaiAPosizione(h_, posMostrata_);
         ad_.ModificaRecord(h_);
@@ -584,9 +591,13 @@ void MotoreRighe::scriviRiga()
             if (l.chiaveChiamante || !l.campo->Modificato())
                 continue;
             const auto v = *l.campo->ValoriCasella();
-            for (int i = 0; i < l.campo->Colonne().size(); ++i)
-                if (!CampoLegato::Uguali(v.value(i), l.campo->Memorizzati().value(i)))
-                    ad_.ScriviCampo(h_, l.campo->Colonne()[i], v.value(i));
+            for (int i = 0; i < l.campo->Colonne().size(); ++i) {
+                const vb::Variant& letto = l.campo->Memorizzati().value(i);
+                if (CampoLegato::Uguali(v.value(i), letto))
+                    continue;
+                ad_.ScriviCampo(h_, l.campo->Colonne()[i], v.value(i));
+                scritte.insert(l.campo->Colonne()[i].toLower(), {letto, v.value(i)});
+            }
         }
     } else {
         ad_.NuovoRecord(h_);
@@ -601,6 +612,64 @@ void MotoreRighe::scriviRiga()
         }
     }
     ad_.AggiornaRecord(h_);
+    return scritte;
+}
+
+// The row whose save's COMMIT was left without answer, shown again, is read again once the
+// session that sent it has ended, before its next save: the row set's read of it may come before
+// that COMMIT, which may have gone through since. The row as stored then is taken as read, under
+// what is typed (CampoLegato::Rileggi), when every column that differs from the row set's read is
+// one that save wrote, stored as read or as written; else the row set keeps its read, and the
+// save is refused as changed by another station (3197).
+void MotoreRighe::rileggiDopoEsitoNoto()
+{
+    if (!incerta_ || stato_ != 1)
+        return;
+    const QVector<vb::Variant> chiave = chiaveRiga();
+    for (int i = 0; i < chiave.size(); ++i)
+        if (!CampoLegato::Uguali(chiave[i], incerta_->chiave.value(i)))
+            return;
+    if (!connessione_->SessioneFinita(idDb_, incerta_->sessione))
+        return;
+    const ScritturaIncerta incerta = *std::exchange(incerta_, std::nullopt);
+    QStringList colonneChiave;
+    for (const Legame& l : legami_)
+        if (l.chiaveRiga)
+            colonneChiave << l.nome;
+    QString h;
+    db::ChiusuraRecordset chiudi{ad_, h};
+    h = ad_.ApriRecordset(*connessione_, idDb_, {}, sql_, false, db::AccessoDati::Snapshot);
+    const long memorizzata = ad_.TrovaChiave(h, colonneChiave, chiave);
+    if (memorizzata == 0)
+        return;  // deleted since: the save tells it
+    ad_.VaiAPosizione(h, memorizzata);
+    ad_.VaiAPosizione(h_, posMostrata_);
+    const db::RecordsetModel* letta = ad_.RecordsetDao(h_);
+    for (int i = 0; i < letta->FieldCount(); ++i) {
+        const QString c = letta->Fields(i).Name();
+        const vb::Variant ora = ad_.ValoreCampo(h, c);
+        if (CampoLegato::Uguali(ora, ad_.ValoreCampo(h_, c)))
+            continue;
+        const auto s = incerta.colonne.constFind(c.toLower());
+        if (s == incerta.colonne.cend() || !(CampoLegato::Uguali(ora, s->first) || CampoLegato::Uguali(ora, s->second)))
+            return;
+    }
+    ad_.RieseguiQuery(h_);
+    const long pos = ad_.TrovaChiave(h_, colonneChiave, chiave);
+    if (pos == 0)
+        return;
+    ad_.VaiAPosizione(h_, pos);
+    posMostrata_ = pos;
+    for (Legame& l : legami_) {
+        if (l.chiaveChiamante)
+            continue;
+        CampoLegato::Valori v;
+        for (const QString& c : l.campo->Colonne())
+            v << ad_.ValoreCampo(h_, c);
+        l.campo->Rileggi(v);
+    }
+    if (griglia_ && dati_ && dati_->Recordset())
+        dati_->Recordset()->SetAbsolutePosition(posMostrata_ - 1);
 }
 
 QString MotoreRighe::cancella()
@@ -917,11 +986,9 @@ bool MotoreRighe::PuoChiudere()
     const bool riga = !modificati().isEmpty();
     if (!riga && righeAltreGriglie().isEmpty())
         return true;
-    // Turned read only by the door now (told): nothing can be saved, nothing is asked.
-    if (porta_.NienteDaSalvare()) {
-        annullaAltreGriglie();
-        return true;
-    }
+    // Refused by the door now (told): the editor stays, what was typed on screen.
+    if (const PortaScrittura::Uscita u = porta_.PrimaDiUscire(); u != PortaScrittura::Uscita::ChiediSalvare)
+        return u == PortaScrittura::Uscita::SenzaSalvare;
     switch (ChiediSalvare()) {
     case forms::vbYes: return salva(true).isEmpty();
     case forms::vbNo: annullaAltreGriglie(); return true;

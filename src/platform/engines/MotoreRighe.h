@@ -12,12 +12,15 @@
 #include "platform/forms/grid/DataGrid.h"
 #include "platform/forms/runtime/Form.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -176,8 +179,11 @@ private:
     // What the form's other grids hold is dropped: open cells, refused or not, and waiting rows.
     void annullaAltreGriglie();
     void applicaLivello(std::int16_t livello);
+    // An edited row's columns that a save wrote: lower-case name -> {as read, as written}.
+    using ColonneScritte = QHash<QString, std::pair<vb::Variant, vb::Variant>>;
     QString salva(bool mostra); // "" or the message
-    void scriviRiga();
+    ColonneScritte scriviRiga();
+    void rileggiDopoEsitoNoto();
     QString cancella();
     void nuovo(bool duplica);
     void vaiA(long pos);
@@ -214,6 +220,14 @@ private:
     std::int16_t stato_ = 0;
     int operazione_ = 0;
     bool mostrata_ = false;  // MostraIniziale ran: grid moves are the user's from then on
+    // The save of an edited row whose COMMIT was left without answer: the session that sent it,
+    // the row's key and what it wrote, until the row is read again once that session has ended.
+    struct ScritturaIncerta {
+        QString sessione;
+        QVector<vb::Variant> chiave;
+        ColonneScritte colonne;
+    };
+    std::optional<ScritturaIncerta> incerta_;
     ParametriMotore parametri_;
     std::function<QString(const QStringList&)> avvisoDopoSalvataggio_;
     PortaScrittura porta_{[this](std::int16_t livello) { applicaLivello(livello); }};

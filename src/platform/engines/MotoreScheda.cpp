@@ -669,11 +669,14 @@ bool MotoreScheda::comando(const QString& k)
 }
 
 // Leaving the record: a pending change asks whether to save it. A read-only card has nothing
-// to save, nor one the door turns read only now (told).
+// to save; one the door refuses now stays on the record, what was typed shown, and says why (read
+// only from then on, the next command leaves it).
 bool MotoreScheda::lascia()
 {
-    if (stato_ == 0 || porta_.SolaLettura() || modificati().isEmpty() || porta_.NienteDaSalvare())
+    if (stato_ == 0 || porta_.SolaLettura() || modificati().isEmpty())
         return true;
+    if (const PortaScrittura::Uscita u = porta_.PrimaDiUscire(); u != PortaScrittura::Uscita::ChiediSalvare)
+        return u == PortaScrittura::Uscita::SenzaSalvare;
     switch (ChiediSalvare()) {
     case forms::vbYes: return salva();
     case forms::vbNo: return true;
@@ -1194,8 +1197,10 @@ bool MotoreScheda::MostraRecord(const QVector<vb::Variant>& chiave, bool chiediP
 
 bool MotoreScheda::PuoChiudere()
 {
-    if (porta_.SolaLettura() || modificati().isEmpty() || porta_.NienteDaSalvare())
+    if (porta_.SolaLettura() || modificati().isEmpty())
         return true;
+    if (const PortaScrittura::Uscita u = porta_.PrimaDiUscire(); u != PortaScrittura::Uscita::ChiediSalvare)
+        return u == PortaScrittura::Uscita::SenzaSalvare;
     switch (ChiediSalvare()) {
     case forms::vbYes:
         try {

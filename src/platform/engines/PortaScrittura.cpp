@@ -23,20 +23,22 @@ QString PortaScrittura::Chiedi()
     return Rifiuta(controllo_());
 }
 
-bool PortaScrittura::NienteDaSalvare()
+PortaScrittura::Uscita PortaScrittura::PrimaDiUscire()
 {
     if (SolaLettura())
-        return true;
-    const QString rifiuto = Chiedi();
-    if (rifiuto.isEmpty() || !SolaLettura())
-        return false;
-    Messaggio(rifiuto);
-    return true;
+        return Uscita::SenzaSalvare;
+    if (!controllo_)
+        return Uscita::ChiediSalvare;
+    const RifiutoScrittura rifiuto = controllo_();
+    if (rifiuto.testo.isEmpty() || rifiuto.seguito == RifiutoScrittura::Seguito::Riprova)
+        return Uscita::ChiediSalvare;
+    Messaggio(Rifiuta(rifiuto));
+    return Uscita::Resta;
 }
 
 QString PortaScrittura::Rifiuta(const RifiutoScrittura& rifiuto)
 {
-    if (rifiuto.testo.isEmpty() || !rifiuto.solaLettura || SolaLettura())
+    if (rifiuto.testo.isEmpty() || rifiuto.seguito != RifiutoScrittura::Seguito::SolaLettura || SolaLettura())
         return rifiuto.testo;
     primaDelRifiuto_ = livello_;
     livello_ = 0;

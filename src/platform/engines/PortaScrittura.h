@@ -11,8 +11,14 @@ namespace motori {
 
 // What a form's own check answers at the write door.
 struct RifiutoScrittura {
-    QString testo;             // "" : the form may write now; else the refusal to tell
-    bool solaLettura = false;  // the form may no longer write what it shows (another station holds it)
+    // What becomes of the form once refused.
+    enum class Seguito {
+        Riprova,      // this write alone: the check could not be made (the lock row unread)
+        Attendi,      // no write until the outcome of an earlier one of its own is known; the form stays writable
+        SolaLettura,  // the form may no longer write what it shows (another station holds it)
+    };
+    QString testo;  // "" : the form may write now; else the refusal to tell
+    Seguito seguito = Seguito::Riprova;
 };
 
 // The one door of every write of a form's rows: the record card's and the line grid's save and
@@ -50,11 +56,17 @@ public:
     // "" when the form may write now, else the refusal to tell.
     QString Chiedi();
 
-    // Before a question about saving what the form shows (its close, a record or row left): true
-    // when there is nothing it may save, so nothing to ask: read only, or turned so by its check now
-    // (another station holds what it shows), the refusal told. A check that could not be made (the
-    // lock row unread) leaves the question and the write, which asks again and tells why.
-    bool NienteDaSalvare();
+    // What a form does with what it shows when it is left (its close, a record or row left), asked
+    // before its question whether to save; a refusal that keeps it is told here.
+    enum class Uscita {
+        ChiediSalvare,  // it may write: the question is asked (also when the check could not be
+                        // made: the write then asks again and tells why)
+        SenzaSalvare,   // read only: nothing to save, nothing asked; it leaves what it shows
+        Resta,          // refused now and told: it stays as it is, what was typed on screen; turned
+                        // read only (another station holds what it shows), its next exit leaves
+                        // without asking; or an earlier write of its own is being checked
+    };
+    Uscita PrimaDiUscire();
 
     // A refusal the form met on its own way to a write (the lock it takes for it, found taken),
     // handled as one of its check: the owner turned read only when it says so. Answers its text.
