@@ -339,9 +339,19 @@ TEST(DiscoLocale, UnFileConUnAltroNomeNonSiApre)
     for (const char* f : {"ditta.db", "comune.db"})
         righe += QByteArray::number(++numero) + " 20 " + dispositivo + " /dati/" + f + ' ' + base.toUtf8() + "/montato/"
                  + f + " rw,relatime shared:1 - ext4 /dev/vda rw\n";
-    testkit::MontaggiScritti montaggi(righe);
-    rifiutato(base + s("/dati"), s("è montato anche in '%1/montato/@' (mount --bind)").arg(base));
-    rifiutato(base + s("/montato"), s("questo nome è un montaggio del solo file (mount --bind), che si trova anche altrove"));
+    {
+        testkit::MontaggiScritti montaggi(righe);
+        rifiutato(base + s("/dati"), s("è montato anche in '%1/montato/@' (mount --bind)").arg(base));
+        rifiutato(base + s("/montato"), s("questo nome è un montaggio del solo file (mount --bind), che si trova anche altrove"));
+    }
+
+    // A file mounted over its own place (made read only so) covers the one name it had: it opens.
+    const QByteArray suSeStesso = "20 1 " + dispositivo + " / " + base.toUtf8()
+                                  + " rw,relatime shared:1 - ext4 /dev/vda rw\n21 20 " + dispositivo + " /montato/ditta.db "
+                                  + base.toUtf8() + "/montato/ditta.db rw,relatime shared:1 - ext4 /dev/vda rw\n";
+    testkit::MontaggiScritti montaggi(suSeStesso);
+    db::ConnessioneDb conn;
+    EXPECT_NO_THROW(conn.ApriDatabase(base + s("/montato/ditta.db")));
 }
 
 // A demo folder whose comune.db is a link to a file that is gone: the demo is not made, in words

@@ -174,8 +174,24 @@ std::optional<TipoFileSystem> leggiDalSistema(const QString& percorso)
         file && sopra(m.punto, vero)
             ? QDir::cleanPath(m.radice + u'/' + vero.mid(m.punto == QLatin1String("/") ? 0 : m.punto.size()))
             : QString();
+    // A mount of the file on its own place (a read-only bind over itself) covers the one name it
+    // had: no second name.
+    const auto suSeStesso = [&](const Montaggio& sulFile) {
+        qsizetype sotto = -1;
+        for (qsizetype j = 0; j < righe.size(); ++j) {
+            const Montaggio& p = righe[j].montaggio;
+            if (righe[j].dispositivo == dispositivo && p.punto != sulFile.punto && sopra(p.punto, vero)
+                && (sotto < 0 || p.punto.size() >= righe[sotto].montaggio.punto.size()))
+                sotto = j;
+        }
+        if (sotto < 0)
+            return false;
+        const Montaggio& p = righe[sotto].montaggio;
+        return QDir::cleanPath(p.radice + u'/' + vero.mid(p.punto == QLatin1String("/") ? 0 : p.punto.size())) == interno;
+    };
     for (const Riga& r : righe) {
-        if (!interno.isEmpty() && r.dispositivo == dispositivo && r.montaggio.radice == interno)
+        if (!interno.isEmpty() && r.dispositivo == dispositivo && r.montaggio.radice == interno
+            && !(r.montaggio.punto == vero && suSeStesso(r.montaggio)))
             tipo.montaggiDelFile << r.montaggio.punto;
         if (r.dispositivo != dispositivo && !m.origine.isEmpty() && r.montaggio.tipo == m.tipo
             && r.montaggio.origine == m.origine)
