@@ -65,6 +65,8 @@ struct StatoModulo {
     bool inAscolto = false;                  // told when a new server connection is made
     bool daRiprendere = false;               // a row of ours still carries an earlier session's mark
     bool riprovaInCoda = false;              // the quiet try of the releases kept is posted
+    unsigned giroRiprova = 0;                // which posted try is the one to run
+    int pausaRiprova = 100;                  // ms before the next quiet try
 };
 
 StatoModulo& modulo()
@@ -77,7 +79,21 @@ const QString Acapo = QStringLiteral("\r\n");
 
 std::optional<Detentore> leggiAltro(StatoModulo& m, const QString& tipo, std::int16_t anno, std::int32_t numero);
 void riprendiNostri(StatoModulo& m);
-void riprovaPiuTardi(StatoModulo& m);
+void riprovaPiuTardi(StatoModulo& m, bool daCapo = false);
+
+constexpr int LarghezzaPostazione = 64;  // LockGest.Postazione
+
+// A row of a live session of this program with this user's code and this station's terminal, not
+// this program's own: another window of the program (another process) on this same station.
+bool altraFinestra(const Detentore& d)
+{
+    if (d.sparito || d.senzaSessione || d.postazione.isEmpty() || !ggMenuClient)
+        return false;
+    return d.utente.compare(ggMenuClient->CodiceUtente(), Qt::CaseInsensitive) == 0
+           && d.postazione == ggMenuClient->NomeTerminale().left(LarghezzaPostazione);
+}
+
+const QString InAltraFinestra = QStringLiteral(" in un'altra finestra del programma su questa postazione");
 
 QString testoDetentore(const QString& utente, const QString& postazione)
 {
@@ -121,8 +137,10 @@ QString testoGestione(const QString& codice)
 void mostraOccupato(const QString& descrizione, const Detentore& d, const QString& gestione)
 {
     const QString testo = descrizione + QStringLiteral(" (anno: ") + QString::number(d.anno)
-        + QStringLiteral(" - Num.: ") + QString::number(d.numero) + QStringLiteral(") è in uso da:") + Acapo
-        + testoDetentore(d.utente, d.postazione) + Acapo + QStringLiteral("Impossibile effettuare variazioni") + Acapo
+        + QStringLiteral(" - Num.: ") + QString::number(d.numero)
+        + (altraFinestra(d) ? QStringLiteral(") è in uso") + InAltraFinestra
+                            : QStringLiteral(") è in uso da:") + Acapo + testoDetentore(d.utente, d.postazione))
+        + Acapo + QStringLiteral("Impossibile effettuare variazioni") + Acapo
         // A row of a session of this program goes with its session: only the others need removing.
         + (d.senzaSessione ? notaSenzaSessione(d) + Acapo : QString()) + QStringLiteral("Gestione ")
         + testoGestione(gestione);
@@ -340,7 +358,7 @@ void riprendiNostri(StatoModulo& m)
             connessione.EseguiSql(c.idDb,
                                   QStringLiteral("UPDATE LockGest SET Sessione = ") + ug().FormattaSql(corrente, 8)
                                       + condizioneNostra(c),
-                                  db::ConnessioneDb::SenzaAttesa);
+                                  db::ConnessioneDb::AttesaBreve);
             if (connessione.DatabaseDao(c.idDb).RecordsAffected() != 1) {
                 annota(QStringLiteral("preso da un'altra postazione durante l'interruzione della connessione"), c);
                 if (!c.detto)
@@ -387,24 +405,37 @@ void riprendiNostri(StatoModulo& m)
     riprovaPiuTardi(m);
 }
 
-constexpr int PausaRiprova = 2000;  // ms between the quiet tries
+// The pauses before the quiet tries: the first soon after a release is kept, so that a row that met
+// another station's save goes well within a second of its form's close; then each twice the last,
+// up to the longest, while the file stays busy or the server away.
+constexpr int PausaPrimaRiprova = 100;  // ms
+constexpr int PausaMassimaRiprova = 2000;
 
 // The releases kept, and the rows of ours still under an earlier session's mark, tried again by
 // themselves a little later while some are left: posted work, so never while the program waits for
-// the server, and a transaction in course is waited for.
-void riprovaPiuTardi(StatoModulo& m)
+// the server, and a transaction in course is waited for. `daCapo` (a release just kept) brings the
+// next try to the first pause again, in place of one posted for later.
+void riprovaPiuTardi(StatoModulo& m, bool daCapo)
 {
-    if (m.riprovaInCoda || (m.sospesi.Vuoto() && !m.daRiprendere) || !QCoreApplication::instance())
+    if ((m.sospesi.Vuoto() && !m.daRiprendere) || !QCoreApplication::instance())
+        return;
+    if (daCapo)
+        m.pausaRiprova = PausaPrimaRiprova;
+    else if (m.riprovaInCoda)
         return;
     m.riprovaInCoda = true;
+    const unsigned giro = ++m.giroRiprova;  // a try posted earlier and overtaken does nothing
     forms::Posticipa(
-        [] {
+        [giro] {
             StatoModulo& stato = modulo();
+            if (giro != stato.giroRiprova)
+                return;
             stato.riprovaInCoda = false;
+            stato.pausaRiprova = std::min(stato.pausaRiprova * 2, PausaMassimaRiprova);
             riprendiNostri(stato);
             rilasciaSospesi(stato);
         },
-        PausaRiprova);
+        m.pausaRiprova);
 }
 
 // The work once the server answers again: posted, since the layer tells it in the middle of the
@@ -429,7 +460,6 @@ void ascoltaNuoveConnessioni(StatoModulo& m)
 
 const QString ColonnaSessione = QStringLiteral("Sessione");
 const QString ColonnaPostazione = QStringLiteral("Postazione");
-constexpr int LarghezzaPostazione = 64;
 
 // The session's columns the lock recordset `h` lacks.
 QStringList colonneMancanti(db::AccessoDati& ad, const QString& h)
@@ -758,6 +788,7 @@ std::int16_t BloccaRecord(const QString& stato,
         if (inserita && db::errore::EsitoIgnoto(e)) {
             m.sospesi.Tieni(*inserita);
             ascoltaNuoveConnessioni(m);
+            riprovaPiuTardi(m, true);
         }
         // Another station's insert of the same key won: it was there first (a duplicate key) or is
         // still being written (the wait for its row ended). A file another program is writing to
@@ -864,7 +895,7 @@ void SbloccaRecord(QString* handle, std::int16_t chiudi)
         // A release never fails: one that does not go through now is kept until the row is gone.
         if (!m.sospesi.Rilascia(std::move(chiave))) {
             ascoltaNuoveConnessioni(m);
-            riprovaPiuTardi(m);
+            riprovaPiuTardi(m, true);
         }
     }
     if (chiudi == -1) {
@@ -950,6 +981,8 @@ QString TestoInUso(const QString& soggetto, const QString& inUso, const Detentor
 {
     if (detentore.sparito)
         return soggetto + QStringLiteral(" era in uso un momento fa: riprovare.");
+    if (altraFinestra(detentore))
+        return soggetto + u' ' + inUso + InAltraFinestra;
     const QString chi = testoDetentore(detentore.utente, detentore.postazione);
     return soggetto + u' ' + inUso + (chi.isEmpty() ? QString() : QStringLiteral(" da ") + chi)
         + (detentore.senzaSessione ? Acapo + notaSenzaSessione(detentore) : QString());

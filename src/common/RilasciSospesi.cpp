@@ -29,12 +29,14 @@ QString testoRecord(const ChiaveBlocco& c)
         + QString::number(c.numero) + u')';
 }
 
-// One try at a release kept: true once the row is gone (or its database closed, where it is no
-// longer this program's to clean), each row only while it is still the one written here (another
-// station may have taken the record since). Outside a transaction it does not wait for a lock
-// another connection holds (a file being written, a row held on the server): the next try comes
-// soon. `serverAssente` when the server could not be reached. Raises nothing.
-bool cancellaSospeso(ChiaveBlocco& c, bool& serverAssente)
+// One try at a release: true once the row is gone (or its database closed, where it is no longer
+// this program's to clean), each row only while it is still the one written here (another station
+// may have taken the record since). Outside a transaction it waits for a lock another connection
+// holds (a file being written, a row held on the server) only as long as another station's
+// ordinary save takes (ConnessioneDb::AttesaBreve), never a long write's end: the next try comes
+// soon. `fermo` when the others would meet the same (the server away, the file busy). Raises
+// nothing.
+bool cancellaSospeso(ChiaveBlocco& c, bool& fermo)
 {
     try {
         if (sessionePrecedenteViva(c)) {
@@ -42,17 +44,18 @@ bool cancellaSospeso(ChiaveBlocco& c, bool& serverAssente)
             return false;
         }
         ConnessioneDitta::ggConnessioneDb().EseguiSql(
-            c.idDb, QStringLiteral("DELETE FROM LockGest") + condizioneNostra(c), db::ConnessioneDb::SenzaAttesa);
+            c.idDb, QStringLiteral("DELETE FROM LockGest") + condizioneNostra(c), db::ConnessioneDb::AttesaBreve);
         return true;
     } catch (const vb::ErroreVb& e) {
         if (e.numero() == db::errore::OggettoNonValido)
             return true;
         if (e.numero() == db::errore::ConnessioneOdbc) {
-            serverAssente = true;
+            fermo = true;
             c.motivo = MotivoSospeso::Server;
             return false;
         }
         c.motivo = db::errore::FileOccupato(e) ? MotivoSospeso::FileOccupato : MotivoSospeso::Altro;
+        fermo = c.motivo == MotivoSospeso::FileOccupato;
         // 3260 is the wait the next try ends; any other error is logged once, and the row is named
         // to the user at the end if it is still there.
         if (e.numero() != db::errore::Bloccato && e.numero() != c.erroreAnnotato)
@@ -103,8 +106,8 @@ bool sessionePrecedenteViva(ChiaveBlocco& c)
 
 bool RilasciSospesi::Rilascia(ChiaveBlocco c)
 {
-    bool serverAssente = false;
-    if (cancellaSospeso(c, serverAssente))
+    bool fermo = false;
+    if (cancellaSospeso(c, fermo))
         return true;
     righe_.push_back(std::move(c));
     return false;
@@ -114,9 +117,10 @@ void RilasciSospesi::Prova()
 {
     if (righe_.empty() || db::Transazione::Livello() > 0)
         return;
-    bool serverAssente = false;
-    for (auto it = righe_.begin(); it != righe_.end() && !serverAssente;)
-        it = cancellaSospeso(*it, serverAssente) ? righe_.erase(it) : std::next(it);
+    // One short wait for the busy file, not one for each row.
+    bool fermo = false;
+    for (auto it = righe_.begin(); it != righe_.end() && !fermo;)
+        it = cancellaSospeso(*it, fermo) ? righe_.erase(it) : std::next(it);
 }
 
 std::optional<ChiaveBlocco> RilasciSospesi::Riprendi(const QString& idDb, const QString& tipo, std::int16_t anno,
@@ -149,10 +153,12 @@ QString RilasciSospesi::TestoAllaFine() const
 {
     QStringList utenti;
     bool senzaSessione = false;
+    bool sessioneViva = false;  // a session of this program the server may not have closed yet
     for (const ChiaveBlocco& c : righe_) {
         if (!utenti.contains(c.utente))
             utenti << c.utente;
         senzaSessione = senzaSessione || c.sessione.isEmpty();
+        sessioneViva = sessioneViva || c.motivo == MotivoSospeso::SessionePrecedente || c.motivo == MotivoSospeso::Server;
     }
     // Why they are still there, as the first of them met it.
     QString perche, riprova;
@@ -176,12 +182,18 @@ QString RilasciSospesi::TestoAllaFine() const
         riprova = QStringLiteral("Riprova: il programma prova di nuovo a liberarli.");
         break;
     }
-    // Their session has ended: this program takes them as free, the suite's other programs do not.
+    // Once this program has ended, so has the session that marks them: its other stations take them
+    // over, while the suite's other programs read any row as in use. A row without a mark is in use
+    // for every program.
     const QString esci = (senzaSessione
-                              ? QStringLiteral("Esci: restano in uso finché l'amministratore non li cancella ")
-                              : QStringLiteral("Esci: questo programma li considera già liberi su ogni postazione; "
-                                               "gli altri programmi li vedono in uso finché l'amministratore non "
-                                               "li cancella "))
+                              ? QStringLiteral("Esci: restano in uso, per questo programma su ogni postazione e per "
+                                               "gli altri programmi della suite, finché l'amministratore non li cancella ")
+                              : QStringLiteral("Esci: le altre postazioni di questo programma li prendono ")
+                                    + (sessioneViva ? QStringLiteral("appena il server avrà chiuso la sessione che "
+                                                                     "li tiene")
+                                                    : QStringLiteral("subito, chiuso il programma"))
+                                    + QStringLiteral("; gli altri programmi della suite li vedono in uso finché "
+                                                     "l'amministratore non li cancella "))
         + ComeDiceIlReadme + u'.';
     return perche + utenti.join(QStringLiteral(", ")) + u':' + Acapo + Restano().join(Acapo) + Acapo + riprova + Acapo
         + esci;
