@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <algorithm>
 #include <string>
+#include <vector>
 #include <sys/resource.h>
 
 namespace misure {
@@ -103,6 +105,24 @@ inline std::string RapportoSenzaAttese(double misura, double stima, double base,
                       nota, *obiettivo, Esito(rapporto, *obiettivo));
     else
         std::snprintf(riga, sizeof riga, "%6.1fx (%.3f s / %.3f s, %s)", rapporto, *proprio, base, nota);
+    return riga;
+}
+
+// How long each lock row outlived its form's close (`limite` for one never seen gone): "0 di 30
+// (obiettivo 0) OK; la più lunga 0.012 s", counting those that outlived it by more than `soglia`.
+inline std::string RigheRimaste(const std::vector<double>& permanenze, double soglia, double limite)
+{
+    if (permanenze.empty())
+        return "non misurabile in questo giro (nessuna chiusura)";
+    const long oltre = long(std::count_if(permanenze.begin(), permanenze.end(), [&](double p) { return p > soglia; }));
+    const double massima = *std::max_element(permanenze.begin(), permanenze.end());
+    char riga[160];
+    if (massima >= limite)
+        std::snprintf(riga, sizeof riga, "%ld di %zu (obiettivo 0) %s; la più lunga oltre %.0f s", oltre,
+                      permanenze.size(), Esito(double(oltre), 0), limite);
+    else
+        std::snprintf(riga, sizeof riga, "%ld di %zu (obiettivo 0) %s; la più lunga %.3f s", oltre, permanenze.size(),
+                      Esito(double(oltre), 0), massima);
     return riga;
 }
 

@@ -1,6 +1,7 @@
 #include "common/ComLock.h"
 
 #include "common/ConnessioneDitta.h"
+#include "common/RilasciSospesi.h"
 #include "common/frmMsgCom.h"
 #include "platform/db/public/AccessoDati.h"
 #include "platform/db/public/ConnessioneDb.h"
@@ -42,33 +43,6 @@ util::UtilGenerali& ug()
     return util::UtilGenerali::Globale();
 }
 
-// Why a release is still kept: what its last try met.
-enum class MotivoSospeso : std::uint8_t {
-    Server,              // the server could not be reached
-    FileOccupato,        // another program writing to the company file
-    SessionePrecedente,  // an earlier session of this program that may still commit under the lock
-    Altro,               // a row held by another statement, any other error
-};
-
-// A row this program inserted, with what marks it as this program's own: the mark of the session
-// that wrote it, or, in a LockGest without that column, the user and the time it wrote (whole
-// seconds, so that both engines keep it exactly).
-struct ChiaveBlocco {
-    QString idDb;  // the database it was written to
-    QString tipo;
-    std::int16_t anno = 0;
-    std::int32_t numero = 0;
-    QString utente;
-    vb::Date ora;
-    QString sessione;
-    QString descrizione;  // as the caller named the record, for the user
-    bool detto = false;   // a refusal naming its new holder told the user already (DettoDalChiamante)
-    QString precedente = {};  // the session that held it before this one, until it is known ended
-    MotivoSospeso motivo = MotivoSospeso::Altro;  // a kept release: why
-    long erroreAnnotato = 0;                      // a kept release: the last error logged for it
-    QStringList sessioniIncerte = {};  // marks a write whose outcome is not known may have left instead
-};
-
 // The module's state for the whole run.
 struct StatoModulo {
     db::AccessoDati accesso;           // every lock recordset goes through it
@@ -79,7 +53,7 @@ struct StatoModulo {
     QString ultimaDescrizione;
     Detentore detentore;               // the row the last take or test found holding the record
     std::map<QString, ChiaveBlocco> nostri;  // handles whose current row this program inserted
-    std::vector<ChiaveBlocco> sospesi;       // rows of ours whose release is kept until they are gone
+    RilasciSospesi sospesi;                  // rows of ours whose release is kept until they are gone
     struct Perso {
         QString tipo;
         std::int16_t anno = 0;
@@ -91,6 +65,8 @@ struct StatoModulo {
     bool inAscolto = false;                  // told when a new server connection is made
     bool daRiprendere = false;               // a row of ours still carries an earlier session's mark
     bool riprovaInCoda = false;              // the quiet try of the releases kept is posted
+    unsigned giroRiprova = 0;                // which posted try is the one to run
+    int pausaRiprova = 100;                  // ms before the next quiet try
 };
 
 StatoModulo& modulo()
@@ -103,10 +79,21 @@ const QString Acapo = QStringLiteral("\r\n");
 
 std::optional<Detentore> leggiAltro(StatoModulo& m, const QString& tipo, std::int16_t anno, std::int32_t numero);
 void riprendiNostri(StatoModulo& m);
-void riprovaPiuTardi(StatoModulo& m);
+void riprovaPiuTardi(StatoModulo& m, bool daCapo = false);
 
-// Where the administrator reads how to remove a row no session of this program ends.
-const QString ComeDiceIlReadme = QStringLiteral("come spiega il README del programma, sezione \"Documents in use\"");
+constexpr int LarghezzaPostazione = 64;  // LockGest.Postazione
+
+// A row of a live session of this program with this user's code and this station's terminal, not
+// this program's own: another window of the program (another process) on this same station.
+bool altraFinestra(const Detentore& d)
+{
+    if (d.sparito || d.senzaSessione || d.postazione.isEmpty() || !ggMenuClient)
+        return false;
+    return d.utente.compare(ggMenuClient->CodiceUtente(), Qt::CaseInsensitive) == 0
+           && d.postazione == ggMenuClient->NomeTerminale().left(LarghezzaPostazione);
+}
+
+const QString InAltraFinestra = QStringLiteral(" in un'altra finestra del programma su questa postazione");
 
 QString testoDetentore(const QString& utente, const QString& postazione)
 {
@@ -150,8 +137,10 @@ QString testoGestione(const QString& codice)
 void mostraOccupato(const QString& descrizione, const Detentore& d, const QString& gestione)
 {
     const QString testo = descrizione + QStringLiteral(" (anno: ") + QString::number(d.anno)
-        + QStringLiteral(" - Num.: ") + QString::number(d.numero) + QStringLiteral(") è in uso da:") + Acapo
-        + testoDetentore(d.utente, d.postazione) + Acapo + QStringLiteral("Impossibile effettuare variazioni") + Acapo
+        + QStringLiteral(" - Num.: ") + QString::number(d.numero)
+        + (altraFinestra(d) ? QStringLiteral(") è in uso") + InAltraFinestra
+                            : QStringLiteral(") è in uso da:") + Acapo + testoDetentore(d.utente, d.postazione))
+        + Acapo + QStringLiteral("Impossibile effettuare variazioni") + Acapo
         // A row of a session of this program goes with its session: only the others need removing.
         + (d.senzaSessione ? notaSenzaSessione(d) + Acapo : QString()) + QStringLiteral("Gestione ")
         + testoGestione(gestione);
@@ -270,41 +259,9 @@ private:
     QEventLoop* ciclo_ = nullptr;
 };
 
-QString condizioneBlocco(const QString& tipo, std::int16_t anno, std::int32_t numero, const QString& e)
-{
-    return QStringLiteral(" Where Tipo = ") + ug().FormattaSql(tipo, 8) + QLatin1Char(' ') + e
-        + QStringLiteral(" Anno = ") + ug().FormattaSql(anno, 2) + QLatin1Char(' ') + e
-        + QStringLiteral(" NumReg = ") + ug().FormattaSql(numero, 3);
-}
-
 QString sqlBlocco(const QString& tipo, std::int16_t anno, std::int32_t numero, const QString& e)
 {
     return QStringLiteral("Select * from LockGest") + condizioneBlocco(tipo, anno, numero, e);
-}
-
-// The row `c` names while it is still the one this program wrote.
-QString condizioneNostra(const ChiaveBlocco& c)
-{
-    QString w = condizioneBlocco(c.tipo, c.anno, c.numero, QStringLiteral("AND"));
-    if (!c.sessione.isEmpty()) {
-        QStringList marchi{ug().FormattaSql(c.sessione, 8)};
-        for (const QString& incerta : c.sessioniIncerte)
-            marchi << ug().FormattaSql(incerta, 8);
-        return w + QStringLiteral(" AND Sessione IN (") + marchi.join(u',') + u')';
-    }
-    return w + QStringLiteral(" AND Utente = ") + ug().FormattaSql(c.utente, 8) + QStringLiteral(" AND Ora = ")
-        + ug().FormattaSql(c.ora, 7);
-}
-
-QString testoRecord(const ChiaveBlocco& c)
-{
-    return c.descrizione + QStringLiteral(" (anno: ") + QString::number(c.anno) + QStringLiteral(" - Num.: ")
-        + QString::number(c.numero) + u')';
-}
-
-void annota(const QString& testo, const ChiaveBlocco& c)
-{
-    qWarning().noquote() << QStringLiteral("Blocco %1 %2/%3: %4").arg(c.tipo).arg(c.numero).arg(c.anno).arg(testo);
 }
 
 // A row of ours that another station took or freed, as the busy messages name the record: who holds
@@ -340,55 +297,6 @@ QString postazione()
     return ggMenuClient->NomeTerminale();
 }
 
-// Whether a session of this program that held the row before the present one may still live: a
-// transaction of it, a COMMIT left without answer included, may still be carried out under the
-// lock, so the row is not let go meanwhile. An earlier session known to have ended is forgotten.
-// On a file the mark is the process's own: never an earlier one. Raises database errors.
-bool sessionePrecedenteViva(ChiaveBlocco& c)
-{
-    db::ConnessioneDb& connessione = ConnessioneDitta::ggConnessioneDb();
-    if (!c.precedente.isEmpty()) {
-        if (!connessione.SessioneFinita(c.idDb, c.precedente))
-            return true;
-        c.precedente.clear();
-    }
-    return !c.sessione.isEmpty() && c.sessione != connessione.ContrassegnoSessione(c.idDb)
-           && !connessione.SessioneFinita(c.idDb, c.sessione);
-}
-
-// One try at a release kept: true once the row is gone (or its database closed, where it is no
-// longer this program's to clean), each row only while it is still the one written here (another
-// station may have taken the record since). Outside a transaction it does not wait for a lock
-// another connection holds (a file being written, a row held on the server): the next try comes
-// soon. `serverAssente` when the server could not be reached. Raises nothing.
-bool cancellaSospeso(ChiaveBlocco& c, bool& serverAssente)
-{
-    try {
-        if (sessionePrecedenteViva(c)) {
-            c.motivo = MotivoSospeso::SessionePrecedente;
-            return false;
-        }
-        ConnessioneDitta::ggConnessioneDb().EseguiSql(
-            c.idDb, QStringLiteral("DELETE FROM LockGest") + condizioneNostra(c), db::ConnessioneDb::SenzaAttesa);
-        return true;
-    } catch (const vb::ErroreVb& e) {
-        if (e.numero() == db::errore::OggettoNonValido)
-            return true;
-        if (e.numero() == db::errore::ConnessioneOdbc) {
-            serverAssente = true;
-            c.motivo = MotivoSospeso::Server;
-            return false;
-        }
-        c.motivo = db::errore::FileOccupato(e) ? MotivoSospeso::FileOccupato : MotivoSospeso::Altro;
-        // 3260 is the wait the next try ends; any other error is logged once, and the row is named
-        // to the user at the end if it is still there.
-        if (e.numero() != db::errore::Bloccato && e.numero() != c.erroreAnnotato)
-            annota(QStringLiteral("non cancellato: errore ") + QString::number(e.numero()) + u' ' + e.descrizione(), c);
-        c.erroreAnnotato = e.numero();
-        return false;
-    }
-}
-
 // Rows this program inserted whose release has not gone through yet (a lost connection, another
 // program writing the company file, an earlier session of this program still alive), or whose
 // insert a lost connection left unknown: this program
@@ -398,11 +306,7 @@ bool cancellaSospeso(ChiaveBlocco& c, bool& serverAssente)
 // this program's: taken again by its next take, never told as another station's.
 void rilasciaSospesi(StatoModulo& m)
 {
-    if (!m.sospesi.empty() && db::Transazione::Livello() == 0) {
-        bool serverAssente = false;
-        for (auto it = m.sospesi.begin(); it != m.sospesi.end() && !serverAssente;)
-            it = cancellaSospeso(*it, serverAssente) ? m.sospesi.erase(it) : std::next(it);
-    }
+    m.sospesi.Prova();
     riprovaPiuTardi(m);
 }
 
@@ -454,7 +358,7 @@ void riprendiNostri(StatoModulo& m)
             connessione.EseguiSql(c.idDb,
                                   QStringLiteral("UPDATE LockGest SET Sessione = ") + ug().FormattaSql(corrente, 8)
                                       + condizioneNostra(c),
-                                  db::ConnessioneDb::SenzaAttesa);
+                                  db::ConnessioneDb::AttesaBreve);
             if (connessione.DatabaseDao(c.idDb).RecordsAffected() != 1) {
                 annota(QStringLiteral("preso da un'altra postazione durante l'interruzione della connessione"), c);
                 if (!c.detto)
@@ -501,24 +405,37 @@ void riprendiNostri(StatoModulo& m)
     riprovaPiuTardi(m);
 }
 
-constexpr int PausaRiprova = 2000;  // ms between the quiet tries
+// The pauses before the quiet tries: the first soon after a release is kept, so that a row that met
+// another station's save goes well within a second of its form's close; then each twice the last,
+// up to the longest, while the file stays busy or the server away.
+constexpr int PausaPrimaRiprova = 100;  // ms
+constexpr int PausaMassimaRiprova = 2000;
 
 // The releases kept, and the rows of ours still under an earlier session's mark, tried again by
 // themselves a little later while some are left: posted work, so never while the program waits for
-// the server, and a transaction in course is waited for.
-void riprovaPiuTardi(StatoModulo& m)
+// the server, and a transaction in course is waited for. `daCapo` (a release just kept) brings the
+// next try to the first pause again, in place of one posted for later.
+void riprovaPiuTardi(StatoModulo& m, bool daCapo)
 {
-    if (m.riprovaInCoda || (m.sospesi.empty() && !m.daRiprendere) || !QCoreApplication::instance())
+    if ((m.sospesi.Vuoto() && !m.daRiprendere) || !QCoreApplication::instance())
+        return;
+    if (daCapo)
+        m.pausaRiprova = PausaPrimaRiprova;
+    else if (m.riprovaInCoda)
         return;
     m.riprovaInCoda = true;
+    const unsigned giro = ++m.giroRiprova;  // a try posted earlier and overtaken does nothing
     forms::Posticipa(
-        [] {
+        [giro] {
             StatoModulo& stato = modulo();
+            if (giro != stato.giroRiprova)
+                return;
             stato.riprovaInCoda = false;
+            stato.pausaRiprova = std::min(stato.pausaRiprova * 2, PausaMassimaRiprova);
             riprendiNostri(stato);
             rilasciaSospesi(stato);
         },
-        PausaRiprova);
+        m.pausaRiprova);
 }
 
 // The work once the server answers again: posted, since the layer tells it in the middle of the
@@ -530,7 +447,7 @@ void ascoltaNuoveConnessioni(StatoModulo& m)
     m.inAscolto = true;
     db::AllaNuovaConnessione([](const QString& idDb) {
         const StatoModulo& stato = modulo();
-        if ((stato.sospesi.empty() && stato.nostri.empty()) || idDb != ConnessioneDitta::IdDb())
+        if ((stato.sospesi.Vuoto() && stato.nostri.empty()) || idDb != ConnessioneDitta::IdDb())
             return;
         forms::Posticipa([] {
             StatoModulo& m = modulo();
@@ -543,7 +460,6 @@ void ascoltaNuoveConnessioni(StatoModulo& m)
 
 const QString ColonnaSessione = QStringLiteral("Sessione");
 const QString ColonnaPostazione = QStringLiteral("Postazione");
-constexpr int LarghezzaPostazione = 64;
 
 // The session's columns the lock recordset `h` lacks.
 QStringList colonneMancanti(db::AccessoDati& ad, const QString& h)
@@ -664,21 +580,13 @@ bool riprendiSospeso(StatoModulo& m, const QString& h, bool sessioni, const QStr
     const QString sessione = sessioni ? ad.LeggiCampo(h, ColonnaSessione).toString() : QString();
     const QString utente = ad.LeggiCampo(h, QStringLiteral("Utente")).toString();
     const vb::Variant ora = ad.LeggiCampo(h, QStringLiteral("Ora"));
-    const auto it = std::find_if(m.sospesi.begin(), m.sospesi.end(), [&](const ChiaveBlocco& c) {
-        if (c.idDb != ConnessioneDitta::IdDb() || c.anno != anno || c.numero != numero
-            || c.tipo.compare(tipo, Qt::CaseInsensitive) != 0)
-            return false;
-        if (!c.sessione.isEmpty())
-            return c.sessione == sessione;
-        return sessione.isEmpty() && c.utente == utente && vb::Variant::compare(ora, vb::Variant(c.ora)) == 0;
-    });
-    if (it == m.sospesi.end())
+    std::optional<ChiaveBlocco> ripreso =
+        m.sospesi.Riprendi(ConnessioneDitta::IdDb(), tipo, anno, numero, sessione, utente, ora);
+    if (!ripreso)
         return false;
-    ChiaveBlocco ripreso = std::move(*it);
-    m.sospesi.erase(it);
-    ripreso.descrizione = descrizione;
-    annota(QStringLiteral("tenuto di nuovo prima che il rilascio riuscisse"), ripreso);
-    m.nostri[h] = std::move(ripreso);
+    ripreso->descrizione = descrizione;
+    annota(QStringLiteral("tenuto di nuovo prima che il rilascio riuscisse"), *ripreso);
+    m.nostri[h] = std::move(*ripreso);
     // The present session's mark, where the row can take it now; later by itself otherwise.
     m.daRiprendere = true;
     riprendiNostri(m);
@@ -878,8 +786,9 @@ std::int16_t BloccaRecord(const QString& stato,
         m.ultimaDescrizione = e.descrizione();
         // An insert whose outcome is not known may have left the row: it goes as soon as it can.
         if (inserita && db::errore::EsitoIgnoto(e)) {
-            m.sospesi.push_back(*inserita);
+            m.sospesi.Tieni(*inserita);
             ascoltaNuoveConnessioni(m);
+            riprovaPiuTardi(m, true);
         }
         // Another station's insert of the same key won: it was there first (a duplicate key) or is
         // still being written (the wait for its row ended). A file another program is writing to
@@ -984,11 +893,9 @@ void SbloccaRecord(QString* handle, std::int16_t chiudi)
         ChiaveBlocco chiave = it->second;
         m.nostri.erase(it);
         // A release never fails: one that does not go through now is kept until the row is gone.
-        bool serverAssente = false;
-        if (!cancellaSospeso(chiave, serverAssente)) {
-            m.sospesi.push_back(std::move(chiave));
+        if (!m.sospesi.Rilascia(std::move(chiave))) {
             ascoltaNuoveConnessioni(m);
-            riprovaPiuTardi(m);
+            riprovaPiuTardi(m, true);
         }
     }
     if (chiudi == -1) {
@@ -1074,6 +981,8 @@ QString TestoInUso(const QString& soggetto, const QString& inUso, const Detentor
 {
     if (detentore.sparito)
         return soggetto + QStringLiteral(" era in uso un momento fa: riprovare.");
+    if (altraFinestra(detentore))
+        return soggetto + u' ' + inUso + InAltraFinestra;
     const QString chi = testoDetentore(detentore.utente, detentore.postazione);
     return soggetto + u' ' + inUso + (chi.isEmpty() ? QString() : QStringLiteral(" da ") + chi)
         + (detentore.senzaSessione ? Acapo + notaSenzaSessione(detentore) : QString());
@@ -1164,58 +1073,17 @@ QStringList RilasciaSospesi()
 {
     StatoModulo& m = modulo();
     rilasciaSospesi(m);
-    QStringList restano;
-    for (const ChiaveBlocco& c : m.sospesi)
-        restano << testoRecord(c);
-    return restano;
+    return m.sospesi.Restano();
 }
 
 void RilasciaSospesiAllaFine()
 {
     for (QStringList restano = RilasciaSospesi(); !restano.isEmpty(); restano = RilasciaSospesi()) {
-        QStringList utenti;
-        bool senzaSessione = false;
-        for (const ChiaveBlocco& c : modulo().sospesi) {
-            if (!utenti.contains(c.utente))
-                utenti << c.utente;
-            senzaSessione = senzaSessione || c.sessione.isEmpty();
-        }
-        // Why they are still there, as the first of them met it.
-        QString perche, riprova;
-        switch (modulo().sospesi.front().motivo) {
-        case MotivoSospeso::Server:
-            perche =
-                QStringLiteral("Per l'interruzione della connessione con il server del database restano in uso da ");
-            riprova = QStringLiteral("Riprova: quando il server sarà di nuovo raggiungibile, il programma li libera.");
-            break;
-        case MotivoSospeso::FileOccupato:
-            perche = QStringLiteral("Il file del database è occupato da un altro programma che vi sta scrivendo: "
-                                    "restano in uso da ");
-            riprova = QStringLiteral("Riprova: quando l'altro programma avrà finito, il programma li libera.");
-            break;
-        case MotivoSospeso::SessionePrecedente:
-            perche = QStringLiteral("Il server del database non ha ancora concluso la conferma delle modifiche rimasta "
-                                    "senza risposta: restano in uso da ");
-            riprova = QStringLiteral("Riprova: quando il server l'avrà conclusa, il programma li libera.");
-            break;
-        case MotivoSospeso::Altro:
-            perche = QStringLiteral("Il programma non è riuscito a liberarli: restano in uso da ");
-            riprova = QStringLiteral("Riprova: il programma prova di nuovo a liberarli.");
-            break;
-        }
-        // Their session has ended: this program takes them as free, the suite's other programs do not.
-        const QString esci = (senzaSessione
-                                  ? QStringLiteral("Esci: restano in uso finché l'amministratore non li cancella ")
-                                  : QStringLiteral("Esci: questo programma li considera già liberi su ogni postazione; "
-                                                   "gli altri programmi li vedono in uso finché l'amministratore non "
-                                                   "li cancella "))
-            + ComeDiceIlReadme + u'.';
-        const int risposta = chiediRiprova(perche + utenti.join(QStringLiteral(", ")) + u':' + Acapo
-                                           + restano.join(Acapo) + Acapo + riprova + Acapo + esci);
+        const int risposta = chiediRiprova(modulo().sospesi.TestoAllaFine());
         if (risposta == 2 || risposta == 0) {  // "Esci", or no answer possible: never loop blindly
             qWarning().noquote() << QStringLiteral("Blocchi rimasti in LockGest alla chiusura: %1")
                                         .arg(restano.join(QStringLiteral("; ")));
-            modulo().sospesi.clear();  // left to the administrator: nothing tries them again
+            modulo().sospesi.Abbandona();  // left to the administrator: nothing tries them again
             return;
         }
     }

@@ -77,9 +77,10 @@ std::int16_t BloccaConRiprova(std::int16_t& stop,
 
 // Releases the lock held through the handle (the standard one when none is given): deletes the
 // row when this program inserted it there; with `chiudi` -1 also closes the recordset and
-// empties the handle. Never raises, and never waits for another connection's lock: a delete that
-// does not go through (a lost connection, another program writing the file, a row an earlier
-// session of this program may still commit under) is kept and tried again (RilasciaSospesi).
+// empties the handle. Never raises, and waits for another connection's lock only as long as another
+// station's ordinary save holds it (ConnessioneDb::AttesaBreve): a delete that does not go through
+// (a lost connection, another program writing the file for longer, a row an earlier session of this
+// program may still commit under) is kept and tried again soon (RilasciaSospesi).
 void SbloccaRecord(QString* handle = nullptr, std::int16_t chiudi = 0);
 
 // True when LockGest holds a row of that kind, year and number whose session may still live.
@@ -150,7 +151,8 @@ void DettoDalChiamante(const QString& tipo, std::int16_t anno, std::int32_t nume
 // The one text of every refusal for a record in use. `soggetto` names the record as the user knows
 // it ("La fattura 14/2026"), `inUso` the words after it ("è in uso", "in uso"):
 // "La fattura 14/2026 è in uso da UT1 sul terminale POSTAZIONE1" (the user alone when the row names
-// no station); for a row no session ends, a second line says that another program wrote it and how
+// no station); for a live row of this user on this station that is not this program's, "La fattura
+// 14/2026 è in uso in un'altra finestra del programma su questa postazione"; for a row no session ends, a second line says that another program wrote it and how
 // the administrator frees it; for a row gone before it could be read, "La fattura 14/2026 era in uso
 // un momento fa: riprovare."
 QString TestoInUso(const QString& soggetto, const QString& inUso, const Detentore& detentore);
@@ -158,10 +160,11 @@ QString TestoInUso(const QString& soggetto, const QString& inUso, const Detentor
 // Rows this program inserted whose release did not go through (a lost connection, another program
 // writing the company file, an earlier session of this program that may still commit under the
 // lock): kept until they are gone. Each goes only while it is still the row written here, outside a
-// transaction, never waiting for another connection's lock, and only once the earlier session of
-// this program that held it has ended: at every lock operation and check, once the program has a
-// new connection to the server, every few seconds by itself (posted work, which waits for the end
-// of a wait for the server), when a form closes (this call) and at the program's end. Until then
+// transaction, waiting for another connection's lock only as long as an ordinary save holds it, and
+// only once the earlier session of this program that held it has ended: at every lock operation and
+// check, once the program has a new connection to the server, by itself (posted work, which waits
+// for the end of a wait for the server) a tenth of a second after it was kept and then at pauses
+// that double up to two seconds, when a form closes (this call) and at the program's end. Until then
 // the row is this program's: a take takes it again, a check finds it this program's. Answers those
 // still left, as the user reads them ("La fattura (anno: 2026 - Num.: 523)"). Never raises.
 //

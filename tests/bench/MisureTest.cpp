@@ -36,4 +36,23 @@ TEST(RapportoSenzaAttese, UnaStimaCheSiPrendeIlCaricamentoNonEUnSuccesso)
     }
 }
 
+// The lock rows left after the lines editor's closes: every row that outlived its close by more than
+// the bound counts, one never seen gone is named as such, never as its wait.
+TEST(RigheRimaste, OgniRigaOltreIlLimiteContaELaPiuLungaSiDice)
+{
+    struct Caso {
+        const char* nome;
+        std::vector<double> permanenze;
+        const char* atteso;
+    };
+    const Caso casi[] = {
+        {"tutte entro il secondo", {0.0, 0.004, 0.350}, "0 di 3 (obiettivo 0) OK; la più lunga 0.350 s"},
+        {"una oltre", {0.0, 1.200, 0.2}, "1 di 3 (obiettivo 0) MISSED; la più lunga 1.200 s"},
+        {"una mai andata", {20.0, 0.0}, "1 di 2 (obiettivo 0) MISSED; la più lunga oltre 20 s"},
+        {"nessuna chiusura", {}, "non misurabile in questo giro (nessuna chiusura)"},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(misure::RigheRimaste(c.permanenze, 1.0, 20.0), c.atteso) << c.nome;
+}
+
 } // namespace

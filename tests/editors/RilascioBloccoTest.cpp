@@ -31,10 +31,11 @@ using provaeditori::DueStazioni;
 using testkit::rispondi;
 
 // Another program writing to the company file, as SQLite's shell does inside BEGIN IMMEDIATE: it
-// holds the file's write lock until it is told to stop, or for a minute at most.
+// holds the file's write lock until it is told to stop, or for `per` at most (a minute; another
+// station's ordinary save, tens of milliseconds).
 class AltroProgrammaScrive {
 public:
-    explicit AltroProgrammaScrive(const QString& file)
+    explicit AltroProgrammaScrive(const QString& file, std::chrono::milliseconds per = std::chrono::minutes(1))
     {
         if (sqlite3_open_v2(QFile::encodeName(file).constData(), &h_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
             || sqlite3_exec(h_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -42,9 +43,9 @@ public:
             finito_ = true;
             return;
         }
-        filo_ = std::thread([this] {
+        filo_ = std::thread([this, per] {
             std::unique_lock<std::mutex> attesa(mutex_);
-            fine_.wait_for(attesa, std::chrono::minutes(1), [this] { return basta_; });
+            fine_.wait_for(attesa, per, [this] { return basta_; });
             sqlite3_exec(h_, "ROLLBACK", nullptr, nullptr, nullptr);
             finito_ = true;
         });
@@ -270,6 +271,36 @@ TEST_P(RilascioBlocco, IlBloccoVaQuandoSiPuoENessunaFormSiCredeEsclusa)
     EXPECT_EQ(valore(QStringLiteral("SELECT Utente AS v FROM LockGest WHERE Tipo = 'FX' AND Anno = 2024 AND NumReg = 745"))
                   .toString(),
               QStringLiteral("LUCIA"));
+}
+
+// Another station saves another invoice, holding the company file's write lock for tens of
+// milliseconds, as the lines editor closes: the release waits for that save, and the row is gone
+// when the close returns; nothing is told.
+using RilascioDuranteUnSalvataggio = DueStazioni;
+
+TEST_F(RilascioDuranteUnSalvataggio, IlBloccoVaConLaChiusura)
+{
+    if (testkit::SuPostgres())
+        GTEST_SKIP() << "the write lock of a company file: SQLite's own";
+    ASSERT_NE(apriScheda(), nullptr);
+    const auto righeBlocco = [&] {
+        return conta(QStringLiteral("LockGest"), QStringLiteral("Tipo = 'FX' AND Anno = 2024 AND NumReg = 745"));
+    };
+    for (int giro = 0; giro < 3; ++giro) {
+        scheda->ButtonComando(QStringLiteral("Dettaglio"));
+        testkit::eseguiEventi();
+        righe = testkit::formVisibile<frmFEPassDett>();
+        ASSERT_NE(righe, nullptr);
+        ASSERT_EQ(righeBlocco(), 1);
+        AltroProgrammaScrive salvataggio(nomeDitta, std::chrono::milliseconds(50));
+        ASSERT_EQ(salvataggio.errore(), QString());
+        {
+            testkit::RisposteModali nessunMessaggio;
+            testkit::boxDiChiusura(*righe);
+            EXPECT_EQ(righeBlocco(), 0) << "giro " << giro << ": the lock row was kept";
+        }
+        testkit::eseguiEventi();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Strade, RilascioBlocco,

@@ -401,9 +401,10 @@ TEST_F(ConnessionePersa, TheProgramsEndNamesTheDocumentsStillInUseAndFreesThemOn
     const QString domanda = s("Per l'interruzione della connessione con il server del database restano in uso da PROVA:\r\n"
                               "La fattura (anno: 2017 - Num.: 1)\r\n"
                               "Riprova: quando il server sarà di nuovo raggiungibile, il programma li libera.\r\n"
-                              "Esci: questo programma li considera già liberi su ogni postazione; gli altri programmi "
-                              "li vedono in uso finché l'amministratore non li cancella come spiega il README del "
-                              "programma, sezione \"Documents in use\".");
+                              "Esci: le altre postazioni di questo programma li prendono appena il server avrà chiuso "
+                              "la sessione che li tiene; gli altri programmi della suite li vedono in uso finché "
+                              "l'amministratore non li cancella come spiega il README del programma, sezione "
+                              "\"Documents in use\".");
     EXPECT_EQ(testi, (QStringList{domanda, domanda}));
     EXPECT_EQ(righeLockGest(), QString());
 }

@@ -178,6 +178,57 @@ TEST_F(BlocchiDiSessione, ALockHoldsWhileItsProgramLivesAndIsTakenOverOnceItIsKi
     EXPECT_EQ(righeLockGest(), 0);
 }
 
+// Another window of the program on this same station (another process, the same user and terminal)
+// holds its rows for as long as it lives, as any other station does: this program takes none of them
+// as its own, and every refusal says that the document is open in another window here, never names
+// this station as another.
+TEST_F(BlocchiDiSessione, AnotherWindowOfTheProgramOnThisStationHoldsItsRowsAndIsToldAsSuch)
+{
+    if (!qEnvironmentVariable(VarDatabase).isEmpty())
+        GTEST_SKIP();
+    const auto figlio = altraStazione("T01");
+    const QString suaSessione = s("NumReg = 50 AND Postazione = 'T01' AND Sessione <> '%1'")
+                                    .arg(connessione.ContrassegnoSessione(idDb));
+    ASSERT_EQ(righeLockGest(suaSessione), 2);
+
+    const BloccoFattura::Risultato fattura = BloccoFattura::Prendi(2024, 50);
+    EXPECT_EQ(fattura.esito, BloccoFattura::Esito::Occupato);
+    EXPECT_EQ(BloccoFattura::TestoInUso(s("50"), s("2024"), fattura),
+              s("La fattura 50/2024 è in uso in un'altra finestra del programma su questa postazione"));
+    EXPECT_EQ(BloccoFattura::RifiutoScrittura(2024, 50, false).testo,
+              s("La fattura 50/2024 è in uso in un'altra finestra del programma su questa postazione\r\n"
+                "Nessuna modifica è stata salvata: la maschera passa in sola lettura."));
+    EXPECT_TRUE(RecordBloccato(2024, 50, s("T")));
+    {
+        testkit::RisposteModali risposte;
+        QString testo;
+        risposte.form(rispondi(&testo, 1));
+        std::int16_t modo = ModoPrendi;
+        QString handle, utente, gestione = s("A"), varie, stato;
+        EXPECT_EQ(BloccaRecord(s("0"), s("T"), 2024, 50, modo, -1, handle, s("Movimento"), utente, gestione, varie, 0,
+                               QString(), 0, 0, 0, stato),
+                  BloccoOccupato);
+        EXPECT_EQ(testo, s("Movimento (anno: 2024 - Num.: 50) è in uso in un'altra finestra del programma su questa "
+                           "postazione\r\nImpossibile effettuare variazioni\r\nGestione Ordini Acquisto Interrotti"));
+        SbloccaRecord(&handle, -1);
+    }
+    {
+        testkit::RisposteModali risposte;
+        QString domanda;
+        risposte.form(rispondi(&domanda, 2));  // "Esci"
+        std::int16_t stop = 0, errori = 0, modo = ModoPrendi;
+        QString handle, utente, gestione = s("A"), varie, testo;
+        EXPECT_EQ(BloccaConRiprova(stop, s("0"), s("T"), 2024, 50, modo, 0, handle, s("Il Movimento 50"), utente,
+                                   gestione, varie, 0, QString(), 0, 0, errori, testo),
+                  BloccoOccupato);
+        EXPECT_EQ(domanda, s("Il Movimento 50 in uso in un'altra finestra del programma su questa postazione"));
+        SbloccaRecord(&handle, -1);
+    }
+    // Its rows are still its own, as it wrote them.
+    EXPECT_EQ(righeLockGest(suaSessione), 2);
+    EXPECT_EQ(righeLockGest(), 2);
+}
+
 // Two stations find the same ended row: the one that deletes it first takes the record, the other
 // finds it held by the first.
 TEST_F(BlocchiDiSessione, OfTwoStationsTakingOverOneEndedRowOneWins)

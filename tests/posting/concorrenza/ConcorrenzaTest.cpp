@@ -33,7 +33,10 @@ TEST(ConcorrenzaFiglio, ContabilizzaLeSueFatture)
         const auto e = ambiente.contabilizza(2017, n);
         if (n == Condivisa
             && (e.errori == s("\r\nFattura già contabilizzata")
-                || e.errori == s("\r\nLa fattura %1/2017 è in uso da PROVA sul terminale T01").arg(Condivisa)
+                // the processes share the user and the terminal: another window of the program here
+                || e.errori
+                       == s("\r\nLa fattura %1/2017 è in uso in un'altra finestra del programma su questa postazione")
+                              .arg(Condivisa)
                 // both stations inserted the lock row at the same instant, and the winner let it go
                 // before the loser read it
                 || e.errori == s("\r\nLa fattura %1/2017 era in uso un momento fa: riprovare.").arg(Condivisa))) {

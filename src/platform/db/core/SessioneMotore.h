@@ -115,9 +115,9 @@ public:
     virtual long modifica(const QString& sql, const QVector<vb::Variant>& valori, const QString& sorgente) = 0;
     // Literal SQL from the program (ConnessioneDb::EseguiSql), not kept prepared: the rows it changed.
     virtual long eseguiTesto(const QString& sql, const QString& sorgente) = 0;
-    // The same outside a transaction, raising 3260 at once where it would wait for another
-    // connection's lock (ConnessioneDb::SenzaAttesa).
-    virtual long eseguiTestoSenzaAttesa(const QString& sql, const QString& sorgente) = 0;
+    // The same outside a transaction, waiting `attesaMs` at most for another connection's lock,
+    // then raising 3260 (ConnessioneDb::AttesaBreve).
+    virtual long eseguiTestoConAttesa(const QString& sql, int attesaMs, const QString& sorgente) = 0;
     // The one value of a COUNT.
     virtual long conta(const QString& sql, const QVector<vb::Variant>& valori, const QString& sorgente) = 0;
     // A list's rows: `tipi` its columns, of which the first `visibili` are the statement's and the

@@ -20,8 +20,8 @@ void ConnessioneDb::EseguiSql(const QString& idDb, const QString& sql, int opzio
     Registro& registro = Registro::istanza();
     interno::DatabaseAperto& d = registro.database(idDb);
     registro.primaDiScrivere(d);
-    d.recordsAffected = (opzioni & SenzaAttesa) != 0 && registro.livello() == 0
-                            ? d.motore().eseguiTestoSenzaAttesa(sql, QStringLiteral("ConnessioneDb"))
+    d.recordsAffected = (opzioni & AttesaBreve) != 0 && registro.livello() == 0
+                            ? d.motore().eseguiTestoConAttesa(sql, AttesaBreveMs, QStringLiteral("ConnessioneDb"))
                             : d.motore().eseguiTesto(sql, QStringLiteral("ConnessioneDb"));
     if (interno::Ddl(sql)) {
         d.schemaCambiato();

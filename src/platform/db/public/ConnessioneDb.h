@@ -69,8 +69,11 @@ class ConnessioneDb {
 public:
     static constexpr int PassThrough = 64;  // EseguiSql option: sent to the engine as written
     // EseguiSql option, outside a transaction: a lock another connection holds (a file's write lock,
-    // a row on the server) raises 3260 at once instead of waiting the lock wait (ImpostaAttesaBlocco).
-    static constexpr int SenzaAttesa = 128;
+    // a row on the server) is waited for AttesaBreveMs at most instead of the lock wait
+    // (ImpostaAttesaBlocco), then raises 3260: long enough for another station's ordinary save to
+    // end, short enough that a user does not notice it.
+    static constexpr int AttesaBreve = 128;
+    static constexpr int AttesaBreveMs = 300;
     static constexpr int TipoVariant = 12;  // type code of the settings
 
     ConnessioneDb() = default;

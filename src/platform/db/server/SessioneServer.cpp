@@ -5,6 +5,7 @@
 #include "platform/db/server/Postgres.h"
 #include "platform/vb/ErroreVb.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace db::interno {
@@ -113,13 +114,13 @@ public:
         return pg_->esegui(sql, {}, sorgente).modificate;
     }
 
-    // The session's lock_timeout at its least for the statement, then its own again (RESET: the
+    // The session's lock_timeout at `attesaMs` for the statement, then its own again (RESET: the
     // value the connection started with). A session lost meanwhile takes it anew with the next one.
-    long eseguiTestoSenzaAttesa(const QString& sql, const QString& sorgente) override
+    long eseguiTestoConAttesa(const QString& sql, int attesaMs, const QString& sorgente) override
     {
         if (pg_->inTransazione())
             return eseguiTesto(sql, sorgente);
-        pg_->comando(QStringLiteral("SET lock_timeout = 1"), sorgente);
+        pg_->comando(QStringLiteral("SET lock_timeout = %1").arg(std::max(attesaMs, 1)), sorgente);
         long modificate = 0;
         try {
             modificate = eseguiTesto(sql, sorgente);

@@ -196,8 +196,9 @@ public:
         return long(sqlite3_total_changes64(h_) - cambiatePrima);
     }
 
-    // The busy timeout at 0 for the statement, then as it was (SQLite has no getter but the pragma).
-    long eseguiTestoSenzaAttesa(const QString& sql, const QString& sorgente) override
+    // The busy timeout at `attesaMs` for the statement, then as it was (SQLite has no getter but the
+    // pragma).
+    long eseguiTestoConAttesa(const QString& sql, int attesaMs, const QString& sorgente) override
     {
         int attesa = 0;
         {
@@ -208,7 +209,7 @@ public:
                 SollevaSqlite(h_, rc, prima, sorgente);
             attesa = sqlite3_column_int(st.get(), 0);
         }
-        sqlite3_busy_timeout(h_, 0);
+        sqlite3_busy_timeout(h_, attesaMs);
         const auto rimetti = qScopeGuard([this, attesa] { sqlite3_busy_timeout(h_, attesa); });
         return eseguiTesto(sql, sorgente);
     }
