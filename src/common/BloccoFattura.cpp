@@ -31,8 +31,7 @@ motori::RifiutoScrittura rifiutoPer(std::int16_t anno, std::int32_t numero, cons
 {
     // This refusal names the holder: the box of the documents a lost session let go leaves it out.
     ComLock::DettoDalChiamante(Tipo, anno, numero);
-    const QString soggetto = QStringLiteral("La fattura ") + QString::number(numero) + QLatin1Char('/')
-                             + QString::number(anno);
+    const QString soggetto = Soggetto(anno, numero);
     const QString nonSalvate = QStringLiteral("Nessuna modifica è stata salvata: la maschera passa in sola lettura.");
     if (altro.sparito)
         return {soggetto + QStringLiteral(" non è più in uso da questo programma: un'altra postazione l'ha presa o "
@@ -141,6 +140,11 @@ motori::RifiutoScrittura RifiutoPresa(std::int16_t anno, std::int32_t numero, co
     return rifiutoPer(anno, numero, r.detentore);
 }
 
+QString Soggetto(std::int16_t anno, std::int32_t numero)
+{
+    return QStringLiteral("La fattura ") + QString::number(numero) + QLatin1Char('/') + QString::number(anno);
+}
+
 QString TestoInVerifica(const QString& numero, const QString& anno)
 {
     return QStringLiteral("Verifica in corso: il programma controlla se il server del database ha registrato le ultime "
@@ -152,8 +156,8 @@ QString TestoInVerifica(const QString& numero, const QString& anno)
 
 QString TestoInUso(const QString& numero, const QString& anno, const Risultato& r)
 {
-    return ComLock::TestoInUso(QStringLiteral("La fattura ") + numero + QLatin1Char('/') + anno,
-                               QStringLiteral("è in uso"), r.detentore);
+    return ComLock::TestoInUso(Soggetto(std::int16_t(anno.toInt()), numero.toInt()), QStringLiteral("è in uso"),
+                               r.detentore);
 }
 
 } // namespace BloccoFattura

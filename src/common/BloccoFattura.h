@@ -55,6 +55,9 @@ motori::RifiutoScrittura RifiutoScrittura(std::int16_t anno, std::int32_t numero
 // read ("riprovare") and an error refuse the write alone. No refusal when taken.
 motori::RifiutoScrittura RifiutoPresa(std::int16_t anno, std::int32_t numero, const Risultato& r);
 
+// "La fattura <numero>/<anno>": the invoice as every refusal about its lock names it.
+QString Soggetto(std::int16_t anno, std::int32_t numero);
+
 // "Verifica in corso: ... le ultime modifiche della fattura <numero>/<anno>, la cui conferma è
 // rimasta senza risposta." and that nothing was saved: a write refused until the server has
 // concluded an earlier COMMIT of this program on the invoice, as the wait of that check words it

@@ -1,5 +1,7 @@
 #include "import/CaricaXml.h"
 
+#include "common/BloccoFattura.h"
+#include "common/ComLock.h"
 #include "common/SorgenteErrore.h"
 #include "common/TestoXml.h"
 #include "common/Transazioni.h"
@@ -134,8 +136,13 @@ public:
         ctx_.TieniRecordset();
     }
 
+    // The invoice being replaced, held by a lock row of the load's own until the COMMIT.
+    void tieni(std::int16_t anno, std::int32_t numero) { tenuta_ = std::make_pair(anno, numero); }
+
     void conferma()
     {
+        if (tenuta_)
+            ComLock::LasciaNellaTransazione(BloccoFattura::Tipo, tenuta_->first, tenuta_->second);
         transazione_.Consolida();
         confermata_ = true;
     }
@@ -154,6 +161,7 @@ private:
     db::GuardiaTransazione transazione_;
     bool avviata_ = false;
     bool confermata_ = false;
+    std::optional<std::pair<std::int16_t, std::int32_t>> tenuta_;
 };
 
 // "&#128;" (the euro's Windows-1252 code) made "&#8364;", byte by byte so that the text keeps
@@ -558,13 +566,14 @@ EsitoSalvataggio Caricamento::primoSalvataggio(Scrittura& scrittura)
                 continue;
             }
             if (codice == QLatin1String("S")) {
-                // Another station's hold keeps the stored invoice as it is, and the run goes on.
+                // Another hold keeps the stored invoice as it is, and the run goes on.
                 const QString inUso = DoppioniXml::SostituzioneRifiutata(ctx_, ctx_.XmlAnno, ctx_.XmlNumRif);
                 if (!inUso.isEmpty()) {
                     ctx_.Messaggio += CrLf + inUso;
                     scrittura.annulla();
                     return EsitoSalvataggio::Saltato;
                 }
+                scrittura.tieni(ctx_.XmlAnno, ctx_.XmlNumRif);
                 // The earlier document goes; the new one takes its key (set by the check).
                 if (DoppioniXml::CancellaFatturaXml(ctx_, ctx_.XmlAnno, ctx_.XmlNumRif, true))
                     continue;

@@ -256,6 +256,8 @@ private:
     quint64 ascoltoScritture_ = 0;
     // What this program wrote into the record shown since it was read, by column (lower-case).
     QHash<QString, vb::Variant> scrittureProprie_;
+    // A row of the key shown was inserted by this program since it was read: the record was replaced.
+    bool sostituito_ = false;
 
     db::AccessoDati ad_;
     QString h_;
