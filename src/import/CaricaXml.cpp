@@ -221,6 +221,7 @@ private:
     QString leggiDataNumero();
     void iniziaTestata();
     EsitoSalvataggio primoSalvataggio(Scrittura& scrittura);
+    QString sostituzioneInAttesa(const vb::ErroreVb& e);
     void scriviColonneControllo();
     void leggiBlocchiTestata();
     void leggiBlocchiCorpo();
@@ -540,6 +541,21 @@ void Caricamento::scriviColonneControllo()
     scriviTestata(QStringLiteral("Contabilizzato"), QStringLiteral("N"));
 }
 
+// On the server, a header whose key waits for another transaction on the stored document (3260):
+// when that is an earlier session of this program that may still commit under the invoice's lock
+// (a COMMIT left without answer), a replacement's line says so, as the forms do, and the run goes
+// on; empty otherwise (the error stands).
+QString Caricamento::sostituzioneInAttesa(const vb::ErroreVb& e)
+{
+    if (!a_.sovrascrivi || e.numero() != db::errore::Bloccato || db::errore::FileOccupato(e))
+        return QString();
+    QString testoErrore;
+    if (DoppioniXml::VerificaFileCaricato(ctx_, ctx_.NomeFileXml, a_.idHub, true, testoErrore) != QLatin1String("S"))
+        return QString();
+    const QString rifiuto = DoppioniXml::SostituzioneRifiutata(ctx_, ctx_.XmlAnno, ctx_.XmlNumRif);
+    return rifiuto.startsWith(QLatin1String("Verifica in corso")) ? rifiuto : QString();
+}
+
 // Steps 10 and 11, with the duplicate-key retry: the first save meets a key, a file name or a
 // Hub id already stored. The first such refusal runs the duplicate check; later ones only
 // raise the number.
@@ -552,8 +568,15 @@ EsitoSalvataggio Caricamento::primoSalvataggio(Scrittura& scrittura)
             ctx_.AccessoXml.AggiornaRecord(ctx_.RsTest);
             break;
         } catch (const vb::ErroreVb& e) {
-            if (!db::errore::ChiaveDoppia(e.numero()))
+            if (db::errore::ChiaveDoppia(e.numero())) {
+                // the duplicate check below
+            } else if (const QString inVerifica = sostituzioneInAttesa(e); !inVerifica.isEmpty()) {
+                ctx_.Messaggio += CrLf + inVerifica;
+                scrittura.annulla();
+                return EsitoSalvataggio::Saltato;
+            } else {
                 throw;
+            }
         }
 
         if (tentativi == 0) {

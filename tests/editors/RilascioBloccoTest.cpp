@@ -222,6 +222,15 @@ TEST_P(RilascioBlocco, IlBloccoVaQuandoSiPuoENessunaFormSiCredeEsclusa)
         // The old session still lives and may still commit: the row stays with it; saved or deleted
         // again now, the card is told that the outcome is being checked, and stays writable.
         EXPECT_EQ(ancora(), QStringList{BloccoFattura::TestoInVerifica(QStringLiteral("745"), QStringLiteral("2024"))});
+        // The invoice's file loaded again over it meanwhile ("Sovrascrivi"): the document's line says
+        // the same, nothing changes, and the run goes on.
+        const QString verifica = BloccoFattura::TestoInVerifica(QStringLiteral("745"), QStringLiteral("2024"));
+        const QString rapporto = caricaDiNuovo();
+        EXPECT_TRUE(rapporto.contains(QStringLiteral("\r\n") + verifica.section(QStringLiteral("\r\n"), 0, 0)
+                                      + QStringLiteral("\r\nIl documento non è stato sovrascritto: caricarlo di nuovo "
+                                                       "fra qualche istante.")))
+            << rapporto.toStdString();
+        EXPECT_EQ(salvato("FatXmlTest", "DGD_Numero"), QStringLiteral("A-745"));
         EXPECT_EQ(scheda->ogTirsel()->oiAbilRW(), 1);
         EXPECT_FALSE(scheda->txt(290).Locked());
         // The typing given up ("Annulla"), as the card opens no editor over changes it cannot save.

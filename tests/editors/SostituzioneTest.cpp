@@ -10,12 +10,9 @@
 #include "common/MessaggiMotori.h"
 #include "editors/frmFEPassDatiGen.h"
 #include "editors/frmFEPassDett.h"
-#include "import/CaricaXml.h"
 #include "platform/engines/Messaggi.h"
 #include "register/frmFEPassTest.h"
 #include "support/FormsKit.h"
-
-#include <QFile>
 
 namespace {
 
@@ -40,24 +37,6 @@ const QString RifiutoDelCaricamento = QStringLiteral(
 
 class Sostituzione : public DueStazioni, public ::testing::WithParamInterface<Caso> {
 protected:
-    // This program loads the invoice's file again with "Sovrascrivi": the report.
-    QString sovrascrivi()
-    {
-        const QString xml = cartella.file(QStringLiteral("f745.xml"));
-        EXPECT_TRUE(QFile::copy(testkit::cartellaSorgenti() + QStringLiteral("/tests/import/fixtures/fattura_semplice.xml"), xml));
-        for (const auto& [k, v] : {std::pair{"CauCon.GruppoAcq", "60"}, {"CauCon.MastroAcq", "01"}, {"CauCon.ContoAcq", "0001"}})
-            menu.ImpostaParametro(QString::fromLatin1(k), QString::fromLatin1(v));
-        QString messaggio, partitaIva;
-        std::int32_t numero = 0;
-        const QStringList testi = testkit::messaggi([&] {
-            EXPECT_TRUE(CaricaXml::CaricaFileXml(xml, messaggio, true, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, false,
-                                                 QStringLiteral("40"), QStringLiteral("01"), true, partitaIva, numero))
-                << messaggio.toStdString();
-        }, {});
-        EXPECT_EQ(testi, QStringList());
-        return messaggio;
-    }
-
     // Another station deletes the document and writes another under its key.
     void sovrascriveAltrove()
     {
@@ -92,7 +71,7 @@ TEST_P(Sostituzione, NessunaFormScriveSulDocumentoSostituito)
     if (c.forma == Forma::AltriDati) {
         frmFEPassDatiGen* altri = apriAltriDatiInModifica();
         ASSERT_NE(altri, nullptr);
-        const QString rapporto = sovrascrivi();
+        const QString rapporto = caricaDiNuovo();
         EXPECT_TRUE(rapporto.contains(QStringLiteral("\r\n") + RifiutoDelCaricamento)) << rapporto.toStdString();
         EXPECT_EQ(memorizzata(), vecchia);
         altri->Unload();
@@ -102,7 +81,7 @@ TEST_P(Sostituzione, NessunaFormScriveSulDocumentoSostituito)
 
     if (c.forma == Forma::Righe) {
         scrivi(righe->txt(60), QStringLiteral("Carta mia"));
-        const QString rapporto = sovrascrivi();
+        const QString rapporto = caricaDiNuovo();
         EXPECT_TRUE(rapporto.contains(QStringLiteral("\r\n") + RifiutoDelCaricamento)) << rapporto.toStdString();
         EXPECT_EQ(memorizzata(), vecchia);
         // The editor writes onto the document it read, which is the one stored: nothing to tell.
@@ -122,7 +101,7 @@ TEST_P(Sostituzione, NessunaFormScriveSulDocumentoSostituito)
     if (c.altraStazione) {
         sovrascriveAltrove();
     } else {
-        const QString rapporto = sovrascrivi();
+        const QString rapporto = caricaDiNuovo();
         EXPECT_FALSE(rapporto.contains(QStringLiteral("aperta"))) << rapporto.toStdString();
         EXPECT_FALSE(rapporto.contains(QStringLiteral("in uso"))) << rapporto.toStdString();
     }
