@@ -141,13 +141,9 @@ protected:
         esegui(QStringLiteral("CREATE TABLE RiferimentiFattura (XmlAnno SMALLINT, XmlNumRif INTEGER, FOREIGN KEY (XmlAnno, "
                               "XmlNumRif) REFERENCES FatXmlTest (XmlAnno, XmlNumRif) DEFERRABLE INITIALLY DEFERRED)"));
         esegui(QStringLiteral("INSERT INTO RiferimentiFattura (XmlAnno, XmlNumRif) VALUES (2024, 745)"));
-        ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, QStringLiteral("SET lock_timeout = 120000"),
-                                                      db::ConnessioneDb::PassThrough);
-        testkit::ServerPostgres* server = testkit::ServerDiProva();
-        ASSERT_NE(server, nullptr);
-        ASSERT_EQ(server->transazioneAperta(altra, nomeDitta.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0),
-                                            GetParam().strada == Strada::Salva ? "DELETE FROM TelefoniAmmessi;"
-                                                                               : "DELETE FROM RiferimentiFattura;"),
+        ASSERT_EQ(testkit::TrattieniConferma(ConnessioneDitta::ggConnessioneDb(), idDb, nomeDitta, altra,
+                                             GetParam().strada == Strada::Salva ? "DELETE FROM TelefoniAmmessi;"
+                                                                                : "DELETE FROM RiferimentiFattura;"),
                   QString());
     }
 
