@@ -96,7 +96,7 @@ QString SostituzioneRifiutata(ContestoCaricamento& ctx, std::int16_t piAnno, std
     const QString esito = QStringLiteral(": il documento non è stato sovrascritto");
     // A form of this program would go on showing, and writing, the document replaced under it.
     if (BloccoFattura::Detenuto(piAnno, plNumRif))
-        return soggetto + QStringLiteral(" è aperta in questo programma: chiuderla prima di sovrascriverla") + esito;
+        return soggetto + QStringLiteral(" è aperta in questo programma e va chiusa prima di sovrascriverla") + esito;
     const std::optional<ComLock::Detentore> altro = ComLock::TieniNellaTransazione(BloccoFattura::Tipo, piAnno, plNumRif);
     if (!altro)
         return QString();

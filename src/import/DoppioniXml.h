@@ -40,7 +40,7 @@ bool CancellaFatturaXml(ContestoCaricamento& ctx, std::int16_t piAnno, std::int3
 // (ComLock::LasciaNellaTransazione), so that nothing of it is left whatever the outcome. Answers the
 // line (without the leading CR LF) of a refusal, ending "il documento non è stato sovrascritto":
 // "La fattura N/AAAA è in uso da UTENTE sul terminale POSTAZIONE: ..." while another station holds
-// it, "... è aperta in questo programma: chiuderla prima di sovrascriverla: ..." while a form of
+// it, "... è aperta in questo programma e va chiusa prima di sovrascriverla: ..." while a form of
 // this program does, the door's "Verifica in corso: ..." while an earlier server session of this
 // program may still commit under the lock; empty when the invoice is held for the load. The lock
 // rows are read on the run's company database, which must be the load's. Raises database errors.

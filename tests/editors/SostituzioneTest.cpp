@@ -32,7 +32,7 @@ struct Caso {
 void PrintTo(const Caso& c, std::ostream* os) { *os << c.nome; }
 
 const QString RifiutoDelCaricamento = QStringLiteral(
-    "La fattura 745/2024 è aperta in questo programma: chiuderla prima di sovrascriverla: il documento non è stato "
+    "La fattura 745/2024 è aperta in questo programma e va chiusa prima di sovrascriverla: il documento non è stato "
     "sovrascritto");
 
 class Sostituzione : public DueStazioni, public ::testing::WithParamInterface<Caso> {

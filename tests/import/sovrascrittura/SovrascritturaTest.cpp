@@ -222,7 +222,7 @@ TEST_P(Sovrascrittura, LaFatturaInUsoDaUnAltraPostazioneNonESovrascritta)
     if (c.detentore == Detentore::QuestoProgramma)
         BloccoFattura::Rilascia(std::int16_t(anno.toInt()), numero.toInt());
     const QString rifiuto = c.detentore == Detentore::QuestoProgramma
-                                ? QStringLiteral("La fattura %1/%2 è aperta in questo programma: chiuderla prima di "
+                                ? QStringLiteral("La fattura %1/%2 è aperta in questo programma e va chiusa prima di "
                                                  "sovrascriverla: il documento non è stato sovrascritto")
                                       .arg(numero, anno)
                                 : QStringLiteral("La fattura %1/%2 è in uso da LUCIA sul terminale POSTAZIONE2: il "
