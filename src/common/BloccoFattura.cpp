@@ -35,8 +35,7 @@ motori::RifiutoScrittura rifiutoPer(std::int16_t anno, std::int32_t numero, cons
 {
     // This refusal names the holder: the box of the documents a lost session let go leaves it out.
     ComLock::DettoDalChiamante(Tipo, anno, numero);
-    const QString soggetto = QStringLiteral("La fattura ") + QString::number(numero) + QLatin1Char('/')
-                             + QString::number(anno);
+    const QString soggetto = Soggetto(anno, numero);
     if (altro.sparito)
         return {soggetto + QStringLiteral(" non è più in uso da questo programma: un'altra postazione l'ha presa o "
                                           "sbloccata.")
@@ -147,8 +146,13 @@ motori::RifiutoScrittura RifiutoPresa(std::int16_t anno, std::int32_t numero, co
 
 QString SenzaMaschera(const motori::RifiutoScrittura& rifiuto)
 {
-    return rifiuto.seguito == motori::RifiutoScrittura::Seguito::SolaLettura && rifiuto.testo.endsWith(SolaLettura) ? rifiuto.testo.chopped(SolaLettura.size())
-                                                                       : rifiuto.testo;
+    const bool daForm = rifiuto.seguito == motori::RifiutoScrittura::Seguito::SolaLettura;
+    return daForm && rifiuto.testo.endsWith(SolaLettura) ? rifiuto.testo.chopped(SolaLettura.size()) : rifiuto.testo;
+}
+
+QString Soggetto(std::int16_t anno, std::int32_t numero)
+{
+    return QStringLiteral("La fattura ") + QString::number(numero) + QLatin1Char('/') + QString::number(anno);
 }
 
 QString TestoInVerifica(const QString& numero, const QString& anno)
@@ -162,8 +166,8 @@ QString TestoInVerifica(const QString& numero, const QString& anno)
 
 QString TestoInUso(const QString& numero, const QString& anno, const Risultato& r)
 {
-    return ComLock::TestoInUso(QStringLiteral("La fattura ") + numero + QLatin1Char('/') + anno,
-                               QStringLiteral("è in uso"), r.detentore);
+    return ComLock::TestoInUso(Soggetto(std::int16_t(anno.toInt()), numero.toInt()), QStringLiteral("è in uso"),
+                               r.detentore);
 }
 
 } // namespace BloccoFattura

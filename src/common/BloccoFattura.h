@@ -59,6 +59,9 @@ motori::RifiutoScrittura RifiutoPresa(std::int16_t anno, std::int32_t numero, co
 // mark): without the last line, on the form that turns read only.
 QString SenzaMaschera(const motori::RifiutoScrittura& rifiuto);
 
+// "La fattura <numero>/<anno>": the invoice as every refusal about its lock names it.
+QString Soggetto(std::int16_t anno, std::int32_t numero);
+
 // "Verifica in corso: ... le ultime modifiche della fattura <numero>/<anno>, la cui conferma è
 // rimasta senza risposta." and that nothing was saved: a write refused until the server has
 // concluded an earlier COMMIT of this program on the invoice, as the wait of that check words it

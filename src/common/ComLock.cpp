@@ -67,6 +67,7 @@ struct StatoModulo {
     bool riprovaInCoda = false;              // the quiet try of the releases kept is posted
     unsigned giroRiprova = 0;                // which posted try is the one to run
     int pausaRiprova = 100;                  // ms before the next quiet try
+    std::vector<ChiaveBlocco> tenuteInTransazione;  // rows written for the open transaction alone
 };
 
 StatoModulo& modulo()
@@ -954,6 +955,82 @@ std::optional<Detentore> AltroDetentore(const QString& tipo, std::int16_t anno, 
             QStringLiteral("UPDATE LockGest SET Tipo = Tipo") + condizioneBlocco(tipo, anno, numero, QStringLiteral("AND")));
     }
     return leggiAltro(m, tipo, anno, numero);
+}
+
+std::optional<Detentore> TieniNellaTransazione(const QString& tipo, std::int16_t anno, std::int32_t numero)
+{
+    if (db::Transazione::Livello() <= 0)
+        vb::SollevaErrore(5, QStringLiteral("TieniNellaTransazione"), QStringLiteral("Nessuna transazione aperta"));
+    StatoModulo& m = modulo();
+    const auto stessa = [&](const ChiaveBlocco& c) {
+        return c.anno == anno && c.numero == numero && c.tipo.compare(tipo, Qt::CaseInsensitive) == 0;
+    };
+    std::erase_if(m.tenuteInTransazione, stessa);  // one of a transaction rolled back
+    // Read first without writing: the write would wait for an earlier session of ours that holds the row.
+    if (std::optional<Detentore> prima = leggiAltro(m, tipo, anno, numero); prima && prima->inVerifica)
+        return prima;
+    std::optional<Detentore> altro = AltroDetentore(tipo, anno, numero);
+    if (!altro || !altro->sparito)
+        return altro;
+    db::ConnessioneDb& connessione = ConnessioneDitta::ggConnessioneDb();
+    const QString& idDb = ConnessioneDitta::IdDb();
+    // A row of an ended session, held by the check's write since it was read, goes as a take deletes it.
+    connessione.EseguiSql(idDb, QStringLiteral("DELETE FROM LockGest") + condizioneBlocco(tipo, anno, numero, QStringLiteral("AND")));
+    const QDateTime adesso = QDateTime::currentDateTime();
+    ChiaveBlocco nostra{idDb, tipo, anno, numero, ggMenuClient ? ggMenuClient->CodiceUtente() : QString(),
+                        vb::Date(adesso.addMSecs(-adesso.time().msec())), {}, QString()};
+    db::AccessoDati& ad = m.accesso;
+    QString h;
+    try {
+        const bool sessioni = apriBlocco(m, h, sqlBlocco(tipo, anno, numero, QStringLiteral("AND")), db::AccessoDati::Dynaset);
+        ad.NuovoRecord(h);
+        ad.ScriviCampo(h, QStringLiteral("Tipo"), tipo);
+        ad.ScriviCampo(h, QStringLiteral("Anno"), anno);
+        ad.ScriviCampo(h, QStringLiteral("NumReg"), numero);
+        ad.ScriviCampo(h, QStringLiteral("Utente"), nostra.utente);
+        ad.ScriviCampo(h, QStringLiteral("Stato"), QStringLiteral("0"));
+        ad.ScriviCampo(h, QStringLiteral("Ora"), nostra.ora);
+        ad.ScriviCampo(h, QStringLiteral("Gestione"), QString());
+        ad.ScriviCampo(h, QStringLiteral("Varie"), QString());
+        if (sessioni) {
+            nostra.sessione = connessione.ContrassegnoSessione(idDb);
+            ad.ScriviCampo(h, ColonnaSessione, nostra.sessione);
+            ad.ScriviCampo(h, ColonnaPostazione, (ggMenuClient ? ggMenuClient->NomeTerminale() : QString()).left(LarghezzaPostazione));
+        }
+        ad.AggiornaRecord(h);
+    } catch (const vb::ErroreVb& e) {
+        if (!h.isEmpty())
+            ad.ChiudiRecordset(h);
+        // Another station inserted the row at the same moment: its holder, or gone once read.
+        if (!db::errore::ChiaveDoppia(e.numero()) && !(e.numero() == db::errore::Bloccato && !db::errore::FileOccupato(e)))
+            throw;
+        altro = leggiAltro(m, tipo, anno, numero);
+        if (!altro) {
+            altro = Detentore{};
+            altro->tipo = tipo;
+            altro->anno = anno;
+            altro->numero = numero;
+            altro->sparito = true;
+        }
+        return altro;
+    }
+    ad.ChiudiRecordset(h);
+    m.tenuteInTransazione.push_back(std::move(nostra));
+    return std::nullopt;
+}
+
+void LasciaNellaTransazione(const QString& tipo, std::int16_t anno, std::int32_t numero)
+{
+    StatoModulo& m = modulo();
+    auto& tenute = m.tenuteInTransazione;
+    const auto it = std::find_if(tenute.begin(), tenute.end(), [&](const ChiaveBlocco& c) {
+        return c.anno == anno && c.numero == numero && c.tipo.compare(tipo, Qt::CaseInsensitive) == 0;
+    });
+    if (it == tenute.end())
+        return;
+    const ChiaveBlocco c = std::move(*it);
+    tenute.erase(it);
+    ConnessioneDitta::ggConnessioneDb().EseguiSql(c.idDb, QStringLiteral("DELETE FROM LockGest") + condizioneNostra(c));
 }
 
 void DettoDalChiamante(const QString& tipo, std::int16_t anno, std::int32_t numero)

@@ -127,6 +127,13 @@ struct Detentore {
     bool sparito = false;        // taken at the same moment and gone (or free) once read
     bool inVerifica = false;     // this program's, held or kept for release, by an earlier session of
                                  // its own that still lives: its last COMMIT may still be carried out
+
+    // The flags as one state, for who tells each case its own way.
+    enum class Stato { InUso, SenzaSessione, Sparito, InVerifica };
+    Stato stato() const
+    {
+        return inVerifica ? Stato::InVerifica : sparito ? Stato::Sparito : senzaSessione ? Stato::SenzaSessione : Stato::InUso;
+    }
 };
 Detentore UltimoDetentore();
 
@@ -141,6 +148,21 @@ Detentore UltimoDetentore();
 // under the transaction's write lock, on the server no station takes the row over or deletes it
 // meanwhile. Raises database errors.
 std::optional<Detentore> AltroDetentore(const QString& tipo, std::int16_t anno, std::int32_t numero);
+
+// Holds a record until the open transaction ends, for a write that replaces it whole (the load of a
+// document over the stored one): nothing when it is held now, else who holds it. The check is
+// AltroDetentore's; where no live row holds the record (none, or one of an ended session, which
+// goes), a row of this program is written inside the transaction: every take of the record elsewhere
+// conflicts with it and waits for the transaction's end (the file's write lock, the server's key
+// lock), then finds the record free. LasciaNellaTransazione deletes it before the COMMIT, so that it
+// goes with the transaction whatever its outcome. A row this program holds already holds it. A row
+// an earlier session of this program may still commit under is told (`inVerifica`) without waiting
+// for it; a row another station inserts at the same moment is told as its holder (`sparito` once
+// gone). Raises database errors, and 5 outside a transaction.
+std::optional<Detentore> TieniNellaTransazione(const QString& tipo, std::int16_t anno, std::int32_t numero);
+// Deletes the row TieniNellaTransazione wrote for the record in this transaction, before its COMMIT;
+// nothing when it wrote none. Raises database errors.
+void LasciaNellaTransazione(const QString& tipo, std::int16_t anno, std::int32_t numero);
 
 // The caller tells the user itself that a record of this program's lost session is held by another
 // station now (a save's refusal naming it): the box of the records taken leaves it out, whether the

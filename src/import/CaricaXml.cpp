@@ -1,5 +1,7 @@
 #include "import/CaricaXml.h"
 
+#include "common/BloccoFattura.h"
+#include "common/ComLock.h"
 #include "common/SorgenteErrore.h"
 #include "common/TestoXml.h"
 #include "common/Transazioni.h"
@@ -134,8 +136,13 @@ public:
         ctx_.TieniRecordset();
     }
 
+    // The invoice being replaced, held by a lock row of the load's own until the COMMIT.
+    void tieni(std::int16_t anno, std::int32_t numero) { tenuta_ = std::make_pair(anno, numero); }
+
     void conferma()
     {
+        if (tenuta_)
+            ComLock::LasciaNellaTransazione(BloccoFattura::Tipo, tenuta_->first, tenuta_->second);
         transazione_.Consolida();
         confermata_ = true;
     }
@@ -154,6 +161,7 @@ private:
     db::GuardiaTransazione transazione_;
     bool avviata_ = false;
     bool confermata_ = false;
+    std::optional<std::pair<std::int16_t, std::int32_t>> tenuta_;
 };
 
 // "&#128;" (the euro's Windows-1252 code) made "&#8364;", byte by byte so that the text keeps
@@ -214,6 +222,7 @@ private:
     QString leggiDataNumero();
     void iniziaTestata();
     EsitoSalvataggio primoSalvataggio(Scrittura& scrittura);
+    QString sostituzioneInAttesa(const vb::ErroreVb& e);
     void scriviColonneControllo();
     void leggiBlocchiTestata();
     void leggiBlocchiCorpo();
@@ -549,6 +558,21 @@ void Caricamento::scriviColonneControllo()
     scriviTestata(QStringLiteral("Contabilizzato"), QStringLiteral("N"));
 }
 
+// On the server, a header whose key waits for another transaction on the stored document (3260):
+// when that is an earlier session of this program that may still commit under the invoice's lock
+// (a COMMIT left without answer), a replacement's line says so, as the forms do, and the run goes
+// on; empty otherwise (the error stands).
+QString Caricamento::sostituzioneInAttesa(const vb::ErroreVb& e)
+{
+    if (!a_.sovrascrivi || e.numero() != db::errore::Bloccato || db::errore::FileOccupato(e))
+        return QString();
+    QString testoErrore;
+    if (DoppioniXml::VerificaFileCaricato(ctx_, ctx_.NomeFileXml, a_.idHub, true, testoErrore) != QLatin1String("S"))
+        return QString();
+    const QString rifiuto = DoppioniXml::SostituzioneRifiutata(ctx_, ctx_.XmlAnno, ctx_.XmlNumRif);
+    return rifiuto.startsWith(QLatin1String("Verifica in corso")) ? rifiuto : QString();
+}
+
 // Steps 10 and 11, with the duplicate-key retry: the first save meets a key, a file name or a
 // Hub id already stored. The first such refusal runs the duplicate check; later ones only
 // raise the number.
@@ -561,8 +585,15 @@ EsitoSalvataggio Caricamento::primoSalvataggio(Scrittura& scrittura)
             ctx_.AccessoXml.AggiornaRecord(ctx_.RsTest);
             break;
         } catch (const vb::ErroreVb& e) {
-            if (!db::errore::ChiaveDoppia(e.numero()))
+            if (db::errore::ChiaveDoppia(e.numero())) {
+                // the duplicate check below
+            } else if (const QString inVerifica = sostituzioneInAttesa(e); !inVerifica.isEmpty()) {
+                ctx_.Messaggio += CrLf + inVerifica;
+                scrittura.annulla();
+                return EsitoSalvataggio::Saltato;
+            } else {
                 throw;
+            }
         }
 
         if (tentativi == 0) {
@@ -575,13 +606,14 @@ EsitoSalvataggio Caricamento::primoSalvataggio(Scrittura& scrittura)
                 continue;
             }
             if (codice == QLatin1String("S")) {
-                // Another station's hold keeps the stored invoice as it is, and the run goes on.
+                // Another hold keeps the stored invoice as it is, and the run goes on.
                 const QString inUso = DoppioniXml::SostituzioneRifiutata(ctx_, ctx_.XmlAnno, ctx_.XmlNumRif);
                 if (!inUso.isEmpty()) {
                     ctx_.Messaggio += CrLf + inUso;
                     scrittura.annulla();
                     return EsitoSalvataggio::Saltato;
                 }
+                scrittura.tieni(ctx_.XmlAnno, ctx_.XmlNumRif);
                 // The earlier document goes; the new one takes its key (set by the check).
                 if (DoppioniXml::CancellaFatturaXml(ctx_, ctx_.XmlAnno, ctx_.XmlNumRif, true))
                     continue;

@@ -45,7 +45,9 @@ inline constexpr qint64 DimensioneMassimaFile = qint64(50) * 1024 * 1024;
 // A duplicate check that fails on the database answers false too, so that the run stops.
 //
 // `pbSovrascrivi`: replace a document loaded before from the same file when it is not posted
-// and no other station holds it (its line names the holder, nothing of it changes, true).
+// and nobody holds it, neither another station nor a form of this program, nor an earlier server
+// session of this program that may still commit under its lock (its line says which, nothing of it
+// changes, true); held for the load until its COMMIT (DoppioniXml::SostituzioneRifiutata).
 // `psFEIDHub`, `psDataRicSdi`, `psIdSdi`: Hub id, SdI reception date and SdI id, stored when
 // not empty. `psCausale`, `psIva1`..`psNatura3`: default causale and VAT pairs.
 // `pbEstraiAllegati`: write the attachments beside the file. `psGruppoFor`, `psMastroFor`,

@@ -92,16 +92,32 @@ QString SostituzioneRifiutata(ContestoCaricamento& ctx, std::int16_t piAnno, std
     if (ctx.ambiente->IdDb() != ConnessioneDitta::IdDb())
         vb::SollevaErrore(5, QStringLiteral("SostituzioneRifiutata"),
                           QStringLiteral("Il database del caricamento non è quello della ditta: blocchi non leggibili"));
-    const std::optional<ComLock::Detentore> altro = ComLock::AltroDetentore(BloccoFattura::Tipo, piAnno, plNumRif);
-    if (!altro || altro->sparito)
+    const QString soggetto = BloccoFattura::Soggetto(piAnno, plNumRif);
+    const QString esito = QStringLiteral(": il documento non è stato sovrascritto");
+    // A form of this program would go on showing, and writing, the document replaced under it.
+    if (BloccoFattura::Detenuto(piAnno, plNumRif))
+        return soggetto + QStringLiteral(" è aperta in questo programma e va chiusa prima di sovrascriverla") + esito;
+    const std::optional<ComLock::Detentore> altro = ComLock::TieniNellaTransazione(BloccoFattura::Tipo, piAnno, plNumRif);
+    if (!altro)
         return QString();
+    switch (altro->stato()) {
+    case ComLock::Detentore::Stato::InVerifica: {
+        // As the door words it: the outcome of this program's own earlier COMMIT is not known yet.
+        const QString verifica = BloccoFattura::TestoInVerifica(QString::number(plNumRif), QString::number(piAnno));
+        return verifica.left(verifica.indexOf(QLatin1String("\r\n")))
+            + QStringLiteral("\r\nIl documento non è stato sovrascritto: caricarlo di nuovo fra qualche istante.");
+    }
+    case ComLock::Detentore::Stato::Sparito:
+        return soggetto + QStringLiteral(" è stata presa in questo momento da un'altra postazione") + esito
+            + QStringLiteral("; riprovare.");
+    case ComLock::Detentore::Stato::InUso:
+    case ComLock::Detentore::Stato::SenzaSessione:
+        break;
+    }
     // The report names the holder: the box of the invoices a lost session let go leaves it out.
     ComLock::DettoDalChiamante(BloccoFattura::Tipo, piAnno, plNumRif);
-    const QString inUso = ComLock::TestoInUso(QStringLiteral("La fattura ") + QString::number(plNumRif) + QLatin1Char('/')
-                                                  + QString::number(piAnno),
-                                              QStringLiteral("è in uso"), *altro);
+    const QString inUso = ComLock::TestoInUso(soggetto, QStringLiteral("è in uso"), *altro);
     // The outcome closes the holder's line; a note on a row no session ends follows it.
-    const QString esito = QStringLiteral(": il documento non è stato sovrascritto");
     const qsizetype acapo = inUso.indexOf(QLatin1String("\r\n"));
     return acapo < 0 ? inUso + esito : inUso.left(acapo) + esito + inUso.mid(acapo);
 }

@@ -30,13 +30,19 @@ QString VerificaFileCaricato(ContestoCaricamento& ctx, const QString& psNomeFile
 // false; the statements already run are undone only by the caller's transaction.
 bool CancellaFatturaXml(ContestoCaricamento& ctx, std::int16_t piAnno, std::int32_t plNumRif, bool pbAncheTestata);
 
-// A replacement writes over the stored invoice as every other write does: only while no other
-// station holds it. Asked inside the load's transaction, before the first row goes: the lock row
-// of the invoice (kind "FX", year and number) read as the writes read it (ComLock::AltroDetentore:
-// written unchanged first, so that nobody takes the invoice before the load's commit). The line
-// (without the leading CR LF) "La fattura N/AAAA è in uso da UTENTE sul terminale POSTAZIONE: il
-// documento non è stato sovrascritto" while another station holds it; empty when it is free (no
-// row, a row of an ended session, or this program's own hold). Takes no lock of its own. The lock
+// A replacement writes over the stored invoice as every other write does: only while nobody else
+// holds it, neither another station nor a form of this program (which would go on showing, and
+// writing onto, the document replaced under it). Asked inside the load's transaction, before the
+// first row goes: the lock row of the invoice (kind "FX", year and number) read as the writes read
+// it, and, where no live row holds the invoice, a row of the load's own written in the transaction
+// (ComLock::TieniNellaTransazione): every take of the invoice elsewhere waits for the load's COMMIT,
+// or is refused, and then reads the new document. The caller deletes that row before the COMMIT
+// (ComLock::LasciaNellaTransazione), so that nothing of it is left whatever the outcome. Answers the
+// line (without the leading CR LF) of a refusal, ending "il documento non è stato sovrascritto":
+// "La fattura N/AAAA è in uso da UTENTE sul terminale POSTAZIONE: ..." while another station holds
+// it, "... è aperta in questo programma e va chiusa prima di sovrascriverla: ..." while a form of
+// this program does, the door's "Verifica in corso: ..." while an earlier server session of this
+// program may still commit under the lock; empty when the invoice is held for the load. The lock
 // rows are read on the run's company database, which must be the load's. Raises database errors.
 QString SostituzioneRifiutata(ContestoCaricamento& ctx, std::int16_t piAnno, std::int32_t plNumRif);
 

@@ -1026,16 +1026,10 @@ TEST_F(ConfermaDellaScheda, UnaConfermaInterrottaSulServerEDettaELaProssimaSalva
         GTEST_SKIP() << "una conferma resta senza risposta solo sul database server (PLIMOR_TEST_MOTORE=pg)";
     esegui(QStringLiteral("INSERT INTO TelefoniAmmessi (Telefono) VALUES ('999')"));
     ASSERT_NE(apriScheda(), nullptr);
-    // The commit's wait must reach the wait window (SilenzioPrimaDellAttesa) before a lock wait ends it.
-    ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, QStringLiteral("SET lock_timeout = 120000"),
-                                                  db::ConnessioneDb::PassThrough);
     const qint64 sessione = valore(QStringLiteral("SELECT pg_backend_pid() AS v")).toLong();
-
-    testkit::ServerPostgres* server = testkit::ServerDiProva();
-    ASSERT_NE(server, nullptr);
     QProcess altra;
-    ASSERT_EQ(server->transazioneAperta(altra, nomeDitta.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0),
-                                        "DELETE FROM TelefoniAmmessi;"),
+    ASSERT_EQ(testkit::TrattieniConferma(ConnessioneDitta::ggConnessioneDb(), idDb, nomeDitta, altra,
+                                         "DELETE FROM TelefoniAmmessi;"),
               QString());
 
     int attese = 0;
@@ -1152,14 +1146,13 @@ TEST_F(ConfermaDellaScheda, UnaConfermaInterrottaColServerAncoraAssenteDiceCheLE
         GTEST_SKIP() << "una conferma resta senza risposta solo sul database server (PLIMOR_TEST_MOTORE=pg)";
     esegui(QStringLiteral("INSERT INTO TelefoniAmmessi (Telefono) VALUES ('999')"));
     ASSERT_NE(apriScheda(), nullptr);
-    ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, QStringLiteral("SET lock_timeout = 120000"),
-                                                  db::ConnessioneDb::PassThrough);
-
     testkit::ServerPostgres* server = testkit::ServerDiProva();
     ASSERT_NE(server, nullptr);
     const QString database = nomeDitta.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0);
     QProcess altra;
-    ASSERT_EQ(server->transazioneAperta(altra, database, "DELETE FROM TelefoniAmmessi;"), QString());
+    ASSERT_EQ(testkit::TrattieniConferma(ConnessioneDitta::ggConnessioneDb(), idDb, nomeDitta, altra,
+                                         "DELETE FROM TelefoniAmmessi;"),
+              QString());
 
     const QString consenti = QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS %2;\n").arg(database);
     int attese = 0;

@@ -8,12 +8,15 @@
 #include "common/MessaggiMotori.h"
 #include "editors/frmFEPassDatiGen.h"
 #include "editors/frmFEPassDett.h"
+#include "import/CaricaXml.h"
 #include "posting_followups/EntratePosting.h"
 #include "posting_followups/frmFEContab.h"
 #include "register/EntrateRegistro.h"
 #include "register/frmFEPassTest.h"
+#include "support/RispostaMessaggio.h"
 #include "support/SchedaFattura.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QStringList>
 
@@ -81,6 +84,28 @@ protected:
         testkit::clic(v->ComDatiGen(0));
         testkit::clic(*v->comAbilDisab);
         return v;
+    }
+
+    // This program loads the invoice's file (another header and line) again with "Sovrascrivi":
+    // the report; no box is shown.
+    QString caricaDiNuovo()
+    {
+        const QString xml = cartella.file(QStringLiteral("f745.xml"));
+        QFile::remove(xml);
+        EXPECT_TRUE(QFile::copy(testkit::cartellaSorgenti() + QStringLiteral("/tests/import/fixtures/fattura_semplice.xml"), xml));
+        for (const auto& [k, v] : {std::pair{"CauCon.GruppoAcq", "60"}, {"CauCon.MastroAcq", "01"}, {"CauCon.ContoAcq", "0001"}})
+            menu.ImpostaParametro(QString::fromLatin1(k), QString::fromLatin1(v));
+        QString messaggio, partitaIva;
+        std::int32_t numero = 0;
+        const QStringList testi = testkit::messaggi(
+            [&] {
+                EXPECT_TRUE(CaricaXml::CaricaFileXml(xml, messaggio, true, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, false,
+                                                     QStringLiteral("40"), QStringLiteral("01"), true, partitaIva, numero))
+                    << messaggio.toStdString();
+            },
+            {});
+        EXPECT_EQ(testi, QStringList());
+        return messaggio;
     }
 
     QString salvato(const char* tabella, const char* colonna)

@@ -142,13 +142,9 @@ protected:
         esegui(QStringLiteral("CREATE TABLE RiferimentiFattura (XmlAnno SMALLINT, XmlNumRif INTEGER, FOREIGN KEY (XmlAnno, "
                               "XmlNumRif) REFERENCES FatXmlTest (XmlAnno, XmlNumRif) DEFERRABLE INITIALLY DEFERRED)"));
         esegui(QStringLiteral("INSERT INTO RiferimentiFattura (XmlAnno, XmlNumRif) VALUES (2024, 745)"));
-        ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, QStringLiteral("SET lock_timeout = 120000"),
-                                                      db::ConnessioneDb::PassThrough);
-        testkit::ServerPostgres* server = testkit::ServerDiProva();
-        ASSERT_NE(server, nullptr);
-        ASSERT_EQ(server->transazioneAperta(altra, nomeDitta.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0),
-                                            GetParam().strada == Strada::Salva ? "DELETE FROM TelefoniAmmessi;"
-                                                                               : "DELETE FROM RiferimentiFattura;"),
+        ASSERT_EQ(testkit::TrattieniConferma(ConnessioneDitta::ggConnessioneDb(), idDb, nomeDitta, altra,
+                                             GetParam().strada == Strada::Salva ? "DELETE FROM TelefoniAmmessi;"
+                                                                                : "DELETE FROM RiferimentiFattura;"),
                   QString());
     }
 
@@ -224,6 +220,14 @@ TEST_P(RilascioBlocco, IlBloccoVaQuandoSiPuoENessunaFormSiCredeEsclusa)
         // again now, the card is told that the outcome is being checked, and stays writable.
         const QString inVerifica = BloccoFattura::TestoInVerifica(QStringLiteral("745"), QStringLiteral("2024"));
         EXPECT_EQ(ancora(), QStringList{inVerifica});
+        // The invoice's file loaded again over it meanwhile ("Sovrascrivi"): the document's line says
+        // the same, nothing changes, and the run goes on.
+        const QString rapporto = caricaDiNuovo();
+        EXPECT_TRUE(rapporto.contains(QStringLiteral("\r\n") + inVerifica.section(QStringLiteral("\r\n"), 0, 0)
+                                      + QStringLiteral("\r\nIl documento non è stato sovrascritto: caricarlo di nuovo "
+                                                       "fra qualche istante.")))
+            << rapporto.toStdString();
+        EXPECT_EQ(salvato("FatXmlTest", "DGD_Numero"), QStringLiteral("A-745"));
         EXPECT_EQ(scheda->ogTirsel()->oiAbilRW(), 1);
         EXPECT_FALSE(scheda->txt(290).Locked());
         // Closed with the telephone on screen: told the same, nothing asked, and the card stays.

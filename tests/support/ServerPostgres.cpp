@@ -485,4 +485,15 @@ QString SqlEliminaTrigger(const QString& nome, const QString& tabella)
                         : QStringLiteral("DROP TRIGGER %1").arg(nome);
 }
 
+QString TrattieniConferma(db::ConnessioneDb& connessione, const QString& idDb, const QString& percorso, QProcess& altra,
+                          const QByteArray& istruzioni)
+{
+    ServerPostgres* server = ServerDiProva();
+    if (!server)
+        return QStringLiteral("server di prova non disponibile");
+    connessione.EseguiSql(idDb, QStringLiteral("SET lock_timeout = 120000"), db::ConnessioneDb::PassThrough);
+    return server->transazioneAperta(altra, percorso.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0),
+                                     istruzioni);
+}
+
 } // namespace testkit

@@ -9,6 +9,10 @@
 #include <memory>
 #include <optional>
 
+namespace db {
+class ConnessioneDb;
+}
+
 namespace testkit {
 
 class CartellaTemp;
@@ -160,5 +164,14 @@ long NumeroChiaveDuplicata();
 QStringList SqlTrigger(const QString& nome, const QString& evento, const QString& tabella, const QString& condizione,
                        const QString& istruzione, const QString& errore = {});
 QString SqlEliminaTrigger(const QString& nome, const QString& tabella);
+
+// A COMMIT of the program's connection held in the server until the test lets it go: `altra` (psql,
+// on the database of the connect string `percorso`) runs `istruzioni` in a transaction it keeps
+// open, deleting the rows that a deferred reference of the test's own checks at the COMMIT, and the
+// connection waits for locks long enough (lock_timeout) for the server's wait window to show first.
+// "" once held, else why not. The test ends `altra`'s transaction (ROLLBACK: the COMMIT goes
+// through; COMMIT: its check fails) and waits for the process.
+QString TrattieniConferma(db::ConnessioneDb& connessione, const QString& idDb, const QString& percorso, QProcess& altra,
+                          const QByteArray& istruzioni);
 
 } // namespace testkit

@@ -29,6 +29,14 @@ inline QString CampoObbligatorio(const QString& descrizione) { return QStringLit
 inline QString NessunRecord() { return QStringLiteral("Nessun record trovato"); }
 inline QString ChiaveEsistente() { return QStringLiteral("Esiste già un record con questa chiave"); }
 inline QString RecordCambiato() { return db::errore::DescrizioneDopoLettura(db::errore::CambiatoDaAltri); }
+// The record shown was deleted and a new one of the same key written since it was read (a
+// document loaded again over it, by this program or another): `cancellazione` for a delete.
+inline QString RecordSostituito(bool cancellazione)
+{
+    return QStringLiteral("Il record è stato sostituito da un altro con la stessa chiave dopo che è stato letto: ")
+        + (cancellazione ? QStringLiteral("non è stato cancellato.") : QStringLiteral("le modifiche non sono state salvate."))
+        + QStringLiteral(" La maschera mostra ora il record registrato.");
+}
 inline QString RecordEliminato() { return db::errore::DescrizioneDopoLettura(db::errore::RecordCancellato); }
 inline QString TestoNonTrovato() { return QStringLiteral("Testo non trovato"); }
 // A save or delete asked of a form opened read only.

@@ -459,6 +459,7 @@ QString MotoreScheda::selezioneRecord(const QVector<vb::Variant>& chiave) const
 bool MotoreScheda::apriPerChiave(const QVector<vb::Variant>& chiave)
 {
     scrittureProprie_.clear();  // the record as read now holds them
+    sostituito_ = false;
     h_ = ad_.ApriRecordset(*connessione_, idDb_, h_, selezioneRecord(chiave));
     return !ad_.NessunRecord(h_);
 }
@@ -898,6 +899,15 @@ bool MotoreScheda::dopoSalvataggioFallito(const EsitoSalvataggio& esito, bool un
         testo = *detto;
     }
     const bool eliminato = errore.numero == db::errore::RecordCancellato;
+    // A record replaced is another record: what is stored is shown, what was typed on the old one goes.
+    if (stato_ == 1 && (cambiato || eliminato) && sostituito_) {
+        if (rileggiDopoErrore(chiaveMostrata(), errore))
+            mostraCorrente();
+        else
+            tornaARicerca(false, false);
+        Messaggio(testi::RecordSostituito(false));
+        return false;
+    }
     // A record another station changed stays as it was read, not read again unseen: each save is
     // refused until the user reads it again (Annulla). Read first: a failure of the read (the
     // server lost) is then the one error the command reports.
@@ -957,6 +967,10 @@ void MotoreScheda::ricordaScrittura(const db::RigaScritta& riga)
         if (j == riga.colonneChiave.cend() || !stessoValore(riga.chiave.value(int(j - riga.colonneChiave.cbegin())), mostrata.value(i)))
             return;
     }
+    // A row inserted under the key shown: the one read was deleted, and nothing of the new one is
+    // the record the user typed on.
+    if (riga.nuova)
+        sostituito_ = true;
     for (int i = 0; i < riga.colonne.size(); ++i)
         scrittureProprie_.insert(riga.colonne[i].toLower(), riga.valori.value(i));
 }
@@ -969,6 +983,8 @@ void MotoreScheda::ricordaScrittura(const db::RigaScritta& riga)
 // was read when it is not taken: each save is refused again until "Annulla" reads it.
 std::optional<QString> MotoreScheda::cambiatoDopoLettura()
 {
+    if (sostituito_)
+        return testi::RecordSostituito(false);
     QString h = ad_.ApriRecordset(*connessione_, idDb_, {}, selezioneRecord(chiaveMostrata()));
     db::ChiusuraRecordset chiudi{ad_, h};
     if (ad_.NessunRecord(h))
@@ -1058,9 +1074,14 @@ void MotoreScheda::cancella()
     if (fermato)
         return;
     if (errore.numero != 0) {
+        const bool sostituito =
+            sostituito_ && (errore.numero == db::errore::CambiatoDaAltri || errore.numero == db::errore::RecordCancellato);
         if (rileggiDopoErrore(chiave, errore))
             mostraCorrente();
-        MostraErrore(errore);
+        if (sostituito)
+            Messaggio(testi::RecordSostituito(true));
+        else
+            MostraErrore(errore);
         return;
     }
     tornaARicerca(false, false);

@@ -45,6 +45,9 @@ class RichiamiScheda;
 // taken, nor one this program wrote by a statement, which is not known row by row. A state
 // column (DefinisciColonnaStato) that changed is never taken unseen: its own words say what
 // changed, unless this program changed it and the user typed only columns it leaves free.
+// A record this program deleted and wrote anew under the key shown (a document loaded over it)
+// is another record: its save or delete is refused (testi::RecordSostituito) and the card shows
+// what is stored.
 // A record deleted after it was read (3167) is told once (testi::RecordEliminato) and the
 // card goes back to the search, so its close asks nothing more. Any other refusal reads the
 // record again before it is told, so a failed read is the one error told.
@@ -256,6 +259,8 @@ private:
     quint64 ascoltoScritture_ = 0;
     // What this program wrote into the record shown since it was read, by column (lower-case).
     QHash<QString, vb::Variant> scrittureProprie_;
+    // A row of the key shown was inserted by this program since it was read: the record was replaced.
+    bool sostituito_ = false;
 
     db::AccessoDati ad_;
     QString h_;

@@ -1,11 +1,13 @@
 // A load with "Sovrascrivi" of a document already stored, from the loading form and from the Hub
-// download alike: while another station holds the stored invoice (and has saved a line of it),
-// nothing of it changes, that station's lock row stays, the report names it and the run goes on;
-// a free invoice, or one whose lock row is a session's that has ended, is replaced, and the load
-// leaves no lock row of its own.
+// download alike: while another station holds the stored invoice (and has saved a line of it), or
+// a form of this program holds it, nothing of it changes, the lock row stays, the report says who
+// holds it and the run goes on; a free invoice, or one whose lock row is a session's that has ended
+// (which goes), is replaced, and the load leaves no lock row of its own. On the server, another
+// station's take while the replacement's transaction is open waits for its COMMIT.
 
 #include "hub/ProvaListeHub.h"
 
+#include "common/BloccoFattura.h"
 #include "common/ConnessioneDitta.h"
 #include "hub/frmFELisPas.h"
 #include "import/ContestoCaricamento.h"
@@ -13,9 +15,12 @@
 #include "platform/db/public/AccessoDati.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/public/RecordsetModel.h"
+#include "import/supporto/ConfermaTrattenuta.h"
 #include "support/HubLocale.h"
+#include "support/ServerPostgres.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <memory>
 
@@ -25,7 +30,7 @@ using provalistehub::CrLf;
 using testkit::rispondi;
 
 enum class Chiamante { FormCaricamento, ScaricoHub };
-enum class Detentore { AltraPostazione, Nessuno, SessioneFinita };
+enum class Detentore { AltraPostazione, QuestoProgramma, Nessuno, SessioneFinita };
 
 struct Caso {
     const char* nome;
@@ -35,7 +40,7 @@ struct Caso {
 
 void PrintTo(const Caso& c, std::ostream* os) { *os << c.nome; }
 
-class Sovrascrittura : public provalistehub::ProvaListeHub, public ::testing::WithParamInterface<Caso> {
+class ProvaSovrascrittura : public provalistehub::ProvaListeHub {
 protected:
     void SetUp() override
     {
@@ -66,8 +71,9 @@ protected:
         altraStazione.reset();
     }
 
-    // One run of the caller over two documents, the first stored before; the report.
-    QString carica(Chiamante chiamante, bool sovrascrivi)
+    // One run of the caller over two documents, the first stored before; the report. `durante`, on
+    // the loading form: what runs while the window of a wait for the server shows.
+    QString carica(Chiamante chiamante, bool sovrascrivi, std::function<void(QWidget&)> durante = {})
     {
         QStringList testi;
         if (chiamante == Chiamante::FormCaricamento) {
@@ -77,6 +83,8 @@ protected:
             form->CheSovrascrivi->setValue(sovrascrivi ? forms::vbChecked : forms::vbUnchecked);
             form->txt(10).setText(sovrascrivi ? primo + CrLf + secondo : primo);
             testkit::RisposteModali risposte;
+            if (durante)
+                risposte.attesaServer(durante);
             risposte.form(rispondi(&testi));
             testkit::clic(*form->ComEstrai);
         } else {
@@ -160,7 +168,22 @@ protected:
     std::unique_ptr<db::ConnessioneDb> altraStazione;
     QString idAltraStazione;
     QString primo, secondo;  // the files of the loading form
+
+    // The two files, the first loaded; the condition of its invoice's rows.
+    void caricaIlPrimo(QString& anno, QString& numero)
+    {
+        primo = cartella.file(QStringLiteral("a.xml"));
+        secondo = cartella.file(QStringLiteral("b.xml"));
+        for (const QString& f : {primo, secondo})
+            ASSERT_TRUE(QFile::copy(testkit::cartellaSorgenti() + QStringLiteral("/tests/import/fixtures/fattura_semplice.xml"), f));
+        const QString prima = carica(Chiamante::FormCaricamento, false);
+        ASSERT_EQ(conta(QStringLiteral("FatXmlTest")), 1) << prima.toStdString();
+        anno = valore(QStringLiteral("SELECT XmlAnno AS v FROM FatXmlTest")).toString();
+        numero = valore(QStringLiteral("SELECT XmlNumRif AS v FROM FatXmlTest")).toString();
+    }
 };
+
+class Sovrascrittura : public ProvaSovrascrittura, public ::testing::WithParamInterface<Caso> {};
 
 TEST_P(Sovrascrittura, LaFatturaInUsoDaUnAltraPostazioneNonESovrascritta)
 {
@@ -177,8 +200,11 @@ TEST_P(Sovrascrittura, LaFatturaInUsoDaUnAltraPostazioneNonESovrascritta)
     const QString condizione = QStringLiteral("XmlAnno = %1 AND XmlNumRif = %2").arg(anno, numero);
     ASSERT_GT(conta(QStringLiteral("FatXmlDett"), condizione), 0);
 
-    // The other station holds the invoice (its lock row, of its session) and has saved a line.
-    if (c.detentore != Detentore::Nessuno)
+    // The other station holds the invoice (its lock row, of its session) and has saved a line; or a
+    // form of this program holds it.
+    if (c.detentore == Detentore::QuestoProgramma)
+        ASSERT_EQ(BloccoFattura::Prendi(std::int16_t(anno.toInt()), numero.toInt()).esito, BloccoFattura::Esito::Preso);
+    else if (c.detentore != Detentore::Nessuno)
         altraStazione->EseguiSql(idAltraStazione,
                                  QStringLiteral("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato, Sessione, "
                                                 "Postazione) VALUES ('FX', %1, %2, 'LUCIA', '0', '%3', 'POSTAZIONE2')")
@@ -190,15 +216,23 @@ TEST_P(Sovrascrittura, LaFatturaInUsoDaUnAltraPostazioneNonESovrascritta)
     const QString rapporto = carica(c.chiamante, true);
 
     const QStringList dopo = memorizzato();
-    EXPECT_EQ(dopo.filter(QRegularExpression(QStringLiteral("^LockGest\\|"))), blocchiPrima) << "no lock of the load's own";
-    const QString rifiuto = QStringLiteral("La fattura %1/%2 è in uso da LUCIA sul terminale POSTAZIONE2: il documento "
-                                           "non è stato sovrascritto")
-                                .arg(numero, anno);
+    // No lock row of the load's own; a row of an ended session went, as a take deletes it.
+    EXPECT_EQ(dopo.filter(QRegularExpression(QStringLiteral("^LockGest\\|"))),
+              c.detentore == Detentore::SessioneFinita ? QStringList() : blocchiPrima);
+    if (c.detentore == Detentore::QuestoProgramma)
+        BloccoFattura::Rilascia(std::int16_t(anno.toInt()), numero.toInt());
+    const QString rifiuto = c.detentore == Detentore::QuestoProgramma
+                                ? QStringLiteral("La fattura %1/%2 è aperta in questo programma e va chiusa prima di "
+                                                 "sovrascriverla: il documento non è stato sovrascritto")
+                                      .arg(numero, anno)
+                                : QStringLiteral("La fattura %1/%2 è in uso da LUCIA sul terminale POSTAZIONE2: il "
+                                                 "documento non è stato sovrascritto")
+                                      .arg(numero, anno);
     // The next document of the run loads either way.
     EXPECT_EQ(conta(QStringLiteral("FatXmlTest")), 2) << rapporto.toStdString();
-    if (c.detentore == Detentore::AltraPostazione) {
+    if (c.detentore == Detentore::AltraPostazione || c.detentore == Detentore::QuestoProgramma) {
         EXPECT_TRUE(rapporto.contains(CrLf + rifiuto)) << rapporto.toStdString();
-        EXPECT_EQ(rapporto.count(QStringLiteral("in uso")), 1) << rapporto.toStdString();
+        EXPECT_EQ(rapporto.count(QStringLiteral("non è stato sovrascritto")), 1) << rapporto.toStdString();
         // Every row of the stored invoice as before, the other station's line included.
         const auto dellaFattura = [&](const QStringList& righe) {
             return righe.filter(QStringLiteral("|xmlanno=%1|").arg(anno)).filter(QStringLiteral("|xmlnumrif=%1|").arg(numero));
@@ -217,11 +251,65 @@ TEST_P(Sovrascrittura, LaFatturaInUsoDaUnAltraPostazioneNonESovrascritta)
 INSTANTIATE_TEST_SUITE_P(
     Chiamanti, Sovrascrittura,
     ::testing::Values(Caso{"caricamento_in_uso", Chiamante::FormCaricamento, Detentore::AltraPostazione},
+                      Caso{"caricamento_questo_programma", Chiamante::FormCaricamento, Detentore::QuestoProgramma},
                       Caso{"caricamento_libera", Chiamante::FormCaricamento, Detentore::Nessuno},
                       Caso{"caricamento_sessione_finita", Chiamante::FormCaricamento, Detentore::SessioneFinita},
                       Caso{"hub_in_uso", Chiamante::ScaricoHub, Detentore::AltraPostazione},
+                      Caso{"hub_questo_programma", Chiamante::ScaricoHub, Detentore::QuestoProgramma},
                       Caso{"hub_libera", Chiamante::ScaricoHub, Detentore::Nessuno},
                       Caso{"hub_sessione_finita", Chiamante::ScaricoHub, Detentore::SessioneFinita}),
     [](const ::testing::TestParamInfo<Caso>& i) { return std::string(i.param.nome); });
+
+// On the server, another station takes the free invoice (its lock row inserted by psql) while the
+// replacement's transaction is open, its COMMIT held in the server: the take waits for the COMMIT,
+// then goes through and reads the new document; no lock row of the load's own is left.
+TEST_F(ProvaSovrascrittura, UnaPresaDuranteLaSostituzioneAttendeIlCommit)
+{
+    if (!testkit::SuPostgres())
+        GTEST_SKIP() << "eseguito dal test _pg: sul file la scrittura del caricamento tiene l'intero database";
+    QString anno, numero;
+    ASSERT_NO_FATAL_FAILURE(caricaIlPrimo(anno, numero));
+    const QString condizione = QStringLiteral("XmlAnno = %1 AND XmlNumRif = %2").arg(anno, numero);
+    altraStazione->EseguiSql(idAltraStazione, QStringLiteral("UPDATE FatXmlDett SET Descrizione = 'Vecchia' WHERE ") + condizione);
+
+    const QString database = nomeDitta.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0);
+    provaimport::ConfermaTrattenuta conferma(ConnessioneDitta::ggConnessioneDb(), idDb, nomeDitta);
+    ASSERT_EQ(conferma.errore(), QString());
+    const auto inAttesa = [&] {
+        QString uscita;
+        testkit::ServerDiProva()->psql(database,
+                                       {QStringLiteral("-tAc"),
+                                        QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = "
+                                                       "'Lock' AND query LIKE 'INSERT INTO LockGest%'")},
+                                       &uscita);
+        return uscita.trimmed() == QLatin1String("1");
+    };
+    QProcess presa;
+    presa.setProcessChannelMode(QProcess::MergedChannels);
+    bool attesa = false;
+    const QString rapporto = carica(Chiamante::FormCaricamento, true, [&](QWidget&) {
+        // Station 2 opens the invoice's line editor: its take, while the load's COMMIT is held.
+        const QStringList comando = testkit::ServerDiProva()->comandoPsql(database);
+        presa.start(comando.value(0), comando.mid(1));
+        presa.write(QStringLiteral("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato, Sessione, Postazione) "
+                                   "VALUES ('FX', %1, %2, 'LUCIA', '0', 'sessione-lucia', 'POSTAZIONE2');\n")
+                        .arg(anno, numero)
+                        .toUtf8());
+        attesa = testkit::attendiFinche(inAttesa);
+        conferma.rilascia();
+    });
+    presa.closeWriteChannel();
+    ASSERT_TRUE(presa.waitForFinished(60000));
+    const QString uscitaPresa = QString::fromUtf8(presa.readAll());
+
+    EXPECT_TRUE(attesa) << "the take waits for the replacement's COMMIT";
+    EXPECT_EQ(presa.exitCode(), 0) << uscitaPresa.toStdString();
+    EXPECT_EQ(conta(QStringLiteral("FatXmlTest")), 2) << rapporto.toStdString();
+    // Station 2 holds the invoice, alone, and reads the new document's lines.
+    EXPECT_EQ(conta(QStringLiteral("LockGest")), 1);
+    EXPECT_EQ(conta(QStringLiteral("LockGest"), QStringLiteral("Utente = 'LUCIA'")), 1);
+    EXPECT_GT(conta(QStringLiteral("FatXmlDett"), condizione), 0);
+    EXPECT_EQ(conta(QStringLiteral("FatXmlDett"), condizione + QStringLiteral(" AND Descrizione = 'Vecchia'")), 0);
+}
 
 } // namespace

@@ -26,9 +26,7 @@ public:
               "ALTER TABLE FatXmlTest ADD CONSTRAINT AnnoAmmesso FOREIGN KEY (XmlAnno) REFERENCES AnniAmmessi (Anno) "
               "DEFERRABLE INITIALLY DEFERRED"})
             connessione.EseguiSql(idDb, QString::fromLatin1(istruzione));
-        connessione.EseguiSql(idDb, QStringLiteral("SET lock_timeout = 120000"), db::ConnessioneDb::PassThrough);
-        errore_ = testkit::ServerDiProva()->transazioneAperta(
-            altra_, percorso.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0), "DELETE FROM AnniAmmessi;");
+        errore_ = testkit::TrattieniConferma(connessione, idDb, percorso, altra_, "DELETE FROM AnniAmmessi;");
     }
     ~ConfermaTrattenuta()
     {

@@ -601,6 +601,40 @@ TEST_F(RecordsetTest, AnEditIsWrittenOnlyWhileTheRowIsAsRead)
     altra.ChiudiDatabase(idAltra);
 }
 
+// A delete as an edit: the row goes only while it is as read. Another connection's change, or the
+// row deleted and written again under its key (a document loaded over it), refuses it (3197) and
+// the row stays as the other wrote it; read again, or changed through this recordset, it goes; one
+// deleted meanwhile raises 3167.
+TEST_F(RecordsetTest, ADeleteRemovesARowOnlyWhileItIsAsRead)
+{
+    aggiungiFattura(2024, 1, "ROSSI");
+    db::ConnessioneDb altra;
+    const QString idAltra = altra.ApriDatabase(percorso);
+    const QString h = apri("SELECT * FROM Fatture");
+    for (const char* cambio : {"UPDATE Fatture SET Stato = 'S'",
+                               "DELETE FROM Fatture; INSERT INTO Fatture (Anno, Numero, Fornitore) VALUES (2024, 1, 'VERDI')"}) {
+        SCOPED_TRACE(cambio);
+        ad.RieseguiQuery(h);
+        for (const QString& istruzione : s(cambio).split(u';'))
+            altra.EseguiSql(idAltra, istruzione.trimmed());
+        const QString dopoAltra = valore("SELECT Fornitore || COALESCE(Stato, '-') AS v FROM Fatture").toString();
+        EXPECT_EQ(numeroErrore([&] { ad.CancellaRecord(h); }), 3197);
+        EXPECT_EQ(valore("SELECT Fornitore || COALESCE(Stato, '-') AS v FROM Fatture").toString(), dopoAltra);
+    }
+    ad.RieseguiQuery(h);
+    ad.ModificaRecord(h);
+    ad.ScriviCampo(h, s("Note"), "propria");
+    ad.AggiornaRecord(h);
+    ad.CancellaRecord(h);
+    EXPECT_EQ(valore("SELECT count(*) AS v FROM Fatture").toLong(), 0);
+
+    aggiungiFattura(2024, 2, "ROSSI");
+    ad.RieseguiQuery(h);
+    altra.EseguiSql(idAltra, s("DELETE FROM Fatture"));
+    EXPECT_EQ(numeroErrore([&] { ad.CancellaRecord(h); }), 3167);
+    altra.ChiudiDatabase(idAltra);
+}
+
 // Refused, the edit stays pending and is refused again; the row read again takes it, and only its
 // columns are written. The row it wrote, as it was written, takes further edits; one deleted
 // meanwhile raises 3167.

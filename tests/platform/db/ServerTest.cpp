@@ -683,8 +683,8 @@ TEST_F(AttesaServer, UnaConfermaInterrottaNonDiceCheNienteESalvato)
 
 // A write outside a transaction is its own COMMIT. Stopped while the server holds it (another
 // session's lock), it is told as a stopped COMMIT is, in the wait and in the error, for the server
-// carries it out once the lock goes. What runs in a transaction, the one a recordset's edit takes
-// for itself included, goes with the session: told as not saved, and it does not stay.
+// carries it out once the lock goes. What runs in a transaction, the one a recordset's edit or
+// delete takes for itself included, goes with the session: told as not saved, and it does not stay.
 TEST_F(AttesaServer, UnaScritturaFuoriTransazioneInterrottaEDettaComeUnaConferma)
 {
     AttesaDelServer::Installa();  // the program's window
@@ -720,7 +720,7 @@ TEST_F(AttesaServer, UnaScritturaFuoriTransazioneInterrottaEDettaComeUnaConferma
          },
          true, "SELECT count(*) AS v FROM Righe WHERE Id = 10 AND Descrizione = 'nuova'"},
         {"recordset, eliminazione", riga(3),
-         [this] { ad.CancellaRecord(apri("SELECT * FROM Righe WHERE Id = 3")); }, true,
+         [this] { ad.CancellaRecord(apri("SELECT * FROM Righe WHERE Id = 3")); }, false,
          "SELECT 1 - count(*) AS v FROM Righe WHERE Id = 3"},
         {"recordset, modifica", riga(4),
          [this] {

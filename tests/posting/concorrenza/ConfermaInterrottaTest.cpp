@@ -281,9 +281,7 @@ TEST(ConfermaInterrotta, IlSoloSegnaInterrottoDiceCheNonENoto)
     a.esegui("ALTER TABLE FatXmlTest ADD CONSTRAINT SegnoAmmesso FOREIGN KEY (Contabilizzato) REFERENCES SegniAmmessi "
              "(Segno) DEFERRABLE INITIALLY DEFERRED");
     QProcess altra;
-    ASSERT_EQ(testkit::ServerDiProva()->transazioneAperta(altra, a.percorso.section(s("DATABASE="), 1).section(u';', 0, 0),
-                                                         "DELETE FROM SegniAmmessi WHERE Segno = 'S';"),
-              QString());
+    ASSERT_EQ(testkit::TrattieniConferma(a.conn(), a.id(), a.percorso, altra, "DELETE FROM SegniAmmessi WHERE Segno = 'S';"), QString());
     QStringList attese;
     QString rapporto;
     {
@@ -334,9 +332,7 @@ TEST(ConfermaInterrotta, IlFornitoreCreatoDiNuovoDopoUnaConfermaInterrottaHaUnSo
     a.esegui("ALTER TABLE PianoConti ADD CONSTRAINT TipoAmmesso FOREIGN KEY (Tipo) REFERENCES TipiConto (Tipo) "
              "DEFERRABLE INITIALLY DEFERRED");
     QProcess altra;
-    ASSERT_EQ(testkit::ServerDiProva()->transazioneAperta(altra, a.percorso.section(s("DATABASE="), 1).section(u';', 0, 0),
-                                                         "DELETE FROM TipiConto WHERE Tipo = '2';"),
-              QString());
+    ASSERT_EQ(testkit::TrattieniConferma(a.conn(), a.id(), a.percorso, altra, "DELETE FROM TipiConto WHERE Tipo = '2';"), QString());
     QStringList mostrati;  // the boxes of the supplier's search
     AmbienteImport& import = AmbienteImport::Programma();
     const auto mostraPrima =
@@ -419,9 +415,7 @@ TEST(ConfermaInterrotta, IlFornitoreScrittoNellaTestataConConfermaInterrottaSiRi
         a.esegui("ALTER TABLE FatXmlTest ADD CONSTRAINT ContoAmmesso FOREIGN KEY (ContoFor) REFERENCES ContiAmmessi "
                  "(Conto) DEFERRABLE INITIALLY DEFERRED");
         QProcess altra;
-        ASSERT_EQ(testkit::ServerDiProva()->transazioneAperta(
-                      altra, a.percorso.section(s("DATABASE="), 1).section(u';', 0, 0), "DELETE FROM ContiAmmessi;"),
-                  QString());
+        ASSERT_EQ(testkit::TrattieniConferma(a.conn(), a.id(), a.percorso, altra, "DELETE FROM ContiAmmessi;"), QString());
         QStringList mostrati;
         AmbienteImport& import = AmbienteImport::Programma();
         struct RimettiBox {

@@ -871,6 +871,7 @@ void Recordset::aggiorna()
         const bool daInserire = qualcosa ? !scritte.isEmpty() : std::as_const(tabelle_)[b].inseribile;
         if (daInserire && !std::as_const(giaInserita_)[b]) {
             inserisci(b, scritte);
+            raccontaScrittura(Registro::istanza(), b, scritte, true);
             if (!qualcosa)
                 break;
         }
@@ -933,12 +934,12 @@ void Recordset::scriviModifiche(DatabaseAperto& d, const QVector<std::pair<int, 
 }
 
 // Held by the workspace until the commit, for whoever listens to the table's own writes.
-void Recordset::raccontaScrittura(Registro& registro, int b, const QVector<int>& colonne) const
+void Recordset::raccontaScrittura(Registro& registro, int b, const QVector<int>& colonne, bool nuova) const
 {
     const TabellaBase& t = tabelle_[b];
     if (!registro.ascoltata(t.nome))
         return;
-    RigaScritta r{idDb_, t.nome, t.nomiChiave, {}, {}, {}};
+    RigaScritta r{idDb_, t.nome, t.nomiChiave, {}, {}, {}, nuova};
     for (int k : t.chiave)
         r.chiave << pendente_[k];
     for (int i : colonne) {
@@ -1021,12 +1022,33 @@ void Recordset::cancella()
         condizioni << QStringLiteral("%1 = %2").arg(NomeQuotato(t.nomiChiave[k]), d.segnaposto(k + 1));
     const QString sql =
         QStringLiteral("DELETE FROM %1 WHERE %2").arg(NomeQuotato(t.nome), condizioni.join(QLatin1String(" AND ")));
-    Registro::istanza().primaDiScrivere(d);
     QVector<vb::Variant> chiave;
     for (int k : t.chiave)
         chiave << righe_[cur_].valori[k];
-    if (d.motore().modifica(sql, chiave, Sorgente) == 0)
-        cancellato();
+    // As an update: the row goes only while it is as it was read, under the same lock.
+    Registro& registro = Registro::istanza();
+    const RigaRecordset& riga = righe_[cur_];
+    const bool verifica = riga.scrittaIn == 0 || riga.scrittaIn != transazioneAperta(d);
+    const bool propria = verifica && registro.livello() == 0;
+    if (propria)
+        registro.avvia();
+    try {
+        registro.primaDiScrivere(d);
+        if (verifica)
+            verificaInvariata(b);
+        if (d.motore().modifica(sql, chiave, Sorgente) == 0)
+            cancellato();
+        if (propria)
+            registro.consolida();
+    } catch (...) {
+        if (propria) {
+            try {
+                registro.ripristina();
+            } catch (const vb::ErroreVb&) {  // any: the error reported is the one that stopped the delete
+            }
+        }
+        throw;
+    }
     togliCorrente();
 }
 

@@ -182,7 +182,8 @@ private:
     // Writes the edited columns of each table (by table: its row-set columns) of the current row.
     void scriviModifiche(DatabaseAperto& d, const QVector<std::pair<int, QVector<int>>>& scritture);
     void aggiornaTabella(DatabaseAperto& d, int base, const QVector<int>& colonne);
-    void raccontaScrittura(Registro& registro, int base, const QVector<int>& colonne) const;
+    // `nuova`: the row was inserted (a row of the same key, if one was shown, is another row).
+    void raccontaScrittura(Registro& registro, int base, const QVector<int>& colonne, bool nuova = false) const;
     // Raises 3167 when the current row's row of table `base` is gone, 3197 when it no longer holds
     // what was read.
     void verificaInvariata(int base) const;

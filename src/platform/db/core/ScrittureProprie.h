@@ -10,8 +10,8 @@
 namespace db {
 
 // A row that this process changed on one of its open databases through a recordset
-// (AccessoDati::AggiornaRecord, a grid's edit), told once the change is committed. A form that
-// shows the row tells by them what its own program wrote from what another station, another
+// (AccessoDati::AggiornaRecord of an edit or of a new row, a grid's edit), told once the change is
+// committed. A form that shows the row tells by them what its own program wrote from what another station, another
 // program or another connection of this one wrote. Statements (ConnessioneDb::EseguiSql) are not
 // told: which rows they touched is not known row by row.
 struct RigaScritta {
@@ -21,6 +21,7 @@ struct RigaScritta {
     QVector<vb::Variant> chiave;
     QStringList colonne;         // the columns written, as stored, and the values written
     QVector<vb::Variant> valori;
+    bool nuova = false;          // inserted: whatever row of that key was read before is another row
 };
 
 // Adds `f` to the listeners of the rows of `tabella` (its name in any case) and answers its
