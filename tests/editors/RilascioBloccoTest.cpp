@@ -43,10 +43,12 @@ public:
             finito_ = true;
             return;
         }
-        filo_ = std::thread([this, per] {
+        const auto inizio = std::chrono::steady_clock::now();
+        filo_ = std::thread([this, per, inizio] {
             std::unique_lock<std::mutex> attesa(mutex_);
             fine_.wait_for(attesa, per, [this] { return basta_; });
             sqlite3_exec(h_, "ROLLBACK", nullptr, nullptr, nullptr);
+            tenuto_ = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inizio);
             finito_ = true;
         });
     }
@@ -69,6 +71,8 @@ public:
             filo_.join();
     }
     bool scrive() const { return !finito_; }
+    // How long the write lock was really held, once stopped: a busy machine may hold it longer than asked.
+    std::chrono::milliseconds tenuto() const { return tenuto_; }
     const QString& errore() const { return errore_; }
 
 private:
@@ -78,6 +82,7 @@ private:
     std::condition_variable fine_;
     bool basta_ = false;
     std::atomic<bool> finito_{false};
+    std::chrono::milliseconds tenuto_{0};
     QString errore_;
 };
 
@@ -279,7 +284,9 @@ TEST_P(RilascioBlocco, IlBloccoVaQuandoSiPuoENessunaFormSiCredeEsclusa)
 
 // Another station saves another invoice, holding the company file's write lock for tens of
 // milliseconds, as the lines editor closes: the release waits for that save, and the row is gone
-// when the close returns; nothing is told.
+// when the close returns; nothing is told. A round where the busy machine let the save hold the
+// lock longer than a release waits proves nothing: its row goes by the kept release's retry, and
+// the round is made again.
 using RilascioDuranteUnSalvataggio = DueStazioni;
 
 TEST_F(RilascioDuranteUnSalvataggio, IlBloccoVaConLaChiusura)
@@ -290,7 +297,8 @@ TEST_F(RilascioDuranteUnSalvataggio, IlBloccoVaConLaChiusura)
     const auto righeBlocco = [&] {
         return conta(QStringLiteral("LockGest"), QStringLiteral("Tipo = 'FX' AND Anno = 2024 AND NumReg = 745"));
     };
-    for (int giro = 0; giro < 3; ++giro) {
+    int provati = 0;
+    for (int giro = 0; giro < 20 && provati < 3; ++giro) {
         scheda->ButtonComando(QStringLiteral("Dettaglio"));
         testkit::eseguiEventi();
         righe = testkit::formVisibile<frmFEPassDett>();
@@ -298,13 +306,20 @@ TEST_F(RilascioDuranteUnSalvataggio, IlBloccoVaConLaChiusura)
         ASSERT_EQ(righeBlocco(), 1);
         AltroProgrammaScrive salvataggio(nomeDitta, std::chrono::milliseconds(50));
         ASSERT_EQ(salvataggio.errore(), QString());
-        {
-            testkit::RisposteModali nessunMessaggio;
-            testkit::boxDiChiusura(*righe);
-            EXPECT_EQ(righeBlocco(), 0) << "giro " << giro << ": the lock row was kept";
+        testkit::RisposteModali nessunMessaggio;
+        testkit::boxDiChiusura(*righe);
+        const long rimaste = righeBlocco();
+        salvataggio.ferma();
+        if (salvataggio.tenuto() < std::chrono::milliseconds(250)) {
+            EXPECT_EQ(rimaste, 0) << "giro " << giro << ": the lock row was kept";
+            ++provati;
+        } else {
+            ASSERT_TRUE(testkit::attendiFinche([&] { return righeBlocco() == 0; }, 30000))
+                << "giro " << giro << ": the kept release never went";
         }
         testkit::eseguiEventi();
     }
+    EXPECT_EQ(provati, 3) << "the other program's save always outlasted a release's wait";
 }
 
 INSTANTIATE_TEST_SUITE_P(Strade, RilascioBlocco,

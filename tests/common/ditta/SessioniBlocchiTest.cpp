@@ -70,6 +70,38 @@ std::int16_t blocca(const QString& tipo, std::int32_t numero, QString& handle, Q
                         flagTest, QString(), 0, 0, 0, stato);
 }
 
+// The registration 50/2024, held by another program, asked for as a form asks for it: the box's
+// text of BloccaRecord ("Ok"), and the question of BloccaConRiprova ("Esci", whose stop is -1).
+// Nothing is taken.
+QString testoDelMovimentoInUso()
+{
+    testkit::RisposteModali risposte;
+    QString testo;
+    risposte.form(rispondi(&testo, 1));
+    std::int16_t modo = ModoPrendi;
+    QString handle, utente, gestione = s("A"), varie, stato;
+    EXPECT_EQ(BloccaRecord(s("0"), s("T"), 2024, 50, modo, -1, handle, s("Movimento"), utente, gestione, varie, 0,
+                           QString(), 0, 0, 0, stato),
+              BloccoOccupato);
+    SbloccaRecord(&handle, -1);
+    return testo;
+}
+
+QString domandaDelMovimentoInUso()
+{
+    testkit::RisposteModali risposte;
+    QString domanda;
+    risposte.form(rispondi(&domanda, 2));  // "Esci"
+    std::int16_t stop = 0, errori = 0, modo = ModoPrendi;
+    QString handle, utente, gestione = s("A"), varie, testo;
+    EXPECT_EQ(BloccaConRiprova(stop, s("0"), s("T"), 2024, 50, modo, 0, handle, s("Il Movimento 50"), utente, gestione,
+                               varie, 0, QString(), 0, 0, errori, testo),
+              BloccoOccupato);
+    EXPECT_EQ(stop, -1);
+    SbloccaRecord(&handle, -1);
+    return domanda;
+}
+
 // Run as the other station, by the same user: holds the invoice and the holding registration of
 // the number VarNumero gives (year 2024) until it is killed.
 TEST(StazioneFiglia, TieneLaFatturaEIlMovimento)
@@ -133,33 +165,11 @@ TEST_F(BlocchiDiSessione, ALockHoldsWhileItsProgramLivesAndIsTakenOverOnceItIsKi
     EXPECT_EQ(BloccoFattura::TestoInUso(s("50"), s("2024"), fattura),
               s("La fattura 50/2024 è in uso da MARIO sul terminale POSTAZIONE2"));
     EXPECT_TRUE(RecordBloccato(2024, 50, s("T")));
-    {
-        // A row that goes with its program needs no removing: nothing is said of it.
-        testkit::RisposteModali risposte;
-        QString testo;
-        risposte.form(rispondi(&testo, 1));
-        std::int16_t modo = ModoPrendi;
-        QString handle, utente, gestione = s("A"), varie, stato;
-        EXPECT_EQ(BloccaRecord(s("0"), s("T"), 2024, 50, modo, -1, handle, s("Movimento"), utente, gestione, varie, 0,
-                               QString(), 0, 0, 0, stato),
-                  BloccoOccupato);
-        EXPECT_EQ(testo, s("Movimento (anno: 2024 - Num.: 50) è in uso da:\r\nMARIO sul terminale POSTAZIONE2\r\n"
-                           "Impossibile effettuare variazioni\r\nGestione Ordini Acquisto Interrotti"));
-        SbloccaRecord(&handle, -1);
-    }
-    {
-        testkit::RisposteModali risposte;
-        QString domanda;
-        risposte.form(rispondi(&domanda, 2));  // "Esci"
-        std::int16_t stop = 0, errori = 0, modo = ModoPrendi;
-        QString handle, utente, gestione = s("A"), varie, testo;
-        EXPECT_EQ(BloccaConRiprova(stop, s("0"), s("T"), 2024, 50, modo, 0, handle, s("Il Movimento 50"), utente,
-                                   gestione, varie, 0, QString(), 0, 0, errori, testo),
-                  BloccoOccupato);
-        EXPECT_EQ(domanda, s("Il Movimento 50 in uso da MARIO sul terminale POSTAZIONE2"));
-        EXPECT_EQ(stop, -1);
-        SbloccaRecord(&handle, -1);
-    }
+    // A row that goes with its program needs no removing: nothing is said of it.
+    EXPECT_EQ(testoDelMovimentoInUso(), s("Movimento (anno: 2024 - Num.: 50) è in uso da:\r\nMARIO sul terminale "
+                                          "POSTAZIONE2\r\nImpossibile effettuare variazioni\r\nGestione Ordini "
+                                          "Acquisto Interrotti"));
+    EXPECT_EQ(domandaDelMovimentoInUso(), s("Il Movimento 50 in uso da MARIO sul terminale POSTAZIONE2"));
 
     ASSERT_NO_FATAL_FAILURE(uccisa(*figlio));
     QString handle, utente;
@@ -199,31 +209,10 @@ TEST_F(BlocchiDiSessione, AnotherWindowOfTheProgramOnThisStationHoldsItsRowsAndI
               s("La fattura 50/2024 è in uso in un'altra finestra del programma su questa postazione\r\n"
                 "Nessuna modifica è stata salvata: la maschera passa in sola lettura."));
     EXPECT_TRUE(RecordBloccato(2024, 50, s("T")));
-    {
-        testkit::RisposteModali risposte;
-        QString testo;
-        risposte.form(rispondi(&testo, 1));
-        std::int16_t modo = ModoPrendi;
-        QString handle, utente, gestione = s("A"), varie, stato;
-        EXPECT_EQ(BloccaRecord(s("0"), s("T"), 2024, 50, modo, -1, handle, s("Movimento"), utente, gestione, varie, 0,
-                               QString(), 0, 0, 0, stato),
-                  BloccoOccupato);
-        EXPECT_EQ(testo, s("Movimento (anno: 2024 - Num.: 50) è in uso in un'altra finestra del programma su questa "
-                           "postazione\r\nImpossibile effettuare variazioni\r\nGestione Ordini Acquisto Interrotti"));
-        SbloccaRecord(&handle, -1);
-    }
-    {
-        testkit::RisposteModali risposte;
-        QString domanda;
-        risposte.form(rispondi(&domanda, 2));  // "Esci"
-        std::int16_t stop = 0, errori = 0, modo = ModoPrendi;
-        QString handle, utente, gestione = s("A"), varie, testo;
-        EXPECT_EQ(BloccaConRiprova(stop, s("0"), s("T"), 2024, 50, modo, 0, handle, s("Il Movimento 50"), utente,
-                                   gestione, varie, 0, QString(), 0, 0, errori, testo),
-                  BloccoOccupato);
-        EXPECT_EQ(domanda, s("Il Movimento 50 in uso in un'altra finestra del programma su questa postazione"));
-        SbloccaRecord(&handle, -1);
-    }
+    EXPECT_EQ(testoDelMovimentoInUso(), s("Movimento (anno: 2024 - Num.: 50) è in uso in un'altra finestra del "
+                                          "programma su questa postazione\r\nImpossibile effettuare variazioni\r\n"
+                                          "Gestione Ordini Acquisto Interrotti"));
+    EXPECT_EQ(domandaDelMovimentoInUso(), s("Il Movimento 50 in uso in un'altra finestra del programma su questa postazione"));
     // Its rows are still its own, as it wrote them.
     EXPECT_EQ(righeLockGest(suaSessione), 2);
     EXPECT_EQ(righeLockGest(), 2);

@@ -85,6 +85,28 @@ QString testoColonne(const QString& sql)
     return (a.semplice && a.posizioneWhere > 0 ? testo.left(a.posizioneWhere) : testo).trimmed();
 }
 
+// `scrivi` in the caller's transaction, or, where there is none and `propria`, in one of its own,
+// committed after it and rolled back by any error (the error reported is the one that stopped it).
+template <typename F>
+void scriviInTransazione(Registro& registro, bool propria, F&& scrivi)
+{
+    if (propria)
+        registro.avvia();
+    try {
+        scrivi();
+        if (propria)
+            registro.consolida();
+    } catch (...) {
+        if (propria) {
+            try {
+                registro.ripristina();
+            } catch (const vb::ErroreVb&) {  // any: the error reported is the one that stopped the write
+            }
+        }
+        throw;
+    }
+}
+
 } // namespace
 
 Recordset::Recordset(QString idDb, QString sql, bool aggiornabile)
@@ -907,10 +929,7 @@ void Recordset::scriviModifiche(DatabaseAperto& d, const QVector<std::pair<int, 
     Registro& registro = Registro::istanza();
     RigaRecordset& riga = righe_[cur_];
     const bool verifica = riga.scrittaIn == 0 || riga.scrittaIn != transazioneAperta(d);
-    const bool propria = verifica && registro.livello() == 0;
-    if (propria)
-        registro.avvia();
-    try {
+    scriviInTransazione(registro, verifica && registro.livello() == 0, [&] {
         registro.primaDiScrivere(d);
         if (verifica)
             for (const auto& [b, colonne] : scritture)
@@ -919,17 +938,7 @@ void Recordset::scriviModifiche(DatabaseAperto& d, const QVector<std::pair<int, 
             aggiornaTabella(d, b, colonne);
         for (const auto& [b, colonne] : scritture)
             raccontaScrittura(registro, b, colonne);
-        if (propria)
-            registro.consolida();
-    } catch (...) {
-        if (propria) {
-            try {
-                registro.ripristina();
-            } catch (const vb::ErroreVb&) {  // any: the error reported is the one that stopped the update
-            }
-        }
-        throw;
-    }
+    });
     riga.scrittaIn = tabelle_.size() == 1 ? transazioneAperta(d) : 0;
 }
 
@@ -1029,26 +1038,13 @@ void Recordset::cancella()
     Registro& registro = Registro::istanza();
     const RigaRecordset& riga = righe_[cur_];
     const bool verifica = riga.scrittaIn == 0 || riga.scrittaIn != transazioneAperta(d);
-    const bool propria = verifica && registro.livello() == 0;
-    if (propria)
-        registro.avvia();
-    try {
+    scriviInTransazione(registro, verifica && registro.livello() == 0, [&] {
         registro.primaDiScrivere(d);
         if (verifica)
             verificaInvariata(b);
         if (d.motore().modifica(sql, chiave, Sorgente) == 0)
             cancellato();
-        if (propria)
-            registro.consolida();
-    } catch (...) {
-        if (propria) {
-            try {
-                registro.ripristina();
-            } catch (const vb::ErroreVb&) {  // any: the error reported is the one that stopped the delete
-            }
-        }
-        throw;
-    }
+    });
     togliCorrente();
 }
 
