@@ -1193,6 +1193,10 @@ TEST_P(NuovaRigaInterrotta, LaProssimaSalvaLaMemorizzaUnaVolta)
     EXPECT_TRUE(testi[0].contains(db::errore::ConsolidaSenzaRisposta::Descrizione())) << testi[0].toStdString();
     EXPECT_EQ(db::Transazione::Livello(), 0);
     ASSERT_TRUE(iva && iva->Caricata());
+    // Saved again while the server may still carry that COMMIT out: told so, nothing written.
+    EXPECT_EQ(testkit::messaggi([&] { testkit::premi(*iva, 'S', forms::vbAltMask); }),
+              QStringList{BloccoFattura::TestoInVerifica(QStringLiteral("745"), QStringLiteral("2024"))});
+    EXPECT_EQ(iva->Motore()->LeggiStato(), 2);
 
     // The other session gives the allowed code back (the stopped COMMIT goes through) or deletes
     // it (the stopped COMMIT is refused); the stopped session ends either way.
