@@ -5,8 +5,9 @@
 // invoice posted or printed meanwhile, by another station, another program or another form of this
 // one, told in words. And what is no conflict of the user's: another form of the program marking
 // the invoice posted under a telephone typed, a record deleted elsewhere, a read-only editor
-// opened from the card, a line's own save whose COMMIT went through after "Interrompi". And what
-// the card says when a save changes an invoice already posted.
+// opened from the card, a line's own save whose COMMIT went through after "Interrompi", a new
+// row's whose COMMIT went through or not. And what the card says when a save changes an invoice
+// already posted.
 
 #include "common/BloccoFattura.h"
 #include "common/MessaggiMotori.h"
@@ -1136,6 +1137,86 @@ TEST_F(DueStazioni, LaRigaDiUnaConfermaInterrottaSiRileggeQuandoLEsitoENoto)
     EXPECT_EQ(testkit::messaggi([&] { testkit::boxDiChiusura(*righe); }, {}), QStringList());
     EXPECT_FALSE(righe && righe->Caricata()) << "the editor stayed open";
 }
+
+// A new VAT summary row saved with its COMMIT held on the server, the wait stopped ("Interrompi"),
+// then the COMMIT carried out or refused once the other session ends its transaction. The next
+// Salva, once the stopped session has ended, stores the row once: taken as stored when that COMMIT
+// went through (nothing further to write, nothing said), inserted when it did not.
+class NuovaRigaInterrotta : public DueStazioni, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NuovaRigaInterrotta, LaProssimaSalvaLaMemorizzaUnaVolta)
+{
+    if (!testkit::SuPostgres())
+        GTEST_SKIP() << "una conferma resta senza risposta solo sul database server (PLIMOR_TEST_MOTORE=pg)";
+    const bool passata = GetParam();
+    esegui(QStringLiteral("CREATE TABLE IvaAmmesse (Iva VARCHAR(10) PRIMARY KEY)"));
+    esegui(QStringLiteral("INSERT INTO IvaAmmesse (Iva) VALUES ('22')"));
+    esegui(QStringLiteral("ALTER TABLE FatXmlIva ADD CONSTRAINT IvaAmmessa FOREIGN KEY (Iva) REFERENCES IvaAmmesse (Iva) "
+                          "DEFERRABLE INITIALLY DEFERRED NOT VALID"));
+    ASSERT_NE(apriScheda(), nullptr);
+    scheda->ButtonComando(QStringLiteral("DettIva"));
+    testkit::eseguiEventi();
+    QPointer<frmFEPassIva> iva = testkit::formVisibile<frmFEPassIva>();
+    ASSERT_NE(iva, nullptr);
+    ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, QStringLiteral("SET lock_timeout = 120000"),
+                                                  db::ConnessioneDb::PassThrough);
+    const qint64 sessione = valore(QStringLiteral("SELECT pg_backend_pid() AS v")).toLong();
+    testkit::ServerPostgres* server = testkit::ServerDiProva();
+    ASSERT_NE(server, nullptr);
+    QProcess altra;
+    ASSERT_EQ(server->transazioneAperta(altra, nomeDitta.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0),
+                                        "DELETE FROM IvaAmmesse;"),
+              QString());
+    const auto righeSalvate = [this] {
+        return lettoAltrove({QStringLiteral("SELECT COUNT(*) AS v FROM FatXmlIva WHERE ImponibileImporto = 900 AND ")}).first();
+    };
+
+    testkit::premi(*iva, 'N', forms::vbAltMask);
+    ASSERT_EQ(iva->Motore()->LeggiStato(), 2);
+    testkit::digita(iva->txt(10), QStringLiteral("22"));
+    testkit::digita(iva->txt(40), QStringLiteral("900"));
+    testkit::fuoco(iva->txt(20));
+    int attese = 0;
+    QStringList testi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.attesaServer([&](QWidget& w) {
+            ++attese;
+            testkit::interrompiAttesa(w);
+        });
+        risposte.form(rispondi(&testi));
+        testkit::premi(*iva, 'S', forms::vbAltMask);
+        testkit::eseguiEventi();
+    }
+    EXPECT_EQ(attese, 1);
+    ASSERT_EQ(testi.size(), 1);
+    EXPECT_TRUE(testi[0].contains(db::errore::ConsolidaSenzaRisposta::Descrizione())) << testi[0].toStdString();
+    EXPECT_EQ(db::Transazione::Livello(), 0);
+    ASSERT_TRUE(iva && iva->Caricata());
+    // Saved again while the server may still carry that COMMIT out: told so, nothing written.
+    EXPECT_EQ(testkit::messaggi([&] { testkit::premi(*iva, 'S', forms::vbAltMask); }),
+              QStringList{BloccoFattura::TestoInVerifica(QStringLiteral("745"), QStringLiteral("2024"))});
+    EXPECT_EQ(iva->Motore()->LeggiStato(), 2);
+
+    // The other session gives the allowed code back (the stopped COMMIT goes through) or deletes
+    // it (the stopped COMMIT is refused); the stopped session ends either way.
+    altra.write(passata ? "ROLLBACK;\n" : "COMMIT;\n");
+    altra.closeWriteChannel();
+    ASSERT_TRUE(altra.waitForFinished(60000));
+    ASSERT_TRUE(testkit::attendiFinche([&] {
+        return valore(QStringLiteral("SELECT COUNT(*) AS v FROM pg_stat_activity WHERE pid = %1").arg(sessione)).toLong() == 0;
+    }));
+    ASSERT_EQ(righeSalvate(), passata ? QStringLiteral("1") : QStringLiteral("0"));
+    if (!passata)
+        esegui(QStringLiteral("INSERT INTO IvaAmmesse (Iva) VALUES ('22')"));
+
+    EXPECT_EQ(testkit::messaggi([&] { testkit::premi(*iva, 'S', forms::vbAltMask); }, {}), QStringList());
+    EXPECT_EQ(righeSalvate(), QStringLiteral("1"));
+    EXPECT_EQ(lettoAltrove({QStringLiteral("SELECT COUNT(*) AS v FROM FatXmlIva WHERE ")}).first(), QStringLiteral("1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Esiti, NuovaRigaInterrotta, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& i) { return std::string(i.param ? "passata" : "rifiutata"); });
 
 // The same lost answer with the server still away for the card (it takes no new session of the
 // company): the card cannot read its record again, and still says that the outcome is unknown, for

@@ -452,7 +452,8 @@ QString MotoreRighe::salva(bool mostra)
     const QList<db::RecordsetModel*> altre = righeAltreGriglie();
     const bool riga = stato_ == 2 || !modificati().isEmpty();
     // The session that sends the COMMIT: should its answer be lost, the row is read again once it has ended.
-    const QString sessione = riga && stato_ == 1 ? connessione_->ContrassegnoSessione(idDb_) : QString();
+    const QString sessione = riga ? connessione_->ContrassegnoSessione(idDb_) : QString();
+    const bool nuova = stato_ == 2;
     // The row-key boxes as they were: a failed attempt gives them back.
     std::vector<QString> primaDelTentativo;
     for (Legame& l : legami_)
@@ -507,7 +508,7 @@ QString MotoreRighe::salva(bool mostra)
         numero = e.numero;
         messaggio = testi::SalvataggioRifiutato(e.numero, e.descrizione);
         if (e.esitoIgnoto && rigaScritta && !sessione.isEmpty())
-            incerta_ = ScritturaIncerta{sessione, chiaveRiga(), std::move(scritte)};
+            incerta_ = ScritturaIncerta{sessione, chiaveRiga(), std::move(scritte), nuova};
         if (riga && !dopChiamato) {
             vb::Variant dop = messaggio;
             try {
@@ -580,7 +581,7 @@ QString MotoreRighe::avvisoDopoSalvataggio()
     return cambiate.isEmpty() ? QString() : avvisoDopoSalvataggio_(cambiate);
 }
 
-// The row's changed columns (an edited row: answers them), or every value typed (a new row).
+// The row's changed columns (an edited row), or every value typed (a new row); answers what it wrote.
 MotoreRighe::ColonneScritte MotoreRighe::scriviRiga()
 {
     ColonneScritte scritte;
@@ -607,8 +608,10 @@ MotoreRighe::ColonneScritte MotoreRighe::scriviRiga()
             if (!v)
                 continue;
             for (int i = 0; i < l.campo->Colonne().size(); ++i)
-                if (!vuoto(v->value(i)))
+                if (!vuoto(v->value(i))) {
                     ad_.ScriviCampo(h_, l.campo->Colonne()[i], v->value(i));
+                    scritte.insert(l.campo->Colonne()[i].toLower(), {vb::Variant::Null(), v->value(i)});
+                }
         }
     }
     ad_.AggiornaRecord(h_);
@@ -621,11 +624,15 @@ MotoreRighe::ColonneScritte MotoreRighe::scriviRiga()
 // what is typed (CampoLegato::Rileggi), when every column that differs from the row set's read is
 // one that save wrote, stored as read or as written; else the row set keeps its read, and the
 // save is refused as changed by another station (3197).
+// A new row still shown as new: stored at the key that save gave it, with every value it wrote,
+// it is that save's row, shown under what is typed, and the next save an update of it; else it
+// was not stored, and the save inserts it.
 void MotoreRighe::rileggiDopoEsitoNoto()
 {
-    if (!incerta_ || stato_ != 1)
+    const bool nuova = incerta_ && incerta_->nuova && stato_ == 2;
+    if (!incerta_ || (stato_ != 1 && !nuova))
         return;
-    const QVector<vb::Variant> chiave = chiaveRiga();
+    const QVector<vb::Variant> chiave = nuova ? incerta_->chiave : chiaveRiga();
     for (int i = 0; i < chiave.size(); ++i)
         if (!CampoLegato::Uguali(chiave[i], incerta_->chiave.value(i)))
             return;
@@ -641,18 +648,24 @@ void MotoreRighe::rileggiDopoEsitoNoto()
     h = ad_.ApriRecordset(*connessione_, idDb_, {}, sql_, false, db::AccessoDati::Snapshot);
     const long memorizzata = ad_.TrovaChiave(h, colonneChiave, chiave);
     if (memorizzata == 0)
-        return;  // deleted since: the save tells it
+        return;  // deleted since, or a new row not stored: the save tells it, or inserts it
     ad_.VaiAPosizione(h, memorizzata);
-    ad_.VaiAPosizione(h_, posMostrata_);
-    const db::RecordsetModel* letta = ad_.RecordsetDao(h_);
-    for (int i = 0; i < letta->FieldCount(); ++i) {
-        const QString c = letta->Fields(i).Name();
-        const vb::Variant ora = ad_.ValoreCampo(h, c);
-        if (CampoLegato::Uguali(ora, ad_.ValoreCampo(h_, c)))
-            continue;
-        const auto s = incerta.colonne.constFind(c.toLower());
-        if (s == incerta.colonne.cend() || !(CampoLegato::Uguali(ora, s->first) || CampoLegato::Uguali(ora, s->second)))
-            return;
+    if (nuova) {
+        for (auto s = incerta.colonne.cbegin(); s != incerta.colonne.cend(); ++s)
+            if (!CampoLegato::Uguali(ad_.ValoreCampo(h, s.key()), s->second))
+                return;  // another row at that key
+    } else {
+        ad_.VaiAPosizione(h_, posMostrata_);
+        const db::RecordsetModel* letta = ad_.RecordsetDao(h_);
+        for (int i = 0; i < letta->FieldCount(); ++i) {
+            const QString c = letta->Fields(i).Name();
+            const vb::Variant ora = ad_.ValoreCampo(h, c);
+            if (CampoLegato::Uguali(ora, ad_.ValoreCampo(h_, c)))
+                continue;
+            const auto s = incerta.colonne.constFind(c.toLower());
+            if (s == incerta.colonne.cend() || !(CampoLegato::Uguali(ora, s->first) || CampoLegato::Uguali(ora, s->second)))
+                return;
+        }
     }
     ad_.RieseguiQuery(h_);
     const long pos = ad_.TrovaChiave(h_, colonneChiave, chiave);
@@ -668,6 +681,8 @@ void MotoreRighe::rileggiDopoEsitoNoto()
             v << ad_.ValoreCampo(h_, c);
         l.campo->Rileggi(v);
     }
+    if (nuova)
+        cambiaStato(1);
     if (griglia_ && dati_ && dati_->Recordset())
         dati_->Recordset()->SetAbsolutePosition(posMostrata_ - 1);
 }
@@ -733,6 +748,9 @@ void MotoreRighe::nuovo(bool duplica)
     for (Legame& l : legami_)
         copia.push_back(l.campo->ValoriCasella().value_or(l.campo->Memorizzati()));
     posPrimaDelNuovo_ = posMostrata_;
+    // Another new row is not the one whose insert was left without answer.
+    if (incerta_ && incerta_->nuova)
+        incerta_.reset();
     gancio(true, 8);
     svuota();
     gancio(false, 8);

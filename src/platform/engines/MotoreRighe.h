@@ -179,7 +179,7 @@ private:
     // What the form's other grids hold is dropped: open cells, refused or not, and waiting rows.
     void annullaAltreGriglie();
     void applicaLivello(std::int16_t livello);
-    // An edited row's columns that a save wrote: lower-case name -> {as read, as written}.
+    // The columns that a save wrote: lower-case name -> {as read, as written} (a new row: Null as read).
     using ColonneScritte = QHash<QString, std::pair<vb::Variant, vb::Variant>>;
     QString salva(bool mostra); // "" or the message
     ColonneScritte scriviRiga();
@@ -220,12 +220,14 @@ private:
     std::int16_t stato_ = 0;
     int operazione_ = 0;
     bool mostrata_ = false;  // MostraIniziale ran: grid moves are the user's from then on
-    // The save of an edited row whose COMMIT was left without answer: the session that sent it,
-    // the row's key and what it wrote, until the row is read again once that session has ended.
+    // The save of a row whose COMMIT was left without answer: the session that sent it, the row's
+    // key and what it wrote, until the row is read again once that session has ended. `nuova`: an
+    // insert, kept while that new row is shown.
     struct ScritturaIncerta {
         QString sessione;
         QVector<vb::Variant> chiave;
         ColonneScritte colonne;
+        bool nuova = false;
     };
     std::optional<ScritturaIncerta> incerta_;
     ParametriMotore parametri_;
