@@ -375,6 +375,10 @@ bool frmFEPassDatiGen::impostaVariazione(bool attiva)
             return false;
         }
         bloccata_ = true;
+        // The rows shown were read with nothing held: another station, or a load of this program
+        // replacing the invoice, may have written them since. The edit starts from what is stored.
+        if (gruppo_ >= 0)
+            ComDatiGen_Click(gruppo_);
     }
     if (!attiva && bloccata_) {
         if (!concludiModifica(false))  // under the lock that allowed the edit

@@ -73,8 +73,8 @@ protected:
     }
 
     // The other-data editor from the card on view, on the purchase orders, editing on (the
-    // invoice's lock taken); nullptr when it did not open.
-    frmFEPassDatiGen* apriAltriDatiInModifica()
+    // invoice's lock taken) unless `modifica` is false; nullptr when it did not open.
+    frmFEPassDatiGen* apriAltriDatiInModifica(bool modifica = true)
     {
         scheda->ButtonComando(QStringLiteral("AltriDati"));
         testkit::eseguiEventi();
@@ -82,17 +82,24 @@ protected:
         if (!v)
             return nullptr;
         testkit::clic(v->ComDatiGen(0));
-        testkit::clic(*v->comAbilDisab);
+        if (modifica)
+            testkit::clic(*v->comAbilDisab);
         return v;
     }
 
-    // This program loads the invoice's file (another header and line) again with "Sovrascrivi":
-    // the report; no box is shown.
-    QString caricaDiNuovo()
+    // This program loads the invoice's file (another header and line, and `datiGenerali` after its
+    // DatiGeneraliDocumento) again with "Sovrascrivi": the report; no box is shown.
+    QString caricaDiNuovo(const QString& datiGenerali = {})
     {
         const QString xml = cartella.file(QStringLiteral("f745.xml"));
-        QFile::remove(xml);
-        EXPECT_TRUE(QFile::copy(testkit::cartellaSorgenti() + QStringLiteral("/tests/import/fixtures/fattura_semplice.xml"), xml));
+        QFile sorgente(testkit::cartellaSorgenti() + QStringLiteral("/tests/import/fixtures/fattura_semplice.xml"));
+        EXPECT_TRUE(sorgente.open(QIODevice::ReadOnly));
+        QString testo = QString::fromUtf8(sorgente.readAll());
+        testo.replace(QStringLiteral("</DatiGeneraliDocumento>"), QStringLiteral("</DatiGeneraliDocumento>") + datiGenerali);
+        QFile destinazione(xml);
+        EXPECT_TRUE(destinazione.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        destinazione.write(testo.toUtf8());
+        destinazione.close();
         for (const auto& [k, v] : {std::pair{"CauCon.GruppoAcq", "60"}, {"CauCon.MastroAcq", "01"}, {"CauCon.ContoAcq", "0001"}})
             menu.ImpostaParametro(QString::fromLatin1(k), QString::fromLatin1(v));
         QString messaggio, partitaIva;
