@@ -1080,15 +1080,10 @@ TEST_F(DueStazioni, LaRigaDiUnaConfermaInterrottaSiRileggeQuandoLEsitoENoto)
     esegui(QStringLiteral("ALTER TABLE FatXmlDett ADD CONSTRAINT DescrizioneAmmessa FOREIGN KEY (Descrizione) REFERENCES "
                           "DescrizioniAmmesse (Descrizione) DEFERRABLE INITIALLY DEFERRED"));
     ASSERT_NE(apriRighe(), nullptr);
-    // The commit's wait must reach the wait window (SilenzioPrimaDellAttesa) before a lock wait ends it.
-    ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, QStringLiteral("SET lock_timeout = 120000"),
-                                                  db::ConnessioneDb::PassThrough);
     const qint64 sessione = valore(QStringLiteral("SELECT pg_backend_pid() AS v")).toLong();
-    testkit::ServerPostgres* server = testkit::ServerDiProva();
-    ASSERT_NE(server, nullptr);
     QProcess altra;
-    ASSERT_EQ(server->transazioneAperta(altra, nomeDitta.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0),
-                                        "DELETE FROM DescrizioniAmmesse WHERE Descrizione = 'Penne';"),
+    ASSERT_EQ(testkit::TrattieniConferma(ConnessioneDitta::ggConnessioneDb(), idDb, nomeDitta, altra,
+                                         "DELETE FROM DescrizioniAmmesse WHERE Descrizione = 'Penne';"),
               QString());
     const auto riga = [this] {
         return lettoAltrove({QStringLiteral("SELECT Descrizione || '|' || COALESCE(UnitaMisura, '') AS v FROM FatXmlDett "
@@ -1158,14 +1153,10 @@ TEST_P(NuovaRigaInterrotta, LaProssimaSalvaLaMemorizzaUnaVolta)
     testkit::eseguiEventi();
     QPointer<frmFEPassIva> iva = testkit::formVisibile<frmFEPassIva>();
     ASSERT_NE(iva, nullptr);
-    ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, QStringLiteral("SET lock_timeout = 120000"),
-                                                  db::ConnessioneDb::PassThrough);
     const qint64 sessione = valore(QStringLiteral("SELECT pg_backend_pid() AS v")).toLong();
-    testkit::ServerPostgres* server = testkit::ServerDiProva();
-    ASSERT_NE(server, nullptr);
     QProcess altra;
-    ASSERT_EQ(server->transazioneAperta(altra, nomeDitta.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0),
-                                        "DELETE FROM IvaAmmesse;"),
+    ASSERT_EQ(testkit::TrattieniConferma(ConnessioneDitta::ggConnessioneDb(), idDb, nomeDitta, altra,
+                                         "DELETE FROM IvaAmmesse;"),
               QString());
     const auto righeSalvate = [this] {
         return lettoAltrove({QStringLiteral("SELECT COUNT(*) AS v FROM FatXmlIva WHERE ImponibileImporto = 900 AND ")}).first();

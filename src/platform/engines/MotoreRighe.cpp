@@ -300,6 +300,15 @@ void MotoreRighe::svuota()
     }
 }
 
+// The current row's values of the columns `l` binds.
+CampoLegato::Valori MotoreRighe::valoriDi(const Legame& l)
+{
+    CampoLegato::Valori v;
+    for (const QString& c : l.campo->Colonne())
+        v << ad_.ValoreCampo(h_, c);
+    return v;
+}
+
 // The current row of the row set shown: hooks 8, 16, 7.
 void MotoreRighe::mostraRiga()
 {
@@ -308,14 +317,9 @@ void MotoreRighe::mostraRiga()
     svuota();
     gancio(false, 8);
     gancio(true, 16);
-    for (Legame& l : legami_) {
-        if (l.chiaveChiamante)
-            continue;
-        CampoLegato::Valori v;
-        for (const QString& c : l.campo->Colonne())
-            v << ad_.ValoreCampo(h_, c);
-        l.campo->Mostra(v);
-    }
+    for (Legame& l : legami_)
+        if (!l.chiaveChiamante)
+            l.campo->Mostra(valoriDi(l));
     posMostrata_ = posizione();
     gancio(false, 16);
     cambiaStato(1);
@@ -673,14 +677,9 @@ void MotoreRighe::rileggiDopoEsitoNoto()
         return;
     ad_.VaiAPosizione(h_, pos);
     posMostrata_ = pos;
-    for (Legame& l : legami_) {
-        if (l.chiaveChiamante)
-            continue;
-        CampoLegato::Valori v;
-        for (const QString& c : l.campo->Colonne())
-            v << ad_.ValoreCampo(h_, c);
-        l.campo->Rileggi(v);
-    }
+    for (Legame& l : legami_)
+        if (!l.chiaveChiamante)
+            l.campo->Rileggi(valoriDi(l));
     if (nuova)
         cambiaStato(1);
     if (griglia_ && dati_ && dati_->Recordset())

@@ -193,6 +193,7 @@ private:
     QVector<vb::Variant> chiaveRiga() const;
     void riposiziona(const QVector<vb::Variant>& chiave, long ripiego);
     Legame* legame(const QString& nome);
+    CampoLegato::Valori valoriDi(const Legame& l);
     QString mostraMessaggio(const QString& m);
 
     help::OggettoAusiliario* aiuto_ = nullptr;
