@@ -98,6 +98,10 @@ TEST_F(FileSystemDiRete, SuUnDiscoDiReteLArchivioNonSiApreENonSiTocca)
         {"FUSE over /dev/fuse", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), s("/dev/fuse"), s("rw")}, ignoto},
         {"FUSE whose mount is not listed", TipoFileSystem{FUSE_SUPER_MAGIC, {}},
          " su un file system FUSE di cui non si può sapere se è locale, perché il sistema non ne elenca il montaggio. "},
+        // The kernel's encrypted folder with no line: nothing tells what lies beneath, nor is it FUSE.
+        {"ecryptfs whose mount is not listed", TipoFileSystem{ECRYPTFS_SUPER_MAGIC, {}},
+         " su un file system (ecryptfs) di cui non si può sapere se è locale, perché il sistema non ne elenca il "
+         "montaggio. "},
         // encfs names no folder, over a local one as over a share.
         {"encfs as plain fuse's source", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), s("encfs"), s("rw")},
          " su un file system FUSE (encfs) di cui non si può sapere se è locale, perché il suo montaggio non dice quale "

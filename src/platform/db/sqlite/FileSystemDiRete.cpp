@@ -507,8 +507,11 @@ Passo giudica(const TipoFileSystem& tipo)
         return giudicaFuse(tipo);
     // The kernel's encrypted folder (an encrypted home): its line names the folder it keeps its
     // files in.
-    if (tipo.magico == ECRYPTFS_SUPER_MAGIC || tipo.montaggio == Ecryptfs)
+    if (tipo.magico == ECRYPTFS_SUPER_MAGIC || tipo.montaggio == Ecryptfs) {
+        if (tipo.montaggio.isEmpty())
+            return {Passo::Tipo::NonDeterminabile, Ecryptfs, PercheNonDeterminabile::SenzaMontaggio};
         return fileSuoi(Ecryptfs, tipo);
+    }
     if (localeDelKernel(tipo.magico))
         return {};
     // Named as its mount declares it, else by its number.
@@ -579,7 +582,8 @@ std::optional<QString> altroMontaggio(const TipoFileSystem& tipo, const Passo& p
 {
     std::optional<std::optional<Identita>> questa;
     for (const Montaggio& altro : tipo.altriMontaggi) {
-        const QString cartella = cartellaDellOrigine(passo.nome, altro.origine, CosaOrigine::Altro);
+        // Any path is compared: what it is decides.
+        const QString cartella = cartellaDellOrigine(passo.nome, altro.origine, CosaOrigine::Cartella);
         if (cartella.isEmpty())
             continue;
         if (cartella == passo.sotto)
