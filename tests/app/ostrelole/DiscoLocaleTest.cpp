@@ -441,7 +441,7 @@ TEST(DiscoLocale, UnFileConUnAltroNomeNonSiApre)
                   s("Smontare l'altro montaggio (umount '%1/montato/@') e aprire # da un posto solo.").arg(base));
         rifiutato(base + s("/montato"),
                   s("questo nome è un montaggio del solo file (mount --bind), che si trova anche in '%1/dati/@'").arg(base),
-                  s("Smontare questo montaggio (umount '%1/montato/@') e aprire # dal suo posto.").arg(base));
+                  s("Smontare questo montaggio (umount '%1/montato/@') e aprire # da '%1/dati/@'.").arg(base));
     }
 
     // A file mounted over its own place (made read only so) covers the one name it had: it opens.

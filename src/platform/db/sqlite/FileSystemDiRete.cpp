@@ -551,6 +551,8 @@ std::optional<GiudizioFileSystem> altroNome(const TipoFileSystem& tipo, const QS
         const std::optional<TipoFileSystem> primo = LeggiFileSystem(tipo.nomeDiPrima);
         g.disco = primo ? primo->punto : QString();
     } else if (g.coperta) {
+        // Its first name is shown by no mount: nowhere to open it from but there.
+        g.cartella.clear();
         g.disco.clear();
     }
     return g;
@@ -748,7 +750,9 @@ bool personaleLocale()
 QString fareConAltroNome(const QString& percorso, const QString& laDitta, const GiudizioFileSystem& g)
 {
     QStringList fare;
-    if (g.coperta)
+    if (g.coperta && !g.cartella.isEmpty())
+        fare << QStringLiteral("Smontare questo montaggio (umount '%1') e aprire %2 da '%3'.").arg(percorso, laDitta, g.cartella);
+    else if (g.coperta)
         fare << QStringLiteral("Smontare questo montaggio (umount '%1') e aprire %2 dal suo posto.").arg(percorso, laDitta);
     else if (!g.cartella.isEmpty())
         fare << QStringLiteral("Smontare l'altro montaggio (umount '%1') e aprire %2 da un posto solo.").arg(g.cartella, laDitta);
