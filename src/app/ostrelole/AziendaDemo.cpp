@@ -177,38 +177,52 @@ void aggiungiFattureEmesse(db::ConnessioneDb& connessione, const QString& idDb, 
     }
 }
 
+// How an opening that fails is told: after what was being done, or in its own words (which name
+// the file and what was found there).
+enum class AperturaFallita { DopoCosa, NelleSueParole };
+
 // Runs `passo` on the company database (a file or a server database) in one transaction;
 // false with `cosa` and the reason when it fails, nothing of it kept.
 bool inTransazioneDitta(const QString& ditta, const QString& cosa, QString* errore,
-                        const std::function<void(db::ConnessioneDb&, const QString&)>& passo)
+                        const std::function<void(db::ConnessioneDb&, const QString&)>& passo,
+                        AperturaFallita apertura = AperturaFallita::DopoCosa)
 {
     db::ConnessioneDb connessione;
     QString idDb;
     try {
         idDb = connessione.ApriDatabase(ditta);
+    } catch (const vb::ErroreVb& e) {
+        return fallisci(errore, apertura == AperturaFallita::NelleSueParole ? e.descrizione() : cosa + e.descrizione());
+    }
+    try {
         db::GuardiaTransazione transazione;
         transazione.Avvia();
         passo(connessione, idDb);
         transazione.Consolida();
     } catch (const vb::ErroreVb& e) {
         // Rolled back by the guard as the error left its scope.
-        if (!idDb.isEmpty())
-            connessione.ChiudiDatabase(idDb);
+        connessione.ChiudiDatabase(idDb);
         return fallisci(errore, cosa + e.descrizione());
     }
     connessione.ChiudiDatabase(idDb);
     return true;
 }
 
-// A company on a server: an empty database gets the demo company, its years and its issued
-// invoices in one transaction; one that has tables is kept as it is.
-bool preparaDittaServer(const QString& ditta, const QString& cartella, const QString& utente, QString* errore)
+// A company database named in place of the folder's file (a server's, or another station's
+// company file): an empty database gets the demo company, its years and its issued invoices in one
+// transaction; one that has tables is kept as it is. A file is opened as the program opens it, and a
+// refusal (a file with a second name, a disk where its locks do not hold) is told in the opening's
+// words.
+bool preparaDittaIndicata(const QString& ditta, const QString& cartella, const QString& utente, QString* errore)
 {
     QString motivo;
     const QStringList script = schema::ScriptDitta(schema::Contenuto::ConDemo, &motivo);
     if (script.isEmpty())
         return fallisci(errore, motivo);
-    return inTransazioneDitta(ditta, QStringLiteral("Impossibile creare la ditta dimostrativa sul server: "), errore,
+    const bool server = db::NomeDiServer(ditta);
+    const QString cosa = server ? QStringLiteral("Impossibile creare la ditta dimostrativa sul server: ")
+                                : QStringLiteral("Impossibile creare la ditta dimostrativa in '%1': ").arg(ditta);
+    return inTransazioneDitta(ditta, cosa, errore,
                               [&](db::ConnessioneDb& connessione, const QString& idDb) {
                                   if (!db::Database(idDb).TableDefs().isEmpty())
                                       return;
@@ -216,7 +230,8 @@ bool preparaDittaServer(const QString& ditta, const QString& cartella, const QSt
                                       for (const QString& istruzione : schema::IstruzioniSql(testo))
                                           connessione.EseguiSql(idDb, istruzione, db::ConnessioneDb::PassThrough);
                                   aggiungiFattureEmesse(connessione, idDb, cartella, utente);
-                              });
+                              },
+                              server ? AperturaFallita::DopoCosa : AperturaFallita::NelleSueParole);
 }
 
 // What the menu itself says of the session, beside the company's parameters of the demo
@@ -287,7 +302,7 @@ bool Prepara(const QString& cartella, ArchivioMenu& archivio, const QString& ter
             && !schema::CreaDatabaseComune(FileComune(cartella), schema::Contenuto::ConDemo, errore))
             return false;
         if (!scriviIni(cartella, errore) || !copiaFatturaDemo(cartella, errore)
-            || !preparaDittaServer(dittaServer, cartella, utente, errore))
+            || !preparaDittaIndicata(dittaServer, cartella, utente, errore))
             return false;
     } else {
         const bool nuovaAzienda = !QFile::exists(FileAzienda(cartella));

@@ -16,9 +16,10 @@ QString FileAzienda(const QString& cartella);
 
 // Creates what is missing; `archivio` must not be open yet and is opened on the common
 // database. A new company gets a few issued invoices queued for the Hub, most under the code
-// `utente`. A non-empty `dittaServer` ("ODBC;..." or a service name) is the company database in
-// place of the folder's file: when it has no tables yet it gets the demo company there. False
-// with the reason when something cannot be created.
+// `utente`. A non-empty `dittaServer` ("ODBC;..." or a service name, or another station's company
+// file) is the company database in place of the folder's file: when it has no tables yet it gets
+// the demo company there. False with the reason when something cannot be created or opened (a
+// company file refused by the opening is told in the opening's words).
 bool Prepara(const QString& cartella, ArchivioMenu& archivio, const QString& terminale, const QString& utente,
              QString* errore, const QString& dittaServer = {});
 

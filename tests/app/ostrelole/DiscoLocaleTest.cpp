@@ -115,25 +115,31 @@ const QString PerIlDubbio = s("direttamente su un disco locale del computer che 
 
 // The layer's real reader on a mount list the test writes over its own folders, as the system
 // writes it for each of these mounts (bindfs 1.14 declares no type and names its folder; encfs
-// names itself, whatever lies beneath).
+// and securefs name themselves, whatever lies beneath; cryfs writes "cryfs@" and its folder; the
+// kernel's ecryptfs, an encrypted home, its folder). Each mount has a device of its own, and the
+// folders' file system another than the one stat gives its files (as a Btrfs subvolume's): the
+// mount is found by its id.
 TEST(DiscoLocale, UnMontaggioFuseSiGiudicaDaCioCheStaSotto)
 {
     Archivi archivi;
     testkit::CartellaTemp cartella;
     const QString base = QFileInfo(cartella.percorso()).canonicalFilePath();
-    const QByteArray dispositivo = testkit::MontaggiScritti::Dispositivo(base);
+    const QByteArray dispositivo = testkit::MontaggiScritti::AltroDispositivo(base);
     const auto campo = [](const QString& t) { return t.toUtf8().replace(' ', "\\040"); };
     QByteArray righe = "20 1 " + dispositivo + " / " + campo(base) + " rw,relatime shared:1 - ext4 /dev/vda rw\n";
     int numero = 20;
     const auto monta = [&](const QString& punto, const char* tipo, const QString& origine) {
         const QString cartellaMontata = base + u'/' + punto;
         QDir().mkpath(cartellaMontata);
-        righe += QByteArray::number(++numero) + " 20 " + dispositivo + " / " + campo(cartellaMontata)
-                 + " rw,nosuid,nodev,relatime shared:2 - " + tipo + ' ' + campo(origine)
+        ++numero;
+        righe += QByteArray::number(numero) + " 20 0:" + QByteArray::number(200 + numero) + " / "
+                 + campo(cartellaMontata) + " rw,nosuid,nodev,relatime shared:2 - " + tipo + ' ' + campo(origine)
                  + " rw,user_id=1000,group_id=1000\n";
     };
     const QString locale = base + s("/dati locali");
-    for (const char* c : {"dati locali", "cifrato", "condivisa/cifrato", "cifrato due volte"})
+    for (const char* c : {"dati locali", "cifrato", "condivisa/cifrato", "cifrato due volte", "cifra", "privata",
+                          "privata due volte", "cifra cryfs", "cifra cryfs due volte", "cifra securefs uno",
+                          "cifra securefs due"})
         QDir().mkpath(base + u'/' + s(c));
     // A folder under /dev that is no disk.
     QTemporaryDir memoria(s("/dev/shm/plimor-XXXXXX"));
@@ -160,6 +166,29 @@ TEST(DiscoLocale, UnMontaggioFuseSiGiudicaDaCioCheStaSotto)
     QDir().mkpath(base + s("/doppio bis"));
     righe += "90 20 0:999 / " + campo(base + s("/doppio bis")) + " rw - fuse.gocryptfs "
              + campo(base + s("/cifrato due volte")) + " rw\n";
+    // One encrypted folder mounted again through a link to it, a view of it and a kernel bind of it.
+    // On disk a link stands for the bind: the kernel shows a bind's folder as the folder itself (the
+    // same device and inode), and the written line says what the kernel would.
+    ASSERT_TRUE(QFile::link(base + s("/cifra"), base + s("/collegamento")));
+    ASSERT_TRUE(QFile::link(base + s("/cifra"), base + s("/legato")));
+    righe += "80 20 " + dispositivo + " /cifra " + campo(base + s("/legato")) + " rw - ext4 /dev/vda rw\n";
+    monta(s("vista della cifra"), "fuse", base + s("/cifra"));
+    monta(s("g1"), "fuse.gocryptfs", base + s("/cifra"));
+    monta(s("g2 collegamento"), "fuse.gocryptfs", base + s("/collegamento"));
+    monta(s("g3 vista"), "fuse.gocryptfs", base + s("/vista della cifra"));
+    monta(s("g4 legato"), "fuse.gocryptfs", base + s("/legato"));
+    // An encrypted home, once and twice; cryfs, once and twice; securefs by its own name, twice, and
+    // by its folders' (--fsname).
+    monta(s("casa"), "ecryptfs", base + s("/privata"));
+    monta(s("casa uno"), "ecryptfs", base + s("/privata due volte"));
+    monta(s("casa due"), "ecryptfs", base + s("/privata due volte"));
+    monta(s("cryfs"), "fuse.cryfs", s("cryfs@") + base + s("/cifra cryfs"));
+    monta(s("cryfs uno"), "fuse.cryfs", s("cryfs@") + base + s("/cifra cryfs due volte"));
+    monta(s("cryfs due"), "fuse.cryfs", s("cryfs@") + base + s("/cifra cryfs due volte"));
+    monta(s("securefs uno"), "fuse.securefs", s("securefs"));
+    monta(s("securefs due"), "fuse.securefs", s("securefs"));
+    monta(s("securefs nominata uno"), "fuse.securefs", base + s("/cifra securefs uno"));
+    monta(s("securefs nominata due"), "fuse.securefs", base + s("/cifra securefs due"));
     monta(s("giro/a"), "fuse.gocryptfs", base + s("/giro/b"));
     monta(s("giro/b"), "fuse.gocryptfs", base + s("/giro/a"));
     // strato0 over strato1 ... strato8 over the local folder: nine views, strato1 heads eight.
@@ -170,6 +199,7 @@ TEST(DiscoLocale, UnMontaggioFuseSiGiudicaDaCioCheStaSotto)
     // The folder named is the one that holds the file beneath the views (the demo's, in it).
     const QString vistaDiLocale = s("è una vista FUSE della cartella '%1").arg(locale);
     const QString dubbio = s(" su un file system FUSE%1 di cui non si può sapere se è locale, perché %2. ");
+    const QString encfs = s("il suo montaggio non dice quale cartella c'è sotto (come origine vi si legge solo \"encfs\")");
     const struct {
         const char* cartella;
         QString trovato;  // empty: it opens
@@ -188,9 +218,34 @@ TEST(DiscoLocale, UnMontaggioFuseSiGiudicaDaCioCheStaSotto)
         {"doppio", s(" in una cartella cifrata (gocryptfs) montata anche in '%1/doppio bis'. I due montaggi non "
                      "condividono i blocchi").arg(base),
          s("Smontare l'altro montaggio (fusermount -u '%1/doppio bis') e aprire ").arg(base)},
-        {"encfs", dubbio.arg(s(" (encfs)"), s("il suo montaggio non dice quale cartella c'è sotto")), PerIlDubbio},
-        {"encfs su sshfs", dubbio.arg(s(" (encfs)"), s("il suo montaggio non dice quale cartella c'è sotto")),
+        // However its source is spelled, the folder is one: the first mount names the next.
+        {"g1", s(" in una cartella cifrata (gocryptfs) montata anche in '%1/g2 collegamento'. ").arg(base),
+         s("(fusermount -u '%1/g2 collegamento')").arg(base)},
+        {"g2 collegamento", s(" in una cartella cifrata (gocryptfs) montata anche in '%1/g1'. ").arg(base),
+         s("(fusermount -u '%1/g1')").arg(base)},
+        {"g3 vista", s(" in una cartella cifrata (gocryptfs) montata anche in '%1/g1'. ").arg(base),
+         s("(fusermount -u '%1/g1')").arg(base)},
+        {"g4 legato", s(" in una cartella cifrata (gocryptfs) montata anche in '%1/g1'. ").arg(base),
+         s("(fusermount -u '%1/g1')").arg(base)},
+        {"casa uno", s(" in una cartella cifrata (ecryptfs) montata anche in '%1/casa due'. ").arg(base),
+         s("Smontare l'altro montaggio (umount '%1/casa due') e aprire ").arg(base)},
+        {"casa due", s(" in una cartella cifrata (ecryptfs) montata anche in '%1/casa uno'. ").arg(base),
+         s("(umount '%1/casa uno')").arg(base)},
+        {"cryfs uno", s(" in una cartella cifrata (cryfs) montata anche in '%1/cryfs due'. ").arg(base),
+         s("(fusermount -u '%1/cryfs due')").arg(base)},
+        {"cryfs due", s(" in una cartella cifrata (cryfs) montata anche in '%1/cryfs uno'. ").arg(base),
+         s("(fusermount -u '%1/cryfs uno')").arg(base)},
+        // securefs names no folder: neither is the other's double, and neither can be followed.
+        {"securefs uno",
+         dubbio.arg(s(" (securefs)"), s("il suo montaggio non dice quale cartella c'è sotto (come origine vi si legge "
+                                        "solo \"securefs\")")),
+         s("(l'opzione fsname di FUSE; per securefs --fsname seguito da quella cartella)")},
+        {"securefs due",
+         dubbio.arg(s(" (securefs)"), s("il suo montaggio non dice quale cartella c'è sotto (come origine vi si legge "
+                                        "solo \"securefs\")")),
          PerIlDubbio},
+        {"encfs", dubbio.arg(s(" (encfs)"), encfs), PerIlDubbio},
+        {"encfs su sshfs", dubbio.arg(s(" (encfs)"), encfs), PerIlDubbio},
         {"ignoto", dubbio.arg(s(" (dati)"), s("è di un tipo che il programma non conosce")), PerIlDubbio},
         {"ignoto in rete", dubbio.arg(s(" (dati)"), s("è di un tipo che il programma non conosce")), PerIlDubbio},
         {"giro/a", dubbio.arg(QString(), s("è montato su troppi altri file system FUSE")), PerIlDubbio},
@@ -203,6 +258,10 @@ TEST(DiscoLocale, UnMontaggioFuseSiGiudicaDaCioCheStaSotto)
         {"vista in rete", s(" su un disco di rete (sshfs). "), PerLaRete},
         {"dav", s(" su un disco di rete (davfs). "), PerLaRete},
         {"chiaro", {}, {}},
+        {"casa", {}, {}},
+        {"cryfs", {}, {}},
+        {"securefs nominata uno", {}, {}},
+        {"securefs nominata due", {}, {}},
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.cartella);
@@ -271,16 +330,28 @@ TEST(DiscoLocale, UnMontaggioFuseSiGiudicaDaCioCheStaSotto)
     EXPECT_FALSE(archivio.Apri(base + s("/encfs/comune.db"), s("T1"), &errore));
     EXPECT_EQ(errore, s("Impossibile aprire il database comune '%1/encfs/comune.db': si trova su un file system FUSE "
                         "(encfs) di cui non si può sapere se è locale, perché il suo montaggio non dice quale cartella "
-                        "c'è sotto. Se non lo è, i blocchi che impediscono a due programmi di scriverlo insieme non "
-                        "valgono e il database si potrebbe danneggiare. Tenere il database comune direttamente su un "
-                        "disco locale del computer che lo usa.")
+                        "c'è sotto (come origine vi si legge solo \"encfs\"). Se non lo è, i blocchi che impediscono a "
+                        "due programmi di scriverlo insieme non valgono e il database si potrebbe danneggiare. Tenere il "
+                        "database comune direttamente su un disco locale del computer che lo usa. Una cartella cifrata "
+                        "montata con la cartella dei suoi file cifrati come origine (l'opzione fsname di FUSE; per "
+                        "securefs --fsname seguito da quella cartella) il programma la può esaminare.")
+                          .arg(base));
+    EXPECT_FALSE(archivio.Apri(base + s("/casa due/comune.db"), s("T1"), &errore));
+    EXPECT_EQ(errore, s("Impossibile aprire il database comune '%1/casa due/comune.db': si trova in una cartella cifrata "
+                        "(ecryptfs) montata anche in '%1/casa uno'. I due montaggi non condividono i blocchi: chi usa "
+                        "il database comune dall'altro montaggio non ferma chi lo usa da questo e il database si "
+                        "potrebbe danneggiare. Smontare l'altro montaggio (umount '%1/casa uno') e aprire il database "
+                        "comune da un montaggio solo.")
                           .arg(base));
 }
 
 // A company file or a common database with a second name: each name would have its own log and
 // shared memory, and two programs each the write lock. Refused through every name, before anything
-// is written beside any of them: a real hard link (as "cp -al" leaves), and a bind mount of the
-// file alone as the mount list writes it (seen from the file's own name and from the mount's).
+// is written beside any of them, in words that say where the other name is or how to find it: a
+// real hard link (as "cp -al" leaves), and a bind mount of the file alone as the mount list writes
+// it (seen from the file's own name and from the mount's), its mount found by its id though the
+// list writes another device than stat gives (as on Btrfs), or by the device where the kernel gives
+// no id.
 TEST(DiscoLocale, UnFileConUnAltroNomeNonSiApre)
 {
     Archivi archivi;
@@ -294,37 +365,59 @@ TEST(DiscoLocale, UnFileConUnAltroNomeNonSiApre)
                          QFile::encodeName(base + s("/copia/") + s(f)).constData()),
                   0);
     }
-    // `trovato` says what was found, "@" standing for the file's name.
-    const auto rifiutato = [&](const QString& dove, const QString& trovato) {
+    // `trovato` says what was found and `fare` what to do, "@" standing for the file's name and "#"
+    // for what is opened ("la ditta", "il database comune").
+    const auto rifiutato = [&](const QString& dove, const QString& trovato, const QString& fare) {
         SCOPED_TRACE(dove.toStdString());
         const QStringList prima = albero(base);
+        const auto parole = [](QString testo, const char* file, const char* cosa) {
+            return testo.replace(u'@', s(file)).replace(u'#', s(cosa));
+        };
         const QString ditta = dove + s("/ditta.db");
         const QString comune = dove + s("/comune.db");
         db::ConnessioneDb conn;
+        QString apertura;
         try {
             conn.ApriDatabase(ditta);
             ADD_FAILURE() << "company file opened";
         } catch (const vb::ErroreVb& e) {
+            apertura = e.descrizione();
             EXPECT_EQ(e.numero(), FileSystemDiRete);
             EXPECT_TRUE(e.descrizione().startsWith(s("Impossibile aprire l'archivio della ditta '%1': il file ha un "
                                                      "altro nome: %2. ")
-                                                       .arg(ditta, QString(trovato).replace(u'@', s("ditta.db")))))
+                                                       .arg(ditta, parole(trovato, "ditta.db", "la ditta"))))
                 << e.descrizione().toStdString();
-            EXPECT_TRUE(e.descrizione().endsWith(s("Aprire la ditta da un posto solo: togliere gli altri nomi, o "
-                                                   "sostituirli con una copia vera del file.")))
-                << e.descrizione().toStdString();
+            EXPECT_TRUE(e.descrizione().endsWith(parole(fare, "ditta.db", "la ditta"))) << e.descrizione().toStdString();
         }
         ArchivioMenu archivio;
         QString errore;
         EXPECT_FALSE(archivio.Apri(comune, s("T1"), &errore));
         EXPECT_TRUE(errore.startsWith(s("Impossibile aprire il database comune '%1': il file ha un altro nome: %2. ")
-                                          .arg(comune, QString(trovato).replace(u'@', s("comune.db")))))
+                                          .arg(comune, parole(trovato, "comune.db", "il database comune"))))
             << errore.toStdString();
+        EXPECT_TRUE(errore.endsWith(parole(fare, "comune.db", "il database comune"))) << errore.toStdString();
+        // A second station's menu on this company file (--database-ditta) is told what the opening
+        // found, in the same words.
+        {
+            testkit::CartellaTemp stazione;
+            ArchivioMenu suo;
+            EXPECT_FALSE(AziendaDemo::Prepara(stazione.file(s("postazione2")), suo, s("POSTAZIONE2"), s("LUCIA"), &errore,
+                                              ditta));
+            EXPECT_EQ(errore, apertura);
+        }
         EXPECT_EQ(albero(base), prima);
     };
     const QString collegamenti = s("ne ha 2 in tutto (collegamenti fissi, come ne lasciano le copie fatte con \"cp -al\")");
-    rifiutato(base + s("/dati"), collegamenti);
-    rifiutato(base + s("/copia"), collegamenti);
+    const std::optional<db::interno::TipoFileSystem> disco = db::interno::LeggiFileSystem(base);
+    ASSERT_TRUE(disco);
+    for (const char* c : {"dati", "copia"}) {
+        const QString file = base + u'/' + s(c) + s("/@");
+        rifiutato(base + u'/' + s(c), collegamenti,
+                  s("Gli altri nomi si trovano con il comando: find '%1' -xdev -samefile '%2'. Per lasciarne uno solo, "
+                    "chiudere ogni programma che usa # e mettere al posto del file una sua copia vera (cp '%2' "
+                    "'%2.copia', poi mv '%2.copia' '%2'): gli altri nomi restano alla vecchia copia.")
+                      .arg(disco->punto, file));
+    }
     EXPECT_TRUE(testkit::leggiFile(base + s("/dati/ditta.db")) == archivi.ditta);
     EXPECT_TRUE(testkit::leggiFile(base + s("/dati/comune.db")) == archivi.comune);
 
@@ -333,19 +426,26 @@ TEST(DiscoLocale, UnFileConUnAltroNomeNonSiApre)
         ASSERT_TRUE(QFile::remove(base + s("/copia/") + s(f)));
         ASSERT_TRUE(QFile::copy(base + s("/dati/") + s(f), base + s("/montato/") + s(f)));
     }
-    const QByteArray dispositivo = testkit::MontaggiScritti::Dispositivo(base);
-    QByteArray righe = "20 1 " + dispositivo + " / " + base.toUtf8() + " rw,relatime shared:1 - ext4 /dev/vda rw\n";
-    int numero = 20;
-    for (const char* f : {"ditta.db", "comune.db"})
-        righe += QByteArray::number(++numero) + " 20 " + dispositivo + " /dati/" + f + ' ' + base.toUtf8() + "/montato/"
-                 + f + " rw,relatime shared:1 - ext4 /dev/vda rw\n";
-    {
-        testkit::MontaggiScritti montaggi(righe);
-        rifiutato(base + s("/dati"), s("è montato anche in '%1/montato/@' (mount --bind)").arg(base));
-        rifiutato(base + s("/montato"), s("questo nome è un montaggio del solo file (mount --bind), che si trova anche altrove"));
+    using Chiave = testkit::MontaggiScritti::Chiave;
+    for (const Chiave chiave : {Chiave::IdMontaggio, Chiave::Dispositivo}) {
+        SCOPED_TRACE(chiave == Chiave::IdMontaggio ? "by the mount id" : "by the device");
+        const QByteArray dispositivo = chiave == Chiave::IdMontaggio ? testkit::MontaggiScritti::AltroDispositivo(base)
+                                                                     : testkit::MontaggiScritti::Dispositivo(base);
+        QByteArray righe = "20 1 " + dispositivo + " / " + base.toUtf8() + " rw,relatime shared:1 - ext4 /dev/vda rw\n";
+        int numero = 20;
+        for (const char* f : {"ditta.db", "comune.db"})
+            righe += QByteArray::number(++numero) + " 20 " + dispositivo + " /dati/" + f + ' ' + base.toUtf8()
+                     + "/montato/" + f + " rw,relatime shared:1 - ext4 /dev/vda rw\n";
+        testkit::MontaggiScritti montaggi(righe, chiave);
+        rifiutato(base + s("/dati"), s("è montato anche in '%1/montato/@' (mount --bind)").arg(base),
+                  s("Smontare l'altro montaggio (umount '%1/montato/@') e aprire # da un posto solo.").arg(base));
+        rifiutato(base + s("/montato"),
+                  s("questo nome è un montaggio del solo file (mount --bind), che si trova anche in '%1/dati/@'").arg(base),
+                  s("Smontare questo montaggio (umount '%1/montato/@') e aprire # da '%1/dati/@'.").arg(base));
     }
 
     // A file mounted over its own place (made read only so) covers the one name it had: it opens.
+    const QByteArray dispositivo = testkit::MontaggiScritti::AltroDispositivo(base);
     const QByteArray suSeStesso = "20 1 " + dispositivo + " / " + base.toUtf8()
                                   + " rw,relatime shared:1 - ext4 /dev/vda rw\n21 20 " + dispositivo + " /montato/ditta.db "
                                   + base.toUtf8() + "/montato/ditta.db rw,relatime shared:1 - ext4 /dev/vda rw\n";

@@ -98,10 +98,14 @@ TEST_F(FileSystemDiRete, SuUnDiscoDiReteLArchivioNonSiApreENonSiTocca)
         {"FUSE over /dev/fuse", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), s("/dev/fuse"), s("rw")}, ignoto},
         {"FUSE whose mount is not listed", TipoFileSystem{FUSE_SUPER_MAGIC, {}},
          " su un file system FUSE di cui non si può sapere se è locale, perché il sistema non ne elenca il montaggio. "},
+        // The kernel's encrypted folder with no line: nothing tells what lies beneath, nor is it FUSE.
+        {"ecryptfs whose mount is not listed", TipoFileSystem{ECRYPTFS_SUPER_MAGIC, {}},
+         " su un file system (ecryptfs) di cui non si può sapere se è locale, perché il sistema non ne elenca il "
+         "montaggio. "},
         // encfs names no folder, over a local one as over a share.
         {"encfs as plain fuse's source", TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse"), s("encfs"), s("rw")},
          " su un file system FUSE (encfs) di cui non si può sapere se è locale, perché il suo montaggio non dice quale "
-         "cartella c'è sotto. "},
+         "cartella c'è sotto (come origine vi si legge solo \"encfs\"). "},
         // The openings come last: an opening makes the file a write-ahead log's.
         {"ext4", TipoFileSystem{Ext4, {}}, nullptr},
         {"xfs", TipoFileSystem{XFS_SUPER_MAGIC, s("xfs")}, nullptr},
@@ -137,11 +141,13 @@ TEST_F(FileSystemDiRete, SuUnDiscoDiReteLArchivioNonSiApreENonSiTocca)
                 EXPECT_TRUE(e.descrizione().startsWith(s("Impossibile aprire l'archivio della ditta '") + ditta
                                                        + s("': si trova") + s(caso.trovato)))
                     << e.descrizione().toStdString();
-                EXPECT_TRUE(e.descrizione().endsWith(s("database sul server (PostgreSQL).")));
+                EXPECT_TRUE(e.descrizione().contains(s("database sul server (PostgreSQL).")));
             }
             EXPECT_EQ(fileAccanto(), QStringList{s("ditta.db")}) << "no log or shared memory made";
             EXPECT_EQ(testkit::leggiFile(ditta), contenuto);
         }
+        // The file, not its folder; and the home folder, offered where it is local.
+        finto.chiesti.removeAll(QFileInfo(QDir::homePath()).canonicalFilePath());
         EXPECT_EQ(finto.chiesti, QStringList{QFileInfo(ditta).absoluteFilePath()});
     }
 }
@@ -186,10 +192,11 @@ TEST_F(FileSystemDiRete, LaCartellaDeiTestELocale)
     EXPECT_FALSE(db::interno::LeggiFileSystem(cartella.file(s("manca/ancora"))));
 }
 
-// The mount that holds a path, of the lines of its device: the deepest mount point over it, the
-// later of two at one point; with no point over it, the device's last line. Fields escape their
-// blanks, and a line cut short is none.
-TEST(MontaggioDi, LaRigaDelDispositivoPiuProfondaSopraIlPercorso)
+// The mount that holds a path: the line of its mount id, whatever device the line writes (a Btrfs
+// file's stat names its subvolume's, the list its file system's); where the kernel gives no id, of
+// the lines of its device the deepest mount point over it, the later of two at one point; with no
+// point over it, the device's last line. Fields escape their blanks, and a line cut short is none.
+TEST(MontaggioDi, LaRigaDelSuoIdOPiuProfondaSopraIlPercorso)
 {
     const QByteArray mountinfo =
         "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
@@ -201,27 +208,111 @@ TEST(MontaggioDi, LaRigaDelDispositivoPiuProfondaSopraIlPercorso)
         "50 22 0:60 / /mnt/x rw - fuse.bindfs /a rw\n"
         "51 50 0:60 / /mnt/x rw - fuse.bindfs /dati/a/dati\\040locali rw\n"
         "52 51 0:60 / /mnt/x/y rw - fuse.bindfs /b rw\n"
-        "53 22 0:60 / /mnt/z rw - fuse.bindfs /d rw\n";
+        "53 22 0:60 / /mnt/z rw - fuse.bindfs /d rw\n"
+        "60 22 0:50 /@home /home rw,relatime - btrfs /dev/sdb1 rw,subvol=/@home\n"
+        "61 60 0:50 /@home/u/dati/azienda.db /home/u/altrove/azienda.db rw,relatime - btrfs /dev/sdb1 rw\n";
+    using db::interno::ChiaveMontaggio;
+    using Dispositivo = std::pair<quint32, quint32>;
     const struct {
-        quint32 maggiore, minore;
+        ChiaveMontaggio chiave;
         const char* percorso;
-        const char* atteso;  // type|source|options|mount point
+        const char* atteso;  // type|source|options|mount point|root
     } casi[] = {
-        {8, 1, "/dati/a", "ext4|/dev/sda1|rw|/"},
-        {0, 52, "/dati/a/rete condivisa/x.db", "fuse.sshfs|srv:/dati|rw,user_id=1000|/dati/a/rete condivisa"},
-        {0, 53, "/mnt/nfs", "nfs4|srv:/esporta|rw,vers=4.2|/mnt/nfs"},
-        {0, 55, "/mnt/dav/a", "fuse|https://dav.esempio.it/dati|rw,user_id=0,group_id=0,allow_other,max_read=16384|/mnt/dav"},
-        {0, 60, "/mnt/x/y/z", "fuse.bindfs|/b|rw|/mnt/x/y"},
-        {0, 60, "/mnt/x/w", "fuse.bindfs|/dati/a/dati locali|rw|/mnt/x"},
-        {0, 60, "/mnt/x", "fuse.bindfs|/dati/a/dati locali|rw|/mnt/x"},
-        {0, 60, "/mnt/xy", "fuse.bindfs|/d|rw|/mnt/z"},
-        {0, 5, "/mnt", "|||"},
-        {0, 54, "/mnt/b", "|||"},
+        {{{}, Dispositivo{8, 1}}, "/dati/a", "ext4|/dev/sda1|rw|/|/"},
+        {{{}, Dispositivo{0, 52}}, "/dati/a/rete condivisa/x.db",
+         "fuse.sshfs|srv:/dati|rw,user_id=1000|/dati/a/rete condivisa|/"},
+        {{{}, Dispositivo{0, 53}}, "/mnt/nfs", "nfs4|srv:/esporta|rw,vers=4.2|/mnt/nfs|/"},
+        {{{}, Dispositivo{0, 55}}, "/mnt/dav/a",
+         "fuse|https://dav.esempio.it/dati|rw,user_id=0,group_id=0,allow_other,max_read=16384|/mnt/dav|/"},
+        {{{}, Dispositivo{0, 60}}, "/mnt/x/y/z", "fuse.bindfs|/b|rw|/mnt/x/y|/"},
+        {{{}, Dispositivo{0, 60}}, "/mnt/x/w", "fuse.bindfs|/dati/a/dati locali|rw|/mnt/x|/"},
+        {{{}, Dispositivo{0, 60}}, "/mnt/x", "fuse.bindfs|/dati/a/dati locali|rw|/mnt/x|/"},
+        {{{}, Dispositivo{0, 60}}, "/mnt/xy", "fuse.bindfs|/d|rw|/mnt/z|/"},
+        {{{}, Dispositivo{0, 5}}, "/mnt", "||||"},
+        {{{}, Dispositivo{0, 54}}, "/mnt/b", "||||"},
+        // By the mount id: the device stat gives (0:51, a subvolume's) is on no line.
+        {{61, Dispositivo{0, 51}}, "/home/u/altrove/azienda.db",
+         "btrfs|/dev/sdb1|rw|/home/u/altrove/azienda.db|/@home/u/dati/azienda.db"},
+        {{60, Dispositivo{0, 51}}, "/home/u/dati/azienda.db", "btrfs|/dev/sdb1|rw,subvol=/@home|/home|/@home"},
+        {{{}, Dispositivo{0, 51}}, "/home/u/dati/azienda.db", "||||"},
+        // The id decides alone: a line of another device, of a point not over the path, or none.
+        {{41, Dispositivo{8, 1}}, "/dati/a", "nfs4|srv:/esporta|rw,vers=4.2|/mnt/nfs|/"},
+        {{99, Dispositivo{8, 1}}, "/dati/a", "||||"},
+        // No id and no device: the deepest point over the path, of any device.
+        {{}, "/home/u/altrove/azienda.db", "btrfs|/dev/sdb1|rw|/home/u/altrove/azienda.db|/@home/u/dati/azienda.db"},
+        {{}, "/mnt/x/y/z", "fuse.bindfs|/b|rw|/mnt/x/y|/"},
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.percorso);
-        const db::interno::Montaggio m = db::interno::MontaggioDi(mountinfo, caso.maggiore, caso.minore, s(caso.percorso));
-        EXPECT_EQ(QStringList({m.tipo, m.origine, m.opzioni, m.punto}).join(u'|'), s(caso.atteso));
+        const db::interno::Montaggio m = db::interno::MontaggioDi(mountinfo, caso.chiave, s(caso.percorso));
+        EXPECT_EQ(QStringList({m.tipo, m.origine, m.opzioni, m.punto, m.radice}).join(u'|'), s(caso.atteso));
+    }
+}
+
+// A file system not known as a local disk: the words say where to look (df -T on the folder of
+// that file system, beneath an encrypted folder when the refused one lies there) and what its
+// source, as the program read it, says; the home folder is offered only when it is local itself.
+TEST_F(FileSystemDiRete, UnTipoNonLocaleDiceDoveGuardare)
+{
+    const QString casa = QFileInfo(QDir::homePath()).canonicalFilePath();
+    const QString cifrata = cartella.file(s("cifrata"));
+    ASSERT_TRUE(QDir().mkpath(cifrata));
+    const auto tipo = [](qint64 magico, const char* montaggio, const QString& origine, CosaOrigine cosa) {
+        TipoFileSystem t{magico, s(montaggio), origine, s("rw")};
+        t.punto = s("/media/x");
+        t.cosaOrigine = cosa;
+        return t;
+    };
+    const struct {
+        const char* cosa;
+        TipoFileSystem dove;    // the company's folder
+        bool cifrataSotto;      // the company's folder an encrypted folder over `cifrata`, which is `dove`
+        bool casaLocale;
+        QString parole;         // from "Il comando"
+    } casi[] = {
+        {"prl_fs", tipo(PrlFs, "prl_fs", s("none"), CosaOrigine::Altro), false, true,
+         s("Il comando \"df -T '%1'\" ne mostra il tipo e la provenienza (qui 'none', che non dice dove sono i file): un "
+           "nome di computer (server:/cartella, //server/cartella) è un disco di rete, un dispositivo (/dev/...) un disco "
+           "di questo computer. Copiare la ditta su un disco locale del computer che la usa (come la cartella "
+           "personale); per lavorare da più postazioni usare il database sul server (PostgreSQL).")
+             .arg(cartella.percorso())},
+        {"OrangeFS", tipo(0x20030528, "pvfs2", s("tcp://srv:3334/orangefs"), CosaOrigine::Altro), false, false,
+         s("Il comando \"df -T '%1'\" ne mostra il tipo e la provenienza: qui 'tcp://srv:3334/orangefs', il nome di un "
+           "altro computer, cioè un disco di rete. Copiare la ditta su un disco locale del computer che la usa; per "
+           "lavorare da più postazioni usare il database sul server (PostgreSQL).")
+             .arg(cartella.percorso())},
+        {"a disk of no list", tipo(0x12345678, "nuovofs", s("/dev/sdc1"), CosaOrigine::Blocco), false, true,
+         s("Il comando \"df -T '%1'\" ne mostra il tipo e la provenienza: qui il dispositivo '/dev/sdc1', un disco di "
+           "questo computer di un tipo che il programma non conosce. Copiare la ditta")
+             .arg(cartella.percorso())},
+        {"a folder shown again", tipo(0x12345678, "shiftfs", s("/srv/dati"), CosaOrigine::Cartella), false, true,
+         s("Il comando \"df -T '%1'\" ne mostra il tipo e la provenienza: qui la cartella '/srv/dati', che quel file "
+           "system mostra per un'altra strada. ")
+             .arg(cartella.percorso())},
+        // Beneath an encrypted folder: df -T on the company's folder would show the encrypted
+        // folder; the refused file system is the one of the folder beneath.
+        {"gocryptfs over prl_fs", tipo(PrlFs, "prl_fs", s("none"), CosaOrigine::Altro), true, true,
+         s("Il comando \"df -T '%1'\" ne mostra il tipo e la provenienza (qui 'none'").arg(cifrata)},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.cosa);
+        db::interno::SostituisciLetturaFileSystem([&](const QString& percorso) -> std::optional<TipoFileSystem> {
+            if (percorso == casa)
+                return caso.casaLocale ? TipoFileSystem{Ext4, s("ext4"), s("/dev/vda"), s("rw")} : caso.dove;
+            if (caso.cifrataSotto && percorso != cifrata)
+                return TipoFileSystem{FUSE_SUPER_MAGIC, s("fuse.gocryptfs"), cifrata, s("rw"), s("/media/chiaro"),
+                                      CosaOrigine::Cartella};
+            return caso.dove;
+        });
+        try {
+            db::interno::RifiutaFileSystemDiRete(ditta, s("prova"));
+            ADD_FAILURE() << "not refused";
+        } catch (const vb::ErroreVb& e) {
+            EXPECT_TRUE(e.descrizione().contains(caso.parole)) << e.descrizione().toStdString();
+            EXPECT_EQ(e.descrizione().contains(s("come la cartella personale")), caso.casaLocale)
+                << e.descrizione().toStdString();
+        }
+        db::interno::SostituisciLetturaFileSystem({});
     }
 }
 

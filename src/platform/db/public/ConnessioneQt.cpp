@@ -107,6 +107,8 @@ void VerificaDiscoLocale(const QString& percorso)
     interno::RifiutaFileSystemDiRete(percorso, QStringLiteral("ConnessioneDb"), interno::AzioneArchivio::Creazione);
 }
 
+bool NomeDiServer(const QString& nome) { return interno::NomeServer(nome); }
+
 void VerificaDiscoLocaleComune(const QString& percorso, UsoComune uso)
 {
     if (interno::NomeServer(percorso))

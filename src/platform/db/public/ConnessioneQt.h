@@ -67,6 +67,10 @@ QString TestoAperturaQt(const QString& codiceMotore, const QString& testoQt);
 // Opens nothing.
 void VerificaDiscoLocale(const QString& percorso);
 
+// True when `nome` names a server database (an "ODBC;" connect string, a data source name or a
+// file DSN), not a company file.
+bool NomeDiServer(const QString& nome);
+
 // Who checks the common database: the menu opens it, or makes it when it is missing; the
 // program only opens it.
 enum class UsoComune { AperturaOCreazione, Apertura };

@@ -10,6 +10,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -34,15 +37,21 @@ constexpr qint64 NtfsMagic = 0x5346544E;    // its older driver
 // A system with many mounts (containers) still lists them in well under this.
 constexpr qint64 LimiteMountinfo = 4 * 1024 * 1024;
 
-QString& fileMontaggi()
+struct Sostituti {
+    QString fileMontaggi;
+    std::function<std::optional<quint64>(const QString&)> idMontaggio;
+};
+
+Sostituti& sostituti()
 {
-    static QString percorso;
-    return percorso;
+    static Sostituti s;
+    return s;
 }
 
 QByteArray leggiMontaggi()
 {
-    const QString elenco = fileMontaggi().isEmpty() ? QStringLiteral("/proc/self/mountinfo") : fileMontaggi();
+    const QString& scritto = sostituti().fileMontaggi;
+    const QString elenco = scritto.isEmpty() ? QStringLiteral("/proc/self/mountinfo") : scritto;
     const vb::FileInLettura f = vb::FileInLettura::Leggi(elenco, LimiteMountinfo);
     return f.esito() == vb::FileInLettura::Esito::Letto ? f.dati() : QByteArray();
 }
@@ -79,16 +88,23 @@ bool sopra(const QString& punto, const QString& percorso)
     return percorso == punto || (percorso.startsWith(punto) && percorso.at(punto.size()) == u'/');
 }
 
+// `percorso`, under the mount point `punto`, as it is inside the mount's file system, whose part
+// shown there is `radice`.
+QString dentro(const QString& radice, const QString& punto, const QString& percorso)
+{
+    return QDir::cleanPath(radice + u'/' + percorso.mid(punto == QLatin1String("/") ? 0 : punto.size()));
+}
+
 // A line of the mount list with its device ("8:1").
 struct Riga {
     QByteArray dispositivo;
     Montaggio montaggio;
 };
 
-// A line reads "36 35 0:52 / /mnt/x rw,nosuid shared:1 - fuse.sshfs host:/dir rw,...": the
-// device is the third field, the root the fourth, the mount point the fifth; the type, the source
-// and the file system's options follow the "-" that ends the optional fields. Fields escape their
-// blanks (\040), so a line splits on blanks. A line cut short is none.
+// A line reads "36 35 0:52 / /mnt/x rw,nosuid shared:1 - fuse.sshfs host:/dir rw,...": the mount
+// id is the first field, the device the third, the root the fourth, the mount point the fifth;
+// the type, the source and the file system's options follow the "-" that ends the optional
+// fields. Fields escape their blanks (\040), so a line splits on blanks. A line cut short is none.
 QList<Riga> righeMontaggi(const QByteArray& mountinfo)
 {
     QList<Riga> righe;
@@ -96,10 +112,14 @@ QList<Riga> righeMontaggi(const QByteArray& mountinfo)
         const QList<QByteArray> campi = riga.split(' ');
         if (campi.size() < 10)
             continue;
+        bool numero = false;
+        const quint64 id = campi[0].toULongLong(&numero);
+        if (!numero)
+            continue;
         for (qsizetype i = 6; i + 3 < campi.size(); ++i) {
             if (campi[i] != "-")
                 continue;
-            righe.append({campi[2], Montaggio{QString::fromUtf8(campi[i + 1]), campoMontaggi(campi[i + 2]),
+            righe.append({campi[2], Montaggio{id, QString::fromUtf8(campi[i + 1]), campoMontaggi(campi[i + 2]),
                                               QString::fromUtf8(campi[i + 3]), campoMontaggi(campi[4]),
                                               campoMontaggi(campi[3])}});
             break;
@@ -113,14 +133,23 @@ QByteArray dispositivoDi(quint32 maggiore, quint32 minore)
     return QByteArray::number(maggiore) + ':' + QByteArray::number(minore);
 }
 
-// Of the lines of `dispositivo`, the one whose mount point is the deepest over `percorso` (the
-// later of two at one point, mounted over the other), else the last; -1 when none is of it.
-qsizetype indiceDi(const QList<Riga>& righe, const QByteArray& dispositivo, const QString& percorso)
+// The line of the mount that holds `percorso`: the one of the key's mount id; with none, of the
+// lines of its device (of any, when it names none), the one whose mount point is the deepest over
+// `percorso` (the later of two at one point, mounted over the other), else the last; -1 when none.
+qsizetype indiceDi(const QList<Riga>& righe, const ChiaveMontaggio& chiave, const QString& percorso)
 {
+    if (chiave.id) {
+        for (qsizetype i = 0; i < righe.size(); ++i)
+            if (righe[i].montaggio.id == *chiave.id)
+                return i;
+        return -1;
+    }
+    const QByteArray dispositivo =
+        chiave.dispositivo ? dispositivoDi(chiave.dispositivo->first, chiave.dispositivo->second) : QByteArray();
     qsizetype scelto = -1;
     bool sopraIlPercorso = false;
     for (qsizetype i = 0; i < righe.size(); ++i) {
-        if (righe[i].dispositivo != dispositivo)
+        if (!dispositivo.isEmpty() && righe[i].dispositivo != dispositivo)
             continue;
         const QString& punto = righe[i].montaggio.punto;
         const bool qui = sopra(punto, percorso);
@@ -141,6 +170,34 @@ CosaOrigine cosaOrigine(const QString& origine)
     return S_ISBLK(st.st_mode) ? CosaOrigine::Blocco : S_ISDIR(st.st_mode) ? CosaOrigine::Cartella : CosaOrigine::Altro;
 }
 
+// What statx says of a path (links followed), with the mount id where the kernel gives it; stat's
+// answer where statx itself is missing (an old kernel, a sandbox that filters it).
+struct Stato {
+    Identita identita;
+    quint32 maggiore = 0, minore = 0;
+    bool file = false;
+    quint64 nomi = 0;
+    std::optional<quint64> idMontaggio = {};
+};
+
+std::optional<Stato> statoDi(const QByteArray& nome)
+{
+    struct statx sx {};
+    if (::statx(AT_FDCWD, nome.constData(), 0, STATX_BASIC_STATS | STATX_MNT_ID, &sx) == 0) {
+        Stato s{{makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino}, sx.stx_dev_major, sx.stx_dev_minor,
+                S_ISREG(sx.stx_mode), sx.stx_nlink};
+        if (sx.stx_mask & STATX_MNT_ID)
+            s.idMontaggio = sx.stx_mnt_id;
+        return s;
+    }
+    if (const int e = errno; e != ENOSYS && e != EPERM)
+        return std::nullopt;
+    struct stat st {};
+    if (::stat(nome.constData(), &st) != 0)
+        return std::nullopt;
+    return Stato{{st.st_dev, st.st_ino}, major(st.st_dev), minor(st.st_dev), S_ISREG(st.st_mode), st.st_nlink};
+}
+
 std::optional<TipoFileSystem> leggiDalSistema(const QString& percorso)
 {
     const QByteArray nome = QFile::encodeName(percorso);
@@ -149,20 +206,25 @@ std::optional<TipoFileSystem> leggiDalSistema(const QString& percorso)
         return std::nullopt;
     TipoFileSystem tipo;
     tipo.magico = qint64(static_cast<quint32>(fs.f_type));
-    struct stat st {};
-    if (::stat(nome.constData(), &st) != 0)
+    std::optional<Stato> stato = statoDi(nome);
+    if (!stato)
         return tipo;
-    const bool file = S_ISREG(st.st_mode);
+    tipo.identita = stato->identita;
+    if (!sostituti().fileMontaggi.isEmpty())
+        stato->idMontaggio = sostituti().idMontaggio ? sostituti().idMontaggio(percorso) : std::nullopt;
+    const bool file = stato->file;
     if (file)
-        tipo.nomi = st.st_nlink;
+        tipo.nomi = stato->nomi;
     // The mount list names mount points without links.
     const QString canonico = QFileInfo(percorso).canonicalFilePath();
     const QString vero = canonico.isEmpty() ? percorso : canonico;
     const QList<Riga> righe = righeMontaggi(leggiMontaggi());
-    const QByteArray dispositivo = dispositivoDi(major(st.st_dev), minor(st.st_dev));
-    const qsizetype i = indiceDi(righe, dispositivo, vero);
+    const qsizetype i = indiceDi(righe, {stato->idMontaggio, std::pair{stato->maggiore, stato->minore}}, vero);
     if (i < 0)
         return tipo;
+    // The line's device is its file system's, as every other line writes it (stat's may be a
+    // subvolume's or a layer's).
+    const QByteArray dispositivo = righe[i].dispositivo;
     const Montaggio& m = righe[i].montaggio;
     tipo.montaggio = m.tipo;
     tipo.origine = m.origine;
@@ -170,10 +232,24 @@ std::optional<TipoFileSystem> leggiDalSistema(const QString& percorso)
     tipo.punto = m.punto;
     tipo.cosaOrigine = cosaOrigine(m.origine);
     // The file inside its file system, as the root of a bind mount of it reads.
-    const QString interno =
-        file && sopra(m.punto, vero)
-            ? QDir::cleanPath(m.radice + u'/' + vero.mid(m.punto == QLatin1String("/") ? 0 : m.punto.size()))
-            : QString();
+    const QString interno = file && sopra(m.punto, vero) ? dentro(m.radice, m.punto, vero) : QString();
+    // Where a mount of the file's file system shows its folder, other than one of the file alone:
+    // the file's name there, through the mount that shows the deepest of its folders (a subvolume's
+    // rather than the whole disk's).
+    const auto nomeDaUnaCartella = [&](const QString& escluso) {
+        const Montaggio* scelto = nullptr;
+        for (const Riga& r : righe) {
+            const Montaggio& p = r.montaggio;
+            if (r.dispositivo != dispositivo || p.punto == escluso || !sopra(p.radice, interno) || p.radice == interno)
+                continue;
+            if (!scelto || p.radice.size() > scelto->radice.size())
+                scelto = &p;
+        }
+        if (!scelto)
+            return QString();
+        const QString resto = interno.mid(scelto->radice == QLatin1String("/") ? 0 : scelto->radice.size());
+        return QDir::cleanPath(scelto->punto + u'/' + resto);
+    };
     // A mount of the file on its own place (a read-only bind over itself) covers the one name it
     // had: no second name.
     const auto suSeStesso = [&](const Montaggio& sulFile) {
@@ -187,25 +263,26 @@ std::optional<TipoFileSystem> leggiDalSistema(const QString& percorso)
         if (sotto < 0)
             return false;
         const Montaggio& p = righe[sotto].montaggio;
-        return QDir::cleanPath(p.radice + u'/' + vero.mid(p.punto == QLatin1String("/") ? 0 : p.punto.size())) == interno;
+        return dentro(p.radice, p.punto, vero) == interno;
     };
     for (const Riga& r : righe) {
         if (!interno.isEmpty() && r.dispositivo == dispositivo && r.montaggio.radice == interno
             && !(r.montaggio.punto == vero && suSeStesso(r.montaggio)))
             tipo.montaggiDelFile << r.montaggio.punto;
-        if (r.dispositivo != dispositivo && !m.origine.isEmpty() && r.montaggio.tipo == m.tipo
-            && r.montaggio.origine == m.origine)
-            tipo.altriMontaggi << r.montaggio.punto;
+        if (r.dispositivo != dispositivo && r.montaggio.tipo == m.tipo)
+            tipo.altriMontaggi << r.montaggio;
     }
+    if (tipo.montaggiDelFile.contains(vero))
+        tipo.nomeDiPrima = nomeDaUnaCartella(vero);
     return tipo;
 }
 
 } // namespace
 
-Montaggio MontaggioDi(const QByteArray& mountinfo, quint32 maggiore, quint32 minore, const QString& percorso)
+Montaggio MontaggioDi(const QByteArray& mountinfo, const ChiaveMontaggio& chiave, const QString& percorso)
 {
     const QList<Riga> righe = righeMontaggi(mountinfo);
-    const qsizetype i = indiceDi(righe, dispositivoDi(maggiore, minore), percorso);
+    const qsizetype i = indiceDi(righe, chiave, percorso);
     return i < 0 ? Montaggio{} : righe[i].montaggio;
 }
 
@@ -219,7 +296,10 @@ void SostituisciLetturaFileSystem(std::function<std::optional<TipoFileSystem>(co
     lettura() = std::move(f);
 }
 
-void SostituisciFileMontaggi(const QString& percorso) { fileMontaggi() = percorso; }
+void SostituisciFileMontaggi(const QString& percorso, std::function<std::optional<quint64>(const QString&)> idMontaggio)
+{
+    sostituti() = {percorso, percorso.isEmpty() ? nullptr : std::move(idMontaggio)};
+}
 
 namespace {
 
@@ -328,22 +408,46 @@ Genere genereDi(const QString& programma)
     return tabella.value(programma, Genere::Sconosciuto);
 }
 
+const QString Ecryptfs = QStringLiteral("ecryptfs");
+
 // Encrypted folders whose every mount keeps its own locks: mounted twice, two paths to one file.
 bool unMontaggioAllaVolta(const QString& programma)
 {
     return programma == QLatin1String("gocryptfs") || programma == QLatin1String("cryfs")
-           || programma == QLatin1String("securefs");
+           || programma == QLatin1String("securefs") || programma == Ecryptfs;
+}
+
+// The folder a source names: a path that is a folder, or names no disk, no device (/dev/shm's
+// folders are folders); "cryfs@/path", as cryfs writes it. Empty when it names none.
+QString cartellaDellOrigine(const QString& programma, const QString& origine, CosaOrigine cosa)
+{
+    if (origine.startsWith(u'/'))
+        return cosa == CosaOrigine::Cartella || !origine.startsWith(QLatin1String("/dev/")) ? origine : QString();
+    const QString prefisso = programma + u'@';
+    if (!programma.isEmpty() && origine.startsWith(prefisso) && origine.at(prefisso.size()) == u'/')
+        return origine.mid(prefisso.size());
+    return {};
 }
 
 // One mount's verdict: local; refused (a network's, one that cannot be told local, a kernel file
-// system not known as local, an encrypted folder mounted twice); or a view or files of their own
-// over the path `sotto` (empty: its source names none).
+// system not known as local); or a view or files of their own over the path `sotto` (empty: its
+// source names none).
 struct Passo {
-    enum class Tipo { Locale, Rete, NonDeterminabile, NonLocale, Doppio, Vista, FileSuoi } tipo = Tipo::Locale;
+    enum class Tipo { Locale, Rete, NonDeterminabile, NonLocale, Vista, FileSuoi } tipo = Tipo::Locale;
     QString nome = {};  // the file system or program ("sshfs", "bindfs"); empty for plain "fuse"
     PercheNonDeterminabile perche = PercheNonDeterminabile::TipoSconosciuto;
     QString sotto = {};
 };
+
+// Files of their own, kept in the folder the source names; with none, nothing tells what lies
+// beneath.
+Passo fileSuoi(const QString& programma, const TipoFileSystem& tipo)
+{
+    const QString sotto = cartellaDellOrigine(programma, tipo.origine, tipo.cosaOrigine);
+    if (sotto.isEmpty())
+        return {Passo::Tipo::NonDeterminabile, programma, PercheNonDeterminabile::SenzaCartella};
+    return {Passo::Tipo::FileSuoi, programma, {}, sotto};
+}
 
 Passo giudicaFuse(const TipoFileSystem& tipo)
 {
@@ -390,11 +494,7 @@ Passo giudicaFuse(const TipoFileSystem& tipo)
     case Genere::Vista:
         return {T::Vista, programma, {}, percorso ? origine : QString()};
     case Genere::FileSuoi:
-        if (unMontaggioAllaVolta(programma) && !tipo.altriMontaggi.isEmpty())
-            return {T::Doppio, programma, {}, tipo.altriMontaggi.constFirst()};
-        if (!percorso)
-            return {T::NonDeterminabile, programma, PercheNonDeterminabile::SenzaCartella};
-        return {T::FileSuoi, programma, {}, origine};
+        return fileSuoi(programma, tipo);
     }
     return {T::NonDeterminabile, programma, PercheNonDeterminabile::TipoSconosciuto};
 }
@@ -405,12 +505,28 @@ Passo giudica(const TipoFileSystem& tipo)
         return {Passo::Tipo::Rete, nome};
     if (diFuse(tipo))
         return giudicaFuse(tipo);
+    // The kernel's encrypted folder (an encrypted home): its line names the folder it keeps its
+    // files in.
+    if (tipo.magico == ECRYPTFS_SUPER_MAGIC || tipo.montaggio == Ecryptfs) {
+        if (tipo.montaggio.isEmpty())
+            return {Passo::Tipo::NonDeterminabile, Ecryptfs, PercheNonDeterminabile::SenzaMontaggio};
+        return fileSuoi(Ecryptfs, tipo);
+    }
     if (localeDelKernel(tipo.magico))
         return {};
     // Named as its mount declares it, else by its number.
     return {Passo::Tipo::NonLocale, tipo.montaggio.isEmpty()
                                         ? QStringLiteral("0x%1").arg(quint32(tipo.magico), 0, 16)
                                         : tipo.montaggio};
+}
+
+// `pieno`, under the view mounted at `punto` whose source is `sotto`, as it is in that folder;
+// with no mount point known, the file of that name in the folder itself.
+QString sottoLaVista(const QString& pieno, const QString& punto, const QString& sotto)
+{
+    if (punto.isEmpty() || !sopra(punto, pieno))
+        return QDir::cleanPath(sotto + u'/' + QFileInfo(pieno).fileName());
+    return QDir::cleanPath(sotto + u'/' + pieno.mid(punto == QLatin1String("/") ? 0 : punto.size()));
 }
 
 // A local file with another name: more than one link, or a mount of the file alone (the name
@@ -421,13 +537,67 @@ std::optional<GiudizioFileSystem> altroNome(const TipoFileSystem& tipo, const QS
         return std::nullopt;
     GiudizioFileSystem g{EsitoFileSystem::AltroNome};
     g.nomi = tipo.nomi > 1 ? tipo.nomi : 0;
+    g.disco = tipo.punto;
     for (const QString& punto : tipo.montaggiDelFile) {
         if (punto == vero)
             g.coperta = true;
         else if (g.cartella.isEmpty())
             g.cartella = punto;
     }
+    if (g.coperta && !tipo.nomeDiPrima.isEmpty()) {
+        // The name opened is a mount of the file alone: its links are looked for on the disk of its
+        // first name.
+        g.cartella = tipo.nomeDiPrima;
+        const std::optional<TipoFileSystem> primo = LeggiFileSystem(tipo.nomeDiPrima);
+        g.disco = primo ? primo->punto : QString();
+    } else if (g.coperta) {
+        // Its first name is shown by no mount: nowhere to open it from but there.
+        g.cartella.clear();
+        g.disco.clear();
+    }
     return g;
+}
+
+// What the folder `cartella` is beneath the views over it: its device and inode (a link, or a
+// kernel bind of it, is itself); none when it cannot be examined.
+std::optional<Identita> identitaSottoLeViste(QString cartella)
+{
+    for (int livello = 0; livello <= ProfonditaMontaggi; ++livello) {
+        const QString vera = QFileInfo(cartella).canonicalFilePath();
+        const std::optional<TipoFileSystem> tipo = vera.isEmpty() ? std::nullopt : LeggiFileSystem(vera);
+        if (!tipo || !tipo->identita)
+            return std::nullopt;
+        const Passo passo = diFuse(*tipo) ? giudicaFuse(*tipo) : Passo{};
+        if (passo.tipo != Passo::Tipo::Vista || passo.sotto.isEmpty())
+            return tipo->identita;
+        const QString sotto = sottoLaVista(vera, tipo->punto, passo.sotto);
+        if (sotto == vera)
+            return std::nullopt;  // a view over itself: the folder beneath is out of reach
+        cartella = sotto;
+    }
+    return std::nullopt;
+}
+
+// Another mount of the encrypted folder that `tipo` mounts (`passo`): the same folder, by what it is
+// or, where either cannot be examined, by the same text. Its mount point, or nothing.
+std::optional<QString> altroMontaggio(const TipoFileSystem& tipo, const Passo& passo)
+{
+    std::optional<std::optional<Identita>> questa;
+    for (const Montaggio& altro : tipo.altriMontaggi) {
+        // Any path is compared: what it is decides.
+        const QString cartella = cartellaDellOrigine(passo.nome, altro.origine, CosaOrigine::Cartella);
+        if (cartella.isEmpty())
+            continue;
+        if (cartella == passo.sotto)
+            return altro.punto;
+        if (!questa)
+            questa = identitaSottoLeViste(passo.sotto);
+        if (!*questa)
+            continue;
+        if (const std::optional<Identita> quella = identitaSottoLeViste(cartella); quella && *quella == **questa)
+            return altro.punto;
+    }
+    return std::nullopt;
 }
 
 // The file, or the nearest of its folders that exists: what a new file would lie on.
@@ -437,15 +607,6 @@ QString esistente(const QString& percorso)
     while (!f.exists() && !f.isRoot() && f.absolutePath() != f.absoluteFilePath())
         f = QFileInfo(f.absolutePath());
     return f.absoluteFilePath();
-}
-
-// `pieno`, under the view mounted at `punto` whose source is `sotto`, as it is in that folder;
-// with no mount point known, the file of that name in the folder itself.
-QString sottoLaVista(const QString& pieno, const QString& punto, const QString& sotto)
-{
-    if (punto.isEmpty() || !sopra(punto, pieno))
-        return QDir::cleanPath(sotto + u'/' + QFileInfo(pieno).fileName());
-    return QDir::cleanPath(sotto + u'/' + pieno.mid(punto == QLatin1String("/") ? 0 : punto.size()));
 }
 
 QString catena(QStringList sopraDi, const QString& nome)
@@ -476,21 +637,33 @@ GiudizioFileSystem GiudicaFileSystem(const QString& percorso)
         if (!tipo) {
             if (livello == 0)
                 return {};
-            return {EsitoFileSystem::NonDeterminabile, sopraDi.join(QStringLiteral(" su ")),
-                    PercheNonDeterminabile::SottoNonEsaminabile, dove};
+            GiudizioFileSystem g{EsitoFileSystem::NonDeterminabile, sopraDi.join(QStringLiteral(" su ")),
+                                 PercheNonDeterminabile::SottoNonEsaminabile, dove};
+            g.fuse = diFuse(*primo);
+            return g;
         }
         if (livello == 0)
             primo = tipo;
         const Passo passo = giudica(*tipo);
+        const auto nonDeterminabile = [&](const QString& nome, PercheNonDeterminabile perche) {
+            GiudizioFileSystem g{EsitoFileSystem::NonDeterminabile, nome, perche};
+            g.fuse = diFuse(*primo);
+            if (perche == PercheNonDeterminabile::SenzaCartella)
+                g.origine = tipo->origine;
+            return g;
+        };
         switch (passo.tipo) {
         case T::Rete:
             return {EsitoFileSystem::Rete, (sopraDi << passo.nome).join(QStringLiteral(" su "))};
         case T::NonDeterminabile:
-            return {EsitoFileSystem::NonDeterminabile, catena(sopraDi, passo.nome), passo.perche};
-        case T::NonLocale:
-            return {EsitoFileSystem::NonLocale, (sopraDi << passo.nome).join(QStringLiteral(" su "))};
-        case T::Doppio:
-            return {EsitoFileSystem::DoppioMontaggio, passo.nome, {}, passo.sotto};
+            return nonDeterminabile(catena(sopraDi, passo.nome), passo.perche);
+        case T::NonLocale: {
+            GiudizioFileSystem g{EsitoFileSystem::NonLocale, (sopraDi << passo.nome).join(QStringLiteral(" su "))};
+            g.cartella = QFileInfo(dove).isDir() ? dove : QFileInfo(dove).absolutePath();
+            g.origine = tipo->origine;
+            g.cosaOrigine = tipo->cosaOrigine;
+            return g;
+        }
         case T::Locale:
             if (vista)
                 return {EsitoFileSystem::Vista, *vista, {}, QFileInfo(pieno).absolutePath()};
@@ -507,12 +680,18 @@ GiudizioFileSystem GiudicaFileSystem(const QString& percorso)
             // nothing can be told of what it lies on.
             if (eVista)
                 return {EsitoFileSystem::Vista, *vista};
-            return {EsitoFileSystem::NonDeterminabile, catena(sopraDi, passo.nome),
-                    PercheNonDeterminabile::SenzaCartella};
+            return nonDeterminabile(catena(sopraDi, passo.nome), PercheNonDeterminabile::SenzaCartella);
         }
+        // An encrypted folder mounted again elsewhere: two paths to one file.
+        if (passo.tipo == T::FileSuoi && unMontaggioAllaVolta(passo.nome))
+            if (const std::optional<QString> altro = altroMontaggio(*tipo, passo)) {
+                GiudizioFileSystem g{EsitoFileSystem::DoppioMontaggio, passo.nome, {}, *altro};
+                g.fuse = passo.nome != Ecryptfs;
+                return g;
+            }
         const QString chiave = QStringList{tipo->montaggio, tipo->origine, tipo->punto}.join(u'\n');
         if (livello >= ProfonditaMontaggi || visti.contains(chiave))
-            return {EsitoFileSystem::NonDeterminabile, {}, PercheNonDeterminabile::TroppiMontaggi};
+            return nonDeterminabile({}, PercheNonDeterminabile::TroppiMontaggi);
         visti.insert(chiave);
         if (!passo.nome.isEmpty())
             sopraDi << passo.nome;
@@ -540,6 +719,55 @@ QString entroParentesi(const QString& nome)
     return nome.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(nome);
 }
 
+// How to see where a file system not known as local takes its files from, and what its source,
+// as its line gives it, says of that.
+QString provenienza(const GiudizioFileSystem& g)
+{
+    const QString comando = QStringLiteral("Il comando \"df -T '%1'\" ne mostra il tipo e la provenienza").arg(g.cartella);
+    const QString& o = g.origine;
+    if (g.cosaOrigine == CosaOrigine::Blocco)
+        return comando + QStringLiteral(": qui il dispositivo '%1', un disco di questo computer di un tipo che il "
+                                        "programma non conosce. ").arg(o);
+    if (g.cosaOrigine == CosaOrigine::Cartella)
+        return comando + QStringLiteral(": qui la cartella '%1', che quel file system mostra per un'altra strada. ").arg(o);
+    if (o.startsWith(QLatin1String("//")) || o.contains(QLatin1String(":/")))
+        return comando + QStringLiteral(": qui '%1', il nome di un altro computer, cioè un disco di rete. ").arg(o);
+    const QString qui = o.isEmpty() ? QString() : QStringLiteral(" (qui '%1', che non dice dove sono i file)").arg(o);
+    return comando + qui
+           + QStringLiteral(": un nome di computer (server:/cartella, //server/cartella) è un disco di rete, un "
+                            "dispositivo (/dev/...) un disco di questo computer. ");
+}
+
+// The user's own folder is on a local disk: somewhere to copy a refused file to.
+bool personaleLocale()
+{
+    const QString casa = QFileInfo(QDir::homePath()).canonicalFilePath();
+    return !casa.isEmpty() && GiudicaFileSystem(casa).esito == EsitoFileSystem::Locale;
+}
+
+// What to do about a file with another name: where the other is, how to find the links, and how to
+// leave one name.
+QString fareConAltroNome(const QString& percorso, const QString& laDitta, const GiudizioFileSystem& g)
+{
+    QStringList fare;
+    if (g.coperta && !g.cartella.isEmpty())
+        fare << QStringLiteral("Smontare questo montaggio (umount '%1') e aprire %2 da '%3'.").arg(percorso, laDitta, g.cartella);
+    else if (g.coperta)
+        fare << QStringLiteral("Smontare questo montaggio (umount '%1') e aprire %2 dal suo posto.").arg(percorso, laDitta);
+    else if (!g.cartella.isEmpty())
+        fare << QStringLiteral("Smontare l'altro montaggio (umount '%1') e aprire %2 da un posto solo.").arg(g.cartella, laDitta);
+    if (g.nomi > 1) {
+        const QString file = g.coperta && !g.cartella.isEmpty() ? g.cartella : percorso;
+        if (!g.disco.isEmpty())
+            fare << QStringLiteral("Gli altri nomi si trovano con il comando: find '%1' -xdev -samefile '%2'.").arg(g.disco, file);
+        fare << QStringLiteral("Per lasciarne uno solo, chiudere ogni programma che usa %1 e mettere al posto del file una "
+                               "sua copia vera (cp '%2' '%2.copia', poi mv '%2.copia' '%2'): gli altri nomi restano alla "
+                               "vecchia copia.")
+                    .arg(laDitta, file);
+    }
+    return fare.join(u' ');
+}
+
 // What was refused and where, what was found, and what to do: one text for each file and each
 // finding, the company's pointing to the server database.
 QString testoRifiuto(const QString& percorso, bool nuovo, AzioneArchivio azione, Archivio archivio,
@@ -562,7 +790,11 @@ QString testoRifiuto(const QString& percorso, bool nuovo, AzioneArchivio azione,
     if (g.esito == EsitoFileSystem::AltroNome) {
         QString quale;
         if (g.coperta)
-            quale = QStringLiteral("questo nome è un montaggio del solo file (mount --bind), che si trova anche altrove");
+            quale = g.cartella.isEmpty()
+                        ? QStringLiteral("questo nome è un montaggio del solo file (mount --bind), che si trova anche altrove")
+                        : QStringLiteral("questo nome è un montaggio del solo file (mount --bind), che si trova anche in "
+                                         "'%1'")
+                              .arg(g.cartella);
         else if (!g.cartella.isEmpty())
             quale = QStringLiteral("è montato anche in '%1' (mount --bind)").arg(g.cartella);
         if (g.nomi > 1) {
@@ -573,17 +805,17 @@ QString testoRifiuto(const QString& percorso, bool nuovo, AzioneArchivio azione,
         }
         return inizio
                + QStringLiteral("il file ha un altro nome: %1. Ogni nome ha il suo registro delle modifiche e i blocchi "
-                                "presi da un nome non fermano chi usa l'altro: %2. Aprire %3 da un posto solo: "
-                                "togliere gli altri nomi, o sostituirli con una copia vera del file.")
-                     .arg(quale, danno, laDitta);
+                                "presi da un nome non fermano chi usa l'altro: %2. %3")
+                     .arg(quale, danno, fareConAltroNome(percorso, laDitta, g));
     }
 
     if (g.esito == EsitoFileSystem::DoppioMontaggio) {
+        const QString smonta = g.fuse ? QStringLiteral("fusermount -u") : QStringLiteral("umount");
         return inizio + siTrova
                + QStringLiteral(" in una cartella cifrata (%1) montata anche in '%2'. I due montaggi non condividono i "
                                 "blocchi: chi usa %3 dall'altro montaggio non ferma chi lo usa da questo e %4. "
-                                "Smontare l'altro montaggio (fusermount -u '%2') e aprire %5 da un montaggio solo.")
-                     .arg(g.nome, g.cartella, chi, danno, laDitta);
+                                "Smontare l'altro montaggio (%6 '%2') e aprire %5 da un montaggio solo.")
+                     .arg(g.nome, g.cartella, chi, danno, laDitta, smonta);
     }
 
     if (g.esito == EsitoFileSystem::NonLocale) {
@@ -594,17 +826,17 @@ QString testoRifiuto(const QString& percorso, bool nuovo, AzioneArchivio azione,
                   : QStringLiteral("Se è una cartella condivisa con un altro computer, o con il sistema che ospita questa "
                                    "macchina virtuale, i blocchi che impediscono a due programmi di scriverlo insieme "
                                    "non valgono e il database si potrebbe danneggiare. ");
-        const QString comeSaperlo = QStringLiteral(
-            "Il comando \"df -T\" sulla cartella ne mostra il tipo e la provenienza: un nome di computer (server:/cartella, "
-            "//server/cartella) è un disco di rete, un dispositivo (/dev/...) un disco di questo computer. ");
-        const QString fare = ditta ? QStringLiteral("Copiare la ditta su un disco locale del computer che la usa (come la "
-                                                    "cartella personale); per lavorare da più postazioni usare il "
-                                                    "database sul server (PostgreSQL).")
+        const QString comePersonale =
+            personaleLocale() ? QStringLiteral(" (come la cartella personale)") : QString();
+        const QString fare = ditta ? QStringLiteral("Copiare la ditta su un disco locale del computer che la usa%1; per "
+                                                    "lavorare da più postazioni usare il database sul server (PostgreSQL).")
+                                         .arg(comePersonale)
                                    : QStringLiteral("Copiare il database comune su un disco locale del computer che lo "
-                                                    "usa (come la cartella personale).");
+                                                    "usa%1.")
+                                         .arg(comePersonale);
         return inizio + siTrova
                + QStringLiteral(" su un file system di tipo %1, che il programma non conosce come disco locale. %2%3%4")
-                     .arg(g.nome, perche, comeSaperlo, fare);
+                     .arg(g.nome, perche, provenienza(g), fare);
     }
 
     if (g.esito == EsitoFileSystem::Vista) {
@@ -649,7 +881,11 @@ QString testoRifiuto(const QString& percorso, bool nuovo, AzioneArchivio azione,
             motivo = QStringLiteral("è di un tipo che il programma non conosce");
             break;
         case PercheNonDeterminabile::SenzaCartella:
-            motivo = QStringLiteral("il suo montaggio non dice quale cartella c'è sotto");
+            motivo = g.origine.isEmpty()
+                         ? QStringLiteral("il suo montaggio non dice quale cartella c'è sotto")
+                         : QStringLiteral("il suo montaggio non dice quale cartella c'è sotto (come origine vi si "
+                                          "legge solo \"%1\")")
+                               .arg(g.origine);
             break;
         case PercheNonDeterminabile::SenzaMontaggio:
             motivo = QStringLiteral("il sistema non ne elenca il montaggio");
@@ -669,9 +905,17 @@ QString testoRifiuto(const QString& percorso, bool nuovo, AzioneArchivio azione,
                   : QStringLiteral("Se non lo è, i blocchi che impediscono a due programmi di scriverlo insieme non "
                                    "valgono e il database si potrebbe danneggiare. Tenere il database comune "
                                    "direttamente su un disco locale del computer che lo usa.");
+        // An encrypted folder whose line names none is followed once its mount names it.
+        const QString comeSeguirla =
+            g.perche == PercheNonDeterminabile::SenzaCartella && g.fuse
+                ? QStringLiteral(" Una cartella cifrata montata con la cartella dei suoi file cifrati come origine "
+                                 "(l'opzione fsname di FUSE; per securefs --fsname seguito da quella cartella) il "
+                                 "programma la può esaminare.")
+                : QString();
         return inizio + siTrova
-               + QStringLiteral(" su un file system FUSE%1 di cui non si può sapere se è locale, perché %2. %3")
-                     .arg(entroParentesi(g.nome), motivo, perche);
+               + QStringLiteral(" su un file system%1%2 di cui non si può sapere se è locale, perché %3. %4%5")
+                     .arg(g.fuse ? QStringLiteral(" FUSE") : QString(), entroParentesi(g.nome), motivo, perche,
+                          comeSeguirla);
     }
 
     const QString perche =

@@ -21,14 +21,20 @@
 // file systems: NFS; SMB/CIFS (smbfs, cifs, smb3); NCP; Coda; AFS (OpenAFS, kAFS); CephFS; Lustre;
 // 9P (v9fs: virtual machines' and WSL's shared folders); GFS2, OCFS2, GPFS, which several machines
 // mount at once; vboxsf, a virtual machine's folder shared with its host. Any other is refused by
-// the type its mount declares (another hypervisor's shared folder, prl_fs; OrangeFS; BeeGFS ...).
+// the type its mount declares (another hypervisor's shared folder, prl_fs; OrangeFS; BeeGFS ...),
+// but the kernel's encrypted folder, ecryptfs, judged as the FUSE ones (below).
 // A local file is refused too when it has another name (more than one link, or a bind mount of the
 // file alone): each name gets its own write-ahead log and shared memory beside it, and the locks
-// taken through one name do not reach the other.
-// A FUSE mount is judged by its line in /proc/self/mountinfo (of the path's device, the deepest
-// mount point over the path): by the program its type declares ("fuse.sshfs": sshfs), else, for
-// plain "fuse", by its source. The programs, each with what its files are, are one table
-// (genereDi in the .cpp):
+// taken through one name do not reach the other. The refusal says where the other name is, when a
+// mount shows it, or how to find the links (find on the file's disk) and make one name of them.
+// Each path's mount is found by what it is: the mount id that statx gives (STATX_MNT_ID), the
+// first field of /proc/self/mountinfo; only where the kernel gives none, by the device, among the
+// lines of that device the deepest mount point over the path. The device alone misleads: a Btrfs
+// file carries its subvolume's device (0:51 where the list says 0:50), an overlay's file its
+// layer's.
+// A FUSE mount is judged by its line (the mount over the path): by the program its type declares
+// ("fuse.sshfs": sshfs), else, for plain "fuse", by its source. The programs, each with what its
+// files are, are one table (genereDi in the .cpp):
 //   network: sshfs, smbnetfs, curlftpfs, davfs, s3fs, rclone, gcsfuse, goofys, juicefs, glusterfs,
 //     ceph-fuse, mfs (MooseFS), gvfsd-fuse (the desktop's network places), vmhgfs-fuse, virtiofs;
 //     plain "fuse" with a URL's source, or davfs2 named there, is davfs. Refused as a network disk.
@@ -40,11 +46,16 @@
 //     of their own (an encrypted folder's) a view is as local as its folder: the company's file
 //     is not among the folder's files there;
 //   files of their own kept in what lies beneath: encrypted folders (gocryptfs, cryfs, securefs,
-//     encfs), archives and images (fuse-zip, archivemount, squashfuse, ntfs-3g). The company's file
-//     is reachable through the mount alone, so it is as local as the source it names, followed
-//     down; one whose source names no path (encfs writes "encfs") cannot be told local. An
-//     encrypted folder that the mount list shows mounted again elsewhere (gocryptfs, cryfs,
-//     securefs: twice, or by another user) is two paths to one file: refused.
+//     encfs, and the kernel's ecryptfs, an encrypted home), archives and images (fuse-zip,
+//     archivemount, squashfuse, ntfs-3g). The company's file is reachable through the mount
+//     alone, so it is as local as the folder its source names ("cryfs@/path": cryfs's), followed
+//     down; one whose source names no folder (encfs and securefs write their own name there,
+//     unless mounted with another) cannot be told local. An encrypted folder mounted again
+//     elsewhere (gocryptfs, cryfs, securefs, ecryptfs: twice, or by another user) is two paths to
+//     one file: refused. The two are one folder when their sources are the same folder, told by
+//     its device and inode beneath the views over it (a link or a kernel bind of it is itself),
+//     or, where a source cannot be examined, by the same text; sources that name no folder are
+//     never one.
 // A source is judged by what lies there: a block device is a disk; a folder (under /dev/shm as
 // anywhere) is followed down; any other path under /dev/ names nothing beneath.
 // Not refused: fuseblk and any FUSE mount whose source is a block device; a file system that
@@ -62,6 +73,7 @@ namespace db::interno {
 // it is mounted and what of its file system it shows there ("/", or a folder or a file in it: a
 // bind mount's).
 struct Montaggio {
+    quint64 id = 0;  // the mount's id, unique among the mounts of the moment
     QString tipo;
     QString origine;
     QString opzioni;
@@ -72,6 +84,13 @@ struct Montaggio {
 // What lies at a mount's source when that is a path: a block device (a disk), a folder, or
 // anything else (missing, a character device: /dev/fuse).
 enum class CosaOrigine { Altro, Blocco, Cartella };
+
+// What a file or a folder is, whatever its path: stat's device and inode.
+struct Identita {
+    quint64 dispositivo = 0;
+    quint64 inode = 0;
+    bool operator==(const Identita&) const = default;
+};
 
 struct TipoFileSystem {
     qint64 magico = 0;     // statfs's f_type
@@ -86,9 +105,13 @@ struct TipoFileSystem {
     // own mount's among them when it is reached through one.
     quint64 nomi = 0;
     QStringList montaggiDelFile = {};
-    // The mount points of the other mounts of the same type and source on another device: the
-    // same folder mounted again by another process (not a bind mount of this one).
-    QStringList altriMontaggi = {};
+    // The other mounts of the same type on another device (their mount point and source): the
+    // same folder may be mounted there again by another process (not a bind mount of this one).
+    QList<Montaggio> altriMontaggi = {};
+    std::optional<Identita> identita = {};  // what the path is; none when stat fails
+    // Of a file reached through a mount of it alone: its name where a mount shows its folder (its
+    // first name), empty when none does.
+    QString nomeDiPrima = {};
 };
 
 // How many FUSE mounts, one over the other, are followed down to what lies beneath; one more is
@@ -96,24 +119,35 @@ struct TipoFileSystem {
 constexpr int ProfonditaMontaggi = 8;
 
 // The type of the file system that holds the existing file or folder `percorso`, with the mount
-// that holds it, the file's names and the other mounts of its source, or nullopt when it cannot be
-// examined. The one reader: statfs, stat and the mount list. Judges nothing: what lies at a
-// mount's source is told, not followed.
+// that holds it (its line of the path's mount id), what the path is, the file's names and the
+// other mounts of its type, or nullopt when it cannot be examined. The one reader: statfs, statx
+// (stat where the kernel has no statx) and the mount list. Judges nothing: what lies at a mount's
+// source is told, not followed.
 std::optional<TipoFileSystem> LeggiFileSystem(const QString& percorso);
 
-// The mount that holds `percorso` (a path with no link in it) on device `maggiore`:`minore`, as
-// `mountinfo` (the text of /proc/self/mountinfo) declares it: of the lines of that device, the one
-// whose mount point is the deepest over the path (the later of two at one point, mounted over
-// the other), else the last; all empty when no line is of that device.
-Montaggio MontaggioDi(const QByteArray& mountinfo, quint32 maggiore, quint32 minore, const QString& percorso);
+// Which mount holds a path: the mount id that statx gives it, and its device.
+struct ChiaveMontaggio {
+    std::optional<quint64> id;  // none where the kernel gives none
+    std::optional<std::pair<quint32, quint32>> dispositivo = {};  // major, minor; none: any device
+};
+
+// The mount that holds `percorso` (a path with no link in it), as `mountinfo` (the text of
+// /proc/self/mountinfo) declares it: the line of the key's mount id when it has one (all empty when
+// no line is of that id); else, of the lines of its device (of every device when it names none),
+// the one whose mount point is the deepest over the path (the later of two at one point, mounted
+// over the other), else the last; all empty when no line is of that device.
+Montaggio MontaggioDi(const QByteArray& mountinfo, const ChiaveMontaggio& chiave, const QString& percorso);
 
 // Replaces the reader behind LeggiFileSystem (the layer's tests give a network file system's
 // type); an empty function gives the real one back. Window thread only, as the openings.
 void SostituisciLetturaFileSystem(std::function<std::optional<TipoFileSystem>(const QString&)> lettura);
 
-// The mount list the real reader reads in place of /proc/self/mountinfo (the test kit's,
-// testkit::MontaggiScritti, which writes one); empty gives the system's back. Window thread only.
-void SostituisciFileMontaggi(const QString& percorso);
+// The mount list the real reader reads in place of /proc/self/mountinfo, and the mount id it takes
+// for a path in place of statx's (the test kit's, testkit::MontaggiScritti, which writes the list
+// and answers as the kernel would for it; none, as a kernel that gives none, makes the device
+// decide); an empty path gives the system's back. Window thread only.
+void SostituisciFileMontaggi(const QString& percorso,
+                             std::function<std::optional<quint64>(const QString&)> idMontaggio = {});
 
 // What the judge found for a file.
 enum class EsitoFileSystem {
@@ -129,7 +163,7 @@ enum class EsitoFileSystem {
 // Why a FUSE mount cannot be told local.
 enum class PercheNonDeterminabile {
     TipoSconosciuto,      // a type of no list
-    SenzaCartella,        // its source names nothing beneath (encfs)
+    SenzaCartella,        // its source names nothing beneath (encfs, securefs)
     SenzaMontaggio,       // no line of the mount list
     TroppiMontaggi,       // a stack too deep, or a mount met twice
     SottoNonEsaminabile,  // the source cannot be examined
@@ -140,17 +174,26 @@ struct GiudizioFileSystem {
     // Rete: "NFS", "sshfs", "gocryptfs su sshfs"; Vista: the outermost view's program, empty for
     // plain "fuse"; NonDeterminabile: what was found ("encfs", "gocryptfs su dati"), empty when no
     // mount declares a name; NonLocale: the type ("prl_fs", "gocryptfs su prl_fs"); DoppioMontaggio:
-    // the program ("gocryptfs").
+    // the program ("gocryptfs", "ecryptfs").
     QString nome = {};
     PercheNonDeterminabile perche = PercheNonDeterminabile::TipoSconosciuto;
     // Vista: the folder beneath the views that holds the file, empty when no mount names it; for a
     // view that covers it, the view's mount point. SottoNonEsaminabile: the folder that could not be
-    // examined. DoppioMontaggio: the other mount. AltroNome: the other name where a mount shows it.
+    // examined. DoppioMontaggio: the other mount. AltroNome: the other name where a mount shows it
+    // (of a name that is itself a mount of the file alone, its first name). NonLocale: a folder on
+    // the file system refused (the file's, or the one beneath the mounts over it).
     QString cartella = {};
     // Vista: mounted over its own folder, or over one that holds it; AltroNome: the name opened is
     // itself a mount of the file alone.
     bool coperta = false;
     quint64 nomi = 0;  // AltroNome: the file's names in its file system, when more than one
+    // NonLocale: the refused file system's source as its line gives it, and what lies there.
+    QString origine = {};
+    CosaOrigine cosaOrigine = CosaOrigine::Altro;
+    QString disco = {};  // AltroNome: where the file's file system is mounted, to look for its links
+    // NonDeterminabile: the outermost mount is a FUSE one; DoppioMontaggio: the encrypted folder is
+    // (false: the kernel's ecryptfs).
+    bool fuse = true;
 };
 
 // The file system that holds the file `percorso`, or its nearest folder that exists when the file
