@@ -25,24 +25,17 @@ std::map<QPair<std::int16_t, std::int32_t>, Presa>& prese()
     return tabella;
 }
 
-// The last line of a refusal that turns the form read only.
-const QString SolaLettura =
-    QStringLiteral("\r\nNessuna modifica è stata salvata: la maschera passa in sola lettura.");
-
-// The door's refusal of a write while `altro` holds the invoice (gone: another station took it from
+// The line of a check that finds `altro` holding the invoice (gone: another station took it from
 // this program, or freed it).
-motori::RifiutoScrittura rifiutoPer(std::int16_t anno, std::int32_t numero, const ComLock::Detentore& altro)
+QString rigaInUso(std::int16_t anno, std::int32_t numero, const ComLock::Detentore& altro)
 {
     // This refusal names the holder: the box of the documents a lost session let go leaves it out.
     ComLock::DettoDalChiamante(Tipo, anno, numero);
     const QString soggetto = Soggetto(anno, numero);
-    if (altro.sparito)
-        return {soggetto + QStringLiteral(" non è più in uso da questo programma: un'altra postazione l'ha presa o "
-                                          "sbloccata.")
-                    + SolaLettura,
-                motori::RifiutoScrittura::Seguito::SolaLettura};
-    return {ComLock::TestoInUso(soggetto, QStringLiteral("è in uso"), altro) + SolaLettura,
-            motori::RifiutoScrittura::Seguito::SolaLettura};
+    if (altro.stato() == ComLock::Detentore::Stato::Sparito)
+        return soggetto + QStringLiteral(" non è più in uso da questo programma: un'altra postazione l'ha presa o "
+                                         "sbloccata.");
+    return ComLock::TestoInUso(soggetto, QStringLiteral("è in uso"), altro);
 }
 
 } // namespace
@@ -112,42 +105,76 @@ bool Detenuto(std::int16_t anno, std::int32_t numero)
     return it != prese().end() && ComLock::Detiene(it->second.handle);
 }
 
-motori::RifiutoScrittura RifiutoScrittura(std::int16_t anno, std::int32_t numero, bool tenuto)
+Verifica VerificaScrittura(std::int16_t anno, std::int32_t numero, bool tenuto)
 {
     std::optional<ComLock::Detentore> altro;
     try {
         altro = ComLock::AltroDetentore(Tipo, anno, numero);
     } catch (const vb::ErroreVb& e) {
-        // The read is the save's first step: a server lost here lost the save.
-        return {motori::testi::Errore(e.numero(), e.numero() == db::errore::ConnessioneOdbc
+        // The read is the write's first step: a server lost here lost the write.
+        return {Verifica::Esito::NonFatta,
+                motori::testi::Errore(e.numero(), e.numero() == db::errore::ConnessioneOdbc
                                                       ? db::errore::DescrizioneConnessionePersa()
                                                       : e.descrizione())};
     }
-    if (!altro || (altro->sparito && !tenuto))
+    if (!altro)
         return {};
-    // Still this program's: a write waits until the server has concluded the earlier one, and the
-    // form stays as it is.
-    if (altro->inVerifica)
-        return {TestoInVerifica(QString::number(numero), QString::number(anno)), motori::RifiutoScrittura::Seguito::Attendi};
-    return rifiutoPer(anno, numero, *altro);
+    switch (altro->stato()) {
+    case ComLock::Detentore::Stato::InVerifica:
+        return {Verifica::Esito::InVerifica, TestoInVerifica(QString::number(numero), QString::number(anno))};
+    case ComLock::Detentore::Stato::Sparito:
+        if (!tenuto)  // nobody holds it, and the writer did not either
+            return {};
+        break;
+    case ComLock::Detentore::Stato::SenzaSessione:
+    case ComLock::Detentore::Stato::InUso:
+        break;
+    }
+    return {Verifica::Esito::InUso, rigaInUso(anno, numero, *altro)};
+}
+
+Verifica VerificaPresa(std::int16_t anno, std::int32_t numero, const Risultato& r)
+{
+    switch (r.esito) {
+    case Esito::Preso:
+        return {};
+    case Esito::Errore:
+        return {Verifica::Esito::NonFatta, r.descrizione};
+    case Esito::Occupato:
+    case Esito::Conteso:
+        // Taken at the same moment and gone once read: nobody holds it now, a new try may take it.
+        if (r.detentore.stato() == ComLock::Detentore::Stato::Sparito)
+            return {Verifica::Esito::NonFatta, TestoInUso(QString::number(numero), QString::number(anno), r)};
+        return {Verifica::Esito::InUso, rigaInUso(anno, numero, r.detentore)};
+    }
+    return {};
+}
+
+motori::RifiutoScrittura Rifiuto(const Verifica& verifica)
+{
+    using Seguito = motori::RifiutoScrittura::Seguito;
+    switch (verifica.esito) {
+    case Verifica::Esito::Libera:
+        return {};
+    case Verifica::Esito::InUso:
+        return {verifica.riga + QStringLiteral("\r\nNessuna modifica è stata salvata: la maschera passa in sola lettura."),
+                Seguito::SolaLettura};
+    case Verifica::Esito::InVerifica:
+        return {verifica.riga, Seguito::Attendi};
+    case Verifica::Esito::NonFatta:
+        return {verifica.riga, Seguito::Riprova};
+    }
+    return {};
+}
+
+motori::RifiutoScrittura RifiutoScrittura(std::int16_t anno, std::int32_t numero, bool tenuto)
+{
+    return Rifiuto(VerificaScrittura(anno, numero, tenuto));
 }
 
 motori::RifiutoScrittura RifiutoPresa(std::int16_t anno, std::int32_t numero, const Risultato& r)
 {
-    if (r.esito == Esito::Preso)
-        return {};
-    if (r.esito == Esito::Errore)
-        return {r.descrizione};
-    // Taken at the same moment and gone once read: nobody holds it now, a new try may take it.
-    if (r.detentore.sparito)
-        return {TestoInUso(QString::number(numero), QString::number(anno), r)};
-    return rifiutoPer(anno, numero, r.detentore);
-}
-
-QString SenzaMaschera(const motori::RifiutoScrittura& rifiuto)
-{
-    const bool daForm = rifiuto.seguito == motori::RifiutoScrittura::Seguito::SolaLettura;
-    return daForm && rifiuto.testo.endsWith(SolaLettura) ? rifiuto.testo.chopped(SolaLettura.size()) : rifiuto.testo;
+    return Rifiuto(VerificaPresa(anno, numero, r));
 }
 
 QString Soggetto(std::int16_t anno, std::int32_t numero)

@@ -38,26 +38,44 @@ void Rilascia(std::int16_t anno, std::int32_t numero);
 // Whether this program holds the invoice's lock.
 bool Detenuto(std::int16_t anno, std::int32_t numero);
 
-// The check of a form that writes the invoice, asked at its write door (motori::PortaScrittura):
-// no refusal when no other station holds its lock now (with `tenuto`, the form's own hold: the row
-// must still be this program's); while the row is this program's but an earlier session of its own
-// that may still commit lives on (a COMMIT left without answer), the refusal that says the outcome
-// is being checked, the form staying as it is (TestoInVerifica); else the refusal naming who holds
-// it, with `solaLettura` (the form turns read only). One read of the lock row, under the write's
-// transaction when asked inside one (ComLock::AltroDetentore), so that no station takes the invoice
-// between the check and the write.
-// Never raises: a read that fails refuses the write with its error, a lost server as the save's own
-// ("le sue modifiche non sono state salvate"), and the form stays as it is.
+// The holder's check of a write, as a value: what it found and the line that tells it as a report
+// reads it (the batch's mark, the posting, the reversal). A form's write door words it with what
+// becomes of the form (Rifiuto).
+struct Verifica {
+    enum class Esito {
+        Libera,      // no other station holds the invoice now: the write may go on
+        InUso,       // another station holds it, or took it from this program or freed it: nothing written
+        InVerifica,  // the row is this program's, but an earlier session of its own that may still commit
+                     // lives on (a COMMIT left without answer): nothing written until that is known
+        NonFatta,    // the check could not be made (the row unread, or gone once read): this write alone
+    };
+    Esito esito = Esito::Libera;
+    QString riga;  // "" when Libera: the holder named as every refusal names it, or why not now
+};
+
+// The check of a write of the invoice, inside the write's transaction, before its first row: no
+// other station holds its lock now (with `tenuto`, the writer's own hold: the row must still be this
+// program's). One read of the lock row, under the write's transaction when asked inside one
+// (ComLock::AltroDetentore), so that no station takes the invoice between the check and the write.
+// Never raises: a read that fails is NonFatta with its error, a lost server in the save's own words
+// ("le sue modifiche non sono state salvate").
+Verifica VerificaScrittura(std::int16_t anno, std::int32_t numero, bool tenuto);
+
+// A take of the lock for a write (Prendi's result) as the check tells it: another station holding
+// the invoice is InUso, as VerificaScrittura tells it; a row gone once read ("riprovare") and an
+// error are NonFatta. Libera when taken.
+Verifica VerificaPresa(std::int16_t anno, std::int32_t numero, const Risultato& r);
+
+// A check as a form's write door (motori::PortaScrittura) tells it: InUso turns the form read only,
+// saying so in a last line; InVerifica keeps the form as it is until the outcome is known; NonFatta
+// refuses this write alone. No refusal when Libera.
+motori::RifiutoScrittura Rifiuto(const Verifica& verifica);
+
+// The door's check of a form that writes the invoice: Rifiuto(VerificaScrittura(...)).
 motori::RifiutoScrittura RifiutoScrittura(std::int16_t anno, std::int32_t numero, bool tenuto);
 
-// A take of the lock for a write (Prendi's result) as the write door tells it: another station
-// holding the invoice refuses as RifiutoScrittura does, turning the form read only; a row gone once
-// read ("riprovare") and an error refuse the write alone. No refusal when taken.
+// A take of the lock for a form's write as the door tells it: Rifiuto(VerificaPresa(...)).
 motori::RifiutoScrittura RifiutoPresa(std::int16_t anno, std::int32_t numero, const Risultato& r);
-
-// A refusal of RifiutoScrittura or RifiutoPresa as a write that no form shows tells it (the batch's
-// mark): without the last line, on the form that turns read only.
-QString SenzaMaschera(const motori::RifiutoScrittura& rifiuto);
 
 // "La fattura <numero>/<anno>": the invoice as every refusal about its lock names it.
 QString Soggetto(std::int16_t anno, std::int32_t numero);

@@ -220,6 +220,12 @@ bool preparaContesto(ContestoContabilizzazione& ctx, QString& psErrori, QString&
         return false;
     }
 
+    // Refused before the supplier's search, which may ask which account to bind: an invoice the
+    // registration would find no line of is told so, with nothing asked and nothing written.
+    if (MancanoDettagli(ctx)) {
+        psErrori += CRLF + QStringLiteral("Mancano i dettagli");
+        return false;
+    }
     if (ug().EVuoto(campo(ctx, "ContoFor"), 8)) {
         if (pbCreaFornitore && !cercaFornitore(ctx, psErrori))
             return false;
@@ -296,6 +302,24 @@ bool preparaContesto(ContestoContabilizzazione& ctx, QString& psErrori, QString&
     return true;
 }
 
+// Inside the posting's transaction: the holder's check of every write of the invoice (a station
+// may have taken the lock since this program took it: one that met a lost session of this program,
+// or took it at the same moment). "" while the row is still this program's, else the refusal naming
+// the holder or saying why not now.
+QString tenutaAltrove(const ContestoContabilizzazione& ctx)
+{
+    const BloccoFattura::Verifica verifica = BloccoFattura::VerificaScrittura(ctx.miXmlAnno, ctx.mlXmlNumRif, true);
+    switch (verifica.esito) {
+    case BloccoFattura::Verifica::Esito::Libera:
+        return {};
+    case BloccoFattura::Verifica::Esito::InUso:
+    case BloccoFattura::Verifica::Esito::InVerifica:
+    case BloccoFattura::Verifica::Esito::NonFatta:
+        return verifica.riga;
+    }
+    return {};
+}
+
 // Steps 13 to 16 inside the transaction. False when the rows failed (reason in the texts).
 bool registra(ContestoContabilizzazione& ctx, QString& psErrori, QString& psAvvisi)
 {
@@ -311,6 +335,13 @@ bool registra(ContestoContabilizzazione& ctx, QString& psErrori, QString& psAvvi
     }
     if (esito == UtilCont::EsitoNumeratore::Errore) {
         psErrori += CRLF + errore;
+        return false;
+    }
+    // The invoice's lock, taken before the transaction, may have gone to another station since:
+    // checked again before the registration and the mark are written. After the numerator, whose
+    // question comes while the posting holds nothing, and whose counter goes back with the rollback.
+    if (const QString rifiuto = tenutaAltrove(ctx); !rifiuto.isEmpty()) {
+        psErrori += CRLF + rifiuto;
         return false;
     }
     // Posted once: another station may have posted it since the check.

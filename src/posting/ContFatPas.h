@@ -21,7 +21,11 @@ enum class EsitoContabilizzazione {
 // its routines would show in the error box rolls it back and is reported instead. When the answer
 // to its COMMIT is lost (the user's "Interrompi", a network that went), a new session reads whether
 // the server committed it, and the texts say which: posted, not posted, or not known when the
-// server cannot tell. Refused, naming it, while an invoice that an older version's interrupted
+// server cannot tell. The invoice's lock is taken before the checks and held to the end; the
+// holder is checked again inside the transaction, before the registration and the mark: another
+// station holding the invoice then refuses it, named, with nothing written. An invoice without a line to register is
+// refused ("Mancano i dettagli") before the supplier's search, which may ask which account to bind.
+// Refused, naming it, while an invoice that an older version's interrupted
 // posting left in the holding journal keeps the last protocol of its register. The result is False
 // on every road: callers judge by the two texts (both empty: posted without remarks) or by
 // `esito`. The menu's commands that arrive meanwhile run after it, in their order.
@@ -48,6 +52,10 @@ bool VerificaIvaEsigibile(ContestoContabilizzazione& ctx);
 
 // Writes the header of the main holding registration (numbered save).
 void ScriviTestata(ContestoContabilizzazione& ctx);
+
+// True when the invoice has no line the registration is built from (CreaRigheRegistrazione would
+// refuse it: "Mancano i dettagli"). Raises database errors.
+bool MancanoDettagli(const ContestoContabilizzazione& ctx);
 
 // The detail rows and every follow-on step of the main registration, inside the posting's
 // transaction. False with the reason in the texts.

@@ -127,6 +127,16 @@ private:
     std::int32_t contatore_ = 1;  // RigReg 1 is the supplier row
 };
 
+// The invoice's lines that the registration is built from: every line but the discount ("DE") and
+// the description-only ("ID") ones.
+QString righeDaRegistrare(const ContestoContabilizzazione& ctx)
+{
+    return QStringLiteral(" Where FatXmlDett.XmlAnno = ") + lit(ctx.miXmlAnno, 2)
+        + QStringLiteral(" And FatXmlDett.XmlNumRif = ") + lit(ctx.mlXmlNumRif, 3)
+        + QStringLiteral(" And ((upper(FatXmlDett.TipoRiga) <> 'DE' And upper(FatXmlDett.TipoRiga) <> 'ID') or "
+                         "FatXmlDett.TipoRiga IS NULL)");
+}
+
 QString sqlGruppi(const ContestoContabilizzazione& ctx)
 {
     const bool s = ctx.mbFatturaSemplificata;
@@ -144,10 +154,8 @@ QString sqlGruppi(const ContestoContabilizzazione& ctx)
         + QStringLiteral(" THEN FatXmlDett.PrezzoTotale ELSE 0 END) As OmaggioConRivalsaIva")
         + QStringLiteral(" From ((FatXmlDett left Join PianoConti On FatXmlDett.GruppoCPartita = PianoConti.Gruppo And "
                          "FatXmlDett.MastroCPartita = PianoConti.Mastro And FatXmlDett.ContoCPartita = PianoConti.Conto)"
-                         " Left Join Tabiva on FatXmlDett.Iva = Tabiva.Iva) Where FatXmlDett.XmlAnno = ")
-        + lit(ctx.miXmlAnno, 2) + QStringLiteral(" And FatXmlDett.XmlNumRif = ") + lit(ctx.mlXmlNumRif, 3)
-        + QStringLiteral(" And ((upper(FatXmlDett.TipoRiga) <> 'DE' And upper(FatXmlDett.TipoRiga) <> 'ID') or "
-                         "FatXmlDett.TipoRiga IS NULL) Group By");
+                         " Left Join Tabiva on FatXmlDett.Iva = Tabiva.Iva)")
+        + righeDaRegistrare(ctx) + QStringLiteral(" Group By");
     if (s)
         // Two keys: a -999 line is a group of its own, the others group by rate.
         q += QStringLiteral(" CASE WHEN FatXmlDett.NumIvaDoppia = -999 THEN FatXmlDett.Numerolinea ELSE NULL END,"
@@ -418,6 +426,17 @@ void AccumulaPerAliquota(ContestoContabilizzazione& ctx, vb::Currency imposta, v
             return;
         }
     ctx.muTabAliquote.append(AliquotaPosting{aliquota, imposta, rigReg, indetraibileParziale, percNonDetr});
+}
+
+bool MancanoDettagli(const ContestoContabilizzazione& ctx)
+{
+    db::AccessoDati ad;
+    const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
+                                       QStringLiteral("Select FatXmlDett.XmlRigDet From FatXmlDett")
+                                           + righeDaRegistrare(ctx) + QStringLiteral(" Limit 1"),
+                                       false, db::AccessoDati::Snapshot);
+    db::ChiusuraRecordset chiusura{ad, h};
+    return ad.NessunRecord(h);
 }
 
 bool CreaRigheRegistrazione(ContestoContabilizzazione& ctx, QString& psErrori, QString& psAvvisi)

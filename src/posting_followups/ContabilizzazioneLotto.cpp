@@ -26,6 +26,9 @@ bool vuoto(const QString& v, int tipo = 8) { return ug().EVuoto(v, tipo); }
 
 const QString CrLf = QStringLiteral("\r\n");
 
+// The posted mark as every reader of it takes it: "S" in any case.
+bool contabilizzata(const QString& segno) { return segno.trimmed().compare(QLatin1String("S"), Qt::CaseInsensitive) == 0; }
+
 // The invoices a run has posted, named by year and reference number ("anno 2017 Nr. rif. 1-3, 7").
 class Contabilizzate {
 public:
@@ -87,26 +90,39 @@ QString interruzione(const Contabilizzate& fatte, const QString& inCorso, bool e
     return gia.isEmpty() ? testo : testo + CrLf + gia.mid(2);
 }
 
+// What the "solo segna" of one invoice came to, with the line its report gives it.
+struct Segno {
+    enum class Esito {
+        Segnata,            // marked by this run: counted among its marks
+        GiaContabilizzata,  // found posted inside the mark's write (another station posted or marked it since
+                            // the run read it): left as it is, the posting's words
+        Rifiutata,          // the holder's check refused it, naming the holder or saying why: nothing written
+        Inesistente,        // deleted since the run read it
+    };
+    Esito esito = Esito::Segnata;
+    QString riga;  // "" when Segnata
+};
+
 // "Solo segna": the mark is a write of the invoice, as the card's own mark. Under the invoice's lock,
 // taken for the write and let go once its level has ended, through a write door of its own: the
-// holder's check inside the mark's transaction. "" when marked, else the refusal (the holder named
-// as every refusal names it), with nothing written.
-QString segna(int anno, long numero)
+// holder's check inside the mark's transaction, then the row as it stands there; a row another
+// station posted meanwhile is left as it is. Nothing written unless Segnata.
+Segno segna(int anno, long numero)
 {
     const auto a = std::int16_t(anno);
     const auto n = std::int32_t(numero);
     const BloccoFattura::Guardia presa(a, n);
     if (presa.esito() != BloccoFattura::Esito::Preso)
-        return BloccoFattura::SenzaMaschera(BloccoFattura::RifiutoPresa(a, n, presa.risultato()));
+        return {Segno::Esito::Rifiutata, BloccoFattura::VerificaPresa(a, n, presa.risultato()).riga};
+    BloccoFattura::Verifica verifica;
     motori::PortaScrittura porta;
     porta.ImpostaControlloScrittura([&] {
-        motori::RifiutoScrittura r = BloccoFattura::RifiutoScrittura(a, n, true);
-        r.testo = BloccoFattura::SenzaMaschera(r);
-        return r;
+        verifica = BloccoFattura::VerificaScrittura(a, n, true);
+        return BloccoFattura::Rifiuto(verifica);
     });
     // Through a recordset: a form of this program showing the invoice takes the mark as its own
     // program's write, not another station's.
-    bool esiste = true;
+    Segno segno;
     const QString rifiuto = porta.Scrivi(
         [&] {
             db::AccessoDati ad;
@@ -114,15 +130,22 @@ QString segna(int anno, long numero)
                                                QStringLiteral("Select * from FatXmlTest Where XmlAnno = ") + lit(anno, 2)
                                                    + QStringLiteral(" and XmlNumRif = ") + lit(numero, 3));
             db::ChiusuraRecordset chiusura{ad, h};
-            esiste = !ad.NessunRecord(h);
-            if (!esiste)
+            if (ad.NessunRecord(h)) {
+                segno = {Segno::Esito::Inesistente, QStringLiteral("Fattura passiva inesistente")};
                 return;
+            }
+            if (contabilizzata(ad.LeggiCampo(h, QStringLiteral("Contabilizzato")).toString())) {
+                segno = {Segno::Esito::GiaContabilizzata, QStringLiteral("Fattura già contabilizzata")};
+                return;
+            }
             ad.ModificaRecord(h);
             ad.ScriviCampo(h, QStringLiteral("Contabilizzato"), QStringLiteral("S"));
             ad.AggiornaRecord(h);
         },
         Transazioni::Operazioni());
-    return rifiuto.isEmpty() && !esiste ? QStringLiteral("Fattura passiva inesistente") : rifiuto;
+    if (!rifiuto.isEmpty())
+        return {Segno::Esito::Rifiutata, verifica.riga};
+    return segno;
 }
 
 } // namespace
@@ -205,13 +228,19 @@ QString ContabilizzaLotto(const OpzioniLotto& o, AvanzamentoLotto& avanzamento, 
             inCorso = identificazione;
             if (o.soloSegna) {
                 const quint64 persePrima = db::ConnessioneDb::ConnessioniPerse();
-                const QString rifiuto = segna(anno, numero);
+                const Segno segno = segna(anno, numero);
                 if (db::ConnessioneDb::ConnessioniPerse() != persePrima)  // told by the check: nothing written
                     return interruzione(contabilizzate, inCorso, false, messaggio);
-                if (rifiuto.isEmpty())
+                switch (segno.esito) {
+                case Segno::Esito::Segnata:
                     contabilizzate.aggiungi(anno, numero);
-                else
-                    messaggio += CrLf + identificazione + CrLf + rifiuto;
+                    break;
+                case Segno::Esito::GiaContabilizzata:
+                case Segno::Esito::Rifiutata:
+                case Segno::Esito::Inesistente:
+                    messaggio += CrLf + identificazione + CrLf + segno.riga;
+                    break;
+                }
                 inCorso.clear();
                 continue;
             }

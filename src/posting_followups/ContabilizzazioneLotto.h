@@ -54,13 +54,16 @@ using FunzioneContabilizza =
 // their reason, or "Fattura non contabilizzata" when the posting gave none) or posted with remarks,
 // "Elaborazione terminata" when none, "Non ci sono fatture passive con i dati richiesti da
 // contabilizzare" for an empty selection; an invoice another station holds is neither posted nor
-// marked, its line naming the holder; nothing is posted while an older version's interrupted
-// posting keeps the last protocol of its register (the answer names it and what to do first). A
-// lost connection to the database server stops the run there: the answer then says so, names the
-// invoice it was handling (a posting is whole or nothing: not posted, a new run selects it; or, when
-// the connection went with the answer to its commit and the server could not tell afterwards, not
-// known whether posted) and the invoices posted before (they stay posted), and tells what to do,
-// before the lines gathered so far. `contabilizza` is the posting (tests hand another).
+// marked, its line naming the holder; one found posted as it is marked (another station posted or
+// marked it after the run read it) is left as it is, its line saying "Fattura già contabilizzata" as
+// the posting's does, and is not counted as the run's; nothing is posted while an older version's
+// interrupted posting keeps the last protocol of its register (the answer names it and what to do
+// first). A lost connection to the database server stops the run there: the answer then says so,
+// names the invoice it was handling (a posting is whole or nothing: not posted, a new run selects it;
+// or, when the connection went with the answer to its commit and the server could not tell
+// afterwards, not known whether posted) and the invoices the run itself posted or marked before (they
+// stay so), and tells what to do, before the lines gathered so far. `contabilizza` is the posting
+// (tests hand another).
 QString ContabilizzaLotto(const OpzioniLotto& opzioni, AvanzamentoLotto& avanzamento,
                           const FunzioneContabilizza& contabilizza = {});
 

@@ -405,6 +405,20 @@ RisultatoStorno StornaContabilizzazione(std::int16_t XmlAnno, std::int32_t XmlNu
         // station has left behind since the question is asked about again.
         if (daConfermare(presi))
             return r;
+        // The invoice's lock, taken before the transaction, may have gone to another station since:
+        // checked again before the first row is written, after the registers' locks (as a posting
+        // takes them, first the register, then the invoice).
+        const BloccoFattura::Verifica verifica = BloccoFattura::VerificaScrittura(XmlAnno, XmlNumRif, true);
+        switch (verifica.esito) {
+        case BloccoFattura::Verifica::Esito::Libera:
+            break;
+        case BloccoFattura::Verifica::Esito::InUso:
+        case BloccoFattura::Verifica::Esito::InVerifica:
+        case BloccoFattura::Verifica::Esito::NonFatta:
+            r.esito = EsitoStorno::FatturaInUso;
+            r.testo = verifica.riga;
+            return r;
+        }
         conn().EseguiSql(idDb(), QStringLiteral("UPDATE FatXmlTest SET Contabilizzato = 'N' WHERE XmlAnno = ")
                                      + lit(XmlAnno, 2) + QStringLiteral(" AND XmlNumRif = ") + lit(XmlNumRif, 3)
                                      + QStringLiteral(" AND upper(Contabilizzato) = 'S'"));

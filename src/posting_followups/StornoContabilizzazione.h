@@ -14,7 +14,8 @@ enum class EsitoStorno {
     Stornata,
     ProtocolliDaConfermare,  // a protocol would stay unused and the caller has not accepted it: nothing written
     NessunaFattura,       // no posted invoice with the key (also: reversed meanwhile elsewhere)
-    FatturaInUso,         // another program holds the invoice's lock
+    FatturaInUso,         // another program holds the invoice's lock (found at the take, or inside the
+                          // transaction), or its check could not be made: `testo` says which
     AnnoChiuso,
     ScadenzeInDistinta,   // a due date paid, in a payment batch or held by a user
     MovimentiStampati,    // a journal registration printed in the journal or VAT register
@@ -38,7 +39,7 @@ struct ProtocolloNonRestituito {
 struct RisultatoStorno {
     EsitoStorno esito = EsitoStorno::Errore;
     long numero = 0;  // the error's number and text for ErroreCancellazione and Errore,
-    QString testo;    // the holder for FatturaInUso
+    QString testo;    // the holder, or why not now, for FatturaInUso
     // ProtocolliDaConfermare: the protocols that would stay unused and that the caller has not
     // accepted; Stornata: those that stay unused (every other protocol went back to its register).
     QVector<ProtocolloNonRestituito> protocolliNonRestituiti;

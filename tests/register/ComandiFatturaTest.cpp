@@ -330,7 +330,8 @@ TEST_F(ComandiFattura, LaSchedaRaggiungeLaContabilizzazioneVera)
         f->ButtonComando(QStringLiteral("Contabil"));
     }
     ASSERT_EQ(testi.size(), 2);
-    EXPECT_TRUE(testi[1].endsWith(CrLf + QStringLiteral("Manca la causale di contabilità"))) << testi[1].toStdString();
+    // The invoice has no lines: refused before anything else is looked at.
+    EXPECT_TRUE(testi[1].endsWith(CrLf + QStringLiteral("Mancano i dettagli"))) << testi[1].toStdString();
     EXPECT_TRUE(valore(QStringLiteral("Select Contabilizzato as v from FatXmlTest")).IsNull());
     EXPECT_TRUE(bool(EntrateRegistro::Programma().DecontabilizzaFattura));
 }

@@ -199,9 +199,10 @@ TEST(ConfermaInterrotta, TheReportSaysWhatTheServerDidWithTheCommit)
 }
 
 // The posting's session hangs on its COMMIT: the check's wait runs out, and the posting ends there.
-// The release of the invoice's lock meets a server that does not answer it (another session holds
-// the lock row). No wait comes after the check that states no end: the lock is released within the
-// check's wait, and a release it gives up is done once the server answers.
+// The release of the invoice's lock meets a server that does not answer it (the stopped session
+// holds the lock row, which the holder's check inside the posting wrote). No wait comes after the
+// check that states no end: the lock is released within the check's wait, and a release it gives up
+// is done once the server answers.
 TEST(ConfermaInterrotta, DopoLaVerificaNessunaAttesaSenzaFine)
 {
     if (!testkit::SuPostgres())
@@ -213,12 +214,8 @@ TEST(ConfermaInterrotta, DopoLaVerificaNessunaAttesaSenzaFine)
     auto& a = ambiente.azienda;
     scriviConRata(a, 1);
     const qint64 sessione = a.valore("Select pg_backend_pid() as v").toLong();
-    QProcess altra;
     std::unique_ptr<testkit::ProcessiSospesi> fermo;
     seguiti.dopoLeScadenze = [&] {
-        EXPECT_EQ(testkit::ServerDiProva()->transazioneAperta(altra, a.percorso.section(s("DATABASE="), 1).section(u';', 0, 0),
-                                                             "SELECT 'preso' AS fatto FROM LockGest WHERE Tipo = 'FX' FOR UPDATE;"),
-                  QString());
         fermo = std::make_unique<testkit::ProcessiSospesi>(QList<qint64>{sessione});
         EXPECT_EQ(fermo->errore(), QString());
     };
@@ -255,8 +252,6 @@ TEST(ConfermaInterrotta, DopoLaVerificaNessunaAttesaSenzaFine)
     EXPECT_EQ(attese.size(), 2) << attese.join(u'|').toStdString();
     EXPECT_EQ(db::Transazione::Livello(), 0);
     // Once the server answers, the invoice's lock row is gone.
-    lasciaAndare(altra);
-    ASSERT_TRUE(altra.waitForFinished(60000));
     fermo->riprendi();
     ASSERT_TRUE(dopoLaPausa([&] {
         return ComLock::RilasciaSospesi().isEmpty() && a.conta(s("pg_stat_activity"), s("pid = %1").arg(sessione)) == 0;

@@ -96,10 +96,12 @@ TEST(Contabilizzazione, RowChecks)
         std::vector<Linea> linee;
         const char* errori;
         std::vector<Riepilogo> riepilogo = {{"22", "22"}};
+        EsitoContabilizzazione esito = EsitoContabilizzazione::Annullata;
     };
     const Caso casi[] = {
+        // Refused before the transaction.
         {"descriptive lines only", {{"10", "22", "60-01-0001", "DE"}, {"10", "22", "60-01-0001", "id"}},
-         "\r\nMancano i dettagli"},
+         "\r\nMancano i dettagli", {{"22", "22"}}, EsitoContabilizzazione::Rifiutata},
         {"no VAT code and no account", {{"10", nullptr, ""}},
          "\r\nManca il codice iva\r\nManca il codice della contropartita"},
         {"unknown counter-account", {{"10", "22", "60-01-0099"}}, "\r\nContropartita inesistente (60-01-0099)"},
@@ -118,7 +120,7 @@ TEST(Contabilizzazione, RowChecks)
         const QString prima = ambiente.azienda.istantanea();
         const auto e = ambiente.contabilizza();
         EXPECT_EQ(e.errori, s(c.errori));
-        EXPECT_EQ(e.esito, EsitoContabilizzazione::Annullata);
+        EXPECT_EQ(e.esito, c.esito);
         EXPECT_EQ(ambiente.azienda.istantanea(), prima);
         EXPECT_EQ(ambiente.azienda.valore("Select Contabilizzato as v from FatXmlTest").toString(), s("N"));
     }

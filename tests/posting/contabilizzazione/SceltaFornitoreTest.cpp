@@ -46,16 +46,21 @@ QString fornitoreDi(provacont::AziendaDemo& a, int numero)
         .toString();
 }
 
-TEST(SceltaFornitore, NamesThePostedInvoiceAndBindsTheAnswerToIt)
+// A second account of the demo supplier's VAT number: the posting's search asks which to bind.
+void secondoConto(provacont::AziendaDemo& a)
 {
-    AmbientePosting ambiente;
-    auto& a = ambiente.azienda;
-    // A second account of the demo supplier's VAT number.
     a.esegui("CREATE TEMP TABLE ContoCopiato AS SELECT * FROM PianoConti WHERE Gruppo = '40' AND Mastro = '01' AND "
              "Conto = '0001'");
     a.esegui("UPDATE ContoCopiato SET Conto = '0777', Descrizione = 'Seconda sede'");
     a.esegui("INSERT INTO PianoConti SELECT * FROM ContoCopiato");
     a.esegui("DROP TABLE ContoCopiato");
+}
+
+TEST(SceltaFornitore, NamesThePostedInvoiceAndBindsTheAnswerToIt)
+{
+    AmbientePosting ambiente;
+    auto& a = ambiente.azienda;
+    secondoConto(a);
     Fattura f;
     f.fornitore = "";
     f.numeroDoc = "S02";
@@ -120,6 +125,39 @@ TEST(SceltaFornitore, NamesThePostedInvoiceAndBindsTheAnswerToIt)
     EXPECT_EQ(fornitoreDi(a, 1), s("40-01-0777"));
     EXPECT_EQ(a.elenco("Select XmlNumRif, Contabilizzato from FatXmlTest where XmlAnno = 2017 order by 1", "; "),
               s("1 S; 2 S"));
+}
+
+// An invoice without a line to register (none at all, or only a discount and a description line) is
+// refused before the supplier's search: no question, no account bound, nothing written.
+TEST(SceltaFornitore, AnInvoiceWithoutLinesIsRefusedBeforeTheQuestion)
+{
+    AmbientePosting ambiente;
+    auto& a = ambiente.azienda;
+    secondoConto(a);
+    const struct {
+        const char* nome;
+        std::vector<Linea> linee;
+    } casi[] = {
+        {"nessuna linea", {}},
+        {"sconto e descrizione", {Linea{"-10", "22", "60-01-0001", "DE"}, Linea{"0", "22", "", "ID"}}},
+    };
+    int numero = 0;
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        Fattura f;
+        f.numero = ++numero;
+        f.fornitore = "";
+        f.linee = c.linee;
+        scriviFattura(a, f);
+        const QString prima = a.istantanea() + a.righe(s("FatXmlTest"));
+        testkit::RisposteModali risposte;
+        const auto e = ambiente.contabilizza(2017, numero, true);
+        EXPECT_EQ(e.errori, s("\r\nMancano i dettagli"));
+        EXPECT_EQ(e.esito, ContFatPas::EsitoContabilizzazione::Rifiutata);
+        EXPECT_TRUE(risposte.titoli().isEmpty()) << risposte.titoli().join(u'|').toStdString();
+        EXPECT_EQ(fornitoreDi(a, numero), s("--"));
+        EXPECT_EQ(a.istantanea() + a.righe(s("FatXmlTest")), prima);
+    }
 }
 
 } // namespace

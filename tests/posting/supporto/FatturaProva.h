@@ -8,6 +8,8 @@
 #include "posting/ContFatPas.h"
 #include "posting/SeguitiContabilizzazione.h"
 
+#include <utility>
+
 namespace provaposting {
 
 using provacont::s;
@@ -192,6 +194,99 @@ inline void riportaInAppoggio(provacont::AziendaDemo& a, int numReg, int appoggi
     QString testo;
     ASSERT_TRUE(UtilCont::CancellaRegistrazione(2017, numReg, numero, testo, false, true, s("N"))) << testo.toStdString();
 }
+
+// Another station of the company, LUCIA on POSTAZIONE2, holding invoices as an editor of hers would:
+// a lock row of a session that lives (on the server a connection of her own, opened before any
+// trigger: a new session refuses one; on a file a program of this machine in a container of its
+// own) or of one that has ended (which holds nothing); or taking an invoice at the moment this
+// program's take inserts its row ("alla presa": a trigger makes the row hers, so that the take
+// answers taken and only the check made as the write goes finds her). Her trigger goes with this.
+class AltraPostazione {
+public:
+    explicit AltraPostazione(provacont::AziendaDemo& a) : a_(a)
+    {
+        if (testkit::SuPostgres())
+            idAltra_ = altra_.ApriDatabase(a.percorso);
+    }
+    ~AltraPostazione()
+    {
+        lasciaLaPresa();
+        if (!idAltra_.isEmpty())
+            altra_.ChiudiDatabase(idAltra_);
+    }
+    AltraPostazione(const AltraPostazione&) = delete;
+    AltraPostazione& operator=(const AltraPostazione&) = delete;
+
+    // How a refusal names her for invoice numero/anno.
+    static QString InUso(int anno, int numero)
+    {
+        return s("La fattura %1/%2 è in uso da LUCIA sul terminale POSTAZIONE2").arg(numero).arg(anno);
+    }
+
+    // Her session's mark: one that lives, or one that has ended.
+    QString sessione(bool viva)
+    {
+        if (testkit::SuPostgres()) {
+            if (viva)
+                return altra_.ContrassegnoSessione(idAltra_);
+            db::ConnessioneDb chiusa;
+            const QString id = chiusa.ApriDatabase(a_.percorso);
+            const QString contrassegno = chiusa.ContrassegnoSessione(id);
+            chiusa.ChiudiDatabase(id);
+            EXPECT_TRUE(testkit::attendiFinche([&] { return a_.conn().SessioneFinita(a_.id(), contrassegno); }));
+            return contrassegno;
+        }
+        QStringList campi = a_.conn().ContrassegnoSessione(a_.id()).split(u' ');
+        if (campi.size() > 2)
+            campi[viva ? 1 : 2] = viva ? s("altro-contenitore") : s("00000000-0000-0000-0000-000000000000");
+        return campi.join(u' ');
+    }
+
+    // Her lock row on the invoice, of a session that lives or has ended.
+    void tiene(int anno, int numero, bool viva = true)
+    {
+        a_.esegui(s("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato, Sessione, Postazione) VALUES ('FX', %1, "
+                    "%2, 'LUCIA', '0', '%3', 'POSTAZIONE2')")
+                      .arg(anno)
+                      .arg(numero)
+                      .arg(sessione(viva)));
+    }
+
+    // She takes the invoice the moment this program's take inserts its row, until lasciaLaPresa.
+    void prendeAllaPresa(int anno, int numero)
+    {
+        const QString presa = s("UPDATE LockGest SET Utente = 'LUCIA', Sessione = '%1', Postazione = 'POSTAZIONE2' WHERE "
+                                "Tipo = NEW.Tipo AND Anno = NEW.Anno AND NumReg = NEW.NumReg AND NEW.Tipo = 'FX' AND "
+                                "NEW.Anno = %2 AND NEW.NumReg = %3")
+                                  .arg(sessione(true))
+                                  .arg(anno)
+                                  .arg(numero);
+        if (testkit::SuPostgres()) {
+            a_.esegui(s("CREATE FUNCTION PresaDaLucia_f() RETURNS trigger LANGUAGE plpgsql AS '%1'")
+                          .arg(s("BEGIN %1; RETURN NULL; END").arg(presa).replace(u'\'', s("''"))));
+            a_.esegui("CREATE TRIGGER PresaDaLucia AFTER INSERT ON LockGest FOR EACH ROW WHEN (NEW.Utente <> 'LUCIA') "
+                      "EXECUTE FUNCTION PresaDaLucia_f()");
+        } else {
+            a_.esegui(s("CREATE TRIGGER PresaDaLucia AFTER INSERT ON LockGest WHEN NEW.Utente <> 'LUCIA' BEGIN %1; END")
+                          .arg(presa));
+        }
+        presaAttiva_ = true;
+    }
+    void lasciaLaPresa()
+    {
+        if (!std::exchange(presaAttiva_, false))
+            return;
+        a_.esegui(testkit::SqlEliminaTrigger(s("PresaDaLucia"), s("LockGest")));
+        if (testkit::SuPostgres())
+            a_.esegui("DROP FUNCTION PresaDaLucia_f()");
+    }
+
+private:
+    provacont::AziendaDemo& a_;
+    db::ConnessioneDb altra_;
+    QString idAltra_;
+    bool presaAttiva_ = false;
+};
 
 // Follow-ups that record their calls and do what the test says.
 class SeguitiRegistra : public SeguitiContabilizzazione {

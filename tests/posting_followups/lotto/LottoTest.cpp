@@ -165,49 +165,17 @@ TEST_F(Lotto, SoloSegnaLasciaLaFatturaCheUnAltraPostazioneTiene)
     } casi[] = {{"viva", Presa::Viva}, {"alla presa", Presa::AllaPresa}, {"sessione finita", Presa::SessioneFinita}};
     const QString rifiutata = s("Nr. rif. 2 - P.Iva 01234567890 - File IT01234567890_00002.xml\r\nNon contabilizzata "
                                 "perchè autofattura\r\nNr. rif. 3 - P.Iva 01234567890 - File IT01234567890_00003.xml"
-                                "\r\nLa fattura 3/2017 è in uso da LUCIA sul terminale POSTAZIONE2");
-    // The other station, connected before any trigger (a new session refuses it on the server).
-    db::ConnessioneDb altra;
-    const QString idAltra = testkit::SuPostgres() ? altra.ApriDatabase(a.percorso) : QString();
-    const auto sessione = [&](bool viva) {
-        if (testkit::SuPostgres()) {
-            if (viva)
-                return altra.ContrassegnoSessione(idAltra);
-            db::ConnessioneDb chiusa;
-            const QString id = chiusa.ApriDatabase(a.percorso);
-            const QString contrassegno = chiusa.ContrassegnoSessione(id);
-            chiusa.ChiudiDatabase(id);
-            EXPECT_TRUE(testkit::attendiFinche([&] { return a.conn().SessioneFinita(a.id(), contrassegno); }));
-            return contrassegno;
-        }
-        // On a file: a program of this machine in a container of its own, or of an earlier boot.
-        QStringList campi = a.conn().ContrassegnoSessione(a.id()).split(u' ');
-        if (campi.size() > 2)
-            campi[viva ? 1 : 2] = viva ? s("altro-contenitore") : s("00000000-0000-0000-0000-000000000000");
-        return campi.join(u' ');
-    };
+                                "\r\n")
+        + AltraPostazione::InUso(2017, 3);
+    AltraPostazione lucia(a);
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
         a.esegui("UPDATE FatXmlTest SET Contabilizzato = NULL");
         a.esegui("DELETE FROM LockGest");
-        const QString lucia = s("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato, Sessione, Postazione) "
-                                "VALUES ('FX', 2017, 3, 'LUCIA', '0', '%1', 'POSTAZIONE2')");
-        if (c.presa == Presa::AllaPresa) {
-            const QString presa = s("UPDATE LockGest SET Utente = 'LUCIA', Sessione = '%1', Postazione = 'POSTAZIONE2' "
-                                    "WHERE Tipo = NEW.Tipo AND Anno = NEW.Anno AND NumReg = NEW.NumReg AND NEW.NumReg = 3")
-                                      .arg(sessione(true));
-            if (testkit::SuPostgres()) {
-                a.esegui(s("CREATE FUNCTION PresaDaLucia_f() RETURNS trigger LANGUAGE plpgsql AS '%1'")
-                             .arg(s("BEGIN %1; RETURN NULL; END").arg(presa).replace(u'\'', s("''"))));
-                a.esegui("CREATE TRIGGER PresaDaLucia AFTER INSERT ON LockGest FOR EACH ROW WHEN (NEW.Utente <> "
-                         "'LUCIA') EXECUTE FUNCTION PresaDaLucia_f()");
-            } else {
-                a.esegui(s("CREATE TRIGGER PresaDaLucia AFTER INSERT ON LockGest WHEN NEW.Utente <> 'LUCIA' BEGIN %1; END")
-                             .arg(presa));
-            }
-        } else {
-            a.esegui(lucia.arg(sessione(c.presa == Presa::Viva)));
-        }
+        if (c.presa == Presa::AllaPresa)
+            lucia.prendeAllaPresa(2017, 3);
+        else
+            lucia.tiene(2017, 3, c.presa == Presa::Viva);
 
         Registra avanzamento;
         ContFatPas::OpzioniLotto o;
@@ -216,11 +184,7 @@ TEST_F(Lotto, SoloSegnaLasciaLaFatturaCheUnAltraPostazioneTiene)
         o.sql = ContFatPas::PrepSql(f);
         o.soloSegna = true;
         const QString messaggio = ContFatPas::ContabilizzaLotto(o, avanzamento);
-        if (c.presa == Presa::AllaPresa) {
-            a.esegui(testkit::SqlEliminaTrigger(s("PresaDaLucia"), s("LockGest")));
-            if (testkit::SuPostgres())
-                a.esegui("DROP FUNCTION PresaDaLucia_f()");
-        }
+        lucia.lasciaLaPresa();
         const bool tenuta = c.presa != Presa::SessioneFinita;
         EXPECT_EQ(messaggio, tenuta ? rifiutata : rifiutata.section(s("\r\n"), 0, 1));
         EXPECT_EQ(a.elenco("SELECT XmlNumRif, COALESCE(Contabilizzato, '-') FROM FatXmlTest ORDER BY XmlNumRif", "|"),
@@ -229,8 +193,90 @@ TEST_F(Lotto, SoloSegnaLasciaLaFatturaCheUnAltraPostazioneTiene)
         EXPECT_EQ(a.conta(s("MovPnTes")), 0);
         EXPECT_EQ(db::Transazione::Livello(), 0);
     }
-    if (testkit::SuPostgres())
-        altra.ChiudiDatabase(idAltra);
+}
+
+// Another station posts invoices 4, 1 and 6 in full after "solo segna" has read its candidates: the
+// run finds them posted inside its mark's write, leaves them as they are (their registrations the
+// only ones) with the posting's words, and counts as its own only what it marked, also in the report
+// of a run a lost connection stops (raised here by the progress at the run's n-th invoice, as the
+// run's own reads would).
+class SoloSegna : public Lotto {
+protected:
+    SoloSegna()
+    {
+        for (int numero : {5, 6, 7}) {
+            Fattura f;
+            f.numero = numero;
+            f.dataRicSdi = "2017-05-01 00:00:00";
+            scriviFattura(a, f);
+        }
+    }
+
+    QString segnaMentreUnAltraContabilizza(long persaAl)
+    {
+        class AltraContabilizza : public Registra {
+        public:
+            long persaAl = 0;
+            void Totale(long n) override
+            {
+                Registra::Totale(n);
+                for (int numero : {4, 1, 6}) {
+                    QString e, w, r;
+                    EsitoContabilizzazione esito{};
+                    ContFatPas::ContabilizzaFattura(2017, numero, e, w, {}, {}, {}, r, false, &esito);
+                    EXPECT_EQ(esito, EsitoContabilizzazione::Registrata) << numero << e.toStdString();
+                }
+            }
+            void Fatti(long n) override
+            {
+                Registra::Fatti(n);
+                if (n == persaAl)
+                    throw vb::ErroreVb(3151, db::errore::DescrizioneConnessionePersa(), s("AccessoDati"));
+            }
+        } avanzamento;
+        avanzamento.persaAl = persaAl;
+        ContFatPas::OpzioniLotto o;
+        o.sql = ContFatPas::PrepSql(FiltriLotto{});
+        o.soloSegna = true;
+        const QString messaggio = ContFatPas::ContabilizzaLotto(o, avanzamento);
+        EXPECT_EQ(a.elenco("SELECT DISTINCT XmlNumRif FROM MovPnTes ORDER BY XmlNumRif", " "), s("1 4 6"));
+        EXPECT_EQ(a.conta(s("LockGest")), 0);
+        EXPECT_EQ(db::Transazione::Livello(), 0);
+        return messaggio;
+    }
+
+    QString segnate() { return a.elenco("SELECT XmlNumRif FROM FatXmlTest WHERE Contabilizzato = 'S' ORDER BY 1", " "); }
+
+    // The report's lines, in the selection's order: 4, 2 (self-invoice), 1, 3, 5, 6, 7.
+    static QString righe()
+    {
+        const auto riga = [](int numero, const char* motivo) {
+            return s("Nr. rif. %1 - P.Iva 01234567890 - File IT01234567890_%2.xml\r\n")
+                       .arg(numero)
+                       .arg(numero, 5, 10, QLatin1Char('0'))
+                + s(motivo);
+        };
+        return QStringList{riga(4, "Fattura già contabilizzata"), riga(2, "Non contabilizzata perchè autofattura"),
+                           riga(1, "Fattura già contabilizzata"), riga(6, "Fattura già contabilizzata")}
+            .join(s("\r\n"));
+    }
+};
+
+TEST_F(SoloSegna, ContaSoloLeFattureCheHaSegnato)
+{
+    EXPECT_EQ(segnaMentreUnAltraContabilizza(0), righe());
+    EXPECT_EQ(segnate(), s("1 3 4 5 6 7"));
+}
+
+TEST_F(SoloSegna, DopoUnInterruzioneNominaSoloLeFattureCheHaSegnato)
+{
+    EXPECT_EQ(segnaMentreUnAltraContabilizza(7),
+              s("Contabilizzazione interrotta: la connessione con il server del database si è interrotta.\r\nRestano "
+                "contabilizzate le 2 fatture contabilizzate prima dell'interruzione: anno 2017 Nr. rif. 3, 5.\r\nNon "
+                "chiudere il programma: quando il server sarà di nuovo raggiungibile, ripetere la contabilizzazione. Le "
+                "fatture già contabilizzate non saranno proposte di nuovo.\r\n")
+                  + righe());
+    EXPECT_EQ(segnate(), s("1 3 4 5 6"));
 }
 
 // A lost connection to the database server stops the run where it is met (here the posting raises

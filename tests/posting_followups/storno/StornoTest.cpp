@@ -60,6 +60,40 @@ TEST_F(Storno, APostingIsUndoneExactly)
     EXPECT_EQ(a.valore("Select NumProt as v from MovPnTes where Causale = 'FA'").toLong(), 1);
 }
 
+// Another station takes the invoice at the moment the posting, then the reversal, takes it (her
+// editor opening as they start): each finds her inside its transaction, writes nothing (no
+// registration, mark, due date, balance or protocol) and names her; her row stays. Once she has
+// left, each goes through.
+TEST_F(Storno, ThePostingAndTheReversalCheckTheHolderAsTheyWrite)
+{
+    AltraPostazione lucia(a);
+    const auto lasciata = [&] {
+        EXPECT_EQ(a.elenco("SELECT Tipo, NumReg, Utente FROM LockGest", "|"), s("FX 1 LUCIA"));
+        a.esegui("DELETE FROM LockGest");
+    };
+
+    lucia.prendeAllaPresa(2017, 1);
+    const auto posta = ambiente.contabilizza();
+    lucia.lasciaLaPresa();
+    EXPECT_EQ(posta.errori, s("\r\n") + AltraPostazione::InUso(2017, 1));
+    EXPECT_EQ(posta.esito, ContFatPas::EsitoContabilizzazione::Annullata);
+    lasciata();
+    EXPECT_EQ(stato(), prima);
+    ASSERT_EQ(ambiente.contabilizza().errori, QString());
+    const QString contabilizzata = stato();
+
+    lucia.prendeAllaPresa(2017, 1);
+    const auto storno = ContFatPas::StornaContabilizzazione(2017, 1);
+    lucia.lasciaLaPresa();
+    EXPECT_EQ(storno.esito, EsitoStorno::FatturaInUso);
+    EXPECT_EQ(storno.testo, AltraPostazione::InUso(2017, 1));
+    lasciata();
+    EXPECT_EQ(stato(), contabilizzata);
+    EXPECT_EQ(ContFatPas::StornaContabilizzazione(2017, 1).esito, EsitoStorno::Stornata);
+    EXPECT_EQ(stato(), prima);
+    EXPECT_EQ(db::Transazione::Livello(), 0);
+}
+
 // An older version's posting, stopped before its transfers, left its registrations in the holding
 // journal, due dates written.
 TEST_F(Storno, HeldRegistrationsAndTheirDueDatesGoToo)
