@@ -9,6 +9,7 @@
 #include "DueStazioni.h"
 #include "editors/frmFEPassDett.h"
 #include "register/frmFEPassTest.h"
+#include "shell/frmConn.h"
 #include "support/FormsKit.h"
 #include "support/ServerPostgres.h"
 
@@ -49,14 +50,18 @@ TEST_P(PresaInAttesa, LaPresaDiceCheUnAltraPostazioneScriveEMostraLeRigheNuove)
         db::ConnessioneDb::PassThrough);
 
     QStringList attese, testi;
+    bool caricamentoAperto = false;  // "Caricamento maschera" still up under the wait
     {
         testkit::RisposteModali risposte;
-        risposte.attesaServer([&](QWidget& w) {
-            attese << testkit::testoAttesa(w);
-            // The load deletes its lock row and commits, as it does at its end.
-            caricamento.write("DELETE FROM LockGest WHERE Tipo = 'FX' AND NumReg = 745;\nCOMMIT;\n");
-        });
-        risposte.form(rispondi(&testi));
+        if (c.confermaDuranteLAttesa)
+            risposte.attesaServer([&](QWidget& w) {
+                attese << testkit::testoAttesa(w);
+                caricamentoAperto = frmConn::Aperta() != nullptr && frmConn::Aperta()->Visible();
+                // The load deletes its lock row and commits, as it does at its end.
+                caricamento.write("DELETE FROM LockGest WHERE Tipo = 'FX' AND NumReg = 745;\nCOMMIT;\n");
+            });
+        else
+            risposte.form(rispondi(&testi));
         scheda->ButtonComando(QStringLiteral("Dettaglio"));
         ASSERT_TRUE(testkit::attendiFinche([&] {
             righe = testkit::formVisibile<frmFEPassDett>();
@@ -75,6 +80,7 @@ TEST_P(PresaInAttesa, LaPresaDiceCheUnAltraPostazioneScriveEMostraLeRigheNuove)
             << attese[0].toStdString();
         EXPECT_FALSE(attese[0].contains(QStringLiteral("conferma delle modifiche"))) << attese[0].toStdString();
         EXPECT_EQ(testi, QStringList());
+        EXPECT_FALSE(caricamentoAperto);
         // It holds the invoice and writes onto the line it shows.
         EXPECT_EQ(righe->Motore()->oiAbilRW(), 1);
         scrivi(righe->txt(60), QStringLiteral("Consulenza annuale"));
