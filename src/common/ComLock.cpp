@@ -274,10 +274,12 @@ QString soggettoBlocco(const QString& descrizione, std::int16_t anno, std::int32
     return descrizione + u' ' + QString::number(numero) + u'/' + QString::number(anno);
 }
 
-// The wait for the server of a take whose row another station's transaction is writing.
-QString testoAttesaScrittura(const QString& soggetto)
+// The wait for the server of a take whose row another station's transaction is writing, the
+// record named as the busy message names it.
+QString testoAttesaScrittura(const QString& descrizione, std::int16_t anno, std::int32_t numero)
 {
-    return soggetto
+    return descrizione + QStringLiteral(" (anno: ") + QString::number(anno) + QStringLiteral(" - Num.: ")
+        + QString::number(numero) + u')'
         + QStringLiteral(" è in scrittura da un'altra postazione: il programma attende che la scrittura finisca e "
                          "prosegue da solo.\n\nCon \"Interrompi\" smette di attendere: il programma non prende il "
                          "documento e non modifica nulla.");
@@ -794,7 +796,7 @@ std::int16_t BloccaRecord(const QString& stato,
             // row, and the key is looked for again, so that of two stations finding it one takes it.
             // Its delete and the insert wait for another station's transaction that writes the row.
             const std::optional<db::MotivoAttesa> motivo =
-                presa ? std::make_optional<db::MotivoAttesa>(testoAttesaScrittura(soggettoBlocco(descrizione, anno, numero)))
+                presa ? std::make_optional<db::MotivoAttesa>(testoAttesaScrittura(descrizione, anno, numero))
                       : std::nullopt;
             bool libera = false;
             for (int ripresa = 0; !ripreso && sessioni && !libera && ripresa < 3 && !ad.NessunRecord(h); ++ripresa) {

@@ -75,8 +75,8 @@ TEST_P(PresaInAttesa, LaPresaDiceCheUnAltraPostazioneScriveEMostraLeRigheNuove)
 
     if (c.confermaDuranteLAttesa) {
         ASSERT_EQ(attese.size(), 1);
-        EXPECT_TRUE(attese[0].startsWith(QStringLiteral("La fattura 745/2024 è in scrittura da un'altra postazione: "
-                                                        "il programma attende")))
+        EXPECT_TRUE(attese[0].startsWith(QStringLiteral("La fattura (anno: 2024 - Num.: 745) è in scrittura da "
+                                                        "un'altra postazione: il programma attende")))
             << attese[0].toStdString();
         EXPECT_FALSE(attese[0].contains(QStringLiteral("conferma delle modifiche"))) << attese[0].toStdString();
         EXPECT_EQ(testi, QStringList());
