@@ -32,7 +32,7 @@ QString rigaInUso(std::int16_t anno, std::int32_t numero, const ComLock::Detento
     // This refusal names the holder: the box of the documents a lost session let go leaves it out.
     ComLock::DettoDalChiamante(Tipo, anno, numero);
     const QString soggetto = Soggetto(anno, numero);
-    if (altro.stato() == ComLock::Detentore::Stato::Sparito)
+    if (altro.stato == ComLock::Detentore::Stato::Sparito)
         return soggetto + QStringLiteral(" non è più in uso da questo programma: un'altra postazione l'ha presa o "
                                          "sbloccata.");
     return ComLock::TestoInUso(soggetto, QStringLiteral("è in uso"), altro);
@@ -119,7 +119,7 @@ Verifica VerificaScrittura(std::int16_t anno, std::int32_t numero, bool tenuto)
     }
     if (!altro)
         return {};
-    switch (altro->stato()) {
+    switch (altro->stato) {
     case ComLock::Detentore::Stato::InVerifica:
         return {Verifica::Esito::InVerifica, TestoInVerifica(QString::number(numero), QString::number(anno))};
     case ComLock::Detentore::Stato::Sparito:
@@ -128,6 +128,7 @@ Verifica VerificaScrittura(std::int16_t anno, std::int32_t numero, bool tenuto)
         break;
     case ComLock::Detentore::Stato::SenzaSessione:
     case ComLock::Detentore::Stato::InUso:
+    case ComLock::Detentore::Stato::InScrittura:
         break;
     }
     return {Verifica::Esito::InUso, rigaInUso(anno, numero, *altro)};
@@ -143,7 +144,7 @@ Verifica VerificaPresa(std::int16_t anno, std::int32_t numero, const Risultato& 
     case Esito::Occupato:
     case Esito::Conteso:
         // Taken at the same moment and gone once read: nobody holds it now, a new try may take it.
-        if (r.detentore.stato() == ComLock::Detentore::Stato::Sparito)
+        if (r.detentore.stato == ComLock::Detentore::Stato::Sparito)
             return {Verifica::Esito::NonFatta, TestoInUso(QString::number(numero), QString::number(anno), r)};
         return {Verifica::Esito::InUso, rigaInUso(anno, numero, r.detentore)};
     }

@@ -4,6 +4,7 @@
 #include "common/RilasciSospesi.h"
 #include "common/frmMsgCom.h"
 #include "platform/db/public/AccessoDati.h"
+#include "platform/db/public/AttesaServer.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/public/ErroriDb.h"
 #include "platform/db/public/NuovaConnessione.h"
@@ -67,7 +68,6 @@ struct StatoModulo {
     bool riprovaInCoda = false;              // the quiet try of the releases kept is posted
     unsigned giroRiprova = 0;                // which posted try is the one to run
     int pausaRiprova = 100;                  // ms before the next quiet try
-    std::vector<ChiaveBlocco> tenuteInTransazione;  // rows written for the open transaction alone
 };
 
 StatoModulo& modulo()
@@ -78,7 +78,14 @@ StatoModulo& modulo()
 
 const QString Acapo = QStringLiteral("\r\n");
 
-std::optional<Detentore> leggiAltro(StatoModulo& m, const QString& tipo, std::int16_t anno, std::int32_t numero);
+// What leggiAltro read of the record's row: whether there was one, and its session's mark.
+struct RigaLetta {
+    bool presente = false;
+    QString sessione;
+};
+
+std::optional<Detentore> leggiAltro(StatoModulo& m, const QString& tipo, std::int16_t anno, std::int32_t numero,
+                                    RigaLetta* letta = nullptr);
 void riprendiNostri(StatoModulo& m);
 void riprovaPiuTardi(StatoModulo& m, bool daCapo = false);
 
@@ -88,7 +95,7 @@ constexpr int LarghezzaPostazione = 64;  // LockGest.Postazione
 // this program's own: another window of the program (another process) on this same station.
 bool altraFinestra(const Detentore& d)
 {
-    if (d.sparito || d.senzaSessione || d.postazione.isEmpty() || !ggMenuClient)
+    if (d.stato != Detentore::Stato::InUso || d.postazione.isEmpty() || !ggMenuClient)
         return false;
     return d.utente.compare(ggMenuClient->CodiceUtente(), Qt::CaseInsensitive) == 0
            && d.postazione == ggMenuClient->NomeTerminale().left(LarghezzaPostazione);
@@ -143,7 +150,8 @@ void mostraOccupato(const QString& descrizione, const Detentore& d, const QStrin
                             : QStringLiteral(") è in uso da:") + Acapo + testoDetentore(d.utente, d.postazione))
         + Acapo + QStringLiteral("Impossibile effettuare variazioni") + Acapo
         // A row of a session of this program goes with its session: only the others need removing.
-        + (d.senzaSessione ? notaSenzaSessione(d) + Acapo : QString()) + QStringLiteral("Gestione ")
+        + (d.stato == Detentore::Stato::SenzaSessione ? notaSenzaSessione(d) + Acapo : QString())
+        + QStringLiteral("Gestione ")
         + testoGestione(gestione);
     frmMsgCom::msgCom(testo, QStringLiteral("&Ok"), std::nullopt, std::nullopt, std::nullopt, 80, false, 600,
                       std::nullopt, 1, std::nullopt, false);
@@ -260,6 +268,23 @@ private:
     QEventLoop* ciclo_ = nullptr;
 };
 
+// The record as the user knows it: "La fattura 14/2026".
+QString soggettoBlocco(const QString& descrizione, std::int16_t anno, std::int32_t numero)
+{
+    return descrizione + u' ' + QString::number(numero) + u'/' + QString::number(anno);
+}
+
+// The wait for the server of a take whose row another station's transaction is writing, the
+// record named as the busy message names it.
+QString testoAttesaScrittura(const QString& descrizione, std::int16_t anno, std::int32_t numero)
+{
+    return descrizione + QStringLiteral(" (anno: ") + QString::number(anno) + QStringLiteral(" - Num.: ")
+        + QString::number(numero) + u')'
+        + QStringLiteral(" è in scrittura da un'altra postazione: il programma attende che la scrittura finisca e "
+                         "prosegue da solo.\n\nCon \"Interrompi\" smette di attendere: il programma non prende il "
+                         "documento e non modifica nulla.");
+}
+
 QString sqlBlocco(const QString& tipo, std::int16_t anno, std::int32_t numero, const QString& e)
 {
     return QStringLiteral("Select * from LockGest") + condizioneBlocco(tipo, anno, numero, e);
@@ -269,11 +294,10 @@ QString sqlBlocco(const QString& tipo, std::int16_t anno, std::int32_t numero, c
 // it now, or that nobody does. Raises nothing: a holder that cannot be read is not named.
 QString testoPerso(StatoModulo& m, const ChiaveBlocco& c)
 {
-    const QString soggetto =
-        c.descrizione + u' ' + QString::number(c.numero) + u'/' + QString::number(c.anno);
+    const QString soggetto = soggettoBlocco(c.descrizione, c.anno, c.numero);
     try {
         const std::optional<Detentore> d = leggiAltro(m, c.tipo, c.anno, c.numero);
-        if (d && !d->sparito && !d->inVerifica)
+        if (d && d->stato != Detentore::Stato::Sparito && d->stato != Detentore::Stato::InVerifica)
             return TestoInUso(soggetto, QStringLiteral("è in uso"), *d);
     } catch (const vb::ErroreVb& e) {
         annota(QStringLiteral("chi lo ha preso non è stato letto: errore ") + QString::number(e.numero()) + u' '
@@ -532,18 +556,22 @@ void leggiDetentore(StatoModulo& m, const QString& h, bool sessioni, QString& ut
     gestione = ad.LeggiCampo(h, QStringLiteral("Gestione")).toString();
     m.detentore.utente = utente;
     m.detentore.postazione = sessioni ? ad.LeggiCampo(h, ColonnaPostazione).toString() : QString();
-    m.detentore.senzaSessione = !sessioni || ad.LeggiCampo(h, ColonnaSessione).toString().isEmpty();
-    m.detentore.sparito = false;
+    m.detentore.stato = !sessioni || ad.LeggiCampo(h, ColonnaSessione).toString().isEmpty()
+                            ? Detentore::Stato::SenzaSessione
+                            : Detentore::Stato::InUso;
 }
 
 // After this program's insert lost to another station's (a duplicate key, a lock wait), the row
-// that won, read on a handle of its own as a row found in use is read. Gone by then, or its session
-// ended, it is told as in use a moment ago: a new try may take it. Raises nothing: a row that
-// cannot be read is told the same way, and the log says why.
-void leggiVincitore(StatoModulo& m, QString& utente, QString& gestione, QString& varie, QString& statoDetentore)
+// that won, read on a handle of its own as a row found in use is read. Not there after a lock wait
+// that ended first (`attesaFinita`), it is still being written by another station's transaction:
+// in use now. Gone after a duplicate key, or its session ended, it is told as in use a moment ago:
+// a new try may take it. Raises nothing: a row that cannot be read is told the same way, and the
+// log says why.
+void leggiVincitore(StatoModulo& m, bool attesaFinita, QString& utente, QString& gestione, QString& varie,
+                    QString& statoDetentore)
 {
     Detentore& d = m.detentore;
-    d.sparito = true;
+    d.stato = attesaFinita ? Detentore::Stato::InScrittura : Detentore::Stato::Sparito;
     QString h;
     try {
         const bool sessioni =
@@ -567,6 +595,38 @@ void leggiVincitore(StatoModulo& m, QString& utente, QString& gestione, QString&
             // 3420: a handle the failed open left unknown has nothing to close.
         }
     }
+}
+
+// Inserts the lock row of `nostro` (its key, user, time and, with `sessioni`, its session's mark and
+// this station's `terminale`) through the lock recordset `h`, opened on its key by apriBlocco.
+void scriviRiga(db::AccessoDati& ad, const QString& h, bool sessioni, const ChiaveBlocco& nostro,
+                const QString& terminale, const QString& stato, const QString& gestione, const QString& padreTipo,
+                std::int16_t padreAnno, std::int32_t padreNumero)
+{
+    ad.NuovoRecord(h);
+    ad.ScriviCampo(h, QStringLiteral("Tipo"), nostro.tipo);
+    ad.ScriviCampo(h, QStringLiteral("Anno"), nostro.anno);
+    ad.ScriviCampo(h, QStringLiteral("NumReg"), nostro.numero);
+    ad.ScriviCampo(h, QStringLiteral("Utente"), nostro.utente);
+    ad.ScriviCampo(h, QStringLiteral("Stato"), stato);
+    ad.ScriviCampo(h, QStringLiteral("Ora"), nostro.ora);
+    ad.ScriviCampo(h, QStringLiteral("Gestione"), gestione);
+    ad.ScriviCampo(h, QStringLiteral("Varie"), QString());
+    ad.ScriviCampo(h, QStringLiteral("PadreTipo"), padreTipo);
+    ad.ScriviCampo(h, QStringLiteral("PadreAnno"), padreAnno);
+    ad.ScriviCampo(h, QStringLiteral("PadreNumReg"), padreNumero);
+    if (sessioni) {
+        ad.ScriviCampo(h, ColonnaSessione, nostro.sessione);
+        ad.ScriviCampo(h, ColonnaPostazione, terminale.left(LarghezzaPostazione));
+    }
+    ad.AggiornaRecord(h);
+}
+
+// The time a row is written, in whole seconds, as both engines keep it.
+vb::Date oraBlocco()
+{
+    const QDateTime adesso = QDateTime::currentDateTime();
+    return vb::Date(adesso.addMSecs(-adesso.time().msec()));
 }
 
 // The take of a record whose row is one this program keeps for its release (a busy file, an earlier
@@ -597,14 +657,15 @@ bool riprendiSospeso(StatoModulo& m, const QString& h, bool sessioni, const QStr
 
 // The record's holder other than this program, as AltroDetentore says, without first marking this
 // program's rows with a new session.
-std::optional<Detentore> leggiAltro(StatoModulo& m, const QString& tipo, std::int16_t anno, std::int32_t numero)
+std::optional<Detentore> leggiAltro(StatoModulo& m, const QString& tipo, std::int16_t anno, std::int32_t numero,
+                                    RigaLetta* letta)
 {
     db::AccessoDati& ad = m.accesso;
     Detentore d;
     d.tipo = tipo;
     d.anno = anno;
     d.numero = numero;
-    d.sparito = true;
+    d.stato = Detentore::Stato::Sparito;
     QString h;
     bool nostra = false;
     try {
@@ -612,6 +673,8 @@ std::optional<Detentore> leggiAltro(StatoModulo& m, const QString& tipo, std::in
                                          db::AccessoDati::Snapshot);
         if (!ad.NessunRecord(h)) {
             const QString sessione = sessioni ? ad.LeggiCampo(h, ColonnaSessione).toString() : QString();
+            if (letta)
+                *letta = {true, sessione};
             db::ConnessioneDb& connessione = ConnessioneDitta::ggConnessioneDb();
             // The row held here, or kept here for its release, that the row read is.
             ChiaveBlocco* nostro = nullptr;
@@ -634,11 +697,10 @@ std::optional<Detentore> leggiAltro(StatoModulo& m, const QString& tipo, std::in
                          && sessione == connessione.ContrassegnoSessione(ConnessioneDitta::IdDb()));
             // While an earlier session of this program may still commit under the lock, nobody writes.
             if (nostro && sessionePrecedenteViva(*nostro)) {
-                d.sparito = false;
-                d.inVerifica = true;
+                d.stato = Detentore::Stato::InVerifica;
                 nostra = false;
             }
-            if (!nostra && !d.inVerifica
+            if (!nostra && d.stato != Detentore::Stato::InVerifica
                 && !(sessioni && !sessione.isEmpty()
                      && connessione.SessioneFinita(ConnessioneDitta::IdDb(), sessione))) {
                 QString utente, gestione, varie, stato;
@@ -656,6 +718,23 @@ std::optional<Detentore> leggiAltro(StatoModulo& m, const QString& tipo, std::in
     if (nostra)
         return std::nullopt;
     return d;
+}
+
+// AltroDetentore, with what it read of the row.
+std::optional<Detentore> altroDetentore(StatoModulo& m, const QString& tipo, std::int16_t anno, std::int32_t numero,
+                                        RigaLetta* letta = nullptr)
+{
+    rilasciaSospesi(m);
+    riprendiNostri(m);
+    if (db::Transazione::Livello() > 0) {
+        // The row written unchanged first: on a file the read is then under the transaction's
+        // write lock, on the server the row stays as read until the transaction ends (a station
+        // that would take it over or delete it waits). A row that is not there locks nothing.
+        ConnessioneDitta::ggConnessioneDb().EseguiSql(
+            ConnessioneDitta::IdDb(),
+            QStringLiteral("UPDATE LockGest SET Tipo = Tipo") + condizioneBlocco(tipo, anno, numero, QStringLiteral("AND")));
+    }
+    return leggiAltro(m, tipo, anno, numero, letta);
 }
 
 void verificaIdentificatore(const QString& nome)
@@ -694,6 +773,7 @@ std::int16_t BloccaRecord(const QString& stato,
     m.ultimaDescrizione.clear();
     const bool presa = modo == ModoPrendi && flagTest == 0;
     std::optional<ChiaveBlocco> inserita;  // the row being inserted, until it is known saved
+    bool attesaFinita = false;             // the take's lock wait ended before the other writer did
 
     try {
         if (modo != ModoPrendi) {
@@ -714,6 +794,10 @@ std::int16_t BloccaRecord(const QString& stato,
             const bool ripreso = presa && riprendiSospeso(m, h, sessioni, tipo, anno, numero, descrizione);
             // A row whose session has ended is free: in take mode it goes while it is still that
             // row, and the key is looked for again, so that of two stations finding it one takes it.
+            // Its delete and the insert wait for another station's transaction that writes the row.
+            const std::optional<db::MotivoAttesa> motivo =
+                presa ? std::make_optional<db::MotivoAttesa>(testoAttesaScrittura(descrizione, anno, numero))
+                      : std::nullopt;
             bool libera = false;
             for (int ripresa = 0; !ripreso && sessioni && !libera && ripresa < 3 && !ad.NessunRecord(h); ++ripresa) {
                 ChiaveBlocco finito{idDb, tipo, anno, numero, ad.LeggiCampo(h, QStringLiteral("Utente")).toString(),
@@ -740,29 +824,12 @@ std::int16_t BloccaRecord(const QString& stato,
                 if (flagTest == -1) {
                     esito = BloccoAssente;
                 } else {
-                    const QDateTime adesso = QDateTime::currentDateTime();
-                    ChiaveBlocco nostro{idDb, tipo, anno, numero, codiceUtente(),
-                                        vb::Date(adesso.addMSecs(-adesso.time().msec())), {}, descrizione};
+                    ChiaveBlocco nostro{idDb, tipo, anno, numero, codiceUtente(), oraBlocco(), {}, descrizione};
                     if (sessioni)
                         nostro.sessione = connessione.ContrassegnoSessione(idDb);
-                    ad.NuovoRecord(h);
-                    ad.ScriviCampo(h, QStringLiteral("Tipo"), tipo);
-                    ad.ScriviCampo(h, QStringLiteral("Anno"), anno);
-                    ad.ScriviCampo(h, QStringLiteral("NumReg"), numero);
-                    ad.ScriviCampo(h, QStringLiteral("Utente"), nostro.utente);
-                    ad.ScriviCampo(h, QStringLiteral("Stato"), stato);
-                    ad.ScriviCampo(h, QStringLiteral("Ora"), nostro.ora);
-                    ad.ScriviCampo(h, QStringLiteral("Gestione"), gestione);
-                    ad.ScriviCampo(h, QStringLiteral("Varie"), QString());
-                    ad.ScriviCampo(h, QStringLiteral("PadreTipo"), padreTipo);
-                    ad.ScriviCampo(h, QStringLiteral("PadreAnno"), padreAnno);
-                    ad.ScriviCampo(h, QStringLiteral("PadreNumReg"), padreNumero);
-                    if (sessioni) {
-                        ad.ScriviCampo(h, ColonnaSessione, nostro.sessione);
-                        ad.ScriviCampo(h, ColonnaPostazione, postazione().left(LarghezzaPostazione));
-                    }
+                    const QString terminale = postazione();
                     inserita = nostro;
-                    ad.AggiornaRecord(h);
+                    scriviRiga(ad, h, sessioni, nostro, terminale, stato, gestione, padreTipo, padreAnno, padreNumero);
                     inserita.reset();
                     ad.VaiUltimoModificato(h);
                     m.nostri[h] = nostro;
@@ -794,19 +861,19 @@ std::int16_t BloccaRecord(const QString& stato,
         // Another station's insert of the same key won: it was there first (a duplicate key) or is
         // still being written (the wait for its row ended). A file another program is writing to
         // is no station's row: told as it is.
-        const bool conteso = db::errore::ChiaveDoppia(e.numero())
-                             || (presa && e.numero() == db::errore::Bloccato && !db::errore::FileOccupato(e));
+        attesaFinita = presa && e.numero() == db::errore::Bloccato && !db::errore::FileOccupato(e);
+        const bool conteso = db::errore::ChiaveDoppia(e.numero()) || attesaFinita;
         esito = conteso ? BloccoConteso : BloccoErrore;
         if (!conteso && flagMessaggi != 0)
             MsgErrore(e);
     }
     if (esito == BloccoConteso) {
         if (presa)
-            leggiVincitore(m, utente, gestione, varie, statoDetentore);
+            leggiVincitore(m, attesaFinita, utente, gestione, varie, statoDetentore);
         else
-            m.detentore.sparito = true;
+            m.detentore.stato = Detentore::Stato::Sparito;
         if (flagMessaggi != 0) {
-            if (!m.detentore.sparito)
+            if (m.detentore.stato == Detentore::Stato::InUso || m.detentore.stato == Detentore::Stato::SenzaSessione)
                 mostraOccupato(descrizione, m.detentore, gestione);
             else
                 forms::MsgBox(TestoInUso(descrizione, QStringLiteral("è in uso"), m.detentore) + Acapo
@@ -943,94 +1010,80 @@ bool Detiene(const QString& handle)
 
 std::optional<Detentore> AltroDetentore(const QString& tipo, std::int16_t anno, std::int32_t numero)
 {
-    StatoModulo& m = modulo();
-    rilasciaSospesi(m);
-    riprendiNostri(m);
-    if (db::Transazione::Livello() > 0) {
-        // The row written unchanged first: on a file the read is then under the transaction's
-        // write lock, on the server the row stays as read until the transaction ends (a station
-        // that would take it over or delete it waits). A row that is not there locks nothing.
-        ConnessioneDitta::ggConnessioneDb().EseguiSql(
-            ConnessioneDitta::IdDb(),
-            QStringLiteral("UPDATE LockGest SET Tipo = Tipo") + condizioneBlocco(tipo, anno, numero, QStringLiteral("AND")));
-    }
-    return leggiAltro(m, tipo, anno, numero);
+    return altroDetentore(modulo(), tipo, anno, numero);
 }
 
-std::optional<Detentore> TieniNellaTransazione(const QString& tipo, std::int16_t anno, std::int32_t numero)
+std::optional<Detentore> TieniNellaTransazione(const QString& tipo, std::int16_t anno, std::int32_t numero,
+                                               RigaTenuta& tenuta)
 {
     if (db::Transazione::Livello() <= 0)
         vb::SollevaErrore(5, QStringLiteral("TieniNellaTransazione"), QStringLiteral("Nessuna transazione aperta"));
+    tenuta = {};
     StatoModulo& m = modulo();
-    const auto stessa = [&](const ChiaveBlocco& c) {
-        return c.anno == anno && c.numero == numero && c.tipo.compare(tipo, Qt::CaseInsensitive) == 0;
-    };
-    std::erase_if(m.tenuteInTransazione, stessa);  // one of a transaction rolled back
     // Read first without writing: the write would wait for an earlier session of ours that holds the row.
-    if (std::optional<Detentore> prima = leggiAltro(m, tipo, anno, numero); prima && prima->inVerifica)
+    if (std::optional<Detentore> prima = leggiAltro(m, tipo, anno, numero);
+        prima && prima->stato == Detentore::Stato::InVerifica)
         return prima;
-    std::optional<Detentore> altro = AltroDetentore(tipo, anno, numero);
-    if (!altro || !altro->sparito)
+    RigaLetta letta;
+    std::optional<Detentore> altro = altroDetentore(m, tipo, anno, numero, &letta);
+    if (!altro || altro->stato != Detentore::Stato::Sparito)
         return altro;
     db::ConnessioneDb& connessione = ConnessioneDitta::ggConnessioneDb();
     const QString& idDb = ConnessioneDitta::IdDb();
-    // A row of an ended session, held by the check's write since it was read, goes as a take deletes it.
-    connessione.EseguiSql(idDb, QStringLiteral("DELETE FROM LockGest") + condizioneBlocco(tipo, anno, numero, QStringLiteral("AND")));
-    const QDateTime adesso = QDateTime::currentDateTime();
+    // Another station's row where the read found none or the one read: its holder, untouched.
+    const auto detentoreOra = [&] {
+        std::optional<Detentore> ora = leggiAltro(m, tipo, anno, numero);
+        if (!ora) {
+            ora = Detentore{};
+            ora->tipo = tipo;
+            ora->anno = anno;
+            ora->numero = numero;
+            ora->stato = Detentore::Stato::Sparito;
+        }
+        return ora;
+    };
+    if (letta.presente) {
+        // The row of an ended session that was read goes, only while it is still that row (held by
+        // the check's write since it was read); any other row is a holder.
+        connessione.EseguiSql(idDb, QStringLiteral("DELETE FROM LockGest")
+                                        + condizioneBlocco(tipo, anno, numero, QStringLiteral("AND"))
+                                        + QStringLiteral(" AND Sessione = ") + ug().FormattaSql(letta.sessione, 8));
+        if (connessione.DatabaseDao(idDb).RecordsAffected() != 1)
+            return detentoreOra();
+    }
     ChiaveBlocco nostra{idDb, tipo, anno, numero, ggMenuClient ? ggMenuClient->CodiceUtente() : QString(),
-                        vb::Date(adesso.addMSecs(-adesso.time().msec())), {}, QString()};
+                        oraBlocco(), {}, QString()};
     db::AccessoDati& ad = m.accesso;
     QString h;
     try {
         const bool sessioni = apriBlocco(m, h, sqlBlocco(tipo, anno, numero, QStringLiteral("AND")), db::AccessoDati::Dynaset);
-        ad.NuovoRecord(h);
-        ad.ScriviCampo(h, QStringLiteral("Tipo"), tipo);
-        ad.ScriviCampo(h, QStringLiteral("Anno"), anno);
-        ad.ScriviCampo(h, QStringLiteral("NumReg"), numero);
-        ad.ScriviCampo(h, QStringLiteral("Utente"), nostra.utente);
-        ad.ScriviCampo(h, QStringLiteral("Stato"), QStringLiteral("0"));
-        ad.ScriviCampo(h, QStringLiteral("Ora"), nostra.ora);
-        ad.ScriviCampo(h, QStringLiteral("Gestione"), QString());
-        ad.ScriviCampo(h, QStringLiteral("Varie"), QString());
-        if (sessioni) {
+        if (sessioni)
             nostra.sessione = connessione.ContrassegnoSessione(idDb);
-            ad.ScriviCampo(h, ColonnaSessione, nostra.sessione);
-            ad.ScriviCampo(h, ColonnaPostazione, (ggMenuClient ? ggMenuClient->NomeTerminale() : QString()).left(LarghezzaPostazione));
-        }
-        ad.AggiornaRecord(h);
+        scriviRiga(ad, h, sessioni, nostra, ggMenuClient ? ggMenuClient->NomeTerminale() : QString(),
+                   QStringLiteral("0"), QString(), QString(), 0, 0);
     } catch (const vb::ErroreVb& e) {
         if (!h.isEmpty())
             ad.ChiudiRecordset(h);
-        // Another station inserted the row at the same moment: its holder, or gone once read.
-        if (!db::errore::ChiaveDoppia(e.numero()) && !(e.numero() == db::errore::Bloccato && !db::errore::FileOccupato(e)))
+        // Another station inserted the row since the read, or is inserting it now: its holder.
+        const bool attesaFinita = e.numero() == db::errore::Bloccato && !db::errore::FileOccupato(e);
+        if (!db::errore::ChiaveDoppia(e.numero()) && !attesaFinita)
             throw;
-        altro = leggiAltro(m, tipo, anno, numero);
-        if (!altro) {
-            altro = Detentore{};
-            altro->tipo = tipo;
-            altro->anno = anno;
-            altro->numero = numero;
-            altro->sparito = true;
-        }
+        altro = detentoreOra();
+        if (attesaFinita && altro->stato == Detentore::Stato::Sparito)
+            altro->stato = Detentore::Stato::InScrittura;
         return altro;
     }
     ad.ChiudiRecordset(h);
-    m.tenuteInTransazione.push_back(std::move(nostra));
+    tenuta = {idDb, condizioneNostra(nostra)};
     return std::nullopt;
 }
 
-void LasciaNellaTransazione(const QString& tipo, std::int16_t anno, std::int32_t numero)
+void LasciaNellaTransazione(RigaTenuta& tenuta)
 {
-    StatoModulo& m = modulo();
-    auto& tenute = m.tenuteInTransazione;
-    const auto it = std::find_if(tenute.begin(), tenute.end(), [&](const ChiaveBlocco& c) {
-        return c.anno == anno && c.numero == numero && c.tipo.compare(tipo, Qt::CaseInsensitive) == 0;
-    });
-    if (it == tenute.end())
+    if (tenuta.condizione.isEmpty())
         return;
-    const ChiaveBlocco c = std::move(*it);
-    tenute.erase(it);
-    ConnessioneDitta::ggConnessioneDb().EseguiSql(c.idDb, QStringLiteral("DELETE FROM LockGest") + condizioneNostra(c));
+    const RigaTenuta c = std::exchange(tenuta, {});
+    ConnessioneDitta::ggConnessioneDb().EseguiSql(c.idDb, QStringLiteral("DELETE FROM LockGest") + c.condizione);
 }
 
 void DettoDalChiamante(const QString& tipo, std::int16_t anno, std::int32_t numero)
@@ -1056,13 +1109,17 @@ Detentore UltimoDetentore()
 
 QString TestoInUso(const QString& soggetto, const QString& inUso, const Detentore& detentore)
 {
-    if (detentore.sparito)
+    if (detentore.stato == Detentore::Stato::Sparito)
         return soggetto + QStringLiteral(" era in uso un momento fa: riprovare.");
     if (altraFinestra(detentore))
         return soggetto + u' ' + inUso + InAltraFinestra;
     const QString chi = testoDetentore(detentore.utente, detentore.postazione);
+    if (detentore.stato == Detentore::Stato::InScrittura)
+        return soggetto + u' ' + inUso + QStringLiteral(" da ")
+            + (chi.isEmpty() ? QStringLiteral("un'altra postazione") : chi)
+            + QStringLiteral(" (in scrittura in questo momento)");
     return soggetto + u' ' + inUso + (chi.isEmpty() ? QString() : QStringLiteral(" da ") + chi)
-        + (detentore.senzaSessione ? Acapo + notaSenzaSessione(detentore) : QString());
+        + (detentore.stato == Detentore::Stato::SenzaSessione ? Acapo + notaSenzaSessione(detentore) : QString());
 }
 
 std::int32_t ProssimoNumero(std::int16_t anno,

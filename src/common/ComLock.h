@@ -50,7 +50,9 @@ constexpr std::int16_t ModoPrendi = -1;  // `modo`: take or test; any other valu
 // set, take mode shows who holds it. A take whose insert loses to another station's (a duplicate
 // key, or a lock wait: result 2) reads the row that won the same way. A row whose session has
 // ended counts as no row. A row of this program whose release is kept is taken again as it is,
-// without writing (result 0).
+// without writing (result 0). A take that waits for a row another station's transaction is writing
+// (a load replacing the document) says so while the server is waited for, and, when the lock wait
+// ends first, tells that holder as InScrittura (result 2).
 std::int16_t BloccaRecord(const QString& stato,
                           const QString& tipo, std::int16_t anno, std::int32_t numero, std::int16_t& modo,
                           std::int16_t flagMessaggi, QString& handle, const QString& descrizione, QString& utente,
@@ -118,22 +120,21 @@ bool Detiene(const QString& handle);
 // The row that holds a record, as the last take or test of BloccaRecord read it: a row found in
 // use, or the one another station inserted at the same moment (read once the insert lost).
 struct Detentore {
+    enum class Stato {
+        InUso,          // a live row of another station, or of another window of this program
+        SenzaSessione,  // written by another program or an older version: no session ends it
+        Sparito,        // taken at the same moment and gone (or free) once read
+        InVerifica,     // this program's, held or kept for release, by an earlier session of its own that
+                        // still lives: its last COMMIT may still be carried out
+        InScrittura,    // another station's transaction is writing the row (a load replacing the
+                        // document): in use now, its row readable only once that transaction ends
+    };
     QString tipo;
     std::int16_t anno = 0;
     std::int32_t numero = 0;
     QString utente;
-    QString postazione;          // the holder's station (terminal); empty when the row does not say
-    bool senzaSessione = false;  // written by another program or an older version: no session ends it
-    bool sparito = false;        // taken at the same moment and gone (or free) once read
-    bool inVerifica = false;     // this program's, held or kept for release, by an earlier session of
-                                 // its own that still lives: its last COMMIT may still be carried out
-
-    // The flags as one state, for who tells each case its own way.
-    enum class Stato { InUso, SenzaSessione, Sparito, InVerifica };
-    Stato stato() const
-    {
-        return inVerifica ? Stato::InVerifica : sparito ? Stato::Sparito : senzaSessione ? Stato::SenzaSessione : Stato::InUso;
-    }
+    QString postazione;  // the holder's station (terminal); empty when the row does not say
+    Stato stato = Stato::InUso;
 };
 Detentore UltimoDetentore();
 
@@ -141,28 +142,37 @@ Detentore UltimoDetentore();
 // releases kept are tried and a new server session's marks are written first): nothing when the row
 // is this program's (its current session's, one it wrote without a session, one still carrying the
 // mark of the session that wrote it here, which nobody took since, or one whose release it keeps);
-// a holder with `inVerifica` when it is this program's but an earlier session of its own, which held
-// it and may still commit, still lives; a holder with `sparito` when there is no row or its session
-// has ended; else the row's holder. Inside a transaction the row is written unchanged
-// before it is read, so that what is read holds until the transaction ends: on a file the read is
-// under the transaction's write lock, on the server no station takes the row over or deletes it
-// meanwhile. Raises database errors.
+// a holder InVerifica when it is this program's but an earlier session of its own, which held it and
+// may still commit, still lives; a holder Sparito when there is no row or its session has ended; else
+// the row's holder. Inside a transaction the row is written unchanged before it is read, so that what
+// is read holds until the transaction ends: on a file the read is under the transaction's write lock,
+// on the server no station takes the row over or deletes it meanwhile. Raises database errors.
 std::optional<Detentore> AltroDetentore(const QString& tipo, std::int16_t anno, std::int32_t numero);
 
+// The row TieniNellaTransazione wrote, kept by the owner of the transaction it was written in until
+// LasciaNellaTransazione deletes it; empty when none was written.
+struct RigaTenuta {
+    QString idDb;
+    QString condizione;  // the row while it is still the one written there
+};
+
 // Holds a record until the open transaction ends, for a write that replaces it whole (the load of a
-// document over the stored one): nothing when it is held now, else who holds it. The check is
-// AltroDetentore's; where no live row holds the record (none, or one of an ended session, which
-// goes), a row of this program is written inside the transaction: every take of the record elsewhere
-// conflicts with it and waits for the transaction's end (the file's write lock, the server's key
-// lock), then finds the record free. LasciaNellaTransazione deletes it before the COMMIT, so that it
-// goes with the transaction whatever its outcome. A row this program holds already holds it. A row
-// an earlier session of this program may still commit under is told (`inVerifica`) without waiting
-// for it; a row another station inserts at the same moment is told as its holder (`sparito` once
-// gone). Raises database errors, and 5 outside a transaction.
-std::optional<Detentore> TieniNellaTransazione(const QString& tipo, std::int16_t anno, std::int32_t numero);
-// Deletes the row TieniNellaTransazione wrote for the record in this transaction, before its COMMIT;
-// nothing when it wrote none. Raises database errors.
-void LasciaNellaTransazione(const QString& tipo, std::int16_t anno, std::int32_t numero);
+// document over the stored one): nothing when it is held now (`tenuta` then names the row written),
+// else who holds it. The check is AltroDetentore's; where no live row holds the record (none, or one
+// of an ended session, which goes while it is still the row read), a row of this program is written
+// inside the transaction: every take of the record elsewhere conflicts with it and waits for the
+// transaction's end (the file's write lock, the server's key lock), then finds the record free.
+// LasciaNellaTransazione deletes it before the COMMIT, so that it goes with the transaction whatever
+// its outcome. A row this program holds already holds it. A row an earlier session of this program
+// may still commit under is told (InVerifica) without waiting for it; a row another station wrote
+// since the read (a take committed meanwhile, a row no longer the one read) or writes at the same
+// moment is told as its holder (InScrittura while its transaction is open, Sparito once gone), and
+// nothing of it is touched. Raises database errors, and 5 outside a transaction.
+std::optional<Detentore> TieniNellaTransazione(const QString& tipo, std::int16_t anno, std::int32_t numero,
+                                               RigaTenuta& tenuta);
+// Deletes the row TieniNellaTransazione wrote into `tenuta`, before its transaction's COMMIT, and
+// empties it; nothing when it is empty. Raises database errors.
+void LasciaNellaTransazione(RigaTenuta& tenuta);
 
 // The caller tells the user itself that a record of this program's lost session is held by another
 // station now (a save's refusal naming it): the box of the records taken leaves it out, whether the
@@ -174,9 +184,12 @@ void DettoDalChiamante(const QString& tipo, std::int16_t anno, std::int32_t nume
 // it ("La fattura 14/2026"), `inUso` the words after it ("è in uso", "in uso"):
 // "La fattura 14/2026 è in uso da UT1 sul terminale POSTAZIONE1" (the user alone when the row names
 // no station); for a live row of this user on this station that is not this program's, "La fattura
-// 14/2026 è in uso in un'altra finestra del programma su questa postazione"; for a row no session ends, a second line says that another program wrote it and how
-// the administrator frees it; for a row gone before it could be read, "La fattura 14/2026 era in uso
-// un momento fa: riprovare."
+// 14/2026 è in uso in un'altra finestra del programma su questa postazione"; for a row no session
+// ends, a second line says that another program wrote it and how the administrator frees it; for a
+// row another station's transaction is writing, "La fattura 14/2026 è in uso da un'altra postazione
+// (in scrittura in questo momento)" (the holder named in place of "un'altra postazione" when known);
+// for a row gone before it could be read, "La fattura 14/2026 era in uso un momento fa:
+// riprovare."
 QString TestoInUso(const QString& soggetto, const QString& inUso, const Detentore& detentore);
 
 // Rows this program inserted whose release did not go through (a lost connection, another program

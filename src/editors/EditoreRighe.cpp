@@ -432,6 +432,10 @@ void EditoreRighe::primaVisualizzazione()
     prendiBlocco();
     if (!motore_)
         return;
+    // Read when the form loaded, before the take: a take that waited for another station's write
+    // (a load replacing the invoice), or came after it, shows what is stored now.
+    if (bloccata_)
+        motore_->Rileggi();
     motore_->MostraIniziale();
     posizionaSuChiamante();
 }

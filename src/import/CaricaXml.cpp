@@ -137,12 +137,11 @@ public:
     }
 
     // The invoice being replaced, held by a lock row of the load's own until the COMMIT.
-    void tieni(std::int16_t anno, std::int32_t numero) { tenuta_ = std::make_pair(anno, numero); }
+    ComLock::RigaTenuta& tenuta() { return tenuta_; }
 
     void conferma()
     {
-        if (tenuta_)
-            ComLock::LasciaNellaTransazione(BloccoFattura::Tipo, tenuta_->first, tenuta_->second);
+        ComLock::LasciaNellaTransazione(tenuta_);
         transazione_.Consolida();
         confermata_ = true;
     }
@@ -161,7 +160,7 @@ private:
     db::GuardiaTransazione transazione_;
     bool avviata_ = false;
     bool confermata_ = false;
-    std::optional<std::pair<std::int16_t, std::int32_t>> tenuta_;
+    ComLock::RigaTenuta tenuta_;
 };
 
 // "&#128;" (the euro's Windows-1252 code) made "&#8364;", byte by byte so that the text keeps
@@ -569,8 +568,9 @@ QString Caricamento::sostituzioneInAttesa(const vb::ErroreVb& e)
     QString testoErrore;
     if (DoppioniXml::VerificaFileCaricato(ctx_, ctx_.NomeFileXml, a_.idHub, true, testoErrore) != QLatin1String("S"))
         return QString();
-    const QString rifiuto = DoppioniXml::SostituzioneRifiutata(ctx_, ctx_.XmlAnno, ctx_.XmlNumRif);
-    return rifiuto.startsWith(QLatin1String("Verifica in corso")) ? rifiuto : QString();
+    ComLock::RigaTenuta tenuta;  // a row written here goes with the transaction the error rolls back
+    const BloccoFattura::Verifica rifiuto = DoppioniXml::SostituzioneRifiutata(ctx_, ctx_.XmlAnno, ctx_.XmlNumRif, tenuta);
+    return rifiuto.esito == BloccoFattura::Verifica::Esito::InVerifica ? rifiuto.riga : QString();
 }
 
 // Steps 10 and 11, with the duplicate-key retry: the first save meets a key, a file name or a
@@ -607,13 +607,13 @@ EsitoSalvataggio Caricamento::primoSalvataggio(Scrittura& scrittura)
             }
             if (codice == QLatin1String("S")) {
                 // Another hold keeps the stored invoice as it is, and the run goes on.
-                const QString inUso = DoppioniXml::SostituzioneRifiutata(ctx_, ctx_.XmlAnno, ctx_.XmlNumRif);
-                if (!inUso.isEmpty()) {
-                    ctx_.Messaggio += CrLf + inUso;
+                const BloccoFattura::Verifica rifiuto =
+                    DoppioniXml::SostituzioneRifiutata(ctx_, ctx_.XmlAnno, ctx_.XmlNumRif, scrittura.tenuta());
+                if (rifiuto.esito != BloccoFattura::Verifica::Esito::Libera) {
+                    ctx_.Messaggio += CrLf + rifiuto.riga;
                     scrittura.annulla();
                     return EsitoSalvataggio::Saltato;
                 }
-                scrittura.tieni(ctx_.XmlAnno, ctx_.XmlNumRif);
                 // The earlier document goes; the new one takes its key (set by the check).
                 if (DoppioniXml::CancellaFatturaXml(ctx_, ctx_.XmlAnno, ctx_.XmlNumRif, true))
                     continue;

@@ -86,8 +86,11 @@ bool CancellaFatturaXml(ContestoCaricamento& ctx, std::int16_t piAnno, std::int3
     }
 }
 
-QString SostituzioneRifiutata(ContestoCaricamento& ctx, std::int16_t piAnno, std::int32_t plNumRif)
+BloccoFattura::Verifica SostituzioneRifiutata(ContestoCaricamento& ctx, std::int16_t piAnno, std::int32_t plNumRif,
+                                              ComLock::RigaTenuta& tenuta)
 {
+    using Esito = BloccoFattura::Verifica::Esito;
+    tenuta = {};
     // The lock module reads the run's company: another database's locks would go unseen.
     if (ctx.ambiente->IdDb() != ConnessioneDitta::IdDb())
         vb::SollevaErrore(5, QStringLiteral("SostituzioneRifiutata"),
@@ -96,22 +99,26 @@ QString SostituzioneRifiutata(ContestoCaricamento& ctx, std::int16_t piAnno, std
     const QString esito = QStringLiteral(": il documento non è stato sovrascritto");
     // A form of this program would go on showing, and writing, the document replaced under it.
     if (BloccoFattura::Detenuto(piAnno, plNumRif))
-        return soggetto + QStringLiteral(" è aperta in questo programma e va chiusa prima di sovrascriverla") + esito;
-    const std::optional<ComLock::Detentore> altro = ComLock::TieniNellaTransazione(BloccoFattura::Tipo, piAnno, plNumRif);
+        return {Esito::InUso,
+                soggetto + QStringLiteral(" è aperta in questo programma e va chiusa prima di sovrascriverla") + esito};
+    const std::optional<ComLock::Detentore> altro =
+        ComLock::TieniNellaTransazione(BloccoFattura::Tipo, piAnno, plNumRif, tenuta);
     if (!altro)
-        return QString();
-    switch (altro->stato()) {
+        return {};
+    switch (altro->stato) {
     case ComLock::Detentore::Stato::InVerifica: {
         // As the door words it: the outcome of this program's own earlier COMMIT is not known yet.
         const QString verifica = BloccoFattura::TestoInVerifica(QString::number(plNumRif), QString::number(piAnno));
-        return verifica.left(verifica.indexOf(QLatin1String("\r\n")))
-            + QStringLiteral("\r\nIl documento non è stato sovrascritto: caricarlo di nuovo fra qualche istante.");
+        return {Esito::InVerifica,
+                verifica.left(verifica.indexOf(QLatin1String("\r\n")))
+                    + QStringLiteral("\r\nIl documento non è stato sovrascritto: caricarlo di nuovo fra qualche istante.")};
     }
     case ComLock::Detentore::Stato::Sparito:
-        return soggetto + QStringLiteral(" è stata presa in questo momento da un'altra postazione") + esito
-            + QStringLiteral("; riprovare.");
+        return {Esito::NonFatta, soggetto + QStringLiteral(" è stata presa in questo momento da un'altra postazione")
+                                     + esito + QStringLiteral("; riprovare.")};
     case ComLock::Detentore::Stato::InUso:
     case ComLock::Detentore::Stato::SenzaSessione:
+    case ComLock::Detentore::Stato::InScrittura:
         break;
     }
     // The report names the holder: the box of the invoices a lost session let go leaves it out.
@@ -119,7 +126,7 @@ QString SostituzioneRifiutata(ContestoCaricamento& ctx, std::int16_t piAnno, std
     const QString inUso = ComLock::TestoInUso(soggetto, QStringLiteral("è in uso"), *altro);
     // The outcome closes the holder's line; a note on a row no session ends follows it.
     const qsizetype acapo = inUso.indexOf(QLatin1String("\r\n"));
-    return acapo < 0 ? inUso + esito : inUso.left(acapo) + esito + inUso.mid(acapo);
+    return {Esito::InUso, acapo < 0 ? inUso + esito : inUso.left(acapo) + esito + inUso.mid(acapo)};
 }
 
 QString RigaDoppione(const QString& codice, const QString& nomeFile, const QString& idHub)

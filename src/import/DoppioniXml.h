@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/BloccoFattura.h"
+#include "common/ComLock.h"
 #include "import/ContestoCaricamento.h"
 
 #include <QString>
@@ -35,16 +37,19 @@ bool CancellaFatturaXml(ContestoCaricamento& ctx, std::int16_t piAnno, std::int3
 // writing onto, the document replaced under it). Asked inside the load's transaction, before the
 // first row goes: the lock row of the invoice (kind "FX", year and number) read as the writes read
 // it, and, where no live row holds the invoice, a row of the load's own written in the transaction
-// (ComLock::TieniNellaTransazione): every take of the invoice elsewhere waits for the load's COMMIT,
-// or is refused, and then reads the new document. The caller deletes that row before the COMMIT
-// (ComLock::LasciaNellaTransazione), so that nothing of it is left whatever the outcome. Answers the
-// line (without the leading CR LF) of a refusal, ending "il documento non è stato sovrascritto":
-// "La fattura N/AAAA è in uso da UTENTE sul terminale POSTAZIONE: ..." while another station holds
-// it, "... è aperta in questo programma e va chiusa prima di sovrascriverla: ..." while a form of
-// this program does, the door's "Verifica in corso: ..." while an earlier server session of this
-// program may still commit under the lock; empty when the invoice is held for the load. The lock
-// rows are read on the run's company database, which must be the load's. Raises database errors.
-QString SostituzioneRifiutata(ContestoCaricamento& ctx, std::int16_t piAnno, std::int32_t plNumRif);
+// (ComLock::TieniNellaTransazione, into `tenuta`): every take of the invoice elsewhere waits for the
+// load's COMMIT, or is refused, and then reads the new document. The caller deletes that row before
+// the COMMIT (ComLock::LasciaNellaTransazione), so that nothing of it is left whatever the outcome.
+// Answers the check as a value: Libera when the invoice is held for the load; else the line (without
+// the leading CR LF) of a refusal, ending "il documento non è stato sovrascritto": InUso with "La
+// fattura N/AAAA è in uso da UTENTE sul terminale POSTAZIONE: ..." while another station holds it or
+// writes it, "... è aperta in questo programma e va chiusa prima di sovrascriverla: ..." while a
+// form of this program does; InVerifica with the door's "Verifica in corso: ..." while an earlier
+// server session of this program may still commit under the lock; NonFatta for a row taken at this
+// moment and gone once read. The lock rows are read on the run's company database, which must be the
+// load's. Raises database errors.
+BloccoFattura::Verifica SostituzioneRifiutata(ContestoCaricamento& ctx, std::int16_t piAnno, std::int32_t plNumRif,
+                                              ComLock::RigaTenuta& tenuta);
 
 // The message line of a duplicate code (without the leading CR LF): "D" gives
 // "File " + name + " già caricato" and so on; "S" gives the line of a failed deletion.

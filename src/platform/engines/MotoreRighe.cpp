@@ -142,6 +142,14 @@ void MotoreRighe::AvviaGriglia(const QString& sql, const vb::Variant&, bool, int
     cambiaStato(0);
 }
 
+void MotoreRighe::Rileggi()
+{
+    apri();
+    if (richiami_)
+        richiami_->DatRefresh();
+    cambiaStato(0);
+}
+
 void MotoreRighe::apri()
 {
     InOperazione op(*this);

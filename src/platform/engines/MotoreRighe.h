@@ -106,6 +106,9 @@ public:
     PortaScrittura& Porta() { return porta_; }
 
     // ---- runtime
+    // The rows read again by the grid's statement, before MostraIniziale: what is stored once the
+    // form holds the record it shows (another station may have written it since AvviaGriglia read).
+    void Rileggi();
     void MostraIniziale();
     // A command that one of the form's grids stopped answers testi::FermatoDaGriglia().
     QString EseguiComando(const QString& chiave);

@@ -154,10 +154,10 @@ TEST_F(InUso, OgniRifiutoNominaChiTieneIlDocumentoOComeLiberarlo)
 }
 
 // Another connection is still writing a row when this program inserts its own: the wait for it
-// ends. On the server that is the invoice's row, which cannot be read yet: the user is told to try
-// again. On a file the wait was for the whole file, which the other program holds: told as a busy
+// ends. On the server that is the invoice's row, which cannot be read yet: the invoice is told in
+// use now, by another station writing it (not as one in use a moment ago). On a file the wait was for the whole file, which the other program holds: told as a busy
 // file, not as an invoice in use. Either works once the other goes.
-TEST_F(InUso, UnaRigaAncoraInScritturaDiceDiRiprovare)
+TEST_F(InUso, UnaRigaAncoraInScritturaLaDiceInUso)
 {
     if (!qEnvironmentVariable(VarDatabase).isEmpty())
         GTEST_SKIP();
@@ -169,7 +169,7 @@ TEST_F(InUso, UnaRigaAncoraInScritturaDiceDiRiprovare)
     if (testkit::SuPostgres()) {
         EXPECT_EQ(r.esito, BloccoFattura::Esito::Conteso);
         EXPECT_EQ(BloccoFattura::TestoInUso(s("14"), s("2026"), r),
-                  s("La fattura 14/2026 era in uso un momento fa: riprovare."));
+                  s("La fattura 14/2026 è in uso da un'altra postazione (in scrittura in questo momento)"));
     } else {
         EXPECT_EQ(r.esito, BloccoFattura::Esito::Errore);
         EXPECT_EQ(r.descrizione, s("Impossibile aggiornare: il file del database è occupato da un altro programma che "

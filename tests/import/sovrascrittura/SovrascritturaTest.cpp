@@ -312,4 +312,53 @@ TEST_F(ProvaSovrascrittura, UnaPresaDuranteLaSostituzioneAttendeIlCommit)
     EXPECT_EQ(conta(QStringLiteral("FatXmlDett"), condizione + QStringLiteral(" AND Descrizione = 'Vecchia'")), 0);
 }
 
+// On the server, another station takes the free invoice while the replacement holds it: its take,
+// not committed yet when the replacement reads the lock row, commits while the replacement writes
+// its own row. The take's row stays, the stored invoice is left as it was and the report names the
+// holder; the next document of the run loads.
+TEST_F(ProvaSovrascrittura, UnaPresaConfermataDopoLaLetturaDellaSostituzioneResta)
+{
+    if (!testkit::SuPostgres())
+        GTEST_SKIP() << "eseguito dal test _pg: sul file la scrittura del caricamento tiene l'intero database";
+    QString anno, numero;
+    ASSERT_NO_FATAL_FAILURE(caricaIlPrimo(anno, numero));
+    const QString condizione = QStringLiteral("XmlAnno = %1 AND XmlNumRif = %2").arg(anno, numero);
+    altraStazione->EseguiSql(idAltraStazione, QStringLiteral("UPDATE FatXmlDett SET Descrizione = 'Vecchia' WHERE ") + condizione);
+    const auto dellaFattura = [&](const QStringList& righe) {
+        return righe.filter(QStringLiteral("|xmlanno=%1|").arg(anno)).filter(QStringLiteral("|xmlnumrif=%1|").arg(numero));
+    };
+    const QStringList prima = dellaFattura(memorizzato());
+
+    const QString database = nomeDitta.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0);
+    QProcess presa;
+    ASSERT_EQ(testkit::ServerDiProva()->transazioneAperta(
+                  presa, database,
+                  QStringLiteral("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato, Sessione, Postazione) VALUES "
+                                 "('FX', %1, %2, 'LUCIA', '0', '%3', 'POSTAZIONE2');")
+                      .arg(anno, numero, sessione(true))
+                      .toUtf8()),
+              QString());
+    // The replacement's row waits for the take's key long enough for the wait to show.
+    ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, QStringLiteral("SET lock_timeout = 120000"),
+                                                  db::ConnessioneDb::PassThrough);
+    int attese = 0;
+    const QString rapporto = carica(Chiamante::FormCaricamento, true, [&](QWidget&) {
+        ++attese;
+        presa.write("COMMIT;\n");
+    });
+    presa.closeWriteChannel();
+    ASSERT_TRUE(presa.waitForFinished(60000));
+
+    EXPECT_EQ(attese, 1);
+    EXPECT_TRUE(rapporto.contains(CrLf
+                                  + QStringLiteral("La fattura %1/%2 è in uso da LUCIA sul terminale POSTAZIONE2: il "
+                                                   "documento non è stato sovrascritto")
+                                        .arg(numero, anno)))
+        << rapporto.toStdString();
+    EXPECT_EQ(conta(QStringLiteral("LockGest")), 1);
+    EXPECT_EQ(conta(QStringLiteral("LockGest"), QStringLiteral("Utente = 'LUCIA'")), 1);
+    EXPECT_EQ(dellaFattura(memorizzato()), prima);
+    EXPECT_EQ(conta(QStringLiteral("FatXmlTest")), 2) << rapporto.toStdString();
+}
+
 } // namespace

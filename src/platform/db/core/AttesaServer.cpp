@@ -7,6 +7,7 @@ namespace db {
 namespace {
 
 thread_local const AttesaDichiarata* inCorso = nullptr;
+thread_local const MotivoAttesa* motivoInCorso = nullptr;
 
 } // namespace
 
@@ -39,6 +40,21 @@ int AttesaDichiarata::Rimasti() const
 const AttesaDichiarata* AttesaDichiarata::InCorso()
 {
     return inCorso;
+}
+
+MotivoAttesa::MotivoAttesa(QString testo) : testo_(std::move(testo)), esterno_(motivoInCorso)
+{
+    motivoInCorso = this;
+}
+
+MotivoAttesa::~MotivoAttesa()
+{
+    motivoInCorso = esterno_;
+}
+
+const MotivoAttesa* MotivoAttesa::InCorso()
+{
+    return motivoInCorso;
 }
 
 } // namespace db

@@ -74,6 +74,27 @@ private:
     mutable std::unique_ptr<AttesaServer> finestra_;
 };
 
+// Why the window's thread may wait, in the user's words, for a statement that waits on another
+// station's write (a lock of a row another transaction is writing): while one lives, the wait that
+// shows says its `testo` in place of the plain one and of a COMMIT's. It bounds nothing: the
+// statement's own lock wait ends it. The innermost one holds; an AttesaDichiarata outside it holds
+// over it.
+class MotivoAttesa {
+public:
+    explicit MotivoAttesa(QString testo);
+    ~MotivoAttesa();
+    MotivoAttesa(const MotivoAttesa&) = delete;
+    MotivoAttesa& operator=(const MotivoAttesa&) = delete;
+
+    const QString& Testo() const { return testo_; }
+    // This thread's innermost one; nullptr when none lives.
+    static const MotivoAttesa* InCorso();
+
+private:
+    QString testo_;
+    const MotivoAttesa* esterno_;
+};
+
 // Set once at start on the window's thread, whose statements only use it; empty: the plain wait.
 void ImpostaAttesaServer(std::function<std::unique_ptr<AttesaServer>()> fabbrica);
 

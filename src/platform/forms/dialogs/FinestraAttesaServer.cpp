@@ -82,11 +82,14 @@ FinestraAttesaServer::FinestraAttesaServer() = default;
 
 // "Ancora": a server that waits for another station's lock answers late, but answers. A COMMIT
 // stopped may still be carried out by the server. A wait the program declared says what it is
-// for, and how long it has left, itself.
+// for, and how long it has left, itself; one whose reason it gave says that reason (a take waiting
+// for another station's write has nothing of its own to save).
 QString FinestraAttesaServer::testoDellAttesa()
 {
     if (const db::AttesaDichiarata* dichiarata = db::AttesaDichiarata::InCorso())
         return dichiarata->Testo();
+    if (const db::MotivoAttesa* motivo = db::MotivoAttesa::InCorso())
+        return motivo->Testo();
     if (db::ConfermaInCorso())
         return QStringLiteral("Il server del database non risponde ancora alla conferma delle modifiche.\n"
                               "Il programma continua ad attendere e prosegue da solo appena arriva la risposta.\n\n"
