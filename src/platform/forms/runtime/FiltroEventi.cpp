@@ -269,6 +269,11 @@ bool FiltroEventi::mouse(QWidget* w, QMouseEvent* e)
     default:
         break;
     }
+    // A handler that waited (a question's own loop) saw other mouse events pass: this one is still
+    // the one handled when it travels on to the container.
+    ultimo = e;
+    ultimoIstante = e->timestamp();
+    ultimoTipo = e->type();
     return false;
 }
 
