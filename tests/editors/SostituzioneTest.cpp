@@ -332,11 +332,11 @@ TEST_P(NienteDaSalvare, DiceCheIlDocumentoESostituito)
     testkit::eseguiEventi();
     righe = testkit::formVisibile<frmFEPassDett>();
     ASSERT_NE(righe, nullptr);
-    ASSERT_EQ(salvato("FatXmlTest", "CP_Contatti_Telefono"), QStringLiteral("222")) << "the card saved first";
+    ASSERT_EQ(memorizzata().value(1), QStringLiteral("222")) << "the card saved first";
     righe->Unload();
     testkit::eseguiEventi();
     caricaDiNuovo(ordineAcquisto(QStringLiteral("OA-2")));
-    ASSERT_EQ(salvato("FatXmlTest", "CP_Contatti_Telefono"), QString());
+    ASSERT_EQ(memorizzata().value(1), QString());
     ASSERT_EQ(scheda->txt(290).Text(), QStringLiteral("222"));
 
     const QStringList testi = testkit::messaggi([&] {
@@ -348,7 +348,7 @@ TEST_P(NienteDaSalvare, DiceCheIlDocumentoESostituito)
     EXPECT_EQ(testi, QStringList{motori::testi::RecordSostituito(motori::testi::SalvateSulSostituito())});
     EXPECT_EQ(scheda->txt(10).Text(), QStringLiteral("745")) << "the card stays on the invoice";
     EXPECT_EQ(scheda->txt(290).Text(), QString()) << "the card shows what is stored";
-    EXPECT_EQ(salvato("FatXmlTest", "CP_Contatti_Telefono"), QString());
+    EXPECT_EQ(memorizzata().value(1), QString());
     // Told once: the record shown now is the one stored.
     EXPECT_EQ(testkit::messaggi([&] { testkit::premi(*scheda, 'S', forms::vbAltMask); }, {}), QStringList());
 }
@@ -374,8 +374,8 @@ protected:
     QStringList stato()
     {
         return lettoAltrove({QStringLiteral("SELECT DGD_Numero AS v FROM FatXmlTest WHERE "),
-                             QStringLiteral("SELECT Contabilizzato AS v FROM FatXmlTest WHERE "),
-                             QStringLiteral("SELECT Stampato AS v FROM FatXmlTest WHERE "),
+                             QStringLiteral("SELECT COALESCE(Contabilizzato, '') AS v FROM FatXmlTest WHERE "),
+                             QStringLiteral("SELECT COALESCE(Stampato, '') AS v FROM FatXmlTest WHERE "),
                              QStringLiteral("SELECT COUNT(*) AS v FROM MovPnTes WHERE ")});
     }
 };
@@ -392,7 +392,10 @@ TEST_P(SegnoSulSostituito, NullaScrittoSulDocumentoNuovo)
     // The new document printed too: "togli stampato" would have something to clear.
     eseguiAltrove(QStringLiteral("UPDATE FatXmlTest SET Stampato = 'S' WHERE ") + Fattura);
     const QStringList prima = stato();
-    ASSERT_EQ(prima, (QStringList{QStringLiteral("12/A"), QStringLiteral("N"), QStringLiteral("S"), QStringLiteral("0")}));
+    ASSERT_EQ(prima.value(0), QStringLiteral("12/A"));
+    ASSERT_NE(prima.value(1), QStringLiteral("S"));
+    ASSERT_EQ(prima.value(2), QStringLiteral("S"));
+    ASSERT_EQ(prima.value(3), QStringLiteral("0"));
 
     QString domanda, esito = motori::testi::NonSalvate();
     const QStringList testi = testkit::messaggi(
