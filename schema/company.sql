@@ -53,6 +53,7 @@ CREATE TABLE FatXmlTest (
     PreProt                             VARCHAR(5),
     Moneta                              VARCHAR(10) COLLATE PLIMOR_NOCASE,
     Banca                               VARCHAR(10) COLLATE PLIMOR_NOCASE,
+    IdCaricamento                       VARCHAR(40),
     -- FatturaElettronicaHeader/DatiTrasmissione
     DT_IdTrasmittente_IdPaese           VARCHAR(2),
     DT_IdTrasmittente_IdCodice          VARCHAR(28),

@@ -333,6 +333,9 @@ class Generatore:
         t.aggiungi(Colonna('PreProt', 'TESTO', larghezza=5))
         t.aggiungi(Colonna('Moneta', 'TESTO', larghezza=10, nocase=True))
         t.aggiungi(Colonna('Banca', 'TESTO', larghezza=10, nocase=True))
+        # New at every load, one over a stored document included: a form tells the document it
+        # read from one loaded over it since, whatever the copied columns hold.
+        t.aggiungi(Colonna('IdCaricamento', 'TESTO', larghezza=40))
 
         dt = H + '/DatiTrasmissione'
         t.gruppo(dt)

@@ -29,6 +29,8 @@
 #include "platform/vb/Testo.h"
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlNodeList.h"
+
+#include <QUuid>
 #include "shell/Parametri.h"
 
 #include <QStringList>
@@ -555,6 +557,10 @@ void Caricamento::scriviColonneControllo()
         scriviTestata(QStringLiteral("FEIDHub"), a_.idHub);
     scriviTestata(QStringLiteral("Stampato"), QStringLiteral("N"));
     scriviTestata(QStringLiteral("Contabilizzato"), QStringLiteral("N"));
+    // A form still showing the document this load replaces tells it by this value, even where the
+    // new document's header is the same. A file made before the column loads without it.
+    if (ctx_.HaColonna(Tabella::Test, TabelleFatXml::ColonnaIdCaricamento))
+        scriviTestata(TabelleFatXml::ColonnaIdCaricamento, QUuid::createUuid().toString(QUuid::WithoutBraces));
 }
 
 // On the server, a header whose key waits for another transaction on the stored document (3260):

@@ -50,7 +50,7 @@ QStringList ColonneRiservate(Tabella tabella)
                 << QStringLiteral("MastroCassaPrev") << QStringLiteral("ContoCassaPrev")
                 << QStringLiteral("GruppoFor") << QStringLiteral("MastroFor") << QStringLiteral("ContoFor")
                 << QStringLiteral("Causale") << QStringLiteral("PreProt") << QStringLiteral("Moneta")
-                << QStringLiteral("Banca");
+                << QStringLiteral("Banca") << ColonnaIdCaricamento;
         break;
     case Tabella::Dett:
         // Written by the line reader from what it works out, or by the line editor.

@@ -31,10 +31,15 @@ QString Nome(Tabella tabella);
 //   FatXmlDatiGen XmlAnno, XmlNumRif, XMLIdent (kind), XmlRigDet (0 or the line), XmlNumEle
 QStringList ColonneChiave(Tabella tabella);
 
+// FatXmlTest's column that each load writes anew (a unique text): a document loaded again over a
+// stored one under the same key differs from it here, whatever else it holds. A file made before
+// the column lacks it.
+inline const QString ColonnaIdCaricamento = QStringLiteral("IdCaricamento");
+
 // The key plus the columns that the load, the matchers and the editors derive or control:
 // a document element must never choose one of them. For FatXmlTest these are the control
 // columns (NomeFile, FEIDHub, DataRicSdi, identificativoSdi, Stampato, Contabilizzato, PreDoc,
-// Pagamento, Ufficio, Ivata, the cassa and supplier accounts, Causale, PreProt, Moneta, Banca).
+// Pagamento, Ufficio, Ivata, the cassa and supplier accounts, Causale, PreProt, Moneta, Banca, IdCaricamento).
 QStringList ColonneRiservate(Tabella tabella);
 
 // Lower-case names of the columns that copy the document: the table's columns in the

@@ -83,6 +83,17 @@ void ComandiScheda::Contabil()
         frmMsgCom::msgCom(QStringLiteral("Impossibile aprire il programma richiesto"), QStringLiteral("&Ok"));
         return;
     }
+    // The invoice held from here to the posting's end: no load replaces it meanwhile, so the posting
+    // reads the document the card shows, or none when it was replaced since the card read it.
+    if (!diritto_.Prendi())
+        return;
+    auto tenuta = qScopeGuard([this] { diritto_.Rilascia(); });
+    if (scheda_.ogTirsel()->RecordSostituito()) {
+        tenuta.dismiss();
+        diritto_.Rilascia();
+        scheda_.ogTirsel()->MostraSostituito(QStringLiteral("la fattura non è stata contabilizzata."));
+        return;
+    }
     // The posting, its report and the refresh are one operation: the menu's commands wait for its
     // end, and the card stays.
     const menu::MenuClient::ComandiTrattenuti comandi;
@@ -91,6 +102,8 @@ void ComandiScheda::Contabil()
     QString errori, avvisi, riferimento;
     contabilizza(ug().ValoreIntero(scheda_.txt(20).Text(), true, true), ug().ValoreLungo(scheda_.txt(10).Text(), true),
                  errori, avvisi, causale, contoCassa, tipoConto, riferimento, 0);
+    tenuta.dismiss();
+    diritto_.Rilascia();
     // The posting has ended by itself (committed or rolled back); a card closed while it waited
     // is neither refreshed nor reported on.
     if (!scheda_.Caricata())
@@ -145,33 +158,20 @@ void ComandiScheda::SegnaRec(const QString& psCosa, const QString& psVal)
     if (psCosa.compare(QStringLiteral("Contabilizzato"), Qt::CaseInsensitive) != 0
         && psCosa.compare(QStringLiteral("Stampato"), Qt::CaseInsensitive) != 0)
         vb::SollevaErrore(5, QStringLiteral("SegnaRec"));
-    // A mark is a write of the invoice: under the card's lock, through its door, as its save. The
-    // callers asked the door before their question.
+    // A mark is a write of the invoice: under the card's lock, through its door, onto the row as the
+    // card read it, as its save. The callers asked the door before their question.
     if (!diritto_.Prendi())
         return;
-    QString rifiuto;
+    bool segnato = false;
     try {
-        rifiuto = scheda_.ogTirsel()->Porta().Scrivi(
-            [&] {
-                ConnessioneDitta::ggConnessioneDb().EseguiSql(
-                    ConnessioneDitta::IdDb(), QStringLiteral("UPDATE FatXmlTest SET ") + psCosa + QStringLiteral(" = ")
-                                                  + ug().FormattaSql(psVal, 8) + QStringLiteral(" WHERE XmlAnno = ")
-                                                  + ug().FormattaSql(scheda_.txt(20), 2)
-                                                  + QStringLiteral(" AND XmlNumRif = ")
-                                                  + ug().FormattaSql(scheda_.txt(10), 3));
-            },
-            Transazioni::Operazioni());
+        segnato = scheda_.ogTirsel()->Segna(psCosa, vb::Variant(psVal), Transazioni::Operazioni(),
+                                             [this] { diritto_.Rilascia(); });
     } catch (const std::exception& e) {
-        diritto_.Rilascia();
         MostraEccezione(e);
         return;
     }
-    diritto_.Rilascia();
-    if (!rifiuto.isEmpty()) {
-        motori::Messaggio(rifiuto);
-        return;
-    }
-    AggConAnnulla();
+    if (segnato)
+        AggConAnnulla();
 }
 
 void ComandiScheda::RipriStampa()

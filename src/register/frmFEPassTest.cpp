@@ -8,6 +8,7 @@
 #include "common/PagineSchede.h"
 #include "common/RicercheAiuto.h"
 #include "common/frmMsgCom.h"
+#include "import/TabelleFatXml.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/public/RecordsetModel.h"
 #include "platform/engines/ImmaginiMotori.h"
@@ -309,6 +310,7 @@ void frmFEPassTest::Form_Load()
             stato == 0 ? vb::Variant(anno) : Parametri::LeggiParametro(QStringLiteral("Coge.AnnoCorr"));
         definisciCampi(annoPredefinito);
         stati_.Definisci(m);
+        m.DefinisciColonnaIstanza(TabelleFatXml::ColonnaIdCaricamento);
         // The date and time parts and the causale's lines write their hidden boxes when left.
         for (int i : ValoriMostrati::DateOre) {
             m.DefinisciSpecchio(txt(i + 2));

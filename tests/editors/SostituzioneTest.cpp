@@ -5,14 +5,19 @@
 // Open read only, the other-data editor holds nothing either: replaced meanwhile, by this program
 // or another station, its editing turned on shows what is stored and writes onto it, nothing told.
 // The card holds nothing between writes: the load goes
-// through, and the card's Salva or Cancella over the typing is refused in words that say the record
-// was replaced, showing what is stored; the new document stays whole. Another station's
-// replacement is refused as a change made elsewhere.
+// through, this program's or another station's, and the card's Salva or Cancella over the typing is
+// refused in words that say the record was replaced, showing what is stored; the new document stays
+// whole, also when its header is the one shown (the same file with another purchase order). So are
+// the card's marks and its posting with nothing typed, and a Salva or a move with nothing left to
+// save after the typing was saved onto the document replaced.
 
 #include "DueStazioni.h"
+#include "common/ConnessioneDitta.h"
 #include "common/MessaggiMotori.h"
 #include "editors/frmFEPassDatiGen.h"
 #include "editors/frmFEPassDett.h"
+#include "platform/db/public/ErroriDb.h"
+#include "platform/db/public/Transazione.h"
 #include "platform/engines/Messaggi.h"
 #include "register/frmFEPassTest.h"
 #include "support/FormsKit.h"
@@ -43,20 +48,54 @@ const QString RifiutoDelCaricamento = QStringLiteral(
     "La fattura 745/2024 è aperta in questo programma e va chiusa prima di sovrascriverla: il documento non è stato "
     "sovrascritto");
 
-class Sostituzione : public DueStazioni, public ::testing::WithParamInterface<Caso> {
+class DocumentoSostituito : public DueStazioni {
 protected:
-    // Another station deletes the document and writes another under its key.
+    // Another station's load deletes the document and writes another under its key, with a load
+    // mark of its own.
     void sovrascriveAltrove()
     {
         for (const char* sql :
              {"DELETE FROM FatXmlDett WHERE XmlAnno = 2024 AND XmlNumRif = 745",
               "DELETE FROM FatXmlTest WHERE XmlAnno = 2024 AND XmlNumRif = 745",
-              "INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero, DGD_Data, GruppoFor, MastroFor, ContoFor) "
-              "VALUES (2024, 745, 'f745.xml', '12/A', '2024-03-15', '40', '01', '0001')",
+              "INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero, DGD_Data, GruppoFor, MastroFor, ContoFor, "
+              "IdCaricamento) VALUES (2024, 745, 'f745.xml', '12/A', '2024-03-15', '40', '01', '0001', 'altra-stazione')",
               "INSERT INTO FatXmlDett (XmlAnno, XmlNumRif, XmlRigDet, NumeroLinea, Descrizione, Quantita, PrezzoUnitario, "
               "PrezzoTotale, Iva, AliquotaIVA, GruppoCPartita, MastroCPartita, ContoCPartita) VALUES (2024, 745, 1, 1, "
               "'Consulenza', 1, 100, 100, '22', 22, '60', '01', '0001')"})
             eseguiAltrove(QString::fromLatin1(sql));
+    }
+
+    // Another station's load of the same file with another purchase order: the header copied as it
+    // stands but for the load's mark, the orders written anew.
+    void stessaTestataAltrove(const QString& ordine)
+    {
+        db::ConnessioneDb altra;
+        const QString id = altra.ApriDatabase(nomeDitta);
+        {
+            db::AccessoDati ad;
+            QString letta, nuova;
+            db::ChiusuraRecordset chiudiLetta{ad, letta};
+            db::ChiusuraRecordset chiudiNuova{ad, nuova};
+            letta = ad.ApriRecordset(altra, id, letta, QStringLiteral("SELECT * FROM FatXmlTest WHERE ") + Fattura, false,
+                                     db::AccessoDati::Snapshot);
+            ASSERT_FALSE(ad.NessunRecord(letta));
+            for (const QString& tabella : {QStringLiteral("FatXmlDatiGen"), QStringLiteral("FatXmlTest")})
+                altra.EseguiSql(id, QStringLiteral("DELETE FROM ") + tabella + QStringLiteral(" WHERE ") + Fattura);
+            nuova = ad.ApriRecordset(altra, id, nuova, QStringLiteral("SELECT * FROM FatXmlTest WHERE 1 = 0"));
+            ad.CopiaRecord(letta, nuova);
+            ad.ScriviCampo(nuova, QStringLiteral("IdCaricamento"), QStringLiteral("altra-stazione"));
+            ad.AggiornaRecord(nuova);
+            altra.EseguiSql(id, QStringLiteral("INSERT INTO FatXmlDatiGen (XmlAnno, XmlNumRif, XMLIdent, XmlRigDet, "
+                                               "XmlNumEle, DGD_DOA_IdDocumento) VALUES (2024, 745, "
+                                               "'DatiOrdineAcquisto', 0, 1, '%1')")
+                                    .arg(ordine));
+        }
+        altra.ChiudiDatabase(id);
+    }
+
+    static QString ordineAcquisto(const QString& id)
+    {
+        return QStringLiteral("<DatiOrdineAcquisto><IdDocumento>%1</IdDocumento></DatiOrdineAcquisto>").arg(id);
     }
 
     // The other-data grid's cell as the user reads it.
@@ -84,6 +123,8 @@ protected:
                              QStringLiteral("SELECT COALESCE(MIN(Descrizione), '') AS v FROM FatXmlDett WHERE ")});
     }
 };
+
+class Sostituzione : public DocumentoSostituito, public ::testing::WithParamInterface<Caso> {};
 
 TEST_P(Sostituzione, NessunaFormScriveSulDocumentoSostituito)
 {
@@ -192,23 +233,18 @@ TEST_P(Sostituzione, NessunaFormScriveSulDocumentoSostituito)
     ASSERT_EQ(nuova.value(0), QStringLiteral("12/A"));
     ASSERT_EQ(nuova.value(3), QStringLiteral("Consulenza"));
 
+    // Another station's replacement is known only as the delete writes: its question comes first.
     const QStringList testi =
         c.comando == Comando::Salva
             ? testkit::messaggi([&] { testkit::premi(*scheda, 'S', forms::vbAltMask); }, {0})
-            : testkit::messaggi([&] { scheda->ButtonComando(QStringLiteral("Cancella")); }, {0, 0});
+        : c.altraStazione ? testkit::messaggi([&] { scheda->ButtonComando(QStringLiteral("Cancella")); }, {0, 0})
+                          : testkit::messaggi([&] { scheda->ButtonComando(QStringLiteral("Cancella")); }, {0});
     EXPECT_EQ(memorizzata(), nuova) << "the new document stays whole";
     ASSERT_FALSE(testi.isEmpty());
-    if (c.altraStazione) {
-        // Another station's change, as such: a save keeps the typing until "Annulla", a delete
-        // refused shows what is stored.
-        EXPECT_TRUE(testi.last().contains(QStringLiteral("da un'altra postazione"))) << testi.join(u'|').toStdString();
-        EXPECT_EQ(scheda->txt(290).Text(), c.comando == Comando::Salva ? QStringLiteral("222") : QString());
-    } else {
-        EXPECT_EQ(testi.last(), motori::testi::RecordSostituito(c.comando == Comando::Cancella))
-            << testi.join(u'|').toStdString();
-        EXPECT_EQ(scheda->txt(40).Text(), QStringLiteral("12/A")) << "the card shows what is stored";
-        EXPECT_EQ(scheda->txt(290).Text(), QString());
-    }
+    EXPECT_EQ(testi.last(), motori::testi::RecordSostituito(c.comando == Comando::Cancella))
+        << testi.join(u'|').toStdString();
+    EXPECT_EQ(scheda->txt(40).Text(), QStringLiteral("12/A")) << "the card shows what is stored";
+    EXPECT_EQ(scheda->txt(290).Text(), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -225,5 +261,213 @@ INSTANTIATE_TEST_SUITE_P(
                       Caso{"scheda_salva_altra_stazione", Forma::Scheda, Comando::Salva, true},
                       Caso{"scheda_cancella_altra_stazione", Forma::Scheda, Comando::Cancella, true}),
     [](const ::testing::TestParamInfo<Caso>& i) { return std::string(i.param.nome); });
+
+// The same file loaded again with another purchase order while the card shows it with a telephone
+// typed: the header is the one shown but for the load's mark. Salva and Cancella write nothing and
+// say the record was replaced; the card shows what is stored.
+struct CasoStessaTestata {
+    const char* nome;
+    Comando comando;
+    bool altraStazione;
+};
+
+void PrintTo(const CasoStessaTestata& c, std::ostream* os) { *os << c.nome; }
+
+class StessaTestata : public DocumentoSostituito, public ::testing::WithParamInterface<CasoStessaTestata> {};
+
+TEST_P(StessaTestata, SalvaECancellaRifiutati)
+{
+    const CasoStessaTestata& c = GetParam();
+    caricaDiNuovo(ordineAcquisto(QStringLiteral("OA-1")));  // the invoice as its load wrote it
+    ASSERT_NE(apriScheda(), nullptr);
+    ASSERT_EQ(scheda->txt(40).Text(), QStringLiteral("12/A"));
+    scrivi(scheda->txt(290), QStringLiteral("222"));
+    if (c.altraStazione)
+        ASSERT_NO_FATAL_FAILURE(stessaTestataAltrove(QStringLiteral("OA-2")));
+    else
+        caricaDiNuovo(ordineAcquisto(QStringLiteral("OA-2")));
+    const QStringList nuova = memorizzata();
+    ASSERT_EQ(nuova, (QStringList{QStringLiteral("12/A"), QString(), QStringLiteral("1"), QStringLiteral("Consulenza")}));
+    const QStringList ordiniNuovi{QStringLiteral("1"), QStringLiteral("OA-2"), QStringLiteral("OA-2")};
+    ASSERT_EQ(ordini(), ordiniNuovi);
+
+    const bool cancella = c.comando == Comando::Cancella;
+    const QStringList testi =
+        !cancella ? testkit::messaggi([&] { testkit::premi(*scheda, 'S', forms::vbAltMask); }, {0})
+        : c.altraStazione ? testkit::messaggi([&] { scheda->ButtonComando(QStringLiteral("Cancella")); }, {0, 0})
+                          : testkit::messaggi([&] { scheda->ButtonComando(QStringLiteral("Cancella")); }, {0});
+    ASSERT_FALSE(testi.isEmpty());
+    EXPECT_EQ(testi.last(), motori::testi::RecordSostituito(cancella)) << testi.join(u'|').toStdString();
+    EXPECT_EQ(memorizzata(), nuova) << "the new document stays whole";
+    EXPECT_EQ(ordini(), ordiniNuovi);
+    EXPECT_EQ(scheda->txt(290).Text(), QString()) << "the card shows what is stored";
+    // What is shown now is the record stored: its own save goes through.
+    scrivi(scheda->txt(290), QStringLiteral("333"));
+    EXPECT_EQ(testkit::messaggi([&] { testkit::premi(*scheda, 'S', forms::vbAltMask); }, {}), QStringList());
+    EXPECT_EQ(salvato("FatXmlTest", "CP_Contatti_Telefono"), QStringLiteral("333"));
+    EXPECT_EQ(ordini(), ordiniNuovi);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scheda, StessaTestata,
+    ::testing::Values(CasoStessaTestata{"salva", Comando::Salva, false},
+                      CasoStessaTestata{"cancella", Comando::Cancella, false},
+                      CasoStessaTestata{"salva_altra_stazione", Comando::Salva, true},
+                      CasoStessaTestata{"cancella_altra_stazione", Comando::Cancella, true}),
+    [](const ::testing::TestParamInfo<CasoStessaTestata>& i) { return std::string(i.param.nome); });
+
+// The card's typing saved by its opening of the line editor, then the same file loaded again by
+// this program from another menu entry: a Salva or a move with nothing left to save says that the
+// document was replaced and shows what is stored, instead of leaving the user believing the
+// telephone is stored.
+class NienteDaSalvare : public DocumentoSostituito, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NienteDaSalvare, DiceCheIlDocumentoESostituito)
+{
+    const QString comando = QString::fromLatin1(GetParam());
+    caricaDiNuovo(ordineAcquisto(QStringLiteral("OA-1")));
+    ASSERT_NE(apriScheda(), nullptr);
+    scrivi(scheda->txt(290), QStringLiteral("222"));
+    scheda->ButtonComando(QStringLiteral("Dettaglio"));
+    testkit::eseguiEventi();
+    righe = testkit::formVisibile<frmFEPassDett>();
+    ASSERT_NE(righe, nullptr);
+    ASSERT_EQ(memorizzata().value(1), QStringLiteral("222")) << "the card saved first";
+    righe->Unload();
+    testkit::eseguiEventi();
+    caricaDiNuovo(ordineAcquisto(QStringLiteral("OA-2")));
+    ASSERT_EQ(memorizzata().value(1), QString());
+    ASSERT_EQ(scheda->txt(290).Text(), QStringLiteral("222"));
+
+    const QStringList testi = testkit::messaggi([&] {
+        if (comando == QLatin1String("Salva"))
+            testkit::premi(*scheda, 'S', forms::vbAltMask);
+        else
+            scheda->ButtonComando(comando);
+    });
+    EXPECT_EQ(testi, QStringList{motori::testi::RecordSostituito(motori::testi::SalvateSulSostituito())});
+    EXPECT_EQ(scheda->txt(10).Text(), QStringLiteral("745")) << "the card stays on the invoice";
+    EXPECT_EQ(scheda->txt(290).Text(), QString()) << "the card shows what is stored";
+    EXPECT_EQ(memorizzata().value(1), QString());
+    // Told once: the record shown now is the one stored.
+    EXPECT_EQ(testkit::messaggi([&] { testkit::premi(*scheda, 'S', forms::vbAltMask); }, {}), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scheda, NienteDaSalvare, ::testing::Values("Salva", "Successivo", "Ricerca"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+
+// The card on the invoice with nothing typed, the document replaced under it by this program's
+// "Sovrascrivi" or another station's: "segna come contabilizzata", "togli stampato" and the posting
+// write nothing onto the new document, say the record was replaced and show what is stored.
+enum class Segno { Contabilizzata, TogliStampato, Contabilizza };
+
+struct CasoSegno {
+    const char* nome;
+    Segno segno;
+    bool altraStazione;
+};
+
+void PrintTo(const CasoSegno& c, std::ostream* os) { *os << c.nome; }
+
+class SegnoSulSostituito : public DocumentoSostituito, public ::testing::WithParamInterface<CasoSegno> {
+protected:
+    QStringList stato()
+    {
+        return lettoAltrove({QStringLiteral("SELECT DGD_Numero AS v FROM FatXmlTest WHERE "),
+                             QStringLiteral("SELECT COALESCE(Contabilizzato, '') AS v FROM FatXmlTest WHERE "),
+                             QStringLiteral("SELECT COALESCE(Stampato, '') AS v FROM FatXmlTest WHERE "),
+                             QStringLiteral("SELECT COUNT(*) AS v FROM MovPnTes WHERE ")});
+    }
+};
+
+TEST_P(SegnoSulSostituito, NullaScrittoSulDocumentoNuovo)
+{
+    const CasoSegno& c = GetParam();
+    esegui(QStringLiteral("UPDATE FatXmlTest SET Stampato = 'S' WHERE ") + Fattura);
+    ASSERT_NE(apriScheda(), nullptr);
+    if (c.altraStazione)
+        sovrascriveAltrove();
+    else
+        caricaDiNuovo();
+    // The new document printed too: "togli stampato" would have something to clear.
+    eseguiAltrove(QStringLiteral("UPDATE FatXmlTest SET Stampato = 'S' WHERE ") + Fattura);
+    const QStringList prima = stato();
+    ASSERT_EQ(prima.value(0), QStringLiteral("12/A"));
+    ASSERT_NE(prima.value(1), QStringLiteral("S"));
+    ASSERT_EQ(prima.value(2), QStringLiteral("S"));
+    ASSERT_EQ(prima.value(3), QStringLiteral("0"));
+
+    QString domanda, esito = motori::testi::NonSalvate();
+    const QStringList testi = testkit::messaggi(
+        [&] {
+            switch (c.segno) {
+            case Segno::Contabilizzata: {
+                const forms::PulsanteToolbar& b = scheda->tolTirsel->Buttons(QStringLiteral("Contabil"));
+                scheda->tolTirsel_MouseUp(forms::vbRightButton, 0, b.Left() + b.Width() / 2, b.Top() + b.Height() / 2);
+                domanda = QStringLiteral("Vuoi segnare questa fattura come contabilizzata senza creare movimento in prima nota");
+                break;
+            }
+            case Segno::TogliStampato:
+                testkit::clic(*scheda->tolTirsel, QStringLiteral("DeStampa"));
+                domanda = QStringLiteral("Vuoi togliere la spunta di stampato da questa fattura");
+                break;
+            case Segno::Contabilizza:
+                testkit::clic(*scheda->tolTirsel, QStringLiteral("Contabil"));
+                domanda = QStringLiteral("Confermi contabilizzazione della fattura corrente");
+                esito = QStringLiteral("la fattura non è stata contabilizzata.");
+                break;
+            }
+        },
+        {0, 0});
+    EXPECT_EQ(testi, (QStringList{domanda, motori::testi::RecordSostituito(esito)}));
+    EXPECT_EQ(stato(), prima) << "nothing written onto the new document";
+    EXPECT_EQ(scheda->txt(40).Text(), QStringLiteral("12/A")) << "the card shows what is stored";
+    EXPECT_EQ(db::Transazione::Livello(), 0);
+    EXPECT_EQ(valore(QStringLiteral("SELECT COUNT(*) AS v FROM LockGest WHERE Tipo = 'FX' AND NumReg = 745")).toInt(), 0) << "the card let the invoice go";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scheda, SegnoSulSostituito,
+    ::testing::Values(CasoSegno{"segna_contabilizzata", Segno::Contabilizzata, false},
+                      CasoSegno{"togli_stampato", Segno::TogliStampato, false},
+                      CasoSegno{"contabilizza", Segno::Contabilizza, false},
+                      CasoSegno{"segna_contabilizzata_altra_stazione", Segno::Contabilizzata, true},
+                      CasoSegno{"togli_stampato_altra_stazione", Segno::TogliStampato, true},
+                      CasoSegno{"contabilizza_altra_stazione", Segno::Contabilizza, true}),
+    [](const ::testing::TestParamInfo<CasoSegno>& i) { return std::string(i.param.nome); });
+
+// A delete refused because the row changed after the card read it says that nothing was deleted,
+// and that another window of this program changed it when every change is this program's own.
+class CancellazioneRifiutata : public DocumentoSostituito, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CancellazioneRifiutata, DiceCheNonHaCancellatoEChiHaCambiato)
+{
+    const bool questoProgramma = GetParam();
+    ASSERT_NE(apriScheda(), nullptr);
+    if (questoProgramma) {
+        // Another window of this program writes the row, through a recordset on the program's connection.
+        db::AccessoDati ad;
+        QString h;
+        db::ChiusuraRecordset chiudi{ad, h};
+        h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), h,
+                             QStringLiteral("SELECT * FROM FatXmlTest WHERE ") + Fattura);
+        ad.ModificaRecord(h);
+        ad.ScriviCampo(h, QStringLiteral("CP_Contatti_Telefono"), QStringLiteral("333"));
+        ad.AggiornaRecord(h);
+    } else {
+        eseguiAltrove(QStringLiteral("UPDATE FatXmlTest SET CP_Contatti_Telefono = '333' WHERE ") + Fattura);
+    }
+    const QStringList testi = testkit::messaggi([&] { scheda->ButtonComando(QStringLiteral("Cancella")); }, {0, 0});
+    EXPECT_EQ(testi.value(1), motori::testi::CancellazioneRifiutata(db::errore::CambiatoDaAltri, questoProgramma));
+    EXPECT_TRUE(testi.value(1).contains(QStringLiteral("non è stato cancellato")));
+    EXPECT_EQ(memorizzata(), (QStringList{QStringLiteral("A-745"), QStringLiteral("333"), QStringLiteral("1"),
+                                          QStringLiteral("Carta")}));
+    EXPECT_EQ(scheda->txt(290).Text(), QStringLiteral("333")) << "the card shows what is stored";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scheda, CancellazioneRifiutata, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "questo_programma" : "altra_stazione");
+                         });
 
 } // namespace

@@ -4,6 +4,9 @@
 #include "posting_followups/EntratePosting.h"
 #include "register/EntrateRegistro.h"
 
+#include <QTest>
+#include <QToolButton>
+
 using namespace provascheda;
 
 namespace {
@@ -185,6 +188,27 @@ TEST_F(ComandiFattura, SpuntaDiStampatoEContabilizzatoConIlTastoDestro)
     EXPECT_EQ(testi, QStringList{QStringLiteral("Vuoi segnare questa fattura come contabilizzata senza creare movimento in prima nota")});
     EXPECT_EQ(valore(QStringLiteral("Select Contabilizzato as v from FatXmlTest")).toString(), QStringLiteral("S"));
     EXPECT_TRUE(f->Lab(80).Visible());
+}
+
+// The right button on "Contabil" as the user presses it: its release, which the button leaves to the
+// toolbar, raises one MouseUp, so one question, though a window waited inside the first.
+TEST_F(ComandiFattura, IlTastoDestroSuContabilChiedeUnaVolta)
+{
+    fattura(2024, 1);
+    frmFEPassTest* f = apri();
+    ASSERT_NE(f, nullptr);
+    MostraFattura(*f, 2024, 1);
+    auto* pulsante = f->tolTirsel->widget()->findChild<QToolButton*>(QStringLiteral("Contabil"));
+    ASSERT_NE(pulsante, nullptr);
+    QStringList testi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(rispondi(&testi, 1));  // "&Annulla"
+        QTest::mouseClick(pulsante, Qt::RightButton, Qt::NoModifier, pulsante->rect().center());
+        testkit::eseguiEventi();
+    }
+    EXPECT_EQ(testi, QStringList{QStringLiteral("Vuoi segnare questa fattura come contabilizzata senza creare movimento in prima nota")});
+    EXPECT_TRUE(valore(QStringLiteral("Select Contabilizzato as v from FatXmlTest")).IsNull());
 }
 
 // The card reads the invoice again after each command that changes it, and its commands follow.

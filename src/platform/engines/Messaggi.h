@@ -30,12 +30,32 @@ inline QString NessunRecord() { return QStringLiteral("Nessun record trovato"); 
 inline QString ChiaveEsistente() { return QStringLiteral("Esiste già un record con questa chiave"); }
 inline QString RecordCambiato() { return db::errore::DescrizioneDopoLettura(db::errore::CambiatoDaAltri); }
 // The record shown was deleted and a new one of the same key written since it was read (a
-// document loaded again over it, by this program or another): `cancellazione` for a delete.
-inline QString RecordSostituito(bool cancellazione)
+// document loaded again over it, by this program or another): `esito` says what became of the
+// command ("" none); the card then shows what is stored.
+inline QString RecordSostituito(const QString& esito)
 {
-    return QStringLiteral("Il record è stato sostituito da un altro con la stessa chiave dopo che è stato letto: ")
-        + (cancellazione ? QStringLiteral("non è stato cancellato.") : QStringLiteral("le modifiche non sono state salvate."))
+    return QStringLiteral("Il record è stato sostituito da un altro con la stessa chiave dopo che è stato letto")
+        + (esito.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + esito)
         + QStringLiteral(" La maschera mostra ora il record registrato.");
+}
+inline QString NonSalvate() { return QStringLiteral("le modifiche non sono state salvate."); }
+inline QString NonCancellato() { return QStringLiteral("non è stato cancellato."); }
+// A save or a move with nothing left to save: what was saved before went onto the record replaced.
+inline QString SalvateSulSostituito() { return QStringLiteral("le modifiche salvate prima non sono nel nuovo record."); }
+// `cancellazione` for a delete, else a save.
+inline QString RecordSostituito(bool cancellazione) { return RecordSostituito(cancellazione ? NonCancellato() : NonSalvate()); }
+// A delete refused because the record changed (3197) or went (3167) after it was read; the card
+// then shows what is stored. `daQuestoProgramma`: every change is one this program wrote itself
+// (another of its windows), else who made it is not known.
+inline QString CancellazioneRifiutata(long numero, bool daQuestoProgramma)
+{
+    if (numero == db::errore::RecordCancellato)
+        return QStringLiteral("Il record era già stato eliminato da un'altra postazione o da un'altra finestra dopo che "
+                              "è stato letto.");
+    return QStringLiteral("Il record è stato modificato ")
+        + (daQuestoProgramma ? QStringLiteral("da un'altra finestra di questo programma")
+                             : QStringLiteral("da un'altra postazione o da un'altra finestra"))
+        + QStringLiteral(" dopo che è stato letto: non è stato cancellato. La maschera mostra ora il record registrato.");
 }
 inline QString RecordEliminato() { return db::errore::DescrizioneDopoLettura(db::errore::RecordCancellato); }
 inline QString TestoNonTrovato() { return QStringLiteral("Testo non trovato"); }

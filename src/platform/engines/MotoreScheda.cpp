@@ -187,6 +187,8 @@ void MotoreScheda::Inizializza(forms::Form& scheda, db::ConnessioneDb& connessio
     colonneTabella_.clear();
     for (const db::Field& f : def.Fields())
         colonneTabella_ << f.Name();
+    if (!colonneTabella_.contains(colonnaIstanza_, Qt::CaseInsensitive))
+        colonnaIstanza_.clear();
     db::TogliAscoltoScritture(ascoltoScritture_);
     ascoltoScritture_ = db::AscoltaScrittureProprie(tabella_, [this](const db::RigaScritta& r) { ricordaScrittura(r); });
     lista_ = lista;
@@ -674,8 +676,10 @@ bool MotoreScheda::comando(const QString& k)
 // only from then on, the next command leaves it).
 bool MotoreScheda::lascia()
 {
-    if (stato_ == 0 || porta_.SolaLettura() || modificati().isEmpty())
+    if (stato_ == 0 || porta_.SolaLettura())
         return true;
+    if (modificati().isEmpty())
+        return lasciaSostituito();
     if (const PortaScrittura::Uscita u = porta_.PrimaDiUscire(); u != PortaScrittura::Uscita::ChiediSalvare)
         return u == PortaScrittura::Uscita::SenzaSalvare;
     switch (ChiediSalvare()) {
@@ -724,7 +728,12 @@ bool MotoreScheda::ricerca()
 bool MotoreScheda::salva(bool unire)
 {
     if (stato_ == 1 && modificati().isEmpty() && !(richiami_ && richiami_->CaselleRifiutate()))
-        return true;
+        return lasciaSostituito();
+    // A replacement known already: nothing of the typing goes onto the new record.
+    if (stato_ == 1 && sostituito_) {
+        MostraSostituito(testi::NonSalvate());
+        return false;
+    }
     if (const QString rifiuto = porta_.Chiedi(); !rifiuto.isEmpty()) {
         Messaggio(rifiuto);
         return false;
@@ -891,22 +900,22 @@ bool MotoreScheda::dopoSalvataggioFallito(const EsitoSalvataggio& esito, bool un
 {
     const ErroreCatturato& errore = esito.errore;
     const bool cambiato = errore.numero == db::errore::CambiatoDaAltri;
-    QString testo;
-    if (stato_ == 1 && cambiato && unire) {
-        const std::optional<QString> detto = cambiatoDopoLettura();
-        if (!detto)
-            return salva(false);
-        testo = *detto;
-    }
     const bool eliminato = errore.numero == db::errore::RecordCancellato;
     // A record replaced is another record: what is stored is shown, what was typed on the old one goes.
-    if (stato_ == 1 && (cambiato || eliminato) && sostituito_) {
+    if (stato_ == 1 && (cambiato || eliminato) && RecordSostituito()) {
         if (rileggiDopoErrore(chiaveMostrata(), errore))
             mostraCorrente();
         else
             tornaARicerca(false, false);
         Messaggio(testi::RecordSostituito(false));
         return false;
+    }
+    QString testo;
+    if (stato_ == 1 && cambiato && unire) {
+        const std::optional<QString> detto = cambiatoDopoLettura();
+        if (!detto)
+            return salva(false);
+        testo = *detto;
     }
     // A record another station changed stays as it was read, not read again unseen: each save is
     // refused until the user reads it again (Annulla). Read first: a failure of the read (the
@@ -985,28 +994,14 @@ std::optional<QString> MotoreScheda::cambiatoDopoLettura()
 {
     if (sostituito_)
         return testi::RecordSostituito(false);
-    QString h = ad_.ApriRecordset(*connessione_, idDb_, {}, selezioneRecord(chiaveMostrata()));
+    QString h;
     db::ChiusuraRecordset chiudi{ad_, h};
-    if (ad_.NessunRecord(h))
+    const std::optional<Confronto> confronto = confrontaMemorizzato(h);
+    if (!confronto)
         return testi::RecordCambiato();
-    // The record as read: the refused save left what was typed pending in the recordset shown,
-    // so the bound columns are taken from their fields.
-    QHash<QString, vb::Variant> letto;
-    for (const QString& c : std::as_const(colonneTabella_))
-        letto.insert(c.toLower(), ad_.ValoreCampo(h_, c));
-    for (const Legame& l : legami_)
-        for (int i = 0; i < l.campo->Colonne().size(); ++i)
-            letto.insert(l.campo->Colonne()[i].toLower(), l.campo->Memorizzati().value(i));
-    QSet<QString> cambiate;
-    bool tuttoProprio = true;
-    for (const QString& c : std::as_const(colonneTabella_)) {
-        const vb::Variant ora = ad_.ValoreCampo(h, c);
-        if (stessoValore(letto.value(c.toLower()), ora))
-            continue;
-        cambiate.insert(c.toLower());
-        const auto scritto = scrittureProprie_.constFind(c.toLower());
-        tuttoProprio = tuttoProprio && scritto != scrittureProprie_.cend() && stessoValore(*scritto, ora);
-    }
+    const QHash<QString, vb::Variant>& letto = confronto->letto;
+    const QSet<QString>& cambiate = confronto->cambiate;
+    const bool tuttoProprio = confronto->tuttoProprio;
     QSet<QString> digitate;
     for (const Legame& l : legami_)
         if (!l.chiave && l.campo->Modificato())
@@ -1034,10 +1029,151 @@ std::optional<QString> MotoreScheda::cambiatoDopoLettura()
     return std::nullopt;
 }
 
+// The record as read: a refused save leaves what was typed pending in the recordset shown, so the
+// bound columns are taken from their fields.
+std::optional<MotoreScheda::Confronto> MotoreScheda::confrontaMemorizzato(QString& h)
+{
+    h = ad_.ApriRecordset(*connessione_, idDb_, h, selezioneRecord(chiaveMostrata()));
+    if (ad_.NessunRecord(h))
+        return std::nullopt;
+    Confronto c;
+    for (const QString& colonna : std::as_const(colonneTabella_))
+        c.letto.insert(colonna.toLower(), ad_.ValoreCampo(h_, colonna));
+    for (const Legame& l : legami_)
+        for (int i = 0; i < l.campo->Colonne().size(); ++i)
+            c.letto.insert(l.campo->Colonne()[i].toLower(), l.campo->Memorizzati().value(i));
+    for (const QString& colonna : std::as_const(colonneTabella_)) {
+        const vb::Variant ora = ad_.ValoreCampo(h, colonna);
+        if (stessoValore(c.letto.value(colonna.toLower()), ora))
+            continue;
+        c.cambiate.insert(colonna.toLower());
+        const auto scritto = scrittureProprie_.constFind(colonna.toLower());
+        c.tuttoProprio = c.tuttoProprio && scritto != scrittureProprie_.cend() && stessoValore(*scritto, ora);
+    }
+    return c;
+}
+
+bool MotoreScheda::RecordSostituito()
+{
+    if (stato_ != 1 || h_.isEmpty())
+        return false;
+    if (sostituito_)
+        return true;
+    if (colonnaIstanza_.isEmpty())
+        return false;
+    QString h;
+    db::ChiusuraRecordset chiudi{ad_, h};
+    h = ad_.ApriRecordset(*connessione_, idDb_, h,
+                          QStringLiteral("SELECT ") + colonnaIstanza_ + QStringLiteral(" FROM ") + tabella_
+                              + QStringLiteral(" WHERE ") + condizioneChiave(chiaveMostrata()),
+                          false, db::AccessoDati::Snapshot);
+    // A record gone is not replaced: its own words come from the write that meets it.
+    return !ad_.NessunRecord(h) && !stessoValore(ad_.ValoreCampo(h, colonnaIstanza_), ad_.ValoreCampo(h_, colonnaIstanza_));
+}
+
+void MotoreScheda::MostraSostituito(const QString& esito)
+{
+    if (apriPerChiave(chiaveMostrata()))
+        mostraCorrente();
+    else
+        tornaARicerca(false, false);
+    Messaggio(testi::RecordSostituito(esito));
+}
+
+// Nothing typed is pending, but what was saved before went onto a record replaced since: the user
+// hears it and sees what is stored, instead of leaving it believing the record holds it.
+bool MotoreScheda::lasciaSostituito()
+{
+    if (!RecordSostituito())
+        return true;
+    MostraSostituito(testi::SalvateSulSostituito());
+    return false;
+}
+
+bool MotoreScheda::Segna(const QString& colonna, const vb::Variant& valore,
+                         const db::GuardiaTransazione::Operazioni& operazioni, const std::function<void()>& dopo)
+{
+    bool finito = false;
+    const auto fine = [&] {
+        if (!std::exchange(finito, true) && dopo)
+            dopo();
+    };
+    const auto sempre = qScopeGuard(fine);
+    if (stato_ != 1 || h_.isEmpty())
+        return false;
+    if (sostituito_) {
+        fine();
+        MostraSostituito(testi::NonSalvate());
+        return false;
+    }
+    QString rifiuto;
+    ErroreCatturato errore;
+    std::exception_ptr sollevato;
+    std::optional<QString> detto;
+    bool sostituito = false;
+    // At most twice: once more after a change of this program's own, taken as a save takes it.
+    for (int tentativo = 0; tentativo < 2; ++tentativo) {
+        errore = {};
+        sollevato = nullptr;
+        try {
+            rifiuto = porta_.Scrivi(
+                [&] {
+                    ad_.ModificaRecord(h_);
+                    ad_.ScriviCampo(h_, colonna, valore);
+                    ad_.AggiornaRecord(h_);
+                },
+                operazioni);
+        } catch (...) {
+            sollevato = std::current_exception();
+            errore = DaEccezione(sollevato);
+        }
+        if (!rifiuto.isEmpty() || !sollevato)
+            break;
+        try {
+            ad_.ModificaRecord(h_);  // the value refused goes: the row pending is the one read
+        } catch (const vb::ErroreVb&) {  // 3167: the row is gone, as the write said
+        }
+        if (errore.numero != db::errore::CambiatoDaAltri && errore.numero != db::errore::RecordCancellato)
+            break;
+        sostituito = RecordSostituito();
+        if (sostituito || errore.numero != db::errore::CambiatoDaAltri || tentativo > 0)
+            break;
+        detto = cambiatoDopoLettura();
+        if (detto)
+            break;
+    }
+    fine();
+    if (!rifiuto.isEmpty()) {
+        Messaggio(rifiuto);
+        return false;
+    }
+    if (!sollevato)
+        return true;
+    if (sostituito) {
+        MostraSostituito(testi::NonSalvate());
+        return false;
+    }
+    if (errore.numero == db::errore::RecordCancellato) {
+        Messaggio(testi::RecordEliminato());
+        tornaARicerca(false, false);
+        return false;
+    }
+    if (errore.numero == db::errore::CambiatoDaAltri) {
+        Messaggio(detto.value_or(testi::RecordCambiato()));
+        return false;
+    }
+    std::rethrow_exception(sollevato);
+}
+
 void MotoreScheda::cancella()
 {
     if (const QString rifiuto = porta_.Chiedi(); !rifiuto.isEmpty()) {
         Messaggio(rifiuto);
+        return;
+    }
+    // A replacement known already: the new record is not deleted in its place.
+    if (sostituito_) {
+        MostraSostituito(testi::NonCancellato());
         return;
     }
     if (!operazioni_.contains(16) && !ConfermaCancellazione())
@@ -1074,12 +1210,25 @@ void MotoreScheda::cancella()
     if (fermato)
         return;
     if (errore.numero != 0) {
-        const bool sostituito =
-            sostituito_ && (errore.numero == db::errore::CambiatoDaAltri || errore.numero == db::errore::RecordCancellato);
+        const bool dopoLettura =
+            errore.numero == db::errore::CambiatoDaAltri || errore.numero == db::errore::RecordCancellato;
+        const bool sostituito = dopoLettura && RecordSostituito();
+        // Who changed it is known only when every change is one this program wrote itself.
+        bool daQuestoProgramma = false;
+        if (dopoLettura && !sostituito && errore.numero == db::errore::CambiatoDaAltri) {
+            QString h;
+            db::ChiusuraRecordset chiudi{ad_, h};
+            const std::optional<Confronto> confronto = confrontaMemorizzato(h);
+            daQuestoProgramma = confronto && !confronto->cambiate.isEmpty() && confronto->tuttoProprio;
+        }
         if (rileggiDopoErrore(chiave, errore))
             mostraCorrente();
+        else if (dopoLettura)
+            tornaARicerca(false, false);
         if (sostituito)
             Messaggio(testi::RecordSostituito(true));
+        else if (dopoLettura)
+            Messaggio(testi::CancellazioneRifiutata(errore.numero, daQuestoProgramma));
         else
             MostraErrore(errore);
         return;

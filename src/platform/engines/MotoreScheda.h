@@ -45,9 +45,14 @@ class RichiamiScheda;
 // taken, nor one this program wrote by a statement, which is not known row by row. A state
 // column (DefinisciColonnaStato) that changed is never taken unseen: its own words say what
 // changed, unless this program changed it and the user typed only columns it leaves free.
-// A record this program deleted and wrote anew under the key shown (a document loaded over it)
-// is another record: its save or delete is refused (testi::RecordSostituito) and the card shows
-// what is stored.
+// A record deleted and written anew under the key shown since it was read (a document loaded over
+// it) is another record, whatever its columns hold: known when this program wrote it
+// (ricordaScrittura, a row inserted under the key shown) or when the instance column
+// (DefinisciColonnaIstanza) stored differs from the one read. Its save or delete is refused
+// (testi::RecordSostituito) and the card shows what is stored; so is a save or a move with nothing
+// left to save, whose earlier saves went onto the record replaced.
+// A delete refused because the record changed or went after it was read says that nothing was
+// deleted and, when every change is this program's own, that another of its windows made it.
 // A record deleted after it was read (3167) is told once (testi::RecordEliminato) and the
 // card goes back to the search, so its close asks nothing more. Any other refusal reads the
 // record again before it is told, so a failed read is the one error told.
@@ -98,6 +103,10 @@ public:
                                std::function<QString(const vb::Variant& letto, const vb::Variant& ora)> testo,
                                std::function<QString(const vb::Variant& letto, const QStringList& cambiate)>
                                    dopoSalvataggio = {});
+    // A column that only a record written anew under the key changes (a load's own mark), whatever
+    // the other columns hold: a record whose stored value differs from the one read was replaced.
+    // Ignored on a table that lacks it (a file made before it).
+    void DefinisciColonnaIstanza(const QString& colonna) { colonnaIstanza_ = colonna; }
     // A box of the card's own that writes a bound box when the user leaves it (a date or time shown
     // apart, a text shown on lines): locked with the bound boxes, so that a read-only card shows
     // nothing it could not store.
@@ -127,6 +136,22 @@ public:
     void LeggiStato(std::int16_t& stato) const { stato = stato_; }
     std::int16_t LeggiStato() const { return stato_; }
     void EseguiComando(const QString& chiave);
+    // A record shown that was replaced since it was read (see above), by this program or another
+    // station; reads the stored instance column. False in any other state.
+    bool RecordSostituito();
+    // The record shown replaced: the card shows what is stored and says so, `esito` saying what
+    // became of the command (testi::RecordSostituito).
+    void MostraSostituito(const QString& esito);
+    // A column of the record shown written by a command of the card's own (a mark) with nothing
+    // typed, as a save writes: through the write door in one transaction of `operazioni`, only
+    // while the row is as it was read (a change this program made in other columns taken first,
+    // as a save takes it). `dopo` runs once the write's level has ended, before anything is told.
+    // True when written; else the refusal was told: a record replaced since it was read in the
+    // save's words, the card then showing what is stored; a record changed elsewhere in the save's
+    // words, as read until "Annulla"; one deleted, the card back to the search. Any other error is
+    // raised after `dopo`, nothing written.
+    bool Segna(const QString& colonna, const vb::Variant& valore, const db::GuardiaTransazione::Operazioni& operazioni,
+               const std::function<void()>& dopo);
     db::AccessoDati& LeggiGestoreRecordset() { return ad_; }
     QString LeggiChiaveRecordset() const { return h_; }
     // The field of a column or composite text; 35601 when none.
@@ -189,6 +214,16 @@ private:
     vb::Variant prossimoProgressivo(const Legame& prog);
     bool dopoSalvataggioFallito(const EsitoSalvataggio& esito, bool unire);
     std::optional<QString> cambiatoDopoLettura();
+    // The record as stored now beside the one read: the columns that changed (lower-case), and
+    // whether each holds what this program wrote into it (ricordaScrittura). `h` holds the row read
+    // now; nullopt when there is none.
+    struct Confronto {
+        QSet<QString> cambiate;
+        bool tuttoProprio = true;
+        QHash<QString, vb::Variant> letto;
+    };
+    std::optional<Confronto> confrontaMemorizzato(QString& h);
+    bool lasciaSostituito();  // a record left with nothing to save: false when it was replaced (told)
     QString avvisoDopoSalvataggio();
     void ricordaScrittura(const db::RigaScritta& riga);
     void cancella();
@@ -261,6 +296,7 @@ private:
     QHash<QString, vb::Variant> scrittureProprie_;
     // A row of the key shown was inserted by this program since it was read: the record was replaced.
     bool sostituito_ = false;
+    QString colonnaIstanza_;
 
     db::AccessoDati ad_;
     QString h_;

@@ -148,13 +148,13 @@ protected:
         QString errore;
         eccezioni = Eccezioni(leggiSrc(s("common/README.md")), &errore);
         ASSERT_TRUE(errore.isEmpty()) << errore.toStdString();
-        // The reader still sees the doors' own writes: the card's marks and the batch's.
+        // The reader still sees the doors' own writes: the batch's mark (the card's marks are the
+        // engine's write of the record shown, as its save).
         const auto allaPorta = [&](const char* file, const char* funzione) {
             return std::any_of(scritture.begin(), scritture.end(), [&](const Scrittura& w) {
                 return w.file == QLatin1String(file) && w.funzione == QLatin1String(funzione) && w.allaPorta;
             });
         };
-        ASSERT_TRUE(allaPorta("register/ComandiScheda.cpp", "ComandiScheda::SegnaRec"));
         ASSERT_TRUE(allaPorta("posting_followups/ContabilizzazioneLotto.cpp", "segna"));
     }
 

@@ -41,6 +41,11 @@ QStringList righe(AmbienteProva& amb, const QString& tabella, const QString& ord
             if (nome == QLatin1String("datacar") || nome == QLatin1String("oracar"))
                 continue;
             const vb::Variant v = a.ValoreCampo(h, nome);
+            // Each load marks its document with a value of its own: compared as there or not.
+            if (nome == QLatin1String("idcaricamento")) {
+                campi << nome + u'=' + (v.IsNull() ? QStringLiteral("Null") : QStringLiteral("caricamento"));
+                continue;
+            }
             campi << nome + u'=' + (v.IsNull() ? QStringLiteral("Null") : v.toString());
         }
         campi.sort();

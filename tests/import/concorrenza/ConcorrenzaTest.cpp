@@ -338,6 +338,9 @@ Contenuto contenuto(const QString& file)
         return righe;
     };
     c.integrita = leggi(QString(), "PRAGMA integrity_check").join(u'\n');
+    // Each load marks its document with a value of its own: compared as there or not.
+    sqlite3_exec(h, "UPDATE FatXmlTest SET IdCaricamento = 'caricamento' WHERE IdCaricamento IS NOT NULL", nullptr, nullptr,
+                 nullptr);
     for (const char* t : {"FatXmlTest", "FatXmlDett", "FatXmlIva", "FatXmlPag", "FatXmlDatiGen"})
         c.righe << leggi(QString::fromLatin1(t), QByteArrayLiteral("SELECT * FROM ") + t);
     sqlite3_close(h);

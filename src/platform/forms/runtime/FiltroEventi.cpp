@@ -221,15 +221,24 @@ bool FiltroEventi::tastoSu(QWidget* w, QKeyEvent* e)
 
 bool FiltroEventi::mouse(QWidget* w, QMouseEvent* e)
 {
-    // A mouse event that a child control ignored travels up to its container: handle it once.
-    static const QEvent* ultimo = nullptr;
-    static quint64 ultimoIstante = 0;
-    static QEvent::Type ultimoTipo = QEvent::None;
-    if (ultimo == e && ultimoIstante == e->timestamp() && ultimoTipo == e->type())
+    // A mouse event that a child control ignored travels up to its container: handle it once. Qt
+    // hands the container a copy (a right button's release that a toolbar button leaves to the
+    // bar), known by its moment, kind, button and place on the screen.
+    struct Gestito {
+        const QEvent* evento = nullptr;
+        quint64 istante = 0;
+        QEvent::Type tipo = QEvent::None;
+        Qt::MouseButton pulsante = Qt::NoButton;
+        QPointF schermo;
+    };
+    static Gestito ultimo;
+    const Gestito questo{e, e->timestamp(), e->type(), e->button(), e->globalPosition()};
+    const bool stessoMomento = ultimo.istante == questo.istante && ultimo.tipo == questo.tipo;
+    if (stessoMomento
+        && (ultimo.evento == e
+            || (questo.istante != 0 && ultimo.pulsante == questo.pulsante && ultimo.schermo == questo.schermo)))
         return false;
-    ultimo = e;
-    ultimoIstante = e->timestamp();
-    ultimoTipo = e->type();
+    ultimo = questo;
 
     QPointer<Form> form(&form_);
     if (w == form_.finestra()) {
@@ -269,6 +278,9 @@ bool FiltroEventi::mouse(QWidget* w, QMouseEvent* e)
     default:
         break;
     }
+    // A handler that waited (a question's own loop) saw other mouse events pass: this one is still
+    // the one handled when it travels on to the container.
+    ultimo = questo;
     return false;
 }
 
