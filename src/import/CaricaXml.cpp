@@ -29,12 +29,11 @@
 #include "platform/vb/Testo.h"
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlNodeList.h"
-
-#include <QUuid>
 #include "shell/Parametri.h"
 
 #include <QStringList>
 #include <QTemporaryFile>
+#include <QUuid>
 #include <new>
 #include <optional>
 #include <utility>
