@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointer>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
@@ -136,6 +137,7 @@ frmFEPassDett* apriRighe(Chiamante& chiamante)
 // from the start to the first), in seconds, and how many ticks there were.
 struct Ciclo {
     double pausaMassima = 0;
+    double finePausa = 0;  // s from the start to the tick that ended the longest gap
     long battiti = 0;
 };
 Ciclo misuraCiclo(int ms)
@@ -149,7 +151,10 @@ Ciclo misuraCiclo(int ms)
     battito.setInterval(10);
     QObject::connect(&battito, &QTimer::timeout, [&] {
         const qint64 ora = orologio.nsecsElapsed();
-        c.pausaMassima = std::max(c.pausaMassima, (ora - ultimo) / 1e9);
+        if ((ora - ultimo) / 1e9 > c.pausaMassima) {
+            c.pausaMassima = (ora - ultimo) / 1e9;
+            c.finePausa = ora / 1e9;
+        }
         ultimo = ora;
         ++c.battiti;
     });
@@ -203,7 +208,9 @@ int main(int argc, char** argv)
     }
 
     RegistraEditoriFattura();
-    auto* chiamante = new Chiamante;
+    // Loaded, as the card stays under its editors: the program does not end with an editor's close.
+    QPointer<Chiamante> chiamante = new Chiamante;
+    chiamante->Load();
     std::vector<double> permanenze;
     double chiusuraMassima = 0;
     for (int i = 0; i < n; ++i) {
@@ -241,6 +248,9 @@ int main(int argc, char** argv)
     }
 
     // The file held by another program as the editor closes: the window's loop in the 10 s after.
+    // The editors closed so far go first: main() runs no event loop of its own level, where the
+    // program would have released each as its close returned.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     frmFEPassDett* e = apriRighe(*chiamante);
     if (!e || righeBlocco(osservatore, idOsservatore) != 1) {
         std::fprintf(stderr, "l'editore non ha preso la fattura\n");
@@ -269,7 +279,8 @@ int main(int argc, char** argv)
     const double dopoIlRilascio = dopo.nsecsElapsed() / 1e9;
 
     osservatore.ChiudiDatabase(idOsservatore);
-    delete chiamante;
+    if (chiamante)
+        chiamante->Unload();
 
     std::printf("%d chiusure dell'editore delle righe, un'altra stazione che salva di continuo (20 ms ogni 30 ms)\n", n);
     std::printf("  ultimo salvataggio dell'altra stazione: %s\n", qPrintable(salvataggi));
@@ -278,8 +289,9 @@ int main(int argc, char** argv)
                 misure::RigheRimaste(permanenze, 1.0, Limite).c_str());
     std::printf("Chiusura con il file tenuto da un altro programma (transazione aperta)\n");
     std::printf("  chiusura:                            %9.3f s\n", chiusuraTenuta);
-    std::printf("  pausa più lunga del ciclo nei 10 s:  %9.3f s (obiettivo <= 0.050) %s; %ld battiti da 10 ms\n",
-                ciclo.pausaMassima, misure::Esito(ciclo.pausaMassima, 0.050), ciclo.battiti);
+    std::printf("  pausa più lunga del ciclo nei 10 s:  %9.3f s (obiettivo <= 0.050) %s, finita a %.3f s; %ld "
+                "battiti da 10 ms\n",
+                ciclo.pausaMassima, misure::Esito(ciclo.pausaMassima, 0.050), ciclo.finePausa, ciclo.battiti);
     std::printf("  blocco ancora presente dopo 10 s:    %s\n", rimastaTenuta == 1 ? "sì" : "no");
     if (dopoIlRilascio < Limite)
         std::printf("  blocco andato dopo il rilascio in:   %9.3f s\n", dopoIlRilascio);
