@@ -566,6 +566,7 @@ TEST_F(Blocchi, UnRilascioTrattenutoSiRiprovaSenzaAttendere)
             }
         }
     };
+    RilasciaSospesi();  // what an earlier test left on its closed database goes first, unrecorded
     auto registro = std::make_unique<Rilasci>();
     Rilasci& rilasci = *registro;
     ConnessioneDitta::SostituisciConnessione(std::move(registro));
