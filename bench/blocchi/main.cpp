@@ -3,6 +3,10 @@
 // in transactions of about 20 ms, 10 ms apart, as a busy station does. After each close it reads
 // the invoice's lock row on a connection of its own until the row is gone, and prints how many rows
 // outlived their close by more than a second and the longest, next to the longest close.
+// Then another program holds the file's write lock (the program started again as "--tiene", a
+// transaction left open) while the editor closes: for the 10 s after the close a 10 ms timer of the
+// window's event loop records the longest gap between its ticks (the kept release's tries run on
+// that loop), and once the other program lets go, how long the row outlived it.
 //
 //   bench_blocchi [N=30]
 #include "DittaBench.h"
@@ -23,6 +27,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointer>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
@@ -71,6 +76,25 @@ int scrive(const QString& ditta)
     return 0;
 }
 
+// Another program that holds the file's write lock: a transaction that writes another invoice's
+// line and stays open until a line comes on its input.
+int tiene(const QString& ditta)
+{
+    db::ConnessioneDb& connessione = ConnessioneDitta::ggConnessioneDb();
+    const QString idDb = connessione.ApriDatabase(ditta);
+    db::GuardiaTransazione g;
+    g.Avvia();
+    connessione.EseguiSql(idDb, QStringLiteral("UPDATE FatXmlDett SET Descrizione = 'tenuta' WHERE XmlAnno = 2024 AND "
+                                               "XmlNumRif = 746"));
+    std::fprintf(stdout, "pronto\n");
+    std::fflush(stdout);
+    char riga[16];
+    if (!std::fgets(riga, sizeof riga, stdin))
+        std::fprintf(stderr, "tiene: nessuna riga in ingresso\n");
+    g.Consolida();
+    return 0;
+}
+
 long righeBlocco(db::ConnessioneDb& c, const QString& id)
 {
     db::AccessoDati ad;
@@ -90,6 +114,55 @@ void pausa(int ms)
     ciclo.exec();
 }
 
+// The lines editor of invoice 2024/745, opened from `chiamante` and shown: null when it did not open.
+frmFEPassDett* apriRighe(Chiamante& chiamante)
+{
+    DatiEditore d;
+    d.osXmlNumRif = QStringLiteral("745");
+    d.osXmlAnno = QStringLiteral("2024");
+    if (!ApriEditore(TipoEditore::Righe, chiamante, d, 1))
+        return nullptr;
+    frmFEPassDett* e = nullptr;
+    for (forms::Form* f : forms::Forms())
+        if (auto* x = dynamic_cast<frmFEPassDett*>(f))
+            e = x;
+    if (e) {
+        e->timVorten_Timer();  // the first display, as the first tick runs it
+        forms::DoEvents();
+    }
+    return e;
+}
+
+// The event loop run for `ms` with a 10 ms timer: the longest gap between two of its ticks (or
+// from the start to the first), in seconds, and how many ticks there were.
+struct Ciclo {
+    double pausaMassima = 0;
+    double finePausa = 0;  // s from the start to the tick that ended the longest gap
+    long battiti = 0;
+};
+Ciclo misuraCiclo(int ms)
+{
+    Ciclo c;
+    QElapsedTimer orologio;
+    orologio.start();
+    qint64 ultimo = 0;
+    QTimer battito;
+    battito.setTimerType(Qt::PreciseTimer);
+    battito.setInterval(10);
+    QObject::connect(&battito, &QTimer::timeout, [&] {
+        const qint64 ora = orologio.nsecsElapsed();
+        if ((ora - ultimo) / 1e9 > c.pausaMassima) {
+            c.pausaMassima = (ora - ultimo) / 1e9;
+            c.finePausa = ora / 1e9;
+        }
+        ultimo = ora;
+        ++c.battiti;
+    });
+    battito.start();
+    pausa(ms);
+    return c;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -97,6 +170,10 @@ int main(int argc, char** argv)
     if (argc > 2 && QString::fromLocal8Bit(argv[1]) == QStringLiteral("--scrive")) {
         QCoreApplication app(argc, argv);
         return scrive(QString::fromLocal8Bit(argv[2]));
+    }
+    if (argc > 2 && QString::fromLocal8Bit(argv[1]) == QStringLiteral("--tiene")) {
+        QCoreApplication app(argc, argv);
+        return tiene(QString::fromLocal8Bit(argv[2]));
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -131,23 +208,17 @@ int main(int argc, char** argv)
     }
 
     RegistraEditoriFattura();
-    auto* chiamante = new Chiamante;
-    DatiEditore d;
-    d.osXmlNumRif = QStringLiteral("745");
-    d.osXmlAnno = QStringLiteral("2024");
+    // Loaded, as the card stays under its editors: the program does not end with an editor's close.
+    QPointer<Chiamante> chiamante = new Chiamante;
+    chiamante->Load();
     std::vector<double> permanenze;
     double chiusuraMassima = 0;
     for (int i = 0; i < n; ++i) {
-        if (!ApriEditore(TipoEditore::Righe, *chiamante, d, 1)) {
+        frmFEPassDett* e = apriRighe(*chiamante);
+        if (!e) {
             std::fprintf(stderr, "editore non aperto\n");
             return 1;
         }
-        frmFEPassDett* e = nullptr;
-        for (forms::Form* f : forms::Forms())
-            if (auto* x = dynamic_cast<frmFEPassDett*>(f))
-                e = x;
-        e->timVorten_Timer();  // the first display, as the first tick runs it
-        forms::DoEvents();
         if (righeBlocco(osservatore, idOsservatore) != 1) {
             std::fprintf(stderr, "l'editore non ha preso la fattura\n");
             return 1;
@@ -175,13 +246,56 @@ int main(int argc, char** argv)
         salvataggi = ad.ValoreCampo(h, QStringLiteral("Descrizione")).toString();
         ad.ChiudiRecordset(h);
     }
+
+    // The file held by another program as the editor closes: the window's loop in the 10 s after.
+    // The editors closed so far go first: main() runs no event loop of its own level, where the
+    // program would have released each as its close returned.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    frmFEPassDett* e = apriRighe(*chiamante);
+    if (!e || righeBlocco(osservatore, idOsservatore) != 1) {
+        std::fprintf(stderr, "l'editore non ha preso la fattura\n");
+        return 1;
+    }
+    QProcess altroProgramma;
+    altroProgramma.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    altroProgramma.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--tiene"), base.ditta});
+    if (!altroProgramma.waitForStarted(-1) || !altroProgramma.waitForReadyRead(-1)) {
+        std::fprintf(stderr, "l'altro programma non è partito\n");
+        return 1;
+    }
+    QElapsedTimer t;
+    t.start();
+    e->Unload();
+    const double chiusuraTenuta = t.nsecsElapsed() / 1e9;
+    const Ciclo ciclo = misuraCiclo(10000);
+    const long rimastaTenuta = righeBlocco(osservatore, idOsservatore);
+    altroProgramma.write("fine\n");
+    altroProgramma.closeWriteChannel();
+    altroProgramma.waitForFinished(-1);
+    QElapsedTimer dopo;
+    dopo.start();
+    while (righeBlocco(osservatore, idOsservatore) != 0 && dopo.nsecsElapsed() / 1e9 < Limite)
+        pausa(5);
+    const double dopoIlRilascio = dopo.nsecsElapsed() / 1e9;
+
     osservatore.ChiudiDatabase(idOsservatore);
-    delete chiamante;
+    if (chiamante)
+        chiamante->Unload();
 
     std::printf("%d chiusure dell'editore delle righe, un'altra stazione che salva di continuo (20 ms ogni 30 ms)\n", n);
     std::printf("  ultimo salvataggio dell'altra stazione: %s\n", qPrintable(salvataggi));
     std::printf("  chiusura più lunga:                  %9.3f s\n", chiusuraMassima);
     std::printf("  blocchi rimasti oltre 1 s:           %s\n",
                 misure::RigheRimaste(permanenze, 1.0, Limite).c_str());
+    std::printf("Chiusura con il file tenuto da un altro programma (transazione aperta)\n");
+    std::printf("  chiusura:                            %9.3f s\n", chiusuraTenuta);
+    std::printf("  pausa più lunga del ciclo nei 10 s:  %9.3f s (obiettivo <= 0.050) %s, finita a %.3f s; %ld "
+                "battiti da 10 ms\n",
+                ciclo.pausaMassima, misure::Esito(ciclo.pausaMassima, 0.050), ciclo.finePausa, ciclo.battiti);
+    std::printf("  blocco ancora presente dopo 10 s:    %s\n", rimastaTenuta == 1 ? "sì" : "no");
+    if (dopoIlRilascio < Limite)
+        std::printf("  blocco andato dopo il rilascio in:   %9.3f s\n", dopoIlRilascio);
+    else
+        std::printf("  blocco andato dopo il rilascio in:   oltre %.0f s\n", Limite);
     return 0;
 }

@@ -67,7 +67,7 @@ struct StatoModulo {
     bool daRiprendere = false;               // a row of ours still carries an earlier session's mark
     bool riprovaInCoda = false;              // the quiet try of the releases kept is posted
     unsigned giroRiprova = 0;                // which posted try is the one to run
-    int pausaRiprova = 100;                  // ms before the next quiet try
+    QDeadlineTimer riprovaFitta;             // until when the quiet tries come at the short pause
 };
 
 StatoModulo& modulo()
@@ -326,12 +326,13 @@ QString postazione()
 // program writing the company file, an earlier session of this program still alive), or whose
 // insert a lost connection left unknown: this program
 // keeps them until they are gone, tried at every lock operation, once the program has a new
-// connection to the server, every few seconds by themselves, when a form closes (RilasciaSospesi)
+// connection to the server, by themselves a few times a second, when a form closes (RilasciaSospesi)
 // and at the program's end. Each waits for the end of a transaction in course. Until then they are
-// this program's: taken again by its next take, never told as another station's.
-void rilasciaSospesi(StatoModulo& m)
+// this program's: taken again by its next take, never told as another station's. None of these tries
+// waits for a lock another connection holds, but the user's "Riprova" at the end (`attesa`).
+void rilasciaSospesi(StatoModulo& m, Attesa attesa = Attesa::Nessuna)
 {
-    m.sospesi.Prova();
+    m.sospesi.Prova(attesa);
     riprovaPiuTardi(m);
 }
 
@@ -361,7 +362,7 @@ void avvisaPersi(StatoModulo& m)
 // another station took meanwhile (or the administrator removed) is no longer this program's, and
 // the user is told. Outside a transaction only: a mark rolled back would leave the row unmarked. A
 // row another statement holds (an earlier session of this program still committing) is not waited
-// for: it is tried again by itself a little later.
+// for (ConnessioneDb::SenzaAttesa): it is tried again by itself a little later.
 void riprendiNostri(StatoModulo& m)
 {
     if (m.nostri.empty())
@@ -383,7 +384,7 @@ void riprendiNostri(StatoModulo& m)
             connessione.EseguiSql(c.idDb,
                                   QStringLiteral("UPDATE LockGest SET Sessione = ") + ug().FormattaSql(corrente, 8)
                                       + condizioneNostra(c),
-                                  db::ConnessioneDb::AttesaBreve);
+                                  db::ConnessioneDb::SenzaAttesa);
             if (connessione.DatabaseDao(c.idDb).RecordsAffected() != 1) {
                 annota(QStringLiteral("preso da un'altra postazione durante l'interruzione della connessione"), c);
                 if (!c.detto)
@@ -430,22 +431,28 @@ void riprendiNostri(StatoModulo& m)
     riprovaPiuTardi(m);
 }
 
-// The pauses before the quiet tries: the first soon after a release is kept, so that a row that met
-// another station's save goes well within a second of its form's close; then each twice the last,
-// up to the longest, while the file stays busy or the server away.
-constexpr int PausaPrimaRiprova = 100;  // ms
-constexpr int PausaMassimaRiprova = 2000;
+// The pauses before the quiet tries. They run on the window's thread and never wait for a lock, so
+// each costs the window nothing; while a row is kept they come often enough that one kept by
+// another station's saves goes within a second of its form's close: a try finds the file free only
+// between two saves (about a third of the time for a station that saves without pause), and the
+// thirty-odd tries left of that second after the close's own wait all miss about once in a hundred
+// thousand. After the first second, with the file or the row held longer (another program's long
+// write, the server away), a try every tenth of a second lets the row go as soon as it can without
+// keeping the server busy.
+constexpr int PausaRiprovaFitta = 25;  // ms, in the first second after a release is kept
+constexpr int PausaRiprova = 100;
+constexpr int DurataRiprovaFitta = 1000;
 
 // The releases kept, and the rows of ours still under an earlier session's mark, tried again by
 // themselves a little later while some are left: posted work, so never while the program waits for
-// the server, and a transaction in course is waited for. `daCapo` (a release just kept) brings the
-// next try to the first pause again, in place of one posted for later.
+// the server, and a transaction in course is waited for. `daCapo` (a release just kept) brings back
+// the short pauses, with the next try at the first of them in place of one posted for later.
 void riprovaPiuTardi(StatoModulo& m, bool daCapo)
 {
     if ((m.sospesi.Vuoto() && !m.daRiprendere) || !QCoreApplication::instance())
         return;
     if (daCapo)
-        m.pausaRiprova = PausaPrimaRiprova;
+        m.riprovaFitta.setRemainingTime(DurataRiprovaFitta);
     else if (m.riprovaInCoda)
         return;
     m.riprovaInCoda = true;
@@ -456,11 +463,10 @@ void riprovaPiuTardi(StatoModulo& m, bool daCapo)
             if (giro != stato.giroRiprova)
                 return;
             stato.riprovaInCoda = false;
-            stato.pausaRiprova = std::min(stato.pausaRiprova * 2, PausaMassimaRiprova);
             riprendiNostri(stato);
             rilasciaSospesi(stato);
         },
-        m.pausaRiprova);
+        m.riprovaFitta.hasExpired() ? PausaRiprova : PausaRiprovaFitta);
 }
 
 // The work once the server answers again: posted, since the layer tells it in the middle of the
@@ -1212,7 +1218,13 @@ QStringList RilasciaSospesi()
 
 void RilasciaSospesiAllaFine()
 {
-    for (QStringList restano = RilasciaSospesi(); !restano.isEmpty(); restano = RilasciaSospesi()) {
+    // The last tries, each the user's own: they wait for another station's save, as a close does.
+    const auto prova = [] {
+        StatoModulo& m = modulo();
+        rilasciaSospesi(m, Attesa::Breve);
+        return m.sospesi.Restano();
+    };
+    for (QStringList restano = prova(); !restano.isEmpty(); restano = prova()) {
         const int risposta = chiediRiprova(modulo().sospesi.TestoAllaFine());
         if (risposta == 2 || risposta == 0) {  // "Esci", or no answer possible: never loop blindly
             qWarning().noquote() << QStringLiteral("Blocchi rimasti in LockGest alla chiusura: %1")

@@ -195,13 +195,15 @@ QString TestoInUso(const QString& soggetto, const QString& inUso, const Detentor
 // Rows this program inserted whose release did not go through (a lost connection, another program
 // writing the company file, an earlier session of this program that may still commit under the
 // lock): kept until they are gone. Each goes only while it is still the row written here, outside a
-// transaction, waiting for another connection's lock only as long as an ordinary save holds it, and
-// only once the earlier session of this program that held it has ended: at every lock operation and
-// check, once the program has a new connection to the server, by itself (posted work, which waits
-// for the end of a wait for the server) a tenth of a second after it was kept and then at pauses
-// that double up to two seconds, when a form closes (this call) and at the program's end. Until then
-// the row is this program's: a take takes it again, a check finds it this program's. Answers those
-// still left, as the user reads them ("La fattura (anno: 2026 - Num.: 523)"). Never raises.
+// transaction, and only once the earlier session of this program that held it has ended: at every
+// lock operation and check, once the program has a new connection to the server, by itself (posted
+// work, which waits for the end of a wait for the server) every 25 ms in the first second after it
+// was kept and every tenth of a second after that, when a form closes (this call) and at the
+// program's end. None of these tries waits for another connection's lock (ConnessioneDb::
+// SenzaAttesa), so the window never stalls on them; only the close itself and the user's "Riprova"
+// at the end wait as long as an ordinary save holds it. Until then the row is this program's: a
+// take takes it again, a check finds it this program's. Answers those still left, as the user reads
+// them ("La fattura (anno: 2026 - Num.: 523)"). Never raises.
 //
 // The rows this program holds when a new server session replaces a lost one take its mark, each
 // while it is still the row written here; one another station took meanwhile is no longer held,

@@ -32,11 +32,10 @@ QString testoRecord(const ChiaveBlocco& c)
 // One try at a release: true once the row is gone (or its database closed, where it is no longer
 // this program's to clean), each row only while it is still the one written here (another station
 // may have taken the record since). Outside a transaction it waits for a lock another connection
-// holds (a file being written, a row held on the server) only as long as another station's
-// ordinary save takes (ConnessioneDb::AttesaBreve), never a long write's end: the next try comes
-// soon. `fermo` when the others would meet the same (the server away, the file busy). Raises
-// nothing.
-bool cancellaSospeso(ChiaveBlocco& c, bool& fermo)
+// holds (a file being written, a row held on the server) as `attesa` says, never a long write's end:
+// the next try comes soon. `fermo` when the others would meet the same (the server away, the file
+// busy). Raises nothing.
+bool cancellaSospeso(ChiaveBlocco& c, bool& fermo, Attesa attesa)
 {
     try {
         if (sessionePrecedenteViva(c)) {
@@ -44,7 +43,8 @@ bool cancellaSospeso(ChiaveBlocco& c, bool& fermo)
             return false;
         }
         ConnessioneDitta::ggConnessioneDb().EseguiSql(
-            c.idDb, QStringLiteral("DELETE FROM LockGest") + condizioneNostra(c), db::ConnessioneDb::AttesaBreve);
+            c.idDb, QStringLiteral("DELETE FROM LockGest") + condizioneNostra(c),
+            attesa == Attesa::Breve ? db::ConnessioneDb::AttesaBreve : db::ConnessioneDb::SenzaAttesa);
         return true;
     } catch (const vb::ErroreVb& e) {
         if (e.numero() == db::errore::OggettoNonValido)
@@ -107,20 +107,20 @@ bool sessionePrecedenteViva(ChiaveBlocco& c)
 bool RilasciSospesi::Rilascia(ChiaveBlocco c)
 {
     bool fermo = false;
-    if (cancellaSospeso(c, fermo))
+    if (cancellaSospeso(c, fermo, Attesa::Breve))
         return true;
     righe_.push_back(std::move(c));
     return false;
 }
 
-void RilasciSospesi::Prova()
+void RilasciSospesi::Prova(Attesa attesa)
 {
     if (righe_.empty() || db::Transazione::Livello() > 0)
         return;
-    // One short wait for the busy file, not one for each row.
+    // The others would meet the same busy file or server: one wait at most, not one for each row.
     bool fermo = false;
     for (auto it = righe_.begin(); it != righe_.end() && !fermo;)
-        it = cancellaSospeso(*it, fermo) ? righe_.erase(it) : std::next(it);
+        it = cancellaSospeso(*it, fermo, attesa) ? righe_.erase(it) : std::next(it);
 }
 
 std::optional<ChiaveBlocco> RilasciSospesi::Riprendi(const QString& idDb, const QString& tipo, std::int16_t anno,

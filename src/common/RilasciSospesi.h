@@ -56,18 +56,28 @@ void annota(const QString& testo, const ChiaveBlocco& c);
 // On a file the mark is the process's own: never an earlier one. Raises database errors.
 bool sessionePrecedenteViva(ChiaveBlocco& c);
 
+// How long a try at a release waits for a lock another connection holds (a file being written, a
+// row held on the server).
+enum class Attesa : std::uint8_t {
+    Breve,    // as long as another station's ordinary save (ConnessioneDb::AttesaBreve): a close, "Riprova"
+    Nessuna,  // not at all (ConnessioneDb::SenzaAttesa): every other try, none of which may stall the window
+};
+
 // Rows this program inserted whose release has not gone through yet (a lost connection, another
 // program writing the company file, an earlier session of this program still alive), or whose
 // insert a lost connection left unknown. Each goes only while it is still the row written here,
 // outside a transaction, and only once the earlier session of this program that held it has ended.
 class RilasciSospesi {
 public:
-    // Lets `c`'s row go now, or keeps it when that does not go through: true when it went.
+    // Lets `c`'s row go now, waiting for another connection's lock as long as a short save: a close
+    // lets its row go before it returns when it meets one. Keeps it when that does not go through:
+    // true when it went.
     bool Rilascia(ChiaveBlocco c);
     // Keeps a row whose insert's outcome is not known, to go as soon as it can.
     void Tieni(ChiaveBlocco c) { righe_.push_back(std::move(c)); }
-    // One try at each, outside a transaction (inside one, nothing); stops at a server away.
-    void Prova();
+    // One try at each, outside a transaction (inside one, nothing); stops at a server away or a busy
+    // file.
+    void Prova(Attesa attesa = Attesa::Nessuna);
     bool Vuoto() const { return righe_.empty(); }
 
     // The row kept here that the LockGest row read is (its session's mark, or user and time in a

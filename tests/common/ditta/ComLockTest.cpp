@@ -2,6 +2,7 @@
 
 #include "common/ComLock.h"
 #include "platform/db/public/AccessoDati.h"
+#include "platform/db/public/ErroriDb.h"
 #include "platform/forms/controls/CommandButton.h"
 #include "platform/forms/controls/TextBox.h"
 #include "platform/forms/runtime/Applicazione.h"
@@ -14,9 +15,14 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QFile>
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 using namespace ComLock;
 
@@ -524,6 +530,88 @@ TEST_F(Blocchi, AllaFineUnRilascioTrattenutoDalFileOccupatoSiRiprova)
         "Riprova: quando l'altro programma avrà finito, il programma li libera.\r\n")))
         << domanda.toStdString();
     EXPECT_EQ(righeLockGest(QStringLiteral("NumReg = 31")), 0);
+    EXPECT_TRUE(RilasciaSospesi().isEmpty());
+}
+
+// A release kept while another program holds what it must write (the company file's write lock; on
+// the server the lock row, which another session's transaction holds) is tried again by itself on
+// the window's loop without waiting for that lock, however long the connection's own lock wait: the
+// close alone waited, as long as another station's save. Once the other program lets go, the row
+// goes by itself.
+TEST_F(Blocchi, UnRilascioTrattenutoSiRiprovaSenzaAttendere)
+{
+    // A try that waited the connection's lock wait would hold the window for two minutes.
+    db::ConnessioneDb::ImpostaAttesaBlocco(120000);
+    connessione.ChiudiDatabase(idDb);
+    idDb = connessione.ApriDatabase(percorso);
+    ConnessioneDitta::IdDb() = idDb;
+    db::ConnessioneDb::ImpostaAttesaBlocco(5000);
+
+    // The wait each delete of a lock row was let take (AttesaBreve, SenzaAttesa or neither), and how
+    // many of them the other program's lock refused.
+    class Rilasci : public db::ConnessioneDb {
+    public:
+        std::vector<int> attese;
+        int rifiutati = 0;
+        void EseguiSql(const QString& id, const QString& sql, int opzioni) override
+        {
+            const bool rilascio = sql.startsWith(QStringLiteral("DELETE FROM LockGest"));
+            if (rilascio)
+                attese.push_back(opzioni & (AttesaBreve | SenzaAttesa));
+            try {
+                db::ConnessioneDb::EseguiSql(id, sql, opzioni);
+            } catch (const vb::ErroreVb& e) {
+                rifiutati += rilascio && e.numero() == db::errore::Bloccato ? 1 : 0;
+                throw;
+            }
+        }
+    };
+    RilasciaSospesi();  // what an earlier test left on its closed database goes first, unrecorded
+    auto registro = std::make_unique<Rilasci>();
+    Rilasci& rilasci = *registro;
+    ConnessioneDitta::SostituisciConnessione(std::move(registro));
+    const auto rimetti = qScopeGuard([] { ConnessioneDitta::SostituisciConnessione(nullptr); });
+
+    QString nostro;
+    ASSERT_EQ(blocca(nostro, 33), BloccoPreso);
+    sqlite3* altroProgramma = nullptr;
+    QProcess psql;
+    const auto lascia = [&] {
+        if (altroProgramma) {
+            sqlite3_exec(altroProgramma, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(std::exchange(altroProgramma, nullptr));
+        } else if (psql.state() != QProcess::NotRunning) {
+            psql.write("ROLLBACK;\n");
+            psql.closeWriteChannel();
+            EXPECT_TRUE(psql.waitForFinished(60000));
+        }
+    };
+    const auto lasciaComunque = qScopeGuard(lascia);
+    if (testkit::SuPostgres()) {
+        ASSERT_EQ((server ? server : testkit::ServerDiProva())
+                      ->transazioneAperta(psql, percorso.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0),
+                                          "UPDATE LockGest SET Tipo = Tipo WHERE NumReg = 33;"),
+                  QString());
+    } else {
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(percorso).constData(), &altroProgramma, SQLITE_OPEN_READWRITE,
+                                  nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(altroProgramma, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+
+    SbloccaRecord(&nostro, -1);
+    EXPECT_EQ(rilasci.attese, std::vector<int>{db::ConnessioneDb::AttesaBreve});
+    // Tries by themselves, and a form's close.
+    ASSERT_TRUE(testkit::attendiFinche([&] { return rilasci.rifiutati >= 4; })) << "no try came by itself";
+    EXPECT_EQ(RilasciaSospesi(), QStringList{QStringLiteral("Movimento (anno: 2024 - Num.: 33)")});
+    EXPECT_EQ(righeLockGest(QStringLiteral("NumReg = 33")), 1);
+    EXPECT_EQ(rilasci.rifiutati, int(rilasci.attese.size()));
+    EXPECT_EQ(std::count(rilasci.attese.begin() + 1, rilasci.attese.end(), db::ConnessioneDb::SenzaAttesa),
+              std::ptrdiff_t(rilasci.attese.size()) - 1);
+
+    lascia();
+    EXPECT_TRUE(testkit::attendiFinche([&] { return righeLockGest(QStringLiteral("NumReg = 33")) == 0; }))
+        << "the kept release never went";
     EXPECT_TRUE(RilasciaSospesi().isEmpty());
 }
 

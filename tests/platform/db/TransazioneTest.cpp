@@ -212,11 +212,11 @@ TEST_F(TransazioneTest, IlFileOccupatoSiRiconosceAncheConAltreParole)
         EXPECT_EQ(db::errore::FileOccupato(e), file) << e.descrizione().toStdString();
 }
 
-// A statement with the short wait (AttesaBreve), outside a transaction, meets the lock of another
-// program's long write (the file's write lock, held by SQLite's plain library as its shell holds it;
-// the row, held by a psql session on the server): 3260 after the short wait, however long its
-// connection's lock wait, which is as it was afterwards; once the other program has ended, the
-// statement runs.
+// A statement with the short wait (AttesaBreve) or none (SenzaAttesa), outside a transaction, meets
+// the lock of another program's long write (the file's write lock, held by SQLite's plain library as
+// its shell holds it; the row, held by a psql session on the server): 3260 after its wait, however
+// long its connection's lock wait, which is as it was afterwards; once the other program has ended,
+// the statement runs.
 TEST_F(TransazioneTest, AttesaBreveNonAspettaIlBloccoDiUnAltroProgramma)
 {
     sql("INSERT INTO Righe (Descrizione) VALUES ('prima')");
@@ -241,6 +241,7 @@ TEST_F(TransazioneTest, AttesaBreveNonAspettaIlBloccoDiUnAltroProgramma)
     QElapsedTimer attesa;
     attesa.start();
     EXPECT_EQ(numeroErrore([&] { lenta.EseguiSql(id2, aggiorna, db::ConnessioneDb::AttesaBreve); }), 3260);
+    EXPECT_EQ(numeroErrore([&] { lenta.EseguiSql(id2, aggiorna, db::ConnessioneDb::SenzaAttesa); }), 3260);
     // One that waited would come back only at the end of its two minutes.
     EXPECT_LT(attesa.elapsed(), 60000);
     if (file) {
@@ -260,8 +261,10 @@ TEST_F(TransazioneTest, AttesaBreveNonAspettaIlBloccoDiUnAltroProgramma)
         EXPECT_EQ(ad2.ValoreCampo(h2, s("v")).toString(), testkit::SuPostgres() ? s("2min") : s("120000"));
         ad2.ChiudiRecordset(h2);
     }
-    lenta.EseguiSql(id2, aggiorna, db::ConnessioneDb::AttesaBreve);
-    EXPECT_EQ(lenta.DatabaseDao(id2).RecordsAffected(), 1);
+    for (const int opzione : {db::ConnessioneDb::AttesaBreve, db::ConnessioneDb::SenzaAttesa}) {
+        lenta.EseguiSql(id2, aggiorna, opzione);
+        EXPECT_EQ(lenta.DatabaseDao(id2).RecordsAffected(), 1);
+    }
     lenta.ChiudiDatabase(id2);
 }
 

@@ -115,8 +115,8 @@ public:
     virtual long modifica(const QString& sql, const QVector<vb::Variant>& valori, const QString& sorgente) = 0;
     // Literal SQL from the program (ConnessioneDb::EseguiSql), not kept prepared: the rows it changed.
     virtual long eseguiTesto(const QString& sql, const QString& sorgente) = 0;
-    // The same outside a transaction, waiting `attesaMs` at most for another connection's lock,
-    // then raising 3260 (ConnessioneDb::AttesaBreve).
+    // The same outside a transaction, waiting `attesaMs` at most for another connection's lock (0:
+    // not at all), then raising 3260 (ConnessioneDb::AttesaBreve, SenzaAttesa).
     virtual long eseguiTestoConAttesa(const QString& sql, int attesaMs, const QString& sorgente) = 0;
     // The one value of a COUNT.
     virtual long conta(const QString& sql, const QVector<vb::Variant>& valori, const QString& sorgente) = 0;

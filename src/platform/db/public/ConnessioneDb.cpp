@@ -20,8 +20,9 @@ void ConnessioneDb::EseguiSql(const QString& idDb, const QString& sql, int opzio
     Registro& registro = Registro::istanza();
     interno::DatabaseAperto& d = registro.database(idDb);
     registro.primaDiScrivere(d);
-    d.recordsAffected = (opzioni & AttesaBreve) != 0 && registro.livello() == 0
-                            ? d.motore().eseguiTestoConAttesa(sql, AttesaBreveMs, QStringLiteral("ConnessioneDb"))
+    const int attesaMs = (opzioni & SenzaAttesa) != 0 ? 0 : (opzioni & AttesaBreve) != 0 ? AttesaBreveMs : -1;
+    d.recordsAffected = attesaMs >= 0 && registro.livello() == 0
+                            ? d.motore().eseguiTestoConAttesa(sql, attesaMs, QStringLiteral("ConnessioneDb"))
                             : d.motore().eseguiTesto(sql, QStringLiteral("ConnessioneDb"));
     if (interno::Ddl(sql)) {
         d.schemaCambiato();

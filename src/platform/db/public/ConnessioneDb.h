@@ -74,6 +74,10 @@ public:
     // end, short enough that a user does not notice it.
     static constexpr int AttesaBreve = 128;
     static constexpr int AttesaBreveMs = 300;
+    // EseguiSql option, outside a transaction: a lock another connection holds is not waited for at
+    // all (3260 at once), for a statement tried again by itself on the window's thread, which must
+    // never stall it. The connection's lock wait is as it was afterwards.
+    static constexpr int SenzaAttesa = 256;
     static constexpr int TipoVariant = 12;  // type code of the settings
 
     ConnessioneDb() = default;

@@ -116,6 +116,7 @@ public:
 
     // The session's lock_timeout at `attesaMs` for the statement, then its own again (RESET: the
     // value the connection started with). A session lost meanwhile takes it anew with the next one.
+    // A lock_timeout of 0 would wait for ever: no wait is its least, a millisecond.
     long eseguiTestoConAttesa(const QString& sql, int attesaMs, const QString& sorgente) override
     {
         if (pg_->inTransazione())

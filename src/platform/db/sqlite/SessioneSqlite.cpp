@@ -197,7 +197,7 @@ public:
     }
 
     // The busy timeout at `attesaMs` for the statement, then as it was (SQLite has no getter but the
-    // pragma).
+    // pragma). At 0 SQLite drops the busy handler: a lock another connection holds is SQLITE_BUSY at once.
     long eseguiTestoConAttesa(const QString& sql, int attesaMs, const QString& sorgente) override
     {
         int attesa = 0;
