@@ -437,10 +437,12 @@ void riprendiNostri(StatoModulo& m)
 // between two saves (about a third of the time for a station that saves without pause), and the
 // thirty-odd tries left of that second after the close's own wait all miss about once in a hundred
 // thousand. After the first second, with the file or the row held longer (another program's long
-// write, the server away), a try every tenth of a second lets the row go as soon as it can without
-// keeping the server busy.
+// write), a try every tenth of a second lets the row go as soon as it can without keeping the
+// server busy. A server away, or an earlier session of ours still alive, is not a lock that goes
+// between two saves: tried every two seconds, and at once when a new session is made.
 constexpr int PausaRiprovaFitta = 25;  // ms, in the first second after a release is kept
 constexpr int PausaRiprova = 100;
+constexpr int PausaSenzaBlocco = 2000;
 constexpr int DurataRiprovaFitta = 1000;
 
 // The releases kept, and the rows of ours still under an earlier session's mark, tried again by
@@ -466,7 +468,9 @@ void riprovaPiuTardi(StatoModulo& m, bool daCapo)
             riprendiNostri(stato);
             rilasciaSospesi(stato);
         },
-        m.riprovaFitta.hasExpired() ? PausaRiprova : PausaRiprovaFitta);
+        !m.sospesi.AttendeUnBlocco() && !m.daRiprendere ? PausaSenzaBlocco
+        : m.riprovaFitta.hasExpired()                   ? PausaRiprova
+                                                        : PausaRiprovaFitta);
 }
 
 // The work once the server answers again: posted, since the layer tells it in the middle of the

@@ -123,6 +123,13 @@ void RilasciSospesi::Prova(Attesa attesa)
         it = cancellaSospeso(*it, fermo, attesa) ? righe_.erase(it) : std::next(it);
 }
 
+bool RilasciSospesi::AttendeUnBlocco() const
+{
+    return std::any_of(righe_.begin(), righe_.end(), [](const ChiaveBlocco& c) {
+        return c.motivo == MotivoSospeso::FileOccupato || c.motivo == MotivoSospeso::Altro;
+    });
+}
+
 std::optional<ChiaveBlocco> RilasciSospesi::Riprendi(const QString& idDb, const QString& tipo, std::int16_t anno,
                                                      std::int32_t numero, const QString& sessione,
                                                      const QString& utente, const vb::Variant& ora)

@@ -79,6 +79,8 @@ public:
     // file.
     void Prova(Attesa attesa = Attesa::Nessuna);
     bool Vuoto() const { return righe_.empty(); }
+    // Some row waits only for a lock another connection holds: worth trying again soon.
+    bool AttendeUnBlocco() const;
 
     // The row kept here that the LockGest row read is (its session's mark, or user and time in a
     // LockGest without sessions), taken out of the kept: the caller holds it again.
