@@ -1,5 +1,6 @@
 #include "import/CaricaXml.h"
 
+#include "platform/db/public/PorteScrittura.h"
 #include "common/BloccoFattura.h"
 #include "common/ComLock.h"
 #include "common/SorgenteErrore.h"
@@ -158,6 +159,9 @@ public:
 
 private:
     ContestoCaricamento& ctx_;
+    // Every row of the load is its own new document's, written inside its transaction; a stored
+    // one is deleted only after its holder's check (DoppioniXml::CancellaFatturaXml).
+    const db::ScritturaAmmessa ammessa_{"the load's own new document, inside the load's transaction"};
     db::GuardiaTransazione transazione_;
     bool avviata_ = false;
     bool confermata_ = false;

@@ -1,5 +1,6 @@
 #include "import/DoppioniXml.h"
 
+#include "platform/db/public/PorteScrittura.h"
 #include "common/BloccoFattura.h"
 #include "common/ComLock.h"
 #include "common/ConnessioneDitta.h"
@@ -69,6 +70,8 @@ QString VerificaFileCaricato(ContestoCaricamento& ctx, const QString& psNomeFile
 bool CancellaFatturaXml(ContestoCaricamento& ctx, std::int16_t piAnno, std::int32_t plNumRif, bool pbAncheTestata)
 {
     try {
+        const db::ScritturaAmmessa ammessa("the replacement's delete, inside the load's transaction after its holder's "
+                                           "check (DoppioniXml::SostituzioneRifiutata)");
         const QString condizione = QStringLiteral(" Where XmlAnno = ") + ug().FormattaSql(vb::Variant(piAnno), 2)
             + QStringLiteral(" and XmlNumRif = ") + ug().FormattaSql(vb::Variant(plNumRif), 2);
         db::ConnessioneDb& conn = ctx.ambiente->Connessione();

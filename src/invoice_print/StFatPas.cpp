@@ -1,5 +1,6 @@
 #include "invoice_print/StFatPas.h"
 
+#include "platform/db/public/PorteScrittura.h"
 #include "common/ChiaveDocCartelle.h"
 #include "common/ConnessioneDitta.h"
 #include "common/SorgenteErrore.h"
@@ -384,6 +385,7 @@ void StFatPas::SegnaStampate(const QList<QPair<int, long>>& chiavi)
     db::GuardiaTransazione transazione{Transazioni::Operazioni()};
     try {
         transazione.Avvia();
+        const db::ScritturaAmmessa ammessa("the print's own \"stampato\" mark after a print, never a value a form edits");
         for (const auto& k : chiavi)
             cn.EseguiSql(ConnessioneDitta::IdDb(),
                          QStringLiteral("UPDATE FatXmlTest SET Stampato = 'S' WHERE XmlAnno = ") + u.FormattaSql(k.first, 2) +

@@ -1,5 +1,6 @@
 #include "platform/engines/MotoreRighe.h"
 
+#include "platform/db/public/PorteScrittura.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/public/Database.h"
 #include "platform/db/public/ErroriDb.h"
@@ -471,6 +472,7 @@ QString MotoreRighe::salva(bool mostra)
         (void)transazione.Annulla();
         return mostraMessaggio(rifiuto);
     }
+    const db::ScritturaAmmessa ammessa("the line grid's save, its door asked inside the level (hooks included)");
     QString messaggio;
     long numero = 0;
     bool dopChiamato = false;
@@ -707,6 +709,7 @@ QString MotoreRighe::cancella()
         (void)transazione.Annulla();
         return mostraMessaggio(rifiuto);
     }
+    const db::ScritturaAmmessa ammessa("the line grid's delete, its door asked inside the level (hooks included)");
     QString messaggio;
     bool dopChiamato = false;
     try {

@@ -131,11 +131,18 @@ TEST(ScrittureFattura, ControllaLeScrittureFuoriDallaPortaELeVociSenzaScrittura)
     const QList<Scrittura> scritture{{s("a.cpp"), s("f"), 3, s("UPDATE FatXmlTest"), false},
                                      {s("a.cpp"), s("g"), 9, s("UPDATE FatXmlTest"), true},
                                      {s("b.cpp"), s("h"), 4, s("DELETE FROM FatXmlDett"), false}};
-    EXPECT_EQ(Controlla(scritture, {{s("a.cpp"), s("f"), s("perché")}, {s("b.cpp"), s("h"), s("perché")}}),
-              QStringList());
-    EXPECT_EQ(Controlla(scritture, {{s("a.cpp"), s("f"), s("perché")}, {s("a.cpp"), s("g"), s("perché")}}),
-              (QStringList{s("b.cpp:4 (h): DELETE FROM FatXmlDett senza la porta di scrittura e fuori dall'elenco"),
-                           s("voce dell'elenco che non nomina una scrittura fuori dalla porta: a.cpp g")}));
+    const Eccezione f{s("a.cpp"), s("f"), s("UPDATE FatXmlTest"), s("perché")};
+    const Eccezione g{s("a.cpp"), s("g"), s("UPDATE FatXmlTest"), s("perché")};
+    const Eccezione h{s("b.cpp"), s("h"), s("DELETE FROM FatXmlDett"), s("perché")};
+    EXPECT_EQ(Controlla(scritture, {f, h}), QStringList());
+    EXPECT_EQ(Controlla(scritture, {f, g}),
+              (QStringList{s("b.cpp:4 (h): DELETE FROM FatXmlDett senza porta né ambito di scrittura e fuori dall'elenco"),
+                           s("voce dell'elenco che non nomina una scrittura fuori dalla porta: a.cpp g UPDATE FatXmlTest")}));
+    // One line a write: a second statement of the same shape in a listed function is not named.
+    QList<Scrittura> dueVolte = scritture;
+    dueVolte << Scrittura{s("a.cpp"), s("f"), 5, s("UPDATE FatXmlTest"), false};
+    EXPECT_EQ(Controlla(dueVolte, {f, h}),
+              QStringList{s("a.cpp:5 (f): UPDATE FatXmlTest senza porta né ambito di scrittura e fuori dall'elenco")});
 }
 
 // The program itself: every write of an invoice's rows in src/ passes a door or is in the list.
