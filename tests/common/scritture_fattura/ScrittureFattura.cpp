@@ -392,8 +392,10 @@ QList<Scrittura> Trova(const QByteArray& sorgenteScritto, const QString& file)
         for (auto it = istruzioneModello.globalMatch(t.testo); it.hasNext();)
             aggiungi(t.inizio, it.next().captured(1).simplified().toUpper() + QStringLiteral(" <tabella dal codice>"));
     }
-    for (auto it = scritturaGriglia.globalMatch(codice); it.hasNext();)
-        aggiungi(it.next().capturedStart(), QStringLiteral("setData <tabella della griglia>"));
+    // The forms runtime's own grid writes are the one gate every cell passes; program code's are not.
+    if (!file.startsWith(QLatin1String("platform/")))
+        for (auto it = scritturaGriglia.globalMatch(codice); it.hasNext();)
+            aggiungi(it.next().capturedStart(), QStringLiteral("setData <tabella della griglia>"));
 
     for (auto it = scritturaRecordset.globalMatch(codice); it.hasNext();) {
         const auto m = it.next();
