@@ -290,6 +290,9 @@ TEST_F(MotoreRigheTest, UnaGrigliaDellaFormSenzaCodicePassaPerIlVarco)
 {
     esegui(QStringLiteral("INSERT INTO FatXmlDatiGen (XmlAnno, XmlNumRif, XMLIdent, XmlRigDet, XmlNumEle, ADG_TipoDato, "
                                       "ADG_RiferimentoNumero) VALUES (2024, 1, 'AltriDatiGestionali', 1, 1, 'NOTA', 10)"));
+    // The example form's second grid writes its cells at once, past the engine's door: a form of
+    // the test's own, not a road of the program.
+    const testkit::Preparazione grigliaDellaProva;
     QPointer<frmEsempioIva> f = &apri();
     auto* dati = f->Aggiungi<forms::DataControl>(QStringLiteral("DatAltri"));
     auto* g = f->Aggiungi<forms::DataGrid>(QStringLiteral("dbgAltri"), {.Left = 120, .Top = 4600, .Width = 8500, .Height = 1000});
