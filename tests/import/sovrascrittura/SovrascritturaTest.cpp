@@ -275,7 +275,10 @@ TEST_F(ProvaSovrascrittura, UnaPresaDuranteLaSostituzioneAttendeIlCommit)
     QString anno, numero;
     ASSERT_NO_FATAL_FAILURE(caricaIlPrimo(anno, numero));
     const QString condizione = QStringLiteral("XmlAnno = %1 AND XmlNumRif = %2").arg(anno, numero);
-    altraStazione->EseguiSql(idAltraStazione, QStringLiteral("UPDATE FatXmlDett SET Descrizione = 'Vecchia' WHERE ") + condizione);
+    {
+        const testkit::Preparazione altraPostazione;
+        altraStazione->EseguiSql(idAltraStazione, QStringLiteral("UPDATE FatXmlDett SET Descrizione = 'Vecchia' WHERE ") + condizione);
+    }
 
     const QString database = nomeDitta.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0);
     provaimport::ConfermaTrattenuta conferma(ConnessioneDitta::ggConnessioneDb(), idDb, nomeDitta);
