@@ -1,6 +1,5 @@
 #include "import/CaricaXml.h"
 
-#include "platform/db/public/PorteScrittura.h"
 #include "common/BloccoFattura.h"
 #include "common/ComLock.h"
 #include "common/SorgenteErrore.h"
@@ -24,6 +23,7 @@
 #include "platform/db/public/AccessoDati.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/public/ErroriDb.h"
+#include "platform/db/public/PorteScrittura.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/FileInLettura.h"

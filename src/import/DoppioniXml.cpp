@@ -1,11 +1,11 @@
 #include "import/DoppioniXml.h"
 
-#include "platform/db/public/PorteScrittura.h"
 #include "common/BloccoFattura.h"
 #include "common/ComLock.h"
 #include "common/ConnessioneDitta.h"
 #include "platform/db/public/AccessoDati.h"
 #include "platform/db/public/ConnessioneDb.h"
+#include "platform/db/public/PorteScrittura.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 

@@ -1,6 +1,5 @@
 #include "import/FornitoreXml.h"
 
-#include "platform/db/public/PorteScrittura.h"
 #include "common/ChiaveDocCartelle.h"
 #include "common/SorgenteErrore.h"
 #include "common/TestoXml.h"
@@ -9,6 +8,7 @@
 #include "import/frmSelezEle.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/public/ErroriDb.h"
+#include "platform/db/public/PorteScrittura.h"
 #include "platform/db/public/Transazione.h"
 #include "platform/forms/runtime/Costanti.h"
 #include "platform/util/UtilGenerali.h"

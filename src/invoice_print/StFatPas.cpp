@@ -1,6 +1,5 @@
 #include "invoice_print/StFatPas.h"
 
-#include "platform/db/public/PorteScrittura.h"
 #include "common/ChiaveDocCartelle.h"
 #include "common/ConnessioneDitta.h"
 #include "common/SorgenteErrore.h"
@@ -11,6 +10,7 @@
 #include "platform/db/public/AnalisiSql.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/public/ErroriDb.h"
+#include "platform/db/public/PorteScrittura.h"
 #include "platform/forms/runtime/Applicazione.h"
 #include "platform/ini/PercorsoLinux.h"
 #include "platform/menu/MenuClient.h"

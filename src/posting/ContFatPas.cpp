@@ -1,5 +1,4 @@
 #include "posting/ContFatPas.h"
-#include "platform/db/public/PorteScrittura.h"
 #include "posting/SeguitiContabilizzazione.h"
 #include "posting/TestataLetta.h"
 #include "posting_followups/StornoContabilizzazione.h"
@@ -17,6 +16,7 @@
 #include "platform/db/public/AttesaServer.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/public/ErroriDb.h"
+#include "platform/db/public/PorteScrittura.h"
 #include "platform/menu/MenuClient.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"

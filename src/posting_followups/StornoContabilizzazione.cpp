@@ -1,6 +1,5 @@
 #include "posting_followups/StornoContabilizzazione.h"
 
-#include "platform/db/public/PorteScrittura.h"
 #include "accounting/UtilCont.h"
 #include "common/BloccoFattura.h"
 #include "common/ComLock.h"
@@ -11,6 +10,7 @@
 #include "platform/db/public/AccessoDati.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/public/Database.h"
+#include "platform/db/public/PorteScrittura.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 #include "posting/ContFatPas.h"

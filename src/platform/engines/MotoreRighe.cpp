@@ -1,9 +1,9 @@
 #include "platform/engines/MotoreRighe.h"
 
-#include "platform/db/public/PorteScrittura.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/public/Database.h"
 #include "platform/db/public/ErroriDb.h"
+#include "platform/db/public/PorteScrittura.h"
 #include "platform/db/public/RecordsetModel.h"
 #include "platform/db/public/Transazione.h"
 #include "platform/engines/ImmaginiMotori.h"
