@@ -23,6 +23,7 @@
 #include "platform/db/public/AccessoDati.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/public/ErroriDb.h"
+#include "platform/db/public/PorteScrittura.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 #include "platform/vb/FileInLettura.h"
@@ -158,6 +159,9 @@ public:
 
 private:
     ContestoCaricamento& ctx_;
+    // Every row of the load is its own new document's, written inside its transaction; a stored
+    // one is deleted only after its holder's check (DoppioniXml::CancellaFatturaXml).
+    const db::ScritturaAmmessa ammessa_{"the load's own new document, inside the load's transaction"};
     db::GuardiaTransazione transazione_;
     bool avviata_ = false;
     bool confermata_ = false;

@@ -5,6 +5,7 @@
 #include "common/ConnessioneDitta.h"
 #include "platform/db/public/AccessoDati.h"
 #include "platform/db/public/ConnessioneDb.h"
+#include "platform/db/public/PorteScrittura.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 
@@ -69,6 +70,8 @@ QString VerificaFileCaricato(ContestoCaricamento& ctx, const QString& psNomeFile
 bool CancellaFatturaXml(ContestoCaricamento& ctx, std::int16_t piAnno, std::int32_t plNumRif, bool pbAncheTestata)
 {
     try {
+        const db::ScritturaAmmessa ammessa("the replacement's delete, inside the load's transaction after its holder's "
+                                           "check (DoppioniXml::SostituzioneRifiutata)");
         const QString condizione = QStringLiteral(" Where XmlAnno = ") + ug().FormattaSql(vb::Variant(piAnno), 2)
             + QStringLiteral(" and XmlNumRif = ") + ug().FormattaSql(vb::Variant(plNumRif), 2);
         db::ConnessioneDb& conn = ctx.ambiente->Connessione();

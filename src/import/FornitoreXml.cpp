@@ -8,6 +8,7 @@
 #include "import/frmSelezEle.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/public/ErroriDb.h"
+#include "platform/db/public/PorteScrittura.h"
 #include "platform/db/public/Transazione.h"
 #include "platform/forms/runtime/Costanti.h"
 #include "platform/util/UtilGenerali.h"
@@ -285,6 +286,8 @@ void prendiConto(ContestoCaricamento& ctx, RicercaFornitore& r, db::AccessoDati&
     ctx.GruppoFor = r.testo(QStringLiteral("PianoConti.Gruppo"));
     ctx.MastroFor = r.testo(QStringLiteral("PianoConti.Mastro"));
     ctx.ContoFor = r.testo(QStringLiteral("PianoConti.Conto"));
+    const db::ScritturaAmmessa ammessa("the supplier's account bound in the header: the load's own new one, or the "
+                                       "posting's under the invoice's lock it holds to its end");
     if (pbModifica)
         pgAccesso.ModificaRecord(psRsTest);
     pgAccesso.ScriviCampo(psRsTest, QStringLiteral("GruppoFor"), ctx.GruppoFor);

@@ -10,6 +10,7 @@
 #include "platform/db/public/AnalisiSql.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/public/ErroriDb.h"
+#include "platform/db/public/PorteScrittura.h"
 #include "platform/forms/runtime/Applicazione.h"
 #include "platform/ini/PercorsoLinux.h"
 #include "platform/menu/MenuClient.h"
@@ -384,6 +385,7 @@ void StFatPas::SegnaStampate(const QList<QPair<int, long>>& chiavi)
     db::GuardiaTransazione transazione{Transazioni::Operazioni()};
     try {
         transazione.Avvia();
+        const db::ScritturaAmmessa ammessa("the print's own \"stampato\" mark after a print, never a value a form edits");
         for (const auto& k : chiavi)
             cn.EseguiSql(ConnessioneDitta::IdDb(),
                          QStringLiteral("UPDATE FatXmlTest SET Stampato = 'S' WHERE XmlAnno = ") + u.FormattaSql(k.first, 2) +

@@ -10,6 +10,7 @@
 #include "platform/db/public/AccessoDati.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/public/Database.h"
+#include "platform/db/public/PorteScrittura.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 #include "posting/ContFatPas.h"
@@ -419,6 +420,8 @@ RisultatoStorno StornaContabilizzazione(std::int16_t XmlAnno, std::int32_t XmlNu
             r.testo = verifica.riga;
             return r;
         }
+        const db::ScritturaAmmessa ammessa("the reversal's own mark, under the invoice's lock, after the holder's "
+                                           "check inside the transaction");
         conn().EseguiSql(idDb(), QStringLiteral("UPDATE FatXmlTest SET Contabilizzato = 'N' WHERE XmlAnno = ")
                                      + lit(XmlAnno, 2) + QStringLiteral(" AND XmlNumRif = ") + lit(XmlNumRif, 3)
                                      + QStringLiteral(" AND upper(Contabilizzato) = 'S'"));

@@ -3,6 +3,7 @@
 // The detail editors opened through ApriEditore by a small caller that records its return
 // routines, on a demo company of the test's own with one invoice written by SQL.
 
+#include "support/ScrittureSorvegliate.h"
 #include "editors/ApriEditore.h"
 #include "editors/ChiamanteEditori.h"
 #include "editors/RegistraEditori.h"
@@ -120,6 +121,7 @@ private:
         db::ConnessioneDb& altra = collegata ? *altraStazione : nuova;
         const QString id = collegata ? idAltraStazione : altra.ApriDatabase(nomeDitta);
         {
+            const testkit::Preparazione preparazione;
             db::AccessoDati ad;
             QString h;
             db::ChiusuraRecordset chiusura{ad, h};

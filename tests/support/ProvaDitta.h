@@ -4,6 +4,7 @@
 // recorded, the in-memory menu, the dispatcher with the forms under test, a company database
 // in the test's folder opened as the program's, an INI of the test, and the tear-down that puts
 // every program-wide setting back. Only for tests that link the shell and the common services.
+#include "support/ScrittureSorvegliate.h"
 #include "common/ConnessioneDitta.h"
 #include "common/RicercheAiuto.h"
 #include "common/frmMsgCom.h"
@@ -151,7 +152,11 @@ protected:
         return ApriForm<F>(nome);
     }
 
-    void esegui(const QString& sql) { ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, sql); }
+    void esegui(const QString& sql)
+    {
+        const testkit::Preparazione preparazione;
+        ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, sql);
+    }
 
     // The column "v" of the query's first row; Null when it has none.
     vb::Variant valore(const QString& sql)

@@ -5,6 +5,7 @@
 #include "platform/forms/runtime/Trappola.h"
 #include "platform/vb/AvvioProcesso.h"
 #include "support/DomandeInTransazione.h"
+#include "support/ScrittureSorvegliate.h"
 
 #include <QApplication>
 #include <QDir>
@@ -102,6 +103,8 @@ int main(int argc, char** argv)
     gestorePrecedente = qInstallMessageHandler(messaggioQt);
     // A question shown inside a transaction fails the test (before any answer a test gives).
     testkit::VigilaDomandeInTransazione();
+    // A write of an invoice outside every write scope fails the test.
+    testkit::SorvegliaScrittureFattura();
     testing::InitGoogleTest(&argc, argv);
     if (!sceltaDellaParte())
         return 1;

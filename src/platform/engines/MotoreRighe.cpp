@@ -3,6 +3,7 @@
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/public/Database.h"
 #include "platform/db/public/ErroriDb.h"
+#include "platform/db/public/PorteScrittura.h"
 #include "platform/db/public/RecordsetModel.h"
 #include "platform/db/public/Transazione.h"
 #include "platform/engines/ImmaginiMotori.h"
@@ -479,6 +480,7 @@ QString MotoreRighe::salva(bool mostra)
         (void)transazione.Annulla();
         return mostraMessaggio(rifiuto);
     }
+    const db::ScritturaAmmessa ammessa("the line grid's save, its door asked inside the level (hooks included)");
     QString messaggio;
     long numero = 0;
     bool dopChiamato = false;
@@ -715,6 +717,7 @@ QString MotoreRighe::cancella()
         (void)transazione.Annulla();
         return mostraMessaggio(rifiuto);
     }
+    const db::ScritturaAmmessa ammessa("the line grid's delete, its door asked inside the level (hooks included)");
     QString messaggio;
     bool dopChiamato = false;
     try {

@@ -3,6 +3,7 @@
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/public/Database.h"
 #include "platform/db/public/ErroriDb.h"
+#include "platform/db/public/PorteScrittura.h"
 #include "platform/db/public/TableDef.h"
 #include "platform/db/public/Transazione.h"
 #include "platform/engines/ImmaginiMotori.h"
@@ -775,6 +776,7 @@ MotoreScheda::EsitoSalvataggio MotoreScheda::scriviNellaTransazione()
     transazione.Avvia();
     if (esito.rifiuto = porta_.Chiedi(); !esito.rifiuto.isEmpty())
         return esito;  // rolled back by the guard: nothing written
+    const db::ScritturaAmmessa ammessa("the card's save, its door asked inside the level (hooks included)");
     vb::Variant rit(std::int16_t(0));
     if (gancio(true, 4, rit)) {
         esito.fermato = true;  // the card told why
@@ -1199,9 +1201,13 @@ void MotoreScheda::cancella()
         // Asked again after the last question: the record may have been taken while it showed.
         rifiuto = porta_.Chiedi();
         vb::Variant rit(std::int16_t(0));
-        fermato = !rifiuto.isEmpty() || gancio(true, 16, rit);
-        if (!fermato)
-            errore = cancellaNellaTransazione(transazione);
+        if (rifiuto.isEmpty()) {
+            const db::ScritturaAmmessa ammessa("the card's delete, its door asked inside the level (hooks included)");
+            fermato = gancio(true, 16, rit);
+            if (!fermato)
+                errore = cancellaNellaTransazione(transazione);
+        }
+        fermato = fermato || !rifiuto.isEmpty();
     }
     if (!rifiuto.isEmpty()) {
         Messaggio(rifiuto);

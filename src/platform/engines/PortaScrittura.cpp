@@ -1,5 +1,6 @@
 #include "platform/engines/PortaScrittura.h"
 
+#include "platform/db/public/PorteScrittura.h"
 #include "platform/engines/Messaggi.h"
 
 #include <utility>
@@ -59,7 +60,10 @@ QString PortaScrittura::Scrivi(const std::function<void()>& scrittura, const db:
     transazione->Avvia();
     if (QString rifiuto = Chiedi(); !rifiuto.isEmpty())
         return rifiuto;  // the guard rolls back what the ask wrote
-    scrittura();
+    {
+        const db::ScritturaAmmessa ammessa("a form's own write through its door, asked inside the level");
+        scrittura();
+    }
     transazione->Consolida();
     return {};
 }

@@ -81,6 +81,7 @@ QString DescrizioneErrore(long numero)
         {3061, QStringLiteral("Parametri insufficienti.")},
         {3075, QStringLiteral("Errore di sintassi nell'istruzione SQL.")},
         {3078, QStringLiteral("Impossibile trovare la tabella o la query di input.")},
+        {3113, QStringLiteral("Impossibile aggiornare: nessuna porta di scrittura aperta.")},
         {3142, QStringLiteral("Caratteri trovati dopo la fine dell'istruzione SQL.")},
         {3146, QStringLiteral("Chiamata ODBC non riuscita.")},
         {3151, QStringLiteral("Connessione ODBC non riuscita.")},

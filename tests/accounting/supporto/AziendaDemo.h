@@ -4,6 +4,7 @@
 // holding the demo parameters, the start-up settings of the demo and a snapshot of the
 // accounting tables. Header only: the accounting and posting tests include it.
 
+#include "support/ScrittureSorvegliate.h"
 #include "common/ConnessioneDitta.h"
 #include "platform/db/public/AccessoDati.h"
 #include "platform/db/public/ConnessioneDb.h"
@@ -95,7 +96,11 @@ public:
     static db::ConnessioneDb& conn() { return ConnessioneDitta::ggConnessioneDb(); }
     static const QString& id() { return ConnessioneDitta::IdDb(); }
 
-    void esegui(const QString& sql) { conn().EseguiSql(id(), sql); }
+    void esegui(const QString& sql)
+    {
+        const testkit::Preparazione preparazione;
+        conn().EseguiSql(id(), sql);
+    }
     void esegui(const char* sql) { esegui(s(sql)); }
 
     // The column `v` of the first row of `sql`; Null when there is none.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/ScrittureSorvegliate.h"
 #include "common/ConnessioneDitta.h"
 #include "platform/db/public/AccessoDati.h"
 #include "platform/db/public/ConnessioneDb.h"
@@ -44,7 +45,11 @@ protected:
         if (!idDb.isEmpty())
             connessione.ChiudiDatabase(idDb);
     }
-    void esegui(const QString& sql) { connessione.EseguiSql(idDb, sql); }
+    void esegui(const QString& sql)
+    {
+        const testkit::Preparazione preparazione;
+        connessione.EseguiSql(idDb, sql);
+    }
 
     // The LockGest rows that `where` selects.
     int righeLockGest(const QString& where = QStringLiteral("1 = 1"))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/ScrittureSorvegliate.h"
 #include "common/ConnessioneDitta.h"
 #include "common/RicercheAiuto.h"
 #include "platform/db/public/ConnessioneDb.h"
@@ -81,7 +82,11 @@ protected:
         ConnessioneDitta::IdDb().clear();
         connessione.ChiudiDatabase(idDb);
     }
-    void esegui(const char* sql) { connessione.EseguiSql(idDb, QString::fromUtf8(sql)); }
+    void esegui(const char* sql)
+    {
+        const testkit::Preparazione preparazione;
+        connessione.EseguiSql(idDb, QString::fromUtf8(sql));
+    }
     void personale(const char* sezione, const char* chiave, const char* valore)
     {
         menu.ImpostaParametroPersonale(QLatin1String(sezione), QLatin1String(chiave), QString::fromUtf8(valore));

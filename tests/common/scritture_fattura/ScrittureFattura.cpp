@@ -2,6 +2,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -97,6 +98,26 @@ Sorgente leggi(const QByteArray& s)
         }
     }
     return r;
+}
+
+// The source with each object-like macro whose body is one string literal written out as that
+// literal where it is used: a table named by a macro is read as named.
+QByteArray macroEspanse(const QByteArray& sorgente)
+{
+    static const QRegularExpression definizione(QStringLiteral(R"(^[ \t]*#[ \t]*define[ \t]+(\w+)[ \t]+("[^"\n]*")[ \t]*$)"),
+                                                QRegularExpression::MultilineOption);
+    QString testo = QString::fromUtf8(sorgente);
+    QList<std::pair<QString, QString>> macro;
+    for (auto it = definizione.globalMatch(testo); it.hasNext();) {
+        const auto m = it.next();
+        macro.append({m.captured(1), m.captured(2)});
+    }
+    if (macro.isEmpty())
+        return sorgente;
+    testo.remove(definizione);
+    for (const auto& [nome, letterale] : std::as_const(macro))
+        testo.replace(QRegularExpression(QStringLiteral("\\b") + nome + QStringLiteral("\\b")), letterale);
+    return testo.toUtf8();
 }
 
 qsizetype dietroSpazi(const QByteArray& c, qsizetype j)
@@ -283,12 +304,40 @@ QList<std::pair<qsizetype, qsizetype>> porte(const QByteArray& c)
     return spazi;
 }
 
+// The spans a write scope covers: from its declaration to the end of the block that declares it,
+// inside a function's body (a member of a class vouches for nothing the reader can see).
+QList<std::pair<qsizetype, qsizetype>> ambiti(const QByteArray& c, const QList<Blocco>& blocchi)
+{
+    static const QRegularExpression dichiarazione(QStringLiteral(R"(\bScritturaAmmessa\s+\w+\s*[({])"));
+    QList<std::pair<qsizetype, qsizetype>> spazi;
+    const QString testo = QString::fromLatin1(c);
+    for (auto it = dichiarazione.globalMatch(testo); it.hasNext();) {
+        const qsizetype pos = it.next().capturedStart();
+        if (!bloccoIn(blocchi, pos))
+            continue;
+        int livello = 0;
+        qsizetype fine = pos;
+        for (; fine < c.size(); ++fine) {
+            if (c[fine] == '{')
+                ++livello;
+            else if (c[fine] == '}' && --livello < 0)
+                break;
+        }
+        spazi.append({pos, fine});
+    }
+    return spazi;
+}
+
 } // namespace
 
-QList<Scrittura> Trova(const QByteArray& sorgente, const QString& file)
+QList<Scrittura> Trova(const QByteArray& sorgenteScritto, const QString& file)
 {
     static const QRegularExpression istruzione(
         QStringLiteral(R"(\b(INSERT\s+(?:OR\s+\w+\s+)?INTO|REPLACE\s+INTO|UPDATE|DELETE\s+FROM)\s+["'\[]?(\w+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    // A template whose table comes as an argument ("UPDATE %1 SET ...").arg(tabella).
+    static const QRegularExpression istruzioneModello(
+        QStringLiteral(R"(\b(INSERT\s+(?:OR\s+\w+\s+)?INTO|REPLACE\s+INTO|UPDATE|DELETE\s+FROM)\s+["'\[]?%\d)"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression istruzioneInCodice(
         QStringLiteral(R"(\b(INSERT\s+(?:OR\s+\w+\s+)?INTO|REPLACE\s+INTO|UPDATE|DELETE\s+FROM)\s*$)"),
@@ -297,11 +346,16 @@ QList<Scrittura> Trova(const QByteArray& sorgente, const QString& file)
                                               QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression daTabellaInCodice(QStringLiteral(R"(\bFROM\s*$)"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression scritturaRecordset(
-        QStringLiteral(R"(\b(NuovoRecord|ModificaRecord|CancellaRecord|AggiornaRecord)\s*\(\s*([^(),]+?)\s*[,)])"));
+        QStringLiteral(R"(\b(NuovoRecord|ModificaRecord|CancellaRecord|AggiornaRecord)\s*\(\s*([^(),]+?)\s*([,)(]))"));
+    // A model's cell written by code (a grid's setData): the table behind it is not known here.
+    // An item's own data (setData(Qt::UserRole, ...)) is no row.
+    static const QRegularExpression scritturaGriglia(QStringLiteral(R"((?:\.|->)\s*setData\s*\(\s*(?!Qt::))"));
 
+    const QByteArray sorgente = macroEspanse(sorgenteScritto);
     const Sorgente s = leggi(sorgente);
     const QList<Blocco> blocchi = funzioni(s.codice);
-    const auto spaziPorte = porte(s.codice);
+    auto spaziPorte = porte(s.codice);
+    spaziPorte << ambiti(s.codice, blocchi);
     const QList<Testo> testi = testiUniti(s);
     const QString codice = QString::fromLatin1(s.codice);
     bool fileNominaTabelle = sorgente.contains("TabelleFatXml");
@@ -329,16 +383,29 @@ QList<Scrittura> Trova(const QByteArray& sorgente, const QString& file)
             if (tabellaFattura(m.captured(2)))
                 aggiungi(t.inizio, m.captured(1).simplified().toUpper() + u' ' + m.captured(2));
         }
-        if (t.seguitoDaCodice && fileNominaTabelle) {
+        // A table named by code is not known: whatever the file names, the write is one the
+        // reader cannot vouch for.
+        if (t.seguitoDaCodice) {
             if (const auto m = istruzioneInCodice.match(t.testo); m.hasMatch())
                 aggiungi(t.inizio, m.captured(1).simplified().toUpper() + QStringLiteral(" <tabella dal codice>"));
         }
+        for (auto it = istruzioneModello.globalMatch(t.testo); it.hasNext();)
+            aggiungi(t.inizio, it.next().captured(1).simplified().toUpper() + QStringLiteral(" <tabella dal codice>"));
     }
+    // The forms runtime's own grid writes are the one gate every cell passes; program code's are not.
+    if (!file.startsWith(QLatin1String("platform/")))
+        for (auto it = scritturaGriglia.globalMatch(codice); it.hasNext();)
+            aggiungi(it.next().capturedStart(), QStringLiteral("setData <tabella della griglia>"));
 
     for (auto it = scritturaRecordset.globalMatch(codice); it.hasNext();) {
         const auto m = it.next();
         const qsizetype pos = m.capturedStart();
         const QString handle = m.captured(2).trimmed();
+        if (m.captured(3) == QLatin1String("(")) {
+            // A handle a function answers: its recordset is opened elsewhere, on a table not known.
+            aggiungi(pos, m.captured(1) + u'(' + handle + QStringLiteral("()) <recordset dal codice>"));
+            continue;
+        }
         const Blocco* b = bloccoIn(blocchi, pos);
         // The last statement before the write, in the same function, that assigns the handle: the
         // first table its texts select from.
@@ -376,10 +443,16 @@ QList<Scrittura> Trova(const QByteArray& sorgente, const QString& file)
 QList<Scrittura> TrovaInSrc(const QString& cartellaSrc)
 {
     QList<Scrittura> tutte;
-    QDirIterator it(cartellaSrc, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    // Headers too: an inline function writes as well as a source's. The database layer writes
+    // only what its callers ask it to, through tables they name.
+    QDirIterator it(cartellaSrc, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
     QStringList percorsi;
-    while (it.hasNext())
-        percorsi << it.next();
+    while (it.hasNext()) {
+        const QString percorso = it.next();
+        if (!percorso.mid(cartellaSrc.size() + 1).startsWith(QLatin1String("platform/db/")))
+            percorsi << percorso;
+    }
     percorsi.sort();
     for (const QString& percorso : percorsi) {
         QFile f(percorso);
@@ -403,7 +476,7 @@ QList<Eccezione> Eccezioni(const QString& readme, QString* errore)
     const qsizetype b = a < 0 ? -1 : readme.indexOf(fine, a);
     if (a < 0 || b < 0)
         return rifiuta(QStringLiteral("elenco delle scritture della fattura fuori dalla porta non trovato"));
-    static const QRegularExpression voce(QStringLiteral(R"(^- `([\w/]+\.cpp)` `([\w:~]+)`: (\S.*)$)"));
+    static const QRegularExpression voce(QStringLiteral(R"(^- `([\w/]+\.(?:cpp|h))` `([\w:~]+)` `([^`]+)`: (\S.*)$)"));
     QList<Eccezione> elenco;
     for (const QString& riga : readme.mid(a + inizio.size(), b - a - inizio.size()).split(u'\n')) {
         if (riga.trimmed().isEmpty())
@@ -411,9 +484,9 @@ QList<Eccezione> Eccezioni(const QString& readme, QString* errore)
         const auto m = voce.match(riga);
         if (!m.hasMatch())
             return rifiuta(QStringLiteral("riga dell'elenco delle scritture della fattura non scritta "
-                                          "\"- `file` `funzione`: perché\": ")
+                                          "\"- `file` `funzione` `scrittura`: perché\": ")
                            + riga);
-        elenco << Eccezione{m.captured(1), m.captured(2), m.captured(3)};
+        elenco << Eccezione{m.captured(1), m.captured(2), m.captured(3), m.captured(4)};
     }
     if (elenco.isEmpty())
         return rifiuta(QStringLiteral("elenco delle scritture della fattura fuori dalla porta vuoto"));
@@ -422,28 +495,30 @@ QList<Eccezione> Eccezioni(const QString& readme, QString* errore)
 
 QStringList Controlla(const QList<Scrittura>& scritture, const QList<Eccezione>& eccezioni)
 {
+    // Each line vouches for one write: a second write of the same shape in the same function
+    // needs a line of its own.
     QStringList errori;
-    QSet<QString> nominate;
+    QHash<QString, int> nominate;
     for (const Eccezione& e : eccezioni)
-        nominate << e.file + u' ' + e.funzione;
-    QSet<QString> usate;
+        ++nominate[e.file + u' ' + e.funzione + u' ' + e.cosa];
     for (const Scrittura& w : scritture) {
         if (w.allaPorta)
             continue;
-        const QString chiave = w.file + u' ' + w.funzione;
-        if (nominate.contains(chiave)) {
-            usate << chiave;
+        if (int& n = nominate[w.file + u' ' + w.funzione + u' ' + w.cosa]; n > 0) {
+            --n;
             continue;
         }
-        errori << QStringLiteral("%1:%2 (%3): %4 senza la porta di scrittura e fuori dall'elenco")
+        errori << QStringLiteral("%1:%2 (%3): %4 senza porta né ambito di scrittura e fuori dall'elenco")
                       .arg(w.file)
                       .arg(w.riga)
                       .arg(w.funzione.isEmpty() ? QStringLiteral("fuori da ogni funzione") : w.funzione, w.cosa);
     }
     for (const Eccezione& e : eccezioni)
-        if (!usate.contains(e.file + u' ' + e.funzione))
-            errori << QStringLiteral("voce dell'elenco che non nomina una scrittura fuori dalla porta: %1 %2")
-                          .arg(e.file, e.funzione);
+        if (int& n = nominate[e.file + u' ' + e.funzione + u' ' + e.cosa]; n > 0) {
+            errori << QStringLiteral("voce dell'elenco che non nomina una scrittura fuori dalla porta: %1 %2 %3")
+                          .arg(e.file, e.funzione, e.cosa);
+            --n;
+        }
     return errori;
 }
 

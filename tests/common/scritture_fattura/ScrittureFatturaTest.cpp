@@ -1,6 +1,7 @@
-// One way in for every write of a received invoice: each write of its five tables that src/ spells
-// passes a write door, or is named with its reason in the list of src/common/README.md. A new road
-// cannot be added without a decision.
+// One way in for every write of a received invoice, for the roads no test runs: each write of its
+// five tables that src/ spells passes a write door or a write scope of its function, or is named
+// with its reason in the list of src/common/README.md. A new road cannot be added without a
+// decision.
 #include "ScrittureFattura.h"
 #include "support/TestKit.h"
 
@@ -79,8 +80,8 @@ void Classe::scrivi() const
     ASSERT_FALSE(trovate.isEmpty());
     EXPECT_EQ(trovate[1].riga, 10);
 
-    // A file that names none of the tables: a recordset opened elsewhere is not the invoice's, nor a
-    // statement whose table its code names.
+    // A file that names none of the tables: a recordset opened elsewhere is not the invoice's; a
+    // statement whose table its code names is a write the reader cannot vouch for.
     EXPECT_EQ(descrivi(Trova(R"cpp(
 void f()
 {
@@ -89,7 +90,68 @@ void f()
 }
 )cpp",
                              s("prova/Altro.cpp"))),
-              QString());
+              s("f | DELETE FROM <tabella dal codice> | -"));
+}
+
+// The spellings that once slipped past the reader: each is found, as a write of the invoice or as
+// one whose table the reader cannot know; and a write scope vouches only for what follows it in
+// its own block.
+TEST(ScrittureFattura, OgniGrafiaDiUnaScritturaETrovata)
+{
+    const struct {
+        const char* nome;
+        const char* file;
+        QByteArray sorgente;
+        const char* atteso;
+    } casi[] = {
+        {"un modello con la tabella come argomento", "editors/Modello.cpp", R"cpp(
+void f(const QString& tabella)
+{
+    conn().EseguiSql(id(), QStringLiteral("UPDATE %1 SET Stampato = 'S'").arg(tabella));
+}
+)cpp", "f | UPDATE <tabella dal codice> | -"},
+        {"una tabella dal codice in un file che non ne nomina", "editors/Somma.cpp", R"cpp(
+void f() { conn().EseguiSql(id(), QStringLiteral("DELETE FROM ") + tabella + dove); }
+)cpp", "f | DELETE FROM <tabella dal codice> | -"},
+        {"una funzione inline in un'intestazione", "editors/Segni.h", R"cpp(
+#pragma once
+inline void segna() { conn().EseguiSql(id(), QStringLiteral("UPDATE FatXmlTest SET Stampato = 'S'")); }
+)cpp", "segna | UPDATE FatXmlTest | -"},
+        {"una macro per il nome della tabella", "editors/Macro.cpp", R"cpp(
+#define TABELLA_RIGHE "FatXmlDett"
+void f() { conn().EseguiSql(id(), QStringLiteral("DELETE FROM " TABELLA_RIGHE " WHERE 1 = 1")); }
+)cpp", "f | DELETE FROM FatXmlDett | -"},
+        {"un recordset che una funzione restituisce", "editors/Maniglia.cpp", R"cpp(
+void f()
+{
+    ad.ModificaRecord(recordsetRighe());
+    ad.AggiornaRecord(recordsetRighe());
+}
+)cpp", "f | ModificaRecord(recordsetRighe()) <recordset dal codice> | -\n"
+       "f | AggiornaRecord(recordsetRighe()) <recordset dal codice> | -"},
+        {"una cella di griglia scritta dal codice", "editors/Griglia.cpp", R"cpp(
+void f(QAbstractItemModel* m)
+{
+    m->setData(m->index(0, 2), QStringLiteral("S"));
+    item->setData(Qt::UserRole, 1);
+}
+)cpp", "f | setData <tabella della griglia> | -"},
+        {"un ambito vale da dove è dichiarato alla fine del suo blocco", "print/Segno.cpp", R"cpp(
+void f()
+{
+    conn().EseguiSql(id(), QStringLiteral("UPDATE FatXmlTest SET Stampato = 'N'"));
+    {
+        const db::ScritturaAmmessa ammessa("the print's mark");
+        conn().EseguiSql(id(), QStringLiteral("UPDATE FatXmlTest SET Stampato = 'S'"));
+    }
+    conn().EseguiSql(id(), QStringLiteral("UPDATE FatXmlIva SET Iva = 0"));
+}
+)cpp", "f | UPDATE FatXmlTest | -\nf | UPDATE FatXmlTest | porta\nf | UPDATE FatXmlIva | -"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(descrivi(Trova(c.sorgente, QLatin1String(c.file))), QString::fromUtf8(c.atteso));
+    }
 }
 
 // The list is read strictly: a missing or empty list, a line written otherwise is an error, never
@@ -103,16 +165,17 @@ TEST(ScrittureFattura, ElencoLettoOppureRifiutato)
         int voci;
         const char* errore;  // the start of the error, "" none
     } casi[] = {
-        {inizio + s("- `import/CaricaXml.cpp` `CaricaXml::Carica`: il documento nuovo\n\n"
-                    "- `register/Prova.cpp` `f`: perché\n")
+        {inizio + s("- `import/CaricaXml.cpp` `CaricaXml::Carica` `NuovoRecord(h)`: il documento nuovo\n\n"
+                    "- `register/Prova.h` `f` `UPDATE <tabella dal codice>`: perché\n")
              + fine,
          2, ""},
-        {inizio + s("- `import/CaricaXml.cpp` `CaricaXml::Carica`:\n") + fine, 0, "riga dell'elenco"},
-        {inizio + s("- `import/CaricaXml.cpp`: perché\n") + fine, 0, "riga dell'elenco"},
-        {inizio + s("* `import/CaricaXml.cpp` `f`: perché\n") + fine, 0, "riga dell'elenco"},
-        {inizio + s("- `import/*.cpp` `f`: perché\n") + fine, 0, "riga dell'elenco"},
+        {inizio + s("- `import/CaricaXml.cpp` `CaricaXml::Carica` `NuovoRecord(h)`:\n") + fine, 0, "riga dell'elenco"},
+        {inizio + s("- `import/CaricaXml.cpp` `CaricaXml::Carica`: perché\n") + fine, 0, "riga dell'elenco"},
+        {inizio + s("* `import/CaricaXml.cpp` `f` `NuovoRecord(h)`: perché\n") + fine, 0, "riga dell'elenco"},
+        {inizio + s("- `import/*.cpp` `f` `NuovoRecord(h)`: perché\n") + fine, 0, "riga dell'elenco"},
         {inizio + s("\n") + fine, 0, "elenco delle scritture della fattura fuori dalla porta vuoto"},
-        {s("- `import/CaricaXml.cpp` `f`: perché\n"), 0, "elenco delle scritture della fattura fuori dalla porta non trovato"},
+        {s("- `import/CaricaXml.cpp` `f` `NuovoRecord(h)`: perché\n"), 0,
+         "elenco delle scritture della fattura fuori dalla porta non trovato"},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.readme.toStdString());
@@ -131,11 +194,18 @@ TEST(ScrittureFattura, ControllaLeScrittureFuoriDallaPortaELeVociSenzaScrittura)
     const QList<Scrittura> scritture{{s("a.cpp"), s("f"), 3, s("UPDATE FatXmlTest"), false},
                                      {s("a.cpp"), s("g"), 9, s("UPDATE FatXmlTest"), true},
                                      {s("b.cpp"), s("h"), 4, s("DELETE FROM FatXmlDett"), false}};
-    EXPECT_EQ(Controlla(scritture, {{s("a.cpp"), s("f"), s("perché")}, {s("b.cpp"), s("h"), s("perché")}}),
-              QStringList());
-    EXPECT_EQ(Controlla(scritture, {{s("a.cpp"), s("f"), s("perché")}, {s("a.cpp"), s("g"), s("perché")}}),
-              (QStringList{s("b.cpp:4 (h): DELETE FROM FatXmlDett senza la porta di scrittura e fuori dall'elenco"),
-                           s("voce dell'elenco che non nomina una scrittura fuori dalla porta: a.cpp g")}));
+    const Eccezione f{s("a.cpp"), s("f"), s("UPDATE FatXmlTest"), s("perché")};
+    const Eccezione g{s("a.cpp"), s("g"), s("UPDATE FatXmlTest"), s("perché")};
+    const Eccezione h{s("b.cpp"), s("h"), s("DELETE FROM FatXmlDett"), s("perché")};
+    EXPECT_EQ(Controlla(scritture, {f, h}), QStringList());
+    EXPECT_EQ(Controlla(scritture, {f, g}),
+              (QStringList{s("b.cpp:4 (h): DELETE FROM FatXmlDett senza porta né ambito di scrittura e fuori dall'elenco"),
+                           s("voce dell'elenco che non nomina una scrittura fuori dalla porta: a.cpp g UPDATE FatXmlTest")}));
+    // One line a write: a second statement of the same shape in a listed function is not named.
+    QList<Scrittura> dueVolte = scritture;
+    dueVolte << Scrittura{s("a.cpp"), s("f"), 5, s("UPDATE FatXmlTest"), false};
+    EXPECT_EQ(Controlla(dueVolte, {f, h}),
+              QStringList{s("a.cpp:5 (f): UPDATE FatXmlTest senza porta né ambito di scrittura e fuori dall'elenco")});
 }
 
 // The program itself: every write of an invoice's rows in src/ passes a door or is in the list.

@@ -27,6 +27,7 @@
 #include "support/FormsKit.h"
 #include "support/HubLocale.h"
 #include "support/TestKit.h"
+#include "support/ScrittureSorvegliate.h"
 
 #include <QDir>
 #include <QFile>
@@ -535,6 +536,7 @@ TEST_F(ScaricoPassive, StatoTrasferimento)
         QString contabilizzato, stampato, atteso;
     };
     for (const Caso& c : QList<Caso>{{"S", "S", "125-Contab.-Stampato"}, {"s", "", "125-Contab."}, {"N", "s", "125-Stampato"}}) {
+        const testkit::Preparazione preparazione;
         ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, QStringLiteral("Delete From FatXmlTest"));
         ConnessioneDitta::ggConnessioneDb().EseguiSql(
             idDb, QStringLiteral("Insert Into FatXmlTest (XmlAnno, XmlNumRif, NomeFile, FEIDHub, Contabilizzato, Stampato) Values (2026, 125, 'a.xml', 'HUB-1', '%1', '%2')")

@@ -18,6 +18,7 @@
 #include "import/supporto/ConfermaTrattenuta.h"
 #include "support/HubLocale.h"
 #include "support/ServerPostgres.h"
+#include "support/ScrittureSorvegliate.h"
 
 #include <QFile>
 #include <QProcess>
@@ -209,7 +210,11 @@ TEST_P(Sovrascrittura, LaFatturaInUsoDaUnAltraPostazioneNonESovrascritta)
                                  QStringLiteral("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente, Stato, Sessione, "
                                                 "Postazione) VALUES ('FX', %1, %2, 'LUCIA', '0', '%3', 'POSTAZIONE2')")
                                      .arg(anno, numero, sessione(c.detentore == Detentore::AltraPostazione)));
-    altraStazione->EseguiSql(idAltraStazione, QStringLiteral("UPDATE FatXmlDett SET Descrizione = 'Corretta da LUCIA' WHERE ") + condizione);
+    {
+        const testkit::Preparazione altraPostazione;
+        altraStazione->EseguiSql(idAltraStazione,
+                                 QStringLiteral("UPDATE FatXmlDett SET Descrizione = 'Corretta da LUCIA' WHERE ") + condizione);
+    }
     const QStringList memorizzatoPrima = memorizzato();
     const QStringList blocchiPrima = memorizzatoPrima.filter(QRegularExpression(QStringLiteral("^LockGest\\|")));
 
@@ -270,7 +275,10 @@ TEST_F(ProvaSovrascrittura, UnaPresaDuranteLaSostituzioneAttendeIlCommit)
     QString anno, numero;
     ASSERT_NO_FATAL_FAILURE(caricaIlPrimo(anno, numero));
     const QString condizione = QStringLiteral("XmlAnno = %1 AND XmlNumRif = %2").arg(anno, numero);
-    altraStazione->EseguiSql(idAltraStazione, QStringLiteral("UPDATE FatXmlDett SET Descrizione = 'Vecchia' WHERE ") + condizione);
+    {
+        const testkit::Preparazione altraPostazione;
+        altraStazione->EseguiSql(idAltraStazione, QStringLiteral("UPDATE FatXmlDett SET Descrizione = 'Vecchia' WHERE ") + condizione);
+    }
 
     const QString database = nomeDitta.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0);
     provaimport::ConfermaTrattenuta conferma(ConnessioneDitta::ggConnessioneDb(), idDb, nomeDitta);

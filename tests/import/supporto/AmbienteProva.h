@@ -3,6 +3,7 @@
 // A fresh company database, the in-memory menu and a load context bound to them, for the
 // tests of the import. Header only: each test folder of the import includes it.
 
+#include "support/ScrittureSorvegliate.h"
 #include "common/ConnessioneDitta.h"
 #include "import/CaricaXml.h"
 #include "import/ContestoCaricamento.h"
@@ -112,7 +113,11 @@ public:
         return e;
     }
 
-    void esegui(const QString& sql) { connessione.EseguiSql(idDb, sql); }
+    void esegui(const QString& sql)
+    {
+        const testkit::Preparazione preparazione;
+        connessione.EseguiSql(idDb, sql);
+    }
 
     // A failure-injecting trigger (testkit::SqlTrigger) on this company's engine.
     void trigger(const QString& nome, const QString& evento, const QString& tabella, const QString& condizione,

@@ -11,6 +11,7 @@
 #include "platform/vb/Date.h"
 #include "platform/xml/XmlDocument.h"
 #include "shell/TabelleAvvio.h"
+#include "support/ScrittureSorvegliate.h"
 
 #include <QList>
 #include <gtest/gtest.h>
@@ -43,6 +44,9 @@ struct Colonna {
 // A header row of FatXmlTest pending on a recordset opened as the load opens it, the other-data
 // recordset beside it, and the readers' documents kept alive while the test runs.
 class TestataInSospeso : public ::testing::Test {
+    // The readers write under the load's scope: the test plays the load.
+    const testkit::Preparazione caricamento_;
+
 protected:
     void SetUp() override
     {

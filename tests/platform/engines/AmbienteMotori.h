@@ -10,6 +10,7 @@
 #include "platform/vb/ErroreVb.h"
 #include "schema/CreaDatabase.h"
 #include "support/TestKit.h"
+#include "support/ScrittureSorvegliate.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -22,6 +23,13 @@
 // answered from a queue (vbOK when none is queued).
 class AmbienteMotori : public ::testing::Test {
 protected:
+    // The test's own statement on the company (its set-up).
+    void esegui(const QString& sql)
+    {
+        const testkit::Preparazione preparazione;
+        cn.EseguiSql(idDb, sql);
+    }
+
     void SetUp() override
     {
         const QString percorso = cartella.file(QStringLiteral("ditta.db"));
@@ -30,6 +38,7 @@ protected:
         idDb = cn.ApriDatabase(percorso);
         QFile f(testkit::cartellaSorgenti() + QStringLiteral("/tests/platform/engines/fixtures/fatture.sql"));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "fixture fatture.sql mancante";
+        const testkit::Preparazione preparazione;
         for (const QString& s : schema::IstruzioniSql(QString::fromUtf8(f.readAll())))
             cn.EseguiSql(idDb, s);
         motori::ImpostaMessaggi([this](const QString& testo, int stile) {

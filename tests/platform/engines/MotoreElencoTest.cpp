@@ -4,6 +4,7 @@
 
 #include "platform/db/public/RecordsetModel.h"
 #include "support/FormsKit.h"
+#include "support/ScrittureSorvegliate.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -52,7 +53,7 @@ protected:
     // Invoices 2024/100 to 2024/`ultima`, with the further `colonne` set to `valori` (i the number).
     void aggiungiFatture(int ultima, const char* colonne, const char* valori)
     {
-        cn.EseguiSql(idDb, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+        esegui(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                                           "INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, %2) "
                                           "SELECT 2024, i, 'f' || i || '.xml', %3 FROM n")
                                .arg(ultima)
@@ -186,11 +187,11 @@ TEST_F(MotoreElencoTest, OrdinamentoCercaPuntaAggiorna)
     l.ButtonComando(QStringLiteral("VaiA"));
     EXPECT_EQ(posizione(l), QStringLiteral("2 / 5"));
     const QVector<vb::Variant> seconda = l.motore->ChiaveCorrente();
-    cn.EseguiSql(idDb, QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero) VALUES (2024, 9, 'n.xml', 'Z-9')"));
+    esegui(QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero) VALUES (2024, 9, 'n.xml', 'Z-9')"));
     l.ButtonComando(QStringLiteral("Aggiorna"));
     EXPECT_EQ(l.motore->ChiaveCorrente(), seconda);
     EXPECT_TRUE(posizione(l).endsWith(QStringLiteral("/ 6")));
-    cn.EseguiSql(idDb, QStringLiteral("DELETE FROM FatXmlTest WHERE XmlNumRif = 9"));
+    esegui(QStringLiteral("DELETE FROM FatXmlTest WHERE XmlNumRif = 9"));
     l.ButtonComando(QStringLiteral("VaiA"));
     EXPECT_TRUE(messaggi.isEmpty() || messaggi.last() != QStringLiteral("Nessun record trovato"));
 }
@@ -309,11 +310,11 @@ TEST_F(MotoreElencoTest, UnaRicercaFallitaLasciaLaListaComEra)
 TEST_F(MotoreElencoTest, UnaLetturaFallitaDaUnSoloErrore)
 {
     frmEsempioElenco& l = lista();
-    cn.EseguiSql(idDb, QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile) WITH RECURSIVE n(i) AS "
+    esegui(QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile) WITH RECURSIVE n(i) AS "
                                       "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2999) SELECT 2024, 100 + i, 'g' || i || '.xml' FROM n"));
     l.ButtonComando(QStringLiteral("Aggiorna"));
     messaggi.clear();
-    cn.EseguiSql(idDb, QStringLiteral("ALTER TABLE FatXmlTest RENAME TO FatXmlTestVecchia"));
+    esegui(QStringLiteral("ALTER TABLE FatXmlTest RENAME TO FatXmlTestVecchia"));
     l.ButtonComando(QStringLiteral("Fine"));
     l.dbgRiga->Refresh();
     testkit::eseguiEventi();
@@ -338,7 +339,7 @@ TEST_F(MotoreElencoTest, ContoDopoLaPrimaSchermataESegnaliAttraversoLOrdinamento
     EXPECT_EQ(l.motore->LeggiRecordset()->rowCount(), 605);
     // An answer for the list before a new "Ricerca" is dropped: the rows added show in the count.
     l.ButtonComando(QStringLiteral("Ricerca"));
-    cn.EseguiSql(idDb, QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero) VALUES (2024, 900, 'f900.xml', 'N100')"));
+    esegui(QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero) VALUES (2024, 900, 'f900.xml', 'N100')"));
     l.ButtonComando(QStringLiteral("Ricerca"));
     EXPECT_TRUE(testkit::attendiFinche([&] { return posizione(l) == QStringLiteral("1 / 606"); })) << posizione(l).toStdString();
     testkit::eseguiEventi();
@@ -373,7 +374,10 @@ TEST_F(MotoreElencoTest, LeRigheUsciteDalFiltroNonLascianoRigheVuote)
     // The first 201 rows read: the four invoices of the fixture, then 100 to 296.
     db::ConnessioneDb altra;
     const QString altro = altra.ApriDatabase(cartella.file(QStringLiteral("ditta.db")));
-    altra.EseguiSql(altro, QStringLiteral("UPDATE FatXmlTest SET Contabilizzato = 'S' WHERE XmlNumRif >= 100 AND XmlNumRif % 3 <> 0"));
+    {
+        const testkit::Preparazione altraPostazione;
+        altra.EseguiSql(altro, QStringLiteral("UPDATE FatXmlTest SET Contabilizzato = 'S' WHERE XmlNumRif >= 100 AND XmlNumRif % 3 <> 0"));
+    }
     altra.ChiudiDatabase(altro);
     ASSERT_EQ(conta(QStringLiteral("FatXmlTest"), QStringLiteral("Contabilizzato = 'N'")), 473 - 313);
     const int raggiungibili = 201 + 91;  // then 297, 300 ... 567

@@ -144,7 +144,7 @@ protected:
     frmEsempioIva& apri()
     {
         for (int r = 2; r <= 5; ++r)
-            cn.EseguiSql(idDb, QStringLiteral("INSERT INTO FatXmlIva (XmlAnno, XmlNumRif, XmlRigDet, AliquotaIVA, ImponibileImporto, Iva) "
+            esegui(QStringLiteral("INSERT INTO FatXmlIva (XmlAnno, XmlNumRif, XmlRigDet, AliquotaIVA, ImponibileImporto, Iva) "
                                               "VALUES (2024, 1, %1, 10, %2, '10')").arg(r).arg(r * 100));
         auto* f = new frmEsempioIva(cn, idDb);
         f->Load();
@@ -202,7 +202,7 @@ TEST_F(MotoreRigheTest, NuovaRigaNumerataPrimaDelControllo)
     EXPECT_EQ(db::Transazione::Livello(), 0);
 
     // A written row refused by the database: nothing stays, the number box as before.
-    cn.EseguiSql(idDb, QStringLiteral("CREATE TRIGGER NoIns BEFORE INSERT ON FatXmlIva BEGIN SELECT RAISE(ABORT, 'vietato'); END"));
+    esegui(QStringLiteral("CREATE TRIGGER NoIns BEFORE INSERT ON FatXmlIva BEGIN SELECT RAISE(ABORT, 'vietato'); END"));
     f.motore->EseguiComando(QStringLiteral("Nuovo"));
     f.txt(10).setText(QStringLiteral("22"));
     const QString m = f.motore->EseguiComando(QStringLiteral("Salva"));
@@ -210,7 +210,7 @@ TEST_F(MotoreRigheTest, NuovaRigaNumerataPrimaDelControllo)
     EXPECT_EQ(f.txt(5).Text(), QString());
     EXPECT_EQ(f.txt(10).Text(), QStringLiteral("22")) << "the typed values stay";
     EXPECT_EQ(righe(), QStringLiteral("1:22 2:10 3:10 4:10 5:10 6:4"));
-    cn.EseguiSql(idDb, QStringLiteral("DROP TRIGGER NoIns"));
+    esegui(QStringLiteral("DROP TRIGGER NoIns"));
     EXPECT_EQ(f.motore->EseguiComando(QStringLiteral("Salva")), QString());
     EXPECT_EQ(righe(), QStringLiteral("1:22 2:10 3:10 4:10 5:10 6:4 7:22"));
 }
@@ -272,7 +272,7 @@ TEST_F(MotoreRigheTest, LaGrigliaSegueIlRecordsetMossoDalCodice)
     f.dbgRiga->setRow(1);
     EXPECT_EQ(f.txt(5).Text(), QStringLiteral("2"));
     EXPECT_EQ(valore(QStringLiteral("SELECT AliquotaIVA AS v FROM FatXmlIva WHERE XmlAnno = 2024 AND XmlNumRif = 1 AND XmlRigDet = 1")).toDouble(), 5.0);
-    cn.EseguiSql(idDb, QStringLiteral("CREATE TRIGGER NoUpd BEFORE UPDATE ON FatXmlIva BEGIN SELECT RAISE(ABORT, 'vietato'); END"));
+    esegui(QStringLiteral("CREATE TRIGGER NoUpd BEFORE UPDATE ON FatXmlIva BEGIN SELECT RAISE(ABORT, 'vietato'); END"));
     f.txt(10).setText(QStringLiteral("ZZ"));
     f.dbgRiga->setRow(3);
     EXPECT_EQ(f.dbgRiga->Row(), 1);
@@ -288,8 +288,11 @@ TEST_F(MotoreRigheTest, LaGrigliaSegueIlRecordsetMossoDalCodice)
 // in its box included); a valid one is written by "Salva", and by the close without a question.
 TEST_F(MotoreRigheTest, UnaGrigliaDellaFormSenzaCodicePassaPerIlVarco)
 {
-    cn.EseguiSql(idDb, QStringLiteral("INSERT INTO FatXmlDatiGen (XmlAnno, XmlNumRif, XMLIdent, XmlRigDet, XmlNumEle, ADG_TipoDato, "
+    esegui(QStringLiteral("INSERT INTO FatXmlDatiGen (XmlAnno, XmlNumRif, XMLIdent, XmlRigDet, XmlNumEle, ADG_TipoDato, "
                                       "ADG_RiferimentoNumero) VALUES (2024, 1, 'AltriDatiGestionali', 1, 1, 'NOTA', 10)"));
+    // The example form's second grid writes its cells at once, past the engine's door: a form of
+    // the test's own, not a road of the program.
+    const testkit::Preparazione grigliaDellaProva;
     QPointer<frmEsempioIva> f = &apri();
     auto* dati = f->Aggiungi<forms::DataControl>(QStringLiteral("DatAltri"));
     auto* g = f->Aggiungi<forms::DataGrid>(QStringLiteral("dbgAltri"), {.Left = 120, .Top = 4600, .Width = 8500, .Height = 1000});

@@ -4,6 +4,7 @@
 #include "common/GestioneForm.h"
 #include "platform/forms/runtime/CodiciTasto.h"
 #include "support/FormsKit.h"
+#include "support/ScrittureSorvegliate.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -33,6 +34,7 @@ protected:
     {
         db::ConnessioneDb altra;
         const QString id = altra.ApriDatabase(cartella.file(QStringLiteral("ditta.db")));
+        const testkit::Preparazione altraPostazione;
         altra.EseguiSql(id, sql);
         altra.ChiudiDatabase(id);
     }
@@ -200,6 +202,8 @@ TEST_F(MotoreSchedaTest, SalvaDiUnRecordCambiatoAltroveSoloInColonneNonDigitate)
     const auto scrivi = [&](db::ConnessioneDb& c, const QString& id, const Scrittura& s) {
         const QString colonna = QString::fromLatin1(s.colonna);
         const QString valore = QString::fromLatin1(s.valore);
+        // What another connection or the program writes past the card: the case's own set-up.
+        const testkit::Preparazione preparazione;
         if (s.chi == AltraSql || s.chi == PropriaSql) {
             c.EseguiSql(id, QStringLiteral("UPDATE FatXmlTest SET %1 = '%2'").arg(colonna, valore) + fattura
                                 + QString::number(s.numero));
@@ -218,7 +222,7 @@ TEST_F(MotoreSchedaTest, SalvaDiUnRecordCambiatoAltroveSoloInColonneNonDigitate)
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
-        cn.EseguiSql(idDb, QStringLiteral("UPDATE FatXmlTest SET DGD_Numero = '2024/12', Contabilizzato = 'N', Causale = "
+        esegui(QStringLiteral("UPDATE FatXmlTest SET DGD_Numero = '2024/12', Contabilizzato = 'N', Causale = "
                                           "'FR' WHERE XmlAnno = 2024"));
         frmEsempioScheda& f = apri();
         if (c.stato)
@@ -328,7 +332,7 @@ TEST_F(MotoreSchedaTest, CancellazioneAtomica)
     f.rifiutaCancella = false;
 
     // The header delete fails: the child rows are back as well.
-    cn.EseguiSql(idDb, QStringLiteral("CREATE TRIGGER NoCanc BEFORE DELETE ON FatXmlTest BEGIN SELECT RAISE(ABORT, 'vietato'); END"));
+    esegui(QStringLiteral("CREATE TRIGGER NoCanc BEFORE DELETE ON FatXmlTest BEGIN SELECT RAISE(ABORT, 'vietato'); END"));
     f.ganci.clear();
     f.ButtonComando(QStringLiteral("Cancella"));
     EXPECT_TRUE(f.ganci.join(' ').startsWith(QStringLiteral("Pri(16) Dop(16:"))) << f.ganci.join(' ').toStdString();
@@ -338,7 +342,7 @@ TEST_F(MotoreSchedaTest, CancellazioneAtomica)
     ASSERT_FALSE(messaggi.isEmpty());
     EXPECT_TRUE(messaggi.last().startsWith(QStringLiteral("Errore("))) << messaggi.last().toStdString();
     EXPECT_EQ(f.motore->LeggiStato(), 1);
-    cn.EseguiSql(idDb, QStringLiteral("DROP TRIGGER NoCanc"));
+    esegui(QStringLiteral("DROP TRIGGER NoCanc"));
 
     const long altre = conta(QStringLiteral("FatXmlDett"));
     f.ButtonComando(QStringLiteral("Cancella"));
@@ -362,7 +366,7 @@ TEST_F(MotoreSchedaTest, NuovoRecordConProgressivo)
     f.txt(910).setText(QStringLiteral("nuovo.xml"));
     // Meanwhile another station takes number 4.
     f.inserisciPrima = [&] {
-        cn.EseguiSql(idDb, QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile) VALUES (2024, 4, 'altro.xml')"));
+        esegui(QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile) VALUES (2024, 4, 'altro.xml')"));
         f.inserisciPrima = {};
     };
     f.ButtonComando(QStringLiteral("Salva"));
@@ -451,7 +455,7 @@ TEST_F(MotoreSchedaTest, AnnullaConESenzaDomanda)
     // The silent refresh: no question, the row as stored now.
     f.motore->ovLeggiPar(QStringLiteral("MsgAnn"), QStringLiteral("N"));
     f.txt(40).setText(QStringLiteral("scritto"));
-    cn.EseguiSql(idDb, QStringLiteral("UPDATE FatXmlTest SET Stampato = 'S' WHERE XmlAnno = 2023 AND XmlNumRif = 1"));
+    esegui(QStringLiteral("UPDATE FatXmlTest SET Stampato = 'S' WHERE XmlAnno = 2023 AND XmlNumRif = 1"));
     f.ButtonComando(QStringLiteral("Annulla"));
     EXPECT_TRUE(messaggi.isEmpty());
     EXPECT_EQ(f.txt(70).Text(), QStringLiteral("S"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/ScrittureSorvegliate.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/forms/controls/Label.h"
 #include "platform/forms/controls/TextBox.h"
@@ -65,7 +66,11 @@ protected:
         testkit::eseguiEventi();
         connessione.ChiudiDatabase(idDb);
     }
-    void esegui(const char* sql) { connessione.EseguiSql(idDb, QString::fromUtf8(sql)); }
+    void esegui(const char* sql)
+    {
+        const testkit::Preparazione preparazione;
+        connessione.EseguiSql(idDb, QString::fromUtf8(sql));
+    }
 
     testkit::CartellaTemp cartella;
     db::ConnessioneDb connessione;

@@ -4,6 +4,7 @@
 #include "posting_followups/SeguitiFatturePassive.h"
 #include "posting_followups/StornoContabilizzazione.h"
 #include "platform/db/public/ErroriDb.h"
+#include "support/ScrittureSorvegliate.h"
 
 using namespace provaposting;
 using ContFatPas::EsitoContabilizzazione;
@@ -282,6 +283,32 @@ TEST_F(SoloSegna, DopoUnInterruzioneNominaSoloLeFattureCheHaSegnato)
 // A lost connection to the database server stops the run where it is met (here the posting raises
 // it, as the run's own reads would): one report of what stays posted, by year and number ranges,
 // then the lines gathered before; never one line per invoice left.
+// A write of an invoice that no door or scope covers fails the test that runs it, on both engines:
+// the batch's mark as it was before its door (the selection's own recordset written), and a new
+// road that renumbers an invoice's lines by a statement. Nothing of either is written.
+TEST_F(Lotto, UnaScritturaFuoriDallaPortaERifiutata)
+{
+    const long segnate = a.conta(s("FatXmlTest"), s("Contabilizzato = 'S'"));
+    const testkit::RifiutiAttesi rifiuti;
+    db::AccessoDati ad;
+    const QString h = ad.ApriRecordset(a.conn(), a.id(), QString(), ContFatPas::PrepSql(FiltriLotto{}));
+    db::ChiusuraRecordset chiusura{ad, const_cast<QString&>(h)};
+    EXPECT_EQ(testkit::numeroErrore([&] {
+                  ad.ModificaRecord(h);
+                  ad.ScriviCampo(h, s("Contabilizzato"), s("S"));
+                  ad.AggiornaRecord(h);
+              }),
+              db::errore::ScritturaNonAmmessa);
+    EXPECT_EQ(testkit::numeroErrore([&] {
+                  a.conn().EseguiSql(a.id(), s("UPDATE FatXmlDett SET NumeroLinea = NumeroLinea + 1 WHERE XmlNumRif = 1"));
+              }),
+              db::errore::ScritturaNonAmmessa);
+    ASSERT_EQ(rifiuti.Testi().size(), 2);
+    EXPECT_TRUE(rifiuti.Testi()[0].contains(s("nessuna porta di scrittura"))) << rifiuti.Testi()[0].toStdString();
+    EXPECT_TRUE(rifiuti.Testi()[1].contains(s("FatXmlDett"), Qt::CaseInsensitive)) << rifiuti.Testi()[1].toStdString();
+    EXPECT_EQ(a.conta(s("FatXmlTest"), s("Contabilizzato = 'S'")), segnate);
+}
+
 TEST_F(Lotto, ALostConnectionStopsTheRunWithOneReport)
 {
     for (int numero : {5, 6, 7, 9}) {

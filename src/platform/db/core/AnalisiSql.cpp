@@ -749,6 +749,68 @@ bool IstruzioneDiLettura(const QString& sql)
            parola.compare(QLatin1String("SHOW"), Qt::CaseInsensitive) == 0;
 }
 
+namespace {
+
+// The table named from token `i` (a schema's prefix dropped), -1 in `*dopo` when none is.
+QString nomeTabellaDa(const QVector<Token>& t, int i, int* dopo)
+{
+    *dopo = -1;
+    if (i >= t.size() || !(t[i].genere == Genere::Nome || t[i].genere == Genere::Parola))
+        return {};
+    while (i + 2 < t.size() && simbolo(t[i + 1], '.') &&
+           (t[i + 2].genere == Genere::Nome || t[i + 2].genere == Genere::Parola))
+        i += 2;
+    *dopo = i + 1;
+    return t[i].testo;
+}
+
+} // namespace
+
+QStringList TabelleScritte(const QString& sql)
+{
+    const QVector<Token> t = tokenizza(sql);
+    QStringList tabelle;
+    const auto salta = [&](int j, const char* w) { return j < t.size() && parola(t[j], w) ? j + 1 : j; };
+    const auto aggiungi = [&](int j) {
+        int dopo = -1;
+        const QString nome = nomeTabellaDa(t, salta(j, "ONLY"), &dopo);
+        if (!nome.isEmpty() && !tabelle.contains(nome, Qt::CaseInsensitive))
+            tabelle << nome;
+        return dopo;
+    };
+    for (int i = 0; i < t.size(); ++i) {
+        const Token& k = t[i];
+        if (k.genere != Genere::Parola)
+            continue;
+        if (parola(k, "INSERT") || parola(k, "REPLACE") || parola(k, "MERGE")) {
+            int j = i + 1;
+            if (j + 1 < t.size() && parola(t[j], "OR"))  // SQLite's INSERT OR REPLACE ...
+                j += 2;
+            if (j < t.size() && parola(t[j], "INTO"))
+                aggiungi(j + 1);
+        } else if (parola(k, "UPDATE")) {
+            // Not a row lock (FOR UPDATE, FOR NO KEY UPDATE) nor the upsert's own table (DO UPDATE).
+            if (i > 0 && (parola(t[i - 1], "FOR") || parola(t[i - 1], "KEY") || parola(t[i - 1], "DO")))
+                continue;
+            int j = i + 1;
+            if (j + 1 < t.size() && parola(t[j], "OR"))
+                j += 2;
+            aggiungi(j);
+        } else if (parola(k, "DELETE")) {
+            if (i + 1 < t.size() && parola(t[i + 1], "FROM"))
+                aggiungi(i + 2);
+        } else if (parola(k, "TRUNCATE")) {
+            for (int j = salta(i + 1, "TABLE"); j > 0;) {
+                j = aggiungi(j);
+                if (j < 0 || j >= t.size() || !simbolo(t[j], ','))
+                    break;
+                ++j;
+            }
+        }
+    }
+    return tabelle;
+}
+
 } // namespace db::interno
 
 namespace db {

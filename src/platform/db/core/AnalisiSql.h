@@ -38,6 +38,10 @@ bool SoloSpazi(const QString& testo);
 bool Ddl(const QString& sql);
 // True for a statement that reads (SELECT, SHOW), by its first word: any other may write.
 bool IstruzioneDiLettura(const QString& sql);
+// The tables a statement inserts into, updates, deletes from or empties, as the text names them
+// (unquoted, a schema's prefix dropped), each once; its CTEs' writes included. Not a row lock
+// (FOR UPDATE) nor DDL.
+QStringList TabelleScritte(const QString& sql);
 
 // A statement's shape: the values that program code pastes in as literals (a whole number of
 // 32 bits or a non-empty text, compared by =, <, >, <=, >= or listed in IN (...), with no other

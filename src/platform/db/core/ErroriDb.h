@@ -23,6 +23,7 @@ constexpr long FileSystemDiRete = 3050;   // locks may not hold: network, a fold
 constexpr long ParametriInsufficienti = 3061;  // a column the statement names does not exist
 constexpr long SintassiSql = 3075;
 constexpr long TabellaNonTrovata = 3078;
+constexpr long ScritturaNonAmmessa = 3113;   // a watched table written outside every write scope (PorteScrittura.h)
 constexpr long CaratteriDopoIstruzione = 3142;  // more than one statement in one text
 constexpr long LoginNonValido = 3059;     // the server refused the user or password
 constexpr long ChiamataOdbc = 3146;

@@ -6,6 +6,7 @@
 #include "platform/db/core/ElencoSuRichiesta.h"
 #include "platform/db/core/ErroriDb.h"
 #include "platform/db/core/NomiDichiarati.h"
+#include "platform/db/core/PorteScrittura.h"
 #include "platform/db/core/AttesaInCorso.h"
 #include "platform/db/core/Registro.h"
 #include "platform/vb/ErroreVb.h"
@@ -760,6 +761,8 @@ void Recordset::inserisci(int b, const QVector<int>& colonne)
     }
     DatabaseAperto& d = db();
     Registro::istanza().primaDiScrivere(d);
+    if (SorveglianzaAttiva())
+        ControllaScrittura({t.nome}, sql, Sorgente);
     SessioneMotore& m = d.motore();
     // The list of the last row serves again, as aggiorna's lists do.
     QVector<vb::Variant> valori = std::exchange(valoriNuovi_, {});
@@ -980,6 +983,8 @@ void Recordset::aggiornaTabella(DatabaseAperto& d, int b, const QVector<int>& co
         valori << pendente_[i];
     for (int k : t.chiave)
         valori << originale[k];
+    if (SorveglianzaAttiva())
+        ControllaScrittura({t.nome}, sql, Sorgente);
     if (d.motore().modifica(sql, valori, Sorgente) == 0)
         cancellato();
 }
@@ -1042,6 +1047,8 @@ void Recordset::cancella()
         registro.primaDiScrivere(d);
         if (verifica)
             verificaInvariata(b);
+        if (SorveglianzaAttiva())
+            ControllaScrittura({t.nome}, sql, Sorgente);
         if (d.motore().modifica(sql, chiave, Sorgente) == 0)
             cancellato();
     });

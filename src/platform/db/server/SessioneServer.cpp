@@ -2,6 +2,7 @@
 
 #include "platform/db/core/AnalisiSql.h"
 #include "platform/db/core/ErroriDb.h"
+#include "platform/db/core/PorteScrittura.h"
 #include "platform/db/server/Postgres.h"
 #include "platform/vb/ErroreVb.h"
 
@@ -111,6 +112,9 @@ public:
         std::optional<ConnessionePg::Scrittura> scrittura;
         if (!IstruzioneDiLettura(sql))
             scrittura.emplace(*pg_);
+        // No trigger runs on the program's tables here: what the text names is what it writes.
+        if (scrittura && SorveglianzaAttiva())
+            ControllaScrittura(TabelleScritte(sql), sql, sorgente);
         return pg_->esegui(sql, {}, sorgente).modificate;
     }
 

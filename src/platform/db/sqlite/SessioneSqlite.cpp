@@ -4,6 +4,7 @@
 #include "platform/db/core/DiarioDb.h"
 #include "platform/db/core/ErroriDb.h"
 #include "platform/db/core/Field.h"
+#include "platform/db/core/PorteScrittura.h"
 #include "platform/db/sqlite/ConteggioFile.h"
 #include "platform/db/sqlite/ConversioneNocase.h"
 #include "platform/db/sqlite/FileSystemDiRete.h"
@@ -25,6 +26,24 @@ namespace db::interno {
 namespace {
 
 constexpr int MassimoCache = 256;
+
+// The watched tables that the statement being prepared writes (PorteScrittura.h), while one is.
+thread_local QStringList* scritteInPreparazione = nullptr;
+
+// SQLite's authorizer, installed only while the writes are watched: it hears each table a
+// statement writes as the statement is compiled, the writes of the triggers it fires included.
+// It refuses nothing itself: the statement may be kept and run later, inside a scope or not. The
+// layer sets no other authorizer that this one would have to call on.
+int autorizza(void*, int azione, const char* tabella, const char*, const char*, const char*)
+{
+    if (scritteInPreparazione && tabella &&
+        (azione == SQLITE_INSERT || azione == SQLITE_UPDATE || azione == SQLITE_DELETE)) {
+        const QString nome = QString::fromUtf8(tabella);
+        if (TabellaSorvegliata(nome) && !scritteInPreparazione->contains(nome, Qt::CaseInsensitive))
+            *scritteInPreparazione << nome;
+    }
+    return SQLITE_OK;
+}
 
 [[noreturn]] void solleva(long numero, const QString& descrizione, const QString& sorgente)
 {
@@ -64,6 +83,7 @@ public:
     }
     ~SessioneSqlite() override
     {
+        sorvegliate_.clear();
         for (sqlite3_stmt* st : std::as_const(cache_))
             sqlite3_finalize(st);
         // A statement still held by a recordset keeps the connection until it is finalized.
@@ -300,6 +320,13 @@ private:
     // Until a step, a prepared statement keeps the columns of the schema it was prepared on
     // ("SELECT *"): the cache is emptied when another connection changes the schema.
     void liberaCache();
+    // Refuses a statement that writes a watched table outside every write scope, each time it is
+    // taken to run.
+    void controllaScritture(sqlite3_stmt* st, const QString& sql, const QString& sorgente) const
+    {
+        if (const auto it = sorvegliate_.constFind(st); it != sorvegliate_.cend())
+            ControllaScrittura(it.value(), sql, sorgente);
+    }
 
     const QString percorso_;
     sqlite3* const h_;
@@ -309,6 +336,8 @@ private:
     // run one kept text, which then costs no hashing. The copy keeps that text unchanged.
     QString ultimoTesto_;
     sqlite3_stmt* ultima_ = nullptr;
+    // The statements of the cache that write watched tables, with those tables.
+    QHash<sqlite3_stmt*, QStringList> sorvegliate_;
 };
 
 Istruzione SessioneSqlite::prepara(const QString& sql, bool inCache, const QString& sorgente)
@@ -323,15 +352,22 @@ Istruzione SessioneSqlite::prepara(const QString& sql, bool inCache, const QStri
             ultima_ = trovata;
         }
         // A statement still stepping belongs to an outer caller: prepare another.
-        if (trovata && !sqlite3_stmt_busy(trovata))
-            return Istruzione(trovata, true, testi_);
+        if (trovata && !sqlite3_stmt_busy(trovata)) {
+            Istruzione kept(trovata, true, testi_);
+            if (!sorvegliate_.isEmpty())
+                controllaScritture(trovata, sql, sorgente);
+            return kept;
+        }
         if (trovata)
             inCache = false;
     }
     sqlite3_stmt* st = nullptr;
     const void* coda = nullptr;
+    QStringList scritte;
     const PrimaDellaChiamata prima(h_);
+    scritteInPreparazione = SorveglianzaAttiva() ? &scritte : nullptr;
     const int rc = sqlite3_prepare16_v2(h_, sql.utf16(), int(sql.size() * 2), &st, &coda);
+    scritteInPreparazione = nullptr;
     if (rc != SQLITE_OK)
         SollevaSqlite(h_, rc, prima, sorgente);
     const qsizetype consumati = (static_cast<const char16_t*>(coda) - reinterpret_cast<const char16_t*>(sql.utf16()));
@@ -344,12 +380,21 @@ Istruzione SessioneSqlite::prepara(const QString& sql, bool inCache, const QStri
     }
     if (!st)  // only blanks or comments
         solleva(errore::SintassiSql, QStringLiteral("Istruzione SQL vuota."), sorgente);
-    if (!inCache)
-        return Istruzione(st, false, testi_);
+    if (!inCache) {
+        Istruzione sola(st, false, testi_);
+        if (!scritte.isEmpty())
+            ControllaScrittura(scritte, sql, sorgente);
+        return sola;
+    }
     if (cache_.size() >= MassimoCache)
         liberaCache();
     cache_.insert(sql, st);
-    return Istruzione(st, true, testi_);
+    Istruzione kept(st, true, testi_);
+    if (!scritte.isEmpty()) {
+        sorvegliate_.insert(st, scritte);
+        ControllaScrittura(scritte, sql, sorgente);
+    }
+    return kept;
 }
 
 void SessioneSqlite::liberaCache()
@@ -361,6 +406,7 @@ void SessioneSqlite::liberaCache()
         if (sqlite3_stmt_busy(i.value())) {
             ++i;
         } else {
+            sorvegliate_.remove(i.value());
             sqlite3_finalize(i.value());
             i = cache_.erase(i);
         }
@@ -463,6 +509,8 @@ std::unique_ptr<SessioneMotore> ApriFileSqlite(const QString& percorso, int atte
         if (const int rc = RegistraFunzioni(h); rc != SQLITE_OK)
             SollevaSqlite(h, rc, funzioni, QStringLiteral("ConnessioneDb"));
         ConvertiNocase(h, percorso);
+        if (SorveglianzaAttiva())
+            sqlite3_set_authorizer(h, autorizza, nullptr);
     } catch (const vb::ErroreVb& e) {
         sessione.reset();
         if (e.numero() == errore::FormatoNonRiconosciuto)

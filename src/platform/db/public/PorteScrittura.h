@@ -1,0 +1,3 @@
+#pragma once
+
+#include "platform/db/core/PorteScrittura.h"
