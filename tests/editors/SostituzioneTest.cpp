@@ -72,6 +72,7 @@ protected:
         db::ConnessioneDb altra;
         const QString id = altra.ApriDatabase(nomeDitta);
         {
+            const testkit::Preparazione altraStazione;
             db::AccessoDati ad;
             QString letta, nuova;
             db::ChiusuraRecordset chiudiLetta{ad, letta};
@@ -446,6 +447,7 @@ TEST_P(CancellazioneRifiutata, DiceCheNonHaCancellatoEChiHaCambiato)
     ASSERT_NE(apriScheda(), nullptr);
     if (questoProgramma) {
         // Another window of this program writes the row, through a recordset on the program's connection.
+        const testkit::Preparazione altraFinestra;
         db::AccessoDati ad;
         QString h;
         db::ChiusuraRecordset chiudi{ad, h};

@@ -331,7 +331,10 @@ TEST_F(ProvaSovrascrittura, UnaPresaConfermataDopoLaLetturaDellaSostituzioneRest
     QString anno, numero;
     ASSERT_NO_FATAL_FAILURE(caricaIlPrimo(anno, numero));
     const QString condizione = QStringLiteral("XmlAnno = %1 AND XmlNumRif = %2").arg(anno, numero);
-    altraStazione->EseguiSql(idAltraStazione, QStringLiteral("UPDATE FatXmlDett SET Descrizione = 'Vecchia' WHERE ") + condizione);
+    {
+        const testkit::Preparazione altraPostazione;
+        altraStazione->EseguiSql(idAltraStazione, QStringLiteral("UPDATE FatXmlDett SET Descrizione = 'Vecchia' WHERE ") + condizione);
+    }
     const auto dellaFattura = [&](const QStringList& righe) {
         return righe.filter(QStringLiteral("|xmlanno=%1|").arg(anno)).filter(QStringLiteral("|xmlnumrif=%1|").arg(numero));
     };
