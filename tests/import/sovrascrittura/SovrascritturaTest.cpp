@@ -23,6 +23,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -349,16 +351,40 @@ TEST_F(ProvaSovrascrittura, UnaPresaConfermataDopoLaLetturaDellaSostituzioneRest
                       .arg(anno, numero, sessione(true))
                       .toUtf8()),
               QString());
+    // Should the replacement delete the lock row by its key after its read, the take commits just
+    // before that delete: the take's row must survive it.
+    struct PresaPrimaDellaCancellazione : db::ConnessioneDb {
+        std::function<void()> presa;
+        void EseguiSql(const QString& id, const QString& sql, int opzioni) override
+        {
+            if (presa && sql.startsWith(QStringLiteral("DELETE FROM LockGest")))
+                std::exchange(presa, {})();
+            db::ConnessioneDb::EseguiSql(id, sql, opzioni);
+        }
+    };
+    auto connessione = std::make_unique<PresaPrimaDellaCancellazione>();
+    bool confermata = false;
+    const auto conferma = [&] {
+        if (std::exchange(confermata, true))
+            return;
+        presa.write("COMMIT;\n");
+        presa.closeWriteChannel();
+        presa.waitForFinished(60000);
+    };
+    connessione->presa = conferma;
+    ConnessioneDitta::SostituisciConnessione(std::move(connessione));
+    const auto rimetti = qScopeGuard([] { ConnessioneDitta::SostituisciConnessione(nullptr); });
     // The replacement's row waits for the take's key long enough for the wait to show.
     ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, QStringLiteral("SET lock_timeout = 120000"),
                                                   db::ConnessioneDb::PassThrough);
     int attese = 0;
     const QString rapporto = carica(Chiamante::FormCaricamento, true, [&](QWidget&) {
         ++attese;
-        presa.write("COMMIT;\n");
+        conferma();
     });
-    presa.closeWriteChannel();
-    ASSERT_TRUE(presa.waitForFinished(60000));
+    conferma();
+    ASSERT_EQ(presa.state(), QProcess::NotRunning);
+    ASSERT_EQ(presa.exitCode(), 0) << presa.readAllStandardError().toStdString();
 
     EXPECT_EQ(attese, 1);
     EXPECT_TRUE(rapporto.contains(CrLf
