@@ -173,6 +173,16 @@ protected:
     QString primo, secondo;  // the files of the loading form
 
     // The two files, the first loaded; the condition of its invoice's rows.
+    // The first document loaded, its lines then told apart from the new file's by another station's
+    // write; `condizione` selects its rows.
+    void caricaIlPrimoConUnaRigaVecchia(QString& anno, QString& numero, QString& condizione)
+    {
+        ASSERT_NO_FATAL_FAILURE(caricaIlPrimo(anno, numero));
+        condizione = QStringLiteral("XmlAnno = %1 AND XmlNumRif = %2").arg(anno, numero);
+        const testkit::Preparazione altraPostazione;
+        altraStazione->EseguiSql(idAltraStazione, QStringLiteral("UPDATE FatXmlDett SET Descrizione = 'Vecchia' WHERE ") + condizione);
+    }
+
     void caricaIlPrimo(QString& anno, QString& numero)
     {
         primo = cartella.file(QStringLiteral("a.xml"));
@@ -274,13 +284,8 @@ TEST_F(ProvaSovrascrittura, UnaPresaDuranteLaSostituzioneAttendeIlCommit)
 {
     if (!testkit::SuPostgres())
         GTEST_SKIP() << "eseguito dal test _pg: sul file la scrittura del caricamento tiene l'intero database";
-    QString anno, numero;
-    ASSERT_NO_FATAL_FAILURE(caricaIlPrimo(anno, numero));
-    const QString condizione = QStringLiteral("XmlAnno = %1 AND XmlNumRif = %2").arg(anno, numero);
-    {
-        const testkit::Preparazione altraPostazione;
-        altraStazione->EseguiSql(idAltraStazione, QStringLiteral("UPDATE FatXmlDett SET Descrizione = 'Vecchia' WHERE ") + condizione);
-    }
+    QString anno, numero, condizione;
+    ASSERT_NO_FATAL_FAILURE(caricaIlPrimoConUnaRigaVecchia(anno, numero, condizione));
 
     const QString database = nomeDitta.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0);
     provaimport::ConfermaTrattenuta conferma(ConnessioneDitta::ggConnessioneDb(), idDb, nomeDitta);
@@ -330,13 +335,8 @@ TEST_F(ProvaSovrascrittura, UnaPresaConfermataDopoLaLetturaDellaSostituzioneRest
 {
     if (!testkit::SuPostgres())
         GTEST_SKIP() << "eseguito dal test _pg: sul file la scrittura del caricamento tiene l'intero database";
-    QString anno, numero;
-    ASSERT_NO_FATAL_FAILURE(caricaIlPrimo(anno, numero));
-    const QString condizione = QStringLiteral("XmlAnno = %1 AND XmlNumRif = %2").arg(anno, numero);
-    {
-        const testkit::Preparazione altraPostazione;
-        altraStazione->EseguiSql(idAltraStazione, QStringLiteral("UPDATE FatXmlDett SET Descrizione = 'Vecchia' WHERE ") + condizione);
-    }
+    QString anno, numero, condizione;
+    ASSERT_NO_FATAL_FAILURE(caricaIlPrimoConUnaRigaVecchia(anno, numero, condizione));
     const auto dellaFattura = [&](const QStringList& righe) {
         return righe.filter(QStringLiteral("|xmlanno=%1|").arg(anno)).filter(QStringLiteral("|xmlnumrif=%1|").arg(numero));
     };
