@@ -401,23 +401,42 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoStessaTestata{"cancella_altra_stazione_ditta_senza_marca", Comando::Cancella, true, true}),
     [](const ::testing::TestParamInfo<CasoStessaTestata>& i) { return std::string(i.param.nome); });
 
-// A company made before the load's mark, opened while another program holds it (SQLite's shell
-// writing the file, a transaction of psql reading the table): the opening cannot add the mark and
-// goes on, saying so once. The card then writes no stored invoice, whatever the road (its save with
-// a telephone typed, its delete, its marks, its posting), each refused in words that say why, before
-// any question, nothing changed. Opened again once the other program has finished, the company gets
-// the mark without a word.
-class MarcaNonAggiunta : public DocumentoSostituito {};
+// A company made before the load's mark, which the opening cannot complete: another program holds
+// it (SQLite's shell writing the file, a transaction of psql reading the table), or the program's
+// server role may not alter the table (not its owner). The opening goes on, saying so once and why.
+// The card then writes no stored invoice, whatever the road (its save with a telephone typed, its
+// delete, its marks, its posting), each refused in words that say why, before any question,
+// nothing changed. Opened again once the other program has finished, or by the tables' owner, the
+// company gets the mark without a word.
+enum class Ostacolo { AltroProgramma, RuoloSenzaModifica };
 
-TEST_F(MarcaNonAggiunta, LaSchedaNonScriveEDiceIlPerche)
+class MarcaNonAggiunta : public DocumentoSostituito, public ::testing::WithParamInterface<Ostacolo> {};
+
+TEST_P(MarcaNonAggiunta, LaSchedaNonScriveEDiceIlPerche)
 {
+    const bool ruolo = GetParam() == Ostacolo::RuoloSenzaModifica;
+    if (ruolo && !testkit::SuPostgres())
+        GTEST_SKIP() << "un ruolo del server: sul file non ce n'è";
     ASSERT_NO_FATAL_FAILURE(senzaMarca());
+    const QString database = nomeDitta.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0);
+    const QString proprietario = nomeDitta;
     QProcess altro;
     altro.setProcessChannelMode(QProcess::MergedChannels);
-    if (testkit::SuPostgres()) {
-        ASSERT_EQ(testkit::ServerDiProva()->transazioneAperta(
-                      altro, nomeDitta.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0),
-                      "SELECT COUNT(*) FROM FatXmlTest;"),
+    if (ruolo) {
+        // A role that may read and write the company's rows, and owns none of its tables.
+        const QString nome = QStringLiteral("senza_modifica_") + database;
+        QString uscita;
+        ASSERT_TRUE(testkit::ServerDiProva()->psql(
+            database,
+            {QStringLiteral("-c"),
+             QStringLiteral("CREATE ROLE %1 LOGIN; GRANT USAGE ON SCHEMA plimor_dati, plimor_sql TO %1; "
+                            "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA plimor_dati TO %1")
+                 .arg(nome)},
+            &uscita))
+            << uscita.toStdString();
+        nomeDitta.replace(QStringLiteral("UID=") + testkit::ServerPostgres::utente(), QStringLiteral("UID=") + nome);
+    } else if (testkit::SuPostgres()) {
+        ASSERT_EQ(testkit::ServerDiProva()->transazioneAperta(altro, database, "SELECT COUNT(*) FROM FatXmlTest;"),
                   QString());
     } else {
         altro.start(QStringLiteral("sqlite3"), {nomeDitta});
@@ -428,12 +447,16 @@ TEST_F(MarcaNonAggiunta, LaSchedaNonScriveEDiceIlPerche)
         }, 60000)) << "the shell never took the file";
     }
     const QStringList detto = apriComeAllAvvio();
-    altro.write("ROLLBACK;\n");
-    altro.closeWriteChannel();
-    ASSERT_TRUE(altro.waitForFinished(60000));
-    const QString motivo = testkit::SuPostgres()
-                               ? QStringLiteral("Impossibile aggiornare: il database è bloccato da un altro utente.")
-                               : db::errore::DescrizioneFileOccupato();
+    if (!ruolo) {
+        altro.write("ROLLBACK;\n");
+        altro.closeWriteChannel();
+        ASSERT_TRUE(altro.waitForFinished(60000));
+    }
+    const QString motivo =
+        ruolo ? QStringLiteral("Chiamata ODBC non riuscita: l'utente del database non ha il permesso di fare questa "
+                               "operazione.")
+        : testkit::SuPostgres() ? QStringLiteral("Impossibile aggiornare: il database è bloccato da un altro utente.")
+                                : db::errore::DescrizioneFileOccupato();
     EXPECT_EQ(detto, QStringList{AperturaDatabase::TestoColonneNonAggiunte({QStringLiteral("FatXmlTest.IdCaricamento")},
                                                                            motivo)});
     ASSERT_EQ(marcaOra().Name(), QString());
@@ -482,10 +505,18 @@ TEST_F(MarcaNonAggiunta, LaSchedaNonScriveEDiceIlPerche)
     EXPECT_EQ(testkit::messaggi([&] { scheda->Unload(); }, {}), QStringList());
     testkit::eseguiEventi();
 
-    // The next start, nobody holding the company: the mark is added, nothing told.
+    // The next start, nobody holding the company, as the tables' owner: the mark is added, nothing told.
+    nomeDitta = proprietario;
     EXPECT_EQ(apriComeAllAvvio(), QStringList());
     EXPECT_EQ(marcaOra().Name(), marca.Name());
 }
+
+INSTANTIATE_TEST_SUITE_P(Scheda, MarcaNonAggiunta,
+                         ::testing::Values(Ostacolo::AltroProgramma, Ostacolo::RuoloSenzaModifica),
+                         [](const ::testing::TestParamInfo<Ostacolo>& i) {
+                             return std::string(i.param == Ostacolo::AltroProgramma ? "altro_programma"
+                                                                                    : "ruolo_senza_modifica");
+                         });
 
 // The card's typing saved by its opening of the line editor, then the same file loaded again by
 // this program from another menu entry: a Salva or a move with nothing left to save says that the
