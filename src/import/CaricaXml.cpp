@@ -561,7 +561,8 @@ void Caricamento::scriviColonneControllo()
     scriviTestata(QStringLiteral("Stampato"), QStringLiteral("N"));
     scriviTestata(QStringLiteral("Contabilizzato"), QStringLiteral("N"));
     // A form still showing the document this load replaces tells it by this value, even where the
-    // new document's header is the same. A file made before the column loads without it.
+    // new document's header is the same. A company the opening could not add the column to loads
+    // without it (common/ColonneDitta.h; the card then writes no stored invoice).
     if (ctx_.HaColonna(Tabella::Test, TabelleFatXml::ColonnaIdCaricamento))
         scriviTestata(TabelleFatXml::ColonnaIdCaricamento, QUuid::createUuid().toString(QUuid::WithoutBraces));
 }

@@ -32,8 +32,8 @@ QString Nome(Tabella tabella);
 QStringList ColonneChiave(Tabella tabella);
 
 // FatXmlTest's column that each load writes anew (a unique text): a document loaded again over a
-// stored one under the same key differs from it here, whatever else it holds. A file made before
-// the column lacks it.
+// stored one under the same key differs from it here, whatever else it holds. A company made before
+// the column gets it when the program opens it (common/ColonneDitta.h), unless the database refuses.
 inline const QString ColonnaIdCaricamento = QStringLiteral("IdCaricamento");
 
 // The key plus the columns that the load, the matchers and the editors derive or control:

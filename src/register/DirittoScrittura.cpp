@@ -22,6 +22,16 @@ const QString ModificheNonSalvabili =
 
 } // namespace
 
+const QString& DirittoScrittura::TestoSenzaMarcaCaricamento()
+{
+    static const QString testo = QStringLiteral(
+        "La fattura non si può salvare, cancellare, segnare né contabilizzare: all'archivio della ditta manca la "
+        "colonna IdCaricamento della tabella FatXmlTest, senza la quale la scheda non riconosce un documento "
+        "sostituito da un nuovo caricamento. Il programma la aggiunge quando apre la ditta, se il database lo "
+        "permette.");
+    return testo;
+}
+
 std::int16_t DirittoScrittura::stato() const
 {
     const motori::MotoreScheda* motore = scheda_.ogTirsel();
@@ -38,6 +48,9 @@ motori::RifiutoScrittura DirittoScrittura::Controllo() const
 {
     if (stato() != 1)
         return {};
+    // Without the load's mark a document another station loaded over the one shown looks the same.
+    if (scheda_.ogTirsel()->IstanzaMancante())
+        return {TestoSenzaMarcaCaricamento(), motori::RifiutoScrittura::Seguito::SolaLettura};
     const auto [anno, numero] = fatturaMostrata();
     return BloccoFattura::RifiutoScrittura(anno, numero, BloccoFattura::Detenuto(anno, numero));
 }

@@ -22,8 +22,11 @@ public:
     DirittoScrittura(const DirittoScrittura&) = delete;
     DirittoScrittura& operator=(const DirittoScrittura&) = delete;
 
-    // The door's check of a stored invoice on view: refused while another station holds it.
+    // The door's check of a stored invoice on view: refused while another station holds it, and on
+    // a company whose FatXmlTest lacks the load's mark (the opening could not add it: the card
+    // could not tell a document loaded over the one shown), turning the card read only.
     motori::RifiutoScrittura Controllo() const;
+    static const QString& TestoSenzaMarcaCaricamento();
     // The card's level as its engine keeps it: the menu's "/RO", or a refusal of the write door;
     // 0 read only.
     std::int16_t Livello() const;

@@ -1,5 +1,6 @@
 #include "shell/AperturaDatabase.h"
 
+#include "common/ColonneDitta.h"
 #include "common/ConnessioneDitta.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/public/ConnessioneQt.h"
@@ -147,7 +148,35 @@ bool apriConRecupero(const QString& nome, Apertura apertura)
     }
 }
 
+// A company made before a column this version relies on gets it now (ColonneDitta); a refusal is
+// told once here, and the program goes on with the card writing no stored invoice.
+void completaColonne(db::ConnessioneDb& connessione, const QString& idDb)
+{
+    if (ug().EVuoto(idDb, 8) || vb::Left(idDb, 4).compare(QLatin1String("Err:"), Qt::CaseInsensitive) == 0)
+        return;
+    const ColonneDitta::Esito esito = ColonneDitta::Completa(connessione, idDb);
+    switch (esito.stato) {
+    case ColonneDitta::Esito::Stato::Presenti:
+    case ColonneDitta::Esito::Stato::Aggiunte:
+        return;
+    case ColonneDitta::Esito::Stato::NonAggiunte:
+        InterfacciaShell::Programma().MsgBox(TestoColonneNonAggiunte(esito.mancanti, esito.descrizione),
+                                             forms::vbExclamation);
+        return;
+    }
+}
+
 } // namespace
+
+QString TestoColonneNonAggiunte(const QStringList& mancanti, const QString& motivo)
+{
+    return QStringLiteral("L'archivio della ditta non è stato aggiornato: non è stato possibile aggiungere ")
+           + (mancanti.size() == 1 ? QStringLiteral("la colonna ") : QStringLiteral("le colonne "))
+           + mancanti.join(QStringLiteral(", ")) + QStringLiteral(".") + kCrLf + MascheraPassword(motivo) + kCrLf + kCrLf
+           + QStringLiteral("Finché manca, la scheda delle fatture ricevute non salva, non cancella, non segna e non "
+                            "contabilizza una fattura: non saprebbe riconoscere un documento sostituito nel frattempo "
+                            "da un nuovo caricamento. L'aggiornamento sarà ritentato alla prossima apertura del programma.");
+}
 
 LuoghiIni LuoghiIni::DelProgramma(const QString& rigaComando)
 {
@@ -230,6 +259,7 @@ std::int16_t ApriDatabaseDitta(const QString& nomeFileIni, db::ConnessioneDb& co
         const bool aperto = apriConRecupero(stato.gsNomeDbAzie, [&] {
             ui.MostraConnessione(QStringLiteral("Connessione primaria al database"));
             idDb = ApriDbConLogin(connessione, stato.gsNomeDbAzie, pwdDbAzie, stato.gsConnectDbAzie);
+            completaColonne(connessione, idDb);
         });
         if (!aperto)
             return -1;

@@ -36,9 +36,15 @@ QString CercaFileIni(const QString& nomeFile, const LuoghiIni& luoghi);
 // Finds the INI when gsFileIni is blank, lets the user choose the second INI (gsFileIniDBase)
 // when the INI lists several, shows the summary when "VisParam" asks for it, and opens the
 // company database named by gsNomeDbAzie and gsConnectDbAzie into `idDb`. 0 when the open
-// was attempted (`idDb` may then hold "Err: ..." or be empty), -1 when it gave up.
+// was attempted (`idDb` may then hold "Err: ..." or be empty), -1 when it gave up. A company
+// opened that lacks a column of a later version gets it there (ColonneDitta::Completa); a change
+// the database refuses is told (TestoColonneNonAggiunte) and the opening goes on.
 std::int16_t ApriDatabaseDitta(const QString& nomeFileIni, db::ConnessioneDb& connessione, QString& idDb,
                                const LuoghiIni& luoghi);
+
+// What the opening tells of columns it could not add (`mancanti`, "Tabella.Colonna"), `motivo`
+// being the layer's words for the refusal.
+QString TestoColonneNonAggiunte(const QStringList& mancanti, const QString& motivo);
 
 // Opens a database with the menu's SQL login (a data source name) or the Access password:
 // the id, "" when the user gave up a refused SQL login, or "Err: " + the error number.

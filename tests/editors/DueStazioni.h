@@ -21,10 +21,15 @@
 #include <QStringList>
 
 #include <initializer_list>
+#include <utility>
 
 namespace provaeditori {
 
 inline const QString Fattura = QStringLiteral("XmlAnno = 2024 AND XmlNumRif = 745");
+
+// The accounts a load gives the lines, as the menu holds them.
+inline constexpr std::pair<const char*, const char*> ContiAcquisto[] = {
+    {"CauCon.GruppoAcq", "60"}, {"CauCon.MastroAcq", "01"}, {"CauCon.ContoAcq", "0001"}};
 
 // The record card on invoice 2024/745, and the lines editor it opens.
 class DueStazioni : public ProgrammaEditori {
@@ -87,9 +92,9 @@ protected:
         return v;
     }
 
-    // This program loads the invoice's file (another header and line, and `datiGenerali` after its
-    // DatiGeneraliDocumento) again with "Sovrascrivi": the report; no box is shown.
-    QString caricaDiNuovo(const QString& datiGenerali = {})
+    // The invoice's file (another header and line, and `datiGenerali` after its
+    // DatiGeneraliDocumento), written in the test's folder: its path.
+    QString fileFattura(const QString& datiGenerali = {})
     {
         const QString xml = cartella.file(QStringLiteral("f745.xml"));
         QFile sorgente(testkit::cartellaSorgenti() + QStringLiteral("/tests/import/fixtures/fattura_semplice.xml"));
@@ -99,8 +104,15 @@ protected:
         QFile destinazione(xml);
         EXPECT_TRUE(destinazione.open(QIODevice::WriteOnly | QIODevice::Truncate));
         destinazione.write(testo.toUtf8());
-        destinazione.close();
-        for (const auto& [k, v] : {std::pair{"CauCon.GruppoAcq", "60"}, {"CauCon.MastroAcq", "01"}, {"CauCon.ContoAcq", "0001"}})
+        return xml;
+    }
+
+    // This program loads the invoice's file (fileFattura) again with "Sovrascrivi": the report; no
+    // box is shown.
+    QString caricaDiNuovo(const QString& datiGenerali = {})
+    {
+        const QString xml = fileFattura(datiGenerali);
+        for (const auto& [k, v] : ContiAcquisto)
             menu.ImpostaParametro(QString::fromLatin1(k), QString::fromLatin1(v));
         QString messaggio, partitaIva;
         std::int32_t numero = 0;

@@ -7,29 +7,72 @@
 // The card holds nothing between writes: the load goes
 // through, this program's or another station's, and the card's Salva or Cancella over the typing is
 // refused in words that say the record was replaced, showing what is stored; the new document stays
-// whole, also when its header is the one shown (the same file with another purchase order). So are
-// the card's marks and its posting with nothing typed, and a Salva or a move with nothing left to
-// save after the typing was saved onto the document replaced.
+// whole, also when its header is the one shown (the same file with another purchase order: there
+// another station is the program's own load in a process of its own, on a company made now or on
+// one made before the load's mark, which the program's opening adds). So are the card's marks and
+// its posting with nothing typed, and a Salva or a move with nothing left to save after the typing
+// was saved onto the document replaced. On a company the opening could not add the mark to (another
+// program holding it), the opening says so once and the card writes no stored invoice, saying why.
 
 #include "DueStazioni.h"
 #include "common/ConnessioneDitta.h"
 #include "common/MessaggiMotori.h"
 #include "editors/frmFEPassDatiGen.h"
 #include "editors/frmFEPassDett.h"
+#include "import/TabelleFatXml.h"
+#include "import/supporto/AmbienteProva.h"
 #include "platform/db/public/ErroriDb.h"
 #include "platform/db/public/Transazione.h"
 #include "platform/engines/Messaggi.h"
+#include "register/DirittoScrittura.h"
 #include "register/frmFEPassTest.h"
+#include "shell/AperturaDatabase.h"
+#include "shell/StatoAvvio.h"
+#include "support/FileConNocase.h"
 #include "support/FormsKit.h"
+#include "support/ProgrammaFiglio.h"
+#include "support/ServerPostgres.h"
 
 #include <QAbstractItemModel>
 #include <QPointer>
+#include <QProcess>
 #include <QTableView>
+#include <cstdio>
+#include <functional>
 
 namespace {
 
 using provaeditori::DueStazioni;
 using provaeditori::Fattura;
+
+const char* const VarDitta = "PLIMOR_PROVA_SOSTITUZIONE_DITTA";
+const char* const VarFile = "PLIMOR_PROVA_SOSTITUZIONE_FILE";
+
+// Run as the other station, in a process of its own: the program's load of the file named, with
+// "Sovrascrivi", on the company named; its answer and report on the line "CARICATO ".
+TEST(AltraStazione, CaricaConSovrascrivi)
+{
+    const QString ditta = qEnvironmentVariable(VarDitta);
+    const QString file = qEnvironmentVariable(VarFile);
+    if (ditta.isEmpty() || file.isEmpty())
+        GTEST_SKIP() << "eseguito solo come processo figlio";
+    QString riga;
+    {
+        provaimport::AmbienteProva stazione(ditta);
+        for (const auto& [k, v] : provaeditori::ContiAcquisto)
+            stazione.menu.ImpostaParametro(QString::fromLatin1(k), QString::fromLatin1(v));
+        provaimport::Opzioni opzioni;
+        opzioni.sovrascrivi = true;
+        opzioni.gruppoFor = QStringLiteral("40");
+        opzioni.mastroFor = QStringLiteral("01");
+        opzioni.creaFornitore = true;
+        provaimport::Esito e = stazione.carica(file, opzioni);
+        EXPECT_TRUE(e.risultato) << e.messaggio.toStdString();
+        riga = QString::number(e.risultato) + u' ' + e.messaggio.replace(QStringLiteral("\r\n"), QStringLiteral(" | "));
+    }
+    std::printf("CARICATO %s\n", riga.toUtf8().constData());
+    std::fflush(stdout);
+}
 
 enum class Forma { Righe, AltriDati, Scheda };
 enum class Comando { Salva, Cancella, AltraRiga };
@@ -65,34 +108,58 @@ protected:
             eseguiAltrove(QString::fromLatin1(sql));
     }
 
-    // Another station's load of the same file with another purchase order: the header copied as it
-    // stands but for the load's mark, the orders written anew.
-    void stessaTestataAltrove(const QString& ordine)
+    // Another station loads the invoice's file (fileFattura) again with "Sovrascrivi": the program's
+    // own load, run by a process of its own on the company. Its report.
+    QString caricaAltrove(const QString& datiGenerali)
     {
-        db::ConnessioneDb altra;
-        const QString id = altra.ApriDatabase(nomeDitta);
-        {
-            const testkit::Preparazione altraStazione;
-            db::AccessoDati ad;
-            QString letta, nuova;
-            db::ChiusuraRecordset chiudiLetta{ad, letta};
-            db::ChiusuraRecordset chiudiNuova{ad, nuova};
-            letta = ad.ApriRecordset(altra, id, letta, QStringLiteral("SELECT * FROM FatXmlTest WHERE ") + Fattura, false,
-                                     db::AccessoDati::Snapshot);
-            ASSERT_FALSE(ad.NessunRecord(letta));
-            for (const QString& tabella : {QStringLiteral("FatXmlDatiGen"), QStringLiteral("FatXmlTest")})
-                altra.EseguiSql(id, QStringLiteral("DELETE FROM ") + tabella + QStringLiteral(" WHERE ") + Fattura);
-            nuova = ad.ApriRecordset(altra, id, nuova, QStringLiteral("SELECT * FROM FatXmlTest WHERE 1 = 0"));
-            ad.CopiaRecord(letta, nuova);
-            ad.ScriviCampo(nuova, QStringLiteral("IdCaricamento"), QStringLiteral("altra-stazione"));
-            ad.AggiornaRecord(nuova);
-            altra.EseguiSql(id, QStringLiteral("INSERT INTO FatXmlDatiGen (XmlAnno, XmlNumRif, XMLIdent, XmlRigDet, "
-                                               "XmlNumEle, DGD_DOA_IdDocumento) VALUES (2024, 745, "
-                                               "'DatiOrdineAcquisto', 0, 1, '%1')")
-                                    .arg(ordine));
-        }
-        altra.ChiudiDatabase(id);
+        testkit::ProgrammaFiglio stazione(QStringLiteral("AltraStazione.CaricaConSovrascrivi"),
+                                          {{VarDitta, nomeDitta}, {VarFile, fileFattura(datiGenerali)}});
+        const std::optional<QString> riga = stazione.attendiRiga("CARICATO ");
+        EXPECT_TRUE(riga && stazione.attendiRiga("[  PASSED  ] 1 test")) << stazione.uscita().toStdString();
+        EXPECT_TRUE(riga && riga->section(u' ', 0, 0) == QLatin1String("1")) << stazione.uscita().toStdString();
+        return riga.value_or(QString());
     }
+
+    // The company as the version before the load's mark made it: FatXmlTest without the column
+    // (kept as the schema declares it in `marca`).
+    void senzaMarca()
+    {
+        marca = db::Database(idDb).TableDefs(QStringLiteral("FatXmlTest")).Fields(TabelleFatXml::ColonnaIdCaricamento);
+        esegui(QStringLiteral("ALTER TABLE FatXmlTest DROP COLUMN ") + TabelleFatXml::ColonnaIdCaricamento);
+    }
+
+    // The company closed and opened again as the program's start opens it
+    // (AperturaDatabase::ApriDatabaseDitta, on an INI of the test's): what the opening told.
+    QStringList apriComeAllAvvio()
+    {
+        ConnessioneDitta::ggConnessioneDb().ChiudiDatabase(idDb);
+        ConnessioneDitta::IdDb().clear();
+        idDb.clear();
+        PreparaIni(QStringLiteral("[Parametri Generali]\r\nOrdIniDBase=") + cartella.file(QStringLiteral("ditta.ini")));
+        StatoAvvio::Programma().gsNomeDbAzie = nomeDitta;
+        const qsizetype prima = ui->Messaggi().size();
+        QString id;
+        EXPECT_EQ(AperturaDatabase::ApriDatabaseDitta(QStringLiteral("zubarno.ini"), ConnessioneDitta::ggConnessioneDb(),
+                                                      id, AperturaDatabase::LuoghiIni::DelProgramma(QString())),
+                  0);
+        EXPECT_FALSE(id.isEmpty() || id.startsWith(QLatin1String("Err"))) << id.toStdString();
+        idDb = id;
+        ConnessioneDitta::IdDb() = id;
+        preparaAiuto();
+        return ui->Messaggi().mid(prima);
+    }
+
+    // The load's mark as the company declares it now; an empty name when it lacks it.
+    db::Field marcaOra()
+    {
+        const db::TableDef tabella = db::Database(idDb).TableDefs(QStringLiteral("FatXmlTest"));
+        for (const db::Field& f : tabella.Fields())
+            if (f.Name().compare(TabelleFatXml::ColonnaIdCaricamento, Qt::CaseInsensitive) == 0)
+                return f;
+        return {};
+    }
+
+    db::Field marca;
 
     static QString ordineAcquisto(const QString& id)
     {
@@ -265,11 +332,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The same file loaded again with another purchase order while the card shows it with a telephone
 // typed: the header is the one shown but for the load's mark. Salva and Cancella write nothing and
-// say the record was replaced; the card shows what is stored.
+// say the record was replaced; the card shows what is stored. Another station's load is the
+// program's own in a process of its own, on a company of now or on one made before the load's mark
+// (the invoice loaded there as the load did then, without it), which the program's opening completes.
 struct CasoStessaTestata {
     const char* nome;
     Comando comando;
     bool altraStazione;
+    bool senzaMarca = false;  // the company made before the load's mark
 };
 
 void PrintTo(const CasoStessaTestata& c, std::ostream* os) { *os << c.nome; }
@@ -279,14 +349,26 @@ class StessaTestata : public DocumentoSostituito, public ::testing::WithParamInt
 TEST_P(StessaTestata, SalvaECancellaRifiutati)
 {
     const CasoStessaTestata& c = GetParam();
+    if (c.senzaMarca) {
+        ASSERT_NO_FATAL_FAILURE(senzaMarca());
+    }
     caricaDiNuovo(ordineAcquisto(QStringLiteral("OA-1")));  // the invoice as its load wrote it
+    if (c.senzaMarca) {
+        ASSERT_EQ(marcaOra().Name(), QString());
+        EXPECT_EQ(apriComeAllAvvio(), QStringList()) << "nothing to tell";
+        const db::Field aggiunta = marcaOra();
+        EXPECT_FALSE(aggiunta.Name().isEmpty());
+        EXPECT_EQ(aggiunta.Name(), marca.Name()) << "added as the schema declares it";
+        EXPECT_EQ(aggiunta.Type(), marca.Type());
+        EXPECT_EQ(aggiunta.Size(), marca.Size());
+        EXPECT_TRUE(valore(QStringLiteral("SELECT IdCaricamento AS v FROM FatXmlTest WHERE ") + Fattura).IsNull());
+    }
     ASSERT_NE(apriScheda(), nullptr);
     ASSERT_EQ(scheda->txt(40).Text(), QStringLiteral("12/A"));
     scrivi(scheda->txt(290), QStringLiteral("222"));
-    if (c.altraStazione)
-        ASSERT_NO_FATAL_FAILURE(stessaTestataAltrove(QStringLiteral("OA-2")));
-    else
-        caricaDiNuovo(ordineAcquisto(QStringLiteral("OA-2")));
+    const QString rapporto = c.altraStazione ? caricaAltrove(ordineAcquisto(QStringLiteral("OA-2")))
+                                             : caricaDiNuovo(ordineAcquisto(QStringLiteral("OA-2")));
+    EXPECT_FALSE(rapporto.contains(QStringLiteral("sovrascritto"))) << rapporto.toStdString();
     const QStringList nuova = memorizzata();
     ASSERT_EQ(nuova, (QStringList{QStringLiteral("12/A"), QString(), QStringLiteral("1"), QStringLiteral("Consulenza")}));
     const QStringList ordiniNuovi{QStringLiteral("1"), QStringLiteral("OA-2"), QStringLiteral("OA-2")};
@@ -314,8 +396,127 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CasoStessaTestata{"salva", Comando::Salva, false},
                       CasoStessaTestata{"cancella", Comando::Cancella, false},
                       CasoStessaTestata{"salva_altra_stazione", Comando::Salva, true},
-                      CasoStessaTestata{"cancella_altra_stazione", Comando::Cancella, true}),
+                      CasoStessaTestata{"cancella_altra_stazione", Comando::Cancella, true},
+                      CasoStessaTestata{"salva_altra_stazione_ditta_senza_marca", Comando::Salva, true, true},
+                      CasoStessaTestata{"cancella_altra_stazione_ditta_senza_marca", Comando::Cancella, true, true}),
     [](const ::testing::TestParamInfo<CasoStessaTestata>& i) { return std::string(i.param.nome); });
+
+// A company made before the load's mark, which the opening cannot complete: another program holds
+// it (SQLite's shell writing the file, a transaction of psql reading the table), or the program's
+// server role may not alter the table (not its owner). The opening goes on, saying so once and why.
+// The card then writes no stored invoice, whatever the road (its save with a telephone typed, its
+// delete, its marks, its posting), each refused in words that say why, before any question,
+// nothing changed. Opened again once the other program has finished, or by the tables' owner, the
+// company gets the mark without a word.
+enum class Ostacolo { AltroProgramma, RuoloSenzaModifica };
+
+class MarcaNonAggiunta : public DocumentoSostituito, public ::testing::WithParamInterface<Ostacolo> {};
+
+TEST_P(MarcaNonAggiunta, LaSchedaNonScriveEDiceIlPerche)
+{
+    const bool ruolo = GetParam() == Ostacolo::RuoloSenzaModifica;
+    if (ruolo && !testkit::SuPostgres())
+        GTEST_SKIP() << "un ruolo del server: sul file non ce n'è";
+    ASSERT_NO_FATAL_FAILURE(senzaMarca());
+    const QString database = nomeDitta.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0);
+    const QString proprietario = nomeDitta;
+    QProcess altro;
+    altro.setProcessChannelMode(QProcess::MergedChannels);
+    if (ruolo) {
+        // A role that may read and write the company's rows, and owns none of its tables.
+        const QString nome = QStringLiteral("senza_modifica_") + database;
+        QString uscita;
+        ASSERT_TRUE(testkit::ServerDiProva()->psql(
+            database,
+            {QStringLiteral("-c"),
+             QStringLiteral("CREATE ROLE %1 LOGIN; GRANT USAGE ON SCHEMA plimor_dati, plimor_sql TO %1; "
+                            "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA plimor_dati TO %1")
+                 .arg(nome)},
+            &uscita))
+            << uscita.toStdString();
+        nomeDitta.replace(QStringLiteral("UID=") + testkit::ServerPostgres::utente(), QStringLiteral("UID=") + nome);
+    } else if (testkit::SuPostgres()) {
+        ASSERT_EQ(testkit::ServerDiProva()->transazioneAperta(altro, database, "SELECT COUNT(*) FROM FatXmlTest;"),
+                  QString());
+    } else {
+        altro.start(QStringLiteral("sqlite3"), {nomeDitta});
+        ASSERT_TRUE(altro.waitForStarted(60000)) << altro.errorString().toStdString();
+        altro.write("BEGIN IMMEDIATE;\n");
+        ASSERT_TRUE(testkit::attendiFinche([&] {
+            return !testkit::EseguiComeAltroProgramma(nomeDitta, QStringLiteral("BEGIN IMMEDIATE; ROLLBACK;"), 0).isEmpty();
+        }, 60000)) << "the shell never took the file";
+    }
+    const QStringList detto = apriComeAllAvvio();
+    if (!ruolo) {
+        altro.write("ROLLBACK;\n");
+        altro.closeWriteChannel();
+        ASSERT_TRUE(altro.waitForFinished(60000));
+    }
+    const QString motivo =
+        ruolo ? QStringLiteral("Chiamata ODBC non riuscita: l'utente del database non ha il permesso di fare questa "
+                               "operazione.")
+        : testkit::SuPostgres() ? QStringLiteral("Impossibile aggiornare: il database è bloccato da un altro utente.")
+                                : db::errore::DescrizioneFileOccupato();
+    EXPECT_EQ(detto, QStringList{AperturaDatabase::TestoColonneNonAggiunte({QStringLiteral("FatXmlTest.IdCaricamento")},
+                                                                           motivo)});
+    ASSERT_EQ(marcaOra().Name(), QString());
+    esegui(QStringLiteral("UPDATE FatXmlTest SET Stampato = 'S' WHERE ") + Fattura);  // "togli stampato" has a mark to clear
+    const QStringList prima = memorizzata();
+    const auto stampatoEContabilizzato = [&] {
+        return lettoAltrove({QStringLiteral("SELECT COALESCE(Stampato, '') AS v FROM FatXmlTest WHERE "),
+                             QStringLiteral("SELECT COALESCE(Contabilizzato, '') AS v FROM FatXmlTest WHERE "),
+                             QStringLiteral("SELECT COUNT(*) AS v FROM MovPnTes WHERE ")});
+    };
+    const QStringList segni = stampatoEContabilizzato();
+
+    const auto contabil = [&](int pulsante) {
+        const forms::PulsanteToolbar& b = scheda->tolTirsel->Buttons(QStringLiteral("Contabil"));
+        if (pulsante == forms::vbRightButton)
+            scheda->tolTirsel_MouseUp(forms::vbRightButton, 0, b.Left() + b.Width() / 2, b.Top() + b.Height() / 2);
+        else
+            testkit::clic(*scheda->tolTirsel, QStringLiteral("Contabil"));
+    };
+    const struct {
+        const char* nome;
+        std::function<void()> comando;
+    } comandi[] = {
+        {"Salva", [&] {
+             scrivi(scheda->txt(290), QStringLiteral("222"));
+             testkit::premi(*scheda, 'S', forms::vbAltMask);
+         }},
+        {"Cancella", [&] { scheda->ButtonComando(QStringLiteral("Cancella")); }},
+        {"segna contabilizzata", [&] { contabil(forms::vbRightButton); }},
+        {"togli stampato", [&] { testkit::clic(*scheda->tolTirsel, QStringLiteral("DeStampa")); }},
+        {"contabilizza", [&] { contabil(forms::vbLeftButton); }},
+    };
+    ASSERT_NE(apriScheda(), nullptr);
+    for (const auto& c : comandi) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(testkit::messaggi(c.comando), QStringList{DirittoScrittura::TestoSenzaMarcaCaricamento()});
+        EXPECT_EQ(memorizzata(), prima);
+        EXPECT_EQ(stampatoEContabilizzato(), segni);
+        EXPECT_EQ(db::Transazione::Livello(), 0);
+        // Read only now: back to the search without a question, then the invoice shown anew.
+        EXPECT_EQ(testkit::messaggi([&] { scheda->ButtonComando(QStringLiteral("Ricerca")); }, {}), QStringList());
+        testkit::MostraFattura(*scheda, 2024, 745);
+        testkit::premi(*scheda, '1', forms::vbAltMask);
+        ASSERT_EQ(scheda->txt(40).Text(), QStringLiteral("A-745"));
+    }
+    EXPECT_EQ(testkit::messaggi([&] { scheda->Unload(); }, {}), QStringList());
+    testkit::eseguiEventi();
+
+    // The next start, nobody holding the company, as the tables' owner: the mark is added, nothing told.
+    nomeDitta = proprietario;
+    EXPECT_EQ(apriComeAllAvvio(), QStringList());
+    EXPECT_EQ(marcaOra().Name(), marca.Name());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scheda, MarcaNonAggiunta,
+                         ::testing::Values(Ostacolo::AltroProgramma, Ostacolo::RuoloSenzaModifica),
+                         [](const ::testing::TestParamInfo<Ostacolo>& i) {
+                             return std::string(i.param == Ostacolo::AltroProgramma ? "altro_programma"
+                                                                                    : "ruolo_senza_modifica");
+                         });
 
 // The card's typing saved by its opening of the line editor, then the same file loaded again by
 // this program from another menu entry: a Salva or a move with nothing left to save says that the

@@ -188,8 +188,7 @@ void MotoreScheda::Inizializza(forms::Form& scheda, db::ConnessioneDb& connessio
     colonneTabella_.clear();
     for (const db::Field& f : def.Fields())
         colonneTabella_ << f.Name();
-    if (!colonneTabella_.contains(colonnaIstanza_, Qt::CaseInsensitive))
-        colonnaIstanza_.clear();
+    istanzaMancante_ = !colonnaIstanza_.isEmpty() && !colonneTabella_.contains(colonnaIstanza_, Qt::CaseInsensitive);
     db::TogliAscoltoScritture(ascoltoScritture_);
     ascoltoScritture_ = db::AscoltaScrittureProprie(tabella_, [this](const db::RigaScritta& r) { ricordaScrittura(r); });
     lista_ = lista;
@@ -1061,7 +1060,7 @@ bool MotoreScheda::RecordSostituito()
         return false;
     if (sostituito_)
         return true;
-    if (colonnaIstanza_.isEmpty())
+    if (colonnaIstanza_.isEmpty() || istanzaMancante_)
         return false;
     QString h;
     db::ChiusuraRecordset chiudi{ad_, h};

@@ -105,8 +105,10 @@ public:
                                    dopoSalvataggio = {});
     // A column that only a record written anew under the key changes (a load's own mark), whatever
     // the other columns hold: a record whose stored value differs from the one read was replaced.
-    // Ignored on a table that lacks it (a file made before it).
+    // A table that lacks it (a file the program could not add it to) leaves a record replaced by
+    // another station unknown: IstanzaMancante, for the card's write door to refuse.
     void DefinisciColonnaIstanza(const QString& colonna) { colonnaIstanza_ = colonna; }
+    bool IstanzaMancante() const { return istanzaMancante_; }
     // A box of the card's own that writes a bound box when the user leaves it (a date or time shown
     // apart, a text shown on lines): locked with the bound boxes, so that a read-only card shows
     // nothing it could not store.
@@ -297,6 +299,7 @@ private:
     // A row of the key shown was inserted by this program since it was read: the record was replaced.
     bool sostituito_ = false;
     QString colonnaIstanza_;
+    bool istanzaMancante_ = false;  // declared, and not in the table
 
     db::AccessoDati ad_;
     QString h_;

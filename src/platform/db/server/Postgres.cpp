@@ -726,6 +726,9 @@ void ConnessionePg::solleva(pg_result* r, const QString& sorgente)
                  QStringLiteral("Il campo è troppo piccolo per i dati che si tenta di inserire."));
     if (stato == QLatin1String("23514"))
         italiano(errore::RegolaValidazione, QStringLiteral("Un valore non rispetta le regole di validazione della tabella."));
+    if (stato == QLatin1String("42501"))
+        italiano(errore::ChiamataOdbc, QStringLiteral("Chiamata ODBC non riuscita: l'utente del database non ha il "
+                                                      "permesso di fare questa operazione."));
     if (stato == QLatin1String("42P01"))
         italiano(errore::TabellaNonTrovata, QStringLiteral("Il motore di database non trova la tabella."));
     if (stato == QLatin1String("42703"))
