@@ -1,5 +1,6 @@
 #include "common/RilasciSospesi.h"
 
+#include "common/ComLock.h"
 #include "common/ConnessioneDitta.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/public/ErroriDb.h"
@@ -22,12 +23,6 @@ util::UtilGenerali& ug()
 }
 
 const QString Acapo = QStringLiteral("\r\n");
-
-QString testoRecord(const ChiaveBlocco& c)
-{
-    return c.descrizione + QStringLiteral(" (anno: ") + QString::number(c.anno) + QStringLiteral(" - Num.: ")
-        + QString::number(c.numero) + u')';
-}
 
 // One try at a release: true once the row is gone (or its database closed, where it is no longer
 // this program's to clean), each row only while it is still the one written here (another station
@@ -152,7 +147,7 @@ QStringList RilasciSospesi::Restano() const
 {
     QStringList restano;
     for (const ChiaveBlocco& c : righe_)
-        restano << testoRecord(c);
+        restano << Soggetto(c.descrizione, c.anno, c.numero);
     return restano;
 }
 

@@ -13,9 +13,10 @@
 // ComLock uses it: the rows it inserted (ChiaveBlocco) and how each is let go for sure.
 namespace ComLock {
 
-// Where the administrator reads how to remove a row no session of this program ends.
+// Where the administrator reads how to remove a row no session of this program ends: the README's
+// chapter, by the Italian name its title carries.
 inline const QString ComeDiceIlReadme =
-    QStringLiteral("come spiega il README del programma, sezione \"Documents in use\"");
+    QStringLiteral("come spiega il README del programma nel capitolo \"Documenti in uso\"");
 
 // Why a release is still kept: what its last try met.
 enum class MotivoSospeso : std::uint8_t {
@@ -91,9 +92,9 @@ public:
     std::vector<ChiaveBlocco>::iterator begin() { return righe_.begin(); }
     std::vector<ChiaveBlocco>::iterator end() { return righe_.end(); }
 
-    // Those still left, as the user reads them ("La fattura (anno: 2026 - Num.: 523)").
+    // Those still left, as the user reads them ("La fattura 523/2026").
     QStringList Restano() const;
-    // The box at the program's end: which are left, why, and what "Riprova" and "Esci" do.
+    // The box at the program's end: which are left, why, and what "Riprova" and "Esci" do; some must be.
     QString TestoAllaFine() const;
     // Left to the administrator: nothing tries them again.
     void Abbandona() { righe_.clear(); }
