@@ -101,6 +101,11 @@ bool sessionePrecedenteViva(ChiaveBlocco& c)
 
 bool RilasciSospesi::Rilascia(ChiaveBlocco c)
 {
+    if (db::Transazione::Livello() > 0) {
+        c.motivo = MotivoSospeso::Transazione;
+        righe_.push_back(std::move(c));
+        return false;
+    }
     bool fermo = false;
     if (cancellaSospeso(c, fermo, Attesa::Breve))
         return true;
@@ -121,7 +126,8 @@ void RilasciSospesi::Prova(Attesa attesa)
 bool RilasciSospesi::AttendeUnBlocco() const
 {
     return std::any_of(righe_.begin(), righe_.end(), [](const ChiaveBlocco& c) {
-        return c.motivo == MotivoSospeso::FileOccupato || c.motivo == MotivoSospeso::Altro;
+        return c.motivo == MotivoSospeso::FileOccupato || c.motivo == MotivoSospeso::Transazione
+               || c.motivo == MotivoSospeso::Altro;
     });
 }
 
@@ -179,6 +185,7 @@ QString RilasciSospesi::TestoAllaFine() const
                                 "senza risposta: restano in uso da ");
         riprova = QStringLiteral("Riprova: quando il server l'avrà conclusa, il programma li libera.");
         break;
+    case MotivoSospeso::Transazione:
     case MotivoSospeso::Altro:
         perche = QStringLiteral("Il programma non è riuscito a liberarli: restano in uso da ");
         riprova = QStringLiteral("Riprova: il programma prova di nuovo a liberarli.");

@@ -23,6 +23,7 @@ enum class MotivoSospeso : std::uint8_t {
     Server,              // the server could not be reached
     FileOccupato,        // another program writing to the company file
     SessionePrecedente,  // an earlier session of this program that may still commit under the lock
+    Transazione,         // released inside a transaction: deleted once it has ended, whatever its end
     Altro,               // a row held by another statement, any other error
 };
 
@@ -72,7 +73,9 @@ class RilasciSospesi {
 public:
     // Lets `c`'s row go now, waiting for another connection's lock as long as a short save: a close
     // lets its row go before it returns when it meets one. Keeps it when that does not go through:
-    // true when it went.
+    // true when it went. Inside a transaction it keeps it without trying: a delete there would come
+    // back with a rollback, while the row was no longer held here, and refuse this program's next
+    // take; it goes once the transaction has ended.
     bool Rilascia(ChiaveBlocco c);
     // Keeps a row whose insert's outcome is not known, to go as soon as it can.
     void Tieni(ChiaveBlocco c) { righe_.push_back(std::move(c)); }

@@ -534,6 +534,37 @@ TEST_F(Blocchi, AllaFineUnRilascioTrattenutoDalFileOccupatoSiRiprova)
     EXPECT_TRUE(RilasciaSospesi().isEmpty());
 }
 
+// A lock released inside a transaction, as a routine may release it before its level ends: the row
+// stays until the transaction has ended, whatever its end (a delete there would come back with a
+// rollback after the module had forgotten the row, and refuse this program's next take), then goes
+// by itself, and this program takes the record again. Meanwhile the record is still this program's.
+TEST_F(Blocchi, UnRilascioDentroUnaTransazioneNonSiPerdeConLAnnullamento)
+{
+    for (const bool consolidata : {false, true}) {
+        SCOPED_TRACE(consolidata ? "committed" : "rolled back");
+        QString nostro;
+        ASSERT_EQ(blocca(nostro, 35), BloccoPreso);
+        {
+            db::GuardiaTransazione transazione;
+            transazione.Avvia();
+            connessione.EseguiSql(idDb, QStringLiteral("UPDATE LockGest SET Stato = '1' WHERE NumReg = 35"));
+            SbloccaRecord(&nostro, -1);
+            EXPECT_EQ(righeLockGest(QStringLiteral("NumReg = 35")), 1);
+            if (consolidata)
+                transazione.Consolida();
+            else
+                EXPECT_FALSE(transazione.Annulla());
+        }
+        EXPECT_TRUE(testkit::attendiFinche([&] { return righeLockGest(QStringLiteral("NumReg = 35")) == 0; }))
+            << "the release was lost with the transaction";
+        QString ancora;
+        EXPECT_EQ(blocca(ancora, 35), BloccoPreso);
+        SbloccaRecord(&ancora, -1);
+        EXPECT_EQ(righeLockGest(), 0);
+        EXPECT_TRUE(RilasciaSospesi().isEmpty());
+    }
+}
+
 // At the program's end the box names the rows still kept, in Italian words only, and goes once one of
 // them goes by itself while it shows (the quiet tries go on under it): shown again with those left,
 // or not at all when none is. On a file another program holds the whole file (one row); on the server
