@@ -1,10 +1,14 @@
 #include "common/BloccoFattura.h"
 
 #include "common/ComLock.h"
+#include "common/ConnessioneDitta.h"
+#include "platform/db/public/AccessoDati.h"
 #include "platform/db/public/ErroriDb.h"
 #include "platform/engines/Messaggi.h"
+#include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
 
+#include <QDebug>
 #include <QPair>
 #include <map>
 #include <optional>
@@ -36,6 +40,59 @@ QString rigaInUso(std::int16_t anno, std::int32_t numero, const ComLock::Detento
         return soggetto + QStringLiteral(" non è più in uso da questo programma: un'altra postazione l'ha presa o "
                                          "sbloccata.");
     return ComLock::TestoInUso(soggetto, QStringLiteral("è in uso"), altro);
+}
+
+// The invoice as it is now, with its registration when marked posted. Raises nothing: a read that
+// fails is NonLetta.
+Ora leggiOra(std::int16_t anno, std::int32_t numero)
+{
+    util::UtilGenerali& ug = util::UtilGenerali::Globale();
+    const auto chiave = [&](const char* tabella) {
+        return QStringLiteral(" WHERE %1.XmlAnno = ").arg(QLatin1String(tabella)) + ug.FormattaSql(anno, 2)
+            + QStringLiteral(" AND %1.XmlNumRif = ").arg(QLatin1String(tabella)) + ug.FormattaSql(numero, 3);
+    };
+    try {
+        db::AccessoDati ad;
+        const QString h = ad.ApriRecordset(
+            ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
+            QStringLiteral("SELECT FatXmlTest.Contabilizzato, (SELECT COUNT(*) FROM MovPnTesFatt") + chiave("MovPnTesFatt")
+                + QStringLiteral(") + (SELECT COUNT(*) FROM MovPnTes") + chiave("MovPnTes")
+                + QStringLiteral(") AS Registrazioni FROM FatXmlTest") + chiave("FatXmlTest"),
+            false, db::AccessoDati::Snapshot);
+        const db::ChiusuraRecordset chiusura{ad, h};
+        if (ad.NessunRecord(h))
+            return Ora::Cancellata;
+        if (ad.LeggiCampo(h, QStringLiteral("Contabilizzato")).toString().trimmed().compare(QLatin1String("S"),
+                                                                                           Qt::CaseInsensitive)
+            != 0)
+            return Ora::Libera;
+        return ad.LeggiCampo(h, QStringLiteral("Registrazioni")).toLong() > 0 ? Ora::Contabilizzata : Ora::Segnata;
+    } catch (const vb::ErroreVb& e) {
+        qWarning().noquote() << QStringLiteral("Fattura %1/%2: stato dopo il blocco sparito non letto (errore %3 %4)")
+                                    .arg(numero)
+                                    .arg(anno)
+                                    .arg(e.numero())
+                                    .arg(e.descrizione());
+        return Ora::NonLetta;
+    }
+}
+
+// What follows "La fattura 14/2026 era in uso un momento fa": what it is now, asking nothing done already.
+QString testoOra(Ora ora)
+{
+    switch (ora) {
+    case Ora::Libera:
+        return QStringLiteral(" e ora è di nuovo libera.");
+    case Ora::Contabilizzata:
+        return QStringLiteral(" e ora è contabilizzata.");
+    case Ora::Segnata:
+        return QStringLiteral(" e ora è segnata come contabilizzata, senza registrazione in prima nota.");
+    case Ora::Cancellata:
+        return QStringLiteral(" e ora non esiste più: è stata cancellata.");
+    case Ora::NonLetta:
+        break;
+    }
+    return QStringLiteral(": il programma non ha potuto leggere com'è ora.");
 }
 
 } // namespace
@@ -76,13 +133,16 @@ Risultato Prendi(std::int16_t anno, std::int32_t numero)
         r.detentore = ComLock::UltimoDetentore();
         break;
     default:
-        r.esito = Esito::Errore;
+        r.esito = ComLock::PresaInterrotta() ? Esito::Interrotta : Esito::Errore;
         r.errore = ComLock::NumeroUltimoErrore();
         r.descrizione = ComLock::DescrizioneUltimoErrore();
         break;
     }
     if (r.esito != Esito::Preso && !handle.isEmpty())
         ComLock::SbloccaRecord(&handle, -1);  // closes the recordset left open on the holder's row
+    if ((r.esito == Esito::Occupato || r.esito == Esito::Conteso)
+        && r.detentore.stato == ComLock::Detentore::Stato::Sparito)
+        r.ora = leggiOra(anno, numero);
     return r;
 }
 
@@ -141,9 +201,11 @@ Verifica VerificaPresa(std::int16_t anno, std::int32_t numero, const Risultato& 
         return {};
     case Esito::Errore:
         return {Verifica::Esito::NonFatta, r.descrizione};
+    case Esito::Interrotta:
+        return {Verifica::Esito::NonFatta, TestoInUso(QString::number(numero), QString::number(anno), r)};
     case Esito::Occupato:
     case Esito::Conteso:
-        // Taken at the same moment and gone once read: nobody holds it now, a new try may take it.
+        // Taken at the same moment and gone once read: nobody holds it now; the line says what it is.
         if (r.detentore.stato == ComLock::Detentore::Stato::Sparito)
             return {Verifica::Esito::NonFatta, TestoInUso(QString::number(numero), QString::number(anno), r)};
         return {Verifica::Esito::InUso, rigaInUso(anno, numero, r.detentore)};
@@ -180,7 +242,7 @@ motori::RifiutoScrittura RifiutoPresa(std::int16_t anno, std::int32_t numero, co
 
 QString Soggetto(std::int16_t anno, std::int32_t numero)
 {
-    return QStringLiteral("La fattura ") + QString::number(numero) + QLatin1Char('/') + QString::number(anno);
+    return ComLock::Soggetto(QStringLiteral("La fattura"), anno, numero);
 }
 
 QString TestoInVerifica(const QString& numero, const QString& anno)
@@ -194,8 +256,13 @@ QString TestoInVerifica(const QString& numero, const QString& anno)
 
 QString TestoInUso(const QString& numero, const QString& anno, const Risultato& r)
 {
-    return ComLock::TestoInUso(Soggetto(std::int16_t(anno.toInt()), numero.toInt()), QStringLiteral("è in uso"),
-                               r.detentore);
+    const QString soggetto = Soggetto(std::int16_t(anno.toInt()), numero.toInt());
+    if (r.esito == Esito::Interrotta)
+        return soggetto + QStringLiteral(" non è stata presa: l'attesa del server è stata interrotta e il programma "
+                                         "non ha modificato nulla.");
+    if (r.detentore.stato == ComLock::Detentore::Stato::Sparito)
+        return soggetto + QStringLiteral(" era in uso un momento fa") + testoOra(r.ora);
+    return ComLock::TestoInUso(soggetto, QStringLiteral("è in uso"), r.detentore);
 }
 
 } // namespace BloccoFattura

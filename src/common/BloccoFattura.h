@@ -16,21 +16,34 @@ namespace BloccoFattura {
 inline const QString Tipo = QStringLiteral("FX");
 
 enum class Esito {
-    Preso,     // held by this program now
-    Occupato,  // held by another program or workstation (also with the same user code)
-    Conteso,   // taken at the same moment elsewhere
-    Errore,    // any other error; `errore`/`descrizione` say which
+    Preso,      // held by this program now
+    Occupato,   // held by another program or workstation (also with the same user code)
+    Conteso,    // taken at the same moment elsewhere
+    Interrotta, // the user stopped the take's wait for the server: nothing taken, nothing written
+    Errore,     // any other error; `errore`/`descrizione` say which
+};
+
+// What the invoice is now, read after a take that found it in use a moment ago and free once read
+// (ComLock::Detentore::Stato::Sparito): what the station that held it did with it.
+enum class Ora {
+    NonLetta,        // the read failed: not known
+    Libera,          // as it was: nothing done to it
+    Contabilizzata,  // posted: marked, with its registration
+    Segnata,         // marked as posted without a registration ("solo segna", the card's mark)
+    Cancellata,      // deleted
 };
 
 struct Risultato {
     Esito esito = Esito::Errore;
     ComLock::Detentore detentore;  // the holder's row, with Occupato and Conteso
+    Ora ora = Ora::NonLetta;       // with a holder gone once read
     long errore = 0;
     QString descrizione;
 };
 
 // Takes (or takes again) the lock; shows nothing. A hold this program lost with a server session
-// (another station took the invoice meanwhile) is taken anew.
+// (another station took the invoice meanwhile) is taken anew. A take that found a holder gone once
+// read reads what the invoice is now (`ora`).
 Risultato Prendi(std::int16_t anno, std::int32_t numero);
 // Ends one hold; the row is deleted when it was the last (ComLock keeps a delete that cannot go
 // through now until the row is gone, and the next Prendi takes the row again). Never raises.
@@ -62,8 +75,8 @@ struct Verifica {
 Verifica VerificaScrittura(std::int16_t anno, std::int32_t numero, bool tenuto);
 
 // A take of the lock for a write (Prendi's result) as the check tells it: another station holding
-// the invoice is InUso, as VerificaScrittura tells it; a row gone once read ("riprovare") and an
-// error are NonFatta. Libera when taken.
+// the invoice is InUso, as VerificaScrittura tells it; a row gone once read (told with what the
+// invoice is now), a wait the user stopped and an error are NonFatta. Libera when taken.
 Verifica VerificaPresa(std::int16_t anno, std::int32_t numero, const Risultato& r);
 
 // A check as a form's write door (motori::PortaScrittura) tells it: InUso turns the form read only,
@@ -77,7 +90,8 @@ motori::RifiutoScrittura RifiutoScrittura(std::int16_t anno, std::int32_t numero
 // A take of the lock for a form's write as the door tells it: Rifiuto(VerificaPresa(...)).
 motori::RifiutoScrittura RifiutoPresa(std::int16_t anno, std::int32_t numero, const Risultato& r);
 
-// "La fattura <numero>/<anno>": the invoice as every refusal about its lock names it.
+// "La fattura <numero>/<anno>": the invoice as every refusal and wait about its lock names it
+// (ComLock::Soggetto).
 QString Soggetto(std::int16_t anno, std::int32_t numero);
 
 // "Verifica in corso: ... le ultime modifiche della fattura <numero>/<anno>, la cui conferma è
@@ -86,8 +100,10 @@ QString Soggetto(std::int16_t anno, std::int32_t numero);
 // (Transazioni::TestoVerificaEsito).
 QString TestoInVerifica(const QString& numero, const QString& anno);
 
-// "La fattura <numero>/<anno> è in uso da <utente> sul terminale <postazione>", the refusal of
-// Occupato and Conteso as ComLock::TestoInUso words it.
+// The refusal of a take: "La fattura <numero>/<anno> è in uso da <utente> sul terminale
+// <postazione>" for Occupato and Conteso as ComLock::TestoInUso words it; for a holder gone once
+// read, what the invoice is now ("La fattura 14/2026 era in uso un momento fa e ora è
+// contabilizzata."); for Interrotta, that nothing was taken or written.
 QString TestoInUso(const QString& numero, const QString& anno, const Risultato& r);
 
 // Holds the lock for a scope when it was taken (the posting and its reversal).

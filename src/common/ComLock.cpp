@@ -52,6 +52,7 @@ struct StatoModulo {
     QString errori;
     long ultimoNumero = 0;             // the error the last BloccaRecord met
     QString ultimaDescrizione;
+    bool presaInterrotta = false;      // the last take's wait for the server stopped by the user
     Detentore detentore;               // the row the last take or test found holding the record
     std::map<QString, ChiaveBlocco> nostri;  // handles whose current row this program inserted
     RilasciSospesi sospesi;                  // rows of ours whose release is kept until they are gone
@@ -68,6 +69,8 @@ struct StatoModulo {
     bool riprovaInCoda = false;              // the quiet try of the releases kept is posted
     unsigned giroRiprova = 0;                // which posted try is the one to run
     QDeadlineTimer riprovaFitta;             // until when the quiet tries come at the short pause
+    std::optional<QStringList> allaFine;     // the rows the box at the program's end names, while it shows
+    bool allaFineRitirata = false;           // that box taken away: what it names went meanwhile
 };
 
 StatoModulo& modulo()
@@ -268,22 +271,32 @@ private:
     QEventLoop* ciclo_ = nullptr;
 };
 
-// The record as the user knows it: "La fattura 14/2026".
-QString soggettoBlocco(const QString& descrizione, std::int16_t anno, std::int32_t numero)
+const QString InterrompiSenzaPresa =
+    QStringLiteral("\n\nCon \"Interrompi\" smette di attendere: il programma non prende il documento e non modifica "
+                   "nulla.");
+
+// The wait for the server of a take, as long as the server has not shown what holds it up.
+QString testoAttesaPresa(const QString& descrizione, std::int16_t anno, std::int32_t numero)
 {
-    return descrizione + u' ' + QString::number(numero) + u'/' + QString::number(anno);
+    return Soggetto(descrizione, anno, numero)
+        + QStringLiteral(": il server del database non risponde ancora. Il programma attende per prendere il documento e "
+                         "prosegue da solo appena arriva la risposta.")
+        + InterrompiSenzaPresa;
 }
 
-// The wait for the server of a take whose row another station's transaction is writing, the
-// record named as the busy message names it.
+// The same once the server has shown that another session's lock holds the take up: another
+// station's transaction writing the row (a load replacing the document).
 QString testoAttesaScrittura(const QString& descrizione, std::int16_t anno, std::int32_t numero)
 {
-    return descrizione + QStringLiteral(" (anno: ") + QString::number(anno) + QStringLiteral(" - Num.: ")
-        + QString::number(numero) + u')'
+    return Soggetto(descrizione, anno, numero)
         + QStringLiteral(" è in scrittura da un'altra postazione: il programma attende che la scrittura finisca e "
-                         "prosegue da solo.\n\nCon \"Interrompi\" smette di attendere: il programma non prende il "
-                         "documento e non modifica nulla.");
+                         "prosegue da solo.")
+        + InterrompiSenzaPresa;
 }
+
+// A take whose wait for the server the user stopped, as the last error's description says it.
+const QString DescrizionePresaInterrotta =
+    QStringLiteral("Attesa del server interrotta: il documento non è stato preso e nulla è stato modificato.");
 
 QString sqlBlocco(const QString& tipo, std::int16_t anno, std::int32_t numero, const QString& e)
 {
@@ -294,7 +307,7 @@ QString sqlBlocco(const QString& tipo, std::int16_t anno, std::int32_t numero, c
 // it now, or that nobody does. Raises nothing: a holder that cannot be read is not named.
 QString testoPerso(StatoModulo& m, const ChiaveBlocco& c)
 {
-    const QString soggetto = soggettoBlocco(c.descrizione, c.anno, c.numero);
+    const QString soggetto = Soggetto(c.descrizione, c.anno, c.numero);
     try {
         const std::optional<Detentore> d = leggiAltro(m, c.tipo, c.anno, c.numero);
         if (d && d->stato != Detentore::Stato::Sparito && d->stato != Detentore::Stato::InVerifica)
@@ -333,6 +346,12 @@ QString postazione()
 void rilasciaSospesi(StatoModulo& m, Attesa attesa = Attesa::Nessuna)
 {
     m.sospesi.Prova(attesa);
+    // The box at the program's end names what is left when the user answers: once that has changed,
+    // it goes, to show again with what is left (RilasciaSospesiAllaFine).
+    if (m.allaFine && !m.allaFineRitirata && m.sospesi.Restano() != *m.allaFine) {
+        m.allaFineRitirata = true;
+        frmMsgCom::Ritira();
+    }
     riprovaPiuTardi(m);
 }
 
@@ -781,9 +800,12 @@ std::int16_t BloccaRecord(const QString& stato,
     std::int16_t esito = BloccoOccupato;
     m.ultimoNumero = 0;
     m.ultimaDescrizione.clear();
+    m.presaInterrotta = false;
     const bool presa = modo == ModoPrendi && flagTest == 0;
     std::optional<ChiaveBlocco> inserita;  // the row being inserted, until it is known saved
     bool attesaFinita = false;             // the take's lock wait ended before the other writer did
+    // A take's statements may wait for another station's write: the wait for the server says whose.
+    std::optional<db::MotivoAttesa> motivo;
 
     try {
         if (modo != ModoPrendi) {
@@ -805,9 +827,9 @@ std::int16_t BloccaRecord(const QString& stato,
             // A row whose session has ended is free: in take mode it goes while it is still that
             // row, and the key is looked for again, so that of two stations finding it one takes it.
             // Its delete and the insert wait for another station's transaction that writes the row.
-            const std::optional<db::MotivoAttesa> motivo =
-                presa ? std::make_optional<db::MotivoAttesa>(testoAttesaScrittura(descrizione, anno, numero))
-                      : std::nullopt;
+            if (presa)
+                motivo.emplace(testoAttesaPresa(descrizione, anno, numero),
+                               testoAttesaScrittura(descrizione, anno, numero));
             bool libera = false;
             for (int ripresa = 0; !ripreso && sessioni && !libera && ripresa < 3 && !ad.NessunRecord(h); ++ripresa) {
                 ChiaveBlocco finito{idDb, tipo, anno, numero, ad.LeggiCampo(h, QStringLiteral("Utente")).toString(),
@@ -858,10 +880,14 @@ std::int16_t BloccaRecord(const QString& stato,
                 if (flagTest == -1)
                     esito = BloccoPreso;
             }
+            motivo.reset();
         }
     } catch (const vb::ErroreVb& e) {
+        // The user stopped the wait: nothing taken; an insert that went out is kept below to go.
+        m.presaInterrotta = motivo && motivo->Abbandonata();
+        motivo.reset();
         m.ultimoNumero = e.numero();
-        m.ultimaDescrizione = e.descrizione();
+        m.ultimaDescrizione = m.presaInterrotta ? DescrizionePresaInterrotta : e.descrizione();
         // An insert whose outcome is not known may have left the row: it goes as soon as it can.
         if (inserita && db::errore::EsitoIgnoto(e)) {
             m.sospesi.Tieni(*inserita);
@@ -875,7 +901,7 @@ std::int16_t BloccaRecord(const QString& stato,
         const bool conteso = db::errore::ChiaveDoppia(e.numero()) || attesaFinita;
         esito = conteso ? BloccoConteso : BloccoErrore;
         if (!conteso && flagMessaggi != 0)
-            MsgErrore(e);
+            MsgErrore(m.presaInterrotta ? vb::ErroreVb(e.numero(), DescrizionePresaInterrotta, e.sorgente()) : e);
     }
     if (esito == BloccoConteso) {
         if (presa)
@@ -1117,6 +1143,11 @@ Detentore UltimoDetentore()
     return modulo().detentore;
 }
 
+QString Soggetto(const QString& descrizione, std::int16_t anno, std::int32_t numero)
+{
+    return descrizione + u' ' + QString::number(numero) + u'/' + QString::number(anno);
+}
+
 QString TestoInUso(const QString& soggetto, const QString& inUso, const Detentore& detentore)
 {
     if (detentore.stato == Detentore::Stato::Sparito)
@@ -1208,6 +1239,11 @@ QString DescrizioneUltimoErrore()
     return modulo().ultimaDescrizione;
 }
 
+bool PresaInterrotta()
+{
+    return modulo().presaInterrotta;
+}
+
 QString ChiaveBloccoStandard()
 {
     return modulo().chiaveStandard;
@@ -1222,20 +1258,24 @@ QStringList RilasciaSospesi()
 
 void RilasciaSospesiAllaFine()
 {
+    StatoModulo& m = modulo();
     // The last tries, each the user's own: they wait for another station's save, as a close does.
-    const auto prova = [] {
-        StatoModulo& m = modulo();
-        rilasciaSospesi(m, Attesa::Breve);
-        return m.sospesi.Restano();
-    };
-    for (QStringList restano = prova(); !restano.isEmpty(); restano = prova()) {
-        const int risposta = chiediRiprova(modulo().sospesi.TestoAllaFine());
+    // Meanwhile the quiet tries go on, and a row that goes takes the box away (rilasciaSospesi).
+    for (rilasciaSospesi(m, Attesa::Breve); !m.sospesi.Vuoto();) {
+        m.allaFine = m.sospesi.Restano();
+        m.allaFineRitirata = false;
+        const int risposta = chiediRiprova(m.sospesi.TestoAllaFine());
+        const bool ritirata = std::exchange(m.allaFineRitirata, false);
+        m.allaFine.reset();
+        if (ritirata)
+            continue;
         if (risposta == 2 || risposta == 0) {  // "Esci", or no answer possible: never loop blindly
             qWarning().noquote() << QStringLiteral("Blocchi rimasti in LockGest alla chiusura: %1")
-                                        .arg(restano.join(QStringLiteral("; ")));
-            modulo().sospesi.Abbandona();  // left to the administrator: nothing tries them again
+                                        .arg(m.sospesi.Restano().join(QStringLiteral("; ")));
+            m.sospesi.Abbandona();  // left to the administrator: nothing tries them again
             return;
         }
+        rilasciaSospesi(m, Attesa::Breve);
     }
 }
 

@@ -50,9 +50,11 @@ constexpr std::int16_t ModoPrendi = -1;  // `modo`: take or test; any other valu
 // set, take mode shows who holds it. A take whose insert loses to another station's (a duplicate
 // key, or a lock wait: result 2) reads the row that won the same way. A row whose session has
 // ended counts as no row. A row of this program whose release is kept is taken again as it is,
-// without writing (result 0). A take that waits for a row another station's transaction is writing
-// (a load replacing the document) says so while the server is waited for, and, when the lock wait
-// ends first, tells that holder as InScrittura (result 2).
+// without writing (result 0). A take's wait for the server names the record (Soggetto) and says
+// that another station is writing it only once the server has shown that another session's lock
+// holds the take up, else that the server does not answer yet; when the lock wait ends first, that
+// holder is told as InScrittura (result 2). A take whose wait the user stopped is result 3
+// (PresaInterrotta).
 std::int16_t BloccaRecord(const QString& stato,
                           const QString& tipo, std::int16_t anno, std::int32_t numero, std::int16_t& modo,
                           std::int16_t flagMessaggi, QString& handle, const QString& descrizione, QString& utente,
@@ -82,7 +84,9 @@ std::int16_t BloccaConRiprova(std::int16_t& stop,
 // empties the handle. Never raises, and waits for another connection's lock only as long as another
 // station's ordinary save holds it (ConnessioneDb::AttesaBreve): a delete that does not go through
 // (a lost connection, another program writing the file for longer, a row an earlier session of this
-// program may still commit under) is kept and tried again soon (RilasciaSospesi).
+// program may still commit under) is kept and tried again soon (RilasciaSospesi). Inside a
+// transaction nothing is deleted: the release is kept until the transaction has ended, which a
+// rollback would otherwise undo after the row was forgotten.
 void SbloccaRecord(QString* handle = nullptr, std::int16_t chiudi = 0);
 
 // True when LockGest holds a row of that kind, year and number whose session may still live.
@@ -108,6 +112,10 @@ std::int16_t NumeroErroriBlocco();
 QString ErroriBlocco();
 long NumeroUltimoErrore();
 QString DescrizioneUltimoErrore();
+// The last BloccaRecord's take ended because the user stopped its wait for the server ("Interrompi"):
+// nothing was taken and nothing is left of it (result 3, its error a lost connection's, the
+// description saying so).
+bool PresaInterrotta();
 
 // The standard lock handle (empty when no standard recordset is open).
 QString ChiaveBloccoStandard();
@@ -180,8 +188,12 @@ void LasciaNellaTransazione(RigaTenuta& tenuta);
 // comes before the rows are marked anew).
 void DettoDalChiamante(const QString& tipo, std::int16_t anno, std::int32_t numero);
 
+// The record as every message about its lock names it: "La fattura 14/2026" (`descrizione`, number,
+// year).
+QString Soggetto(const QString& descrizione, std::int16_t anno, std::int32_t numero);
+
 // The one text of every refusal for a record in use. `soggetto` names the record as the user knows
-// it ("La fattura 14/2026"), `inUso` the words after it ("è in uso", "in uso"):
+// it ("La fattura 14/2026", Soggetto), `inUso` the words after it ("è in uso", "in uso"):
 // "La fattura 14/2026 è in uso da UT1 sul terminale POSTAZIONE1" (the user alone when the row names
 // no station); for a live row of this user on this station that is not this program's, "La fattura
 // 14/2026 è in uso in un'altra finestra del programma su questa postazione"; for a row no session
@@ -189,7 +201,7 @@ void DettoDalChiamante(const QString& tipo, std::int16_t anno, std::int32_t nume
 // row another station's transaction is writing, "La fattura 14/2026 è in uso da un'altra postazione
 // (in scrittura in questo momento)" (the holder named in place of "un'altra postazione" when known);
 // for a row gone before it could be read, "La fattura 14/2026 era in uso un momento fa:
-// riprovare."
+// riprovare." (an invoice's take says what the invoice is now instead: BloccoFattura::TestoInUso)
 QString TestoInUso(const QString& soggetto, const QString& inUso, const Detentore& detentore);
 
 // Rows this program inserted whose release did not go through (a lost connection, another program
@@ -203,7 +215,7 @@ QString TestoInUso(const QString& soggetto, const QString& inUso, const Detentor
 // SenzaAttesa), so the window never stalls on them; only the close itself and the user's "Riprova"
 // at the end wait as long as an ordinary save holds it. Until then the row is this program's: a
 // take takes it again, a check finds it this program's. Answers those still left, as the user reads
-// them ("La fattura (anno: 2026 - Num.: 523)"). Never raises.
+// them ("La fattura 523/2026"). Never raises.
 //
 // The rows this program holds when a new server session replaces a lost one take its mark, each
 // while it is still the row written here; one another station took meanwhile is no longer held,
@@ -213,6 +225,8 @@ QStringList RilasciaSospesi();
 // At the program's end: while rows are still left, names them to the user with why they are (the
 // server away, another program writing the file, a COMMIT the server has not concluded), who
 // retries ("Riprova") or leaves them for the administrator to remove ("Esci"), as the README says.
+// The box names the rows still left: one that goes while it shows (its quiet tries go on) makes it
+// show again with those left, or go when none is.
 void RilasciaSospesiAllaFine();
 
 } // namespace ComLock

@@ -1,5 +1,6 @@
 #include "common/RilasciSospesi.h"
 
+#include "common/ComLock.h"
 #include "common/ConnessioneDitta.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/public/ErroriDb.h"
@@ -22,12 +23,6 @@ util::UtilGenerali& ug()
 }
 
 const QString Acapo = QStringLiteral("\r\n");
-
-QString testoRecord(const ChiaveBlocco& c)
-{
-    return c.descrizione + QStringLiteral(" (anno: ") + QString::number(c.anno) + QStringLiteral(" - Num.: ")
-        + QString::number(c.numero) + u')';
-}
 
 // One try at a release: true once the row is gone (or its database closed, where it is no longer
 // this program's to clean), each row only while it is still the one written here (another station
@@ -106,6 +101,11 @@ bool sessionePrecedenteViva(ChiaveBlocco& c)
 
 bool RilasciSospesi::Rilascia(ChiaveBlocco c)
 {
+    if (db::Transazione::Livello() > 0) {
+        c.motivo = MotivoSospeso::Transazione;
+        righe_.push_back(std::move(c));
+        return false;
+    }
     bool fermo = false;
     if (cancellaSospeso(c, fermo, Attesa::Breve))
         return true;
@@ -126,7 +126,8 @@ void RilasciSospesi::Prova(Attesa attesa)
 bool RilasciSospesi::AttendeUnBlocco() const
 {
     return std::any_of(righe_.begin(), righe_.end(), [](const ChiaveBlocco& c) {
-        return c.motivo == MotivoSospeso::FileOccupato || c.motivo == MotivoSospeso::Altro;
+        return c.motivo == MotivoSospeso::FileOccupato || c.motivo == MotivoSospeso::Transazione
+               || c.motivo == MotivoSospeso::Altro;
     });
 }
 
@@ -152,7 +153,7 @@ QStringList RilasciSospesi::Restano() const
 {
     QStringList restano;
     for (const ChiaveBlocco& c : righe_)
-        restano << testoRecord(c);
+        restano << Soggetto(c.descrizione, c.anno, c.numero);
     return restano;
 }
 
@@ -184,6 +185,7 @@ QString RilasciSospesi::TestoAllaFine() const
                                 "senza risposta: restano in uso da ");
         riprova = QStringLiteral("Riprova: quando il server l'avrà conclusa, il programma li libera.");
         break;
+    case MotivoSospeso::Transazione:
     case MotivoSospeso::Altro:
         perche = QStringLiteral("Il programma non è riuscito a liberarli: restano in uso da ");
         riprova = QStringLiteral("Riprova: il programma prova di nuovo a liberarli.");

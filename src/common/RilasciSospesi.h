@@ -13,15 +13,17 @@
 // ComLock uses it: the rows it inserted (ChiaveBlocco) and how each is let go for sure.
 namespace ComLock {
 
-// Where the administrator reads how to remove a row no session of this program ends.
+// Where the administrator reads how to remove a row no session of this program ends: the README's
+// chapter, by the Italian name its title carries.
 inline const QString ComeDiceIlReadme =
-    QStringLiteral("come spiega il README del programma, sezione \"Documents in use\"");
+    QStringLiteral("come spiega il README del programma nel capitolo \"Documenti in uso\"");
 
 // Why a release is still kept: what its last try met.
 enum class MotivoSospeso : std::uint8_t {
     Server,              // the server could not be reached
     FileOccupato,        // another program writing to the company file
     SessionePrecedente,  // an earlier session of this program that may still commit under the lock
+    Transazione,         // released inside a transaction: deleted once it has ended, whatever its end
     Altro,               // a row held by another statement, any other error
 };
 
@@ -71,7 +73,9 @@ class RilasciSospesi {
 public:
     // Lets `c`'s row go now, waiting for another connection's lock as long as a short save: a close
     // lets its row go before it returns when it meets one. Keeps it when that does not go through:
-    // true when it went.
+    // true when it went. Inside a transaction it keeps it without trying: a delete there would come
+    // back with a rollback, while the row was no longer held here, and refuse this program's next
+    // take; it goes once the transaction has ended.
     bool Rilascia(ChiaveBlocco c);
     // Keeps a row whose insert's outcome is not known, to go as soon as it can.
     void Tieni(ChiaveBlocco c) { righe_.push_back(std::move(c)); }
@@ -91,9 +95,9 @@ public:
     std::vector<ChiaveBlocco>::iterator begin() { return righe_.begin(); }
     std::vector<ChiaveBlocco>::iterator end() { return righe_.end(); }
 
-    // Those still left, as the user reads them ("La fattura (anno: 2026 - Num.: 523)").
+    // Those still left, as the user reads them ("La fattura 523/2026").
     QStringList Restano() const;
-    // The box at the program's end: which are left, why, and what "Riprova" and "Esci" do.
+    // The box at the program's end: which are left, why, and what "Riprova" and "Esci" do; some must be.
     QString TestoAllaFine() const;
     // Left to the administrator: nothing tries them again.
     void Abbandona() { righe_.clear(); }

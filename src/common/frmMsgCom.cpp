@@ -179,6 +179,12 @@ void frmMsgCom::ComEsegui_Click(int Index)
 
 bool frmMsgCom::InMostra() { return domandaInCorso || (inMostra() && inMostra()->Visible()); }
 
+void frmMsgCom::Ritira()
+{
+    if (inMostra() && inMostra()->Visible())
+        inMostra()->Hide();
+}
+
 int frmMsgCom::msgCom(const QString& psLabel, const QString& psCom1, const std::optional<QString>& pvCom2,
                       const std::optional<QString>& pvCom3, const std::optional<QString>& pvTitolo, int piLargForm,
                       bool pbSuona, int piLatiForm, std::optional<double> pvFontSize, int piComDefault,

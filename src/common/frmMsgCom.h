@@ -77,6 +77,9 @@ public:
 
     // True while a question shows (a new one would answer 0).
     static bool InMostra();
+    // Takes the question showing now away, as its close box does (it answers 0): for its asker, whose
+    // question no longer stands (what it named went meanwhile). Nothing when none shows.
+    static void Ritira();
 
     forms::Label* LabMessaggio;
     forms::TextBox* txtMessaggio;

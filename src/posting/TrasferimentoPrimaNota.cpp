@@ -15,17 +15,18 @@ bool TrasferisciInPrimaNota(ContestoContabilizzazione& ctx, std::int32_t plNumRe
     std::int16_t modo = ComLock::ModoPrendi;
     QString handle = ComLock::HandleStandard;
     QString utente, gestione = QStringLiteral("A"), varie, statoDetentore;
-    const QString movimento = QStringLiteral("Il Movimento ") + QString::number(plNumReg);
+    const QString descrizione = QStringLiteral("Il Movimento");
     const std::int16_t blocco = ComLock::BloccaRecord(QStringLiteral("0"), QStringLiteral("T"), ctx.miAnno, plNumReg,
-                                                      modo, 0, handle, movimento, utente, gestione, varie, 0, QString(),
-                                                      0, 0, 0, statoDetentore);
+                                                      modo, 0, handle, descrizione, utente, gestione, varie, 0,
+                                                      QString(), 0, 0, 0, statoDetentore);
     if (blocco != ComLock::BloccoPreso) {
         // The holding numbers start again from 1 once the journal takes a registration, so a row
         // nobody frees would stop every posting of the year: the text names who holds it, or says
         // how it is freed.
         psErrori += QStringLiteral("\r\n")
             + (blocco == ComLock::BloccoOccupato || blocco == ComLock::BloccoConteso
-                   ? ComLock::TestoInUso(movimento, QStringLiteral("in uso"), ComLock::UltimoDetentore())
+                   ? ComLock::TestoInUso(ComLock::Soggetto(descrizione, ctx.miAnno, plNumReg), QStringLiteral("in uso"),
+                                         ComLock::UltimoDetentore())
                    : QStringLiteral("Errore n°") + QString::number(ComLock::NumeroUltimoErrore()) + QStringLiteral(" : ")
                        + ComLock::DescrizioneUltimoErrore())
             + QStringLiteral("\r\nErrore in contabilizzazione numero registrazione temp.: ") + QString::number(plNumReg);

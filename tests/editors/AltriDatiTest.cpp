@@ -121,7 +121,7 @@ TEST_F(AltriDati, VariazioneSottoBloccoEDalLivello)
                                                 "Il blocco (LockGest: Tipo FX, Anno 2024, NumReg 7) è di un altro "
                                                 "programma o di una versione precedente di questo: se il documento "
                                                 "non è in uso, l'amministratore lo cancella come spiega il README del "
-                                                "programma, sezione \"Documents in use\".")});
+                                                "programma nel capitolo \"Documenti in uso\".")});
     EXPECT_FALSE(v->dbgAltriDati->AllowUpdate());
     v->Unload();
 }
@@ -137,7 +137,7 @@ TEST_F(AltriDati, VariazioneConBloccoPresoNelloStessoIstante)
     const QStringList testi = testkit::messaggi([&] {
         testkit::clic(*v->comAbilDisab);
     });
-    EXPECT_EQ(testi, QStringList{QStringLiteral("La fattura 7/2024 era in uso un momento fa: riprovare.")});
+    EXPECT_EQ(testi, QStringList{QStringLiteral("La fattura 7/2024 era in uso un momento fa e ora è di nuovo libera.")});
     EXPECT_FALSE(v->dbgAltriDati->AllowUpdate());
     EXPECT_EQ(v->comAbilDisab->Caption(), QStringLiteral("A&bilita variazione"));
     EXPECT_EQ(conta(QStringLiteral("LockGest")), 0);

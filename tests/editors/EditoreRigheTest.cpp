@@ -304,7 +304,7 @@ TEST_F(Righe, BloccoDiUnAltroUtenteSolaLettura)
                                                 "Il blocco (LockGest: Tipo FX, Anno 2024, NumReg 7) è di un altro "
                                                 "programma o di una versione precedente di questo: se il documento "
                                                 "non è in uso, l'amministratore lo cancella come spiega il README del "
-                                                "programma, sezione \"Documents in use\".\r\nAperta in sola lettura: per modificare, chiuderla e riaprirla più tardi.")});
+                                                "programma nel capitolo \"Documenti in uso\".\r\nAperta in sola lettura: per modificare, chiuderla e riaprirla più tardi.")});
     EXPECT_TRUE(e->Caption().endsWith(QStringLiteral(" (sola lettura)")));
     EXPECT_EQ(e->oiAbilRW, 0);
     testkit::fuoco(e->txt(80));
@@ -328,7 +328,7 @@ TEST_F(Righe, BloccoContesoSolaLetturaSenzaScrivere)
     });
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(testi,
-              QStringList{QStringLiteral("La fattura 7/2024 era in uso un momento fa: riprovare.\r\nAperta in sola lettura: per modificare, chiuderla e riaprirla più tardi.")});
+              QStringList{QStringLiteral("La fattura 7/2024 era in uso un momento fa e ora è di nuovo libera.\r\nAperta in sola lettura: per modificare, chiuderla e riaprirla più tardi.")});
     EXPECT_TRUE(e->Caption().endsWith(QStringLiteral(" (sola lettura)")));
     EXPECT_EQ(e->oiAbilRW, 0);
     EXPECT_FALSE(BloccoFattura::Detenuto(2024, 7));

@@ -146,7 +146,7 @@ TEST_F(Ganci, UnaFatturaInUsoAltroveNonSiCancella)
                                                          "Il blocco (LockGest: Tipo FX, Anno 2024, NumReg 1) è di un altro "
                                                          "programma o di una versione precedente di questo: se il documento "
                                                          "non è in uso, l'amministratore lo cancella come spiega il README del "
-                                                         "programma, sezione \"Documents in use\".\r\n"
+                                                         "programma nel capitolo \"Documenti in uso\".\r\n"
                                                          "Nessuna modifica è stata salvata: la maschera passa in sola "
                                                          "lettura.")});
     EXPECT_EQ(righeDi(1), 5);

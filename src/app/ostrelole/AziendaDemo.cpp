@@ -210,9 +210,10 @@ bool inTransazioneDitta(const QString& ditta, const QString& cosa, QString* erro
 
 // A company database named in place of the folder's file (a server's, or another station's
 // company file): an empty database gets the demo company, its years and its issued invoices in one
-// transaction; one that has tables is kept as it is. A file is opened as the program opens it, and a
-// refusal (a file with a second name, a disk where its locks do not hold) is told in the opening's
-// words.
+// transaction; one that has tables is kept as it is. It is opened as the program opens it, and an
+// opening that fails (a server that cannot be reached, a login refused, a file with a second name, a
+// disk where its locks do not hold) is told in the opening's words, which name the database: nothing
+// was being created yet.
 bool preparaDittaIndicata(const QString& ditta, const QString& cartella, const QString& utente, QString* errore)
 {
     QString motivo;
@@ -231,7 +232,7 @@ bool preparaDittaIndicata(const QString& ditta, const QString& cartella, const Q
                                           connessione.EseguiSql(idDb, istruzione, db::ConnessioneDb::PassThrough);
                                   aggiungiFattureEmesse(connessione, idDb, cartella, utente);
                               },
-                              server ? AperturaFallita::DopoCosa : AperturaFallita::NelleSueParole);
+                              AperturaFallita::NelleSueParole);
 }
 
 // What the menu itself says of the session, beside the company's parameters of the demo

@@ -399,12 +399,12 @@ TEST_F(ConnessionePersa, TheProgramsEndNamesTheDocumentsStillInUseAndFreesThemOn
     }
     EXPECT_TRUE(chiuso);
     const QString domanda = s("Per l'interruzione della connessione con il server del database restano in uso da PROVA:\r\n"
-                              "La fattura (anno: 2017 - Num.: 1)\r\n"
+                              "La fattura 1/2017\r\n"
                               "Riprova: quando il server sarà di nuovo raggiungibile, il programma li libera.\r\n"
                               "Esci: le altre postazioni di questo programma li prendono appena il server avrà chiuso "
                               "la sessione che li tiene; gli altri programmi della suite li vedono in uso finché "
-                              "l'amministratore non li cancella come spiega il README del programma, sezione "
-                              "\"Documents in use\".");
+                              "l'amministratore non li cancella come spiega il README del programma nel "
+                              "capitolo \"Documenti in uso\".");
     EXPECT_EQ(testi, (QStringList{domanda, domanda}));
     EXPECT_EQ(righeLockGest(), QString());
 }

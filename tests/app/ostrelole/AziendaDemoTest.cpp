@@ -148,3 +148,20 @@ TEST(AziendaDemo, IFileDellaDemoMaiAttraversoUnCollegamento)
             EXPECT_FALSE(f.endsWith(QLatin1String(".tmp"))) << f.toStdString();
     }
 }
+
+// A company database on a server that cannot be reached (no server behind its socket): the
+// set-up fails in the opening's words, which name the database; nothing was being created.
+TEST(AziendaDemo, UnServerIrraggiungibileSiDiceComeLaConnessione)
+{
+    testkit::CartellaTemp t;
+    const QString nessunServer = t.file(QStringLiteral("socket"));
+    ASSERT_TRUE(QDir().mkpath(nessunServer));
+    ArchivioMenu archivio;
+    QString errore;
+    EXPECT_FALSE(AziendaDemo::Prepara(
+        t.file(QStringLiteral("demo")), archivio, QStringLiteral("T01"), QStringLiteral("MARIO"), &errore,
+        QStringLiteral("ODBC;DRIVER={PostgreSQL Unicode};SERVER=%1;PORT=5432;DATABASE=ditta_remota;UID=plimor")
+            .arg(nessunServer)));
+    EXPECT_EQ(errore.toStdString(), "Connessione ODBC non riuscita: impossibile raggiungere il database "
+                                    "'ditta_remota' sul server.");
+}

@@ -81,7 +81,7 @@ inline QString NotaSenzaSessione(const char* tipo, int anno, int numero)
 {
     return QStringLiteral("Il blocco (LockGest: Tipo %1, Anno %2, NumReg %3) è di un altro programma o di una versione "
                           "precedente di questo: se il documento non è in uso, l'amministratore lo cancella come "
-                          "spiega il README del programma, sezione \"Documents in use\".")
+                          "spiega il README del programma nel capitolo \"Documenti in uso\".")
         .arg(QLatin1String(tipo))
         .arg(anno)
         .arg(numero);

@@ -3,6 +3,7 @@
 #include "common/ComLock.h"
 #include "platform/db/public/AccessoDati.h"
 #include "platform/db/public/ErroriDb.h"
+#include "platform/db/public/Transazione.h"
 #include "platform/forms/controls/CommandButton.h"
 #include "platform/forms/controls/TextBox.h"
 #include "platform/forms/runtime/Applicazione.h"
@@ -526,10 +527,130 @@ TEST_F(Blocchi, AllaFineUnRilascioTrattenutoDalFileOccupatoSiRiprova)
     sqlite3_close(altroProgramma);
     EXPECT_TRUE(domanda.startsWith(QStringLiteral(
         "Il file del database è occupato da un altro programma che vi sta scrivendo: restano in uso da MARIO:\r\n"
-        "Movimento (anno: 2024 - Num.: 31)\r\n"
+        "Movimento 31/2024\r\n"
         "Riprova: quando l'altro programma avrà finito, il programma li libera.\r\n")))
         << domanda.toStdString();
     EXPECT_EQ(righeLockGest(QStringLiteral("NumReg = 31")), 0);
+    EXPECT_TRUE(RilasciaSospesi().isEmpty());
+}
+
+// A lock released inside a transaction, as a routine may release it before its level ends: the row
+// stays until the transaction has ended, whatever its end (a delete there would come back with a
+// rollback after the module had forgotten the row, and refuse this program's next take), then goes
+// by itself, and this program takes the record again. Meanwhile the record is still this program's.
+TEST_F(Blocchi, UnRilascioDentroUnaTransazioneNonSiPerdeConLAnnullamento)
+{
+    for (const bool consolidata : {false, true}) {
+        SCOPED_TRACE(consolidata ? "committed" : "rolled back");
+        QString nostro;
+        ASSERT_EQ(blocca(nostro, 35), BloccoPreso);
+        {
+            db::GuardiaTransazione transazione;
+            transazione.Avvia();
+            connessione.EseguiSql(idDb, QStringLiteral("UPDATE LockGest SET Stato = '1' WHERE NumReg = 35"));
+            SbloccaRecord(&nostro, -1);
+            EXPECT_EQ(righeLockGest(QStringLiteral("NumReg = 35")), 1);
+            if (consolidata)
+                transazione.Consolida();
+            else
+                EXPECT_FALSE(transazione.Annulla());
+        }
+        EXPECT_TRUE(testkit::attendiFinche([&] { return righeLockGest(QStringLiteral("NumReg = 35")) == 0; }))
+            << "the release was lost with the transaction";
+        QString ancora;
+        EXPECT_EQ(blocca(ancora, 35), BloccoPreso);
+        SbloccaRecord(&ancora, -1);
+        EXPECT_EQ(righeLockGest(), 0);
+        EXPECT_TRUE(RilasciaSospesi().isEmpty());
+    }
+}
+
+// At the program's end the box names the rows still kept, in Italian words only, and goes once one of
+// them goes by itself while it shows (the quiet tries go on under it): shown again with those left,
+// or not at all when none is. On a file another program holds the whole file (one row); on the server
+// another session holds each row (two), and one lets go.
+TEST_F(Blocchi, AllaFineIlBoxNominaCioCheResta)
+{
+    const bool suServer = testkit::SuPostgres();
+    testkit::ServerPostgres* srv = suServer ? (server ? server : testkit::ServerDiProva()) : nullptr;
+    const QString database = percorso.section(QStringLiteral("DATABASE="), 1).section(u';', 0, 0);
+    const QList<int> numeri = suServer ? QList<int>{36, 37} : QList<int>{36};
+    QStringList handle(numeri.size());
+    for (int i = 0; i < numeri.size(); ++i)
+        ASSERT_EQ(blocca(handle[i], numeri[i]), BloccoPreso);
+    // Another program holding each row (the file, on a file).
+    std::vector<std::unique_ptr<QProcess>> sessioni;
+    sqlite3* altroProgramma = nullptr;
+    const auto lascia = [&](int i) {
+        if (altroProgramma) {
+            sqlite3_exec(altroProgramma, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(std::exchange(altroProgramma, nullptr));
+        } else if (sessioni[i]->state() != QProcess::NotRunning) {
+            sessioni[i]->write("ROLLBACK;\n");
+            sessioni[i]->closeWriteChannel();
+            EXPECT_TRUE(sessioni[i]->waitForFinished(60000));
+        }
+    };
+    const auto lasciaTutto = qScopeGuard([&] {
+        for (int i = 0; i < int(sessioni.size()); ++i)
+            lascia(i);
+        if (altroProgramma)
+            lascia(0);
+    });
+    if (suServer) {
+        for (int numero : numeri) {
+            sessioni.push_back(std::make_unique<QProcess>());
+            ASSERT_EQ(srv->transazioneAperta(*sessioni.back(), database,
+                                             QStringLiteral("UPDATE LockGest SET Tipo = Tipo WHERE NumReg = %1;")
+                                                 .arg(numero)
+                                                 .toUtf8()),
+                      QString());
+        }
+    } else {
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(percorso).constData(), &altroProgramma, SQLITE_OPEN_READWRITE,
+                                  nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(altroProgramma, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    for (QString& h : handle)
+        SbloccaRecord(&h, -1);
+    EXPECT_EQ(righeLockGest(), int(numeri.size()));
+
+    QStringList domande;
+    QString seconda;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form([&](forms::Form& f) {
+            domande << static_cast<frmMsgCom&>(f).LabMessaggio->Caption();
+            const QPointer<forms::Form> box(&f);
+            lascia(0);  // the first row's holder lets go: its row goes by itself
+            EXPECT_TRUE(testkit::attendiFinche([&] { return !box || !box->Visible(); })) << "the box stayed";
+        });
+        if (suServer)
+            risposte.form(rispondi(&seconda, 2));  // "Esci"
+        RilasciaSospesiAllaFine();
+    }
+    if (suServer)
+        domande << seconda;
+    const QString perche = suServer ? QStringLiteral("Il programma non è riuscito a liberarli: restano in uso da MARIO:")
+                                  : QStringLiteral("Il file del database è occupato da un altro programma che vi sta "
+                                                   "scrivendo: restano in uso da MARIO:");
+    ASSERT_EQ(domande.size(), numeri.size());
+    EXPECT_TRUE(domande[0].startsWith(perche + QStringLiteral("\r\nMovimento 36/2024\r\n")
+                                      + (suServer ? QStringLiteral("Movimento 37/2024\r\n") : QString())))
+        << domande[0].toStdString();
+    if (suServer) {
+        EXPECT_TRUE(domande[1].startsWith(perche + QStringLiteral("\r\nMovimento 37/2024\r\nRiprova")))
+            << domande[1].toStdString();
+    }
+    for (const QString& d : std::as_const(domande)) {
+        EXPECT_TRUE(d.endsWith(QStringLiteral("l'amministratore non li cancella come spiega il README del programma "
+                                              "nel capitolo \"Documenti in uso\".")))
+            << d.toStdString();
+        EXPECT_FALSE(d.contains(QStringLiteral("Documents"))) << d.toStdString();
+    }
+    EXPECT_EQ(righeLockGest(QStringLiteral("NumReg = 36")), 0);
+    EXPECT_EQ(righeLockGest(QStringLiteral("NumReg = 37")), suServer ? 1 : 0);  // left by "Esci"
     EXPECT_TRUE(RilasciaSospesi().isEmpty());
 }
 
@@ -603,7 +724,7 @@ TEST_F(Blocchi, UnRilascioTrattenutoSiRiprovaSenzaAttendere)
     EXPECT_EQ(rilasci.attese, std::vector<int>{db::ConnessioneDb::AttesaBreve});
     // Tries by themselves, and a form's close.
     ASSERT_TRUE(testkit::attendiFinche([&] { return rilasci.rifiutati >= 4; })) << "no try came by itself";
-    EXPECT_EQ(RilasciaSospesi(), QStringList{QStringLiteral("Movimento (anno: 2024 - Num.: 33)")});
+    EXPECT_EQ(RilasciaSospesi(), QStringList{QStringLiteral("Movimento 33/2024")});
     EXPECT_EQ(righeLockGest(QStringLiteral("NumReg = 33")), 1);
     EXPECT_EQ(rilasci.rifiutati, int(rilasci.attese.size()));
     EXPECT_EQ(std::count(rilasci.attese.begin() + 1, rilasci.attese.end(), db::ConnessioneDb::SenzaAttesa),
@@ -671,7 +792,14 @@ TEST_F(Blocchi, UnaScritturaDelBloccoDallEsitoIgnotoNonLasciaRigheNeBlocchiPersi
 
     QString inserito;
     ASSERT_NO_FATAL_FAILURE(interrotta("INSERT INTO LockGest (Tipo, Anno, NumReg, Utente) VALUES ('T', 2024, 32, 'LUCIA');",
-                                       [&] { EXPECT_EQ(blocca(inserito, 32), BloccoErrore); }));
+                                       [&] {
+                                           EXPECT_EQ(blocca(inserito, 32), BloccoErrore);
+                                           // Told as what it is: the user stopped the take.
+                                           EXPECT_TRUE(PresaInterrotta());
+                                           EXPECT_EQ(DescrizioneUltimoErrore(),
+                                                     QStringLiteral("Attesa del server interrotta: il documento non "
+                                                                    "è stato preso e nulla è stato modificato."));
+                                       }));
     QString altro;
     EXPECT_EQ(blocca(altro, 33), BloccoPreso);
     EXPECT_EQ(righeLockGest(QStringLiteral("NumReg = 32")), 0);

@@ -1,6 +1,7 @@
 // Every refusal for a document in use names who holds it and where, or says that the row is
 // another program's and how the administrator frees it; a row taken at the very instant of this
-// program's take is named as one found in use, and one already gone is told to be tried again.
+// program's take is named as one found in use, and one already gone is told with what the invoice is
+// now (what another station did with it: tests/posting_followups/lotto).
 #include "AziendaProva.h"
 
 #include "common/BloccoFattura.h"
@@ -105,8 +106,10 @@ TEST_F(InUso, OgniRifiutoNominaChiTieneIlDocumentoOComeLiberarlo)
          BloccoFattura::Esito::Conteso, diAltroProgramma},
         // The other station's row goes with the statement that made ours fail (a trigger plays it).
         {"taken at the same instant and let go", Quando::NelloStessoIstanteEAnnullata, true,
-         BloccoFattura::Esito::Conteso, s("La fattura 14/2026 era in uso un momento fa: riprovare.")},
+         BloccoFattura::Esito::Conteso, s("La fattura 14/2026 era in uso un momento fa e ora è di nuovo libera.")},
     };
+    // The invoice, which nobody posts or deletes here: one let go is free again.
+    esegui(s("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile) VALUES (2026, 14, 'f14.xml')"));
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
         auto doppio = std::make_unique<StessoIstante>();

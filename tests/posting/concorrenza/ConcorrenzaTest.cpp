@@ -37,9 +37,9 @@ TEST(ConcorrenzaFiglio, ContabilizzaLeSueFatture)
                 || e.errori
                        == s("\r\nLa fattura %1/2017 è in uso in un'altra finestra del programma su questa postazione")
                               .arg(Condivisa)
-                // both stations inserted the lock row at the same instant, and the winner let it go
-                // before the loser read it
-                || e.errori == s("\r\nLa fattura %1/2017 era in uso un momento fa: riprovare.").arg(Condivisa))) {
+                // both stations inserted the lock row at the same instant, and the winner posted it and
+                // let it go before the loser read it
+                || e.errori == s("\r\nLa fattura %1/2017 era in uso un momento fa e ora è contabilizzata.").arg(Condivisa))) {
             EXPECT_NE(e.esito, ContFatPas::EsitoContabilizzazione::Registrata);
             std::printf("NON-CONTABILIZZATA\n");
             continue;

@@ -31,7 +31,7 @@ TEST(Controlli, RefusedInvoicesWriteNothing)
          "\r\nLa fattura 1/2017 è in uso da MARIO\r\n"
          "Il blocco (LockGest: Tipo FX, Anno 2017, NumReg 1) è di un altro programma o di una versione "
          "precedente di questo: se il documento non è in uso, l'amministratore lo cancella come spiega il "
-         "README del programma, sezione \"Documents in use\".",
+         "README del programma nel capitolo \"Documenti in uso\".",
          true},
     };
     for (const Caso& c : casi) {

@@ -17,8 +17,8 @@ namespace {
 const QString Rifiuto = s("\r\nErrore in contabilizzazione numero registrazione temp.: 1");
 const QString ComeLiberarlo =
     s("\r\nIl blocco (LockGest: Tipo T, Anno 2017, NumReg 1) è di un altro programma o di una versione precedente di "
-      "questo: se il documento non è in uso, l'amministratore lo cancella come spiega il README del programma, "
-      "sezione \"Documents in use\".");
+      "questo: se il documento non è in uso, l'amministratore lo cancella come spiega il README del programma "
+      "nel capitolo \"Documenti in uso\".");
 
 TEST(MovimentoInUso, IlRifiutoNominaChiLoTieneOComeSiLibera)
 {
@@ -29,12 +29,12 @@ TEST(MovimentoInUso, IlRifiutoNominaChiLoTieneOComeSiLibera)
         QString errori;
     } casi[] = {
         {"held by a station of the program", Riga::ConSessione,
-         s("\r\nIl Movimento 1 in uso da LUIGI sul terminale POSTAZIONE2") + Rifiuto},
+         s("\r\nIl Movimento 1/2017 in uso da LUIGI sul terminale POSTAZIONE2") + Rifiuto},
         {"left by another program", Riga::SenzaSessione,
-         s("\r\nIl Movimento 1 in uso da LUIGI") + ComeLiberarlo + Rifiuto},
+         s("\r\nIl Movimento 1/2017 in uso da LUIGI") + ComeLiberarlo + Rifiuto},
         // Another station's row went with the statement that refused ours (a trigger plays it).
         {"taken at the same instant and let go", Riga::NelloStessoIstante,
-         s("\r\nIl Movimento 1 era in uso un momento fa: riprovare.") + Rifiuto},
+         s("\r\nIl Movimento 1/2017 era in uso un momento fa: riprovare.") + Rifiuto},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -78,7 +78,7 @@ QStringList statementiDelReadme()
     const QStringList righe =
         QString::fromUtf8(testkit::leggiFile(testkit::cartellaSorgenti() + s("/README.md"))).split(u'\n');
     QStringList comandi;
-    const qsizetype inizio = righe.indexOf(s("## Documents in use"));
+    const qsizetype inizio = righe.indexOf(s("## Documents in use (Documenti in uso)"));
     for (qsizetype i = inizio + 1; inizio >= 0 && i < righe.size() && !righe[i].startsWith(s("## ")); ++i)
         if (righe[i].startsWith(s("    $ ")))
             comandi << righe[i].mid(6);
@@ -132,8 +132,8 @@ TEST(MovimentoInUso, LIstruzioneDelReadmeLiberaLaRigaEPoiLaFatturaSiContabilizza
         ASSERT_TRUE(e.errori.contains(ComeLiberarlo)) << e.errori.toStdString();
     }
     ASSERT_TRUE(QString::fromUtf8(testkit::leggiFile(testkit::cartellaSorgenti() + s("/README.md")))
-                    .contains(s("\n## Documents in use\n")))
-        << "the section the message points to";
+                    .contains(s("\n## Documents in use (Documenti in uso)\n")))
+        << "the chapter the message points to, by its Italian name";
 
     QProcess shell;
     shell.setWorkingDirectory(cartella.percorso());

@@ -110,16 +110,16 @@ TEST(TuttoONiente, AFailureAfterTheRowsTakesTheWholePostingBack)
     };
     const Caso casi[] = {
         {"main registration in use", "1", nullptr, nullptr,
-         "\r\nIl Movimento 1 in uso da LUIGI"
+         "\r\nIl Movimento 1/2017 in uso da LUIGI"
          "\r\nIl blocco (LockGest: Tipo T, Anno 2017, NumReg 1) è di un altro programma o di una versione precedente di "
-         "questo: se il documento non è in uso, l'amministratore lo cancella come spiega il README del programma, "
-         "sezione \"Documents in use\"."
+         "questo: se il documento non è in uso, l'amministratore lo cancella come spiega il README del programma "
+         "nel capitolo \"Documenti in uso\"."
          "\r\nErrore in contabilizzazione numero registrazione temp.: 1"},
         {"withholding registration in use", "2", nullptr, nullptr,
-         "\r\nIl Movimento 2 in uso da LUIGI"
+         "\r\nIl Movimento 2/2017 in uso da LUIGI"
          "\r\nIl blocco (LockGest: Tipo T, Anno 2017, NumReg 2) è di un altro programma o di una versione precedente di "
-         "questo: se il documento non è in uso, l'amministratore lo cancella come spiega il README del programma, "
-         "sezione \"Documents in use\"."
+         "questo: se il documento non è in uso, l'amministratore lo cancella come spiega il README del programma "
+         "nel capitolo \"Documenti in uso\"."
          "\r\nErrore in contabilizzazione numero registrazione temp.: 2"},
         {"journal row", nullptr, "INSERT", "MovPnDett", "\r\nErrore  (ContabMovPn) Errore n°"},
         {"balance", nullptr, "INSERT", "PdcProg", "\r\nErrore  (ContabMovPn) Errore n°"},

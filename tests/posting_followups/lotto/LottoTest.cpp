@@ -3,8 +3,17 @@
 #include "posting_followups/ContabilizzazioneLotto.h"
 #include "posting_followups/SeguitiFatturePassive.h"
 #include "posting_followups/StornoContabilizzazione.h"
+#include "common/BloccoFattura.h"
 #include "platform/db/public/ErroriDb.h"
 #include "support/ScrittureSorvegliate.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+#include <cstdio>
+#include <cstdlib>
 
 using namespace provaposting;
 using ContFatPas::EsitoContabilizzazione;
@@ -278,6 +287,145 @@ TEST_F(SoloSegna, DopoUnInterruzioneNominaSoloLeFattureCheHaSegnato)
                 "fatture già contabilizzate non saranno proposte di nuovo.\r\n")
                   + righe());
     EXPECT_EQ(segnate(), s("1 3 4 5 6"));
+}
+
+const char* const VarDatabase = "PLIMOR_PROVA_LOTTO_DB";
+const char* const VarAzione = "PLIMOR_PROVA_LOTTO_AZIONE";
+
+// Run as the other station: takes invoice 3 through its lock, as its forms and runs do, then does
+// what it is told with it (posts it, marks it as the batch's "solo segna" does, deletes it, or
+// nothing), prints its session's mark and ends at once: its lock row is left to a session that has
+// ended, which holds nothing.
+TEST(AltraStazioneLotto, PrendeLaFatturaLaTrattaEFinisce)
+{
+    const QString percorso = qEnvironmentVariable(VarDatabase);
+    if (percorso.isEmpty())
+        GTEST_SKIP() << "eseguito solo come processo figlio";
+    AmbientePosting ambiente({}, percorso);
+    AmbienteContabilizzazione::Programma().ImpostaSeguiti(std::make_unique<SeguitiFatturePassive>());
+    ambiente.azienda.menu.ImpostaCodiceUtente(s("LUCIA"));
+    ASSERT_EQ(BloccoFattura::Prendi(2017, 3).esito, BloccoFattura::Esito::Preso);
+    const QString azione = qEnvironmentVariable(VarAzione);
+    if (azione == QLatin1String("contabilizza")) {
+        const auto e = ambiente.contabilizza(2017, 3);
+        ASSERT_EQ(e.esito, EsitoContabilizzazione::Registrata) << e.errori.toStdString();
+    } else if (azione == QLatin1String("segna")) {
+        Registra avanzamento;
+        ContFatPas::OpzioniLotto o;
+        FiltriLotto f;
+        f.numeroDa = f.numeroA = s("3");
+        o.sql = ContFatPas::PrepSql(f);
+        o.soloSegna = true;
+        ASSERT_EQ(ContFatPas::ContabilizzaLotto(o, avanzamento), s("Elaborazione terminata"));
+    } else if (azione == QLatin1String("cancella")) {
+        // Another program of the suite deletes it, rows and header, under its lock.
+        for (const char* tabella : {"FatXmlDett", "FatXmlIva", "FatXmlPag", "FatXmlDatiGen", "FatXmlTest"})
+            ambiente.azienda.esegui(s("DELETE FROM %1 WHERE XmlAnno = 2017 AND XmlNumRif = 3").arg(s(tabella)));
+    }
+    std::printf("FATTO %s\n", qPrintable(ambiente.azienda.conn().ContrassegnoSessione(ambiente.azienda.id())));
+    std::fflush(stdout);
+    std::_Exit(HasFailure() ? 1 : 0);  // as a program that ends without letting its lock go
+}
+
+// This program's connection, on which the other station takes an invoice between this program's
+// look at the invoice's lock row and its insert of its own: the race of two stations at one instant.
+class AllaPresa : public db::ConnessioneDb {
+public:
+    std::function<void()> altraStazione;  // armed by the test, run once
+    QString ContrassegnoSessione(const QString& idDb) override
+    {
+        if (altraStazione)
+            std::exchange(altraStazione, {})();
+        return db::ConnessioneDb::ContrassegnoSessione(idDb);
+    }
+};
+
+// Another station takes invoice 3 at the instant this program's run takes it, does something with
+// it and ends (its lock row left to its ended session): this program's take loses to a row that is
+// gone once read. The run's line says what the invoice is now, read then, and asks nothing done
+// already; nothing of this program's is left in LockGest. Both the batch's roads: "solo segna", and
+// the posting.
+TEST_F(Lotto, LaRigaDiUnaFatturaPresaEAppenaLasciataDiceComEOra)
+{
+    const struct {
+        const char* azione;
+        bool soloSegna;
+        const char* ora;
+        const char* segno;  // its Contabilizzato afterwards
+    } casi[] = {
+        {"contabilizza", true, "e ora è contabilizzata.", "S"},
+        {"segna", true, "e ora è segnata come contabilizzata, senza registrazione in prima nota.", "S"},
+        {"cancella", true, "e ora non esiste più: è stata cancellata.", ""},
+        {"niente", true, "e ora è di nuovo libera.", "-"},
+        {"contabilizza", false, "e ora è contabilizzata.", "S"},
+    };
+    auto gancio = std::make_unique<AllaPresa>();
+    AllaPresa& allaPresa = *gancio;
+    ConnessioneDitta::SostituisciConnessione(std::move(gancio));
+    for (const auto& c : casi) {
+        SCOPED_TRACE(std::string(c.azione) + (c.soloSegna ? " (solo segna)" : " (contabilizzazione)"));
+        QString altra;
+        // The run has only invoice 3: the first mark of a session after the run's start is its take's.
+        class AllaTerza : public Registra {
+        public:
+            std::function<void()> arma;
+            void Fatti(long n) override
+            {
+                Registra::Fatti(n);
+                arma();
+            }
+        } avanzamento;
+        avanzamento.arma = [&] {
+            allaPresa.altraStazione = [&] {
+                QProcess figlio;
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert(QString::fromLatin1(VarDatabase), a.percorso);
+                env.insert(QString::fromLatin1(VarAzione), QString::fromLatin1(c.azione));
+                figlio.setProcessEnvironment(env);
+                figlio.start(QCoreApplication::applicationFilePath(), {s("--gtest_filter=AltraStazioneLotto.*")});
+                ASSERT_TRUE(figlio.waitForFinished(300000));
+                const QString uscita = QString::fromUtf8(figlio.readAllStandardOutput());
+                ASSERT_EQ(figlio.exitCode(), 0) << uscita.toStdString();
+                altra = uscita.section(s("FATTO "), 1).section(u'\n', 0, 0);
+                ASSERT_FALSE(altra.isEmpty()) << uscita.toStdString();
+                // Its server session ends a moment after the program (on a file, with it).
+                QDeadlineTimer fine(60000);
+                while (!allaPresa.db::ConnessioneDb::SessioneFinita(a.id(), altra) && !fine.hasExpired())
+                    QThread::msleep(5);
+            };
+        };
+        a.esegui("UPDATE FatXmlTest SET Contabilizzato = NULL WHERE XmlNumRif = 3");
+        ContFatPas::OpzioniLotto o;
+        FiltriLotto f;
+        f.numeroDa = f.numeroA = s("3");
+        o.sql = ContFatPas::PrepSql(f);
+        o.soloSegna = c.soloSegna;
+        const QString messaggio = ContFatPas::ContabilizzaLotto(o, avanzamento);
+        EXPECT_FALSE(allaPresa.altraStazione) << "the other station never came";
+        EXPECT_EQ(messaggio, s("Nr. rif. 3 - P.Iva 01234567890 - File IT01234567890_00003.xml\r\nLa fattura 3/2017 era "
+                               "in uso un momento fa ")
+                                 + s(c.ora));
+        EXPECT_EQ(a.elenco("SELECT COALESCE(Contabilizzato, '-') FROM FatXmlTest WHERE XmlNumRif = 3", "|"),
+                  s(c.segno));
+        EXPECT_EQ(a.conta(s("LockGest"), s("Utente <> 'LUCIA'")), 0);
+        EXPECT_EQ(db::Transazione::Livello(), 0);
+        if (std::string(c.azione) == "cancella")  // back for the next case, as loaded
+            scriviFattura(a, [] {
+                Fattura f;
+                f.numero = 3;
+                f.tipoDocumento = "TD01";
+                f.data = "2017-02-01";
+                f.dataRicSdi = "2017-04-01 00:00:00";
+                f.causale = "FA";
+                return f;
+            }());
+        // What the other station posted goes, for the next case (its registration with it).
+        if (std::string(c.azione) == "contabilizza") {
+            const auto storno = ContFatPas::StornaContabilizzazione(2017, 3);
+            EXPECT_EQ(storno.esito, ContFatPas::EsitoStorno::Stornata);
+        }
+        a.esegui("DELETE FROM LockGest");
+    }
 }
 
 // A lost connection to the database server stops the run where it is met (here the posting raises

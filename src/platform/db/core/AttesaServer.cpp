@@ -42,7 +42,8 @@ const AttesaDichiarata* AttesaDichiarata::InCorso()
     return inCorso;
 }
 
-MotivoAttesa::MotivoAttesa(QString testo) : testo_(std::move(testo)), esterno_(motivoInCorso)
+MotivoAttesa::MotivoAttesa(QString testo, QString testoBlocco)
+    : testo_(std::move(testo)), testoBlocco_(std::move(testoBlocco)), esterno_(motivoInCorso)
 {
     motivoInCorso = this;
 }

@@ -27,6 +27,8 @@ public:
     // layer then treats the connection as lost (3151, the transaction lost whole, a new session
     // at the next statement outside a transaction).
     virtual bool attendi(int socket, bool scrittura) = 0;
+    // The text of the wait changed while it shows (a MotivoAttesa's cause found): said anew.
+    virtual void testoCambiato() {}
 };
 
 constexpr int SilenzioPrimaDellAttesa = 3000;  // ms
@@ -74,25 +76,43 @@ private:
     mutable std::unique_ptr<AttesaServer> finestra_;
 };
 
-// Why the window's thread may wait, in the user's words, for a statement that waits on another
-// station's write (a lock of a row another transaction is writing): while one lives, the wait that
-// shows says its `testo` in place of the plain one and of a COMMIT's. It bounds nothing: the
-// statement's own lock wait ends it. The innermost one holds; an AttesaDichiarata outside it holds
-// over it.
+// Why the window's thread may wait, in the user's words, for a statement that may wait on another
+// station's write (a take of a row another transaction may be writing): while one lives, the wait
+// that shows says its `testo` in place of the plain one and of a COMMIT's, and `testoBlocco` once the
+// layer has found, on a connection of its own, that the statement waits for a lock another session
+// holds (on the server: that session blocks the statement's own; a file shows no wait). It bounds
+// nothing: the statement's own lock wait ends it. The innermost one holds; an AttesaDichiarata
+// outside it holds over it.
 class MotivoAttesa {
 public:
-    explicit MotivoAttesa(QString testo);
+    enum class Causa {
+        DaVerificare,  // not known yet (the wait has not shown, or the check has no answer)
+        BloccoAltrui,  // the statement waits for a lock another session holds
+        Server,        // no other session holds the statement up: the server is slow to answer
+    };
+    MotivoAttesa(QString testo, QString testoBlocco);
     ~MotivoAttesa();
     MotivoAttesa(const MotivoAttesa&) = delete;
     MotivoAttesa& operator=(const MotivoAttesa&) = delete;
 
-    const QString& Testo() const { return testo_; }
+    // The text for the wait as known now.
+    const QString& Testo() const { return causa_ == Causa::BloccoAltrui ? testoBlocco_ : testo_; }
+    // What the last wait shown for it found holds its statement up.
+    Causa CausaAttesa() const { return causa_; }
+    // A wait shown for it was given up (the user's "Interrompi", or the end of a declared wait
+    // around it): that statement had no answer, and its connection is lost.
+    bool Abbandonata() const { return abbandonata_; }
     // This thread's innermost one; nullptr when none lives.
     static const MotivoAttesa* InCorso();
 
 private:
+    friend class interno::AttesaRisposta;  // finds the cause and the end of each wait
+
     QString testo_;
+    QString testoBlocco_;
     const MotivoAttesa* esterno_;
+    mutable Causa causa_ = Causa::DaVerificare;
+    mutable bool abbandonata_ = false;
 };
 
 // Set once at start on the window's thread, whose statements only use it; empty: the plain wait.

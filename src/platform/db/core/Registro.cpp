@@ -45,7 +45,12 @@ DatabaseAperto::DatabaseAperto(QString id_, std::unique_ptr<SessioneMotore> sess
                           dimentica();
                           Registro::istanza().annunciaNuovaConnessione(id);
                       },
-                      dimentica});
+                      dimentica,
+                      [this](QString sql, QVector<vb::Variant> valori, std::shared_ptr<const std::atomic_bool> annullato,
+                             ConteggioSottofondo::Risposta risposta) {
+                          conteggio().chiedi(std::move(sql), std::move(valori), std::move(annullato),
+                                             std::move(risposta));
+                      }});
 }
 
 bool DatabaseAperto::autocommit() const { return motore_->autocommit(); }

@@ -60,6 +60,11 @@ public:
         std::function<void()> persa;         // the lost-connection error was raised
         std::function<void()> riaperta;      // a new session replaced the lost one
         std::function<void()> cambioSchema;  // another process changed a table under a statement
+        // A one-value statement on the counting thread's connection (ConteggioSottofondo::chiedi):
+        // what a statement's wait asks of the server while its own session is busy.
+        std::function<void(QString, QVector<vb::Variant>, std::shared_ptr<const std::atomic_bool>,
+                           ConteggioSottofondo::Risposta)>
+            aParte;
     };
 
     virtual ~SessioneMotore() = default;

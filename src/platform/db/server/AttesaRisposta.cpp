@@ -61,7 +61,30 @@ namespace interno {
 
 AttesaRisposta::AttesaRisposta(const LimiteAttesa& limite) : limite_(limite) {}
 
-AttesaRisposta::~AttesaRisposta() = default;
+AttesaRisposta::~AttesaRisposta()
+{
+    if (finita_)
+        *finita_ = true;
+}
+
+void AttesaRisposta::chiediCausa()
+{
+    const MotivoAttesa* motivo = MotivoAttesa::InCorso();
+    if (!motivo || !limite_.sonda || !*limite_.sonda || !visibile_)
+        return;
+    motivo->causa_ = MotivoAttesa::Causa::DaVerificare;
+    if (finita_)
+        *finita_ = true;  // a statement's earlier window
+    finita_ = std::make_shared<std::atomic_bool>(false);
+    // Both live while the flag is not set: the reason around the statement, the window until its end.
+    AttesaServer* finestra = visibile_.get();
+    (*limite_.sonda)(finita_, [motivo, finestra, finita = finita_](bool bloccata) {
+        if (*finita)
+            return;
+        motivo->causa_ = bloccata ? MotivoAttesa::Causa::BloccoAltrui : MotivoAttesa::Causa::Server;
+        finestra->testoCambiato();
+    });
+}
 
 bool AttesaRisposta::pronta(int socket, bool scrittura)
 {
@@ -95,12 +118,16 @@ bool AttesaRisposta::pronta(int socket, bool scrittura)
             visibile = fabbrica()();
         if (!visibile)
             return socketPronto(socket, scrittura, dichiarata ? dichiarata->Rimasti() : -1);
+        if (!dichiarata)  // a declared wait says its own text
+            chiediCausa();
     } else if (socketPronto(socket, scrittura, 0)) {
         return true;
     }
     const AttesaContata contata;
     if (visibile->attendi(socket, scrittura))
         return true;
+    if (const MotivoAttesa* motivo = MotivoAttesa::InCorso())
+        motivo->abbandonata_ = true;
     // Given up: a declared wait's window goes at once, and a statement after it in the same wait
     // (the release of what the check held) waits afresh, as the first did.
     if (dichiarata)

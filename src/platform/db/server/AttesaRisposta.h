@@ -4,9 +4,16 @@
 
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace db::interno {
+
+// Asks, without waiting and off the window's thread, whether the statement the connection waits for
+// now waits for a lock another session holds; the answer comes on the window's thread (nothing when
+// it cannot be told), unless `annullata` is set by then.
+using SondaBlocco =
+    std::function<void(std::shared_ptr<const std::atomic_bool> annullata, std::function<void(bool)> risposta)>;
 
 // How a connection waits for the server. The window's connections have no bound: past the
 // silence the program's AttesaServer shows the wait and the user decides. The counting thread's
@@ -15,6 +22,8 @@ namespace db::interno {
 struct LimiteAttesa {
     int silenzioMassimo = 0;  // ms; 0: no bound
     const std::atomic_bool* fermata = nullptr;
+    // Asked when the window shows for a statement under a MotivoAttesa: its cause (the connection's own).
+    const SondaBlocco* sonda = nullptr;
 };
 
 // One statement's wait for the server's answer on a socket of libpq. libpq itself is never left
@@ -34,8 +43,12 @@ public:
     bool pronta(int socket, bool scrittura);
 
 private:
+    // Under a MotivoAttesa, once the window is made: what holds the statement up, its text said anew.
+    void chiediCausa();
+
     LimiteAttesa limite_;
     std::unique_ptr<AttesaServer> visibile_;  // outside a declared wait
+    std::shared_ptr<std::atomic_bool> finita_;  // set when the statement's wait is over: a late answer is dropped
 };
 
 } // namespace db::interno

@@ -539,6 +539,24 @@ std::unique_ptr<ConnessionePg> ConnessionePg::apri(const ParametriPg& p, const L
     return std::unique_ptr<ConnessionePg>(new ConnessionePg(c, descrizione, p, limite));
 }
 
+ConnessionePg::ConnessionePg(pg_conn* c, QString descrizione, ParametriPg parametri, const LimiteAttesa& limite)
+    : c_(c), descrizione_(std::move(descrizione)), parametriApertura_(std::move(parametri)), limite_(limite)
+{
+    // The statement of this session's process waits for another session's lock when the server
+    // names a process that blocks it, asked on the owner's other connection: this one is busy.
+    sonda_ = [this](std::shared_ptr<const std::atomic_bool> annullata, std::function<void(bool)> risposta) {
+        if (!sessione_.aParte || persa_)
+            return;
+        sessione_.aParte(QStringLiteral("SELECT pg_catalog.cardinality(pg_catalog.pg_blocking_pids($1))"),
+                         {vb::Variant(std::int32_t(PQbackendPID(c_)))}, std::move(annullata),
+                         [risposta = std::move(risposta)](std::optional<long> n) {
+                             if (n)
+                                 risposta(*n > 0);
+                         });
+    };
+    limite_.sonda = &sonda_;
+}
+
 ConnessionePg::~ConnessionePg() { PQfinish(c_); }
 
 ParametriPg ConnessionePg::parametri() const

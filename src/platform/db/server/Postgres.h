@@ -10,6 +10,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 struct pg_conn;
@@ -134,6 +135,11 @@ public:
         std::function<bool()> riapribile;
         std::function<void()> persa;
         std::function<void()> riaperta;
+        // A one-value statement on another connection of the owner's (SessioneMotore::Ascolto::aParte):
+        // whether a statement that waits waits for another session's lock (LimiteAttesa::sonda).
+        std::function<void(QString, QVector<vb::Variant>, std::shared_ptr<const std::atomic_bool>,
+                           std::function<void(std::optional<long>)>)>
+            aParte;
     };
     void impostaSessione(Sessione s) { sessione_ = std::move(s); }
     static constexpr int AttesaRiapertura = 2;  // seconds: libpq's least connect_timeout
@@ -195,10 +201,7 @@ public:
     bool sessioneFinita(const QString& contrassegno, const QString& sorgente);
 
 private:
-    ConnessionePg(pg_conn* c, QString descrizione, ParametriPg parametri, const LimiteAttesa& limite)
-        : c_(c), descrizione_(std::move(descrizione)), parametriApertura_(std::move(parametri)), limite_(limite)
-    {
-    }
+    ConnessionePg(pg_conn* c, QString descrizione, ParametriPg parametri, const LimiteAttesa& limite);
     struct ColonneTabella {
         QString tabella;
         QHash<int, std::pair<QString, TipoColonna>> perNumero;
@@ -229,6 +232,7 @@ private:
     QString descrizione_;
     ParametriPg parametriApertura_;
     LimiteAttesa limite_;
+    SondaBlocco sonda_;  // limite_'s: the server's word on what holds this session's statement up
     Sessione sessione_;
     bool persa_ = false;
     bool lettura_ = false;  // see Lettura

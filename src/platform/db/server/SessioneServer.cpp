@@ -30,7 +30,7 @@ public:
     void ascolta(Ascolto a) override
     {
         pg_->alCambioSchema(std::move(a.cambioSchema));
-        pg_->impostaSessione({std::move(a.riapribile), std::move(a.persa), std::move(a.riaperta)});
+        pg_->impostaSessione({std::move(a.riapribile), std::move(a.persa), std::move(a.riaperta), std::move(a.aParte)});
     }
 
     bool autocommit() const override { return !pg_->inTransazione(); }

@@ -148,6 +148,14 @@ void FinestraAttesaServer::mostra()
     finestra_->show();
 }
 
+void FinestraAttesaServer::testoCambiato()
+{
+    if (!testo_ || db::AttesaDichiarata::InCorso())
+        return;
+    testo_->setText(testoDellAttesa());
+    finestra_->adjustSize();
+}
+
 bool FinestraAttesaServer::attendi(int socket, bool scrittura)
 {
     const db::AttesaDichiarata* dichiarata = db::AttesaDichiarata::InCorso();

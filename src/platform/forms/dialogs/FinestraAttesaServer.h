@@ -20,7 +20,8 @@ namespace forms {
 // but no input reaches another window and neither the windows' close box nor Esc does anything: "Interrompi" is the one way out, after which the
 // layer treats the connection as lost. The wait for a COMMIT's answer (db::ConfermaInCorso) says
 // that the server may save all the same and that the outcome will be told, unless the program gave
-// the wait's reason (db::MotivoAttesa), which it says instead. A wait the program
+// the wait's reason (db::MotivoAttesa), which it says instead, anew once the layer has found what
+// holds the statement up (another station's lock, or a slow server). A wait the program
 // declared (db::AttesaDichiarata) shows its own text instead, the seconds it has left counting
 // down, and ends by itself at its end as "Interrompi" ends it. Announced through Modali as any
 // modal window: object name "AttesaServer", its text "testo", its button "interrompi".
@@ -32,6 +33,7 @@ public:
     FinestraAttesaServer& operator=(const FinestraAttesaServer&) = delete;
 
     bool attendi(int socket, bool scrittura) override;
+    void testoCambiato() override;
 
 private:
     class Filtro;
