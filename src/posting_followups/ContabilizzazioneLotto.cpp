@@ -107,7 +107,8 @@ QString rigaInMano(Sorte sorte, const QString& nome)
     case Sorte::NonContabilizzata: return QStringLiteral("Non contabilizzata la fattura in elaborazione: ") + nome;
     case Sorte::ContabilizzataAltrove:
         return QStringLiteral("Contabilizzata altrove la fattura in elaborazione: ") + nome;
-    case Sorte::Ignota: return QStringLiteral("Non è noto se sia stata contabilizzata la fattura in elaborazione: ") + nome;
+    case Sorte::Ignota:
+        return QStringLiteral("Non è noto se sia stata contabilizzata la fattura in elaborazione: ") + nome;
     case Sorte::NonLetta:
         return QStringLiteral("Non contabilizzata da questa elaborazione, e non è noto se altrove, la fattura in "
                               "elaborazione: ")
@@ -204,7 +205,8 @@ Segno segna(int anno, long numero)
         // A lost connection stops the run (its caller); any other failure is this invoice's alone.
         if (e.numero() == db::errore::ConnessioneOdbc)
             throw;
-        return {Segno::Esito::NonRiuscita, motori::testi::Errore(e.numero(), SorgenteErrore::DescrizioneConSorgente(e))};
+        return {Segno::Esito::NonRiuscita,
+                motori::testi::Errore(e.numero(), SorgenteErrore::DescrizioneConSorgente(e))};
     }
     if (!rifiuto.isEmpty())
         return {Segno::Esito::Rifiutata, verifica.riga};

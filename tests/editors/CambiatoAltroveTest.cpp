@@ -232,9 +232,10 @@ TEST_F(DueStazioni, UnaRigaNuovaRifiutataRestaSulloSchermo)
 // card's posting and its reversal, which take the invoice themselves, ask the door before their
 // question as the marks do; taken while the question shows, the refusal says that the invoice was
 // not posted, or its posting not undone. Each is refused naming that station, once, stores nothing
-// (read on a connection of its own), and leaves the form read only. On the server this program's session ends before the other
-// station takes the invoice, as a lost connection ends it: the box of the documents a lost session
-// let go does not tell it again. The exits with something typed: UscitaConDigitato, below.
+// (read on a connection of its own), and leaves the form read only. On the server this program's
+// session ends before the other station takes the invoice, as a lost connection ends it: the box of
+// the documents a lost session let go does not tell it again. The exits with something typed:
+// UscitaConDigitato, below.
 enum class Strada {
     CancellaRiga,
     CancellaRiepilogoIva,
@@ -426,7 +427,8 @@ TEST_P(OgniStradaDiScrittura, RifiutataSeUnAltraPostazioneTieneLaFattura)
                 if (testkit::displayReale()) {
                     EXPECT_TRUE(testkit::dipintaSulloSchermo(messaggio, &motivo)) << motivo.toStdString();
                 }
-                testkit::fotografa(messaggio, QStringLiteral("StradaRifiutata-%1-messaggio.png").arg(QLatin1String(c.nome)));
+                testkit::fotografa(messaggio,
+                                   QStringLiteral("StradaRifiutata-%1-messaggio.png").arg(QLatin1String(c.nome)));
                 rispondi(&testi)(messaggio);
             });
 
@@ -491,7 +493,8 @@ INSTANTIATE_TEST_SUITE_P(
         StradaDiScrittura{"contabilizza", Strada::Contabilizza, Quando::Prima, ""},
         StradaDiScrittura{"annullaContabilizzazione", Strada::AnnullaContabilizzazione, Quando::Prima, ""},
         StradaDiScrittura{"contabilizzaDuranteLaDomanda", Strada::Contabilizza, Quando::DuranteLaDomanda,
-                          "Confermi contabilizzazione della fattura corrente", "La fattura non è stata contabilizzata"},
+                          "Confermi contabilizzazione della fattura corrente",
+                          "La fattura non è stata contabilizzata"},
         StradaDiScrittura{"annullaContabilizzazioneDuranteLaDomanda", Strada::AnnullaContabilizzazione,
                           Quando::DuranteLaDomanda, "Confermi ripristino della fattura da stato contabilizzato",
                           "La contabilizzazione della fattura non è stata annullata"},

@@ -406,10 +406,10 @@ TEST_F(ConnessionePersa, SoloSegnaContaLaFatturaSegnataPrimaCheLaConnessioneCada
     const QString rapporto = ContFatPas::ContabilizzaLotto(o, avanzamento);
     db::TogliAscoltoScritture(ascolto);
     EXPECT_TRUE(fermato);
-    EXPECT_EQ(rapporto, s("Contabilizzazione interrotta: la connessione con il server del database si è interrotta.\r\n"
-                          "Resta contabilizzata la fattura contabilizzata prima dell'interruzione: anno 2017 Nr. rif. "
-                          "1.\r\nNon chiudere il programma: quando il server sarà di nuovo raggiungibile, ripetere la "
-                          "contabilizzazione. Le fatture già contabilizzate non saranno proposte di nuovo."));
+    EXPECT_EQ(rapporto, s("Contabilizzazione interrotta: la connessione con il server del database si è "
+                          "interrotta.\r\nResta contabilizzata la fattura contabilizzata prima dell'interruzione: anno "
+                          "2017 Nr. rif. 1.\r\nNon chiudere il programma: quando il server sarà di nuovo raggiungibile, "
+                          "ripetere la contabilizzazione. Le fatture già contabilizzate non saranno proposte di nuovo."));
     ASSERT_EQ(server.riavvia(), QString());
     EXPECT_EQ(a().elenco("Select XmlNumRif, Contabilizzato from FatXmlTest order by 1", ", "), s("1 S, 2 N"));
 }
