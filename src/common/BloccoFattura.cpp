@@ -213,19 +213,22 @@ Verifica VerificaPresa(std::int16_t anno, std::int32_t numero, const Risultato& 
     return {};
 }
 
-motori::RifiutoScrittura Rifiuto(const Verifica& verifica)
+motori::RifiutoScrittura Rifiuto(const Verifica& verifica, const QString& nonFatto)
 {
     using Seguito = motori::RifiutoScrittura::Seguito;
     switch (verifica.esito) {
     case Verifica::Esito::Libera:
         return {};
     case Verifica::Esito::InUso:
-        return {verifica.riga + QStringLiteral("\r\nNessuna modifica è stata salvata: la maschera passa in sola lettura."),
+        return {verifica.riga + QStringLiteral("\r\n")
+                    + (nonFatto.isEmpty() ? QStringLiteral("Nessuna modifica è stata salvata") : nonFatto)
+                    + QStringLiteral(": la maschera passa in sola lettura."),
                 Seguito::SolaLettura};
     case Verifica::Esito::InVerifica:
         return {verifica.riga, Seguito::Attendi};
     case Verifica::Esito::NonFatta:
-        return {verifica.riga, Seguito::Riprova};
+        return {nonFatto.isEmpty() ? verifica.riga : verifica.riga + QStringLiteral("\r\n") + nonFatto + u'.',
+                Seguito::Riprova};
     }
     return {};
 }
@@ -235,9 +238,10 @@ motori::RifiutoScrittura RifiutoScrittura(std::int16_t anno, std::int32_t numero
     return Rifiuto(VerificaScrittura(anno, numero, tenuto));
 }
 
-motori::RifiutoScrittura RifiutoPresa(std::int16_t anno, std::int32_t numero, const Risultato& r)
+motori::RifiutoScrittura RifiutoPresa(std::int16_t anno, std::int32_t numero, const Risultato& r,
+                                      const QString& nonFatto)
 {
-    return Rifiuto(VerificaPresa(anno, numero, r));
+    return Rifiuto(VerificaPresa(anno, numero, r), nonFatto);
 }
 
 QString Soggetto(std::int16_t anno, std::int32_t numero)

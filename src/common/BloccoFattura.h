@@ -80,15 +80,19 @@ Verifica VerificaScrittura(std::int16_t anno, std::int32_t numero, bool tenuto);
 Verifica VerificaPresa(std::int16_t anno, std::int32_t numero, const Risultato& r);
 
 // A check as a form's write door (motori::PortaScrittura) tells it: InUso turns the form read only,
-// saying so in a last line; InVerifica keeps the form as it is until the outcome is known; NonFatta
-// refuses this write alone. No refusal when Libera.
-motori::RifiutoScrittura Rifiuto(const Verifica& verifica);
+// saying so in a last line that begins with what was not done (`nonFatto`; a save's "Nessuna
+// modifica è stata salvata" when empty); InVerifica keeps the form as it is until the outcome is
+// known; NonFatta refuses this write alone, `nonFatto` (when given) on a line after the reason. No
+// refusal when Libera. A command that asked first names its own work in `nonFatto` ("La fattura non
+// è stata contabilizzata"): after its question, no change of the user's was at stake.
+motori::RifiutoScrittura Rifiuto(const Verifica& verifica, const QString& nonFatto = {});
 
 // The door's check of a form that writes the invoice: Rifiuto(VerificaScrittura(...)).
 motori::RifiutoScrittura RifiutoScrittura(std::int16_t anno, std::int32_t numero, bool tenuto);
 
-// A take of the lock for a form's write as the door tells it: Rifiuto(VerificaPresa(...)).
-motori::RifiutoScrittura RifiutoPresa(std::int16_t anno, std::int32_t numero, const Risultato& r);
+// A take of the lock for a form's write as the door tells it: Rifiuto(VerificaPresa(...), nonFatto).
+motori::RifiutoScrittura RifiutoPresa(std::int16_t anno, std::int32_t numero, const Risultato& r,
+                                      const QString& nonFatto = {});
 
 // "La fattura <numero>/<anno>": the invoice as every refusal and wait about its lock names it
 // (ComLock::Soggetto).

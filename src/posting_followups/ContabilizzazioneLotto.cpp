@@ -2,10 +2,12 @@
 
 #include "common/BloccoFattura.h"
 #include "common/ConnessioneDitta.h"
+#include "common/SorgenteErrore.h"
 #include "common/Transazioni.h"
 #include "platform/db/public/AccessoDati.h"
 #include "platform/db/public/ConnessioneDb.h"
 #include "platform/db/public/ErroriDb.h"
+#include "platform/engines/Messaggi.h"
 #include "platform/engines/PortaScrittura.h"
 #include "platform/util/UtilGenerali.h"
 #include "platform/vb/ErroreVb.h"
@@ -62,19 +64,70 @@ private:
     long quante_ = 0;
 };
 
+// The invoice a run has in hand, until it is done with: as the report names it, and its key.
+struct InMano {
+    QString nome;  // "Nr. rif. ... - P.Iva ... - File ..."; "" when none
+    int anno = 0;
+    long numero = 0;
+};
+
+// What became of the invoice in hand when a run stopped at a lost connection, as its report tells it.
+enum class Sorte {
+    NonContabilizzata,      // read again: not posted (the run's posting or mark did not go through)
+    ContabilizzataAltrove,  // read again: posted or marked by another station meanwhile, not by the run
+    Ignota,                 // the run's own commit lost its answer and the server could not tell: whole or
+                            // nothing, not known which (a plain read could come before that commit ends)
+    NonLetta,               // not posted by the run, and it could not be read again (the server still away)
+};
+
+// The invoice in hand read again once the run has stopped without committing it: another station
+// may have posted or marked it since the run read its selection.
+Sorte rilettaDopoLInterruzione(const InMano& inMano)
+{
+    try {
+        db::AccessoDati ad;
+        const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
+                                           QStringLiteral("Select Contabilizzato from FatXmlTest Where XmlAnno = ")
+                                               + lit(inMano.anno, 2) + QStringLiteral(" and XmlNumRif = ")
+                                               + lit(inMano.numero, 3),
+                                           false, db::AccessoDati::Snapshot);
+        db::ChiusuraRecordset chiusura{ad, h};
+        return !ad.NessunRecord(h) && contabilizzata(ad.LeggiCampo(h, QStringLiteral("Contabilizzato")).toString())
+            ? Sorte::ContabilizzataAltrove
+            : Sorte::NonContabilizzata;
+    } catch (const vb::ErroreVb&) {
+        // 3151 (the server still away) or any other failure of the read: the report says it cannot tell.
+        return Sorte::NonLetta;
+    }
+}
+
+QString rigaInMano(Sorte sorte, const QString& nome)
+{
+    switch (sorte) {
+    case Sorte::NonContabilizzata: return QStringLiteral("Non contabilizzata la fattura in elaborazione: ") + nome;
+    case Sorte::ContabilizzataAltrove:
+        return QStringLiteral("Contabilizzata altrove la fattura in elaborazione: ") + nome;
+    case Sorte::Ignota:
+        return QStringLiteral("Non è noto se sia stata contabilizzata la fattura in elaborazione: ") + nome;
+    case Sorte::NonLetta:
+        return QStringLiteral("Non contabilizzata da questa elaborazione, e non è noto se altrove, la fattura in "
+                              "elaborazione: ")
+            + nome;
+    }
+    return {};
+}
+
 // The one report of a run stopped at a lost connection: what happened, the invoice it was handling
-// (a posting is whole or nothing: that one is not posted, or not known to be when the connection
-// went with its commit's answer and the server could not tell), the invoices posted before, what to
-// do; then what the run had to say of the invoices before.
-QString interruzione(const Contabilizzate& fatte, const QString& inCorso, bool esitoIgnoto, const QString& gia)
+// (a posting is whole or nothing: that one is not posted by the run, and is named as it is read
+// again; or not known to be when the connection went with its commit's answer and the server could
+// not tell), the invoices posted before, what to do; then what the run had to say of the invoices
+// before.
+QString interruzione(const Contabilizzate& fatte, const InMano& inMano, bool esitoIgnoto, const QString& gia)
 {
     QString testo = QStringLiteral("Contabilizzazione interrotta: la connessione con il server del database si è "
                                    "interrotta.");
-    if (!inCorso.isEmpty())
-        testo += CrLf
-            + (esitoIgnoto ? QStringLiteral("Non è noto se sia stata contabilizzata la fattura in elaborazione: ")
-                           : QStringLiteral("Non contabilizzata la fattura in elaborazione: "))
-            + inCorso;
+    if (!inMano.nome.isEmpty())
+        testo += CrLf + rigaInMano(esitoIgnoto ? Sorte::Ignota : rilettaDopoLInterruzione(inMano), inMano.nome);
     if (fatte.quante() == 0)
         testo += CrLf + QStringLiteral("Nessuna fattura è stata contabilizzata prima dell'interruzione.");
     else if (fatte.quante() == 1)
@@ -97,6 +150,8 @@ struct Segno {
         GiaContabilizzata,  // found posted inside the mark's write (another station posted or marked it since
                             // the run read it): left as it is, the posting's words
         Rifiutata,          // the holder's check refused it, naming the holder or saying why: nothing written
+        NonRiuscita,        // the write failed (another connection held the row past the lock wait: a print's
+                            // mark, a save): nothing written, its error named as the posting names it
         Inesistente,        // deleted since the run read it
     };
     Esito esito = Esito::Segnata;
@@ -123,26 +178,36 @@ Segno segna(int anno, long numero)
     // Through a recordset: a form of this program showing the invoice takes the mark as its own
     // program's write, not another station's.
     Segno segno;
-    const QString rifiuto = porta.Scrivi(
-        [&] {
-            db::AccessoDati ad;
-            const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
-                                               QStringLiteral("Select * from FatXmlTest Where XmlAnno = ") + lit(anno, 2)
-                                                   + QStringLiteral(" and XmlNumRif = ") + lit(numero, 3));
-            db::ChiusuraRecordset chiusura{ad, h};
-            if (ad.NessunRecord(h)) {
-                segno = {Segno::Esito::Inesistente, QStringLiteral("Fattura passiva inesistente")};
-                return;
-            }
-            if (contabilizzata(ad.LeggiCampo(h, QStringLiteral("Contabilizzato")).toString())) {
-                segno = {Segno::Esito::GiaContabilizzata, QStringLiteral("Fattura già contabilizzata")};
-                return;
-            }
-            ad.ModificaRecord(h);
-            ad.ScriviCampo(h, QStringLiteral("Contabilizzato"), QStringLiteral("S"));
-            ad.AggiornaRecord(h);
-        },
-        Transazioni::Operazioni());
+    QString rifiuto;
+    try {
+        rifiuto = porta.Scrivi(
+            [&] {
+                db::AccessoDati ad;
+                const QString h = ad.ApriRecordset(
+                    ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
+                    QStringLiteral("Select * from FatXmlTest Where XmlAnno = ") + lit(anno, 2)
+                        + QStringLiteral(" and XmlNumRif = ") + lit(numero, 3));
+                db::ChiusuraRecordset chiusura{ad, h};
+                if (ad.NessunRecord(h)) {
+                    segno = {Segno::Esito::Inesistente, QStringLiteral("Fattura passiva inesistente")};
+                    return;
+                }
+                if (contabilizzata(ad.LeggiCampo(h, QStringLiteral("Contabilizzato")).toString())) {
+                    segno = {Segno::Esito::GiaContabilizzata, QStringLiteral("Fattura già contabilizzata")};
+                    return;
+                }
+                ad.ModificaRecord(h);
+                ad.ScriviCampo(h, QStringLiteral("Contabilizzato"), QStringLiteral("S"));
+                ad.AggiornaRecord(h);
+            },
+            Transazioni::Operazioni());
+    } catch (const vb::ErroreVb& e) {
+        // A lost connection stops the run (its caller); any other failure is this invoice's alone.
+        if (e.numero() == db::errore::ConnessioneOdbc)
+            throw;
+        return {Segno::Esito::NonRiuscita,
+                motori::testi::Errore(e.numero(), SorgenteErrore::DescrizioneConSorgente(e))};
+    }
     if (!rifiuto.isEmpty())
         return {Segno::Esito::Rifiutata, verifica.riga};
     return segno;
@@ -210,7 +275,7 @@ QString ContabilizzaLotto(const OpzioniLotto& o, AvanzamentoLotto& avanzamento, 
     // and the server may be back before the end. Whoever traps the error on the way, the layer
     // counts it.
     Contabilizzate contabilizzate;
-    QString inCorso;  // the invoice in hand, until it is done with
+    InMano inCorso;  // the invoice in hand, until it is done with
     try {
         for (; !ad.FineRecordset(h); ad.RecordSuccessivo(h)) {
             avanzamento.Fatti(++fatti);
@@ -225,23 +290,27 @@ QString ContabilizzaLotto(const OpzioniLotto& o, AvanzamentoLotto& avanzamento, 
                 messaggio += CrLf + identificazione + QStringLiteral("\r\nNon contabilizzata perchè autofattura");
                 continue;
             }
-            inCorso = identificazione;
+            inCorso = {identificazione, anno, numero};
             if (o.soloSegna) {
                 const quint64 persePrima = db::ConnessioneDb::ConnessioniPerse();
                 const Segno segno = segna(anno, numero);
-                if (db::ConnessioneDb::ConnessioniPerse() != persePrima)  // told by the check: nothing written
-                    return interruzione(contabilizzate, inCorso, false, messaggio);
+                const bool persa = db::ConnessioneDb::ConnessioniPerse() != persePrima;
                 switch (segno.esito) {
-                case Segno::Esito::Segnata:
+                case Segno::Esito::Segnata:  // committed: lost after it (the lock's release), it stays the run's
                     contabilizzate.aggiungi(anno, numero);
+                    inCorso = {};
                     break;
                 case Segno::Esito::GiaContabilizzata:
                 case Segno::Esito::Rifiutata:
+                case Segno::Esito::NonRiuscita:
                 case Segno::Esito::Inesistente:
-                    messaggio += CrLf + identificazione + CrLf + segno.riga;
+                    if (!persa)  // else told by the check: nothing written, the report names it
+                        messaggio += CrLf + identificazione + CrLf + segno.riga;
                     break;
                 }
-                inCorso.clear();
+                if (persa)
+                    return interruzione(contabilizzate, inCorso, false, messaggio);
+                inCorso = {};
                 continue;
             }
             const quint64 persePrima = db::ConnessioneDb::ConnessioniPerse();
@@ -254,7 +323,7 @@ QString ContabilizzaLotto(const OpzioniLotto& o, AvanzamentoLotto& avanzamento, 
             const bool senzaTesti = vuoto(errori) && vuoto(avvisi);
             if (esito) {
                 contabilizzate.aggiungi(anno, numero);
-                inCorso.clear();
+                inCorso = {};
             }
             // The lost connection itself is told once, by the report; a posting that got through
             // still tells its remarks.
@@ -265,7 +334,7 @@ QString ContabilizzaLotto(const OpzioniLotto& o, AvanzamentoLotto& avanzamento, 
             }
             if (persa)
                 return interruzione(contabilizzate, inCorso, risultato == EsitoContabilizzazione::Ignota, messaggio);
-            inCorso.clear();
+            inCorso = {};
         }
     } catch (const vb::ErroreVb& e) {
         if (e.numero() != db::errore::ConnessioneOdbc)

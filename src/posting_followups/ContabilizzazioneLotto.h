@@ -56,14 +56,16 @@ using FunzioneContabilizza =
 // contabilizzare" for an empty selection; an invoice another station holds is neither posted nor
 // marked, its line naming the holder; one found posted as it is marked (another station posted or
 // marked it after the run read it) is left as it is, its line saying "Fattura già contabilizzata" as
-// the posting's does, and is not counted as the run's; nothing is posted while an older version's
-// interrupted posting keeps the last protocol of its register (the answer names it and what to do
-// first). A lost connection to the database server stops the run there: the answer then says so,
-// names the invoice it was handling (a posting is whole or nothing: not posted, a new run selects it;
-// or, when the connection went with the answer to its commit and the server could not tell
-// afterwards, not known whether posted) and the invoices the run itself posted or marked before (they
-// stay so), and tells what to do, before the lines gathered so far. `contabilizza` is the posting
-// (tests hand another).
+// the posting's does, and is not counted as the run's; a mark that fails (another connection holds
+// the row past the lock wait) leaves that invoice as it is, its line naming the error as a posting's
+// does, and the run goes on; nothing is posted while an older version's interrupted posting keeps
+// the last protocol of its register (the answer names it and what to do first). A lost connection to
+// the database server stops the run there: the answer then says so, names the invoice it was handling
+// (a posting is whole or nothing: not posted by the run, and named as it is once read again: posted
+// elsewhere meanwhile, not posted, or not known when it cannot be read; or, when the connection went
+// with the answer to its commit and the server could not tell afterwards, not known whether posted)
+// and the invoices the run itself posted or marked before (they stay so), and tells what to do, before
+// the lines gathered so far. `contabilizza` is the posting (tests hand another).
 QString ContabilizzaLotto(const OpzioniLotto& opzioni, AvanzamentoLotto& avanzamento,
                           const FunzioneContabilizza& contabilizza = {});
 

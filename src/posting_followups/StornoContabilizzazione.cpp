@@ -349,7 +349,7 @@ RisultatoStorno StornaContabilizzazione(std::int16_t XmlAnno, std::int32_t XmlNu
         blocco.emplace(XmlAnno, XmlNumRif);
         if (blocco->esito() != BloccoFattura::Esito::Preso) {
             r.esito = EsitoStorno::FatturaInUso;
-            r.testo = blocco->Messaggio();
+            r.testo = BloccoFattura::VerificaPresa(XmlAnno, XmlNumRif, blocco->risultato()).riga;
             return r;
         }
         const vb::Variant ricezione = ad.ValoreCampo(h, QStringLiteral("DataRicSdi"));
@@ -560,7 +560,9 @@ bool DecontabilizzaFattura(std::int16_t XmlAnno, std::int32_t XmlNumRif)
         messaggio = QStringLiteral("Non ci sono fatture da elaborare");
         risultato = false;
         break;
-    case EsitoStorno::FatturaInUso: messaggio = r.testo; break;
+    case EsitoStorno::FatturaInUso:
+        messaggio = r.testo + QStringLiteral("\r\nLa contabilizzazione della fattura non è stata annullata.");
+        break;
     case EsitoStorno::AnnoChiuso:
         messaggio = QStringLiteral("Fattura di anno contabile chiuso: impossibile decontabilizzare");
         risultato = false;

@@ -71,10 +71,11 @@ QString AvvisoProtocolliTenuti(const QStringList& fatture);
 // "Confermi l'annullamento della contabilizzazione?".
 QString DomandaProtocolliNonRestituiti(const QVector<ProtocolloNonRestituito>& protocolli);
 
-// The reversal with its messages ("&Ok"): a refusal or an error. Before anything is written, a
-// protocol that would stay unused is named and the user asked ("&Sì", "&No"); "&No" leaves the
-// invoice posted, and so does any answer but "&Sì" when the protocols change before the undo and
-// the question comes again. False for no invoice, a closed year or an error.
+// The reversal with its messages ("&Ok"): a refusal or an error (an invoice another station holds:
+// the holder, then "La contabilizzazione della fattura non è stata annullata."). Before anything is
+// written, a protocol that would stay unused is named and the user asked ("&Sì", "&No"); "&No"
+// leaves the invoice posted, and so does any answer but "&Sì" when the protocols change before the
+// undo and the question comes again. False for no invoice, a closed year or an error.
 bool DecontabilizzaFattura(std::int16_t XmlAnno, std::int32_t XmlNumRif);
 
 } // namespace ContFatPas

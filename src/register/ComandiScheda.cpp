@@ -85,7 +85,7 @@ void ComandiScheda::Contabil()
     }
     // The invoice held from here to the posting's end: no load replaces it meanwhile, so the posting
     // reads the document the card shows, or none when it was replaced since the card read it.
-    if (!diritto_.Prendi())
+    if (!diritto_.Prendi(QStringLiteral("La fattura non è stata contabilizzata")))
         return;
     auto tenuta = qScopeGuard([this] { diritto_.Rilascia(); });
     if (scheda_.ogTirsel()->RecordSostituito()) {
@@ -118,7 +118,9 @@ void ComandiScheda::Contabil()
 
 void ComandiScheda::RipriCont()
 {
-    if (diritto_.Livello() == 0 || !diritto_.SalvaPrima())
+    // As the posting: a card that may not write the invoice now (another station holds it) asks
+    // nothing.
+    if (diritto_.Livello() == 0 || !diritto_.SalvaPrima() || !diritto_.PortaAperta())
         return;
     const QString sql =
         QStringLiteral("Select count(*) as RigheBloccate FROM MovPnTes INNER JOIN Scadenze ON MovPnTes.NumReg = "
@@ -147,8 +149,17 @@ void ComandiScheda::RipriCont()
         frmMsgCom::msgCom(QStringLiteral("Impossibile aprire il programma richiesto"), QStringLiteral("&Ok"));
         return;
     }
-    decontabilizza(ug().ValoreIntero(scheda_.txt(20).Text(), false, true),
-                   ug().ValoreLungo(scheda_.txt(10).Text(), false));
+    // Held from the answer to the reversal's end, as the posting holds it; the reversal checks the
+    // holder again inside its transaction.
+    if (!diritto_.Prendi(QStringLiteral("La contabilizzazione della fattura non è stata annullata")))
+        return;
+    {
+        const auto tenuta = qScopeGuard([this] { diritto_.Rilascia(); });
+        decontabilizza(ug().ValoreIntero(scheda_.txt(20).Text(), false, true),
+                       ug().ValoreLungo(scheda_.txt(10).Text(), false));
+    }
+    if (!scheda_.Caricata())  // closed while the reversal showed its messages
+        return;
     AggConAnnulla();
 }
 

@@ -61,7 +61,7 @@ std::int16_t DirittoScrittura::Livello() const
     return motore ? motore->oiAbilRW() : scheda_.oiAbilRW;
 }
 
-bool DirittoScrittura::Prendi()
+bool DirittoScrittura::Prendi(const QString& nonFatto)
 {
     if (stato() != 1)
         return true;
@@ -72,7 +72,7 @@ bool DirittoScrittura::Prendi()
         return true;
     }
     motori::Messaggio(
-        scheda_.ogTirsel()->Porta().Rifiuta(BloccoFattura::RifiutoPresa(anno, numero, presa->risultato())));
+        scheda_.ogTirsel()->Porta().Rifiuta(BloccoFattura::RifiutoPresa(anno, numero, presa->risultato(), nonFatto)));
     return false;
 }
 

@@ -32,8 +32,9 @@ public:
     std::int16_t Livello() const;
     // Only the holder writes an invoice: the card takes its lock for the write of a stored invoice.
     // False, told, when it cannot: an invoice another station took since the door's first ask is
-    // refused as the door refuses it, and the card turns read only.
-    bool Prendi();
+    // refused as the door refuses it, and the card turns read only. A command taking it after its
+    // question names in `nonFatto` what it did not do (BloccoFattura::Rifiuto).
+    bool Prendi(const QString& nonFatto = {});
     // Outside the write's level, once it has ended (committed, rolled back or refused): the lock
     // goes. A lock row deleted inside the level would come back with a refused COMMIT.
     void Rilascia() { presa_.reset(); }

@@ -30,6 +30,7 @@
 #include "support/ProvaDitta.h"
 #include "support/SchedaFattura.h"
 #include "support/RispostaMessaggio.h"
+#include "support/TestiInteri.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -228,11 +229,13 @@ TEST_F(DueStazioni, UnaRigaNuovaRifiutataRestaSulloSchermo)
 // which then ask nothing), while the road's question shows (a delete answered "Sì" on the card and
 // in the line and VAT editors, a mark answered "Ok"), or right after this program's own take for
 // the write (the card's save and marks: only the ask inside the write's transaction finds it). The
-// card's posting, which takes the invoice itself, asks the door before its question as the marks
-// do. Each is refused naming that station, once, stores nothing (read on a connection of its own),
-// and leaves the form read only. On the server this program's session ends before the other
-// station takes the invoice, as a lost connection ends it: the box of the documents a lost session
-// let go does not tell it again. The exits with something typed: UscitaConDigitato, below.
+// card's posting and its reversal, which take the invoice themselves, ask the door before their
+// question as the marks do; taken while the question shows, the refusal says that the invoice was
+// not posted, or its posting not undone. Each is refused naming that station, once, stores nothing
+// (read on a connection of its own), and leaves the form read only. On the server this program's
+// session ends before the other station takes the invoice, as a lost connection ends it: the box of
+// the documents a lost session let go does not tell it again. The exits with something typed:
+// UscitaConDigitato, below.
 enum class Strada {
     CancellaRiga,
     CancellaRiepilogoIva,
@@ -242,7 +245,8 @@ enum class Strada {
     RigaAltriDati,
     AnnullaStampa,
     SegnaContabilizzata,
-    Contabilizza
+    Contabilizza,
+    AnnullaContabilizzazione
 };
 enum class Quando { Prima, DuranteLaDomanda, AllaPresa };
 
@@ -251,6 +255,7 @@ struct StradaDiScrittura {
     Strada strada;
     Quando quando;
     const char* domanda;  // the question the road asks first ("" none)
+    const char* nonFatto = "Nessuna modifica è stata salvata";  // what the refusal's last line says was not done
 };
 
 void PrintTo(const StradaDiScrittura& c, std::ostream* os) { *os << c.nome; }
@@ -339,10 +344,10 @@ protected:
         return v;
     }
 
-    static QString Rifiuto()
+    static QString Rifiuto(const char* nonFatto = "Nessuna modifica è stata salvata")
     {
-        return QStringLiteral("La fattura 745/2024 è in uso da LUCIA sul terminale POSTAZIONE2\r\n"
-                              "Nessuna modifica è stata salvata: la maschera passa in sola lettura.");
+        return QStringLiteral("La fattura 745/2024 è in uso da LUCIA sul terminale POSTAZIONE2\r\n")
+            + QString::fromUtf8(nonFatto) + QStringLiteral(": la maschera passa in sola lettura.");
     }
 };
 
@@ -351,6 +356,8 @@ class OgniStradaDiScrittura : public StradeDellaFattura, public ::testing::WithP
 TEST_P(OgniStradaDiScrittura, RifiutataSeUnAltraPostazioneTieneLaFattura)
 {
     const StradaDiScrittura& c = GetParam();
+    if (c.strada == Strada::AnnullaContabilizzazione)
+        esegui(QStringLiteral("UPDATE FatXmlTest SET Contabilizzato = 'S' WHERE ") + Fattura);
     const QString prima = memorizzato();
     QStringList testi;
     std::function<bool()> solaLettura;
@@ -413,7 +420,17 @@ TEST_P(OgniStradaDiScrittura, RifiutataSeUnAltraPostazioneTieneLaFattura)
         if (boxDellaGriglia)
             risposte.msgBox(forms::vbOK);
         else
-            risposte.form(rispondi(&testi));
+            risposte.form([&](forms::Form& messaggio) {
+                // The refusal read whole, and on a real display as it is painted.
+                EXPECT_EQ(testkit::testiTagliati(messaggio), QStringList());
+                QString motivo;
+                if (testkit::displayReale()) {
+                    EXPECT_TRUE(testkit::dipintaSulloSchermo(messaggio, &motivo)) << motivo.toStdString();
+                }
+                testkit::fotografa(messaggio,
+                                   QStringLiteral("StradaRifiutata-%1-messaggio.png").arg(QLatin1String(c.nome)));
+                rispondi(&testi)(messaggio);
+            });
 
         switch (c.strada) {
         case Strada::CancellaRiga: righe->ButtonComando(QStringLiteral("Cancella")); break;
@@ -429,6 +446,7 @@ TEST_P(OgniStradaDiScrittura, RifiutataSeUnAltraPostazioneTieneLaFattura)
         case Strada::RigaAltriDati: testkit::selezionaRiga(*altriDati->dbgAltriDati, 1); break;
         case Strada::AnnullaStampa: testkit::clic(*scheda->tolTirsel, QStringLiteral("DeStampa")); break;
         case Strada::Contabilizza: testkit::clic(*scheda->tolTirsel, QStringLiteral("Contabil")); break;
+        case Strada::AnnullaContabilizzazione: testkit::clic(*scheda->tolTirsel, QStringLiteral("DeContab")); break;
         case Strada::SegnaContabilizzata: {
             const forms::PulsanteToolbar& b = scheda->tolTirsel->Buttons(QStringLiteral("Contabil"));
             scheda->tolTirsel_MouseUp(forms::vbRightButton, 0, b.Left() + b.Width() / 2, b.Top() + b.Height() / 2);
@@ -441,7 +459,7 @@ TEST_P(OgniStradaDiScrittura, RifiutataSeUnAltraPostazioneTieneLaFattura)
     }
     if (c.quando == Quando::AllaPresa)
         esegui(testkit::SqlEliminaTrigger(QStringLiteral("PresaDaLucia"), QStringLiteral("LockGest")));
-    QStringList attesi{Rifiuto()};
+    QStringList attesi{Rifiuto(c.nonFatto)};
     if (*c.domanda)
         attesi.prepend(QString::fromUtf8(c.domanda));
     EXPECT_EQ(testi, attesi);
@@ -473,6 +491,13 @@ INSTANTIATE_TEST_SUITE_P(
         StradaDiScrittura{"annullaStampa", Strada::AnnullaStampa, Quando::Prima, ""},
         StradaDiScrittura{"segnaContabilizzata", Strada::SegnaContabilizzata, Quando::Prima, ""},
         StradaDiScrittura{"contabilizza", Strada::Contabilizza, Quando::Prima, ""},
+        StradaDiScrittura{"annullaContabilizzazione", Strada::AnnullaContabilizzazione, Quando::Prima, ""},
+        StradaDiScrittura{"contabilizzaDuranteLaDomanda", Strada::Contabilizza, Quando::DuranteLaDomanda,
+                          "Confermi contabilizzazione della fattura corrente",
+                          "La fattura non è stata contabilizzata"},
+        StradaDiScrittura{"annullaContabilizzazioneDuranteLaDomanda", Strada::AnnullaContabilizzazione,
+                          Quando::DuranteLaDomanda, "Confermi ripristino della fattura da stato contabilizzato",
+                          "La contabilizzazione della fattura non è stata annullata"},
         StradaDiScrittura{"annullaStampaDuranteLaDomanda", Strada::AnnullaStampa, Quando::DuranteLaDomanda,
                           "Vuoi togliere la spunta di stampato da questa fattura"},
         StradaDiScrittura{"segnaContabilizzataDuranteLaDomanda", Strada::SegnaContabilizzata, Quando::DuranteLaDomanda,

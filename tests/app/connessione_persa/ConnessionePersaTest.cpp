@@ -13,6 +13,7 @@
 #include "platform/forms/runtime/Applicazione.h"
 #include "platform/forms/runtime/Modali.h"
 #include "platform/help/AiutoDecod.h"
+#include "posting_followups/ContabilizzazioneLotto.h"
 #include "posting_followups/EntratePosting.h"
 #include "posting_followups/SeguitiFatturePassive.h"
 #include "posting_followups/frmFEContab.h"
@@ -20,6 +21,7 @@
 #include "register/frmFEPassTest.h"
 #include "register/frmFEPassTestLis.h"
 #include "platform/db/public/RecordsetModel.h"
+#include "platform/db/public/ScrittureProprie.h"
 #include "platform/engines/MotoreElenco.h"
 #include "shell/AvvioProgramma.h"
 #include "shell/Chiusura.h"
@@ -238,8 +240,9 @@ TEST_F(ConnessionePersa, TheRunStopsOnceAndTheProgramGoesOnWhenTheServerIsBack)
     }
     EXPECT_EQ(testi, QStringList{s("Contabilizzazione interrotta: la connessione con il server del database si è "
                                    "interrotta.\r\n"
-                                   "Non contabilizzata la fattura in elaborazione: Nr. rif. 3 - P.Iva 01234567890 - "
-                                   "File IT01234567890_00003.xml\r\n"
+                                   "Non contabilizzata da questa elaborazione, e non è noto se altrove, la "
+                                   "fattura in elaborazione: Nr. rif. 3 - P.Iva 01234567890 - File "
+                                   "IT01234567890_00003.xml\r\n"
                                    "Restano contabilizzate le 2 fatture contabilizzate prima dell'interruzione: anno "
                                    "2017 Nr. rif. 1-2.\r\n"
                                    "Non chiudere il programma: quando il server sarà di nuovo raggiungibile, ripetere "
@@ -317,8 +320,8 @@ TEST_F(ConnessionePersa, LostAtTheDueDatesTheInvoiceIsNotPostedAndTheRegisterKee
     momento->momento = [this] { ASSERT_EQ(server.ferma(), QString()); };
     EXPECT_EQ(testkit::messaggi([&] { testkit::clic(*lotto->ComOk); }),
               QStringList{s("Contabilizzazione interrotta: la connessione con il server del database si è interrotta.\r\n"
-                            "Non contabilizzata la fattura in elaborazione: Nr. rif. 2 - P.Iva 01234567890 - File "
-                            "IT01234567890_00002.xml\r\n"
+                            "Non contabilizzata da questa elaborazione, e non è noto se altrove, la fattura in "
+                            "elaborazione: Nr. rif. 2 - P.Iva 01234567890 - File IT01234567890_00002.xml\r\n"
                             "Resta contabilizzata la fattura contabilizzata prima dell'interruzione: anno 2017 Nr. rif. "
                             "1.\r\n"
                             "Non chiudere il programma: quando il server sarà di nuovo raggiungibile, ripetere la "
@@ -362,8 +365,9 @@ TEST_F(ConnessionePersa, LostInTheHoldingJournalACardPostingFirstLeavesNoGap)
     };
     const QStringList testi = testkit::messaggi([&] { testkit::clic(*lotto->ComOk); });
     ASSERT_EQ(testi.size(), 1);
-    EXPECT_TRUE(testi[0].contains(s("\r\nNon contabilizzata la fattura in elaborazione: Nr. rif. 3 - P.Iva "
-                                    "01234567890 - File IT01234567890_00003.xml\r\nRestano contabilizzate le 2 fatture")))
+    EXPECT_TRUE(testi[0].contains(s("\r\nNon contabilizzata da questa elaborazione, e non è noto se altrove, la "
+                                    "fattura in elaborazione: Nr. rif. 3 - P.Iva 01234567890 - File "
+                                    "IT01234567890_00003.xml\r\nRestano contabilizzate le 2 fatture")))
         << testi[0].toStdString();
 
     ASSERT_EQ(server.riavvia(), QString());
@@ -375,6 +379,39 @@ TEST_F(ConnessionePersa, LostInTheHoldingJournalACardPostingFirstLeavesNoGap)
     EXPECT_EQ(testkit::messaggi([&] { testkit::clic(*lotto->ComOk); }), QStringList{s("Elaborazione terminata")});
     EXPECT_EQ(a().elenco("Select XmlNumRif, NumProt from MovPnTes order by NumProt", ", "), s("1 1, 2 2, 4 3, 3 4, 5 5"));
     EXPECT_EQ(registroSenzaSalti(a()), QString());
+}
+
+// "Solo segna": the server stops once the first invoice's mark is committed, before its lock is let
+// go. The mark stays, and the report counts it among the run's, naming no invoice in hand.
+TEST_F(ConnessionePersa, SoloSegnaContaLaFatturaSegnataPrimaCheLaConnessioneCada)
+{
+    for (int numero = 1; numero <= 2; ++numero) {
+        Fattura f;
+        f.numero = numero;
+        scriviFattura(a(), f);
+    }
+    bool fermato = false;
+    const quint64 ascolto = db::AscoltaScrittureProprie(s("FatXmlTest"), [&](const db::RigaScritta&) {
+        if (!std::exchange(fermato, true)) {
+            EXPECT_EQ(server.ferma(), QString());
+        }
+    });
+    struct : ContFatPas::AvanzamentoLotto {
+        void Totale(long) override {}
+        void Fatti(long) override {}
+    } avanzamento;
+    ContFatPas::OpzioniLotto o;
+    o.sql = ContFatPas::PrepSql({});
+    o.soloSegna = true;
+    const QString rapporto = ContFatPas::ContabilizzaLotto(o, avanzamento);
+    db::TogliAscoltoScritture(ascolto);
+    EXPECT_TRUE(fermato);
+    EXPECT_EQ(rapporto, s("Contabilizzazione interrotta: la connessione con il server del database si è "
+                          "interrotta.\r\nResta contabilizzata la fattura contabilizzata prima dell'interruzione: anno "
+                          "2017 Nr. rif. 1.\r\nNon chiudere il programma: quando il server sarà di nuovo raggiungibile, "
+                          "ripetere la contabilizzazione. Le fatture già contabilizzate non saranno proposte di nuovo."));
+    ASSERT_EQ(server.riavvia(), QString());
+    EXPECT_EQ(a().elenco("Select XmlNumRif, Contabilizzato from FatXmlTest order by 1", ", "), s("1 S, 2 N"));
 }
 
 // At the program's end with the server still away, the documents a lost connection left in use are

@@ -198,7 +198,8 @@ inline void riportaInAppoggio(provacont::AziendaDemo& a, int numReg, int appoggi
 // Another station of the company, LUCIA on POSTAZIONE2, holding invoices as an editor of hers would:
 // a lock row of a session that lives (on the server a connection of her own, opened before any
 // trigger: a new session refuses one; on a file a program of this machine in a container of its
-// own) or of one that has ended (which holds nothing); or taking an invoice at the moment this
+// own) or of one that has ended (which holds nothing); taking an invoice from this program (the
+// statements of her take, for a process of hers); or taking an invoice at the moment this
 // program's take inserts its row ("alla presa": a trigger makes the row hers, so that the take
 // answers taken and only the check made as the write goes finds her). Her trigger goes with this.
 class AltraPostazione {
@@ -250,6 +251,18 @@ public:
                       .arg(anno)
                       .arg(numero)
                       .arg(sessione(viva)));
+    }
+
+    // The statements by which she takes an invoice this program holds (its row deleted, as an
+    // administrator frees it, and hers written), for a process of her own to run.
+    QString presa(int anno, int numero)
+    {
+        return s("DELETE FROM LockGest WHERE Tipo = 'FX' AND Anno = %1 AND NumReg = %2; INSERT INTO LockGest (Tipo, "
+                 "Anno, NumReg, Utente, Stato, Sessione, Postazione) VALUES ('FX', %1, %2, 'LUCIA', '0', '%3', "
+                 "'POSTAZIONE2');")
+            .arg(anno)
+            .arg(numero)
+            .arg(sessione(true));
     }
 
     // She takes the invoice the moment this program's take inserts its row, until lasciaLaPresa.

@@ -14,6 +14,7 @@
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 using namespace provaposting;
 using ContFatPas::EsitoContabilizzazione;
@@ -428,9 +429,99 @@ TEST_F(Lotto, LaRigaDiUnaFatturaPresaEAppenaLasciataDiceComEOra)
     }
 }
 
-// A lost connection to the database server stops the run where it is met (here the posting raises
-// it, as the run's own reads would): one report of what stays posted, by year and number ranges,
-// then the lines gathered before; never one line per invoice left.
+// Another program's transaction on the company, open until it is ended: psql on the server (its
+// statements hold the rows they write), SQLite's shell on the file (which then holds the whole file).
+class TransazioneAltrove {
+public:
+    TransazioneAltrove(const QString& percorso, const QByteArray& istruzioni)
+    {
+        if (testkit::SuPostgres()) {
+            errore_ = testkit::ServerDiProva()->transazioneAperta(
+                p_, percorso.section(s("DATABASE="), 1).section(u';', 0, 0), istruzioni);
+            return;
+        }
+        p_.setProcessChannelMode(QProcess::MergedChannels);
+        p_.start(s("sqlite3"), {s("-bail"), s("-cmd"), s(".load ") + s(PLIMOR_ESTENSIONE_SQLITE), percorso});
+        p_.write("BEGIN IMMEDIATE;\n" + istruzioni + "\nSELECT 'eseguite';\n");
+        QByteArray uscita;
+        if (!testkit::attendiFinche([&] {
+                p_.waitForReadyRead(100);
+                uscita += p_.readAll();
+                return uscita.contains("eseguite") || p_.state() == QProcess::NotRunning;
+            })
+            || !uscita.contains("eseguite"))
+            errore_ = s("sqlite3: ") + QString::fromUtf8(uscita);
+    }
+    ~TransazioneAltrove() { termina(); }
+    TransazioneAltrove(const TransazioneAltrove&) = delete;
+    TransazioneAltrove& operator=(const TransazioneAltrove&) = delete;
+
+    // "" once its statements ran, the transaction open; else what went wrong.
+    const QString& errore() const { return errore_; }
+    // Rolled back, the process ended.
+    void termina()
+    {
+        if (p_.state() == QProcess::NotRunning)
+            return;
+        p_.write(testkit::SuPostgres() ? "ROLLBACK;\n" : "ROLLBACK;\n.quit\n");
+        p_.closeWriteChannel();
+        EXPECT_TRUE(p_.waitForFinished(120000));
+    }
+
+private:
+    QProcess p_;
+    QString errore_;
+};
+
+// The lock wait short, set before the company opens.
+struct AttesaBloccoBreve {
+    AttesaBloccoBreve() { db::ConnessioneDb::ImpostaAttesaBlocco(200); }
+    ~AttesaBloccoBreve() { db::ConnessioneDb::ImpostaAttesaBlocco(5000); }
+};
+class LottoAttesaBreve : private AttesaBloccoBreve, public Lotto {};
+
+// "Solo segna" meets an invoice whose row another program holds past the lock wait (its print marking
+// it, in a transaction not yet ended; on the file the whole file is held): that invoice is left as
+// it is, its line naming the refusal, and the run goes on with the next, which it marks once the
+// other has finished. Nothing of this program's stays in LockGest.
+TEST_F(LottoAttesaBreve, SoloSegnaLasciaLaFatturaCheUnAltraConnessioneTieneEProsegue)
+{
+    class StampaAltrove : public Registra {
+    public:
+        QString percorso;
+        std::unique_ptr<TransazioneAltrove> stampa;
+        void Fatti(long n) override
+        {
+            Registra::Fatti(n);
+            if (n == 3) {  // invoice 1, in the selection's order 4, 2, 1, 3
+                stampa = std::make_unique<TransazioneAltrove>(
+                    percorso, "UPDATE FatXmlTest SET Stampato = 'S' WHERE XmlAnno = 2017 AND XmlNumRif = 1;");
+                EXPECT_EQ(stampa->errore(), QString());
+            } else if (stampa) {
+                stampa.reset();
+            }
+        }
+    } avanzamento;
+    avanzamento.percorso = a.percorso;
+    ContFatPas::OpzioniLotto o;
+    o.sql = ContFatPas::PrepSql(FiltriLotto{});
+    o.soloSegna = true;
+    const QString rifiuto = testkit::SuPostgres()
+        ? s("Errore(3260): Impossibile aggiornare: il database è bloccato da un altro utente.")
+        : db::errore::DescrizioneFileOccupato();
+    EXPECT_EQ(ContFatPas::ContabilizzaLotto(o, avanzamento),
+              s("Nr. rif. 2 - P.Iva 01234567890 - File IT01234567890_00002.xml\r\nNon contabilizzata perchè "
+                "autofattura\r\nNr. rif. 1 - P.Iva 01234567890 - File IT01234567890_00001.xml\r\n")
+                  + rifiuto);
+    EXPECT_EQ(avanzamento.fatti, (QList<long>{1, 2, 3, 4}));
+    EXPECT_EQ(a.elenco("SELECT XmlNumRif, COALESCE(Contabilizzato, '-') AS c, COALESCE(Stampato, '-') AS st FROM "
+                       "FatXmlTest ORDER BY XmlNumRif",
+                       "|"),
+              s("1 N -|2 N -|3 S -|4 S -"));
+    EXPECT_EQ(a.conta(s("LockGest")), 0);
+    EXPECT_EQ(db::Transazione::Livello(), 0);
+}
+
 // A write of an invoice that no door or scope covers fails the test that runs it, on both engines:
 // the batch's mark as it was before its door (the selection's own recordset written), and a new
 // road that renumbers an invoice's lines by a statement. Nothing of either is written.
@@ -457,6 +548,10 @@ TEST_F(Lotto, UnaScritturaFuoriDallaPortaERifiutata)
     EXPECT_EQ(a.conta(s("FatXmlTest"), s("Contabilizzato = 'S'")), segnate);
 }
 
+// A lost connection to the database server stops the run where it is met (here the posting raises
+// it, as the run's own reads would): one report of what stays posted, by year and number ranges,
+// then the lines gathered before; never one line per invoice left. The invoice in hand is named as
+// it is read again: another station may have posted it since the run read its selection.
 TEST_F(Lotto, ALostConnectionStopsTheRunWithOneReport)
 {
     for (int numero : {5, 6, 7, 9}) {
@@ -477,6 +572,7 @@ TEST_F(Lotto, ALostConnectionStopsTheRunWithOneReport)
     const struct {
         int alla;  // the invoice whose posting meets the loss
         const char* messaggio;
+        bool altrove = false;  // another station posts it first, after the run read its selection
     } casi[] = {
         {4, "\r\nNon contabilizzata la fattura in elaborazione: Nr. rif. 4 - P.Iva 01234567890 - File "
             "IT01234567890_00004.xml\r\nNessuna fattura è stata contabilizzata prima dell'interruzione.\r\n%1"},
@@ -488,6 +584,12 @@ TEST_F(Lotto, ALostConnectionStopsTheRunWithOneReport)
             "IT01234567890_00009.xml\r\nRestano contabilizzate le 7 fatture contabilizzate prima dell'interruzione: "
             "anno 2016 Nr. rif. 8; anno 2017 Nr. rif. 1, 3-7.\r\n%1\r\nNr. rif. 2 - P.Iva 01234567890 - File "
             "IT01234567890_00002.xml\r\nNon contabilizzata perchè autofattura"},
+        // Read again before it is named: posted, not by the run.
+        {1, "\r\nContabilizzata altrove la fattura in elaborazione: Nr. rif. 1 - P.Iva 01234567890 - File "
+            "IT01234567890_00001.xml\r\nResta contabilizzata la fattura contabilizzata prima dell'interruzione: anno "
+            "2017 Nr. rif. 4.\r\n%1\r\nNr. rif. 2 - P.Iva 01234567890 - File IT01234567890_00002.xml\r\n"
+            "Non contabilizzata perchè autofattura",
+         true},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.alla);
@@ -500,6 +602,12 @@ TEST_F(Lotto, ALostConnectionStopsTheRunWithOneReport)
             [&](std::int16_t, std::int32_t numero, QString&, QString&, const QString&, const QString&,
                 const QString&, QString&, bool) {
                 chiamate << numero;
+                if (numero == c.alla && c.altrove) {
+                    QString e, w, r;
+                    EsitoContabilizzazione altra{};
+                    ContFatPas::ContabilizzaFattura(2017, numero, e, w, {}, {}, {}, r, false, &altra);
+                    EXPECT_EQ(altra, EsitoContabilizzazione::Registrata) << e.toStdString();
+                }
                 if (numero == c.alla)
                     throw vb::ErroreVb(3151, db::errore::DescrizioneConnessionePersa(), s("AccessoDati"));
                 return EsitoContabilizzazione::Registrata;

@@ -3,15 +3,53 @@
 #include "posting_followups/SeguitiFatturePassive.h"
 #include "posting_followups/StornoContabilizzazione.h"
 #include "common/frmMsgCom.h"
+#include "platform/db/public/ErroriDb.h"
 #include "support/FormsKit.h"
-#include "support/FileConNocase.h"
 #include "support/RispostaMessaggio.h"
 #include "support/ServerPostgres.h"
+
+#include <QFile>
+#include <QProcess>
+#include <sqlite3.h>
 
 using namespace provaposting;
 using ContFatPas::EsitoStorno;
 
 namespace {
+
+// A connection whose named lock runs a test's action first, once: a moment inside a transaction
+// after its questions and checks, before it has written anything (a file's write lock comes with
+// its first write).
+class ConnessioneConMomento : public db::ConnessioneDb {
+public:
+    std::function<void(const QString&)> primaDelBlocco;
+    void BloccaRisorsa(const QString& idDb, const QString& risorsa) override
+    {
+        if (primaDelBlocco)
+            std::exchange(primaDelBlocco, {})(risorsa);
+        db::ConnessioneDb::BloccaRisorsa(idDb, risorsa);
+    }
+};
+
+// Statements of another station on the company, in a process of its own (SQLite's shell with the
+// program's extension on the file, psql on the server): never part of this process's transaction.
+// Empty once done, else why not.
+QString daAltraStazione(const QString& percorso, const QString& sql)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    if (testkit::SuPostgres()) {
+        const QStringList psql =
+            testkit::ServerDiProva()->comandoPsql(percorso.section(s("DATABASE="), 1).section(u';', 0, 0));
+        p.start(psql.first(), psql.mid(1) << s("-v") << s("ON_ERROR_STOP=1") << s("-c") << sql);
+    } else {
+        p.start(s("sqlite3"), {s("-bail"), s("-cmd"), s(".load ") + s(PLIMOR_ESTENSIONE_SQLITE), s("-cmd"),
+                               s(".timeout 30000"), percorso, sql});
+    }
+    if (!p.waitForFinished(120000))
+        return p.errorString();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAll());
+}
 
 class Storno : public ::testing::Test {
 protected:
@@ -42,7 +80,8 @@ protected:
             + a.valore("Select Contabilizzato as v from FatXmlTest").toString();
     }
 
-    AmbientePosting ambiente;
+    ConnessioneConMomento* connessione = new ConnessioneConMomento;
+    AmbientePosting ambiente{std::unique_ptr<db::ConnessioneDb>(connessione)};
     provacont::AziendaDemo& a = ambiente.azienda;
     QString prima;
 };
@@ -60,21 +99,31 @@ TEST_F(Storno, APostingIsUndoneExactly)
     EXPECT_EQ(a.valore("Select NumProt as v from MovPnTes where Causale = 'FA'").toLong(), 1);
 }
 
-// Another station takes the invoice at the moment the posting, then the reversal, takes it (her
-// editor opening as they start): each finds her inside its transaction, writes nothing (no
-// registration, mark, due date, balance or protocol) and names her; her row stays. Once she has
+// Another station takes the invoice from this program while the posting, then the reversal, is
+// inside its transaction: after this program's take and every step before the transaction, at the
+// register's lock, before the first write, in a process of her own (SQLite's shell, psql). Each
+// finds her as it writes, writes nothing (no registration, mark, due date, balance or protocol) and
+// names her, the reversal's message saying that the posting stays; her row stays. Once she has
 // left, each goes through.
 TEST_F(Storno, ThePostingAndTheReversalCheckTheHolderAsTheyWrite)
 {
     AltraPostazione lucia(a);
+    const auto presaAlRegistro = [&] {
+        connessione->primaDelBlocco = [&](const QString& risorsa) {
+            EXPECT_TRUE(risorsa.startsWith(s("LIBRIIVA|"))) << risorsa.toStdString();
+            EXPECT_EQ(db::Transazione::Livello(), 1);
+            EXPECT_EQ(a.elenco("SELECT Tipo, NumReg, Utente FROM LockGest", "|"), s("FX 1 PROVA"));  // this program's
+            EXPECT_EQ(daAltraStazione(a.percorso, lucia.presa(2017, 1)), QString());
+        };
+    };
     const auto lasciata = [&] {
+        EXPECT_FALSE(connessione->primaDelBlocco) << "the register's lock never taken";
         EXPECT_EQ(a.elenco("SELECT Tipo, NumReg, Utente FROM LockGest", "|"), s("FX 1 LUCIA"));
         a.esegui("DELETE FROM LockGest");
     };
 
-    lucia.prendeAllaPresa(2017, 1);
+    presaAlRegistro();
     const auto posta = ambiente.contabilizza();
-    lucia.lasciaLaPresa();
     EXPECT_EQ(posta.errori, s("\r\n") + AltraPostazione::InUso(2017, 1));
     EXPECT_EQ(posta.esito, ContFatPas::EsitoContabilizzazione::Annullata);
     lasciata();
@@ -82,11 +131,15 @@ TEST_F(Storno, ThePostingAndTheReversalCheckTheHolderAsTheyWrite)
     ASSERT_EQ(ambiente.contabilizza().errori, QString());
     const QString contabilizzata = stato();
 
-    lucia.prendeAllaPresa(2017, 1);
-    const auto storno = ContFatPas::StornaContabilizzazione(2017, 1);
-    lucia.lasciaLaPresa();
-    EXPECT_EQ(storno.esito, EsitoStorno::FatturaInUso);
-    EXPECT_EQ(storno.testo, AltraPostazione::InUso(2017, 1));
+    presaAlRegistro();
+    QStringList testi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(testkit::rispondi(&testi));
+        EXPECT_TRUE(ContFatPas::DecontabilizzaFattura(2017, 1));
+    }
+    EXPECT_EQ(testi, QStringList{AltraPostazione::InUso(2017, 1)
+                                 + s("\r\nLa contabilizzazione della fattura non è stata annullata.")});
     lasciata();
     EXPECT_EQ(stato(), contabilizzata);
     EXPECT_EQ(ContFatPas::StornaContabilizzazione(2017, 1).esito, EsitoStorno::Stornata);
@@ -279,29 +332,6 @@ TEST_F(Storno, TheUserIsAskedBeforeAProtocolIsLeftUnused)
     EXPECT_EQ(a.valore("Select NumDoc as v from LibriIva where Anno = 2017 and TipoReg = 'A' and Pref = 'A'").toLong(), 2);
 }
 
-// A connection whose named lock runs a test's action first, once.
-class ConnessioneConMomento : public db::ConnessioneDb {
-public:
-    std::function<void(const QString&)> primaDelBlocco;
-    void BloccaRisorsa(const QString& idDb, const QString& risorsa) override
-    {
-        if (primaDelBlocco)
-            std::exchange(primaDelBlocco, {})(risorsa);
-        db::ConnessioneDb::BloccaRisorsa(idDb, risorsa);
-    }
-};
-
-// A statement of another station on the company (another program on the file, psql on the
-// server): never part of this process's transaction. Empty once done, else why not.
-QString daAltraStazione(const QString& percorso, const QString& sql)
-{
-    if (!testkit::SuPostgres())
-        return testkit::EseguiComeAltroProgramma(percorso, sql);
-    const QString database = percorso.mid(percorso.indexOf(s("DATABASE=")) + 9).section(u';', 0, 0);
-    QString uscita;
-    return testkit::ServerDiProva()->psql(database, {s("-c"), sql}, &uscita) ? QString() : uscita;
-}
-
 // Protocol 1 is the register's last when the undo begins; another station numbers the register on
 // before the undo holds it: the undo writes nothing and asks.
 TEST(StornoConcorrente, ARegisterMovedOnBeforeTheUndoHoldsItIsAskedAbout)
@@ -353,6 +383,43 @@ TEST(StornoConcorrente, ARegisterMovedOnBeforeTheUndoHoldsItIsAskedAbout)
     // The undo that followed "Sì" had protocol 1 accepted: the register moved on stays as it was.
     EXPECT_EQ(a.valore("Select Contabilizzato as v from FatXmlTest").toString(), s("N"));
     EXPECT_EQ(a.conta(s("MovPnTes")), 0);
+}
+
+// Another program writing to the company file (SQLite's shell in a transaction, a backup) holds its
+// write lock as the reversal takes the invoice: the reversal says that the file is busy, not that a
+// station holds the invoice, and changes nothing; once that program has finished, it goes through.
+TEST(StornoFileOccupato, TheReversalSaysTheFileIsBusy)
+{
+    if (testkit::SuPostgres())
+        GTEST_SKIP() << "the write lock of a company file: SQLite's own";
+    db::ConnessioneDb::ImpostaAttesaBlocco(200);
+    struct Ripristino {
+        ~Ripristino() { db::ConnessioneDb::ImpostaAttesaBlocco(5000); }
+    } ripristino;
+    AmbientePosting ambiente;
+    AmbienteContabilizzazione::Programma().ImpostaSeguiti(std::make_unique<SeguitiFatturePassive>());
+    auto& a = ambiente.azienda;
+    scriviFattura(a, Fattura{});
+    ASSERT_EQ(ambiente.contabilizza().errori, QString());
+    const QString contabilizzata = a.istantanea() + a.righe(s("FatXmlTest"));
+
+    sqlite3* altro = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(a.percorso).constData(), &altro, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(altro, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QStringList testi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(testkit::rispondi(&testi));
+        EXPECT_TRUE(ContFatPas::DecontabilizzaFattura(2017, 1));
+    }
+    sqlite3_exec(altro, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(altro);
+
+    EXPECT_EQ(testi, QStringList{db::errore::DescrizioneFileOccupato()
+                                 + s("\r\nLa contabilizzazione della fattura non è stata annullata.")});
+    EXPECT_EQ(a.istantanea() + a.righe(s("FatXmlTest")), contabilizzata);
+    EXPECT_EQ(ContFatPas::StornaContabilizzazione(2017, 1).esito, EsitoStorno::Stornata);
 }
 
 TEST_F(Storno, DecontabilizzaFatturaShowsTheReason)
