@@ -13,6 +13,7 @@
 #include "posting_followups/frmFEContab.h"
 #include "register/EntrateRegistro.h"
 #include "register/frmFEPassTest.h"
+#include "support/ProgrammaFiglio.h"
 #include "support/RispostaMessaggio.h"
 #include "support/SchedaFattura.h"
 
@@ -25,6 +26,11 @@
 namespace provaeditori {
 
 inline const QString Fattura = QStringLiteral("XmlAnno = 2024 AND XmlNumRif = 745");
+
+// What the other station of caricaAltrove is given: the company, and what its file adds after
+// DatiGeneraliDocumento.
+inline const char* const VarDittaAltrove = "PLIMOR_PROVA_CARICAMENTO_DITTA";
+inline const char* const VarDatiGeneraliAltrove = "PLIMOR_PROVA_CARICAMENTO_DATI_GENERALI";
 
 // The record card on invoice 2024/745, and the lines editor it opens.
 class DueStazioni : public ProgrammaEditori {
@@ -113,6 +119,22 @@ protected:
             {});
         EXPECT_EQ(testi, QStringList());
         return messaggio;
+    }
+
+    // Another station loads the invoice's file again with "Sovrascrivi", as caricaDiNuovo loads it:
+    // this test binary run again on the company as another program (CaricamentoAltrove, in
+    // SostituzioneTest.cpp), waited for without running the event loop, so that a test may play it
+    // from inside one of the program's steps. Its report: "" for a document loaded without remarks.
+    QString caricaAltrove(const QString& datiGenerali = {})
+    {
+        testkit::ProgrammaFiglio altra(QStringLiteral("CaricamentoAltrove.*"),
+                                       {{VarDittaAltrove, nomeDitta}, {VarDatiGeneraliAltrove, datiGenerali}});
+        EXPECT_TRUE(altra.attendiFine()) << "the other station's load did not end";
+        for (const QByteArray& riga : altra.uscita().split('\n'))
+            if (riga.startsWith("CARICATA "))
+                return QString::fromUtf8(riga.mid(9)).trimmed();
+        ADD_FAILURE() << "the other station loaded nothing: " << altra.uscita().toStdString();
+        return {};
     }
 
     QString salvato(const char* tabella, const char* colonna)
