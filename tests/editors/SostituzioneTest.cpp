@@ -325,6 +325,33 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoStessaTestata{"cancella_altra_stazione", Comando::Cancella, true}),
     [](const ::testing::TestParamInfo<CasoStessaTestata>& i) { return std::string(i.param.nome); });
 
+// The print form as the card reaches it: a dispatcher form taking the invoice handed over.
+class StampaFinta : public forms::Form, public ContrattoLancio, public FormAttivataDaAltri {
+public:
+    StampaFinta() : forms::Form(QStringLiteral("frmFEStFtPass")) { Move(0, 0, 3000, 2000); }
+    void PassaA() override {}
+    using ContrattoLancio::AttivatoDaAltri;
+    void AttivatoDaAltri(QString& partitaIva, QString& numDoc, std::int16_t& anno, std::int32_t& numRif) override
+    {
+        ricevuto = QStringLiteral("%1|%2|%3|%4").arg(partitaIva, numDoc).arg(anno).arg(numRif);
+    }
+    QString ricevuto;
+
+protected:
+    void Form_Load() override { oiLoadOk = 1; }
+};
+
+// The card and the print form stand-in, as the menu's dispatcher knows them; `stampa` gets the print
+// form when the card opens it.
+void FormeConStampa(QPointer<StampaFinta>& stampa)
+{
+    DispatcherForm::ImpostaForm({{QStringLiteral("frmFEPassTest"), [] { return new frmFEPassTest; }},
+                                 {QStringLiteral("frmFEStFtPass"), [&stampa] {
+                                      stampa = new StampaFinta;
+                                      return stampa.data();
+                                  }}});
+}
+
 // The card's typing saved by its opening of the line editor, then the same file loaded again by
 // this program from another menu entry: a Salva, a move, "sTampa", "Duplica" or the close (its
 // "Chiudi" or the window's box) with nothing left to save says that the document was replaced and
@@ -336,6 +363,8 @@ TEST_P(NienteDaSalvare, DiceCheIlDocumentoESostituito)
 {
     const QString comando = QString::fromLatin1(GetParam());
     const bool chiude = comando == QLatin1String("Chiudi") || comando == QLatin1String("BoxDiChiusura");
+    QPointer<StampaFinta> stampa;
+    FormeConStampa(stampa);
     caricaDiNuovo(ordineAcquisto(QStringLiteral("OA-1")));
     ASSERT_NE(apriScheda(), nullptr);
     scrivi(scheda->txt(290), QStringLiteral("222"));
@@ -360,7 +389,6 @@ TEST_P(NienteDaSalvare, DiceCheIlDocumentoESostituito)
         else
             scheda->ButtonComando(comando);
     };
-    // "sTampa" opens no print form: the dispatcher of this test knows none, and would say so.
     QStringList testi;
     {
         testkit::RisposteModali risposte;
@@ -374,6 +402,7 @@ TEST_P(NienteDaSalvare, DiceCheIlDocumentoESostituito)
     EXPECT_EQ(testi, QStringList{motori::testi::RecordSostituito(motori::testi::SalvateSulSostituito())});
     ASSERT_TRUE(scheda && scheda->Caricata()) << "the card closed";
     EXPECT_EQ(scheda->ogTirsel()->LeggiStato(), 1) << "the card left the invoice";
+    EXPECT_TRUE(stampa.isNull()) << "a print offered the invoice the card no longer shows";
     EXPECT_EQ(scheda->txt(10).Text(), QStringLiteral("745")) << "the card stays on the invoice";
     EXPECT_EQ(scheda->txt(290).Text(), QString()) << "the card shows what is stored";
     EXPECT_EQ(memorizzata().value(1), QString());
@@ -391,22 +420,6 @@ INSTANTIATE_TEST_SUITE_P(Scheda, NienteDaSalvare,
                          ::testing::Values("Salva", "Successivo", "Ricerca", "Stampa", "Duplica", "Chiudi",
                                            "BoxDiChiusura"),
                          [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
-
-// The print form as the card reaches it: a dispatcher form taking the invoice handed over.
-class StampaFinta : public forms::Form, public ContrattoLancio, public FormAttivataDaAltri {
-public:
-    StampaFinta() : forms::Form(QStringLiteral("frmFEStFtPass")) { Move(0, 0, 3000, 2000); }
-    void PassaA() override {}
-    using ContrattoLancio::AttivatoDaAltri;
-    void AttivatoDaAltri(QString& partitaIva, QString& numDoc, std::int16_t& anno, std::int32_t& numRif) override
-    {
-        ricevuto = QStringLiteral("%1|%2|%3|%4").arg(partitaIva, numDoc).arg(anno).arg(numRif);
-    }
-    QString ricevuto;
-
-protected:
-    void Form_Load() override { oiLoadOk = 1; }
-};
 
 // The card on the invoice with nothing typed and nothing saved, the document loaded again under it
 // by this program's "Sovrascrivi" or another station's: the card put nothing onto that record, so
@@ -428,11 +441,7 @@ TEST_P(NullaSalvato, IlComandoVaAvantiSenzaParlareDiModificheSalvate)
     const CasoNullaSalvato& c = GetParam();
     const QString comando = QString::fromLatin1(c.comando);
     QPointer<StampaFinta> stampa;
-    DispatcherForm::ImpostaForm({{QStringLiteral("frmFEPassTest"), [] { return new frmFEPassTest; }},
-                                 {QStringLiteral("frmFEStFtPass"), [&stampa] {
-                                      stampa = new StampaFinta;
-                                      return stampa.data();
-                                  }}});
+    FormeConStampa(stampa);
     esegui(QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero, DGD_Data) VALUES (2024, "
                           "746, 'f746.xml', 'A-746', '2024-03-02')"));
     ASSERT_NE(apriScheda(), nullptr);
