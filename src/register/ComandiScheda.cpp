@@ -236,8 +236,9 @@ void ComandiScheda::StampaFat()
     forms::DoEvents();
     if (!scheda_.Caricata())
         return;  // closed meanwhile: no print form for a card that is gone
-    // Still on a record: the invoice was replaced under what the card saved, and the card now shows
-    // the one stored and has said so. The data taken above is not that invoice's: nothing is offered.
+    // Still on a record: the invoice was replaced under what the card saved (the card now shows the
+    // one stored and has said so), or the search failed and was told. The data taken above may not
+    // be the invoice's now stored: nothing is offered.
     if (const motori::MotoreScheda* m = scheda_.ogTirsel(); m && m->LeggiStato() != 0)
         return;
     QPointer<forms::Form> stampa = DispatcherForm::IstanzaForm(QStringLiteral("frmFEStFtPass"));
