@@ -34,6 +34,17 @@ util::UtilGenerali& ug()
     return util::UtilGenerali::Globale();
 }
 
+// What a refused mark says became of it: only the mark was at stake, nothing typed.
+QString segnoNonScritto(const QString& colonna, const QString& valore)
+{
+    const bool si = valore.compare(QStringLiteral("S"), Qt::CaseInsensitive) == 0;
+    if (colonna.compare(QStringLiteral("Contabilizzato"), Qt::CaseInsensitive) == 0)
+        return si ? QStringLiteral("la fattura non è stata segnata come contabilizzata.")
+                  : QStringLiteral("la spunta di contabilizzata non è stata tolta.");
+    return si ? QStringLiteral("la fattura non è stata segnata come stampata.")
+              : QStringLiteral("la spunta di stampato non è stata tolta.");
+}
+
 } // namespace
 
 int ComandiScheda::domanda(const QString& testo, int predefinito)
@@ -175,8 +186,8 @@ void ComandiScheda::SegnaRec(const QString& psCosa, const QString& psVal)
         return;
     bool segnato = false;
     try {
-        segnato = scheda_.ogTirsel()->Segna(psCosa, vb::Variant(psVal), Transazioni::Operazioni(),
-                                             [this] { diritto_.Rilascia(); });
+        segnato = scheda_.ogTirsel()->Segna(psCosa, vb::Variant(psVal), segnoNonScritto(psCosa, psVal),
+                                             Transazioni::Operazioni(), [this] { diritto_.Rilascia(); });
     } catch (const std::exception& e) {
         MostraEccezione(e);
         return;
@@ -236,6 +247,11 @@ void ComandiScheda::StampaFat()
     forms::DoEvents();
     if (!scheda_.Caricata())
         return;  // closed meanwhile: no print form for a card that is gone
+    // Still on a record: the invoice was replaced under what the card saved (the card now shows the
+    // one stored and has said so), or the search failed and was told. The data taken above may not
+    // be the invoice's now stored: nothing is offered.
+    if (const motori::MotoreScheda* m = scheda_.ogTirsel(); m && m->LeggiStato() != 0)
+        return;
     QPointer<forms::Form> stampa = DispatcherForm::IstanzaForm(QStringLiteral("frmFEStFtPass"));
     if (!DispatcherForm::AttivaForm(stampa, QStringLiteral("frmFEStFtPass"), -1, QString(), QString(), QString(),
                                     QString()))

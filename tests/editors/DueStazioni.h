@@ -13,6 +13,7 @@
 #include "posting_followups/frmFEContab.h"
 #include "register/EntrateRegistro.h"
 #include "register/frmFEPassTest.h"
+#include "support/ProgrammaFiglio.h"
 #include "support/RispostaMessaggio.h"
 #include "support/SchedaFattura.h"
 
@@ -30,6 +31,10 @@ inline const QString Fattura = QStringLiteral("XmlAnno = 2024 AND XmlNumRif = 74
 // The accounts a load gives the lines, as the menu holds them.
 inline constexpr std::pair<const char*, const char*> ContiAcquisto[] = {
     {"CauCon.GruppoAcq", "60"}, {"CauCon.MastroAcq", "01"}, {"CauCon.ContoAcq", "0001"}};
+// What the other station of caricaAltrove is given: the company, and what its file adds after
+// DatiGeneraliDocumento.
+inline const char* const VarDittaAltrove = "PLIMOR_PROVA_CARICAMENTO_DITTA";
+inline const char* const VarDatiGeneraliAltrove = "PLIMOR_PROVA_CARICAMENTO_DATI_GENERALI";
 
 // The record card on invoice 2024/745, and the lines editor it opens.
 class DueStazioni : public ProgrammaEditori {
@@ -125,6 +130,22 @@ protected:
             {});
         EXPECT_EQ(testi, QStringList());
         return messaggio;
+    }
+
+    // Another station loads the invoice's file again with "Sovrascrivi", as caricaDiNuovo loads it:
+    // this test binary run again on the company as another program (CaricamentoAltrove, in
+    // SostituzioneTest.cpp), waited for without running the event loop, so that a test may play it
+    // from inside one of the program's steps. Its report: "" for a document loaded without remarks.
+    QString caricaAltrove(const QString& datiGenerali = {})
+    {
+        testkit::ProgrammaFiglio altra(QStringLiteral("CaricamentoAltrove.*"),
+                                       {{VarDittaAltrove, nomeDitta}, {VarDatiGeneraliAltrove, datiGenerali}});
+        EXPECT_TRUE(altra.attendiFine()) << "the other station's load did not end";
+        for (const QByteArray& riga : altra.uscita().split('\n'))
+            if (riga.startsWith("CARICATA "))
+                return QString::fromUtf8(riga.mid(9)).trimmed();
+        ADD_FAILURE() << "the other station loaded nothing: " << altra.uscita().toStdString();
+        return {};
     }
 
     QString salvato(const char* tabella, const char* colonna)

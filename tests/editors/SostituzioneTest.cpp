@@ -10,17 +10,19 @@
 // whole, also when its header is the one shown (the same file with another purchase order: there
 // another station is the program's own load in a process of its own, on a company made now or on
 // one made before the load's mark, which the program's opening adds). So are the card's marks and
-// its posting with nothing typed, and a Salva or a move with nothing left to save after the typing
-// was saved onto the document replaced. On a company the opening could not add the mark to (another
+// its posting with nothing typed, and a Salva, a move, "Duplica" or the close with nothing left to
+// save after the typing was saved onto the document replaced; with nothing saved, a move goes on and
+// says nothing. The posting holds the invoice from its check: a load that lands as the card takes it
+// is seen by the check, and the new document is never posted. On a company the opening could not add the mark to (another
 // program holding it), the opening says so once and the card writes no stored invoice, saying why.
 
 #include "DueStazioni.h"
 #include "common/ConnessioneDitta.h"
+#include "common/FormAttivataDaAltri.h"
 #include "common/MessaggiMotori.h"
 #include "editors/frmFEPassDatiGen.h"
 #include "editors/frmFEPassDett.h"
 #include "import/TabelleFatXml.h"
-#include "import/supporto/AmbienteProva.h"
 #include "platform/db/public/ErroriDb.h"
 #include "platform/db/public/Transazione.h"
 #include "platform/engines/Messaggi.h"
@@ -28,9 +30,9 @@
 #include "register/frmFEPassTest.h"
 #include "shell/AperturaDatabase.h"
 #include "shell/StatoAvvio.h"
+#include "shell/TabelleAvvio.h"
 #include "support/FileConNocase.h"
 #include "support/FormsKit.h"
-#include "support/ProgrammaFiglio.h"
 #include "support/ServerPostgres.h"
 
 #include <QAbstractItemModel>
@@ -39,40 +41,13 @@
 #include <QTableView>
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 namespace {
 
 using provaeditori::DueStazioni;
 using provaeditori::Fattura;
-
-const char* const VarDitta = "PLIMOR_PROVA_SOSTITUZIONE_DITTA";
-const char* const VarFile = "PLIMOR_PROVA_SOSTITUZIONE_FILE";
-
-// Run as the other station, in a process of its own: the program's load of the file named, with
-// "Sovrascrivi", on the company named; its answer and report on the line "CARICATO ".
-TEST(AltraStazione, CaricaConSovrascrivi)
-{
-    const QString ditta = qEnvironmentVariable(VarDitta);
-    const QString file = qEnvironmentVariable(VarFile);
-    if (ditta.isEmpty() || file.isEmpty())
-        GTEST_SKIP() << "eseguito solo come processo figlio";
-    QString riga;
-    {
-        provaimport::AmbienteProva stazione(ditta);
-        for (const auto& [k, v] : provaeditori::ContiAcquisto)
-            stazione.menu.ImpostaParametro(QString::fromLatin1(k), QString::fromLatin1(v));
-        provaimport::Opzioni opzioni;
-        opzioni.sovrascrivi = true;
-        opzioni.gruppoFor = QStringLiteral("40");
-        opzioni.mastroFor = QStringLiteral("01");
-        opzioni.creaFornitore = true;
-        provaimport::Esito e = stazione.carica(file, opzioni);
-        EXPECT_TRUE(e.risultato) << e.messaggio.toStdString();
-        riga = QString::number(e.risultato) + u' ' + e.messaggio.replace(QStringLiteral("\r\n"), QStringLiteral(" | "));
-    }
-    std::printf("CARICATO %s\n", riga.toUtf8().constData());
-    std::fflush(stdout);
-}
+using testkit::rispondi;
 
 enum class Forma { Righe, AltriDati, Scheda };
 enum class Comando { Salva, Cancella, AltraRiga };
@@ -106,18 +81,6 @@ protected:
               "PrezzoTotale, Iva, AliquotaIVA, GruppoCPartita, MastroCPartita, ContoCPartita) VALUES (2024, 745, 1, 1, "
               "'Consulenza', 1, 100, 100, '22', 22, '60', '01', '0001')"})
             eseguiAltrove(QString::fromLatin1(sql));
-    }
-
-    // Another station loads the invoice's file (fileFattura) again with "Sovrascrivi": the program's
-    // own load, run by a process of its own on the company. Its report.
-    QString caricaAltrove(const QString& datiGenerali)
-    {
-        testkit::ProgrammaFiglio stazione(QStringLiteral("AltraStazione.CaricaConSovrascrivi"),
-                                          {{VarDitta, nomeDitta}, {VarFile, fileFattura(datiGenerali)}});
-        const std::optional<QString> riga = stazione.attendiRiga("CARICATO ");
-        EXPECT_TRUE(riga && stazione.attendiRiga("[  PASSED  ] 1 test")) << stazione.uscita().toStdString();
-        EXPECT_TRUE(riga && riga->section(u' ', 0, 0) == QLatin1String("1")) << stazione.uscita().toStdString();
-        return riga.value_or(QString());
     }
 
     // The company as the version before the load's mark made it: FatXmlTest without the column
@@ -518,15 +481,46 @@ INSTANTIATE_TEST_SUITE_P(Scheda, MarcaNonAggiunta,
                                                                                     : "ruolo_senza_modifica");
                          });
 
+// The print form as the card reaches it: a dispatcher form taking the invoice handed over.
+class StampaFinta : public forms::Form, public ContrattoLancio, public FormAttivataDaAltri {
+public:
+    StampaFinta() : forms::Form(QStringLiteral("frmFEStFtPass")) { Move(0, 0, 3000, 2000); }
+    void PassaA() override {}
+    using ContrattoLancio::AttivatoDaAltri;
+    void AttivatoDaAltri(QString& partitaIva, QString& numDoc, std::int16_t& anno, std::int32_t& numRif) override
+    {
+        ricevuto = QStringLiteral("%1|%2|%3|%4").arg(partitaIva, numDoc).arg(anno).arg(numRif);
+    }
+    QString ricevuto;
+
+protected:
+    void Form_Load() override { oiLoadOk = 1; }
+};
+
+// The card and the print form stand-in, as the menu's dispatcher knows them; `stampa` gets the print
+// form when the card opens it.
+void FormeConStampa(QPointer<StampaFinta>& stampa)
+{
+    DispatcherForm::ImpostaForm({{QStringLiteral("frmFEPassTest"), [] { return new frmFEPassTest; }},
+                                 {QStringLiteral("frmFEStFtPass"), [&stampa] {
+                                      stampa = new StampaFinta;
+                                      return stampa.data();
+                                  }}});
+}
+
 // The card's typing saved by its opening of the line editor, then the same file loaded again by
-// this program from another menu entry: a Salva or a move with nothing left to save says that the
-// document was replaced and shows what is stored, instead of leaving the user believing the
-// telephone is stored.
+// this program from another menu entry: a Salva, a move, "sTampa", "Duplica" or the close (its
+// "Chiudi" or the window's box) with nothing left to save says that the document was replaced and
+// shows what is stored, instead of leaving the user believing the telephone is stored; the card
+// stays on the invoice, prints nothing and copies nothing. Told once: the next close closes.
 class NienteDaSalvare : public DocumentoSostituito, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(NienteDaSalvare, DiceCheIlDocumentoESostituito)
 {
     const QString comando = QString::fromLatin1(GetParam());
+    const bool chiude = comando == QLatin1String("Chiudi") || comando == QLatin1String("BoxDiChiusura");
+    QPointer<StampaFinta> stampa;
+    FormeConStampa(stampa);
     caricaDiNuovo(ordineAcquisto(QStringLiteral("OA-1")));
     ASSERT_NE(apriScheda(), nullptr);
     scrivi(scheda->txt(290), QStringLiteral("222"));
@@ -541,26 +535,122 @@ TEST_P(NienteDaSalvare, DiceCheIlDocumentoESostituito)
     ASSERT_EQ(memorizzata().value(1), QString());
     ASSERT_EQ(scheda->txt(290).Text(), QStringLiteral("222"));
 
-    const QStringList testi = testkit::messaggi([&] {
+    const auto esegui = [&] {
         if (comando == QLatin1String("Salva"))
             testkit::premi(*scheda, 'S', forms::vbAltMask);
+        else if (comando == QLatin1String("Stampa"))
+            testkit::premi(*scheda, 'T', forms::vbAltMask);
+        else if (comando == QLatin1String("BoxDiChiusura"))
+            testkit::boxDiChiusura(*scheda);
         else
             scheda->ButtonComando(comando);
-    });
+    };
+    QStringList testi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form([&](forms::Form& messaggio) {
+            testkit::fotografa(messaggio, QStringLiteral("NienteDaSalvare-%1.png").arg(comando));
+            rispondi(&testi)(messaggio);
+        });
+        esegui();
+        testkit::eseguiEventi();
+    }
     EXPECT_EQ(testi, QStringList{motori::testi::RecordSostituito(motori::testi::SalvateSulSostituito())});
+    ASSERT_TRUE(scheda && scheda->Caricata()) << "the card closed";
+    EXPECT_EQ(scheda->ogTirsel()->LeggiStato(), 1) << "the card left the invoice";
+    EXPECT_TRUE(stampa.isNull()) << "a print offered the invoice the card no longer shows";
     EXPECT_EQ(scheda->txt(10).Text(), QStringLiteral("745")) << "the card stays on the invoice";
     EXPECT_EQ(scheda->txt(290).Text(), QString()) << "the card shows what is stored";
     EXPECT_EQ(memorizzata().value(1), QString());
+    testkit::fotografa(*scheda, QStringLiteral("NienteDaSalvare-%1-scheda.png").arg(comando));
     // Told once: the record shown now is the one stored.
-    EXPECT_EQ(testkit::messaggi([&] { testkit::premi(*scheda, 'S', forms::vbAltMask); }, {}), QStringList());
+    if (chiude) {
+        EXPECT_EQ(testkit::messaggi(esegui, {}), QStringList());
+        EXPECT_FALSE(scheda && scheda->Caricata()) << "the card stayed open";
+    } else {
+        EXPECT_EQ(testkit::messaggi([&] { testkit::premi(*scheda, 'S', forms::vbAltMask); }, {}), QStringList());
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scheda, NienteDaSalvare, ::testing::Values("Salva", "Successivo", "Ricerca"),
+INSTANTIATE_TEST_SUITE_P(Scheda, NienteDaSalvare,
+                         ::testing::Values("Salva", "Successivo", "Ricerca", "Stampa", "Duplica", "Chiudi",
+                                           "BoxDiChiusura"),
                          [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+
+// The card on the invoice with nothing typed and nothing saved, the document loaded again under it
+// by this program's "Sovrascrivi" or another station's: the card put nothing onto that record, so
+// ▶, "Ricerca", "sTampa" and Salva say nothing of saved changes. ▶ shows the next invoice,
+// "Ricerca" leaves for the search and so does "sTampa", the print then offered the invoice; Salva
+// has nothing to save.
+struct CasoNullaSalvato {
+    const char* nome;
+    const char* comando;
+    bool altraStazione;
+};
+
+void PrintTo(const CasoNullaSalvato& c, std::ostream* os) { *os << c.nome; }
+
+class NullaSalvato : public DocumentoSostituito, public ::testing::WithParamInterface<CasoNullaSalvato> {};
+
+TEST_P(NullaSalvato, IlComandoVaAvantiSenzaParlareDiModificheSalvate)
+{
+    const CasoNullaSalvato& c = GetParam();
+    const QString comando = QString::fromLatin1(c.comando);
+    QPointer<StampaFinta> stampa;
+    FormeConStampa(stampa);
+    esegui(QStringLiteral("INSERT INTO FatXmlTest (XmlAnno, XmlNumRif, NomeFile, DGD_Numero, DGD_Data) VALUES (2024, "
+                          "746, 'f746.xml', 'A-746', '2024-03-02')"));
+    ASSERT_NE(apriScheda(), nullptr);
+    EXPECT_EQ(c.altraStazione ? caricaAltrove() : caricaDiNuovo(), QString()) << "the load did not go through";
+    const QStringList nuova = memorizzata();
+    ASSERT_EQ(nuova.value(0), QStringLiteral("12/A"));
+
+    const QStringList testi = testkit::messaggi(
+        [&] {
+            if (comando == QLatin1String("Salva"))
+                testkit::premi(*scheda, 'S', forms::vbAltMask);
+            else if (comando == QLatin1String("Stampa"))
+                testkit::premi(*scheda, 'T', forms::vbAltMask);
+            else
+                scheda->ButtonComando(comando);
+        },
+        {});
+    EXPECT_EQ(testi, QStringList());
+    EXPECT_EQ(memorizzata(), nuova);
+    testkit::fotografa(*scheda, QStringLiteral("NullaSalvato-%1.png").arg(QLatin1String(c.nome)));
+    const std::int16_t stato = scheda->ogTirsel()->LeggiStato();
+    if (comando == QLatin1String("Successivo")) {
+        EXPECT_EQ(stato, 1);
+        EXPECT_EQ(scheda->txt(10).Text(), QStringLiteral("746")) << "the card did not move";
+        EXPECT_EQ(scheda->txt(40).Text(), QStringLiteral("A-746"));
+    } else if (comando == QLatin1String("Salva")) {
+        EXPECT_EQ(stato, 1);
+        EXPECT_EQ(scheda->txt(10).Text(), QStringLiteral("745"));
+    } else {
+        EXPECT_EQ(stato, 0) << "the card stayed on the invoice";
+    }
+    if (comando == QLatin1String("Stampa")) {
+        ASSERT_FALSE(stampa.isNull()) << "no print form";
+        EXPECT_EQ(stampa->ricevuto, QStringLiteral("|A-745|2024|745"));
+    } else {
+        EXPECT_TRUE(stampa.isNull());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scheda, NullaSalvato,
+    ::testing::Values(CasoNullaSalvato{"successivo", "Successivo", false}, CasoNullaSalvato{"ricerca", "Ricerca", false},
+                      CasoNullaSalvato{"stampa", "Stampa", false}, CasoNullaSalvato{"salva", "Salva", false},
+                      CasoNullaSalvato{"successivo_altra_stazione", "Successivo", true},
+                      CasoNullaSalvato{"ricerca_altra_stazione", "Ricerca", true},
+                      CasoNullaSalvato{"stampa_altra_stazione", "Stampa", true},
+                      CasoNullaSalvato{"salva_altra_stazione", "Salva", true}),
+    [](const ::testing::TestParamInfo<CasoNullaSalvato>& i) { return std::string(i.param.nome); });
 
 // The card on the invoice with nothing typed, the document replaced under it by this program's
 // "Sovrascrivi" or another station's: "segna come contabilizzata", "togli stampato" and the posting
-// write nothing onto the new document, say the record was replaced and show what is stored.
+// write nothing onto the new document, say the record was replaced and that the command was not
+// done (nothing of typing: there was none), and show what is stored.
 enum class Segno { Contabilizzata, TogliStampato, Contabilizza };
 
 struct CasoSegno {
@@ -588,7 +678,7 @@ TEST_P(SegnoSulSostituito, NullaScrittoSulDocumentoNuovo)
     esegui(QStringLiteral("UPDATE FatXmlTest SET Stampato = 'S' WHERE ") + Fattura);
     ASSERT_NE(apriScheda(), nullptr);
     if (c.altraStazione)
-        sovrascriveAltrove();
+        EXPECT_EQ(caricaAltrove(), QString());
     else
         caricaDiNuovo();
     // The new document printed too: "togli stampato" would have something to clear.
@@ -599,7 +689,7 @@ TEST_P(SegnoSulSostituito, NullaScrittoSulDocumentoNuovo)
     ASSERT_EQ(prima.value(2), QStringLiteral("S"));
     ASSERT_EQ(prima.value(3), QStringLiteral("0"));
 
-    QString domanda, esito = motori::testi::NonSalvate();
+    QString domanda, esito;
     const QStringList testi = testkit::messaggi(
         [&] {
             switch (c.segno) {
@@ -607,11 +697,13 @@ TEST_P(SegnoSulSostituito, NullaScrittoSulDocumentoNuovo)
                 const forms::PulsanteToolbar& b = scheda->tolTirsel->Buttons(QStringLiteral("Contabil"));
                 scheda->tolTirsel_MouseUp(forms::vbRightButton, 0, b.Left() + b.Width() / 2, b.Top() + b.Height() / 2);
                 domanda = QStringLiteral("Vuoi segnare questa fattura come contabilizzata senza creare movimento in prima nota");
+                esito = QStringLiteral("la fattura non è stata segnata come contabilizzata.");
                 break;
             }
             case Segno::TogliStampato:
                 testkit::clic(*scheda->tolTirsel, QStringLiteral("DeStampa"));
                 domanda = QStringLiteral("Vuoi togliere la spunta di stampato da questa fattura");
+                esito = QStringLiteral("la spunta di stampato non è stata tolta.");
                 break;
             case Segno::Contabilizza:
                 testkit::clic(*scheda->tolTirsel, QStringLiteral("Contabil"));
@@ -639,15 +731,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CasoSegno>& i) { return std::string(i.param.nome); });
 
 // A delete refused because the row changed after the card read it says that nothing was deleted,
-// and that another window of this program changed it when every change is this program's own.
-class CancellazioneRifiutata : public DocumentoSostituito, public ::testing::WithParamInterface<bool> {};
+// and that another window of this program changed it only when every change is this program's own:
+// not when another station changed another column too, nor when it wrote over the column this
+// program wrote.
+enum class Chi { QuestoProgramma, AltraStazione, EntrambiInColonneDiverse, AltraStazioneSopraQuestoProgramma };
 
-TEST_P(CancellazioneRifiutata, DiceCheNonHaCancellatoEChiHaCambiato)
-{
-    const bool questoProgramma = GetParam();
-    ASSERT_NE(apriScheda(), nullptr);
-    if (questoProgramma) {
-        // Another window of this program writes the row, through a recordset on the program's connection.
+struct CasoCancellazione {
+    const char* nome;
+    Chi chi;
+};
+
+void PrintTo(const CasoCancellazione& c, std::ostream* os) { *os << c.nome; }
+
+class CancellazioneRifiutata : public DocumentoSostituito, public ::testing::WithParamInterface<CasoCancellazione> {
+protected:
+    // Another window of this program writes the row, through a recordset on the program's connection.
+    static void altraFinestra(const QString& colonna, const QString& valore)
+    {
         const testkit::Preparazione altraFinestra;
         db::AccessoDati ad;
         QString h;
@@ -655,22 +755,149 @@ TEST_P(CancellazioneRifiutata, DiceCheNonHaCancellatoEChiHaCambiato)
         h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), h,
                              QStringLiteral("SELECT * FROM FatXmlTest WHERE ") + Fattura);
         ad.ModificaRecord(h);
-        ad.ScriviCampo(h, QStringLiteral("CP_Contatti_Telefono"), QStringLiteral("333"));
+        ad.ScriviCampo(h, colonna, valore);
         ad.AggiornaRecord(h);
-    } else {
-        eseguiAltrove(QStringLiteral("UPDATE FatXmlTest SET CP_Contatti_Telefono = '333' WHERE ") + Fattura);
+    }
+};
+
+TEST_P(CancellazioneRifiutata, DiceCheNonHaCancellatoEChiHaCambiato)
+{
+    const Chi chi = GetParam().chi;
+    ASSERT_NE(apriScheda(), nullptr);
+    const QString selezione = QStringLiteral("SELECT * FROM FatXmlTest WHERE ") + Fattura;
+    QString telefono = QStringLiteral("333"), numero = QStringLiteral("A-745");
+    switch (chi) {
+    case Chi::QuestoProgramma:
+        altraFinestra(QStringLiteral("CP_Contatti_Telefono"), telefono);
+        break;
+    case Chi::AltraStazione:
+        salvaAltrove(selezione, QStringLiteral("CP_Contatti_Telefono"), telefono);
+        break;
+    case Chi::EntrambiInColonneDiverse:
+        altraFinestra(QStringLiteral("CP_Contatti_Telefono"), telefono);
+        numero = QStringLiteral("B-745");
+        salvaAltrove(selezione, QStringLiteral("DGD_Numero"), numero);
+        break;
+    case Chi::AltraStazioneSopraQuestoProgramma:
+        altraFinestra(QStringLiteral("CP_Contatti_Telefono"), QStringLiteral("222"));
+        salvaAltrove(selezione, QStringLiteral("CP_Contatti_Telefono"), telefono);
+        break;
     }
     const QStringList testi = testkit::messaggi([&] { scheda->ButtonComando(QStringLiteral("Cancella")); }, {0, 0});
-    EXPECT_EQ(testi.value(1), motori::testi::CancellazioneRifiutata(db::errore::CambiatoDaAltri, questoProgramma));
+    EXPECT_EQ(testi.value(1), motori::testi::CancellazioneRifiutata(db::errore::CambiatoDaAltri, chi == Chi::QuestoProgramma));
     EXPECT_TRUE(testi.value(1).contains(QStringLiteral("non è stato cancellato")));
-    EXPECT_EQ(memorizzata(), (QStringList{QStringLiteral("A-745"), QStringLiteral("333"), QStringLiteral("1"),
-                                          QStringLiteral("Carta")}));
-    EXPECT_EQ(scheda->txt(290).Text(), QStringLiteral("333")) << "the card shows what is stored";
+    EXPECT_EQ(memorizzata(), (QStringList{numero, telefono, QStringLiteral("1"), QStringLiteral("Carta")}));
+    EXPECT_EQ(scheda->txt(290).Text(), telefono) << "the card shows what is stored";
+    EXPECT_EQ(scheda->txt(40).Text(), numero);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scheda, CancellazioneRifiutata, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& i) {
-                             return std::string(i.param ? "questo_programma" : "altra_stazione");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Scheda, CancellazioneRifiutata,
+    ::testing::Values(CasoCancellazione{"questo_programma", Chi::QuestoProgramma},
+                      CasoCancellazione{"altra_stazione", Chi::AltraStazione},
+                      CasoCancellazione{"questo_programma_e_altra_stazione", Chi::EntrambiInColonneDiverse},
+                      CasoCancellazione{"altra_stazione_sopra_questo_programma", Chi::AltraStazioneSopraQuestoProgramma}),
+    [](const ::testing::TestParamInfo<CasoCancellazione>& i) { return std::string(i.param.nome); });
+
+// The company's connection, with a moment when a take of a lock asks for its session's mark: just
+// before the take writes its row, after it looked for one.
+class ConnessioneAllaPresa : public db::ConnessioneDb {
+public:
+    std::function<void()> allaPresa;
+    QString ContrassegnoSessione(const QString& idDb) override
+    {
+        if (allaPresa)
+            std::exchange(allaPresa, {})();
+        return db::ConnessioneDb::ContrassegnoSessione(idDb);
+    }
+};
+
+// The posting asked for on the card, nothing typed, and another station's load of the invoice's file
+// ("Sovrascrivi") landing as the card takes the invoice, between its look for the lock row and its
+// own: the card checks the document after its take, so it sees the replacement, says so and posts
+// nothing; the new document is never posted, nor anything written onto it.
+class ContabilizzazioneSostituita : public DocumentoSostituito {
+protected:
+    void SetUp() override
+    {
+        auto c = std::make_unique<ConnessioneAllaPresa>();
+        connessione = c.get();
+        ConnessioneDitta::SostituisciConnessione(std::move(c));
+        DocumentoSostituito::SetUp();
+    }
+    void TearDown() override
+    {
+        DocumentoSostituito::TearDown();
+        ConnessioneDitta::SostituisciConnessione(nullptr);
+    }
+
+    ConnessioneAllaPresa* connessione = nullptr;
+};
+
+TEST_F(ContabilizzazioneSostituita, IlCaricamentoAllaPresaNonFaContabilizzareIlDocumentoNuovo)
+{
+    ASSERT_NE(apriScheda(), nullptr);
+    QString rapporto;
+    bool caricato = false;
+    QStringList testi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form([&](forms::Form& domanda) {
+            // From the answer on, the next take of a lock meets the other station's load.
+            connessione->allaPresa = [&] {
+                caricato = true;
+                rapporto = caricaAltrove();
+            };
+            rispondi(&testi, 0)(domanda);
+        });
+        risposte.form(rispondi(&testi));
+        testkit::clic(*scheda->tolTirsel, QStringLiteral("Contabil"));
+        testkit::eseguiEventi();
+    }
+    ASSERT_TRUE(caricato) << "no lock was taken after the question";
+    EXPECT_EQ(rapporto, QString()) << "the other station's load did not go through";
+    EXPECT_EQ(testi, (QStringList{QStringLiteral("Confermi contabilizzazione della fattura corrente"),
+                                  motori::testi::RecordSostituito(QStringLiteral("la fattura non è stata contabilizzata."))}))
+        << testi.join(u'|').toStdString();
+    EXPECT_EQ(memorizzata().value(0), QStringLiteral("12/A"));
+    EXPECT_EQ(lettoAltrove({QStringLiteral("SELECT COALESCE(Contabilizzato, '') AS v FROM FatXmlTest WHERE "),
+                            QStringLiteral("SELECT COUNT(*) AS v FROM MovPnTes WHERE ")}),
+              (QStringList{QStringLiteral("N"), QStringLiteral("0")}))
+        << "the new document posted";
+    EXPECT_EQ(scheda->txt(40).Text(), QStringLiteral("12/A")) << "the card shows what is stored";
+    EXPECT_EQ(db::Transazione::Livello(), 0);
+    EXPECT_EQ(valore(QStringLiteral("SELECT COUNT(*) AS v FROM LockGest WHERE Tipo = 'FX' AND NumReg = 745")).toInt(), 0);
+}
+
+// Run as the other station by caricaAltrove: the program on the company the parent names, loading
+// the invoice's file again with "Sovrascrivi"; it prints its report on one line.
+class CaricamentoAltrove : public DueStazioni {
+protected:
+    void SetUp() override
+    {
+        const QString ditta = qEnvironmentVariable(provaeditori::VarDittaAltrove);
+        if (ditta.isEmpty())
+            GTEST_SKIP() << "eseguito solo come processo figlio";
+        PreparaProgramma({}, false);
+        MessaggiMotori::Installa();
+        menu.ImpostaParametro(QStringLiteral("CoGe.AnnoCorr"), QStringLiteral("2024"));
+        menu.ImpostaParametro(QStringLiteral("Ditta.Moneta"), QStringLiteral("Euro"));
+        ImpostazioniAvvio::Programma().gtDataLavoro = vb::Date(2024, 5, 10);
+        nomeDitta = ditta;
+        idDb = ConnessioneDitta::ggConnessioneDb().ApriDatabase(nomeDitta);
+        ConnessioneDitta::IdDb() = idDb;
+        preparaAiuto();
+        TabelleAvvio::InitTipiDatiGen();
+    }
+};
+
+TEST_F(CaricamentoAltrove, CaricaDiNuovoLaFattura)
+{
+    QString rapporto = caricaDiNuovo(qEnvironmentVariable(provaeditori::VarDatiGeneraliAltrove));
+    ASSERT_FALSE(HasFailure());
+    rapporto.replace(QStringLiteral("\r\n"), QStringLiteral(" | "));
+    std::printf("CARICATA %s\n", rapporto.toUtf8().constData());
+    std::fflush(stdout);
+}
 
 } // namespace

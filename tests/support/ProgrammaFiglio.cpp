@@ -41,6 +41,13 @@ std::optional<QString> ProgrammaFiglio::attendiRiga(const QByteArray& inizio, in
     return riga;
 }
 
+bool ProgrammaFiglio::attendiFine(int scadenzaMs)
+{
+    const bool finito = processo_.state() == QProcess::NotRunning || processo_.waitForFinished(scadenzaMs);
+    uscita();
+    return finito;
+}
+
 void ProgrammaFiglio::uccidi()
 {
     if (processo_.state() == QProcess::NotRunning)

@@ -22,6 +22,10 @@ public:
     // The rest of the first line it printed that starts with `inizio`; nothing when it ended (or
     // the deadline passed) without printing one: uscita() says why.
     std::optional<QString> attendiRiga(const QByteArray& inizio, int scadenzaMs = 120000);
+    // Waits for it to end by itself without running the event loop (for a test acting from inside
+    // one of the program's steps, which nothing may enter meanwhile): false when it did not end
+    // within the deadline. What it printed is then in uscita().
+    bool attendiFine(int scadenzaMs = 120000);
     // Killed as a crash kills it (SIGKILL), and waited for.
     void uccidi();
     // Everything it printed so far.

@@ -44,19 +44,35 @@ inline QString NonCancellato() { return QStringLiteral("non è stato cancellato.
 inline QString SalvateSulSostituito() { return QStringLiteral("le modifiche salvate prima non sono nel nuovo record."); }
 // `cancellazione` for a delete, else a save.
 inline QString RecordSostituito(bool cancellazione) { return RecordSostituito(cancellazione ? NonCancellato() : NonSalvate()); }
+// A write with nothing typed (a delete, a mark) refused because the record changed after it was
+// read; the card then shows what is stored. `esito` says what became of the command.
+// `daQuestoProgramma`: every change is one this program wrote itself (another of its windows), else
+// who made it is not known.
+inline QString RecordModificato(const QString& esito, bool daQuestoProgramma)
+{
+    return QStringLiteral("Il record è stato modificato ")
+        + (daQuestoProgramma ? QStringLiteral("da un'altra finestra di questo programma")
+                             : QStringLiteral("da un'altra postazione o da un'altra finestra"))
+        + QStringLiteral(" dopo che è stato letto: ") + esito + QStringLiteral(" La maschera mostra ora il record registrato.");
+}
+// A write refused because the record went (3167) after it was read: `esito` says what became of the
+// command; the card then goes back to the search.
+inline QString RecordEliminato(const QString& esito)
+{
+    return QStringLiteral("Il record è stato eliminato da un'altra postazione o da un'altra finestra dopo che è stato "
+                          "letto: ")
+        + esito;
+}
 // A delete refused because the record changed (3197) or went (3167) after it was read; the card
-// then shows what is stored. `daQuestoProgramma`: every change is one this program wrote itself
-// (another of its windows), else who made it is not known.
+// then shows what is stored.
 inline QString CancellazioneRifiutata(long numero, bool daQuestoProgramma)
 {
     if (numero == db::errore::RecordCancellato)
         return QStringLiteral("Il record era già stato eliminato da un'altra postazione o da un'altra finestra dopo che "
                               "è stato letto.");
-    return QStringLiteral("Il record è stato modificato ")
-        + (daQuestoProgramma ? QStringLiteral("da un'altra finestra di questo programma")
-                             : QStringLiteral("da un'altra postazione o da un'altra finestra"))
-        + QStringLiteral(" dopo che è stato letto: non è stato cancellato. La maschera mostra ora il record registrato.");
+    return RecordModificato(NonCancellato(), daQuestoProgramma);
 }
+// A save refused because the record went after it was read, in the database layer's words.
 inline QString RecordEliminato() { return db::errore::DescrizioneDopoLettura(db::errore::RecordCancellato); }
 inline QString TestoNonTrovato() { return QStringLiteral("Testo non trovato"); }
 // A save or delete asked of a form opened read only.

@@ -462,6 +462,9 @@ bool MotoreScheda::apriPerChiave(const QVector<vb::Variant>& chiave)
 {
     scrittureProprie_.clear();  // the record as read now holds them
     sostituito_ = false;
+    const QVector<vb::Variant> mostrata = chiaveMostrata();
+    if (stato_ != 1 || !std::equal(chiave.cbegin(), chiave.cend(), mostrata.cbegin(), mostrata.cend(), stessoValore))
+        salvatoSulRecord_ = false;  // another record: nothing of the card's saved onto it yet
     h_ = ad_.ApriRecordset(*connessione_, idDb_, h_, selezioneRecord(chiave));
     return !ad_.NessunRecord(h_);
 }
@@ -513,6 +516,7 @@ void MotoreScheda::tornaARicerca(bool variaChiave, bool predefiniti)
     if (variaChiave && gancio(true, 12))
         return;
     porta_.RipristinaLivello();  // the record the refusal was about is left
+    salvatoSulRecord_ = false;
     const QVector<vb::Variant> mostrata = chiaveMostrata();
     const std::int16_t prima = stato_;
     gancio(true, 8);
@@ -584,6 +588,7 @@ void MotoreScheda::nuovoRecord(bool duplica)
     gancio(false, 8);
     ad_.ChiudiRecordset(h_);
     h_.clear();
+    salvatoSulRecord_ = false;
     for (size_t i = 0; i < legami_.size(); ++i) {
         legami_[i].campo->Mostra(iniziali[i]);
         if (legami_[i].casella)
@@ -651,7 +656,8 @@ bool MotoreScheda::comando(const QString& k)
     } else if (k == QLatin1String("Annulla")) {
         annulla();
     } else if (k == QLatin1String("Duplica")) {
-        if (stato_ == 1 && !porta_.SolaLettura())
+        // What is copied is what the card shows: never a record whose saves a replacement took unseen.
+        if (stato_ == 1 && !porta_.SolaLettura() && (!modificati().isEmpty() || lasciaSostituito()))
             nuovoRecord(true);
     } else if (k == QLatin1String("VarKey")) {
         if (stato_ == 1 && lascia())
@@ -758,8 +764,10 @@ bool MotoreScheda::salva(bool unire)
     }
     if (esito.errore.numero != 0)
         return dopoSalvataggioFallito(esito, unire);
-    if (apriPerChiave(esito.chiave))
+    if (apriPerChiave(esito.chiave)) {
+        salvatoSulRecord_ = true;
         mostraCorrente();
+    }
     if (!avviso.isEmpty())
         Messaggio(avviso);
     return true;
@@ -899,41 +907,15 @@ vb::Variant MotoreScheda::prossimoProgressivo(const Legame& prog)
 // type is taken and saved once more (`unire`); else what was typed stays and the refusal is told.
 bool MotoreScheda::dopoSalvataggioFallito(const EsitoSalvataggio& esito, bool unire)
 {
-    const ErroreCatturato& errore = esito.errore;
-    const bool cambiato = errore.numero == db::errore::CambiatoDaAltri;
-    const bool eliminato = errore.numero == db::errore::RecordCancellato;
-    // A record replaced is another record: what is stored is shown, what was typed on the old one goes.
-    if (stato_ == 1 && (cambiato || eliminato) && RecordSostituito()) {
-        if (rileggiDopoErrore(chiaveMostrata(), errore))
-            mostraCorrente();
-        else
-            tornaARicerca(false, false);
-        Messaggio(testi::RecordSostituito(false));
-        return false;
-    }
-    QString testo;
-    if (stato_ == 1 && cambiato && unire) {
-        const std::optional<QString> detto = cambiatoDopoLettura();
+    const Fallimento f = fallimento(esito.errore);
+    std::optional<QString> detto;
+    if (f.genere == Fallimento::Genere::Cambiato && unire) {
+        detto = cambiatoDopoLettura();
         if (!detto)
             return salva(false);
-        testo = *detto;
     }
-    // A record another station changed stays as it was read, not read again unseen: each save is
-    // refused until the user reads it again (Annulla). Read first: a failure of the read (the
-    // server lost) is then the one error the command reports.
-    if (stato_ == 1 && !cambiato && !eliminato)
-        rileggiDopoErrore(chiaveMostrata(), errore);
-    const QString messaggio = !testo.isEmpty() ? testo
-                              : chiaveDoppia(errore.numero) || errore.descrizione == testi::ChiaveEsistente()
-                                  ? testi::ChiaveEsistente()
-                                  : testi::SalvataggioRifiutato(errore.numero, errore.descrizione);
-    if (esito.rifiutata)
-        diciRifiuto(esito.rifiutata, messaggio);
-    else
-        Messaggio(messaggio);
-    // Nothing left to save it into: the card goes back to the search, on its key.
-    if (stato_ == 1 && eliminato)
-        tornaARicerca(false, false);
+    diciFallimento(f, {testi::NonSalvate(), detto.value_or(testi::RecordCambiato()), testi::RecordEliminato(), true},
+                   esito.rifiutata);
     return false;
 }
 
@@ -993,8 +975,6 @@ void MotoreScheda::ricordaScrittura(const db::RigaScritta& riga)
 // was read when it is not taken: each save is refused again until "Annulla" reads it.
 std::optional<QString> MotoreScheda::cambiatoDopoLettura()
 {
-    if (sostituito_)
-        return testi::RecordSostituito(false);
     QString h;
     db::ChiusuraRecordset chiudi{ad_, h};
     const std::optional<Confronto> confronto = confrontaMemorizzato(h);
@@ -1016,6 +996,12 @@ std::optional<QString> MotoreScheda::cambiatoDopoLettura()
     }
     if (!tuttoProprio || cambiate.intersects(digitate))
         return testi::RecordCambiato();
+    prendiLetto(h);
+    return std::nullopt;
+}
+
+void MotoreScheda::prendiLetto(QString& h)
+{
     std::vector<CampoLegato::Valori> ora;
     for (Legame& l : legami_) {
         CampoLegato::Valori v;
@@ -1027,7 +1013,14 @@ std::optional<QString> MotoreScheda::cambiatoDopoLettura()
     scrittureProprie_.clear();
     for (size_t i = 0; i < legami_.size(); ++i)
         legami_[i].campo->Rileggi(ora[i]);
-    return std::nullopt;
+}
+
+bool MotoreScheda::cambiatoDaQuestoProgramma()
+{
+    QString h;
+    db::ChiusuraRecordset chiudi{ad_, h};
+    const std::optional<Confronto> confronto = confrontaMemorizzato(h);
+    return confronto && !confronto->cambiate.isEmpty() && confronto->tuttoProprio;
 }
 
 // The record as read: a refused save leaves what was typed pending in the recordset shown, so the
@@ -1074,24 +1067,83 @@ bool MotoreScheda::RecordSostituito()
 
 void MotoreScheda::MostraSostituito(const QString& esito)
 {
-    if (apriPerChiave(chiaveMostrata()))
-        mostraCorrente();
-    else
-        tornaARicerca(false, false);
-    Messaggio(testi::RecordSostituito(esito));
+    diciFallimento({Fallimento::Genere::Sostituito, {}}, {esito, {}, {}, false});
 }
 
-// Nothing typed is pending, but what was saved before went onto a record replaced since: the user
-// hears it and sees what is stored, instead of leaving it believing the record holds it.
+// Nothing typed is pending, but what this card saved went onto a record replaced since: the user
+// hears it and sees what is stored, instead of leaving it believing the record holds it. A card that
+// saved nothing onto the record leaves it as any other.
 bool MotoreScheda::lasciaSostituito()
 {
-    if (!RecordSostituito())
+    if (!salvatoSulRecord_ || !RecordSostituito())
         return true;
     MostraSostituito(testi::SalvateSulSostituito());
     return false;
 }
 
-bool MotoreScheda::Segna(const QString& colonna, const vb::Variant& valore,
+MotoreScheda::Fallimento MotoreScheda::fallimento(const ErroreCatturato& errore)
+{
+    using G = Fallimento::Genere;
+    if (stato_ != 1)
+        return {G::Altro, errore};
+    const bool cambiato = errore.numero == db::errore::CambiatoDaAltri;
+    const bool eliminato = errore.numero == db::errore::RecordCancellato;
+    if ((cambiato || eliminato) && RecordSostituito())
+        return {G::Sostituito, errore};
+    return {cambiato ? G::Cambiato : eliminato ? G::Eliminato : G::Altro, errore};
+}
+
+// The one tail of every failed write of the record shown (a save, a mark, a delete), its level ended.
+// A record replaced is another record: what is stored is shown, what the command meant for the old
+// one goes. A record deleted is told and the card goes back to the search, on its key. A record
+// changed: a save keeps what was typed over the record as it was read (each save refused again until
+// "Annulla"), the others, with nothing typed, show what is stored. Any other error reads the record
+// again first (a failed read is then the one error told; a save keeps its typing on screen).
+void MotoreScheda::diciFallimento(const Fallimento& f, const Parole& parole, forms::TextBox* casella)
+{
+    const QVector<vb::Variant> chiave = chiaveMostrata();
+    const auto mostraMemorizzato = [&] {
+        if (rileggiDopoErrore(chiave, f.errore))
+            mostraCorrente();
+        else
+            tornaARicerca(false, false);
+    };
+    const auto di = [&](const QString& testo) {
+        if (casella)
+            diciRifiuto(casella, testo);
+        else
+            Messaggio(testo);
+    };
+    switch (f.genere) {
+    case Fallimento::Genere::Sostituito:
+        mostraMemorizzato();
+        salvatoSulRecord_ = false;  // told: the record shown now holds nothing of the card's
+        Messaggio(testi::RecordSostituito(parole.esito));
+        return;
+    case Fallimento::Genere::Eliminato:
+        // Nothing left to write into: the card goes back to the search, on its key.
+        di(parole.eliminato);
+        tornaARicerca(false, false);
+        return;
+    case Fallimento::Genere::Cambiato:
+        if (!parole.digitato)
+            mostraMemorizzato();
+        di(parole.cambiato);
+        return;
+    case Fallimento::Genere::Altro:
+        if (stato_ == 1 && rileggiDopoErrore(chiave, f.errore) && !parole.digitato)
+            mostraCorrente();
+        if (!parole.digitato)
+            MostraErrore(f.errore);
+        else if (chiaveDoppia(f.errore.numero) || f.errore.descrizione == testi::ChiaveEsistente())
+            di(testi::ChiaveEsistente());
+        else
+            di(testi::SalvataggioRifiutato(f.errore.numero, f.errore.descrizione));
+        return;
+    }
+}
+
+bool MotoreScheda::Segna(const QString& colonna, const vb::Variant& valore, const QString& esito,
                          const db::GuardiaTransazione::Operazioni& operazioni, const std::function<void()>& dopo)
 {
     bool finito = false;
@@ -1102,20 +1154,19 @@ bool MotoreScheda::Segna(const QString& colonna, const vb::Variant& valore,
     const auto sempre = qScopeGuard(fine);
     if (stato_ != 1 || h_.isEmpty())
         return false;
+    if (!modificati().isEmpty())
+        vb::SollevaErrore(5, QStringLiteral("Segna"));
     if (sostituito_) {
         fine();
-        MostraSostituito(testi::NonSalvate());
+        MostraSostituito(esito);
         return false;
     }
     QString rifiuto;
-    ErroreCatturato errore;
-    std::exception_ptr sollevato;
-    std::optional<QString> detto;
-    bool sostituito = false;
-    // At most twice: once more after a change of this program's own, taken as a save takes it.
+    bool scritto = false;
+    Fallimento fallito;
+    // At most twice: once more on the row as stored now, when it changed only where the mark does not write.
     for (int tentativo = 0; tentativo < 2; ++tentativo) {
-        errore = {};
-        sollevato = nullptr;
+        ErroreCatturato errore;
         try {
             rifiuto = porta_.Scrivi(
                 [&] {
@@ -1124,46 +1175,36 @@ bool MotoreScheda::Segna(const QString& colonna, const vb::Variant& valore,
                     ad_.AggiornaRecord(h_);
                 },
                 operazioni);
+            scritto = rifiuto.isEmpty();
         } catch (...) {
-            sollevato = std::current_exception();
-            errore = DaEccezione(sollevato);
+            errore = DaEccezione(std::current_exception());
         }
-        if (!rifiuto.isEmpty() || !sollevato)
+        if (scritto || !rifiuto.isEmpty())
             break;
         try {
             ad_.ModificaRecord(h_);  // the value refused goes: the row pending is the one read
         } catch (const vb::ErroreVb&) {  // 3167: the row is gone, as the write said
         }
-        if (errore.numero != db::errore::CambiatoDaAltri && errore.numero != db::errore::RecordCancellato)
+        fallito = fallimento(errore);
+        if (fallito.genere != Fallimento::Genere::Cambiato || tentativo > 0)
             break;
-        sostituito = RecordSostituito();
-        if (sostituito || errore.numero != db::errore::CambiatoDaAltri || tentativo > 0)
+        QString h;
+        db::ChiusuraRecordset chiudi{ad_, h};
+        const std::optional<Confronto> confronto = confrontaMemorizzato(h);
+        if (!confronto || confronto->cambiate.contains(colonna.toLower()))
             break;
-        detto = cambiatoDopoLettura();
-        if (detto)
-            break;
+        prendiLetto(h);
     }
     fine();
+    if (scritto)
+        return true;
     if (!rifiuto.isEmpty()) {
         Messaggio(rifiuto);
         return false;
     }
-    if (!sollevato)
-        return true;
-    if (sostituito) {
-        MostraSostituito(testi::NonSalvate());
-        return false;
-    }
-    if (errore.numero == db::errore::RecordCancellato) {
-        Messaggio(testi::RecordEliminato());
-        tornaARicerca(false, false);
-        return false;
-    }
-    if (errore.numero == db::errore::CambiatoDaAltri) {
-        Messaggio(detto.value_or(testi::RecordCambiato()));
-        return false;
-    }
-    std::rethrow_exception(sollevato);
+    const bool daQuestoProgramma = fallito.genere == Fallimento::Genere::Cambiato && cambiatoDaQuestoProgramma();
+    diciFallimento(fallito, {esito, testi::RecordModificato(esito, daQuestoProgramma), testi::RecordEliminato(esito), false});
+    return false;
 }
 
 void MotoreScheda::cancella()
@@ -1183,7 +1224,6 @@ void MotoreScheda::cancella()
     // inside a transaction holds what it wrote, a file's write lock, while it waits for the user.
     if (!primaDellaTransazione(16))
         return;
-    const QVector<vb::Variant> chiave = chiaveMostrata();
     QString rifiuto;
     ErroreCatturato errore;
     bool fermato = false;
@@ -1215,27 +1255,11 @@ void MotoreScheda::cancella()
     if (fermato)
         return;
     if (errore.numero != 0) {
-        const bool dopoLettura =
-            errore.numero == db::errore::CambiatoDaAltri || errore.numero == db::errore::RecordCancellato;
-        const bool sostituito = dopoLettura && RecordSostituito();
+        const Fallimento f = fallimento(errore);
         // Who changed it is known only when every change is one this program wrote itself.
-        bool daQuestoProgramma = false;
-        if (dopoLettura && !sostituito && errore.numero == db::errore::CambiatoDaAltri) {
-            QString h;
-            db::ChiusuraRecordset chiudi{ad_, h};
-            const std::optional<Confronto> confronto = confrontaMemorizzato(h);
-            daQuestoProgramma = confronto && !confronto->cambiate.isEmpty() && confronto->tuttoProprio;
-        }
-        if (rileggiDopoErrore(chiave, errore))
-            mostraCorrente();
-        else if (dopoLettura)
-            tornaARicerca(false, false);
-        if (sostituito)
-            Messaggio(testi::RecordSostituito(true));
-        else if (dopoLettura)
-            Messaggio(testi::CancellazioneRifiutata(errore.numero, daQuestoProgramma));
-        else
-            MostraErrore(errore);
+        const bool daQuestoProgramma = f.genere == Fallimento::Genere::Cambiato && cambiatoDaQuestoProgramma();
+        diciFallimento(f, {testi::NonCancellato(), testi::CancellazioneRifiutata(db::errore::CambiatoDaAltri, daQuestoProgramma),
+                           testi::CancellazioneRifiutata(db::errore::RecordCancellato, false), false});
         return;
     }
     tornaARicerca(false, false);
@@ -1372,8 +1396,17 @@ bool MotoreScheda::MostraRecord(const QVector<vb::Variant>& chiave, bool chiediP
 
 bool MotoreScheda::PuoChiudere()
 {
-    if (porta_.SolaLettura() || modificati().isEmpty())
+    if (porta_.SolaLettura())
         return true;
+    if (modificati().isEmpty()) {
+        try {
+            return lasciaSostituito();
+        } catch (...) {
+            // Nothing typed is lost: the close goes on once the failed check is told.
+            MostraErrore(DaEccezione(std::current_exception()));
+            return true;
+        }
+    }
     if (const PortaScrittura::Uscita u = porta_.PrimaDiUscire(); u != PortaScrittura::Uscita::ChiediSalvare)
         return u == PortaScrittura::Uscita::SenzaSalvare;
     switch (ChiediSalvare()) {

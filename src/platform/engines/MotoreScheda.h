@@ -49,13 +49,15 @@ class RichiamiScheda;
 // it) is another record, whatever its columns hold: known when this program wrote it
 // (ricordaScrittura, a row inserted under the key shown) or when the instance column
 // (DefinisciColonnaIstanza) stored differs from the one read. Its save or delete is refused
-// (testi::RecordSostituito) and the card shows what is stored; so is a save or a move with nothing
-// left to save, whose earlier saves went onto the record replaced.
-// A delete refused because the record changed or went after it was read says that nothing was
-// deleted and, when every change is this program's own, that another of its windows made it.
-// A record deleted after it was read (3167) is told once (testi::RecordEliminato) and the
-// card goes back to the search, so its close asks nothing more. Any other refusal reads the
-// record again before it is told, so a failed read is the one error told.
+// (testi::RecordSostituito) and the card shows what is stored; so is a save, a move, "Duplica" or
+// the close with nothing left to save, when the card saved onto the record since it showed it (those
+// saves went onto the record replaced); with nothing saved, a move goes on and the close closes.
+// A delete or a mark refused because the record changed or went after it was read says that it was
+// not done and, when every change is this program's own, that another of its windows made it; the
+// card shows what is stored. A record deleted after it was read (3167) is told once and the card
+// goes back to the search, so its close asks nothing more. Any other refusal reads the record again
+// before it is told, so a failed read is the one error told. Every failed write is told by one tail
+// (diciFallimento), in the words of the command that wrote.
 //
 // Errors raised by the set-up: 3265 unknown column, 438 a card or list lacking its callback
 // interface, 35601 unknown field name, 5 invalid argument. EseguiComando lets no error out: it
@@ -145,15 +147,17 @@ public:
     // became of the command (testi::RecordSostituito).
     void MostraSostituito(const QString& esito);
     // A column of the record shown written by a command of the card's own (a mark) with nothing
-    // typed, as a save writes: through the write door in one transaction of `operazioni`, only
-    // while the row is as it was read (a change this program made in other columns taken first,
-    // as a save takes it). `dopo` runs once the write's level has ended, before anything is told.
-    // True when written; else the refusal was told: a record replaced since it was read in the
-    // save's words, the card then showing what is stored; a record changed elsewhere in the save's
-    // words, as read until "Annulla"; one deleted, the card back to the search. Any other error is
-    // raised after `dopo`, nothing written.
-    bool Segna(const QString& colonna, const vb::Variant& valore, const db::GuardiaTransazione::Operazioni& operazioni,
-               const std::function<void()>& dopo);
+    // typed (5 otherwise: its callers save first), as a save writes: through the write door in one
+    // transaction of `operazioni`, only while the row is as it was read. A row changed since only in
+    // other columns, by anyone (a print's mark, another station's save), is read again and written
+    // once more: the mark writes nothing anyone else wrote. `dopo` runs once the write's level has
+    // ended, before anything is told. True when written; else the refusal was told, `esito` saying
+    // what became of the mark ("la fattura non è stata ..."), never words about typing: a record
+    // replaced, or changed in the marked column, since it was read, the card then showing what is
+    // stored (so the next try writes onto it); one deleted, the card back to the search; any other
+    // error as an error, nothing written.
+    bool Segna(const QString& colonna, const vb::Variant& valore, const QString& esito,
+               const db::GuardiaTransazione::Operazioni& operazioni, const std::function<void()>& dopo);
     db::AccessoDati& LeggiGestoreRecordset() { return ad_; }
     QString LeggiChiaveRecordset() const { return h_; }
     // The field of a column or composite text; 35601 when none.
@@ -225,7 +229,29 @@ private:
         QHash<QString, vb::Variant> letto;
     };
     std::optional<Confronto> confrontaMemorizzato(QString& h);
-    bool lasciaSostituito();  // a record left with nothing to save: false when it was replaced (told)
+    // A record left with nothing to save (a move, "Duplica", the close): false when the card saved
+    // onto it since it showed it and it was replaced since (told, the stored record shown).
+    bool lasciaSostituito();
+    // A failed write of the record shown as a value, its level ended: the record replaced, changed
+    // (3197) or deleted (3167) since it was read, or any other error. Worded only by diciFallimento.
+    struct Fallimento {
+        enum class Genere { Sostituito, Cambiato, Eliminato, Altro };
+        Genere genere = Genere::Altro;
+        ErroreCatturato errore;
+    };
+    Fallimento fallimento(const ErroreCatturato& errore);
+    // What the command that wrote says of its failures.
+    struct Parole {
+        QString esito;             // what became of the command, after a replacement (testi::RecordSostituito)
+        QString cambiato;          // the row changed after it was read
+        QString eliminato;         // the row deleted after it was read
+        bool digitato = false;     // a save: what was typed stays on screen over the record as it was read
+    };
+    void diciFallimento(const Fallimento& f, const Parole& parole, forms::TextBox* casella = nullptr);
+    // The record as stored changed since it was read, every change one this program wrote itself.
+    bool cambiatoDaQuestoProgramma();
+    // The row read into `h` becomes the one shown: the fields take it under what was typed.
+    void prendiLetto(QString& h);
     QString avvisoDopoSalvataggio();
     void ricordaScrittura(const db::RigaScritta& riga);
     void cancella();
@@ -298,6 +324,8 @@ private:
     QHash<QString, vb::Variant> scrittureProprie_;
     // A row of the key shown was inserted by this program since it was read: the record was replaced.
     bool sostituito_ = false;
+    // This card saved onto the record shown since it showed it (a replacement then takes those saves).
+    bool salvatoSulRecord_ = false;
     QString colonnaIstanza_;
     bool istanzaMancante_ = false;  // declared, and not in the table
 
