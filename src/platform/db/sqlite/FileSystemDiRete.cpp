@@ -246,7 +246,7 @@ QString cartellaDeiNomi(const QList<Riga>& righe, const QByteArray& dispositivo,
         const std::optional<quint64> suo = dispositivoDi(cartella);
         while (suo && cartella != p->punto) {
             const QString su = QFileInfo(cartella).absolutePath();
-            if (dispositivoDi(su) != suo)
+            if (su == cartella || dispositivoDi(su) != suo)
                 break;
             cartella = su;
         }
