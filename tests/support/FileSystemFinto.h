@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -33,30 +34,35 @@ public:
 
 // The layer's real reader on a mount list of the test's own, while it lives: statfs and stat of
 // the real files, and these lines (as /proc/self/mountinfo writes them) in place of the system's.
-// A path's mount is the one the kernel would give it on these lines: by default by its mount id,
-// that of the deepest written mount point over the path (the later of two at one point), whatever
-// device the lines write (AltroDispositivo: as a Btrfs subvolume's file shows another device than
-// its mount's line); with Chiave::Dispositivo, as a kernel that gives no mount id, by the device,
-// which the lines then write as the real one of their folders (`Dispositivo`).
+// A path's mount id is, by default, the one the kernel would give it on these lines: that of the
+// mount the path reaches on them (MontaggioDi by place), whatever device the lines write
+// (AltroDispositivo: as a Btrfs subvolume's file shows another device than its mount's line).
+// With Chiave::Nessuna the reader gets none, as from a kernel that gives none, and finds the mount
+// by place itself; with Chiave::DelKernel it keeps the id the kernel gives (IdDelKernel), for
+// lines that write it.
 class MontaggiScritti {
 public:
-    enum class Chiave { IdMontaggio, Dispositivo };
+    enum class Chiave { IdMontaggio, Nessuna, DelKernel };
 
     explicit MontaggiScritti(const QByteArray& righe, Chiave chiave = Chiave::IdMontaggio)
     {
         const QString file = cartella_.file(QStringLiteral("mountinfo"));
         if (!scriviFile(file, righe))
             return;
-        if (chiave == Chiave::Dispositivo) {
+        switch (chiave) {
+        case Chiave::Nessuna:
             db::interno::SostituisciFileMontaggi(file, [](const QString&) { return std::optional<quint64>(); });
             return;
+        case Chiave::DelKernel:
+            db::interno::SostituisciFileMontaggi(file);
+            return;
+        case Chiave::IdMontaggio:
+            break;
         }
         db::interno::SostituisciFileMontaggi(file, [righe](const QString& percorso) {
             const QString vero = QFileInfo(percorso).canonicalFilePath();
-            const QString pieno = vero.isEmpty() ? percorso : vero;
-            const db::interno::Montaggio m = db::interno::MontaggioDi(righe, {}, pieno);
-            const bool sopra = m.punto == QLatin1String("/") || pieno == m.punto || pieno.startsWith(m.punto + u'/');
-            return !m.punto.isEmpty() && sopra ? std::optional<quint64>(m.id) : std::optional<quint64>();
+            const db::interno::Montaggio m = db::interno::MontaggioDi(righe, {}, vero.isEmpty() ? percorso : vero);
+            return m.punto.isEmpty() ? std::optional<quint64>() : std::optional<quint64>(m.id);
         });
     }
     ~MontaggiScritti() { db::interno::SostituisciFileMontaggi({}); }
@@ -70,6 +76,16 @@ public:
         if (::stat(QFile::encodeName(percorso).constData(), &st) != 0)
             return "?";
         return QByteArray::number(major(st.st_dev)) + ':' + QByteArray::number(minor(st.st_dev));
+    }
+
+    // The mount id the kernel gives `percorso`; none where it gives none.
+    static std::optional<quint64> IdDelKernel(const QString& percorso)
+    {
+        struct statx sx {};
+        if (::statx(AT_FDCWD, QFile::encodeName(percorso).constData(), 0, STATX_MNT_ID, &sx) != 0
+            || !(sx.stx_mask & STATX_MNT_ID))
+            return std::nullopt;
+        return sx.stx_mnt_id;
     }
 
     // A device that is not the one that holds `percorso`.

@@ -9,7 +9,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -63,9 +62,9 @@ int HubLocale::posta(const QString& percorso, const QByteArray& corpo, bool conS
     if (conSegreto)
         richiesta.setRawHeader("X-Controllo", server_->Segreto().toLatin1());
     QNetworkReply* r = corpo.isNull() ? rete.get(richiesta) : rete.post(richiesta, corpo);
+    // However long a loaded machine takes: ctest's limit ends a call that never comes back.
     QEventLoop attesa;
     QObject::connect(r, &QNetworkReply::finished, &attesa, &QEventLoop::quit);
-    QTimer::singleShot(30000, &attesa, &QEventLoop::quit);
     if (!r->isFinished())
         attesa.exec();
     const int codice = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

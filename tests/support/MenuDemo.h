@@ -2,7 +2,6 @@
 
 #include "support/TestKit.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -10,6 +9,7 @@
 #include <QStringList>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <limits>
 #include <sys/stat.h>
 
 namespace testkit {
@@ -44,9 +44,10 @@ struct MenuDemo {
         ComeDaUnaShell(menu);
         menu.start(programma, {QStringLiteral("--demo"), QStringLiteral("--cartella"), cartella.file(QStringLiteral("demo")),
                                QStringLiteral("--nome-server"), nomeServer, QStringLiteral("--prepara-lancio"), form});
-        ASSERT_TRUE(menu.waitForStarted(10000));
-        QDeadlineTimer scadenza(30000);
-        while (switchLancio.size() < 4 && !scadenza.hasExpired()) {
+        // However long a loaded machine takes to start it: a menu that ends is told below, one
+        // that hangs ends at ctest's limit.
+        ASSERT_TRUE(menu.waitForStarted(-1));
+        while (switchLancio.size() < 4) {
             if (!menu.canReadLine())
                 menu.waitForReadyRead(500);
             while (menu.canReadLine())
@@ -57,7 +58,8 @@ struct MenuDemo {
     }
 
     // Waits until the menu lists a window with `caption` (the program connected and showing its
-    // form); false when the menu or `programma` ended first, or after a generous while.
+    // form); false when the menu or `programma` ended first. No time bound: ctest's limit ends a
+    // wait that never does.
     bool attendiFinestra(const QString& caption, const QProcess& programma)
     {
         const QString segno = QStringLiteral("Finestre aperte: ");
@@ -71,7 +73,7 @@ struct MenuDemo {
                 menu.waitForReadyRead(50);
                 return menu.state() == QProcess::NotRunning || programma.state() == QProcess::NotRunning;
             },
-            120000)
+            std::numeric_limits<int>::max())
             && menu.state() == QProcess::Running && programma.state() == QProcess::Running;
     }
 

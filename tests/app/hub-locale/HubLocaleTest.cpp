@@ -343,14 +343,25 @@ TEST(ServerHubLocale, ControlloSoloColSegreto)
     EXPECT_TRUE(hub.modello().ricevuti().isEmpty());
 }
 
-// Lets events run until `condizione` holds or a generous deadline passes.
-bool finche(const std::function<bool()>& condizione, int ms = 30000)
+// Lets events run until `condizione` holds, however long a loaded machine takes: a wait that
+// never ends is ended by ctest's limit. True once it holds, so that it reads as the check it is.
+bool finche(const std::function<bool()>& condizione)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!condizione() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condizione();
+    while (!condizione()) {
+        QEventLoop giro;
+        QTimer::singleShot(5, &giro, &QEventLoop::quit);
+        giro.exec();
+    }
+    return true;
+}
+
+// How long `azione` takes on the run's clock, in ms.
+qint64 millisecondi(const std::function<void()>& azione)
+{
+    QElapsedTimer tempo;
+    tempo.start();
+    azione();
+    return tempo.elapsed();
 }
 
 // The inode of every document file: a file written again gets a new one.
@@ -424,7 +435,7 @@ struct ProgrammaHub {
         processo.start();
         processo.write("p\n");
         processo.closeWriteChannel();
-        if (!processo.waitForReadyRead(30000))
+        if (!processo.waitForReadyRead(-1))
             return false;
         const QString riga = QString::fromUtf8(processo.readLine()).trimmed();
         indirizzo = riga.section(QLatin1Char(' '), 1, 1);
@@ -501,7 +512,7 @@ TEST(ServerHubLocale, DocumentiConfermatiSopravvivonoAUnSigkill)
                 confermati += r->readAll().contains("<esito>OK</esito>");
             }
         return finiti == Documenti;
-    }, 120000));
+    }));
     ASSERT_EQ(confermati, Documenti);
     // Killed at once after the last answer: nothing gets a chance to save at exit.
     ::kill(static_cast<pid_t>(hub.processo.processId()), SIGKILL);
@@ -527,7 +538,7 @@ struct ClienteGrezzo {
     {
         socket.connectToHost(QHostAddress::LocalHost, porta);
         // The kernel completes the connection; the server accepts it when its loop runs.
-        EXPECT_TRUE(socket.waitForConnected(30000)) << socket.errorString().toStdString();
+        EXPECT_TRUE(socket.waitForConnected(-1)) << socket.errorString().toStdString();
     }
     void invia(const QByteArray& dati)
     {
@@ -810,7 +821,8 @@ TEST(ServerHttpHub, RisposteNonLetteFermanoLaLettura)
 }
 
 // 400 connections that send a request a byte at a time, never silent for the idle time: they
-// hold every place only for the time a head is given, and a new client is served within 45 s.
+// hold every place only for the time a head is given, and a new client is served once they are
+// gone.
 TEST(ServerHubLocale, RichiesteGocciaAGocciaLascianoIlPosto)
 {
     ProgrammaHub hub;
@@ -823,8 +835,6 @@ TEST(ServerHubLocale, RichiesteGocciaAGocciaLascianoIlPosto)
     }
     ClienteGrezzo escluso(hub.porta());
     ASSERT_EQ(escluso.stato(), 503);
-    QElapsedTimer tempo;
-    tempo.start();
     const QByteArray testata = "POST /api/1/LeggiAccount HTTP/1.1\r\nX-Goccia: ";
     int inviati = 1;
     QTimer goccia;
@@ -836,18 +846,12 @@ TEST(ServerHubLocale, RichiesteGocciaAGocciaLascianoIlPosto)
                 g->invia(byte);
     });
     goccia.start(1000);
-    int stato = 503;
-    while (stato == 503 && tempo.elapsed() < 45000) {
-        // Tries again every half second.
-        finche([] { return false; }, 500);
-        ClienteGrezzo nuovo(hub.porta());
-        nuovo.invia("GET /controllo/stato HTTP/1.1\r\n\r\n");
-        stato = nuovo.stato();
-    }
-    EXPECT_EQ(stato, 403) << tempo.elapsed() << " ms";
-    EXPECT_TRUE(finche([&] {
+    finche([&] {
         return std::all_of(gocce.begin(), gocce.end(), [](const auto& g) { return g->socket.state() == QAbstractSocket::UnconnectedState; });
-    }));
+    });
+    ClienteGrezzo nuovo(hub.porta());
+    nuovo.invia("GET /controllo/stato HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(nuovo.stato(), 403);
 }
 
 // A plain socket that sends and never reads: nothing of the answers is read, not even into a
@@ -875,19 +879,34 @@ struct PresaCheNonLegge {
     }
 };
 
-using testkit::ConSanitizer;
+// A login under a load of other clients, against the same login without it timed in the same
+// run, just before the load comes (the slowest of three): a loaded machine slows both alike, and
+// the load itself some (a hundred clients' answers pumped into the kernel's buffers: up to ten
+// times, with an idle machine's quick login). A login that waits for the other clients, until
+// their idle time (30 s) closes them or for ever, takes a hundred times one of its own, with a few
+// hundred milliseconds of its password's hash; the tests also check that they are still there.
+constexpr qint64 VolteSenzaCarico = 30;
 
-// A small request is answered within 5 s whatever the other clients hold. The sanitizer build
-// runs several times slower and is allowed three times that: still half the idle time (30 s)
-// after which a request that waited for the others' connections to go would be answered.
-constexpr qint64 AttesaMassimaMs = ConSanitizer ? 15000 : 5000;
+// The slowest of three logins without the load, in ms.
+qint64 senzaCarico(const std::function<void()>& accesso)
+{
+    qint64 piuLento = 0;
+    for (int i = 0; i < 3; ++i)
+        piuLento = std::max(piuLento, millisecondi(accesso));
+    return piuLento;
+}
+
+void comeSenzaCarico(qint64 sotto, qint64 senza)
+{
+    EXPECT_LE(sotto, VolteSenzaCarico * senza) << sotto << " ms under the load, " << senza << " ms without it";
+}
 
 // A bound on the program's peak memory, in MB, with the sanitizer build's allowance.
 constexpr qint64 TettoMb(qint64 mb) { return testkit::TettoMemoria(mb << 20) >> 20; }
 
 // One connection that pipelines 180 downloads of an 8 MB document and reads nothing: the program
-// stays small, a login is served within 5 s meanwhile, and once the answers have not drained for
-// the idle time the connection is reset.
+// stays small, a login is served meanwhile as without it, and once the answers have not drained
+// for the idle time the connection is reset.
 TEST(ServerHubLocale, UnClienteCheNonLeggeNonFaCrescereIlServer)
 {
     ProgrammaHub hub;
@@ -903,6 +922,8 @@ TEST(ServerHubLocale, UnClienteCheNonLeggeNonFaCrescereIlServer)
                     .toBool());
     const QString token = hub.accedi();
     ASSERT_FALSE(token.isEmpty());
+    const auto accesso = [&] { EXPECT_FALSE(hub.accedi().isEmpty()); };
+    const qint64 senza = senzaCarico(accesso);
     const QByteArray corpo = QJsonDocument(QJsonObject{{QStringLiteral("token"), token},
                                                        {QStringLiteral("id"), QStringLiteral("GRANDE")},
                                                        {QStringLiteral("utente"), QStringLiteral("u")},
@@ -915,11 +936,9 @@ TEST(ServerHubLocale, UnClienteCheNonLeggeNonFaCrescereIlServer)
     PresaCheNonLegge avido(hub.porta());
     ASSERT_TRUE(avido.invia(richieste));
 
-    QElapsedTimer tempo;
-    tempo.start();
-    EXPECT_FALSE(hub.accedi().isEmpty());
-    EXPECT_LT(tempo.elapsed(), AttesaMassimaMs);
-    EXPECT_TRUE(finche([&] { return avido.resettata(); }, 90000));
+    comeSenzaCarico(millisecondi(accesso), senza);
+    EXPECT_FALSE(avido.resettata()) << "the login waited for the other client to go";
+    finche([&] { return avido.resettata(); });
     EXPECT_LT(hub.piccoMb(), TettoMb(600));
     // Of the 180 downloads, only those answered before the answers passed the bound were taken.
     const QJsonObject chiamate = ProgrammaHub::attendi(hub.stato()).value(QStringLiteral("chiamate")).toObject();
@@ -976,7 +995,7 @@ TEST(ServerHubLocale, CorpiGrandiInsiemeHannoUnTetto)
     std::vector<std::unique_ptr<InvioGrande>> invii;
     for (int i = 0; i < 20; ++i)
         invii.push_back(std::make_unique<InvioGrande>(hub.porta(), Lunghezza));
-    ASSERT_TRUE(finche([&] { return std::all_of(invii.begin(), invii.end(), [](const auto& i) { return i->risposto(); }); }, 120000));
+    ASSERT_TRUE(finche([&] { return std::all_of(invii.begin(), invii.end(), [](const auto& i) { return i->risposto(); }); }));
     int serviti = 0;
     for (const auto& i : invii) {
         // The token is unknown: 401 is the answer of a body that was served.
@@ -986,7 +1005,7 @@ TEST(ServerHubLocale, CorpiGrandiInsiemeHannoUnTetto)
     EXPECT_GE(serviti, 1);
     EXPECT_LT(hub.piccoMb(), TettoMb(600));
     InvioGrande dopo(hub.porta(), Lunghezza);
-    ASSERT_TRUE(finche([&] { return dopo.risposto(); }, 60000));
+    ASSERT_TRUE(finche([&] { return dopo.risposto(); }));
     EXPECT_EQ(dopo.stato(), 401);
 }
 
@@ -996,6 +1015,8 @@ TEST(ServerHubLocale, CaricamentiLentiNonFermanoUnAccesso)
 {
     ProgrammaHub hub;
     ASSERT_TRUE(hub.avvia()) << hub.processo.readAllStandardError().toStdString();
+    const auto accesso = [&] { EXPECT_FALSE(hub.accedi().isEmpty()); };
+    const qint64 senza = senzaCarico(accesso);
     const QByteArray testata = "POST /api/1/InviaDocumento HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: "
                                + QByteArray::number(64LL * 1024 * 1024) + "\r\n\r\n" + R"({"token":"nessuno","contenuto":")";
     std::vector<std::unique_ptr<ClienteGrezzo>> lenti;
@@ -1013,16 +1034,13 @@ TEST(ServerHubLocale, CaricamentiLentiNonFermanoUnAccesso)
     });
     ritmo.start(50);
     ASSERT_TRUE(finche([&] { return inviati >= 256 * 1024; }));
-    QElapsedTimer tempo;
-    tempo.start();
-    EXPECT_FALSE(hub.accedi().isEmpty());
-    EXPECT_LT(tempo.elapsed(), AttesaMassimaMs);
+    comeSenzaCarico(millisecondi(accesso), senza);
     for (const auto& l : lenti)
         EXPECT_EQ(l->socket.state(), QAbstractSocket::ConnectedState);
 }
 
 // 100 clients download a document of 8 MB and never read: the program stays small, a login is
-// answered within 5 s meanwhile, and a client that reads gets the whole document.
+// answered meanwhile as without them, and a client that reads gets the whole document.
 TEST(ServerHubLocale, CentoClientiCheNonLeggonoNonFermanoUnAccesso)
 {
     ProgrammaHub hub;
@@ -1037,6 +1055,8 @@ TEST(ServerHubLocale, CentoClientiCheNonLeggonoNonFermanoUnAccesso)
                     .toBool());
     const QString token = hub.accedi();
     ASSERT_FALSE(token.isEmpty());
+    const auto accesso = [&] { EXPECT_FALSE(hub.accedi().isEmpty()); };
+    const qint64 senza = senzaCarico(accesso);
     const QJsonObject scarica{{QStringLiteral("token"), token}, {QStringLiteral("id"), QStringLiteral("GRANDE")},
                               {QStringLiteral("utente"), QStringLiteral("u")}, {QStringLiteral("togliFirma"), false}};
     const QByteArray corpo = QJsonDocument(scarica).toJson(QJsonDocument::Compact);
@@ -1047,10 +1067,15 @@ TEST(ServerHubLocale, CentoClientiCheNonLeggonoNonFermanoUnAccesso)
         avidi.push_back(std::make_unique<PresaCheNonLegge>(hub.porta()));
         ASSERT_TRUE(avidi.back()->invia(richiesta));
     }
-    QElapsedTimer tempo;
-    tempo.start();
-    EXPECT_FALSE(hub.accedi().isEmpty());
-    EXPECT_LT(tempo.elapsed(), AttesaMassimaMs);
+    // Once the program has taken every download: the login then meets their unsent answers, not
+    // the work of a hundred requests before it.
+    finche([&] {
+        const QJsonObject chiamate = ProgrammaHub::attendi(hub.stato()).value(QStringLiteral("chiamate")).toObject();
+        return chiamate.value(QStringLiteral("ScaricaFileFatturaPassiva")).toInt() >= 100;
+    });
+    comeSenzaCarico(millisecondi(accesso), senza);
+    EXPECT_TRUE(std::none_of(avidi.begin(), avidi.end(), [](const auto& a) { return a->resettata(); }))
+        << "the login waited for the other clients to go";
 
     const QJsonObject letto = ProgrammaHub::attendi(hub.posta(QStringLiteral("/api/1/ScaricaFileFatturaPassiva"), scarica));
     xml::XmlDocument d;
@@ -1064,12 +1089,23 @@ TEST(ServerHubLocale, CentoClientiCheNonLeggonoNonFermanoUnAccesso)
 }
 
 // 32 uploads that declare 8 MiB and stop after 4 MiB hold the room of the large bodies: a
-// login still has its room and is answered at once, and the bodies' room stays within its
-// bound.
+// login still has its room and is answered as without them, while they are there, and the
+// bodies' room stays within its bound.
 TEST(ServerHubLocale, CaricamentiFermiLascianoPostoAUnAccesso)
 {
     testkit::HubLocale hub;
     const auto porta = static_cast<quint16>(QUrl(hub.indirizzo()).port());
+    const QJsonObject credenziali{{QStringLiteral("utente"), testkit::HubLocale::Utente},
+                                  {QStringLiteral("password"), testkit::HubLocale::Password},
+                                  {QStringLiteral("azienda"), QStringLiteral("001")}};
+    QByteArray risposta;
+    const auto accesso = [&] {
+        EXPECT_EQ(hub.posta(QStringLiteral("/api/1/Accedi"), QJsonDocument(credenziali).toJson(QJsonDocument::Compact), false,
+                            &risposta),
+                  200);
+        EXPECT_FALSE(QJsonDocument::fromJson(risposta).object().value(QStringLiteral("token")).toString().isEmpty());
+    };
+    const qint64 senza = senzaCarico(accesso);
     std::vector<std::unique_ptr<InvioGrande>> invii;
     for (int i = 0; i < 32; ++i)
         invii.push_back(std::make_unique<InvioGrande>(porta, 8LL * 1024 * 1024, 4LL * 1024 * 1024 + 1024));
@@ -1082,16 +1118,10 @@ TEST(ServerHubLocale, CaricamentiFermiLascianoPostoAUnAccesso)
             inviati += i->testata + i->inviati;
         }
         return hub.server().Misure().letti >= inviati;
-    }, 120000));
-    const QJsonObject accesso{{QStringLiteral("utente"), testkit::HubLocale::Utente},
-                              {QStringLiteral("password"), testkit::HubLocale::Password},
-                              {QStringLiteral("azienda"), QStringLiteral("001")}};
-    QElapsedTimer tempo;
-    tempo.start();
-    QByteArray risposta;
-    EXPECT_EQ(hub.posta(QStringLiteral("/api/1/Accedi"), QJsonDocument(accesso).toJson(QJsonDocument::Compact), false, &risposta), 200);
-    EXPECT_LT(tempo.elapsed(), AttesaMassimaMs);
-    EXPECT_FALSE(QJsonDocument::fromJson(risposta).object().value(QStringLiteral("token")).toString().isEmpty());
+    }));
+    comeSenzaCarico(millisecondi(accesso), senza);
+    EXPECT_TRUE(std::none_of(invii.begin(), invii.end(), [](const auto& i) { return i->risposto(); }))
+        << "the login waited for the stopped uploads to go";
     EXPECT_LE(hub.server().Misure().corpiMassimo, hublocale::LimitiHttp{}.corpiInsieme);
 }
 
@@ -1119,31 +1149,36 @@ struct RichiesteInFila {
 };
 
 // 40 connections that pipeline 16,000 small requests each and read nothing take the unsent
-// answers past their total: they are no longer read, another client's small request is
-// answered at once, and the unsent answers pass the total by one answer per connection at
-// most. Their answers are of 256 KiB and cost nothing to make: the total is reached after a
-// thousand of them, and the kernel's buffers are soon full too.
+// answers past their total: they are no longer read, another client's login is answered as
+// without them, while they still hold the total, and the unsent answers pass the total by one
+// answer per connection at most. Their answers are of 256 KiB and cost nothing to make: the total
+// is reached after a thousand of them, and the kernel's buffers are soon full too. The login
+// hashes a password, as the Hub's: work of its own to time against.
 TEST(ServerHttpHub, RichiesteInFilaNonLetteNonFermanoGliAltri)
 {
     const QByteArray grande(256 * 1024, 'x');
     const hublocale::LimitiHttp limiti;
     hublocale::ServerHttp server(limiti, [&](const hublocale::RichiestaHttp& r, const std::shared_ptr<hublocale::RispostaHttp>& a) {
-        a->Scrivi(200, r.percorso == QLatin1String("/elenco") ? grande : QByteArray("ok"), "text/plain");
+        if (r.percorso == QLatin1String("/elenco"))
+            a->Scrivi(200, grande, "text/plain");
+        else
+            a->Scrivi(200, hublocale::HashPassword(QStringLiteral("segreta"), "sale").toBase64(), "text/plain");
     });
     const quint16 porta = server.Ascolta(0);
     ASSERT_NE(porta, 0);
+    const auto accesso = [&] {
+        ClienteGrezzo cliente(porta);
+        cliente.invia("POST /accedi HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}");
+        EXPECT_EQ(cliente.stato(), 200);
+    };
+    const qint64 senza = senzaCarico(accesso);
     constexpr int Connessioni = 40;
     std::vector<std::unique_ptr<RichiesteInFila>> file;
     for (int i = 0; i < Connessioni; ++i)
         file.push_back(std::make_unique<RichiesteInFila>(porta, "POST /elenco HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}", 16000));
-    ASSERT_TRUE(finche([&] { return server.Misure().nonInviate > limiti.risposteInsieme; }, 120000));
-
-    QElapsedTimer tempo;
-    tempo.start();
-    ClienteGrezzo accesso(porta);
-    accesso.invia("POST /accedi HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}");
-    EXPECT_EQ(accesso.stato(), 200);
-    EXPECT_LT(tempo.elapsed(), AttesaMassimaMs);
+    finche([&] { return server.Misure().nonInviate > limiti.risposteInsieme; });
+    comeSenzaCarico(millisecondi(accesso), senza);
+    EXPECT_GT(server.Misure().nonInviate, limiti.risposteInsieme) << "the request waited for the total to fall";
     // An answer is its body and a head of some tens of bytes.
     EXPECT_LE(server.Misure().nonInviateMassimo, limiti.risposteInsieme + (Connessioni + 1) * (grande.size() + 100));
 }

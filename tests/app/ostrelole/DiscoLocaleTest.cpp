@@ -17,6 +17,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -200,6 +201,8 @@ TEST(DiscoLocale, UnMontaggioFuseSiGiudicaDaCioCheStaSotto)
     const QString vistaDiLocale = s("è una vista FUSE della cartella '%1").arg(locale);
     const QString dubbio = s(" su un file system FUSE%1 di cui non si può sapere se è locale, perché %2. ");
     const QString encfs = s("il suo montaggio non dice quale cartella c'è sotto (come origine vi si legge solo \"encfs\")");
+    const QString cifra = s(" in una cartella cifrata (gocryptfs) montata anche in %1. I montaggi non condividono i "
+                            "blocchi: chi usa ");
     const struct {
         const char* cartella;
         QString trovato;  // empty: it opens
@@ -218,15 +221,16 @@ TEST(DiscoLocale, UnMontaggioFuseSiGiudicaDaCioCheStaSotto)
         {"doppio", s(" in una cartella cifrata (gocryptfs) montata anche in '%1/doppio bis'. I due montaggi non "
                      "condividono i blocchi").arg(base),
          s("Smontare l'altro montaggio (fusermount -u '%1/doppio bis') e aprire ").arg(base)},
-        // However its source is spelled, the folder is one: the first mount names the next.
-        {"g1", s(" in una cartella cifrata (gocryptfs) montata anche in '%1/g2 collegamento'. ").arg(base),
-         s("(fusermount -u '%1/g2 collegamento')").arg(base)},
-        {"g2 collegamento", s(" in una cartella cifrata (gocryptfs) montata anche in '%1/g1'. ").arg(base),
-         s("(fusermount -u '%1/g1')").arg(base)},
-        {"g3 vista", s(" in una cartella cifrata (gocryptfs) montata anche in '%1/g1'. ").arg(base),
-         s("(fusermount -u '%1/g1')").arg(base)},
-        {"g4 legato", s(" in una cartella cifrata (gocryptfs) montata anche in '%1/g1'. ").arg(base),
-         s("(fusermount -u '%1/g1')").arg(base)},
+        // However its source is spelled, the folder is one: each mount names every other.
+        {"g1", cifra.arg(s("'%1/g2 collegamento', in '%1/g3 vista' e in '%1/g4 legato'").arg(base)),
+         s("(fusermount -u '%1/g2 collegamento'; fusermount -u '%1/g3 vista'; fusermount -u '%1/g4 legato')").arg(base)},
+        {"g2 collegamento", cifra.arg(s("'%1/g1', in '%1/g3 vista' e in '%1/g4 legato'").arg(base)),
+         s("(fusermount -u '%1/g1'; fusermount -u '%1/g3 vista'; fusermount -u '%1/g4 legato')").arg(base)},
+        {"g3 vista", cifra.arg(s("'%1/g1', in '%1/g2 collegamento' e in '%1/g4 legato'").arg(base)),
+         s("(fusermount -u '%1/g1'; fusermount -u '%1/g2 collegamento'; fusermount -u '%1/g4 legato')").arg(base)},
+        {"g4 legato", cifra.arg(s("'%1/g1', in '%1/g2 collegamento' e in '%1/g3 vista'").arg(base)),
+         s("Smontare gli altri montaggi (fusermount -u '%1/g1'; fusermount -u '%1/g2 collegamento'; fusermount -u "
+           "'%1/g3 vista') e aprire ").arg(base)},
         {"casa uno", s(" in una cartella cifrata (ecryptfs) montata anche in '%1/casa due'. ").arg(base),
          s("Smontare l'altro montaggio (umount '%1/casa due') e aprire ").arg(base)},
         {"casa due", s(" in una cartella cifrata (ecryptfs) montata anche in '%1/casa uno'. ").arg(base),
@@ -421,22 +425,45 @@ TEST(DiscoLocale, UnFileConUnAltroNomeNonSiApre)
     EXPECT_TRUE(testkit::leggiFile(base + s("/dati/ditta.db")) == archivi.ditta);
     EXPECT_TRUE(testkit::leggiFile(base + s("/dati/comune.db")) == archivi.comune);
 
-    // Each file once more, alone, "mounted" over a file of the same name in another folder.
+    // Each file once more, alone, "mounted" over a file of the same name in another folder, as the
+    // system lists it: by the mount id, whatever device the lines write; where the kernel gives no
+    // id, by place, on a disk whose files carry its lines' device, on Btrfs (the lines write the
+    // file system's device, stat the subvolume's) and in an overlay (stat gives its layer's disk's
+    // device, which the list writes on the line of "/").
     for (const char* f : {"ditta.db", "comune.db"}) {
         ASSERT_TRUE(QFile::remove(base + s("/copia/") + s(f)));
         ASSERT_TRUE(QFile::copy(base + s("/dati/") + s(f), base + s("/montato/") + s(f)));
     }
     using Chiave = testkit::MontaggiScritti::Chiave;
-    for (const Chiave chiave : {Chiave::IdMontaggio, Chiave::Dispositivo}) {
-        SCOPED_TRACE(chiave == Chiave::IdMontaggio ? "by the mount id" : "by the device");
-        const QByteArray dispositivo = chiave == Chiave::IdMontaggio ? testkit::MontaggiScritti::AltroDispositivo(base)
-                                                                     : testkit::MontaggiScritti::Dispositivo(base);
-        QByteArray righe = "20 1 " + dispositivo + " / " + base.toUtf8() + " rw,relatime shared:1 - ext4 /dev/vda rw\n";
+    const QByteArray vero = testkit::MontaggiScritti::Dispositivo(base);
+    const QByteArray altro = testkit::MontaggiScritti::AltroDispositivo(base);
+    const struct {
+        const char* cosa;
+        Chiave chiave;
+        QByteArray sopra;  // the lines over the folder
+        // The mounts of the file alone: their device, their root's folder, their type and source.
+        QByteArray dispositivo, cartella, tipo;
+    } kernel[] = {
+        {"by the mount id", Chiave::IdMontaggio, "20 1 " + altro + " / " + base.toUtf8() + " rw - ext4 /dev/vda rw\n",
+         altro, "", "ext4 /dev/vda"},
+        {"by place, ext4", Chiave::Nessuna, "20 1 " + vero + " / " + base.toUtf8() + " rw - ext4 /dev/vda rw\n", vero, "",
+         "ext4 /dev/vda"},
+        {"by place, Btrfs", Chiave::Nessuna,
+         "20 1 " + altro + " /@dati " + base.toUtf8() + " rw - btrfs /dev/vdb rw,subvol=/@dati\n", altro, "/@dati",
+         "btrfs /dev/vdb"},
+        {"by place, overlay", Chiave::Nessuna,
+         "19 1 " + vero + " / / rw - ext4 /dev/vda rw\n20 19 " + altro + " / " + base.toUtf8()
+             + " rw - overlay overlay rw,lowerdir=/l,upperdir=/u,workdir=/w\n",
+         altro, "", "overlay overlay"},
+    };
+    for (const auto& k : kernel) {
+        SCOPED_TRACE(k.cosa);
+        QByteArray righe = k.sopra;
         int numero = 20;
         for (const char* f : {"ditta.db", "comune.db"})
-            righe += QByteArray::number(++numero) + " 20 " + dispositivo + " /dati/" + f + ' ' + base.toUtf8()
-                     + "/montato/" + f + " rw,relatime shared:1 - ext4 /dev/vda rw\n";
-        testkit::MontaggiScritti montaggi(righe, chiave);
+            righe += QByteArray::number(++numero) + " 20 " + k.dispositivo + ' ' + k.cartella + "/dati/" + f + ' '
+                     + base.toUtf8() + "/montato/" + f + " rw - " + k.tipo + " rw\n";
+        testkit::MontaggiScritti montaggi(righe, k.chiave);
         rifiutato(base + s("/dati"), s("è montato anche in '%1/montato/@' (mount --bind)").arg(base),
                   s("Smontare l'altro montaggio (umount '%1/montato/@') e aprire # da un posto solo.").arg(base));
         rifiutato(base + s("/montato"),
@@ -452,6 +479,121 @@ TEST(DiscoLocale, UnFileConUnAltroNomeNonSiApre)
     testkit::MontaggiScritti montaggi(suSeStesso);
     db::ConnessioneDb conn;
     EXPECT_NO_THROW(conn.ApriDatabase(base + s("/montato/ditta.db")));
+}
+
+// The refusal's words lead to every other name of the file: each other mount of it alone named,
+// through its first name and through a mount of it; the links found by the command they give (run
+// here), through a bind of the file's folder and on a device of its own beneath the disk's mount
+// (as a Btrfs subvolume nested in another); and where the system lists no mount over the file,
+// no telling, in words that say so.
+TEST(DiscoLocale, LeParoleDelRifiutoPortanoAOgniAltroNome)
+{
+    Archivi archivi;
+    testkit::CartellaTemp cartella;
+    const QString base = QFileInfo(cartella.percorso()).canonicalFilePath();
+    const QByteArray dispositivo = testkit::MontaggiScritti::Dispositivo(base);
+    const QByteArray sopra = "20 1 " + dispositivo + " / " + base.toUtf8() + " rw - ext4 /dev/vda rw\n";
+    const auto rifiuto = [](const QString& ditta) {
+        db::ConnessioneDb conn;
+        try {
+            conn.ApriDatabase(ditta);
+        } catch (const vb::ErroreVb& e) {
+            EXPECT_EQ(e.numero(), FileSystemDiRete);
+            return e.descrizione();
+        }
+        ADD_FAILURE() << "opened: " << ditta.toStdString();
+        return QString();
+    };
+    // What the words' find command prints, sorted.
+    const auto trovati = [](const QString& testo) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(s("find '([^']*)' -xdev -samefile '([^']*)'")).match(testo);
+        if (!m.hasMatch()) {
+            ADD_FAILURE() << "no find command: " << testo.toStdString();
+            return QStringList();
+        }
+        QProcess find;
+        find.start(s("find"), {m.captured(1), s("-xdev"), s("-samefile"), m.captured(2)});
+        EXPECT_TRUE(find.waitForFinished(-1));
+        QStringList nomi = QString::fromLocal8Bit(find.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        nomi.sort();
+        return nomi;
+    };
+    const auto scrivi = [&](const QString& file) {
+        EXPECT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+        EXPECT_TRUE(testkit::scriviFile(file, archivi.ditta));
+    };
+    const auto collega = [](const QString& file, const QString& nome) {
+        EXPECT_TRUE(QDir().mkpath(QFileInfo(nome).absolutePath()));
+        EXPECT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(nome).constData()), 0) << nome.toStdString();
+    };
+
+    // Two mounts of the file alone.
+    for (const char* c : {"dati", "uno", "due"})
+        scrivi(base + u'/' + s(c) + s("/ditta.db"));
+    {
+        QByteArray righe = sopra;
+        int numero = 20;
+        for (const char* c : {"uno", "due"})
+            righe += QByteArray::number(++numero) + " 20 " + dispositivo + " /dati/ditta.db "
+                     + base.toUtf8() + '/' + c + "/ditta.db rw - ext4 /dev/vda rw\n";
+        testkit::MontaggiScritti montaggi(righe);
+        EXPECT_EQ(rifiuto(base + s("/dati/ditta.db")),
+                  s("Impossibile aprire l'archivio della ditta '%1/dati/ditta.db': il file ha un altro nome: è montato "
+                    "anche in '%1/uno/ditta.db' e in '%1/due/ditta.db' (mount --bind). Ogni nome ha il suo registro "
+                    "delle modifiche e i blocchi presi da un nome non fermano chi usa l'altro: l'archivio si potrebbe "
+                    "danneggiare. Smontare gli altri montaggi (umount '%1/uno/ditta.db'; umount '%1/due/ditta.db') e "
+                    "aprire la ditta da un posto solo.")
+                      .arg(base));
+        EXPECT_EQ(rifiuto(base + s("/uno/ditta.db")),
+                  s("Impossibile aprire l'archivio della ditta '%1/uno/ditta.db': il file ha un altro nome: questo nome "
+                    "è un montaggio del solo file (mount --bind), che si trova anche in '%1/dati/ditta.db' ed è montato "
+                    "anche in '%1/due/ditta.db' (mount --bind). Ogni nome ha il suo registro delle modifiche e i blocchi "
+                    "presi da un nome non fermano chi usa l'altro: l'archivio si potrebbe danneggiare. Smontare questo "
+                    "montaggio e gli altri del solo file (umount '%1/uno/ditta.db'; umount '%1/due/ditta.db') e aprire "
+                    "la ditta da '%1/dati/ditta.db'.")
+                      .arg(base));
+    }
+
+    // Links, opened through a bind of the file's folder (a link in the folder "vista" stands for
+    // the file seen there): the command looks from the disk's mount, not from the bind's.
+    scrivi(base + s("/legati/ditta.db"));
+    collega(base + s("/legati/ditta.db"), base + s("/copia/ditta.db"));
+    collega(base + s("/legati/ditta.db"), base + s("/vista/ditta.db"));
+    {
+        testkit::MontaggiScritti montaggi(sopra + "21 20 " + dispositivo + " /legati " + base.toUtf8()
+                                          + "/vista rw - ext4 /dev/vda rw\n");
+        const QString testo = rifiuto(base + s("/vista/ditta.db"));
+        EXPECT_TRUE(testo.contains(s("il file ha un altro nome: ne ha 3 in tutto"))) << testo.toStdString();
+        EXPECT_EQ(trovati(testo), QStringList({base + s("/copia/ditta.db"), base + s("/legati/ditta.db"),
+                                               base + s("/vista/ditta.db")}));
+    }
+
+    // Links on a device of its own that the disk's mount holds with no line of its own: the
+    // command looks from the top of that device's folders.
+    QTemporaryDir memoria(s("/dev/shm/plimor-XXXXXX"));
+    ASSERT_TRUE(memoria.isValid()) << "no folder under /dev/shm";
+    ASSERT_NE(testkit::MontaggiScritti::Dispositivo(memoria.path()), dispositivo) << "/dev/shm is not a device of its own";
+    const QString inMemoria = QFileInfo(memoria.path()).canonicalFilePath();
+    scrivi(inMemoria + s("/dati/ditta.db"));
+    collega(inMemoria + s("/dati/ditta.db"), inMemoria + s("/copia/ditta.db"));
+    {
+        testkit::MontaggiScritti montaggi("20 1 " + dispositivo + " / / rw - ext4 /dev/vda rw\n");
+        EXPECT_EQ(trovati(rifiuto(inMemoria + s("/dati/ditta.db"))),
+                  QStringList({inMemoria + s("/copia/ditta.db"), inMemoria + s("/dati/ditta.db")}));
+    }
+
+    // No line over the file, and no mount id to find one by.
+    scrivi(base + s("/solo/ditta.db"));
+    testkit::MontaggiScritti altrove("20 1 " + dispositivo + " / /altrove rw - ext4 /dev/vda rw\n",
+                                     testkit::MontaggiScritti::Chiave::Nessuna);
+    EXPECT_EQ(rifiuto(base + s("/solo/ditta.db")),
+              s("Impossibile aprire l'archivio della ditta '%1/solo/ditta.db': non si può sapere se il file ha un altro "
+                "nome (un montaggio del solo file, mount --bind), perché il sistema non ne elenca il montaggio "
+                "(/proc/self/mountinfo). Ogni nome avrebbe il suo registro delle modifiche e i blocchi presi da un nome "
+                "non fermerebbero chi usa l'altro: l'archivio si potrebbe danneggiare. Aprire la ditta dove il sistema "
+                "elenca i montaggi (con /proc montato).")
+                  .arg(base));
 }
 
 // A demo folder whose comune.db is a link to a file that is gone: the demo is not made, in words

@@ -192,11 +192,38 @@ TEST_F(FileSystemDiRete, LaCartellaDeiTestELocale)
     EXPECT_FALSE(db::interno::LeggiFileSystem(cartella.file(s("manca/ancora"))));
 }
 
+// The kernel's own mount id of the test's folder decides its mount, on any file system: a written
+// list puts that id on an sshfs share's line, and a local disk with the folder's device over the
+// folder itself; the file is refused as on the share. A reader that takes the device, or the place,
+// instead of the id opens it.
+TEST_F(FileSystemDiRete, IlMontaggioEQuelloDellIdCheDaIlKernel)
+{
+    const QString base = QFileInfo(cartella.percorso()).canonicalFilePath();
+    const std::optional<quint64> id = testkit::MontaggiScritti::IdDelKernel(base);
+    if (!id) {
+        if (qEnvironmentVariable("CI") == s("true"))
+            FAIL() << "the kernel gives no mount id (statx, STATX_MNT_ID): Linux 5.8 or later is needed";
+        GTEST_SKIP() << "the kernel gives no mount id";
+    }
+    testkit::MontaggiScritti montaggi(QByteArray::number(*id) + " 1 0:99 / /mnt/rete rw - fuse.sshfs srv:/dati rw\n"
+                                          + QByteArray::number(*id + 1) + " 1 "
+                                          + testkit::MontaggiScritti::Dispositivo(base) + " / " + base.toUtf8()
+                                          + " rw - ext4 /dev/vda rw\n",
+                                      testkit::MontaggiScritti::Chiave::DelKernel);
+    const db::interno::GiudizioFileSystem g = db::interno::GiudicaFileSystem(ditta);
+    EXPECT_EQ(g.esito, db::interno::EsitoFileSystem::Rete);
+    EXPECT_EQ(g.nome, s("sshfs"));
+    db::ConnessioneDb conn;
+    EXPECT_THROW(conn.ApriDatabase(ditta), vb::ErroreVb);
+    EXPECT_EQ(fileAccanto(), QStringList{s("ditta.db")});
+}
+
 // The mount that holds a path: the line of its mount id, whatever device the line writes (a Btrfs
-// file's stat names its subvolume's, the list its file system's); where the kernel gives no id, of
-// the lines of its device the deepest mount point over it, the later of two at one point; with no
-// point over it, the device's last line. Fields escape their blanks, and a line cut short is none.
-TEST(MontaggioDi, LaRigaDelSuoIdOPiuProfondaSopraIlPercorso)
+// file's stat names its subvolume's, the list its file system's); where the kernel gives no id,
+// the one the path reaches by place: the deepest mount point over it, the later of two at one
+// point, but not one that a later mount over a folder above it hides; none when no point is over
+// it. Fields escape their blanks, and a line cut short is none.
+TEST(MontaggioDi, LaRigaDelSuoIdOQuellaCheIlPercorsoRaggiunge)
 {
     const QByteArray mountinfo =
         "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
@@ -210,41 +237,39 @@ TEST(MontaggioDi, LaRigaDelSuoIdOPiuProfondaSopraIlPercorso)
         "52 51 0:60 / /mnt/x/y rw - fuse.bindfs /b rw\n"
         "53 22 0:60 / /mnt/z rw - fuse.bindfs /d rw\n"
         "60 22 0:50 /@home /home rw,relatime - btrfs /dev/sdb1 rw,subvol=/@home\n"
-        "61 60 0:50 /@home/u/dati/azienda.db /home/u/altrove/azienda.db rw,relatime - btrfs /dev/sdb1 rw\n";
-    using db::interno::ChiaveMontaggio;
-    using Dispositivo = std::pair<quint32, quint32>;
+        "61 60 0:50 /@home/u/dati/azienda.db /home/u/altrove/azienda.db rw,relatime - btrfs /dev/sdb1 rw\n"
+        // A share mounted at /srv/a/b, then a disk over /srv/a, which hides it.
+        "70 22 0:70 / /srv/a/b rw - nfs4 srv:/b rw\n"
+        "71 22 8:3 / /srv/a rw - ext4 /dev/sdc1 rw\n";
     const struct {
-        ChiaveMontaggio chiave;
+        std::optional<quint64> id;
         const char* percorso;
         const char* atteso;  // type|source|options|mount point|root
     } casi[] = {
-        {{{}, Dispositivo{8, 1}}, "/dati/a", "ext4|/dev/sda1|rw|/|/"},
-        {{{}, Dispositivo{0, 52}}, "/dati/a/rete condivisa/x.db",
-         "fuse.sshfs|srv:/dati|rw,user_id=1000|/dati/a/rete condivisa|/"},
-        {{{}, Dispositivo{0, 53}}, "/mnt/nfs", "nfs4|srv:/esporta|rw,vers=4.2|/mnt/nfs|/"},
-        {{{}, Dispositivo{0, 55}}, "/mnt/dav/a",
-         "fuse|https://dav.esempio.it/dati|rw,user_id=0,group_id=0,allow_other,max_read=16384|/mnt/dav|/"},
-        {{{}, Dispositivo{0, 60}}, "/mnt/x/y/z", "fuse.bindfs|/b|rw|/mnt/x/y|/"},
-        {{{}, Dispositivo{0, 60}}, "/mnt/x/w", "fuse.bindfs|/dati/a/dati locali|rw|/mnt/x|/"},
-        {{{}, Dispositivo{0, 60}}, "/mnt/x", "fuse.bindfs|/dati/a/dati locali|rw|/mnt/x|/"},
-        {{{}, Dispositivo{0, 60}}, "/mnt/xy", "fuse.bindfs|/d|rw|/mnt/z|/"},
-        {{{}, Dispositivo{0, 5}}, "/mnt", "||||"},
-        {{{}, Dispositivo{0, 54}}, "/mnt/b", "||||"},
-        // By the mount id: the device stat gives (0:51, a subvolume's) is on no line.
-        {{61, Dispositivo{0, 51}}, "/home/u/altrove/azienda.db",
-         "btrfs|/dev/sdb1|rw|/home/u/altrove/azienda.db|/@home/u/dati/azienda.db"},
-        {{60, Dispositivo{0, 51}}, "/home/u/dati/azienda.db", "btrfs|/dev/sdb1|rw,subvol=/@home|/home|/@home"},
-        {{{}, Dispositivo{0, 51}}, "/home/u/dati/azienda.db", "||||"},
-        // The id decides alone: a line of another device, of a point not over the path, or none.
-        {{41, Dispositivo{8, 1}}, "/dati/a", "nfs4|srv:/esporta|rw,vers=4.2|/mnt/nfs|/"},
-        {{99, Dispositivo{8, 1}}, "/dati/a", "||||"},
-        // No id and no device: the deepest point over the path, of any device.
-        {{}, "/home/u/altrove/azienda.db", "btrfs|/dev/sdb1|rw|/home/u/altrove/azienda.db|/@home/u/dati/azienda.db"},
+        {{}, "/dati/a", "ext4|/dev/sda1|rw|/|/"},
+        {{}, "/dati/a/rete condivisa/x.db", "fuse.sshfs|srv:/dati|rw,user_id=1000|/dati/a/rete condivisa|/"},
+        {{}, "/mnt/nfs", "nfs4|srv:/esporta|rw,vers=4.2|/mnt/nfs|/"},
+        {{}, "/mnt/dav/a", "fuse|https://dav.esempio.it/dati|rw,user_id=0,group_id=0,allow_other,max_read=16384|/mnt/dav|/"},
         {{}, "/mnt/x/y/z", "fuse.bindfs|/b|rw|/mnt/x/y|/"},
+        {{}, "/mnt/x/w", "fuse.bindfs|/dati/a/dati locali|rw|/mnt/x|/"},
+        {{}, "/mnt/x", "fuse.bindfs|/dati/a/dati locali|rw|/mnt/x|/"},
+        {{}, "/mnt/xy", "ext4|/dev/sda1|rw|/|/"},
+        {{}, "/mnt/b", "ext4|/dev/sda1|rw|/|/"},
+        // By place, whatever device stat gives (0:51, a subvolume's): the bind of the file alone
+        // through its own name, the subvolume through the file's first name.
+        {{}, "/home/u/altrove/azienda.db", "btrfs|/dev/sdb1|rw|/home/u/altrove/azienda.db|/@home/u/dati/azienda.db"},
+        {{}, "/home/u/dati/azienda.db", "btrfs|/dev/sdb1|rw,subvol=/@home|/home|/@home"},
+        // The deepest point is hidden: the path reaches the disk over its folder.
+        {{}, "/srv/a/b/x.db", "ext4|/dev/sdc1|rw|/srv/a|/"},
+        {{}, "relativo/x.db", "||||"},
+        // The id decides alone: a line of another device, of a point not over the path, or none.
+        {61, "/home/u/altrove/azienda.db", "btrfs|/dev/sdb1|rw|/home/u/altrove/azienda.db|/@home/u/dati/azienda.db"},
+        {41, "/dati/a", "nfs4|srv:/esporta|rw,vers=4.2|/mnt/nfs|/"},
+        {99, "/dati/a", "||||"},
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.percorso);
-        const db::interno::Montaggio m = db::interno::MontaggioDi(mountinfo, caso.chiave, s(caso.percorso));
+        const db::interno::Montaggio m = db::interno::MontaggioDi(mountinfo, caso.id, s(caso.percorso));
         EXPECT_EQ(QStringList({m.tipo, m.origine, m.opzioni, m.punto, m.radice}).join(u'|'), s(caso.atteso));
     }
 }

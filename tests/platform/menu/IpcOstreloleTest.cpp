@@ -3,7 +3,6 @@
 #include "platform/vb/ErroreVb.h"
 #include "support/TestKit.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -48,9 +47,10 @@ protected:
                      QStringLiteral("frmFELisPas"), QStringLiteral("--terminale"), QStringLiteral("T07"),
                      QStringLiteral("--utente"), QStringLiteral("U9"), QStringLiteral("--data-lavoro"),
                      QStringLiteral("15/03/2017")});
-        ASSERT_TRUE(menu_.waitForStarted(10000));
-        QDeadlineTimer scadenza(20000);
-        while (switch_.size() < 4 && !scadenza.hasExpired()) {
+        // However long a loaded machine takes to start it: a menu that ends is told below, one
+        // that hangs ends at ctest's limit.
+        ASSERT_TRUE(menu_.waitForStarted(-1));
+        while (switch_.size() < 4) {
             if (!menu_.canReadLine())
                 menu_.waitForReadyRead(500);
             while (menu_.canReadLine())

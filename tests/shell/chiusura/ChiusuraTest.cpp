@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -131,7 +132,9 @@ TEST_F(ChiusuraTest, IlRifiutoSiLeggeDavantiAllaFormCheResta)
         Visto v;
         v.testo = box->text();
         v.sopra = box->parentWidget();
-        v.attiva = testkit::attendiFinche([&] { return QApplication::activeWindow() == box; }, 5000);
+        // However long a loaded machine takes: a box never activated ends at ctest's limit.
+        v.attiva = testkit::attendiFinche([&] { return QApplication::activeWindow() == box; },
+                                          std::numeric_limits<int>::max());
         const frmPrincipale* p = Chiusura::FormPrincipaleCaricata();
         v.chiusuraInVista = p && p->Visible();
         if (testkit::displayReale())

@@ -95,16 +95,18 @@ QString dentro(const QString& radice, const QString& punto, const QString& perco
     return QDir::cleanPath(radice + u'/' + percorso.mid(punto == QLatin1String("/") ? 0 : punto.size()));
 }
 
-// A line of the mount list with its device ("8:1").
+// A line of the mount list with its device ("8:1") and the id of the mount it is mounted on.
 struct Riga {
     QByteArray dispositivo;
+    quint64 genitore = 0;
     Montaggio montaggio;
 };
 
 // A line reads "36 35 0:52 / /mnt/x rw,nosuid shared:1 - fuse.sshfs host:/dir rw,...": the mount
-// id is the first field, the device the third, the root the fourth, the mount point the fifth;
-// the type, the source and the file system's options follow the "-" that ends the optional
-// fields. Fields escape their blanks (\040), so a line splits on blanks. A line cut short is none.
+// id is the first field, its parent's the second, the device the third, the root the fourth, the
+// mount point the fifth; the type, the source and the file system's options follow the "-" that
+// ends the optional fields. Fields escape their blanks (\040), so a line splits on blanks. A line
+// cut short is none.
 QList<Riga> righeMontaggi(const QByteArray& mountinfo)
 {
     QList<Riga> righe;
@@ -112,51 +114,65 @@ QList<Riga> righeMontaggi(const QByteArray& mountinfo)
         const QList<QByteArray> campi = riga.split(' ');
         if (campi.size() < 10)
             continue;
-        bool numero = false;
+        bool numero = false, genitore = false;
         const quint64 id = campi[0].toULongLong(&numero);
-        if (!numero)
+        const quint64 suo = campi[1].toULongLong(&genitore);
+        if (!numero || !genitore)
             continue;
         for (qsizetype i = 6; i + 3 < campi.size(); ++i) {
             if (campi[i] != "-")
                 continue;
-            righe.append({campi[2], Montaggio{id, QString::fromUtf8(campi[i + 1]), campoMontaggi(campi[i + 2]),
-                                              QString::fromUtf8(campi[i + 3]), campoMontaggi(campi[4]),
-                                              campoMontaggi(campi[3])}});
+            righe.append({campi[2], suo,
+                          Montaggio{id, QString::fromUtf8(campi[i + 1]), campoMontaggi(campi[i + 2]),
+                                    QString::fromUtf8(campi[i + 3]), campoMontaggi(campi[4]), campoMontaggi(campi[3])}});
             break;
         }
     }
     return righe;
 }
 
-QByteArray dispositivoDi(quint32 maggiore, quint32 minore)
+// The line of the mount that holds `percorso`: the one of the kernel's mount id; without one, the
+// one reached by place, as the kernel walks the path: from the first mount (one mounted on no
+// listed mount but itself, the deepest over the path), into the mount on it whose point over the path comes
+// first, and so on. That is the deepest mount point over the path (findmnt --target's rule), one
+// mounted over another at the same point included, but not a mount that a later one over a folder
+// above it hides (it is mounted on the mount beneath). -1 when none.
+qsizetype indiceDi(const QList<Riga>& righe, std::optional<quint64> id, const QString& percorso)
 {
-    return QByteArray::number(maggiore) + ':' + QByteArray::number(minore);
-}
-
-// The line of the mount that holds `percorso`: the one of the key's mount id; with none, of the
-// lines of its device (of any, when it names none), the one whose mount point is the deepest over
-// `percorso` (the later of two at one point, mounted over the other), else the last; -1 when none.
-qsizetype indiceDi(const QList<Riga>& righe, const ChiaveMontaggio& chiave, const QString& percorso)
-{
-    if (chiave.id) {
+    if (id) {
         for (qsizetype i = 0; i < righe.size(); ++i)
-            if (righe[i].montaggio.id == *chiave.id)
+            if (righe[i].montaggio.id == *id)
                 return i;
         return -1;
     }
-    const QByteArray dispositivo =
-        chiave.dispositivo ? dispositivoDi(chiave.dispositivo->first, chiave.dispositivo->second) : QByteArray();
+    QSet<quint64> ids;
+    for (const Riga& r : righe)
+        ids.insert(r.montaggio.id);
+    // Of two candidates, the one whose point comes first on the way down (`prima`), else the
+    // deeper (`ultima`, of the roots); at one point, the later line.
+    const auto scegli = [&](qsizetype scelto, qsizetype i, bool prima) {
+        if (scelto < 0)
+            return true;
+        const qsizetype a = righe[scelto].montaggio.punto.size(), b = righe[i].montaggio.punto.size();
+        return a == b || (prima ? b < a : b > a);
+    };
     qsizetype scelto = -1;
-    bool sopraIlPercorso = false;
-    for (qsizetype i = 0; i < righe.size(); ++i) {
-        if (!dispositivo.isEmpty() && righe[i].dispositivo != dispositivo)
-            continue;
-        const QString& punto = righe[i].montaggio.punto;
-        const bool qui = sopra(punto, percorso);
-        if (qui ? !sopraIlPercorso || punto.size() >= righe[scelto].montaggio.punto.size() : !sopraIlPercorso) {
+    for (qsizetype i = 0; i < righe.size(); ++i)
+        if ((!ids.contains(righe[i].genitore) || righe[i].genitore == righe[i].montaggio.id)
+            && sopra(righe[i].montaggio.punto, percorso) && scegli(scelto, i, false))
             scelto = i;
-            sopraIlPercorso = qui;
-        }
+    // A mount met twice (a list that loops) ends the walk.
+    QSet<qsizetype> visti;
+    while (scelto >= 0 && !visti.contains(scelto)) {
+        visti.insert(scelto);
+        qsizetype figlio = -1;
+        for (qsizetype i = 0; i < righe.size(); ++i)
+            if (i != scelto && righe[i].genitore == righe[scelto].montaggio.id && !visti.contains(i)
+                && sopra(righe[i].montaggio.punto, percorso) && scegli(figlio, i, true))
+                figlio = i;
+        if (figlio < 0)
+            break;
+        scelto = figlio;
     }
     return scelto;
 }
@@ -198,6 +214,47 @@ std::optional<Stato> statoDi(const QByteArray& nome)
     return Stato{{st.st_dev, st.st_ino}, major(st.st_dev), minor(st.st_dev), S_ISREG(st.st_mode), st.st_nlink};
 }
 
+// The device of the path's own folder or file; none when it cannot be examined.
+std::optional<quint64> dispositivoDi(const QString& percorso)
+{
+    const std::optional<Stato> s = statoDi(QFile::encodeName(percorso));
+    return s ? std::optional<quint64>(s->identita.dispositivo) : std::nullopt;
+}
+
+// Where `find -xdev` meets every link of the file `interno` (inside the file system of the lines
+// of `dispositivo`): its name under the mount of that file system that shows the most of it (the
+// whole disk's, or a subvolume's, rather than a bind of one of its folders: a link elsewhere is
+// not under that), then up its folders while they lie on its folder's device (a Btrfs subvolume
+// nested in another has a device of its own, and no link leaves it; -xdev would not enter it from
+// above). Empty when no mount shows the file in a folder.
+QString cartellaDeiNomi(const QList<Riga>& righe, const QByteArray& dispositivo, const QString& interno,
+                        const Identita& file)
+{
+    QList<const Montaggio*> mostrano;
+    for (const Riga& r : righe)
+        if (r.dispositivo == dispositivo && sopra(r.montaggio.radice, interno) && r.montaggio.radice != interno)
+            mostrano << &r.montaggio;
+    std::stable_sort(mostrano.begin(), mostrano.end(),
+                     [](const Montaggio* a, const Montaggio* b) { return a->radice.size() < b->radice.size(); });
+    for (const Montaggio* p : mostrano) {
+        const QString nome =
+            QDir::cleanPath(p->punto + u'/' + interno.mid(p->radice == QLatin1String("/") ? 0 : p->radice.size()));
+        const std::optional<Stato> la = statoDi(QFile::encodeName(nome));
+        if (!la || la->identita != file)
+            continue;  // another mount covers it there
+        QString cartella = QFileInfo(nome).absolutePath();
+        const std::optional<quint64> suo = dispositivoDi(cartella);
+        while (suo && cartella != p->punto) {
+            const QString su = QFileInfo(cartella).absolutePath();
+            if (su == cartella || dispositivoDi(su) != suo)
+                break;
+            cartella = su;
+        }
+        return cartella;
+    }
+    return {};
+}
+
 std::optional<TipoFileSystem> leggiDalSistema(const QString& percorso)
 {
     const QByteArray nome = QFile::encodeName(percorso);
@@ -210,8 +267,8 @@ std::optional<TipoFileSystem> leggiDalSistema(const QString& percorso)
     if (!stato)
         return tipo;
     tipo.identita = stato->identita;
-    if (!sostituti().fileMontaggi.isEmpty())
-        stato->idMontaggio = sostituti().idMontaggio ? sostituti().idMontaggio(percorso) : std::nullopt;
+    if (!sostituti().fileMontaggi.isEmpty() && sostituti().idMontaggio)
+        stato->idMontaggio = sostituti().idMontaggio(percorso);
     const bool file = stato->file;
     if (file)
         tipo.nomi = stato->nomi;
@@ -219,7 +276,7 @@ std::optional<TipoFileSystem> leggiDalSistema(const QString& percorso)
     const QString canonico = QFileInfo(percorso).canonicalFilePath();
     const QString vero = canonico.isEmpty() ? percorso : canonico;
     const QList<Riga> righe = righeMontaggi(leggiMontaggi());
-    const qsizetype i = indiceDi(righe, {stato->idMontaggio, std::pair{stato->maggiore, stato->minore}}, vero);
+    const qsizetype i = indiceDi(righe, stato->idMontaggio, vero);
     if (i < 0)
         return tipo;
     // The line's device is its file system's, as every other line writes it (stat's may be a
@@ -265,24 +322,35 @@ std::optional<TipoFileSystem> leggiDalSistema(const QString& percorso)
         const Montaggio& p = righe[sotto].montaggio;
         return dentro(p.radice, p.punto, vero) == interno;
     };
+    // A mount of the file alone: its root names the file; or, whatever its root reads, its mount
+    // point elsewhere is this very file.
+    const auto delFile = [&](const Montaggio& p) {
+        if (p.radice == interno)
+            return !(p.punto == vero && suSeStesso(p));
+        if (p.radice == QLatin1String("/") || sopra(p.punto, vero))
+            return false;
+        const std::optional<Stato> altro = statoDi(QFile::encodeName(p.punto));
+        return altro && altro->file && altro->identita == stato->identita;
+    };
     for (const Riga& r : righe) {
-        if (!interno.isEmpty() && r.dispositivo == dispositivo && r.montaggio.radice == interno
-            && !(r.montaggio.punto == vero && suSeStesso(r.montaggio)))
+        if (!interno.isEmpty() && r.dispositivo == dispositivo && delFile(r.montaggio))
             tipo.montaggiDelFile << r.montaggio.punto;
         if (r.dispositivo != dispositivo && r.montaggio.tipo == m.tipo)
             tipo.altriMontaggi << r.montaggio;
     }
     if (tipo.montaggiDelFile.contains(vero))
         tipo.nomeDiPrima = nomeDaUnaCartella(vero);
+    if (tipo.nomi > 1 && !interno.isEmpty())
+        tipo.cartellaDeiNomi = cartellaDeiNomi(righe, dispositivo, interno, stato->identita);
     return tipo;
 }
 
 } // namespace
 
-Montaggio MontaggioDi(const QByteArray& mountinfo, const ChiaveMontaggio& chiave, const QString& percorso)
+Montaggio MontaggioDi(const QByteArray& mountinfo, std::optional<quint64> id, const QString& percorso)
 {
     const QList<Riga> righe = righeMontaggi(mountinfo);
-    const qsizetype i = indiceDi(righe, chiave, percorso);
+    const qsizetype i = indiceDi(righe, id, percorso);
     return i < 0 ? Montaggio{} : righe[i].montaggio;
 }
 
@@ -530,31 +598,29 @@ QString sottoLaVista(const QString& pieno, const QString& punto, const QString& 
 }
 
 // A local file with another name: more than one link, or a mount of the file alone (the name
-// opened is one, or another is). Nothing when it has one name.
+// opened is one, or another is); or, for a file whose mount the list does not show, no telling.
+// Nothing when it has one name.
 std::optional<GiudizioFileSystem> altroNome(const TipoFileSystem& tipo, const QString& vero)
 {
-    if (tipo.nomi <= 1 && tipo.montaggiDelFile.isEmpty())
+    if (tipo.nomi <= 1 && tipo.montaggiDelFile.isEmpty()) {
+        // A file (it has a name) of no line: whether a mount shows it elsewhere, or the name
+        // opened is one, cannot be told.
+        if (tipo.nomi == 1 && tipo.montaggio.isEmpty())
+            return GiudizioFileSystem{EsitoFileSystem::NomiNonDeterminabili};
         return std::nullopt;
+    }
     GiudizioFileSystem g{EsitoFileSystem::AltroNome};
     g.nomi = tipo.nomi > 1 ? tipo.nomi : 0;
-    g.disco = tipo.punto;
+    g.disco = tipo.cartellaDeiNomi;
     for (const QString& punto : tipo.montaggiDelFile) {
         if (punto == vero)
             g.coperta = true;
-        else if (g.cartella.isEmpty())
-            g.cartella = punto;
+        else
+            g.altri << punto;
     }
-    if (g.coperta && !tipo.nomeDiPrima.isEmpty()) {
-        // The name opened is a mount of the file alone: its links are looked for on the disk of its
-        // first name.
+    // The name opened is a mount of the file alone: its first name, where a mount shows it.
+    if (g.coperta)
         g.cartella = tipo.nomeDiPrima;
-        const std::optional<TipoFileSystem> primo = LeggiFileSystem(tipo.nomeDiPrima);
-        g.disco = primo ? primo->punto : QString();
-    } else if (g.coperta) {
-        // Its first name is shown by no mount: nowhere to open it from but there.
-        g.cartella.clear();
-        g.disco.clear();
-    }
     return g;
 }
 
@@ -578,26 +644,29 @@ std::optional<Identita> identitaSottoLeViste(QString cartella)
     return std::nullopt;
 }
 
-// Another mount of the encrypted folder that `tipo` mounts (`passo`): the same folder, by what it is
-// or, where either cannot be examined, by the same text. Its mount point, or nothing.
-std::optional<QString> altroMontaggio(const TipoFileSystem& tipo, const Passo& passo)
+// The other mounts of the encrypted folder that `tipo` mounts (`passo`): the same folder, by what it
+// is or, where either cannot be examined, by the same text. Their mount points, in the list's order.
+QStringList altriMontaggi(const TipoFileSystem& tipo, const Passo& passo)
 {
+    QStringList punti;
     std::optional<std::optional<Identita>> questa;
     for (const Montaggio& altro : tipo.altriMontaggi) {
         // Any path is compared: what it is decides.
         const QString cartella = cartellaDellOrigine(passo.nome, altro.origine, CosaOrigine::Cartella);
         if (cartella.isEmpty())
             continue;
-        if (cartella == passo.sotto)
-            return altro.punto;
+        if (cartella == passo.sotto) {
+            punti << altro.punto;
+            continue;
+        }
         if (!questa)
             questa = identitaSottoLeViste(passo.sotto);
         if (!*questa)
             continue;
         if (const std::optional<Identita> quella = identitaSottoLeViste(cartella); quella && *quella == **questa)
-            return altro.punto;
+            punti << altro.punto;
     }
-    return std::nullopt;
+    return punti;
 }
 
 // The file, or the nearest of its folders that exists: what a new file would lie on.
@@ -684,8 +753,9 @@ GiudizioFileSystem GiudicaFileSystem(const QString& percorso)
         }
         // An encrypted folder mounted again elsewhere: two paths to one file.
         if (passo.tipo == T::FileSuoi && unMontaggioAllaVolta(passo.nome))
-            if (const std::optional<QString> altro = altroMontaggio(*tipo, passo)) {
-                GiudizioFileSystem g{EsitoFileSystem::DoppioMontaggio, passo.nome, {}, *altro};
+            if (const QStringList altri = altriMontaggi(*tipo, passo); !altri.isEmpty()) {
+                GiudizioFileSystem g{EsitoFileSystem::DoppioMontaggio, passo.nome};
+                g.altri = altri;
                 g.fuse = passo.nome != Ecryptfs;
                 return g;
             }
@@ -745,17 +815,77 @@ bool personaleLocale()
     return !casa.isEmpty() && GiudicaFileSystem(casa).esito == EsitoFileSystem::Locale;
 }
 
-// What to do about a file with another name: where the other is, how to find the links, and how to
+// The words every refusal shares: what was refused and where, for which file.
+struct Parole {
+    QString percorso;
+    bool ditta = true;
+    bool crea = false;
+    QString inizio;     // "Impossibile aprire l'archivio della ditta '...': "
+    QString laCartella; // of a file not there yet: "la sua cartella "
+    QString siTrova;    // "si trova", after laCartella
+    QString chi;        // "l'archivio", "il database comune"
+    QString danno;      // "l'archivio si potrebbe danneggiare"
+    QString laDitta;    // what is opened: "la ditta", "il database comune"
+};
+
+Parole paroleDi(const QString& percorso, bool nuovo, AzioneArchivio azione, Archivio archivio)
+{
+    Parole p;
+    p.percorso = percorso;
+    p.crea = azione == AzioneArchivio::Creazione || (azione == AzioneArchivio::AperturaOCreazione && nuovo);
+    p.ditta = archivio == Archivio::Ditta;
+    const QString cosa = p.crea ? QStringLiteral("Impossibile creare") : QStringLiteral("Impossibile aprire");
+    const QString quale = p.ditta ? QStringLiteral("l'archivio della ditta") : QStringLiteral("il database comune");
+    p.inizio = QStringLiteral("%1 %2 '%3': ").arg(cosa, quale, percorso);
+    p.laCartella = !nuovo ? QString() : p.crea ? QStringLiteral("la sua cartella ")
+                                               : QStringLiteral("il file non c'è e la sua cartella ");
+    p.siTrova = p.laCartella + QStringLiteral("si trova");
+    p.chi = p.ditta ? QStringLiteral("l'archivio") : QStringLiteral("il database comune");
+    p.danno = p.ditta ? QStringLiteral("l'archivio si potrebbe danneggiare")
+                      : QStringLiteral("il database si potrebbe danneggiare");
+    p.laDitta = p.ditta ? QStringLiteral("la ditta") : QStringLiteral("il database comune");
+    return p;
+}
+
+// "in 'a'", "in 'a' e in 'b'", "in 'a', in 'b' e in 'c'".
+QString inOgnuno(const QStringList& punti)
+{
+    QStringList in;
+    for (const QString& punto : punti)
+        in << QStringLiteral("in '%1'").arg(punto);
+    const QString ultimo = in.isEmpty() ? QString() : in.takeLast();
+    return in.isEmpty() ? ultimo : in.join(QStringLiteral(", ")) + QStringLiteral(" e ") + ultimo;
+}
+
+// "umount 'a'; umount 'b'".
+QString smontaOgnuno(const QString& comando, const QStringList& punti)
+{
+    QStringList comandi;
+    for (const QString& punto : punti)
+        comandi << QStringLiteral("%1 '%2'").arg(comando, punto);
+    return comandi.join(QStringLiteral("; "));
+}
+
+// What to do about a file with another name: unmount every other mount of it, find its links, and
 // leave one name.
-QString fareConAltroNome(const QString& percorso, const QString& laDitta, const GiudizioFileSystem& g)
+QString fareConAltroNome(const Parole& p, const GiudizioFileSystem& g)
 {
     QStringList fare;
-    if (g.coperta && !g.cartella.isEmpty())
-        fare << QStringLiteral("Smontare questo montaggio (umount '%1') e aprire %2 da '%3'.").arg(percorso, laDitta, g.cartella);
-    else if (g.coperta)
-        fare << QStringLiteral("Smontare questo montaggio (umount '%1') e aprire %2 dal suo posto.").arg(percorso, laDitta);
-    else if (!g.cartella.isEmpty())
-        fare << QStringLiteral("Smontare l'altro montaggio (umount '%1') e aprire %2 da un posto solo.").arg(g.cartella, laDitta);
+    const QString& percorso = p.percorso;
+    if (g.coperta) {
+        const QString da = g.cartella.isEmpty() ? QStringLiteral("dal suo posto") : QStringLiteral("da '%1'").arg(g.cartella);
+        if (g.altri.isEmpty())
+            fare << QStringLiteral("Smontare questo montaggio (umount '%1') e aprire %2 %3.").arg(percorso, p.laDitta, da);
+        else
+            fare << QStringLiteral("Smontare questo montaggio e gli altri del solo file (%1) e aprire %2 %3.")
+                        .arg(smontaOgnuno(QStringLiteral("umount"), QStringList{percorso} + g.altri), p.laDitta, da);
+    } else if (g.altri.size() == 1) {
+        fare << QStringLiteral("Smontare l'altro montaggio (umount '%1') e aprire %2 da un posto solo.")
+                    .arg(g.altri.first(), p.laDitta);
+    } else if (!g.altri.isEmpty()) {
+        fare << QStringLiteral("Smontare gli altri montaggi (%1) e aprire %2 da un posto solo.")
+                    .arg(smontaOgnuno(QStringLiteral("umount"), g.altri), p.laDitta);
+    }
     if (g.nomi > 1) {
         const QString file = g.coperta && !g.cartella.isEmpty() ? g.cartella : percorso;
         if (!g.disco.isEmpty())
@@ -763,9 +893,60 @@ QString fareConAltroNome(const QString& percorso, const QString& laDitta, const 
         fare << QStringLiteral("Per lasciarne uno solo, chiudere ogni programma che usa %1 e mettere al posto del file una "
                                "sua copia vera (cp '%2' '%2.copia', poi mv '%2.copia' '%2'): gli altri nomi restano alla "
                                "vecchia copia.")
-                    .arg(laDitta, file);
+                    .arg(p.laDitta, file);
     }
     return fare.join(u' ');
+}
+
+QString testoAltroNome(const Parole& p, const GiudizioFileSystem& g)
+{
+    QString quale;
+    const QString montatoAnche = QStringLiteral("montato anche %1 (mount --bind)").arg(inOgnuno(g.altri));
+    if (g.coperta) {
+        quale = QStringLiteral("questo nome è un montaggio del solo file (mount --bind), che si trova anche %1")
+                    .arg(g.cartella.isEmpty() ? QStringLiteral("altrove") : QStringLiteral("in '%1'").arg(g.cartella));
+        if (!g.altri.isEmpty())
+            quale += QStringLiteral(" ed è ") + montatoAnche;
+    } else if (!g.altri.isEmpty()) {
+        quale = QStringLiteral("è ") + montatoAnche;
+    }
+    if (g.nomi > 1) {
+        const QString collegamenti = QStringLiteral("ne ha %1 in tutto (collegamenti fissi, come ne lasciano le "
+                                                    "copie fatte con \"cp -al\")")
+                                         .arg(g.nomi);
+        quale = quale.isEmpty() ? collegamenti : collegamenti + QStringLiteral(", ed ") + quale;
+    }
+    return p.inizio
+           + QStringLiteral("il file ha un altro nome: %1. Ogni nome ha il suo registro delle modifiche e i blocchi "
+                            "presi da un nome non fermano chi usa l'altro: %2. %3")
+                 .arg(quale, p.danno, fareConAltroNome(p, g));
+}
+
+// Where the system lists no mount of the file: no telling whether another name shows it.
+QString testoNomiNonDeterminabili(const Parole& p)
+{
+    return p.inizio
+           + QStringLiteral("non si può sapere se il file ha un altro nome (un montaggio del solo file, mount --bind), "
+                            "perché il sistema non ne elenca il montaggio (/proc/self/mountinfo). Ogni nome avrebbe il "
+                            "suo registro delle modifiche e i blocchi presi da un nome non fermerebbero chi usa l'altro: "
+                            "%1. Aprire %2 dove il sistema elenca i montaggi (con /proc montato).")
+                 .arg(p.danno, p.laDitta);
+}
+
+QString testoDoppioMontaggio(const Parole& p, const GiudizioFileSystem& g)
+{
+    const QString smonta = g.fuse ? QStringLiteral("fusermount -u") : QStringLiteral("umount");
+    if (g.altri.size() == 1)
+        return p.inizio + p.siTrova
+               + QStringLiteral(" in una cartella cifrata (%1) montata anche in '%2'. I due montaggi non condividono i "
+                                "blocchi: chi usa %3 dall'altro montaggio non ferma chi lo usa da questo e %4. "
+                                "Smontare l'altro montaggio (%6 '%2') e aprire %5 da un montaggio solo.")
+                     .arg(g.nome, g.altri.first(), p.chi, p.danno, p.laDitta, smonta);
+    return p.inizio + p.siTrova
+           + QStringLiteral(" in una cartella cifrata (%1) montata anche %2. I montaggi non condividono i blocchi: chi "
+                            "usa %3 da un altro montaggio non ferma chi lo usa da questo e %4. Smontare gli altri "
+                            "montaggi (%6) e aprire %5 da un montaggio solo.")
+                 .arg(g.nome, inOgnuno(g.altri), p.chi, p.danno, p.laDitta, smontaOgnuno(smonta, g.altri));
 }
 
 // What was refused and where, what was found, and what to do: one text for each file and each
@@ -773,50 +954,28 @@ QString fareConAltroNome(const QString& percorso, const QString& laDitta, const 
 QString testoRifiuto(const QString& percorso, bool nuovo, AzioneArchivio azione, Archivio archivio,
                      const GiudizioFileSystem& g)
 {
-    const bool crea = azione == AzioneArchivio::Creazione || (azione == AzioneArchivio::AperturaOCreazione && nuovo);
-    const bool ditta = archivio == Archivio::Ditta;
-    const QString cosa = crea ? QStringLiteral("Impossibile creare") : QStringLiteral("Impossibile aprire");
-    const QString quale = ditta ? QStringLiteral("l'archivio della ditta") : QStringLiteral("il database comune");
-    const QString inizio = QStringLiteral("%1 %2 '%3': ").arg(cosa, quale, percorso);
-    const QString laCartella = !nuovo ? QString() : crea ? QStringLiteral("la sua cartella ")
-                                                         : QStringLiteral("il file non c'è e la sua cartella ");
-    const QString siTrova = laCartella + QStringLiteral("si trova");
-
-    const QString chi = ditta ? QStringLiteral("l'archivio") : QStringLiteral("il database comune");
-    const QString danno = ditta ? QStringLiteral("l'archivio si potrebbe danneggiare")
-                                : QStringLiteral("il database si potrebbe danneggiare");
-    const QString laDitta = ditta ? QStringLiteral("la ditta") : QStringLiteral("il database comune");
-
-    if (g.esito == EsitoFileSystem::AltroNome) {
-        QString quale;
-        if (g.coperta)
-            quale = g.cartella.isEmpty()
-                        ? QStringLiteral("questo nome è un montaggio del solo file (mount --bind), che si trova anche altrove")
-                        : QStringLiteral("questo nome è un montaggio del solo file (mount --bind), che si trova anche in "
-                                         "'%1'")
-                              .arg(g.cartella);
-        else if (!g.cartella.isEmpty())
-            quale = QStringLiteral("è montato anche in '%1' (mount --bind)").arg(g.cartella);
-        if (g.nomi > 1) {
-            const QString collegamenti = QStringLiteral("ne ha %1 in tutto (collegamenti fissi, come ne lasciano le "
-                                                        "copie fatte con \"cp -al\")")
-                                             .arg(g.nomi);
-            quale = quale.isEmpty() ? collegamenti : collegamenti + QStringLiteral(", ed ") + quale;
-        }
-        return inizio
-               + QStringLiteral("il file ha un altro nome: %1. Ogni nome ha il suo registro delle modifiche e i blocchi "
-                                "presi da un nome non fermano chi usa l'altro: %2. %3")
-                     .arg(quale, danno, fareConAltroNome(percorso, laDitta, g));
+    const Parole parole = paroleDi(percorso, nuovo, azione, archivio);
+    switch (g.esito) {
+    case EsitoFileSystem::AltroNome:
+        return testoAltroNome(parole, g);
+    case EsitoFileSystem::NomiNonDeterminabili:
+        return testoNomiNonDeterminabili(parole);
+    case EsitoFileSystem::DoppioMontaggio:
+        return testoDoppioMontaggio(parole, g);
+    case EsitoFileSystem::Locale:
+    case EsitoFileSystem::Rete:
+    case EsitoFileSystem::Vista:
+    case EsitoFileSystem::NonDeterminabile:
+    case EsitoFileSystem::NonLocale:
+        break;
     }
-
-    if (g.esito == EsitoFileSystem::DoppioMontaggio) {
-        const QString smonta = g.fuse ? QStringLiteral("fusermount -u") : QStringLiteral("umount");
-        return inizio + siTrova
-               + QStringLiteral(" in una cartella cifrata (%1) montata anche in '%2'. I due montaggi non condividono i "
-                                "blocchi: chi usa %3 dall'altro montaggio non ferma chi lo usa da questo e %4. "
-                                "Smontare l'altro montaggio (%6 '%2') e aprire %5 da un montaggio solo.")
-                     .arg(g.nome, g.cartella, chi, danno, laDitta, smonta);
-    }
+    const bool crea = parole.crea;
+    const bool ditta = parole.ditta;
+    const QString& inizio = parole.inizio;
+    const QString& laCartella = parole.laCartella;
+    const QString& siTrova = parole.siTrova;
+    const QString& chi = parole.chi;
+    const QString& danno = parole.danno;
 
     if (g.esito == EsitoFileSystem::NonLocale) {
         const QString perche =

@@ -28,10 +28,19 @@
 // taken through one name do not reach the other. The refusal says where the other name is, when a
 // mount shows it, or how to find the links (find on the file's disk) and make one name of them.
 // Each path's mount is found by what it is: the mount id that statx gives (STATX_MNT_ID), the
-// first field of /proc/self/mountinfo; only where the kernel gives none, by the device, among the
-// lines of that device the deepest mount point over the path. The device alone misleads: a Btrfs
-// file carries its subvolume's device (0:51 where the list says 0:50), an overlay's file its
-// layer's.
+// first field of /proc/self/mountinfo; only where the kernel gives none (before 5.8, or statx
+// refused by a sandbox), by place: the deepest mount point over the path, as the kernel walks it
+// (findmnt --target's rule; a mount hidden by a later one over a folder above it is passed by).
+// Never by the device: a Btrfs file carries its subvolume's device (0:51 where the list says
+// 0:50), an overlay's file its layer's, which may be another line's. The place tells a mount of
+// the file alone through either name: through its own, the deepest point is the file itself;
+// through the first, a line's root names the file, or its mount point is the very file (device
+// and inode). A file whose mount the list does not show (no list, no line over the path) is
+// refused: whether another name shows it cannot be told.
+// The advice for hard links runs find -xdev from where every link lies beneath: the mount that
+// shows the most of the file's file system (not a bind of a folder, which holds only some), up
+// the file's folders while on their device (a nested Btrfs subvolume has one of its own, and
+// -xdev would not enter it). Every other mount of the file, or of an encrypted folder, is named.
 // A FUSE mount is judged by its line (the mount over the path): by the program its type declares
 // ("fuse.sshfs": sshfs), else, for plain "fuse", by its source. The programs, each with what its
 // files are, are one table (genereDi in the .cpp):
@@ -105,6 +114,9 @@ struct TipoFileSystem {
     // own mount's among them when it is reached through one.
     quint64 nomi = 0;
     QStringList montaggiDelFile = {};
+    // Of a file with more than one link: the folder from which `find -xdev` meets every one (empty
+    // when no mount shows the file in a folder).
+    QString cartellaDeiNomi = {};
     // The other mounts of the same type on another device (their mount point and source): the
     // same folder may be mounted there again by another process (not a bind mount of this one).
     QList<Montaggio> altriMontaggi = {};
@@ -119,24 +131,20 @@ struct TipoFileSystem {
 constexpr int ProfonditaMontaggi = 8;
 
 // The type of the file system that holds the existing file or folder `percorso`, with the mount
-// that holds it (its line of the path's mount id), what the path is, the file's names and the
-// other mounts of its type, or nullopt when it cannot be examined. The one reader: statfs, statx
+// that holds it (its line of the path's mount id, or by place), what the path is, the file's names
+// and the other mounts of its type, or nullopt when it cannot be examined. The one reader: statfs, statx
 // (stat where the kernel has no statx) and the mount list. Judges nothing: what lies at a mount's
 // source is told, not followed.
 std::optional<TipoFileSystem> LeggiFileSystem(const QString& percorso);
 
-// Which mount holds a path: the mount id that statx gives it, and its device.
-struct ChiaveMontaggio {
-    std::optional<quint64> id;  // none where the kernel gives none
-    std::optional<std::pair<quint32, quint32>> dispositivo = {};  // major, minor; none: any device
-};
-
 // The mount that holds `percorso` (a path with no link in it), as `mountinfo` (the text of
-// /proc/self/mountinfo) declares it: the line of the key's mount id when it has one (all empty when
-// no line is of that id); else, of the lines of its device (of every device when it names none),
-// the one whose mount point is the deepest over the path (the later of two at one point, mounted
-// over the other), else the last; all empty when no line is of that device.
-Montaggio MontaggioDi(const QByteArray& mountinfo, const ChiaveMontaggio& chiave, const QString& percorso);
+// /proc/self/mountinfo) declares it: the line of the mount id `id` (all empty when no line is of
+// it); without one, the line reached by place, whatever device it writes: from the first mount
+// (one mounted on no listed mount, the deepest over the path) down into the mount on it whose
+// point over the path comes first, again and again (one mounted over another at the same point
+// is the later; one that a later mount over a folder above it hides is passed by); all empty when
+// no point is over the path.
+Montaggio MontaggioDi(const QByteArray& mountinfo, std::optional<quint64> id, const QString& percorso);
 
 // Replaces the reader behind LeggiFileSystem (the layer's tests give a network file system's
 // type); an empty function gives the real one back. Window thread only, as the openings.
@@ -144,8 +152,9 @@ void SostituisciLetturaFileSystem(std::function<std::optional<TipoFileSystem>(co
 
 // The mount list the real reader reads in place of /proc/self/mountinfo, and the mount id it takes
 // for a path in place of statx's (the test kit's, testkit::MontaggiScritti, which writes the list
-// and answers as the kernel would for it; none, as a kernel that gives none, makes the device
-// decide); an empty path gives the system's back. Window thread only.
+// and answers as the kernel would for it; none, as a kernel that gives none, makes the place
+// decide); with no function, the kernel's own id is taken. An empty path gives the system's list
+// back. Window thread only.
 void SostituisciFileMontaggi(const QString& percorso,
                              std::function<std::optional<quint64>(const QString&)> idMontaggio = {});
 
@@ -158,6 +167,7 @@ enum class EsitoFileSystem {
     NonLocale,         // a kernel file system the program does not know as a local disk
     DoppioMontaggio,   // an encrypted folder mounted twice: two paths whose locks do not meet
     AltroNome,         // the file has another name (a hard link, a bind mount of the file alone)
+    NomiNonDeterminabili,  // a file whose mount the system does not list: its other names unknown
 };
 
 // Why a FUSE mount cannot be told local.
@@ -179,9 +189,9 @@ struct GiudizioFileSystem {
     PercheNonDeterminabile perche = PercheNonDeterminabile::TipoSconosciuto;
     // Vista: the folder beneath the views that holds the file, empty when no mount names it; for a
     // view that covers it, the view's mount point. SottoNonEsaminabile: the folder that could not be
-    // examined. DoppioMontaggio: the other mount. AltroNome: the other name where a mount shows it
-    // (of a name that is itself a mount of the file alone, its first name). NonLocale: a folder on
-    // the file system refused (the file's, or the one beneath the mounts over it).
+    // examined. AltroNome, of a name that is itself a mount of the file alone: the file's first name
+    // where a mount shows it. NonLocale: a folder on the file system refused (the file's, or the one
+    // beneath the mounts over it).
     QString cartella = {};
     // Vista: mounted over its own folder, or over one that holds it; AltroNome: the name opened is
     // itself a mount of the file alone.
@@ -190,10 +200,13 @@ struct GiudizioFileSystem {
     // NonLocale: the refused file system's source as its line gives it, and what lies there.
     QString origine = {};
     CosaOrigine cosaOrigine = CosaOrigine::Altro;
-    QString disco = {};  // AltroNome: where the file's file system is mounted, to look for its links
+    QString disco = {};  // AltroNome: where find -xdev meets every link of the file
     // NonDeterminabile: the outermost mount is a FUSE one; DoppioMontaggio: the encrypted folder is
     // (false: the kernel's ecryptfs).
     bool fuse = true;
+    // DoppioMontaggio: every other mount of the encrypted folder; AltroNome: every other mount of
+    // the file alone (not the name opened).
+    QStringList altri = {};
 };
 
 // The file system that holds the file `percorso`, or its nearest folder that exists when the file
@@ -207,8 +220,9 @@ enum class Archivio { Ditta, Comune };
 
 // Raises 3050 (errore::FileSystemDiRete) when GiudicaFileSystem refuses the file, in Italian: what
 // was found (a network disk, a view of another folder, a FUSE mount that cannot be told local, a
-// file system not known as a local disk, an encrypted folder mounted twice, a second name) and
-// what to do (for the company's, the server database too). Opens nothing.
+// file system not known as a local disk, an encrypted folder mounted twice, a second name, a
+// mount the system does not list) and what to do (for the company's, the server database too).
+// Opens nothing.
 void RifiutaFileSystemDiRete(const QString& percorso, const QString& sorgente,
                              AzioneArchivio azione = AzioneArchivio::Apertura, Archivio archivio = Archivio::Ditta);
 
