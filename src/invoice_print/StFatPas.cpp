@@ -466,7 +466,7 @@ void StFatPas::AvviaStampa()
     // "No data" is said only of a selection read and run through: a run that an error stopped (a
     // job that did not open, e-mail data missing) has said why in its own words.
     bool diciNoDati = false;
-    bool errore = false;
+    bool fermataDaErrore = false;
     DocumentiDelLavoro inSospeso;  // printed whole in the open job: marked once it closes
     StampateESegnate = 0;
     const bool stampante = ogOpzSta && ogOpzSta->oiStaVid == 0;
@@ -629,7 +629,7 @@ void StFatPas::AvviaStampa()
                     ogStampa->ApriStampa(1, risposta);
                     if (risposta == -1) {
                         AccodaErroreStampa(0, QStringLiteral("Impossibile aprire la stampa della fattura ") + riferimento());
-                        errore = true;
+                        fermataDaErrore = true;
                         break;
                     }
                     ogStampa->ImpostaModo(6);
@@ -638,15 +638,15 @@ void StFatPas::AvviaStampa()
         }
     } catch (const vb::ErroreVb& e) {
         diciNoDati = false;
-        errore = true;
+        fermataDaErrore = true;
         AccodaErroreStampa(-e.numero(), QStringLiteral("(") + TitoloStampa + QStringLiteral(") Errore durante la stampa: ") +
                                             e.descrizione());
     } catch (const std::exception& e) {
         diciNoDati = false;
-        errore = true;
-        const vb::ErroreVb e2 = vb::ErroreDaEccezione(e);
-        AccodaErroreStampa(-e2.numero(), QStringLiteral("(") + TitoloStampa + QStringLiteral(") Errore durante la stampa: ") +
-                                              e2.descrizione());
+        fermataDaErrore = true;
+        const vb::ErroreVb errore = vb::ErroreDaEccezione(e);
+        AccodaErroreStampa(-errore.numero(), QStringLiteral("(") + TitoloStampa + QStringLiteral(") Errore durante la stampa: ") +
+                                                 errore.descrizione());
     }
 
     // End steps: each goes on after a failure of the one before.
@@ -666,7 +666,7 @@ void StFatPas::AvviaStampa()
         if (RecTestata.isEmpty() || ad_.FineRecordset(RecTestata))
             return;
         totale = ad_.ContaRecord(RecTestata);
-        const bool ultimaPagina = !errore && ogStampa && ogStampa->obFineStampa && ogStampa->RichiestaStop == 0;
+        const bool ultimaPagina = !fermataDaErrore && ogStampa && ogStampa->obFineStampa && ogStampa->RichiestaStop == 0;
         arresto = ultimaPagina ? Arresto::UltimaPagina : Arresto::Interruzione;
     });
     passo([&] {
