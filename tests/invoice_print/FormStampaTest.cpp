@@ -473,8 +473,9 @@ TEST_F(FormStampa, AnteprimaLasciataDiceQuanteFattureSonoStampateESegnate)
         const char* parole;
         QList<int> segnate;  // after the run
     } casi[] = {
-        {2, {3, 4}, "Stampa interrotta: 2 fatture su 4 stampate e segnate come stampate", {3, 4}},
-        {1, {5}, "Stampa interrotta: 1 fattura su 2 stampata e segnata come stampata", {3, 4, 5}},
+        {1, {3}, "Stampa interrotta: 1 fattura su 4 stampata e segnata come stampata", {3}},
+        // The preview still shows the end of the print before: its arrow goes on all the same.
+        {2, {4, 5}, "Stampa interrotta: 2 fatture su 3 stampate e segnate come stampate", {3, 4, 5}},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.parole);

@@ -76,8 +76,9 @@ TEST_F(MotoreStampaTest, OpzioniNuoveEOpzioniCalcolateDelLavoro)
     for (const auto& r : righe) {
         opzioni.oiStaVid = r.destinazione;
         opzioni.osNomeStampante = QString::fromLatin1(r.stampante);
-        EXPECT_EQ(opzioni.DescrizioneStampante({QStringLiteral("Laser"), QStringLiteral("Laser")}, QString::fromLatin1(r.cartellaPdf)),
-                  QString::fromLatin1(r.riga));
+        EXPECT_EQ(opzioni.DescrizioneStampante({QStringLiteral("Laser"), QStringLiteral("Laser")}, QString::fromLatin1(r.cartellaPdf))
+                      .toStdString(),
+                  r.riga);
     }
     opzioni.oiStaVid = 0;
     opzioni.osNomeStampante.clear();
