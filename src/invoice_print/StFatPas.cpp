@@ -265,6 +265,13 @@ QString StFatPas::LeggiCartellaPdf()
     return ChiaveDocCartelle::CartellaAzienda(cartella, chiave);
 }
 
+QString StFatPas::CartellaDeiPdf(const stampa::OpzioniStampa& opzioni, bool pdfAutom)
+{
+    if (pdfAutom)
+        return LeggiCartellaPdf();
+    return stampa::MotoreStampa::CartellaNomiSemplici(UtilStampe::CartellaPdf(), opzioni);
+}
+
 QString StFatPas::DocumentoPdf(const DatiNomePdf& d)
 {
     QStringList parti;
@@ -375,10 +382,11 @@ QString fattureSegnate(const QList<QPair<int, long>>& chiavi)
 } // namespace
 
 // Marks the invoices printed whole, in one transaction: a failure leaves every row as it was.
-void StFatPas::SegnaStampate(const QList<QPair<int, long>>& chiavi)
+// True once the marks are committed.
+bool StFatPas::SegnaStampate(const QList<QPair<int, long>>& chiavi)
 {
     if (chiavi.isEmpty())
-        return;
+        return true;
     RoutineCorrente = QStringLiteral("AvviaStampa");  // the run's step, whatever printed last
     auto& u = ug();
     auto& cn = ConnessioneDitta::ggConnessioneDb();
@@ -391,6 +399,7 @@ void StFatPas::SegnaStampate(const QList<QPair<int, long>>& chiavi)
                          QStringLiteral("UPDATE FatXmlTest SET Stampato = 'S' WHERE XmlAnno = ") + u.FormattaSql(k.first, 2) +
                              QStringLiteral(" AND XmlNumRif = ") + u.FormattaSql(std::int32_t(k.second), 3));
         transazione.Consolida();
+        return true;
     } catch (const db::errore::ConsolidaSenzaRisposta& e) {
         // The server may have kept the marks: its words say that it is not known.
         AccodaErroreStampa(e.numero(), QStringLiteral("Segno di stampa ")
@@ -403,6 +412,29 @@ void StFatPas::SegnaStampate(const QList<QPair<int, long>>& chiavi)
                                                            : QStringLiteral("Impossibile segnare come stampate le fatture "))
                                            + fattureSegnate(chiavi) + QStringLiteral(": ") + SorgenteErrore::DescrizioneConSorgente(e));
     }
+    return false;
+}
+
+void StFatPas::ConcludiUscita(DocumentiDelLavoro& documenti, bool pdfAutom)
+{
+    if (UscitaRiuscita(pdfAutom)) {
+        StampateESegnate += documenti.giaSegnati;
+        if (SegnaStampate(documenti.daSegnare))
+            StampateESegnate += long(documenti.daSegnare.size());
+    }
+    documenti = {};
+}
+
+QString StFatPas::StampaFermata(Arresto motivo, long segnate, long totale)
+{
+    const QString perche = motivo == Arresto::UltimaPagina ? QStringLiteral("Stampa fermata all'ultima pagina richiesta: ")
+                                                           : QStringLiteral("Stampa interrotta: ");
+    const QString su = QStringLiteral(" su ") + QString::number(totale);
+    if (segnate == 0)
+        return perche + QStringLiteral("nessuna fattura") + su + QStringLiteral(" stampata e segnata come stampata");
+    if (segnate == 1)
+        return perche + QStringLiteral("1 fattura") + su + QStringLiteral(" stampata e segnata come stampata");
+    return perche + QString::number(segnate) + QStringLiteral(" fatture") + su + QStringLiteral(" stampate e segnate come stampate");
 }
 
 // ---------------------------------------------------------------- the run
@@ -434,7 +466,9 @@ void StFatPas::AvviaStampa()
     // "No data" is said only of a selection read and run through: a run that an error stopped (a
     // job that did not open, e-mail data missing) has said why in its own words.
     bool diciNoDati = false;
-    QList<QPair<int, long>> inSospeso;  // printed whole in the open job: marked once it closes
+    bool fermataDaErrore = false;
+    DocumentiDelLavoro inSospeso;  // printed whole in the open job: marked once it closes
+    StampateESegnate = 0;
     const bool stampante = ogOpzSta && ogOpzSta->oiStaVid == 0;
     const bool pdfAutom = stampante && obPdfAutom;
     const std::int16_t modo = pdfAutom ? 2 : 0;
@@ -566,7 +600,9 @@ void StFatPas::AvviaStampa()
                     if (interrotto || !ok)
                         break;
                     if (ad_.LeggiCampo(RecTestata, QStringLiteral("Stampato")).toString().toUpper() != QLatin1String("S"))
-                        inSospeso << chiave();
+                        inSospeso.daSegnare << chiave();
+                    else
+                        ++inSospeso.giaSegnati;
                     ad_.ChiudiRecordset(RecDettagli);
                     RecDettagli.clear();
 
@@ -579,9 +615,7 @@ void StFatPas::AvviaStampa()
                     }
                     // The printer: every document is a job of its own.
                     ogStampa->FineDocumento();
-                    if (UscitaRiuscita(pdfAutom))
-                        SegnaStampate(inSospeso);
-                    inSospeso.clear();
+                    ConcludiUscita(inSospeso, pdfAutom);
                     if (auto* f = dynamic_cast<frmStampaInCorso*>(ogStampa->ofrmStampaInCorso.get()))
                         f->ogStampa(nullptr);
                     ogStampa->ofrmStampaInCorso = nullptr;
@@ -595,6 +629,7 @@ void StFatPas::AvviaStampa()
                     ogStampa->ApriStampa(1, risposta);
                     if (risposta == -1) {
                         AccodaErroreStampa(0, QStringLiteral("Impossibile aprire la stampa della fattura ") + riferimento());
+                        fermataDaErrore = true;
                         break;
                     }
                     ogStampa->ImpostaModo(6);
@@ -603,10 +638,12 @@ void StFatPas::AvviaStampa()
         }
     } catch (const vb::ErroreVb& e) {
         diciNoDati = false;
+        fermataDaErrore = true;
         AccodaErroreStampa(-e.numero(), QStringLiteral("(") + TitoloStampa + QStringLiteral(") Errore durante la stampa: ") +
                                             e.descrizione());
     } catch (const std::exception& e) {
         diciNoDati = false;
+        fermataDaErrore = true;
         const vb::ErroreVb errore = vb::ErroreDaEccezione(e);
         AccodaErroreStampa(-errore.numero(), QStringLiteral("(") + TitoloStampa + QStringLiteral(") Errore durante la stampa: ") +
                                                  errore.descrizione());
@@ -622,16 +659,31 @@ void StFatPas::AvviaStampa()
             frmMsgCom::MsgErrfrm(vb::ErroreDaEccezione(e));
         }
     };
+    // A selection left before its end: why, and how many of it went out whole and are marked.
+    Arresto arresto = Arresto::Nessuno;
+    long totale = 0;
+    passo([&] {
+        if (RecTestata.isEmpty() || ad_.FineRecordset(RecTestata))
+            return;
+        totale = ad_.ContaRecord(RecTestata);
+        const bool ultimaPagina = !fermataDaErrore && ogStampa && ogStampa->obFineStampa && ogStampa->RichiestaStop == 0;
+        arresto = ultimaPagina ? Arresto::UltimaPagina : Arresto::Interruzione;
+    });
     passo([&] {
         if (!ogStampa)
             return;
         ogStampa->FineStampa();
-        if (UscitaRiuscita(pdfAutom))
-            SegnaStampate(inSospeso);
+        ConcludiUscita(inSospeso, pdfAutom);
     });
     passo([&] {
-        if (NumErrori > 0)
-            Messaggio(ErroriDaMostrare(TestoErrori, NumErrori));
+        QString testo = NumErrori > 0 ? ErroriDaMostrare(TestoErrori, NumErrori) : QString();
+        if (arresto != Arresto::Nessuno) {
+            if (!testo.isEmpty() && !testo.endsWith(CrLf))
+                testo += CrLf;
+            testo += StampaFermata(arresto, StampateESegnate, totale);
+        }
+        if (!testo.isEmpty())
+            Messaggio(testo);
     });
     passo([&] {
         for (QString* h : {&RecDettagli, &RecPagamenti, &RecTestata})

@@ -88,19 +88,39 @@ public:
     static QString DocumentoPdf(const DatiNomePdf& dati);
     // The folder of the automatic PDF files from the INI keys of "Base".
     static QString LeggiCartellaPdf();
+    // Where a run to a PDF printer with these options writes its files: the automatic names'
+    // folder, else the folder the job gives a bare name.
+    static QString CartellaDeiPdf(const stampa::OpzioniStampa& opzioni, bool pdfAutom);
     // At most the first 50 lines of `testo`, then how many were left out.
     static QString ErroriDaMostrare(const QString& testo, std::int32_t numero);
 
 private:
+    // The documents printed whole in the open job: those to mark once its output is out, and
+    // those already marked.
+    struct DocumentiDelLavoro {
+        QList<QPair<int, long>> daSegnare;
+        int giaSegnati = 0;
+    };
+    // Why a run left its selection before the end.
+    enum class Arresto {
+        Nessuno,       // it went to the end
+        Interruzione,  // the user stopped it (the progress window, the preview left) or an error did
+        UltimaPagina   // the last page of the options' range was printed
+    };
+
     void StampaDoc(bool& ok);
     void AccodaErroreStampa(long numero, const QString& testo);
-    void SegnaStampate(const QList<QPair<int, long>>& chiavi);
+    bool SegnaStampate(const QList<QPair<int, long>>& chiavi);
+    // After a job's output closed: its documents are marked when it came out, and counted.
+    void ConcludiUscita(DocumentiDelLavoro& documenti, bool pdfAutom);
+    static QString StampaFermata(Arresto motivo, long segnate, long totale);
 
     std::unique_ptr<stampa::MotoreStampa> ogStampa;
     db::AccessoDati ad_;
     QString RecTestata;
     QString RoutineCorrente;
     bool DocumentoStampato = false;
+    long StampateESegnate = 0;  // invoices of the run that came out whole and are marked
     std::int32_t PaginaDocumento = 0, PagineStampa = 0;
     vb::Currency TotaleMerce;
     const QString TitoloStampa = QStringLiteral("Stampa Fattura Passiva");

@@ -127,7 +127,8 @@ void frmFEStFtPass::creaControlli()
     ChePdfUno = Aggiungi<CheckBox>(QStringLiteral("ChePdfUno"),
                                    {6300, 540, 3500, 285, QStringLiteral("Unico file pdf per tutte le fatture"), -1, &Pic(2)});
     ComStampa = Aggiungi<CommandButton>(QStringLiteral("ComStampa"), {120, 1800, 2295, 495, QStringLiteral("&Stampa"), -1, &Pic(2)});
-    cmdStaVid = Aggiungi<CommandButton>(QStringLiteral("cmdStaVid"), {2535, 1800, 2295, 495, QStringLiteral("&Stampa a Video"), -1, &Pic(2)});
+    // Its own access key: "&Stampa" has the S.
+    cmdStaVid = Aggiungi<CommandButton>(QStringLiteral("cmdStaVid"), {2535, 1800, 2295, 495, QStringLiteral("Stampa a &Video"), -1, &Pic(2)});
     comSceStam = Aggiungi<CommandButton>(QStringLiteral("comSceStam"),
                                          {4950, 1800, 2895, 495, QStringLiteral("Seleziona Destinazione Stampa"), -1, &Pic(2)});
     ComChiudi = Aggiungi<CommandButton>(QStringLiteral("ComChiudi"), {7965, 1800, 1815, 495, QStringLiteral("&Chiudi"), -1, &Pic(2)});
@@ -181,9 +182,15 @@ StFatPas& frmFEStFtPass::oggettoStampa()
     return *stampa_;
 }
 
+// Where the print goes: the destination the run takes, and a PDF printer's folder.
 void frmFEStFtPass::mostraStampante()
 {
-    labStaAttuale->setCaption(opzioni_ ? opzioni_->DescrizioneStampante(stampa::Printer()) : QString());
+    if (!opzioni_) {
+        labStaAttuale->setCaption(QString());
+        return;
+    }
+    const bool pdfAutom = ChePdfAutom->Value() == vbChecked;
+    labStaAttuale->setCaption(opzioni_->DescrizioneStampante(stampa::Printer(), StFatPas::CartellaDeiPdf(*opzioni_, pdfAutom)));
 }
 
 // The selection panel goes; the command panel takes its place and the form shrinks to it.
@@ -320,8 +327,8 @@ void frmFEStFtPass::ChePdfAutom_Click()
             stampante = QStringLiteral("PDFCreator");
         else if (parametroPdfSi("UsaPdf995"))
             stampante = QStringLiteral("PDF995");
-        if (!stampante.isEmpty() && UtilStampe::ImpostaStampanteSalvata(stampante, *opzioni_, !spuntata))
-            mostraStampante();
+        if (!stampante.isEmpty())
+            UtilStampe::ImpostaStampanteSalvata(stampante, *opzioni_, !spuntata);
         if (spuntata) {
             opzioni_->ImpostaOpzione(QStringLiteral("PdfAutomImpPar"), 12,
                                      vb::Variant::Array{gsFileIni, gsFileIniDBase, UtilStampe::LeggiParPdfEmail(QStringLiteral("UsaPdfCreator")),
@@ -332,6 +339,8 @@ void frmFEStFtPass::ChePdfAutom_Click()
         } else {
             opzioni_->ImpostaOpzione(QStringLiteral("PdfAutomAbil"), 12, false);
         }
+        // The automatic names have a folder of their own.
+        mostraStampante();
     });
 }
 

@@ -8,11 +8,63 @@
 #include "shell/Chiusura.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 
 using namespace provastampa;
 
 namespace {
+
+// The invoice whose line a page holds, 0 when none.
+int fatturaDellaPagina(const stampa::Pagina& pagina)
+{
+    static const QRegularExpression riga(QStringLiteral("Articolo della fattura (\\d+)"));
+    for (const stampa::Operazione& op : pagina.operazioni)
+        if (const QRegularExpressionMatch m = riga.match(op.testo); m.hasMatch())
+            return m.captured(1).toInt();
+    return 0;
+}
+
+// The invoices on the pages of the preview's job, in their order.
+QList<int> fattureNellAnteprima()
+{
+    QList<int> fatture;
+    if (FrmVStampa* v = FrmVStampa::Esistente(); v && v->ogStampa())
+        for (const stampa::Pagina& p : v->ogStampa()->PagineProdotte())
+            fatture << fatturaDellaPagina(p);
+    return fatture;
+}
+
+// The user in front of the preview: on each page it waits on, notes the invoice shown (the
+// newest page), then asks for the next one, or leaves the preview ("Esci") on page `lascia`. An
+// arrow that does not take the preview on is noted (0 in `viste`), and the user leaves.
+class UtenteDellAnteprima {
+public:
+    explicit UtenteDellAnteprima(int lascia = 0)
+    {
+        stampa::MotoreStampa::ConservaPagine(true);
+        QObject::connect(&timer_, &QTimer::timeout, [this, lascia] {
+            FrmVStampa* v = FrmVStampa::Esistente();
+            if (!v || !v->ogStampa() || !v->Attende() || v->ogStampa()->PagineProdotte().isEmpty())
+                return;
+            viste << fatturaDellaPagina(v->ogStampa()->PagineProdotte().last());
+            if (viste.size() != lascia) {
+                testkit::clic(v->imaMuovi(3));
+                if (!v->Attende())
+                    return;
+                viste << 0;
+            }
+            testkit::clic(v->ComEsci());
+        });
+        timer_.start(5);
+    }
+    ~UtenteDellAnteprima() { stampa::MotoreStampa::ConservaPagine(false); }
+
+    QList<int> viste;
+
+private:
+    QTimer timer_;
+};
 
 TEST_F(FormStampa, ValoriIniziali)
 {
@@ -165,7 +217,8 @@ TEST_F(FormStampa, CasellaPdfAutomaticoCambiaLaStampante)
 }
 
 // After every printer choice in "Seleziona Destinazione Stampa" the current-printer line, in the
-// dialog and on the form, names the printer chosen, not the one the program printed on last.
+// dialog and on the form, names the printer chosen, not the one the program printed on last; the
+// form says where a PDF printer puts its files.
 TEST_F(FormStampa, LaStampanteAttualeSegueLaScelta)
 {
     ini::WinIni::ImpostaFile(cartella.file(s("win.ini")));
@@ -180,6 +233,7 @@ TEST_F(FormStampa, LaStampanteAttualeSegueLaScelta)
             ini::WinIni::ImpostaFile({});
         }
     } ripristino;
+    scriviIni(s("[Base]\r\nDirPdf=") + cartellaPdf + s("\r\n"));
     frmFEStFtPass* f = apriStampa();
     ASSERT_NE(f, nullptr);
     // As after a print on the PDF printer: it is the program's printer now.
@@ -224,7 +278,8 @@ TEST_F(FormStampa, LaStampanteAttualeSegueLaScelta)
             EXPECT_EQ(risposte.inAttesa(), 0);
         }
         EXPECT_EQ(nelDialogo, s(c.riga));
-        EXPECT_EQ(f->labStaAttuale->Caption(), s(c.riga));
+        const bool pdf = stampa::EStampantePdf(s(c.scelta));
+        EXPECT_EQ(f->labStaAttuale->Caption(), s(c.riga) + (pdf ? s(", file pdf in ") + cartellaPdf : QString()));
         EXPECT_EQ(f->Opzioni().osNomeStampante, s(c.scelta));
         testkit::fotografa(*f, s("frmFEStFtPass-scelta-%1.png").arg(scelte));
     }
@@ -372,6 +427,135 @@ TEST_F(FormStampa, DallaSchedaLaFatturaMostrata)
     QFile::remove(cartellaPdf + s("/20240301N4.pdf"));
     testkit::clic(*f->ComStampa);
     EXPECT_EQ(filePdf(), QStringList{s("20240301N4.pdf")});
+}
+
+// The demo's settings send every print to the preview. A range of four typed in, "Stampa" by its
+// key: the form says where the print goes, the preview shows the four invoices page by page, and
+// the four are marked, the others not.
+TEST_F(FormStampa, IntervalloAVideoMostraESegnaOgniFattura)
+{
+    for (int n = 1; n <= 7; ++n)
+        fatturaConRiga(2024, n);
+    scriviIni(s("[Opzioni Stampa]\r\nStaVid=1\r\n"));
+    frmFEStFtPass* f = apriStampa();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->labStaAttuale->Caption(), s("Stampa su: Video"));
+    numeri(*f, s("3"), s("6"));
+    {
+        UtenteDellAnteprima utente;
+        testkit::RisposteModali risposte;  // no message
+        accesso(*f, 'S');
+        EXPECT_EQ(utente.viste, (QList<int>{3, 4, 5}));  // the last page is shown at the end, without waiting
+        EXPECT_EQ(fattureNellAnteprima(), (QList<int>{3, 4, 5, 6}));
+    }
+    ASSERT_NE(FrmVStampa::Esistente(), nullptr);
+    EXPECT_EQ(FrmVStampa::Esistente()->LabMsg().Caption(), s("Stampa Terminata"));
+    EXPECT_EQ(FrmVStampa::Esistente()->labPage().Caption(), s("Pag.004"));
+    for (int n = 1; n <= 7; ++n)
+        EXPECT_EQ(stampato(2024, n), n >= 3 && n <= 6 ? s("S") : s("<null>")) << n;
+    EXPECT_TRUE(filePdf().isEmpty());
+}
+
+// The preview left before the end of the range: the run stops, and says how many invoices of
+// the range were printed and marked; those are the ones whose pages the user saw. Asked again
+// for the invoices not printed yet, the same.
+TEST_F(FormStampa, AnteprimaLasciataDiceQuanteFattureSonoStampateESegnate)
+{
+    for (int n = 1; n <= 7; ++n)
+        fatturaConRiga(2024, n);
+    scriviIni(s("[Opzioni Stampa]\r\nStaVid=1\r\n"));
+    frmFEStFtPass* f = apriStampa();
+    ASSERT_NE(f, nullptr);
+    numeri(*f, s("3"), s("6"));
+    const struct {
+        int lascia;  // the page the user leaves the preview on
+        QList<int> viste;
+        const char* parole;
+        QList<int> segnate;  // after the run
+    } casi[] = {
+        {1, {3}, "Stampa interrotta: 1 fattura su 4 stampata e segnata come stampata", {3}},
+        // The preview still shows the end of the print before: its arrow goes on all the same.
+        {2, {4, 5}, "Stampa interrotta: 2 fatture su 3 stampate e segnate come stampate", {3, 4, 5}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.parole);
+        testi.clear();
+        UtenteDellAnteprima utente(c.lascia);
+        {
+            testkit::RisposteModali risposte;
+            risposte.form(provastampa::rispondi(&testi));
+            accesso(*f, 'S');
+        }
+        EXPECT_EQ(utente.viste, c.viste);
+        EXPECT_EQ(testi, QStringList{s(c.parole)});
+        for (int n = 1; n <= 7; ++n)
+            EXPECT_EQ(stampato(2024, n), c.segnate.contains(n) ? s("S") : s("<null>")) << n;
+        EXPECT_EQ(StampaAttiva, 0);
+        ASSERT_NE(FrmVStampa::Esistente(), nullptr);
+        EXPECT_EQ(FrmVStampa::Esistente()->LabMsg().Caption(), s("Stampa Terminata"));
+    }
+}
+
+// The PDF printer: the form says in which folder its files go, and "Stampa" writes there one file
+// per invoice of the range and marks the four; with automatic names, in their own folder.
+TEST_F(FormStampa, StampantePdfScriveDoveDiceLaMaschera)
+{
+    for (int n = 1; n <= 7; ++n)
+        fatturaConRiga(2024, n);
+    const testkit::CartellaTemp dirPdf, dirFatPas;
+    scriviIni(s("[Base]\r\nDirPdf=%1\r\nDirFatPas=%2\r\n[Opzioni Stampa]\r\nStaVid=0\r\nNomeStampante=PDFCreator\r\n")
+                  .arg(dirPdf.percorso(), dirFatPas.percorso()));
+    frmFEStFtPass* f = apriStampa();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->ChePdfAutom->Value(), forms::vbUnchecked);
+    numeri(*f, s("3"), s("6"));
+    for (const bool automatici : {false, true}) {
+        SCOPED_TRACE(automatici ? "nomi automatici" : "nomi del lavoro");
+        esegui(s("UPDATE FatXmlTest SET Stampato = NULL"));
+        if (automatici)
+            pdfAutomatico(*f);
+        const QString cartella = automatici ? dirFatPas.percorso() : dirPdf.percorso();
+        EXPECT_EQ(f->labStaAttuale->Caption(), s("Stampante attuale: PDFCreator, file pdf in ") + cartella);
+        accesso(*f, 'S');
+        const QStringList file = QDir(cartella).entryList({s("*.pdf")}, QDir::Files, QDir::Name);
+        ASSERT_EQ(file.size(), 4) << file.join(u' ').toStdString();
+        QList<int> dentro;
+        for (const QString& nome : file)
+            for (int n = 3; n <= 6; ++n)
+                if (testoPdf(cartella + u'/' + nome).contains(s("Articolo della fattura %1").arg(n)))
+                    dentro << n;
+        std::sort(dentro.begin(), dentro.end());
+        EXPECT_EQ(dentro, (QList<int>{3, 4, 5, 6}));
+        if (automatici)
+            EXPECT_EQ(file, (QStringList{s("20240301N3.pdf"), s("20240301N4.pdf"), s("20240301N5.pdf"), s("20240301N6.pdf")}));
+        else
+            EXPECT_TRUE(QDir(dirFatPas.percorso()).isEmpty());
+        for (int n = 1; n <= 7; ++n)
+            EXPECT_EQ(stampato(2024, n), n >= 3 && n <= 6 ? s("S") : s("<null>")) << n;
+    }
+    EXPECT_EQ(QDir(dirPdf.percorso()).entryList({s("*.pdf")}, QDir::Files).size(), 4);
+}
+
+// "Stampa a Video" and "Stampa" each have their own key: Alt+V shows the preview and leaves the
+// destination as it was, Alt+S prints to it.
+TEST_F(FormStampa, OgniPulsanteHaLaSuaLettera)
+{
+    fatturaConRiga(2024, 1);
+    scriviIni(s("[Base]\r\nDirPdf=%1\r\n[Opzioni Stampa]\r\nStaVid=0\r\nNomeStampante=PDFCreator\r\n").arg(cartellaPdf));
+    frmFEStFtPass* f = apriStampa();
+    ASSERT_NE(f, nullptr);
+    const QString allaStampante = s("Stampante attuale: PDFCreator, file pdf in ") + cartellaPdf;
+    EXPECT_EQ(f->labStaAttuale->Caption(), allaStampante);
+    accesso(*f, 'V');
+    ASSERT_NE(FrmVStampa::Esistente(), nullptr);
+    EXPECT_EQ(FrmVStampa::Esistente()->LabMsg().Caption(), s("Stampa Terminata"));
+    EXPECT_TRUE(filePdf().isEmpty());
+    EXPECT_EQ(f->labStaAttuale->Caption(), allaStampante);
+    EXPECT_EQ(stampato(2024, 1), s("S"));
+
+    testkit::clic(*f->CheNonStamp);  // printed already: printed again
+    accesso(*f, 'S');
+    EXPECT_EQ(filePdf().size(), 1);
 }
 
 } // namespace

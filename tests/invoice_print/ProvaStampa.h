@@ -14,6 +14,7 @@
 #include "platform/print/OpzioniStampa.h"
 #include "printing/UtilStampe.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -159,6 +160,32 @@ protected:
         fatturaConRiga(2024, 1);
         fatturaConRiga(2024, 2);
         return apriStampa();
+    }
+
+    // Types the reference numbers "dal" and "al" as the user does, each box left with Tab.
+    void numeri(frmFEStFtPass& f, const QString& da, const QString& a)
+    {
+        for (const auto& [indice, testo] : {std::pair{50, da}, std::pair{60, a}}) {
+            testkit::fuoco(f.txt(indice));
+            testkit::premi(f.txt(indice), 'A', forms::vbCtrlMask);
+            testkit::digita(f.txt(indice), testo);
+            testkit::premi(f.txt(indice), forms::vbKeyTab);
+        }
+    }
+
+    // Alt + the letter on the form, as the user presses a button's access key: the button clicks itself once
+    // it has shown itself pressed (Qt's animated click); back once its click has run.
+    void accesso(frmFEStFtPass& f, char lettera)
+    {
+        testkit::mostra(f);  // back to the form from the preview
+        testkit::premi(f, lettera, forms::vbAltMask);
+        auto giu = [&f] {
+            for (forms::CommandButton* b : {f.ComStampa, f.cmdStaVid})
+                if (auto* p = qobject_cast<QAbstractButton*>(b->widget()); p && p->isDown())
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(testkit::attendiFinche([&] { return !giu(); }));
     }
 
     // Ticks "Nome file automatico per Pdf" as the user does.

@@ -139,8 +139,9 @@ TEST_F(Stampa, InterruzioneDuranteLaSecondaFattura)
         }
     });
     utente.start(0);
-    avvia(0);
+    avvia(1);
     EXPECT_TRUE(premuto);
+    EXPECT_EQ(testi, QStringList{s("Stampa interrotta: 1 fattura su 3 stampata e segnata come stampata")});
     EXPECT_EQ(stampato(2024, 1), s("S"));
     EXPECT_EQ(stampato(2024, 2), s("<null>"));
     EXPECT_EQ(stampato(2024, 3), s("<null>"));
@@ -228,6 +229,27 @@ TEST_F(Stampa, AnteprimaDiTreFatturePaginaPerPagina)
         EXPECT_EQ(stampato(2024, n), s("S")) << n;
     EXPECT_TRUE(filePdf().isEmpty());
     EXPECT_TRUE(frmStampaInCorso::Esistente() == nullptr || !frmStampaInCorso::Esistente()->Visible());
+}
+
+// The last page of the options' range ends the run: the words say so, and name the invoices of
+// the selection printed and marked.
+TEST_F(Stampa, UltimaPaginaRichiestaFermaLaStampaEDiceQuanteFatture)
+{
+    for (int n : {1, 2, 3, 4})
+        fatturaConRiga(2024, n);
+    opzioni.oiStaVid = 1;
+    opzioni.ImpostaOpzione(s("PaginaA"), 2, 2);
+    QTimer utente;
+    QObject::connect(&utente, &QTimer::timeout, [&] {
+        if (FrmVStampa* f = FrmVStampa::Esistente(); f && f->ogStampa() && f->Attende())
+            testkit::clic(f->imaMuovi(3));
+    });
+    utente.start(1);
+    avvia(1);
+    utente.stop();
+    EXPECT_EQ(testi, QStringList{s("Stampa fermata all'ultima pagina richiesta: 2 fatture su 4 stampate e segnate come stampate")});
+    for (int n : {1, 2, 3, 4})
+        EXPECT_EQ(stampato(2024, n), n <= 2 ? s("S") : s("<null>")) << n;
 }
 
 // One invoice on one page: the preview shows it once the job ends, and the progress window,

@@ -185,8 +185,9 @@ TEST_F(StampaUscita, FatturaInterrottaNonLasciaIlSuoPdf)
     interrompiQuando([this] {
         return QFileInfo::exists(cartellaPdf + s("/20240301N1.pdf")) && tuttiIFile().size() > 1;
     });
-    avvia(0);
+    avvia(1);
     EXPECT_TRUE(premuto);
+    EXPECT_EQ(testi, QStringList{s("Stampa interrotta: 1 fattura su 3 stampata e segnata come stampata")});
     EXPECT_EQ(tuttiIFile(), QStringList{s("20240301N1.pdf")});
     EXPECT_EQ(stampato(2024, 1), s("S"));
     EXPECT_EQ(stampato(2024, 2), s("<null>"));
@@ -207,9 +208,12 @@ TEST_F(StampaUscita, StampaSuFileInterrottaNonLasciaIlFile)
     opzioni.FileName = cartellaPdf + s("/fatture.txt");
     // Stopped on the third page of the run: the second invoice is being drawn.
     interrompiQuando([] { return frmStampaInCorso::Esistente()->LblPag->Caption() == s("003"); });
-    avvia(0);
+    avvia(1);
     EXPECT_TRUE(premuto);
     EXPECT_EQ(tuttiIFile(), QStringList());
+    // The first invoice was drawn whole, but the file it was in never took its name.
+    EXPECT_EQ(testi, QStringList{s("Stampa interrotta: nessuna fattura su 2 stampata e segnata come stampata")});
+    EXPECT_EQ(stampato(2024, 1), s("<null>"));
 
     avvia(0);
     ASSERT_EQ(tuttiIFile(), QStringList{s("fatture.txt")});

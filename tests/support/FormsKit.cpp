@@ -565,14 +565,53 @@ bool dipintaSulloSchermo(QWidget& finestra, const QString& nome, QString* motivo
 
 // ---- modal answers
 
+namespace {
+
+// The RisposteModali alive now: one of them answers, or fails and closes, every modal window.
+int risposteVive = 0;
+
+void chiudiModale(QWidget& finestra)
+{
+    forms::Form* form = forms::Modali::istanza().formModale();
+    if (form && form->finestra() == &finestra)
+        form->Hide();
+    else if (auto* d = qobject_cast<QDialog*>(&finestra))
+        d->reject();
+    else
+        finestra.close();
+}
+
+} // namespace
+
+void NessunaAttesaDopoUnFallimento()
+{
+    QObject::connect(
+        &forms::Modali::istanza(), &forms::Modali::aperta, &forms::Modali::istanza(),
+        [](QWidget* finestra) {
+            if (risposteVive > 0 || !testing::Test::HasFailure() || !forms::Modali::istanza().domanda(finestra))
+                return;
+            QString testo = finestra->windowTitle();
+            if (auto* box = qobject_cast<QMessageBox*>(finestra))
+                testo += QStringLiteral(": ") + box->text();
+            for (const QLabel* l : finestra->findChildren<QLabel*>())
+                if (l->isVisible() && !l->text().isEmpty())
+                    testo += QStringLiteral(" | ") + l->text();
+            ADD_FAILURE() << "the test had failed; a window waiting for its user closed: " << testo.toStdString();
+            chiudiModale(*finestra);
+        },
+        Qt::DirectConnection);
+}
+
 RisposteModali::RisposteModali()
 {
+    ++risposteVive;
     collegamento_ = QObject::connect(&forms::Modali::istanza(), &forms::Modali::aperta, &forms::Modali::istanza(),
                                      [this](QWidget* f) { aperta(f); }, Qt::DirectConnection);
 }
 
 RisposteModali::~RisposteModali()
 {
+    --risposteVive;
     QObject::disconnect(collegamento_);
     EXPECT_EQ(coda_.size(), 0u) << "modal answers left unused";
 }

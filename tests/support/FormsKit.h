@@ -135,6 +135,12 @@ bool pitturaInCorso();
 // Answers the modal windows that open while it lives, in order. Every modal window must find
 // an answer of its kind queued: one that does not (or an answer left unused when it ends) is
 // reported as a test failure, and the window is closed so the test never hangs.
+// Switched on by the tests' main: once the running test has failed (a refused write, any failed
+// check), a window waiting for its user that no RisposteModali is there to answer is closed at
+// once, with a failure naming it. The test then goes to its end and fails instead of waiting
+// for an answer that never comes (the program's error box after a refused write).
+void NessunaAttesaDopoUnFallimento();
+
 class RisposteModali {
 public:
     RisposteModali();

@@ -5,6 +5,7 @@
 #include "platform/forms/runtime/Trappola.h"
 #include "platform/vb/AvvioProcesso.h"
 #include "support/DomandeInTransazione.h"
+#include "support/FormsKit.h"
 #include "support/ScrittureSorvegliate.h"
 
 #include <QApplication>
@@ -105,6 +106,8 @@ int main(int argc, char** argv)
     testkit::VigilaDomandeInTransazione();
     // A write of an invoice outside every write scope fails the test.
     testkit::SorvegliaScrittureFattura();
+    // A failed test never waits for an answer no one gives.
+    testkit::NessunaAttesaDopoUnFallimento();
     testing::InitGoogleTest(&argc, argv);
     if (!sceltaDellaParte())
         return 1;

@@ -357,6 +357,9 @@ void MotoreStampa::ApriStampa(int n, std::int16_t& risposta)
             ofrmVStampa->ogStampa(this);
             ofrmVStampa->Mostra();
         }
+        // A window left open by the print before still says that one ended: its next-page arrow
+        // would take the new job's pages for pages past the end.
+        ofrmVStampa->LabMsg().setCaption(QString());
         break;
     case 2:
         if (o.FileName.trimmed().isEmpty() || percorsoDiSistema(o.FileName) || !cartellaScrivibile(o.FileName)) {
@@ -542,6 +545,23 @@ void MotoreStampa::mostraAnteprima(const Pagina& pagina, bool attendi)
 
 // ---------------------------------------------------------------- documents
 
+QString MotoreStampa::CartellaNomiSemplici(const QString& cartellaPdf, const OpzioniStampa& o, bool* documenti)
+{
+    QString cartella = cartellaPdf.trimmed();
+    const vb::Variant par = o.LeggiOpzione(QStringLiteral("PdfAutomImpPar"));
+    if (cartella.isEmpty() && par.IsArray())
+        for (int i = 0; i < 2 && cartella.isEmpty() && i < par.toArray().size(); ++i)
+            if (!par.toArray().at(i).toString().isEmpty())
+                cartella = ini::PrivateProfile::GetString(QStringLiteral("Base"), QStringLiteral("DirPdf"), QString(),
+                                                         ini::PercorsoLinux(par.toArray().at(i).toString()))
+                               .trimmed();
+    if (documenti)
+        *documenti = cartella.isEmpty();
+    if (cartella.isEmpty())
+        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return ini::PercorsoLinux(cartella);
+}
+
 void MotoreStampa::apriDocumentoPdf()
 {
     auto doc = std::make_unique<Documento>();
@@ -556,21 +576,13 @@ void MotoreStampa::apriDocumentoPdf()
         }
         file = ini::PercorsoLinux(file);
         if (!file.contains(QLatin1Char('/'))) {
-            // A bare name goes to the program's PDF folder, else to "Base" "DirPdf" of the INI
-            // files the options name, else to the user's documents folder. A folder the user set
-            // must exist; the documents folder is the program's own choice and is made.
-            QString cartella = CartellaPdf.trimmed();
-            const vb::Variant par = opzioni().LeggiOpzione(QStringLiteral("PdfAutomImpPar"));
-            if (cartella.isEmpty() && par.IsArray())
-                for (int i = 0; i < 2 && cartella.isEmpty() && i < par.toArray().size(); ++i)
-                    if (!par.toArray().at(i).toString().isEmpty())
-                        cartella = ini::PrivateProfile::GetString(QStringLiteral("Base"), QStringLiteral("DirPdf"), QString(),
-                                                                 ini::PercorsoLinux(par.toArray().at(i).toString()));
-            if (cartella.isEmpty()) {
-                cartella = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+            // A folder the user set must exist; the documents folder is the program's own choice
+            // and is made.
+            bool documenti = false;
+            const QString cartella = CartellaNomiSemplici(CartellaPdf, opzioni(), &documenti);
+            if (documenti)
                 QDir().mkpath(cartella);
-            }
-            file = ini::PercorsoLinux(cartella) + QLatin1Char('/') + file;
+            file = cartella + QLatin1Char('/') + file;
         }
         doc->percorso = conPdf(file);
     } else {

@@ -162,6 +162,11 @@ public:
     // A file at the name that the user made read-only is kept too, and the user told.
     // The document a PDF written so names ("" for any other file).
     static QString DocumentoDelPdf(const QString& file);
+    // The folder where a PDF printer puts a file named without a folder: `cartellaPdf` (a job's
+    // CartellaPdf), else "Base" "DirPdf" of the INI files the options' "PdfAutomImpPar" names,
+    // else the user's documents folder (`documenti` says so). What a print form shows is what
+    // its job does.
+    static QString CartellaNomiSemplici(const QString& cartellaPdf, const OpzioniStampa& o, bool* documenti = nullptr);
 
 private:
     struct Documento;

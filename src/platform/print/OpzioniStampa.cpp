@@ -35,10 +35,26 @@ bool OpzioniStampa::EsisteOpzione(const QString& nome) const
     return opzioni_.contains(nome.toLower());
 }
 
-QString OpzioniStampa::DescrizioneStampante(const Stampante& p) const
+QString OpzioniStampa::DescrizioneStampante(const Stampante& p, const QString& cartellaPdf) const
 {
-    // The printer this print will use: the one chosen, else the current one it falls back to.
-    return QStringLiteral("Stampante attuale: ") + (osNomeStampante.isEmpty() ? p.DeviceName : osNomeStampante);
+    // Where this print goes: the destination a job of these options takes, never a printer it
+    // will not use.
+    switch (oiStaVid) {
+    case 1:
+        return QStringLiteral("Stampa su: Video");
+    case 2:
+        return QStringLiteral("Stampa su file: ") + FileName;
+    case 3:
+        return QStringLiteral("Stampa a lunghezza fissa su: ") + FisFileName;
+    default:
+        break;
+    }
+    // The printer chosen, else the current one it falls back to; a PDF printer's folder when given.
+    const QString nome = osNomeStampante.isEmpty() ? p.DeviceName : osNomeStampante;
+    QString testo = QStringLiteral("Stampante attuale: ") + nome;
+    if (EStampantePdf(nome) && !cartellaPdf.isEmpty())
+        testo += QStringLiteral(", file pdf in ") + cartellaPdf;
+    return testo;
 }
 
 QString OpzioniStampa::DescrizioneFormato(int formato)

@@ -55,8 +55,10 @@ public:
     vb::Variant LeggiOpzione(const QString& nome, int tipo = 12) const;
     bool EsisteOpzione(const QString& nome) const;
 
-    // The current-printer line: the printer named here, or `p` (the current printer) when none is.
-    QString DescrizioneStampante(const Stampante& p) const;
+    // The current-printer line, which names the destination a print of these options takes: the
+    // video, the file, the fixed-length output, or the printer named here, else `p` (the current
+    // printer); for a PDF printer, the folder `cartellaPdf` of its files when given.
+    QString DescrizioneStampante(const Stampante& p, const QString& cartellaPdf = {}) const;
     static QString DescrizioneFormato(int formato);
     // Formats 0 and 2 write ";" between fields and '"' around texts.
     void SeparatoriFormato();

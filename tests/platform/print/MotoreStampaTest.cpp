@@ -56,8 +56,32 @@ TEST_F(MotoreStampaTest, OpzioniNuoveEOpzioniCalcolateDelLavoro)
     } catch (const vb::ErroreVb& e) {
         EXPECT_EQ(e.numero(), 6);
     }
-    EXPECT_EQ(opzioni.DescrizioneStampante({QStringLiteral("Laser"), QStringLiteral("Laser")}),
-              QStringLiteral("Stampante attuale: Laser"));
+    // The line names where a print of these options goes: never a printer it will not use.
+    opzioni.FileName = QStringLiteral("/tmp/stampa.txt");
+    opzioni.FisFileName = QStringLiteral("Aghi");
+    const struct {
+        std::int16_t destinazione;
+        const char* stampante;
+        const char* cartellaPdf;
+        const char* riga;
+    } righe[] = {
+        {0, "", "", "Stampante attuale: Laser"},
+        {0, "", "/pdf", "Stampante attuale: Laser"},
+        {0, "PDFCreator", "", "Stampante attuale: PDFCreator"},
+        {0, "pdf995", "/pdf", "Stampante attuale: pdf995, file pdf in /pdf"},
+        {1, "PDFCreator", "/pdf", "Stampa su: Video"},
+        {2, "PDFCreator", "/pdf", "Stampa su file: /tmp/stampa.txt"},
+        {3, "", "", "Stampa a lunghezza fissa su: Aghi"},
+    };
+    for (const auto& r : righe) {
+        opzioni.oiStaVid = r.destinazione;
+        opzioni.osNomeStampante = QString::fromLatin1(r.stampante);
+        EXPECT_EQ(opzioni.DescrizioneStampante({QStringLiteral("Laser"), QStringLiteral("Laser")}, QString::fromLatin1(r.cartellaPdf))
+                      .toStdString(),
+                  r.riga);
+    }
+    opzioni.oiStaVid = 0;
+    opzioni.osNomeStampante.clear();
     EXPECT_EQ(stampa::OpzioniStampa::DescrizioneFormato(2), QStringLiteral("Formato Excel"));
 
     // Automatic PDF only on the printer destination, a PDF printer and the options' switch.
