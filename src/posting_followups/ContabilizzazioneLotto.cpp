@@ -124,6 +124,7 @@ Segno segna(int anno, long numero)
     // program's write, not another station's.
     Segno segno;
     const QString rifiuto = porta.Scrivi(
+        db::Modifiche, {QStringLiteral("FatXmlTest")}, "the batch's \"solo segna\" mark, through the invoice's door",
         [&] {
             db::AccessoDati ad;
             const QString h = ad.ApriRecordset(ConnessioneDitta::ggConnessioneDb(), ConnessioneDitta::IdDb(), QString(),
