@@ -282,15 +282,12 @@ private:
         // No trigger runs on the program's tables here: what the text names is what it writes.
         const QList<TabellaScritta> scritte = TabelleScritte(sql);
         ControllaScrittura(scritte, sql, sorgente);
-        for (const TabellaScritta& t : scritte) {
-            const qsizetype punto = t.tabella.lastIndexOf(u'.');
-            const QString nome = (punto < 0 ? t.tabella : t.tabella.mid(punto + 1)).toLower();
-            if (illeggibili(sorgente).relazioni.contains(nome))
+        for (const TabellaScritta& t : scritte)
+            if (illeggibili(sorgente).relazioni.contains(t.tabella.toLower()))
                 RifiutaIlleggibile(QStringLiteral("%1, che non è una tabella semplice: le sue righe si scrivono dove il "
                                                   "testo non dice")
                                        .arg(t.tabella),
                                    sql, sorgente);
-        }
         sorvegliaChiamate(sql, sorgente);
     }
 
