@@ -249,7 +249,9 @@ void frmFEPassDatiGen::dopoSolaLettura()
 // door asked inside it; a refusal keeps the row waiting with what was typed, and is told by the grid.
 void frmFEPassDatiGen::scriviRiga(const std::function<void()>& scrivi)
 {
-    const QString rifiuto = porta_.Scrivi(scrivi, Transazioni::Operazioni());
+    const QString rifiuto = porta_.Scrivi(db::Modifiche, {QStringLiteral("FatXmlDatiGen")},
+                                          "the other-data editor's row, through its door", scrivi,
+                                          Transazioni::Operazioni());
     if (!rifiuto.isEmpty())
         vb::SollevaErrore(db::errore::Bloccato, QStringLiteral("Altri dati"), rifiuto);
 }

@@ -159,9 +159,10 @@ public:
 
 private:
     ContestoCaricamento& ctx_;
-    // Every row of the load is its own new document's, written inside its transaction; a stored
-    // one is deleted only after its holder's check (DoppioniXml::CancellaFatturaXml).
-    const db::ScritturaAmmessa ammessa_{"the load's own new document, inside the load's transaction"};
+    // Every row of the load is its own new document's, inserted inside its transaction; its header
+    // is completed under a scope of its own (completaTestata), a stored document deleted under
+    // its own after its holder's check (DoppioniXml::CancellaFatturaXml).
+    const db::ScritturaAmmessa ammessa_ = ScritturaDelCaricamento();
     db::GuardiaTransazione transazione_;
     bool avviata_ = false;
     bool confermata_ = false;
@@ -776,6 +777,8 @@ void Caricamento::completaTestata()
         scriviTestata(QStringLiteral("MastroCassaPrev"), ctx_.MastroCassaPrev);
         scriviTestata(QStringLiteral("ContoCassaPrev"), ctx_.ContoCassaPrev);
     }
+    const db::ScritturaAmmessa ammessa(db::Modifiche, {"FatXmlTest"},
+                                       "the load's own new header, completed inside the load's transaction");
     ctx_.AccessoXml.AggiornaRecord(ctx_.RsTest);
 }
 

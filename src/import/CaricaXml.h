@@ -1,6 +1,7 @@
 #pragma once
 
 #include "import/ContestoCaricamento.h"
+#include "platform/db/public/PorteScrittura.h"
 
 #include <QString>
 #include <cstdint>
@@ -9,6 +10,15 @@
 // transaction: the header row of FatXmlTest under a new key (XmlAnno, XmlNumRif) and the rows
 // of FatXmlDett, FatXmlIva, FatXmlPag and FatXmlDatiGen that the block readers add.
 namespace CaricaXml {
+
+// The load's own write scope, open while one document loads: the new document's rows inserted,
+// nothing else (its header completed, a stored one deleted, under scopes of their own). A test
+// that plays the load around a block reader opens it too.
+inline db::ScritturaAmmessa ScritturaDelCaricamento()
+{
+    return db::ScritturaAmmessa(db::Inserimenti, {"FatXmlTest", "FatXmlDett", "FatXmlIva", "FatXmlPag", "FatXmlDatiGen"},
+                                "the load's own new document, inserted inside the load's transaction");
+}
 
 // Files above this size are refused before they are read.
 inline constexpr qint64 DimensioneMassimaFile = qint64(50) * 1024 * 1024;

@@ -70,7 +70,9 @@ QString VerificaFileCaricato(ContestoCaricamento& ctx, const QString& psNomeFile
 bool CancellaFatturaXml(ContestoCaricamento& ctx, std::int16_t piAnno, std::int32_t plNumRif, bool pbAncheTestata)
 {
     try {
-        const db::ScritturaAmmessa ammessa("the replacement's delete, inside the load's transaction after its holder's "
+        const db::ScritturaAmmessa ammessa(db::Cancellazioni,
+                                           {"FatXmlTest", "FatXmlDett", "FatXmlIva", "FatXmlPag", "FatXmlDatiGen"},
+                                           "the replacement's delete, inside the load's transaction after its holder's "
                                            "check (DoppioniXml::SostituzioneRifiutata)");
         const QString condizione = QStringLiteral(" Where XmlAnno = ") + ug().FormattaSql(vb::Variant(piAnno), 2)
             + QStringLiteral(" and XmlNumRif = ") + ug().FormattaSql(vb::Variant(plNumRif), 2);

@@ -286,15 +286,18 @@ void prendiConto(ContestoCaricamento& ctx, RicercaFornitore& r, db::AccessoDati&
     ctx.GruppoFor = r.testo(QStringLiteral("PianoConti.Gruppo"));
     ctx.MastroFor = r.testo(QStringLiteral("PianoConti.Mastro"));
     ctx.ContoFor = r.testo(QStringLiteral("PianoConti.Conto"));
-    const db::ScritturaAmmessa ammessa("the supplier's account bound in the header: the load's own new one, or the "
-                                       "posting's under the invoice's lock it holds to its end");
     if (pbModifica)
         pgAccesso.ModificaRecord(psRsTest);
     pgAccesso.ScriviCampo(psRsTest, QStringLiteral("GruppoFor"), ctx.GruppoFor);
     pgAccesso.ScriviCampo(psRsTest, QStringLiteral("MastroFor"), ctx.MastroFor);
     pgAccesso.ScriviCampo(psRsTest, QStringLiteral("ContoFor"), ctx.ContoFor);
-    if (pbModifica)
+    if (pbModifica) {
+        // The load's new header is only filled in here: its insert comes with the load's scope.
+        const db::ScritturaAmmessa ammessa(db::Modifiche, {"FatXmlTest"},
+                                           "the supplier's account bound in the posting's header, under the invoice's "
+                                           "lock it holds to its end");
         pgAccesso.AggiornaRecord(psRsTest);
+    }
 
     ctx.BancaFor = r.testo(QStringLiteral("PianoConti.Banca"));
     ctx.PagamentoFor = r.testo(QStringLiteral("PianoConti.Pagamento"));

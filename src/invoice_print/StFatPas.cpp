@@ -393,7 +393,8 @@ bool StFatPas::SegnaStampate(const QList<QPair<int, long>>& chiavi)
     db::GuardiaTransazione transazione{Transazioni::Operazioni()};
     try {
         transazione.Avvia();
-        const db::ScritturaAmmessa ammessa("the print's own \"stampato\" mark after a print, never a value a form edits");
+        const db::ScritturaAmmessa ammessa(db::Modifiche, {"FatXmlTest"},
+                                           "the print's own \"stampato\" mark after a print, never a value a form edits");
         for (const auto& k : chiavi)
             cn.EseguiSql(ConnessioneDitta::IdDb(),
                          QStringLiteral("UPDATE FatXmlTest SET Stampato = 'S' WHERE XmlAnno = ") + u.FormattaSql(k.first, 2) +

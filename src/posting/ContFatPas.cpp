@@ -161,7 +161,8 @@ bool cercaFornitore(ContestoContabilizzazione& ctx, QString& psErrori)
             Transazioni::TestoVerificaEsito(QStringLiteral("il fornitore della fattura"), QStringLiteral("la fattura")),
             Transazioni::AttesaEsitoMassima);
         const std::optional<bool> libera = Transazioni::EsitoDopoConferma(attesa, Transazioni::Operazioni(), [&] {
-            const db::ScritturaAmmessa ammessa("the header written unchanged, to wait for an earlier session's write "
+            const db::ScritturaAmmessa ammessa(db::Modifiche, {"FatXmlTest"},
+                                               "the header written unchanged, to wait for an earlier session's write "
                                                "of it to end, under the invoice's lock the posting holds");
             ConnessioneDitta::ggConnessioneDb().EseguiSql(
                 ConnessioneDitta::IdDb(), QStringLiteral("UPDATE FatXmlTest SET ContoFor = ContoFor WHERE XmlAnno = ")
@@ -489,7 +490,8 @@ bool ContabilizzaFattura(std::int16_t piXmlAnno, std::int32_t plXmlNumRif, QStri
             risultato = EsitoContabilizzazione::Annullata;
             const bool righe = registra(ctx, psErrori, psAvvisi);
             if (righe) {
-                const db::ScritturaAmmessa ammessa("the posting's own mark, under the invoice's lock, after the "
+                const db::ScritturaAmmessa ammessa(db::Modifiche, {"FatXmlTest"},
+                                                   "the posting's own mark, under the invoice's lock, after the "
                                                    "holder's check inside the transaction");
                 db::AccessoDati& ad = ctx.mgAccessoDati;
                 ad.ModificaRecord(ctx.msHndFatXmlTest);

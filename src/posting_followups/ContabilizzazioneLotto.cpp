@@ -181,6 +181,7 @@ Segno segna(int anno, long numero)
     QString rifiuto;
     try {
         rifiuto = porta.Scrivi(
+            db::Modifiche, {QStringLiteral("FatXmlTest")}, "the batch's \"solo segna\" mark, through the invoice's door",
             [&] {
                 db::AccessoDati ad;
                 const QString h = ad.ApriRecordset(

@@ -420,11 +420,14 @@ RisultatoStorno StornaContabilizzazione(std::int16_t XmlAnno, std::int32_t XmlNu
             r.testo = verifica.riga;
             return r;
         }
-        const db::ScritturaAmmessa ammessa("the reversal's own mark, under the invoice's lock, after the holder's "
-                                           "check inside the transaction");
-        conn().EseguiSql(idDb(), QStringLiteral("UPDATE FatXmlTest SET Contabilizzato = 'N' WHERE XmlAnno = ")
-                                     + lit(XmlAnno, 2) + QStringLiteral(" AND XmlNumRif = ") + lit(XmlNumRif, 3)
-                                     + QStringLiteral(" AND upper(Contabilizzato) = 'S'"));
+        {
+            const db::ScritturaAmmessa ammessa(db::Modifiche, {"FatXmlTest"},
+                                               "the reversal's own mark, under the invoice's lock, after the holder's "
+                                               "check inside the transaction");
+            conn().EseguiSql(idDb(), QStringLiteral("UPDATE FatXmlTest SET Contabilizzato = 'N' WHERE XmlAnno = ")
+                                         + lit(XmlAnno, 2) + QStringLiteral(" AND XmlNumRif = ") + lit(XmlNumRif, 3)
+                                         + QStringLiteral(" AND upper(Contabilizzato) = 'S'"));
+        }
         if (conn().DatabaseDao(idDb()).RecordsAffected() == 0) {
             r.esito = EsitoStorno::NessunaFattura;
             return r;

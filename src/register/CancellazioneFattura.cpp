@@ -6,6 +6,7 @@
 #include "common/Transazioni.h"
 #include "common/frmMsgCom.h"
 #include "platform/db/public/ConnessioneDb.h"
+#include "platform/db/public/PorteScrittura.h"
 #include "platform/util/UtilGenerali.h"
 
 #include <exception>
@@ -57,6 +58,9 @@ bool CancellazioneFattura::CancellaRighe()
     righe_ = std::make_unique<db::GuardiaTransazione>(Transazioni::Operazioni());
     righe_->Avvia();
     try {
+        const db::ScritturaAmmessa ammessa(db::Cancellazioni, {"FatXmlDett", "FatXmlPag", "FatXmlIva", "FatXmlDatiGen"},
+                                           "the card's delete of the invoice's rows, a hook of its delete after its "
+                                           "door, under the card's own lock of the invoice");
         const QString condizione = QStringLiteral(" Where XmlAnno = ") + ug().FormattaSql(vb::Variant(blocco_->first), 2)
                                    + QStringLiteral(" And XmlNumRif = ") + ug().FormattaSql(vb::Variant(blocco_->second), 3);
         for (const QString& tabella : {QStringLiteral("FatXmlDett"), QStringLiteral("FatXmlPag"), QStringLiteral("FatXmlIva"),

@@ -4,7 +4,6 @@
 #include "editors/frmFEPassIva.h"
 #include "platform/forms/runtime/Costanti.h"
 #include "support/ServerPostgres.h"
-#include "support/ScrittureSorvegliate.h"
 
 #include <QHeaderView>
 #include <QTableView>
@@ -330,8 +329,7 @@ TEST_F(RiepilogoIva, NumerazioneSenzaMaschera)
                    .arg(r * 100));
     EXPECT_EQ(NumeriRiepilogoIva::UltimoNumero(2024, 7), 6);
     EXPECT_EQ(NumeriRiepilogoIva::UltimoNumero(2024, 8), 0);
-    // They renumber under the line grid's door: the test plays it.
-    const testkit::Preparazione porta;
+    // They renumber under scopes of their own, as the line grid's hooks.
     NumeriRiepilogoIva::RenumRighe(2024, 7);
     EXPECT_EQ(stato(), QStringLiteral("1:1 2:3 3:5 4:6"));
     NumeriRiepilogoIva::SpostaRighe(2024, 7, 2, 1);

@@ -623,11 +623,12 @@ void RisposteModali::form(std::function<void(forms::Form&)> azione)
     coda_.push_back(r);
 }
 
-void RisposteModali::msgBox(int risposta)
+void RisposteModali::msgBox(int risposta, std::function<void()> mentre)
 {
     Risposta r;
     r.tipo = Tipo::MsgBox;
     r.valore = risposta;
+    r.mentre = std::move(mentre);
     coda_.push_back(r);
 }
 
@@ -740,6 +741,13 @@ void RisposteModali::aperta(QWidget* finestra)
         }
         return;
     case Tipo::MsgBox:
+        if (r.mentre) {
+            r.mentre();
+            if (!w || !w->isVisible()) {
+                ADD_FAILURE() << "the MsgBox went while its answer waited: " << r.valore;
+                return;
+            }
+        }
         for (QAbstractButton* b : box->buttons())
             if (b->property("vbRisposta").toInt() == r.valore) {
                 b->click();

@@ -151,8 +151,9 @@ public:
     // The next modal form: `azione` runs while the form shows and must end it (click a button,
     // Hide, Unload).
     void form(std::function<void(forms::Form&)> azione);
-    // The next MsgBox is answered with this VB answer (vbOK, vbYes ...).
-    void msgBox(int risposta);
+    // The next MsgBox is answered with this VB answer (vbOK, vbYes ...); `mentre`, when given,
+    // runs first while the box shows (what the user's other windows do meanwhile).
+    void msgBox(int risposta, std::function<void()> mentre = {});
     // The next InputBox gets this text and OK; or Cancel.
     void inputBox(const QString& testo);
     void annullaInputBox();
@@ -182,6 +183,7 @@ private:
         Tipo tipo = Tipo::Form;
         std::function<void(forms::Form&)> azione;
         std::function<void(QWidget&)> attesa;
+        std::function<void()> mentre;
         int valore = 0;
         QString testo;
         QStringList percorsi;

@@ -1,5 +1,7 @@
 #include "support/ScrittureSorvegliate.h"
 
+#include "platform/forms/runtime/Applicazione.h"
+
 #include <gtest/gtest.h>
 
 namespace testkit {
@@ -17,12 +19,15 @@ QStringList TabelleFattura()
 
 void SorvegliaScrittureFattura()
 {
-    db::SorvegliaScritture(TabelleFattura(), [](const QString& testo) {
-        if (attesi)
-            attesi->testi_ << testo;
-        else
-            ADD_FAILURE() << testo.toStdString();
-    });
+    db::SorvegliaScritture(
+        TabelleFattura(),
+        [](const QString& testo) {
+            if (attesi)
+                attesi->testi_ << testo;
+            else
+                ADD_FAILURE() << testo.toStdString();
+        },
+        forms::ProfonditaAttese);
 }
 
 RifiutiAttesi::RifiutiAttesi() : esterno_(attesi) { attesi = this; }

@@ -480,7 +480,15 @@ QString MotoreRighe::salva(bool mostra)
         (void)transazione.Annulla();
         return mostraMessaggio(rifiuto);
     }
-    const db::ScritturaAmmessa ammessa("the line grid's save, its door asked inside the level (hooks included)");
+    // The row of the engine's table, and the other grids' rows waiting for it; a hook writes
+    // under a scope of its own.
+    const db::ScritturaAmmessa ammessa(nuova ? db::Inserimenti : db::Modifiche, QStringList{tabella_},
+                                       "the line grid's save of its row, its door asked inside the level");
+    QStringList tabelleAltre;
+    for (const db::RecordsetModel* rs : altre)
+        tabelleAltre << rs->TabelleScritte();
+    const db::ScritturaAmmessa ammesseAltre(db::Modifiche, tabelleAltre,
+                                            "the rows of the form's other grids that wait for the line grid's save");
     QString messaggio;
     long numero = 0;
     bool dopChiamato = false;
@@ -717,7 +725,9 @@ QString MotoreRighe::cancella()
         (void)transazione.Annulla();
         return mostraMessaggio(rifiuto);
     }
-    const db::ScritturaAmmessa ammessa("the line grid's delete, its door asked inside the level (hooks included)");
+    // A hook writes under a scope of its own.
+    const db::ScritturaAmmessa ammessa(db::Cancellazioni, QStringList{tabella_},
+                                       "the line grid's delete of its rows, its door asked inside the level");
     QString messaggio;
     bool dopChiamato = false;
     try {

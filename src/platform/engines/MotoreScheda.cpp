@@ -783,7 +783,9 @@ MotoreScheda::EsitoSalvataggio MotoreScheda::scriviNellaTransazione()
     transazione.Avvia();
     if (esito.rifiuto = porta_.Chiedi(); !esito.rifiuto.isEmpty())
         return esito;  // rolled back by the guard: nothing written
-    const db::ScritturaAmmessa ammessa("the card's save, its door asked inside the level (hooks included)");
+    // A hook writes under a scope of its own.
+    const db::ScritturaAmmessa ammessa(stato_ == 1 ? db::Modifiche : db::Inserimenti, QStringList{tabella_},
+                                       "the card's save of its record, its door asked inside the level");
     vb::Variant rit(std::int16_t(0));
     if (gancio(true, 4, rit)) {
         esito.fermato = true;  // the card told why
@@ -1169,7 +1171,7 @@ bool MotoreScheda::Segna(const QString& colonna, const vb::Variant& valore, cons
         ErroreCatturato errore;
         try {
             rifiuto = porta_.Scrivi(
-                [&] {
+                db::Modifiche, {tabella_}, "the card's mark on its record, through its door", [&] {
                     ad_.ModificaRecord(h_);
                     ad_.ScriviCampo(h_, colonna, valore);
                     ad_.AggiornaRecord(h_);
@@ -1241,7 +1243,9 @@ void MotoreScheda::cancella()
         rifiuto = porta_.Chiedi();
         vb::Variant rit(std::int16_t(0));
         if (rifiuto.isEmpty()) {
-            const db::ScritturaAmmessa ammessa("the card's delete, its door asked inside the level (hooks included)");
+            // A hook writes under a scope of its own.
+            const db::ScritturaAmmessa ammessa(db::Cancellazioni, QStringList{tabella_},
+                                               "the card's delete of its record, its door asked inside the level");
             fermato = gancio(true, 16, rit);
             if (!fermato)
                 errore = cancellaNellaTransazione(transazione);

@@ -1,6 +1,5 @@
 #include "platform/engines/PortaScrittura.h"
 
-#include "platform/db/public/PorteScrittura.h"
 #include "platform/engines/Messaggi.h"
 
 #include <utility>
@@ -50,7 +49,8 @@ QString PortaScrittura::Rifiuta(const RifiutoScrittura& rifiuto)
     return rifiuto.testo;
 }
 
-QString PortaScrittura::Scrivi(const std::function<void()>& scrittura, const db::GuardiaTransazione::Operazioni& operazioni)
+QString PortaScrittura::Scrivi(db::Scritture scritture, const QStringList& tabelle, db::Motivo motivo,
+                               const std::function<void()>& scrittura, const db::GuardiaTransazione::Operazioni& operazioni)
 {
     std::optional<db::GuardiaTransazione> transazione;
     if (operazioni.avvia)
@@ -61,7 +61,7 @@ QString PortaScrittura::Scrivi(const std::function<void()>& scrittura, const db:
     if (QString rifiuto = Chiedi(); !rifiuto.isEmpty())
         return rifiuto;  // the guard rolls back what the ask wrote
     {
-        const db::ScritturaAmmessa ammessa("a form's own write through its door, asked inside the level");
+        const db::ScritturaAmmessa ammessa(scritture, tabelle, motivo);
         scrittura();
     }
     transazione->Consolida();

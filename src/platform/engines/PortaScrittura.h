@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/db/public/PorteScrittura.h"
 #include "platform/db/public/Transazione.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -74,10 +76,12 @@ public:
 
     // A write of the form's own (a grid's row, a mark on the record) through the door, in one
     // transaction of `operazioni` (the workspace's own when empty): the door asked inside it, then
-    // `scrittura`, then the commit. Answers "" when written, else the refusal to tell (the owner
-    // turned read only first, when it says so) with nothing written; what the write or the commit
-    // raised is raised after the rollback.
-    QString Scrivi(const std::function<void()>& scrittura, const db::GuardiaTransazione::Operazioni& operazioni = {});
+    // `scrittura` inside a write scope of `scritture` of `tabelle` for `motivo` (db::ScritturaAmmessa),
+    // then the commit. Answers "" when written, else the refusal to tell (the owner turned read only
+    // first, when it says so) with nothing written; what the write or the commit raised is raised
+    // after the rollback.
+    QString Scrivi(db::Scritture scritture, const QStringList& tabelle, db::Motivo motivo,
+                   const std::function<void()>& scrittura, const db::GuardiaTransazione::Operazioni& operazioni = {});
 
     // The level a refusal took away, given back (the record card showing a record anew, whose
     // door then asks again); false when there was none.

@@ -536,11 +536,13 @@ TEST_F(ScaricoPassive, StatoTrasferimento)
         QString contabilizzato, stampato, atteso;
     };
     for (const Caso& c : QList<Caso>{{"S", "S", "125-Contab.-Stampato"}, {"s", "", "125-Contab."}, {"N", "s", "125-Stampato"}}) {
-        const testkit::Preparazione preparazione;
-        ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, QStringLiteral("Delete From FatXmlTest"));
-        ConnessioneDitta::ggConnessioneDb().EseguiSql(
-            idDb, QStringLiteral("Insert Into FatXmlTest (XmlAnno, XmlNumRif, NomeFile, FEIDHub, Contabilizzato, Stampato) Values (2026, 125, 'a.xml', 'HUB-1', '%1', '%2')")
-                      .arg(c.contabilizzato, c.stampato));
+        {
+            const testkit::Preparazione preparazione;
+            ConnessioneDitta::ggConnessioneDb().EseguiSql(idDb, QStringLiteral("Delete From FatXmlTest"));
+            ConnessioneDitta::ggConnessioneDb().EseguiSql(
+                idDb, QStringLiteral("Insert Into FatXmlTest (XmlAnno, XmlNumRif, NomeFile, FEIDHub, Contabilizzato, Stampato) Values (2026, 125, 'a.xml', 'HUB-1', '%1', '%2')")
+                          .arg(c.contabilizzato, c.stampato));
+        }
         EXPECT_EQ(form->StatoTrasf(QStringLiteral("HUB-1")), c.atteso) << c.atteso.toStdString();
     }
 }

@@ -11,7 +11,6 @@
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlNode.h"
 #include "shell/TabelleAvvio.h"
-#include "support/ScrittureSorvegliate.h"
 
 #include <QFile>
 #include <QString>
@@ -52,8 +51,9 @@ inline xml::XmlNode elemento(const xml::XmlDocument& doc, const QString& percors
 // parameters, the key 2024/1 and the five recordsets open. The rows the readers save are
 // stored at once (no transaction), so the test reads them back with amb.valore.
 class Blocchi {
-    // The readers write under the load's scope: the test plays the load.
-    const testkit::Preparazione caricamento_;
+    // The readers write under the load's own scope (its new rows inserted, nothing else): the test
+    // plays the load. Its set-up writes nothing.
+    const db::ScritturaAmmessa caricamento_ = CaricaXml::ScritturaDelCaricamento();
 
 public:
     explicit Blocchi(AmbienteProva& amb) : amb_(amb), ctx(amb.contesto)

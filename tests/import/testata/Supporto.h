@@ -6,12 +6,12 @@
 
 #include "import/supporto/AmbienteProva.h"
 
+#include "import/CaricaXml.h"
 #include "import/TabelleFatXml.h"
 #include "platform/vb/Currency.h"
 #include "platform/vb/Date.h"
 #include "platform/xml/XmlDocument.h"
 #include "shell/TabelleAvvio.h"
-#include "support/ScrittureSorvegliate.h"
 
 #include <QList>
 #include <gtest/gtest.h>
@@ -44,8 +44,9 @@ struct Colonna {
 // A header row of FatXmlTest pending on a recordset opened as the load opens it, the other-data
 // recordset beside it, and the readers' documents kept alive while the test runs.
 class TestataInSospeso : public ::testing::Test {
-    // The readers write under the load's scope: the test plays the load.
-    const testkit::Preparazione caricamento_;
+    // The readers write under the load's own scope (its new rows inserted, nothing else): the test
+    // plays the load. Its set-up writes nothing.
+    const db::ScritturaAmmessa caricamento_ = CaricaXml::ScritturaDelCaricamento();
 
 protected:
     void SetUp() override

@@ -4,6 +4,7 @@
 #include "common/GestioneForm.h"
 #include "platform/db/public/AccessoDati.h"
 #include "platform/db/public/ConnessioneDb.h"
+#include "platform/db/public/PorteScrittura.h"
 #include "platform/engines/ImmaginiMotori.h"
 #include "platform/engines/MotoreScheda.h"
 #include "platform/engines/RichiamiScheda.h"
@@ -117,6 +118,9 @@ public:
             util::UtilGenerali& ug = util::UtilGenerali::Globale();
             try {
                 ug.AvviaTransazione();
+                // A hook writes under a scope of its own, as the program's card's delete does.
+                const db::ScritturaAmmessa ammessa(db::Cancellazioni, {"FatXmlDett", "FatXmlPag", "FatXmlIva", "FatXmlDatiGen"},
+                                                   "the example card's delete of the invoice's rows, a hook of its delete");
                 const QString dove = QStringLiteral(" WHERE XmlAnno = ") + txt(20).Text() + QStringLiteral(" AND XmlNumRif = ")
                                      + ug.FormattaSql(vb::Variant(txt(10).Text()), 3);
                 for (const char* t : {"FatXmlDett", "FatXmlPag", "FatXmlIva", "FatXmlDatiGen"})

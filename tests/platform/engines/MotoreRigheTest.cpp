@@ -4,8 +4,10 @@
 #include "platform/engines/RichiamiRighe.h"
 #include "platform/forms/controls/DataControl.h"
 #include "platform/forms/grid/DataGrid.h"
+#include "platform/forms/controls/Timer.h"
 #include "platform/forms/runtime/ControlArray.h"
 #include "support/FormsKit.h"
+#include "support/ScrittureSorvegliate.h"
 
 #include <QPointer>
 #include <functional>
@@ -282,34 +284,88 @@ TEST_F(MotoreRigheTest, LaGrigliaSegueIlRecordsetMossoDalCodice)
     EXPECT_TRUE(messaggi.last().startsWith(QStringLiteral("Errore("))) << messaggi.last().toStdString();
 }
 
+namespace {
+// Another window of the program, whose timer writes rows of the VAT summary of the invoice the
+// editor shows: a row of its own and the delete of another, the kinds the editor's delete writes.
+class frmAltraFinestra : public forms::Form {
+public:
+    frmAltraFinestra(db::ConnessioneDb& cn, const QString& idDb) : forms::Form(QStringLiteral("frmAltraFinestra"))
+    {
+        tim = Aggiungi<forms::Timer>(QStringLiteral("tim"));
+        tim->eventi().Timer = [this, &cn, idDb](int) {
+            tim->setEnabled(false);
+            for (const char* sql : {"INSERT INTO FatXmlIva (XmlAnno, XmlNumRif, XmlRigDet, Iva) VALUES (2024, 1, 9, '22')",
+                                    "DELETE FROM FatXmlIva WHERE XmlAnno = 2024 AND XmlNumRif = 1 AND XmlRigDet = 5"}) {
+                try {
+                    cn.EseguiSql(idDb, QString::fromUtf8(sql));
+                    errori << 0;
+                } catch (const vb::ErroreVb& e) {
+                    errori << e.numero();
+                }
+            }
+        };
+    }
+    forms::Timer* tim;
+    QList<long> errori;  // each write's error number, 0 when it was written
+};
+} // namespace
+
+// The line grid's delete refused by its hook tells why in the runtime's own box, which shows
+// inside the delete's write scope: another window's timer that writes rows of the same table,
+// even of the kind the delete writes, while the box shows is not the delete's write, and is
+// refused; the rows stay as they were.
+TEST_F(MotoreRigheTest, UnaScritturaDiUnAltraFinestraMentreIlBoxMostraERifiutata)
+{
+    frmEsempioIva& f = apri();
+    QPointer<frmAltraFinestra> altra = new frmAltraFinestra(cn, idDb);
+    altra->Load();
+    motori::ImpostaMessaggi({});  // the runtime's MsgBox, answered by the kit
+    const QString prima = righe();
+    f.rifiutaCancella = true;
+    const testkit::RifiutiAttesi rifiuti;
+    testkit::RisposteModali risposte;
+    risposte.msgBox(forms::vbYes);  // "Confermi la cancellazione della riga?"
+    risposte.msgBox(forms::vbOK, [&] {
+        altra->tim->setInterval(1);
+        altra->tim->setEnabled(true);
+        EXPECT_TRUE(testkit::attendiFinche([&] { return altra->errori.size() == 2; })) << "the timer did not tick";
+    });
+    EXPECT_EQ(f.motore->EseguiComando(QStringLiteral("Cancella")), QStringLiteral("Cancellazione rifiutata"));
+    EXPECT_EQ(risposte.testi(), (QStringList{QStringLiteral("Confermi la cancellazione della riga?"),
+                                             QStringLiteral("Cancellazione rifiutata")}));
+    EXPECT_EQ(altra->errori, (QList<long>{db::errore::ScritturaNonAmmessa, db::errore::ScritturaNonAmmessa}));
+    ASSERT_EQ(rifiuti.Testi().size(), 2) << rifiuti.Testi().join(u'\n').toStdString();
+    EXPECT_TRUE(rifiuti.Testi().last().contains(QStringLiteral("aperta fuori dall'attesa in cui avviene la scrittura")))
+        << rifiuti.Testi().last().toStdString();
+    EXPECT_EQ(righe(), prima);
+    altra->Unload();
+}
+
 // A grid of the form that the form does nothing for, bound to a data control and no more: the
 // engine's commands and the form's close pass it through the gate all the same. A refused cell
 // stops "Salva", a move and the close, told once each, with nothing written (the row's change
 // in its box included); a valid one is written by "Salva", and by the close without a question.
 TEST_F(MotoreRigheTest, UnaGrigliaDellaFormSenzaCodicePassaPerIlVarco)
 {
-    esegui(QStringLiteral("INSERT INTO FatXmlDatiGen (XmlAnno, XmlNumRif, XMLIdent, XmlRigDet, XmlNumEle, ADG_TipoDato, "
-                                      "ADG_RiferimentoNumero) VALUES (2024, 1, 'AltriDatiGestionali', 1, 1, 'NOTA', 10)"));
+    cn.EseguiSql(idDb, QStringLiteral("INSERT INTO Spese (Spesa, Descrizione, Percentuale) VALUES ('PROVA', 'Spesa di prova', 10)"));
     // The example form's second grid writes its cells at once, past the engine's door: a form of
-    // the test's own, not a road of the program.
-    const testkit::Preparazione grigliaDellaProva;
+    // the test's own, on a table that is not an invoice's.
     QPointer<frmEsempioIva> f = &apri();
     auto* dati = f->Aggiungi<forms::DataControl>(QStringLiteral("DatAltri"));
     auto* g = f->Aggiungi<forms::DataGrid>(QStringLiteral("dbgAltri"), {.Left = 120, .Top = 4600, .Width = 8500, .Height = 1000});
     db::AccessoDati ad;
     QString h;
     db::ChiusuraRecordset chiusura{ad, h};
-    h = ad.ApriRecordset(cn, idDb, {}, QStringLiteral("SELECT XmlAnno, XmlNumRif, XMLIdent, XmlRigDet, XmlNumEle, ADG_RiferimentoNumero "
-                                                      "FROM FatXmlDatiGen WHERE XmlAnno = 2024 AND XmlNumRif = 1"));
+    h = ad.ApriRecordset(cn, idDb, {}, QStringLiteral("SELECT Spesa, Descrizione, Percentuale FROM Spese WHERE Spesa = 'PROVA'"));
     dati->setRecordset(ad.RecordsetDao(h));
     g->setDataSource(dati);
     const auto numero = [&] {
-        return valore(QStringLiteral("SELECT ADG_RiferimentoNumero AS v FROM FatXmlDatiGen WHERE XmlAnno = 2024 AND XmlNumRif = 1")).toString();
+        return valore(QStringLiteral("SELECT Percentuale AS v FROM Spese WHERE Spesa = 'PROVA'")).toString();
     };
     const QString righeIniziali = righe();
 
     f->txt(10).setText(QStringLiteral("N4"));
-    testkit::doppioClic(*g, 0, g->Columns(QStringLiteral("ADG_RiferimentoNumero")).ColIndex());
+    testkit::doppioClic(*g, 0, g->Columns(QStringLiteral("Percentuale")).ColIndex());
     testkit::premi(*f, 'A', forms::vbCtrlMask);
     testkit::digita(*f, QStringLiteral("12a"));
     const struct {
@@ -327,7 +383,7 @@ TEST_F(MotoreRigheTest, UnaGrigliaDellaFormSenzaCodicePassaPerIlVarco)
         risposte.msgBox(forms::vbOK);
         u.esci();
         testkit::eseguiEventi();
-        EXPECT_EQ(risposte.testi(), QStringList{QStringLiteral("Valore non valido: ADG_RiferimentoNumero\nÈ ammesso solo un numero, "
+        EXPECT_EQ(risposte.testi(), QStringList{QStringLiteral("Valore non valido: Percentuale\nÈ ammesso solo un numero, "
                                                                "con la virgola per i decimali.")});
         ASSERT_TRUE(f && f->Caricata()) << "the form closed";
         EXPECT_EQ(f->txt(5).Text(), QStringLiteral("1")) << "the row moved";
@@ -342,7 +398,7 @@ TEST_F(MotoreRigheTest, UnaGrigliaDellaFormSenzaCodicePassaPerIlVarco)
     EXPECT_EQ(numero(), QStringLiteral("12,5"));
     EXPECT_TRUE(righe().startsWith(QStringLiteral("1:N4 "))) << righe().toStdString();
 
-    testkit::doppioClic(*g, 0, g->Columns(QStringLiteral("ADG_RiferimentoNumero")).ColIndex());
+    testkit::doppioClic(*g, 0, g->Columns(QStringLiteral("Percentuale")).ColIndex());
     testkit::premi(*f, 'A', forms::vbCtrlMask);
     testkit::digita(*f, QStringLiteral("13"));
     testkit::boxDiChiusura(*f);

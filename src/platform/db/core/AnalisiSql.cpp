@@ -41,9 +41,18 @@ QVector<Token> tokenizza(const QString& s)
             i = fine < 0 ? n : fine + 2;
         } else if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
             const QChar chiusa = c == u'[' ? QChar(u']') : c;
+            // The server's escape string (E'it\'s'): a backslash takes the next character.
+            const bool conEscape = c == u'\'' && !out.isEmpty() && out.back().genere == Genere::Parola &&
+                                   out.back().testo.compare(QLatin1String("E"), Qt::CaseInsensitive) == 0 &&
+                                   out.back().inizio + 1 == i;
             const int inizio = i++;
             QString testo;
             while (i < n) {
+                if (conEscape && s[i] == u'\\' && i + 1 < n) {
+                    testo += s[i + 1];
+                    i += 2;
+                    continue;
+                }
                 if (s[i] == chiusa) {
                     if (chiusa != u']' && i + 1 < n && s[i + 1] == chiusa) {  // doubled quote
                         testo += chiusa;
@@ -705,11 +714,9 @@ bool SoloSpazi(const QString& testo)
     return true;
 }
 
-namespace {
-
 // The first word of a statement, past blanks, opening brackets and comments. Statements run
 // often, so no tokenizing.
-QStringView primaParola(const QString& sql)
+QStringView PrimaParola(const QString& sql)
 {
     int i = 0;
     const int n = int(sql.size());
@@ -732,11 +739,9 @@ QStringView primaParola(const QString& sql)
     return QStringView(sql).mid(i, j - i);
 }
 
-} // namespace
-
 bool Ddl(const QString& sql)
 {
-    const QStringView parola = primaParola(sql);
+    const QStringView parola = PrimaParola(sql);
     return parola.compare(QLatin1String("CREATE"), Qt::CaseInsensitive) == 0 ||
            parola.compare(QLatin1String("ALTER"), Qt::CaseInsensitive) == 0 ||
            parola.compare(QLatin1String("DROP"), Qt::CaseInsensitive) == 0;
@@ -744,7 +749,7 @@ bool Ddl(const QString& sql)
 
 bool IstruzioneDiLettura(const QString& sql)
 {
-    const QStringView parola = primaParola(sql);
+    const QStringView parola = PrimaParola(sql);
     return parola.compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0 ||
            parola.compare(QLatin1String("SHOW"), Qt::CaseInsensitive) == 0;
 }
@@ -766,42 +771,67 @@ QString nomeTabellaDa(const QVector<Token>& t, int i, int* dopo)
 
 } // namespace
 
-QStringList TabelleScritte(const QString& sql)
+QList<TabellaScritta> TabelleScritte(const QString& sql)
 {
     const QVector<Token> t = tokenizza(sql);
-    QStringList tabelle;
+    QList<TabellaScritta> tabelle;
     const auto salta = [&](int j, const char* w) { return j < t.size() && parola(t[j], w) ? j + 1 : j; };
-    const auto aggiungi = [&](int j) {
+    const auto aggiungi = [&](int j, Scritture scritture) {
         int dopo = -1;
         const QString nome = nomeTabellaDa(t, salta(j, "ONLY"), &dopo);
-        if (!nome.isEmpty() && !tabelle.contains(nome, Qt::CaseInsensitive))
-            tabelle << nome;
+        if (nome.isEmpty())
+            return dopo;
+        for (TabellaScritta& gia : tabelle)
+            if (gia.tabella.compare(nome, Qt::CaseInsensitive) == 0) {
+                gia.scritture = gia.scritture | scritture;
+                return dopo;
+            }
+        tabelle << TabellaScritta{nome, scritture};
         return dopo;
     };
+    // The table of the INSERT whose ON CONFLICT ... DO UPDATE comes next.
+    int inserita = -1;
     for (int i = 0; i < t.size(); ++i) {
         const Token& k = t[i];
         if (k.genere != Genere::Parola)
             continue;
         if (parola(k, "INSERT") || parola(k, "REPLACE") || parola(k, "MERGE")) {
+            Scritture scritture = parola(k, "REPLACE") ? Inserimenti | Cancellazioni
+                                  : parola(k, "MERGE") ? Inserimenti | Modifiche | Cancellazioni
+                                                       : Inserimenti;
             int j = i + 1;
-            if (j + 1 < t.size() && parola(t[j], "OR"))  // SQLite's INSERT OR REPLACE ...
+            if (j + 1 < t.size() && parola(t[j], "OR")) {  // SQLite's INSERT OR REPLACE ...
+                if (parola(t[j + 1], "REPLACE"))
+                    scritture = scritture | Cancellazioni;
                 j += 2;
-            if (j < t.size() && parola(t[j], "INTO"))
-                aggiungi(j + 1);
+            }
+            if (j < t.size() && parola(t[j], "INTO")) {
+                if (parola(k, "INSERT"))
+                    inserita = j + 1;
+                aggiungi(j + 1, scritture);
+            }
         } else if (parola(k, "UPDATE")) {
-            // Not a row lock (FOR UPDATE, FOR NO KEY UPDATE) nor the upsert's own table (DO UPDATE).
-            if (i > 0 && (parola(t[i - 1], "FOR") || parola(t[i - 1], "KEY") || parola(t[i - 1], "DO")))
+            // Not a row lock (FOR UPDATE, FOR NO KEY UPDATE); the upsert's (DO UPDATE) changes
+            // its INSERT's table.
+            if (i > 0 && (parola(t[i - 1], "FOR") || parola(t[i - 1], "KEY")))
                 continue;
+            if (i > 0 && parola(t[i - 1], "DO")) {
+                if (inserita >= 0)
+                    aggiungi(inserita, Modifiche);
+                continue;
+            }
             int j = i + 1;
             if (j + 1 < t.size() && parola(t[j], "OR"))
                 j += 2;
-            aggiungi(j);
+            if (j < t.size() && parola(t[j], "SET"))  // a MERGE's WHEN MATCHED THEN UPDATE SET
+                continue;
+            aggiungi(j, Modifiche);
         } else if (parola(k, "DELETE")) {
             if (i + 1 < t.size() && parola(t[i + 1], "FROM"))
-                aggiungi(i + 2);
+                aggiungi(i + 2, Cancellazioni);
         } else if (parola(k, "TRUNCATE")) {
             for (int j = salta(i + 1, "TABLE"); j > 0;) {
-                j = aggiungi(j);
+                j = aggiungi(j, Cancellazioni);
                 if (j < 0 || j >= t.size() || !simbolo(t[j], ','))
                     break;
                 ++j;
@@ -809,6 +839,20 @@ QStringList TabelleScritte(const QString& sql)
         }
     }
     return tabelle;
+}
+
+QStringList NomiChiamati(const QString& sql)
+{
+    const QVector<Token> t = tokenizza(sql);
+    QStringList nomi;
+    for (int i = 0; i + 1 < t.size(); ++i) {
+        if (!simbolo(t[i + 1], '(') || (t[i].genere != Genere::Parola && t[i].genere != Genere::Nome))
+            continue;
+        const QString nome = t[i].genere == Genere::Parola ? t[i].testo.toLower() : t[i].testo;
+        if (!nomi.contains(nome))
+            nomi << nome;
+    }
+    return nomi;
 }
 
 } // namespace db::interno

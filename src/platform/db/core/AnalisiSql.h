@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/core/PorteScrittura.h"
 #include "platform/db/core/TestoSql.h"
 #include "platform/vb/Variant.h"
 
@@ -38,10 +39,18 @@ bool SoloSpazi(const QString& testo);
 bool Ddl(const QString& sql);
 // True for a statement that reads (SELECT, SHOW), by its first word: any other may write.
 bool IstruzioneDiLettura(const QString& sql);
+// The statement's first word, past blanks, opening brackets and comments ("" when none).
+QStringView PrimaParola(const QString& sql);
 // The tables a statement inserts into, updates, deletes from or empties, as the text names them
-// (unquoted, a schema's prefix dropped), each once; its CTEs' writes included. Not a row lock
-// (FOR UPDATE) nor DDL.
-QStringList TabelleScritte(const QString& sql);
+// (unquoted, a schema's prefix dropped), each once with how: INSERT an insert (with ON CONFLICT
+// DO UPDATE a change too), REPLACE and INSERT OR REPLACE an insert and a delete, UPDATE a change,
+// DELETE and TRUNCATE a delete, MERGE all three; its CTEs' writes included. Not a row lock (FOR
+// UPDATE) nor DDL.
+QList<TabellaScritta> TabelleScritte(const QString& sql);
+// The names the text calls as functions (a name followed by "("; for a qualified one its last
+// part), each once, lower-case unless quoted: a word before a bracket (IN, VALUES, a table's
+// column list) is among them, and names no function.
+QStringList NomiChiamati(const QString& sql);
 
 // A statement's shape: the values that program code pastes in as literals (a whole number of
 // 32 bits or a non-empty text, compared by =, <, >, <=, >= or listed in IN (...), with no other

@@ -762,7 +762,7 @@ void Recordset::inserisci(int b, const QVector<int>& colonne)
     DatabaseAperto& d = db();
     Registro::istanza().primaDiScrivere(d);
     if (SorveglianzaAttiva())
-        ControllaScrittura({t.nome}, sql, Sorgente);
+        ControllaScrittura({{t.nome, Inserimenti}}, sql, Sorgente);
     SessioneMotore& m = d.motore();
     // The list of the last row serves again, as aggiorna's lists do.
     QVector<vb::Variant> valori = std::exchange(valoriNuovi_, {});
@@ -984,7 +984,7 @@ void Recordset::aggiornaTabella(DatabaseAperto& d, int b, const QVector<int>& co
     for (int k : t.chiave)
         valori << originale[k];
     if (SorveglianzaAttiva())
-        ControllaScrittura({t.nome}, sql, Sorgente);
+        ControllaScrittura({{t.nome, Modifiche}}, sql, Sorgente);
     if (d.motore().modifica(sql, valori, Sorgente) == 0)
         cancellato();
 }
@@ -1048,11 +1048,19 @@ void Recordset::cancella()
         if (verifica)
             verificaInvariata(b);
         if (SorveglianzaAttiva())
-            ControllaScrittura({t.nome}, sql, Sorgente);
+            ControllaScrittura({{t.nome, Cancellazioni}}, sql, Sorgente);
         if (d.motore().modifica(sql, chiave, Sorgente) == 0)
             cancellato();
     });
     togliCorrente();
+}
+
+QStringList Recordset::tabelleScritte() const
+{
+    QStringList nomi;
+    for (const TabellaBase& t : tabelle_)
+        nomi << t.nome;
+    return nomi;
 }
 
 void Recordset::copiaDa(const Recordset& origine)

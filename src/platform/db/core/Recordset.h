@@ -105,6 +105,8 @@ public:
     // write then checks the database against them again); rileggiRiga reads it from its tables
     // (a row gone stays as it was read).
     QVector<vb::Variant> valoriRiga(long riga) const;
+    // The tables its rows are written back to, as stored.
+    QStringList tabelleScritte() const;
     void ripristinaRiga(long riga, const QVector<vb::Variant>& valori);
     void rileggiRiga(long riga);
 

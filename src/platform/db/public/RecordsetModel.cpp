@@ -224,6 +224,8 @@ void RecordsetModel::ScriviInSospeso()
     }
 }
 
+QStringList RecordsetModel::TabelleScritte() const { return rs().tabelleScritte(); }
+
 void RecordsetModel::ConcludiScrittura(bool consolidata)
 {
     const QMap<int, QVector<vb::Variant>> scritte = std::exchange(scritte_, {});

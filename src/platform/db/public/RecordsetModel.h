@@ -104,6 +104,8 @@ public:
     // (true) they are written; after a rollback (false) the rows written hold again what they
     // held as read, and still wait with what was typed.
     void ScriviInSospeso();
+    // The tables the rows are written to (its owner's write scope names them), as stored.
+    QStringList TabelleScritte() const;
     void ConcludiScrittura(bool consolidata);
     // A list read on demand shows the rows known so far; scrolling to its end reads more.
     bool canFetchMore(const QModelIndex& parent) const override;

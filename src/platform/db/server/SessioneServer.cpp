@@ -6,6 +6,7 @@
 #include "platform/db/server/Postgres.h"
 #include "platform/vb/ErroreVb.h"
 
+#include <QSet>
 #include <algorithm>
 #include <optional>
 
@@ -29,8 +30,17 @@ public:
     QString descrizione() const override { return pg_->descrizione(); }
     void ascolta(Ascolto a) override
     {
-        pg_->alCambioSchema(std::move(a.cambioSchema));
-        pg_->impostaSessione({std::move(a.riapribile), std::move(a.persa), std::move(a.riaperta), std::move(a.aParte)});
+        pg_->alCambioSchema([this, f = std::move(a.cambioSchema)] {
+            illeggibili_.reset();
+            if (f)
+                f();
+        });
+        pg_->impostaSessione({std::move(a.riapribile), std::move(a.persa), [this, f = std::move(a.riaperta)] {
+                                  illeggibili_.reset();
+                                  if (f)
+                                      f();
+                              },
+                              std::move(a.aParte)});
     }
 
     bool autocommit() const override { return !pg_->inTransazione(); }
@@ -53,6 +63,8 @@ public:
     Descrizione descrivi(const QString& sql, const QVector<vb::Variant>& valori, const QString& senzaRighe,
                          const QString& sorgente) override
     {
+        if (SorveglianzaAttiva())
+            sorvegliaLettura(sql, sorgente);
         const ConnessionePg::Lettura lettura(*pg_);
         ConnessionePg::Risultato letto = pg_->esegui(senzaRighe.isEmpty() ? sql : senzaRighe, valori, sorgente);
         Descrizione d;
@@ -66,6 +78,8 @@ public:
     QVector<QVector<vb::Variant>> leggi(const QString& sql, const QVector<vb::Variant>& valori,
                                         const QVector<TipoColonna>&, const QString& sorgente) override
     {
+        if (SorveglianzaAttiva())
+            sorvegliaLettura(sql, sorgente);
         const ConnessionePg::Lettura lettura(*pg_);
         return pg_->esegui(sql, valori, sorgente).righe;
     }
@@ -109,12 +123,11 @@ public:
 
     long eseguiTesto(const QString& sql, const QString& sorgente) override
     {
+        if (SorveglianzaAttiva())
+            sorvegliaIstruzione(sql, sorgente);
         std::optional<ConnessionePg::Scrittura> scrittura;
         if (!IstruzioneDiLettura(sql))
             scrittura.emplace(*pg_);
-        // No trigger runs on the program's tables here: what the text names is what it writes.
-        if (scrittura && SorveglianzaAttiva())
-            ControllaScrittura(TabelleScritte(sql), sql, sorgente);
         return pg_->esegui(sql, {}, sorgente).modificate;
     }
 
@@ -140,6 +153,8 @@ public:
 
     long conta(const QString& sql, const QVector<vb::Variant>& valori, const QString& sorgente) override
     {
+        if (SorveglianzaAttiva())
+            sorvegliaLettura(sql, sorgente);
         const ConnessionePg::Lettura lettura(*pg_);
         const ConnessionePg::Risultato r = pg_->esegui(sql, valori, sorgente);
         return r.righe.isEmpty() ? 0 : long(r.righe.first().value(0).toDouble());
@@ -161,6 +176,8 @@ public:
         for (int i : ordine)
             if (i < visibili)
                 colonne << ConnessionePg::Colonna{{}, {}, {}, tipi[i], 0, true};
+        if (SorveglianzaAttiva())
+            sorvegliaLettura(sql, sorgente);
         const ConnessionePg::Lettura lettura(*pg_);
         ConnessionePg::Risultato r = pg_->esegui(sql, valori, sorgente, &colonne);
         QVector<RigaOrdinata> righe;
@@ -189,7 +206,11 @@ public:
         const ConnessionePg::Lettura lettura(*pg_);
         return pg_->nomiTabelle();
     }
-    void schemaCambiato() override { pg_->schemaCambiato(); }
+    void schemaCambiato() override
+    {
+        illeggibili_.reset();
+        pg_->schemaCambiato();
+    }
     // The server keeps no version of its schema: its catalogue is read again after each change
     // made here, and after a statement found a table changed by another process.
     std::optional<int> versioneSchema(int) override { return std::nullopt; }
@@ -200,7 +221,90 @@ public:
     }
 
 private:
+    // What the watch over the writes (PorteScrittura.h) cannot read in a text, by name: the
+    // functions that may write (outside pg_catalog: any but the program's own of SchemaServer, and
+    // a volatile one there; an aggregate by its steps), and the relations the session finds whose
+    // writes land where a text does not say (a view, a foreign table, a table with rules). Read
+    // when first needed, again after a change of schema and in a new session.
+    struct Illeggibili {
+        QSet<QString> funzioni;
+        QSet<QString> relazioni;
+    };
+    const Illeggibili& illeggibili(const QString& sorgente)
+    {
+        if (illeggibili_)
+            return *illeggibili_;
+        const ConnessionePg::Lettura lettura(*pg_);
+        Illeggibili letti;
+        const ConnessionePg::Risultato funzioni = pg_->esegui(
+            QStringLiteral(
+                "SELECT DISTINCT pg_catalog.lower(p.proname::pg_catalog.text) FROM pg_catalog.pg_proc p "
+                "JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) p.pronamespace "
+                "WHERE n.nspname OPERATOR(pg_catalog.<>) 'pg_catalog' "
+                "AND n.nspname OPERATOR(pg_catalog.<>) 'information_schema' "
+                "AND (n.nspname OPERATOR(pg_catalog.<>) $1::pg_catalog.name OR p.provolatile OPERATOR(pg_catalog.=) 'v' "
+                "OR EXISTS (SELECT FROM pg_catalog.pg_aggregate a JOIN pg_catalog.pg_proc f ON f.oid "
+                "OPERATOR(pg_catalog.=) ANY (ARRAY[a.aggtransfn, a.aggfinalfn, a.aggmtransfn, a.aggmfinalfn]::pg_catalog.oid[]) "
+                "WHERE a.aggfnoid OPERATOR(pg_catalog.=) p.oid AND f.provolatile OPERATOR(pg_catalog.=) 'v'))"),
+            {vb::Variant(QString::fromLatin1(SchemaServer))}, sorgente);
+        for (const auto& r : funzioni.righe)
+            letti.funzioni.insert(r.value(0).toString());
+        const ConnessionePg::Risultato relazioni = pg_->esegui(
+            QStringLiteral(
+                "SELECT DISTINCT pg_catalog.lower(c.relname::pg_catalog.text) FROM pg_catalog.pg_class c "
+                "JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) c.relnamespace "
+                "WHERE n.nspname OPERATOR(pg_catalog.=) ANY (pg_catalog.current_schemas(true)) "
+                "AND n.nspname OPERATOR(pg_catalog.<>) 'pg_catalog' "
+                "AND (c.relkind OPERATOR(pg_catalog.=) ANY ('{v,m,f}'::pg_catalog.\"char\"[]) OR c.relhasrules)"),
+            {}, sorgente);
+        for (const auto& r : relazioni.righe)
+            letti.relazioni.insert(r.value(0).toString());
+        illeggibili_ = std::move(letti);
+        return *illeggibili_;
+    }
+
+    // A read (a recordset, a list, a count) that is not a SELECT, or calls a function that may
+    // write, is refused: whatever it writes, the text does not show.
+    void sorvegliaLettura(const QString& sql, const QString& sorgente)
+    {
+        if (PrimaParola(sql).compare(QLatin1String("SELECT"), Qt::CaseInsensitive) != 0)
+            RifiutaIlleggibile(QStringLiteral("una lettura che non è una SELECT"), sql, sorgente);
+        sorvegliaChiamate(sql, sorgente);
+    }
+
+    // A statement: what its text writes, and what it may write that the text does not show.
+    void sorvegliaIstruzione(const QString& sql, const QString& sorgente)
+    {
+        const QStringView prima = PrimaParola(sql);
+        for (const char* parola : {"CALL", "COPY", "DO", "EXECUTE"})
+            if (prima.compare(QLatin1String(parola), Qt::CaseInsensitive) == 0)
+                RifiutaIlleggibile(QStringLiteral("%1, che scrive righe che il testo non nomina").arg(prima.toString().toUpper()),
+                                   sql, sorgente);
+        // No trigger runs on the program's tables here: what the text names is what it writes.
+        const QList<TabellaScritta> scritte = TabelleScritte(sql);
+        ControllaScrittura(scritte, sql, sorgente);
+        for (const TabellaScritta& t : scritte)
+            if (illeggibili(sorgente).relazioni.contains(t.tabella.toLower()))
+                RifiutaIlleggibile(QStringLiteral("%1, che non è una tabella semplice: le sue righe si scrivono dove il "
+                                                  "testo non dice")
+                                       .arg(t.tabella),
+                                   sql, sorgente);
+        sorvegliaChiamate(sql, sorgente);
+    }
+
+    void sorvegliaChiamate(const QString& sql, const QString& sorgente)
+    {
+        const QStringList chiamati = NomiChiamati(sql);
+        if (chiamati.isEmpty())
+            return;
+        const QSet<QString>& funzioni = illeggibili(sorgente).funzioni;
+        for (const QString& nome : chiamati)
+            if (funzioni.contains(nome.toLower()))
+                RifiutaIlleggibile(QStringLiteral("la funzione %1, che può scrivere").arg(nome), sql, sorgente);
+    }
+
     const std::unique_ptr<ConnessionePg> pg_;
+    std::optional<Illeggibili> illeggibili_;
 };
 
 } // namespace

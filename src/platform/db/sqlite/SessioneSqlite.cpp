@@ -27,21 +27,33 @@ namespace {
 
 constexpr int MassimoCache = 256;
 
-// The watched tables that the statement being prepared writes (PorteScrittura.h), while one is.
-thread_local QStringList* scritteInPreparazione = nullptr;
+// The watched tables that the statement being prepared writes, and how (PorteScrittura.h), while
+// one is.
+thread_local QList<TabellaScritta>* scritteInPreparazione = nullptr;
 
 // SQLite's authorizer, installed only while the writes are watched: it hears each table a
-// statement writes as the statement is compiled, the writes of the triggers it fires included.
-// It refuses nothing itself: the statement may be kept and run later, inside a scope or not. The
-// layer sets no other authorizer that this one would have to call on.
+// statement writes as the statement is compiled, and how, the writes of the triggers it fires
+// included. It refuses nothing itself: the statement may be kept and run later, inside a scope or
+// not. The layer sets no other authorizer that this one would have to call on.
 int autorizza(void*, int azione, const char* tabella, const char*, const char*, const char*)
 {
-    if (scritteInPreparazione && tabella &&
-        (azione == SQLITE_INSERT || azione == SQLITE_UPDATE || azione == SQLITE_DELETE)) {
-        const QString nome = QString::fromUtf8(tabella);
-        if (TabellaSorvegliata(nome) && !scritteInPreparazione->contains(nome, Qt::CaseInsensitive))
-            *scritteInPreparazione << nome;
-    }
+    if (!scritteInPreparazione || !tabella)
+        return SQLITE_OK;
+    const Scritture scrittura = azione == SQLITE_INSERT   ? Inserimenti
+                                : azione == SQLITE_UPDATE ? Modifiche
+                                : azione == SQLITE_DELETE ? Cancellazioni
+                                                          : Scritture();
+    if (scrittura.Vuote())
+        return SQLITE_OK;
+    const QString nome = QString::fromUtf8(tabella);
+    if (!TabellaSorvegliata(nome))
+        return SQLITE_OK;
+    for (TabellaScritta& gia : *scritteInPreparazione)
+        if (gia.tabella.compare(nome, Qt::CaseInsensitive) == 0) {
+            gia.scritture = gia.scritture | scrittura;
+            return SQLITE_OK;
+        }
+    *scritteInPreparazione << TabellaScritta{nome, scrittura};
     return SQLITE_OK;
 }
 
@@ -337,7 +349,7 @@ private:
     QString ultimoTesto_;
     sqlite3_stmt* ultima_ = nullptr;
     // The statements of the cache that write watched tables, with those tables.
-    QHash<sqlite3_stmt*, QStringList> sorvegliate_;
+    QHash<sqlite3_stmt*, QList<TabellaScritta>> sorvegliate_;
 };
 
 Istruzione SessioneSqlite::prepara(const QString& sql, bool inCache, const QString& sorgente)
@@ -363,7 +375,7 @@ Istruzione SessioneSqlite::prepara(const QString& sql, bool inCache, const QStri
     }
     sqlite3_stmt* st = nullptr;
     const void* coda = nullptr;
-    QStringList scritte;
+    QList<TabellaScritta> scritte;
     const PrimaDellaChiamata prima(h_);
     scritteInPreparazione = SorveglianzaAttiva() ? &scritte : nullptr;
     const int rc = sqlite3_prepare16_v2(h_, sql.utf16(), int(sql.size() * 2), &st, &coda);
