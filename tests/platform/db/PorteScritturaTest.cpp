@@ -400,4 +400,13 @@ TEST(TabelleScritte, IlTestoNominaLeFunzioniChiamate)
                                                        "FROM t WHERE b IN (1) AND c = 'f(x)' -- g(y)")),
               (QStringList{QStringLiteral("upper"), QStringLiteral("segna"), QStringLiteral("Quotata"),
                            QStringLiteral("in")}));
+    // A trigger's, a routine's or a view's definition runs no function; a table made from a query runs it.
+    for (const char* sql : {"CREATE TRIGGER t AFTER INSERT ON LockGest FOR EACH ROW EXECUTE FUNCTION segna_f()",
+                            "create or replace constraint trigger t after delete on MovPnTes execute function segna_f()",
+                            "CREATE OR REPLACE FUNCTION segna_f() RETURNS trigger AS $$ BEGIN RETURN NULL; END $$ LANGUAGE plpgsql",
+                            "DROP FUNCTION segna_f()", "ALTER PROCEDURE segna_p() RENAME TO altro_p",
+                            "CREATE VIEW v AS SELECT * FROM t WHERE segna_f()"})
+        EXPECT_EQ(db::interno::NomiChiamati(QString::fromLatin1(sql)), QStringList()) << sql;
+    EXPECT_EQ(db::interno::NomiChiamati(QStringLiteral("CREATE TABLE copia AS SELECT segna_f()")),
+              QStringList{QStringLiteral("segna_f")});
 }

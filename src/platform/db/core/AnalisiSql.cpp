@@ -845,6 +845,19 @@ QStringList NomiChiamati(const QString& sql)
 {
     const QVector<Token> t = tokenizza(sql);
     QStringList nomi;
+    // Defining, changing or dropping a trigger, a routine, a view or a rule names functions
+    // without running them (a materialized view runs its query: not among them).
+    if (!t.isEmpty() && (parola(t[0], "CREATE") || parola(t[0], "ALTER") || parola(t[0], "DROP"))) {
+        int i = 1;
+        if (i + 1 < t.size() && parola(t[i], "OR") && parola(t[i + 1], "REPLACE"))
+            i += 2;
+        while (i < t.size() && (parola(t[i], "CONSTRAINT") || parola(t[i], "TEMP") || parola(t[i], "TEMPORARY") ||
+                                parola(t[i], "RECURSIVE")))
+            ++i;
+        if (i < t.size() && (parola(t[i], "TRIGGER") || parola(t[i], "FUNCTION") || parola(t[i], "PROCEDURE") ||
+                             parola(t[i], "VIEW") || parola(t[i], "RULE")))
+            return nomi;
+    }
     for (int i = 0; i + 1 < t.size(); ++i) {
         if (!simbolo(t[i + 1], '(') || (t[i].genere != Genere::Parola && t[i].genere != Genere::Nome))
             continue;

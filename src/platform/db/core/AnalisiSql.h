@@ -49,7 +49,8 @@ QStringView PrimaParola(const QString& sql);
 QList<TabellaScritta> TabelleScritte(const QString& sql);
 // The names the text calls as functions (a name followed by "("; for a qualified one its last
 // part), each once, lower-case unless quoted: a word before a bracket (IN, VALUES, a table's
-// column list) is among them, and names no function.
+// column list) is among them, and names no function. None for a statement that creates, alters
+// or drops a trigger, a function, a procedure, a view or a rule, which runs none.
 QStringList NomiChiamati(const QString& sql);
 
 // A statement's shape: the values that program code pastes in as literals (a whole number of
