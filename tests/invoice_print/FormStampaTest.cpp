@@ -454,6 +454,24 @@ TEST_F(FormStampa, IntervalloAVideoMostraESegnaOgniFattura)
     for (int n = 1; n <= 7; ++n)
         EXPECT_EQ(stampato(2024, n), n >= 3 && n <= 6 ? s("S") : s("<null>")) << n;
     EXPECT_TRUE(filePdf().isEmpty());
+    testkit::clic(FrmVStampa::Esistente()->ComEsci());
+    EXPECT_EQ(FrmVStampa::Esistente(), nullptr);
+
+    // A range with nothing to print: the preview that opened for it shows no page, and its Esci
+    // still lets the user out.
+    numeri(*f, s("8"), s("9"));
+    QStringList testi;
+    {
+        testkit::RisposteModali risposte;
+        risposte.form(provastampa::rispondi(&testi));
+        accesso(*f, 'S');
+    }
+    EXPECT_EQ(testi, QStringList{s("Non ci sono dati nell'intervallo richiesto")});
+    if (FrmVStampa* v = FrmVStampa::Esistente()) {
+        EXPECT_TRUE(v->ComEsci().Enabled());
+        testkit::clic(v->ComEsci());
+        EXPECT_EQ(FrmVStampa::Esistente(), nullptr);
+    }
 }
 
 // The preview left before the end of the range: the run stops, and says how many invoices of

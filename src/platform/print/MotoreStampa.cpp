@@ -854,8 +854,11 @@ void MotoreStampa::concludi()
             inSospeso_ = false;
             mostraAnteprima(sospesa_, false);
         }
-        if (ofrmVStampa)
+        if (ofrmVStampa) {
             ofrmVStampa->LabMsg().setCaption(QStringLiteral("Stampa Terminata"));
+            // A job that showed no page (nothing in the range) leaves the window all the same.
+            ofrmVStampa->ComEsci().setEnabled(true);
+        }
         nascondiAvanzamento();
         break;
     case 2:

@@ -236,8 +236,8 @@ TEST(MontaggioDi, LaRigaDelSuoIdOQuellaCheIlPercorsoRaggiunge)
         "51 50 0:60 / /mnt/x rw - fuse.bindfs /dati/a/dati\\040locali rw\n"
         "52 51 0:60 / /mnt/x/y rw - fuse.bindfs /b rw\n"
         "53 22 0:60 / /mnt/z rw - fuse.bindfs /d rw\n"
-        "60 22 0:50 /@home /home rw,relatime - btrfs /dev/sdb1 rw,subvol=/@home\n"
-        "61 60 0:50 /@home/u/dati/azienda.db /home/u/altrove/azienda.db rw,relatime - btrfs /dev/sdb1 rw\n"
+        "60 22 0:50 /@vol /vol rw,relatime - btrfs /dev/sdb1 rw,subvol=/@vol\n"
+        "61 60 0:50 /@vol/u/dati/azienda.db /vol/u/altrove/azienda.db rw,relatime - btrfs /dev/sdb1 rw\n"
         // A share mounted at /srv/a/b, then a disk over /srv/a, which hides it.
         "70 22 0:70 / /srv/a/b rw - nfs4 srv:/b rw\n"
         "71 22 8:3 / /srv/a rw - ext4 /dev/sdc1 rw\n";
@@ -257,13 +257,13 @@ TEST(MontaggioDi, LaRigaDelSuoIdOQuellaCheIlPercorsoRaggiunge)
         {{}, "/mnt/b", "ext4|/dev/sda1|rw|/|/"},
         // By place, whatever device stat gives (0:51, a subvolume's): the bind of the file alone
         // through its own name, the subvolume through the file's first name.
-        {{}, "/home/u/altrove/azienda.db", "btrfs|/dev/sdb1|rw|/home/u/altrove/azienda.db|/@home/u/dati/azienda.db"},
-        {{}, "/home/u/dati/azienda.db", "btrfs|/dev/sdb1|rw,subvol=/@home|/home|/@home"},
+        {{}, "/vol/u/altrove/azienda.db", "btrfs|/dev/sdb1|rw|/vol/u/altrove/azienda.db|/@vol/u/dati/azienda.db"},
+        {{}, "/vol/u/dati/azienda.db", "btrfs|/dev/sdb1|rw,subvol=/@vol|/vol|/@vol"},
         // The deepest point is hidden: the path reaches the disk over its folder.
         {{}, "/srv/a/b/x.db", "ext4|/dev/sdc1|rw|/srv/a|/"},
         {{}, "relativo/x.db", "||||"},
         // The id decides alone: a line of another device, of a point not over the path, or none.
-        {61, "/home/u/altrove/azienda.db", "btrfs|/dev/sdb1|rw|/home/u/altrove/azienda.db|/@home/u/dati/azienda.db"},
+        {61, "/vol/u/altrove/azienda.db", "btrfs|/dev/sdb1|rw|/vol/u/altrove/azienda.db|/@vol/u/dati/azienda.db"},
         {41, "/dati/a", "nfs4|srv:/esporta|rw,vers=4.2|/mnt/nfs|/"},
         {99, "/dati/a", "||||"},
     };
