@@ -85,8 +85,8 @@ std::int16_t BloccaConRiprova(std::int16_t& stop,
 // station's ordinary save holds it (ConnessioneDb::AttesaBreve): a delete that does not go through
 // (a lost connection, another program writing the file for longer, a row an earlier session of this
 // program may still commit under) is kept and tried again soon (RilasciaSospesi). Inside a
-// transaction nothing is deleted: the release is kept until the transaction has ended, which a
-// rollback would otherwise undo after the row was forgotten.
+// transaction the row is deleted with it (gone at its commit, for another station to take at once)
+// and the release kept all the same until the transaction has ended: a rollback brings the row back.
 void SbloccaRecord(QString* handle = nullptr, std::int16_t chiudi = 0);
 
 // True when LockGest holds a row of that kind, year and number whose session may still live.

@@ -101,12 +101,16 @@ bool sessionePrecedenteViva(ChiaveBlocco& c)
 
 bool RilasciSospesi::Rilascia(ChiaveBlocco c)
 {
+    bool fermo = false;
     if (db::Transazione::Livello() > 0) {
-        c.motivo = MotivoSospeso::Transazione;
+        // Deleted with the transaction, so that its commit lets the row go with the work it guarded
+        // (another station takes it at once); kept all the same until the transaction has ended,
+        // since a rollback brings the row back.
+        if (cancellaSospeso(c, fermo, Attesa::Nessuna))
+            c.motivo = MotivoSospeso::Transazione;
         righe_.push_back(std::move(c));
         return false;
     }
-    bool fermo = false;
     if (cancellaSospeso(c, fermo, Attesa::Breve))
         return true;
     righe_.push_back(std::move(c));

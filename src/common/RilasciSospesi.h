@@ -23,7 +23,7 @@ enum class MotivoSospeso : std::uint8_t {
     Server,              // the server could not be reached
     FileOccupato,        // another program writing to the company file
     SessionePrecedente,  // an earlier session of this program that may still commit under the lock
-    Transazione,         // released inside a transaction: deleted once it has ended, whatever its end
+    Transazione,         // deleted inside a transaction: gone with its commit, deleted again after a rollback
     Altro,               // a row held by another statement, any other error
 };
 

@@ -549,12 +549,15 @@ TEST_F(Blocchi, UnRilascioDentroUnaTransazioneNonSiPerdeConLAnnullamento)
             transazione.Avvia();
             connessione.EseguiSql(idDb, QStringLiteral("UPDATE LockGest SET Stato = '1' WHERE NumReg = 35"));
             SbloccaRecord(&nostro, -1);
-            EXPECT_EQ(righeLockGest(QStringLiteral("NumReg = 35")), 1);
             if (consolidata)
                 transazione.Consolida();
             else
                 EXPECT_FALSE(transazione.Annulla());
         }
+        // Committed, the row went with the transaction: another station takes the record at once,
+        // before this program's kept tries run.
+        if (consolidata)
+            EXPECT_EQ(righeLockGest(QStringLiteral("NumReg = 35")), 0);
         EXPECT_TRUE(testkit::attendiFinche([&] { return righeLockGest(QStringLiteral("NumReg = 35")) == 0; }))
             << "the release was lost with the transaction";
         QString ancora;
