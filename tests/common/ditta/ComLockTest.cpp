@@ -556,8 +556,9 @@ TEST_F(Blocchi, UnRilascioDentroUnaTransazioneNonSiPerdeConLAnnullamento)
         }
         // Committed, the row went with the transaction: another station takes the record at once,
         // before this program's kept tries run.
-        if (consolidata)
+        if (consolidata) {
             EXPECT_EQ(righeLockGest(QStringLiteral("NumReg = 35")), 0);
+        }
         EXPECT_TRUE(testkit::attendiFinche([&] { return righeLockGest(QStringLiteral("NumReg = 35")) == 0; }))
             << "the release was lost with the transaction";
         QString ancora;
