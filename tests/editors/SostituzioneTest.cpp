@@ -33,6 +33,7 @@
 #include "shell/TabelleAvvio.h"
 #include "support/FileConNocase.h"
 #include "support/FormsKit.h"
+#include "support/SchedaFattura.h"
 #include "support/ServerPostgres.h"
 
 #include <QAbstractItemModel>
@@ -47,7 +48,9 @@ namespace {
 
 using provaeditori::DueStazioni;
 using provaeditori::Fattura;
+using testkit::FormeConStampa;
 using testkit::rispondi;
+using testkit::StampaFinta;
 
 enum class Forma { Righe, AltriDati, Scheda };
 enum class Comando { Salva, Cancella, AltraRiga };
@@ -480,33 +483,6 @@ INSTANTIATE_TEST_SUITE_P(Scheda, MarcaNonAggiunta,
                              return std::string(i.param == Ostacolo::AltroProgramma ? "altro_programma"
                                                                                     : "ruolo_senza_modifica");
                          });
-
-// The print form as the card reaches it: a dispatcher form taking the invoice handed over.
-class StampaFinta : public forms::Form, public ContrattoLancio, public FormAttivataDaAltri {
-public:
-    StampaFinta() : forms::Form(QStringLiteral("frmFEStFtPass")) { Move(0, 0, 3000, 2000); }
-    void PassaA() override {}
-    using ContrattoLancio::AttivatoDaAltri;
-    void AttivatoDaAltri(QString& partitaIva, QString& numDoc, std::int16_t& anno, std::int32_t& numRif) override
-    {
-        ricevuto = QStringLiteral("%1|%2|%3|%4").arg(partitaIva, numDoc).arg(anno).arg(numRif);
-    }
-    QString ricevuto;
-
-protected:
-    void Form_Load() override { oiLoadOk = 1; }
-};
-
-// The card and the print form stand-in, as the menu's dispatcher knows them; `stampa` gets the print
-// form when the card opens it.
-void FormeConStampa(QPointer<StampaFinta>& stampa)
-{
-    DispatcherForm::ImpostaForm({{QStringLiteral("frmFEPassTest"), [] { return new frmFEPassTest; }},
-                                 {QStringLiteral("frmFEStFtPass"), [&stampa] {
-                                      stampa = new StampaFinta;
-                                      return stampa.data();
-                                  }}});
-}
 
 // The card's typing saved by its opening of the line editor, then the same file loaded again by
 // this program from another menu entry: a Salva, a move, "sTampa", "Duplica" or the close (its

@@ -301,31 +301,14 @@ TEST_F(ComandiFattura, AnnullaContabilizzazioneBloccataDaUnaScadenza)
 
 namespace {
 
-// The print form as the card sees it: a dispatcher form taking the invoice handed over.
-class StampaFinta : public forms::Form, public ContrattoLancio, public FormAttivataDaAltri {
-public:
-    StampaFinta() : forms::Form(QStringLiteral("frmFEStFtPass")) { Move(0, 0, 3000, 2000); }
-    void PassaA() override {}
-    using ContrattoLancio::AttivatoDaAltri;
-    void AttivatoDaAltri(QString& partitaIva, QString& numDoc, std::int16_t& anno, std::int32_t& numRif) override
-    {
-        ricevuto = QStringLiteral("%1|%2|%3|%4").arg(partitaIva, numDoc).arg(anno).arg(numRif);
-    }
-    QString ricevuto;
-
-protected:
-    void Form_Load() override { oiLoadOk = 1; }
-};
+using testkit::FormeConStampa;
+using testkit::StampaFinta;
 
 TEST_F(ComandiFattura, StampaConsegnaLaFatturaMostrata)
 {
     fattura(2024, 4, QStringLiteral(", CP_DA_IdFiscaleIVA_IdCodice = '01234567890'"));
     QPointer<StampaFinta> stampa;
-    DispatcherForm::ImpostaForm({{QStringLiteral("frmFEPassTest"), [] { return new frmFEPassTest; }},
-                                 {QStringLiteral("frmFEStFtPass"), [&stampa] {
-                                      stampa = new StampaFinta;
-                                      return stampa.data();
-                                  }}});
+    FormeConStampa(stampa);
     frmFEPassTest* f = apri();
     ASSERT_NE(f, nullptr);
     MostraFattura(*f, 2024, 4);
